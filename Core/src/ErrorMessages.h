@@ -1,0 +1,29 @@
+#pragma once
+// The process-wide queue of messages for the user and the fatal-error exit.
+#include <exception>
+
+#include "UTFString.h"
+
+namespace ErrorMessages {
+
+// "Out of memory" for bad_alloc, else what() when non-empty, else "Unknown exception".
+UTF8String StringFromException(const std::exception& e);
+
+[[noreturn]] void FatalErrorExit(const UTF8String& text);
+
+namespace Pending {
+// Queue the text, echo it as "ERROR!  %s" on standard output and wake the main thread.
+// None of these throws.
+void Post(const UTF8String& text) noexcept;
+void PostException(const std::exception& e) noexcept;
+void PostUnknownException() noexcept;
+bool Empty();
+bool GetAndRemoveNext(UTF8String& text);
+void RemoveOccurrencesOf(const UTF8String& text);
+void PlatformSpecificPostOperation();
+}  // namespace Pending
+
+}  // namespace ErrorMessages
+
+// Writes the text and a line end to standard output and flushes it.
+void WriteToConsole(const char* text);

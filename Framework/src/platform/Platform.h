@@ -1,0 +1,54 @@
+#pragma once
+// Our own small stand-in for the platform's user interface: a headless main run
+// loop with timers and posted calls, and alerts that print their text and return
+// a configured answer.
+#include <functional>
+#include <vector>
+
+#include "UTFString.h"
+
+namespace Platform {
+
+// True on the thread that first called into the platform layer (the program's main thread).
+bool IsMainThread();
+void SetMainThreadToCurrent();
+
+// Whether a person can answer prompts: a terminal on standard input and CI not set.
+bool IsInteractive();
+bool DebuggerAttached();
+
+// Main run loop: calls posted from any thread and timers run on the main thread.
+void PostToMainThread(std::function<void()> call);
+// Runs fn on the main thread and waits for it (runs it directly on the main thread).
+void RunOnMainThreadAndWait(const std::function<void()>& fn);
+int AddTimer(double intervalSeconds, bool repeats, std::function<void()> fire);
+void RemoveTimer(int timer);
+// Runs posted calls and due timers for at most `seconds` (0: only what is ready now).
+void RunMainLoopFor(double seconds);
+// Runs until QuitMainLoop is called.
+void RunMainLoop();
+void QuitMainLoop();
+
+// Modal windows suppress the default-mode timers and the error drain.
+bool IsModalWindowUp();
+void SetModalWindowUp(bool up);
+
+// Alerts. Buttons are in order; the answer is the index of the button chosen.
+struct Alert {
+  UTF8String title;
+  UTF8String message;
+  UTF8String information;
+  std::vector<UTF8String> buttons;
+  bool critical = false;
+};
+int RunAlert(const Alert& alert);
+// Without a person, RunAlert answers this button index (default: the last one).
+void SetHeadlessAlertAnswer(int index);
+// Every alert shown is also remembered here (for tests); cleared by TakeShownAlerts.
+std::vector<Alert> TakeShownAlerts();
+
+// The pending-error drain on the main run loop: shows each queued text once.
+void SchedulePendingErrorDrain();
+void DrainPendingErrorsNow();
+
+}  // namespace Platform
