@@ -23,6 +23,20 @@ TEST(Parsing, RegisteredSelfTestsPass) {
   }
 }
 
+TEST(Parsing, BenchmarksAreRegisteredAndRun) {
+  std::vector<std::string> names;
+  for (const auto& entry : BenchmarkCollector::Registered()) {
+    const std::string name = entry.name;
+    if (name != "BenchSScanF" && name != "BenchSpirit") continue;
+    names.push_back(name);
+    EXPECT_GE(entry.benchmark(), 0.0) << name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"BenchSScanF", "BenchSpirit"}));
+  double x = 0;
+  EXPECT_TRUE(Parsing::DMS(UTF8String("12/34/56"), x));  // the parser is still usable afterwards
+  EXPECT_DOUBLE_EQ(x, 12 + 34.0 / 60 + 56.0 / 3600);
+}
+
 TEST(Parsing, WhiteCounts) {
   const char text[] = " \t\xc2\xa0x\xc2\xa0 ";
   EXPECT_EQ(Parsing::LeadingWhiteCount(text, nullptr), 4u);
