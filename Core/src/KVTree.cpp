@@ -245,11 +245,11 @@ using KVTree::Node;
 
 void TestToXML() {
   auto c1 = std::make_shared<Node>("c1");
-  c1->properties["x"] = "1";
-  c1->properties["y"] = "2";
+  c1->properties.emplace("x", "1");
+  c1->properties.emplace("y", "2");
   auto c2 = std::make_shared<Node>("c2");
   auto root = std::make_shared<Node>("root");
-  root->properties["z"] = "0";
+  root->properties.emplace("z", "0");
   root->children.push_back(c1);
   root->children.push_back(c2);
   std::string result;
