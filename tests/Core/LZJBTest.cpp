@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -26,7 +27,7 @@ bool RoundTrips(const std::vector<unsigned char>& data) {
   if (LZJBUncompressedSize(block.data()) != data.size()) return false;
   std::vector<unsigned char> out(data.size() + 1, 0x5A);
   if (LZJBUncompress(out.data(), block.data(), static_cast<unsigned>(block.size())) != 1) return false;
-  return out[data.size()] == 0x5A && std::memcmp(out.data(), data.data(), data.size()) == 0;
+  return out[data.size()] == 0x5A && std::equal(data.begin(), data.end(), out.begin());
 }
 
 }  // namespace
