@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "File.h"
 #include "Formatting.h"
 #include "ThreadStuff.h"
 
@@ -310,23 +311,13 @@ unsigned char* GetBinary(const UTF8String& psName, long& size) {
   auto entry = Find(psName);
   if (!entry) throw Error(kUnableToMakeFont, psName);
   size = 0;
-  std::FILE* f = std::fopen(entry->fPath.c_str(), "rb");
-  if (!f) throw Error(kUnableToMakeFont, psName);
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxBinarySize) {
-    std::fclose(f);
-    return nullptr;
-  }
-  const long length = static_cast<long>(st.st_size);
-  unsigned char* bytes = new unsigned char[length > 0 ? length : 1];
-  const bool complete = std::fread(bytes, 1, static_cast<std::size_t>(length), f) == static_cast<std::size_t>(length);
-  std::fclose(f);
-  if (!complete) {
-    delete[] bytes;
-    throw Error(kLengthMismatch, psName);
-  }
-  size = length;
-  return bytes;
+  std::shared_ptr<File::IFileAccess> file = File::Open(entry->fPath, File::kReadOnly);
+  const uint64_t length = file->GetSize();
+  if (length > static_cast<uint64_t>(kMaxBinarySize)) return nullptr;
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[length > 0 ? length : 1]);
+  file->Read(bytes.get(), length);
+  size = static_cast<long>(length);
+  return bytes.release();
 }
 
 UTF8String PSNameToDisplayName(const UTF8String& psName) {
