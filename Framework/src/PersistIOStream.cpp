@@ -160,6 +160,62 @@ PersistIStream& operator>>(PersistIStream& is, ClassID& v) {
 }
 
 // ---------------------------------------------------------------------------
+// Compound values: one tag, then untagged components
+
+namespace {
+
+template <class Angle>
+void WriteAngle(PersistOStream& os, const Angle& v, uint16_t tag) {
+  os.WriteTypeTag(tag);
+  PersistTypedScope<PersistOStream> untyped(os, false);
+  os << v.Value();
+}
+
+template <class Angle>
+void ReadAngle(PersistIStream& is, Angle& v, uint16_t tag) {
+  is.ReadTypeTag(tag);
+  PersistTypedScope<PersistIStream> untyped(is, false);
+  double value;
+  is >> value;
+  v = Angle(value);
+}
+
+}  // namespace
+
+PersistOStream& operator<<(PersistOStream& os, const vrm::Latitude& v) {
+  WriteAngle(os, v, PersistTypes::kLatitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::Latitude& v) {
+  ReadAngle(is, v, PersistTypes::kLatitude);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const vrm::Longitude& v) {
+  WriteAngle(os, v, PersistTypes::kLongitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::Longitude& v) {
+  ReadAngle(is, v, PersistTypes::kLongitude);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLatitude& v) {
+  WriteAngle(os, v, PersistTypes::kDegreesLatitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLatitude& v) {
+  ReadAngle(is, v, PersistTypes::kDegreesLatitude);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLongitude& v) {
+  WriteAngle(os, v, PersistTypes::kDegreesLongitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLongitude& v) {
+  ReadAngle(is, v, PersistTypes::kDegreesLongitude);
+  return is;
+}
+
+// ---------------------------------------------------------------------------
 // Strings
 
 namespace {
@@ -498,6 +554,10 @@ void TestRoundTripPersistTypes() {
   RoundTrip(false);
   RoundTrip(true);
   RoundTrip(ClassID("SomeRatherVeryLongClassIDNameForTestingPurposes"));
+  RoundTrip(vrm::Latitude(1.0));
+  RoundTrip(vrm::Longitude(1.0));
+  RoundTrip(vrm::DegreesLatitude(1.0));
+  RoundTrip(vrm::DegreesLongitude(1.0));
 
   const UTF8String hello("hello");
   UTF16String hello16;

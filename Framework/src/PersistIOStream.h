@@ -15,6 +15,7 @@
 #include "File.h"
 #include "PersistTypeID.h"
 #include "UTFString.h"
+#include "VrmBase.h"
 
 // ---------------------------------------------------------------------------
 // Version words and class identifiers
@@ -203,6 +204,16 @@ PersistIStream& operator>>(PersistIStream& is, UTF16String& v);
 PersistOStream& operator<<(PersistOStream& os, const UTF32String& v);
 PersistIStream& operator>>(PersistIStream& is, UTF32String& v);
 
+// Angles: their own tag, then the value as an untagged double.
+PersistOStream& operator<<(PersistOStream& os, const vrm::Latitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::Latitude& v);
+PersistOStream& operator<<(PersistOStream& os, const vrm::Longitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::Longitude& v);
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLatitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLatitude& v);
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLongitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLongitude& v);
+
 // Reads a version word and throws ThrowUnexpected unless it is the expected one.
 void ReadAndCheckVersion(PersistIStream& is, uint32_t expected = kPersistVersion3);
 
@@ -242,6 +253,11 @@ VRM_PERSIST_ELEMENT(bool, PersistTypes::kBool, false, 1)
 VRM_PERSIST_ELEMENT(UTF8String, PersistTypes::kUTF8String, true, 16)
 VRM_PERSIST_ELEMENT(UTF16String, PersistTypes::kUTF16String, true, 16)
 VRM_PERSIST_ELEMENT(UTF32String, PersistTypes::kUTF32String, true, 16)
+
+VRM_PERSIST_ELEMENT(vrm::Latitude, PersistTypes::kLatitude, true, 8)
+VRM_PERSIST_ELEMENT(vrm::Longitude, PersistTypes::kLongitude, true, 8)
+VRM_PERSIST_ELEMENT(vrm::DegreesLatitude, PersistTypes::kDegreesLatitude, true, 8)
+VRM_PERSIST_ELEMENT(vrm::DegreesLongitude, PersistTypes::kDegreesLongitude, true, 8)
 
 // ---------------------------------------------------------------------------
 // Standard containers

@@ -167,6 +167,13 @@ TEST(PersistIOStream, ByteLayouts) {
        true,
        Cat({"04 00", kVersion, "09 00 0D 00 02 00 00 00 00 00 00 00 00",
             "03 00 00 00 9A 99 99 3E 04 00 00 00 CD CC CC 3E"})},
+      {"latitude", [](PersistOStream& os) { os << vrm::Latitude(1.0); }, true, "1E 00 00 00 00 00 00 00 F0 3F"},
+      {"longitude", [](PersistOStream& os) { os << vrm::Longitude(1.0); }, true, "1F 00 00 00 00 00 00 00 F0 3F"},
+      {"degrees latitude", [](PersistOStream& os) { os << vrm::DegreesLatitude(1.0); }, true,
+       "20 00 00 00 00 00 00 00 F0 3F"},
+      {"degrees longitude", [](PersistOStream& os) { os << vrm::DegreesLongitude(-2.0); }, true,
+       "21 00 00 00 00 00 00 00 00 C0"},
+      {"untyped latitude", [](PersistOStream& os) { os << vrm::Latitude(1.0); }, false, "00 00 00 00 00 00 F0 3F"},
       {"empty buffer", [](PersistOStream& os) { os << PersistMemIOBuffer(); }, true,
        Cat({"18 00", kVersion, "01 00", kVersion, "05 00 00 00 00 00 00 00 00 00 00"})},
       {"buffer of two bytes", [](PersistOStream& os) { os << Buffer({0xAB, 0x01}); }, true,
@@ -344,6 +351,13 @@ TEST(PersistIOStream, FailedReadsLeaveTargetsAndFlagConsistent) {
             "Error reading object stream.  Found type(UTF16String) but expected type(UTF8String).");
   EXPECT_TRUE(vs.IsTyped());
   EXPECT_EQ(v, (std::vector<UTF8String>{UTF8String("a"), UTF8String(), UTF8String()}));
+
+  // A compound value that runs short restores the flag too.
+  PersistMemIOBuffer shortAngle = Buffer(Hex("1E 00 00 00"));
+  PersistMemIStream as(shortAngle);
+  vrm::Latitude lat;
+  EXPECT_EQ(MessageOf([&] { as >> lat; }), "Read past end of memory stream");
+  EXPECT_TRUE(as.IsTyped());
 
   // Dense elements are read with the typed flag cleared, and it comes back afterwards.
   PersistMemIOBuffer ints = Buffer(Hex(Cat({"01 00", kVersion, "09 00 02 00 00 00 00 00 00 00 00", "01 00 00 00"})));
