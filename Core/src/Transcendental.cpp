@@ -45,6 +45,7 @@ inline double Clamp1(double v) {
 }
 
 inline double SinePoly(double x) {
+  if (x != x) return x;
   const double x2 = x * x;
   double p = kSin8;
   p = p * x2 + kSin7;
@@ -59,6 +60,7 @@ inline double SinePoly(double x) {
 }
 
 inline double CosinePoly(double x) {
+  if (x != x) return x;
   const double x2 = x * x;
   double p = kCos8;
   p = p * x2 + kCos7;
@@ -74,6 +76,9 @@ inline double CosinePoly(double x) {
 
 // Reduces x into [-pi/2, pi/2]; folded tells that the cosine changes sign.
 inline double Reduce(double x, bool* folded) {
+  *folded = false;
+  // Beyond this the truncation through a 64-bit integer overflows.
+  if (!(std::fabs(x) < 5.0e19)) return Nan;
   if (x >= pi) {
     const double u = (x + pi) * rTwoPi;
     x = (u - double(int64_t(u))) * twoPi - pi;
@@ -81,7 +86,6 @@ inline double Reduce(double x, bool* folded) {
     const double u = (x - pi) * rTwoPi;
     x = (u - double(int64_t(u))) * twoPi + pi;
   }
-  *folded = false;
   if (x > piHalf) {
     x = pi - x;
     *folded = true;
