@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "Hypergeometric.h"
 #include "VrmBase.h"
@@ -71,4 +72,19 @@ TEST(Hypergeometric, ConstantsAreBuiltOncePerThread) {
   // (a)_i / i! vanishes for a = -2 after i = 2: the later coefficients stay 0.
   const HyperConstants& k3 = GetHypergeometricConstants(-2, 0.7, 1.9);
   EXPECT_EQ(k3.d[5], Complex(0, 0));
+}
+
+TEST(Hypergeometric, EachThreadHasItsOwnConstants) {
+  const Complex z = Polar(1.01, 1.05);  // near e^(i pi/3): uses the cached coefficients
+  const Complex here = Hypergeometric2F1(0.25, 0.6, 1.7, z, 1.0 - z);
+  const HyperConstants* mine = &GetHypergeometricConstants(0.25, 0.6, 1.7);
+  const HyperConstants* theirs = nullptr;
+  Complex there;
+  std::thread t([&] {
+    there = Hypergeometric2F1(0.25, 0.6, 1.7, z, 1.0 - z);
+    theirs = &GetHypergeometricConstants(0.25, 0.6, 1.7);
+  });
+  t.join();
+  EXPECT_EQ(here, there);
+  EXPECT_NE(mine, theirs);
 }
