@@ -153,6 +153,9 @@ const double atanTab[11] = {0.0,
                             0.7328151017865066,
                             0.7853981633974483};
 
+double SineCalc(double t) { return SinePoly(t); }
+double CosineCalc(double t) { return CosinePoly(t); }
+
 double Exp(double x) { return std::exp(x); }
 double Ln(double x) { return std::log(x); }
 double Exp2(double x) { return std::exp(x * 0.6931471805599453); }

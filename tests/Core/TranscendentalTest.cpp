@@ -32,6 +32,8 @@ TEST(Elementary, ExactValues) {
   EXPECT_EQ(Sin(pi), 0.0);
   EXPECT_TRUE(std::isnan(Sin(Nan)));
   EXPECT_TRUE(std::isnan(Cos(Nan)));
+  EXPECT_TRUE(std::isnan(SineCalc(Nan)));
+  EXPECT_EQ(CosineCalc(0), 1.0);
   // Too large for the reduction: NaN rather than an overflowing truncation.
   EXPECT_TRUE(std::isnan(Sin(Infinity)));
   EXPECT_TRUE(std::isnan(Cos(-1e20)));
