@@ -82,6 +82,17 @@ TEST(GraphicsMatrix, DecompositionRebuildsRandomMatrices) {
   }
 }
 
+TEST(GraphicsMatrix, DecompositionSkipsCandidatesThatAreNotNumbers) {
+  // Only a shear along x fits: the form-A candidate angles are NaN and must not be taken.
+  const GraphicsMatrix m(0.97570584817351613, 1.1483038517882729, 1.8724901493949533, -1.4863271782394654, 0, 0);
+  double c[6];
+  m.GetComponents(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5]);
+  for (double v : c) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(c[4], 0);
+  EXPECT_NE(c[5], 0);
+  ExpectRebuilds(m, 1e-13);
+}
+
 TEST(GraphicsMatrix, DecompositionOfMatricesNoShearFits) {
   // Neither a shear along y nor one along x makes these columns orthogonal.
   for (const GraphicsMatrix& m : {GraphicsMatrix(1, 2, 3, 4, 0, 0), GraphicsMatrix(-1, 0.3, 2, -0.5, 0, 0)}) {
