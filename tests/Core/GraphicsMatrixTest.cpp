@@ -80,6 +80,16 @@ TEST(GraphicsMatrix, DecompositionRebuildsRandomMatrices) {
     m.SetComponents(sx, sy, sine, cosine, i % 2 ? k : 0, i % 2 ? 0 : k);
     ExpectRebuilds(m, 1e-9 * (1 + std::fabs(sy) + std::fabs(k) * sx));
   }
+  // Rotations next to the angles whose candidates count as degenerate.
+  for (double theta : {0.0005, -0.0005, vrm::piHalf - 0.0003, vrm::pi - 0.0002, -vrm::piHalf + 0.0004}) {
+    double sine, cosine;
+    vrm::SinCos(vrm::Radians(theta), &sine, &cosine);
+    for (int form = 0; form < 2; ++form) {
+      GraphicsMatrix m;
+      m.SetComponents(2, 3, sine, cosine, form ? 0 : 0.4, form ? 0.4 : 0);
+      ExpectRebuilds(m, 1e-9);
+    }
+  }
 }
 
 TEST(GraphicsMatrix, DecompositionSkipsCandidatesThatAreNotNumbers) {
