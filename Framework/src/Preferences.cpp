@@ -124,8 +124,7 @@ namespace Preferences {
 namespace {
 
 struct DefaultState {
-  recursive_mutex lock;
-  std::atomic<bool> created{false};
+  recursive_mutex lock;  // guards store
   std::shared_ptr<PreferenceStore> store;
   // The file at DefaultFilename could not be read; it is kept aside when replaced.
   std::atomic<bool> fileUnreadable{false};
@@ -182,12 +181,8 @@ void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8Str
 
 std::shared_ptr<PreferenceStore> Default() {
   DefaultState& state = State();
-  if (state.created.load(std::memory_order_acquire)) return state.store;
   recursive_mutex::scoped_lock lock(state.lock);
-  if (!state.store) {
-    CreateDefault();
-    state.created.store(true, std::memory_order_release);
-  }
+  if (!state.store) CreateDefault();
   return state.store;
 }
 

@@ -72,6 +72,7 @@ class PreferenceStore {
   T Get(const UTF8String& key, const T& defaultValue) const;
   template <class T>
   void Set(const UTF8String& key, const T& value);
+  // A record is present and carries T's type id (all containers share the id 0).
   template <class T>
   bool Has(const UTF8String& key) const;
 
@@ -106,9 +107,7 @@ template <class T>
 bool PreferenceStore::Decode(const PersistMemIOBuffer& record, T& value) {
   try {
     PersistMemIStream stream(record);
-    PersistObjectVersion version;
-    stream >> version;
-    if (version != PersistObjectVersion(0x03000000)) version.ThrowUnexpected();
+    ReadAndCheckVersion(stream, 0x03000000);
     PersistTypeID type;
     stream >> type;
     if (type != PersistTypeID(PreferenceValueTraits<T>::kTypeID)) return false;
@@ -133,8 +132,15 @@ template <class T>
 bool PreferenceStore::Has(const UTF8String& key) const {
   PersistMemIOBuffer record;
   if (!GetInternal(key, record)) return false;
-  T value{};
-  return Decode(record, value);
+  try {
+    PersistMemIStream stream(record);
+    ReadAndCheckVersion(stream, 0x03000000);
+    PersistTypeID type;
+    stream >> type;
+    return type == PersistTypeID(PreferenceValueTraits<T>::kTypeID);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 template <class T>
