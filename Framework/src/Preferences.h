@@ -13,23 +13,16 @@
 #include "ThreadStuff.h"
 #include "UTFString.h"
 
-// How a value type is stored in a preference record: its type id and its stream form.
+// How a value type is stored in a preference record: its type id (the type's own tag,
+// as for Rect2 20 and Vector2 19) and its stream form.
 template <class T>
-struct PreferenceValueTraits;
-
-#define VRM_SCALAR_PREFERENCE_TRAITS(T, id)                                  \
-  template <>                                                                \
-  struct PreferenceValueTraits<T> {                                          \
-    static constexpr uint16_t kTypeID = id;                                  \
-    static void Write(PersistOStream& s, const T& value) { s << value; }     \
-    static void Read(PersistIStream& s, T& value) { s >> value; }            \
-  };
-VRM_SCALAR_PREFERENCE_TRAITS(bool, 15)
-VRM_SCALAR_PREFERENCE_TRAITS(unsigned int, 10)
-VRM_SCALAR_PREFERENCE_TRAITS(unsigned long long, 12)
-VRM_SCALAR_PREFERENCE_TRAITS(double, 14)
-VRM_SCALAR_PREFERENCE_TRAITS(UTF8String, 21)
-#undef VRM_SCALAR_PREFERENCE_TRAITS
+struct PreferenceValueTraits {
+  static_assert(PersistElement<T>::kTag != PersistTypes::kNone,
+                "a preference type needs its tag in PersistElement or its own PreferenceValueTraits");
+  static constexpr uint16_t kTypeID = PersistElement<T>::kTag;
+  static void Write(PersistOStream& s, const T& value) { s << value; }
+  static void Read(PersistIStream& s, T& value) { s >> value; }
+};
 
 // Containers carry their own kind tag; their type id is 0.
 template <>

@@ -90,6 +90,11 @@ TEST(PreferenceStore, TypedValuesAndTheDirtyFlag) {
   EXPECT_TRUE(store.Has<std::vector<unsigned int>>("list"));  // containers share the id 0
   EXPECT_TRUE(store.Get("list", std::vector<unsigned int>{5}) == std::vector<unsigned int>{5});
   EXPECT_EQ(store.Get<unsigned long long>("big", 5ull), 5ull);
+  store.Set<unsigned long long>("big", 1ull << 40);
+  EXPECT_EQ(store.Get<unsigned long long>("big", 5ull), 1ull << 40);
+  PersistMemIOBuffer big;
+  ASSERT_TRUE(store.GetInternal("big", big));
+  EXPECT_EQ(Bytes(big).substr(8, 4), std::string("\x0C\x00\x00\x00", 4));  // type id 12
 }
 
 TEST(PreferenceStore, FileOfOneBoolIs116BytesAndReadsBackEqual) {
