@@ -26,7 +26,7 @@ test: deps
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOLT_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Lock'
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource'
 
 clean:
 	rm -rf build

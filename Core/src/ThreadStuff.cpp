@@ -3,6 +3,13 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ErrorMessages.h"
 
 #include "Formatting.h"
 
@@ -261,7 +268,7 @@ volatile bool* get_main_thread_cancel_flag_address() { return &main_thread_cance
 volatile bool* get_current_thread_cancel_flag_address() { return Slots().thread_local_cancel_flag_index.get(); }
 void set_current_thread_cancel_flag_address(volatile bool* flag) { Slots().thread_local_cancel_flag_index.set(flag); }
 void clear_current_thread_cancel_flag() {
-  if (volatile bool* flag = get_current_thread_cancel_flag_address()) *flag = false;
+  write_cancel_flag(get_current_thread_cancel_flag_address(), false);
 }
 void clear_current_thread_cancel_flag_and_throw_cancel_exception() {
   clear_current_thread_cancel_flag();
@@ -276,4 +283,469 @@ void sleep_milliseconds(unsigned int ms) {
   t.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
   while (nanosleep(&t, &t) == -1 && errno == EINTR) {
   }
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+namespace SpecialSettings {
+bool GetNumberOfCores(unsigned int& cores);
+}
+
+namespace {
+
+// Runs work under the given cancel flag and reports its outcome as a thread state;
+// nothing escapes.
+thread_base::state_type RunReporting(volatile bool* flag, const std::function<void()>& work) {
+  scoped_thread_cancel_flag install(flag);
+  try {
+    work();
+    return thread_base::kFinished;
+  } catch (const cancel_exception&) {
+    return thread_base::kCancelled;
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+  } catch (...) {
+    ErrorMessages::Pending::PostUnknownException();
+  }
+  return thread_base::kFailed;
+}
+
+}  // namespace
+
+thread_base::thread_base() = default;
+
+thread_base::~thread_base() { wait_until_ended(); }
+
+void thread_base::wait_until_ended() {
+  if (fStarted) {
+    fCompletion.acquire();
+    Join();
+  }
+}
+
+void thread_base::Join() {
+  pthread_join(fThread, nullptr);
+  fStarted = false;
+}
+
+void* thread_base::Entry(void* self) {
+  static_cast<thread_base*>(self)->Runner();
+  return nullptr;
+}
+
+void thread_base::Runner() {
+  fState.set(kRunning);
+  const state_type outcome = RunReporting(&fCancel, [this] { run(); });
+  fState.set(outcome);
+  fCompletion.release();
+}
+
+void thread_base::release() {
+  fStarted = true;
+  fState.set(kNotStarted);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack_size());
+  const int err = pthread_create(&fThread, &attr, &thread_base::Entry, this);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    // Nothing will ever release the completion: a later acquire must not wait for it.
+    fStarted = false;
+    throw Formatting::Exception("Cannot start a thread: ^1", UTF8String(std::strerror(err)));
+  }
+}
+
+void thread_base::acquire() {
+  if (!fStarted) return;
+  fCompletion.acquire();
+  Join();
+}
+
+bool thread_base::try_acquire() {
+  if (!fStarted) return true;
+  if (!fCompletion.try_acquire()) return false;
+  Join();
+  return true;
+}
+
+bool thread_base::try_acquire(double seconds) {
+  if (!fStarted) return true;
+  if (!fCompletion.try_acquire(seconds)) return false;
+  Join();
+  return true;
+}
+
+std::shared_ptr<functional_thread> thread_from_function(const std::function<void()>& fn) {
+  return std::make_shared<functional_thread>(fn);
+}
+
+unsigned int get_number_of_cores() {
+  static mutex gNumberOfCoresMutex;
+  static unsigned int cached = 0;
+  mutex::scoped_lock lock(gNumberOfCoresMutex);
+  if (cached == 0) {
+    unsigned int cores = 0;
+    if (!SpecialSettings::GetNumberOfCores(cores) || cores == 0) {
+      const long n = sysconf(_SC_NPROCESSORS_ONLN);
+      if (n > 0) {
+        cores = static_cast<unsigned int>(n);
+      } else {
+        std::fprintf(stderr, "sysconf for _SC_NPROCESSORS_ONLN failed, error %d", errno);
+        cores = 0;
+      }
+    }
+    cached = cores;
+    if (cached) {
+      std::printf("using %u cores\n", cached);
+      std::fflush(stdout);
+    }
+  }
+  return cached ? cached : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Thread pool and parallel jobs
+
+namespace {
+
+vrm_thread_local<thread_pool*>& OwningThreadPoolSlot() {
+  static vrm_thread_local<thread_pool*> gOwningThreadPool;
+  return gOwningThreadPool;
+}
+[[maybe_unused]] auto& sOwningSlotAtStartup = OwningThreadPoolSlot();
+
+// Waits at most `seconds` on a condition of the monotonic clock.
+void WaitSlice(pthread_cond_t* cond, mutex& m, double seconds) { TimedWait(cond, m.native(), seconds); }
+
+}  // namespace
+
+thread_pool* get_owning_thread_pool() { return OwningThreadPoolSlot().get(); }
+
+thread_base::state_type task_base::get_state() const {
+  mutex::scoped_lock lock(fMutex);
+  return fState;
+}
+
+void task_base::execute() {
+  {
+    mutex::scoped_lock lock(fMutex);
+    fState = thread_base::kRunning;
+  }
+  const thread_base::state_type outcome = RunReporting(&fCancel, [this] { run(); });
+  mutex::scoped_lock lock(fMutex);
+  fState = outcome;
+}
+
+std::shared_ptr<task_base> task_from_function(const std::function<void()>& fn) {
+  return std::make_shared<functional_task>(fn);
+}
+
+void thread_pool_thread::run() {
+  OwningThreadPoolSlot().set(&fPool);
+  parallel_job* job = nullptr;
+  task_base* task = nullptr;
+  fPool.fMutex.acquire();
+  while (fPool.get_work(job, task)) {
+    fPool.fMutex.release();
+    task->execute();
+    fPool.fMutex.acquire();
+    fPool.retire(job, task);
+  }
+  fPool.fMutex.release();
+}
+
+thread_pool::thread_pool(unsigned int threads, unsigned long stackSize) {
+  InitMonotonicCondition(&fWork);
+  if (threads == 0) threads = get_number_of_cores();
+  try {
+    for (unsigned int i = 0; i < threads; ++i) {
+      auto worker = std::make_shared<thread_pool_thread>(*this, stackSize);
+      worker->release();
+      fThreads.push_back(worker);
+    }
+  } catch (...) {
+    shut_down();
+    throw;
+  }
+}
+
+thread_pool::~thread_pool() { shut_down(); }
+
+void thread_pool::shut_down() {
+  {
+    mutex::scoped_lock lock(fMutex);
+    fStop = true;
+    pthread_cond_broadcast(&fWork);
+  }
+  while (!fThreads.empty()) fThreads.pop_back();  // each worker finishes its task and joins
+  pthread_cond_destroy(&fWork);
+}
+
+bool thread_pool::get_work(parallel_job*& job, task_base*& task) {
+  for (;;) {
+    if (fStop) return false;
+    for (auto it = fJobs.rbegin(); it != fJobs.rend(); ++it) {
+      if ((*it)->take_task(task)) {
+        job = *it;
+        return true;
+      }
+    }
+    pthread_cond_wait(&fWork, fMutex.native());
+  }
+}
+
+bool thread_pool::get_work_newer_than(const parallel_job* own, parallel_job*& job, task_base*& task) {
+  for (auto it = fJobs.rbegin(); it != fJobs.rend() && *it != own; ++it) {
+    if ((*it)->take_task(task)) {
+      job = *it;
+      return true;
+    }
+  }
+  return false;
+}
+
+void thread_pool::retire(parallel_job* job, task_base* task) {
+  auto& running = job->fRunning;
+  running.erase(std::find(running.begin(), running.end(), task));
+  ++job->fCompleted;
+  if (job->fProgress) *job->fProgress = float(job->fCompleted) / float(job->fTasks.size());
+  if (job->fExternal == 1) {
+    const thread_base::state_type state = task->get_state();
+    if (state == thread_base::kFailed || state == thread_base::kCancelled) {
+      for (task_base* t : running) t->cancel();
+      job->fExternal = state;
+    } else if (state == thread_base::kFinished && job->fCompleted == job->fTasks.size()) {
+      job->fExternal = 2;
+    }
+  }
+  if (job->fExternal != 1 && running.empty() && job->fInternal == 1) {
+    job->fInternal = 2;
+    pthread_cond_broadcast(&job->fDone);
+  }
+}
+
+namespace {
+thread_pool* gDefaultPool = nullptr;
+thread_pool* gAdminPool = nullptr;
+}  // namespace
+
+thread_pool& get_default_thread_pool() {
+  static execute_once gCreateThreadPoolsOnce;
+  gCreateThreadPoolsOnce.execute([] {
+    // Both live until the process ends.
+    gDefaultPool = new thread_pool(0, 262144);
+    gAdminPool = new thread_pool(1, 262144);
+  });
+  return *gDefaultPool;
+}
+
+thread_pool& get_admin_thread_pool() {
+  get_default_thread_pool();
+  return *gAdminPool;
+}
+
+parallel_job::parallel_job(thread_pool& pool) : fPool(pool), fProgress(get_current_thread_phase_progress_address()) {
+  InitMonotonicCondition(&fDone);
+}
+
+parallel_job::~parallel_job() {
+  bool inPool;
+  {
+    mutex::scoped_lock lock(fPool.fMutex);
+    inPool = fInternal == 1 || fInternal == 2;
+  }
+  if (inPool) {
+    // Released but never acquired: the pool must not keep a pointer to this job.
+    volatile bool quiet = false;
+    scoped_thread_cancel_flag install(&quiet);
+    cancel();
+    try {
+      acquire();
+    } catch (...) {
+    }
+  }
+  pthread_cond_destroy(&fDone);
+}
+
+void parallel_job::add(const std::shared_ptr<task_base>& task) {
+  mutex::scoped_lock lock(fPool.fMutex);
+  fTasks.push_back(task);
+}
+
+void parallel_job::release() {
+  mutex::scoped_lock lock(fPool.fMutex);
+  fPool.fJobs.push_back(this);
+  pthread_cond_broadcast(&fPool.fWork);
+  fExternal = fInternal = 1;
+  if (fTasks.empty()) {
+    fExternal = fInternal = 2;
+    pthread_cond_broadcast(&fDone);
+  }
+}
+
+bool parallel_job::take_task(task_base*& task) {
+  if (fExternal != 1 || fInternal != 1 || fNext >= fTasks.size()) return false;
+  task = fTasks[fNext++].get();
+  fRunning.push_back(task);
+  return true;
+}
+
+void parallel_job::run_and_retire_held(parallel_job* job, task_base* task) {
+  fPool.fMutex.release();
+  task->execute();
+  fPool.fMutex.acquire();
+  fPool.retire(job, task);
+}
+
+void parallel_job::wait_held() {
+  volatile bool* flag = get_current_thread_cancel_flag_address();
+  const auto checkCancel = [flag] {
+    if (read_cancel_flag(flag)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
+  };
+  checkCancel();
+  if (fInternal != 1) return;
+  if (get_owning_thread_pool() == &fPool) {
+    for (;;) {
+      task_base* task = nullptr;
+      while (take_task(task)) {
+        run_and_retire_held(this, task);
+        checkCancel();
+      }
+      parallel_job* other = nullptr;
+      while (fInternal <= 1 && fPool.get_work_newer_than(this, other, task)) {
+        run_and_retire_held(other, task);
+        checkCancel();
+      }
+      if (fInternal > 1) return;
+      WaitSlice(&fDone, fPool.fMutex, 0.1);
+      if (fInternal != 1) return;
+      checkCancel();
+    }
+  }
+  for (;;) {
+    checkCancel();
+    WaitSlice(&fDone, fPool.fMutex, 0.1);
+    if (fInternal != 1) return;
+  }
+}
+
+void parallel_job::cancel_held() {
+  for (task_base* t : fRunning) t->cancel();
+  if (fExternal == 1) fExternal = 3;
+  if (fRunning.empty() && fInternal == 1) {
+    fInternal = 2;
+    pthread_cond_broadcast(&fDone);
+  }
+}
+
+void parallel_job::drain_held() {
+  for (;;) {
+    cancel_held();
+    if (fInternal >= 2) return;
+    WaitSlice(&fDone, fPool.fMutex, 0.1);
+  }
+}
+
+void parallel_job::wait_and_retire(bool retire) {
+  mutex::scoped_lock lock(fPool.fMutex);
+  const auto remove = [this] {
+    fInternal = 3;
+    auto& jobs = fPool.fJobs;
+    jobs.erase(std::remove(jobs.begin(), jobs.end(), this), jobs.end());
+  };
+  try {
+    wait_held();
+  } catch (...) {
+    drain_held();
+    if (retire) remove();
+    throw;
+  }
+  if (retire) remove();
+}
+
+void parallel_job::acquire() { wait_and_retire(true); }
+void parallel_job::wait_for_completion() { wait_and_retire(false); }
+
+void parallel_job::cancel() {
+  mutex::scoped_lock lock(fPool.fMutex);
+  cancel_held();
+}
+
+parallel_job::external_state_type parallel_job::get_state() const {
+  mutex::scoped_lock lock(fPool.fMutex);
+  return fExternal;
+}
+
+semaphore& acquire_but_throw_on_cancel(semaphore& s) {
+  volatile bool* flag = get_current_thread_cancel_flag_address();
+  for (;;) {
+    if (read_cancel_flag(flag)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
+    if (s.try_acquire(0.01)) return s;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Calls run on another thread
+
+void cross_thread_function_call_base::dispatch_in_source_thread(cross_thread_dispatch_site& site) {
+  site.enqueue(this);
+  fDone.acquire();
+  if (!fError) return;
+  const UTF8String text(fErrorText.empty() ? std::string("Unrecorded exception - possibly out of memory") : fErrorText);
+  throw Formatting::Exception(Formatting::Substitute(text));
+}
+
+void cross_thread_function_call_base::dispatch_in_target_thread() {
+  fError = false;
+  fErrorText.clear();
+  try {
+    dispatch_in_target_thread_impl();
+  } catch (const std::exception& e) {
+    fError = true;
+    try {
+      fErrorText = e.what();
+    } catch (...) {
+    }
+  } catch (...) {
+    fError = true;
+    try {
+      fErrorText = "Unknown exception (not a std::exception)";
+    } catch (...) {
+    }
+  }
+  fDone.release();
+}
+
+cross_thread_dispatch_site::~cross_thread_dispatch_site() {
+  mutex::scoped_lock lock(fMutex);
+  while (!fPending.empty()) {
+    cross_thread_function_call_base* call = fPending.front();
+    fPending.pop_front();
+    call->fError = true;
+    call->fErrorText = "Abandoned cross_thread_dispatch_site";
+    call->fDone.release();
+  }
+}
+
+void cross_thread_dispatch_site::enqueue(cross_thread_function_call_base* call) {
+  mutex::scoped_lock lock(fMutex);
+  fPending.push_back(call);
+}
+
+std::size_t cross_thread_dispatch_site::pending() const {
+  mutex::scoped_lock lock(fMutex);
+  return fPending.size();
+}
+
+bool cross_thread_dispatch_site::dispatch_one() {
+  cross_thread_function_call_base* call = nullptr;
+  {
+    mutex::scoped_lock lock(fMutex);
+    if (fPending.empty()) return false;
+    call = fPending.front();
+    fPending.pop_front();
+  }
+  call->dispatch_in_target_thread();
+  return true;
 }

@@ -4,6 +4,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
 #include <exception>
 #include <functional>
 #include <string>
@@ -217,14 +220,21 @@ class cancel_exception : public std::exception {
   std::string fMessage;
 };
 
+// Cancel flags are written by one thread and polled by another: access them through
+// these, which are relaxed atomic accesses.
+inline bool read_cancel_flag(const volatile bool* flag) { return flag && __atomic_load_n(flag, __ATOMIC_RELAXED); }
+inline void write_cancel_flag(volatile bool* flag, bool value) {
+  if (flag) __atomic_store_n(flag, value, __ATOMIC_RELAXED);
+}
+
 volatile bool* get_current_thread_cancel_flag_address();
 void set_current_thread_cancel_flag_address(volatile bool* flag);
 void clear_current_thread_cancel_flag();
 [[noreturn]] void clear_current_thread_cancel_flag_and_throw_cancel_exception();
 // Cancellation point: throws cancel_exception when the current thread's flag is set.
 inline void check_current_thread_cancel_flag() {
-  volatile bool* flag = get_current_thread_cancel_flag_address();
-  if (flag && *flag == true) clear_current_thread_cancel_flag_and_throw_cancel_exception();
+  if (read_cancel_flag(get_current_thread_cancel_flag_address()))
+    clear_current_thread_cancel_flag_and_throw_cancel_exception();
 }
 volatile float* get_current_thread_phase_progress_address();
 void set_current_thread_phase_progress_address(volatile float* progress);
@@ -246,3 +256,317 @@ class scoped_thread_cancel_flag {
 };
 
 void sleep_milliseconds(unsigned int ms);
+
+// ---------------------------------------------------------------------------
+// Threads
+
+class thread_base {
+ public:
+  typedef int state_type;
+  enum : state_type { kNotStarted = 0, kRunning = 1, kFinished = 2, kCancelled = 3, kFailed = 4 };
+
+  thread_base();
+  virtual ~thread_base();
+  thread_base(const thread_base&) = delete;
+  thread_base& operator=(const thread_base&) = delete;
+
+  // Starts the thread; throws when the system refuses to create it.
+  void release();
+  // Waits for the thread's run() to end and joins it.
+  void acquire();
+  bool try_acquire();
+  bool try_acquire(double seconds);
+  void cancel() { write_cancel_flag(&fCancel, true); }
+  state_type get_state() const { return fState.get(); }
+
+ protected:
+  virtual void run() = 0;
+  virtual unsigned long stack_size() const { return 262144; }
+  // Subclasses whose run() uses their own members call this in their destructor.
+  void wait_until_ended();
+
+ private:
+  static void* Entry(void* self);
+  void Runner();
+  void Join();
+
+  volatile bool fCancel = false;
+  bool fStarted = false;
+  atomic_variable<state_type> fState{kNotStarted};
+  pthread_t fThread{};
+  semaphore fCompletion{0};
+};
+
+class functional_thread : public thread_base {
+ public:
+  explicit functional_thread(const std::function<void()>& fn) : fFunction(fn) {}
+  ~functional_thread() override { wait_until_ended(); }
+
+ protected:
+  void run() override { fFunction(); }
+
+ private:
+  std::function<void()> fFunction;
+};
+
+std::shared_ptr<functional_thread> thread_from_function(const std::function<void()>& fn);
+
+// Worker threads to use: the special setting "threading/number_of_cores", else the
+// processor count; at least 1.
+unsigned int get_number_of_cores();
+
+// ---------------------------------------------------------------------------
+// Thread pool and parallel jobs
+
+class task_base {
+ public:
+  task_base() = default;
+  virtual ~task_base() = default;
+  task_base(const task_base&) = delete;
+  task_base& operator=(const task_base&) = delete;
+  void cancel() { write_cancel_flag(&fCancel, true); }
+  thread_base::state_type get_state() const;
+  // Runs the task on the calling thread under its own cancel flag; never throws.
+  void execute();
+
+ protected:
+  virtual void run() = 0;
+
+ private:
+  volatile bool fCancel = false;
+  mutable mutex fMutex;
+  thread_base::state_type fState = thread_base::kNotStarted;
+};
+
+class functional_task : public task_base {
+ public:
+  explicit functional_task(const std::function<void()>& fn) : fFunction(fn) {}
+
+ protected:
+  void run() override { fFunction(); }
+
+ private:
+  std::function<void()> fFunction;
+};
+
+std::shared_ptr<task_base> task_from_function(const std::function<void()>& fn);
+
+class thread_pool;
+class parallel_job;
+
+class thread_pool_thread : public thread_base {
+ public:
+  thread_pool_thread(thread_pool& pool, unsigned long stackSize) : fPool(pool), fStackSize(stackSize) {}
+  ~thread_pool_thread() override { wait_until_ended(); }
+
+ protected:
+  void run() override;
+  unsigned long stack_size() const override { return fStackSize; }
+
+ private:
+  thread_pool& fPool;
+  unsigned long fStackSize;
+};
+
+class thread_pool {
+ public:
+  // 0 threads means one per core.
+  explicit thread_pool(unsigned int threads = 0, unsigned long stackSize = 262144);
+  ~thread_pool();
+  thread_pool(const thread_pool&) = delete;
+  thread_pool& operator=(const thread_pool&) = delete;
+  unsigned int number_of_threads() const { return static_cast<unsigned int>(fThreads.size()); }
+
+ private:
+  friend class parallel_job;
+  friend class thread_pool_thread;
+  // Pool mutex held for all of these.
+  bool get_work(parallel_job*& job, task_base*& task);
+  bool get_work_newer_than(const parallel_job* own, parallel_job*& job, task_base*& task);
+  void retire(parallel_job* job, task_base* task);
+  void shut_down();
+
+  mutex fMutex;
+  std::vector<std::shared_ptr<thread_pool_thread>> fThreads;
+  pthread_cond_t fWork;
+  std::vector<parallel_job*> fJobs;
+  bool fStop = false;
+};
+
+thread_pool& get_default_thread_pool();
+thread_pool& get_admin_thread_pool();
+// The pool the calling thread is a worker of, or null.
+thread_pool* get_owning_thread_pool();
+
+class parallel_job {
+ public:
+  typedef int external_state_type;
+  typedef int internal_state_type;
+
+  explicit parallel_job(thread_pool& pool);
+  // A job still in its pool is cancelled and waited for.
+  virtual ~parallel_job();
+  parallel_job(const parallel_job&) = delete;
+  parallel_job& operator=(const parallel_job&) = delete;
+
+  void add(const std::shared_ptr<task_base>& task);
+  void release();
+  // Waits for the job and removes it from the pool; rethrows the waiter's cancellation.
+  void acquire();
+  void wait_for_completion();
+  void cancel();
+  external_state_type get_state() const;
+
+ private:
+  friend class thread_pool;
+  // Pool mutex held for all of these.
+  bool take_task(task_base*& task);
+  void wait_held();
+  void drain_held();
+  void cancel_held();
+  void run_and_retire_held(parallel_job* job, task_base* task);
+  void wait_and_retire(bool retire);
+
+  thread_pool& fPool;
+  pthread_cond_t fDone;
+  external_state_type fExternal = 0;
+  internal_state_type fInternal = 0;
+  std::vector<std::shared_ptr<task_base>> fTasks;
+  unsigned int fNext = 0;
+  unsigned int fCompleted = 0;
+  std::vector<task_base*> fRunning;
+  volatile float* fProgress;
+};
+
+// Takes one unit of the semaphore, or throws cancel_exception when the calling
+// thread's cancel flag is set (polled every 10 ms).
+semaphore& acquire_but_throw_on_cancel(semaphore& s);
+
+template <class T>
+class resource_pool {
+ public:
+  void add(const T& resource) {
+    {
+      mutex::scoped_lock lock(fMutex);
+      fFree.push_back(resource);
+      ++fTotal;
+    }
+    fAvailable.release();
+  }
+  T check_out_resource() {
+    acquire_but_throw_on_cancel(fAvailable);
+    try {
+      mutex::scoped_lock lock(fMutex);
+      T resource = fFree.back();
+      fFree.pop_back();
+      ++fCheckedOut;
+      return resource;
+    } catch (...) {
+      fAvailable.release();
+      throw;
+    }
+  }
+  void check_in_resource(const T& resource) {
+    {
+      mutex::scoped_lock lock(fMutex);
+      fFree.push_back(resource);
+      --fCheckedOut;
+    }
+    fAvailable.release();
+  }
+
+  class checked_out_resource {
+   public:
+    explicit checked_out_resource(resource_pool& pool) : fPool(pool), fResource(pool.check_out_resource()) {}
+    ~checked_out_resource() { fPool.check_in_resource(fResource); }
+    checked_out_resource(const checked_out_resource&) = delete;
+    checked_out_resource& operator=(const checked_out_resource&) = delete;
+    const T& get() const { return fResource; }
+
+   private:
+    resource_pool& fPool;
+    T fResource;
+  };
+
+ private:
+  mutex fMutex;
+  std::vector<T> fFree;
+  int fTotal = 0;
+  int fCheckedOut = 0;
+  semaphore fAvailable{0};
+};
+
+// ---------------------------------------------------------------------------
+// Calls run on another thread (the main thread) for a waiting thread
+
+class cross_thread_dispatch_site;
+
+class cross_thread_function_call_base {
+ public:
+  virtual ~cross_thread_function_call_base() = default;
+  // Queues the call, waits for it and throws its error as a Formatting::Exception.
+  void dispatch_in_source_thread(cross_thread_dispatch_site& site);
+  void dispatch_in_target_thread();
+
+ protected:
+  virtual void dispatch_in_target_thread_impl() = 0;
+
+ private:
+  friend class cross_thread_dispatch_site;
+  bool fError = false;
+  std::string fErrorText;
+  semaphore fDone{0};
+};
+
+template <class R>
+class cross_thread_function_call : public cross_thread_function_call_base {
+ public:
+  explicit cross_thread_function_call(std::function<R()> fn) : fFunction(std::move(fn)) {}
+  R& result() { return fResult; }
+
+ protected:
+  void dispatch_in_target_thread_impl() override { fResult = fFunction(); }
+
+ private:
+  std::function<R()> fFunction;
+  R fResult{};
+};
+
+template <>
+class cross_thread_function_call<void> : public cross_thread_function_call_base {
+ public:
+  explicit cross_thread_function_call(std::function<void()> fn) : fFunction(std::move(fn)) {}
+  void result() {}
+
+ protected:
+  void dispatch_in_target_thread_impl() override { fFunction(); }
+
+ private:
+  std::function<void()> fFunction;
+};
+
+class cross_thread_dispatch_site {
+ public:
+  cross_thread_dispatch_site() = default;
+  // Fails every queued call with "Abandoned cross_thread_dispatch_site".
+  ~cross_thread_dispatch_site();
+  cross_thread_dispatch_site(const cross_thread_dispatch_site&) = delete;
+  cross_thread_dispatch_site& operator=(const cross_thread_dispatch_site&) = delete;
+  void enqueue(cross_thread_function_call_base* call);
+  // Runs the oldest queued call, if any, on the calling thread.
+  bool dispatch_one();
+  std::size_t pending() const;
+
+ private:
+  mutable mutex fMutex;
+  std::deque<cross_thread_function_call_base*> fPending;
+};
+
+// Runs callee(args...) through the site and returns its result in the calling thread.
+template <class F, class... Args>
+auto cross_thread_call(cross_thread_dispatch_site& site, F callee, Args... args) -> decltype(callee(args...)) {
+  using R = decltype(callee(args...));
+  cross_thread_function_call<R> call([=]() -> R { return callee(args...); });
+  call.dispatch_in_source_thread(site);
+  return call.result();
+}

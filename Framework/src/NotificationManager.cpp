@@ -1,0 +1,93 @@
+#include "NotificationManager.h"
+
+#include <vector>
+
+#include "ErrorMessages.h"
+#include "ThreadStuff.h"
+
+namespace {
+
+NotificationManager* gGlobalNotificationManager = nullptr;
+
+// Runs fn, posting what it throws; cancellation is dropped silently.
+template <class Fn>
+void Guarded(Fn&& fn) {
+  try {
+    fn();
+  } catch (const cancel_exception&) {
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+  } catch (...) {
+    ErrorMessages::Pending::PostUnknownException();
+  }
+}
+
+}  // namespace
+
+NotificationManager& NotificationManager::Global() {
+  if (!gGlobalNotificationManager) gGlobalNotificationManager = new NotificationManager;  // main thread only
+  return *gGlobalNotificationManager;
+}
+
+void NotificationManager::Register(const char* name, void* owner, const boost::function<void()>& handler) {
+  Guarded([&] {
+    std::set<std::string>& names = fNamesOfOwner[owner];
+    const bool added = names.insert(name).second;
+    try {
+      fHandlers[std::make_pair(std::string(name), owner)] = handler;
+    } catch (...) {
+      if (added) names.erase(name);
+      throw;
+    }
+  });
+}
+
+void NotificationManager::Unregister(const char* name, void* owner) {
+  Guarded([&] {
+    fHandlers.erase(std::make_pair(std::string(name), owner));
+    auto it = fNamesOfOwner.find(owner);
+    if (it == fNamesOfOwner.end()) return;
+    it->second.erase(name);
+    if (it->second.empty()) fNamesOfOwner.erase(it);
+  });
+}
+
+void NotificationManager::Unregister(void* owner) {
+  Guarded([&] {
+    auto it = fNamesOfOwner.find(owner);
+    if (it == fNamesOfOwner.end()) return;
+    for (const std::string& name : it->second) fHandlers.erase(std::make_pair(name, owner));
+    fNamesOfOwner.erase(it);
+  });
+}
+
+void NotificationManager::Notify(const char* name) {
+  Guarded([&] {
+    const std::string key(name);
+    auto suspended = fSuspended.find(key);
+    if (suspended != fSuspended.end()) {
+      suspended->second = true;
+      return;
+    }
+    // Deliver from a snapshot, so that handlers may register and unregister.
+    std::vector<boost::function<void()>> handlers;
+    for (auto it = fHandlers.lower_bound(std::make_pair(key, static_cast<void*>(nullptr)));
+         it != fHandlers.end() && it->first.first == key; ++it)
+      handlers.push_back(it->second);
+    for (const auto& handler : handlers) Guarded([&] { handler(); });
+  });
+}
+
+void NotificationManager::Suspend(const char* name) {
+  Guarded([&] { fSuspended.emplace(name, false); });
+}
+
+void NotificationManager::Resume(const char* name) {
+  Guarded([&] {
+    auto it = fSuspended.find(name);
+    if (it == fSuspended.end()) return;
+    const bool pending = it->second;
+    fSuspended.erase(it);
+    if (pending) Notify(name);
+  });
+}
