@@ -95,6 +95,19 @@ TEST(PreferenceStore, TypedValuesAndTheDirtyFlag) {
   PersistMemIOBuffer big;
   ASSERT_TRUE(store.GetInternal("big", big));
   EXPECT_EQ(Bytes(big).substr(8, 4), std::string("\x0C\x00\x00\x00", 4));  // type id 12
+
+  // Plane values carry the ids 20 and 19.
+  store.Set<Rect2>("window", Rect2(1, 2, 3, 4));
+  store.Set<Vector2>("origin", Vector2(5, 6));
+  const Rect2 r = store.Get<Rect2>("window", Rect2());
+  EXPECT_TRUE(r.x0 == 1 && r.y0 == 2 && r.x1 == 3 && r.y1 == 4);
+  EXPECT_EQ(store.Get<Vector2>("origin", Vector2()).y, 6.0);
+  EXPECT_FALSE(store.Has<Vector2>("window"));
+  PersistMemIOBuffer plane;
+  ASSERT_TRUE(store.GetInternal("window", plane));
+  EXPECT_EQ(Bytes(plane).substr(8, 4), std::string("\x14\x00\x00\x00", 4));
+  ASSERT_TRUE(store.GetInternal("origin", plane));
+  EXPECT_EQ(Bytes(plane).substr(8, 4), std::string("\x13\x00\x00\x00", 4));
 }
 
 TEST(PreferenceStore, FileOfOneBoolIs116BytesAndReadsBackEqual) {
