@@ -98,8 +98,12 @@ Path PlatformTemporaryFolder() {
 }
 
 Path ProcessAndTimeSuffix() {
-  return Path("-" + std::to_string(static_cast<long long>(getpid())) + "-" +
-              std::to_string(static_cast<long long>(time(nullptr))) + "-XXXXXXXXXX");
+  std::string suffix(1, '-');
+  suffix.append(std::to_string(static_cast<long long>(getpid())));
+  suffix.push_back('-');
+  suffix.append(std::to_string(static_cast<long long>(time(nullptr))));
+  suffix.append("-XXXXXXXXXX");
+  return Path(suffix);
 }
 
 // Whether a file can be made in the folder; the probe is removed at once.
