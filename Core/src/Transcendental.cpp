@@ -1,12 +1,22 @@
 // Elementary functions with their own kernels, equation solvers and the gamma family.
 #include "Transcendental.h"
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
+
+#include "Complex.h"
+#include "JacobiBessel.h"
+#include "TestStuff.h"
 
 namespace vrm {
 
@@ -591,16 +601,30 @@ double GammaRatioSeries(double a, double b) {
 
 }  // namespace
 
-// ln Gamma(x) by Binet's convergent series; second member: the last term added.
-std::pair<double, double> Binet(double x) {
+namespace {
+const double& HalfLn2Pi() {
   static const double halfLn2pi = 0.5 * std::log(twoPi);
+  return halfLn2pi;
+}
+
+// The convergent part of Binet's series: sum of c_k/((x + 1)...(x + k));
+// *last receives the last term.
+double BinetSum(double x, double* last) {
   double recip = 1.0, sum = 0.0, term = 0.0;
   for (int k = 0; k < 13; ++k) {
     recip /= (x + (k + 1));
     term = kBinet[k] * recip;
     sum += term;
   }
-  return {(x - 0.5) * std::log(x) - x + halfLn2pi + sum, term};
+  if (last) *last = term;
+  return sum;
+}
+
+// ln Gamma(x) by Binet's convergent series; second member: the last term added.
+std::pair<double, double> Binet(double x) {
+  double last;
+  const double sum = BinetSum(x, &last);
+  return {(x - 0.5) * std::log(x) - x + HalfLn2Pi() + sum, last};
 }
 
 // x! = Gamma(x + 1) by Stirling's series.
@@ -608,6 +632,7 @@ double Stirling(double x) {
   static const double sqrt2Pi = std::sqrt(twoPi);
   return sqrt2Pi * std::exp((x + 0.5) * std::log(x) - x) * StirlingSeries(x);
 }
+}  // namespace
 
 double LogGamma(double x) {
   if (x < 35.0) return std::log(std::tgamma(x));
@@ -668,10 +693,301 @@ double GammaRatio(double a, double b) { return GammaRatioShifted(a, b); }
 double Beta(double a, double b) {
   if (a < 10 && b < 10 && a + b < 10) return std::tgamma(b) * (std::tgamma(a) / std::tgamma(a + b));
   const double q = std::fabs(a / b);
-  if (0.95 < q && q < 1.05) return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+  if (0.95 < q && q < 1.05) {
+    if (a >= 35 && b >= 35) {
+      // The three Binet logarithms with their large terms combined before they cancel.
+      const double s = a + b;
+      const double lnBeta = (a - 0.5) * std::log(a / s) + (b - 0.5) * std::log(b / s) - 0.5 * std::log(s) +
+                            HalfLn2Pi() + (BinetSum(a, nullptr) + BinetSum(b, nullptr) - BinetSum(s, nullptr));
+      return std::exp(lnBeta);
+    }
+    return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+  }
   const bool aLarger = std::fabs(a) >= std::fabs(b);
   const double g = aLarger ? a : b, h = aLarger ? b : a;
   return std::tgamma(h) * GammaRatioShifted(g, a + b);
 }
 
 }  // namespace vrm
+
+// ---- Accuracy tests against the standard library, and benchmarks ----
+
+namespace TranscendentalTesting {
+
+std::pair<double, double> ranges[7];
+
+bool CloseEnough(double v1, double v2) {
+  const double diff = (v1 == 0 || v2 == 0) ? v1 - v2 : 1.0 - v2 / v1;
+  if (std::fabs(diff) < 1e-12) return true;
+  std::printf("!CloseEnough(%.18g, %.18g)\n", v1, v2);
+  return false;
+}
+
+template <double (*StdF)(double), double (*VrmF)(double), int range>
+void CompareDouble() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(x);
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+template <double (*StdF)(double), double (*VrmF)(vrm::Radians), int range>
+void CompareRadians() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(vrm::Radians(x));
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+template <double (*StdF)(double), vrm::Radians (*VrmF)(double), int range>
+void Compare2Radians() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(x).Value();
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+}  // namespace TranscendentalTesting
+
+namespace TranscendentalBenchmarks {
+
+double foo;
+
+inline double Now() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec + tv.tv_usec / 1e6;
+}
+
+template <double (*F)(double)>
+double BenchDouble() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(x);
+  foo = sum;
+  return Now() - start;
+}
+
+template <double (*F)(vrm::Radians)>
+double BenchRadians() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(vrm::Radians(x));
+  foo = sum;
+  return Now() - start;
+}
+
+template <vrm::Radians (*F)(double)>
+double Bench2Radians() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(x).Value();
+  foo = sum;
+  return Now() - start;
+}
+
+}  // namespace TranscendentalBenchmarks
+
+
+// ---- Special-function self-tests ----
+
+namespace {
+
+void testJacobiPolynomialZero() {
+  for (int j = 0; j < 25; ++j) {
+    const unsigned n = 3 + 5 * j;
+    std::set<int64_t> resultKeys;
+    for (unsigned k = 1; k <= n; ++k) {
+      const double x = vrm::JacobiPolynomialZero(n, -0.3, 1.2, k).second;
+      const double error = AbsSq(JacobiPolynomial(n, -0.3, 1.2, Complex(x, 0.0)));
+      if (error >= 1e-22) std::cout << "j = " << j << "; ix = " << k << ": too much error: " << error << "\n";
+      TEST_EXPECT(error < 1e-22);
+      const int64_t key = int64_t(x * 1000000);
+      if (resultKeys.find(key) != resultKeys.end()) std::cout << "j = " << j << "; ix = " << k << ": same root twice\n";
+      TEST_EXPECT(resultKeys.find(key) == resultKeys.end());
+      resultKeys.insert(key);
+    }
+  }
+}
+
+void testBeta() {
+  const double g = std::tgamma(-1.3);
+  double y = -2.1;
+  for (int i = 0; i < 10; ++i, y += 0.49222) {
+    const double expected = std::tgamma(y) * g / std::tgamma(y - 1.3);
+    const double errorBound = std::fabs((expected - vrm::Beta(-1.3, y)) / expected);
+    if (errorBound >= 1e-15) std::cout << errorBound << "is too large in Beta function\n";
+    TEST_EXPECT(errorBound < 1.0e-15);
+  }
+  {
+    const double errorBound = std::fabs((3.2493527275186646e-17 - vrm::Beta(23.3, 31.9)) / 3.2493527275186646e-17);
+    TEST_EXPECT(errorBound < 5.0e-14);
+  }
+  {
+    const double errorBound =
+        std::fabs((1.2235182380748763e-123 - vrm::Beta(203.4, 202.9)) / 1.2235182380748763e-123);
+    TEST_EXPECT(errorBound < 5.0e-13);
+  }
+}
+
+void testBinet() {
+  for (double x : {35.0, 40.0, 45.0}) {
+    const double error = std::fabs(std::log(std::tgamma(x)) / vrm::Binet(x).first - 1);
+    TEST_EXPECT(error < 1.0e-15);
+  }
+}
+
+void testGammaRatio() {
+  const double ratio = std::tgamma(12.3) / std::tgamma(13.6);
+  const double errorBound = std::fabs((ratio - vrm::GammaRatio(12.3, 13.6)) / ratio);
+  TEST_EXPECT(errorBound < 3.0e-15);
+}
+
+void testStirling() {
+  const double cases[3][2] = {{13, 6227020800.0}, {14, 87178291200.0}, {19, 121645100408832000.0}};
+  for (const auto& c : cases) {
+    const double error = std::fabs(c[1] / vrm::Stirling(c[0]) - 1);
+    TEST_EXPECT(error < 6.0e-15);
+  }
+}
+
+void testBesselZeros() {
+  for (unsigned k = 1; k <= 6; ++k) {
+    const double z = vrm::BesselFirstKindZero(1.3, k);
+    const Complex actual = BesselFirstKind(1.3, Complex(z, 0.0));
+    const double errorBound = (k <= 5 ? 1e-12 : 1e-11) * z * z;
+    TEST_EXPECT(Abs(actual) <= errorBound);
+  }
+}
+
+void testGaussJacobiWeights() {
+  const std::vector<std::pair<double, double>> rule = vrm::GaussJacobiWeights(71, 2.1, -0.2);
+  TEST_EXPECT(rule.size() >= 71);
+  double sum = 0;
+  for (std::size_t i = 0; i < 71; ++i) sum += rule[i].second * std::exp(-vrm::Cos(vrm::Radians(rule[i].first)));
+  const double errorBound = std::fabs((sum - 1.6820582023140438) / 1.6820582023140438);
+  TEST_EXPECT(errorBound < 5.0e-14);
+}
+
+}  // namespace
+
+namespace {
+
+// The standard library's functions, by address.
+double StdExp2(double x) { return std::exp2(x); }
+double StdLog1p(double x) { return std::log1p(x); }
+double StdExpm1(double x) { return std::expm1(x); }
+double StdLog2(double x) { return std::log2(x); }
+double StdLog(double x) { return std::log(x); }
+double StdLog10(double x) { return std::log10(x); }
+double StdExp(double x) { return std::exp(x); }
+double StdSin(double x) { return std::sin(x); }
+double StdCos(double x) { return std::cos(x); }
+double StdTan(double x) { return std::tan(x); }
+double StdAsin(double x) { return std::asin(x); }
+double StdAcos(double x) { return std::acos(x); }
+double StdAtan(double x) { return std::atan(x); }
+double StdSinh(double x) { return std::sinh(x); }
+double StdCosh(double x) { return std::cosh(x); }
+double StdTanh(double x) { return std::tanh(x); }
+double StdAcosh(double x) { return std::acosh(x); }
+double StdAsinh(double x) { return std::asinh(x); }
+double StdAtanh(double x) { return std::atanh(x); }
+
+struct TranscendentalRegistration {
+  TranscendentalRegistration() {
+    using namespace TranscendentalTesting;
+    using namespace TranscendentalBenchmarks;
+    using TestCollector::RegisterTestFunction;
+    using BenchmarkCollector::RegisterBenchmarkFunction;
+    RegisterSpecialFunctionTests();
+
+    ranges[0] = {0.001, vrm::pi / 2 - 0.001};
+    ranges[1] = {-10, 10};
+    ranges[2] = {1e-7, 10};
+    ranges[3] = {-3, 3};
+    ranges[4] = {-9, 9};
+    ranges[5] = {1, 9};
+    ranges[6] = {-1, 1};
+
+    RegisterTestFunction("exp2 vs vrm::Exp2", &CompareDouble<StdExp2, vrm::Exp2, 1>);
+    RegisterTestFunction("log1p vs vrm::Ln1PlusX", &CompareDouble<StdLog1p, vrm::Ln1PlusX, 2>);
+    RegisterTestFunction("expm1 vs vrm::ExpXMinus1", &CompareDouble<StdExpm1, vrm::ExpXMinus1, 2>);
+    RegisterTestFunction("log2 vs vrm::Log2", &CompareDouble<StdLog2, vrm::Log2, 2>);
+    RegisterTestFunction("log vs vrm::Ln", &CompareDouble<StdLog, vrm::Ln, 2>);
+    RegisterTestFunction("log10 vs vrm::Log10", &CompareDouble<StdLog10, vrm::Log10, 2>);
+    RegisterTestFunction("exp vs vrm::Exp", &CompareDouble<StdExp, vrm::Exp, 1>);
+    RegisterTestFunction("sin vs vrm::Sin", &CompareRadians<StdSin, vrm::Sin, 0>);
+    RegisterTestFunction("cos vs vrm::Cos", &CompareRadians<StdCos, vrm::Cos, 0>);
+    RegisterTestFunction("tan vs vrm::Tan", &CompareRadians<StdTan, vrm::Tan, 0>);
+    RegisterTestFunction("asin vs vrm::Asin", &Compare2Radians<StdAsin, vrm::Asin, 6>);
+    RegisterTestFunction("acos vs vrm::Acos", &Compare2Radians<StdAcos, vrm::Acos, 6>);
+    RegisterTestFunction("atan vs vrm::Atan", &Compare2Radians<StdAtan, vrm::Atan, 4>);
+    RegisterTestFunction("sinh vs vrm::Sinh", &CompareDouble<StdSinh, vrm::Sinh, 3>);
+    RegisterTestFunction("cosh vs vrm::Cosh", &CompareDouble<StdCosh, vrm::Cosh, 3>);
+    RegisterTestFunction("acosh vs vrm::Acosh", &CompareDouble<StdAcosh, vrm::Acosh, 5>);
+
+    RegisterBenchmarkFunction("exp2", &BenchDouble<StdExp2>);
+    RegisterBenchmarkFunction("vrm::Exp2", &BenchDouble<vrm::Exp2>);
+    RegisterBenchmarkFunction("log1p", &BenchDouble<StdLog1p>);
+    RegisterBenchmarkFunction("vrm::Ln1PlusX", &BenchDouble<vrm::Ln1PlusX>);
+    RegisterBenchmarkFunction("expm1", &BenchDouble<StdExpm1>);
+    RegisterBenchmarkFunction("vrm::ExpXMinus1", &BenchDouble<vrm::ExpXMinus1>);
+    RegisterBenchmarkFunction("log2", &BenchDouble<StdLog2>);
+    RegisterBenchmarkFunction("vrm::Log2", &BenchDouble<vrm::Log2>);
+    RegisterBenchmarkFunction("log", &BenchDouble<StdLog>);
+    RegisterBenchmarkFunction("vrm::Ln", &BenchDouble<vrm::Ln>);
+    RegisterBenchmarkFunction("log10", &BenchDouble<StdLog10>);
+    RegisterBenchmarkFunction("vrm::Log10", &BenchDouble<vrm::Log10>);
+    RegisterBenchmarkFunction("exp", &BenchDouble<StdExp>);
+    RegisterBenchmarkFunction("vrm::Exp", &BenchDouble<vrm::Exp>);
+    RegisterBenchmarkFunction("sin", &BenchDouble<StdSin>);
+    RegisterBenchmarkFunction("vrm::Sin", &BenchRadians<vrm::Sin>);
+    RegisterBenchmarkFunction("cos", &BenchDouble<StdCos>);
+    RegisterBenchmarkFunction("vrm::Cos", &BenchRadians<vrm::Cos>);
+    RegisterBenchmarkFunction("tan", &BenchDouble<StdTan>);
+    RegisterBenchmarkFunction("vrm::Tan", &BenchRadians<vrm::Tan>);
+    RegisterBenchmarkFunction("asin", &BenchDouble<StdAsin>);
+    RegisterBenchmarkFunction("vrm::Asin", &Bench2Radians<vrm::Asin>);
+    RegisterBenchmarkFunction("acos", &BenchDouble<StdAcos>);
+    RegisterBenchmarkFunction("vrm::Acos", &Bench2Radians<vrm::Acos>);
+    RegisterBenchmarkFunction("atan", &BenchDouble<StdAtan>);
+    RegisterBenchmarkFunction("vrm::Atan", &Bench2Radians<vrm::Atan>);
+    RegisterBenchmarkFunction("sinh", &BenchDouble<StdSinh>);
+    RegisterBenchmarkFunction("vrm::Sinh", &BenchDouble<vrm::Sinh>);
+    RegisterBenchmarkFunction("cosh", &BenchDouble<StdCosh>);
+    RegisterBenchmarkFunction("vrm::Cosh", &BenchDouble<vrm::Cosh>);
+    RegisterBenchmarkFunction("tanh", &BenchDouble<StdTanh>);
+    RegisterBenchmarkFunction("vrm::Tanh", &BenchDouble<vrm::Tanh>);
+    RegisterBenchmarkFunction("acosh", &BenchDouble<StdAcosh>);
+    RegisterBenchmarkFunction("vrm::Acosh", &BenchDouble<vrm::Acosh>);
+    RegisterBenchmarkFunction("asinh", &BenchDouble<StdAsinh>);
+    RegisterBenchmarkFunction("vrm::Asinh", &BenchDouble<vrm::Asinh>);
+    RegisterBenchmarkFunction("atanh", &BenchDouble<StdAtanh>);
+    RegisterBenchmarkFunction("vrm::Atanh", &BenchDouble<vrm::Atanh>);
+  }
+
+  // The special-function self-tests, registered ahead of the comparisons.
+  static void RegisterSpecialFunctionTests();
+};
+
+void TranscendentalRegistration::RegisterSpecialFunctionTests() {
+  using TestCollector::RegisterTestFunction;
+  RegisterTestFunction("testJacobiPolynomialZero", &testJacobiPolynomialZero);
+  RegisterTestFunction("testBeta", &testBeta);
+  RegisterTestFunction("testBinet", &testBinet);
+  RegisterTestFunction("testGammaRatio", &testGammaRatio);
+  RegisterTestFunction("testStirling", &testStirling);
+  RegisterTestFunction("testBesselzeros", &testBesselZeros);
+  RegisterTestFunction("testGaussJacobiWeights", &testGaussJacobiWeights);
+}
+
+const TranscendentalRegistration sTranscendentalRegistration;
+
+}  // namespace
