@@ -565,6 +565,47 @@ double RealAmplitude(double value, const Moduli& moduli, unsigned kind) {
   return phi;
 }
 
+// Jacobi's sn, cn and dn of a real argument by the arithmetic-geometric mean.
+void Jacobi(double u, double k, double kp, double& sn, double& cn, double& dn) {
+  if (k == 0) {
+    vrm::SinCos(u, &sn, &cn);
+    dn = 1;
+    return;
+  }
+  if (kp == 0) {
+    sn = vrm::Tanh(u);
+    cn = dn = 1 / vrm::Cosh(u);
+    return;
+  }
+  double a[40], c[40];
+  a[0] = 1;
+  double b = kp;
+  c[0] = k;
+  int n = 0;
+  while (n < 38 && std::fabs(c[n]) > 0x1p-53 * a[n]) {
+    a[n + 1] = (a[n] + b) / 2;
+    c[n + 1] = (a[n] - b) / 2;
+    b = std::sqrt(a[n] * b);
+    ++n;
+  }
+  double phi = vrm::TwoToX(n) * a[n] * u;
+  double previous = phi;
+  for (int i = n; i > 0; --i) {
+    previous = phi;
+    phi = (phi + vrm::Asin(c[i] / a[i] * vrm::Sin(phi))) / 2;
+  }
+  vrm::SinCos(phi, &sn, &cn);
+  dn = n > 0 ? cn / vrm::Cos(previous - phi) : 1;
+}
+
+// tan am(u + iv) = sn / cn of a complex argument by the addition formulas.
+Complex TanAmplitude(const Complex& f, const Moduli& moduli) {
+  double s, c, d, s1, c1, d1;
+  Jacobi(f.re, moduli.k, moduli.kp, s, c, d);
+  Jacobi(f.im, moduli.kp, moduli.k, s1, c1, d1);
+  return CDiv(Complex(s * d1, c * d * s1 * c1), Complex(c * c1, -s * d * s1 * d1));
+}
+
 // Newton's method for the amplitude whose integral of the given kind is the target.
 Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned kind) {
   const double k2 = moduli.k * moduli.k;
@@ -627,6 +668,7 @@ Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned ki
       return CDiv(Complex(sine, 0), Complex(cosine, 0));
     }
   }
+  if (!solved && kind == 1 && !IsNan(target)) return TanAmplitude(target, moduli);
   return CDiv(s, c);
 }
 

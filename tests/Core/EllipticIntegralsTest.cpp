@@ -237,14 +237,18 @@ TEST(InverseIntegrals, UndoTheIntegrals) {
       EXPECT_NEAR(u.im, 0.0, 1e-14) << k << " " << phi;
     }
   }
-  // A complex amplitude in the right half-plane.
-  const Moduli m = FromK(0.6);
-  for (cd phi : {cd(0.5, 0.3), cd(1.1, 0.6), cd(0.2, 1.0)}) {
-    const cd s = std::sin(phi), c = std::cos(phi);
-    const Complex f = LegendreEllipticF(Complex(s.real(), s.imag()), Complex(c.real(), c.imag()), m);
-    const Complex t = InverseLegendreF(f, m);
-    EXPECT_LT(std::abs(cd(t.re, t.im) - s / c), 1e-12) << phi;
+  // Complex amplitudes in the upper right quadrant, also where Newton's steps from
+  // the unit-modulus start go astray (small amplitudes, large moduli, near pi/2).
+  for (double k : {0.6, 0.9, 0.99}) {
+    const Moduli m = FromK(k);
+    for (cd phi : {cd(0.5, 0.3), cd(1.1, 0.6), cd(0.2, 1.0), cd(0.05, 0.25), cd(1.45, 0.75), cd(1.55, 1.25)}) {
+      const cd s = std::sin(phi), c = std::cos(phi);
+      const Complex f = LegendreEllipticF(Complex(s.real(), s.imag()), Complex(c.real(), c.imag()), m);
+      const Complex t = InverseLegendreF(f, m);
+      EXPECT_LT(std::abs(cd(t.re, t.im) - s / c) / std::max(1.0, std::abs(s / c)), 1e-11) << k << " " << phi;
+    }
   }
+  const Moduli m = FromK(0.6);
   const Complex zero = InverseLegendreF(Complex(0, 0), m);
   EXPECT_EQ(zero.re, 0.0);
   EXPECT_EQ(zero.im, 0.0);
