@@ -5,6 +5,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "ParserString.h"
 #include "TestStuff.h"
 #include "Transcendental.h"
 
@@ -206,6 +207,58 @@ UTF8String vrm::DegreesLatitude::Store(unsigned char precision) const {
 
 UTF8String vrm::DegreesLongitude::Store(unsigned char precision) const {
   return WithHemisphere(fValue, precision, "E", "W");
+}
+
+namespace {
+
+// The degrees at the mark, then an optional hemisphere letter; the negative letter
+// negates, and a negative number with a letter is refused with the mark before it.
+bool RetrieveWithHemisphere(vrm::Degrees& value, ParserString& text, unsigned positive, unsigned negative) {
+  if (!value.vrm::Degrees::Retrieve(text)) return false;
+  if (text.EndOfMark()) return true;
+  const unsigned c = text.TopChar();
+  const bool isNegative = c == negative || c == negative + ('a' - 'A');
+  const bool isLetter = isNegative || c == positive || c == positive + ('a' - 'A');
+  if (!isLetter) return true;
+  if (value.Value() < 0) return false;
+  text.IncrementMark();
+  if (isNegative) value = vrm::Degrees(-value.Value());
+  return true;
+}
+
+}  // namespace
+
+bool vrm::DegreesLatitude::Retrieve(ParserString& text) { return RetrieveWithHemisphere(*this, text, 'N', 'S'); }
+
+bool vrm::DegreesLongitude::Retrieve(ParserString& text) { return RetrieveWithHemisphere(*this, text, 'E', 'W'); }
+
+bool SphericalDegrees::Retrieve(ParserString& text) {
+  HoldParserMark hold(&text);
+  vrm::DegreesLatitude lat;
+  vrm::DegreesLongitude lon;
+  text.StripWhitespace();
+  bool ok = IsLeftParenthesis(text.TopChar());
+  if (ok) {
+    text.IncrementMark();
+    ok = lat.Retrieve(text);
+  }
+  if (ok) {
+    text.StripWhitespace();
+    if (IsLatLongSeparator(text.TopChar())) text.IncrementMark();
+    ok = lon.Retrieve(text);
+  }
+  if (ok) {
+    text.StripWhitespace();
+    ok = IsRightParenthesis(text.TopChar());
+  }
+  if (!ok) {
+    hold.Backup();
+    return false;
+  }
+  text.IncrementMark();
+  latitude = lat.Value();
+  longitude = lon.Value();
+  return true;
 }
 
 UTF8String SphericalDegrees::Store(unsigned char precision) const {

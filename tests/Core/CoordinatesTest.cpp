@@ -8,6 +8,7 @@
 
 #include "Coordinates.h"
 #include "IntRange.h"
+#include "ParserString.h"
 #include "TestStuff.h"
 
 namespace {
@@ -226,6 +227,77 @@ TEST(Spherical, HemisphereText) {
   std::ostringstream os;
   os << SphericalDegrees(-12.5, 7.25);
   EXPECT_EQ(os.str(), SphericalDegrees(-12.5, 7.25).Store(4).Units());
+}
+
+TEST(Spherical, HemisphereReaders) {
+  struct Case {
+    const char* text;
+    bool latitude, ok;
+    double value;
+    int64_t mark;
+  } cases[] = {
+      {"12.5S", true, true, -12.5, 5},   {"12.5s", true, true, -12.5, 5},  {"12.5N", true, true, 12.5, 5},
+      {"-12.5S", true, false, -12.5, 5}, {"-12.5", true, true, -12.5, 5},  {"12.5x", true, true, 12.5, 4},
+      {"12.5E", true, true, 12.5, 4},    {"7.25w", false, true, -7.25, 5}, {"7.25e", false, true, 7.25, 5},
+      {"-7W", false, false, -7, 2},      {"7S", false, true, 7, 1},
+  };
+  for (const Case& c : cases) {
+    ParserString text{UTF8String(c.text)};
+    bool ok;
+    double value;
+    if (c.latitude) {
+      vrm::DegreesLatitude v(99);
+      ok = v.Retrieve(text);
+      value = v.Value();
+    } else {
+      vrm::DegreesLongitude v(99);
+      ok = v.Retrieve(text);
+      value = v.Value();
+    }
+    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(text.GetMark(), c.mark) << c.text;
+  }
+  ParserString bad{UTF8String("S12")};
+  vrm::DegreesLatitude v(99);
+  EXPECT_FALSE(v.Retrieve(bad));
+  EXPECT_EQ(bad.GetMark(), 0);
+}
+
+TEST(Spherical, SphericalDegreesReader) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double lat, lon;
+    int64_t mark;
+  } cases[] = {
+      {"(12.5S, 7.25E)", true, -12.5, 7.25, 14},
+      {"  ( 12°30´N , 7°15´W ) rest", true, 12.5, -7.25, 22},
+      {"(1 2)", true, 1, 2, 5},
+      {"(12.5S, 7.25E", false, 0, 0, 0},
+      {"12.5S, 7.25E)", false, 0, 0, 0},
+      {"(-12.5S, 7.25E)", false, 0, 0, 0},
+      {"(12.5S, x)", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ParserString text{UTF8String(c.text)};
+    SphericalDegrees p(0, 0, 5);
+    EXPECT_EQ(p.Retrieve(text), c.ok) << c.text;
+    EXPECT_EQ(p.latitude, c.lat) << c.text;
+    EXPECT_EQ(p.longitude, c.lon) << c.text;
+    EXPECT_EQ(p.height, 5) << c.text;
+    EXPECT_EQ(text.GetMark(), c.mark) << c.text;
+  }
+  // What Store writes reads back.
+  for (const SphericalDegrees& p : {SphericalDegrees(-12.5, 7.25), SphericalDegrees(45.123456, -179.75),
+                                    SphericalDegrees(-0.0, 180)}) {
+    ParserString text(p.Store());
+    SphericalDegrees q;
+    ASSERT_TRUE(q.Retrieve(text)) << p.Store().Units();
+    EXPECT_NEAR(q.latitude, p.latitude, 1e-12);
+    EXPECT_NEAR(q.longitude, p.longitude, 1e-12);
+    EXPECT_TRUE(text.EndOfMark());
+  }
 }
 
 TEST(Spherical, OutputHumanReal) {
