@@ -8,14 +8,16 @@
 #include "IntRange.h"
 
 struct ParameterVector {
-  IntRange<double, 0, Clusive, 1, Clusive> t;
+  UnitInterval t;
   Vector2 point;
 
-  ParameterVector() : t(0.0) {}
-  ParameterVector(IntRange<double, 0, Clusive, 1, Clusive> ti, Vector2 p) : t(ti), point(p) {}
+  ParameterVector() : t(0.0), point() {}
+  ParameterVector(UnitInterval it, const Vector2& ipoint) : t(it), point(ipoint) {}
+  ParameterVector(UnitInterval it, double x, double y) : t(it), point(x, y) {}
+
   bool IsNan() const { return point.IsNan(); }
-  bool operator==(const ParameterVector& o) const { return t.Value() == o.t.Value() && point == o.point; }
-  bool operator!=(const ParameterVector& o) const { return !(*this == o); }
+  bool operator==(const ParameterVector& p) const { return double(t) == double(p.t) && point == p.point; }
+  bool operator!=(const ParameterVector& p) const { return !(*this == p); }
 };
 
 // A run of samples in increasing t, and the runs of one curve in curve order.
