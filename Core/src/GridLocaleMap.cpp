@@ -61,7 +61,8 @@ Set::Set(const Cell& origin)
 Set::Set(const Cell& origin, HashType* overflow) : Set(origin) {
   fOverflow = overflow;
   if (fOverflow) {
-    fOverflow->clear();
+    // An empty set keeps its table, so that repeated walks allocate nothing.
+    if (!fOverflow->empty()) fOverflow->clear();
     fOverflow->resize(128);
   }
 }

@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -17,7 +20,36 @@ struct HashObj {
   std::size_t operator()(const Cell& cell) const;
 };
 
-typedef google::dense_hash_set<Cell, HashObj> HashType;
+// Allocates through operator new, so that a table that cannot be allocated raises
+// std::bad_alloc (the hash set's own allocator would hand back a null table).
+template <class T>
+struct CellAllocator {
+  typedef T value_type;
+  typedef T* pointer;
+  typedef const T* const_pointer;
+  typedef T& reference;
+  typedef const T& const_reference;
+  typedef std::size_t size_type;
+  typedef std::ptrdiff_t difference_type;
+  template <class U>
+  struct rebind {
+    typedef CellAllocator<U> other;
+  };
+
+  CellAllocator() {}
+  template <class U>
+  CellAllocator(const CellAllocator<U>&) {}
+  pointer allocate(size_type n) {
+    if (n > max_size()) throw std::bad_alloc();
+    return static_cast<pointer>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(pointer p, size_type) { ::operator delete(p); }
+  size_type max_size() const { return static_cast<size_type>(-1) / sizeof(T); }
+  bool operator==(const CellAllocator&) const { return true; }
+  bool operator!=(const CellAllocator&) const { return false; }
+};
+
+typedef google::dense_hash_set<Cell, HashObj, std::equal_to<Cell>, CellAllocator<Cell>> HashType;
 
 // The keys the hash set reserves for itself.
 const Cell kEmptyKey(INT_MIN, INT_MIN);

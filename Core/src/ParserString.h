@@ -8,7 +8,7 @@
 
 class ParserString {
  public:
-  explicit ParserString(const UTFString<UTF8StringTraits>& text);
+  ParserString(const UTFString<UTF8StringTraits>& text);
   virtual ~ParserString() = default;
 
   virtual void ResetMark();

@@ -20,6 +20,10 @@ double Ln1PlusX(double x);          // ln(1 + x)
 double Ln1PlusX1MinusX(double x);   // ln((1 + x)/(1 - x))
 double ExpXMinus1(double x);        // e^x - 1
 
+// The sine and cosine polynomials of the kernels (|t| <= pi/4), clamped to [-1, 1].
+double SineCalc(double t);
+double CosineCalc(double t);
+
 double Sin(Radians a);
 double Cos(Radians a);
 double Tan(Radians a);

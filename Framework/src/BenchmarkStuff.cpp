@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "SpecialFolders.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
 
@@ -21,11 +22,6 @@ class BenchmarkDestroyer {
 };
 BenchmarkDestroyer benchmarkDestroyer;
 
-void MakeFolders(const std::string& path) {
-  for (std::size_t i = 1; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-}
-
 }  // namespace
 
 void RegisterBenchmarkFunction(const char* name, BenchmarkFunction benchmark) {
@@ -38,19 +34,7 @@ const std::vector<Entry>& Registered() {
   return gBenchmarkFunctions ? *gBenchmarkFunctions : none;
 }
 
-std::string ReportFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string root;
-  if (config && *config) {
-    root = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    root = std::string(home ? home : "") + "/.config";
-  }
-  const std::string folder = root + "/Preferences/Orvelstrande/Varmolt/Version 3";
-  MakeFolders(folder);
-  return folder;
-}
+std::string ReportFolder() { return File::GetSpecialFolder(File::kUserPreferencesFolder).Units(); }
 
 void RunBenchmarksTo(const std::string& path, unsigned int pauseMs) {
   FILE* report = std::fopen(path.c_str(), "w");

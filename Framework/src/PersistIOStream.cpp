@@ -160,6 +160,156 @@ PersistIStream& operator>>(PersistIStream& is, ClassID& v) {
 }
 
 // ---------------------------------------------------------------------------
+// Compound values: one tag, then untagged components
+
+namespace {
+
+template <class Angle>
+void WriteAngle(PersistOStream& os, const Angle& v, uint16_t tag) {
+  os.WriteTypeTag(tag);
+  PersistTypedScope<PersistOStream> untyped(os, false);
+  os << v.Value();
+}
+
+template <class Angle>
+void ReadAngle(PersistIStream& is, Angle& v, uint16_t tag) {
+  is.ReadTypeTag(tag);
+  PersistTypedScope<PersistIStream> untyped(is, false);
+  double value;
+  is >> value;
+  v = Angle(value);
+}
+
+}  // namespace
+
+PersistOStream& operator<<(PersistOStream& os, const vrm::Latitude& v) {
+  WriteAngle(os, v, PersistTypes::kLatitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::Latitude& v) {
+  ReadAngle(is, v, PersistTypes::kLatitude);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const vrm::Longitude& v) {
+  WriteAngle(os, v, PersistTypes::kLongitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::Longitude& v) {
+  ReadAngle(is, v, PersistTypes::kLongitude);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLatitude& v) {
+  WriteAngle(os, v, PersistTypes::kDegreesLatitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLatitude& v) {
+  ReadAngle(is, v, PersistTypes::kDegreesLatitude);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLongitude& v) {
+  WriteAngle(os, v, PersistTypes::kDegreesLongitude);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLongitude& v) {
+  ReadAngle(is, v, PersistTypes::kDegreesLongitude);
+  return is;
+}
+
+namespace {
+
+template <std::size_t N>
+void WriteDoubles(PersistOStream& os, uint16_t tag, const double (&values)[N]) {
+  os.WriteTypeTag(tag);
+  PersistTypedScope<PersistOStream> untyped(os, false);
+  for (double v : values) os << v;
+}
+
+template <std::size_t N>
+void ReadDoubles(PersistIStream& is, uint16_t tag, double (&values)[N]) {
+  is.ReadTypeTag(tag);
+  PersistTypedScope<PersistIStream> untyped(is, false);
+  for (double& v : values) is >> v;
+}
+
+}  // namespace
+
+PersistOStream& operator<<(PersistOStream& os, const Vector2& v) {
+  WriteDoubles(os, PersistTypes::kVector2, {v.x, v.y});
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, Vector2& v) {
+  double d[2];
+  ReadDoubles(is, PersistTypes::kVector2, d);
+  v = Vector2(d[0], d[1]);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const Vector3& v) {
+  WriteDoubles(os, PersistTypes::kVector3, {v.x, v.y, v.z});
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, Vector3& v) {
+  double d[3];
+  ReadDoubles(is, PersistTypes::kVector3, d);
+  v = Vector3(d[0], d[1], d[2]);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const Rect2& v) {
+  WriteDoubles(os, PersistTypes::kRect2, {v.x0, v.y0, v.x1, v.y1});
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, Rect2& v) {
+  double d[4];
+  ReadDoubles(is, PersistTypes::kRect2, d);
+  v = Rect2(d[0], d[1], d[2], d[3]);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const Spherical& v) {
+  WriteDoubles(os, PersistTypes::kSpherical, {v.phi, v.lambda, v.height});
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, Spherical& v) {
+  double d[3];
+  ReadDoubles(is, PersistTypes::kSpherical, d);
+  v = Spherical(d[0], d[1], d[2]);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const SphericalDegrees& v) {
+  WriteDoubles(os, PersistTypes::kSphericalDegrees, {v.latitude, v.longitude, v.height});
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, SphericalDegrees& v) {
+  double d[3];
+  ReadDoubles(is, PersistTypes::kSphericalDegrees, d);
+  v = SphericalDegrees(d[0], d[1], d[2]);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const SphericalCycle& v) {
+  WriteDoubles(os, PersistTypes::kNone, {v.phi, v.lambda, v.height});
+  PersistTypedScope<PersistOStream> untyped(os, false);
+  os << static_cast<int>(v.cycle);
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, SphericalCycle& v) {
+  double d[3];
+  ReadDoubles(is, PersistTypes::kNone, d);
+  PersistTypedScope<PersistIStream> untyped(is, false);
+  int cycle;
+  is >> cycle;
+  v = SphericalCycle(Spherical(d[0], d[1], d[2]), cycle);
+  return is;
+}
+PersistOStream& operator<<(PersistOStream& os, const GraphicsMatrix& v) {
+  WriteDoubles(os, PersistTypes::kGraphicsMatrix, {v.a, v.b, v.c, v.d, v.tx, v.ty});
+  return os;
+}
+PersistIStream& operator>>(PersistIStream& is, GraphicsMatrix& v) {
+  double d[6];
+  ReadDoubles(is, PersistTypes::kGraphicsMatrix, d);
+  v = GraphicsMatrix(d[0], d[1], d[2], d[3], d[4], d[5]);
+  return is;
+}
+
+// ---------------------------------------------------------------------------
 // Strings
 
 namespace {
@@ -498,6 +648,16 @@ void TestRoundTripPersistTypes() {
   RoundTrip(false);
   RoundTrip(true);
   RoundTrip(ClassID("SomeRatherVeryLongClassIDNameForTestingPurposes"));
+  RoundTrip(Vector2(1.23, 4.56));
+  RoundTrip(Vector3(1.23, 4.56, 7.89));
+  RoundTrip(vrm::Latitude(1.0));
+  RoundTrip(vrm::Longitude(1.0));
+  RoundTrip(vrm::DegreesLatitude(1.0));
+  RoundTrip(vrm::DegreesLongitude(1.0));
+  RoundTrip(Spherical(1.23, 4.56, 0));
+  RoundTrip(SphericalDegrees(1.23, 4.56, 0));
+  RoundTrip(Rect2(1.23, 4.56, 7.89, 1.23));
+  RoundTrip(GraphicsMatrix(1, 2, 3, 4, 5, 6));
 
   const UTF8String hello("hello");
   UTF16String hello16;

@@ -12,9 +12,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "Coordinates.h"
 #include "File.h"
+#include "GraphicsMatrix.h"
 #include "PersistTypeID.h"
 #include "UTFString.h"
+#include "VrmBase.h"
 
 // ---------------------------------------------------------------------------
 // Version words and class identifiers
@@ -203,6 +206,30 @@ PersistIStream& operator>>(PersistIStream& is, UTF16String& v);
 PersistOStream& operator<<(PersistOStream& os, const UTF32String& v);
 PersistIStream& operator>>(PersistIStream& is, UTF32String& v);
 
+// Angles: their own tag, then the value as an untagged double.
+PersistOStream& operator<<(PersistOStream& os, const vrm::Latitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::Latitude& v);
+PersistOStream& operator<<(PersistOStream& os, const vrm::Longitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::Longitude& v);
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLatitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLatitude& v);
+PersistOStream& operator<<(PersistOStream& os, const vrm::DegreesLongitude& v);
+PersistIStream& operator>>(PersistIStream& is, vrm::DegreesLongitude& v);
+
+// Geometry values: their own tag, then the components as untagged values. A
+// SphericalCycle carries tag 0, the three doubles and the cycle.
+#define VRM_PERSIST_COMPOUND(TYPE)                                  \
+  PersistOStream& operator<<(PersistOStream& os, const TYPE& v);    \
+  PersistIStream& operator>>(PersistIStream& is, TYPE& v);
+VRM_PERSIST_COMPOUND(Vector2)
+VRM_PERSIST_COMPOUND(Vector3)
+VRM_PERSIST_COMPOUND(Rect2)
+VRM_PERSIST_COMPOUND(Spherical)
+VRM_PERSIST_COMPOUND(SphericalDegrees)
+VRM_PERSIST_COMPOUND(SphericalCycle)
+VRM_PERSIST_COMPOUND(GraphicsMatrix)
+#undef VRM_PERSIST_COMPOUND
+
 // Reads a version word and throws ThrowUnexpected unless it is the expected one.
 void ReadAndCheckVersion(PersistIStream& is, uint32_t expected = kPersistVersion3);
 
@@ -242,6 +269,18 @@ VRM_PERSIST_ELEMENT(bool, PersistTypes::kBool, false, 1)
 VRM_PERSIST_ELEMENT(UTF8String, PersistTypes::kUTF8String, true, 16)
 VRM_PERSIST_ELEMENT(UTF16String, PersistTypes::kUTF16String, true, 16)
 VRM_PERSIST_ELEMENT(UTF32String, PersistTypes::kUTF32String, true, 16)
+
+VRM_PERSIST_ELEMENT(vrm::Latitude, PersistTypes::kLatitude, true, 8)
+VRM_PERSIST_ELEMENT(vrm::Longitude, PersistTypes::kLongitude, true, 8)
+VRM_PERSIST_ELEMENT(vrm::DegreesLatitude, PersistTypes::kDegreesLatitude, true, 8)
+VRM_PERSIST_ELEMENT(vrm::DegreesLongitude, PersistTypes::kDegreesLongitude, true, 8)
+VRM_PERSIST_ELEMENT(Vector2, PersistTypes::kVector2, true, 16)
+VRM_PERSIST_ELEMENT(Vector3, PersistTypes::kVector3, true, 24)
+VRM_PERSIST_ELEMENT(Rect2, PersistTypes::kRect2, true, 32)
+VRM_PERSIST_ELEMENT(Spherical, PersistTypes::kSpherical, true, 24)
+VRM_PERSIST_ELEMENT(SphericalDegrees, PersistTypes::kSphericalDegrees, true, 24)
+VRM_PERSIST_ELEMENT(SphericalCycle, PersistTypes::kNone, true, 28)
+VRM_PERSIST_ELEMENT(GraphicsMatrix, PersistTypes::kGraphicsMatrix, true, 48)
 
 // ---------------------------------------------------------------------------
 // Standard containers

@@ -80,6 +80,27 @@ TEST(GraphicsMatrix, DecompositionRebuildsRandomMatrices) {
     m.SetComponents(sx, sy, sine, cosine, i % 2 ? k : 0, i % 2 ? 0 : k);
     ExpectRebuilds(m, 1e-9 * (1 + std::fabs(sy) + std::fabs(k) * sx));
   }
+  // Rotations next to the angles whose candidates count as degenerate.
+  for (double theta : {0.0005, -0.0005, vrm::piHalf - 0.0003, vrm::pi - 0.0002, -vrm::piHalf + 0.0004}) {
+    double sine, cosine;
+    vrm::SinCos(vrm::Radians(theta), &sine, &cosine);
+    for (int form = 0; form < 2; ++form) {
+      GraphicsMatrix m;
+      m.SetComponents(2, 3, sine, cosine, form ? 0 : 0.4, form ? 0.4 : 0);
+      ExpectRebuilds(m, 1e-9);
+    }
+  }
+}
+
+TEST(GraphicsMatrix, DecompositionSkipsCandidatesThatAreNotNumbers) {
+  // Only a shear along x fits: the form-A candidate angles are NaN and must not be taken.
+  const GraphicsMatrix m(0.97570584817351613, 1.1483038517882729, 1.8724901493949533, -1.4863271782394654, 0, 0);
+  double c[6];
+  m.GetComponents(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5]);
+  for (double v : c) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(c[4], 0);
+  EXPECT_NE(c[5], 0);
+  ExpectRebuilds(m, 1e-13);
 }
 
 TEST(GraphicsMatrix, DecompositionOfMatricesNoShearFits) {

@@ -26,6 +26,11 @@ TEST(GridLocale, SetSelfTestAndOverflowSet) {
   std::unique_ptr<GridLocale::HashType> h(GridLocale::Set::HashTypeFactory());
   EXPECT_EQ(h->bucket_count(), 131072u);
   EXPECT_TRUE(h->empty());
+  // An empty overflow set handed to a set keeps its table.
+  { GridLocale::Set s(Cell(0, 0), h.get()); }
+  EXPECT_EQ(h->bucket_count(), 131072u);
+  GridLocale::CellAllocator<Cell> allocator;
+  EXPECT_THROW(allocator.allocate(allocator.max_size() + 1), std::bad_alloc);
 }
 
 TEST(GridLocale, CellFromCoordinatesRefusesWhatHasNoCell) {

@@ -32,6 +32,11 @@ TEST(Elementary, ExactValues) {
   EXPECT_EQ(Sin(pi), 0.0);
   EXPECT_TRUE(std::isnan(Sin(Nan)));
   EXPECT_TRUE(std::isnan(Cos(Nan)));
+  EXPECT_TRUE(std::isnan(SineCalc(Nan)));
+  EXPECT_EQ(CosineCalc(0), 1.0);
+  // Too large for the reduction: NaN rather than an overflowing truncation.
+  EXPECT_TRUE(std::isnan(Sin(Infinity)));
+  EXPECT_TRUE(std::isnan(Cos(-1e20)));
 
   EXPECT_EQ(Tan(piHalf), Infinity);
   EXPECT_EQ(Tan(-piHalf), -Infinity);
@@ -212,6 +217,8 @@ TEST(Gamma, GivenValues) {
   EXPECT_NEAR(Beta(2, 3), 1.0 / 12, 1e-17);
   EXPECT_NEAR(Beta(50, 50.5) / 2.7999368184948694644e-31, 1, 1e-13);  // near-equal arguments
   EXPECT_NEAR(Beta(2, 40) * 1640, 1, 1e-14);                           // the ratio series
+  // Near-equal large arguments: the Binet logarithms are combined before they cancel.
+  EXPECT_NEAR(Beta(74.1, 71.8) / 5.0873062220911345383e-45, 1, 2e-14);
   EXPECT_EQ(FFactorial(5), 120.0);
   EXPECT_EQ(FFactorial(0), 1.0);
   EXPECT_THROW(FFactorial(-3), std::overflow_error);
@@ -278,4 +285,10 @@ TEST(TranscendentalSelfTests, RegisteredTestsPass) {
   EXPECT_EQ(names38[0], "exp2");
   EXPECT_EQ(names38[1], "vrm::Exp2");
   EXPECT_EQ(names38[37], "vrm::Atanh");
+  // A benchmark over arguments outside the function's domain still times normally.
+  for (const auto& b : benchmarks)
+    if (std::string(b.name) == "vrm::Acosh") {
+      const double seconds = b.benchmark();
+      EXPECT_TRUE(seconds >= 0 && seconds < 60) << seconds;
+    }
 }

@@ -167,6 +167,31 @@ TEST(PersistIOStream, ByteLayouts) {
        true,
        Cat({"04 00", kVersion, "09 00 0D 00 02 00 00 00 00 00 00 00 00",
             "03 00 00 00 9A 99 99 3E 04 00 00 00 CD CC CC 3E"})},
+      {"latitude", [](PersistOStream& os) { os << vrm::Latitude(1.0); }, true, "1E 00 00 00 00 00 00 00 F0 3F"},
+      {"longitude", [](PersistOStream& os) { os << vrm::Longitude(1.0); }, true, "1F 00 00 00 00 00 00 00 F0 3F"},
+      {"degrees latitude", [](PersistOStream& os) { os << vrm::DegreesLatitude(1.0); }, true,
+       "20 00 00 00 00 00 00 00 F0 3F"},
+      {"degrees longitude", [](PersistOStream& os) { os << vrm::DegreesLongitude(-2.0); }, true,
+       "21 00 00 00 00 00 00 00 00 C0"},
+      {"untyped latitude", [](PersistOStream& os) { os << vrm::Latitude(1.0); }, false, "00 00 00 00 00 00 F0 3F"},
+      {"vector2", [](PersistOStream& os) { os << Vector2(1.0, 2.0); }, true,
+       "13 00 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40"},
+      {"spherical cycle", [](PersistOStream& os) { os << SphericalCycle(Spherical(1.0, 2.0, -2.0), -2); }, true,
+       "00 00 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40 00 00 00 00 00 00 00 C0 FE FF FF FF"},
+      {"spherical", [](PersistOStream& os) { os << Spherical(1.0, 2.0); }, true,
+       "1B 00 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40 00 00 00 00 00 00 00 00"},
+      {"rect", [](PersistOStream& os) { os << Rect2(0, 1.0, 2.0, -2.0); }, true,
+       "14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40 00 00 00 00 00 00 00 C0"},
+      {"matrix", [](PersistOStream& os) { os << GraphicsMatrix(1, 0, 0, 1, 2, -2); }, true,
+       Cat({"22 00 00 00 00 00 00 00 F0 3F", std::string(32, '0'), "00 00 00 00 00 00 F0 3F",
+            "00 00 00 00 00 00 00 40 00 00 00 00 00 00 00 C0"})},
+      {"vector of points",
+       [](PersistOStream& os) {
+         PersistIOHelpers::SaveStandardContainer(os, std::vector<Vector2>{Vector2(1.0, 2.0)}, PersistTypeID(1));
+       },
+       true,
+       Cat({"01 00", kVersion, "13 00 01 00 00 00 00 00 00 00 01",
+            "13 00 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40"})},
       {"empty buffer", [](PersistOStream& os) { os << PersistMemIOBuffer(); }, true,
        Cat({"18 00", kVersion, "01 00", kVersion, "05 00 00 00 00 00 00 00 00 00 00"})},
       {"buffer of two bytes", [](PersistOStream& os) { os << Buffer({0xAB, 0x01}); }, true,
@@ -345,6 +370,19 @@ TEST(PersistIOStream, FailedReadsLeaveTargetsAndFlagConsistent) {
   EXPECT_TRUE(vs.IsTyped());
   EXPECT_EQ(v, (std::vector<UTF8String>{UTF8String("a"), UTF8String(), UTF8String()}));
 
+  // A compound value that runs short restores the flag too.
+  PersistMemIOBuffer shortAngle = Buffer(Hex("1E 00 00 00"));
+  PersistMemIStream as(shortAngle);
+  vrm::Latitude lat;
+  EXPECT_EQ(MessageOf([&] { as >> lat; }), "Read past end of memory stream");
+  EXPECT_TRUE(as.IsTyped());
+
+  PersistMemIOBuffer shortCycle = Buffer(Hex(Cat({"00 00", std::string(48, '0'), "01 00"})));
+  PersistMemIStream cs(shortCycle);
+  SphericalCycle cycle;
+  EXPECT_EQ(MessageOf([&] { cs >> cycle; }), "Read past end of memory stream");
+  EXPECT_TRUE(cs.IsTyped());
+
   // Dense elements are read with the typed flag cleared, and it comes back afterwards.
   PersistMemIOBuffer ints = Buffer(Hex(Cat({"01 00", kVersion, "09 00 02 00 00 00 00 00 00 00 00", "01 00 00 00"})));
   PersistMemIStream ds(ints);
@@ -376,6 +414,28 @@ TEST(PersistIOStream, UntypedRoundTripAndFlagHonoured) {
   EXPECT_EQ(w, words);
   EXPECT_EQ(f, flags);
   EXPECT_EQ(x, 2.5f);
+  EXPECT_TRUE(is.AtEnd());
+}
+
+TEST(PersistIOStream, GeometryRoundTrip) {
+  PersistMemIOBuffer buffer;
+  const SphericalCycle cycle(Spherical(0.5, 7.0, 12.0), -3);
+  const std::vector<Rect2> rects{Rect2(0, 1, 2, 3), Rect2(-1, -2, 5, 8)};
+  {
+    PersistMemOStream os(buffer);
+    os << cycle;
+    PersistIOHelpers::SaveStandardContainer(os, rects, PersistTypeID(1));
+  }
+  PersistMemIStream is(buffer);
+  SphericalCycle c;
+  std::vector<Rect2> r;
+  is >> c;
+  PersistIOHelpers::LoadStandardRandomAccessContainer(is, r, PersistTypeID(1));
+  EXPECT_EQ(c.phi, 0.5);
+  EXPECT_EQ(c.lambda, 7.0);  // not wrapped
+  EXPECT_EQ(c.height, 12.0);
+  EXPECT_EQ(c.cycle, -3);
+  EXPECT_EQ(r, rects);
   EXPECT_TRUE(is.AtEnd());
 }
 
@@ -586,4 +646,45 @@ TEST(PersistFileStreams, DiskRoundTripWithProgress) {
   EXPECT_EQ(MessageOf([&] { PersistIOHelpers::LoadStandardRandomAccessContainer(is, v, PersistTypeID(1)); }),
             "Input/output error (5)");
   File::Delete(path);
+}
+
+TEST(PersistIOStream, RoundTripBufferSizes) {
+  // Whole buffers of value and trailing char, as the registered round trips write them.
+  const std::vector<UTF8String> words{UTF8String("hello"), UTF8String("there")};
+  UTF16String hello16;
+  UTF32String hello32;
+  hello16.ConvertFrom(UTF8String("hello"));
+  hello32.ConvertFrom(UTF8String("hello"));
+  struct Row {
+    const char* what;
+    std::function<void(PersistOStream&)> write;
+    size_t size;
+  };
+  const Row rows[] = {
+      {"ClassID", [](PersistOStream& os) { os << ClassID("SomeRatherVeryLongClassIDNameForTestingPurposes"); }, 59},
+      {"Vector3", [](PersistOStream& os) { os << Vector3(1.23, 4.56, 7.89); }, 29},
+      {"SphericalDegrees", [](PersistOStream& os) { os << SphericalDegrees(1.23, 4.56, 0); }, 29},
+      {"UTF-8", [](PersistOStream& os) { os << UTF8String("hello"); }, 30},
+      {"UTF-16", [&](PersistOStream& os) { os << hello16; }, 35},
+      {"UTF-32", [&](PersistOStream& os) { os << hello32; }, 45},
+      {"vector of strings", [&](PersistOStream& os) { PersistIOHelpers::SaveStandardContainer(os, words, PersistTypeID(1)); }, 76},
+      {"set of int", [](PersistOStream& os) { PersistIOHelpers::SaveStandardContainer(os, std::set<int>{7, 5}, PersistTypeID(3)); }, 30},
+      {"map of strings",
+       [](PersistOStream& os) {
+         PersistIOHelpers::SaveStandardAssociativeContainer(
+             os,
+             std::map<UTF8String, UTF8String>{{UTF8String("Maps are drawn by hand"), UTF8String("with care and paper")},
+                                              {UTF8String("Foxes run across the field"), UTF8String("in the night")}},
+             PersistTypeID(4));
+       },
+       191},
+  };
+  for (const Row& r : rows) {
+    const auto bytes = Written([&](PersistOStream& os) {
+      r.write(os);
+      os << 't';
+    });
+    EXPECT_EQ(bytes.size(), r.size) << r.what;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 3, bytes.end()), Hex("05 00 74")) << r.what;
+  }
 }

@@ -1,0 +1,340 @@
+#include "Preferences.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "ErrorMessages.h"
+#include "File.h"
+#include "Formatting.h"
+#include "SpecialFolders.h"
+
+namespace {
+
+const uint32_t kRecordVersion = 0x03000000;
+const uint32_t kFileVersion = 0x03000000;
+const uint32_t kStoreVersion = 0x03000001;
+const std::size_t kFileBufferSize = 65536;
+
+const char* const kInUse = "Can't modify PreferenceStore while in use.";
+
+}  // namespace
+
+void PreferenceValueTraits<std::vector<UTF8String>>::Write(PersistOStream& s, const std::vector<UTF8String>& value) {
+  PersistTypeID kind(1);
+  PersistIOHelpers::SaveStandardContainer(s, value, kind);
+}
+void PreferenceValueTraits<std::vector<UTF8String>>::Read(PersistIStream& s, std::vector<UTF8String>& value) {
+  PersistTypeID kind(1);
+  PersistIOHelpers::LoadStandardRandomAccessContainer(s, value, kind);
+}
+void PreferenceValueTraits<std::deque<UTF8String>>::Write(PersistOStream& s, const std::deque<UTF8String>& value) {
+  PersistTypeID kind(2);
+  PersistIOHelpers::SaveStandardContainer(s, value, kind);
+}
+void PreferenceValueTraits<std::deque<UTF8String>>::Read(PersistIStream& s, std::deque<UTF8String>& value) {
+  PersistTypeID kind(2);
+  PersistIOHelpers::LoadStandardRandomAccessContainer(s, value, kind);
+}
+void PreferenceValueTraits<std::vector<unsigned int>>::Write(PersistOStream& s,
+                                                             const std::vector<unsigned int>& value) {
+  PersistTypeID kind(1);
+  PersistIOHelpers::SaveStandardContainer(s, value, kind);
+}
+void PreferenceValueTraits<std::vector<unsigned int>>::Read(PersistIStream& s, std::vector<unsigned int>& value) {
+  PersistTypeID kind(1);
+  PersistIOHelpers::LoadStandardRandomAccessContainer(s, value, kind);
+}
+
+PreferenceStore::PreferenceStore() = default;
+PreferenceStore::~PreferenceStore() = default;
+
+void PreferenceStore::ThrowIfInUse() const {
+  if (fInsideCount != 0) throw Formatting::Exception(kInUse);
+}
+
+void PreferenceStore::PersistTo(PersistOStream& stream) {
+  recursive_mutex::scoped_lock lock(fMutex);
+  stream << PersistObjectVersion(kStoreVersion);
+  PersistTypeID kind(4);
+  PersistIOHelpers::SaveStandardAssociativeContainer(stream, fValues, kind);
+  fDirty = false;
+}
+
+void PreferenceStore::InitializeFrom(PersistIStream& stream) {
+  recursive_mutex::scoped_lock lock(fMutex);
+  ThrowIfInUse();
+  PersistObjectVersion version;
+  stream >> version;
+  if (version != PersistObjectVersion(kStoreVersion)) version.ThrowUnexpected();
+  std::map<UTF8String, PersistMemIOBuffer> values;
+  PersistTypeID kind(4);
+  PersistIOHelpers::LoadStandardAssociativeContainer(stream, values, kind);
+  fValues.swap(values);
+}
+
+void PreferenceStore::SetInternal(const UTF8String& key, const PersistMemIOBuffer& record) {
+  recursive_mutex::scoped_lock lock(fMutex);
+  ThrowIfInUse();
+  fValues[key] = record;
+  fDirty = true;
+}
+
+bool PreferenceStore::GetInternal(const UTF8String& key, PersistMemIOBuffer& record) const {
+  recursive_mutex::scoped_lock lock(fMutex);
+  auto found = fValues.find(key);
+  if (found == fValues.end()) return false;
+  record = found->second;
+  return true;
+}
+
+bool PreferenceStore::IsDirty() const {
+  recursive_mutex::scoped_lock lock(fMutex);
+  return fDirty;
+}
+
+void MarkPreferenceStoreDirty(PreferenceStore& store) {
+  recursive_mutex::scoped_lock lock(store.fMutex);
+  store.fDirty = true;
+}
+
+PreferenceStore::InsideGuard::InsideGuard(const PreferenceStore& store, bool) : fStore(store) {
+  fStore.fMutex.acquire();
+  ++fStore.fInsideCount;
+}
+
+PreferenceStore::InsideGuard::InsideGuard(PreferenceStore& store, bool modify) : fStore(store) {
+  fStore.fMutex.acquire();
+  if (modify && fStore.fInsideCount != 0) {
+    fStore.fMutex.release();
+    throw Formatting::Exception(kInUse);
+  }
+  ++fStore.fInsideCount;
+}
+
+PreferenceStore::InsideGuard::~InsideGuard() {
+  --fStore.fInsideCount;
+  fStore.fMutex.release();
+}
+
+namespace Preferences {
+namespace {
+
+struct DefaultState {
+  recursive_mutex lock;  // guards store
+  std::shared_ptr<PreferenceStore> store;
+  // The file at DefaultFilename could not be read; it is kept aside when replaced.
+  std::atomic<bool> fileUnreadable{false};
+};
+
+DefaultState& State() {
+  static DefaultState* state = new DefaultState;  // lives to the process's end
+  return *state;
+}
+
+// Makes the bytes of a closed file durable; false when the file cannot be opened.
+bool SyncFile(const UTF8String& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+// Writes the store to a new file in path's folder and renames it over path, so that
+// a failure at any point leaves the old file as it was. When keepAside is not empty,
+// an existing file at path is renamed there first.
+void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path,
+                    const UTF8String& keepAside) {
+  UTF8String folder;
+  if (!File::GetParentOf(path, folder)) folder = path.size() > 0 && path[0] == '/' ? UTF8String("/") : UTF8String(".");
+  std::shared_ptr<File::IFileAccess> file = File::OpenNewTemporary(folder, File::NameWithoutPath(path));
+  const UTF8String temporary = file->GetName();
+  try {
+    uint64_t written = 0;
+    {
+      PersistFileOStream stream(file, true, kFileBufferSize);
+      stream << PersistObjectVersion(kFileVersion);
+      store->PersistTo(stream);
+      stream.Flush();
+      written = file->GetPointer();
+    }
+    file.reset();  // closes the file, flushing what the C library still holds
+    struct stat info;
+    if (stat(temporary.c_str(), &info) != 0) throw File::CreatePOSIXException(errno);
+    if (static_cast<uint64_t>(info.st_size) != written || !SyncFile(temporary))
+      throw File::CreatePOSIXException(errno ? errno : EIO);
+    if (!keepAside.empty() && File::Exist(path)) File::Rename(path, keepAside);
+    File::Rename(temporary, path);
+  } catch (...) {
+    file.reset();
+    unlink(temporary.c_str());
+    MarkPreferenceStoreDirty(*store);
+    throw;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<PreferenceStore> Default() {
+  DefaultState& state = State();
+  recursive_mutex::scoped_lock lock(state.lock);
+  if (!state.store) CreateDefault();
+  return state.store;
+}
+
+void CreateDefault() {
+  DefaultState& state = State();
+  recursive_mutex::scoped_lock lock(state.lock);
+  state.store = std::make_shared<PreferenceStore>();
+  try {
+    ReadDefault();
+  } catch (const cancel_exception&) {
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+  } catch (...) {
+    ErrorMessages::Pending::PostUnknownException();
+  }
+}
+
+void ReadDefault() {
+  const UTF8String path = DefaultFilename();
+  if (!File::Exist(path)) return;
+  std::shared_ptr<PreferenceStore> store;
+  try {
+    store = ReadFromFile(path);
+  } catch (const cancel_exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The file stays where it is: a newer version's or a damaged file is not ours to delete.
+    State().fileUnreadable.store(true);
+    throw Formatting::Exception(UTF8String("Error reading default preferences file:  ^1"),
+                                ErrorMessages::StringFromException(e));
+  }
+  DefaultState& state = State();
+  recursive_mutex::scoped_lock lock(state.lock);
+  state.fileUnreadable.store(false);
+  state.store = store;
+}
+
+void WriteDefaultIfDirty() {
+  try {
+    std::shared_ptr<PreferenceStore> store = Default();
+    if (!store->IsDirty()) return;
+    try {
+      DefaultState& state = State();
+      const bool keepAside = state.fileUnreadable.load();
+      WriteReplacing(store, DefaultFilename(), keepAside ? UnreadableFilename() : UTF8String());
+      if (keepAside) state.fileUnreadable.store(false);
+    } catch (const cancel_exception&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw Formatting::Exception(UTF8String("Error writing default preferences file:  ^1"),
+                                  ErrorMessages::StringFromException(e));
+    }
+  } catch (const cancel_exception&) {
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+  } catch (...) {
+    ErrorMessages::Pending::PostUnknownException();
+  }
+}
+
+std::shared_ptr<PreferenceStore> ReadFromFile(const UTF8String& path) {
+  std::shared_ptr<File::IFileAccess> file = File::Open(path, File::kReadOnly);
+  PersistFileIStream stream(file, false, kFileBufferSize);
+  PersistObjectVersion version;
+  stream >> version;
+  if (version != PersistObjectVersion(kFileVersion)) version.ThrowUnexpected();
+  std::shared_ptr<PreferenceStore> store = std::make_shared<PreferenceStore>();
+  store->InitializeFrom(stream);
+  return store;
+}
+
+void WriteToFile(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path) {
+  WriteReplacing(store, path, UTF8String());
+}
+
+UTF8String DefaultFilename() {
+  return File::Concat(File::GetSpecialFolder(File::kUserPreferencesFolder), UTF8String("Varmolt Preferences"));
+}
+
+UTF8String UnreadableFilename() { return DefaultFilename() + " (unreadable)"; }
+
+}  // namespace Preferences
+
+namespace VrmPrefs {
+
+bool GetUseCustomTempFolder() { return Preferences::Default()->Get<bool>("useCustomTempFolder", false); }
+void SetUseCustomTempFolder(bool use) { Preferences::Default()->Set<bool>("useCustomTempFolder", use); }
+UTF8String GetCustomTempFolderPath() {
+  return Preferences::Default()->Get<UTF8String>("customTempFolderPath", UTF8String());
+}
+bool GetUseCustomResolution() { return Preferences::Default()->Get<bool>("useCustomResolution", true); }
+double GetCustomResolution() { return Preferences::Default()->Get<double>("customResolution", 1.0); }
+unsigned int GetDefaultUnitOfMeasure() {
+  return Preferences::Default()->Get<unsigned int>("defaultUnitOfMeasure", kMillimeters);
+}
+unsigned int GetLastExportFormatIndex() {
+  return Preferences::Default()->Get<unsigned int>("lastExportFormatIndex", 0);
+}
+void SetLastExportFormatIndex(unsigned int index) {
+  Preferences::Default()->Set<unsigned int>("lastExportFormatIndex", index);
+}
+
+double PointsPerUnitOfMeasure(unsigned int unit) {
+  switch (unit) {
+    case kCentimeters:
+      return 28.346456692913385;
+    case kInches:
+      return 72.0;
+    case kPoints:
+      return 1.0;
+    default:
+      return 2.834645669291339;
+  }
+}
+
+namespace {
+
+UTF8String NumberAndName(double value, const char* singular, const char* plural) {
+  const UTF8String number = AsUTF8String(value);
+  return number + " " + (number.Units() == "1" ? singular : plural);
+}
+
+}  // namespace
+
+UTF8String UserDistanceString(double points) {
+  const unsigned int unit = GetDefaultUnitOfMeasure();
+  const double value = points / PointsPerUnitOfMeasure(unit);
+  switch (unit) {
+    case kCentimeters:
+      return NumberAndName(value, "cm", "cm");
+    case kInches:
+      return NumberAndName(value, "inch", "inches");
+    case kPoints:
+      return NumberAndName(value, "point", "points");
+    default:
+      return NumberAndName(value, "mm", "mm");
+  }
+}
+
+UTF8String UserResolutionString(double pixelsPerPoint) {
+  const unsigned int unit = GetDefaultUnitOfMeasure();
+  const double value = pixelsPerPoint * PointsPerUnitOfMeasure(unit);
+  switch (unit) {
+    case kCentimeters:
+      return NumberAndName(value, "pixel/cm", "pixels/cm");
+    case kInches:
+      return NumberAndName(value, "pixel/inch", "pixels/inch");
+    case kPoints:
+      return NumberAndName(value, "pixel/point", "pixels/point");
+    default:
+      return NumberAndName(value, "pixel/mm", "pixels/mm");
+  }
+}
+
+}  // namespace VrmPrefs
