@@ -201,8 +201,8 @@ class vrm_thread_local {
   ~vrm_thread_local() { pthread_key_delete(fKey); }
   vrm_thread_local(const vrm_thread_local&) = delete;
   vrm_thread_local& operator=(const vrm_thread_local&) = delete;
-  T get() const { return reinterpret_cast<T>(pthread_getspecific(fKey)); }
-  void set(T value) { pthread_setspecific(fKey, reinterpret_cast<const void*>(value)); }
+  T get() const { return (T)(pthread_getspecific(fKey)); }
+  void set(T value) { pthread_setspecific(fKey, (const void*)(value)); }
 
  private:
   thread_local_index fKey;

@@ -3,6 +3,7 @@
 // checks and test data that the tests share.
 #include <cstddef>
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -14,21 +15,32 @@ typedef void (*TestFunction)();
 struct Entry {
   const char* name;
   TestFunction test;
+  const char* file;  // registering source file, from "Core/src/" or "Framework/src/" on
 };
-void RegisterTestFunction(const char* name, TestFunction test);
+void RegisterTestFunction(const char* name, TestFunction test, const char* file = nullptr);
 // Runs every test in byte-wise name order, posting "Test ^1 failed: ^2" for each failure.
 void RunTests();
 // Like RunTests, but returns the number of failures and (when given) appends the
 // posted texts; runs only tests whose name equals `only` when that is non-null.
 std::size_t RunTestsCounting(std::vector<std::string>* failures = nullptr, const char* only = nullptr);
+// As RunTestsCounting, telling the observer of each failure; returns the number of tests run.
+std::size_t RunTestsObserved(const char* only, void (*observer)(const Entry&, const std::string&), std::size_t* failed);
+// Runs the tests (or those named `only`), prints "FAILED: name (file)" for each failure
+// and the closing line "N passed, N failed"; returns 0 when tests ran and all passed.
+int RunFromCommandLine(const char* only);
 [[noreturn]] void Fail(const char* text);
 const std::vector<Entry>& Registered();  // in registration order until the first run
 bool IsRegistered(const char* name);
 
 // Registers a test from a static initialiser: static TestCollector::Registrar r("TestX", &TestX);
 struct Registrar {
-  Registrar(const char* name, TestFunction test) { RegisterTestFunction(name, test); }
+  Registrar(const char* name, TestFunction test,
+            const std::source_location where = std::source_location::current()) {
+    RegisterTestFunction(name, test, VrmSourcePath(where.file_name()));
+  }
 };
+// Called for each failure by RunTestsCounting: the registered entry and the posted text.
+typedef void (*FailureObserver)(const Entry& entry, const std::string& text);
 }  // namespace TestCollector
 
 namespace BenchmarkCollector {
@@ -40,6 +52,8 @@ struct Entry {
 void RegisterBenchmarkFunction(const char* name, BenchmarkFunction benchmark);
 // Writes "benchmarks.txt" in the user's preferences folder.
 void RunBenchmarks();
+// The user's preferences folder, created when missing.
+std::string ReportFolder();
 // Runs every benchmark after a pause of pauseMs and writes the report to path.
 void RunBenchmarksTo(const std::string& path, unsigned int pauseMs = 2000);
 const std::vector<Entry>& Registered();

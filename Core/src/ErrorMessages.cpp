@@ -1,0 +1,108 @@
+#include "ErrorMessages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <new>
+
+#include "Platform.h"
+#include "ThreadStuff.h"
+
+namespace ErrorMessages {
+
+UTF8String StringFromException(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return UTF8String("Out of memory");
+  const char* what = e.what();
+  if (what && *what) return UTF8String(what);
+  return UTF8String("Unknown exception");
+}
+
+namespace Pending {
+namespace {
+
+struct PendingMessageQueue {
+  mutex lock;
+  std::list<UTF8String> texts;
+};
+
+PendingMessageQueue& Queue() {
+  static PendingMessageQueue* queue = new PendingMessageQueue;  // lives to the process's end
+  return *queue;
+}
+
+}  // namespace
+
+void Post(const UTF8String& text) noexcept {
+  try {
+    PendingMessageQueue& q = Queue();
+    {
+      mutex::scoped_lock lock(q.lock);
+      q.texts.push_back(text);
+      std::printf("ERROR!  %s\n", text.c_str());
+      std::fflush(stdout);
+    }
+    PlatformSpecificPostOperation();
+  } catch (...) {
+  }
+}
+
+void PostException(const std::exception& e) noexcept {
+  try {
+    Post(StringFromException(e));
+  } catch (...) {
+  }
+}
+
+void PostUnknownException() noexcept {
+  try {
+    Post(UTF8String("Unknown exception (not a std::exception)"));
+  } catch (...) {
+  }
+}
+
+bool Empty() {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  return q.texts.empty();
+}
+
+bool GetAndRemoveNext(UTF8String& text) {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  if (q.texts.empty()) return false;
+  text = q.texts.front();
+  q.texts.pop_front();
+  return true;
+}
+
+void RemoveOccurrencesOf(const UTF8String& text) {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  q.texts.remove_if([&](const UTF8String& t) { return t.Units() == text.Units(); });
+}
+
+void PlatformSpecificPostOperation() { Platform::SchedulePendingErrorDrain(); }
+
+}  // namespace Pending
+
+void FatalErrorExit(const UTF8String& text) {
+  Platform::Alert alert;
+  alert.title = "Fatal Error";
+  alert.message = "Fatal Error - Varmolt will quit";
+  alert.information = text;
+  alert.buttons = {"OK"};
+  alert.critical = true;
+  try {
+    Platform::RunAlert(alert);
+  } catch (...) {
+  }
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);  // a fatal error never ends the process as a success
+}
+
+}  // namespace ErrorMessages
+
+void WriteToConsole(const char* text) {
+  std::printf("%s\n", text);
+  std::fflush(stdout);
+}

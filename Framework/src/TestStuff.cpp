@@ -1,0 +1,114 @@
+#include "TestStuff.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ErrorMessages.h"
+#include "Formatting.h"
+
+namespace TestCollector {
+namespace {
+
+std::vector<Entry>* gTestFunctions = nullptr;  // created by the first registration, never freed
+
+struct TestFunctionSorter {
+  bool operator()(const Entry& a, const Entry& b) const { return std::strcmp(a.name, b.name) < 0; }
+};
+
+void CollectFailure(const Entry&, const std::string&) {}
+
+}  // namespace
+
+void RegisterTestFunction(const char* name, TestFunction test, const char* file) {
+  if (!gTestFunctions) gTestFunctions = new std::vector<Entry>;
+  gTestFunctions->push_back(Entry{name, test, file});
+}
+
+const std::vector<Entry>& Registered() {
+  static const std::vector<Entry> none;
+  return gTestFunctions ? *gTestFunctions : none;
+}
+
+bool IsRegistered(const char* name) {
+  for (const Entry& e : Registered())
+    if (std::strcmp(e.name, name) == 0) return true;
+  return false;
+}
+
+void Fail(const char* text) { throw Formatting::Exception(text); }
+
+std::size_t RunTestsObserved(const char* only, void (*observer)(const Entry&, const std::string&),
+                             std::size_t* failed) {
+  std::size_t run = 0, failures = 0;
+  if (!gTestFunctions) {
+    if (failed) *failed = 0;
+    return 0;
+  }
+  std::sort(gTestFunctions->begin(), gTestFunctions->end(), TestFunctionSorter());
+  for (const Entry& entry : *gTestFunctions) {
+    if (only && std::strcmp(only, entry.name) != 0) continue;
+    ++run;
+    UTF8String text;
+    try {
+      entry.test();
+      continue;
+    } catch (const std::exception& e) {
+      text = Formatting::Substitute("Test ^1 failed: ^2", entry.name, ErrorMessages::StringFromException(e));
+    } catch (...) {
+      text = Formatting::Substitute("Test ^1 failed: Threw non-std::exception", entry.name);
+    }
+    ++failures;
+    ErrorMessages::Pending::Post(text);
+    if (observer) observer(entry, text.Units());
+  }
+  if (failed) *failed = failures;
+  return run;
+}
+
+std::size_t RunTestsCounting(std::vector<std::string>* failures, const char* only) {
+  static thread_local std::vector<std::string>* sink = nullptr;
+  sink = failures;
+  std::size_t failed = 0;
+  RunTestsObserved(only, [](const Entry&, const std::string& text) {
+    if (sink) sink->push_back(text);
+  }, &failed);
+  sink = nullptr;
+  return failed;
+}
+
+int RunFromCommandLine(const char* only) {
+  std::size_t failed = 0;
+  const std::size_t run = RunTestsObserved(only, [](const Entry& entry, const std::string&) {
+    std::printf("FAILED: %s (%s)\n", entry.name, entry.file ? entry.file : "?");
+    std::fflush(stdout);
+  }, &failed);
+  std::printf("%zu passed, %zu failed\n", run - failed, failed);
+  std::fflush(stdout);
+  return failed == 0 && run > 0 ? 0 : 1;
+}
+
+void RunTests() { RunTestsObserved(nullptr, &CollectFailure, nullptr); }
+
+}  // namespace TestCollector
+
+void RandomTestData::RandomFill(void* buffer, std::size_t length) {
+  unsigned char* p = static_cast<unsigned char*>(buffer);
+  while (length > 0 && reinterpret_cast<std::uintptr_t>(p) % 4 != 0) {
+    *p++ = static_cast<unsigned char>(RandomUint32());
+    --length;
+  }
+  while (length >= 4) {
+    const uint32_t v = RandomUint32();
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+    p += 4;
+    length -= 4;
+  }
+  while (length > 0) {
+    *p++ = static_cast<unsigned char>(RandomUint32());
+    --length;
+  }
+}

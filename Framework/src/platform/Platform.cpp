@@ -1,0 +1,271 @@
+#include "Platform.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "ErrorMessages.h"
+
+namespace Platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timer {
+  double interval;
+  bool repeats;
+  Clock::time_point due;
+  std::function<void()> fire;
+};
+
+struct MainLoop {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> posted;
+  std::map<int, Timer> timers;
+  int nextTimer = 1;
+  bool quit = false;
+  bool running = false;
+};
+
+MainLoop& Loop() {
+  static MainLoop* loop = new MainLoop;  // lives to the process's end
+  return *loop;
+}
+
+pthread_t gMainThread = pthread_self();  // the thread that runs the static initialisers
+bool gModalUp = false;
+bool gDraining = false;
+int gHeadlessAnswer = -1;
+
+std::mutex& ShownLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<Alert>& Shown() {
+  static std::vector<Alert> shown;
+  return shown;
+}
+
+// Runs one ready call or due timer; false when nothing was ready.
+bool RunOne(std::unique_lock<std::mutex>& held) {
+  MainLoop& loop = Loop();
+  if (!loop.posted.empty()) {
+    std::function<void()> call = std::move(loop.posted.front());
+    loop.posted.pop_front();
+    held.unlock();
+    try {
+      call();
+    } catch (...) {
+    }
+    held.lock();
+    return true;
+  }
+  if (gModalUp) return false;  // default-mode timers do not fire under a modal window
+  const Clock::time_point now = Clock::now();
+  for (auto it = loop.timers.begin(); it != loop.timers.end(); ++it) {
+    if (it->second.due > now) continue;
+    const int id = it->first;
+    std::function<void()> fire = it->second.fire;
+    if (it->second.repeats)
+      it->second.due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(it->second.interval));
+    else
+      loop.timers.erase(it);
+    held.unlock();
+    try {
+      fire();
+    } catch (...) {
+    }
+    held.lock();
+    (void)id;
+    return true;
+  }
+  return false;
+}
+
+Clock::time_point NextDue(const Clock::time_point& limit) {
+  Clock::time_point next = limit;
+  if (gModalUp) return next;
+  for (auto& [id, t] : Loop().timers)
+    if (t.due < next) next = t.due;
+  return next;
+}
+
+}  // namespace
+
+bool IsMainThread() { return pthread_equal(pthread_self(), gMainThread) != 0; }
+void SetMainThreadToCurrent() { gMainThread = pthread_self(); }
+
+bool IsInteractive() {
+  const char* ci = std::getenv("CI");
+  if (ci && *ci) return false;
+  return isatty(STDIN_FILENO) == 1;
+}
+
+bool DebuggerAttached() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
+  return false;
+}
+
+void PostToMainThread(std::function<void()> call) {
+  MainLoop& loop = Loop();
+  {
+    std::lock_guard<std::mutex> guard(loop.lock);
+    loop.posted.push_back(std::move(call));
+  }
+  loop.wake.notify_all();
+}
+
+void RunOnMainThreadAndWait(const std::function<void()>& fn) {
+  if (IsMainThread() || !Loop().running) {
+    fn();
+    return;
+  }
+  std::mutex m;
+  std::condition_variable done;
+  bool finished = false;
+  PostToMainThread([&] {
+    try {
+      fn();
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> guard(m);
+    finished = true;
+    done.notify_all();
+  });
+  std::unique_lock<std::mutex> held(m);
+  done.wait(held, [&] { return finished; });
+}
+
+int AddTimer(double intervalSeconds, bool repeats, std::function<void()> fire) {
+  MainLoop& loop = Loop();
+  std::lock_guard<std::mutex> guard(loop.lock);
+  const int id = loop.nextTimer++;
+  const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
+  loop.timers[id] = Timer{intervalSeconds, repeats, Clock::now() + delay, std::move(fire)};
+  loop.wake.notify_all();
+  return id;
+}
+
+void RemoveTimer(int timer) {
+  MainLoop& loop = Loop();
+  std::lock_guard<std::mutex> guard(loop.lock);
+  loop.timers.erase(timer);
+}
+
+void RunMainLoopFor(double seconds) {
+  MainLoop& loop = Loop();
+  const Clock::time_point limit =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  std::unique_lock<std::mutex> held(loop.lock);
+  const bool wasRunning = loop.running;
+  loop.running = true;
+  loop.quit = false;
+  for (;;) {
+    while (RunOne(held)) {
+      if (loop.quit) break;
+    }
+    if (loop.quit || Clock::now() >= limit) break;
+    loop.wake.wait_until(held, NextDue(limit));
+  }
+  loop.running = wasRunning;
+}
+
+void RunMainLoop() {
+  MainLoop& loop = Loop();
+  std::unique_lock<std::mutex> held(loop.lock);
+  loop.running = true;
+  loop.quit = false;
+  while (!loop.quit) {
+    while (!loop.quit && RunOne(held)) {
+    }
+    if (loop.quit) break;
+    loop.wake.wait_until(held, NextDue(Clock::now() + std::chrono::seconds(1)));
+  }
+  loop.running = false;
+}
+
+void QuitMainLoop() {
+  MainLoop& loop = Loop();
+  {
+    std::lock_guard<std::mutex> guard(loop.lock);
+    loop.quit = true;
+  }
+  loop.wake.notify_all();
+}
+
+bool IsModalWindowUp() { return gModalUp; }
+void SetModalWindowUp(bool up) { gModalUp = up; }
+
+void SetHeadlessAlertAnswer(int index) { gHeadlessAnswer = index; }
+
+std::vector<Alert> TakeShownAlerts() {
+  std::lock_guard<std::mutex> guard(ShownLock());
+  std::vector<Alert> out;
+  out.swap(Shown());
+  return out;
+}
+
+int RunAlert(const Alert& alert) {
+  {
+    std::lock_guard<std::mutex> guard(ShownLock());
+    Shown().push_back(alert);
+  }
+  std::fprintf(stderr, "\n[%s] %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
+               alert.information.empty() ? "" : "\n  ", alert.information.c_str());
+  const int count = static_cast<int>(alert.buttons.size());
+  if (count == 0) return 0;
+  if (!IsInteractive()) {
+    const int answer = gHeadlessAnswer >= 0 && gHeadlessAnswer < count ? gHeadlessAnswer : count - 1;
+    return answer;
+  }
+  // A blocking prompt on the terminal, with the alert's choices.
+  for (;;) {
+    for (int i = 0; i < count; ++i) std::fprintf(stderr, "  %d) %s\n", i + 1, alert.buttons[i].c_str());
+    std::fprintf(stderr, "Choose [1]: ");
+    std::fflush(stderr);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) return 0;
+    if (line[0] == '\n') return 0;
+    const int choice = std::atoi(line);
+    if (choice >= 1 && choice <= count) return choice - 1;
+  }
+}
+
+void SchedulePendingErrorDrain() { PostToMainThread([] { DrainPendingErrorsNow(); }); }
+
+void DrainPendingErrorsNow() {
+  if (gModalUp || gDraining) return;
+  gDraining = true;
+  try {
+    UTF8String text;
+    while (ErrorMessages::Pending::GetAndRemoveNext(text)) {
+      Alert alert;
+      alert.title = "Error";
+      alert.message = text;
+      alert.buttons = {"OK"};
+      gModalUp = true;
+      RunAlert(alert);
+      gModalUp = false;
+      ErrorMessages::Pending::RemoveOccurrencesOf(text);
+    }
+  } catch (...) {
+    gModalUp = false;
+  }
+  gDraining = false;
+}
+
+}  // namespace Platform

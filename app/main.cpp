@@ -1,0 +1,59 @@
+// The program's entry point. Until the application shell exists, the command line
+// stands in for the hidden Test menu.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "ErrorMessages.h"
+#include "Platform.h"
+#include "TestStuff.h"
+#include "ThreadStuff.h"
+
+namespace {
+
+void Usage() {
+  std::printf(
+      "usage: varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
+      "       varmolt benchmark [FILE]   run the benchmarks and write their report\n");
+}
+
+int RunTests(const char* only) {
+  const int status = TestCollector::RunFromCommandLine(only);
+  Platform::RunMainLoopFor(0);  // show what was posted, as the main thread's drain would
+  return status;
+}
+
+int RunBenchmarks(const char* path) {
+  if (path)
+    BenchmarkCollector::RunBenchmarksTo(path, 2000);
+  else
+    BenchmarkCollector::RunBenchmarks();
+  std::printf("%zu benchmarks written to %s\n", BenchmarkCollector::Registered().size(),
+              path ? path : (BenchmarkCollector::ReportFolder() + "/benchmarks.txt").c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Platform::SetMainThreadToCurrent();
+  if (argc < 2) {
+    Usage();
+    return 0;
+  }
+  try {
+    if (std::strcmp(argv[1], "test") == 0) return RunTests(argc > 2 ? argv[2] : nullptr);
+    if (std::strcmp(argv[1], "benchmark") == 0) return RunBenchmarks(argc > 2 ? argv[2] : nullptr);
+  } catch (const cancel_exception&) {
+    return 1;
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+    return 1;
+  } catch (...) {
+    ErrorMessages::Pending::PostUnknownException();
+    return 1;
+  }
+  Usage();
+  return 2;
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "ErrorMessages.h"
+#include "Platform.h"
+#include "VrmAssert.h"
+
+namespace {
+
+struct EmptyWhat : std::exception {
+  const char* what() const noexcept override { return ""; }
+};
+
+void DrainQueue() {
+  UTF8String t;
+  while (ErrorMessages::Pending::GetAndRemoveNext(t)) {
+  }
+  Platform::RunMainLoopFor(0);
+  Platform::TakeShownAlerts();
+}
+
+std::vector<std::string> ShownErrors() {
+  std::vector<std::string> texts;
+  for (const auto& a : Platform::TakeShownAlerts())
+    if (a.title.Units() == "Error") texts.push_back(a.message.Units());
+  return texts;
+}
+
+}  // namespace
+
+TEST(ErrorMessages, ExceptionTexts) {
+  EXPECT_EQ(ErrorMessages::StringFromException(std::bad_alloc()).Units(), "Out of memory");
+  EXPECT_EQ(ErrorMessages::StringFromException(EmptyWhat()).Units(), "Unknown exception");
+  EXPECT_EQ(ErrorMessages::StringFromException(std::runtime_error("boom")).Units(), "boom");
+}
+
+TEST(ErrorMessages, DrainShowsEachQueuedTextOnce) {
+  DrainQueue();
+  testing::internal::CaptureStdout();
+  ErrorMessages::Pending::Post("A");
+  ErrorMessages::Pending::Post("B");
+  ErrorMessages::Pending::Post("A");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!  A\nERROR!  B\nERROR!  A\n");
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(ErrorMessages::Pending::Empty());
+  // Posted again after it was shown: shown again.
+  ErrorMessages::Pending::Post("A");
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"A"}));
+}
+
+TEST(ErrorMessages, QueueOperations) {
+  DrainQueue();
+  UTF8String keep("unchanged");
+  EXPECT_FALSE(ErrorMessages::Pending::GetAndRemoveNext(keep));
+  EXPECT_EQ(keep.Units(), "unchanged");
+  ErrorMessages::Pending::PostException(std::bad_alloc());
+  ErrorMessages::Pending::PostException(EmptyWhat());
+  ErrorMessages::Pending::PostUnknownException();
+  UTF8String t;
+  ASSERT_TRUE(ErrorMessages::Pending::GetAndRemoveNext(t));
+  EXPECT_EQ(t.Units(), "Out of memory");
+  ASSERT_TRUE(ErrorMessages::Pending::GetAndRemoveNext(t));
+  EXPECT_EQ(t.Units(), "Unknown exception");
+  ASSERT_TRUE(ErrorMessages::Pending::GetAndRemoveNext(t));
+  EXPECT_EQ(t.Units(), "Unknown exception (not a std::exception)");
+  DrainQueue();
+}
+
+TEST(ErrorMessages, NoDrainUnderAModalWindow) {
+  DrainQueue();
+  Platform::SetModalWindowUp(true);
+  std::thread([] { ErrorMessages::Pending::Post("from worker"); }).join();
+  Platform::RunMainLoopFor(0);
+  EXPECT_TRUE(ShownErrors().empty());
+  EXPECT_FALSE(ErrorMessages::Pending::Empty());
+  Platform::SetModalWindowUp(false);
+  ErrorMessages::Pending::Post("from worker");
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"from worker"}));
+}
+
+TEST(Assertions, HeadlessAnswerIsSkipAndIgnoreTheseSilences) {
+  Platform::TakeShownAlerts();
+  testing::internal::CaptureStderr();
+  ASSERTION_FAILED("Core/src/X", 12, "a == b");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Assertion failed: 'a == b' File: Core/src/X Line: 12"), std::string::npos);
+  const auto alerts = Platform::TakeShownAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message.Units(), "Assert: a == b");
+  EXPECT_EQ(alerts[0].information.Units(), "File: Core/src/X Line: 12");
+  EXPECT_EQ(alerts[0].buttons.size(), 3u);
+  // From a worker: answered without waiting for the main thread.
+  std::thread([] { ASSERTION_FAILED("Core/src/X", 13, "worker"); }).join();
+  EXPECT_EQ(Platform::TakeShownAlerts().size(), 1u);
+  EXPECT_STREQ(VrmSourcePath("/work/main/Core/src/Hash.cpp"), "Core/src/Hash.cpp");
+  EXPECT_STREQ(VrmSourcePath("/x/Framework/src/platform/P.cpp"), "Framework/src/platform/P.cpp");
+}
+
+TEST(Platform, TimersAndPostedCallsRunOnTheMainLoop) {
+  std::vector<int> order;
+  Platform::AddTimer(0.02, false, [&] { order.push_back(2); });
+  std::thread([&] { Platform::PostToMainThread([&] { order.push_back(1); }); }).join();
+  int ticks = 0;
+  const int repeating = Platform::AddTimer(0.01, true, [&] { ++ticks; });
+  Platform::RunMainLoopFor(0.1);
+  Platform::RemoveTimer(repeating);
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], 1);
+  EXPECT_EQ(order[1], 2);
+  EXPECT_GE(ticks, 3);
+}
+
+TEST(ErrorMessagesDeathTest, FatalErrorExitsWithFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ErrorMessages::FatalErrorExit("disk on fire"), testing::ExitedWithCode(1), "Fatal Error - Varmolt will quit");
+}
