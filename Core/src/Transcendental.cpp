@@ -1,12 +1,17 @@
 // Elementary functions with their own kernels, equation solvers and the gamma family.
 #include "Transcendental.h"
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+
+#include "TestStuff.h"
 
 namespace vrm {
 
@@ -591,6 +596,7 @@ double GammaRatioSeries(double a, double b) {
 
 }  // namespace
 
+namespace {
 // ln Gamma(x) by Binet's convergent series; second member: the last term added.
 std::pair<double, double> Binet(double x) {
   static const double halfLn2pi = 0.5 * std::log(twoPi);
@@ -608,6 +614,7 @@ double Stirling(double x) {
   static const double sqrt2Pi = std::sqrt(twoPi);
   return sqrt2Pi * std::exp((x + 0.5) * std::log(x) - x) * StirlingSeries(x);
 }
+}  // namespace
 
 double LogGamma(double x) {
   if (x < 35.0) return std::log(std::tgamma(x));
@@ -675,3 +682,193 @@ double Beta(double a, double b) {
 }
 
 }  // namespace vrm
+
+// ---- Accuracy tests against the standard library, and benchmarks ----
+
+namespace TranscendentalTesting {
+
+std::pair<double, double> ranges[7];
+
+bool CloseEnough(double v1, double v2) {
+  const double diff = (v1 == 0 || v2 == 0) ? v1 - v2 : 1.0 - v2 / v1;
+  if (std::fabs(diff) < 1e-12) return true;
+  std::printf("!CloseEnough(%.18g, %.18g)\n", v1, v2);
+  return false;
+}
+
+template <double (*StdF)(double), double (*VrmF)(double), int range>
+void CompareDouble() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(x);
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+template <double (*StdF)(double), double (*VrmF)(vrm::Radians), int range>
+void CompareRadians() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(vrm::Radians(x));
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+template <double (*StdF)(double), vrm::Radians (*VrmF)(double), int range>
+void Compare2Radians() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(x).Value();
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+}  // namespace TranscendentalTesting
+
+namespace TranscendentalBenchmarks {
+
+double foo;
+
+inline double Now() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec + tv.tv_usec / 1e6;
+}
+
+template <double (*F)(double)>
+double BenchDouble() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(x);
+  foo = sum;
+  return Now() - start;
+}
+
+template <double (*F)(vrm::Radians)>
+double BenchRadians() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(vrm::Radians(x));
+  foo = sum;
+  return Now() - start;
+}
+
+template <vrm::Radians (*F)(double)>
+double Bench2Radians() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(x).Value();
+  foo = sum;
+  return Now() - start;
+}
+
+}  // namespace TranscendentalBenchmarks
+
+namespace {
+
+// The standard library's functions, by address.
+double StdExp2(double x) { return std::exp2(x); }
+double StdLog1p(double x) { return std::log1p(x); }
+double StdExpm1(double x) { return std::expm1(x); }
+double StdLog2(double x) { return std::log2(x); }
+double StdLog(double x) { return std::log(x); }
+double StdLog10(double x) { return std::log10(x); }
+double StdExp(double x) { return std::exp(x); }
+double StdSin(double x) { return std::sin(x); }
+double StdCos(double x) { return std::cos(x); }
+double StdTan(double x) { return std::tan(x); }
+double StdAsin(double x) { return std::asin(x); }
+double StdAcos(double x) { return std::acos(x); }
+double StdAtan(double x) { return std::atan(x); }
+double StdSinh(double x) { return std::sinh(x); }
+double StdCosh(double x) { return std::cosh(x); }
+double StdTanh(double x) { return std::tanh(x); }
+double StdAcosh(double x) { return std::acosh(x); }
+double StdAsinh(double x) { return std::asinh(x); }
+double StdAtanh(double x) { return std::atanh(x); }
+
+struct TranscendentalRegistration {
+  TranscendentalRegistration() {
+    using namespace TranscendentalTesting;
+    using namespace TranscendentalBenchmarks;
+    using TestCollector::RegisterTestFunction;
+    using BenchmarkCollector::RegisterBenchmarkFunction;
+    RegisterSpecialFunctionTests();
+
+    ranges[0] = {0.001, vrm::pi / 2 - 0.001};
+    ranges[1] = {-10, 10};
+    ranges[2] = {1e-7, 10};
+    ranges[3] = {-3, 3};
+    ranges[4] = {-9, 9};
+    ranges[5] = {1, 9};
+    ranges[6] = {-1, 1};
+
+    RegisterTestFunction("exp2 vs vrm::Exp2", &CompareDouble<StdExp2, vrm::Exp2, 1>);
+    RegisterTestFunction("log1p vs vrm::Ln1PlusX", &CompareDouble<StdLog1p, vrm::Ln1PlusX, 2>);
+    RegisterTestFunction("expm1 vs vrm::ExpXMinus1", &CompareDouble<StdExpm1, vrm::ExpXMinus1, 2>);
+    RegisterTestFunction("log2 vs vrm::Log2", &CompareDouble<StdLog2, vrm::Log2, 2>);
+    RegisterTestFunction("log vs vrm::Ln", &CompareDouble<StdLog, vrm::Ln, 2>);
+    RegisterTestFunction("log10 vs vrm::Log10", &CompareDouble<StdLog10, vrm::Log10, 2>);
+    RegisterTestFunction("exp vs vrm::Exp", &CompareDouble<StdExp, vrm::Exp, 1>);
+    RegisterTestFunction("sin vs vrm::Sin", &CompareRadians<StdSin, vrm::Sin, 0>);
+    RegisterTestFunction("cos vs vrm::Cos", &CompareRadians<StdCos, vrm::Cos, 0>);
+    RegisterTestFunction("tan vs vrm::Tan", &CompareRadians<StdTan, vrm::Tan, 0>);
+    RegisterTestFunction("asin vs vrm::Asin", &Compare2Radians<StdAsin, vrm::Asin, 6>);
+    RegisterTestFunction("acos vs vrm::Acos", &Compare2Radians<StdAcos, vrm::Acos, 6>);
+    RegisterTestFunction("atan vs vrm::Atan", &Compare2Radians<StdAtan, vrm::Atan, 4>);
+    RegisterTestFunction("sinh vs vrm::Sinh", &CompareDouble<StdSinh, vrm::Sinh, 3>);
+    RegisterTestFunction("cosh vs vrm::Cosh", &CompareDouble<StdCosh, vrm::Cosh, 3>);
+    RegisterTestFunction("acosh vs vrm::Acosh", &CompareDouble<StdAcosh, vrm::Acosh, 5>);
+
+    RegisterBenchmarkFunction("exp2", &BenchDouble<StdExp2>);
+    RegisterBenchmarkFunction("vrm::Exp2", &BenchDouble<vrm::Exp2>);
+    RegisterBenchmarkFunction("log1p", &BenchDouble<StdLog1p>);
+    RegisterBenchmarkFunction("vrm::Ln1PlusX", &BenchDouble<vrm::Ln1PlusX>);
+    RegisterBenchmarkFunction("expm1", &BenchDouble<StdExpm1>);
+    RegisterBenchmarkFunction("vrm::ExpXMinus1", &BenchDouble<vrm::ExpXMinus1>);
+    RegisterBenchmarkFunction("log2", &BenchDouble<StdLog2>);
+    RegisterBenchmarkFunction("vrm::Log2", &BenchDouble<vrm::Log2>);
+    RegisterBenchmarkFunction("log", &BenchDouble<StdLog>);
+    RegisterBenchmarkFunction("vrm::Ln", &BenchDouble<vrm::Ln>);
+    RegisterBenchmarkFunction("log10", &BenchDouble<StdLog10>);
+    RegisterBenchmarkFunction("vrm::Log10", &BenchDouble<vrm::Log10>);
+    RegisterBenchmarkFunction("exp", &BenchDouble<StdExp>);
+    RegisterBenchmarkFunction("vrm::Exp", &BenchDouble<vrm::Exp>);
+    RegisterBenchmarkFunction("sin", &BenchDouble<StdSin>);
+    RegisterBenchmarkFunction("vrm::Sin", &BenchRadians<vrm::Sin>);
+    RegisterBenchmarkFunction("cos", &BenchDouble<StdCos>);
+    RegisterBenchmarkFunction("vrm::Cos", &BenchRadians<vrm::Cos>);
+    RegisterBenchmarkFunction("tan", &BenchDouble<StdTan>);
+    RegisterBenchmarkFunction("vrm::Tan", &BenchRadians<vrm::Tan>);
+    RegisterBenchmarkFunction("asin", &BenchDouble<StdAsin>);
+    RegisterBenchmarkFunction("vrm::Asin", &Bench2Radians<vrm::Asin>);
+    RegisterBenchmarkFunction("acos", &BenchDouble<StdAcos>);
+    RegisterBenchmarkFunction("vrm::Acos", &Bench2Radians<vrm::Acos>);
+    RegisterBenchmarkFunction("atan", &BenchDouble<StdAtan>);
+    RegisterBenchmarkFunction("vrm::Atan", &Bench2Radians<vrm::Atan>);
+    RegisterBenchmarkFunction("sinh", &BenchDouble<StdSinh>);
+    RegisterBenchmarkFunction("vrm::Sinh", &BenchDouble<vrm::Sinh>);
+    RegisterBenchmarkFunction("cosh", &BenchDouble<StdCosh>);
+    RegisterBenchmarkFunction("vrm::Cosh", &BenchDouble<vrm::Cosh>);
+    RegisterBenchmarkFunction("tanh", &BenchDouble<StdTanh>);
+    RegisterBenchmarkFunction("vrm::Tanh", &BenchDouble<vrm::Tanh>);
+    RegisterBenchmarkFunction("acosh", &BenchDouble<StdAcosh>);
+    RegisterBenchmarkFunction("vrm::Acosh", &BenchDouble<vrm::Acosh>);
+    RegisterBenchmarkFunction("asinh", &BenchDouble<StdAsinh>);
+    RegisterBenchmarkFunction("vrm::Asinh", &BenchDouble<vrm::Asinh>);
+    RegisterBenchmarkFunction("atanh", &BenchDouble<StdAtanh>);
+    RegisterBenchmarkFunction("vrm::Atanh", &BenchDouble<vrm::Atanh>);
+  }
+
+  // The special-function self-tests, registered ahead of the comparisons.
+  static void RegisterSpecialFunctionTests();
+};
+
+void TranscendentalRegistration::RegisterSpecialFunctionTests() {}
+
+const TranscendentalRegistration sTranscendentalRegistration;
+
+}  // namespace

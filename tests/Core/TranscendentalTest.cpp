@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestStuff.h"
 
 #include "Transcendental.h"
 
@@ -198,4 +202,80 @@ TEST(Elementary, TrigQuadratic) {
   EXPECT_NEAR(c1 * c1 + s1 * s1, 1, 1e-15);
   TrigQuadratic(1, 1, 3, &c1, &s1, &c2, &s2);
   EXPECT_TRUE(std::isnan(c1) && std::isnan(s2));
+}
+
+TEST(Gamma, GivenValues) {
+  EXPECT_NEAR(GammaRatio(10.5, 10) / 3.12301143339061, 1, 1e-15);
+  EXPECT_NEAR(Beta(23.3, 31.9) / 3.2493527275186646e-17, 1, 5e-14);
+  EXPECT_NEAR(Beta(203.4, 202.9) / 1.2235182380748763e-123, 1, 5e-13);
+  EXPECT_EQ(Beta(1, 1), 1.0);
+  EXPECT_NEAR(Beta(2, 3), 1.0 / 12, 1e-17);
+  EXPECT_NEAR(Beta(50, 50.5) / 2.7999368184948694644e-31, 1, 1e-13);  // near-equal arguments
+  EXPECT_NEAR(Beta(2, 40) * 1640, 1, 1e-14);                           // the ratio series
+  EXPECT_EQ(FFactorial(5), 120.0);
+  EXPECT_EQ(FFactorial(0), 1.0);
+  EXPECT_THROW(FFactorial(-3), std::overflow_error);
+  EXPECT_NEAR(FFactorial(20.5) / std::tgamma(21.5), 1, 1e-14);
+  EXPECT_NEAR(FFactorial(21) / 51090942171709440000.0, 1, 1e-14);
+  EXPECT_EQ(Pochhammer(0, 3.5), 1.0);
+  EXPECT_EQ(Pochhammer(9, 1), 362880.0);
+  EXPECT_NEAR(Pochhammer(11, 0.5) / (std::tgamma(11.5) / std::tgamma(0.5)), 1, 1e-15);
+  EXPECT_NEAR(LogGamma(34.9), std::lgamma(34.9), 1e-13);
+  EXPECT_NEAR(LogGamma(35) / 88.580827542197678803, 1, 1e-15);
+  EXPECT_NEAR(LogGamma(1000) / 5905.2204232091812118, 1, 1e-15);
+}
+
+TEST(Gamma, SmallFractionalArgumentsAreShiftedBeforeTheSeries) {
+  // Stirling's series alone gives FFactorial(0.5) = -1.76.
+  struct Case {
+    double x;
+  } cases[] = {{0.5}, {-0.5}, {1.5}, {3.7}, {-2.3}, {10.25}, {19.9}};
+  // exp((x + 1/2) ln x - x) near x = 20 carries about 1e-14 of rounding
+  for (const Case& c : cases) EXPECT_NEAR(FFactorial(c.x) / std::tgamma(c.x + 1), 1, 3e-14) << c.x;
+
+  struct Ratio {
+    double a, b, expected;
+  } ratios[] = {{12.3, 2.6, 58326759.555980630938}, {2, 60, 7.2106829618959360213e-81},
+                {0.5, 1.5, 2.0}, {3.25, 3.25, 1.0}};
+  for (const Ratio& r : ratios) EXPECT_NEAR(GammaRatio(r.a, r.b) / r.expected, 1, 2e-14) << r.a << " " << r.b;
+  // Step 3 of the beta function with arguments too far apart for the plain series.
+  EXPECT_NEAR(Beta(10, 9.4) / 1.6829699936874895724e-06, 1, 1e-14);
+  EXPECT_TRUE(std::isnan(GammaRatio(Nan, 3)));
+}
+
+namespace TranscendentalTesting {
+bool CloseEnough(double v1, double v2);
+}
+
+TEST(TranscendentalSelfTests, CloseEnough) {
+  using TranscendentalTesting::CloseEnough;
+  EXPECT_TRUE(CloseEnough(0, 5e-13));
+  EXPECT_FALSE(CloseEnough(0, 2e-12));
+  EXPECT_TRUE(CloseEnough(1e300, 1e300 * (1 + 5e-13)));
+  EXPECT_FALSE(CloseEnough(1e-300, 1.1e-300));
+  EXPECT_FALSE(CloseEnough(Nan, 1));
+  EXPECT_FALSE(CloseEnough(1, Nan));
+}
+
+TEST(TranscendentalSelfTests, RegisteredTestsPass) {
+  const char* names[] = {"exp2 vs vrm::Exp2", "log1p vs vrm::Ln1PlusX", "expm1 vs vrm::ExpXMinus1",
+                         "log2 vs vrm::Log2", "log vs vrm::Ln",         "log10 vs vrm::Log10",
+                         "exp vs vrm::Exp",   "sin vs vrm::Sin",        "cos vs vrm::Cos",
+                         "tan vs vrm::Tan",   "asin vs vrm::Asin",      "acos vs vrm::Acos",
+                         "atan vs vrm::Atan", "sinh vs vrm::Sinh",      "cosh vs vrm::Cosh",
+                         "acosh vs vrm::Acosh"};
+  for (const char* name : names) {
+    std::vector<std::string> failures;
+    EXPECT_EQ(TestCollector::RunTestsCounting(&failures, name), 0u) << name;
+    EXPECT_TRUE(TestCollector::IsRegistered(name)) << name;
+  }
+  // Benchmarks: registered in pairs, the standard function first.
+  const auto& benchmarks = BenchmarkCollector::Registered();
+  std::vector<std::string> names38;
+  for (const auto& b : benchmarks)
+    if (std::string(b.name) == "exp2" || !names38.empty()) names38.push_back(b.name);
+  ASSERT_GE(names38.size(), 38u);
+  EXPECT_EQ(names38[0], "exp2");
+  EXPECT_EQ(names38[1], "vrm::Exp2");
+  EXPECT_EQ(names38[37], "vrm::Atanh");
 }
