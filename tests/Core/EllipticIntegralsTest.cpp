@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <boost/math/quadrature/gauss_kronrod.hpp>
+#include <boost/math/special_functions/ellint_1.hpp>
+#include <boost/math/special_functions/ellint_2.hpp>
+#include <boost/math/special_functions/ellint_3.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
+#include <cmath>
+#include <complex>
+
+#include "EllipticIntegrals.h"
+
+namespace {
+
+using boost::math::quadrature::gauss_kronrod;
+typedef std::complex<double> cd;
+typedef boost::multiprecision::cpp_bin_float_50 mp;
+
+const double kNan = std::nan("");
+const double kInf = std::numeric_limits<double>::infinity();
+
+Moduli FromK(double k) { return Moduli(k, std::sqrt((1 - k) * (1 + k))); }
+
+// Relative difference, absolute near zero.
+double Rel(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
+
+// el3 straight from its integrand: an independent reference for every branch.
+double El3Quadrature(double x, double kc, double p) {
+  auto f = [&](double t) {
+    const double c = std::cos(t), s = std::sin(t);
+    return 1 / ((c * c + p * s * s) * std::sqrt(c * c + kc * kc * s * s));
+  };
+  return gauss_kronrod<double, 61>::integrate(f, 0.0, std::atan(x), 6, 1e-14);
+}
+
+TEST(BulirschIntegrals, SpecialValues) {
+  EXPECT_DOUBLE_EQ(BulirschCElliptic(1, 1, 1, 1), M_PI / 2);
+  EXPECT_EQ(BulirschCElliptic(0.3, 0, 2, 5), 0.0);
+  EXPECT_EQ(BulirschElliptic(0, 0.3, 2, 5), 0.0);
+  for (double x : {-3.0, 0.25, 7.0}) {
+    EXPECT_LT(Rel(BulirschElliptic(x, 0, 2, 5), 5 * std::asinh(x) + (2 - 5) * x / std::sqrt(1 + x * x)), 2e-15);
+    EXPECT_NEAR(BulirschElliptic(x, 1, 2, 5), std::atan(x), 1e-15);
+    EXPECT_EQ(BulirschThirdElliptic(x, 0.6, 0), BulirschElliptic(x, 0.6, 1, 1));
+  }
+  EXPECT_EQ(BulirschElliptic(kInf, 0.6, 2, 5), BulirschCElliptic(0.6, 1, 2, 5));
+  EXPECT_EQ(BulirschElliptic(-kInf, 0.6, 2, 5), -BulirschCElliptic(0.6, 1, 2, 5));
+  EXPECT_LT(BulirschElliptic(-0.5, 0.6, 2, 5), 0.0);
+  EXPECT_EQ(BulirschThirdElliptic(0, 0.6, 3), 0.0);
+  EXPECT_LT(Rel(BulirschThirdElliptic(0.8, 1, 2.5), std::atan(0.8 * std::sqrt(2.5)) / std::sqrt(2.5)), 1e-15);
+}
+
+TEST(BulirschIntegrals, NanCases) {
+  EXPECT_TRUE(std::isnan(BulirschThirdElliptic(2, 0.5, -0.25)));  // 1 + p x^2 = 0
+  EXPECT_TRUE(std::isnan(BulirschThirdElliptic(0.5, 1, -1)));
+  EXPECT_TRUE(std::isnan(BulirschThirdElliptic(0.5, kNan, 1)));
+  EXPECT_TRUE(std::isnan(BulirschElliptic(kNan, 0.5, 1, 1)));
+  EXPECT_TRUE(std::isnan(BulirschElliptic(0.5, 0.5, 1, kNan)));
+  EXPECT_TRUE(std::isnan(BulirschCElliptic(0.5, kNan, 1, 1)));
+  EXPECT_TRUE(std::isnan(LegendreEllipticF(FromK(kNan), 0.5)));
+  EXPECT_TRUE(std::isnan(LegendreEllipticE(FromK(0.5), kNan)));
+  EXPECT_TRUE(std::isnan(LegendreEllipticPi(FromK(0.5), kNan, 0.5)));
+  EXPECT_TRUE(std::isnan(ComplexElliptic(Complex(kNan, 0), Complex(0.5, 0), FromK(0.5), 1).re));
+}
+
+TEST(BulirschIntegrals, CompleteIntegralAgreesWithBoost) {
+  // cel(kc, p, a, b) = (a + (b - a)/n) Pi(n, k) - (b - a)/n K(k) with n = 1 - p.
+  for (double kc : {0.05, 0.4, 0.9, 1.0}) {
+    const double k = std::sqrt(1 - kc * kc);
+    for (double p : {0.1, 0.5, 2.0, 30.0, -0.5, -4.0}) {
+      for (auto ab : {std::pair<double, double>(1, 1), {1, 0.3}, {-2, 5}}) {
+        const double a = ab.first, b = ab.second, n = 1 - p;
+        // For n > 1 the principal value K - Pi(k^2/n).
+        const double Pi = n < 1 ? boost::math::ellint_3(k, n) : boost::math::ellint_1(k) - boost::math::ellint_3(k, k * k / n);
+        const double ref = (a + (b - a) / n) * Pi - (b - a) / n * boost::math::ellint_1(k);
+        EXPECT_LT(Rel(BulirschCElliptic(kc, p, a, b), ref), 4e-15) << kc << " " << p << " " << a << " " << b;
+      }
+    }
+  }
+}
+
+TEST(BulirschIntegrals, CompleteIntegralsAtUnitModulusEnd) {
+  // k = 1: K diverges, E(1) = 1; nothing loops.
+  EXPECT_EQ(BulirschCElliptic(0, 1, 1, 1), kInf);
+  EXPECT_EQ(BulirschCElliptic(0, 1, 1, 0), 1.0);
+  EXPECT_NEAR(BulirschCElliptic(0, 0.36, 2, 0), 2 * std::atanh(0.8) / 0.8, 1e-15);
+  EXPECT_NEAR(BulirschCElliptic(0, 5, 1, 0), std::atan(2.0) / 2, 1e-15);
+  const Moduli one(1, 0);
+  EXPECT_EQ(LegendreEllipticF(one, M_PI / 2), kInf);
+  EXPECT_EQ(LegendreEllipticF(one, -M_PI / 2), -kInf);
+  EXPECT_EQ(LegendreEllipticE(one, M_PI / 2), 1.0);
+  EXPECT_EQ(ComplexElliptic(Complex(1, 0), Complex(0, 0), one, 1).re, kInf);
+  EXPECT_EQ(ComplexElliptic(Complex(1, 0), Complex(0, 0), one, 2).re, 1.0);
+  // Below the pole F(phi, 1) = asinh(tan phi), also in the near-pole band.
+  for (double phi : {0.7, 1.565, -1.569}) {
+    EXPECT_LT(Rel(LegendreEllipticF(one, phi), std::asinh(std::tan(phi))), 1e-14) << phi;
+    EXPECT_LT(Rel(LegendreEllipticE(one, phi), std::sin(phi)), 1e-15) << phi;
+  }
+  const Complex f = ComplexElliptic(Complex(std::sin(0.7), 0), Complex(std::cos(0.7), 0), one, 1);
+  EXPECT_NEAR(f.re, std::asinh(std::tan(0.7)), 1e-14);
+}
+
+TEST(BulirschIntegrals, ThirdKindReachesEveryBranch) {
+  // (x, kc, p): series (small x), then the general branch with p > 1, kc^2 < p < 1,
+  // kc^2/2 <= p < kc^2, 0 < p < kc^2/2, p < 0, kc > 1 and kc = 0.
+  const double cases[][3] = {
+      {0.05, 0.5, 0.3},   {0.1, 0.8, -0.6}, {0.2, 0.3, 0.9},   {-0.15, 0.9, 0.02},
+      {0.8, 0.5, 3},      {5, 0.2, 40},     {-2, 0.9, 1.5},    {30, 0.5, 1.2},
+      {1.5, 0.3, 0.5},    {0.7, 0.6, 0.8},  {12, 0.1, 0.3},    {1, 0.8, 0.5},
+      {0.9, 0.8, 0.4},    {3, 0.9, 0.6},    {2.5, 0.6, 0.05},  {0.6, 0.9, 0.1},
+      {40, 0.5, 0.01},    {0.5, 0.7, -1},   {1.2, 0.3, -0.5},  {-0.9, 0.9, -0.9},
+      {0.3, 0.5, -8},     {2, 2.5, 0.7},    {0.6, 1.7, 3},     {1.1, 3, -0.6},
+      {0.02, 1.5, 0.5},   {1, 0, 0.5},      {4, 0, 2},         {0.7, 0, -1.5},
+  };
+  for (const auto& c : cases) {
+    const double got = BulirschThirdElliptic(c[0], c[1], c[2]);
+    const double ref = El3Quadrature(c[0], c[1], c[2]);
+    EXPECT_LT(Rel(got, ref), 1e-14) << c[0] << " " << c[1] << " " << c[2] << ": " << got << " vs " << ref;
+  }
+}
+
+TEST(LegendreIntegrals, AgreeWithBoost) {
+  const double ks[] = {0, 0.1, 0.5, 0.8, 0.99, 0.9999999};
+  const double phis[] = {-M_PI / 2, -1.2, -0.3, 1e-5, 0.5, 1.0, 1.4, 1.565, M_PI / 2 - 1e-9, M_PI / 2};
+  for (double k : ks) {
+    const Moduli m = FromK(k);
+    for (double phi : phis) {
+      // At +-pi/2 (the double) the integrals are the complete ones.
+      const bool pole = std::fabs(phi) == M_PI / 2;
+      const mp amplitude = pole ? boost::math::constants::half_pi<mp>() * (phi < 0 ? -1 : 1) : mp(phi);
+      const double F = boost::math::ellint_1(mp(k), amplitude).convert_to<double>();
+      const double E = boost::math::ellint_2(mp(k), amplitude).convert_to<double>();
+      // Near the pole the tangent's argument is taken from the double pi/2: allow for
+      // the slope dF/dphi = 1/sqrt(1 - k^2 sin^2) times that rounding.
+      const double s = std::sin(phi);
+      const double slope = 1 / std::sqrt((1 - k * s) * (1 + k * s));
+      const double tol = 2e-15 * std::max(1.0, std::fabs(F)) + (pole ? 0 : 2e-16 * slope);
+      EXPECT_NEAR(LegendreEllipticF(m, phi), F, tol) << k << " " << phi;
+      EXPECT_LT(Rel(LegendreEllipticE(m, phi), E), 2e-15) << k << " " << phi;
+    }
+  }
+  // Pi with our sign of n: 1 + n sin^2, Boost's 1 - n sin^2.
+  const double ns[] = {-1.9, -0.95, -0.5, -0.1, 0.3, 2, 25, -3};
+  for (double k : {0.2, 0.7, 0.95}) {
+    const Moduli m = FromK(k);
+    for (double n : ns) {
+      for (double phi : {0.04, -0.4, 0.9, 1.3, M_PI / 2}) {
+        if (n < -1 && 1 + n * std::sin(phi) * std::sin(phi) <= 0) continue;  // past the pole
+        const double ref = boost::math::ellint_3(k, -n, phi);
+        EXPECT_LT(Rel(LegendreEllipticPi(m, n, phi), ref), 4e-15) << k << " " << n << " " << phi;
+      }
+    }
+  }
+}
+
+TEST(LegendreIntegrals, EdgeCases) {
+  const Moduli sphere(0, 1);
+  for (double phi : {-1.0, 0.3, 1.5}) {
+    EXPECT_DOUBLE_EQ(LegendreEllipticF(sphere, phi), phi);
+    EXPECT_DOUBLE_EQ(LegendreEllipticE(sphere, phi), phi);
+  }
+  const Moduli m = FromK(0.6);
+  const double K = BulirschCElliptic(0.8, 1, 1, 1);
+  EXPECT_EQ(LegendreEllipticF(m, M_PI / 2), K);
+  EXPECT_EQ(LegendreEllipticF(m, -M_PI / 2), -K);
+  EXPECT_NEAR(K, boost::math::ellint_1(0.6), 1e-15);
+  for (double phi : {0.4, 1.2}) EXPECT_LT(Rel(LegendreEllipticPi(m, 0, phi), LegendreEllipticF(m, phi)), 1e-15);
+  // Just below the pole the two formulas meet.
+  const double phi = M_PI / 2 - 0.01;
+  EXPECT_LT(Rel(LegendreEllipticF(m, std::nextafter(phi, 0.0)), LegendreEllipticF(m, std::nextafter(phi, 2.0))),
+            1e-15);
+}
+
+// F or E along the straight path from 0 to phi (a reference for the complex amplitude).
+cd PathIntegral(cd phi, double k, unsigned kind) {
+  auto f = [&](double t) -> cd {
+    const cd s = std::sin(t * phi);
+    const cd root = std::sqrt(1.0 - k * k * s * s);
+    return (kind == 2 ? root : 1.0 / root) * phi;
+  };
+  return gauss_kronrod<double, 61>::integrate(f, 0.0, 1.0, 6, 1e-14);
+}
+
+TEST(ComplexIntegrals, AgreeWithPathIntegrals) {
+  // Direct Carlson, the complementary amplitude (|cos|^2 < 0.5) and k close to 1.
+  const cd phis[] = {cd(0.3, 0.2), cd(1.0, 0.5), cd(1.3, -0.1), cd(0.5, 1.2), cd(1.5, 0.05), cd(0.2, -0.9)};
+  for (double k : {0.3, 0.8, 0.99, 0.999999}) {
+    const Moduli m = FromK(k);
+    for (cd phi : phis) {
+      const cd s = std::sin(phi), c = std::cos(phi);
+      for (unsigned kind : {1u, 2u}) {
+        const Complex got = ComplexElliptic(Complex(s.real(), s.imag()), Complex(c.real(), c.imag()), m, kind);
+        const cd ref = PathIntegral(phi, k, kind);
+        EXPECT_LT(std::abs(cd(got.re, got.im) - ref) / std::max(1.0, std::abs(ref)), 5e-14)
+            << k << " " << phi << " kind " << kind << ": " << got.re << "+" << got.im << "i vs " << ref;
+      }
+    }
+  }
+}
+
+TEST(ComplexIntegrals, SmallAmplitudeQuarterPeriodAndHalfPlane) {
+  const Moduli m = FromK(0.7);
+  const Complex s(1e-9, 0), c(std::sqrt(1 - 1e-18), 0);
+  EXPECT_EQ(ComplexElliptic(s, c, m, 1).re, 1e-9 / c.re);
+  EXPECT_EQ(ComplexElliptic(s, c, m, 2).re, 1e-9);
+  for (double sign : {1.0, -1.0}) {
+    const Complex K = ComplexElliptic(Complex(sign, 0), Complex(0, 0), m, 1);
+    const Complex E = ComplexElliptic(Complex(sign, 0), Complex(0, 0), m, 2);
+    EXPECT_NEAR(K.re, boost::math::ellint_1(0.7), 1e-15);
+    EXPECT_NEAR(E.re, boost::math::ellint_2(0.7), 1e-15);
+    EXPECT_EQ(K.im, 0.0);
+  }
+  // Re(tan phi) < 0 loses the real part of tan phi.
+  const cd phi(-0.4, 0.3);
+  const cd s2 = std::sin(phi), c2 = std::cos(phi);
+  const cd t = s2 / c2;
+  const Complex F = LegendreEllipticF(Complex(s2.real(), s2.imag()), Complex(c2.real(), c2.imag()), m);
+  const cd moved = cd(0, t.imag()) * c2;
+  const Complex G = ComplexElliptic(Complex(moved.real(), moved.imag()), Complex(c2.real(), c2.imag()), m, 1);
+  EXPECT_EQ(F.re, G.re);
+  EXPECT_EQ(F.im, G.im);
+  // In the right half-plane the wrappers are the plain integrals.
+  const Complex H = LegendreEllipticE(Complex(std::sin(0.5), 0), Complex(std::cos(0.5), 0), m);
+  EXPECT_NEAR(H.re, boost::math::ellint_2(0.7, 0.5), 1e-15);
+}
+
+TEST(InverseIntegrals, UndoTheIntegrals) {
+  for (double k : {0.0, 0.3, 0.9, 0.9999}) {
+    const Moduli m = FromK(k);
+    for (double phi : {0.01, 0.4, 0.785, 1.2, 1.55}) {
+      const Complex f(LegendreEllipticF(m, phi), 0);
+      const Complex t = InverseLegendreF(f, m);
+      EXPECT_LT(Rel(t.re, std::tan(phi)), 1e-13) << k << " " << phi;
+      EXPECT_EQ(t.im, 0.0) << k << " " << phi;
+      const Complex e(LegendreEllipticE(m, phi), 0);
+      const Complex u = InverseLegendreE(e, m);
+      EXPECT_LT(Rel(u.re, std::tan(phi)), 1e-12) << k << " " << phi;
+      EXPECT_NEAR(u.im, 0.0, 1e-14) << k << " " << phi;
+    }
+  }
+  // A complex amplitude in the right half-plane.
+  const Moduli m = FromK(0.6);
+  for (cd phi : {cd(0.5, 0.3), cd(1.1, 0.6), cd(0.2, 1.0)}) {
+    const cd s = std::sin(phi), c = std::cos(phi);
+    const Complex f = LegendreEllipticF(Complex(s.real(), s.imag()), Complex(c.real(), c.imag()), m);
+    const Complex t = InverseLegendreF(f, m);
+    EXPECT_LT(std::abs(cd(t.re, t.im) - s / c), 1e-12) << phi;
+  }
+  const Complex zero = InverseLegendreF(Complex(0, 0), m);
+  EXPECT_EQ(zero.re, 0.0);
+  EXPECT_EQ(zero.im, 0.0);
+}
+
+TEST(InverseIntegrals, DixonSm) {
+  // sm^-1(z) = int_0^z dt / (1 - t^3)^(2/3), through F with k = sin 75 degrees.
+  const Moduli m(std::sin(75 * M_PI / 180), std::sin(15 * M_PI / 180));
+  for (double z : {0.1, 0.5, 0.9}) {
+    auto f = [](double t) { return std::pow(1 - t * t * t, -2.0 / 3); };
+    const double ref = gauss_kronrod<double, 61>::integrate(f, 0.0, z, 6, 1e-14);
+    const Complex got = InverseDixonEllipticSM(Complex(z, 0), m);
+    EXPECT_NEAR(got.re, ref, 1e-13) << z;
+    EXPECT_NEAR(got.im, 0.0, 1e-13) << z;
+  }
+}
+
+}  // namespace
