@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 #include <limits>
 #include <typeinfo>
 
@@ -118,11 +120,13 @@ class Reader {
     if (*first == '+') ++first;
     double value = 0.0;
     auto result = std::from_chars(first, fP, value);
-    if (result.ptr != fP) {
-      // Out of range: let the conversion's overflow give a signed infinity or zero, as strtod does.
-      if (result.ec != std::errc::result_out_of_range) return false;
-      std::string token(first, fP);
-      value = std::strtod(token.c_str(), nullptr);
+    if (result.ec == std::errc::result_out_of_range) {
+      // Too large or too small for a double: a signed infinity or zero, as strtod gives.
+      static const locale_t sC = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+      const std::string token(first, fP);
+      value = strtod_l(token.c_str(), nullptr, sC);
+    } else if (result.ec != std::errc() || result.ptr != fP) {
+      return false;
     }
     out = value;
     return true;

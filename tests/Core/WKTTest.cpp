@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "TestStuff.h"
@@ -163,6 +164,17 @@ TEST(WKTTest, DeepNestingIsRefused) {
   std::string compound;
   for (int i = 0; i < 200000; ++i) compound += "COMPD_CS[\"c\",";
   EXPECT_THROW(WKTParser(compound), WKTError);
+}
+
+TEST(WKTTest, NumbersOutOfRange) {
+  WKTCoordinateSystemPtr cs = WKTParser(
+      "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1e999,-1e-999]],PRIMEM[\"p\",-2e400],UNIT[\"u\",1]]");
+  ASSERT_TRUE(cs);
+  const auto& g = dynamic_cast<const WKTGeographicCS&>(*cs);
+  EXPECT_EQ(g.datum.spheroid.a, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(g.datum.spheroid.invF, 0.0);
+  EXPECT_TRUE(std::signbit(g.datum.spheroid.invF));
+  EXPECT_EQ(g.primeMeridian.longitude, -std::numeric_limits<double>::infinity());
 }
 
 TEST(WKTTest, ErrorTexts) {
