@@ -1,0 +1,209 @@
+// Complex elementary functions, computed through the system's real functions
+// with care for cancellation near the points where the naive formulas lose accuracy.
+#include "Complex.h"
+
+#include "Transcendental.h"
+#include "VrmBase.h"
+
+namespace {
+
+const double sqrt2 = std::sqrt(2.0);
+const double sqrt3 = std::sqrt(3.0);
+
+inline bool IsNan(double x) { return x != x; }
+
+// cosh y and sinh y without cancellation for small y
+void CoshSinh(double y, double* ch, double* sh) {
+  if (std::fabs(y) < 0.1) {
+    const double a = vrm::ExpXMinus1(y), b = vrm::ExpXMinus1(-y);
+    *ch = (a + b + 2.0) / 2.0;
+    *sh = (a - b) / 2.0;
+  } else {
+    const double e = vrm::Exp(y);
+    *ch = (e + 1.0 / e) / 2.0;
+    *sh = (e - 1.0 / e) / 2.0;
+  }
+}
+
+// The principal square root of x + iy with both parts free of cancellation.
+Complex SqrtParts(double x, double y) {
+  const double r = std::sqrt(x * x + y * y);
+  const double e = y * y / (x * x);
+  double re, im;
+  if (r + x < 0.001 * r)
+    re = 0.5 * std::sqrt(x * e * (-1.0 + e * (0.25 + e * (-0.125 + e * 0.078125))));
+  else
+    re = std::sqrt((r + x) / 2.0);
+  if (r - x < 0.001 * r)
+    im = 0.5 * std::sqrt(x * e * (1.0 + e * (-0.25 + e * (0.125 + e * -0.078125))));
+  else
+    im = std::sqrt((r - x) / 2.0);
+  return Complex(re, std::copysign(im, y));
+}
+
+}  // namespace
+
+void SinCos(const Complex& z, Complex* sine, Complex* cosine) {
+  const double x = z.re, y = z.im;
+  if (y == 0) {
+    *sine = Complex(vrm::Sin(x), y);
+    *cosine = Complex(vrm::Cos(x), y);
+    return;
+  }
+  double s, c, ch, sh;
+  vrm::SinCos(x, &s, &c);
+  CoshSinh(y, &ch, &sh);
+  *sine = Complex(s * ch, c * sh);
+  *cosine = Complex(c * ch, -(s * sh));
+}
+
+Complex Sin(const Complex& z) {
+  if (z.im == 0) return Complex(vrm::Sin(z.re), z.im);
+  Complex s, c;
+  SinCos(z, &s, &c);
+  return s;
+}
+
+Complex Cos(const Complex& z) {
+  if (z.im == 0) return Complex(vrm::Cos(z.re), z.im);
+  Complex s, c;
+  SinCos(z, &s, &c);
+  return c;
+}
+
+Complex Tan(const Complex& z) {
+  if (z.im == 0) return Complex(vrm::Tan(z.re), z.im);
+  Complex s, c;
+  SinCos(z, &s, &c);
+  return s / c;
+}
+
+Complex Ln(const Complex& z) {
+  const double x = z.re, y = z.im;
+  if (y == 0 && x >= 0) return Complex(vrm::Ln(x), 0.0);
+  return Complex(0.5 * vrm::Ln(x * x + y * y), vrm::Atan2(y, x));
+}
+
+Complex Exp(const Complex& z) {
+  const double e = vrm::Exp(z.re);
+  if (z.im == 0) return Complex(e, z.im);
+  double s, c;
+  vrm::SinCos(z.im, &s, &c);
+  return Complex(e * c, e * s);
+}
+
+Complex Sqrt(const Complex& z) { return SqrtParts(z.re, z.im); }
+
+Complex Atan(const Complex& z) {
+  const double x = z.re, y = z.im;
+  if (y == 0) return Complex(vrm::Atan(x), 0.0);
+  const double oneMinusY2 = 1.0 - y * y;
+  if (std::fabs(x) < 1e-6 * std::fabs(oneMinusY2)) {
+    // Near the imaginary axis
+    const double s = 1.0 / oneMinusY2;
+    const double u = x * s, v = y * s;
+    double base, A;
+    if (std::fabs(y) < 1.0) {
+      base = 0.0;
+      A = vrm::Atanh(y);
+    } else {
+      base = std::copysign(vrm::piHalf, x);
+      A = vrm::Atanh(1.0 / y);
+    }
+    double re = u + base - (x * x * u / 3.0) * (4.0 * v * v + s);
+    if (re > vrm::piHalf) re = vrm::piHalf;
+    if (re < -vrm::piHalf) re = -vrm::piHalf;
+    return Complex(re, A - y * u * u);
+  }
+  const double r = x * x + y * y;
+  double re = r == 1.0 ? std::copysign(vrm::piFourth, x) : 0.5 * vrm::Atan(2.0 * x / (1.0 - r));
+  const double im = (vrm::Ln1PlusX(r + 2.0 * y) - vrm::Ln1PlusX(r - 2.0 * y)) / 4.0;
+  if (r > 1.0) {
+    if (re > 0)
+      re -= vrm::piHalf;
+    else
+      re += vrm::piHalf;
+  }
+  return Complex(re, im);
+}
+
+Complex Acos(const Complex& z) {
+  const double x = z.re, y = z.im;
+  if (AbsSq(z - 1.0) > 1e-4) {
+    const Complex w = SqrtParts((1.0 - x * x) + y * y, -2.0 * x * y);
+    const Complex l = Ln(z + Complex(-w.im, w.re));
+    return Complex(l.im, -l.re);
+  }
+  const Complex t = 1.0 - z;
+  Complex p(0.0006991299715909091, 0.0);
+  p = p * t + 0.0018988715277777778;
+  p = p * t + 0.005580357142857143;
+  p = p * t + 0.01875;
+  p = p * t + 0.08333333333333333;
+  p = p * t + 1.0;
+  return Sqrt(2.0 * t) * p;
+}
+
+Complex Ln1PlusX(const Complex& z) {
+  if (IsNan(z.re) || IsNan(z.im)) return Complex(vrm::Nan, vrm::Nan);
+  if (AbsSq(z) > 1e-5) return Ln(1.0 + z);
+  Complex power = z, sum = z;
+  for (int k = 2; k < 200; ++k) {
+    power *= z;
+    const Complex next = (k & 1) ? sum + power / double(k) : sum - power / double(k);
+    if (next == sum) break;
+    sum = next;
+  }
+  return sum;
+}
+
+Complex Ln1PlusX1MinusX(const Complex& z) {
+  if (IsNan(z.re + z.im)) return Complex(vrm::Nan, vrm::Nan);
+  if (AbsSq(z) > 0.0025) return Ln((1.0 + z) / (1.0 - z));
+  const Complex z2 = z * z;
+  Complex power = z, sum = z;
+  for (int k = 1; k < 200; ++k) {
+    power *= z2;
+    const Complex next = sum + power / double(2 * k + 1);
+    if (next == sum) break;
+    sum = next;
+  }
+  return 2.0 * sum;
+}
+
+Complex XPowK(const Complex& z) {
+  if (IsNan(z.re + z.im)) return Complex(vrm::Nan, vrm::Nan);
+  if (AbsSq(z) > 0.0025) {
+    const double e = vrm::Exp(z.re);
+    if (z.im == 0) return Complex(e - 1.0, z.im);
+    double s, c;
+    vrm::SinCos(z.im, &s, &c);
+    return Complex(e * c - 1.0, e * s);
+  }
+  Complex term = z, sum = z;
+  for (int k = 2; k < 200; ++k) {
+    term = term * z / double(k);
+    const Complex next = sum + term;
+    if (next == sum) break;
+    sum = next;
+  }
+  return sum;
+}
+
+Complex Binomial(const Complex& z, double p) {
+  if (IsNan(z.re + z.im + p)) return Complex(vrm::Nan, vrm::Nan);
+  if (AbsSq(z) > 0.000625) {
+    const Complex l = Ln(1.0 + z);
+    return Exp(p * l) - 1.0;
+  }
+  double coefficient = p;
+  Complex power = z, sum = p * z;
+  for (int k = 1; k < 2000; ++k) {
+    coefficient = coefficient * (p - k) / (k + 1);
+    power *= z;
+    const Complex next = sum + coefficient * power;
+    if (next == sum) break;
+    sum = next;
+  }
+  return sum;
+}

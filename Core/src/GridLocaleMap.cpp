@@ -1,0 +1,253 @@
+#include "GridLocaleMap.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "TestStuff.h"
+
+namespace GridLocale {
+
+namespace {
+
+uint32_t JenkinsIntHash(uint32_t a) {
+  a = (a + 0x7ed55d16) + (a << 12);
+  a = (a ^ 0xc761c23c) ^ (a >> 19);
+  a = (a + 0x165667b1) + (a << 5);
+  a = (a + 0xd3a2646c) ^ (a << 9);
+  a = (a + 0xfd7046c5) + (a << 3);
+  a = (a ^ 0xb55a4f09) ^ (a >> 16);
+  return a;
+}
+
+uint32_t JenkinsShiftHash(uint32_t a) {
+  a -= a << 6;
+  a ^= a >> 17;
+  a -= a << 9;
+  a ^= a << 4;
+  a -= a << 3;
+  a ^= a << 10;
+  a ^= a >> 15;
+  return a;
+}
+
+// Differences and neighbours wrap around in 32 bits.
+int WrapAdd(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int WrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+const std::size_t kOverflowBuckets = 131072;
+
+}  // namespace
+
+std::size_t HashObj::operator()(const Cell& cell) const {
+  return static_cast<uint32_t>(JenkinsIntHash(static_cast<uint32_t>(cell.first)) +
+                               JenkinsShiftHash(static_cast<uint32_t>(cell.second)));
+}
+
+bool CellFromCoordinates(double x, double y, Cell* cell) {
+  const double fx = std::floor(x), fy = std::floor(y);
+  // Comparisons with NaN fail, so NaN is refused with the out-of-range values.
+  if (!(fx >= INT_MIN && fx <= INT_MAX && fy >= INT_MIN && fy <= INT_MAX)) return false;
+  *cell = Cell(static_cast<int>(fx), static_cast<int>(fy));
+  return true;
+}
+
+Set::Set(const Cell& origin)
+    : fOrigin(origin), fSize(0), fOverflow(nullptr), fOwnsOverflow(false), fHasEmptyKey(false),
+      fHasDeletedKey(false) {
+  std::memset(fWindow, 0, sizeof fWindow);
+}
+
+Set::Set(const Cell& origin, HashType* overflow) : Set(origin) {
+  fOverflow = overflow;
+  if (fOverflow) {
+    fOverflow->clear();
+    fOverflow->resize(128);
+  }
+}
+
+Set::~Set() {
+  if (fOwnsOverflow) delete fOverflow;
+}
+
+HashType* Set::HashTypeFactory() {
+  // The table holds at most half its buckets.
+  std::unique_ptr<HashType> h(new HashType(kOverflowBuckets / 2 - 1));
+  h->set_empty_key(kEmptyKey);
+  h->set_deleted_key(kDeletedKey);
+  return h.release();
+}
+
+bool Set::WindowIndex(const Cell& cell, int* word, uint32_t* bit) const {
+  const int dx = WrapSub(cell.first, fOrigin.first), dy = WrapSub(cell.second, fOrigin.second);
+  if (dx < -128 || dx > 127 || dy < -128 || dy > 127) return false;
+  const int ux = dx + 128, uy = dy + 128;
+  *word = uy * 8 + ux / 32;
+  *bit = uint32_t(1) << (ux % 32);
+  return true;
+}
+
+bool* Set::ReservedFlag(const Cell& cell) {
+  if (cell == kEmptyKey) return &fHasEmptyKey;
+  if (cell == kDeletedKey) return &fHasDeletedKey;
+  return nullptr;
+}
+
+const bool* Set::ReservedFlag(const Cell& cell) const { return const_cast<Set*>(this)->ReservedFlag(cell); }
+
+HashType& Set::Overflow() {
+  if (!fOverflow) {
+    fOverflow = HashTypeFactory();
+    fOwnsOverflow = true;
+  }
+  return *fOverflow;
+}
+
+bool Set::test(const Cell& cell) const {
+  int word;
+  uint32_t bit;
+  if (WindowIndex(cell, &word, &bit)) return (fWindow[word] & bit) != 0;
+  if (const bool* flag = ReservedFlag(cell)) return *flag;
+  return fOverflow && fOverflow->find(cell) != fOverflow->end();
+}
+
+bool Set::test_and_set(const Cell& cell) {
+  int word;
+  uint32_t bit;
+  if (WindowIndex(cell, &word, &bit)) {
+    const bool was = (fWindow[word] & bit) != 0;
+    fWindow[word] |= bit;
+    if (!was) ++fSize;
+    return was;
+  }
+  if (bool* flag = ReservedFlag(cell)) {
+    const bool was = *flag;
+    *flag = true;
+    if (!was) ++fSize;
+    return was;
+  }
+  const bool inserted = Overflow().insert(cell).second;
+  if (inserted) ++fSize;
+  return !inserted;
+}
+
+void Set::set(const Cell& cell) { test_and_set(cell); }
+
+void Set::reset(const Cell& cell) {
+  int word;
+  uint32_t bit;
+  if (WindowIndex(cell, &word, &bit)) {
+    if (fWindow[word] & bit) {
+      fWindow[word] &= ~bit;
+      --fSize;
+    }
+    return;
+  }
+  if (bool* flag = ReservedFlag(cell)) {
+    if (*flag) {
+      *flag = false;
+      --fSize;
+    }
+    return;
+  }
+  if (fOverflow && fOverflow->erase(cell) != 0) --fSize;
+}
+
+void Set::flip(const Cell& cell) {
+  if (test(cell))
+    reset(cell);
+  else
+    set(cell);
+}
+
+bool Set::empty() const {
+  if (fOverflow && !fOverflow->empty()) return false;
+  if (fHasEmptyKey || fHasDeletedKey) return false;
+  for (int i = 0; i < kWindowWords; ++i)
+    if (fWindow[i] != 0) return false;
+  return true;
+}
+
+void Floodwalk(const Cell& seed, const HitFilter& filter, std::vector<Cell>* stack, HashType* overflow) {
+  std::vector<Cell> ownStack;
+  if (!stack) {
+    ownStack.reserve(100);
+    stack = &ownStack;
+  }
+  stack->clear();
+  if (filter(seed) == kInside) stack->push_back(seed);
+  Set visited(seed, overflow);
+  visited.set(seed);
+  while (!stack->empty()) {
+    const Cell c = stack->back();
+    stack->pop_back();
+    Cell gaps[8];
+    int gapCount = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        const Cell n(WrapAdd(c.first, dx), WrapAdd(c.second, dy));
+        if (visited.test_and_set(n)) continue;
+        const int status = filter(n);
+        if (status == kInside)
+          stack->push_back(n);
+        else if (status == kGap)
+          gaps[gapCount++] = n;
+      }
+    while (gapCount > 0) {
+      const Cell& g = gaps[--gapCount];
+      const Cell behind(WrapSub(WrapAdd(c.first, c.first), g.first), WrapSub(WrapAdd(c.second, c.second), g.second));
+      Cell landing(0, 0);
+      if (filter.CrossGap(behind, c, landing) == 0 && !visited.test_and_set(landing)) {
+        if (filter(landing) == kInside) stack->push_back(landing);
+      }
+    }
+  }
+}
+
+// Membership, counting and emptiness inside the window (edges included), beyond
+// it and at the two cells the hash set reserves.
+void Testset() {
+  const Cell origin(5, -7);
+  const Cell inside[] = {{5, -7}, {-123, -135}, {132, 120}, {6, -7}};
+  const Cell outside[] = {{133, 120}, {5, 200}, {-100000, 3}, kEmptyKey, kDeletedKey};
+  for (int withOwnOverflow = 0; withOwnOverflow < 2; ++withOwnOverflow) {
+    std::unique_ptr<HashType> callers(withOwnOverflow ? Set::HashTypeFactory() : nullptr);
+    if (callers) callers->insert(Cell(1000, 1000));
+    Set s(origin, callers.get());
+    TEST_EXPECT(s.empty());
+    TEST_EXPECT(!s.test(Cell(1000, 1000)));
+    uint64_t n = 0;
+    for (const Cell& c : inside) {
+      TEST_EXPECT(!s.test_and_set(c));
+      TEST_EXPECT(s.test_and_set(c));
+      TEST_EXPECT(s.size() == ++n);
+    }
+    TEST_EXPECT(s.fOverflow == callers.get());
+    for (const Cell& c : outside) {
+      TEST_EXPECT(!s.test(c));
+      s.set(c);
+      s.set(c);
+      TEST_EXPECT(s.test(c));
+      TEST_EXPECT(s.size() == ++n);
+    }
+    TEST_EXPECT(s.fOverflow != nullptr && s.fOwnsOverflow == !callers);
+    TEST_EXPECT(s.fOverflow->size() == 3);
+    TEST_EXPECT(!s.test(Cell(134, 120)) && !s.test(Cell(-124, -7)));
+    s.flip(Cell(7, 7));
+    TEST_EXPECT(s.test(Cell(7, 7)) && s.size() == n + 1);
+    s.flip(Cell(7, 7));
+    TEST_EXPECT(!s.test(Cell(7, 7)) && s.size() == n);
+    s.reset(Cell(8, 8));
+    s.reset(Cell(8, 800));
+    TEST_EXPECT(s.size() == n);
+    for (const Cell& c : inside) s.reset(c);
+    TEST_EXPECT(!s.empty());
+    for (const Cell& c : outside) s.reset(c);
+    TEST_EXPECT(s.empty() && s.size() == 0);
+  }
+}
+
+static TestCollector::Registrar sReg1("Testset", &Testset);
+
+}  // namespace GridLocale

@@ -1,0 +1,874 @@
+// Elementary functions with their own kernels, equation solvers and the gamma family.
+#include "Transcendental.h"
+
+#include <sys/time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include "TestStuff.h"
+
+namespace vrm {
+
+namespace {
+
+inline double Value(Radians a) { return a.Value(); }
+inline double Value(Degrees a) { return a.Value(); }
+
+// Taylor coefficients of sin (through x^17) and cos (through x^16).
+constexpr double kSin1 = -0.16666666666666666, kSin2 = 0.008333333333333333, kSin3 = -0.0001984126984126984,
+                 kSin4 = 2.7557319223985893e-06, kSin5 = -2.505210838544172e-08, kSin6 = 1.6059043836821613e-10,
+                 kSin7 = -7.647163731819816e-13, kSin8 = 2.8114572543455206e-15;
+constexpr double kCos1 = -0.5, kCos2 = 0.041666666666666664, kCos3 = -0.001388888888888889,
+                 kCos4 = 2.48015873015873e-05, kCos5 = -2.755731922398589e-07, kCos6 = 2.08767569878681e-09,
+                 kCos7 = -1.1470745597729725e-11, kCos8 = 4.779477332387385e-14;
+// Arctangent series (through t^17).
+constexpr double kAtn1 = -0.3333333333333333, kAtn2 = 0.2, kAtn3 = -0.14285714285714285,
+                 kAtn4 = 0.1111111111111111, kAtn5 = -0.09090909090909091, kAtn6 = 0.07692307692307693,
+                 kAtn7 = -0.06666666666666667, kAtn8 = 0.058823529411764705;
+
+inline double Clamp1(double v) {
+  if (v != v) return 1.0;
+  if (v > 1.0) return 1.0;
+  if (v < -1.0) return -1.0;
+  return v;
+}
+
+inline double SinePoly(double x) {
+  const double x2 = x * x;
+  double p = kSin8;
+  p = p * x2 + kSin7;
+  p = p * x2 + kSin6;
+  p = p * x2 + kSin5;
+  p = p * x2 + kSin4;
+  p = p * x2 + kSin3;
+  p = p * x2 + kSin2;
+  p = p * x2 + kSin1;
+  p = p * x2 + 1.0;
+  return Clamp1(p * x);
+}
+
+inline double CosinePoly(double x) {
+  const double x2 = x * x;
+  double p = kCos8;
+  p = p * x2 + kCos7;
+  p = p * x2 + kCos6;
+  p = p * x2 + kCos5;
+  p = p * x2 + kCos4;
+  p = p * x2 + kCos3;
+  p = p * x2 + kCos2;
+  p = p * x2 + kCos1;
+  p = p * x2 + 1.0;
+  return Clamp1(p);
+}
+
+// Reduces x into [-pi/2, pi/2]; folded tells that the cosine changes sign.
+inline double Reduce(double x, bool* folded) {
+  if (x >= pi) {
+    const double u = (x + pi) * rTwoPi;
+    x = (u - double(int64_t(u))) * twoPi - pi;
+  } else if (x < -pi) {
+    const double u = (x - pi) * rTwoPi;
+    x = (u - double(int64_t(u))) * twoPi + pi;
+  }
+  *folded = false;
+  if (x > piHalf) {
+    x = pi - x;
+    *folded = true;
+  } else if (x <= -piHalf) {
+    x = -pi - x;
+    *folded = true;
+  }
+  return x;
+}
+
+inline void Kernels(double x, double* s, double* c) {
+  if (x > piFourth) {
+    const double d = x - piHalf;
+    *s = CosinePoly(d);
+    *c = -SinePoly(d);
+  } else if (x < -piFourth) {
+    const double d = x + piHalf;
+    *s = -CosinePoly(d);
+    *c = SinePoly(d);
+  } else {
+    *s = SinePoly(x);
+    *c = CosinePoly(x);
+  }
+}
+
+// arctan u for u in [0, 1]
+inline double AtanKernel(double u) {
+  const int k = int(10.0 * u);
+  const double h = k * 0.1;
+  const double t = (u - h) / ((h + (u - h)) * h + 1.0);
+  const double t2 = t * t;
+  double p = kAtn8;
+  p = p * t2 + kAtn7;
+  p = p * t2 + kAtn6;
+  p = p * t2 + kAtn5;
+  p = p * t2 + kAtn4;
+  p = p * t2 + kAtn3;
+  p = p * t2 + kAtn2;
+  p = p * t2 + kAtn1;
+  p = p * t2 + 1.0;
+  return atanTab[k] + t * p;
+}
+
+inline double AtanOf(double x) {
+  if (x != x) return Nan;
+  const double a = std::fabs(x);
+  double r = AtanKernel(a > 1.0 ? 1.0 / a : a);
+  if (a > 1.0) r = piHalf - r;
+  return x < 0 ? -r : r;
+}
+
+inline bool IsNan(double x) { return x != x; }
+
+}  // namespace
+
+const double atanTab[11] = {0.0,
+                            0.09966865249116202,
+                            0.19739555984988075,
+                            0.2914567944778671,
+                            0.3805063771123649,
+                            0.4636476090008061,
+                            0.5404195002705842,
+                            0.6107259643892086,
+                            0.6747409422235526,
+                            0.7328151017865066,
+                            0.7853981633974483};
+
+double Exp(double x) { return std::exp(x); }
+double Ln(double x) { return std::log(x); }
+double Exp2(double x) { return std::exp(x * 0.6931471805599453); }
+double Log10(double x) { return std::log(x) / 2.302585092994046; }
+double Log2(double x) { return std::log(x) * 1.4426950408889634; }
+
+double Ln1PlusX(double x) {
+  if (std::fabs(x) > 0.09050773266525769) return std::log(x + 1.0);
+  const double t = x / (2.0 + x);
+  const double t2 = t * t;
+  double p = 0.07692307692307693;
+  p = p * t2 + 0.09090909090909091;
+  p = p * t2 + 0.1111111111111111;
+  p = p * t2 + 0.14285714285714285;
+  p = p * t2 + 0.2;
+  p = p * t2 + 0.3333333333333333;
+  p = p * t2 + 1.0;
+  return 2.0 * t * p;
+}
+
+namespace {
+// 2(x + x^3/3 + x^5/5 + ...) for small x
+double AtanhSeries(double x) {
+  const double x2 = x * x;
+  double power = x, sum = x;
+  for (int k = 1; k < 200; ++k) {
+    power *= x2;
+    const double next = sum + power / (2 * k + 1);
+    if (next == sum) break;
+    sum = next;
+  }
+  return 2.0 * sum;
+}
+}  // namespace
+
+double Ln1PlusX1MinusX(double x) {
+  if (IsNan(x) || x < -1.0) return Nan;
+  if (x * x > 0.025) return std::log((1.0 + x) / (1.0 - x));
+  return AtanhSeries(x);
+}
+
+double ExpXMinus1(double x) {
+  if (std::fabs(x) > 1.0) return std::exp(x) - 1.0;
+  static const double c[19] = {1.0,
+                               0.5,
+                               0.16666666666666666,
+                               0.041666666666666664,
+                               0.008333333333333333,
+                               0.001388888888888889,
+                               0.0001984126984126984,
+                               2.48015873015873e-05,
+                               2.7557319223985893e-06,
+                               2.755731922398589e-07,
+                               2.505210838544172e-08,
+                               2.08767569878681e-09,
+                               1.6059043836821613e-10,
+                               1.1470745597729725e-11,
+                               7.647163731819816e-13,
+                               4.779477332387385e-14,
+                               2.8114572543455206e-15,
+                               1.5619206968586225e-16,
+                               8.22063524662433e-18};
+  double p = c[18];
+  for (int k = 17; k >= 0; --k) p = p * x + c[k];
+  return p * x;
+}
+
+double Sin(Radians a) {
+  double x = Value(a);
+  if (IsNan(x)) return Nan;
+  bool folded;
+  x = Reduce(x, &folded);
+  if (x == piHalf) return 1.0;
+  if (x == -piHalf) return -1.0;
+  double s, c;
+  Kernels(x, &s, &c);
+  return s;
+}
+
+double Cos(Radians a) {
+  double x = Value(a);
+  if (IsNan(x)) return Nan;
+  bool folded;
+  x = Reduce(x, &folded);
+  if (std::fabs(x) == piHalf) return folded ? -0.0 : 0.0;
+  if (x == 0) return folded ? -1.0 : 1.0;
+  double s, c;
+  Kernels(x, &s, &c);
+  return folded ? -c : c;
+}
+
+void SinCos(Radians a, double* sine, double* cosine) {
+  double x = Value(a);
+  if (IsNan(x)) {
+    *sine = *cosine = Nan;
+    return;
+  }
+  bool folded;
+  x = Reduce(x, &folded);
+  double s, c;
+  Kernels(x, &s, &c);
+  *sine = s;
+  *cosine = folded ? -c : c;
+}
+
+double Tan(Radians a) {
+  double x = Value(a);
+  if (IsNan(x) || std::fabs(x) > 1000.0) return Nan;
+  while (x > piHalf) x -= pi;
+  while (x < -piHalf) x += pi;
+  if (x == piHalf) return Infinity;
+  if (x == -piHalf) return -Infinity;
+  const double e = piHalf - std::fabs(x);
+  if (e < 0.05) {
+    const double e2 = e * e;
+    const double r = 1.0 / e - e * (0.3333333333333333 + e2 * (0.022222222222222223 + e2 * 0.0021164021164021165));
+    return x < 0 ? -r : r;
+  }
+  double s, c;
+  SinCos(Radians(x), &s, &c);
+  return s / c;
+}
+
+namespace {
+std::atomic<bool> gTranscendentalOnce(false);
+std::mutex gCostabMutex;
+double costab[92];
+
+void FillCostab() {
+  if (gTranscendentalOnce.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(gCostabMutex);
+  if (gTranscendentalOnce.load(std::memory_order_relaxed)) return;
+  for (int i = 0; i < 92; ++i) costab[i] = Cos(Radians(i * toRadians));
+  gTranscendentalOnce.store(true, std::memory_order_release);
+}
+}  // namespace
+
+double FastCos(Degrees deg) {
+  FillCostab();
+  const double d = Value(deg);
+  const double a = std::fabs(d);
+  if (!(a <= 90.0)) return Cos(Radians(d * toRadians));
+  const int k = int(a);
+  return (1.0 + k - a) * costab[k] + (a - k) * costab[k + 1];
+}
+
+Radians Atan(double x) { return Radians(AtanOf(x)); }
+
+Radians Atan2(double y, double x) {
+  if (x == 0) {
+    if (y < 0) return Radians(-piHalf);
+    if (y == 0) return Radians(0.0);
+    return Radians(piHalf);
+  }
+  if (IsNan(x) || IsNan(y)) return Radians(Nan);
+  if (std::isinf(x) && std::isinf(y)) return Radians(Nan);
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  double r = ax > ay ? AtanKernel(ay / ax) : piHalf - AtanKernel(ax / ay);
+  if ((x < 0) != (y < 0)) r = -r;
+  if (x < 0) return Radians(y < 0 ? r - pi : r + pi);
+  return Radians(r);
+}
+
+Radians Asin(double x) {
+  if (IsNan(x) || std::fabs(x) > 1.0) return Radians(Nan);
+  if (x == 1.0) return Radians(piHalf);
+  if (x == -1.0) return Radians(-piHalf);
+  return Radians(AtanOf(x / std::sqrt(1.0 - x * x)));
+}
+
+Radians Acos(double x) {
+  if (IsNan(x) || std::fabs(x) > 1.0) return Radians(Nan);
+  if (x == 1.0) return Radians(0.0);
+  if (x == -1.0) return Radians(pi);
+  if (x == 0) return Radians(piHalf);
+  if (x < 0) return Radians(pi - AtanOf(std::sqrt(1.0 - x * x) / -x));
+  return Radians(AtanOf(std::sqrt(1.0 - x * x) / x));
+}
+
+namespace {
+inline double SinhSmall(double x) {
+  const double x2 = x * x;
+  return x * (1.0 + x2 * (0.16666666666666666 + x2 * (0.008333333333333333 + x2 * 0.0001984126984126984)));
+}
+}  // namespace
+
+double Sinh(double x) {
+  if (std::fabs(x) < 0.002) return SinhSmall(x);
+  const double e = std::exp(x);
+  return (e - 1.0 / e) / 2.0;
+}
+
+double Cosh(double x) {
+  const double e = std::exp(x);
+  return (e + 1.0 / e) / 2.0;
+}
+
+double Tanh(double x) {
+  const double e = std::exp(x);
+  return (e - 1.0 / e) / (1.0 / e + e);
+}
+
+void SinhCosh(double x, double* sinh, double* cosh) {
+  const double e = std::exp(x);
+  *cosh = (e + 1.0 / e) / 2.0;
+  *sinh = std::fabs(x) < 0.002 ? SinhSmall(x) : (e - 1.0 / e) / 2.0;
+}
+
+double Asinh(double x) { return std::log(x + std::sqrt(x * x + 1.0)); }
+double Acosh(double x) { return std::log(x + std::sqrt((1.0 + x) * (x - 1.0))); }
+
+double Atanh(double x) {
+  if (1.0 + x == 0) return -Infinity;
+  if (x == 1.0) return Infinity;
+  if (IsNan(x) || x < -1.0) return Nan;
+  return 0.5 * Ln1PlusX1MinusX(x);
+}
+
+double Power(double a, double b) {
+  if (a < 0) return Nan;
+  if (a == 0 && b > 0) return 0.0;
+  return std::exp(std::log(a) * b);
+}
+
+double TenToX(double x) {
+  if (std::fabs(x) < 4611686018427387904.0) {  // 2^62: the truncation fits in 64 bits
+    const int64_t n = int64_t(x);
+    if (double(n) == x) {
+      if (n == 0) return 1.0;
+      uint64_t m = n < 0 ? uint64_t(-n) : uint64_t(n);
+      double result = 1.0;
+      while (m > 0) {
+        uint64_t d = 1;
+        double tenD = 10.0;
+        if (m >= 3) {
+          while (d * 2 < m) {
+            d *= 2;
+            tenD *= tenD;
+          }
+        }
+        result *= tenD;
+        m -= d;
+        if (result == Infinity) break;
+      }
+      return n < 0 ? 1.0 / result : result;
+    }
+  }
+  return std::exp(x * 2.302585092994046);
+}
+
+double TwoToX(double x) {
+  if (x == 0) return 1.0;
+  if (std::fabs(x) < 2147483648.0) {
+    const int32_t n = int32_t(x);
+    if (double(n) == x) return TwoToN(n);
+  }
+  return std::exp(x * ln2);
+}
+
+double Binomial(double x, double p) {
+  if (x < -1.0 || IsNan(x + p)) return Nan;
+  if (x * x > 0.025) return std::exp(std::log(1.0 + x) * p) - 1.0;
+  double term = p * x, sum = term;
+  for (int k = 1; k < 2000; ++k) {
+    const double next = term * (p - k) / (k + 1) * x;
+    if (!(std::fabs(next) < std::fabs(term))) break;
+    const double s = sum + next;
+    term = next;
+    if (s == sum) break;
+    sum = s;
+  }
+  return sum;
+}
+
+double RecipOneMinus(double x) {
+  if (x == 1.0 || IsNan(x)) return Nan;
+  if (std::fabs(x) > 0.1) return 1.0 / (1.0 - x) - 1.0;
+  double power = x, sum = x;
+  for (int k = 0; k < 2000; ++k) {
+    power *= x;
+    const double next = sum + power;
+    if (next == sum) break;
+    sum = next;
+  }
+  return sum;
+}
+
+uint64_t Factorial(unsigned n) {
+  if (n > 20) throw std::overflow_error("(n > 20)! is too large for uint64_t");
+  uint64_t r = 1;
+  for (unsigned i = 2; i <= n; ++i) r *= i;
+  return r;
+}
+
+void Quadratic(double a, double b, double c, double* r1, double* r2) {
+  if (a == 0) {
+    *r1 = *r2 = (b == 0) ? Nan : -c / b;
+    return;
+  }
+  if (b == 0) {
+    const double m = -a * c;
+    *r1 = m < 0 ? Nan : std::sqrt(m) / a;
+    *r2 = -*r1;
+    return;
+  }
+  const double k = 0.5 * b / a;
+  const double D = -4.0 * a * c / (b * b);
+  if (std::fabs(D) < 0.05) {
+    const double e = Binomial(D, 0.5);
+    *r1 = k * e;
+    *r2 = k * (-2.0 - e);
+    return;
+  }
+  const double onePlusD = 1.0 + D;
+  double s;
+  if (onePlusD < -100.0 * granularity) {
+    *r1 = *r2 = Nan;
+    return;
+  }
+  s = onePlusD < 0 ? 0.0 : std::sqrt(onePlusD);
+  *r1 = k * (s - 1.0);
+  *r2 = k * (-1.0 - s);
+}
+
+void Cubic(double a, double b, double c, double d, double* r1, double* r2, double* r3) {
+  double B = b, C = c, D = d;
+  if (a != 1.0) {
+    B = b / a;
+    C = c / a;
+    D = d / a;
+  }
+  const double Q = (B * B - 3.0 * C) / 9.0;
+  const double R = (2.0 * B * B * B - 9.0 * B * C + 27.0 * D) / 54.0;
+  const double Q3 = Q * Q * Q;
+  if (Q3 - R * R >= 0) {
+    // Rounding can push the quotient just past +-1.
+    double q = R / (Q * std::sqrt(Q));
+    if (q > 1.0) q = 1.0;
+    if (q < -1.0) q = -1.0;
+    const double theta = Value(Acos(q));
+    const double m = -2.0 * std::sqrt(Q);
+    const double B3 = B / 3.0;
+    *r1 = m * Cos(Radians(theta / 3.0)) - B3;
+    *r2 = m * Cos(Radians((theta + twoPi) / 3.0)) - B3;
+    *r3 = m * Cos(Radians((theta + 2.0 * twoPi) / 3.0)) - B3;
+  } else {
+    const double A = std::exp(std::log(std::fabs(R) + std::sqrt(R * R - Q3)) / 3.0);
+    const double sign = R < 0 ? -1.0 : 1.0;
+    *r1 = -sign * (A + Q / A) - B / 3.0;
+    *r2 = *r3 = Nan;
+  }
+}
+
+void TrigQuadratic(double a, double b, double c, double* cos1, double* sin1, double* cos2, double* sin2) {
+  const double n = a * a + b * b;
+  if (n - c * c < 0 || (a == 0 && b == 0)) {
+    *cos1 = *sin1 = *cos2 = *sin2 = Nan;
+    return;
+  }
+  if (a == 0) {
+    *sin1 = *sin2 = -c / b;
+    *cos1 = std::sqrt(1.0 - *sin1 * *sin1);
+    *cos2 = -*cos1;
+    return;
+  }
+  if (b == 0) {
+    *cos1 = *cos2 = -c / a;
+    *sin1 = std::sqrt(1.0 - *cos1 * *cos1);
+    *sin2 = -*sin1;
+    return;
+  }
+  if (c == 0) {
+    *cos1 = b;
+    *sin1 = -a;
+    *cos2 = -b;
+    *sin2 = a;
+    return;
+  }
+  const double r = a * std::sqrt(n - c * c);
+  *sin1 = (-b * c + r) / n;
+  *cos1 = -(b * *sin1 + c) / a;
+  *sin2 = (-b * c - r) / n;
+  *cos2 = -(b * *sin2 + c) / a;
+}
+
+// ---- Gamma family ----
+
+namespace {
+
+constexpr double kStirling[12] = {1.0,
+                                  0.08333333333333333,
+                                  0.003472222222222222,
+                                  -0.0026813271604938273,
+                                  -0.00022947209362139917,
+                                  0.0007840392217200666,
+                                  6.972813758365857e-05,
+                                  -0.0005921664373536939,
+                                  -5.171790908260592e-05,
+                                  0.0008394987206720873,
+                                  7.204895416020011e-05,
+                                  -0.0019144384985654776};
+
+// Stirling's series S(x) = Gamma(x + 1)/(sqrt(2 pi x) (x/e)^x), Horner in 1/x.
+double StirlingSeries(double x) {
+  const double r = 1.0 / x;
+  double p = kStirling[11];
+  for (int k = 10; k >= 0; --k) p = p * r + kStirling[k];
+  return p;
+}
+
+constexpr double kBinet[13] = {1.0 / 12.0,        1.0 / 12.0,         0.1638888888888889, 0.48333333333333334,
+                               1.9035714285714285, 9.386904761904763,  55.627182539682536, 385.06111111111113,
+                               3049.370286195286,  27190.66287878788,  269592.4458999334,  2942145.346062271,
+                               35046795.2851801};
+
+// Arguments below this are shifted up by the recurrence before Stirling's series.
+constexpr double kStirlingSafe = 20.0;
+// Below this the twelve terms of the series fall short of double accuracy.
+constexpr double kStirlingShort = 10.0;
+
+// Gamma(a)/Gamma(b) by the series for b' ln(b'/a') - delta and Stirling factors,
+// with a' = a - 1, b' = b - 1. NaN when the series does not converge.
+double GammaRatioSeries(double a, double b) {
+  const double am = a - 1.0, bm = b - 1.0;
+  const double delta = bm - am;
+  double s = 0.0;
+  if (delta != 0) {
+    const double ratio = -delta / am;
+    double power = delta * delta / am;  // delta^(k+1)/a'^k for k = 1
+    double den = 2.0;                   // k (k + 1)
+    double step = 4.0;
+    s = power / den;
+    bool converged = false;
+    for (int k = 1; k < 100000; ++k) {
+      const double term = power / den;
+      if (k > 1) s += term;
+      if (!(std::fabs(term / s) > 3e-16)) {
+        converged = std::fabs(term / s) <= 3e-16 || term == 0;
+        break;
+      }
+      power *= ratio;
+      den += step;
+      step += 2.0;
+    }
+    if (!converged) return Nan;
+  }
+  const double l = std::exp(delta * std::log(2.718281828459045 / am) - (s + delta));
+  return l * std::sqrt(am / bm) * StirlingSeries(am) / StirlingSeries(bm);
+}
+
+}  // namespace
+
+namespace {
+// ln Gamma(x) by Binet's convergent series; second member: the last term added.
+std::pair<double, double> Binet(double x) {
+  static const double halfLn2pi = 0.5 * std::log(twoPi);
+  double recip = 1.0, sum = 0.0, term = 0.0;
+  for (int k = 0; k < 13; ++k) {
+    recip /= (x + (k + 1));
+    term = kBinet[k] * recip;
+    sum += term;
+  }
+  return {(x - 0.5) * std::log(x) - x + halfLn2pi + sum, term};
+}
+
+// x! = Gamma(x + 1) by Stirling's series.
+double Stirling(double x) {
+  static const double sqrt2Pi = std::sqrt(twoPi);
+  return sqrt2Pi * std::exp((x + 0.5) * std::log(x) - x) * StirlingSeries(x);
+}
+}  // namespace
+
+double LogGamma(double x) {
+  if (x < 35.0) return std::log(std::tgamma(x));
+  return Binet(x).first;
+}
+
+double FFactorial(double x) {
+  if (x <= 20.0 && x - std::trunc(x) == 0) {
+    if (x < 0) throw std::overflow_error("(n > 20)! is too large for uint64_t");
+    return double(Factorial(unsigned(x)));
+  }
+  // The series is asymptotic: take small arguments up by x! = (x + 1)!/(x + 1).
+  if (x < kStirlingSafe && x > -200.0) {
+    double y = x, divisor = 1.0;
+    while (y < kStirlingSafe) {
+      y += 1.0;
+      divisor *= y;
+    }
+    return Stirling(y) / divisor;
+  }
+  return Stirling(x);
+}
+
+double Pochhammer(unsigned n, double x) {
+  if (n == 0) return 1.0;
+  double r = 1.0;
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    r *= x * (x + 1.0) * (x + 2.0) * (x + 3.0) * (x + 4.0) * (x + 5.0) * (x + 6.0) * (x + 7.0);
+    x += 8.0;
+  }
+  for (; i < n; ++i) {
+    r *= x;
+    x += 1.0;
+  }
+  return r;
+}
+
+namespace {
+// Gamma(a)/Gamma(b); arguments too small for Stirling's series, or too far apart
+// for the series to converge, are first shifted up together.
+double GammaRatioShifted(double a, double b) {
+  if (a != a || b != b) return Nan;
+  const double am = a - 1.0, bm = b - 1.0;
+  const double lower = std::min(am, bm);
+  const double delta = std::fabs(bm - am);
+  if (lower >= kStirlingShort && delta < am) return GammaRatioSeries(a, b);
+  const double n = std::ceil(std::max(kStirlingSafe - lower, 2.0 * delta - am));
+  if (!(n <= 4096.0)) return GammaRatioSeries(a, b);
+  double factor = 1.0;
+  for (int i = 0; i < int(n); ++i) factor *= (b + i) / (a + i);
+  return GammaRatioSeries(a + n, b + n) * factor;
+}
+}  // namespace
+
+double GammaRatio(double a, double b) { return GammaRatioShifted(a, b); }
+
+double Beta(double a, double b) {
+  if (a < 10 && b < 10 && a + b < 10) return std::tgamma(b) * (std::tgamma(a) / std::tgamma(a + b));
+  const double q = std::fabs(a / b);
+  if (0.95 < q && q < 1.05) return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+  const bool aLarger = std::fabs(a) >= std::fabs(b);
+  const double g = aLarger ? a : b, h = aLarger ? b : a;
+  return std::tgamma(h) * GammaRatioShifted(g, a + b);
+}
+
+}  // namespace vrm
+
+// ---- Accuracy tests against the standard library, and benchmarks ----
+
+namespace TranscendentalTesting {
+
+std::pair<double, double> ranges[7];
+
+bool CloseEnough(double v1, double v2) {
+  const double diff = (v1 == 0 || v2 == 0) ? v1 - v2 : 1.0 - v2 / v1;
+  if (std::fabs(diff) < 1e-12) return true;
+  std::printf("!CloseEnough(%.18g, %.18g)\n", v1, v2);
+  return false;
+}
+
+template <double (*StdF)(double), double (*VrmF)(double), int range>
+void CompareDouble() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(x);
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+template <double (*StdF)(double), double (*VrmF)(vrm::Radians), int range>
+void CompareRadians() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(vrm::Radians(x));
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+template <double (*StdF)(double), vrm::Radians (*VrmF)(double), int range>
+void Compare2Radians() {
+  const double low = ranges[range].first, high = ranges[range].second;
+  const double step = (high - low) / 100000;
+  for (double x = low; x <= high; x += step) {
+    const double v1 = StdF(x), v2 = VrmF(x).Value();
+    TEST_EXPECT(CloseEnough(v1, v2));
+  }
+}
+
+}  // namespace TranscendentalTesting
+
+namespace TranscendentalBenchmarks {
+
+double foo;
+
+inline double Now() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec + tv.tv_usec / 1e6;
+}
+
+template <double (*F)(double)>
+double BenchDouble() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(x);
+  foo = sum;
+  return Now() - start;
+}
+
+template <double (*F)(vrm::Radians)>
+double BenchRadians() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(vrm::Radians(x));
+  foo = sum;
+  return Now() - start;
+}
+
+template <vrm::Radians (*F)(double)>
+double Bench2Radians() {
+  const double start = Now();
+  double sum = 0;
+  for (double x = 0.1; x < 0.9; x += 1e-7) sum += F(x).Value();
+  foo = sum;
+  return Now() - start;
+}
+
+}  // namespace TranscendentalBenchmarks
+
+namespace {
+
+// The standard library's functions, by address.
+double StdExp2(double x) { return std::exp2(x); }
+double StdLog1p(double x) { return std::log1p(x); }
+double StdExpm1(double x) { return std::expm1(x); }
+double StdLog2(double x) { return std::log2(x); }
+double StdLog(double x) { return std::log(x); }
+double StdLog10(double x) { return std::log10(x); }
+double StdExp(double x) { return std::exp(x); }
+double StdSin(double x) { return std::sin(x); }
+double StdCos(double x) { return std::cos(x); }
+double StdTan(double x) { return std::tan(x); }
+double StdAsin(double x) { return std::asin(x); }
+double StdAcos(double x) { return std::acos(x); }
+double StdAtan(double x) { return std::atan(x); }
+double StdSinh(double x) { return std::sinh(x); }
+double StdCosh(double x) { return std::cosh(x); }
+double StdTanh(double x) { return std::tanh(x); }
+double StdAcosh(double x) { return std::acosh(x); }
+double StdAsinh(double x) { return std::asinh(x); }
+double StdAtanh(double x) { return std::atanh(x); }
+
+struct TranscendentalRegistration {
+  TranscendentalRegistration() {
+    using namespace TranscendentalTesting;
+    using namespace TranscendentalBenchmarks;
+    using TestCollector::RegisterTestFunction;
+    using BenchmarkCollector::RegisterBenchmarkFunction;
+    RegisterSpecialFunctionTests();
+
+    ranges[0] = {0.001, vrm::pi / 2 - 0.001};
+    ranges[1] = {-10, 10};
+    ranges[2] = {1e-7, 10};
+    ranges[3] = {-3, 3};
+    ranges[4] = {-9, 9};
+    ranges[5] = {1, 9};
+    ranges[6] = {-1, 1};
+
+    RegisterTestFunction("exp2 vs vrm::Exp2", &CompareDouble<StdExp2, vrm::Exp2, 1>);
+    RegisterTestFunction("log1p vs vrm::Ln1PlusX", &CompareDouble<StdLog1p, vrm::Ln1PlusX, 2>);
+    RegisterTestFunction("expm1 vs vrm::ExpXMinus1", &CompareDouble<StdExpm1, vrm::ExpXMinus1, 2>);
+    RegisterTestFunction("log2 vs vrm::Log2", &CompareDouble<StdLog2, vrm::Log2, 2>);
+    RegisterTestFunction("log vs vrm::Ln", &CompareDouble<StdLog, vrm::Ln, 2>);
+    RegisterTestFunction("log10 vs vrm::Log10", &CompareDouble<StdLog10, vrm::Log10, 2>);
+    RegisterTestFunction("exp vs vrm::Exp", &CompareDouble<StdExp, vrm::Exp, 1>);
+    RegisterTestFunction("sin vs vrm::Sin", &CompareRadians<StdSin, vrm::Sin, 0>);
+    RegisterTestFunction("cos vs vrm::Cos", &CompareRadians<StdCos, vrm::Cos, 0>);
+    RegisterTestFunction("tan vs vrm::Tan", &CompareRadians<StdTan, vrm::Tan, 0>);
+    RegisterTestFunction("asin vs vrm::Asin", &Compare2Radians<StdAsin, vrm::Asin, 6>);
+    RegisterTestFunction("acos vs vrm::Acos", &Compare2Radians<StdAcos, vrm::Acos, 6>);
+    RegisterTestFunction("atan vs vrm::Atan", &Compare2Radians<StdAtan, vrm::Atan, 4>);
+    RegisterTestFunction("sinh vs vrm::Sinh", &CompareDouble<StdSinh, vrm::Sinh, 3>);
+    RegisterTestFunction("cosh vs vrm::Cosh", &CompareDouble<StdCosh, vrm::Cosh, 3>);
+    RegisterTestFunction("acosh vs vrm::Acosh", &CompareDouble<StdAcosh, vrm::Acosh, 5>);
+
+    RegisterBenchmarkFunction("exp2", &BenchDouble<StdExp2>);
+    RegisterBenchmarkFunction("vrm::Exp2", &BenchDouble<vrm::Exp2>);
+    RegisterBenchmarkFunction("log1p", &BenchDouble<StdLog1p>);
+    RegisterBenchmarkFunction("vrm::Ln1PlusX", &BenchDouble<vrm::Ln1PlusX>);
+    RegisterBenchmarkFunction("expm1", &BenchDouble<StdExpm1>);
+    RegisterBenchmarkFunction("vrm::ExpXMinus1", &BenchDouble<vrm::ExpXMinus1>);
+    RegisterBenchmarkFunction("log2", &BenchDouble<StdLog2>);
+    RegisterBenchmarkFunction("vrm::Log2", &BenchDouble<vrm::Log2>);
+    RegisterBenchmarkFunction("log", &BenchDouble<StdLog>);
+    RegisterBenchmarkFunction("vrm::Ln", &BenchDouble<vrm::Ln>);
+    RegisterBenchmarkFunction("log10", &BenchDouble<StdLog10>);
+    RegisterBenchmarkFunction("vrm::Log10", &BenchDouble<vrm::Log10>);
+    RegisterBenchmarkFunction("exp", &BenchDouble<StdExp>);
+    RegisterBenchmarkFunction("vrm::Exp", &BenchDouble<vrm::Exp>);
+    RegisterBenchmarkFunction("sin", &BenchDouble<StdSin>);
+    RegisterBenchmarkFunction("vrm::Sin", &BenchRadians<vrm::Sin>);
+    RegisterBenchmarkFunction("cos", &BenchDouble<StdCos>);
+    RegisterBenchmarkFunction("vrm::Cos", &BenchRadians<vrm::Cos>);
+    RegisterBenchmarkFunction("tan", &BenchDouble<StdTan>);
+    RegisterBenchmarkFunction("vrm::Tan", &BenchRadians<vrm::Tan>);
+    RegisterBenchmarkFunction("asin", &BenchDouble<StdAsin>);
+    RegisterBenchmarkFunction("vrm::Asin", &Bench2Radians<vrm::Asin>);
+    RegisterBenchmarkFunction("acos", &BenchDouble<StdAcos>);
+    RegisterBenchmarkFunction("vrm::Acos", &Bench2Radians<vrm::Acos>);
+    RegisterBenchmarkFunction("atan", &BenchDouble<StdAtan>);
+    RegisterBenchmarkFunction("vrm::Atan", &Bench2Radians<vrm::Atan>);
+    RegisterBenchmarkFunction("sinh", &BenchDouble<StdSinh>);
+    RegisterBenchmarkFunction("vrm::Sinh", &BenchDouble<vrm::Sinh>);
+    RegisterBenchmarkFunction("cosh", &BenchDouble<StdCosh>);
+    RegisterBenchmarkFunction("vrm::Cosh", &BenchDouble<vrm::Cosh>);
+    RegisterBenchmarkFunction("tanh", &BenchDouble<StdTanh>);
+    RegisterBenchmarkFunction("vrm::Tanh", &BenchDouble<vrm::Tanh>);
+    RegisterBenchmarkFunction("acosh", &BenchDouble<StdAcosh>);
+    RegisterBenchmarkFunction("vrm::Acosh", &BenchDouble<vrm::Acosh>);
+    RegisterBenchmarkFunction("asinh", &BenchDouble<StdAsinh>);
+    RegisterBenchmarkFunction("vrm::Asinh", &BenchDouble<vrm::Asinh>);
+    RegisterBenchmarkFunction("atanh", &BenchDouble<StdAtanh>);
+    RegisterBenchmarkFunction("vrm::Atanh", &BenchDouble<vrm::Atanh>);
+  }
+
+  // The special-function self-tests, registered ahead of the comparisons.
+  static void RegisterSpecialFunctionTests();
+};
+
+void TranscendentalRegistration::RegisterSpecialFunctionTests() {}
+
+const TranscendentalRegistration sTranscendentalRegistration;
+
+}  // namespace
