@@ -2,13 +2,18 @@
 // with care for cancellation near the points where the naive formulas lose accuracy.
 #include "Complex.h"
 
+#include "JacobiBessel.h"
+#include "TestStuff.h"
 #include "Transcendental.h"
 #include "VrmBase.h"
 
 namespace {
 
+void testJacobiPolynomial();
+
 const double sqrt2 = std::sqrt(2.0);
 const double sqrt3 = std::sqrt(3.0);
+const TestCollector::Registrar sJacobiRegistration("testJacobiPolynomial", &testJacobiPolynomial);
 
 inline bool IsNan(double x) { return x != x; }
 
@@ -207,3 +212,31 @@ Complex Binomial(const Complex& z, double p) {
   }
   return sum;
 }
+
+namespace {
+
+// Relative errors of P_n^(1.3, 0.4) at points with known values. The first
+// bound allows for the cancellation in the terminating series (the double
+// inputs alone move the value by 7.6e-16), the last for the three-term
+// recurrence from degree 12 up to 121 (about 1.9e-13).
+void testJacobiPolynomial() {
+  struct Case {
+    unsigned n;
+    Complex z, expected;
+    double modulus, bound;
+  };
+  const Case cases[] = {
+      {3, Complex(0.7, 0), Complex(1.0553058125, 0), 1.0553058125, 2.0e-15},
+      {3, Complex(7, 0), Complex(2189.024, 0), 2189.024, 1.0e-15},
+      {11, Complex(-1.2, 0.3), Complex(897.8007262273518, -1226.2777228547727), 1519.8036707365354, 1.0e-15},
+      {21, Complex(-1.2, 0.3), Complex(-7647.843091891524, 1963168.4213701845), 1963183.318024341, 5.0e-14},
+      {121, Complex(-1.2, 0.3), Complex(-6.638062551977653e36, 1.8918212090153148e38), 1.892985439543729e38, 5.0e-14},
+      {121, Complex(0.999, 0), Complex(-44.96765664509177, 0), 44.96765664509177, 3.0e-13},
+  };
+  for (const Case& c : cases) {
+    const double relativeError = Abs(c.expected - JacobiPolynomial(c.n, 1.3, 0.4, c.z)) / c.modulus;
+    TEST_EXPECT(relativeError < c.bound);
+  }
+}
+
+}  // namespace

@@ -7,10 +7,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
+#include "Complex.h"
+#include "JacobiBessel.h"
 #include "TestStuff.h"
 
 namespace vrm {
@@ -597,16 +602,29 @@ double GammaRatioSeries(double a, double b) {
 }  // namespace
 
 namespace {
-// ln Gamma(x) by Binet's convergent series; second member: the last term added.
-std::pair<double, double> Binet(double x) {
+const double& HalfLn2Pi() {
   static const double halfLn2pi = 0.5 * std::log(twoPi);
+  return halfLn2pi;
+}
+
+// The convergent part of Binet's series: sum of c_k/((x + 1)...(x + k));
+// *last receives the last term.
+double BinetSum(double x, double* last) {
   double recip = 1.0, sum = 0.0, term = 0.0;
   for (int k = 0; k < 13; ++k) {
     recip /= (x + (k + 1));
     term = kBinet[k] * recip;
     sum += term;
   }
-  return {(x - 0.5) * std::log(x) - x + halfLn2pi + sum, term};
+  if (last) *last = term;
+  return sum;
+}
+
+// ln Gamma(x) by Binet's convergent series; second member: the last term added.
+std::pair<double, double> Binet(double x) {
+  double last;
+  const double sum = BinetSum(x, &last);
+  return {(x - 0.5) * std::log(x) - x + HalfLn2Pi() + sum, last};
 }
 
 // x! = Gamma(x + 1) by Stirling's series.
@@ -675,7 +693,16 @@ double GammaRatio(double a, double b) { return GammaRatioShifted(a, b); }
 double Beta(double a, double b) {
   if (a < 10 && b < 10 && a + b < 10) return std::tgamma(b) * (std::tgamma(a) / std::tgamma(a + b));
   const double q = std::fabs(a / b);
-  if (0.95 < q && q < 1.05) return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+  if (0.95 < q && q < 1.05) {
+    if (a >= 35 && b >= 35) {
+      // The three Binet logarithms with their large terms combined before they cancel.
+      const double s = a + b;
+      const double lnBeta = (a - 0.5) * std::log(a / s) + (b - 0.5) * std::log(b / s) - 0.5 * std::log(s) +
+                            HalfLn2Pi() + (BinetSum(a, nullptr) + BinetSum(b, nullptr) - BinetSum(s, nullptr));
+      return std::exp(lnBeta);
+    }
+    return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+  }
   const bool aLarger = std::fabs(a) >= std::fabs(b);
   const double g = aLarger ? a : b, h = aLarger ? b : a;
   return std::tgamma(h) * GammaRatioShifted(g, a + b);
@@ -766,6 +793,89 @@ double Bench2Radians() {
 }
 
 }  // namespace TranscendentalBenchmarks
+
+
+// ---- Special-function self-tests ----
+
+namespace {
+
+void testJacobiPolynomialZero() {
+  for (int j = 0; j < 25; ++j) {
+    const unsigned n = 3 + 5 * j;
+    std::set<int64_t> resultKeys;
+    for (unsigned k = 1; k <= n; ++k) {
+      const double x = vrm::JacobiPolynomialZero(n, -0.3, 1.2, k).second;
+      const double error = AbsSq(JacobiPolynomial(n, -0.3, 1.2, Complex(x, 0.0)));
+      if (error >= 1e-22) std::cout << "j = " << j << "; ix = " << k << ": too much error: " << error << "\n";
+      TEST_EXPECT(error < 1e-22);
+      const int64_t key = int64_t(x * 1000000);
+      if (resultKeys.find(key) != resultKeys.end()) std::cout << "j = " << j << "; ix = " << k << ": same root twice\n";
+      TEST_EXPECT(resultKeys.find(key) == resultKeys.end());
+      resultKeys.insert(key);
+    }
+  }
+}
+
+void testBeta() {
+  const double g = std::tgamma(-1.3);
+  double y = -2.1;
+  for (int i = 0; i < 10; ++i, y += 0.49222) {
+    const double expected = std::tgamma(y) * g / std::tgamma(y - 1.3);
+    const double errorBound = std::fabs((expected - vrm::Beta(-1.3, y)) / expected);
+    if (errorBound >= 1e-15) std::cout << errorBound << "is too large in Beta function\n";
+    TEST_EXPECT(errorBound < 1.0e-15);
+  }
+  {
+    const double errorBound = std::fabs((3.2493527275186646e-17 - vrm::Beta(23.3, 31.9)) / 3.2493527275186646e-17);
+    TEST_EXPECT(errorBound < 5.0e-14);
+  }
+  {
+    const double errorBound =
+        std::fabs((1.2235182380748763e-123 - vrm::Beta(203.4, 202.9)) / 1.2235182380748763e-123);
+    TEST_EXPECT(errorBound < 5.0e-13);
+  }
+}
+
+void testBinet() {
+  for (double x : {35.0, 40.0, 45.0}) {
+    const double error = std::fabs(std::log(std::tgamma(x)) / vrm::Binet(x).first - 1);
+    TEST_EXPECT(error < 1.0e-15);
+  }
+}
+
+void testGammaRatio() {
+  const double ratio = std::tgamma(12.3) / std::tgamma(13.6);
+  const double errorBound = std::fabs((ratio - vrm::GammaRatio(12.3, 13.6)) / ratio);
+  TEST_EXPECT(errorBound < 3.0e-15);
+}
+
+void testStirling() {
+  const double cases[3][2] = {{13, 6227020800.0}, {14, 87178291200.0}, {19, 121645100408832000.0}};
+  for (const auto& c : cases) {
+    const double error = std::fabs(c[1] / vrm::Stirling(c[0]) - 1);
+    TEST_EXPECT(error < 6.0e-15);
+  }
+}
+
+void testBesselZeros() {
+  for (unsigned k = 1; k <= 6; ++k) {
+    const double z = vrm::BesselFirstKindZero(1.3, k);
+    const Complex actual = BesselFirstKind(1.3, Complex(z, 0.0));
+    const double errorBound = (k <= 5 ? 1e-12 : 1e-11) * z * z;
+    TEST_EXPECT(Abs(actual) <= errorBound);
+  }
+}
+
+void testGaussJacobiWeights() {
+  const std::vector<std::pair<double, double>> rule = vrm::GaussJacobiWeights(71, 2.1, -0.2);
+  TEST_EXPECT(rule.size() >= 71);
+  double sum = 0;
+  for (std::size_t i = 0; i < 71; ++i) sum += rule[i].second * std::exp(-vrm::Cos(vrm::Radians(rule[i].first)));
+  const double errorBound = std::fabs((sum - 1.6820582023140438) / 1.6820582023140438);
+  TEST_EXPECT(errorBound < 5.0e-14);
+}
+
+}  // namespace
 
 namespace {
 
@@ -867,7 +977,16 @@ struct TranscendentalRegistration {
   static void RegisterSpecialFunctionTests();
 };
 
-void TranscendentalRegistration::RegisterSpecialFunctionTests() {}
+void TranscendentalRegistration::RegisterSpecialFunctionTests() {
+  using TestCollector::RegisterTestFunction;
+  RegisterTestFunction("testJacobiPolynomialZero", &testJacobiPolynomialZero);
+  RegisterTestFunction("testBeta", &testBeta);
+  RegisterTestFunction("testBinet", &testBinet);
+  RegisterTestFunction("testGammaRatio", &testGammaRatio);
+  RegisterTestFunction("testStirling", &testStirling);
+  RegisterTestFunction("testBesselzeros", &testBesselZeros);
+  RegisterTestFunction("testGaussJacobiWeights", &testGaussJacobiWeights);
+}
 
 const TranscendentalRegistration sTranscendentalRegistration;
 
