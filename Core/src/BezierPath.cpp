@@ -275,6 +275,9 @@ bool BezierPath::ValidateBezier(const Points& points, std::size_t first, std::si
       y1 = std::max(y1, p.y);
     }
   }
+  // Overflowing or infinite points leave control points that no test below can
+  // judge: such a segment is not accepted.
+  if (bezier.P1.IsNan() || bezier.P2.IsNan()) return false;
   const double halfWidth = (x1 - x0) / 2, halfHeight = (y1 - y0) / 2;
   return bezier.NoLoops() &&
          ValidateHalf(x1 + halfWidth, x0 - halfWidth, bezier.P0.x, bezier.P1.x, bezier.P2.x, bezier.P3.x) &&

@@ -145,6 +145,23 @@ TEST(BezierPath, CancellationInTheThreePointCaseIsNotSwallowed) {
   EXPECT_NO_THROW(BezierPath(inputs[0], 0.0625));
 }
 
+TEST(BezierPath, InfinitePointsNeitherRecurseForeverNorYieldUndefinedSegments) {
+  const double inf = vrm::Infinity;
+  const std::vector<Points> inputs = {
+      {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {inf, 0}, {5, 1}, {6, 0}, {7, 1}, {8, 0}},
+      {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}, {inf, inf}, {7, 1}, {8, 0}, {9, 1}, {10, 0}},
+      {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}, {6, 2}, {inf, 1}, {8, 0}, {9, 1}, {10, 0}},
+  };
+  for (const Points& input : inputs)
+    for (double error : {0.0625, 0.0, vrm::Nan}) {
+      BezierPath path(input, error);
+      EXPECT_LT(path.segments.size(), input.size());
+      for (const Bezier& b : path.segments)
+        EXPECT_FALSE(b.P0.IsNan() || b.P1.IsNan() || b.P2.IsNan() || b.P3.IsNan())
+            << input.size() << " points, error " << error;
+    }
+}
+
 struct Curve {
   const char* name;
   Points points;
