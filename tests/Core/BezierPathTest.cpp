@@ -351,7 +351,7 @@ TEST(MinimalBezier, PassesThroughTheMiddlePointAtOneHalf) {
   const MinimalBezier m(onCircle(-30), onCircle(0), onCircle(45), onCircle(90), onCircle(120));
   EXPECT_EQ(m.P0, onCircle(0));
   EXPECT_EQ(m.P3, onCircle(90));
-  ExpectNear(m(0.5), onCircle(45), 1e-6, "B(0.5)");
+  ExpectNear(m(0.5), onCircle(45), 1e-7, "B(0.5)");
   const Bezier b = m;
   ExpectNear(At(b, 0.5), onCircle(45), 1e-6, "as Bezier");
 
