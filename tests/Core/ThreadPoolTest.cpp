@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -8,6 +11,9 @@
 #include <vector>
 
 #include "ErrorMessages.h"
+#include "File.h"
+#include "SpecialFolders.h"
+#include "SpecialSettings.h"
 #include "ThreadStuff.h"
 
 namespace {
@@ -107,6 +113,26 @@ TEST(Threads, WorkerCountPrintedOnce) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_GE(n, 1u);
   EXPECT_EQ(out, "using " + std::to_string(n) + " cores\n");
+}
+
+TEST(ThreadsDeathTest, WorkerCountFromTheSpecialSetting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing cached yet
+  const std::string path =
+      File::Concat(File::GetSpecialFolder(File::kUserPreferencesFolder), UTF8String("specialsettings.xml")).Units();
+  struct Row {
+    const char* value;
+    int expected;  // 0: the processor count
+  } rows[] = {{"3", 3}, {"0", 0}, {"many", 0}};
+  const unsigned processors = static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN));
+  for (const Row& r : rows) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "<specialsettings><threading number_of_cores=\"%s\" /></specialsettings>", r.value);
+    std::fclose(f);
+    const unsigned want = r.expected ? unsigned(r.expected) : processors;
+    EXPECT_EXIT(std::_Exit(get_number_of_cores() == want ? 0 : 1), testing::ExitedWithCode(0), "") << r.value;
+  }
+  std::remove(path.c_str());
 }
 
 TEST(ThreadPool, EmptyJobCompletesAtOnce) {

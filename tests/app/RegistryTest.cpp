@@ -1,0 +1,44 @@
+// The static registrations of every source file reach the test binary.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "IPersistable.h"
+#include "TestStuff.h"
+
+namespace {
+std::size_t Registrations(const char* name) {
+  std::size_t n = 0;
+  for (const auto& e : TestCollector::Registered())
+    if (std::strcmp(e.name, name) == 0) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
+  const char* expected[] = {
+      "TestArchiveFile", "testJacobiPolynomial", "SphericalCartesianConversionTest", "LoadedDatumsTest",
+      "TestFindMatchingDatum", "TestConvertDatum", "TestFile", "TestReadOnlyMemFile", "GraphicMatrixTester",
+      "Matrix22Tester", "Testset", "TestSmallPRNG", "TestHash", "TestIPersistable", "TestToXML", "TestFromXML",
+      "TestLink", "PolynomialCoefficientsTest", "testJacobiPolynomialZero", "testBeta", "testBinet",
+      "testGammaRatio", "testStirling", "testBesselzeros", "testGaussJacobiWeights", "exp2 vs vrm::Exp2",
+      "log1p vs vrm::Ln1PlusX", "expm1 vs vrm::ExpXMinus1", "log2 vs vrm::Log2", "log vs vrm::Ln",
+      "log10 vs vrm::Log10", "exp vs vrm::Exp", "sin vs vrm::Sin", "cos vs vrm::Cos", "tan vs vrm::Tan",
+      "asin vs vrm::Asin", "acos vs vrm::Acos", "atan vs vrm::Atan", "sinh vs vrm::Sinh", "cosh vs vrm::Cosh",
+      "acosh vs vrm::Acosh", "TestMakeUTF8BasedOnBOM", "TestWKT", "TestStringPrintf", "TestFormattingSubstitute",
+      "TestList", "TestRemoveWhitespace", "TestSplit", "TestDMSLatitude", "TestDMSLongitude",
+      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB"};
+  for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
+  // Registered by both the formatting and the parsing tests.
+  for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
+}
+
+TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
+  std::vector<std::string> names;
+  for (const auto& e : BenchmarkCollector::Registered()) names.push_back(e.name);
+  for (const char* name : {"exp2", "vrm::Exp2", "atanh", "vrm::Atanh", "BenchSScanF", "BenchSpirit"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+}
