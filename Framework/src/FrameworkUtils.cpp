@@ -10,6 +10,8 @@
 
 #include "File.h"
 #include "Formatting.h"
+#include "Preferences.h"
+#include "SpecialFolders.h"
 
 namespace FrameworkUtils {
 
@@ -57,8 +59,8 @@ unsigned VersionPiece(std::size_t index) {
 }  // namespace
 
 double GetWorkingScreenPixelsPerPoint() {
-  const FrameworkServices::Services& s = FrameworkServices::Get();
-  return s.useCustomResolution() ? s.customResolution() : s.primaryMonitorPixelsPerPoint();
+  return VrmPrefs::GetUseCustomResolution() ? VrmPrefs::GetCustomResolution()
+                                            : FrameworkServices::Get().primaryMonitorPixelsPerPoint();
 }
 
 double GetWorkingScreenScaledPixelsPerPoint() {
@@ -125,9 +127,9 @@ bool GetProjectionInfoFilename(const UTF8String& projection, UTF8String& path) {
   s.projectionSynonyms(projection, synonyms);
   if (synonyms.empty()) return false;
   const UTF8String fileName = CreateWebSafeName(synonyms.front()) + ".html";
-  path = File::Concat(s.specialFolder(FrameworkServices::kUserProjectionInfoFolder), fileName);
+  path = File::Concat(File::GetSpecialFolder(File::kUserProjectionInfoFolder), fileName);
   if (File::Exist(path)) return true;
-  path = File::Concat(s.specialFolder(FrameworkServices::kSystemProjectionInfoFolder), fileName);
+  path = File::Concat(File::GetSpecialFolder(File::kSystemProjectionInfoFolder), fileName);
   return File::Exist(path);
 }
 
@@ -174,14 +176,13 @@ UTF8String GetBuildInfoForSplash() { return UTF8String("Version ") + GetBuildID(
 
 bool GetUsersManualPath(UTF8String& path) {
   try {
-    const FrameworkServices::Services& s = FrameworkServices::Get();
     UTF8String parent;
-    const UTF8String user = s.specialFolder(FrameworkServices::kUserSampleDocumentsFolder);
+    const UTF8String user = File::GetSpecialFolder(File::kUserSampleDocumentsFolder);
     if (File::Exist(user) && File::GetParentOf(user, parent)) {
       path = File::Concat(parent, "Varmolt Manual.pdf");
       return true;
     }
-    const UTF8String system = s.specialFolder(FrameworkServices::kSystemSampleDocumentsFolder);
+    const UTF8String system = File::GetSpecialFolder(File::kSystemSampleDocumentsFolder);
     if (File::GetParentOf(system, parent)) {
       path = File::Concat(parent, "Varmolt Manual.pdf");
       return true;

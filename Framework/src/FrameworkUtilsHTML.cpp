@@ -6,12 +6,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "File.h"
 #include "FontHandling.h"
 #include "Formatting.h"
 #include "FrameworkUtils.h"
+#include "SpecialFolders.h"
 
 namespace FrameworkUtils {
 
@@ -109,12 +109,7 @@ std::string PersistHistoryPage(const FrameworkServices::PersistHistory& history)
 
 void ShowHTMLPage(const std::string& page, const UTF8String& name, const UTF8String& title) {
   const FrameworkServices::Services& services = FrameworkServices::Get();
-  const UTF8String folder = services.specialFolder(FrameworkServices::kTemporaryFolder);
-  const std::string tmpl = File::Concat(folder, name).Units() +
-                           Formatting::StringPrintf("-%ld-%ld-XXXXXXXXXX", static_cast<long>(getpid()),
-                                                    static_cast<long>(std::time(nullptr)))
-                               .Units() +
-                           ".html";
+  const std::string tmpl = (File::Create_mktmp_Template(UTF8String(), name) + ".html").Units();
   std::vector<char> path(tmpl.begin(), tmpl.end());
   path.push_back('\0');
   const int fd = mkstemps(path.data(), 5);
