@@ -10,6 +10,7 @@
 
 #include "File.h"
 #include "Formatting.h"
+#include "Parsing.h"
 #include "Preferences.h"
 #include "SpecialFolders.h"
 
@@ -30,30 +31,11 @@ int HexValue(char c) {
   return p ? static_cast<int>(p - digits) : -1;
 }
 
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\n\r\f\v";
-  const std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-std::vector<std::string> SplitPlatformID() {
-  std::vector<std::string> pieces;
-  const std::string id = GetPlatformID().Units();
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = id.find('.', start);
-    pieces.push_back(Trim(id.substr(start, dot == std::string::npos ? std::string::npos : dot - start)));
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return pieces;
-}
-
 unsigned VersionPiece(std::size_t index) {
-  const std::vector<std::string> pieces = SplitPlatformID();
+  std::vector<UTF8String> pieces;
+  Parsing::Split(GetPlatformID(), pieces, ".");
   if (index >= pieces.size()) return 0;
-  return static_cast<unsigned>(std::stoul(pieces[index], nullptr, 10));
+  return static_cast<unsigned>(std::stoul(pieces[index].Units(), nullptr, 10));
 }
 
 }  // namespace
