@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Formatting.h"
+#include "SpecialFolders.h"
 #include "TestStuff.h"
 
 namespace ArchiveFile {
@@ -284,11 +285,6 @@ namespace ArchiveFileTesting {
 
 namespace {
 
-UTF8String TemporaryFolder() {
-  const char* dir = std::getenv("TMPDIR");
-  return UTF8String(dir && *dir ? dir : "/tmp/");
-}
-
 bool ReadEquals(File::IFileAccess& file, const char* expected) {
   std::string got(std::strlen(expected), '\0');
   file.Read(got.data(), got.size());
@@ -301,7 +297,7 @@ void TestArchiveFile() {
   using namespace File;
   const unsigned char kind[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   const unsigned char otherKind[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15};
-  const UTF8String path = Concat(TemporaryFolder(), "TestFileImpl.tmp");
+  const UTF8String path = Concat(GetSpecialFolder(kTemporaryFolder), "TestFileImpl.tmp");
   if (Exist(path)) Delete(path);
   TEST_EXPECT(!Exist(path));
   {

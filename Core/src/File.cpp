@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "FilePlatform.h"
+#include "SpecialFolders.h"
 #include "TestStuff.h"
 #include "VrmAssert.h"
 
@@ -417,11 +419,6 @@ namespace FileTesting {
 
 namespace {
 
-UTF8String TemporaryFolder() {
-  const char* dir = getenv("TMPDIR");
-  return UTF8String(dir && *dir ? dir : "/tmp/");
-}
-
 bool ReadEquals(File::IFileAccess& file, const char* expected) {
   std::string got(std::strlen(expected), '\0');
   file.Read(got.data(), got.size());
@@ -432,7 +429,7 @@ bool ReadEquals(File::IFileAccess& file, const char* expected) {
 
 void TestFile() {
   using namespace File;
-  const UTF8String path = Concat(TemporaryFolder(), "TestFileImpl.tmp");
+  const UTF8String path = Concat(GetSpecialFolder(kTemporaryFolder), "TestFileImpl.tmp");
   if (Exist(path)) Delete(path);
   TEST_EXPECT(!Exist(path));
 
@@ -486,6 +483,30 @@ void TestFile() {
   Delete(path);
   TEST_EXPECT(!Exist(path));
 
+  UTF8String temporary;
+  {
+    std::shared_ptr<IFileAccess> f = OpenNewTemporary(UTF8String(), "vrmtmp");
+    temporary = f->GetName();
+    f->Write("data", 4);
+  }
+  TEST_EXPECT(Exist(temporary));
+  {
+    std::shared_ptr<IFileAccess> f = Open(temporary, kReadOnly);
+    TEST_EXPECT(ReadEquals(*f, "data"));
+  }
+  Delete(temporary);
+  TEST_EXPECT(!Exist(temporary));
+
+  {
+    std::shared_ptr<IFileAccess> f = OpenNewDeletedTemporary(UTF8String(), "vrmtmp");
+    temporary = f->GetName();
+    TEST_EXPECT(!Exist(temporary));
+    f->Write("data", 4);
+    f->Seek(kFromStart, 0);
+    TEST_EXPECT(ReadEquals(*f, "data"));
+  }
+  TEST_EXPECT(!Exist(temporary));
+
   struct Row {
     const char* a;
     const char* b;
@@ -518,6 +539,8 @@ void TestFile() {
   const Row removals[] = {
       {"abc", nullptr, "abc"}, {"abc.", nullptr, "abc"}, {"abc.def", nullptr, "abc"}, {"abc.def.ghi", nullptr, "abc.def"}};
   for (const Row& r : removals) TEST_EXPECT(RemoveExtension(r.a).Units() == r.expected);
+
+  std::printf("%s\n", GetSpecialFolder(kTestFilesFolder).c_str());
 }
 
 void TestReadOnlyMemFile() {

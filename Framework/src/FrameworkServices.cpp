@@ -1,9 +1,5 @@
 #include "FrameworkServices.h"
 
-#include <cstdlib>
-
-#include "Formatting.h"
-
 namespace FrameworkServices {
 
 namespace {
@@ -18,15 +14,6 @@ Services Defaults() {
   s.primaryMonitorDPIScaling = [] { return 1.0; };
   s.openURLInBrowser = [](const UTF8String&) {};
   s.runCreditsDialogWithAbsolutePath = [](const UTF8String&, const UTF8String&) {};
-  s.useCustomResolution = [] { return false; };
-  s.customResolution = [] { return 1.0; };
-  s.specialFolder = [](int folder) -> UTF8String {
-    if (folder == kTemporaryFolder) {
-      const char* dir = std::getenv("TMPDIR");
-      return UTF8String(dir && *dir ? dir : "/tmp/");
-    }
-    throw Formatting::Exception("Special folder ^1 is not available", Formatting::Int(folder));
-  };
   s.persistHistoryOf = [](const std::shared_ptr<Model>&) { return PersistHistory(); };
   return s;
 }

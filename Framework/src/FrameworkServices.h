@@ -2,7 +2,7 @@
 // Services of other subsystems that the framework utilities call, as slots
 // that those subsystems fill at start-up. Each slot starts with the least
 // behaviour: no synonyms, a monitor of one pixel per point, nothing opened or
-// shown, no custom resolution, only the temporary folder, no persist history.
+// shown, no persist history.
 #include <functional>
 #include <memory>
 #include <utility>
@@ -29,11 +29,6 @@ struct Services {
   std::function<void(const UTF8String&)> openURLInBrowser;
   // Shows an HTML file in the modal HTML window; returns when it is closed.
   std::function<void(const UTF8String& path, const UTF8String& title)> runCreditsDialogWithAbsolutePath;
-  // Preferences "useCustomResolution" and "customResolution".
-  std::function<bool()> useCustomResolution;
-  std::function<double()> customResolution;
-  // The path of a special folder by its number; throws when it cannot be determined.
-  std::function<UTF8String(int)> specialFolder;
   // The persist history of a document, in the order the entries were appended.
   std::function<PersistHistory(const std::shared_ptr<Model>&)> persistHistoryOf;
 };
@@ -42,13 +37,5 @@ struct Services {
 Services& Get();
 // Puts every slot back to its least behaviour.
 void Reset();
-
-enum SpecialFolder {
-  kTemporaryFolder = 1,
-  kSystemProjectionInfoFolder = 8,
-  kSystemSampleDocumentsFolder = 10,
-  kUserProjectionInfoFolder = 11,
-  kUserSampleDocumentsFolder = 12,
-};
 
 }  // namespace FrameworkServices

@@ -10,6 +10,9 @@
 
 #include "File.h"
 #include "Formatting.h"
+#include "Parsing.h"
+#include "Preferences.h"
+#include "SpecialFolders.h"
 
 namespace FrameworkUtils {
 
@@ -28,37 +31,18 @@ int HexValue(char c) {
   return p ? static_cast<int>(p - digits) : -1;
 }
 
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\n\r\f\v";
-  const std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-std::vector<std::string> SplitPlatformID() {
-  std::vector<std::string> pieces;
-  const std::string id = GetPlatformID().Units();
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = id.find('.', start);
-    pieces.push_back(Trim(id.substr(start, dot == std::string::npos ? std::string::npos : dot - start)));
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return pieces;
-}
-
 unsigned VersionPiece(std::size_t index) {
-  const std::vector<std::string> pieces = SplitPlatformID();
+  std::vector<UTF8String> pieces;
+  Parsing::Split(GetPlatformID(), pieces, ".");
   if (index >= pieces.size()) return 0;
-  return static_cast<unsigned>(std::stoul(pieces[index], nullptr, 10));
+  return static_cast<unsigned>(std::stoul(pieces[index].Units(), nullptr, 10));
 }
 
 }  // namespace
 
 double GetWorkingScreenPixelsPerPoint() {
-  const FrameworkServices::Services& s = FrameworkServices::Get();
-  return s.useCustomResolution() ? s.customResolution() : s.primaryMonitorPixelsPerPoint();
+  return VrmPrefs::GetUseCustomResolution() ? VrmPrefs::GetCustomResolution()
+                                            : FrameworkServices::Get().primaryMonitorPixelsPerPoint();
 }
 
 double GetWorkingScreenScaledPixelsPerPoint() {
@@ -125,9 +109,9 @@ bool GetProjectionInfoFilename(const UTF8String& projection, UTF8String& path) {
   s.projectionSynonyms(projection, synonyms);
   if (synonyms.empty()) return false;
   const UTF8String fileName = CreateWebSafeName(synonyms.front()) + ".html";
-  path = File::Concat(s.specialFolder(FrameworkServices::kUserProjectionInfoFolder), fileName);
+  path = File::Concat(File::GetSpecialFolder(File::kUserProjectionInfoFolder), fileName);
   if (File::Exist(path)) return true;
-  path = File::Concat(s.specialFolder(FrameworkServices::kSystemProjectionInfoFolder), fileName);
+  path = File::Concat(File::GetSpecialFolder(File::kSystemProjectionInfoFolder), fileName);
   return File::Exist(path);
 }
 
@@ -174,14 +158,13 @@ UTF8String GetBuildInfoForSplash() { return UTF8String("Version ") + GetBuildID(
 
 bool GetUsersManualPath(UTF8String& path) {
   try {
-    const FrameworkServices::Services& s = FrameworkServices::Get();
     UTF8String parent;
-    const UTF8String user = s.specialFolder(FrameworkServices::kUserSampleDocumentsFolder);
+    const UTF8String user = File::GetSpecialFolder(File::kUserSampleDocumentsFolder);
     if (File::Exist(user) && File::GetParentOf(user, parent)) {
       path = File::Concat(parent, "Varmolt Manual.pdf");
       return true;
     }
-    const UTF8String system = s.specialFolder(FrameworkServices::kSystemSampleDocumentsFolder);
+    const UTF8String system = File::GetSpecialFolder(File::kSystemSampleDocumentsFolder);
     if (File::GetParentOf(system, parent)) {
       path = File::Concat(parent, "Varmolt Manual.pdf");
       return true;

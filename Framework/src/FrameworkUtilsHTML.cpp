@@ -6,12 +6,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include "File.h"
 #include "FontHandling.h"
 #include "Formatting.h"
 #include "FrameworkUtils.h"
+#include "Parsing.h"
+#include "SpecialFolders.h"
 
 namespace FrameworkUtils {
 
@@ -28,25 +29,6 @@ std::string PageFrame(const std::string& body) {
          body +
          "</body>\n"
          "</html>\n";
-}
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\n\r\f\v";
-  const std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-std::vector<std::string> RecordLines(const std::string& record) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t cr = record.find('\r', start);
-    lines.push_back(Trim(record.substr(start, cr == std::string::npos ? std::string::npos : cr - start)));
-    if (cr == std::string::npos) break;
-    start = cr + 1;
-  }
-  return lines;
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
@@ -88,19 +70,20 @@ std::string PersistHistoryPage(const FrameworkServices::PersistHistory& history)
   body += "<body>\n<a href=\"javascript:showall()\">Expand all</a><br><br>\n";
   for (std::size_t k = n; k-- > 0;) {
     const std::string time = Escape(history[k].first);
-    const std::vector<std::string> lines = RecordLines(history[k].second.Units());
+    std::vector<UTF8String> lines;
+    Parsing::Split(history[k].second, lines, "\r");
     std::string operation;
-    for (const std::string& line : lines)
-      if (StartsWithNoCase(line, "Operation:")) operation = line.substr(10);
+    for (const UTF8String& line : lines)
+      if (StartsWithNoCase(line.Units(), "Operation:")) operation = line.Units().substr(10);
     body += Formatting::StringPrintf("<a href=\"javascript:toggle(document.all.Table%zu)\">", k).Units() + time + " (" +
             Escape(UTF8String(operation)) + ")</a><br>\n";
     body += Formatting::StringPrintf("<table style=\"display:none\" border=\"3\" id=\"Table%zu\">\n", k).Units();
     body += "<tr><td>Time</td><td>" + time + "</td></tr>\n";
-    for (const std::string& line : lines) {
-      const std::size_t colon = line.find(':');
+    for (const UTF8String& line : lines) {
+      const std::size_t colon = line.Units().find(':');
       if (colon == std::string::npos) continue;
-      body += "  <tr><td>" + Escape(UTF8String(line.substr(0, colon))) + "</td><td>" +
-              Escape(UTF8String(line.substr(colon + 1))) + "</td></tr>\n";
+      body += "  <tr><td>" + Escape(UTF8String(line.Units().substr(0, colon))) + "</td><td>" +
+              Escape(UTF8String(line.Units().substr(colon + 1))) + "</td></tr>\n";
     }
     body += "</table><br />\n";
   }
@@ -109,12 +92,7 @@ std::string PersistHistoryPage(const FrameworkServices::PersistHistory& history)
 
 void ShowHTMLPage(const std::string& page, const UTF8String& name, const UTF8String& title) {
   const FrameworkServices::Services& services = FrameworkServices::Get();
-  const UTF8String folder = services.specialFolder(FrameworkServices::kTemporaryFolder);
-  const std::string tmpl = File::Concat(folder, name).Units() +
-                           Formatting::StringPrintf("-%ld-%ld-XXXXXXXXXX", static_cast<long>(getpid()),
-                                                    static_cast<long>(std::time(nullptr)))
-                               .Units() +
-                           ".html";
+  const std::string tmpl = (File::Create_mktmp_Template(UTF8String(), name) + ".html").Units();
   std::vector<char> path(tmpl.begin(), tmpl.end());
   path.push_back('\0');
   const int fd = mkstemps(path.data(), 5);

@@ -10,6 +10,7 @@
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Preferences.h"
+#include "ScopedEnv.h"
 #include "SpecialFolders.h"
 
 namespace {
@@ -24,28 +25,6 @@ void DrainPending() {
   while (ErrorMessages::Pending::GetAndRemoveNext(text)) {
   }
 }
-
-// Sets an environment variable for the scope of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : fName(name), fHad(getenv(name) != nullptr), fOld(Env(name)) {
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (fHad)
-      setenv(fName, fOld.c_str(), 1);
-    else
-      unsetenv(fName);
-  }
-
- private:
-  const char* fName;
-  bool fHad;
-  std::string fOld;
-};
 
 TEST(SpecialFolders, PathsByNumberUnderTheRoots) {
   const std::string config = Env("XDG_CONFIG_HOME"), data = Env("XDG_DATA_HOME");

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -11,6 +9,9 @@
 #include "File.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
+#include "Preferences.h"
+#include "ScopedEnv.h"
+#include "SpecialFolders.h"
 
 using namespace FrameworkUtils;
 
@@ -87,12 +88,17 @@ TEST(FrameworkUtils, Identifiers) {
 TEST_F(WithServices, ScreenResolution) {
   S().primaryMonitorPixelsPerPoint = [] { return 2.0; };
   S().primaryMonitorDPIScaling = [] { return 2.0; };
+  Preferences::CreateDefault();
+  EXPECT_EQ(GetWorkingScreenPixelsPerPoint(), 1.0);  // the custom resolution is on by default
+  auto prefs = Preferences::Default();
+  prefs->Set<bool>("useCustomResolution", false);
   EXPECT_EQ(GetWorkingScreenPixelsPerPoint(), 2.0);
   EXPECT_EQ(GetWorkingScreenScaledPixelsPerPoint(), 1.0);
-  S().useCustomResolution = [] { return true; };
-  S().customResolution = [] { return 3.0; };
+  prefs->Set<bool>("useCustomResolution", true);
+  prefs->Set<double>("customResolution", 3.0);
   EXPECT_EQ(GetWorkingScreenPixelsPerPoint(), 3.0);
   EXPECT_EQ(GetWorkingScreenScaledPixelsPerPoint(), 1.5);
+  Preferences::CreateDefault();  // later tests see the stored preferences again
 }
 
 TEST_F(WithServices, StartUpAllocationsInOrder) {
@@ -122,12 +128,8 @@ TEST_F(WithServices, HelpLinksCarryTheQuery) {
 }
 
 TEST_F(WithServices, ProjectionInfoPages) {
-  const std::string user = Scratch() + "/user-info", system = Scratch() + "/system-info";
-  mkdir(user.c_str(), 0777);
-  mkdir(system.c_str(), 0777);
-  S().specialFolder = [&](int f) {
-    return UTF8String(f == FrameworkServices::kUserProjectionInfoFolder ? user : system);
-  };
+  const std::string user = File::GetSpecialFolder(File::kUserProjectionInfoFolder).Units();
+  const std::string system = File::GetSpecialFolder(File::kSystemProjectionInfoFolder).Units();
   S().projectionSynonyms = [](const UTF8String& name, std::vector<UTF8String>& out) {
     out.clear();
     if (name.Units() == "sinusoidal") out = {"Sinusoidal Equatorial", "sinusoidal"};
@@ -144,18 +146,23 @@ TEST_F(WithServices, ProjectionInfoPages) {
   std::ofstream(user + "/Sinusoidal_Equatorial.html") << "u";
   EXPECT_TRUE(GetProjectionInfoFilename("sinusoidal", path));
   EXPECT_EQ(path.Units(), user + "/Sinusoidal_Equatorial.html");
+  File::Delete(system + "/Sinusoidal_Equatorial.html");
+  File::Delete(user + "/Sinusoidal_Equatorial.html");
 }
 
-TEST_F(WithServices, UsersManual) {
+TEST(FrameworkUtils, UsersManual) {
+  // The user's sample documents folder is made when missing; the manual lies beside it.
+  const std::string data = std::getenv("XDG_DATA_HOME"), share = std::getenv("XDG_DATA_DIRS");
   UTF8String path;
-  EXPECT_FALSE(GetUsersManualPath(path));  // no folders known
-  const std::string user = Scratch() + "/Sample Documents";
-  S().specialFolder = [&](int f) {
-    return UTF8String(f == FrameworkServices::kUserSampleDocumentsFolder ? user : "/opt/varmolt/Sample Documents");
-  };
   EXPECT_TRUE(GetUsersManualPath(path));
-  EXPECT_EQ(path.Units(), "/opt/varmolt/Varmolt Manual.pdf");
-  mkdir(user.c_str(), 0777);
-  EXPECT_TRUE(GetUsersManualPath(path));
-  EXPECT_EQ(path.Units(), Scratch() + "/Varmolt Manual.pdf");
+  EXPECT_EQ(path.Units(), data + "/Orvelstrande/Varmolt/Version 3/Varmolt Manual.pdf");
+  // A user folder that cannot be made: the all-users manual.
+  const std::string blocker = Scratch() + "/plain-file";
+  File::WriteFromString(blocker, "x");
+  {
+    ScopedEnv noUserFolder("XDG_DATA_HOME", blocker.c_str());
+    EXPECT_TRUE(GetUsersManualPath(path));
+    EXPECT_EQ(path.Units(), share + "/Orvelstrande/Varmolt/Version 3/Varmolt Manual.pdf");
+  }
+  File::Delete(blocker);
 }

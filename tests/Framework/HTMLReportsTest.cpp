@@ -5,6 +5,7 @@
 #include "File.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
+#include "ScopedEnv.h"
 
 using namespace FrameworkUtils;
 
@@ -97,13 +98,18 @@ TEST(HTMLReports, PagesAreShownFromATemporaryFileThatIsRemoved) {
   EXPECT_NE(shownContent.find("<td>DejaVuSans</td>"), std::string::npos);
   EXPECT_FALSE(File::Exist(shownPath));
 
-  // A folder where no file can be made.
-  FrameworkServices::Get().specialFolder = [](int) { return UTF8String("/nonexistent-folder"); };
-  try {
-    ShowPersistHistory(nullptr);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "No such file or directory");
+  // A temporary folder where no file can be made: it lies below a plain file.
+  const std::string blocker = File::Concat(tmp ? tmp : "/tmp/", "plain-file").Units();
+  File::WriteFromString(blocker, "x");
+  {
+    ScopedEnv folder("TMPDIR", (blocker + "/").c_str());
+    try {
+      ShowPersistHistory(nullptr);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), "Not a directory");
+    }
   }
+  File::Delete(blocker);
   FrameworkServices::Reset();
 }
