@@ -728,6 +728,8 @@ Complex InverseDixonEllipticSM(const Complex& z, const Moduli& moduli) {
   static const double thirdRoot4 = vrm::Exp(vrm::Ln(4) / 3);
   static const double denom = 1 / (thirdRoot4 * fourthRoot3);
   const Complex z2 = CMul(z, z);
+  // sm^-1(0) = 0; the formulas below meet infinity over infinity there.
+  if (Norm(z2) == 0) return Complex(0, 0);
   const Complex w = Exp(Mul(Ln(CSub(Complex(1, 0), CMul(z2, z))), 1.0 / 3));
   const Complex d = CDiv(w, z2);
   const Complex D = CAdd(Mul(d, 2), Complex(cubeRoot2, 0));

@@ -275,6 +275,9 @@ TEST(InverseIntegrals, DixonSm) {
     EXPECT_NEAR(got.re, ref, 1e-13) << z;
     EXPECT_NEAR(got.im, 0.0, 1e-13) << z;
   }
+  const Complex origin = InverseDixonEllipticSM(Complex(0, 0), m);
+  EXPECT_EQ(origin.re, 0.0);
+  EXPECT_EQ(origin.im, 0.0);
 }
 
 }  // namespace
