@@ -606,6 +606,41 @@ Complex TanAmplitude(const Complex& f, const Moduli& moduli) {
   return CDiv(Complex(s * d1, c * d * s1 * c1), Complex(c * c1, -s * d * s1 * d1));
 }
 
+// Damped Newton's method on the amplitude itself for E(phi) = e, from phi = e; the
+// tangent of the amplitude, NaN when it does not converge.
+Complex TanAmplitudeOfE(const Complex& e, const Moduli& moduli) {
+  const double k2 = moduli.k * moduli.k;
+  auto residual = [&](const Complex& phi) {
+    Complex s, c;
+    SinCos(phi, &s, &c);
+    HalfPlane(s, c);
+    return CSub(ComplexElliptic(s, c, moduli, 2), e);
+  };
+  Complex phi = e;
+  Complex r = residual(phi);
+  for (int i = 0; i < 100 && !IsNan(r); ++i) {
+    if (Norm(r) <= 1e-30 * std::max(1.0, Norm(e))) break;
+    const Complex sine = Sin(phi);
+    const Complex root = Sqrt(CSub(Complex(1, 0), Mul(CMul(sine, sine), k2)));
+    Complex step = CDiv(r, root);
+    // Halve the step until the residual shrinks.
+    for (int j = 0; j < 30; ++j, step = Mul(step, 0.5)) {
+      const Complex next = CSub(phi, step);
+      const Complex rn = residual(next);
+      if (Norm(rn) < Norm(r)) {
+        phi = next;
+        r = rn;
+        break;
+      }
+      if (j == 29) return Complex(vrm::Nan, vrm::Nan);
+    }
+  }
+  if (!(Norm(r) <= 1e-20 * std::max(1.0, Norm(e)))) return Complex(vrm::Nan, vrm::Nan);
+  Complex s, c;
+  SinCos(phi, &s, &c);
+  return CDiv(s, c);
+}
+
 // Newton's method for the amplitude whose integral of the given kind is the target.
 Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned kind) {
   const double k2 = moduli.k * moduli.k;
@@ -669,6 +704,10 @@ Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned ki
     }
   }
   if (!solved && kind == 1 && !IsNan(target)) return TanAmplitude(target, moduli);
+  if (!solved && kind == 2 && !IsNan(target)) {
+    const Complex t = TanAmplitudeOfE(target, moduli);
+    if (!IsNan(t)) return t;
+  }
   return CDiv(s, c);
 }
 
@@ -689,6 +728,8 @@ Complex InverseDixonEllipticSM(const Complex& z, const Moduli& moduli) {
   static const double thirdRoot4 = vrm::Exp(vrm::Ln(4) / 3);
   static const double denom = 1 / (thirdRoot4 * fourthRoot3);
   const Complex z2 = CMul(z, z);
+  // sm^-1(0) = 0; the formulas below meet infinity over infinity there.
+  if (Norm(z2) == 0) return Complex(0, 0);
   const Complex w = Exp(Mul(Ln(CSub(Complex(1, 0), CMul(z2, z))), 1.0 / 3));
   const Complex d = CDiv(w, z2);
   const Complex D = CAdd(Mul(d, 2), Complex(cubeRoot2, 0));

@@ -248,6 +248,17 @@ TEST(InverseIntegrals, UndoTheIntegrals) {
       EXPECT_LT(std::abs(cd(t.re, t.im) - s / c) / std::max(1.0, std::abs(s / c)), 1e-11) << k << " " << phi;
     }
   }
+  // The second kind, also where Newton's steps on sin or cos settle on a wrong amplitude.
+  const std::pair<double, cd> cases[] = {{0.6, cd(0.5, 0.3)}, {0.6, cd(1.1, 0.6)}, {0.9, cd(1.35, 1.0)},
+                                         {0.9999, cd(1.45, 0.75)}, {0.9999, cd(1.55, 0.5)}};
+  for (const auto& kp : cases) {
+    const Moduli m = FromK(kp.first);
+    const cd s = std::sin(kp.second), c = std::cos(kp.second);
+    const Complex e = LegendreEllipticE(Complex(s.real(), s.imag()), Complex(c.real(), c.imag()), m);
+    const Complex t = InverseLegendreE(e, m);
+    EXPECT_LT(std::abs(cd(t.re, t.im) - s / c) / std::max(1.0, std::abs(s / c)), 1e-10)
+        << kp.first << " " << kp.second;
+  }
   const Moduli m = FromK(0.6);
   const Complex zero = InverseLegendreF(Complex(0, 0), m);
   EXPECT_EQ(zero.re, 0.0);
@@ -264,6 +275,9 @@ TEST(InverseIntegrals, DixonSm) {
     EXPECT_NEAR(got.re, ref, 1e-13) << z;
     EXPECT_NEAR(got.im, 0.0, 1e-13) << z;
   }
+  const Complex origin = InverseDixonEllipticSM(Complex(0, 0), m);
+  EXPECT_EQ(origin.re, 0.0);
+  EXPECT_EQ(origin.im, 0.0);
 }
 
 }  // namespace

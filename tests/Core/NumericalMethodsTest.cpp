@@ -121,6 +121,14 @@ TEST(RootFinding, BracketRootFailures) {
     double a = 0, b = 0.5, c = 1;
     EXPECT_FALSE(BracketRoot(a, b, c, 0.25, f));
   }
+  // A negative step would walk away from the limits for ever.
+  {
+    Counted f([](double x) { return std::exp(x); });
+    double a = 0, b = 0.5, c = 1;
+    EXPECT_FALSE(BracketRoot(a, b, c, -0.25, f));
+    a = 0, b = 0.5, c = 1;
+    EXPECT_FALSE(BracketMinimum(a, b, c, -0.25, f));
+  }
   // Success: one end is the start.
   {
     Counted f([](double x) { return x - 0.8; });
