@@ -47,17 +47,14 @@ void InitMonotonicCondition(pthread_cond_t* cond) {
 
 }  // namespace
 
-mutex::mutex() { pthread_mutex_init(&fMutex, nullptr); }
-mutex::~mutex() { pthread_mutex_destroy(&fMutex); }
-
-recursive_mutex::recursive_mutex() {
+pthread_mutex_holder::pthread_mutex_holder(bool recursive) {
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  if (recursive) pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutex_init(&fMutex, &attr);
   pthread_mutexattr_destroy(&attr);
 }
-recursive_mutex::~recursive_mutex() { pthread_mutex_destroy(&fMutex); }
+pthread_mutex_holder::~pthread_mutex_holder() { pthread_mutex_destroy(&fMutex); }
 
 mutex_with_timed_acquire::mutex_with_timed_acquire() {
   pthread_mutex_init(&fMutex, nullptr);

@@ -16,27 +16,32 @@ struct cache_guard {
   char bytes[128];
 };
 
-class mutex {
+// Acquires a lock for a scope and releases it on every exit path.
+template <class Lockable>
+class scoped_acquire {
  public:
-  mutex();
-  ~mutex();
-  mutex(const mutex&) = delete;
-  mutex& operator=(const mutex&) = delete;
+  explicit scoped_acquire(Lockable& m) : fM(m) { fM.acquire(); }
+  ~scoped_acquire() { fM.release(); }
+  scoped_acquire(const scoped_acquire&) = delete;
+  scoped_acquire& operator=(const scoped_acquire&) = delete;
+
+ private:
+  Lockable& fM;
+};
+
+// A POSIX mutex between guard areas; recursive or not.
+class pthread_mutex_holder {
+ public:
+  pthread_mutex_holder(const pthread_mutex_holder&) = delete;
+  pthread_mutex_holder& operator=(const pthread_mutex_holder&) = delete;
   void acquire() { pthread_mutex_lock(&fMutex); }
   void release() { pthread_mutex_unlock(&fMutex); }
   bool try_acquire() { return pthread_mutex_trylock(&fMutex) == 0; }
   pthread_mutex_t* native() { return &fMutex; }
 
-  class scoped_lock {
-   public:
-    explicit scoped_lock(mutex& m) : fM(m) { fM.acquire(); }
-    ~scoped_lock() { fM.release(); }
-    scoped_lock(const scoped_lock&) = delete;
-    scoped_lock& operator=(const scoped_lock&) = delete;
-
-   private:
-    mutex& fM;
-  };
+ protected:
+  explicit pthread_mutex_holder(bool recursive);
+  ~pthread_mutex_holder();
 
  private:
   cache_guard fBefore;
@@ -44,31 +49,16 @@ class mutex {
   cache_guard fAfter;
 };
 
-class recursive_mutex {
+class mutex : public pthread_mutex_holder {
  public:
-  recursive_mutex();
-  ~recursive_mutex();
-  recursive_mutex(const recursive_mutex&) = delete;
-  recursive_mutex& operator=(const recursive_mutex&) = delete;
-  void acquire() { pthread_mutex_lock(&fMutex); }
-  void release() { pthread_mutex_unlock(&fMutex); }
-  bool try_acquire() { return pthread_mutex_trylock(&fMutex) == 0; }
+  mutex() : pthread_mutex_holder(false) {}
+  typedef scoped_acquire<mutex> scoped_lock;
+};
 
-  class scoped_lock {
-   public:
-    explicit scoped_lock(recursive_mutex& m) : fM(m) { fM.acquire(); }
-    ~scoped_lock() { fM.release(); }
-    scoped_lock(const scoped_lock&) = delete;
-    scoped_lock& operator=(const scoped_lock&) = delete;
-
-   private:
-    recursive_mutex& fM;
-  };
-
- private:
-  cache_guard fBefore;
-  pthread_mutex_t fMutex;
-  cache_guard fAfter;
+class recursive_mutex : public pthread_mutex_holder {
+ public:
+  recursive_mutex() : pthread_mutex_holder(true) {}
+  typedef scoped_acquire<recursive_mutex> scoped_lock;
 };
 
 class mutex_with_timed_acquire {
