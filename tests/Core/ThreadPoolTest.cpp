@@ -12,6 +12,7 @@
 
 #include "ErrorMessages.h"
 #include "File.h"
+#include "Formatting.h"
 #include "SpecialFolders.h"
 #include "SpecialSettings.h"
 #include "ThreadStuff.h"
@@ -104,6 +105,17 @@ TEST(Threads, RestartAndTimedAcquire) {
   EXPECT_FALSE(slow->try_acquire(0.01));
   EXPECT_TRUE(slow->try_acquire(5.0));
   EXPECT_EQ(slow->get_state(), thread_base::kFinished);
+}
+
+TEST(Threads, RefusedThreadCreationThrowsAndAcquireDoesNotWait) {
+  class HugeStack : public thread_base {
+   protected:
+    void run() override {}
+    unsigned long stack_size() const override { return 1UL << 46; }  // no system gives 64 TiB
+  } t;
+  EXPECT_THROW(t.release(), Formatting::Exception);
+  t.acquire();  // returns at once
+  EXPECT_TRUE(t.try_acquire());
 }
 
 TEST(Threads, WorkerCountPrintedOnce) {
