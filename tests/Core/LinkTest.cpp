@@ -154,6 +154,14 @@ TEST(Link, ResolveOrder) {
   foreignIn >> other;
   EXPECT_TRUE(other.Resolve(&out, exists));
   EXPECT_EQ(out, sampleFile);
+  // For one tail the user's databases folder comes first, then the all-users' one.
+  const Path userName = In(File::kUserDatabasesFolder, "c.db"), systemName = In(File::kSystemDatabasesFolder, "c.db");
+  existing = {sampleFile.Units(), systemName.Units(), userName.Units()};
+  EXPECT_TRUE(other.Resolve(&out, exists));
+  EXPECT_EQ(out, userName);
+  existing.erase(userName.Units());
+  EXPECT_TRUE(other.Resolve(&out, exists));
+  EXPECT_EQ(out, systemName);
 
   // The first component never forms a tail; an empty path fails at once.
   existing = {In(File::kUserDatabasesFolder, "top").Units(), In(File::kUserDatabasesFolder, "one").Units()};
