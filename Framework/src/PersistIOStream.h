@@ -301,14 +301,16 @@ inline void ReadHead(PersistIStream& is, const PersistTypeID& kind) {
   is.ReadTypeTag(kind.Number());
   ReadAndCheckVersion(is);
 }
-// The element count and whether the elements carry their tags.
+// The element count and whether the elements carry their tags. The reader
+// refuses a count the stream cannot hold before anything is allocated.
 inline void WriteCount(PersistOStream& os, uint64_t count, bool tagged) {
   PersistRaw::Write<uint64_t>(os, count);
   PersistRaw::Write<uint8_t>(os, tagged ? 1 : 0);
 }
-inline uint64_t ReadCount(PersistIStream& is, bool& tagged) {
+inline uint64_t ReadCount(PersistIStream& is, bool& tagged, uint64_t minBytesEach, uint64_t memoryBytesEach) {
   const uint64_t count = PersistRaw::Read<uint64_t>(is);
   tagged = PersistRaw::Read<uint8_t>(is) != 0;
+  is.CheckStoredCount(count, minBytesEach, memoryBytesEach);
   return count;
 }
 }  // namespace Detail
@@ -334,8 +336,7 @@ void LoadStandardRandomAccessContainer(PersistIStream& is, C& c, const PersistTy
   Detail::ReadHead(is, kind);
   is.ReadTypeTag(E::kTag);
   bool flag = false;
-  const uint64_t count = Detail::ReadCount(is, flag);
-  is.CheckStoredCount(count, E::kMinBytes, sizeof(T));
+  const uint64_t count = Detail::ReadCount(is, flag, E::kMinBytes, sizeof(T));
   PersistTypedScope<PersistIStream> scope(is, flag && is.IsTyped());
   c.clear();
   c.resize(static_cast<std::size_t>(count));
@@ -363,8 +364,7 @@ void LoadStandardContainerViaInsert(PersistIStream& is, C& c, const PersistTypeI
   Detail::ReadHead(is, kind);
   is.ReadTypeTag(E::kTag);
   bool flag = false;
-  const uint64_t count = Detail::ReadCount(is, flag);
-  is.CheckStoredCount(count, E::kMinBytes, sizeof(T) + 32);
+  const uint64_t count = Detail::ReadCount(is, flag, E::kMinBytes, sizeof(T) + 32);
   PersistTypedScope<PersistIStream> scope(is, flag && is.IsTyped());
   c.clear();
   for (uint64_t i = 0; i < count; ++i) {
@@ -400,8 +400,7 @@ void LoadStandardAssociativeContainer(PersistIStream& is, C& c, const PersistTyp
   is.ReadTypeTag(K::kTag);
   is.ReadTypeTag(V::kTag);
   bool flag = false;
-  const uint64_t count = Detail::ReadCount(is, flag);
-  is.CheckStoredCount(count, K::kMinBytes + V::kMinBytes, sizeof(Key) + sizeof(Value) + 32);
+  const uint64_t count = Detail::ReadCount(is, flag, K::kMinBytes + V::kMinBytes, sizeof(Key) + sizeof(Value) + 32);
   PersistTypedScope<PersistIStream> scope(is, flag && is.IsTyped());
   c.clear();
   for (uint64_t i = 0; i < count; ++i) {
