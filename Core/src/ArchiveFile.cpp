@@ -283,15 +283,7 @@ std::shared_ptr<File::IFileAccess> Reader::AccessSubFile(const std::string& name
 
 namespace ArchiveFileTesting {
 
-namespace {
-
-bool ReadEquals(File::IFileAccess& file, const char* expected) {
-  std::string got(std::strlen(expected), '\0');
-  file.Read(got.data(), got.size());
-  return got == expected;
-}
-
-}  // namespace
+using FileTesting::ReadEquals;
 
 void TestArchiveFile() {
   using namespace File;

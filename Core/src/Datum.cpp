@@ -300,21 +300,6 @@ namespace {
 
 const PersistObjectVersion kDatumVersion(0x03000003);
 
-// A longitude: its type tag when the stream is typed, then the raw double.
-void WriteLongitude(PersistOStream& out, vrm::Longitude longitude) {
-  out.WriteTypeTag(PersistTypes::kLongitude);
-  PersistTypedScope<PersistOStream> raw(out, false);
-  out << static_cast<double>(longitude);
-}
-
-vrm::Longitude ReadLongitude(PersistIStream& in) {
-  in.ReadTypeTag(PersistTypes::kLongitude);
-  PersistTypedScope<PersistIStream> raw(in, false);
-  double value;
-  in >> value;
-  return vrm::Longitude(value);
-}
-
 }  // namespace
 
 Datum::Datum() {}
@@ -357,7 +342,7 @@ Datum::Datum(PersistIStream& in) {
   in >> initialized;  // recomputed below
   in >> t.fDefinedByFlattening;
   in >> t.fDatumName;
-  t.fPrimeMeridian = ReadLongitude(in);
+  in >> t.fPrimeMeridian;
   in >> t.fDatumCode;
   in >> t.fTransformName;
   double rotation;
@@ -380,9 +365,7 @@ void Datum::PersistToImpl(PersistOStream& out) const {
   t.fA.PersistTo(out);
   t.fB.PersistTo(out);
   out << static_cast<double>(t.fF) << t.fModuli.k << static_cast<double>(t.fE2) << t.fCode << t.fInitialized
-      << t.fDefinedByFlattening << t.fDatumName;
-  WriteLongitude(out, t.fPrimeMeridian);
-  out << t.fDatumCode << t.fTransformName << t.fDX
+      << t.fDefinedByFlattening << t.fDatumName << t.fPrimeMeridian << t.fDatumCode << t.fTransformName << t.fDX
       << t.fDY << t.fDZ << static_cast<double>(t.fRX) << static_cast<double>(t.fRY) << static_cast<double>(t.fRZ)
       << t.fScale << t.fTransformCode;
 }

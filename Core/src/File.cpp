@@ -417,15 +417,11 @@ void FindMatchingFiles(std::vector<UTF8String>& out, const UTF8String& folder, c
 
 namespace FileTesting {
 
-namespace {
-
 bool ReadEquals(File::IFileAccess& file, const char* expected) {
   std::string got(std::strlen(expected), '\0');
   file.Read(got.data(), got.size());
   return got == expected;
 }
-
-}  // namespace
 
 void TestFile() {
   using namespace File;

@@ -121,3 +121,8 @@ void FindMatchingFiles(std::vector<UTF8String>& out, const UTF8String& folder, c
                        FindMode mode);
 
 }  // namespace File
+
+namespace FileTesting {
+// Reads as many bytes as the text has and compares them with it.
+bool ReadEquals(File::IFileAccess& file, const char* expected);
+}  // namespace FileTesting

@@ -301,6 +301,18 @@ inline void ReadHead(PersistIStream& is, const PersistTypeID& kind) {
   is.ReadTypeTag(kind.Number());
   ReadAndCheckVersion(is);
 }
+// The element count and whether the elements carry their tags. The reader
+// refuses a count the stream cannot hold before anything is allocated.
+inline void WriteCount(PersistOStream& os, uint64_t count, bool tagged) {
+  PersistRaw::Write<uint64_t>(os, count);
+  PersistRaw::Write<uint8_t>(os, tagged ? 1 : 0);
+}
+inline uint64_t ReadCount(PersistIStream& is, bool& tagged, uint64_t minBytesEach, uint64_t memoryBytesEach) {
+  const uint64_t count = PersistRaw::Read<uint64_t>(is);
+  tagged = PersistRaw::Read<uint8_t>(is) != 0;
+  is.CheckStoredCount(count, minBytesEach, memoryBytesEach);
+  return count;
+}
 }  // namespace Detail
 
 template <class C>
@@ -308,8 +320,7 @@ void SaveStandardContainer(PersistOStream& os, const C& c, const PersistTypeID& 
   using E = PersistElement<typename C::value_type>;
   Detail::WriteHead(os, kind);
   os.WriteTypeTag(E::kTag);
-  PersistRaw::Write<uint64_t>(os, c.size());
-  PersistRaw::Write<uint8_t>(os, E::kTagged ? 1 : 0);
+  Detail::WriteCount(os, c.size(), E::kTagged);
   PersistTypedScope<PersistOStream> scope(os, E::kTagged && os.IsTyped());
   if constexpr (Detail::kDenseVector<C>) {
     if (!c.empty()) os.Write(c.data(), c.size() * sizeof(typename C::value_type));
@@ -324,14 +335,13 @@ void LoadStandardRandomAccessContainer(PersistIStream& is, C& c, const PersistTy
   using E = PersistElement<T>;
   Detail::ReadHead(is, kind);
   is.ReadTypeTag(E::kTag);
-  const uint64_t count = PersistRaw::Read<uint64_t>(is);
-  const uint8_t flag = PersistRaw::Read<uint8_t>(is);
-  is.CheckStoredCount(count, E::kMinBytes, sizeof(T));
-  PersistTypedScope<PersistIStream> scope(is, flag != 0 && is.IsTyped());
+  bool flag = false;
+  const uint64_t count = Detail::ReadCount(is, flag, E::kMinBytes, sizeof(T));
+  PersistTypedScope<PersistIStream> scope(is, flag && is.IsTyped());
   c.clear();
   c.resize(static_cast<std::size_t>(count));
   if constexpr (Detail::kDenseVector<C>) {
-    if (flag == 0 && count > 0) {
+    if (!flag && count > 0) {
       is.Read(c.data(), c.size() * sizeof(T));
       return;
     }
@@ -353,10 +363,9 @@ void LoadStandardContainerViaInsert(PersistIStream& is, C& c, const PersistTypeI
   using E = PersistElement<T>;
   Detail::ReadHead(is, kind);
   is.ReadTypeTag(E::kTag);
-  const uint64_t count = PersistRaw::Read<uint64_t>(is);
-  const uint8_t flag = PersistRaw::Read<uint8_t>(is);
-  is.CheckStoredCount(count, E::kMinBytes, sizeof(T) + 32);
-  PersistTypedScope<PersistIStream> scope(is, flag != 0 && is.IsTyped());
+  bool flag = false;
+  const uint64_t count = Detail::ReadCount(is, flag, E::kMinBytes, sizeof(T) + 32);
+  PersistTypedScope<PersistIStream> scope(is, flag && is.IsTyped());
   c.clear();
   for (uint64_t i = 0; i < count; ++i) {
     T element{};
@@ -373,8 +382,7 @@ void SaveStandardAssociativeContainer(PersistOStream& os, const C& c, const Pers
   Detail::WriteHead(os, kind);
   os.WriteTypeTag(K::kTag);
   os.WriteTypeTag(V::kTag);
-  PersistRaw::Write<uint64_t>(os, c.size());
-  PersistRaw::Write<uint8_t>(os, kTagged ? 1 : 0);
+  Detail::WriteCount(os, c.size(), kTagged);
   PersistTypedScope<PersistOStream> scope(os, kTagged && os.IsTyped());
   for (const auto& entry : c) {
     os << entry.first;
@@ -391,10 +399,9 @@ void LoadStandardAssociativeContainer(PersistIStream& is, C& c, const PersistTyp
   Detail::ReadHead(is, kind);
   is.ReadTypeTag(K::kTag);
   is.ReadTypeTag(V::kTag);
-  const uint64_t count = PersistRaw::Read<uint64_t>(is);
-  const uint8_t flag = PersistRaw::Read<uint8_t>(is);
-  is.CheckStoredCount(count, K::kMinBytes + V::kMinBytes, sizeof(Key) + sizeof(Value) + 32);
-  PersistTypedScope<PersistIStream> scope(is, flag != 0 && is.IsTyped());
+  bool flag = false;
+  const uint64_t count = Detail::ReadCount(is, flag, K::kMinBytes + V::kMinBytes, sizeof(Key) + sizeof(Value) + 32);
+  PersistTypedScope<PersistIStream> scope(is, flag && is.IsTyped());
   c.clear();
   for (uint64_t i = 0; i < count; ++i) {
     Key key{};

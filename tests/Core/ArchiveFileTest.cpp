@@ -8,6 +8,7 @@
 
 #include "ArchiveFile.h"
 #include "TestStuff.h"
+#include "MessageOf.h"
 
 using namespace ArchiveFile;
 
@@ -44,15 +45,6 @@ std::string WriteArchive(const std::string& path, const std::vector<std::pair<st
     writer.Finalize();
   }
   return Bytes(path);
-}
-
-std::string MessageOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
 }
 
 }  // namespace

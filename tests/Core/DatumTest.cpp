@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -328,19 +329,40 @@ TEST(DatumTest, PersistedRoundTrip) {
 }
 
 // The record as a sequence of values, for refused variants.
-void WriteRecord(PersistOStream& out, uint32_t version, double flattening) {
+void WriteRecord(PersistOStream& out, uint32_t version, double flattening, double eccentricity = 0.08,
+                 double primeMeridian = 0.0, bool initialized = false) {
   out << ClassID("Datum") << PersistObjectVersion(version) << UTF8String("e");
   Meters(6378137).PersistTo(out);
   Meters(6356752).PersistTo(out);
-  out << flattening << 0.08 << (2 - flattening) * flattening << 7030u << false << true << UTF8String("d");
-  out.WriteTypeTag(31);
-  {
-    PersistTypedScope<PersistOStream> raw(out, false);
-    out << 0.0;
-  }
+  out << flattening << eccentricity << (2 - flattening) * flattening << 7030u << initialized << true << UTF8String("d");
+  // The prime meridian: tag 31, then the raw double.
+  const uint8_t tag[2] = {31, 0};
+  out.Write(tag, 2);
+  uint8_t raw[8];
+  std::memcpy(raw, &primeMeridian, 8);  // little-endian host
+  out.Write(raw, 8);
   out << 1u << UTF8String("t");
   for (int i = 0; i < 7; ++i) out << (i == 6 ? 1.0 : 0.0);
   out << 2u;
+}
+
+TEST(DatumTest, RecordWrittenBackByteForByte) {
+  const double f = 1 / 298.257223563;
+  PersistMemIOBuffer record;
+  {
+    PersistMemOStream out(record);
+    WriteRecord(out, 0x03000003, f, std::sqrt((2 - f) * f), 2.33722917 * vrm::toRadians, true);
+  }
+  PersistMemIStream in(record);
+  std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(in));
+  ASSERT_TRUE(object);
+  EXPECT_DOUBLE_EQ(dynamic_cast<const Datum&>(*object).Get().PrimeMeridian(), 2.33722917 * vrm::toRadians);
+  PersistMemIOBuffer again;
+  {
+    PersistMemOStream out(again);
+    object->PersistTo(out);
+  }
+  EXPECT_TRUE(again == record);
 }
 
 TEST(DatumTest, RecordsThatAreRefused) {

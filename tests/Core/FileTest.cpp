@@ -9,22 +9,13 @@
 
 #include "File.h"
 #include "TestStuff.h"
+#include "MessageOf.h"
 
 namespace {
 
 UTF8String Scratch(const char* name) {
   const char* dir = getenv("TMPDIR");
   return File::Concat(UTF8String(dir && *dir ? dir : "/tmp/"), name);
-}
-
-template <class F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 }  // namespace

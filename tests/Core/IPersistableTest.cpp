@@ -4,6 +4,7 @@
 
 #include "IPersistable.h"
 #include "TestStuff.h"
+#include "MessageOf.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ class Other : public IPersistable {
   ClassID GetClassID() const override { return "TestOther"; }
   void PersistToImpl(PersistOStream&) const override {}
 };
-
-template <class F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 }  // namespace
 

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "File.h"
+#include "HexBytes.h"
 #include "Link.h"
 #include "PersistIOStream.h"
 #include "SpecialFolders.h"
@@ -93,6 +95,9 @@ TEST(Link, PersistedForm) {
     PersistMemOStream stream(empty);
     stream << File::Link();
   }
+  const char* const emptyString = "15 00 11 00 00 00 00 03 0A 00 00 00 00 00 00 00 00 00 00 00 00 00";
+  EXPECT_EQ(std::vector<uint8_t>(empty.fBuffer.begin(), empty.fBuffer.end()),
+            Hex(std::string("11 00 02 00 00 03 05 00 4D ") + emptyString + " 05 00 00 " + emptyString));
   File::Link readDefault(Path("/somewhere"));
   PersistMemIStream emptyIn(empty);
   emptyIn >> readDefault;
@@ -154,6 +159,14 @@ TEST(Link, ResolveOrder) {
   foreignIn >> other;
   EXPECT_TRUE(other.Resolve(&out, exists));
   EXPECT_EQ(out, sampleFile);
+  // For one tail the user's databases folder comes first, then the all-users' one.
+  const Path userName = In(File::kUserDatabasesFolder, "c.db"), systemName = In(File::kSystemDatabasesFolder, "c.db");
+  existing = {sampleFile.Units(), systemName.Units(), userName.Units()};
+  EXPECT_TRUE(other.Resolve(&out, exists));
+  EXPECT_EQ(out, userName);
+  existing.erase(userName.Units());
+  EXPECT_TRUE(other.Resolve(&out, exists));
+  EXPECT_EQ(out, systemName);
 
   // The first component never forms a tail; an empty path fails at once.
   existing = {In(File::kUserDatabasesFolder, "top").Units(), In(File::kUserDatabasesFolder, "one").Units()};

@@ -12,19 +12,11 @@
 #include "Preferences.h"
 #include "ScopedEnv.h"
 #include "SpecialFolders.h"
+#include "MessageOf.h"
 
 using namespace FrameworkUtils;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
 
 class WithServices : public ::testing::Test {
  protected:

@@ -13,24 +13,13 @@
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Hash.h"
+#include "HexBytes.h"
 #include "PersistIOStream.h"
 #include "Progress.h"
 #include "TestStuff.h"
+#include "MessageOf.h"
 
 namespace {
-
-std::vector<uint8_t> Hex(const std::string& text) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
 
 std::vector<uint8_t> Bytes(const PersistMemIOBuffer& b) { return std::vector<uint8_t>(b.fBuffer.begin(), b.fBuffer.end()); }
 
@@ -49,16 +38,6 @@ std::vector<uint8_t> Written(const std::function<void(PersistOStream&)>& write, 
     write(os);
   }
   return Bytes(buffer);
-}
-
-template <class F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 const char* const kVersion = "11 00 00 00 00 03";

@@ -10,6 +10,7 @@
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
+#include "HexBytes.h"
 #include "Preferences.h"
 #include "SpecialFolders.h"
 
@@ -119,7 +120,16 @@ TEST(PreferenceStore, FileOfOneBoolIs116BytesAndReadsBackEqual) {
   EXPECT_FALSE(store->IsDirty());
   const std::string bytes = FileBytes(path);
   ASSERT_EQ(bytes.size(), 116u);
-  EXPECT_EQ(bytes.substr(0, 12), std::string("\x11\x00\x00\x00\x00\x03\x11\x00\x01\x00\x00\x03", 12));
+  const std::vector<uint8_t> expected = Hex(
+      "11 00 00 00 00 03"                                               // file version
+      "11 00 01 00 00 03"                                               // store version
+      "04 00 11 00 00 00 00 03 15 00 18 00 01 00 00 00 00 00 00 00 01"  // map head, one entry
+      "15 00 11 00 00 00 00 03 0A 00 00 00 00 00 13 00 00 00 00 00 00 00"
+      "75 73 65 43 75 73 74 6F 6D 54 65 6D 70 46 6F 6C 64 65 72"        // "useCustomTempFolder"
+      "18 00 11 00 00 00 00 03"                                         // buffer
+      "01 00 11 00 00 00 00 03 05 00 0F 00 00 00 00 00 00 00 00"        // its bytes, 15 of them
+      "11 00 00 00 00 03 12 00 0F 00 00 00 0F 00 01");                  // the record of true
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // no temporary left
 
   auto back = Preferences::ReadFromFile(path);
