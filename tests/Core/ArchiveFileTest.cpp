@@ -8,6 +8,7 @@
 
 #include "ArchiveFile.h"
 #include "TestStuff.h"
+#include "ThrownText.h"
 
 using namespace ArchiveFile;
 
@@ -46,28 +47,22 @@ std::string WriteArchive(const std::string& path, const std::vector<std::pair<st
   return Bytes(path);
 }
 
-std::string MessageOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
-
 }  // namespace
 
 TEST(ArchiveFile, EmptyArchiveLayout) {
   const std::string path = ScratchPath("empty.archive");
   const std::string bytes = WriteArchive(path, {});
   ASSERT_EQ(bytes.size(), 69u);
-  EXPECT_EQ(0, std::memcmp(bytes.data(), gArchiveFormatGUID, 16));
+  const unsigned char kFormat[16] = {0xBC, 0x47, 0x96, 0x28, 0x4E, 0xE1, 0x41, 0x66,
+                                     0x80, 0xE1, 0x43, 0x2C, 0xBB, 0xCD, 0xBE, 0x52};
+  EXPECT_EQ(0, std::memcmp(gArchiveFormatGUID, kFormat, 16));
+  EXPECT_EQ(0, std::memcmp(bytes.data(), kFormat, 16));
   EXPECT_EQ(0, std::memcmp(bytes.data() + 16, kKind, 16));
   EXPECT_EQ(LE(bytes, 32, 8), 48u);
   EXPECT_EQ(LE(bytes, 40, 8), 0u);
   EXPECT_EQ(bytes[48], 0);
   EXPECT_EQ(LE(bytes, 49, 4), 0u);
-  EXPECT_EQ(0, std::memcmp(bytes.data() + 53, gArchiveFormatGUID, 16));
+  EXPECT_EQ(0, std::memcmp(bytes.data() + 53, kFormat, 16));
   Reader reader(File::Open(path, File::kReadOnly), kKind);
   ASSERT_TRUE(reader.IsReadable());
   EXPECT_EQ(reader.NumSubFiles(), 0u);
@@ -96,33 +91,33 @@ TEST(ArchiveFile, SubFilesFollowTheHeadInOrder) {
   auto sub = reader.AccessSubFile(0u);
   char two[2];
   sub->Seek(File::kFromStart, 2);
-  EXPECT_EQ(MessageOf([&] { sub->Read(two, 2); }), "Read past end of archive subfile");
+  EXPECT_EQ(ThrownText([&] { sub->Read(two, 2); }), "Read past end of archive subfile");
   sub->Read(two, 1);
   EXPECT_EQ(two[0], 'z');
   sub->Seek(File::kFromEnd, -1);
   sub->Read(two, 1);
   EXPECT_EQ(two[0], 'z');
   sub->Read(two, 0);  // nothing at the end is fine
-  EXPECT_EQ(MessageOf([&] { sub->Write("q", 1); }), "Archive subfile is read only");
-  EXPECT_EQ(MessageOf([&] { sub->SetSize(1); }), "Archive subfile is read only");
-  EXPECT_EQ(MessageOf([&] { reader.SubFileName(2); }), "Archive subfile not found");
-  EXPECT_EQ(MessageOf([&] { reader.AccessSubFile(std::string("x")); }), "Archive subfile \"x\" not found");
+  EXPECT_EQ(ThrownText([&] { sub->Write("q", 1); }), "Archive subfile is read only");
+  EXPECT_EQ(ThrownText([&] { sub->SetSize(1); }), "Archive subfile is read only");
+  EXPECT_EQ(ThrownText([&] { reader.SubFileName(2); }), "Archive subfile not found");
+  EXPECT_EQ(ThrownText([&] { reader.AccessSubFile(std::string("x")); }), "Archive subfile \"x\" not found");
 }
 
 TEST(ArchiveFile, WriterErrors) {
   const std::string path = ScratchPath("writer.archive");
   Writer writer(File::Open(path, File::kCreateReadWrite), kKind);
-  EXPECT_EQ(MessageOf([&] { writer.BeginSubFile(""); }), "Cannot add unnamed subfile to archive");
+  EXPECT_EQ(ThrownText([&] { writer.BeginSubFile(""); }), "Cannot add unnamed subfile to archive");
   auto a = writer.BeginSubFile("a");
-  EXPECT_EQ(MessageOf([&] { writer.BeginSubFile("a"); }), "Cannot add duplicate subfile names to archive");
-  EXPECT_EQ(MessageOf([&] { a->Seek(File::kFromStart, -1); }), "Invalid archive subfile seek");
-  EXPECT_EQ(MessageOf([&] { a->Seek(File::kFromCurrent, -1); }), "Invalid archive subfile seek");
+  EXPECT_EQ(ThrownText([&] { writer.BeginSubFile("a"); }), "Cannot add duplicate subfile names to archive");
+  EXPECT_EQ(ThrownText([&] { a->Seek(File::kFromStart, -1); }), "Invalid archive subfile seek");
+  EXPECT_EQ(ThrownText([&] { a->Seek(File::kFromCurrent, -1); }), "Invalid archive subfile seek");
   a->Write("12", 2);
   writer.EndSubFile(a);
   for (auto op : std::vector<std::function<void()>>{[&] { a->Write("3", 1); }, [&] { a->GetSize(); },
                                                       [&] { a->Seek(File::kFromStart, 0); }})
-    EXPECT_EQ(MessageOf(op), "Stale archve subfile access");
-  EXPECT_EQ(MessageOf([&] { writer.BeginSubFile(std::string(65536, 'n'))->Write("x", 1); writer.Finalize(); }),
+    EXPECT_EQ(ThrownText(op), "Stale archve subfile access");
+  EXPECT_EQ(ThrownText([&] { writer.BeginSubFile(std::string(65536, 'n'))->Write("x", 1); writer.Finalize(); }),
             "Archive subfile name too long");
 }
 
@@ -133,10 +128,10 @@ TEST(ArchiveFile, FinalizeRecordsTheSizeOfAnOpenSubFile) {
     auto first = writer.BeginSubFile("first");
     first->Write("12345", 5);
     auto second = writer.BeginSubFile("second");  // ends "first"
-    EXPECT_EQ(MessageOf([&] { first->Write("6", 1); }), "Stale archve subfile access");
+    EXPECT_EQ(ThrownText([&] { first->Write("6", 1); }), "Stale archve subfile access");
     second->Write("abcd", 4);
     writer.Finalize();
-    EXPECT_EQ(MessageOf([&] { second->Write("e", 1); }), "Stale archve subfile access");
+    EXPECT_EQ(ThrownText([&] { second->Write("e", 1); }), "Stale archve subfile access");
   }
   Reader reader(File::Open(path, File::kReadOnly), kKind);
   ASSERT_TRUE(reader.IsReadable());
@@ -193,7 +188,7 @@ TEST(ArchiveFile, ReaderChecksTheTableOfContents) {
   };
   for (const auto& c : cases) {
     File::WriteFromString(path, c.bytes);
-    EXPECT_EQ(MessageOf([&] { Reader reader(File::Open(path, File::kReadOnly), kKind); }), c.message);
+    EXPECT_EQ(ThrownText([&] { Reader reader(File::Open(path, File::kReadOnly), kKind); }), c.message);
   }
 }
 

@@ -12,19 +12,11 @@
 #include "Preferences.h"
 #include "ScopedEnv.h"
 #include "SpecialFolders.h"
+#include "ThrownText.h"
 
 using namespace FrameworkUtils;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
 
 class WithServices : public ::testing::Test {
  protected:
@@ -64,9 +56,9 @@ TEST(FrameworkUtils, WebSafeNames) {
 
 TEST(FrameworkUtils, MalformedWebSafeNames) {
   for (const char* bad : {"a$2f", "$", "x$4", "$G0"})
-    EXPECT_EQ(MessageOf([&] { DecodeWebSafeName(bad); }), "Bad hex escape in encoded WebSafeName") << bad;
+    EXPECT_EQ(ThrownText([&] { DecodeWebSafeName(bad); }), "Bad hex escape in encoded WebSafeName") << bad;
   for (const char* bad : {"a#b", "a b", "a/b"})
-    EXPECT_EQ(MessageOf([&] { DecodeWebSafeName(bad); }), "Bad character in encoded WebSafeName") << bad;
+    EXPECT_EQ(ThrownText([&] { DecodeWebSafeName(bad); }), "Bad character in encoded WebSafeName") << bad;
 }
 
 TEST(FrameworkUtils, HTMLEscaping) {
