@@ -93,9 +93,11 @@ def adobe_standard():
 
 
 # Mac OS Roman codes that PDF's MacRomanEncoding leaves out (symbols of the
-# Symbol font and the Apple logo).
+# Symbol font and the Apple logo), and 0xDB, which both local sources (Perl's
+# MacRoman and PoDoFo's MacRomanEncoding) decode as the euro sign: the euro has
+# no row, and no local source gives the older currency sign there.
 MAC_NOT_IN_PDF = {0xAD, 0xB0, 0xB2, 0xB3, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBD, 0xC3, 0xC5, 0xC6,
-                  0xD7, 0xF0}
+                  0xD7, 0xDB, 0xF0}
 
 
 def mac_roman():
@@ -105,8 +107,6 @@ def mac_roman():
             continue
         if c == 0xCA:
             cp = 0x20  # PDF encodes the space also as 0312
-        elif c == 0xDB:
-            cp = 0xA4  # currency, as in the original Mac OS Roman
         rows.append((cp, c))
     return rows
 

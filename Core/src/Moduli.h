@@ -46,21 +46,13 @@ struct Moduli {
     if (std::fabs(s - 1.0) > 8.0 * vrm::granularity) throw Error(Error::eIncoherent);
     if (s == 1.0) return;
     bool complementNext = true;
-    while (s < 1.0) {
-      if (complementNext)
-        kp = vrm::Succ(kp);
-      else
-        k = vrm::Succ(k);
+    auto step = [&](bool up) {
+      double& x = complementNext ? kp : k;
+      x = up ? vrm::Succ(x) : vrm::Pred(x);
       complementNext = !complementNext;
       s = k * k + kp * kp;
-    }
-    while (s > 1.0) {
-      if (complementNext)
-        kp = vrm::Pred(kp);
-      else
-        k = vrm::Pred(k);
-      complementNext = !complementNext;
-      s = k * k + kp * kp;
-    }
+    };
+    while (s < 1.0) step(true);
+    while (s > 1.0) step(false);
   }
 };

@@ -318,11 +318,12 @@ class Reader {
     return Close(true);
   }
 
-  template <class T, class Fn>
-  bool Make(WKTCoordinateSystemPtr& out, Fn parse) {
-    auto cs = std::make_shared<T>();
-    if (!(this->*parse)(*cs)) return false;
-    out = cs;
+  // Parses into a fresh record of type T and hands it over only when the parse succeeds.
+  template <class T, class Ptr, class Fn>
+  bool Make(Ptr& out, Fn parse) {
+    auto record = std::make_shared<T>();
+    if (!(this->*parse)(*record)) return false;
+    out = record;
     return true;
   }
   bool CoordinateSystem(WKTCoordinateSystemPtr& out) {
@@ -353,19 +354,12 @@ class Reader {
   bool PassthroughMT(WKTPassthroughMT& t) {
     return Open("PASSTHROUGH_MT") && Integer(t.index) && Comma() && MathTransform(t.transform) && Close(true);
   }
-  template <class T, class Fn>
-  bool MakeMT(WKTMathTransformPtr& out, Fn parse) {
-    auto mt = std::make_shared<T>();
-    if (!(this->*parse)(*mt)) return false;
-    out = mt;
-    return true;
-  }
   bool MathTransform(WKTMathTransformPtr& out) {
     Depth depth(fDepth);
-    if (Peek("PARAM_MT")) return MakeMT<WKTParameterMT>(out, &Reader::ParameterMT);
-    if (Peek("CONCAT_MT")) return MakeMT<WKTConcatMT>(out, &Reader::ConcatMT);
-    if (Peek("INVERSE_MT")) return MakeMT<WKTInvMT>(out, &Reader::InvMT);
-    if (Peek("PASSTHROUGH_MT")) return MakeMT<WKTPassthroughMT>(out, &Reader::PassthroughMT);
+    if (Peek("PARAM_MT")) return Make<WKTParameterMT>(out, &Reader::ParameterMT);
+    if (Peek("CONCAT_MT")) return Make<WKTConcatMT>(out, &Reader::ConcatMT);
+    if (Peek("INVERSE_MT")) return Make<WKTInvMT>(out, &Reader::InvMT);
+    if (Peek("PASSTHROUGH_MT")) return Make<WKTPassthroughMT>(out, &Reader::PassthroughMT);
     return false;
   }
 

@@ -53,13 +53,16 @@ TEST(ArchiveFile, EmptyArchiveLayout) {
   const std::string path = ScratchPath("empty.archive");
   const std::string bytes = WriteArchive(path, {});
   ASSERT_EQ(bytes.size(), 69u);
-  EXPECT_EQ(0, std::memcmp(bytes.data(), gArchiveFormatGUID, 16));
+  const unsigned char kFormat[16] = {0xBC, 0x47, 0x96, 0x28, 0x4E, 0xE1, 0x41, 0x66,
+                                     0x80, 0xE1, 0x43, 0x2C, 0xBB, 0xCD, 0xBE, 0x52};
+  EXPECT_EQ(0, std::memcmp(gArchiveFormatGUID, kFormat, 16));
+  EXPECT_EQ(0, std::memcmp(bytes.data(), kFormat, 16));
   EXPECT_EQ(0, std::memcmp(bytes.data() + 16, kKind, 16));
   EXPECT_EQ(LE(bytes, 32, 8), 48u);
   EXPECT_EQ(LE(bytes, 40, 8), 0u);
   EXPECT_EQ(bytes[48], 0);
   EXPECT_EQ(LE(bytes, 49, 4), 0u);
-  EXPECT_EQ(0, std::memcmp(bytes.data() + 53, gArchiveFormatGUID, 16));
+  EXPECT_EQ(0, std::memcmp(bytes.data() + 53, kFormat, 16));
   Reader reader(File::Open(path, File::kReadOnly), kKind);
   ASSERT_TRUE(reader.IsReadable());
   EXPECT_EQ(reader.NumSubFiles(), 0u);

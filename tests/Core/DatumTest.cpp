@@ -11,20 +11,11 @@
 
 #include "PersistIOStream.h"
 #include "TestStuff.h"
+#include "MessageOf.h"
 
 namespace {
 
 std::string Text(const UTF8String& s) { return s.Units(); }
-
-template <class Fn>
-std::string ErrorText(Fn fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 TEST(GeodeticTableTest, CountsListsAndCodes) {
   EXPECT_EQ(StandardEllipsoidCount(), 67u);
@@ -120,10 +111,10 @@ TEST(GeodeticTableTest, CodeMapsAndAliases) {
 
   EXPECT_EQ(Text(GetGeodeticDatum(4277).DatumName()), "British National Grid 1936");
   EXPECT_EQ(Text(GetGeodeticTransform(1195).TransformName()), "Mean Molodensky");
-  EXPECT_EQ(ErrorText([] { GetEllipsoid(4230); }), "DatumError: Unknown EPSG ellipsoid code");
-  EXPECT_EQ(ErrorText([] { GetGeodeticDatum(7030); }), "DatumError: Unknown EPSG datum code");
-  EXPECT_EQ(ErrorText([] { GetGeodeticTransform(4230); }), "DatumError: Unknown EPSG transform code");
-  EXPECT_EQ(ErrorText([] { Ellipsoid(UTF8String("Nowhere")); }), "DatumError: Unknown datum");
+  EXPECT_EQ(MessageOf([] { GetEllipsoid(4230); }), "DatumError: Unknown EPSG ellipsoid code");
+  EXPECT_EQ(MessageOf([] { GetGeodeticDatum(7030); }), "DatumError: Unknown EPSG datum code");
+  EXPECT_EQ(MessageOf([] { GetGeodeticTransform(4230); }), "DatumError: Unknown EPSG transform code");
+  EXPECT_EQ(MessageOf([] { Ellipsoid(UTF8String("Nowhere")); }), "DatumError: Unknown datum");
 }
 
 TEST(GeodeticTableTest, TransformLookups) {
@@ -134,7 +125,7 @@ TEST(GeodeticTableTest, TransformLookups) {
   EXPECT_EQ(ed50.DX(), 0.0);
   EXPECT_EQ(ed50.ScaleFactor(), 1.0);
   EXPECT_EQ(ed50.TransformEPSGCode(), kNoEPSGCode);
-  EXPECT_EQ(ErrorText([] { GeodeticTransform(UTF8String("European Datum 1950"), UTF8String("Kauai Molodensky")); }),
+  EXPECT_EQ(MessageOf([] { GeodeticTransform(UTF8String("European Datum 1950"), UTF8String("Kauai Molodensky")); }),
             "DatumError: Unknown datum");
 
   const GeodeticTransform wgs(UTF8String("WGS 84"), UTF8String());
@@ -191,11 +182,11 @@ TEST(EllipsoidTest, ConstructionAndErrors) {
   EXPECT_EQ(flat0.Eccentricity().kp, 1.0);
   EXPECT_TRUE(EllipsoidFromEccentricitySquared(UTF8String("e"), Meters(5), UnitInterval(0.0), 2).IsSpherical());
 
-  EXPECT_EQ(ErrorText([] { Ellipsoid(UTF8String("bad"), Meters(1), Meters(2), 0); }),
+  EXPECT_EQ(MessageOf([] { Ellipsoid(UTF8String("bad"), Meters(1), Meters(2), 0); }),
             "DatumError: Ellipsoid definition is bad");
-  EXPECT_EQ(ErrorText([] { Ellipsoid(UTF8String("bad"), Meters(vrm::Nan), Meters(2), 0); }),
+  EXPECT_EQ(MessageOf([] { Ellipsoid(UTF8String("bad"), Meters(vrm::Nan), Meters(2), 0); }),
             "DatumError: Ellipsoid definition is bad");
-  EXPECT_EQ(ErrorText([] { Ellipsoid(UTF8String("bad"), Meters(1), UnitInterval(1.5), 0); }),
+  EXPECT_EQ(MessageOf([] { Ellipsoid(UTF8String("bad"), Meters(1), UnitInterval(1.5), 0); }),
             "RangeError: rangeOverflow");
 
   const Ellipsoid wgs(UTF8String("WGS 84"));
@@ -220,8 +211,8 @@ TEST(EllipsoidTest, Equality) {
   EXPECT_FALSE(none == none);
   EXPECT_FALSE(none == a);
   EXPECT_FALSE(a == none);
-  EXPECT_EQ(ErrorText([&] { none.SemimajorAxis(); }), "DatumError: Uninitialized datum");
-  EXPECT_EQ(ErrorText([&] { none.IsSpherical(); }), "DatumError: Uninitialized datum");
+  EXPECT_EQ(MessageOf([&] { none.SemimajorAxis(); }), "DatumError: Uninitialized datum");
+  EXPECT_EQ(MessageOf([&] { none.IsSpherical(); }), "DatumError: Uninitialized datum");
 
   const GeodeticDatum d1(UTF8String("one"), a, 0.0, 10);
   const GeodeticDatum d2(UTF8String("two"), b, 0.0, 20);
@@ -274,13 +265,13 @@ TEST(DatumTest, DefaultsAndLookups) {
   const Datum bessel{UTF8String("Bessel 1841")};
   EXPECT_TRUE(bessel.Get().DatumName().empty());
   EXPECT_EQ(Text(bessel.Get().Name()), "Bessel 1841");
-  EXPECT_EQ(ErrorText([] { Datum(UTF8String("European Datum 1950::")); }), "DatumError: Unknown datum");
+  EXPECT_EQ(MessageOf([] { Datum(UTF8String("European Datum 1950::")); }), "DatumError: Unknown datum");
 
   EXPECT_EQ(Text(Datum(1133u).Get().TransformName()), "Mean Molodensky");
   EXPECT_TRUE(Datum(4230u).Get().TransformName().empty());
   EXPECT_EQ(Text(Datum(7030u).Get().Name()), "WGS 84");
-  EXPECT_EQ(ErrorText([] { Datum(1u); }), "DatumError: Unknown datum");
-  EXPECT_EQ(ErrorText([] { Datum().SemimajorAxis(); }), "DatumError: Uninitialized datum");
+  EXPECT_EQ(MessageOf([] { Datum(1u); }), "DatumError: Unknown datum");
+  EXPECT_EQ(MessageOf([] { Datum().SemimajorAxis(); }), "DatumError: Uninitialized datum");
 
   Datum assigned;
   assigned = mean;
@@ -394,7 +385,7 @@ TEST(DatumTest, RecordsThatAreRefused) {
     WriteRecord(out, 0x03000003, 1.5);
   }
   PersistMemIStream in(buffer);
-  EXPECT_EQ(ErrorText([&] { delete IPersistable::InitializeFrom(in); }), "RangeError: rangeOverflow");
+  EXPECT_EQ(MessageOf([&] { delete IPersistable::InitializeFrom(in); }), "RangeError: rangeOverflow");
 }
 
 TEST(DatumTest, CloseMatchRounding) {
@@ -405,7 +396,7 @@ TEST(DatumTest, CloseMatchRounding) {
   EXPECT_TRUE(CloseMatch(ellipsoid(6378137.00004), base, 10000));
   EXPECT_FALSE(CloseMatch(ellipsoid(6378137.0001), base, 10000));
   EXPECT_TRUE(CloseMatch(ellipsoid(6378137.00005), base, 10000));  // 63781370000.5 rounds to even
-  EXPECT_EQ(ErrorText([&] { CloseMatch(Ellipsoid(), base, 10000); }), "DatumError: Uninitialized datum");
+  EXPECT_EQ(MessageOf([&] { CloseMatch(Ellipsoid(), base, 10000); }), "DatumError: Uninitialized datum");
 
   const GeodeticDatum greenwich(UTF8String("a"), base, 0.0, 1);
   const GeodeticDatum paris(UTF8String("a"), base, 2.33722917 * vrm::toRadians, 1);
