@@ -118,13 +118,17 @@ TEST(Threads, RefusedThreadCreationThrowsAndAcquireDoesNotWait) {
   EXPECT_TRUE(t.try_acquire());
 }
 
-TEST(Threads, WorkerCountPrintedOnce) {
-  testing::internal::CaptureStdout();
-  const unsigned n = get_number_of_cores();
-  get_number_of_cores();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_GE(n, 1u);
-  EXPECT_EQ(out, "using " + std::to_string(n) + " cores\n");
+TEST(ThreadsDeathTest, WorkerCountPrintedOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing cached yet
+  EXPECT_EXIT(
+      {
+        testing::internal::CaptureStdout();
+        const unsigned n = get_number_of_cores();
+        get_number_of_cores();
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::_Exit(n >= 1 && out == "using " + std::to_string(n) + " cores\n" ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadsDeathTest, WorkerCountFromTheSpecialSetting) {
