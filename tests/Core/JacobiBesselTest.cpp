@@ -36,6 +36,7 @@ TEST(JacobiBessel, RegisteredSelfTestsPass) {
                            "testGammaRatio", "testStirling", "testBesselzeros", "testGaussJacobiWeights"}) {
     std::vector<std::string> failures;
     EXPECT_EQ(TestCollector::RunTestsCounting(&failures, name), 0u) << name << (failures.empty() ? "" : failures[0]);
+    EXPECT_TRUE(TestCollector::IsRegistered(name)) << name;  // a missing test would count no failures
   }
 }
 
