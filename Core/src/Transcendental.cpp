@@ -560,10 +560,11 @@ constexpr double kBinet[13] = {1.0 / 12.0,        1.0 / 12.0,         0.16388888
                                3049.370286195286,  27190.66287878788,  269592.4458999334,  2942145.346062271,
                                35046795.2851801};
 
-// Arguments below this are shifted up by the recurrence before Stirling's series.
-constexpr double kStirlingSafe = 20.0;
-// Below this the twelve terms of the series fall short of double accuracy.
+// Below this the twelve terms of the series fall short of double accuracy
+// (5e-15 at 10, 1e-12 at 5); such arguments are shifted up by the recurrence
+// to kStirlingSafe first.
 constexpr double kStirlingShort = 10.0;
+constexpr double kStirlingSafe = 20.0;
 
 // Gamma(a)/Gamma(b) by the series for b' ln(b'/a') - delta and Stirling factors,
 // with a' = a - 1, b' = b - 1. NaN when the series does not converge.
@@ -634,7 +635,7 @@ double FFactorial(double x) {
     return double(Factorial(unsigned(x)));
   }
   // The series is asymptotic: take small arguments up by x! = (x + 1)!/(x + 1).
-  if (x < kStirlingSafe && x > -200.0) {
+  if (x < kStirlingShort && x > -200.0) {
     double y = x, divisor = 1.0;
     while (y < kStirlingSafe) {
       y += 1.0;
