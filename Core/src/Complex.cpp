@@ -216,9 +216,10 @@ Complex Binomial(const Complex& z, double p) {
 namespace {
 
 // Relative errors of P_n^(1.3, 0.4) at points with known values. The first
-// bound allows for the cancellation in the terminating series (the double
-// inputs alone move the value by 7.6e-16), the last for the three-term
-// recurrence from degree 12 up to 121 (about 1.9e-13).
+// bound allows for the terminating series, whose terms reach 5.7 times its sum
+// (6e-16 of rounding, on top of 3.3e-16 from the double inputs and 1e-16 from
+// the literal), the last for the three-term recurrence from degree 12 up to
+// 121 (about 1.9e-13 in any order of its operations).
 void testJacobiPolynomial() {
   struct Case {
     unsigned n;

@@ -9,12 +9,15 @@ std::size_t Flags::count() const {
   return total;
 }
 
+bool Flags::ClearedByShift(std::size_t n) {
+  if (n < BitCount()) return false;
+  fWords.assign(fWords.size(), 0);
+  return true;
+}
+
 Flags& Flags::operator<<=(std::size_t n) {
+  if (ClearedByShift(n)) return *this;
   const std::size_t count = fWords.size();
-  if (n >= BitCount()) {
-    fWords.assign(count, 0);
-    return *this;
-  }
   const std::size_t words = n / 32, bits = n % 32;
   if (words > 0) {
     for (std::size_t i = count; i-- > words;) fWords[i] = fWords[i - words];
@@ -28,11 +31,8 @@ Flags& Flags::operator<<=(std::size_t n) {
 }
 
 Flags& Flags::operator>>=(std::size_t n) {
+  if (ClearedByShift(n)) return *this;
   const std::size_t count = fWords.size();
-  if (n >= BitCount()) {
-    fWords.assign(count, 0);
-    return *this;
-  }
   const std::size_t words = n / 32, bits = n % 32;
   if (words > 0) {
     for (std::size_t i = 0; i + words < count; ++i) fWords[i] = fWords[i + words];

@@ -28,5 +28,8 @@ class Flags {
   bool operator==(const Flags& other) const { return fWords == other.fWords; }
 
  private:
+  // A shift by at least every bit clears the set; true when it did.
+  bool ClearedByShift(std::size_t n);
+
   std::vector<uint32_t> fWords;
 };

@@ -56,49 +56,28 @@ bool ParserString::IsSubstring(const UTFString<UTF8StringTraits>& word) {
   return true;
 }
 
-bool ParseWhole(ParserString& text, unsigned long long* out) {
-  HoldParserMark hold(&text);
-  text.StripWhitespace();
-  if (text.EndOfMark() || !IsDigit(text.TopChar())) {
-    hold.Backup();
-    return false;
-  }
-  constexpr unsigned long long kMax = std::numeric_limits<unsigned long long>::max();
-  unsigned long long value = 0;
-  bool overflow = false;
-  while (!text.EndOfMark() && IsDigit(text.TopChar())) {
-    const unsigned digit = text.TopChar() - '0';
-    if (value > (kMax - digit) / 10) overflow = true;
-    else value = value * 10 + digit;
-    text.IncrementMark();
-  }
-  if (overflow) {
-    *out = 0;
-    hold.Backup();
-    return false;
-  }
-  *out = value;
-  return true;
-}
+namespace {
 
-bool ParseInteger(ParserString& text, long long* out) {
+// Spaces and tabs, with allowMinus an optional minus, then decimal digits of a
+// T. A negative value is accumulated downwards, so that the most negative one
+// fits. A value out of range writes overflowValue and fails; every failure
+// puts the mark back.
+template <class T>
+bool ParseDigits(ParserString& text, bool allowMinus, T overflowValue, T* out) {
   HoldParserMark hold(&text);
   text.StripWhitespace();
-  bool negative = false;
-  if (!text.EndOfMark() && IsMinus(text.TopChar())) {
-    negative = true;
-    text.IncrementMark();
-  }
+  const bool negative = allowMinus && !text.EndOfMark() && IsMinus(text.TopChar());
+  if (negative) text.IncrementMark();
   if (text.EndOfMark() || !IsDigit(text.TopChar())) {
     hold.Backup();
     return false;
   }
-  constexpr long long kMin = std::numeric_limits<long long>::min();
-  constexpr long long kMax = std::numeric_limits<long long>::max();
-  long long value = 0;
+  constexpr T kMin = std::numeric_limits<T>::min();
+  constexpr T kMax = std::numeric_limits<T>::max();
+  T value = 0;
   bool overflow = false;
   while (!text.EndOfMark() && IsDigit(text.TopChar())) {
-    const int digit = static_cast<int>(text.TopChar() - '0');
+    const T digit = static_cast<T>(text.TopChar() - '0');
     if (negative) {
       if (value < (kMin + digit) / 10) overflow = true;
       else value = value * 10 - digit;
@@ -109,12 +88,20 @@ bool ParseInteger(ParserString& text, long long* out) {
     text.IncrementMark();
   }
   if (overflow) {
-    *out = kMin;
+    *out = overflowValue;
     hold.Backup();
     return false;
   }
   *out = value;
   return true;
+}
+
+}  // namespace
+
+bool ParseWhole(ParserString& text, unsigned long long* out) { return ParseDigits(text, false, 0ULL, out); }
+
+bool ParseInteger(ParserString& text, long long* out) {
+  return ParseDigits(text, true, std::numeric_limits<long long>::min(), out);
 }
 
 bool ParseDecimalOnly(ParserString& text, double* out) {
@@ -174,20 +161,14 @@ UTFString<UTF8StringTraits> UnparseWhole(unsigned long long value) {
 }
 
 UTFString<UTF8StringTraits> UnparseInteger(long long value) {
+  if (value >= 0) return UnparseWhole(static_cast<unsigned long long>(value));
+  // Negative remainders, so that the most negative value needs no negation.
   std::string digits;
-  if (value >= 0) {
-    do {
-      digits += static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-  } else {
-    // Negative remainders, so that the most negative value needs no negation.
-    do {
-      digits += static_cast<char>('0' - value % 10);
-      value /= 10;
-    } while (value != 0);
-    digits += '-';
-  }
+  do {
+    digits += static_cast<char>('0' - value % 10);
+    value /= 10;
+  } while (value != 0);
+  digits += '-';
   std::reverse(digits.begin(), digits.end());
   return UTFString<UTF8StringTraits>(digits);
 }

@@ -25,17 +25,44 @@ namespace {
 inline double Value(Radians a) { return a.Value(); }
 inline double Value(Degrees a) { return a.Value(); }
 
-// Taylor coefficients of sin (through x^17) and cos (through x^16).
-constexpr double kSin1 = -0.16666666666666666, kSin2 = 0.008333333333333333, kSin3 = -0.0001984126984126984,
-                 kSin4 = 2.7557319223985893e-06, kSin5 = -2.505210838544172e-08, kSin6 = 1.6059043836821613e-10,
-                 kSin7 = -7.647163731819816e-13, kSin8 = 2.8114572543455206e-15;
-constexpr double kCos1 = -0.5, kCos2 = 0.041666666666666664, kCos3 = -0.001388888888888889,
-                 kCos4 = 2.48015873015873e-05, kCos5 = -2.755731922398589e-07, kCos6 = 2.08767569878681e-09,
-                 kCos7 = -1.1470745597729725e-11, kCos8 = 4.779477332387385e-14;
-// Arctangent series (through t^17).
-constexpr double kAtn1 = -0.3333333333333333, kAtn2 = 0.2, kAtn3 = -0.14285714285714285,
-                 kAtn4 = 0.1111111111111111, kAtn5 = -0.09090909090909091, kAtn6 = 0.07692307692307693,
-                 kAtn7 = -0.06666666666666667, kAtn8 = 0.058823529411764705;
+// Taylor coefficients of sin (through x^17, divided by x) and cos (through x^16),
+// lowest power first.
+constexpr double kSin[9] = {1.0,
+                            -0.16666666666666666,
+                            0.008333333333333333,
+                            -0.0001984126984126984,
+                            2.7557319223985893e-06,
+                            -2.505210838544172e-08,
+                            1.6059043836821613e-10,
+                            -7.647163731819816e-13,
+                            2.8114572543455206e-15};
+constexpr double kCos[9] = {1.0,
+                            -0.5,
+                            0.041666666666666664,
+                            -0.001388888888888889,
+                            2.48015873015873e-05,
+                            -2.755731922398589e-07,
+                            2.08767569878681e-09,
+                            -1.1470745597729725e-11,
+                            4.779477332387385e-14};
+// Arctangent series (through t^17, divided by t).
+constexpr double kAtan[9] = {1.0,
+                             -0.3333333333333333,
+                             0.2,
+                             -0.14285714285714285,
+                             0.1111111111111111,
+                             -0.09090909090909091,
+                             0.07692307692307693,
+                             -0.06666666666666667,
+                             0.058823529411764705};
+
+// c[0] + t (c[1] + t (c[2] + ...)), by Horner's rule from the highest coefficient.
+template <std::size_t N>
+inline double Horner(double t, const double (&c)[N]) {
+  double p = c[N - 1];
+  for (std::size_t k = N - 1; k-- > 0;) p = p * t + c[k];
+  return p;
+}
 
 inline double Clamp1(double v) {
   if (v != v) return 1.0;
@@ -46,32 +73,12 @@ inline double Clamp1(double v) {
 
 inline double SinePoly(double x) {
   if (x != x) return x;
-  const double x2 = x * x;
-  double p = kSin8;
-  p = p * x2 + kSin7;
-  p = p * x2 + kSin6;
-  p = p * x2 + kSin5;
-  p = p * x2 + kSin4;
-  p = p * x2 + kSin3;
-  p = p * x2 + kSin2;
-  p = p * x2 + kSin1;
-  p = p * x2 + 1.0;
-  return Clamp1(p * x);
+  return Clamp1(Horner(x * x, kSin) * x);
 }
 
 inline double CosinePoly(double x) {
   if (x != x) return x;
-  const double x2 = x * x;
-  double p = kCos8;
-  p = p * x2 + kCos7;
-  p = p * x2 + kCos6;
-  p = p * x2 + kCos5;
-  p = p * x2 + kCos4;
-  p = p * x2 + kCos3;
-  p = p * x2 + kCos2;
-  p = p * x2 + kCos1;
-  p = p * x2 + 1.0;
-  return Clamp1(p);
+  return Clamp1(Horner(x * x, kCos));
 }
 
 // Reduces x into [-pi/2, pi/2]; folded tells that the cosine changes sign.
@@ -116,17 +123,7 @@ inline double AtanKernel(double u) {
   const int k = int(10.0 * u);
   const double h = k * 0.1;
   const double t = (u - h) / ((h + (u - h)) * h + 1.0);
-  const double t2 = t * t;
-  double p = kAtn8;
-  p = p * t2 + kAtn7;
-  p = p * t2 + kAtn6;
-  p = p * t2 + kAtn5;
-  p = p * t2 + kAtn4;
-  p = p * t2 + kAtn3;
-  p = p * t2 + kAtn2;
-  p = p * t2 + kAtn1;
-  p = p * t2 + 1.0;
-  return atanTab[k] + t * p;
+  return atanTab[k] + t * Horner(t * t, kAtan);
 }
 
 inline double AtanOf(double x) {
@@ -164,16 +161,15 @@ double Log2(double x) { return std::log(x) * 1.4426950408889634; }
 
 double Ln1PlusX(double x) {
   if (std::fabs(x) > 0.09050773266525769) return std::log(x + 1.0);
+  static constexpr double c[7] = {1.0,
+                                  0.3333333333333333,
+                                  0.2,
+                                  0.14285714285714285,
+                                  0.1111111111111111,
+                                  0.09090909090909091,
+                                  0.07692307692307693};
   const double t = x / (2.0 + x);
-  const double t2 = t * t;
-  double p = 0.07692307692307693;
-  p = p * t2 + 0.09090909090909091;
-  p = p * t2 + 0.1111111111111111;
-  p = p * t2 + 0.14285714285714285;
-  p = p * t2 + 0.2;
-  p = p * t2 + 0.3333333333333333;
-  p = p * t2 + 1.0;
-  return 2.0 * t * p;
+  return 2.0 * t * Horner(t * t, c);
 }
 
 namespace {
@@ -199,7 +195,7 @@ double Ln1PlusX1MinusX(double x) {
 
 double ExpXMinus1(double x) {
   if (std::fabs(x) > 1.0) return std::exp(x) - 1.0;
-  static const double c[19] = {1.0,
+  static constexpr double c[19] = {1.0,
                                0.5,
                                0.16666666666666666,
                                0.041666666666666664,
@@ -218,9 +214,7 @@ double ExpXMinus1(double x) {
                                2.8114572543455206e-15,
                                1.5619206968586225e-16,
                                8.22063524662433e-18};
-  double p = c[18];
-  for (int k = 17; k >= 0; --k) p = p * x + c[k];
-  return p * x;
+  return Horner(x, c) * x;
 }
 
 double Sin(Radians a) {
@@ -559,22 +553,18 @@ constexpr double kStirling[12] = {1.0,
                                   -0.0019144384985654776};
 
 // Stirling's series S(x) = Gamma(x + 1)/(sqrt(2 pi x) (x/e)^x), Horner in 1/x.
-double StirlingSeries(double x) {
-  const double r = 1.0 / x;
-  double p = kStirling[11];
-  for (int k = 10; k >= 0; --k) p = p * r + kStirling[k];
-  return p;
-}
+double StirlingSeries(double x) { return Horner(1.0 / x, kStirling); }
 
 constexpr double kBinet[13] = {1.0 / 12.0,        1.0 / 12.0,         0.1638888888888889, 0.48333333333333334,
                                1.9035714285714285, 9.386904761904763,  55.627182539682536, 385.06111111111113,
                                3049.370286195286,  27190.66287878788,  269592.4458999334,  2942145.346062271,
                                35046795.2851801};
 
-// Arguments below this are shifted up by the recurrence before Stirling's series.
-constexpr double kStirlingSafe = 20.0;
-// Below this the twelve terms of the series fall short of double accuracy.
+// Below this the twelve terms of the series fall short of double accuracy
+// (5e-15 at 10, 1e-12 at 5); such arguments are shifted up by the recurrence
+// to kStirlingSafe first.
 constexpr double kStirlingShort = 10.0;
+constexpr double kStirlingSafe = 20.0;
 
 // Gamma(a)/Gamma(b) by the series for b' ln(b'/a') - delta and Stirling factors,
 // with a' = a - 1, b' = b - 1. NaN when the series does not converge.
@@ -614,25 +604,18 @@ const double& HalfLn2Pi() {
   return halfLn2pi;
 }
 
-// The convergent part of Binet's series: sum of c_k/((x + 1)...(x + k));
-// *last receives the last term.
-double BinetSum(double x, double* last) {
-  double recip = 1.0, sum = 0.0, term = 0.0;
+// The convergent part of Binet's series: sum of c_k/((x + 1)...(x + k)).
+double BinetSum(double x) {
+  double recip = 1.0, sum = 0.0;
   for (int k = 0; k < 13; ++k) {
     recip /= (x + (k + 1));
-    term = kBinet[k] * recip;
-    sum += term;
+    sum += kBinet[k] * recip;
   }
-  if (last) *last = term;
   return sum;
 }
 
-// ln Gamma(x) by Binet's convergent series; second member: the last term added.
-std::pair<double, double> Binet(double x) {
-  double last;
-  const double sum = BinetSum(x, &last);
-  return {(x - 0.5) * std::log(x) - x + HalfLn2Pi() + sum, last};
-}
+// ln Gamma(x) by Binet's convergent series.
+double Binet(double x) { return (x - 0.5) * std::log(x) - x + HalfLn2Pi() + BinetSum(x); }
 
 // x! = Gamma(x + 1) by Stirling's series.
 double Stirling(double x) {
@@ -643,7 +626,7 @@ double Stirling(double x) {
 
 double LogGamma(double x) {
   if (x < 35.0) return std::log(std::tgamma(x));
-  return Binet(x).first;
+  return Binet(x);
 }
 
 double FFactorial(double x) {
@@ -652,7 +635,7 @@ double FFactorial(double x) {
     return double(Factorial(unsigned(x)));
   }
   // The series is asymptotic: take small arguments up by x! = (x + 1)!/(x + 1).
-  if (x < kStirlingSafe && x > -200.0) {
+  if (x < kStirlingShort && x > -200.0) {
     double y = x, divisor = 1.0;
     while (y < kStirlingSafe) {
       y += 1.0;
@@ -705,7 +688,7 @@ double Beta(double a, double b) {
       // The three Binet logarithms with their large terms combined before they cancel.
       const double s = a + b;
       const double lnBeta = (a - 0.5) * std::log(a / s) + (b - 0.5) * std::log(b / s) - 0.5 * std::log(s) +
-                            HalfLn2Pi() + (BinetSum(a, nullptr) + BinetSum(b, nullptr) - BinetSum(s, nullptr));
+                            HalfLn2Pi() + (BinetSum(a) + BinetSum(b) - BinetSum(s));
       return std::exp(lnBeta);
     }
     return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
@@ -845,7 +828,7 @@ void testBeta() {
 
 void testBinet() {
   for (double x : {35.0, 40.0, 45.0}) {
-    const double error = std::fabs(std::log(std::tgamma(x)) / vrm::Binet(x).first - 1);
+    const double error = std::fabs(std::log(std::tgamma(x)) / vrm::Binet(x) - 1);
     TEST_EXPECT(error < 1.0e-15);
   }
 }

@@ -105,30 +105,11 @@ double RoundNBin(double x, unsigned int n) {
 // ---------------------------------------------------------------- number text
 
 #include "ParserString.h"
+#include "Transcendental.h"
 
 namespace vrm {
 
 namespace {
-
-// 10^n, exact for every n whose power is a double; products beyond the range
-// give infinity (or 0 for negative n).
-double TenToInteger(long long n) {
-  unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  double result = 1.0;
-  while (m > 0) {
-    unsigned long long d = 1;
-    double power = 10.0;
-    if (m >= 3) {
-      while (d * 2 < m) {
-        d *= 2;
-        power *= power;
-      }
-    }
-    result *= power;
-    m -= d;
-  }
-  return n < 0 ? 1.0 / result : result;
-}
 
 constexpr unsigned long long kTenTo18 = 1000000000000000000ULL;
 // Exponents beyond this give 0 or infinity anyway; the bound keeps the
@@ -222,7 +203,7 @@ bool ParseScalar(ParserString& text, double* out) {
   }
   const double mantissa = static_cast<double>(units) * 1e18 + static_cast<double>(low);
   // A zero mantissa stays zero, whatever power of ten it is scaled by.
-  double value = mantissa == 0 ? 0.0 : mantissa * TenToInteger(scale + (exponentNegative ? -exponent : exponent));
+  double value = mantissa == 0 ? 0.0 : mantissa * TenToX(double(scale + (exponentNegative ? -exponent : exponent)));
   if (negative) value = -value;
   if (percent) value /= 100;
   *out = value;
@@ -232,7 +213,7 @@ bool ParseScalar(ParserString& text, double* out) {
 UTF8String UnparseScalar(double x, unsigned int precision, bool commas) {
   if (std::isnan(x)) return UTF8String("***");
   if (precision > kMaxPrecision) precision = kMaxPrecision;
-  double r = std::fabs(x) + 5 * TenToInteger(-static_cast<long long>(precision) - 1);
+  double r = std::fabs(x) + 5 * TenToX(-double(precision) - 1);
   if (!(r <= 0x1p63)) return UTF8String("***");
   // 2^63 itself does not fit a signed integer, but does an unsigned one.
   const unsigned long long whole = static_cast<unsigned long long>(r);
@@ -310,7 +291,7 @@ UTF8String Degrees::Store(unsigned char precision) const {
   double d = std::trunc(x);
   const double m = std::fabs(x - d) * 60;
   double mi = std::trunc(m);
-  const double scale = TenToInteger(precision);
+  const double scale = TenToX(precision);
   double s = RoundHalfEven((m - mi) * 60 * scale) / scale;
   if (s == 60) {
     s = 0;

@@ -36,6 +36,7 @@ TEST(JacobiBessel, RegisteredSelfTestsPass) {
                            "testGammaRatio", "testStirling", "testBesselzeros", "testGaussJacobiWeights"}) {
     std::vector<std::string> failures;
     EXPECT_EQ(TestCollector::RunTestsCounting(&failures, name), 0u) << name << (failures.empty() ? "" : failures[0]);
+    EXPECT_TRUE(TestCollector::IsRegistered(name)) << name;  // a missing test would count no failures
   }
 }
 
@@ -72,8 +73,9 @@ TEST(JacobiBessel, BesselFunctionAndZeros) {
                {-0.4, {3, -2}, {-1.58441919020915355, 0.00982296896030607951}}};
   for (const Case& c : cases) EXPECT_LT(Abs(BesselFirstKind(c.nu, c.z) - c.expected), 1e-15 * 4) << c.nu;
 
-  EXPECT_NEAR(vrm::BesselFirstKindZero(0, 1), 2.4048255577, 1e-10);
-  EXPECT_NEAR(vrm::BesselFirstKindZero(0, 6), 18.0710639679, 1e-10);
+  // The Chebyshev tables hold the zeros to about 1e-11 (textbook values).
+  EXPECT_NEAR(vrm::BesselFirstKindZero(0, 1), 2.4048255576957728, 1e-11);
+  EXPECT_NEAR(vrm::BesselFirstKindZero(0, 6), 18.071063967910923, 1e-11);
   EXPECT_NEAR(vrm::BesselFirstKindZero(0, 7), 21.2116366299, 1e-10);  // McMahon
   EXPECT_NEAR(vrm::BesselFirstKindZero(5, 1), 8.77148381595995402, 1e-11);
   EXPECT_NEAR(vrm::BesselFirstKindZero(2.1, 3), 11.7614072714411194, 1e-11);

@@ -14,6 +14,7 @@ TEST(KVTree, RegisteredSelfTestsPass) {
   for (const char* name : {"TestToXML", "TestFromXML"}) {
     std::vector<std::string> failures;
     EXPECT_EQ(TestCollector::RunTestsCounting(&failures, name), 0u) << name;
+    EXPECT_TRUE(TestCollector::IsRegistered(name)) << name;  // a missing test would count no failures
   }
 }
 

@@ -105,7 +105,7 @@ TEST(Elementary, TrigonometricAccuracyAgainstLongDouble) {
 
 TEST(Elementary, InverseAccuracyAgainstLongDouble) {
   // Worst seen: atan 1.6 ulp, atan2 2.1 ulp, asin 21 ulp (near +-1, where
-  // 1 - x^2 cancels), acos 6 ulp away from 1.
+  // 1 - x^2 cancels), acos 7.8 ulp away from 1.
   double worstAtan = 0, worstAtan2 = 0, worstAsin = 0, worstAcos = 0;
   for (double x = -50; x <= 50; x += 0.000917) worstAtan = std::fmax(worstAtan, Ulps(Atan(x), atanl(x)));
   for (double t = -3.2; t <= 3.2; t += 0.000713) {

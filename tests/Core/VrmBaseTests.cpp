@@ -107,6 +107,14 @@ TEST(VrmBits, RoundingToEvenAndToDigits) {
   EXPECT_EQ(vrm::RoundNBin(0.1, 60), 0.1);
 }
 
+// A text, whether it parses, the value it gives and where the mark stops.
+struct MarkCase {
+  const char* text;
+  bool ok;
+  double value;
+  int64_t mark;
+};
+
 // Parses `text` with fn and reports the value and where the mark stopped.
 template <class T, class Fn>
 bool Parse(const char* text, Fn fn, T* value, int64_t* mark) {
@@ -117,13 +125,7 @@ bool Parse(const char* text, Fn fn, T* value, int64_t* mark) {
 }
 
 TEST(VrmNumberText, ParseScalar) {
-  struct Case {
-    const char* text;
-    bool ok;
-    double value;
-    int64_t mark;
-  };
-  const Case cases[] = {
+  const MarkCase cases[] = {
       {"  -1.5e3", true, -1500, 8},
       {"12%", true, 0.12, 3},
       {"1.2.3", true, 1.2, 3},
@@ -151,7 +153,7 @@ TEST(VrmNumberText, ParseScalar) {
       {"0.1234567890123456789012345678901234567890", true, 0.12345678901234568, 42},
       {"\xe2\x88\x92" "4", true, -4, 2},  // U+2212
   };
-  for (const Case& c : cases) {
+  for (const MarkCase& c : cases) {
     double value = 0;
     int64_t mark = -1;
     EXPECT_EQ(Parse(c.text, vrm::ParseScalar, &value, &mark), c.ok) << c.text;
@@ -217,13 +219,7 @@ TEST(VrmNumberText, ScalarRoundTrip) {
 }
 
 TEST(VrmAngleText, DegreesRetrieve) {
-  struct Case {
-    const char* text;
-    bool ok;
-    double value;
-    int64_t mark;
-  };
-  const Case cases[] = {
+  const MarkCase cases[] = {
       {"12\xc2\xb0" "30\xc2\xb4", true, 12.5, 6},
       {"12\xc2\xb0" "30", false, 0, 0},
       {"-12/30/0", true, -12.5, 8},
@@ -239,7 +235,7 @@ TEST(VrmAngleText, DegreesRetrieve) {
       {"+12", false, 0, 0},
       {"x", false, 0, 0},
   };
-  for (const Case& c : cases) {
+  for (const MarkCase& c : cases) {
     ParserString s{UTF8String(c.text)};
     vrm::Degrees d(-99);
     EXPECT_EQ(d.Retrieve(s), c.ok) << c.text;

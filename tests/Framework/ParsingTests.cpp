@@ -13,6 +13,24 @@ namespace {
 
 using S = UTF8String;
 
+// A text, whether the parser accepts it and the value it gives.
+struct RealCase {
+  const char* text;
+  bool ok;
+  double value;
+};
+
+template <std::size_t N>
+void CheckReals(bool (*parse)(const S&, double&), const RealCase (&cases)[N]) {
+  for (const RealCase& c : cases) {
+    double x = 99;
+    EXPECT_EQ(parse(S(c.text), x), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(x, c.value) << c.text;
+    }
+  }
+}
+
 TEST(Parsing, RegisteredSelfTestsPass) {
   for (const char* name : {"TestRemoveWhitespace", "TestSplit", "TestInt", "TestUnsigned", "TestDouble", "TestDMS",
                            "TestDMSLatitude", "TestDMSLongitude"}) {
@@ -91,25 +109,14 @@ TEST(Parsing, Numbers) {
   EXPECT_FALSE(Parsing::Unsigned(S("4294967296"), u));
   EXPECT_FALSE(Parsing::Unsigned(S("+1"), u));
 
-  struct Case {
-    const char* text;
-    bool ok;
-    double value;
-  };
-  const Case cases[] = {
+  const RealCase cases[] = {
       {"-INFINITY", true, -HUGE_VAL}, {"+Infinity", true, HUGE_VAL}, {"\xe2\x88\x9e", true, HUGE_VAL},
       {"-\xe2\x88\x9e", true, -HUGE_VAL}, {"5.", true, 5},              {"+.5e+1", true, 5},
       {"1e", false, 0},                 {".", false, 0},              {"e5", false, 0},
       {"1 2", false, 0},                {"0.1", true, 0.1},           {"123456789.123456789", true, 123456789.123456789},
       {"- 1", false, 0},                {"inf", false, 0},            {"2.5e-310", true, 2.5e-310},
   };
-  for (const Case& c : cases) {
-    double x = 0;
-    EXPECT_EQ(Parsing::Double(S(c.text), x), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(x, c.value) << c.text;
-    }
-  }
+  CheckReals(Parsing::Double, cases);
   float f = 0;
   EXPECT_TRUE(Parsing::Float(S(" 0.1 "), f));
   EXPECT_EQ(f, 0.1f);
@@ -135,12 +142,7 @@ TEST(Parsing, Bool) {
 }
 
 TEST(Parsing, AnglesBeyondTheRegisteredCases) {
-  struct Case {
-    const char* text;
-    bool ok;
-    double value;
-  };
-  const Case cases[] = {
+  const RealCase cases[] = {
       {"/", true, 0},
       {" - 12 \xc2\xb0 30 ' ", true, -12.5},  // spaces before every token
       {"12\xc2\xb0 30'N", false, 0},           // DMS takes no letter
@@ -153,13 +155,7 @@ TEST(Parsing, AnglesBeyondTheRegisteredCases) {
       {"1/2/3/4", false, 0},
       {"--1", false, 0},
   };
-  for (const Case& c : cases) {
-    double x = 99;
-    EXPECT_EQ(Parsing::DMS(S(c.text), x), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_DOUBLE_EQ(x, c.value) << c.text;
-    }
-  }
+  CheckReals(Parsing::DMS, cases);
   double lat = 0;
   EXPECT_TRUE(Parsing::DMSLatitude(S("45\xc2\xb0" "30' s"), lat));
   EXPECT_EQ(lat, -45.5);
