@@ -56,152 +56,113 @@ pthread_mutex_holder::pthread_mutex_holder(bool recursive) {
 }
 pthread_mutex_holder::~pthread_mutex_holder() { pthread_mutex_destroy(&fMutex); }
 
-mutex_with_timed_acquire::mutex_with_timed_acquire() {
+waitable_state::waitable_state() {
   pthread_mutex_init(&fMutex, nullptr);
   InitMonotonicCondition(&fCondition);
 }
-mutex_with_timed_acquire::~mutex_with_timed_acquire() {
+waitable_state::~waitable_state() {
   pthread_cond_destroy(&fCondition);
   pthread_mutex_destroy(&fMutex);
 }
+void waitable_state::wait() {
+  ++fWaiters;
+  pthread_cond_wait(&fCondition, &fMutex);
+  --fWaiters;
+}
+bool waitable_state::timed_wait(double seconds) {
+  ++fWaiters;
+  const bool timedOut = TimedWait(&fCondition, &fMutex, seconds) == ETIMEDOUT;
+  --fWaiters;
+  return timedOut;
+}
+
 void mutex_with_timed_acquire::acquire() {
-  pthread_mutex_lock(&fMutex);
-  while (fLocked) {
-    ++fWaiters;
-    pthread_cond_wait(&fCondition, &fMutex);
-    --fWaiters;
-  }
+  lock();
+  while (fLocked) wait();
   fLocked = 1;
-  pthread_mutex_unlock(&fMutex);
+  unlock();
 }
 void mutex_with_timed_acquire::release() {
-  pthread_mutex_lock(&fMutex);
+  lock();
   fLocked = 0;
-  if (fWaiters) pthread_cond_signal(&fCondition);
-  pthread_mutex_unlock(&fMutex);
+  wake_one();
+  unlock();
 }
 bool mutex_with_timed_acquire::try_acquire() {
-  pthread_mutex_lock(&fMutex);
+  lock();
   const bool taken = !fLocked;
   if (taken) fLocked = 1;
-  pthread_mutex_unlock(&fMutex);
+  unlock();
   return taken;
 }
 bool mutex_with_timed_acquire::try_acquire(double seconds) {
-  pthread_mutex_lock(&fMutex);
-  bool timedOut = false;
-  if (fLocked) {
-    ++fWaiters;
-    timedOut = TimedWait(&fCondition, &fMutex, seconds) == ETIMEDOUT;
-    --fWaiters;
-  }
+  lock();
+  const bool timedOut = fLocked && timed_wait(seconds);
   const bool taken = !timedOut && !fLocked;
   if (taken) fLocked = 1;
-  pthread_mutex_unlock(&fMutex);
+  unlock();
   return taken;
 }
 
-recursive_mutex_with_timed_acquire::recursive_mutex_with_timed_acquire() {
-  pthread_mutex_init(&fMutex, nullptr);
-  InitMonotonicCondition(&fCondition);
-}
-recursive_mutex_with_timed_acquire::~recursive_mutex_with_timed_acquire() {
-  pthread_cond_destroy(&fCondition);
-  pthread_mutex_destroy(&fMutex);
-}
-void recursive_mutex_with_timed_acquire::acquire() {
-  pthread_mutex_lock(&fMutex);
+bool recursive_mutex_with_timed_acquire::take(double seconds, bool waitForIt) {
+  lock();
   const pthread_t self = pthread_self();
+  bool taken = true;
   if (fLocked && pthread_equal(fOwner, self)) {
     ++fRecursion;
   } else {
-    while (fLocked) {
-      ++fWaiters;
-      pthread_cond_wait(&fCondition, &fMutex);
-      --fWaiters;
+    if (waitForIt) {
+      while (fLocked) wait();
+    } else if (fLocked && seconds >= 0 && timed_wait(seconds)) {
+      taken = false;
     }
-    fLocked = 1;
-    fOwner = self;
-    fRecursion = 1;
-  }
-  pthread_mutex_unlock(&fMutex);
-}
-void recursive_mutex_with_timed_acquire::release() {
-  pthread_mutex_lock(&fMutex);
-  if (fRecursion > 0 && --fRecursion == 0) {
-    fLocked = 0;
-    if (fWaiters) pthread_cond_signal(&fCondition);
-  }
-  pthread_mutex_unlock(&fMutex);
-}
-bool recursive_mutex_with_timed_acquire::try_acquire() { return try_acquire(-1.0); }
-bool recursive_mutex_with_timed_acquire::try_acquire(double seconds) {
-  pthread_mutex_lock(&fMutex);
-  const pthread_t self = pthread_self();
-  bool taken = false;
-  if (fLocked && pthread_equal(fOwner, self)) {
-    ++fRecursion;
-    taken = true;
-  } else {
-    bool timedOut = false;
-    if (fLocked && seconds >= 0) {
-      ++fWaiters;
-      timedOut = TimedWait(&fCondition, &fMutex, seconds) == ETIMEDOUT;
-      --fWaiters;
-    }
-    if (!timedOut && !fLocked) {
+    taken = taken && !fLocked;
+    if (taken) {
       fLocked = 1;
       fOwner = self;
       fRecursion = 1;
-      taken = true;
     }
   }
-  pthread_mutex_unlock(&fMutex);
+  unlock();
   return taken;
 }
-
-semaphore::semaphore(int initial) : fCount(initial) {
-  pthread_mutex_init(&fMutex, nullptr);
-  InitMonotonicCondition(&fCondition);
-}
-semaphore::~semaphore() {
-  pthread_cond_destroy(&fCondition);
-  pthread_mutex_destroy(&fMutex);
-}
-void semaphore::acquire() {
-  pthread_mutex_lock(&fMutex);
-  while (fCount <= 0) {
-    ++fWaiters;
-    pthread_cond_wait(&fCondition, &fMutex);
-    --fWaiters;
+void recursive_mutex_with_timed_acquire::acquire() { take(0, true); }
+void recursive_mutex_with_timed_acquire::release() {
+  lock();
+  if (fRecursion > 0 && --fRecursion == 0) {
+    fLocked = 0;
+    wake_one();
   }
+  unlock();
+}
+bool recursive_mutex_with_timed_acquire::try_acquire() { return take(-1.0, false); }
+bool recursive_mutex_with_timed_acquire::try_acquire(double seconds) { return take(seconds, false); }
+
+void semaphore::acquire() {
+  lock();
+  while (fCount <= 0) wait();
   --fCount;
-  pthread_mutex_unlock(&fMutex);
+  unlock();
 }
 void semaphore::release() {
-  pthread_mutex_lock(&fMutex);
+  lock();
   ++fCount;
-  if (fWaiters) pthread_cond_signal(&fCondition);
-  pthread_mutex_unlock(&fMutex);
+  wake_one();
+  unlock();
 }
 bool semaphore::try_acquire() {
-  pthread_mutex_lock(&fMutex);
+  lock();
   const bool taken = fCount > 0;
   if (taken) --fCount;
-  pthread_mutex_unlock(&fMutex);
+  unlock();
   return taken;
 }
 bool semaphore::try_acquire(double seconds) {
-  pthread_mutex_lock(&fMutex);
-  bool timedOut = false;
-  if (fCount <= 0) {
-    ++fWaiters;
-    timedOut = TimedWait(&fCondition, &fMutex, seconds) == ETIMEDOUT;
-    --fWaiters;
-  }
+  lock();
+  const bool timedOut = fCount <= 0 && timed_wait(seconds);
   const bool taken = !timedOut && fCount > 0;
   if (taken) --fCount;
-  pthread_mutex_unlock(&fMutex);
+  unlock();
   return taken;
 }
 

@@ -61,66 +61,70 @@ class recursive_mutex : public pthread_mutex_holder {
   typedef scoped_acquire<recursive_mutex> scoped_lock;
 };
 
-class mutex_with_timed_acquire {
+// A POSIX mutex and condition (monotonic clock) between guard areas, with a count
+// of the threads waiting on the condition.
+class waitable_state {
  public:
-  mutex_with_timed_acquire();
-  ~mutex_with_timed_acquire();
-  mutex_with_timed_acquire(const mutex_with_timed_acquire&) = delete;
-  mutex_with_timed_acquire& operator=(const mutex_with_timed_acquire&) = delete;
-  void acquire();
-  void release();
-  bool try_acquire();
-  bool try_acquire(double seconds);
+  waitable_state(const waitable_state&) = delete;
+  waitable_state& operator=(const waitable_state&) = delete;
+
+ protected:
+  waitable_state();
+  ~waitable_state();
+  void lock() { pthread_mutex_lock(&fMutex); }
+  void unlock() { pthread_mutex_unlock(&fMutex); }
+  // One wait on the condition as a counted waiter; the mutex is held.
+  void wait();
+  // One relative timed wait; true when it timed out.
+  bool timed_wait(double seconds);
+  void wake_one() {
+    if (fWaiters) pthread_cond_signal(&fCondition);
+  }
 
  private:
   cache_guard fBefore;
   pthread_mutex_t fMutex;
   pthread_cond_t fCondition;
-  int fLocked = 0;
   int fWaiters = 0;
   cache_guard fAfter;
 };
 
-class recursive_mutex_with_timed_acquire {
+class mutex_with_timed_acquire : private waitable_state {
  public:
-  recursive_mutex_with_timed_acquire();
-  ~recursive_mutex_with_timed_acquire();
-  recursive_mutex_with_timed_acquire(const recursive_mutex_with_timed_acquire&) = delete;
-  recursive_mutex_with_timed_acquire& operator=(const recursive_mutex_with_timed_acquire&) = delete;
   void acquire();
   void release();
   bool try_acquire();
   bool try_acquire(double seconds);
 
  private:
-  cache_guard fBefore;
-  pthread_mutex_t fMutex;
-  pthread_cond_t fCondition;
   int fLocked = 0;
-  int fWaiters = 0;
+};
+
+class recursive_mutex_with_timed_acquire : private waitable_state {
+ public:
+  void acquire();
+  void release();
+  bool try_acquire();
+  bool try_acquire(double seconds);
+
+ private:
+  // A negative time never waits.
+  bool take(double seconds, bool wait);
+  int fLocked = 0;
   pthread_t fOwner{};
   int fRecursion = 0;
-  cache_guard fAfter;
 };
 
-class semaphore {
+class semaphore : private waitable_state {
  public:
-  explicit semaphore(int initial = 0);
-  ~semaphore();
-  semaphore(const semaphore&) = delete;
-  semaphore& operator=(const semaphore&) = delete;
+  explicit semaphore(int initial = 0) : fCount(initial) {}
   void acquire();
   void release();
   bool try_acquire();
   bool try_acquire(double seconds);
 
  private:
-  cache_guard fBefore;
-  pthread_mutex_t fMutex;
-  pthread_cond_t fCondition;
   int fCount;
-  int fWaiters = 0;
-  cache_guard fAfter;
 };
 
 // Spin lock for short read-mostly sections; never sleeps.
