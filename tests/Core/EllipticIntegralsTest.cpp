@@ -110,6 +110,8 @@ TEST(BulirschIntegrals, ThirdKindReachesEveryBranch) {
       {40, 0.5, 0.01},    {0.5, 0.7, -1},   {1.2, 0.3, -0.5},  {-0.9, 0.9, -0.9},
       {0.3, 0.5, -8},     {2, 2.5, 0.7},    {0.6, 1.7, 3},     {1.1, 3, -0.6},
       {0.02, 1.5, 0.5},   {1, 0, 0.5},      {4, 0, 2},         {0.7, 0, -1.5},
+      // A final quotient below 0 (large p), and an end before |ye| reaches 1.
+      {5, 0.3, 1e4},      {0.7, 1.5, 1e4},  {5, 0.9, 0.95},    {20, 0.6, 0.8},
   };
   for (const auto& c : cases) {
     const double got = BulirschThirdElliptic(c[0], c[1], c[2]);
