@@ -52,6 +52,27 @@ TEST(CurveSampling, StraightLineGivesItsGridCrossings) {
   EXPECT_EQ(xs, expected);
 }
 
+TEST(CurveSampling, SamplesOnAGridLineLookForTheNextLineAUnitOn) {
+  struct Case {
+    Vector2 from, to;
+    std::vector<double> along;  // x of every kept sample, or y for the vertical segment
+  };
+  const Case cases[] = {
+      {Vector2(0.5, 0.2), Vector2(3.5, 0.2), {0.5, 1.5, 2.5, 3.5}},
+      {Vector2(3.5, 0.2), Vector2(0.5, 0.2), {3.5, 2.5, 1.5, 0.5}},
+      {Vector2(0.2, -0.5), Vector2(0.2, -3.5), {-0.5, -1.5, -2.5, -3.5}},
+  };
+  for (const Case& c : cases) {
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, *NewLine(c.from, c.to));
+    ASSERT_EQ(runs.size(), 1u);
+    const bool vertical = c.from.x == c.to.x;
+    std::vector<double> along;
+    for (const auto& s : *runs.front()) along.push_back(vertical ? s.point.y : s.point.x);
+    EXPECT_EQ(along, c.along) << c.from << " to " << c.to;
+  }
+}
+
 TEST(CurveSampling, UndefinedStretchSplitsTheRun) {
   const FunctionCurve curve([](double t) { return t > 0.4 && t < 0.6 ? kNan : Vector2(20 * t, 3); });
   ParameterVectorListArray runs;
