@@ -46,21 +46,15 @@ struct Moduli {
     if (std::fabs(s - 1.0) > 8.0 * vrm::granularity) throw Error(Error::eIncoherent);
     if (s == 1.0) return;
     bool complementNext = true;
-    while (s < 1.0) {
+    const auto nudge = [&](double (*move)(double)) {
       if (complementNext)
-        kp = vrm::Succ(kp);
+        kp = move(kp);
       else
-        k = vrm::Succ(k);
+        k = move(k);
       complementNext = !complementNext;
       s = k * k + kp * kp;
-    }
-    while (s > 1.0) {
-      if (complementNext)
-        kp = vrm::Pred(kp);
-      else
-        k = vrm::Pred(k);
-      complementNext = !complementNext;
-      s = k * k + kp * kp;
-    }
+    };
+    while (s < 1.0) nudge(vrm::Succ);
+    while (s > 1.0) nudge(vrm::Pred);
   }
 };
