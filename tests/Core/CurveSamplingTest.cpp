@@ -90,6 +90,25 @@ TEST(CurveSampling, UndefinedStretchSplitsTheRun) {
     for (const auto& s : *r) EXPECT_FALSE(s.IsNan());
 }
 
+TEST(CurveSampling, UndefinedEndsAreCutAtTheirBoundaries) {
+  struct Case {
+    double from, to;  // the curve is defined on [from, to] only
+  };
+  for (const Case c : {Case{0.3, 1}, Case{0, 0.7}, Case{0.25, 0.75}}) {
+    const FunctionCurve curve([c](double t) { return t < c.from || t > c.to ? kNan : Vector2(30 * t, 0.2); });
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, curve);
+    ASSERT_EQ(runs.size(), 1u) << c.from << " " << c.to;
+    const auto& run = *runs.front();
+    ASSERT_FALSE(run.empty());
+    EXPECT_LE(c.from, run.front().t.Value());
+    EXPECT_NEAR(run.front().t.Value(), c.from, 1e-7) << c.from << " " << c.to;
+    EXPECT_GE(c.to, run.back().t.Value());
+    EXPECT_NEAR(run.back().t.Value(), c.to, 1e-7) << c.from << " " << c.to;
+    for (const auto& s : run) EXPECT_FALSE(s.IsNan());
+  }
+}
+
 TEST(CurveSampling, JumpEndsOneRunAndStartsTheNext) {
   const FunctionCurve curve([](double t) { return Vector2(10 * t, t < 0.5 ? 0 : 40); });
   ParameterVectorListArray runs;
