@@ -118,6 +118,25 @@ TEST(ParametricCurve, Bezier) {
   const auto wave = NewBezier(Vector2(0, 0), Vector2(3, 3), Vector2(-1, -2), Vector2(2, 1));
   const std::vector<double> xs = X(*wave, 0.5);
   EXPECT_EQ(xs.size(), 3u);
+  // The crossings of y = 0.5, found by dense sampling and bisection of the curve's points.
+  std::vector<double> dense;
+  const int kSteps = 10000;
+  for (int i = 0; i < kSteps; ++i) {
+    double lo = double(i) / kSteps, hi = double(i + 1) / kSteps;
+    const double below = wave->F(lo).y - 0.5, above = wave->F(hi).y - 0.5;
+    if (!(below * above < 0 || below == 0)) continue;  // an exact hit counts once, at its own sample
+    for (int k = 0; k < 60; ++k) {
+      const double mid = (lo + hi) / 2;
+      ((wave->F(lo).y - 0.5) * (wave->F(mid).y - 0.5) <= 0 ? hi : lo) = mid;
+    }
+    dense.push_back(wave->F(lo).x);
+  }
+  ASSERT_EQ(dense.size(), 3u);
+  for (double x : dense) {
+    bool found = false;
+    for (double got : xs) found = found || std::fabs(got - x) < 1e-9;
+    EXPECT_TRUE(found) << x;
+  }
   for (double x : xs) {
     std::vector<double> ys;
     wave->YgivenX(x, ys);
