@@ -125,30 +125,19 @@ void Derivatives(DerivativesObject& object, const Vector2& point) {
   const uint64_t flags = object.flags;
   const double h = object.step;
   SampleSet alongA, alongB, diagonal1, diagonal2;
-  if (flags & DerivativesObject::kDa) {
-    alongA.Take(object, point, h, 0);
-    object.da = FirstDerivative(alongA.v, h, alongA.type);
-  }
-  if (flags & DerivativesObject::kDaa) {
-    alongA.Take(object, point, h, 0);
-    object.daa = SecondDerivative(alongA.v, h, alongA.type);
-  }
-  if (flags & DerivativesObject::kDaaa) {
-    alongA.Take(object, point, h, 0);
-    object.daaa = ThirdDerivative(alongA.v, h, alongA.type);
-  }
-  if (flags & DerivativesObject::kDb) {
-    alongB.Take(object, point, 0, h);
-    object.db = FirstDerivative(alongB.v, h, alongB.type);
-  }
-  if (flags & DerivativesObject::kDbb) {
-    alongB.Take(object, point, 0, h);
-    object.dbb = SecondDerivative(alongB.v, h, alongB.type);
-  }
-  if (flags & (DerivativesObject::kDaab | DerivativesObject::kDbbb)) {
-    alongB.Take(object, point, 0, h);
-    object.dbbb = ThirdDerivative(alongB.v, h, alongB.type);
-  }
+  typedef Vector2 (*Stencil)(const Vector2[9], double, DifferenceType);
+  // One output from one sample set along a or b, taking the set on its first use.
+  const auto along = [&](uint64_t flag, SampleSet& set, double da, double db, Stencil stencil, Vector2& out) {
+    if (!(flags & flag)) return;
+    set.Take(object, point, da, db);
+    out = stencil(set.v, h, set.type);
+  };
+  along(DerivativesObject::kDa, alongA, h, 0, FirstDerivative, object.da);
+  along(DerivativesObject::kDaa, alongA, h, 0, SecondDerivative, object.daa);
+  along(DerivativesObject::kDaaa, alongA, h, 0, ThirdDerivative, object.daaa);
+  along(DerivativesObject::kDb, alongB, 0, h, FirstDerivative, object.db);
+  along(DerivativesObject::kDbb, alongB, 0, h, SecondDerivative, object.dbb);
+  along(DerivativesObject::kDaab | DerivativesObject::kDbbb, alongB, 0, h, ThirdDerivative, object.dbbb);
   const uint64_t kMixed = DerivativesObject::kDab | DerivativesObject::kDaab | DerivativesObject::kDabb;
   if (!(flags & kMixed)) return;
   diagonal1.Take(object, point, h, h);
