@@ -158,6 +158,29 @@ TEST(CurveSampling, CircleStaysWithinAUnitOfItsSamples) {
   }
 }
 
+TEST(CurveSampling, ContinuousCurvesOfChangingSpeedStayInOneRun) {
+  const std::function<Vector2(double)> curves[] = {
+      [](double t) { return Vector2(1000 * t * t * t, 3 * t); },
+      [](double t) { return Vector2(200 * std::pow(t, 8), -40 * t); },
+      [](double t) { return Vector2(80 * std::cos(7 * t * t), 80 * std::sin(7 * t * t)); },
+      [](double t) { return Vector2(300 * t, 50 * std::sin(30 * t)); },
+      [](double t) { return Vector2(t, 100 * std::exp(-2000 * (t - 0.5) * (t - 0.5))); },
+  };
+  for (std::size_t i = 0; i < std::size(curves); ++i) {
+    const FunctionCurve curve(curves[i]);
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, curve);
+    ASSERT_EQ(runs.size(), 1u) << "curve " << i;
+    const auto& run = *runs.front();
+    EXPECT_EQ(run.front().t.Value(), 0) << "curve " << i;
+    EXPECT_EQ(run.back().t.Value(), 1) << "curve " << i;
+    for (auto prev = run.begin(), it = std::next(prev); it != run.end(); prev = it++) {
+      EXPECT_LE(std::fabs(it->point.x - prev->point.x), 1 + 1e-9) << "curve " << i << " t " << it->t.Value();
+      EXPECT_LE(std::fabs(it->point.y - prev->point.y), 1 + 1e-9) << "curve " << i << " t " << it->t.Value();
+    }
+  }
+}
+
 TEST(CurveSampling, CancellationIsPolled) {
   volatile bool flag = true;
   scoped_thread_cancel_flag install(&flag);
