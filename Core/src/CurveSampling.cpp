@@ -154,7 +154,8 @@ void Populate(ParameterVectorListArray& runs, ParameterVectorListArray::iterator
       }
       const double sP = chords[count - 1];
       double tp = PredictParameter(chords, ts, count, sP + 1);
-      if (!(pt < tp && tp < nt)) tp = mid;
+      const bool predicted = pt < tp && tp < nt;
+      if (!predicted) tp = mid;
       const ParameterVector x = SampleAt(curve, tp);
       if (Undefined(x)) {
         n = run.insert(n, x);
@@ -173,7 +174,9 @@ void Populate(ParameterVectorListArray& runs, ParameterVectorListArray::iterator
       double tr = PredictParameter(chords, ts, count + 1, sP + 1);
       if (!(pt < tr && tr < nt)) tr = mid;
       n = run.insert(n, x);
-      if (std::fabs(tp - tr) < kStall) {
+      // A midpoint taken because the prediction failed says nothing about a stall:
+      // only a bracket that narrow does, or the curve would lose the stretch up to N.
+      if (std::fabs(tp - tr) < kStall && (predicted || nt - pt < kStall)) {
         split(n);
         break;
       }

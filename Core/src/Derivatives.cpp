@@ -15,25 +15,31 @@ inline double LengthSq(const Vector2& p) { return p.x * p.x + p.y * p.y; }
 inline bool HasNan(const Vector2& p) { return std::isnan(p.x) || std::isnan(p.y); }
 inline Vector2 NanVector() { return Vector2(vrm::Nan, vrm::Nan); }
 
+// Applies a formula over the nine samples of one coordinate to x and to y.
+template <class Formula>
+Vector2 Componentwise(const Vector2 v[9], Formula formula) {
+  double x[9], y[9];
+  for (int k = 0; k < 9; ++k) {
+    x[k] = v[k].x;
+    y[k] = v[k].y;
+  }
+  return Vector2(formula(x), formula(y));
+}
+
 Vector2 SecondDerivative(const Vector2 v[9], double h, DifferenceType type) {
   if (type != kCentralDifference) return NanVector();
-  auto one = [&](double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7,
-                 double v8) {
-    return (8064 * (v5 + v3 - 2 * v4) - 1008 * (v6 + v2 - 2 * v4) + 128 * (v7 + v1 - 2 * v4) -
-            9 * (v8 + v0 - 2 * v4)) /
+  return Componentwise(v, [h](const double* s) {
+    return (8064 * (s[5] + s[3] - 2 * s[4]) - 1008 * (s[6] + s[2] - 2 * s[4]) + 128 * (s[7] + s[1] - 2 * s[4]) -
+            9 * (s[8] + s[0] - 2 * s[4])) /
            (5040 * h * h);
-  };
-  return Vector2(one(v[0].x, v[1].x, v[2].x, v[3].x, v[4].x, v[5].x, v[6].x, v[7].x, v[8].x),
-                 one(v[0].y, v[1].y, v[2].y, v[3].y, v[4].y, v[5].y, v[6].y, v[7].y, v[8].y));
+  });
 }
 
 Vector2 ThirdDerivative(const Vector2 v[9], double h, DifferenceType type) {
   if (type != kCentralDifference) return NanVector();
-  auto one = [&](double v0, double v1, double v2, double v3, double v5, double v6, double v7, double v8) {
-    return (-488 * (v5 - v3) + 338 * (v6 - v2) - 72 * (v7 - v1) + 7 * (v8 - v0)) / (240 * h * h * h);
-  };
-  return Vector2(one(v[0].x, v[1].x, v[2].x, v[3].x, v[5].x, v[6].x, v[7].x, v[8].x),
-                 one(v[0].y, v[1].y, v[2].y, v[3].y, v[5].y, v[6].y, v[7].y, v[8].y));
+  return Componentwise(v, [h](const double* s) {
+    return (-488 * (s[5] - s[3]) + 338 * (s[6] - s[2]) - 72 * (s[7] - s[1]) + 7 * (s[8] - s[0])) / (240 * h * h * h);
+  });
 }
 
 // One sample set with its difference type, taken on first use.
@@ -97,25 +103,18 @@ void FillDiffVector(Vector2 v[9], const DerivativesObject& object, const Vector2
 Vector2 FirstDerivative(const Vector2 v[9], double h, DifferenceType type) {
   static const double c[9] = {489651, -705600, 176400, 78400, -44100, 28224, -19600, -14400, 11025};
   switch (type) {
-    case kCentralDifference: {
-      auto one = [&](double v0, double v1, double v2, double v3, double v5, double v6, double v7, double v8) {
-        return (672 * (v5 - v3) - 168 * (v6 - v2) + 32 * (v7 - v1) - 3 * (v8 - v0)) / (840 * h);
-      };
-      return Vector2(one(v[0].x, v[1].x, v[2].x, v[3].x, v[5].x, v[6].x, v[7].x, v[8].x),
-                     one(v[0].y, v[1].y, v[2].y, v[3].y, v[5].y, v[6].y, v[7].y, v[8].y));
-    }
+    case kCentralDifference:
+      return Componentwise(v, [h](const double* s) {
+        return (672 * (s[5] - s[3]) - 168 * (s[6] - s[2]) + 32 * (s[7] - s[1]) - 3 * (s[8] - s[0])) / (840 * h);
+      });
     case kForwardDifference:
     case kBackwardDifference: {
-      double sx = 0, sy = 0;
-      for (int j = 0; j < 9; ++j) {
-        sx += c[j] * v[j].x;
-        sy += c[j] * v[j].y;
-      }
-      if (type == kForwardDifference) {
-        sx = -sx;
-        sy = -sy;
-      }
-      return Vector2(sx / (283080 * h), sy / (283080 * h));
+      const bool forward = type == kForwardDifference;
+      return Componentwise(v, [h, forward](const double* s) {
+        double sum = 0;
+        for (int j = 0; j < 9; ++j) sum += c[j] * s[j];
+        return (forward ? -sum : sum) / (283080 * h);
+      });
     }
     default:
       return NanVector();
@@ -126,30 +125,19 @@ void Derivatives(DerivativesObject& object, const Vector2& point) {
   const uint64_t flags = object.flags;
   const double h = object.step;
   SampleSet alongA, alongB, diagonal1, diagonal2;
-  if (flags & DerivativesObject::kDa) {
-    alongA.Take(object, point, h, 0);
-    object.da = FirstDerivative(alongA.v, h, alongA.type);
-  }
-  if (flags & DerivativesObject::kDaa) {
-    alongA.Take(object, point, h, 0);
-    object.daa = SecondDerivative(alongA.v, h, alongA.type);
-  }
-  if (flags & DerivativesObject::kDaaa) {
-    alongA.Take(object, point, h, 0);
-    object.daaa = ThirdDerivative(alongA.v, h, alongA.type);
-  }
-  if (flags & DerivativesObject::kDb) {
-    alongB.Take(object, point, 0, h);
-    object.db = FirstDerivative(alongB.v, h, alongB.type);
-  }
-  if (flags & DerivativesObject::kDbb) {
-    alongB.Take(object, point, 0, h);
-    object.dbb = SecondDerivative(alongB.v, h, alongB.type);
-  }
-  if (flags & (DerivativesObject::kDaab | DerivativesObject::kDbbb)) {
-    alongB.Take(object, point, 0, h);
-    object.dbbb = ThirdDerivative(alongB.v, h, alongB.type);
-  }
+  typedef Vector2 (*Stencil)(const Vector2[9], double, DifferenceType);
+  // One output from one sample set along a or b, taking the set on its first use.
+  const auto along = [&](uint64_t flag, SampleSet& set, double da, double db, Stencil stencil, Vector2& out) {
+    if (!(flags & flag)) return;
+    set.Take(object, point, da, db);
+    out = stencil(set.v, h, set.type);
+  };
+  along(DerivativesObject::kDa, alongA, h, 0, FirstDerivative, object.da);
+  along(DerivativesObject::kDaa, alongA, h, 0, SecondDerivative, object.daa);
+  along(DerivativesObject::kDaaa, alongA, h, 0, ThirdDerivative, object.daaa);
+  along(DerivativesObject::kDb, alongB, 0, h, FirstDerivative, object.db);
+  along(DerivativesObject::kDbb, alongB, 0, h, SecondDerivative, object.dbb);
+  along(DerivativesObject::kDaab | DerivativesObject::kDbbb, alongB, 0, h, ThirdDerivative, object.dbbb);
   const uint64_t kMixed = DerivativesObject::kDab | DerivativesObject::kDaab | DerivativesObject::kDabb;
   if (!(flags & kMixed)) return;
   diagonal1.Take(object, point, h, h);

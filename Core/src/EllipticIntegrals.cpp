@@ -166,8 +166,9 @@ double BulirschCElliptic(double kc, double p, double a, double b) {
     const double q = 1 - p;
     if (q == 0) return a;
     if (q > 0) {
+      // For p < 0 (q > 1) the pole inside makes it a principal value, as for kc > 0.
       const double r = std::sqrt(q);
-      return a * vrm::Atanh(r) / r;
+      return a * vrm::Atanh(q > 1 ? 1 / r : r) / r;
     }
     const double r = std::sqrt(-q);
     return a * vrm::Atan(r) / r;

@@ -566,23 +566,37 @@ void Spline::Seek(double x, int& lo, int& hi) const {
   }
 }
 
-double Spline::operator()(double x) const {
+namespace {
+
+// The table interval of x with the weights of its two ends.
+struct SplineInterval {
   int lo, hi;
-  Seek(x, lo, hi);
-  const double h = fPoints[hi].x - fPoints[lo].x;
-  const double A = (fPoints[hi].x - x) / h;
-  const double B = (x - fPoints[lo].x) / h;
-  return A * fPoints[lo].y + B * fPoints[hi].y +
-         ((A * A * A - A) * fSecond[lo] + (B * B * B - B) * fSecond[hi]) * (h * h) / 6;
+  double h, A, B;
+};
+
+SplineInterval Locate(const Spline& spline, const std::vector<Vector2>& points, double x) {
+  SplineInterval i;
+  spline.Seek(x, i.lo, i.hi);
+  i.h = points[i.hi].x - points[i.lo].x;
+  i.A = (points[i.hi].x - x) / i.h;
+  i.B = (x - points[i.lo].x) / i.h;
+  return i;
+}
+
+}  // namespace
+
+double Spline::operator()(double x) const {
+  const SplineInterval i = Locate(*this, fPoints, x);
+  const double A = i.A, B = i.B, h = i.h;
+  return A * fPoints[i.lo].y + B * fPoints[i.hi].y +
+         ((A * A * A - A) * fSecond[i.lo] + (B * B * B - B) * fSecond[i.hi]) * (h * h) / 6;
 }
 
 double Spline::Derivative(double x) const {
-  int lo, hi;
-  Seek(x, lo, hi);
-  const double h = fPoints[hi].x - fPoints[lo].x;
-  const double A = (fPoints[hi].x - x) / h;
-  const double B = (x - fPoints[lo].x) / h;
-  return (fPoints[hi].y - fPoints[lo].y) / h + ((3 * B * B - 1) * fSecond[hi] - (3 * A * A - 1) * fSecond[lo]) * h / 6;
+  const SplineInterval i = Locate(*this, fPoints, x);
+  const double A = i.A, B = i.B, h = i.h;
+  return (fPoints[i.hi].y - fPoints[i.lo].y) / h +
+         ((3 * B * B - 1) * fSecond[i.hi] - (3 * A * A - 1) * fSecond[i.lo]) * h / 6;
 }
 
 // ---------------------------------------------------------------------------
@@ -609,6 +623,16 @@ inline bool Extrapolate(const double* h, const Complex* s, Complex* ss, Complex*
   return InterExtrapolate(hc, s, 5, Complex(0, 0), ss, dss);
 }
 
+// Folds the sum of a stage's t new points into the estimate of a rule that
+// multiplies its points by `factor` at each stage.
+template <class T>
+void FinishStage(double a, double b, const T& sum, unsigned long t, unsigned long factor, T& s,
+                 unsigned long& points) {
+  Poll();
+  s = DivBy(s + DivBy(sum * (b - a), static_cast<double>(t)), static_cast<double>(factor));
+  points = factor * t;
+}
+
 // Trapezoid rule refined in place, one stage per call.
 template <class T, class F>
 void Trapezoid(double a, double b, const F& f, int stage, T& s, unsigned long& points) {
@@ -625,9 +649,7 @@ void Trapezoid(double a, double b, const F& f, int stage, T& s, unsigned long& p
     Poll();
     sum = sum + f(x);
   }
-  Poll();
-  s = DivBy(s + DivBy(sum * (b - a), static_cast<double>(t)), 2);
-  points = 2 * t;
+  FinishStage(a, b, sum, t, 2, s, points);
 }
 
 // Midpoint rule refined in place (tripling the points), never evaluating the ends.
@@ -650,9 +672,7 @@ void Midpoint(double a, double b, const F& f, int stage, T& s, unsigned long& po
     sum = sum + f(x);
     x += del;
   }
-  Poll();
-  s = DivBy(s + DivBy(sum * (b - a), static_cast<double>(t)), 3);
-  points = 3 * t;
+  FinishStage(a, b, sum, t, 3, s, points);
 }
 
 template <class T, class F>

@@ -52,6 +52,27 @@ TEST(CurveSampling, StraightLineGivesItsGridCrossings) {
   EXPECT_EQ(xs, expected);
 }
 
+TEST(CurveSampling, SamplesOnAGridLineLookForTheNextLineAUnitOn) {
+  struct Case {
+    Vector2 from, to;
+    std::vector<double> along;  // x of every kept sample, or y for the vertical segment
+  };
+  const Case cases[] = {
+      {Vector2(0.5, 0.2), Vector2(3.5, 0.2), {0.5, 1.5, 2.5, 3.5}},
+      {Vector2(3.5, 0.2), Vector2(0.5, 0.2), {3.5, 2.5, 1.5, 0.5}},
+      {Vector2(0.2, -0.5), Vector2(0.2, -3.5), {-0.5, -1.5, -2.5, -3.5}},
+  };
+  for (const Case& c : cases) {
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, *NewLine(c.from, c.to));
+    ASSERT_EQ(runs.size(), 1u);
+    const bool vertical = c.from.x == c.to.x;
+    std::vector<double> along;
+    for (const auto& s : *runs.front()) along.push_back(vertical ? s.point.y : s.point.x);
+    EXPECT_EQ(along, c.along) << c.from << " to " << c.to;
+  }
+}
+
 TEST(CurveSampling, UndefinedStretchSplitsTheRun) {
   const FunctionCurve curve([](double t) { return t > 0.4 && t < 0.6 ? kNan : Vector2(20 * t, 3); });
   ParameterVectorListArray runs;
@@ -67,6 +88,25 @@ TEST(CurveSampling, UndefinedStretchSplitsTheRun) {
   EXPECT_EQ(b.back().t.Value(), 1);
   for (const auto* r : {&a, &b})
     for (const auto& s : *r) EXPECT_FALSE(s.IsNan());
+}
+
+TEST(CurveSampling, UndefinedEndsAreCutAtTheirBoundaries) {
+  struct Case {
+    double from, to;  // the curve is defined on [from, to] only
+  };
+  for (const Case c : {Case{0.3, 1}, Case{0, 0.7}, Case{0.25, 0.75}}) {
+    const FunctionCurve curve([c](double t) { return t < c.from || t > c.to ? kNan : Vector2(30 * t, 0.2); });
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, curve);
+    ASSERT_EQ(runs.size(), 1u) << c.from << " " << c.to;
+    const auto& run = *runs.front();
+    ASSERT_FALSE(run.empty());
+    EXPECT_LE(c.from, run.front().t.Value());
+    EXPECT_NEAR(run.front().t.Value(), c.from, 1e-7) << c.from << " " << c.to;
+    EXPECT_GE(c.to, run.back().t.Value());
+    EXPECT_NEAR(run.back().t.Value(), c.to, 1e-7) << c.from << " " << c.to;
+    for (const auto& s : run) EXPECT_FALSE(s.IsNan());
+  }
 }
 
 TEST(CurveSampling, JumpEndsOneRunAndStartsTheNext) {
@@ -115,6 +155,29 @@ TEST(CurveSampling, CircleStaysWithinAUnitOfItsSamples) {
     EXPECT_LE(std::fabs(it->point.x - prev->point.x), 1.0 + 1e-9);
     EXPECT_LE(std::fabs(it->point.y - prev->point.y), 1.0 + 1e-9);
     EXPECT_GE(it->t.Value(), prev->t.Value());
+  }
+}
+
+TEST(CurveSampling, ContinuousCurvesOfChangingSpeedStayInOneRun) {
+  const std::function<Vector2(double)> curves[] = {
+      [](double t) { return Vector2(1000 * t * t * t, 3 * t); },
+      [](double t) { return Vector2(200 * std::pow(t, 8), -40 * t); },
+      [](double t) { return Vector2(80 * std::cos(7 * t * t), 80 * std::sin(7 * t * t)); },
+      [](double t) { return Vector2(300 * t, 50 * std::sin(30 * t)); },
+      [](double t) { return Vector2(t, 100 * std::exp(-2000 * (t - 0.5) * (t - 0.5))); },
+  };
+  for (std::size_t i = 0; i < std::size(curves); ++i) {
+    const FunctionCurve curve(curves[i]);
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, curve);
+    ASSERT_EQ(runs.size(), 1u) << "curve " << i;
+    const auto& run = *runs.front();
+    EXPECT_EQ(run.front().t.Value(), 0) << "curve " << i;
+    EXPECT_EQ(run.back().t.Value(), 1) << "curve " << i;
+    for (auto prev = run.begin(), it = std::next(prev); it != run.end(); prev = it++) {
+      EXPECT_LE(std::fabs(it->point.x - prev->point.x), 1 + 1e-9) << "curve " << i << " t " << it->t.Value();
+      EXPECT_LE(std::fabs(it->point.y - prev->point.y), 1 + 1e-9) << "curve " << i << " t " << it->t.Value();
+    }
   }
 }
 

@@ -27,11 +27,15 @@ void ExpectNear(const Vector2& v, double x, double y, double tol, const char* wh
 
 bool IsNan(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
 
+void Differentiate(Function& F, double step, uint64_t flags, const Vector2& point) {
+  F.step = step;
+  F.flags = flags;
+  Derivatives(F, point);
+}
+
 TEST(NumericalDerivatives, CubesWithAllFlags) {
   Function F([](double a, double b) { return Vector2(a * a * a, b * b * b); });
-  F.step = 0x1p-8;
-  F.flags = 511;
-  Derivatives(F, Vector2(1, 2));
+  Differentiate(F, 0x1p-8, 511, Vector2(1, 2));
   ExpectNear(F.da, 3, 0, 1e-12, "da");
   ExpectNear(F.db, 0, 12, 1e-12, "db");
   ExpectNear(F.daa, 6, 0, 1e-9, "daa");
@@ -46,9 +50,7 @@ TEST(NumericalDerivatives, CubesWithAllFlags) {
 
 TEST(NumericalDerivatives, MixedPartials) {
   Function F([](double a, double b) { return Vector2(a * b * b, 0); });
-  F.step = 0x1p-8;
-  F.flags = 511;
-  Derivatives(F, Vector2(1, 2));
+  Differentiate(F, 0x1p-8, 511, Vector2(1, 2));
   ExpectNear(F.dab, 4, 0, 1e-9, "dab");
   ExpectNear(F.daab, 0, 0, 1e-6, "daab");
   ExpectNear(F.dabb, 2, 0, 1e-6, "dabb");
@@ -57,10 +59,8 @@ TEST(NumericalDerivatives, MixedPartials) {
 
   // A smooth non-polynomial function against its analytic partials.
   Function G([](double a, double b) { return Vector2(std::sin(a) * std::exp(b), std::cos(a * b)); });
-  G.step = 0x1p-8;
-  G.flags = 511;
   const double a = 0.7, b = -0.4;
-  Derivatives(G, Vector2(a, b));
+  Differentiate(G, 0x1p-8, 511, Vector2(a, b));
   ExpectNear(G.da, std::cos(a) * std::exp(b), -b * std::sin(a * b), 1e-11, "da");
   ExpectNear(G.dab, std::cos(a) * std::exp(b), -std::sin(a * b) - a * b * std::cos(a * b), 1e-8, "dab");
   ExpectNear(G.daab, -std::sin(a) * std::exp(b), -2 * b * std::cos(a * b) + a * b * b * std::sin(a * b), 1e-5,
@@ -74,9 +74,7 @@ TEST(NumericalDerivatives, UndefinedSideGivesBackwardFirstDerivativeOnly) {
   Function F([](double a, double) {
     return a > 0 ? Vector2(std::nan(""), std::nan("")) : Vector2(a * a * a * a - 2 * a + 1, 3 * a);
   });
-  F.step = 0.01;
-  F.flags = DerivativesObject::kDa | DerivativesObject::kDaa;
-  Derivatives(F, Vector2(0, 0));
+  Differentiate(F, 0.01, DerivativesObject::kDa | DerivativesObject::kDaa, Vector2(0, 0));
   ExpectNear(F.da, -2, 3, 1e-10, "da");
   EXPECT_TRUE(IsNan(F.daa));
   // The one-sided set evaluates the centre again and four more samples.
@@ -91,9 +89,7 @@ TEST(NumericalDerivatives, UndefinedSideGivesBackwardFirstDerivativeOnly) {
 
 TEST(NumericalDerivatives, JumpSideIsAvoided) {
   Function F([](double a, double) { return Vector2(a <= 0 ? a : a + 1, 0); });
-  F.step = 0.01;
-  F.flags = DerivativesObject::kDa;
-  Derivatives(F, Vector2(0, 0));
+  Differentiate(F, 0.01, DerivativesObject::kDa, Vector2(0, 0));
   ExpectNear(F.da, 1, 0, 1e-12, "da");
 
   // The mirror image goes forward.
@@ -119,9 +115,7 @@ TEST(NumericalDerivatives, UnflaggedOutputsKeepTheirValues) {
 
   // A one-sided diagonal makes the mixed partials NaN.
   Function G([](double a, double b) { return a + b > 2 ? Vector2(std::nan(""), 0) : Vector2(a * b, 0); });
-  G.step = 0.01;
-  G.flags = DerivativesObject::kDab;
-  Derivatives(G, Vector2(1, 1));
+  Differentiate(G, 0.01, DerivativesObject::kDab, Vector2(1, 1));
   EXPECT_TRUE(IsNan(G.dab));
 }
 

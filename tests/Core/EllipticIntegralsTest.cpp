@@ -84,6 +84,13 @@ TEST(BulirschIntegrals, CompleteIntegralsAtUnitModulusEnd) {
   EXPECT_EQ(BulirschCElliptic(0, 1, 1, 0), 1.0);
   EXPECT_NEAR(BulirschCElliptic(0, 0.36, 2, 0), 2 * std::atanh(0.8) / 0.8, 1e-15);
   EXPECT_NEAR(BulirschCElliptic(0, 5, 1, 0), std::atan(2.0) / 2, 1e-15);
+  // p < 0: the principal value, the limit of the general case as kc goes to 0.
+  for (double p : {-0.5, -4.0}) {
+    const double r = std::sqrt(1 - p);
+    EXPECT_NEAR(BulirschCElliptic(0, p, 2, 0), 2 * std::atanh(1 / r) / r, 1e-15) << p;
+    EXPECT_NEAR(BulirschCElliptic(0, p, 2, 0), BulirschCElliptic(1e-9, p, 2, 0), 1e-12) << p;
+  }
+  EXPECT_EQ(BulirschCElliptic(0, -0.5, 1, 1), -kInf);
   const Moduli one(1, 0);
   EXPECT_EQ(LegendreEllipticF(one, M_PI / 2), kInf);
   EXPECT_EQ(LegendreEllipticF(one, -M_PI / 2), -kInf);
@@ -110,6 +117,8 @@ TEST(BulirschIntegrals, ThirdKindReachesEveryBranch) {
       {40, 0.5, 0.01},    {0.5, 0.7, -1},   {1.2, 0.3, -0.5},  {-0.9, 0.9, -0.9},
       {0.3, 0.5, -8},     {2, 2.5, 0.7},    {0.6, 1.7, 3},     {1.1, 3, -0.6},
       {0.02, 1.5, 0.5},   {1, 0, 0.5},      {4, 0, 2},         {0.7, 0, -1.5},
+      // A final quotient below 0 (large p), and an end before |ye| reaches 1.
+      {5, 0.3, 1e4},      {0.7, 1.5, 1e4},  {5, 0.9, 0.95},    {20, 0.6, 0.8},
   };
   for (const auto& c : cases) {
     const double got = BulirschThirdElliptic(c[0], c[1], c[2]);

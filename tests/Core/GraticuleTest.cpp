@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,36 @@ Graticule::Ptr RoundTrip(const Graticule::Class& g) {
     PersistMemOStream os(buffer);
     g.PersistTo(os);
   }
+  PersistMemIStream is(buffer);
+  return Graticule::Ptr(dynamic_cast<Graticule::Class*>(IPersistable::InitializeFrom(is)));
+}
+
+// The record of the persisted form, written field by field in its documented order.
+struct Record {
+  uint32_t version = 0x03000001;
+  std::vector<std::vector<double>> lists = {{}, {}, {}, {}};  // parallel/meridian exclusions, additions
+  double spacings[2] = {30, 30}, origins[3] = {0, 0, 0};
+  double pruning[4] = {30, 30, 15, 15};  // primary north, primary south, secondary south, secondary north
+  uint16_t counts[4] = {3, 3, 1, 1};     // primary north, primary south, secondary north, secondary south
+  uint8_t flags[8] = {0, 0, 1, 1, 0, 0, 0, 0};
+  void WriteTo(PersistMemIOBuffer& buffer) const {
+    PersistMemOStream os(buffer);
+    os << ClassID("Graticule::Impl") << PersistObjectVersion(version);
+    for (const auto& list : lists) {
+      os << static_cast<uint32_t>(list.size());
+      for (double v : list) os << v;
+    }
+    for (double v : spacings) os << v;
+    for (double v : origins) os << v;
+    for (double v : pruning) os << v;
+    for (uint16_t v : counts) os << v;
+    for (uint8_t v : flags) os << v;
+  }
+};
+
+Graticule::Ptr Read(const Record& r) {
+  PersistMemIOBuffer buffer;
+  r.WriteTo(buffer);
   PersistMemIStream is(buffer);
   return Graticule::Ptr(dynamic_cast<Graticule::Class*>(IPersistable::InitializeFrom(is)));
 }
@@ -139,14 +172,55 @@ TEST(Graticule, PersistedFormRoundTrips) {
   ASSERT_TRUE(back);
   EXPECT_TRUE(*back == *g);
   EXPECT_EQ(back->GetClassID().Units(), "Graticule::Impl");
-  // The version word follows the class identifier; an unknown version is refused.
-  PersistMemIOBuffer buffer;
+}
+
+TEST(Graticule, PersistedRecordLayout) {
+  // Every field in its place: the written bytes equal the record written by hand.
+  const auto g = Graticule::New(15, 20);
+  g->ExcludeParallel(45);
+  g->ExcludeParallel(-15);
+  g->ExcludeMeridian(40);
+  g->AddParallel(7.5);
+  g->AddMeridian(5);
+  g->AddMeridian(-5);
+  g->SetParallelOrigin(1);
+  g->SetMeridianOrigin(2);
+  g->SetPrimeMeridian(-17);
+  g->SetPrimaryPruningNorth(true, 4, 25);
+  g->SetPrimaryPruningSouth(false, 5, 26);
+  g->SetSecondaryPruningSouth(true, 6, 12);
+  g->SetSecondaryPruningNorth(false, 7, 13);
+  g->SetPolarCircles(true);
+  Record r;
+  r.lists = {{-15, 45}, {40}, {7.5}, {-5, 5}};
+  r.spacings[0] = 15, r.spacings[1] = 20;
+  r.origins[0] = 1, r.origins[1] = 2, r.origins[2] = -17;
+  r.pruning[0] = 25, r.pruning[1] = 26, r.pruning[2] = 12, r.pruning[3] = 13;
+  r.counts[0] = 4, r.counts[1] = 5, r.counts[2] = 7, r.counts[3] = 6;
+  const uint8_t flags[8] = {1, 0, 1, 1, 1, 0, 0, 1};  // ..., primary north, secondary north, primary south, secondary south
+  std::copy(flags, flags + 8, r.flags);
+  PersistMemIOBuffer expected, written;
+  r.WriteTo(expected);
   {
-    PersistMemOStream os(buffer);
-    os << PersistObjectVersion(0x03000002);
+    PersistMemOStream os(written);
+    g->PersistTo(os);
   }
-  PersistMemIStream is(buffer);
-  EXPECT_THROW(IPersistable::InitializeFrom(is), std::exception);
+  EXPECT_TRUE(written == expected);
+  const auto back = Read(r);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(*back == *g);
+
+  // Flag bytes other than 0 read as true; an unknown version is refused by its message.
+  Record odd;
+  odd.flags[0] = 7;
+  EXPECT_TRUE(Read(odd)->DrawPolarCircles());
+  odd.version = 0x03000002;
+  try {
+    Read(odd);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("unexpected object version 3.0.0.2"), std::string::npos) << e.what();
+  }
 }
 
 TEST(Graticule, BadValuesAreRefused) {
@@ -171,4 +245,18 @@ TEST(Graticule, BadValuesAreRefused) {
   // A stored zero spacing is refused by the reader.
   const auto z = Graticule::New(0, 30);
   EXPECT_EQ(ErrorCode([&] { RoundTrip(*z); }), 0);
+  // So are spacings that are not finite or too fine, and a zero primary count at latitude 0.
+  for (double s : {vrm::Nan, vrm::Infinity, -30.0, 1e-9}) {
+    Record r;
+    r.spacings[1] = s;
+    EXPECT_EQ(ErrorCode([&] { Read(r); }), 0) << s;
+  }
+  for (int pole = 0; pole < 2; ++pole) {
+    Record r;
+    r.counts[pole] = 0;
+    r.pruning[pole] = 0;
+    EXPECT_EQ(ErrorCode([&] { Read(r); }), 2) << pole;
+    r.pruning[pole] = 10;  // a zero count alone prunes every meridian: accepted
+    EXPECT_EQ(ErrorCode([&] { Read(r); }), 'n') << pole;
+  }
 }

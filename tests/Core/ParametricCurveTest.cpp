@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CurveSampling.h"
 #include "NormalCurve.h"
 #include "ParametricCurve.h"
 #include "Transcendental.h"
@@ -61,13 +62,14 @@ TEST(ParametricCurve, ArcConstructionRules) {
   for (double s : {3 * vrm::pi, 4.0, vrm::pi}) {
     double sine, cosine;
     vrm::SinCos(s, &sine, &cosine);
-    const auto c = NewCircle(Vector2(cosine, sine), 1, s, 1);
+    const auto c = NewCircle(Vector2(cosine, sine), 1, s, vrm::twoPi);
     const Vector2 p = c->F(0);
     EXPECT_NEAR(p.x, cosine, 1e-12);
     EXPECT_NEAR(p.y, sine, 1e-12);
     std::vector<double> ys;
-    c->YgivenX(0, ys);  // the centre is the origin: x = 0 is on the unit circle
-    for (double y : ys) EXPECT_NEAR(std::fabs(y), 1, 1e-12);
+    c->YgivenX(0, ys);  // the centre is the origin: x = 0 meets the full circle at y = 1 and y = -1
+    ASSERT_EQ(ys.size(), 2u) << s;
+    EXPECT_NEAR(ys[0] * ys[1], -1, 1e-12) << s;
   }
   try {
     NewCircle(Vector2(1, 0), 1, 0, vrm::twoPi + 1e-9);
@@ -116,6 +118,25 @@ TEST(ParametricCurve, Bezier) {
   const auto wave = NewBezier(Vector2(0, 0), Vector2(3, 3), Vector2(-1, -2), Vector2(2, 1));
   const std::vector<double> xs = X(*wave, 0.5);
   EXPECT_EQ(xs.size(), 3u);
+  // The crossings of y = 0.5, found by dense sampling and bisection of the curve's points.
+  std::vector<double> dense;
+  const int kSteps = 10000;
+  for (int i = 0; i < kSteps; ++i) {
+    double lo = double(i) / kSteps, hi = double(i + 1) / kSteps;
+    const double below = wave->F(lo).y - 0.5, above = wave->F(hi).y - 0.5;
+    if (!(below * above < 0 || below == 0)) continue;  // an exact hit counts once, at its own sample
+    for (int k = 0; k < 60; ++k) {
+      const double mid = (lo + hi) / 2;
+      ((wave->F(lo).y - 0.5) * (wave->F(mid).y - 0.5) <= 0 ? hi : lo) = mid;
+    }
+    dense.push_back(wave->F(lo).x);
+  }
+  ASSERT_EQ(dense.size(), 3u);
+  for (double x : dense) {
+    bool found = false;
+    for (double got : xs) found = found || std::fabs(got - x) < 1e-9;
+    EXPECT_TRUE(found) << x;
+  }
   for (double x : xs) {
     std::vector<double> ys;
     wave->YgivenX(x, ys);
@@ -145,4 +166,32 @@ TEST(NormalCurve, OffsetsOfARun) {
   // At a sample's parameter the curve is that sample's offset point: the apex moves up.
   EXPECT_NEAR(arc.F(0.4).x, 1, 1e-12);
   EXPECT_NEAR(arc.F(0.4).y, 1.5, 1e-12);
+}
+
+TEST(NormalCurve, OffsetsOfTheSampledLineSampleToParallelLines) {
+  ParameterVectorListArray runs;
+  PopulateParameterVectorList(runs, *NewLine(Vector2(0, 0), Vector2(10, 0)));
+  ASSERT_EQ(runs.size(), 1u);
+  for (double distance : {2.0, -2.0}) {
+    SCOPED_TRACE(distance);
+    const NormalCurve edge(*runs.front(), distance);
+    for (double t = 0; t <= 1; t += 1.0 / 64) {
+      EXPECT_NEAR(edge.F(t).x, 10 * t, 1e-9) << t;
+      EXPECT_NEAR(edge.F(t).y, distance, 1e-12) << t;
+    }
+    // Sampled again, the edge is the line at y = distance with its grid crossings.
+    ParameterVectorListArray edgeRuns;
+    PopulateParameterVectorList(edgeRuns, edge);
+    ASSERT_EQ(edgeRuns.size(), 1u);
+    std::vector<double> xs;
+    for (const auto& s : *edgeRuns.front()) {
+      xs.push_back(s.point.x);
+      EXPECT_NEAR(s.point.y, distance, 1e-12);
+    }
+    std::vector<double> expected = {0};
+    for (int k = 0; k < 10; ++k) expected.push_back(k + 0.5);
+    expected.push_back(10);
+    ASSERT_EQ(xs.size(), expected.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], expected[i], 1e-12) << i;
+  }
 }
