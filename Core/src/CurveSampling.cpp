@@ -21,7 +21,7 @@ constexpr double kEndStep = 0.01;
 constexpr double kEndSpacing = 0.011;
 constexpr double kEndResolution = 1e-7;
 
-bool Undefined(const ParameterVector& s) { return std::isnan(s.point.x) || std::isnan(s.point.y); }
+bool Undefined(const ParameterVector& s) { return s.IsNan(); }
 
 ParameterVector SampleAt(const IParametricCurve& curve, double t) {
   const UnitParameter u(t);
