@@ -68,6 +68,16 @@ struct CountSink {
   void Put(UTF32) { ++*count; }
 };
 
+// Writes a code point above U+FFFF as a UTF-16 surrogate pair; false when there is no room.
+template <class Sink>
+bool PutSurrogatePair(Sink& sink, UTF32 ch) {
+  if (!sink.Room(2)) return false;
+  ch -= kHalfBase;
+  sink.Put((ch >> kHalfShift) + kSurrogateHighStart);
+  sink.Put((ch & kHalfMask) + kSurrogateLowStart);
+  return true;
+}
+
 // Reads one UTF-8 character; 0 on success, else a result code (source left in place).
 template <class Sink>
 int FromUTF8(const UTF8** sourceStart, const UTF8* sourceEnd, Sink& sink, ConversionFlags flags, bool toUTF16) {
@@ -112,14 +122,11 @@ int FromUTF8(const UTF8** sourceStart, const UTF8* sourceEnd, Sink& sink, Conver
       }
       sink.Put(ch);
     } else {
-      if (!sink.Room(2)) {
+      if (!PutSurrogatePair(sink, ch)) {
         source -= extra + 1;
         result = targetExhausted;
         break;
       }
-      ch -= kHalfBase;
-      sink.Put((ch >> kHalfShift) + kSurrogateHighStart);
-      sink.Put((ch & kHalfMask) + kSurrogateLowStart);
     }
   }
   *sourceStart = source;
@@ -238,14 +245,11 @@ int UTF32ToUTF16(const UTF32** sourceStart, const UTF32* sourceEnd, Sink& sink, 
       else
         sink.Put(kReplacementChar);
     } else {
-      if (!sink.Room(2)) {
+      if (!PutSurrogatePair(sink, ch)) {
         --source;
         result = targetExhausted;
         break;
       }
-      ch -= kHalfBase;
-      sink.Put((ch >> kHalfShift) + kSurrogateHighStart);
-      sink.Put((ch & kHalfMask) + kSurrogateLowStart);
     }
   }
   *sourceStart = source;

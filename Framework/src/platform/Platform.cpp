@@ -75,7 +75,6 @@ bool RunOne(std::unique_lock<std::mutex>& held) {
   const Clock::time_point now = Clock::now();
   for (auto it = loop.timers.begin(); it != loop.timers.end(); ++it) {
     if (it->second.due > now) continue;
-    const int id = it->first;
     std::function<void()> fire = it->second.fire;
     if (it->second.repeats)
       it->second.due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(it->second.interval));
@@ -87,7 +86,6 @@ bool RunOne(std::unique_lock<std::mutex>& held) {
     } catch (...) {
     }
     held.lock();
-    (void)id;
     return true;
   }
   return false;
