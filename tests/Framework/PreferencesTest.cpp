@@ -323,10 +323,10 @@ TEST(Preferences, EachUnreadableDefaultFileIsSetAsideUnderItsOwnName) {
 TEST(PreferenceStore, WriteRemovesTemporariesLeftByInterruptedWrites) {
   const std::string folder = ScratchFolder("prefs-leftovers");
   const UTF8String path(folder + "/Varmolt Preferences");
-  const std::string stale[] = {
-      "Varmolt Preferences-99999999-1700000000-XXXXa1B2c3",  // above the kernel's limit of 2^22 processes
-      "Varmolt Preferences-" + std::to_string(getpid()) + "-1700000000-XXXXzzzzzz",  // an earlier write of ours
-  };
+  // Above the kernel's limit of 2^22 processes: its writer is gone.
+  const std::string stale[] = {"Varmolt Preferences-99999999-1700000000-XXXXa1B2c3"};
+  // An earlier write of this process, stopped before its rename.
+  File::OpenNewTemporary(UTF8String(folder), UTF8String("Varmolt Preferences"))->Write("partial", 7);
   const std::string kept[] = {
       "unrelated.txt",
       "Varmolt Preferences (unreadable)",
