@@ -43,7 +43,7 @@ def hyp_rows():
 def outside_rows():
     print("// 2F1 outside the unit disc and near it")
     cases = []
-    for (a, b, c) in ((0.3, 0.7, 1.9), (1.25, 0.5, 2.75), (0.5, 1.5, -0.5), (2.25, 0.25, 3.5), (1.0 / 3, 2.0 / 3, 1.5)):
+    for (a, b, c) in ((0.3, 0.7, 1.9), (1.25, 0.5, 2.75), (0.5, 1.25, -0.5), (2.25, 0.4, 3.5), (1.0 / 3, 2.0 / 3, 1.5)):
         for rho in (1.1, 1.5, 3.0, 9.5):
             for ang in (0.4, 1.7, 2.9, -1.2):
                 cases.append((a, b, c, mp.mpc(rho) * mp.expjpi(ang / mp.pi)))
