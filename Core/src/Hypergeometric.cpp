@@ -122,7 +122,7 @@ struct Estimate {
 
 constexpr double kRounding = 2.220446049250313e-16;
 // A representation whose estimate is within this is taken at once.
-constexpr double kGood = 1e-14;
+constexpr double kGood = 1e-13;
 // No representation within this: the result is NaN rather than a wrong number.
 constexpr double kUsable = 1e-10;
 
