@@ -104,6 +104,13 @@ std::shared_ptr<const Converter> ConverterOf(const IColorSpace& space) {
   return converter;
 }
 
+// The colour reported in the space's kind, in a new space on the space's converter.
+template <class Converter>
+ColorPtr ConvertInto(const IColor& color, const IColorSpace& space) {
+  auto converter = ConverterOf<Converter>(space);
+  return ConverterTraits<Converter>::Make(ConverterTraits<Converter>::Report(color, *converter), converter);
+}
+
 }  // namespace
 
 ColorPtr ConvertColor(const IColor& color, const IColorSpace& space) {
@@ -112,22 +119,14 @@ ColorPtr ConvertColor(const IColor& color, const IColorSpace& space) {
       return nullptr;
     case ColorSpaces::AlphaOnly:
       return NewAlphaOnly(color.GetTransparency());
-    case ColorSpaces::RGB: {
-      auto converter = ConverterOf<CIEXYZToRGB>(space);
-      return NewRGB(color.GetRGB(*converter), converter);
-    }
-    case ColorSpaces::CMYK: {
-      auto converter = ConverterOf<CIEXYZToCMYK>(space);
-      return NewCMYK(color.GetCMYK(*converter), converter);
-    }
-    case ColorSpaces::Gray: {
-      auto converter = ConverterOf<CIEXYZToGray>(space);
-      return NewGray(color.GetGray(*converter), converter);
-    }
-    case ColorSpaces::CIELab: {
-      auto converter = ConverterOf<CIEXYZToCIELab>(space);
-      return NewCIELab(color.GetCIELab(*converter), converter);
-    }
+    case ColorSpaces::RGB:
+      return ConvertInto<CIEXYZToRGB>(color, space);
+    case ColorSpaces::CMYK:
+      return ConvertInto<CIEXYZToCMYK>(color, space);
+    case ColorSpaces::Gray:
+      return ConvertInto<CIEXYZToGray>(color, space);
+    case ColorSpaces::CIELab:
+      return ConvertInto<CIEXYZToCIELab>(color, space);
     case ColorSpaces::CIEXYZ:
       return NewCIEXYZ(color.GetCIEXYZ());
     case ColorSpaces::Spot: {

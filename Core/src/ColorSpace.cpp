@@ -175,6 +175,47 @@ const DefaultSpaces& DefaultSpaces::Get() {
 
 // Spaces
 
+ConverterTraits<CIEXYZToRGB>::Record ConverterTraits<CIEXYZToRGB>::Report(const IColor& color,
+                                                                    const CIEXYZToRGB& c) {
+  return color.GetRGB(c);
+}
+std::shared_ptr<IColor> ConverterTraits<CIEXYZToRGB>::Make(const Record& r, std::shared_ptr<const CIEXYZToRGB> c) {
+  return NewRGB(r, std::move(c));
+}
+
+ConverterTraits<CIEXYZToCMYK>::Record ConverterTraits<CIEXYZToCMYK>::Report(const IColor& color,
+                                                                    const CIEXYZToCMYK& c) {
+  return color.GetCMYK(c);
+}
+std::shared_ptr<IColor> ConverterTraits<CIEXYZToCMYK>::Make(const Record& r, std::shared_ptr<const CIEXYZToCMYK> c) {
+  return NewCMYK(r, std::move(c));
+}
+
+ConverterTraits<CIEXYZToGray>::Record ConverterTraits<CIEXYZToGray>::Report(const IColor& color,
+                                                                    const CIEXYZToGray& c) {
+  return color.GetGray(c);
+}
+std::shared_ptr<IColor> ConverterTraits<CIEXYZToGray>::Make(const Record& r, std::shared_ptr<const CIEXYZToGray> c) {
+  return NewGray(r, std::move(c));
+}
+
+ConverterTraits<CIEXYZToCIELab>::Record ConverterTraits<CIEXYZToCIELab>::Report(const IColor& color,
+                                                                    const CIEXYZToCIELab& c) {
+  return color.GetCIELab(c);
+}
+std::shared_ptr<IColor> ConverterTraits<CIEXYZToCIELab>::Make(const Record& r, std::shared_ptr<const CIEXYZToCIELab> c) {
+  return NewCIELab(r, std::move(c));
+}
+
+ConverterTraits<CIEXYZToSpot>::Record ConverterTraits<CIEXYZToSpot>::Report(const IColor& color,
+                                                                    const CIEXYZToSpot& c) {
+  return color.GetSpot(c);
+}
+std::shared_ptr<IColor> ConverterTraits<CIEXYZToSpot>::Make(const Record& r, std::shared_ptr<const CIEXYZToSpot> c) {
+  return NewSpotColor(r, std::move(c));
+}
+
+
 const char* IColorSpace::Error::what() const noexcept {
   switch (fCode) {
     case incompatibleColor:
@@ -200,6 +241,16 @@ const Converter& ConverterColorSpace<Converter>::Checked() const {
 }
 
 template <class Converter>
+std::shared_ptr<IColor> ConverterColorSpace<Converter>::New(const ColorBase& record) const {
+  return ConverterTraits<Converter>::Make(AsRecord<Record>(record), fConverter);
+}
+
+template <class Converter>
+std::shared_ptr<IColor> ConverterColorSpace<Converter>::ConvertColor(const IColor& color) const {
+  return ConverterTraits<Converter>::Make(ConverterTraits<Converter>::Report(color, Checked()), fConverter);
+}
+
+template <class Converter>
 ColorCIEXYZ ConverterColorSpace<Converter>::ConvertColor(const ColorBase& record) const {
   if (record.tag != uint32_t(Record::kKind)) throw Error(Error::incompatibleColor);
   return ConverterTraits<Converter>::From(Checked(), static_cast<const Record&>(record));
@@ -216,41 +267,6 @@ template class ConverterColorSpace<CIEXYZToCMYK>;
 template class ConverterColorSpace<CIEXYZToGray>;
 template class ConverterColorSpace<CIEXYZToCIELab>;
 template class ConverterColorSpace<CIEXYZToSpot>;
-
-std::shared_ptr<IColor> RGBColorSpace::New(const ColorBase& record) const {
-  return NewRGB(AsRecord<ColorRGB>(record), fConverter);
-}
-std::shared_ptr<IColor> RGBColorSpace::ConvertColor(const IColor& color) const {
-  return NewRGB(color.GetRGB(Checked()), fConverter);
-}
-
-std::shared_ptr<IColor> CMYKColorSpace::New(const ColorBase& record) const {
-  return NewCMYK(AsRecord<ColorCMYK>(record), fConverter);
-}
-std::shared_ptr<IColor> CMYKColorSpace::ConvertColor(const IColor& color) const {
-  return NewCMYK(color.GetCMYK(Checked()), fConverter);
-}
-
-std::shared_ptr<IColor> GrayColorSpace::New(const ColorBase& record) const {
-  return NewGray(AsRecord<ColorGray>(record), fConverter);
-}
-std::shared_ptr<IColor> GrayColorSpace::ConvertColor(const IColor& color) const {
-  return NewGray(color.GetGray(Checked()), fConverter);
-}
-
-std::shared_ptr<IColor> CIELabColorSpace::New(const ColorBase& record) const {
-  return NewCIELab(AsRecord<ColorCIELab>(record), fConverter);
-}
-std::shared_ptr<IColor> CIELabColorSpace::ConvertColor(const IColor& color) const {
-  return NewCIELab(color.GetCIELab(Checked()), fConverter);
-}
-
-std::shared_ptr<IColor> SpotColorSpace::New(const ColorBase& record) const {
-  return NewSpotColor(AsRecord<ColorSpot>(record), fConverter);
-}
-std::shared_ptr<IColor> SpotColorSpace::ConvertColor(const IColor& color) const {
-  return NewSpotColor(color.GetSpot(Checked()), fConverter);
-}
 
 std::shared_ptr<IColor> CIEXYZColorSpace::New(const ColorBase& record) const {
   return NewCIEXYZ(AsRecord<ColorCIEXYZ>(record));

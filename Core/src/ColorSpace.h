@@ -82,7 +82,8 @@ class NullConverter : public CIEXYZConverter {
   static const std::shared_ptr<const NullConverter>& nullCIEXYZ();
 };
 
-// The converter class of each kind with its record and its two conversions, for generic code.
+// The converter class of each kind with its record, its two conversions, the
+// colour's report in the kind and the factory on a converter, for generic code.
 template <class Converter>
 struct ConverterTraits;
 template <>
@@ -90,30 +91,40 @@ struct ConverterTraits<CIEXYZToRGB> {
   typedef ColorRGB Record;
   static Record To(const CIEXYZToRGB& c, const ColorCIEXYZ& xyz) { return c.ToRGB(xyz); }
   static ColorCIEXYZ From(const CIEXYZToRGB& c, const Record& r) { return c.FromRGB(r); }
+  static Record Report(const IColor& color, const CIEXYZToRGB& c);  // GetRGB
+  static std::shared_ptr<IColor> Make(const Record& r, std::shared_ptr<const CIEXYZToRGB> c);  // NewRGB
 };
 template <>
 struct ConverterTraits<CIEXYZToCMYK> {
   typedef ColorCMYK Record;
   static Record To(const CIEXYZToCMYK& c, const ColorCIEXYZ& xyz) { return c.ToCMYK(xyz); }
   static ColorCIEXYZ From(const CIEXYZToCMYK& c, const Record& r) { return c.FromCMYK(r); }
+  static Record Report(const IColor& color, const CIEXYZToCMYK& c);  // GetCMYK
+  static std::shared_ptr<IColor> Make(const Record& r, std::shared_ptr<const CIEXYZToCMYK> c);  // NewCMYK
 };
 template <>
 struct ConverterTraits<CIEXYZToGray> {
   typedef ColorGray Record;
   static Record To(const CIEXYZToGray& c, const ColorCIEXYZ& xyz) { return c.ToGray(xyz); }
   static ColorCIEXYZ From(const CIEXYZToGray& c, const Record& r) { return c.FromGray(r); }
+  static Record Report(const IColor& color, const CIEXYZToGray& c);  // GetGray
+  static std::shared_ptr<IColor> Make(const Record& r, std::shared_ptr<const CIEXYZToGray> c);  // NewGray
 };
 template <>
 struct ConverterTraits<CIEXYZToCIELab> {
   typedef ColorCIELab Record;
   static Record To(const CIEXYZToCIELab& c, const ColorCIEXYZ& xyz) { return c.ToCIELab(xyz); }
   static ColorCIEXYZ From(const CIEXYZToCIELab& c, const Record& r) { return c.FromCIELab(r); }
+  static Record Report(const IColor& color, const CIEXYZToCIELab& c);  // GetCIELab
+  static std::shared_ptr<IColor> Make(const Record& r, std::shared_ptr<const CIEXYZToCIELab> c);  // NewCIELab
 };
 template <>
 struct ConverterTraits<CIEXYZToSpot> {
   typedef ColorSpot Record;
   static Record To(const CIEXYZToSpot& c, const ColorCIEXYZ& xyz) { return c.ToSpot(xyz); }
   static ColorCIEXYZ From(const CIEXYZToSpot& c, const Record& r) { return c.FromSpot(r); }
+  static Record Report(const IColor& color, const CIEXYZToSpot& c);  // GetSpot
+  static std::shared_ptr<IColor> Make(const Record& r, std::shared_ptr<const CIEXYZToSpot> c);  // NewSpotColor
 };
 
 // Linear RGB on the CIE 1931 primaries with the equal-energy white, no transfer curve.
@@ -227,10 +238,11 @@ class ConverterColorSpace : public IColorSpace {
   ColorSpaceKind GetColorSpace() const override { return Record::kKind; }
   uint8_t GetChannelCount() const override { return Record::kColorChannels; }
   std::shared_ptr<const CIEXYZConverter> GetCIEXYZConverter() const override { return fConverter; }
+  // A colour in a new space of this kind on the same converter (for spot spaces with an empty name).
+  std::shared_ptr<IColor> New(const ColorBase& record) const override;
+  std::shared_ptr<IColor> ConvertColor(const IColor& color) const override;
   ColorCIEXYZ ConvertColor(const ColorBase& record) const override;
   void ConvertColor(const ColorCIEXYZ& xyz, ColorBase& out) const override;
-  using IColorSpace::ConvertColor;
-
 
  protected:
   const Converter& Checked() const;
@@ -277,49 +289,19 @@ class CIEXYZNameIterator : public TableNameIterator {
   CIEXYZNameIterator();
 };
 
-class RGBColorSpace : public ConverterColorSpace<CIEXYZToRGB> {
+template <class Converter, class NameIterator>
+class KindColorSpace final : public ConverterColorSpace<Converter> {
  public:
-  using ConverterColorSpace::ConverterColorSpace;
+  using ConverterColorSpace<Converter>::ConverterColorSpace;
   std::shared_ptr<IChannelNameIterator> GetNameIterator() const override {
-    return std::make_shared<RGBNameIterator>();
+    return std::make_shared<NameIterator>();
   }
-  std::shared_ptr<IColor> New(const ColorBase& record) const override;
-  std::shared_ptr<IColor> ConvertColor(const IColor& color) const override;
-  using ConverterColorSpace::ConvertColor;
 };
 
-class CMYKColorSpace : public ConverterColorSpace<CIEXYZToCMYK> {
- public:
-  using ConverterColorSpace::ConverterColorSpace;
-  std::shared_ptr<IChannelNameIterator> GetNameIterator() const override {
-    return std::make_shared<CMYKNameIterator>();
-  }
-  std::shared_ptr<IColor> New(const ColorBase& record) const override;
-  std::shared_ptr<IColor> ConvertColor(const IColor& color) const override;
-  using ConverterColorSpace::ConvertColor;
-};
-
-class GrayColorSpace : public ConverterColorSpace<CIEXYZToGray> {
- public:
-  using ConverterColorSpace::ConverterColorSpace;
-  std::shared_ptr<IChannelNameIterator> GetNameIterator() const override {
-    return std::make_shared<GrayNameIterator>();
-  }
-  std::shared_ptr<IColor> New(const ColorBase& record) const override;
-  std::shared_ptr<IColor> ConvertColor(const IColor& color) const override;
-  using ConverterColorSpace::ConvertColor;
-};
-
-class CIELabColorSpace : public ConverterColorSpace<CIEXYZToCIELab> {
- public:
-  using ConverterColorSpace::ConverterColorSpace;
-  std::shared_ptr<IChannelNameIterator> GetNameIterator() const override {
-    return std::make_shared<CIELabNameIterator>();
-  }
-  std::shared_ptr<IColor> New(const ColorBase& record) const override;
-  std::shared_ptr<IColor> ConvertColor(const IColor& color) const override;
-  using ConverterColorSpace::ConvertColor;
-};
+typedef KindColorSpace<CIEXYZToRGB, RGBNameIterator> RGBColorSpace;
+typedef KindColorSpace<CIEXYZToCMYK, CMYKNameIterator> CMYKColorSpace;
+typedef KindColorSpace<CIEXYZToGray, GrayNameIterator> GrayColorSpace;
+typedef KindColorSpace<CIEXYZToCIELab, CIELabNameIterator> CIELabColorSpace;
 
 class SpotColorSpace;
 
@@ -341,12 +323,9 @@ class SpotColorSpace : public ConverterColorSpace<CIEXYZToSpot> {
  public:
   SpotColorSpace(const UTF8String& name, std::shared_ptr<const CIEXYZToSpot> converter)
       : ConverterColorSpace(std::move(converter)), fName(name) {}
-  std::shared_ptr<IColor> New(const ColorBase& record) const override;
-  std::shared_ptr<IColor> ConvertColor(const IColor& color) const override;
   std::shared_ptr<IChannelNameIterator> GetNameIterator() const override {
     return std::make_shared<SpotNameIterator>(this);
   }
-  using ConverterColorSpace::ConvertColor;
   const UTF8String& Name() const { return fName; }
 
  private:

@@ -1,5 +1,7 @@
 #include "PixelToColor.h"
 
+#include <type_traits>
+
 const char* PixelToColorError::what() const noexcept {
   switch (fCode) {
     case sizeMismatch:
@@ -90,6 +92,43 @@ VRM_PIXEL_WIDTH(48)
 VRM_PIXEL_WIDTH(64)
 #undef VRM_PIXEL_WIDTH
 
+namespace {
+
+// Calls f with the width as a compile-time constant.
+template <class F>
+auto WithWidth(unsigned bits, F&& f) {
+  switch (bits) {
+    case 8:
+      return f(std::integral_constant<unsigned, 8>());
+    case 16:
+      return f(std::integral_constant<unsigned, 16>());
+    case 24:
+      return f(std::integral_constant<unsigned, 24>());
+    case 32:
+      return f(std::integral_constant<unsigned, 32>());
+    case 40:
+      return f(std::integral_constant<unsigned, 40>());
+    case 48:
+      return f(std::integral_constant<unsigned, 48>());
+    case 64:
+      return f(std::integral_constant<unsigned, 64>());
+    default:
+      throw PixelToColorError(PixelToColorError::sizeMismatch);
+  }
+}
+
+}  // namespace
+
+void PixelToColorBaseOfWidth(unsigned bits, ColorBase& record, uint64_t pixel, bool alpha) {
+  WithWidth(bits, [&](auto width) {
+    PixelToColorBase<width()>(record, typename PixelMap<width()>::Pixel(pixel), alpha);
+  });
+}
+
+uint64_t ColorToPixelOfWidth(unsigned bits, const ColorSpaceKind& kind, const IColor& color, bool alpha) {
+  return WithWidth(bits, [&](auto width) { return uint64_t(ColorToPixel<width()>(kind, color, alpha)); });
+}
+
 void BufferToColor(const void* buffer, IColor& color, uint32_t bitsPerSample, uint32_t samplesPerPixel,
                    bool alpha) {
   if (bitsPerSample != 8 && bitsPerSample != 16) throw PixelToColorError(PixelToColorError::badChannelSize);
@@ -101,21 +140,5 @@ void BufferToColor(const void* buffer, IColor& color, uint32_t bitsPerSample, ui
   const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
   uint64_t pixel = 0;
   for (unsigned i = 0; i < width / 8; ++i) pixel |= uint64_t(bytes[i]) << (8 * i);
-  ColorBase& record = color.Base();
-  switch (width) {
-    case 8:
-      return PixelToColorBase<8>(record, PixelMap<8>::Pixel(pixel), alpha);
-    case 16:
-      return PixelToColorBase<16>(record, PixelMap<16>::Pixel(pixel), alpha);
-    case 24:
-      return PixelToColorBase<24>(record, PixelMap<24>::Pixel(pixel), alpha);
-    case 32:
-      return PixelToColorBase<32>(record, PixelMap<32>::Pixel(pixel), alpha);
-    case 40:
-      return PixelToColorBase<40>(record, PixelMap<40>::Pixel(pixel), alpha);
-    case 48:
-      return PixelToColorBase<48>(record, PixelMap<48>::Pixel(pixel), alpha);
-    default:
-      return PixelToColorBase<64>(record, PixelMap<64>::Pixel(pixel), alpha);
-  }
+  PixelToColorBaseOfWidth(width, color.Base(), pixel, alpha);
 }

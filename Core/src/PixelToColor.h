@@ -100,6 +100,11 @@ void PixelToColorBase(ColorBase& record, typename PixelMap<bits>::Pixel pixel, b
 template <unsigned bits>
 typename PixelMap<bits>::Pixel ColorToPixel(const ColorSpaceKind& kind, const IColor& color, bool alpha);
 
+// The same for a width known at run time: 8, 16, 24, 32, 40, 48 or 64 (others
+// raise PixelToColorError sizeMismatch); the pixel is in the low bits.
+void PixelToColorBaseOfWidth(unsigned bits, ColorBase& record, uint64_t pixel, bool alpha);
+uint64_t ColorToPixelOfWidth(unsigned bits, const ColorSpaceKind& kind, const IColor& color, bool alpha);
+
 // One pixel of interleaved little-endian samples (8 bits, 1 to 5 of them, or 16
 // bits, 1 to 4) into the colour's record.
 void BufferToColor(const void* buffer, IColor& color, uint32_t bitsPerSample, uint32_t samplesPerPixel, bool alpha);

@@ -17,42 +17,10 @@ std::vector<uint16_t> Channels(const ColorBase& r) {
 }
 
 uint64_t Write(unsigned bits, ColorSpaces kind, const IColor& c, bool alpha) {
-  switch (bits) {
-    case 8:
-      return ColorToPixel<8>(kind, c, alpha);
-    case 16:
-      return ColorToPixel<16>(kind, c, alpha);
-    case 24:
-      return ColorToPixel<24>(kind, c, alpha);
-    case 32:
-      return ColorToPixel<32>(kind, c, alpha);
-    case 40:
-      return ColorToPixel<40>(kind, c, alpha);
-    case 48:
-      return ColorToPixel<48>(kind, c, alpha);
-    default:
-      return ColorToPixel<64>(kind, c, alpha);
-  }
+  return ColorToPixelOfWidth(bits, kind, c, alpha);
 }
 
-void Read(unsigned bits, ColorBase& r, uint64_t p, bool alpha) {
-  switch (bits) {
-    case 8:
-      return PixelToColorBase<8>(r, PixelMap<8>::Pixel(p), alpha);
-    case 16:
-      return PixelToColorBase<16>(r, PixelMap<16>::Pixel(p), alpha);
-    case 24:
-      return PixelToColorBase<24>(r, PixelMap<24>::Pixel(p), alpha);
-    case 32:
-      return PixelToColorBase<32>(r, PixelMap<32>::Pixel(p), alpha);
-    case 40:
-      return PixelToColorBase<40>(r, PixelMap<40>::Pixel(p), alpha);
-    case 48:
-      return PixelToColorBase<48>(r, PixelMap<48>::Pixel(p), alpha);
-    default:
-      return PixelToColorBase<64>(r, PixelMap<64>::Pixel(p), alpha);
-  }
-}
+void Read(unsigned bits, ColorBase& r, uint64_t p, bool alpha) { PixelToColorBaseOfWidth(bits, r, p, alpha); }
 
 TEST(PixelToColor, LayoutExamples) {
   auto graySpace = GetDefaultGraySpace();
@@ -214,6 +182,8 @@ TEST(PixelToColor, BufferToColor) {
         << samples;
   }
   EXPECT_EQ(Channels(rgb->Base()), V({0x2010, 0x4030, 0x6050, 65535}));
+  ColorRGB record;
+  EXPECT_THROW(Read(12, record, 0, false), PixelToColorError);  // no such width
   EXPECT_STREQ(PixelToColorError(3).what(), "PixelToColorError: unknown error");
 }
 
