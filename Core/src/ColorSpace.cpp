@@ -203,7 +203,8 @@ ConverterTraits<CIEXYZToCIELab>::Record ConverterTraits<CIEXYZToCIELab>::Report(
                                                                     const CIEXYZToCIELab& c) {
   return color.GetCIELab(c);
 }
-std::shared_ptr<IColor> ConverterTraits<CIEXYZToCIELab>::Make(const Record& r, std::shared_ptr<const CIEXYZToCIELab> c) {
+std::shared_ptr<IColor> ConverterTraits<CIEXYZToCIELab>::Make(const Record& r,
+                                                              std::shared_ptr<const CIEXYZToCIELab> c) {
   return NewCIELab(r, std::move(c));
 }
 

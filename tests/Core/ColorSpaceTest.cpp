@@ -44,7 +44,9 @@ M3 CIERGBToXYZ() {
 class TintConverter : public CIEXYZToSpot {
  public:
   ColorSpot ToSpot(const ColorCIEXYZ& xyz) const override { return ColorSpot(xyz.Y, xyz.transparency); }
-  ColorCIEXYZ FromSpot(const ColorSpot& s) const override { return ColorCIEXYZ(s.tint, s.tint, s.tint, s.transparency); }
+  ColorCIEXYZ FromSpot(const ColorSpot& s) const override {
+    return ColorCIEXYZ(s.tint, s.tint, s.tint, s.transparency);
+  }
 };
 
 std::string Names(const IColorSpace& space, int extra) {

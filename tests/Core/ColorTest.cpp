@@ -17,7 +17,9 @@ typedef std::vector<uint16_t> V;
 class TintConverter : public CIEXYZToSpot {
  public:
   ColorSpot ToSpot(const ColorCIEXYZ& xyz) const override { return ColorSpot(xyz.Y, xyz.transparency); }
-  ColorCIEXYZ FromSpot(const ColorSpot& s) const override { return ColorCIEXYZ(s.tint, s.tint, s.tint, s.transparency); }
+  ColorCIEXYZ FromSpot(const ColorSpot& s) const override {
+    return ColorCIEXYZ(s.tint, s.tint, s.tint, s.transparency);
+  }
 };
 
 // A space that reports a kind of its own choosing.

@@ -50,6 +50,13 @@ TEST(PixelToColor, LayoutExamples) {
   EXPECT_EQ(Channels(deep->Base()), V({0x9ABC, 0x5678, 0x1234, 65535}));
   EXPECT_EQ(ColorToPixel<48>(ColorSpaces::RGB, *deep, false), 0x123456789ABCull);
 
+  // The typed fill rewrites the tag.
+  ColorGray typed;
+  typed.tag = 0;
+  PixelToColorType<32>(typed, 0x12345678u, true);
+  EXPECT_EQ(typed.tag, 4u);
+  EXPECT_EQ(Channels(typed), V({0x5678, 0x1234}));
+
   // Gray in 32 bits and RGB in 64 always carry the transparency.
   EXPECT_EQ(Channels(PixelToColor<32>(*graySpace, 0x12345678u, false)->Base()), V({0x5678, 0x1234}));
   EXPECT_EQ(Channels(PixelToColor<64>(*rgbSpace, 0x1111222233334444ull, false)->Base()),
