@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "Preferences.h"
@@ -91,7 +90,7 @@ TileCache* TileCache::InstanceIfCreated() { return gTileCache.load(std::memory_o
 TileCache::TileCache(uint64_t bytes, uint32_t tilesPerBlock)
     : fTilesPerBlock(std::max<uint32_t>(1, std::min(tilesPerBlock, kMaxTilesPerBlock))) {
   const uint64_t entries = bytes / kTileSize;
-  if (entries > std::numeric_limits<uint32_t>::max()) throw TileStoreError(TileStoreError::kCacheTooLarge);
+  if (entries > uint64_t(kMaxMegabytes) << 8) throw TileStoreError(TileStoreError::kCacheTooLarge);
   fEntryCount = static_cast<uint32_t>(entries);
   fEntries.resize(fEntryCount);
   for (uint32_t first = 0; first < fEntryCount; first += fTilesPerBlock) {

@@ -29,7 +29,8 @@ class TileCache {
   // The preference clamped to kMinMegabytes..kMaxMegabytes.
   static unsigned ClampMegabytes(unsigned megabytes);
 
-  // bytes / 4096 entries; raises std::bad_alloc when the buffers cannot be allocated.
+  // bytes / 4096 entries, at most those of kMaxMegabytes (else TileStoreError); raises
+  // std::bad_alloc when the buffers cannot be allocated.
   explicit TileCache(uint64_t bytes, uint32_t tilesPerBlock = kMaxTilesPerBlock);
   ~TileCache();
   TileCache(const TileCache&) = delete;
