@@ -92,6 +92,7 @@ TEST(TileStore, CacheSizeFromThePreference) {
   EXPECT_EQ(TileCache::ClampMegabytes(VrmPrefs::GetTileCacheMegabytes()) * 256u, 51200u);
   VrmPrefs::SetTileCacheMegabytes(11);
   EXPECT_EQ(VrmPrefs::GetTileCacheMegabytes(), 11u);
+  VrmPrefs::SetTileCacheMegabytes(200);
   // The cache's own sizing: bytes / 4096 entries, and no more than the clamp allows.
   EXPECT_EQ(TileCache(8192).GetEntryCount(), 2u);
   EXPECT_EQ(TileCache(4096 * 3 + 4095).GetEntryCount(), 3u);
