@@ -45,43 +45,46 @@ inline __m128i NarrowU32(__m128i a, __m128i b) {
   return _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(a, bias32), _mm_sub_epi32(b, bias32)), bias16);
 }
 
-template <unsigned N>
-inline __m128i Block8(const unsigned char* a, const unsigned char* b) {
+// Vertical sums of one block (32 bytes of two source rows) in four registers of lanes
+// twice as wide as the samples.
+template <class T>
+inline void RowSums(const unsigned char* a, const unsigned char* b, __m128i r[4]) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i a0 = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
-  const __m128i a1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a + 16));
-  const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
-  const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16));
-  const __m128i r0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));
-  const __m128i r1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));
-  const __m128i r2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));
-  const __m128i r3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
-  const __m128i s01 = PairSums(std::integral_constant<unsigned, N>(), r0, r1);
-  const __m128i s23 = PairSums(std::integral_constant<unsigned, N>(), r2, r3);
-  return _mm_packus_epi16(_mm_srli_epi16(s01, 2), _mm_srli_epi16(s23, 2));
+  const __m128i* pa = reinterpret_cast<const __m128i*>(a);
+  const __m128i* pb = reinterpret_cast<const __m128i*>(b);
+  for (int i = 0; i < 2; ++i) {
+    const __m128i va = _mm_load_si128(pa + i), vb = _mm_load_si128(pb + i);
+    if constexpr (sizeof(T) == 1) {
+      r[2 * i] = _mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+      r[2 * i + 1] = _mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+    } else {
+      r[2 * i] = _mm_add_epi32(_mm_unpacklo_epi16(va, zero), _mm_unpacklo_epi16(vb, zero));
+      r[2 * i + 1] = _mm_add_epi32(_mm_unpackhi_epi16(va, zero), _mm_unpackhi_epi16(vb, zero));
+    }
+  }
 }
 
-template <unsigned N>
-inline __m128i Block16(const unsigned char* a, const unsigned char* b) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a0 = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
-  const __m128i a1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a + 16));
-  const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
-  const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16));
-  const __m128i r0 = _mm_add_epi32(_mm_unpacklo_epi16(a0, zero), _mm_unpacklo_epi16(b0, zero));
-  const __m128i r1 = _mm_add_epi32(_mm_unpackhi_epi16(a0, zero), _mm_unpackhi_epi16(b0, zero));
-  const __m128i r2 = _mm_add_epi32(_mm_unpacklo_epi16(a1, zero), _mm_unpacklo_epi16(b1, zero));
-  const __m128i r3 = _mm_add_epi32(_mm_unpackhi_epi16(a1, zero), _mm_unpackhi_epi16(b1, zero));
-  // 16-bit samples widened to 32 bits: a pixel of two is a 64-bit half, of four a register.
-  __m128i s01, s23;
-  if constexpr (N == 4) {
-    s01 = _mm_add_epi32(r0, r1);
-    s23 = _mm_add_epi32(r2, r3);
+// 16 output bytes from one block.
+template <class T, unsigned N>
+inline __m128i Block(const unsigned char* a, const unsigned char* b) {
+  __m128i r[4];
+  RowSums<T>(a, b, r);
+  if constexpr (sizeof(T) == 1) {
+    const __m128i s01 = PairSums(std::integral_constant<unsigned, N>(), r[0], r[1]);
+    const __m128i s23 = PairSums(std::integral_constant<unsigned, N>(), r[2], r[3]);
+    return _mm_packus_epi16(_mm_srli_epi16(s01, 2), _mm_srli_epi16(s23, 2));
   } else {
-    s01 = _mm_add_epi32(_mm_unpacklo_epi64(r0, r1), _mm_unpackhi_epi64(r0, r1));
-    s23 = _mm_add_epi32(_mm_unpacklo_epi64(r2, r3), _mm_unpackhi_epi64(r2, r3));
+    // 32-bit lanes: a pixel of two samples is a 64-bit half, of four a register.
+    __m128i s01, s23;
+    if constexpr (N == 4) {
+      s01 = _mm_add_epi32(r[0], r[1]);
+      s23 = _mm_add_epi32(r[2], r[3]);
+    } else {
+      s01 = _mm_add_epi32(_mm_unpacklo_epi64(r[0], r[1]), _mm_unpackhi_epi64(r[0], r[1]));
+      s23 = _mm_add_epi32(_mm_unpacklo_epi64(r[2], r[3]), _mm_unpackhi_epi64(r[2], r[3]));
+    }
+    return NarrowU32(_mm_srli_epi32(s01, 2), _mm_srli_epi32(s23, 2));
   }
-  return NarrowU32(_mm_srli_epi32(s01, 2), _mm_srli_epi32(s23, 2));
 }
 
 }  // namespace
@@ -123,12 +126,7 @@ void DecimateSSE2(void* dst, unsigned dstRowBytes, const void* src, unsigned src
     const unsigned char* a = s;
     const unsigned char* b = s + srcStride;
     for (unsigned k = 0; k < blocks; ++k) {
-      __m128i out;
-      if constexpr (sizeof(T) == 1)
-        out = Block8<N>(a + 32 * k, b + 32 * k);
-      else
-        out = Block16<N>(a + 32 * k, b + 32 * k);
-      _mm_store_si128(reinterpret_cast<__m128i*>(d + 16 * k), out);
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + 16 * k), Block<T, N>(a + 32 * k, b + 32 * k));
     }
     s += 2 * srcStride;
     d += dstStride;
