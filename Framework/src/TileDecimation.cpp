@@ -26,65 +26,72 @@ struct Wide<unsigned short> {
   typedef uint32_t type;
 };
 
-// Horizontal pair sums of two registers of summed rows, 8-bit samples widened to 16 bits.
-inline __m128i PairSums(std::integral_constant<unsigned, 2>, __m128i r0, __m128i r1) {
-  // Pixels are 32-bit lanes: add the even lanes to the odd lanes of r0 and r1.
-  const __m128 a = _mm_castsi128_ps(r0), b = _mm_castsi128_ps(r1);
-  return _mm_add_epi16(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                    _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
-}
-inline __m128i PairSums(std::integral_constant<unsigned, 4>, __m128i r0, __m128i r1) {
-  // Pixels are 64-bit halves.
-  return _mm_add_epi16(_mm_unpacklo_epi64(r0, r1), _mm_unpackhi_epi64(r0, r1));
-}
+// One block is 32 bytes of two source rows and gives 16 output bytes. The samples of
+// each source register are split into its even and odd samples, widened to twice their
+// size, so that the vertical sums and most of the horizontal ones need no shuffles.
+inline __m128 AsPs(__m128i v) { return _mm_castsi128_ps(v); }
 
-// Exact narrowing of 32-bit lanes below 65536 to 16 bits (SSE2 packs signed only).
-inline __m128i NarrowU32(__m128i a, __m128i b) {
-  const __m128i bias32 = _mm_set1_epi32(32768);
-  const __m128i bias16 = _mm_set1_epi16(-32768);
-  return _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(a, bias32), _mm_sub_epi32(b, bias32)), bias16);
-}
-
-// Vertical sums of one block (32 bytes of two source rows) in four registers of lanes
-// twice as wide as the samples.
-template <class T>
-inline void RowSums(const unsigned char* a, const unsigned char* b, __m128i r[4]) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i* pa = reinterpret_cast<const __m128i*>(a);
-  const __m128i* pb = reinterpret_cast<const __m128i*>(b);
+template <unsigned N>
+inline __m128i Block8(const unsigned char* a, const unsigned char* b) {
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  __m128i e[2], o[2];
   for (int i = 0; i < 2; ++i) {
-    const __m128i va = _mm_load_si128(pa + i), vb = _mm_load_si128(pb + i);
-    if constexpr (sizeof(T) == 1) {
-      r[2 * i] = _mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
-      r[2 * i + 1] = _mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
-    } else {
-      r[2 * i] = _mm_add_epi32(_mm_unpacklo_epi16(va, zero), _mm_unpacklo_epi16(vb, zero));
-      r[2 * i + 1] = _mm_add_epi32(_mm_unpackhi_epi16(va, zero), _mm_unpackhi_epi16(vb, zero));
+    const __m128i va = _mm_load_si128(reinterpret_cast<const __m128i*>(a) + i);
+    const __m128i vb = _mm_load_si128(reinterpret_cast<const __m128i*>(b) + i);
+    e[i] = _mm_add_epi16(_mm_and_si128(va, low), _mm_and_si128(vb, low));
+    o[i] = _mm_add_epi16(_mm_srli_epi16(va, 8), _mm_srli_epi16(vb, 8));
+  }
+  if constexpr (N == 2) {
+    // 16-bit lane k holds pixel k's sample: neighbours are adjacent lanes.
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i se = _mm_packs_epi32(_mm_madd_epi16(e[0], ones), _mm_madd_epi16(e[1], ones));
+    const __m128i so = _mm_packs_epi32(_mm_madd_epi16(o[0], ones), _mm_madd_epi16(o[1], ones));
+    return _mm_or_si128(_mm_srli_epi16(se, 2), _mm_slli_epi16(_mm_srli_epi16(so, 2), 8));
+  } else {
+    // A 64-bit lane holds two samples of each of two neighbours: add its halves.
+    __m128i w[2];
+    for (int i = 0; i < 2; ++i) {
+      const __m128i se = _mm_add_epi16(e[i], _mm_srli_epi64(e[i], 32));
+      const __m128i so = _mm_add_epi16(o[i], _mm_srli_epi64(o[i], 32));
+      w[i] = _mm_or_si128(_mm_srli_epi16(se, 2), _mm_slli_epi16(_mm_srli_epi16(so, 2), 8));
     }
+    return _mm_castps_si128(_mm_shuffle_ps(AsPs(w[0]), AsPs(w[1]), _MM_SHUFFLE(2, 0, 2, 0)));
   }
 }
 
-// 16 output bytes from one block.
+template <unsigned N>
+inline __m128i Block16(const unsigned char* a, const unsigned char* b) {
+  const __m128i low = _mm_set1_epi32(0xFFFF);
+  __m128i e[2], o[2];
+  for (int i = 0; i < 2; ++i) {
+    const __m128i va = _mm_load_si128(reinterpret_cast<const __m128i*>(a) + i);
+    const __m128i vb = _mm_load_si128(reinterpret_cast<const __m128i*>(b) + i);
+    e[i] = _mm_add_epi32(_mm_and_si128(va, low), _mm_and_si128(vb, low));
+    o[i] = _mm_add_epi32(_mm_srli_epi32(va, 16), _mm_srli_epi32(vb, 16));
+  }
+  if constexpr (N == 2) {
+    // 32-bit lane k holds pixel k's sample: a 64-bit lane holds two neighbours.
+    __m128i w[2];
+    for (int i = 0; i < 2; ++i) {
+      const __m128i se = _mm_add_epi32(e[i], _mm_srli_epi64(e[i], 32));
+      const __m128i so = _mm_add_epi32(o[i], _mm_srli_epi64(o[i], 32));
+      w[i] = _mm_or_si128(_mm_srli_epi32(se, 2), _mm_slli_epi32(_mm_srli_epi32(so, 2), 16));
+    }
+    return _mm_castps_si128(_mm_shuffle_ps(AsPs(w[0]), AsPs(w[1]), _MM_SHUFFLE(2, 0, 2, 0)));
+  } else {
+    // A register holds two neighbours, one per 64-bit half.
+    const __m128i se = _mm_add_epi32(_mm_unpacklo_epi64(e[0], e[1]), _mm_unpackhi_epi64(e[0], e[1]));
+    const __m128i so = _mm_add_epi32(_mm_unpacklo_epi64(o[0], o[1]), _mm_unpackhi_epi64(o[0], o[1]));
+    return _mm_or_si128(_mm_srli_epi32(se, 2), _mm_slli_epi32(_mm_srli_epi32(so, 2), 16));
+  }
+}
+
 template <class T, unsigned N>
 inline __m128i Block(const unsigned char* a, const unsigned char* b) {
-  __m128i r[4];
-  RowSums<T>(a, b, r);
-  if constexpr (sizeof(T) == 1) {
-    const __m128i s01 = PairSums(std::integral_constant<unsigned, N>(), r[0], r[1]);
-    const __m128i s23 = PairSums(std::integral_constant<unsigned, N>(), r[2], r[3]);
-    return _mm_packus_epi16(_mm_srli_epi16(s01, 2), _mm_srli_epi16(s23, 2));
-  } else {
-    // 32-bit lanes: a pixel of two samples is a 64-bit half, of four a register.
-    __m128i s01, s23;
-    if constexpr (N == 4) {
-      s01 = _mm_add_epi32(r[0], r[1]);
-      s23 = _mm_add_epi32(r[2], r[3]);
-    } else {
-      s01 = _mm_add_epi32(_mm_unpacklo_epi64(r[0], r[1]), _mm_unpackhi_epi64(r[0], r[1]));
-      s23 = _mm_add_epi32(_mm_unpacklo_epi64(r[2], r[3]), _mm_unpackhi_epi64(r[2], r[3]));
-    }
-    return NarrowU32(_mm_srli_epi32(s01, 2), _mm_srli_epi32(s23, 2));
-  }
+  if constexpr (sizeof(T) == 1)
+    return Block8<N>(a, b);
+  else
+    return Block16<N>(a, b);
 }
 
 }  // namespace
