@@ -402,6 +402,12 @@ unsigned int GetLastExportFormatIndex() {
 void SetLastExportFormatIndex(unsigned int index) {
   Preferences::Default()->Set<unsigned int>("lastExportFormatIndex", index);
 }
+unsigned int GetTileCacheMegabytes() {
+  return Preferences::Default()->Get<unsigned int>("tileCacheMegabytes", 200);
+}
+void SetTileCacheMegabytes(unsigned int megabytes) {
+  Preferences::Default()->Set<unsigned int>("tileCacheMegabytes", megabytes);
+}
 
 double PointsPerUnitOfMeasure(unsigned int unit) {
   switch (unit) {

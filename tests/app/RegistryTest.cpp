@@ -31,7 +31,9 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "TestList", "TestRemoveWhitespace", "TestSplit", "TestDMSLatitude", "TestDMSLongitude",
       "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB",
       "TestPathStringManager", "TestPath", "TestCoverageDefinitionSimple", "TestNameMatchesPattern",
-      "TestRewriteBadWildcardSequences"};
+      "TestRewriteBadWildcardSequences",
+      "TestTileBackingFile", "TestTileCache", "TestHilbert", "TestOptimal", "TestDecimateSSE2<unsigned char,2>",
+      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
@@ -42,5 +44,14 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   for (const auto& e : BenchmarkCollector::Registered()) names.push_back(e.name);
   for (const char* name : {"exp2", "vrm::Exp2", "atanh", "vrm::Atanh", "BenchSScanF", "BenchSpirit"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  // The decimation benchmarks, scalar then vector, in layout order.
+  const std::vector<std::string> decimation = {
+      "BenchDecimateScalarInCache<unsigned char,2>",  "BenchDecimateScalarInCache<unsigned char,4>",
+      "BenchDecimateScalarInCache<unsigned short,2>", "BenchDecimateScalarInCache<unsigned short,4>",
+      "BenchDecimateSSE2InCache<unsigned char,2>",    "BenchDecimateSSE2InCache<unsigned char,4>",
+      "BenchDecimateSSE2InCache<unsigned short,2>",   "BenchDecimateSSE2InCache<unsigned short,4>"};
+  const auto first = std::find(names.begin(), names.end(), decimation.front());
+  ASSERT_LE(decimation.size(), std::size_t(names.end() - first));
+  EXPECT_EQ(std::vector<std::string>(first, first + decimation.size()), decimation);
   for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
 }
