@@ -189,11 +189,15 @@ void OptimizingGraphicsPortImpl::restore() {
 void OptimizingGraphicsPortImpl::begin_transparency_group(float alpha) {
   if (!InUnitRange(alpha)) REPORT("begin_transparency_group with alpha outside range of 0 to 1");
   if (ActivePath()) REPORT("begin_transparency_group with an active path");
+  // Ending the group brings back the matrix of its beginning, and so the translation.
+  const Vector2 t = fTranslations.back();
+  fTranslations.push_back(t);
   fPendingGroups.push_back(alpha);
 }
 
 void OptimizingGraphicsPortImpl::end_transparency_group() {
   if (ActivePath()) REPORT("end_transparency_group with an active path");
+  if (fTranslations.size() > 1) fTranslations.pop_back();
   if (!fPendingGroups.empty()) {
     fPendingGroups.pop_back();
     return;
