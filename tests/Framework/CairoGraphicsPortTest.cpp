@@ -261,3 +261,17 @@ TEST(CairoGraphicsPort, NanAndHugeCoordinatesNeitherCrashNorHang) {
   }
   EXPECT_FALSE(TakeReports().empty());
 }
+
+TEST(CairoGraphicsPort, MeasuringRecoversFromACairoError) {
+  TextMeasurer m;
+  m.fFontFace = UTF8String("Courier");
+  m.fFontSize = 20;
+  TextMeasurer::Extents before, after, bad;
+  m.Measure(UTF8String("Foo"), before);
+  EXPECT_EQ(MessageOf([&] { m.Measure(UTF8String("F\xff"), bad); }), "Cairo error 8: input string not valid UTF-8");
+  EXPECT_NO_THROW(TextMeasurer::HandleCairoErrors());
+  // The fresh context gets the face and size again.
+  m.Measure(UTF8String("Foo"), after);
+  EXPECT_EQ(after.fXAdvance, before.fXAdvance);
+  EXPECT_EQ(after.fHeight, before.fHeight);
+}
