@@ -180,6 +180,8 @@ void CairoGraphicsPortImpl::set_font_face(const UTFString<UTF8StringTraits>& nam
 }
 
 void CairoGraphicsPortImpl::set_font_size(float size) { cairo_set_font_size(fContext, size); }
+// Read from the tracker when text is shown.
+void CairoGraphicsPortImpl::set_tracking(float) {}
 
 void CairoGraphicsPortImpl::set_dash(const std::vector<float>& dashes_points, float offset_points) {
   const std::vector<double> dashes(dashes_points.begin(), dashes_points.end());

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <clocale>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "DecimalCommaLocale.h"
 #include "LoggingGraphicsPort.h"
 
 namespace {
@@ -36,18 +34,6 @@ void ExpectLines() {
             "end_transparency_group()\n");
 }
 
-// Switches the process to a locale with a decimal comma, built in the scratch
-// folder when the system has none; false when that is impossible.
-bool UseGermanLocale() {
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/locales";
-  std::filesystem::create_directories(folder);
-  if (std::system(("localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1").c_str()) != 0)
-    return false;
-  setenv("LOCPATH", folder.c_str(), 1);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
-
 }  // namespace
 
 TEST(LoggingGraphicsPort, LineFormats) {
@@ -63,10 +49,8 @@ TEST(LoggingGraphicsPort, LineFormats) {
 }
 
 TEST(LoggingGraphicsPort, NumbersInTheCLocaleWhateverTheProcessLocale) {
-  struct RestoreC {
-    ~RestoreC() { std::setlocale(LC_ALL, "C"); }
-  } restore;
-  if (!UseGermanLocale()) GTEST_SKIP() << "no German locale can be made here";
+  RestoreCLocale restore;
+  if (!UseDecimalCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
   char printed[16];
   std::snprintf(printed, sizeof printed, "%.1f", 1.5);
   ASSERT_STREQ(printed, "1,5");
