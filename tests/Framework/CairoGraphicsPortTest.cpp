@@ -119,6 +119,11 @@ TEST(CairoGraphicsPort, UnmatchedStackCallsNeverReachTheContext) {
   CairoGraphicsPort port(canvas.context, false);
   EXPECT_ANY_THROW(port.restore());
   EXPECT_ANY_THROW(port.end_transparency_group());
+  OptimizingGraphicsPort opt(&port);
+  opt.save();
+  EXPECT_ANY_THROW(opt.end_transparency_group());
+  opt.restore();
+  EXPECT_ANY_THROW(opt.restore());
   EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DisplayList.h"
@@ -144,6 +145,24 @@ TEST(DisplayList, DamagedBytesReplayToAnErrorOrToTheirEnd) {
   // A count claiming more than is there is refused before anything is allocated.
   EXPECT_EQ(MessageOf([] { Replayed(ListOf(Hex("0800 0F00 1500 1100 00000003 0A00 00000000 FFFFFFFFFFFFFF7F"))); }),
             "Read past end of memory stream");
+}
+
+TEST(DisplayList, ThreadsReplayOneListAtOnce) {
+  auto list = Record(Drawing);
+  const std::string expected = Replayed(list);
+  std::vector<std::string> logs(4);
+  std::vector<std::thread> threads;
+  for (std::string& log : logs)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20 && log.empty(); ++i) {
+        const std::string once = Replayed(list);
+        if (once != expected) log = once;
+      }
+      if (log.empty()) log = expected;
+    });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& log : logs) EXPECT_EQ(log, expected);
+  EXPECT_NO_THROW(DisplayList::WriteStreamGetter w(*list));  // every reader gave its stream back
 }
 
 TEST(DisplayList, CancellationStopsTheReplay) {
