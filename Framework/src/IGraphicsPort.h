@@ -37,25 +37,25 @@ class IGraphicsPort {
   virtual void circle(double x, double y, double radius);
 };
 
-// Declares the seventeen drawing operations in a port class, with SPEC after each.
-#define VRM_GRAPHICS_PORT_OPERATIONS(SPEC)                                                         \
-  void set_source_rgba(float red, float green, float blue, float alpha) SPEC;                     \
-  void set_line_width(float width) SPEC;                                                           \
-  void move_to(double x, double y) SPEC;                                                           \
-  void line_to(double x, double y) SPEC;                                                           \
-  void curve_to(double x1, double y1, double x2, double y2, double x3, double y3) SPEC;            \
-  void stroke() SPEC;                                                                              \
-  void transform(const GraphicsMatrix& m) SPEC;                                                    \
-  void save() SPEC;                                                                                \
-  void restore() SPEC;                                                                             \
-  void begin_transparency_group(float alpha) SPEC;                                                 \
-  void end_transparency_group() SPEC;                                                              \
-  void show_text(double x, double y, const UTFString<UTF8StringTraits>& text) SPEC;                \
-  void set_font_face(const UTFString<UTF8StringTraits>& name) SPEC;                                \
-  void set_font_size(float size) SPEC;                                                             \
-  void set_tracking(float tracking) SPEC;                                                          \
-  void set_dash(const std::vector<float>& dashes_points, float offset_points) SPEC;                \
-  void fill() SPEC;
+// Declares the seventeen drawing operations in a port class, with SUFFIX after each.
+#define VRM_GRAPHICS_PORT_OPERATIONS(SUFFIX)                                                         \
+  void set_source_rgba(float red, float green, float blue, float alpha) SUFFIX;                     \
+  void set_line_width(float width) SUFFIX;                                                           \
+  void move_to(double x, double y) SUFFIX;                                                           \
+  void line_to(double x, double y) SUFFIX;                                                           \
+  void curve_to(double x1, double y1, double x2, double y2, double x3, double y3) SUFFIX;            \
+  void stroke() SUFFIX;                                                                              \
+  void transform(const GraphicsMatrix& m) SUFFIX;                                                    \
+  void save() SUFFIX;                                                                                \
+  void restore() SUFFIX;                                                                             \
+  void begin_transparency_group(float alpha) SUFFIX;                                                 \
+  void end_transparency_group() SUFFIX;                                                              \
+  void show_text(double x, double y, const UTFString<UTF8StringTraits>& text) SUFFIX;                \
+  void set_font_face(const UTFString<UTF8StringTraits>& name) SUFFIX;                                \
+  void set_font_size(float size) SUFFIX;                                                             \
+  void set_tracking(float tracking) SUFFIX;                                                          \
+  void set_dash(const std::vector<float>& dashes_points, float offset_points) SUFFIX;                \
+  void fill() SUFFIX;
 
 // The control-point factor of a quarter circle, 4/3 (sqrt 2 - 1).
 constexpr double kCircleControlFactor = 0.5522847498307935;

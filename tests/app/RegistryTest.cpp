@@ -29,11 +29,13 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "asin vs vrm::Asin", "acos vs vrm::Acos", "atan vs vrm::Atan", "sinh vs vrm::Sinh", "cosh vs vrm::Cosh",
       "acosh vs vrm::Acosh", "TestMakeUTF8BasedOnBOM", "TestWKT", "TestStringPrintf", "TestFormattingSubstitute",
       "TestList", "TestRemoveWhitespace", "TestSplit", "TestDMSLatitude", "TestDMSLongitude",
-      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB",
-      "TestDisplayList", "TestGraphicsPortRecorder", "TestOptimizingGraphicsPort", "TestTextMeasurer"};
+      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
+  // The graphics-port and display-list tests.
+  for (const char* name : {"TestDisplayList", "TestGraphicsPortRecorder", "TestOptimizingGraphicsPort", "TestTextMeasurer"})
+    EXPECT_EQ(Registrations(name), 1u) << name;
 }
 
 TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
