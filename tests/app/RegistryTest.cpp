@@ -37,6 +37,9 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
+  // The graphics-port and display-list tests.
+  for (const char* name : {"TestDisplayList", "TestGraphicsPortRecorder", "TestOptimizingGraphicsPort", "TestTextMeasurer"})
+    EXPECT_EQ(Registrations(name), 1u) << name;
 }
 
 TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
