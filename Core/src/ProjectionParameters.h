@@ -23,7 +23,8 @@ class ParserString;
 
 // The filters of one value type T. Derived is the filter class at the root of
 // the type's hierarchy; filters derived from it compare against it and clone
-// into a pointer to it. Filters hold no data and are shared between values.
+// into a pointer to it, so filters are compared as the root class (equality
+// need not be symmetric). Filters hold no data and are shared between values.
 template <class Derived, class T>
 class ParameterFilter : public IPersistable {
  public:
@@ -680,6 +681,15 @@ class Dependent {
 class ActiveInactive : public Dependent, public Provider {
  public:
   ActiveInactive() = default;
+  // Links to a dependent or to a provider, by the partner's type.
+  using Dependent::Plus;
+  using Dependent::Minus;
+  using Dependent::operator+=;
+  using Dependent::operator-=;
+  using Provider::Plus;
+  using Provider::Minus;
+  using Provider::operator+=;
+  using Provider::operator-=;
   void Notify(const Provider&) override {}
   virtual bool IsActive() const { return fActive; }
   void SetActive(bool active);
@@ -692,6 +702,15 @@ class ActiveInactive : public Dependent, public Provider {
 class VisibleInvisible : public Dependent, public Provider {
  public:
   VisibleInvisible() = default;
+  // Links to a dependent or to a provider, by the partner's type.
+  using Dependent::Plus;
+  using Dependent::Minus;
+  using Dependent::operator+=;
+  using Dependent::operator-=;
+  using Provider::Plus;
+  using Provider::Minus;
+  using Provider::operator+=;
+  using Provider::operator-=;
   void Notify(const Provider&) override {}
   virtual bool IsVisible() const { return fVisible; }
   void SetVisible(bool visible);

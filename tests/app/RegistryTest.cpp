@@ -41,4 +41,15 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   for (const char* name : {"exp2", "vrm::Exp2", "atanh", "vrm::Atanh", "BenchSScanF", "BenchSpirit"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  // The parameter filters, values and array, and the distortion specification: 31 classes.
+  for (const char* id :
+       {"BooleanFilter", "CharacterFilter", "WholeFilter", "IntegerFilter", "StringFilter", "RealFilter",
+        "DegreesFilter", "RadiansFilter", "SphericalFilter", "CartesianFilter", "StandardParallelFilter",
+        "StandardParallelWithPolesFilter", "NilParameterValue", "StaticTextParameterValue", "StringParameterValue",
+        "BooleanParameterValue", "ArcDistanceParameterValue", "LatitudeParameterValue", "LongitudeParameterValue",
+        "SphericalPointParameterValue", "CharacterParameterValue", "WholeParameterValue", "IntegerParameterValue",
+        "DegreesParameterValue", "RadiansParameterValue", "RealParameterValue", "CartesianParameterValue",
+        "EnumerationParameterValue", "UnionParameterValue", "ProjectionParameterArray", "DistortionSpec"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  EXPECT_FALSE(IPersistable::IsClassRegistered(ClassID("ParametricFilter")));
 }
