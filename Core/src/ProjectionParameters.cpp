@@ -23,25 +23,7 @@ const char kBadClass[] = "Error reading object stream.  Found ClassID(^1) but ex
 UTF8String Text(const char* text) { return UTF8String(text); }
 UTF8String Text(const ClassID& id) { return UTF8String(id.Units()); }
 
-// Appends a code point (up to 21 bits) in UTF-8.
-void AppendCharacter(UTF8String& s, uint32_t c) {
-  std::string& out = s.MutableUnits();
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void AppendCharacter(UTF8String& s, uint32_t c) { AppendUTF8(s.MutableUnits(), c); }
 
 // Skips blanks; whether the text ends there.
 bool AtEndAfterBlanks(ParserString& text) {
@@ -498,6 +480,15 @@ bool ParseInRange(ParserString& text, T* out) {
   return true;
 }
 
+// A number at the mark, stored through the filter; true whatever the filter's verdict.
+template <class T, class Filter>
+bool RetrieveNumber(ParserString& text, const Filter& filter, T* stored) {
+  T value;
+  if (!ParseInRange(text, &value)) return false;
+  filter.Verify(value, stored);
+  return true;
+}
+
 // A whole text holding one number and blanks, through the value's filter.
 template <class T, class Filter>
 bool ReadNumber(const UTF8String& text, const Filter& filter, T* stored) {
@@ -509,22 +500,12 @@ bool ReadNumber(const UTF8String& text, const Filter& filter, T* stored) {
 
 }  // namespace
 
-bool WholeParameterValue::Retrieve(ParserString& text) {
-  uint32_t value;
-  if (!ParseInRange(text, &value)) return false;
-  fFilter->Verify(value, &fValue);
-  return true;
-}
+bool WholeParameterValue::Retrieve(ParserString& text) { return RetrieveNumber(text, *fFilter, &fValue); }
 UTF8String WholeParameterValue::Store(const std::optional<UTF8String>&) const { return UnparseWhole(fValue); }
 bool WholeParameterValue::Read(const UTF8String& text) { return ReadNumber(text, *fFilter, &fValue); }
 UTF8String WholeParameterValue::Write() const { return Store(); }
 
-bool IntegerParameterValue::Retrieve(ParserString& text) {
-  int32_t value;
-  if (!ParseInRange(text, &value)) return false;
-  fFilter->Verify(value, &fValue);
-  return true;
-}
+bool IntegerParameterValue::Retrieve(ParserString& text) { return RetrieveNumber(text, *fFilter, &fValue); }
 UTF8String IntegerParameterValue::Store(const std::optional<UTF8String>&) const { return UnparseInteger(fValue); }
 bool IntegerParameterValue::Read(const UTF8String& text) { return ReadNumber(text, *fFilter, &fValue); }
 UTF8String IntegerParameterValue::Write() const { return Store(); }
@@ -982,6 +963,20 @@ void Erase(std::vector<T*>& list, const T* item) {
 
 [[noreturn]] void Raise(ProviderDependentError::ProviderDependentErrors code) { throw ProviderDependentError(code); }
 
+// Removes the partner from this side's list and, with the partner's list, this
+// side from it first; nothing changes when either is missing.
+template <class Self, class Partner>
+void Unlink(std::vector<Partner*>& mine, Partner* partner, std::vector<Self*>* theirs, Self* self,
+            ProviderDependentError::ProviderDependentErrors notMine,
+            ProviderDependentError::ProviderDependentErrors notTheirs) {
+  if (!Contains(mine, partner)) Raise(notMine);
+  if (theirs) {
+    if (!Contains(*theirs, self)) Raise(notTheirs);
+    Erase(*theirs, self);
+  }
+  Erase(mine, partner);
+}
+
 }  // namespace
 
 Provider::~Provider() {
@@ -1002,12 +997,8 @@ Provider& Provider::operator+=(Dependent* dependent) {
 }
 
 void Provider::Minus(Dependent* dependent, bool both) {
-  if (!Contains(fDependents, dependent)) Raise(ProviderDependentError::notADependent);
-  if (both) {
-    if (!Contains(dependent->fProviders, this)) Raise(ProviderDependentError::notAProvider);
-    Erase(dependent->fProviders, this);
-  }
-  Erase(fDependents, dependent);
+  Unlink(fDependents, dependent, both ? &dependent->fProviders : nullptr, this, ProviderDependentError::notADependent,
+         ProviderDependentError::notAProvider);
 }
 
 Provider& Provider::operator-=(Dependent* dependent) {
@@ -1038,12 +1029,8 @@ Dependent& Dependent::operator+=(Provider* provider) {
 }
 
 void Dependent::Minus(Provider* provider, bool both) {
-  if (!Contains(fProviders, provider)) Raise(ProviderDependentError::notAProvider);
-  if (both) {
-    if (!Contains(provider->fDependents, this)) Raise(ProviderDependentError::notADependent);
-    Erase(provider->fDependents, this);
-  }
-  Erase(fProviders, provider);
+  Unlink(fProviders, provider, both ? &provider->fDependents : nullptr, this, ProviderDependentError::notAProvider,
+         ProviderDependentError::notADependent);
 }
 
 Dependent& Dependent::operator-=(Provider* provider) {
