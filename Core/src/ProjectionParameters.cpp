@@ -278,10 +278,11 @@ ProjectionParameterTypes ProjectionParameterValue::GetType() const { return fTyp
 UTF8String ProjectionParameterValue::GetTypeName() const { return TypeName(fType); }
 
 UTF8String ProjectionParameterValue::TypeName(ProjectionParameterTypes type) {
-  static const char* const kNames[] = {"nil",          "UTF8String", "boolean",    "arc_distance", "spherical_point",
-                                       "characterParameter", "wholeParameter", "integer", "real", "degrees",
-                                       "radians",      "latitude",   "longitude",  "cartesian",    "enumeration",
-                                       "union",        "UTF8String"};
+  // Indexed by type code.
+  static const char* const kNames[] = {
+      "nil", "UTF8String", "boolean", "arc_distance", "spherical_point", "characterParameter",
+      "wholeParameter", "integer", "real", "degrees", "radians", "latitude", "longitude", "cartesian",
+      "enumeration", "union", "UTF8String"};
   const auto index = static_cast<uint32_t>(type);
   return UTF8String(index < std::size(kNames) ? kNames[index] : "");
 }

@@ -482,6 +482,17 @@ TEST(ParameterPersistence, EveryClassRoundTripsByIdentifier) {
       std::make_shared<CartesianParameterValue>("Shift", Vector2(1.5, -2)),
       hidden,
       union_};
+  // Type codes and names are part of the stored format.
+  const std::pair<unsigned, const char*> types[] = {
+      {0, "nil"},       {16, "UTF8String"}, {1, "UTF8String"}, {2, "boolean"},        {3, "arc_distance"},
+      {11, "latitude"}, {12, "longitude"},  {4, "spherical_point"}, {5, "characterParameter"},
+      {6, "wholeParameter"}, {7, "integer"}, {9, "degrees"}, {10, "radians"}, {8, "real"}, {13, "cartesian"},
+      {14, "enumeration"}, {15, "union"}};
+  ASSERT_EQ(std::size(types), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(static_cast<unsigned>(values[i]->GetType()), types[i].first) << i;
+    EXPECT_EQ(values[i]->GetTypeName().Units(), types[i].second) << i;
+  }
   for (const ValuePtr& value : values) {
     std::unique_ptr<ProjectionParameterValue> back = RoundTripAs<ProjectionParameterValue>(*value);
     ASSERT_NE(back, nullptr);
