@@ -57,4 +57,15 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   ASSERT_LE(decimation.size(), std::size_t(names.end() - first));
   EXPECT_EQ(std::vector<std::string>(first, first + decimation.size()), decimation);
   for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  // The parameter filters, values and array, and the distortion specification: 31 classes.
+  for (const char* id :
+       {"BooleanFilter", "CharacterFilter", "WholeFilter", "IntegerFilter", "StringFilter", "RealFilter",
+        "DegreesFilter", "RadiansFilter", "SphericalFilter", "CartesianFilter", "StandardParallelFilter",
+        "StandardParallelWithPolesFilter", "NilParameterValue", "StaticTextParameterValue", "StringParameterValue",
+        "BooleanParameterValue", "ArcDistanceParameterValue", "LatitudeParameterValue", "LongitudeParameterValue",
+        "SphericalPointParameterValue", "CharacterParameterValue", "WholeParameterValue", "IntegerParameterValue",
+        "DegreesParameterValue", "RadiansParameterValue", "RealParameterValue", "CartesianParameterValue",
+        "EnumerationParameterValue", "UnionParameterValue", "ProjectionParameterArray", "DistortionSpec"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  EXPECT_FALSE(IPersistable::IsClassRegistered(ClassID("ParametricFilter")));
 }
