@@ -251,8 +251,8 @@ bool TIFFReader::GetResolution(double& x, double& y, ResolutionUnits& units) {
 uint64_t TIFFReader::CheckedStripBytes(uint32_t strip) {
   const uint64_t firstRow = uint64_t{strip % fStripsPerPlane} * fRowsPerStrip;
   const uint64_t rows = std::min<uint64_t>(fRowsPerStrip, fHeight - firstRow);
-  const uint64_t bytes = rows * fStripRowBytes;
-  if (bytes == 0) return 0;
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(rows, fStripRowBytes, &bytes) || bytes == 0) return 0;
   if (fCompression == COMPRESSION_NONE) {
     // The header alone cannot claim more than the stream holds.
     const uint64_t offset = TIFFGetStrileOffset(fHandle, strip);
