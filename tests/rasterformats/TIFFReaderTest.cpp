@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,18 +147,21 @@ TEST(TIFFReader, StripsClaimingMoreThanTheFileHoldsFailTheirRows) {
     std::vector<Entry> entries;
   };
   const Case cases[] = {
-      // 2 TiB uncompressed in 16 stored bytes.
+      // 2 TiB uncompressed in 16 stored bytes (libtiff cuts it into strips of 512 MiB).
       {"uncompressed, beyond the stream", OneStripGray(1u << 20, 1u << 21, 16)},
       {"uncompressed, beyond its byte count", OneStripGray(64, 64, 16)},
       // Decoding to 2 GiB, beyond what a compressed strip may claim.
       {"LZW, beyond 1 GiB", OneStripGray(1u << 16, 1u << 15, 16, COMPRESSION_LZW)},
+      // 2 TiB: more than an allocator will hand out at once.
+      {"LZW, beyond any allocation", OneStripGray(1u << 31, 1u << 10, 16, COMPRESSION_LZW)},
       {"LZW, garbage", OneStripGray(1024, 1024, 16, COMPRESSION_LZW)},
   };
   for (const Case& c : cases) {
     OpenedTIFF tiff(Save("claims.tif", HandMadeTIFF(c.entries, PatternBytes(16, 8))));
     if (!tiff.reader) continue;  // refusing the file outright is as good
-    std::vector<uint8_t> row(tiff.reader->GetScanLineBytes());
-    EXPECT_FALSE(tiff.reader->GetNextScanLine(row.data())) << c.name;
+    // Not zeroed: a row of the widest file is 2 GiB.
+    std::unique_ptr<uint8_t[]> row(new uint8_t[tiff.reader->GetScanLineBytes()]);
+    EXPECT_FALSE(tiff.reader->GetNextScanLine(row.get())) << c.name;
   }
 }
 
