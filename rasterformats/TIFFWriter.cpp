@@ -77,7 +77,7 @@ uint16_t PhotometricOf(ColorSpace space) {
 }
 
 bool TIFFWriter::SetCompression(Compression c) {
-  static const uint16_t kTags[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE};
+  static const uint16_t kTags[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_DEFLATE};
   if (!SettingStage() || c < kNoCompression || c > kDeflateCompression) return false;
   fCompression = kTags[c];
   return true;
@@ -100,6 +100,8 @@ bool TIFFWriter::SetRequiredAttributes(ColorSpace space, unsigned width, unsigne
   // 1-bit rows only for plain gray: the reader delivers no other bit-packed layout.
   if (!(bits == 8 || bits == 16 || (bits == 1 && space == kGrayscaleSpace && !alpha))) return false;
   if (samples != ColorSpaceChannels(space) + (alpha ? 1 : 0)) return false;
+  // libtiff sizes YCbCr strips for exactly three samples.
+  if (space == kYCrCbSpace && alpha) return false;
   // Without rows the file could never be completed.
   if (width == 0 || height == 0) return false;
   const uint64_t rowBytes = ScanLineBytes(bits, width, samples);
@@ -140,7 +142,7 @@ bool TIFFWriter::SetRequiredAttributes(ColorSpace space, unsigned width, unsigne
 bool TIFFWriter::DumpOutstandingTags() {
   if (!fHandle || !TIFFSetField(fHandle, TIFFTAG_COMPRESSION, fCompression)) return false;
   const bool differencing =
-      (fCompression == COMPRESSION_LZW || fCompression == COMPRESSION_ADOBE_DEFLATE) && fBits != 1 && fSamples == 1;
+      (fCompression == COMPRESSION_LZW || fCompression == COMPRESSION_DEFLATE) && fBits != 1 && fSamples == 1;
   return !differencing || TIFFSetField(fHandle, TIFFTAG_PREDICTOR, uint16_t{PREDICTOR_HORIZONTAL});
 }
 

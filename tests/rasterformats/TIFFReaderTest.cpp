@@ -272,7 +272,7 @@ TEST(TIFFReader, EveryStorageOfOneImageGivesTheSameRows) {
                             {"CMYK 8", 8, 4, PHOTOMETRIC_SEPARATED, kCMYKSpace},
                             {"gray 16", 16, 1, PHOTOMETRIC_MINISBLACK, kGrayscaleSpace},
                             {"Lab 8", 8, 3, PHOTOMETRIC_CIELAB, kCIELABSpace}};
-  const uint16_t compressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
+  const uint16_t compressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_DEFLATE, COMPRESSION_ADOBE_DEFLATE,
                                    COMPRESSION_PACKBITS};
   for (const Source& source : sources) {
     LibtiffImage image = Image(13, 10, source.bits, source.samples, source.photometric, source.bits + source.samples);
