@@ -1,6 +1,6 @@
 // Scan-line writer of strip TIFF files (no compression, LZW or Deflate) through libtiff.
 #include <algorithm>
-#include <cmath>
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -86,7 +86,7 @@ bool TIFFWriter::SetCompression(Compression c) {
 bool TIFFWriter::SetResolution(double x, double y, ResolutionUnits units) {
   if (!SettingStage() || units < kNoUnits || units > kPixelsPerCentimeter) return false;
   // Values libtiff would refuse are refused before any tag is set.
-  if (!(x >= 0 && y >= 0 && std::isfinite(x) && std::isfinite(y))) return false;
+  if (!(x >= 0 && y >= 0 && x <= FLT_MAX && y <= FLT_MAX)) return false;
   return TIFFSetField(fHandle, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(units + 1)) &&
          TIFFSetField(fHandle, TIFFTAG_XRESOLUTION, static_cast<double>(static_cast<float>(x))) &&
          TIFFSetField(fHandle, TIFFTAG_YRESOLUTION, static_cast<double>(static_cast<float>(y)));

@@ -119,6 +119,8 @@ TEST(TIFFReader, RefusesWhatItCannotDeliver) {
       {"YCbCr subsampled by default",
        Save("refuse-ycbcr.tif",
             HandMadeTIFF(with(with(with(gray, 262, {6}), 277, {3}), 258, {8, 8, 8}), std::vector<uint8_t>(48, 1)))},
+      // Rows of 4 GiB and more do not fit the interface's unsigned row size.
+      {"row too long", Save("refuse-row.tif", HandMadeTIFF(with(OneStripGray(0x80000000u, 1, 16), 258, {16}), pixels))},
   };
   for (const Case& c : cases) {
     OpenedTIFF tiff(c.path);

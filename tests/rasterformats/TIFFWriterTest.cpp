@@ -134,6 +134,7 @@ TEST(TIFFWriter, StagesAdmitOnlyTheirCalls) {
   EXPECT_FALSE(writer->SetResolution(72, 72, static_cast<ResolutionUnits>(3)));
   EXPECT_FALSE(writer->SetResolution(std::numeric_limits<double>::quiet_NaN(), 72, kPixelsPerInch));
   EXPECT_FALSE(writer->SetResolution(-1, 72, kPixelsPerInch));
+  EXPECT_FALSE(writer->SetResolution(72, 1e300, kPixelsPerInch));
   EXPECT_TRUE(writer->SetResolution(300, 72.5, kPixelsPerInch));
 
   EXPECT_TRUE(writer->SetRequiredAttributes(kRGBSpace, 4, 3, 8, 3, false));
