@@ -20,6 +20,7 @@ const char kPrefix[] = "Metric Lines XML Error: ";
 }
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr uint64_t kMaxFileBytes = 64u << 20;
 
 }  // namespace
 
@@ -305,7 +306,7 @@ void MetricLineUsedCoverageObserver::EndStyle() {
 
 MetricLineDatabaseReader::MetricLineDatabaseReader(const UTF8String& fileName) : databaseFileName(fileName) {
   if (!File::HasExtension(fileName, UTF8String("metric.txt"))) return;
-  File::ReadToString(fileName, fileText);
+  File::ReadToString(fileName, fileText, kMaxFileBytes);
   if (fileText.find("<metric_lines") == std::string::npos) return;
   MetricLineUsedCoverageObserver observer(&usedCoverages);
   MetricLineXMLProcessor(&observer).Process(fileText);

@@ -13,6 +13,7 @@ namespace {
 const char kSignature[] = "Varmolt Typesetting Data Base Version 1";
 constexpr std::size_t kSignatureLength = sizeof(kSignature) - 1;
 constexpr std::size_t kHeaderLength = 256;
+constexpr uint64_t kMaxFileBytes = 256u << 20;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
@@ -279,7 +280,7 @@ bool IsTypesetDatabase(const UTF8String& path) {
 
 Class::Class(const UTF8String& path) {
   if (!IsTypesetDatabase(path)) throw Error(kNotTypesetDatabase);
-  File::ReadToString(path, fText);
+  File::ReadToString(path, fText, kMaxFileBytes);
   MakeUTF8BasedOnBOM(fText);
   fMemoryFile = std::make_shared<File::ReadOnlyMemFile>(fText.data(), fText.data() + fText.size(), path);
   fLineReader = std::make_shared<LineReader>(fMemoryFile);

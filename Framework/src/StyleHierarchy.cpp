@@ -274,6 +274,8 @@ CoverageDefinition& CoverageDefinition::GetUserDefinitions() {
 }
 
 namespace {
+constexpr uint64_t kMaxDefinitionFileBytes = 16u << 20;
+
 // Touched at static initialisation, so both exist before any other thread.
 const bool sDefinitionsMade = (CoverageDefinition::GetSystemDefinitions(), CoverageDefinition::GetUserDefinitions(), true);
 
@@ -319,7 +321,7 @@ void LoadCoverageDefinitionFromFiles(const std::vector<UTF8String>& files, Cover
   for (const UTF8String& file : files) {
     try {
       std::string bytes;
-      File::ReadToString(file, bytes);
+      File::ReadToString(file, bytes, kMaxDefinitionFileBytes);
       MakeUTF8BasedOnBOM(bytes);
       CoverageDefinition parsed;
       ParseCoverageDefinitionFromFileContents(UTF8String(bytes), parsed);
