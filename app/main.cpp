@@ -10,6 +10,7 @@
 #include "FrameworkUtils.h"
 #include "Platform.h"
 #include "TestStuff.h"
+#include "StyleHierarchy.h"
 #include "ThreadStuff.h"
 #include "TileCache.h"
 
@@ -37,9 +38,19 @@ int RunBenchmarks(const char* path) {
   return 0;
 }
 
-// The process-wide imaging stores, made once at launch; the program never runs without them.
+// The process-wide imaging stores, made once at launch; the program never runs without
+// them. The coverage definitions load with them: a folder that cannot be found is
+// reported and the program goes on without its definitions.
 void AllocateStartUpStores() {
-  FrameworkServices::Get().tileCacheInstance = [] { TileCache::Instance(); };
+  FrameworkServices::Services& services = FrameworkServices::Get();
+  services.tileCacheInstance = [] { TileCache::Instance(); };
+  services.initializeCoverageDefinitions = [] {
+    try {
+      StyleHierarchy::InitializeCoverageDefinitions();
+    } catch (const std::exception& e) {
+      ErrorMessages::Pending::PostException(e);
+    }
+  };
   try {
     FrameworkUtils::AllocateLargeContiguousStuffEarlyDuringLaunch();
   } catch (const std::exception& e) {
