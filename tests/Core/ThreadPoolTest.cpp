@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ErrorMessages.h"
+#include "PendingMessages.h"
 #include "File.h"
 #include "Formatting.h"
 #include "SpecialFolders.h"
@@ -18,13 +19,6 @@
 #include "ThreadStuff.h"
 
 namespace {
-
-std::vector<std::string> TakePosted() {
-  std::vector<std::string> texts;
-  UTF8String t;
-  while (ErrorMessages::Pending::GetAndRemoveNext(t)) texts.push_back(t.Units());
-  return texts;
-}
 
 struct EmptyWhat : std::exception {
   const char* what() const noexcept override { return ""; }

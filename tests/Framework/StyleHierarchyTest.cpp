@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ErrorMessages.h"
+#include "PendingMessages.h"
 #include "MessageOf.h"
 #include "PersistIOStream.h"
 #include "StyleHierarchy.h"
@@ -16,13 +17,6 @@
 using namespace StyleHierarchy;
 
 namespace {
-
-std::vector<std::string> TakePosted() {
-  std::vector<std::string> texts;
-  UTF8String t;
-  while (ErrorMessages::Pending::GetAndRemoveNext(t)) texts.push_back(t.Units());
-  return texts;
-}
 
 std::vector<std::string> Texts(const std::set<Path>& paths) {
   std::vector<std::string> out;
