@@ -38,6 +38,7 @@ int RunBenchmarks(const char* path) {
 
 int main(int argc, char** argv) {
   Platform::SetMainThreadToCurrent();
+  Platform::InstallHooks();
   if (argc < 2) {
     Usage();
     return 0;

@@ -132,6 +132,15 @@ unsigned int DefaultedUnsigned(const UTF8String& key, unsigned int defaultValue)
   return defaultValue;
 }
 
+UTF8String DefaultedText(const UTF8String& key, const UTF8String& defaultValue) {
+  try {
+    UTF8String text;
+    if (GetValue(key, text)) return text;
+  } catch (...) {
+  }
+  return defaultValue;
+}
+
 bool GetNumberOfCores(unsigned int& cores) {
   try {
     UTF8String text;
@@ -168,6 +177,7 @@ bool GetDoProjectionInfoForWebAndDialog() { return DefaultedBool("projection_inf
 bool GetMakeImagesForProjectionInfo() { return DefaultedBool("projection_info/make_images", false); }
 bool GetChangesOnlyForProjectionInfo() { return DefaultedBool("projection_info/changes_only", false); }
 bool GetForSiteParsingForProjectionInfo() { return DefaultedBool("projection_info/for_site_parsing", false); }
+UTF8String GetHelpSiteAddress() { return DefaultedText("web/help_site", "https://www.orvelstrande.example"); }
 
 void ReloadForTesting() {
   LoadOnce& once = gLoadSettingsOnce();

@@ -69,6 +69,7 @@ TEST(SpecialSettings, DefaultsWithoutFiles) {
   EXPECT_FALSE(GetMakeImagesForProjectionInfo());
   EXPECT_FALSE(GetChangesOnlyForProjectionInfo());
   EXPECT_FALSE(GetForSiteParsingForProjectionInfo());
+  EXPECT_EQ(GetHelpSiteAddress().Units(), "https://www.orvelstrande.example");
   EXPECT_TRUE(ErrorMessages::Pending::Empty());
 }
 
@@ -84,6 +85,7 @@ TEST(SpecialSettings, UserFileWinsKeyByKey) {
       "  <menu show_test_menu=\"no\" show_script_menu=\"true\" show_persist_history=\"maybe\" />\n"
       "  <map max_linear_pixels=\"1000\" />\n"
       "  <export offer_tiff_zip=\"1\" />\n"
+      "  <web help_site=\"https://mirror.example\" />\n"
       "  <a><b c=\"first\" /><b c=\"second\" /></a>\n"
       "</specialsettings>\n");
   using namespace SpecialSettings;
@@ -94,6 +96,7 @@ TEST(SpecialSettings, UserFileWinsKeyByKey) {
   EXPECT_FALSE(GetMapCleanVectorDatabases());
   EXPECT_EQ(GetMapMaxLinearPoints(), 100.5);
   EXPECT_TRUE(GetOfferTIFFZIP());
+  EXPECT_EQ(GetHelpSiteAddress().Units(), "https://mirror.example");
   unsigned int cores = 7;
   EXPECT_FALSE(GetNumberOfCores(cores));  // 0 counts as absent
   EXPECT_EQ(cores, 7u);
