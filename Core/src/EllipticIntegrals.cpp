@@ -10,8 +10,12 @@
 
 namespace {
 
-const double ca = 0x1p-50;   // convergence tolerance of the AGM loops
-const double cb = 0x1p-107;  // stands in for a vanishing intermediate
+// Bulirsch's constants (R. Bulirsch, "Numerical calculation of elliptic integrals and
+// elliptic functions", Numer. Math. 7 (1965) 78-90 and 13 (1969) 305-315):
+// ca, the relative agreement of the two means at which the AGM loops of cel and el2 stop;
+const double ca = 0x1p-50;
+// cb, a value far below ca that stands in for a vanishing intermediate.
+const double cb = 0x1p-107;
 
 inline double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -21,8 +25,8 @@ inline double Asinh(double x) { return x < 0 ? -vrm::Asinh(-x) : vrm::Asinh(x); 
 // ---- the coefficient table of el3's series branch
 
 execute_once thirdOnce;
-double thirdrb[53];
-double thirdra[53];
+double thirdrb[53];  // rb[k] = 1 / (2k), the series coefficients of Bulirsch's el3 (1969)
+double thirdra[53];  // ra[k] = 1 - 1 / (2k)
 
 void InitializeThirdElliptic() {
   thirdOnce.execute([] {
@@ -35,9 +39,13 @@ void InitializeThirdElliptic() {
 
 // ---- the constants of Carlson's bounds
 
+// B. C. Carlson, "Numerical computation of real or complex elliptic integrals", Numer.
+// Algorithms 10 (1995) 13-26: the duplication stops once 4^-m Q < |A_m|, with
+// Q = (3r)^(-1/6) max |A0 - x| for R_F and (r/4)^(-1/6) max |A0 - x| for R_D, r = 5e-16
+// the relative error.
 execute_once gQonce;
-double QcRF;
-double QcRD;
+double QcRF;  // (3r)^(-1/6)
+double QcRD;  // (r/4)^(-1/6)
 
 void InitializeCarlsonConstants() {
   if (gQonce.done()) return;
@@ -783,12 +791,14 @@ Complex InverseLegendreF(const Complex& f, const Moduli& moduli) {
 Complex InverseLegendreE(const Complex& e, const Moduli& moduli) { return InverseLegendre(e, moduli, 2); }
 
 Complex InverseDixonEllipticSM(const Complex& z, const Moduli& moduli) {
-  static const double sqrt3 = 1.7320508075688772;
-  static const double fourthRoot3 = 1.3160740129524924;
-  static const double cubeRoot2 = vrm::Exp(vrm::Ln(2) / 3);
-  static const double sixthRoot2 = vrm::Exp(vrm::Ln(2) / 6);
-  static const double thirdRoot4 = vrm::Exp(vrm::Ln(4) / 3);
-  static const double denom = 1 / (thirdRoot4 * fourthRoot3);
+  // Dixon's sm reduces to Legendre's first kind with k = sin 75 degrees:
+  // sm^-1(z) = F(phi, k) / (4^(1/3) 3^(1/4)), with cos phi and sin phi from z below.
+  static const double sqrt3 = 1.7320508075688772;               // 3^(1/2)
+  static const double fourthRoot3 = 1.3160740129524924;         // 3^(1/4)
+  static const double cubeRoot2 = vrm::Exp(vrm::Ln(2) / 3);     // 2^(1/3)
+  static const double sixthRoot2 = vrm::Exp(vrm::Ln(2) / 6);    // 2^(1/6)
+  static const double thirdRoot4 = vrm::Exp(vrm::Ln(4) / 3);    // 4^(1/3)
+  static const double denom = 1 / (thirdRoot4 * fourthRoot3);  // 1 / (4^(1/3) 3^(1/4))
   const Complex z2 = z * z;
   // sm^-1(0) = 0; the formulas below meet infinity over infinity there.
   if (AbsSq(z2) == 0) return Complex(0, 0);
