@@ -302,18 +302,20 @@ void FatalAlert(const UTF8String& text) {
   RunAlert(alert);
 }
 
-// The first executable file of that name in PATH, or empty.
+// The first executable file of that name in PATH (the system's folders when PATH is
+// unset; empty entries are skipped, never taken as the current folder), or empty.
 std::string FindInPath(const char* name) {
   const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (size_t start = 0; start <= dirs.size();) {
+  const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start < dirs.size();) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-    const std::string candidate = dir + "/" + name;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
+    if (end > start) {
+      const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+      struct stat info;
+      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
     start = end + 1;
   }
   return std::string();
