@@ -102,6 +102,13 @@ bool GetValue(const UTF8String& key, UTF8String& value) {
   return GetValueOnPath(gUserSettings, pieces, value) || GetValueOnPath(gSystemSettings, pieces, value);
 }
 
+bool GetValueIfLoaded(const UTF8String& key, UTF8String& value) {
+  if (!gLoadSettingsOnce().done.load(std::memory_order_acquire)) return false;
+  std::vector<UTF8String> pieces;
+  Parsing::Split(key, pieces, UTF8String("/"));
+  return GetValueOnPath(gUserSettings, pieces, value) || GetValueOnPath(gSystemSettings, pieces, value);
+}
+
 bool DefaultedBool(const UTF8String& key, bool defaultValue) {
   try {
     UTF8String text;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "PlatformHooks.h"
+#include "SpecialSettings.h"
 #include "ThreadStuff.h"
 
 const char* VrmSourcePath(const char* file) {
@@ -46,9 +47,14 @@ bool DebuggerAttached() {
 }  // namespace
 
 char HeadlessAssertionAnswer() {
-  const char* text = std::getenv("VARMOLT_ASSERTION_ANSWER");
-  if (!text) return 's';
-  switch (text[0]) {
+  std::string text;
+  if (const char* env = std::getenv("VARMOLT_ASSERTION_ANSWER")) {
+    text = env;
+  } else {
+    UTF8String setting;
+    if (SpecialSettings::GetValueIfLoaded(UTF8String("debug/assertion_answer"), setting)) text = setting.Units();
+  }
+  switch (text.empty() ? 's' : text[0]) {
     case 'd': case 'D': return 'd';
     case 'i': case 'I': return 'i';
     case 'a': case 'A': return 'a';

@@ -5,8 +5,10 @@
 
 #include "ErrorMessages.h"
 #include "File.h"
+#include "ScopedEnv.h"
 #include "SpecialFolders.h"
 #include "SpecialSettings.h"
+#include "VrmAssert.h"
 
 namespace {
 
@@ -107,6 +109,15 @@ TEST(SpecialSettings, UserFileWinsKeyByKey) {
   EXPECT_FALSE(GetValue(UTF8String("a/x/c"), value));
   EXPECT_FALSE(GetValue(UTF8String("//"), value));
   EXPECT_TRUE(ErrorMessages::Pending::Empty());
+}
+
+TEST(SpecialSettings, HeadlessAssertionAnswer) {
+  SettingsFiles files("<specialsettings><debug assertion_answer=\"Ignore These\" /></specialsettings>",
+                      "<specialsettings><debug assertion_answer=\"Abort\" /></specialsettings>");
+  ScopedEnv unset("VARMOLT_ASSERTION_ANSWER", nullptr);
+  EXPECT_EQ(HeadlessAssertionAnswer(), 'i');
+  ScopedEnv env("VARMOLT_ASSERTION_ANSWER", "Debug");  // the environment wins
+  EXPECT_EQ(HeadlessAssertionAnswer(), 'd');
 }
 
 TEST(SpecialSettings, NumberOfCoresAndUnparsableValues) {

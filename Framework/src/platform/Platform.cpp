@@ -23,6 +23,7 @@
 #include "Formatting.h"
 #include "FrameworkServices.h"
 #include "PlatformHooks.h"
+#include "SpecialSettings.h"
 #include "VrmAssert.h"
 
 extern char** environ;
@@ -355,6 +356,8 @@ void InstallHooks() {
   hooks.removeTimer = &RemoveTimer;
   PlatformHooks::Install(hooks);
   FrameworkServices::Get().openURLInBrowser = &OpenURL;
+  // Read the special settings now, so that the headless assertion answer can use them.
+  SpecialSettings::GetShowTestMenu();
 }
 
 }  // namespace Platform
