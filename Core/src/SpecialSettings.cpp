@@ -31,7 +31,14 @@ LoadOnce& gLoadSettingsOnce() {
   return *once;
 }
 
+// True on the thread that reads the files, while it does.
+thread_local bool tReading = false;
+
 void LoadSettings() {
+  struct Reading {
+    Reading() { tReading = true; }
+    ~Reading() { tReading = false; }
+  } reading;
   try {
     gSystemSettings = LoadOneFile(File::Concat(File::GetSpecialFolder(File::kSystemPreferencesFolder),
                                                UTF8String(kFileName)));
@@ -102,11 +109,8 @@ bool GetValue(const UTF8String& key, UTF8String& value) {
   return GetValueOnPath(gUserSettings, pieces, value) || GetValueOnPath(gSystemSettings, pieces, value);
 }
 
-bool GetValueIfLoaded(const UTF8String& key, UTF8String& value) {
-  if (!gLoadSettingsOnce().done.load(std::memory_order_acquire)) return false;
-  std::vector<UTF8String> pieces;
-  Parsing::Split(key, pieces, UTF8String("/"));
-  return GetValueOnPath(gUserSettings, pieces, value) || GetValueOnPath(gSystemSettings, pieces, value);
+bool GetValueUnlessReading(const UTF8String& key, UTF8String& value) {
+  return !tReading && GetValue(key, value);
 }
 
 bool DefaultedBool(const UTF8String& key, bool defaultValue) {

@@ -46,9 +46,9 @@ unsigned int DefaultedUnsigned(const UTF8String& key, unsigned int defaultValue)
 UTF8String DefaultedText(const UTF8String& key, const UTF8String& defaultValue);
 // The text of a key: from the user's file, else from the all-users file.
 bool GetValue(const UTF8String& key, UTF8String& value);
-// The same, but only once the files have been read (false before): never reads them,
-// so the assertion handler may call it while they are being read.
-bool GetValueIfLoaded(const UTF8String& key, UTF8String& value);
+// The same, but false on the thread that is reading the files, so that the assertion
+// handler may call it while they are being read.
+bool GetValueUnlessReading(const UTF8String& key, UTF8String& value);
 bool GetValueOnPath(const std::shared_ptr<KVTree::Node>& root, const std::vector<UTF8String>& pieces,
                     UTF8String& value);
 // A file's tree, or null when it is missing or unusable (a parse error is posted).

@@ -52,7 +52,7 @@ char HeadlessAssertionAnswer() {
     text = env;
   } else {
     UTF8String setting;
-    if (SpecialSettings::GetValueIfLoaded(UTF8String("debug/assertion_answer"), setting)) text = setting.Units();
+    if (SpecialSettings::GetValueUnlessReading(UTF8String("debug/assertion_answer"), setting)) text = setting.Units();
   }
   switch (text.empty() ? 's' : text[0]) {
     case 'd': case 'D': return 'd';

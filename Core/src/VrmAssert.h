@@ -10,7 +10,7 @@ void ASSERTION_FAILED(const char* file, int line, const char* expression);
 char ASSERTION_FAILED_UI(const UTF8String& message, const UTF8String& information);
 
 // The answer without a person at the program, from VARMOLT_ASSERTION_ANSWER, else the
-// special setting "debug/assertion_answer" (once the settings are read): "Debug",
+// special setting "debug/assertion_answer": "Debug",
 // "Ignore These", "Skip" or "Abort" (any case; the first letter is enough). Skip otherwise.
 char HeadlessAssertionAnswer();
 

@@ -23,7 +23,6 @@
 #include "Formatting.h"
 #include "FrameworkServices.h"
 #include "PlatformHooks.h"
-#include "SpecialSettings.h"
 #include "VrmAssert.h"
 
 extern char** environ;
@@ -356,8 +355,6 @@ void InstallHooks() {
   hooks.removeTimer = &RemoveTimer;
   PlatformHooks::Install(hooks);
   FrameworkServices::Get().openURLInBrowser = &OpenURL;
-  // Read the special settings now, so that the headless assertion answer can use them.
-  SpecialSettings::GetShowTestMenu();
 }
 
 }  // namespace Platform
