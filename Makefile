@@ -26,7 +26,8 @@ test: deps
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOLT_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource'
+	cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource|TileStore|SwappedTiledImage'
 
 clean:
 	rm -rf build

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "ErrorMessages.h"
+#include "FrameworkServices.h"
+#include "FrameworkUtils.h"
 #include "Platform.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
+#include "TileCache.h"
 
 namespace {
 
@@ -34,11 +37,22 @@ int RunBenchmarks(const char* path) {
   return 0;
 }
 
+// The process-wide imaging stores, made once at launch; the program never runs without them.
+void AllocateStartUpStores() {
+  FrameworkServices::Get().tileCacheInstance = [] { TileCache::Instance(); };
+  try {
+    FrameworkUtils::AllocateLargeContiguousStuffEarlyDuringLaunch();
+  } catch (const std::exception& e) {
+    ErrorMessages::FatalErrorExit(UTF8String("Varmolt could not allocate its memory at launch: ") + e.what());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();
+  AllocateStartUpStores();
   if (argc < 2) {
     Usage();
     return 0;

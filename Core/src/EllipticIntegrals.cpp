@@ -198,7 +198,13 @@ double BulirschElliptic(double x, double kc, double a, double b) {
     const double log = b == 0 ? 0 : b * Asinh(x);
     return log + (a - b) * ratio;
   }
-  if (kc == 1) return vrm::Atan(x);
+  if (kc == 1) {
+    // The integrand is a cos^2 + b sin^2: ((a + b) theta + (a - b) sin theta cos theta)/2.
+    const double theta = vrm::Atan(x);
+    if (a == b) return a == 1 ? theta : a * theta;
+    const double sinCos = std::isinf(x) ? 0.0 : x / (1 + x * x);
+    return ((a + b) * theta + (a - b) * sinCos) / 2;
+  }
   if (x == 0) return 0;
   if (std::isinf(x)) {
     const double complete = BulirschCElliptic(kc, 1, a, b);
@@ -243,7 +249,8 @@ double BulirschElliptic(double x, double kc, double a, double b) {
   if (y < 0) l += 1;
   e = (vrm::Atan(m / y) + vrm::pi * l) * a / m;
   if (x < 0) e = -e;
-  return std::copysign(std::fabs(e + c * z), x);
+  // e and c carry the sign of x already; with a or b negative the integral may change sign.
+  return e + c * z;
 }
 
 double BulirschThirdElliptic(double x, double kc, double p) {

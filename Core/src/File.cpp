@@ -333,9 +333,10 @@ UTF8String RemoveTrailingSeparator(const UTF8String& path) {
 // ---------------------------------------------------------------------------
 // Whole files and paths on disk
 
-void ReadToString(const UTF8String& path, std::string& out) {
+void ReadToString(const UTF8String& path, std::string& out, uint64_t maxBytes) {
   std::shared_ptr<IFileAccess> file = Open(path, kReadOnly);
   const uint64_t size = file->GetSize();
+  if (size > maxBytes) throw CreatePOSIXException(EFBIG);
   file->Seek(kFromStart, 0);
   out.clear();
   out.reserve(static_cast<size_t>(size));

@@ -104,8 +104,10 @@ bool IsRelativeTo(const UTF8String& path, const UTF8String& folder, UTF8String* 
 bool GetParentOf(const UTF8String& path, UTF8String& parent);
 UTF8String RemoveTrailingSeparator(const UTF8String& path);
 
-// Whole files.
-void ReadToString(const UTF8String& path, std::string& out);
+// Whole files. A file longer than maxBytes raises "File too large" and leaves out
+// alone; readers of files from outside pass a limit.
+constexpr uint64_t kNoSizeLimit = UINT64_MAX;
+void ReadToString(const UTF8String& path, std::string& out, uint64_t maxBytes = kNoSizeLimit);
 void WriteFromString(const UTF8String& path, const std::string& data);
 
 std::shared_ptr<IFileAccess> Open(const UTF8String& path, OpenMode mode);

@@ -6,17 +6,20 @@
 // The gamma-function constants of one parameter triple, and the coefficients
 // of the expansion near e^(+-i pi/3).
 struct HyperConstants {
+  static constexpr int kTerms = 200;  // enough for |z/(z - 2)| up to 0.8
   HyperConstants(double a, double b, double c);
 
   double recipGammaA, recipGammaB, gammaC, recipGammaC, gammaBMinusA, gammaAMinusB, recipGammaCMinusA,
       recipGammaCMinusB, gammaAPlusBMinusC, gammaCMinusAMinusB;
-  Complex d[20];
+  Complex d[kTerms];
 
   Complex SeriesPlus(double a, double b, double c, const Complex& z) const;
   Complex SeriesMinus(double a, double b, double c, const Complex& z) const;
 };
 
-// oneMinusZ is 1 - z, as accurately as the caller can give it.
+// oneMinusZ is 1 - z, as accurately as the caller can give it. Where the
+// representation for the region of z would lose digits to cancellation, the
+// others that converge there are tried; NaN where none keeps 1e-10.
 Complex Hypergeometric2F1(double a, double b, double c, const Complex& z, const Complex& oneMinusZ);
 // The defining series.
 Complex Hypergeometric2F1Base(double a, double b, double c, const Complex& z);

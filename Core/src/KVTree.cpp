@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Formatting.h"
+#include "ParserString.h"
 #include "Parsing.h"
 #include "TestStuff.h"
 
@@ -21,24 +22,6 @@ bool IsNameByte(char c) {
 UTF8String Shown(const std::string& token) { return UTF8String(token.empty() ? "End of input" : token); }
 
 [[noreturn]] void Raise(const char* message) { throw Formatting::Exception(message); }
-
-void AppendUTF8(std::string& out, unsigned long c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Decodes the character reference at text[i] ('&'); returns its length, or 0
 // when it is none of the forms the writer produces or XML defines.

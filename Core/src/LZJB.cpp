@@ -143,12 +143,24 @@ unsigned int LZJBUncompressedSize(void const* block) {
   return GetUInt32(static_cast<const unsigned char*>(block) + 4);
 }
 
+unsigned long long LZJBMaxUncompressedSize(unsigned int blockSize) {
+  if (blockSize < kHeaderSize) return 0;
+  const unsigned long long payload = blockSize - kHeaderSize;
+  // A group is a control byte and 8 items; a copy item takes 2 bytes.
+  constexpr unsigned long long kGroupBytes = 1 + 8 * 2, kGroupOutput = 8 * kMatchMax;
+  const unsigned long long groups = payload / kGroupBytes, rest = payload % kGroupBytes;
+  unsigned long long packed = groups * kGroupOutput;
+  if (rest > 0) packed += (rest - 1) / 2 * kMatchMax + (rest - 1) % 2;
+  return packed > payload ? packed : payload;
+}
+
 int LZJBUncompress(void* out, void const* blockStart, unsigned int blockSize) {
   const unsigned char* const block = static_cast<const unsigned char*>(blockStart);
   if (blockSize < kHeaderSize) return 0;
+  const size_t n = GetUInt32(block + 4);
+  if (n > LZJBMaxUncompressedSize(blockSize)) return 0;
   if (GetUInt32(block) != Checksum(block + 4, blockSize - 4)) return 0;
   const size_t payload = blockSize - kHeaderSize;
-  const size_t n = GetUInt32(block + 4);
   if (payload < n) return lzjb_decompress(block + kHeaderSize, out, payload, n) == 0 ? 1 : 0;
   if (payload == n) {
     if (n > 0) std::memcpy(out, block + kHeaderSize, n);
@@ -158,3 +170,14 @@ int LZJBUncompress(void* out, void const* blockStart, unsigned int blockSize) {
 }
 
 }  // extern "C"
+
+bool LZJBUncompressBlock(void const* block, unsigned int blockSize, std::vector<unsigned char>& out) {
+  out.clear();
+  if (blockSize < kHeaderSize) return false;
+  const unsigned int n = LZJBUncompressedSize(block);
+  if (n > LZJBMaxUncompressedSize(blockSize)) return false;
+  std::vector<unsigned char> data(n);
+  if (LZJBUncompress(data.data(), block, blockSize) == 0) return false;
+  out.swap(data);
+  return true;
+}

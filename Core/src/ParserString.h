@@ -3,6 +3,7 @@
 // by the hand-written parsers; the character classes they accept; and the
 // integer parsers and integer-to-text functions they share.
 #include <cstdint>
+#include <string>
 
 #include "UTFString.h"
 
@@ -46,6 +47,9 @@ bool ParseWhole(ParserString& text, unsigned long long* out);
 bool ParseInteger(ParserString& text, long long* out);
 bool ParseDecimalOnly(ParserString& text, double* out);
 bool ParseScalarNoExponent(ParserString& text, bool allowSign, double* out);
+
+// Appends a code point of up to 21 bits in UTF-8.
+void AppendUTF8(std::string& out, unsigned long c);
 
 UTFString<UTF8StringTraits> UnparseWhole(unsigned long long value);
 UTFString<UTF8StringTraits> UnparseInteger(long long value);

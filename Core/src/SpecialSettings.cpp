@@ -19,6 +19,7 @@ std::shared_ptr<KVTree::Node> gUserSettings;
 namespace {
 
 const char* const kFileName = "specialsettings.xml";
+const uint64_t kMaxFileBytes = 16 << 20;  // far beyond any settings file
 
 // The once-flag of the loading; a reload for tests clears it.
 struct LoadOnce {
@@ -63,7 +64,7 @@ void EnsureLoaded() {
 std::shared_ptr<KVTree::Node> LoadOneFile(const UTF8String& path) {
   std::string text;
   try {
-    File::ReadToString(path, text);
+    File::ReadToString(path, text, kMaxFileBytes);
     MakeUTF8BasedOnBOM(text);
   } catch (...) {
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -317,7 +318,7 @@ Radians Asin(double x) {
   if (IsNan(x) || std::fabs(x) > 1.0) return Radians(Nan);
   if (x == 1.0) return Radians(piHalf);
   if (x == -1.0) return Radians(-piHalf);
-  return Radians(AtanOf(x / std::sqrt(1.0 - x * x)));
+  return Radians(AtanOf(x / std::sqrt((1.0 - x) * (1.0 + x))));
 }
 
 Radians Acos(double x) {
@@ -325,8 +326,10 @@ Radians Acos(double x) {
   if (x == 1.0) return Radians(0.0);
   if (x == -1.0) return Radians(pi);
   if (x == 0) return Radians(piHalf);
-  if (x < 0) return Radians(pi - AtanOf(std::sqrt(1.0 - x * x) / -x));
-  return Radians(AtanOf(std::sqrt(1.0 - x * x) / x));
+  // (1 - x)(1 + x) keeps the digits that 1 - x^2 cancels near |x| = 1.
+  const double s = std::sqrt((1.0 - x) * (1.0 + x));
+  if (x < 0) return Radians(pi - AtanOf(s / -x));
+  return Radians(AtanOf(s / x));
 }
 
 namespace {
@@ -334,12 +337,24 @@ inline double SinhSmall(double x) {
   const double x2 = x * x;
   return x * (1.0 + x2 * (0.16666666666666666 + x2 * (0.008333333333333333 + x2 * 0.0001984126984126984)));
 }
+
+
+// Below this e - 1/e cancels: sinh and tanh go through e^x - 1 instead.
+constexpr double kHyperbolicCancels = 0.5;
+
+// sinh x for |x| >= 0.002, where e = e^x.
+inline double SinhOf(double x, double e) {
+  if (std::fabs(x) < kHyperbolicCancels) {
+    const double m = ExpXMinus1(x);
+    return (m + m / (m + 1.0)) / 2.0;
+  }
+  return (e - 1.0 / e) / 2.0;
+}
 }  // namespace
 
 double Sinh(double x) {
   if (std::fabs(x) < 0.002) return SinhSmall(x);
-  const double e = std::exp(x);
-  return (e - 1.0 / e) / 2.0;
+  return SinhOf(x, std::exp(x));
 }
 
 double Cosh(double x) {
@@ -348,6 +363,10 @@ double Cosh(double x) {
 }
 
 double Tanh(double x) {
+  if (std::fabs(x) < kHyperbolicCancels) {
+    const double m = ExpXMinus1(2.0 * x);
+    return m / (m + 2.0);
+  }
   const double e = std::exp(x);
   return (e - 1.0 / e) / (1.0 / e + e);
 }
@@ -355,11 +374,30 @@ double Tanh(double x) {
 void SinhCosh(double x, double* sinh, double* cosh) {
   const double e = std::exp(x);
   *cosh = (e + 1.0 / e) / 2.0;
-  *sinh = std::fabs(x) < 0.002 ? SinhSmall(x) : (e - 1.0 / e) / 2.0;
+  *sinh = std::fabs(x) < 0.002 ? SinhSmall(x) : SinhOf(x, e);
 }
 
-double Asinh(double x) { return std::log(x + std::sqrt(x * x + 1.0)); }
-double Acosh(double x) { return std::log(x + std::sqrt((1.0 + x) * (x - 1.0))); }
+double Asinh(double x) {
+  // Odd: the negative side would cancel in x + sqrt(x^2 + 1).
+  const double a = std::fabs(x);
+  double r;
+  if (a < kHyperbolicCancels)
+    r = Ln1PlusX(a + a * a / (1.0 + std::sqrt(1.0 + a * a)));
+  else if (a > 1e150)
+    r = std::log(a) + ln2;  // a^2 would overflow
+  else
+    r = std::log(a + std::sqrt(a * a + 1.0));
+  return x < 0 ? -r : r;
+}
+
+double Acosh(double x) {
+  if (x < 1.5) {
+    // Near 1, log(x + ...) cancels: with t = x - 1 (exact here), ln(1 + t + sqrt(t (2 + t))).
+    const double t = x - 1.0;
+    return Ln1PlusX(t + std::sqrt(t * (2.0 + t)));
+  }
+  return std::log(x + std::sqrt((1.0 + x) * (x - 1.0)));
+}
 
 double Atanh(double x) {
   if (1.0 + x == 0) return -Infinity;
@@ -374,28 +412,17 @@ double Power(double a, double b) {
   return std::exp(std::log(a) * b);
 }
 
+namespace {
+#include "PowersOfTen.inc"
+}  // namespace
+
 double TenToX(double x) {
-  if (std::fabs(x) < 4611686018427387904.0) {  // 2^62: the truncation fits in 64 bits
-    const int64_t n = int64_t(x);
-    if (double(n) == x) {
-      if (n == 0) return 1.0;
-      uint64_t m = n < 0 ? uint64_t(-n) : uint64_t(n);
-      double result = 1.0;
-      while (m > 0) {
-        uint64_t d = 1;
-        double tenD = 10.0;
-        if (m >= 3) {
-          while (d * 2 < m) {
-            d *= 2;
-            tenD *= tenD;
-          }
-        }
-        result *= tenD;
-        m -= d;
-        if (result == Infinity) break;
-      }
-      return n < 0 ? 1.0 / result : result;
-    }
+  // Integral powers come from the table of correctly rounded literals (exact up to 1e22).
+  if (x == std::trunc(x) && std::fabs(x) < 1e4) {
+    const int n = int(x);
+    if (n < kPowersOfTenLowest) return 0.0;
+    if (n > 308) return Infinity;
+    return kPowersOfTen[n - kPowersOfTenLowest];
   }
   return std::exp(x * 2.302585092994046);
 }
@@ -680,22 +707,35 @@ double GammaRatioShifted(double a, double b) {
 
 double GammaRatio(double a, double b) { return GammaRatioShifted(a, b); }
 
+namespace {
+bool IsGammaPole(double x) { return x <= 0 && x == std::trunc(x); }
+
+// ln B(a, b) for a, b >= 35: the three Binet logarithms with their large terms
+// combined before they cancel.
+double LnBetaLarge(double a, double b) {
+  const double s = a + b;
+  return (a - 0.5) * std::log(a / s) + (b - 0.5) * std::log(b / s) - 0.5 * std::log(s) + HalfLn2Pi() +
+         (BinetSum(a) + BinetSum(b) - BinetSum(s));
+}
+}  // namespace
+
 double Beta(double a, double b) {
+  // 1/Gamma(a + b) vanishes at a pole of a + b that is not a pole of a or b.
+  if (IsGammaPole(a + b) && !IsGammaPole(a) && !IsGammaPole(b)) return 0.0;
   if (a < 10 && b < 10 && a + b < 10) return std::tgamma(b) * (std::tgamma(a) / std::tgamma(a + b));
   const double q = std::fabs(a / b);
   if (0.95 < q && q < 1.05) {
-    if (a >= 35 && b >= 35) {
-      // The three Binet logarithms with their large terms combined before they cancel.
-      const double s = a + b;
-      const double lnBeta = (a - 0.5) * std::log(a / s) + (b - 0.5) * std::log(b / s) - 0.5 * std::log(s) +
-                            HalfLn2Pi() + (BinetSum(a) + BinetSum(b) - BinetSum(s));
-      return std::exp(lnBeta);
-    }
+    if (a >= 35 && b >= 35) return std::exp(LnBetaLarge(a, b));
     return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
   }
   const bool aLarger = std::fabs(a) >= std::fabs(b);
   const double g = aLarger ? a : b, h = aLarger ? b : a;
-  return std::tgamma(h) * GammaRatioShifted(g, a + b);
+  const double gammaH = std::tgamma(h), ratio = GammaRatioShifted(g, a + b);
+  // Gamma(h) overflows above 171.6, and a ratio near the subnormal range has lost
+  // its digits: combine the logarithms instead and exponentiate once.
+  if (a > 0 && b > 0 && !(std::isfinite(gammaH) && std::fabs(ratio) > 0x1p-960))
+    return std::exp(a >= 35 && b >= 35 ? LnBetaLarge(a, b) : LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+  return gammaH * ratio;
 }
 
 }  // namespace vrm

@@ -39,13 +39,14 @@ bool IsLegalUTF8(const UTF8* source, int length) {
     case 4: if ((a = (*--srcptr)) < 0x80 || a > 0xBF) return false; [[fallthrough]];
     case 3: if ((a = (*--srcptr)) < 0x80 || a > 0xBF) return false; [[fallthrough]];
     case 2:
-      if ((a = (*--srcptr)) > 0xBF) return false;
+      // Every continuation byte is 80..BF; four lead bytes narrow the second one.
+      if ((a = (*--srcptr)) < 0x80 || a > 0xBF) return false;
       switch (*source) {
         case 0xE0: if (a < 0xA0) return false; break;
         case 0xED: if (a > 0x9F) return false; break;
         case 0xF0: if (a < 0x90) return false; break;
         case 0xF4: if (a > 0x8F) return false; break;
-        default: if (a < 0x80) return false;
+        default: break;
       }
       [[fallthrough]];
     case 1:

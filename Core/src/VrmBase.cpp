@@ -1,8 +1,10 @@
 // Helpers on the bits of doubles and the text forms of numbers and angles.
 #include "VrmBase.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace vrm {
 
@@ -249,17 +251,57 @@ bool Radians::Retrieve(ParserString& text) {
 
 UTF8String Radians::Store(unsigned char precision) const { return UnparseScalar(fValue, precision, false); }
 
+namespace {
+
+// An optional minus and decimal digits, as many as there are, to the nearest double;
+// false with the mark back when there is no digit or the number is out of range.
+bool ParseWholeDegrees(ParserString& text, double* out) {
+  HoldParserMark hold(&text);
+  const bool negative = IsMinus(text.TopChar());
+  if (negative) text.IncrementMark();
+  std::string digits;
+  while (IsDigit(text.TopChar())) {
+    digits += static_cast<char>(text.TopChar());
+    text.IncrementMark();
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    hold.Backup();
+    return false;
+  }
+  *out = negative && value != 0 ? -value : value;
+  return true;
+}
+
+// The shortest digits that read back to a whole number w >= 0, with the zeros
+// that its size needs: 1e300 is a 1 and 300 zeros.
+std::string WholeDegreesText(double w) {
+  if (w < 1) return "0";
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, w, std::chars_format::scientific);
+  const std::string shortest(buffer, written.ptr);  // d.ddde+XX
+  const std::size_t e = shortest.find('e');
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i)
+    if (shortest[i] != '.') digits += shortest[i];
+  const std::size_t length = static_cast<std::size_t>(std::stoi(shortest.substr(e + 1))) + 1;
+  if (digits.size() < length) digits.append(length - digits.size(), '0');
+  return digits;
+}
+
+}  // namespace
+
 bool Degrees::Retrieve(ParserString& text) {
   HoldParserMark hold(&text);
   text.StripWhitespace();
   const bool negative = IsMinus(text.TopChar());
   const double sign = negative ? -1.0 : 1.0;
-  long long whole;
-  if (!ParseInteger(text, &whole)) {
+  double value;
+  if (!ParseWholeDegrees(text, &value)) {
     hold.Backup();
     return false;
   }
-  double value = static_cast<double>(whole);
   if (IsDecimalPoint(text.TopChar())) {
     double fraction;
     if (!ParseDecimalOnly(text, &fraction)) {
@@ -280,6 +322,11 @@ bool Degrees::Retrieve(ParserString& text) {
       if (ParseScalarNoExponent(text, false, &seconds) && IsSecond(text.TopChar())) text.IncrementMark();
     }
     value += sign * (static_cast<double>(minutes) / 60 + seconds / 3600);
+  }
+  // Seconds beyond the range of doubles: no angle to store or write back.
+  if (!std::isfinite(value)) {
+    hold.Backup();
+    return false;
   }
   fValue = value;
   return true;
@@ -303,7 +350,7 @@ UTF8String Degrees::Store(unsigned char precision) const {
   }
   std::string text;
   if (x < 0) text += '-';
-  text += UnparseScalar(std::fabs(d), 0, false).Units();
+  text += WholeDegreesText(std::fabs(d));
   text += kDegreeSign;
   if (s != 0 || mi != 0) {
     text += UnparseWhole(static_cast<unsigned long long>(mi)).Units();

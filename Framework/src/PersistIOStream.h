@@ -523,8 +523,8 @@ class PersistFileIStream : public PersistIStream {
   PersistFileIStream(std::shared_ptr<File::IFileAccess> file, bool trackProgress, std::size_t bufferCapacity);
   ~PersistFileIStream() override;
   void Read(void* bytes, std::size_t count) override;
-  // True when every byte has been taken from the file, even if some wait in the buffer.
-  bool AtEnd() override { return fRemainder == 0; }
+  // True when the file and the buffer are both exhausted.
+  bool AtEnd() override { return fRemainder == 0 && fPosition == fValid; }
   bool GetRemainingBytes(uint64_t& remaining) const override;
   [[noreturn]] void ThrowReadPastEnd() override;
 

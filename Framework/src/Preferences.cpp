@@ -1,11 +1,18 @@
 #include "Preferences.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <set>
+#include <string>
 
 #include "ErrorMessages.h"
 #include "File.h"
@@ -144,14 +151,112 @@ bool SyncFile(const UTF8String& path) {
   return ok;
 }
 
-// Writes the store to a new file in path's folder and renames it over path, so that
-// a failure at any point leaves the old file as it was. When keepAside is not empty,
-// an existing file at path is renamed there first.
-void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path,
-                    const UTF8String& keepAside) {
+UTF8String FolderOf(const UTF8String& path) {
   UTF8String folder;
   if (!File::GetParentOf(path, folder)) folder = path.size() > 0 && path[0] == '/' ? UTF8String("/") : UTF8String(".");
-  std::shared_ptr<File::IFileAccess> file = File::OpenNewTemporary(folder, File::NameWithoutPath(path));
+  return folder;
+}
+
+// Whether name is "<prefix>-<pid>-<seconds>-<10 letters or digits>", the name of a
+// temporary made for prefix; gives the pid.
+bool IsTemporaryName(const std::string& name, const std::string& prefix, long long& pid) {
+  if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '-')
+    return false;
+  std::size_t i = prefix.size() + 1;
+  auto number = [&](long long* value) {
+    const std::size_t start = i;
+    long long v = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 18) v = v * 10 + (name[i++] - '0');
+    if (value) *value = v;
+    return i > start && i < name.size() && name[i++] == '-';
+  };
+  if (!number(&pid) || !number(nullptr)) return false;
+  if (name.size() - i != 10) return false;
+  for (; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+// Renames path to the first of its unreadable names that is free; never replaces a file.
+void SetAside(const UTF8String& path) {
+  for (unsigned int number = 1; number < 10000; ++number) {
+    const UTF8String aside = UnreadableName(path, number);
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) throw File::CreatePOSIXException(errno);
+    // A file system without the flag: check, then rename.
+    if (File::Exist(aside)) continue;
+    File::Rename(path, aside);
+    return;
+  }
+  throw File::CreatePOSIXException(EEXIST);
+}
+
+// The temporaries that writes of this process are filling now.
+struct InFlight {
+  mutex lock;
+  std::set<std::string> names;
+};
+InFlight& Writing() {
+  static InFlight* writing = new InFlight;  // lives to the process's end
+  return *writing;
+}
+
+// Opens a new temporary for path and holds its name in the set until destroyed.
+class WritingTemporary {
+ public:
+  explicit WritingTemporary(const UTF8String& path) {
+    InFlight& writing = Writing();
+    mutex::scoped_lock lock(writing.lock);
+    fFile = File::OpenNewTemporary(FolderOf(path), File::NameWithoutPath(path));
+    fName = fFile->GetName().Units();
+    writing.names.insert(fName);
+  }
+  ~WritingTemporary() {
+    InFlight& writing = Writing();
+    mutex::scoped_lock lock(writing.lock);
+    writing.names.erase(fName);
+  }
+  WritingTemporary(const WritingTemporary&) = delete;
+  WritingTemporary& operator=(const WritingTemporary&) = delete;
+
+  std::shared_ptr<File::IFileAccess> fFile;
+  std::string fName;
+};
+
+// Removes the temporaries that writes of path left behind when they were stopped
+// before their rename. A temporary of another process that still runs may be in use.
+void RemoveStaleTemporaries(const UTF8String& path) {
+  const std::string folder = FolderOf(path).Units();
+  const std::string prefix = File::NameWithoutPath(path).Units();
+  InFlight& writing = Writing();
+  mutex::scoped_lock lock(writing.lock);  // no temporary of this process is made meanwhile
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    long long pid = 0;
+    if (!IsTemporaryName(entry->d_name, prefix, pid)) continue;
+    const bool otherProcess = pid != getpid() && pid > 0 && pid <= std::numeric_limits<pid_t>::max();
+    if (otherProcess && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    const std::string name = File::Concat(UTF8String(folder), UTF8String(entry->d_name)).Units();
+    if (writing.names.count(name) == 0) stale.push_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : stale) {
+    struct stat info;
+    if (lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(name.c_str());
+  }
+}
+
+// Writes the store to a new file in path's folder and renames it over path, so that
+// a failure at any point leaves the old file as it was. With setAside, an existing
+// file at path is first renamed to a free unreadable name.
+void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path, bool setAside) {
+  WritingTemporary inFlight(path);
+  std::shared_ptr<File::IFileAccess> file = std::move(inFlight.fFile);
   const UTF8String temporary = file->GetName();
   try {
     uint64_t written = 0;
@@ -167,13 +272,18 @@ void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8Str
     if (stat(temporary.c_str(), &info) != 0) throw File::CreatePOSIXException(errno);
     if (static_cast<uint64_t>(info.st_size) != written || !SyncFile(temporary))
       throw File::CreatePOSIXException(errno ? errno : EIO);
-    if (!keepAside.empty() && File::Exist(path)) File::Rename(path, keepAside);
+    if (setAside && File::Exist(path)) SetAside(path);
     File::Rename(temporary, path);
   } catch (...) {
     file.reset();
     unlink(temporary.c_str());
     MarkPreferenceStoreDirty(*store);
     throw;
+  }
+  try {
+    RemoveStaleTemporaries(path);
+  } catch (...) {
+    // The store is written; leftovers wait for the next write.
   }
 }
 
@@ -227,7 +337,7 @@ void WriteDefaultIfDirty() {
     try {
       DefaultState& state = State();
       const bool keepAside = state.fileUnreadable.load();
-      WriteReplacing(store, DefaultFilename(), keepAside ? UnreadableFilename() : UTF8String());
+      WriteReplacing(store, DefaultFilename(), keepAside);
       if (keepAside) state.fileUnreadable.store(false);
     } catch (const cancel_exception&) {
       throw;
@@ -251,18 +361,26 @@ std::shared_ptr<PreferenceStore> ReadFromFile(const UTF8String& path) {
   if (version != PersistObjectVersion(kFileVersion)) version.ThrowUnexpected();
   std::shared_ptr<PreferenceStore> store = std::make_shared<PreferenceStore>();
   store->InitializeFrom(stream);
+  // A damaged count can end the store early: the file is read to its exact end.
+  if (!stream.AtEnd()) throw Formatting::Exception("Unexpected data after the stored preferences.");
   return store;
 }
 
 void WriteToFile(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path) {
-  WriteReplacing(store, path, UTF8String());
+  WriteReplacing(store, path, false);
 }
 
 UTF8String DefaultFilename() {
   return File::Concat(File::GetSpecialFolder(File::kUserPreferencesFolder), UTF8String("Varmolt Preferences"));
 }
 
-UTF8String UnreadableFilename() { return DefaultFilename() + " (unreadable)"; }
+UTF8String UnreadableName(const UTF8String& path, unsigned int number) {
+  UTF8String name = path + " (unreadable)";
+  if (number > 1) name += UTF8String(" ") + AsUTF8String(number);
+  return name;
+}
+
+UTF8String UnreadableFilename(unsigned int number) { return UnreadableName(DefaultFilename(), number); }
 
 }  // namespace Preferences
 
@@ -283,6 +401,12 @@ unsigned int GetLastExportFormatIndex() {
 }
 void SetLastExportFormatIndex(unsigned int index) {
   Preferences::Default()->Set<unsigned int>("lastExportFormatIndex", index);
+}
+unsigned int GetTileCacheMegabytes() {
+  return Preferences::Default()->Get<unsigned int>("tileCacheMegabytes", 200);
+}
+void SetTileCacheMegabytes(unsigned int megabytes) {
+  Preferences::Default()->Set<unsigned int>("tileCacheMegabytes", megabytes);
 }
 
 double PointsPerUnitOfMeasure(unsigned int unit) {

@@ -155,12 +155,16 @@ void CreateDefault();
 void ReadDefault();
 // Writes the default store when it has changed; posts failures, never throws.
 void WriteDefaultIfDirty();
+// Reads the whole file; a file with bytes after the store is unreadable too.
 std::shared_ptr<PreferenceStore> ReadFromFile(const UTF8String& path);
-// Writes a new file beside path and renames it over path.
+// Writes a new file beside path and renames it over path, then removes the
+// temporaries that interrupted writes of path left in its folder.
 void WriteToFile(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path);
 UTF8String DefaultFilename();
-// Where an unreadable preferences file is kept when a new one replaces it.
-UTF8String UnreadableFilename();
+// Where an unreadable file at path is kept when a new one replaces it: the first is
+// "<path> (unreadable)", later ones "<path> (unreadable) 2", 3 ...; none replaces another.
+UTF8String UnreadableName(const UTF8String& path, unsigned int number);
+UTF8String UnreadableFilename(unsigned int number = 1);
 }  // namespace Preferences
 
 namespace VrmPrefs {
@@ -175,6 +179,9 @@ double GetCustomResolution();
 unsigned int GetDefaultUnitOfMeasure();
 unsigned int GetLastExportFormatIndex();
 void SetLastExportFormatIndex(unsigned int index);
+// Size of the tile cache made at launch, before it is clamped ("tileCacheMegabytes", default 200).
+unsigned int GetTileCacheMegabytes();
+void SetTileCacheMegabytes(unsigned int megabytes);
 
 double PointsPerUnitOfMeasure(unsigned int unit);
 // "1 inch", "2 inches", "25.4 mm": the length in the user's unit.

@@ -484,3 +484,24 @@ TEST(DatumTest, SelfTestsPass) {
 }
 
 }  // namespace
+
+namespace {
+// Rows checked against the EPSG ellipsoids that PROJ 9.1.1 ships:
+//   sqlite3 /usr/share/proj/proj.db "select code, name, semi_major_axis, inv_flattening
+//     from ellipsoid where auth_name = 'EPSG' and code in (7012, 7054, 7055)"
+//   7012|Clarke 1880 (RGS)|6378249.145|293.465
+//   7054|PZ-90|6378136.0|298.257839303
+//   7055|Clarke 1880 (international foot)|20926202.0 ft|  (not the RGS figure)
+TEST(GeodeticTableTest, RowsAgreeWithTheirEPSGCodes) {
+  EXPECT_EQ(Ellipsoid(UTF8String("Clarke 1880 (RGS)")).EllipsoidEPSGCode(), 7012u);
+  EXPECT_EQ(Text(GetEllipsoid(7012).Name()), "Clarke 1880 (RGS)");
+  EXPECT_DOUBLE_EQ(1.0 / Ellipsoid(UTF8String("Clarke 1880 (RGS)")).Flattening(), 293.465);
+  EXPECT_EQ(MessageOf([] { GetEllipsoid(7055); }), "DatumError: Unknown EPSG ellipsoid code");
+  for (const char* name : {"PZ-90", "SGS 90"}) {
+    const Ellipsoid e{UTF8String(name)};
+    EXPECT_DOUBLE_EQ(1.0 / e.Flattening(), 298.25784) << name;
+    // Within 0.1 mm of the EPSG figure 298.257839303.
+    EXPECT_NEAR(e.SemiminorAxis().Canonize(), 6378136.0 * (1 - 1 / 298.257839303), 1e-4) << name;
+  }
+}
+}  // namespace

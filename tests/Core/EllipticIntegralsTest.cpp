@@ -39,7 +39,9 @@ TEST(BulirschIntegrals, SpecialValues) {
   EXPECT_EQ(BulirschElliptic(0, 0.3, 2, 5), 0.0);
   for (double x : {-3.0, 0.25, 7.0}) {
     EXPECT_LT(Rel(BulirschElliptic(x, 0, 2, 5), 5 * std::asinh(x) + (2 - 5) * x / std::sqrt(1 + x * x)), 2e-15);
-    EXPECT_NEAR(BulirschElliptic(x, 1, 2, 5), std::atan(x), 1e-15);
+    // kc = 1: the integrand is 2 cos^2 + 5 sin^2.
+    EXPECT_LT(Rel(BulirschElliptic(x, 1, 2, 5), 3.5 * std::atan(x) - 1.5 * x / (1 + x * x)), 2e-15);
+    EXPECT_NEAR(BulirschElliptic(x, 1, 1, 1), std::atan(x), 1e-15);
     EXPECT_EQ(BulirschThirdElliptic(x, 0.6, 0), BulirschElliptic(x, 0.6, 1, 1));
   }
   EXPECT_EQ(BulirschElliptic(kInf, 0.6, 2, 5), BulirschCElliptic(0.6, 1, 2, 5));
@@ -344,3 +346,19 @@ TEST(InverseIntegrals, DixonSm) {
 }
 
 }  // namespace
+
+// The result carries the integral's own sign, which differs from the sign of x
+// when a or b is negative. References: mpmath quadrature of the defining integral
+// (python3 tools/special_function_references.py).
+TEST(BulirschIntegrals, SignFollowsTheIntegral) {
+  struct Case {
+    double x, kc, a, b, want;
+  };
+  const Case cases[] = {
+      {0.5, 0.5, -1, 2, -0.3762657281391866},
+      {-0.5, 0.5, -1, 2, 0.3762657281391866},
+      {3, 0.4, -2, 0.5, -1.4350118755619814},
+  };
+  for (const Case& c : cases)
+    EXPECT_LT(Rel(BulirschElliptic(c.x, c.kc, c.a, c.b), c.want), 1e-14) << c.x << " " << c.a << " " << c.b;
+}

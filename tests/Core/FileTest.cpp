@@ -191,5 +191,13 @@ TEST(File, WholeFileRoundTrip) {
   File::WriteFromString(path, "");
   File::ReadToString(path, back);
   EXPECT_TRUE(back.empty());
+
+  // A size limit: the whole file up to it, "File too large" beyond, before any reading.
+  File::WriteFromString(path, "0123456789");
+  File::ReadToString(path, back, 10);
+  EXPECT_EQ(back, "0123456789");
+  back = "old";
+  EXPECT_EQ(MessageOf([&] { File::ReadToString(path, back, 9); }), "File too large (27)");
+  EXPECT_EQ(back, "old");
   File::Delete(path);
 }

@@ -109,6 +109,38 @@ TEST(LZJB, RefusesMalformedBlocksWithValidChecksums) {
   EXPECT_EQ(LZJBUncompress(out.data(), seal({0, 0, 0, 0, 3, 0, 0, 0, 0x02, 'a', 0x00, 0x01, 'x'}).data(), 13), 0);
 }
 
+TEST(LZJB, StatedLengthIsBoundedByTheBlockBeforeAllocating) {
+  struct Row {
+    unsigned blockSize;
+    unsigned long long most;
+  } rows[] = {
+      {0, 0},       {7, 0},       {8, 0},       {9, 1},  // raw payloads of 0 and 1 byte
+      {10, 2},      {8 + 3, 66},  {8 + 4, 67},  {8 + 17, 528},
+      {8 + 18, 528}, {8 + 19, 529}, {8 + 20, 594}, {8 + 34, 1056},
+  };
+  for (const Row& r : rows) EXPECT_EQ(LZJBMaxUncompressedSize(r.blockSize), r.most) << r.blockSize;
+
+  // A header stating 4 GiB over 10 payload bytes: refused with nothing allocated.
+  std::vector<unsigned char> block = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 'a', 0xFC, 0x01, 0xFC, 0x01,
+                                      0xFC, 0x01, 0xFC, 0x01};
+  const uLong sum = adler32(adler32(0, Z_NULL, 0), block.data() + 4, static_cast<uInt>(block.size() - 4));
+  for (int k = 0; k < 4; ++k) block[k] = static_cast<unsigned char>(sum >> (8 * k));
+  std::vector<unsigned char> out;
+  EXPECT_FALSE(LZJBUncompressBlock(block.data(), static_cast<unsigned>(block.size()), out));
+  EXPECT_EQ(out.capacity(), 0u);
+  unsigned char small[16];
+  EXPECT_EQ(LZJBUncompress(small, block.data(), static_cast<unsigned>(block.size())), 0);
+
+  // Long runs of one byte come close to the bound and still decode.
+  for (size_t n : {size_t(1), size_t(67), size_t(100000)}) {
+    const std::vector<unsigned char> zeros(n, 0);
+    const std::vector<unsigned char> packed = Compress(zeros);
+    EXPECT_LE(n, LZJBMaxUncompressedSize(static_cast<unsigned>(packed.size()))) << n;
+    ASSERT_TRUE(LZJBUncompressBlock(packed.data(), static_cast<unsigned>(packed.size()), out)) << n;
+    EXPECT_EQ(out, zeros);
+  }
+}
+
 TEST(LZJB, RawCompressorKeepsWithinShortDestinations) {
   // Destinations shorter than a group: the compressor gives up without writing.
   const std::vector<unsigned char> data(40, 'z');

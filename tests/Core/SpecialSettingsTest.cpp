@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ErrorMessages.h"
@@ -166,6 +167,14 @@ TEST(SpecialSettings, LoadOneFileReadsUTF16WithByteOrderMark) {
   EXPECT_TRUE(SpecialSettings::GetValueOnPath(root, {UTF8String("menu"), UTF8String("show_test_menu")}, value));
   EXPECT_EQ(value.Units(), "yes");
   EXPECT_FALSE(SpecialSettings::LoadOneFile(UTF8String(path)));  // missing: null, silently
+
+  // A file far too large for settings is not read at all.
+  File::WriteFromString(UTF8String(path), ascii);
+  std::filesystem::resize_file(path, (16 << 20) + 1);
+  DrainPending();
+  EXPECT_FALSE(SpecialSettings::LoadOneFile(UTF8String(path)));
+  EXPECT_TRUE(ErrorMessages::Pending::Empty());
+  unlink(path.c_str());
 }
 
 }  // namespace

@@ -88,6 +88,50 @@ TEST(UTFString, UTF32EdgeValues) {
   EXPECT_EQ(es, e);
 }
 
+// The well-formed byte sequences: each lead byte with the range its second byte may take.
+TEST(UTFString, LegalSequencesFollowTheWellFormedTable) {
+  struct Row {
+    int leadFirst, leadLast;  // lead bytes sharing the range
+    int length;
+    int low, high;  // the legal second bytes
+  } rows[] = {
+      {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+      {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+      {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+  };
+  auto legal = [](std::initializer_list<int> b) {
+    const std::string s = Bytes(b);
+    const UTF8* p = reinterpret_cast<const UTF8*>(s.data());
+    return isLegalUTF8Sequence(p, p + s.size());
+  };
+  for (const Row& r : rows) {
+    for (int lead : {r.leadFirst, r.leadLast}) {
+      auto sequence = [&](int second) {
+        if (r.length == 2) return legal({lead, second});
+        if (r.length == 3) return legal({lead, second, 0x80});
+        return legal({lead, second, 0x80, 0x80});
+      };
+      EXPECT_TRUE(sequence(r.low)) << std::hex << lead;
+      EXPECT_TRUE(sequence(r.high)) << std::hex << lead;
+      EXPECT_FALSE(sequence(r.low - 1)) << std::hex << lead;
+      EXPECT_FALSE(sequence(r.high + 1)) << std::hex << lead;
+      EXPECT_FALSE(sequence(0x22)) << std::hex << lead;  // an ASCII byte is never a continuation
+    }
+  }
+  // Later continuation bytes are 80..BF as well.
+  EXPECT_FALSE(legal({0xE1, 0x80, 0x7F}));
+  EXPECT_FALSE(legal({0xF4, 0x80, 0xC0, 0x80}));
+  EXPECT_FALSE(legal({0xF1, 0x80, 0x80, 0x22}));
+  EXPECT_TRUE(legal({0x7F}));
+  for (int lead : {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF}) EXPECT_FALSE(legal({lead, 0x80, 0x80, 0x80})) << lead;
+
+  // ED 22 80 once decoded as U+B880, swallowing the quote.
+  UTF32String target(U"keep");
+  EXPECT_EQ(target.ConvertFrom(UTF8String(Bytes({0xED, 0x22, 0x80}))), sourceIllegal);
+  EXPECT_EQ(target.ConvertFrom(UTF8String(Bytes({0xF4, 0x22, 0x80, 0x80}))), sourceIllegal);
+  EXPECT_EQ(target.Units(), U"keep");
+}
+
 TEST(UTFString, MakeUTF8BasedOnBOMCases) {
   struct Row {
     std::string in, out;

@@ -574,9 +574,12 @@ TEST(PersistFileStreams, BufferedReads) {
   is.Read(&c, 1);
   EXPECT_EQ(c, '0');
   EXPECT_EQ(ten->fReads, (std::vector<uint64_t>{10}));
-  EXPECT_TRUE(is.AtEnd());
+  EXPECT_FALSE(is.AtEnd());  // 9 bytes still wait in the buffer
   char rest[9];
-  is.Read(rest, 9);
+  is.Read(rest, 8);
+  EXPECT_FALSE(is.AtEnd());
+  is.Read(rest + 8, 1);
+  EXPECT_TRUE(is.AtEnd());
   EXPECT_EQ(std::string(rest, 9), "123456789");
   EXPECT_EQ(ten->fReads.size(), 1u);
 
@@ -589,6 +592,27 @@ TEST(PersistFileStreams, BufferedReads) {
   EXPECT_EQ(std::string(got, 10), "abcdefghij");
   EXPECT_EQ(small->fReads, (std::vector<uint64_t>{4, 4, 2}));
   EXPECT_TRUE(ss.AtEnd());
+}
+
+TEST(PersistFileStreams, ReadingUntilAtEndGetsEveryValue) {
+  const char* dir = getenv("TMPDIR");
+  const UTF8String path = File::Concat(UTF8String(dir && *dir ? dir : "/tmp/"), "persist-at-end-test");
+  {
+    PersistFileOStream os(File::Open(path, File::kCreateReadWrite), true, 65536);
+    os << 11 << 22 << 33;
+    os.Flush();
+  }
+  for (std::size_t capacity : {std::size_t(65536), std::size_t(5)}) {
+    PersistFileIStream is(File::Open(path, File::kReadOnly), false, capacity);
+    std::vector<int> values;
+    while (!is.AtEnd()) {
+      int v = 0;
+      is >> v;
+      values.push_back(v);
+    }
+    EXPECT_EQ(values, (std::vector<int>{11, 22, 33})) << capacity;
+  }
+  File::Delete(path);
 }
 
 TEST(PersistFileStreams, DiskRoundTripWithProgress) {

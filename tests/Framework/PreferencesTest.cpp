@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "File.h"
 #include "Formatting.h"
 #include "HexBytes.h"
+#include "MessageOf.h"
 #include "Preferences.h"
 #include "SpecialFolders.h"
 
@@ -247,6 +249,105 @@ TEST(Preferences, UnreadableDefaultFileIsKeptAndSetAside) {
   Preferences::WriteDefaultIfDirty();
   EXPECT_EQ(FileBytes(Preferences::UnreadableFilename()), newer);  // set aside once only
   unlink(Preferences::UnreadableFilename().c_str());
+}
+
+// A store of two keys as its file holds it, and the same file damaged: the entry count
+// one smaller than the entries, or a byte after the store.
+struct DamagedFiles {
+  std::string good, shortCount, trailing;
+};
+DamagedFiles MakeDamagedFiles(const std::string& folder) {
+  const UTF8String path(folder + "/two keys");
+  auto store = std::make_shared<PreferenceStore>();
+  store->Set<unsigned int>("a", 1);
+  store->Set<unsigned int>("b", 2);
+  Preferences::WriteToFile(store, path);
+  DamagedFiles files;
+  files.good = FileBytes(path);
+  unlink(path.c_str());
+  const std::size_t countAt = 24;  // after both versions and the map's head
+  EXPECT_EQ(files.good.substr(countAt, 9), std::string("\x02\0\0\0\0\0\0\0\x01", 9));
+  files.shortCount = files.good;
+  files.shortCount[countAt] = 1;
+  files.trailing = files.good + std::string(1, '\0');
+  return files;
+}
+
+TEST(PreferenceStore, FileIsReadToItsExactEnd) {
+  const std::string folder = ScratchFolder("prefs-exact-end");
+  const DamagedFiles files = MakeDamagedFiles(folder);
+  const UTF8String path(folder + "/Varmolt Preferences");
+  File::WriteFromString(path, files.good);
+  auto back = Preferences::ReadFromFile(path);
+  EXPECT_EQ(back->Get<unsigned int>("b", 0), 2u);
+  for (const std::string* damaged : {&files.shortCount, &files.trailing}) {
+    File::WriteFromString(path, *damaged);
+    EXPECT_EQ(MessageOf([&] { Preferences::ReadFromFile(path); }), "Unexpected data after the stored preferences.");
+    EXPECT_EQ(FileBytes(path), *damaged);
+  }
+}
+
+TEST(Preferences, EachUnreadableDefaultFileIsSetAsideUnderItsOwnName) {
+  Preferences::Default();
+  DrainPending();
+  const std::string folder = ScratchFolder("prefs-aside");
+  const DamagedFiles files = MakeDamagedFiles(folder);
+  const UTF8String path = Preferences::DefaultFilename();
+  for (unsigned int n = 1; n <= 3; ++n) unlink(Preferences::UnreadableFilename(n).c_str());
+  EXPECT_EQ(Preferences::UnreadableFilename(2).Units(), path.Units() + " (unreadable) 2");
+
+  const std::string* damaged[] = {&files.shortCount, &files.trailing};
+  for (unsigned int n = 1; n <= 2; ++n) {
+    File::WriteFromString(path, *damaged[n - 1]);
+    EXPECT_THROW(Preferences::ReadDefault(), Formatting::Exception);
+    EXPECT_EQ(FileBytes(path), *damaged[n - 1]);  // kept until the next save
+    VrmPrefs::SetLastExportFormatIndex(VrmPrefs::GetLastExportFormatIndex() + 1);
+    Preferences::WriteDefaultIfDirty();
+    EXPECT_TRUE(ErrorMessages::Pending::Empty());
+    EXPECT_EQ(FileBytes(Preferences::UnreadableFilename(n)), *damaged[n - 1]) << n;
+    EXPECT_NO_THROW(Preferences::ReadFromFile(path));  // the new file
+  }
+  EXPECT_EQ(FileBytes(Preferences::UnreadableFilename(1)), files.shortCount);  // not replaced
+  EXPECT_FALSE(File::Exist(Preferences::UnreadableFilename(3)));
+
+  // Every key of the originals is still in the copies set aside.
+  std::string repaired = FileBytes(Preferences::UnreadableFilename(2));
+  repaired.pop_back();
+  File::WriteFromString(UTF8String(folder + "/repaired"), repaired);
+  auto keys = Preferences::ReadFromFile(UTF8String(folder + "/repaired"));
+  EXPECT_EQ(keys->Get<unsigned int>("a", 0), 1u);
+  EXPECT_EQ(keys->Get<unsigned int>("b", 0), 2u);
+  for (unsigned int n = 1; n <= 2; ++n) unlink(Preferences::UnreadableFilename(n).c_str());
+}
+
+TEST(PreferenceStore, WriteRemovesTemporariesLeftByInterruptedWrites) {
+  const std::string folder = ScratchFolder("prefs-leftovers");
+  const UTF8String path(folder + "/Varmolt Preferences");
+  // Above the kernel's limit of 2^22 processes: its writer is gone.
+  const std::string stale[] = {"Varmolt Preferences-99999999-1700000000-XXXXa1B2c3"};
+  // An earlier write of this process, stopped before its rename.
+  File::OpenNewTemporary(UTF8String(folder), UTF8String("Varmolt Preferences"))->Write("partial", 7);
+  const std::string kept[] = {
+      "unrelated.txt",
+      "Varmolt Preferences (unreadable)",
+      "Varmolt Preferences-notes",
+      "Varmolt Preferences-99999999-1700000000-XXXXa1B2c",     // one letter short
+      "Varmolt Preferences-99999999-1700000000-XXXXa1B2c.bak",
+      "Other Preferences-99999999-1700000000-XXXXa1B2c3",
+      "Varmolt Preferences-" + std::to_string(getppid()) + "-1700000000-XXXXa1B2c3",  // its writer still runs
+  };
+  for (const std::string& name : stale) File::WriteFromString(UTF8String(folder + "/" + name), "partial");
+  for (const std::string& name : kept) File::WriteFromString(UTF8String(folder + "/" + name), "keep");
+
+  auto store = std::make_shared<PreferenceStore>();
+  store->Set<bool>("x", true);
+  Preferences::WriteToFile(store, path);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  std::set<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert("Varmolt Preferences");
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(Preferences::ReadFromFile(path)->Get<bool>("x", false));
 }
 
 TEST(Preferences, WriteFailureIsPostedAndStaysDirty) {

@@ -29,10 +29,17 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "asin vs vrm::Asin", "acos vs vrm::Acos", "atan vs vrm::Atan", "sinh vs vrm::Sinh", "cosh vs vrm::Cosh",
       "acosh vs vrm::Acosh", "TestMakeUTF8BasedOnBOM", "TestWKT", "TestStringPrintf", "TestFormattingSubstitute",
       "TestList", "TestRemoveWhitespace", "TestSplit", "TestDMSLatitude", "TestDMSLongitude",
-      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB"};
+      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB",
+      "TestPathStringManager", "TestPath", "TestCoverageDefinitionSimple", "TestNameMatchesPattern",
+      "TestRewriteBadWildcardSequences",
+      "TestTileBackingFile", "TestTileCache", "TestHilbert", "TestOptimal", "TestDecimateSSE2<unsigned char,2>",
+      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
+  // The graphics-port and display-list tests.
+  for (const char* name : {"TestDisplayList", "TestGraphicsPortRecorder", "TestOptimizingGraphicsPort", "TestTextMeasurer"})
+    EXPECT_EQ(Registrations(name), 1u) << name;
 }
 
 TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
@@ -40,5 +47,25 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   for (const auto& e : BenchmarkCollector::Registered()) names.push_back(e.name);
   for (const char* name : {"exp2", "vrm::Exp2", "atanh", "vrm::Atanh", "BenchSScanF", "BenchSpirit"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  // The decimation benchmarks, scalar then vector, in layout order.
+  const std::vector<std::string> decimation = {
+      "BenchDecimateScalarInCache<unsigned char,2>",  "BenchDecimateScalarInCache<unsigned char,4>",
+      "BenchDecimateScalarInCache<unsigned short,2>", "BenchDecimateScalarInCache<unsigned short,4>",
+      "BenchDecimateSSE2InCache<unsigned char,2>",    "BenchDecimateSSE2InCache<unsigned char,4>",
+      "BenchDecimateSSE2InCache<unsigned short,2>",   "BenchDecimateSSE2InCache<unsigned short,4>"};
+  const auto first = std::find(names.begin(), names.end(), decimation.front());
+  ASSERT_LE(decimation.size(), std::size_t(names.end() - first));
+  EXPECT_EQ(std::vector<std::string>(first, first + decimation.size()), decimation);
   for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  // The parameter filters, values and array, and the distortion specification: 31 classes.
+  for (const char* id :
+       {"BooleanFilter", "CharacterFilter", "WholeFilter", "IntegerFilter", "StringFilter", "RealFilter",
+        "DegreesFilter", "RadiansFilter", "SphericalFilter", "CartesianFilter", "StandardParallelFilter",
+        "StandardParallelWithPolesFilter", "NilParameterValue", "StaticTextParameterValue", "StringParameterValue",
+        "BooleanParameterValue", "ArcDistanceParameterValue", "LatitudeParameterValue", "LongitudeParameterValue",
+        "SphericalPointParameterValue", "CharacterParameterValue", "WholeParameterValue", "IntegerParameterValue",
+        "DegreesParameterValue", "RadiansParameterValue", "RealParameterValue", "CartesianParameterValue",
+        "EnumerationParameterValue", "UnionParameterValue", "ProjectionParameterArray", "DistortionSpec"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  EXPECT_FALSE(IPersistable::IsClassRegistered(ClassID("ParametricFilter")));
 }

@@ -1,0 +1,309 @@
+#include "CairoGraphicsPort.h"
+
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "FontHandling.h"
+#include "Formatting.h"
+#include "TestStuff.h"
+#include "VrmAssert.h"
+
+namespace {
+
+UTFString<UTF8StringTraits> CairoErrorText(cairo_status_t status) {
+  return Formatting::Substitute(UTFString<UTF8StringTraits>("Cairo error ^1: ^2"),
+                                Formatting::Int(static_cast<int>(status)),
+                                UTFString<UTF8StringTraits>(cairo_status_to_string(status)));
+}
+
+// The face of a font file whose PostScript name is psName; 0 when none matches.
+long FaceIndex(const UTFString<UTF8StringTraits>& path, const UTFString<UTF8StringTraits>& psName) {
+  Fonts::FreeTypeFace probe = Fonts::OpenFace(path, -1);
+  const long faces = probe ? probe->num_faces : 0;
+  for (long i = 0; i < faces; ++i) {
+    Fonts::FreeTypeFace face = Fonts::OpenFace(path, i);
+    const char* name = face ? FT_Get_Postscript_Name(face.get()) : nullptr;
+    if (name && psName.Units() == name) return i;
+  }
+  return 0;
+}
+
+// A cairo face for the font file behind a PostScript name, made once per name and
+// kept for the process; null when no installed font answers for the name.
+cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) {
+  static std::mutex m;
+  static auto* cache = new std::map<std::string, cairo_font_face_t*>;
+  std::lock_guard<std::mutex> lock(m);
+  auto found = cache->find(psName.Units());
+  if (found != cache->end()) return found->second;
+  cairo_font_face_t* face = nullptr;
+  try {
+    UTFString<UTF8StringTraits> installed = psName;
+    if (Fonts::PSNameToDisplayName(installed).empty()) installed = Fonts::MatchFamily(psName);
+    if (!installed.empty()) {
+      const UTFString<UTF8StringTraits> path = Fonts::GetPath(installed);
+      FcPattern* pattern = FcPatternCreate();
+      if (pattern) {
+        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
+        FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(FaceIndex(path, installed)));
+        face = cairo_ft_font_face_create_for_pattern(pattern);
+        FcPatternDestroy(pattern);
+        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+          cairo_font_face_destroy(face);
+          face = nullptr;
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    face = nullptr;  // cairo's own choice for the name
+  }
+  (*cache)[psName.Units()] = face;
+  return face;
+}
+
+// Unhinted metrics, so that sizes scale and measuring agrees with drawing.
+void SetTextOptions(cairo_t* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+}
+
+}  // namespace
+
+void ThrowOnCairoError(cairo_status_t status) {
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  throw Formatting::Exception(CairoErrorText(status));
+}
+
+void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName) {
+  SetTextOptions(context);
+  cairo_font_face_t* face = psName.empty() ? nullptr : FontFaceForPSName(psName);
+  if (face)
+    cairo_set_font_face(context, face);
+  else
+    cairo_select_font_face(context, psName.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+}
+
+// ---------------------------------------------------------------------------
+// The port
+
+CairoGraphicsPortImpl::CairoGraphicsPortImpl(const GStateTracker& tracker, cairo_t* context, bool flipped)
+    : fTracker(tracker), fContext(context), fFlipped(flipped) {}
+
+CairoGraphicsPortImpl::~CairoGraphicsPortImpl() {
+  const cairo_status_t status = cairo_status(fContext);
+  if (status != CAIRO_STATUS_SUCCESS)
+    ASSERTION_FAILED(VrmSourcePath(__FILE__), __LINE__, CairoErrorText(status).c_str());
+}
+
+void CairoGraphicsPortImpl::set_source_rgba(float red, float green, float blue, float alpha) {
+  cairo_set_source_rgba(fContext, red, green, blue, alpha);
+}
+void CairoGraphicsPortImpl::set_line_width(float width) { cairo_set_line_width(fContext, width); }
+void CairoGraphicsPortImpl::move_to(double x, double y) { cairo_move_to(fContext, x, y); }
+void CairoGraphicsPortImpl::line_to(double x, double y) { cairo_line_to(fContext, x, y); }
+void CairoGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
+  cairo_curve_to(fContext, x1, y1, x2, y2, x3, y3);
+}
+void CairoGraphicsPortImpl::stroke() { cairo_stroke(fContext); }
+void CairoGraphicsPortImpl::fill() { cairo_fill(fContext); }
+
+void CairoGraphicsPortImpl::transform(const GraphicsMatrix& m) {
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, m.a, m.b, m.c, m.d, m.tx, m.ty);
+  cairo_transform(fContext, &matrix);
+}
+
+void CairoGraphicsPortImpl::save() { cairo_save(fContext); }
+void CairoGraphicsPortImpl::restore() { cairo_restore(fContext); }
+
+void CairoGraphicsPortImpl::begin_transparency_group(float alpha) {
+  fGroupAlphas.push_back(alpha);
+  cairo_save(fContext);
+  if (!(alpha == 1)) cairo_push_group_with_content(fContext, CAIRO_CONTENT_COLOR_ALPHA);
+}
+
+void CairoGraphicsPortImpl::end_transparency_group() {
+  if (fGroupAlphas.empty()) return;
+  const float alpha = fGroupAlphas.back();
+  if (!(alpha == 1)) {
+    cairo_pop_group_to_source(fContext);
+    cairo_paint_with_alpha(fContext, alpha);
+  }
+  cairo_restore(fContext);
+  fGroupAlphas.pop_back();
+}
+
+void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& text) {
+  const float tracking = fTracker.Current().fTracking;
+  if (tracking == 0) {
+    cairo_show_text(fContext, text.c_str());
+    return;
+  }
+  std::vector<UTFString<UTF8StringTraits>> characters;
+  SplitCharactersInUTF8String(text, characters);
+  for (const auto& c : characters) {
+    cairo_show_text(fContext, c.c_str());
+    cairo_rel_move_to(fContext, tracking, 0);
+  }
+}
+
+void CairoGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
+  cairo_move_to(fContext, x, y);
+  if (!fFlipped) {
+    ShowTextHelper(text);
+    return;
+  }
+  // Mirror about the text's own origin so that it stands upright.
+  cairo_matrix_t saved;
+  cairo_get_matrix(fContext, &saved);
+  double cx = 0, cy = 0;
+  cairo_get_current_point(fContext, &cx, &cy);
+  cairo_translate(fContext, cx, cy);
+  cairo_scale(fContext, 1, -1);
+  ShowTextHelper(text);
+  double ox = 0, oy = 0;
+  cairo_get_current_point(fContext, &ox, &oy);
+  cairo_set_matrix(fContext, &saved);
+  cairo_move_to(fContext, cx + ox, cy - oy);
+}
+
+void CairoGraphicsPortImpl::set_font_face(const UTFString<UTF8StringTraits>& name) {
+  CairoSelectFontByPSName(fContext, name);
+}
+
+void CairoGraphicsPortImpl::set_font_size(float size) { cairo_set_font_size(fContext, size); }
+// Read from the tracker when text is shown.
+void CairoGraphicsPortImpl::set_tracking(float) {}
+
+void CairoGraphicsPortImpl::set_dash(const std::vector<float>& dashes_points, float offset_points) {
+  const std::vector<double> dashes(dashes_points.begin(), dashes_points.end());
+  cairo_set_dash(fContext, dashes.empty() ? nullptr : dashes.data(), static_cast<int>(dashes.size()), offset_points);
+}
+
+CairoGraphicsPort::CairoGraphicsPort(cairo_t* context, bool flipped)
+    : fTracker(GStateTracker::GState::Default()), fImpl(fTracker, context, flipped) {
+  AddImpl(&fTracker);
+  AddImpl(&fImpl);
+}
+
+// ---------------------------------------------------------------------------
+// Text measurement
+
+std::mutex TextMeasurer::gMutex;
+std::shared_ptr<cairo_surface_t> TextMeasurer::gSurface;
+std::shared_ptr<cairo_t> TextMeasurer::gContext;
+UTFString<UTF8StringTraits> TextMeasurer::gFace;
+float TextMeasurer::gSize = 0;
+
+void TextMeasurer::CheckContext() {
+  if (!gContext) return;
+  const cairo_status_t status = cairo_status(gContext.get());
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  gContext.reset();
+  ThrowOnCairoError(status);
+}
+
+void TextMeasurer::HandleCairoErrors() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  CheckContext();
+}
+
+void TextMeasurer::Measure(const UTFString<UTF8StringTraits>& text, Extents& out) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (!gSurface) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      throw Formatting::Exception("Cannot create TextMeasurer cairo image surface");
+    }
+    gSurface.reset(surface, &cairo_surface_destroy);
+  }
+  if (!gContext) {
+    cairo_t* context = cairo_create(gSurface.get());
+    if (cairo_status(context) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(context);
+      throw Formatting::Exception("Cannot create TextMeasurer cairo context");
+    }
+    gContext.reset(context, &cairo_destroy);
+    SetTextOptions(context);
+    // A fresh context has cairo's default face and size.
+    gFace = UTFString<UTF8StringTraits>();
+    gSize = 0;
+  }
+  cairo_t* context = gContext.get();
+  if (fFontFace != gFace) {
+    gFace = fFontFace;
+    CairoSelectFontByPSName(context, fFontFace);
+    CheckContext();
+  }
+  if (fFontSize != gSize) {
+    gSize = fFontSize;
+    cairo_set_font_size(context, fFontSize);
+    CheckContext();
+  }
+  cairo_text_extents_t e;
+  cairo_text_extents(context, text.c_str(), &e);
+  CheckContext();
+  UTFString<UTF32StringTraits> codePoints;
+  const double n = codePoints.ConvertFrom(text) == conversionOK ? static_cast<double>(codePoints.size()) : 0.0;
+  out.fXBearing = e.x_bearing;
+  out.fYBearing = -e.y_bearing;
+  out.fWidth = e.width + n * fTracking;
+  out.fHeight = e.height;
+  out.fXAdvance = e.x_advance + n * fTracking;
+  out.fYAdvance = e.y_advance;
+}
+
+// ---------------------------------------------------------------------------
+// Self-test
+
+namespace CairoGraphicsportTesting {
+
+namespace {
+bool CloseEnough(double a, double b, double tolerance = 1e-9) { return std::fabs(a - b) <= tolerance; }
+}  // namespace
+
+void TestTextMeasurer() {
+  const double t = 10;
+  TextMeasurer m;
+  m.fFontFace = UTFString<UTF8StringTraits>("Helvetica");
+  m.fFontSize = 10;
+  m.fTracking = 0;
+  TextMeasurer::Extents eFoo10, eFooFoo10, eFoo20, eFoo10Tracked;
+  m.Measure(UTFString<UTF8StringTraits>("Foo"), eFoo10);
+  m.Measure(UTFString<UTF8StringTraits>("FooFoo"), eFooFoo10);
+  m.fFontSize = 20;
+  m.Measure(UTFString<UTF8StringTraits>("Foo"), eFoo20);
+  m.fFontSize = 10;
+  m.fTracking = 2;
+  m.Measure(UTFString<UTF8StringTraits>("Foo"), eFoo10Tracked);
+
+  TEST_EXPECT(eFoo10.fXBearing >= 0);
+  TEST_EXPECT(eFoo10.fYBearing > 0 && eFoo10.fYBearing < 2 * t);
+  TEST_EXPECT(eFoo10.fWidth > 0 && eFoo10.fWidth < 4 * t);
+  TEST_EXPECT(eFoo10.fHeight > 0 && eFoo10.fHeight < 2 * t);
+  TEST_EXPECT(eFoo10.fXAdvance > 0 && eFoo10.fXAdvance < 4 * t);
+  TEST_EXPECT(CloseEnough(eFoo10.fYAdvance, 0));
+  TEST_EXPECT(CloseEnough(eFooFoo10.fHeight, eFoo10.fHeight));
+  TEST_EXPECT(CloseEnough(eFooFoo10.fWidth, 2 * eFoo10.fWidth, 2.0));
+  TEST_EXPECT(CloseEnough(eFoo20.fHeight, 2 * eFoo10.fHeight, 1.0));
+  TEST_EXPECT(CloseEnough(eFoo20.fWidth, 2 * eFoo10.fWidth, 1.0));
+  TEST_EXPECT(CloseEnough(eFoo10Tracked.fHeight, eFoo10.fHeight));
+  TEST_EXPECT(CloseEnough(eFoo10Tracked.fWidth, eFoo10.fWidth + 2 * 3));
+  TEST_EXPECT(CloseEnough(eFoo10Tracked.fXBearing, eFoo10.fXBearing));
+  TEST_EXPECT(CloseEnough(eFoo10Tracked.fYBearing, eFoo10.fYBearing));
+  TEST_EXPECT(CloseEnough(eFoo10Tracked.fXAdvance, eFoo10.fXAdvance + 2 * 3));
+  TEST_EXPECT(CloseEnough(eFoo10Tracked.fYAdvance, eFoo10.fYAdvance));
+}
+
+}  // namespace CairoGraphicsportTesting
+
+static TestCollector::Registrar sRegTestTextMeasurer("TestTextMeasurer", &CairoGraphicsportTesting::TestTextMeasurer);

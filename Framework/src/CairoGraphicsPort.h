@@ -1,0 +1,76 @@
+#pragma once
+// The raster back end over a cairo context, and text measurement with the same
+// font selection.
+#include <cairo.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "CompositeGraphicsPort.h"
+#include "GStateTracker.h"
+
+// Nothing for success; otherwise "Cairo error ^1: ^2" with cairo's own text.
+void ThrowOnCairoError(cairo_status_t status);
+
+class CairoGraphicsPortImpl : public IGraphicsPort {
+ public:
+  // flipped: the device matrix mirrors y; text is then drawn upright.
+  CairoGraphicsPortImpl(const GStateTracker& tracker, cairo_t* context, bool flipped);
+  // An error left in the context is reported through the assertion handler.
+  ~CairoGraphicsPortImpl() override;
+
+  VRM_GRAPHICS_PORT_OPERATIONS(override)
+
+ private:
+  void ShowTextHelper(const UTFString<UTF8StringTraits>& text);
+
+  const GStateTracker& fTracker;
+  cairo_t* fContext;
+  bool fFlipped;
+  std::vector<float> fGroupAlphas;
+};
+
+// Draws into a context its caller created and keeps; the caller checks the context
+// with ThrowOnCairoError before letting the port go.
+class CairoGraphicsPort : public CompositeGraphicsPort {
+ public:
+  CairoGraphicsPort(cairo_t* context, bool flipped);
+
+ private:
+  GStateTracker fTracker;
+  CairoGraphicsPortImpl fImpl;
+};
+
+class TextMeasurer {
+ public:
+  struct Extents {
+    double fXBearing = 0, fYBearing = 0;  // fYBearing positive above the baseline
+    double fWidth = 0, fHeight = 0;
+    double fXAdvance = 0, fYAdvance = 0;
+  };
+
+  TextMeasurer() = default;
+  // Tracking is added once per code point to the width and the x advance.
+  void Measure(const UTFString<UTF8StringTraits>& text, Extents& out);
+  // Drops a shared context in an error state and throws its error.
+  static void HandleCairoErrors();
+
+  UTFString<UTF8StringTraits> fFontFace = UTFString<UTF8StringTraits>("Helvetica");
+  float fFontSize = 10;
+  float fTracking = 0;
+
+  // The measuring state all measurers share, under gMutex.
+  static std::mutex gMutex;
+  static std::shared_ptr<cairo_surface_t> gSurface;
+  static std::shared_ptr<cairo_t> gContext;
+  static UTFString<UTF8StringTraits> gFace;
+  static float gSize;
+
+ private:
+  static void CheckContext();
+};
+
+// Selects the font of a PostScript name on a context: the installed font of that
+// name, else the one fontconfig substitutes for it ("Helvetica").
+void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName);

@@ -1,0 +1,12 @@
+#include "OptimizingGraphicsPortRecorder.h"
+
+OptimizingGraphicsPortRecorder::OptimizingGraphicsPortRecorder(const std::shared_ptr<DisplayList>& list)
+    : OptimizingGraphicsPort(&fRecorder), fRecorder(list) {}
+
+void OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(const std::shared_ptr<const DisplayList>& list,
+                                                               const std::shared_ptr<IGraphicsPort>& port,
+                                                               const Vector2& translation) {
+  auto optimizer = std::make_shared<OptimizingGraphicsPort>(port.get());
+  optimizer->transform(GraphicsMatrix(1, 0, 0, 1, translation.x, translation.y));
+  GraphicsPortRecorder::DangerousReplay(list, optimizer);
+}

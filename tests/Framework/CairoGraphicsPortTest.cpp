@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "CairoGraphicsPort.h"
+#include "GraphicsPortTestSupport.h"
+#include "MessageOf.h"
+#include "OptimizingGraphicsPortRecorder.h"
+
+namespace {
+
+// An ARGB32 image surface with a context on it.
+struct Canvas {
+  Canvas(int w, int h) : width(w), height(h) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    context = cairo_create(surface);
+  }
+  ~Canvas() {
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+  }
+  std::vector<uint8_t> Pixels() {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::vector<uint8_t> out;
+    for (int y = 0; y < height; ++y) out.insert(out.end(), data + y * stride, data + y * stride + 4 * width);
+    return out;
+  }
+  // The rows that hold ink, and the ink's width in each.
+  std::vector<int> InkWidths() {
+    std::vector<int> widths;
+    const std::vector<uint8_t> p = Pixels();
+    for (int y = 0; y < height; ++y) {
+      int first = -1, last = -1;
+      for (int x = 0; x < width; ++x)
+        if (p[4 * (y * width + x) + 3] > 128) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      if (first >= 0) widths.push_back(last - first + 1);
+    }
+    return widths;
+  }
+  int width, height;
+  cairo_surface_t* surface;
+  cairo_t* context;
+};
+
+std::vector<uint8_t> Draw(int w, int h, const std::function<void(IGraphicsPort&)>& calls, bool optimized = false) {
+  Canvas canvas(w, h);
+  {
+    CairoGraphicsPort port(canvas.context, false);
+    if (optimized) {
+      OptimizingGraphicsPort opt(&port);
+      calls(opt);
+    } else {
+      calls(port);
+    }
+  }
+  EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
+  return canvas.Pixels();
+}
+
+GraphicsMatrix Translation(double x, double y) { return GraphicsMatrix(1, 0, 0, 1, x, y); }
+
+// Rotated, sheared and scaled content with translations, a group and text.
+void Scene(IGraphicsPort& p) {
+  p.setup_default_gstate();
+  p.set_source_rgba(0.8f, 0.1f, 0.1f, 1);
+  p.set_line_width(3);
+  p.transform(Translation(40, 30));
+  p.save();
+  p.transform(GraphicsMatrix(0, 1, -1, 0, 0, 0));
+  p.transform(Translation(10, -5));
+  p.move_to(0, 0);
+  p.line_to(30, 0);
+  p.line_to(30, 10);
+  p.stroke();
+  p.restore();
+  p.transform(GraphicsMatrix(1, 0, 0.5, 1, 8, 4));
+  p.set_source_rgba(0.1f, 0.2f, 0.9f, 0.75f);
+  p.circle(20, 20, 12);
+  p.fill();
+  p.begin_transparency_group(0.5f);
+  p.transform(GraphicsMatrix(2, 0, 0, -1, 3, 50));
+  p.set_dash({4, 2}, 1);
+  p.move_to(0, 0);
+  p.curve_to(5, 10, 15, -10, 20, 0);
+  p.stroke();
+  p.end_transparency_group();
+  p.set_source_rgba(0, 0, 0, 1);
+  p.set_font_size(12);
+  p.show_text(-20, 60, UTF8String("Map"));
+}
+
+}  // namespace
+
+TEST(CairoGraphicsPort, CairoErrorTexts) {
+  EXPECT_NO_THROW(ThrowOnCairoError(CAIRO_STATUS_SUCCESS));
+  Canvas canvas(4, 4);
+  cairo_restore(canvas.context);
+  EXPECT_EQ(MessageOf([&] { ThrowOnCairoError(cairo_status(canvas.context)); }),
+            "Cairo error 2: cairo_restore() without matching cairo_save()");
+  // Found when the port goes: reported, never thrown.
+  TakeReports();
+  EXPECT_NO_THROW({ CairoGraphicsPort port(canvas.context, false); });
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{"Cairo error 2: cairo_restore() without matching cairo_save()"});
+}
+
+TEST(CairoGraphicsPort, UnmatchedStackCallsNeverReachTheContext) {
+  Canvas canvas(4, 4);
+  CairoGraphicsPort port(canvas.context, false);
+  EXPECT_ANY_THROW(port.restore());
+  EXPECT_ANY_THROW(port.end_transparency_group());
+  OptimizingGraphicsPort opt(&port);
+  opt.save();
+  EXPECT_ANY_THROW(opt.end_transparency_group());
+  opt.restore();
+  EXPECT_ANY_THROW(opt.restore());
+  EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
+}
+
+TEST(CairoGraphicsPort, TransparencyGroups) {
+  const auto square = [](IGraphicsPort& p) {
+    p.setup_default_gstate();
+    p.set_source_rgba(0.2f, 0.6f, 0.4f, 0.8f);
+    p.circle(8, 8, 6);
+    p.fill();
+  };
+  const auto grouped = [&](float alpha) {
+    return [=](IGraphicsPort& p) {
+      p.begin_transparency_group(alpha);
+      square(p);
+      p.end_transparency_group();
+    };
+  };
+  const std::vector<uint8_t> plain = Draw(16, 16, square);
+  EXPECT_EQ(Draw(16, 16, grouped(1)), plain);
+  EXPECT_NE(Draw(16, 16, grouped(0.5f)), plain);
+
+  // Without an open group the implementation does nothing.
+  Canvas canvas(16, 16);
+  GStateTracker tracker(GStateTracker::GState::Default());
+  {
+    CairoGraphicsPortImpl impl(tracker, canvas.context, false);
+    impl.end_transparency_group();
+    impl.move_to(1, 1);
+    impl.line_to(8, 8);
+    impl.stroke();
+  }
+  EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
+  EXPECT_FALSE(canvas.InkWidths().empty());
+}
+
+TEST(CairoGraphicsPort, OptimizerAndRecordingChangeNoPixel) {
+  const std::vector<uint8_t> direct = Draw(120, 100, Scene);
+  EXPECT_EQ(Draw(120, 100, Scene, true), direct);
+  auto list = std::make_shared<DisplayList>();
+  {
+    OptimizingGraphicsPortRecorder recorder(list);
+    Scene(recorder);
+  }
+  Canvas canvas(120, 100);
+  auto port = std::make_shared<CairoGraphicsPort>(canvas.context, false);
+  OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list, port, Vector2(0, 0));
+  port.reset();
+  EXPECT_EQ(canvas.Pixels(), direct);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST(CairoGraphicsPort, TextAdvancesAsMeasured) {
+  TextMeasurer measurer;
+  measurer.fFontSize = 12;
+  for (float tracking : {0.0f, 2.0f}) {
+    for (bool flipped : {false, true}) {
+      measurer.fTracking = tracking;
+      TextMeasurer::Extents e;
+      measurer.Measure(UTF8String("Foo"), e);
+      Canvas canvas(80, 30);
+      if (flipped) {
+        cairo_translate(canvas.context, 0, 30);
+        cairo_scale(canvas.context, 1, -1);
+      }
+      CairoGraphicsPort port(canvas.context, flipped);
+      port.setup_default_gstate();
+      port.set_font_size(12);
+      port.set_tracking(tracking);
+      port.show_text(5, 10, UTF8String("Foo"));
+      double x = 0, y = 0;
+      cairo_get_current_point(canvas.context, &x, &y);
+      // cairo keeps the current point in 1/256 units.
+      EXPECT_NEAR(x, 5 + e.fXAdvance, 1.0 / 256) << tracking << flipped;
+      EXPECT_NEAR(y, 10, 1.0 / 256) << tracking << flipped;
+    }
+  }
+}
+
+TEST(CairoGraphicsPort, FlippedTextIsUpright) {
+  // "T" at device baseline 30, drawn once in a y-down space and once in a y-up
+  // space whose port knows it is flipped.
+  Canvas down(40, 40), up(40, 40);
+  cairo_translate(up.context, 0, 40);
+  cairo_scale(up.context, 1, -1);
+  for (auto [canvas, flipped, y] : {std::tuple{&down, false, 30.0}, std::tuple{&up, true, 10.0}}) {
+    CairoGraphicsPort port(canvas->context, flipped);
+    port.setup_default_gstate();
+    port.set_font_size(24);
+    port.show_text(8, y, UTF8String("T"));
+  }
+  const std::vector<int> ink = up.InkWidths();
+  ASSERT_GT(ink.size(), 4u);
+  EXPECT_GT(ink.front(), ink.back());  // the bar of the T on top
+  EXPECT_EQ(up.Pixels(), down.Pixels());
+}
+
+TEST(CairoGraphicsPort, HelveticaResolvesThroughFontconfig) {
+  const auto extents = [](const char* face) {
+    TextMeasurer m;
+    m.fFontFace = UTF8String(face);
+    m.fFontSize = 20;
+    TextMeasurer::Extents e;
+    m.Measure(UTF8String("Varmolt"), e);
+    return e;
+  };
+  const TextMeasurer::Extents helvetica = extents("Helvetica"), nimbus = extents("NimbusSans-Regular"),
+                              courier = extents("Courier");
+  EXPECT_EQ(helvetica.fXAdvance, nimbus.fXAdvance);
+  EXPECT_EQ(helvetica.fWidth, nimbus.fWidth);
+  EXPECT_NE(helvetica.fXAdvance, courier.fXAdvance);
+  // Courier is fixed-pitch: seven equal advances of 0.6 em.
+  EXPECT_NEAR(courier.fXAdvance, 7 * 0.6 * 20, 0.05);
+}
+
+TEST(CairoGraphicsPort, NanAndHugeCoordinatesNeitherCrashNorHang) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), huge = 1e300;
+  const std::vector<std::vector<double>> paths = {
+      {nan, 0, 10, nan}, {0, 0, huge, huge}, {-huge, 3, huge, 5}, {1e12, -1e12, 3, 4}, {nan, nan, nan, nan}};
+  for (bool dashed : {false, true}) {
+    for (const auto& path : paths) {
+      Canvas canvas(16, 16);
+      {
+        CairoGraphicsPort port(canvas.context, false);
+        OptimizingGraphicsPort opt(&port);
+        opt.setup_default_gstate();
+        if (dashed) opt.set_dash({2, 1}, 0);
+        opt.move_to(path[0], path[1]);
+        opt.line_to(path[2], path[3]);
+        opt.stroke();
+        opt.move_to(path[0], path[1]);
+        opt.curve_to(path[2], path[3], path[0], path[3], path[2], path[1]);
+        opt.fill();
+        opt.show_text(path[0], path[3], UTF8String("x"));
+        opt.transform(GraphicsMatrix(huge, 0, 0, huge, 0, 0));
+        opt.circle(1, 1, 1);
+        opt.stroke();
+      }
+      canvas.Pixels();
+    }
+  }
+  EXPECT_FALSE(TakeReports().empty());
+}
+
+TEST(CairoGraphicsPort, MeasuringRecoversFromACairoError) {
+  TextMeasurer m;
+  m.fFontFace = UTF8String("Courier");
+  m.fFontSize = 20;
+  TextMeasurer::Extents before, after, bad;
+  m.Measure(UTF8String("Foo"), before);
+  EXPECT_EQ(MessageOf([&] { m.Measure(UTF8String("F\xff"), bad); }), "Cairo error 8: input string not valid UTF-8");
+  EXPECT_NO_THROW(TextMeasurer::HandleCairoErrors());
+  // The fresh context gets the face and size again.
+  m.Measure(UTF8String("Foo"), after);
+  EXPECT_EQ(after.fXAdvance, before.fXAdvance);
+  EXPECT_EQ(after.fHeight, before.fHeight);
+}

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DisplayList.h"
+#include "GraphicsPortRecorder.h"
+#include "GraphicsPortTestSupport.h"
+#include "HexBytes.h"
+#include "LoggingGraphicsPort.h"
+#include "MessageOf.h"
+#include "OptimizingGraphicsPortRecorder.h"
+#include "ThreadStuff.h"
+
+namespace {
+
+const char* const kUnknownOperation =
+    "Unknown operation in display list.  You may need a newer version of Varmolt to use this file.";
+
+std::vector<uint8_t> ListBytes(const DisplayList& list) {
+  DisplayList::ReadStreamGetter reader(list);
+  uint64_t n = 0;
+  reader.get().GetRemainingBytes(n);
+  std::vector<uint8_t> bytes(n);
+  if (n) reader.get().Read(bytes.data(), n);
+  return bytes;
+}
+
+std::shared_ptr<DisplayList> ListOf(const std::vector<uint8_t>& bytes) {
+  auto list = std::make_shared<DisplayList>();
+  DisplayList::WriteStreamGetter writer(*list);
+  if (!bytes.empty()) writer.get().Write(bytes.data(), bytes.size());
+  return list;
+}
+
+std::shared_ptr<DisplayList> Record(const std::function<void(IGraphicsPort&)>& calls) {
+  auto list = std::make_shared<DisplayList>();
+  GraphicsPortRecorder recorder(list);
+  calls(recorder);
+  return list;
+}
+
+std::string Replayed(const std::shared_ptr<DisplayList>& list) {
+  auto log = std::make_shared<StringLogGraphicsPort>();
+  GraphicsPortRecorder::DangerousReplay(list, log);
+  return log->GetLog().Units();
+}
+
+// Every operation, with the degenerate matrices and a string and a dash pattern.
+void Drawing(IGraphicsPort& p) {
+  p.setup_default_gstate();
+  p.set_source_rgba(0.1f, 0.2f, 0.3f, 0.4f);
+  p.set_tracking(1.5f);
+  p.circle(3, 4, 5);
+  p.fill();
+  p.transform(GraphicsMatrix(2, 3, 4, 5, 6, 7));
+  p.transform(GraphicsMatrix(0, 0, 0, 0, 0, 0));
+  p.transform(GraphicsMatrix());
+  p.save();
+  p.begin_transparency_group(0.5f);
+  p.move_to(1, 2);
+  p.line_to(3, 4);
+  p.stroke();
+  p.end_transparency_group();
+  p.restore();
+  p.show_text(7, 8, UTF8String("bl\xc3\xa4h"));
+  p.set_dash({36.5f, 18.5f}, 9.5f);
+}
+
+}  // namespace
+
+TEST(DisplayList, RecordedBytes) {
+  struct Case {
+    const char* name;
+    std::function<void(IGraphicsPort&)> call;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"opaque black", [](IGraphicsPort& p) { p.set_source_rgba(0, 0, 0, 1); },
+       "0800 0200 0D00 00000000 0D00 00000000 0D00 00000000 0D00 0000803F"},
+      {"zero matrix", [](IGraphicsPort& p) { p.transform(GraphicsMatrix(0, 0, 0, 0, 0, 0)); }, "0800 0900 0600 3F"},
+      {"identity", [](IGraphicsPort& p) { p.transform(GraphicsMatrix()); }, "0800 0900 0600 DB"},
+      {"translation", [](IGraphicsPort& p) { p.transform(GraphicsMatrix(1, 0, 0, 1, 0, 2)); },
+       "0800 0900 0600 DA 0E00 0000000000000040"},
+      {"stroke", [](IGraphicsPort& p) { p.stroke(); }, "0800 0800"},
+      {"dash", [](IGraphicsPort& p) { p.set_dash({2}, 1); },
+       "0800 0D00 0100 1100 00000003 0D00 0100000000000000 00 00000040 0D00 0000803F"},
+      {"font", [](IGraphicsPort& p) { p.set_font_face(UTF8String("Ab")); },
+       "0800 0F00 1500 1100 00000003 0A00 00000000 0200000000000000 4162"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListBytes(*Record(c.call)), Hex(c.bytes)) << c.name;
+  EXPECT_EQ(ListBytes(*Record([](IGraphicsPort& p) { p.set_source_rgba(0, 0, 0, 1); })).size(), 28u);
+}
+
+TEST(DisplayList, ReplayGivesTheRecordedCalls) {
+  StringLogGraphicsPort direct;
+  Drawing(direct);
+  auto list = Record(Drawing);
+  EXPECT_EQ(Replayed(list), direct.GetLog().Units());
+  // -0 is stored as a flag and comes back as +0.
+  EXPECT_EQ(Replayed(Record([](IGraphicsPort& p) { p.transform(GraphicsMatrix(-0.0, 0, 0, 1, 0, -0.0)); })),
+            "transform(0.000000, 0.000000, 0.000000, 1.000000, 0.000000, 0.000000)\n");
+
+  // A second recorder appends.
+  { GraphicsPortRecorder(list).set_line_width(4); }
+  direct.set_line_width(4);
+  EXPECT_EQ(Replayed(list), direct.GetLog().Units());
+
+  EXPECT_EQ(Replayed(std::make_shared<DisplayList>()), "");
+}
+
+TEST(DisplayList, ElementsWithTheirOwnTagsAreAccepted) {
+  auto list = ListOf(Hex("0800 0D00 0100 1100 00000003 0D00 0200000000000000 01 0D00 0000803F 0D00 00000040"
+                         "0D00 00000000"));
+  EXPECT_EQ(Replayed(list), "set_dashes ({1, 2}, 0.000000)\n");
+}
+
+TEST(DisplayList, UnknownOperations) {
+  for (const char* bytes : {"0800 0000", "0800 0100", "0800 0700", "0800 1400", "0800 FFFF"})
+    EXPECT_EQ(MessageOf([&] { Replayed(ListOf(Hex(bytes))); }), kUnknownOperation) << bytes;
+  // The read stream is given back on the error path.
+  auto list = ListOf(Hex("0800 0700"));
+  EXPECT_ANY_THROW(Replayed(list));
+  EXPECT_NO_THROW(DisplayList::WriteStreamGetter w(*list));
+}
+
+TEST(DisplayList, DamagedBytesReplayToAnErrorOrToTheirEnd) {
+  const std::vector<uint8_t> bytes = ListBytes(*Record(Drawing));
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + n);
+    try {
+      Replayed(ListOf(cut));
+    } catch (const std::exception&) {
+    }
+    std::vector<uint8_t> spoiled = bytes;
+    spoiled[n] = 0xFF;
+    try {
+      Replayed(ListOf(spoiled));
+    } catch (const std::exception&) {
+    }
+  }
+  // A count claiming more than is there is refused before anything is allocated.
+  EXPECT_EQ(MessageOf([] { Replayed(ListOf(Hex("0800 0F00 1500 1100 00000003 0A00 00000000 FFFFFFFFFFFFFF7F"))); }),
+            "Read past end of memory stream");
+}
+
+TEST(DisplayList, ThreadsReplayOneListAtOnce) {
+  auto list = Record(Drawing);
+  const std::string expected = Replayed(list);
+  std::vector<std::string> logs(4);
+  std::vector<std::thread> threads;
+  for (std::string& log : logs)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20 && log.empty(); ++i) {
+        const std::string once = Replayed(list);
+        if (once != expected) log = once;
+      }
+      if (log.empty()) log = expected;
+    });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& log : logs) EXPECT_EQ(log, expected);
+  EXPECT_NO_THROW(DisplayList::WriteStreamGetter w(*list));  // every reader gave its stream back
+}
+
+TEST(DisplayList, CancellationStopsTheReplay) {
+  auto list = Record(Drawing);
+  volatile bool cancel = true;
+  scoped_thread_cancel_flag scope(&cancel);
+  EXPECT_THROW(Replayed(list), cancel_exception);
+}
+
+TEST(DisplayList, StreamMisuseIsRefused) {
+  DisplayList list, other;
+  PersistMemIOBuffer buffer;
+  PersistMemOStream out(buffer);
+  PersistMemIStream in(buffer);
+  {
+    DisplayList::WriteStreamGetter w(list);
+    EXPECT_EQ(MessageOf([&] { DisplayList::ReadStreamGetter r(list); }),
+              "You may not acquire a DisplayList read stream while there is an outstanding write stream");
+    EXPECT_EQ(MessageOf([&] { DisplayList::WriteStreamGetter w2(list); }),
+              "You may not acquire multiple outstanding DisplayList write streams");
+    EXPECT_EQ(MessageOf([&] { list.PersistTo(out); }),
+              "You may not save a DisplayList while there is an outstanding write stream");
+    EXPECT_EQ(MessageOf([&] { list.InitializeFrom(in); }),
+              "You may not (re)initialize a DisplayList while there is an outstanding write stream");
+  }
+  DisplayList::ReadStreamGetter r(list);
+  EXPECT_EQ(MessageOf([&] { DisplayList::WriteStreamGetter w(list); }),
+            "You may not acquire a DisplayList write stream while there are outstanding read streams");
+  EXPECT_EQ(MessageOf([&] { list.InitializeFrom(in); }),
+            "You may not (re)initialize a DisplayList while there are outstanding reads streams");
+}
+
+TEST(DisplayList, PersistedForm) {
+  auto list = Record([](IGraphicsPort& p) { p.stroke(); });
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream out(buffer);
+    list->PersistTo(out);
+  }
+  EXPECT_EQ(std::vector<uint8_t>(buffer.fBuffer.begin(), buffer.fBuffer.end()),
+            Hex("1A00 1100 00000003 0C00 0400000000000000 0800 0800"));
+  PersistMemIOBuffer untyped;
+  {
+    PersistMemOStream out(untyped);
+    out.SetTyped(false);
+    list->PersistTo(out);
+  }
+  EXPECT_EQ(std::vector<uint8_t>(untyped.fBuffer.begin(), untyped.fBuffer.end()),
+            Hex("00000003 0400000000000000 0800 0800"));
+
+  auto copy = std::make_shared<DisplayList>();
+  PersistMemIStream in(buffer);
+  copy->InitializeFrom(in);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(Replayed(copy), "stroke()\n");
+}
+
+TEST(DisplayList, RefusedInputLeavesTheListUnchanged) {
+  const std::string before = "set_line_width (2.000000)\n";
+  struct Case {
+    const char* name;
+    const char* bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tag", "1B00 1100 00000003 0C00 0400000000000000 0800 0800", nullptr},
+      {"version", "1A00 1100 01000003 0C00 0400000000000000 0800 0800", nullptr},
+      {"count beyond the input", "1A00 1100 00000003 0C00 0500000000000000 0800 0800",
+       "Read past end of memory stream"},
+      {"header cut short", "1A00 1100 0000", "Read past end of memory stream"},
+  };
+  for (const Case& c : cases) {
+    auto list = Record([](IGraphicsPort& p) { p.set_line_width(2); });
+    PersistMemIOBuffer buffer;
+    const std::vector<uint8_t> bytes = Hex(c.bytes);
+    buffer.fBuffer.assign(bytes.begin(), bytes.end());
+    buffer.UpdateBufferVariables();
+    PersistMemIStream in(buffer);
+    const std::string message = MessageOf([&] { list->InitializeFrom(in); });
+    if (c.message) {
+      EXPECT_EQ(message, c.message) << c.name;
+    }
+    EXPECT_NE(message, "(no exception)") << c.name;
+    EXPECT_EQ(Replayed(list), before) << c.name;
+  }
+}
+
+TEST(DisplayList, AnchoredListsPersistTheirCorners) {
+  AnchoredDisplayList anchored(Record(Drawing), Vector2(0, 0), Vector2(100, -50));
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream out(buffer);
+    anchored.PersistTo(out);
+  }
+  PersistMemIStream in(buffer);
+  AnchoredDisplayList back(in);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(back.GetOrigin(), Vector2(0, 0));
+  EXPECT_EQ(back.GetOpposite(), Vector2(100, -50));
+  EXPECT_EQ(Replayed(back.GetList()), Replayed(anchored.GetList()));
+  EXPECT_EQ(std::vector<uint8_t>(buffer.fBuffer.begin(), buffer.fBuffer.begin() + 8), Hex("1100 00000003 1A00"));
+}
+
+TEST(OptimizingGraphicsPortRecorder, RecordsFilteredAndReplaysWithATranslation) {
+  auto list = std::make_shared<DisplayList>();
+  {
+    OptimizingGraphicsPortRecorder recorder(list);
+    recorder.setup_default_gstate();
+    recorder.setup_default_gstate();
+    recorder.move_to(1, 1);
+    recorder.move_to(2, 2);
+    recorder.line_to(3, 3);
+    recorder.stroke();
+  }
+  const std::vector<std::string> recorded = Lines(UTF8String(Replayed(list)));
+  ASSERT_EQ(recorded.size(), 8u);
+  EXPECT_EQ(recorded[5], "move_to (2.000000, 2.000000)");
+
+  auto log = std::make_shared<StringLogGraphicsPort>();
+  OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list, log, Vector2(-2, 10));
+  const std::vector<std::string> replayed = Lines(log->GetLog());
+  ASSERT_EQ(replayed.size(), 8u);
+  EXPECT_EQ(replayed[5], "move_to (0.000000, 12.000000)");
+  EXPECT_EQ(replayed[6], "line_to (1.000000, 13.000000)");
+  EXPECT_TRUE(TakeReports().empty());
+}
