@@ -62,6 +62,7 @@ void AllocateStartUpStores() {
 
 int main(int argc, char** argv) {
   Platform::SetMainThreadToCurrent();
+  Platform::InstallHooks();
   AllocateStartUpStores();
   if (argc < 2) {
     Usage();

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Platform.h"
+
 int main(int argc, char** argv) {
   std::string base = std::filesystem::temp_directory_path().string() + "/varmolt-test.XXXXXX";
   char* scratch = mkdtemp(base.data());
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     }
   }
   setenv("CI", "true", 0);  // alerts and assertions never wait for a person
+  Platform::SetMainThreadToCurrent();
+  Platform::InstallHooks();
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
   if (scratch) {

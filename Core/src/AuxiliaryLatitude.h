@@ -27,12 +27,23 @@ class AuthalicLatitude : public AuxiliaryLatitude {
   explicit AuthalicLatitude(const Moduli& moduli);
   vrm::Radians To(vrm::Radians phi) const override;
   vrm::Radians From(vrm::Radians beta) const override;
+  // q(phi) = (1 - e^2) (sin phi / (1 - e^2 sin^2 phi) + ln((1 + e sin phi) / (1 - e sin phi)) / (2e)),
+  // Snyder's "Map Projections: A Working Manual" (1987), eq. 3-12; sin beta = q(phi) / qp.
   virtual double Q(vrm::Radians phi) const;
+  // qp = q(pi/2) = 1 + (1 - e^2) ln((1 + e) / (1 - e)) / (2e).
   virtual double Qp() const { return fQp; }
+  // Rq = sqrt(qp / 2): the radius of the sphere of the ellipsoid's area (Snyder eq. 3-13).
   virtual double Rq() const;
 
  private:
-  double fQp, fRQp, fK, fK2, fKp2, fR2K, fRKp2, fRK;
+  double fQp;    // qp
+  double fRQp;   // 1 / qp
+  double fK;     // e, the first eccentricity (the modulus k)
+  double fK2;    // e^2
+  double fKp2;   // 1 - e^2 (the complementary modulus k' squared)
+  double fR2K;   // 1 / (2e)
+  double fRKp2;  // 1 / (1 - e^2)
+  double fRK;    // 1 / e
 };
 
 class RectifyingLatitude : public AuxiliaryLatitude {
@@ -40,12 +51,20 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   explicit RectifyingLatitude(const Moduli& moduli);
   vrm::Radians To(vrm::Radians phi) const override;
   vrm::Radians From(vrm::Radians mu) const override;
+  // The meridian arc from the equator, m(phi) = int_0^phi (1 - e^2) / (1 - e^2 sin^2)^(3/2);
+  // the rectifying latitude is mu = m(phi) pi / (2 mp).
   virtual double M(vrm::Radians phi) const;
   virtual vrm::Radians MInv(vrm::Radians m) const;
+  // mp = m(pi/2) = E(e), the complete elliptic integral of the second kind: a quarter meridian.
   virtual double Mp() const { return fE; }
 
  private:
-  double fK, fK2, fKp, fTwoEOverPi, fPiOverTwoE, fE;
+  double fK;           // e, the first eccentricity (the modulus k)
+  double fK2;          // e^2
+  double fKp;          // sqrt(1 - e^2) (the complementary modulus k')
+  double fTwoEOverPi;  // 2 mp / pi
+  double fPiOverTwoE;  // pi / (2 mp)
+  double fE;           // mp = E(e)
 };
 
 class ParametricLatitude : public AuxiliaryLatitude {
@@ -55,7 +74,8 @@ class ParametricLatitude : public AuxiliaryLatitude {
   vrm::Radians From(vrm::Radians x) const override;
 
  private:
-  double fKp, fRKp;
+  double fKp;   // sqrt(1 - e^2): tan x = sqrt(1 - e^2) tan phi
+  double fRKp;  // 1 / sqrt(1 - e^2)
 };
 
 class GeocentricLatitude : public AuxiliaryLatitude {
@@ -65,7 +85,8 @@ class GeocentricLatitude : public AuxiliaryLatitude {
   vrm::Radians From(vrm::Radians psi) const override;
 
  private:
-  double fKp2, fRKp2;
+  double fKp2;   // 1 - e^2: tan psi = (1 - e^2) tan phi
+  double fRKp2;  // 1 / (1 - e^2)
 };
 
 vrm::Radians ToConformalLatitude(vrm::Radians phi, const Moduli& moduli);

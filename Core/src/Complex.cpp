@@ -150,7 +150,7 @@ Complex Acos(const Complex& z) {
 }
 
 Complex Ln1PlusX(const Complex& z) {
-  if (IsNan(z.re) || IsNan(z.im)) return Complex(vrm::Nan, vrm::Nan);
+  if (IsNan(z)) return Complex(vrm::Nan, vrm::Nan);
   if (AbsSq(z) > 1e-5) return Ln(1.0 + z);
   Complex power = z, sum = z;
   for (int k = 2; k < 200; ++k) {

@@ -37,6 +37,7 @@ struct Complex {
 inline double AbsSq(const Complex& z) { return z.re * z.re + z.im * z.im; }
 inline double Abs(const Complex& z) { return std::sqrt(AbsSq(z)); }
 inline Complex Conj(const Complex& z) { return Complex(z.re, -z.im); }
+inline bool IsNan(const Complex& z) { return std::isnan(z.re) || std::isnan(z.im); }
 
 inline bool operator==(const Complex& a, const Complex& b) { return a.re == b.re && a.im == b.im; }
 inline bool operator!=(const Complex& a, const Complex& b) { return !(a == b); }

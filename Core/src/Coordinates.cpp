@@ -1,7 +1,6 @@
 #include "Coordinates.h"
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <ostream>
 
@@ -401,21 +400,17 @@ std::ostream& operator<<(std::ostream& os, const std::vector<Vector2>& points) {
 
 namespace CoordinatesTesting {
 
-// Prints points of the sphere and of an ellipsoid through both conversions.
+// Converts four points, both poles among them, to Cartesian vectors of the ellipsoid
+// of eccentricity 0.01 and back, and prints each point with its converted-back twin.
 void SphericalCartesianConversionTest() {
-  const double degrees[][3] = {{0, 0, 0}, {45, 45, 0}, {-30, 120, 0.5}, {89.5, -179.5, 0}, {-90, 0, 0}};
-  for (const auto& d : degrees) {
-    const Spherical s(d[0] * vrm::toRadians, d[1] * vrm::toRadians, d[2]);
-    const Vector3 v(s);
-    const Spherical back(v);
-    std::printf("sphere (%g, %g, %g) -> [%.17g, %.17g, %.17g] -> (%.17g, %.17g, %.17g)\n", d[0], d[1], d[2], v.x,
-                v.y, v.z, back.phi * vrm::toDegrees, back.lambda * vrm::toDegrees, back.height);
-    const UnitInterval e(0.0818191908426215);
-    const Vector3 ve(s, e);
-    const Spherical backe(ve, e);
-    std::printf("ellipsoid (%g, %g, %g) -> [%.17g, %.17g, %.17g] -> (%.17g, %.17g, %.17g)\n", d[0], d[1], d[2],
-                ve.x, ve.y, ve.z, backe.phi * vrm::toDegrees, backe.lambda * vrm::toDegrees, backe.height);
-  }
+  const UnitInterval e(0.01);
+  const Spherical points[] = {Spherical(vrm::piHalf, 1.0, 0.01), Spherical(-vrm::piHalf, 1.0, -0.1),
+                              Spherical(0.6, 1.0, 1e-7), Spherical(-0.3, -2.0, -0.01)};
+  Spherical back[4];
+  for (int i = 0; i < 4; ++i) back[i] = Spherical(Vector3(points[i], e), e);
+  for (int i = 0; i < 4; ++i)
+    std::cout << "(" << points[i].phi << ", " << points[i].lambda << ", " << points[i].height << "), (" << back[i].phi
+              << ", " << back[i].lambda << ", " << back[i].height << ")\n";
 }
 
 static TestCollector::Registrar sReg1("SphericalCartesianConversionTest", &SphericalCartesianConversionTest);

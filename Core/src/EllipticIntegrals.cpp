@@ -10,8 +10,12 @@
 
 namespace {
 
-const double ca = 0x1p-50;   // convergence tolerance of the AGM loops
-const double cb = 0x1p-107;  // stands in for a vanishing intermediate
+// Bulirsch's constants (R. Bulirsch, "Numerical calculation of elliptic integrals and
+// elliptic functions", Numer. Math. 7 (1965) 78-90 and 13 (1969) 305-315):
+// ca, the relative agreement of the two means at which the AGM loops of cel and el2 stop;
+const double ca = 0x1p-50;
+// cb, a value far below ca that stands in for a vanishing intermediate.
+const double cb = 0x1p-107;
 
 inline double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -21,8 +25,8 @@ inline double Asinh(double x) { return x < 0 ? -vrm::Asinh(-x) : vrm::Asinh(x); 
 // ---- the coefficient table of el3's series branch
 
 execute_once thirdOnce;
-double thirdrb[53];
-double thirdra[53];
+double thirdrb[53];  // rb[k] = 1 / (2k), the series coefficients of Bulirsch's el3 (1969)
+double thirdra[53];  // ra[k] = 1 - 1 / (2k)
 
 void InitializeThirdElliptic() {
   thirdOnce.execute([] {
@@ -35,9 +39,13 @@ void InitializeThirdElliptic() {
 
 // ---- the constants of Carlson's bounds
 
+// B. C. Carlson, "Numerical computation of real or complex elliptic integrals", Numer.
+// Algorithms 10 (1995) 13-26: the duplication stops once 4^-m Q < |A_m|, with
+// Q = (3r)^(-1/6) max |A0 - x| for R_F and (r/4)^(-1/6) max |A0 - x| for R_D, r = 5e-16
+// the relative error.
 execute_once gQonce;
-double QcRF;
-double QcRD;
+double QcRF;  // (3r)^(-1/6)
+double QcRD;  // (r/4)^(-1/6)
 
 void InitializeCarlsonConstants() {
   if (gQonce.done()) return;
@@ -47,36 +55,13 @@ void InitializeCarlsonConstants() {
   });
 }
 
-// ---- complex helpers
-
-inline Complex Mul(const Complex& z, double s) { return Complex(z.re * s, z.im * s); }
-inline Complex CMul(const Complex& a, const Complex& b) {
-  return Complex(a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re);
-}
-inline Complex CAdd(const Complex& a, const Complex& b) { return Complex(a.re + b.re, a.im + b.im); }
-inline Complex CSub(const Complex& a, const Complex& b) { return Complex(a.re - b.re, a.im - b.im); }
-inline double Norm(const Complex& z) { return z.re * z.re + z.im * z.im; }
-inline bool IsNan(const Complex& z) { return std::isnan(z.re) || std::isnan(z.im); }
-
-// w / z; a vanishing z gives infinities with the signs of w's parts (0 for a zero
-// imaginary part).
-Complex CDiv(const Complex& w, const Complex& z) {
-  const double d = Norm(z);
-  if (d == 0) {
-    const double re = std::signbit(w.re) ? -vrm::Infinity : vrm::Infinity;
-    const double im = w.im == 0 ? 0.0 : (w.im < 0 ? -vrm::Infinity : vrm::Infinity);
-    return Complex(re, im);
-  }
-  return Complex((w.re * z.re + w.im * z.im) / d, (w.im * z.re - w.re * z.im) / d);
-}
-
 // The half-plane rule: an amplitude with Re(tan phi) < 0 loses the real part of its
 // tangent.
 void HalfPlane(Complex& s, const Complex& c) {
   // Re(s * conj(c))
   if (s.re * c.re + s.im * c.im < 0) {
-    const Complex t = CDiv(s, c);
-    s = CMul(Complex(0, t.im), c);
+    const Complex t = s / c;
+    s = Complex(0, t.im) * c;
   }
 }
 
@@ -84,69 +69,69 @@ void HalfPlane(Complex& s, const Complex& c) {
 Complex Carlson(const Complex& x0, const Complex& y0, const Complex& z0, double k2, unsigned kind) {
   InitializeCarlsonConstants();
   Complex x = x0, y = y0, z = z0;
-  const Complex A0F = Mul(CAdd(CAdd(x, y), z), 1.0 / 3);
-  const Complex A0D = Mul(CAdd(CAdd(x, y), Mul(z, 3)), 1.0 / 5);
+  const Complex A0F = (x + y + z) * (1.0 / 3);
+  const Complex A0D = (x + y + z * 3) * (1.0 / 5);
   Complex AF = A0F, AD = A0D;
   const double boundF =
-      QcRF * QcRF * std::max({Norm(CSub(A0F, x)), Norm(CSub(A0F, y)), Norm(CSub(A0F, z))});
+      QcRF * QcRF * std::max({AbsSq(A0F - x), AbsSq(A0F - y), AbsSq(A0F - z)});
   const double boundD =
-      QcRD * QcRD * std::max({Norm(CSub(A0D, x)), Norm(CSub(A0D, y)), Norm(CSub(A0D, z))});
+      QcRD * QcRD * std::max({AbsSq(A0D - x), AbsSq(A0D - y), AbsSq(A0D - z)});
   Complex sum(0, 0);
   double fourM = 1;  // 4^-m
   for (int m = 0;; ++m) {
-    if (Norm(AF) > fourM * fourM * boundF && Norm(AD) > fourM * fourM * boundD) break;
+    if (AbsSq(AF) > fourM * fourM * boundF && AbsSq(AD) > fourM * fourM * boundD) break;
     // Arguments that never meet the bounds (NaN, a vanishing mean) end here.
     if (IsNan(AF) || IsNan(AD) || m >= 100) return Complex(vrm::Nan, vrm::Nan);
     const Complex sx = Sqrt(x), sy = Sqrt(y), sz = Sqrt(z);
-    const Complex lambda = CAdd(CAdd(CMul(sx, sy), CMul(sx, sz)), CMul(sy, sz));
-    sum = CAdd(sum, CDiv(Complex(fourM, 0), CMul(sz, CAdd(z, lambda))));
-    x = Mul(CAdd(x, lambda), 0.25);
-    y = Mul(CAdd(y, lambda), 0.25);
-    z = Mul(CAdd(z, lambda), 0.25);
-    AF = Mul(CAdd(AF, lambda), 0.25);
-    AD = Mul(CAdd(AD, lambda), 0.25);
+    const Complex lambda = sx * sy + sx * sz + sy * sz;
+    sum += Complex(fourM, 0) / (sz * (z + lambda));
+    x = (x + lambda) * 0.25;
+    y = (y + lambda) * 0.25;
+    z = (z + lambda) * 0.25;
+    AF = (AF + lambda) * 0.25;
+    AD = (AD + lambda) * 0.25;
     fourM *= 0.25;
   }
   // R_F
-  Complex X = CDiv(CSub(A0F, x0), Mul(AF, 1 / fourM));
-  Complex Y = CDiv(CSub(A0F, y0), Mul(AF, 1 / fourM));
-  Complex Z = Mul(CAdd(X, Y), -1);
-  Complex XY = CMul(X, Y);
-  Complex E2 = CSub(XY, CMul(Z, Z));
-  Complex E3 = CMul(XY, Z);
-  Complex seriesF = CAdd(CSub(Complex(1, 0), Mul(E2, 1.0 / 10)), Mul(E3, 1.0 / 14));
-  seriesF = CAdd(seriesF, Mul(CMul(E2, E2), 1.0 / 24));
-  seriesF = CSub(seriesF, Mul(CMul(E2, E3), 3.0 / 44));
-  const Complex RF = CDiv(seriesF, Sqrt(AF));
+  Complex X = (A0F - x0) / (AF * (1 / fourM));
+  Complex Y = (A0F - y0) / (AF * (1 / fourM));
+  Complex Z = (X + Y) * -1;
+  Complex XY = X * Y;
+  Complex E2 = XY - Z * Z;
+  Complex E3 = XY * Z;
+  Complex seriesF = Complex(1, 0) - E2 * (1.0 / 10) + E3 * (1.0 / 14);
+  seriesF += E2 * E2 * (1.0 / 24);
+  seriesF -= E2 * E3 * (3.0 / 44);
+  const Complex RF = seriesF / Sqrt(AF);
   if (kind != 2) return RF;
   // R_D
-  X = CDiv(CSub(A0D, x0), Mul(AD, 1 / fourM));
-  Y = CDiv(CSub(A0D, y0), Mul(AD, 1 / fourM));
-  Z = Mul(CAdd(X, Y), -1.0 / 3);
-  XY = CMul(X, Y);
-  const Complex Z2 = CMul(Z, Z);
-  E2 = CSub(XY, Mul(Z2, 6));
-  E3 = CMul(CSub(Mul(XY, 3), Mul(Z2, 8)), Z);
-  const Complex E4 = Mul(CMul(CSub(XY, Z2), Z2), 3);
-  const Complex E5 = CMul(CMul(XY, Z), Z2);
-  Complex seriesD = CSub(Complex(1, 0), Mul(E2, 3.0 / 14));
-  seriesD = CAdd(seriesD, Mul(E3, 1.0 / 6));
-  seriesD = CAdd(seriesD, Mul(CMul(E2, E2), 9.0 / 88));
-  seriesD = CSub(seriesD, Mul(E4, 3.0 / 22));
-  seriesD = CSub(seriesD, Mul(CMul(E2, E3), 9.0 / 52));
-  seriesD = CAdd(seriesD, Mul(E5, 3.0 / 26));
-  const Complex AD32 = CMul(AD, Sqrt(AD));
-  const Complex RD = CAdd(Mul(CDiv(seriesD, AD32), fourM), Mul(sum, 3));
-  return CSub(RF, Mul(RD, k2 / 3));
+  X = (A0D - x0) / (AD * (1 / fourM));
+  Y = (A0D - y0) / (AD * (1 / fourM));
+  Z = (X + Y) * (-1.0 / 3);
+  XY = X * Y;
+  const Complex Z2 = Z * Z;
+  E2 = XY - Z2 * 6;
+  E3 = (XY * 3 - Z2 * 8) * Z;
+  const Complex E4 = (XY - Z2) * Z2 * 3;
+  const Complex E5 = XY * Z * Z2;
+  Complex seriesD = Complex(1, 0) - E2 * (3.0 / 14);
+  seriesD += E3 * (1.0 / 6);
+  seriesD += E2 * E2 * (9.0 / 88);
+  seriesD -= E4 * (3.0 / 22);
+  seriesD -= E2 * E3 * (9.0 / 52);
+  seriesD += E5 * (3.0 / 26);
+  const Complex AD32 = AD * Sqrt(AD);
+  const Complex RD = seriesD / AD32 * fourM + sum * 3;
+  return RF - RD * (k2 / 3);
 }
 
 // F or E of the amplitude with sine s and cosine c by Carlson's integrals of cot phi.
 Complex CarlsonOfAmplitude(const Complex& s, const Complex& c, double k2, double kp2, unsigned kind) {
-  const Complex t = CDiv(c, s);
-  const Complex x = CMul(t, t);
-  const Complex z = CAdd(Complex(1, 0), x);
+  const Complex t = c / s;
+  const Complex x = t * t;
+  const Complex z = Complex(1, 0) + x;
   // z - k^2 = t^2 + k'^2, without the cancellation for k close to 1.
-  const Complex y = CAdd(x, Complex(kp2, 0));
+  const Complex y = x + Complex(kp2, 0);
   return Carlson(x, y, z, k2, kind);
 }
 
@@ -508,23 +493,23 @@ double LegendreEllipticPi(const Moduli& moduli, double n, vrm::Radians phi) {
 Complex ComplexElliptic(Complex s, Complex c, const Moduli& moduli, unsigned kind) {
   const double k2 = moduli.k * moduli.k;
   const double kp = moduli.kp;
-  if (Norm(s) < 1e-16) return kind == 2 ? s : CDiv(s, c);
-  if (Norm(c) < 1e-24) {
+  if (AbsSq(s) < 1e-16) return kind == 2 ? s : s / c;
+  if (AbsSq(c) < 1e-24) {
     const double complete =
         kind == 2 ? BulirschCElliptic(kp, 1, 1, kp * kp) : BulirschCElliptic(kp, 1, 1, 1);
     return Complex(complete, 0);
   }
-  const Complex sc = CMul(s, c);
-  if ((Norm(c) < 0.5 || 1 - k2 < 1e-5) && std::fabs(sc.re) > 1e-8 && kp != 0) {
+  const Complex sc = s * c;
+  if ((AbsSq(c) < 0.5 || 1 - k2 < 1e-5) && std::fabs(sc.re) > 1e-8 && kp != 0) {
     // The complementary amplitude psi, with F(phi) + F(psi) = K (useless at k = 1,
     // where K is infinite).
-    const Complex delta = Sqrt(CAdd(CMul(c, c), Mul(CMul(s, s), kp * kp)));
-    const Complex sinPsi = CDiv(c, delta);
-    const Complex cosPsi = CDiv(Mul(s, kp), delta);
+    const Complex delta = Sqrt(c * c + s * s * (kp * kp));
+    const Complex sinPsi = c / delta;
+    const Complex cosPsi = s * kp / delta;
     const Complex I = CarlsonOfAmplitude(sinPsi, cosPsi, k2, kp * kp, kind);
     const Complex complete = ComplexElliptic(Complex(1, 0), Complex(0, 0), moduli, kind);
-    if (kind == 2) return CAdd(CSub(complete, I), Mul(CMul(s, sinPsi), k2));
-    return CSub(complete, I);
+    if (kind == 2) return complete - I + s * sinPsi * k2;
+    return complete - I;
   }
   return CarlsonOfAmplitude(s, c, k2, kp * kp, kind);
 }
@@ -611,7 +596,7 @@ Complex TanAmplitude(const Complex& f, const Moduli& moduli) {
   double s, c, d, s1, c1, d1;
   Jacobi(f.re, moduli.k, moduli.kp, s, c, d);
   Jacobi(f.im, moduli.kp, moduli.k, s1, c1, d1);
-  return CDiv(Complex(s * d1, c * d * s1 * c1), Complex(c * c1, -s * d * s1 * d1));
+  return Complex(s * d1, c * d * s1 * c1) / Complex(c * c1, -s * d * s1 * d1);
 }
 
 // Damped Newton's method on the amplitude itself for E(phi) = e, from phi = e; the
@@ -622,20 +607,20 @@ Complex TanAmplitudeOfE(const Complex& e, const Moduli& moduli) {
     Complex s, c;
     SinCos(phi, &s, &c);
     HalfPlane(s, c);
-    return CSub(ComplexElliptic(s, c, moduli, 2), e);
+    return ComplexElliptic(s, c, moduli, 2) - e;
   };
   Complex phi = e;
   Complex r = residual(phi);
   for (int i = 0; i < 100 && !IsNan(r); ++i) {
-    if (Norm(r) <= 1e-30 * std::max(1.0, Norm(e))) break;
+    if (AbsSq(r) <= 1e-30 * std::max(1.0, AbsSq(e))) break;
     const Complex sine = Sin(phi);
-    const Complex root = Sqrt(CSub(Complex(1, 0), Mul(CMul(sine, sine), k2)));
-    Complex step = CDiv(r, root);
+    const Complex root = Sqrt(Complex(1, 0) - sine * sine * k2);
+    Complex step = r / root;
     // Halve the step until the residual shrinks.
-    for (int j = 0; j < 30; ++j, step = Mul(step, 0.5)) {
-      const Complex next = CSub(phi, step);
+    for (int j = 0; j < 30; ++j, step *= 0.5) {
+      const Complex next = phi - step;
       const Complex rn = residual(next);
-      if (Norm(rn) < Norm(r)) {
+      if (AbsSq(rn) < AbsSq(r)) {
         phi = next;
         r = rn;
         break;
@@ -643,29 +628,115 @@ Complex TanAmplitudeOfE(const Complex& e, const Moduli& moduli) {
       if (j == 29) return Complex(vrm::Nan, vrm::Nan);
     }
   }
-  if (!(Norm(r) <= 1e-20 * std::max(1.0, Norm(e)))) return Complex(vrm::Nan, vrm::Nan);
+  if (!(AbsSq(r) <= 1e-20 * std::max(1.0, AbsSq(e)))) return Complex(vrm::Nan, vrm::Nan);
   Complex s, c;
   SinCos(phi, &s, &c);
-  return CDiv(s, c);
+  return s / c;
 }
 
-// Newton's method for the amplitude whose integral of the given kind is the target.
+// The integral of the given kind of the amplitude with sine s and cosine c, in the
+// half-plane Re(tan phi) >= 0 and with its imaginary part made non-negative: the
+// value the inverses solve for.
+Complex FoldedIntegral(Complex s, const Complex& c, const Moduli& moduli, unsigned kind) {
+  HalfPlane(s, c);
+  const Complex value = ComplexElliptic(s, c, moduli, kind);
+  return Complex(value.re, std::fabs(value.im));
+}
+
+bool CloseTo(const Complex& value, const Complex& target, double relative) {
+  return AbsSq(value - target) <= relative * relative * std::max(1.0, AbsSq(target));
+}
+
+// Whether tan phi = t is an amplitude of the target, through the forward integral.
+bool SolvesTarget(const Complex& t, const Complex& target, const Moduli& moduli, unsigned kind) {
+  if (IsNan(t)) return false;
+  const Complex c = Complex(1, 0) / Sqrt(Complex(1, 0) + t * t);
+  return CloseTo(FoldedIntegral(t * c, c, moduli, kind), target, 1e-10);
+}
+
+// Newton's steps on the amplitude phi for one target, with a difference quotient as
+// the derivative (it follows whichever branch the integral takes) and halved steps
+// until the residual shrinks. True when the residual falls within `relative`.
+bool NewtonOnAmplitude(Complex& phi, const Complex& target, const Moduli& moduli, unsigned kind,
+                       double relative) {
+  auto value = [&](const Complex& p) {
+    Complex s, c;
+    SinCos(p, &s, &c);
+    return FoldedIntegral(s, c, moduli, kind);
+  };
+  Complex r = value(phi) - target;
+  for (int i = 0; i < 40 && !IsNan(r); ++i) {
+    if (CloseTo(r + target, target, relative)) return true;
+    const Complex h(1e-7 * std::max(1.0, Abs(phi)), 0);
+    const Complex slope = (value(phi + h) - value(phi)) / h;
+    Complex step = r / slope;
+    bool shrank = false;
+    for (int j = 0; j < 30 && !shrank; ++j, step *= 0.5) {
+      const Complex next = phi - step;
+      const Complex rn = value(next) - target;
+      if (AbsSq(rn) < AbsSq(r)) {
+        phi = next;
+        r = rn;
+        shrank = true;
+      }
+    }
+    if (!shrank) break;
+  }
+  return !IsNan(r) && CloseTo(r + target, target, relative);
+}
+
+// Follows the amplitude phi of the target `from` to that of the target `to` in stages
+// along the segment between them, each stage starting from the amplitude of the one
+// before; a stage that fails is split in two. False when a stage cannot be solved.
+bool ContinueAmplitude(Complex& phi, const Complex& from, const Complex& to, const Moduli& moduli, unsigned kind) {
+  double reached = 0, stage = 0.125;
+  while (reached < 1) {
+    const double next = std::min(1.0, reached + stage);
+    Complex trial = phi;
+    if (NewtonOnAmplitude(trial, from + (to - from) * next, moduli, kind, next == 1 ? 1e-13 : 1e-8)) {
+      phi = trial;
+      reached = next;
+      stage = std::min(2 * stage, 0.25);
+    } else if ((stage *= 0.5) < 0x1p-14) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The tangent of the amplitude of a target that Newton's steps from a fixed start
+// miss, continued from the amplitude 0 of the target 0: straight, or by way of the
+// target's imaginary or real part where the straight path passes a point where the
+// integral's derivative vanishes. NaN when no path reaches the target.
+Complex ContinuedTanAmplitude(const Complex& target, const Moduli& moduli, unsigned kind) {
+  const Complex zero(0, 0);
+  const Complex ways[] = {target, Complex(0, target.im), Complex(target.re, 0)};
+  for (const Complex& way : ways) {
+    Complex phi = zero;
+    if (!ContinueAmplitude(phi, zero, way, moduli, kind)) continue;
+    if (way != target && !ContinueAmplitude(phi, way, target, moduli, kind)) continue;
+    Complex s, c;
+    SinCos(phi, &s, &c);
+    const Complex t = s / c;
+    if (SolvesTarget(t, target, moduli, kind)) return t;
+  }
+  return Complex(vrm::Nan, vrm::Nan);
+}
+
+// Newton's method for the amplitude whose integral of the given kind is the target;
+// NaN unless the forward integral of the answer gives the target.
 Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned kind) {
+  if (IsNan(target)) return Complex(vrm::Nan, vrm::Nan);
   const double k2 = moduli.k * moduli.k;
   const double kp2 = moduli.kp * moduli.kp;
-  auto integral = [&](const Complex& s, const Complex& c) {
-    Complex ss = s;
-    HalfPlane(ss, c);
-    return ComplexElliptic(ss, c, moduli, kind);
-  };
-  auto residual = [&](const Complex& value) {
-    return Complex(value.re - target.re, std::fabs(value.im) - target.im);
+  auto residual = [&](const Complex& s, const Complex& c) {
+    return FoldedIntegral(s, c, moduli, kind) - target;
   };
   // sqrt(1 - k^2 sin^2), written both ways: 1/F' and E'.
-  auto deltaOfCos = [&](const Complex& c) { return Sqrt(CAdd(Mul(CMul(c, c), k2), Complex(kp2, 0))); };
-  auto deltaOfSin = [&](const Complex& s) { return Sqrt(CSub(Complex(1, 0), Mul(CMul(s, s), k2))); };
+  auto deltaOfCos = [&](const Complex& c) { return Sqrt(c * c * k2 + Complex(kp2, 0)); };
+  auto deltaOfSin = [&](const Complex& s) { return Sqrt(Complex(1, 0) - s * s * k2); };
   // The change of the amplitude for a residual r: r / F' or r / E'.
-  auto dPhi = [&](const Complex& r, const Complex& root) { return kind == 2 ? CDiv(r, root) : CMul(r, root); };
+  auto dPhi = [&](const Complex& r, const Complex& root) { return kind == 2 ? r / root : r * root; };
 
   Complex phi, s, c;
   int steps = 2;
@@ -673,50 +744,48 @@ Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned ki
     phi = target;  // the step from phi = 0, where E vanishes
     steps = 1;
   } else {
-    phi = Mul(target, 1 / std::sqrt(Norm(target)));
+    phi = target * (1 / std::sqrt(AbsSq(target)));
   }
   SinCos(phi, &s, &c);
   for (int i = 0; i < steps; ++i) {
-    phi = CSub(phi, dPhi(residual(integral(s, c)), deltaOfCos(c)));
+    phi -= dPhi(residual(s, c), deltaOfCos(c));
     SinCos(phi, &s, &c);
   }
   double previous = vrm::Infinity;
   for (int count = 2; count < 100; ++count) {
-    const Complex r = residual(integral(s, c));
-    const bool refineSine = Norm(CSub(CMul(s, s), Complex(1, 0))) < 0.25;
+    const Complex r = residual(s, c);
+    const bool refineSine = AbsSq(s * s - Complex(1, 0)) < 0.25;
     const Complex correction =
-        refineSine ? CMul(dPhi(r, deltaOfSin(s)), c) : Mul(CMul(dPhi(r, deltaOfCos(c)), s), -1);
-    const double N = Norm(correction);
+        refineSine ? dPhi(r, deltaOfSin(s)) * c : dPhi(r, deltaOfCos(c)) * s * -1;
+    const double N = AbsSq(correction);
     if (N == 0 || std::isnan(N)) break;
     if (!(N < previous) && (previous < 1e-18 || count > 6)) break;
     previous = N;
     if (refineSine) {
-      s = CSub(s, correction);
-      c = Sqrt(CSub(Complex(1, 0), CMul(s, s)));
+      s -= correction;
+      c = Sqrt(Complex(1, 0) - s * s);
     } else {
-      c = CSub(c, correction);
-      s = Sqrt(CSub(Complex(1, 0), CMul(c, c)));
+      c -= correction;
+      s = Sqrt(Complex(1, 0) - c * c);
     }
   }
+  const Complex newton = s / c;
+  if (SolvesTarget(newton, target, moduli, kind)) return newton;
   // Newton's steps overshoot where the integral bends strongly (an amplitude near
   // pi/2 for a large modulus) and can settle on a wrong amplitude. A real target
   // has a real amplitude: find it by bracketing instead.
-  const Complex r = residual(integral(s, c));
-  const bool solved = Norm(r) <= 1e-20 * std::max(1.0, Norm(target));
-  if (!solved && target.im == 0 && !std::isnan(target.re)) {
+  if (target.im == 0) {
     const vrm::Radians amplitude = RealAmplitude(target.re, moduli, kind);
     if (!std::isnan(amplitude)) {
       double sine, cosine;
       vrm::SinCos(amplitude, &sine, &cosine);
-      return CDiv(Complex(sine, 0), Complex(cosine, 0));
+      const Complex t = Complex(sine, 0) / Complex(cosine, 0);
+      if (SolvesTarget(t, target, moduli, kind)) return t;
     }
   }
-  if (!solved && kind == 1 && !IsNan(target)) return TanAmplitude(target, moduli);
-  if (!solved && kind == 2 && !IsNan(target)) {
-    const Complex t = TanAmplitudeOfE(target, moduli);
-    if (!IsNan(t)) return t;
-  }
-  return CDiv(s, c);
+  const Complex t = kind == 1 ? TanAmplitude(target, moduli) : TanAmplitudeOfE(target, moduli);
+  if (SolvesTarget(t, target, moduli, kind)) return t;
+  return ContinuedTanAmplitude(target, moduli, kind);
 }
 
 }  // namespace
@@ -729,22 +798,24 @@ Complex InverseLegendreF(const Complex& f, const Moduli& moduli) {
 Complex InverseLegendreE(const Complex& e, const Moduli& moduli) { return InverseLegendre(e, moduli, 2); }
 
 Complex InverseDixonEllipticSM(const Complex& z, const Moduli& moduli) {
-  static const double sqrt3 = 1.7320508075688772;
-  static const double fourthRoot3 = 1.3160740129524924;
-  static const double cubeRoot2 = vrm::Exp(vrm::Ln(2) / 3);
-  static const double sixthRoot2 = vrm::Exp(vrm::Ln(2) / 6);
-  static const double thirdRoot4 = vrm::Exp(vrm::Ln(4) / 3);
-  static const double denom = 1 / (thirdRoot4 * fourthRoot3);
-  const Complex z2 = CMul(z, z);
+  // Dixon's sm reduces to Legendre's first kind with k = sin 75 degrees:
+  // sm^-1(z) = F(phi, k) / (4^(1/3) 3^(1/4)), with cos phi and sin phi from z below.
+  static const double sqrt3 = 1.7320508075688772;               // 3^(1/2)
+  static const double fourthRoot3 = 1.3160740129524924;         // 3^(1/4)
+  static const double cubeRoot2 = vrm::Exp(vrm::Ln(2) / 3);     // 2^(1/3)
+  static const double sixthRoot2 = vrm::Exp(vrm::Ln(2) / 6);    // 2^(1/6)
+  static const double thirdRoot4 = vrm::Exp(vrm::Ln(4) / 3);    // 4^(1/3)
+  static const double denom = 1 / (thirdRoot4 * fourthRoot3);  // 1 / (4^(1/3) 3^(1/4))
+  const Complex z2 = z * z;
   // sm^-1(0) = 0; the formulas below meet infinity over infinity there.
-  if (Norm(z2) == 0) return Complex(0, 0);
-  const Complex w = Exp(Mul(Ln(CSub(Complex(1, 0), CMul(z2, z))), 1.0 / 3));
-  const Complex d = CDiv(w, z2);
-  const Complex D = CAdd(Mul(d, 2), Complex(cubeRoot2, 0));
-  const Complex Q = CAdd(D, Complex(cubeRoot2 * sqrt3, 0));
-  const Complex c = CDiv(CSub(D, Complex(cubeRoot2 * sqrt3, 0)), Q);
-  Complex s = CDiv(Mul(Sqrt(D), 2 * fourthRoot3 * sixthRoot2), Q);
+  if (AbsSq(z2) == 0) return Complex(0, 0);
+  const Complex w = Exp(Ln(Complex(1, 0) - z2 * z) * (1.0 / 3));
+  const Complex d = w / z2;
+  const Complex D = d * 2 + Complex(cubeRoot2, 0);
+  const Complex Q = D + Complex(cubeRoot2 * sqrt3, 0);
+  const Complex c = (D - Complex(cubeRoot2 * sqrt3, 0)) / Q;
+  Complex s = Sqrt(D) * (2 * fourthRoot3 * sixthRoot2) / Q;
   HalfPlane(s, c);
   const Complex F = ComplexElliptic(s, c, moduli, 1);
-  return Mul(Complex(F.re, std::fabs(F.im)), denom);
+  return Complex(F.re, std::fabs(F.im)) * denom;
 }

@@ -92,11 +92,24 @@ std::vector<unsigned int> CodesOf(unsigned int codePoint, unsigned int identifie
   return codes;
 }
 
+namespace {
+std::size_t RowsOf(const Run& run) {
+  std::size_t rows = 0;
+  for (const uint16_t(*r)[2] = run.rows; (*r)[0] != 0xFFFF; ++r) ++rows;
+  return rows;
+}
+}  // namespace
+
 std::size_t TableRowCount() {
   std::size_t rows = 0;
-  for (const Run& run : kRuns)
-    for (const uint16_t(*r)[2] = run.rows; (*r)[0] != 0xFFFF; ++r) ++rows;
+  for (const Run& run : kRuns) rows += RowsOf(run);
   return rows;
+}
+
+std::size_t TableRowCount(unsigned int identifier) {
+  for (const Run& run : kRuns)
+    if (run.identifier == identifier) return RowsOf(run);
+  return 0;
 }
 
 }  // namespace Encodings

@@ -49,7 +49,9 @@ SupportedSet MapUnicodeTo(unsigned int codePoint);
 // The codes of the code point in the encoding of that identifier, in table order.
 std::vector<unsigned int> CodesOf(unsigned int codePoint, unsigned int identifier);
 
-// The number of rows of the built-in table, terminators excluded.
+// The number of rows of the built-in table, terminators excluded: all of them, or
+// those of the encoding of that identifier (0 for an identifier without a run).
 std::size_t TableRowCount();
+std::size_t TableRowCount(unsigned int identifier);
 
 }  // namespace Encodings

@@ -5,7 +5,7 @@
 #include <list>
 #include <new>
 
-#include "Platform.h"
+#include "PlatformHooks.h"
 #include "ThreadStuff.h"
 
 namespace ErrorMessages {
@@ -81,19 +81,21 @@ void RemoveOccurrencesOf(const UTF8String& text) {
   q.texts.remove_if([&](const UTF8String& t) { return t.Units() == text.Units(); });
 }
 
-void PlatformSpecificPostOperation() { Platform::SchedulePendingErrorDrain(); }
+void PlatformSpecificPostOperation() {
+  // Without a drain the text waits in the queue until one is installed and woken.
+  const auto& wake = PlatformHooks::Get().wakePendingErrorDrain;
+  if (wake) wake();
+}
 
 }  // namespace Pending
 
 void FatalErrorExit(const UTF8String& text) {
-  Platform::Alert alert;
-  alert.title = "Fatal Error";
-  alert.message = "Fatal Error - Varmolt will quit";
-  alert.information = text;
-  alert.buttons = {"OK"};
-  alert.critical = true;
   try {
-    Platform::RunAlert(alert);
+    const auto& show = PlatformHooks::Get().fatalAlert;
+    if (show)
+      show(text);
+    else
+      std::fprintf(stderr, "\n[Fatal Error] Fatal Error - Varmolt will quit\n  %s\n", text.c_str());
   } catch (...) {
   }
   std::fflush(nullptr);

@@ -337,6 +337,7 @@ Impl::Impl(PersistIStream& is) {
 }  // namespace
 
 Ptr New(vrm::DegreesLatitude parallelSpacing, vrm::DegreesLongitude meridianSpacing) {
+  if (!GoodSpacing(parallelSpacing) || !GoodSpacing(meridianSpacing)) Refuse(0);
   return std::make_shared<Impl>(parallelSpacing, meridianSpacing);
 }
 

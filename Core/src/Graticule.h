@@ -123,7 +123,8 @@ class Class : public IPersistable {
   virtual void Reset() = 0;
 };
 
-// A graticule with the given spacings and the default settings.
+// A graticule with the given spacings and the default settings. A spacing that is not
+// finite or below kMinimumSpacing raises the setters' error, as the reader refuses it.
 Ptr New(vrm::DegreesLatitude parallelSpacing, vrm::DegreesLongitude meridianSpacing);
 
 // The special parallels.

@@ -607,7 +607,6 @@ namespace {
 inline double Magnitude(double v) { return std::fabs(v); }
 inline double Magnitude(const Complex& v) { return std::sqrt(AbsSq(v)); }
 inline bool IsNan(double v) { return std::isnan(v); }
-inline bool IsNan(const Complex& v) { return std::isnan(v.re) || std::isnan(v.im); }
 inline Complex Zero(const Complex*) { return Complex(0, 0); }
 inline double Zero(const double*) { return 0; }
 inline double DivBy(double v, double d) { return v / d; }

@@ -32,7 +32,14 @@ LoadOnce& gLoadSettingsOnce() {
   return *once;
 }
 
+// True on the thread that reads the files, while it does.
+thread_local bool tReading = false;
+
 void LoadSettings() {
+  struct Reading {
+    Reading() { tReading = true; }
+    ~Reading() { tReading = false; }
+  } reading;
   try {
     gSystemSettings = LoadOneFile(File::Concat(File::GetSpecialFolder(File::kSystemPreferencesFolder),
                                                UTF8String(kFileName)));
@@ -103,6 +110,10 @@ bool GetValue(const UTF8String& key, UTF8String& value) {
   return GetValueOnPath(gUserSettings, pieces, value) || GetValueOnPath(gSystemSettings, pieces, value);
 }
 
+bool GetValueUnlessReading(const UTF8String& key, UTF8String& value) {
+  return !tReading && GetValue(key, value);
+}
+
 bool DefaultedBool(const UTF8String& key, bool defaultValue) {
   try {
     UTF8String text;
@@ -128,6 +139,15 @@ unsigned int DefaultedUnsigned(const UTF8String& key, unsigned int defaultValue)
     UTF8String text;
     unsigned int result;
     if (GetValue(key, text) && Parsing::Unsigned(text, result)) return result;
+  } catch (...) {
+  }
+  return defaultValue;
+}
+
+UTF8String DefaultedText(const UTF8String& key, const UTF8String& defaultValue) {
+  try {
+    UTF8String text;
+    if (GetValue(key, text)) return text;
   } catch (...) {
   }
   return defaultValue;
@@ -169,6 +189,7 @@ bool GetDoProjectionInfoForWebAndDialog() { return DefaultedBool("projection_inf
 bool GetMakeImagesForProjectionInfo() { return DefaultedBool("projection_info/make_images", false); }
 bool GetChangesOnlyForProjectionInfo() { return DefaultedBool("projection_info/changes_only", false); }
 bool GetForSiteParsingForProjectionInfo() { return DefaultedBool("projection_info/for_site_parsing", false); }
+UTF8String GetHelpSiteAddress() { return DefaultedText("web/help_site", "https://www.orvelstrande.example"); }
 
 void ReloadForTesting() {
   LoadOnce& once = gLoadSettingsOnce();

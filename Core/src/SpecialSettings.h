@@ -36,13 +36,19 @@ bool GetDoProjectionInfoForWebAndDialog();
 bool GetMakeImagesForProjectionInfo();
 bool GetChangesOnlyForProjectionInfo();
 bool GetForSiteParsingForProjectionInfo();
+// "web/help_site": scheme and host of the web site the help links open.
+UTF8String GetHelpSiteAddress();
 
 // The pieces below serve the getters.
 bool DefaultedBool(const UTF8String& key, bool defaultValue);
 double DefaultedDouble(const UTF8String& key, double defaultValue);
 unsigned int DefaultedUnsigned(const UTF8String& key, unsigned int defaultValue);
+UTF8String DefaultedText(const UTF8String& key, const UTF8String& defaultValue);
 // The text of a key: from the user's file, else from the all-users file.
 bool GetValue(const UTF8String& key, UTF8String& value);
+// The same, but false on the thread that is reading the files, so that the assertion
+// handler may call it while they are being read.
+bool GetValueUnlessReading(const UTF8String& key, UTF8String& value);
 bool GetValueOnPath(const std::shared_ptr<KVTree::Node>& root, const std::vector<UTF8String>& pieces,
                     UTF8String& value);
 // A file's tree, or null when it is missing or unusable (a parse error is posted).

@@ -1,6 +1,10 @@
 #pragma once
-// Locks, a counting semaphore, a reader-writer spin lock, once-initialisation,
-// typed thread-local slots and cooperative cancellation over POSIX threads.
+// Threads and their coordination over POSIX threads: locks (plain, recursive and
+// timed), a counting semaphore, a reader-writer spin lock, a locked variable,
+// once-initialisation, typed thread-local slots, cooperative cancellation and
+// progress slots; threads, the thread pools with their parallel jobs and a pool
+// of shared resources; and calls that a waiting thread has run on another thread
+// (the main thread) through a dispatch site.
 #include <pthread.h>
 
 #include <atomic>
@@ -158,6 +162,7 @@ class reader_writer_lock {
   mutable std::atomic<int> fReaders{0};
 };
 
+// A value read and written under its own mutex.
 template <class T>
 class atomic_variable {
  public:

@@ -2,12 +2,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "Platform.h"
+#include "PlatformHooks.h"
+#include "SpecialSettings.h"
 #include "ThreadStuff.h"
 
 const char* VrmSourcePath(const char* file) {
@@ -33,28 +36,35 @@ std::set<std::pair<std::string, int>>& Ignoring() {
   return ignoring;
 }
 
+bool DebuggerAttached() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
+  return false;
+}
+
 }  // namespace
 
+char HeadlessAssertionAnswer() {
+  std::string text;
+  if (const char* env = std::getenv("VARMOLT_ASSERTION_ANSWER")) {
+    text = env;
+  } else {
+    UTF8String setting;
+    if (SpecialSettings::GetValueUnlessReading(UTF8String("debug/assertion_answer"), setting)) text = setting.Units();
+  }
+  switch (text.empty() ? 's' : text[0]) {
+    case 'd': case 'D': return 'd';
+    case 'i': case 'I': return 'i';
+    case 'a': case 'A': return 'a';
+    default: return 's';
+  }
+}
+
 char ASSERTION_FAILED_UI(const UTF8String& message, const UTF8String& information) {
-  Platform::Alert alert;
-  alert.title = "Assertion";
-  alert.message = message;
-  alert.information = information;
-  alert.buttons = {"Debug", "Ignore These", "Skip"};
-  alert.critical = true;
-  // Without a person the answer is Skip: a Debug answer would stop a process that has
-  // nobody to debug it.
-  if (!Platform::IsInteractive()) {
-    Platform::RunAlert(alert);
-    return 's';
-  }
-  int answer = 0;
-  Platform::RunOnMainThreadAndWait([&] { answer = Platform::RunAlert(alert); });
-  switch (answer) {
-    case 1: return 'i';
-    case 2: return 's';
-    default: return 'd';
-  }
+  const auto& ask = PlatformHooks::Get().assertionAnswer;
+  return ask ? ask(message, information) : HeadlessAssertionAnswer();
 }
 
 void ASSERTION_FAILED(const char* file, int line, const char* expression) {
@@ -75,8 +85,13 @@ void ASSERTION_FAILED(const char* file, int line, const char* expression) {
     if (choice == 'i') {
       mutex::scoped_lock lock(AssertionMutex());
       Ignoring().insert(key);
+    } else if (choice == 'a') {
+      std::fprintf(stderr, "\n");
+      std::fflush(nullptr);
+      std::_Exit(EXIT_FAILURE);
     } else if (choice == 'd') {
-      if (Platform::DebuggerAttached()) {
+      // Without a debugger the interrupt would end the process: Debug then goes on as Skip.
+      if (DebuggerAttached()) {
         std::raise(SIGINT);
         sleep_milliseconds(10000);
       }

@@ -13,6 +13,7 @@
 #include "Parsing.h"
 #include "Preferences.h"
 #include "SpecialFolders.h"
+#include "SpecialSettings.h"
 
 namespace FrameworkUtils {
 
@@ -179,8 +180,6 @@ bool GetUsersManualPath(UTF8String& path) {
 
 namespace HelpLinks {
 
-const char* const kSiteBase = "https://www.orvelstrande.example";
-
 UTF8String QueryParameters() {
   return Formatting::Substitute("?build=^1&config=^2&platform=^3", FrameworkUtils::GetBuildID(),
                                 FrameworkUtils::GetConfigurationID(), FrameworkUtils::GetPlatformID());
@@ -192,16 +191,16 @@ void OpenURLWithQueryParameters(const UTF8String& url) {
 
 void ReleaseNotes() {
   OpenURLWithQueryParameters(
-      UTF8String(kSiteBase) + Formatting::Substitute("/varmolt3weblinks/relnotes/^1.html", FrameworkUtils::GetBuildID()));
+      SpecialSettings::GetHelpSiteAddress() + Formatting::Substitute("/varmolt3weblinks/relnotes/^1.html", FrameworkUtils::GetBuildID()));
 }
 
 void CheckForUpdates() {
   OpenURLWithQueryParameters(
-      UTF8String(kSiteBase) + Formatting::Substitute("/varmolt3weblinks/updates/^1.html", FrameworkUtils::GetBuildID()));
+      SpecialSettings::GetHelpSiteAddress() + Formatting::Substitute("/varmolt3weblinks/updates/^1.html", FrameworkUtils::GetBuildID()));
 }
 
-void VarmoltForums() { OpenURLWithQueryParameters(UTF8String(kSiteBase) + "/varmolt3weblinks/varmoltforums.html"); }
+void VarmoltForums() { OpenURLWithQueryParameters(SpecialSettings::GetHelpSiteAddress() + "/varmolt3weblinks/varmoltforums.html"); }
 
-void ReportABug() { OpenURLWithQueryParameters(UTF8String(kSiteBase) + "/varmolt3weblinks/reportabug.html"); }
+void ReportABug() { OpenURLWithQueryParameters(SpecialSettings::GetHelpSiteAddress() + "/varmolt3weblinks/reportabug.html"); }
 
 }  // namespace HelpLinks

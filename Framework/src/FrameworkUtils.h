@@ -48,7 +48,6 @@ void ShowPersistHistory(std::shared_ptr<Model> model);
 
 namespace HelpLinks {
 
-extern const char* const kSiteBase;  // scheme and host of the maker's web site
 
 UTF8String QueryParameters();
 void OpenURLWithQueryParameters(const UTF8String& url);

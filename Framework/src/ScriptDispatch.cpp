@@ -1,6 +1,6 @@
 #include "ScriptDispatch.h"
 
-#include "Platform.h"
+#include "PlatformHooks.h"
 
 namespace LuaScripting {
 
@@ -18,12 +18,14 @@ int gTimer = 0;
 void Tick() { LuaScripting::MainThreadPeriodicDispatch(); }
 
 int Start() {
-  if (!gTimer) gTimer = Platform::AddTimer(0.05, true, &Tick);
+  const auto& addTimer = PlatformHooks::Get().addTimer;
+  if (!gTimer && addTimer) gTimer = addTimer(0.05, true, &Tick);
   return gTimer;
 }
 
 void Stop() {
-  if (gTimer) Platform::RemoveTimer(gTimer);
+  const auto& removeTimer = PlatformHooks::Get().removeTimer;
+  if (gTimer && removeTimer) removeTimer(gTimer);
   gTimer = 0;
 }
 

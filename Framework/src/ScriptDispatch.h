@@ -10,7 +10,7 @@ void MainThreadPeriodicDispatch();
 }  // namespace LuaScripting
 
 namespace Heartbeat {
-// Starts the 0.05 s main-run-loop timer (once); returns its timer id.
+// Starts the 0.05 s main-run-loop timer (once); returns its timer id (0 without a run loop).
 int Start();
 void Stop();
 // What one tick does.

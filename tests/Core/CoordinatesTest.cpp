@@ -378,10 +378,15 @@ TEST(Rect2, IntersectWithAndIntersects) {
   EXPECT_FALSE(Rect2(0, 0, 1, 1).Intersects(Rect2()));
 }
 
-TEST(Spherical, ConversionSelfTestRuns) {
+TEST(Spherical, ConversionSelfTestPrintsEachPointAndItsRoundTrip) {
+  // Six significant digits; on the axis the vector has no longitude and comes back with 0.
   testing::internal::CaptureStdout();
   EXPECT_EQ(TestCollector::RunTestsCounting(nullptr, "SphericalCartesianConversionTest"), 0u);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("ellipsoid"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "(1.5708, 1, 0.01), (1.5708, 0, 0.01)\n"
+            "(-1.5708, 1, -0.1), (-1.5708, 0, -0.1)\n"
+            "(0.6, 1, 1e-07), (0.6, 1, 1e-07)\n"
+            "(-0.3, -2, -0.01), (-0.3, -2, -0.01)\n");
   EXPECT_TRUE(TestCollector::IsRegistered("SphericalCartesianConversionTest"));
 }
 

@@ -276,6 +276,60 @@ TEST(InverseIntegrals, UndoTheIntegrals) {
   EXPECT_EQ(zero.im, 0.0);
 }
 
+// The integral of the amplitude whose tangent is t, as the inverses read their targets:
+// the half-plane Re(tan phi) >= 0 and a non-negative imaginary part.
+cd ForwardOfTan(const Complex& t, const Moduli& m, unsigned kind) {
+  const cd T(t.re, t.im);
+  const cd c = 1.0 / std::sqrt(1.0 + T * T), s = T * c;
+  const Complex S(s.real(), s.imag()), C(c.real(), c.imag());
+  const Complex v = kind == 1 ? LegendreEllipticF(S, C, m) : LegendreEllipticE(S, C, m);
+  return cd(v.re, std::fabs(v.im));
+}
+
+TEST(InverseIntegrals, WholeGridConvergesToItsTarget) {
+  // 7 moduli by 10 by 8 amplitudes in the quadrant, up to where 1 - k^2 sin^2 phi
+  // turns around the origin: every target is met by the forward integral of the answer.
+  int failures = 0;
+  for (unsigned kind : {1u, 2u}) {
+    for (double k : {0.0, 0.3, 0.6, 0.8, 0.9, 0.99, 0.9999}) {
+      const Moduli m = FromK(k);
+      for (int i = 1; i <= 10; ++i) {
+        for (int j = 0; j < 8; ++j) {
+          const cd phi(0.15 * i, 0.25 * j);
+          const cd s = std::sin(phi), c = std::cos(phi);
+          const Complex S(s.real(), s.imag()), C(c.real(), c.imag());
+          const Complex target = kind == 1 ? LegendreEllipticF(S, C, m) : LegendreEllipticE(S, C, m);
+          const Complex t = kind == 1 ? InverseLegendreF(target, m) : InverseLegendreE(target, m);
+          const cd want(target.re, target.im);
+          const double error = std::abs(ForwardOfTan(t, m, kind) - want) / std::max(1.0, std::abs(want));
+          if (!(error < 1e-10)) {
+            ADD_FAILURE() << "kind " << kind << " k " << k << " phi " << phi << ": error " << error;
+            if (++failures > 10) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(InverseIntegrals, TargetsWithoutAmplitudeGiveNan) {
+  // Below the real axis, left of the imaginary axis, beyond K or K' (first kind only).
+  const Moduli m = FromK(0.6);
+  const double K = boost::math::ellint_1(0.6), Kp = boost::math::ellint_1(0.8);
+  const struct {
+    Complex target;
+    bool firstKindOnly;
+  } cases[] = {{{0.5, -0.3}, false}, {{-0.5, 0.2}, false}, {{kNan, 0}, false}, {{0.5, kNan}, false},
+               {{kInf, 0}, false},   {{K + 1, 0}, true},    {{1, Kp + 0.5}, true}};
+  for (const auto& c : cases) {
+    for (unsigned kind : {1u, 2u}) {
+      if (kind == 2 && c.firstKindOnly) continue;
+      const Complex t = kind == 1 ? InverseLegendreF(c.target, m) : InverseLegendreE(c.target, m);
+      EXPECT_TRUE(std::isnan(t.re) && std::isnan(t.im)) << kind << ": " << c.target.re << " " << c.target.im;
+    }
+  }
+}
+
 TEST(InverseIntegrals, DixonSm) {
   // sm^-1(z) = int_0^z dt / (1 - t^3)^(2/3), through F with k = sin 75 degrees.
   const Moduli m(std::sin(75 * M_PI / 180), std::sin(15 * M_PI / 180));

@@ -57,8 +57,33 @@ TEST(Encodings, TableShape) {
   for (unsigned cp = 0xAC00; cp <= 0xD7A3; ++cp) ASSERT_TRUE(MapUnicodeTo(cp).Contains(Korean)) << cp;
   // Private-use mappings of GBK.
   EXPECT_TRUE(MapUnicodeTo(0xE000).Contains(ChineseSimplified));
-  EXPECT_GT(TableRowCount(), 64000u);
-  EXPECT_LT(TableRowCount(), 65000u);
+}
+
+TEST(Encodings, RowsOfEachCodePage) {
+  // The stated counts, and the rows the table holds. Three code pages are one row short
+  // of their stated count: the euro sign has no row in any code page, and the sources
+  // give Adobe's standard encoding 149 codes from 0x20 on.
+  const struct {
+    unsigned id;
+    std::size_t stated, held;
+    const char* shortBecause;
+  } pages[] = {
+      {kShiftJISID, 7915, 7915, nullptr},
+      {kKoreanID, 17363, 17363, nullptr},
+      {kBigFiveID, 14825, 14824, "U+20AC (0xA3E1) left out"},
+      {kGBKID, 24070, 24069, "U+20AC (0x80, not a GBK code) left out"},
+      {kAdobeStandardID, 150, 149, "149 codes in the source"},
+      {kMacRomanID, 206, 206, nullptr},
+  };
+  std::size_t total = 0;
+  for (const auto& p : pages) {
+    EXPECT_EQ(TableRowCount(p.id), p.held) << p.id;
+    EXPECT_EQ(p.stated - p.held, p.shortBecause ? 1u : 0u) << p.id;
+    total += p.held;
+  }
+  EXPECT_EQ(TableRowCount(), total);
+  EXPECT_EQ(total, 64529u - 3);
+  EXPECT_EQ(TableRowCount(7), 0u);
 }
 
 TEST(Encodings, ErrorTexts) {

@@ -7,6 +7,8 @@
 
 #include "ErrorMessages.h"
 #include "Platform.h"
+#include "PlatformHooks.h"
+#include "ScopedEnv.h"
 #include "VrmAssert.h"
 
 namespace {
@@ -85,7 +87,19 @@ TEST(ErrorMessages, NoDrainUnderAModalWindow) {
   EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"from worker"}));
 }
 
-TEST(Assertions, HeadlessAnswerIsSkipAndIgnoreTheseSilences) {
+// What one failed check at (file, line) writes to standard error and shows.
+struct Report {
+  std::string err;
+  size_t alerts;
+};
+Report FailAt(const char* file, int line) {
+  Platform::TakeShownAlerts();
+  testing::internal::CaptureStderr();
+  ASSERTION_FAILED(file, line, "a == b");
+  return {testing::internal::GetCapturedStderr(), Platform::TakeShownAlerts().size()};
+}
+
+TEST(Assertions, HeadlessDialogAndSkip) {
   Platform::TakeShownAlerts();
   testing::internal::CaptureStderr();
   ASSERTION_FAILED("Core/src/X", 12, "a == b");
@@ -95,12 +109,67 @@ TEST(Assertions, HeadlessAnswerIsSkipAndIgnoreTheseSilences) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message.Units(), "Assert: a == b");
   EXPECT_EQ(alerts[0].information.Units(), "File: Core/src/X Line: 12");
-  EXPECT_EQ(alerts[0].buttons.size(), 3u);
+  EXPECT_EQ(alerts[0].buttons, (std::vector<UTF8String>{"Debug", "Ignore These", "Skip"}));
+  // Skip (the default) and Debug without a debugger go on and report the same check again.
+  for (const char* answer : {static_cast<const char*>(nullptr), "Skip", "Debug"}) {
+    ScopedEnv env("VARMOLT_ASSERTION_ANSWER", answer);
+    EXPECT_EQ(FailAt("Core/src/X", 12).alerts, 1u) << (answer ? answer : "unset");
+  }
   // From a worker: answered without waiting for the main thread.
   std::thread([] { ASSERTION_FAILED("Core/src/X", 13, "worker"); }).join();
   EXPECT_EQ(Platform::TakeShownAlerts().size(), 1u);
   EXPECT_STREQ(VrmSourcePath("/work/main/Core/src/Hash.cpp"), "Core/src/Hash.cpp");
   EXPECT_STREQ(VrmSourcePath("/x/Framework/src/platform/P.cpp"), "Framework/src/platform/P.cpp");
+}
+
+TEST(Assertions, HeadlessAnswerSetting) {
+  const struct {
+    const char* text;
+    char answer;
+  } cases[] = {{nullptr, 's'}, {"", 's'},      {"Skip", 's'},  {"Debug", 'd'}, {"debug", 'd'},
+               {"Ignore These", 'i'}, {"i", 'i'}, {"Abort", 'a'}, {"ABORT", 'a'}, {"maybe", 's'}};
+  for (const auto& c : cases) {
+    ScopedEnv env("VARMOLT_ASSERTION_ANSWER", c.text);
+    EXPECT_EQ(HeadlessAssertionAnswer(), c.answer) << (c.text ? c.text : "unset");
+  }
+}
+
+TEST(Assertions, IgnoreTheseSilencesThatCheckOnly) {
+  ScopedEnv env("VARMOLT_ASSERTION_ANSWER", "Ignore These");
+  const Report first = FailAt("Core/src/Ignored", 40);
+  EXPECT_NE(first.err.find("Assertion failed: 'a == b' File: Core/src/Ignored Line: 40"), std::string::npos);
+  EXPECT_EQ(first.alerts, 1u);
+  const Report second = FailAt("Core/src/Ignored", 40);
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.alerts, 0u);
+  // Another line of the same file is still reported.
+  EXPECT_EQ(FailAt("Core/src/Ignored", 41).alerts, 1u);
+}
+
+TEST(Assertions, WithoutHooksTheCoreStaysHeadless) {
+  DrainQueue();
+  PlatformHooks::Install(PlatformHooks::Hooks());
+  ErrorMessages::Pending::Post("waits");
+  {
+    ScopedEnv env("VARMOLT_ASSERTION_ANSWER", "Ignore These");
+    EXPECT_EQ(FailAt("Core/src/Unhooked", 7).alerts, 0u);
+    EXPECT_EQ(FailAt("Core/src/Unhooked", 7).err, "");
+  }
+  Platform::RunMainLoopFor(0);
+  Platform::InstallHooks();
+  EXPECT_TRUE(ShownErrors().empty());
+  EXPECT_FALSE(ErrorMessages::Pending::Empty());
+  // The next post with a drain installed shows both.
+  ErrorMessages::Pending::Post("wakes");
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"waits", "wakes"}));
+}
+
+TEST(AssertionsDeathTest, AbortEndsTheProcessWithFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScopedEnv env("VARMOLT_ASSERTION_ANSWER", "Abort");
+  EXPECT_EXIT(ASSERTION_FAILED("Core/src/X", 99, "fatal"), testing::ExitedWithCode(1),
+              "Assertion failed: 'fatal' File: Core/src/X Line: 99");
 }
 
 TEST(Platform, TimersAndPostedCallsRunOnTheMainLoop) {
@@ -120,4 +189,11 @@ TEST(Platform, TimersAndPostedCallsRunOnTheMainLoop) {
 TEST(ErrorMessagesDeathTest, FatalErrorExitsWithFailure) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ErrorMessages::FatalErrorExit("disk on fire"), testing::ExitedWithCode(1), "Fatal Error - Varmolt will quit");
+  // Without the platform's alert the text still reaches standard error.
+  EXPECT_EXIT(
+      {
+        PlatformHooks::Install(PlatformHooks::Hooks());
+        ErrorMessages::FatalErrorExit("disk on fire");
+      },
+      testing::ExitedWithCode(1), "Fatal Error - Varmolt will quit\n  disk on fire");
 }

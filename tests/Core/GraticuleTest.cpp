@@ -223,6 +223,26 @@ TEST(Graticule, PersistedRecordLayout) {
   }
 }
 
+TEST(Graticule, NewRefusesWhatTheReaderRefusesAndEveryOtherReopens) {
+  const struct {
+    double parallel, meridian;
+    bool accepted;
+  } cases[] = {{30, 30, true},          {0.001, 0.001, true},      {360, 1e6, true},         {0.0, 30, false},
+               {30, 0.0, false},        {0.000999, 30, false},     {30, -15, false},         {vrm::Nan, 30, false},
+               {30, vrm::Infinity, false}, {-vrm::Infinity, 30, false}, {1e-9, 1e-9, false}};
+  for (const auto& c : cases) {
+    if (!c.accepted) {
+      EXPECT_EQ(ErrorCode([&] { Graticule::New(c.parallel, c.meridian); }), 0) << c.parallel << " " << c.meridian;
+      continue;
+    }
+    const auto g = Graticule::New(c.parallel, c.meridian);
+    Graticule::Ptr back;
+    EXPECT_EQ(ErrorCode([&] { back = RoundTrip(*g); }), 'n') << c.parallel << " " << c.meridian;
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == *g) << c.parallel << " " << c.meridian;
+  }
+}
+
 TEST(Graticule, BadValuesAreRefused) {
   const auto g = Graticule::New(30, 30);
   for (double s : {0.0, -5.0, vrm::Nan, vrm::Infinity, 1e-9})
@@ -233,8 +253,6 @@ TEST(Graticule, BadValuesAreRefused) {
   EXPECT_EQ(ErrorCode([&] { g->SetPrimaryPruningSouth(true, 70000, 30); }), 2);
   EXPECT_EQ(ErrorCode([&] { g->SetPrimaryPruningSouth(true, 0, 0); }), 2);
   EXPECT_EQ(ErrorCode([&] { g->SetSecondaryPruningNorth(true, 65535, 10); }), 'n');
-  // A graticule made with a spacing that is not positive produces no spaced lines.
-  EXPECT_TRUE(Graticule::New(0, -1)->PackageUp().meridians->empty());
   // An origin at infinity ends.
   const auto far = Graticule::New(30, 30);
   far->SetMeridianOrigin(-vrm::Infinity);
@@ -242,10 +260,7 @@ TEST(Graticule, BadValuesAreRefused) {
   const auto p = far->PackageUp();
   EXPECT_LE(p.meridians->size(), 2 * 360 / Graticule::kMinimumSpacing + 2);
 
-  // A stored zero spacing is refused by the reader.
-  const auto z = Graticule::New(0, 30);
-  EXPECT_EQ(ErrorCode([&] { RoundTrip(*z); }), 0);
-  // So are spacings that are not finite or too fine, and a zero primary count at latitude 0.
+  // The reader refuses spacings that are not finite or too fine, and a zero primary count at latitude 0.
   for (double s : {vrm::Nan, vrm::Infinity, -30.0, 1e-9}) {
     Record r;
     r.spacings[1] = s;

@@ -6,8 +6,10 @@
 
 #include "ErrorMessages.h"
 #include "File.h"
+#include "ScopedEnv.h"
 #include "SpecialFolders.h"
 #include "SpecialSettings.h"
+#include "VrmAssert.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ TEST(SpecialSettings, DefaultsWithoutFiles) {
   EXPECT_FALSE(GetMakeImagesForProjectionInfo());
   EXPECT_FALSE(GetChangesOnlyForProjectionInfo());
   EXPECT_FALSE(GetForSiteParsingForProjectionInfo());
+  EXPECT_EQ(GetHelpSiteAddress().Units(), "https://www.orvelstrande.example");
   EXPECT_TRUE(ErrorMessages::Pending::Empty());
 }
 
@@ -85,6 +88,7 @@ TEST(SpecialSettings, UserFileWinsKeyByKey) {
       "  <menu show_test_menu=\"no\" show_script_menu=\"true\" show_persist_history=\"maybe\" />\n"
       "  <map max_linear_pixels=\"1000\" />\n"
       "  <export offer_tiff_zip=\"1\" />\n"
+      "  <web help_site=\"https://mirror.example\" />\n"
       "  <a><b c=\"first\" /><b c=\"second\" /></a>\n"
       "</specialsettings>\n");
   using namespace SpecialSettings;
@@ -95,6 +99,7 @@ TEST(SpecialSettings, UserFileWinsKeyByKey) {
   EXPECT_FALSE(GetMapCleanVectorDatabases());
   EXPECT_EQ(GetMapMaxLinearPoints(), 100.5);
   EXPECT_TRUE(GetOfferTIFFZIP());
+  EXPECT_EQ(GetHelpSiteAddress().Units(), "https://mirror.example");
   unsigned int cores = 7;
   EXPECT_FALSE(GetNumberOfCores(cores));  // 0 counts as absent
   EXPECT_EQ(cores, 7u);
@@ -105,6 +110,15 @@ TEST(SpecialSettings, UserFileWinsKeyByKey) {
   EXPECT_FALSE(GetValue(UTF8String("a/x/c"), value));
   EXPECT_FALSE(GetValue(UTF8String("//"), value));
   EXPECT_TRUE(ErrorMessages::Pending::Empty());
+}
+
+TEST(SpecialSettings, HeadlessAssertionAnswer) {
+  SettingsFiles files("<specialsettings><debug assertion_answer=\"Ignore These\" /></specialsettings>",
+                      "<specialsettings><debug assertion_answer=\"Abort\" /></specialsettings>");
+  ScopedEnv unset("VARMOLT_ASSERTION_ANSWER", nullptr);
+  EXPECT_EQ(HeadlessAssertionAnswer(), 'i');
+  ScopedEnv env("VARMOLT_ASSERTION_ANSWER", "Debug");  // the environment wins
+  EXPECT_EQ(HeadlessAssertionAnswer(), 'd');
 }
 
 TEST(SpecialSettings, NumberOfCoresAndUnparsableValues) {

@@ -111,7 +111,7 @@ TEST_F(WithServices, HelpLinksCarryTheQuery) {
   HelpLinks::CheckForUpdates();
   HelpLinks::VarmoltForums();
   HelpLinks::ReportABug();
-  const std::string base = HelpLinks::kSiteBase;
+  const std::string base = "https://www.orvelstrande.example";  // no special setting
   ASSERT_EQ(opened.size(), 4u);
   EXPECT_EQ(opened[0], base + "/varmolt3weblinks/relnotes/3.3.12.html" + query);
   EXPECT_EQ(opened[1], base + "/varmolt3weblinks/updates/3.3.12.html" + query);

@@ -1,8 +1,12 @@
 #include "Platform.h"
 
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,8 +17,15 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "ErrorMessages.h"
+#include "Formatting.h"
+#include "FrameworkServices.h"
+#include "PlatformHooks.h"
+#include "VrmAssert.h"
+
+extern char** environ;
 
 namespace Platform {
 namespace {
@@ -108,14 +119,6 @@ bool IsInteractive() {
   const char* ci = std::getenv("CI");
   if (ci && *ci) return false;
   return isatty(STDIN_FILENO) == 1;
-}
-
-bool DebuggerAttached() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
-  return false;
 }
 
 void PostToMainThread(std::function<void()> call) {
@@ -264,6 +267,94 @@ void DrainPendingErrorsNow() {
     gModalUp = false;
   }
   gDraining = false;
+}
+
+namespace {
+
+char AssertionAnswer(const UTF8String& message, const UTF8String& information) {
+  Alert alert;
+  alert.title = "Assertion";
+  alert.message = message;
+  alert.information = information;
+  alert.buttons = {"Debug", "Ignore These", "Skip"};
+  alert.critical = true;
+  // Without a person the configured answer holds (Skip unless set otherwise).
+  if (!IsInteractive()) {
+    RunAlert(alert);
+    return HeadlessAssertionAnswer();
+  }
+  int answer = 0;
+  RunOnMainThreadAndWait([&] { answer = RunAlert(alert); });
+  switch (answer) {
+    case 1: return 'i';
+    case 2: return 's';
+    default: return 'd';
+  }
+}
+
+void FatalAlert(const UTF8String& text) {
+  Alert alert;
+  alert.title = "Fatal Error";
+  alert.message = "Fatal Error - Varmolt will quit";
+  alert.information = text;
+  alert.buttons = {"OK"};
+  alert.critical = true;
+  RunAlert(alert);
+}
+
+// The first executable file of that name in PATH (the system's folders when PATH is
+// unset; empty entries are skipped, never taken as the current folder), or empty.
+std::string FindInPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start < dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (end > start) {
+      const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+      struct stat info;
+      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+void OpenURL(const UTF8String& url) {
+  const UTF8String failed = Formatting::Substitute(UTF8String("Could not open the web address ^1"), url);
+  const std::string opener = FindInPath("xdg-open");
+  pid_t child = 0;
+  if (!opener.empty()) {
+    std::string program = opener, address = url.Units();
+    char* argv[] = {program.data(), address.data(), nullptr};
+    if (posix_spawn(&child, opener.c_str(), nullptr, nullptr, argv, environ) != 0) child = 0;
+  }
+  if (!child) {
+    ErrorMessages::Pending::Post(failed);
+    return;
+  }
+  // The opener may wait for the browser: its answer is collected off the caller's thread.
+  std::thread([child, failed] {
+    int status = 0;
+    pid_t done;
+    do done = waitpid(child, &status, 0);
+    while (done < 0 && errno == EINTR);
+    if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ErrorMessages::Pending::Post(failed);
+  }).detach();
+}
+
+void InstallHooks() {
+  PlatformHooks::Hooks hooks;
+  hooks.wakePendingErrorDrain = &SchedulePendingErrorDrain;
+  hooks.assertionAnswer = &AssertionAnswer;
+  hooks.fatalAlert = &FatalAlert;
+  hooks.addTimer = &AddTimer;
+  hooks.removeTimer = &RemoveTimer;
+  PlatformHooks::Install(hooks);
+  FrameworkServices::Get().openURLInBrowser = &OpenURL;
 }
 
 }  // namespace Platform

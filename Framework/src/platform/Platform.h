@@ -15,7 +15,10 @@ void SetMainThreadToCurrent();
 
 // Whether a person can answer prompts: a terminal on standard input and CI not set.
 bool IsInteractive();
-bool DebuggerAttached();
+
+// Installs this layer into the core's hooks (error drain, assertion and fatal alerts,
+// timers) and the framework's slots (opening web addresses). Called once at start-up.
+void InstallHooks();
 
 // Main run loop: calls posted from any thread and timers run on the main thread.
 void PostToMainThread(std::function<void()> call);
@@ -50,5 +53,9 @@ std::vector<Alert> TakeShownAlerts();
 // The pending-error drain on the main run loop: shows each queued text once.
 void SchedulePendingErrorDrain();
 void DrainPendingErrorsNow();
+
+// Opens a web address with "xdg-open" (the address is its one argument; no shell).
+// Without that program, or when it cannot be started, posts an error naming the address.
+void OpenURL(const UTF8String& url);
 
 }  // namespace Platform

@@ -1,34 +1,18 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <clocale>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "DecimalCommaLocale.h"
 #include "ParserString.h"
 #include "Parsing.h"
 #include "VrmBase.h"
 
 namespace {
 
-// Switches the process to a locale with a decimal comma, building it in the
-// scratch folder when the system has none; false when that is impossible.
-bool UseDecimalCommaLocale() {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-    if (std::setlocale(LC_ALL, name)) return true;
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/locales";
-  std::filesystem::create_directories(folder);
-  const std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
-  setenv("LOCPATH", folder.c_str(), 1);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
-
 TEST(NumberText, CLocaleFormWhateverTheProcessLocale) {
-  struct RestoreC {
-    ~RestoreC() { std::setlocale(LC_ALL, "C"); }
-  } restore;
+  RestoreCLocale restore;
   if (!UseDecimalCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
   char printed[16];
   std::snprintf(printed, sizeof printed, "%.1f", 1.5);
