@@ -521,3 +521,26 @@ TEST(GeodesicReferenceTest, TestGeodesicsPrintsTheNineLines) {
             std::string::npos)
       << out;
 }
+
+// Line 1 of the table ends its root search in the shooting fallback: the geodesic
+// must then follow the azimuth found, not its last trial.
+TEST(GeodesicReferenceTest, InverseThatEndsInTheFallbackFollowsTheFoundLine) {
+  const double a = 6378388;
+  Moduli m(0.08199188997902977, 0.9966329966329966);
+  m.Rectify();
+  const TestLine& line = kLines[0];
+  const Spherical A = P(Dms(line.latA), Deg(0.7)), B = P(Dms(line.latB), Dms(line.dLambda) + Deg(0.7));
+  Geodesic g(A, B, m);
+  EXPECT_NEAR(g.Distance(UnitInterval(1.0)) * a, line.distance, 1e-3);
+  const Spherical end = g.CoordinateAt(g.Distance(UnitInterval(1.0)));
+  EXPECT_NEAR(end.phi * a, B.phi * a, 1e-4);
+  EXPECT_NEAR(end.lambda * a, B.lambda * a, 1e-4);
+  const double l0 = g.LongitudeGivenLatitude(B.phi, 0), l1 = g.LongitudeGivenLatitude(B.phi, 1);
+  EXPECT_LT(std::min(AngleGap(l0, B.lambda), AngleGap(l1, B.lambda)), 1e-10);
+  // The fallback on its own reaches the same line.
+  EllipsoidalUnits d;
+  vrm::Radians alpha;
+  g.DistanceAndAzimuthDravec(B, d, alpha);
+  EXPECT_NEAR(d * a, line.distance, 1e-3);
+  EXPECT_LT(AngleGap(alpha, Dms(line.azimuth) * vrm::toRadians), 1e-8);
+}
