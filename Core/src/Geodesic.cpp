@@ -646,15 +646,11 @@ vrm::Latitude Geodesic::LatitudeGivenLongitude(vrm::Longitude lambda, int n) con
 }
 
 vrm::Latitude Geodesic::NorthernmostLatitude() const {
-  double north = std::isnan(fPhi1) ? fPhi0 : std::max(fPhi0, fPhi1);
-  if (fVertexPassed) north = std::max(north, fPhiV);
-  return north;
+  return SegmentExtremeLatitude(fPhi0, fPhi1, fVertexPassed, fPhiV, true);
 }
 
 vrm::Latitude Geodesic::SouthernmostLatitude() const {
-  double south = std::isnan(fPhi1) ? fPhi0 : std::min(fPhi0, fPhi1);
-  if (fVertexPassed) south = std::min(south, fPhiV);
-  return south;
+  return SegmentExtremeLatitude(fPhi0, fPhi1, fVertexPassed, fPhiV, false);
 }
 
 // ---------------------------------------------------------------- GeodesicsFromOrigin
@@ -683,29 +679,26 @@ vrm::Radians GeodesicsFromOrigin::Azimuth(const Spherical& point) const {
 
 // ---------------------------------------------------------------- TestGeodesics
 
+// A latitude between 0 and -1 degree carries its sign on the minutes and seconds.
+const GeodesicTestLine kGeodesicTestLines[9] = {
+  {{37, 19, 54.95367}, {26, 7, 42.83946}, {41, 28, 35.50729}, 4085966.7026, {95, 27, 59.630899}, {118, 5, 58.961609}},
+  {{35, 16, 11.24862}, {67, 22, 14.77638}, {137, 47, 28.31435}, 8084823.8383, {15, 44, 23.748498}, {144, 55, 39.921473}},
+  {{1, 0, 0}, {0, -59, -53.83076}, {179, 17, 48.02997}, 19959999.9998, {88, 59, 59.998971}, {91, 0, 6.118356}},
+  {{1, 0, 0}, {1, 1, 15.18952}, {179, 46, 17.84244}, 19780006.5588, {4, 59, 59.999957}, {174, 59, 59.8848}},
+  {{41, 41, 45.88}, {41, 41, 46.2}, {0, 0, 0.56}, 16.2839751, {52, 40, 39.390671}, {52, 40, 39.763172}},
+  {{30, 0, 0}, {37, 53, 32.46584}, {116, 19, 16.68843}, 10002499.9999, {45, 0, 0.000004}, {129, 8, 12.326009}},
+  {{30, 19, 54.95367}, {-30, 11, 50.15681}, {179, 58, 17.84244}, 19989590.548, {2, 23, 52.10813}, {177, 36, 19.670109}},
+  {{0, 39, 49.12586}, {0, -45, -14.13112}, {179, 58, 17.84244}, 19994529.4446, {177, 39, 39.010104}, {2, 20, 21.153036}},
+  {{0, 0, 54.95367}, {0, 0, 42.83946}, {179, 28, 17.84244}, 19977290.7711, {54, 8, 27.731619}, {125, 51, 32.272327}},
+};
+
 void TestGeodesics() {
-  struct Line {
-    double latA[3], latB[3], dLambda[3];
-    double distance;
-    double azimuth[3], backAzimuth[3];
-  };
-  static const Line lines[] = {
-      {{37, 19, 54.95367}, {26, 7, 42.83946}, {41, 28, 35.50729}, 4085966.7026, {95, 27, 59.630899}, {118, 5, 58.961609}},
-      {{35, 16, 11.24862}, {67, 22, 14.77638}, {137, 47, 28.31435}, 8084823.8383, {15, 44, 23.748498}, {144, 55, 39.921473}},
-      {{1, 0, 0}, {0, -59, -53.83076}, {179, 17, 48.02997}, 19959999.9998, {88, 59, 59.998971}, {91, 0, 6.118356}},
-      {{1, 0, 0}, {1, 1, 15.18952}, {179, 46, 17.84244}, 19780006.5588, {4, 59, 59.999957}, {174, 59, 59.8848}},
-      {{41, 41, 45.88}, {41, 41, 46.2}, {0, 0, 0.56}, 16.2839751, {52, 40, 39.390671}, {52, 40, 39.763172}},
-      {{30, 0, 0}, {37, 53, 32.46584}, {116, 19, 16.68843}, 10002499.9999, {45, 0, 0.000004}, {129, 8, 12.326009}},
-      {{30, 19, 54.95367}, {-30, 11, 50.15681}, {179, 58, 17.84244}, 19989590.548, {2, 23, 52.10813}, {177, 36, 19.670109}},
-      {{0, 39, 49.12586}, {0, -45, -14.13112}, {179, 58, 17.84244}, 19994529.4446, {177, 39, 39.010104}, {2, 20, 21.153036}},
-      {{0, 0, 54.95367}, {0, 0, 42.83946}, {179, 28, 17.84244}, 19977290.7711, {54, 8, 27.731619}, {125, 51, 32.272327}},
-  };
   const double a = 6378388;
   Moduli moduli(0.08199188997902977, 0.9966329966329966);
   moduli.Rectify();
   auto dms = [](const double v[3]) { return vrm::DMS(v[0], v[1], v[2]); };
   std::cout << "Geodesics test:\n" << std::fixed;
-  for (const Line& line : lines) {
+  for (const GeodesicTestLine& line : kGeodesicTestLines) {
     Spherical A(dms(line.latA) * vrm::toRadians, 0.7);
     Spherical B(dms(line.latB) * vrm::toRadians, dms(line.dLambda) * vrm::toRadians + 0.7);
     A.Normalize();

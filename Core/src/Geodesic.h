@@ -127,6 +127,17 @@ class GeodesicsFromOrigin : public IGeodesicsFromOrigin {
   GeodesicBase fBase;
 };
 
+// Nine test lines of the international ellipsoid (a = 6378388 m, f = 1/297):
+// angles in degrees, minutes and seconds, distances in metres, as
+// GeodSolve -i -e 6378388 1/297 gives them. Point A is (latA, 0.7 rad), point B
+// (latB, 0.7 rad + dLambda).
+struct GeodesicTestLine {
+  double latA[3], latB[3], dLambda[3];
+  double distance;
+  double azimuth[3], backAzimuth[3];
+};
+extern const GeodesicTestLine kGeodesicTestLines[9];
+
 // Prints nine geodesics of the international ellipsoid with their reference
 // distances and azimuths; checks nothing.
 void TestGeodesics();

@@ -172,15 +172,18 @@ vrm::Longitude GreatCircle::LongitudeGivenLatitude(vrm::Latitude phi, int n) con
 }
 
 vrm::Latitude GreatCircle::NorthernmostLatitude() const {
-  double north = std::isnan(fPhi1) ? fPhi0 : std::max(fPhi0, fPhi1);
-  if (fVertexBetween) north = std::max(north, fVertexLatitude);
-  return north;
+  return SegmentExtremeLatitude(fPhi0, fPhi1, fVertexBetween, fVertexLatitude, true);
 }
 
 vrm::Latitude GreatCircle::SouthernmostLatitude() const {
-  double south = std::isnan(fPhi1) ? fPhi0 : std::min(fPhi0, fPhi1);
-  if (fVertexBetween) south = std::min(south, fVertexLatitude);
-  return south;
+  return SegmentExtremeLatitude(fPhi0, fPhi1, fVertexBetween, fVertexLatitude, false);
+}
+
+double SegmentExtremeLatitude(double phi0, double phi1, bool passesVertex, double vertex, bool north) {
+  const auto pick = [north](double a, double b) { return north ? std::max(a, b) : std::min(a, b); };
+  double extreme = std::isnan(phi1) ? phi0 : pick(phi0, phi1);
+  if (passesVertex) extreme = pick(extreme, vertex);
+  return extreme;
 }
 
 void GreatCircle::DistanceAndAzimuth(const Spherical& point, EllipsoidalUnits& distance,

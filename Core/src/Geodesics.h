@@ -135,6 +135,10 @@ class GreatCirclesFromOrigin : public IGeodesicsFromOrigin {
   std::unique_ptr<GreatCircle> fCircle;
 };
 
+// The highest (north) or lowest latitude of a segment from phi0 to phi1 (NaN when
+// it has no end) that reaches the vertex latitude when it passes the vertex.
+double SegmentExtremeLatitude(double phi0, double phi1, bool passesVertex, double vertex, bool north);
+
 // Great circles when k is exactly 0, ellipsoidal geodesics otherwise (NaN included).
 std::shared_ptr<IGeodesic> NewGeodesic(const Spherical& start, const Spherical& end, Moduli moduli);
 std::shared_ptr<IGeodesic> NewGeodesic(const Spherical& start, vrm::Radians azimuth, double cyclesPerParameter,

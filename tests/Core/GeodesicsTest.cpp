@@ -13,23 +13,18 @@
 #include "Geodesic.h"
 #include "Geodesics.h"
 #include "MessageOf.h"
+#include "Wgs84.h"
 
 namespace {
 
-const double kA = 6378137, kF = 1 / 298.257223563;
+using wgs84::kA;
+using wgs84::kF;
 
-Moduli Wgs84() {
-  Moduli m(std::sqrt(kF * (2 - kF)), 1 - kF);
-  m.Rectify();
-  return m;
-}
+Moduli Wgs84() { return wgs84::Moduli84(); }
 
 const Moduli kSphere(0, 1);
 
-Spherical P(double latDeg, double lonDeg, double height = 0) {
-  return Spherical(latDeg * vrm::toRadians, lonDeg * vrm::toRadians, height);
-}
-
+Spherical P(double latDeg, double lonDeg, double height = 0) { return PointDeg(latDeg, lonDeg, height); }
 double Deg(double r) { return r * vrm::toDegrees; }
 
 double AngleGap(double a, double b) { return std::fabs(WrapLongitude(a - b)); }
@@ -456,27 +451,6 @@ TEST(GeodesicReferenceTest, CrossingsOfMeridiansAndParallels) {
 
 namespace {
 
-struct TestLine {
-  double latA[3], latB[3], dLambda[3];
-  double distance;
-  double azimuth[3], backAzimuth[3];
-};
-
-// The international ellipsoid (a = 6378388 m, f = 1/297); the distances and
-// azimuths as GeodSolve -i -e 6378388 1/297 prints them (line 2's back azimuth
-// reads 144, not 114, degrees).
-const TestLine kLines[] = {
-    {{37, 19, 54.95367}, {26, 7, 42.83946}, {41, 28, 35.50729}, 4085966.7026, {95, 27, 59.630899}, {118, 5, 58.961609}},
-    {{35, 16, 11.24862}, {67, 22, 14.77638}, {137, 47, 28.31435}, 8084823.8383, {15, 44, 23.748498}, {144, 55, 39.921473}},
-    {{1, 0, 0}, {0, -59, -53.83076}, {179, 17, 48.02997}, 19959999.9998, {88, 59, 59.998971}, {91, 0, 6.118356}},
-    {{1, 0, 0}, {1, 1, 15.18952}, {179, 46, 17.84244}, 19780006.5588, {4, 59, 59.999957}, {174, 59, 59.8848}},
-    {{41, 41, 45.88}, {41, 41, 46.2}, {0, 0, 0.56}, 16.2839751, {52, 40, 39.390671}, {52, 40, 39.763172}},
-    {{30, 0, 0}, {37, 53, 32.46584}, {116, 19, 16.68843}, 10002499.9999, {45, 0, 0.000004}, {129, 8, 12.326009}},
-    {{30, 19, 54.95367}, {-30, 11, 50.15681}, {179, 58, 17.84244}, 19989590.548, {2, 23, 52.10813}, {177, 36, 19.670109}},
-    {{0, 39, 49.12586}, {0, -45, -14.13112}, {179, 58, 17.84244}, 19994529.4446, {177, 39, 39.010104}, {2, 20, 21.153036}},
-    {{0, 0, 54.95367}, {0, 0, 42.83946}, {179, 28, 17.84244}, 19977290.7711, {54, 8, 27.731619}, {125, 51, 32.272327}},
-};
-
 double Dms(const double v[3]) { return vrm::DMS(v[0], v[1], v[2]); }
 
 }  // namespace
@@ -486,7 +460,7 @@ TEST(GeodesicReferenceTest, NineTestLines) {
   Moduli m(0.08199188997902977, 0.9966329966329966);
   m.Rectify();
   const GeographicLib::Geodesic ref(a, 1 / 297.0);
-  for (const TestLine& line : kLines) {
+  for (const GeodesicTestLine& line : kGeodesicTestLines) {
     const Spherical A = P(Dms(line.latA), Deg(0.7));
     const Spherical B = P(Dms(line.latB), Dms(line.dLambda) + Deg(0.7));
     SCOPED_TRACE(line.distance);
@@ -528,7 +502,7 @@ TEST(GeodesicReferenceTest, InverseThatEndsInTheFallbackFollowsTheFoundLine) {
   const double a = 6378388;
   Moduli m(0.08199188997902977, 0.9966329966329966);
   m.Rectify();
-  const TestLine& line = kLines[0];
+  const GeodesicTestLine& line = kGeodesicTestLines[0];
   const Spherical A = P(Dms(line.latA), Deg(0.7)), B = P(Dms(line.latB), Dms(line.dLambda) + Deg(0.7));
   Geodesic g(A, B, m);
   EXPECT_NEAR(g.Distance(UnitInterval(1.0)) * a, line.distance, 1e-3);

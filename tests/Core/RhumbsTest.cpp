@@ -8,20 +8,18 @@
 
 #include "AuxiliaryLatitude.h"
 #include "Rhumbs.h"
+#include "Wgs84.h"
 
 namespace {
 
-const double kA = 6378137, kF = 1 / 298.257223563;
+using wgs84::kA;
+using wgs84::kF;
 
-Moduli Wgs84() {
-  Moduli m(std::sqrt(kF * (2 - kF)), 1 - kF);
-  m.Rectify();
-  return m;
-}
+Moduli Wgs84() { return wgs84::Moduli84(); }
 
 const Moduli kSphere(0, 1);
 
-Spherical P(double latDeg, double lonDeg) { return Spherical(latDeg * vrm::toRadians, lonDeg * vrm::toRadians); }
+Spherical P(double latDeg, double lonDeg) { return PointDeg(latDeg, lonDeg); }
 const double kDeg = vrm::toRadians;
 
 }  // namespace
