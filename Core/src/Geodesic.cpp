@@ -35,14 +35,18 @@ class VrmLambdaIntegral : public ScalarFunction {
   VrmLambdaIntegral(double n, double A, double B, double s, double c, double kc, double sigma)
       : fN(n), fA(A), fB(B), fS(std::fabs(s)), fC(c), fRS(1 / std::fabs(s)), fKc(kc), fSigma(sigma) {}
   double operator()(double x) const override {
-    if (fS == 1) return fSigma * vrm::piHalf;
+    // A meridian; s rounds to 1 already for small c, where the integral still counts.
+    if (fC == 0) return fSigma * vrm::piHalf;
     const double cosBeta = 1 / std::sqrt(x * x + 1);
-    const double cosTheta = std::fabs(x * cosBeta) * fRS;
-    double r = cosBeta * cosBeta - fC * fC;
+    const double sinBeta = std::fabs(x * cosBeta);
+    const double cosTheta = sinBeta * fRS;
+    // cos^2 beta - c^2 = s^2 - sin^2 beta
+    double r = (fS - sinBeta) * (fS + sinBeta);
     if (!(r > 0)) r = 0;
     const double sinTheta = std::sqrt(r) * fRS;
     double P, F;
-    if (sinTheta == 1 || cosTheta == 0) {
+    // Only at the node itself: near it sin(theta) rounds to 1 while cos(theta) still counts.
+    if (cosTheta == 0) {
       P = BulirschCElliptic(fKc, fN + 1, 1, 1);
       F = BulirschCElliptic(fKc, 1, 1, 1);
     } else {
@@ -320,10 +324,24 @@ void Geodesic::FinishInverse(const Spherical& end) {
 
 void Geodesic::DistanceAndAzimuth(const Spherical& end, EllipsoidalUnits& distance, vrm::Radians& azimuth) {
   double d, alpha;
-  if (!SolveInverse(end, d, alpha)) {
-    DistanceAndAzimuthDravec(end, distance, azimuth);
-    d = distance;
-    alpha = azimuth;
+  bool polish = false;
+  const bool solved = SolveInverse(end, d, alpha, polish);
+  // Where the longitude error hardly depends on the azimuth (near-meridional
+  // lines), the root leaves digits that shooting at the end recovers.
+  if (solved && polish) Shoot(end, alpha, d);
+  // No shortest line is longer than half a meridian; a line that misses the end
+  // or exceeds that gives way to the shooting fallback when that does better.
+  const double halfMeridian = 2 * RectifyingLatitude(fModuli).Mp();
+  double miss = solved ? Miss(end, alpha, d) : vrm::Infinity;
+  if (!solved || !(miss < 1e-9) || d > halfMeridian * (1 + 1e-12)) {
+    EllipsoidalUnits d2;
+    vrm::Radians alpha2;
+    DistanceAndAzimuthDravec(end, d2, alpha2);
+    const double miss2 = Miss(end, alpha2, d2);
+    if (!solved || miss2 < std::max(miss, 1e-9) || (miss2 < 1e-9 && d2 < d)) {
+      d = d2;
+      alpha = alpha2;
+    }
   }
   // The found line, not the last trial, answers the later queries.
   SetUp(alpha);
@@ -333,7 +351,7 @@ void Geodesic::DistanceAndAzimuth(const Spherical& end, EllipsoidalUnits& distan
 }
 
 // False when the root search finds no azimuth (the caller falls back).
-bool Geodesic::SolveInverse(const Spherical& end, double& distance, double& alpha) {
+bool Geodesic::SolveInverse(const Spherical& end, double& distance, double& alpha, bool& polish) {
   const double phi1 = end.phi;
   const double rawDLambda = end.lambda - fLambda0;
   const double dLambda = WrapLongitude(rawDLambda);
@@ -411,7 +429,10 @@ bool Geodesic::SolveInverse(const Spherical& end, double& distance, double& alph
   };
   if (!std::isnan(fa) && !std::isnan(fb) && (fa >= 0) != (fb >= 0))
     consider(f, pastVertex, Root(up, guess, down, kAzimuthTolerance, f, fa, fb));
-  if (std::fabs(dLambda) >= vrm::pi - fModuli.k) {
+  // Near the antipode in longitude, or near it at all (around the poles).
+  const bool nearAntipode = std::fabs(dLambda) >= vrm::pi - fModuli.k ||
+                            SphericalDistance(fPhi0, fSinPhi0, fCosPhi0, fLambda0).Distance(end) >= vrm::pi - 2 * fModuli.k;
+  if (nearAntipode) {
     // Near the antipode several lines reach the end, before or past their vertex:
     // search each quadrant of azimuths (the vertex ahead changes between them).
     const int parts = 16;
@@ -432,6 +453,7 @@ bool Geodesic::SolveInverse(const Spherical& end, double& distance, double& alph
     }
   }
   if (std::isnan(bestAlpha)) return false;
+  polish = !nearAntipode;
   distance = bestDistance;
   alpha = bestAlpha;
   return true;
@@ -439,9 +461,24 @@ bool Geodesic::SolveInverse(const Spherical& end, double& distance, double& alph
 
 void Geodesic::DistanceAndAzimuthDravec(const Spherical& end, EllipsoidalUnits& distance, vrm::Radians& azimuth) {
   const SphericalDistance origin(fPhi0, fSinPhi0, fCosPhi0, fLambda0);
+  double alpha = origin.Azimuth(end), d = origin.Distance(end);
+  Shoot(end, alpha, d);
+  distance = EllipsoidalUnits(d);
+  azimuth = alpha;
+}
+
+double Geodesic::Miss(const Spherical& end, double alpha, double d) const {
+  if (std::isnan(alpha) || std::isnan(d)) return vrm::Nan;
+  const Spherical p = Geodesic(GeodesicBase(*this), alpha, 1.0, fModuli).CoordinateAt(EllipsoidalUnits(d));
+  return SphericalDistance(end).Distance(p);
+}
+
+void Geodesic::Shoot(const Spherical& end, double& alpha, double& d) const {
+  // Corrects the azimuth and the distance by the spherical azimuth and distance
+  // by which the line's point misses the end, while the miss shrinks.
+  const SphericalDistance origin(fPhi0, fSinPhi0, fCosPhi0, fLambda0);
   const double alphaT = origin.Azimuth(end);
   const double dT = origin.Distance(end);
-  double alpha = alphaT, d = dT;
   double bestAlpha = alpha, bestD = d, previous = vrm::Infinity;
   const GeodesicBase base(*this);
   for (int step = 0; step < kMaxSteps; ++step) {
@@ -457,8 +494,8 @@ void Geodesic::DistanceAndAzimuthDravec(const Spherical& end, EllipsoidalUnits& 
     alpha += dAlpha;
     d += dD;
   }
-  distance = EllipsoidalUnits(bestD);
-  azimuth = WrapLongitude(bestAlpha);
+  d = bestD;
+  alpha = WrapLongitude(bestAlpha);
 }
 
 // ---------------------------------------------------------------- point at a distance

@@ -80,7 +80,10 @@ class Geodesic : public IGeodesic, public GeodesicBase {
   double LongitudeFromVertex(double tanBeta) const;
   Spherical PoleCoordinateAt(double distance) const;
   double PoleMeridian() const;
-  bool SolveInverse(const Spherical& end, double& distance, double& azimuth);
+  bool SolveInverse(const Spherical& end, double& distance, double& azimuth, bool& polish);
+  void Shoot(const Spherical& end, double& azimuth, double& distance) const;
+  // The angular distance by which the line along the azimuth misses the end.
+  double Miss(const Spherical& end, double azimuth, double distance) const;
 
   double fDistance = vrm::Nan;
   double fQ = vrm::Nan;

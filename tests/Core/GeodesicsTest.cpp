@@ -518,3 +518,32 @@ TEST(GeodesicReferenceTest, InverseThatEndsInTheFallbackFollowsTheFoundLine) {
   EXPECT_NEAR(d * a, line.distance, 1e-3);
   EXPECT_LT(AngleGap(alpha, Dms(line.azimuth) * vrm::toRadians), 1e-8);
 }
+
+// Regimes where a few digits are easily lost: a start next to the node, lines
+// along the equator or a meridian, and Clairaut constants so small that the
+// vertex sine rounds to 1.
+TEST(GeodesicReferenceTest, NearDegenerateLines) {
+  const Moduli m = Wgs84();
+  const GeographicLib::Geodesic ref(kA, kF);
+  const Pair pairs[] = {
+      {"next to the node", -4.7901460751992707e-07, 0.0031286375353371319, -0.0019715380146716312},
+      {"along the equator", -1.6351764425592109e-08, -3.8308778452507242e-07, 179.04786743938263},
+      {"to the equator", 84.222734097152653, 2.0154844915939195e-07, -131.24694765401222},
+      {"tiny Clairaut constant", -88.688563709974645, 3.1141454406601223, 4.3937079843619348e-06},
+      {"near a meridian", -8.7409139329088816, 8.7796996522088051, -6.2278737502193814e-08},
+      {"near a meridian, short", 3.375674374635997, 2.0273608111930592, 3.5375907595680546e-09},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.kind);
+    double s12, azi1, azi2;
+    ref.Inverse(pair.lat1, 0, pair.lat2, pair.lon2, s12, azi1, azi2);
+    const Geodesic g(P(pair.lat1, 0), P(pair.lat2, pair.lon2), m);
+    EXPECT_NEAR(g.Distance(UnitInterval(1.0)) * kA, s12, 1e-4);
+    EXPECT_LT(AngleGap(g.Azimuth(), azi1 * vrm::toRadians), 1e-8);
+    double lat, lon;
+    ref.Direct(pair.lat1, 0, azi1, 1e7, lat, lon);
+    EXPECT_LT(Gap(Geodesic(P(pair.lat1, 0), azi1 * vrm::toRadians, 1.0, m).CoordinateAt(EllipsoidalUnits(1e7 / kA)),
+                  lat, lon),
+              1e-4);
+  }
+}
