@@ -44,13 +44,17 @@ class VrmLambdaIntegral : public ScalarFunction {
     double r = (fS - sinBeta) * (fS + sinBeta);
     if (!(r > 0)) r = 0;
     const double sinTheta = std::sqrt(r) * fRS;
-    double P, F;
     // Only at the node itself: near it sin(theta) rounds to 1 while cos(theta) still counts.
-    if (cosTheta == 0) {
+    return OfTanTheta(cosTheta == 0 ? vrm::Infinity : sinTheta / cosTheta);
+  }
+  // The same for tan(theta) given.
+  double OfTanTheta(double t) const {
+    if (fC == 0) return fSigma * vrm::piHalf;
+    double P, F;
+    if (std::isinf(t)) {
       P = BulirschCElliptic(fKc, fN + 1, 1, 1);
       F = BulirschCElliptic(fKc, 1, 1, 1);
     } else {
-      const double t = sinTheta / cosTheta;
       P = BulirschThirdElliptic(t, fKc, fN + 1);
       F = BulirschElliptic(t, fKc, 1, 1);
     }
@@ -121,19 +125,20 @@ class Geodesic::Recorder {
 namespace {
 
 // target - distance from the vertex, recording each evaluation.
+// target - distance from the vertex as a function of theta, recording each
+// evaluation with its parametric sine s cos(theta).
 class VrmPhiRoot : public ScalarFunction {
  public:
-  VrmPhiRoot(double target, const VrmPhiIntegral* integral, const Geodesic::Recorder* recorder)
-      : fTarget(target), fIntegral(integral), fRecorder(recorder) {}
-  double operator()(double x) const override {
-    const double d = (*fIntegral)(x);
-    if (fRecorder) fRecorder->Record(x, d);
+  VrmPhiRoot(double target, double s, double w, double kc, double kc2, const Geodesic::Recorder* recorder)
+      : fTarget(target), fS(s), fW(w), fKc(kc), fKc2(kc2), fRecorder(recorder) {}
+  double operator()(double theta) const override {
+    const double d = fW * BulirschElliptic(std::fabs(vrm::Tan(theta)), fKc, 1, fKc2);
+    if (fRecorder) fRecorder->Record(fS * vrm::Cos(theta), d);
     return fTarget - d;
   }
 
  private:
-  double fTarget;
-  const VrmPhiIntegral* fIntegral;
+  double fTarget, fS, fW, fKc, fKc2;
   const Geodesic::Recorder* fRecorder;
 };
 
@@ -536,15 +541,22 @@ Spherical Geodesic::CoordinateAt(EllipsoidalUnits distance) const {
   if (!PolynomialInterpolation(fSampleDistances.data(), fSampleSines.data(), fSampleCount, order, t, &y, &dy, &i, &j) ||
       std::isnan(dy))
     return kNanPoint;
+  // Refined in theta, which keeps its digits next to the vertex where the sine does not.
   const VrmPhiIntegral integral(fS, fW, fKc, fKc2);
+  auto thetaOf = [&](double sine) { return double(vrm::Atan(std::fabs(integral.TanTheta(sine)))); };
   const Recorder recorder(*this);
-  const VrmPhiRoot root(t, &integral, &recorder);
+  const VrmPhiRoot root(t, fS, fW, fKc, fKc2, &recorder);
   // The table may grow during the refinement: take the bracket first.
-  const double sineI = fSampleSines[i], sineJ = fSampleSines[j];
+  const double thetaI = thetaOf(fSampleSines[i]), thetaJ = thetaOf(fSampleSines[j]);
   const double distI = fSampleDistances[i], distJ = fSampleDistances[j];
-  y = Root(sineI, y, sineJ, kSineTolerance, root, t - distI, t - distJ);
-  if (std::isnan(y)) return kNanPoint;
-  double lambdaT = LongitudeFromVertex(std::fabs(y) / std::sqrt(1 - y * y));
+  const double theta = Root(thetaI, thetaOf(y), thetaJ, kSineTolerance, root, t - distI, t - distJ);
+  if (std::isnan(theta)) return kNanPoint;
+  double sinTheta, cosTheta;
+  vrm::SinCos(theta, &sinTheta, &cosTheta);
+  y = fS * cosTheta;
+  const double cosBeta = std::sqrt(fC * fC + fS * fS * sinTheta * sinTheta);
+  double lambdaT = VrmLambdaIntegral(fN, fA, fB, fS, fC, fKc, fSinAlpha < 0 ? -1 : 1)
+                       .OfTanTheta(cosTheta == 0 ? vrm::Infinity : sinTheta / cosTheta);
   const bool odd = std::fmod(N, 2.0) == 1;
   if (std::fabs(r) > fQ) {
     lambdaT = 2 * fLambdaQ - lambdaT;
@@ -553,7 +565,7 @@ Spherical Geodesic::CoordinateAt(EllipsoidalUnits distance) const {
     y = -y;
   }
   const double lambda = fLambda0 + 2 * N * fLambdaQ + fLambda0V + (r < 0 ? lambdaT : -lambdaT);
-  return Spherical(FromParametricLatitude(vrm::Asin(y), fModuli), WrapLongitude(lambda), 0);
+  return Spherical(FromParametricLatitude(vrm::Atan2(y, cosBeta), fModuli), WrapLongitude(lambda), 0);
 }
 
 Spherical Geodesic::CoordinateAt(EllipsoidalUnits distance, vrm::Radians azimuth) {
@@ -630,13 +642,13 @@ vrm::Longitude Geodesic::LongitudeGivenLatitude(vrm::Latitude phi, int n) const 
     odd = after;
   }
   const int nEven = n - n % 2;
-  return WrapLongitude(fLambda0 + ((n % 2) ? odd : even) + 2 * nEven * fLambdaQ);
+  return WrapLongitude(fLambda0 + ((n % 2) ? odd : even) + 2.0 * nEven * fLambdaQ);
 }
 
 vrm::Latitude Geodesic::LatitudeGivenLongitude(vrm::Longitude lambda, int n) const {
   if (std::isnan(lambda) || fSinAlpha == 0 || fAtPole) return vrm::Nan;
   if (Equatorial()) return 0.0;
-  const double lambdaN = lambda - 4 * n * fLambdaQ;
+  const double lambdaN = lambda - 4.0 * n * fLambdaQ;
   double sinD, cosD;
   vrm::SinCos(lambdaN - fLambda0, &sinD, &cosD);
   const double phiC = FromParametricLatitude(vrm::Acos(fC), fModuli);

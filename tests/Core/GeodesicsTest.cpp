@@ -547,3 +547,21 @@ TEST(GeodesicReferenceTest, NearDegenerateLines) {
               1e-4);
   }
 }
+
+// Next to a vertex the parametric sine hardly moves with the distance; points
+// there are found to the same accuracy as elsewhere.
+TEST(GeodesicReferenceTest, PointsNextToTheVertex) {
+  const Moduli m = Wgs84();
+  const GeographicLib::Geodesic ref(kA, kF);
+  for (double alpha : {30.0, 0.05, 89.0}) {
+    const GeographicLib::GeodesicLine line = ref.Line(0, 0, alpha);
+    double toVertex, lat, lon, azi;
+    line.ArcPosition(90, lat, lon, azi, toVertex);  // a quarter of the arc from the node
+    const Geodesic g(P(0, 0), alpha * vrm::toRadians, 1.0, m);
+    for (double offset : {0.0, 1.0, -1.0, 1e3, -1e3}) {
+      line.Position(toVertex + offset, lat, lon);
+      EXPECT_LT(Gap(g.CoordinateAt(EllipsoidalUnits((toVertex + offset) / kA)), lat, lon), 1e-4)
+          << alpha << " " << offset;
+    }
+  }
+}
