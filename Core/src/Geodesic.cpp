@@ -28,6 +28,13 @@ inline double SignOf(double v) { return v < 0 ? -1.0 : 1.0; }
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 const Spherical kNanPoint;
 
+// cos^2 beta - c^2 = s^2 - sin^2 beta for |sin beta|: the form that cancels less,
+// the sines near the equator, the cosines near the poles.
+inline double RadicandOfTheta(double sinBeta, double cosBeta, double s, double c) {
+  s = std::fabs(s);
+  return sinBeta < cosBeta ? (s - sinBeta) * (s + sinBeta) : (cosBeta - c) * (cosBeta + c);
+}
+
 // The longitude from the vertex for x = tan(beta):
 // sigma A (Pi(n) + B (Pi(n) - F)) of the amplitude theta, with A = w/c and B = k^2 c^2 / w^2.
 class VrmLambdaIntegral : public ScalarFunction {
@@ -40,8 +47,7 @@ class VrmLambdaIntegral : public ScalarFunction {
     const double cosBeta = 1 / std::sqrt(x * x + 1);
     const double sinBeta = std::fabs(x * cosBeta);
     const double cosTheta = sinBeta * fRS;
-    // cos^2 beta - c^2 = s^2 - sin^2 beta
-    double r = (fS - sinBeta) * (fS + sinBeta);
+    double r = RadicandOfTheta(sinBeta, cosBeta, fS, fC);
     if (!(r > 0)) r = 0;
     const double sinTheta = std::sqrt(r) * fRS;
     // Only at the node itself: near it sin(theta) rounds to 1 while cos(theta) still counts.
@@ -245,6 +251,14 @@ double Geodesic::TanTheta(double sinBeta) const { return VrmPhiIntegral(fS, fW, 
 
 double Geodesic::DistanceFromVertex(double sinBeta) const { return VrmPhiIntegral(fS, fW, fKc, fKc2)(sinBeta); }
 
+double Geodesic::DistanceFromVertex(double sinBeta, double cosBeta) const {
+  // tan(theta) = sqrt(cos^2 beta - c^2) / |sin beta|
+  double r = RadicandOfTheta(std::fabs(sinBeta), cosBeta, fS, fC);
+  if (!(r > 0)) r = 0;
+  const double tanTheta = std::sqrt(r) / std::fabs(sinBeta);
+  return fW * BulirschElliptic(tanTheta, fKc, 1, fKc2);
+}
+
 double Geodesic::LongitudeFromVertex(double tanBeta) const {
   return VrmLambdaIntegral(fN, fA, fB, fS, fC, fKc, fSinAlpha < 0 ? -1 : 1)(tanBeta);
 }
@@ -423,7 +437,7 @@ bool Geodesic::SolveInverse(const Spherical& end, double& distance, double& alph
   auto consider = [&](const LambdaRoot& g, double side, double x) {
     if (std::isnan(x) || !(std::fabs(g(x)) < kLongitudeResidual)) return;
     SetUp(x);
-    double d1 = DistanceFromVertex(sinBeta1);
+    double d1 = DistanceFromVertex(sinBeta1, cosBeta1);
     if (SignOf(sinBeta1) != SignOf(fS)) d1 = 2 * fQ - d1;
     const double d = fD0 + side * d1;
     const double tie = 1e-14 * std::max(d, bestDistance);

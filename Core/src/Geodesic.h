@@ -76,6 +76,7 @@ class Geodesic : public IGeodesic, public GeodesicBase {
   double TanTheta(double sinBeta) const;
   // Distance from the vertex for a parametric sine.
   double DistanceFromVertex(double sinBeta) const;
+  double DistanceFromVertex(double sinBeta, double cosBeta) const;
   // Longitude from the vertex for tan beta.
   double LongitudeFromVertex(double tanBeta) const;
   Spherical PoleCoordinateAt(double distance) const;

@@ -520,8 +520,8 @@ TEST(GeodesicReferenceTest, InverseThatEndsInTheFallbackFollowsTheFoundLine) {
 }
 
 // Regimes where a few digits are easily lost: a start next to the node, lines
-// along the equator or a meridian, and Clairaut constants so small that the
-// vertex sine rounds to 1.
+// along the equator or a meridian, Clairaut constants so small that the vertex
+// sine rounds to 1, and points a few metres from a pole.
 TEST(GeodesicReferenceTest, NearDegenerateLines) {
   const Moduli m = Wgs84();
   const GeographicLib::Geodesic ref(kA, kF);
@@ -532,6 +532,9 @@ TEST(GeodesicReferenceTest, NearDegenerateLines) {
       {"tiny Clairaut constant", -88.688563709974645, 3.1141454406601223, 4.3937079843619348e-06},
       {"near a meridian", -8.7409139329088816, 8.7796996522088051, -6.2278737502193814e-08},
       {"near a meridian, short", 3.375674374635997, 2.0273608111930592, 3.5375907595680546e-09},
+      {"from next to a pole", -89.9998613867198, -18.74054656477395, -1.9243748848374196},
+      {"from next to a pole, across", 89.999957148327809, -3.298858584281863, -79.297980878918636},
+      {"next to both poles", 89.999205682558269, -89.999419739786589, -153.17593672199064},
   };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.kind);
