@@ -247,8 +247,6 @@ void Geodesic::SetUp(double alpha) {
   if (fTowardEquator) fLambda0V = 2 * fLambdaQ - fLambda0V;
 }
 
-double Geodesic::TanTheta(double sinBeta) const { return VrmPhiIntegral(fS, fW, fKc, fKc2).TanTheta(sinBeta); }
-
 double Geodesic::DistanceFromVertex(double sinBeta) const { return VrmPhiIntegral(fS, fW, fKc, fKc2)(sinBeta); }
 
 double Geodesic::DistanceFromVertex(double sinBeta, double cosBeta) const {

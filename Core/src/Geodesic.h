@@ -72,8 +72,6 @@ class Geodesic : public IGeodesic, public GeodesicBase {
   void FinishDirect(double cyclesPerParameter);
   void FinishInverse(const Spherical& end);
   bool Equatorial() const { return fS == 0 && fC == 1; }
-  // tan theta (the angular distance from the vertex) for a parametric sine.
-  double TanTheta(double sinBeta) const;
   // Distance from the vertex for a parametric sine.
   double DistanceFromVertex(double sinBeta) const;
   double DistanceFromVertex(double sinBeta, double cosBeta) const;
