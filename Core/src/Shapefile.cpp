@@ -111,6 +111,7 @@ bool NextShapefileSegment::CheckRecord(uint64_t& contentBytes) {
   const int32_t number = shpReader->ReadBigInt32();
   if (number < 0 || uint64_t(number) != recordNumber + 1) throw Error(Error::kIncoherentData);
   contentBytes = 2 * uint64_t(uint32_t(shpReader->ReadBigInt32()));
+  contentStart = shpReader->GetPointer();
   const int32_t code = shpReader->ReadLittleInt32();
   ++recordNumber;
   if (code == 0) return false;
@@ -119,8 +120,6 @@ bool NextShapefileSegment::CheckRecord(uint64_t& contentBytes) {
 }
 
 void NextShapefileSegment::CheckContent(uint64_t contentBytes, uint64_t needed) const {
-  // The shape type (4 bytes) of the content has been read.
-  const uint64_t contentStart = shpReader->GetPointer() - 4;
   const uint64_t size = shpReader->GetSize();
   if (needed > contentBytes || contentStart > size || contentBytes > size - contentStart)
     throw Error(Error::kIncoherentData);

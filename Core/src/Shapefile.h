@@ -107,8 +107,8 @@ class NextShapefileSegment : public NextSegment {
   // Checks the header of the record at the current position; false for a null
   // shape. contentBytes receives the record's content length in bytes.
   bool CheckRecord(uint64_t& contentBytes);
-  // Throws error 13 unless the content of contentBytes, of which the shape type
-  // has been read, lies inside the file and holds needed bytes.
+  // Throws error 13 unless the content of the record last checked lies inside
+  // the file and holds needed bytes.
   void CheckContent(uint64_t contentBytes, uint64_t needed) const;
   // Reads n points from the current position and appends them to out.
   void ReadPoints(uint64_t n, std::vector<DBSegment>& out);
@@ -122,6 +122,7 @@ class NextShapefileSegment : public NextSegment {
   Shapes fileShape;
 
  private:
+  uint64_t contentStart = 0;  // file offset of the content of the record last checked
   std::vector<unsigned char> pointBytes;
 };
 
