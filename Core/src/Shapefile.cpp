@@ -20,7 +20,7 @@ constexpr uint64_t kRecordHeaderBytes = 8;
 constexpr uint64_t kPointBytes = 16;
 constexpr uint64_t kBoxBytes = 32;
 constexpr uint64_t kMaxProjectionFileBytes = 99999;
-// Points converted per read, so that the scratch buffer stays small.
+// Points converted per read, so that the read buffer stays small.
 constexpr uint64_t kPointsPerRead = 4096;
 
 constexpr int32_t kShapeCodes[] = {0, 1, 3, 5, 8, 11, 13, 15, 18, 21, 23, 25, 28, 31};
@@ -30,8 +30,9 @@ uint32_t BigUInt32(const unsigned char* p) {
 }
 
 uint64_t LittleUInt64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
   return v;
 }
 
@@ -82,6 +83,41 @@ const char* Error::what() const noexcept {
 // ---------------------------------------------------------------------------
 // FileReader
 
+namespace {
+constexpr uint64_t kReadBufferBytes = 1 << 16;
+}
+
+FileReader::FileReader(std::shared_ptr<File::IFileAccess> f) : file(std::move(f)), size(file->GetSize()) {}
+
+const unsigned char* FileReader::Borrow(uint64_t count) {
+  if (position < bufferStart || position - bufferStart > buffer.size() ||
+      count > buffer.size() - (position - bufferStart)) {
+    file->Seek(File::kFromStart, static_cast<int64_t>(position));
+    if (position >= size || count > size - position) {
+      // Beyond the end: the file raises its short-read error.
+      buffer.resize(count);
+      file->Read(buffer.data(), count);
+    } else {
+      buffer.resize(std::min(size - position, std::max(count, kReadBufferBytes)));
+      file->Read(buffer.data(), buffer.size());
+    }
+    bufferStart = position;
+  }
+  const unsigned char* bytes = buffer.data() + (position - bufferStart);
+  position += count;
+  return bytes;
+}
+
+void FileReader::Read(void* destination, uint64_t count) {
+  if (count > kReadBufferBytes) {
+    file->Seek(File::kFromStart, static_cast<int64_t>(position));
+    file->Read(destination, count);
+    position += count;
+  } else if (count > 0) {
+    std::memcpy(destination, Borrow(count), count);
+  }
+}
+
 int32_t FileReader::ReadBigInt32() {
   unsigned char b[4];
   Read(b, 4);
@@ -126,46 +162,47 @@ void NextShapefileSegment::CheckContent(uint64_t contentBytes, uint64_t needed) 
 }
 
 void NextShapefileSegment::ReadPoints(uint64_t n, std::vector<DBSegment>& out) {
+  const bool swap = coordinates.axesSwapped;
+  const double latitudeSign = coordinates.latitudeNegated ? -1.0 : 1.0;
+  const double longitudeSign = coordinates.longitudeNegated ? -1.0 : 1.0;
+  const double f = coordinates.unitFactor, meridian = coordinates.primeMeridian;
   out.reserve(out.size() + n);
   while (n > 0) {
     const uint64_t batch = std::min(n, kPointsPerRead);
-    pointBytes.resize(batch * kPointBytes);
-    shpReader->Read(pointBytes.data(), pointBytes.size());
-    for (uint64_t i = 0; i < batch; ++i) {
-      const unsigned char* p = &pointBytes[i * kPointBytes];
+    const unsigned char* p = shpReader->Borrow(batch * kPointBytes);
+    for (uint64_t i = 0; i < batch; ++i, p += kPointBytes) {
       const double x = std::bit_cast<double>(LittleUInt64(p));
       const double y = std::bit_cast<double>(LittleUInt64(p + 8));
-      double latitude = coordinates.axesSwapped ? x : y;
-      double longitude = coordinates.axesSwapped ? y : x;
-      if (coordinates.latitudeNegated) latitude = -latitude;
-      if (coordinates.longitudeNegated) longitude = -longitude;
-      const Spherical s(coordinates.unitFactor * latitude,
-                        coordinates.unitFactor * (longitude + coordinates.primeMeridian), 0);
-      out.push_back(DBSegment{CompactSphere(s), 0, 0});
+      // Negation by a sign is exact, as is the multiplication by one.
+      const double latitude = latitudeSign * (swap ? x : y);
+      const double longitude = longitudeSign * (swap ? y : x);
+      out.push_back(DBSegment{CompactSphere::PackVector(f * latitude, f * (longitude + meridian)), 0, 0});
     }
     n -= batch;
   }
 }
 
-uint32_t NextSegmentSFPoint::Next(std::vector<DBSegment>& out, unsigned* count, StyleHierarchy::Path& coverage) {
+uint32_t NextShapefileSegment::BeginRecordInFileOrder(std::vector<DBSegment>& out, unsigned* count,
+                                                      StyleHierarchy::Path& coverage, uint64_t& contentBytes) {
   if (recordNumber == recordCount) return kStatusNoMore;
   coverage = coveragePath;
   if (count) *count = 1;
   out.clear();
+  return CheckRecord(contentBytes) ? kStatusSegment : kStatusNullShape;
+}
+
+uint32_t NextSegmentSFPoint::Next(std::vector<DBSegment>& out, unsigned* count, StyleHierarchy::Path& coverage) {
   uint64_t contentBytes = 0;
-  if (!CheckRecord(contentBytes)) return kStatusNullShape;
-  ReadPoints(1, out);
-  return kStatusSegment;
+  const uint32_t status = BeginRecordInFileOrder(out, count, coverage, contentBytes);
+  if (status == kStatusSegment) ReadPoints(1, out);
+  return status;
 }
 
 uint32_t NextSegmentSFMultipoint::Next(std::vector<DBSegment>& out, unsigned* count,
                                        StyleHierarchy::Path& coverage) {
-  if (recordNumber == recordCount) return kStatusNoMore;
-  coverage = coveragePath;
-  if (count) *count = 1;
-  out.clear();
   uint64_t contentBytes = 0;
-  if (!CheckRecord(contentBytes)) return kStatusNullShape;
+  const uint32_t status = BeginRecordInFileOrder(out, count, coverage, contentBytes);
+  if (status != kStatusSegment) return status;
   shpReader->Seek(shpReader->GetPointer() + kBoxBytes);
   const int32_t n = shpReader->ReadLittleInt32();
   if (n < 0) throw Error(Error::kIncoherentData);

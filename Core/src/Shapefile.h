@@ -65,15 +65,18 @@ class Error : public std::exception {
   int fCode;
 };
 
-// Reads one file from its current position; a short read throws File::Exception.
+// Reads one file from its current position through a buffer of its own; the
+// file is taken not to change while it is read. A short read throws File::Exception.
 class FileReader {
  public:
-  explicit FileReader(std::shared_ptr<File::IFileAccess> f) : file(std::move(f)) {}
+  explicit FileReader(std::shared_ptr<File::IFileAccess> f);
 
-  void Read(void* buffer, uint64_t count) { file->Read(buffer, count); }
-  void Seek(uint64_t offset) { file->Seek(File::kFromStart, static_cast<int64_t>(offset)); }
-  uint64_t GetPointer() const { return file->GetPointer(); }
-  uint64_t GetSize() const { return file->GetSize(); }
+  void Read(void* buffer, uint64_t count);
+  // The next count bytes, valid until the next call; the position moves past them.
+  const unsigned char* Borrow(uint64_t count);
+  void Seek(uint64_t offset) { position = offset; }
+  uint64_t GetPointer() const { return position; }
+  uint64_t GetSize() const { return size; }
 
   int32_t ReadBigInt32();
   int32_t ReadLittleInt32();
@@ -81,6 +84,10 @@ class FileReader {
 
  private:
   std::shared_ptr<File::IFileAccess> file;
+  uint64_t size;
+  uint64_t position = 0;
+  std::vector<unsigned char> buffer;
+  uint64_t bufferStart = 0;  // file offset of buffer[0]
 };
 
 // (record offset, content length), both in 16-bit words.
@@ -107,6 +114,10 @@ class NextShapefileSegment : public NextSegment {
   // Checks the header of the record at the current position; false for a null
   // shape. contentBytes receives the record's content length in bytes.
   bool CheckRecord(uint64_t& contentBytes);
+  // For readers that follow the file order: 68 after the last record, 65535 for
+  // a null shape, 0 when the shape of the record follows.
+  uint32_t BeginRecordInFileOrder(std::vector<DBSegment>& out, unsigned* count, StyleHierarchy::Path& coverage,
+                                  uint64_t& contentBytes);
   // Throws error 13 unless the content of the record last checked lies inside
   // the file and holds needed bytes.
   void CheckContent(uint64_t contentBytes, uint64_t needed) const;
@@ -123,7 +134,6 @@ class NextShapefileSegment : public NextSegment {
 
  private:
   uint64_t contentStart = 0;  // file offset of the content of the record last checked
-  std::vector<unsigned char> pointBytes;
 };
 
 class NextSegmentSFPoint : public NextShapefileSegment {

@@ -14,23 +14,9 @@
 
 namespace {
 
-constexpr double kInverseTwoPi = 1.0 / (2.0 * vrm::pi);
+constexpr double kInverseTwoPi = CompactSphere::kInverseTwoPi;
 constexpr double kLatitudeStep = vrm::pi / CompactSphere::kMaxLatitudeIndex;
 constexpr double kLongitudeStep = 2.0 * vrm::pi / CompactSphere::kMaxLongitudeIndex;
-
-// u limited to [0, 1], scaled and rounded to the nearest index, ties to even.
-uint64_t ToIndex(double u, uint32_t maxIndex) {
-  double scaled;
-  if (u < 0)
-    scaled = 0;
-  else if (u > 1)
-    scaled = maxIndex;
-  else
-    scaled = u * maxIndex;
-  return static_cast<uint64_t>(std::nearbyint(scaled));
-}
-
-uint64_t PackIndices(uint64_t a, uint64_t o) { return (a << 34) | (o << 3); }
 
 uint16_t BigUInt16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
@@ -45,17 +31,6 @@ uint16_t LittleUInt16(const unsigned char* p) { return static_cast<uint16_t>(p[0
 
 // ---------------------------------------------------------------------------
 // CompactSphere
-
-CompactSphere::CompactSphere(const Spherical& s) {
-  const Spherical n = Normalize(s);
-  if (!(n.phi >= -vrm::piHalf && n.phi <= vrm::piHalf) || !(n.lambda >= -vrm::pi && n.lambda <= vrm::pi)) {
-    w = 1;
-    return;
-  }
-  const uint64_t a = ToIndex(n.phi * (2 * kInverseTwoPi) + 0.5, kMaxLatitudeIndex);
-  const uint64_t o = ToIndex(n.lambda * kInverseTwoPi + 0.5, kMaxLongitudeIndex);
-  w = PackIndices(a, o);
-}
 
 CompactSphere::CompactSphere(unsigned char signal, bool) : w(signal >= 1 && signal <= 7 ? signal : 1) {}
 
@@ -98,9 +73,9 @@ CompactSphere GetSpherical(const std::vector<unsigned char>& bytes, unsigned lon
   const int latitude = static_cast<int16_t>(LittleUInt16(&bytes[offset]));
   int longitude = static_cast<int16_t>(LittleUInt16(&bytes[offset + 2]));
   if (longitude >= 10800) longitude = -10800;
-  const uint64_t a = ToIndex(latitude / 10800.0 + 0.5, CompactSphere::kMaxLatitudeIndex);
-  const uint64_t o = ToIndex(longitude / 21600.0 + 0.5, CompactSphere::kMaxLongitudeIndex);
-  return CompactSphere::FromWord(PackIndices(a, o));
+  const uint64_t a = CompactSphere::ToIndex(latitude / 10800.0 + 0.5, CompactSphere::kMaxLatitudeIndex);
+  const uint64_t o = CompactSphere::ToIndex(longitude / 21600.0 + 0.5, CompactSphere::kMaxLongitudeIndex);
+  return CompactSphere::FromWord(CompactSphere::PackIndices(a, o));
 }
 
 std::shared_ptr<std::vector<DBSegment>> JoinDBSegmentVector(const std::vector<DBSegment>& v) {

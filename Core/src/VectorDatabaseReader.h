@@ -2,6 +2,9 @@
 // Vector map databases: sphere points packed into 64 bits, polyline vertices,
 // and the readers that turn MCAM, SMSB, text and shapefile databases into a
 // stream of polylines, one segment per call.
+#include <emmintrin.h>
+
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -27,8 +30,34 @@ class CompactSphere {
   static constexpr uint32_t kMaxLatitudeIndex = 1073741823;   // 2^30 - 1
   static constexpr uint32_t kMaxLongitudeIndex = 2147483647;  // 2^31 - 1
 
+  static constexpr double kInverseTwoPi = 1.0 / (2.0 * vrm::pi);
+
   CompactSphere() = default;  // the signal 1
-  CompactSphere(const Spherical& s);
+  // Inline: every vertex of every database is packed here.
+  CompactSphere(const Spherical& s) {
+    // Normalised: the longitude wrapped by whole turns, the latitude as it is.
+    const double phi = s.phi;
+    double lambda = s.lambda;
+    if (!(lambda >= -vrm::pi && lambda <= vrm::pi)) lambda = WrapLongitude(lambda);
+    if (!(phi >= -vrm::piHalf && phi <= vrm::piHalf) || !(lambda >= -vrm::pi && lambda <= vrm::pi)) return;
+    w = PackIndices(ToIndex(phi * (2 * kInverseTwoPi) + 0.5, kMaxLatitudeIndex),
+                    ToIndex(lambda * kInverseTwoPi + 0.5, kMaxLongitudeIndex));
+  }
+  // The same packing two lanes at a time (SSE2); gives the words of the constructor.
+  static CompactSphere PackVector(double phi, double lambda) {
+    const __m128d v = _mm_set_pd(lambda, phi);
+    const __m128d inside = _mm_and_pd(_mm_cmpge_pd(v, _mm_set_pd(-vrm::pi, -vrm::piHalf)),
+                                      _mm_cmple_pd(v, _mm_set_pd(vrm::pi, vrm::piHalf)));
+    if (_mm_movemask_pd(inside) != 3) return CompactSphere(Spherical(phi, lambda, 0));
+    const __m128d u = _mm_add_pd(_mm_mul_pd(v, _mm_set_pd(kInverseTwoPi, 2 * kInverseTwoPi)), _mm_set1_pd(0.5));
+    const __m128d limited = _mm_min_pd(_mm_max_pd(u, _mm_setzero_pd()), _mm_set1_pd(1.0));
+    const __m128d scaled = _mm_mul_pd(limited, _mm_set_pd(kMaxLongitudeIndex, kMaxLatitudeIndex));
+    const __m128i bits = _mm_and_si128(_mm_castpd_si128(_mm_add_pd(scaled, _mm_set1_pd(4503599627370496.0))),
+                                       _mm_set1_epi64x((int64_t{1} << 52) - 1));
+    const __m128i shifted = _mm_or_si128(_mm_slli_epi64(bits, 34), _mm_slli_epi64(_mm_unpackhi_epi64(bits, bits), 3));
+    return FromWord(static_cast<uint64_t>(_mm_cvtsi128_si64(shifted)));
+  }
+
   // The signal when it is 1 to 7, else 1.
   CompactSphere(unsigned char signal, bool);
   static CompactSphere FromWord(uint64_t word) {
@@ -61,6 +90,22 @@ class CompactSphere {
   bool operator==(const CompactSphere& o) const { return w == o.w; }
   bool operator!=(const CompactSphere& o) const { return w != o.w; }
   bool operator<(const CompactSphere& o) const { return w < o.w; }
+
+  // u limited to [0, 1], scaled and rounded to the nearest index, ties to even.
+  static uint64_t ToIndex(double u, uint32_t maxIndex) {
+    double scaled;
+    if (u < 0)
+      scaled = 0;
+    else if (u > 1)
+      scaled = maxIndex;
+    else
+      scaled = u * maxIndex;
+    // Adding 2^52 rounds a value below 2^52 to an integer, ties to even, as
+    // nearbyint does; the integer is then the low bits of the sum.
+    constexpr double kTwo52 = 4503599627370496.0;
+    return std::bit_cast<uint64_t>(scaled + kTwo52) & ((uint64_t{1} << 52) - 1);
+  }
+  static uint64_t PackIndices(uint64_t a, uint64_t o) { return (a << 34) | (o << 3); }
 
  private:
   uint64_t w = 1;

@@ -154,6 +154,22 @@ TEST(Shapefile, PolylinePartsNullShapesAndRecords) {
   EXPECT_EQ(r[2].count, 1u);
 }
 
+TEST(Shapefile, RecordsLongerThanTheReadBuffer) {
+  Points first, second;
+  for (int i = 0; i < 3000; ++i) first.push_back({-180 + 0.01 * i, -60 + 0.001 * i});
+  for (int i = 0; i < 7001; ++i) second.push_back({0.02 * i - 70, 45 - 0.005 * i});
+  auto r = ReadAll(WriteShapefile("long", SHPT_ARC, {{{first, second}}, {{kPartA}}, {{second}}}));
+  ASSERT_EQ(r.size(), 5u);
+  ExpectPoints(r[0].segment, first);
+  ExpectPoints(r[1].segment, second);
+  ExpectPoints(r[2].segment, kPartA);
+  ExpectPoints(r[3].segment, second);
+  r = ReadAll(WriteShapefile("longmulti", SHPT_MULTIPOINT, {{{second}}, {{first}}}));
+  ASSERT_EQ(r.size(), 3u);
+  ExpectPoints(r[0].segment, second);
+  ExpectPoints(r[1].segment, first);
+}
+
 TEST(Shapefile, PointsMultipointsAndPolygons) {
   auto r = ReadAll(WriteShapefile("points", SHPT_POINT, {{{{kPartA[0]}}}, {}, {{{kPartC[0]}}}}));
   ASSERT_EQ(r.size(), 4u);
@@ -219,6 +235,14 @@ TEST(Shapefile, HeaderAndIndexErrors) {
   const auto r = ReadAll(shp);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].status, 68u);
+
+  // A point file cut inside its last point: the file layer reports the short read.
+  const UTF8String points = WriteShapefile("cut", SHPT_POINT, {{{{kPartA[0]}}}, {{{kPartA[1]}}}});
+  std::string bytes;
+  File::ReadToString(points, bytes);
+  bytes.resize(bytes.size() - 4);
+  File::WriteFromString(points, bytes);
+  EXPECT_THROW(ReadAll(points), File::Exception);
 
   // Without its .shx a .shp is no vector database.
   File::Delete(Companion(shp, ".shx"));

@@ -101,6 +101,29 @@ TEST(CompactSphere, InvalidPointsAndSignals) {
   EXPECT_FALSE(Pack(12, 34).HasSignal());
 }
 
+TEST(CompactSphere, VectorPackingMatchesTheScalarOne) {
+  std::vector<double> values = {0.0, -0.0, vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, std::nextafter(vrm::piHalf, 4.0),
+                                std::nextafter(-vrm::pi, -4.0), 190 * kDeg, -540 * kDeg, 1e300, -1e-310,
+                                vrm::Nan, INFINITY, -INFINITY, 1e-9, 0.5 * CompactSphere::MinDelta()};
+  uint64_t state = 88172645463325252ull;  // xorshift
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    values.push_back((double(state >> 11) / 9007199254740992.0 - 0.5) * 7.0);
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double phi = values[i], lambda = values[(i * 7 + 3) % values.size()];
+    ASSERT_EQ(CompactSphere::PackVector(phi, lambda), CompactSphere(Spherical(phi, lambda, 0)))
+        << phi << " " << lambda;
+    const double u = std::fabs(phi) / 4;
+    if (std::isnan(u)) continue;
+    ASSERT_EQ(CompactSphere::ToIndex(u, CompactSphere::kMaxLongitudeIndex),
+              uint64_t(std::nearbyint(std::min(u, 1.0) * CompactSphere::kMaxLongitudeIndex)))
+        << u;
+  }
+}
+
 TEST(CompactSphere, MinDeltaAndTrunc) {
   EXPECT_EQ(CompactSphere::MinDelta(), 2.925836159896768e-9);
   const CompactSphere all = CompactSphere::FromWord(~uint64_t{0});
