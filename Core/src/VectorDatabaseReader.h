@@ -43,21 +43,6 @@ class CompactSphere {
     w = PackIndices(ToIndex(phi * (2 * kInverseTwoPi) + 0.5, kMaxLatitudeIndex),
                     ToIndex(lambda * kInverseTwoPi + 0.5, kMaxLongitudeIndex));
   }
-  // The same packing two lanes at a time (SSE2); gives the words of the constructor.
-  static CompactSphere PackVector(double phi, double lambda) {
-    const __m128d v = _mm_set_pd(lambda, phi);
-    const __m128d inside = _mm_and_pd(_mm_cmpge_pd(v, _mm_set_pd(-vrm::pi, -vrm::piHalf)),
-                                      _mm_cmple_pd(v, _mm_set_pd(vrm::pi, vrm::piHalf)));
-    if (_mm_movemask_pd(inside) != 3) return CompactSphere(Spherical(phi, lambda, 0));
-    const __m128d u = _mm_add_pd(_mm_mul_pd(v, _mm_set_pd(kInverseTwoPi, 2 * kInverseTwoPi)), _mm_set1_pd(0.5));
-    const __m128d limited = _mm_min_pd(_mm_max_pd(u, _mm_setzero_pd()), _mm_set1_pd(1.0));
-    const __m128d scaled = _mm_mul_pd(limited, _mm_set_pd(kMaxLongitudeIndex, kMaxLatitudeIndex));
-    const __m128i bits = _mm_and_si128(_mm_castpd_si128(_mm_add_pd(scaled, _mm_set1_pd(4503599627370496.0))),
-                                       _mm_set1_epi64x((int64_t{1} << 52) - 1));
-    const __m128i shifted = _mm_or_si128(_mm_slli_epi64(bits, 34), _mm_slli_epi64(_mm_unpackhi_epi64(bits, bits), 3));
-    return FromWord(static_cast<uint64_t>(_mm_cvtsi128_si64(shifted)));
-  }
-
   // The signal when it is 1 to 7, else 1.
   CompactSphere(unsigned char signal, bool);
   static CompactSphere FromWord(uint64_t word) {
@@ -90,6 +75,21 @@ class CompactSphere {
   bool operator==(const CompactSphere& o) const { return w == o.w; }
   bool operator!=(const CompactSphere& o) const { return w != o.w; }
   bool operator<(const CompactSphere& o) const { return w < o.w; }
+
+  // The same packing two lanes at a time (SSE2); gives the words of the constructor.
+  static CompactSphere PackVector(double phi, double lambda) {
+    const __m128d v = _mm_set_pd(lambda, phi);
+    const __m128d inside = _mm_and_pd(_mm_cmpge_pd(v, _mm_set_pd(-vrm::pi, -vrm::piHalf)),
+                                      _mm_cmple_pd(v, _mm_set_pd(vrm::pi, vrm::piHalf)));
+    if (_mm_movemask_pd(inside) != 3) return CompactSphere(Spherical(phi, lambda, 0));
+    const __m128d u = _mm_add_pd(_mm_mul_pd(v, _mm_set_pd(kInverseTwoPi, 2 * kInverseTwoPi)), _mm_set1_pd(0.5));
+    const __m128d limited = _mm_min_pd(_mm_max_pd(u, _mm_setzero_pd()), _mm_set1_pd(1.0));
+    const __m128d scaled = _mm_mul_pd(limited, _mm_set_pd(kMaxLongitudeIndex, kMaxLatitudeIndex));
+    const __m128i bits = _mm_and_si128(_mm_castpd_si128(_mm_add_pd(scaled, _mm_set1_pd(4503599627370496.0))),
+                                       _mm_set1_epi64x((int64_t{1} << 52) - 1));
+    const __m128i shifted = _mm_or_si128(_mm_slli_epi64(bits, 34), _mm_slli_epi64(_mm_unpackhi_epi64(bits, bits), 3));
+    return FromWord(static_cast<uint64_t>(_mm_cvtsi128_si64(shifted)));
+  }
 
   // u limited to [0, 1], scaled and rounded to the nearest index, ties to even.
   static uint64_t ToIndex(double u, uint32_t maxIndex) {
