@@ -3,10 +3,13 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Formatting.h"
 #include "PersistIOStream.h"
+#include "PixelArchive.h"
+#include "Progress.h"
 #include "SwappedTiledImage.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -280,6 +283,120 @@ std::shared_ptr<ITiledImage> ReconstituteImageFromStream(const ITiledImage::Fact
     }
   }
   return image;
+}
+
+// ---------------------------------------------------------------------------
+// Pixel archives
+
+namespace {
+
+// Archive tiles hold 256 KiB of pixels.
+constexpr unsigned kArchiveTileBytes = 262144;
+// The largest archive tile a reader is given a buffer for.
+constexpr uint64_t kMaxArchiveTileBytes = uint64_t(320) << 20;
+
+// The progress context of a tile loop, when progress is shown.
+class TileProgress {
+ public:
+  TileProgress(bool show, uint64_t tiles) {
+    if (show) fContext = std::make_unique<Progress::Context>(0.0, double(tiles), UTF8String());
+  }
+  void Step(uint64_t done) {
+    if (fContext) fContext->Set(double(done), double(done + 1));
+  }
+
+ private:
+  std::unique_ptr<Progress::Context> fContext;
+};
+
+// Formats whose archive rows are the image's own rows.
+bool IsArchiveFormat(const ITiledImage& image) {
+  return IsSupportedFormat(image) && image.GetBitsPerSample() % 8 == 0;
+}
+
+bool Precondition(bool holds, const char* expression) {
+  if (!holds) ASSERTION_FAILED(VrmSourcePath(__FILE__), __LINE__, expression);
+  return holds;
+}
+
+}  // namespace
+
+void WriteImageToPixelArchive(const std::shared_ptr<const ITiledImage>& image,
+                              const std::shared_ptr<File::IFileAccess>& file, bool showProgress) {
+  if (!IsArchiveFormat(*image)) {
+    ReportUnsupportedFormat(__LINE__);
+    throw Formatting::Exception(kAttributesNotSupported);
+  }
+  const unsigned bitsPerSample = image->GetBitsPerSample(), samplesPerPixel = image->GetSamplesPerPixel();
+  const unsigned pixelsPerTile = kArchiveTileBytes / (bitsPerSample * samplesPerPixel / 8);
+  const double halfLog = std::log2(std::sqrt(double(pixelsPerTile)));
+  const unsigned k = unsigned(halfLog > 0 ? std::ceil(halfLog) : std::floor(halfLog));
+  PixelArchive::Writer writer(file, bitsPerSample, samplesPerPixel, image->GetPixelsWide(), image->GetPixelsHigh(),
+                              1u << k, pixelsPerTile >> k);
+  TileProgress progress(showProgress, uint64_t(writer.TilesWide()) * writer.TilesHigh());
+  std::vector<unsigned char> tile;
+  uint64_t done = 0;
+  for (unsigned row = 0; row < writer.TilesHigh(); ++row) {
+    for (unsigned column = 0; column < writer.TilesWide(); ++column, ++done) {
+      progress.Step(done);
+      PixelArchive::TileDimensions d;
+      writer.GetTileDimensions(column, row, d);
+      tile.resize(std::size_t(d.fY1 - d.fY0) * d.fRowBytes);
+      GetRect(image, d.fX0, d.fY0, d.fX1 - d.fX0, d.fY1 - d.fY0, tile.data(), int32_t(d.fRowBytes));
+      writer.WriteTile(tile.data(), tile.size(), column, row);
+    }
+  }
+  writer.Finalize();
+}
+
+void GetRectFromPixelArchive(PixelArchive::Reader* reader, unsigned sx, unsigned sy,
+                             const std::shared_ptr<ITiledImage>& image, unsigned dx, unsigned dy, unsigned width,
+                             unsigned height, bool showProgress) {
+  if (width == 0 || height == 0) return;
+  if (!IsArchiveFormat(*image)) {
+    ReportUnsupportedFormat(__LINE__);
+    return;
+  }
+  const bool valid =
+      Precondition(reader->IsReadable(), "reader->IsReadable()") &&
+      Precondition(sx < reader->ImageWidth(), "sx < reader->ImageWidth()") &&
+      Precondition(sy < reader->ImageHeight(), "sy < reader->ImageHeight()") &&
+      Precondition(uint64_t(sx) + width <= reader->ImageWidth(), "sx + width <= reader->ImageWidth()") &&
+      Precondition(uint64_t(sy) + height <= reader->ImageHeight(), "sy + height <= reader->ImageHeight()") &&
+      Precondition(dx < image->GetPixelsWide(), "dx < image->GetPixelsWide()") &&
+      Precondition(dy < image->GetPixelsHigh(), "dy < image->GetPixelsHigh()") &&
+      Precondition(uint64_t(dx) + width <= image->GetPixelsWide(), "dx + width <= image->GetPixelsWide()") &&
+      Precondition(uint64_t(dy) + height <= image->GetPixelsHigh(), "dy + height <= image->GetPixelsHigh()") &&
+      Precondition(reader->BitsPerSample() == image->GetBitsPerSample(),
+                   "reader->BitsPerSample() == image->GetBitsPerSample()") &&
+      Precondition(reader->SamplesPerPixel() == image->GetSamplesPerPixel(),
+                   "reader->SamplesPerPixel() == image->GetSamplesPerPixel()");
+  if (!valid) return;
+  const unsigned tileWidth = reader->TileWidth(), tileHeight = reader->TileHeight();
+  const unsigned firstColumn = sx / tileWidth, lastColumn = unsigned((uint64_t(sx) + width - 1) / tileWidth);
+  const unsigned firstRow = sy / tileHeight, lastRow = unsigned((uint64_t(sy) + height - 1) / tileHeight);
+  TileProgress progress(showProgress, uint64_t(lastColumn - firstColumn + 1) * (lastRow - firstRow + 1));
+  const uint64_t bytesPerPixel = uint64_t(reader->BitsPerSample()) * reader->SamplesPerPixel() / 8;
+  const uint64_t sx1 = uint64_t(sx) + width, sy1 = uint64_t(sy) + height;
+  std::vector<unsigned char> tile;
+  uint64_t done = 0;
+  for (unsigned row = firstRow; row <= lastRow; ++row) {
+    for (unsigned column = firstColumn; column <= lastColumn; ++column, ++done) {
+      progress.Step(done);
+      PixelArchive::TileDimensions d;
+      reader->GetTileDimensions(column, row, d);
+      const uint64_t tileBytes = uint64_t(d.fY1 - d.fY0) * d.fRowBytes;
+      if (tileBytes > kMaxArchiveTileBytes) PixelArchive::Reader::ThrowCorrupt();
+      tile.resize(std::size_t(tileBytes));
+      reader->ReadTile(tile.data(), tile.size(), column, row);
+      const uint64_t x0 = std::max<uint64_t>(d.fX0, sx), x1 = std::min<uint64_t>(d.fX1, sx1);
+      const uint64_t y0 = std::max<uint64_t>(d.fY0, sy), y1 = std::min<uint64_t>(d.fY1, sy1);
+      if (!Precondition(x1 > x0 && y1 > y0, "x1 > x0 && y1 > y0")) continue;
+      const unsigned char* start = tile.data() + std::size_t(d.fRowBytes) * (y0 - d.fY0) + bytesPerPixel * (x0 - d.fX0);
+      PutRect(image, unsigned(x0 + dx - sx), unsigned(y0 + dy - sy), unsigned(x1 - x0), unsigned(y1 - y0), start,
+              int32_t(d.fRowBytes));
+    }
+  }
 }
 
 }  // namespace TiledImageUtils

@@ -80,4 +80,14 @@ void PersistImageToStream(const std::shared_ptr<const ITiledImage>& image, Persi
 // attributes are not supported" for a format or block size it cannot use.
 std::shared_ptr<ITiledImage> ReconstituteImageFromStream(const ITiledImage::Factory& factory, PersistIStream& is);
 
+// A finalised pixel archive of the whole image in LZJB tiles of 256 KiB.
+void WriteImageToPixelArchive(const std::shared_ptr<const ITiledImage>& image,
+                              const std::shared_ptr<File::IFileAccess>& file, bool showProgress);
+// Copies the archive's rectangle (sx, sy, width, height) to (dx, dy) in the image,
+// reading each archive tile it meets once. A rectangle outside either, or formats
+// that differ, are reported and nothing is copied.
+void GetRectFromPixelArchive(PixelArchive::Reader* reader, unsigned sx, unsigned sy,
+                             const std::shared_ptr<ITiledImage>& image, unsigned dx, unsigned dy, unsigned width,
+                             unsigned height, bool showProgress);
+
 }  // namespace TiledImageUtils

@@ -13,6 +13,8 @@
 #include "MessageOf.h"
 #include "PixelArchive.h"
 #include "Platform.h"
+#include "SwappedTiledImage.h"
+#include "TiledImageUtils.h"
 
 using PixelArchive::Reader;
 using PixelArchive::Writer;
@@ -23,6 +25,7 @@ namespace {
 class MemFile : public File::IFileAccess {
  public:
   std::string fContent;
+  unsigned fReads = 0;
   UTF8String GetName() const override { return "memory"; }
   uint64_t GetSize() const override { return fContent.size(); }
   uint64_t GetPointer() const override { return fPosition; }
@@ -32,6 +35,7 @@ class MemFile : public File::IFileAccess {
     fPosition = uint64_t(base + offset);
   }
   void Read(void* buffer, uint64_t count) override {
+    ++fReads;
     if (fPosition > fContent.size() || count > fContent.size() - fPosition) throw File::CreatePOSIXException(EIO);
     std::memcpy(buffer, fContent.data() + fPosition, count);
     fPosition += count;
@@ -257,4 +261,109 @@ TEST(PixelArchive, MisuseIsReported) {
   writer.SetCompressionMode(static_cast<Writer::CompressionMode>(7));
   EXPECT_EQ(MessageOf([&] { writer.WriteTile(buffer, 8, 0, 0); }), "Unknown compression method in pixel archive");
   EXPECT_THROW(Writer(out, 8, 2, 3, 2, 0, 2), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------------------
+// Tiled images in pixel archives
+
+namespace {
+
+struct ImageStore {
+  TileCache cache{256 * 4096};
+  std::shared_ptr<TileBackingFile> file = std::make_shared<TileBackingFile>(0, &cache);
+};
+
+std::vector<unsigned char> Pattern(unsigned width, unsigned height, unsigned bytesPerPixel) {
+  std::vector<unsigned char> data(std::size_t(width) * height * bytesPerPixel);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + i / 1000);
+  return data;
+}
+
+}  // namespace
+
+TEST(PixelArchiveImages, TilesHoldAQuarterMebibyte) {
+  ImageStore store;
+  struct Case {
+    unsigned bytes, samples, tileWidth, tileHeight;
+  };
+  for (const Case& c : {Case{1, 2, 512, 256}, Case{1, 4, 256, 256}, Case{2, 2, 256, 256}, Case{2, 4, 256, 128}}) {
+    auto file = std::make_shared<MemFile>();
+    TiledImageUtils::WriteImageToPixelArchive(SwappedTiledImageFactory(store.file, c.bytes, c.samples, 3, 2), file,
+                                              false);
+    Reader reader(file);
+    ASSERT_TRUE(reader.IsReadable());
+    EXPECT_EQ(reader.BitsPerSample(), 8 * c.bytes);
+    EXPECT_EQ(reader.SamplesPerPixel(), c.samples);
+    EXPECT_EQ(reader.TileWidth(), c.tileWidth);
+    EXPECT_EQ(reader.TileHeight(), c.tileHeight);
+  }
+}
+
+TEST(PixelArchiveImages, WholeImagesAndRectanglesComeBack) {
+  ImageStore store;
+  const unsigned width = 1000, height = 300;
+  auto image = SwappedTiledImageFactory(store.file, 1, 4, width, height);
+  const auto data = Pattern(width, height, 4);
+  TiledImageUtils::PutRect(image, 0, 0, width, height, data.data(), 0);
+  auto file = std::make_shared<MemFile>();
+  TiledImageUtils::WriteImageToPixelArchive(image, file, true);
+
+  Reader reader(file);
+  ASSERT_TRUE(reader.IsReadable());
+  EXPECT_EQ(reader.TilesWide(), 4u);
+  EXPECT_EQ(reader.TilesHigh(), 2u);
+  PixelArchive::TileDimensions last;
+  reader.GetTileDimensions(3, 1, last);
+  EXPECT_EQ(last.fX1 - last.fX0, 232u);
+  EXPECT_EQ(last.fY1 - last.fY0, 44u);
+  EXPECT_EQ(uint8_t(file->fContent[TableOffset(*file) + 29 + 8 * 12]), Writer::kLZJB);
+
+  auto copy = SwappedTiledImageFactory(store.file, 1, 4, width, height);
+  TiledImageUtils::GetRectFromPixelArchive(&reader, 0, 0, copy, 0, 0, width, height, true);
+  std::vector<unsigned char> back(data.size());
+  TiledImageUtils::GetRect(copy, 0, 0, width, height, back.data(), 0);
+  EXPECT_EQ(back, data);
+
+  // A rectangle across tile edges, placed elsewhere.
+  auto part = SwappedTiledImageFactory(store.file, 1, 4, 70, 60);
+  TiledImageUtils::GetRectFromPixelArchive(&reader, 240, 230, part, 10, 5, 50, 40, false);
+  std::vector<unsigned char> got(50 * 40 * 4);
+  TiledImageUtils::GetRect(part, 10, 5, 50, 40, got.data(), 0);
+  for (unsigned r = 0; r < 40; ++r)
+    ASSERT_EQ(std::memcmp(got.data() + r * 200, data.data() + ((230 + r) * width + 240) * 4, 200), 0) << r;
+
+  // A rectangle inside one archive tile reads that tile alone.
+  const unsigned reads = file->fReads;
+  TiledImageUtils::GetRectFromPixelArchive(&reader, 600, 10, part, 0, 0, 20, 20, true);
+  EXPECT_EQ(file->fReads, reads + 1);
+}
+
+TEST(PixelArchiveImages, MismatchedRequestsCopyNothing) {
+  ImageStore store;
+  auto image = SwappedTiledImageFactory(store.file, 1, 2, 40, 40);
+  auto file = std::make_shared<MemFile>();
+  TiledImageUtils::WriteImageToPixelArchive(image, file, false);
+  Reader reader(file);
+  Platform::TakeShownAlerts();
+  struct Case {
+    std::shared_ptr<ITiledImage> target;
+    unsigned sx, sy, dx, dy, width, height;
+    const char* expression;
+  };
+  const Case cases[] = {
+      {SwappedTiledImageFactory(store.file, 1, 4, 40, 40), 0, 0, 0, 0, 4, 4,
+       "reader->SamplesPerPixel() == image->GetSamplesPerPixel()"},
+      {SwappedTiledImageFactory(store.file, 2, 2, 40, 40), 0, 0, 0, 0, 4, 4,
+       "reader->BitsPerSample() == image->GetBitsPerSample()"},
+      {SwappedTiledImageFactory(store.file, 1, 2, 40, 40), 30, 0, 0, 0, 11, 4, "sx + width <= reader->ImageWidth()"},
+      {SwappedTiledImageFactory(store.file, 1, 2, 40, 40), 0, 0, 0, 0xFFFFFFF0u, 4, 0x20, "dy < image->GetPixelsHigh()"},
+  };
+  for (const Case& c : cases) {
+    const unsigned reads = file->fReads;
+    TiledImageUtils::GetRectFromPixelArchive(&reader, c.sx, c.sy, c.target, c.dx, c.dy, c.width, c.height, false);
+    EXPECT_EQ(file->fReads, reads) << c.expression;
+    const auto alerts = Platform::TakeShownAlerts();
+    ASSERT_EQ(alerts.size(), 1u) << c.expression;
+    EXPECT_EQ(alerts[0].message.Units(), std::string("Assert: ") + c.expression);
+  }
 }
