@@ -400,3 +400,38 @@ void GetRectFromPixelArchive(PixelArchive::Reader* reader, unsigned sx, unsigned
 }
 
 }  // namespace TiledImageUtils
+
+// ---------------------------------------------------------------------------
+// Benchmarks
+
+namespace TiledImageUtilsTesting {
+
+double WallClockSeconds() {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  return double(now.tv_sec) + double(now.tv_usec) / 1000000.0;
+}
+
+// The cost of reading the clock.
+double BenchMegaPixelMemCpy() {
+  const double start = WallClockSeconds();
+  const double end = WallClockSeconds();
+  return end - start;
+}
+
+// Twenty copies of a cached megapixel RGBA8 image into a packed buffer.
+double BenchMegaPixelGetRect() {
+  std::vector<unsigned char> buffer(4194304, 0);
+  auto file = std::make_shared<TileBackingFile>(0);
+  std::shared_ptr<const ITiledImage> image = FactoryForSwappedTiledImageInBackingFile(file)(1, 4, 1024, 1024);
+  const double start = WallClockSeconds();
+  for (int i = 0; i < 20; ++i) TiledImageUtils::GetRect(image, 0, 0, 1024, 1024, buffer.data(), 4096);
+  const double end = WallClockSeconds();
+  return end - start;
+}
+
+}  // namespace TiledImageUtilsTesting
+
+static BenchmarkCollector::Registrar sBenchMemCpy("BenchMegaPixelMemCpy", &TiledImageUtilsTesting::BenchMegaPixelMemCpy);
+static BenchmarkCollector::Registrar sBenchGetRect("BenchMegaPixelGetRect",
+                                                   &TiledImageUtilsTesting::BenchMegaPixelGetRect);

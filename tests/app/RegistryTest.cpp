@@ -44,6 +44,11 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   for (const auto& e : BenchmarkCollector::Registered()) names.push_back(e.name);
   for (const char* name : {"exp2", "vrm::Exp2", "atanh", "vrm::Atanh", "BenchSScanF", "BenchSpirit"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  // The tiled-image benchmarks, in this order.
+  const auto memcpyBench = std::find(names.begin(), names.end(), "BenchMegaPixelMemCpy");
+  ASSERT_NE(memcpyBench, names.end());
+  ASSERT_NE(memcpyBench + 1, names.end());
+  EXPECT_EQ(memcpyBench[1], "BenchMegaPixelGetRect");
   // The decimation benchmarks, scalar then vector, in layout order.
   const std::vector<std::string> decimation = {
       "BenchDecimateScalarInCache<unsigned char,2>",  "BenchDecimateScalarInCache<unsigned char,4>",
