@@ -87,8 +87,22 @@ void CompositePixels(ST* dst, const ST* src, uint32_t pixels) {
   }
 }
 
+// B, G, R, A words to R, G, B, A words: bytes 0 and 2 change places.
+inline uint32_t SwapRedAndBlue(uint32_t w) { return (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16); }
+
 template <class ST, unsigned SPP>
 void TransferFromCairo(void* cairo, void* image, uint32_t pixels) {
+  if constexpr (sizeof(ST) == 1 && SPP == 4) {
+    const unsigned char* __restrict c = static_cast<const unsigned char*>(cairo);
+    unsigned char* __restrict p = static_cast<unsigned char*>(image);
+    for (uint32_t i = 0; i < pixels; ++i) {
+      uint32_t w;
+      std::memcpy(&w, c + 4 * std::size_t(i), 4);
+      w = SwapRedAndBlue(w);
+      std::memcpy(p + 4 * std::size_t(i), &w, 4);
+    }
+    return;
+  }
   const unsigned char* c = static_cast<const unsigned char*>(cairo);
   ST* p = static_cast<ST*>(image);
   for (uint32_t i = 0; i < pixels; ++i, c += 4, p += SPP) {
