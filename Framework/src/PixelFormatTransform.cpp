@@ -31,6 +31,15 @@ inline unsigned char Narrow(ST sample) {
   return static_cast<unsigned char>(sizeof(ST) == 1 ? sample : sample >> 8);
 }
 
+// Gray given out as colour: R, G and B (in either order) the gray, then the alpha.
+template <class Out>
+inline void PutGrayAsColour(Out* out, Out gray, Out alpha) {
+  out[0] = gray;
+  out[1] = gray;
+  out[2] = gray;
+  out[3] = alpha;
+}
+
 }  // namespace
 
 const std::array<int32_t, 256> gAlphaReciprocals = MakeAlphaReciprocals();
@@ -142,11 +151,7 @@ void TransferToCairo(void* cairo, void* image, uint32_t pixels) {
   const ST* p = static_cast<const ST*>(image);
   for (uint32_t i = 0; i < pixels; ++i, c += 4, p += SPP) {
     if constexpr (SPP == 2) {
-      const unsigned char gray = Narrow<ST>(p[0]);
-      c[0] = gray;
-      c[1] = gray;
-      c[2] = gray;
-      c[3] = Narrow<ST>(p[1]);
+      PutGrayAsColour(c, Narrow<ST>(p[0]), Narrow<ST>(p[1]));
     } else {
       c[0] = Narrow<ST>(p[2]);
       c[1] = Narrow<ST>(p[1]);
@@ -172,13 +177,7 @@ void RGBA8PixelTransferOutOfImage(void* rgba8, void* image, uint32_t pixels) {
       Samples16To8(out, p, 4 * pixels);
     }
   } else {
-    for (uint32_t i = 0; i < pixels; ++i, out += 4, p += 2) {
-      const unsigned char gray = Narrow<ST>(p[0]);
-      out[0] = gray;
-      out[1] = gray;
-      out[2] = gray;
-      out[3] = Narrow<ST>(p[1]);
-    }
+    TransferToCairo<ST, 2>(rgba8, image, pixels);  // the same bytes
   }
 }
 
@@ -194,13 +193,8 @@ void RGBA16PixelTransferOutOfImage(void* rgba16, void* image, uint32_t pixels) {
       for (uint32_t i = 0; i < 4 * pixels; ++i) out[i] = static_cast<unsigned short>(p[i] * widen);
     }
   } else {
-    for (uint32_t i = 0; i < pixels; ++i, out += 4, p += 2) {
-      const unsigned short gray = static_cast<unsigned short>(p[0] * widen);
-      out[0] = gray;
-      out[1] = gray;
-      out[2] = gray;
-      out[3] = static_cast<unsigned short>(p[1] * widen);
-    }
+    for (uint32_t i = 0; i < pixels; ++i, out += 4, p += 2)
+      PutGrayAsColour(out, static_cast<unsigned short>(p[0] * widen), static_cast<unsigned short>(p[1] * widen));
   }
 }
 
