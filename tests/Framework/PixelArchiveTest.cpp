@@ -158,6 +158,9 @@ TEST(PixelArchive, DamagedTablesThrow) {
   auto beyond = SmallArchive(Writer::kStoredRaw);
   beyond->fContent.replace(16, 8, LE(beyond->fContent.size() + 100, 8));
   EXPECT_EQ(MessageOf([&] { Reader r(beyond); }), File::CreatePOSIXException(EIO).what());
+  auto inside = SmallArchive(Writer::kStoredRaw);
+  inside->fContent.replace(16, 8, LE(8, 8));
+  EXPECT_EQ(MessageOf([&] { Reader r(inside); }), "Pixel archive has been corrupted.");
 
   // Tables too large for the bytes before the closing identifier, and tiles whose rows
   // do not fit in 32 bits, are corrupt before anything is allocated for them.
