@@ -177,6 +177,36 @@ TEST(AspectList, RequestedKind) {
     EXPECT_EQ(RequestedAspectKind(c.centre), c.kind) << c.centre.Phi() << " " << c.centre.Spin();
 }
 
+TEST(AspectList, DatumMatch) {
+  const Datum wgs84 = DefaultEllipsoidalDatum();
+  const Datum sphere = DefaultSphericalDatum();
+  const Datum ed50(GeodeticTransform(UTF8String("European Datum 1950"), UTF8String("Mean Molodensky")));
+  const AspectDatum spherical(DatumModels::Spherical), ellipsoidal(DatumModels::Ellipsoidal);
+  const CustomAspectDatum customEd50(std::make_shared<const Datum>(ed50));
+  const CustomAspectDatum customSphere(std::make_shared<const Datum>(sphere));
+  const struct {
+    const char* name;
+    const Datum& datum;
+    const AspectDatum& aspectDatum;
+    bool match, approximate;
+  } cases[] = {
+      {"sphere, spherical", sphere, spherical, true, false},
+      {"sphere, ellipsoidal", sphere, ellipsoidal, true, true},
+      {"ellipsoid, ellipsoidal", wgs84, ellipsoidal, true, false},
+      {"ellipsoid, spherical", wgs84, spherical, false, false},
+      {"own ellipsoid, custom", ed50, customEd50, true, false},
+      {"other ellipsoid, custom", wgs84, customEd50, false, false},
+      {"own sphere, custom", sphere, customSphere, false, false},
+  };
+  for (const auto& c : cases) {
+    bool approximate = !c.approximate;
+    EXPECT_EQ(DatumMatch(c.datum, c.aspectDatum, approximate), c.match) << c.name;
+    EXPECT_EQ(approximate, c.approximate) << c.name;
+  }
+  bool approximate;
+  EXPECT_THROW(DatumMatch(wgs84, AspectDatum(DatumModels::Custom), approximate), std::bad_cast);
+}
+
 TEST(AspectList, MatchAspectChoosesTheBestEntry) {
   const Datum wgs84 = DefaultEllipsoidalDatum();
   const Datum sphere = DefaultSphericalDatum();
