@@ -295,3 +295,196 @@ TEST(PhotoshopReader, PackBitsRowOneByteShortFails) {
   std::vector<uint8_t> row(f.reader->GetScanLineBytes());
   EXPECT_TRUE(f.reader->GetNextScanLine(row.data()));
 }
+
+namespace {
+
+// The header our writer lays down, through the image resources length.
+Bytes WriterHeader(uint16_t channels, uint32_t height, uint32_t width, uint16_t bits, uint16_t mode,
+                   uint32_t resources) {
+  Bytes b;
+  PutText(b, "8BPS");
+  Put(b, 2, 2);
+  Put(b, 0, 6);
+  Put(b, channels, 2);
+  Put(b, height, 4);
+  Put(b, width, 4);
+  Put(b, bits, 2);
+  Put(b, mode, 2);
+  Put(b, 0, 4);
+  Put(b, resources, 4);
+  return b;
+}
+
+struct Written {
+  VectorStream stream;
+  scoped_image_readerwriter_ptr<IPhotoshopWriter> writer{PhotoshopWriterFactory(&stream)};
+};
+
+// Writes the rows; false at the first refusal.
+bool WriteRows(IPhotoshopWriter& writer, const Rows& rows) {
+  for (const auto& row : rows)
+    if (!writer.SetNextScanLine(row.data())) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(PhotoshopWriter, RGBWithoutAlphaIsHeaderAndThreePlanes) {
+  Written w;
+  EXPECT_STREQ(w.writer->GetWriterName(), "Photoshop");
+  ASSERT_TRUE(w.writer->SetRequiredAttributes(kRGBSpace, 2, 2, 8, 3, false));
+  EXPECT_EQ(w.writer->GetScanLineBytes(), 6u);
+  ASSERT_TRUE(WriteRows(*w.writer, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}));
+  Bytes expected = WriterHeader(3, 2, 2, 8, 3, 0);
+  Put(expected, 0, 8);
+  Put(expected, 0, 2);
+  Append(expected, {1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12});
+  EXPECT_EQ(w.stream.bytes, expected);
+  EXPECT_FALSE(w.writer->SetNextScanLine(Bytes(6).data()));
+}
+
+TEST(PhotoshopWriter, RGBWithAlphaAndResolutionLayout) {
+  Written w;
+  ASSERT_TRUE(w.writer->SetResolution(72, 36, kPixelsPerInch));
+  ASSERT_TRUE(w.writer->SetRequiredAttributes(kRGBSpace, 2, 1, 8, 4, true));
+  // Premultiplied (100, 50, 25) with alpha 128, and a transparent pixel.
+  ASSERT_TRUE(WriteRows(*w.writer, {{100, 50, 25, 128, 0, 0, 0, 0}}));
+
+  Bytes expected = WriterHeader(4, 1, 2, 8, 3, 80);
+  PutText(expected, "8BIM");
+  for (uint64_t v : {1005, 0, 16, 72 << 16, 1, 1, 36 << 16, 1, 1}) Put(expected, v, v > 65535 || v == 16 ? 4 : 2);
+  PutText(expected, "8BIM");
+  Put(expected, 1006, 2);
+  Put(expected, 0, 2);
+  Put(expected, 13, 4);
+  Put(expected, 12, 1);
+  PutText(expected, "Transparency");
+  Put(expected, 0, 1);
+  PutText(expected, "8BIM");
+  for (uint64_t v : {1007, 0}) Put(expected, v, 2);
+  Put(expected, 14, 4);
+  for (uint64_t v : {0, 65535, 0, 0, 0, 100}) Put(expected, v, 2);
+  Put(expected, 1, 1);
+  Put(expected, 0, 1);
+  // One layer of four channels, each plane h = 2 bytes.
+  const uint64_t h = 2, d = h + 2;
+  Put(expected, 4 * h + 96, 8);
+  Put(expected, 4 * h + 84, 8);
+  Put(expected, 1, 2);
+  for (uint64_t v : {0, 0, 1, 2}) Put(expected, v, 4);
+  Put(expected, 4, 2);
+  for (uint64_t id : {0xFFFF, 0, 1, 2}) {
+    Put(expected, id, 2);
+    Put(expected, d, 8);
+  }
+  PutText(expected, "8BIMnorm");
+  Append(expected, {255, 0, 0, 0});
+  Put(expected, 0, 4);
+  const Bytes alpha = {128, 0}, red = {199, 255}, green = {99, 255}, blue = {49, 255};
+  for (const Bytes* plane : {&alpha, &red, &green, &blue}) {
+    Put(expected, 0, 2);
+    Append(expected, *plane);
+  }
+  Put(expected, 0, 4);
+  Put(expected, 0, 2);
+  for (const Bytes* plane : {&red, &green, &blue, &alpha}) Append(expected, *plane);
+  EXPECT_EQ(w.stream.bytes, expected);
+
+  // Our reader takes it back to the premultiplied pixel.
+  Opened f(w.stream.bytes);
+  ASSERT_TRUE(f.reader);
+  f.reader->EnableAlpha();
+  EXPECT_EQ(ReadRows(*f.reader, 1), (Rows{{100, 50, 25, 128, 0, 0, 0, 0}}));
+  double x = 0, y = 0;
+  ResolutionUnits units = kNoUnits;
+  ASSERT_TRUE(f.reader->GetResolution(x, y, units));
+  EXPECT_EQ(x, 72);
+  EXPECT_EQ(y, 36);
+}
+
+TEST(PhotoshopWriter, ResourcesLengthWithAlphaOnly) {
+  Written w;
+  ASSERT_TRUE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 1, 1, 8, 2, true));
+  ASSERT_TRUE(WriteRows(*w.writer, {{10, 20}}));
+  const Bytes header = WriterHeader(2, 1, 1, 8, 1, 52);
+  ASSERT_GE(w.stream.bytes.size(), header.size());
+  EXPECT_EQ(Bytes(w.stream.bytes.begin(), w.stream.bytes.begin() + header.size()), header);
+  // Gray with alpha gets a layer of two channels: section length 2h + 72.
+  Bytes section;
+  Put(section, 2 * 1 + 72, 8);
+  EXPECT_EQ(Bytes(w.stream.bytes.begin() + 86, w.stream.bytes.begin() + 94), section);
+}
+
+TEST(PhotoshopWriter, ColourAboveItsAlphaBecomesTheMaximum) {
+  Written w;
+  ASSERT_TRUE(w.writer->SetRequiredAttributes(kCMYKSpace, 1, 1, 8, 5, true));
+  ASSERT_TRUE(WriteRows(*w.writer, {{200, 50, 0, 100, 100}}));
+  // CMYK with alpha has no layer; inks are complemented after un-premultiplying.
+  // C 255, M 50 * 255 / 100 = 127, Y 0, K 255, complemented.
+  Bytes tail = {0, 0, 0, 128, 255, 0, 100};
+  EXPECT_EQ(Bytes(w.stream.bytes.end() - 7, w.stream.bytes.end()), tail);
+}
+
+TEST(PhotoshopWriter, Refusals) {
+  {
+    Written w;
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 8, 1, 1, 2, true));
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kYCrCbSpace, 8, 1, 16, 3, false));
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kRGBSpace, 8, 1, 8, 4, false));
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kRGBSpace, 0, 1, 8, 3, false));
+    EXPECT_FALSE(w.writer->SetResolution(72, 72, kNoUnits));
+    // 16.16 fixed point holds less than 65536 per inch.
+    EXPECT_FALSE(w.writer->SetResolution(30000, 72, kPixelsPerCentimeter));
+    EXPECT_FALSE(w.writer->SetResolution(std::nan(""), 72, kPixelsPerInch));
+    EXPECT_FALSE(w.writer->SetNextScanLine(Bytes(8).data()));
+    ASSERT_TRUE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 12, 1, 1, 1, false));
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 12, 1, 1, 1, false));
+    EXPECT_EQ(w.writer->GetScanLineBytes(), 2u);
+    ASSERT_TRUE(WriteRows(*w.writer, {{0xF0, 0x3F}}));
+    EXPECT_FALSE(w.writer->SetNextScanLine(Bytes(2).data()));
+    // Mode 0, Bitmap: 1 is black in the file.
+    Bytes expected = WriterHeader(1, 1, 12, 1, 0, 0);
+    Put(expected, 0, 8);
+    Put(expected, 0, 2);
+    Append(expected, {0x0F, 0xC0});
+    EXPECT_EQ(w.stream.bytes, expected);
+  }
+  {
+    Written w;
+    w.stream.writeLimit = 30;
+    ASSERT_TRUE(w.writer->SetRequiredAttributes(kRGBSpace, 1, 1, 8, 3, false));
+    EXPECT_FALSE(w.writer->SetNextScanLine(Bytes(3).data()));
+  }
+}
+
+TEST(PhotoshopWriter, ReadsBackThroughOurReader) {
+  const struct {
+    ColorSpace space;
+    unsigned bits;
+    uint32_t width;
+    uint32_t height;
+  } rows[] = {
+      {kGrayscaleSpace, 8, 5, 3},
+      {kGrayscaleSpace, 16, 5, 3},
+      {kGrayscaleSpace, 1, 13, 3},
+      {kRGBSpace, 16, 4, 2},
+      {kCMYKSpace, 8, 3, 2},
+      {kCMYKSpace, 16, 3, 2},
+      {kCIELABSpace, 8, 3, 2},
+      // Planes beyond the 1 MiB caches: several flushes, later planes past the end.
+      {kRGBSpace, 8, 1000, 1100},
+  };
+  for (const auto& row : rows) {
+    const unsigned channels = ColorSpaceChannels(row.space);
+    Written w;
+    ASSERT_TRUE(w.writer->SetRequiredAttributes(row.space, row.width, row.height, row.bits, channels, false));
+    const std::size_t rowBytes = w.writer->GetScanLineBytes();
+    Rows pixels;
+    for (uint32_t y = 0; y < row.height; ++y) pixels.push_back(PatternBytes(rowBytes, y));
+    ASSERT_TRUE(WriteRows(*w.writer, pixels)) << ColorSpaceName(row.space) << " " << row.bits;
+    Opened f(w.stream.bytes);
+    ASSERT_TRUE(f.reader);
+    EXPECT_EQ(f.reader->GetColorSpace(), row.space);
+    EXPECT_EQ(ReadRows(*f.reader, row.height), pixels) << ColorSpaceName(row.space) << " " << row.bits;
+  }
+}
