@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "VrmRasterFormat.h"
+#include "RasterSamples.h"
 
 namespace VrmRasterFormat {
 
@@ -24,10 +24,6 @@ constexpr uint64_t kMaxBufferBytes = uint64_t{320} << 20;
 uint16_t Big16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t Big32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 uint64_t Big64(const uint8_t* p) { return uint64_t{Big32(p)} << 32 | Big32(p + 4); }
-
-bool SeekTo(IVirtualIO* stream, uint64_t position) {
-  return position <= INT64_MAX && stream->Seek(static_cast<int64_t>(position), 0) == static_cast<int64_t>(position);
-}
 
 bool ReadAll(IVirtualIO* stream, void* buffer, uint64_t count) { return stream->Read(buffer, count) == count; }
 
@@ -99,49 +95,6 @@ bool UnpackBits(const uint8_t* in, uint64_t inSize, uint8_t* out, uint64_t outSi
     }
   }
   return o == outSize;
-}
-
-template <class T>
-T LoadSample(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void StoreSample(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// Interleaves n planes of width samples into chunky pixels.
-template <class T, unsigned N>
-void PlanarToChunkyPixels(const uint8_t* const* planes, uint8_t* out, uint32_t width) {
-  for (uint64_t x = 0; x < width; ++x)
-    for (unsigned i = 0; i < N; ++i) {
-      std::memcpy(out, planes[i] + x * sizeof(T), sizeof(T));
-      out += sizeof(T);
-    }
-}
-
-template <class T>
-void Interleave(const uint8_t* const* planes, uint8_t* out, uint32_t width, unsigned n) {
-  switch (n) {
-    case 1:
-      std::memcpy(out, planes[0], uint64_t{width} * sizeof(T));
-      break;
-    case 2:
-      PlanarToChunkyPixels<T, 2>(planes, out, width);
-      break;
-    case 3:
-      PlanarToChunkyPixels<T, 3>(planes, out, width);
-      break;
-    case 4:
-      PlanarToChunkyPixels<T, 4>(planes, out, width);
-      break;
-    default:
-      PlanarToChunkyPixels<T, 5>(planes, out, width);
-      break;
-  }
 }
 
 class PhotoshopReader final : public IPhotoshopReader {
@@ -346,12 +299,7 @@ bool PhotoshopReader::ReadAndChunkifyRow(uint8_t* row, uint32_t r) {
     if (!ReadPlanarRow(planes[i], uint64_t{i} * fHeight + r, *fCaches[i])) return false;
   }
   constexpr T kMax = static_cast<T>(~T{0});
-  if (fColorSpace == kCMYKSpace)
-    for (unsigned i = 0; i < 4; ++i)
-      for (uint32_t x = 0; x < fWidth; ++x) {
-        uint8_t* p = planes[i] + uint64_t{x} * sizeof(T);
-        StoreSample<T>(p, static_cast<T>(kMax - LoadSample<T>(p)));
-      }
+  if (fColorSpace == kCMYKSpace) ComplementPlanes<T>(planes, 4, fWidth);
   if (fAlphaEnabled)
     for (uint32_t x = 0; x < fWidth; ++x) {
       const uint64_t alpha = LoadSample<T>(planes[colorChannels] + uint64_t{x} * sizeof(T));
@@ -360,7 +308,7 @@ bool PhotoshopReader::ReadAndChunkifyRow(uint8_t* row, uint32_t r) {
         StoreSample<T>(p, static_cast<T>((alpha * LoadSample<T>(p) + kMax / 2) / kMax));
       }
     }
-  Interleave<T>(planes, row, fWidth, n);
+  PlanarToChunkyPixels<T>(planes, row, fWidth, n);
   return true;
 }
 

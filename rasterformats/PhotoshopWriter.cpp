@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "VrmRasterFormat.h"
+#include "RasterSamples.h"
 
 namespace VrmRasterFormat {
 
@@ -34,10 +34,6 @@ struct Bytes {
     return *this;
   }
 };
-
-bool SeekTo(IVirtualIO* stream, uint64_t position) {
-  return position <= INT64_MAX && stream->Seek(static_cast<int64_t>(position), 0) == static_cast<int64_t>(position);
-}
 
 bool WriteAll(IVirtualIO* stream, const void* data, uint64_t n) { return stream->Write(data, n) == n; }
 
@@ -114,49 +110,6 @@ bool ModeOf(ColorSpace space, unsigned bits, uint32_t& mode) {
       return true;
     default:
       return false;
-  }
-}
-
-template <class T>
-T LoadSample(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void StoreSample(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// Splits pixels of N samples into N planes.
-template <class T, unsigned N>
-void ChunkyToPlanarPixels(const uint8_t* in, uint8_t* const* planes, uint32_t width) {
-  for (uint64_t x = 0; x < width; ++x)
-    for (unsigned i = 0; i < N; ++i) {
-      std::memcpy(planes[i] + x * sizeof(T), in, sizeof(T));
-      in += sizeof(T);
-    }
-}
-
-template <class T>
-void Planarize(const uint8_t* in, uint8_t* const* planes, uint32_t width, unsigned n) {
-  switch (n) {
-    case 1:
-      std::memcpy(planes[0], in, uint64_t{width} * sizeof(T));
-      break;
-    case 2:
-      ChunkyToPlanarPixels<T, 2>(in, planes, width);
-      break;
-    case 3:
-      ChunkyToPlanarPixels<T, 3>(in, planes, width);
-      break;
-    case 4:
-      ChunkyToPlanarPixels<T, 4>(in, planes, width);
-      break;
-    default:
-      ChunkyToPlanarPixels<T, 5>(in, planes, width);
-      break;
   }
 }
 
@@ -294,7 +247,7 @@ bool PhotoshopWriter::PlanarizeAndWriteRow(const uint8_t* row) {
   const unsigned colorChannels = n - (fAlpha ? 1 : 0);
   uint8_t* planes[5];
   for (unsigned i = 0; i < n; ++i) planes[i] = fScratch.data() + uint64_t{i} * fPlanarRowBytes;
-  Planarize<T>(row, planes, fWidth, n);
+  ChunkyToPlanarPixels<T>(row, planes, fWidth, n);
   constexpr T kMax = static_cast<T>(~T{0});
   if (fAlpha)
     for (uint32_t x = 0; x < fWidth; ++x) {
@@ -306,12 +259,7 @@ bool PhotoshopWriter::PlanarizeAndWriteRow(const uint8_t* row) {
         StoreSample<T>(p, alpha == 0 || v >= alpha ? kMax : static_cast<T>(v * kMax / alpha));
       }
     }
-  if (fColorSpace == kCMYKSpace)
-    for (unsigned i = 0; i < 4; ++i)
-      for (uint32_t x = 0; x < fWidth; ++x) {
-        uint8_t* p = planes[i] + uint64_t{x} * sizeof(T);
-        StoreSample<T>(p, static_cast<T>(kMax - LoadSample<T>(p)));
-      }
+  if (fColorSpace == kCMYKSpace) ComplementPlanes<T>(planes, 4, fWidth);
   if (sizeof(T) == 2 && std::endian::native == std::endian::little)
     for (uint64_t i = 0; i + 1 < fScratch.size(); i += 2) std::swap(fScratch[i], fScratch[i + 1]);
   for (unsigned c = 0; c < n; ++c)

@@ -90,6 +90,22 @@ void DirectoryEnd(LittleEndian& b, double xResolution, double yResolution) {
   b.Resolution(yResolution);
 }
 
+// Start with the accessor's geometry, every line it gives, then Finish.
+template <class Writer, class StartCall>
+void WriteLines(Writer& writer, ITIFFBitmapAccessor* bitmap, StartCall start) {
+  const uint32_t width = bitmap->GetWidth();
+  const uint32_t height = bitmap->GetHeight();
+  const double x = bitmap->GetXResolution(), y = bitmap->GetYResolution();
+  const uint32_t bits = bitmap->GetBitsPerPixel(), bytesPerRow = bitmap->GetBytesPerRow();
+  start(width, height, x, y, bits, bytesPerRow);
+  std::vector<uint8_t> line(bytesPerRow);
+  for (uint32_t row = 0; row < height; ++row) {
+    bitmap->GetScanLine(row, line.data());
+    writer.NextScanLine(line.data());
+  }
+  writer.Finish();
+}
+
 }  // namespace
 
 // ---- indexed colour ----
@@ -149,17 +165,9 @@ void IndexedColorTIFFWriter::WriteFromAccessors(ITIFFColormapAccessor* colormap,
     green[i] = colormap->GetGreen(i);
     blue[i] = colormap->GetBlue(i);
   }
-  const uint32_t width = bitmap->GetWidth();
-  const uint32_t height = bitmap->GetHeight();
-  const double x = bitmap->GetXResolution(), y = bitmap->GetYResolution();
-  const uint32_t bits = bitmap->GetBitsPerPixel(), bytesPerRow = bitmap->GetBytesPerRow();
-  Start(width, height, x, y, bits, bytesPerRow, count, red, green, blue);
-  std::vector<uint8_t> line(bytesPerRow);
-  for (uint32_t row = 0; row < height; ++row) {
-    bitmap->GetScanLine(row, line.data());
-    NextScanLine(line.data());
-  }
-  Finish();
+  WriteLines(*this, bitmap, [&](uint32_t width, uint32_t height, double x, double y, uint32_t bits, uint32_t bytes) {
+    Start(width, height, x, y, bits, bytes, count, red, green, blue);
+  });
 }
 
 // ---- RGB ----
@@ -203,17 +211,9 @@ void RGBTIFFWriter::Finish() {
 }
 
 void RGBTIFFWriter::WriteFromAccessors(ITIFFBitmapAccessor* bitmap) {
-  const uint32_t width = bitmap->GetWidth();
-  const uint32_t height = bitmap->GetHeight();
-  const double x = bitmap->GetXResolution(), y = bitmap->GetYResolution();
-  const uint32_t bits = bitmap->GetBitsPerPixel(), bytesPerRow = bitmap->GetBytesPerRow();
-  Start(width, height, x, y, bits, bytesPerRow);
-  std::vector<uint8_t> line(bytesPerRow);
-  for (uint32_t row = 0; row < height; ++row) {
-    bitmap->GetScanLine(row, line.data());
-    NextScanLine(line.data());
-  }
-  Finish();
+  WriteLines(*this, bitmap, [&](uint32_t width, uint32_t height, double x, double y, uint32_t bits, uint32_t bytes) {
+    Start(width, height, x, y, bits, bytes);
+  });
 }
 
 }  // namespace TIFFUtils
