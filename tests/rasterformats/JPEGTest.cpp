@@ -142,12 +142,15 @@ TEST(JPEGReader, ReleasedBeforeTheLastRow) {
   const std::vector<uint8_t> file = WriteJPEG(image, 100);
   ASSERT_GT(file.size(), 262144u);
   VectorStream stream(file);
+  unsigned readsBeforeRelease = 0;
   {
     scoped_image_readerwriter_ptr<IJPEGReader> reader(JPEGReaderFactory(&stream));
     ASSERT_TRUE(reader);
     EXPECT_EQ(ReadRows(*reader, 3).size(), 3u);
+    readsBeforeRelease = stream.reads;
   }
-  // Aborting reads nothing further: the rest of the file stays unread.
+  // Aborting reads nothing further (finishing would read on to the end-of-image marker).
+  EXPECT_EQ(stream.reads, readsBeforeRelease);
   EXPECT_LT(stream.position, static_cast<int64_t>(file.size()));
 }
 
