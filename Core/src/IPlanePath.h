@@ -228,7 +228,8 @@ class ParametricCurveTransform : public IParametricCurve {
   Vector2TransformPtr fTransform;
 };
 
-typedef std::vector<std::shared_ptr<const IReadable>> ReadableList;
+// The same type as a projection's outline list.
+typedef std::vector<std::shared_ptr<IReadable>> ReadableList;
 
 std::shared_ptr<IWritable> NewWritable();
 std::shared_ptr<ITestable> NewTestable();

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "IPlanePath.h"
+#include "IProjection.h"
 #include "MessageOf.h"
 #include "PlanePolygon.h"
 #include "Transcendental.h"
@@ -128,6 +130,7 @@ TEST(IPlanePath, ConvertToReadableKeepsOrderAndEmptyEntries) {
 }
 
 TEST(IPlanePath, Transform) {
+  static_assert(std::is_same_v<IPlanePath::ReadableList, PlanePathList>, "outlines are readable path lists");
   const auto scale = std::make_shared<ScaleTransform>(3.0);
   EXPECT_TRUE(IPlanePath::Transform(std::make_shared<IPlanePath::ReadableList>(), scale)->empty());
 
