@@ -6,8 +6,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "CurveSampling.h"
 #include "ImageTiling.h"
+#include "NormalCurve.h"
 #include "PixelFormatTransform.h"
+#include "Transcendental.h"
 
 const char* IImageModel::ImageModelError::what() const noexcept {
   switch (fCode) {
@@ -151,6 +154,69 @@ void ImageModelRaster<bits, alpha>::ComposePixelToRawCoordinate(const IColor& co
   const uint64_t result = fLayout.unitBits == 8 ? CompositeUnits<unsigned char>(old, source, fLayout.colorUnits)
                                                 : CompositeUnits<unsigned short>(old, source, fLayout.colorUnits);
   fMap->SetAndMark(x, y, Pixel(result));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::Line(const Vector2& v) {
+  const Vector2 from = Location();
+  LineTo(Vector2(from.x + v.x, from.y + v.y));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::LineTo(const Vector2& p) {
+  auto polygon = NewPlanePolygon(2);
+  polygon->Add(Location());
+  polygon->Add(p);
+  polygon->End();
+  Polygon(polygon);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::RectangleAt(const Vector2& p, double w, double h, vrm::Radians angle) {
+  double sine, cosine;
+  SinCos(angle, &sine, &cosine);
+  const GraphicsMatrix place(cosine, -sine, sine, cosine, p.x, p.y);
+  auto polygon = NewPlanePolygon(5);
+  const Vector2 corners[5] = {{-w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}, {w / 2, -h / 2}, {-w / 2, -h / 2}};
+  for (const Vector2& corner : corners) polygon->Add(place.Apply(corner));
+  polygon->End();
+  Polygon(polygon);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::EllipseAt(const Vector2& p, double w, double h, vrm::Radians angle) {
+  double sine, cosine;
+  SinCos(angle, &sine, &cosine);
+  auto path = IPlanePath::NewWritable();
+  path->Add(NewEllipse(Vector2(p.x + w * cosine, p.y + w * sine), w, h, angle, vrm::Radians(0),
+                       vrm::Radians(2 * vrm::pi)));
+  path->EndPath();
+  Path(path);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::Path(std::shared_ptr<IPlanePath::IReadable> path) {
+  if (!path) return;
+  const double weight = StrokeWeight();
+  // An unset pen hang counts as centred.
+  const double hang = std::isnan(PenHang()) ? IMpenCenter : PenHang();
+  auto toDevice = NewMatrixTransform(DeviceMatrix());
+  for (const IPlanePath::CurvePtr& curve : *path) {
+    const IPlanePath::ParametricCurveTransform onDevice(curve, toDevice);
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, onDevice);
+    if (!std::isfinite(weight)) continue;
+    for (const ParameterVectorListPtr& run : runs) {
+      // The edges of the stroke band; the path itself where the band ends on it.
+      const double inner = hang == IMpenOutside ? 0 : hang == IMpenInside ? -weight : (hang - 1) / 2 * weight;
+      const double outer = hang == IMpenOutside ? weight : hang == IMpenInside ? 0 : (hang + 1) / 2 * weight;
+      for (double offset : {inner, outer}) {
+        if (offset == 0) continue;
+        ParameterVectorListArray edgeRuns;
+        PopulateParameterVectorList(edgeRuns, NormalCurve(*run, offset));
+      }
+    }
+  }
 }
 
 template class ImageModelRaster<8, false>;
