@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -60,6 +61,14 @@ uint64_t CompositeUnits(uint64_t destination, uint64_t source, unsigned colorUni
   uint64_t result = 0;
   for (unsigned i = 0; i < colorUnits; ++i) result |= uint64_t(dst[2 * i]) << (unitBits * i);
   return result | uint64_t(dst[1]) << (unitBits * colorUnits);
+}
+
+// A finished polygon through the points.
+std::shared_ptr<IPlanePolygon> PolygonThrough(std::initializer_list<Vector2> points) {
+  auto polygon = NewPlanePolygon(unsigned(points.size()));
+  for (const Vector2& p : points) polygon->Add(p);
+  polygon->End();
+  return polygon;
 }
 
 uint32_t CheckedSide(unsigned long pixels) {
@@ -164,11 +173,7 @@ void ImageModelRaster<bits, alpha>::Line(const Vector2& v) {
 
 template <unsigned bits, bool alpha>
 void ImageModelRaster<bits, alpha>::LineTo(const Vector2& p) {
-  auto polygon = NewPlanePolygon(2);
-  polygon->Add(Location());
-  polygon->Add(p);
-  polygon->End();
-  Polygon(polygon);
+  Polygon(PolygonThrough({Location(), p}));
 }
 
 template <unsigned bits, bool alpha>
@@ -176,11 +181,9 @@ void ImageModelRaster<bits, alpha>::RectangleAt(const Vector2& p, double w, doub
   double sine, cosine;
   SinCos(angle, &sine, &cosine);
   const GraphicsMatrix place(cosine, -sine, sine, cosine, p.x, p.y);
-  auto polygon = NewPlanePolygon(5);
-  const Vector2 corners[5] = {{-w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}, {w / 2, -h / 2}, {-w / 2, -h / 2}};
-  for (const Vector2& corner : corners) polygon->Add(place.Apply(corner));
-  polygon->End();
-  Polygon(polygon);
+  Polygon(PolygonThrough({place.Apply(Vector2(-w / 2, -h / 2)), place.Apply(Vector2(-w / 2, h / 2)),
+                          place.Apply(Vector2(w / 2, h / 2)), place.Apply(Vector2(w / 2, -h / 2)),
+                          place.Apply(Vector2(-w / 2, -h / 2))}));
 }
 
 template <unsigned bits, bool alpha>
