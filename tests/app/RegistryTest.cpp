@@ -29,7 +29,7 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "asin vs vrm::Asin", "acos vs vrm::Acos", "atan vs vrm::Atan", "sinh vs vrm::Sinh", "cosh vs vrm::Cosh",
       "acosh vs vrm::Acosh", "TestMakeUTF8BasedOnBOM", "TestWKT", "TestStringPrintf", "TestFormattingSubstitute",
       "TestList", "TestRemoveWhitespace", "TestSplit", "TestDMSLatitude", "TestDMSLongitude",
-      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB",
+      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestPixelArchive", "TestLZJB",
       "TestPathStringManager", "TestPath", "TestCoverageDefinitionSimple", "TestNameMatchesPattern",
       "TestRewriteBadWildcardSequences",
       "TestTileBackingFile", "TestTileCache", "TestHilbert", "TestOptimal", "TestDecimateSSE2<unsigned char,2>",
