@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "DisplayListUtils.h"
 #include "ErrorMessages.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
@@ -40,6 +41,7 @@ int RunBenchmarks(const char* path) {
 // The process-wide imaging stores, made once at launch; the program never runs without them.
 void AllocateStartUpStores() {
   FrameworkServices::Get().tileCacheInstance = [] { TileCache::Instance(); };
+  FrameworkServices::Get().cairoMemoryManager = [] { DisplayListUtils::GetCairoMemoryManager(); };
   try {
     FrameworkUtils::AllocateLargeContiguousStuffEarlyDuringLaunch();
   } catch (const std::exception& e) {
