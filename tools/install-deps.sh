@@ -11,7 +11,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev zlib1g-dev
   fonts-urw-base35 fonts-dejavu-core
   libgeographiclib-dev proj-bin
-  qpdf
+  qpdf poppler-utils
 )
 
 missing=()

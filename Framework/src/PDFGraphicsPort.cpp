@@ -24,6 +24,12 @@ UTFString<UTF8StringTraits> InstalledName(const UTFString<UTF8StringTraits>& psN
   return Fonts::MatchFamily(psName);
 }
 
+// Opacity and transparency groups need PDF 1.4.
+void RequireTransparency(PdfDocument& document) {
+  if (auto* memory = dynamic_cast<PdfMemDocument*>(&document))
+    if (memory->GetPdfVersion() < ePdfVersion_1_4) memory->SetPdfVersion(ePdfVersion_1_4);
+}
+
 }  // namespace
 
 bool operator==(const FontEntry& a, const FontEntry& b) {
@@ -88,6 +94,7 @@ void PDFGraphicsPortImpl::SetDefaults() {
 PdfExtGState* PDFGraphicsPortImpl::Opacity(float alpha) {
   auto found = fCache.fOpacities.find(alpha);
   if (found != fCache.fOpacities.end()) return found->second.get();
+  RequireTransparency(fDocument);
   auto state = std::make_unique<PdfExtGState>(&fDocument);
   state->SetStrokeOpacity(alpha);
   state->SetFillOpacity(alpha);

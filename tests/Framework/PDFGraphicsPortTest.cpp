@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -29,8 +30,11 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 struct Exported {
-  bool fChecked;        // qpdf --check passed
-  std::string fText;    // the file with every stream uncompressed
+  bool fChecked;             // qpdf --check passed
+  std::string fText;         // the file with every stream uncompressed
+  std::string fGray;         // the page rendered at 72 dpi, one gray byte per point, top row first
+  unsigned fWidth = 0, fHeight = 0;
+  unsigned char At(unsigned x, unsigned y) const { return (unsigned char)fGray[std::size_t(fHeight - 1 - y) * fWidth + x]; }
 };
 
 // Draws through a port on one A4 page, writes the file and reads it back through qpdf.
@@ -56,6 +60,15 @@ Exported Export(const std::function<void(IGraphicsPort&)>& draw, bool flipped = 
   result.fChecked = std::system(("qpdf --check " + base + ".pdf > /dev/null 2>&1").c_str()) == 0;
   EXPECT_EQ(0, std::system(("qpdf --qdf --object-streams=disable " + base + ".pdf " + base + ".qdf").c_str()));
   result.fText = Slurp(base + ".qdf");
+  EXPECT_EQ(0, std::system(("pdftoppm -r 72 -gray -singlefile " + base + ".pdf " + base).c_str()));
+  std::istringstream pgm(Slurp(base + ".pgm"));
+  std::string magic;
+  unsigned maxval = 0;
+  pgm >> magic >> result.fWidth >> result.fHeight >> maxval;
+  pgm.get();
+  result.fGray.assign(std::istreambuf_iterator<char>(pgm), {});
+  EXPECT_EQ(std::size_t(result.fWidth) * result.fHeight, result.fGray.size());
+  std::remove((base + ".pgm").c_str());
   std::remove((base + ".pdf").c_str());
   std::remove((base + ".qdf").c_str());
   return result;
@@ -75,7 +88,11 @@ TEST(PDFGraphicsPort, PathKeepsEverySubPathAndStrokeKeepsDashPhase) {
   const Exported pdf = Export([](IGraphicsPort& p) {
     p.set_source_rgba(1, 0, 0, 1);
     Square(p, 100, 100, 200);
-    Square(p, 150, 150, 50);  // the hole
+    p.move_to(150, 150);  // the hole, turning the other way
+    p.line_to(150, 200);
+    p.line_to(200, 200);
+    p.line_to(200, 150);
+    p.line_to(150, 150);
     p.fill();
     p.set_dash({6, 2}, 3);
     Square(p, 10, 10, 20);
@@ -86,6 +103,9 @@ TEST(PDFGraphicsPort, PathKeepsEverySubPathAndStrokeKeepsDashPhase) {
   EXPECT_NE(std::string::npos, pdf.fText.find("150.000 150.000 m"));
   EXPECT_NE(std::string::npos, pdf.fText.find("[6 2] 3 d"));
   EXPECT_NE(std::string::npos, pdf.fText.find("1.000 0.000 0.000 rg"));
+  EXPECT_EQ(255, pdf.At(175, 175));  // in the hole
+  EXPECT_GT(128, pdf.At(125, 125));  // on the ring
+  EXPECT_EQ(255, pdf.At(50, 250));
 }
 
 TEST(PDFGraphicsPort, ColourAlphaSetsOneOpacityStatePerValue) {
@@ -122,6 +142,7 @@ TEST(PDFGraphicsPort, TransparencyGroupsBecomeForms) {
     const std::string a = alpha == 1 ? "1" : "0.5";
     EXPECT_NE(std::string::npos, pdf.fText.find("/BM /Normal\n  /CA " + a + "\n  /Type /ExtGState\n  /ca " + a));
     EXPECT_EQ(1u, Count(pdf.fText, " Do"));
+    EXPECT_EQ(0u, pdf.fText.rfind("%PDF-1.4", 0));
   }
 }
 
