@@ -38,19 +38,17 @@ DrawContext::DrawContext(const Rect2& documentSpace, const Rect2& viewSpace,
                          const Rect2& viewRectNeedingDrawnDocumentSpace, const Rect2& viewRectNeedingDrawnViewSpace,
                          const GraphicsMatrix& documentToViewMatrix, const Rect2& viewVisibleDocumentSpace,
                          const Rect2& viewVisibleViewSpace)
-    : fHasVisible(true),
-      fScale(FrameworkServices::Get().primaryMonitorDPIScaling()),
-      fDocumentSpace(documentSpace),
-      fViewSpace(viewSpace),
-      fDocumentSpaceScaled(ScaleRect(documentSpace)),
-      fViewRectNeedingDrawnDocumentSpace(viewRectNeedingDrawnDocumentSpace),
-      fViewRectNeedingDrawnViewSpace(viewRectNeedingDrawnViewSpace),
-      fViewRectNeedingDrawnPixels(ScaleRect(viewRectNeedingDrawnViewSpace)),
-      fDocumentToViewMatrix(documentToViewMatrix),
-      fDocumentToPixelsMatrix(documentToViewMatrix * fScale),
-      fViewVisibleDocumentSpace(viewVisibleDocumentSpace),
-      fViewVisibleViewSpace(viewVisibleViewSpace),
-      fViewVisibleViewSpaceScaled(ScaleRect(viewVisibleViewSpace)) {}
+    : DrawContext(documentSpace, viewSpace, viewRectNeedingDrawnDocumentSpace, viewRectNeedingDrawnViewSpace,
+                  documentToViewMatrix) {
+  fHasVisible = true;
+  fScale = FrameworkServices::Get().primaryMonitorDPIScaling();
+  fDocumentSpaceScaled = ScaleRect(documentSpace);
+  fViewRectNeedingDrawnPixels = ScaleRect(viewRectNeedingDrawnViewSpace);
+  fDocumentToPixelsMatrix = documentToViewMatrix * fScale;
+  fViewVisibleDocumentSpace = viewVisibleDocumentSpace;
+  fViewVisibleViewSpace = viewVisibleViewSpace;
+  fViewVisibleViewSpaceScaled = ScaleRect(viewVisibleViewSpace);
+}
 
 Rect2 DrawContext::ScaleRect(const Rect2& r) const {
   return Rect2(r.x0 * fScale, r.y0 * fScale, r.x1 * fScale, r.y1 * fScale);
