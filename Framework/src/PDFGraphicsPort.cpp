@@ -43,8 +43,8 @@ PDFCache::~PDFCache() = default;
 PdfFont* FindOrCreatePdfFont(PDFCache& cache, PdfDocument& document, const UTFString<UTF8StringTraits>& displayName,
                              const UTFString<UTF8StringTraits>& fontPath, PdfTextEncoding encoding, bool subset,
                              bool embed) {
-  // The whole file is embedded: the file's own subsetting is not used here.
-  subset = false;
+  // Only TrueType outlines are subset, and only for Unicode text.
+  subset = subset && embed && encoding == PdfTextEncoding::kIdentity;
   const FontEntry entry{&document, displayName, encoding, subset, embed};
   for (const auto& known : cache.fPdfFonts)
     if (known.first == entry) return known.second;
@@ -52,8 +52,10 @@ PdfFont* FindOrCreatePdfFont(PDFCache& cache, PdfDocument& document, const UTFSt
   const PdfEncoding* pdfEncoding = encoding == PdfTextEncoding::kIdentity
                                        ? static_cast<const PdfEncoding*>(new PdfIdentityEncoding())
                                        : PdfEncodingFactory::GlobalMacRomanEncodingInstance();
-  PdfFont* font = document.CreateFont(displayName.c_str(), false, false, false, pdfEncoding,
-                                      PdfFontCache::eFontCreationFlags_None, embed, fontPath.c_str());
+  PdfFont* font = subset ? document.CreateFontSubset(displayName.c_str(), false, false, false, pdfEncoding,
+                                                     fontPath.c_str())
+                         : document.CreateFont(displayName.c_str(), false, false, false, pdfEncoding,
+                                               PdfFontCache::eFontCreationFlags_None, embed, fontPath.c_str());
   if (!font) throw Formatting::Exception(UTF8String("Cannot find font named '^1'"), displayName);
   cache.fPdfFonts.emplace_back(entry, font);
   return font;

@@ -171,6 +171,12 @@ TEST(PDFGraphicsPort, TextInOneFaceUsesOneEmbeddedFont) {
   EXPECT_EQ(1u, Count(pdf.fText, "/Subtype /Type0"));
   EXPECT_EQ(2u, Count(pdf.fText, " 14.000 Tf"));
   EXPECT_NE(std::string::npos, pdf.fText.find("7.000 Tc"));
+  // Subset: a fraction of the 750 kB file; the glyphs are on the page.
+  EXPECT_GT(200000u, pdf.fText.size());
+  unsigned dark = 0;
+  for (unsigned y = 5; y < 60; ++y)
+    for (unsigned x = 5; x < 120; ++x) dark += pdf.At(x, y) < 128;
+  EXPECT_LT(30u, dark);
 }
 
 TEST(PDFGraphicsPort, HelveticaIsTheFontconfigFileNeverABuiltInFont) {
