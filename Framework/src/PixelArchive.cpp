@@ -159,7 +159,8 @@ Reader::Reader(std::shared_ptr<File::IFileAccess> file) : fFile(std::move(file))
   fFile->Seek(File::kFromStart, 16);
   const uint64_t tableOffset = ArchiveFile::ReadUInt64(*fFile);
   ArchiveFile::ReadUInt64(*fFile);
-  if (tableOffset > uint64_t(INT64_MAX)) ThrowCorrupt();
+  // A table inside the head is damage; one beyond the end fails as the file fails.
+  if (tableOffset < 32 || tableOffset > uint64_t(INT64_MAX)) ThrowCorrupt();
   fFile->Seek(File::kFromStart, int64_t(tableOffset));
   auto toc = std::make_unique<TableOfContents>();
   if (toc->Read(*fFile, size - 16)) SetTable(std::move(toc));

@@ -31,6 +31,15 @@ inline unsigned char Narrow(ST sample) {
   return static_cast<unsigned char>(sizeof(ST) == 1 ? sample : sample >> 8);
 }
 
+// Gray given out as colour: R, G and B (in either order) the gray, then the alpha.
+template <class Out>
+inline void PutGrayAsColour(Out* out, Out gray, Out alpha) {
+  out[0] = gray;
+  out[1] = gray;
+  out[2] = gray;
+  out[3] = alpha;
+}
+
 }  // namespace
 
 const std::array<int32_t, 256> gAlphaReciprocals = MakeAlphaReciprocals();
@@ -87,8 +96,22 @@ void CompositePixels(ST* dst, const ST* src, uint32_t pixels) {
   }
 }
 
+// B, G, R, A words to R, G, B, A words: bytes 0 and 2 change places.
+inline uint32_t SwapRedAndBlue(uint32_t w) { return (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16); }
+
 template <class ST, unsigned SPP>
 void TransferFromCairo(void* cairo, void* image, uint32_t pixels) {
+  if constexpr (sizeof(ST) == 1 && SPP == 4) {
+    const unsigned char* __restrict c = static_cast<const unsigned char*>(cairo);
+    unsigned char* __restrict p = static_cast<unsigned char*>(image);
+    for (uint32_t i = 0; i < pixels; ++i) {
+      uint32_t w;
+      std::memcpy(&w, c + 4 * std::size_t(i), 4);
+      w = SwapRedAndBlue(w);
+      std::memcpy(p + 4 * std::size_t(i), &w, 4);
+    }
+    return;
+  }
   const unsigned char* c = static_cast<const unsigned char*>(cairo);
   ST* p = static_cast<ST*>(image);
   for (uint32_t i = 0; i < pixels; ++i, c += 4, p += SPP) {
@@ -128,11 +151,7 @@ void TransferToCairo(void* cairo, void* image, uint32_t pixels) {
   const ST* p = static_cast<const ST*>(image);
   for (uint32_t i = 0; i < pixels; ++i, c += 4, p += SPP) {
     if constexpr (SPP == 2) {
-      const unsigned char gray = Narrow<ST>(p[0]);
-      c[0] = gray;
-      c[1] = gray;
-      c[2] = gray;
-      c[3] = Narrow<ST>(p[1]);
+      PutGrayAsColour(c, Narrow<ST>(p[0]), Narrow<ST>(p[1]));
     } else {
       c[0] = Narrow<ST>(p[2]);
       c[1] = Narrow<ST>(p[1]);
@@ -158,13 +177,7 @@ void RGBA8PixelTransferOutOfImage(void* rgba8, void* image, uint32_t pixels) {
       Samples16To8(out, p, 4 * pixels);
     }
   } else {
-    for (uint32_t i = 0; i < pixels; ++i, out += 4, p += 2) {
-      const unsigned char gray = Narrow<ST>(p[0]);
-      out[0] = gray;
-      out[1] = gray;
-      out[2] = gray;
-      out[3] = Narrow<ST>(p[1]);
-    }
+    TransferToCairo<ST, 2>(rgba8, image, pixels);  // the same bytes
   }
 }
 
@@ -180,13 +193,8 @@ void RGBA16PixelTransferOutOfImage(void* rgba16, void* image, uint32_t pixels) {
       for (uint32_t i = 0; i < 4 * pixels; ++i) out[i] = static_cast<unsigned short>(p[i] * widen);
     }
   } else {
-    for (uint32_t i = 0; i < pixels; ++i, out += 4, p += 2) {
-      const unsigned short gray = static_cast<unsigned short>(p[0] * widen);
-      out[0] = gray;
-      out[1] = gray;
-      out[2] = gray;
-      out[3] = static_cast<unsigned short>(p[1] * widen);
-    }
+    for (uint32_t i = 0; i < pixels; ++i, out += 4, p += 2)
+      PutGrayAsColour(out, static_cast<unsigned short>(p[0] * widen), static_cast<unsigned short>(p[1] * widen));
   }
 }
 

@@ -83,7 +83,14 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
   const unsigned imageBytesPerPixel = image->GetBitsPerPixel() / 8;
   const unsigned tilesWide = image->GetTilesWide();
   const unsigned firstColumn = x / tileWidth, lastColumn = unsigned((right - 1) / tileWidth);
-  std::vector<TileReference> slots(std::min(kMaxLockedTiles, lastColumn - firstColumn + 1));
+  const std::size_t groupSize = std::min(kMaxLockedTiles, lastColumn - firstColumn + 1);
+  std::vector<TileReference> slots(groupSize);
+  // Where each column's run of a row starts in its tile's first row, and its length.
+  struct Segment {
+    unsigned char* pixels;
+    uint32_t count;
+  };
+  std::vector<Segment> segments(groupSize);
   unsigned char* const base = static_cast<unsigned char*>(buffer);
 
   check_current_thread_cancel_flag();
@@ -91,29 +98,29 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
     const unsigned tileRow = unsigned(bandTop / tileHeight);
     const uint64_t bandEnd = std::min(uint64_t(tileRow + 1) * tileHeight, bottom);
     for (unsigned groupFirst = firstColumn; groupFirst <= lastColumn; groupFirst += kMaxLockedTiles) {
-      const unsigned groupLast = std::min(lastColumn, groupFirst + (kMaxLockedTiles - 1));
-      for (unsigned column = groupFirst; column <= groupLast; ++column) {
+      const unsigned groupCount = std::min(lastColumn - groupFirst + 1, kMaxLockedTiles);
+      for (unsigned k = 0; k < groupCount; ++k) {
         check_current_thread_cancel_flag();
-        slots[column - groupFirst].Lock(image, tileRow * tilesWide + column);
+        const unsigned column = groupFirst + k;
+        slots[k].Lock(image, tileRow * tilesWide + column);
+        const uint64_t tileLeft = uint64_t(column) * tileWidth;
+        const uint64_t segmentLeft = std::max<uint64_t>(x, tileLeft);
+        const uint64_t segmentRight = std::min<uint64_t>(right, tileLeft + tileWidth);
+        segments[k].pixels = slots[k].Pixels() + std::size_t(segmentLeft - tileLeft) * imageBytesPerPixel;
+        segments[k].count = uint32_t(segmentRight - segmentLeft);
       }
       const uint64_t groupLeft = std::max<uint64_t>(x, uint64_t(groupFirst) * tileWidth);
       for (uint64_t row = bandTop; row < bandEnd; ++row) {
-        unsigned char* position = base + stride * std::ptrdiff_t(row - y) + std::ptrdiff_t(groupLeft - x) * bytesPerPixel;
-        const std::size_t rowInTile = std::size_t(row - uint64_t(tileRow) * tileHeight);
-        for (unsigned column = groupFirst; column <= groupLast; ++column) {
-          const uint64_t tileLeft = uint64_t(column) * tileWidth;
-          const uint64_t segmentLeft = std::max<uint64_t>(x, tileLeft);
-          const uint64_t segmentRight = std::min<uint64_t>(right, tileLeft + tileWidth);
-          const uint32_t pixels = uint32_t(segmentRight - segmentLeft);
-          unsigned char* pixel = slots[column - groupFirst].Pixels() + rowInTile * tileRowBytes +
-                                 std::size_t(segmentLeft - tileLeft) * imageBytesPerPixel;
-          converter(position, pixel, pixels);
-          position += std::ptrdiff_t(pixels) * bytesPerPixel;
+        unsigned char* position =
+            base + stride * std::ptrdiff_t(row - y) + std::ptrdiff_t(groupLeft - x) * bytesPerPixel;
+        const std::size_t rowOffset = std::size_t(row - uint64_t(tileRow) * tileHeight) * tileRowBytes;
+        for (unsigned k = 0; k < groupCount; ++k) {
+          converter(position, segments[k].pixels + rowOffset, segments[k].count);
+          position += std::ptrdiff_t(segments[k].count) * bytesPerPixel;
         }
       }
       if (intoImage)
-        for (unsigned column = groupFirst; column <= groupLast; ++column)
-          image->DirtyTile(slots[column - groupFirst].Index());
+        for (unsigned k = 0; k < groupCount; ++k) image->DirtyTile(slots[k].Index());
     }
     bandTop = bandEnd;
   }
@@ -129,7 +136,8 @@ namespace {
 // A family of converters in the order 8-bit GA, 8-bit RGBA, 16-bit GA, 16-bit RGBA.
 typedef RowTransfer Family[4];
 
-#define VRM_FAMILY(NAME) {&NAME<unsigned char, 2>, &NAME<unsigned char, 4>, &NAME<unsigned short, 2>, &NAME<unsigned short, 4>}
+#define VRM_FAMILY(NAME) \
+  { &NAME<unsigned char, 2>, &NAME<unsigned char, 4>, &NAME<unsigned short, 2>, &NAME<unsigned short, 4> }
 const Family kIdentityInto = VRM_FAMILY(IdentityPixelTransferIntoImage);
 const Family kIdentityOutOf = VRM_FAMILY(IdentityPixelTransferOutOfImage);
 const Family kBGRA8OutOf = VRM_FAMILY(BGRA8PixelTransferOutOfImage);
@@ -248,8 +256,9 @@ std::shared_ptr<ITiledImage> ReconstituteImageFromStream(const ITiledImage::Fact
   unsigned short blockWidth, blockHeight;
   is >> bytesPerSample >> samplesPerPixel >> width >> height >> predictor >> blockWidth >> blockHeight;
   if (blockWidth == 0 || blockHeight == 0) throw Formatting::Exception(kAttributesNotSupported);
-  if (predictor != 0 && !((bytesPerSample == 1 || bytesPerSample == 2) && (samplesPerPixel == 2 || samplesPerPixel == 4)))
-    throw Formatting::Exception(kAttributesNotSupported);
+  const bool plainSamples =
+      (bytesPerSample == 1 || bytesPerSample == 2) && (samplesPerPixel == 2 || samplesPerPixel == 4);
+  if (predictor != 0 && !plainSamples) throw Formatting::Exception(kAttributesNotSupported);
   const unsigned bytesPerPixel = unsigned(bytesPerSample) * samplesPerPixel;
   const uint64_t blockBytes = uint64_t(std::min<unsigned>(blockWidth, width)) *
                               std::min<unsigned>(blockHeight, height) * bytesPerPixel;
@@ -400,3 +409,39 @@ void GetRectFromPixelArchive(PixelArchive::Reader* reader, unsigned sx, unsigned
 }
 
 }  // namespace TiledImageUtils
+
+// ---------------------------------------------------------------------------
+// Benchmarks
+
+namespace TiledImageUtilsTesting {
+
+double WallClockSeconds() {
+  timeval now;
+  gettimeofday(&now, nullptr);
+  return double(now.tv_sec) + double(now.tv_usec) / 1000000.0;
+}
+
+// The cost of reading the clock.
+double BenchMegaPixelMemCpy() {
+  const double start = WallClockSeconds();
+  const double end = WallClockSeconds();
+  return end - start;
+}
+
+// Twenty copies of a cached megapixel RGBA8 image into a packed buffer.
+double BenchMegaPixelGetRect() {
+  std::vector<unsigned char> buffer(4194304, 0);
+  auto file = std::make_shared<TileBackingFile>(0);
+  std::shared_ptr<const ITiledImage> image = FactoryForSwappedTiledImageInBackingFile(file)(1, 4, 1024, 1024);
+  const double start = WallClockSeconds();
+  for (int i = 0; i < 20; ++i) TiledImageUtils::GetRect(image, 0, 0, 1024, 1024, buffer.data(), 4096);
+  const double end = WallClockSeconds();
+  return end - start;
+}
+
+}  // namespace TiledImageUtilsTesting
+
+static BenchmarkCollector::Registrar sBenchMemCpy("BenchMegaPixelMemCpy",
+                                                  &TiledImageUtilsTesting::BenchMegaPixelMemCpy);
+static BenchmarkCollector::Registrar sBenchGetRect("BenchMegaPixelGetRect",
+                                                   &TiledImageUtilsTesting::BenchMegaPixelGetRect);

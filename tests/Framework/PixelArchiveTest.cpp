@@ -31,7 +31,8 @@ class MemFile : public File::IFileAccess {
   uint64_t GetPointer() const override { return fPosition; }
   void SetSize(uint64_t size) override { fContent.resize(size); }
   void Seek(File::SeekMode mode, int64_t offset) override {
-    const int64_t base = mode == File::kFromStart ? 0 : mode == File::kFromEnd ? int64_t(fContent.size()) : int64_t(fPosition);
+    const int64_t base =
+        mode == File::kFromStart ? 0 : mode == File::kFromEnd ? int64_t(fContent.size()) : int64_t(fPosition);
     fPosition = uint64_t(base + offset);
   }
   void Read(void* buffer, uint64_t count) override {
@@ -157,6 +158,9 @@ TEST(PixelArchive, DamagedTablesThrow) {
   auto beyond = SmallArchive(Writer::kStoredRaw);
   beyond->fContent.replace(16, 8, LE(beyond->fContent.size() + 100, 8));
   EXPECT_EQ(MessageOf([&] { Reader r(beyond); }), File::CreatePOSIXException(EIO).what());
+  auto inside = SmallArchive(Writer::kStoredRaw);
+  inside->fContent.replace(16, 8, LE(8, 8));
+  EXPECT_EQ(MessageOf([&] { Reader r(inside); }), "Pixel archive has been corrupted.");
 
   // Tables too large for the bytes before the closing identifier, and tiles whose rows
   // do not fit in 32 bits, are corrupt before anything is allocated for them.
@@ -253,7 +257,8 @@ TEST(PixelArchive, MisuseIsReported) {
   EXPECT_EQ(MessageOf([&] { reader.ReadTile(buffer, 9, 0, 0); }), "Pixel archive has been corrupted.");
   const auto alerts = Platform::TakeShownAlerts();
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].message.Units(), "Assert: bufferSize == (dimensions.fY1 - dimensions.fY0) * dimensions.fRowBytes");
+  EXPECT_EQ(alerts[0].message.Units(),
+            "Assert: bufferSize == (dimensions.fY1 - dimensions.fY0) * dimensions.fRowBytes");
   EXPECT_THROW(reader.ReadTile(buffer, 8, 2, 0), std::out_of_range);
 
   auto out = std::make_shared<MemFile>();
@@ -356,7 +361,8 @@ TEST(PixelArchiveImages, MismatchedRequestsCopyNothing) {
       {SwappedTiledImageFactory(store.file, 2, 2, 40, 40), 0, 0, 0, 0, 4, 4,
        "reader->BitsPerSample() == image->GetBitsPerSample()"},
       {SwappedTiledImageFactory(store.file, 1, 2, 40, 40), 30, 0, 0, 0, 11, 4, "sx + width <= reader->ImageWidth()"},
-      {SwappedTiledImageFactory(store.file, 1, 2, 40, 40), 0, 0, 0, 0xFFFFFFF0u, 4, 0x20, "dy < image->GetPixelsHigh()"},
+      {SwappedTiledImageFactory(store.file, 1, 2, 40, 40), 0, 0, 0, 0xFFFFFFF0u, 4, 0x20,
+       "dy < image->GetPixelsHigh()"},
   };
   for (const Case& c : cases) {
     const unsigned reads = file->fReads;

@@ -67,7 +67,9 @@ std::size_t Alerts(const char* expression) {
 }
 
 // A byte per sample that tells pixel (x, y) and sample k apart.
-unsigned char Pattern(unsigned x, unsigned y, unsigned k) { return static_cast<unsigned char>(x * 7 + y * 13 + k * 61); }
+unsigned char Pattern(unsigned x, unsigned y, unsigned k) {
+  return static_cast<unsigned char>(x * 7 + y * 13 + k * 61);
+}
 
 std::vector<unsigned char> PatternRect(unsigned x0, unsigned y0, unsigned width, unsigned height, unsigned bpp) {
   std::vector<unsigned char> data(std::size_t(width) * height * bpp);

@@ -230,7 +230,8 @@ TEST(VrmRasterFormatLoader, Errors) {
       {"x0 = W", W, 0, 3, 0, 4, 1, kLarger},
       {"x1 = W", 0, 0, W, 0, W + 1, 1, kLarger},
       {"x0 far outside, wrapping", 0xFFFFFFF0u, 0, 3, 0, 4, 1, kLarger},
-      {"one pixel too wide", 0, 0, W - 1, H - 1, W + 1, H, "VrmRasterFormatLoader destination image has incorrect size"},
+      {"one pixel too wide", 0, 0, W - 1, H - 1, W + 1, H,
+       "VrmRasterFormatLoader destination image has incorrect size"},
       {"one pixel too short", 0, 0, W - 1, H - 1, W, H - 1,
        "VrmRasterFormatLoader destination image has incorrect size"},
   };
@@ -243,7 +244,8 @@ TEST(VrmRasterFormatLoader, Errors) {
   // A destination of another format is refused rather than overrun.
   FakeReader gray(VrmRasterFormat::kGrayscaleSpace, 8, false, W, H);
   VrmRasterFormatLoader grayLoader(&gray);
-  EXPECT_EQ(MessageOf([&] { grayLoader.Load(SwappedTiledImageFactory(store.file, 2, 4, W, 1), 0, 0, W - 1, 0, nullptr); }),
+  auto rgba16 = SwappedTiledImageFactory(store.file, 2, 4, W, 1);
+  EXPECT_EQ(MessageOf([&] { grayLoader.Load(rgba16, 0, 0, W - 1, 0, nullptr); }),
             "The image's attributes are not supported");
 }
 
