@@ -5,12 +5,13 @@
 #include <exception>
 #include <string>
 
+#include "DisplayListUtils.h"
 #include "ErrorMessages.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
-#include "TestStuff.h"
 #include "StyleHierarchy.h"
+#include "TestStuff.h"
 #include "ThreadStuff.h"
 #include "TileCache.h"
 
@@ -44,6 +45,7 @@ int RunBenchmarks(const char* path) {
 void AllocateStartUpStores() {
   FrameworkServices::Services& services = FrameworkServices::Get();
   services.tileCacheInstance = [] { TileCache::Instance(); };
+  services.cairoMemoryManager = [] { DisplayListUtils::GetCairoMemoryManager(); };
   services.initializeCoverageDefinitions = [] {
     try {
       StyleHierarchy::InitializeCoverageDefinitions();

@@ -10,7 +10,8 @@ PACKAGES=(
   libsparsehash-dev libtiff-dev libjpeg62-turbo-dev libpng-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev
   fonts-urw-base35 fonts-dejavu-core
-  libgeographiclib-dev proj-bin
+  libgeographiclib-dev proj-bin libshp-dev
+  qpdf poppler-utils
 )
 
 missing=()

@@ -47,8 +47,8 @@ enum class ProjectionTraits : unsigned {
 // The five trait flags in one byte, bit n for member n.
 typedef Set<ProjectionTraits, unsigned char, 5> ProjectionTraitsSet;
 
-// A projection's outline: closed plane paths.
-typedef std::vector<std::shared_ptr<const IPlanePath::IReadable>> PlanePathList;
+// A projection's outline: a shared constant list of finished plane paths.
+typedef std::vector<std::shared_ptr<IPlanePath::IReadable>> PlanePathList;
 typedef std::shared_ptr<const PlanePathList> PlanePathListPtr;
 
 class IProjection : public IProjectionBase {

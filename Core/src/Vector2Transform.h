@@ -31,10 +31,14 @@ class ScaleTransform : public Vector2Transform {
   double fK;
 };
 
-class ScaleXTransform : public Vector2Transform {
+// Scales one axis (0 for x, 1 for y) by k.
+template <int kAxis>
+class AxisScaleTransform : public Vector2Transform {
  public:
-  explicit ScaleXTransform(double k) : fK(k) {}
-  Vector2 operator()(const Vector2& p) const override { return Vector2(fK * p.x, p.y); }
+  explicit AxisScaleTransform(double k) : fK(k) {}
+  Vector2 operator()(const Vector2& p) const override {
+    return kAxis == 0 ? Vector2(fK * p.x, p.y) : Vector2(p.x, fK * p.y);
+  }
   bool Warps() const override { return !(fK == 1); }
   bool Reverses() const override { return fK < 0; }
   double Factor() const { return fK; }
@@ -43,16 +47,14 @@ class ScaleXTransform : public Vector2Transform {
   double fK;
 };
 
-class ScaleYTransform : public Vector2Transform {
+class ScaleXTransform : public AxisScaleTransform<0> {
  public:
-  explicit ScaleYTransform(double k) : fK(k) {}
-  Vector2 operator()(const Vector2& p) const override { return Vector2(p.x, fK * p.y); }
-  bool Warps() const override { return !(fK == 1); }
-  bool Reverses() const override { return fK < 0; }
-  double Factor() const { return fK; }
+  using AxisScaleTransform::AxisScaleTransform;
+};
 
- private:
-  double fK;
+class ScaleYTransform : public AxisScaleTransform<1> {
+ public:
+  using AxisScaleTransform::AxisScaleTransform;
 };
 
 class RotateTransform : public Vector2Transform {

@@ -29,7 +29,8 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "asin vs vrm::Asin", "acos vs vrm::Acos", "atan vs vrm::Atan", "sinh vs vrm::Sinh", "cosh vs vrm::Cosh",
       "acosh vs vrm::Acosh", "TestMakeUTF8BasedOnBOM", "TestWKT", "TestStringPrintf", "TestFormattingSubstitute",
       "TestList", "TestRemoveWhitespace", "TestSplit", "TestDMSLatitude", "TestDMSLongitude",
-      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestLZJB",
+      "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestPixelArchive",
+      "TestLZJB",
       "TestPathStringManager", "TestPath", "TestCoverageDefinitionSimple", "TestNameMatchesPattern",
       "TestRewriteBadWildcardSequences",
       "TestTileBackingFile", "TestTileCache", "TestHilbert", "TestOptimal", "TestDecimateSSE2<unsigned char,2>",
@@ -50,6 +51,11 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   for (const auto& e : BenchmarkCollector::Registered()) names.push_back(e.name);
   for (const char* name : {"exp2", "vrm::Exp2", "atanh", "vrm::Atanh", "BenchSScanF", "BenchSpirit"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  // The tiled-image benchmarks, in this order.
+  const auto memcpyBench = std::find(names.begin(), names.end(), "BenchMegaPixelMemCpy");
+  ASSERT_NE(memcpyBench, names.end());
+  ASSERT_NE(memcpyBench + 1, names.end());
+  EXPECT_EQ(memcpyBench[1], "BenchMegaPixelGetRect");
   // The decimation benchmarks, scalar then vector, in layout order.
   const std::vector<std::string> decimation = {
       "BenchDecimateScalarInCache<unsigned char,2>",  "BenchDecimateScalarInCache<unsigned char,4>",

@@ -1,0 +1,124 @@
+#include "VrmRasterFormatLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Formatting.h"
+#include "PixelFormatTransform.h"
+#include "ThreadStuff.h"
+#include "TiledImageUtils.h"
+#include "VrmRasterFormat.h"
+
+namespace TiledImageUtils {
+
+namespace {
+
+using namespace PixelFormatTransform;
+
+constexpr unsigned kBandRows = 32;
+// The most a scan line or a band buffer may take.
+constexpr uint64_t kMaxBufferBytes = uint64_t(320) << 20;
+
+const char* const kReadFailed = "Error while reading image data";
+const char* const kNotSupported = "The image's attributes are not supported";
+
+template <unsigned BYTES>
+void CopyPixels(void* dst, const void* src, uint32_t pixels) {
+  if (pixels > 0) std::memcpy(dst, src, std::size_t(pixels) * BYTES);
+}
+
+template <class ST>
+void GrayToOpaqueGA(void* dst, const void* src, uint32_t pixels) {
+  GtoGA<ST>(static_cast<ST*>(dst), static_cast<const ST*>(src), pixels, static_cast<ST>(~ST(0)));
+}
+
+template <class ST>
+void RGBToOpaqueRGBA(void* dst, const void* src, uint32_t pixels) {
+  RGBtoRGBA<ST>(static_cast<ST*>(dst), static_cast<const ST*>(src), pixels, static_cast<ST>(~ST(0)));
+}
+
+template <class ST>
+void CopyRGBA(void* dst, const void* src, uint32_t pixels) {
+  PixelSamplesCopy<ST, 4, 4, 4>(static_cast<ST*>(dst), static_cast<const ST*>(src), pixels);
+}
+
+}  // namespace
+
+VrmRasterFormatLoader::VrmRasterFormatLoader(VrmRasterFormat::IImageReader* reader) : fReader(reader) {
+  if (fReader->HasAlpha()) fReader->EnableAlpha();
+  const VrmRasterFormat::ColorSpace space = fReader->GetColorSpace();
+  if (space != VrmRasterFormat::kGrayscaleSpace && space != VrmRasterFormat::kRGBSpace) {
+    fError = "Unsupported image color space";
+    return;
+  }
+  const bool gray = space == VrmRasterFormat::kGrayscaleSpace;
+  fSamplesPerPixel = gray ? 2 : 4;
+  const unsigned bits = fReader->GetBitsPerSample();
+  if (bits != 8 && bits != 16) {
+    fError = "Unsupported image bits per sample";
+    return;
+  }
+  fBytesPerSample = bits / 8;
+  fCanLoad = true;
+  const bool alpha = fReader->HasAlpha();
+  fSourceBytesPerPixel = fBytesPerSample * ((gray ? 1 : 3) + (alpha ? 1 : 0));
+  const bool wide = bits == 16;
+  if (gray)
+    fConverter = alpha ? (wide ? &CopyPixels<4> : &CopyPixels<2>)
+                       : (wide ? &GrayToOpaqueGA<unsigned short> : &GrayToOpaqueGA<unsigned char>);
+  else
+    fConverter = alpha ? (wide ? &CopyRGBA<unsigned short> : &CopyRGBA<unsigned char>)
+                       : (wide ? &RGBToOpaqueRGBA<unsigned short> : &RGBToOpaqueRGBA<unsigned char>);
+}
+
+void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination, unsigned x0, unsigned y0,
+                                 unsigned x1, unsigned y1, const ProgressCallback& progress) {
+  const unsigned sourceWidth = fReader->GetWidth(), sourceHeight = fReader->GetHeight();
+  if (x0 >= sourceWidth || x1 >= sourceWidth || y1 >= sourceHeight || y1 < y0)
+    throw Formatting::Exception("VrmRasterFormatLoader cannot load a region larger than the source image");
+  const bool wraps = x1 < x0;
+  const unsigned width = wraps ? sourceWidth - x0 + x1 + 1 : x1 - x0 + 1;
+  const unsigned height = y1 - y0 + 1;
+  if (destination->GetPixelsWide() != width || destination->GetPixelsHigh() != height)
+    throw Formatting::Exception("VrmRasterFormatLoader destination image has incorrect size");
+  if (IsSupportedFormat(*destination) &&
+      (destination->GetBitsPerSample() != 8 * fBytesPerSample || destination->GetSamplesPerPixel() != fSamplesPerPixel))
+    throw Formatting::Exception(kNotSupported);
+
+  // A reader whose rows are too short for its format is refused before anything is read.
+  const unsigned lineBytes = fReader->GetScanLineBytes();
+  const unsigned sourcePixelBytes = lineBytes / sourceWidth;
+  if (sourcePixelBytes < fSourceBytesPerPixel || lineBytes > kMaxBufferBytes) throw Formatting::Exception(kReadFailed);
+  const uint64_t rowBytes = uint64_t(fBytesPerSample) * width * fSamplesPerPixel;
+  if (rowBytes > kMaxBufferBytes) throw Formatting::Exception(kNotSupported);
+  const unsigned bandRows = unsigned(std::min<uint64_t>(kMaxBufferBytes / rowBytes, kBandRows));
+  std::vector<unsigned char> line(lineBytes), band(std::size_t(rowBytes) * bandRows);
+
+  check_current_thread_cancel_flag();
+  if (fReader->SupportsSeekToScanLine()) {
+    fReader->SeekToScanLine(y0);
+  } else {
+    for (unsigned row = 0; row < y0; ++row)
+      if (!fReader->GetNextScanLine(line.data())) throw Formatting::Exception(kReadFailed);
+  }
+  volatile float* phase = get_current_thread_phase_progress_address();
+  const unsigned firstPart = wraps ? sourceWidth - x0 : width;
+  const std::size_t secondPartOffset = std::size_t(fBytesPerSample) * firstPart * fSamplesPerPixel;
+  unsigned done = 0;
+  for (uint64_t start = y0; start <= y1; start += bandRows) {
+    const unsigned rows = unsigned(std::min<uint64_t>(uint64_t(y1) + 1, start + bandRows) - start);
+    for (unsigned r = 0; r < rows; ++r, ++done) {
+      check_current_thread_cancel_flag();
+      if (phase) *phase = float(done) / float(height);
+      if (!fReader->GetNextScanLine(line.data())) throw Formatting::Exception(kReadFailed);
+      unsigned char* out = band.data() + std::size_t(r) * rowBytes;
+      fConverter(out, line.data() + std::size_t(x0) * sourcePixelBytes, firstPart);
+      if (wraps) fConverter(out + secondPartOffset, line.data(), x1 + 1);
+      if (progress) progress(done);
+    }
+    PutRect(destination, 0, unsigned(start - y0), width, rows, band.data(), int32_t(rowBytes));
+  }
+}
+
+}  // namespace TiledImageUtils
