@@ -7,6 +7,7 @@
 
 #include "PersistIOStream.h"
 #include "Platform.h"
+#include "PendingMessages.h"
 #include "Preferences.h"
 #include "SwappedTiledImage.h"
 #include "ThreadStuff.h"
@@ -287,6 +288,28 @@ TEST(TiledMipMappedImage, AnUncommittedContextStopsWithoutALastPublication) {
   prefs->Set<bool>("showDrawingFrequently", true);
   EXPECT_TRUE(AllClear(image->GetAndClearNeedsPaintingSet()));
   EXPECT_EQ(image->GetMutablePart0()->GetAndClearDirtyState()->count(), 1u);
+}
+
+namespace {
+
+// Level 0 in memory whose dirty state cannot be read.
+class BrokenImage : public MemoryImage {
+ public:
+  using MemoryImage::MemoryImage;
+  std::shared_ptr<DirtySet> GetAndClearDirtyStateImpl() override { throw std::runtime_error("no dirty state"); }
+};
+
+}  // namespace
+
+TEST(TiledMipMappedImage, ThePublishingThreadPostsItsErrorsAndEndsNormally) {
+  MipStore store;
+  const auto image = TiledMipMappedImageFactory(std::make_shared<BrokenImage>(8, 4, 64, 64), &store.cache);
+  TakePosted();
+  TiledMipMappedImageUtils::MakeChangesVisibleThread thread(image);
+  thread.release();
+  thread.acquire();
+  EXPECT_EQ(thread.get_state(), thread_base::kFinished);
+  EXPECT_EQ(TakePosted(), std::vector<std::string>{"no dirty state"});
 }
 
 TEST(TiledMipMappedImage, StreamHoldsLevel0AndRebuildsTheRest) {
