@@ -20,8 +20,8 @@ using namespace TiledImageFixtures;
 
 namespace {
 
-struct MipStore {
-  TileCache cache{256 * 4096};
+struct MipStore : Store {
+  MipStore() : Store(256) {}
   std::shared_ptr<ITiledMipMappedImage> Make(unsigned bytes, unsigned samples, unsigned width, unsigned height) {
     return TiledMipMappedImageFactory(bytes, samples, width, height, &cache);
   }
