@@ -279,15 +279,18 @@ TEST(TiledMipMappedImage, AnUncommittedContextStopsWithoutALastPublication) {
   const auto image = store.Make(1, 4, 256, 256);
   const auto prefs = Preferences::Default();
   prefs->Set<bool>("showDrawingFrequently", false);  // a period of one second
+  unsigned char pixel[4] = {7, 7, 7, 7};
+  image->PutRect(100, 100, 1, 1, pixel, 0);
   {
     TiledMipMappedImageUtils::MakeChangesVisibleContext context(image);
-    sleep_milliseconds(300);  // the first publication is over
-    unsigned char pixel[4] = {7, 7, 7, 7};
+    // Wait for the first publication; the next is a second away.
+    for (int i = 0; i < 500 && AllClear(image->GetAndClearNeedsPaintingSet()); ++i) sleep_milliseconds(10);
     image->PutRect(0, 0, 1, 1, pixel, 0);
   }
   prefs->Set<bool>("showDrawingFrequently", true);
-  EXPECT_TRUE(AllClear(image->GetAndClearNeedsPaintingSet()));
-  EXPECT_EQ(image->GetMutablePart0()->GetAndClearDirtyState()->count(), 1u);
+  // Lower levels of the first publication may have come in meanwhile; level 0 got nothing more.
+  EXPECT_FALSE(image->GetAndClearNeedsPaintingSet()[0]->any());
+  EXPECT_EQ(SetBits(*image->GetMutablePart0()->GetAndClearDirtyState()), std::vector<std::size_t>{0});
 }
 
 namespace {
