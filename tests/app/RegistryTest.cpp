@@ -37,7 +37,8 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>",
       "TestRotationsAndCartesianSphericalConversions", "TestGenerateClockwisePointsAroundSphericalOrigin",
       "TestExplicitBoundaryForDebugging", "TestRegularBoundaryGeometries", "TestIrregularBoundaryGeometries",
-      "TestTouchingBoundaryGeometries", "TestUserPathSpecs"};
+      "TestTouchingBoundaryGeometries", "TestUserPathSpecs",
+      "TestBilinearComputeGoodMapping", "TestBilinearComputeBoxMapping", "TestSSE2Bilinear8888Resize"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
@@ -65,6 +66,11 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   const auto first = std::find(names.begin(), names.end(), decimation.front());
   ASSERT_LE(decimation.size(), std::size_t(names.end() - first));
   EXPECT_EQ(std::vector<std::string>(first, first + decimation.size()), decimation);
+  // The resize benchmarks, scalar then vector.
+  const auto scalarResize = std::find(names.begin(), names.end(), "BenchScalarBilinear8888Resize");
+  ASSERT_NE(scalarResize, names.end());
+  ASSERT_NE(scalarResize + 1, names.end());
+  EXPECT_EQ(scalarResize[1], "BenchSSE2Bilinear8888Resize");
   for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The parameter filters, values and array, and the distortion specification: 31 classes.
   for (const char* id :
