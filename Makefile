@@ -14,8 +14,10 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARMOLT_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The build's share folder first: it holds the default world databases.
 run: build
-	./$(RELEASE_DIR)/varmolt test
+	XDG_DATA_DIRS="$(CURDIR)/$(RELEASE_DIR)/share:$${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
+	  ./$(RELEASE_DIR)/varmolt test
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOLT_SANITIZE=ON

@@ -20,7 +20,10 @@ namespace {
 void Usage() {
   std::printf(
       "usage: varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
-      "       varmolt benchmark [FILE]   run the benchmarks and write their report\n");
+      "       varmolt benchmark [FILE]   run the benchmarks and write their report\n"
+      "       varmolt coverage-report [BASE [OUTPUT]]\n"
+      "                                  report how the coverage definitions classify the\n"
+      "                                  vector databases under BASE\n");
 }
 
 int RunTests(const char* only) {
@@ -60,6 +63,21 @@ void AllocateStartUpStores() {
   }
 }
 
+// Stands in for the Test menu's dialog: the arguments replace its two fields.
+int RunCoverageReport(int argc, char** argv) {
+  const UTF8String base = argc > 2 ? UTF8String(argv[2]) : StyleHierarchyTesting::DefaultCoverageReportBase();
+  const UTF8String output = argc > 3 ? UTF8String(argv[3]) : StyleHierarchyTesting::DefaultCoverageReportOutput();
+  int status = 0;
+  try {
+    StyleHierarchyTesting::CreateDatabaseCoverageReport(base, output);
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);  // as the menu action posts it
+    status = 1;
+  }
+  Platform::RunMainLoopFor(0);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +91,7 @@ int main(int argc, char** argv) {
   try {
     if (std::strcmp(argv[1], "test") == 0) return RunTests(argc > 2 ? argv[2] : nullptr);
     if (std::strcmp(argv[1], "benchmark") == 0) return RunBenchmarks(argc > 2 ? argv[2] : nullptr);
+    if (std::strcmp(argv[1], "coverage-report") == 0) return RunCoverageReport(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core
   libgeographiclib-dev proj-bin libshp-dev
   qpdf poppler-utils
+  python3 gmt gmt-gshhg-low tzdata
 )
 
 missing=()
