@@ -7,7 +7,58 @@
 #include "ITiledImage.h"
 #include "PixelMap.h"
 
+class IImageModel;
+
 namespace ImageTiling {
+
+class Error : public std::exception {
+ public:
+  enum Code : uint32_t { pointerNotAsClaimed = 0, unimplementedBitCount = 1, eightBitPixelsWithAlpha = 2 };
+  explicit Error(uint32_t code) noexcept : fCode(code) {}
+  const char* what() const noexcept override;
+  uint32_t Code() const noexcept { return fCode; }
+
+ private:
+  uint32_t fCode;
+};
+
+// A pixel map of 8 to 64 whole-byte bits (56 views a 64-bit map) chosen at run
+// time, as a tiled image. It does not own the map, which must outlive it.
+class GenericWrapper : public ITiledImage {
+ public:
+  // Error unimplementedBitCount for other widths, pointerNotAsClaimed for a null map.
+  GenericWrapper(void* pixelMap, unsigned char bitsPerPixel, unsigned char samplesPerPixel);
+
+  unsigned GetBitsPerPixelImpl() const override { return fBitsPerPixel; }
+  unsigned GetBitsPerSampleImpl() const override { return fSamplesPerPixel ? fBitsPerPixel / fSamplesPerPixel : 0; }
+  unsigned GetSamplesPerPixelImpl() const override { return fSamplesPerPixel; }
+  unsigned GetPixelsWideImpl() const override { return fPixelsWide; }
+  unsigned GetPixelsHighImpl() const override { return fPixelsHigh; }
+  unsigned GetTilePixelWidthImpl() const override { return fTileWidth; }
+  unsigned GetTilePixelHeightImpl() const override { return fTileHeight; }
+  unsigned GetTilesWideImpl() const override { return fTilesWide; }
+  unsigned GetTilesHighImpl() const override { return fTilesHigh; }
+  void* LockTileImpl(unsigned index) override;
+  void LockTileImpl(void*) override {}
+  void UnlockTileImpl(void*) override {}
+  void DirtyTileImpl(unsigned index) override;
+  std::shared_ptr<DirtySet> GetAndClearDirtyStateImpl() override;
+
+ private:
+  void* fPixelMap;
+  uint8_t fBitsPerPixel;
+  uint8_t fSamplesPerPixel;
+  uint32_t fPixelsWide, fPixelsHigh;
+  uint32_t fTileWidth, fTileHeight;
+  uint32_t fTilesWide, fTilesHigh;
+};
+
+// A view of the model's pixel map chosen by its pixel width and alpha; Error
+// unimplementedBitCount for widths that are not whole bytes up to 64,
+// pointerNotAsClaimed when the model's pixel map cannot be had.
+std::shared_ptr<ITiledImage> New(const std::shared_ptr<IImageModel>& model);
+template <unsigned bits, bool alpha>
+std::shared_ptr<ITiledImage> NewGenericWrapper(const std::shared_ptr<IImageModel>& model);
 
 // A shared pixel map of 8 to 64 bits as a tiled image.
 template <unsigned bits>
