@@ -34,7 +34,8 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "TestPathStringManager", "TestPath", "TestCoverageDefinitionSimple", "TestNameMatchesPattern",
       "TestRewriteBadWildcardSequences",
       "TestTileBackingFile", "TestTileCache", "TestHilbert", "TestOptimal", "TestDecimateSSE2<unsigned char,2>",
-      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>"};
+      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>",
+      "TestRasterDatabaseReader", "TestMemoizedUnaryFunction"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
