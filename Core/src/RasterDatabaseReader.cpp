@@ -9,6 +9,7 @@
 #include "PixelArchive.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
+#include "TiledImageFilters.h"
 #include "TiledImageUtils.h"
 #include "VrmRasterFormatLoader.h"
 
@@ -210,8 +211,7 @@ std::unique_ptr<RasterDatabasePixelAccessor> RasterDatabaseReader::CreatePixelAc
     ScopedAccess access(fAccessLock);
     LoadImageRect(image, x0, y0, x1, y1, width, height);
   }
-  // Filtering waits for the image filters of the tiled-image utilities.
-  if (filter) throw Formatting::Exception("Raster database filters are not available");
+  if (filter) TiledImageUtils::ApplyImageFilter(image, image, *filter);
   return accessor;
 }
 
@@ -276,6 +276,26 @@ void TestRasterDatabaseReader() {
     accessor = reader.CreatePixelAccessor(2, 1, 0, 2, nullptr);
     TEST_EXPECT(PixelOf(*accessor, 2, 1) == TestRGBAValue(0x70707070));
     TEST_EXPECT(PixelOf(*accessor, 0, 2) == TestRGBAValue(0x90909090));
+
+    // All weights 0: the weighted alpha is 0 everywhere, so every pixel is 0.
+    const double zero[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const TiledImageUtils::Kernel3x3Filter zeroFilter(zero);
+    accessor = reader.CreatePixelAccessor(0, 0, 3, 2, &zeroFilter);
+    for (unsigned y = 0; y < 3; ++y)
+      for (unsigned x = 0; x < 4; ++x) TEST_EXPECT(PixelOf(*accessor, x, y) == 0);
+
+    // The lower-right neighbour's colour, scaled by the pixel's own alpha over the
+    // neighbour's; outside the image counts as transparent.
+    const double lowerRight[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const TiledImageUtils::Kernel3x3Filter lowerRightFilter(lowerRight);
+    accessor = reader.CreatePixelAccessor(0, 0, 3, 2, &lowerRightFilter);
+    const uint32_t expected[3][4] = {
+        {0x08080810, 0x20202020, 0x30303030, 0},
+        {0x50505050, 0x60606060, 0x70707070, 0},
+        {0, 0, 0, 0},
+    };
+    for (unsigned y = 0; y < 3; ++y)
+      for (unsigned x = 0; x < 4; ++x) TEST_EXPECT(PixelOf(*accessor, x, y) == TestRGBAValue(expected[y][x]));
   }
   File::Delete(path);
 }
