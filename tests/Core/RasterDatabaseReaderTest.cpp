@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -261,46 +262,74 @@ TEST(RasterDatabaseReader, UnknownAndMissingFiles) {
   EXPECT_THROW(RasterDatabaseReader{missing.Path()}, File::Exception);
 }
 
-// JPEG readers cannot seek: the second load reopens the reader over the same stream.
-TEST(RasterDatabaseReader, SuccessiveAccessorsFromAJPEG) {
-  const unsigned W = 16, H = 8;
-  VectorStream stream;
-  {
-    scoped_image_readerwriter_ptr<IJPEGWriter> writer(JPEGWriterFactory(&stream));
-    ASSERT_TRUE(writer->SetRequiredAttributes(kRGBSpace, W, H, 8, 3, false));
-    for (unsigned y = 0; y < H; ++y) {
-      std::vector<uint8_t> row;
-      for (unsigned x = 0; x < W; ++x) row.insert(row.end(), {uint8_t(16 * x), uint8_t(32 * y), uint8_t(128)});
-      ASSERT_TRUE(writer->SetNextScanLine(row.data()));
+// A 16 x 8 RGB JPEG file and its rows as our own decoder reads them.
+struct JPEGFixture {
+  static constexpr unsigned W = 16, H = 8;
+  JPEGFixture() : file("fixture.jpg") {
+    VectorStream stream;
+    {
+      scoped_image_readerwriter_ptr<IJPEGWriter> writer(JPEGWriterFactory(&stream));
+      EXPECT_TRUE(writer->SetRequiredAttributes(kRGBSpace, W, H, 8, 3, false));
+      for (unsigned y = 0; y < H; ++y) {
+        std::vector<uint8_t> row;
+        for (unsigned x = 0; x < W; ++x) row.insert(row.end(), {uint8_t(16 * x), uint8_t(32 * y), uint8_t(128)});
+        EXPECT_TRUE(writer->SetNextScanLine(row.data()));
+      }
     }
+    file.Write(stream.bytes);
+    stream.position = 0;
+    scoped_image_readerwriter_ptr<IJPEGReader> decoder(JPEGReaderFactory(&stream));
+    if (decoder) rows = ReadRows(*decoder, H);
   }
-  ScratchFile file("two.jpg");
-  file.Write(stream.bytes);
+  std::vector<uint8_t> Decoded(unsigned x, unsigned y) const {
+    return {rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2], 255};
+  }
+  // Whether the accessor of (x0, y0, x1, y1) holds the decoded pixels.
+  bool Holds(const RasterDatabasePixelAccessor& accessor, unsigned x0, unsigned y0, unsigned x1, unsigned y1) const {
+    for (unsigned y = y0; y <= y1; ++y)
+      for (unsigned x = x0;; x = (x + 1) % W) {
+        if (PixelBytes(accessor, x, y) != Decoded(x, y)) return false;
+        if (x == x1) break;
+      }
+    return true;
+  }
+  ScratchFile file;
+  Rows rows;
+};
 
-  // The decoded rows, from a reader of our own.
-  stream.position = 0;
-  scoped_image_readerwriter_ptr<IJPEGReader> decoder(JPEGReaderFactory(&stream));
-  ASSERT_TRUE(decoder);
-  const Rows rows = ReadRows(*decoder, H);
-  ASSERT_EQ(rows.size(), H);
-  auto decoded = [&](unsigned x, unsigned y) {
-    return std::vector<uint8_t>{rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2], 255};
-  };
-
-  RasterDatabaseReader reader(file.Path());
+// JPEG readers cannot seek: each load after the first reopens the reader over the same stream.
+TEST(RasterDatabaseReader, SuccessiveAccessorsFromAJPEG) {
+  const JPEGFixture jpeg;
+  ASSERT_EQ(jpeg.rows.size(), jpeg.H);
+  RasterDatabaseReader reader(jpeg.file.Path());
   ASSERT_TRUE(reader.IsReadable());
   EXPECT_EQ(reader.GetFormatName(), UTF8String("JPEG"));
   struct Region {
     unsigned x0, y0, x1, y1;
   };
-  for (const Region& r : {Region{0, 0, W - 1, H - 1}, Region{14, 3, 2, 5}, Region{1, 6, 1, 7}}) {
+  for (const Region& r : {Region{0, 0, jpeg.W - 1, jpeg.H - 1}, Region{14, 3, 2, 5}, Region{1, 6, 1, 7}}) {
     const auto accessor = reader.CreatePixelAccessor(r.x0, r.y0, r.x1, r.y1, nullptr);
-    for (unsigned y = r.y0; y <= r.y1; ++y)
-      for (unsigned x = r.x0;; x = (x + 1) % W) {
-        EXPECT_EQ(PixelBytes(*accessor, x, y), decoded(x, y)) << x << ", " << y;
-        if (x == r.x1) break;
-      }
+    EXPECT_TRUE(jpeg.Holds(*accessor, r.x0, r.y0, r.x1, r.y1)) << r.x0 << " " << r.y0 << " " << r.x1 << " " << r.y1;
   }
+}
+
+// Threads sharing one reader load one at a time.
+TEST(RasterDatabaseReader, ConcurrentAccessorsShareOneReader) {
+  const JPEGFixture jpeg;
+  ASSERT_EQ(jpeg.rows.size(), jpeg.H);
+  RasterDatabaseReader reader(jpeg.file.Path());
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (unsigned t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (unsigned i = 0; i < 5; ++i) {
+        const unsigned y0 = (t + i) % jpeg.H;
+        const auto accessor = reader.CreatePixelAccessor(t, y0, jpeg.W - 1, jpeg.H - 1, nullptr);
+        if (jpeg.Holds(*accessor, t, y0, jpeg.W - 1, jpeg.H - 1)) ++good;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good.load(), 30);
 }
 
 TEST(RasterDatabaseReader, XplanetEarthOpensAsAPlateCarreeJPEG) {
