@@ -55,16 +55,6 @@ std::vector<uint8_t> PixelBytes(const RasterDatabasePixelAccessor& accessor, uns
 
 std::vector<uint8_t> Rgba(unsigned x, unsigned y) { return {uint8_t(16 * x + y), uint8_t(x), uint8_t(y), 255}; }
 
-template <class Operation>
-std::string FormattingMessage(Operation operation) {
-  try {
-    operation();
-  } catch (const Formatting::Exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
-
 TEST(RasterDatabaseReader, PlateCarreeTIFFFactsAndSampleOrder) {
   ScratchFile file("rgba.tif");
   LibtiffImage image = RGBAImage(6, 3);
@@ -172,7 +162,7 @@ TEST(RasterDatabaseReader, WrappedAccessorHoldsColumnsAcrossTheRightEdge) {
     unsigned x, y;
   };
   for (const Outside& o : {Outside{2, 0}, Outside{W - 3, 0}, Outside{W, 0}, Outside{0, 1}}) {
-    EXPECT_EQ(FormattingMessage([&] { PixelBytes(*accessor, o.x, o.y); }),
+    EXPECT_EQ(MessageOf([&] { PixelBytes(*accessor, o.x, o.y); }),
               "RasterDatabasePixelAccessor bad pixel index")
         << o.x << ", " << o.y;
   }
@@ -181,19 +171,20 @@ TEST(RasterDatabaseReader, WrappedAccessorHoldsColumnsAcrossTheRightEdge) {
   const auto plain = reader.CreatePixelAccessor(2, 1, 4, 2, nullptr);
   EXPECT_EQ(PixelBytes(*plain, 4, 2), Rgba(4, 2));
   for (const Outside& o : {Outside{1, 1}, Outside{5, 1}, Outside{2, 0}, Outside{2, 3}})
-    EXPECT_EQ(FormattingMessage([&] { PixelBytes(*plain, o.x, o.y); }), "RasterDatabasePixelAccessor bad pixel index");
+    EXPECT_EQ(MessageOf([&] { PixelBytes(*plain, o.x, o.y); }), "RasterDatabasePixelAccessor bad pixel index");
 }
 
 TEST(RasterDatabaseReader, InvalidRegionsAreRefused) {
   ScratchFile file("region.tif");
   ASSERT_TRUE(WriteWithLibtiff(file.path, RGBAImage(8, 4)));
   RasterDatabaseReader reader(file.Path());
+  EXPECT_THROW(reader.CreatePixelAccessor(0, 1, 0, 0, nullptr), Formatting::Exception);
   struct Region {
     unsigned x0, y0, x1, y1;
   };
   for (const Region& r : {Region{0, 2, 3, 1}, Region{8, 0, 1, 0}, Region{0, 0, 8, 0}, Region{0, 0, 1, 4},
                           Region{0, 4, 1, 4}}) {
-    EXPECT_EQ(FormattingMessage([&] { reader.CreatePixelAccessor(r.x0, r.y0, r.x1, r.y1, nullptr); }),
+    EXPECT_EQ(MessageOf([&] { reader.CreatePixelAccessor(r.x0, r.y0, r.x1, r.y1, nullptr); }),
               "RasterDatabasePixelAccessor::CreatePixelAccessor invalid region")
         << r.x0 << " " << r.y0 << " " << r.x1 << " " << r.y1;
   }
@@ -255,7 +246,7 @@ TEST(RasterDatabaseReader, UnknownAndMissingFiles) {
   EXPECT_FALSE(reader.IsReadable());
   unsigned w = 1, h = 1;
   EXPECT_FALSE(reader.HadBadAspectRatio(w, h));
-  EXPECT_EQ(FormattingMessage([&] { reader.CreatePixelAccessor(0, 0, 0, 0, nullptr); }),
+  EXPECT_EQ(MessageOf([&] { reader.CreatePixelAccessor(0, 0, 0, 0, nullptr); }),
             "RasterDatabasePixelAccessor::CreatePixelAccessor invalid region");
 
   ScratchFile missing("missing.tif");
