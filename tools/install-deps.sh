@@ -11,6 +11,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev zlib1g-dev
   fonts-urw-base35 fonts-dejavu-core
   libgeographiclib-dev proj-bin libshp-dev
+  xplanet-images
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
 )

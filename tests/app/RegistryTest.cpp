@@ -38,7 +38,8 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "TestRotationsAndCartesianSphericalConversions", "TestGenerateClockwisePointsAroundSphericalOrigin",
       "TestExplicitBoundaryForDebugging", "TestRegularBoundaryGeometries", "TestIrregularBoundaryGeometries",
       "TestTouchingBoundaryGeometries", "TestUserPathSpecs",
-      "TestBilinearComputeGoodMapping", "TestBilinearComputeBoxMapping", "TestSSE2Bilinear8888Resize"};
+      "TestBilinearComputeGoodMapping", "TestBilinearComputeBoxMapping", "TestSSE2Bilinear8888Resize",
+      "TestRasterDatabaseReader", "TestMemoizedUnaryFunction"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;

@@ -1,0 +1,221 @@
+#include "ImageModel.h"
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "ImageTiling.h"
+#include "PixelFormatTransform.h"
+
+const char* IImageModel::ImageModelError::what() const noexcept {
+  switch (fCode) {
+    case illegalBitCount:
+      return "ImageModelError: illegalBitCount";
+    case incoherentColorModel:
+      return "ImageModelError: incoherentColorModel";
+    default:
+      return "ImageModelError: unknown error";
+  }
+}
+
+ImageModelLayout ChooseImageModelLayout(const IColorSpace& space, unsigned bitsPerChannel, bool alpha) {
+  const ColorSpaces kind = space.GetColorSpace();
+  const unsigned n = space.GetChannelCount() + (alpha ? 1 : 0);
+  if (n == 0) throw IImageModel::ImageModelError(IImageModel::ImageModelError::illegalBitCount);
+  const unsigned requested = bitsPerChannel < 9 ? 8 : bitsPerChannel > 16 ? 16 : bitsPerChannel;
+  unsigned bits = (requested * n + 7) / 8 * 8;
+  if (bits > 64) bits = 64;
+  const unsigned channelBits = std::min(requested, bits / n);
+  if (bits == 56) bits = 64;
+  // Only layouts that keep the colour and, with alpha, its transparency.
+  const PixelLayout layout = PixelLayoutOf(bits, kind, alpha);
+  if (!layout.carried || kind == ColorSpaces::Spot || (alpha && !layout.hasTransparency))
+    throw IImageModel::ImageModelError(IImageModel::ImageModelError::illegalBitCount);
+  return {bits, channelBits};
+}
+
+namespace {
+
+// Premultiplied source over destination on pixels of colorUnits samples and the
+// transparency after them, as (colour, alpha) pairs.
+template <class ST>
+uint64_t CompositeUnits(uint64_t destination, uint64_t source, unsigned colorUnits) {
+  constexpr unsigned unitBits = 8 * sizeof(ST);
+  constexpr uint64_t mask = (uint64_t(1) << unitBits) - 1;
+  auto unit = [](uint64_t pixel, unsigned i) { return ST((pixel >> (unitBits * i)) & mask); };
+  const unsigned pairs = colorUnits ? colorUnits : 1;
+  ST dst[8], src[8];
+  for (unsigned i = 0; i < pairs; ++i) {
+    dst[2 * i] = colorUnits ? unit(destination, i) : ST(0);
+    src[2 * i] = colorUnits ? unit(source, i) : ST(0);
+    dst[2 * i + 1] = unit(destination, colorUnits);
+    src[2 * i + 1] = unit(source, colorUnits);
+  }
+  PixelFormatTransform::CompositePixels<ST, 2>(dst, src, pairs);
+  uint64_t result = 0;
+  for (unsigned i = 0; i < colorUnits; ++i) result |= uint64_t(dst[2 * i]) << (unitBits * i);
+  return result | uint64_t(dst[1]) << (unitBits * colorUnits);
+}
+
+uint32_t CheckedSide(unsigned long pixels) {
+  if (pixels > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  return uint32_t(pixels);
+}
+
+}  // namespace
+
+template <unsigned bits, bool alpha>
+ImageModelRaster<bits, alpha>::ImageModelRaster(unsigned long columns, unsigned long rows, ColorSpacePtr space,
+                                                unsigned channelBits, const Vector2& resolution,
+                                                const DistanceUnits& units)
+    : fUnits(units),
+      fResolution(resolution),
+      fSpace(std::move(space)),
+      fKind(fSpace->GetColorSpace()),
+      fLayout(PixelLayoutOf(bits, fKind, alpha)),
+      fChannelBits(uint8_t(channelBits)),
+      fMap(std::make_shared<PixelMap<bits>>(CheckedSide(columns), CheckedSide(rows))),
+      fTiledImage(std::make_shared<ImageTiling::Ptr<bits>>(fMap, channelBits ? bits / channelBits : 0)) {}
+
+template <unsigned bits, bool alpha>
+ImageModelRaster<bits, alpha>::ImageModelRaster(PixelMap<bits>* map, ColorSpacePtr space, unsigned channelBits,
+                                                const Vector2& resolution, const DistanceUnits& units)
+    : fUnits(units),
+      fResolution(resolution),
+      fSpace(std::move(space)),
+      fKind(fSpace->GetColorSpace()),
+      fLayout(PixelLayoutOf(bits, fKind, alpha)),
+      fChannelBits(uint8_t(channelBits)),
+      fMap(map) {
+  ResetMatrix();
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::DeviceResolution(Vector2& resolution, DistanceUnits& units) const {
+  resolution = fResolution;
+  units.Replace(fUnits);
+}
+
+template <unsigned bits, bool alpha>
+std::shared_ptr<IGraphicsState> ImageModelRaster<bits, alpha>::State() {
+  return std::make_shared<CGraphicsState>(fState);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::SetState(std::shared_ptr<IGraphicsState> state) {
+  fState = GraphicsStateRaster(state);
+}
+
+template <unsigned bits, bool alpha>
+bool ImageModelRaster<bits, alpha>::Sample(const Vector2& p, unsigned& x, unsigned& y) const {
+  const Vector2 q = DeviceMatrix().Apply(p);
+  // Ties to even under the default rounding mode; NaN fails both tests.
+  const double u = std::nearbyint(q.x), v = std::nearbyint(q.y);
+  if (!(u >= 0 && u < double(Columns())) || !(v >= 0 && v < double(Rows()))) return false;
+  x = unsigned(u);
+  y = unsigned(v);
+  return true;
+}
+
+template <unsigned bits, bool alpha>
+std::shared_ptr<IColor> ImageModelRaster<bits, alpha>::GetColor(const Vector2& p) const {
+  unsigned x, y;
+  if (!Sample(p, x, y)) return nullptr;
+  return PixelToColor<bits>(*fSpace, fMap->Get(x, y), alpha);
+}
+
+template <unsigned bits, bool alpha>
+bool ImageModelRaster<bits, alpha>::GetColor(IColor& color, const Vector2& p) const {
+  unsigned x, y;
+  if (!Sample(p, x, y)) return false;
+  PixelToColorBase<bits>(color.Base(), fMap->Get(x, y), alpha);
+  return true;
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::WritePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) {
+  fMap->SetAndMark(x, y, ColorToPixel<bits>(fKind, color, alpha));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) {
+  typedef typename PixelMap<bits>::Pixel Pixel;
+  const Pixel source = ColorToPixel<bits>(fKind, color, alpha);
+  if (!alpha || !fLayout.carried || !fLayout.hasTransparency) {
+    fMap->SetAndMark(x, y, source);
+    return;
+  }
+  const uint64_t old = fMap->Get(x, y);
+  const uint64_t result = fLayout.unitBits == 8 ? CompositeUnits<unsigned char>(old, source, fLayout.colorUnits)
+                                                : CompositeUnits<unsigned short>(old, source, fLayout.colorUnits);
+  fMap->SetAndMark(x, y, Pixel(result));
+}
+
+template class ImageModelRaster<8, false>;
+template class ImageModelRaster<8, true>;
+template class ImageModelRaster<16, false>;
+template class ImageModelRaster<16, true>;
+template class ImageModelRaster<24, false>;
+template class ImageModelRaster<24, true>;
+template class ImageModelRaster<32, false>;
+template class ImageModelRaster<32, true>;
+template class ImageModelRaster<40, false>;
+template class ImageModelRaster<40, true>;
+template class ImageModelRaster<48, false>;
+template class ImageModelRaster<48, true>;
+template class ImageModelRaster<64, false>;
+template class ImageModelRaster<64, true>;
+
+namespace {
+
+template <unsigned bits>
+std::shared_ptr<IImageModel> NewOfWidth(unsigned long columns, unsigned long rows, ColorSpacePtr space,
+                                        unsigned channelBits, const Vector2& resolution, const DistanceUnits& units,
+                                        bool alpha) {
+  if (alpha)
+    return std::make_shared<ImageModelRaster<bits, true>>(columns, rows, std::move(space), channelBits, resolution,
+                                                          units);
+  return std::make_shared<ImageModelRaster<bits, false>>(columns, rows, std::move(space), channelBits, resolution,
+                                                         units);
+}
+
+unsigned long PixelsOf(const DistanceUnits& length, const DistanceUnits& units, double resolution) {
+  const double pixels = (length / units) * resolution;
+  if (!(pixels >= 0 && pixels <= double(std::numeric_limits<uint32_t>::max())))
+    throw std::out_of_range("ImageModel: size out of range");
+  return (unsigned long)std::ceil(pixels);
+}
+
+}  // namespace
+
+std::shared_ptr<IImageModel> NewImageModelRaster(unsigned long columns, unsigned long rows, ColorSpacePtr space,
+                                                 unsigned char bitsPerChannel, const Vector2& resolution,
+                                                 DistanceUnits units, bool alpha) {
+  if (!space) throw IImageModel::ImageModelError(IImageModel::ImageModelError::incoherentColorModel);
+  const ImageModelLayout layout = ChooseImageModelLayout(*space, bitsPerChannel, alpha);
+  switch (layout.bits) {
+    case 8:
+      return NewOfWidth<8>(columns, rows, std::move(space), layout.channelBits, resolution, units, alpha);
+    case 16:
+      return NewOfWidth<16>(columns, rows, std::move(space), layout.channelBits, resolution, units, alpha);
+    case 24:
+      return NewOfWidth<24>(columns, rows, std::move(space), layout.channelBits, resolution, units, alpha);
+    case 32:
+      return NewOfWidth<32>(columns, rows, std::move(space), layout.channelBits, resolution, units, alpha);
+    case 40:
+      return NewOfWidth<40>(columns, rows, std::move(space), layout.channelBits, resolution, units, alpha);
+    case 48:
+      return NewOfWidth<48>(columns, rows, std::move(space), layout.channelBits, resolution, units, alpha);
+    default:
+      return NewOfWidth<64>(columns, rows, std::move(space), layout.channelBits, resolution, units, alpha);
+  }
+}
+
+std::shared_ptr<IImageModel> NewImageModelRaster(DistanceUnits width, DistanceUnits height, ColorSpacePtr space,
+                                                 unsigned char bitsPerChannel, const Vector2& resolution,
+                                                 DistanceUnits units, bool alpha) {
+  return NewImageModelRaster(PixelsOf(width, units, resolution.x), PixelsOf(height, units, resolution.y),
+                             std::move(space), bitsPerChannel, resolution, units, alpha);
+}

@@ -1,0 +1,199 @@
+#include "ImageModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "MessageOf.h"
+
+namespace {
+
+std::shared_ptr<IImageModel> NewModel(ColorSpacePtr space, unsigned bitsPerChannel, bool alpha, unsigned long columns = 70,
+                                      unsigned long rows = 40) {
+  return NewImageModelRaster(columns, rows, std::move(space), (unsigned char)bitsPerChannel, Vector2(72, 72),
+                             Inches(1), alpha);
+}
+
+uint64_t DirtyCount(IImageModel& model) { return model.GetTiledImage()->GetAndClearDirtyState()->count(); }
+
+}  // namespace
+
+TEST(ImageModel, LayoutOfEachRequest) {
+  const ColorSpacePtr gray = GetDefaultGraySpace(), rgb = GetDefaultRGBSpace(), cmyk = GetDefaultCMYKSpace();
+  const ColorSpacePtr lab = GetDefaultCIELabSpace();
+  struct Case {
+    ColorSpacePtr space;
+    bool alpha;
+    unsigned requested, bits, channelBits;  // bits 0: illegalBitCount
+  } cases[] = {
+      {gray, false, 8, 8, 8},    {gray, false, 4, 8, 8},     {gray, false, 12, 16, 12}, {gray, false, 20, 16, 16},
+      {gray, true, 8, 16, 8},    {gray, true, 16, 32, 16},   {gray, true, 10, 0, 0},    {gray, true, 14, 32, 14},
+      {rgb, false, 8, 24, 8},    {rgb, false, 16, 48, 16},   {rgb, false, 10, 32, 10},  {rgb, false, 12, 0, 0},
+      {rgb, false, 15, 48, 15},  {rgb, true, 8, 32, 8},      {rgb, true, 16, 64, 16},   {rgb, true, 10, 0, 0},
+      {rgb, true, 12, 0, 0},     {rgb, true, 13, 64, 13},    {rgb, true, 15, 64, 15},   {lab, true, 8, 32, 8},
+      {cmyk, false, 8, 32, 8},   {cmyk, false, 16, 64, 16},  {cmyk, false, 10, 40, 10}, {cmyk, false, 12, 0, 0},
+      {cmyk, false, 14, 64, 14}, {cmyk, true, 8, 40, 8},     {cmyk, true, 16, 64, 12},  {cmyk, true, 9, 0, 0},
+      {cmyk, true, 11, 64, 11},  {NewSpotColorSpace("Gold", nullptr), false, 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(uint32_t(ColorSpaces(c.space->GetColorSpace()))) + (c.alpha ? " alpha " : " ") +
+                 std::to_string(c.requested));
+    if (c.bits == 0) {
+      EXPECT_EQ(MessageOf([&] { NewModel(c.space, c.requested, c.alpha, 2, 2); }), "ImageModelError: illegalBitCount");
+      continue;
+    }
+    auto model = NewModel(c.space, c.requested, c.alpha, 2, 2);
+    EXPECT_EQ(model->PixelBitCount(), c.bits);
+    EXPECT_EQ(model->ChannelBitCount(), c.channelBits);
+    EXPECT_EQ(model->HasAlpha(), c.alpha);
+    EXPECT_EQ(model->GetTiledImage()->GetBitsPerPixel(), c.bits);
+  }
+  EXPECT_EQ(IImageModel::ImageModelError(1).what(), std::string("ImageModelError: incoherentColorModel"));
+  EXPECT_EQ(IImageModel::ImageModelError(9).what(), std::string("ImageModelError: unknown error"));
+}
+
+TEST(ImageModel, ChannelsAndTiles) {
+  auto gray = NewModel(GetDefaultGraySpace(), 8, false);
+  EXPECT_EQ(gray->ChannelCount(), 1u);
+  EXPECT_EQ(gray->GetTiledImage()->GetTilePixelWidth(), 64u);
+  EXPECT_EQ(gray->GetTiledImage()->GetTilePixelHeight(), 64u);
+  EXPECT_EQ(gray->GetTiledImage()->GetSamplesPerPixel(), 1u);
+  EXPECT_EQ(NewModel(GetDefaultRGBSpace(), 8, true)->ChannelCount(), 4u);
+  EXPECT_EQ(NewModel(GetDefaultGraySpace(), 16, true)->ChannelCount(), 2u);
+  EXPECT_EQ(gray->Columns(), 70u);
+  EXPECT_EQ(gray->Rows(), 40u);
+  Vector2 resolution;
+  DistanceUnits units;
+  gray->DeviceResolution(resolution, units);
+  EXPECT_EQ(resolution.x, 72);
+  EXPECT_EQ(units, Inches(1));
+}
+
+TEST(ImageModel, CompositesPremultipliedOver) {
+  const ColorSpacePtr rgb = GetDefaultRGBSpace(), gray = GetDefaultGraySpace(), cmyk = GetDefaultCMYKSpace();
+  struct Case {
+    ColorSpacePtr space;
+    unsigned requested;
+    ColorBasePtr under, over, expected;
+  };
+  auto record = [](const ColorBase& r) {
+    ColorBasePtr p = NewColorBase(r.Kind());
+    std::memcpy(p.get(), &r, ColorBaseSize(r.tag));
+    return p;
+  };
+  Case cases[3] = {
+      // 8-bit samples: (128, 0, 0, 128) over white.
+      {rgb, 8, record(ColorRGB(65535, 65535, 65535, 65535)), record(ColorRGB(128 << 8, 0, 0, 128 << 8)),
+       record(ColorRGB(255 * 257, 127 * 257, 127 * 257, 65535))},
+      // Gray with alpha at 16 bits composites two 16-bit samples.
+      {gray, 16, record(ColorGray(65535, 65535)), record(ColorGray(0x4000, 0x8000)), record(ColorGray(49151, 65535))},
+      // The 40-bit CMYK pixel with alpha: five 8-bit samples, alpha last.
+      {cmyk, 8, record(ColorCMYK(65535, 0, 0, 0, 65535)), record(ColorCMYK(0, 128 << 8, 0, 0, 128 << 8)),
+       record(ColorCMYK(127 * 257, 128 * 257, 0, 0, 65535))},
+  };
+  for (const Case& c : cases) {
+    auto model = NewModel(c.space, c.requested, true);
+    model->WritePixelToRawCoordinate(*c.space->New(*c.under), 65, 33);
+    DirtyCount(*model);
+    model->ComposePixelToRawCoordinate(*c.space->New(*c.over), 65, 33);
+    EXPECT_EQ(DirtyCount(*model), 1u);
+    auto result = model->GetColor(Vector2(65.5, -33.5));  // the centre of pixel (65, 33)
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->Base().tag, c.expected->tag);
+    const unsigned n = ColorChannelCount(c.expected->tag) + 1;
+    for (unsigned i = 0; i < n; ++i)
+      EXPECT_EQ(result->ChannelArray()[i], ChannelArray(*c.expected)[i]) << model->PixelBitCount() << " " << i;
+  }
+  // Without alpha compositing is writing.
+  auto opaque = NewModel(rgb, 8, false);
+  opaque->ComposePixelToRawCoordinate(*rgb->New(ColorRGB(256, 512, 768, 0)), 0, 0);
+  ColorRGB read;
+  auto color = rgb->New(read);
+  ASSERT_TRUE(opaque->GetColor(*color, Vector2(0, 0)));
+  EXPECT_EQ(color->ChannelArray()[2], 3 * 257);
+}
+
+TEST(ImageModel, WritingKeepsTheWordAndMarksTheTile) {
+  auto model = std::dynamic_pointer_cast<ImageModelRaster<24, false>>(NewModel(GetDefaultRGBSpace(), 8, false));
+  ASSERT_NE(model, nullptr);
+  model->WritePixelToRawCoordinate(*GetDefaultRGBSpace()->New(ColorRGB(0xFFFF, 0x8000, 0x0100)), 40, 3);
+  EXPECT_EQ(*model->GetPixelMap()->WordAt(40, 3), 0x0180FFu);
+  auto marks = model->GetTiledImage()->GetAndClearDirtyState();
+  EXPECT_EQ(marks->count(), 1u);
+  EXPECT_TRUE(marks->test(1));
+}
+
+TEST(ImageModel, SamplingRoundsTiesToEven) {
+  const ColorSpacePtr gray = GetDefaultGraySpace();
+  for (unsigned long columns : {3ul, 4ul}) {
+    auto model = NewModel(gray, 8, false, columns, 2);
+    model->WritePixelToRawCoordinate(*gray->New(ColorGray(0x7F00)), unsigned(columns - 1), 0);
+    // Model x = columns maps to column coordinate columns - 0.5.
+    auto last = model->GetColor(Vector2(double(columns), 0));
+    if (columns % 2) {
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(last->ChannelArray()[0], 0x7F * 257);
+    } else {
+      EXPECT_EQ(last, nullptr);
+    }
+    ASSERT_NE(model->GetColor(Vector2(0, 0)), nullptr);  // (-0.5, -0.5) is pixel (0, 0)
+    EXPECT_EQ(model->GetColor(Vector2(-0.6, 0)), nullptr);
+    EXPECT_EQ(model->GetColor(Vector2(vrm::Nan, 0)), nullptr);
+    EXPECT_EQ(model->GetColor(Vector2(0, 2)), nullptr);
+  }
+  auto model = NewModel(gray, 8, false, 2, 2);
+  auto color = gray->New(ColorGray(1234, 5678));
+  EXPECT_FALSE(model->GetColor(*color, Vector2(5, 5)));
+  EXPECT_EQ(color->ChannelArray()[0], 1234);
+}
+
+TEST(ImageModel, PhysicalSizeRoundsUp) {
+  auto make = [](double inches) {
+    return NewImageModelRaster(Inches(inches), Inches(1), GetDefaultGraySpace(), 8, Vector2(100, 100), Inches(1),
+                               false);
+  };
+  EXPECT_EQ(make(2.5)->Columns(), 250u);
+  EXPECT_EQ(make(2.501)->Columns(), 251u);
+  EXPECT_EQ(make(2.5)->Rows(), 100u);
+  auto metric = NewImageModelRaster(Centimeters(2.54), Centimeters(0.1), GetDefaultGraySpace(), 8, Vector2(10, 10),
+                                    Inches(1), false);
+  EXPECT_EQ(metric->Columns(), 10u);
+  EXPECT_EQ(metric->Rows(), 1u);
+  EXPECT_THROW(make(vrm::Nan), std::out_of_range);
+}
+
+TEST(ImageModel, AdoptedMapHasNoTiledView) {
+  auto* map = new PixelMap<32>(5, 5);
+  ImageModelRaster<32, true> model(map, GetDefaultRGBSpace(), 8, Vector2(1, 1), Inches(1));
+  EXPECT_EQ(model.GetTiledImage(), nullptr);
+  EXPECT_EQ(model.GetPixelMap().get(), map);
+  EXPECT_EQ(model.Matrix(), GraphicsMatrix());
+}
+
+TEST(ImageModel, StateCopiesAreIndependent) {
+  auto model = NewModel(GetDefaultGraySpace(), 8, false);
+  const ColorPtr red = GetDefaultRGBSpace()->New(ColorRGB(65535, 0, 0, 65535));
+  model->SetStrokeColor(red);
+  model->SetStrokeWeight(3);
+  model->MoveTo(1, 2);
+  model->Scale(2.0);
+  auto saved = model->State();
+  model->SetStrokeWeight(9);
+  model->ResetMatrix();
+  EXPECT_EQ(saved->StrokeWeight(), 3);
+  EXPECT_EQ(saved->DeviceMatrix().a, 2);
+  EXPECT_EQ(saved->StrokeColor(), red);
+  model->SetState(saved);
+  EXPECT_EQ(model->StrokeWeight(), 3);
+  EXPECT_EQ(model->DeviceMatrix(), saved->DeviceMatrix());
+  EXPECT_EQ(model->Location().y, 2);
+  // The model's stacks.
+  model->PushState();
+  model->SetStrokeWeight(5);
+  model->Scale(3.0);
+  model->PopState();
+  EXPECT_EQ(model->StrokeWeight(), 3);
+  EXPECT_EQ(model->DeviceMatrix().a, 2);
+}

@@ -1,0 +1,160 @@
+#include "PixelMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ImageTiling.h"
+#include "MessageOf.h"
+
+namespace {
+
+// Records the sizes of the tile blocks asked for; fails the block numbered failAt (from 0).
+struct BlockRecorder {
+  std::vector<std::size_t> sizes;
+  int failAt = -1;
+  BlockRecorder() {
+    PixelMapMemory::SetBlockAllocator([this](std::size_t bytes) -> void* {
+      if (int(sizes.size()) == failAt) throw std::bad_alloc();
+      sizes.push_back(bytes);
+      return ::operator new(bytes, std::nothrow);
+    });
+  }
+  ~BlockRecorder() { PixelMapMemory::SetBlockAllocator(nullptr); }
+};
+
+}  // namespace
+
+TEST(PixelMap, GeometryAndMasks) {
+  {
+    PixelMap<8> m(1000, 1);
+    EXPECT_EQ(m.TilesWide(), 16u);
+    EXPECT_EQ(m.TilesHigh(), 1u);
+    EXPECT_EQ(m.WordsPerRow(), 250u);
+    EXPECT_EQ(m.RowEndMask(), m.FullWordMask());
+    EXPECT_EQ(PixelMap<8>(1001, 1).RowEndMask(), 0xFFu);
+    EXPECT_EQ(PixelMap<8>(7, 1).RowEndMask(), 0xFFFFFFu);
+  }
+  PixelMap<1> one(300, 200);
+  EXPECT_EQ(one.TilesWide(), 2u);
+  EXPECT_EQ(one.TilesHigh(), 2u);
+  EXPECT_EQ(one.WordsPerRow(), 10u);
+  EXPECT_EQ(one.RowEndMask(), 0xF0FFu);
+  EXPECT_EQ(PixelMap<1>(31, 1).RowEndMask(), ~(uint32_t(1) << 24));
+  EXPECT_EQ(PixelMap<1>(32, 1).RowEndMask(), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelMap<1>(33, 1).RowEndMask(), 0x80u);
+  EXPECT_EQ(PixelMap<1>(3, 1).RowEndMask(), 0xE0u);
+  EXPECT_EQ(PixelMap<4>(3, 1).RowEndMask(), 0xF0FFu);
+  EXPECT_EQ(PixelMap<16>(3, 1).RowEndMask(), 0xFFFFu);
+  EXPECT_EQ(PixelMap<24>(5, 1).FullWordMask(), 0xFFFFFFu);
+  EXPECT_EQ(PixelMap<24>(5, 1).RowEndMask(), 0xFFFFFFu);
+  EXPECT_EQ(PixelMap<40>(5, 1).RowEndMask(), 0xFFFFFFFFFFu);
+  EXPECT_EQ(PixelMap<64>(5, 1).RowEndMask(), ~uint64_t(0));
+  EXPECT_EQ(PixelMap<1>(257, 129).TilesWide(), 2u);
+  EXPECT_EQ(PixelMap<1>(257, 129).TilesHigh(), 2u);
+  // Dirty-row strides in whole 128-byte rows.
+  EXPECT_EQ(PixelMap<32>(129 * 32, 1).DirtyRowStride(), 64u);
+  EXPECT_EQ(PixelMap<32>(128 * 32, 1).DirtyRowStride(), 32u);
+}
+
+TEST(PixelMap, TileBlocksAndTable) {
+  BlockRecorder blocks;
+  {
+    PixelMap<8> m(257 * 64, 64);  // 257 tiles in one row
+    ASSERT_EQ(blocks.sizes, (std::vector<std::size_t>{256 * 4096 + 4096, 4096 + 4096}));
+    EXPECT_EQ(m.Tile(0, 0) + 255 * 4096, m.Tile(255, 0));
+    EXPECT_NE(m.Tile(256, 0), m.Tile(255, 0) + 4096);  // the first tile of the second block
+    for (uint64_t t = 0; t < 257; ++t) ASSERT_EQ(reinterpret_cast<uintptr_t>(m.TileNumber(t)) % 4096, 0u);
+    // The extra column and row are null.
+    EXPECT_EQ(m.TileTable()[257], nullptr);
+    for (uint64_t t = 0; t < 258; ++t) EXPECT_EQ(m.TileTable()[258 + t], nullptr);
+  }
+  blocks.sizes.clear();
+  PixelMap<1> small(300, 200);
+  EXPECT_EQ(blocks.sizes, (std::vector<std::size_t>{4 * 4096 + 4096}));
+  blocks.sizes.clear();
+  PixelMap<1>(256, 128);
+  EXPECT_EQ(blocks.sizes, (std::vector<std::size_t>{8192}));
+  blocks.sizes.clear();
+  PixelMap<16> empty(0, 50);
+  EXPECT_TRUE(blocks.sizes.empty());
+  EXPECT_EQ(empty.TileTable()[0], nullptr);
+  EXPECT_EQ(empty.GetAndClearDirtyState()->size(), 0u);
+}
+
+TEST(PixelMap, FailedBlockFreesWhatWasTaken) {
+  BlockRecorder blocks;
+  blocks.failAt = 2;
+  // ASan reports the two blocks if they leak.
+  EXPECT_EQ(MessageOf([] { PixelMap<8> m(600 * 64, 64); }), "PixelMapError: CantAllocate");
+  EXPECT_EQ(blocks.sizes.size(), 2u);
+  EXPECT_EQ(PixelMapError(7).what(), std::string("PixelMapError: unknown error"));
+  EXPECT_EQ(PixelMapError(0).what(), std::string("PixelMapError: IllegalPoint"));
+}
+
+TEST(PixelMap, TooLargeIsOutOfMemory) {
+  EXPECT_THROW(PixelMap<64>(0xFFFFFFFFu, 0xFFFFFFFFu), std::bad_alloc);
+}
+
+TEST(PixelMap, PixelOrderInsideWords) {
+  PixelMap<1> one(64, 2);
+  one.Set(0, 0, 1);
+  one.Set(9, 0, 1);
+  one.Set(31, 0, 1);
+  EXPECT_EQ(*one.WordAt(0, 0), 0x01004080u);  // bit 7 of byte 0, bit 6 of byte 1, bit 0 of byte 3
+  EXPECT_EQ(one.Get(9, 0), 1);
+  EXPECT_EQ(one.Get(8, 0), 0);
+  PixelMap<4> four(8, 1);
+  four.Set(0, 0, 0xA);
+  four.Set(3, 0, 0x5);
+  EXPECT_EQ(*four.WordAt(0, 0), 0x05A0u);
+  EXPECT_EQ(four.Get(3, 0), 0x5);
+  PixelMap<16> sixteen(70, 40);
+  sixteen.Set(65, 33, 0xBEEF);
+  EXPECT_EQ(*sixteen.WordAt(64, 33), 0xBEEF0000u);
+  EXPECT_EQ(sixteen.Get(65, 33), 0xBEEF);
+  EXPECT_EQ(sixteen.Get(64, 33), 0);
+  // 24 and 40 bits keep the word's bits above the pixel.
+  PixelMap<24> wide(2, 2);
+  *wide.WordAt(1, 1) = 0xFF000000u;
+  wide.Set(1, 1, 0x123456);
+  EXPECT_EQ(*wide.WordAt(1, 1), 0xFF123456u);
+  PixelMap<40> forty(2, 2);
+  *forty.WordAt(0, 1) = 0xABCD000000000000ull;
+  forty.Set(0, 1, 0x12345678FFull);
+  EXPECT_EQ(*forty.WordAt(0, 1), 0xABCD0012345678FFull);
+  EXPECT_EQ(forty.Get(0, 1), 0x12345678FFull);
+}
+
+TEST(PixelMap, DirtyMarksAreCollectedOnce) {
+  PixelMap<16> m(200, 100);
+  m.MarkPixel(70, 40);
+  auto first = m.GetAndClearDirtyState();
+  ASSERT_EQ(first->size(), m.TilesWide() * m.TilesHigh());
+  EXPECT_EQ(first->count(), 1u);
+  EXPECT_TRUE(first->test(m.TilesWide() + 1));
+  EXPECT_EQ(m.GetAndClearDirtyState()->count(), 0u);
+  // A mark past the first 32 tiles of a row lands in the row's second word.
+  PixelMap<32> w(40 * 32, 2 * 32);
+  w.MarkTile(35, 1);
+  auto marks = w.GetAndClearDirtyState();
+  EXPECT_EQ(marks->count(), 1u);
+  EXPECT_TRUE(marks->test(40 + 35));
+}
+
+TEST(PixelMap, SharedViewShowsTheMapsTiles) {
+  auto map = std::make_shared<PixelMap<24>>(70, 33);
+  ImageTiling::Ptr<24> view(map, 3);
+  EXPECT_EQ(view.GetBitsPerSample(), 8u);
+  EXPECT_EQ(ImageTiling::Ptr<64>(std::make_shared<PixelMap<64>>(1, 1), 4).GetBitsPerSample(), 16u);
+  EXPECT_EQ(view.GetTilesWide(), 3u);
+  EXPECT_EQ(view.GetTilesHigh(), 2u);
+  EXPECT_EQ(view.GetTilePixelWidth(), 32u);
+  EXPECT_EQ(view.LockTile(0u), map->Tile(0, 0));
+  EXPECT_EQ(view.LockTile(4u), map->Tile(1, 1));
+  view.DirtyTile(4);
+  auto marks = map->GetAndClearDirtyState();
+  EXPECT_EQ(marks->count(), 1u);
+  EXPECT_TRUE(marks->test(4));
+}
