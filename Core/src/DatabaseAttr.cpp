@@ -10,10 +10,10 @@
 #include "LineStyles.h"
 #include "MetricLineDatabase.h"
 #include "PersistIOStream.h"
+#include "RasterDatabaseReader.h"
 #include "Typeset.h"
 #include "VectorDatabaseReader.h"
 #include "VrmRasterFormat.h"
-#include "VrmRasterFormatLoader.h"
 
 namespace DatabaseAttr {
 
@@ -46,48 +46,24 @@ struct RasterInfo {
   double west = -180, north = 90, east = 180, south = -90;
 };
 
-// The raster database reader will take over here: until it exists, this classifies
-// an image file the way it does (TIFF, JPEG or Photoshop as a 2:1 plate carrée world
-// image, else a VrmRaw raster) and reports size, sample layout and extent. Saved
-// documents used as general reprojection databases are not recognised yet.
+// What the raster database reader finds in the file.
 RasterInfo ExamineRaster(const UTF8String& path) {
   RasterInfo info;
-  const std::shared_ptr<File::IFileAccess> file = File::Open(path, File::kReadOnly);
-  if (!file) return info;
-  VrmRasterFormatIOAdapter stream(file);
-  VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::IImageReader> reader;
-  if (VrmRasterFormat::IImageReader* r = VrmRasterFormat::TIFFReaderFactory(&stream))
-    reader.reset(r);
-  else if ((r = VrmRasterFormat::JPEGReaderFactory(&stream)))
-    reader.reset(r);
-  else if ((r = VrmRasterFormat::PhotoshopReaderFactory(&stream)))
-    reader.reset(r);
-  if (reader) {
-    info.plateCarreeImage = true;
-  } else {
-    VrmRasterFormat::IVrmRawReader* raw = VrmRasterFormat::VrmRawReaderFactory(&stream);
-    reader.reset(raw);
-    if (!raw) return info;
-    // A headerless raster is taken only by its name.
-    if (!raw->HasHeader() && File::RemoveExtension(path) != path && !File::HasExtension(path, UTF8String("raw")))
-      return info;
-    info.west = raw->GetWest();
-    info.north = raw->GetNorth();
-    info.east = raw->GetEast();
-    info.south = raw->GetSouth();
-  }
-  info.width = reader->GetWidth();
-  info.height = reader->GetHeight();
-  if (info.plateCarreeImage && uint64_t{info.width} != 2 * uint64_t{info.height}) {
-    info.badAspectRatio = true;
-    return info;
-  }
-  const TiledImageUtils::VrmRasterFormatLoader loader(reader.get());
-  if (!loader.CanLoad()) return info;
+  const RasterDatabaseReader reader(path);
+  info.badAspectRatio = reader.HadBadAspectRatio(info.width, info.height);
+  if (!reader.IsReadable()) return info;
   info.readable = true;
-  info.bitsPerSample = 8 * loader.BytesPerSample();
-  info.colorSpace = loader.SamplesPerPixel() == 4 ? VrmRasterFormat::kRGBSpace : VrmRasterFormat::kGrayscaleSpace;
-  info.formatName = UTF8String(reader->GetReaderName());
+  info.plateCarreeImage = reader.IsPlateCarreeImage();
+  info.generalReprojectionDatabase = reader.GetGeneralReprojectionDatabase() != nullptr;
+  info.width = reader.GetPixelsWide();
+  info.height = reader.GetPixelsHigh();
+  info.bitsPerSample = reader.GetBitsPerSample();
+  info.colorSpace = reader.GetColorSpace();
+  info.formatName = reader.GetFormatName();
+  info.west = reader.GetWest().Value();
+  info.north = reader.GetNorth().Value();
+  info.east = reader.GetEast().Value();
+  info.south = reader.GetSouth().Value();
   return info;
 }
 
