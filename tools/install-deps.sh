@@ -12,6 +12,9 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core
   libgeographiclib-dev proj-bin
 )
+# Only the benchmarks need these (install-deps.sh bench).
+BENCH_PACKAGES=(libbenchmark-dev)
+if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
