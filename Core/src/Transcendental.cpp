@@ -71,9 +71,14 @@ inline double Horner(double t, const double (&c)[N]) {
 // Branch-free choices on the low lanes of SSE2 registers (the x86-64 baseline):
 // the kernels' conditions follow the argument and mispredict as branches.
 using Mask = __m128d;
-inline __m128d Lane(double x) { return _mm_set_sd(x); }
-inline Mask Greater(double a, double b) { return _mm_cmpgt_sd(Lane(a), Lane(b)); }
-inline Mask GreaterEq(double a, double b) { return _mm_cmpge_sd(Lane(a), Lane(b)); }
+// x in the low lane; the high lane is left as it is (no instruction to clear it).
+inline __m128d Lane(double x) {
+  __m128d v;
+  asm("" : "=x"(v) : "0"(x));
+  return v;
+}
+inline Mask Greater(double a, double b) { return _mm_cmplt_sd(Lane(b), Lane(a)); }
+inline Mask GreaterEq(double a, double b) { return _mm_cmple_sd(Lane(b), Lane(a)); }
 inline Mask Less(double a, double b) { return _mm_cmplt_sd(Lane(a), Lane(b)); }
 inline Mask LessEq(double a, double b) { return _mm_cmple_sd(Lane(a), Lane(b)); }
 inline Mask Equal(double a, double b) { return _mm_cmpeq_sd(Lane(a), Lane(b)); }
