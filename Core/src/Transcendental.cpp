@@ -94,6 +94,9 @@ inline double Select(Mask m, double a, double b) {
 // -v where m is set, else v
 inline double NegateIf(Mask m, double v) { return _mm_cvtsd_f64(_mm_xor_pd(Lane(v), _mm_and_pd(m, Lane(-0.0)))); }
 
+// sqrtsd, with no test for a negative argument (which would set errno)
+inline double Sqrt(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(Lane(v), Lane(v))); }
+
 // min(v, 1) then max(v, -1), where NaN becomes 1.
 inline double Clamp1(double v) {
   return _mm_cvtsd_f64(_mm_max_sd(_mm_min_sd(Lane(v), Lane(1.0)), Lane(-1.0)));
@@ -168,19 +171,23 @@ inline void Kernels(double x, double* s, double* c) {
 
 // arctan u for u in [0, 1]
 inline double AtanKernel(double u) {
-  const int k = int(10.0 * u);
-  const double h = k * 0.1;
+  // trunc(10 u) stays in the vector unit; the table index leaves it off the chain.
+  const __m128i whole = _mm_cvttpd_epi32(Lane(10.0 * u));
+  const int k = _mm_cvtsi128_si32(whole);
+  const double h = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole)) * 0.1;
   const double t = (u - h) / ((h + (u - h)) * h + 1.0);
   return atanTab[k] + t * Horner(t * t, kAtan);
 }
 
-// x is not NaN.
-inline double AtanOf(double x) {
-  const double a = std::fabs(x);
+// arctan a for a >= 0 (or +Infinity)
+inline double AtanOfMagnitude(double a) {
   const Mask outside = Greater(a, 1.0);
   const double r = AtanKernel(Select(outside, 1.0 / a, a));
-  return NegateIf(Less(x, 0), Select(outside, piHalf - r, r));
+  return Select(outside, piHalf - r, r);
 }
+
+// x is not NaN.
+inline double AtanOf(double x) { return NegateIf(Less(x, 0), AtanOfMagnitude(std::fabs(x))); }
 
 inline bool IsNan(double x) { return x != x; }
 
@@ -363,14 +370,14 @@ Radians Atan2(double y, double x) {
 // ±1 needs no exact case: x/0 is ±Infinity, whose arctangent is ±pi/2.
 Radians Asin(double x) {
   if (!(std::fabs(x) <= 1.0)) return Radians(Nan);
-  return Radians(AtanOf(x / std::sqrt((1.0 - x) * (1.0 + x))));
+  return Radians(AtanOf(x / Sqrt((1.0 - x) * (1.0 + x))));
 }
 
 // 0, 1 and -1 need no exact cases: the quotient is Infinity at 0 and 0 at ±1.
 Radians Acos(double x) {
   if (!(std::fabs(x) <= 1.0)) return Radians(Nan);
   // (1 - x)(1 + x) keeps the digits that 1 - x^2 cancels near |x| = 1.
-  const double r = AtanOf(std::sqrt((1.0 - x) * (1.0 + x)) / std::fabs(x));
+  const double r = AtanOfMagnitude(Sqrt((1.0 - x) * (1.0 + x)) / std::fabs(x));
   return Radians(Select(Less(x, 0), pi - r, r));
 }
 
