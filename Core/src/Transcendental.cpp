@@ -349,7 +349,13 @@ double FastCos(Degrees deg) {
   return (1.0 + k - a) * costab[k] + (a - k) * costab[k + 1];
 }
 
-Radians Atan(double x) { return Radians(x != x ? Nan : AtanOf(x)); }
+// The side of 1 is known at once: a branch that leaves the reciprocal off the
+// chain inside [-1, 1].
+Radians Atan(double x) {
+  if (x != x) return Radians(Nan);
+  const double a = std::fabs(x);
+  return Radians(NegateIf(Less(x, 0), a > 1.0 ? piHalf - AtanKernel(1.0 / a) : AtanKernel(a)));
+}
 
 Radians Atan2(double y, double x) {
   if (x == 0) {
@@ -378,12 +384,12 @@ Radians Asin(double x) {
 
 // 0, 1 and -1 need no exact cases: the quotient is Infinity at 0 and 0 at ±1.
 Radians Acos(double x) {
-  if (!(std::fabs(x) <= 1.0)) return Radians(Nan);
+  const double a = std::fabs(x);
+  if (!(a <= 1.0)) return Radians(Nan);
   // (1 - x)(1 + x) keeps the digits that 1 - x^2 cancels near |x| = 1.
-  const double q = Sqrt((1.0 - x) * (1.0 + x)) / std::fabs(x);
+  const double q = Sqrt((1.0 - x) * (1.0 + x)) / a;
   // Below 0.7 the quotient is over 1.02 and above 0.72 under 0.97: only the
   // narrow band between needs both sides of the arctangent.
-  const double a = std::fabs(x);
   const double r = a < 0.7 ? piHalf - AtanKernel(1.0 / q) : a > 0.72 ? AtanKernel(q) : AtanOfMagnitude(q);
   return Radians(Select(Less(x, 0), pi - r, r));
 }
