@@ -15,6 +15,9 @@ PACKAGES=(
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
 )
+# Only the benchmarks need these (install-deps.sh bench).
+BENCH_PACKAGES=(libbenchmark-dev)
+if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
