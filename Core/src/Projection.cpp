@@ -27,6 +27,18 @@ Projection::Projection(const Projection& source)
       fBounds(source.fBounds),
       fBoundsOwner(source.fBoundsOwner ? source.fBoundsOwner : source.weak_from_this().lock()) {}
 
+PlanePathListPtr Projection::GetBoundsImpl() const {
+  const std::shared_ptr<const IProjection> owner = fBoundsOwner ? fBoundsOwner : weak_from_this().lock();
+  if (!owner) return fBounds;
+  // Holds both the list and the projection the curves refer to.
+  struct Holder {
+    PlanePathListPtr list;
+    std::shared_ptr<const IProjection> owner;
+  };
+  const auto holder = std::make_shared<const Holder>(Holder{fBounds, owner});
+  return PlanePathListPtr(holder, holder->list.get());
+}
+
 bool Projection::InRangeImpl(const Vector2& p) const { return InStandardGeographicRange((*this)(p)); }
 
 bool Projection::InDomainImpl(const SphericalCycle& p) const { return !(*this)(p).IsNan(); }

@@ -67,7 +67,8 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   const ProjectionCenter& GetAspectCenterImpl() const override { return fConst.aspectCenter; }
   const ProjectionCenter& GetCenterSettingImpl() const override { return fConst.centerSetting; }
   std::shared_ptr<const ProjectionParameterArray> GetParametersImpl() const override { return fConst.parameters; }
-  PlanePathListPtr GetBoundsImpl() const override { return fBounds; }
+  // The outline shares the ownership of the projection whose transformation it traces.
+  PlanePathListPtr GetBoundsImpl() const override;
   int32_t CycleCountImpl() const override { return 0; }
   bool InRangeImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override;
@@ -84,7 +85,10 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   virtual void SetupInverse() const;
 
   // For SetBoundariesImpl and constructors: replaces the outline.
-  void SetBounds(PlanePathListPtr bounds) { fBounds = std::move(bounds); }
+  void SetBounds(PlanePathListPtr bounds) {
+    fBounds = std::move(bounds);
+    fBoundsOwner.reset();
+  }
   // For SetupInverse overrides.
   void SetInverse(std::shared_ptr<InverseTransformation> inverse) const { fInverse = std::move(inverse); }
   std::shared_ptr<const DensityTreeFactory> NewDTFactory() const;

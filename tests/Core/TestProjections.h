@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Projection.h"
+#include "ProjectionOutlines.h"
 
 // Sinusoidal of the unit sphere, optionally limited to the hemisphere |lambda| < pi/2;
 // counts its clones and numerical-inverse set-ups.
@@ -18,7 +19,9 @@ class TestSinusoidal : public Projection {
                    ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)), nullptr,
                    ProjectionTraitsSet()),
         fCounters(std::move(counters)),
-        fHemisphere(hemisphere) {}
+        fHemisphere(hemisphere) {
+    SetBoundariesImpl();
+  }
 
   const std::shared_ptr<Counters>& Count() const { return fCounters; }
   // The closed-form inverse, as a reference.
@@ -30,7 +33,8 @@ class TestSinusoidal : public Projection {
     return Vector2(p.lambda * std::cos(p.phi), p.phi);
   }
   using Projection::FImpl;
-  void SetBoundariesImpl() override {}
+  // The hemisphere's meridians at +-pi have no image: it takes the one-curve outline.
+  void SetBoundariesImpl() override { SetBounds(fHemisphere ? GetAzimuthalPath(this) : GetPseudocylindricPath(this)); }
   void SetupInverse() const override {
     ++fCounters->inverses;
     Projection::SetupInverse();
