@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "FullProjection.h"
+
 namespace {
 
 bool ValidPoint(const Spherical& p) {
@@ -89,7 +91,12 @@ Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const Fo
 
 TransformationInverter::TransformationInverter(const ForwardTransformation& f,
                                                std::shared_ptr<const DensityTreeFactory> factory)
-    : fProxy(std::make_shared<BaseProxy>(f)), fFactory(std::move(factory)) {}
+    : fFactory(std::move(factory)) {
+  if (const auto* full = dynamic_cast<const IFullProjection*>(&f))
+    fProxy = std::make_shared<FullProxy>(*full);
+  else
+    fProxy = std::make_shared<BaseProxy>(f);
+}
 
 SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   if (!FinitePoint(v)) return SphericalCycle();

@@ -27,16 +27,18 @@ Projection::Projection(const Projection& source)
       fBounds(source.fBounds),
       fBoundsOwner(source.fBoundsOwner ? source.fBoundsOwner : source.weak_from_this().lock()) {}
 
-PlanePathListPtr Projection::GetBoundsImpl() const {
-  const std::shared_ptr<const IProjection> owner = fBoundsOwner ? fBoundsOwner : weak_from_this().lock();
-  if (!owner) return fBounds;
-  // Holds both the list and the projection the curves refer to.
+PlanePathListPtr SharingOwner(const PlanePathListPtr& list, std::shared_ptr<const void> owner) {
+  if (!owner || !list) return list;
   struct Holder {
     PlanePathListPtr list;
-    std::shared_ptr<const IProjection> owner;
+    std::shared_ptr<const void> owner;
   };
-  const auto holder = std::make_shared<const Holder>(Holder{fBounds, owner});
+  const auto holder = std::make_shared<const Holder>(Holder{list, std::move(owner)});
   return PlanePathListPtr(holder, holder->list.get());
+}
+
+PlanePathListPtr Projection::GetBoundsImpl() const {
+  return SharingOwner(fBounds, fBoundsOwner ? fBoundsOwner : weak_from_this().lock());
 }
 
 bool Projection::InRangeImpl(const Vector2& p) const { return InStandardGeographicRange((*this)(p)); }

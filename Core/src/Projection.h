@@ -34,6 +34,9 @@ class DTFactory : public DensityTreeFactory {
   std::weak_ptr<const IProjection> fAsker;
 };
 
+// The same outline list, also keeping `owner` (whose transformation its curves trace) alive.
+PlanePathListPtr SharingOwner(const PlanePathListPtr& list, std::shared_ptr<const void> owner);
+
 // Latitude in [-pi/2, pi/2], longitude in [-pi, pi], bounds included, a height that is a number.
 bool InStandardGeographicRange(const Spherical& p);
 

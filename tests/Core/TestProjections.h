@@ -14,10 +14,10 @@ class TestSinusoidal : public Projection {
   struct Counters {
     std::atomic<int> clones{0}, inverses{0};
   };
-  explicit TestSinusoidal(std::shared_ptr<Counters> counters = std::make_shared<Counters>(), bool hemisphere = false)
+  explicit TestSinusoidal(std::shared_ptr<Counters> counters = std::make_shared<Counters>(), bool hemisphere = false,
+                          ProjectionTraitsSet traits = ProjectionTraitsSet(ProjectionTraits::IsAuthalic))
       : Projection(nullptr, ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)),
-                   ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)), nullptr,
-                   ProjectionTraitsSet()),
+                   ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)), nullptr, traits),
         fCounters(std::move(counters)),
         fHemisphere(hemisphere) {
     SetBoundariesImpl();
@@ -47,4 +47,23 @@ class TestSinusoidal : public Projection {
  private:
   std::shared_ptr<Counters> fCounters;
   bool fHemisphere;
+};
+
+// The same with its closed-form inverse.
+class TestAnalyticSinusoidal : public TestSinusoidal {
+ public:
+  explicit TestAnalyticSinusoidal(std::shared_ptr<Counters> counters = std::make_shared<Counters>())
+      : TestSinusoidal(std::move(counters), false,
+                       ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::IsAuthalic)) {}
+
+ protected:
+  using TestSinusoidal::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override {
+    const SphericalCycle s = Analytic(p);
+    return InStandardGeographicRange(s) ? s : SphericalCycle();
+  }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    ++Count()->clones;
+    return std::make_shared<TestAnalyticSinusoidal>(*this);
+  }
 };
