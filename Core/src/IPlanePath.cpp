@@ -27,8 +27,11 @@ bool Finish(const Curves& curves, bool& ended, bool& closed) {
   return closed;
 }
 
-void RequireEnded(bool ended) {
+// An iterator of the given kind at the start or the end of a finished path.
+template <class Result, class Walker, class Curves>
+Result Walk(bool ended, const Curves& curves, bool atEnd) {
   if (!ended) throw Error(Error::PathNeverFinished);
+  return Result(std::make_shared<Walker>(curves, atEnd ? curves->size() : 0));
 }
 
 // Counts the changes of "below p.y" along a curve that happen at or right of
@@ -80,33 +83,16 @@ const char* Error::what() const noexcept {
   }
 }
 
-bool IteratorImpl::equal_impl(const Iterator& other) const {
-  const auto* o = dynamic_cast<const IteratorImpl*>(&other);
-  return o && o->fCurves == fCurves && o->fPosition == fPosition;
-}
-
-bool IteratorReadableImpl::equal_impl(const Iterator& other) const {
-  const auto* o = dynamic_cast<const IteratorReadableImpl*>(&other);
-  return o && o->fCurves == fCurves && o->fPosition == fPosition;
-}
-
-bool IteratorPlusImpl::equal_impl(const IteratorPlus& other) const {
-  const auto* o = dynamic_cast<const IteratorPlusImpl*>(&other);
-  return o && o->fCurves == fCurves && o->fPosition == fPosition;
-}
-
 void Writable::AddImpl(CurvePtr curve) { Append(*fCurves, std::move(curve)); }
 
 bool Writable::EndPathImpl() { return Finish(*fCurves, fEnded, fClosed); }
 
 IReadable::iterator Writable::begin_impl() const {
-  RequireEnded(fEnded);
-  return iterator(std::make_shared<IteratorImpl>(fCurves, 0));
+  return Walk<IReadable::iterator, IteratorImpl>(fEnded, fCurves, false);
 }
 
 IReadable::iterator Writable::end_impl() const {
-  RequireEnded(fEnded);
-  return iterator(std::make_shared<IteratorImpl>(fCurves, fCurves->size()));
+  return Walk<IReadable::iterator, IteratorImpl>(fEnded, fCurves, true);
 }
 
 void Testable::AddImpl(CurvePlusPtr curve) { Append(*fCurves, std::move(curve)); }
@@ -114,23 +100,19 @@ void Testable::AddImpl(CurvePlusPtr curve) { Append(*fCurves, std::move(curve));
 bool Testable::EndPathImpl() { return Finish(*fCurves, fEnded, fClosed); }
 
 IReadable::iterator Testable::begin_impl() const {
-  RequireEnded(fEnded);
-  return iterator(std::make_shared<IteratorReadableImpl>(fCurves, 0));
+  return Walk<IReadable::iterator, IteratorReadableImpl>(fEnded, fCurves, false);
 }
 
 IReadable::iterator Testable::end_impl() const {
-  RequireEnded(fEnded);
-  return iterator(std::make_shared<IteratorReadableImpl>(fCurves, fCurves->size()));
+  return Walk<IReadable::iterator, IteratorReadableImpl>(fEnded, fCurves, true);
 }
 
 ITestable::ext_iterator Testable::begin_ext_impl() const {
-  RequireEnded(fEnded);
-  return ext_iterator(std::make_shared<IteratorPlusImpl>(fCurves, 0));
+  return Walk<ITestable::ext_iterator, IteratorPlusImpl>(fEnded, fCurves, false);
 }
 
 ITestable::ext_iterator Testable::end_ext_impl() const {
-  RequireEnded(fEnded);
-  return ext_iterator(std::make_shared<IteratorPlusImpl>(fCurves, fCurves->size()));
+  return Walk<ITestable::ext_iterator, IteratorPlusImpl>(fEnded, fCurves, true);
 }
 
 bool Testable::IsPointInsideImpl(const Vector2& p) const {

@@ -138,47 +138,42 @@ class ITestable : public virtual IReadable {
 };
 
 // Iterators share ownership of the curve list they walk, so they stay valid
-// after the path itself is released.
-class IteratorImpl : public Iterator {
+// after the path itself is released. Walkers of different kinds never compare
+// equal.
+template <class Self, class Base, class Stored, class Out>
+class CurveWalker : public Base {
  public:
-  IteratorImpl(std::shared_ptr<const std::vector<CurvePtr>> curves, std::size_t position)
+  CurveWalker(std::shared_ptr<const std::vector<Stored>> curves, std::size_t position)
       : fCurves(std::move(curves)), fPosition(position) {}
   void increment_impl() override { ++fPosition; }
-  std::shared_ptr<Iterator> copy_impl() const override { return std::make_shared<IteratorImpl>(*this); }
-  bool equal_impl(const Iterator& other) const override;
-  CurvePtr dereference_impl() const override { return fCurves->at(fPosition); }
+  std::shared_ptr<Base> copy_impl() const override {
+    return std::make_shared<Self>(static_cast<const Self&>(*this));
+  }
+  bool equal_impl(const Base& other) const override {
+    const auto* o = dynamic_cast<const Self*>(&other);
+    return o && o->fCurves == fCurves && o->fPosition == fPosition;
+  }
+  Out dereference_impl() const override { return fCurves->at(fPosition); }
 
  private:
-  std::shared_ptr<const std::vector<CurvePtr>> fCurves;
+  std::shared_ptr<const std::vector<Stored>> fCurves;
   std::size_t fPosition;
 };
 
-class IteratorReadableImpl : public Iterator {
+// A writable path's curves as they are.
+class IteratorImpl : public CurveWalker<IteratorImpl, Iterator, CurvePtr, CurvePtr> {
  public:
-  IteratorReadableImpl(std::shared_ptr<const std::vector<CurvePlusPtr>> curves, std::size_t position)
-      : fCurves(std::move(curves)), fPosition(position) {}
-  void increment_impl() override { ++fPosition; }
-  std::shared_ptr<Iterator> copy_impl() const override { return std::make_shared<IteratorReadableImpl>(*this); }
-  bool equal_impl(const Iterator& other) const override;
-  CurvePtr dereference_impl() const override { return fCurves->at(fPosition); }
-
- private:
-  std::shared_ptr<const std::vector<CurvePlusPtr>> fCurves;
-  std::size_t fPosition;
+  using CurveWalker::CurveWalker;
 };
-
-class IteratorPlusImpl : public IteratorPlus {
+// A testable path's curves as plain curves.
+class IteratorReadableImpl : public CurveWalker<IteratorReadableImpl, Iterator, CurvePlusPtr, CurvePtr> {
  public:
-  IteratorPlusImpl(std::shared_ptr<const std::vector<CurvePlusPtr>> curves, std::size_t position)
-      : fCurves(std::move(curves)), fPosition(position) {}
-  void increment_impl() override { ++fPosition; }
-  std::shared_ptr<IteratorPlus> copy_impl() const override { return std::make_shared<IteratorPlusImpl>(*this); }
-  bool equal_impl(const IteratorPlus& other) const override;
-  CurvePlusPtr dereference_impl() const override { return fCurves->at(fPosition); }
-
- private:
-  std::shared_ptr<const std::vector<CurvePlusPtr>> fCurves;
-  std::size_t fPosition;
+  using CurveWalker::CurveWalker;
+};
+// A testable path's curves with their line intersections.
+class IteratorPlusImpl : public CurveWalker<IteratorPlusImpl, IteratorPlus, CurvePlusPtr, CurvePlusPtr> {
+ public:
+  using CurveWalker::CurveWalker;
 };
 
 class Writable : public virtual IWritable {
@@ -233,7 +228,8 @@ class ParametricCurveTransform : public IParametricCurve {
   Vector2TransformPtr fTransform;
 };
 
-typedef std::vector<std::shared_ptr<const IReadable>> ReadableList;
+// The same type as a projection's outline list.
+typedef std::vector<std::shared_ptr<IReadable>> ReadableList;
 
 std::shared_ptr<IWritable> NewWritable();
 std::shared_ptr<ITestable> NewTestable();

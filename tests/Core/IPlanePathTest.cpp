@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "IPlanePath.h"
+#include "IProjection.h"
 #include "MessageOf.h"
 #include "PlanePolygon.h"
 #include "Transcendental.h"
@@ -43,6 +46,12 @@ TEST(IPlanePath, ContiguityToleranceIsOnTheSquaredGap) {
   auto testable = TestableOf({{0, 0}, {1, 4e-7}});
   EXPECT_THROW(testable->Add(NewLine({1, 0}, {2, 0})), IPlanePath::Error);
   EXPECT_NO_THROW(testable->Add(NewLine({1, 3e-7}, {2, 0})));
+
+  // An empty curve is refused: the next test of the ends would have nothing to evaluate.
+  auto empty = IPlanePath::NewWritable();
+  EXPECT_THROW(empty->Add(nullptr), std::invalid_argument);
+  EXPECT_TRUE(empty->EndPath());
+  EXPECT_THROW(testable->Add(IPlanePath::CurvePlusPtr()), std::invalid_argument);
 }
 
 TEST(IPlanePath, EndingAndIterating) {
@@ -128,6 +137,7 @@ TEST(IPlanePath, ConvertToReadableKeepsOrderAndEmptyEntries) {
 }
 
 TEST(IPlanePath, Transform) {
+  static_assert(std::is_same_v<IPlanePath::ReadableList, PlanePathList>, "outlines are readable path lists");
   const auto scale = std::make_shared<ScaleTransform>(3.0);
   EXPECT_TRUE(IPlanePath::Transform(std::make_shared<IPlanePath::ReadableList>(), scale)->empty());
 
