@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "RasterSamples.h"
 #include "TIFFClient.h"
 
 namespace VrmRasterFormat {
@@ -16,18 +17,6 @@ namespace {
 constexpr uint64_t kMaxCompressedStripBytes = uint64_t{1} << 30;
 constexpr unsigned kMaxPlanes = 5;
 
-template <class T>
-T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void Store(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
 // Copies n of each pixel's n + skip samples; complementFirst inverts the first
 // (MinIsWhite gray).
 template <class T>
@@ -36,9 +25,9 @@ void TransformChunkyPixels(const uint8_t* src, uint8_t* dst, uint32_t width, uns
   const T ones = static_cast<T>(~T{0});
   for (uint32_t x = 0; x < width; ++x) {
     for (unsigned i = 0; i < n; ++i) {
-      T v = Load<T>(src);
+      T v = LoadSample<T>(src);
       if (i == 0 && complementFirst) v = static_cast<T>(ones - v);
-      Store<T>(dst, v);
+      StoreSample<T>(dst, v);
       src += sizeof(T);
       dst += sizeof(T);
     }
@@ -53,9 +42,9 @@ void TransformPlanarPixels(const uint8_t* const* planes, uint8_t* dst, uint32_t 
   const T ones = static_cast<T>(~T{0});
   for (uint32_t x = 0; x < width; ++x) {
     for (unsigned i = 0; i < n; ++i) {
-      T v = Load<T>(planes[i] + uint64_t{x} * sizeof(T));
+      T v = LoadSample<T>(planes[i] + uint64_t{x} * sizeof(T));
       if (i == 0 && complementFirst) v = static_cast<T>(ones - v);
-      Store<T>(dst, v);
+      StoreSample<T>(dst, v);
       dst += sizeof(T);
     }
   }

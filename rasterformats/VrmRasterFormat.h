@@ -120,6 +120,14 @@ IVrmRawReader* VrmRawReaderFactory(IVirtualIO* stream);
 ITIFFReader* TIFFReaderFactory(IVirtualIO* stream);
 // Never null: a stream that cannot take a TIFF leaves the writer in stage 0.
 ITIFFWriter* TIFFWriterFactory(IVirtualIO* stream);
+// JFIF files only (the first marker must be a JFIF APP0).
+IJPEGReader* JPEGReaderFactory(IVirtualIO* stream);
+// Never null: a compressor that cannot be made leaves the writer in stage 0.
+IJPEGWriter* JPEGWriterFactory(IVirtualIO* stream);
+// PSD and PSB files of Bitmap, Grayscale, RGB, CMYK or Lab mode, raw or PackBits.
+IPhotoshopReader* PhotoshopReaderFactory(IVirtualIO* stream);
+// Writes PSB, uncompressed. Never null.
+IPhotoshopWriter* PhotoshopWriterFactory(IVirtualIO* stream);
 
 // Deletes a factory result; nothing for null.
 void DisposeReaderWriter(IImageReaderWriterBase* object);

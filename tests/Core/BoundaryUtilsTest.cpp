@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "BoundaryUtils.h"
 #include "DecimalCommaLocale.h"
 #include "MessageOf.h"
+#include "ScopedEnv.h"
+#include "TestStuff.h"
 
 namespace {
 
@@ -99,4 +104,24 @@ TEST(BoundaryXML, InBetweenIsTheGreatCircleMidpoint) {
   const Spherical m = BoundaryUtils::InBetween(D(0, 0), D(0, 90));
   EXPECT_NEAR(m.phi, 0, 1e-15);
   EXPECT_NEAR(m.lambda, 45 * kDeg, 1e-15);
+}
+
+TEST(BoundaryXML, GeometrySelfTestLeavesItsLastBoundaryInPathXml) {
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "boundary-selftest";
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  ScopedEnv data("XDG_DATA_HOME", scratch.c_str());
+  std::vector<std::string> failures;
+  EXPECT_EQ(TestCollector::RunTestsCounting(&failures, "TestIrregularBoundaryGeometries"), 0u);
+  EXPECT_TRUE(failures.empty());
+  std::ifstream file(scratch / "Varmolt" / "path.xml");
+  ASSERT_TRUE(file.good());
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str().rfind("<boundary inside='", 0), 0u);
+  EXPECT_TRUE(text.str().ends_with("  </path>\n</boundary>\n\n"));
+  const auto path = BoundaryUtils::BoundingPathFromXML(UTF8String(text.str()));
+  EXPECT_EQ(path->GetRings().size(), 1u);
+  EXPECT_EQ(path->GetRings()[0]->Arcs().size(), 9u);
+  std::filesystem::remove_all(scratch);
 }

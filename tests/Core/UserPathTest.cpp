@@ -150,4 +150,12 @@ TEST(UserPath, RecordRoundTripAndSimpleBoundary) {
   PersistMemIStream wrongIn(wrong);
   EXPECT_EQ(MessageOf([&] { delete IPersistable::InitializeFrom(wrongIn); }),
             "Error reading object stream.  Found ClassID(Datum) but expected ClassID(SmallCirclesPath).");
+  // A ring count far beyond the record is refused before anything is reserved.
+  PersistMemIOBuffer huge;
+  {
+    PersistMemOStream out(huge);
+    out << PersistObjectVersion(0x03000000) << D(0, 0) << 0xFFFFFFFFu;
+  }
+  PersistMemIStream hugeIn(huge);
+  EXPECT_NE(MessageOf([&] { UserPath p(hugeIn); }), "(no exception)");
 }

@@ -34,7 +34,10 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "TestPathStringManager", "TestPath", "TestCoverageDefinitionSimple", "TestNameMatchesPattern",
       "TestRewriteBadWildcardSequences",
       "TestTileBackingFile", "TestTileCache", "TestHilbert", "TestOptimal", "TestDecimateSSE2<unsigned char,2>",
-      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>"};
+      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>",
+      "TestRotationsAndCartesianSphericalConversions", "TestGenerateClockwisePointsAroundSphericalOrigin",
+      "TestExplicitBoundaryForDebugging", "TestRegularBoundaryGeometries", "TestIrregularBoundaryGeometries",
+      "TestTouchingBoundaryGeometries", "TestUserPathSpecs"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
@@ -74,4 +77,20 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
         "EnumerationParameterValue", "UnionParameterValue", "ProjectionParameterArray", "DistortionSpec"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   EXPECT_FALSE(IPersistable::IsClassRegistered(ClassID("ParametricFilter")));
+  // Rings, user paths and the five boundary specifications.
+  for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
+                         "SmallCircleUserPathSpec", "XMLUserPathSpec"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+}
+
+TEST(Registries, BoundarySelfTestsInTheirOrder) {
+  std::vector<std::string> names;
+  for (const auto& e : TestCollector::Registered()) names.push_back(e.name);
+  const std::vector<std::string> boundary = {
+      "TestRotationsAndCartesianSphericalConversions", "TestGenerateClockwisePointsAroundSphericalOrigin",
+      "TestExplicitBoundaryForDebugging", "TestRegularBoundaryGeometries", "TestIrregularBoundaryGeometries",
+      "TestTouchingBoundaryGeometries", "TestUserPathSpecs"};
+  const auto first = std::find(names.begin(), names.end(), boundary.front());
+  ASSERT_LE(boundary.size(), std::size_t(names.end() - first));
+  EXPECT_EQ(std::vector<std::string>(first, first + boundary.size()), boundary);
 }
