@@ -7,11 +7,7 @@ namespace {
 
 PlanePathListPtr TransformBounds(const PlanePathListPtr& bounds, const Vector2TransformPtr& transform) {
   if (!bounds || !transform) return bounds;
-  auto source = std::make_shared<IPlanePath::ReadableList>(bounds->begin(), bounds->end());
-  const auto moved = IPlanePath::Transform(source, transform);
-  auto result = std::make_shared<PlanePathList>();
-  for (const auto& path : *moved) result->push_back(std::const_pointer_cast<IPlanePath::IReadable>(path));
-  return result;
+  return IPlanePath::Transform(bounds, transform);
 }
 
 }  // namespace

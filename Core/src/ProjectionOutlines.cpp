@@ -18,7 +18,7 @@ PlanePathListPtr OnePath(std::initializer_list<BoundingPlaneCurves::CurvePtr> cu
   const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
   for (const auto& c : curves) path->Add(c);
   path->EndPath();
-  return std::make_shared<const PlanePathList>(1, path);
+  return IPlanePath::ConvertToReadable(std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
 }
 
 }  // namespace
