@@ -12,11 +12,6 @@ PlanePathListPtr TransformBounds(const PlanePathListPtr& bounds, const Vector2Tr
 
 }  // namespace
 
-std::shared_ptr<const DensityTree> FPDTFactory::operator()() const {
-  const std::shared_ptr<const IProjection> asker = fAsker.lock();
-  return fShared->GetDensityTree(asker.get());
-}
-
 FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum)
     : fProjection(std::move(projection)),
       fDatum(std::move(datum)),

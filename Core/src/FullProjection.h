@@ -89,15 +89,9 @@ class FullProxy : public TransformProxy {
 };
 
 // Hands the full projection's numerical inverse the shared tree of its forward samples.
-class FPDTFactory : public DensityTreeFactory {
+class FPDTFactory : public SharedTreeFactory {
  public:
-  FPDTFactory(std::shared_ptr<ProjectionShared> shared, std::weak_ptr<const IProjection> asker)
-      : fShared(std::move(shared)), fAsker(std::move(asker)) {}
-  std::shared_ptr<const DensityTree> operator()() const override;
-
- private:
-  std::shared_ptr<ProjectionShared> fShared;
-  std::weak_ptr<const IProjection> fAsker;
+  using SharedTreeFactory::SharedTreeFactory;
 };
 
 // Configured by one thread before it is shared; threads that invert concurrently use clones.

@@ -2,16 +2,6 @@
 
 #include "NumericalInverse.h"
 
-std::shared_ptr<const DensityTree> DTFactory::operator()() const {
-  const std::shared_ptr<const IProjection> asker = fAsker.lock();
-  return fClient->GetDensityTree(asker.get());
-}
-
-bool InStandardGeographicRange(const Spherical& p) {
-  return p.phi >= -vrm::piHalf && p.phi <= vrm::piHalf && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
-         !std::isnan(p.height);
-}
-
 Projection::Projection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                        const ProjectionCenter& centerSetting,
                        std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)

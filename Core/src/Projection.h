@@ -22,23 +22,14 @@ struct ProjectionConst {
 
 class Projection;
 
-// Hands the numerical inverse the shared tree, built from the projection that asks.
-class DTFactory : public DensityTreeFactory {
+// Hands a projection's numerical inverse the tree of its density-tree client.
+class DTFactory : public SharedTreeFactory {
  public:
-  DTFactory(std::shared_ptr<ProjectionShared> client, std::weak_ptr<const IProjection> asker)
-      : fClient(std::move(client)), fAsker(std::move(asker)) {}
-  std::shared_ptr<const DensityTree> operator()() const override;
-
- private:
-  std::shared_ptr<ProjectionShared> fClient;
-  std::weak_ptr<const IProjection> fAsker;
+  using SharedTreeFactory::SharedTreeFactory;
 };
 
 // The same outline list, also keeping `owner` (whose transformation its curves trace) alive.
 PlanePathListPtr SharingOwner(const PlanePathListPtr& list, std::shared_ptr<const void> owner);
-
-// Latitude in [-pi/2, pi/2], longitude in [-pi, pi], bounds included, a height that is a number.
-bool InStandardGeographicRange(const Spherical& p);
 
 // Projections are owned by std::shared_ptr (their factories and clones make them so).
 class Projection : public virtual IProjection, public std::enable_shared_from_this<Projection> {
