@@ -5,12 +5,13 @@
 #include <exception>
 #include <string>
 
+#include "DisplayListUtils.h"
 #include "ErrorMessages.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
-#include "TestStuff.h"
 #include "StyleHierarchy.h"
+#include "TestStuff.h"
 #include "ThreadStuff.h"
 #include "TileCache.h"
 
@@ -19,7 +20,10 @@ namespace {
 void Usage() {
   std::printf(
       "usage: varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
-      "       varmolt benchmark [FILE]   run the benchmarks and write their report\n");
+      "       varmolt benchmark [FILE]   run the benchmarks and write their report\n"
+      "       varmolt coverage-report [BASE [OUTPUT]]\n"
+      "                                  report how the coverage definitions classify the\n"
+      "                                  vector databases under BASE\n");
 }
 
 int RunTests(const char* only) {
@@ -44,6 +48,7 @@ int RunBenchmarks(const char* path) {
 void AllocateStartUpStores() {
   FrameworkServices::Services& services = FrameworkServices::Get();
   services.tileCacheInstance = [] { TileCache::Instance(); };
+  services.cairoMemoryManager = [] { DisplayListUtils::GetCairoMemoryManager(); };
   services.initializeCoverageDefinitions = [] {
     try {
       StyleHierarchy::InitializeCoverageDefinitions();
@@ -56,6 +61,21 @@ void AllocateStartUpStores() {
   } catch (const std::exception& e) {
     ErrorMessages::FatalErrorExit(UTF8String("Varmolt could not allocate its memory at launch: ") + e.what());
   }
+}
+
+// Stands in for the Test menu's dialog: the arguments replace its two fields.
+int RunCoverageReport(int argc, char** argv) {
+  const UTF8String base = argc > 2 ? UTF8String(argv[2]) : StyleHierarchyTesting::DefaultCoverageReportBase();
+  const UTF8String output = argc > 3 ? UTF8String(argv[3]) : StyleHierarchyTesting::DefaultCoverageReportOutput();
+  int status = 0;
+  try {
+    StyleHierarchyTesting::CreateDatabaseCoverageReport(base, output);
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);  // as the menu action posts it
+    status = 1;
+  }
+  Platform::RunMainLoopFor(0);
+  return status;
 }
 
 }  // namespace
@@ -71,6 +91,7 @@ int main(int argc, char** argv) {
   try {
     if (std::strcmp(argv[1], "test") == 0) return RunTests(argc > 2 ? argv[2] : nullptr);
     if (std::strcmp(argv[1], "benchmark") == 0) return RunBenchmarks(argc > 2 ? argv[2] : nullptr);
+    if (std::strcmp(argv[1], "coverage-report") == 0) return RunCoverageReport(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

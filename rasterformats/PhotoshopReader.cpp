@@ -97,23 +97,11 @@ bool UnpackBits(const uint8_t* in, uint64_t inSize, uint8_t* out, uint64_t outSi
   return o == outSize;
 }
 
-class PhotoshopReader final : public IPhotoshopReader {
+class PhotoshopReader final : public ScanLineLayout<IPhotoshopReader> {
  public:
   explicit PhotoshopReader(IVirtualIO* stream) : fStream(stream) { fValid = Open(); }
 
   const char* GetReaderName() override { return "Photoshop"; }
-  ColorSpace GetColorSpace() override { return fColorSpace; }
-  unsigned GetBitsPerSample() override { return fBits; }
-  unsigned GetSamplesPerPixel() override { return fSamples; }
-  bool HasAlpha() override { return fHasAlpha; }
-  void EnableAlpha() override {
-    if (fHasAlpha && !fAlphaEnabled) {
-      fAlphaEnabled = true;
-      ++fSamples;
-    }
-  }
-  unsigned GetWidth() override { return fWidth; }
-  unsigned GetHeight() override { return fHeight; }
   bool GetResolution(double& x, double& y, ResolutionUnits& units) override {
     if (!fResolutionFound) return false;
     x = fXResolution;
@@ -140,16 +128,9 @@ class PhotoshopReader final : public IPhotoshopReader {
   IVirtualIO* fStream;
   uint32_t fNextRow = 0;
   bool fLargeDocument = false;
-  uint32_t fWidth = 0;
-  uint32_t fHeight = 0;
   uint32_t fChannels = 0;
   uint32_t fColorMode = 0;
-  ColorSpace fColorSpace = kGrayscaleSpace;
   bool fBitmap = false;
-  uint16_t fBits = 0;
-  uint16_t fSamples = 0;
-  bool fHasAlpha = false;
-  bool fAlphaEnabled = false;
   bool fCompressed = false;
   uint32_t fPlanarRowBytes = 0;
   bool fResolutionFound = false;

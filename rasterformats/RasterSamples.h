@@ -19,6 +19,34 @@ void StoreSample(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// The layout a scan-line reader reports: its size, colour space and samples, with
+// alpha delivered as one more sample once it is enabled.
+template <class Interface>
+class ScanLineLayout : public Interface {
+ public:
+  ColorSpace GetColorSpace() override { return fColorSpace; }
+  unsigned GetBitsPerSample() override { return fBits; }
+  unsigned GetSamplesPerPixel() override { return fSamples; }
+  bool HasAlpha() override { return fHasAlpha; }
+  void EnableAlpha() override {
+    if (fHasAlpha && !fAlphaEnabled) {
+      fAlphaEnabled = true;
+      ++fSamples;
+    }
+  }
+  unsigned GetWidth() override { return fWidth; }
+  unsigned GetHeight() override { return fHeight; }
+
+ protected:
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  ColorSpace fColorSpace = kGrayscaleSpace;
+  uint16_t fBits = 0;
+  uint16_t fSamples = 0;
+  bool fHasAlpha = false;
+  bool fAlphaEnabled = false;
+};
+
 // Seeks from the start; false unless the stream lands on the position.
 inline bool SeekTo(IVirtualIO* stream, uint64_t position) {
   return position <= INT64_MAX && stream->Seek(static_cast<int64_t>(position), 0) == static_cast<int64_t>(position);

@@ -50,7 +50,7 @@ void TransformPlanarPixels(const uint8_t* const* planes, uint8_t* dst, uint32_t 
   }
 }
 
-class TIFFReader final : public ITIFFReader {
+class TIFFReader final : public ScanLineLayout<ITIFFReader> {
  public:
   explicit TIFFReader(IVirtualIO* stream);
   ~TIFFReader() override {
@@ -62,18 +62,6 @@ class TIFFReader final : public ITIFFReader {
   bool Valid() const { return fHandle != nullptr; }
 
   const char* GetReaderName() override { return "TIFF"; }
-  ColorSpace GetColorSpace() override { return fColorSpace; }
-  unsigned GetBitsPerSample() override { return fBits; }
-  unsigned GetSamplesPerPixel() override { return fSamples; }
-  bool HasAlpha() override { return fHasAlpha; }
-  void EnableAlpha() override {
-    if (fHasAlpha && !fAlphaEnabled) {
-      fAlphaEnabled = true;
-      ++fSamples;
-    }
-  }
-  unsigned GetWidth() override { return fWidth; }
-  unsigned GetHeight() override { return fHeight; }
   bool GetResolution(double& x, double& y, ResolutionUnits& units) override;
   unsigned GetScanLineBytes() override { return static_cast<unsigned>(ScanLineBytes(fBits, fWidth, fSamples)); }
   bool GetNextScanLine(void* row) override;
@@ -97,8 +85,6 @@ class TIFFReader final : public ITIFFReader {
   IVirtualIO* fStream;
   TIFF* fHandle = nullptr;
   uint32_t fNextRow = 0;
-  uint32_t fWidth = 0;
-  uint32_t fHeight = 0;
   uint32_t fRowsPerStrip = 0;
   uint32_t fStripsPerPlane = 0;
   uint16_t fCompression = 0;
@@ -106,14 +92,9 @@ class TIFFReader final : public ITIFFReader {
   uint16_t fFileBits = 0;
   uint16_t fFileSamples = 0;
   uint16_t fPlanar = 0;
-  ColorSpace fColorSpace = kGrayscaleSpace;
-  uint16_t fBits = 0;
-  uint16_t fSamples = 0;
   const uint16_t* fRed = nullptr;
   const uint16_t* fGreen = nullptr;
   const uint16_t* fBlue = nullptr;
-  bool fHasAlpha = false;
-  bool fAlphaEnabled = false;
   uint64_t fStripRowBytes = 0;
   StripCache fCaches[kMaxPlanes];
 };

@@ -11,7 +11,13 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev zlib1g-dev
   fonts-urw-base35 fonts-dejavu-core
   libgeographiclib-dev proj-bin libshp-dev
+  xplanet-images
+  qpdf poppler-utils
+  python3 gmt gmt-gshhg-low tzdata
 )
+# Only the benchmarks need these (install-deps.sh bench).
+BENCH_PACKAGES=(libbenchmark-dev libproj-dev)
+if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
+#include "SpecialFolders.h"
+#include "TestStuff.h"
 #include "VrmBase.h"
 
 namespace Typeset {
@@ -309,3 +312,22 @@ const Stylesheet& Class::GetStylesheet(uint32_t id) const {
 }
 
 }  // namespace Typeset
+
+// ---------------------------------------------------------------------------
+// Self-test: prints every record of the world cities of the installed databases.
+
+void TypesetTest() {
+  const UTF8String labels("Labels"), name("World cities detail labels.txt");
+  UTF8String path = File::Concat(File::Concat(File::GetSpecialFolder(File::kUserDatabasesFolder), labels), name);
+  if (!File::Exist(path))
+    path = File::Concat(File::Concat(File::GetSpecialFolder(File::kSystemDatabasesFolder), labels), name);
+  Typeset::Class database(path);
+  if (!database.IsReadable()) return;
+  Typeset::Record r;
+  while (database.GetRecords().Next(r))
+    std::cout << "(" << r.location.phi << ", " << r.location.lambda << ", " << r.location.height << ")\t"
+              << r.toponym.Units() << "\t" << r.placement << "\t" << r.styleID << "\t" << r.symbol.Units() << "\t"
+              << r.symbolStyleID << "\t" << r.value1 << "\t" << r.value2 << "\n";
+}
+
+static TestCollector::Registrar sTypesetTest("TypesetTest", &TypesetTest);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "PersistIOStream.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
+#include "VectorDatabaseReader.h"
 
 namespace StyleHierarchy {
 
@@ -532,5 +534,80 @@ TestCollector::Registrar sCoverageDefinitionSimple("TestCoverageDefinitionSimple
 TestCollector::Registrar sNameMatchesPattern("TestNameMatchesPattern", &TestNameMatchesPattern);
 TestCollector::Registrar sRewriteBadWildcardSequences("TestRewriteBadWildcardSequences",
                                                       &TestRewriteBadWildcardSequences);
+
+}  // namespace StyleHierarchyTesting
+
+// ---------------------------------------------------------------------------
+// The coverage report
+
+namespace StyleHierarchyTesting {
+
+UTF8String DefaultCoverageReportBase() {
+  const UTF8String user = File::GetSpecialFolder(File::kUserDatabasesFolder);
+  return File::Exist(user) ? user : File::GetSpecialFolder(File::kSystemDatabasesFolder);
+}
+
+UTF8String DefaultCoverageReportOutput() {
+  return File::Concat(File::Concat(File::GetSpecialFolder(File::kHomeFolder), UTF8String("Desktop")),
+                      UTF8String("CoveragesReport.txt"));
+}
+
+void CreateDatabaseCoverageReport(const UTF8String& base, const UTF8String& output) {
+  std::vector<UTF8String> folders{base}, files;
+  const UTF8String all("*");
+  while (!folders.empty()) {
+    const UTF8String folder = folders.back();
+    folders.pop_back();
+    File::FindMatchingFiles(files, folder, all, File::kFindFiles);
+    std::vector<UTF8String> subfolders;
+    File::FindMatchingFiles(subfolders, folder, all, File::kFindFolders);
+    // A link to a folder is not entered: a cyclic one would never end the walk.
+    std::error_code ec;
+    for (const UTF8String& sub : subfolders)
+      if (!std::filesystem::is_symlink(std::filesystem::path(sub.Units()), ec)) folders.push_back(sub);
+  }
+  std::sort(files.begin(), files.end(),
+            [](const UTF8String& a, const UTF8String& b) { return a.Units() < b.Units(); });
+
+  typedef CoverageDefinition::PatternMap PatternMap;
+  const PatternMap mappings = CoverageDefinition::GetSystemDefinitions().patternMappings;
+  std::map<const Pattern*, uint32_t> uses;
+  for (const auto& mapping : mappings) uses[&mapping.first] = 0;
+  std::vector<UTF8String> unmatched;
+  std::vector<std::pair<UTF8String, Path>> results;
+  for (const UTF8String& file : files) {
+    if (VectorDatabaseReader(file).GetDatabaseType() == VectorDatabaseReader::kUnrecognized) continue;
+    const auto best = CoverageDefinition::FindBestMapping(mappings.begin(), mappings.end(), file);
+    if (best == mappings.end()) {
+      unmatched.push_back(file);
+    } else {
+      ++uses[&best->first];
+      results.emplace_back(file, best->second);
+    }
+  }
+  std::vector<PatternMap::const_iterator> order;
+  for (auto it = mappings.begin(); it != mappings.end(); ++it) order.push_back(it);
+  std::stable_sort(order.begin(), order.end(), [&uses](PatternMap::const_iterator a, PatternMap::const_iterator b) {
+    const uint32_t ua = uses[&a->first], ub = uses[&b->first];
+    if (ua != ub) return ua < ub;
+    return a->first.GetCanonicalForm().Units() < b->first.GetCanonicalForm().Units();
+  });
+
+  std::FILE* out = std::fopen(output.c_str(), "w");
+  if (!out) throw Formatting::Exception("Can't write result file?");
+  std::fputs("Files that matched no pattern:\n\n", out);
+  for (const UTF8String& file : unmatched) std::fprintf(out, "%s\n", file.c_str());
+  std::fputs("\n\n\n\nPatterns by usage frequency:\n\n", out);
+  for (const auto& it : order)
+    std::fprintf(out, "%u matches: \"%s\", \"%s\"\n", static_cast<unsigned>(uses[&it->first]),
+                 it->second.GetString().c_str(), it->first.GetString().c_str());
+  std::fputs("\n\n\n\nFile match results:\n\n", out);
+  for (const auto& [file, path] : results) std::fprintf(out, "%s -----> %s\n", file.c_str(), path.GetString().c_str());
+  std::fclose(out);
+}
+
+void CreateDatabaseCoverageReport() {
+  CreateDatabaseCoverageReport(DefaultCoverageReportBase(), DefaultCoverageReportOutput());
+}
 
 }  // namespace StyleHierarchyTesting

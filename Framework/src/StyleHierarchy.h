@@ -128,3 +128,21 @@ class UITreeNode {
 };
 
 }  // namespace StyleHierarchy
+
+// Developer reports of the Test menu.
+namespace StyleHierarchyTesting {
+
+// The folder the report walks by default: the user's databases folder when it
+// exists, else the local one.
+UTF8String DefaultCoverageReportBase();
+// "<home>/Desktop/CoveragesReport.txt".
+UTF8String DefaultCoverageReportOutput();
+// How the system coverage definitions classify the vector databases under base:
+// unmatched files, patterns by use, and each matched file's coverage. Symbolic
+// links to folders are not entered. Throws "Can't write result file?" when the
+// output cannot be opened; nothing is written when a database cannot be read.
+void CreateDatabaseCoverageReport(const UTF8String& base, const UTF8String& output);
+// The report with the defaults above, as the Test menu's dialog offers them.
+void CreateDatabaseCoverageReport();
+
+}  // namespace StyleHierarchyTesting

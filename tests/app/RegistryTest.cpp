@@ -30,11 +30,16 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "acosh vs vrm::Acosh", "TestMakeUTF8BasedOnBOM", "TestWKT", "TestStringPrintf", "TestFormattingSubstitute",
       "TestList", "TestRemoveWhitespace", "TestSplit", "TestDMSLatitude", "TestDMSLongitude",
       "TestPersistIsLittleEndian", "TestPersistScalarsAsDoubles", "TestRoundTripPersistTypes", "TestPixelArchive",
-      "TestLZJB",
+      "TestLZJB", "TypesetTest",
       "TestPathStringManager", "TestPath", "TestCoverageDefinitionSimple", "TestNameMatchesPattern",
       "TestRewriteBadWildcardSequences",
       "TestTileBackingFile", "TestTileCache", "TestHilbert", "TestOptimal", "TestDecimateSSE2<unsigned char,2>",
-      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>"};
+      "TestDecimateSSE2<unsigned char,4>", "TestDecimateSSE2<unsigned short,2>", "TestDecimateSSE2<unsigned short,4>",
+      "TestRotationsAndCartesianSphericalConversions", "TestGenerateClockwisePointsAroundSphericalOrigin",
+      "TestExplicitBoundaryForDebugging", "TestRegularBoundaryGeometries", "TestIrregularBoundaryGeometries",
+      "TestTouchingBoundaryGeometries", "TestUserPathSpecs",
+      "TestBilinearComputeGoodMapping", "TestBilinearComputeBoxMapping", "TestSSE2Bilinear8888Resize",
+      "TestRasterDatabaseReader", "TestMemoizedUnaryFunction"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;
@@ -62,6 +67,11 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   const auto first = std::find(names.begin(), names.end(), decimation.front());
   ASSERT_LE(decimation.size(), std::size_t(names.end() - first));
   EXPECT_EQ(std::vector<std::string>(first, first + decimation.size()), decimation);
+  // The resize benchmarks, scalar then vector.
+  const auto scalarResize = std::find(names.begin(), names.end(), "BenchScalarBilinear8888Resize");
+  ASSERT_NE(scalarResize, names.end());
+  ASSERT_NE(scalarResize + 1, names.end());
+  EXPECT_EQ(scalarResize[1], "BenchSSE2Bilinear8888Resize");
   for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The parameter filters, values and array, and the distortion specification: 31 classes.
   for (const char* id :
@@ -74,4 +84,20 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
         "EnumerationParameterValue", "UnionParameterValue", "ProjectionParameterArray", "DistortionSpec"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   EXPECT_FALSE(IPersistable::IsClassRegistered(ClassID("ParametricFilter")));
+  // Rings, user paths and the five boundary specifications.
+  for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
+                         "SmallCircleUserPathSpec", "XMLUserPathSpec"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+}
+
+TEST(Registries, BoundarySelfTestsInTheirOrder) {
+  std::vector<std::string> names;
+  for (const auto& e : TestCollector::Registered()) names.push_back(e.name);
+  const std::vector<std::string> boundary = {
+      "TestRotationsAndCartesianSphericalConversions", "TestGenerateClockwisePointsAroundSphericalOrigin",
+      "TestExplicitBoundaryForDebugging", "TestRegularBoundaryGeometries", "TestIrregularBoundaryGeometries",
+      "TestTouchingBoundaryGeometries", "TestUserPathSpecs"};
+  const auto first = std::find(names.begin(), names.end(), boundary.front());
+  ASSERT_LE(boundary.size(), std::size_t(names.end() - first));
+  EXPECT_EQ(std::vector<std::string>(first, first + boundary.size()), boundary);
 }

@@ -1,0 +1,118 @@
+#pragma once
+// The PDF back end of the graphics port: draws with a PoDoFo painter on a page
+// (or a transparency group's form) of one document.
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "CompositeGraphicsPort.h"
+#include "FontHandling.h"
+#include "GStateTracker.h"
+
+namespace PoDoFo {
+class PdfDocument;
+class PdfPainter;
+class PdfFont;
+class PdfXObject;
+class PdfExtGState;
+}  // namespace PoDoFo
+
+// A font file found for a PostScript name, with its FreeType face.
+struct CachedPDFFont {
+  UTFString<UTF8StringTraits> fPostScriptName;
+  std::shared_ptr<const unsigned char[]> fBytes;
+  long fSize = 0;
+  Fonts::FreeTypeFace fFace;
+  bool fCanEmbed = false;
+  bool fMaySubset = false;
+  Fonts::Technology fTechnology = Fonts::Unsupported;
+  bool fCFF = false;  // OpenType with PostScript outlines ("OTTO")
+  UTFString<UTF8StringTraits> fDisplayName;
+  UTFString<UTF8StringTraits> fPath;
+};
+
+// How text in a PDF font is encoded: Mac Roman bytes, or Unicode through glyph ids.
+enum class PdfTextEncoding { kMacRoman = 0, kIdentity = 1 };
+
+struct FontEntry {
+  const PoDoFo::PdfDocument* fDocument;
+  UTFString<UTF8StringTraits> fDisplayName;
+  PdfTextEncoding fEncoding;
+  bool fSubset;
+  bool fEmbed;
+};
+bool operator==(const FontEntry& a, const FontEntry& b);
+
+// Everything of one exported document that its ports share: found font files, the
+// PDF fonts made from them and one opacity state per value. Lives as long as the
+// document.
+class PDFCache {
+ public:
+  PDFCache();
+  ~PDFCache();
+  PDFCache(const PDFCache&) = delete;
+  PDFCache& operator=(const PDFCache&) = delete;
+
+  std::unordered_map<std::string, std::shared_ptr<CachedPDFFont>> fFonts;
+  std::vector<std::pair<FontEntry, PoDoFo::PdfFont*>> fPdfFonts;  // fonts owned by the document
+  std::map<float, std::unique_ptr<PoDoFo::PdfExtGState>> fOpacities;
+};
+
+// The document's font for a font file, made once per display name, encoding and flags.
+PoDoFo::PdfFont* FindOrCreatePdfFont(PDFCache& cache, PoDoFo::PdfDocument& document,
+                                     const UTFString<UTF8StringTraits>& displayName,
+                                     const UTFString<UTF8StringTraits>& fontPath, PdfTextEncoding encoding,
+                                     bool subset, bool embed);
+
+class PDFGraphicsPortImpl : public IGraphicsPort {
+ public:
+  PDFGraphicsPortImpl(const GStateTracker& tracker, PoDoFo::PdfDocument& document,
+                      std::shared_ptr<PoDoFo::PdfPainter>& painter, PoDoFo::PdfFont* defaultFont, PDFCache& cache,
+                      bool flipped);
+  ~PDFGraphicsPortImpl() override;
+
+  // Font, line join, miter limit and cap of a fresh painter, on the top painter.
+  void SetDefaults();
+  // Null when no usable font answers for the name.
+  CachedPDFFont* GetCachedPDFFont(const UTFString<UTF8StringTraits>& postScriptName);
+
+  VRM_GRAPHICS_PORT_OPERATIONS(override)
+
+  struct ActiveGroup {
+    PoDoFo::PdfXObject* fForm;
+    float fAlpha;
+    std::shared_ptr<PoDoFo::PdfPainter> fPainter;
+  };
+
+ private:
+  struct PainterState {
+    std::shared_ptr<PoDoFo::PdfPainter> fPainter;
+    std::vector<float> fOpacity;  // the opacity set on it, one entry per open save
+  };
+  PoDoFo::PdfPainter& Top() { return *fPainters.back().fPainter; }
+  PoDoFo::PdfExtGState* Opacity(float alpha);
+  void SetOpacity(float alpha);
+  void DrawText(double x, double y, const UTFString<UTF8StringTraits>& text);
+
+  const GStateTracker& fTracker;
+  PoDoFo::PdfDocument& fDocument;
+  PoDoFo::PdfFont* fDefaultFont;
+  PDFCache& fCache;
+  bool fFlipped;
+  std::vector<PainterState> fPainters;
+  std::vector<ActiveGroup> fActiveGroups;
+  std::vector<std::unique_ptr<PoDoFo::PdfXObject>> fForms;
+};
+
+class PDFGraphicsPort : public CompositeGraphicsPort {
+ public:
+  PDFGraphicsPort(PoDoFo::PdfDocument& document, std::shared_ptr<PoDoFo::PdfPainter>& painter,
+                  PoDoFo::PdfFont* defaultFont, PDFCache& cache, bool flipped);
+
+ private:
+  GStateTracker fTracker;
+  PDFGraphicsPortImpl fImpl;
+};
