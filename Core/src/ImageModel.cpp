@@ -2,12 +2,16 @@
 
 #include <cfenv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
+#include "CurveSampling.h"
 #include "ImageTiling.h"
+#include "NormalCurve.h"
 #include "PixelFormatTransform.h"
+#include "Transcendental.h"
 
 const char* IImageModel::ImageModelError::what() const noexcept {
   switch (fCode) {
@@ -57,6 +61,14 @@ uint64_t CompositeUnits(uint64_t destination, uint64_t source, unsigned colorUni
   uint64_t result = 0;
   for (unsigned i = 0; i < colorUnits; ++i) result |= uint64_t(dst[2 * i]) << (unitBits * i);
   return result | uint64_t(dst[1]) << (unitBits * colorUnits);
+}
+
+// A finished polygon through the points.
+std::shared_ptr<IPlanePolygon> PolygonThrough(std::initializer_list<Vector2> points) {
+  auto polygon = NewPlanePolygon(unsigned(points.size()));
+  for (const Vector2& p : points) polygon->Add(p);
+  polygon->End();
+  return polygon;
 }
 
 uint32_t CheckedSide(unsigned long pixels) {
@@ -151,6 +163,63 @@ void ImageModelRaster<bits, alpha>::ComposePixelToRawCoordinate(const IColor& co
   const uint64_t result = fLayout.unitBits == 8 ? CompositeUnits<unsigned char>(old, source, fLayout.colorUnits)
                                                 : CompositeUnits<unsigned short>(old, source, fLayout.colorUnits);
   fMap->SetAndMark(x, y, Pixel(result));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::Line(const Vector2& v) {
+  const Vector2 from = Location();
+  LineTo(Vector2(from.x + v.x, from.y + v.y));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::LineTo(const Vector2& p) {
+  Polygon(PolygonThrough({Location(), p}));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::RectangleAt(const Vector2& p, double w, double h, vrm::Radians angle) {
+  double sine, cosine;
+  SinCos(angle, &sine, &cosine);
+  const GraphicsMatrix place(cosine, -sine, sine, cosine, p.x, p.y);
+  Polygon(PolygonThrough({place.Apply(Vector2(-w / 2, -h / 2)), place.Apply(Vector2(-w / 2, h / 2)),
+                          place.Apply(Vector2(w / 2, h / 2)), place.Apply(Vector2(w / 2, -h / 2)),
+                          place.Apply(Vector2(-w / 2, -h / 2))}));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::EllipseAt(const Vector2& p, double w, double h, vrm::Radians angle) {
+  double sine, cosine;
+  SinCos(angle, &sine, &cosine);
+  auto path = IPlanePath::NewWritable();
+  path->Add(NewEllipse(Vector2(p.x + w * cosine, p.y + w * sine), w, h, angle, vrm::Radians(0),
+                       vrm::Radians(2 * vrm::pi)));
+  path->EndPath();
+  Path(path);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::Path(std::shared_ptr<IPlanePath::IReadable> path) {
+  if (!path) return;
+  const double weight = StrokeWeight();
+  // An unset pen hang counts as centred.
+  const double hang = std::isnan(PenHang()) ? IMpenCenter : PenHang();
+  auto toDevice = NewMatrixTransform(DeviceMatrix());
+  for (const IPlanePath::CurvePtr& curve : *path) {
+    const IPlanePath::ParametricCurveTransform onDevice(curve, toDevice);
+    ParameterVectorListArray runs;
+    PopulateParameterVectorList(runs, onDevice);
+    if (!std::isfinite(weight)) continue;
+    for (const ParameterVectorListPtr& run : runs) {
+      // The edges of the stroke band; the path itself where the band ends on it.
+      const double inner = hang == IMpenOutside ? 0 : hang == IMpenInside ? -weight : (hang - 1) / 2 * weight;
+      const double outer = hang == IMpenOutside ? weight : hang == IMpenInside ? 0 : (hang + 1) / 2 * weight;
+      for (double offset : {inner, outer}) {
+        if (offset == 0) continue;
+        ParameterVectorListArray edgeRuns;
+        PopulateParameterVectorList(edgeRuns, NormalCurve(*run, offset));
+      }
+    }
+  }
 }
 
 template class ImageModelRaster<8, false>;

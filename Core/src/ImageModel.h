@@ -10,9 +10,11 @@
 #include "ColorSpace.h"
 #include "DistanceUnits.h"
 #include "GraphicsState.h"
+#include "IPlanePath.h"
 #include "ITiledImage.h"
 #include "PixelMap.h"
 #include "PixelToColor.h"
+#include "PlanePolygon.h"
 
 class IImageModel : public virtual IGraphicsState {
  public:
@@ -48,6 +50,20 @@ class IImageModel : public virtual IGraphicsState {
   virtual void PopPenState() = 0;
   virtual void PushMatrix() = 0;
   virtual void PopMatrix() = 0;
+
+  // Shapes from the current location in model coordinates. The raster model
+  // prepares their geometry and writes no pixel.
+  virtual void Line(const Vector2& v) = 0;
+  virtual void Line(double dx, double dy) = 0;
+  virtual void LineTo(const Vector2& p) = 0;
+  virtual void LineTo(double x, double y) = 0;
+  virtual void Ellipse(double w, double h, vrm::Radians angle) = 0;
+  // Semi-axis w along (cos angle, sin angle) and h across it.
+  virtual void EllipseAt(const Vector2& p, double w, double h, vrm::Radians angle) = 0;
+  virtual void Rectangle(double w, double h, vrm::Radians angle) = 0;
+  virtual void RectangleAt(const Vector2& p, double w, double h, vrm::Radians angle) = 0;
+  virtual void Path(std::shared_ptr<IPlanePath::IReadable> path) = 0;
+  virtual void Polygon(std::shared_ptr<IPlanePolygon> polygon) = 0;
 
   // The colour of the pixel under the model point (rounded ties to even), or
   // empty outside the image or for a kind the pixel width does not carry.
@@ -99,6 +115,18 @@ class ImageModelRaster : public virtual IImageModel, public CGraphicsState {
   void PopPenState() override { fStacks.PopPenState(fState); }
   void PushMatrix() override { fStacks.PushMatrix(fState); }
   void PopMatrix() override { fStacks.PopMatrix(fState); }
+
+  void Line(const Vector2& v) override;
+  void Line(double dx, double dy) override { Line(Vector2(dx, dy)); }
+  void LineTo(const Vector2& p) override;
+  void LineTo(double x, double y) override { LineTo(Vector2(x, y)); }
+  void Ellipse(double w, double h, vrm::Radians angle) override { EllipseAt(Location(), w, h, angle); }
+  void EllipseAt(const Vector2& p, double w, double h, vrm::Radians angle) override;
+  void Rectangle(double w, double h, vrm::Radians angle) override { RectangleAt(Location(), w, h, angle); }
+  void RectangleAt(const Vector2& p, double w, double h, vrm::Radians angle) override;
+  // Samples the path in device units and the two edges of its stroke band.
+  void Path(std::shared_ptr<IPlanePath::IReadable> path) override;
+  void Polygon(std::shared_ptr<IPlanePolygon>) override {}
 
   std::shared_ptr<IColor> GetColor(const Vector2& p) const override;
   bool GetColor(IColor& color, const Vector2& p) const override;

@@ -197,3 +197,29 @@ TEST(ImageModel, StateCopiesAreIndependent) {
   EXPECT_EQ(model->StrokeWeight(), 3);
   EXPECT_EQ(model->DeviceMatrix().a, 2);
 }
+
+TEST(ImageModel, ShapesWriteNoPixel) {
+  auto model = NewModel(GetDefaultGraySpace(), 8, false, 64, 64);
+  auto raster = std::dynamic_pointer_cast<ImageModelRaster<8, false>>(model);
+  model->MoveTo(20, -20);
+  model->SetStrokeWeight(2);
+  auto line = IPlanePath::NewWritable();
+  line->Add(NewLine(Vector2(1, -1), Vector2(30, -40)));
+  line->EndPath();
+  for (double hang : {vrm::Nan, IMpenInside, IMpenCenter, 0.5, IMpenOutside}) {
+    if (!std::isnan(hang)) model->SetPenHang(hang);
+    model->Line(5, 5);
+    model->LineTo(Vector2(40, -3));
+    model->Rectangle(10, 6, vrm::Radians(0.3));
+    model->RectangleAt(Vector2(5, -5), 4, 4, vrm::Radians(0));
+    model->Ellipse(8, 3, vrm::Radians(1));
+    model->EllipseAt(Vector2(30, -30), 5, 5, vrm::Radians(0));
+    model->Path(line);
+    model->Polygon(NewPlanePolygon(0));
+  }
+  EXPECT_EQ(model->Location().x, 20);
+  EXPECT_EQ(model->Location().y, -20);
+  EXPECT_EQ(DirtyCount(*model), 0u);
+  for (unsigned y = 0; y < 64; ++y)
+    for (unsigned x = 0; x < 64; ++x) ASSERT_EQ(raster->GetPixelMap()->Get(x, y), 0) << x << " " << y;
+}
