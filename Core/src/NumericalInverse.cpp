@@ -40,10 +40,10 @@ SphericalCycle Stereographic::operator()(const Vector2& p) const {
                         0, 0);
 }
 
-double InverseError(const Vector2& a, const Vector2& v) {
+double InverseError(const Vector2& a, const Vector2& v, double floor) {
   if (a.x == v.x && a.y == v.y) return 0;
   const double dx = a.x - v.x, dy = a.y - v.y, sx = a.x + v.x, sy = a.y + v.y;
-  return (dx * dx + dy * dy) / std::max(sx * sx + sy * sy, 1e-12);
+  return (dx * dx + dy * dy) / std::max({sx * sx + sy * sy, floor, kErrorFloor});
 }
 
 namespace {
@@ -120,6 +120,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       int j = 0, k = 0;
       double ePrev = vrm::Infinity;
       Vector2 b, M;
+      double floor = 0;
       const auto keepFallback = [&] {
         if (ePrev < 1e-5 && ePrev < fallbackError) {
           fallback = S;
@@ -132,7 +133,8 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
           fContext.BanLast();
           break;
         }
-        double e = InverseError(a, v);
+        if (j == 0) floor = a.LengthSquared();
+        double e = InverseError(a, v, floor);
         bool stop = false;
         if (!std::isnan(e) && e - ePrev <= kImprovement && c.LengthSquared() <= kRunaway) {
           if (k > 0 && e > 0.9999 * ePrev && e > 1e-6) {
@@ -203,11 +205,12 @@ SphericalCycle SimpleTransformationInverter::operator()(const Vector2& v) const 
   const BaseProxy& F = *fProxy;
   const Stereographic P = Stereographic::Of(fStart);
   SphericalCycle S = fStart;
-  double ePrev = vrm::Infinity;
+  double ePrev = vrm::Infinity, floor = 0;
   for (int pass = 0;; ++pass) {
     const Vector2 c = P(S), a = F(S);
     if (pass == 0 && a.IsNan()) return SphericalCycle();
-    const double e = InverseError(a, v);
+    if (pass == 0) floor = a.LengthSquared();
+    const double e = InverseError(a, v, floor);
     if (pass < kInverterStepCap && !std::isnan(e) && e - ePrev <= kImprovement && c.LengthSquared() <= kRunaway) {
       S = P(Newton2D(a, v, c, F, P));
       ePrev = e;

@@ -47,8 +47,11 @@ class BaseProxy : public TransformProxy {
 };
 
 // Error of an image against the target: relative and squared, 0 when equal, NaN
-// for a NaN image. The denominator is floored so that a target at the origin converges.
-double InverseError(const Vector2& image, const Vector2& target);
+// for a NaN image. The denominator is floored at `floor` (the inverters pass the squared
+// size of their start's image) and at kErrorFloor, so that a target at the origin,
+// where the plain relative error is 1 everywhere, converges.
+constexpr double kErrorFloor = 1e-12;
+double InverseError(const Vector2& image, const Vector2& target, double floor = 0);
 
 // One Newton step of the local plane from c (image f0) toward the target t; NaN when
 // the differences give no image or the Jacobian is singular away from the target.
