@@ -10,6 +10,7 @@
 #include "FactoryFixtures.h"
 #include "MessageOf.h"
 #include "ProjectionFactory.h"
+#include "ProjectionManager.h"
 
 namespace {
 
@@ -46,21 +47,33 @@ std::shared_ptr<ProjectionParameterArray> WrongTypes() {
 }
 
 TEST(ProjectionFactory, ErrorTexts) {
+  using PME = ProjectionManagerError;
+  const UTF8String name("fixture ^2 name");
   const struct {
-    uint32_t code;
-    const char* text;
+    std::string text;
+    const char* expected;
   } rows[] = {
-      {0, "ProjectionFactoryError: Unable to find base projection."},
-      {1, "ProjectionFactoryError: A projection aspect declared a different number of menu names than full names."},
-      {2, "ProjectionFactoryError: The parameter count and ProjectInvariant count do not match."},
-      {3, "ProjectionFactoryError: Wrong number of parameters supplied."},
-      {4, "ProjectionFactoryError: Incorrect parameter type supplied."},
-      {5, "ProjectionFactoryError: Parameter value is outside of legal range for projection."},
-      {6, "ProjectionFactoryError: This datum isn't allowed for projection."},
-      {7, "ProjectionFactoryError: This projection center is not allowed for this projection."},
-      {8, "ProjectionFactoryError: unknown error"},
+      {ProjectionFactoryError(0).what(), "ProjectionFactoryError: Unable to find base projection."},
+      {ProjectionFactoryError(1).what(),
+       "ProjectionFactoryError: A projection aspect declared a different number of menu names than full names."},
+      {ProjectionFactoryError(2).what(),
+       "ProjectionFactoryError: The parameter count and ProjectInvariant count do not match."},
+      {ProjectionFactoryError(3).what(), "ProjectionFactoryError: Wrong number of parameters supplied."},
+      {ProjectionFactoryError(4).what(), "ProjectionFactoryError: Incorrect parameter type supplied."},
+      {ProjectionFactoryError(5).what(),
+       "ProjectionFactoryError: Parameter value is outside of legal range for projection."},
+      {ProjectionFactoryError(6).what(), "ProjectionFactoryError: This datum isn't allowed for projection."},
+      {ProjectionFactoryError(7).what(),
+       "ProjectionFactoryError: This projection center is not allowed for this projection."},
+      {ProjectionFactoryError(8).what(), "ProjectionFactoryError: unknown error"},
+      {PME(eDuplicateProjectionName, name).what(),
+       "ProjectionManagerError: Two projections claim the same name (fixture ^2 name)."},
+      {PME(eNoProjectionByThatName, name).what(),
+       "ProjectionManagerError: No projection by that name (fixture ^2 name)."},
+      {PME(eProjectionSetupReentrance, name).what(), "ProjectionManagerError: Somehow we've got reentrance."},
+      {PME(ProjectionManagerErrors(3), name).what(), "ProjectionManagerError: unknown error"},
   };
-  for (const auto& row : rows) EXPECT_STREQ(ProjectionFactoryError(row.code).what(), row.text) << row.code;
+  for (const auto& row : rows) EXPECT_EQ(row.text, row.expected);
 }
 
 TEST(ProjectionFactory, InvariantBits) {
