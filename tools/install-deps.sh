@@ -14,7 +14,7 @@ PACKAGES=(
   qpdf poppler-utils
 )
 # Only the benchmarks need these (install-deps.sh bench).
-BENCH_PACKAGES=(libbenchmark-dev)
+BENCH_PACKAGES=(libbenchmark-dev libproj-dev)
 if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()

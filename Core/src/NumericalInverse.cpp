@@ -2,12 +2,10 @@
 
 #include <cmath>
 
+#include "FullProjection.h"
+
 namespace {
 
-bool ValidPoint(const Spherical& p) {
-  return p.phi >= -vrm::piHalf && p.phi <= vrm::piHalf && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
-         !std::isnan(p.height);
-}
 
 bool FinitePoint(const Vector2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -89,7 +87,12 @@ Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const Fo
 
 TransformationInverter::TransformationInverter(const ForwardTransformation& f,
                                                std::shared_ptr<const DensityTreeFactory> factory)
-    : fProxy(std::make_shared<BaseProxy>(f)), fFactory(std::move(factory)) {}
+    : fFactory(std::move(factory)) {
+  if (const auto* full = dynamic_cast<const IFullProjection*>(&f))
+    fProxy = std::make_shared<FullProxy>(*full);
+  else
+    fProxy = std::make_shared<BaseProxy>(f);
+}
 
 SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   if (!FinitePoint(v)) return SphericalCycle();
@@ -97,7 +100,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   SphericalCycle result, S;
   const std::shared_ptr<const DensityTree> tree = fFactory ? (*fFactory)() : nullptr;
 
-  if (ValidPoint(fLastResult) && ValidPoint(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
+  if (InStandardGeographicRange(fLastResult) && InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
           0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
     const Stereographic P = Stereographic::Of(fLastResult);
@@ -106,13 +109,13 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   }
 
   if (tree) {
-    if (!ValidPoint(S)) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
+    if (!InStandardGeographicRange(S)) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
     SphericalCycle fallback;
     double fallbackError = vrm::Infinity;
     bool converged = false;
     for (int start = 0; start <= 11 && !converged; ++start) {
       if (start > 0) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
-      if (!ValidPoint(S)) {
+      if (!InStandardGeographicRange(S)) {
         fContext.BanLast();
         continue;
       }
@@ -201,7 +204,7 @@ SimpleTransformationInverter::SimpleTransformationInverter(const ForwardTransfor
     : fProxy(std::make_shared<BaseProxy>(f)), fStart(start) {}
 
 SphericalCycle SimpleTransformationInverter::operator()(const Vector2& v) const {
-  if (!FinitePoint(v) || !ValidPoint(fStart)) return SphericalCycle();
+  if (!FinitePoint(v) || !InStandardGeographicRange(fStart)) return SphericalCycle();
   const BaseProxy& F = *fProxy;
   const Stereographic P = Stereographic::Of(fStart);
   SphericalCycle S = fStart;

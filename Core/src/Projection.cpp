@@ -2,16 +2,6 @@
 
 #include "NumericalInverse.h"
 
-std::shared_ptr<const DensityTree> DTFactory::operator()() const {
-  const std::shared_ptr<const IProjection> asker = fAsker.lock();
-  return fClient->GetDensityTree(asker.get());
-}
-
-bool InStandardGeographicRange(const Spherical& p) {
-  return p.phi >= -vrm::piHalf && p.phi <= vrm::piHalf && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
-         !std::isnan(p.height);
-}
-
 Projection::Projection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                        const ProjectionCenter& centerSetting,
                        std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
@@ -26,6 +16,20 @@ Projection::Projection(const Projection& source)
       fShared(NewProjectionSharedClient(source.fShared)),
       fBounds(source.fBounds),
       fBoundsOwner(source.fBoundsOwner ? source.fBoundsOwner : source.weak_from_this().lock()) {}
+
+PlanePathListPtr SharingOwner(const PlanePathListPtr& list, std::shared_ptr<const void> owner) {
+  if (!owner || !list) return list;
+  struct Holder {
+    PlanePathListPtr list;
+    std::shared_ptr<const void> owner;
+  };
+  const auto holder = std::make_shared<const Holder>(Holder{list, std::move(owner)});
+  return PlanePathListPtr(holder, holder->list.get());
+}
+
+PlanePathListPtr Projection::GetBoundsImpl() const {
+  return SharingOwner(fBounds, fBoundsOwner ? fBoundsOwner : weak_from_this().lock());
+}
 
 bool Projection::InRangeImpl(const Vector2& p) const { return InStandardGeographicRange((*this)(p)); }
 

@@ -22,20 +22,14 @@ struct ProjectionConst {
 
 class Projection;
 
-// Hands the numerical inverse the shared tree, built from the projection that asks.
-class DTFactory : public DensityTreeFactory {
+// Hands a projection's numerical inverse the tree of its density-tree client.
+class DTFactory : public SharedTreeFactory {
  public:
-  DTFactory(std::shared_ptr<ProjectionShared> client, std::weak_ptr<const IProjection> asker)
-      : fClient(std::move(client)), fAsker(std::move(asker)) {}
-  std::shared_ptr<const DensityTree> operator()() const override;
-
- private:
-  std::shared_ptr<ProjectionShared> fClient;
-  std::weak_ptr<const IProjection> fAsker;
+  using SharedTreeFactory::SharedTreeFactory;
 };
 
-// Latitude in [-pi/2, pi/2], longitude in [-pi, pi], bounds included, a height that is a number.
-bool InStandardGeographicRange(const Spherical& p);
+// The same outline list, also keeping `owner` (whose transformation its curves trace) alive.
+PlanePathListPtr SharingOwner(const PlanePathListPtr& list, std::shared_ptr<const void> owner);
 
 // Projections are owned by std::shared_ptr (their factories and clones make them so).
 class Projection : public virtual IProjection, public std::enable_shared_from_this<Projection> {
@@ -67,7 +61,8 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   const ProjectionCenter& GetAspectCenterImpl() const override { return fConst.aspectCenter; }
   const ProjectionCenter& GetCenterSettingImpl() const override { return fConst.centerSetting; }
   std::shared_ptr<const ProjectionParameterArray> GetParametersImpl() const override { return fConst.parameters; }
-  PlanePathListPtr GetBoundsImpl() const override { return fBounds; }
+  // The outline shares the ownership of the projection whose transformation it traces.
+  PlanePathListPtr GetBoundsImpl() const override;
   int32_t CycleCountImpl() const override { return 0; }
   bool InRangeImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override;
@@ -84,7 +79,10 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   virtual void SetupInverse() const;
 
   // For SetBoundariesImpl and constructors: replaces the outline.
-  void SetBounds(PlanePathListPtr bounds) { fBounds = std::move(bounds); }
+  void SetBounds(PlanePathListPtr bounds) {
+    fBounds = std::move(bounds);
+    fBoundsOwner.reset();
+  }
   // For SetupInverse overrides.
   void SetInverse(std::shared_ptr<InverseTransformation> inverse) const { fInverse = std::move(inverse); }
   std::shared_ptr<const DensityTreeFactory> NewDTFactory() const;

@@ -74,9 +74,7 @@ void OrderedPairSetup::run() { fRun->ProjectIfUnclaimed(); }
 namespace {
 
 bool ShowableSample(const OrderedPair& s) {
-  return s.source.phi >= -vrm::piHalf && s.source.phi <= vrm::piHalf && s.source.lambda >= -vrm::pi &&
-         s.source.lambda <= vrm::pi && !std::isnan(s.source.height) && !std::isnan(s.point.x) &&
-         !std::isnan(s.point.y);
+  return InStandardGeographicRange(s.source) && !std::isnan(s.point.x) && !std::isnan(s.point.y);
 }
 
 // The samples and the tree that refers to them.
@@ -151,6 +149,11 @@ class ProjectionSharedClient : public ProjectionShared {
 };
 
 }  // namespace
+
+std::shared_ptr<const DensityTree> SharedTreeFactory::operator()() const {
+  const std::shared_ptr<const IProjection> asker = fAsker.lock();
+  return fShared->GetDensityTree(asker.get());
+}
 
 std::shared_ptr<ProjectionShared> NewProjectionShared(thread_pool* pool) {
   return std::make_shared<ProjectionSharedImpl>(pool);

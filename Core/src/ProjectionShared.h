@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DensityTree.h"
+#include "GeographicRange.h"
 #include "ThreadStuff.h"
 
 class IProjection;
@@ -24,6 +25,19 @@ class ProjectionShared {
   // (the projection that asks, or one of its copies); with no asker only a tree
   // already built is answered. A cancelled or failed build leaves it unbuilt.
   virtual std::shared_ptr<const DensityTree> GetDensityTree(const IProjection* asker) const = 0;
+};
+
+// Answers the tree of a shared object, built from the projection that asks through it
+// (held weakly: the factory belongs to that projection's inverse).
+class SharedTreeFactory : public DensityTreeFactory {
+ public:
+  SharedTreeFactory(std::shared_ptr<ProjectionShared> shared, std::weak_ptr<const IProjection> asker)
+      : fShared(std::move(shared)), fAsker(std::move(asker)) {}
+  std::shared_ptr<const DensityTree> operator()() const override;
+
+ private:
+  std::shared_ptr<ProjectionShared> fShared;
+  std::weak_ptr<const IProjection> fAsker;
 };
 
 // A task projecting one contiguous run of samples with its own projection copy.

@@ -32,23 +32,23 @@ inline double Value(Degrees a) { return a.Value(); }
 // Taylor coefficients of sin (through x^17, divided by x) and cos (through x^16),
 // lowest power first.
 constexpr double kSinCos[2][9] = {{1.0,
-                            -0.16666666666666666,
-                            0.008333333333333333,
-                            -0.0001984126984126984,
-                            2.7557319223985893e-06,
-                            -2.505210838544172e-08,
-                            1.6059043836821613e-10,
-                            -7.647163731819816e-13,
-                            2.8114572543455206e-15},
-                           {1.0,
-                            -0.5,
-                            0.041666666666666664,
-                            -0.001388888888888889,
-                            2.48015873015873e-05,
-                            -2.755731922398589e-07,
-                            2.08767569878681e-09,
-                            -1.1470745597729725e-11,
-                            4.779477332387385e-14}};
+                                   -0.16666666666666666,
+                                   0.008333333333333333,
+                                   -0.0001984126984126984,
+                                   2.7557319223985893e-06,
+                                   -2.505210838544172e-08,
+                                   1.6059043836821613e-10,
+                                   -7.647163731819816e-13,
+                                   2.8114572543455206e-15},
+                                  {1.0,
+                                   -0.5,
+                                   0.041666666666666664,
+                                   -0.001388888888888889,
+                                   2.48015873015873e-05,
+                                   -2.755731922398589e-07,
+                                   2.08767569878681e-09,
+                                   -1.1470745597729725e-11,
+                                   4.779477332387385e-14}};
 // Arctangent series (through t^17, divided by t).
 constexpr double kAtan[9] = {1.0,
                              -0.3333333333333333,
@@ -78,12 +78,14 @@ inline __m128d Lane(double x) {
   return v;
 }
 inline Mask Greater(double a, double b) { return _mm_cmplt_sd(Lane(b), Lane(a)); }
-inline Mask GreaterEq(double a, double b) { return _mm_cmple_sd(Lane(b), Lane(a)); }
 inline Mask Less(double a, double b) { return _mm_cmplt_sd(Lane(a), Lane(b)); }
 inline Mask LessEq(double a, double b) { return _mm_cmple_sd(Lane(a), Lane(b)); }
 inline Mask Equal(double a, double b) { return _mm_cmpeq_sd(Lane(a), Lane(b)); }
 inline Mask Or(Mask a, Mask b) { return _mm_or_pd(a, b); }
 inline Mask Xor(Mask a, Mask b) { return _mm_xor_pd(a, b); }
+inline Mask None() { return _mm_setzero_pd(); }
+inline Mask All() { return _mm_castsi128_pd(_mm_set1_epi32(-1)); }
+inline Mask Not(Mask m) { return Xor(m, All()); }
 inline int Bit(Mask m) { return _mm_movemask_pd(m) & 1; }
 
 // a where m is set, else b
@@ -111,11 +113,8 @@ inline double Poly(double t, Mask cosine) {
   return Clamp1(p * Select(cosine, 1.0, t));
 }
 
-inline Mask None() { return _mm_setzero_pd(); }
-inline Mask Not(Mask m) { return _mm_xor_pd(m, _mm_castsi128_pd(_mm_set1_epi32(-1))); }
-
 inline double SinePoly(double x) { return x != x ? x : Poly(x, None()); }
-inline double CosinePoly(double x) { return x != x ? x : Poly(x, Not(None())); }
+inline double CosinePoly(double x) { return x != x ? x : Poly(x, All()); }
 
 // The coefficients of both polynomials side by side, sine first.
 struct alignas(16) CoefficientPair {
@@ -172,7 +171,7 @@ inline void Kernels(double x, double* s, double* c) {
 // arctan u for u in [0, 1]
 inline double AtanKernel(double u) {
   // trunc(10 u) stays in the vector unit; the table index leaves it off the chain.
-  const __m128i whole = _mm_cvttpd_epi32(Lane(10.0 * u));
+  const __m128i whole = _mm_cvttpd_epi32(_mm_set_sd(10.0 * u));
   const int k = _mm_cvtsi128_si32(whole);
   const double h = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole)) * 0.1;
   const double t = (u - h) / ((h + (u - h)) * h + 1.0);
@@ -350,7 +349,13 @@ double FastCos(Degrees deg) {
   return (1.0 + k - a) * costab[k] + (a - k) * costab[k + 1];
 }
 
-Radians Atan(double x) { return Radians(x != x ? Nan : AtanOf(x)); }
+// The side of 1 is known at once: a branch that leaves the reciprocal off the
+// chain inside [-1, 1].
+Radians Atan(double x) {
+  if (x != x) return Radians(Nan);
+  const double a = std::fabs(x);
+  return Radians(NegateIf(Less(x, 0), a > 1.0 ? piHalf - AtanKernel(1.0 / a) : AtanKernel(a)));
+}
 
 Radians Atan2(double y, double x) {
   if (x == 0) {
@@ -369,15 +374,23 @@ Radians Atan2(double y, double x) {
 
 // ±1 needs no exact case: x/0 is ±Infinity, whose arctangent is ±pi/2.
 Radians Asin(double x) {
-  if (!(std::fabs(x) <= 1.0)) return Radians(Nan);
-  return Radians(AtanOf(x / Sqrt((1.0 - x) * (1.0 + x))));
+  const double a = std::fabs(x);
+  if (!(a <= 1.0)) return Radians(Nan);
+  const double q = x / Sqrt((1.0 - x) * (1.0 + x));
+  // Below 0.7 the quotient stays under 0.99: the kernel needs no reciprocal.
+  if (a < 0.7) return Radians(NegateIf(Less(x, 0), AtanKernel(std::fabs(q))));
+  return Radians(AtanOf(q));
 }
 
 // 0, 1 and -1 need no exact cases: the quotient is Infinity at 0 and 0 at ±1.
 Radians Acos(double x) {
-  if (!(std::fabs(x) <= 1.0)) return Radians(Nan);
+  const double a = std::fabs(x);
+  if (!(a <= 1.0)) return Radians(Nan);
   // (1 - x)(1 + x) keeps the digits that 1 - x^2 cancels near |x| = 1.
-  const double r = AtanOfMagnitude(Sqrt((1.0 - x) * (1.0 + x)) / std::fabs(x));
+  const double q = Sqrt((1.0 - x) * (1.0 + x)) / a;
+  // Below 0.7 the quotient is over 1.02 and above 0.72 under 0.97: only the
+  // narrow band between needs both sides of the arctangent.
+  const double r = a < 0.7 ? piHalf - AtanKernel(1.0 / q) : a > 0.72 ? AtanKernel(q) : AtanOfMagnitude(q);
   return Radians(Select(Less(x, 0), pi - r, r));
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Projection.h"
+#include "ProjectionOutlines.h"
 
 // Sinusoidal of the unit sphere, optionally limited to the hemisphere |lambda| < pi/2;
 // counts its clones and numerical-inverse set-ups.
@@ -13,12 +14,14 @@ class TestSinusoidal : public Projection {
   struct Counters {
     std::atomic<int> clones{0}, inverses{0};
   };
-  explicit TestSinusoidal(std::shared_ptr<Counters> counters = std::make_shared<Counters>(), bool hemisphere = false)
+  explicit TestSinusoidal(std::shared_ptr<Counters> counters = std::make_shared<Counters>(), bool hemisphere = false,
+                          ProjectionTraitsSet traits = ProjectionTraitsSet(ProjectionTraits::IsAuthalic))
       : Projection(nullptr, ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)),
-                   ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)), nullptr,
-                   ProjectionTraitsSet()),
+                   ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)), nullptr, traits),
         fCounters(std::move(counters)),
-        fHemisphere(hemisphere) {}
+        fHemisphere(hemisphere) {
+    SetBoundariesImpl();
+  }
 
   const std::shared_ptr<Counters>& Count() const { return fCounters; }
   // The closed-form inverse, as a reference.
@@ -30,7 +33,8 @@ class TestSinusoidal : public Projection {
     return Vector2(p.lambda * std::cos(p.phi), p.phi);
   }
   using Projection::FImpl;
-  void SetBoundariesImpl() override {}
+  // The hemisphere's meridians at +-pi have no image: it takes the one-curve outline.
+  void SetBoundariesImpl() override { SetBounds(fHemisphere ? GetAzimuthalPath(this) : GetPseudocylindricPath(this)); }
   void SetupInverse() const override {
     ++fCounters->inverses;
     Projection::SetupInverse();
@@ -43,4 +47,23 @@ class TestSinusoidal : public Projection {
  private:
   std::shared_ptr<Counters> fCounters;
   bool fHemisphere;
+};
+
+// The same with its closed-form inverse.
+class TestAnalyticSinusoidal : public TestSinusoidal {
+ public:
+  explicit TestAnalyticSinusoidal(std::shared_ptr<Counters> counters = std::make_shared<Counters>())
+      : TestSinusoidal(std::move(counters), false,
+                       ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::IsAuthalic)) {}
+
+ protected:
+  using TestSinusoidal::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override {
+    const SphericalCycle s = Analytic(p);
+    return InStandardGeographicRange(s) ? s : SphericalCycle();
+  }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    ++Count()->clones;
+    return std::make_shared<TestAnalyticSinusoidal>(*this);
+  }
 };

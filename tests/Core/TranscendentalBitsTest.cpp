@@ -109,13 +109,19 @@ std::vector<double> Ratios() {
   return v;
 }
 
+// Every pair of two special values.
+std::vector<std::pair<double, double>> SpecialPairs() {
+  std::vector<std::pair<double, double>> v;
+  for (double a : kSpecials)
+    for (double b : kSpecials) v.push_back({a, b});
+  return v;
+}
+
 // (y, x) pairs for Atan2: signed zeros, infinities and NaN on either side, |y|/|x|
 // near the tenths, near 1 and wide.
 std::vector<std::pair<double, double>> Points() {
   Generator g(3);
-  std::vector<std::pair<double, double>> v;
-  for (double y : kSpecials)
-    for (double x : kSpecials) v.push_back({y, x});
+  std::vector<std::pair<double, double>> v = SpecialPairs();
   while (v.size() < kCount) {
     const double x = g.Below(4) == 0 ? g.LogUniform(-40, 40) : g.Uniform(-2.0, 2.0);
     const int kind = g.Below(5);
@@ -136,9 +142,7 @@ std::vector<std::pair<double, double>> Points() {
 // (a, b) pairs for Power.
 std::vector<std::pair<double, double>> Powers() {
   Generator g(4);
-  std::vector<std::pair<double, double>> v;
-  for (double a : kSpecials)
-    for (double b : kSpecials) v.push_back({a, b});
+  std::vector<std::pair<double, double>> v = SpecialPairs();
   while (v.size() < kCount) {
     const double a = g.Below(5) == 0 ? g.Uniform(-2.0, 2.0) : std::fabs(g.LogUniform(-40, 40));
     const double b = g.Below(3) == 0 ? double(g.Below(21) - 10) : g.Uniform(-10.0, 10.0);
