@@ -1,11 +1,15 @@
 # make run: install what is missing, build Release, run the program's main job.
 # make test: install what is missing, build with sanitizers, run every test.
+# make bench: also install the benchmark library, build Release, run tests/bench.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
+BENCH_DIR := build/bench
+BENCH_ARGS ?= --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+  --benchmark_display_aggregates_only=true
 
-.PHONY: deps run test tsan build clean
+.PHONY: deps run test tsan bench build clean
 
 deps:
 	./tools/install-deps.sh
@@ -28,6 +32,12 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource|TileStore|SwappedTiledImage'
+
+bench:
+	./tools/install-deps.sh bench
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARMOLT_TESTS=OFF -DVARMOLT_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target varmolt_bench
+	./$(BENCH_DIR)/varmolt_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build

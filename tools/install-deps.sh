@@ -13,6 +13,9 @@ PACKAGES=(
   libgeographiclib-dev proj-bin libshp-dev
   qpdf poppler-utils
 )
+# Only the benchmarks need these (install-deps.sh bench).
+BENCH_PACKAGES=(libbenchmark-dev)
+if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

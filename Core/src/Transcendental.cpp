@@ -1,9 +1,12 @@
 // Elementary functions with their own kernels, equation solvers and the gamma family.
 #include "Transcendental.h"
 
+#include <emmintrin.h>
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -28,24 +31,24 @@ inline double Value(Degrees a) { return a.Value(); }
 
 // Taylor coefficients of sin (through x^17, divided by x) and cos (through x^16),
 // lowest power first.
-constexpr double kSin[9] = {1.0,
-                            -0.16666666666666666,
-                            0.008333333333333333,
-                            -0.0001984126984126984,
-                            2.7557319223985893e-06,
-                            -2.505210838544172e-08,
-                            1.6059043836821613e-10,
-                            -7.647163731819816e-13,
-                            2.8114572543455206e-15};
-constexpr double kCos[9] = {1.0,
-                            -0.5,
-                            0.041666666666666664,
-                            -0.001388888888888889,
-                            2.48015873015873e-05,
-                            -2.755731922398589e-07,
-                            2.08767569878681e-09,
-                            -1.1470745597729725e-11,
-                            4.779477332387385e-14};
+constexpr double kSinCos[2][9] = {{1.0,
+                                   -0.16666666666666666,
+                                   0.008333333333333333,
+                                   -0.0001984126984126984,
+                                   2.7557319223985893e-06,
+                                   -2.505210838544172e-08,
+                                   1.6059043836821613e-10,
+                                   -7.647163731819816e-13,
+                                   2.8114572543455206e-15},
+                                  {1.0,
+                                   -0.5,
+                                   0.041666666666666664,
+                                   -0.001388888888888889,
+                                   2.48015873015873e-05,
+                                   -2.755731922398589e-07,
+                                   2.08767569878681e-09,
+                                   -1.1470745597729725e-11,
+                                   4.779477332387385e-14}};
 // Arctangent series (through t^17, divided by t).
 constexpr double kAtan[9] = {1.0,
                              -0.3333333333333333,
@@ -65,75 +68,125 @@ inline double Horner(double t, const double (&c)[N]) {
   return p;
 }
 
-inline double Clamp1(double v) {
-  if (v != v) return 1.0;
-  if (v > 1.0) return 1.0;
-  if (v < -1.0) return -1.0;
+// Branch-free choices on the low lanes of SSE2 registers (the x86-64 baseline):
+// the kernels' conditions follow the argument and mispredict as branches.
+using Mask = __m128d;
+// x in the low lane; the high lane is left as it is (no instruction to clear it).
+inline __m128d Lane(double x) {
+  __m128d v;
+  asm("" : "=x"(v) : "0"(x));
   return v;
 }
+inline Mask Greater(double a, double b) { return _mm_cmplt_sd(Lane(b), Lane(a)); }
+inline Mask Less(double a, double b) { return _mm_cmplt_sd(Lane(a), Lane(b)); }
+inline Mask LessEq(double a, double b) { return _mm_cmple_sd(Lane(a), Lane(b)); }
+inline Mask Equal(double a, double b) { return _mm_cmpeq_sd(Lane(a), Lane(b)); }
+inline Mask Or(Mask a, Mask b) { return _mm_or_pd(a, b); }
+inline Mask Xor(Mask a, Mask b) { return _mm_xor_pd(a, b); }
+inline Mask None() { return _mm_setzero_pd(); }
+inline Mask All() { return _mm_castsi128_pd(_mm_set1_epi32(-1)); }
+inline Mask Not(Mask m) { return Xor(m, All()); }
+inline int Bit(Mask m) { return _mm_movemask_pd(m) & 1; }
 
-inline double SinePoly(double x) {
-  if (x != x) return x;
-  return Clamp1(Horner(x * x, kSin) * x);
+// a where m is set, else b
+inline double Select(Mask m, double a, double b) {
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, Lane(a)), _mm_andnot_pd(m, Lane(b))));
 }
 
-inline double CosinePoly(double x) {
-  if (x != x) return x;
-  return Clamp1(Horner(x * x, kCos));
+// -v where m is set, else v
+inline double NegateIf(Mask m, double v) { return _mm_cvtsd_f64(_mm_xor_pd(Lane(v), _mm_and_pd(m, Lane(-0.0)))); }
+
+// sqrtsd, with no test for a negative argument (which would set errno)
+inline double Sqrt(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(Lane(v), Lane(v))); }
+
+// min(v, 1) then max(v, -1), where NaN becomes 1.
+inline double Clamp1(double v) {
+  return _mm_cvtsd_f64(_mm_max_sd(_mm_min_sd(Lane(v), Lane(1.0)), Lane(-1.0)));
 }
 
-// Reduces x into [-pi/2, pi/2]; folded tells that the cosine changes sign.
-inline double Reduce(double x, bool* folded) {
-  *folded = false;
-  // Beyond this the truncation through a 64-bit integer overflows.
-  if (!(std::fabs(x) < 5.0e19)) return Nan;
-  if (x >= pi) {
-    const double u = (x + pi) * rTwoPi;
-    x = (u - double(int64_t(u))) * twoPi - pi;
-  } else if (x < -pi) {
-    const double u = (x - pi) * rTwoPi;
-    x = (u - double(int64_t(u))) * twoPi + pi;
-  }
-  if (x > piHalf) {
-    x = pi - x;
-    *folded = true;
-  } else if (x <= -piHalf) {
-    x = -pi - x;
-    *folded = true;
-  }
-  return x;
+// The sine polynomial (where cosine is clear) or the cosine polynomial of t, which is not NaN.
+inline double Poly(double t, Mask cosine) {
+  const double(&c)[9] = kSinCos[Bit(cosine)];
+  const double t2 = t * t;
+  double p = c[8];
+  for (int k = 7; k >= 0; --k) p = p * t2 + c[k];
+  return Clamp1(p * Select(cosine, 1.0, t));
 }
 
+inline double SinePoly(double x) { return x != x ? x : Poly(x, None()); }
+inline double CosinePoly(double x) { return x != x ? x : Poly(x, All()); }
+
+// The coefficients of both polynomials side by side, sine first.
+struct alignas(16) CoefficientPair {
+  double sine, cosine;
+};
+constexpr std::array<CoefficientPair, 9> PairUp() {
+  std::array<CoefficientPair, 9> pairs{};
+  for (int k = 0; k < 9; ++k) pairs[k] = {kSinCos[0][k], kSinCos[1][k]};
+  return pairs;
+}
+alignas(16) constexpr std::array<CoefficientPair, 9> kPairs = PairUp();
+
+// Both polynomials of t in one pass, the same operations lane by lane: the
+// sine's in the low lane, the cosine's in the high lane.
+inline __m128d BothPolys(double t) {
+  const __m128d t2 = _mm_set1_pd(t * t);
+  __m128d p = _mm_load_pd(&kPairs[8].sine);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&kPairs[k].sine));
+  p = _mm_mul_pd(p, _mm_set_pd(1.0, t));
+  return _mm_max_pd(_mm_min_pd(p, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0));
+}
+
+// Beyond this the truncation through a 64-bit integer overflows.
+constexpr double kReducible = 5.0e19;
+
+// Reduces x (|x| < kReducible) into [-pi/2, pi/2]; folded is set where the
+// cosine changes sign.
+inline double Reduce(double x, Mask* folded) {
+  // Only |x| >= pi is reduced, and there the sign of x tells pi from -pi.
+  const double c = std::copysign(pi, x);
+  const double u = (x + c) * rTwoPi;
+  x = Select(Less(std::fabs(x), pi), x, (u - double(int64_t(u))) * twoPi - c);
+  *folded = Or(Greater(x, piHalf), LessEq(x, -piHalf));
+  return Select(*folded, std::copysign(pi, x) - x, x);
+}
+
+// Beyond pi/4 the kernels work on d = x -+ pi/2 and swap sine and cosine.
+struct Octant {
+  explicit Octant(double x)
+      : high(Greater(std::fabs(x), piFourth)), t(Select(high, x - std::copysign(piHalf, x), x)) {}
+  Mask high;
+  double t;
+};
+
+// Sine and cosine of x in [-pi/2, pi/2].
 inline void Kernels(double x, double* s, double* c) {
-  if (x > piFourth) {
-    const double d = x - piHalf;
-    *s = CosinePoly(d);
-    *c = -SinePoly(d);
-  } else if (x < -piFourth) {
-    const double d = x + piHalf;
-    *s = -CosinePoly(d);
-    *c = SinePoly(d);
-  } else {
-    *s = SinePoly(x);
-    *c = CosinePoly(x);
-  }
+  const Octant o(x);
+  const __m128d both = BothPolys(o.t);
+  const double sine = _mm_cvtsd_f64(both), cosine = _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
+  *s = Select(o.high, NegateIf(Less(x, -piFourth), cosine), sine);
+  *c = Select(o.high, NegateIf(Greater(x, piFourth), sine), cosine);
 }
 
 // arctan u for u in [0, 1]
 inline double AtanKernel(double u) {
-  const int k = int(10.0 * u);
-  const double h = k * 0.1;
+  // trunc(10 u) stays in the vector unit; the table index leaves it off the chain.
+  const __m128i whole = _mm_cvttpd_epi32(_mm_set_sd(10.0 * u));
+  const int k = _mm_cvtsi128_si32(whole);
+  const double h = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole)) * 0.1;
   const double t = (u - h) / ((h + (u - h)) * h + 1.0);
   return atanTab[k] + t * Horner(t * t, kAtan);
 }
 
-inline double AtanOf(double x) {
-  if (x != x) return Nan;
-  const double a = std::fabs(x);
-  double r = AtanKernel(a > 1.0 ? 1.0 / a : a);
-  if (a > 1.0) r = piHalf - r;
-  return x < 0 ? -r : r;
+// arctan a for a >= 0 (or +Infinity)
+inline double AtanOfMagnitude(double a) {
+  const Mask outside = Greater(a, 1.0);
+  const double r = AtanKernel(Select(outside, 1.0 / a, a));
+  return Select(outside, piHalf - r, r);
 }
+
+// x is not NaN.
+inline double AtanOf(double x) { return NegateIf(Less(x, 0), AtanOfMagnitude(std::fabs(x))); }
 
 inline bool IsNan(double x) { return x != x; }
 
@@ -218,59 +271,58 @@ double ExpXMinus1(double x) {
   return Horner(x, c) * x;
 }
 
+// ±pi/2 needs no exact case: the cosine polynomial of 0 is 1.
 double Sin(Radians a) {
   double x = Value(a);
-  if (IsNan(x)) return Nan;
-  bool folded;
+  if (!(std::fabs(x) < kReducible)) return Nan;
+  Mask folded;
   x = Reduce(x, &folded);
-  if (x == piHalf) return 1.0;
-  if (x == -piHalf) return -1.0;
-  double s, c;
-  Kernels(x, &s, &c);
-  return s;
+  const Octant o(x);
+  return NegateIf(Less(x, -piFourth), Poly(o.t, o.high));
 }
 
+// 0 needs no exact case: the cosine polynomial of 0 is 1.
 double Cos(Radians a) {
   double x = Value(a);
-  if (IsNan(x)) return Nan;
-  bool folded;
+  if (!(std::fabs(x) < kReducible)) return Nan;
+  Mask folded;
   x = Reduce(x, &folded);
-  if (std::fabs(x) == piHalf) return folded ? -0.0 : 0.0;
-  if (x == 0) return folded ? -1.0 : 1.0;
-  double s, c;
-  Kernels(x, &s, &c);
-  return folded ? -c : c;
+  const Octant o(x);
+  const double c = NegateIf(Greater(x, piFourth), Poly(o.t, Not(o.high)));
+  return NegateIf(folded, Select(Equal(std::fabs(x), piHalf), 0.0, c));
 }
 
 void SinCos(Radians a, double* sine, double* cosine) {
   double x = Value(a);
-  if (IsNan(x)) {
+  if (!(std::fabs(x) < kReducible)) {
     *sine = *cosine = Nan;
     return;
   }
-  bool folded;
+  Mask folded;
   x = Reduce(x, &folded);
   double s, c;
   Kernels(x, &s, &c);
   *sine = s;
-  *cosine = folded ? -c : c;
+  *cosine = NegateIf(folded, c);
 }
 
 double Tan(Radians a) {
   double x = Value(a);
-  if (IsNan(x) || std::fabs(x) > 1000.0) return Nan;
+  if (!(std::fabs(x) <= 1000.0)) return Nan;
+  x = Select(Greater(x, piHalf), x - pi, x);
   while (x > piHalf) x -= pi;
+  x = Select(Less(x, -piHalf), x + pi, x);
   while (x < -piHalf) x += pi;
-  if (x == piHalf) return Infinity;
-  if (x == -piHalf) return -Infinity;
+  // Also ±pi/2, where e = 0 gives ±Infinity.
   const double e = piHalf - std::fabs(x);
   if (e < 0.05) {
     const double e2 = e * e;
     const double r = 1.0 / e - e * (0.3333333333333333 + e2 * (0.022222222222222223 + e2 * 0.0021164021164021165));
     return x < 0 ? -r : r;
   }
+  // x lies inside (-pi/2, pi/2): no reduction, no fold.
   double s, c;
-  SinCos(Radians(x), &s, &c);
+  Kernels(x, &s, &c);
   return s / c;
 }
 
@@ -297,7 +349,13 @@ double FastCos(Degrees deg) {
   return (1.0 + k - a) * costab[k] + (a - k) * costab[k + 1];
 }
 
-Radians Atan(double x) { return Radians(AtanOf(x)); }
+// The side of 1 is known at once: a branch that leaves the reciprocal off the
+// chain inside [-1, 1].
+Radians Atan(double x) {
+  if (x != x) return Radians(Nan);
+  const double a = std::fabs(x);
+  return Radians(NegateIf(Less(x, 0), a > 1.0 ? piHalf - AtanKernel(1.0 / a) : AtanKernel(a)));
+}
 
 Radians Atan2(double y, double x) {
   if (x == 0) {
@@ -308,28 +366,32 @@ Radians Atan2(double y, double x) {
   if (IsNan(x) || IsNan(y)) return Radians(Nan);
   if (std::isinf(x) && std::isinf(y)) return Radians(Nan);
   const double ax = std::fabs(x), ay = std::fabs(y);
-  double r = ax > ay ? AtanKernel(ay / ax) : piHalf - AtanKernel(ax / ay);
-  if ((x < 0) != (y < 0)) r = -r;
-  if (x < 0) return Radians(y < 0 ? r - pi : r + pi);
-  return Radians(r);
+  const Mask wide = Greater(ax, ay), xNegative = Less(x, 0), yNegative = Less(y, 0);
+  double r = AtanKernel(Select(wide, ay, ax) / Select(wide, ax, ay));
+  r = NegateIf(Xor(xNegative, yNegative), Select(wide, r, piHalf - r));
+  return Radians(Select(xNegative, r + Select(yNegative, -pi, pi), r));
 }
 
+// ±1 needs no exact case: x/0 is ±Infinity, whose arctangent is ±pi/2.
 Radians Asin(double x) {
-  if (IsNan(x) || std::fabs(x) > 1.0) return Radians(Nan);
-  if (x == 1.0) return Radians(piHalf);
-  if (x == -1.0) return Radians(-piHalf);
-  return Radians(AtanOf(x / std::sqrt((1.0 - x) * (1.0 + x))));
+  const double a = std::fabs(x);
+  if (!(a <= 1.0)) return Radians(Nan);
+  const double q = x / Sqrt((1.0 - x) * (1.0 + x));
+  // Below 0.7 the quotient stays under 0.99: the kernel needs no reciprocal.
+  if (a < 0.7) return Radians(NegateIf(Less(x, 0), AtanKernel(std::fabs(q))));
+  return Radians(AtanOf(q));
 }
 
+// 0, 1 and -1 need no exact cases: the quotient is Infinity at 0 and 0 at ±1.
 Radians Acos(double x) {
-  if (IsNan(x) || std::fabs(x) > 1.0) return Radians(Nan);
-  if (x == 1.0) return Radians(0.0);
-  if (x == -1.0) return Radians(pi);
-  if (x == 0) return Radians(piHalf);
+  const double a = std::fabs(x);
+  if (!(a <= 1.0)) return Radians(Nan);
   // (1 - x)(1 + x) keeps the digits that 1 - x^2 cancels near |x| = 1.
-  const double s = std::sqrt((1.0 - x) * (1.0 + x));
-  if (x < 0) return Radians(pi - AtanOf(s / -x));
-  return Radians(AtanOf(s / x));
+  const double q = Sqrt((1.0 - x) * (1.0 + x)) / a;
+  // Below 0.7 the quotient is over 1.02 and above 0.72 under 0.97: only the
+  // narrow band between needs both sides of the arctangent.
+  const double r = a < 0.7 ? piHalf - AtanKernel(1.0 / q) : a > 0.72 ? AtanKernel(q) : AtanOfMagnitude(q);
+  return Radians(Select(Less(x, 0), pi - r, r));
 }
 
 namespace {

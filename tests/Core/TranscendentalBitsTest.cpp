@@ -1,0 +1,233 @@
+// Guards every bit of the trigonometric kernels' results: each kernel runs over a
+// fixed set of 10^6 arguments (uniform and crowded near the points where the
+// kernels branch) and a hash of all result bits must match the recorded value.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Transcendental.h"
+
+using namespace vrm;
+
+namespace {
+
+constexpr int kCount = 1000000;
+
+// splitmix64; arguments are built with exact operations only (no libm), so the
+// set is the same on every build.
+class Generator {
+ public:
+  explicit Generator(uint64_t seed) : fState(seed) {}
+
+  uint64_t Next() {
+    uint64_t z = (fState += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return int(Next() % uint64_t(n)); }
+  double Unit() { return double(Next() >> 11) * 0x1p-53; }
+  double Uniform(double lo, double hi) { return lo + (hi - lo) * Unit(); }
+  double Sign() { return (Next() & 1) ? -1.0 : 1.0; }
+  // |x| spread evenly over the binary exponents lo..hi
+  double LogUniform(int lo, int hi) { return Sign() * std::ldexp(1.0 + Unit(), lo + Below(hi - lo + 1)); }
+
+  // c itself, a few ulps away, or a small absolute or relative offset from it.
+  double Near(double c) {
+    switch (Below(4)) {
+      case 0:
+        return c;
+      case 1: {
+        const double towards = (Next() & 1) ? Infinity : -Infinity;
+        double x = c;
+        for (int n = 1 + Below(16); n > 0; --n) x = std::nextafter(x, towards);
+        return x;
+      }
+      case 2:
+        return c + Sign() * std::ldexp(Unit(), -Below(60));
+      default:
+        return c * (1.0 + Sign() * std::ldexp(Unit(), -Below(53)));
+    }
+  }
+
+ private:
+  uint64_t fState;
+};
+
+const double kSpecials[] = {0.0, -0.0, Nan, -Nan, Infinity, -Infinity, 0x1p-1074, -0x1p-1074, 0x1p-1022, 1.0, -1.0};
+
+// Angles: one and several turns, Tan's cut at 1000, huge and tiny magnitudes
+// (the reduction gives up at 5e19), and the neighbourhoods of k pi/4.
+std::vector<double> Angles() {
+  Generator g(1);
+  std::vector<double> v(std::begin(kSpecials), std::end(kSpecials));
+  const double cuts[] = {5.0e19, 1000.0, piHalf - 0.05, piHalf + 0.05, 1e-8};
+  while (v.size() < kCount) {
+    const int kind = g.Below(10);
+    if (kind < 4)
+      v.push_back(g.Uniform(-2 * twoPi, 2 * twoPi));
+    else if (kind == 4)
+      v.push_back(g.Uniform(-1100.0, 1100.0));
+    else if (kind == 5)
+      v.push_back(g.LogUniform(-60, 66));
+    else if (kind < 9)
+      v.push_back(g.Near((g.Below(33) - 16) * piFourth));
+    else
+      v.push_back(g.Sign() * g.Near(cuts[g.Below(5)]));
+  }
+  return v;
+}
+
+// Arguments of the inverse functions: [-1, 1] and a little beyond, near 0 and
+// +-1, near the arctangent table's tenths and their reciprocals, and wide magnitudes.
+std::vector<double> Ratios() {
+  Generator g(2);
+  std::vector<double> v(std::begin(kSpecials), std::end(kSpecials));
+  while (v.size() < kCount) {
+    const int kind = g.Below(10);
+    if (kind < 3)
+      v.push_back(g.Uniform(-1.0, 1.0));
+    else if (kind == 3)
+      v.push_back(g.Uniform(-1.1, 1.1));
+    else if (kind == 4)
+      v.push_back(g.Sign() * g.Near(1.0));
+    else if (kind == 5)
+      v.push_back(g.Near(0.0));
+    else if (kind < 8)
+      v.push_back(g.Sign() * g.Near(g.Below(11) / 10.0));
+    else if (kind == 8)
+      v.push_back(g.Sign() * g.Near(10.0 / (1 + g.Below(10))));
+    else
+      v.push_back(g.LogUniform(-60, 60));
+  }
+  return v;
+}
+
+// Every pair of two special values.
+std::vector<std::pair<double, double>> SpecialPairs() {
+  std::vector<std::pair<double, double>> v;
+  for (double a : kSpecials)
+    for (double b : kSpecials) v.push_back({a, b});
+  return v;
+}
+
+// (y, x) pairs for Atan2: signed zeros, infinities and NaN on either side, |y|/|x|
+// near the tenths, near 1 and wide.
+std::vector<std::pair<double, double>> Points() {
+  Generator g(3);
+  std::vector<std::pair<double, double>> v = SpecialPairs();
+  while (v.size() < kCount) {
+    const double x = g.Below(4) == 0 ? g.LogUniform(-40, 40) : g.Uniform(-2.0, 2.0);
+    const int kind = g.Below(5);
+    if (kind == 0)
+      v.push_back({g.Uniform(-2.0, 2.0), x});
+    else if (kind == 1)
+      v.push_back({g.Sign() * x * g.Near(g.Below(11) / 10.0), x});
+    else if (kind == 2)
+      v.push_back({x, g.Sign() * x * g.Near(g.Below(11) / 10.0)});
+    else if (kind == 3)
+      v.push_back({g.Sign() * g.Near(x), x});
+    else
+      v.push_back({g.LogUniform(-300, 300), g.LogUniform(-300, 300)});
+  }
+  return v;
+}
+
+// (a, b) pairs for Power.
+std::vector<std::pair<double, double>> Powers() {
+  Generator g(4);
+  std::vector<std::pair<double, double>> v = SpecialPairs();
+  while (v.size() < kCount) {
+    const double a = g.Below(5) == 0 ? g.Uniform(-2.0, 2.0) : std::fabs(g.LogUniform(-40, 40));
+    const double b = g.Below(3) == 0 ? double(g.Below(21) - 10) : g.Uniform(-10.0, 10.0);
+    v.push_back({a, b});
+  }
+  return v;
+}
+
+// Degrees for FastCos: its table range and beyond, near whole degrees.
+std::vector<double> DegreesSet() {
+  Generator g(5);
+  std::vector<double> v(std::begin(kSpecials), std::end(kSpecials));
+  while (v.size() < kCount) {
+    if (g.Below(2) == 0)
+      v.push_back(g.Uniform(-200.0, 200.0));
+    else
+      v.push_back(g.Near(double(g.Below(191) - 95)));
+  }
+  return v;
+}
+
+// FNV-1a over the 64 bits of each result.
+class BitHash {
+ public:
+  void Add(double r) {
+    uint64_t bits = std::bit_cast<uint64_t>(r);
+    for (int i = 0; i < 8; ++i, bits >>= 8) fValue = (fValue ^ (bits & 0xff)) * 0x100000001b3ULL;
+  }
+  uint64_t Value() const { return fValue; }
+
+ private:
+  uint64_t fValue = 0xcbf29ce484222325ULL;
+};
+
+template <class F>
+uint64_t HashOver(const std::vector<double>& args, F f) {
+  BitHash h;
+  for (double x : args) f(h, x);
+  return h.Value();
+}
+
+template <class F>
+uint64_t HashOver(const std::vector<std::pair<double, double>>& args, F f) {
+  BitHash h;
+  for (const auto& [a, b] : args) f(h, a, b);
+  return h.Value();
+}
+
+struct Row {
+  const char* name;
+  uint64_t expected;
+  uint64_t actual;
+};
+
+}  // namespace
+
+// The expected hashes were recorded on the kernels as they stood before they were
+// tuned for speed (commit fdf66bb), by running this test with every expected value
+// 0 and copying the printed actual values. Power goes through the C library's exp
+// and log, so its row also follows the installed glibc (Debian 12, 2.36).
+TEST(TranscendentalBits, KernelResultsUnchanged) {
+  const std::vector<double> angles = Angles(), ratios = Ratios(), degrees = DegreesSet();
+  const auto points = Points(), powers = Powers();
+  ASSERT_EQ(angles.size(), size_t(kCount));
+  ASSERT_EQ(points.size(), size_t(kCount));
+
+  const Row rows[] = {
+      {"SineCalc", 0xbadddfc3360fdad8ULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(SineCalc(x)); })},
+      {"CosineCalc", 0x9fc87bfb4b2721a7ULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(CosineCalc(x)); })},
+      {"Sin", 0x188459609179d366ULL, HashOver(angles, [](BitHash& h, double x) { h.Add(Sin(x)); })},
+      {"Cos", 0x44c1e0970756bf22ULL, HashOver(angles, [](BitHash& h, double x) { h.Add(Cos(x)); })},
+      {"SinCos", 0xe2a4fbc45076665ULL, HashOver(angles, [](BitHash& h, double x) {
+         double s, c;
+         SinCos(x, &s, &c);
+         h.Add(s);
+         h.Add(c);
+       })},
+      {"Tan", 0xb57453749a273311ULL, HashOver(angles, [](BitHash& h, double x) { h.Add(Tan(x)); })},
+      {"FastCos", 0x54b7c2c0d9696c2fULL, HashOver(degrees, [](BitHash& h, double x) { h.Add(FastCos(x)); })},
+      {"Atan", 0x217b42c305f1ebaaULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(Atan(x)); })},
+      {"Asin", 0x945c8963c56c3986ULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(Asin(x)); })},
+      {"Acos", 0x3a4d000e6822835aULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(Acos(x)); })},
+      {"Atan2", 0x452cc3fe2126dcf1ULL, HashOver(points, [](BitHash& h, double y, double x) { h.Add(Atan2(y, x)); })},
+      {"Power", 0xe11f770ccf82467dULL, HashOver(powers, [](BitHash& h, double a, double b) { h.Add(Power(a, b)); })},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(r.actual, r.expected) << r.name << ": actual 0x" << std::hex << r.actual << " expected 0x" << r.expected;
+}
