@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
-#include "BenchBuffers.h"
+#include "BenchSupport.h"
 #include "SpecialDecimation.h"
 
 namespace {
@@ -20,13 +20,11 @@ Images& In() {
   static Images in;
   return in;
 }
+void Prepare(const benchmark::State&) { In(); }
 
 template <class F>
 void Pass(benchmark::State& state, F f) {
-  for (auto _ : state) {
-    f();
-    benchmark::ClobberMemory();
-  }
+  bench::Repeat(state, f);
   state.SetItemsProcessed(int64_t(state.iterations()) * kDestination * kDestination);
 }
 
@@ -70,9 +68,9 @@ void Cairo(benchmark::State& state) {
 }
 
 const bool sRegistered = [] {
-  benchmark::RegisterBenchmark("Bilinear8888Resize/ours", &Ours);
-  benchmark::RegisterBenchmark("Bilinear8888Resize/scalar", &Scalar);
-  benchmark::RegisterBenchmark("Bilinear8888Resize/cairo", &Cairo);
+  benchmark::RegisterBenchmark("Bilinear8888Resize/ours", &Ours)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("Bilinear8888Resize/scalar", &Scalar)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("Bilinear8888Resize/cairo", &Cairo)->Setup(&Prepare);
   return true;
 }();
 

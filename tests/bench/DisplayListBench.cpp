@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "BenchBuffers.h"
+#include "BenchSupport.h"
 #include "DisplayListUtils.h"
 #include "OptimizingGraphicsPortRecorder.h"
 #include "SwappedTiledImage.h"
@@ -87,6 +87,11 @@ Scene& In() {
   static Scene scene;
   return scene;
 }
+// The scene, and the first drawing's pool and chunk buffer.
+void Prepare(const benchmark::State&) {
+  static const bool once = (DisplayListUtils::DrawIntoTiledImage(In().list, In().image, 1), true);
+  (void)once;
+}
 
 void Ours(benchmark::State& state) {
   Scene& in = In();
@@ -135,10 +140,12 @@ void Cairo(benchmark::State& state) {
 
 const bool sRegistered = [] {
   benchmark::RegisterBenchmark("DrawIntoTiledImage/ours", &Ours)
+      ->Setup(&Prepare)
       ->MeasureProcessCPUTime()
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("DrawIntoTiledImage/cairo", &Cairo)
+      ->Setup(&Prepare)
       ->MeasureProcessCPUTime()
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);

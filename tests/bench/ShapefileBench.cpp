@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchBuffers.h"
+#include "BenchSupport.h"
 #include "VectorDatabaseReader.h"
 
 namespace {
@@ -63,6 +63,7 @@ const PolylineFile& File() {
   static const PolylineFile file;
   return file;
 }
+void Prepare(const benchmark::State&) { File(); }
 
 void Pass(benchmark::State& state, int64_t (*read)(const std::string&)) {
   const PolylineFile& file = File();
@@ -120,9 +121,9 @@ int64_t ReadShapelib(const std::string& shp) {
 
 const bool sRegistered = [] {
   benchmark::RegisterBenchmark("ShapefileSegments/ours", [](benchmark::State& s) { Pass(s, &ReadOurs); })
-      ->Unit(benchmark::kMillisecond);
+      ->Setup(&Prepare)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ShapefileSegments/shapelib", [](benchmark::State& s) { Pass(s, &ReadShapelib); })
-      ->Unit(benchmark::kMillisecond);
+      ->Setup(&Prepare)->Unit(benchmark::kMillisecond);
   return true;
 }();
 

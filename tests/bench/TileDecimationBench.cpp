@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "BenchBuffers.h"
+#include "BenchSupport.h"
 #include "TileDecimation.h"
 
 namespace {
@@ -34,23 +34,21 @@ template <class T, unsigned N>
 void DecimateTile(benchmark::State& state, Decimate decimate) {
   Tiles& t = In();
   constexpr unsigned rowBytes = RowBytes<T, N>();
-  for (auto _ : state) {
+  bench::Repeat(state, [&] {
     decimate(t.destination.get(), rowBytes, t.source.get(), rowBytes, rowBytes, kTileBytes / rowBytes);
-    benchmark::ClobberMemory();
-  }
+  });
   state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
 }
 
 void CopyTile(benchmark::State& state) {
   Tiles& t = In();
-  for (auto _ : state) {
+  bench::Repeat(state, [&] {
     unsigned char* d = t.destination.get();
     const unsigned char* s = t.source.get();
     benchmark::DoNotOptimize(d);
     benchmark::DoNotOptimize(s);
     std::memcpy(d, s, kTileBytes);
-    benchmark::ClobberMemory();
-  }
+  });
   state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "BenchBuffers.h"
+#include "BenchSupport.h"
 #include "SwappedTiledImage.h"
 #include "TileBackingFile.h"
 #include "TileCache.h"
@@ -35,13 +35,11 @@ CachedImage& In() {
   static CachedImage in;
   return in;
 }
+void Prepare(const benchmark::State&) { In(); }
 
 template <class F>
 void Pass(benchmark::State& state, F f) {
-  for (auto _ : state) {
-    f();
-    benchmark::ClobberMemory();
-  }
+  bench::Repeat(state, f);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
@@ -54,13 +52,13 @@ const bool sRegistered = [] {
   benchmark::RegisterBenchmark("GetRect/ours", [](benchmark::State& s) {
     CachedImage& in = In();
     Pass(s, [&] { TiledImageUtils::GetRect(in.image, 0, 0, kSide, kSide, in.buffer.get(), kRowBytes); });
-  });
-  benchmark::RegisterBenchmark("GetRect/memcpy", &Copy);
+  })->Setup(&Prepare);
+  benchmark::RegisterBenchmark("GetRect/memcpy", &Copy)->Setup(&Prepare);
   benchmark::RegisterBenchmark("PutRectFromCairo/ours", [](benchmark::State& s) {
     CachedImage& in = In();
     Pass(s, [&] { TiledImageUtils::PutRectFromCairo(in.image, 0, 0, kSide, kSide, in.pixels.get(), kRowBytes); });
-  });
-  benchmark::RegisterBenchmark("PutRectFromCairo/memcpy", &Copy);
+  })->Setup(&Prepare);
+  benchmark::RegisterBenchmark("PutRectFromCairo/memcpy", &Copy)->Setup(&Prepare);
   return true;
 }();
 

@@ -1,5 +1,8 @@
 #pragma once
-// Inputs the benchmark rows share: aligned buffers of reproducible random bytes.
+// What the benchmark rows share: aligned buffers of reproducible random bytes, and
+// the timed loop of one call.
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,15 @@ inline Buffer RandomPremultipliedBuffer(std::size_t bytes, uint64_t seed) {
   for (std::size_t i = 0; i < bytes; i += 4)
     for (int c = 0; c < 3; ++c) b[i + c] = static_cast<unsigned char>(b[i + c] * b[i + 3] / 255);
   return b;
+}
+
+// Calls f once an iteration; what it wrote is taken as used.
+template <class F>
+void Repeat(benchmark::State& state, F f) {
+  for (auto _ : state) {
+    f();
+    benchmark::ClobberMemory();
+  }
 }
 
 }  // namespace bench
