@@ -56,6 +56,29 @@ std::pair<double, double> LobeEdges(const LobeList& lobes, std::size_t k, double
   return {west, east};
 }
 
+// The fields that the equatorial and partial equatorial records share, after
+// their version word 3.0.0.1.
+void ReadLayout(PersistIStream& is, LobeList& north, LobeList& south, vrm::DegreesLongitude& centre, bool& sets) {
+  ReadAndCheckVersion(is, kVersion3001);
+  north = LoadLobes(is);
+  south = LoadLobes(is);
+  is >> centre >> sets;
+  CheckLobes(north);
+  CheckLobes(south);
+}
+void WriteLayout(PersistOStream& os, const LobeList& north, const LobeList& south, vrm::DegreesLongitude centre,
+                 bool sets) {
+  os << PersistObjectVersion(kVersion3001);
+  SaveLobes(os, north);
+  SaveLobes(os, south);
+  os << centre << sets;
+}
+// Equal lists and flags; the centre counts only when it is set.
+bool SameLayout(const LobeList& n1, const LobeList& s1, double c1, bool sets1, const LobeList& n2,
+                const LobeList& s2, double c2, bool sets2) {
+  return EqualLobes(n1, n2) && EqualLobes(s1, s2) && sets1 == sets2 && (!sets1 || c1 == c2);
+}
+
 PlanePathListPtr OnePath(std::shared_ptr<IPlanePath::IWritable> path) {
   path->EndPath();
   auto paths = std::make_shared<std::vector<std::shared_ptr<IPlanePath::IWritable>>>();
@@ -170,27 +193,16 @@ Equatorial::Equatorial(LobeList north, LobeList south, bool setsCenter, vrm::Deg
   CheckLobes(fSouth);
 }
 
-Equatorial::Equatorial(PersistIStream& is) {
-  ReadAndCheckVersion(is, kVersion3001);
-  fNorth = LoadLobes(is);
-  fSouth = LoadLobes(is);
-  is >> fCentralLongitude >> fSetsCenter;
-  CheckLobes(fNorth);
-  CheckLobes(fSouth);
-}
+Equatorial::Equatorial(PersistIStream& is) { ReadLayout(is, fNorth, fSouth, fCentralLongitude, fSetsCenter); }
 
 void Equatorial::PersistToImpl(PersistOStream& os) const {
-  os << PersistObjectVersion(kVersion3001);
-  SaveLobes(os, fNorth);
-  SaveLobes(os, fSouth);
-  os << fCentralLongitude << fSetsCenter;
+  WriteLayout(os, fNorth, fSouth, fCentralLongitude, fSetsCenter);
 }
 
 bool Equatorial::equal(const Base& other) const {
   const auto* o = dynamic_cast<const Equatorial*>(&other);
-  if (!o || !EqualLobes(fNorth, o->fNorth) || !EqualLobes(fSouth, o->fSouth) || fSetsCenter != o->fSetsCenter)
-    return false;
-  return !fSetsCenter || fCentralLongitude.Value() == o->fCentralLongitude.Value();
+  return o && SameLayout(fNorth, fSouth, fCentralLongitude, fSetsCenter, o->fNorth, o->fSouth, o->fCentralLongitude,
+                         o->fSetsCenter);
 }
 
 std::shared_ptr<const ForwardInterceptor> Equatorial::GetForwardInterceptorImpl(const ForwardTransformation& f) const {
@@ -397,27 +409,20 @@ PartialEquatorial::PartialEquatorial(LobeList north, LobeList south, bool setsCe
 }
 
 PartialEquatorial::PartialEquatorial(PersistIStream& is) {
-  ReadAndCheckVersion(is, kVersion3001);
-  fNorth = LoadLobes(is);
-  fSouth = LoadLobes(is);
-  is >> fCentralLongitude >> fSetsCenter >> fBandLatitude;
-  CheckLobes(fNorth);
-  CheckLobes(fSouth);
+  ReadLayout(is, fNorth, fSouth, fCentralLongitude, fSetsCenter);
+  is >> fBandLatitude;
 }
 
 void PartialEquatorial::PersistToImpl(PersistOStream& os) const {
-  os << PersistObjectVersion(kVersion3001);
-  SaveLobes(os, fNorth);
-  SaveLobes(os, fSouth);
-  os << fCentralLongitude << fSetsCenter << fBandLatitude;
+  WriteLayout(os, fNorth, fSouth, fCentralLongitude, fSetsCenter);
+  os << fBandLatitude;
 }
 
 bool PartialEquatorial::equal(const Base& other) const {
   const auto* o = dynamic_cast<const PartialEquatorial*>(&other);
-  if (!o || !EqualLobes(fNorth, o->fNorth) || !EqualLobes(fSouth, o->fSouth) || fSetsCenter != o->fSetsCenter ||
-      !(fBandLatitude.Value() == o->fBandLatitude.Value()))
-    return false;
-  return !fSetsCenter || fCentralLongitude.Value() == o->fCentralLongitude.Value();
+  return o && fBandLatitude.Value() == o->fBandLatitude.Value() &&
+         SameLayout(fNorth, fSouth, fCentralLongitude, fSetsCenter, o->fNorth, o->fSouth, o->fCentralLongitude,
+                    o->fSetsCenter);
 }
 
 std::shared_ptr<const ForwardInterceptor> PartialEquatorial::GetForwardInterceptorImpl(
