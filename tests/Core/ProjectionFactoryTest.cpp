@@ -17,16 +17,6 @@ namespace {
 const std::shared_ptr<const Datum> kSphere = std::make_shared<Datum>(DefaultSphericalDatum());
 const std::shared_ptr<const Datum> kWgs84 = std::make_shared<Datum>(DefaultEllipsoidalDatum());
 
-// The factory code an operation raises, or -1.
-template <class F>
-int FactoryCode(F&& f) {
-  try {
-    f();
-  } catch (const ProjectionFactoryError& e) {
-    return static_cast<int>(e.Code());
-  }
-  return -1;
-}
 
 // A fixture factory with the given invariants, centred at (0, 10, 0).
 std::shared_ptr<const IProjectionFactory> Factory(const ProjectionInvariants& invariants,
@@ -135,7 +125,7 @@ TEST(ProjectionFactory, CheckConfigurationRunsInOrder) {
       {"meridian fixed: the default", fixedMeridian, kSphere, CentreDeg(0, 10, 0), defaults, -1},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(FactoryCode([&] {
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] {
                 row.factory->New(row.datum, row.centre, row.centre, row.parameters);
               }),
               row.code)
@@ -153,7 +143,7 @@ TEST(ProjectionFactory, CheckConfigurationTakesMinusPiForPi) {
                                ProjectionTraitsSet(), IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
   const auto factory = aspects->Nth(0);
   const ProjectionCenter minusPi(vrm::Latitude(0), vrm::Longitude(-vrm::pi), vrm::Radians(0));
-  EXPECT_EQ(FactoryCode([&] { factory->CheckConfiguration(kSphere, minusPi, *defaults); }), -1);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { factory->CheckConfiguration(kSphere, minusPi, *defaults); }), -1);
 }
 
 // Turns every request into the factory's defaults.
@@ -174,7 +164,7 @@ TEST(ProjectionFactory, InjectionsComeBeforeTheCheck) {
   const auto fixed = Factory(ProjectionInvariants(false, *defaults), defaults);
   const auto request = FixtureParameters(2, true);
   const auto centre = CentreDeg(0, 10, 0);
-  ASSERT_EQ(FactoryCode([&] { fixed->New(kSphere, centre, centre, request); }), 5);
+  ASSERT_EQ(CodeOf<ProjectionFactoryError>([&] { fixed->New(kSphere, centre, centre, request); }), 5);
 
   const auto injected = fixed->Clone();
   injected->SetParameterInjections(std::make_shared<ToDefaults>(fixed->GetDefaultParameters()));
@@ -186,14 +176,14 @@ TEST(ProjectionFactory, InjectionsComeBeforeTheCheck) {
 
 TEST(ProjectionFactory, InitializeFailures) {
   auto aspects = std::make_shared<AspectList>();
-  EXPECT_EQ(FactoryCode([&] { AddFixtureAspect(aspects, AltNames("a", "b"), AltNames("a")); }), 1);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { AddFixtureAspect(aspects, AltNames("a", "b"), AltNames("a")); }), 1);
   const auto parameters = FixtureParameters();
-  EXPECT_EQ(FactoryCode([&] {
+  const ProjectionInvariants oneOfTwo(false, false, false, *parameters, {true});
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] {
               AddAspect<FixtureProjection>(aspects, Aspect::ProjectionAspects::Equatorial,
                                            AspectDatum(DatumModels::Spherical), parameters, AltNames("a"),
-                                           AltNames("a"), ProjectionInvariants(false, false, false, *parameters, {true}),
-                                           nullptr, CentreDeg(0, 0, 0), ProjectionTraitsSet(), nullptr, 0,
-                                           vrm::Longitude(0), nullptr);
+                                           AltNames("a"), oneOfTwo, nullptr, CentreDeg(0, 0, 0),
+                                           ProjectionTraitsSet(), nullptr, 0, vrm::Longitude(0), nullptr);
             }),
             2);
   EXPECT_EQ(aspects->Count(), 0u);

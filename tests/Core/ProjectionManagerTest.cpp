@@ -61,15 +61,6 @@ std::vector<std::string> Synonyms(ProjectionRegistry& registry, const char* name
   return names;
 }
 
-template <class F>
-int ManagerCode(F&& f) {
-  try {
-    f();
-  } catch (const ProjectionManagerError& e) {
-    return static_cast<int>(e.Code());
-  }
-  return -1;
-}
 
 TEST(ProjectionRegistry, PresetBeforeItsParentRegistersOnTheNextPass) {
   std::atomic<int> presetRuns{0}, parentRuns{0};
@@ -126,7 +117,7 @@ TEST(ProjectionRegistry, DuplicateNames) {
     const std::string expected =
         "ProjectionManagerError: Two projections claim the same name (" + std::string(row.clash) + ").";
     EXPECT_EQ(MessageOf([&] { registry.EnsureSetup(); }), expected) << row.what;
-    EXPECT_EQ(ManagerCode([&] { registry.EnsureSetup(); }), 0) << row.what;
+    EXPECT_EQ(CodeOf<ProjectionManagerError>([&] { registry.EnsureSetup(); }), 0) << row.what;
   }
 }
 
@@ -155,7 +146,9 @@ TEST(ProjectionRegistry, NamesAndTheirAspects) {
   const auto leaf = registry.GetNamedProjection(UTF8String("fixture leaf"));
   EXPECT_EQ(leaf->family, UTF8String("fixture family"));
   EXPECT_EQ(leaf->name, UTF8String("fixture leaf"));
-  EXPECT_EQ(ManagerCode([&] { registry.GetNamedProjection(UTF8String("fixture family/fixture leaf")); }), 1);
+  EXPECT_EQ(CodeOf<ProjectionManagerError>(
+                [&] { registry.GetNamedProjection(UTF8String("fixture family/fixture leaf")); }),
+            1);
 
   // A name only an older version carries is found, not listed.
   const auto old = registry.GetNamedProjection(UTF8String("fixture old name"));
