@@ -155,6 +155,31 @@ TEST(InterruptionModel, RecordsReadBack) {
   EXPECT_TRUE(read->equal(*boggs));
   EXPECT_EQ(read->CentralLongitude().Value(), 0);
   EXPECT_TRUE(RoundTrip<Nil>(Nil()));
+  // Untyped streams carry no tags; a wrong container tag is a type mismatch.
+  for (bool typed : {false, true}) {
+    PersistMemIOBuffer buffer;
+    {
+      PersistMemOStream os(buffer);
+      os.SetTyped(typed);
+      boggs->PersistToImpl(os);
+    }
+    PersistMemIStream is(buffer);
+    is.SetTyped(typed);
+    EXPECT_TRUE(Equatorial(is).equal(*boggs));
+    EXPECT_TRUE(is.AtEnd());
+  }
+  std::vector<char> wrongTag = Record(*boggs);
+  wrongTag[6] = 2;  // the first list's container tag
+  PersistMemIOBuffer buffer;
+  buffer.fBuffer = wrongTag;
+  buffer.UpdateBufferVariables();
+  PersistMemIStream is(buffer);
+  try {
+    Equatorial read(is);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Found type"), std::string::npos) << e.what();
+  }
   const auto rosette = RoundTrip<Rosette>(Rosette(9, false));
   ASSERT_TRUE(rosette);
   EXPECT_EQ(rosette->GoreCount(), 9u);
