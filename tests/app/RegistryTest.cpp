@@ -88,6 +88,10 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  // The interruptions, the partial equatorial one under its own identifier.
+  for (const char* id : {"IInterruption::Nil", "IInterruption::Equatorial", "IInterruption::Rosette",
+                         "IInterruption::Philbrick", "IInterruption::PartialEquatorial"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
 }
 
 TEST(Registries, BoundarySelfTestsInTheirOrder) {
