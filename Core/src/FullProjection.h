@@ -1,0 +1,186 @@
+#pragma once
+// A projection wrapped for a map: spherical transforms before it, interceptors
+// around it, plane transforms after it, a domain restriction, outlines in the
+// final plane, and an inverse that is numerical whenever the analytic one is lost.
+#include <memory>
+#include <mutex>
+
+#include "Datum.h"
+#include "IProjection.h"
+#include "IRegionMap.h"
+#include "NumericalInverse.h"
+#include "ProjectionAnalyzer.h"
+#include "ProjectionShared.h"
+#include "SphericalTransform.h"
+#include "ThreadStuff.h"
+#include "UserPath.h"
+#include "Vector2Transform.h"
+
+typedef std::shared_ptr<const ForwardInterceptor> ForwardInterceptorPtr;
+typedef std::shared_ptr<const InverseInterceptor> InverseInterceptorPtr;
+
+class IFullProjection : public IProjection {
+ public:
+  using IProjection::operator();
+  // Forward; with `check` set a point outside the region map has no image.
+  virtual Vector2 operator()(const SphericalCycle& p, bool check) const = 0;
+  void SetDomainRestrictionPath(std::shared_ptr<const UserPath> path) { SetDomainRestrictionPathImpl(std::move(path)); }
+  // Answers the previous setting.
+  bool RestrictDomain(bool restrict) { return RestrictDomainImpl(restrict); }
+
+  // The sphere point the wrapped projection sees.
+  SphericalCycle ApplyForwardTransforms(const SphericalCycle& p) const { return ApplyForwardTransformsImpl(p); }
+  std::shared_ptr<IProjection> Get() const { return GetImpl(); }
+  void SetForwardComputation(ForwardInterceptorPtr f) { SetForwardComputationImpl(std::move(f)); }
+  ForwardInterceptorPtr ForwardComputation() const { return ForwardComputationImpl(); }
+  void SetForwardFrontTransform(SphericalTransformPtr t) { SetForwardFrontTransformImpl(std::move(t)); }
+  SphericalTransformPtr ForwardFrontTransform() const { return ForwardFrontTransformImpl(); }
+  void SetForwardBackTransform(Vector2TransformPtr t) { SetForwardBackTransformImpl(std::move(t)); }
+  Vector2TransformPtr ForwardBackTransform() const { return ForwardBackTransformImpl(); }
+  void SetInverseFrontTransform(Vector2TransformPtr t) { SetInverseFrontTransformImpl(std::move(t)); }
+  Vector2TransformPtr InverseFrontTransform() const { return InverseFrontTransformImpl(); }
+  void SetInverseBackTransform(SphericalTransformPtr t) { SetInverseBackTransformImpl(std::move(t)); }
+  SphericalTransformPtr InverseBackTransform() const { return InverseBackTransformImpl(); }
+  void SetBounds(PlanePathListPtr bounds) { SetBoundsImpl(std::move(bounds)); }
+  bool Warps() const { return WarpsImpl(); }
+  bool Reverses() const { return ReversesImpl(); }
+  bool GetDomainRestriction() const { return GetDomainRestrictionImpl(); }
+  void SetCropRect(const Rect2& r) { SetCropRectImpl(r); }
+  Rect2 CropRect() const { return CropRectImpl(); }
+  void SetInverseComputation(InverseInterceptorPtr i) { SetInverseComputationImpl(std::move(i)); }
+  InverseInterceptorPtr InverseComputation() const { return InverseComputationImpl(); }
+
+ protected:
+  virtual SphericalCycle ApplyForwardTransformsImpl(const SphericalCycle& p) const = 0;
+  virtual std::shared_ptr<IProjection> GetImpl() const = 0;
+  virtual void SetForwardComputationImpl(ForwardInterceptorPtr f) = 0;
+  virtual ForwardInterceptorPtr ForwardComputationImpl() const = 0;
+  virtual void SetForwardFrontTransformImpl(SphericalTransformPtr t) = 0;
+  virtual SphericalTransformPtr ForwardFrontTransformImpl() const = 0;
+  virtual void SetForwardBackTransformImpl(Vector2TransformPtr t) = 0;
+  virtual Vector2TransformPtr ForwardBackTransformImpl() const = 0;
+  virtual void SetInverseFrontTransformImpl(Vector2TransformPtr t) = 0;
+  virtual Vector2TransformPtr InverseFrontTransformImpl() const = 0;
+  virtual void SetInverseBackTransformImpl(SphericalTransformPtr t) = 0;
+  virtual SphericalTransformPtr InverseBackTransformImpl() const = 0;
+  virtual void SetBoundsImpl(PlanePathListPtr bounds) = 0;
+  virtual bool WarpsImpl() const = 0;
+  virtual bool ReversesImpl() const = 0;
+  virtual void SetDomainRestrictionPathImpl(std::shared_ptr<const UserPath> path) = 0;
+  virtual bool RestrictDomainImpl(bool restrict) = 0;
+  virtual bool GetDomainRestrictionImpl() const = 0;
+  virtual void SetCropRectImpl(const Rect2& r) = 0;
+  virtual Rect2 CropRectImpl() const = 0;
+  virtual void SetInverseComputationImpl(InverseInterceptorPtr i) = 0;
+  virtual InverseInterceptorPtr InverseComputationImpl() const = 0;
+};
+
+// The forward transformation of a full projection as its inverter calls it.
+class FullProxy : public TransformProxy {
+ public:
+  explicit FullProxy(const IFullProjection& f) : fF(f) {}
+  Vector2 operator()(const SphericalCycle& p) const override { return fF(p, fRestrict); }
+  bool Restricted() const override { return fRestrict; }
+  void Restrict(bool restrict) override { fRestrict = restrict; }
+
+ private:
+  const IFullProjection& fF;
+  bool fRestrict = false;
+};
+
+// Hands the full projection's numerical inverse the shared tree of its forward samples.
+class FPDTFactory : public SharedTreeFactory {
+ public:
+  using SharedTreeFactory::SharedTreeFactory;
+};
+
+// Configured by one thread before it is shared; threads that invert concurrently use clones.
+class FullProjection : public IFullProjection, public std::enable_shared_from_this<FullProjection> {
+ public:
+  FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum);
+  FullProjection(const FullProjection& source);
+  FullProjection& operator=(const FullProjection&) = delete;
+
+  using IFullProjection::operator();
+  Vector2 operator()(const SphericalCycle& p) const override;
+  SphericalCycle operator()(const Vector2& p) const override;
+  Vector2 operator()(const SphericalCycle& p, bool check) const override;
+  const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
+
+ protected:
+  Version GetVersionImpl() const override { return fProjection->GetVersion(); }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<FullProjection>(*this); }
+  bool HasInverseImpl() const override { return fAnalyticInverse; }
+  bool HasPartialsImpl() const override { return !WarpsImpl() && fProjection->HasPartials(); }
+  bool IsConformalImpl() const override { return !WarpsImpl() && fProjection->IsConformal(); }
+  bool IsAuthalicImpl() const override { return !WarpsImpl() && fProjection->IsAuthalic(); }
+  bool IsEquidistantImpl() const override { return !WarpsImpl() && fProjection->IsEquidistant(); }
+  std::shared_ptr<const Datum> GetDatumImpl() const override { return fDatum; }
+  const ProjectionCenter& GetCenterSettingImpl() const override { return fProjection->GetCenterSetting(); }
+  const ProjectionCenter& GetAspectCenterImpl() const override { return fProjection->GetAspectCenter(); }
+  std::shared_ptr<const ProjectionParameterArray> GetParametersImpl() const override {
+    return fProjection->GetParameters();
+  }
+  PlanePathListPtr GetBoundsImpl() const override;
+  int32_t CycleCountImpl() const override { return fProjection->CycleCount(); }
+  bool InRangeImpl(const Vector2& p) const override { return fProjection->InRange(p); }
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  std::shared_ptr<const IProjectionAnalyzer> GetAnalyzerImpl() const override;
+
+  SphericalCycle ApplyForwardTransformsImpl(const SphericalCycle& p) const override;
+  std::shared_ptr<IProjection> GetImpl() const override { return fProjection; }
+  void SetForwardComputationImpl(ForwardInterceptorPtr f) override;
+  ForwardInterceptorPtr ForwardComputationImpl() const override { return fForwardInterceptor; }
+  void SetForwardFrontTransformImpl(SphericalTransformPtr t) override { fForwardFront = std::move(t); }
+  SphericalTransformPtr ForwardFrontTransformImpl() const override { return fForwardFront; }
+  void SetForwardBackTransformImpl(Vector2TransformPtr t) override;
+  Vector2TransformPtr ForwardBackTransformImpl() const override { return fForwardBack; }
+  void SetInverseFrontTransformImpl(Vector2TransformPtr t) override { fInverseFront = std::move(t); }
+  Vector2TransformPtr InverseFrontTransformImpl() const override { return fInverseFront; }
+  void SetInverseBackTransformImpl(SphericalTransformPtr t) override { fInverseBack = std::move(t); }
+  SphericalTransformPtr InverseBackTransformImpl() const override { return fInverseBack; }
+  void SetBoundsImpl(PlanePathListPtr bounds) override;
+  bool WarpsImpl() const override;
+  bool ReversesImpl() const override;
+  void SetDomainRestrictionPathImpl(std::shared_ptr<const UserPath> path) override;
+  bool RestrictDomainImpl(bool restrict) override;
+  bool GetDomainRestrictionImpl() const override { return fRestrictDomain; }
+  void SetCropRectImpl(const Rect2& r) override;
+  Rect2 CropRectImpl() const override { return fCropSet ? fCrop : Rect2(); }
+  void SetInverseComputationImpl(InverseInterceptorPtr i) override;
+  InverseInterceptorPtr InverseComputationImpl() const override { return fInverseInterceptor; }
+
+  virtual void SetupInverse() const;
+
+ private:
+  bool Outside(const SphericalCycle& p) const { return fRegionMap && !fRegionMap->Inside(p); }
+  const IFullProjection* Nested() const { return fNested ? dynamic_cast<const IFullProjection*>(fProjection.get()) : nullptr; }
+  Vector2 Forward(const SphericalCycle& q, const IFullProjection* nestedChecked, bool check) const;
+
+  std::shared_ptr<IProjection> fProjection;
+  std::shared_ptr<const Datum> fDatum;
+  ForwardInterceptorPtr fForwardInterceptor;
+  InverseInterceptorPtr fInverseInterceptor;
+  SphericalTransformPtr fForwardFront;
+  Vector2TransformPtr fForwardBack;
+  Vector2TransformPtr fInverseFront;
+  SphericalTransformPtr fInverseBack;
+  mutable std::shared_ptr<InverseTransformation> fInverse;
+  PlanePathListPtr fBounds;
+  std::shared_ptr<const IRegionMap::Map> fGlobalRegionMap;
+  std::shared_ptr<const IRegionMap::Map> fRegionMap;
+  std::shared_ptr<const UserPath> fRestrictionPath;
+  std::shared_ptr<ProjectionShared> fShared;
+  mutable std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
+  mutable execute_once fAnalyzerOnce;
+  mutable execute_once fInverseOnce;
+  mutable std::mutex fInverseMutex;
+  Rect2 fCrop;
+  bool fRestrictDomain = false;
+  bool fAnalyticInverse;
+  bool fNested;
+  bool fCropSet = false;
+};
+
+std::shared_ptr<FullProjection> NewFullProjection(std::shared_ptr<IProjection> projection,
+                                                  std::shared_ptr<const Datum> datum);

@@ -1,0 +1,134 @@
+#pragma once
+// Numerical inverses of forward transformations: a damped Newton iteration in a
+// local stereographic plane, seeded from a density tree of forward samples or a
+// fixed start; the pass-through interceptors of full projections.
+#include <memory>
+
+#include "DensityTree.h"
+#include "IProjection.h"
+#include "ProjectionShared.h"
+
+// A map between the sphere and a plane, both ways.
+class SphericalToPlanar : public IProjectionBase {};
+
+// Polar stereographic plane of the unit sphere with the equator on the unit circle,
+// about the north pole (sign +1) or the south pole (sign -1).
+class Stereographic : public SphericalToPlanar {
+ public:
+  explicit Stereographic(double sign) : fSign(sign < 0 ? -1.0 : 1.0) {}
+  // The plane of a point's hemisphere, by the sign bit of its latitude.
+  static Stereographic Of(const Spherical& p) { return Stereographic(std::signbit(p.phi) ? -1.0 : 1.0); }
+  using IProjectionBase::operator();
+  Vector2 operator()(const SphericalCycle& p) const override;
+  SphericalCycle operator()(const Vector2& p) const override;
+  double Sign() const { return fSign; }
+
+ private:
+  double fSign;
+};
+
+// The forward transformation as an inverter calls it.
+class TransformProxy : public ForwardTransformation {
+ public:
+  virtual bool Restricted() const = 0;
+  virtual void Restrict(bool restrict) = 0;
+};
+
+// Forwards to a plain transformation that it refers to without owning.
+class BaseProxy : public TransformProxy {
+ public:
+  explicit BaseProxy(const ForwardTransformation& f) : fF(f) {}
+  Vector2 operator()(const SphericalCycle& p) const override { return fF(p); }
+  bool Restricted() const override { return false; }
+  void Restrict(bool) override {}
+
+ private:
+  const ForwardTransformation& fF;
+};
+
+// Error of an image against the target: relative and squared, 0 when equal, NaN
+// for a NaN image. The denominator is floored at `floor` (the inverters pass the squared
+// size of their start's image) and at kErrorFloor, so that a target at the origin,
+// where the plain relative error is 1 everywhere, converges.
+constexpr double kErrorFloor = 1e-12;
+double InverseError(const Vector2& image, const Vector2& target, double floor = 0);
+
+// One Newton step of the local plane from c (image f0) toward the target t; NaN when
+// the differences give no image or the Jacobian is singular away from the target.
+Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const ForwardTransformation& F,
+                 const SphericalToPlanar& P);
+
+// The general inverter: predicted from its last two answers or seeded by the nearest
+// density-tree samples, restarting up to 11 times. It serves one thread at a time.
+class TransformationInverter : public InverseTransformation {
+ public:
+  // The transformation (and a full projection it may be) must outlive the inverter.
+  TransformationInverter(const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory);
+  SphericalCycle operator()(const Vector2& target) const override;
+
+ private:
+  std::shared_ptr<TransformProxy> fProxy;
+  std::shared_ptr<const DensityTreeFactory> fFactory;
+  mutable SphericalCycle fLastResult, fPreviousResult;
+  mutable Vector2 fLastTarget, fPreviousTarget;
+  mutable DensityTreeContext fContext;
+};
+
+// The same iteration from one fixed start, without damping or restarts.
+class SimpleTransformationInverter : public InverseTransformation {
+ public:
+  SimpleTransformationInverter(const ForwardTransformation& f, const SphericalCycle& start);
+  SphericalCycle operator()(const Vector2& target) const override;
+
+ private:
+  std::shared_ptr<BaseProxy> fProxy;
+  SphericalCycle fStart;
+};
+
+// Iteration caps: passes of one start, and of the simple inverter.
+constexpr int kInverterStepCap = 1000;
+
+std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
+                                                           std::shared_ptr<const DensityTreeFactory> factory);
+std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
+                                                           const SphericalCycle& start);
+
+// Moves a point before the forward transformation, or wraps the transformation.
+class ForwardInterceptor {
+ public:
+  virtual ~ForwardInterceptor() = default;
+  virtual Vector2 operator()(const SphericalCycle& p, const ForwardTransformation& f) const = 0;
+  // The point handed to the transformation.
+  virtual SphericalCycle operator()(const SphericalCycle& p) const = 0;
+  virtual std::shared_ptr<ForwardInterceptor> Clone() const = 0;
+  virtual bool Warps() const = 0;
+  virtual bool Reverses() const = 0;
+};
+
+class InverseInterceptor {
+ public:
+  virtual ~InverseInterceptor() = default;
+  virtual SphericalCycle operator()(const Vector2& p, const InverseTransformation& f) const = 0;
+  // The plane point handed to the transformation.
+  virtual Vector2 operator()(const Vector2& p) const = 0;
+  virtual std::shared_ptr<InverseInterceptor> Clone() const = 0;
+};
+
+class NullForwardInterceptor : public ForwardInterceptor {
+ public:
+  Vector2 operator()(const SphericalCycle& p, const ForwardTransformation& f) const override { return f(p); }
+  SphericalCycle operator()(const SphericalCycle& p) const override { return p; }
+  std::shared_ptr<ForwardInterceptor> Clone() const override { return std::make_shared<NullForwardInterceptor>(); }
+  bool Warps() const override { return false; }
+  bool Reverses() const override { return false; }
+};
+
+class NullInverseInterceptor : public InverseInterceptor {
+ public:
+  SphericalCycle operator()(const Vector2& p, const InverseTransformation& f) const override { return f(p); }
+  Vector2 operator()(const Vector2& p) const override { return p; }
+  std::shared_ptr<InverseInterceptor> Clone() const override { return std::make_shared<NullInverseInterceptor>(); }
+};
+
+std::shared_ptr<ForwardInterceptor> NewNullForwardInterceptor();
+std::shared_ptr<InverseInterceptor> NewNullInverseInterceptor();

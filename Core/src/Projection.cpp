@@ -1,0 +1,61 @@
+#include "Projection.h"
+
+#include "NumericalInverse.h"
+
+Projection::Projection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : fConst{std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits},
+      fShared(NewProjectionShared()),
+      fBounds(std::make_shared<const PlanePathList>()) {}
+
+Projection::Projection(const Projection& source)
+    : IProjection(),
+      std::enable_shared_from_this<Projection>(),
+      fConst(source.fConst),
+      fShared(NewProjectionSharedClient(source.fShared)),
+      fBounds(source.fBounds),
+      fBoundsOwner(source.fBoundsOwner ? source.fBoundsOwner : source.weak_from_this().lock()) {}
+
+PlanePathListPtr SharingOwner(const PlanePathListPtr& list, std::shared_ptr<const void> owner) {
+  if (!owner || !list) return list;
+  struct Holder {
+    PlanePathListPtr list;
+    std::shared_ptr<const void> owner;
+  };
+  const auto holder = std::make_shared<const Holder>(Holder{list, std::move(owner)});
+  return PlanePathListPtr(holder, holder->list.get());
+}
+
+PlanePathListPtr Projection::GetBoundsImpl() const {
+  return SharingOwner(fBounds, fBoundsOwner ? fBoundsOwner : weak_from_this().lock());
+}
+
+bool Projection::InRangeImpl(const Vector2& p) const { return InStandardGeographicRange((*this)(p)); }
+
+bool Projection::InDomainImpl(const SphericalCycle& p) const { return !(*this)(p).IsNan(); }
+
+std::shared_ptr<const IProjectionAnalyzer> Projection::GetAnalyzerImpl() const {
+  fAnalyzerOnce.execute([this] { fAnalyzer = MakeAnalyzer(); });
+  const std::shared_ptr<const Projection> self = weak_from_this().lock();
+  if (!self) return fAnalyzer;
+  return std::shared_ptr<const IProjectionAnalyzer>(self, fAnalyzer.get());
+}
+
+std::shared_ptr<const IProjectionAnalyzer> Projection::MakeAnalyzerImpl() const {
+  return NewProjectionAnalyzer(*this, fConst.datum ? fConst.datum->ESquared() : 0.0);
+}
+
+std::shared_ptr<const DensityTreeFactory> Projection::NewDTFactory() const {
+  return std::make_shared<DTFactory>(fShared, weak_from_this());
+}
+
+void Projection::SetupInverse() const { SetInverse(NewNumericalInverse(*this, NewDTFactory())); }
+
+SphericalCycle Projection::FImpl(const Vector2& p) const {
+  fInverseOnce.execute([this] { SetupInverse(); });
+  // The tree is fetched before the lock, so no lock is held while its build waits on the pool.
+  fShared->GetDensityTree(this);
+  std::lock_guard<std::mutex> lock(fInverseMutex);
+  return (*fInverse)(p);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The base class of every projection implementation: its constant configuration,
+// its outline, a cached analyzer and a numerical inverse built on first use.
+#include <memory>
+#include <mutex>
+
+#include "Datum.h"
+#include "IProjection.h"
+#include "ProjectionAnalyzer.h"
+#include "ProjectionParameters.h"
+#include "ProjectionShared.h"
+#include "ThreadStuff.h"
+
+// The constant configuration of a projection.
+struct ProjectionConst {
+  std::shared_ptr<const Datum> datum;
+  ProjectionCenter aspectCenter;
+  ProjectionCenter centerSetting;
+  std::shared_ptr<const ProjectionParameterArray> parameters;
+  ProjectionTraitsSet traits;
+};
+
+class Projection;
+
+// Hands a projection's numerical inverse the tree of its density-tree client.
+class DTFactory : public SharedTreeFactory {
+ public:
+  using SharedTreeFactory::SharedTreeFactory;
+};
+
+// The same outline list, also keeping `owner` (whose transformation its curves trace) alive.
+PlanePathListPtr SharingOwner(const PlanePathListPtr& list, std::shared_ptr<const void> owner);
+
+// Projections are owned by std::shared_ptr (their factories and clones make them so).
+class Projection : public virtual IProjection, public std::enable_shared_from_this<Projection> {
+ public:
+  Projection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+             const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+             ProjectionTraitsSet traits);
+  // Shares the configuration, outline and density tree; not analyzer or inverse.
+  Projection(const Projection& source);
+  Projection& operator=(const Projection&) = delete;
+  ~Projection() override = default;
+
+  using IProjection::operator();
+  Vector2 operator()(const SphericalCycle& p) const override { return FImpl(p); }
+  SphericalCycle operator()(const Vector2& p) const override { return FImpl(p); }
+
+  const ProjectionConst& Const() const { return fConst; }
+  // The client of the density tree shared with copies.
+  const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
+
+ protected:
+  Version GetVersionImpl() const override { return Version(kBaseVersion); }
+  bool HasInverseImpl() const override { return fConst.traits.Contains(ProjectionTraits::HasInverse); }
+  bool HasPartialsImpl() const override { return fConst.traits.Contains(ProjectionTraits::HasPartials); }
+  bool IsConformalImpl() const override { return fConst.traits.Contains(ProjectionTraits::IsConformal); }
+  bool IsAuthalicImpl() const override { return fConst.traits.Contains(ProjectionTraits::IsAuthalic); }
+  bool IsEquidistantImpl() const override { return fConst.traits.Contains(ProjectionTraits::IsEquidistant); }
+  std::shared_ptr<const Datum> GetDatumImpl() const override { return fConst.datum; }
+  const ProjectionCenter& GetAspectCenterImpl() const override { return fConst.aspectCenter; }
+  const ProjectionCenter& GetCenterSettingImpl() const override { return fConst.centerSetting; }
+  std::shared_ptr<const ProjectionParameterArray> GetParametersImpl() const override { return fConst.parameters; }
+  // The outline shares the ownership of the projection whose transformation it traces.
+  PlanePathListPtr GetBoundsImpl() const override;
+  int32_t CycleCountImpl() const override { return 0; }
+  bool InRangeImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  // Shares the projection's ownership; filled once.
+  std::shared_ptr<const IProjectionAnalyzer> GetAnalyzerImpl() const override;
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzer() const { return MakeAnalyzerImpl(); }
+
+  // The numerical inverse; implementations with a closed-form inverse override it.
+  virtual SphericalCycle FImpl(const Vector2& p) const;
+  virtual Vector2 FImpl(const SphericalCycle& p) const = 0;
+  virtual void SetBoundariesImpl() = 0;
+  virtual std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const;
+  // Builds the numerical inverse; runs at most once per object.
+  virtual void SetupInverse() const;
+
+  // For SetBoundariesImpl and constructors: replaces the outline.
+  void SetBounds(PlanePathListPtr bounds) {
+    fBounds = std::move(bounds);
+    fBoundsOwner.reset();
+  }
+  // For SetupInverse overrides.
+  void SetInverse(std::shared_ptr<InverseTransformation> inverse) const { fInverse = std::move(inverse); }
+  std::shared_ptr<const DensityTreeFactory> NewDTFactory() const;
+
+ private:
+  const ProjectionConst fConst;
+  std::shared_ptr<ProjectionShared> fShared;
+  PlanePathListPtr fBounds;
+  // The projection whose forward transformation the shared outline traces.
+  std::shared_ptr<const IProjection> fBoundsOwner;
+  mutable execute_once fAnalyzerOnce;
+  mutable std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
+  mutable execute_once fInverseOnce;
+  mutable std::shared_ptr<InverseTransformation> fInverse;
+  // The inverter keeps a history: one call at a time.
+  mutable std::mutex fInverseMutex;
+};
