@@ -229,3 +229,26 @@ TEST(ProjectionAnalyzerTest, ClonesServeThreadsInParallel) {
   EXPECT_EQ(got[0], expected);
   EXPECT_EQ(got[1], expected);
 }
+
+namespace {
+
+// A family analyzer with closed forms where a, b and h coincide but for rounding.
+class RoundedAxes : public ProjectionAnalyzer {
+ public:
+  using ProjectionAnalyzer::ProjectionAnalyzer;
+
+ protected:
+  double HSquareImpl(const Spherical&) const override { return 1 + 0x1p-52; }
+  void TissotABImpl(const Spherical&, double& a, double& b) const override {
+    a = 1;
+    b = 1 + 0x1p-52;
+  }
+};
+
+}  // namespace
+
+TEST(ProjectionAnalyzerTest, TissotAzimuthWhereTheAxesCoincideButForRounding) {
+  const Forward f = PlateCarree();
+  const RoundedAxes a(f, 0);
+  EXPECT_EQ(double(a.TissotAzimuth(Spherical(0.2, 0.1))), vrm::piHalf);
+}
