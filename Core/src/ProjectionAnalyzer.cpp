@@ -1,6 +1,7 @@
 #include "ProjectionAnalyzer.h"
 
 #include <cmath>
+#include <functional>
 
 #include "Derivatives.h"
 #include "Geodesics.h"
@@ -66,6 +67,25 @@ double IProjectionAnalyzer::CachedValue(const Spherical& p, unsigned item, F com
 
 // ---------------------------------------------------------------- public queries
 
+namespace {
+
+// Two items computed together: the pair when neither is valid, else the missing one.
+template <typename Pair, typename First, typename Second>
+void PairRule(Cache& cache, const Spherical& p, unsigned first, unsigned second, Pair pair, First fillFirst,
+              Second fillSecond) {
+  const bool haveFirst = cache.Cached(p, first), haveSecond = cache.Cached(p, second);
+  if (!haveFirst && !haveSecond)
+    pair();
+  else if (!haveSecond)
+    fillSecond();
+  else if (!haveFirst)
+    fillFirst();
+  cache.Cache(p, first);
+  cache.Cache(p, second);
+}
+
+}  // namespace
+
 #define VRM_CACHED(Name) \
   double IProjectionAnalyzer::Name(const Spherical& p) const { \
     return CachedValue(p, ProjectionCache::Name, [&] { return double(Name##Impl(p)); }); \
@@ -120,41 +140,32 @@ void IProjectionAnalyzer::LambdaPartials(const Spherical& p, double& xlambda, do
   ylambda = fCache.lambdaPartials[1];
 }
 
-double IProjectionAnalyzer::XPartialPhi(const Spherical& p) const {
-  double x, y;
-  PhiPartials(p, x, y);
-  return x;
+// The single partials read the pairs through the cache.
+double IProjectionAnalyzer::XPartialPhi(const Spherical& p) const { return PhiPartial(p, 0); }
+double IProjectionAnalyzer::YPartialPhi(const Spherical& p) const { return PhiPartial(p, 1); }
+double IProjectionAnalyzer::XPartialLambda(const Spherical& p) const { return LambdaPartial(p, 0); }
+double IProjectionAnalyzer::YPartialLambda(const Spherical& p) const { return LambdaPartial(p, 1); }
+
+double IProjectionAnalyzer::PhiPartial(const Spherical& p, int which) const {
+  double v[2];
+  PhiPartials(p, v[0], v[1]);
+  return v[which];
 }
-double IProjectionAnalyzer::YPartialPhi(const Spherical& p) const {
-  double x, y;
-  PhiPartials(p, x, y);
-  return y;
-}
-double IProjectionAnalyzer::XPartialLambda(const Spherical& p) const {
-  double x, y;
-  LambdaPartials(p, x, y);
-  return x;
-}
-double IProjectionAnalyzer::YPartialLambda(const Spherical& p) const {
-  double x, y;
-  LambdaPartials(p, x, y);
-  return y;
+
+double IProjectionAnalyzer::LambdaPartial(const Spherical& p, int which) const {
+  double v[2];
+  LambdaPartials(p, v[0], v[1]);
+  return v[which];
 }
 
 void IProjectionAnalyzer::Partials(const Spherical& p, double& xphi, double& xlambda, double& yphi,
                                    double& ylambda) const {
-  const bool first = fCache.Cached(p, ProjectionCache::PhiPartials);
-  const bool second = fCache.Cached(p, ProjectionCache::LambdaPartials);
   double* ph = fCache.phiPartials;
   double* la = fCache.lambdaPartials;
-  if (!first && !second)
-    PartialsImpl(p, ph[0], la[0], ph[1], la[1]);
-  else if (first && !second)
-    LambdaPartialsImpl(p, la[0], la[1]);
-  else if (!first && second)
-    PhiPartialsImpl(p, ph[0], ph[1]);
-  fCache.Cache(p, ProjectionCache::PhiPartials);
-  fCache.Cache(p, ProjectionCache::LambdaPartials);
+  PairRule(
+      fCache, p, ProjectionCache::PhiPartials, ProjectionCache::LambdaPartials,
+      [&] { PartialsImpl(p, ph[0], la[0], ph[1], la[1]); }, [&] { PhiPartialsImpl(p, ph[0], ph[1]); },
+      [&] { LambdaPartialsImpl(p, la[0], la[1]); });
   xphi = ph[0];
   yphi = ph[1];
   xlambda = la[0];
@@ -210,33 +221,22 @@ void IProjectionAnalyzer::ThirdPartials(const Spherical& p, double out[18]) cons
 }
 
 void IProjectionAnalyzer::HK(const Spherical& p, double& h, double& k) const {
-  const bool first = fCache.Cached(p, ProjectionCache::H);
-  const bool second = fCache.Cached(p, ProjectionCache::K);
   double* v = fCache.value;
-  if (!first && !second)
-    HKImpl(p, v[ProjectionCache::H], v[ProjectionCache::K]);
-  else if (first && !second)
-    v[ProjectionCache::K] = KImpl(p);
-  else if (!first && second)
-    v[ProjectionCache::H] = HImpl(p);
-  fCache.Cache(p, ProjectionCache::H);
-  fCache.Cache(p, ProjectionCache::K);
+  PairRule(
+      fCache, p, ProjectionCache::H, ProjectionCache::K,
+      [&] { HKImpl(p, v[ProjectionCache::H], v[ProjectionCache::K]); },
+      [&] { v[ProjectionCache::H] = HImpl(p); }, [&] { v[ProjectionCache::K] = KImpl(p); });
   h = v[ProjectionCache::H];
   k = v[ProjectionCache::K];
 }
 
 void IProjectionAnalyzer::TissotABPrime(const Spherical& p, double& aPrime, double& bPrime) const {
-  const bool first = fCache.Cached(p, ProjectionCache::TissotAPrime);
-  const bool second = fCache.Cached(p, ProjectionCache::TissotBPrime);
   double* v = fCache.value;
-  if (!first && !second)
-    TissotABPrimeImpl(p, v[ProjectionCache::TissotAPrime], v[ProjectionCache::TissotBPrime]);
-  else if (first && !second)
-    v[ProjectionCache::TissotBPrime] = TissotBPrimeImpl(p);
-  else if (!first && second)
-    v[ProjectionCache::TissotAPrime] = TissotAPrimeImpl(p);
-  fCache.Cache(p, ProjectionCache::TissotAPrime);
-  fCache.Cache(p, ProjectionCache::TissotBPrime);
+  PairRule(
+      fCache, p, ProjectionCache::TissotAPrime, ProjectionCache::TissotBPrime,
+      [&] { TissotABPrimeImpl(p, v[ProjectionCache::TissotAPrime], v[ProjectionCache::TissotBPrime]); },
+      [&] { v[ProjectionCache::TissotAPrime] = TissotAPrimeImpl(p); },
+      [&] { v[ProjectionCache::TissotBPrime] = TissotBPrimeImpl(p); });
   aPrime = v[ProjectionCache::TissotAPrime];
   bPrime = v[ProjectionCache::TissotBPrime];
 }

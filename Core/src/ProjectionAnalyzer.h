@@ -169,6 +169,8 @@ class IProjectionAnalyzer {
   mutable ProjectionCache fCache;
 
  private:
+  double PhiPartial(const Spherical& p, int which) const;     // x (0) or y (1)
+  double LambdaPartial(const Spherical& p, int which) const;  // x (0) or y (1)
   template <typename F>
   double CachedValue(const Spherical& p, unsigned item, F compute) const;
 };
