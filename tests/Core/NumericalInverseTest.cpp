@@ -141,3 +141,33 @@ TEST(NumericalInverseTest, ErrorIsRelativeWithAFlooredDenominator) {
   EXPECT_DOUBLE_EQ(InverseError(Vector2(1e-7, 0), Vector2(0, 0)), 1e-2);
   EXPECT_DOUBLE_EQ(InverseError(Vector2(1e-3, 0), Vector2(0, 0), 1e-2), 1e-4);
 }
+
+TEST(NumericalInverseTest, RepeatedTargetSkipsTheSamplesBannedBefore) {
+  const auto p = std::make_shared<TestSinusoidal>();
+  const auto tree = p->GetProjectionShared()->GetDensityTree(p.get());
+  // The sample starts the inverter evaluates.
+  struct Starts : ForwardTransformation {
+    const TestSinusoidal* p;
+    const DensityTree* tree;
+    mutable std::vector<std::pair<double, double>> seen;
+    Vector2 operator()(const SphericalCycle& s) const override {
+      for (const OrderedPair& sample : tree->Samples())
+        if (sample.source.phi == s.phi && sample.source.lambda == s.lambda) seen.emplace_back(s.phi, s.lambda);
+      return (*p)(s);
+    }
+  } starts;
+  starts.p = p.get();
+  starts.tree = tree.get();
+  auto factory = std::make_shared<TreeFactory>();
+  factory->p = p;
+  factory->shared = p->GetProjectionShared();
+  TransformationInverter inverse(starts, factory);
+  const Vector2 off(0, 2.5);
+  EXPECT_TRUE(inverse(off).IsNan());
+  const auto first = starts.seen;
+  starts.seen.clear();
+  EXPECT_TRUE(inverse(off).IsNan());
+  ASSERT_EQ(first.size(), 12u);
+  ASSERT_EQ(starts.seen.size(), 12u);
+  for (const auto& s : starts.seen) EXPECT_EQ(std::count(first.begin(), first.end(), s), 0);
+}

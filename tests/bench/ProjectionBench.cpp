@@ -102,16 +102,22 @@ void OursForward(benchmark::State& state) {
   }
 }
 
-void ProjForward(benchmark::State& state) {
+// PROJ on a copy of the inputs (the copying is not timed).
+template <class Input>
+void ProjPass(benchmark::State& state, PJ_DIRECTION direction, Input input) {
   Proj proj;
   std::vector<PJ_COORD> coords(kCount);
   for (auto _ : state) {
     state.PauseTiming();
-    for (size_t i = 0; i < kCount; ++i) coords[i] = proj_coord(In().points[i].lambda, In().points[i].phi, 0, 0);
+    for (size_t i = 0; i < kCount; ++i) coords[i] = input(i);
     state.ResumeTiming();
-    proj_trans_array(proj.op, PJ_FWD, coords.size(), coords.data());
+    proj_trans_array(proj.op, direction, coords.size(), coords.data());
     benchmark::DoNotOptimize(coords.data());
   }
+}
+
+void ProjForward(benchmark::State& state) {
+  ProjPass(state, PJ_FWD, [](size_t i) { return proj_coord(In().points[i].lambda, In().points[i].phi, 0, 0); });
 }
 
 void OursInverse(benchmark::State& state) {
@@ -125,15 +131,7 @@ void OursInverse(benchmark::State& state) {
 }
 
 void ProjInverse(benchmark::State& state) {
-  Proj proj;
-  std::vector<PJ_COORD> coords(kCount);
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (size_t i = 0; i < kCount; ++i) coords[i] = proj_coord(In().targets[i].x, In().targets[i].y, 0, 0);
-    state.ResumeTiming();
-    proj_trans_array(proj.op, PJ_INV, coords.size(), coords.data());
-    benchmark::DoNotOptimize(coords.data());
-  }
+  ProjPass(state, PJ_INV, [](size_t i) { return proj_coord(In().targets[i].x, In().targets[i].y, 0, 0); });
 }
 
 BENCHMARK(OursForward)->Name("FullPlateCarreeForward/ours")->Unit(benchmark::kMillisecond);
