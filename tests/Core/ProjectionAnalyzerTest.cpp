@@ -252,3 +252,20 @@ TEST(ProjectionAnalyzerTest, TissotAzimuthWhereTheAxesCoincideButForRounding) {
   const RoundedAxes a(f, 0);
   EXPECT_EQ(double(a.TissotAzimuth(Spherical(0.2, 0.1))), vrm::piHalf);
 }
+
+TEST(ProjectionAnalyzerTest, ConeFactorOfAConformalConicIsItsConeConstant) {
+  for (double n : {0.3, 0.75}) {
+    const Forward f([n](double phi, double lambda) {
+      const double rho = 1.5 / std::pow(std::tan(vrm::pi / 4 + phi / 2), n);
+      return Vector2(rho * std::sin(n * lambda), -rho * std::cos(n * lambda));
+    });
+    const ProjectionAnalyzer a(f, 0);
+    for (double phi : {0.2, 0.7}) {
+      const Spherical p(phi, 0.3);
+      EXPECT_NEAR(a.IsocolAzimuth(p), vrm::piHalf, 1e-7);
+      EXPECT_NEAR(a.IsocolCurvature(p), std::cos(phi), 1e-7);
+      // a derivative of third-order differences: a few digits fewer
+      EXPECT_NEAR(a.ConeFactor(p), n, 1e-5) << n << " " << phi;
+    }
+  }
+}
