@@ -10,13 +10,13 @@ PACKAGES=(
   libsparsehash-dev libtiff-dev libjpeg62-turbo-dev libpng-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev
   fonts-urw-base35 fonts-dejavu-core
-  libgeographiclib-dev proj-bin libshp-dev
+  libgeographiclib-dev proj-bin libproj-dev libshp-dev
   xplanet-images
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
 )
 # Only the benchmarks need these (install-deps.sh bench).
-BENCH_PACKAGES=(libbenchmark-dev libproj-dev)
+BENCH_PACKAGES=(libbenchmark-dev)
 if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
