@@ -12,3 +12,14 @@ std::string MessageOf(F&& f) {
   }
   return "(no exception)";
 }
+
+// The code of the E an operation throws, or -1 when it throws none.
+template <class E, class F>
+int CodeOf(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return static_cast<int>(e.Code());
+  }
+  return -1;
+}

@@ -10,6 +10,7 @@
 
 #include "Formatting.h"
 #include "ParserString.h"
+#include "ProjectionFactory.h"
 
 namespace {
 
@@ -935,6 +936,47 @@ bool operator==(const ProjectionParameterArray& a, const ProjectionParameterArra
     if (*a[i] != *b[i]) return false;
   }
   return true;
+}
+
+namespace {
+
+bool SameChoices(const ProjectionParameterValue& a, const ProjectionParameterValue& b) {
+  const auto* x = dynamic_cast<const EnumerationParameterValue*>(&a);
+  const auto* y = dynamic_cast<const EnumerationParameterValue*>(&b);
+  if (!x || !y || x->GetType() != y->GetType() || x->Count() != y->Count()) return false;
+  for (uint16_t k = 0; k < x->Count(); ++k)
+    if (!(x->GetChoiceName(k) == y->GetChoiceName(k))) return false;
+  return true;
+}
+
+// Whether the current value may stand in for the default.
+bool Matches(const ProjectionParameterValue& current, const ProjectionParameterValue& standard) {
+  if (!(current.GetTitle() == standard.GetTitle())) return false;
+  const UTF8String typeName = standard.GetTypeName();
+  if (!(current.GetTypeName() == typeName)) return false;
+  return !(typeName == UTF8String("enumeration")) || SameChoices(current, standard);
+}
+
+}  // namespace
+
+ProjectionParameterArray MatchParameters(const ProjectionInvariants& invariants,
+                                         const ProjectionParameterArray& defaults,
+                                         const ProjectionParameterArray& current) {
+  ProjectionParameterArray result;
+  for (unsigned long i = 0; i < defaults.size(); ++i) {
+    const auto index = static_cast<unsigned short>(i);
+    const ProjectionParameterValuePtr& standard = defaults[i];
+    ProjectionParameterValuePtr chosen = standard;
+    if (standard->GetType() != ProjectionParameterTypes::StaticText && !invariants.ProhibitsParameter(i)) {
+      for (unsigned long j = 0; j < current.size(); ++j)
+        if (Matches(*current[j], *standard)) {
+          chosen = current[j];
+          break;
+        }
+    }
+    result.push_back(chosen, defaults.Visible(index), defaults.Enabled(index));
+  }
+  return result;
 }
 
 // ===========================================================================

@@ -605,6 +605,15 @@ class ProjectionParameterArray : public IPersistable {
 // Same count and, index by index, equal flags and values that are not unequal.
 bool operator==(const ProjectionParameterArray& a, const ProjectionParameterArray& b);
 
+class ProjectionInvariants;
+// The new projection's defaults with the current values carried over where a
+// current value has the same title and type name (and, for enumerations, the
+// same choices); static texts and prohibited parameters keep the default. The
+// result has the defaults' length, order and flags and shares their values.
+ProjectionParameterArray MatchParameters(const ProjectionInvariants& invariants,
+                                         const ProjectionParameterArray& defaults,
+                                         const ProjectionParameterArray& current);
+
 // ===========================================================================
 // Provider and dependent links
 

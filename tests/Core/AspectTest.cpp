@@ -56,6 +56,11 @@ class FakeFactory : public IProjectionFactory {
   }
   std::shared_ptr<const ProjectionParameterArray> GetDefaultParameters() const override { return fParameters; }
   IProjection::Version GetVersion() const override { return fVersion; }
+  std::shared_ptr<IProjection> New(std::shared_ptr<const Datum>, const ProjectionCenter&, const ProjectionCenter&,
+                                   ParametersPtr) const override {
+    return nullptr;
+  }
+  std::shared_ptr<IProjectionFactory> Clone() const override { return nullptr; }
 
   mutable std::atomic<int> fAspectQueries{0};
 
