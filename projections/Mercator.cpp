@@ -1,9 +1,17 @@
 // The Mercator family: Gauss-Schreiber, the ellipsoidal transverse Mercator.
 #include "Mercator.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "AspectList.h"
+#include "BoundingPlaneCurves.h"
+#include "EllipticIntegrals.h"
+#include "GeographicRange.h"
+#include "Transcendental.h"
 #include "IPlanePath.h"
 #include "Interruption.h"
 #include "ParametricCurve.h"
@@ -36,7 +44,48 @@ PlanePathListPtr RectangleOutline(double xLimit, double yLimit) {
   return IPlanePath::ConvertToReadable(paths);
 }
 
+bool IsBandLetter(char c) {
+  const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u >= 'C' && u <= 'X' && u != 'I' && u != 'O';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
+
+// ---------------------------------------------------------------- filters
+
+bool MercatorZoneFilter::operator==(const StringFilter& other) const {
+  return dynamic_cast<const MercatorZoneFilter*>(&other) != nullptr;
+}
+
+bool MercatorZoneFilter::Verify(const UTF8String& value) const {
+  const std::string text(value.c_str());
+  if (text.size() == 2) return text[0] >= '1' && text[0] <= '9' && IsBandLetter(text[1]);
+  if (text.size() != 3 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsBandLetter(text[2])) return false;
+  const int zone = (text[0] - '0') * 10 + (text[1] - '0');
+  if (zone < 1 || zone > 60) return false;
+  const bool polarX = std::toupper(static_cast<unsigned char>(text[2])) == 'X';
+  return !(polarX && (zone == 32 || zone == 34 || zone == 36));
+}
+
+bool MercatorZoneFilter::Verify(const UTF8String& value, UTF8String* corrected) const {
+  const bool valid = Verify(value);
+  if (corrected) *corrected = valid ? value : UTF8String("10T");
+  return valid;
+}
+
+bool MercatorNominalScale::operator==(const RealFilter& other) const {
+  return dynamic_cast<const MercatorNominalScale*>(&other) != nullptr;
+}
+
+bool MercatorNominalScale::Verify(const double& value) const { return value > 0; }
+
+bool MercatorNominalScale::Verify(const double& value, double* corrected) const {
+  const bool valid = Verify(value);
+  if (corrected) *corrected = valid ? value : 1.0;
+  return valid;
+}
 
 // ---------------------------------------------------------------- Gauss-Schreiber
 
@@ -70,8 +119,7 @@ void GaussSchreiber::Initialize() {
 }
 
 Vector2 GaussSchreiber::FImpl(const SphericalCycle& p) const {
-  double lambda = p.lambda;
-  if (lambda < -kPi || lambda > kPi) lambda -= 2 * kPi * std::floor((lambda + kPi) / (2 * kPi));
+  const double lambda = WrapLongitude(p.lambda);
   const bool back = std::fabs(lambda) > kPi / 2;
   const double Lambda = back ? kPi - std::fabs(lambda) : std::fabs(lambda);
   auto [xi, eta] = GaussSchreiberGuts(SphericalCycle(std::fabs(p.phi), Lambda), fModuli);
@@ -103,4 +151,345 @@ GaussSchreiberDescriptor::GaussSchreiberDescriptor()
                             names, std::make_shared<GlobalUserPathSpec>(), CentreDegrees(0, 0, 90),
                             ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::IsConformal,
                             IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// ---------------------------------------------------------------- transverse Mercator
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon() / 2;  // 2^-53
+
+double AbsSqOf(double x) { return x * x; }
+double AbsSqOf(const Complex& z) { return AbsSq(z); }
+double RealOf(double x) { return x; }
+double RealOf(const Complex& z) { return z.re; }
+double ImagOf(double) { return 0; }
+double ImagOf(const Complex& z) { return z.im; }
+double SqrtOf(double x) { return std::sqrt(x); }
+Complex SqrtOf(const Complex& z) { return Sqrt(z); }
+double ExpOf(double x) { return std::exp(x); }
+Complex ExpOf(const Complex& z) { return Exp(z); }
+double LnOf(double x) { return std::log(x); }
+Complex LnOf(const Complex& z) { return Ln(z); }
+double Ln1P1MOf(double x) { return vrm::Ln1PlusX1MinusX(x); }
+Complex Ln1P1MOf(const Complex& z) { return Ln1PlusX1MinusX(z); }
+int SignCode(double s, double c) { return 2 * (s < 0) + (c < 0); }
+int SignCode(const Complex& s, const Complex& c) {
+  return 8 * (s.re < 0) + 4 * (s.im < 0) + 2 * (c.re < 0) + (c.im < 0);
+}
+
+bool SameSign(double a, double b) { return a != 0 && b != 0 && (a < 0) == (b < 0); }
+
+// The principal root of `square`, with the sign that keeps it beside `previous`.
+template <class T>
+T RootBeside(const T& square, const T& previous) {
+  const T n = SqrtOf(square);
+  if (SameSign(RealOf(n), RealOf(previous))) return n;
+  if (SameSign(ImagOf(n), ImagOf(previous))) return n;
+  return T(0) - n;
+}
+
+template <class T>
+std::tuple<T, T, double> SolveSinCosPsi(const SinCosPsiFunc& f, const T& z) {
+  T S, C;
+  if (AbsSqOf(z) > 0.5) {
+    S = C = T(0.999999999999999);
+  } else {
+    S = z;
+    C = SqrtOf(T(1) - z * z);
+  }
+  double prev = std::numeric_limits<double>::infinity();
+  double err = prev;
+  bool mark = false;
+  bool recomputedS = false;
+  int code = SignCode(S, C);
+  for (int i = 0;; ++i) {
+    if (std::isnan(AbsSqOf(S))) return {T(vrm::Nan), T(vrm::Nan), vrm::Nan};
+    if (std::fabs(AbsSqOf(S * S + C * C) - 1) > 4 * kEpsilon) {
+      if (AbsSqOf(S) < 0.5) {
+        C = RootBeside(T(1) - S * S, C);
+        recomputedS = false;
+      } else {
+        S = RootBeside(T(1) - C * C, S);
+        recomputedS = true;
+      }
+    }
+    const T delta = SqrtOf(C * C * f.k2 + T(f.kp * f.kp));
+    const T kc = C * f.k;
+    const T L = AbsSqOf(delta + kc) < 0.1 ? T(0) - Ln1P1MOf(kc / delta) : (T(f.lnKp) - LnOf(delta + kc)) * 2.0;
+    const T G = (delta + C) * ExpOf(L * (f.k / 2));
+    const T F = S - z * G * f.invKp;
+    const T J = F / delta;
+    err = AbsSqOf(J);
+    T dS = C * J, dC = T(0) - S * J;
+    if (err < prev && (err < 1e-31 || (i >= 16 && err < 1e-22))) {
+      S = S - dS;
+      C = C - dC;
+      break;
+    }
+    if (err >= prev) {
+      if (prev < 1e-22) mark = true;
+      if (mark || i > 100 || (i >= 51 && prev < 1e-19)) break;
+      mark = false;
+    }
+    const int now = SignCode(S, C);
+    if (now != code) {
+      dS = dS * 0.5;
+      dC = dC * 0.5;
+    }
+    code = now;
+    if (!mark && i >= 4 && err < 1e-11 && prev * prev * prev > err * err) mark = true;
+    S = S - dS;
+    C = C - dC;
+    prev = err;
+    if constexpr (std::is_same_v<T, Complex>) {
+      if (err > 1e-16 && !recomputedS && S.im < 0) {
+        S.im = S.im < -1e-11 ? 1e-11 : -S.im;
+        C = RootBeside(T(1) - S * S, C);
+      }
+    }
+  }
+  return {S, C, err};
+}
+
+}  // namespace
+
+SinCosPsiFunc::SinCosPsiFunc(const Moduli& moduli)
+    : k(moduli.k), kp(moduli.kp), invKp(1 / moduli.kp), k2(moduli.k * moduli.k), lnKp(std::log(moduli.kp)) {}
+
+std::tuple<double, double, double> SinCosPsiFunc::operator()(double z) const { return SolveSinCosPsi(*this, z); }
+
+std::tuple<Complex, Complex, double> SinCosPsiFunc::operator()(const Complex& z) const {
+  return SolveSinCosPsi(*this, z);
+}
+
+Complex Stereo::operator()(const SphericalCycle& p) const {
+  const double s = std::sin(p.phi), c = std::cos(p.phi), d = fModuli.k * s;
+  const double g = std::fabs(std::fabs(d) - 1) < 0.1
+                       ? std::log((1 + d) * (1 + d) / (AbsSqOf(fModuli.k * c) + fModuli.kp * fModuli.kp))
+                       : vrm::Ln1PlusX1MinusX(d);
+  const double t = c / (1 + s) * std::exp(fModuli.k / 2 * g);
+  return Complex(t * std::fabs(std::cos(p.lambda)), t * std::sin(p.lambda));
+}
+
+SphericalCycle Stereo::operator()(const Complex& z) const {
+  double r = Abs(z);
+  if (r > 1) {
+    if (std::fabs(r - 1) < 1e-6)
+      r = 1;
+    else
+      return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0);
+  }
+  const double lambda = std::atan2(z.im, z.re);
+  const auto [S, C, err] = fSolver(r);
+  (void)err;
+  return SphericalCycle(std::atan(C / (fModuli.kp * S)), lambda, 0, 0);
+}
+
+Complex InvEllTMCommon(const Complex& w, const Moduli& moduli) {
+  const Complex q = w * moduli.kp;
+  const Complex R = Sqrt(1.0 + q * q);
+  Complex X;
+  if (AbsSq(q) < 4e-5) {
+    const Complex t = q * 0.5, t2 = t * t;
+    X = t * (1.0 - t2 + 2.0 * t2 * t2 - 5.0 * t2 * t2 * t2);
+  } else {
+    X = (R - 1.0) / q;
+  }
+  const Complex invR = R == Complex(0, 0)
+                           ? Complex(std::copysign(std::numeric_limits<double>::infinity(), R.re), 0)
+                           : 1.0 / R;
+  const Complex P = Exp(Ln1PlusX1MinusX(invR * moduli.k) * (moduli.k / 2));
+  return X * P;
+}
+
+MercatorTransverseEllipsoidal::MercatorTransverseEllipsoidal(
+    std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter, const ProjectionCenter& centerSetting,
+    std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  Initialize();
+}
+
+MercatorTransverseEllipsoidal::MercatorTransverseEllipsoidal(const MercatorTransverseEllipsoidal& source)
+    : Projection(source) {
+  Initialize();
+}
+
+void MercatorTransverseEllipsoidal::Initialize() {
+  fK0 = fInvK0 = 1;
+  fModuli = Const().datum->Eccentricity();
+  fL1 = (1 - fModuli.k) * kPi / 2;
+  const double a = Const().datum->SemimajorAxis(), b = Const().datum->SemiminorAxis();
+  fESquared = Const().datum->ESquared();
+  const double n = (a - b) / (a + b), n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
+  fAlpha[0] = n / 2 - 2 * n2 / 3 + 5 * n3 / 16 + 41 * n4 / 180 - 127 * n5 / 288 + 7891 * n6 / 37800;
+  fAlpha[1] = 13 * n2 / 48 - 3 * n3 / 5 + 557 * n4 / 1440 + 281 * n5 / 630 - 1983433 * n6 / 1935360;
+  fAlpha[2] = 61 * n3 / 240 - 103 * n4 / 140 + 15061 * n5 / 26880 + 167603 * n6 / 181440;
+  fAlpha[3] = 49561 * n4 / 161280 - 179 * n5 / 168 + 6601661 * n6 / 7257600;
+  fAlpha[4] = 34729 * n5 / 80640 - 3418889 * n6 / 1995840;
+  fAlpha[5] = 212378941 * n6 / 319334400;
+  fBeta[0] = n / 2 - 2 * n2 / 3 + 37 * n3 / 96 - n4 / 360 - 81 * n5 / 512 + 96199 * n6 / 604800;
+  fBeta[1] = n2 / 48 + n3 / 15 - 437 * n4 / 1440 + 46 * n5 / 105 - 1118711 * n6 / 3870720;
+  fBeta[2] = 17 * n3 / 480 - 37 * n4 / 840 - 209 * n5 / 4480 + 5569 * n6 / 90720;
+  fBeta[3] = 4397 * n4 / 161280 - 11 * n5 / 504 - 830251 * n6 / 7257600;
+  fBeta[4] = 4583 * n5 / 161280 - 108847 * n6 / 3991680;
+  fBeta[5] = 20648693 * n6 / 638668800;
+  fSolver = SinCosPsiFunc(fModuli);
+  fStereo = Stereo(fModuli);
+  fE = LegendreEllipticE(fModuli, vrm::Radians(kPi / 2));
+  fInvA = kPi / (2 * fE);
+  f2E = 2 * fE;
+  fTolerance = 0.1 * std::sqrt(kEpsilon);
+  fKarneyThreshold = 4 * kPi / 180;
+  const auto& scale = dynamic_cast<const RealParameterValue&>(*(*Const().parameters)[0]);
+  double k0 = scale.Get();
+  MercatorNominalScale().Verify(k0, &k0);
+  fK0 = k0;
+  fInvK0 = 1 / k0;
+  SetBoundariesImpl();
+}
+
+namespace {
+
+// ζ' + Σ c_j sin(2jζ') by Clenshaw summation, with ζ' = xi + i·eta.
+Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
+  const double s2 = std::sin(2 * xi), c2 = std::cos(2 * xi), sh = std::sinh(2 * eta), ch = std::cosh(2 * eta);
+  const Complex w(2 * c2 * ch, -2 * s2 * sh);
+  Complex y1(0, 0), y2(0, 0);
+  for (int j = 5; j >= 0; --j) {
+    const Complex y0 = w * y1 - y2 + sign * c[j];
+    y2 = y1;
+    y1 = y0;
+  }
+  return Complex(xi, eta) + Complex(s2 * ch, c2 * sh) * y1;
+}
+
+}  // namespace
+
+Vector2 MercatorTransverseEllipsoidal::KarneySeries(const SphericalCycle& p) const {
+  const auto [xi, eta] = GaussSchreiberGuts(p, fModuli);
+  const Complex zeta = ClenshawSine(xi, eta, fAlpha, 1);
+  const double A = 1 / fInvA;
+  return Vector2(A * zeta.im, A * zeta.re);
+}
+
+SphericalCycle MercatorTransverseEllipsoidal::KarneySeriesReverse(const Vector2& p) const {
+  double eta = p.x * fInvA, xi = p.y * fInvA;
+  const double etaSign = eta < 0 ? -1 : 1, xiSign = xi < 0 ? -1 : 1;
+  eta = std::fabs(eta);
+  xi = std::fabs(xi);
+  const bool folded = xi > kPi / 2;
+  if (folded) xi = kPi - xi;
+  const Complex zp = ClenshawSine(xi, eta, fBeta, -1);
+  const double s = std::sinh(zp.im);
+  double c = std::cos(zp.re);
+  if (std::isnan(c) || c < 0) c = 0;
+  const double r = std::sqrt(s * s + c * c);
+  double phi = kPi / 2, lambda = 0;
+  if (r != 0) {
+    lambda = std::atan2(s, c);
+    const double taup = std::sin(zp.re) / r;
+    const double e2m = 1 - fESquared;
+    const double k = fModuli.k;
+    auto step = [&](double tau) {
+      const double root = std::sqrt(1 + tau * tau);
+      const double sigma = std::sinh(k * std::atanh(k * tau / root));
+      const double taupOf = tau * std::sqrt(1 + sigma * sigma) - sigma * root;
+      return (taup - taupOf) * (1 + e2m * tau * tau) / (e2m * std::sqrt(1 + taupOf * taupOf) * root);
+    };
+    double tau = taup;
+    const double d = step(tau);
+    tau += d;
+    if (std::fabs(d) >= fTolerance * std::max(1.0, std::fabs(taup))) tau += step(tau);
+    phi = std::atan(tau);
+  }
+  if (folded) lambda = kPi - lambda;
+  return SphericalCycle(xiSign * phi, etaSign * lambda, 0, 0);
+}
+
+Vector2 MercatorTransverseEllipsoidal::FImpl(const SphericalCycle& p, double& err) const {
+  const Complex z = fStereo(p);
+  const auto [S, C, e] = fSolver(z);
+  err = e;
+  const Complex zeta = LegendreEllipticE(S, C, fModuli);
+  return Vector2(std::min(zeta.re - fE, 0.0), std::max(zeta.im, 0.0));
+}
+
+bool MercatorTransverseEllipsoidal::UsesSeries(const SphericalCycle& p) const {
+  const double phi = std::fabs(p.phi), lambda = std::fabs(WrapLongitude(p.lambda));
+  const double folded = lambda > kPi / 2 ? kPi - lambda : lambda;
+  return fModuli.k < 0.1 && phi < kPi / 2 && std::cos(phi) * std::sin(folded / 2) < 0.55;
+}
+
+Vector2 MercatorTransverseEllipsoidal::FImpl(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return Vector2(vrm::Nan, vrm::Nan);
+  const double lambda = WrapLongitude(p.lambda);
+  const bool south = p.phi < 0, west = lambda < 0, back = std::fabs(lambda) > kPi / 2;
+  const SphericalCycle folded(std::fabs(p.phi), back ? kPi - std::fabs(lambda) : std::fabs(lambda));
+  Vector2 r;
+  if (UsesSeries(folded)) {
+    const Vector2 series = KarneySeries(folded);
+    r = Vector2(-series.y, series.x);
+  } else {
+    double err;
+    r = FImpl(folded, err);
+  }
+  if (west) r.y = -r.y;
+  if (back) r.x = (r.x < 0 ? -1 : 1) * f2E - r.x;
+  if (south) r.x = -r.x;
+  return Vector2(fK0 * r.x, fK0 * r.y);
+}
+
+SphericalCycle MercatorTransverseEllipsoidal::FImpl(const Vector2& p) const {
+  const double X = p.x * fInvK0, Y = p.y * fInvK0;
+  SphericalCycle r(vrm::Nan, vrm::Nan, 0, 0);
+  if (std::isnan(X) || std::isnan(Y) || std::fabs(X) > f2E) return r;
+  const bool south = X > 0, west = Y < 0;
+  double Xp = std::fabs(X);
+  const bool back = Xp > fE;
+  if (back) Xp = f2E - Xp;
+  const double Yp = std::fabs(Y);
+  if (fModuli.k < 0.1 && Yp < 20 * fKarneyThreshold) {
+    r = KarneySeriesReverse(Vector2(Yp, Xp));
+  } else {
+    Complex w = InverseLegendreE(Complex(fE - Xp, Yp), fModuli);
+    w.re = std::max(w.re, 0.0);
+    w.im = std::max(w.im, 0.0);
+    r = fStereo(InvEllTMCommon(w, fModuli));
+  }
+  if (back) r.lambda = std::copysign(kPi, r.lambda) - r.lambda;
+  if (south) r.phi = -r.phi;
+  if (west) r.lambda = -r.lambda;
+  if (r.IsNan()) return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0);
+  return SphericalCycle(Normalize(r), 0);
+}
+
+bool MercatorTransverseEllipsoidal::InDomainImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return false;
+  return p.phi != 0 || std::fabs(WrapLongitude(p.lambda)) <= fL1;
+}
+
+void MercatorTransverseEllipsoidal::SetBoundariesImpl() {
+  const double g = std::ldexp(1.0, -46), L1 = fL1, L2 = (1 + fModuli.k) * kPi / 2;
+  const ForwardTransformation* f = this;
+  using BoundingPlaneCurves::NewParallel;
+  const BoundingPlaneCurves::CurvePtr curves[4] = {
+      NewParallel(f, vrm::Latitude(g), vrm::Longitude(g - L1), vrm::Longitude(g - L2), BoundingPlaneCurves::West),
+      NewParallel(f, vrm::Latitude(g), vrm::Longitude(L2 - g), vrm::Longitude(L1 - g), BoundingPlaneCurves::West),
+      NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L1 - g), vrm::Longitude(L2 - g), BoundingPlaneCurves::East),
+      NewParallel(f, vrm::Latitude(-g), vrm::Longitude(g - L2), vrm::Longitude(g - L1), BoundingPlaneCurves::East)};
+  auto path = IPlanePath::NewWritable();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) path->Add(NewLine(curves[i - 1]->F(UnitParameter(1)), curves[i]->F(UnitParameter(0))));
+    path->Add(curves[i]);
+  }
+  path->Add(NewLine(curves[3]->F(UnitParameter(1)), curves[0]->F(UnitParameter(0))));
+  path->EndPath();
+  auto paths = std::make_shared<std::vector<std::shared_ptr<IPlanePath::IWritable>>>();
+  paths->push_back(path);
+  SetBounds(IPlanePath::ConvertToReadable(paths));
+}
+
+std::shared_ptr<IProjection> MercatorTransverseEllipsoidal::CloneImpl() const {
+  return std::make_shared<MercatorTransverseEllipsoidal>(*this);
 }
