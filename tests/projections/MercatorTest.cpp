@@ -2,6 +2,7 @@
 
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
+#include <GeographicLib/TransverseMercatorExact.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +83,169 @@ TEST(MercatorGaussSchreiberTest, MatchesSphericalTransverseMercatorOfConformalLa
       const SphericalCycle q = (*projection)(p);
       EXPECT_NEAR(q.phi, phi * kDeg, 1e-13);
       EXPECT_NEAR(q.lambda, lambda * kDeg, 1e-13);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- filters
+
+TEST(MercatorFiltersTest, ZoneTexts) {
+  const MercatorZoneFilter filter;
+  for (const char* bad : {"32X", "34x", "36X", "00T", "0T", "1I", "1o", "123", "T", "61C", "99X", ""}) {
+    UTF8String corrected;
+    EXPECT_FALSE(filter.Verify(UTF8String(bad), &corrected)) << bad;
+    EXPECT_EQ(std::string(corrected.c_str()), "10T") << bad;
+  }
+  for (const char* good : {"10T", "5c", "60X", "33X"}) {
+    UTF8String corrected;
+    EXPECT_TRUE(filter.Verify(UTF8String(good), &corrected)) << good;
+    EXPECT_EQ(std::string(corrected.c_str()), good);
+  }
+}
+
+TEST(MercatorFiltersTest, NominalScale) {
+  const MercatorNominalScale filter;
+  double corrected = 0;
+  EXPECT_TRUE(filter.Verify(0.0001, &corrected));
+  EXPECT_EQ(corrected, 0.0001);
+  for (double bad : {0.0, -1.0, vrm::Nan}) {
+    EXPECT_FALSE(filter.Verify(bad, &corrected)) << bad;
+    EXPECT_EQ(corrected, 1.0);
+  }
+  EXPECT_TRUE(filter == MercatorNominalScale());
+  EXPECT_FALSE(filter == RealFilter());
+}
+
+// ---------------------------------------------------------------- transverse Mercator
+
+std::shared_ptr<ProjectionParameterArray> ScaleParameters(double k0) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Scale factor along central meridian"), k0,
+                                                             std::make_shared<MercatorNominalScale>()),
+                        true, true);
+  return parameters;
+}
+
+std::shared_ptr<MercatorTransverseEllipsoidal> Transverse(double k0 = 1,
+                                                          const std::shared_ptr<const Datum>& datum = kWgs84) {
+  const ProjectionCenter centre(vrm::DegreesLatitude(0), vrm::DegreesLongitude(0), vrm::Degrees(90));
+  return std::make_shared<MercatorTransverseEllipsoidal>(
+      datum, centre, centre, ScaleParameters(k0),
+      ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::HasPartials | ProjectionTraits::IsConformal);
+}
+
+bool IsNan(const Vector2& p) { return std::isnan(p.x) && std::isnan(p.y); }
+bool IsNan(const SphericalCycle& p) { return std::isnan(p.phi) && std::isnan(p.lambda); }
+
+TEST(MercatorTransverseTest, EdgeCases) {
+  const auto tm = Transverse(0.9996);
+  const double E = tm->QuarterMeridian();
+  EXPECT_NEAR(E * kWgs84A, 10001965.7293, 1e-4);
+  const double k0 = 0.9996;
+  EXPECT_NEAR((*tm)(SphericalCycle(0, 0)).x, 0, 1e-15);
+  EXPECT_NEAR((*tm)(SphericalCycle(kPi / 2, 0.3)).x, -k0 * E, 1e-14);
+  EXPECT_NEAR((*tm)(SphericalCycle(-kPi / 2, 0.3)).x, k0 * E, 1e-14);
+  EXPECT_NEAR((*tm)(SphericalCycle(kPi / 2, 0.3)).y, 0, 1e-14);
+
+  EXPECT_TRUE(tm->UsesSeries(SphericalCycle(0, 30 * kDeg)));
+  EXPECT_FALSE(tm->UsesSeries(SphericalCycle(0, 80 * kDeg)));
+
+  const double beyond = (1 - kWgs84->Eccentricity().k) * 90 * kDeg + 1e-6;
+  EXPECT_TRUE(IsNan((*tm)(SphericalCycle(0, beyond))));
+  EXPECT_TRUE(IsNan((*tm)(SphericalCycle(0, -beyond))));
+  EXPECT_FALSE(IsNan((*tm)(SphericalCycle(1e-9, beyond))));
+
+  // The far side folds about the equator's image at ±E.
+  const auto unit = Transverse(1);
+  for (double phi : {10.0, 50.0}) {
+    const Vector2 near = (*unit)(SphericalCycle(phi * kDeg, 60 * kDeg));
+    const Vector2 far = (*unit)(SphericalCycle(phi * kDeg, 120 * kDeg));
+    EXPECT_NEAR(far.x, 2 * (near.x < 0 ? -1 : 1) * E - near.x, 1e-14) << phi;
+    EXPECT_NEAR(far.y, near.y, 1e-14) << phi;
+  }
+
+  EXPECT_TRUE(IsNan((*tm)(Vector2(2 * E * k0 + 1e-9, 0))));
+  EXPECT_FALSE(IsNan((*tm)(Vector2(2 * E * k0 - 1e-9, 0))));
+  EXPECT_TRUE(IsNan((*tm)(Vector2(vrm::Nan, 0))));
+
+  for (double bad : {0.0, -1.0, vrm::Nan}) EXPECT_EQ(Transverse(bad)->ScaleFactor(), 1.0) << bad;
+}
+
+TEST(MercatorTransverseTest, LargeEccentricityNeverTakesTheSeries) {
+  const DistanceUnits metres;
+  const auto datum = std::make_shared<Datum>(
+      Ellipsoid(UTF8String("eccentric"), DistanceUnits(metres.Agent(), 1.0), UnitInterval(0.03), 0));
+  ASSERT_GE(datum->Eccentricity().k, 0.1);
+  const auto tm = Transverse(1, datum);
+  for (double lambda : {0.5, 3.0, 30.0}) {
+    const SphericalCycle p(10 * kDeg, lambda * kDeg);
+    EXPECT_FALSE(tm->UsesSeries(p)) << lambda;
+    const SphericalCycle q = (*tm)((*tm)(p));
+    EXPECT_NEAR(q.phi, p.phi, 1e-9) << lambda;
+    EXPECT_NEAR(q.lambda, p.lambda, 1e-9) << lambda;
+  }
+}
+
+// The amplitude solver ends on NaN and at the edge of the domain.
+TEST(MercatorTransverseTest, AmplitudeSolverEnds) {
+  const SinCosPsiFunc solver(kWgs84->Eccentricity());
+  const auto [s, c, err] = solver(vrm::Nan);
+  EXPECT_TRUE(std::isnan(s) && std::isnan(c) && std::isnan(err));
+  const auto [cs, cc, cerr] = solver(Complex(vrm::Nan, 0));
+  EXPECT_TRUE(std::isnan(cs.re) && std::isnan(cc.re) && std::isnan(cerr));
+  for (const Complex& z : {Complex(1, 0), Complex(0, 1), Complex(0.7071, 0.7071), Complex(0, 0)}) {
+    const auto [S, C, e] = solver(z);
+    EXPECT_LT(e, 1e-20) << z.re << " " << z.im;
+    EXPECT_NEAR(Abs(S * S + C * C), 1, 1e-12);
+  }
+}
+
+// Inverse of forward in every quadrant and on the far side, both branches.
+TEST(MercatorTransverseTest, RoundTrips) {
+  const auto tm = Transverse(0.9996);
+  int series = 0, exact = 0;
+  for (double phi = -87.5; phi <= 88; phi += 11) {
+    for (double lambda = -178; lambda <= 178; lambda += 11.5) {
+      SCOPED_TRACE(::testing::Message() << phi << " " << lambda);
+      const SphericalCycle p(phi * kDeg, lambda * kDeg);
+      (tm->UsesSeries(p) ? series : exact)++;
+      const Vector2 xy = (*tm)(p);
+      ASSERT_FALSE(IsNan(xy));
+      const SphericalCycle q = (*tm)(xy);
+      EXPECT_NEAR(q.phi, p.phi, 1e-9);
+      EXPECT_NEAR(q.lambda, p.lambda, 1e-9);
+    }
+  }
+  EXPECT_GT(series, 0);
+  EXPECT_GT(exact, 0);
+}
+
+// GeographicLib: TransverseMercator (the series) and TransverseMercatorExact, x = -northing/a, y = easting/a.
+TEST(MercatorTransverseTest, MatchesGeographicLib) {
+  const double k0 = 0.9996;
+  const auto tm = Transverse(k0);
+  const GeographicLib::TransverseMercator series(kWgs84A, kWgs84F, k0);
+  const GeographicLib::TransverseMercatorExact exact(kWgs84A, kWgs84F, k0);
+  for (double phi = -87; phi <= 87; phi += 6) {
+    for (double lambda = -89; lambda <= 89; lambda += 7) {
+      SCOPED_TRACE(::testing::Message() << phi << " " << lambda);
+      const SphericalCycle p(phi * kDeg, lambda * kDeg);
+      double easting, northing;
+      if (tm->UsesSeries(p))
+        series.Forward(0, phi, lambda, easting, northing);
+      else
+        exact.Forward(0, phi, lambda, easting, northing);
+      const Vector2 xy = (*tm)(p);
+      EXPECT_NEAR(xy.x, -northing / kWgs84A, 1e-10);
+      EXPECT_NEAR(xy.y, easting / kWgs84A, 1e-10);
+      double rphi, rlambda;
+      if (std::fabs(easting / kWgs84A / k0) < 20 * 4 * kDeg)
+        series.Reverse(0, easting, northing, rphi, rlambda);
+      else
+        exact.Reverse(0, easting, northing, rphi, rlambda);
+      const SphericalCycle q = (*tm)(xy);
+      EXPECT_NEAR(q.phi, rphi * kDeg, 1e-10);
+      EXPECT_NEAR(q.lambda, rlambda * kDeg, 1e-10);
     }
   }
 }
