@@ -31,6 +31,14 @@ ProjectionCenter CentreDegrees(double phi, double lambda, double spin) {
   return ProjectionCenter(vrm::DegreesLatitude(phi), vrm::DegreesLongitude(lambda), vrm::Degrees(spin));
 }
 
+double Clamp1(double x) { return std::max(-1.0, std::min(1.0, x)); }
+
+// The isometric-latitude factor tan(π/4 − φ/2) / ((1 − e·sin φ)/(1 + e·sin φ))^(e/2).
+double HotineT(double phi, double e) {
+  const double es = e * std::sin(phi);
+  return std::tan(kPi / 4 - phi / 2) / std::exp(std::log((1 - es) / (1 + es)) * e / 2);
+}
+
 // A closed rectangle |x| <= xLimit, |y| <= yLimit as a one-path outline.
 PlanePathListPtr RectangleOutline(double xLimit, double yLimit) {
   auto path = IPlanePath::NewWritable();
@@ -493,3 +501,91 @@ void MercatorTransverseEllipsoidal::SetBoundariesImpl() {
 std::shared_ptr<IProjection> MercatorTransverseEllipsoidal::CloneImpl() const {
   return std::make_shared<MercatorTransverseEllipsoidal>(*this);
 }
+
+// ---------------------------------------------------------------- Hotine oblique Mercator
+
+MercatorHotine::MercatorHotine(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                               const ProjectionCenter& centerSetting,
+                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  Initialize();
+}
+
+MercatorHotine::MercatorHotine(const MercatorHotine& source) : Projection(source) { Initialize(); }
+
+void MercatorHotine::Initialize() {
+  const auto& parameters = Const().parameters;
+  const auto* scale = parameters && parameters->size() > 0
+                          ? dynamic_cast<const RealParameterValue*>((*parameters)[0].get())
+                          : nullptr;
+  fK0 = scale ? scale->Get() : 1;
+  // A stored scale that is not above 0 would collapse or mirror the map.
+  if (!(fK0 > 0)) fK0 = 1;
+  const Datum& datum = *Const().datum;
+  fE = datum.Eccentricity().k;
+  fESquared = datum.ESquared();
+  const double phic = Const().aspectCenter.Phi(), lambdac = Const().aspectCenter.Lambda();
+  const double alpha = WrapLongitude(Const().aspectCenter.Spin() + kPi / 2);
+  const double sinPhic = std::sin(phic), cosPhic = std::cos(phic);
+  const double bOverA = static_cast<double>(datum.SemiminorAxis()) / static_cast<double>(datum.SemimajorAxis());
+  const double c2 = cosPhic * cosPhic;
+  fB = std::sqrt(1 + fESquared * c2 * c2 / (1 - fESquared));
+  const double w2 = 1 - fESquared * sinPhic * sinPhic;
+  fAOverB = fK0 * bOverA / w2;
+  fA = fAOverB * fB;
+  fT0 = HotineT(phic, fE);
+  fD = fB * bOverA / (cosPhic * std::sqrt(w2));
+  if (fD * fD < 1) fD = fD < 0 ? -1 : 1;
+  const double root = std::sqrt(fD * fD - 1);
+  fF = fD + std::copysign(root, phic);
+  fEE = fF * std::pow(fT0, fB);
+  fG = (fF - 1 / fF) / 2;
+  fSinGamma0 = std::sin(alpha) / fD;
+  fGamma0 = std::asin(Clamp1(fSinGamma0));
+  if (std::fabs(alpha) > kPi / 2) fGamma0 = WrapLongitude(kPi - fGamma0);
+  fCosGamma0 = std::cos(fGamma0);
+  fLambda0 = WrapLongitude(lambdac - std::asin(Clamp1(fG * fSinGamma0 / fCosGamma0)) / fB);
+  fUc = std::copysign(fAOverB, phic) * std::atan(root / std::cos(alpha));
+  fHalfWidth = kPi * fAOverB;
+  fVLimit = std::log(std::tan(87.5 * kPi / 180));
+  SetBoundariesImpl();
+}
+
+Vector2 MercatorHotine::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  const double t = HotineT(phi, fE);
+  const double Q = fEE * std::exp(-fB * std::log(t));
+  const double S = (Q - 1 / Q) / 2;
+  const double invT = 2 * Q / (Q * Q + 1);
+  const double dLambda = WrapLongitude(p.lambda - fLambda0);
+  const double V = std::sin(fB * dLambda), W = std::cos(fB * dLambda);
+  const double U = (S * fSinGamma0 - V * fCosGamma0) * invT;
+  const bool pole = std::fabs(phi) == kPi / 2;
+  double v;
+  if (U == 1)
+    v = -std::numeric_limits<double>::infinity();
+  else if (U == -1)
+    v = std::numeric_limits<double>::infinity();
+  else if (pole)  // U tends to ±sin γ0 (ln tan(π/4 ∓ γ0/2) fails for central lines beyond ±90°)
+    v = fAOverB / 2 * std::log((1 - std::copysign(fSinGamma0, phi)) / (1 + std::copysign(fSinGamma0, phi)));
+  else
+    v = fAOverB / 2 * std::log((1 - U) / (1 + U));
+  double u;
+  if (W == 0)
+    u = fA * fB * dLambda;
+  else if (pole)
+    u = fAOverB * phi;
+  else
+    u = fAOverB * std::atan2(S * fCosGamma0 + V * fSinGamma0, W);
+  u -= fUc;
+  if (u > fHalfWidth)
+    u -= 2 * fHalfWidth;
+  else if (u < -fHalfWidth)
+    u += 2 * fHalfWidth;
+  if (!(std::fabs(v) <= fVLimit)) return Vector2(vrm::Nan, vrm::Nan);
+  return Vector2(u, -v);
+}
+
+void MercatorHotine::SetBoundariesImpl() { SetBounds(RectangleOutline(fHalfWidth, fVLimit)); }
+
+std::shared_ptr<IProjection> MercatorHotine::CloneImpl() const { return std::make_shared<MercatorHotine>(*this); }

@@ -130,3 +130,30 @@ class MercatorTransverseEllipsoidal : public Projection {
   SinCosPsiFunc fSolver;
   Stereo fStereo;
 };
+
+// The Hotine oblique Mercator about the aspect centre, the central line leaving it at the
+// azimuth spin + π/2; x runs along the central line. Numerical inverse and analyzer.
+class MercatorHotine : public Projection {
+ public:
+  MercatorHotine(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                 ProjectionTraitsSet traits);
+  MercatorHotine(const MercatorHotine& source);
+
+  double HalfWidth() const { return fHalfWidth; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fK0 = vrm::Nan, fE = vrm::Nan, fESquared = vrm::Nan;
+  double fB = vrm::Nan, fAOverB = vrm::Nan, fA = vrm::Nan;
+  double fT0 = vrm::Nan, fD = vrm::Nan, fF = vrm::Nan, fEE = vrm::Nan, fG = vrm::Nan;
+  double fSinGamma0 = vrm::Nan, fGamma0 = vrm::Nan, fCosGamma0 = vrm::Nan;
+  double fLambda0 = vrm::Nan, fUc = vrm::Nan, fHalfWidth = vrm::Nan, fVLimit = vrm::Nan;
+};

@@ -250,4 +250,107 @@ TEST(MercatorTransverseTest, MatchesGeographicLib) {
   }
 }
 
+// ---------------------------------------------------------------- Hotine oblique Mercator
+
+std::shared_ptr<MercatorHotine> Hotine(double k0, const ProjectionCenter& centre) {
+  return std::make_shared<MercatorHotine>(kWgs84, centre, centre, ScaleParameters(k0),
+                                          ProjectionTraitsSet(ProjectionTraits::IsConformal));
+}
+
+const ProjectionCenter kHotineDefault(vrm::DegreesLatitude(45), vrm::DegreesLongitude(0), vrm::Degrees(45));
+
+// Point scales along the meridian and the parallel at (phi, lambda) by central differences.
+std::pair<double, double> PointScales(const IProjection& projection, double phi, double lambda) {
+  const double d = 1e-6, e2 = kWgs84->ESquared();
+  const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  const double meridian = (1 - e2) / (w * w * w), parallel = std::cos(phi) / w;
+  const auto length = [](const Vector2& a, const Vector2& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  const double h = length(projection(SphericalCycle(phi + d, lambda)), projection(SphericalCycle(phi - d, lambda))) /
+                   (2 * d * meridian);
+  const double k = length(projection(SphericalCycle(phi, lambda + d)), projection(SphericalCycle(phi, lambda - d))) /
+                   (2 * d * parallel);
+  return {h, k};
+}
+
+TEST(MercatorHotineTest, CentreAndScale) {
+  for (double k0 : {1.0, 0.9996}) {
+    const auto hotine = Hotine(k0, kHotineDefault);
+    const Vector2 centre = (*hotine)(SphericalCycle(45 * kDeg, 0));
+    EXPECT_NEAR(centre.x, 0, 1e-15);
+    EXPECT_NEAR(centre.y, 0, 1e-15);
+    const auto [h, k] = PointScales(*hotine, 45 * kDeg, 0);
+    EXPECT_NEAR(h, k0, 1e-8);
+    EXPECT_NEAR(k, k0, 1e-8);
+  }
+  // A stored scale that is not above 0 is taken as 1.
+  const auto unit = Hotine(1, kHotineDefault);
+  const SphericalCycle p(50 * kDeg, 7 * kDeg);
+  for (double bad : {0.0, -1.0, vrm::Nan}) {
+    const Vector2 q = (*Hotine(bad, kHotineDefault))(p);
+    EXPECT_EQ(q.x, (*unit)(p).x) << bad;
+    EXPECT_EQ(q.y, (*unit)(p).y) << bad;
+  }
+}
+
+TEST(MercatorHotineTest, LimitsWrapAndPoles) {
+  const auto hotine = Hotine(1, kHotineDefault);
+  // Every image lies inside the rectangle |u| <= π·A/B, with both edges reached (the wrap).
+  // Beyond |v| = 3.131301331471645 the forward is NaN.
+  double low = 0, high = 0;
+  int outside = 0;
+  for (double phi = -88; phi <= 88; phi += 4)
+    for (double lambda = -180; lambda < 180; lambda += 3) {
+      const Vector2 q = (*hotine)(SphericalCycle(phi * kDeg, lambda * kDeg));
+      if (std::isnan(q.x) || std::isnan(q.y)) {
+        EXPECT_TRUE(std::isnan(q.x) && std::isnan(q.y));
+        ++outside;
+        continue;
+      }
+      EXPECT_LE(std::fabs(q.y), 3.131301331471645);
+      EXPECT_LE(std::fabs(q.x), hotine->HalfWidth() + 1e-12);
+      low = std::min(low, q.x);
+      high = std::max(high, q.x);
+    }
+  EXPECT_GT(outside, 0);
+  EXPECT_LT(low, -0.9 * hotine->HalfWidth());
+  EXPECT_GT(high, 0.9 * hotine->HalfWidth());
+  // The poles take the closed formulas and agree with their neighbourhood, also for a central
+  // line beyond ±90° (the default centre's azimuth is 135°).
+  for (double pole : {90.0, -90.0}) {
+    const Vector2 at = (*hotine)(SphericalCycle(pole * kDeg, 0.3));
+    const Vector2 near = (*hotine)(SphericalCycle((pole - std::copysign(1e-9, pole)) * kDeg, 0.3));
+    EXPECT_NEAR(at.y, near.y, 1e-8) << pole;
+    EXPECT_FALSE(std::isnan(at.x)) << pole;
+  }
+}
+
+// proj +proj=omerc +lat_0=45 +lonc=10 +alpha=30 +k_0=0.9996 +ellps=WGS84 +no_rot -f %.6f
+// (PROJ's x keeps the centre's offset; its y is our −y.)
+TEST(MercatorHotineTest, MatchesProjOmerc) {
+  struct Row {
+    double phi, lambda, x, y;
+  };
+  const Row rows[] = {
+      {-30, -20, -3386865.486408, 412961.557592}, {10, -20, 758323.071225, -1210243.530735},
+      {45, -20, 4650331.622357, -2259166.436586}, {70, -20, 7623134.251515, -2521700.014906},
+      {-30, 0, -2799892.355185, 2306845.288339},  {10, 0, 1542987.446177, 848134.079552},
+      {45, 0, 5106604.113193, -706224.392076},    {70, 0, 7752958.101842, -1729400.356098},
+      {-30, 10, -2601009.528798, 3352613.794183}, {10, 10, 1999313.625682, 1873760.488802},
+      {45, 10, 5458997.267313, 0.000000},         {70, 10, 7906814.394992, -1368254.846655},
+      {-30, 25, -2434876.913343, 5129312.548386}, {10, 25, 2841872.738043, 3457226.513350},
+      {45, 25, 6146719.342109, 965068.300552},    {70, 25, 8234550.788667, -889600.008644},
+      {-30, 40, -2507295.942372, 7324850.763228}, {10, 40, 4013635.576100, 5119149.632866},
+      {45, 40, 7033544.627423, 1786695.692406},   {70, 40, 8661790.719773, -505510.885366},
+  };
+  const double centreX = 5458997.267313;
+  const auto hotine = Hotine(0.9996, ProjectionCenter(vrm::DegreesLatitude(45), vrm::DegreesLongitude(10),
+                                                      vrm::Degrees(30 - 90)));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.phi << " " << row.lambda);
+    const Vector2 q = (*hotine)(SphericalCycle(row.phi * kDeg, row.lambda * kDeg));
+    EXPECT_NEAR(q.x, (row.x - centreX) / kWgs84A, 1e-10);
+    EXPECT_NEAR(q.y, -row.y / kWgs84A, 1e-10);
+  }
+}
+
 }  // namespace
