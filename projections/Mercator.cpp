@@ -1,4 +1,5 @@
-// The Mercator family: Gauss-Schreiber, the ellipsoidal transverse Mercator.
+// The Mercator family: Gauss-Schreiber, the ellipsoidal transverse Mercator (series and
+// exact), the Hotine oblique Mercator and the normal Mercator of sphere and ellipsoid.
 #include "Mercator.h"
 
 #include <algorithm>
@@ -23,8 +24,11 @@ namespace {
 
 constexpr double kPi = M_PI;
 
-ProjectionNameListPtr Names(const char* name) {
-  return std::make_shared<const ProjectionNameList>(ProjectionNameList{UTF8String(name)});
+
+ProjectionNameListPtr NameList(std::initializer_list<const char*> names) {
+  auto list = std::make_shared<ProjectionNameList>();
+  for (const char* name : names) list->push_back(UTF8String(name));
+  return list;
 }
 
 ProjectionCenter CentreDegrees(double phi, double lambda, double spin) {
@@ -153,7 +157,7 @@ std::shared_ptr<IProjection> GaussSchreiber::CloneImpl() const { return std::mak
 GaussSchreiberDescriptor::GaussSchreiberDescriptor()
     : ProjectionDescriptor(768, UTF8String("Gauss-Schreiber"), UTF8String("Gauss-Schreiber"), UTF8String("Mercator"),
                            NewCylindric(), std::make_shared<AspectList>()) {
-  const auto names = Names("Gauss-Schreiber");
+  const auto names = NameList({"Gauss-Schreiber"});
   AddAspect<GaussSchreiber>(AspectsToFill(), Aspect::ProjectionAspects::Transverse,
                             AspectDatum(DatumModels::Ellipsoidal), std::make_shared<ProjectionParameterArray>(), names,
                             names, std::make_shared<GlobalUserPathSpec>(), CentreDegrees(0, 0, 90),
@@ -589,3 +593,176 @@ Vector2 MercatorHotine::FImpl(const SphericalCycle& p) const {
 void MercatorHotine::SetBoundariesImpl() { SetBounds(RectangleOutline(fHalfWidth, fVLimit)); }
 
 std::shared_ptr<IProjection> MercatorHotine::CloneImpl() const { return std::make_shared<MercatorHotine>(*this); }
+
+// ---------------------------------------------------------------- Mercator
+
+namespace {
+
+// λ wrapped, then moved by whole turns for the cycle: cycle 0 in place, odd cycles toward
+// the centre's side, even cycles to the far side, alternating.
+double CycleAbscissa(double lambda, int32_t cycle) {
+  lambda = WrapLongitude(lambda);
+  const uint32_t n = static_cast<uint32_t>(cycle);
+  const double m = static_cast<double>((n + 1) / 2);
+  const double s = ((n % 2 == 1) != (lambda > 0)) ? 1 : -1;
+  return lambda + s * m * 2 * kPi;
+}
+
+double MercatorOrdinate(double phi) { return std::log(std::tan(phi / 2 + kPi / 4)); }
+double MercatorLatitude(double y) { return 2 * (std::atan(std::exp(y)) - kPi / 4); }
+
+// The rectangle between the meridians ±π and the parallels ±(π/2 − ε − 2^-49), traced by f.
+PlanePathListPtr MercatorOutline(const ForwardTransformation* f, double epsilon) {
+  using namespace BoundingPlaneCurves;
+  const double top = kPi / 2 - (epsilon + std::ldexp(1.0, -49));
+  auto path = IPlanePath::NewWritable();
+  path->Add(NewMeridian(f, vrm::Longitude(-kPi), vrm::Latitude(-top), vrm::Latitude(top)));
+  path->Add(NewParallel(f, vrm::Latitude(top), vrm::Longitude(-kPi), vrm::Longitude(kPi), East));
+  path->Add(NewMeridian(f, vrm::Longitude(kPi), vrm::Latitude(top), vrm::Latitude(-top)));
+  path->Add(NewParallel(f, vrm::Latitude(-top), vrm::Longitude(kPi), vrm::Longitude(-kPi), West));
+  path->EndPath();
+  auto paths = std::make_shared<std::vector<std::shared_ptr<IPlanePath::IWritable>>>();
+  paths->push_back(path);
+  return IPlanePath::ConvertToReadable(paths);
+}
+
+// The closed-form analyzer of the spherical Mercator: h = k = sec φ. It depends on the
+// latitude alone, so it keeps no pointer to its projection.
+class MercatorEquatorialAnalyzer : public IProjectionAnalyzer {
+ public:
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override {
+    return std::make_shared<MercatorEquatorialAnalyzer>(*this);
+  }
+  bool Partials(const SphericalCycle& p, double partials[4]) const override {
+    partials[0] = 0;
+    partials[1] = 1;
+    partials[2] = 1 / std::cos(p.phi);
+    partials[3] = 0;
+    return !std::isnan(partials[2]);
+  }
+  double ESquared() const override { return 0; }
+};
+
+constexpr double kPoleMargin = 1e-6;
+
+}  // namespace
+
+MercatorEquatorial::MercatorEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                       const ProjectionCenter& centerSetting,
+                                       std::shared_ptr<const ProjectionParameterArray> parameters,
+                                       ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fEpsilon(kPoleMargin) {
+  SetBoundariesImpl();
+}
+
+MercatorEquatorial::MercatorEquatorial(const MercatorEquatorial& source)
+    : Projection(source), fEpsilon(kPoleMargin) {
+  SetBoundariesImpl();
+}
+
+Vector2 MercatorEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleAbscissa(p.lambda, p.cycle), MercatorOrdinate(p.phi));
+}
+
+SphericalCycle MercatorEquatorial::FImpl(const Vector2& p) const {
+  return SphericalCycle(MercatorLatitude(p.y), p.x, 0, 0);
+}
+
+bool MercatorEquatorial::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && p.phi >= fEpsilon - kPi / 2 && p.phi <= kPi / 2 - fEpsilon;
+}
+
+void MercatorEquatorial::SetBoundariesImpl() { SetBounds(MercatorOutline(this, fEpsilon)); }
+
+std::shared_ptr<const IProjectionAnalyzer> MercatorEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<MercatorEquatorialAnalyzer>();
+}
+
+std::shared_ptr<IProjection> MercatorEquatorial::CloneImpl() const {
+  return std::make_shared<MercatorEquatorial>(*this);
+}
+
+MercatorEllipsoidal::MercatorEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                         const ProjectionCenter& centerSetting,
+                                         std::shared_ptr<const ProjectionParameterArray> parameters,
+                                         ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fEpsilon(kPoleMargin),
+      fConformal(Const().datum->Eccentricity()) {
+  SetBoundariesImpl();
+}
+
+MercatorEllipsoidal::MercatorEllipsoidal(const MercatorEllipsoidal& source)
+    : Projection(source), fEpsilon(kPoleMargin), fConformal(Const().datum->Eccentricity()) {
+  SetBoundariesImpl();
+}
+
+Vector2 MercatorEllipsoidal::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleAbscissa(p.lambda, p.cycle), MercatorOrdinate(fConformal.To(p.phi)));
+}
+
+SphericalCycle MercatorEllipsoidal::FImpl(const Vector2& p) const {
+  return SphericalCycle(fConformal.From(MercatorLatitude(p.y)), p.x, 0, 0);
+}
+
+bool MercatorEllipsoidal::InDomainImpl(const SphericalCycle& p) const { return InStandardGeographicRange(p); }
+
+void MercatorEllipsoidal::SetBoundariesImpl() { SetBounds(MercatorOutline(this, fEpsilon)); }
+
+std::shared_ptr<IProjection> MercatorEllipsoidal::CloneImpl() const {
+  return std::make_shared<MercatorEllipsoidal>(*this);
+}
+
+namespace {
+
+std::shared_ptr<ProjectionParameterArray> NominalScaleParameters() {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Scale factor along central meridian"), 1.0,
+                                                             std::make_shared<MercatorNominalScale>()),
+                        true, true);
+  return parameters;
+}
+
+}  // namespace
+
+MercatorDescriptor::MercatorDescriptor()
+    : ProjectionDescriptor(768, UTF8String("Mercator"), UTF8String("Mercator"), UTF8String("Mercator"),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  using Traits = ProjectionTraits;
+  const double limit = (2 * std::atan(std::exp(kPi)) - kPi / 2) * 180 / kPi;
+  const auto wright = NameList({"Mercator", "Wright"});
+  AddAspect<MercatorEquatorial>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
+      std::make_shared<ProjectionParameterArray>(), wright, wright,
+      std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(limit), vrm::DegreesLatitude(-limit),
+                                            vrm::DegreesLongitude(-180), vrm::DegreesLongitude(180)),
+      CentreDegrees(0, 0, 0), ProjectionTraitsSet(Traits::HasInverse) | Traits::HasPartials | Traits::IsConformal,
+      IInterruption::NewNil(), 1, vrm::Longitude(0), nullptr);
+  const auto ellipsoidal = NameList({"ellipsoidal Mercator"});
+  AddAspect<MercatorEllipsoidal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
+      std::make_shared<ProjectionParameterArray>(), ellipsoidal, ellipsoidal,
+      std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(88), vrm::DegreesLatitude(-88),
+                                            vrm::DegreesLongitude(-180), vrm::DegreesLongitude(180)),
+      CentreDegrees(0, 0, 0), ProjectionTraitsSet(Traits::HasInverse) | Traits::IsConformal, IInterruption::NewNil(),
+      0, vrm::Longitude(0), nullptr);
+  AddAspect<MercatorHotine>(
+      AspectsToFill(), Aspect::ProjectionAspects::ObliqueWithSpin, AspectDatum(DatumModels::Ellipsoidal),
+      NominalScaleParameters(),
+      NameList({"Hotine", "ellipsoidal oblique Mercator", "rectified skew orthomorphic",
+                "oblique cylindric orthomorphic"}),
+      NameList({"Hotine", "ellipsoidal oblique Mercator", "rectified skew orthomorphic", "oblique orthomorphic"}),
+      std::make_shared<GlobalUserPathSpec>(), CentreDegrees(45, 0, 45), ProjectionTraitsSet(Traits::IsConformal),
+      IInterruption::NewNil(), 1, vrm::Longitude(0), nullptr);
+  AddAspect<MercatorTransverseEllipsoidal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Transverse, AspectDatum(DatumModels::Ellipsoidal),
+      NominalScaleParameters(),
+      NameList({"ellipsoidal transverse Mercator", "Gauss-Krüger", "Gauss conformal", "Gauss Hannover",
+                "transverse cylindric orthomorphic"}),
+      NameList({"ellipsoidal transverse Mercator", "Gauss-Krüger", "Gauss conformal", "Gauss Hannover",
+                "transverse orthomorphic"}),
+      std::make_shared<GlobalUserPathSpec>(), CentreDegrees(0, 0, 90),
+      ProjectionTraitsSet(Traits::HasInverse) | Traits::HasPartials | Traits::IsConformal, IInterruption::NewNil(), 0,
+      vrm::Longitude(0), nullptr);
+}

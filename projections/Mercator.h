@@ -7,6 +7,7 @@
 #include "Moduli.h"
 #include "Projection.h"
 #include "ProjectionDescriptor.h"
+#include "AuxiliaryLatitude.h"
 #include "Complex.h"
 #include "ProjectionParameters.h"
 #include "SphericalTransform.h"
@@ -156,4 +157,56 @@ class MercatorHotine : public Projection {
   double fT0 = vrm::Nan, fD = vrm::Nan, fF = vrm::Nan, fEE = vrm::Nan, fG = vrm::Nan;
   double fSinGamma0 = vrm::Nan, fGamma0 = vrm::Nan, fCosGamma0 = vrm::Nan;
   double fLambda0 = vrm::Nan, fUc = vrm::Nan, fHalfWidth = vrm::Nan, fVLimit = vrm::Nan;
+};
+
+// The normal Mercator of the sphere. Poles are outside its domain (margin 1e-6).
+class MercatorEquatorial : public Projection {
+ public:
+  MercatorEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits);
+  MercatorEquatorial(const MercatorEquatorial& source);
+
+  double PoleMargin() const { return fEpsilon; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  double fEpsilon;
+};
+
+// The normal Mercator of the ellipsoid, through the conformal latitude.
+class MercatorEllipsoidal : public Projection {
+ public:
+  MercatorEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits);
+  MercatorEllipsoidal(const MercatorEllipsoidal& source);
+
+  double PoleMargin() const { return fEpsilon; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  double fEpsilon;
+  ConformalLatitude fConformal;
+};
+
+// "Mercator": spherical and ellipsoidal normal aspects, Hotine and the ellipsoidal transverse Mercator.
+class MercatorDescriptor : public ProjectionDescriptor {
+ public:
+  MercatorDescriptor();
 };
