@@ -353,4 +353,104 @@ TEST(MercatorHotineTest, MatchesProjOmerc) {
   }
 }
 
+// ---------------------------------------------------------------- Mercator
+
+TEST(MercatorNormalTest, MatchesProjMerc) {
+  struct Row {
+    double lambda, phi, x, y;
+  };
+  // proj +proj=merc +R=1 -f %.15f
+  const Row sphereRows[] = {
+      {0, 0, 0, 0},
+      {30, 45, 0.523598775598299, 0.881373587019543},
+      {-170, -60, -2.967059728390360, -1.316957896924816},
+      {120, 80, 2.094395102393195, 2.436246053715877},
+      {-45, -85, -0.785398163397448, -3.131301331471645},
+  };
+  // proj +proj=merc +ellps=WGS84 -f %.6f
+  const Row wgs84Rows[] = {
+      {0, 0, 0, 0},
+      {30, 45, 3339584.723798, 5591295.918553},
+      {-170, -60, -18924313.434857, -8362698.548501},
+      {120, 80, 13358338.895193, 15496570.739724},
+      {-45, -85, -5009377.085697, -19929239.113379},
+  };
+  const MercatorDescriptor descriptor;
+  const auto sphere = Make(descriptor, kSphere, 0);
+  const auto wgs84 = Make(descriptor, kWgs84, 1);
+  for (const Row& row : sphereRows) {
+    const SphericalCycle p(row.phi * kDeg, row.lambda * kDeg);
+    const Vector2 q = (*sphere)(p);
+    EXPECT_NEAR(q.x, row.x, 1e-14) << row.phi;
+    EXPECT_NEAR(q.y, row.y, 1e-14) << row.phi;
+    const SphericalCycle back = (*sphere)(q);
+    EXPECT_NEAR(back.phi, p.phi, 1e-14);
+    EXPECT_NEAR(back.lambda, p.lambda, 1e-14);
+  }
+  for (const Row& row : wgs84Rows) {
+    const SphericalCycle p(row.phi * kDeg, row.lambda * kDeg);
+    const Vector2 q = (*wgs84)(p);
+    EXPECT_NEAR(q.x, row.x / kWgs84A, 1e-12) << row.phi;
+    EXPECT_NEAR(q.y, row.y / kWgs84A, 1e-12) << row.phi;
+    const SphericalCycle back = (*wgs84)(q);
+    EXPECT_NEAR(back.phi, p.phi, 1e-13);
+    EXPECT_NEAR(back.lambda, p.lambda, 1e-14);
+  }
+}
+
+TEST(MercatorNormalTest, EdgeCases) {
+  const MercatorDescriptor descriptor;
+  const auto sphere = Make(descriptor, kSphere, 0);
+  const auto wgs84 = Make(descriptor, kWgs84, 1);
+
+  // The aspect-1 boundary latitude, where the spherical ordinate is π.
+  const double limit = (2 * std::atan(std::exp(kPi)) - kPi / 2) / kDeg;
+  EXPECT_NEAR(limit, 85.05112877980659, 2e-14);
+  EXPECT_NEAR((*sphere)(SphericalCycle(limit * kDeg, 0)).y, kPi, 1e-14);
+
+  struct Cycle {
+    double lambda;
+    int32_t cycle;
+    double x;  // degrees
+  };
+  const Cycle cycles[] = {{190, 0, -170}, {10, 1, 10 - 360}, {-10, 1, -10 + 360}, {10, 2, 10 + 360}, {10, 0, 10}};
+  for (const Cycle& c : cycles) {
+    for (const auto& projection : {sphere, wgs84}) {
+      EXPECT_NEAR((*projection)(SphericalCycle(0.2, c.lambda * kDeg, 0, c.cycle)).x, c.x * kDeg, 1e-14)
+          << c.lambda << " " << c.cycle;
+    }
+  }
+
+  EXPECT_FALSE(sphere->InDomain(SphericalCycle(kPi / 2, 0)));
+  EXPECT_TRUE(sphere->InDomain(SphericalCycle(kPi / 2 - 1e-6, 0)));
+  EXPECT_TRUE(wgs84->InDomain(SphericalCycle(kPi / 2, 0)));
+  EXPECT_TRUE(wgs84->InDomain(SphericalCycle(-kPi / 2, 0)));
+
+  for (const auto& projection : {sphere, wgs84}) {
+    const SphericalCycle q = (*projection)(Vector2(7, 30));
+    EXPECT_EQ(q.lambda, 7);
+    EXPECT_LT(q.phi, kPi / 2);
+    EXPECT_EQ(q.cycle, 0);
+    const auto clone = std::dynamic_pointer_cast<MercatorEquatorial>(projection->Clone());
+    if (clone) {
+      EXPECT_EQ(clone->PoleMargin(), 1e-6);
+      EXPECT_EQ(clone->GetBounds()->size(), projection->GetBounds()->size());
+    }
+  }
+}
+
+TEST(MercatorNormalTest, ClosedFormAnalyzerAgreesWithNumerical) {
+  const MercatorDescriptor descriptor;
+  const auto sphere = Make(descriptor, kSphere, 0);
+  const auto closed = sphere->GetAnalyzer();
+  const auto numerical = NewProjectionAnalyzer(*sphere, 0);
+  for (double phi : {-70.0, -20.0, 0.0, 35.0, 80.0}) {
+    double a[4], b[4];
+    const SphericalCycle p(phi * kDeg, 0.4);
+    ASSERT_TRUE(closed->Partials(p, a));
+    ASSERT_TRUE(numerical->Partials(p, b));
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6 * std::max(1.0, std::fabs(b[i]))) << phi << " " << i;
+  }
+}
+
 }  // namespace
