@@ -502,6 +502,49 @@ void MercatorTransverseEllipsoidal::SetBoundariesImpl() {
   SetBounds(IPlanePath::ConvertToReadable(paths));
 }
 
+namespace {
+
+// The closed-form partials of the transverse Mercator. It copies what it needs (moduli, scale
+// and stereographic component) and keeps no pointer to its projection.
+class MercatorTransverseEllipsoidalAnalyzer : public IProjectionAnalyzer {
+ public:
+  MercatorTransverseEllipsoidalAnalyzer(const Moduli& moduli, double k0, double eSquared)
+      : fModuli(moduli), fK0(k0), fESquared(eSquared), fStereo(moduli), fSolver(moduli) {}
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override {
+    return std::make_shared<MercatorTransverseEllipsoidalAnalyzer>(*this);
+  }
+  bool Partials(const SphericalCycle& p, double partials[4]) const override {
+    const double lambda = WrapLongitude(p.lambda);
+    const bool back = std::fabs(lambda) > kPi / 2;
+    const SphericalCycle folded(std::fabs(p.phi), back ? kPi - std::fabs(lambda) : std::fabs(lambda));
+    const Complex S = std::get<0>(fSolver(fStereo(folded)));
+    const double k = fModuli.k, kp = fModuli.kp, cosPhi = std::cos(p.phi);
+    const double rho = kp * kp / ((k * k * cosPhi * cosPhi + kp * kp) * cosPhi);
+    const double t = back ? -1 : 1;
+    const double s = (p.phi < 0 ? -1 : 1) * (lambda < 0 ? -1 : 1);
+    const double yLambda = fK0 * t * S.re, xLambda = -fK0 * s * S.im;
+    partials[0] = -rho * yLambda;
+    partials[1] = xLambda;
+    partials[2] = rho * xLambda;
+    partials[3] = yLambda;
+    return std::isfinite(partials[0]) && std::isfinite(partials[1]) && std::isfinite(partials[2]) &&
+           std::isfinite(partials[3]);
+  }
+  double ESquared() const override { return fESquared; }
+
+ private:
+  Moduli fModuli;
+  double fK0, fESquared;
+  Stereo fStereo;
+  SinCosPsiFunc fSolver;
+};
+
+}  // namespace
+
+std::shared_ptr<const IProjectionAnalyzer> MercatorTransverseEllipsoidal::MakeAnalyzerImpl() const {
+  return std::make_shared<MercatorTransverseEllipsoidalAnalyzer>(fModuli, fK0, fESquared);
+}
+
 std::shared_ptr<IProjection> MercatorTransverseEllipsoidal::CloneImpl() const {
   return std::make_shared<MercatorTransverseEllipsoidal>(*this);
 }

@@ -115,6 +115,7 @@ class MercatorTransverseEllipsoidal : public Projection {
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
   std::shared_ptr<IProjection> CloneImpl() const override;
   virtual void Initialize();
 

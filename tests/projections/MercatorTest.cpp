@@ -200,6 +200,26 @@ TEST(MercatorTransverseTest, AmplitudeSolverEnds) {
   }
 }
 
+// The closed-form partials agree with central differences of the forward, on every side;
+// the analyzer stays usable after its projection is dropped.
+TEST(MercatorTransverseTest, AnalyzerAgreesWithNumerical) {
+  auto tm = Transverse(0.9996);
+  const auto closed = tm->GetAnalyzer();
+  tm.reset();
+  const auto again = Transverse(0.9996);
+  const auto reference = NewProjectionAnalyzer(*again, kWgs84->ESquared());
+  for (double phi : {-60.0, -5.0, 25.0, 70.0}) {
+    for (double lambda : {-150.0, -40.0, 3.0, 60.0, 130.0}) {
+      SCOPED_TRACE(::testing::Message() << phi << " " << lambda);
+      double a[4], b[4];
+      const SphericalCycle p(phi * kDeg, lambda * kDeg);
+      ASSERT_TRUE(closed->Partials(p, a));
+      ASSERT_TRUE(reference->Partials(p, b));
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6 * std::max(1.0, std::fabs(b[i]))) << i;
+    }
+  }
+}
+
 // Inverse of forward in every quadrant and on the far side, both branches.
 TEST(MercatorTransverseTest, RoundTrips) {
   const auto tm = Transverse(0.9996);
@@ -437,6 +457,53 @@ TEST(MercatorNormalTest, EdgeCases) {
       EXPECT_EQ(clone->GetBounds()->size(), projection->GetBounds()->size());
     }
   }
+}
+
+// The four aspects of "Mercator", and the one of "Gauss-Schreiber", as the registry would find them.
+TEST(MercatorNormalTest, Descriptors) {
+  const MercatorDescriptor mercator;
+  EXPECT_EQ(std::string(mercator.FullName().c_str()), "Mercator");
+  EXPECT_EQ(std::string(mercator.FamilyName().c_str()), "Mercator");
+  EXPECT_EQ(mercator.GetVersion(), 768u);
+  struct AspectRow {
+    const char* firstMoniker;
+    Aspect::ProjectionAspects kind;
+    DatumModels model;
+    uint64_t monikers;
+    unsigned traits;
+  };
+  const AspectRow rows[] = {
+      {"Mercator", Aspect::ProjectionAspects::Equatorial, DatumModels::Spherical, 2, 7},
+      {"ellipsoidal Mercator", Aspect::ProjectionAspects::Equatorial, DatumModels::Ellipsoidal, 1, 5},
+      {"Hotine", Aspect::ProjectionAspects::ObliqueWithSpin, DatumModels::Ellipsoidal, 4, 4},
+      {"ellipsoidal transverse Mercator", Aspect::ProjectionAspects::Transverse, DatumModels::Ellipsoidal, 5, 7},
+  };
+  ASSERT_EQ(mercator.Aspects()->Count(), 4u);
+  for (uint64_t i = 0; i < 4; ++i) {
+    const auto factory = mercator.Aspects()->Nth(i);
+    SCOPED_TRACE(rows[i].firstMoniker);
+    EXPECT_EQ(std::string(factory->GetMoniker(0).c_str()), rows[i].firstMoniker);
+    EXPECT_EQ(factory->GetMonikerCount(), rows[i].monikers);
+    EXPECT_EQ(factory->GetAspect()->GetProjectionAspect(), rows[i].kind);
+    EXPECT_EQ(factory->GetAspect()->GetAspectDatum()->Kind(), rows[i].model);
+    EXPECT_EQ(factory->GetTraits().Bits(), rows[i].traits);
+    const auto projection = Make(mercator, i == 0 ? kSphere : kWgs84, i);
+    const Vector2 centre = (*projection)(SphericalCycle(i == 2 ? 45 * kDeg : 0, 0));
+    EXPECT_NEAR(centre.x, 0, 1e-12);
+    EXPECT_NEAR(centre.y, 0, 1e-12);
+  }
+  EXPECT_EQ(std::string(mercator.Aspects()->Nth(3)->GetMoniker(1).c_str()), "Gauss-Krüger");
+  // The transverse aspect's scale parameter goes through its filter.
+  const auto scale = ScaleParameters(0);
+  const auto tm = std::dynamic_pointer_cast<MercatorTransverseEllipsoidal>(Make(mercator, kWgs84, 3, scale));
+  ASSERT_TRUE(tm);
+  EXPECT_EQ(tm->ScaleFactor(), 1.0);
+
+  const GaussSchreiberDescriptor gauss;
+  EXPECT_EQ(std::string(gauss.FullName().c_str()), "Gauss-Schreiber");
+  EXPECT_EQ(std::string(gauss.FamilyName().c_str()), "Mercator");
+  EXPECT_EQ(gauss.Aspects()->Nth(0)->GetTraits().Bits(), 5u);
+  EXPECT_EQ(gauss.Aspects()->Nth(0)->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Transverse);
 }
 
 TEST(MercatorNormalTest, ClosedFormAnalyzerAgreesWithNumerical) {
