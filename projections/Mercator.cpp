@@ -365,7 +365,10 @@ namespace {
 
 // ζ' + Σ c_j sin(2jζ') by Clenshaw summation, with ζ' = xi + i·eta.
 Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
-  const double s2 = std::sin(2 * xi), c2 = std::cos(2 * xi), sh = std::sinh(2 * eta), ch = std::cosh(2 * eta);
+  double s2, c2;
+  ::sincos(2 * xi, &s2, &c2);
+  const double e = std::exp(2 * eta), sh = std::fabs(eta) < 1e-3 ? std::sinh(2 * eta) : (e - 1 / e) / 2,
+               ch = (e + 1 / e) / 2;
   const Complex w(2 * c2 * ch, -2 * s2 * sh);
   Complex y1(0, 0), y2(0, 0);
   for (int j = 5; j >= 0; --j) {
