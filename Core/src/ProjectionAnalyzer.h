@@ -248,4 +248,33 @@ class ProjectionAnalyzer : public IProjectionAnalyzer {
   double fESquared;
 };
 
+// An analyzer whose first partials have a closed form (x_phi, x_lambda, y_phi,
+// y_lambda); every quantity built on them follows, and higher derivatives come
+// numerically from the transformation.
+class ClosedFormPartials : public ProjectionAnalyzer {
+ public:
+  using ProjectionAnalyzer::ProjectionAnalyzer;
+
+ protected:
+  virtual void FirstPartials(const Spherical& p, double partials[4]) const = 0;
+
+  void PartialsImpl(const Spherical& p, double& xphi, double& xlambda, double& yphi,
+                    double& ylambda) const override {
+    double d[4];
+    FirstPartials(p, d);
+    xphi = d[0];
+    xlambda = d[1];
+    yphi = d[2];
+    ylambda = d[3];
+  }
+  void PhiPartialsImpl(const Spherical& p, double& xphi, double& yphi) const override {
+    double xlambda, ylambda;
+    PartialsImpl(p, xphi, xlambda, yphi, ylambda);
+  }
+  void LambdaPartialsImpl(const Spherical& p, double& xlambda, double& ylambda) const override {
+    double xphi, yphi;
+    PartialsImpl(p, xphi, xlambda, yphi, ylambda);
+  }
+};
+
 std::shared_ptr<IProjectionAnalyzer> NewProjectionAnalyzer(const ForwardTransformation& f, double eSquared);
