@@ -34,15 +34,7 @@ bool DeviceIndex(double v, int32_t& index) {
   return true;
 }
 
-MapMatrices::MapMatrices(const GraphicsMatrix& user, const GraphicsMatrix& userToDevice)
-    : fUser(user),
-      fUserInverse(!user),
-      fPlaneToDevice(user * userToDevice),
-      fDeviceToPlane(!(user * userToDevice)),
-      fUserToDevice(userToDevice),
-      fDeviceToUser(!userToDevice) {}
-
-GraphicsMatrix MapMatrices::Get(MatrixKind kind, bool inverse) const {
+GraphicsMatrix QuantizingMap::Get(MatrixKind kind, bool inverse) const {
   switch (kind) {
     case MatrixKind::User: return inverse ? fUserInverse : fUser;
     case MatrixKind::PlaneToDevice: return inverse ? fDeviceToPlane : fPlaneToDevice;
@@ -54,12 +46,21 @@ GraphicsMatrix MapMatrices::Get(MatrixKind kind, bool inverse) const {
 RangeMap::RangeMap(const GraphicsMatrix& user, const GraphicsMatrix& userToDevice,
                    std::shared_ptr<const UserPath> boundary, std::shared_ptr<QueryMap> queryMap,
                    std::shared_ptr<const IBoundingPixels::Class> boundingPixels)
-    : MapMatrices(user, userToDevice),
-      fBoundary(std::move(boundary)),
+    : fBoundary(std::move(boundary)),
       fQueryMap(std::move(queryMap)),
       fBoundingPixels(std::move(boundingPixels)),
       fWidth(fQueryMap->Width()),
-      fHeight(fQueryMap->Height()) {}
+      fHeight(fQueryMap->Height()) {
+  SetMatrices(user, userToDevice);
+}
+
+RangeMap::RangeMap() = default;
+
+void RangeMap::SetQueryMap(std::shared_ptr<QueryMap> queryMap) {
+  fQueryMap = std::move(queryMap);
+  fWidth = fQueryMap->Width();
+  fHeight = fQueryMap->Height();
+}
 
 RangeMap::~RangeMap() = default;
 

@@ -4,17 +4,25 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "Coordinates.h"
 #include "GraphicsMatrix.h"
+#include "IPlanePath.h"
 #include "IRegionMap.h"
+#include "ParameterVector.h"
+#include "ParametricCurve.h"
+#include "SmallCircle.h"
 
 class IFullProjection;
 class UserPath;
 template <unsigned bits>
 class PixelMap;
+class IProjectionBase;
 namespace IBoundingPixels {
 class Class;
+class Accumulator;
 }
 
 namespace IRangeMap {
@@ -151,30 +159,149 @@ class Class {
   virtual std::shared_ptr<Context> NewContextImpl(std::shared_ptr<IFullProjection> content) const = 0;
 };
 
-// The six matrices of a rasterised map: M (plane to user), U (user to
-// device), their composite and the three inverses.
-class MapMatrices {
+class RangeCurve;
+class RangeXYCurve;
+
+// A pixel index pair; (INT32_MIN, INT32_MIN) is the undefined point.
+struct DiscreteCoord {
+  int32_t x, y;
+  bool operator==(const DiscreteCoord& o) const { return x == o.x && y == o.y; }
+};
+// Device point to pixel indices, ties to even; the undefined point for NaN.
+DiscreteCoord Discretize(const Vector2& device);
+
+// The mapping of everything that quantizes.
+class VMap {
  public:
-  MapMatrices() = default;
-  MapMatrices(const GraphicsMatrix& user, const GraphicsMatrix& userToDevice);
-  // A copy of the matrix a kind names, or of its inverse; the identity for any other kind.
-  GraphicsMatrix Get(MatrixKind kind, bool inverse) const;
+  virtual ~VMap() = default;
+  Vector2 Map(const Vector2& plane) const { return MapImpl(plane); }
+  Vector2 Unmap(const Vector2& device) const { return UnmapImpl(device); }
 
  protected:
-  GraphicsMatrix fUser, fUserInverse;
-  GraphicsMatrix fPlaneToDevice, fDeviceToPlane;
-  GraphicsMatrix fUserToDevice, fDeviceToUser;
+  friend class RangeCurve;
+  friend class RangeXYCurve;
+  virtual Vector2 MapImpl(const Vector2& plane) const = 0;
+  virtual Vector2 UnmapImpl(const Vector2& device) const = 0;
+  // Forward through the boundary projection, or the content projection.
+  virtual Vector2 operator()(const SphericalCycle& s, bool useContent) const = 0;
+  virtual SphericalCycle operator()(const Vector2& plane, bool useContent) const = 0;
+  virtual bool InDomain(const SphericalCycle& s, bool useContent) const = 0;
+};
+
+typedef PixelMap<4> WorkMap;
+
+// The affine frame and outline drawing shared by the rasterised maps.
+class QuantizingMap : public VMap {
+ public:
+  QuantizingMap();
+  ~QuantizingMap() override;
+
+  // M, with the plane point corner landing on device (-0.5, -0.5).
+  void SetUserMatrix(const GraphicsMatrix& user, const Vector2& corner);
+  const GraphicsMatrix& GetUserMatrix() const { return fUser; }
+  const GraphicsMatrix& GetUserToDeviceMatrix() const { return fUserToDevice; }
+  const GraphicsMatrix& GetInvUserMatrix() const { return fUserInverse; }
+  const GraphicsMatrix& GetDeviceToUserMatrix() const { return fDeviceToUser; }
+  // A copy of the matrix a kind names, or of its inverse; the identity for any other kind.
+  GraphicsMatrix Get(MatrixKind kind, bool inverse) const;
+  const std::shared_ptr<IBoundingPixels::Accumulator>& Accumulator() const { return fAccumulator; }
+
+  static unsigned char FromTerior(IRegionMap::Terior t) { return uint8_t(t); }
+  // Appends the rounded midpoints of consecutive samples of every run.
+  static void Quantize(const ParameterVectorListArray& runs, std::vector<DiscreteCoord>* out, Vector2* low,
+                       Vector2* high);
+  // Writes code at every coordinate inside the map; without overwrite exterior pixels stay.
+  static void Pixelize(WorkMap* map, const std::vector<DiscreteCoord>& coords, unsigned char code, bool overwrite);
+  void DrawRangeBounds(WorkMap* map, std::shared_ptr<const std::vector<std::shared_ptr<IPlanePath::IReadable>>> bounds,
+                       std::shared_ptr<RangeXYCurve> curve, Vector2* low, Vector2* high, bool accumulate,
+                       bool reverses);
+  void DrawDomainBounds(WorkMap* map, std::shared_ptr<const UserPath> boundary, std::shared_ptr<RangeCurve> curve,
+                        Vector2* low, Vector2* high, bool fill, IProjectionBase* projection);
+  bool AppendInteriorPoints(const IProjectionBase& projection, std::shared_ptr<const UserPath> boundary,
+                            const ParameterVectorListArray& runs, std::vector<DiscreteCoord>& seeds) const;
+  static void TransferPixels(const WorkMap& from, WorkMap& to, IRegionMap::Terior code);
+  static void ReplacePixels(WorkMap& map, IRegionMap::Terior from, IRegionMap::Terior to);
+  static void NeighborsInterior(const WorkMap& map, unsigned x, unsigned y, unsigned* edge, unsigned* interior,
+                                unsigned* exterior, unsigned* unknown);
+  void FindExtents(const WorkMap& map, Vector2& low, Vector2& high, Vector2& domainLow, Vector2& domainHigh) const;
+  void FindExtents(const WorkMap& map, Vector2* low, Vector2* high) const;
+  std::shared_ptr<PixelMap<2>> ConvertPixMapToQueryMap(const WorkMap& map) const;
+
+ protected:
+  Vector2 MapImpl(const Vector2& plane) const override { return fPlaneToDevice.Apply(plane); }
+  Vector2 UnmapImpl(const Vector2& device) const override { return fDeviceToPlane.Apply(device); }
+  // Sets M and U directly and derives the other four.
+  void SetMatrices(const GraphicsMatrix& user, const GraphicsMatrix& userToDevice);
+
+  GraphicsMatrix fPlaneToDevice, fUser, fUserToDevice, fDeviceToPlane, fUserInverse, fDeviceToUser;
+  std::shared_ptr<IBoundingPixels::Accumulator> fAccumulator;
+};
+
+// True when a pixel of the 3 x 3 block around (x, y) inside the map holds another code.
+bool OnEdge(WorkMap& map, unsigned char code, unsigned x, unsigned y);
+
+// The device image of one small-circle arc through the content projection.
+class RangeCurve : public IParametricCurve {
+ public:
+  explicit RangeCurve(const VMap* map) : fMap(map) {}
+  void SetArc(const SmallCircle& arc) { fArc = arc; }
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+
+ private:
+  const VMap* fMap;
+  std::optional<SmallCircle> fArc;
+};
+
+// The device image of one plane curve.
+class RangeXYCurve : public IParametricCurve {
+ public:
+  explicit RangeXYCurve(const VMap* map) : fMap(map) {}
+  void Initialize(std::shared_ptr<const IParametricCurve> curve) { fCurve = std::move(curve); }
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+  const VMap* fMap;
+  std::shared_ptr<const IParametricCurve> fCurve;
+};
+
+// Undefined outside a device clip box.
+class ClippedRangeXYCurve : public RangeXYCurve {
+ public:
+  ClippedRangeXYCurve(const VMap* map, double minX, double maxY, double maxX, double minY)
+      : RangeXYCurve(map), fMinX(minX), fMaxY(maxY), fMaxX(maxX), fMinY(minY) {}
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+
+ private:
+  double fMinX, fMaxY, fMaxX, fMinY;
 };
 
 // A range map answered from a 2-bit query map of the raster.
-class RangeMap : public MapMatrices, public virtual Class {
+class RangeMap : public QuantizingMap, public virtual Class {
  public:
   typedef PixelMap<2> QueryMap;
 
  protected:
+  RangeMap();
   RangeMap(const GraphicsMatrix& user, const GraphicsMatrix& userToDevice, std::shared_ptr<const UserPath> boundary,
            std::shared_ptr<QueryMap> queryMap, std::shared_ptr<const IBoundingPixels::Class> boundingPixels);
   ~RangeMap() override;
+
+  // Construction.
+  virtual void InitializeMap(WorkMap& map) const;
+  virtual void CropBounds(std::shared_ptr<WorkMap>& map, IFullProjection& projection,
+                          std::shared_ptr<RangeXYCurve> curve);
+  virtual void FillBounds(WorkMap& map, std::shared_ptr<const UserPath> boundary, bool useContent, const Rect2& crop);
+  virtual bool IntersectMaps(const WorkMap& a, const WorkMap& b, WorkMap* out) const;
+  bool HandledUnknownPixel(WorkMap& map, const Rect2& crop, bool useContent, std::shared_ptr<const UserPath> boundary,
+                           unsigned x, unsigned y) const;
+  void PareSpurious(WorkMap& map, std::shared_ptr<const UserPath> boundary, bool useContent,
+                    bool pareDomainEdges) const;
+  // Makes the query map of a finished working raster.
+  void SetQueryMap(std::shared_ptr<QueryMap> queryMap);
 
   unsigned WidthImpl() const override { return fWidth; }
   unsigned HeightImpl() const override { return fHeight; }
@@ -201,6 +328,7 @@ class RangeMap : public MapMatrices, public virtual Class {
   double PixelFractionImpl(const Vector2& user) const override;
   double PixelFractionImpl(unsigned x, unsigned y) const override;
 
+  using VMap::operator();
   // Inverse projection of a plane point through the boundary projection, or the content projection.
   virtual SphericalCycle operator()(ContextImpl& ctx, const Vector2& plane, bool useContent) const = 0;
   // Forward projection.
@@ -214,7 +342,9 @@ class RangeMap : public MapMatrices, public virtual Class {
   std::shared_ptr<const UserPath> fBoundary;
   std::shared_ptr<QueryMap> fQueryMap;
   std::shared_ptr<const IBoundingPixels::Class> fBoundingPixels;
-  uint32_t fWidth, fHeight;
+  // Codes of unknown, edge, interior fill and exterior fill.
+  unsigned char fCodes[4] = {0, 3, 2, 1};
+  uint32_t fWidth = 0, fHeight = 0;
 
  private:
   IRegionMap::Terior OuterTerior() const;

@@ -27,8 +27,25 @@ class StubMap : public IRangeMap::RangeMap {
           std::shared_ptr<const IBoundingPixels::Class> bp = nullptr, Inverse inverse = PlainInverse)
       : RangeMap(m, u, std::move(boundary), std::move(q), std::move(bp)), fInverse(std::move(inverse)) {}
   mutable int inversions = 0;
+  using RangeMap::FillBounds;
+  using RangeMap::HandledUnknownPixel;
+  using RangeMap::IntersectMaps;
+  using RangeMap::PareSpurious;
+  using RangeMap::SetUserMatrix;
+  // Round trips of the construction-time projection land this far off in device x.
+  double roundTripOffset = 0;
+  bool inDomain = true;
 
  protected:
+  using RangeMap::operator();
+  Vector2 operator()(const SphericalCycle& s, bool) const override {
+    return Vector2(s.lambda + roundTripOffset, s.phi);
+  }
+  SphericalCycle operator()(const Vector2& p, bool) const override {
+    ++inversions;
+    return fInverse(p);
+  }
+  bool InDomain(const SphericalCycle&, bool) const override { return inDomain; }
   SphericalCycle operator()(IRangeMap::ContextImpl&, const Vector2& p, bool) const override {
     ++inversions;
     return fInverse(p);
