@@ -275,3 +275,156 @@ TEST(RangeMapQueries, HugeDeviceCoordinatesBecomeTheUndefinedIndex) {
   EXPECT_TRUE(map.UserToPixel(*ctx, Vector2(-3, 0), x, y));
   EXPECT_EQ(int32_t(x), -3);
 }
+
+namespace {
+
+ParameterVectorListPtr Samples(std::vector<Vector2> points) {
+  auto run = std::make_shared<ParameterVectorList>();
+  for (std::size_t i = 0; i < points.size(); ++i)
+    run->push_back(ParameterVector(UnitInterval(points.size() > 1 ? double(i) / (points.size() - 1) : 0.0),
+                                   points[i]));
+  return run;
+}
+
+std::shared_ptr<IRangeMap::WorkMap> Work(std::vector<std::string> rows) {
+  auto m = std::make_shared<IRangeMap::WorkMap>(unsigned(rows[0].size()), unsigned(rows.size()));
+  for (unsigned y = 0; y < rows.size(); ++y)
+    for (unsigned x = 0; x < rows[y].size(); ++x) m->Set(x, y, rows[y][x] - '0');
+  return m;
+}
+
+std::vector<std::string> Rows(const IRangeMap::WorkMap& m) {
+  std::vector<std::string> rows(m.Height(), std::string(m.Width(), '0'));
+  for (unsigned y = 0; y < m.Height(); ++y)
+    for (unsigned x = 0; x < m.Width(); ++x) rows[y][x] = char('0' + m.Get(x, y));
+  return rows;
+}
+
+}  // namespace
+
+TEST(RangeQuantization, QuantizeAppendsRoundedMidpoints) {
+  using IRangeMap::DiscreteCoord;
+  ParameterVectorListArray runs{Samples({{7, 7}}), Samples({{2, -2}, {3, -3}, {vrm::Nan, 0}})};
+  std::vector<DiscreteCoord> out;
+  IRangeMap::QuantizingMap::Quantize(runs, &out, nullptr, nullptr);
+  EXPECT_EQ(out, (std::vector<DiscreteCoord>{{2, -2}, {INT32_MIN, INT32_MIN}}));
+  // A midpoint beyond the 32-bit range is the undefined index, never an undefined conversion.
+  out.clear();
+  IRangeMap::QuantizingMap::Quantize({Samples({{1e12, 0}, {vrm::Infinity, 0}})}, &out, nullptr, nullptr);
+  EXPECT_EQ(out[0].x, INT32_MIN);
+}
+
+TEST(RangeQuantization, UserMatrixPutsTheCornerOnThePixelCorner) {
+  StubMap map(Query({"2"}));
+  const GraphicsMatrix m(2, 0, 0, 2, 10, 20);
+  map.SetUserMatrix(m, Vector2(-3, 4));
+  const Vector2 d = map.Map(Vector2(-3, 4));
+  EXPECT_DOUBLE_EQ(d.x, -0.5);
+  EXPECT_DOUBLE_EQ(d.y, -0.5);
+  const Vector2 below = map.Map(Vector2(-2.5, 3.5));  // plane y up, device y down
+  EXPECT_DOUBLE_EQ(below.x, 0.5);
+  EXPECT_DOUBLE_EQ(below.y, 0.5);
+  const Vector2 back = map.GetDeviceToUserMatrix().Apply(map.GetUserToDeviceMatrix().Apply(Vector2(1.25, -7)));
+  EXPECT_DOUBLE_EQ(back.x, 1.25);
+  EXPECT_DOUBLE_EQ(back.y, -7);
+}
+
+TEST(RangeQuantization, EdgeCodesAndWholeGlobeBoundaries) {
+  auto m = Work({"1020"});
+  const std::vector<IRangeMap::DiscreteCoord> all{{0, 0}, {1, 0}, {2, 0}, {-1, 0}, {9, 0}, {INT32_MIN, INT32_MIN}};
+  IRangeMap::QuantizingMap::Pixelize(m.get(), all, 7, false);
+  EXPECT_EQ(Rows(*m), (std::vector<std::string>{"1770"}));
+  IRangeMap::QuantizingMap::Pixelize(m.get(), all, 3, true);
+  EXPECT_EQ(Rows(*m), (std::vector<std::string>{"3330"}));
+
+  StubMap map(Query({"2"}));
+  auto curve = std::make_shared<IRangeMap::RangeCurve>(&map);
+  Vector2 low, high;
+  auto w = Work({"00", "00"});
+  map.DrawDomainBounds(w.get(), GlobalBoundary(), curve, &low, &high, true, nullptr);
+  EXPECT_TRUE(low.IsNan() && high.IsNan());
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"00", "00"}));
+  map.DrawDomainBounds(w.get(), NullBoundary(), curve, &low, &high, true, nullptr);
+  EXPECT_EQ(low.x, vrm::Infinity);
+  EXPECT_EQ(low.y, -vrm::Infinity);
+  EXPECT_EQ(high.x, -vrm::Infinity);
+  EXPECT_EQ(high.y, vrm::Infinity);
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"00", "00"}));
+}
+
+TEST(RangeQuantization, UnknownPixelProbes) {
+  struct Case {
+    double offset;
+    bool handled;
+    char code;
+  } cases[] = {{0.5, true, '2'}, {1.0, false, '0'}, {1.5, false, '0'}, {1.6, true, '1'}, {0.0, true, '2'}};
+  for (const Case& c : cases) {
+    StubMap map(Query({"2"}));
+    map.roundTripOffset = c.offset;  // squared distances 0.25, 1, 2.25, 2.56, 0
+    auto w = Work({"000", "030"});
+    EXPECT_EQ(map.HandledUnknownPixel(*w, Rect2(), false, GlobalBoundary(), 0, 0), c.handled) << c.offset;
+    EXPECT_EQ(Rows(*w)[0], std::string(3, c.code)) << c.offset;
+  }
+  // In range but outside the boundary, or outside the domain: exterior.
+  StubMap map(Query({"2"}));
+  auto w = Work({"0"});
+  EXPECT_TRUE(map.HandledUnknownPixel(*w, Rect2(), false, NullBoundary(), 0, 0));
+  EXPECT_EQ(Rows(*w)[0], "1");
+  map.inDomain = false;
+  w = Work({"0"});
+  map.HandledUnknownPixel(*w, Rect2(), false, nullptr, 0, 0);
+  EXPECT_EQ(Rows(*w)[0], "1");
+}
+
+TEST(RangeQuantization, CropRectangleClassifiesWithoutProjecting) {
+  StubMap map(Query({"2"}));
+  auto w = Work({"00300", "00300"});
+  // Plane x = device x: the rectangle's border at x = 1 touches the left region's probe column.
+  map.FillBounds(*w, GlobalBoundary(), false, Rect2(1, 5, 4, -5));
+  EXPECT_EQ(map.inversions, 0);
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"11322", "11322"}));
+  w = Work({"03000", "03000"});
+  map.FillBounds(*w, GlobalBoundary(), false, Rect2(4, -5, 0, 5));  // corners in either order; x = 0 is on the border
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"23222", "23222"}));
+}
+
+TEST(RangeQuantization, ParingSpuriousEdges) {
+  StubMap map(Query({"2"}));
+  struct Case {
+    std::vector<std::string> before, after;
+    bool pareDomainEdges;
+  } cases[] = {
+      {{"111", "131", "111"}, {"111", "111", "111"}, false},          // isolated speck
+      {{"222", "232", "222"}, {"222", "222", "222"}, false},          // enclosed: interior
+      {{"322", "222", "222"}, {"322", "222", "222"}, false},          // on the border: stays edge
+      {{"111", "171", "111"}, {"111", "171", "111"}, false},          // domain edge untouched
+      {{"111", "171", "111"}, {"111", "111", "111"}, true},
+      {{"1111", "1331", "1111"}, {"1111", "1111", "1111"}, false},    // pared in one sweep, one after another
+  };
+  for (const Case& c : cases) {
+    auto w = Work(c.before);
+    map.PareSpurious(*w, GlobalBoundary(), false, c.pareDomainEdges);
+    EXPECT_EQ(Rows(*w), c.after) << c.before[1];
+  }
+}
+
+TEST(RangeQuantization, IntersectionAndTransfer) {
+  StubMap map(Query({"2"}));
+  auto a = Work({"2012", "1320"}), b = Work({"0233", "2101"});
+  IRangeMap::WorkMap out(4, 2);
+  EXPECT_FALSE(map.IntersectMaps(*a, *b, &out));  // b shows what a does not
+  EXPECT_EQ(Rows(out), (std::vector<std::string>{"3313", "1131"}));
+  EXPECT_TRUE(map.IntersectMaps(*a, *a, &out));
+  EXPECT_EQ(Rows(out), (std::vector<std::string>{"2012", "1320"}));
+
+  auto to = Work({"0000", "0000"});
+  IRangeMap::QuantizingMap::TransferPixels(*a, *Work({"000"}), Terior::Exterior);
+  IRangeMap::QuantizingMap::TransferPixels(*Work({"111"}), *to, Terior::Exterior);
+  EXPECT_EQ(Rows(*to), (std::vector<std::string>{"0000", "0000"}));
+  IRangeMap::QuantizingMap::TransferPixels(*a, *to, Terior::Exterior);
+  EXPECT_EQ(Rows(*to), (std::vector<std::string>{"0010", "1000"}));
+  IRangeMap::QuantizingMap::ReplacePixels(*a, Terior::Interior, Terior::Unknown);
+  EXPECT_EQ(Rows(*a), (std::vector<std::string>{"0010", "1300"}));
+  auto q = map.ConvertPixMapToQueryMap(*Work({"73"}));
+  EXPECT_EQ(q->Get(0, 0), 3);
+}
