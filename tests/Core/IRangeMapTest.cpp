@@ -9,6 +9,8 @@
 
 #include "IBoundingPixels.h"
 #include "PixelMap.h"
+#include "FullProjection.h"
+#include "TestProjections.h"
 #include "UserPath.h"
 
 using IRegionMap::Terior;
@@ -427,4 +429,44 @@ TEST(RangeQuantization, IntersectionAndTransfer) {
   EXPECT_EQ(Rows(*a), (std::vector<std::string>{"0010", "1300"}));
   auto q = map.ConvertPixMapToQueryMap(*Work({"73"}));
   EXPECT_EQ(q->Get(0, 0), 3);
+}
+
+namespace {
+
+// Plane (longitude, latitude), as the stub map projects.
+struct PlainProjection : IProjectionBase {
+  Vector2 operator()(const SphericalCycle& s) const override { return Vector2(s.lambda, s.phi); }
+  SphericalCycle operator()(const Vector2& p) const override { return SphericalCycle(p.y, p.x); }
+};
+
+}  // namespace
+
+TEST(RangeQuantization, DomainBoundsSeedAndFillTheInside) {
+  StubMap map(Query({"2"}));
+  map.SetUserMatrix(GraphicsMatrix(10, 0, 0, 10, 0, 0), Vector2(-1, 1));  // 20 x 20 pixels over [-1, 1]^2
+  IRangeMap::WorkMap w(20, 20);
+  auto curve = std::make_shared<IRangeMap::RangeCurve>(&map);
+  PlainProjection plain;
+  Vector2 low, high;
+  map.DrawDomainBounds(&w, TrapezoidalBoundary(-0.5, -0.5, 0.5, 0.5), curve, &low, &high, true, &plain);
+  EXPECT_EQ(w.Get(10, 10), 2);
+  EXPECT_EQ(w.Get(0, 0), 0);
+  EXPECT_EQ(w.Get(19, 10), 0);
+  std::string row;
+  for (unsigned x = 0; x < 20; ++x) row += char('0' + w.Get(x, 10));
+  EXPECT_EQ(row, "00007222222222700000");  // x = -0.5 and 0.5 fall on device 4.5 and 14.5: ties to even
+  EXPECT_FALSE(map.Accumulator()->begin() == map.Accumulator()->end());
+}
+
+TEST(RangeQuantization, DomainRestrictionIsRestored) {
+  StubMap map(Query({"2"}));
+  map.SetUserMatrix(GraphicsMatrix(10, 0, 0, 10, 0, 0), Vector2(-1, 1));
+  IRangeMap::WorkMap w(20, 20);
+  auto curve = std::make_shared<IRangeMap::RangeCurve>(&map);
+  const auto full = NewFullProjection(std::make_shared<TestAnalyticSinusoidal>(), nullptr);
+  for (bool before : {false, true}) {
+    full->RestrictDomain(before);
+    map.DrawDomainBounds(&w, TrapezoidalBoundary(-0.5, -0.5, 0.5, 0.5), curve, nullptr, nullptr, true, full.get());
+    EXPECT_EQ(full->RestrictDomain(false), before);
+  }
 }
