@@ -29,6 +29,7 @@ class StubMap : public IRangeMap::RangeMap {
           std::shared_ptr<const IBoundingPixels::Class> bp = nullptr, Inverse inverse = PlainInverse)
       : RangeMap(m, u, std::move(boundary), std::move(q), std::move(bp)), fInverse(std::move(inverse)) {}
   mutable int inversions = 0;
+  using RangeMap::CropBounds;
   using RangeMap::FillBounds;
   using RangeMap::HandledUnknownPixel;
   using RangeMap::IntersectMaps;
@@ -469,4 +470,25 @@ TEST(RangeQuantization, DomainRestrictionIsRestored) {
     map.DrawDomainBounds(&w, TrapezoidalBoundary(-0.5, -0.5, 0.5, 0.5), curve, nullptr, nullptr, true, full.get());
     EXPECT_EQ(full->RestrictDomain(false), before);
   }
+}
+
+TEST(RangeQuantization, CropBoundsIntersectsWithTheCropRectangle) {
+  StubMap map(Query({"2"}));
+  map.SetUserMatrix(GraphicsMatrix(10, 0, 0, 10, 0, 0), Vector2(-1, 1));
+  auto curve = std::make_shared<IRangeMap::ClippedRangeXYCurve>(&map, -0.5, 20.5, 20.5, -0.5);
+  const auto full = NewFullProjection(std::make_shared<TestAnalyticSinusoidal>(), nullptr);
+  auto w = std::make_shared<IRangeMap::WorkMap>(20, 20);
+  for (unsigned y = 0; y < 20; ++y)
+    for (unsigned x = 0; x < 20; ++x) w->Set(x, y, 2);
+  const auto before = w;
+  map.CropBounds(w, *full, curve);  // no crop rectangle: unchanged
+  EXPECT_EQ(w, before);
+  full->SetCropRect(Rect2(-0.5, -0.5, 0.5, 0.5));
+  map.CropBounds(w, *full, curve);
+  EXPECT_NE(w, before);
+  EXPECT_EQ(map.inversions, 0);
+  std::string row;
+  for (unsigned x = 0; x < 20; ++x) row += char('0' + w->Get(x, 10));
+  EXPECT_EQ(row, "11113222222222311111");
+  EXPECT_EQ(w->Get(10, 0), 1);
 }
