@@ -1,6 +1,7 @@
 #pragma once
 // Region maps: which points of the sphere lie in a region. For now a map answers
 // its inside test from the user path that bounds the region.
+#include <cstdint>
 #include <memory>
 
 #include "Coordinates.h"
@@ -8,6 +9,9 @@
 class UserPath;
 
 namespace IRegionMap {
+
+// The class of a pixel or point; bit 1 is set for the classes that may show something.
+enum class Terior : uint8_t { Unknown = 0, Exterior = 1, Interior = 2, Edge = 3 };
 
 class Map {
  public:

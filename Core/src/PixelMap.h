@@ -6,6 +6,7 @@
 #include <boost/dynamic_bitset.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -148,6 +149,11 @@ class PixelMap {
     MarkPixel(x, y);
   }
 
+  // Replaces the 4-connected region of pixels sharing the seed's value with
+  // value; nothing happens for a seed outside the map or of that value.
+  void FillFromSeed(unsigned char value, unsigned x, unsigned y)
+    requires(bits == 2 || bits == 4);
+
   // Bit ty x tiles wide + tx is set for each tile marked since the last call; the marks are cleared.
   std::shared_ptr<DirtySet> GetAndClearDirtyState();
 
@@ -249,4 +255,52 @@ std::shared_ptr<typename PixelMap<bits>::DirtySet> PixelMap<bits>::GetAndClearDi
       }
     }
   return result;
+}
+
+// Heckbert's scan-line seed fill, 4-connected.
+template <unsigned bits>
+void PixelMap<bits>::FillFromSeed(unsigned char value, unsigned seedX, unsigned seedY)
+  requires(bits == 2 || bits == 4)
+{
+  if (seedX >= fWidth || seedY >= fHeight) return;
+  const Pixel fill = Pixel(value & ((1u << bits) - 1));
+  const Pixel old = Get(seedX, seedY);
+  if (old == fill) return;
+  struct Segment {
+    int64_t xl, xr, y, dy;
+  };
+  std::vector<Segment> stack;
+  stack.reserve(std::max(fWidth, fHeight));
+  const int64_t width = fWidth, height = fHeight;
+  auto push = [&](int64_t xl, int64_t xr, int64_t y, int64_t dy) {
+    if (y + dy >= 0 && y + dy < height) stack.push_back({xl, xr, y, dy});
+  };
+  auto isOld = [&](int64_t x, int64_t y) { return Get(unsigned(x), unsigned(y)) == old; };
+  push(seedX, seedX, seedY, 1);
+  push(seedX, seedX, int64_t(seedY) + 1, -1);
+  while (!stack.empty()) {
+    const Segment s = stack.back();
+    stack.pop_back();
+    const int64_t row = s.y + s.dy;
+    int64_t x = s.xl;
+    for (; x >= 0 && isOld(x, row); --x) SetAndMark(unsigned(x), unsigned(row), fill);
+    int64_t l = 0;
+    bool skip = x >= s.xl;
+    if (!skip) {
+      l = x + 1;
+      if (l < s.xl) push(l, s.xl - 1, row, -s.dy);
+      x = s.xl + 1;
+    }
+    do {
+      if (!skip) {
+        for (; x < width && isOld(x, row); ++x) SetAndMark(unsigned(x), unsigned(row), fill);
+        push(l, x - 1, row, s.dy);
+        if (x > s.xr + 1) push(s.xr + 1, x - 1, row, -s.dy);
+      }
+      skip = false;
+      for (++x; x <= s.xr && !isOld(x, row); ++x) {
+      }
+      l = x;
+    } while (x <= s.xr);
+  }
 }

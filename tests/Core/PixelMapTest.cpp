@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -157,4 +158,101 @@ TEST(PixelMap, SharedViewShowsTheMapsTiles) {
   auto marks = map->GetAndClearDirtyState();
   EXPECT_EQ(marks->count(), 1u);
   EXPECT_TRUE(marks->test(4));
+}
+
+TEST(PixelMap, FourBitGeometryAndBlocks) {
+  EXPECT_EQ(PixelMap<4>(8, 1).RowEndMask(), 0xFFFFFFFFu);
+  uint32_t nine = PixelMap<4>(9, 1).RowEndMask();
+  unsigned char bytes[4];
+  std::memcpy(bytes, &nine, 4);
+  EXPECT_EQ(bytes[0], 0xF0);  // the pixel with the smaller x sits in the high bits
+  EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
+
+  PixelMap<4> m(129, 65);
+  EXPECT_EQ(m.TilesWide(), 2u);
+  EXPECT_EQ(m.TilesHigh(), 2u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(m.TileTable()[i] == nullptr, i % 3 == 2 || i >= 6) << i;
+
+  BlockRecorder blocks;
+  PixelMap<4>(128 * 16, 64 * 16);  // 256 tiles
+  EXPECT_EQ(blocks.sizes, (std::vector<std::size_t>{0x101000}));
+  blocks.sizes.clear();
+  PixelMap<4>(128 * 257, 64);
+  EXPECT_EQ(blocks.sizes, (std::vector<std::size_t>{0x101000, 4096 + 4096}));
+}
+
+namespace {
+
+// The 4-connected region of the seed's value, by breadth-first search.
+template <unsigned bits>
+std::vector<std::vector<int>> FloodByBfs(std::vector<std::vector<int>> g, int value, int sx, int sy) {
+  const int h = int(g.size()), w = int(g[0].size()), old = g[sy][sx];
+  if (old == value) return g;
+  std::vector<std::pair<int, int>> queue{{sx, sy}};
+  g[sy][sx] = value;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const auto [x, y] = queue[i];
+    const int nx[] = {x - 1, x + 1, x, x}, ny[] = {y, y, y - 1, y + 1};
+    for (int k = 0; k < 4; ++k)
+      if (nx[k] >= 0 && nx[k] < w && ny[k] >= 0 && ny[k] < h && g[ny[k]][nx[k]] == old) {
+        g[ny[k]][nx[k]] = value;
+        queue.push_back({nx[k], ny[k]});
+      }
+  }
+  return g;
+}
+
+template <unsigned bits>
+std::vector<std::vector<int>> Read(const PixelMap<bits>& m) {
+  std::vector<std::vector<int>> g(m.Height(), std::vector<int>(m.Width()));
+  for (unsigned y = 0; y < m.Height(); ++y)
+    for (unsigned x = 0; x < m.Width(); ++x) g[y][x] = m.Get(x, y);
+  return g;
+}
+
+template <unsigned bits>
+void CheckRandomFills() {
+  uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int trial = 0; trial < 40; ++trial) {
+    const unsigned w = 1 + next() % 150, h = 1 + next() % 140;  // across tile borders
+    PixelMap<bits> m(w, h);
+    const unsigned density = 2 + next() % 5;
+    for (unsigned y = 0; y < h; ++y)
+      for (unsigned x = 0; x < w; ++x) m.Set(x, y, next() % density == 0 ? 1 : 0);
+    const unsigned sx = next() % w, sy = next() % h;
+    const int value = m.Get(sx, sy) == 1 ? 0 : 2 + next() % ((1u << bits) - 2);
+    const auto expected = FloodByBfs<bits>(Read(m), value, int(sx), int(sy));
+    m.FillFromSeed(value, sx, sy);
+    ASSERT_EQ(Read(m), expected) << "trial " << trial;
+  }
+}
+
+}  // namespace
+
+TEST(PixelMap, SeedFillMatchesBreadthFirstSearch) {
+  CheckRandomFills<4>();
+  CheckRandomFills<2>();
+}
+
+TEST(PixelMap, SeedFillStopsAtDiagonalsAndEdges) {
+  // A diagonal wall of 1s splits the 0s; its own pixels touch only at corners.
+  PixelMap<4> m(6, 6);
+  for (unsigned i = 0; i < 6; ++i) m.Set(i, 5 - i, 1);
+  m.GetAndClearDirtyState();
+  m.FillFromSeed(2, 0, 0);
+  m.FillFromSeed(3, 0, 5);
+  for (unsigned y = 0; y < 6; ++y)
+    for (unsigned x = 0; x < 6; ++x) {
+      const int expected = x + y < 5 ? 2 : x + y > 5 ? 0 : x == 0 ? 3 : 1;
+      EXPECT_EQ(m.Get(x, y), expected) << x << "," << y;
+    }
+  EXPECT_TRUE(m.GetAndClearDirtyState()->test(0));
+
+  // The seed's own value, or a seed outside the map, changes and marks nothing.
+  m.FillFromSeed(2, 2, 2);
+  m.FillFromSeed(3, 6, 0);
+  m.FillFromSeed(3, 0, 6);
+  EXPECT_FALSE(m.GetAndClearDirtyState()->any());
+  EXPECT_EQ(m.Get(5, 5), 0);
 }

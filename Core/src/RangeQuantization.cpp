@@ -1,0 +1,429 @@
+// Drawing outlines into the working raster of a range map and classifying its pixels.
+#include <cmath>
+
+#include "CurveSampling.h"
+#include "FullProjection.h"
+#include "IBoundingPixels.h"
+#include "IRangeMap.h"
+#include "PixelMap.h"
+#include "Transcendental.h"
+#include "UserPath.h"
+
+namespace IRangeMap {
+
+using IRegionMap::Terior;
+
+namespace {
+
+constexpr double kInf = vrm::Infinity;
+
+double Squared(const Vector2& a, const Vector2& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+bool Inside(const WorkMap& map, int64_t x, int64_t y) {
+  return x >= 0 && y >= 0 && x < int64_t(map.Width()) && y < int64_t(map.Height());
+}
+
+// Grows a (min x, max y) / (max x, min y) pair; NaN never replaces a value.
+void Grow(Vector2& low, Vector2& high, const Vector2& p) {
+  if (p.x < low.x) low.x = p.x;
+  if (p.y > low.y) low.y = p.y;
+  if (p.x > high.x) high.x = p.x;
+  if (p.y < high.y) high.y = p.y;
+}
+
+void ResetExtents(Vector2* low, Vector2* high) {
+  if (low) *low = Vector2(kInf, -kInf);
+  if (high) *high = Vector2(-kInf, kInf);
+}
+
+// Switches a projection's domain restriction on and restores it on every exit.
+class RestrictionGuard {
+ public:
+  explicit RestrictionGuard(IProjectionBase* projection) : fProjection(dynamic_cast<IFullProjection*>(projection)) {
+    if (fProjection) fPrevious = fProjection->RestrictDomain(true);
+  }
+  ~RestrictionGuard() {
+    if (fProjection) fProjection->RestrictDomain(fPrevious);
+  }
+  RestrictionGuard(const RestrictionGuard&) = delete;
+  RestrictionGuard& operator=(const RestrictionGuard&) = delete;
+
+ private:
+  IFullProjection* fProjection;
+  bool fPrevious = false;
+};
+
+}  // namespace
+
+DiscreteCoord Discretize(const Vector2& device) {
+  if (device.IsNan()) return {INT32_MIN, INT32_MIN};
+  DiscreteCoord c;
+  DeviceIndex(device.x, c.x);
+  DeviceIndex(device.y, c.y);
+  return c;
+}
+
+QuantizingMap::QuantizingMap() : fAccumulator(IBoundingPixels::NewAccumulator()) {}
+QuantizingMap::~QuantizingMap() = default;
+
+void QuantizingMap::SetMatrices(const GraphicsMatrix& user, const GraphicsMatrix& userToDevice) {
+  fUser = user;
+  fUserToDevice = userToDevice;
+  fPlaneToDevice = user * userToDevice;
+  fDeviceToPlane = !fPlaneToDevice;
+  fUserInverse = !user;
+  fDeviceToUser = !userToDevice;
+}
+
+void QuantizingMap::SetUserMatrix(const GraphicsMatrix& user, const Vector2& corner) {
+  const Vector2 o = user.Apply(corner);
+  SetMatrices(user, GraphicsMatrix(1, 0, 0, -1, -o.x - 0.5, o.y - 0.5));
+}
+
+void QuantizingMap::Quantize(const ParameterVectorListArray& runs, std::vector<DiscreteCoord>* out, Vector2*,
+                             Vector2*) {
+  for (const auto& run : runs) {
+    if (!run || run->size() < 2) continue;
+    auto p = run->begin();
+    for (auto q = std::next(p); q != run->end(); p = q++)
+      out->push_back(Discretize(Vector2((p->point.x + q->point.x) * 0.5, (p->point.y + q->point.y) * 0.5)));
+  }
+}
+
+void QuantizingMap::Pixelize(WorkMap* map, const std::vector<DiscreteCoord>& coords, unsigned char code,
+                             bool overwrite) {
+  for (const DiscreteCoord& c : coords) {
+    if (!Inside(*map, c.x, c.y)) continue;
+    if (!overwrite && map->Get(unsigned(c.x), unsigned(c.y)) == 1) continue;
+    map->SetAndMark(unsigned(c.x), unsigned(c.y), code & 15);
+  }
+}
+
+void QuantizingMap::DrawRangeBounds(WorkMap* map,
+                                    std::shared_ptr<const std::vector<std::shared_ptr<IPlanePath::IReadable>>> bounds,
+                                    std::shared_ptr<RangeXYCurve> curve, Vector2* low, Vector2* high,
+                                    bool accumulate, bool reverses) {
+  ResetExtents(low, high);
+  if (!bounds || bounds->empty()) {
+    if (low) *low = Vector2(vrm::Nan, vrm::Nan);
+    if (high) *high = Vector2(vrm::Nan, vrm::Nan);
+    return;
+  }
+  for (const auto& path : *bounds) {
+    for (auto it = path->begin(); it != path->end(); ++it) {
+      curve->Initialize(*it);
+      ParameterVectorListArray runs;
+      PopulateParameterVectorList(runs, *curve);
+      std::vector<DiscreteCoord> coords;
+      Quantize(runs, &coords, low, high);
+      if (accumulate) {
+        const auto arrays = PointArrayifyParameterVectorListArray(runs);
+        fAccumulator->Accumulate(arrays->cbegin(), arrays->cend(), !reverses, 0);
+      }
+      if (map) Pixelize(map, coords, 3, true);
+    }
+  }
+}
+
+void QuantizingMap::DrawDomainBounds(WorkMap* map, std::shared_ptr<const UserPath> boundary,
+                                     std::shared_ptr<RangeCurve> curve, Vector2* low, Vector2* high, bool fill,
+                                     IProjectionBase* projection) {
+  ResetExtents(low, high);
+  if (boundary->GetRings().empty()) {
+    if (ValidPoint(boundary->InsidePoint())) {
+      if (low) *low = Vector2(vrm::Nan, vrm::Nan);
+      if (high) *high = Vector2(vrm::Nan, vrm::Nan);
+    }
+    return;
+  }
+  std::vector<DiscreteCoord> seeds;
+  for (const auto& ring : boundary->GetRings()) {
+    for (const SmallCircle& arc : ring->Arcs()) {
+      curve->SetArc(arc);
+      ParameterVectorListArray runs;
+      PopulateParameterVectorList(runs, *curve);
+      std::vector<DiscreteCoord> coords;
+      Quantize(runs, &coords, low, high);
+      if (map && projection) {
+        RestrictionGuard guard(projection);
+        const bool orientation = AppendInteriorPoints(*projection, boundary, runs, seeds);
+        const auto arrays = PointArrayifyParameterVectorListArray(runs);
+        fAccumulator->Accumulate(arrays->cbegin(), arrays->cend(), orientation, 1);
+      }
+      if (map) Pixelize(map, coords, 7, false);
+    }
+  }
+  if (fill && map)
+    for (const DiscreteCoord& s : seeds)
+      if (Inside(*map, s.x, s.y) && map->Get(unsigned(s.x), unsigned(s.y)) == 0)
+        map->FillFromSeed(2, unsigned(s.x), unsigned(s.y));
+}
+
+bool QuantizingMap::AppendInteriorPoints(const IProjectionBase& projection, std::shared_ptr<const UserPath> boundary,
+                                         const ParameterVectorListArray& runs,
+                                         std::vector<DiscreteCoord>& seeds) const {
+  const GraphicsMatrix toUp = fDeviceToUser, toDevice = fUserToDevice;
+  auto F = [&](const Vector2& p) { return toUp.ApplyLinear(p); };
+  auto back = [&](const Vector2& p) { return toDevice.ApplyLinear(p); };
+  auto sphere = [&](const Vector2& up, SphericalCycle& s, Vector2& plane) {
+    plane = UnmapImpl(back(up));
+    s = projection(plane);
+    return ValidPoint(s) && boundary->Inside(s);
+  };
+  auto passes = [&](const Vector2& up, SphericalCycle& s, Vector2& plane) {
+    return sphere(up, s, plane) && Squared(MapImpl(projection(s)), back(up)) < 1;
+  };
+  bool found = false, orientation = true;
+  for (const auto& run : runs) {
+    const std::size_t n = run ? run->size() : 0;
+    if (n < 2) continue;
+    auto a = std::next(run->begin(), std::ptrdiff_t(5 * n / 16));
+    for (auto b = std::next(a); b != run->end(); a = b++) {
+      const Vector2 fa = F(a->point), d = F(b->point) - fa;
+      const double len = std::hypot(d.x, d.y);
+      Vector2 u(d.x / len, d.y / len), nrm(u.y, -u.x);
+      SphericalCycle s0, s1, s2;
+      Vector2 w0, w1, w2;
+      Vector2 p = fa + nrm;
+      if (!passes(p, s0, w0)) {
+        nrm = Vector2(-u.y, u.x);
+        u = Vector2(-u.x, -u.y);
+        p = fa + nrm;
+        if (!passes(p, s0, w0)) continue;
+      }
+      if (!sphere(p + u, s1, w1) || !sphere(p + nrm, s2, w2)) continue;
+      if (!found) {
+        const double k = s0.phi >= 0 ? 1 : -1;
+        double X[3], Y[3];
+        const SphericalCycle* ss[3] = {&s0, &s1, &s2};
+        for (int i = 0; i < 3; ++i) {
+          double sp, cp, sl, cl;
+          vrm::SinCos(vrm::Radians(ss[i]->phi), &sp, &cp);
+          vrm::SinCos(vrm::Radians(ss[i]->lambda), &sl, &cl);
+          const double r = (1 - k * sp) / cp;
+          X[i] = r * sl;
+          Y[i] = -k * r * cl;
+        }
+        const double cSphere = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        const double cPlane = (w1.x - w0.x) * (w2.y - w0.y) - (w1.y - w0.y) * (w2.x - w0.x);
+        orientation = (cSphere >= 0) != (cPlane < 0 || std::isnan(cPlane));
+        found = true;
+      }
+      seeds.push_back(Discretize(back(p)));
+      break;
+    }
+  }
+  return orientation;
+}
+
+void QuantizingMap::TransferPixels(const WorkMap& from, WorkMap& to, Terior code) {
+  if (from.Width() != to.Width() || from.Height() != to.Height()) return;
+  const unsigned c = uint8_t(code);
+  for (unsigned y = 0; y < from.Height(); ++y)
+    for (unsigned x = 0; x < from.Width(); ++x)
+      if (from.Get(x, y) == c) to.SetAndMark(x, y, c);
+}
+
+void QuantizingMap::ReplacePixels(WorkMap& map, Terior from, Terior to) {
+  for (unsigned y = 0; y < map.Height(); ++y)
+    for (unsigned x = 0; x < map.Width(); ++x)
+      if (map.Get(x, y) == uint8_t(from)) map.SetAndMark(x, y, uint8_t(to));
+}
+
+void QuantizingMap::NeighborsInterior(const WorkMap& map, unsigned x, unsigned y, unsigned* edge, unsigned* interior,
+                                      unsigned* exterior, unsigned* unknown) {
+  unsigned counts[4] = {0, 0, 0, 0};
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int64_t nx = int64_t(x) + dx, ny = int64_t(y) + dy;
+      if ((dx || dy) && Inside(map, nx, ny)) ++counts[map.Get(unsigned(nx), unsigned(ny)) & 3];
+    }
+  *unknown = counts[0];
+  *interior = counts[2];
+  *edge = counts[3];
+  *exterior = 8 - counts[2] - counts[3] - counts[0];
+}
+
+void QuantizingMap::FindExtents(const WorkMap& map, Vector2& low, Vector2& high, Vector2& domainLow,
+                                Vector2& domainHigh) const {
+  ResetExtents(&low, &high);
+  ResetExtents(&domainLow, &domainHigh);
+  for (unsigned y = 0; y < map.Height(); ++y)
+    for (unsigned x = 0; x < map.Width(); ++x) {
+      const unsigned code = map.Get(x, y);
+      if ((code & 3) != 3) continue;
+      const double offsets[4][2] = {{-1.5, -1.5}, {1.5, -1.5}, {1.5, 1.5}, {-1.5, 1.5}};
+      for (const auto& o : offsets) {
+        const Vector2 p = UnmapImpl(Vector2(x + o[0], y + o[1]));
+        Grow(low, high, p);
+        if (code == 7) Grow(domainLow, domainHigh, p);
+      }
+    }
+}
+
+void QuantizingMap::FindExtents(const WorkMap& map, Vector2* low, Vector2* high) const {
+  Vector2 l, h, dl, dh;
+  FindExtents(map, l, h, dl, dh);
+  if (low) *low = l;
+  if (high) *high = h;
+}
+
+std::shared_ptr<PixelMap<2>> QuantizingMap::ConvertPixMapToQueryMap(const WorkMap& map) const {
+  auto q = std::make_shared<PixelMap<2>>(map.Width(), map.Height());
+  for (unsigned y = 0; y < map.Height(); ++y)
+    for (unsigned x = 0; x < map.Width(); ++x) q->SetAndMark(x, y, map.Get(x, y) & 3);
+  return q;
+}
+
+bool OnEdge(WorkMap& map, unsigned char code, unsigned x, unsigned y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int64_t nx = int64_t(x) + dx, ny = int64_t(y) + dy;
+      if (Inside(map, nx, ny) && map.Get(unsigned(nx), unsigned(ny)) != code) return true;
+    }
+  return false;
+}
+
+Vector2 RangeCurve::FImpl(UnitParameter t) const {
+  return fMap->MapImpl((*fMap)(SphericalCycle(fArc->PointOnPath(UnitInterval(double(t))), 0), true));
+}
+
+Vector2 RangeXYCurve::FImpl(UnitParameter t) const { return fMap->MapImpl(fCurve->F(t)); }
+
+Vector2 ClippedRangeXYCurve::FImpl(UnitParameter t) const {
+  const Vector2 p = RangeXYCurve::FImpl(t);
+  if (fMinX <= p.x && p.x <= fMaxX && fMinY <= p.y && p.y <= fMaxY) return p;
+  return Vector2(vrm::Nan, vrm::Nan);
+}
+
+void RangeMap::InitializeMap(WorkMap& map) const {
+  for (unsigned y = 0; y < map.Height(); ++y)
+    for (unsigned x = 0; x < map.Width(); ++x) map.Set(x, y, 0);
+  for (uint64_t ty = 0; ty < map.TilesHigh(); ++ty)
+    for (uint64_t tx = 0; tx < map.TilesWide(); ++tx) map.MarkTile(tx, ty);
+}
+
+bool RangeMap::HandledUnknownPixel(WorkMap& map, const Rect2& crop, bool useContent,
+                                   std::shared_ptr<const UserPath> boundary, unsigned x, unsigned y) const {
+  const Vector2 w = UnmapImpl(Vector2(x, y));
+  unsigned char code;
+  if (!std::isnan(crop.x0) && !std::isnan(crop.y0) && !std::isnan(crop.x1) && !std::isnan(crop.y1)) {
+    const bool in = w.x >= std::min(crop.x0, crop.x1) && w.x <= std::max(crop.x0, crop.x1) &&
+                    w.y >= std::min(crop.y0, crop.y1) && w.y <= std::max(crop.y0, crop.y1);
+    code = in ? fCodes[2] : fCodes[3];
+  } else {
+    const SphericalCycle s = (*this)(w, useContent);
+    if (!ValidPoint(s)) {
+      code = fCodes[3];
+    } else {
+      const double e = Squared(Vector2(x, y), MapImpl((*this)(s, useContent)));
+      if (e > 0.25 && e <= 2.25) return false;
+      if (e <= 0.25 && InDomain(s, useContent))
+        code = !boundary || boundary->Inside(s) ? fCodes[2] : fCodes[3];
+      else
+        code = fCodes[3];
+    }
+  }
+  map.FillFromSeed(code, x, y);
+  return true;
+}
+
+void RangeMap::FillBounds(WorkMap& map, std::shared_ptr<const UserPath> boundary, bool useContent,
+                          const Rect2& crop) {
+  const unsigned char unknown = fCodes[0];
+  const unsigned cx = map.Width() / 2, cy = map.Height() / 2;
+  if (cx < map.Width() && cy < map.Height() && map.Get(cx, cy) == unknown && !OnEdge(map, unknown, cx, cy))
+    HandledUnknownPixel(map, crop, useContent, boundary, cx, cy);
+  for (unsigned y = 0; y < map.Height(); ++y)
+    for (unsigned x = 0; x < map.Width(); ++x)
+      if (map.Get(x, y) == unknown && !OnEdge(map, unknown, x, y))
+        HandledUnknownPixel(map, crop, useContent, boundary, x, y);
+  for (unsigned y = 0; y < map.Height(); ++y)
+    for (unsigned x = 0; x < map.Width(); ++x)
+      if (map.Get(x, y) == unknown) HandledUnknownPixel(map, crop, useContent, boundary, x, y);
+}
+
+void RangeMap::PareSpurious(WorkMap& map, std::shared_ptr<const UserPath> boundary, bool useContent,
+                            bool pareDomainEdges) const {
+  const bool checkCorners =
+      useContent && boundary && (!boundary->GetRings().empty() || !ValidPoint(boundary->InsidePoint()));
+  const unsigned w = map.Width(), h = map.Height();
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (unsigned y = 0; y < h; ++y)
+      for (unsigned x = 0; x < w; ++x) {
+        const unsigned code = map.Get(x, y);
+        if ((code & 3) != fCodes[1] || (code == 7 && !pareDomainEdges)) continue;
+        unsigned edge, interior, exterior, unknown;
+        NeighborsInterior(map, x, y, &edge, &interior, &exterior, &unknown);
+        const bool pare = interior == 0 && edge < 3;
+        auto write = [&](unsigned char c) {
+          map.SetAndMark(x, y, c);
+          changed = true;
+        };
+        if (checkCorners && code == 3 && interior == 0 && !pare) {
+          const double corners[4][2] = {{-0.5, -0.5}, {0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}};
+          bool any = false;
+          for (const auto& c : corners) {
+            const Vector2 p = UnmapImpl(Vector2(x + c[0], y + c[1]));
+            if (p.IsNan()) continue;
+            const SphericalCycle s = (*this)(p, useContent);
+            if (ValidPoint(s) && boundary->Inside(s)) {
+              any = true;
+              break;
+            }
+          }
+          if (!any) {
+            write(fCodes[3]);
+            continue;
+          }
+        } else if (pare) {
+          write(fCodes[3]);
+          continue;
+        }
+        if (x != 0 && y != 0 && x != w - 1 && y != h - 1 && unknown == 0 && exterior == 0) write(fCodes[2]);
+      }
+  }
+}
+
+bool RangeMap::IntersectMaps(const WorkMap& a, const WorkMap& b, WorkMap* out) const {
+  bool result = true;
+  for (unsigned y = 0; y < a.Height(); ++y)
+    for (unsigned x = 0; x < a.Width(); ++x) {
+      const unsigned v = a.Get(x, y) & 3, w = b.Get(x, y) & 3;
+      unsigned r;
+      if (a.Get(x, y) == b.Get(x, y)) r = a.Get(x, y);
+      else if (v == 0 && w == 0) r = 0;
+      else if (v == 1 || w == 1) r = 1;
+      else if (v == 2 && w == 2) r = 2;
+      else r = 3;
+      if ((w & 2) && !(v & 2)) result = false;
+      out->SetAndMark(x, y, r);
+    }
+  return result;
+}
+
+void RangeMap::CropBounds(std::shared_ptr<WorkMap>& map, IFullProjection& projection,
+                          std::shared_ptr<RangeXYCurve> curve) {
+  const Rect2 crop = projection.CropRect();
+  if (std::isnan(crop.x0) || std::isnan(crop.y0) || std::isnan(crop.x1) || std::isnan(crop.y1)) return;
+  auto path = IPlanePath::NewWritable();
+  const Vector2 corners[5] = {{crop.x0, crop.y0}, {crop.x1, crop.y0}, {crop.x1, crop.y1}, {crop.x0, crop.y1},
+                             {crop.x0, crop.y0}};
+  for (int i = 0; i < 4; ++i) path->Add(NewLine(corners[i], corners[i + 1]));
+  path->EndPath();
+  auto paths = IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+  auto t = std::make_shared<WorkMap>(map->Width(), map->Height());
+  InitializeMap(*t);
+  DrawRangeBounds(t.get(), paths, curve, nullptr, nullptr, true, projection.Reverses());
+  FillBounds(*t, GlobalBoundary(), false, crop);
+  auto r = std::make_shared<WorkMap>(map->Width(), map->Height());
+  IntersectMaps(*map, *t, r.get());
+  map = r;
+}
+
+}  // namespace IRangeMap
