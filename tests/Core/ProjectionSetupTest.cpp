@@ -37,9 +37,12 @@ class CylinderDescriptor : public ProjectionDescriptor {
       : ProjectionDescriptor(768, UTF8String(name), UTF8String(name), UTF8String("fixtures"), NewMiscellaneous(),
                              std::make_shared<AspectList>()) {
     const auto names = AltNames(name, (std::string(name) + " alias").c_str());
+    // An ellipsoidal aspect refuses other datums.
+    const ProjectionInvariants invariants(model == DatumModels::Ellipsoidal, false, false, *FixtureParameters(),
+                                          {false, false});
     AddAspect<SphereCylinder<kConformal>>(
         AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(model), FixtureParameters(), names,
-        names, std::make_shared<GlobalUserPathSpec>(), CentreDeg(0, 0, 0),
+        names, invariants, std::make_shared<GlobalUserPathSpec>(), CentreDeg(0, 0, 0),
         ProjectionTraitsSet(kConformal ? ProjectionTraits::IsConformal : ProjectionTraits::IsAuthalic),
         IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
   }
@@ -242,6 +245,181 @@ TEST(ProjectionComponents, ScaleConversionsAreInverse) {
   }
   // One degree of a 1:1 map of a sphere of 360/(2 pi) m at 1 pixel per point: 1000 mm.
   EXPECT_NEAR(ComputePixelsPerDegree(1, 360 / (2 * vrm::pi), 25.4 / 72), 1000, 1e-9);
+}
+
+double Rq() { return AuthalicLatitude(DefaultEllipsoidalDatum().Eccentricity()).Rq(); }
+double Mp() { return 2 * RectifyingLatitude(DefaultEllipsoidalDatum().Eccentricity()).Mp() / vrm::pi; }
+double A() { return DefaultEllipsoidalDatum().SemimajorAxis(); }
+
+TEST(ProjectionComponentsSetup, AuxiliaryLatitudesAndSphereRadius) {
+  struct Row {
+    const char* name;
+    bool ellipsoidal;
+    AuxiliaryLatitudes auxiliary;
+    double radius;  // of the base projection's sphere, in semi-major axes
+    double scale;   // of the matrix
+    double latitude;  // the front transform's image of latitude 0.5, NaN for none
+  };
+  const Moduli moduli = DefaultEllipsoidalDatum().Eccentricity();
+  const Row rows[] = {
+      {"equal-area fixture", true, AuxiliaryLatitudes::Authalic, Rq(), Rq(),
+       AuthalicLatitude(moduli).To(vrm::Radians(0.5))},
+      {"conformal fixture", true, AuxiliaryLatitudes::Unspecified, Mp(), 1,
+       ConformalLatitude(moduli).To(vrm::Radians(0.5))},
+      {"equal-area fixture", true, AuxiliaryLatitudes::None, 1, 1, vrm::Nan},
+      {"conformal fixture", false, AuxiliaryLatitudes::Conformal, 1, 1, vrm::Nan},
+      {"equal-area fixture", false, AuxiliaryLatitudes::Authalic, 1, 1, vrm::Nan},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " " + std::to_string(static_cast<int>(row.auxiliary)));
+    ProjectionComponents r = Choice(row.name, row.ellipsoidal ? Wgs84() : Sphere(), row.auxiliary);
+    r.Setup(Registry());
+    ASSERT_TRUE(r.mapFullProjection && r.baseFullProjection);
+    const auto base = r.baseFullProjection->Get();
+    const double a = row.ellipsoidal ? A() : double(DefaultSphericalDatum().SemimajorAxis());
+    EXPECT_NEAR(double(base->GetDatum()->SemimajorAxis()) / (a * row.radius), 1, 1e-15);
+    EXPECT_TRUE(base->GetDatum()->IsSpherical());
+    const auto back = r.baseFullProjection->ForwardBackTransform();
+    if (row.scale == 1) {
+      EXPECT_FALSE(back);
+    } else {
+      ASSERT_TRUE(back);
+      const Vector2 q = (*back)(Vector2(1, 1));
+      EXPECT_NEAR(q.x / row.scale, 1, 1e-15);
+      EXPECT_NEAR(q.y / row.scale, 1, 1e-15);
+    }
+    const auto front = r.mapFullProjection->ForwardFrontTransform();
+    if (std::isnan(row.latitude)) {
+      EXPECT_FALSE(front);
+    } else {
+      ASSERT_TRUE(front);
+      EXPECT_NEAR((*front)(SphericalCycle(0.5, 0.25)).phi, row.latitude, 1e-15);
+    }
+  }
+}
+
+TEST(ProjectionComponentsSetup, LatitudeTransformRunsBeforeTheRotation) {
+  ProjectionComponents r = Choice("equal-area fixture", Wgs84(), AuxiliaryLatitudes::Authalic);
+  r.center = CentreDeg(0, 30, 0);
+  r.Setup(Registry());
+  const SphericalCycle p(0.5, 0.75);
+  const double beta = AuthalicLatitude(DefaultEllipsoidalDatum().Eccentricity()).To(vrm::Radians(0.5));
+  const SphericalCycle expected = (*r.rotation)(SphericalCycle(beta, 0.75));
+  const SphericalCycle got = r.mapFullProjection->ApplyForwardTransforms(p);
+  EXPECT_NEAR(got.phi, expected.phi, 1e-15);
+  EXPECT_NEAR(got.lambda, expected.lambda, 1e-15);
+  EXPECT_NEAR(got.lambda, 0.75 - 30 * vrm::toRadians, 1e-15);
+}
+
+TEST(ProjectionComponentsSetup, IdentityCentreMatrixAndNilInterruptionAddNothing) {
+  ProjectionComponents r = Choice("conformal fixture", Sphere(), AuxiliaryLatitudes::Conformal);
+  r.Setup(Registry());
+  const auto& b = r.baseFullProjection;
+  const auto& p = r.mapFullProjection;
+  EXPECT_NE(p, b);  // a clone of B, not a further wrapping
+  EXPECT_FALSE(std::dynamic_pointer_cast<IFullProjection>(p->Get()));
+  EXPECT_FALSE(std::dynamic_pointer_cast<IFullProjection>(b->Get()));
+  EXPECT_FALSE(b->ForwardBackTransform());
+  EXPECT_FALSE(b->InverseFrontTransform());
+  EXPECT_FALSE(p->ForwardFrontTransform());
+  EXPECT_FALSE(b->ForwardComputation());
+  EXPECT_TRUE(r.rotation->IsNull());
+  EXPECT_EQ(r.version.Value(), 768);
+}
+
+TEST(ProjectionComponentsSetup, UnusableStoredChoiceFallsBackWithAWarning) {
+  TakePosted();
+  ProjectionComponents r = Choice("conformal fixture alias", Wgs84(), AuxiliaryLatitudes::Conformal);
+  auto one = std::make_shared<ProjectionParameterArray>();
+  one->push_back(std::make_shared<RealParameterValue>(UTF8String("Scale"), 2.0), true, true);
+  r.parameters = one;
+  r.Setup(Registry());
+  EXPECT_EQ(r.parameters->size(), 2u);
+  EXPECT_EQ(r.name.Units(), "conformal fixture alias");
+  EXPECT_EQ(TakePosted(), std::vector<std::string>{"The saved parameters of the projection conformal fixture alias "
+                                                   "could not be used; its default parameters were taken."});
+
+  ProjectionComponents s = Choice("ellipsoidal fixture", Sphere(), AuxiliaryLatitudes::None);
+  s.Setup(Registry());
+  EXPECT_TRUE(s.datum->IsEllipsoidal());
+  ASSERT_TRUE(s.mapFullProjection);
+  const auto posted = TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_NE(posted[0].find("is not allowed for the projection ellipsoidal fixture"), std::string::npos) << posted[0];
+}
+
+// Scales along the meridian and the parallel and the cosine of their angle, by central differences.
+void LocalScales(const IFullProjection& p, const Datum& datum, double phi, double lambda, double out[3]) {
+  const double h = 1e-5;
+  const Vector2 n = p(SphericalCycle(phi + h, lambda)) - p(SphericalCycle(phi - h, lambda));
+  const Vector2 e = p(SphericalCycle(phi, lambda + h)) - p(SphericalCycle(phi, lambda - h));
+  const double e2 = datum.ESquared(), w = 1 / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  const double mr = (1 - e2) * w * w * w, nc = w * std::cos(phi);
+  out[0] = std::hypot(n.x, n.y) / (2 * h * mr);
+  out[1] = std::hypot(e.x, e.y) / (2 * h * nc);
+  out[2] = (n.x * e.x + n.y * e.y) / (std::hypot(n.x, n.y) * std::hypot(e.x, e.y));
+}
+
+TEST(ProjectionComponentsSetup, UndistortedLocation) {
+  for (bool ellipsoidal : {false, true}) {
+    SCOPED_TRACE(ellipsoidal);
+    ProjectionComponents r = Choice("conformal fixture", ellipsoidal ? Wgs84() : Sphere(),
+                                    AuxiliaryLatitudes::Conformal);
+    r.matrix = Matrix22(3, 1, -1, 3);
+    r.undistortedLocationSet = true;
+    r.undistortedLatitude = 50;
+    r.undistortedLongitude = 20;
+    r.Setup(Registry());
+    double s[3];
+    LocalScales(*r.mapFullProjection, *r.datum, 50 * vrm::toRadians, 20 * vrm::toRadians, s);
+    EXPECT_NEAR(s[0], 1, 1e-7);
+    EXPECT_NEAR(s[1], 1, 1e-7);
+    EXPECT_NEAR(s[2], 0, 1e-7);
+  }
+  ProjectionComponents off = Choice("conformal fixture", Sphere(), AuxiliaryLatitudes::Conformal);
+  off.undistortedLocationSet = true;
+  off.undistortedLatitude = 90;
+  try {
+    off.Setup(Registry());
+    ADD_FAILURE() << "no error";
+  } catch (const ProjectionError& e) {
+    EXPECT_EQ(e.Code(), 4u);
+    EXPECT_STREQ(e.what(),
+                 "ProjectionError: The location set to be undistorted is not on the map; please clear it or "
+                 "provide a location that is.");
+  }
+  // The caches hold the pass-0 state.
+  ASSERT_TRUE(off.mapFullProjection);
+  EXPECT_FALSE(off.baseFullProjection->ForwardBackTransform());
+
+  // A singular matrix leaves no correction to make.
+  ProjectionComponents flat = Choice("conformal fixture", Sphere(), AuxiliaryLatitudes::Conformal);
+  flat.matrix = Matrix22(1, 2, 2, 4);
+  flat.undistortedLocationSet = true;
+  flat.undistortedLatitude = 10;
+  try {
+    flat.Setup(Registry());
+    ADD_FAILURE() << "no error";
+  } catch (const ProjectionError& e) {
+    EXPECT_EQ(e.Code(), 4u);
+  }
+}
+
+TEST(ProjectionComponentsSetup, RecommendAuxiliaryLatitude) {
+  const auto conformal = Registry().GetProjectionByName(UTF8String("conformal fixture"));
+  const auto equalArea = Registry().GetProjectionByName(UTF8String("equal-area fixture"));
+  const auto ellipsoidal = Registry().GetProjectionByName(UTF8String("ellipsoidal fixture"));
+  const ProjectionCenter c = CentreDeg(0, 0, 0);
+  EXPECT_EQ(RecommendAuxiliaryLatitude(*conformal, c, DefaultSphericalDatum()), AuxiliaryLatitudes::Conformal);
+  EXPECT_EQ(RecommendAuxiliaryLatitude(*equalArea, c, DefaultEllipsoidalDatum()), AuxiliaryLatitudes::Authalic);
+  EXPECT_EQ(RecommendAuxiliaryLatitude(*ellipsoidal, c, DefaultEllipsoidalDatum()), AuxiliaryLatitudes::None);
+
+  ProjectionComponents r = Choice("equal-area fixture", Sphere(), AuxiliaryLatitudes::None);
+  r.Setup(Registry());
+  EXPECT_EQ(RecommendAuxiliaryLatitude(*r.mapFullProjection), AuxiliaryLatitudes::Authalic);
+  ProjectionComponents s = Choice("ellipsoidal fixture", Wgs84(), AuxiliaryLatitudes::None);
+  s.Setup(Registry());
+  EXPECT_EQ(RecommendAuxiliaryLatitude(*s.mapFullProjection), AuxiliaryLatitudes::None);
 }
 
 }  // namespace
