@@ -7,6 +7,7 @@
 #include "AspectList.h"
 #include "AuxiliaryLatitude.h"
 #include "ErrorMessages.h"
+#include "IntRange.h"
 #include "Formatting.h"
 #include "PersistIOStream.h"
 #include "ProjectionFactory.h"
@@ -85,6 +86,19 @@ std::shared_ptr<const Datum> SphereFor(const Datum& datum, AuxiliaryLatitudes au
     factor = AuthalicLatitude(datum.Eccentricity()).Rq();
   const DistanceUnits r = datum.SemimajorAxis() * factor;
   return std::make_shared<Datum>(Ellipsoid(UTF8String(), r, r, 0xFFFFFFFF));
+}
+
+// Replaces the parameters by the factory's defaults with a posted warning;
+// false when they are the defaults already.
+bool DefaultsTaken(const IProjectionFactory& factory, const UTF8String& name,
+                   std::shared_ptr<const ProjectionParameterArray>& parameters) {
+  const auto defaults = factory.GetDefaultParameters();
+  if (parameters == defaults) return false;
+  ErrorMessages::Pending::Post(Formatting::Substitute(
+      UTF8String("The saved parameters of the projection ^1 could not be used; its default parameters were taken."),
+      name));
+  parameters = defaults;
+  return true;
 }
 
 }  // namespace
@@ -235,6 +249,13 @@ std::shared_ptr<IProjection> GetBaseProjection(UTF8String& name, const Projectio
       aspectCenter = aspect->Does(projection->GetCenterSetting(), parameters ? *parameters : none);
       sphereModel = sphere;
       return projection;
+    } catch (const ProjectionError&) {
+      // The projection's constructor refused the stored parameters.
+      if (!DefaultsTaken(*factory, name, parameters)) throw;
+      lastCode = ProjectionFactoryError::eParameterValue;
+    } catch (const RangeError&) {
+      if (!DefaultsTaken(*factory, name, parameters)) throw;
+      lastCode = ProjectionFactoryError::eParameterValue;
     } catch (const ProjectionFactoryError& e) {
       lastCode = e.Code();
       if (lastCode == ProjectionFactoryError::eDatumNotAllowed) {
@@ -245,11 +266,7 @@ std::shared_ptr<IProjection> GetBaseProjection(UTF8String& name, const Projectio
         datum = accepted;
       } else if (lastCode >= ProjectionFactoryError::eInvariantCount &&
                  lastCode <= ProjectionFactoryError::eParameterValue) {
-        ErrorMessages::Pending::Post(Formatting::Substitute(
-            UTF8String("The saved parameters of the projection ^1 could not be used; its default parameters were "
-                       "taken."),
-            name));
-        parameters = factory->GetDefaultParameters();
+        DefaultsTaken(*factory, name, parameters);
       } else {
         throw ProjectionFactoryError(lastCode);
       }
@@ -272,6 +289,7 @@ void ProjectionComponents::Setup(std::shared_ptr<IProjection> projection, bool s
                                  const ProjectionCenter& aspectCenter) {
   baseFullProjection.reset();
   mapFullProjection.reset();
+  if (!datum || !projection) throw ProjectionFactoryError(ProjectionFactoryError::eNoBaseProjection);
   const bool ellipsoidal = datum->IsEllipsoidal();
   const Rect2 crop = cropping ? cropping->crop : Rect2();
   GraphicsMatrix m(matrix, Vector2(0, 0));

@@ -18,7 +18,11 @@ class SphereCylinder : public Projection {
   SphereCylinder(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
                  ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {}
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    // Its constructor refuses a "Scale" above 100, as real projections refuse unusable values.
+    if (dynamic_cast<const RealParameterValue&>(*(*GetParameters())[0]).Get() > 100)
+      throw ProjectionError(ProjectionError::eIncompatibleParameters);
+  }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
@@ -338,6 +342,12 @@ TEST(ProjectionComponentsSetup, UnusableStoredChoiceFallsBackWithAWarning) {
   EXPECT_EQ(r.name.Units(), "conformal fixture alias");
   EXPECT_EQ(TakePosted(), std::vector<std::string>{"The saved parameters of the projection conformal fixture alias "
                                                    "could not be used; its default parameters were taken."});
+
+  ProjectionComponents big = Choice("equal-area fixture", Wgs84(), AuxiliaryLatitudes::Authalic);
+  big.parameters = FixtureParameters(500);
+  big.Setup(Registry());
+  EXPECT_EQ(dynamic_cast<const RealParameterValue&>(*(*big.parameters)[0]).Get(), 1);
+  EXPECT_EQ(TakePosted().size(), 1u);
 
   ProjectionComponents s = Choice("ellipsoidal fixture", Sphere(), AuxiliaryLatitudes::None);
   s.Setup(Registry());
