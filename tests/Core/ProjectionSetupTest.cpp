@@ -386,33 +386,34 @@ TEST(ProjectionComponentsSetup, UndistortedLocation) {
     EXPECT_NEAR(s[1], 1, 1e-7);
     EXPECT_NEAR(s[2], 0, 1e-7);
   }
+  const auto setupError = [](ProjectionComponents& r) -> std::string {
+    try {
+      r.Setup(Registry());
+    } catch (const ProjectionError& e) {
+      return std::to_string(e.Code()) + " " + e.what();
+    }
+    return "";
+  };
   ProjectionComponents off = Choice("conformal fixture", Sphere(), AuxiliaryLatitudes::Conformal);
+  off.matrix = Matrix22(2, 0, 0, 2);
+  off.Setup(Registry());
+  const auto earlier = off.mapFullProjection;
   off.undistortedLocationSet = true;
   off.undistortedLatitude = 90;
-  try {
-    off.Setup(Registry());
-    ADD_FAILURE() << "no error";
-  } catch (const ProjectionError& e) {
-    EXPECT_EQ(e.Code(), 4u);
-    EXPECT_STREQ(e.what(),
-                 "ProjectionError: The location set to be undistorted is not on the map; please clear it or "
-                 "provide a location that is.");
-  }
-  // The caches hold the pass-0 state.
+  EXPECT_EQ(setupError(off),
+            "4 ProjectionError: The location set to be undistorted is not on the map; please clear it or provide a "
+            "location that is.");
+  // The caches hold the pass-0 state of this set-up, not the earlier one.
   ASSERT_TRUE(off.mapFullProjection);
-  EXPECT_FALSE(off.baseFullProjection->ForwardBackTransform());
+  EXPECT_NE(off.mapFullProjection, earlier);
+  EXPECT_EQ((*off.baseFullProjection->ForwardBackTransform())(Vector2(1, 1)).x, 2);
 
   // A singular matrix leaves no correction to make.
   ProjectionComponents flat = Choice("conformal fixture", Sphere(), AuxiliaryLatitudes::Conformal);
   flat.matrix = Matrix22(1, 2, 2, 4);
   flat.undistortedLocationSet = true;
   flat.undistortedLatitude = 10;
-  try {
-    flat.Setup(Registry());
-    ADD_FAILURE() << "no error";
-  } catch (const ProjectionError& e) {
-    EXPECT_EQ(e.Code(), 4u);
-  }
+  EXPECT_EQ(setupError(flat).substr(0, 2), "4 ");
 }
 
 TEST(ProjectionComponentsSetup, RecommendAuxiliaryLatitude) {
