@@ -1,0 +1,306 @@
+// Cylindric projections: plate carrée in its spherical, ellipsoidal and transverse
+// (Cassini-Soldner) aspects.
+#include "Cylindrics.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "EllipticIntegrals.h"
+#include "GeographicRange.h"
+#include "IPlanePath.h"
+#include "Geodesics.h"
+#include "ProjectionOutlines.h"
+
+namespace {
+
+// A root counts only with a small residual.
+constexpr double kRootResidual = 1e-9;
+constexpr double kRootTolerance = 1e-12;
+
+double CheckedRoot(double lo, double guess, double hi, const ScalarFunction& f) {
+  const double root = Root(lo, guess, hi, kRootTolerance, f, vrm::Nan, vrm::Nan);
+  return std::fabs(f(root)) <= kRootResidual ? root : vrm::Nan;
+}
+
+PlanePathListPtr OneWritablePath(const std::shared_ptr<IPlanePath::IWritable>& path) {
+  return IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+}
+
+// Closed-form partials of a projection's forward transformation.
+class FixedPartialsAnalyzer : public IProjectionAnalyzer {
+ public:
+  FixedPartialsAnalyzer(double e, double kp2) : fE(e), fKp2(kp2) {}
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override {
+    return std::make_shared<FixedPartialsAnalyzer>(*this);
+  }
+  bool Partials(const SphericalCycle& p, double partials[4]) const override {
+    const double s = fE * std::sin(p.phi), w = 1 - s * s;
+    partials[0] = 0;
+    partials[1] = 1;
+    partials[2] = fKp2 / (w * std::sqrt(w));
+    partials[3] = 0;
+    return true;
+  }
+  double ESquared() const override { return fE * fE; }
+
+ private:
+  double fE, fKp2;
+};
+
+}  // namespace
+
+// ---- shared helpers ----
+
+double CycleShiftedLongitude(double lambda, int32_t cycle) {
+  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+  const uint32_t n = (uint32_t(cycle) + 1) >> 1;
+  const bool odd = (cycle & 1) != 0;
+  const double s = odd != (lambda > 0) ? 1.0 : -1.0;
+  return lambda + s * n * vrm::twoPi;
+}
+
+// ---- plate carrée: spherical equatorial aspect ----
+
+class PlateCarreeEquatorialAnalyzer : public FixedPartialsAnalyzer {
+ public:
+  PlateCarreeEquatorialAnalyzer() : FixedPartialsAnalyzer(0, 1) {}
+};
+
+PlateCarreeEquatorial::PlateCarreeEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                             const ProjectionCenter& centerSetting,
+                                             std::shared_ptr<const ProjectionParameterArray> parameters,
+                                             ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  SetBoundariesImpl();
+}
+
+PlateCarreeEquatorial::PlateCarreeEquatorial(const PlateCarreeEquatorial& source) : Projection(source) {
+  SetBoundariesImpl();
+}
+
+Vector2 PlateCarreeEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), p.phi);
+}
+
+namespace {
+// Within 1e-12 outside [-limit, limit] the value is clamped; further out it is NaN.
+double ClampWithin(double v, double limit) {
+  constexpr double kTolerance = 1e-12;
+  if (v > limit) return v < limit + kTolerance ? limit : vrm::Nan;
+  if (v < -limit) return v > -limit - kTolerance ? -limit : vrm::Nan;
+  return v;
+}
+}  // namespace
+
+SphericalCycle PlateCarreeEquatorial::FImpl(const Vector2& p) const {
+  const double phi = ClampWithin(p.y, vrm::piHalf), lambda = ClampWithin(p.x, vrm::pi);
+  if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(phi, lambda);
+}
+
+void PlateCarreeEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<const IProjectionAnalyzer> PlateCarreeEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<PlateCarreeEquatorialAnalyzer>();
+}
+
+std::shared_ptr<IProjection> PlateCarreeEquatorial::CloneImpl() const {
+  return std::make_shared<PlateCarreeEquatorial>(*this);
+}
+
+// ---- plate carrée: ellipsoidal equatorial aspect ----
+
+class PlateCarreeEllipsoidalEquatorialAnalyzer : public FixedPartialsAnalyzer {
+ public:
+  using FixedPartialsAnalyzer::FixedPartialsAnalyzer;
+};
+
+PlateCarreeEllipsoidalEquatorial::PlateCarreeEllipsoidalEquatorial(
+    std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter, const ProjectionCenter& centerSetting,
+    std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fModuli(0, 1),
+      fKp2(1),
+      fRectifying(Const().datum->Eccentricity()),
+      fMuScale(1) {
+  fModuli = Const().datum->Eccentricity();
+  fKp2 = fModuli.kp * fModuli.kp;
+  fMuScale = vrm::piHalf / fRectifying.Mp();
+  SetBoundariesImpl();
+}
+
+PlateCarreeEllipsoidalEquatorial::PlateCarreeEllipsoidalEquatorial(const PlateCarreeEllipsoidalEquatorial& source)
+    : PlateCarreeEllipsoidalEquatorial(source.Const().datum, source.Const().aspectCenter, source.Const().centerSetting,
+                                       source.Const().parameters, source.Const().traits) {}
+
+Vector2 PlateCarreeEllipsoidalEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), fRectifying.M(p.phi));
+}
+
+SphericalCycle PlateCarreeEllipsoidalEquatorial::FImpl(const Vector2& p) const {
+  const double mp = fRectifying.Mp();
+  if (!(p.y >= -mp && p.y <= mp && p.x >= -vrm::pi && p.x < vrm::pi)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(fRectifying.From(p.y * fMuScale), p.x);
+}
+
+void PlateCarreeEllipsoidalEquatorial::SetBoundariesImpl() {
+  const double mq = fRectifying.Mp();
+  const Vector2 corners[4] = {Vector2(-vrm::pi, -mq), Vector2(-vrm::pi, mq), Vector2(vrm::pi, mq),
+                              Vector2(vrm::pi, -mq)};
+  const std::shared_ptr<IPlanePath::ITestable> path = IPlanePath::NewTestable();
+  for (int i = 0; i < 4; ++i) path->Add(NewLine(corners[i], corners[(i + 1) % 4]));
+  path->EndPath();
+  SetBounds(IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::ITestable>>>(1, path)));
+}
+
+std::shared_ptr<const IProjectionAnalyzer> PlateCarreeEllipsoidalEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<PlateCarreeEllipsoidalEquatorialAnalyzer>(fModuli.k, fKp2);
+}
+
+std::shared_ptr<IProjection> PlateCarreeEllipsoidalEquatorial::CloneImpl() const {
+  return std::make_shared<PlateCarreeEllipsoidalEquatorial>(*this);
+}
+
+// ---- plate carrée: transverse aspect (Cassini-Soldner) ----
+
+double CassiniQuarterLength(double phi1, double e2, double kp) {
+  const double w = kp * std::tan(std::fabs(phi1));
+  const double c = w == 0 ? 1.0 : std::isinf(w) ? 0.0 : 1 / std::sqrt(1 + w * w);
+  const double q = 1 - e2 * c * c;
+  const double kc2 = (1 - e2) / q;
+  return std::sqrt(q) * BulirschCElliptic(std::sqrt(kc2), 1, 1, kc2);
+}
+
+double PhiIntegral(double phi, double phi1, const Moduli& moduli) {
+  const double k2 = moduli.k * moduli.k, kp = moduli.kp;
+  const double sinPhi = std::sin(phi), sinPhi1 = std::sin(phi1);
+  const double w = std::sqrt(1 - k2 * sinPhi * sinPhi), w1 = std::sqrt(1 - k2 * sinPhi1 * sinPhi1);
+  const double p = std::cos(phi) / w, p1 = std::cos(phi1) / w1;
+  double tau = 0;
+  if (p != p1) tau = sinPhi == 0 ? vrm::Infinity : std::sqrt(p * p - p1 * p1) * w / (kp * sinPhi);
+  const double s = std::sqrt(1 - k2 * p1 * p1), kc = kp / s;
+  if (std::isinf(tau)) return s * BulirschCElliptic(kc, 1, 1, kc * kc);
+  return s * BulirschElliptic(std::fabs(tau), kc, 1, kc * kc);
+}
+
+double LambdaIntegral(double phi1, double sinPhi, double e) {
+  const double e2 = e * e, sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
+  const double p12 = cosPhi1 * cosPhi1 / (1 - e2 * sinPhi1 * sinPhi1);
+  const double q = 1 - e2 * p12;
+  const double n = (1 - p12) / q;
+  const double kc = std::sqrt(1 - e2 * n), pp = 1 - n;
+  const auto part = [&](double s) {
+    const double d = n - s * s;
+    if (!(d > 0)) return BulirschCElliptic(kc, pp, 1, 1);
+    return BulirschThirdElliptic(s / std::sqrt(d), kc, pp);
+  };
+  return (1 - e2) * std::sqrt(p12 / q) * (part(sinPhi1) - part(sinPhi));
+}
+
+Vector2 CassiniBound::FImpl(UnitParameter t) const {
+  const double tt = fSign < 0 ? double(UnitInterval(1 - double(t))) : double(t);
+  const double u = tt > 0.5 ? 1 - tt : tt;
+  const double v = u > 0.25 ? 0.5 - u : u;
+  const double phi1 = vrm::twoPi * v;
+  const double mp = fRectifying.Mp();
+  double m = fRectifying.M(phi1);
+  if (tt <= 0.25 || tt >= 0.75) m = 2 * mp - m;
+  return Vector2(tt >= 0.5 ? m : -m, fSign * CassiniQuarterLength(phi1, fE2, fKp));
+}
+
+PlateCarreeCassini::PlateCarreeCassini(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                       const ProjectionCenter& centerSetting,
+                                       std::shared_ptr<const ProjectionParameterArray> parameters,
+                                       ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fModuli(0, 1),
+      fE2(0),
+      fR0(vrm::piHalf),
+      fRectifying(Const().datum->Eccentricity()) {
+  fModuli = Const().datum->Eccentricity();
+  fE2 = Const().datum->ESquared();
+  fR0 = CassiniQuarterLength(0, fE2, fModuli.kp);
+  SetBoundariesImpl();
+}
+
+PlateCarreeCassini::PlateCarreeCassini(const PlateCarreeCassini& source)
+    : PlateCarreeCassini(source.Const().datum, source.Const().aspectCenter, source.Const().centerSetting,
+                         source.Const().parameters, source.Const().traits) {}
+
+bool PlateCarreeCassini::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && !(p.phi == 0 && p.lambda > vrm::piHalf);
+}
+
+Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return Vector2();
+  const double a = std::fabs(p.phi), l = std::fabs(p.lambda);
+  const double bigLambda = l <= vrm::piHalf ? l : vrm::pi - l;
+  const double mp = fRectifying.Mp();
+  double x, y;
+  if (bigLambda == vrm::piHalf) {
+    x = -mp;
+    y = mp - fRectifying.M(a);
+  } else if (a > 1e-6) {
+    const double az = SphericalDistance(Spherical(0, vrm::piHalf - 4 * vrm::granularity))
+                          .Azimuth(Spherical(a, bigLambda));
+    const double start = std::fmin(std::fmax(std::acos(std::fabs(std::sin(az))), a), vrm::piHalf);
+    const double phi1 = CheckedRoot(a, start, vrm::piHalf, LambdaDifference(fModuli.k, std::sin(a), bigLambda));
+    if (std::isnan(phi1)) return Vector2();
+    x = -fRectifying.M(phi1);
+    y = PhiIntegral(a, phi1, fModuli);
+  } else {
+    // Near the equator the root is ill-conditioned: interpolate towards the equator.
+    const Vector2 p1 = FImpl(SphericalCycle(4e-6, bigLambda)), p2 = FImpl(SphericalCycle(2e-6, bigLambda));
+    const double xa[3] = {4e-6, 2e-6, 0}, xs[3] = {p1.x, p2.x, 0}, ys[3] = {p1.y, p2.y, bigLambda};
+    double dy;
+    InterExtrapolate(xa, xs, 3, a, &x, &dy);
+    InterExtrapolate(xa, ys, 3, a, &y, &dy);
+  }
+  if (p.phi < 0) x = -x;
+  if (p.lambda < 0) y = -y;
+  if (l > vrm::piHalf) x = x < 0 ? -(2 * mp + x) : 2 * mp - x;
+  return Vector2(x, y);
+}
+
+SphericalCycle PlateCarreeCassini::FImpl(const Vector2& p) const {
+  const SphericalCycle none(vrm::Nan, vrm::Nan);
+  const double mp = fRectifying.Mp(), ax = std::fabs(p.x), ay = std::fabs(p.y);
+  if (!(ax < 2 * mp) || std::isnan(p.y)) return none;
+  const double u = ax <= mp ? ax : 2 * mp - ax;
+  const double phi1 = fRectifying.From(u * vrm::piHalf / mp);
+  const double r = CassiniQuarterLength(phi1, fE2, fModuli.kp);
+  if (ay > r) return none;
+  double phi = 0, lambda;
+  if (ay == r) {
+    lambda = LambdaIntegral(phi1, 0, fModuli.k);
+  } else {
+    double start, dLambda;
+    SphericalDistance(Spherical(phi1, 0)).PointAt(std::sin(ay), std::cos(ay), 1, 0, &start, &dLambda);
+    if (!(start < phi1)) start = 0.8 * phi1;
+    phi = CheckedRoot(0, start, phi1, PhiDifference(phi1, ay, fModuli));
+    if (std::isnan(phi)) return none;
+    lambda = LambdaIntegral(phi1, std::sin(phi), fModuli.k);
+  }
+  if (p.y < 0) lambda = -lambda;
+  if (p.x > 0) phi = -phi;
+  if (ax > mp) {
+    lambda = vrm::pi - lambda;
+    if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+  }
+  return SphericalCycle(phi, lambda);
+}
+
+void PlateCarreeCassini::SetBoundariesImpl() {
+  const double mp = fRectifying.Mp();
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  path->Add(NewLine(Vector2(-2 * mp, -fR0), Vector2(-2 * mp, fR0)));
+  path->Add(std::make_shared<CassiniBound>(1, fE2, fModuli.kp, fRectifying));
+  path->Add(NewLine(Vector2(2 * mp, fR0), Vector2(2 * mp, -fR0)));
+  path->Add(std::make_shared<CassiniBound>(-1, fE2, fModuli.kp, fRectifying));
+  path->EndPath();
+  SetBounds(OneWritablePath(path));
+}
+
+std::shared_ptr<IProjection> PlateCarreeCassini::CloneImpl() const { return std::make_shared<PlateCarreeCassini>(*this); }
