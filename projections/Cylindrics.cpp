@@ -17,9 +17,21 @@ namespace {
 constexpr double kRootResidual = 1e-9;
 constexpr double kRootTolerance = 1e-12;
 
+// The root finder's answer, polished by Newton steps on a difference quotient while
+// they shrink the residual (the longitude integral is steep near its foot point).
 double CheckedRoot(double lo, double guess, double hi, const ScalarFunction& f) {
-  const double root = Root(lo, guess, hi, kRootTolerance, f, vrm::Nan, vrm::Nan);
-  return std::fabs(f(root)) <= kRootResidual ? root : vrm::Nan;
+  double x = Root(lo, guess, hi, kRootTolerance, f, vrm::Nan, vrm::Nan), fx = f(x);
+  for (int i = 0; i < 16 && std::fabs(fx) > 1e-15; ++i) {
+    const double h = std::fmax(1e-12, 1e-9 * std::fabs(x));
+    const double x2 = x + h <= hi ? x + h : x - h;
+    const double slope = (f(x2) - fx) / (x2 - x);
+    if (!std::isfinite(slope) || slope == 0) break;
+    const double next = std::fmin(std::fmax(x - fx / slope, lo), hi), fNext = f(next);
+    if (!(std::fabs(fNext) < std::fabs(fx))) break;
+    x = next;
+    fx = fNext;
+  }
+  return std::fabs(fx) <= kRootResidual ? x : vrm::Nan;
 }
 
 PlanePathListPtr OneWritablePath(const std::shared_ptr<IPlanePath::IWritable>& path) {
@@ -275,6 +287,8 @@ SphericalCycle PlateCarreeCassini::FImpl(const Vector2& p) const {
   double phi = 0, lambda;
   if (ay == r) {
     lambda = LambdaIntegral(phi1, 0, fModuli.k);
+  } else if (phi1 == 0) {
+    lambda = ay;  // the equator itself
   } else {
     double start, dLambda;
     SphericalDistance(Spherical(phi1, 0)).PointAt(std::sin(ay), std::cos(ay), 1, 0, &start, &dLambda);
