@@ -185,30 +185,34 @@ double CassiniQuarterLength(double phi1, double e2, double kp) {
   return std::sqrt(q) * BulirschCElliptic(std::sqrt(kc2), 1, 1, kc2);
 }
 
+// With p = cos phi / W and p1 = cos phi1 / W1, p^2 - p1^2 = k'^2 (sin^2 phi1 - sin^2 phi) /
+// (W W1)^2, so tau = sqrt(sin^2 phi1 - sin^2 phi) / (W1 sin phi), sqrt(1 - k^2 p1^2) = k' / W1
+// and kc = W1: written so, nothing cancels for foot points near the equator.
 double PhiIntegral(double phi, double phi1, const Moduli& moduli) {
   const double k2 = moduli.k * moduli.k, kp = moduli.kp;
   const double sinPhi = std::sin(phi), sinPhi1 = std::sin(phi1);
-  const double w = std::sqrt(1 - k2 * sinPhi * sinPhi), w1 = std::sqrt(1 - k2 * sinPhi1 * sinPhi1);
-  const double p = std::cos(phi) / w, p1 = std::cos(phi1) / w1;
+  const double w1 = std::sqrt(1 - k2 * sinPhi1 * sinPhi1);
+  const double d = (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi);
   double tau = 0;
-  if (p != p1) tau = sinPhi == 0 ? vrm::Infinity : std::sqrt(p * p - p1 * p1) * w / (kp * sinPhi);
-  const double s = std::sqrt(1 - k2 * p1 * p1), kc = kp / s;
+  if (d != 0) tau = sinPhi == 0 ? vrm::Infinity : std::sqrt(d) / (w1 * sinPhi);
+  const double s = kp / w1, kc = w1;
   if (std::isinf(tau)) return s * BulirschCElliptic(kc, 1, 1, kc * kc);
   return s * BulirschElliptic(std::fabs(tau), kc, 1, kc * kc);
 }
 
+// With p1^2 = cos^2 phi1 / W1^2 and Q = 1 - e^2 p1^2 = (1 - e^2) / W1^2, the characteristic
+// n = (1 - p1^2) / Q is exactly sin^2 phi1, kc = W1, 1 - n = cos^2 phi1 and the factor
+// (1 - e^2) sqrt(p1^2 / Q) = k' cos phi1: written so, nothing cancels near the equator.
+// The foot point's term is then always the complete integral.
 double LambdaIntegral(double phi1, double sinPhi, double e) {
-  const double e2 = e * e, sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
-  const double p12 = cosPhi1 * cosPhi1 / (1 - e2 * sinPhi1 * sinPhi1);
-  const double q = 1 - e2 * p12;
-  const double n = (1 - p12) / q;
-  const double kc = std::sqrt(1 - e2 * n), pp = 1 - n;
-  const auto part = [&](double s) {
-    const double d = n - s * s;
-    if (!(d > 0)) return BulirschCElliptic(kc, pp, 1, 1);
-    return BulirschThirdElliptic(s / std::sqrt(d), kc, pp);
-  };
-  return (1 - e2) * std::sqrt(p12 / q) * (part(sinPhi1) - part(sinPhi));
+  const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
+  const double kc = std::sqrt(1 - e * e * sinPhi1 * sinPhi1), pp = cosPhi1 * cosPhi1;
+  // A foot point at the pole: the geodesic is the meridian 90 degrees away.
+  if (!(pp > 0)) return vrm::piHalf;
+  const double complete = BulirschCElliptic(kc, pp, 1, 1);
+  const double d = (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi);
+  const double point = d > 0 ? BulirschThirdElliptic(sinPhi / std::sqrt(d), kc, pp) : complete;
+  return std::sqrt((1 - e) * (1 + e)) * cosPhi1 * (complete - point);
 }
 
 Vector2 CassiniBound::FImpl(UnitParameter t) const {
@@ -251,7 +255,11 @@ Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
   const double bigLambda = l <= vrm::piHalf ? l : vrm::pi - l;
   const double mp = fRectifying.Mp();
   double x, y;
-  if (bigLambda == vrm::piHalf) {
+  if (bigLambda == 0) {
+    // On the central meridian.
+    x = -fRectifying.M(a);
+    y = 0;
+  } else if (bigLambda == vrm::piHalf) {
     x = -mp;
     y = mp - fRectifying.M(a);
   } else if (a > 1e-6) {

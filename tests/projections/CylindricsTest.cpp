@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Cylindrics.h"
 #include "IPlanePath.h"
@@ -143,9 +144,7 @@ TEST(CylindricsTest, CassiniEdgeCases) {
 
 }
 
-// Known fault, not yet mended: the longitude root misses at some points (its residual
-// stays above the limit, so they give NaN) and elsewhere lands about 1e-8 off.
-TEST(CylindricsTest, DISABLED_CassiniNearEquatorAndRoundTrips) {
+TEST(CylindricsTest, CassiniNearEquatorAndRoundTrips) {
   const auto p = Make<PlateCarreeCassini>(DefaultEllipsoidalDatum());
   const double mp = Mp84();
   // The interpolation below 1e-6 meets the root search above it.
@@ -154,7 +153,8 @@ TEST(CylindricsTest, DISABLED_CassiniNearEquatorAndRoundTrips) {
   EXPECT_NEAR(a.y, b.y, 1e-11);
 
   // Round trips, near and far side.
-  for (const Spherical& s : {Spherical(0.6, 0.4), Spherical(0.6, 2.5), Spherical(-0.6, -2.5), Spherical(-0.2, 1.2)}) {
+  for (const Spherical& s : {Spherical(0.6, 0.4), Spherical(0.6, 2.5), Spherical(-0.6, -2.5), Spherical(-0.2, 1.2),
+                            Spherical(3e-6, 0.9), Spherical(-1e-6, -1.4), Spherical(1.5, 0.01), Spherical(0.4, 0)}) {
     const Vector2 v = (*p)(SphericalCycle(s));
     if (std::fabs(s.lambda) > vrm::piHalf) {
       EXPECT_GT(std::fabs(v.x), mp);
@@ -166,20 +166,20 @@ TEST(CylindricsTest, DISABLED_CassiniNearEquatorAndRoundTrips) {
 }
 
 
-TEST(CylindricsTest, DISABLED_CassiniMatchesGeographicLib) {
+TEST(CylindricsTest, CassiniMatchesGeographicLib) {
   const auto p = Make<PlateCarreeCassini>(DefaultEllipsoidalDatum());
   const GeographicLib::CassiniSoldner ref(0, 0, GeographicLib::Geodesic(1, 1 / 298.257223563));
-  for (double lat = -85; lat <= 85; lat += 17) {
+  // Whole degrees, and latitudes on both sides of the 1e-6 rad switch to interpolation.
+  std::vector<double> lats;
+  for (double lat = -85; lat <= 85; lat += 17) lats.push_back(lat);
+  for (double rad : {-5e-6, -1e-6, 5e-7, 1.5e-6, 3e-5}) lats.push_back(rad / vrm::toRadians);
+  for (double lat : lats) {
     for (double lon = -175; lon <= 175; lon += 25) {
+      if (lat == 0 && std::fabs(lon) > 90) continue;  // the far-side equator is the seam x = +-2 Mp
       double east, north;
       ref.Forward(lat, lon, east, north);
       const Vector2 v = (*p)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians));
-      if (std::fabs(lon) <= 90) {
-        EXPECT_NEAR(v.x, -north, 1e-9) << lat << " " << lon;
-      } else {
-        // GeographicLib measures the far side's northing over the pole the other way.
-        EXPECT_NEAR(std::fabs(v.x), 2 * Mp84() - std::fabs(north), 1e-9) << lat << " " << lon;
-      }
+      EXPECT_NEAR(v.x, -north, 1e-9) << lat << " " << lon;
       EXPECT_NEAR(v.y, east, 1e-9) << lat << " " << lon;
       const SphericalCycle back = (*p)(v);
       EXPECT_NEAR(back.phi, lat * vrm::toRadians, 1e-10) << lat << " " << lon;
