@@ -1,5 +1,5 @@
 // Cylindric projections: plate carrée in its spherical, ellipsoidal and transverse
-// (Cassini-Soldner) aspects.
+// (Cassini-Soldner) aspects, and the geographic projection.
 #include "Cylindrics.h"
 
 #include <cmath>
@@ -8,6 +8,10 @@
 #include "EllipticIntegrals.h"
 #include "GeographicRange.h"
 #include "IPlanePath.h"
+#include "Interruption.h"
+#include "ProjectionClass.h"
+#include "ProjectionFactory.h"
+#include "UserPathSpec.h"
 #include "Geodesics.h"
 #include "ProjectionOutlines.h"
 
@@ -59,6 +63,12 @@ class FixedPartialsAnalyzer : public IProjectionAnalyzer {
  private:
   double fE, fKp2;
 };
+
+constexpr IProjection::Version kDescriptorVersion = 768;
+
+ProjectionCenter Centre(double spin = 0) {
+  return ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(spin));
+}
 
 }  // namespace
 
@@ -326,3 +336,83 @@ void PlateCarreeCassini::SetBoundariesImpl() {
 }
 
 std::shared_ptr<IProjection> PlateCarreeCassini::CloneImpl() const { return std::make_shared<PlateCarreeCassini>(*this); }
+
+PlateCarreeDescriptor::PlateCarreeDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("plate carrée"), UTF8String("plate carrée"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  const auto parameters = std::make_shared<const ProjectionParameterArray>();
+  const auto nil = IInterruption::NewNil();
+  const ProjectionTraitsSet equatorial =
+      ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::HasPartials).Add(ProjectionTraits::IsEquidistant);
+  AddAspect<PlateCarreeEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                                   AspectDatum(DatumModels::Spherical), parameters,
+                                   AltNames("plate carrée", "simple cylindric"),
+                                   AltNames("plate carrée", "simple cylindric"), std::make_shared<GlobalUserPathSpec>(),
+                                   Centre(), equatorial, nil, 0, vrm::Longitude(0), nullptr);
+  AddAspect<PlateCarreeEllipsoidalEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                                              AspectDatum(DatumModels::Ellipsoidal), parameters,
+                                              AltNames("plate carrée"), AltNames("plate carrée"),
+                                              std::make_shared<GlobalUserPathSpec>(), Centre(), equatorial, nil, 0,
+                                              vrm::Longitude(0), nullptr);
+  AddAspect<PlateCarreeCassini>(AspectsToFill(), Aspect::ProjectionAspects::Transverse,
+                                AspectDatum(DatumModels::Ellipsoidal), parameters,
+                                AltNames("transverse plate carrée", "Cassini-Soldner", "Cassini"),
+                                AltNames("transverse plate carrée", "Cassini-Soldner", "Cassini"),
+                                std::make_shared<GlobalUserPathSpec>(), Centre(vrm::piHalf),
+                                ProjectionTraitsSet(ProjectionTraits::HasInverse), nil, 0, vrm::Longitude(0), nullptr);
+}
+
+// ---- geographic projection ----
+
+GeographicProjection::GeographicProjection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                           const ProjectionCenter& centerSetting,
+                                           std::shared_ptr<const ProjectionParameterArray> parameters,
+                                           ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  SetBoundariesImpl();
+}
+
+GeographicProjection::GeographicProjection(const GeographicProjection& source) : Projection(source) {
+  SetBoundariesImpl();
+}
+
+Vector2 GeographicProjection::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), p.phi);
+}
+
+SphericalCycle GeographicProjection::FImpl(const Vector2& p) const {
+  if (!(p.y >= -vrm::piHalf && p.y <= vrm::piHalf && p.x >= -vrm::pi && p.x < vrm::pi))
+    return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(p.y, p.x);
+}
+
+void GeographicProjection::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> GeographicProjection::CloneImpl() const {
+  return std::make_shared<GeographicProjection>(*this);
+}
+
+GeographicDescriptor::GeographicDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("geographic projection"), UTF8String("geographic"),
+                           UTF8String(), NewCylindric(), std::make_shared<AspectList>()) {
+  AddAspect<GeographicProjection>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
+      std::make_shared<const ProjectionParameterArray>(),
+      AltNames("geographic projection", "plane chart", "lat\u2044lon"),
+      AltNames("geographic", "plane chart", "lat\u2044lon"), ProjectionInvariants(false, true, false, ProjectionParameterArray(), {}),
+      std::make_shared<GlobalUserPathSpec>(), Centre(), ProjectionTraitsSet(ProjectionTraits::HasInverse),
+      IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// ---- registration, in menu order ----
+
+namespace {
+const bool kRegistered = [] {
+  for (const ProjectionDescriptorMaker& maker : ProjectionDescriptorMakers{
+           [] { return ProjectionDescriptorPtr(std::make_shared<PlateCarreeDescriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<GeographicDescriptor>()); },
+       })
+    ProjectionDescriptors::Register(maker);
+  return true;
+}();
+}  // namespace

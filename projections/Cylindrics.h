@@ -1,6 +1,6 @@
 #pragma once
 // Cylindric projections: plate carrée (spherical, ellipsoidal and the exact
-// transverse aspect, Cassini-Soldner).
+// transverse aspect, Cassini-Soldner) and the geographic projection.
 #include <memory>
 
 #include "AuxiliaryLatitude.h"
@@ -9,6 +9,7 @@
 #include "ParametricCurve.h"
 #include "Projection.h"
 #include "ProjectionAnalyzer.h"
+#include "ProjectionDescriptor.h"
 
 // ---- shared helpers ----
 
@@ -116,4 +117,33 @@ class PlateCarreeCassini : public Projection {
   double fE2;
   double fR0;
   RectifyingLatitude fRectifying;
+};
+
+// "plate carrée": the spherical and ellipsoidal equatorial aspects and Cassini-Soldner.
+class PlateCarreeDescriptor : public ProjectionDescriptor {
+ public:
+  PlateCarreeDescriptor();
+};
+
+// ---- geographic projection ----
+
+// x = lambda, y = phi in radians whatever the datum; the inverse takes exactly
+// [-pi, pi) x [-pi/2, pi/2].
+class GeographicProjection : public Projection {
+ public:
+  GeographicProjection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                       ProjectionTraitsSet traits);
+  GeographicProjection(const GeographicProjection& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+};
+
+class GeographicDescriptor : public ProjectionDescriptor {
+ public:
+  GeographicDescriptor();
 };

@@ -10,6 +10,7 @@
 
 #include "Cylindrics.h"
 #include "IPlanePath.h"
+#include "ProjectionManager.h"
 #include "ThreadStuff.h"
 
 namespace {
@@ -240,4 +241,76 @@ TEST(CylindricsTest, CassiniPassesCancellation) {
   flag = true;
   EXPECT_THROW((*p)(v), cancel_exception);
   set_current_thread_cancel_flag_address(previous);
+}
+
+TEST(CylindricsTest, PlateCarreeDescriptor) {
+  const PlateCarreeDescriptor d;
+  EXPECT_EQ(d.GetVersion(), 768);
+  EXPECT_EQ(d.FullName(), UTF8String("plate carrée"));
+  EXPECT_EQ(d.FamilyName(), UTF8String());
+  const auto aspects = d.Aspects();
+  ASSERT_EQ(aspects->Count(), 3u);
+  const struct {
+    const char* moniker;
+    uint64_t monikers;
+    unsigned traits;
+    double spin;
+  } rows[] = {{"simple cylindric", 2, 19, 0}, {"plate carrée", 1, 19, 0}, {"Cassini", 3, 1, vrm::piHalf}};
+  for (uint64_t i = 0; i < 3; ++i) {
+    const auto f = aspects->Nth(i);
+    EXPECT_EQ(f->GetMonikerCount(), rows[i].monikers);
+    EXPECT_EQ(f->GetMoniker(rows[i].monikers - 1), UTF8String(rows[i].moniker));
+    EXPECT_EQ(unsigned(f->GetTraits().Bits()), rows[i].traits);
+    EXPECT_EQ(double(f->DefaultCenter().Spin()), rows[i].spin);
+  }
+  // Each aspect builds its class and the projection answers like the class.
+  const auto datum = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
+  const auto cassini = aspects->Nth(2)->New(datum, aspects->Nth(2)->DefaultCenter(), aspects->Nth(2)->DefaultCenter(),
+                                            aspects->Nth(2)->GetDefaultParameters());
+  EXPECT_NEAR((*cassini)(SphericalCycle(0.3, vrm::piHalf)).x, -Mp84(), 1e-15);
+  const auto ellipsoidal = aspects->Nth(1)->New(datum, kCentre, kCentre, aspects->Nth(1)->GetDefaultParameters());
+  EXPECT_NEAR((*ellipsoidal)(SphericalCycle(vrm::piHalf, 0)).y, Mp84(), 1e-15);
+}
+
+TEST(CylindricsTest, GeographicProjection) {
+  for (const Datum& datum : {DefaultSphericalDatum(), DefaultEllipsoidalDatum()}) {
+    const auto p = Make<GeographicProjection>(datum);
+    const Vector2 v = (*p)(SphericalCycle(0.5, 1.0));
+    EXPECT_EQ(v.x, 1.0);
+    EXPECT_EQ(v.y, 0.5);
+  }
+  const auto p = Make<GeographicProjection>(DefaultEllipsoidalDatum());
+  EXPECT_NEAR((*p)(SphericalCycle(0, 1.5 * vrm::pi)).x, -vrm::piHalf, 1e-15);
+  EXPECT_NEAR((*p)(SphericalCycle(0, 1.5 * vrm::pi, 0, 1)).x, -vrm::piHalf + vrm::twoPi, 1e-15);
+  const struct {
+    double x, y, phi, lambda;
+  } rows[] = {{vrm::pi, 0, vrm::Nan, vrm::Nan},
+              {-vrm::pi, 0, 0, -vrm::pi},
+              {0, vrm::piHalf, vrm::piHalf, 0},
+              {0, vrm::piHalf + 1e-13, vrm::Nan, vrm::Nan},
+              {vrm::Nan, 0, vrm::Nan, vrm::Nan}};
+  for (const auto& r : rows) {
+    const SphericalCycle s = (*p)(Vector2(r.x, r.y));
+    if (std::isnan(r.phi)) {
+      EXPECT_TRUE(std::isnan(s.phi) && std::isnan(s.lambda)) << r.x << " " << r.y;
+    } else {
+      EXPECT_EQ(s.phi, r.phi);
+      EXPECT_EQ(s.lambda, r.lambda);
+    }
+  }
+  ExpectClosed(p->GetBounds());
+
+  const GeographicDescriptor d;
+  EXPECT_EQ(d.MenuName(), UTF8String("geographic"));
+  const auto f = d.DefaultAspect();
+  EXPECT_EQ(unsigned(f->GetTraits().Bits()), 1u);
+  EXPECT_EQ(f->GetMoniker(2), UTF8String("lat\u2044lon"));
+  EXPECT_TRUE(f->GetInvariants().ProhibitsAspectChange());
+  EXPECT_FALSE(f->GetInvariants().ProhibitsDatumChange());
+  EXPECT_FALSE(f->GetInvariants().ProhibitsCentralMeridianChange());
+}
+
+TEST(CylindricsTest, Registered) {
+  for (const char* name : {"plate carrée", "Cassini-Soldner", "geographic projection"})
+    EXPECT_TRUE(GetProjectionByName(UTF8String(name))) << name;
 }
