@@ -29,6 +29,12 @@ TEST(ProjectionDescriptor, PlainDescriptor) {
   EXPECT_EQ(plain->DefaultAspect(), plain->Aspects()->Nth(0));
   EXPECT_EQ(plain->Aspects(), plain->Aspects());
 
+  // Descriptors are shared: asking for the default aspect moves no cursor of the list.
+  const FixtureDescriptor single("fixture single", {AltNames("s")});
+  ASSERT_TRUE(single.AspectsToFill()->HasNext());
+  single.DefaultAspect();
+  EXPECT_TRUE(single.AspectsToFill()->HasNext());
+
   const FixtureDescriptor empty("fixture empty", {});
   EXPECT_EQ(MessageOf([&] { empty.DefaultAspect(); }), "aspect list is empty; cannot retrieve first element");
 }
