@@ -1,5 +1,6 @@
 // Cylindric projections: plate carrée in its spherical, ellipsoidal and transverse
-// (Cassini-Soldner) aspects, and the geographic projection.
+// (Cassini-Soldner) aspects, the equidistant cylindric and "Gall isographic", and the
+// geographic projection.
 #include "Cylindrics.h"
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "Interruption.h"
 #include "ProjectionClass.h"
 #include "ProjectionFactory.h"
+#include "ProjectionManager.h"
+#include "ProjectionParameters.h"
 #include "UserPathSpec.h"
 #include "Geodesics.h"
 #include "ProjectionOutlines.h"
@@ -362,6 +365,129 @@ PlateCarreeDescriptor::PlateCarreeDescriptor()
                                 ProjectionTraitsSet(ProjectionTraits::HasInverse), nil, 0, vrm::Longitude(0), nullptr);
 }
 
+// ---- equidistant cylindric ----
+
+double StandardParallelOf(const ProjectionParameterArray* parameters) {
+  if (!parameters || parameters->size() < 1) throw ProjectionFactoryError(ProjectionFactoryError::eParameterCount);
+  const auto* value = dynamic_cast<const LatitudeParameterValue*>((*parameters)[0].get());
+  if (!value) throw ProjectionFactoryError(ProjectionFactoryError::eParameterType);
+  // Values read from a document bypass the filter.
+  const double degrees = value->Get();
+  if (!std::isfinite(degrees)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  const double limit = 90 * (1 - vrm::granularity);
+  return std::fmin(std::fmax(degrees, -limit), limit) * (vrm::pi / 180);
+}
+
+EquirectangularEquatorial::EquirectangularEquatorial(std::shared_ptr<const Datum> datum,
+                                                     const ProjectionCenter& aspectCenter,
+                                                     const ProjectionCenter& centerSetting,
+                                                     std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                     ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fCos(std::cos(StandardParallelOf(Const().parameters.get()))),
+      fInverseCos(1 / fCos) {
+  SetBoundariesImpl();
+}
+
+EquirectangularEquatorial::EquirectangularEquatorial(const EquirectangularEquatorial& source)
+    : EquirectangularEquatorial(source.Const().datum, source.Const().aspectCenter, source.Const().centerSetting,
+                                source.Const().parameters, source.Const().traits) {}
+
+Vector2 EquirectangularEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(fCos * CycleShiftedLongitude(p.lambda, p.cycle), p.phi);
+}
+
+SphericalCycle EquirectangularEquatorial::FImpl(const Vector2& p) const {
+  return SphericalCycle(p.y, p.x * fInverseCos);
+}
+
+void EquirectangularEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> EquirectangularEquatorial::CloneImpl() const {
+  return std::make_shared<EquirectangularEquatorial>(*this);
+}
+
+EquirectangularEllipsoidal::EquirectangularEllipsoidal(std::shared_ptr<const Datum> datum,
+                                                       const ProjectionCenter& aspectCenter,
+                                                       const ProjectionCenter& centerSetting,
+                                                       std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                       ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fModuli(0, 1),
+      fRectifying(Const().datum->Eccentricity()) {
+  Initialize(Const().datum->Eccentricity());
+}
+
+EquirectangularEllipsoidal::EquirectangularEllipsoidal(const EquirectangularEllipsoidal& source)
+    : Projection(source), fModuli(0, 1), fRectifying(source.fRectifying) {
+  Initialize(source.fModuli);
+}
+
+void EquirectangularEllipsoidal::Initialize(const Moduli& moduli) {
+  const double phiS = StandardParallelOf(Const().parameters.get());
+  fModuli = moduli;
+  const double s = fModuli.k * std::sin(phiS);
+  fParallelFactor = std::cos(phiS) / std::sqrt(1 - s * s);
+  SetBoundariesImpl();
+}
+
+Vector2 EquirectangularEllipsoidal::FImpl(const SphericalCycle& p) const {
+  return Vector2(fParallelFactor * CycleShiftedLongitude(p.lambda, p.cycle), fRectifying.To(p.phi));
+}
+
+void EquirectangularEllipsoidal::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> EquirectangularEllipsoidal::CloneImpl() const {
+  return std::make_shared<EquirectangularEllipsoidal>(*this);
+}
+
+namespace {
+std::shared_ptr<ProjectionParameterArray> StandardParallelParameters() {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"), vrm::Degrees(30),
+                                                                 std::make_shared<StandardParallelFilter>()),
+                        true, true);
+  return parameters;
+}
+}  // namespace
+
+EquirectangularDescriptor::EquirectangularDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("equidistant cylindric"), UTF8String("equidistant"),
+                           UTF8String(), NewCylindric(), std::make_shared<AspectList>()) {
+  AddAspect<EquirectangularEquatorial>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
+      StandardParallelParameters(),
+      AltNames("equidistant cylindric", "equirectangular", "rectangular", "Marinus", "la carte parallélogrammatique"),
+      AltNames("equidistant", "equirectangular", "rectangular", "Marinus", "parallélogrammatique"),
+      std::make_shared<GlobalUserPathSpec>(), Centre(),
+      ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::IsEquidistant), IInterruption::NewNil(),
+      0, vrm::Longitude(0), nullptr);
+  AddAspect<EquirectangularEllipsoidal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
+      StandardParallelParameters(), AltNames("equidistant cylindric"), AltNames("equidistant"),
+      std::make_shared<GlobalUserPathSpec>(), Centre(), ProjectionTraitsSet(ProjectionTraits::IsEquidistant),
+      IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+ProjectionDescriptorPtr GetGallIsographic(const ProjectionLookup& lookup) {
+  const ProjectionDescriptorPtr parent = lookup ? lookup(UTF8String("equidistant cylindric"))
+                                                : GetProjectionByName(UTF8String("equidistant cylindric"));
+  const std::shared_ptr<IProjectionFactory> factory = parent->DefaultAspect()->Clone();
+  auto parameters = std::make_shared<ProjectionParameterArray>(*factory->GetDefaultParameters());
+  auto parallel = std::dynamic_pointer_cast<LatitudeParameterValue>((*parameters)[0]->Clone());
+  parallel->Set(vrm::Degrees(45 * (vrm::pi / 180) * (180 / vrm::pi)));
+  (*parameters)[0] = parallel;
+  const std::shared_ptr<const Aspect> aspect = factory->GetAspect();
+  factory->Initialize(kDescriptorVersion, aspect->GetProjectionAspect(), *aspect->GetAspectDatum(), parameters,
+                      AltNames("Gall isographic"), AltNames("Gall isographic"),
+                      ProjectionInvariants(false, *parameters), factory->DefaultBoundary(), factory->DefaultPolicy(),
+                      factory->DefaultCenter(), ProjectionTraitsSet(), factory->DefaultInterruption(),
+                      factory->DefaultPrimeMeridian(), nullptr);
+  return std::make_shared<GallIsographicDescriptor>(kDescriptorVersion, UTF8String("Gall isographic"),
+                                                    UTF8String("Gall isographic"), UTF8String(), parent,
+                                                    std::move(factory));
+}
+
 // ---- geographic projection ----
 
 GeographicProjection::GeographicProjection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
@@ -410,6 +536,8 @@ namespace {
 const bool kRegistered = [] {
   for (const ProjectionDescriptorMaker& maker : ProjectionDescriptorMakers{
            [] { return ProjectionDescriptorPtr(std::make_shared<PlateCarreeDescriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<EquirectangularDescriptor>()); },
+           [] { return GetGallIsographic(); },
            [] { return ProjectionDescriptorPtr(std::make_shared<GeographicDescriptor>()); },
        })
     ProjectionDescriptors::Register(maker);

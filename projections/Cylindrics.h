@@ -1,6 +1,8 @@
 #pragma once
 // Cylindric projections: plate carrée (spherical, ellipsoidal and the exact
-// transverse aspect, Cassini-Soldner) and the geographic projection.
+// transverse aspect, Cassini-Soldner), the equidistant cylindric with its preset
+// "Gall isographic", and the geographic projection.
+#include <functional>
 #include <memory>
 
 #include "AuxiliaryLatitude.h"
@@ -124,6 +126,68 @@ class PlateCarreeDescriptor : public ProjectionDescriptor {
  public:
   PlateCarreeDescriptor();
 };
+
+// ---- equidistant cylindric ----
+
+// x = cos(phi_s) lambda, y = phi: the standard parallels +-phi_s keep their length.
+class EquirectangularEquatorial : public Projection {
+ public:
+  EquirectangularEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                            const ProjectionCenter& centerSetting,
+                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  EquirectangularEquatorial(const EquirectangularEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  double fCos;
+  double fInverseCos;
+};
+
+// x = m(phi_s) lambda, y = the rectifying latitude (the poles at +-pi/2); inverted numerically.
+class EquirectangularEllipsoidal : public Projection {
+ public:
+  EquirectangularEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  EquirectangularEllipsoidal(const EquirectangularEllipsoidal& source);
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize(const Moduli& moduli);
+
+  double fParallelFactor = 1;
+  Moduli fModuli;
+  RectifyingLatitude fRectifying;
+};
+
+// The standard parallel of parameter 0 in radians, clamped short of the poles;
+// ProjectionFactoryError 5 for a value that is not finite.
+double StandardParallelOf(const ProjectionParameterArray* parameters);
+
+class EquirectangularDescriptor : public ProjectionDescriptor {
+ public:
+  EquirectangularDescriptor();
+};
+
+class GallIsographicDescriptor : public SpecializationDescriptor {
+ public:
+  using SpecializationDescriptor::SpecializationDescriptor;
+};
+
+typedef std::function<ProjectionDescriptorPtr(const UTF8String&)> ProjectionLookup;
+// The preset of "equidistant cylindric" at 45 degrees, found through the lookup
+// (the process-wide registry by default), whose errors pass through.
+ProjectionDescriptorPtr GetGallIsographic(const ProjectionLookup& lookup = nullptr);
 
 // ---- geographic projection ----
 

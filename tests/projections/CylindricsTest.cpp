@@ -10,7 +10,9 @@
 
 #include "Cylindrics.h"
 #include "IPlanePath.h"
+#include "MessageOf.h"
 #include "ProjectionManager.h"
+#include "ProjectionParameters.h"
 #include "ThreadStuff.h"
 
 namespace {
@@ -313,4 +315,109 @@ TEST(CylindricsTest, GeographicProjection) {
 TEST(CylindricsTest, Registered) {
   for (const char* name : {"plate carrée", "Cassini-Soldner", "geographic projection"})
     EXPECT_TRUE(GetProjectionByName(UTF8String(name))) << name;
+}
+
+namespace {
+std::shared_ptr<const ProjectionParameterArray> ParallelDeg(double degrees) {
+  auto parameters = std::make_shared<ProjectionParameterArray>(
+      *EquirectangularDescriptor().DefaultAspect()->GetDefaultParameters());
+  // As a document reader would: past the filter.
+  (*parameters)[0] = std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"), vrm::Degrees(degrees));
+  return parameters;
+}
+template <class T>
+std::shared_ptr<T> MakeEqc(const Datum& datum, double degrees) {
+  return std::make_shared<T>(std::make_shared<const Datum>(datum), kCentre, kCentre, ParallelDeg(degrees),
+                             ProjectionTraitsSet());
+}
+}  // namespace
+
+TEST(CylindricsTest, EquidistantCylindric) {
+  // proj +proj=eqc +R=1 +lat_ts=PHI_S -f %.15f (input lon lat in degrees)
+  const struct {
+    double phiS, lonDeg, latDeg, x, y;
+  } reference[] = {{30, 57.29577951308232, 28.64788975654116, 0.866025403784439, 0.500000000000000},
+                   {30, -170, -80, -2.569549099331809, -1.396263401595464},
+                   {30, 120.5, 45, 1.821356861585194, 0.785398163397448},
+                   {45, -170, -80, -2.098028054130340, -1.396263401595464}};
+  for (const auto& r : reference) {
+    const auto p = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), r.phiS);
+    const Vector2 v = (*p)(SphericalCycle(r.latDeg * vrm::toRadians, r.lonDeg * vrm::toRadians));
+    EXPECT_NEAR(v.x, r.x, 1e-14) << r.lonDeg;
+    EXPECT_NEAR(v.y, r.y, 1e-14) << r.lonDeg;
+  }
+  const auto p = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 30);
+  const SphericalCycle s = (*p)(Vector2(std::cos(30 * vrm::toRadians) * 4.0, 0.1));
+  EXPECT_NEAR(s.lambda, 4.0, 1e-15);
+  EXPECT_EQ(s.phi, 0.1);
+  for (double lat = -80; lat <= 80; lat += 40)
+    for (double lon = -170; lon <= 170; lon += 68) {
+      const SphericalCycle back = (*p)((*p)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians)));
+      EXPECT_NEAR(back.lambda, lon * vrm::toRadians, 1e-15);
+    }
+  // Zero is the plate carrée; 90 degrees is clamped short of the pole.
+  const auto zero = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 0);
+  EXPECT_EQ((*zero)(SphericalCycle(0.5, -3.0, 0, 1)).x, -3.0 + vrm::twoPi);
+  const auto ninety = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 90);
+  const double x = (*ninety)(SphericalCycle(0, 1.0)).x;
+  EXPECT_GT(x, 0);
+  EXPECT_NEAR(x, std::cos(90 * (1 - vrm::granularity) * (vrm::pi / 180)), 1e-30);
+  // Non-finite values read from a document are refused.
+  for (double bad : {vrm::Nan, vrm::Infinity, -vrm::Infinity}) {
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), bad); }), 5);
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { MakeEqc<EquirectangularEllipsoidal>(DefaultEllipsoidalDatum(), bad); }), 5);
+  }
+  ExpectClosed(p->GetBounds());
+}
+
+TEST(CylindricsTest, EllipsoidalEquidistantCylindric) {
+  const Datum wgs = DefaultEllipsoidalDatum();
+  const auto p = MakeEqc<EquirectangularEllipsoidal>(wgs, 30);
+  const RectifyingLatitude rect(wgs.Eccentricity());
+  EXPECT_NEAR((*p)(SphericalCycle(vrm::piHalf, 0)).y, vrm::piHalf, 1e-15);
+  EXPECT_EQ((*p)(SphericalCycle(0, 0.3)).y, 0);
+  const double s = wgs.Eccentricity().k * 0.5;
+  const Vector2 v = (*p)(SphericalCycle(0.7, 1.0));
+  EXPECT_NEAR(v.x, std::cos(30 * vrm::toRadians) / std::sqrt(1 - s * s), 1e-15);
+  EXPECT_NEAR(v.y, rect.To(0.7), 1e-15);
+  const SphericalCycle back = (*p)(v);
+  EXPECT_NEAR(back.phi, 0.7, 1e-9);
+  EXPECT_NEAR(back.lambda, 1.0, 1e-9);
+  ExpectClosed(p->GetBounds());
+  const auto clone = p->Clone();
+  EXPECT_EQ((*clone)(SphericalCycle(0.7, 1.0)).x, v.x);
+}
+
+TEST(CylindricsTest, EquidistantDescriptorAndGallIsographic) {
+  const EquirectangularDescriptor d;
+  EXPECT_EQ(d.MenuName(), UTF8String("equidistant"));
+  ASSERT_EQ(d.Aspects()->Count(), 2u);
+  EXPECT_EQ(unsigned(d.Aspects()->Nth(0)->GetTraits().Bits()), 17u);
+  EXPECT_EQ(unsigned(d.Aspects()->Nth(1)->GetTraits().Bits()), 16u);
+  EXPECT_EQ(d.Aspects()->Nth(0)->GetMoniker(4), UTF8String("la carte parallélogrammatique"));
+
+  // The preset's maker before its parent fails with code 1; the next pass builds it.
+  ProjectionRegistry registry(ProjectionDescriptorMakers{
+      [&registry] { return GetGallIsographic([&](const UTF8String& n) { return registry.GetProjectionByName(n); }); },
+      [] { return ProjectionDescriptorPtr(std::make_shared<EquirectangularDescriptor>()); }});
+  EXPECT_EQ(CodeOf<ProjectionManagerError>([] {
+              ProjectionRegistry empty(ProjectionDescriptorMakers{});
+              GetGallIsographic([&](const UTF8String& n) { return empty.GetProjectionByName(n); });
+            }),
+            1);
+  const auto gall = registry.GetProjectionByName(UTF8String("Gall isographic"));
+  ASSERT_TRUE(gall);
+  const auto f = gall->DefaultAspect();
+  EXPECT_EQ(unsigned(f->GetTraits().Bits()), 0u);
+  EXPECT_TRUE(f->GetInvariants().ProhibitsDatumChange());
+  EXPECT_TRUE(f->GetInvariants().ProhibitsAspectChange());
+  EXPECT_TRUE(f->GetInvariants().ProhibitsParameter(0));
+  EXPECT_FALSE(f->GetInvariants().ProhibitsCentralMeridianChange());
+  const auto p = f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), kCentre, kCentre,
+                        f->GetDefaultParameters());
+  const Vector2 v = (*p)(SphericalCycle(0.5, 1.0));
+  EXPECT_NEAR(v.x, std::cos(vrm::piFourth), 1e-15);
+  EXPECT_EQ(v.y, 0.5);
+  // The process-wide registry has the preset too.
+  EXPECT_TRUE(GetProjectionByName(UTF8String("Gall isographic")));
 }
