@@ -338,7 +338,9 @@ void PlateCarreeCassini::SetBoundariesImpl() {
   SetBounds(OneWritablePath(path));
 }
 
-std::shared_ptr<IProjection> PlateCarreeCassini::CloneImpl() const { return std::make_shared<PlateCarreeCassini>(*this); }
+std::shared_ptr<IProjection> PlateCarreeCassini::CloneImpl() const {
+  return std::make_shared<PlateCarreeCassini>(*this);
+}
 
 PlateCarreeDescriptor::PlateCarreeDescriptor()
     : ProjectionDescriptor(kDescriptorVersion, UTF8String("plate carrée"), UTF8String("plate carrée"), UTF8String(),
@@ -346,12 +348,15 @@ PlateCarreeDescriptor::PlateCarreeDescriptor()
   const auto parameters = std::make_shared<const ProjectionParameterArray>();
   const auto nil = IInterruption::NewNil();
   const ProjectionTraitsSet equatorial =
-      ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::HasPartials).Add(ProjectionTraits::IsEquidistant);
+      ProjectionTraitsSet(ProjectionTraits::HasInverse)
+          .Add(ProjectionTraits::HasPartials)
+          .Add(ProjectionTraits::IsEquidistant);
   AddAspect<PlateCarreeEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
                                    AspectDatum(DatumModels::Spherical), parameters,
                                    AltNames("plate carrée", "simple cylindric"),
-                                   AltNames("plate carrée", "simple cylindric"), std::make_shared<GlobalUserPathSpec>(),
-                                   Centre(), equatorial, nil, 0, vrm::Longitude(0), nullptr);
+                                   AltNames("plate carrée", "simple cylindric"),
+                                   std::make_shared<GlobalUserPathSpec>(), Centre(), equatorial, nil, 0,
+                                   vrm::Longitude(0), nullptr);
   AddAspect<PlateCarreeEllipsoidalEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
                                               AspectDatum(DatumModels::Ellipsoidal), parameters,
                                               AltNames("plate carrée"), AltNames("plate carrée"),
@@ -525,7 +530,8 @@ GeographicDescriptor::GeographicDescriptor()
       AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
       std::make_shared<const ProjectionParameterArray>(),
       AltNames("geographic projection", "plane chart", "lat\u2044lon"),
-      AltNames("geographic", "plane chart", "lat\u2044lon"), ProjectionInvariants(false, true, false, ProjectionParameterArray(), {}),
+      AltNames("geographic", "plane chart", "lat\u2044lon"),
+      ProjectionInvariants(false, true, false, ProjectionParameterArray(), {}),
       std::make_shared<GlobalUserPathSpec>(), Centre(), ProjectionTraitsSet(ProjectionTraits::HasInverse),
       IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
 }

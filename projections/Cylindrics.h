@@ -196,8 +196,8 @@ ProjectionDescriptorPtr GetGallIsographic(const ProjectionLookup& lookup = nullp
 class GeographicProjection : public Projection {
  public:
   GeographicProjection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                       ProjectionTraitsSet traits);
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
   GeographicProjection(const GeographicProjection& source);
 
  protected:

@@ -39,6 +39,20 @@ void ExpectClosed(const PlanePathListPtr& bounds) {
   }
 }
 
+// Rows of {x, y, phi, lambda}, exact; a NaN phi means no point.
+template <class Rows>
+void ExpectInverseRows(const IProjection& p, const Rows& rows) {
+  for (const auto& r : rows) {
+    const SphericalCycle s = p(Vector2(r.x, r.y));
+    if (std::isnan(r.phi)) {
+      EXPECT_TRUE(std::isnan(s.phi) && std::isnan(s.lambda)) << r.x << " " << r.y;
+    } else {
+      EXPECT_EQ(s.phi, r.phi) << r.x << " " << r.y;
+      EXPECT_EQ(s.lambda, r.lambda) << r.x << " " << r.y;
+    }
+  }
+}
+
 }  // namespace
 
 TEST(CylindricsTest, CycleShift) {
@@ -63,15 +77,7 @@ TEST(CylindricsTest, SphericalPlateCarree) {
               {vrm::pi + 5e-13, 0, 0, vrm::pi},             {-vrm::pi - 5e-13, -0.2, -0.2, -vrm::pi},
               {vrm::pi + 2e-12, 0, vrm::Nan, vrm::Nan},     {vrm::Nan, 0, vrm::Nan, vrm::Nan},
               {0.3, -vrm::piHalf - 5e-13, -vrm::piHalf, 0.3}};
-  for (const auto& r : rows) {
-    const SphericalCycle s = (*p)(Vector2(r.x, r.y));
-    if (std::isnan(r.phi)) {
-      EXPECT_TRUE(std::isnan(s.phi) && std::isnan(s.lambda)) << r.x << " " << r.y;
-    } else {
-      EXPECT_EQ(s.phi, r.phi);
-      EXPECT_EQ(s.lambda, r.lambda);
-    }
-  }
+  ExpectInverseRows(*p, rows);
   double partials[4];
   ASSERT_TRUE(p->GetAnalyzer()->Partials(SphericalCycle(0.4, 0.2), partials));
   EXPECT_EQ(partials[0], 0);
@@ -138,8 +144,9 @@ TEST(CylindricsTest, CassiniEdgeCases) {
   // Inverse limits.
   EXPECT_TRUE(std::isnan((*p)(Vector2(2 * mp, 0)).phi));
   EXPECT_TRUE(std::isnan((*p)(Vector2(-2 * mp, 0)).lambda));
-  const double x = -0.5, phi1 = RectifyingLatitude(DefaultEllipsoidalDatum().Eccentricity()).From(0.5 * vrm::piHalf / mp);
-  const double r = CassiniQuarterLength(phi1, DefaultEllipsoidalDatum().ESquared(), DefaultEllipsoidalDatum().Eccentricity().kp);
+  const Datum wgs = DefaultEllipsoidalDatum();
+  const double x = -0.5, phi1 = RectifyingLatitude(wgs.Eccentricity()).From(0.5 * vrm::piHalf / mp);
+  const double r = CassiniQuarterLength(phi1, wgs.ESquared(), wgs.Eccentricity().kp);
   EXPECT_TRUE(std::isnan((*p)(Vector2(x, std::nextafter(r, 3.0) + 1e-12)).phi));
   const SphericalCycle onEquator = (*p)(Vector2(x, r));
   EXPECT_EQ(onEquator.phi, 0);
@@ -222,7 +229,8 @@ TEST(CylindricsTest, CassiniOutline) {
     for (const auto& curve : *path) {
       for (double t : {0.0, 0.3, 0.5, 1.0}) {
         const Vector2 v = curve->F(UnitInterval(t));
-        const bool onEdge = std::fabs(std::fabs(v.x) - vrm::pi) < 1e-14 || std::fabs(std::fabs(v.y) - vrm::piHalf) < 1e-14;
+        const bool onEdge =
+            std::fabs(std::fabs(v.x) - vrm::pi) < 1e-14 || std::fabs(std::fabs(v.y) - vrm::piHalf) < 1e-14;
         EXPECT_TRUE(onEdge) << v.x << " " << v.y;
       }
     }
@@ -291,15 +299,7 @@ TEST(CylindricsTest, GeographicProjection) {
               {0, vrm::piHalf, vrm::piHalf, 0},
               {0, vrm::piHalf + 1e-13, vrm::Nan, vrm::Nan},
               {vrm::Nan, 0, vrm::Nan, vrm::Nan}};
-  for (const auto& r : rows) {
-    const SphericalCycle s = (*p)(Vector2(r.x, r.y));
-    if (std::isnan(r.phi)) {
-      EXPECT_TRUE(std::isnan(s.phi) && std::isnan(s.lambda)) << r.x << " " << r.y;
-    } else {
-      EXPECT_EQ(s.phi, r.phi);
-      EXPECT_EQ(s.lambda, r.lambda);
-    }
-  }
+  ExpectInverseRows(*p, rows);
   ExpectClosed(p->GetBounds());
 
   const GeographicDescriptor d;
@@ -364,8 +364,12 @@ TEST(CylindricsTest, EquidistantCylindric) {
   EXPECT_NEAR(x, std::cos(90 * (1 - vrm::granularity) * (vrm::pi / 180)), 1e-30);
   // Non-finite values read from a document are refused.
   for (double bad : {vrm::Nan, vrm::Infinity, -vrm::Infinity}) {
-    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), bad); }), 5);
-    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { MakeEqc<EquirectangularEllipsoidal>(DefaultEllipsoidalDatum(), bad); }), 5);
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>(
+                  [&] { MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), bad); }),
+              5);
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>(
+                  [&] { MakeEqc<EquirectangularEllipsoidal>(DefaultEllipsoidalDatum(), bad); }),
+              5);
   }
   ExpectClosed(p->GetBounds());
 }
