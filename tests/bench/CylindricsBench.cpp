@@ -39,8 +39,8 @@ const Points& In() {
 
 std::shared_ptr<const ProjectionParameterArray> Parallel(double degrees) {
   auto parameters = std::make_shared<ProjectionParameterArray>();
-  parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"), vrm::Degrees(degrees)),
-                        true, true);
+  parameters->push_back(
+      std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"), vrm::Degrees(degrees)), true, true);
   return parameters;
 }
 
@@ -60,8 +60,9 @@ Case Make(int which) {
       return {std::make_shared<PlateCarreeEllipsoidalEquatorial>(wgs, kCentre, kCentre, none, ProjectionTraitsSet()),
               "+proj=eqc +a=1 +rf=298.257223563"};
     default:
-      return {std::make_shared<EquirectangularEquatorial>(sphere, kCentre, kCentre, Parallel(30), ProjectionTraitsSet()),
-              "+proj=eqc +R=1 +lat_ts=30"};
+      return {
+          std::make_shared<EquirectangularEquatorial>(sphere, kCentre, kCentre, Parallel(30), ProjectionTraitsSet()),
+          "+proj=eqc +R=1 +lat_ts=30"};
   }
 }
 
@@ -112,3 +113,74 @@ void Proj(benchmark::State& state, int which, bool inverse) {
 VRM_EQC_ROWS(SphericalPlateCarree, 0);
 VRM_EQC_ROWS(EllipsoidalPlateCarree, 1);
 VRM_EQC_ROWS(EquidistantCylindric, 2);
+
+// Cassini-Soldner against GeographicLib's exact CassiniSoldner (x = -northing, y = easting).
+#include <GeographicLib/CassiniSoldner.hpp>
+
+namespace {
+
+// The near side: GeographicLib's Reverse stays within it.
+const std::vector<SphericalCycle>& NearSide() {
+  static const std::vector<SphericalCycle> points = [] {
+    std::vector<SphericalCycle> near;
+    for (const SphericalCycle& p : In().geographic)
+      if (std::fabs(p.lambda) < vrm::piHalf && std::fabs(p.phi) < 1.5) near.push_back(p);
+    return near;
+  }();
+  return points;
+}
+
+void CassiniOurs(benchmark::State& state, bool inverse) {
+  const auto wgs = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
+  const PlateCarreeCassini ours(wgs, kCentre, kCentre, std::make_shared<const ProjectionParameterArray>(),
+                                ProjectionTraitsSet());
+  std::vector<Vector2> planar;
+  for (const SphericalCycle& p : NearSide()) planar.push_back(ours(p));
+  for (auto _ : state) {
+    double sum = 0;
+    if (inverse) {
+      for (const Vector2& v : planar) sum += ours(v).phi;
+    } else {
+      for (const SphericalCycle& p : NearSide()) sum += ours(p).x;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void CassiniGeographicLib(benchmark::State& state, bool inverse) {
+  const GeographicLib::CassiniSoldner ref(0, 0, GeographicLib::Geodesic(1, 1 / 298.257223563));
+  std::vector<std::pair<double, double>> planar;
+  for (const SphericalCycle& p : NearSide()) {
+    double east, north;
+    ref.Forward(p.phi / vrm::toRadians, p.lambda / vrm::toRadians, east, north);
+    planar.emplace_back(east, north);
+  }
+  for (auto _ : state) {
+    double sum = 0;
+    if (inverse) {
+      for (const auto& v : planar) {
+        double lat, lon;
+        ref.Reverse(v.first, v.second, lat, lon);
+        sum += lat;
+      }
+    } else {
+      for (const SphericalCycle& p : NearSide()) {
+        double east, north;
+        ref.Forward(p.phi / vrm::toRadians, p.lambda / vrm::toRadians, east, north);
+        sum += north;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(CassiniOurs, f, false)->Name("CassiniSoldnerForward/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CassiniGeographicLib, f, false)
+    ->Name("CassiniSoldnerForward/geographiclib")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CassiniOurs, i, true)->Name("CassiniSoldnerInverse/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CassiniGeographicLib, i, true)
+    ->Name("CassiniSoldnerInverse/geographiclib")
+    ->Unit(benchmark::kMillisecond);
