@@ -1,0 +1,552 @@
+// Cylindric projections: plate carrée in its spherical, ellipsoidal and transverse
+// (Cassini-Soldner) aspects, the equidistant cylindric and "Gall isographic", and the
+// geographic projection.
+#include "Cylindrics.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "EllipticIntegrals.h"
+#include "GeographicRange.h"
+#include "IPlanePath.h"
+#include "Interruption.h"
+#include "ProjectionClass.h"
+#include "ProjectionFactory.h"
+#include "ProjectionManager.h"
+#include "ProjectionParameters.h"
+#include "UserPathSpec.h"
+#include "Geodesics.h"
+#include "ProjectionOutlines.h"
+
+namespace {
+
+// A root counts only with a small residual.
+constexpr double kRootResidual = 1e-9;
+constexpr double kRootTolerance = 1e-12;
+
+// The root finder's answer, polished by Newton steps on a difference quotient while
+// they shrink the residual (the longitude integral is steep near its foot point).
+double CheckedRoot(double lo, double guess, double hi, const ScalarFunction& f) {
+  double x = Root(lo, guess, hi, kRootTolerance, f, vrm::Nan, vrm::Nan), fx = f(x);
+  for (int i = 0; i < 16 && std::fabs(fx) > 1e-15; ++i) {
+    const double h = std::fmax(1e-12, 1e-9 * std::fabs(x));
+    const double x2 = x + h <= hi ? x + h : x - h;
+    const double slope = (f(x2) - fx) / (x2 - x);
+    if (!std::isfinite(slope) || slope == 0) break;
+    const double next = std::fmin(std::fmax(x - fx / slope, lo), hi), fNext = f(next);
+    if (!(std::fabs(fNext) < std::fabs(fx))) break;
+    x = next;
+    fx = fNext;
+  }
+  return std::fabs(fx) <= kRootResidual ? x : vrm::Nan;
+}
+
+PlanePathListPtr OneWritablePath(const std::shared_ptr<IPlanePath::IWritable>& path) {
+  return IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+}
+
+// Closed-form partials of a projection's forward transformation.
+class FixedPartialsAnalyzer : public IProjectionAnalyzer {
+ public:
+  FixedPartialsAnalyzer(double e, double kp2) : fE(e), fKp2(kp2) {}
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override {
+    return std::make_shared<FixedPartialsAnalyzer>(*this);
+  }
+  bool Partials(const SphericalCycle& p, double partials[4]) const override {
+    const double s = fE * std::sin(p.phi), w = 1 - s * s;
+    partials[0] = 0;
+    partials[1] = 1;
+    partials[2] = fKp2 / (w * std::sqrt(w));
+    partials[3] = 0;
+    return true;
+  }
+  double ESquared() const override { return fE * fE; }
+
+ private:
+  double fE, fKp2;
+};
+
+constexpr IProjection::Version kDescriptorVersion = 768;
+
+ProjectionCenter Centre(double spin = 0) {
+  return ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(spin));
+}
+
+}  // namespace
+
+// ---- shared helpers ----
+
+double CycleShiftedLongitude(double lambda, int32_t cycle) {
+  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+  const uint32_t n = (uint32_t(cycle) + 1) >> 1;
+  const bool odd = (cycle & 1) != 0;
+  const double s = odd != (lambda > 0) ? 1.0 : -1.0;
+  return lambda + s * n * vrm::twoPi;
+}
+
+// ---- plate carrée: spherical equatorial aspect ----
+
+class PlateCarreeEquatorialAnalyzer : public FixedPartialsAnalyzer {
+ public:
+  PlateCarreeEquatorialAnalyzer() : FixedPartialsAnalyzer(0, 1) {}
+};
+
+PlateCarreeEquatorial::PlateCarreeEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                             const ProjectionCenter& centerSetting,
+                                             std::shared_ptr<const ProjectionParameterArray> parameters,
+                                             ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  SetBoundariesImpl();
+}
+
+PlateCarreeEquatorial::PlateCarreeEquatorial(const PlateCarreeEquatorial& source) : Projection(source) {
+  SetBoundariesImpl();
+}
+
+Vector2 PlateCarreeEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), p.phi);
+}
+
+namespace {
+// Within 1e-12 outside [-limit, limit] the value is clamped; further out it is NaN.
+double ClampWithin(double v, double limit) {
+  constexpr double kTolerance = 1e-12;
+  if (v > limit) return v < limit + kTolerance ? limit : vrm::Nan;
+  if (v < -limit) return v > -limit - kTolerance ? -limit : vrm::Nan;
+  return v;
+}
+}  // namespace
+
+SphericalCycle PlateCarreeEquatorial::FImpl(const Vector2& p) const {
+  const double phi = ClampWithin(p.y, vrm::piHalf), lambda = ClampWithin(p.x, vrm::pi);
+  if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(phi, lambda);
+}
+
+void PlateCarreeEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<const IProjectionAnalyzer> PlateCarreeEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<PlateCarreeEquatorialAnalyzer>();
+}
+
+std::shared_ptr<IProjection> PlateCarreeEquatorial::CloneImpl() const {
+  return std::make_shared<PlateCarreeEquatorial>(*this);
+}
+
+// ---- plate carrée: ellipsoidal equatorial aspect ----
+
+class PlateCarreeEllipsoidalEquatorialAnalyzer : public FixedPartialsAnalyzer {
+ public:
+  using FixedPartialsAnalyzer::FixedPartialsAnalyzer;
+};
+
+PlateCarreeEllipsoidalEquatorial::PlateCarreeEllipsoidalEquatorial(
+    std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter, const ProjectionCenter& centerSetting,
+    std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fModuli(0, 1),
+      fKp2(1),
+      fRectifying(Const().datum->Eccentricity()),
+      fMuScale(1) {
+  fModuli = Const().datum->Eccentricity();
+  fKp2 = fModuli.kp * fModuli.kp;
+  fMuScale = vrm::piHalf / fRectifying.Mp();
+  SetBoundariesImpl();
+}
+
+PlateCarreeEllipsoidalEquatorial::PlateCarreeEllipsoidalEquatorial(const PlateCarreeEllipsoidalEquatorial& source)
+    : PlateCarreeEllipsoidalEquatorial(source.Const().datum, source.Const().aspectCenter, source.Const().centerSetting,
+                                       source.Const().parameters, source.Const().traits) {}
+
+Vector2 PlateCarreeEllipsoidalEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), fRectifying.M(p.phi));
+}
+
+SphericalCycle PlateCarreeEllipsoidalEquatorial::FImpl(const Vector2& p) const {
+  const double mp = fRectifying.Mp();
+  if (!(p.y >= -mp && p.y <= mp && p.x >= -vrm::pi && p.x < vrm::pi)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(fRectifying.From(p.y * fMuScale), p.x);
+}
+
+void PlateCarreeEllipsoidalEquatorial::SetBoundariesImpl() {
+  const double mq = fRectifying.Mp();
+  const Vector2 corners[4] = {Vector2(-vrm::pi, -mq), Vector2(-vrm::pi, mq), Vector2(vrm::pi, mq),
+                              Vector2(vrm::pi, -mq)};
+  const std::shared_ptr<IPlanePath::ITestable> path = IPlanePath::NewTestable();
+  for (int i = 0; i < 4; ++i) path->Add(NewLine(corners[i], corners[(i + 1) % 4]));
+  path->EndPath();
+  SetBounds(IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::ITestable>>>(1, path)));
+}
+
+std::shared_ptr<const IProjectionAnalyzer> PlateCarreeEllipsoidalEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<PlateCarreeEllipsoidalEquatorialAnalyzer>(fModuli.k, fKp2);
+}
+
+std::shared_ptr<IProjection> PlateCarreeEllipsoidalEquatorial::CloneImpl() const {
+  return std::make_shared<PlateCarreeEllipsoidalEquatorial>(*this);
+}
+
+// ---- plate carrée: transverse aspect (Cassini-Soldner) ----
+
+double CassiniQuarterLength(double phi1, double e2, double kp) {
+  const double w = kp * std::tan(std::fabs(phi1));
+  const double c = w == 0 ? 1.0 : std::isinf(w) ? 0.0 : 1 / std::sqrt(1 + w * w);
+  const double q = 1 - e2 * c * c;
+  const double kc2 = (1 - e2) / q;
+  return std::sqrt(q) * BulirschCElliptic(std::sqrt(kc2), 1, 1, kc2);
+}
+
+// With p = cos phi / W and p1 = cos phi1 / W1, p^2 - p1^2 = k'^2 (sin^2 phi1 - sin^2 phi) /
+// (W W1)^2, so tau = sqrt(sin^2 phi1 - sin^2 phi) / (W1 sin phi), sqrt(1 - k^2 p1^2) = k' / W1
+// and kc = W1: written so, nothing cancels for foot points near the equator.
+double PhiIntegral(double phi, double phi1, const Moduli& moduli) {
+  const double k2 = moduli.k * moduli.k, kp = moduli.kp;
+  const double sinPhi = std::sin(phi), sinPhi1 = std::sin(phi1);
+  const double w1 = std::sqrt(1 - k2 * sinPhi1 * sinPhi1);
+  const double d = (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi);
+  double tau = 0;
+  if (d != 0) tau = sinPhi == 0 ? vrm::Infinity : std::sqrt(d) / (w1 * sinPhi);
+  const double s = kp / w1, kc = w1;
+  if (std::isinf(tau)) return s * BulirschCElliptic(kc, 1, 1, kc * kc);
+  return s * BulirschElliptic(std::fabs(tau), kc, 1, kc * kc);
+}
+
+// With p1^2 = cos^2 phi1 / W1^2 and Q = 1 - e^2 p1^2 = (1 - e^2) / W1^2, the characteristic
+// n = (1 - p1^2) / Q is exactly sin^2 phi1, kc = W1, 1 - n = cos^2 phi1 and the factor
+// (1 - e^2) sqrt(p1^2 / Q) = k' cos phi1: written so, nothing cancels near the equator.
+// The foot point's term is then always the complete integral.
+double LambdaIntegral(double phi1, double sinPhi, double e) {
+  const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
+  const double kc = std::sqrt(1 - e * e * sinPhi1 * sinPhi1), pp = cosPhi1 * cosPhi1;
+  // A foot point at the pole: the geodesic is the meridian 90 degrees away.
+  if (!(pp > 0)) return vrm::piHalf;
+  const double complete = BulirschCElliptic(kc, pp, 1, 1);
+  const double d = (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi);
+  const double point = d > 0 ? BulirschThirdElliptic(sinPhi / std::sqrt(d), kc, pp) : complete;
+  return std::sqrt((1 - e) * (1 + e)) * cosPhi1 * (complete - point);
+}
+
+Vector2 CassiniBound::FImpl(UnitParameter t) const {
+  const double tt = fSign < 0 ? double(UnitInterval(1 - double(t))) : double(t);
+  const double u = tt > 0.5 ? 1 - tt : tt;
+  const double v = u > 0.25 ? 0.5 - u : u;
+  const double phi1 = vrm::twoPi * v;
+  const double mp = fRectifying.Mp();
+  double m = fRectifying.M(phi1);
+  if (tt <= 0.25 || tt >= 0.75) m = 2 * mp - m;
+  return Vector2(tt >= 0.5 ? m : -m, fSign * CassiniQuarterLength(phi1, fE2, fKp));
+}
+
+PlateCarreeCassini::PlateCarreeCassini(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                       const ProjectionCenter& centerSetting,
+                                       std::shared_ptr<const ProjectionParameterArray> parameters,
+                                       ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fModuli(0, 1),
+      fE2(0),
+      fR0(vrm::piHalf),
+      fRectifying(Const().datum->Eccentricity()) {
+  fModuli = Const().datum->Eccentricity();
+  fE2 = Const().datum->ESquared();
+  fR0 = CassiniQuarterLength(0, fE2, fModuli.kp);
+  SetBoundariesImpl();
+}
+
+PlateCarreeCassini::PlateCarreeCassini(const PlateCarreeCassini& source)
+    : PlateCarreeCassini(source.Const().datum, source.Const().aspectCenter, source.Const().centerSetting,
+                         source.Const().parameters, source.Const().traits) {}
+
+bool PlateCarreeCassini::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && !(p.phi == 0 && p.lambda > vrm::piHalf);
+}
+
+Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return Vector2();
+  const double a = std::fabs(p.phi), l = std::fabs(p.lambda);
+  const double bigLambda = l <= vrm::piHalf ? l : vrm::pi - l;
+  const double mp = fRectifying.Mp();
+  double x, y;
+  if (bigLambda == 0) {
+    // On the central meridian.
+    x = -fRectifying.M(a);
+    y = 0;
+  } else if (bigLambda == vrm::piHalf) {
+    x = -mp;
+    y = mp - fRectifying.M(a);
+  } else if (a > 1e-6) {
+    const double az = SphericalDistance(Spherical(0, vrm::piHalf - 4 * vrm::granularity))
+                          .Azimuth(Spherical(a, bigLambda));
+    const double start = std::fmin(std::fmax(std::acos(std::fabs(std::sin(az))), a), vrm::piHalf);
+    const double phi1 = CheckedRoot(a, start, vrm::piHalf, LambdaDifference(fModuli.k, std::sin(a), bigLambda));
+    if (std::isnan(phi1)) return Vector2();
+    x = -fRectifying.M(phi1);
+    y = PhiIntegral(a, phi1, fModuli);
+  } else {
+    // Near the equator the root is ill-conditioned: interpolate towards the equator.
+    const Vector2 p1 = FImpl(SphericalCycle(4e-6, bigLambda)), p2 = FImpl(SphericalCycle(2e-6, bigLambda));
+    const double xa[3] = {4e-6, 2e-6, 0}, xs[3] = {p1.x, p2.x, 0}, ys[3] = {p1.y, p2.y, bigLambda};
+    double dy;
+    InterExtrapolate(xa, xs, 3, a, &x, &dy);
+    InterExtrapolate(xa, ys, 3, a, &y, &dy);
+  }
+  if (p.phi < 0) x = -x;
+  if (p.lambda < 0) y = -y;
+  if (l > vrm::piHalf) x = x < 0 ? -(2 * mp + x) : 2 * mp - x;
+  return Vector2(x, y);
+}
+
+SphericalCycle PlateCarreeCassini::FImpl(const Vector2& p) const {
+  const SphericalCycle none(vrm::Nan, vrm::Nan);
+  const double mp = fRectifying.Mp(), ax = std::fabs(p.x), ay = std::fabs(p.y);
+  if (!(ax < 2 * mp) || std::isnan(p.y)) return none;
+  const double u = ax <= mp ? ax : 2 * mp - ax;
+  const double phi1 = fRectifying.From(u * vrm::piHalf / mp);
+  const double r = CassiniQuarterLength(phi1, fE2, fModuli.kp);
+  if (ay > r) return none;
+  double phi = 0, lambda;
+  if (ay == r) {
+    lambda = LambdaIntegral(phi1, 0, fModuli.k);
+  } else if (phi1 == 0) {
+    lambda = ay;  // the equator itself
+  } else {
+    double start, dLambda;
+    SphericalDistance(Spherical(phi1, 0)).PointAt(std::sin(ay), std::cos(ay), 1, 0, &start, &dLambda);
+    if (!(start < phi1)) start = 0.8 * phi1;
+    phi = CheckedRoot(0, start, phi1, PhiDifference(phi1, ay, fModuli));
+    if (std::isnan(phi)) return none;
+    lambda = LambdaIntegral(phi1, std::sin(phi), fModuli.k);
+  }
+  if (p.y < 0) lambda = -lambda;
+  if (p.x > 0) phi = -phi;
+  if (ax > mp) {
+    lambda = vrm::pi - lambda;
+    if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+  }
+  return SphericalCycle(phi, lambda);
+}
+
+void PlateCarreeCassini::SetBoundariesImpl() {
+  const double mp = fRectifying.Mp();
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  path->Add(NewLine(Vector2(-2 * mp, -fR0), Vector2(-2 * mp, fR0)));
+  path->Add(std::make_shared<CassiniBound>(1, fE2, fModuli.kp, fRectifying));
+  path->Add(NewLine(Vector2(2 * mp, fR0), Vector2(2 * mp, -fR0)));
+  path->Add(std::make_shared<CassiniBound>(-1, fE2, fModuli.kp, fRectifying));
+  path->EndPath();
+  SetBounds(OneWritablePath(path));
+}
+
+std::shared_ptr<IProjection> PlateCarreeCassini::CloneImpl() const {
+  return std::make_shared<PlateCarreeCassini>(*this);
+}
+
+PlateCarreeDescriptor::PlateCarreeDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("plate carrée"), UTF8String("plate carrée"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  const auto parameters = std::make_shared<const ProjectionParameterArray>();
+  const auto nil = IInterruption::NewNil();
+  const ProjectionTraitsSet equatorial =
+      ProjectionTraitsSet(ProjectionTraits::HasInverse)
+          .Add(ProjectionTraits::HasPartials)
+          .Add(ProjectionTraits::IsEquidistant);
+  AddAspect<PlateCarreeEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                                   AspectDatum(DatumModels::Spherical), parameters,
+                                   AltNames("plate carrée", "simple cylindric"),
+                                   AltNames("plate carrée", "simple cylindric"),
+                                   std::make_shared<GlobalUserPathSpec>(), Centre(), equatorial, nil, 0,
+                                   vrm::Longitude(0), nullptr);
+  AddAspect<PlateCarreeEllipsoidalEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                                              AspectDatum(DatumModels::Ellipsoidal), parameters,
+                                              AltNames("plate carrée"), AltNames("plate carrée"),
+                                              std::make_shared<GlobalUserPathSpec>(), Centre(), equatorial, nil, 0,
+                                              vrm::Longitude(0), nullptr);
+  AddAspect<PlateCarreeCassini>(AspectsToFill(), Aspect::ProjectionAspects::Transverse,
+                                AspectDatum(DatumModels::Ellipsoidal), parameters,
+                                AltNames("transverse plate carrée", "Cassini-Soldner", "Cassini"),
+                                AltNames("transverse plate carrée", "Cassini-Soldner", "Cassini"),
+                                std::make_shared<GlobalUserPathSpec>(), Centre(vrm::piHalf),
+                                ProjectionTraitsSet(ProjectionTraits::HasInverse), nil, 0, vrm::Longitude(0), nullptr);
+}
+
+// ---- equidistant cylindric ----
+
+double StandardParallelOf(const ProjectionParameterArray* parameters) {
+  if (!parameters || parameters->size() < 1) throw ProjectionFactoryError(ProjectionFactoryError::eParameterCount);
+  const auto* value = dynamic_cast<const LatitudeParameterValue*>((*parameters)[0].get());
+  if (!value) throw ProjectionFactoryError(ProjectionFactoryError::eParameterType);
+  // Values read from a document bypass the filter.
+  const double degrees = value->Get();
+  if (!std::isfinite(degrees)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  const double limit = 90 * (1 - vrm::granularity);
+  return std::fmin(std::fmax(degrees, -limit), limit) * (vrm::pi / 180);
+}
+
+EquirectangularEquatorial::EquirectangularEquatorial(std::shared_ptr<const Datum> datum,
+                                                     const ProjectionCenter& aspectCenter,
+                                                     const ProjectionCenter& centerSetting,
+                                                     std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                     ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fCos(std::cos(StandardParallelOf(Const().parameters.get()))),
+      fInverseCos(1 / fCos) {
+  SetBoundariesImpl();
+}
+
+EquirectangularEquatorial::EquirectangularEquatorial(const EquirectangularEquatorial& source)
+    : EquirectangularEquatorial(source.Const().datum, source.Const().aspectCenter, source.Const().centerSetting,
+                                source.Const().parameters, source.Const().traits) {}
+
+Vector2 EquirectangularEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(fCos * CycleShiftedLongitude(p.lambda, p.cycle), p.phi);
+}
+
+SphericalCycle EquirectangularEquatorial::FImpl(const Vector2& p) const {
+  return SphericalCycle(p.y, p.x * fInverseCos);
+}
+
+void EquirectangularEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> EquirectangularEquatorial::CloneImpl() const {
+  return std::make_shared<EquirectangularEquatorial>(*this);
+}
+
+EquirectangularEllipsoidal::EquirectangularEllipsoidal(std::shared_ptr<const Datum> datum,
+                                                       const ProjectionCenter& aspectCenter,
+                                                       const ProjectionCenter& centerSetting,
+                                                       std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                       ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fModuli(0, 1),
+      fRectifying(Const().datum->Eccentricity()) {
+  Initialize(Const().datum->Eccentricity());
+}
+
+EquirectangularEllipsoidal::EquirectangularEllipsoidal(const EquirectangularEllipsoidal& source)
+    : Projection(source), fModuli(0, 1), fRectifying(source.fRectifying) {
+  Initialize(source.fModuli);
+}
+
+void EquirectangularEllipsoidal::Initialize(const Moduli& moduli) {
+  const double phiS = StandardParallelOf(Const().parameters.get());
+  fModuli = moduli;
+  const double s = fModuli.k * std::sin(phiS);
+  fParallelFactor = std::cos(phiS) / std::sqrt(1 - s * s);
+  SetBoundariesImpl();
+}
+
+Vector2 EquirectangularEllipsoidal::FImpl(const SphericalCycle& p) const {
+  return Vector2(fParallelFactor * CycleShiftedLongitude(p.lambda, p.cycle), fRectifying.To(p.phi));
+}
+
+void EquirectangularEllipsoidal::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> EquirectangularEllipsoidal::CloneImpl() const {
+  return std::make_shared<EquirectangularEllipsoidal>(*this);
+}
+
+namespace {
+std::shared_ptr<ProjectionParameterArray> StandardParallelParameters() {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"), vrm::Degrees(30),
+                                                                 std::make_shared<StandardParallelFilter>()),
+                        true, true);
+  return parameters;
+}
+}  // namespace
+
+EquirectangularDescriptor::EquirectangularDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("equidistant cylindric"), UTF8String("equidistant"),
+                           UTF8String(), NewCylindric(), std::make_shared<AspectList>()) {
+  AddAspect<EquirectangularEquatorial>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
+      StandardParallelParameters(),
+      AltNames("equidistant cylindric", "equirectangular", "rectangular", "Marinus", "la carte parallélogrammatique"),
+      AltNames("equidistant", "equirectangular", "rectangular", "Marinus", "parallélogrammatique"),
+      std::make_shared<GlobalUserPathSpec>(), Centre(),
+      ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::IsEquidistant), IInterruption::NewNil(),
+      0, vrm::Longitude(0), nullptr);
+  AddAspect<EquirectangularEllipsoidal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
+      StandardParallelParameters(), AltNames("equidistant cylindric"), AltNames("equidistant"),
+      std::make_shared<GlobalUserPathSpec>(), Centre(), ProjectionTraitsSet(ProjectionTraits::IsEquidistant),
+      IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+ProjectionDescriptorPtr GetGallIsographic(const ProjectionLookup& lookup) {
+  const ProjectionDescriptorPtr parent = lookup ? lookup(UTF8String("equidistant cylindric"))
+                                                : GetProjectionByName(UTF8String("equidistant cylindric"));
+  const std::shared_ptr<IProjectionFactory> factory = parent->DefaultAspect()->Clone();
+  auto parameters = std::make_shared<ProjectionParameterArray>(*factory->GetDefaultParameters());
+  auto parallel = std::dynamic_pointer_cast<LatitudeParameterValue>((*parameters)[0]->Clone());
+  parallel->Set(vrm::Degrees(45 * (vrm::pi / 180) * (180 / vrm::pi)));
+  (*parameters)[0] = parallel;
+  const std::shared_ptr<const Aspect> aspect = factory->GetAspect();
+  factory->Initialize(kDescriptorVersion, aspect->GetProjectionAspect(), *aspect->GetAspectDatum(), parameters,
+                      AltNames("Gall isographic"), AltNames("Gall isographic"),
+                      ProjectionInvariants(false, *parameters), factory->DefaultBoundary(), factory->DefaultPolicy(),
+                      factory->DefaultCenter(), ProjectionTraitsSet(), factory->DefaultInterruption(),
+                      factory->DefaultPrimeMeridian(), nullptr);
+  return std::make_shared<GallIsographicDescriptor>(kDescriptorVersion, UTF8String("Gall isographic"),
+                                                    UTF8String("Gall isographic"), UTF8String(), parent,
+                                                    std::move(factory));
+}
+
+// ---- geographic projection ----
+
+GeographicProjection::GeographicProjection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                           const ProjectionCenter& centerSetting,
+                                           std::shared_ptr<const ProjectionParameterArray> parameters,
+                                           ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  SetBoundariesImpl();
+}
+
+GeographicProjection::GeographicProjection(const GeographicProjection& source) : Projection(source) {
+  SetBoundariesImpl();
+}
+
+Vector2 GeographicProjection::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), p.phi);
+}
+
+SphericalCycle GeographicProjection::FImpl(const Vector2& p) const {
+  if (!(p.y >= -vrm::piHalf && p.y <= vrm::piHalf && p.x >= -vrm::pi && p.x < vrm::pi))
+    return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(p.y, p.x);
+}
+
+void GeographicProjection::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> GeographicProjection::CloneImpl() const {
+  return std::make_shared<GeographicProjection>(*this);
+}
+
+GeographicDescriptor::GeographicDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("geographic projection"), UTF8String("geographic"),
+                           UTF8String(), NewCylindric(), std::make_shared<AspectList>()) {
+  AddAspect<GeographicProjection>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
+      std::make_shared<const ProjectionParameterArray>(),
+      AltNames("geographic projection", "plane chart", "lat\u2044lon"),
+      AltNames("geographic", "plane chart", "lat\u2044lon"),
+      ProjectionInvariants(false, true, false, ProjectionParameterArray(), {}),
+      std::make_shared<GlobalUserPathSpec>(), Centre(), ProjectionTraitsSet(ProjectionTraits::HasInverse),
+      IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// ---- registration, in menu order ----
+
+namespace {
+const bool kRegistered = [] {
+  for (const ProjectionDescriptorMaker& maker : ProjectionDescriptorMakers{
+           [] { return ProjectionDescriptorPtr(std::make_shared<PlateCarreeDescriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<EquirectangularDescriptor>()); },
+           [] { return GetGallIsographic(); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<GeographicDescriptor>()); },
+       })
+    ProjectionDescriptors::Register(maker);
+  return true;
+}();
+}  // namespace
