@@ -46,22 +46,23 @@ PlanePathListPtr OneWritablePath(const std::shared_ptr<IPlanePath::IWritable>& p
       std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
 }
 
-// Closed-form partials of a projection's forward transformation.
-class FixedPartialsAnalyzer : public IProjectionAnalyzer {
+// Closed-form first partials of a plate carrée's forward transformation.
+class FixedPartialsAnalyzer : public ClosedFormPartials {
  public:
-  FixedPartialsAnalyzer(double e, double kp2) : fE(e), fKp2(kp2) {}
+  FixedPartialsAnalyzer(const ForwardTransformation& f, double e, double kp2)
+      : ClosedFormPartials(f, e * e), fE(e), fKp2(kp2) {}
   std::shared_ptr<IProjectionAnalyzer> Clone() const override {
     return std::make_shared<FixedPartialsAnalyzer>(*this);
   }
-  bool Partials(const SphericalCycle& p, double partials[4]) const override {
+
+ protected:
+  void FirstPartials(const Spherical& p, double partials[4]) const override {
     const double s = fE * std::sin(p.phi), w = 1 - s * s;
     partials[0] = 0;
     partials[1] = 1;
     partials[2] = fKp2 / (w * std::sqrt(w));
     partials[3] = 0;
-    return true;
   }
-  double ESquared() const override { return fE * fE; }
 
  private:
   double fE, fKp2;
@@ -89,7 +90,7 @@ double CycleShiftedLongitude(double lambda, int32_t cycle) {
 
 class PlateCarreeEquatorialAnalyzer : public FixedPartialsAnalyzer {
  public:
-  PlateCarreeEquatorialAnalyzer() : FixedPartialsAnalyzer(0, 1) {}
+  explicit PlateCarreeEquatorialAnalyzer(const ForwardTransformation& f) : FixedPartialsAnalyzer(f, 0, 1) {}
 };
 
 PlateCarreeEquatorial::PlateCarreeEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
@@ -127,7 +128,7 @@ SphericalCycle PlateCarreeEquatorial::FImpl(const Vector2& p) const {
 void PlateCarreeEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<const IProjectionAnalyzer> PlateCarreeEquatorial::MakeAnalyzerImpl() const {
-  return std::make_shared<PlateCarreeEquatorialAnalyzer>();
+  return std::make_shared<PlateCarreeEquatorialAnalyzer>(*this);
 }
 
 std::shared_ptr<IProjection> PlateCarreeEquatorial::CloneImpl() const {
@@ -181,7 +182,7 @@ void PlateCarreeEllipsoidalEquatorial::SetBoundariesImpl() {
 }
 
 std::shared_ptr<const IProjectionAnalyzer> PlateCarreeEllipsoidalEquatorial::MakeAnalyzerImpl() const {
-  return std::make_shared<PlateCarreeEllipsoidalEquatorialAnalyzer>(fModuli.k, fKp2);
+  return std::make_shared<PlateCarreeEllipsoidalEquatorialAnalyzer>(*this, fModuli.k, fKp2);
 }
 
 std::shared_ptr<IProjection> PlateCarreeEllipsoidalEquatorial::CloneImpl() const {
