@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AspectList.h"
+#include "Datum.h"
+#include "FullProjection.h"
+#include "ProjectionManager.h"
+
 namespace IRangeMap {
 
 using IRegionMap::Terior;
@@ -17,11 +22,20 @@ double Wrap(double v) {
 
 double Snap(double v) { return std::nearbyint(65536 * v) / 65536; }
 
+// The registered plate carrée of the first aspect on the GRS 1980 authalic sphere, with
+// its default parameters, as a full projection.
+std::shared_ptr<IFullProjection> PlateCarreeOnAuthalicSphere() {
+  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String("plate carrée"))->Aspects()->Nth(0);
+  const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
+  const ProjectionCenter centre(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
+  return NewFullProjection(factory->New(datum, centre, centre, factory->GetDefaultParameters()), datum);
+}
+
 }  // namespace
 
 PlateCarreeRangeMap::PlateCarreeRangeMap(double north, double west, double south, double east,
                                          const GraphicsMatrix& user, PCProjectionMaker projection)
-    : fUser(user), fProjection(std::move(projection)) {
+    : fUser(user), fProjection(projection ? std::move(projection) : PCProjectionMaker(PlateCarreeOnAuthalicSphere)) {
   const double eastUnwrapped = east < west ? east + vrm::twoPi : east;
   fLambda0 = Wrap(west + vrm::pi);
   const double xe = Wrap(eastUnwrapped - fLambda0);

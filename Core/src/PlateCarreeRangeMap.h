@@ -79,7 +79,8 @@ class PlateCarreeRangeMap : public Class {
 };
 
 // Error IncoherentBoundary unless south < north, both within [-pi/2, pi/2],
-// and west and east are numbers. A null maker gives contexts without projections.
+// and west and east are numbers. Without a maker, each context gets the registered
+// "plate carrée" on the GRS 1980 authalic sphere.
 std::shared_ptr<Class> NewPlateCarreeRangeMap(vrm::Latitude north, vrm::Longitude west, vrm::Latitude south,
                                               vrm::Longitude east, const GraphicsMatrix& user,
                                               PCProjectionMaker projection = nullptr);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "FullProjection.h"
+
 using IRangeMap::NewPlateCarreeRangeMap;
 using IRangeMap::PlateCarreeRangeMap;
 using IRegionMap::Terior;
@@ -152,8 +154,14 @@ TEST(PlateCarreeRangeMap, MatricesAndContexts) {
   EXPECT_NEAR(u.x, -2 * vrm::pi, 1e-12);
   EXPECT_NEAR(u.y, 2, 1e-12);
   EXPECT_EQ(map->GetMatrix(K(5), true), GraphicsMatrix());
+  // The context's projection is the registered plate carrée on the authalic sphere.
   auto ctx = map->NewContext();
-  EXPECT_EQ(ctx->GetBoundaryProjection(), nullptr);
+  const auto boundary = ctx->GetBoundaryProjection();
+  ASSERT_NE(boundary, nullptr);
+  EXPECT_EQ(boundary, ctx->GetContentProjection());
+  const Vector2 plane = (*boundary)(SphericalCycle(0.5, 1.0), false);
+  EXPECT_NEAR(plane.x, 1.0, 1e-12);
+  EXPECT_NEAR(plane.y, 0.5, 1e-12);
   unsigned l = 9, t = 9, r = 9, b = 9;
   map->Margins(l, t, r, b);
   EXPECT_EQ(l + t + r + b, 0u);
