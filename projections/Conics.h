@@ -1,0 +1,228 @@
+#pragma once
+// The projection classes of the conic family and the helpers they share.
+#include <cmath>
+#include <memory>
+
+#include "AspectList.h"
+#include "Datum.h"
+#include "Interruption.h"
+#include "Moduli.h"
+#include "AuxiliaryLatitude.h"
+#include "Projection.h"
+#include "ProjectionDescriptor.h"
+#include "ProjectionOutlines.h"
+#include "ProjectionParameters.h"
+#include "Transcendental.h"
+#include "UserPathSpec.h"
+
+namespace conics {
+
+inline constexpr double kDegree = 0.017453292519943295;
+inline constexpr double kHalfPi = 1.5707963267948966;
+inline constexpr IProjectionDescriptor::Version kVersion = 768;
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+// Latitude of origin and the two standard parallels, in radians.
+struct ConicParallels {
+  double phi0, phi1, phi2;
+  // The standard parallel of larger absolute value (phi2 on a tie).
+  double Extreme() const { return std::fabs(phi2) < std::fabs(phi1) ? phi1 : phi2; }
+  bool Cylindric() const { return phi1 == -phi2; }
+  bool Tangent() const { return phi1 == phi2; }
+};
+
+inline double ParameterDegrees(const ProjectionParameterArray& parameters, unsigned long index) {
+  return dynamic_cast<const LatitudeParameterValue&>(*parameters[index]).Get().Value();
+}
+
+// A stored document may carry any number: a non-finite one cannot be used.
+inline ConicParallels ReadParallels(const Projection& projection) {
+  const ProjectionParameterArray& parameters = *projection.Const().parameters;
+  const double d0 = ParameterDegrees(parameters, 0), d1 = ParameterDegrees(parameters, 1),
+               d2 = ParameterDegrees(parameters, 2);
+  if (!std::isfinite(d0) || !std::isfinite(d1) || !std::isfinite(d2))
+    throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  return ConicParallels{d0 * kDegree, d1 * kDegree, d2 * kDegree};
+}
+
+// Constants that come out non-finite make no map.
+inline void RequireFinite(std::initializer_list<double> constants) {
+  for (double c : constants)
+    if (!std::isfinite(c)) throw ProjectionError(ProjectionError::eIncompatibleParameters);
+}
+
+// The outline from the extreme standard parallel: a pole there is the apex.
+inline PlanePathListPtr ConicOutline(const ForwardTransformation* f, double extreme) {
+  if (extreme == kHalfPi) return GetConicPath(f);
+  if (extreme == -kHalfPi) return GetInvertedConicPath(f);
+  return GetCylindricPath(f);
+}
+
+inline std::shared_ptr<ProjectionParameterArray> ConicParameters(double phi0, double phi1, double phi2) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  const char* titles[3] = {"Latitude of origin", "Standard parallel 1", "Standard parallel 2"};
+  const double values[3] = {phi0, phi1, phi2};
+  for (int i = 0; i < 3; ++i)
+    parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String(titles[i]), vrm::Degrees(values[i]),
+                                                                   std::make_shared<StandardParallelWithPolesFilter>()),
+                          true, true);
+  return parameters;
+}
+
+inline ProjectionCenter OriginCenter() {
+  return ProjectionCenter(vrm::DegreesLatitude(0), vrm::DegreesLongitude(0), vrm::Degrees(0));
+}
+
+template <class T>
+void AddConicAspect(const std::shared_ptr<AspectList>& aspects, DatumModels model,
+                    std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
+                    ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits) {
+  AddAspect<T>(aspects, Aspect::ProjectionAspects::Equatorial, AspectDatum(model), std::move(parameters),
+               std::move(monikers), std::move(menuMonikers), std::make_shared<GlobalUserPathSpec>(), OriginCenter(),
+               traits, IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// m(phi) = cos phi / sqrt(1 - e^2 sin^2 phi), written with e' to keep cos phi's precision.
+inline double EllipsoidM(const Moduli& e, double phi) {
+  const double c = vrm::Cos(vrm::Radians(phi));
+  return c / std::sqrt(e.kp * e.kp + e.k * e.k * c * c);
+}
+
+}  // namespace conics
+
+// ===========================================================================
+// Albers equal-area conic
+
+class AlbersEquatorial : public Projection {
+ public:
+  AlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                   ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  AlbersEquatorial(const AlbersEquatorial& source) : Projection(source) { Initialize(); }
+
+  double N() const { return fN; }
+  double C() const { return fC; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!fCone) return Vector2(fN * p.lambda, vrm::Sin(vrm::Radians(p.phi)) * fNInv - fRho0);
+    const double rho = std::sqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv;
+    double s, c;
+    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
+    return Vector2(rho * s, fRho0 - rho * c);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (!fCone) return SphericalCycle(vrm::Asin((p.y + fRho0) * fN), p.x * fNInv);
+    const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
+    const double dy = fRho0 - p.y;
+    const double r2 = fN * fN * (p.x * p.x + dy * dy);
+    return SphericalCycle(vrm::Asin((fC - r2) * fNInv * 0.5), theta * fNInv);
+  }
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<AlbersEquatorial>(*this); }
+
+ private:
+  void Initialize() {
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    double s1, c1, s2, c2;
+    vrm::SinCos(vrm::Radians(p.phi1), &s1, &c1);
+    vrm::SinCos(vrm::Radians(p.phi2), &s2, &c2);
+    fCone = !p.Cylindric();
+    if (fCone) {
+      fN = (s1 + s2) / 2;
+      fC = c1 * c1 + 2 * fN * s1;
+      fNInv = 1 / fN;
+      fRho0 = std::sqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi0))) / fN;
+    } else {
+      fN = c1;
+      fNInv = 1 / fN;
+      fRho0 = vrm::Tan(vrm::Radians(p.phi0));
+    }
+    conics::RequireFinite({fN, fNInv, fC, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  double fN = 0, fC = 0, fNInv = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  bool fCone = true;
+};
+
+class EllipsoidalAlbersEquatorial : public Projection {
+ public:
+  EllipsoidalAlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                              const ProjectionCenter& centerSetting,
+                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize(Const().datum->Eccentricity());
+  }
+  EllipsoidalAlbersEquatorial(const EllipsoidalAlbersEquatorial& source) : Projection(source) {
+    Initialize(source.fModuli);
+  }
+
+  double N() const { return fN; }
+  double C() const { return fC; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+
+  double calcm(vrm::Latitude phi) const { return conics::EllipsoidM(fModuli, phi); }
+  double calcq(vrm::Latitude phi) const {
+    const double e = fModuli.k, s = vrm::Sin(vrm::Radians(phi));
+    return fModuli.kp * fModuli.kp * (s / (1 - e * e * s * s) + vrm::Ln1PlusX1MinusX(e * s) * (0.5 / e));
+  }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    const double q = calcq(vrm::Latitude(p.phi));
+    if (!fCone) return Vector2(fN * p.lambda, q * fNInv * 0.5 - fRho0);
+    const double rho = std::sqrt(fC - fN * q) * fNInv;
+    double s, c;
+    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
+    return Vector2(rho * s, fRho0 - rho * c);
+  }
+  using Projection::FImpl;
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<EllipsoidalAlbersEquatorial>(*this);
+  }
+
+ private:
+  void Initialize(const Moduli& moduli) {
+    fModuli = moduli;
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    fCone = !p.Cylindric();
+    const double m1 = calcm(vrm::Latitude(p.phi1));
+    if (fCone) {
+      if (p.Tangent()) {
+        fN = vrm::Sin(vrm::Radians(p.phi1));
+      } else {
+        const double m2 = calcm(vrm::Latitude(p.phi2));
+        fN = (m1 * m1 - m2 * m2) / (calcq(vrm::Latitude(p.phi2)) - calcq(vrm::Latitude(p.phi1)));
+      }
+      fC = m1 * m1 + fN * calcq(vrm::Latitude(p.phi1));
+      fNInv = 1 / fN;
+      fRho0 = std::sqrt(fC - fN * calcq(vrm::Latitude(p.phi0))) / fN;
+    } else {
+      fN = m1;
+      fNInv = 1 / fN;
+      // As the spherical class, so that the two agree as e goes to 0.
+      fRho0 = vrm::Tan(vrm::Radians(p.phi0));
+    }
+    conics::RequireFinite({fN, fNInv, fC, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  Moduli fModuli{0, 1};
+  double fN = 0, fC = 0, fNInv = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  bool fCone = true;
+};
+
