@@ -53,6 +53,9 @@ inline void RequireFinite(std::initializer_list<double> constants) {
     if (!std::isfinite(c)) throw ProjectionError(ProjectionError::eIncompatibleParameters);
 }
 
+// The square root of a cone radius term; rounding can leave it a little below 0 at a pole that is the apex.
+inline double ApexSqrt(double v) { return std::sqrt(v < 0 && v > -1e-14 ? 0 : v); }
+
 // The outline from the extreme standard parallel: a pole there is the apex.
 inline PlanePathListPtr ConicOutline(const ForwardTransformation* f, double extreme) {
   if (extreme == kHalfPi) return GetConicPath(f);
@@ -113,7 +116,7 @@ class AlbersEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!fCone) return Vector2(fN * p.lambda, vrm::Sin(vrm::Radians(p.phi)) * fNInv - fRho0);
-    const double rho = std::sqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv;
+    const double rho = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv;
     double s, c;
     vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
     return Vector2(rho * s, fRho0 - rho * c);
@@ -139,7 +142,7 @@ class AlbersEquatorial : public Projection {
       fN = (s1 + s2) / 2;
       fC = c1 * c1 + 2 * fN * s1;
       fNInv = 1 / fN;
-      fRho0 = std::sqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi0))) / fN;
+      fRho0 = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi0))) / fN;
     } else {
       fN = c1;
       fNInv = 1 / fN;
@@ -182,7 +185,7 @@ class EllipsoidalAlbersEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override {
     const double q = calcq(vrm::Latitude(p.phi));
     if (!fCone) return Vector2(fN * p.lambda, q * fNInv * 0.5 - fRho0);
-    const double rho = std::sqrt(fC - fN * q) * fNInv;
+    const double rho = conics::ApexSqrt(fC - fN * q) * fNInv;
     double s, c;
     vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
     return Vector2(rho * s, fRho0 - rho * c);
@@ -208,7 +211,7 @@ class EllipsoidalAlbersEquatorial : public Projection {
       }
       fC = m1 * m1 + fN * calcq(vrm::Latitude(p.phi1));
       fNInv = 1 / fN;
-      fRho0 = std::sqrt(fC - fN * calcq(vrm::Latitude(p.phi0))) / fN;
+      fRho0 = conics::ApexSqrt(fC - fN * calcq(vrm::Latitude(p.phi0))) / fN;
     } else {
       fN = m1;
       fNInv = 1 / fN;

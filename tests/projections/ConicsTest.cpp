@@ -1,0 +1,272 @@
+#include "Conics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "BoundingPlaneCurves.h"
+#include "IPlanePath.h"
+#include "ProjectionManager.h"
+
+namespace {
+
+const std::shared_ptr<const Datum> kSphere = std::make_shared<Datum>(DefaultSphericalDatum());
+// WGS 84: e^2 = 0.0066943799901413165.
+const std::shared_ptr<const Datum> kWGS84 = std::make_shared<Datum>(Ellipsoid(7030u));
+
+constexpr double kDeg = 0.017453292519943295;
+
+std::shared_ptr<ProjectionParameterArray> Parallels(double phi0, double phi1, double phi2) {
+  return conics::ConicParameters(phi0, phi1, phi2);
+}
+
+// Aspect 0 is spherical, aspect 1 ellipsoidal.
+std::shared_ptr<IProjection> Make(const char* name, uint64_t aspect,
+                                  std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
+  return GetNamedProjectionPtr(UTF8String(name), aspect == 0 ? kSphere : kWGS84, aspect, std::move(parameters));
+}
+
+template <class T>
+const T& As(const std::shared_ptr<IProjection>& p) {
+  return dynamic_cast<const T&>(*p);
+}
+
+// 'N' when the outline ends in the North Pole as a point, 'S' for the South Pole, 'C' for both poles as arcs.
+char OutlineKind(const IProjection& p) {
+  const PlanePathListPtr bounds = p.GetBounds();
+  std::vector<BoundingPlaneCurves::CurvePtr> curves;
+  for (const auto& c : *bounds->front()) curves.push_back(c);
+  if (curves.size() == 4) return 'C';
+  if (curves.size() != 3) return '?';
+  return dynamic_cast<const BoundingPlaneCurves::Meridian*>(curves[1].get()) ? 'N' : 'S';
+}
+
+struct Reference {
+  double lon, lat, x, y;
+};
+
+// Forward against the reference, and the inverse back to the input.
+void CheckReferences(const IProjection& p, const std::vector<Reference>& rows, double tolerance,
+                     double inverseTolerance) {
+  for (const Reference& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lon << " " << r.lat);
+    const Vector2 v = p(SphericalCycle(r.lat * kDeg, r.lon * kDeg));
+    EXPECT_NEAR(v.x, r.x, tolerance);
+    EXPECT_NEAR(v.y, r.y, tolerance);
+    const SphericalCycle back = p(Vector2(r.x, r.y));
+    EXPECT_NEAR(back.phi, r.lat * kDeg, inverseTolerance);
+    if (std::fabs(r.lat) < 90) {
+      EXPECT_NEAR(back.lambda, r.lon * kDeg, inverseTolerance);
+    }
+  }
+}
+
+// Forward then inverse over the globe, away from the poles and the cut.
+void RoundTripGrid(const IProjection& p, double tolerance) {
+  for (double lat = -85; lat <= 85; lat += 17)
+    for (double lon = -175; lon <= 175; lon += 25) {
+      SCOPED_TRACE(testing::Message() << lon << " " << lat);
+      const SphericalCycle back = p(p(SphericalCycle(lat * kDeg, lon * kDeg)));
+      EXPECT_NEAR(back.phi, lat * kDeg, tolerance);
+      EXPECT_NEAR(back.lambda, lon * kDeg, tolerance);
+    }
+}
+
+}  // namespace
+
+// --- Family -----------------------------------------------------------------
+
+TEST(ConicsTest, RegisteredNamesAndPresets) {
+  for (const char* name : {"Lambert equal-area conic", "Albers equal-area conic"}) {
+    SCOPED_TRACE(name);
+    const ProjectionDescriptorPtr d = GetProjectionByName(UTF8String(name));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetVersion(), 768);
+    EXPECT_EQ(d->ProjectionClass()->Name(), UTF8String("Conic"));
+    EXPECT_EQ(d->FamilyName(), UTF8String());
+  }
+  EXPECT_EQ(GetProjectionByName(UTF8String("Lambert equal-area conic"))->ParentName(),
+            UTF8String("Albers equal-area conic"));
+}
+
+TEST(ConicsTest, EllipsoidalDatumSelectsEllipsoidalAspect) {
+  const auto aspects = GetProjectionByName(UTF8String("Albers equal-area conic"))->Aspects();
+  ASSERT_EQ(aspects->Count(), 2u);
+  EXPECT_TRUE(aspects->Nth(0)->GetAspect()->GetAspectDatum()->Models(*kSphere));
+  EXPECT_FALSE(aspects->Nth(0)->GetAspect()->GetAspectDatum()->Models(*kWGS84));
+  EXPECT_TRUE(aspects->Nth(1)->GetAspect()->GetAspectDatum()->Models(*kWGS84));
+  EXPECT_NO_THROW(As<EllipsoidalAlbersEquatorial>(Make("Albers equal-area conic", 1)));
+  EXPECT_NO_THROW(As<AlbersEquatorial>(Make("Albers equal-area conic", 0)));
+}
+
+TEST(ConicsTest, StandardParallelCasesAndOutlines) {
+  struct Case {
+    double phi1, phi2;
+    bool cone;
+    char outline;
+  } cases[] = {{30, -30, false, 'C'}, {0, 0, false, 'C'},    {45, 45, true, 'C'},
+               {45, 90, true, 'N'},   {-90, -45, true, 'S'}, {20, 60, true, 'C'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phi1 << "/" << c.phi2);
+    for (uint64_t aspect : {0u, 1u}) {
+      const auto p = Make("Albers equal-area conic", aspect, Parallels(0, c.phi1, c.phi2));
+      const bool cone = aspect == 0 ? As<AlbersEquatorial>(p).IsCone() : As<EllipsoidalAlbersEquatorial>(p).IsCone();
+      EXPECT_EQ(cone, c.cone);
+      EXPECT_EQ(OutlineKind(*p), c.outline);
+    }
+  }
+}
+
+TEST(ConicsTest, ClonesMapLikeTheirSources) {
+  for (uint64_t aspect : {0u, 1u})
+    for (const auto& parameters : {Parallels(0, 29.5, 45.5), Parallels(20, 30, -30)}) {
+      const auto p = Make("Albers equal-area conic", aspect, parameters);
+      const auto clone = p->Clone();
+      for (double lat = -80; lat <= 80; lat += 40)
+        for (double lon = -170; lon <= 170; lon += 85) {
+          const SphericalCycle s(lat * kDeg, lon * kDeg);
+          EXPECT_EQ((*p)(s), (*clone)(s));
+          EXPECT_EQ((*p)(SphericalCycle(lat * kDeg, lon * kDeg, 0, 3)), (*p)(s));  // cycles do not matter
+        }
+    }
+}
+
+TEST(ConicsTest, LatitudeFilterRefusesBeyondThePole) {
+  const auto parameters = Parallels(0, 29.5, 45.5);
+  auto value = std::dynamic_pointer_cast<LatitudeParameterValue>((*parameters)[1]->Clone());
+  EXPECT_FALSE(value->Set(vrm::Degrees(91)));
+  EXPECT_EQ(value->Get().Value(), 45);
+  EXPECT_TRUE(value->Set(vrm::Degrees(-90)));
+}
+
+TEST(ConicsTest, DegenerateParametersRaiseErrors) {
+  for (uint64_t aspect : {0u, 1u}) {
+    try {
+      Make("Albers equal-area conic", aspect, Parallels(NAN, 29.5, 45.5));
+      ADD_FAILURE() << "no error for a NaN latitude";
+    } catch (const ProjectionFactoryError& e) {
+      EXPECT_EQ(e.Code(), ProjectionFactoryError::eParameterValue);
+    }
+  }
+}
+
+// --- Albers -----------------------------------------------------------------
+
+TEST(ConicsTest, AlbersSphereConstants) {
+  const auto p = Make("Albers equal-area conic", 0);
+  const auto& a = As<AlbersEquatorial>(p);
+  EXPECT_NEAR(a.N(), 0.6028370046288244, 1e-15 * 0.61);
+  EXPECT_NEAR(a.C(), 1.351221325417899, 1e-15 * 1.36);
+  EXPECT_NEAR(a.Rho0(), 1.9282500093701398, 1e-15 * 1.93);
+  EXPECT_EQ(OutlineKind(*p), 'C');
+}
+
+TEST(ConicsTest, AlbersEllipsoidConstants) {
+  const auto p = Make("Albers equal-area conic", 1);
+  const auto& a = As<EllipsoidalAlbersEquatorial>(p);
+  EXPECT_NEAR(a.N(), 0.6029028, 1e-7);
+  EXPECT_NEAR(a.C(), 1.3491820, 1e-7);
+  EXPECT_NEAR(a.Rho0(), 1.9265842, 1e-7);
+  const auto tangent = Make("Albers equal-area conic", 1, Parallels(0, 45, 45));
+  EXPECT_EQ(As<EllipsoidalAlbersEquatorial>(tangent).N(), std::sin(45 * kDeg));
+}
+
+TEST(ConicsTest, AlbersReferences) {
+  // proj -f %.15f +proj=aea +R=1 +lat_1=29.5 +lat_2=45.5 +lat_0=0
+  CheckReferences(*Make("Albers equal-area conic", 0),
+                  {{10, 45, 0.123023257251639, 0.763310898887336},
+                   {-30, 60, -0.285355726744399, 1.054434141573754},
+                   {100, -20, 1.913213871017888, 0.836250618669566},
+                   {170, 85, 0.627556325292267, 2.067172410240448},
+                   {-120, -80, -2.518440555370434, 1.126471277765852}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=aea +R=1 +lat_1=45 +lat_2=45 +lat_0=10
+  CheckReferences(*Make("Albers equal-area conic", 0, Parallels(10, 45, 45)),
+                  {{10, 45, 0.123100371140219, 0.591540364188718},
+                   {-170, -60, -2.017408276995039, 2.758478580555527},
+                   {45, 0, 0.913222995500376, 0.112192845782145}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=aea +R=1 +lat_1=-90 +lat_2=-45 +lat_0=0
+  CheckReferences(*Make("Albers equal-area conic", 0, Parallels(0, -90, -45)),
+                  {{10, 45, 0.296845508274214, 0.447114278910715},
+                   {-170, -60, -0.320533447665265, -1.990277323394913}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=aea +a=1 +es=0.0066943799901413165 +lat_1=29.5 +lat_2=45.5 +lat_0=0
+  CheckReferences(*Make("Albers equal-area conic", 1),
+                  {{10, 45, 0.123230254238972, 0.759813217219506},
+                   {-30, 60, -0.285981140050759, 1.050955376661584},
+                   {100, -20, 1.910665809593010, 0.836329898446035},
+                   {170, 85, 0.628618784312465, 2.065870481422976},
+                   {-120, -80, -2.515932148122094, 1.125985702142297}},
+                  1e-11, 1e-9);
+}
+
+TEST(ConicsTest, AlbersRoundTrips) {
+  RoundTripGrid(*Make("Albers equal-area conic", 0), 1e-12);
+  RoundTripGrid(*Make("Albers equal-area conic", 0, Parallels(20, 30, -30)), 1e-12);
+  RoundTripGrid(*Make("Albers equal-area conic", 0, Parallels(0, -20, -60)), 1e-12);
+}
+
+TEST(ConicsTest, AlbersCylinder) {
+  const auto p = Make("Albers equal-area conic", 0, Parallels(20, 30, -30));
+  EXPECT_EQ(As<AlbersEquatorial>(p).N(), std::cos(30 * kDeg));
+  EXPECT_NEAR((*p)(SphericalCycle(45 * kDeg, 0)).y, 0.4525263, 1e-7);
+  // On the equator: (lambda, sin phi - tan phi0), in both classes as e goes to 0.
+  const auto equator = Make("Albers equal-area conic", 0, Parallels(20, 0, 0));
+  const Vector2 v = (*equator)(SphericalCycle(0.5, 1.25));
+  EXPECT_NEAR(v.x, 1.25, 1e-15);
+  EXPECT_NEAR(v.y, std::sin(0.5) - std::tan(20 * kDeg), 1e-15);
+  const auto ellipsoidal = Make("Albers equal-area conic", 1, Parallels(20, 0, 0));
+  EXPECT_EQ(As<EllipsoidalAlbersEquatorial>(ellipsoidal).N(), 1);
+  EXPECT_NEAR((*ellipsoidal)(SphericalCycle(0.5, 1.25)).y, v.y, 5e-3);
+  RoundTripGrid(*ellipsoidal, 1e-9);
+}
+
+TEST(ConicsTest, AlbersKeepsArea) {
+  // The area element |J| / cos phi is constant, by central differences.
+  for (uint64_t aspect : {0u, 1u}) {
+    const auto p = Make("Albers equal-area conic", aspect);
+    const double h = 1e-5;
+    auto areaScale = [&](double phi, double lambda) {
+      const Vector2 e = (*p)(SphericalCycle(phi, lambda + h)), w = (*p)(SphericalCycle(phi, lambda - h));
+      const Vector2 n = (*p)(SphericalCycle(phi + h, lambda)), s = (*p)(SphericalCycle(phi - h, lambda));
+      const double xl = (e.x - w.x) / (2 * h), yl = (e.y - w.y) / (2 * h);
+      const double xp = (n.x - s.x) / (2 * h), yp = (n.y - s.y) / (2 * h);
+      const double e2 = aspect == 0 ? 0 : kWGS84->ESquared();
+      const double sp = std::sin(phi);
+      // Authalic area element of the ellipsoid: (1 - e^2) cos phi / (1 - e^2 sin^2 phi)^2.
+      return std::fabs(xl * yp - xp * yl) / ((1 - e2) * std::cos(phi) / ((1 - e2 * sp * sp) * (1 - e2 * sp * sp)));
+    };
+    for (double lat : {-60.0, -10.0, 30.0, 70.0})
+      for (double lon : {-150.0, 0.0, 40.0}) EXPECT_NEAR(areaScale(lat * kDeg, lon * kDeg), 1, 1e-7);
+  }
+}
+
+TEST(ConicsTest, LambertEqualAreaPreset) {
+  const auto descriptor = GetProjectionByName(UTF8String("Lambert equal-area conic"));
+  const auto factory = descriptor->DefaultAspect();
+  EXPECT_EQ(factory->GetTraits(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic));
+  EXPECT_TRUE(factory->GetInvariants().ProhibitsParameter(2));
+  EXPECT_FALSE(factory->GetInvariants().ProhibitsParameter(0));
+  EXPECT_FALSE(factory->GetInvariants().ProhibitsParameter(1));
+  const auto p = factory->New(kSphere, conics::OriginCenter(), conics::OriginCenter(),
+                                factory->GetDefaultParameters());
+  const auto& a = As<AlbersEquatorial>(p);
+  EXPECT_NEAR(a.N(), 0.8535533905932737, 1e-16);
+  EXPECT_NEAR(a.C(), 1.7071067811865475, 2e-16);
+  EXPECT_NEAR(a.Rho0(), 0.8284271247461902, 2e-16);
+  EXPECT_EQ(OutlineKind(*p), 'N');
+  const Vector2 origin = (*p)(SphericalCycle(45 * kDeg, 0));
+  EXPECT_NEAR(origin.x, 0, 1e-15);
+  EXPECT_NEAR(origin.y, 0, 1e-15);
+  // proj -f %.15f +proj=aea +R=1 +lat_1=45 +lat_2=90 +lat_0=45
+  CheckReferences(*p,
+                  {{10, 45, 0.122957435456714, 0.009175655366277},
+                   {-30, 60, -0.242150432591133, 0.323169592596105},
+                   {100, -20, 1.767464201026133, 0.684833622037253},
+                   {170, 85, 0.054020261962251, 0.905875096270658}},
+                  1e-12, 1e-12);
+  const Vector2 pole = (*p)(SphericalCycle(90 * kDeg, 2));
+  EXPECT_NEAR(pole.x, 0, 1e-7);
+  EXPECT_NEAR(pole.y, 0.828427124746190, 1e-7);
+}
