@@ -37,6 +37,21 @@ std::shared_ptr<IProjectionFactory> PresetFactory(const ProjectionDescriptorPtr&
 
 }  // namespace
 
+class EquidistantConicDescriptor : public ProjectionDescriptor {
+ public:
+  EquidistantConicDescriptor()
+      : ProjectionDescriptor(kVersion, UTF8String("equidistant conic"), UTF8String("equidistant"), UTF8String(),
+                             NewConic(), std::make_shared<AspectList>()) {
+    AddConicAspect<EquidistantConicEquatorial>(AspectsToFill(), DatumModels::Spherical, ConicParameters(0, 20, 60),
+                                               AltNames("equidistant conic", "simple conic"),
+                                               AltNames("equidistant", "simple conic"),
+                                               ProjectionTraitsSet(ProjectionTraits::IsEquidistant));
+    AddConicAspect<EllipsoidalEquidistantConicEquatorial>(
+        AspectsToFill(), DatumModels::Ellipsoidal, ConicParameters(0, 32.5, 47.5), AltNames("equidistant conic"),
+        AltNames("equidistant"), ProjectionTraitsSet(ProjectionTraits::IsEquidistant));
+  }
+};
+
 class AlbersDescriptor : public ProjectionDescriptor {
  public:
   AlbersDescriptor()
@@ -71,6 +86,7 @@ ProjectionDescriptorPtr GetLambertEAConic() {
 namespace {
 const bool kRegistered = [] {
   ProjectionDescriptors::Register(GetLambertEAConic);
+  ProjectionDescriptors::Register([] { return std::make_shared<EquidistantConicDescriptor>(); });
   ProjectionDescriptors::Register([] { return std::make_shared<AlbersDescriptor>(); });
   return true;
 }();

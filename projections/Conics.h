@@ -229,3 +229,134 @@ class EllipsoidalAlbersEquatorial : public Projection {
   bool fCone = true;
 };
 
+
+// ===========================================================================
+// Equidistant conic
+
+class EquidistantConicEquatorial : public Projection {
+ public:
+  EquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  EquidistantConicEquatorial(const EquidistantConicEquatorial& source) : Projection(source) { Initialize(); }
+
+  double N() const { return fN; }
+  double G() const { return fG; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!fCone) return Vector2(fN * p.lambda, p.phi - fRho0);
+    const double rho = fG - p.phi;
+    double s, c;
+    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
+    return Vector2(rho * s, fRho0 - rho * c);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (!fCone) return SphericalCycle(p.y + fRho0, p.x * fNInv);
+    const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
+    const double dy = fRho0 - p.y;
+    const double rho = std::copysign(std::sqrt(p.x * p.x + dy * dy), fN);
+    return SphericalCycle(fG - rho, theta * fNInv);
+  }
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<EquidistantConicEquatorial>(*this);
+  }
+
+ private:
+  void Initialize() {
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    double s1, c1, s2, c2;
+    vrm::SinCos(vrm::Radians(p.phi1), &s1, &c1);
+    vrm::SinCos(vrm::Radians(p.phi2), &s2, &c2);
+    fCone = !p.Cylindric();
+    if (fCone) {
+      fN = p.Tangent() ? s1 : (c1 - c2) / (p.phi2 - p.phi1);
+      fG = c1 / fN + p.phi1;
+      fNInv = 1 / fN;
+      fRho0 = fG - p.phi0;
+    } else {
+      fN = c1;
+      fNInv = 1 / fN;
+      // The latitude of origin lies at y = 0, as in the cone.
+      fRho0 = p.phi0;
+    }
+    conics::RequireFinite({fN, fNInv, fG, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  double fN = 0, fNInv = 0, fG = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  bool fCone = true;
+};
+
+class EllipsoidalEquidistantConicEquatorial : public Projection {
+ public:
+  EllipsoidalEquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                        const ProjectionCenter& centerSetting,
+                                        std::shared_ptr<const ProjectionParameterArray> parameters,
+                                        ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+        fRectifying(Const().datum->Eccentricity()) {
+    Initialize(Const().datum->Eccentricity());
+  }
+  EllipsoidalEquidistantConicEquatorial(const EllipsoidalEquidistantConicEquatorial& source)
+      : Projection(source), fRectifying(source.fModuli) {
+    Initialize(source.fModuli);
+  }
+
+  double N() const { return fN; }
+  double G() const { return fG; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+  double calcm(vrm::Latitude phi) const { return conics::EllipsoidM(fModuli, phi); }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    const double m = fRectifying.M(vrm::Radians(p.phi));
+    if (!fCone) return Vector2(fN * p.lambda, m - fRho0);
+    const double rho = fG - m;
+    double s, c;
+    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
+    return Vector2(rho * s, fRho0 - rho * c);
+  }
+  using Projection::FImpl;
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<EllipsoidalEquidistantConicEquatorial>(*this);
+  }
+
+ private:
+  void Initialize(const Moduli& moduli) {
+    fModuli = moduli;
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    fCone = !p.Cylindric();
+    const double m1 = calcm(vrm::Latitude(p.phi1));
+    const double M1 = fRectifying.M(vrm::Radians(p.phi1));
+    if (fCone) {
+      fN = p.Tangent() ? vrm::Sin(vrm::Radians(p.phi1))
+                       : (m1 - calcm(vrm::Latitude(p.phi2))) / (fRectifying.M(vrm::Radians(p.phi2)) - M1);
+      fG = m1 / fN + M1;
+      fRho0 = fG - fRectifying.M(vrm::Radians(p.phi0));
+    } else {
+      fN = m1;
+      // The latitude of origin lies at y = 0, as in the cone.
+      fRho0 = fRectifying.M(vrm::Radians(p.phi0));
+    }
+    conics::RequireFinite({fN, 1 / fN, fG, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  Moduli fModuli{0, 1};
+  double fN = 0, fG = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  RectifyingLatitude fRectifying;
+  bool fCone = true;
+};

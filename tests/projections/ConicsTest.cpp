@@ -77,7 +77,7 @@ void RoundTripGrid(const IProjection& p, double tolerance) {
 // --- Family -----------------------------------------------------------------
 
 TEST(ConicsTest, RegisteredNamesAndPresets) {
-  for (const char* name : {"Lambert equal-area conic", "Albers equal-area conic"}) {
+  for (const char* name : {"Lambert equal-area conic", "equidistant conic", "Albers equal-area conic"}) {
     SCOPED_TRACE(name);
     const ProjectionDescriptorPtr d = GetProjectionByName(UTF8String(name));
     ASSERT_TRUE(d);
@@ -113,14 +113,20 @@ TEST(ConicsTest, StandardParallelCasesAndOutlines) {
       const bool cone = aspect == 0 ? As<AlbersEquatorial>(p).IsCone() : As<EllipsoidalAlbersEquatorial>(p).IsCone();
       EXPECT_EQ(cone, c.cone);
       EXPECT_EQ(OutlineKind(*p), c.outline);
+      const auto q = Make("equidistant conic", aspect, Parallels(0, c.phi1, c.phi2));
+      EXPECT_EQ(aspect == 0 ? As<EquidistantConicEquatorial>(q).IsCone()
+                            : As<EllipsoidalEquidistantConicEquatorial>(q).IsCone(),
+                c.cone);
+      EXPECT_EQ(OutlineKind(*q), c.outline);
     }
   }
 }
 
 TEST(ConicsTest, ClonesMapLikeTheirSources) {
+  for (const char* name : {"Albers equal-area conic", "equidistant conic"})
   for (uint64_t aspect : {0u, 1u})
     for (const auto& parameters : {Parallels(0, 29.5, 45.5), Parallels(20, 30, -30)}) {
-      const auto p = Make("Albers equal-area conic", aspect, parameters);
+      const auto p = Make(name, aspect, parameters);
       const auto clone = p->Clone();
       for (double lat = -80; lat <= 80; lat += 40)
         for (double lon = -170; lon <= 170; lon += 85) {
@@ -140,9 +146,10 @@ TEST(ConicsTest, LatitudeFilterRefusesBeyondThePole) {
 }
 
 TEST(ConicsTest, DegenerateParametersRaiseErrors) {
+  for (const char* name : {"Albers equal-area conic", "equidistant conic"})
   for (uint64_t aspect : {0u, 1u}) {
     try {
-      Make("Albers equal-area conic", aspect, Parallels(NAN, 29.5, 45.5));
+      Make(name, aspect, Parallels(NAN, 29.5, 45.5));
       ADD_FAILURE() << "no error for a NaN latitude";
     } catch (const ProjectionFactoryError& e) {
       EXPECT_EQ(e.Code(), ProjectionFactoryError::eParameterValue);
@@ -269,4 +276,76 @@ TEST(ConicsTest, LambertEqualAreaPreset) {
   const Vector2 pole = (*p)(SphericalCycle(90 * kDeg, 2));
   EXPECT_NEAR(pole.x, 0, 1e-7);
   EXPECT_NEAR(pole.y, 0.828427124746190, 1e-7);
+}
+
+// --- Equidistant ------------------------------------------------------------
+
+TEST(ConicsTest, EquidistantConstantsAndTraits) {
+  const auto p = Make("equidistant conic", 0);
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(p).N(), 0.6298132863519681, 1e-15);
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(p).G(), 1.8410836295550297, 2e-15);
+  EXPECT_EQ(As<EquidistantConicEquatorial>(p).Rho0(), As<EquidistantConicEquatorial>(p).G());
+  const auto mirrored = Make("equidistant conic", 0, Parallels(0, -20, -60));
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(mirrored).N(), -0.6298132863519681, 1e-15);
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(mirrored).G(), -1.8410836295550297, 2e-15);
+  const auto e = Make("equidistant conic", 1);
+  EXPECT_NEAR(As<EllipsoidalEquidistantConicEquatorial>(e).N(), 0.6409965, 1e-7);
+  EXPECT_NEAR(As<EllipsoidalEquidistantConicEquatorial>(e).G(), 1.8810282, 1e-7);
+  const auto apex = Make("equidistant conic", 0, Parallels(0, 30, 90));
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(apex).G(), kDeg * 90, 1e-15);
+  EXPECT_EQ(OutlineKind(*apex), 'N');
+  const auto aspects = GetProjectionByName(UTF8String("equidistant conic"))->Aspects();
+  for (uint64_t i : {0u, 1u})
+    EXPECT_EQ(aspects->Nth(i)->GetTraits(), ProjectionTraitsSet(ProjectionTraits::IsEquidistant));
+  EXPECT_FALSE(p->HasInverse());
+}
+
+TEST(ConicsTest, EquidistantReferences) {
+  // proj -f %.15f +proj=eqdc +R=1 +lat_1=20 +lat_2=60 +lat_0=0
+  CheckReferences(*Make("equidistant conic", 0),
+                  {{10, 45, 0.115810722714114, 0.791769720393055},
+                   {-30, 60, -0.257080099363750, 1.089974497722341},
+                   {100, -20, 1.951113350381673, 0.846140697269603},
+                   {170, 85, 0.341805582821660, 1.946029514062006},
+                   {-120, -80, -3.135324747042679, 1.034762024560675}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=eqdc +R=1 +lat_1=-20 +lat_2=-60 +lat_0=0
+  CheckReferences(*Make("equidistant conic", 0, Parallels(0, -20, -60)),
+                  {{10, -45, 0.115810722714114, -0.791769720393055}, {50, -10, 0.870538809236897, -0.419973700027922}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=eqdc +R=1 +lat_1=45 +lat_2=45 +lat_0=20
+  CheckReferences(*Make("equidistant conic", 0, Parallels(20, 45, 45)),
+                  {{10, 45, 0.123100371140219, 0.443938087589577},
+                   {-30, 60, -0.267110072774975, 0.748151847658379},
+                   {170, 85, 0.260875555241602, 1.588215211116363}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=eqdc +a=1 +es=0.0066943799901413165 +lat_1=32.5 +lat_2=47.5 +lat_0=0
+  CheckReferences(*Make("equidistant conic", 1),
+                  {{10, 45, 0.122745744469046, 0.788440727043721},
+                   {-30, 60, -0.275925884417919, 1.090006179892964},
+                   {100, -20, 2.004114687538213, 0.907867348051625},
+                   {170, 85, 0.378675848246246, 2.011190635702360},
+                   {-120, -80, -3.189138543506125, 1.140041317056004}},
+                  1e-11, 1e-9);
+  // proj -f %.15f +proj=eqdc +a=1 +es=0.0066943799901413165 +lat_1=30 +lat_2=90 +lat_0=10
+  CheckReferences(*Make("equidistant conic", 1, Parallels(10, 30, 90)),
+                  {{10, 45, 0.113190626433723, 0.616371981197550},
+                   {-30, 60, -0.220342423319356, 0.918367639850830},
+                   {100, -20, 1.899658843576709, 1.152622677748090}},
+                  1e-11, 1e-9);
+}
+
+TEST(ConicsTest, EquidistantSpacingAndRoundTrips) {
+  for (const auto& parameters : {Parallels(10, 20, 60), Parallels(10, 30, -30), Parallels(-5, -20, -60)}) {
+    const auto p = Make("equidistant conic", 0, parameters);
+    const double phi0 = 0.017453292519943295 * std::dynamic_pointer_cast<const LatitudeParameterValue>((*parameters)[0])->Get();
+    for (double lat = -80; lat <= 80; lat += 20)
+      EXPECT_NEAR((*p)(SphericalCycle(lat * kDeg, 0)).y - (*p)(SphericalCycle(phi0, 0)).y, lat * kDeg - phi0, 1e-14);
+    EXPECT_NEAR((*p)(SphericalCycle(phi0, 0)).y, 0, 1e-15);
+    RoundTripGrid(*p, 1e-12);
+  }
+  RoundTripGrid(*Make("equidistant conic", 1), 1e-9);
+  const auto cylinder = Make("equidistant conic", 1, Parallels(15, 30, -30));
+  EXPECT_NEAR((*cylinder)(SphericalCycle(15 * kDeg, 0)).y, 0, 1e-15);
+  RoundTripGrid(*cylinder, 1e-9);
 }
