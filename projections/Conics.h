@@ -7,6 +7,7 @@
 #include "Datum.h"
 #include "Interruption.h"
 #include "Moduli.h"
+#include "NumericalMethods.h"
 #include "AuxiliaryLatitude.h"
 #include "Projection.h"
 #include "ProjectionDescriptor.h"
@@ -359,4 +360,156 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
   double fExtreme = NAN;
   RectifyingLatitude fRectifying;
   bool fCone = true;
+};
+
+// ===========================================================================
+// Lambert conformal conic
+
+// The outline along the antimeridian and two bounding parallels chosen from the
+// cone constant n; writes the drawable latitudes into lower and upper.
+PlanePathListPtr ConformalBoundary(const ForwardTransformation* f, double n, vrm::Latitude& lower,
+                                   vrm::Latitude& upper);
+
+// Zero at the latitude whose isometric value is t.
+class LambertPhiIter : public ScalarFunction {
+ public:
+  LambertPhiIter(double e, double t) : fE(e), fT(t) {}
+  double operator()(double phi) const override {
+    const double es = fE * vrm::Sin(vrm::Radians(phi));
+    return conics::kHalfPi - 2 * vrm::Atan(fT * vrm::Power((1 - es) / (1 + es), fE / 2)) - phi;
+  }
+
+ private:
+  double fE, fT;
+};
+
+// What the two Lambert classes share: constants, the Mercator delegate, the domain and the outline.
+class LambertBase : public Projection {
+ public:
+  double N() const { return fN; }
+  double F() const { return fF; }
+  double Rho0() const { return fRho0; }
+  double LowerLatitude() const { return fLower; }
+  double UpperLatitude() const { return fUpper; }
+  const std::shared_ptr<IProjection>& Delegate() const { return fDelegate; }
+
+ protected:
+  using Projection::Projection;
+  LambertBase(const LambertBase& source) : Projection(source) {}
+
+  // The plane point of a cone radius rho at longitude lambda.
+  Vector2 ConePoint(double rho, double lambda) const {
+    double s, c;
+    vrm::SinCos(vrm::Radians(fN * lambda), &s, &c);
+    return Vector2(rho * s, fRho0 - rho * c);
+  }
+  static bool InGlobe(const SphericalCycle& p) {
+    return p.phi >= -conics::kHalfPi && p.phi <= conics::kHalfPi && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
+           !std::isnan(p.height);
+  }
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    return InGlobe(p) && fLower <= p.phi && p.phi <= fUpper;
+  }
+  void SetBoundariesImpl() override { SetBounds(ConformalBoundary(this, fN, fLower, fUpper)); }
+  // The Mercator case: n = 0, a delegate, F given, rho0 the delegate's y of phi0.
+  void SetMercator(std::shared_ptr<IProjection> delegate, double f, double phi0) {
+    fDelegate = std::move(delegate);
+    fN = 0;
+    fNInv = INFINITY;
+    fF = f;
+    fFInv = 1 / f;
+    fRho0 = (*fDelegate)(SphericalCycle(phi0, 0)).y;
+    conics::RequireFinite({fF, fFInv, fRho0});
+  }
+  void SetCone(double n, double f, double rho0) {
+    fN = n;
+    fNInv = 1 / n;
+    fF = f;
+    fFInv = 1 / f;
+    fRho0 = rho0;
+    conics::RequireFinite({fN, fNInv, fF, fFInv, fRho0});
+  }
+  Vector2 MercatorForward(const SphericalCycle& p) const {
+    const Vector2 m = (*fDelegate)(p);
+    return Vector2(fF * m.x, fF * (m.y - fRho0));
+  }
+  SphericalCycle MercatorInverse(const Vector2& p) const {
+    return (*fDelegate)(Vector2(p.x * fFInv, p.y * fFInv + fRho0));
+  }
+  // The cone's angle and signed radius (divided by F) of a plane point.
+  void ConePolar(const Vector2& p, double* theta, double* r) const {
+    const double dy = fRho0 - p.y;
+    *theta = fN > 0 ? vrm::Atan2(p.x, dy) : vrm::Atan2(-p.x, -dy);
+    *r = std::sqrt(p.x * p.x + dy * dy) * (fN > 0 ? 1 : -1) * fFInv;
+  }
+
+  double fN = 0, fNInv = 0, fF = 0, fFInv = 0, fRho0 = 0;
+  vrm::Latitude fLower = NAN, fUpper = NAN;
+  std::shared_ptr<IProjection> fDelegate;
+};
+
+class LambertEquatorial : public LambertBase {
+ public:
+  LambertEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : LambertBase(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  LambertEquatorial(const LambertEquatorial& source) : LambertBase(source) { Initialize(); }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (fDelegate) return MercatorForward(p);
+    double s, c;
+    vrm::SinCos(vrm::Radians(p.phi / 2 + vrm::pi / 4), &s, &c);
+    return ConePoint(fF * vrm::Power(c / s, fN), p.lambda);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (std::isnan(p.x) || std::isnan(p.y)) return SphericalCycle(NAN, NAN);
+    if (fDelegate) return MercatorInverse(p);
+    double theta, r;
+    ConePolar(p, &theta, &r);
+    return SphericalCycle(2 * (vrm::Atan(vrm::Exp(-vrm::Ln(r) * fNInv)) - vrm::pi / 4), theta * fNInv);
+  }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<LambertEquatorial>(*this); }
+
+ private:
+  void Initialize();
+};
+
+class LambertEllipsoidalEquatorial : public LambertBase {
+ public:
+  LambertEllipsoidalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                               const ProjectionCenter& centerSetting,
+                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : LambertBase(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize(Const().datum->Eccentricity());
+  }
+  LambertEllipsoidalEquatorial(const LambertEllipsoidalEquatorial& source) : LambertBase(source) {
+    Initialize(source.fModuli);
+  }
+
+  // ln t(phi) = (ln((1 - s)/(1 + s)) + e ln((1 + e s)/(1 - e s))) / 2.
+  double LnT(double phi) const {
+    const double s = vrm::Sin(vrm::Radians(phi));
+    return 0.5 * (-vrm::Ln1PlusX1MinusX(s) + fModuli.k * vrm::Ln1PlusX1MinusX(fModuli.k * s));
+  }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (fDelegate) return MercatorForward(p);
+    return ConePoint(fF * vrm::Exp(fN * LnT(p.phi)), p.lambda);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override;
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<LambertEllipsoidalEquatorial>(*this);
+  }
+
+ private:
+  void Initialize(const Moduli& moduli);
+
+  Moduli fModuli{0, 1};
 };
