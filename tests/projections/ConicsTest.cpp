@@ -77,7 +77,8 @@ void RoundTripGrid(const IProjection& p, double tolerance) {
 // --- Family -----------------------------------------------------------------
 
 TEST(ConicsTest, RegisteredNamesAndPresets) {
-  for (const char* name : {"Lambert equal-area conic", "equidistant conic", "Albers equal-area conic"}) {
+  for (const char* name : {"Herschel conformal conic", "Lambert equal-area conic", "Lambert conformal conic",
+                           "equidistant conic", "Albers equal-area conic"}) {
     SCOPED_TRACE(name);
     const ProjectionDescriptorPtr d = GetProjectionByName(UTF8String(name));
     ASSERT_TRUE(d);
@@ -87,6 +88,8 @@ TEST(ConicsTest, RegisteredNamesAndPresets) {
   }
   EXPECT_EQ(GetProjectionByName(UTF8String("Lambert equal-area conic"))->ParentName(),
             UTF8String("Albers equal-area conic"));
+  EXPECT_EQ(GetProjectionByName(UTF8String("Herschel conformal conic"))->ParentName(),
+            UTF8String("Lambert conformal conic"));
 }
 
 TEST(ConicsTest, EllipsoidalDatumSelectsEllipsoidalAspect) {
@@ -348,4 +351,188 @@ TEST(ConicsTest, EquidistantSpacingAndRoundTrips) {
   const auto cylinder = Make("equidistant conic", 1, Parallels(15, 30, -30));
   EXPECT_NEAR((*cylinder)(SphericalCycle(15 * kDeg, 0)).y, 0, 1e-15);
   RoundTripGrid(*cylinder, 1e-9);
+}
+
+// --- Lambert conformal ------------------------------------------------------
+
+namespace {
+bool MercatorRegistered() {
+  try {
+    GetProjectionByName(UTF8String("Mercator"));
+    GetProjectionByName(UTF8String("ellipsoidal Mercator"));
+    return true;
+  } catch (const ProjectionManagerError&) {
+    return false;
+  }
+}
+}  // namespace
+
+TEST(ConicsTest, LambertConstants) {
+  const auto p = Make("Lambert conformal conic", 0);
+  const auto& l = As<LambertBase>(p);
+  EXPECT_NEAR(l.N(), 0.715566847180628, 1e-15);
+  EXPECT_NEAR(l.F(), 1.7930256259404227, 4.5e-16);
+  EXPECT_NEAR(l.Rho0(), 1.7930256259404227, 4.5e-16);
+  const auto ellipsoidal = Make("Lambert conformal conic", 1);
+  const auto& e = As<LambertBase>(ellipsoidal);
+  EXPECT_NEAR(e.N(), 0.7156711, 1e-7);
+  EXPECT_NEAR(e.F(), 1.7900736, 1e-7);
+  EXPECT_NEAR(e.Rho0(), 1.7900736, 1e-7);
+  EXPECT_EQ(As<LambertBase>(Make("Lambert conformal conic", 0, Parallels(0, 45, 45))).N(), std::sin(45 * kDeg));
+  const auto aspects = GetProjectionByName(UTF8String("Lambert conformal conic"))->Aspects();
+  EXPECT_EQ(aspects->Nth(1)->GetMoniker(0), UTF8String("ellipsoidal Lambert conformal conic"));
+  EXPECT_EQ(aspects->Nth(0)->GetTraits(),
+            ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::IsConformal);
+}
+
+TEST(ConicsTest, LambertReferences) {
+  // proj -f %.15f +proj=lcc +R=1 +lat_1=30 +lat_2=60 +lat_0=0
+  CheckReferences(*Make("Lambert conformal conic", 0),
+                  {{10, 45, 0.118872914904727, 0.846158345783765},
+                   {-30, 60, -0.255717109671307, 1.142752019584040},
+                   {100, -20, 2.195013476191419, 1.060998315626569},
+                   {170, 85, 0.162392584287717, 1.893111444603405},
+                   {-120, -60, -4.589050940074688, 1.461503826306472}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=lcc +R=1 +lat_1=-30 +lat_2=-60 +lat_0=-10
+  CheckReferences(*Make("Lambert conformal conic", 0, Parallels(-10, -30, -60)),
+                  {{10, -45, 0.118872914904727, -0.634635590479896}, {50, 10, 1.188501529738674, 0.067708753033529}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=lcc +R=1 +lat_1=45 +lat_2=45 +lat_0=20
+  CheckReferences(*Make("Lambert conformal conic", 0, Parallels(20, 45, 45)),
+                  {{10, 45, 0.123100371140219, 0.457118694623146}, {-50, 10, -0.953243787678018, 0.105951903941797}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=lcc +a=1 +es=0.0066943799901413165 +lat_1=30 +lat_2=60 +lat_0=0
+  CheckReferences(*Make("Lambert conformal conic", 1),
+                  {{10, 45, 0.119086699535135, 0.841643088303023},
+                   {-30, 60, -0.256359723096854, 1.138270353219495},
+                   {100, -20, 2.188024808572680, 1.060819364871792},
+                   {170, 85, 0.162818361480580, 1.890491358777937},
+                   {-120, -60, -4.563192412090631, 1.461421410454343}},
+                  1e-11, 1e-11);
+  // proj -f %.15f +proj=lcc +a=1 +es=0.0066943799901413165 +lat_1=-30 +lat_2=-60 +lat_0=-10
+  CheckReferences(*Make("Lambert conformal conic", 1, Parallels(-10, -30, -60)),
+                  {{10, -45, 0.119086699535135, -0.631753871968945}, {50, 10, 1.185729353092258, 0.064864892594643}},
+                  1e-11, 1e-11);
+}
+
+TEST(ConicsTest, LambertRoundTripsAndOutsidePoints) {
+  for (uint64_t aspect : {0u, 1u})
+    for (const auto& parameters : {Parallels(0, 30, 60), Parallels(-10, -30, -60)}) {
+      const auto p = Make("Lambert conformal conic", aspect, parameters);
+      for (double lat = -80; lat <= 80; lat += 20)
+        for (double lon = -175; lon <= 175; lon += 25) {
+          const SphericalCycle back = (*p)((*p)(SphericalCycle(lat * kDeg, lon * kDeg)));
+          // The ellipsoidal latitude is a root found to 1e-11.
+          EXPECT_NEAR(back.phi, lat * kDeg, aspect == 0 ? 1e-12 : 1e-11);
+          EXPECT_NEAR(back.lambda, lon * kDeg, 1e-12);
+        }
+      EXPECT_TRUE(std::isnan((*p)(SphericalCycle(1.6, 0)).x));
+      EXPECT_TRUE(std::isnan((*p)(SphericalCycle(0, 3.2)).y));
+      EXPECT_TRUE(std::isnan((*p)(Vector2(NAN, 0)).lambda));
+    }
+}
+
+TEST(ConicsTest, LambertDrawableLatitudes) {
+  struct Case {
+    double n, lower, upper;
+  } cases[] = {{0, -vrm::piHalf + 1e-5, vrm::piHalf - 1e-5},
+               {0.1, -vrm::piHalf + 1e-5, vrm::piHalf - 2.5e-6},
+               {0.2, -vrm::piHalf + 1e-5, vrm::piHalf},
+               {0.7, -vrm::piHalf + 1e-5, vrm::piHalf},
+               {-0.1, -vrm::piHalf + 2.5e-6, vrm::piHalf - 1e-5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    vrm::Latitude lower = NAN, upper = NAN;
+    const auto p = Make("Lambert conformal conic", 0);
+    ConformalBoundary(p.get(), c.n, lower, upper);
+    EXPECT_NEAR(lower, c.lower, 1e-17);
+    EXPECT_NEAR(upper, c.upper, 1e-17);
+  }
+  const auto p = Make("Lambert conformal conic", 0, Parallels(-10, -30, -60));
+  const auto& l = As<LambertBase>(p);
+  EXPECT_EQ(l.LowerLatitude(), -vrm::piHalf);
+  EXPECT_EQ(l.UpperLatitude(), vrm::piHalf - 1e-5);
+  EXPECT_TRUE(p->InDomain(SphericalCycle(l.UpperLatitude(), 0)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(l.UpperLatitude() + 1e-9, 0)));
+  const auto q = Make("Lambert conformal conic", 1);
+  EXPECT_TRUE(q->InDomain(SphericalCycle(As<LambertBase>(q).LowerLatitude(), 0)));
+  EXPECT_FALSE(q->InDomain(SphericalCycle(As<LambertBase>(q).LowerLatitude() - 1e-9, 0)));
+}
+
+TEST(ConicsTest, LambertIsConformal) {
+  // h = k and the parallels cross the meridians at right angles, by central differences.
+  for (uint64_t aspect : {0u, 1u}) {
+    const auto p = Make("Lambert conformal conic", aspect);
+    const double e2 = aspect == 0 ? 0 : kWGS84->ESquared(), d = 1e-5;
+    for (double lat : {-50.0, 10.0, 45.0, 75.0})
+      for (double lon : {-120.0, 0.0, 60.0}) {
+        const double phi = lat * kDeg, lambda = lon * kDeg, s = std::sin(phi);
+        const Vector2 e = (*p)(SphericalCycle(phi, lambda + d)), w = (*p)(SphericalCycle(phi, lambda - d));
+        const Vector2 n = (*p)(SphericalCycle(phi + d, lambda)), so = (*p)(SphericalCycle(phi - d, lambda));
+        const double xl = (e.x - w.x) / (2 * d), yl = (e.y - w.y) / (2 * d);
+        const double xp = (n.x - so.x) / (2 * d), yp = (n.y - so.y) / (2 * d);
+        const double w2 = 1 - e2 * s * s;
+        const double h = std::hypot(xp, yp) / ((1 - e2) / (w2 * std::sqrt(w2)));
+        const double k = std::hypot(xl, yl) / (std::cos(phi) / std::sqrt(w2));
+        EXPECT_NEAR(h / k, 1, 1e-7);
+        EXPECT_NEAR((xl * xp + yl * yp) / (std::hypot(xl, yl) * std::hypot(xp, yp)), 0, 1e-7);
+      }
+  }
+}
+
+TEST(ConicsTest, LambertMercatorCase) {
+  if (!MercatorRegistered()) {
+    // Without a Mercator the cylinder is not made at all.
+    for (uint64_t aspect : {0u, 1u}) {
+      try {
+        Make("Lambert conformal conic", aspect, Parallels(0, 0, 0));
+        ADD_FAILURE() << "made a Lambert cylinder without a Mercator";
+      } catch (const ProjectionManagerError& e) {
+        EXPECT_EQ(e.Code(), eNoProjectionByThatName);
+      }
+    }
+    GTEST_SKIP() << "Mercator is not registered";
+  }
+  const auto p = Make("Lambert conformal conic", 0, Parallels(0, 0, 0));
+  EXPECT_EQ(As<LambertBase>(p).N(), 0);
+  EXPECT_EQ(As<LambertBase>(p).F(), 1);
+  const Vector2 v = (*p)(SphericalCycle(0, 0.75));
+  EXPECT_NEAR(v.x, 0.75, 1e-15);
+  EXPECT_NEAR(v.y, 0, 1e-15);
+  const auto shifted = Make("Lambert conformal conic", 0, Parallels(20, 30, -30));
+  EXPECT_NEAR(As<LambertBase>(shifted).F(), 0.8660254037844387, 1e-16);
+  EXPECT_NEAR((*shifted)(SphericalCycle(20 * kDeg, 0.3)).y, 0, 1e-15);
+  const auto clone = shifted->Clone();
+  for (double lat = -60; lat <= 60; lat += 30)
+    EXPECT_EQ((*clone)(SphericalCycle(lat * kDeg, 1)), (*shifted)(SphericalCycle(lat * kDeg, 1)));
+  EXPECT_EQ(As<LambertBase>(Make("Lambert conformal conic", 1, Parallels(0, 0, 0))).N(), 0);
+}
+
+TEST(ConicsTest, HerschelPreset) {
+  const auto factory = GetProjectionByName(UTF8String("Herschel conformal conic"))->DefaultAspect();
+  EXPECT_EQ(factory->GetTraits(), ProjectionTraitsSet(ProjectionTraits::IsConformal));
+  EXPECT_FALSE(factory->GetInvariants().ProhibitsParameter(0));
+  EXPECT_TRUE(factory->GetInvariants().ProhibitsParameter(1));
+  EXPECT_TRUE(factory->GetInvariants().ProhibitsParameter(2));
+  const auto& parameters = *factory->GetDefaultParameters();
+  for (unsigned long i = 0; i < 3; ++i)
+    EXPECT_NEAR(std::dynamic_pointer_cast<const LatitudeParameterValue>(parameters[i])->Get().Value(),
+                19.47122063449069, 1e-13);
+  const auto p = factory->New(kSphere, conics::OriginCenter(), conics::OriginCenter(), factory->GetDefaultParameters());
+  EXPECT_NEAR(As<LambertBase>(p).N(), 1.0 / 3, 1e-15);
+  const auto clone = p->Clone();
+  EXPECT_EQ((*clone)(SphericalCycle(0.5, 1)), (*p)(SphericalCycle(0.5, 1)));
+}
+
+TEST(ConicsTest, LambertDegenerateParameters) {
+  // A standard parallel at a pole makes no cone.
+  for (uint64_t aspect : {0u, 1u}) {
+    try {
+      Make("Lambert conformal conic", aspect, Parallels(0, 30, 90));
+      ADD_FAILURE() << "made a Lambert conic with a parallel at the pole";
+    } catch (const ProjectionError& e) {
+      EXPECT_EQ(e.Code(), ProjectionError::eIncompatibleParameters);
+    }
+  }
 }
