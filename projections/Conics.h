@@ -57,6 +57,13 @@ inline void RequireFinite(std::initializer_list<double> constants) {
 // The square root of a cone radius term; rounding can leave it a little below 0 at a pole that is the apex.
 inline double ApexSqrt(double v) { return std::sqrt(v < 0 && v > -1e-14 ? 0 : v); }
 
+// The plane point at radius rho and longitude lambda of a cone n whose origin parallel has radius rho0.
+inline Vector2 ConePoint(double n, double rho0, double rho, double lambda) {
+  double s, c;
+  vrm::SinCos(vrm::Radians(n * lambda), &s, &c);
+  return Vector2(rho * s, rho0 - rho * c);
+}
+
 // The outline from the extreme standard parallel: a pole there is the apex.
 inline PlanePathListPtr ConicOutline(const ForwardTransformation* f, double extreme) {
   if (extreme == kHalfPi) return GetConicPath(f);
@@ -118,9 +125,7 @@ class AlbersEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!fCone) return Vector2(fN * p.lambda, vrm::Sin(vrm::Radians(p.phi)) * fNInv - fRho0);
     const double rho = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv;
-    double s, c;
-    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
-    return Vector2(rho * s, fRho0 - rho * c);
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
   SphericalCycle FImpl(const Vector2& p) const override {
     if (!fCone) return SphericalCycle(vrm::Asin((p.y + fRho0) * fN), p.x * fNInv);
@@ -187,9 +192,7 @@ class EllipsoidalAlbersEquatorial : public Projection {
     const double q = calcq(vrm::Latitude(p.phi));
     if (!fCone) return Vector2(fN * p.lambda, q * fNInv * 0.5 - fRho0);
     const double rho = conics::ApexSqrt(fC - fN * q) * fNInv;
-    double s, c;
-    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
-    return Vector2(rho * s, fRho0 - rho * c);
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
@@ -253,9 +256,7 @@ class EquidistantConicEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!fCone) return Vector2(fN * p.lambda, p.phi - fRho0);
     const double rho = fG - p.phi;
-    double s, c;
-    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
-    return Vector2(rho * s, fRho0 - rho * c);
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
   SphericalCycle FImpl(const Vector2& p) const override {
     if (!fCone) return SphericalCycle(p.y + fRho0, p.x * fNInv);
@@ -323,9 +324,7 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
     const double m = fRectifying.M(vrm::Radians(p.phi));
     if (!fCone) return Vector2(fN * p.lambda, m - fRho0);
     const double rho = fG - m;
-    double s, c;
-    vrm::SinCos(vrm::Radians(fN * p.lambda), &s, &c);
-    return Vector2(rho * s, fRho0 - rho * c);
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
@@ -397,12 +396,7 @@ class LambertBase : public Projection {
   using Projection::Projection;
   LambertBase(const LambertBase& source) : Projection(source) {}
 
-  // The plane point of a cone radius rho at longitude lambda.
-  Vector2 ConePoint(double rho, double lambda) const {
-    double s, c;
-    vrm::SinCos(vrm::Radians(fN * lambda), &s, &c);
-    return Vector2(rho * s, fRho0 - rho * c);
-  }
+  Vector2 ConePoint(double rho, double lambda) const { return conics::ConePoint(fN, fRho0, rho, lambda); }
   static bool InGlobe(const SphericalCycle& p) {
     return p.phi >= -conics::kHalfPi && p.phi <= conics::kHalfPi && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
            !std::isnan(p.height);
