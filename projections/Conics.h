@@ -40,6 +40,8 @@ inline double ParameterDegrees(const ProjectionParameterArray& parameters, unsig
 
 // A stored document may carry any number: a non-finite one cannot be used.
 inline ConicParallels ReadParallels(const Projection& projection) {
+  if (!projection.Const().parameters || projection.Const().parameters->size() < 3)
+    throw ProjectionError(ProjectionError::eBadParameterCount);
   const ProjectionParameterArray& parameters = *projection.Const().parameters;
   const double d0 = ParameterDegrees(parameters, 0), d1 = ParameterDegrees(parameters, 1),
                d2 = ParameterDegrees(parameters, 2);
