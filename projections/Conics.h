@@ -1,0 +1,511 @@
+#pragma once
+// The projection classes of the conic family and the helpers they share.
+#include <cmath>
+#include <memory>
+
+#include "AspectList.h"
+#include "Datum.h"
+#include "Interruption.h"
+#include "Moduli.h"
+#include "NumericalMethods.h"
+#include "AuxiliaryLatitude.h"
+#include "Projection.h"
+#include "ProjectionDescriptor.h"
+#include "ProjectionOutlines.h"
+#include "ProjectionParameters.h"
+#include "Transcendental.h"
+#include "UserPathSpec.h"
+
+namespace conics {
+
+inline constexpr double kDegree = 0.017453292519943295;
+inline constexpr double kHalfPi = 1.5707963267948966;
+inline constexpr IProjectionDescriptor::Version kVersion = 768;
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+// Latitude of origin and the two standard parallels, in radians.
+struct ConicParallels {
+  double phi0, phi1, phi2;
+  // The standard parallel of larger absolute value (phi2 on a tie).
+  double Extreme() const { return std::fabs(phi2) < std::fabs(phi1) ? phi1 : phi2; }
+  bool Cylindric() const { return phi1 == -phi2; }
+  bool Tangent() const { return phi1 == phi2; }
+};
+
+inline double ParameterDegrees(const ProjectionParameterArray& parameters, unsigned long index) {
+  return dynamic_cast<const LatitudeParameterValue&>(*parameters[index]).Get().Value();
+}
+
+// A stored document may carry any number: a non-finite one cannot be used.
+inline ConicParallels ReadParallels(const Projection& projection) {
+  if (!projection.Const().parameters || projection.Const().parameters->size() < 3)
+    throw ProjectionError(ProjectionError::eBadParameterCount);
+  const ProjectionParameterArray& parameters = *projection.Const().parameters;
+  const double d0 = ParameterDegrees(parameters, 0), d1 = ParameterDegrees(parameters, 1),
+               d2 = ParameterDegrees(parameters, 2);
+  if (!std::isfinite(d0) || !std::isfinite(d1) || !std::isfinite(d2))
+    throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  return ConicParallels{d0 * kDegree, d1 * kDegree, d2 * kDegree};
+}
+
+// Constants that come out non-finite make no map.
+inline void RequireFinite(std::initializer_list<double> constants) {
+  for (double c : constants)
+    if (!std::isfinite(c)) throw ProjectionError(ProjectionError::eIncompatibleParameters);
+}
+
+// The square root of a cone radius term; rounding can leave it a little below 0 at a pole that is the apex.
+inline double ApexSqrt(double v) { return std::sqrt(v < 0 && v > -1e-14 ? 0 : v); }
+
+// The plane point at radius rho and longitude lambda of a cone n whose origin parallel has radius rho0.
+inline Vector2 ConePoint(double n, double rho0, double rho, double lambda) {
+  double s, c;
+  vrm::SinCos(vrm::Radians(n * lambda), &s, &c);
+  return Vector2(rho * s, rho0 - rho * c);
+}
+
+// The outline from the extreme standard parallel: a pole there is the apex.
+inline PlanePathListPtr ConicOutline(const ForwardTransformation* f, double extreme) {
+  if (extreme == kHalfPi) return GetConicPath(f);
+  if (extreme == -kHalfPi) return GetInvertedConicPath(f);
+  return GetCylindricPath(f);
+}
+
+inline std::shared_ptr<ProjectionParameterArray> ConicParameters(double phi0, double phi1, double phi2) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  const char* titles[3] = {"Latitude of origin", "Standard parallel 1", "Standard parallel 2"};
+  const double values[3] = {phi0, phi1, phi2};
+  for (int i = 0; i < 3; ++i)
+    parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String(titles[i]), vrm::Degrees(values[i]),
+                                                                   std::make_shared<StandardParallelWithPolesFilter>()),
+                          true, true);
+  return parameters;
+}
+
+inline ProjectionCenter OriginCenter() {
+  return ProjectionCenter(vrm::DegreesLatitude(0), vrm::DegreesLongitude(0), vrm::Degrees(0));
+}
+
+template <class T>
+void AddConicAspect(const std::shared_ptr<AspectList>& aspects, DatumModels model,
+                    std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
+                    ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits) {
+  AddAspect<T>(aspects, Aspect::ProjectionAspects::Equatorial, AspectDatum(model), std::move(parameters),
+               std::move(monikers), std::move(menuMonikers), std::make_shared<GlobalUserPathSpec>(), OriginCenter(),
+               traits, IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// m(phi) = cos phi / sqrt(1 - e^2 sin^2 phi), written with e' to keep cos phi's precision.
+inline double EllipsoidM(const Moduli& e, double phi) {
+  const double c = vrm::Cos(vrm::Radians(phi));
+  return c / std::sqrt(e.kp * e.kp + e.k * e.k * c * c);
+}
+
+}  // namespace conics
+
+// ===========================================================================
+// Albers equal-area conic
+
+class AlbersEquatorial : public Projection {
+ public:
+  AlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                   ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  AlbersEquatorial(const AlbersEquatorial& source) : Projection(source) { Initialize(); }
+
+  double N() const { return fN; }
+  double C() const { return fC; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!fCone) return Vector2(fN * p.lambda, vrm::Sin(vrm::Radians(p.phi)) * fNInv - fRho0);
+    const double rho = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv;
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (!fCone) return SphericalCycle(vrm::Asin((p.y + fRho0) * fN), p.x * fNInv);
+    const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
+    const double dy = fRho0 - p.y;
+    const double r2 = fN * fN * (p.x * p.x + dy * dy);
+    return SphericalCycle(vrm::Asin((fC - r2) * fNInv * 0.5), theta * fNInv);
+  }
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<AlbersEquatorial>(*this); }
+
+ private:
+  void Initialize() {
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    double s1, c1, s2, c2;
+    vrm::SinCos(vrm::Radians(p.phi1), &s1, &c1);
+    vrm::SinCos(vrm::Radians(p.phi2), &s2, &c2);
+    fCone = !p.Cylindric();
+    if (fCone) {
+      fN = (s1 + s2) / 2;
+      fC = c1 * c1 + 2 * fN * s1;
+      fNInv = 1 / fN;
+      fRho0 = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi0))) / fN;
+    } else {
+      fN = c1;
+      fNInv = 1 / fN;
+      fRho0 = vrm::Tan(vrm::Radians(p.phi0));
+    }
+    conics::RequireFinite({fN, fNInv, fC, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  double fN = 0, fC = 0, fNInv = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  bool fCone = true;
+};
+
+class EllipsoidalAlbersEquatorial : public Projection {
+ public:
+  EllipsoidalAlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                              const ProjectionCenter& centerSetting,
+                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize(Const().datum->Eccentricity());
+  }
+  EllipsoidalAlbersEquatorial(const EllipsoidalAlbersEquatorial& source) : Projection(source) {
+    Initialize(source.fModuli);
+  }
+
+  double N() const { return fN; }
+  double C() const { return fC; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+
+  double calcm(vrm::Latitude phi) const { return conics::EllipsoidM(fModuli, phi); }
+  double calcq(vrm::Latitude phi) const {
+    const double e = fModuli.k, s = vrm::Sin(vrm::Radians(phi));
+    return fModuli.kp * fModuli.kp * (s / (1 - e * e * s * s) + vrm::Ln1PlusX1MinusX(e * s) * (0.5 / e));
+  }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    const double q = calcq(vrm::Latitude(p.phi));
+    if (!fCone) return Vector2(fN * p.lambda, q * fNInv * 0.5 - fRho0);
+    const double rho = conics::ApexSqrt(fC - fN * q) * fNInv;
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
+  }
+  using Projection::FImpl;
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<EllipsoidalAlbersEquatorial>(*this);
+  }
+
+ private:
+  void Initialize(const Moduli& moduli) {
+    fModuli = moduli;
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    fCone = !p.Cylindric();
+    const double m1 = calcm(vrm::Latitude(p.phi1));
+    if (fCone) {
+      if (p.Tangent()) {
+        fN = vrm::Sin(vrm::Radians(p.phi1));
+      } else {
+        const double m2 = calcm(vrm::Latitude(p.phi2));
+        fN = (m1 * m1 - m2 * m2) / (calcq(vrm::Latitude(p.phi2)) - calcq(vrm::Latitude(p.phi1)));
+      }
+      fC = m1 * m1 + fN * calcq(vrm::Latitude(p.phi1));
+      fNInv = 1 / fN;
+      fRho0 = conics::ApexSqrt(fC - fN * calcq(vrm::Latitude(p.phi0))) / fN;
+    } else {
+      fN = m1;
+      fNInv = 1 / fN;
+      // As the spherical class, so that the two agree as e goes to 0.
+      fRho0 = vrm::Tan(vrm::Radians(p.phi0));
+    }
+    conics::RequireFinite({fN, fNInv, fC, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  Moduli fModuli{0, 1};
+  double fN = 0, fC = 0, fNInv = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  bool fCone = true;
+};
+
+
+// ===========================================================================
+// Equidistant conic
+
+class EquidistantConicEquatorial : public Projection {
+ public:
+  EquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  EquidistantConicEquatorial(const EquidistantConicEquatorial& source) : Projection(source) { Initialize(); }
+
+  double N() const { return fN; }
+  double G() const { return fG; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!fCone) return Vector2(fN * p.lambda, p.phi - fRho0);
+    const double rho = fG - p.phi;
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (!fCone) return SphericalCycle(p.y + fRho0, p.x * fNInv);
+    const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
+    const double dy = fRho0 - p.y;
+    const double rho = std::copysign(std::sqrt(p.x * p.x + dy * dy), fN);
+    return SphericalCycle(fG - rho, theta * fNInv);
+  }
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<EquidistantConicEquatorial>(*this);
+  }
+
+ private:
+  void Initialize() {
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    double s1, c1, s2, c2;
+    vrm::SinCos(vrm::Radians(p.phi1), &s1, &c1);
+    vrm::SinCos(vrm::Radians(p.phi2), &s2, &c2);
+    fCone = !p.Cylindric();
+    if (fCone) {
+      fN = p.Tangent() ? s1 : (c1 - c2) / (p.phi2 - p.phi1);
+      fG = c1 / fN + p.phi1;
+      fNInv = 1 / fN;
+      fRho0 = fG - p.phi0;
+    } else {
+      fN = c1;
+      fNInv = 1 / fN;
+      // The latitude of origin lies at y = 0, as in the cone.
+      fRho0 = p.phi0;
+    }
+    conics::RequireFinite({fN, fNInv, fG, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  double fN = 0, fNInv = 0, fG = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  bool fCone = true;
+};
+
+class EllipsoidalEquidistantConicEquatorial : public Projection {
+ public:
+  EllipsoidalEquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                        const ProjectionCenter& centerSetting,
+                                        std::shared_ptr<const ProjectionParameterArray> parameters,
+                                        ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+        fRectifying(Const().datum->Eccentricity()) {
+    Initialize(Const().datum->Eccentricity());
+  }
+  EllipsoidalEquidistantConicEquatorial(const EllipsoidalEquidistantConicEquatorial& source)
+      : Projection(source), fRectifying(source.fModuli) {
+    Initialize(source.fModuli);
+  }
+
+  double N() const { return fN; }
+  double G() const { return fG; }
+  double Rho0() const { return fRho0; }
+  bool IsCone() const { return fCone; }
+  double calcm(vrm::Latitude phi) const { return conics::EllipsoidM(fModuli, phi); }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    const double m = fRectifying.M(vrm::Radians(p.phi));
+    if (!fCone) return Vector2(fN * p.lambda, m - fRho0);
+    const double rho = fG - m;
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
+  }
+  using Projection::FImpl;
+  void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<EllipsoidalEquidistantConicEquatorial>(*this);
+  }
+
+ private:
+  void Initialize(const Moduli& moduli) {
+    fModuli = moduli;
+    const conics::ConicParallels p = conics::ReadParallels(*this);
+    fCone = !p.Cylindric();
+    const double m1 = calcm(vrm::Latitude(p.phi1));
+    const double M1 = fRectifying.M(vrm::Radians(p.phi1));
+    if (fCone) {
+      fN = p.Tangent() ? vrm::Sin(vrm::Radians(p.phi1))
+                       : (m1 - calcm(vrm::Latitude(p.phi2))) / (fRectifying.M(vrm::Radians(p.phi2)) - M1);
+      fG = m1 / fN + M1;
+      fRho0 = fG - fRectifying.M(vrm::Radians(p.phi0));
+    } else {
+      fN = m1;
+      // The latitude of origin lies at y = 0, as in the cone.
+      fRho0 = fRectifying.M(vrm::Radians(p.phi0));
+    }
+    conics::RequireFinite({fN, 1 / fN, fG, fRho0});
+    fExtreme = p.Extreme();
+    SetBoundariesImpl();
+  }
+
+  Moduli fModuli{0, 1};
+  double fN = 0, fG = 0, fRho0 = 0;
+  double fExtreme = NAN;
+  RectifyingLatitude fRectifying;
+  bool fCone = true;
+};
+
+// ===========================================================================
+// Lambert conformal conic
+
+// The outline along the antimeridian and two bounding parallels chosen from the
+// cone constant n; writes the drawable latitudes into lower and upper.
+PlanePathListPtr ConformalBoundary(const ForwardTransformation* f, double n, vrm::Latitude& lower,
+                                   vrm::Latitude& upper);
+
+// Zero at the latitude whose isometric value is t.
+class LambertPhiIter : public ScalarFunction {
+ public:
+  LambertPhiIter(double e, double t) : fE(e), fT(t) {}
+  double operator()(double phi) const override {
+    const double es = fE * vrm::Sin(vrm::Radians(phi));
+    return conics::kHalfPi - 2 * vrm::Atan(fT * vrm::Power((1 - es) / (1 + es), fE / 2)) - phi;
+  }
+
+ private:
+  double fE, fT;
+};
+
+// What the two Lambert classes share: constants, the Mercator delegate, the domain and the outline.
+class LambertBase : public Projection {
+ public:
+  double N() const { return fN; }
+  double F() const { return fF; }
+  double Rho0() const { return fRho0; }
+  double LowerLatitude() const { return fLower; }
+  double UpperLatitude() const { return fUpper; }
+  const std::shared_ptr<IProjection>& Delegate() const { return fDelegate; }
+
+ protected:
+  using Projection::Projection;
+  LambertBase(const LambertBase& source) : Projection(source) {}
+
+  Vector2 ConePoint(double rho, double lambda) const { return conics::ConePoint(fN, fRho0, rho, lambda); }
+  static bool InGlobe(const SphericalCycle& p) {
+    return p.phi >= -conics::kHalfPi && p.phi <= conics::kHalfPi && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
+           !std::isnan(p.height);
+  }
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    return InGlobe(p) && fLower <= p.phi && p.phi <= fUpper;
+  }
+  void SetBoundariesImpl() override { SetBounds(ConformalBoundary(this, fN, fLower, fUpper)); }
+  // The Mercator case: n = 0, a delegate, F given, rho0 the delegate's y of phi0.
+  void SetMercator(std::shared_ptr<IProjection> delegate, double f, double phi0) {
+    fDelegate = std::move(delegate);
+    fN = 0;
+    fNInv = INFINITY;
+    fF = f;
+    fFInv = 1 / f;
+    fRho0 = (*fDelegate)(SphericalCycle(phi0, 0)).y;
+    conics::RequireFinite({fF, fFInv, fRho0});
+  }
+  void SetCone(double n, double f, double rho0) {
+    fN = n;
+    fNInv = 1 / n;
+    fF = f;
+    fFInv = 1 / f;
+    fRho0 = rho0;
+    conics::RequireFinite({fN, fNInv, fF, fFInv, fRho0});
+  }
+  Vector2 MercatorForward(const SphericalCycle& p) const {
+    const Vector2 m = (*fDelegate)(p);
+    return Vector2(fF * m.x, fF * (m.y - fRho0));
+  }
+  SphericalCycle MercatorInverse(const Vector2& p) const {
+    return (*fDelegate)(Vector2(p.x * fFInv, p.y * fFInv + fRho0));
+  }
+  // The cone's angle and signed radius (divided by F) of a plane point.
+  void ConePolar(const Vector2& p, double* theta, double* r) const {
+    const double dy = fRho0 - p.y;
+    *theta = fN > 0 ? vrm::Atan2(p.x, dy) : vrm::Atan2(-p.x, -dy);
+    *r = std::sqrt(p.x * p.x + dy * dy) * (fN > 0 ? 1 : -1) * fFInv;
+  }
+
+  double fN = 0, fNInv = 0, fF = 0, fFInv = 0, fRho0 = 0;
+  vrm::Latitude fLower = NAN, fUpper = NAN;
+  std::shared_ptr<IProjection> fDelegate;
+};
+
+class LambertEquatorial : public LambertBase {
+ public:
+  LambertEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : LambertBase(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  LambertEquatorial(const LambertEquatorial& source) : LambertBase(source) { Initialize(); }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (fDelegate) return MercatorForward(p);
+    double s, c;
+    vrm::SinCos(vrm::Radians(p.phi / 2 + vrm::pi / 4), &s, &c);
+    return ConePoint(fF * vrm::Power(c / s, fN), p.lambda);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (std::isnan(p.x) || std::isnan(p.y)) return SphericalCycle(NAN, NAN);
+    if (fDelegate) return MercatorInverse(p);
+    double theta, r;
+    ConePolar(p, &theta, &r);
+    return SphericalCycle(2 * (vrm::Atan(vrm::Exp(-vrm::Ln(r) * fNInv)) - vrm::pi / 4), theta * fNInv);
+  }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<LambertEquatorial>(*this); }
+
+ private:
+  void Initialize();
+};
+
+class LambertEllipsoidalEquatorial : public LambertBase {
+ public:
+  LambertEllipsoidalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                               const ProjectionCenter& centerSetting,
+                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : LambertBase(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize(Const().datum->Eccentricity());
+  }
+  LambertEllipsoidalEquatorial(const LambertEllipsoidalEquatorial& source) : LambertBase(source) {
+    Initialize(source.fModuli);
+  }
+
+  // ln t(phi) = (ln((1 - s)/(1 + s)) + e ln((1 + e s)/(1 - e s))) / 2.
+  double LnT(double phi) const {
+    const double s = vrm::Sin(vrm::Radians(phi));
+    return 0.5 * (-vrm::Ln1PlusX1MinusX(s) + fModuli.k * vrm::Ln1PlusX1MinusX(fModuli.k * s));
+  }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (fDelegate) return MercatorForward(p);
+    return ConePoint(fF * vrm::Exp(fN * LnT(p.phi)), p.lambda);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override;
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<LambertEllipsoidalEquatorial>(*this);
+  }
+
+ private:
+  void Initialize(const Moduli& moduli);
+
+  Moduli fModuli{0, 1};
+};

@@ -1,0 +1,538 @@
+#include "Conics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "BoundingPlaneCurves.h"
+#include "IPlanePath.h"
+#include "ProjectionManager.h"
+
+namespace {
+
+const std::shared_ptr<const Datum> kSphere = std::make_shared<Datum>(DefaultSphericalDatum());
+// WGS 84: e^2 = 0.0066943799901413165.
+const std::shared_ptr<const Datum> kWGS84 = std::make_shared<Datum>(Ellipsoid(7030u));
+
+constexpr double kDeg = 0.017453292519943295;
+
+std::shared_ptr<ProjectionParameterArray> Parallels(double phi0, double phi1, double phi2) {
+  return conics::ConicParameters(phi0, phi1, phi2);
+}
+
+// Aspect 0 is spherical, aspect 1 ellipsoidal.
+std::shared_ptr<IProjection> Make(const char* name, uint64_t aspect,
+                                  std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
+  return GetNamedProjectionPtr(UTF8String(name), aspect == 0 ? kSphere : kWGS84, aspect, std::move(parameters));
+}
+
+template <class T>
+const T& As(const std::shared_ptr<IProjection>& p) {
+  return dynamic_cast<const T&>(*p);
+}
+
+// 'N' when the outline ends in the North Pole as a point, 'S' for the South Pole, 'C' for both poles as arcs.
+char OutlineKind(const IProjection& p) {
+  const PlanePathListPtr bounds = p.GetBounds();
+  std::vector<BoundingPlaneCurves::CurvePtr> curves;
+  for (const auto& c : *bounds->front()) curves.push_back(c);
+  if (curves.size() == 4) return 'C';
+  if (curves.size() != 3) return '?';
+  return dynamic_cast<const BoundingPlaneCurves::Meridian*>(curves[1].get()) ? 'N' : 'S';
+}
+
+struct Reference {
+  double lon, lat, x, y;
+};
+
+// Forward against the reference, and the inverse back to the input.
+void CheckReferences(const IProjection& p, const std::vector<Reference>& rows, double tolerance,
+                     double inverseTolerance) {
+  for (const Reference& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lon << " " << r.lat);
+    const Vector2 v = p(SphericalCycle(r.lat * kDeg, r.lon * kDeg));
+    EXPECT_NEAR(v.x, r.x, tolerance);
+    EXPECT_NEAR(v.y, r.y, tolerance);
+    const SphericalCycle back = p(Vector2(r.x, r.y));
+    EXPECT_NEAR(back.phi, r.lat * kDeg, inverseTolerance);
+    if (std::fabs(r.lat) < 90) {
+      EXPECT_NEAR(back.lambda, r.lon * kDeg, inverseTolerance);
+    }
+  }
+}
+
+// Forward then inverse over the globe, away from the poles and the cut.
+void RoundTripGrid(const IProjection& p, double tolerance) {
+  for (double lat = -85; lat <= 85; lat += 17)
+    for (double lon = -175; lon <= 175; lon += 25) {
+      SCOPED_TRACE(testing::Message() << lon << " " << lat);
+      const SphericalCycle back = p(p(SphericalCycle(lat * kDeg, lon * kDeg)));
+      EXPECT_NEAR(back.phi, lat * kDeg, tolerance);
+      EXPECT_NEAR(back.lambda, lon * kDeg, tolerance);
+    }
+}
+
+}  // namespace
+
+// --- Family -----------------------------------------------------------------
+
+TEST(ConicsTest, RegisteredNamesAndPresets) {
+  for (const char* name : {"Herschel conformal conic", "Lambert equal-area conic", "Lambert conformal conic",
+                           "equidistant conic", "Albers equal-area conic"}) {
+    SCOPED_TRACE(name);
+    const ProjectionDescriptorPtr d = GetProjectionByName(UTF8String(name));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetVersion(), 768);
+    EXPECT_EQ(d->ProjectionClass()->Name(), UTF8String("Conic"));
+    EXPECT_EQ(d->FamilyName(), UTF8String());
+  }
+  EXPECT_EQ(GetProjectionByName(UTF8String("Lambert equal-area conic"))->ParentName(),
+            UTF8String("Albers equal-area conic"));
+  EXPECT_EQ(GetProjectionByName(UTF8String("Herschel conformal conic"))->ParentName(),
+            UTF8String("Lambert conformal conic"));
+}
+
+TEST(ConicsTest, EllipsoidalDatumSelectsEllipsoidalAspect) {
+  const auto aspects = GetProjectionByName(UTF8String("Albers equal-area conic"))->Aspects();
+  ASSERT_EQ(aspects->Count(), 2u);
+  EXPECT_TRUE(aspects->Nth(0)->GetAspect()->GetAspectDatum()->Models(*kSphere));
+  EXPECT_FALSE(aspects->Nth(0)->GetAspect()->GetAspectDatum()->Models(*kWGS84));
+  EXPECT_TRUE(aspects->Nth(1)->GetAspect()->GetAspectDatum()->Models(*kWGS84));
+  EXPECT_NO_THROW(As<EllipsoidalAlbersEquatorial>(Make("Albers equal-area conic", 1)));
+  EXPECT_NO_THROW(As<AlbersEquatorial>(Make("Albers equal-area conic", 0)));
+}
+
+TEST(ConicsTest, StandardParallelCasesAndOutlines) {
+  struct Case {
+    double phi1, phi2;
+    bool cone;
+    char outline;
+  } cases[] = {{30, -30, false, 'C'}, {0, 0, false, 'C'},    {45, 45, true, 'C'},
+               {45, 90, true, 'N'},   {-90, -45, true, 'S'}, {20, 60, true, 'C'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phi1 << "/" << c.phi2);
+    for (uint64_t aspect : {0u, 1u}) {
+      const auto p = Make("Albers equal-area conic", aspect, Parallels(0, c.phi1, c.phi2));
+      const bool cone = aspect == 0 ? As<AlbersEquatorial>(p).IsCone() : As<EllipsoidalAlbersEquatorial>(p).IsCone();
+      EXPECT_EQ(cone, c.cone);
+      EXPECT_EQ(OutlineKind(*p), c.outline);
+      const auto q = Make("equidistant conic", aspect, Parallels(0, c.phi1, c.phi2));
+      EXPECT_EQ(aspect == 0 ? As<EquidistantConicEquatorial>(q).IsCone()
+                            : As<EllipsoidalEquidistantConicEquatorial>(q).IsCone(),
+                c.cone);
+      EXPECT_EQ(OutlineKind(*q), c.outline);
+    }
+  }
+}
+
+TEST(ConicsTest, ClonesMapLikeTheirSources) {
+  for (const char* name : {"Albers equal-area conic", "equidistant conic"})
+  for (uint64_t aspect : {0u, 1u})
+    for (const auto& parameters : {Parallels(0, 29.5, 45.5), Parallels(20, 30, -30)}) {
+      const auto p = Make(name, aspect, parameters);
+      const auto clone = p->Clone();
+      for (double lat = -80; lat <= 80; lat += 40)
+        for (double lon = -170; lon <= 170; lon += 85) {
+          const SphericalCycle s(lat * kDeg, lon * kDeg);
+          EXPECT_EQ((*p)(s), (*clone)(s));
+          EXPECT_EQ((*p)(SphericalCycle(lat * kDeg, lon * kDeg, 0, 3)), (*p)(s));  // cycles do not matter
+        }
+    }
+}
+
+TEST(ConicsTest, LatitudeFilterRefusesBeyondThePole) {
+  const auto parameters = Parallels(0, 29.5, 45.5);
+  auto value = std::dynamic_pointer_cast<LatitudeParameterValue>((*parameters)[1]->Clone());
+  EXPECT_FALSE(value->Set(vrm::Degrees(91)));
+  EXPECT_EQ(value->Get().Value(), 45);
+  EXPECT_TRUE(value->Set(vrm::Degrees(-90)));
+}
+
+TEST(ConicsTest, DegenerateParametersRaiseErrors) {
+  for (const char* name : {"Albers equal-area conic", "equidistant conic"})
+  for (uint64_t aspect : {0u, 1u}) {
+    try {
+      Make(name, aspect, Parallels(NAN, 29.5, 45.5));
+      ADD_FAILURE() << "no error for a NaN latitude";
+    } catch (const ProjectionFactoryError& e) {
+      EXPECT_EQ(e.Code(), ProjectionFactoryError::eParameterValue);
+    }
+  }
+}
+
+// --- Albers -----------------------------------------------------------------
+
+TEST(ConicsTest, AlbersSphereConstants) {
+  const auto p = Make("Albers equal-area conic", 0);
+  const auto& a = As<AlbersEquatorial>(p);
+  EXPECT_NEAR(a.N(), 0.6028370046288244, 1e-15 * 0.61);
+  EXPECT_NEAR(a.C(), 1.351221325417899, 1e-15 * 1.36);
+  EXPECT_NEAR(a.Rho0(), 1.9282500093701398, 1e-15 * 1.93);
+  EXPECT_EQ(OutlineKind(*p), 'C');
+}
+
+TEST(ConicsTest, AlbersEllipsoidConstants) {
+  const auto p = Make("Albers equal-area conic", 1);
+  const auto& a = As<EllipsoidalAlbersEquatorial>(p);
+  EXPECT_NEAR(a.N(), 0.6029028, 1e-7);
+  EXPECT_NEAR(a.C(), 1.3491820, 1e-7);
+  EXPECT_NEAR(a.Rho0(), 1.9265842, 1e-7);
+  const auto tangent = Make("Albers equal-area conic", 1, Parallels(0, 45, 45));
+  EXPECT_EQ(As<EllipsoidalAlbersEquatorial>(tangent).N(), std::sin(45 * kDeg));
+}
+
+TEST(ConicsTest, AlbersReferences) {
+  // proj -f %.15f +proj=aea +R=1 +lat_1=29.5 +lat_2=45.5 +lat_0=0
+  CheckReferences(*Make("Albers equal-area conic", 0),
+                  {{10, 45, 0.123023257251639, 0.763310898887336},
+                   {-30, 60, -0.285355726744399, 1.054434141573754},
+                   {100, -20, 1.913213871017888, 0.836250618669566},
+                   {170, 85, 0.627556325292267, 2.067172410240448},
+                   {-120, -80, -2.518440555370434, 1.126471277765852}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=aea +R=1 +lat_1=45 +lat_2=45 +lat_0=10
+  CheckReferences(*Make("Albers equal-area conic", 0, Parallels(10, 45, 45)),
+                  {{10, 45, 0.123100371140219, 0.591540364188718},
+                   {-170, -60, -2.017408276995039, 2.758478580555527},
+                   {45, 0, 0.913222995500376, 0.112192845782145}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=aea +R=1 +lat_1=-90 +lat_2=-45 +lat_0=0
+  CheckReferences(*Make("Albers equal-area conic", 0, Parallels(0, -90, -45)),
+                  {{10, 45, 0.296845508274214, 0.447114278910715},
+                   {-170, -60, -0.320533447665265, -1.990277323394913}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=aea +a=1 +es=0.0066943799901413165 +lat_1=29.5 +lat_2=45.5 +lat_0=0
+  CheckReferences(*Make("Albers equal-area conic", 1),
+                  {{10, 45, 0.123230254238972, 0.759813217219506},
+                   {-30, 60, -0.285981140050759, 1.050955376661584},
+                   {100, -20, 1.910665809593010, 0.836329898446035},
+                   {170, 85, 0.628618784312465, 2.065870481422976},
+                   {-120, -80, -2.515932148122094, 1.125985702142297}},
+                  1e-11, 1e-9);
+}
+
+TEST(ConicsTest, AlbersRoundTrips) {
+  RoundTripGrid(*Make("Albers equal-area conic", 0), 1e-12);
+  RoundTripGrid(*Make("Albers equal-area conic", 0, Parallels(20, 30, -30)), 1e-12);
+  RoundTripGrid(*Make("Albers equal-area conic", 0, Parallels(0, -20, -60)), 1e-12);
+}
+
+TEST(ConicsTest, AlbersCylinder) {
+  const auto p = Make("Albers equal-area conic", 0, Parallels(20, 30, -30));
+  EXPECT_EQ(As<AlbersEquatorial>(p).N(), std::cos(30 * kDeg));
+  EXPECT_NEAR((*p)(SphericalCycle(45 * kDeg, 0)).y, 0.4525263, 1e-7);
+  // On the equator: (lambda, sin phi - tan phi0), in both classes as e goes to 0.
+  const auto equator = Make("Albers equal-area conic", 0, Parallels(20, 0, 0));
+  const Vector2 v = (*equator)(SphericalCycle(0.5, 1.25));
+  EXPECT_NEAR(v.x, 1.25, 1e-15);
+  EXPECT_NEAR(v.y, std::sin(0.5) - std::tan(20 * kDeg), 1e-15);
+  const auto ellipsoidal = Make("Albers equal-area conic", 1, Parallels(20, 0, 0));
+  EXPECT_EQ(As<EllipsoidalAlbersEquatorial>(ellipsoidal).N(), 1);
+  EXPECT_NEAR((*ellipsoidal)(SphericalCycle(0.5, 1.25)).y, v.y, 5e-3);
+  RoundTripGrid(*ellipsoidal, 1e-9);
+}
+
+TEST(ConicsTest, AlbersKeepsArea) {
+  // The area element |J| / cos phi is constant, by central differences.
+  for (uint64_t aspect : {0u, 1u}) {
+    const auto p = Make("Albers equal-area conic", aspect);
+    const double h = 1e-5;
+    auto areaScale = [&](double phi, double lambda) {
+      const Vector2 e = (*p)(SphericalCycle(phi, lambda + h)), w = (*p)(SphericalCycle(phi, lambda - h));
+      const Vector2 n = (*p)(SphericalCycle(phi + h, lambda)), s = (*p)(SphericalCycle(phi - h, lambda));
+      const double xl = (e.x - w.x) / (2 * h), yl = (e.y - w.y) / (2 * h);
+      const double xp = (n.x - s.x) / (2 * h), yp = (n.y - s.y) / (2 * h);
+      const double e2 = aspect == 0 ? 0 : kWGS84->ESquared();
+      const double sp = std::sin(phi);
+      // Authalic area element of the ellipsoid: (1 - e^2) cos phi / (1 - e^2 sin^2 phi)^2.
+      return std::fabs(xl * yp - xp * yl) / ((1 - e2) * std::cos(phi) / ((1 - e2 * sp * sp) * (1 - e2 * sp * sp)));
+    };
+    for (double lat : {-60.0, -10.0, 30.0, 70.0})
+      for (double lon : {-150.0, 0.0, 40.0}) EXPECT_NEAR(areaScale(lat * kDeg, lon * kDeg), 1, 1e-7);
+  }
+}
+
+TEST(ConicsTest, LambertEqualAreaPreset) {
+  const auto descriptor = GetProjectionByName(UTF8String("Lambert equal-area conic"));
+  const auto factory = descriptor->DefaultAspect();
+  EXPECT_EQ(factory->GetTraits(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic));
+  EXPECT_TRUE(factory->GetInvariants().ProhibitsParameter(2));
+  EXPECT_FALSE(factory->GetInvariants().ProhibitsParameter(0));
+  EXPECT_FALSE(factory->GetInvariants().ProhibitsParameter(1));
+  const auto p = factory->New(kSphere, conics::OriginCenter(), conics::OriginCenter(),
+                                factory->GetDefaultParameters());
+  const auto& a = As<AlbersEquatorial>(p);
+  EXPECT_NEAR(a.N(), 0.8535533905932737, 1e-16);
+  EXPECT_NEAR(a.C(), 1.7071067811865475, 2e-16);
+  EXPECT_NEAR(a.Rho0(), 0.8284271247461902, 2e-16);
+  EXPECT_EQ(OutlineKind(*p), 'N');
+  const Vector2 origin = (*p)(SphericalCycle(45 * kDeg, 0));
+  EXPECT_NEAR(origin.x, 0, 1e-15);
+  EXPECT_NEAR(origin.y, 0, 1e-15);
+  // proj -f %.15f +proj=aea +R=1 +lat_1=45 +lat_2=90 +lat_0=45
+  CheckReferences(*p,
+                  {{10, 45, 0.122957435456714, 0.009175655366277},
+                   {-30, 60, -0.242150432591133, 0.323169592596105},
+                   {100, -20, 1.767464201026133, 0.684833622037253},
+                   {170, 85, 0.054020261962251, 0.905875096270658}},
+                  1e-12, 1e-12);
+  const Vector2 pole = (*p)(SphericalCycle(90 * kDeg, 2));
+  EXPECT_NEAR(pole.x, 0, 1e-7);
+  EXPECT_NEAR(pole.y, 0.828427124746190, 1e-7);
+}
+
+// --- Equidistant ------------------------------------------------------------
+
+TEST(ConicsTest, EquidistantConstantsAndTraits) {
+  const auto p = Make("equidistant conic", 0);
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(p).N(), 0.6298132863519681, 1e-15);
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(p).G(), 1.8410836295550297, 2e-15);
+  EXPECT_EQ(As<EquidistantConicEquatorial>(p).Rho0(), As<EquidistantConicEquatorial>(p).G());
+  const auto mirrored = Make("equidistant conic", 0, Parallels(0, -20, -60));
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(mirrored).N(), -0.6298132863519681, 1e-15);
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(mirrored).G(), -1.8410836295550297, 2e-15);
+  const auto e = Make("equidistant conic", 1);
+  EXPECT_NEAR(As<EllipsoidalEquidistantConicEquatorial>(e).N(), 0.6409965, 1e-7);
+  EXPECT_NEAR(As<EllipsoidalEquidistantConicEquatorial>(e).G(), 1.8810282, 1e-7);
+  const auto apex = Make("equidistant conic", 0, Parallels(0, 30, 90));
+  EXPECT_NEAR(As<EquidistantConicEquatorial>(apex).G(), kDeg * 90, 1e-15);
+  EXPECT_EQ(OutlineKind(*apex), 'N');
+  const auto aspects = GetProjectionByName(UTF8String("equidistant conic"))->Aspects();
+  for (uint64_t i : {0u, 1u})
+    EXPECT_EQ(aspects->Nth(i)->GetTraits(), ProjectionTraitsSet(ProjectionTraits::IsEquidistant));
+  EXPECT_FALSE(p->HasInverse());
+}
+
+TEST(ConicsTest, EquidistantReferences) {
+  // proj -f %.15f +proj=eqdc +R=1 +lat_1=20 +lat_2=60 +lat_0=0
+  CheckReferences(*Make("equidistant conic", 0),
+                  {{10, 45, 0.115810722714114, 0.791769720393055},
+                   {-30, 60, -0.257080099363750, 1.089974497722341},
+                   {100, -20, 1.951113350381673, 0.846140697269603},
+                   {170, 85, 0.341805582821660, 1.946029514062006},
+                   {-120, -80, -3.135324747042679, 1.034762024560675}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=eqdc +R=1 +lat_1=-20 +lat_2=-60 +lat_0=0
+  CheckReferences(*Make("equidistant conic", 0, Parallels(0, -20, -60)),
+                  {{10, -45, 0.115810722714114, -0.791769720393055}, {50, -10, 0.870538809236897, -0.419973700027922}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=eqdc +R=1 +lat_1=45 +lat_2=45 +lat_0=20
+  CheckReferences(*Make("equidistant conic", 0, Parallels(20, 45, 45)),
+                  {{10, 45, 0.123100371140219, 0.443938087589577},
+                   {-30, 60, -0.267110072774975, 0.748151847658379},
+                   {170, 85, 0.260875555241602, 1.588215211116363}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=eqdc +a=1 +es=0.0066943799901413165 +lat_1=32.5 +lat_2=47.5 +lat_0=0
+  CheckReferences(*Make("equidistant conic", 1),
+                  {{10, 45, 0.122745744469046, 0.788440727043721},
+                   {-30, 60, -0.275925884417919, 1.090006179892964},
+                   {100, -20, 2.004114687538213, 0.907867348051625},
+                   {170, 85, 0.378675848246246, 2.011190635702360},
+                   {-120, -80, -3.189138543506125, 1.140041317056004}},
+                  1e-11, 1e-9);
+  // proj -f %.15f +proj=eqdc +a=1 +es=0.0066943799901413165 +lat_1=30 +lat_2=90 +lat_0=10
+  CheckReferences(*Make("equidistant conic", 1, Parallels(10, 30, 90)),
+                  {{10, 45, 0.113190626433723, 0.616371981197550},
+                   {-30, 60, -0.220342423319356, 0.918367639850830},
+                   {100, -20, 1.899658843576709, 1.152622677748090}},
+                  1e-11, 1e-9);
+}
+
+TEST(ConicsTest, EquidistantSpacingAndRoundTrips) {
+  for (const auto& parameters : {Parallels(10, 20, 60), Parallels(10, 30, -30), Parallels(-5, -20, -60)}) {
+    const auto p = Make("equidistant conic", 0, parameters);
+    const double phi0 = 0.017453292519943295 * std::dynamic_pointer_cast<const LatitudeParameterValue>((*parameters)[0])->Get();
+    for (double lat = -80; lat <= 80; lat += 20)
+      EXPECT_NEAR((*p)(SphericalCycle(lat * kDeg, 0)).y - (*p)(SphericalCycle(phi0, 0)).y, lat * kDeg - phi0, 1e-14);
+    EXPECT_NEAR((*p)(SphericalCycle(phi0, 0)).y, 0, 1e-15);
+    RoundTripGrid(*p, 1e-12);
+  }
+  RoundTripGrid(*Make("equidistant conic", 1), 1e-9);
+  const auto cylinder = Make("equidistant conic", 1, Parallels(15, 30, -30));
+  EXPECT_NEAR((*cylinder)(SphericalCycle(15 * kDeg, 0)).y, 0, 1e-15);
+  RoundTripGrid(*cylinder, 1e-9);
+}
+
+// --- Lambert conformal ------------------------------------------------------
+
+namespace {
+bool MercatorRegistered() {
+  try {
+    GetProjectionByName(UTF8String("Mercator"));
+    GetProjectionByName(UTF8String("ellipsoidal Mercator"));
+    return true;
+  } catch (const ProjectionManagerError&) {
+    return false;
+  }
+}
+}  // namespace
+
+TEST(ConicsTest, LambertConstants) {
+  const auto p = Make("Lambert conformal conic", 0);
+  const auto& l = As<LambertBase>(p);
+  EXPECT_NEAR(l.N(), 0.715566847180628, 1e-15);
+  EXPECT_NEAR(l.F(), 1.7930256259404227, 4.5e-16);
+  EXPECT_NEAR(l.Rho0(), 1.7930256259404227, 4.5e-16);
+  const auto ellipsoidal = Make("Lambert conformal conic", 1);
+  const auto& e = As<LambertBase>(ellipsoidal);
+  EXPECT_NEAR(e.N(), 0.7156711, 1e-7);
+  EXPECT_NEAR(e.F(), 1.7900736, 1e-7);
+  EXPECT_NEAR(e.Rho0(), 1.7900736, 1e-7);
+  EXPECT_EQ(As<LambertBase>(Make("Lambert conformal conic", 0, Parallels(0, 45, 45))).N(), std::sin(45 * kDeg));
+  const auto aspects = GetProjectionByName(UTF8String("Lambert conformal conic"))->Aspects();
+  EXPECT_EQ(aspects->Nth(1)->GetMoniker(0), UTF8String("ellipsoidal Lambert conformal conic"));
+  EXPECT_EQ(aspects->Nth(0)->GetTraits(),
+            ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::IsConformal);
+}
+
+TEST(ConicsTest, LambertReferences) {
+  // proj -f %.15f +proj=lcc +R=1 +lat_1=30 +lat_2=60 +lat_0=0
+  CheckReferences(*Make("Lambert conformal conic", 0),
+                  {{10, 45, 0.118872914904727, 0.846158345783765},
+                   {-30, 60, -0.255717109671307, 1.142752019584040},
+                   {100, -20, 2.195013476191419, 1.060998315626569},
+                   {170, 85, 0.162392584287717, 1.893111444603405},
+                   {-120, -60, -4.589050940074688, 1.461503826306472}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=lcc +R=1 +lat_1=-30 +lat_2=-60 +lat_0=-10
+  CheckReferences(*Make("Lambert conformal conic", 0, Parallels(-10, -30, -60)),
+                  {{10, -45, 0.118872914904727, -0.634635590479896}, {50, 10, 1.188501529738674, 0.067708753033529}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=lcc +R=1 +lat_1=45 +lat_2=45 +lat_0=20
+  CheckReferences(*Make("Lambert conformal conic", 0, Parallels(20, 45, 45)),
+                  {{10, 45, 0.123100371140219, 0.457118694623146}, {-50, 10, -0.953243787678018, 0.105951903941797}},
+                  1e-12, 1e-12);
+  // proj -f %.15f +proj=lcc +a=1 +es=0.0066943799901413165 +lat_1=30 +lat_2=60 +lat_0=0
+  CheckReferences(*Make("Lambert conformal conic", 1),
+                  {{10, 45, 0.119086699535135, 0.841643088303023},
+                   {-30, 60, -0.256359723096854, 1.138270353219495},
+                   {100, -20, 2.188024808572680, 1.060819364871792},
+                   {170, 85, 0.162818361480580, 1.890491358777937},
+                   {-120, -60, -4.563192412090631, 1.461421410454343}},
+                  1e-11, 1e-11);
+  // proj -f %.15f +proj=lcc +a=1 +es=0.0066943799901413165 +lat_1=-30 +lat_2=-60 +lat_0=-10
+  CheckReferences(*Make("Lambert conformal conic", 1, Parallels(-10, -30, -60)),
+                  {{10, -45, 0.119086699535135, -0.631753871968945}, {50, 10, 1.185729353092258, 0.064864892594643}},
+                  1e-11, 1e-11);
+}
+
+TEST(ConicsTest, LambertRoundTripsAndOutsidePoints) {
+  for (uint64_t aspect : {0u, 1u})
+    for (const auto& parameters : {Parallels(0, 30, 60), Parallels(-10, -30, -60)}) {
+      const auto p = Make("Lambert conformal conic", aspect, parameters);
+      for (double lat = -80; lat <= 80; lat += 20)
+        for (double lon = -175; lon <= 175; lon += 25) {
+          const SphericalCycle back = (*p)((*p)(SphericalCycle(lat * kDeg, lon * kDeg)));
+          // The ellipsoidal latitude is a root found to 1e-11.
+          EXPECT_NEAR(back.phi, lat * kDeg, aspect == 0 ? 1e-12 : 1e-11);
+          EXPECT_NEAR(back.lambda, lon * kDeg, 1e-12);
+        }
+      EXPECT_TRUE(std::isnan((*p)(SphericalCycle(1.6, 0)).x));
+      EXPECT_TRUE(std::isnan((*p)(SphericalCycle(0, 3.2)).y));
+      EXPECT_TRUE(std::isnan((*p)(Vector2(NAN, 0)).lambda));
+    }
+}
+
+TEST(ConicsTest, LambertDrawableLatitudes) {
+  struct Case {
+    double n, lower, upper;
+  } cases[] = {{0, -vrm::piHalf + 1e-5, vrm::piHalf - 1e-5},
+               {0.1, -vrm::piHalf + 1e-5, vrm::piHalf - 2.5e-6},
+               {0.2, -vrm::piHalf + 1e-5, vrm::piHalf},
+               {0.7, -vrm::piHalf + 1e-5, vrm::piHalf},
+               {-0.1, -vrm::piHalf + 2.5e-6, vrm::piHalf - 1e-5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    vrm::Latitude lower = NAN, upper = NAN;
+    const auto p = Make("Lambert conformal conic", 0);
+    ConformalBoundary(p.get(), c.n, lower, upper);
+    EXPECT_NEAR(lower, c.lower, 1e-17);
+    EXPECT_NEAR(upper, c.upper, 1e-17);
+  }
+  const auto p = Make("Lambert conformal conic", 0, Parallels(-10, -30, -60));
+  const auto& l = As<LambertBase>(p);
+  EXPECT_EQ(l.LowerLatitude(), -vrm::piHalf);
+  EXPECT_EQ(l.UpperLatitude(), vrm::piHalf - 1e-5);
+  EXPECT_TRUE(p->InDomain(SphericalCycle(l.UpperLatitude(), 0)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(l.UpperLatitude() + 1e-9, 0)));
+  const auto q = Make("Lambert conformal conic", 1);
+  EXPECT_TRUE(q->InDomain(SphericalCycle(As<LambertBase>(q).LowerLatitude(), 0)));
+  EXPECT_FALSE(q->InDomain(SphericalCycle(As<LambertBase>(q).LowerLatitude() - 1e-9, 0)));
+}
+
+TEST(ConicsTest, LambertIsConformal) {
+  // h = k and the parallels cross the meridians at right angles, by central differences.
+  for (uint64_t aspect : {0u, 1u}) {
+    const auto p = Make("Lambert conformal conic", aspect);
+    const double e2 = aspect == 0 ? 0 : kWGS84->ESquared(), d = 1e-5;
+    for (double lat : {-50.0, 10.0, 45.0, 75.0})
+      for (double lon : {-120.0, 0.0, 60.0}) {
+        const double phi = lat * kDeg, lambda = lon * kDeg, s = std::sin(phi);
+        const Vector2 e = (*p)(SphericalCycle(phi, lambda + d)), w = (*p)(SphericalCycle(phi, lambda - d));
+        const Vector2 n = (*p)(SphericalCycle(phi + d, lambda)), so = (*p)(SphericalCycle(phi - d, lambda));
+        const double xl = (e.x - w.x) / (2 * d), yl = (e.y - w.y) / (2 * d);
+        const double xp = (n.x - so.x) / (2 * d), yp = (n.y - so.y) / (2 * d);
+        const double w2 = 1 - e2 * s * s;
+        const double h = std::hypot(xp, yp) / ((1 - e2) / (w2 * std::sqrt(w2)));
+        const double k = std::hypot(xl, yl) / (std::cos(phi) / std::sqrt(w2));
+        EXPECT_NEAR(h / k, 1, 1e-7);
+        EXPECT_NEAR((xl * xp + yl * yp) / (std::hypot(xl, yl) * std::hypot(xp, yp)), 0, 1e-7);
+      }
+  }
+}
+
+TEST(ConicsTest, LambertMercatorCase) {
+  if (!MercatorRegistered()) {
+    // Without a Mercator the cylinder is not made at all.
+    for (uint64_t aspect : {0u, 1u}) {
+      try {
+        Make("Lambert conformal conic", aspect, Parallels(0, 0, 0));
+        ADD_FAILURE() << "made a Lambert cylinder without a Mercator";
+      } catch (const ProjectionManagerError& e) {
+        EXPECT_EQ(e.Code(), eNoProjectionByThatName);
+      }
+    }
+    GTEST_SKIP() << "Mercator is not registered";
+  }
+  const auto p = Make("Lambert conformal conic", 0, Parallels(0, 0, 0));
+  EXPECT_EQ(As<LambertBase>(p).N(), 0);
+  EXPECT_EQ(As<LambertBase>(p).F(), 1);
+  const Vector2 v = (*p)(SphericalCycle(0, 0.75));
+  EXPECT_NEAR(v.x, 0.75, 1e-15);
+  EXPECT_NEAR(v.y, 0, 1e-15);
+  const auto shifted = Make("Lambert conformal conic", 0, Parallels(20, 30, -30));
+  EXPECT_NEAR(As<LambertBase>(shifted).F(), 0.8660254037844387, 1e-16);
+  EXPECT_NEAR((*shifted)(SphericalCycle(20 * kDeg, 0.3)).y, 0, 1e-15);
+  const auto clone = shifted->Clone();
+  for (double lat = -60; lat <= 60; lat += 30)
+    EXPECT_EQ((*clone)(SphericalCycle(lat * kDeg, 1)), (*shifted)(SphericalCycle(lat * kDeg, 1)));
+  EXPECT_EQ(As<LambertBase>(Make("Lambert conformal conic", 1, Parallels(0, 0, 0))).N(), 0);
+}
+
+TEST(ConicsTest, HerschelPreset) {
+  const auto factory = GetProjectionByName(UTF8String("Herschel conformal conic"))->DefaultAspect();
+  EXPECT_EQ(factory->GetTraits(), ProjectionTraitsSet(ProjectionTraits::IsConformal));
+  EXPECT_FALSE(factory->GetInvariants().ProhibitsParameter(0));
+  EXPECT_TRUE(factory->GetInvariants().ProhibitsParameter(1));
+  EXPECT_TRUE(factory->GetInvariants().ProhibitsParameter(2));
+  const auto& parameters = *factory->GetDefaultParameters();
+  for (unsigned long i = 0; i < 3; ++i)
+    EXPECT_NEAR(std::dynamic_pointer_cast<const LatitudeParameterValue>(parameters[i])->Get().Value(),
+                19.47122063449069, 1e-13);
+  const auto p = factory->New(kSphere, conics::OriginCenter(), conics::OriginCenter(), factory->GetDefaultParameters());
+  EXPECT_NEAR(As<LambertBase>(p).N(), 1.0 / 3, 1e-15);
+  const auto clone = p->Clone();
+  EXPECT_EQ((*clone)(SphericalCycle(0.5, 1)), (*p)(SphericalCycle(0.5, 1)));
+}
+
+TEST(ConicsTest, LambertDegenerateParameters) {
+  // A standard parallel at a pole makes no cone.
+  for (uint64_t aspect : {0u, 1u}) {
+    try {
+      Make("Lambert conformal conic", aspect, Parallels(0, 30, 90));
+      ADD_FAILURE() << "made a Lambert conic with a parallel at the pole";
+    } catch (const ProjectionError& e) {
+      EXPECT_EQ(e.Code(), ProjectionError::eIncompatibleParameters);
+    }
+  }
+}
