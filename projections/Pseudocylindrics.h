@@ -195,6 +195,13 @@ const ProjectionDescriptorMakers& PseudocylindricMakers();
          ProjectionTraitsSet traits)
 #define VRM_PSEUDOCYLINDRIC_ARGUMENTS std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits
 
+// A descriptor of the family declares its default constructor only.
+#define VRM_PSEUDOCYLINDRIC_DESCRIPTOR(Name_)               \
+  class Name_ : public pseudocylindrics::FamilyDescriptor { \
+   public:                                                  \
+    Name_();                                                \
+  }
+
 // ===========================================================================
 // Sinusoidal: x = lambda cos phi, y = phi.
 
@@ -214,10 +221,6 @@ class SinusoidalEquatorial : public Projection {
   void Initialize() { SetBoundariesImpl(); }
 };
 
-class SinusoidalDescriptor : public pseudocylindrics::FamilyDescriptor {
- public:
-  SinusoidalDescriptor();
-};
 
 // Closed-form first partials and Tissot axes of the sinusoidal; the rest numerical.
 class SinusoidalAnalyzer : public ProjectionAnalyzer {
@@ -239,3 +242,226 @@ class SinusoidalAnalyzer : public ProjectionAnalyzer {
   // In (-pi, pi], unfolded. The area scale is constant, so both gradient outputs are 0.
   vrm::Radians ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const override;
 };
+
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(SinusoidalDescriptor);
+
+// ===========================================================================
+// Mollweide: x = (2 sqrt 2 / pi) lambda cos theta, y = sqrt 2 sin theta, with
+// 2 theta + sin 2 theta = pi sin phi. Bromley stretches it to the sinusoid's
+// proportions; Atlantis turns it a quarter turn clockwise.
+
+class MollweideEquatorial : public Projection {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(MollweideEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  MollweideEquatorial(const MollweideEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fXFactor = vrm::Nan;
+  double fYFactor = vrm::Nan;
+  double fInverseYFactor = vrm::Nan;
+  double fInversePi = vrm::Nan;
+  double fTolerance = vrm::Nan;
+};
+
+class BromleyEquatorial : public MollweideEquatorial {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(BromleyEquatorial) : MollweideEquatorial(VRM_PSEUDOCYLINDRIC_ARGUMENTS) {
+    Initialize();
+  }
+  BromleyEquatorial(const BromleyEquatorial& source) : MollweideEquatorial(source) { Initialize(); }
+
+  double XScale() const { return fXScale; }
+  double YScale() const { return fYScale; }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fXScale = vrm::Nan;
+  double fYScale = vrm::Nan;
+};
+
+class AtlantisEquatorial : public MollweideEquatorial {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(AtlantisEquatorial) : MollweideEquatorial(VRM_PSEUDOCYLINDRIC_ARGUMENTS) {
+    SetBoundariesImpl();
+  }
+  AtlantisEquatorial(const AtlantisEquatorial& source) : MollweideEquatorial(source) { SetBoundariesImpl(); }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+};
+
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(MollweideDescriptor);
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(BromleyDescriptor);
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(AtlantisDescriptor);
+
+// ===========================================================================
+// Sinusoid-Mollweide composites: Goode homolosine (sinusoidal between the joint
+// latitudes, Mollweide beyond), Philbrick Sinu-Mollweide (Mollweide north of the
+// southern joint, sinusoidal south of it) and Boggs eumorphic (mean ordinates).
+// Inverted numerically.
+
+class GoodeEquatorial : public Projection {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(GoodeEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  GoodeEquatorial(const GoodeEquatorial& source) : Projection(source) { Initialize(); }
+
+  double JointLatitude() const { return fJoint; }
+  double Offset() const { return fOffset; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fJoint = vrm::Nan;
+  double fSqrt2 = vrm::Nan;
+  double fXFactor = vrm::Nan;
+  double fOffset = vrm::Nan;
+  double fTolerance = vrm::Nan;
+};
+
+class PhilbrickEquatorial : public Projection {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(PhilbrickEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  PhilbrickEquatorial(const PhilbrickEquatorial& source) : Projection(source) { Initialize(); }
+
+  // The southern joint latitude.
+  double JointLatitude() const { return fJoint; }
+  double Offset() const { return fOffset; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fJoint = vrm::Nan;
+  double fSqrt2 = vrm::Nan;
+  double fXFactor = vrm::Nan;
+  double fOffset = vrm::Nan;
+  double fTolerance = vrm::Nan;
+};
+
+class BoggsEquatorial : public Projection {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(BoggsEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  BoggsEquatorial(const BoggsEquatorial& source) : Projection(source) { Initialize(); }
+
+  double YFactor() const { return fYFactor; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fSqrt2 = vrm::Nan;
+  double fSecantWeight = vrm::Nan;
+  double fXFactor = vrm::Nan;
+  double fYFactor = vrm::Nan;
+  double fTolerance = vrm::Nan;
+};
+
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(GoodeDescriptor);
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(PhilbrickDescriptor);
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(BoggsDescriptor);
+
+// ===========================================================================
+// Robinson: x = 0.8487 X(phi) lambda, y = 1.3523 Y(phi) from the 5-degree table,
+// by local cubic interpolation (style 0), a cubic spline (1) or two polynomials (2).
+
+class RobinsonEquatorial : public Projection {
+ public:
+  enum Style : int32_t { kInterpolation = 0, kSpline = 1, kPolynomial = 2 };
+
+  // ProjectionFactoryError 5 for a style beyond the three.
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(RobinsonEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  RobinsonEquatorial(const RobinsonEquatorial& source) : Projection(source) { Initialize(); }
+
+  int32_t GetStyle() const { return fStyle; }
+
+ protected:
+  // Style 0 in closed form; the others numerically.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  // The cubic through the table window starting at node j (0 is -5 degrees), at phi.
+  static double Window(const double* table, int j, double phi);
+
+  int32_t fStyle = kInterpolation;
+};
+
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(RobinsonDescriptor);
+
+// ===========================================================================
+// Snyder's minimum-error equal-area pseudocylindricals: x = lambda / P(phi) and
+// y = the integral of P cos (flat poles), or y = phi P(phi) and x = lambda cos phi / y'
+// (pointed poles), P(phi) = a0 + a2 phi^2 + a4 phi^4.
+
+class SnyderFlatPole : public Projection {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(SnyderFlatPole) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  SnyderFlatPole(const SnyderFlatPole& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
+};
+
+class SnyderPointedPole : public Projection {
+ public:
+  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(SnyderPointedPole) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  SnyderPointedPole(const SnyderPointedPole& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
+};
+
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(SnyderFlatDescriptor);
+VRM_PSEUDOCYLINDRIC_DESCRIPTOR(SnyderPointedDescriptor);
