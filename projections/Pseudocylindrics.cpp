@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <iterator>
-
 #include <vector>
 
 #include "BoundingPlaneCurves.h"
@@ -208,51 +207,48 @@ PlanePathListPtr SplitMeridiansOutline(const ForwardTransformation* f, std::init
 
 }  // namespace
 
-void GoodeEquatorial::Initialize() {
+JointConstants pseudocylindrics::ComputeJointConstants(bool southern) {
   const auto [phi, y] = SinusoidalMollweideJoint();
-  fJoint = phi;
-  fOffset = y - phi;
-  fSqrt2 = kSqrt2;
-  fXFactor = 2.8284271247461903 / vrm::pi;
-  fTolerance = kTolerance;
+  return JointConstants{southern ? -phi : phi, kSqrt2, 2.8284271247461903 / vrm::pi, y - phi, kTolerance};
+}
+
+void GoodeEquatorial::Initialize() {
+  fConstants = ComputeJointConstants(false);
   SetBoundariesImpl();
 }
 
 Vector2 GoodeEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  if (std::fabs(p.phi) > fJoint) {
+  if (std::fabs(p.phi) > fConstants.joint) {
     double s, c;
-    vrm::SinCos(CompositeMollweideTheta(p.phi, fTolerance), &s, &c);
-    return Vector2(c * (fXFactor * lambda), fSqrt2 * s - SignOf(p.phi) * fOffset);
+    vrm::SinCos(CompositeMollweideTheta(p.phi, fConstants.tolerance), &s, &c);
+    return Vector2(c * (fConstants.xFactor * lambda), fConstants.sqrt2 * s - SignOf(p.phi) * fConstants.offset);
   }
   return Vector2(vrm::Cos(p.phi) * lambda, p.phi);
 }
 
-void GoodeEquatorial::SetBoundariesImpl() { SetBounds(SplitMeridiansOutline(this, {-fJoint, fJoint})); }
+void GoodeEquatorial::SetBoundariesImpl() {
+  SetBounds(SplitMeridiansOutline(this, {-fConstants.joint, fConstants.joint}));
+}
 
 std::shared_ptr<IProjection> GoodeEquatorial::CloneImpl() const { return std::make_shared<GoodeEquatorial>(*this); }
 
 void PhilbrickEquatorial::Initialize() {
-  const auto [phi, y] = SinusoidalMollweideJoint();
-  fJoint = -phi;
-  fOffset = y - phi;
-  fSqrt2 = kSqrt2;
-  fXFactor = 2.8284271247461903 / vrm::pi;
-  fTolerance = kTolerance;
+  fConstants = ComputeJointConstants(true);
   SetBoundariesImpl();
 }
 
 Vector2 PhilbrickEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  if (p.phi > fJoint) {
+  if (p.phi > fConstants.joint) {
     double s, c;
-    vrm::SinCos(CompositeMollweideTheta(p.phi, fTolerance), &s, &c);
-    return Vector2(c * (fXFactor * lambda), fSqrt2 * s);
+    vrm::SinCos(CompositeMollweideTheta(p.phi, fConstants.tolerance), &s, &c);
+    return Vector2(c * (fConstants.xFactor * lambda), fConstants.sqrt2 * s);
   }
-  return Vector2(vrm::Cos(p.phi) * lambda, p.phi + SignOf(p.phi) * fOffset);
+  return Vector2(vrm::Cos(p.phi) * lambda, p.phi + SignOf(p.phi) * fConstants.offset);
 }
 
-void PhilbrickEquatorial::SetBoundariesImpl() { SetBounds(SplitMeridiansOutline(this, {fJoint})); }
+void PhilbrickEquatorial::SetBoundariesImpl() { SetBounds(SplitMeridiansOutline(this, {fConstants.joint})); }
 
 std::shared_ptr<IProjection> PhilbrickEquatorial::CloneImpl() const {
   return std::make_shared<PhilbrickEquatorial>(*this);
@@ -280,16 +276,15 @@ void BoggsEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(thi
 std::shared_ptr<IProjection> BoggsEquatorial::CloneImpl() const { return std::make_shared<BoggsEquatorial>(*this); }
 
 GoodeDescriptor::GoodeDescriptor() : FamilyDescriptor("Goode homolosine", "Goode homolosine") {
-  AddEquatorial<GoodeEquatorial>(AspectRecipe(AltNames("Goode homolosine", "homolosine"),
-                                              AltNames("Goode homolosine", "homolosine"), 8)
-                                     .Interruption(IInterruption::NewGoodeContinental()));
+  AddEquatorial<GoodeEquatorial>(
+      AspectRecipe(AltNames("Goode homolosine", "homolosine"), AltNames("Goode homolosine", "homolosine"), 8)
+          .Interruption(IInterruption::NewGoodeContinental()));
 }
 
 PhilbrickDescriptor::PhilbrickDescriptor() : FamilyDescriptor("Philbrick Sinu-Mollweide", "Sinu-Mollweide") {
-  AddEquatorial<PhilbrickEquatorial>(
-      AspectRecipe(AltNames("Philbrick Sinu-Mollweide"), AltNames("Sinu-Mollweide"), 8)
-          .Interruption(IInterruption::NewPhilbrick())
-          .Centre(DegreesCentre(55, 20, 0)));
+  AddEquatorial<PhilbrickEquatorial>(AspectRecipe(AltNames("Philbrick Sinu-Mollweide"), AltNames("Sinu-Mollweide"), 8)
+                                         .Interruption(IInterruption::NewPhilbrick())
+                                         .Centre(DegreesCentre(55, 20, 0)));
 }
 
 BoggsDescriptor::BoggsDescriptor() : FamilyDescriptor("Boggs eumorphic", "Boggs eumorphic") {
@@ -309,24 +304,24 @@ constexpr double kLatitudes[kNodes] = {
     45 * vrm::toRadians, 50 * vrm::toRadians, 55 * vrm::toRadians, 60 * vrm::toRadians, 65 * vrm::toRadians,
     70 * vrm::toRadians, 75 * vrm::toRadians, 80 * vrm::toRadians, 85 * vrm::toRadians, 90 * vrm::toRadians,
     95 * vrm::toRadians};
-constexpr double kX[kNodes] = {1.0007, 1.0,    0.9986, 0.9954, 0.99,   0.9822, 0.973,  0.96,   0.9427, 0.9216, 0.8962,
-                               0.8679, 0.835,  0.7986, 0.7597, 0.7186, 0.6732, 0.6213, 0.5722, 0.5322, 0.5013};
-constexpr double kY[kNodes] = {-0.062, 0.0,    0.062,  0.124,  0.186,  0.248,  0.31,   0.372,  0.434,  0.4958, 0.5571,
-                               0.6176, 0.6769, 0.7346, 0.7903, 0.8435, 0.8936, 0.9394, 0.9761, 1.0,    1.0111};
+constexpr double kX[kNodes] = {1.0007, 1.0,   0.9986, 0.9954, 0.99,   0.9822, 0.973,  0.96,   0.9427, 0.9216, 0.8962,
+                               0.8679, 0.835, 0.7986, 0.7597, 0.7186, 0.6732, 0.6213, 0.5722, 0.5322, 0.5013};
+constexpr double kY[kNodes] = {-0.062, 0.0,    0.062,  0.124,  0.186,  0.248,  0.31,   0.372,  0.434, 0.4958, 0.5571,
+                               0.6176, 0.6769, 0.7346, 0.7903, 0.8435, 0.8936, 0.9394, 0.9761, 1.0,   1.0111};
 // Spline second derivatives at 0, 5, ..., 95 degrees, per square degree.
-constexpr double kX2[20] = {0.0,           -8.8138e-05,  -7.9446e-05,  -0.000122075, -8.253e-06,
-                            -0.000180911,  -0.000180099, -0.000130691, -0.000209136, -6.4763e-05,
-                            -0.00022781,   -0.000127996, -0.000100205, -7.118e-05,   -0.000143071,
-                            -0.000388534,  0.0001372092, 0.0005116977, 0.0005116977, 0.0005116977};
-constexpr double kY2[20] = {0.0,         -2e-09,      1.01e-08,    -3.8e-08,    1.42e-07,
-                            -5.3e-07,    1.978e-06,   -7.382e-06,  -2.0449e-05, -3.082e-05,
-                            -4.8267e-05, -6.4107e-05, -7.93e-05,   -9.8689e-05, -0.000125939,
+constexpr double kX2[20] = {0.0,          -8.8138e-05,  -7.9446e-05,  -0.000122075, -8.253e-06,
+                            -0.000180911, -0.000180099, -0.000130691, -0.000209136, -6.4763e-05,
+                            -0.00022781,  -0.000127996, -0.000100205, -7.118e-05,   -0.000143071,
+                            -0.000388534, 0.0001372092, 0.0005116977, 0.0005116977, 0.0005116977};
+constexpr double kY2[20] = {0.0,          -2e-09,       1.01e-08,     -3.8e-08,     1.42e-07,
+                            -5.3e-07,     1.978e-06,    -7.382e-06,   -2.0449e-05,  -3.082e-05,
+                            -4.8267e-05,  -6.4107e-05,  -7.93e-05,    -9.8689e-05,  -0.000125939,
                             -0.000141551, -0.000339852, -0.000683036, -0.000683036, -0.000683036};
 // Highest power first: X in cos|phi|, Y in |phi|.
-constexpr double kXPolynomial[7] = {2.89479499, -9.64032533, 12.28109008, -7.55104003, 2.17021966, 0.31282821,
-                                    0.53229485};
-constexpr double kYPolynomial[7] = {-0.11644816, 0.47079191, -0.75459766, 0.54880353, -0.17518679, 0.73004682,
-                                    -0.00023656};
+constexpr double kXPolynomial[7] = {2.89479499, -9.64032533, 12.28109008, -7.55104003,
+                                    2.17021966, 0.31282821,  0.53229485};
+constexpr double kYPolynomial[7] = {-0.11644816, 0.47079191, -0.75459766, 0.54880353,
+                                    -0.17518679, 0.73004682, -0.00023656};
 constexpr double kXScale = 0.8487, kYScale = 1.3523, kInverseYScale = 0.7394808844191377;
 
 double Horner(const double (&c)[7], double t) {
@@ -356,7 +351,8 @@ double SplineValue(const double* table, const double* second, double m) {
     w = v + 5;
   }
   const double A = (w - m) / 5, B = (m - v) / 5;
-  return (A * table[u + 1] + B * table[u + 2]) + ((A * A * A - A) * second[u] + (B * B * B - B) * second[u + 1]) * 25 / 6;
+  return (A * table[u + 1] + B * table[u + 2]) +
+         ((A * A * A - A) * second[u] + (B * B * B - B) * second[u + 1]) * 25 / 6;
 }
 
 }  // namespace robinson
@@ -484,9 +480,7 @@ Vector2 SnyderPointedPole::FImpl(const SphericalCycle& p) const {
 
 void SnyderPointedPole::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> SnyderPointedPole::CloneImpl() const {
-  return std::make_shared<SnyderPointedPole>(*this);
-}
+std::shared_ptr<IProjection> SnyderPointedPole::CloneImpl() const { return std::make_shared<SnyderPointedPole>(*this); }
 
 SnyderFlatDescriptor::SnyderFlatDescriptor()
     : FamilyDescriptor("Snyder minimum-error flat-pole", "flat-pole", "Snyder minimum-error") {
@@ -505,6 +499,7 @@ SnyderPointedDescriptor::SnyderPointedDescriptor()
 
 const ProjectionDescriptorMakers& PseudocylindricMakers() {
   static const ProjectionDescriptorMakers makers = [] {
+    // clang-format off
     const ProjectionDescriptorMaker table[] = {
         nullptr,  // 0 "trapezoidal" (TrapezoidalDescriptor)
         nullptr,  // 1 "The Times" (TheTimesDescriptor)
@@ -585,6 +580,7 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         nullptr,  // 76 "Gall-Bomford" (GallBomfordDescriptor)
         nullptr,  // 77 "Hufnagel V" (GetHufnagelV)
     };
+    // clang-format on
     static_assert(std::size(table) == 78, "one row per registration");
     ProjectionDescriptorMakers built;
     for (const ProjectionDescriptorMaker& maker : table)
@@ -598,16 +594,18 @@ namespace {
 
 // The persistable filters, registered after the makers in this order; a row not
 // built yet has a null reader.
+// clang-format off
 const struct {
   const char* id;
   IPersistable::Factory reader;
 } kFilters[] = {
-    {"FoucautFilter", nullptr},        // RPOC_FoucautFilter::Factory
-    {"UrmayevIFilter", nullptr},       // RPOC_UrmayevIFilter::Factory
+    {"FoucautFilter", nullptr},  // RPOC_FoucautFilter::Factory
+    {"UrmayevIFilter", nullptr},  // RPOC_UrmayevIFilter::Factory
     {"UrmayevIIPoleFilter", nullptr},  // RPOC_UrmayevIIPoleFilter::Factory
-    {"UrmayevIIFilter", nullptr},      // RPOC_UrmayevIIFilter::Factory
-    {"HEALPixFilter", nullptr},        // RPOC_HEALPixFilter::Factory
+    {"UrmayevIIFilter", nullptr},  // RPOC_UrmayevIIFilter::Factory
+    {"HEALPixFilter", nullptr},  // RPOC_HEALPixFilter::Factory
 };
+// clang-format on
 
 const bool kRegistered = [] {
   for (const ProjectionDescriptorMaker& maker : PseudocylindricMakers()) ProjectionDescriptors::Register(maker);

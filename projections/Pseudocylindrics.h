@@ -110,7 +110,20 @@ inline double CompositeMollweideTheta(double phi, double tolerance) {
   });
 }
 
-inline ProjectionCenter OriginCentre() { return ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)); }
+// The constants of the sinusoid-Mollweide composites, from the joint of the two.
+struct JointConstants {
+  double joint = vrm::Nan;  // the joint latitude (negated for the southern joint)
+  double sqrt2 = vrm::Nan;
+  double xFactor = vrm::Nan;  // 2 sqrt 2 / pi
+  double offset = vrm::Nan;   // the Mollweide ordinate at the joint less the joint latitude
+  double tolerance = vrm::Nan;
+};
+// From SinusoidalMollweideJoint, computed anew on every call.
+JointConstants ComputeJointConstants(bool southern);
+
+inline ProjectionCenter OriginCentre() {
+  return ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
+}
 inline ProjectionCenter DegreesCentre(double phi, double lambda, double spin) {
   return ProjectionCenter(vrm::DegreesLatitude(phi), vrm::DegreesLongitude(lambda), vrm::Degrees(spin));
 }
@@ -186,28 +199,17 @@ ProjectionDescriptorMaker Maker() {
 // The family's descriptor makers, in registration order (rows not built yet are left out).
 const ProjectionDescriptorMakers& PseudocylindricMakers();
 
-// The main constructor every class of the family takes from its factory, and the
-// arguments it hands on to its base:
-//   VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(X) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
-#define VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(Class_)                                                      \
-  Class_(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,                   \
-         const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters, \
-         ProjectionTraitsSet traits)
-#define VRM_PSEUDOCYLINDRIC_ARGUMENTS std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits
-
-// A descriptor of the family declares its default constructor only.
-#define VRM_PSEUDOCYLINDRIC_DESCRIPTOR(Name_)               \
-  class Name_ : public pseudocylindrics::FamilyDescriptor { \
-   public:                                                  \
-    Name_();                                                \
-  }
-
 // ===========================================================================
 // Sinusoidal: x = lambda cos phi, y = phi.
 
 class SinusoidalEquatorial : public Projection {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(SinusoidalEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  SinusoidalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   SinusoidalEquatorial(const SinusoidalEquatorial& source) : Projection(source) { Initialize(); }
 
  protected:
@@ -220,7 +222,6 @@ class SinusoidalEquatorial : public Projection {
  private:
   void Initialize() { SetBoundariesImpl(); }
 };
-
 
 // Closed-form first partials and Tissot axes of the sinusoidal; the rest numerical.
 class SinusoidalAnalyzer : public ProjectionAnalyzer {
@@ -243,7 +244,10 @@ class SinusoidalAnalyzer : public ProjectionAnalyzer {
   vrm::Radians ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const override;
 };
 
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(SinusoidalDescriptor);
+class SinusoidalDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  SinusoidalDescriptor();
+};
 
 // ===========================================================================
 // Mollweide: x = (2 sqrt 2 / pi) lambda cos theta, y = sqrt 2 sin theta, with
@@ -252,7 +256,12 @@ VRM_PSEUDOCYLINDRIC_DESCRIPTOR(SinusoidalDescriptor);
 
 class MollweideEquatorial : public Projection {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(MollweideEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  MollweideEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   MollweideEquatorial(const MollweideEquatorial& source) : Projection(source) { Initialize(); }
 
  protected:
@@ -273,7 +282,10 @@ class MollweideEquatorial : public Projection {
 
 class BromleyEquatorial : public MollweideEquatorial {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(BromleyEquatorial) : MollweideEquatorial(VRM_PSEUDOCYLINDRIC_ARGUMENTS) {
+  BromleyEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : MollweideEquatorial(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
     Initialize();
   }
   BromleyEquatorial(const BromleyEquatorial& source) : MollweideEquatorial(source) { Initialize(); }
@@ -295,7 +307,10 @@ class BromleyEquatorial : public MollweideEquatorial {
 
 class AtlantisEquatorial : public MollweideEquatorial {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(AtlantisEquatorial) : MollweideEquatorial(VRM_PSEUDOCYLINDRIC_ARGUMENTS) {
+  AtlantisEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : MollweideEquatorial(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
     SetBoundariesImpl();
   }
   AtlantisEquatorial(const AtlantisEquatorial& source) : MollweideEquatorial(source) { SetBoundariesImpl(); }
@@ -307,9 +322,18 @@ class AtlantisEquatorial : public MollweideEquatorial {
   std::shared_ptr<IProjection> CloneImpl() const override;
 };
 
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(MollweideDescriptor);
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(BromleyDescriptor);
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(AtlantisDescriptor);
+class MollweideDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  MollweideDescriptor();
+};
+class BromleyDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  BromleyDescriptor();
+};
+class AtlantisDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  AtlantisDescriptor();
+};
 
 // ===========================================================================
 // Sinusoid-Mollweide composites: Goode homolosine (sinusoidal between the joint
@@ -319,11 +343,16 @@ VRM_PSEUDOCYLINDRIC_DESCRIPTOR(AtlantisDescriptor);
 
 class GoodeEquatorial : public Projection {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(GoodeEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  GoodeEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   GoodeEquatorial(const GoodeEquatorial& source) : Projection(source) { Initialize(); }
 
-  double JointLatitude() const { return fJoint; }
-  double Offset() const { return fOffset; }
+  double JointLatitude() const { return fConstants.joint; }
+  double Offset() const { return fConstants.offset; }
 
  protected:
   using Projection::FImpl;
@@ -334,21 +363,22 @@ class GoodeEquatorial : public Projection {
  private:
   void Initialize();
 
-  double fJoint = vrm::Nan;
-  double fSqrt2 = vrm::Nan;
-  double fXFactor = vrm::Nan;
-  double fOffset = vrm::Nan;
-  double fTolerance = vrm::Nan;
+  pseudocylindrics::JointConstants fConstants;
 };
 
 class PhilbrickEquatorial : public Projection {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(PhilbrickEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  PhilbrickEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   PhilbrickEquatorial(const PhilbrickEquatorial& source) : Projection(source) { Initialize(); }
 
   // The southern joint latitude.
-  double JointLatitude() const { return fJoint; }
-  double Offset() const { return fOffset; }
+  double JointLatitude() const { return fConstants.joint; }
+  double Offset() const { return fConstants.offset; }
 
  protected:
   using Projection::FImpl;
@@ -359,16 +389,17 @@ class PhilbrickEquatorial : public Projection {
  private:
   void Initialize();
 
-  double fJoint = vrm::Nan;
-  double fSqrt2 = vrm::Nan;
-  double fXFactor = vrm::Nan;
-  double fOffset = vrm::Nan;
-  double fTolerance = vrm::Nan;
+  pseudocylindrics::JointConstants fConstants;
 };
 
 class BoggsEquatorial : public Projection {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(BoggsEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  BoggsEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   BoggsEquatorial(const BoggsEquatorial& source) : Projection(source) { Initialize(); }
 
   double YFactor() const { return fYFactor; }
@@ -389,9 +420,18 @@ class BoggsEquatorial : public Projection {
   double fTolerance = vrm::Nan;
 };
 
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(GoodeDescriptor);
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(PhilbrickDescriptor);
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(BoggsDescriptor);
+class GoodeDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  GoodeDescriptor();
+};
+class PhilbrickDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  PhilbrickDescriptor();
+};
+class BoggsDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  BoggsDescriptor();
+};
 
 // ===========================================================================
 // Robinson: x = 0.8487 X(phi) lambda, y = 1.3523 Y(phi) from the 5-degree table,
@@ -402,7 +442,12 @@ class RobinsonEquatorial : public Projection {
   enum Style : int32_t { kInterpolation = 0, kSpline = 1, kPolynomial = 2 };
 
   // ProjectionFactoryError 5 for a style beyond the three.
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(RobinsonEquatorial) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  RobinsonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   RobinsonEquatorial(const RobinsonEquatorial& source) : Projection(source) { Initialize(); }
 
   int32_t GetStyle() const { return fStyle; }
@@ -422,7 +467,10 @@ class RobinsonEquatorial : public Projection {
   int32_t fStyle = kInterpolation;
 };
 
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(RobinsonDescriptor);
+class RobinsonDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  RobinsonDescriptor();
+};
 
 // ===========================================================================
 // Snyder's minimum-error equal-area pseudocylindricals: x = lambda / P(phi) and
@@ -431,7 +479,12 @@ VRM_PSEUDOCYLINDRIC_DESCRIPTOR(RobinsonDescriptor);
 
 class SnyderFlatPole : public Projection {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(SnyderFlatPole) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  SnyderFlatPole(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                 ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   SnyderFlatPole(const SnyderFlatPole& source) : Projection(source) { Initialize(); }
 
  protected:
@@ -448,7 +501,12 @@ class SnyderFlatPole : public Projection {
 
 class SnyderPointedPole : public Projection {
  public:
-  VRM_PSEUDOCYLINDRIC_CONSTRUCTOR(SnyderPointedPole) : Projection(VRM_PSEUDOCYLINDRIC_ARGUMENTS) { Initialize(); }
+  SnyderPointedPole(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
   SnyderPointedPole(const SnyderPointedPole& source) : Projection(source) { Initialize(); }
 
  protected:
@@ -463,5 +521,11 @@ class SnyderPointedPole : public Projection {
   double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
 };
 
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(SnyderFlatDescriptor);
-VRM_PSEUDOCYLINDRIC_DESCRIPTOR(SnyderPointedDescriptor);
+class SnyderFlatDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  SnyderFlatDescriptor();
+};
+class SnyderPointedDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  SnyderPointedDescriptor();
+};

@@ -69,11 +69,13 @@ TEST(PseudocylindricsTest, CycleLongitude) {
     int32_t cycle;
     double expected;
   } rows[] = {
-      {l, 0, l},          {l, 1, l - 2 * pi},  {l, 2, l + 2 * pi},   {l, 3, l - 4 * pi},   {l, 4, l + 4 * pi},
-      {-l, 1, -l + 2 * pi}, {-l, 2, -l - 2 * pi}, {-l, 3, -l + 4 * pi}, {0, 1, 2 * pi},      {pi, 0, pi},
-      {-pi, 0, -pi},      {3 * pi, 0, -pi},    {-3 * pi, 0, -pi},    {1.5 * pi, 0, -l},    {-1, -1, -1},
+      {l, 0, l},          {l, 1, l - 2 * pi},   {l, 2, l + 2 * pi},   {l, 3, l - 4 * pi},
+      {l, 4, l + 4 * pi}, {-l, 1, -l + 2 * pi}, {-l, 2, -l - 2 * pi}, {-l, 3, -l + 4 * pi},
+      {0, 1, 2 * pi},     {pi, 0, pi},          {-pi, 0, -pi},        {3 * pi, 0, -pi},
+      {-3 * pi, 0, -pi},  {1.5 * pi, 0, -l},    {-1, -1, -1},
   };
-  for (const auto& r : rows) EXPECT_DOUBLE_EQ(CycleLongitude(r.lambda, r.cycle), r.expected) << r.lambda << " " << r.cycle;
+  for (const auto& r : rows)
+    EXPECT_DOUBLE_EQ(CycleLongitude(r.lambda, r.cycle), r.expected) << r.lambda << " " << r.cycle;
   EXPECT_TRUE(std::isnan(CycleLongitude(vrm::Nan, 1)));
   EXPECT_TRUE(std::isnan(CycleLongitude(HUGE_VAL, 0)));
 }
@@ -82,15 +84,26 @@ TEST(PseudocylindricsTest, NewtonRuleTakesOneStepMoreAndIsCapped) {
   // A linear f: the first step lands on the root, the second is within tolerance,
   // and one more follows it.
   int steps = 0;
-  EXPECT_EQ(NewtonRule(1.0, kTolerance, [&](double t) { ++steps; return t - 0.25; }), 0.25);
+  EXPECT_EQ(NewtonRule(1.0, kTolerance,
+                       [&](double t) {
+                         ++steps;
+                         return t - 0.25;
+                       }),
+            0.25);
   EXPECT_EQ(steps, 3);
   // A step that never shrinks ends at the cap.
   steps = 0;
-  NewtonRule(1.0, kTolerance, [&](double) { ++steps; return 1.0; });
+  NewtonRule(1.0, kTolerance, [&](double) {
+    ++steps;
+    return 1.0;
+  });
   EXPECT_EQ(steps, kNewtonStepCap);
   // A NaN ends the loop after its step.
   steps = 0;
-  EXPECT_TRUE(std::isnan(NewtonRule(vrm::Nan, kTolerance, [&](double t) { ++steps; return t; })));
+  EXPECT_TRUE(std::isnan(NewtonRule(vrm::Nan, kTolerance, [&](double t) {
+    ++steps;
+    return t;
+  })));
   EXPECT_EQ(steps, 1);
 }
 
@@ -102,7 +115,7 @@ TEST(PseudocylindricsTest, SinusoidalForward) {
     int32_t cycle;
     double x, y;
   } rows[] = {
-      {phi, lambda, 1, -3 * vrm::pi / 4, phi},       // -2.356194490192345
+      {phi, lambda, 1, -3 * vrm::pi / 4, phi},  // -2.356194490192345
       {phi, lambda, 2, 5 * vrm::pi / 4, phi},
       {phi, vrm::pi, 0, vrm::pi * std::cos(phi), phi},
       {phi, 3 * vrm::pi, 0, -vrm::pi * std::cos(phi), phi},
@@ -231,43 +244,68 @@ void ExpectRoundTrips(const IProjection& p, double maxLatitudeDeg, double tolera
 // Points of PROJ 9.1.1, printed by
 //   printf "%s\n" "-180 -85" "-150 -60" ... | proj +proj=NAME +R=1 -f %.17g
 // for the (longitude, latitude) pairs in degrees of kProjInputs.
-const double kProjInputs[][2] = {{-85, -180}, {-60, -150}, {-41, -100}, {-20, -30}, {0, 0},  {10, 15},
-                                 {40, 60},    {45, 100},   {70, 135},   {85, 179},   {0, 180}, {-75, 45}};
-const double kProjSinu[][2] = {
-    {-0.2738078411342047, -1.4835298641951802},  {-1.3089969389957474, -1.0471975511965976},
-    {-1.3172167071231651, -0.71558499331767511}, {-0.49202190568225818, -0.3490658503988659},
-    {0, 0},                                      {0.25782206683845199, 0.17453292519943295},
-    {0.80219986494195505, 0.69813170079773179},  {1.234134149488435, 0.78539816339744828},
-    {0.80586597723873699, 1.2217304763960306},   {0.27228668646123694, 1.4835298641951802},
-    {3.1415926535897931, 0},                     {0.20327600267580112, -1.3089969389957472}};
-const double kProjMoll[][2] = {
-    {-0.58504446830334322, -1.3836295539366434}, {-1.5252822192014039, -1.0781767455494924},
-    {-1.3191768487830946, -0.76838511029568413}, {-0.45362931183882826, -0.38468692071043947},
-    {0, 0},                                      {0.23348599328122951, 0.19347990565739656},
-    {0.79892594180303766, 0.75090879200259109},  {1.2663611390350549, 0.8372734721038817},
-    {1.0756393632601871, 1.2189248377530129},    {0.58179422125721347, 1.3836295539366434},
-    {2.8284271247461903, 0},                     {0.29921871687494522, -1.2813557811501246}};
-const double kProjRobin[][2] = {
-    {-1.525639514577994, -1.3199800672709945},   {-1.7744025154835115, -0.99339959018826485},
-    {-1.3580537494621157, -0.68711609581166577}, {-0.43646835923256316, -0.33537039451897144},
-    {0, -7.0375991103921373e-18},                {0.22116707294312501, 0.16768519725948572},
-    {0.81907803319332961, 0.67047032445967203},  {1.3275060528298246, 0.75336632729172714},
-    {1.4369859970111498, 1.1406650745034219},    {1.5171637394970052, 1.3199800672709945},
-    {2.6662696851016574, -7.0375991103921373e-18}, {0.44873319550373009, -1.2084152624607087}};
-const double kProjGoode[][2] = {
-    {-0.58504446830334322, -1.3308295539366435}, {-1.5252822192014039, -1.0253767455494924},
-    {-1.3191768487830946, -0.71558511029568417}, {-0.49202190568225818, -0.3490658503988659},
-    {0, 0},                                      {0.25782206683845199, 0.17453292519943295},
-    {0.80219986494195505, 0.69813170079773179},  {1.2663611390350549, 0.78447347210388174},
-    {1.0756393632601871, 1.1661248377530129},    {0.58179422125721347, 1.3308295539366435},
-    {3.1415926535897931, 0},                     {0.29921871687494522, -1.2285557811501246}};
-const double kProjBoggs[][2] = {
-    {-0.37354701562424342, -1.4316013690674008}, {-1.4108318545636747, -1.06122064010829},
-    {-1.3200155959752773, -0.74096111243518636}, {-0.47269784275173582, -0.36637009614258725},
-    {0, 0},                                      {0.24538956389906005, 0.18375248657512352},
-    {0.80166459398085355, 0.72352040846012922},  {1.2517654333652899, 0.81021617432216908},
-    {0.92268420080554447, 1.2186436049077587},   {0.37147175442633096, 1.4316013690674008},
-    {2.9809051427491542, 0},                     {0.24242220153026958, -1.2933890166960353}};
+const double kProjInputs[][2] = {{-85, -180}, {-60, -150}, {-41, -100}, {-20, -30}, {0, 0},   {10, 15},
+                                 {40, 60},    {45, 100},   {70, 135},   {85, 179},  {0, 180}, {-75, 45}};
+const double kProjSinu[][2] = {{-0.2738078411342047, -1.4835298641951802},
+                               {-1.3089969389957474, -1.0471975511965976},
+                               {-1.3172167071231651, -0.71558499331767511},
+                               {-0.49202190568225818, -0.3490658503988659},
+                               {0, 0},
+                               {0.25782206683845199, 0.17453292519943295},
+                               {0.80219986494195505, 0.69813170079773179},
+                               {1.234134149488435, 0.78539816339744828},
+                               {0.80586597723873699, 1.2217304763960306},
+                               {0.27228668646123694, 1.4835298641951802},
+                               {3.1415926535897931, 0},
+                               {0.20327600267580112, -1.3089969389957472}};
+const double kProjMoll[][2] = {{-0.58504446830334322, -1.3836295539366434},
+                               {-1.5252822192014039, -1.0781767455494924},
+                               {-1.3191768487830946, -0.76838511029568413},
+                               {-0.45362931183882826, -0.38468692071043947},
+                               {0, 0},
+                               {0.23348599328122951, 0.19347990565739656},
+                               {0.79892594180303766, 0.75090879200259109},
+                               {1.2663611390350549, 0.8372734721038817},
+                               {1.0756393632601871, 1.2189248377530129},
+                               {0.58179422125721347, 1.3836295539366434},
+                               {2.8284271247461903, 0},
+                               {0.29921871687494522, -1.2813557811501246}};
+const double kProjRobin[][2] = {{-1.525639514577994, -1.3199800672709945},
+                                {-1.7744025154835115, -0.99339959018826485},
+                                {-1.3580537494621157, -0.68711609581166577},
+                                {-0.43646835923256316, -0.33537039451897144},
+                                {0, -7.0375991103921373e-18},
+                                {0.22116707294312501, 0.16768519725948572},
+                                {0.81907803319332961, 0.67047032445967203},
+                                {1.3275060528298246, 0.75336632729172714},
+                                {1.4369859970111498, 1.1406650745034219},
+                                {1.5171637394970052, 1.3199800672709945},
+                                {2.6662696851016574, -7.0375991103921373e-18},
+                                {0.44873319550373009, -1.2084152624607087}};
+const double kProjGoode[][2] = {{-0.58504446830334322, -1.3308295539366435},
+                                {-1.5252822192014039, -1.0253767455494924},
+                                {-1.3191768487830946, -0.71558511029568417},
+                                {-0.49202190568225818, -0.3490658503988659},
+                                {0, 0},
+                                {0.25782206683845199, 0.17453292519943295},
+                                {0.80219986494195505, 0.69813170079773179},
+                                {1.2663611390350549, 0.78447347210388174},
+                                {1.0756393632601871, 1.1661248377530129},
+                                {0.58179422125721347, 1.3308295539366435},
+                                {3.1415926535897931, 0},
+                                {0.29921871687494522, -1.2285557811501246}};
+const double kProjBoggs[][2] = {{-0.37354701562424342, -1.4316013690674008},
+                                {-1.4108318545636747, -1.06122064010829},
+                                {-1.3200155959752773, -0.74096111243518636},
+                                {-0.47269784275173582, -0.36637009614258725},
+                                {0, 0},
+                                {0.24538956389906005, 0.18375248657512352},
+                                {0.80166459398085355, 0.72352040846012922},
+                                {1.2517654333652899, 0.81021617432216908},
+                                {0.92268420080554447, 1.2186436049077587},
+                                {0.37147175442633096, 1.4316013690674008},
+                                {2.9809051427491542, 0},
+                                {0.24242220153026958, -1.2933890166960353}};
 
 void ExpectProj(const IProjection& p, const double (&reference)[12][2], double tolerance, const char* what) {
   for (int i = 0; i < 12; ++i) {
@@ -278,9 +316,7 @@ void ExpectProj(const IProjection& p, const double (&reference)[12][2], double t
 }
 
 // Ulps between two doubles of the same sign.
-int64_t UlpsApart(double a, double b) {
-  return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b));
-}
+int64_t UlpsApart(double a, double b) { return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)); }
 
 template <class D>
 std::shared_ptr<IProjection> MakeAt(const ProjectionCenter& centre) {
@@ -322,7 +358,8 @@ TEST(PseudocylindricsTest, SinusoidalAnalyzer) {
   EXPECT_DOUBLE_EQ(analyzer->TissotA(Spherical(45 * kDeg, vrm::pi + vrm::twoPi)), a);
 
   const auto numerical = NewProjectionAnalyzer(*p, 0);
-  for (const Spherical s : {Spherical(45 * kDeg, vrm::pi * 0.9), Spherical(-30 * kDeg, -2.0), Spherical(70 * kDeg, 0.4)}) {
+  for (const Spherical s :
+       {Spherical(45 * kDeg, vrm::pi * 0.9), Spherical(-30 * kDeg, -2.0), Spherical(70 * kDeg, 0.4)}) {
     double c[4], n[4];
     analyzer->Partials(s, c[0], c[1], c[2], c[3]);
     numerical->Partials(s, n[0], n[1], n[2], n[3]);
@@ -353,10 +390,10 @@ TEST(PseudocylindricsTest, MollweideGroupValues) {
     const IProjection* p;
     double x, y, phi, lambda;  // NaN phi: no point
   } inverse[] = {
-      {mollweide.get(), 2 * r2, 0, 0, vrm::pi},  {mollweide.get(), 0, 1.5, kNan, kNan},
-      {mollweide.get(), 3, 0, kNan, kNan},       {mollweide.get(), 0, r2, kNan, kNan},
-      {mollweide.get(), kNan, 0, kNan, kNan},    {bromley.get(), vrm::pi, 0, 0, vrm::pi},
-      {atlantis.get(), 0, -2 * r2, 0, vrm::pi},  {atlantis.get(), 3, 0, kNan, kNan},
+      {mollweide.get(), 2 * r2, 0, 0, vrm::pi}, {mollweide.get(), 0, 1.5, kNan, kNan},
+      {mollweide.get(), 3, 0, kNan, kNan},      {mollweide.get(), 0, r2, kNan, kNan},
+      {mollweide.get(), kNan, 0, kNan, kNan},   {bromley.get(), vrm::pi, 0, 0, vrm::pi},
+      {atlantis.get(), 0, -2 * r2, 0, vrm::pi}, {atlantis.get(), 3, 0, kNan, kNan},
   };
   for (const auto& r : inverse) {
     const SphericalCycle s = (*r.p)(Vector2(r.x, r.y));
@@ -367,7 +404,8 @@ TEST(PseudocylindricsTest, MollweideGroupValues) {
       EXPECT_NEAR(s.lambda, r.lambda, 1e-15) << r.x << " " << r.y;
     }
   }
-  for (const auto* p : {mollweide.get(), bromley.get(), atlantis.get()}) ExpectRoundTrips(*p, 85, 1e-10, "Mollweide group");
+  for (const auto* p : {mollweide.get(), bromley.get(), atlantis.get()})
+    ExpectRoundTrips(*p, 85, 1e-10, "Mollweide group");
 }
 
 TEST(PseudocylindricsTest, MollweideAgainstProj) { ExpectProj(*Make<MollweideDescriptor>(), kProjMoll, 1e-10, "moll"); }
@@ -393,12 +431,13 @@ TEST(PseudocylindricsTest, AtlantisAndBromleyHoldTheirCentres) {
     double phi, lambda, spin;
     bool allowed;
   } rows[] = {
-      {true, 45, -30, 90, true},  {true, 45, -29, 90, false}, {true, 0, 0, 0, false},
-      {false, 0, 30, 0, true},    {false, 10, 0, 0, false},   {false, 0, 0, 5, false},
+      {true, 45, -30, 90, true}, {true, 45, -29, 90, false}, {true, 0, 0, 0, false},
+      {false, 0, 30, 0, true},   {false, 10, 0, 0, false},   {false, 0, 0, 5, false},
   };
   for (const auto& r : rows) {
     const ProjectionCenter c = DegreesCentre(r.phi, r.lambda, r.spin);
-    const std::string message = MessageOf([&] { r.atlantis ? MakeAt<AtlantisDescriptor>(c) : MakeAt<BromleyDescriptor>(c); });
+    const std::string message =
+        MessageOf([&] { r.atlantis ? MakeAt<AtlantisDescriptor>(c) : MakeAt<BromleyDescriptor>(c); });
     EXPECT_EQ(message, r.allowed ? "(no exception)"
                                  : "ProjectionFactoryError: This projection center is not allowed for this projection.")
         << r.atlantis << " " << r.phi << " " << r.lambda << " " << r.spin;
@@ -409,7 +448,7 @@ TEST(PseudocylindricsTest, AtlantisAndBromleyHoldTheirCentres) {
 
 TEST(PseudocylindricsTest, NewtonClassesEndOnPolesNanAndInfinity) {
   const std::vector<std::shared_ptr<IProjection>> projections = {
-      Make<MollweideDescriptor>(), Make<BromleyDescriptor>(), MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90)),
+      Make<MollweideDescriptor>(), Make<BromleyDescriptor>(),   MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90)),
       Make<GoodeDescriptor>(),     Make<PhilbrickDescriptor>(), Make<BoggsDescriptor>()};
   for (const auto& p : projections) {
     for (double phi : {vrm::piHalf, -vrm::piHalf}) {
@@ -456,7 +495,8 @@ TEST(PseudocylindricsTest, CompositeValues) {
   // Both branches meet at the joint.
   const double joint = dynamic_cast<const GoodeEquatorial&>(*goode).JointLatitude();
   for (double lambda : {0.3, 2.0, -3.0}) {
-    const Vector2 at = (*goode)(SphericalCycle(joint, lambda)), above = (*goode)(SphericalCycle(std::nextafter(joint, 1.0), lambda));
+    const Vector2 at = (*goode)(SphericalCycle(joint, lambda)),
+                  above = (*goode)(SphericalCycle(std::nextafter(joint, 1.0), lambda));
     EXPECT_NEAR(at.x, above.x, 1e-8);
     EXPECT_NEAR(at.y, above.y, 1e-8);
     const Vector2 south = (*philbrick)(SphericalCycle(-joint, lambda)),
@@ -558,11 +598,10 @@ TEST(PseudocylindricsTest, SnyderMinimumError) {
                      {90, 180, 1.5839975460, 1.3870074535, 1e-9},
                      {45, 90, 1.0942161961, 0.9197612571, 1e-9}},
                     "flat-pole");
-  ExpectForwardRows(*Make<SnyderPointedDescriptor>(),
-                    {{0, 180, 2.4673614608, 0, 1e-9},
-                     {90, 180, 0, 1.5561972320, 1e-9},
-                     {45, 90, 0.9748415914, 0.9708053851, 1e-9}},
-                    "pointed-pole");
+  ExpectForwardRows(
+      *Make<SnyderPointedDescriptor>(),
+      {{0, 180, 2.4673614608, 0, 1e-9}, {90, 180, 0, 1.5561972320, 1e-9}, {45, 90, 0.9748415914, 0.9708053851, 1e-9}},
+      "pointed-pole");
   EXPECT_EQ(ClosedOutlineCurves(*Make<SnyderFlatDescriptor>()), 4u);
   EXPECT_EQ(ClosedOutlineCurves(*Make<SnyderPointedDescriptor>()), 2u);
 }
@@ -571,10 +610,14 @@ TEST(PseudocylindricsTest, SnyderMinimumError) {
 
 TEST(PseudocylindricsTest, AuthalicClassesKeepArea) {
   const std::vector<std::pair<const char*, std::shared_ptr<IProjection>>> projections = {
-      {"sinusoidal", Make<SinusoidalDescriptor>()}, {"Mollweide", Make<MollweideDescriptor>()},
-      {"Bromley", Make<BromleyDescriptor>()},       {"Atlantis", MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90))},
-      {"Goode", Make<GoodeDescriptor>()},           {"Philbrick", Make<PhilbrickDescriptor>()},
-      {"Boggs", Make<BoggsDescriptor>()},           {"flat-pole", Make<SnyderFlatDescriptor>()},
+      {"sinusoidal", Make<SinusoidalDescriptor>()},
+      {"Mollweide", Make<MollweideDescriptor>()},
+      {"Bromley", Make<BromleyDescriptor>()},
+      {"Atlantis", MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90))},
+      {"Goode", Make<GoodeDescriptor>()},
+      {"Philbrick", Make<PhilbrickDescriptor>()},
+      {"Boggs", Make<BoggsDescriptor>()},
+      {"flat-pole", Make<SnyderFlatDescriptor>()},
       {"pointed-pole", Make<SnyderPointedDescriptor>()}};
   const double h = 1e-5;
   for (const auto& [name, p] : projections) {
@@ -586,7 +629,8 @@ TEST(PseudocylindricsTest, AuthalicClassesKeepArea) {
                       pe = (*p)(SphericalCycle(f, l + h)), pw = (*p)(SphericalCycle(f, l - h));
         const double xphi = (pn.x - ps.x) / (2 * h), yphi = (pn.y - ps.y) / (2 * h);
         const double xlambda = (pe.x - pw.x) / (2 * h), ylambda = (pe.y - pw.y) / (2 * h);
-        EXPECT_NEAR(std::fabs(xphi * ylambda - xlambda * yphi) / std::cos(f), 1, 1e-7) << name << " " << phi << " " << lambda;
+        EXPECT_NEAR(std::fabs(xphi * ylambda - xlambda * yphi) / std::cos(f), 1, 1e-7)
+            << name << " " << phi << " " << lambda;
       }
   }
 }
@@ -607,8 +651,10 @@ TEST(PseudocylindricsTest, CatalogueEntries) {
       {std::make_shared<GoodeDescriptor>(), "Goode homolosine", "Goode homolosine", "", 8, 0, 0, 0, 0},
       {std::make_shared<RobinsonDescriptor>(), "Robinson", "Robinson", "", 1, 1, 0, 0, 0},
       {std::make_shared<SinusoidalDescriptor>(), "sinusoidal", "sinusoidal", "", 11, 0, 0, 0, 0},
-      {std::make_shared<SnyderFlatDescriptor>(), "Snyder minimum-error flat-pole", "flat-pole", "Snyder minimum-error", 8, 0, 0, 0, 0},
-      {std::make_shared<SnyderPointedDescriptor>(), "Snyder minimum-error pointed-pole", "pointed-pole", "Snyder minimum-error", 8, 0, 0, 0, 0},
+      {std::make_shared<SnyderFlatDescriptor>(), "Snyder minimum-error flat-pole", "flat-pole", "Snyder minimum-error",
+       8, 0, 0, 0, 0},
+      {std::make_shared<SnyderPointedDescriptor>(), "Snyder minimum-error pointed-pole", "pointed-pole",
+       "Snyder minimum-error", 8, 0, 0, 0, 0},
       {std::make_shared<MollweideDescriptor>(), "Mollweide", "Mollweide", "", 9, 0, 0, 0, 0},
       {std::make_shared<PhilbrickDescriptor>(), "Philbrick Sinu-Mollweide", "Sinu-Mollweide", "", 8, 0, 55, 20, 0},
       {std::make_shared<AtlantisDescriptor>(), "Atlantis", "Atlantis", "", 9, 0, 45, -30, 90},
@@ -631,7 +677,8 @@ TEST(PseudocylindricsTest, CatalogueEntries) {
     EXPECT_TRUE(f->DefaultCenter() == DegreesCentre(r.centrePhi, r.centreLambda, r.centreSpin)) << r.full;
     EXPECT_EQ(f->GetMoniker(0), UTF8String(r.full));
     // The projection it makes reports the frame's version and cycle count.
-    std::shared_ptr<IProjection> p = f->New(Sphere(), f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
+    std::shared_ptr<IProjection> p =
+        f->New(Sphere(), f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
     EXPECT_EQ(p->GetVersion(), 768) << r.full;
     EXPECT_EQ(p->CycleCount(), 0) << r.full;
     // A copy outlives its source.
@@ -678,20 +725,30 @@ TEST(PseudocylindricsTest, RegistryNames) {
     const char* name;
     const char* full;
   } rows[] = {
-      {"sinusoidal", "sinusoidal"},     {"Sanson-Flamsteed", "sinusoidal"}, {"Mercator equal-area", "sinusoidal"},
-      {"homolographic", "Mollweide"},   {"homalographic", "Mollweide"},     {"Babinet", "Mollweide"},
-      {"elliptical", "Mollweide"},      {"orthophanic", "Robinson"},        {"homolosine", "Goode homolosine"},
-      {"Boggs eumorphic", "Boggs eumorphic"}, {"Philbrick Sinu-Mollweide", "Philbrick Sinu-Mollweide"},
-      {"Atlantis", "Atlantis"},         {"Bromley", "Bromley"},
+      {"sinusoidal", "sinusoidal"},
+      {"Sanson-Flamsteed", "sinusoidal"},
+      {"Mercator equal-area", "sinusoidal"},
+      {"homolographic", "Mollweide"},
+      {"homalographic", "Mollweide"},
+      {"Babinet", "Mollweide"},
+      {"elliptical", "Mollweide"},
+      {"orthophanic", "Robinson"},
+      {"homolosine", "Goode homolosine"},
+      {"Boggs eumorphic", "Boggs eumorphic"},
+      {"Philbrick Sinu-Mollweide", "Philbrick Sinu-Mollweide"},
+      {"Atlantis", "Atlantis"},
+      {"Bromley", "Bromley"},
       {"Snyder minimum-error flat-pole", "Snyder minimum-error flat-pole"},
       {"Snyder minimum-error pointed-pole", "Snyder minimum-error pointed-pole"},
   };
-  for (const auto& r : rows) EXPECT_EQ(registry.GetProjectionByName(UTF8String(r.name))->FullName(), UTF8String(r.full)) << r.name;
+  for (const auto& r : rows)
+    EXPECT_EQ(registry.GetProjectionByName(UTF8String(r.name))->FullName(), UTF8String(r.full)) << r.name;
   const NamedProjectionPtr hufnagel = registry.GetNamedProjection(UTF8String("Hufnagel I"));
   EXPECT_EQ(hufnagel->descriptor->FullName(), UTF8String("Mollweide"));
   EXPECT_EQ(hufnagel->family, UTF8String("Hufnagel"));
   EXPECT_EQ(hufnagel->menuName, UTF8String("I"));
-  EXPECT_EQ(CodeOf<ProjectionManagerError>([&] { registry.GetProjectionByName(UTF8String("Hufnagel/Hufnagel I")); }), 1);
+  EXPECT_EQ(CodeOf<ProjectionManagerError>([&] { registry.GetProjectionByName(UTF8String("Hufnagel/Hufnagel I")); }),
+            1);
 }
 
 namespace {
@@ -722,7 +779,10 @@ TEST(PseudocylindricsTest, FactoryChecks) {
   EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { Make(SinusoidalDescriptor(), sinusoidalMore); }), 3);
   // Without invariants any datum and centre are accepted.
   const ProjectionCenter elsewhere = DegreesCentre(10, 20, 30);
-  EXPECT_EQ(MessageOf([&] { f->New(std::make_shared<const Datum>(DefaultEllipsoidalDatum()), elsewhere, elsewhere, f->GetDefaultParameters()); }),
+  EXPECT_EQ(MessageOf([&] {
+              f->New(std::make_shared<const Datum>(DefaultEllipsoidalDatum()), elsewhere, elsewhere,
+                     f->GetDefaultParameters());
+            }),
             "(no exception)");
 
   EXPECT_EQ(CodeOf<ProjectionFactoryError>([] { UnevenNamesDescriptor(); }), 1);
