@@ -565,6 +565,12 @@ TEST(PseudocylindricsTest, RobinsonValues) {
   EXPECT_TRUE(NoLocationAt((*interpolation)(Vector2(2.7, 0))));
   EXPECT_TRUE(NoLocationAt((*interpolation)(Vector2(kNan, 0))));
   ExpectRoundTrips(*interpolation, 90, 1e-6, "Robinson");
+  // The spline and polynomial styles invert numerically.
+  for (const auto* p : {spline.get(), polynomial.get()}) {
+    const SphericalCycle s = (*p)((*p)(SphericalCycle(-0.7, 2.0)));
+    EXPECT_NEAR(s.phi, -0.7, 1e-8);
+    EXPECT_NEAR(s.lambda, 2.0, 1e-8);
+  }
   const SphericalCycle equator = (*interpolation)(Vector2(0, 0));
   EXPECT_NEAR(equator.phi, 0, 1e-12);
   EXPECT_EQ(ClosedOutlineCurves(*interpolation), 4u);
