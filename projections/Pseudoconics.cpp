@@ -85,7 +85,9 @@ SphericalCycle BottomleyEquatorial::FImpl(const Vector2& p) const {
       lambda = 0;
     } else {
       const double t = p.x / b, q = (t * fS) * (t * fS);
-      lambda = std::clamp((t / e) * (1 - q / 3 + q * q / 5), -vrm::pi, vrm::pi);
+      lambda = (t / e) * (1 - q / 3 + q * q / 5);
+      // The series may round a little past the bounding meridians; farther out lies off the map.
+      if (std::fabs(lambda) > vrm::pi && std::fabs(lambda) <= vrm::pi + 1e-12) lambda = std::copysign(vrm::pi, lambda);
     }
   } else {
     lambda = vrm::Atan2(xs, b) / (e * fS);
@@ -359,7 +361,8 @@ class HeartDescriptor : public PseudoconicDescriptor {
 // Two entries are the latitude of origin and the standard parallel (version 769);
 // one, of older maps, the standard parallel with the origin on the equator.
 void BonneEquatorial::Initialize() {
-  const ProjectionParameterArray& parameters = Parameters(*this, 1);
+  if (!Const().parameters) throw ProjectionFactoryError(ProjectionFactoryError::eParameterCount);
+  const ProjectionParameterArray& parameters = *Const().parameters;
   double phi0 = 0, phi1 = NAN;
   if (parameters.size() == 2) {
     phi0 = FiniteDegrees(parameters, 0);

@@ -28,11 +28,12 @@ inline double PolyconicCot(double phi) {
   return std::fabs(phi) == conics::kHalfPi ? 0 : 1 / vrm::Tan(vrm::Radians(phi));
 }
 
-// The point at angle e on a parallel's arc of radius r whose centre lies r above y on the central meridian.
+// The point at angle e on a parallel's arc of radius r whose centre lies r above y on the
+// central meridian; 1 - cos e as s^2 / (1 + c) where it would cancel.
 inline Vector2 ArcPoint(double r, double e, double y) {
   double s, c;
   vrm::SinCos(vrm::Radians(e), &s, &c);
-  return Vector2(r * s, y + r * (1 - c));
+  return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
 }
 
 }  // namespace pseudoconics
