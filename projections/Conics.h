@@ -17,6 +17,29 @@
 #include "Transcendental.h"
 #include "UserPathSpec.h"
 
+// The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
+// class that computes all its state in `init` (the copy in `copyInit`, from the copied parameters).
+#define VRM_PROJECTION_CONSTRUCTORS(Self, init, copyInit)                                                 \
+ public:                                                                                                  \
+  Self(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,                          \
+       const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters, \
+       ProjectionTraitsSet traits)                                                                        \
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {        \
+    init;                                                                                                 \
+  }                                                                                                       \
+  Self(const Self& source) : Projection(source) { copyInit; }                                             \
+                                                                                                          \
+ protected:                                                                                               \
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<Self>(*this); }       \
+                                                                                                          \
+ public:
+
+// Initialize() from the parameters alone.
+#define VRM_INITIALIZED_PROJECTION(Self) VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(), Initialize())
+// Initialize(moduli) with the datum's moduli; a copy keeps its source's.
+#define VRM_ELLIPSOIDAL_PROJECTION(Self) \
+  VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(Const().datum->Eccentricity()), Initialize(source.fModuli))
+
 namespace conics {
 
 inline constexpr double kDegree = 0.017453292519943295;
@@ -136,14 +159,7 @@ inline double EllipsoidM(const Moduli& e, double phi) {
 // Albers equal-area conic
 
 class AlbersEquatorial : public Projection {
- public:
-  AlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  AlbersEquatorial(const AlbersEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(AlbersEquatorial)
 
   double N() const { return fN; }
   double C() const { return fC; }
@@ -164,7 +180,6 @@ class AlbersEquatorial : public Projection {
     return SphericalCycle(vrm::Asin((fC - r2) * fNInv * 0.5), theta * fNInv);
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<AlbersEquatorial>(*this); }
 
  private:
   void Initialize() {
@@ -194,16 +209,7 @@ class AlbersEquatorial : public Projection {
 };
 
 class EllipsoidalAlbersEquatorial : public Projection {
- public:
-  EllipsoidalAlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                              const ProjectionCenter& centerSetting,
-                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize(Const().datum->Eccentricity());
-  }
-  EllipsoidalAlbersEquatorial(const EllipsoidalAlbersEquatorial& source) : Projection(source) {
-    Initialize(source.fModuli);
-  }
+  VRM_ELLIPSOIDAL_PROJECTION(EllipsoidalAlbersEquatorial)
 
   double N() const { return fN; }
   double C() const { return fC; }
@@ -225,9 +231,6 @@ class EllipsoidalAlbersEquatorial : public Projection {
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<EllipsoidalAlbersEquatorial>(*this);
-  }
 
  private:
   void Initialize(const Moduli& moduli) {
@@ -267,14 +270,7 @@ class EllipsoidalAlbersEquatorial : public Projection {
 // Equidistant conic
 
 class EquidistantConicEquatorial : public Projection {
- public:
-  EquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EquidistantConicEquatorial(const EquidistantConicEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(EquidistantConicEquatorial)
 
   double N() const { return fN; }
   double G() const { return fG; }
@@ -295,9 +291,6 @@ class EquidistantConicEquatorial : public Projection {
     return SphericalCycle(fG - rho, theta * fNInv);
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<EquidistantConicEquatorial>(*this);
-  }
 
  private:
   void Initialize() {
@@ -328,19 +321,7 @@ class EquidistantConicEquatorial : public Projection {
 };
 
 class EllipsoidalEquidistantConicEquatorial : public Projection {
- public:
-  EllipsoidalEquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                        const ProjectionCenter& centerSetting,
-                                        std::shared_ptr<const ProjectionParameterArray> parameters,
-                                        ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-        fRectifying(Const().datum->Eccentricity()) {
-    Initialize(Const().datum->Eccentricity());
-  }
-  EllipsoidalEquidistantConicEquatorial(const EllipsoidalEquidistantConicEquatorial& source)
-      : Projection(source), fRectifying(source.fModuli) {
-    Initialize(source.fModuli);
-  }
+  VRM_ELLIPSOIDAL_PROJECTION(EllipsoidalEquidistantConicEquatorial)
 
   double N() const { return fN; }
   double G() const { return fG; }
@@ -357,13 +338,11 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<EllipsoidalEquidistantConicEquatorial>(*this);
-  }
 
  private:
   void Initialize(const Moduli& moduli) {
     fModuli = moduli;
+    fRectifying = RectifyingLatitude(moduli);
     const conics::ConicParallels p = conics::ReadParallels(*this);
     fCone = !p.Cylindric();
     const double m1 = calcm(vrm::Latitude(p.phi1));
@@ -386,7 +365,7 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
   Moduli fModuli{0, 1};
   double fN = 0, fG = 0, fRho0 = 0;
   double fExtreme = NAN;
-  RectifyingLatitude fRectifying;
+  RectifyingLatitude fRectifying{Moduli{0, 1}};
   bool fCone = true;
 };
 

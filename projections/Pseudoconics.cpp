@@ -241,6 +241,7 @@ void PolyconicEquatorial::Initialize() {
 
 void EllipsoidalPolyconicEquatorial::Initialize(const Moduli& moduli) {
   fModuli = moduli;
+  fRectifying = RectifyingLatitude(moduli);
   fM0 = fRectifying.M(vrm::Radians(FiniteDegrees(Parameters(*this, 1), 0) * kDegree));
   SetBoundariesImpl();
 }
@@ -273,7 +274,9 @@ struct RPOC_GoresKFilter {
   static IPersistable* Factory(PersistIStream& is) { return new GoresKFilter(is); }
 };
 
-void GlobeGoresEquatorial::Initialize() {
+void GlobeGoresEquatorial::Initialize(const Moduli& moduli) {
+  fModuli = moduli;
+  fRectifying = RectifyingLatitude(moduli);
   fK = FilteredReal(Parameters(*this, 1), 0, GoresKFilter());
   fKInv = 1 / fK;
   SetBoundariesImpl();

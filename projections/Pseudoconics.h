@@ -42,14 +42,7 @@ inline Vector2 ArcPoint(double r, double e, double y) {
 // Bottomley
 
 class BottomleyEquatorial : public Projection {
- public:
-  BottomleyEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  BottomleyEquatorial(const BottomleyEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(BottomleyEquatorial)
 
   double S() const { return fS; }
 
@@ -57,7 +50,6 @@ class BottomleyEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<BottomleyEquatorial>(*this); }
 
  private:
   void Initialize();
@@ -69,14 +61,7 @@ class BottomleyEquatorial : public Projection {
 // Shield
 
 class ShieldEquatorial : public Projection {
- public:
-  ShieldEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  ShieldEquatorial(const ShieldEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(ShieldEquatorial)
 
   double N() const { return fN; }
   // The standard parallel of the Bonne half.
@@ -91,7 +76,6 @@ class ShieldEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<ShieldEquatorial>(*this); }
 
  private:
   void Initialize();
@@ -104,23 +88,12 @@ class ShieldEquatorial : public Projection {
 // Rectangular and American polyconics
 
 class RectangularPolyconicEquatorial : public Projection {
- public:
-  RectangularPolyconicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                 const ProjectionCenter& centerSetting,
-                                 std::shared_ptr<const ProjectionParameterArray> parameters,
-                                 ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  RectangularPolyconicEquatorial(const RectangularPolyconicEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(RectangularPolyconicEquatorial)
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<RectangularPolyconicEquatorial>(*this);
-  }
 
  private:
   void Initialize();
@@ -129,14 +102,7 @@ class RectangularPolyconicEquatorial : public Projection {
 };
 
 class PolyconicEquatorial : public Projection {
- public:
-  PolyconicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PolyconicEquatorial(const PolyconicEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(PolyconicEquatorial)
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
@@ -146,7 +112,6 @@ class PolyconicEquatorial : public Projection {
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<PolyconicEquatorial>(*this); }
 
  private:
   void Initialize();
@@ -155,19 +120,7 @@ class PolyconicEquatorial : public Projection {
 };
 
 class EllipsoidalPolyconicEquatorial : public Projection {
- public:
-  EllipsoidalPolyconicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                 const ProjectionCenter& centerSetting,
-                                 std::shared_ptr<const ProjectionParameterArray> parameters,
-                                 ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-        fRectifying(Const().datum->Eccentricity()) {
-    Initialize(Const().datum->Eccentricity());
-  }
-  EllipsoidalPolyconicEquatorial(const EllipsoidalPolyconicEquatorial& source)
-      : Projection(source), fRectifying(source.fModuli) {
-    Initialize(source.fModuli);
-  }
+  VRM_ELLIPSOIDAL_PROJECTION(EllipsoidalPolyconicEquatorial)
 
   // The radius of curvature in the prime vertical, in units of the semi-major axis.
   double calcn(vrm::Latitude phi) const {
@@ -185,15 +138,12 @@ class EllipsoidalPolyconicEquatorial : public Projection {
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<EllipsoidalPolyconicEquatorial>(*this);
-  }
 
  private:
   void Initialize(const Moduli& moduli);
 
   Moduli fModuli{0, 1};
-  RectifyingLatitude fRectifying;
+  RectifyingLatitude fRectifying{Moduli{0, 1}};
   double fM0 = NAN;
 };
 
@@ -209,18 +159,7 @@ class GoresKFilter : public RealFilter {
 };
 
 class GlobeGoresEquatorial : public Projection {
- public:
-  GlobeGoresEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-        fRectifying(Const().datum->Eccentricity()) {
-    Initialize();
-  }
-  GlobeGoresEquatorial(const GlobeGoresEquatorial& source)
-      : Projection(source), fRectifying(Const().datum->Eccentricity()) {
-    Initialize();
-  }
+  VRM_ELLIPSOIDAL_PROJECTION(GlobeGoresEquatorial)
 
   double K() const { return fK; }
 
@@ -228,13 +167,13 @@ class GlobeGoresEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<GlobeGoresEquatorial>(*this); }
 
  private:
-  void Initialize();
+  void Initialize(const Moduli& moduli);
 
+  Moduli fModuli{0, 1};
   double fK = NAN, fKInv = NAN;
-  RectifyingLatitude fRectifying;
+  RectifyingLatitude fRectifying{Moduli{0, 1}};
 };
 
 // ===========================================================================
@@ -249,14 +188,7 @@ class HeartFittingFilter : public RealFilter {
 };
 
 class HeartEquatorial : public Projection {
- public:
-  HeartEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                  ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  HeartEquatorial(const HeartEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(HeartEquatorial)
 
   double Rho0() const { return fRho0; }
 
@@ -270,7 +202,6 @@ class HeartEquatorial : public Projection {
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<HeartEquatorial>(*this); }
 
  private:
   void Initialize();
@@ -283,14 +214,7 @@ class HeartEquatorial : public Projection {
 // Bonne and Werner
 
 class BonneEquatorial : public Projection {
- public:
-  BonneEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                  ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  BonneEquatorial(const BonneEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(BonneEquatorial)
 
   bool IsConic() const { return fConic; }
   bool UsesSeries() const { return fConic && std::fabs(fPhi1) < pseudoconics::kBonneSeriesLimit; }
@@ -302,7 +226,6 @@ class BonneEquatorial : public Projection {
   SphericalCycle FImpl(const Vector2& p) const override;
   Version GetVersionImpl() const override { return fVersion; }
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<BonneEquatorial>(*this); }
 
  private:
   void Initialize();
@@ -320,20 +243,12 @@ ProjectionDescriptorPtr GetWerner();
 // Amulet
 
 class AmuletEquatorial : public Projection {
- public:
-  AmuletEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  AmuletEquatorial(const AmuletEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(AmuletEquatorial)
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(GetInvertedConicPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<AmuletEquatorial>(*this); }
 
  private:
   void Initialize();
