@@ -11,6 +11,7 @@
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
 #include "MessageOf.h"
+#include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 
 namespace {
@@ -97,15 +98,7 @@ void CompareWithProj(const IProjection& p, const std::string& definition, double
   proj_context_destroy(context);
 }
 
-void RoundTripGrid(const IProjection& p, double tolerance) {
-  for (double lat = -85; lat <= 85; lat += 17)
-    for (double lon = -175; lon <= 175; lon += 25) {
-      SCOPED_TRACE(testing::Message() << lon << " " << lat);
-      const SphericalCycle back = p(p(SphericalCycle(lat * kDeg, lon * kDeg)));
-      EXPECT_NEAR(back.phi, lat * kDeg, tolerance);
-      EXPECT_NEAR(back.lambda, lon * kDeg, tolerance);
-    }
-}
+using projection_checks::RoundTripGrid;
 
 // |det J| / cos phi by central differences.
 double AreaScale(const IProjection& p, double phi, double lambda) {
