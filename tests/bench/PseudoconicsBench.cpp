@@ -1,5 +1,5 @@
 // The pseudoconic family against PROJ (bonne, poly on the sphere and the ellipsoid, rpoly),
-// forward and inverse, on the same points. The polyconics invert numerically.
+// forward and inverse, on the same points. The polyconics invert numerically (for information).
 #include <benchmark/benchmark.h>
 
 #include <iterator>
@@ -28,11 +28,13 @@ std::shared_ptr<IProjection> Make(const Datum& datum, std::initializer_list<doub
 struct Row {
   const char* name;
   const char* proj;
+  bool projInverts;
 };
-const Row kRows[] = {{"Bonne", "+proj=bonne +R=1 +lat_1=45"},
-                     {"PolyconicSphere", "+proj=poly +R=1 +lat_0=30"},
-                     {"PolyconicEllipsoid", "+proj=poly +a=1 +rf=298.257223563 +lat_0=30"},
-                     {"RectangularPolyconic", "+proj=rpoly +R=1 +lat_ts=45"}};
+// PROJ 9.1 has no inverse of rpoly.
+const Row kRows[] = {{"Bonne", "+proj=bonne +R=1 +lat_1=45", true},
+                     {"PolyconicSphere", "+proj=poly +R=1 +lat_0=30", true},
+                     {"PolyconicEllipsoid", "+proj=poly +a=1 +rf=298.257223563 +lat_0=30", true},
+                     {"RectangularPolyconic", "+proj=rpoly +R=1 +lat_ts=45", false}};
 
 // Made on first use, not while the program starts.
 const IProjection& Ours(size_t row) {
@@ -53,6 +55,7 @@ void Register() {
         ->Unit(ms);
     benchmark::RegisterBenchmark((name + "Forward/proj").c_str(), [proj](S& s) { bench::ProjPass(s, proj, PJ_FWD, Global()); })
         ->Unit(ms);
+    if (!kRows[i].projInverts) continue;
     benchmark::RegisterBenchmark((name + "Inverse/ours").c_str(), [i](S& s) { bench::OursInverse(s, Ours(i), Global()); })
         ->Unit(ms);
     benchmark::RegisterBenchmark((name + "Inverse/proj").c_str(), [proj](S& s) { bench::ProjPass(s, proj, PJ_INV, Global()); })
