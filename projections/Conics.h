@@ -605,12 +605,8 @@ class LambertBase : public Projection {
   LambertBase(const LambertBase& source) : Projection(source) {}
 
   Vector2 ConePoint(double rho, double lambda) const { return conics::ConePoint(fN, fRho0, rho, lambda); }
-  static bool InGlobe(const SphericalCycle& p) {
-    return p.phi >= -conics::kHalfPi && p.phi <= conics::kHalfPi && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
-           !std::isnan(p.height);
-  }
   bool InDomainImpl(const SphericalCycle& p) const override {
-    return InGlobe(p) && fLower <= p.phi && p.phi <= fUpper;
+    return InStandardGeographicRange(p) && fLower <= p.phi && p.phi <= fUpper;
   }
   void SetBoundariesImpl() override { SetBounds(ConformalBoundary(this, fN, fLower, fUpper)); }
   // The Mercator case: n = 0, a delegate, F given, rho0 the delegate's y of phi0.
@@ -662,7 +658,7 @@ class LambertEquatorial : public LambertBase {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
-    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     if (fDelegate) return MercatorForward(p);
     double s, c;
     vrm::SinCos(vrm::Radians(p.phi / 2 + vrm::pi / 4), &s, &c);
@@ -701,7 +697,7 @@ class LambertEllipsoidalEquatorial : public LambertBase {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
-    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     if (fDelegate) return MercatorForward(p);
     return ConePoint(fF * vrm::Exp(fN * LnT(p.phi)), p.lambda);
   }
