@@ -1,6 +1,7 @@
-// The conic family: Albers equal-area, equidistant and Lambert conformal conics
-// (each on the sphere and the ellipsoid) and the presets "Herschel conformal
-// conic" and "Lambert equal-area conic".
+// The conic family: the Tissot, bipolar oblique, Braun stereographic and
+// perspective conics (on the sphere), the Albers equal-area, equidistant and
+// Lambert conformal conics (each on the sphere and the ellipsoid), and the
+// presets "Herschel conformal conic" and "Lambert equal-area conic".
 #include "Conics.h"
 
 #include "BoundingPlaneCurves.h"
@@ -9,8 +10,13 @@
 #include "ThreadStuff.h"
 
 using namespace conics;
+using BoundingPlaneCurves::NewMeridian;
+using BoundingPlaneCurves::NewParallel;
 
 namespace {
+
+// 2^-51: how far the eastern edge of an outline stays inside the antimeridian.
+constexpr double kEdge = 4 * vrm::granularity;
 
 // A preset: a clone of the base's default factory with some parameters set and fixed.
 struct PresetSetting {
@@ -49,10 +55,309 @@ void conics::InitializePreset(IProjectionFactory& factory, std::shared_ptr<Proje
                      factory.DefaultPrimeMeridian(), nullptr);
 }
 
+// ===========================================================================
+// Tissot conic
+
+class TissotConicDescriptor : public ProjectionDescriptor {
+ public:
+  TissotConicDescriptor()
+      : ProjectionDescriptor(kVersion, UTF8String("Tissot conic"), UTF8String("Tissot"), UTF8String(), NewConic(),
+                             std::make_shared<AspectList>()) {
+    AddConicAspect<TissotConicEquatorial>(
+        AspectsToFill(), DatumModels::Spherical,
+        LatitudeParameters({{"Southern latitudinal limit", vrm::DMS(24, 34, 0)},
+                            {"Northern latitudinal limit", vrm::DMS(49, 25, 0)}}),
+        AltNames("Tissot equal-area conic", "périgonale equal-area conic", "optimized Albers"),
+        AltNames("Tissot", "périgonale equal-area", "optimized Albers"),
+        ProjectionTraitsSet(ProjectionTraits::IsAuthalic));
+  }
+};
+
+// ===========================================================================
+// Bipolar oblique conic conformal
+
+void conics::SetInfo(std::vector<Info>& ring, vrm::Degrees lat, vrm::Degrees lon, bool& started,
+                     vrm::Degrees& firstLat, vrm::Degrees& firstLon, vrm::Degrees& prevLat, vrm::Degrees& prevLon) {
+  if (!started) {
+    firstLat = lat;
+    firstLon = lon;
+    started = true;
+  } else {
+    const Spherical p(prevLat * kDegree, prevLon * kDegree), q(lat * kDegree, lon * kDegree);
+    Info info;
+    info.geodesic = NewGeodesic(p, q, Moduli(0.0, 1.0));
+    info.northernmost = info.geodesic->NorthernmostLatitude();
+    info.southernmost = info.geodesic->SouthernmostLatitude();
+    info.start = info.geodesic->CoordinateAt(UnitInterval(0.0));
+    info.end = info.geodesic->CoordinateAt(UnitInterval(1.0));
+    ring.push_back(std::move(info));
+    if (lat == firstLat && lon == firstLon) started = false;
+  }
+  prevLat = lat;
+  prevLon = lon;
+}
+
+namespace {
+constexpr double kPoleALongitude = 110 * kDegree;  // added to a longitude: pole A is at 110° W
+constexpr double kPoleDistance = 104 * kDegree;
+}  // namespace
+
+void BipolarOblique::Initialize() {
+  Constants& k = fK;
+  vrm::SinCos(vrm::Radians(-20 * kDegree), &k.sinPhiA, &k.cosPhiA);
+  vrm::SinCos(vrm::Radians(45 * kDegree), &k.sinPhiB, &k.cosPhiB);
+  const double cosD = vrm::Cos(vrm::Radians(kPoleDistance)), sinD = vrm::Sin(vrm::Radians(kPoleDistance));
+  auto sinDeg = [](double degrees) { return vrm::Sin(vrm::Radians(degrees * kDegree)); };
+  auto tanDeg = [](double degrees) { return vrm::Tan(vrm::Radians(degrees * kDegree)); };
+  k.lambdaB = vrm::Acos((cosD - k.sinPhiA * k.sinPhiB) / (k.cosPhiA * k.cosPhiB)) - kPoleALongitude;
+  k.n = (vrm::Ln(sinDeg(31)) - vrm::Ln(sinDeg(73))) / (vrm::Ln(tanDeg(15.5)) - vrm::Ln(tanDeg(36.5)));
+  auto tanN = [&k, &tanDeg](double degrees) { return vrm::Exp(k.n * vrm::Ln(tanDeg(degrees))); };
+  k.F0 = sinDeg(31) / (k.n * tanN(15.5));
+  k.k0 = 2 / (1 + k.n * k.F0 * tanN(26) / sinDeg(52));
+  k.F = k.k0 * k.F0;
+  const double cosLB = vrm::Cos(vrm::Radians(k.lambdaB + kPoleALongitude));
+  k.alphaAB = vrm::Acos((k.cosPhiA * k.sinPhiB - k.sinPhiA * k.cosPhiB * cosLB) / sinD);
+  k.alphaBA = vrm::Acos((k.cosPhiB * k.sinPhiA - k.sinPhiB * k.cosPhiA * cosLB) / sinD);
+  k.T = tanN(15.5) + tanN(36.5);
+  k.rhoC = 0.5 * k.F * k.T;
+  k.zC = 2 * vrm::Atan(vrm::Exp(vrm::Ln(k.T / 2) / k.n));
+  k.phi0 = vrm::Asin(k.sinPhiA * vrm::Cos(vrm::Radians(k.zC)) +
+                     k.cosPhiA * vrm::Sin(vrm::Radians(k.zC)) * vrm::Cos(vrm::Radians(k.alphaAB)));
+  k.beta = vrm::Asin(k.cosPhiA * vrm::Sin(vrm::Radians(k.alphaAB)) / vrm::Cos(vrm::Radians(k.phi0)));
+  vrm::SinCos(vrm::Radians(k.beta), &k.sinBeta, &k.cosBeta);
+
+  // The ring around the Americas; the last vertex closes it.
+  static constexpr double kVertices[11][2] = {{60, -15}, {0, -30},   {-60, -20}, {-60, -90}, {-5, -105}, {15, -160},
+                                              {50, 170}, {89, 170},  {89, -90},  {89, -15},  {60, -15}};
+  fRing.clear();
+  fStarted = false;
+  for (const auto& v : kVertices) SetInfo(fRing, v[0], v[1], fStarted, fFirstLat, fFirstLon, fPrevLat, fPrevLon);
+  // Each segment between its exact vertices (neighbours share them), split at a
+  // latitude extreme between its ends.
+  fPieces.clear();
+  for (size_t i = 0; i < fRing.size(); ++i) {
+    const conics::Info& r = fRing[i];
+    const IGeodesic* g = r.geodesic.get();
+    const Spherical from(kVertices[i][0] * kDegree, kVertices[i][1] * kDegree),
+        to(kVertices[i + 1][0] * kDegree, kVertices[i + 1][1] * kDegree);
+    constexpr double kTolerance = 1e-12;
+    double extreme = NAN;
+    if (r.northernmost > std::max(from.phi, to.phi) + kTolerance) extreme = r.northernmost;
+    if (r.southernmost < std::min(from.phi, to.phi) - kTolerance) extreme = r.southernmost;
+    if (std::isnan(extreme)) {
+      fPieces.push_back(Piece{g, from, to});
+    } else {
+      const Spherical vertex(extreme, g->LongitudeGivenLatitude(vrm::Latitude(extreme), 0));
+      fPieces.push_back(Piece{g, from, vertex});
+      fPieces.push_back(Piece{g, vertex, to});
+    }
+  }
+  SetBoundariesImpl();
+}
+
+Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
+  const Constants& k = fK;
+  const double lambda = WrapLongitude(p.lambda);
+  double sinPhi, cosPhi, sinDl, cosDl;
+  vrm::SinCos(vrm::Radians(p.phi), &sinPhi, &cosPhi);
+  vrm::SinCos(vrm::Radians(k.lambdaB - lambda), &sinDl, &cosDl);
+  const double tanPhi = sinPhi / cosPhi;
+  auto tanN = [&k](double z) { return vrm::Exp(k.n * vrm::Ln(vrm::Tan(vrm::Radians(z)))); };
+  const double zB = vrm::Acos(sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl);
+  const double azB = vrm::Atan2(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl);
+  double xp, yp;
+  if (azB > k.alphaBA) {
+    // The cone about pole A.
+    double sinA, cosA;
+    vrm::SinCos(vrm::Radians(lambda + kPoleALongitude), &sinA, &cosA);
+    const double zA = vrm::Acos(k.sinPhiA * sinPhi + k.cosPhiA * cosPhi * cosA);
+    const double azA = vrm::Atan2(sinA, k.cosPhiA * tanPhi - k.sinPhiA * cosA);
+    const double tz = tanN(zA / 2);
+    double rho = k.F * tz;
+    const double kk = vrm::Acos((tz + tanN((kPoleDistance - zA) / 2)) / k.T);
+    const double t = k.n * (k.alphaAB - azA);
+    if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk + t));
+    double st, ct;
+    vrm::SinCos(vrm::Radians(t), &st, &ct);
+    xp = rho * st;
+    yp = k.rhoC - rho * ct;
+  } else {
+    // The cone about pole B.
+    const double tz = tanN(zB / 2);
+    double rho = k.F * tz;
+    const double kk = vrm::Acos((tanN((kPoleDistance - zB) / 2) + tz) / k.T);
+    const double t = k.n * (k.alphaBA - azB);
+    if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk - t));
+    double st, ct;
+    vrm::SinCos(vrm::Radians(t), &st, &ct);
+    xp = rho * st;
+    yp = rho * ct - k.rhoC;
+  }
+  return Vector2(-xp * k.cosBeta - yp * k.sinBeta, xp * k.sinBeta - yp * k.cosBeta);
+}
+
+double BipolarOblique::Crossing(const Piece& piece, double phi) {
+  if (phi == piece.from.phi) return piece.from.lambda;
+  if (phi == piece.to.phi) return piece.to.lambda;
+  // Of the great circle's two crossings, the one on the piece (or the nearer).
+  auto offPiece = [&piece](double lambda) {
+    if (IsBetweenLongitude(piece.from.lambda, lambda, piece.to.lambda)) return 0.0;
+    return std::min(std::fabs(WrapLongitude(lambda - piece.from.lambda)),
+                    std::fabs(WrapLongitude(lambda - piece.to.lambda)));
+  };
+  const double first = piece.geodesic->LongitudeGivenLatitude(vrm::Latitude(phi), 0);
+  const double second = piece.geodesic->LongitudeGivenLatitude(vrm::Latitude(phi), 1);
+  return offPiece(first) <= offPiece(second) ? first : second;
+}
+
+// A ray along the parallel, east from the point to a meridian that the ring never
+// reaches, crosses the ring an odd number of times from inside. Each piece counts
+// for the latitudes in [lower end, upper end): a ring vertex on the parallel counts
+// once where the ring passes through it and twice or not at all where it turns back.
+bool BipolarOblique::InDomainImpl(const SphericalCycle& p) const {
+  constexpr double kOutside = 80 * kDegree;
+  const double phi = p.phi, lambda = WrapLongitude(p.lambda);
+  auto eastOf = [lambda](double x) {
+    const double d = std::fmod(x - lambda, vrm::twoPi);
+    return d < 0 ? d + vrm::twoPi : d;
+  };
+  const double reach = eastOf(kOutside);
+  int count = 0;
+  for (const Piece& piece : fPieces) {
+    const double lower = std::min(piece.from.phi, piece.to.phi), upper = std::max(piece.from.phi, piece.to.phi);
+    if (!(lower <= phi && phi < upper)) continue;
+    const double x = Crossing(piece, phi);
+    if (x == lambda) return true;
+    if (eastOf(x) < reach) ++count;
+  }
+  return count % 2 == 1;
+}
+
+void BipolarOblique::SetBoundariesImpl() {
+  std::vector<BoundingPlaneCurves::CurvePtr> curves;
+  for (const conics::Info& r : fRing)
+    curves.push_back(BoundingPlaneCurves::NewGreatCirclePath(this, SphericalCycle(r.start, 0), SphericalCycle(r.end, 0)));
+  SetBounds(OutlinePath(curves));
+}
+
+class BipolarObliqueDescriptor : public ProjectionDescriptor {
+ public:
+  BipolarObliqueDescriptor()
+      : ProjectionDescriptor(kVersion, UTF8String("bipolar oblique conic conformal"),
+                             UTF8String("bipolar oblique conformal"), UTF8String(), NewConic(),
+                             std::make_shared<AspectList>()) {
+    AddAspect<BipolarOblique>(AspectsToFill(), Aspect::ProjectionAspects::Custom, AspectDatum(DatumModels::Spherical),
+                              std::make_shared<ProjectionParameterArray>(), AltNames("bipolar oblique conic conformal"),
+                              AltNames("bipolar oblique conformal"), std::make_shared<GlobalUserPathSpec>(),
+                              ProjectionCenter(vrm::DegreesLatitude(vrm::DMS(17, 14, 50.9201)),
+                                               vrm::DegreesLongitude(vrm::DMS(-73, 2, 11.7341)), vrm::Degrees(0)),
+                              ProjectionTraitsSet(ProjectionTraits::IsConformal), IInterruption::NewNil(), 0,
+                              vrm::Longitude(0), nullptr);
+  }
+};
+
+// ===========================================================================
+// Braun stereographic conic
+
+void BraunConicEquatorial::SetBoundariesImpl() {
+  const double east = vrm::pi - kEdge;
+  SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, -kHalfPi, kHalfPi), NewMeridian(this, east, kHalfPi, -kHalfPi),
+                        NewParallel(this, -kHalfPi, east, -vrm::pi, BoundingPlaneCurves::West)}));
+}
+
+class BraunConicDescriptor : public ProjectionDescriptor {
+ public:
+  BraunConicDescriptor()
+      : ProjectionDescriptor(kVersion, UTF8String("Braun stereographic conic"), UTF8String("Braun"), UTF8String(),
+                             NewConic(), std::make_shared<AspectList>()) {
+    AddConicAspect<BraunConicEquatorial>(AspectsToFill(), DatumModels::Spherical,
+                                         std::make_shared<ProjectionParameterArray>(),
+                                         AltNames("Braun stereographic conic"), AltNames("Braun"),
+                                         ProjectionTraitsSet());
+  }
+};
+
+// ===========================================================================
+// Perspective conic
+
+void PerspectiveConicEquatorial::Initialize() {
+  const ConicParallels p = ReadParallels(*this);
+  fPhiC = (p.phi1 + p.phi2) / 2;
+  fCone = fPhiC != 0;
+  if (fCone) {
+    fN = vrm::Sin(vrm::Radians(fPhiC));
+    fCot = 1 / vrm::Tan(vrm::Radians(fPhiC));
+    fCosDelta = vrm::Cos(vrm::Radians((p.phi2 - p.phi1) / 2));
+    fRho0 = (fCot - vrm::Tan(vrm::Radians(p.phi0 - fPhiC))) * fCosDelta;
+    RequireFinite({fN, 1 / fN, fCot, fCosDelta, fRho0});
+  } else {
+    fN = 0;
+    fXScale = vrm::Cos(vrm::Radians(p.phi1));
+    const double t = vrm::Tan(vrm::Radians(p.phi1));
+    fYScale = 1 / (t * t + 1);
+    // The latitude of origin lies at y = 0, as in the cone.
+    fRho0 = fYScale * vrm::Tan(vrm::Radians(p.phi0));
+    RequireFinite({fXScale, 1 / fXScale, fYScale, 1 / fYScale, fRho0});
+  }
+  // Beyond 90° from the central latitude nothing has an image.
+  const double limit = std::fabs(fPhiC) - kHalfPi;
+  fL = std::isnan(limit) ? -40 * kDegree : std::max(limit, -40 * kDegree);
+  SetBoundariesImpl();
+}
+
+SphericalCycle PerspectiveConicEquatorial::FImpl(const Vector2& p) const {
+  double phi, lambda;
+  if (fCone) {
+    const double dy = fRho0 - p.y;
+    lambda = (fN > 0 ? vrm::Atan2(p.x, dy) : vrm::Atan2(-p.x, -dy)) / fN;
+    const double rho = std::copysign(std::sqrt(p.x * p.x + dy * dy), fN);
+    phi = vrm::Atan(fCot - rho / fCosDelta) + fPhiC;
+  } else {
+    lambda = p.x / fXScale;
+    phi = vrm::Atan((p.y + fRho0) / fYScale);
+  }
+  if (!(phi >= -kHalfPi && phi <= kHalfPi) || std::isnan(lambda)) return SphericalCycle(NAN, NAN);
+  return SphericalCycle(phi, lambda);
+}
+
+// The cone reaches its apex pole as a point and stops just inside the limiting
+// latitude; the cylinder runs between the limit and its mirror.
+void PerspectiveConicEquatorial::SetBoundariesImpl() {
+  const double east = vrm::pi - kEdge;
+  if (!fCone) {
+    const double north = -fL, south = fL, edge = vrm::pi - kOutlineEdge;
+    SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, south, north),
+                          NewParallel(this, north, -vrm::pi, edge, BoundingPlaneCurves::East),
+                          NewMeridian(this, edge, north, south),
+                          NewParallel(this, south, edge, -vrm::pi, BoundingPlaneCurves::West)}));
+  } else if (fN > 0) {
+    const double limit = fL + kEdge;
+    SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, limit, kHalfPi), NewMeridian(this, east, kHalfPi, limit),
+                          NewParallel(this, limit, east, -vrm::pi, BoundingPlaneCurves::West)}));
+  } else {
+    const double limit = -fL - kEdge;
+    SetBounds(OutlinePath({NewMeridian(this, east, limit, -kHalfPi), NewMeridian(this, -vrm::pi, -kHalfPi, limit),
+                          NewParallel(this, limit, -vrm::pi, east, BoundingPlaneCurves::East)}));
+  }
+}
+
+class PerspectiveConicDescriptor : public ProjectionDescriptor {
+ public:
+  PerspectiveConicDescriptor()
+      : ProjectionDescriptor(kVersion, UTF8String("perspective conic"), UTF8String("perspective"), UTF8String(),
+                             NewConic(), std::make_shared<AspectList>()) {
+    AddConicAspect<PerspectiveConicEquatorial>(
+        AspectsToFill(), DatumModels::Spherical, ConicParameters(40, 20, 60), AltNames("perspective conic"),
+        AltNames("perspective"), ProjectionTraitsSet(ProjectionTraits::HasInverse), IInterruption::NewNil(),
+        std::make_shared<SmallCircleUserPathSpec>(SphericalDegrees(90, 0), vrm::Degrees(100)));
+  }
+};
+
+// ===========================================================================
+// Lambert conformal conic
+
 PlanePathListPtr ConformalBoundary(const ForwardTransformation* f, double n, vrm::Latitude& lower,
                                    vrm::Latitude& upper) {
-  using BoundingPlaneCurves::NewMeridian;
-  using BoundingPlaneCurves::NewParallel;
   constexpr double eps = 3.552713678800501e-15;
   const double east = vrm::pi - eps;
   if (n < 0) {
@@ -141,22 +446,14 @@ class LambertDescriptor : public ProjectionDescriptor {
       : ProjectionDescriptor(kVersion, UTF8String("Lambert conformal conic"), UTF8String("Lambert conformal"),
                              UTF8String(), NewConic(), std::make_shared<AspectList>()) {
     const ProjectionTraitsSet traits = ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::IsConformal;
-    AddLambertAspect<LambertEquatorial>(DatumModels::Spherical,
-                                        AltNames("Lambert conformal conic", "Harding", "conical orthomorphic"),
-                                        AltNames("Lambert conformal", "Harding", "conical orthomorphic"), traits);
-    AddLambertAspect<LambertEllipsoidalEquatorial>(
-        DatumModels::Ellipsoidal, AltNames("ellipsoidal Lambert conformal conic", "Gauss conformal conic", "Boole"),
-        AltNames("ellipsoidal Lambert conformal", "Gauss", "Boole"), traits);
-  }
-
- private:
-  template <class T>
-  void AddLambertAspect(DatumModels model, ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers,
-                        ProjectionTraitsSet traits) {
-    AddAspect<T>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(model), ConicParameters(0, 30, 60),
-                 std::move(monikers), std::move(menuMonikers),
-                 std::make_shared<SmallCircleUserPathSpec>(SphericalDegrees(90, 0), vrm::Degrees(120)), OriginCenter(),
-                 traits, IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+    auto cap = [] { return std::make_shared<SmallCircleUserPathSpec>(SphericalDegrees(90, 0), vrm::Degrees(120)); };
+    AddConicAspect<LambertEquatorial>(AspectsToFill(), DatumModels::Spherical, ConicParameters(0, 30, 60),
+                                      AltNames("Lambert conformal conic", "Harding", "conical orthomorphic"),
+                                      AltNames("Lambert conformal", "Harding", "conical orthomorphic"), traits, IInterruption::NewNil(), cap());
+    AddConicAspect<LambertEllipsoidalEquatorial>(
+        AspectsToFill(), DatumModels::Ellipsoidal, ConicParameters(0, 30, 60),
+        AltNames("ellipsoidal Lambert conformal conic", "Gauss conformal conic", "Boole"),
+        AltNames("ellipsoidal Lambert conformal", "Gauss", "Boole"), traits, IInterruption::NewNil(), cap());
   }
 };
 
@@ -225,7 +522,11 @@ ProjectionDescriptorPtr GetLambertEAConic() {
 
 namespace {
 const bool kRegistered = [] {
+  ProjectionDescriptors::Register([] { return std::make_shared<TissotConicDescriptor>(); });
+  ProjectionDescriptors::Register([] { return std::make_shared<BipolarObliqueDescriptor>(); });
+  ProjectionDescriptors::Register([] { return std::make_shared<BraunConicDescriptor>(); });
   ProjectionDescriptors::Register(GetHerschelConic);
+  ProjectionDescriptors::Register([] { return std::make_shared<PerspectiveConicDescriptor>(); });
   ProjectionDescriptors::Register(GetLambertEAConic);
   ProjectionDescriptors::Register([] { return std::make_shared<LambertDescriptor>(); });
   ProjectionDescriptors::Register([] { return std::make_shared<EquidistantConicDescriptor>(); });

@@ -1,11 +1,14 @@
 #pragma once
 // The projection classes of the conic family and the helpers they share.
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "AspectList.h"
 #include "Datum.h"
 #include "GeographicRange.h"
+#include "Geodesics.h"
 #include "Interruption.h"
 #include "Moduli.h"
 #include "NumericalMethods.h"
@@ -80,10 +83,18 @@ inline const ProjectionParameterArray& Parameters(const Projection& projection, 
   return *projection.Const().parameters;
 }
 
+// The first N latitude parameters in radians.
+template <unsigned long N>
+std::array<double, N> ReadLatitudes(const Projection& projection) {
+  const ProjectionParameterArray& parameters = Parameters(projection, N);
+  std::array<double, N> latitudes;
+  for (unsigned long i = 0; i < N; ++i) latitudes[i] = FiniteDegrees(parameters, i) * kDegree;
+  return latitudes;
+}
+
 inline ConicParallels ReadParallels(const Projection& projection) {
-  const ProjectionParameterArray& parameters = Parameters(projection, 3);
-  return ConicParallels{FiniteDegrees(parameters, 0) * kDegree, FiniteDegrees(parameters, 1) * kDegree,
-                        FiniteDegrees(parameters, 2) * kDegree};
+  const std::array<double, 3> p = ReadLatitudes<3>(projection);
+  return ConicParallels{p[0], p[1], p[2]};
 }
 
 
@@ -117,27 +128,39 @@ inline void PushLatitude(ProjectionParameterArray& parameters, const char* title
                        true, true);
 }
 
-inline std::shared_ptr<ProjectionParameterArray> ConicParameters(double phi0, double phi1, double phi2) {
+struct LatitudeSetting {
+  const char* title;
+  double degrees;
+};
+
+// Latitude parameters, each with its own filter, visible and enabled.
+inline std::shared_ptr<ProjectionParameterArray> LatitudeParameters(std::initializer_list<LatitudeSetting> settings) {
   auto parameters = std::make_shared<ProjectionParameterArray>();
-  const char* titles[3] = {"Latitude of origin", "Standard parallel 1", "Standard parallel 2"};
-  const double values[3] = {phi0, phi1, phi2};
-  for (int i = 0; i < 3; ++i)
-    PushLatitude(*parameters, titles[i], values[i], std::make_shared<StandardParallelWithPolesFilter>());
+  for (const LatitudeSetting& s : settings)
+    PushLatitude(*parameters, s.title, s.degrees, std::make_shared<StandardParallelWithPolesFilter>());
   return parameters;
+}
+
+inline std::shared_ptr<ProjectionParameterArray> ConicParameters(double phi0, double phi1, double phi2) {
+  return LatitudeParameters(
+      {{"Latitude of origin", phi0}, {"Standard parallel 1", phi1}, {"Standard parallel 2", phi2}});
 }
 
 inline ProjectionCenter OriginCenter() {
   return ProjectionCenter(vrm::DegreesLatitude(0), vrm::DegreesLongitude(0), vrm::Degrees(0));
 }
 
+// An equatorial aspect centred on (0, 0); the whole globe unless a boundary is given.
 template <class T>
 void AddConicAspect(const std::shared_ptr<AspectList>& aspects, DatumModels model,
                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
                     ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits,
-                    IProjectionFactory::InterruptionPtr interruption = IInterruption::NewNil()) {
+                    IProjectionFactory::InterruptionPtr interruption = IInterruption::NewNil(),
+                    std::shared_ptr<const UserPathSpec> boundary = nullptr) {
+  if (!boundary) boundary = std::make_shared<GlobalUserPathSpec>();
   AddAspect<T>(aspects, Aspect::ProjectionAspects::Equatorial, AspectDatum(model), std::move(parameters),
-               std::move(monikers), std::move(menuMonikers), std::make_shared<GlobalUserPathSpec>(), OriginCenter(),
-               traits, std::move(interruption), 0, vrm::Longitude(0), nullptr);
+               std::move(monikers), std::move(menuMonikers), std::move(boundary), OriginCenter(), traits,
+               std::move(interruption), 0, vrm::Longitude(0), nullptr);
 }
 
 // Re-initialises a clone of a base's factory as a preset: version 768, the base's aspect,
@@ -154,6 +177,188 @@ inline double EllipsoidM(const Moduli& e, double phi) {
 }
 
 }  // namespace conics
+
+// ===========================================================================
+// Tissot conic
+
+class TissotConicEquatorial : public Projection {
+ public:
+  TissotConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                        const ProjectionCenter& centerSetting,
+                        std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  TissotConicEquatorial(const TissotConicEquatorial& source) : Projection(source) { Initialize(); }
+
+  double N() const { return fN; }
+  double C() const { return fC; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
+    const double rho = conics::ApexSqrt(2 * fNInv * (fC - vrm::Sin(vrm::Radians(p.phi))));
+    return conics::ConePoint(fN, 0, rho, p.lambda);
+  }
+  using Projection::FImpl;
+  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<TissotConicEquatorial>(*this); }
+
+ private:
+  void Initialize() {
+    const std::array<double, 2> limits = conics::ReadLatitudes<2>(*this);
+    fN = vrm::Sin(vrm::Radians((limits[0] + limits[1]) / 2));
+    fNInv = 1 / fN;
+    const double c = vrm::Cos(vrm::Radians((limits[0] - limits[1]) / 2));
+    fC = (c / fN + fN / c) / 2;
+    // Limits symmetric about the equator make no cone.
+    conics::RequireFinite({fN, fNInv, fC});
+    SetBoundariesImpl();
+  }
+
+  double fN = 0, fNInv = 0, fC = 0;
+};
+
+// ===========================================================================
+// Bipolar oblique conic conformal
+
+namespace conics {
+
+// One great-circle segment of a ring and its latitude band.
+struct Info {
+  std::shared_ptr<IGeodesic> geodesic;
+  vrm::Latitude northernmost, southernmost;
+  Spherical start, end;
+};
+
+// Adds the vertex to the ring: the first vertex starts it, each later one makes
+// the segment from the previous one, and the first vertex again closes it.
+void SetInfo(std::vector<Info>& ring, vrm::Degrees lat, vrm::Degrees lon, bool& started, vrm::Degrees& firstLat,
+             vrm::Degrees& firstLon, vrm::Degrees& prevLat, vrm::Degrees& prevLon);
+
+}  // namespace conics
+
+class BipolarOblique : public Projection {
+ public:
+  // The fixed constants, angles in radians.
+  struct Constants {
+    double sinPhiA = NAN, cosPhiA = NAN, sinPhiB = NAN, cosPhiB = NAN;
+    double lambdaB = NAN, n = NAN, F0 = NAN, k0 = NAN, F = NAN, alphaAB = NAN, alphaBA = NAN, T = NAN, rhoC = NAN,
+           zC = NAN, phi0 = NAN, beta = NAN, sinBeta = NAN, cosBeta = NAN;
+  };
+
+  BipolarOblique(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                 ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  BipolarOblique(const BipolarOblique& source) : Projection(source) { Initialize(); }
+
+  const Constants& GetConstants() const { return fK; }
+  const std::vector<conics::Info>& Ring() const { return fRing; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<BipolarOblique>(*this); }
+
+ private:
+  // A part of a ring segment along which the latitude only grows (or only falls).
+  struct Piece {
+    const IGeodesic* geodesic;
+    Spherical from, to;
+  };
+
+  void Initialize();
+  // The longitude where the piece meets the parallel phi.
+  static double Crossing(const Piece& piece, double phi);
+
+  Constants fK;
+  std::vector<conics::Info> fRing;
+  std::vector<Piece> fPieces;
+  bool fStarted = false;
+  vrm::Degrees fFirstLat, fFirstLon, fPrevLat, fPrevLon;
+};
+
+// ===========================================================================
+// Braun stereographic conic
+
+class BraunConicEquatorial : public Projection {
+ public:
+  BraunConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    SetBoundariesImpl();
+  }
+  BraunConicEquatorial(const BraunConicEquatorial& source) : Projection(source) { SetBoundariesImpl(); }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
+    const double rho = 1.5 * (fTanApex - vrm::Tan(vrm::Radians((p.phi + fTangentLatitude) * 0.5)));
+    return conics::ConePoint(0.5, 0, rho, p.lambda);
+  }
+  using Projection::FImpl;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<BraunConicEquatorial>(*this); }
+
+ private:
+  const double fTanApex = 1.7320508075688772;
+  const double fTangentLatitude = vrm::pi / 6;
+};
+
+// ===========================================================================
+// Perspective conic
+
+class PerspectiveConicEquatorial : public Projection {
+ public:
+  PerspectiveConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  PerspectiveConicEquatorial(const PerspectiveConicEquatorial& source) : Projection(source) { Initialize(); }
+
+  double N() const { return fN; }
+  double CotPhiC() const { return fCot; }
+  double CosDelta() const { return fCosDelta; }
+  double Rho0() const { return fRho0; }
+  double XScale() const { return fXScale; }
+  double YScale() const { return fYScale; }
+  vrm::Latitude LimitingLatitude() const { return fL; }
+  bool IsCone() const { return fCone; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    if (!fCone) return Vector2(fXScale * p.lambda, fYScale * vrm::Tan(vrm::Radians(p.phi)) - fRho0);
+    if ((fPhiC > 0 && p.phi <= fPhiC - conics::kHalfPi) || (fPhiC < 0 && p.phi >= fPhiC + conics::kHalfPi))
+      return Vector2(NAN, NAN);
+    const double rho = (fCot - vrm::Tan(vrm::Radians(p.phi - fPhiC))) * fCosDelta;
+    return conics::ConePoint(fN, fRho0, rho, p.lambda);
+  }
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    if (!InStandardGeographicRange(p)) return false;
+    if (!fCone) return std::fabs(p.phi) <= -fL;
+    return fN >= 0 ? p.phi > fL : p.phi < -fL;
+  }
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<PerspectiveConicEquatorial>(*this);
+  }
+
+ private:
+  void Initialize();
+
+  double fN = 0, fXScale = 0, fYScale = 0, fCot = 0, fCosDelta = 0, fRho0 = 0;
+  vrm::Latitude fPhiC = NAN, fL = NAN;
+  bool fCone = true;
+};
 
 // ===========================================================================
 // Albers equal-area conic

@@ -16,7 +16,7 @@ constexpr auto kEastward = BoundingPlaneCurves::East, kWestward = BoundingPlaneC
 
 }  // namespace
 
-PlanePathListPtr OutlinePath(std::initializer_list<BoundingPlaneCurves::CurvePtr> curves) {
+PlanePathListPtr OutlinePath(const std::vector<BoundingPlaneCurves::CurvePtr>& curves) {
   const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
   for (const auto& c : curves) path->Add(c);
   path->EndPath();

@@ -2,7 +2,6 @@
 // Mercator, forward and inverse, on the same points.
 #include <GeographicLib/TransverseMercatorExact.hpp>
 #include <benchmark/benchmark.h>
-#include <proj.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,7 +11,7 @@
 
 #include "Datum.h"
 #include "Mercator.h"
-#include "ProjectionRows.h"
+#include "ProjectionPasses.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ProjectionRows.h"
+#include "ProjectionPasses.h"
 #include "Pseudoconics.h"
 
 namespace {

@@ -32,11 +32,17 @@ const T& As(const std::shared_ptr<IProjection>& p) {
   return dynamic_cast<const T&>(*p);
 }
 
-// 'N' when the outline ends in the North Pole as a point, 'S' for the South Pole, 'C' for both poles as arcs.
-char OutlineKind(const IProjection& p) {
+std::vector<BoundingPlaneCurves::CurvePtr> OutlineCurves(const IProjection& p) {
   const PlanePathListPtr bounds = p.GetBounds();
+  EXPECT_EQ(bounds->size(), 1u);
   std::vector<BoundingPlaneCurves::CurvePtr> curves;
   for (const auto& c : *bounds->front()) curves.push_back(c);
+  return curves;
+}
+
+// 'N' when the outline ends in the North Pole as a point, 'S' for the South Pole, 'C' for both poles as arcs.
+char OutlineKind(const IProjection& p) {
+  const std::vector<BoundingPlaneCurves::CurvePtr> curves = OutlineCurves(p);
   if (curves.size() == 4) return 'C';
   if (curves.size() != 3) return '?';
   return dynamic_cast<const BoundingPlaneCurves::Meridian*>(curves[1].get()) ? 'N' : 'S';
@@ -64,13 +70,47 @@ void CheckReferences(const IProjection& p, const std::vector<Reference>& rows, d
 
 using projection_checks::RoundTripGrid;
 
+// h = k and the parallels cross the meridians at right angles, by central differences.
+void ExpectConformal(const IProjection& p, double e2, std::initializer_list<std::pair<double, double>> latLons) {
+  const double d = 1e-5;
+  for (const auto& [lat, lon] : latLons) {
+    SCOPED_TRACE(testing::Message() << lat << " " << lon);
+    const double phi = lat * kDeg, lambda = lon * kDeg, s = std::sin(phi);
+    const Vector2 e = p(SphericalCycle(phi, lambda + d)), w = p(SphericalCycle(phi, lambda - d));
+    const Vector2 n = p(SphericalCycle(phi + d, lambda)), so = p(SphericalCycle(phi - d, lambda));
+    const double xl = (e.x - w.x) / (2 * d), yl = (e.y - w.y) / (2 * d);
+    const double xp = (n.x - so.x) / (2 * d), yp = (n.y - so.y) / (2 * d);
+    const double w2 = 1 - e2 * s * s;
+    const double h = std::hypot(xp, yp) / ((1 - e2) / (w2 * std::sqrt(w2)));
+    const double k = std::hypot(xl, yl) / (std::cos(phi) / std::sqrt(w2));
+    EXPECT_NEAR(h / k, 1, 1e-7);
+    EXPECT_NEAR((xl * xp + yl * yp) / (std::hypot(xl, yl) * std::hypot(xp, yp)), 0, 1e-7);
+  }
+}
+
+// A clone maps every point exactly as its source.
+void ExpectCloneMapsAlike(const std::shared_ptr<IProjection>& p) {
+  const auto clone = p->Clone();
+  for (double lat = -80; lat <= 80; lat += 40)
+    for (double lon = -170; lon <= 170; lon += 85) {
+      const SphericalCycle s(lat * kDeg, lon * kDeg);
+      const Vector2 a = (*p)(s), b = (*clone)(s);
+      if (!(a.IsNan() && b.IsNan())) {
+        EXPECT_EQ(a, b) << lat << " " << lon;
+      }
+    }
+}
+
 }  // namespace
 
 // --- Family -----------------------------------------------------------------
 
 TEST(ConicsTest, RegisteredNamesAndPresets) {
-  for (const char* name : {"Herschel conformal conic", "Lambert equal-area conic", "Lambert conformal conic",
-                           "equidistant conic", "Albers equal-area conic"}) {
+  // The Tissot conic is found by its monikers; its full name is none of them.
+  EXPECT_EQ(GetProjectionByName(UTF8String("Tissot equal-area conic"))->FullName(), UTF8String("Tissot conic"));
+  for (const char* name : {"Tissot equal-area conic", "bipolar oblique conic conformal", "Braun stereographic conic",
+                           "Herschel conformal conic", "perspective conic", "Lambert equal-area conic",
+                           "Lambert conformal conic", "equidistant conic", "Albers equal-area conic"}) {
     SCOPED_TRACE(name);
     const ProjectionDescriptorPtr d = GetProjectionByName(UTF8String(name));
     ASSERT_TRUE(d);
@@ -453,24 +493,10 @@ TEST(ConicsTest, LambertDrawableLatitudes) {
 }
 
 TEST(ConicsTest, LambertIsConformal) {
-  // h = k and the parallels cross the meridians at right angles, by central differences.
-  for (uint64_t aspect : {0u, 1u}) {
-    const auto p = Make("Lambert conformal conic", aspect);
-    const double e2 = aspect == 0 ? 0 : kWGS84->ESquared(), d = 1e-5;
-    for (double lat : {-50.0, 10.0, 45.0, 75.0})
-      for (double lon : {-120.0, 0.0, 60.0}) {
-        const double phi = lat * kDeg, lambda = lon * kDeg, s = std::sin(phi);
-        const Vector2 e = (*p)(SphericalCycle(phi, lambda + d)), w = (*p)(SphericalCycle(phi, lambda - d));
-        const Vector2 n = (*p)(SphericalCycle(phi + d, lambda)), so = (*p)(SphericalCycle(phi - d, lambda));
-        const double xl = (e.x - w.x) / (2 * d), yl = (e.y - w.y) / (2 * d);
-        const double xp = (n.x - so.x) / (2 * d), yp = (n.y - so.y) / (2 * d);
-        const double w2 = 1 - e2 * s * s;
-        const double h = std::hypot(xp, yp) / ((1 - e2) / (w2 * std::sqrt(w2)));
-        const double k = std::hypot(xl, yl) / (std::cos(phi) / std::sqrt(w2));
-        EXPECT_NEAR(h / k, 1, 1e-7);
-        EXPECT_NEAR((xl * xp + yl * yp) / (std::hypot(xl, yl) * std::hypot(xp, yp)), 0, 1e-7);
-      }
-  }
+  for (uint64_t aspect : {0u, 1u})
+    ExpectConformal(*Make("Lambert conformal conic", aspect), aspect == 0 ? 0 : kWGS84->ESquared(),
+                    {{-50, -120}, {-50, 0}, {-50, 60}, {10, -120}, {10, 0}, {10, 60},
+                     {45, -120}, {45, 0}, {45, 60}, {75, -120}, {75, 0}, {75, 60}});
 }
 
 TEST(ConicsTest, LambertMercatorCase) {
@@ -527,4 +553,374 @@ TEST(ConicsTest, LambertDegenerateParameters) {
       EXPECT_EQ(e.Code(), ProjectionError::eIncompatibleParameters);
     }
   }
+}
+
+// --- Tissot -----------------------------------------------------------------
+
+namespace {
+constexpr const char* kTissot = "Tissot equal-area conic";
+
+std::shared_ptr<ProjectionParameterArray> Limits(double south, double north) {
+  return conics::LatitudeParameters({{"Southern latitudinal limit", south}, {"Northern latitudinal limit", north}});
+}
+}  // namespace
+
+TEST(ConicsTest, TissotConstantsPointAndScale) {
+  const auto p = Make(kTissot, 0);
+  const auto& t = As<TissotConicEquatorial>(p);
+  EXPECT_NEAR(t.N(), 0.6016988599606168, 1e-15);
+  EXPECT_NEAR(t.C(), 1.1195824220744073, 2e-15);
+  const Vector2 v = (*p)(SphericalCycle(45 * kDeg, 10 * kDeg));
+  EXPECT_NEAR(v.x, 0.1227390, 1e-7);
+  EXPECT_NEAR(v.y, -1.1644621, 1e-7);
+  // The apex is the origin: the parallel scale is n rho / cos phi, the same at both limits.
+  for (double limit : {vrm::DMS(24, 34, 0), vrm::DMS(49, 25, 0)}) {
+    const Vector2 e = (*p)(SphericalCycle(limit * kDeg, 0.4));
+    EXPECT_NEAR(t.N() * std::hypot(e.x, e.y) / std::cos(limit * kDeg), 1.0119206, 1e-7);
+  }
+  EXPECT_EQ(GetProjectionByName(UTF8String(kTissot))->DefaultAspect()->GetTraits(),
+            ProjectionTraitsSet(ProjectionTraits::IsAuthalic));
+  EXPECT_EQ(OutlineKind(*p), 'C');
+  EXPECT_EQ(OutlineKind(*Make(kTissot, 0, Limits(40, 90))), 'C');
+  for (const SphericalCycle& outside : {SphericalCycle(0.5, 181 * kDeg), SphericalCycle(0.5, 0.1, NAN)}) {
+    EXPECT_TRUE(std::isnan((*p)(outside).x));
+    EXPECT_TRUE(std::isnan((*p)(outside).y));
+  }
+  // Southern limits: the cone about the South Pole, drawn from its apex turned by 180°.
+  const Vector2 m = (*Make(kTissot, 0, Limits(-vrm::DMS(49, 25, 0), -vrm::DMS(24, 34, 0))))(
+      SphericalCycle(-45 * kDeg, 10 * kDeg));
+  EXPECT_NEAR(m.x, -0.1227390, 1e-7);
+  EXPECT_NEAR(m.y, -1.1644621, 1e-7);
+}
+
+TEST(ConicsTest, TissotRefusesLimitsWithoutACone) {
+  for (const auto& limits : {Limits(-30, 30), Limits(-90, 90), Limits(0, 0)}) {
+    try {
+      Make(kTissot, 0, limits);
+      ADD_FAILURE() << "made a Tissot conic with n = 0";
+    } catch (const ProjectionError& e) {
+      EXPECT_EQ(e.Code(), ProjectionError::eIncompatibleParameters);
+    }
+  }
+  try {
+    Make(kTissot, 0, Limits(20, INFINITY));
+    ADD_FAILURE() << "no error for an infinite limit";
+  } catch (const ProjectionFactoryError& e) {
+    EXPECT_EQ(e.Code(), ProjectionFactoryError::eParameterValue);
+  }
+}
+
+// --- Bipolar oblique --------------------------------------------------------
+
+TEST(ConicsTest, BipolarConstantsAndCentre) {
+  const auto p = Make("bipolar oblique conic conformal", 0);
+  const BipolarOblique::Constants& k = As<BipolarOblique>(p).GetConstants();
+  const struct {
+    double value, expected;
+  } rows[] = {{k.lambdaB / kDeg, -19.99334892621397},
+              {k.n, 0.630558448812747},
+              {k.F0, 1.8337596639720486},
+              {k.k0, 1.034621637147936},
+              {k.F, 1.89724742567461},
+              {k.alphaAB / kDeg, 46.78202899618372},
+              {k.alphaBA / kDeg, 104.42834419231866},
+              {k.T, 1.27246578267089},
+              {k.rhoC, 1.207091215215687},
+              {k.zC / kDeg, 52.03887600883551},
+              {k.phi0 / kDeg, 17.27457108252915},
+              {k.beta / kDeg, 45.81996652376447}};
+  for (const auto& r : rows) EXPECT_NEAR(r.value, r.expected, 1e-12 * std::max(1.0, std::fabs(r.expected)));
+  const auto factory = GetProjectionByName(UTF8String("bipolar oblique conic conformal"))->DefaultAspect();
+  EXPECT_EQ(factory->GetTraits(), ProjectionTraitsSet(ProjectionTraits::IsConformal));
+  EXPECT_EQ(factory->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Custom);
+  EXPECT_EQ(factory->GetDefaultParameters()->size(), 0u);
+  const Vector2 c = (*p)(SphericalCycle(17.247477805555558 * kDeg, -73.03659280555556 * kDeg));
+  EXPECT_NEAR(c.x, 0, 1e-7);
+  EXPECT_NEAR(c.y, 0, 1e-7);
+}
+
+TEST(ConicsTest, BipolarReferences) {
+  const auto p = Make("bipolar oblique conic conformal", 0);
+  // The Part's points: (0, -90) on cone B near the seam, (40, -100) on cone B, (-30, -60) on cone A.
+  const std::vector<Reference> part = {
+      {-90, 0, -0.2990478, -0.2905940}, {-100, 40, -0.3507799, 0.4229441}, {-60, -30, 0.2392519, -0.7925153}};
+  // proj -f %.12f +proj=bipc +R=1 +ns, grid points off the seam between the cones (near it PROJ's
+  // correction differs), and (15° N, 155° W), where PROJ takes the other cone.
+  const std::vector<Reference> proj = {
+      {-85, -55, 0.033999725725, -1.275766884952},  {-35, -45, 0.553351953091, -1.070257815883},
+      {-55, -25, 0.311567466893, -0.706069777293},  {-115, 5, -0.766820896035, -0.125107256636},
+      {-35, 15, 0.643920054734, 0.001285387637},    {-145, 35, -0.938868093811, 0.683605118599},
+      {-115, 45, -0.497785484948, 0.567915086935},  {-95, 55, -0.238266769114, 0.656442887210},
+      {-135, 65, -0.454784147266, 0.955360847988},  {175, 65, -0.569588656595, 1.292068520354},
+      {-55, 75, -0.006910566782, 1.024401041711},   {-105, 85, -0.170457210770, 1.162048910357},
+      {-100, 40, -0.350779943300, 0.422944101000},  {-60, -30, 0.239251867100, -0.792515348500}};
+  for (const auto* rows : {&part, &proj})
+    for (const Reference& r : *rows) {
+      SCOPED_TRACE(testing::Message() << r.lon << " " << r.lat);
+      const Vector2 v = (*p)(SphericalCycle(r.lat * kDeg, r.lon * kDeg));
+      EXPECT_NEAR(v.x, r.x, 1e-7);
+      EXPECT_NEAR(v.y, r.y, 1e-7);
+    }
+  // Longitudes are wrapped before the formulas.
+  const Vector2 wrapped = (*p)(SphericalCycle(0.3, -100 * kDeg + vrm::twoPi)), plain = (*p)(SphericalCycle(0.3, -100 * kDeg));
+  EXPECT_NEAR(wrapped.x, plain.x, 1e-14);
+  EXPECT_NEAR(wrapped.y, plain.y, 1e-14);
+  ExpectConformal(*p, 0, {{-55, -85}, {-45, -35}, {-25, -55}, {5, -115}, {45, -115}, {65, -135}, {75, -55}});
+  ExpectCloneMapsAlike(p);
+}
+
+namespace {
+
+// An independent ring test: the ring's great circles sampled densely, longitudes
+// unwrapped west of 0 (the ring spans 170° E westward to 15° W), and the parity of
+// the crossings of a ray along the parallel. Nothing is said within 1e-5 of an edge.
+struct ReferenceRing {
+  std::vector<std::pair<double, double>> points;  // (unwrapped longitude, latitude)
+
+  static double Unwrap(double lambda) { return lambda > 0 ? lambda - vrm::twoPi : lambda; }
+
+  ReferenceRing() {
+    const double v[11][2] = {{60, -15}, {0, -30},  {-60, -20}, {-60, -90}, {-5, -105}, {15, -160},
+                             {50, 170}, {89, 170}, {89, -90},  {89, -15},  {60, -15}};
+    auto unit = [](double lat, double lon) {
+      return Vector3(std::cos(lat * kDeg) * std::cos(lon * kDeg), std::cos(lat * kDeg) * std::sin(lon * kDeg),
+                     std::sin(lat * kDeg));
+    };
+    for (int i = 0; i < 10; ++i) {
+      const Vector3 a = unit(v[i][0], v[i][1]), b = unit(v[i + 1][0], v[i + 1][1]);
+      const double omega = std::acos(a.x * b.x + a.y * b.y + a.z * b.z);
+      const int steps = 2000;
+      for (int j = 0; j < steps; ++j) {
+        const double t = double(j) / steps, wa = std::sin((1 - t) * omega) / std::sin(omega),
+                     wb = std::sin(t * omega) / std::sin(omega);
+        const double x = wa * a.x + wb * b.x, y = wa * a.y + wb * b.y, z = wa * a.z + wb * b.z;
+        points.emplace_back(Unwrap(std::atan2(y, x)), std::atan2(z, std::hypot(x, y)));
+      }
+    }
+  }
+
+  // 1 inside, 0 outside, -1 too near an edge to say.
+  int Inside(double phi, double lambda) const {
+    const double px = Unwrap(lambda);
+    bool inside = false;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto [ax, ay] = points[i];
+      const auto [bx, by] = points[(i + 1) % points.size()];
+      const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+      const double t = std::clamp(((px - ax) * dx + (phi - ay) * dy) / len2, 0.0, 1.0);
+      if (std::hypot(px - ax - t * dx, phi - ay - t * dy) < 1e-5) return -1;
+      if ((ay <= phi) != (by <= phi) && px < ax + (phi - ay) / dy * dx) inside = !inside;
+    }
+    return inside ? 1 : 0;
+  }
+};
+
+}  // namespace
+
+TEST(ConicsTest, BipolarDomain) {
+  const auto p = Make("bipolar oblique conic conformal", 0);
+  const struct {
+    double lat, lon;
+    bool inside;
+  } table[] = {{0, -60, true},   {45, -100, true}, {-30, -60, true}, {0, 300, true},   {0, 0, false},
+               {0, 150, false},  {0, -150, false}, {-80, -60, false}, {90, 0, false},  {-90, 0, false}};
+  for (const auto& c : table)
+    EXPECT_EQ(p->InDomain(SphericalCycle(c.lat * kDeg, c.lon * kDeg)), c.inside) << c.lat << " " << c.lon;
+  EXPECT_FALSE(p->InDomain(SphericalCycle(NAN, -60 * kDeg)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, NAN)));
+
+  // Along the parallels of the vertices and of each segment's extreme, where the
+  // ring touches the parallel or passes through it at a vertex.
+  const auto& ring = As<BipolarOblique>(p).Ring();
+  ASSERT_EQ(ring.size(), 10u);
+  std::vector<double> latitudes = {60 * kDeg, 0, -60 * kDeg, -5 * kDeg, 15 * kDeg, 50 * kDeg, 89 * kDeg};
+  for (const conics::Info& r : ring) {
+    latitudes.push_back(r.northernmost);
+    latitudes.push_back(r.southernmost);
+  }
+  const ReferenceRing reference;
+  int checked = 0;
+  for (double phi : latitudes)
+    for (double lon = -180; lon < 180; lon += 0.5) {
+      const int expected = reference.Inside(phi, lon * kDeg);
+      if (expected < 0) continue;
+      ++checked;
+      EXPECT_EQ(p->InDomain(SphericalCycle(phi, lon * kDeg)), expected == 1) << phi / kDeg << " " << lon;
+    }
+  EXPECT_GT(checked, 10000);
+}
+
+TEST(ConicsTest, BipolarRingAndOutline) {
+  const auto p = Make("bipolar oblique conic conformal", 0);
+  const auto& ring = As<BipolarOblique>(p).Ring();
+  ASSERT_EQ(ring.size(), 10u);
+  EXPECT_NEAR(ring.front().start.phi, 60 * kDeg, 1e-15);
+  EXPECT_NEAR(ring.back().end.lambda, -15 * kDeg, 1e-15);
+  for (size_t i = 0; i + 1 < ring.size(); ++i) {
+    EXPECT_NEAR(ring[i].end.phi, ring[i + 1].start.phi, 1e-14);
+    EXPECT_NEAR(ring[i].end.lambda, ring[i + 1].start.lambda, 1e-14);
+  }
+  const auto clone = p->Clone();
+  const auto curves = OutlineCurves(*p), cloneCurves = OutlineCurves(*clone);
+  ASSERT_EQ(curves.size(), 10u);
+  ASSERT_EQ(cloneCurves.size(), 10u);
+  for (size_t i = 0; i < curves.size(); ++i)
+    for (double t : {0.0, 0.25, 0.5, 1.0}) EXPECT_EQ(curves[i]->F(UnitInterval(t)), cloneCurves[i]->F(UnitInterval(t)));
+  // The outline runs through the images of the vertices.
+  const Vector2 v = (*p)(SphericalCycle(-60 * kDeg, -20 * kDeg));
+  EXPECT_NEAR(curves[2]->F(UnitInterval(0.0)).x, v.x, 1e-12);
+  EXPECT_NEAR(curves[2]->F(UnitInterval(0.0)).y, v.y, 1e-12);
+}
+
+// --- Braun ------------------------------------------------------------------
+
+TEST(ConicsTest, BraunPointsAndOutline) {
+  const auto p = Make("Braun stereographic conic", 0);
+  const struct {
+    double lat, lon, x, y, tolerance;
+  } rows[] = {{30, 0, 0, -1.7320508075688772, 1e-15},  {90, 0, 0, 0, 1e-15},
+              {-90, 0, 0, -3.4641016151377544, 1e-15}, {0, 180, 2.1961524, 0, 1e-7},
+              {45, 10, 0.1261218, -1.4415791, 1e-7}};
+  for (const auto& r : rows) {
+    const Vector2 v = (*p)(SphericalCycle(r.lat * kDeg, r.lon * kDeg));
+    EXPECT_NEAR(v.x, r.x, r.tolerance) << r.lat << " " << r.lon;
+    EXPECT_NEAR(v.y, r.y, r.tolerance) << r.lat << " " << r.lon;
+  }
+  const auto factory = GetProjectionByName(UTF8String("Braun stereographic conic"))->DefaultAspect();
+  EXPECT_EQ(factory->GetTraits(), ProjectionTraitsSet());
+  EXPECT_EQ(factory->GetDefaultParameters()->size(), 0u);
+  EXPECT_FALSE(p->HasInverse());
+  EXPECT_EQ(OutlineKind(*p), 'N');
+  EXPECT_TRUE(std::isnan((*p)(SphericalCycle(0.5, 181 * kDeg)).x));
+  EXPECT_TRUE(std::isnan((*p)(SphericalCycle(0.5, 0, NAN)).y));
+  // The numerical inverse serves.
+  const SphericalCycle back = (*p)(Vector2(0.1261218, -1.4415791));
+  EXPECT_NEAR(back.phi, 45 * kDeg, 1e-6);
+  EXPECT_NEAR(back.lambda, 10 * kDeg, 1e-6);
+  ExpectCloneMapsAlike(p);
+  ExpectCloneMapsAlike(Make(kTissot, 0));
+}
+
+// --- Perspective ------------------------------------------------------------
+
+TEST(ConicsTest, PerspectiveDefaults) {
+  const auto p = Make("perspective conic", 0);
+  const auto& c = As<PerspectiveConicEquatorial>(p);
+  EXPECT_NEAR(c.N(), 0.6427876096865393, 1e-16);
+  EXPECT_NEAR(c.CotPhiC(), 1.19175359259421, 1e-14);
+  EXPECT_NEAR(c.CosDelta(), 0.9396926207859084, 1e-16);
+  EXPECT_NEAR(c.Rho0(), 1.119882056755875, 1e-15);
+  EXPECT_NEAR(c.LimitingLatitude(), -40 * kDeg, 1e-16);
+  EXPECT_TRUE(p->HasInverse());
+  const auto boundary = std::dynamic_pointer_cast<const SmallCircleUserPathSpec>(
+      GetProjectionByName(UTF8String("perspective conic"))->DefaultAspect()->DefaultBoundary());
+  ASSERT_TRUE(boundary);
+  EXPECT_EQ(boundary->Center(), SphericalDegrees(90, 0));
+  EXPECT_EQ(boundary->Radius(), 100);
+  // -45° has an image but is not in the domain; from -50° on nothing has one.
+  EXPECT_FALSE((*p)(SphericalCycle(-45 * kDeg, 0.2)).IsNan());
+  EXPECT_FALSE(p->InDomain(SphericalCycle(-45 * kDeg, 0.2)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(-40 * kDeg, 0.2)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(-40 * kDeg + 1e-9, 0.2)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, 3.2)));
+  for (double lat : {-50.0, -60.0, -90.0}) EXPECT_TRUE((*p)(SphericalCycle(lat * kDeg, 0.2)).IsNan()) << lat;
+  // The North Pole is the apex; the outer edge lies just inside the limit.
+  EXPECT_EQ(OutlineKind(*p), 'N');
+  const auto curves = OutlineCurves(*p);
+  const auto* edge = dynamic_cast<const BoundingPlaneCurves::Parallel*>(curves[2].get());
+  ASSERT_TRUE(edge);
+  EXPECT_EQ(edge->ParameterToPoint(UnitInterval(0.5)).phi, -40 * kDeg + 4 * vrm::granularity);
+  ExpectCloneMapsAlike(p);
+}
+
+TEST(ConicsTest, PerspectiveReferences) {
+  // proj -f %.15f +proj=pconic +R=1 +lat_0=40 +lat_1=20 +lat_2=60
+  CheckReferences(*Make("perspective conic", 0),
+                  {{10, 45, 0.116169619912770, 0.088735690305212},
+                   {-30, 60, -0.256884772157505, 0.385661810372755},
+                   {100, -20, 2.475246932489903, -0.072504119620032},
+                   {170, 85, 0.170090079320086, 1.179359764782173},
+                   {-120, -35, -4.510707569471225, 0.089651351177928},
+                   {0, 90, 0, 1.119882056755875}},
+                  1e-10, 1e-10);
+  // proj -f %.15f +proj=pconic +R=1 +lat_0=-40 +lat_1=-20 +lat_2=-60
+  CheckReferences(*Make("perspective conic", 0, Parallels(-40, -20, -60)),
+                  {{10, -45, 0.116169619912770, -0.088735690305212},
+                   {-60, 30, -2.307740458008233, 1.774365250518213},
+                   {150, -80, 0.329309386345445, -1.156925607033233}},
+                  1e-10, 1e-10);
+  // proj -f %.15f +proj=pconic +R=1 +lat_0=10 +lat_1=50 +lat_2=70
+  CheckReferences(*Make("perspective conic", 0, Parallels(10, 50, 70)),
+                  {{10, 45, 0.125347338970458, 0.919260934156559}, {-100, -25, -11.804200223735288, 1.041453704522837}},
+                  1e-10, 1e-10);
+  // Round trips over the domain.
+  for (const auto& parameters : {Parallels(40, 20, 60), Parallels(-40, -20, -60), Parallels(0, 30, -30)}) {
+    const auto p = Make("perspective conic", 0, parameters);
+    for (double lat = -85; lat <= 85; lat += 10)
+      for (double lon = -175; lon <= 175; lon += 25) {
+        const SphericalCycle s(lat * kDeg, lon * kDeg);
+        if (!p->InDomain(s)) continue;
+        const SphericalCycle back = (*p)((*p)(s));
+        EXPECT_NEAR(back.phi, s.phi, 1e-12) << lat << " " << lon;
+        EXPECT_NEAR(back.lambda, s.lambda, 1e-12) << lat << " " << lon;
+      }
+  }
+  for (const Vector2& v : {Vector2(NAN, 0.5), Vector2(0.5, NAN)}) {
+    const SphericalCycle back = (*Make("perspective conic", 0))(v);
+    EXPECT_TRUE(std::isnan(back.phi) && std::isnan(back.lambda));
+  }
+}
+
+TEST(ConicsTest, PerspectiveMirrorAndLimits) {
+  const auto mirrored = Make("perspective conic", 0, Parallels(-40, -20, -60));
+  const auto& m = As<PerspectiveConicEquatorial>(mirrored);
+  EXPECT_LT(m.N(), 0);
+  EXPECT_NEAR(m.Rho0(), -1.119882056755875, 1e-15);
+  EXPECT_TRUE(mirrored->InDomain(SphericalCycle(40 * kDeg - 1e-9, 0)));
+  EXPECT_FALSE(mirrored->InDomain(SphericalCycle(40 * kDeg, 0)));
+  // The South Pole is the apex: both meridians end there, and the edge runs just below 40°.
+  const auto curves = OutlineCurves(*mirrored);
+  ASSERT_EQ(curves.size(), 3u);
+  const auto* east = dynamic_cast<const BoundingPlaneCurves::Meridian*>(curves[0].get());
+  const auto* west = dynamic_cast<const BoundingPlaneCurves::Meridian*>(curves[1].get());
+  const auto* edge = dynamic_cast<const BoundingPlaneCurves::Parallel*>(curves[2].get());
+  ASSERT_TRUE(east && west && edge);
+  EXPECT_EQ(east->ParameterToPoint(UnitInterval(1.0)).phi, -vrm::piHalf);
+  EXPECT_EQ(west->ParameterToPoint(UnitInterval(0.0)).phi, -vrm::piHalf);
+  EXPECT_EQ(edge->ParameterToPoint(UnitInterval(0.5)).phi, 40 * kDeg - 4 * vrm::granularity);
+
+  EXPECT_NEAR(As<PerspectiveConicEquatorial>(Make("perspective conic", 0, Parallels(40, 50, 70))).LimitingLatitude(),
+              -30 * kDeg, 1e-15);
+  const auto south = Make("perspective conic", 0, Parallels(-40, -50, -70));
+  EXPECT_TRUE(south->InDomain(SphericalCycle(30 * kDeg - 1e-9, 0)));
+  EXPECT_FALSE(south->InDomain(SphericalCycle(30 * kDeg + 1e-9, 0)));
+  ExpectCloneMapsAlike(south);
+}
+
+TEST(ConicsTest, PerspectiveCylinder) {
+  const auto p = Make("perspective conic", 0, Parallels(20, 30, -30));
+  const auto& c = As<PerspectiveConicEquatorial>(p);
+  EXPECT_FALSE(c.IsCone());
+  EXPECT_NEAR(c.XScale(), 0.8660254037844387, 1e-16);
+  EXPECT_NEAR(c.YScale(), 0.75, 1e-15);
+  const Vector2 v = (*p)(SphericalCycle(35 * kDeg, 1.5));
+  EXPECT_NEAR(v.x, 0.8660254037844387 * 1.5, 1e-15);
+  EXPECT_NEAR(v.y, 0.75 * (std::tan(35 * kDeg) - std::tan(20 * kDeg)), 1e-15);
+  // The latitude of origin at y = 0; the poles have no image, so 40° on either side bounds the map.
+  EXPECT_NEAR((*p)(SphericalCycle(20 * kDeg, 0.3)).y, 0, 1e-16);
+  EXPECT_TRUE(p->InDomain(SphericalCycle(40 * kDeg, 0)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(-40 * kDeg, 0)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(40 * kDeg + 1e-9, 0)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(-40 * kDeg - 1e-9, 0)));
+  const auto curves = OutlineCurves(*p);
+  ASSERT_EQ(curves.size(), 4u);
+  const auto* north = dynamic_cast<const BoundingPlaneCurves::Parallel*>(curves[1].get());
+  const auto* southEdge = dynamic_cast<const BoundingPlaneCurves::Parallel*>(curves[3].get());
+  ASSERT_TRUE(north && southEdge);
+  EXPECT_EQ(north->ParameterToPoint(UnitInterval(0.5)).phi, 40 * kDeg);
+  EXPECT_EQ(southEdge->ParameterToPoint(UnitInterval(0.5)).phi, -40 * kDeg);
+  for (const Vector2& corner : {curves[0]->F(UnitInterval(0.0)), curves[2]->F(UnitInterval(1.0))})
+    EXPECT_TRUE(std::isfinite(corner.x) && std::isfinite(corner.y));
+  EXPECT_TRUE(As<PerspectiveConicEquatorial>(Make("perspective conic", 0, Parallels(0, 0, 0))).XScale() == 1);
+  ExpectCloneMapsAlike(p);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// What the projection rows share: reproducible points, and the timed passes of ours
-// and of PROJ over the same points.
+// What the projection rows share: random points, our forward or inverse pass over
+// them, and PROJ's pass over the same points.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -12,15 +14,18 @@
 
 namespace bench {
 
-// count points (radians), latitude in [lo, hi] degrees and longitude in [west, east] degrees.
-inline std::vector<SphericalCycle> Points(size_t count, double lo, double hi, double west, double east) {
-  constexpr double deg = 0.017453292519943295;
+// count points (radians) with latitude in [lo, hi] and longitude in [west, east] degrees,
+// kept when `keep` says so.
+inline std::vector<SphericalCycle> Points(size_t count, double lo, double hi, double west, double east,
+                                          const std::function<bool(const SphericalCycle&)>& keep = nullptr) {
+  constexpr double kDeg = 0.017453292519943295;
   uint64_t state = 20261219;
   std::vector<SphericalCycle> points;
   points.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const double phi = Uniform(state, lo, hi) * deg;
-    points.emplace_back(phi, Uniform(state, west, east) * deg);
+  while (points.size() < count) {
+    const double phi = Uniform(state, lo, hi) * kDeg;
+    const SphericalCycle p(phi, Uniform(state, west, east) * kDeg);
+    if (!keep || keep(p)) points.push_back(p);
   }
   return points;
 }
@@ -28,7 +33,7 @@ inline std::vector<SphericalCycle> Points(size_t count, double lo, double hi, do
 struct Proj {
   PJ_CONTEXT* context = proj_context_create();
   PJ* op;
-  explicit Proj(const char* definition) : op(proj_create(context, definition)) {}
+  explicit Proj(const std::string& definition) : op(proj_create(context, definition.c_str())) {}
   ~Proj() {
     proj_destroy(op);
     proj_context_destroy(context);
@@ -44,11 +49,12 @@ inline void OursForward(benchmark::State& state, const IProjection& projection,
   }
 }
 
-// Over the images of the points.
+// Over the images of the points; a numerical inverse is set up before the timing.
 inline void OursInverse(benchmark::State& state, const IProjection& projection,
                         const std::vector<SphericalCycle>& points) {
   std::vector<Vector2> images;
   for (const SphericalCycle& p : points) images.push_back(projection(p));
+  if (!images.empty()) benchmark::DoNotOptimize(projection(images.front()).phi);
   for (auto _ : state) {
     double sum = 0;
     for (const Vector2& v : images) sum += projection(v).phi;
@@ -56,8 +62,8 @@ inline void OursInverse(benchmark::State& state, const IProjection& projection,
   }
 }
 
-// PROJ's forward over the points, or its inverse over their images.
-inline void ProjPass(benchmark::State& state, const char* definition, PJ_DIRECTION direction,
+// The inverse runs over PROJ's own images of the points.
+inline void ProjPass(benchmark::State& state, const std::string& definition, PJ_DIRECTION direction,
                      const std::vector<SphericalCycle>& points) {
   Proj proj(definition);
   std::vector<PJ_COORD> input(points.size()), coords(points.size());
