@@ -1,9 +1,13 @@
 #pragma once
 // Cylindric projections: plate carrée (spherical, ellipsoidal and the exact
 // transverse aspect, Cassini-Soldner), the equidistant cylindric with its preset
-// "Gall isographic", and the geographic projection.
+// "Gall isographic", the geographic projection, the cylindric equal-area with its
+// eight presets, the central cylindric with "Vetch", and the simple cylindrics
+// (Miller, Braun, Gall stereographic, BSAM, Patterson, Pavlov, Karchenko-Shabanova,
+// Urmayev III).
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AuxiliaryLatitude.h"
 #include "Moduli.h"
@@ -11,7 +15,9 @@
 #include "ParametricCurve.h"
 #include "Projection.h"
 #include "ProjectionAnalyzer.h"
+#include "GeographicRange.h"
 #include "ProjectionDescriptor.h"
+#include "ProjectionOutlines.h"
 
 // ---- shared helpers ----
 
@@ -211,3 +217,291 @@ class GeographicDescriptor : public ProjectionDescriptor {
  public:
   GeographicDescriptor();
 };
+
+// ---- shared helpers of the later projections ----
+
+// A normal-aspect cylindric on the standard geographic range whose outline is the
+// whole-world rectangle through its own forward transformation. Derived classes
+// compute their constants and call SetBoundariesImpl in their constructors.
+template <class Derived>
+class WholeWorldCylindric : public Projection {
+ public:
+  using Projection::Projection;
+
+ protected:
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+// The parent's default factory, cloned and re-initialised at version 768 with the
+// names, parameter 0 set to `parallel` degrees when one is given, the invariants
+// made from the new parameters, the centre (the factory's own when none is given),
+// the traits, and the factory's own boundary, policy, interruption and prime meridian.
+std::shared_ptr<IProjectionFactory> PresetFactory(
+    const ProjectionDescriptorPtr& parent, std::optional<double> parallel, ProjectionNameListPtr monikers,
+    ProjectionNameListPtr menuMonikers,
+    const std::function<ProjectionInvariants(const ProjectionParameterArray&)>& invariants,
+    std::optional<ProjectionCenter> centre, ProjectionTraitsSet traits);
+
+// ---- cylindric equal-area ----
+
+// x = c lambda, y = sin(phi) / c with c = cos(phi_s).
+class EqualAreaEquatorial : public WholeWorldCylindric<EqualAreaEquatorial> {
+ public:
+  EqualAreaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting,
+                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  EqualAreaEquatorial(const EqualAreaEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+
+ private:
+  void Initialize();
+
+  double fCos = 1;
+  double fInverseCos = 1;
+};
+
+// x = k0 lambda, y = q(phi) / (2 k0), with the authalic function q; inverted numerically.
+// A datum with e = 0 takes the spherical limit q = 2 sin(phi).
+class EqualAreaEllipsoidal : public WholeWorldCylindric<EqualAreaEllipsoidal> {
+ public:
+  EqualAreaEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  EqualAreaEllipsoidal(const EqualAreaEllipsoidal& source);
+
+  double CalcQ(vrm::Latitude phi) const;
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+
+ private:
+  void Initialize(const Moduli& moduli);
+
+  Moduli fModuli;
+  double fK0 = 1;
+  double fInverseK0 = 1;
+  double fKp2 = 1;
+  double fHalfInverseE = 0;
+};
+
+class EqualAreaCylindricDescriptor : public ProjectionDescriptor {
+ public:
+  EqualAreaCylindricDescriptor();
+};
+
+// Presets of "cylindric equal-area", each fixing the standard parallel.
+ProjectionDescriptorPtr GetBalthasart();
+ProjectionDescriptorPtr GetBehrmannEA();
+ProjectionDescriptorPtr GetCrasterRectangularEA();
+ProjectionDescriptorPtr GetGallOrthographic();
+ProjectionDescriptorPtr GetHoboDyer();
+ProjectionDescriptorPtr GetLambertEACylindric();
+ProjectionDescriptorPtr GetTobler();
+ProjectionDescriptorPtr GetTrystanEdwards();
+
+// ---- central cylindric ----
+
+// x = lambda, y = tan(phi), on the latitudes within pi/2 - 0.1 of the equator.
+class CentralEquatorial : public Projection {
+ public:
+  CentralEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits);
+  CentralEquatorial(const CentralEquatorial& source);
+
+  // pi/2 - 0.1
+  static constexpr double kLimit = vrm::piHalf + -0.1;
+
+ protected:
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+};
+
+class CentralCylindricDescriptor : public ProjectionDescriptor {
+ public:
+  CentralCylindricDescriptor();
+};
+
+// The preset of "central cylindric" turned by 90 degrees.
+ProjectionDescriptorPtr GetVetch();
+
+// ---- simple cylindrics ----
+
+// x = lambda, y = 1.25 ln tan(pi/4 + 0.4 phi).
+class MillerEquatorial : public WholeWorldCylindric<MillerEquatorial> {
+ public:
+  MillerEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                   ProjectionTraitsSet traits);
+  MillerEquatorial(const MillerEquatorial& source);
+
+  // y at the poles.
+  static double LargestY();
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+
+ private:
+  double fLargestY = 0;
+};
+
+// x = lambda, y = 2 tan(phi/2) from the antipodal point, or 1.4 sin(phi) / (cos(phi) + 0.4)
+// from 2/5 of the radius beyond the centre. With the "Perspective" parameter it is version 769.
+class BraunEquatorial : public WholeWorldCylindric<BraunEquatorial> {
+ public:
+  BraunEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits);
+  BraunEquatorial(const BraunEquatorial& source);
+
+ protected:
+  Version GetVersionImpl() const override { return fVersion; }
+  Vector2 FImpl(const SphericalCycle& p) const override;
+
+ private:
+  void Initialize();
+
+  bool fAntipodal = true;
+  Version fVersion = Version(kBaseVersion);
+};
+
+// x = cos 45 lambda, y = (1 + cos 45) tan(phi/2).
+class GallStereographicEquatorial : public WholeWorldCylindric<GallStereographicEquatorial> {
+ public:
+  GallStereographicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                              const ProjectionCenter& centerSetting,
+                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  GallStereographicEquatorial(const GallStereographicEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+
+ private:
+  void Initialize();
+
+  double fCos = 0;
+  double fInverseCos = 0;
+  double fInverseOnePlusCos = 0;
+};
+
+// x = cos 30 lambda, y = (1 + cos 30) tan(phi/2).
+class BSAMEquatorial : public WholeWorldCylindric<BSAMEquatorial> {
+ public:
+  BSAMEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                 ProjectionTraitsSet traits);
+  BSAMEquatorial(const BSAMEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+
+ private:
+  void Initialize();
+
+  double fCos = 0;
+  double fOnePlusCos = 0;
+};
+
+// x = lambda, y an odd polynomial of phi; (NaN, NaN) outside the standard geographic range.
+class PattersonEquatorial : public WholeWorldCylindric<PattersonEquatorial> {
+ public:
+  PattersonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting,
+                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  PattersonEquatorial(const PattersonEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+};
+
+// x = lambda, y = phi - 0.0510214 phi^3 - 0.0053457 phi^5.
+class PavlovEquatorial : public WholeWorldCylindric<PavlovEquatorial> {
+ public:
+  PavlovEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                   ProjectionTraitsSet traits);
+  PavlovEquatorial(const PavlovEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+};
+
+// x = cos 10 lambda, y = 0.99 phi + 0.0026263 phi^3 + 0.10734 phi^5.
+class KarchenkoShabanovaEquatorial : public WholeWorldCylindric<KarchenkoShabanovaEquatorial> {
+ public:
+  KarchenkoShabanovaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                               const ProjectionCenter& centerSetting,
+                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  KarchenkoShabanovaEquatorial(const KarchenkoShabanovaEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+
+ private:
+  void Initialize();
+
+  double fCos = 0;
+};
+
+// x = lambda, y = 0.92813 phi + 0.37142 phi^3.
+class UrmayevIIIEquatorial : public WholeWorldCylindric<UrmayevIIIEquatorial> {
+ public:
+  UrmayevIIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  UrmayevIIIEquatorial(const UrmayevIIIEquatorial& source);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+};
+
+class MillerDescriptor : public ProjectionDescriptor {
+ public:
+  MillerDescriptor();
+};
+class BraunDescriptor : public ProjectionDescriptor {
+ public:
+  BraunDescriptor();
+};
+class GallStereographicDescriptor : public ProjectionDescriptor {
+ public:
+  GallStereographicDescriptor();
+};
+class BSAMDescriptor : public ProjectionDescriptor {
+ public:
+  BSAMDescriptor();
+};
+class PattersonDescriptor : public ProjectionDescriptor {
+ public:
+  PattersonDescriptor();
+};
+class PavlovDescriptor : public ProjectionDescriptor {
+ public:
+  PavlovDescriptor();
+};
+class KarchenkoShabanovaDescriptor : public ProjectionDescriptor {
+ public:
+  KarchenkoShabanovaDescriptor();
+};
+class UrmayevIIIDescriptor : public ProjectionDescriptor {
+ public:
+  UrmayevIIIDescriptor();
+};
+
+// ---- registration ----
+
+// The family's 23 makers, in registration order.
+const ProjectionDescriptorMakers& CylindricMakers();
