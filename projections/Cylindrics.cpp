@@ -587,8 +587,7 @@ EqualAreaEllipsoidal::EqualAreaEllipsoidal(std::shared_ptr<const Datum> datum, c
                                            const ProjectionCenter& centerSetting,
                                            std::shared_ptr<const ProjectionParameterArray> parameters,
                                            ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-      fModuli(0, 1) {
+    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits), fModuli(0, 1) {
   Initialize(Const().datum->Eccentricity());
 }
 
@@ -625,18 +624,17 @@ Vector2 EqualAreaEllipsoidal::FImpl(const SphericalCycle& p) const {
 EqualAreaCylindricDescriptor::EqualAreaCylindricDescriptor()
     : ProjectionDescriptor(kDescriptorVersion, UTF8String("cylindric equal-area"), UTF8String("equal-area"),
                            UTF8String("cylindric equal-area"), NewCylindric(), std::make_shared<AspectList>()) {
-  AddAspect<EqualAreaEquatorial>(
-      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
+  AddAspect<EqualAreaEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                                 AspectDatum(DatumModels::Spherical), StandardParallelParameters(),
+                                 AltNames("cylindric equal-area"), AltNames("equal-area"),
+                                 std::make_shared<GlobalUserPathSpec>(), Centre(),
+                                 ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::IsAuthalic),
+                                 IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+  AddAspect<EqualAreaEllipsoidal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
       StandardParallelParameters(), AltNames("cylindric equal-area"), AltNames("equal-area"),
-      std::make_shared<GlobalUserPathSpec>(), Centre(),
-      ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::IsAuthalic), IInterruption::NewNil(), 0,
-      vrm::Longitude(0), nullptr);
-  AddAspect<EqualAreaEllipsoidal>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
-                                  AspectDatum(DatumModels::Ellipsoidal), StandardParallelParameters(),
-                                  AltNames("cylindric equal-area"), AltNames("equal-area"),
-                                  std::make_shared<GlobalUserPathSpec>(), Centre(),
-                                  ProjectionTraitsSet(ProjectionTraits::IsAuthalic), IInterruption::NewNil(), 0,
-                                  vrm::Longitude(0), nullptr);
+      std::make_shared<GlobalUserPathSpec>(), Centre(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic),
+      IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
 }
 
 // ---- presets of the cylindric equal-area ----
@@ -694,8 +692,8 @@ class BehrmannEADescriptor : public EqualAreaPresetDescriptor {
 ProjectionDescriptorPtr GetBehrmannEA() {
   const ProjectionDescriptorPtr parent = EqualAreaParent();
   return std::make_shared<BehrmannEADescriptor>(
-      parent, EqualAreaPreset(parent, ThroughRadians(30), AltNames("Behrmann equal-area"),
-                              AltNames("Behrmann equal-area")));
+      parent,
+      EqualAreaPreset(parent, ThroughRadians(30), AltNames("Behrmann equal-area"), AltNames("Behrmann equal-area")));
 }
 
 class CrasterRectangularDescriptor : public EqualAreaPresetDescriptor {
@@ -737,8 +735,8 @@ ProjectionDescriptorPtr GetHoboDyer() {
     return ProjectionInvariants(false, false, false, parameters, {true});
   };
   return std::make_shared<HoboDyerDescriptor>(
-      parent, EqualAreaPreset(parent, ThroughRadians(37.5), AltNames("Hobo-Dyer"), AltNames("Hobo-Dyer"),
-                              parallelOnly, Centre(vrm::pi)));
+      parent, EqualAreaPreset(parent, ThroughRadians(37.5), AltNames("Hobo-Dyer"), AltNames("Hobo-Dyer"), parallelOnly,
+                              Centre(vrm::pi)));
 }
 
 class LambertEACylindricDescriptor : public EqualAreaPresetDescriptor {
@@ -750,8 +748,7 @@ class LambertEACylindricDescriptor : public EqualAreaPresetDescriptor {
 ProjectionDescriptorPtr GetLambertEACylindric() {
   const ProjectionDescriptorPtr parent = EqualAreaParent();
   return std::make_shared<LambertEACylindricDescriptor>(
-      parent,
-      EqualAreaPreset(parent, 0, AltNames("Lambert equal-area cylindric"), AltNames("Lambert equal-area")));
+      parent, EqualAreaPreset(parent, 0, AltNames("Lambert equal-area cylindric"), AltNames("Lambert equal-area")));
 }
 
 class ToblerDescriptor : public EqualAreaPresetDescriptor {
@@ -839,8 +836,8 @@ class VetchDescriptor : public SpecializationDescriptor {
 ProjectionDescriptorPtr GetVetch() {
   const ProjectionDescriptorPtr parent = GetProjectionByName(UTF8String("central cylindric"));
   return std::make_shared<VetchDescriptor>(
-      parent, PresetFactory(parent, std::nullopt, AltNames("Vetch"), AltNames("Vetch"), AllFixed,
-                            Centre(vrm::piHalf), ProjectionTraitsSet()));
+      parent, PresetFactory(parent, std::nullopt, AltNames("Vetch"), AltNames("Vetch"), AllFixed, Centre(vrm::piHalf),
+                            ProjectionTraitsSet()));
 }
 
 // ---- simple cylindrics ----
@@ -888,8 +885,7 @@ void BraunEquatorial::Initialize() {
   fVersion = Version(kBaseVersion);
   fAntipodal = true;
   const ProjectionParameterArray* parameters = Const().parameters.get();
-  if (parameters && parameters->size() == 1 &&
-      (*parameters)[0]->GetType() == ProjectionParameterTypes::Enumeration) {
+  if (parameters && parameters->size() == 1 && (*parameters)[0]->GetType() == ProjectionParameterTypes::Enumeration) {
     fVersion = fVersion + 1;
     const auto* perspective = dynamic_cast<const EnumerationParameterValue*>((*parameters)[0].get());
     fAntipodal = perspective && perspective->Get() == 0;
@@ -1034,12 +1030,13 @@ namespace {
 
 // One spherical equatorial aspect of T on the whole globe.
 template <class T>
-void AddSimpleAspect(const std::shared_ptr<AspectList>& aspects, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits) {
+void AddSimpleAspect(const std::shared_ptr<AspectList>& aspects,
+                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
+                     ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits) {
   AddAspect<T>(aspects, Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
                std::move(parameters), std::move(monikers), std::move(menuMonikers),
-               std::make_shared<GlobalUserPathSpec>(), Centre(), traits, IInterruption::NewNil(), 0,
-               vrm::Longitude(0), nullptr);
+               std::make_shared<GlobalUserPathSpec>(), Centre(), traits, IInterruption::NewNil(), 0, vrm::Longitude(0),
+               nullptr);
 }
 
 std::shared_ptr<const ProjectionParameterArray> NoParameters() {
@@ -1053,8 +1050,8 @@ const ProjectionTraitsSet kInverse = ProjectionTraitsSet(ProjectionTraits::HasIn
 MillerDescriptor::MillerDescriptor()
     : ProjectionDescriptor(kDescriptorVersion, UTF8String("Miller cylindric"), UTF8String("Miller"), UTF8String(),
                            NewCylindric(), std::make_shared<AspectList>()) {
-  AddSimpleAspect<MillerEquatorial>(AspectsToFill(), NoParameters(), AltNames("Miller cylindric"),
-                                    AltNames("Miller"), kInverse);
+  AddSimpleAspect<MillerEquatorial>(AspectsToFill(), NoParameters(), AltNames("Miller cylindric"), AltNames("Miller"),
+                                    kInverse);
 }
 
 BraunDescriptor::BraunDescriptor()
@@ -1103,10 +1100,9 @@ PavlovDescriptor::PavlovDescriptor()
 KarchenkoShabanovaDescriptor::KarchenkoShabanovaDescriptor()
     : ProjectionDescriptor(kDescriptorVersion, UTF8String("Karchenko-Shabanova"), UTF8String("Karchenko-Shabanova"),
                            UTF8String(), NewCylindric(), std::make_shared<AspectList>()) {
-  AddSimpleAspect<KarchenkoShabanovaEquatorial>(AspectsToFill(), NoParameters(),
-                                                AltNames("Karchenko-Shabanova", "Карченко-Шабанова"),
-                                                AltNames("Karchenko-Shabanova", "Карченко-Шабанова"),
-                                                ProjectionTraitsSet());
+  AddSimpleAspect<KarchenkoShabanovaEquatorial>(
+      AspectsToFill(), NoParameters(), AltNames("Karchenko-Shabanova", "Карченко-Шабанова"),
+      AltNames("Karchenko-Shabanova", "Карченко-Шабанова"), ProjectionTraitsSet());
 }
 
 UrmayevIIIDescriptor::UrmayevIIIDescriptor()

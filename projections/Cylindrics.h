@@ -253,8 +253,8 @@ std::shared_ptr<IProjectionFactory> PresetFactory(
 class EqualAreaEquatorial : public WholeWorldCylindric<EqualAreaEquatorial> {
  public:
   EqualAreaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting,
-                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits);
   EqualAreaEquatorial(const EqualAreaEquatorial& source);
 
  protected:
@@ -419,8 +419,8 @@ class BSAMEquatorial : public WholeWorldCylindric<BSAMEquatorial> {
 class PattersonEquatorial : public WholeWorldCylindric<PattersonEquatorial> {
  public:
   PattersonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting,
-                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits);
   PattersonEquatorial(const PattersonEquatorial& source);
 
  protected:

@@ -1,8 +1,10 @@
-// Plate carrée in its three aspects.
+// The cylindric family: plate carrée, equidistant, geographic, equal-area and its presets,
+// central cylindric and Vetch, the simple cylindrics, and the registration.
 #include <GeographicLib/CassiniSoldner.hpp>
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <cmath>
 #include <memory>
@@ -326,7 +328,7 @@ std::shared_ptr<const ProjectionParameterArray> ParallelDeg(double degrees) {
   return parameters;
 }
 template <class T>
-std::shared_ptr<T> MakeEqc(const Datum& datum, double degrees) {
+std::shared_ptr<T> MakeWithParallel(const Datum& datum, double degrees) {
   return std::make_shared<T>(std::make_shared<const Datum>(datum), kCentre, kCentre, ParallelDeg(degrees),
                              ProjectionTraitsSet());
 }
@@ -341,12 +343,12 @@ TEST(CylindricsTest, EquidistantCylindric) {
                    {30, 120.5, 45, 1.821356861585194, 0.785398163397448},
                    {45, -170, -80, -2.098028054130340, -1.396263401595464}};
   for (const auto& r : reference) {
-    const auto p = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), r.phiS);
+    const auto p = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), r.phiS);
     const Vector2 v = (*p)(SphericalCycle(r.latDeg * vrm::toRadians, r.lonDeg * vrm::toRadians));
     EXPECT_NEAR(v.x, r.x, 1e-14) << r.lonDeg;
     EXPECT_NEAR(v.y, r.y, 1e-14) << r.lonDeg;
   }
-  const auto p = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 30);
+  const auto p = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), 30);
   const SphericalCycle s = (*p)(Vector2(std::cos(30 * vrm::toRadians) * 4.0, 0.1));
   EXPECT_NEAR(s.lambda, 4.0, 1e-15);
   EXPECT_EQ(s.phi, 0.1);
@@ -356,19 +358,19 @@ TEST(CylindricsTest, EquidistantCylindric) {
       EXPECT_NEAR(back.lambda, lon * vrm::toRadians, 1e-15);
     }
   // Zero is the plate carrée; 90 degrees is clamped short of the pole.
-  const auto zero = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 0);
+  const auto zero = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), 0);
   EXPECT_EQ((*zero)(SphericalCycle(0.5, -3.0, 0, 1)).x, -3.0 + vrm::twoPi);
-  const auto ninety = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 90);
+  const auto ninety = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), 90);
   const double x = (*ninety)(SphericalCycle(0, 1.0)).x;
   EXPECT_GT(x, 0);
   EXPECT_NEAR(x, std::cos(90 * (1 - vrm::granularity) * (vrm::pi / 180)), 1e-30);
   // Non-finite values read from a document are refused.
   for (double bad : {vrm::Nan, vrm::Infinity, -vrm::Infinity}) {
     EXPECT_EQ(CodeOf<ProjectionFactoryError>(
-                  [&] { MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), bad); }),
+                  [&] { MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), bad); }),
               5);
     EXPECT_EQ(CodeOf<ProjectionFactoryError>(
-                  [&] { MakeEqc<EquirectangularEllipsoidal>(DefaultEllipsoidalDatum(), bad); }),
+                  [&] { MakeWithParallel<EquirectangularEllipsoidal>(DefaultEllipsoidalDatum(), bad); }),
               5);
   }
   ExpectClosed(p->GetBounds());
@@ -376,7 +378,7 @@ TEST(CylindricsTest, EquidistantCylindric) {
 
 TEST(CylindricsTest, EllipsoidalEquidistantCylindric) {
   const Datum wgs = DefaultEllipsoidalDatum();
-  const auto p = MakeEqc<EquirectangularEllipsoidal>(wgs, 30);
+  const auto p = MakeWithParallel<EquirectangularEllipsoidal>(wgs, 30);
   const RectifyingLatitude rect(wgs.Eccentricity());
   EXPECT_NEAR((*p)(SphericalCycle(vrm::piHalf, 0)).y, vrm::piHalf, 1e-15);
   EXPECT_EQ((*p)(SphericalCycle(0, 0.3)).y, 0);
@@ -424,4 +426,247 @@ TEST(CylindricsTest, EquidistantDescriptorAndGallIsographic) {
   EXPECT_EQ(v.y, 0.5);
   // The process-wide registry has the preset too.
   EXPECT_TRUE(GetProjectionByName(UTF8String("Gall isographic")));
+}
+
+// ---- cylindric equal-area and its presets ----
+
+namespace {
+
+// One PROJ operation on radians in, its plane coordinates out.
+class ProjOperation {
+ public:
+  explicit ProjOperation(const std::string& definition)
+      : fContext(proj_context_create()), fOp(proj_create(fContext, definition.c_str())) {}
+  ~ProjOperation() {
+    proj_destroy(fOp);
+    proj_context_destroy(fContext);
+  }
+  ProjOperation(const ProjOperation&) = delete;
+  ProjOperation& operator=(const ProjOperation&) = delete;
+  bool Valid() const { return fOp != nullptr; }
+  Vector2 Forward(double phi, double lambda) const {
+    const PJ_COORD c = proj_trans(fOp, PJ_FWD, proj_coord(lambda, phi, 0, 0));
+    return Vector2(c.xy.x, c.xy.y);
+  }
+
+ private:
+  PJ_CONTEXT* fContext;
+  PJ* fOp;
+};
+
+// Our forward against PROJ's on a grid of whole degrees, in units of `a`; the tolerance
+// is relative beyond 1.
+void ExpectMatchesProj(const IProjection& ours, const std::string& definition, double a, double tolerance,
+                       double maxLatitude = 90, double step = 15) {
+  const ProjOperation proj(definition);
+  ASSERT_TRUE(proj.Valid()) << definition;
+  for (double lat = -maxLatitude; lat <= maxLatitude; lat += step)
+    for (double lon = -180; lon <= 180; lon += 2 * step) {
+      const double phi = lat * vrm::toRadians, lambda = lon * vrm::toRadians;
+      const Vector2 v = ours(SphericalCycle(phi, lambda)), r = proj.Forward(phi, lambda);
+      EXPECT_NEAR(v.x, r.x / a, tolerance * std::fmax(1, std::fabs(v.x))) << definition << " " << lat << " " << lon;
+      EXPECT_NEAR(v.y, r.y / a, tolerance * std::fmax(1, std::fabs(v.y))) << definition << " " << lat << " " << lon;
+    }
+}
+
+constexpr double kWgs84A = 6378137;
+
+const std::shared_ptr<const Datum>& Sphere() {
+  static const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
+  return datum;
+}
+const std::shared_ptr<const Datum>& Wgs84() {
+  static const auto datum = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
+  return datum;
+}
+
+// The projection of the registered name's aspect with its defaults.
+std::shared_ptr<IProjection> Registered(const char* name, const std::shared_ptr<const Datum>& datum = Sphere(),
+                                        uint64_t aspect = 0) {
+  const auto f = GetProjectionByName(UTF8String(name))->Aspects()->Nth(aspect);
+  return f->New(datum, f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
+}
+
+void ExpectSame(const Vector2& a, const Vector2& b) {
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+}
+
+}  // namespace
+
+TEST(CylindricsTest, EqualAreaOnTheSphere) {
+  const auto p = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 30);
+  const double deg = vrm::toRadians;
+  const struct {
+    double phi, lambda;
+    int32_t cycle;
+    double x, y, tol;
+  } rows[] = {
+      {vrm::piHalf, vrm::pi, 0, 2.7206990, 1.1547005, 1e-7},
+      {-vrm::piHalf, -vrm::pi, 0, -2.7206990, -1.1547005, 1e-7},
+      {0.5, 1.0, 0, 0.8660254, 1.1547005 * std::sin(0.5), 1e-7},
+      {0, 190 * deg, 0, -170 * deg * std::cos(30 * deg), 0, 1e-15},
+      {0, 170 * deg, 1, (170 - 360) * deg * std::cos(30 * deg), 0, 1e-15},
+      {0, -170 * deg, 1, (-170 + 360) * deg * std::cos(30 * deg), 0, 1e-15},
+      {0, 170 * deg, 2, (170 + 360) * deg * std::cos(30 * deg), 0, 1e-15},
+  };
+  for (const auto& r : rows) {
+    const Vector2 v = (*p)(SphericalCycle(r.phi, r.lambda, 0, r.cycle));
+    EXPECT_NEAR(v.x, r.x, r.tol) << r.lambda << " " << r.cycle;
+    EXPECT_NEAR(v.y, r.y, r.tol) << r.lambda << " " << r.cycle;
+  }
+  EXPECT_EQ((*p)(SphericalCycle(0, vrm::pi)).x, vrm::pi * std::cos(30 * deg));
+
+  // Zero is x = lambda, y = sin(phi); the negative parallel makes the same map.
+  const auto zero = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 0);
+  ExpectSame((*zero)(SphericalCycle(0.7, -2.0)), Vector2(-2.0, std::sin(0.7)));
+  const auto south = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), -30);
+  ExpectSame((*south)(SphericalCycle(0.7, -2.0)), (*p)(SphericalCycle(0.7, -2.0)));
+  // 90 degrees is clamped short of the pole: finite.
+  const auto pole = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 90);
+  const Vector2 v = (*pole)(SphericalCycle(1.0, 1.0));
+  EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+  EXPECT_GT(v.x, 0);
+  EXPECT_GT(v.y, 1e14);
+
+  // Inverse: closed form, unreduced longitude, nothing beyond the polar lines.
+  const SphericalCycle s = (*p)((*p)(SphericalCycle(-0.9, 2.5)));
+  EXPECT_NEAR(s.phi, -0.9, 1e-15);
+  EXPECT_NEAR(s.lambda, 2.5, 1e-15);
+  EXPECT_NEAR((*p)(Vector2(4.0, 0)).lambda, 4.0 / std::cos(30 * deg), 1e-15);
+  const SphericalCycle outside = (*p)(Vector2(0.1, 1.2));
+  EXPECT_TRUE(std::isnan(outside.phi) && std::isnan(outside.lambda));
+  ExpectSame((*p->Clone())(SphericalCycle(0.3, 0.2)), (*p)(SphericalCycle(0.3, 0.2)));
+  ExpectClosed(p->GetBounds());
+  EXPECT_EQ(
+      CodeOf<ProjectionFactoryError>([] { MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), vrm::Nan); }),
+      5);
+}
+
+TEST(CylindricsTest, EqualAreaOnTheEllipsoid) {
+  const Datum wgs = DefaultEllipsoidalDatum();
+  const double e = wgs.Eccentricity().k;
+  const double qp = 1 + (1 - e * e) / (2 * e) * std::log((1 + e) / (1 - e));
+  for (double phiS : {0.0, 30.0, -50.0}) {
+    const auto p = MakeWithParallel<EqualAreaEllipsoidal>(wgs, phiS);
+    const double s = std::sin(phiS * vrm::toRadians);
+    const double k0 = std::cos(phiS * vrm::toRadians) / std::sqrt(1 - e * e * s * s);
+    const Vector2 top = (*p)(SphericalCycle(vrm::piHalf, 1.0));
+    EXPECT_NEAR(top.y, qp / (2 * k0), 1e-15) << phiS;
+    EXPECT_NEAR(top.x, k0, 1e-15) << phiS;
+    EXPECT_EQ((*p)(SphericalCycle(0, 0.4)).y, 0);
+    if (phiS == 0) {
+      EXPECT_EQ(top.x, 1.0);
+    }
+    ExpectSame((*p->Clone())(SphericalCycle(0.61, -2.2)), (*p)(SphericalCycle(0.61, -2.2)));
+    // The numerical inverse.
+    const SphericalCycle back = (*p)((*p)(SphericalCycle(0.61, -2.2)));
+    EXPECT_NEAR(back.phi, 0.61, 1e-9);
+    EXPECT_NEAR(back.lambda, -2.2, 1e-9);
+  }
+  // A datum without eccentricity takes the sphere's limit.
+  const auto onSphere = MakeWithParallel<EqualAreaEllipsoidal>(DefaultSphericalDatum(), 30);
+  const auto spherical = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 30);
+  for (double phi : {0.0, 0.4, -1.2, vrm::piHalf}) {
+    const Vector2 a = (*onSphere)(SphericalCycle(phi, 1.5)), b = (*spherical)(SphericalCycle(phi, 1.5));
+    EXPECT_NEAR(a.x, b.x, 1e-15) << phi;
+    EXPECT_NEAR(a.y, b.y, 1e-15) << phi;
+  }
+  for (double bad : {vrm::Nan, vrm::Infinity})
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { MakeWithParallel<EqualAreaEllipsoidal>(wgs, bad); }), 5);
+}
+
+TEST(CylindricsTest, EqualAreaMatchesProj) {
+  for (double phiS : {0.0, 30.0, -45.0, 60.0, 89.0}) {
+    const std::string ts = " +lat_ts=" + std::to_string(phiS);
+    ExpectMatchesProj(*MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), phiS), "+proj=cea +R=1" + ts, 1,
+                      1e-14);
+    ExpectMatchesProj(*MakeWithParallel<EqualAreaEllipsoidal>(DefaultEllipsoidalDatum(), phiS),
+                      "+proj=cea +ellps=WGS84" + ts, kWgs84A, 1e-12);
+  }
+}
+
+TEST(CylindricsTest, EqualAreaDescriptorAndPresets) {
+  const EqualAreaCylindricDescriptor d;
+  EXPECT_EQ(d.MenuName(), UTF8String("equal-area"));
+  EXPECT_EQ(d.FamilyName(), UTF8String("cylindric equal-area"));
+  ASSERT_EQ(d.Aspects()->Count(), 2u);
+  EXPECT_EQ(unsigned(d.Aspects()->Nth(0)->GetTraits().Bits()), 9u);
+  EXPECT_EQ(unsigned(d.Aspects()->Nth(1)->GetTraits().Bits()), 8u);
+  const auto ellipsoidal = Registered("cylindric equal-area", Wgs84(), 1);
+  EXPECT_NEAR((*ellipsoidal)(SphericalCycle(0, 1.0)).x,
+              std::cos(30 * vrm::toRadians) / std::sqrt(1 - 0.25 * DefaultEllipsoidalDatum().ESquared()), 1e-15);
+
+  const struct {
+    const char* name;
+    const char* menu;
+    double parallel;
+  } presets[] = {{"Balthasart", "Balthasart", 50},
+                 {"Behrmann equal-area", "Behrmann equal-area", 29.999999999999996},
+                 {"Smyth equal-surface", "Smyth equal-surface", 37.071435},
+                 {"Craster rectangular equal-area", "Smyth equal-surface", 37.071435},
+                 {"Gall orthographic", "Gall orthographic", 45},
+                 {"Peters", "Gall orthographic", 45},
+                 {"Hobo-Dyer", "Hobo-Dyer", 37.5},
+                 {"Lambert equal-area cylindric", "Lambert equal-area", 0},
+                 {"Tobler world in a square", "Tobler", 55.65396654605534},
+                 {"Trystan Edwards", "Trystan Edwards", 37.4}};
+  for (const auto& r : presets) {
+    const auto preset = GetProjectionByName(UTF8String(r.name));
+    ASSERT_TRUE(preset) << r.name;
+    EXPECT_EQ(preset->MenuName(), UTF8String(r.menu));
+    EXPECT_EQ(preset->FamilyName(), UTF8String("cylindric equal-area"));
+    EXPECT_EQ(preset->ParentName(), UTF8String("cylindric equal-area"));
+    EXPECT_EQ(preset->GetVersion(), 768);
+    ASSERT_EQ(preset->Aspects()->Count(), 1u) << r.name;
+    const auto f = preset->DefaultAspect();
+    EXPECT_EQ(unsigned(f->GetTraits().Bits()), 8u) << r.name;
+    EXPECT_EQ(f->GetVersion(), 768);
+    const auto parameters = f->GetDefaultParameters();
+    EXPECT_FALSE(parameters->Visible(0)) << r.name;
+    EXPECT_EQ(double(dynamic_cast<const LatitudeParameterValue&>(*(*parameters)[0]).Get()), r.parallel) << r.name;
+    // The preset still inverts in closed form.
+    const auto p = Registered(r.name);
+    const SphericalCycle back = (*p)((*p)(SphericalCycle(0.5, -1.0)));
+    EXPECT_NEAR(back.phi, 0.5, 1e-15) << r.name;
+  }
+
+  // Extents: the map's corner at (pi/2, pi).
+  const auto corner = [](const char* name) { return (*Registered(name))(SphericalCycle(vrm::piHalf, vrm::pi)); };
+  const Vector2 lambert = corner("Lambert equal-area cylindric"), tobler = corner("Tobler world in a square");
+  EXPECT_EQ(2 * lambert.x, vrm::twoPi);
+  EXPECT_EQ(2 * lambert.y, 2.0);
+  EXPECT_NEAR(2 * tobler.x, 3.5449077, 1e-7);
+  EXPECT_NEAR(2 * tobler.y, 3.5449077, 1e-7);
+  EXPECT_NEAR(2 * tobler.x, 2 * std::sqrt(vrm::pi), 1e-14);
+  EXPECT_NEAR(2 * tobler.y, 2 * std::sqrt(vrm::pi), 1e-14);
+  EXPECT_NEAR(corner("Smyth equal-surface").x / vrm::pi, 0.7978846, 1e-7);
+  const Vector2 gall = corner("Gall orthographic");
+  EXPECT_NEAR(gall.x / vrm::pi, 0.7071068, 1e-7);
+  EXPECT_NEAR(gall.y, 1.4142136, 1e-7);
+
+  // Requests against the invariants.
+  const auto request = [](const char* name, const std::shared_ptr<const Datum>& datum, const ProjectionCenter& centre,
+                          std::optional<double> parallel) {
+    const auto f = GetProjectionByName(UTF8String(name))->DefaultAspect();
+    auto parameters = f->GetDefaultParameters()->Clone();
+    if (parallel)
+      (*parameters)[0] =
+          std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"), vrm::Degrees(*parallel));
+    return CodeOf<ProjectionFactoryError>([&] { f->New(datum, centre, centre, parameters); });
+  };
+  const ProjectionCenter moved(vrm::Latitude(0), vrm::Longitude(1.0), vrm::Radians(0));
+  const ProjectionCenter raised(vrm::Latitude(0.2), vrm::Longitude(0), vrm::Radians(0));
+  const ProjectionCenter turned(vrm::Latitude(0.2), vrm::Longitude(0.5), vrm::Radians(1.0));
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), kCentre, 30), 5);
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), kCentre, 29.999999999999996), -1);
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), moved, std::nullopt), -1);
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), raised, std::nullopt), 7);
+  EXPECT_EQ(request("Behrmann equal-area", Wgs84(), kCentre, std::nullopt), 6);
+  const auto hobo = GetProjectionByName(UTF8String("Hobo-Dyer"))->DefaultAspect();
+  EXPECT_EQ(double(hobo->DefaultCenter().Spin()), vrm::pi);
+  EXPECT_FALSE(hobo->GetInvariants().ProhibitsDatumChange());
+  EXPECT_FALSE(hobo->GetInvariants().ProhibitsAspectChange());
+  EXPECT_EQ(request("Hobo-Dyer", Wgs84(), turned, std::nullopt), -1);
+  EXPECT_EQ(request("Hobo-Dyer", Sphere(), kCentre, 37.4), 5);
 }
