@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Cylindrics.h"
@@ -16,6 +19,7 @@
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
 #include "ThreadStuff.h"
+#include "UserPathSpec.h"
 
 namespace {
 
@@ -669,4 +673,229 @@ TEST(CylindricsTest, EqualAreaDescriptorAndPresets) {
   EXPECT_FALSE(hobo->GetInvariants().ProhibitsAspectChange());
   EXPECT_EQ(request("Hobo-Dyer", Wgs84(), turned, std::nullopt), -1);
   EXPECT_EQ(request("Hobo-Dyer", Sphere(), kCentre, 37.4), 5);
+}
+
+// ---- simple cylindrics and the central cylindric ----
+
+namespace {
+const char* const kSimpleCylindrics[] = {"Miller cylindric", "Braun cylindric",  "Gall stereographic",  "BSAM",
+                                         "Patterson",        "Pavlov cylindric", "Karchenko-Shabanova", "Urmayev III",
+                                         "central cylindric"};
+}  // namespace
+
+TEST(CylindricsTest, SimpleCylindricsCyclesAndInverses) {
+  const double pi = vrm::pi, twoPi = vrm::twoPi;
+  const struct {
+    double lambda;
+    int32_t cycle;
+    double bigLambda;
+  } cycles[] = {{0.5, 1, 0.5 - twoPi},   {0.5, 2, 0.5 + twoPi},   {0.5, 3, 0.5 - 2 * twoPi},
+                {-0.5, 1, -0.5 + twoPi}, {-0.5, 2, -0.5 - twoPi}, {-0.5, 3, -0.5 + 2 * twoPi},
+                {0, 1, twoPi},           {0, 2, -twoPi},          {pi, 0, pi}};
+  for (const char* name : kSimpleCylindrics) {
+    const auto p = Registered(name);
+    const double scale = (*p)(SphericalCycle(0, 1.0)).x;
+    for (const auto& c : cycles)
+      EXPECT_NEAR((*p)(SphericalCycle(0.2, c.lambda, 0, c.cycle)).x, scale * c.bigLambda, 1e-14) << name << c.cycle;
+    const Vector2 wrapped = (*p)(SphericalCycle(0.2, 1.5 * pi));
+    if (std::string(name) == "Patterson") {
+      EXPECT_TRUE(std::isnan(wrapped.x) && std::isnan(wrapped.y));
+    } else {
+      EXPECT_NEAR(wrapped.x, -scale * vrm::piHalf, 1e-15) << name;
+    }
+    // Every one inverts, most numerically.
+    const SphericalCycle back = (*p)((*p)(SphericalCycle(0.6, -1.2)));
+    EXPECT_NEAR(back.phi, 0.6, 1e-9) << name;
+    EXPECT_NEAR(back.lambda, -1.2, 1e-9) << name;
+    const auto f = GetProjectionByName(UTF8String(name))->DefaultAspect();
+    const std::string n(name);
+    EXPECT_EQ(f->HasInverse(), n == "Miller cylindric" || n == "Gall stereographic") << name;
+    EXPECT_EQ(f->GetTraits().Bits() & ~1u, 0u) << name;
+    EXPECT_EQ(p->GetVersion(), n == "Braun cylindric" ? 769 : 768) << name;
+    ExpectClosed(p->GetBounds());
+    ExpectSame((*p->Clone())(SphericalCycle(0.3, -0.4)), (*p)(SphericalCycle(0.3, -0.4)));
+  }
+  // The polynomial ones are odd in latitude.
+  for (const char* name : {"Pavlov cylindric", "Patterson", "Urmayev III", "Karchenko-Shabanova"}) {
+    const auto p = Registered(name);
+    EXPECT_EQ((*p)(SphericalCycle(0, 0.3)).y, 0) << name;
+    for (double phi : {0.1, 0.7, 1.3, vrm::piHalf})
+      EXPECT_EQ((*p)(SphericalCycle(-phi, 0.3)).y, -(*p)(SphericalCycle(phi, 0.3)).y) << name << phi;
+  }
+}
+
+TEST(CylindricsTest, SimpleCylindricsFormulas) {
+  // Miller: its rectangle, and nothing outside it.
+  const auto miller = Registered("Miller cylindric");
+  EXPECT_EQ((*miller)(SphericalCycle(vrm::piHalf, 0)).y, MillerEquatorial::LargestY());
+  EXPECT_NEAR(MillerEquatorial::LargestY(), 2.303412543376391, 1e-15);
+  const SphericalCycle corner = (*miller)(Vector2(vrm::pi, 2.303412543376391));
+  EXPECT_NEAR(corner.phi, vrm::piHalf, 1e-12);
+  EXPECT_EQ(corner.lambda, vrm::pi);
+  for (const Vector2& v : {Vector2(vrm::pi + 1e-9, 0), Vector2(0, 2.31)}) {
+    const SphericalCycle s = (*miller)(v);
+    EXPECT_TRUE(std::isnan(s.phi) && std::isnan(s.lambda)) << v.x << " " << v.y;
+  }
+
+  // Braun: the version tells whether the perspective was chosen.
+  const auto empty = Make<BraunEquatorial>(DefaultSphericalDatum());
+  EXPECT_EQ(empty->GetVersion(), 768);
+  EXPECT_NEAR((*empty)(SphericalCycle(1.0, 0)).y, 2 * std::tan(0.5), 1e-15);
+  const auto braun = GetProjectionByName(UTF8String("Braun cylindric"))->DefaultAspect();
+  auto parameters = braun->GetDefaultParameters()->Clone();
+  const auto& perspective = dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]);
+  EXPECT_EQ(perspective.GetChoiceName(1), UTF8String("From ⅖R"));
+  const auto antipodal = braun->New(Sphere(), kCentre, kCentre, parameters);
+  EXPECT_EQ(antipodal->GetVersion(), 769);
+  EXPECT_NEAR((*antipodal)(SphericalCycle(1.0, 0)).y, 2 * std::tan(0.5), 1e-15);
+  auto pick = std::dynamic_pointer_cast<EnumerationParameterValue>(perspective.Clone());
+  pick->Pick(1);
+  (*parameters)[0] = pick;
+  const auto near = braun->New(Sphere(), kCentre, kCentre, parameters);
+  EXPECT_EQ(near->GetVersion(), 769);
+  EXPECT_NEAR((*near)(SphericalCycle(vrm::piHalf, 0)).y, 3.5, 1e-12);
+
+  // Gall stereographic: a closed-form inverse without a range test.
+  const auto gall = Registered("Gall stereographic");
+  for (double lat = -90; lat <= 90; lat += 22.5)
+    for (double lon = -180; lon <= 180; lon += 45) {
+      const SphericalCycle s = (*gall)((*gall)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians)));
+      EXPECT_NEAR(s.phi, lat * vrm::toRadians, 1e-12) << lat << " " << lon;
+      EXPECT_NEAR(s.lambda, lon * vrm::toRadians, 1e-12) << lat << " " << lon;
+    }
+  EXPECT_NEAR((*gall)(Vector2(4, 0)).lambda, 4 * std::sqrt(2.0), 1e-14);
+
+  const auto ks = Registered("Karchenko-Shabanova");
+  const double h = vrm::piHalf;
+  EXPECT_NEAR((*ks)(SphericalCycle(0, vrm::pi)).x, vrm::pi * std::cos(10 * vrm::toRadians), 1e-15);
+  EXPECT_NEAR((*ks)(SphericalCycle(h, 0)).y, 0.99 * h + 0.0026263 * h * h * h + 0.10734 * std::pow(h, 5), 1e-14);
+  const auto bsam = Registered("BSAM");
+  EXPECT_NEAR((*bsam)(SphericalCycle(h, 0)).y, 1 + std::cos(vrm::pi / 6), 1e-15);
+  EXPECT_NEAR((*Registered("Urmayev III"))(SphericalCycle(1.0, 0)).y, 0.92813 + 0.37142, 1e-15);
+  EXPECT_NEAR((*Registered("Pavlov cylindric"))(SphericalCycle(1.0, 0)).y, 1 - 0.0510214 - 0.0053457, 1e-15);
+}
+
+TEST(CylindricsTest, SimpleCylindricsMatchProj) {
+  ExpectMatchesProj(*Registered("Miller cylindric"), "+proj=mill +R=1", 1, 1e-13, 90, 10);
+  ExpectMatchesProj(*Registered("Gall stereographic"), "+proj=gall +R=1", 1, 1e-13, 90, 10);
+  ExpectMatchesProj(*Registered("Patterson"), "+proj=patterson +R=1", 1, 1e-13, 90, 10);
+  ExpectMatchesProj(*Registered("central cylindric"), "+proj=cc +R=1", 1, 1e-13, 84, 6);
+}
+
+TEST(CylindricsTest, CentralCylindricAndVetch) {
+  const auto p = Registered("central cylindric");
+  EXPECT_TRUE(p->InDomain(SphericalCycle(1.4707963267948965, 0)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(-1.4707963267948965, -vrm::pi)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(1.48, 0)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, 3.2)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, 0, vrm::Nan)));
+  // The outline's top edge is the parallel pi/2 - 0.1.
+  const auto bounds = p->GetBounds();
+  ExpectClosed(bounds);
+  double top = -1, bottom = 1;
+  for (const auto& path : *bounds)
+    for (const auto& curve : *path)
+      for (double t = 0; t <= 1; t += 0.125) {
+        const Vector2 v = curve->F(UnitInterval(t));
+        top = std::fmax(top, v.y);
+        bottom = std::fmin(bottom, v.y);
+      }
+  EXPECT_NEAR(top, std::tan(vrm::piHalf - 0.1), 1e-13);
+  EXPECT_NEAR(top, 9.9666, 1e-4);
+  EXPECT_NEAR(bottom, -top, 1e-13);
+  const SphericalCycle back = (*p)((*p)(SphericalCycle(1.2, 2.0)));
+  EXPECT_NEAR(back.phi, 1.2, 1e-9);
+  EXPECT_NEAR(back.lambda, 2.0, 1e-9);
+
+  const auto vetch = GetProjectionByName(UTF8String("Vetch"));
+  EXPECT_EQ(vetch->FullName(), UTF8String("Vetch"));
+  EXPECT_EQ(vetch->MenuName(), UTF8String("Vetch"));
+  EXPECT_EQ(vetch->FamilyName(), UTF8String());
+  EXPECT_EQ(vetch->ParentName(), UTF8String("central cylindric"));
+  EXPECT_EQ(vetch->GetVersion(), 768);
+  const auto f = vetch->DefaultAspect();
+  EXPECT_EQ(f->GetMonikerCount(), 1u);
+  EXPECT_EQ(f->GetMoniker(0), UTF8String("Vetch"));
+  EXPECT_EQ(double(f->DefaultCenter().Spin()), vrm::piHalf);
+  EXPECT_TRUE(f->GetInvariants().ProhibitsDatumChange());
+  EXPECT_TRUE(f->GetInvariants().ProhibitsAspectChange());
+  EXPECT_FALSE(f->GetInvariants().ProhibitsCentralMeridianChange());
+  const ProjectionCenter moved(vrm::Latitude(0), vrm::Longitude(1.0), vrm::Radians(vrm::piHalf));
+  EXPECT_TRUE(f->New(Sphere(), moved, moved, f->GetDefaultParameters()));
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { f->New(Sphere(), kCentre, kCentre, f->GetDefaultParameters()); }), 7);
+  // Both default to the 75-degree band with policy 1.
+  for (const auto& factory : {GetProjectionByName(UTF8String("central cylindric"))->DefaultAspect(), f}) {
+    const auto band = std::dynamic_pointer_cast<const CornersUserPathSpec>(factory->DefaultBoundary());
+    ASSERT_TRUE(band);
+    EXPECT_EQ(double(band->North()), 75);
+    EXPECT_EQ(double(band->South()), -75);
+    EXPECT_EQ(double(band->West()), -180);
+    EXPECT_EQ(double(band->East()), 180);
+    EXPECT_EQ(factory->DefaultPolicy(), 1);
+    EXPECT_EQ(unsigned(factory->GetTraits().Bits()), 0u);
+  }
+}
+
+// ---- registration ----
+
+TEST(CylindricsTest, RegistrationOrderAndNames) {
+  // Each maker's attempts: 0 for a success, else the registry's error code.
+  std::vector<std::vector<int>> attempts(CylindricMakers().size());
+  ProjectionDescriptorMakers recorded;
+  for (size_t i = 0; i < CylindricMakers().size(); ++i)
+    recorded.push_back([i, &attempts] {
+      try {
+        ProjectionDescriptorPtr d = CylindricMakers()[i]();
+        attempts[i].push_back(0);
+        return d;
+      } catch (const ProjectionManagerError& e) {
+        attempts[i].push_back(int(e.Code()));
+        throw;
+      }
+    });
+  ProjectionRegistry registry(recorded);
+  registry.EnsureSetup();
+  const char* const names[] = {"Urmayev III",
+                               "plate carrée",
+                               "Pavlov cylindric",
+                               "Miller cylindric",
+                               "Karchenko-Shabanova",
+                               "Gall stereographic",
+                               "equidistant cylindric",
+                               "Balthasart",
+                               "Behrmann equal-area",
+                               "Smyth equal-surface",
+                               "Gall orthographic",
+                               "Hobo-Dyer",
+                               "Lambert equal-area cylindric",
+                               "Trystan Edwards",
+                               "cylindric equal-area",
+                               "central cylindric",
+                               "BSAM",
+                               "Braun cylindric",
+                               "geographic projection",
+                               "Gall isographic",
+                               "Tobler world in a square",
+                               "Patterson",
+                               "Vetch"};
+  ASSERT_EQ(attempts.size(), std::size(names));
+  for (size_t i = 0; i < attempts.size(); ++i) {
+    const std::vector<int> expected = i >= 7 && i <= 13 ? std::vector<int>{1, 0} : std::vector<int>{0};
+    EXPECT_EQ(attempts[i], expected) << names[i];
+  }
+  std::vector<ProjectionDescriptorPtr> all;
+  registry.GetAllProjectionDescriptors(all);
+  ASSERT_EQ(all.size(), std::size(names));
+  for (const char* name : names) {
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const auto& d) { return d->FullName() == UTF8String(name); }),
+              1)
+        << name;
+    const auto d = registry.GetProjectionByName(UTF8String(name));
+    ASSERT_TRUE(d) << name;
+    EXPECT_EQ(d->FullName(), UTF8String(name));
+    EXPECT_EQ(d->GetVersion(), 768) << name;
+  }
+  for (const char* alias :
+       {"БСАМ", "Урмаева III", "Craster rectangular equal-area", "Gall-Peters", "simple perspective cylindric"})
+    EXPECT_TRUE(registry.GetProjectionByName(UTF8String(alias))) << alias;
 }
