@@ -554,71 +554,41 @@ GeographicDescriptor::GeographicDescriptor()
 
 // ---- cylindric equal-area ----
 
-EqualAreaEquatorial::EqualAreaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                         const ProjectionCenter& centerSetting,
-                                         std::shared_ptr<const ProjectionParameterArray> parameters,
-                                         ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
+EqualAreaSphereFormulas::EqualAreaSphereFormulas(const ProjectionConst& configuration)
+    : c(vrm::Cos(vrm::Radians(StandardParallelOf(configuration.parameters.get())))), inverseC(1 / c) {}
+
+Vector2 EqualAreaSphereFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle) * c, vrm::Sin(vrm::Radians(p.phi)) * inverseC);
 }
 
-EqualAreaEquatorial::EqualAreaEquatorial(const EqualAreaEquatorial& source) : WholeWorldCylindric(source) {
-  Initialize();
-}
-
-void EqualAreaEquatorial::Initialize() {
-  fCos = vrm::Cos(vrm::Radians(StandardParallelOf(Const().parameters.get())));
-  fInverseCos = 1 / fCos;
-  SetBoundariesImpl();
-}
-
-Vector2 EqualAreaEquatorial::FImpl(const SphericalCycle& p) const {
-  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle) * fCos, vrm::Sin(vrm::Radians(p.phi)) * fInverseCos);
-}
-
-SphericalCycle EqualAreaEquatorial::FImpl(const Vector2& p) const {
-  const double phi = vrm::Asin(p.y * fCos);
+SphericalCycle EqualAreaSphereFormulas::Inverse(const Vector2& p) const {
+  const double phi = vrm::Asin(p.y * c);
   // Beyond the polar lines there is no point.
   if (std::isnan(phi)) return SphericalCycle(vrm::Nan, vrm::Nan);
-  return SphericalCycle(phi, p.x * fInverseCos);
+  return SphericalCycle(phi, p.x * inverseC);
 }
 
-EqualAreaEllipsoidal::EqualAreaEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                           const ProjectionCenter& centerSetting,
-                                           std::shared_ptr<const ProjectionParameterArray> parameters,
-                                           ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits), fModuli(0, 1) {
-  Initialize(Const().datum->Eccentricity());
-}
-
-EqualAreaEllipsoidal::EqualAreaEllipsoidal(const EqualAreaEllipsoidal& source)
-    : WholeWorldCylindric(source), fModuli(0, 1) {
-  Initialize(source.fModuli);
-}
-
-void EqualAreaEllipsoidal::Initialize(const Moduli& moduli) {
-  const double phiS = StandardParallelOf(Const().parameters.get());
-  fModuli = moduli;
+EqualAreaEllipsoidFormulas::EqualAreaEllipsoidFormulas(const ProjectionConst& configuration)
+    : moduli(configuration.datum->Eccentricity()) {
   double s, c;
-  vrm::SinCos(vrm::Radians(phiS), &s, &c);
-  const double es = fModuli.k * s;
-  fK0 = c / std::sqrt(1 - es * es);
-  fInverseK0 = 1 / fK0;
-  fKp2 = fModuli.kp * fModuli.kp;
-  fHalfInverseE = fModuli.k > 0 ? 1 / (2 * fModuli.k) : 0;
-  SetBoundariesImpl();
+  vrm::SinCos(vrm::Radians(StandardParallelOf(configuration.parameters.get())), &s, &c);
+  const double es = moduli.k * s;
+  k0 = c / std::sqrt(1 - es * es);
+  inverseK0 = 1 / k0;
+  kp2 = moduli.kp * moduli.kp;
+  halfInverseE = moduli.k > 0 ? 1 / (2 * moduli.k) : 0;
 }
 
-double EqualAreaEllipsoidal::CalcQ(vrm::Latitude phi) const {
+double EqualAreaEllipsoidFormulas::CalcQ(vrm::Latitude phi) const {
   const double s = vrm::Sin(phi);
   // The sphere's limit of the term L(e s) / (2 e) is s.
-  if (fHalfInverseE == 0) return 2 * s;
-  const double es = fModuli.k * s;
-  return fKp2 * (s / (1 - es * es) + fHalfInverseE * vrm::Ln1PlusX1MinusX(es));
+  if (halfInverseE == 0) return 2 * s;
+  const double es = moduli.k * s;
+  return kp2 * (s / (1 - es * es) + halfInverseE * vrm::Ln1PlusX1MinusX(es));
 }
 
-Vector2 EqualAreaEllipsoidal::FImpl(const SphericalCycle& p) const {
-  return Vector2(fK0 * CycleShiftedLongitude(p.lambda, p.cycle), CalcQ(vrm::Latitude(p.phi)) * fInverseK0 * 0.5);
+Vector2 EqualAreaEllipsoidFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(k0 * CycleShiftedLongitude(p.lambda, p.cycle), CalcQ(vrm::Latitude(p.phi)) * inverseK0 * 0.5);
 }
 
 EqualAreaCylindricDescriptor::EqualAreaCylindricDescriptor()
@@ -648,17 +618,17 @@ ProjectionInvariants AllFixed(const ProjectionParameterArray& parameters) {
   return ProjectionInvariants(false, parameters);
 }
 
-// The preset of "cylindric equal-area" at `parallel` degrees: traits 8.
-std::shared_ptr<IProjectionFactory> EqualAreaPreset(
-    const ProjectionDescriptorPtr& parent, double parallel, ProjectionNameListPtr monikers,
-    ProjectionNameListPtr menuMonikers,
+// The preset D of "cylindric equal-area" at `parallel` degrees, with traits 8.
+template <class D>
+ProjectionDescriptorPtr EqualAreaPreset(
+    double parallel, ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers,
     const std::function<ProjectionInvariants(const ProjectionParameterArray&)>& invariants = AllFixed,
     std::optional<ProjectionCenter> centre = std::nullopt) {
-  return PresetFactory(parent, parallel, std::move(monikers), std::move(menuMonikers), invariants, centre,
-                       ProjectionTraitsSet(ProjectionTraits::IsAuthalic));
+  const ProjectionDescriptorPtr parent = GetProjectionByName(UTF8String("cylindric equal-area"));
+  return std::make_shared<D>(
+      parent, PresetFactory(parent, parallel, std::move(monikers), std::move(menuMonikers), invariants, centre,
+                            ProjectionTraitsSet(ProjectionTraits::IsAuthalic)));
 }
-
-ProjectionDescriptorPtr EqualAreaParent() { return GetProjectionByName(UTF8String("cylindric equal-area")); }
 
 // A preset descriptor of "cylindric equal-area" under its full and menu names.
 class EqualAreaPresetDescriptor : public SpecializationDescriptor {
@@ -678,9 +648,7 @@ class BalthasartDescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetBalthasart() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
-  return std::make_shared<BalthasartDescriptor>(
-      parent, EqualAreaPreset(parent, ThroughRadians(50), AltNames("Balthasart"), AltNames("Balthasart")));
+  return EqualAreaPreset<BalthasartDescriptor>(ThroughRadians(50), AltNames("Balthasart"), AltNames("Balthasart"));
 }
 
 class BehrmannEADescriptor : public EqualAreaPresetDescriptor {
@@ -690,10 +658,8 @@ class BehrmannEADescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetBehrmannEA() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
-  return std::make_shared<BehrmannEADescriptor>(
-      parent,
-      EqualAreaPreset(parent, ThroughRadians(30), AltNames("Behrmann equal-area"), AltNames("Behrmann equal-area")));
+  return EqualAreaPreset<BehrmannEADescriptor>(ThroughRadians(30), AltNames("Behrmann equal-area"),
+                                               AltNames("Behrmann equal-area"));
 }
 
 class CrasterRectangularDescriptor : public EqualAreaPresetDescriptor {
@@ -703,11 +669,9 @@ class CrasterRectangularDescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetCrasterRectangularEA() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
-  return std::make_shared<CrasterRectangularDescriptor>(
-      parent, EqualAreaPreset(parent, ThroughRadians(37.071435),
-                              AltNames("Smyth equal-surface", "Craster rectangular equal-area"),
-                              AltNames("Smyth equal-surface", "Craster equal-area")));
+  return EqualAreaPreset<CrasterRectangularDescriptor>(
+      ThroughRadians(37.071435), AltNames("Smyth equal-surface", "Craster rectangular equal-area"),
+      AltNames("Smyth equal-surface", "Craster equal-area"));
 }
 
 class GallOrthographicDescriptor : public EqualAreaPresetDescriptor {
@@ -717,10 +681,8 @@ class GallOrthographicDescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetGallOrthographic() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
-  return std::make_shared<GallOrthographicDescriptor>(
-      parent, EqualAreaPreset(parent, 45, AltNames("Gall orthographic", "Gall-Peters", "Peters"),
-                              AltNames("Gall orthographic", "Gall-Peters", "Peters")));
+  return EqualAreaPreset<GallOrthographicDescriptor>(45, AltNames("Gall orthographic", "Gall-Peters", "Peters"),
+                                                     AltNames("Gall orthographic", "Gall-Peters", "Peters"));
 }
 
 class HoboDyerDescriptor : public EqualAreaPresetDescriptor {
@@ -730,13 +692,11 @@ class HoboDyerDescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetHoboDyer() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
   const auto parallelOnly = [](const ProjectionParameterArray& parameters) {
     return ProjectionInvariants(false, false, false, parameters, {true});
   };
-  return std::make_shared<HoboDyerDescriptor>(
-      parent, EqualAreaPreset(parent, ThroughRadians(37.5), AltNames("Hobo-Dyer"), AltNames("Hobo-Dyer"), parallelOnly,
-                              Centre(vrm::pi)));
+  return EqualAreaPreset<HoboDyerDescriptor>(ThroughRadians(37.5), AltNames("Hobo-Dyer"), AltNames("Hobo-Dyer"),
+                                             parallelOnly, Centre(vrm::pi));
 }
 
 class LambertEACylindricDescriptor : public EqualAreaPresetDescriptor {
@@ -746,9 +706,8 @@ class LambertEACylindricDescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetLambertEACylindric() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
-  return std::make_shared<LambertEACylindricDescriptor>(
-      parent, EqualAreaPreset(parent, 0, AltNames("Lambert equal-area cylindric"), AltNames("Lambert equal-area")));
+  return EqualAreaPreset<LambertEACylindricDescriptor>(0, AltNames("Lambert equal-area cylindric"),
+                                                       AltNames("Lambert equal-area"));
 }
 
 class ToblerDescriptor : public EqualAreaPresetDescriptor {
@@ -758,11 +717,9 @@ class ToblerDescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetTobler() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
   // The parallel whose map is as wide as high: cos^2 phi_s = 1/pi.
   const double parallel = ThroughRadians(double(vrm::Acos(std::sqrt(vrm::rPi))) * vrm::toDegrees);
-  return std::make_shared<ToblerDescriptor>(
-      parent, EqualAreaPreset(parent, parallel, AltNames("Tobler world in a square"), AltNames("Tobler")));
+  return EqualAreaPreset<ToblerDescriptor>(parallel, AltNames("Tobler world in a square"), AltNames("Tobler"));
 }
 
 class TrystanEdwardsDescriptor : public EqualAreaPresetDescriptor {
@@ -772,9 +729,8 @@ class TrystanEdwardsDescriptor : public EqualAreaPresetDescriptor {
 };
 
 ProjectionDescriptorPtr GetTrystanEdwards() {
-  const ProjectionDescriptorPtr parent = EqualAreaParent();
-  return std::make_shared<TrystanEdwardsDescriptor>(
-      parent, EqualAreaPreset(parent, ThroughRadians(37.4), AltNames("Trystan Edwards"), AltNames("Trystan Edwards")));
+  return EqualAreaPreset<TrystanEdwardsDescriptor>(ThroughRadians(37.4), AltNames("Trystan Edwards"),
+                                                   AltNames("Trystan Edwards"));
 }
 
 // ---- central cylindric ----
@@ -842,186 +798,69 @@ ProjectionDescriptorPtr GetVetch() {
 
 // ---- simple cylindrics ----
 
-MillerEquatorial::MillerEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                   const ProjectionCenter& centerSetting,
-                                   std::shared_ptr<const ProjectionParameterArray> parameters,
-                                   ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-      fLargestY(LargestY()) {
-  SetBoundariesImpl();
-}
-
-MillerEquatorial::MillerEquatorial(const MillerEquatorial& source)
-    : WholeWorldCylindric(source), fLargestY(LargestY()) {
-  SetBoundariesImpl();
-}
-
 namespace {
 double MillerY(double phi) { return 1.25 * vrm::Ln(vrm::Tan(vrm::Radians(vrm::piFourth + 0.4 * phi))); }
 }  // namespace
 
 // The forward's own value at the pole, so that the inverse takes the whole outline.
-double MillerEquatorial::LargestY() { return MillerY(vrm::piHalf); }
+double MillerFormulas::LargestY() { return MillerY(vrm::piHalf); }
 
-Vector2 MillerEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 MillerFormulas::Forward(const SphericalCycle& p) const {
   return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), MillerY(p.phi));
 }
 
-SphericalCycle MillerEquatorial::FImpl(const Vector2& p) const {
-  if (!(std::fabs(p.x) <= vrm::pi && std::fabs(p.y) <= fLargestY)) return SphericalCycle(vrm::Nan, vrm::Nan);
+SphericalCycle MillerFormulas::Inverse(const Vector2& p) const {
+  if (!(std::fabs(p.x) <= vrm::pi && std::fabs(p.y) <= largestY)) return SphericalCycle(vrm::Nan, vrm::Nan);
   return SphericalCycle(2.5 * (vrm::Atan(vrm::Exp(0.8 * p.y)) - vrm::piFourth), p.x);
 }
 
-BraunEquatorial::BraunEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                 const ProjectionCenter& centerSetting,
-                                 std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-BraunEquatorial::BraunEquatorial(const BraunEquatorial& source) : WholeWorldCylindric(source) { Initialize(); }
-
-void BraunEquatorial::Initialize() {
-  fVersion = Version(kBaseVersion);
-  fAntipodal = true;
-  const ProjectionParameterArray* parameters = Const().parameters.get();
+BraunFormulas::BraunFormulas(const ProjectionConst& configuration) {
+  const ProjectionParameterArray* parameters = configuration.parameters.get();
   if (parameters && parameters->size() == 1 && (*parameters)[0]->GetType() == ProjectionParameterTypes::Enumeration) {
-    fVersion = fVersion + 1;
+    version = version + 1;
     const auto* perspective = dynamic_cast<const EnumerationParameterValue*>((*parameters)[0].get());
-    fAntipodal = perspective && perspective->Get() == 0;
+    antipodal = perspective && perspective->Get() == 0;
   }
-  SetBoundariesImpl();
 }
 
-Vector2 BraunEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 BraunFormulas::Forward(const SphericalCycle& p) const {
   const double x = CycleShiftedLongitude(p.lambda, p.cycle);
-  if (fAntipodal) return Vector2(x, 2 * vrm::Tan(vrm::Radians(0.5 * p.phi)));
+  if (antipodal) return Vector2(x, 2 * vrm::Tan(vrm::Radians(0.5 * p.phi)));
   double s, c;
   vrm::SinCos(vrm::Radians(p.phi), &s, &c);
   return Vector2(x, 1.4 * s / (c + 0.4));
 }
 
-GallStereographicEquatorial::GallStereographicEquatorial(std::shared_ptr<const Datum> datum,
-                                                         const ProjectionCenter& aspectCenter,
-                                                         const ProjectionCenter& centerSetting,
-                                                         std::shared_ptr<const ProjectionParameterArray> parameters,
-                                                         ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
+Vector2 GallStereographicFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(c * CycleShiftedLongitude(p.lambda, p.cycle), (c + 1) * vrm::Tan(vrm::Radians(0.5 * p.phi)));
 }
 
-GallStereographicEquatorial::GallStereographicEquatorial(const GallStereographicEquatorial& source)
-    : WholeWorldCylindric(source) {
-  Initialize();
+SphericalCycle GallStereographicFormulas::Inverse(const Vector2& p) const {
+  return SphericalCycle(2 * vrm::Atan(p.y * inverseOnePlusC), p.x * inverseC);
 }
 
-void GallStereographicEquatorial::Initialize() {
-  fCos = vrm::Cos(vrm::Radians(vrm::piFourth));
-  fInverseCos = 1 / fCos;
-  fInverseOnePlusCos = 1 / (1 + fCos);
-  SetBoundariesImpl();
+Vector2 BSAMFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(c * CycleShiftedLongitude(p.lambda, p.cycle), onePlusC * vrm::Tan(vrm::Radians(0.5 * p.phi)));
 }
 
-Vector2 GallStereographicEquatorial::FImpl(const SphericalCycle& p) const {
-  return Vector2(fCos * CycleShiftedLongitude(p.lambda, p.cycle), (fCos + 1) * vrm::Tan(vrm::Radians(0.5 * p.phi)));
-}
-
-SphericalCycle GallStereographicEquatorial::FImpl(const Vector2& p) const {
-  return SphericalCycle(2 * vrm::Atan(p.y * fInverseOnePlusCos), p.x * fInverseCos);
-}
-
-BSAMEquatorial::BSAMEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                               const ProjectionCenter& centerSetting,
-                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-BSAMEquatorial::BSAMEquatorial(const BSAMEquatorial& source) : WholeWorldCylindric(source) { Initialize(); }
-
-void BSAMEquatorial::Initialize() {
-  fCos = vrm::Cos(vrm::Radians(vrm::pi / 6));
-  fOnePlusCos = 1 + fCos;
-  SetBoundariesImpl();
-}
-
-Vector2 BSAMEquatorial::FImpl(const SphericalCycle& p) const {
-  return Vector2(fCos * CycleShiftedLongitude(p.lambda, p.cycle), fOnePlusCos * vrm::Tan(vrm::Radians(0.5 * p.phi)));
-}
-
-PattersonEquatorial::PattersonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                         const ProjectionCenter& centerSetting,
-                                         std::shared_ptr<const ProjectionParameterArray> parameters,
-                                         ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  SetBoundariesImpl();
-}
-
-PattersonEquatorial::PattersonEquatorial(const PattersonEquatorial& source) : WholeWorldCylindric(source) {
-  SetBoundariesImpl();
-}
-
-Vector2 PattersonEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 PattersonFormulas::Forward(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2();
   const double phi = p.phi, phi2 = phi * phi;
   return Vector2(CycleShiftedLongitude(p.lambda, p.cycle),
                  phi * (1.0148 + phi2 * phi2 * (0.23185 + phi2 * (-0.14499 + 0.02406 * phi2))));
 }
 
-PavlovEquatorial::PavlovEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                   const ProjectionCenter& centerSetting,
-                                   std::shared_ptr<const ProjectionParameterArray> parameters,
-                                   ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  SetBoundariesImpl();
-}
-
-PavlovEquatorial::PavlovEquatorial(const PavlovEquatorial& source) : WholeWorldCylindric(source) {
-  SetBoundariesImpl();
-}
-
-Vector2 PavlovEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 PavlovFormulas::Forward(const SphericalCycle& p) const {
   const double phi = p.phi, phi2 = phi * phi;
   return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), phi * (1 - phi2 * (0.0510214 + 0.0053457 * phi2)));
 }
 
-KarchenkoShabanovaEquatorial::KarchenkoShabanovaEquatorial(std::shared_ptr<const Datum> datum,
-                                                           const ProjectionCenter& aspectCenter,
-                                                           const ProjectionCenter& centerSetting,
-                                                           std::shared_ptr<const ProjectionParameterArray> parameters,
-                                                           ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-KarchenkoShabanovaEquatorial::KarchenkoShabanovaEquatorial(const KarchenkoShabanovaEquatorial& source)
-    : WholeWorldCylindric(source) {
-  Initialize();
-}
-
-void KarchenkoShabanovaEquatorial::Initialize() {
-  fCos = vrm::Cos(vrm::Radians(0.17453292519943295));
-  SetBoundariesImpl();
-}
-
-Vector2 KarchenkoShabanovaEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 KarchenkoShabanovaFormulas::Forward(const SphericalCycle& p) const {
   const double phi = p.phi, phi2 = phi * phi;
-  return Vector2(fCos * CycleShiftedLongitude(p.lambda, p.cycle), phi * (0.99 + phi2 * (0.0026263 + 0.10734 * phi2)));
+  return Vector2(c * CycleShiftedLongitude(p.lambda, p.cycle), phi * (0.99 + phi2 * (0.0026263 + 0.10734 * phi2)));
 }
 
-UrmayevIIIEquatorial::UrmayevIIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                           const ProjectionCenter& centerSetting,
-                                           std::shared_ptr<const ProjectionParameterArray> parameters,
-                                           ProjectionTraitsSet traits)
-    : WholeWorldCylindric(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  SetBoundariesImpl();
-}
-
-UrmayevIIIEquatorial::UrmayevIIIEquatorial(const UrmayevIIIEquatorial& source) : WholeWorldCylindric(source) {
-  SetBoundariesImpl();
-}
-
-Vector2 UrmayevIIIEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 UrmayevIIIFormulas::Forward(const SphericalCycle& p) const {
   const double phi = p.phi;
   return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), phi * (0.92813 + 0.37142 * phi * phi));
 }

@@ -18,6 +18,7 @@
 #include "GeographicRange.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionOutlines.h"
+#include "Transcendental.h"
 
 // ---- shared helpers ----
 
@@ -221,20 +222,43 @@ class GeographicDescriptor : public ProjectionDescriptor {
 // ---- shared helpers of the later projections ----
 
 // A normal-aspect cylindric on the standard geographic range whose outline is the
-// whole-world rectangle through its own forward transformation. Derived classes
-// compute their constants and call SetBoundariesImpl in their constructors.
-template <class Derived>
-class WholeWorldCylindric : public Projection {
+// whole-world rectangle through its own forward transformation. Its formulas F are
+// built from the projection's configuration and give Forward, Inverse where the
+// inverse is in closed form (else the numerical inverse is used), and PlaneVersion
+// where the version depends on the parameters. Copies rebuild F and the outline.
+template <class F>
+class SimpleCylindric final : public Projection {
  public:
-  using Projection::Projection;
+  SimpleCylindric(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits), fF(Const()) {
+    SetBoundariesImpl();
+  }
+  SimpleCylindric(const SimpleCylindric& source) : Projection(source), fF(Const()) { SetBoundariesImpl(); }
+
+  const F& Formulas() const { return fF; }
 
  protected:
-  using Projection::FImpl;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+  Version GetVersionImpl() const override {
+    if constexpr (requires(const F& f) { f.PlaneVersion(); })
+      return fF.PlaneVersion();
+    else
+      return Projection::GetVersionImpl();
   }
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  Vector2 FImpl(const SphericalCycle& p) const override { return fF.Forward(p); }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if constexpr (requires(const F& f) { f.Inverse(p); })
+      return fF.Inverse(p);
+    else
+      return Projection::FImpl(p);
+  }
+  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<SimpleCylindric>(*this); }
+
+ private:
+  const F fF;
 };
 
 // The parent's default factory, cloned and re-initialised at version 768 with the
@@ -249,48 +273,31 @@ std::shared_ptr<IProjectionFactory> PresetFactory(
 
 // ---- cylindric equal-area ----
 
-// x = c lambda, y = sin(phi) / c with c = cos(phi_s).
-class EqualAreaEquatorial : public WholeWorldCylindric<EqualAreaEquatorial> {
- public:
-  EqualAreaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits);
-  EqualAreaEquatorial(const EqualAreaEquatorial& source);
+// x = c lambda, y = sin(phi) / c with c = cos(phi_s); no point beyond the polar lines.
+struct EqualAreaSphereFormulas {
+  explicit EqualAreaSphereFormulas(const ProjectionConst& configuration);
+  Vector2 Forward(const SphericalCycle& p) const;
+  SphericalCycle Inverse(const Vector2& p) const;
 
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  SphericalCycle FImpl(const Vector2& p) const override;
-
- private:
-  void Initialize();
-
-  double fCos = 1;
-  double fInverseCos = 1;
+  double c;
+  double inverseC;
 };
+typedef SimpleCylindric<EqualAreaSphereFormulas> EqualAreaEquatorial;
 
 // x = k0 lambda, y = q(phi) / (2 k0), with the authalic function q; inverted numerically.
 // A datum with e = 0 takes the spherical limit q = 2 sin(phi).
-class EqualAreaEllipsoidal : public WholeWorldCylindric<EqualAreaEllipsoidal> {
- public:
-  EqualAreaEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  EqualAreaEllipsoidal(const EqualAreaEllipsoidal& source);
-
+struct EqualAreaEllipsoidFormulas {
+  explicit EqualAreaEllipsoidFormulas(const ProjectionConst& configuration);
+  Vector2 Forward(const SphericalCycle& p) const;
   double CalcQ(vrm::Latitude phi) const;
 
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-
- private:
-  void Initialize(const Moduli& moduli);
-
-  Moduli fModuli;
-  double fK0 = 1;
-  double fInverseK0 = 1;
-  double fKp2 = 1;
-  double fHalfInverseE = 0;
+  Moduli moduli;
+  double k0;
+  double inverseK0;
+  double kp2;
+  double halfInverseE;
 };
+typedef SimpleCylindric<EqualAreaEllipsoidFormulas> EqualAreaEllipsoidal;
 
 class EqualAreaCylindricDescriptor : public ProjectionDescriptor {
  public:
@@ -338,135 +345,81 @@ ProjectionDescriptorPtr GetVetch();
 
 // ---- simple cylindrics ----
 
-// x = lambda, y = 1.25 ln tan(pi/4 + 0.4 phi).
-class MillerEquatorial : public WholeWorldCylindric<MillerEquatorial> {
- public:
-  MillerEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits);
-  MillerEquatorial(const MillerEquatorial& source);
-
+// x = lambda, y = 1.25 ln tan(pi/4 + 0.4 phi); the inverse takes the map's rectangle only.
+struct MillerFormulas {
+  explicit MillerFormulas(const ProjectionConst&) {}
   // y at the poles.
   static double LargestY();
+  Vector2 Forward(const SphericalCycle& p) const;
+  SphericalCycle Inverse(const Vector2& p) const;
 
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  SphericalCycle FImpl(const Vector2& p) const override;
-
- private:
-  double fLargestY = 0;
+  double largestY = LargestY();
 };
+typedef SimpleCylindric<MillerFormulas> MillerEquatorial;
 
 // x = lambda, y = 2 tan(phi/2) from the antipodal point, or 1.4 sin(phi) / (cos(phi) + 0.4)
 // from 2/5 of the radius beyond the centre. With the "Perspective" parameter it is version 769.
-class BraunEquatorial : public WholeWorldCylindric<BraunEquatorial> {
- public:
-  BraunEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                  ProjectionTraitsSet traits);
-  BraunEquatorial(const BraunEquatorial& source);
+struct BraunFormulas {
+  explicit BraunFormulas(const ProjectionConst& configuration);
+  IProjection::Version PlaneVersion() const { return version; }
+  Vector2 Forward(const SphericalCycle& p) const;
 
- protected:
-  Version GetVersionImpl() const override { return fVersion; }
-  Vector2 FImpl(const SphericalCycle& p) const override;
-
- private:
-  void Initialize();
-
-  bool fAntipodal = true;
-  Version fVersion = Version(kBaseVersion);
+  bool antipodal = true;
+  IProjection::Version version = IProjection::Version(IProjection::kBaseVersion);
 };
+typedef SimpleCylindric<BraunFormulas> BraunEquatorial;
 
-// x = cos 45 lambda, y = (1 + cos 45) tan(phi/2).
-class GallStereographicEquatorial : public WholeWorldCylindric<GallStereographicEquatorial> {
- public:
-  GallStereographicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                              const ProjectionCenter& centerSetting,
-                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  GallStereographicEquatorial(const GallStereographicEquatorial& source);
+// x = cos 45 lambda, y = (1 + cos 45) tan(phi/2); the inverse has no range test.
+struct GallStereographicFormulas {
+  explicit GallStereographicFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
+  SphericalCycle Inverse(const Vector2& p) const;
 
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  SphericalCycle FImpl(const Vector2& p) const override;
-
- private:
-  void Initialize();
-
-  double fCos = 0;
-  double fInverseCos = 0;
-  double fInverseOnePlusCos = 0;
+  double c = vrm::Cos(vrm::Radians(vrm::piFourth));
+  double inverseC = 1 / c;
+  double inverseOnePlusC = 1 / (1 + c);
 };
+typedef SimpleCylindric<GallStereographicFormulas> GallStereographicEquatorial;
 
 // x = cos 30 lambda, y = (1 + cos 30) tan(phi/2).
-class BSAMEquatorial : public WholeWorldCylindric<BSAMEquatorial> {
- public:
-  BSAMEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                 ProjectionTraitsSet traits);
-  BSAMEquatorial(const BSAMEquatorial& source);
+struct BSAMFormulas {
+  explicit BSAMFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
 
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-
- private:
-  void Initialize();
-
-  double fCos = 0;
-  double fOnePlusCos = 0;
+  double c = vrm::Cos(vrm::Radians(vrm::pi / 6));
+  double onePlusC = 1 + c;
 };
+typedef SimpleCylindric<BSAMFormulas> BSAMEquatorial;
 
 // x = lambda, y an odd polynomial of phi; (NaN, NaN) outside the standard geographic range.
-class PattersonEquatorial : public WholeWorldCylindric<PattersonEquatorial> {
- public:
-  PattersonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits);
-  PattersonEquatorial(const PattersonEquatorial& source);
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
+struct PattersonFormulas {
+  explicit PattersonFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
 };
+typedef SimpleCylindric<PattersonFormulas> PattersonEquatorial;
 
 // x = lambda, y = phi - 0.0510214 phi^3 - 0.0053457 phi^5.
-class PavlovEquatorial : public WholeWorldCylindric<PavlovEquatorial> {
- public:
-  PavlovEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits);
-  PavlovEquatorial(const PavlovEquatorial& source);
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
+struct PavlovFormulas {
+  explicit PavlovFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
 };
+typedef SimpleCylindric<PavlovFormulas> PavlovEquatorial;
 
 // x = cos 10 lambda, y = 0.99 phi + 0.0026263 phi^3 + 0.10734 phi^5.
-class KarchenkoShabanovaEquatorial : public WholeWorldCylindric<KarchenkoShabanovaEquatorial> {
- public:
-  KarchenkoShabanovaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                               const ProjectionCenter& centerSetting,
-                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  KarchenkoShabanovaEquatorial(const KarchenkoShabanovaEquatorial& source);
+struct KarchenkoShabanovaFormulas {
+  explicit KarchenkoShabanovaFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
 
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-
- private:
-  void Initialize();
-
-  double fCos = 0;
+  double c = vrm::Cos(vrm::Radians(0.17453292519943295));
 };
+typedef SimpleCylindric<KarchenkoShabanovaFormulas> KarchenkoShabanovaEquatorial;
 
 // x = lambda, y = 0.92813 phi + 0.37142 phi^3.
-class UrmayevIIIEquatorial : public WholeWorldCylindric<UrmayevIIIEquatorial> {
- public:
-  UrmayevIIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  UrmayevIIIEquatorial(const UrmayevIIIEquatorial& source);
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
+struct UrmayevIIIFormulas {
+  explicit UrmayevIIIFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
 };
+typedef SimpleCylindric<UrmayevIIIFormulas> UrmayevIIIEquatorial;
 
 class MillerDescriptor : public ProjectionDescriptor {
  public:

@@ -727,8 +727,8 @@ TEST(CylindricsTest, SimpleCylindricsCyclesAndInverses) {
 TEST(CylindricsTest, SimpleCylindricsFormulas) {
   // Miller: its rectangle, and nothing outside it.
   const auto miller = Registered("Miller cylindric");
-  EXPECT_EQ((*miller)(SphericalCycle(vrm::piHalf, 0)).y, MillerEquatorial::LargestY());
-  EXPECT_NEAR(MillerEquatorial::LargestY(), 2.303412543376391, 1e-15);
+  EXPECT_EQ((*miller)(SphericalCycle(vrm::piHalf, 0)).y, MillerFormulas::LargestY());
+  EXPECT_NEAR(MillerFormulas::LargestY(), 2.303412543376391, 1e-15);
   const SphericalCycle corner = (*miller)(Vector2(vrm::pi, 2.303412543376391));
   EXPECT_NEAR(corner.phi, vrm::piHalf, 1e-12);
   EXPECT_EQ(corner.lambda, vrm::pi);
