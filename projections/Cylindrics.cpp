@@ -1,6 +1,8 @@
 // Cylindric projections: plate carrée in its spherical, ellipsoidal and transverse
-// (Cassini-Soldner) aspects, the equidistant cylindric and "Gall isographic", and the
-// geographic projection.
+// (Cassini-Soldner) aspects, the equidistant cylindric and "Gall isographic", the
+// geographic projection, the cylindric equal-area and its eight presets, the central
+// cylindric and "Vetch", and the simple cylindrics (Miller, Braun, Gall stereographic,
+// BSAM, Patterson, Pavlov, Karchenko-Shabanova, Urmayev III).
 #include "Cylindrics.h"
 
 #include <cmath>

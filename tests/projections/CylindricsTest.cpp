@@ -16,8 +16,10 @@
 #include "Cylindrics.h"
 #include "IPlanePath.h"
 #include "MessageOf.h"
+#include "PendingMessages.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "ProjectionSetup.h"
 #include "ThreadStuff.h"
 #include "UserPathSpec.h"
 
@@ -578,6 +580,21 @@ TEST(CylindricsTest, EqualAreaOnTheEllipsoid) {
   }
   for (double bad : {vrm::Nan, vrm::Infinity})
     EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { MakeWithParallel<EqualAreaEllipsoidal>(wgs, bad); }), 5);
+}
+
+TEST(CylindricsTest, EqualAreaMapWithAnUnusableStoredParallelFallsBack) {
+  TakePosted();
+  ProjectionComponents r;
+  r.name = UTF8String("cylindric equal-area");
+  r.parameters = ParallelDeg(vrm::Nan);
+  r.datum = Wgs84();
+  r.auxiliaryLatitude = AuxiliaryLatitudes::None;
+  r.center = kCentre;
+  r.interruption = IInterruption::NewNil();
+  r.Setup();
+  ASSERT_TRUE(r.mapFullProjection);
+  EXPECT_EQ(double(dynamic_cast<const LatitudeParameterValue&>(*(*r.parameters)[0]).Get()), 30);
+  EXPECT_EQ(TakePosted().size(), 1u);
 }
 
 TEST(CylindricsTest, EqualAreaMatchesProj) {
