@@ -32,15 +32,22 @@ std::shared_ptr<IProjectionFactory> PresetFactory(const ProjectionDescriptorPtr&
     (*parameters)[s.index] = value;
   }
   for (unsigned long index : fixed) invariants.ProhibitParameter(true, index);
-  const std::shared_ptr<const Aspect> aspect = factory->GetAspect();
-  factory->Initialize(kVersion, aspect->GetProjectionAspect(), *aspect->GetAspectDatum(), parameters, AltNames(name),
-                      AltNames(menuName), invariants, std::move(boundary), factory->DefaultPolicy(),
-                      factory->DefaultCenter(), traits, factory->DefaultInterruption(), factory->DefaultPrimeMeridian(),
-                      nullptr);
+  InitializePreset(*factory, parameters, invariants, AltNames(name), AltNames(menuName), traits, std::move(boundary));
   return factory;
 }
 
 }  // namespace
+
+void conics::InitializePreset(IProjectionFactory& factory, std::shared_ptr<ProjectionParameterArray> parameters,
+                              const ProjectionInvariants& invariants, ProjectionNameListPtr monikers,
+                              ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits,
+                              std::shared_ptr<const UserPathSpec> boundary) {
+  const std::shared_ptr<const Aspect> aspect = factory.GetAspect();
+  factory.Initialize(kVersion, aspect->GetProjectionAspect(), *aspect->GetAspectDatum(), std::move(parameters),
+                     std::move(monikers), std::move(menuMonikers), invariants, std::move(boundary),
+                     factory.DefaultPolicy(), factory.DefaultCenter(), traits, factory.DefaultInterruption(),
+                     factory.DefaultPrimeMeridian(), nullptr);
+}
 
 PlanePathListPtr ConformalBoundary(const ForwardTransformation* f, double n, vrm::Latitude& lower,
                                    vrm::Latitude& upper) {
@@ -48,25 +55,20 @@ PlanePathListPtr ConformalBoundary(const ForwardTransformation* f, double n, vrm
   using BoundingPlaneCurves::NewParallel;
   constexpr double eps = 3.552713678800501e-15;
   const double east = vrm::pi - eps;
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-  if (n >= 0) {
-    lower = -kHalfPi + 1e-5;
-    upper = n < 0.2 ? kHalfPi - 1e-5 * (1 - 5 * n) * (1 - 5 * n) : kHalfPi;
-    path->Add(NewMeridian(f, -vrm::pi, lower, upper - eps));
-    path->Add(NewParallel(f, upper - eps, -vrm::pi, east, BoundingPlaneCurves::East));
-    path->Add(NewMeridian(f, east, upper - eps, lower));
-    path->Add(NewParallel(f, lower, east, -vrm::pi, BoundingPlaneCurves::West));
-  } else if (n < 0) {
+  if (n < 0) {
     upper = kHalfPi - 1e-5;
     lower = n > -0.2 ? -kHalfPi + 1e-5 * (1 + 5 * n) * (1 + 5 * n) : -kHalfPi;
-    path->Add(NewMeridian(f, -vrm::pi, lower + eps, upper));
-    path->Add(NewParallel(f, upper, -vrm::pi, east, BoundingPlaneCurves::East));
-    path->Add(NewMeridian(f, east, upper, lower + eps));
-    path->Add(NewParallel(f, lower + eps, east, -vrm::pi, BoundingPlaneCurves::West));
+    return OutlinePath({NewMeridian(f, -vrm::pi, lower + eps, upper),
+                        NewParallel(f, upper, -vrm::pi, east, BoundingPlaneCurves::East),
+                        NewMeridian(f, east, upper, lower + eps),
+                        NewParallel(f, lower + eps, east, -vrm::pi, BoundingPlaneCurves::West)});
   }
-  path->EndPath();
-  return IPlanePath::ConvertToReadable(
-      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+  lower = -kHalfPi + 1e-5;
+  upper = n < 0.2 ? kHalfPi - 1e-5 * (1 - 5 * n) * (1 - 5 * n) : kHalfPi;
+  return OutlinePath({NewMeridian(f, -vrm::pi, lower, upper - eps),
+                      NewParallel(f, upper - eps, -vrm::pi, east, BoundingPlaneCurves::East),
+                      NewMeridian(f, east, upper - eps, lower),
+                      NewParallel(f, lower, east, -vrm::pi, BoundingPlaneCurves::West)});
 }
 
 namespace {

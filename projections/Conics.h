@@ -5,6 +5,7 @@
 
 #include "AspectList.h"
 #include "Datum.h"
+#include "GeographicRange.h"
 #include "Interruption.h"
 #include "Moduli.h"
 #include "NumericalMethods.h"
@@ -15,6 +16,29 @@
 #include "ProjectionParameters.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
+
+// The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
+// class that computes all its state in `init` (the copy in `copyInit`, from the copied parameters).
+#define VRM_PROJECTION_CONSTRUCTORS(Self, init, copyInit)                                                 \
+ public:                                                                                                  \
+  Self(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,                          \
+       const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters, \
+       ProjectionTraitsSet traits)                                                                        \
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {        \
+    init;                                                                                                 \
+  }                                                                                                       \
+  Self(const Self& source) : Projection(source) { copyInit; }                                             \
+                                                                                                          \
+ protected:                                                                                               \
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<Self>(*this); }       \
+                                                                                                          \
+ public:
+
+// Initialize() from the parameters alone.
+#define VRM_INITIALIZED_PROJECTION(Self) VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(), Initialize())
+// Initialize(moduli) with the datum's moduli; a copy keeps its source's.
+#define VRM_ELLIPSOIDAL_PROJECTION(Self) \
+  VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(Const().datum->Eccentricity()), Initialize(source.fModuli))
 
 namespace conics {
 
@@ -39,16 +63,29 @@ inline double ParameterDegrees(const ProjectionParameterArray& parameters, unsig
 }
 
 // A stored document may carry any number: a non-finite one cannot be used.
-inline ConicParallels ReadParallels(const Projection& projection) {
-  if (!projection.Const().parameters || projection.Const().parameters->size() < 3)
-    throw ProjectionError(ProjectionError::eBadParameterCount);
-  const ProjectionParameterArray& parameters = *projection.Const().parameters;
-  const double d0 = ParameterDegrees(parameters, 0), d1 = ParameterDegrees(parameters, 1),
-               d2 = ParameterDegrees(parameters, 2);
-  if (!std::isfinite(d0) || !std::isfinite(d1) || !std::isfinite(d2))
-    throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
-  return ConicParallels{d0 * kDegree, d1 * kDegree, d2 * kDegree};
+inline double FiniteDegrees(const ProjectionParameterArray& parameters, unsigned long index) {
+  const double d = ParameterDegrees(parameters, index);
+  if (!std::isfinite(d)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  return d;
 }
+
+inline double ParameterReal(const ProjectionParameterArray& parameters, unsigned long index) {
+  return dynamic_cast<const RealParameterValue&>(*parameters[index]).Get();
+}
+
+// The parameters of a projection, refusing fewer than `count`.
+inline const ProjectionParameterArray& Parameters(const Projection& projection, unsigned long count) {
+  if (!projection.Const().parameters || projection.Const().parameters->size() < count)
+    throw ProjectionError(ProjectionError::eBadParameterCount);
+  return *projection.Const().parameters;
+}
+
+inline ConicParallels ReadParallels(const Projection& projection) {
+  const ProjectionParameterArray& parameters = Parameters(projection, 3);
+  return ConicParallels{FiniteDegrees(parameters, 0) * kDegree, FiniteDegrees(parameters, 1) * kDegree,
+                        FiniteDegrees(parameters, 2) * kDegree};
+}
+
 
 // Constants that come out non-finite make no map.
 inline void RequireFinite(std::initializer_list<double> constants) {
@@ -73,14 +110,19 @@ inline PlanePathListPtr ConicOutline(const ForwardTransformation* f, double extr
   return GetCylindricPath(f);
 }
 
+// Appends a visible, enabled latitude parameter in degrees.
+inline void PushLatitude(ProjectionParameterArray& parameters, const char* title, double degrees,
+                         std::shared_ptr<DegreesFilter> filter) {
+  parameters.push_back(std::make_shared<LatitudeParameterValue>(UTF8String(title), vrm::Degrees(degrees), std::move(filter)),
+                       true, true);
+}
+
 inline std::shared_ptr<ProjectionParameterArray> ConicParameters(double phi0, double phi1, double phi2) {
   auto parameters = std::make_shared<ProjectionParameterArray>();
   const char* titles[3] = {"Latitude of origin", "Standard parallel 1", "Standard parallel 2"};
   const double values[3] = {phi0, phi1, phi2};
   for (int i = 0; i < 3; ++i)
-    parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String(titles[i]), vrm::Degrees(values[i]),
-                                                                   std::make_shared<StandardParallelWithPolesFilter>()),
-                          true, true);
+    PushLatitude(*parameters, titles[i], values[i], std::make_shared<StandardParallelWithPolesFilter>());
   return parameters;
 }
 
@@ -91,11 +133,19 @@ inline ProjectionCenter OriginCenter() {
 template <class T>
 void AddConicAspect(const std::shared_ptr<AspectList>& aspects, DatumModels model,
                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
-                    ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits) {
+                    ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits,
+                    IProjectionFactory::InterruptionPtr interruption = IInterruption::NewNil()) {
   AddAspect<T>(aspects, Aspect::ProjectionAspects::Equatorial, AspectDatum(model), std::move(parameters),
                std::move(monikers), std::move(menuMonikers), std::make_shared<GlobalUserPathSpec>(), OriginCenter(),
-               traits, IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+               traits, std::move(interruption), 0, vrm::Longitude(0), nullptr);
 }
+
+// Re-initialises a clone of a base's factory as a preset: version 768, the base's aspect,
+// policy, centre, interruption and prime meridian, and the preset's own rest.
+void InitializePreset(IProjectionFactory& factory, std::shared_ptr<ProjectionParameterArray> parameters,
+                      const ProjectionInvariants& invariants, ProjectionNameListPtr monikers,
+                      ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits,
+                      std::shared_ptr<const UserPathSpec> boundary);
 
 // m(phi) = cos phi / sqrt(1 - e^2 sin^2 phi), written with e' to keep cos phi's precision.
 inline double EllipsoidM(const Moduli& e, double phi) {
@@ -109,14 +159,7 @@ inline double EllipsoidM(const Moduli& e, double phi) {
 // Albers equal-area conic
 
 class AlbersEquatorial : public Projection {
- public:
-  AlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  AlbersEquatorial(const AlbersEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(AlbersEquatorial)
 
   double N() const { return fN; }
   double C() const { return fC; }
@@ -137,7 +180,6 @@ class AlbersEquatorial : public Projection {
     return SphericalCycle(vrm::Asin((fC - r2) * fNInv * 0.5), theta * fNInv);
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<AlbersEquatorial>(*this); }
 
  private:
   void Initialize() {
@@ -167,16 +209,7 @@ class AlbersEquatorial : public Projection {
 };
 
 class EllipsoidalAlbersEquatorial : public Projection {
- public:
-  EllipsoidalAlbersEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                              const ProjectionCenter& centerSetting,
-                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize(Const().datum->Eccentricity());
-  }
-  EllipsoidalAlbersEquatorial(const EllipsoidalAlbersEquatorial& source) : Projection(source) {
-    Initialize(source.fModuli);
-  }
+  VRM_ELLIPSOIDAL_PROJECTION(EllipsoidalAlbersEquatorial)
 
   double N() const { return fN; }
   double C() const { return fC; }
@@ -198,9 +231,6 @@ class EllipsoidalAlbersEquatorial : public Projection {
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<EllipsoidalAlbersEquatorial>(*this);
-  }
 
  private:
   void Initialize(const Moduli& moduli) {
@@ -240,14 +270,7 @@ class EllipsoidalAlbersEquatorial : public Projection {
 // Equidistant conic
 
 class EquidistantConicEquatorial : public Projection {
- public:
-  EquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EquidistantConicEquatorial(const EquidistantConicEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(EquidistantConicEquatorial)
 
   double N() const { return fN; }
   double G() const { return fG; }
@@ -268,9 +291,6 @@ class EquidistantConicEquatorial : public Projection {
     return SphericalCycle(fG - rho, theta * fNInv);
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<EquidistantConicEquatorial>(*this);
-  }
 
  private:
   void Initialize() {
@@ -301,19 +321,7 @@ class EquidistantConicEquatorial : public Projection {
 };
 
 class EllipsoidalEquidistantConicEquatorial : public Projection {
- public:
-  EllipsoidalEquidistantConicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                        const ProjectionCenter& centerSetting,
-                                        std::shared_ptr<const ProjectionParameterArray> parameters,
-                                        ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-        fRectifying(Const().datum->Eccentricity()) {
-    Initialize(Const().datum->Eccentricity());
-  }
-  EllipsoidalEquidistantConicEquatorial(const EllipsoidalEquidistantConicEquatorial& source)
-      : Projection(source), fRectifying(source.fModuli) {
-    Initialize(source.fModuli);
-  }
+  VRM_ELLIPSOIDAL_PROJECTION(EllipsoidalEquidistantConicEquatorial)
 
   double N() const { return fN; }
   double G() const { return fG; }
@@ -330,13 +338,11 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
   }
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
-  std::shared_ptr<IProjection> CloneImpl() const override {
-    return std::make_shared<EllipsoidalEquidistantConicEquatorial>(*this);
-  }
 
  private:
   void Initialize(const Moduli& moduli) {
     fModuli = moduli;
+    fRectifying = RectifyingLatitude(moduli);
     const conics::ConicParallels p = conics::ReadParallels(*this);
     fCone = !p.Cylindric();
     const double m1 = calcm(vrm::Latitude(p.phi1));
@@ -359,7 +365,7 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
   Moduli fModuli{0, 1};
   double fN = 0, fG = 0, fRho0 = 0;
   double fExtreme = NAN;
-  RectifyingLatitude fRectifying;
+  RectifyingLatitude fRectifying{Moduli{0, 1}};
   bool fCone = true;
 };
 
@@ -399,12 +405,8 @@ class LambertBase : public Projection {
   LambertBase(const LambertBase& source) : Projection(source) {}
 
   Vector2 ConePoint(double rho, double lambda) const { return conics::ConePoint(fN, fRho0, rho, lambda); }
-  static bool InGlobe(const SphericalCycle& p) {
-    return p.phi >= -conics::kHalfPi && p.phi <= conics::kHalfPi && p.lambda >= -vrm::pi && p.lambda <= vrm::pi &&
-           !std::isnan(p.height);
-  }
   bool InDomainImpl(const SphericalCycle& p) const override {
-    return InGlobe(p) && fLower <= p.phi && p.phi <= fUpper;
+    return InStandardGeographicRange(p) && fLower <= p.phi && p.phi <= fUpper;
   }
   void SetBoundariesImpl() override { SetBounds(ConformalBoundary(this, fN, fLower, fUpper)); }
   // The Mercator case: n = 0, a delegate, F given, rho0 the delegate's y of phi0.
@@ -456,7 +458,7 @@ class LambertEquatorial : public LambertBase {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
-    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     if (fDelegate) return MercatorForward(p);
     double s, c;
     vrm::SinCos(vrm::Radians(p.phi / 2 + vrm::pi / 4), &s, &c);
@@ -495,7 +497,7 @@ class LambertEllipsoidalEquatorial : public LambertBase {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
-    if (!InGlobe(p)) return Vector2(NAN, NAN);
+    if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     if (fDelegate) return MercatorForward(p);
     return ConePoint(fF * vrm::Exp(fN * LnT(p.phi)), p.lambda);
   }

@@ -14,38 +14,38 @@ using BoundingPlaneCurves::NewParallel;
 constexpr double kNorth = vrm::piHalf, kSouth = -vrm::piHalf, kWest = -vrm::pi, kEast = vrm::pi - kOutlineEdge;
 constexpr auto kEastward = BoundingPlaneCurves::East, kWestward = BoundingPlaneCurves::West;
 
-PlanePathListPtr OnePath(std::initializer_list<BoundingPlaneCurves::CurvePtr> curves) {
+}  // namespace
+
+PlanePathListPtr OutlinePath(std::initializer_list<BoundingPlaneCurves::CurvePtr> curves) {
   const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
   for (const auto& c : curves) path->Add(c);
   path->EndPath();
   return IPlanePath::ConvertToReadable(std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
 }
 
-}  // namespace
-
 PlanePathListPtr GetCylindricPath(const ForwardTransformation* f) {
-  return OnePath({NewMeridian(f, kWest, kSouth, kNorth), NewParallel(f, kNorth, kWest, kEast, kEastward),
+  return OutlinePath({NewMeridian(f, kWest, kSouth, kNorth), NewParallel(f, kNorth, kWest, kEast, kEastward),
                   NewMeridian(f, kEast, kNorth, kSouth), NewParallel(f, kSouth, kEast, kWest, kWestward)});
 }
 
 PlanePathListPtr GetPseudocylindricPath(const ForwardTransformation* f) {
-  return OnePath({NewMeridian(f, kWest, kSouth, kNorth), NewMeridian(f, kEast, kNorth, kSouth)});
+  return OutlinePath({NewMeridian(f, kWest, kSouth, kNorth), NewMeridian(f, kEast, kNorth, kSouth)});
 }
 
 PlanePathListPtr GetConicPath(const ForwardTransformation* f) {
-  return OnePath({NewMeridian(f, kWest, kSouth, kNorth), NewMeridian(f, kEast, kNorth, kSouth),
+  return OutlinePath({NewMeridian(f, kWest, kSouth, kNorth), NewMeridian(f, kEast, kNorth, kSouth),
                   NewParallel(f, kSouth, kEast, kWest, kWestward)});
 }
 
 PlanePathListPtr GetInvertedConicPath(const ForwardTransformation* f) {
   const double south = -90 * vrm::toRadians, north = 90 * vrm::toRadians, west = -180 * vrm::toRadians,
                east = 180 * vrm::toRadians;
-  return OnePath({NewMeridian(f, west, south, north), NewParallel(f, north, west, east, kEastward),
+  return OutlinePath({NewMeridian(f, west, south, north), NewParallel(f, north, west, east, kEastward),
                   NewMeridian(f, vrm::pi - kInvertedConicEdge, north, south)});
 }
 
 PlanePathListPtr GetAzimuthalPath(const ForwardTransformation* f) {
-  return OnePath({NewParallel(f, kSouth, vrm::pi, -vrm::pi, kWestward)});
+  return OutlinePath({NewParallel(f, kSouth, vrm::pi, -vrm::pi, kWestward)});
 }
 
 double ProjectionCenterSeeker::operator()(double spin) const {

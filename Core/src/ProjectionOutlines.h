@@ -1,12 +1,18 @@
 #pragma once
 // The five standard outlines of projections in their normal position, traced
 // through the projection's own forward transformation, and the centre seeker.
+#include <initializer_list>
+
+#include "BoundingPlaneCurves.h"
 #include "IProjection.h"
 #include "NumericalMethods.h"
 
 // Edge offsets of the eastern meridian: pi - 2^-50, and pi - 2^-51 for the inverted conic.
 constexpr double kOutlineEdge = 8 * vrm::granularity;
 constexpr double kInvertedConicEdge = 4 * vrm::granularity;
+
+// One path of the curves, in order, as an outline; IPlanePath::Error when two do not join.
+PlanePathListPtr OutlinePath(std::initializer_list<BoundingPlaneCurves::CurvePtr> curves);
 
 // Each answers one closed path; the transformation must outlive it.
 PlanePathListPtr GetCylindricPath(const ForwardTransformation* f);

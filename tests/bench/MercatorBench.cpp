@@ -12,6 +12,7 @@
 
 #include "Datum.h"
 #include "Mercator.h"
+#include "ProjectionRows.h"
 
 namespace {
 
@@ -19,22 +20,9 @@ constexpr size_t kCount = 200000;
 constexpr double kDeg = M_PI / 180;
 constexpr double kA = 6378137.0;
 
-// splitmix64 to [0, 1)
-double Uniform(uint64_t& state) {
-  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return double((z ^ (z >> 31)) >> 11) * 0x1p-53;
-}
-
 // Points (radians) with latitude in [lo, hi] degrees and longitude in [west, east] degrees.
 std::vector<SphericalCycle> Points(double lo, double hi, double west, double east) {
-  uint64_t state = 20261219;
-  std::vector<SphericalCycle> points;
-  points.reserve(kCount);
-  for (size_t i = 0; i < kCount; ++i)
-    points.emplace_back((lo + (hi - lo) * Uniform(state)) * kDeg, (west + (east - west) * Uniform(state)) * kDeg);
-  return points;
+  return bench::Points(kCount, lo, hi, west, east);
 }
 
 std::shared_ptr<ProjectionParameterArray> Scale(double k0) {
@@ -52,49 +40,9 @@ std::shared_ptr<IProjection> Make(const Datum& datum, const ProjectionCenter& ce
 
 const ProjectionCenter kZero(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
 
-struct Proj {
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* op;
-  explicit Proj(const char* definition) : op(proj_create(context, definition)) {}
-  ~Proj() {
-    proj_destroy(op);
-    proj_context_destroy(context);
-  }
-};
-
-// Ours: forward over the points, or inverse over their images (scaled by `unit` for the plane).
-void OursForward(benchmark::State& state, const IProjection& projection, const std::vector<SphericalCycle>& points) {
-  for (auto _ : state) {
-    double sum = 0;
-    for (const SphericalCycle& p : points) sum += projection(p).x;
-    benchmark::DoNotOptimize(sum);
-  }
-}
-
-void OursInverse(benchmark::State& state, const IProjection& projection, const std::vector<SphericalCycle>& points) {
-  std::vector<Vector2> images;
-  for (const SphericalCycle& p : points) images.push_back(projection(p));
-  for (auto _ : state) {
-    double sum = 0;
-    for (const Vector2& v : images) sum += projection(v).phi;
-    benchmark::DoNotOptimize(sum);
-  }
-}
-
-void ProjPass(benchmark::State& state, const char* definition, PJ_DIRECTION direction,
-              const std::vector<SphericalCycle>& points) {
-  Proj proj(definition);
-  std::vector<PJ_COORD> input(points.size()), coords(points.size());
-  for (size_t i = 0; i < points.size(); ++i) input[i] = proj_coord(points[i].lambda, points[i].phi, 0, 0);
-  if (direction == PJ_INV) proj_trans_array(proj.op, PJ_FWD, input.size(), input.data());
-  for (auto _ : state) {
-    state.PauseTiming();
-    coords = input;
-    state.ResumeTiming();
-    proj_trans_array(proj.op, direction, coords.size(), coords.data());
-    benchmark::DoNotOptimize(coords.data());
-  }
-}
+using bench::OursForward;
+using bench::OursInverse;
+using bench::ProjPass;
 
 const std::vector<SphericalCycle>& Global() {
   static const auto points = Points(-80, 80, -180, 180);

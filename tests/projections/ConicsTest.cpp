@@ -6,6 +6,7 @@
 
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
+#include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 
 namespace {
@@ -61,16 +62,7 @@ void CheckReferences(const IProjection& p, const std::vector<Reference>& rows, d
   }
 }
 
-// Forward then inverse over the globe, away from the poles and the cut.
-void RoundTripGrid(const IProjection& p, double tolerance) {
-  for (double lat = -85; lat <= 85; lat += 17)
-    for (double lon = -175; lon <= 175; lon += 25) {
-      SCOPED_TRACE(testing::Message() << lon << " " << lat);
-      const SphericalCycle back = p(p(SphericalCycle(lat * kDeg, lon * kDeg)));
-      EXPECT_NEAR(back.phi, lat * kDeg, tolerance);
-      EXPECT_NEAR(back.lambda, lon * kDeg, tolerance);
-    }
-}
+using projection_checks::RoundTripGrid;
 
 }  // namespace
 

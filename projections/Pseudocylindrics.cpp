@@ -1,0 +1,616 @@
+// The pseudocylindric family: sinusoidal, Mollweide and the projections built on
+// them, Robinson, Snyder's minimum-error projections, and the other members of the
+// family, with the family's registration table.
+#include "Pseudocylindrics.h"
+
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "BoundingPlaneCurves.h"
+#include "IPersistable.h"
+#include "IPlanePath.h"
+#include "NumericalMethods.h"
+#include "ProjectionFactory.h"
+#include "SinusoidalMollweide.h"
+
+using namespace pseudocylindrics;
+
+// ---- sinusoidal ----
+
+Vector2 SinusoidalEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(WrappingLongitude(p) * vrm::Cos(p.phi), p.phi);
+}
+
+SphericalCycle SinusoidalEquatorial::FImpl(const Vector2& p) const {
+  if (p.y < -vrm::piHalf || p.y > vrm::piHalf) return NoLocation();
+  const double c = vrm::Cos(p.y);
+  // The pole's longitude is undetermined: it inverts to longitude 0.
+  if (c == 0 && p.x == 0) return Location(p.y, 0);
+  const double lambda = p.x / c;
+  if (lambda < -vrm::pi || lambda > vrm::pi) return NoLocation();
+  return Location(p.y, lambda);
+}
+
+void SinusoidalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<const IProjectionAnalyzer> SinusoidalEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<SinusoidalAnalyzer>(*this, Const().datum->ESquared());
+}
+
+std::shared_ptr<IProjection> SinusoidalEquatorial::CloneImpl() const {
+  return std::make_shared<SinusoidalEquatorial>(*this);
+}
+
+double SinusoidalAnalyzer::XPartialPhiImpl(const Spherical& p) const { return -p.lambda * vrm::Sin(p.phi); }
+double SinusoidalAnalyzer::XPartialLambdaImpl(const Spherical& p) const { return vrm::Cos(p.phi); }
+
+void SinusoidalAnalyzer::PhiPartialsImpl(const Spherical& p, double& xphi, double& yphi) const {
+  xphi = XPartialPhiImpl(p);
+  yphi = YPartialPhiImpl(p);
+}
+
+void SinusoidalAnalyzer::LambdaPartialsImpl(const Spherical& p, double& xlambda, double& ylambda) const {
+  xlambda = XPartialLambdaImpl(p);
+  ylambda = YPartialLambdaImpl(p);
+}
+
+void SinusoidalAnalyzer::PartialsImpl(const Spherical& p, double& xphi, double& xlambda, double& yphi,
+                                      double& ylambda) const {
+  PhiPartialsImpl(p, xphi, yphi);
+  LambdaPartialsImpl(p, xlambda, ylambda);
+}
+
+void SinusoidalAnalyzer::TissotABImpl(const Spherical& p, double& a, double& b) const {
+  // The longitude wrapped without a cycle shift.
+  const double m = std::fabs(CycleLongitude(p.lambda, 0) * vrm::Sin(p.phi));
+  const double r = std::sqrt(m * m + 4);
+  a = (r + m) / 2;
+  b = (r - m) / 2;
+}
+
+double SinusoidalAnalyzer::TissotAImpl(const Spherical& p) const {
+  double a, b;
+  TissotABImpl(p, a, b);
+  return a;
+}
+
+double SinusoidalAnalyzer::TissotBImpl(const Spherical& p) const {
+  double a, b;
+  TissotABImpl(p, a, b);
+  return b;
+}
+
+vrm::Radians SinusoidalAnalyzer::ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const {
+  north = 0;
+  east = 0;
+  return -vrm::Atan2(p.lambda * vrm::Cos(p.phi), vrm::Sin(p.phi));
+}
+
+SinusoidalDescriptor::SinusoidalDescriptor() : FamilyDescriptor("sinusoidal", "sinusoidal") {
+  AddEquatorial<SinusoidalEquatorial>(AspectRecipe(AltNames("sinusoidal", "Sanson-Flamsteed", "Mercator equal-area"),
+                                                   AltNames("sinusoidal", "Sanson-Flamsteed", "Mercator equal-area"),
+                                                   0x0B));
+}
+
+// ---- Mollweide, Bromley and Atlantis ----
+
+void MollweideEquatorial::Initialize() {
+  fYFactor = kSqrt2;
+  fInverseYFactor = kHalfSqrt2;
+  fInversePi = 1 / vrm::pi;
+  fXFactor = fInversePi * 2.8284271247461903;
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 MollweideEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  double s, c;
+  vrm::SinCos(MollweideTheta(p.phi, fTolerance), &s, &c);
+  return Vector2(lambda * fXFactor * c, fYFactor * s);
+}
+
+SphericalCycle MollweideEquatorial::FImpl(const Vector2& p) const {
+  const double s = p.y * fInverseYFactor;
+  if (!(std::fabs(s) <= 1)) return NoLocation();
+  const double theta = vrm::Asin(s), c = std::sqrt(1 - s * s);
+  // x / (x factor c) rather than (pi/2) x (1/sqrt 2) / c: the equator's end at 2 sqrt 2 comes back at pi.
+  const double lambda = p.x / (fXFactor * c);
+  if (!(lambda >= -vrm::pi && lambda <= vrm::pi)) return NoLocation();
+  return Location(vrm::Asin((s * c + theta) * 2 * fInversePi), lambda);
+}
+
+void MollweideEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> MollweideEquatorial::CloneImpl() const {
+  return std::make_shared<MollweideEquatorial>(*this);
+}
+
+// The outline the Mollweide part set traces this object, so it follows these scales.
+void BromleyEquatorial::Initialize() {
+  fXScale = vrm::piHalf / kSqrt2;
+  fYScale = kSqrt2 / vrm::piHalf;
+}
+
+Vector2 BromleyEquatorial::FImpl(const SphericalCycle& p) const {
+  const Vector2 m = MollweideEquatorial::FImpl(p);
+  return Vector2(m.x * fXScale, m.y * fYScale);
+}
+
+SphericalCycle BromleyEquatorial::FImpl(const Vector2& p) const {
+  return MollweideEquatorial::FImpl(Vector2(p.x * fYScale, p.y * fXScale));
+}
+
+std::shared_ptr<IProjection> BromleyEquatorial::CloneImpl() const { return std::make_shared<BromleyEquatorial>(*this); }
+
+Vector2 AtlantisEquatorial::FImpl(const SphericalCycle& p) const {
+  const Vector2 m = MollweideEquatorial::FImpl(p);
+  return Vector2(m.y, -m.x);
+}
+
+SphericalCycle AtlantisEquatorial::FImpl(const Vector2& p) const {
+  return MollweideEquatorial::FImpl(Vector2(-p.y, p.x));
+}
+
+void AtlantisEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> AtlantisEquatorial::CloneImpl() const {
+  return std::make_shared<AtlantisEquatorial>(*this);
+}
+
+MollweideDescriptor::MollweideDescriptor() : FamilyDescriptor("Mollweide", "Mollweide") {
+  AddEquatorial<MollweideEquatorial>(AspectRecipe(
+      AltNames("Mollweide", "homolographic", "homalographic", "Babinet", "elliptical", "Hufnagel/Hufnagel I"),
+      AltNames("Mollweide", "homolographic", "homalographic", "Babinet", "elliptical", "I"), 9));
+}
+
+BromleyDescriptor::BromleyDescriptor() : FamilyDescriptor("Bromley", "Bromley") {
+  AddEquatorial<BromleyEquatorial>(
+      AspectRecipe(AltNames("Bromley"), AltNames("Bromley"), 9)
+          .Centre(DegreesCentre(0, 0, 0))
+          .Invariants(ProjectionInvariants(false, true, false, ProjectionParameterArray(), {})));
+}
+
+AtlantisDescriptor::AtlantisDescriptor() : FamilyDescriptor("Atlantis", "Atlantis") {
+  AddEquatorial<AtlantisEquatorial>(
+      AspectRecipe(AltNames("Atlantis"), AltNames("Atlantis"), 9)
+          .Centre(DegreesCentre(45, -30, 90))
+          .Invariants(ProjectionInvariants(false, true, true, ProjectionParameterArray(), {})));
+}
+
+// ---- Goode, Philbrick and Boggs ----
+
+namespace {
+
+// +1 for a clear sign bit, -1 for a set one.
+double SignOf(double phi) { return std::signbit(phi) ? -1.0 : 1.0; }
+
+// The outline through the meridians -pi and pi - 2^-51, each split at the latitudes
+// given from south to north, and the two pole lines.
+PlanePathListPtr SplitMeridiansOutline(const ForwardTransformation* f, std::initializer_list<double> splits) {
+  using BoundingPlaneCurves::NewMeridian;
+  using BoundingPlaneCurves::NewParallel;
+  constexpr double east = vrm::pi - kInvertedConicEdge;
+  std::vector<double> cuts{-vrm::piHalf};
+  cuts.insert(cuts.end(), splits.begin(), splits.end());
+  cuts.push_back(vrm::piHalf);
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) path->Add(NewMeridian(f, -vrm::pi, cuts[i], cuts[i + 1]));
+  path->Add(NewParallel(f, vrm::piHalf, -vrm::pi, east, BoundingPlaneCurves::East));
+  for (std::size_t i = cuts.size() - 1; i > 0; --i) path->Add(NewMeridian(f, east, cuts[i], cuts[i - 1]));
+  path->Add(NewParallel(f, -vrm::piHalf, east, -vrm::pi, BoundingPlaneCurves::West));
+  path->EndPath();
+  return IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+}
+
+}  // namespace
+
+JointConstants pseudocylindrics::ComputeJointConstants(bool southern) {
+  const auto [phi, y] = SinusoidalMollweideJoint();
+  return JointConstants{southern ? -phi : phi, kSqrt2, 2.8284271247461903 / vrm::pi, y - phi, kTolerance};
+}
+
+void GoodeEquatorial::Initialize() {
+  fConstants = ComputeJointConstants(false);
+  SetBoundariesImpl();
+}
+
+Vector2 GoodeEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  if (std::fabs(p.phi) > fConstants.joint) {
+    double s, c;
+    vrm::SinCos(CompositeMollweideTheta(p.phi, fConstants.tolerance), &s, &c);
+    return Vector2(c * (fConstants.xFactor * lambda), fConstants.sqrt2 * s - SignOf(p.phi) * fConstants.offset);
+  }
+  return Vector2(vrm::Cos(p.phi) * lambda, p.phi);
+}
+
+void GoodeEquatorial::SetBoundariesImpl() {
+  SetBounds(SplitMeridiansOutline(this, {-fConstants.joint, fConstants.joint}));
+}
+
+std::shared_ptr<IProjection> GoodeEquatorial::CloneImpl() const { return std::make_shared<GoodeEquatorial>(*this); }
+
+void PhilbrickEquatorial::Initialize() {
+  fConstants = ComputeJointConstants(true);
+  SetBoundariesImpl();
+}
+
+Vector2 PhilbrickEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  if (p.phi > fConstants.joint) {
+    double s, c;
+    vrm::SinCos(CompositeMollweideTheta(p.phi, fConstants.tolerance), &s, &c);
+    return Vector2(c * (fConstants.xFactor * lambda), fConstants.sqrt2 * s);
+  }
+  return Vector2(vrm::Cos(p.phi) * lambda, p.phi + SignOf(p.phi) * fConstants.offset);
+}
+
+void PhilbrickEquatorial::SetBoundariesImpl() { SetBounds(SplitMeridiansOutline(this, {fConstants.joint})); }
+
+std::shared_ptr<IProjection> PhilbrickEquatorial::CloneImpl() const {
+  return std::make_shared<PhilbrickEquatorial>(*this);
+}
+
+void BoggsEquatorial::Initialize() {
+  fSqrt2 = kSqrt2;
+  fSecantWeight = vrm::pi / 2.8284271247461903;
+  fXFactor = 2.00276;
+  fYFactor = 0.4993109508877749;
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  if (std::fabs(p.phi) == vrm::piHalf) return Vector2(0, (p.phi + SignOf(p.phi) * fSqrt2) * fYFactor);
+  const double theta = CompositeMollweideTheta(p.phi, fTolerance);
+  return Vector2(fXFactor * lambda / (fSecantWeight / vrm::Cos(theta) + 1 / vrm::Cos(p.phi)),
+                 (fSqrt2 * vrm::Sin(theta) + p.phi) * fYFactor);
+}
+
+void BoggsEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> BoggsEquatorial::CloneImpl() const { return std::make_shared<BoggsEquatorial>(*this); }
+
+GoodeDescriptor::GoodeDescriptor() : FamilyDescriptor("Goode homolosine", "Goode homolosine") {
+  AddEquatorial<GoodeEquatorial>(
+      AspectRecipe(AltNames("Goode homolosine", "homolosine"), AltNames("Goode homolosine", "homolosine"), 8)
+          .Interruption(IInterruption::NewGoodeContinental()));
+}
+
+PhilbrickDescriptor::PhilbrickDescriptor() : FamilyDescriptor("Philbrick Sinu-Mollweide", "Sinu-Mollweide") {
+  AddEquatorial<PhilbrickEquatorial>(AspectRecipe(AltNames("Philbrick Sinu-Mollweide"), AltNames("Sinu-Mollweide"), 8)
+                                         .Interruption(IInterruption::NewPhilbrick())
+                                         .Centre(DegreesCentre(55, 20, 0)));
+}
+
+BoggsDescriptor::BoggsDescriptor() : FamilyDescriptor("Boggs eumorphic", "Boggs eumorphic") {
+  AddEquatorial<BoggsEquatorial>(AspectRecipe(AltNames("Boggs eumorphic"), AltNames("Boggs eumorphic"), 8)
+                                     .Interruption(IInterruption::NewBoggs()));
+}
+
+// ---- Robinson ----
+
+namespace robinson {
+
+constexpr int kNodes = 21;
+// -5, 0, 5, ..., 95 degrees.
+constexpr double kLatitudes[kNodes] = {
+    -5 * vrm::toRadians, 0 * vrm::toRadians,  5 * vrm::toRadians,  10 * vrm::toRadians, 15 * vrm::toRadians,
+    20 * vrm::toRadians, 25 * vrm::toRadians, 30 * vrm::toRadians, 35 * vrm::toRadians, 40 * vrm::toRadians,
+    45 * vrm::toRadians, 50 * vrm::toRadians, 55 * vrm::toRadians, 60 * vrm::toRadians, 65 * vrm::toRadians,
+    70 * vrm::toRadians, 75 * vrm::toRadians, 80 * vrm::toRadians, 85 * vrm::toRadians, 90 * vrm::toRadians,
+    95 * vrm::toRadians};
+constexpr double kX[kNodes] = {1.0007, 1.0,   0.9986, 0.9954, 0.99,   0.9822, 0.973,  0.96,   0.9427, 0.9216, 0.8962,
+                               0.8679, 0.835, 0.7986, 0.7597, 0.7186, 0.6732, 0.6213, 0.5722, 0.5322, 0.5013};
+constexpr double kY[kNodes] = {-0.062, 0.0,    0.062,  0.124,  0.186,  0.248,  0.31,   0.372,  0.434, 0.4958, 0.5571,
+                               0.6176, 0.6769, 0.7346, 0.7903, 0.8435, 0.8936, 0.9394, 0.9761, 1.0,   1.0111};
+// Spline second derivatives at 0, 5, ..., 95 degrees, per square degree.
+constexpr double kX2[20] = {0.0,          -8.8138e-05,  -7.9446e-05,  -0.000122075, -8.253e-06,
+                            -0.000180911, -0.000180099, -0.000130691, -0.000209136, -6.4763e-05,
+                            -0.00022781,  -0.000127996, -0.000100205, -7.118e-05,   -0.000143071,
+                            -0.000388534, 0.0001372092, 0.0005116977, 0.0005116977, 0.0005116977};
+constexpr double kY2[20] = {0.0,          -2e-09,       1.01e-08,     -3.8e-08,     1.42e-07,
+                            -5.3e-07,     1.978e-06,    -7.382e-06,   -2.0449e-05,  -3.082e-05,
+                            -4.8267e-05,  -6.4107e-05,  -7.93e-05,    -9.8689e-05,  -0.000125939,
+                            -0.000141551, -0.000339852, -0.000683036, -0.000683036, -0.000683036};
+// Highest power first: X in cos|phi|, Y in |phi|.
+constexpr double kXPolynomial[7] = {2.89479499, -9.64032533, 12.28109008, -7.55104003,
+                                    2.17021966, 0.31282821,  0.53229485};
+constexpr double kYPolynomial[7] = {-0.11644816, 0.47079191, -0.75459766, 0.54880353,
+                                    -0.17518679, 0.73004682, -0.00023656};
+constexpr double kXScale = 0.8487, kYScale = 1.3523, kInverseYScale = 0.7394808844191377;
+
+double Horner(const double (&c)[7], double t) {
+  double v = c[0];
+  for (int i = 1; i < 7; ++i) v = v * t + c[i];
+  return v;
+}
+
+// The first node of the four-node window for a latitude in radians; the latitude is
+// held to [0, 90] degrees so that the window stays inside the table.
+int WindowStart(double phi) {
+  const int u = int(std::fmin(std::fmax(std::floor(phi * vrm::toDegrees * 0.2), 0.0), 18.0));
+  return u < 11 ? u : u - 1;
+}
+
+// The spline value of a table at m degrees in [0, 90].
+double SplineValue(const double* table, const double* second, double m) {
+  int u;
+  double v, w;
+  if (m >= 90) {
+    u = 17;
+    v = m - 5;
+    w = 90;
+  } else {
+    u = int(std::floor(m / 5));
+    v = 5.0 * u;
+    w = v + 5;
+  }
+  const double A = (w - m) / 5, B = (m - v) / 5;
+  return (A * table[u + 1] + B * table[u + 2]) +
+         ((A * A * A - A) * second[u] + (B * B * B - B) * second[u + 1]) * 25 / 6;
+}
+
+}  // namespace robinson
+
+double RobinsonEquatorial::Window(const double* table, int j, double phi) {
+  double v, dy;
+  InterExtrapolate(robinson::kLatitudes + j, table + j, 4, phi, &v, &dy);
+  return v;
+}
+
+void RobinsonEquatorial::Initialize() {
+  fStyle = kInterpolation;
+  const ProjectionParameterArray* parameters = Const().parameters.get();
+  if (parameters && parameters->size() > 0) {
+    if (const auto* style = dynamic_cast<const EnumerationParameterValue*>((*parameters)[0].get())) {
+      // An enumeration with more choices passes the factory's type check.
+      if (style->Get() > kPolynomial) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+      fStyle = style->Get();
+    }
+  }
+  SetBoundariesImpl();
+}
+
+Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
+  using namespace robinson;
+  double lambda;
+  if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
+  const double a = std::fabs(p.phi);
+  double X, Y;
+  switch (fStyle) {
+    case kSpline:
+      X = SplineValue(kX, kX2, a * vrm::toDegrees);
+      Y = SplineValue(kY, kY2, a * vrm::toDegrees);
+      break;
+    case kPolynomial: {
+      X = Horner(kXPolynomial, vrm::Cos(a));
+      // Only Y(|phi|) - c0 is mirrored, so y rises through the equator.
+      const double c0 = kYPolynomial[6];
+      return Vector2(lambda * (X * kXScale), (c0 + (p.phi < 0 ? -1 : 1) * (Horner(kYPolynomial, a) - c0)) * kYScale);
+    }
+    default: {
+      const int j = WindowStart(a);
+      X = Window(kX, j, a);
+      Y = Window(kY, j, a);
+    }
+  }
+  const double y = Y * kYScale;
+  return Vector2(lambda * (X * kXScale), p.phi < 0 ? -y : y);
+}
+
+SphericalCycle RobinsonEquatorial::FImpl(const Vector2& p) const {
+  using namespace robinson;
+  if (fStyle != kInterpolation) {
+    const SphericalCycle s = Projection::FImpl(p);
+    return Location(s.phi, s.lambda);
+  }
+  if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
+  const double target = std::fabs(p.y) * kInverseYScale;
+  if (target > 1) return NoLocation();
+  double phi, dy;
+  unsigned long lo, hi;
+  if (!PolynomialInterpolation(kY, kLatitudes, kNodes, 3, target, &phi, &dy, &lo, &hi)) return NoLocation();
+  const int j = WindowStart(phi);
+  for (int i = 0; i < 2; ++i) {
+    const double y0 = Window(kY, j, phi);
+    phi += (target - y0) * 0.001 / (Window(kY, j, phi + 0.001) - y0);
+  }
+  const double lambda = p.x / (Window(kX, j, phi) * kXScale);
+  if (std::fabs(lambda) > vrm::pi) return NoLocation();
+  return Location(p.y < 0 ? -phi : phi, lambda);
+}
+
+void RobinsonEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> RobinsonEquatorial::CloneImpl() const {
+  return std::make_shared<RobinsonEquatorial>(*this);
+}
+
+RobinsonDescriptor::RobinsonDescriptor() : FamilyDescriptor("Robinson", "Robinson") {
+  auto style = std::make_shared<EnumerationParameterValue>(UTF8String("Computational style"));
+  *style += UTF8String("Interpolation");
+  *style += UTF8String("Spline");
+  *style += UTF8String("Polynomial");
+  style->Pick(0);
+  auto parameters = NoParameters();
+  parameters->push_back(style, true, true);
+  AddEquatorial<RobinsonEquatorial>(
+      AspectRecipe(AltNames("Robinson", "orthophanic"), AltNames("Robinson", "orthophanic"), 1).Parameters(parameters));
+}
+
+// ---- Snyder minimum-error ----
+
+void SnyderFlatPole::Initialize() {
+  fA0 = 1.24126;
+  fA2 = 0.3197;
+  fA4 = -0.00768;
+  SetBoundariesImpl();
+}
+
+Vector2 SnyderFlatPole::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p), phi = p.phi, phi2 = phi * phi;
+  double s, c;
+  vrm::SinCos(phi, &s, &c);
+  const double J = phi2 * s + 2 * phi * c - 2 * s;
+  return Vector2(lambda / ((fA4 * phi2 + fA2) * phi2 + fA0),
+                 (fA0 * s + fA2 * J) + fA4 * ((phi * s + 4 * c) * phi2 * phi - 12 * J));
+}
+
+void SnyderFlatPole::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> SnyderFlatPole::CloneImpl() const { return std::make_shared<SnyderFlatPole>(*this); }
+
+void SnyderPointedPole::Initialize() {
+  fA0 = 1.27326;
+  fA2 = -0.04222;
+  fA4 = -0.0293;
+  SetBoundariesImpl();
+}
+
+Vector2 SnyderPointedPole::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p), phi = p.phi, phi2 = phi * phi;
+  return Vector2(vrm::Cos(phi) * lambda / ((5 * fA4 * phi2 + 3 * fA2) * phi2 + fA0),
+                 phi * ((fA4 * phi2 + fA2) * phi2 + fA0));
+}
+
+void SnyderPointedPole::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> SnyderPointedPole::CloneImpl() const { return std::make_shared<SnyderPointedPole>(*this); }
+
+SnyderFlatDescriptor::SnyderFlatDescriptor()
+    : FamilyDescriptor("Snyder minimum-error flat-pole", "flat-pole", "Snyder minimum-error") {
+  AddEquatorial<SnyderFlatPole>(AspectRecipe(AltNames("Snyder minimum-error flat-pole"), AltNames("flat-pole"), 8));
+}
+
+SnyderPointedDescriptor::SnyderPointedDescriptor()
+    : FamilyDescriptor("Snyder minimum-error pointed-pole", "pointed-pole", "Snyder minimum-error") {
+  AddEquatorial<SnyderPointedPole>(
+      AspectRecipe(AltNames("Snyder minimum-error pointed-pole"), AltNames("pointed-pole"), 8));
+}
+
+// ===========================================================================
+// Registration: the family's one table, in registration order. A row not built
+// yet is a null maker, which the initialiser skips; fill it in place.
+
+const ProjectionDescriptorMakers& PseudocylindricMakers() {
+  static const ProjectionDescriptorMakers makers = [] {
+    // clang-format off
+    const ProjectionDescriptorMaker table[] = {
+        nullptr,  // 0 "trapezoidal" (TrapezoidalDescriptor)
+        nullptr,  // 1 "The Times" (TheTimesDescriptor)
+        nullptr,  // 2 "Fournier II" (FournierIIDescriptor)
+        nullptr,  // 3 "Collignon" (CollignonDescriptor)
+        nullptr,  // 4 "Nell-Hammer" (NellHammerDescriptor)
+        nullptr,  // 5 "Nell" (NellDescriptor)
+        nullptr,  // 6 "Apian II" (ApianusIIDescriptor)
+        nullptr,  // 7 "loximuthal" (LoximuthalDescriptor)
+        nullptr,  // 8 "Hatano asymmetric" (HatanoDescriptor)
+        nullptr,  // 9 "McBryde S3" (McBrydeS3Descriptor)
+        nullptr,  // 10 "quartic authalic" (QuarticAuthalicDescriptor)
+        nullptr,  // 11 "Foucaut equal-area" (FoucautEqualAreaDescriptor)
+        nullptr,  // 12 "Foucaut stereographic" (FoucautStereographicDescriptor)
+        nullptr,  // 13 "Winkel I" (WinkelIDescriptor)
+        nullptr,  // 14 "Winkel II" (WinkelIIDescriptor)
+        nullptr,  // 15 "Wagner VI" (WagnerVIDescriptor)
+        nullptr,  // 16 "Wagner V" (WagnerVDescriptor)
+        nullptr,  // 17 "Wagner IV" (WagnerIVDescriptor)
+        nullptr,  // 18 "Wagner III" (WagnerIIIDescriptor)
+        nullptr,  // 19 "Wagner II" (WagnerIIDescriptor)
+        nullptr,  // 20 "Wagner I" (WagnerIDescriptor)
+        nullptr,  // 21 "McBryde-Thomas I" (McBrydeThomasIDescriptor)
+        nullptr,  // 22 "McBryde-Thomas II" (McBrydeThomasIIDescriptor)
+        nullptr,  // 23 "Urmayev I" (UrmayevIDescriptor)
+        nullptr,  // 24 "Urmayev II" (UrmayevIIDescriptor)
+        nullptr,  // 25 "McBryde-Thomas flat-pole sinusoidal" (McBrydeThomasFPSDescriptor)
+        nullptr,  // 26 "McBryde-Thomas flat-pole parabolic" (McBrydeThomasFPPDescriptor)
+        nullptr,  // 27 "McBryde-Thomas flat-pole quartic" (McBrydeThomasFPQDescriptor)
+        nullptr,  // 28 "Putniṇš P1" (PutninsP1Descriptor)
+        nullptr,  // 29 "Putniṇš P3" (PutninsP3Descriptor)
+        nullptr,  // 30 "Putniṇš P5" (PutninsP5Descriptor)
+        nullptr,  // 31 "Putniṇš P3´" (PutninsP3PDescriptor)
+        nullptr,  // 32 "Putniṇš P5´" (PutninsP5PDescriptor)
+        nullptr,  // 33 "Putniṇš P2" (PutninsP2Descriptor)
+        nullptr,  // 34 "Putniṇš P4´" (PutninsP4PDescriptor)
+        nullptr,  // 35 "Putniṇš P6´" (PutninsP6PDescriptor)
+        nullptr,  // 36 "Putniṇš P6" (PutninsP6Descriptor)
+        nullptr,  // 37 "hyperelliptical" (HyperellipticalDescriptor)
+        nullptr,  // 38 "Craster parabolic" (CrasterParabolicDescriptor)
+        nullptr,  // 39 "Putniṇš P1´" (PutninsP1PDescriptor)
+        Maker<BoggsDescriptor>(),  // 40 "Boggs eumorphic"
+        Maker<GoodeDescriptor>(),  // 41 "Goode homolosine"
+        Maker<RobinsonDescriptor>(),  // 42 "Robinson"
+        Maker<SinusoidalDescriptor>(),  // 43 "sinusoidal"
+        Maker<SnyderFlatDescriptor>(),  // 44 "Snyder minimum-error flat-pole"
+        Maker<SnyderPointedDescriptor>(),  // 45 "Snyder minimum-error pointed-pole"
+        Maker<MollweideDescriptor>(),  // 46 "Mollweide"
+        nullptr,  // 47 "Kavrayskiy V" (KavrayskiyVDescriptor)
+        nullptr,  // 48 "Kavrayskiy VII" (KavrayskiyVIIDescriptor)
+        nullptr,  // 49 "Eckert VI" (EckertVIDescriptor)
+        nullptr,  // 50 "Eckert V" (EckertVDescriptor)
+        nullptr,  // 51 "Eckert IV" (EckertIVDescriptor)
+        nullptr,  // 52 "Eckert III+IV" (EckertIIIpIVDescriptor)
+        nullptr,  // 53 "Eckert III" (EckertIIIDescriptor)
+        nullptr,  // 54 "Eckert II" (EckertIIDescriptor)
+        nullptr,  // 55 "Eckert I" (EckertIDescriptor)
+        Maker<PhilbrickDescriptor>(),  // 56 "Philbrick Sinu-Mollweide"
+        nullptr,  // 57 "HEALPix" (HEALPixDescriptor)
+        Maker<AtlantisDescriptor>(),  // 58 "Atlantis"
+        nullptr,  // 59 "Cabot" (CabotDescriptor)
+        Maker<BromleyDescriptor>(),  // 60 "Bromley"
+        nullptr,  // 61 "equal-area polynomial" (PolynomialDescriptor)
+        nullptr,  // 62 "Hufnagel" (HufnagelDescriptor)
+        nullptr,  // 63 "Hufnagel II" (GetHufnagelII)
+        nullptr,  // 64 "Hufnagel III" (GetHufnagelIII)
+        nullptr,  // 65 "Hufnagel IV" (GetHufnagelIV)
+        nullptr,  // 66 "Hufnagel VII" (GetHufnagelVII)
+        nullptr,  // 67 "Hufnagel IX" (GetHufnagelIX)
+        nullptr,  // 68 "Hufnagel X" (GetHufnagelX)
+        nullptr,  // 69 "Hufnagel XI" (GetHufnagelXI)
+        nullptr,  // 70 "Hufnagel XII" (GetHufnagelXII)
+        nullptr,  // 71 "sinucyli" (SinuCyliDescriptor)
+        nullptr,  // 72 "Tobler-Mercator" (ToblerMercatorDescriptor)
+        nullptr,  // 73 "simple equal-area homotopy" (CylindricSinusoidalDescriptor)
+        nullptr,  // 74 "Equal Earth" (EqualEarthDescriptor)
+        nullptr,  // 75 "Hölzel" (HoelzelDescriptor)
+        nullptr,  // 76 "Gall-Bomford" (GallBomfordDescriptor)
+        nullptr,  // 77 "Hufnagel V" (GetHufnagelV)
+    };
+    // clang-format on
+    static_assert(std::size(table) == 78, "one row per registration");
+    ProjectionDescriptorMakers built;
+    for (const ProjectionDescriptorMaker& maker : table)
+      if (maker) built.push_back(maker);
+    return built;
+  }();
+  return makers;
+}
+
+namespace {
+
+// The persistable filters, registered after the makers in this order; a row not
+// built yet has a null reader.
+// clang-format off
+const struct {
+  const char* id;
+  IPersistable::Factory reader;
+} kFilters[] = {
+    {"FoucautFilter", nullptr},  // RPOC_FoucautFilter::Factory
+    {"UrmayevIFilter", nullptr},  // RPOC_UrmayevIFilter::Factory
+    {"UrmayevIIPoleFilter", nullptr},  // RPOC_UrmayevIIPoleFilter::Factory
+    {"UrmayevIIFilter", nullptr},  // RPOC_UrmayevIIFilter::Factory
+    {"HEALPixFilter", nullptr},  // RPOC_HEALPixFilter::Factory
+};
+// clang-format on
+
+const bool kRegistered = [] {
+  for (const ProjectionDescriptorMaker& maker : PseudocylindricMakers()) ProjectionDescriptors::Register(maker);
+  for (const auto& filter : kFilters)
+    if (filter.reader) IPersistable::RegisterPersistableObjectClass(ClassID(filter.id), filter.reader);
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,531 @@
+#pragma once
+// The pseudocylindric family: equatorial spherical projections whose parallels are
+// straight lines. Shared helpers first, then each projection's classes and its
+// descriptor in registration order; the family's one registration table is in
+// Pseudocylindrics.cpp.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "AspectList.h"
+#include "Coordinates.h"
+#include "GeographicRange.h"
+#include "Interruption.h"
+#include "Projection.h"
+#include "ProjectionAnalyzer.h"
+#include "ProjectionClass.h"
+#include "ProjectionDescriptor.h"
+#include "ProjectionOutlines.h"
+#include "ProjectionParameters.h"
+#include "Transcendental.h"
+#include "UserPathSpec.h"
+#include "VrmBase.h"
+
+// ===========================================================================
+// Shared helpers
+
+namespace pseudocylindrics {
+
+inline constexpr IProjectionDescriptor::Version kVersion = 768;
+// The relative tolerance of the auxiliary-angle iterations: sqrt(2^-53).
+inline constexpr double kTolerance = 1.0536712127723509e-8;
+// No auxiliary-angle iteration takes more steps than this.
+inline constexpr int kNewtonStepCap = 100;
+inline constexpr double kInverseTwoPi = 1 / vrm::twoPi;
+inline constexpr double kSqrt2 = 1.4142135623730951;
+inline constexpr double kHalfSqrt2 = 0.7071067811865476;
+
+// The longitude a forward formula evaluates: wrapped into [-pi, pi) when outside
+// [-pi, pi], then moved by whole turns for the cycle count. For lambda > 0 the
+// counts 0, 1, 2, 3, 4 give lambda, lambda - 2pi, lambda + 2pi, lambda - 4pi, ...;
+// for lambda <= 0 the signs are the other way round.
+inline double CycleLongitude(double lambda, int32_t cycle) {
+  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= std::floor((lambda + vrm::pi) * kInverseTwoPi) * vrm::twoPi;
+  const uint32_t k = (uint32_t(cycle) + 1u) >> 1;
+  const bool odd = (uint32_t(cycle) & 1u) != 0;
+  const double shift = vrm::twoPi * double(k);
+  return odd == (lambda <= 0) ? lambda + shift : lambda - shift;
+}
+
+// The three forward conventions of the family.
+// Wrapping forward: no domain test; the longitude wrapped and shifted for its cycle.
+inline double WrappingLongitude(const SphericalCycle& p) { return CycleLongitude(p.lambda, p.cycle); }
+// Domain-checked forward: outside the generic domain the point maps to NoPoint();
+// inside, the longitude is used as given and the cycle ignored.
+inline bool InDomain(const SphericalCycle& p) { return InStandardGeographicRange(p); }
+// Domain-checked forward with cycle shift: false outside the domain, else the
+// shifted longitude in lambda.
+inline bool DomainCheckedLongitude(const SphericalCycle& p, double& lambda) {
+  if (!InStandardGeographicRange(p)) return false;
+  lambda = CycleLongitude(p.lambda, p.cycle);
+  return true;
+}
+
+inline Vector2 NoPoint() { return Vector2(vrm::Nan, vrm::Nan); }
+inline SphericalCycle NoLocation() { return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0); }
+// An inverse result: both coordinates, or NaN for both when either is NaN.
+inline SphericalCycle Location(double phi, double lambda) {
+  if (std::isnan(phi) || std::isnan(lambda)) return NoLocation();
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
+// The family's Newton rule: theta <- theta - step(theta) from theta0, where step
+// returns f(theta)/f'(theta). One more step is taken after the first whose
+// previous step was within tolerance * |theta|; a NaN ends the loop after its
+// step, and so does the step cap.
+template <class Step>
+double NewtonRule(double theta0, double tolerance, Step&& step) {
+  double delta = HUGE_VAL, theta = theta0;
+  for (int i = 0; i < kNewtonStepCap; ++i) {
+    const bool more = std::fabs(delta) > tolerance * std::fabs(theta);
+    delta = step(theta);
+    theta -= delta;
+    if (!more) break;
+  }
+  return theta;
+}
+
+// The Mollweide auxiliary angle: 2 theta + sin 2 theta = pi sin phi, from 0.999 phi,
+// with f' = 4 cos^2 theta.
+inline double MollweideTheta(double phi, double tolerance) {
+  const double target = vrm::pi * vrm::Sin(phi);
+  return NewtonRule(0.999 * phi, tolerance, [target](double theta) {
+    double s2, c2;
+    vrm::SinCos(2 * theta, &s2, &c2);
+    const double c = vrm::Cos(theta);
+    return (2 * theta + s2 - target) / (4 * c * c);
+  });
+}
+
+// The same angle as the sinusoid-Mollweide composites compute it, with
+// f' = cos 2 theta + 2 + cos 2 theta.
+inline double CompositeMollweideTheta(double phi, double tolerance) {
+  const double target = vrm::pi * vrm::Sin(phi);
+  return NewtonRule(0.999 * phi, tolerance, [target](double theta) {
+    double s2, c2;
+    vrm::SinCos(2 * theta, &s2, &c2);
+    return (2 * theta + s2 - target) / (c2 + 2 + c2);
+  });
+}
+
+// The constants of the sinusoid-Mollweide composites, from the joint of the two.
+struct JointConstants {
+  double joint = vrm::Nan;  // the joint latitude (negated for the southern joint)
+  double sqrt2 = vrm::Nan;
+  double xFactor = vrm::Nan;  // 2 sqrt 2 / pi
+  double offset = vrm::Nan;   // the Mollweide ordinate at the joint less the joint latitude
+  double tolerance = vrm::Nan;
+};
+// From SinusoidalMollweideJoint, computed anew on every call.
+JointConstants ComputeJointConstants(bool southern);
+
+inline ProjectionCenter OriginCentre() {
+  return ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
+}
+inline ProjectionCenter DegreesCentre(double phi, double lambda, double spin) {
+  return ProjectionCenter(vrm::DegreesLatitude(phi), vrm::DegreesLongitude(lambda), vrm::Degrees(spin));
+}
+inline std::shared_ptr<ProjectionParameterArray> NoParameters() { return std::make_shared<ProjectionParameterArray>(); }
+
+// What one descriptor gives its equatorial aspect beyond the recipe's defaults
+// (no parameters, centre 0, 0, 0, no interruption, no invariants, the whole globe):
+//   AspectRecipe(AltNames(...), AltNames(...), 9).Centre(...).Invariants(...)
+class AspectRecipe {
+ public:
+  // Traits bits: 1 HasInverse, 2 HasPartials, 4 IsConformal, 8 IsAuthalic, 16 IsEquidistant.
+  AspectRecipe(ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers, unsigned traits)
+      : monikers(std::move(monikers)), menuMonikers(std::move(menuMonikers)), traits(traits) {}
+  AspectRecipe& Parameters(std::shared_ptr<const ProjectionParameterArray> p) {
+    parameters = std::move(p);
+    return *this;
+  }
+  AspectRecipe& Interruption(std::shared_ptr<const IInterruption::Base> i) {
+    interruption = std::move(i);
+    return *this;
+  }
+  AspectRecipe& Centre(const ProjectionCenter& c) {
+    centre = c;
+    return *this;
+  }
+  AspectRecipe& Invariants(const ProjectionInvariants& i) {
+    invariants = i;
+    return *this;
+  }
+  AspectRecipe& Boundary(std::shared_ptr<const UserPathSpec> b) {
+    boundary = std::move(b);
+    return *this;
+  }
+
+  ProjectionNameListPtr monikers, menuMonikers;
+  unsigned traits;
+  std::shared_ptr<const ProjectionParameterArray> parameters = NoParameters();
+  std::shared_ptr<const IInterruption::Base> interruption = IInterruption::NewNil();
+  ProjectionCenter centre = OriginCentre();
+  std::optional<ProjectionInvariants> invariants;
+  std::shared_ptr<const UserPathSpec> boundary = std::make_shared<GlobalUserPathSpec>();
+};
+
+// The base of the family's descriptors: version 768, the "Pseudocylindric" class and
+// one equatorial aspect on the spherical datum model.
+class FamilyDescriptor : public ProjectionDescriptor {
+ protected:
+  FamilyDescriptor(const char* fullName, const char* menuName, const char* familyName = "")
+      : ProjectionDescriptor(kVersion, UTF8String(fullName), UTF8String(menuName), UTF8String(familyName),
+                             NewPseudocylindric(), std::make_shared<AspectList>()) {}
+
+  template <class T>
+  void AddEquatorial(const AspectRecipe& r) {
+    const AspectDatum datum(DatumModels::Spherical);
+    const ProjectionTraitsSet traits = ProjectionTraitsSet::FromBits(static_cast<unsigned char>(r.traits));
+    if (r.invariants)
+      AddAspect<T>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial, datum, r.parameters, r.monikers,
+                   r.menuMonikers, *r.invariants, r.boundary, r.centre, traits, r.interruption, 0, vrm::Longitude(0),
+                   nullptr);
+    else
+      AddAspect<T>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial, datum, r.parameters, r.monikers,
+                   r.menuMonikers, r.boundary, r.centre, traits, r.interruption, 0, vrm::Longitude(0), nullptr);
+  }
+};
+
+template <class D>
+ProjectionDescriptorMaker Maker() {
+  return [] { return ProjectionDescriptorPtr(std::make_shared<D>()); };
+}
+
+}  // namespace pseudocylindrics
+
+// The family's descriptor makers, in registration order (rows not built yet are left out).
+const ProjectionDescriptorMakers& PseudocylindricMakers();
+
+// ===========================================================================
+// Sinusoidal: x = lambda cos phi, y = phi.
+
+class SinusoidalEquatorial : public Projection {
+ public:
+  SinusoidalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  SinusoidalEquatorial(const SinusoidalEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+// Closed-form first partials and Tissot axes of the sinusoidal; the rest numerical.
+class SinusoidalAnalyzer : public ProjectionAnalyzer {
+ public:
+  using ProjectionAnalyzer::ProjectionAnalyzer;
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<SinusoidalAnalyzer>(*this); }
+
+ protected:
+  double XPartialPhiImpl(const Spherical& p) const override;
+  double XPartialLambdaImpl(const Spherical& p) const override;
+  double YPartialPhiImpl(const Spherical&) const override { return 1; }
+  double YPartialLambdaImpl(const Spherical&) const override { return 0; }
+  void PhiPartialsImpl(const Spherical& p, double& xphi, double& yphi) const override;
+  void LambdaPartialsImpl(const Spherical& p, double& xlambda, double& ylambda) const override;
+  void PartialsImpl(const Spherical& p, double& xphi, double& xlambda, double& yphi, double& ylambda) const override;
+  double TissotAImpl(const Spherical& p) const override;
+  double TissotBImpl(const Spherical& p) const override;
+  void TissotABImpl(const Spherical& p, double& a, double& b) const override;
+  // In (-pi, pi], unfolded. The area scale is constant, so both gradient outputs are 0.
+  vrm::Radians ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const override;
+};
+
+class SinusoidalDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  SinusoidalDescriptor();
+};
+
+// ===========================================================================
+// Mollweide: x = (2 sqrt 2 / pi) lambda cos theta, y = sqrt 2 sin theta, with
+// 2 theta + sin 2 theta = pi sin phi. Bromley stretches it to the sinusoid's
+// proportions; Atlantis turns it a quarter turn clockwise.
+
+class MollweideEquatorial : public Projection {
+ public:
+  MollweideEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  MollweideEquatorial(const MollweideEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fXFactor = vrm::Nan;
+  double fYFactor = vrm::Nan;
+  double fInverseYFactor = vrm::Nan;
+  double fInversePi = vrm::Nan;
+  double fTolerance = vrm::Nan;
+};
+
+class BromleyEquatorial : public MollweideEquatorial {
+ public:
+  BromleyEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : MollweideEquatorial(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  BromleyEquatorial(const BromleyEquatorial& source) : MollweideEquatorial(source) { Initialize(); }
+
+  double XScale() const { return fXScale; }
+  double YScale() const { return fYScale; }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fXScale = vrm::Nan;
+  double fYScale = vrm::Nan;
+};
+
+class AtlantisEquatorial : public MollweideEquatorial {
+ public:
+  AtlantisEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : MollweideEquatorial(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    SetBoundariesImpl();
+  }
+  AtlantisEquatorial(const AtlantisEquatorial& source) : MollweideEquatorial(source) { SetBoundariesImpl(); }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+};
+
+class MollweideDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  MollweideDescriptor();
+};
+class BromleyDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  BromleyDescriptor();
+};
+class AtlantisDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  AtlantisDescriptor();
+};
+
+// ===========================================================================
+// Sinusoid-Mollweide composites: Goode homolosine (sinusoidal between the joint
+// latitudes, Mollweide beyond), Philbrick Sinu-Mollweide (Mollweide north of the
+// southern joint, sinusoidal south of it) and Boggs eumorphic (mean ordinates).
+// Inverted numerically.
+
+class GoodeEquatorial : public Projection {
+ public:
+  GoodeEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  GoodeEquatorial(const GoodeEquatorial& source) : Projection(source) { Initialize(); }
+
+  double JointLatitude() const { return fConstants.joint; }
+  double Offset() const { return fConstants.offset; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  pseudocylindrics::JointConstants fConstants;
+};
+
+class PhilbrickEquatorial : public Projection {
+ public:
+  PhilbrickEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  PhilbrickEquatorial(const PhilbrickEquatorial& source) : Projection(source) { Initialize(); }
+
+  // The southern joint latitude.
+  double JointLatitude() const { return fConstants.joint; }
+  double Offset() const { return fConstants.offset; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  pseudocylindrics::JointConstants fConstants;
+};
+
+class BoggsEquatorial : public Projection {
+ public:
+  BoggsEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  BoggsEquatorial(const BoggsEquatorial& source) : Projection(source) { Initialize(); }
+
+  double YFactor() const { return fYFactor; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fSqrt2 = vrm::Nan;
+  double fSecantWeight = vrm::Nan;
+  double fXFactor = vrm::Nan;
+  double fYFactor = vrm::Nan;
+  double fTolerance = vrm::Nan;
+};
+
+class GoodeDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  GoodeDescriptor();
+};
+class PhilbrickDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  PhilbrickDescriptor();
+};
+class BoggsDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  BoggsDescriptor();
+};
+
+// ===========================================================================
+// Robinson: x = 0.8487 X(phi) lambda, y = 1.3523 Y(phi) from the 5-degree table,
+// by local cubic interpolation (style 0), a cubic spline (1) or two polynomials (2).
+
+class RobinsonEquatorial : public Projection {
+ public:
+  enum Style : int32_t { kInterpolation = 0, kSpline = 1, kPolynomial = 2 };
+
+  // ProjectionFactoryError 5 for a style beyond the three.
+  RobinsonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  RobinsonEquatorial(const RobinsonEquatorial& source) : Projection(source) { Initialize(); }
+
+  int32_t GetStyle() const { return fStyle; }
+
+ protected:
+  // Style 0 in closed form; the others numerically.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  // The cubic through the table window starting at node j (0 is -5 degrees), at phi.
+  static double Window(const double* table, int j, double phi);
+
+  int32_t fStyle = kInterpolation;
+};
+
+class RobinsonDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  RobinsonDescriptor();
+};
+
+// ===========================================================================
+// Snyder's minimum-error equal-area pseudocylindricals: x = lambda / P(phi) and
+// y = the integral of P cos (flat poles), or y = phi P(phi) and x = lambda cos phi / y'
+// (pointed poles), P(phi) = a0 + a2 phi^2 + a4 phi^4.
+
+class SnyderFlatPole : public Projection {
+ public:
+  SnyderFlatPole(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                 ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  SnyderFlatPole(const SnyderFlatPole& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
+};
+
+class SnyderPointedPole : public Projection {
+ public:
+  SnyderPointedPole(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  SnyderPointedPole(const SnyderPointedPole& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
+};
+
+class SnyderFlatDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  SnyderFlatDescriptor();
+};
+class SnyderPointedDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  SnyderPointedDescriptor();
+};

@@ -1,0 +1,68 @@
+// The pseudoconic family against PROJ (bonne, poly on the sphere and the ellipsoid, rpoly),
+// forward and inverse, on the same points. The polyconics invert numerically (for information).
+#include <benchmark/benchmark.h>
+
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProjectionRows.h"
+#include "Pseudoconics.h"
+
+namespace {
+
+const std::vector<SphericalCycle>& Global() {
+  static const auto points = bench::Points(1000000, -85, 85, -179, 179);
+  return points;
+}
+
+template <class T>
+std::shared_ptr<IProjection> Make(const Datum& datum, std::initializer_list<double> degrees) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  for (double d : degrees) conics::PushLatitude(*parameters, "Latitude", d, std::make_shared<DegreesFilter>());
+  return std::make_shared<T>(std::make_shared<Datum>(datum), conics::OriginCenter(), conics::OriginCenter(),
+                             parameters, ProjectionTraitsSet());
+}
+
+struct Row {
+  const char* name;
+  const char* proj;
+  bool projInverts;
+};
+// PROJ 9.1 has no inverse of rpoly.
+const Row kRows[] = {{"Bonne", "+proj=bonne +R=1 +lat_1=45", true},
+                     {"PolyconicSphere", "+proj=poly +R=1 +lat_0=30", true},
+                     {"PolyconicEllipsoid", "+proj=poly +a=1 +rf=298.257223563 +lat_0=30", true},
+                     {"RectangularPolyconic", "+proj=rpoly +R=1 +lat_ts=45", false}};
+
+// Made on first use, not while the program starts.
+const IProjection& Ours(size_t row) {
+  static const std::shared_ptr<IProjection> ours[] = {
+      Make<BonneEquatorial>(DefaultSphericalDatum(), {45, 45}), Make<PolyconicEquatorial>(DefaultSphericalDatum(), {30}),
+      Make<EllipsoidalPolyconicEquatorial>(DefaultEllipsoidalDatum(), {30}),
+      Make<RectangularPolyconicEquatorial>(DefaultSphericalDatum(), {0, 45})};
+  return *ours[row];
+}
+
+void Register() {
+  using S = benchmark::State;
+  const auto ms = benchmark::kMillisecond;
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const std::string name(kRows[i].name);
+    const char* proj = kRows[i].proj;
+    benchmark::RegisterBenchmark((name + "Forward/ours").c_str(), [i](S& s) { bench::OursForward(s, Ours(i), Global()); })
+        ->Unit(ms);
+    benchmark::RegisterBenchmark((name + "Forward/proj").c_str(), [proj](S& s) { bench::ProjPass(s, proj, PJ_FWD, Global()); })
+        ->Unit(ms);
+    if (!kRows[i].projInverts) continue;
+    benchmark::RegisterBenchmark((name + "Inverse/ours").c_str(), [i](S& s) { bench::OursInverse(s, Ours(i), Global()); })
+        ->Unit(ms);
+    benchmark::RegisterBenchmark((name + "Inverse/proj").c_str(), [proj](S& s) { bench::ProjPass(s, proj, PJ_INV, Global()); })
+        ->Unit(ms);
+  }
+}
+
+const int kRegistered = (Register(), 0);
+
+}  // namespace

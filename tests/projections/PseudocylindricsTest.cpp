@@ -1,0 +1,797 @@
+// The pseudocylindric family: the frame (cycle shift, Newton rule, copies, the
+// registration table) and each projection against its reference values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "IPlanePath.h"
+#include "MessageOf.h"
+#include "ProjectionManager.h"
+#include "ProjectionParameters.h"
+#include "Pseudocylindrics.h"
+
+using namespace pseudocylindrics;
+
+namespace {
+
+const ProjectionCenter kCentre = OriginCentre();
+
+std::shared_ptr<const Datum> Sphere() { return std::make_shared<const Datum>(DefaultSphericalDatum()); }
+
+// A projection made by the descriptor's factory with its defaults, or with the given parameters.
+std::shared_ptr<IProjection> Make(const IProjectionDescriptor& d,
+                                  std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  return f->New(Sphere(), kCentre, f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
+}
+
+template <class D>
+std::shared_ptr<IProjection> Make() {
+  return Make(D());
+}
+
+bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
+bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
+
+// The outline is one closed path whose traced points are numbers; answers its number of curves.
+std::size_t ClosedOutlineCurves(const IProjection& p) {
+  const PlanePathListPtr bounds = p.GetBounds();
+  if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) {
+    ADD_FAILURE() << "not one closed path";
+    return 0;
+  }
+  const auto& path = (*bounds)[0];
+  const Vector2 first = (*path->begin())->F(UnitInterval(0));
+  Vector2 last;
+  std::size_t n = 0;
+  for (const auto& curve : *path) {
+    ++n;
+    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      last = curve->F(UnitInterval(t));
+      EXPECT_FALSE(std::isnan(last.x) || std::isnan(last.y));
+    }
+  }
+  EXPECT_NEAR(first.x, last.x, 1e-12);
+  EXPECT_NEAR(first.y, last.y, 1e-12);
+  return n;
+}
+
+}  // namespace
+
+// ---- frame ----
+
+TEST(PseudocylindricsTest, CycleLongitude) {
+  const double pi = vrm::pi, l = vrm::piHalf;
+  const struct {
+    double lambda;
+    int32_t cycle;
+    double expected;
+  } rows[] = {
+      {l, 0, l},          {l, 1, l - 2 * pi},   {l, 2, l + 2 * pi},   {l, 3, l - 4 * pi},
+      {l, 4, l + 4 * pi}, {-l, 1, -l + 2 * pi}, {-l, 2, -l - 2 * pi}, {-l, 3, -l + 4 * pi},
+      {0, 1, 2 * pi},     {pi, 0, pi},          {-pi, 0, -pi},        {3 * pi, 0, -pi},
+      {-3 * pi, 0, -pi},  {1.5 * pi, 0, -l},    {-1, -1, -1},
+  };
+  for (const auto& r : rows)
+    EXPECT_DOUBLE_EQ(CycleLongitude(r.lambda, r.cycle), r.expected) << r.lambda << " " << r.cycle;
+  EXPECT_TRUE(std::isnan(CycleLongitude(vrm::Nan, 1)));
+  EXPECT_TRUE(std::isnan(CycleLongitude(HUGE_VAL, 0)));
+}
+
+TEST(PseudocylindricsTest, NewtonRuleTakesOneStepMoreAndIsCapped) {
+  // A linear f: the first step lands on the root, the second is within tolerance,
+  // and one more follows it.
+  int steps = 0;
+  EXPECT_EQ(NewtonRule(1.0, kTolerance,
+                       [&](double t) {
+                         ++steps;
+                         return t - 0.25;
+                       }),
+            0.25);
+  EXPECT_EQ(steps, 3);
+  // A step that never shrinks ends at the cap.
+  steps = 0;
+  NewtonRule(1.0, kTolerance, [&](double) {
+    ++steps;
+    return 1.0;
+  });
+  EXPECT_EQ(steps, kNewtonStepCap);
+  // A NaN ends the loop after its step.
+  steps = 0;
+  EXPECT_TRUE(std::isnan(NewtonRule(vrm::Nan, kTolerance, [&](double t) {
+    ++steps;
+    return t;
+  })));
+  EXPECT_EQ(steps, 1);
+}
+
+TEST(PseudocylindricsTest, SinusoidalForward) {
+  const auto p = Make<SinusoidalDescriptor>();
+  const double phi = vrm::pi / 3, lambda = vrm::piHalf;
+  const struct {
+    double phi, lambda;
+    int32_t cycle;
+    double x, y;
+  } rows[] = {
+      {phi, lambda, 1, -3 * vrm::pi / 4, phi},  // -2.356194490192345
+      {phi, lambda, 2, 5 * vrm::pi / 4, phi},
+      {phi, vrm::pi, 0, vrm::pi * std::cos(phi), phi},
+      {phi, 3 * vrm::pi, 0, -vrm::pi * std::cos(phi), phi},
+      {0, vrm::pi, 0, vrm::pi, 0},
+      {2.0, 1.0, 0, std::cos(2.0), 2.0},  // beyond the pole, same formula
+  };
+  for (const auto& r : rows) {
+    const Vector2 v = (*p)(SphericalCycle(r.phi, r.lambda, 0, r.cycle));
+    EXPECT_NEAR(v.x, r.x, 4e-16 * std::fabs(r.x) + 1e-16) << r.phi << " " << r.lambda << " " << r.cycle;
+    EXPECT_EQ(v.y, r.y);
+  }
+  EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(vrm::Nan, 1))));
+}
+
+TEST(PseudocylindricsTest, SinusoidalInverse) {
+  const auto p = Make<SinusoidalDescriptor>();
+  const double n = vrm::Nan;
+  const struct {
+    double x, y, phi, lambda;  // NaN phi: no point
+  } rows[] = {
+      {vrm::pi, 0, 0, vrm::pi},
+      {-vrm::pi, 0, 0, -vrm::pi},
+      {vrm::pi + 1e-9, 0, n, n},
+      {0, 1.6, n, n},
+      {0, -1.6, n, n},
+      {0, vrm::piHalf, vrm::piHalf, 0},  // the pole: both coordinates, never one NaN
+      {0, -vrm::piHalf, -vrm::piHalf, 0},
+      {1, vrm::piHalf, n, n},
+      {n, 0, n, n},
+      {0, n, n, n},
+      {0.5, 0.5, 0.5, 0.5 / std::cos(0.5)},
+  };
+  for (const auto& r : rows) {
+    const SphericalCycle s = (*p)(Vector2(r.x, r.y));
+    if (std::isnan(r.phi)) {
+      EXPECT_TRUE(NoLocationAt(s)) << r.x << " " << r.y;
+    } else {
+      EXPECT_EQ(s.phi, r.phi) << r.x << " " << r.y;
+      EXPECT_NEAR(s.lambda, r.lambda, 1e-15) << r.x << " " << r.y;
+    }
+    EXPECT_EQ(s.height, 0);
+    EXPECT_EQ(s.cycle, 0);
+  }
+}
+
+TEST(PseudocylindricsTest, SinusoidalReportsTheFrame) {
+  const auto p = Make<SinusoidalDescriptor>();
+  EXPECT_EQ(p->GetVersion(), 768);
+  EXPECT_EQ(p->CycleCount(), 0);
+  EXPECT_TRUE(p->HasInverse());
+  EXPECT_TRUE(p->HasPartials());
+  EXPECT_TRUE(p->IsAuthalic());
+  EXPECT_FALSE(p->IsConformal());
+  // Pointed poles: two meridians, no pole lines.
+  EXPECT_EQ(ClosedOutlineCurves(*p), 2u);
+}
+
+TEST(PseudocylindricsTest, ACopyOutlivesItsSource) {
+  std::shared_ptr<IProjection> copy;
+  {
+    const auto p = Make<SinusoidalDescriptor>();
+    copy = p->Clone();
+  }
+  EXPECT_EQ(ClosedOutlineCurves(*copy), 2u);
+  const Vector2 v = (*copy)(SphericalCycle(0, 1));
+  EXPECT_EQ(v.x, 1);
+}
+
+// ---- registration ----
+
+TEST(PseudocylindricsTest, EveryMakerOfTheFamilyBuildsInAPrivateRegistry) {
+  ProjectionRegistry registry(PseudocylindricMakers());
+  EXPECT_NO_THROW(registry.EnsureSetup());
+  for (const char* name : {"sinusoidal", "Sanson-Flamsteed", "Mercator equal-area"})
+    EXPECT_EQ(registry.GetProjectionByName(UTF8String(name))->FullName(), UTF8String("sinusoidal")) << name;
+}
+
+TEST(PseudocylindricsTest, SinusoidalDescriptor) {
+  const SinusoidalDescriptor d;
+  EXPECT_EQ(d.GetVersion(), 768);
+  EXPECT_EQ(d.FullName(), UTF8String("sinusoidal"));
+  EXPECT_EQ(d.MenuName(), UTF8String("sinusoidal"));
+  EXPECT_EQ(d.FamilyName(), UTF8String(""));
+  EXPECT_EQ(d.ParentName(), UTF8String(""));
+  EXPECT_TRUE(*d.ProjectionClass() == *NewPseudocylindric());
+  ASSERT_EQ(d.Aspects()->Count(), 1u);
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Equatorial);
+  EXPECT_EQ(unsigned(f->GetTraits().Bits()), 0x0Bu);
+  EXPECT_EQ(f->GetVersion(), 0);
+  EXPECT_EQ(f->DefaultPolicy(), 0u);
+  EXPECT_EQ(f->GetDefaultParameters()->size(), 0u);
+  EXPECT_TRUE(f->DefaultCenter() == kCentre);
+  EXPECT_EQ(f->GetMonikerCount(), 3u);
+  EXPECT_EQ(f->GetMenuMoniker(1), UTF8String("Sanson-Flamsteed"));
+}
+
+namespace {
+
+constexpr double kDeg = vrm::toRadians;
+const double kNan = vrm::Nan;
+
+struct ForwardRow {
+  double phiDeg, lambdaDeg, x, y, tolerance;
+};
+
+void ExpectForwardRows(const IProjection& p, const std::vector<ForwardRow>& rows, const char* what) {
+  for (const auto& r : rows) {
+    const Vector2 v = p(SphericalCycle(r.phiDeg * kDeg, r.lambdaDeg * kDeg));
+    EXPECT_NEAR(v.x, r.x, r.tolerance) << what << " at " << r.phiDeg << ", " << r.lambdaDeg;
+    EXPECT_NEAR(v.y, r.y, r.tolerance) << what << " at " << r.phiDeg << ", " << r.lambdaDeg;
+  }
+}
+
+// A grid over the globe short of the edges: the inverse returns each forward point.
+void ExpectRoundTrips(const IProjection& p, double maxLatitudeDeg, double tolerance, const char* what) {
+  for (double phi = -maxLatitudeDeg; phi <= maxLatitudeDeg; phi += maxLatitudeDeg / 4)
+    for (double lambda = -175; lambda <= 175; lambda += 35) {
+      const Vector2 v = p(SphericalCycle(phi * kDeg, lambda * kDeg));
+      const SphericalCycle s = p(v);
+      EXPECT_NEAR(s.phi, phi * kDeg, tolerance) << what << " at " << phi << ", " << lambda;
+      EXPECT_NEAR(s.lambda, lambda * kDeg, tolerance) << what << " at " << phi << ", " << lambda;
+    }
+}
+
+// Points of PROJ 9.1.1, printed by
+//   printf "%s\n" "-180 -85" "-150 -60" ... | proj +proj=NAME +R=1 -f %.17g
+// for the (longitude, latitude) pairs in degrees of kProjInputs.
+const double kProjInputs[][2] = {{-85, -180}, {-60, -150}, {-41, -100}, {-20, -30}, {0, 0},   {10, 15},
+                                 {40, 60},    {45, 100},   {70, 135},   {85, 179},  {0, 180}, {-75, 45}};
+const double kProjSinu[][2] = {{-0.2738078411342047, -1.4835298641951802},
+                               {-1.3089969389957474, -1.0471975511965976},
+                               {-1.3172167071231651, -0.71558499331767511},
+                               {-0.49202190568225818, -0.3490658503988659},
+                               {0, 0},
+                               {0.25782206683845199, 0.17453292519943295},
+                               {0.80219986494195505, 0.69813170079773179},
+                               {1.234134149488435, 0.78539816339744828},
+                               {0.80586597723873699, 1.2217304763960306},
+                               {0.27228668646123694, 1.4835298641951802},
+                               {3.1415926535897931, 0},
+                               {0.20327600267580112, -1.3089969389957472}};
+const double kProjMoll[][2] = {{-0.58504446830334322, -1.3836295539366434},
+                               {-1.5252822192014039, -1.0781767455494924},
+                               {-1.3191768487830946, -0.76838511029568413},
+                               {-0.45362931183882826, -0.38468692071043947},
+                               {0, 0},
+                               {0.23348599328122951, 0.19347990565739656},
+                               {0.79892594180303766, 0.75090879200259109},
+                               {1.2663611390350549, 0.8372734721038817},
+                               {1.0756393632601871, 1.2189248377530129},
+                               {0.58179422125721347, 1.3836295539366434},
+                               {2.8284271247461903, 0},
+                               {0.29921871687494522, -1.2813557811501246}};
+const double kProjRobin[][2] = {{-1.525639514577994, -1.3199800672709945},
+                                {-1.7744025154835115, -0.99339959018826485},
+                                {-1.3580537494621157, -0.68711609581166577},
+                                {-0.43646835923256316, -0.33537039451897144},
+                                {0, -7.0375991103921373e-18},
+                                {0.22116707294312501, 0.16768519725948572},
+                                {0.81907803319332961, 0.67047032445967203},
+                                {1.3275060528298246, 0.75336632729172714},
+                                {1.4369859970111498, 1.1406650745034219},
+                                {1.5171637394970052, 1.3199800672709945},
+                                {2.6662696851016574, -7.0375991103921373e-18},
+                                {0.44873319550373009, -1.2084152624607087}};
+const double kProjGoode[][2] = {{-0.58504446830334322, -1.3308295539366435},
+                                {-1.5252822192014039, -1.0253767455494924},
+                                {-1.3191768487830946, -0.71558511029568417},
+                                {-0.49202190568225818, -0.3490658503988659},
+                                {0, 0},
+                                {0.25782206683845199, 0.17453292519943295},
+                                {0.80219986494195505, 0.69813170079773179},
+                                {1.2663611390350549, 0.78447347210388174},
+                                {1.0756393632601871, 1.1661248377530129},
+                                {0.58179422125721347, 1.3308295539366435},
+                                {3.1415926535897931, 0},
+                                {0.29921871687494522, -1.2285557811501246}};
+const double kProjBoggs[][2] = {{-0.37354701562424342, -1.4316013690674008},
+                                {-1.4108318545636747, -1.06122064010829},
+                                {-1.3200155959752773, -0.74096111243518636},
+                                {-0.47269784275173582, -0.36637009614258725},
+                                {0, 0},
+                                {0.24538956389906005, 0.18375248657512352},
+                                {0.80166459398085355, 0.72352040846012922},
+                                {1.2517654333652899, 0.81021617432216908},
+                                {0.92268420080554447, 1.2186436049077587},
+                                {0.37147175442633096, 1.4316013690674008},
+                                {2.9809051427491542, 0},
+                                {0.24242220153026958, -1.2933890166960353}};
+
+void ExpectProj(const IProjection& p, const double (&reference)[12][2], double tolerance, const char* what) {
+  for (int i = 0; i < 12; ++i) {
+    const Vector2 v = p(SphericalCycle(kProjInputs[i][0] * kDeg, kProjInputs[i][1] * kDeg));
+    EXPECT_NEAR(v.x, reference[i][0], tolerance) << what << " row " << i;
+    EXPECT_NEAR(v.y, reference[i][1], tolerance) << what << " row " << i;
+  }
+}
+
+// Ulps between two doubles of the same sign.
+int64_t UlpsApart(double a, double b) { return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)); }
+
+template <class D>
+std::shared_ptr<IProjection> MakeAt(const ProjectionCenter& centre) {
+  const D d;
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  return f->New(Sphere(), centre, centre, f->GetDefaultParameters());
+}
+
+std::shared_ptr<ProjectionParameterArray> RobinsonStyle(uint16_t choice) {
+  const RobinsonDescriptor d;
+  auto parameters = d.DefaultAspect()->GetDefaultParameters()->Clone();
+  auto style = std::dynamic_pointer_cast<EnumerationParameterValue>((*parameters)[0]->Clone());
+  style->Pick(choice);
+  (*parameters)[0] = style;
+  return parameters;
+}
+
+}  // namespace
+
+// ---- sinusoidal: reference and analyzer ----
+
+TEST(PseudocylindricsTest, SinusoidalAgainstProj) {
+  const auto p = Make<SinusoidalDescriptor>();
+  ExpectProj(*p, kProjSinu, 1e-13, "sinu");
+  ExpectRoundTrips(*p, 85, 1e-13, "sinusoidal");
+}
+
+TEST(PseudocylindricsTest, SinusoidalAnalyzer) {
+  const auto p = Make<SinusoidalDescriptor>();
+  const auto analyzer = p->GetAnalyzer();
+  double a, b;
+  analyzer->TissotAB(Spherical(45 * kDeg, vrm::pi), a, b);
+  EXPECT_NEAR(a, 2.6053, 5e-5);
+  EXPECT_NEAR(b, 0.3838, 5e-5);
+  EXPECT_NEAR(a * b, 1, 1e-15);
+  EXPECT_DOUBLE_EQ(analyzer->TissotA(Spherical(0, 2.5)), 1);
+  EXPECT_DOUBLE_EQ(analyzer->TissotB(Spherical(0, 2.5)), 1);
+  // A longitude beyond the edge is wrapped first.
+  EXPECT_DOUBLE_EQ(analyzer->TissotA(Spherical(45 * kDeg, vrm::pi + vrm::twoPi)), a);
+
+  const auto numerical = NewProjectionAnalyzer(*p, 0);
+  for (const Spherical s :
+       {Spherical(45 * kDeg, vrm::pi * 0.9), Spherical(-30 * kDeg, -2.0), Spherical(70 * kDeg, 0.4)}) {
+    double c[4], n[4];
+    analyzer->Partials(s, c[0], c[1], c[2], c[3]);
+    numerical->Partials(s, n[0], n[1], n[2], n[3]);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(c[i], n[i], 1e-8 * std::fmax(1, std::fabs(n[i]))) << i;
+    EXPECT_NEAR(analyzer->XPartialPhi(s), -s.lambda * std::sin(s.phi), 1e-15);
+  }
+  EXPECT_NEAR(analyzer->ArealIsocolAzimuth(Spherical(-30 * kDeg, -2.0)),
+              -std::atan2(-2.0 * std::cos(-30 * kDeg), std::sin(-30 * kDeg)), 1e-15);
+}
+
+// ---- Mollweide, Bromley, Atlantis ----
+
+TEST(PseudocylindricsTest, MollweideGroupValues) {
+  const auto mollweide = Make<MollweideDescriptor>();
+  const auto bromley = Make<BromleyDescriptor>();
+  const auto atlantis = MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90));
+  const double r2 = std::sqrt(2.0);
+  ExpectForwardRows(*mollweide,
+                    {{0, 180, 2.8284271247461903, 0, 1e-15},
+                     {60, 180, 1.83033866304, 1.07817674555, 1e-10},
+                     {90, 0, 0, r2, 1e-4},
+                     {-90, 0, 0, -r2, 1e-4}},
+                    "Mollweide");
+  ExpectForwardRows(*bromley, {{0, 180, vrm::pi, 0, 1e-15}, {90, 0, 0, 4 / vrm::pi, 1e-4}}, "Bromley");
+  ExpectForwardRows(*atlantis, {{0, 180, 0, -2 * r2, 1e-15}, {60, 0, 1.07817674555, 0, 1e-10}}, "Atlantis");
+
+  const struct {
+    const IProjection* p;
+    double x, y, phi, lambda;  // NaN phi: no point
+  } inverse[] = {
+      {mollweide.get(), 2 * r2, 0, 0, vrm::pi}, {mollweide.get(), 0, 1.5, kNan, kNan},
+      {mollweide.get(), 3, 0, kNan, kNan},      {mollweide.get(), 0, r2, kNan, kNan},
+      {mollweide.get(), kNan, 0, kNan, kNan},   {bromley.get(), vrm::pi, 0, 0, vrm::pi},
+      {atlantis.get(), 0, -2 * r2, 0, vrm::pi}, {atlantis.get(), 3, 0, kNan, kNan},
+  };
+  for (const auto& r : inverse) {
+    const SphericalCycle s = (*r.p)(Vector2(r.x, r.y));
+    if (std::isnan(r.phi)) {
+      EXPECT_TRUE(NoLocationAt(s)) << r.x << " " << r.y;
+    } else {
+      EXPECT_NEAR(s.phi, r.phi, 1e-15) << r.x << " " << r.y;
+      EXPECT_NEAR(s.lambda, r.lambda, 1e-15) << r.x << " " << r.y;
+    }
+  }
+  for (const auto* p : {mollweide.get(), bromley.get(), atlantis.get()})
+    ExpectRoundTrips(*p, 85, 1e-10, "Mollweide group");
+}
+
+TEST(PseudocylindricsTest, MollweideAgainstProj) { ExpectProj(*Make<MollweideDescriptor>(), kProjMoll, 1e-10, "moll"); }
+
+TEST(PseudocylindricsTest, BromleyScalesAndOutline) {
+  const auto p = Make<BromleyDescriptor>();
+  const auto& bromley = dynamic_cast<const BromleyEquatorial&>(*p);
+  EXPECT_EQ(bromley.XScale(), 1.1107207345395915);
+  EXPECT_EQ(bromley.YScale(), 0.9003163161571062);
+  EXPECT_EQ(bromley.YScale() * bromley.XScale(), 1.0);
+  // The outline built by the Mollweide part traces the Bromley forward.
+  double widest = 0;
+  for (const auto& curve : *(*p->GetBounds())[0])
+    for (double t = 0; t <= 1; t += 0.125) widest = std::fmax(widest, std::fabs(curve->F(UnitInterval(t)).x));
+  EXPECT_NEAR(widest, vrm::pi, 1e-12);
+  EXPECT_EQ(ClosedOutlineCurves(*p), 4u);
+  EXPECT_EQ(ClosedOutlineCurves(*p->Clone()), 4u);
+}
+
+TEST(PseudocylindricsTest, AtlantisAndBromleyHoldTheirCentres) {
+  const struct {
+    bool atlantis;
+    double phi, lambda, spin;
+    bool allowed;
+  } rows[] = {
+      {true, 45, -30, 90, true}, {true, 45, -29, 90, false}, {true, 0, 0, 0, false},
+      {false, 0, 30, 0, true},   {false, 10, 0, 0, false},   {false, 0, 0, 5, false},
+  };
+  for (const auto& r : rows) {
+    const ProjectionCenter c = DegreesCentre(r.phi, r.lambda, r.spin);
+    const std::string message =
+        MessageOf([&] { r.atlantis ? MakeAt<AtlantisDescriptor>(c) : MakeAt<BromleyDescriptor>(c); });
+    EXPECT_EQ(message, r.allowed ? "(no exception)"
+                                 : "ProjectionFactoryError: This projection center is not allowed for this projection.")
+        << r.atlantis << " " << r.phi << " " << r.lambda << " " << r.spin;
+  }
+}
+
+// ---- the auxiliary-angle classes end for every input ----
+
+TEST(PseudocylindricsTest, NewtonClassesEndOnPolesNanAndInfinity) {
+  const std::vector<std::shared_ptr<IProjection>> projections = {
+      Make<MollweideDescriptor>(), Make<BromleyDescriptor>(),   MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90)),
+      Make<GoodeDescriptor>(),     Make<PhilbrickDescriptor>(), Make<BoggsDescriptor>()};
+  for (const auto& p : projections) {
+    for (double phi : {vrm::piHalf, -vrm::piHalf}) {
+      const Vector2 v = (*p)(SphericalCycle(phi, 1.0));
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << phi;
+    }
+    EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(kNan, 1.0))));
+    for (double phi : {HUGE_VAL, -HUGE_VAL}) EXPECT_TRUE(std::isnan((*p)(SphericalCycle(phi, 1.0)).x)) << phi;
+  }
+}
+
+// ---- Goode, Philbrick, Boggs ----
+
+TEST(PseudocylindricsTest, CompositeConstants) {
+  const auto goode = Make<GoodeDescriptor>();
+  const auto& g = dynamic_cast<const GoodeEquatorial&>(*goode);
+  EXPECT_LE(UlpsApart(g.JointLatitude(), 0.7109888814838436), 4);
+  EXPECT_LE(UlpsApart(g.Offset(), 0.05280352736854077), 4);
+  const auto philbrick = Make<PhilbrickDescriptor>();
+  const auto& ph = dynamic_cast<const PhilbrickEquatorial&>(*philbrick);
+  EXPECT_EQ(ph.JointLatitude(), -g.JointLatitude());
+  EXPECT_EQ(ph.Offset(), g.Offset());
+  const auto boggs = Make<BoggsDescriptor>();
+  EXPECT_EQ(dynamic_cast<const BoggsEquatorial&>(*boggs).YFactor(), 0.4993109508877749);
+  // A copy computes the joint again and gets the same.
+  EXPECT_EQ(dynamic_cast<const GoodeEquatorial&>(*goode->Clone()).JointLatitude(), g.JointLatitude());
+}
+
+TEST(PseudocylindricsTest, CompositeValues) {
+  const auto goode = Make<GoodeDescriptor>();
+  const auto philbrick = Make<PhilbrickDescriptor>();
+  const auto boggs = Make<BoggsDescriptor>();
+  const double offset = 0.05280352736854077, r2 = std::sqrt(2.0);
+  ExpectForwardRows(*goode, {{0, 180, vrm::pi, 0, 1e-15}, {90, 0, 0, 1.3614100, 1e-6}, {-90, 0, 0, -1.3614100, 1e-6}},
+                    "Goode");
+  ExpectForwardRows(*philbrick, {{0, 180, 2 * r2, 0, 1e-15}, {-90, 0, 0, -vrm::piHalf - offset, 1e-7}}, "Philbrick");
+  ExpectForwardRows(*boggs,
+                    {{0, 180, 2.00276 * vrm::pi / (1.1107207345395915 + 1), 0, 1e-14},
+                     {0, 180, 2.98090, 0, 5e-6},
+                     {90, 0, 0, (vrm::piHalf + r2) * 0.4993109508877749, 1e-15},
+                     {-90, 0, 0, -1.49044, 1e-5}},
+                    "Boggs");
+
+  // Both branches meet at the joint.
+  const double joint = dynamic_cast<const GoodeEquatorial&>(*goode).JointLatitude();
+  for (double lambda : {0.3, 2.0, -3.0}) {
+    const Vector2 at = (*goode)(SphericalCycle(joint, lambda)),
+                  above = (*goode)(SphericalCycle(std::nextafter(joint, 1.0), lambda));
+    EXPECT_NEAR(at.x, above.x, 1e-8);
+    EXPECT_NEAR(at.y, above.y, 1e-8);
+    const Vector2 south = (*philbrick)(SphericalCycle(-joint, lambda)),
+                  mollweide = (*philbrick)(SphericalCycle(std::nextafter(-joint, 0.0), lambda));
+    EXPECT_NEAR(south.x, mollweide.x, 1e-8);
+    EXPECT_NEAR(south.y, mollweide.y, 1e-8);
+    EXPECT_NEAR(south.y, -0.7637924088523844, 1e-8);
+  }
+  // Cycle 1 at 60 degrees, 90 degrees: the Mollweide branch at -3 pi / 2.
+  const Vector2 shifted = (*goode)(SphericalCycle(60 * kDeg, 90 * kDeg, 0, 1));
+  const Vector2 mollweide = (*Make<MollweideDescriptor>())(SphericalCycle(60 * kDeg, vrm::piHalf));
+  EXPECT_NEAR(shifted.x, -3 * mollweide.x, 1e-14);
+  EXPECT_NEAR(shifted.y, mollweide.y - offset, 1e-14);
+
+  EXPECT_EQ(ClosedOutlineCurves(*goode), 8u);
+  EXPECT_EQ(ClosedOutlineCurves(*philbrick), 6u);
+  EXPECT_EQ(ClosedOutlineCurves(*boggs), 2u);
+}
+
+TEST(PseudocylindricsTest, CompositesAgainstProj) {
+  // PROJ rounds the joint and Boggs' constants.
+  ExpectProj(*Make<GoodeDescriptor>(), kProjGoode, 1e-5, "goode");
+  ExpectProj(*Make<BoggsDescriptor>(), kProjBoggs, 1e-5, "boggs");
+}
+
+TEST(PseudocylindricsTest, GoodeNumericalInverse) {
+  const auto p = Make<GoodeDescriptor>();
+  for (const auto& point : {SphericalCycle(0.3, 1.0), SphericalCycle(-1.2, -2.5), SphericalCycle(1.0, 0.2)}) {
+    const SphericalCycle s = (*p)((*p)(point));
+    EXPECT_NEAR(s.phi, point.phi, 1e-8);
+    EXPECT_NEAR(s.lambda, point.lambda, 1e-8);
+  }
+  EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, 2.0))));
+}
+
+// ---- Robinson ----
+
+TEST(PseudocylindricsTest, RobinsonValues) {
+  const auto interpolation = Make(RobinsonDescriptor(), RobinsonStyle(0));
+  const auto spline = Make(RobinsonDescriptor(), RobinsonStyle(1));
+  const auto polynomial = Make(RobinsonDescriptor(), RobinsonStyle(2));
+  for (const auto* p : {interpolation.get(), spline.get()})
+    ExpectForwardRows(*p,
+                      {{0, 180, 2.6662696851016574, 0, 1e-15},
+                       {50, 90, 1.1570277298498644, 0.6176 * 1.3523, 1e-15},
+                       {90, 0, 0, 1.3523, 1e-15},
+                       {-50, -90, -1.1570277298498644, -0.6176 * 1.3523, 1e-15}},
+                      "Robinson");
+  ExpectForwardRows(*interpolation, {{57.5, 180, 2.178792266, 0.954689992, 1e-9}}, "interpolation");
+  ExpectForwardRows(*spline, {{57.5, 180, 2.178759775, 0.954688740, 1e-9}}, "spline");
+  ExpectForwardRows(*polynomial, {{0, 0, 0, -0.000319900, 1e-9}, {90, 0, 0, 1.35264, 1e-5}}, "polynomial");
+  // The polynomial style rises through the equator.
+  const double below = (*polynomial)(SphericalCycle(-1e-4, 0)).y, at = (*polynomial)(SphericalCycle(0, 0)).y,
+               above = (*polynomial)(SphericalCycle(1e-4, 0)).y;
+  EXPECT_LT(below, at);
+  EXPECT_LT(at, above);
+  EXPECT_NEAR(above - at, at - below, 1e-15);
+
+  // Domain-checked with the cycle shift.
+  const Vector2 shifted = (*interpolation)(SphericalCycle(0, 90 * kDeg, 0, 1));
+  EXPECT_NEAR(shifted.x, 0.8487 * (90 - 360) * kDeg, 1e-14);
+  EXPECT_TRUE(NoPointAt((*interpolation)(SphericalCycle(0, 4.0))));
+  EXPECT_TRUE(NoPointAt((*interpolation)(SphericalCycle(1.6, 0))));
+
+  EXPECT_TRUE(NoLocationAt((*interpolation)(Vector2(0, 1.3524))));
+  EXPECT_TRUE(NoLocationAt((*interpolation)(Vector2(2.7, 0))));
+  EXPECT_TRUE(NoLocationAt((*interpolation)(Vector2(kNan, 0))));
+  ExpectRoundTrips(*interpolation, 90, 1e-6, "Robinson");
+  // The spline and polynomial styles invert numerically.
+  for (const auto* p : {spline.get(), polynomial.get()}) {
+    const SphericalCycle s = (*p)((*p)(SphericalCycle(-0.7, 2.0)));
+    EXPECT_NEAR(s.phi, -0.7, 1e-8);
+    EXPECT_NEAR(s.lambda, 2.0, 1e-8);
+  }
+  const SphericalCycle equator = (*interpolation)(Vector2(0, 0));
+  EXPECT_NEAR(equator.phi, 0, 1e-12);
+  EXPECT_EQ(ClosedOutlineCurves(*interpolation), 4u);
+}
+
+TEST(PseudocylindricsTest, RobinsonSplineAgainstProj) {
+  ExpectProj(*Make(RobinsonDescriptor(), RobinsonStyle(1)), kProjRobin, 2e-6, "robin");
+}
+
+TEST(PseudocylindricsTest, RobinsonStyles) {
+  const auto style = [](const std::shared_ptr<const ProjectionParameterArray>& parameters) {
+    return dynamic_cast<const RobinsonEquatorial&>(*Make(RobinsonDescriptor(), parameters)).GetStyle();
+  };
+  EXPECT_EQ(style(nullptr), 0);
+  EXPECT_EQ(style(RobinsonStyle(2)), 2);
+  EXPECT_EQ(style(RobinsonStyle(3)), 0);  // a pick beyond the choices is ignored
+  // An enumeration of more choices passes the factory's type check, but not the class.
+  auto parameters = RobinsonStyle(0);
+  auto wider = std::dynamic_pointer_cast<EnumerationParameterValue>((*parameters)[0]->Clone());
+  *wider += UTF8String("Other");
+  wider->Pick(3);
+  (*parameters)[0] = wider;
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { style(parameters); }), 5);
+}
+
+// ---- Snyder ----
+
+TEST(PseudocylindricsTest, SnyderMinimumError) {
+  ExpectForwardRows(*Make<SnyderFlatDescriptor>(),
+                    {{0, 180, 2.5309706698, 0, 1e-9},
+                     {90, 180, 1.5839975460, 1.3870074535, 1e-9},
+                     {45, 90, 1.0942161961, 0.9197612571, 1e-9}},
+                    "flat-pole");
+  ExpectForwardRows(
+      *Make<SnyderPointedDescriptor>(),
+      {{0, 180, 2.4673614608, 0, 1e-9}, {90, 180, 0, 1.5561972320, 1e-9}, {45, 90, 0.9748415914, 0.9708053851, 1e-9}},
+      "pointed-pole");
+  EXPECT_EQ(ClosedOutlineCurves(*Make<SnyderFlatDescriptor>()), 4u);
+  EXPECT_EQ(ClosedOutlineCurves(*Make<SnyderPointedDescriptor>()), 2u);
+}
+
+// ---- equal area ----
+
+TEST(PseudocylindricsTest, AuthalicClassesKeepArea) {
+  const std::vector<std::pair<const char*, std::shared_ptr<IProjection>>> projections = {
+      {"sinusoidal", Make<SinusoidalDescriptor>()},
+      {"Mollweide", Make<MollweideDescriptor>()},
+      {"Bromley", Make<BromleyDescriptor>()},
+      {"Atlantis", MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90))},
+      {"Goode", Make<GoodeDescriptor>()},
+      {"Philbrick", Make<PhilbrickDescriptor>()},
+      {"Boggs", Make<BoggsDescriptor>()},
+      {"flat-pole", Make<SnyderFlatDescriptor>()},
+      {"pointed-pole", Make<SnyderPointedDescriptor>()}};
+  const double h = 1e-5;
+  for (const auto& [name, p] : projections) {
+    EXPECT_TRUE(p->IsAuthalic()) << name;
+    for (double phi : {-70.0, -35.0, 5.0, 30.0, 62.0})
+      for (double lambda : {-150.0, -20.0, 100.0}) {
+        const double f = phi * kDeg, l = lambda * kDeg;
+        const Vector2 pn = (*p)(SphericalCycle(f + h, l)), ps = (*p)(SphericalCycle(f - h, l)),
+                      pe = (*p)(SphericalCycle(f, l + h)), pw = (*p)(SphericalCycle(f, l - h));
+        const double xphi = (pn.x - ps.x) / (2 * h), yphi = (pn.y - ps.y) / (2 * h);
+        const double xlambda = (pe.x - pw.x) / (2 * h), ylambda = (pe.y - pw.y) / (2 * h);
+        EXPECT_NEAR(std::fabs(xphi * ylambda - xlambda * yphi) / std::cos(f), 1, 1e-7)
+            << name << " " << phi << " " << lambda;
+      }
+  }
+}
+
+// ---- catalogue ----
+
+TEST(PseudocylindricsTest, CatalogueEntries) {
+  const struct {
+    std::shared_ptr<IProjectionDescriptor> d;
+    const char* full;
+    const char* menu;
+    const char* family;
+    unsigned traits;
+    std::size_t parameters;
+    double centrePhi, centreLambda, centreSpin;  // degrees
+  } rows[] = {
+      {std::make_shared<BoggsDescriptor>(), "Boggs eumorphic", "Boggs eumorphic", "", 8, 0, 0, 0, 0},
+      {std::make_shared<GoodeDescriptor>(), "Goode homolosine", "Goode homolosine", "", 8, 0, 0, 0, 0},
+      {std::make_shared<RobinsonDescriptor>(), "Robinson", "Robinson", "", 1, 1, 0, 0, 0},
+      {std::make_shared<SinusoidalDescriptor>(), "sinusoidal", "sinusoidal", "", 11, 0, 0, 0, 0},
+      {std::make_shared<SnyderFlatDescriptor>(), "Snyder minimum-error flat-pole", "flat-pole", "Snyder minimum-error",
+       8, 0, 0, 0, 0},
+      {std::make_shared<SnyderPointedDescriptor>(), "Snyder minimum-error pointed-pole", "pointed-pole",
+       "Snyder minimum-error", 8, 0, 0, 0, 0},
+      {std::make_shared<MollweideDescriptor>(), "Mollweide", "Mollweide", "", 9, 0, 0, 0, 0},
+      {std::make_shared<PhilbrickDescriptor>(), "Philbrick Sinu-Mollweide", "Sinu-Mollweide", "", 8, 0, 55, 20, 0},
+      {std::make_shared<AtlantisDescriptor>(), "Atlantis", "Atlantis", "", 9, 0, 45, -30, 90},
+      {std::make_shared<BromleyDescriptor>(), "Bromley", "Bromley", "", 9, 0, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    const IProjectionDescriptor& d = *r.d;
+    EXPECT_EQ(d.FullName(), UTF8String(r.full));
+    EXPECT_EQ(d.MenuName(), UTF8String(r.menu)) << r.full;
+    EXPECT_EQ(d.FamilyName(), UTF8String(r.family)) << r.full;
+    EXPECT_EQ(d.GetVersion(), 768) << r.full;
+    EXPECT_TRUE(*d.ProjectionClass() == *NewPseudocylindric()) << r.full;
+    ASSERT_EQ(d.Aspects()->Count(), 1u) << r.full;
+    const ProjectionFactoryPtr f = d.DefaultAspect();
+    EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Equatorial) << r.full;
+    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits) << r.full;
+    EXPECT_EQ(f->GetDefaultParameters()->size(), r.parameters) << r.full;
+    EXPECT_EQ(f->GetVersion(), 0) << r.full;
+    EXPECT_EQ(f->DefaultPolicy(), 0u) << r.full;
+    EXPECT_TRUE(f->DefaultCenter() == DegreesCentre(r.centrePhi, r.centreLambda, r.centreSpin)) << r.full;
+    EXPECT_EQ(f->GetMoniker(0), UTF8String(r.full));
+    // The projection it makes reports the frame's version and cycle count.
+    std::shared_ptr<IProjection> p =
+        f->New(Sphere(), f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
+    EXPECT_EQ(p->GetVersion(), 768) << r.full;
+    EXPECT_EQ(p->CycleCount(), 0) << r.full;
+    // A copy outlives its source.
+    const std::shared_ptr<IProjection> copy = p->Clone();
+    const Vector2 expected = (*p)(SphericalCycle(0.5, 1.0));
+    std::weak_ptr<IProjection> source = p;
+    p.reset();
+    EXPECT_TRUE(source.expired()) << r.full;
+    EXPECT_GE(ClosedOutlineCurves(*copy), 2u) << r.full;
+    EXPECT_EQ((*copy)(SphericalCycle(0.5, 1.0)).x, expected.x) << r.full;
+  }
+  // Robinson's one parameter.
+  const RobinsonDescriptor robinson;
+  const auto& style =
+      dynamic_cast<const EnumerationParameterValue&>(*(*robinson.DefaultAspect()->GetDefaultParameters())[0]);
+  EXPECT_EQ(style.GetTitle(), UTF8String("Computational style"));
+  EXPECT_EQ(style.Count(), 3);
+  EXPECT_EQ(style.GetChoiceName(2), UTF8String("Polynomial"));
+  EXPECT_EQ(style.Get(), 0);
+  // Invariants.
+  const auto atlantis = AtlantisDescriptor().DefaultAspect()->GetInvariants();
+  EXPECT_FALSE(atlantis.ProhibitsDatumChange());
+  EXPECT_TRUE(atlantis.ProhibitsAspectChange());
+  EXPECT_TRUE(atlantis.ProhibitsCentralMeridianChange());
+  const auto bromley = BromleyDescriptor().DefaultAspect()->GetInvariants();
+  EXPECT_TRUE(bromley.ProhibitsAspectChange());
+  EXPECT_FALSE(bromley.ProhibitsCentralMeridianChange());
+  // Interruptions: the three composites carry their presets, the others none.
+  const struct {
+    std::shared_ptr<IProjectionDescriptor> d;
+    std::shared_ptr<const IInterruption::Base> expected;
+  } interruptions[] = {{std::make_shared<GoodeDescriptor>(), IInterruption::NewGoodeContinental()},
+                       {std::make_shared<PhilbrickDescriptor>(), IInterruption::NewPhilbrick()},
+                       {std::make_shared<BoggsDescriptor>(), IInterruption::NewBoggs()},
+                       {std::make_shared<SinusoidalDescriptor>(), IInterruption::NewNil()},
+                       {std::make_shared<MollweideDescriptor>(), IInterruption::NewNil()}};
+  for (const auto& r : interruptions)
+    EXPECT_TRUE(r.d->DefaultAspect()->DefaultInterruption()->equal(*r.expected)) << r.d->FullName().c_str();
+}
+
+TEST(PseudocylindricsTest, RegistryNames) {
+  ProjectionRegistry registry(PseudocylindricMakers());
+  const struct {
+    const char* name;
+    const char* full;
+  } rows[] = {
+      {"sinusoidal", "sinusoidal"},
+      {"Sanson-Flamsteed", "sinusoidal"},
+      {"Mercator equal-area", "sinusoidal"},
+      {"homolographic", "Mollweide"},
+      {"homalographic", "Mollweide"},
+      {"Babinet", "Mollweide"},
+      {"elliptical", "Mollweide"},
+      {"orthophanic", "Robinson"},
+      {"homolosine", "Goode homolosine"},
+      {"Boggs eumorphic", "Boggs eumorphic"},
+      {"Philbrick Sinu-Mollweide", "Philbrick Sinu-Mollweide"},
+      {"Atlantis", "Atlantis"},
+      {"Bromley", "Bromley"},
+      {"Snyder minimum-error flat-pole", "Snyder minimum-error flat-pole"},
+      {"Snyder minimum-error pointed-pole", "Snyder minimum-error pointed-pole"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(registry.GetProjectionByName(UTF8String(r.name))->FullName(), UTF8String(r.full)) << r.name;
+  const NamedProjectionPtr hufnagel = registry.GetNamedProjection(UTF8String("Hufnagel I"));
+  EXPECT_EQ(hufnagel->descriptor->FullName(), UTF8String("Mollweide"));
+  EXPECT_EQ(hufnagel->family, UTF8String("Hufnagel"));
+  EXPECT_EQ(hufnagel->menuName, UTF8String("I"));
+  EXPECT_EQ(CodeOf<ProjectionManagerError>([&] { registry.GetProjectionByName(UTF8String("Hufnagel/Hufnagel I")); }),
+            1);
+}
+
+namespace {
+// Two monikers and one menu label.
+class UnevenNamesDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  UnevenNamesDescriptor() : FamilyDescriptor("uneven", "uneven") {
+    AddEquatorial<SinusoidalEquatorial>(AspectRecipe(AltNames("uneven", "odd"), AltNames("uneven"), 0));
+  }
+};
+}  // namespace
+
+TEST(PseudocylindricsTest, FactoryChecks) {
+  const RobinsonDescriptor robinson;
+  const ProjectionFactoryPtr f = robinson.DefaultAspect();
+  const auto make = [&](std::shared_ptr<const ProjectionParameterArray> parameters) {
+    f->New(Sphere(), kCentre, kCentre, std::move(parameters));
+  };
+  auto more = RobinsonStyle(0);
+  more->push_back(std::make_shared<RealParameterValue>(UTF8String("extra"), 1.0), true, true);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { make(more); }), 3);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { make(NoParameters()); }), 3);
+  auto wrong = NoParameters();
+  wrong->push_back(std::make_shared<RealParameterValue>(UTF8String("Computational style"), 0.0), true, true);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { make(wrong); }), 4);
+  auto sinusoidalMore = NoParameters();
+  sinusoidalMore->push_back(std::make_shared<RealParameterValue>(UTF8String("extra"), 1.0), true, true);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { Make(SinusoidalDescriptor(), sinusoidalMore); }), 3);
+  // Without invariants any datum and centre are accepted.
+  const ProjectionCenter elsewhere = DegreesCentre(10, 20, 30);
+  EXPECT_EQ(MessageOf([&] {
+              f->New(std::make_shared<const Datum>(DefaultEllipsoidalDatum()), elsewhere, elsewhere,
+                     f->GetDefaultParameters());
+            }),
+            "(no exception)");
+
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([] { UnevenNamesDescriptor(); }), 1);
+  ProjectionRegistry registry(ProjectionDescriptorMakers{pseudocylindrics::Maker<UnevenNamesDescriptor>()});
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { registry.EnsureSetup(); }), 1);
+}
