@@ -760,13 +760,10 @@ void CentralEquatorial::SetBoundariesImpl() {
   using BoundingPlaneCurves::NewParallel;
   const vrm::Latitude north(kLimit), south(-kLimit);
   const vrm::Longitude west(-vrm::pi), east(vrm::pi);
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-  path->Add(NewMeridian(this, west, south, north));
-  path->Add(NewParallel(this, north, west, east, BoundingPlaneCurves::East));
-  path->Add(NewMeridian(this, east, north, south));
-  path->Add(NewParallel(this, south, east, west, BoundingPlaneCurves::West));
-  path->EndPath();
-  SetBounds(OneWritablePath(path));
+  SetBounds(OutlinePath({NewMeridian(this, west, south, north),
+                         NewParallel(this, north, west, east, BoundingPlaneCurves::East),
+                         NewMeridian(this, east, north, south),
+                         NewParallel(this, south, east, west, BoundingPlaneCurves::West)}));
 }
 
 std::shared_ptr<IProjection> CentralEquatorial::CloneImpl() const { return std::make_shared<CentralEquatorial>(*this); }

@@ -13,6 +13,7 @@
 
 #include "Cylindrics.h"
 #include "ProjectionParameters.h"
+#include "ProjectionRows.h"
 
 namespace {
 
@@ -88,38 +89,14 @@ Case Make(int which) {
 
 void Ours(benchmark::State& state, int which, bool inverse) {
   const Case c = Make(which);
-  std::vector<Vector2> planar;
-  for (const SphericalCycle& p : In().geographic) planar.push_back((*c.ours)(p));
-  for (auto _ : state) {
-    double sum = 0;
-    if (inverse) {
-      for (const Vector2& v : planar) sum += (*c.ours)(v).phi;
-    } else {
-      for (const SphericalCycle& p : In().geographic) sum += (*c.ours)(p).x;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  if (inverse)
+    bench::OursInverse(state, *c.ours, In().geographic);
+  else
+    bench::OursForward(state, *c.ours, In().geographic);
 }
 
 void Proj(benchmark::State& state, int which, bool inverse) {
-  const Case c = Make(which);
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* op = proj_create(context, c.proj.c_str());
-  std::vector<PJ_COORD> input(kCount), coords(kCount);
-  for (size_t i = 0; i < kCount; ++i) {
-    const SphericalCycle& p = In().geographic[i];
-    input[i] = proj_coord(p.lambda, p.phi, 0, 0);
-  }
-  if (inverse) proj_trans_array(op, PJ_FWD, input.size(), input.data());
-  for (auto _ : state) {
-    state.PauseTiming();
-    coords = input;
-    state.ResumeTiming();
-    proj_trans_array(op, inverse ? PJ_INV : PJ_FWD, coords.size(), coords.data());
-    benchmark::DoNotOptimize(coords.data());
-  }
-  proj_destroy(op);
-  proj_context_destroy(context);
+  bench::ProjPass(state, Make(which).proj.c_str(), inverse ? PJ_INV : PJ_FWD, In().geographic);
 }
 
 }  // namespace
