@@ -1,11 +1,14 @@
 // Cylindric projections: plate carrée in its spherical, ellipsoidal and transverse
-// (Cassini-Soldner) aspects, the equidistant cylindric and "Gall isographic", and the
-// geographic projection.
+// (Cassini-Soldner) aspects, the equidistant cylindric and "Gall isographic", the
+// geographic projection, the cylindric equal-area and its eight presets, the central
+// cylindric and "Vetch", and the simple cylindrics (Miller, Braun, Gall stereographic,
+// BSAM, Patterson, Pavlov, Karchenko-Shabanova, Urmayev III).
 #include "Cylindrics.h"
 
 #include <cmath>
 #include <cstdint>
 
+#include "BoundingPlaneCurves.h"
 #include "EllipticIntegrals.h"
 #include "GeographicRange.h"
 #include "IPlanePath.h"
@@ -14,6 +17,7 @@
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "Transcendental.h"
 #include "UserPathSpec.h"
 #include "Geodesics.h"
 #include "ProjectionOutlines.h"
@@ -84,6 +88,26 @@ double CycleShiftedLongitude(double lambda, int32_t cycle) {
   const bool odd = (cycle & 1) != 0;
   const double s = odd != (lambda > 0) ? 1.0 : -1.0;
   return lambda + s * n * vrm::twoPi;
+}
+
+std::shared_ptr<IProjectionFactory> PresetFactory(
+    const ProjectionDescriptorPtr& parent, std::optional<double> parallel, ProjectionNameListPtr monikers,
+    ProjectionNameListPtr menuMonikers,
+    const std::function<ProjectionInvariants(const ProjectionParameterArray&)>& invariants,
+    std::optional<ProjectionCenter> centre, ProjectionTraitsSet traits) {
+  const std::shared_ptr<IProjectionFactory> factory = parent->DefaultAspect()->Clone();
+  const std::shared_ptr<ProjectionParameterArray> parameters = factory->GetDefaultParameters()->Clone();
+  if (parallel) {
+    auto value = std::dynamic_pointer_cast<LatitudeParameterValue>((*parameters)[0]->Clone());
+    value->Set(vrm::Degrees(*parallel));
+    (*parameters)[0] = value;
+  }
+  const std::shared_ptr<const Aspect> aspect = factory->GetAspect();
+  factory->Initialize(kDescriptorVersion, aspect->GetProjectionAspect(), *aspect->GetAspectDatum(), parameters,
+                      std::move(monikers), std::move(menuMonikers), invariants(*parameters),
+                      factory->DefaultBoundary(), factory->DefaultPolicy(), centre ? *centre : factory->DefaultCenter(),
+                      traits, factory->DefaultInterruption(), factory->DefaultPrimeMeridian(), nullptr);
+  return factory;
 }
 
 // ---- plate carrée: spherical equatorial aspect ----
@@ -478,17 +502,10 @@ EquirectangularDescriptor::EquirectangularDescriptor()
 ProjectionDescriptorPtr GetGallIsographic(const ProjectionLookup& lookup) {
   const ProjectionDescriptorPtr parent = lookup ? lookup(UTF8String("equidistant cylindric"))
                                                 : GetProjectionByName(UTF8String("equidistant cylindric"));
-  const std::shared_ptr<IProjectionFactory> factory = parent->DefaultAspect()->Clone();
-  auto parameters = std::make_shared<ProjectionParameterArray>(*factory->GetDefaultParameters());
-  auto parallel = std::dynamic_pointer_cast<LatitudeParameterValue>((*parameters)[0]->Clone());
-  parallel->Set(vrm::Degrees(45 * (vrm::pi / 180) * (180 / vrm::pi)));
-  (*parameters)[0] = parallel;
-  const std::shared_ptr<const Aspect> aspect = factory->GetAspect();
-  factory->Initialize(kDescriptorVersion, aspect->GetProjectionAspect(), *aspect->GetAspectDatum(), parameters,
-                      AltNames("Gall isographic"), AltNames("Gall isographic"),
-                      ProjectionInvariants(false, *parameters), factory->DefaultBoundary(), factory->DefaultPolicy(),
-                      factory->DefaultCenter(), ProjectionTraitsSet(), factory->DefaultInterruption(),
-                      factory->DefaultPrimeMeridian(), nullptr);
+  auto factory = PresetFactory(
+      parent, 45 * (vrm::pi / 180) * (180 / vrm::pi), AltNames("Gall isographic"), AltNames("Gall isographic"),
+      [](const ProjectionParameterArray& parameters) { return ProjectionInvariants(false, parameters); },
+      std::nullopt, ProjectionTraitsSet());
   return std::make_shared<GallIsographicDescriptor>(kDescriptorVersion, UTF8String("Gall isographic"),
                                                     UTF8String("Gall isographic"), UTF8String(), parent,
                                                     std::move(factory));
@@ -537,17 +554,443 @@ GeographicDescriptor::GeographicDescriptor()
       IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
 }
 
+// ---- cylindric equal-area ----
+
+EqualAreaSphereFormulas::EqualAreaSphereFormulas(const ProjectionConst& configuration)
+    : c(vrm::Cos(vrm::Radians(StandardParallelOf(configuration.parameters.get())))), inverseC(1 / c) {}
+
+Vector2 EqualAreaSphereFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle) * c, vrm::Sin(vrm::Radians(p.phi)) * inverseC);
+}
+
+SphericalCycle EqualAreaSphereFormulas::Inverse(const Vector2& p) const {
+  const double phi = vrm::Asin(p.y * c);
+  // Beyond the polar lines there is no point.
+  if (std::isnan(phi)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(phi, p.x * inverseC);
+}
+
+EqualAreaEllipsoidFormulas::EqualAreaEllipsoidFormulas(const ProjectionConst& configuration)
+    : moduli(configuration.datum->Eccentricity()) {
+  double s, c;
+  vrm::SinCos(vrm::Radians(StandardParallelOf(configuration.parameters.get())), &s, &c);
+  const double es = moduli.k * s;
+  k0 = c / std::sqrt(1 - es * es);
+  inverseK0 = 1 / k0;
+  kp2 = moduli.kp * moduli.kp;
+  halfInverseE = moduli.k > 0 ? 1 / (2 * moduli.k) : 0;
+}
+
+double EqualAreaEllipsoidFormulas::CalcQ(vrm::Latitude phi) const {
+  const double s = vrm::Sin(phi);
+  // The sphere's limit of the term L(e s) / (2 e) is s.
+  if (halfInverseE == 0) return 2 * s;
+  const double es = moduli.k * s;
+  return kp2 * (s / (1 - es * es) + halfInverseE * vrm::Ln1PlusX1MinusX(es));
+}
+
+Vector2 EqualAreaEllipsoidFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(k0 * CycleShiftedLongitude(p.lambda, p.cycle), CalcQ(vrm::Latitude(p.phi)) * inverseK0 * 0.5);
+}
+
+EqualAreaCylindricDescriptor::EqualAreaCylindricDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("cylindric equal-area"), UTF8String("equal-area"),
+                           UTF8String("cylindric equal-area"), NewCylindric(), std::make_shared<AspectList>()) {
+  AddAspect<EqualAreaEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                                 AspectDatum(DatumModels::Spherical), StandardParallelParameters(),
+                                 AltNames("cylindric equal-area"), AltNames("equal-area"),
+                                 std::make_shared<GlobalUserPathSpec>(), Centre(),
+                                 ProjectionTraitsSet(ProjectionTraits::HasInverse).Add(ProjectionTraits::IsAuthalic),
+                                 IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+  AddAspect<EqualAreaEllipsoidal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Ellipsoidal),
+      StandardParallelParameters(), AltNames("cylindric equal-area"), AltNames("equal-area"),
+      std::make_shared<GlobalUserPathSpec>(), Centre(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic),
+      IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// ---- presets of the cylindric equal-area ----
+
+namespace {
+
+// v degrees to radians and back, as the presets store their parallels.
+double ThroughRadians(double v) { return v * vrm::toRadians * vrm::toDegrees; }
+
+ProjectionInvariants AllFixed(const ProjectionParameterArray& parameters) {
+  return ProjectionInvariants(false, parameters);
+}
+
+// The preset D of "cylindric equal-area" at `parallel` degrees, with traits 8.
+template <class D>
+ProjectionDescriptorPtr EqualAreaPreset(
+    double parallel, ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers,
+    const std::function<ProjectionInvariants(const ProjectionParameterArray&)>& invariants = AllFixed,
+    std::optional<ProjectionCenter> centre = std::nullopt) {
+  const ProjectionDescriptorPtr parent = GetProjectionByName(UTF8String("cylindric equal-area"));
+  return std::make_shared<D>(
+      parent, PresetFactory(parent, parallel, std::move(monikers), std::move(menuMonikers), invariants, centre,
+                            ProjectionTraitsSet(ProjectionTraits::IsAuthalic)));
+}
+
+// A preset descriptor of "cylindric equal-area" under its full and menu names.
+class EqualAreaPresetDescriptor : public SpecializationDescriptor {
+ public:
+  EqualAreaPresetDescriptor(const char* fullName, const char* menuName, const ProjectionDescriptorPtr& parent,
+                            ProjectionFactoryPtr factory)
+      : SpecializationDescriptor(kDescriptorVersion, UTF8String(fullName), UTF8String(menuName),
+                                 UTF8String("cylindric equal-area"), parent, std::move(factory)) {}
+};
+
+}  // namespace
+
+class BalthasartDescriptor : public EqualAreaPresetDescriptor {
+ public:
+  BalthasartDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Balthasart", "Balthasart", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetBalthasart() {
+  return EqualAreaPreset<BalthasartDescriptor>(ThroughRadians(50), AltNames("Balthasart"), AltNames("Balthasart"));
+}
+
+class BehrmannEADescriptor : public EqualAreaPresetDescriptor {
+ public:
+  BehrmannEADescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Behrmann equal-area", "Behrmann equal-area", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetBehrmannEA() {
+  return EqualAreaPreset<BehrmannEADescriptor>(ThroughRadians(30), AltNames("Behrmann equal-area"),
+                                               AltNames("Behrmann equal-area"));
+}
+
+class CrasterRectangularDescriptor : public EqualAreaPresetDescriptor {
+ public:
+  CrasterRectangularDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Smyth equal-surface", "Smyth equal-surface", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetCrasterRectangularEA() {
+  return EqualAreaPreset<CrasterRectangularDescriptor>(
+      ThroughRadians(37.071435), AltNames("Smyth equal-surface", "Craster rectangular equal-area"),
+      AltNames("Smyth equal-surface", "Craster equal-area"));
+}
+
+class GallOrthographicDescriptor : public EqualAreaPresetDescriptor {
+ public:
+  GallOrthographicDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Gall orthographic", "Gall orthographic", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetGallOrthographic() {
+  return EqualAreaPreset<GallOrthographicDescriptor>(45, AltNames("Gall orthographic", "Gall-Peters", "Peters"),
+                                                     AltNames("Gall orthographic", "Gall-Peters", "Peters"));
+}
+
+class HoboDyerDescriptor : public EqualAreaPresetDescriptor {
+ public:
+  HoboDyerDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Hobo-Dyer", "Hobo-Dyer", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetHoboDyer() {
+  const auto parallelOnly = [](const ProjectionParameterArray& parameters) {
+    return ProjectionInvariants(false, false, false, parameters, {true});
+  };
+  return EqualAreaPreset<HoboDyerDescriptor>(ThroughRadians(37.5), AltNames("Hobo-Dyer"), AltNames("Hobo-Dyer"),
+                                             parallelOnly, Centre(vrm::pi));
+}
+
+class LambertEACylindricDescriptor : public EqualAreaPresetDescriptor {
+ public:
+  LambertEACylindricDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Lambert equal-area cylindric", "Lambert equal-area", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetLambertEACylindric() {
+  return EqualAreaPreset<LambertEACylindricDescriptor>(0, AltNames("Lambert equal-area cylindric"),
+                                                       AltNames("Lambert equal-area"));
+}
+
+class ToblerDescriptor : public EqualAreaPresetDescriptor {
+ public:
+  ToblerDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Tobler world in a square", "Tobler", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetTobler() {
+  // The parallel whose map is as wide as high: cos^2 phi_s = 1/pi.
+  const double parallel = ThroughRadians(double(vrm::Acos(std::sqrt(vrm::rPi))) * vrm::toDegrees);
+  return EqualAreaPreset<ToblerDescriptor>(parallel, AltNames("Tobler world in a square"), AltNames("Tobler"));
+}
+
+class TrystanEdwardsDescriptor : public EqualAreaPresetDescriptor {
+ public:
+  TrystanEdwardsDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : EqualAreaPresetDescriptor("Trystan Edwards", "Trystan Edwards", parent, std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetTrystanEdwards() {
+  return EqualAreaPreset<TrystanEdwardsDescriptor>(ThroughRadians(37.4), AltNames("Trystan Edwards"),
+                                                   AltNames("Trystan Edwards"));
+}
+
+// ---- central cylindric ----
+
+CentralEquatorial::CentralEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                     const ProjectionCenter& centerSetting,
+                                     std::shared_ptr<const ProjectionParameterArray> parameters,
+                                     ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  SetBoundariesImpl();
+}
+
+CentralEquatorial::CentralEquatorial(const CentralEquatorial& source) : Projection(source) { SetBoundariesImpl(); }
+
+bool CentralEquatorial::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && std::fabs(p.phi) <= kLimit;
+}
+
+Vector2 CentralEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), vrm::Tan(vrm::Radians(p.phi)));
+}
+
+void CentralEquatorial::SetBoundariesImpl() {
+  using BoundingPlaneCurves::NewMeridian;
+  using BoundingPlaneCurves::NewParallel;
+  const vrm::Latitude north(kLimit), south(-kLimit);
+  const vrm::Longitude west(-vrm::pi), east(vrm::pi);
+  SetBounds(OutlinePath({NewMeridian(this, west, south, north),
+                         NewParallel(this, north, west, east, BoundingPlaneCurves::East),
+                         NewMeridian(this, east, north, south),
+                         NewParallel(this, south, east, west, BoundingPlaneCurves::West)}));
+}
+
+std::shared_ptr<IProjection> CentralEquatorial::CloneImpl() const { return std::make_shared<CentralEquatorial>(*this); }
+
+CentralCylindricDescriptor::CentralCylindricDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("central cylindric"), UTF8String("central"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  AddAspect<CentralEquatorial>(
+      AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
+      std::make_shared<const ProjectionParameterArray>(),
+      AltNames("central cylindric", "perspective cylindric", "simple perspective cylindric"),
+      AltNames("central", "perspective", "simple perspective"),
+      std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(75), vrm::DegreesLatitude(-75),
+                                            vrm::DegreesLongitude(-180), vrm::DegreesLongitude(180)),
+      Centre(), ProjectionTraitsSet(), IInterruption::NewNil(), 1, vrm::Longitude(0), nullptr);
+}
+
+class VetchDescriptor : public SpecializationDescriptor {
+ public:
+  VetchDescriptor(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)
+      : SpecializationDescriptor(kDescriptorVersion, UTF8String("Vetch"), UTF8String("Vetch"), UTF8String(), parent,
+                                 std::move(factory)) {}
+};
+
+ProjectionDescriptorPtr GetVetch() {
+  const ProjectionDescriptorPtr parent = GetProjectionByName(UTF8String("central cylindric"));
+  return std::make_shared<VetchDescriptor>(
+      parent, PresetFactory(parent, std::nullopt, AltNames("Vetch"), AltNames("Vetch"), AllFixed, Centre(vrm::piHalf),
+                            ProjectionTraitsSet()));
+}
+
+// ---- simple cylindrics ----
+
+namespace {
+double MillerY(double phi) { return 1.25 * vrm::Ln(vrm::Tan(vrm::Radians(vrm::piFourth + 0.4 * phi))); }
+}  // namespace
+
+// The forward's own value at the pole, so that the inverse takes the whole outline.
+double MillerFormulas::LargestY() { return MillerY(vrm::piHalf); }
+
+Vector2 MillerFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), MillerY(p.phi));
+}
+
+SphericalCycle MillerFormulas::Inverse(const Vector2& p) const {
+  if (!(std::fabs(p.x) <= vrm::pi && std::fabs(p.y) <= largestY)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  return SphericalCycle(2.5 * (vrm::Atan(vrm::Exp(0.8 * p.y)) - vrm::piFourth), p.x);
+}
+
+BraunFormulas::BraunFormulas(const ProjectionConst& configuration) {
+  const ProjectionParameterArray* parameters = configuration.parameters.get();
+  if (parameters && parameters->size() == 1 && (*parameters)[0]->GetType() == ProjectionParameterTypes::Enumeration) {
+    version = version + 1;
+    const auto* perspective = dynamic_cast<const EnumerationParameterValue*>((*parameters)[0].get());
+    antipodal = perspective && perspective->Get() == 0;
+  }
+}
+
+Vector2 BraunFormulas::Forward(const SphericalCycle& p) const {
+  const double x = CycleShiftedLongitude(p.lambda, p.cycle);
+  if (antipodal) return Vector2(x, 2 * vrm::Tan(vrm::Radians(0.5 * p.phi)));
+  double s, c;
+  vrm::SinCos(vrm::Radians(p.phi), &s, &c);
+  return Vector2(x, 1.4 * s / (c + 0.4));
+}
+
+Vector2 GallStereographicFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(c * CycleShiftedLongitude(p.lambda, p.cycle), (c + 1) * vrm::Tan(vrm::Radians(0.5 * p.phi)));
+}
+
+SphericalCycle GallStereographicFormulas::Inverse(const Vector2& p) const {
+  return SphericalCycle(2 * vrm::Atan(p.y * inverseOnePlusC), p.x * inverseC);
+}
+
+Vector2 BSAMFormulas::Forward(const SphericalCycle& p) const {
+  return Vector2(c * CycleShiftedLongitude(p.lambda, p.cycle), onePlusC * vrm::Tan(vrm::Radians(0.5 * p.phi)));
+}
+
+Vector2 PattersonFormulas::Forward(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return Vector2();
+  const double phi = p.phi, phi2 = phi * phi;
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle),
+                 phi * (1.0148 + phi2 * phi2 * (0.23185 + phi2 * (-0.14499 + 0.02406 * phi2))));
+}
+
+Vector2 PavlovFormulas::Forward(const SphericalCycle& p) const {
+  const double phi = p.phi, phi2 = phi * phi;
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), phi * (1 - phi2 * (0.0510214 + 0.0053457 * phi2)));
+}
+
+Vector2 KarchenkoShabanovaFormulas::Forward(const SphericalCycle& p) const {
+  const double phi = p.phi, phi2 = phi * phi;
+  return Vector2(c * CycleShiftedLongitude(p.lambda, p.cycle), phi * (0.99 + phi2 * (0.0026263 + 0.10734 * phi2)));
+}
+
+Vector2 UrmayevIIIFormulas::Forward(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), phi * (0.92813 + 0.37142 * phi * phi));
+}
+
+namespace {
+
+// One spherical equatorial aspect of T on the whole globe.
+template <class T>
+void AddSimpleAspect(const std::shared_ptr<AspectList>& aspects,
+                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
+                     ProjectionNameListPtr menuMonikers, ProjectionTraitsSet traits) {
+  AddAspect<T>(aspects, Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
+               std::move(parameters), std::move(monikers), std::move(menuMonikers),
+               std::make_shared<GlobalUserPathSpec>(), Centre(), traits, IInterruption::NewNil(), 0, vrm::Longitude(0),
+               nullptr);
+}
+
+std::shared_ptr<const ProjectionParameterArray> NoParameters() {
+  return std::make_shared<const ProjectionParameterArray>();
+}
+
+const ProjectionTraitsSet kInverse = ProjectionTraitsSet(ProjectionTraits::HasInverse);
+
+}  // namespace
+
+MillerDescriptor::MillerDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("Miller cylindric"), UTF8String("Miller"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  AddSimpleAspect<MillerEquatorial>(AspectsToFill(), NoParameters(), AltNames("Miller cylindric"), AltNames("Miller"),
+                                    kInverse);
+}
+
+BraunDescriptor::BraunDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("Braun cylindric"), UTF8String("Braun"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  auto perspective = std::make_shared<EnumerationParameterValue>(UTF8String("Perspective"));
+  *perspective += UTF8String("Antipodal");
+  *perspective += UTF8String("From \u2156R");
+  perspective->Pick(0);
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(perspective, true, true);
+  AddSimpleAspect<BraunEquatorial>(AspectsToFill(), std::move(parameters), AltNames("Braun cylindric"),
+                                   AltNames("Braun"), ProjectionTraitsSet());
+}
+
+GallStereographicDescriptor::GallStereographicDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("Gall stereographic"), UTF8String("Gall stereographic"),
+                           UTF8String(), NewCylindric(), std::make_shared<AspectList>()) {
+  AddSimpleAspect<GallStereographicEquatorial>(AspectsToFill(), NoParameters(), AltNames("Gall stereographic"),
+                                               AltNames("Gall stereographic"), kInverse);
+}
+
+BSAMDescriptor::BSAMDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("BSAM"), UTF8String("BSAM"), UTF8String(), NewCylindric(),
+                           std::make_shared<AspectList>()) {
+  AddSimpleAspect<BSAMEquatorial>(AspectsToFill(), NoParameters(), AltNames("BSAM", "БСАМ"), AltNames("BSAM", "БСАМ"),
+                                  ProjectionTraitsSet());
+}
+
+PattersonDescriptor::PattersonDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("Patterson"), UTF8String("Patterson"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  AddSimpleAspect<PattersonEquatorial>(AspectsToFill(), NoParameters(), AltNames("Patterson"), AltNames("Patterson"),
+                                       ProjectionTraitsSet());
+}
+
+PavlovDescriptor::PavlovDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("Pavlov cylindric"), UTF8String("Pavlov"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  // The menu's Cyrillic name ends in a Latin a.
+  AddSimpleAspect<PavlovEquatorial>(AspectsToFill(), NoParameters(),
+                                    AltNames("Pavlov cylindric", "цилиндрическая Павлова"),
+                                    AltNames("Pavlov", "Павловa"), ProjectionTraitsSet());
+}
+
+KarchenkoShabanovaDescriptor::KarchenkoShabanovaDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("Karchenko-Shabanova"), UTF8String("Karchenko-Shabanova"),
+                           UTF8String(), NewCylindric(), std::make_shared<AspectList>()) {
+  AddSimpleAspect<KarchenkoShabanovaEquatorial>(
+      AspectsToFill(), NoParameters(), AltNames("Karchenko-Shabanova", "Карченко-Шабанова"),
+      AltNames("Karchenko-Shabanova", "Карченко-Шабанова"), ProjectionTraitsSet());
+}
+
+UrmayevIIIDescriptor::UrmayevIIIDescriptor()
+    : ProjectionDescriptor(kDescriptorVersion, UTF8String("Urmayev III"), UTF8String("Urmayev III"), UTF8String(),
+                           NewCylindric(), std::make_shared<AspectList>()) {
+  AddSimpleAspect<UrmayevIIIEquatorial>(AspectsToFill(), NoParameters(), AltNames("Urmayev III", "Урмаева III"),
+                                        AltNames("Urmayev III", "Урмаева III"), ProjectionTraitsSet());
+}
+
 // ---- registration, in menu order ----
 
 namespace {
+template <class D>
+ProjectionDescriptorPtr Make() {
+  return std::make_shared<D>();
+}
+}  // namespace
+
+const ProjectionDescriptorMakers& CylindricMakers() {
+  static const ProjectionDescriptorMakers makers{
+      Make<UrmayevIIIDescriptor>,
+      Make<PlateCarreeDescriptor>,
+      Make<PavlovDescriptor>,
+      Make<MillerDescriptor>,
+      Make<KarchenkoShabanovaDescriptor>,
+      Make<GallStereographicDescriptor>,
+      Make<EquirectangularDescriptor>,
+      GetBalthasart,
+      GetBehrmannEA,
+      GetCrasterRectangularEA,
+      GetGallOrthographic,
+      GetHoboDyer,
+      GetLambertEACylindric,
+      GetTrystanEdwards,
+      Make<EqualAreaCylindricDescriptor>,
+      Make<CentralCylindricDescriptor>,
+      Make<BSAMDescriptor>,
+      Make<BraunDescriptor>,
+      Make<GeographicDescriptor>,
+      [] { return GetGallIsographic(); },
+      GetTobler,
+      Make<PattersonDescriptor>,
+      GetVetch,
+  };
+  return makers;
+}
+
+namespace {
 const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : ProjectionDescriptorMakers{
-           [] { return ProjectionDescriptorPtr(std::make_shared<PlateCarreeDescriptor>()); },
-           [] { return ProjectionDescriptorPtr(std::make_shared<EquirectangularDescriptor>()); },
-           [] { return GetGallIsographic(); },
-           [] { return ProjectionDescriptorPtr(std::make_shared<GeographicDescriptor>()); },
-       })
-    ProjectionDescriptors::Register(maker);
+  for (const ProjectionDescriptorMaker& maker : CylindricMakers()) ProjectionDescriptors::Register(maker);
   return true;
 }();
 }  // namespace

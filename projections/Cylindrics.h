@@ -1,9 +1,13 @@
 #pragma once
 // Cylindric projections: plate carrée (spherical, ellipsoidal and the exact
 // transverse aspect, Cassini-Soldner), the equidistant cylindric with its preset
-// "Gall isographic", and the geographic projection.
+// "Gall isographic", the geographic projection, the cylindric equal-area with its
+// eight presets, the central cylindric with "Vetch", and the simple cylindrics
+// (Miller, Braun, Gall stereographic, BSAM, Patterson, Pavlov, Karchenko-Shabanova,
+// Urmayev III).
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AuxiliaryLatitude.h"
 #include "Moduli.h"
@@ -11,7 +15,10 @@
 #include "ParametricCurve.h"
 #include "Projection.h"
 #include "ProjectionAnalyzer.h"
+#include "GeographicRange.h"
 #include "ProjectionDescriptor.h"
+#include "ProjectionOutlines.h"
+#include "Transcendental.h"
 
 // ---- shared helpers ----
 
@@ -211,3 +218,243 @@ class GeographicDescriptor : public ProjectionDescriptor {
  public:
   GeographicDescriptor();
 };
+
+// ---- shared helpers of the later projections ----
+
+// A normal-aspect cylindric on the standard geographic range whose outline is the
+// whole-world rectangle through its own forward transformation. Its formulas F are
+// built from the projection's configuration and give Forward, Inverse where the
+// inverse is in closed form (else the numerical inverse is used), and PlaneVersion
+// where the version depends on the parameters. Copies rebuild F and the outline.
+template <class F>
+class SimpleCylindric final : public Projection {
+ public:
+  SimpleCylindric(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits), fF(Const()) {
+    SetBoundariesImpl();
+  }
+  SimpleCylindric(const SimpleCylindric& source) : Projection(source), fF(Const()) { SetBoundariesImpl(); }
+
+  const F& Formulas() const { return fF; }
+
+ protected:
+  Version GetVersionImpl() const override {
+    if constexpr (requires(const F& f) { f.PlaneVersion(); })
+      return fF.PlaneVersion();
+    else
+      return Projection::GetVersionImpl();
+  }
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  Vector2 FImpl(const SphericalCycle& p) const override { return fF.Forward(p); }
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if constexpr (requires(const F& f) { f.Inverse(p); })
+      return fF.Inverse(p);
+    else
+      return Projection::FImpl(p);
+  }
+  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<SimpleCylindric>(*this); }
+
+ private:
+  const F fF;
+};
+
+// The parent's default factory, cloned and re-initialised at version 768 with the
+// names, parameter 0 set to `parallel` degrees when one is given, the invariants
+// made from the new parameters, the centre (the factory's own when none is given),
+// the traits, and the factory's own boundary, policy, interruption and prime meridian.
+std::shared_ptr<IProjectionFactory> PresetFactory(
+    const ProjectionDescriptorPtr& parent, std::optional<double> parallel, ProjectionNameListPtr monikers,
+    ProjectionNameListPtr menuMonikers,
+    const std::function<ProjectionInvariants(const ProjectionParameterArray&)>& invariants,
+    std::optional<ProjectionCenter> centre, ProjectionTraitsSet traits);
+
+// ---- cylindric equal-area ----
+
+// x = c lambda, y = sin(phi) / c with c = cos(phi_s); no point beyond the polar lines.
+struct EqualAreaSphereFormulas {
+  explicit EqualAreaSphereFormulas(const ProjectionConst& configuration);
+  Vector2 Forward(const SphericalCycle& p) const;
+  SphericalCycle Inverse(const Vector2& p) const;
+
+  double c;
+  double inverseC;
+};
+typedef SimpleCylindric<EqualAreaSphereFormulas> EqualAreaEquatorial;
+
+// x = k0 lambda, y = q(phi) / (2 k0), with the authalic function q; inverted numerically.
+// A datum with e = 0 takes the spherical limit q = 2 sin(phi).
+struct EqualAreaEllipsoidFormulas {
+  explicit EqualAreaEllipsoidFormulas(const ProjectionConst& configuration);
+  Vector2 Forward(const SphericalCycle& p) const;
+  double CalcQ(vrm::Latitude phi) const;
+
+  Moduli moduli;
+  double k0;
+  double inverseK0;
+  double kp2;
+  double halfInverseE;
+};
+typedef SimpleCylindric<EqualAreaEllipsoidFormulas> EqualAreaEllipsoidal;
+
+class EqualAreaCylindricDescriptor : public ProjectionDescriptor {
+ public:
+  EqualAreaCylindricDescriptor();
+};
+
+// Presets of "cylindric equal-area", each fixing the standard parallel.
+ProjectionDescriptorPtr GetBalthasart();
+ProjectionDescriptorPtr GetBehrmannEA();
+ProjectionDescriptorPtr GetCrasterRectangularEA();
+ProjectionDescriptorPtr GetGallOrthographic();
+ProjectionDescriptorPtr GetHoboDyer();
+ProjectionDescriptorPtr GetLambertEACylindric();
+ProjectionDescriptorPtr GetTobler();
+ProjectionDescriptorPtr GetTrystanEdwards();
+
+// ---- central cylindric ----
+
+// x = lambda, y = tan(phi), on the latitudes within pi/2 - 0.1 of the equator.
+class CentralEquatorial : public Projection {
+ public:
+  CentralEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits);
+  CentralEquatorial(const CentralEquatorial& source);
+
+  // pi/2 - 0.1
+  static constexpr double kLimit = vrm::piHalf + -0.1;
+
+ protected:
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+};
+
+class CentralCylindricDescriptor : public ProjectionDescriptor {
+ public:
+  CentralCylindricDescriptor();
+};
+
+// The preset of "central cylindric" turned by 90 degrees.
+ProjectionDescriptorPtr GetVetch();
+
+// ---- simple cylindrics ----
+
+// x = lambda, y = 1.25 ln tan(pi/4 + 0.4 phi); the inverse takes the map's rectangle only.
+struct MillerFormulas {
+  explicit MillerFormulas(const ProjectionConst&) {}
+  // y at the poles.
+  static double LargestY();
+  Vector2 Forward(const SphericalCycle& p) const;
+  SphericalCycle Inverse(const Vector2& p) const;
+
+  double largestY = LargestY();
+};
+typedef SimpleCylindric<MillerFormulas> MillerEquatorial;
+
+// x = lambda, y = 2 tan(phi/2) from the antipodal point, or 1.4 sin(phi) / (cos(phi) + 0.4)
+// from 2/5 of the radius beyond the centre. With the "Perspective" parameter it is version 769.
+struct BraunFormulas {
+  explicit BraunFormulas(const ProjectionConst& configuration);
+  IProjection::Version PlaneVersion() const { return version; }
+  Vector2 Forward(const SphericalCycle& p) const;
+
+  bool antipodal = true;
+  IProjection::Version version = IProjection::Version(IProjection::kBaseVersion);
+};
+typedef SimpleCylindric<BraunFormulas> BraunEquatorial;
+
+// x = cos 45 lambda, y = (1 + cos 45) tan(phi/2); the inverse has no range test.
+struct GallStereographicFormulas {
+  explicit GallStereographicFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
+  SphericalCycle Inverse(const Vector2& p) const;
+
+  double c = vrm::Cos(vrm::Radians(vrm::piFourth));
+  double inverseC = 1 / c;
+  double inverseOnePlusC = 1 / (1 + c);
+};
+typedef SimpleCylindric<GallStereographicFormulas> GallStereographicEquatorial;
+
+// x = cos 30 lambda, y = (1 + cos 30) tan(phi/2).
+struct BSAMFormulas {
+  explicit BSAMFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
+
+  double c = vrm::Cos(vrm::Radians(vrm::pi / 6));
+  double onePlusC = 1 + c;
+};
+typedef SimpleCylindric<BSAMFormulas> BSAMEquatorial;
+
+// x = lambda, y an odd polynomial of phi; (NaN, NaN) outside the standard geographic range.
+struct PattersonFormulas {
+  explicit PattersonFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
+};
+typedef SimpleCylindric<PattersonFormulas> PattersonEquatorial;
+
+// x = lambda, y = phi - 0.0510214 phi^3 - 0.0053457 phi^5.
+struct PavlovFormulas {
+  explicit PavlovFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
+};
+typedef SimpleCylindric<PavlovFormulas> PavlovEquatorial;
+
+// x = cos 10 lambda, y = 0.99 phi + 0.0026263 phi^3 + 0.10734 phi^5.
+struct KarchenkoShabanovaFormulas {
+  explicit KarchenkoShabanovaFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
+
+  double c = vrm::Cos(vrm::Radians(0.17453292519943295));
+};
+typedef SimpleCylindric<KarchenkoShabanovaFormulas> KarchenkoShabanovaEquatorial;
+
+// x = lambda, y = 0.92813 phi + 0.37142 phi^3.
+struct UrmayevIIIFormulas {
+  explicit UrmayevIIIFormulas(const ProjectionConst&) {}
+  Vector2 Forward(const SphericalCycle& p) const;
+};
+typedef SimpleCylindric<UrmayevIIIFormulas> UrmayevIIIEquatorial;
+
+class MillerDescriptor : public ProjectionDescriptor {
+ public:
+  MillerDescriptor();
+};
+class BraunDescriptor : public ProjectionDescriptor {
+ public:
+  BraunDescriptor();
+};
+class GallStereographicDescriptor : public ProjectionDescriptor {
+ public:
+  GallStereographicDescriptor();
+};
+class BSAMDescriptor : public ProjectionDescriptor {
+ public:
+  BSAMDescriptor();
+};
+class PattersonDescriptor : public ProjectionDescriptor {
+ public:
+  PattersonDescriptor();
+};
+class PavlovDescriptor : public ProjectionDescriptor {
+ public:
+  PavlovDescriptor();
+};
+class KarchenkoShabanovaDescriptor : public ProjectionDescriptor {
+ public:
+  KarchenkoShabanovaDescriptor();
+};
+class UrmayevIIIDescriptor : public ProjectionDescriptor {
+ public:
+  UrmayevIIIDescriptor();
+};
+
+// ---- registration ----
+
+// The family's 23 makers, in registration order.
+const ProjectionDescriptorMakers& CylindricMakers();

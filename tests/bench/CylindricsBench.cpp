@@ -1,5 +1,7 @@
-// Plate carrée and the equidistant cylindric against PROJ's eqc, forward and
-// inverse, on the same points.
+// The cylindrics against PROJ on the same points: plate carrée and the equidistant
+// cylindric against eqc, the cylindric equal-area against cea, Miller against mill,
+// Gall stereographic against gall, Patterson and the central cylindric; forward, and
+// inverse where ours is in closed form.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -11,6 +13,7 @@
 
 #include "Cylindrics.h"
 #include "ProjectionParameters.h"
+#include "ProjectionRows.h"
 
 namespace {
 
@@ -59,60 +62,63 @@ Case Make(int which) {
     case 1:
       return {std::make_shared<PlateCarreeEllipsoidalEquatorial>(wgs, kCentre, kCentre, none, ProjectionTraitsSet()),
               "+proj=eqc +a=1 +rf=298.257223563"};
-    default:
+    case 2:
       return {
           std::make_shared<EquirectangularEquatorial>(sphere, kCentre, kCentre, Parallel(30), ProjectionTraitsSet()),
           "+proj=eqc +R=1 +lat_ts=30"};
+    case 3:
+      return {std::make_shared<EqualAreaEquatorial>(sphere, kCentre, kCentre, Parallel(30), ProjectionTraitsSet()),
+              "+proj=cea +R=1 +lat_ts=30"};
+    case 4:
+      return {std::make_shared<EqualAreaEllipsoidal>(wgs, kCentre, kCentre, Parallel(30), ProjectionTraitsSet()),
+              "+proj=cea +a=1 +rf=298.257223563 +lat_ts=30"};
+    case 5:
+      return {std::make_shared<MillerEquatorial>(sphere, kCentre, kCentre, none, ProjectionTraitsSet()),
+              "+proj=mill +R=1"};
+    case 6:
+      return {std::make_shared<GallStereographicEquatorial>(sphere, kCentre, kCentre, none, ProjectionTraitsSet()),
+              "+proj=gall +R=1"};
+    case 7:
+      return {std::make_shared<PattersonEquatorial>(sphere, kCentre, kCentre, none, ProjectionTraitsSet()),
+              "+proj=patterson +R=1"};
+    default:
+      return {std::make_shared<CentralEquatorial>(sphere, kCentre, kCentre, none, ProjectionTraitsSet()),
+              "+proj=cc +R=1"};
   }
 }
 
 void Ours(benchmark::State& state, int which, bool inverse) {
   const Case c = Make(which);
-  std::vector<Vector2> planar;
-  for (const SphericalCycle& p : In().geographic) planar.push_back((*c.ours)(p));
-  for (auto _ : state) {
-    double sum = 0;
-    if (inverse) {
-      for (const Vector2& v : planar) sum += (*c.ours)(v).phi;
-    } else {
-      for (const SphericalCycle& p : In().geographic) sum += (*c.ours)(p).x;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  if (inverse)
+    bench::OursInverse(state, *c.ours, In().geographic);
+  else
+    bench::OursForward(state, *c.ours, In().geographic);
 }
 
 void Proj(benchmark::State& state, int which, bool inverse) {
-  const Case c = Make(which);
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* op = proj_create(context, c.proj.c_str());
-  std::vector<PJ_COORD> input(kCount), coords(kCount);
-  for (size_t i = 0; i < kCount; ++i) {
-    const SphericalCycle& p = In().geographic[i];
-    input[i] = proj_coord(p.lambda, p.phi, 0, 0);
-  }
-  if (inverse) proj_trans_array(op, PJ_FWD, input.size(), input.data());
-  for (auto _ : state) {
-    state.PauseTiming();
-    coords = input;
-    state.ResumeTiming();
-    proj_trans_array(op, inverse ? PJ_INV : PJ_FWD, coords.size(), coords.data());
-    benchmark::DoNotOptimize(coords.data());
-  }
-  proj_destroy(op);
-  proj_context_destroy(context);
+  bench::ProjPass(state, Make(which).proj.c_str(), inverse ? PJ_INV : PJ_FWD, In().geographic);
 }
 
 }  // namespace
 
-#define VRM_EQC_ROWS(Name_, Which_)                                                                           \
+#define VRM_FORWARD_ROWS(Name_, Which_)                                                                               \
   BENCHMARK_CAPTURE(Ours, Name_##Forward, Which_, false)->Name(#Name_ "Forward/ours")->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(Proj, Name_##Forward, Which_, false)->Name(#Name_ "Forward/proj")->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(Ours, Name_##Inverse, Which_, true)->Name(#Name_ "Inverse/ours")->Unit(benchmark::kMillisecond);  \
+  BENCHMARK_CAPTURE(Proj, Name_##Forward, Which_, false)->Name(#Name_ "Forward/proj")->Unit(benchmark::kMillisecond)
+
+#define VRM_FORWARD_INVERSE_ROWS(Name_, Which_)                                                                      \
+  VRM_FORWARD_ROWS(Name_, Which_);                                                                                   \
+  BENCHMARK_CAPTURE(Ours, Name_##Inverse, Which_, true)->Name(#Name_ "Inverse/ours")->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(Proj, Name_##Inverse, Which_, true)->Name(#Name_ "Inverse/proj")->Unit(benchmark::kMillisecond)
 
-VRM_EQC_ROWS(SphericalPlateCarree, 0);
-VRM_EQC_ROWS(EllipsoidalPlateCarree, 1);
-VRM_EQC_ROWS(EquidistantCylindric, 2);
+VRM_FORWARD_INVERSE_ROWS(SphericalPlateCarree, 0);
+VRM_FORWARD_INVERSE_ROWS(EllipsoidalPlateCarree, 1);
+VRM_FORWARD_INVERSE_ROWS(EquidistantCylindric, 2);
+VRM_FORWARD_INVERSE_ROWS(SphericalEqualArea, 3);
+VRM_FORWARD_ROWS(EllipsoidalEqualArea, 4);
+VRM_FORWARD_INVERSE_ROWS(Miller, 5);
+VRM_FORWARD_INVERSE_ROWS(GallStereographic, 6);
+VRM_FORWARD_ROWS(Patterson, 7);
+VRM_FORWARD_ROWS(CentralCylindric, 8);
 
 // Cassini-Soldner against GeographicLib's exact CassiniSoldner (x = -northing, y = easting).
 #include <GeographicLib/CassiniSoldner.hpp>

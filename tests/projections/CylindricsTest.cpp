@@ -1,19 +1,27 @@
-// Plate carrée in its three aspects.
+// The cylindric family: plate carrée, equidistant, geographic, equal-area and its presets,
+// central cylindric and Vetch, the simple cylindrics, and the registration.
 #include <GeographicLib/CassiniSoldner.hpp>
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
+#include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Cylindrics.h"
 #include "IPlanePath.h"
 #include "MessageOf.h"
+#include "PendingMessages.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "ProjectionSetup.h"
 #include "ThreadStuff.h"
+#include "UserPathSpec.h"
 
 namespace {
 
@@ -326,7 +334,7 @@ std::shared_ptr<const ProjectionParameterArray> ParallelDeg(double degrees) {
   return parameters;
 }
 template <class T>
-std::shared_ptr<T> MakeEqc(const Datum& datum, double degrees) {
+std::shared_ptr<T> MakeWithParallel(const Datum& datum, double degrees) {
   return std::make_shared<T>(std::make_shared<const Datum>(datum), kCentre, kCentre, ParallelDeg(degrees),
                              ProjectionTraitsSet());
 }
@@ -341,12 +349,12 @@ TEST(CylindricsTest, EquidistantCylindric) {
                    {30, 120.5, 45, 1.821356861585194, 0.785398163397448},
                    {45, -170, -80, -2.098028054130340, -1.396263401595464}};
   for (const auto& r : reference) {
-    const auto p = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), r.phiS);
+    const auto p = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), r.phiS);
     const Vector2 v = (*p)(SphericalCycle(r.latDeg * vrm::toRadians, r.lonDeg * vrm::toRadians));
     EXPECT_NEAR(v.x, r.x, 1e-14) << r.lonDeg;
     EXPECT_NEAR(v.y, r.y, 1e-14) << r.lonDeg;
   }
-  const auto p = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 30);
+  const auto p = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), 30);
   const SphericalCycle s = (*p)(Vector2(std::cos(30 * vrm::toRadians) * 4.0, 0.1));
   EXPECT_NEAR(s.lambda, 4.0, 1e-15);
   EXPECT_EQ(s.phi, 0.1);
@@ -356,19 +364,19 @@ TEST(CylindricsTest, EquidistantCylindric) {
       EXPECT_NEAR(back.lambda, lon * vrm::toRadians, 1e-15);
     }
   // Zero is the plate carrée; 90 degrees is clamped short of the pole.
-  const auto zero = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 0);
+  const auto zero = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), 0);
   EXPECT_EQ((*zero)(SphericalCycle(0.5, -3.0, 0, 1)).x, -3.0 + vrm::twoPi);
-  const auto ninety = MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), 90);
+  const auto ninety = MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), 90);
   const double x = (*ninety)(SphericalCycle(0, 1.0)).x;
   EXPECT_GT(x, 0);
   EXPECT_NEAR(x, std::cos(90 * (1 - vrm::granularity) * (vrm::pi / 180)), 1e-30);
   // Non-finite values read from a document are refused.
   for (double bad : {vrm::Nan, vrm::Infinity, -vrm::Infinity}) {
     EXPECT_EQ(CodeOf<ProjectionFactoryError>(
-                  [&] { MakeEqc<EquirectangularEquatorial>(DefaultSphericalDatum(), bad); }),
+                  [&] { MakeWithParallel<EquirectangularEquatorial>(DefaultSphericalDatum(), bad); }),
               5);
     EXPECT_EQ(CodeOf<ProjectionFactoryError>(
-                  [&] { MakeEqc<EquirectangularEllipsoidal>(DefaultEllipsoidalDatum(), bad); }),
+                  [&] { MakeWithParallel<EquirectangularEllipsoidal>(DefaultEllipsoidalDatum(), bad); }),
               5);
   }
   ExpectClosed(p->GetBounds());
@@ -376,7 +384,7 @@ TEST(CylindricsTest, EquidistantCylindric) {
 
 TEST(CylindricsTest, EllipsoidalEquidistantCylindric) {
   const Datum wgs = DefaultEllipsoidalDatum();
-  const auto p = MakeEqc<EquirectangularEllipsoidal>(wgs, 30);
+  const auto p = MakeWithParallel<EquirectangularEllipsoidal>(wgs, 30);
   const RectifyingLatitude rect(wgs.Eccentricity());
   EXPECT_NEAR((*p)(SphericalCycle(vrm::piHalf, 0)).y, vrm::piHalf, 1e-15);
   EXPECT_EQ((*p)(SphericalCycle(0, 0.3)).y, 0);
@@ -424,4 +432,487 @@ TEST(CylindricsTest, EquidistantDescriptorAndGallIsographic) {
   EXPECT_EQ(v.y, 0.5);
   // The process-wide registry has the preset too.
   EXPECT_TRUE(GetProjectionByName(UTF8String("Gall isographic")));
+}
+
+// ---- cylindric equal-area and its presets ----
+
+namespace {
+
+// One PROJ operation on radians in, its plane coordinates out.
+class ProjOperation {
+ public:
+  explicit ProjOperation(const std::string& definition)
+      : fContext(proj_context_create()), fOp(proj_create(fContext, definition.c_str())) {}
+  ~ProjOperation() {
+    proj_destroy(fOp);
+    proj_context_destroy(fContext);
+  }
+  ProjOperation(const ProjOperation&) = delete;
+  ProjOperation& operator=(const ProjOperation&) = delete;
+  bool Valid() const { return fOp != nullptr; }
+  Vector2 Forward(double phi, double lambda) const {
+    const PJ_COORD c = proj_trans(fOp, PJ_FWD, proj_coord(lambda, phi, 0, 0));
+    return Vector2(c.xy.x, c.xy.y);
+  }
+
+ private:
+  PJ_CONTEXT* fContext;
+  PJ* fOp;
+};
+
+// Our forward against PROJ's on a grid of whole degrees, in units of `a`; the tolerance
+// is relative beyond 1.
+void ExpectMatchesProj(const IProjection& ours, const std::string& definition, double a, double tolerance,
+                       double maxLatitude = 90, double step = 15) {
+  const ProjOperation proj(definition);
+  ASSERT_TRUE(proj.Valid()) << definition;
+  for (double lat = -maxLatitude; lat <= maxLatitude; lat += step)
+    for (double lon = -180; lon <= 180; lon += 2 * step) {
+      const double phi = lat * vrm::toRadians, lambda = lon * vrm::toRadians;
+      const Vector2 v = ours(SphericalCycle(phi, lambda)), r = proj.Forward(phi, lambda);
+      EXPECT_NEAR(v.x, r.x / a, tolerance * std::fmax(1, std::fabs(v.x))) << definition << " " << lat << " " << lon;
+      EXPECT_NEAR(v.y, r.y / a, tolerance * std::fmax(1, std::fabs(v.y))) << definition << " " << lat << " " << lon;
+    }
+}
+
+constexpr double kWgs84A = 6378137;
+
+const std::shared_ptr<const Datum>& Sphere() {
+  static const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
+  return datum;
+}
+const std::shared_ptr<const Datum>& Wgs84() {
+  static const auto datum = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
+  return datum;
+}
+
+// The projection of the registered name's aspect with its defaults.
+std::shared_ptr<IProjection> Registered(const char* name, const std::shared_ptr<const Datum>& datum = Sphere(),
+                                        uint64_t aspect = 0) {
+  const auto f = GetProjectionByName(UTF8String(name))->Aspects()->Nth(aspect);
+  return f->New(datum, f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
+}
+
+void ExpectSame(const Vector2& a, const Vector2& b) {
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+}
+
+}  // namespace
+
+TEST(CylindricsTest, EqualAreaOnTheSphere) {
+  const auto p = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 30);
+  const double deg = vrm::toRadians;
+  const struct {
+    double phi, lambda;
+    int32_t cycle;
+    double x, y, tol;
+  } rows[] = {
+      {vrm::piHalf, vrm::pi, 0, 2.7206990, 1.1547005, 1e-7},
+      {-vrm::piHalf, -vrm::pi, 0, -2.7206990, -1.1547005, 1e-7},
+      {0.5, 1.0, 0, 0.8660254, 1.1547005 * std::sin(0.5), 1e-7},
+      {0, 190 * deg, 0, -170 * deg * std::cos(30 * deg), 0, 1e-15},
+      {0, 170 * deg, 1, (170 - 360) * deg * std::cos(30 * deg), 0, 1e-15},
+      {0, -170 * deg, 1, (-170 + 360) * deg * std::cos(30 * deg), 0, 1e-15},
+      {0, 170 * deg, 2, (170 + 360) * deg * std::cos(30 * deg), 0, 1e-15},
+  };
+  for (const auto& r : rows) {
+    const Vector2 v = (*p)(SphericalCycle(r.phi, r.lambda, 0, r.cycle));
+    EXPECT_NEAR(v.x, r.x, r.tol) << r.lambda << " " << r.cycle;
+    EXPECT_NEAR(v.y, r.y, r.tol) << r.lambda << " " << r.cycle;
+  }
+  EXPECT_EQ((*p)(SphericalCycle(0, vrm::pi)).x, vrm::pi * std::cos(30 * deg));
+
+  // Zero is x = lambda, y = sin(phi); the negative parallel makes the same map.
+  const auto zero = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 0);
+  ExpectSame((*zero)(SphericalCycle(0.7, -2.0)), Vector2(-2.0, std::sin(0.7)));
+  const auto south = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), -30);
+  ExpectSame((*south)(SphericalCycle(0.7, -2.0)), (*p)(SphericalCycle(0.7, -2.0)));
+  // 90 degrees is clamped short of the pole: finite.
+  const auto pole = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 90);
+  const Vector2 v = (*pole)(SphericalCycle(1.0, 1.0));
+  EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+  EXPECT_GT(v.x, 0);
+  EXPECT_GT(v.y, 1e14);
+
+  // Inverse: closed form, unreduced longitude, nothing beyond the polar lines.
+  const SphericalCycle s = (*p)((*p)(SphericalCycle(-0.9, 2.5)));
+  EXPECT_NEAR(s.phi, -0.9, 1e-15);
+  EXPECT_NEAR(s.lambda, 2.5, 1e-15);
+  EXPECT_NEAR((*p)(Vector2(4.0, 0)).lambda, 4.0 / std::cos(30 * deg), 1e-15);
+  const SphericalCycle outside = (*p)(Vector2(0.1, 1.2));
+  EXPECT_TRUE(std::isnan(outside.phi) && std::isnan(outside.lambda));
+  ExpectSame((*p->Clone())(SphericalCycle(0.3, 0.2)), (*p)(SphericalCycle(0.3, 0.2)));
+  ExpectClosed(p->GetBounds());
+  EXPECT_EQ(
+      CodeOf<ProjectionFactoryError>([] { MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), vrm::Nan); }),
+      5);
+}
+
+TEST(CylindricsTest, EqualAreaOnTheEllipsoid) {
+  const Datum wgs = DefaultEllipsoidalDatum();
+  const double e = wgs.Eccentricity().k;
+  const double qp = 1 + (1 - e * e) / (2 * e) * std::log((1 + e) / (1 - e));
+  for (double phiS : {0.0, 30.0, -50.0}) {
+    const auto p = MakeWithParallel<EqualAreaEllipsoidal>(wgs, phiS);
+    const double s = std::sin(phiS * vrm::toRadians);
+    const double k0 = std::cos(phiS * vrm::toRadians) / std::sqrt(1 - e * e * s * s);
+    const Vector2 top = (*p)(SphericalCycle(vrm::piHalf, 1.0));
+    EXPECT_NEAR(top.y, qp / (2 * k0), 1e-15) << phiS;
+    EXPECT_NEAR(top.x, k0, 1e-15) << phiS;
+    EXPECT_EQ((*p)(SphericalCycle(0, 0.4)).y, 0);
+    if (phiS == 0) {
+      EXPECT_EQ(top.x, 1.0);
+    }
+    ExpectSame((*p->Clone())(SphericalCycle(0.61, -2.2)), (*p)(SphericalCycle(0.61, -2.2)));
+    // The numerical inverse.
+    const SphericalCycle back = (*p)((*p)(SphericalCycle(0.61, -2.2)));
+    EXPECT_NEAR(back.phi, 0.61, 1e-9);
+    EXPECT_NEAR(back.lambda, -2.2, 1e-9);
+  }
+  // A datum without eccentricity takes the sphere's limit.
+  const auto onSphere = MakeWithParallel<EqualAreaEllipsoidal>(DefaultSphericalDatum(), 30);
+  const auto spherical = MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), 30);
+  for (double phi : {0.0, 0.4, -1.2, vrm::piHalf}) {
+    const Vector2 a = (*onSphere)(SphericalCycle(phi, 1.5)), b = (*spherical)(SphericalCycle(phi, 1.5));
+    EXPECT_NEAR(a.x, b.x, 1e-15) << phi;
+    EXPECT_NEAR(a.y, b.y, 1e-15) << phi;
+  }
+  for (double bad : {vrm::Nan, vrm::Infinity})
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { MakeWithParallel<EqualAreaEllipsoidal>(wgs, bad); }), 5);
+}
+
+TEST(CylindricsTest, EqualAreaMapWithAnUnusableStoredParallelFallsBack) {
+  TakePosted();
+  ProjectionComponents r;
+  r.name = UTF8String("cylindric equal-area");
+  r.parameters = ParallelDeg(vrm::Nan);
+  r.datum = Wgs84();
+  r.auxiliaryLatitude = AuxiliaryLatitudes::None;
+  r.center = kCentre;
+  r.interruption = IInterruption::NewNil();
+  r.Setup();
+  ASSERT_TRUE(r.mapFullProjection);
+  EXPECT_EQ(double(dynamic_cast<const LatitudeParameterValue&>(*(*r.parameters)[0]).Get()), 30);
+  EXPECT_EQ(TakePosted().size(), 1u);
+}
+
+TEST(CylindricsTest, EqualAreaMatchesProj) {
+  for (double phiS : {0.0, 30.0, -45.0, 60.0, 89.0}) {
+    const std::string ts = " +lat_ts=" + std::to_string(phiS);
+    ExpectMatchesProj(*MakeWithParallel<EqualAreaEquatorial>(DefaultSphericalDatum(), phiS), "+proj=cea +R=1" + ts, 1,
+                      1e-14);
+    ExpectMatchesProj(*MakeWithParallel<EqualAreaEllipsoidal>(DefaultEllipsoidalDatum(), phiS),
+                      "+proj=cea +ellps=WGS84" + ts, kWgs84A, 1e-12);
+  }
+}
+
+TEST(CylindricsTest, EqualAreaDescriptorAndPresets) {
+  const EqualAreaCylindricDescriptor d;
+  EXPECT_EQ(d.MenuName(), UTF8String("equal-area"));
+  EXPECT_EQ(d.FamilyName(), UTF8String("cylindric equal-area"));
+  ASSERT_EQ(d.Aspects()->Count(), 2u);
+  EXPECT_EQ(unsigned(d.Aspects()->Nth(0)->GetTraits().Bits()), 9u);
+  EXPECT_EQ(unsigned(d.Aspects()->Nth(1)->GetTraits().Bits()), 8u);
+  const auto ellipsoidal = Registered("cylindric equal-area", Wgs84(), 1);
+  EXPECT_NEAR((*ellipsoidal)(SphericalCycle(0, 1.0)).x,
+              std::cos(30 * vrm::toRadians) / std::sqrt(1 - 0.25 * DefaultEllipsoidalDatum().ESquared()), 1e-15);
+
+  const struct {
+    const char* name;
+    const char* menu;
+    double parallel;
+  } presets[] = {{"Balthasart", "Balthasart", 50},
+                 {"Behrmann equal-area", "Behrmann equal-area", 29.999999999999996},
+                 {"Smyth equal-surface", "Smyth equal-surface", 37.071435},
+                 {"Craster rectangular equal-area", "Smyth equal-surface", 37.071435},
+                 {"Gall orthographic", "Gall orthographic", 45},
+                 {"Peters", "Gall orthographic", 45},
+                 {"Hobo-Dyer", "Hobo-Dyer", 37.5},
+                 {"Lambert equal-area cylindric", "Lambert equal-area", 0},
+                 {"Tobler world in a square", "Tobler", 55.65396654605534},
+                 {"Trystan Edwards", "Trystan Edwards", 37.4}};
+  for (const auto& r : presets) {
+    const auto preset = GetProjectionByName(UTF8String(r.name));
+    ASSERT_TRUE(preset) << r.name;
+    EXPECT_EQ(preset->MenuName(), UTF8String(r.menu));
+    EXPECT_EQ(preset->FamilyName(), UTF8String("cylindric equal-area"));
+    EXPECT_EQ(preset->ParentName(), UTF8String("cylindric equal-area"));
+    EXPECT_EQ(preset->GetVersion(), 768);
+    ASSERT_EQ(preset->Aspects()->Count(), 1u) << r.name;
+    const auto f = preset->DefaultAspect();
+    EXPECT_EQ(unsigned(f->GetTraits().Bits()), 8u) << r.name;
+    EXPECT_EQ(f->GetVersion(), 768);
+    const auto parameters = f->GetDefaultParameters();
+    EXPECT_FALSE(parameters->Visible(0)) << r.name;
+    EXPECT_EQ(double(dynamic_cast<const LatitudeParameterValue&>(*(*parameters)[0]).Get()), r.parallel) << r.name;
+    // The preset still inverts in closed form.
+    const auto p = Registered(r.name);
+    const SphericalCycle back = (*p)((*p)(SphericalCycle(0.5, -1.0)));
+    EXPECT_NEAR(back.phi, 0.5, 1e-15) << r.name;
+  }
+
+  // Extents: the map's corner at (pi/2, pi).
+  const auto corner = [](const char* name) { return (*Registered(name))(SphericalCycle(vrm::piHalf, vrm::pi)); };
+  const Vector2 lambert = corner("Lambert equal-area cylindric"), tobler = corner("Tobler world in a square");
+  EXPECT_EQ(2 * lambert.x, vrm::twoPi);
+  EXPECT_EQ(2 * lambert.y, 2.0);
+  EXPECT_NEAR(2 * tobler.x, 3.5449077, 1e-7);
+  EXPECT_NEAR(2 * tobler.y, 3.5449077, 1e-7);
+  EXPECT_NEAR(2 * tobler.x, 2 * std::sqrt(vrm::pi), 1e-14);
+  EXPECT_NEAR(2 * tobler.y, 2 * std::sqrt(vrm::pi), 1e-14);
+  EXPECT_NEAR(corner("Smyth equal-surface").x / vrm::pi, 0.7978846, 1e-7);
+  const Vector2 gall = corner("Gall orthographic");
+  EXPECT_NEAR(gall.x / vrm::pi, 0.7071068, 1e-7);
+  EXPECT_NEAR(gall.y, 1.4142136, 1e-7);
+
+  // Requests against the invariants.
+  const auto request = [](const char* name, const std::shared_ptr<const Datum>& datum, const ProjectionCenter& centre,
+                          std::optional<double> parallel) {
+    const auto f = GetProjectionByName(UTF8String(name))->DefaultAspect();
+    auto parameters = f->GetDefaultParameters()->Clone();
+    if (parallel)
+      (*parameters)[0] =
+          std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"), vrm::Degrees(*parallel));
+    return CodeOf<ProjectionFactoryError>([&] { f->New(datum, centre, centre, parameters); });
+  };
+  const ProjectionCenter moved(vrm::Latitude(0), vrm::Longitude(1.0), vrm::Radians(0));
+  const ProjectionCenter raised(vrm::Latitude(0.2), vrm::Longitude(0), vrm::Radians(0));
+  const ProjectionCenter turned(vrm::Latitude(0.2), vrm::Longitude(0.5), vrm::Radians(1.0));
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), kCentre, 30), 5);
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), kCentre, 29.999999999999996), -1);
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), moved, std::nullopt), -1);
+  EXPECT_EQ(request("Behrmann equal-area", Sphere(), raised, std::nullopt), 7);
+  EXPECT_EQ(request("Behrmann equal-area", Wgs84(), kCentre, std::nullopt), 6);
+  const auto hobo = GetProjectionByName(UTF8String("Hobo-Dyer"))->DefaultAspect();
+  EXPECT_EQ(double(hobo->DefaultCenter().Spin()), vrm::pi);
+  EXPECT_FALSE(hobo->GetInvariants().ProhibitsDatumChange());
+  EXPECT_FALSE(hobo->GetInvariants().ProhibitsAspectChange());
+  EXPECT_EQ(request("Hobo-Dyer", Wgs84(), turned, std::nullopt), -1);
+  EXPECT_EQ(request("Hobo-Dyer", Sphere(), kCentre, 37.4), 5);
+}
+
+// ---- simple cylindrics and the central cylindric ----
+
+namespace {
+const char* const kSimpleCylindrics[] = {"Miller cylindric", "Braun cylindric",  "Gall stereographic",  "BSAM",
+                                         "Patterson",        "Pavlov cylindric", "Karchenko-Shabanova", "Urmayev III",
+                                         "central cylindric"};
+}  // namespace
+
+TEST(CylindricsTest, SimpleCylindricsCyclesAndInverses) {
+  const double pi = vrm::pi, twoPi = vrm::twoPi;
+  const struct {
+    double lambda;
+    int32_t cycle;
+    double bigLambda;
+  } cycles[] = {{0.5, 1, 0.5 - twoPi},   {0.5, 2, 0.5 + twoPi},   {0.5, 3, 0.5 - 2 * twoPi},
+                {-0.5, 1, -0.5 + twoPi}, {-0.5, 2, -0.5 - twoPi}, {-0.5, 3, -0.5 + 2 * twoPi},
+                {0, 1, twoPi},           {0, 2, -twoPi},          {pi, 0, pi}};
+  for (const char* name : kSimpleCylindrics) {
+    const auto p = Registered(name);
+    const double scale = (*p)(SphericalCycle(0, 1.0)).x;
+    for (const auto& c : cycles)
+      EXPECT_NEAR((*p)(SphericalCycle(0.2, c.lambda, 0, c.cycle)).x, scale * c.bigLambda, 1e-14) << name << c.cycle;
+    const Vector2 wrapped = (*p)(SphericalCycle(0.2, 1.5 * pi));
+    if (std::string(name) == "Patterson") {
+      EXPECT_TRUE(std::isnan(wrapped.x) && std::isnan(wrapped.y));
+    } else {
+      EXPECT_NEAR(wrapped.x, -scale * vrm::piHalf, 1e-15) << name;
+    }
+    // Every one inverts, most numerically.
+    const SphericalCycle back = (*p)((*p)(SphericalCycle(0.6, -1.2)));
+    EXPECT_NEAR(back.phi, 0.6, 1e-9) << name;
+    EXPECT_NEAR(back.lambda, -1.2, 1e-9) << name;
+    const auto f = GetProjectionByName(UTF8String(name))->DefaultAspect();
+    const std::string n(name);
+    EXPECT_EQ(f->HasInverse(), n == "Miller cylindric" || n == "Gall stereographic") << name;
+    EXPECT_EQ(f->GetTraits().Bits() & ~1u, 0u) << name;
+    EXPECT_EQ(p->GetVersion(), n == "Braun cylindric" ? 769 : 768) << name;
+    ExpectClosed(p->GetBounds());
+    ExpectSame((*p->Clone())(SphericalCycle(0.3, -0.4)), (*p)(SphericalCycle(0.3, -0.4)));
+  }
+  // The polynomial ones are odd in latitude.
+  for (const char* name : {"Pavlov cylindric", "Patterson", "Urmayev III", "Karchenko-Shabanova"}) {
+    const auto p = Registered(name);
+    EXPECT_EQ((*p)(SphericalCycle(0, 0.3)).y, 0) << name;
+    for (double phi : {0.1, 0.7, 1.3, vrm::piHalf})
+      EXPECT_EQ((*p)(SphericalCycle(-phi, 0.3)).y, -(*p)(SphericalCycle(phi, 0.3)).y) << name << phi;
+  }
+}
+
+TEST(CylindricsTest, SimpleCylindricsFormulas) {
+  // Miller: its rectangle, and nothing outside it.
+  const auto miller = Registered("Miller cylindric");
+  EXPECT_EQ((*miller)(SphericalCycle(vrm::piHalf, 0)).y, MillerFormulas::LargestY());
+  EXPECT_NEAR(MillerFormulas::LargestY(), 2.303412543376391, 1e-15);
+  const SphericalCycle corner = (*miller)(Vector2(vrm::pi, 2.303412543376391));
+  EXPECT_NEAR(corner.phi, vrm::piHalf, 1e-12);
+  EXPECT_EQ(corner.lambda, vrm::pi);
+  for (const Vector2& v : {Vector2(vrm::pi + 1e-9, 0), Vector2(0, 2.31)}) {
+    const SphericalCycle s = (*miller)(v);
+    EXPECT_TRUE(std::isnan(s.phi) && std::isnan(s.lambda)) << v.x << " " << v.y;
+  }
+
+  // Braun: the version tells whether the perspective was chosen.
+  const auto empty = Make<BraunEquatorial>(DefaultSphericalDatum());
+  EXPECT_EQ(empty->GetVersion(), 768);
+  EXPECT_NEAR((*empty)(SphericalCycle(1.0, 0)).y, 2 * std::tan(0.5), 1e-15);
+  const auto braun = GetProjectionByName(UTF8String("Braun cylindric"))->DefaultAspect();
+  auto parameters = braun->GetDefaultParameters()->Clone();
+  const auto& perspective = dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]);
+  EXPECT_EQ(perspective.GetChoiceName(1), UTF8String("From ⅖R"));
+  const auto antipodal = braun->New(Sphere(), kCentre, kCentre, parameters);
+  EXPECT_EQ(antipodal->GetVersion(), 769);
+  EXPECT_NEAR((*antipodal)(SphericalCycle(1.0, 0)).y, 2 * std::tan(0.5), 1e-15);
+  auto pick = std::dynamic_pointer_cast<EnumerationParameterValue>(perspective.Clone());
+  pick->Pick(1);
+  (*parameters)[0] = pick;
+  const auto near = braun->New(Sphere(), kCentre, kCentre, parameters);
+  EXPECT_EQ(near->GetVersion(), 769);
+  EXPECT_NEAR((*near)(SphericalCycle(vrm::piHalf, 0)).y, 3.5, 1e-12);
+
+  // Gall stereographic: a closed-form inverse without a range test.
+  const auto gall = Registered("Gall stereographic");
+  for (double lat = -90; lat <= 90; lat += 22.5)
+    for (double lon = -180; lon <= 180; lon += 45) {
+      const SphericalCycle s = (*gall)((*gall)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians)));
+      EXPECT_NEAR(s.phi, lat * vrm::toRadians, 1e-12) << lat << " " << lon;
+      EXPECT_NEAR(s.lambda, lon * vrm::toRadians, 1e-12) << lat << " " << lon;
+    }
+  EXPECT_NEAR((*gall)(Vector2(4, 0)).lambda, 4 * std::sqrt(2.0), 1e-14);
+
+  const auto ks = Registered("Karchenko-Shabanova");
+  const double h = vrm::piHalf;
+  EXPECT_NEAR((*ks)(SphericalCycle(0, vrm::pi)).x, vrm::pi * std::cos(10 * vrm::toRadians), 1e-15);
+  EXPECT_NEAR((*ks)(SphericalCycle(h, 0)).y, 0.99 * h + 0.0026263 * h * h * h + 0.10734 * std::pow(h, 5), 1e-14);
+  const auto bsam = Registered("BSAM");
+  EXPECT_NEAR((*bsam)(SphericalCycle(h, 0)).y, 1 + std::cos(vrm::pi / 6), 1e-15);
+  EXPECT_NEAR((*Registered("Urmayev III"))(SphericalCycle(1.0, 0)).y, 0.92813 + 0.37142, 1e-15);
+  EXPECT_NEAR((*Registered("Pavlov cylindric"))(SphericalCycle(1.0, 0)).y, 1 - 0.0510214 - 0.0053457, 1e-15);
+}
+
+TEST(CylindricsTest, SimpleCylindricsMatchProj) {
+  ExpectMatchesProj(*Registered("Miller cylindric"), "+proj=mill +R=1", 1, 1e-13, 90, 10);
+  ExpectMatchesProj(*Registered("Gall stereographic"), "+proj=gall +R=1", 1, 1e-13, 90, 10);
+  ExpectMatchesProj(*Registered("Patterson"), "+proj=patterson +R=1", 1, 1e-13, 90, 10);
+  ExpectMatchesProj(*Registered("central cylindric"), "+proj=cc +R=1", 1, 1e-13, 84, 6);
+}
+
+TEST(CylindricsTest, CentralCylindricAndVetch) {
+  const auto p = Registered("central cylindric");
+  EXPECT_TRUE(p->InDomain(SphericalCycle(1.4707963267948965, 0)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(-1.4707963267948965, -vrm::pi)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(1.48, 0)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, 3.2)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, 0, vrm::Nan)));
+  // The outline's top edge is the parallel pi/2 - 0.1.
+  const auto bounds = p->GetBounds();
+  ExpectClosed(bounds);
+  double top = -1, bottom = 1;
+  for (const auto& path : *bounds)
+    for (const auto& curve : *path)
+      for (double t = 0; t <= 1; t += 0.125) {
+        const Vector2 v = curve->F(UnitInterval(t));
+        top = std::fmax(top, v.y);
+        bottom = std::fmin(bottom, v.y);
+      }
+  EXPECT_NEAR(top, std::tan(vrm::piHalf - 0.1), 1e-13);
+  EXPECT_NEAR(top, 9.9666, 1e-4);
+  EXPECT_NEAR(bottom, -top, 1e-13);
+  const SphericalCycle back = (*p)((*p)(SphericalCycle(1.2, 2.0)));
+  EXPECT_NEAR(back.phi, 1.2, 1e-9);
+  EXPECT_NEAR(back.lambda, 2.0, 1e-9);
+
+  const auto vetch = GetProjectionByName(UTF8String("Vetch"));
+  EXPECT_EQ(vetch->FullName(), UTF8String("Vetch"));
+  EXPECT_EQ(vetch->MenuName(), UTF8String("Vetch"));
+  EXPECT_EQ(vetch->FamilyName(), UTF8String());
+  EXPECT_EQ(vetch->ParentName(), UTF8String("central cylindric"));
+  EXPECT_EQ(vetch->GetVersion(), 768);
+  const auto f = vetch->DefaultAspect();
+  EXPECT_EQ(f->GetMonikerCount(), 1u);
+  EXPECT_EQ(f->GetMoniker(0), UTF8String("Vetch"));
+  EXPECT_EQ(double(f->DefaultCenter().Spin()), vrm::piHalf);
+  EXPECT_TRUE(f->GetInvariants().ProhibitsDatumChange());
+  EXPECT_TRUE(f->GetInvariants().ProhibitsAspectChange());
+  EXPECT_FALSE(f->GetInvariants().ProhibitsCentralMeridianChange());
+  const ProjectionCenter moved(vrm::Latitude(0), vrm::Longitude(1.0), vrm::Radians(vrm::piHalf));
+  EXPECT_TRUE(f->New(Sphere(), moved, moved, f->GetDefaultParameters()));
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { f->New(Sphere(), kCentre, kCentre, f->GetDefaultParameters()); }), 7);
+  // Both default to the 75-degree band with policy 1.
+  for (const auto& factory : {GetProjectionByName(UTF8String("central cylindric"))->DefaultAspect(), f}) {
+    const auto band = std::dynamic_pointer_cast<const CornersUserPathSpec>(factory->DefaultBoundary());
+    ASSERT_TRUE(band);
+    EXPECT_EQ(double(band->North()), 75);
+    EXPECT_EQ(double(band->South()), -75);
+    EXPECT_EQ(double(band->West()), -180);
+    EXPECT_EQ(double(band->East()), 180);
+    EXPECT_EQ(factory->DefaultPolicy(), 1);
+    EXPECT_EQ(unsigned(factory->GetTraits().Bits()), 0u);
+  }
+}
+
+// ---- registration ----
+
+TEST(CylindricsTest, RegistrationOrderAndNames) {
+  // Each maker's attempts: 0 for a success, else the registry's error code.
+  std::vector<std::vector<int>> attempts(CylindricMakers().size());
+  ProjectionDescriptorMakers recorded;
+  for (size_t i = 0; i < CylindricMakers().size(); ++i)
+    recorded.push_back([i, &attempts] {
+      try {
+        ProjectionDescriptorPtr d = CylindricMakers()[i]();
+        attempts[i].push_back(0);
+        return d;
+      } catch (const ProjectionManagerError& e) {
+        attempts[i].push_back(int(e.Code()));
+        throw;
+      }
+    });
+  ProjectionRegistry registry(recorded);
+  registry.EnsureSetup();
+  const char* const names[] = {"Urmayev III",
+                               "plate carrée",
+                               "Pavlov cylindric",
+                               "Miller cylindric",
+                               "Karchenko-Shabanova",
+                               "Gall stereographic",
+                               "equidistant cylindric",
+                               "Balthasart",
+                               "Behrmann equal-area",
+                               "Smyth equal-surface",
+                               "Gall orthographic",
+                               "Hobo-Dyer",
+                               "Lambert equal-area cylindric",
+                               "Trystan Edwards",
+                               "cylindric equal-area",
+                               "central cylindric",
+                               "BSAM",
+                               "Braun cylindric",
+                               "geographic projection",
+                               "Gall isographic",
+                               "Tobler world in a square",
+                               "Patterson",
+                               "Vetch"};
+  ASSERT_EQ(attempts.size(), std::size(names));
+  for (size_t i = 0; i < attempts.size(); ++i) {
+    const std::vector<int> expected = i >= 7 && i <= 13 ? std::vector<int>{1, 0} : std::vector<int>{0};
+    EXPECT_EQ(attempts[i], expected) << names[i];
+  }
+  std::vector<ProjectionDescriptorPtr> all;
+  registry.GetAllProjectionDescriptors(all);
+  ASSERT_EQ(all.size(), std::size(names));
+  for (const char* name : names) {
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const auto& d) { return d->FullName() == UTF8String(name); }),
+              1)
+        << name;
+    const auto d = registry.GetProjectionByName(UTF8String(name));
+    ASSERT_TRUE(d) << name;
+    EXPECT_EQ(d->FullName(), UTF8String(name));
+    EXPECT_EQ(d->GetVersion(), 768) << name;
+  }
+  for (const char* alias :
+       {"БСАМ", "Урмаева III", "Craster rectangular equal-area", "Gall-Peters", "simple perspective cylindric"})
+    EXPECT_TRUE(registry.GetProjectionByName(UTF8String(alias))) << alias;
 }
