@@ -9,7 +9,6 @@
 #include <typeinfo>
 
 #include "Hypergeometric.h"
-#include "NumericalMethods.h"
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 
@@ -83,7 +82,7 @@ void McBrydeThomasIIEquatorial::Initialize() {
   fInverseC2 = 0.732552432440352;
   fInverseC3 = 0.7064841111723398;
   fC1 = 0.45503;
-  fTolerance = std::sqrt(vrm::granularity);
+  fTolerance = kTolerance;
   SetBoundariesImpl();
 }
 
@@ -226,7 +225,7 @@ UrmayevIIDescriptor::UrmayevIIDescriptor() : FamilyDescriptor("Urmayev II", "II"
 void McBrydeThomasFPSEquatorial::Initialize() {
   fScale = std::sqrt(6 / (vrm::pi + 4));
   fXRatio = 0.6666666666666666;
-  fTolerance = std::sqrt(vrm::granularity);
+  fTolerance = kTolerance;
   SetBoundariesImpl();
 }
 
@@ -290,7 +289,7 @@ void McBrydeThomasFPQEquatorial::Initialize() {
   fSqrt2 = 1.4142135623730951;
   fXFactor = 0.3124597141037825;
   fYFactor = 1.8747582846226951;
-  fTolerance = std::sqrt(vrm::granularity);
+  fTolerance = kTolerance;
   SetBoundariesImpl();
 }
 
@@ -506,26 +505,39 @@ constexpr int kHufnagelNewtonCap = 25;
 constexpr unsigned long kHufnagelSamples = 101;
 const char* const kPsiMaxTitle = "0° << Ψ[max] ≤ 90°";
 
-// The quadratic interpolation of ys against the increasing xs at x.
+// The quadratic through the table point below x, the one before it and the one
+// after it (kept inside the table), of ys against the increasing xs at x; NaN
+// outside the table or where two of the three abscissas coincide.
 double Interpolate(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
-  double y = vrm::Nan, dy = 0;
-  PolynomialInterpolation(xs.data(), ys.data(), xs.size(), 2, x, &y, &dy, nullptr, nullptr);
-  return y;
+  const std::size_t n = xs.size();
+  if (n < 3 || !(x >= xs.front() && x <= xs.back())) return vrm::Nan;
+  const std::size_t above = std::size_t(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+  const std::size_t lo = std::min(above - 1, n - 2);
+  const std::size_t j = std::min(lo == 0 ? 0 : lo - 1, n - 3);
+  const double x0 = xs[j], x1 = xs[j + 1], x2 = xs[j + 2];
+  if (x0 == x1 || x1 == x2) return vrm::Nan;
+  return ys[j] * ((x - x1) * (x - x2)) / ((x0 - x1) * (x0 - x2)) +
+         ys[j + 1] * ((x - x0) * (x - x2)) / ((x1 - x0) * (x1 - x2)) +
+         ys[j + 2] * ((x - x0) * (x - x1)) / ((x2 - x0) * (x2 - x1));
 }
 }  // namespace
 
-double HufnagelEquatorial::RSquared(double psi) const {
-  return 1 + fA * vrm::Cos(2 * psi) + fB * vrm::Cos(4 * psi);
+HufnagelEquatorial::Harmonics::Harmonics(double psi) {
+  vrm::SinCos(2 * psi, &s2, &c2);
+  s4 = 2 * s2 * c2;
+  c4 = c2 * c2 - s2 * s2;
+  s6 = s2 * (3 - 4 * s2 * s2);
+  c6 = c2 * (4 * c2 * c2 - 3);
 }
 
-double HufnagelEquatorial::G(double psi) const {
-  return 2 * psi + (1 + fA - fB / 2) * vrm::Sin(2 * psi) + ((fA + fB) / 2) * vrm::Sin(4 * psi) +
-         (fB / 2) * vrm::Sin(6 * psi);
+double HufnagelEquatorial::RSquared(const Harmonics& h) const { return 1 + fA * h.c2 + fB * h.c4; }
+
+double HufnagelEquatorial::G(double psi, const Harmonics& h) const {
+  return 2 * psi + (1 + fA - fB / 2) * h.s2 + ((fA + fB) / 2) * h.s4 + (fB / 2) * h.s6;
 }
 
-double HufnagelEquatorial::GPrime(double psi) const {
-  return 2 + 2 * (1 + fA - fB / 2) * vrm::Cos(2 * psi) + 2 * (fA + fB) * vrm::Cos(4 * psi) +
-         3 * fB * vrm::Cos(6 * psi);
+double HufnagelEquatorial::GPrime(const Harmonics& h) const {
+  return 2 + 2 * (1 + fA - fB / 2) * h.c2 + 2 * (fA + fB) * h.c4 + 3 * fB * h.c6;
 }
 
 void HufnagelEquatorial::Initialize() {
@@ -553,9 +565,10 @@ void HufnagelEquatorial::Initialize() {
     SetBoundariesImpl();
     return;
   }
-  fK = std::sqrt((vrm::pi * 4) / G(fPsiMax));
+  const Harmonics top(fPsiMax);
+  fK = std::sqrt((vrm::pi * 4) / G(fPsiMax, top));
   fInverseK = 1 / fK;
-  fM = std::sqrt(vrm::Sin(fPsiMax) * std::sqrt(RSquared(fPsiMax) / (fA + 1 + fB)) / fRatio);
+  fM = std::sqrt(vrm::Sin(fPsiMax) * std::sqrt(RSquared(top) / (fA + 1 + fB)) / fRatio);
   fInverseM = 1 / fM;
   if (!std::isfinite(fK) || !std::isfinite(fM)) Incompatible();
   fPsi.reserve(kHufnagelSamples);
@@ -563,9 +576,10 @@ void HufnagelEquatorial::Initialize() {
   fQ.reserve(kHufnagelSamples);
   for (unsigned long i = 0; i < kHufnagelSamples; ++i) {
     const double psi = (double(i) * 0.01) * fPsiMax;
-    const double K = std::clamp(G(psi) * (((fInversePi * 0.25) * fK) * fK), -1.0, 1.0);
+    const Harmonics h(psi);
+    const double K = std::clamp(G(psi, h) * (((fInversePi * 0.25) * fK) * fK), -1.0, 1.0);
     const double phi = i == 0 ? 0 : i == kHufnagelSamples - 1 ? vrm::piHalf : double(vrm::Asin(K));
-    const double q = vrm::Sin(psi) * std::sqrt(RSquared(psi));
+    const double q = vrm::Sin(psi) * std::sqrt(RSquared(h));
     if (!std::isfinite(phi) || !std::isfinite(q)) Incompatible();
     if (i > 0 && (q <= fQ.back() || phi < fPhi.back() || (phi == fPhi.back() && phi != vrm::piHalf)))
       Incompatible();
@@ -586,9 +600,10 @@ double HufnagelEquatorial::PsiFromPhi(vrm::Latitude phi) const {
   const double scale = fK * 0.25 * fK;
   double last = HUGE_VAL;
   for (int i = 0; i < kHufnagelNewtonCap; ++i) {
-    const double f = G(psi) * scale - vrm::pi * s;
+    const Harmonics h(psi);
+    const double f = G(psi, h) * scale - vrm::pi * s;
     if (std::fabs(f) <= 1e-9) break;
-    double delta = f / (scale * GPrime(psi));
+    double delta = f / (scale * GPrime(h));
     if (std::fabs(delta) < last) {
       psi -= delta;
       last = std::fabs(delta);
@@ -610,11 +625,13 @@ double HufnagelEquatorial::PsiFromY(double Y) const {
   double psi = Interpolate(fQ, fPsi, a);
   double last = HUGE_VAL;
   for (int i = 0; i < kHufnagelNewtonCap; ++i) {
-    const double s = vrm::Sin(psi), s2 = vrm::Sin(2 * psi);
-    const double r2 = RSquared(psi);
-    const double f = s * s * r2 - a * a;
+    const Harmonics h(psi);
+    // sin^2 psi, without the cancellation of 1 - cos 2psi near 0.
+    const double sin2 = h.c2 > 0 ? h.s2 * h.s2 / (2 * (1 + h.c2)) : (1 - h.c2) / 2;
+    const double r2 = RSquared(h);
+    const double f = sin2 * r2 - a * a;
     if (f == 0) break;
-    const double delta = f / (r2 * s2 - s * s * (2 * fA * s2 + 4 * fB * vrm::Sin(4 * psi)));
+    const double delta = f / (r2 * h.s2 - sin2 * (2 * fA * h.s2 + 4 * fB * h.s4));
     if (!(std::fabs(delta) < last)) break;
     psi -= delta;
     last = std::fabs(delta);
@@ -626,8 +643,10 @@ Vector2 HufnagelEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   if (fCylindric) return Vector2(p.lambda * fK, vrm::Sin(p.phi) * fInverseK);
   const double psi = PsiFromPhi(p.phi);
-  const double r = std::sqrt(RSquared(psi));
-  return Vector2(p.lambda * (vrm::Cos(psi) * (((fM * fK) * r) * fInversePi)), vrm::Sin(psi) * (r * (fK * fInverseM)));
+  const double r = std::sqrt(RSquared(Harmonics(psi)));
+  double s, c;
+  vrm::SinCos(psi, &s, &c);
+  return Vector2(p.lambda * (c * (((fM * fK) * r) * fInversePi)), s * (r * (fK * fInverseM)));
 }
 
 SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
@@ -642,9 +661,10 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(Y) > fQ.back()) return NoLocation();
   const double psi = PsiFromY(Y);
   if (std::isnan(psi) || std::fabs(psi) > fPsiMax) return NoLocation();
-  const double K = G(psi) * (fInversePi * 0.25 * fK * fK);
+  const Harmonics h(psi);
+  const double K = G(psi, h) * (fInversePi * 0.25 * fK * fK);
   if (std::fabs(K) > 1) return NoLocation();
-  const double lambda = (X * vrm::pi) / (std::sqrt(RSquared(psi)) * vrm::Cos(psi));
+  const double lambda = (X * vrm::pi) / (std::sqrt(RSquared(h)) * vrm::Cos(psi));
   if (std::fabs(lambda) > vrm::pi) return NoLocation();
   return Location(vrm::Asin(K), lambda);
 }

@@ -335,9 +335,14 @@ class HufnagelEquatorial : public Projection {
 
  private:
   void Initialize();
-  double RSquared(double psi) const;
-  double G(double psi) const;
-  double GPrime(double psi) const;
+  // The sines and cosines of 2psi, 4psi and 6psi, from one evaluation.
+  struct Harmonics {
+    explicit Harmonics(double psi);
+    double s2, c2, s4, c4, s6, c6;
+  };
+  double RSquared(const Harmonics& h) const;
+  double G(double psi, const Harmonics& h) const;
+  double GPrime(const Harmonics& h) const;
 
   bool fCylindric = false;
   double fA = vrm::Nan, fB = vrm::Nan, fK = vrm::Nan, fInverseK = vrm::Nan, fM = vrm::Nan, fInverseM = vrm::Nan,

@@ -318,6 +318,12 @@ TEST(PseudocylindricsHufnagelTest, UrmayevFiltersConvertOldValuesOnce) {
                                        : ReadBack<UrmayevIFilter>(r.version, r.stored);
     EXPECT_NEAR(read, r.read, 1e-15) << r.second << " " << r.version << " " << r.stored;
     // Written again: the new version word and the converted value, read unchanged.
+    PersistMemIOBuffer version;
+    {
+      PersistMemOStream os(version);
+      os << ClassID(r.second ? "UrmayevIIFilter" : "UrmayevIFilter") << PersistObjectVersion(0x3000001);
+    }
+    EXPECT_EQ(Stored(*back->GetFilter()).fBuffer, version.fBuffer);
     const PersistMemIOBuffer again = Stored(*back);
     const std::unique_ptr<IPersistable> twice = Read(again);
     const auto* value = dynamic_cast<const RealParameterValue*>(twice.get());
@@ -327,13 +333,6 @@ TEST(PseudocylindricsHufnagelTest, UrmayevFiltersConvertOldValuesOnce) {
     ASSERT_NE(filter, nullptr);
     EXPECT_TRUE(r.second ? typeid(*filter) == typeid(UrmayevIIFilter) : typeid(*filter) == typeid(UrmayevIFilter));
   }
-  // The written version word.
-  PersistMemIOBuffer expected;
-  {
-    PersistMemOStream os(expected);
-    os << ClassID("UrmayevIFilter") << PersistObjectVersion(0x3000001);
-  }
-  EXPECT_EQ(Stored(UrmayevIFilter()).fBuffer, expected.fBuffer);
   // A clone converts nothing.
   const auto [read, back] = ReadBack<UrmayevIFilter>(0x3000000, 0.6);
   double v = 0.6;
