@@ -2,6 +2,7 @@
 // them, Robinson, Snyder's minimum-error projections, and the other members of the
 // family, with the family's registration table.
 #include "Pseudocylindrics.h"
+#include "PseudocylindricsHufnagel.h"
 
 #include <cmath>
 #include <iterator>
@@ -522,13 +523,13 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         nullptr,  // 18 "Wagner III" (WagnerIIIDescriptor)
         nullptr,  // 19 "Wagner II" (WagnerIIDescriptor)
         nullptr,  // 20 "Wagner I" (WagnerIDescriptor)
-        nullptr,  // 21 "McBryde-Thomas I" (McBrydeThomasIDescriptor)
-        nullptr,  // 22 "McBryde-Thomas II" (McBrydeThomasIIDescriptor)
-        nullptr,  // 23 "Urmayev I" (UrmayevIDescriptor)
-        nullptr,  // 24 "Urmayev II" (UrmayevIIDescriptor)
-        nullptr,  // 25 "McBryde-Thomas flat-pole sinusoidal" (McBrydeThomasFPSDescriptor)
-        nullptr,  // 26 "McBryde-Thomas flat-pole parabolic" (McBrydeThomasFPPDescriptor)
-        nullptr,  // 27 "McBryde-Thomas flat-pole quartic" (McBrydeThomasFPQDescriptor)
+        Maker<McBrydeThomasIDescriptor>(),  // 21 "McBryde-Thomas I"
+        Maker<McBrydeThomasIIDescriptor>(),  // 22 "McBryde-Thomas II"
+        Maker<UrmayevIDescriptor>(),  // 23 "Urmayev I"
+        Maker<UrmayevIIDescriptor>(),  // 24 "Urmayev II"
+        Maker<McBrydeThomasFPSDescriptor>(),  // 25 "McBryde-Thomas flat-pole sinusoidal"
+        Maker<McBrydeThomasFPPDescriptor>(),  // 26 "McBryde-Thomas flat-pole parabolic"
+        Maker<McBrydeThomasFPQDescriptor>(),  // 27 "McBryde-Thomas flat-pole quartic"
         nullptr,  // 28 "Putniṇš P1" (PutninsP1Descriptor)
         nullptr,  // 29 "Putniṇš P3" (PutninsP3Descriptor)
         nullptr,  // 30 "Putniṇš P5" (PutninsP5Descriptor)
@@ -538,7 +539,7 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         nullptr,  // 34 "Putniṇš P4´" (PutninsP4PDescriptor)
         nullptr,  // 35 "Putniṇš P6´" (PutninsP6PDescriptor)
         nullptr,  // 36 "Putniṇš P6" (PutninsP6Descriptor)
-        nullptr,  // 37 "hyperelliptical" (HyperellipticalDescriptor)
+        Maker<HyperellipticalDescriptor>(),  // 37 "hyperelliptical"
         nullptr,  // 38 "Craster parabolic" (CrasterParabolicDescriptor)
         nullptr,  // 39 "Putniṇš P1´" (PutninsP1PDescriptor)
         Maker<BoggsDescriptor>(),  // 40 "Boggs eumorphic"
@@ -563,22 +564,22 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         nullptr,  // 59 "Cabot" (CabotDescriptor)
         Maker<BromleyDescriptor>(),  // 60 "Bromley"
         nullptr,  // 61 "equal-area polynomial" (PolynomialDescriptor)
-        nullptr,  // 62 "Hufnagel" (HufnagelDescriptor)
-        nullptr,  // 63 "Hufnagel II" (GetHufnagelII)
-        nullptr,  // 64 "Hufnagel III" (GetHufnagelIII)
-        nullptr,  // 65 "Hufnagel IV" (GetHufnagelIV)
-        nullptr,  // 66 "Hufnagel VII" (GetHufnagelVII)
-        nullptr,  // 67 "Hufnagel IX" (GetHufnagelIX)
-        nullptr,  // 68 "Hufnagel X" (GetHufnagelX)
-        nullptr,  // 69 "Hufnagel XI" (GetHufnagelXI)
-        nullptr,  // 70 "Hufnagel XII" (GetHufnagelXII)
+        Maker<HufnagelDescriptor>(),  // 62 "Hufnagel"
+        GetHufnagelII,  // 63 "Hufnagel II"
+        GetHufnagelIII,  // 64 "Hufnagel III"
+        GetHufnagelIV,  // 65 "Hufnagel IV"
+        GetHufnagelVII,  // 66 "Hufnagel VII"
+        GetHufnagelIX,  // 67 "Hufnagel IX"
+        GetHufnagelX,  // 68 "Hufnagel X"
+        GetHufnagelXI,  // 69 "Hufnagel XI"
+        GetHufnagelXII,  // 70 "Hufnagel XII"
         nullptr,  // 71 "sinucyli" (SinuCyliDescriptor)
         nullptr,  // 72 "Tobler-Mercator" (ToblerMercatorDescriptor)
         nullptr,  // 73 "simple equal-area homotopy" (CylindricSinusoidalDescriptor)
         nullptr,  // 74 "Equal Earth" (EqualEarthDescriptor)
         nullptr,  // 75 "Hölzel" (HoelzelDescriptor)
         nullptr,  // 76 "Gall-Bomford" (GallBomfordDescriptor)
-        nullptr,  // 77 "Hufnagel V" (GetHufnagelV)
+        GetHufnagelV,  // 77 "Hufnagel V"
     };
     // clang-format on
     static_assert(std::size(table) == 78, "one row per registration");
@@ -600,9 +601,9 @@ const struct {
   IPersistable::Factory reader;
 } kFilters[] = {
     {"FoucautFilter", nullptr},  // RPOC_FoucautFilter::Factory
-    {"UrmayevIFilter", nullptr},  // RPOC_UrmayevIFilter::Factory
-    {"UrmayevIIPoleFilter", nullptr},  // RPOC_UrmayevIIPoleFilter::Factory
-    {"UrmayevIIFilter", nullptr},  // RPOC_UrmayevIIFilter::Factory
+    {"UrmayevIFilter", RPOC_UrmayevIFilter::Factory},
+    {"UrmayevIIPoleFilter", RPOC_UrmayevIIPoleFilter::Factory},
+    {"UrmayevIIFilter", RPOC_UrmayevIIFilter::Factory},
     {"HEALPixFilter", nullptr},  // RPOC_HEALPixFilter::Factory
 };
 // clang-format on

@@ -13,7 +13,7 @@
 
 #include "Cylindrics.h"
 #include "ProjectionParameters.h"
-#include "ProjectionRows.h"
+#include "ProjectionPasses.h"
 
 namespace {
 

@@ -1,0 +1,734 @@
+// Pseudocylindrics with pole lines and auxiliary angles: McBryde-Thomas I and II
+// and the flat-pole sinusoidal, parabolic and quartic; Urmayev I and II with their
+// filters; hyperelliptical; Hufnagel and its nine presets.
+#include "PseudocylindricsHufnagel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+#include "Hypergeometric.h"
+#include "ProjectionFactory.h"
+#include "ProjectionManager.h"
+
+using namespace pseudocylindrics;
+
+namespace {
+
+constexpr double kInversePi = 0.3183098861837907;
+
+const RealParameterValue& RealAt(const ProjectionParameterArray& parameters, unsigned long index) {
+  return dynamic_cast<const RealParameterValue&>(*parameters[index]);
+}
+
+// The value of a real parameter as its own filter corrects it.
+double CorrectedRealAt(const ProjectionParameterArray& parameters, unsigned long index) {
+  const RealParameterValue& value = RealAt(parameters, index);
+  double corrected = vrm::Nan;
+  value.GetFilter()->Verify(value.Get(), &corrected);
+  return corrected;
+}
+
+std::shared_ptr<const ProjectionParameterArray> Parameters(std::initializer_list<ProjectionParameterValuePtr> values) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  for (const ProjectionParameterValuePtr& v : values) parameters->push_back(v, true, true);
+  return parameters;
+}
+
+ProjectionParameterValuePtr Real(const char* title, double value, std::shared_ptr<RealFilter> filter = nullptr) {
+  return std::make_shared<RealParameterValue>(UTF8String(title), value, std::move(filter));
+}
+
+[[noreturn]] void Incompatible() { throw ProjectionError(ProjectionError::eIncompatibleParameters); }
+
+}  // namespace
+
+// ===========================================================================
+// McBryde-Thomas I
+
+void McBrydeThomasIEquatorial::Initialize() {
+  fP = 1.48875;
+  fInverseQ = 0.732552432440352;
+  fXFactor = 0.9169370277078085;
+  SetBoundariesImpl();
+}
+
+Vector2 McBrydeThomasIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  double s, c;
+  vrm::SinCos(fInverseQ * p.phi, &s, &c);
+  return Vector2(((fXFactor * lambda) * vrm::Cos(p.phi)) / c, fP * s);
+}
+
+void McBrydeThomasIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> McBrydeThomasIEquatorial::CloneImpl() const {
+  return std::make_shared<McBrydeThomasIEquatorial>(*this);
+}
+
+McBrydeThomasIDescriptor::McBrydeThomasIDescriptor() : FamilyDescriptor("McBryde-Thomas I", "I", "McBryde-Thomas") {
+  AddEquatorial<McBrydeThomasIEquatorial>(AspectRecipe(AltNames("McBryde-Thomas I"), AltNames("I"), 8));
+}
+
+// ===========================================================================
+// McBryde-Thomas II
+
+void McBrydeThomasIIEquatorial::Initialize() {
+  fC2 = 1.36509;
+  fCy = 1.444946;
+  fCx = 0.22248;
+  fC3 = 1.41546;
+  fInverseC2 = 0.732552432440352;
+  fInverseC3 = 0.7064841111723398;
+  fC1 = 0.45503;
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  const double r = fC3 * vrm::Sin(p.phi);
+  const double theta = NewtonRule(p.phi, fTolerance, [this, r](double t) {
+    double s, c, sp, cp;
+    vrm::SinCos(t, &s, &c);
+    vrm::SinCos(fInverseC2 * t, &sp, &cp);
+    return (fC1 * sp + s - r) / (fC1 * fInverseC2 * cp + c);
+  });
+  double sp, cp;
+  vrm::SinCos(fInverseC2 * theta, &sp, &cp);
+  return Vector2((fCx * lambda) * (3 * vrm::Cos(theta) / cp + 1), fCy * sp);
+}
+
+// A longitude on the edge of the world, -pi or pi, is in the world's own cycle.
+SphericalCycle McBrydeThomasIIEquatorial::FImpl(const Vector2& p) const {
+  const double t = p.y / fCy;
+  if (!(std::fabs(t) <= 1)) return NoLocation();
+  const double theta = vrm::Asin(t) * fC2;
+  const double v = (fC1 * vrm::Sin(fInverseC2 * theta) + vrm::Sin(theta)) * fInverseC3;
+  if (!(std::fabs(v) <= 1)) return NoLocation();
+  const double phi = vrm::Asin(v);
+  double lambda = p.x / ((3 * vrm::Cos(theta) / vrm::Cos(fInverseC2 * theta) + 1) * fCx);
+  uint32_t n = 0;
+  if (!(std::fabs(lambda) <= vrm::pi)) {
+    const double q = std::fabs(lambda) / vrm::pi;
+    int32_t whole = std::numeric_limits<int32_t>::min();
+    if (q < 2147483648.0) whole = int32_t(std::floor(q));
+    if (whole != std::numeric_limits<int32_t>::min() && q == std::floor(q) && lambda <= -vrm::pi) --whole;
+    n = uint32_t(whole);
+    lambda = CycleLongitude(lambda, 0);
+  }
+  if (n > uint32_t(CycleCount())) return NoLocation();
+  if (!(phi >= -vrm::piHalf && phi <= vrm::piHalf) || !(lambda >= -vrm::pi && lambda <= vrm::pi))
+    return NoLocation();
+  return SphericalCycle(phi, lambda, 0, int32_t(n));
+}
+
+void McBrydeThomasIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> McBrydeThomasIIEquatorial::CloneImpl() const {
+  return std::make_shared<McBrydeThomasIIEquatorial>(*this);
+}
+
+McBrydeThomasIIDescriptor::McBrydeThomasIIDescriptor()
+    : FamilyDescriptor("McBryde-Thomas II", "II", "McBryde-Thomas") {
+  AddEquatorial<McBrydeThomasIIEquatorial>(AspectRecipe(AltNames("McBryde-Thomas II"), AltNames("II"), 9));
+}
+
+// ===========================================================================
+// Urmayev filters
+
+template <class Self>
+UrmayevConvertingFilter<Self>::UrmayevConvertingFilter(PersistIStream& is) {
+  PersistObjectVersion version;
+  is >> version;
+  if (version.Value() == kOldForm) fOldForm = true;
+  else if (version.Value() != kWritten) version.ThrowUnexpected();
+}
+
+template <class Self>
+void UrmayevConvertingFilter<Self>::Update(double& value) const {
+  if (!fOldForm) return;
+  value = std::sqrt(1 - value * value);
+  this->Verify(value, &value);
+}
+
+template class UrmayevConvertingFilter<UrmayevIFilter>;
+template class UrmayevConvertingFilter<UrmayevIIFilter>;
+
+// ===========================================================================
+// Urmayev I
+
+void UrmayevIEquatorial::Initialize() {
+  fBeta = CorrectedRealAt(*Const().parameters, 0);
+  fC = kC;
+  fYFactor = 1 / (fBeta * fC);
+  SetBoundariesImpl();
+}
+
+Vector2 UrmayevIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  if (fBeta == 0) return Vector2(fC * lambda, vrm::Sin(p.phi) / fC);
+  const double psi = vrm::Asin(fBeta * vrm::Sin(p.phi));
+  return Vector2((fC * lambda) * vrm::Cos(psi), psi * fYFactor);
+}
+
+void UrmayevIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> UrmayevIEquatorial::CloneImpl() const {
+  return std::make_shared<UrmayevIEquatorial>(*this);
+}
+
+UrmayevIDescriptor::UrmayevIDescriptor() : FamilyDescriptor("Urmayev I", "I", "Urmayev") {
+  AddEquatorial<UrmayevIEquatorial>(
+      AspectRecipe(AltNames("Urmayev I", "Урмаева I"), AltNames("I", "Урмаева I"), 8)
+          .Parameters(Parameters({Real("Pole-line stretch 0.0 ≤ β ≤ 1.0", 0.5, std::make_shared<UrmayevIFilter>())})));
+}
+
+// ===========================================================================
+// Urmayev II
+
+void UrmayevIIEquatorial::Initialize() {
+  const ProjectionParameterArray& parameters = *Const().parameters;
+  fBeta = CorrectedRealAt(parameters, 0);
+  const double s = CorrectedRealAt(parameters, 1);
+  fC = UrmayevIEquatorial::kC;
+  fQ = s * 0.3333333333333333;
+  fYFactor = 1 / (fBeta * fC);
+  SetBoundariesImpl();
+}
+
+Vector2 UrmayevIIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  if (fBeta == 0) return Vector2(fC * lambda, vrm::Sin(p.phi) / fC);
+  const double psi = vrm::Asin(fBeta * vrm::Sin(p.phi));
+  return Vector2((fC * vrm::Cos(psi)) * lambda, (1 + fQ * psi * psi) * (fYFactor * psi));
+}
+
+void UrmayevIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> UrmayevIIEquatorial::CloneImpl() const {
+  return std::make_shared<UrmayevIIEquatorial>(*this);
+}
+
+UrmayevIIDescriptor::UrmayevIIDescriptor() : FamilyDescriptor("Urmayev II", "II", "Urmayev") {
+  AddEquatorial<UrmayevIIEquatorial>(
+      AspectRecipe(AltNames("Urmayev II", "Урмаева II"), AltNames("II", "Урмаева II"), 0)
+          .Parameters(Parameters({Real("Pole-line stretch 0.0 ≤ β ≤ 1.0", 0.8, std::make_shared<UrmayevIIPoleFilter>()),
+                                  Real("Area scale 0.0 ≤ s ≤ 1.0", 0.41421356237309515,
+                                       std::make_shared<UrmayevIIFilter>())})));
+}
+
+// ===========================================================================
+// McBryde-Thomas flat-pole sinusoidal
+
+void McBrydeThomasFPSEquatorial::Initialize() {
+  fScale = std::sqrt(6 / (vrm::pi + 4));
+  fXRatio = 0.6666666666666666;
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 McBrydeThomasFPSEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  const double r = 2 * ((vrm::pi / 4 + 1) * vrm::Sin(p.phi));
+  const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
+    double s, c;
+    vrm::SinCos(t, &s, &c);
+    return (t + 2 * s - r) / (1 + 2 * c);
+  });
+  return Vector2(((vrm::Cos(theta) + 0.5) * (fScale * lambda)) * fXRatio, fScale * theta);
+}
+
+void McBrydeThomasFPSEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> McBrydeThomasFPSEquatorial::CloneImpl() const {
+  return std::make_shared<McBrydeThomasFPSEquatorial>(*this);
+}
+
+McBrydeThomasFPSDescriptor::McBrydeThomasFPSDescriptor()
+    : FamilyDescriptor("McBryde-Thomas flat-pole sinusoidal", "flat-pole sinusoidal", "McBryde-Thomas") {
+  AddEquatorial<McBrydeThomasFPSEquatorial>(AspectRecipe(AltNames("McBryde-Thomas flat-pole sinusoidal", "III"),
+                                                         AltNames("flat-pole sinusoidal", "III"), 8));
+}
+
+// ===========================================================================
+// McBryde-Thomas flat-pole parabolic
+
+void McBrydeThomasFPPEquatorial::Initialize() {
+  fSineFactor = 0.9525793444156805;
+  fXFactor = 0.9258200997725514;
+  fYFactor = 3.401680257083045;
+  fThird = 0.3333333333333333;
+  fTwoThirds = 0.6666666666666666;
+  SetBoundariesImpl();
+}
+
+Vector2 McBrydeThomasFPPEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  const double theta = vrm::Asin(fSineFactor * vrm::Sin(p.phi));
+  return Vector2((fXFactor * lambda) * (2 * vrm::Cos(fTwoThirds * theta) - 1), fYFactor * vrm::Sin(theta * fThird));
+}
+
+void McBrydeThomasFPPEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> McBrydeThomasFPPEquatorial::CloneImpl() const {
+  return std::make_shared<McBrydeThomasFPPEquatorial>(*this);
+}
+
+McBrydeThomasFPPDescriptor::McBrydeThomasFPPDescriptor()
+    : FamilyDescriptor("McBryde-Thomas flat-pole parabolic", "flat-pole parabolic", "McBryde-Thomas") {
+  AddEquatorial<McBrydeThomasFPPEquatorial>(AspectRecipe(AltNames("McBryde-Thomas flat-pole parabolic", "V"),
+                                                         AltNames("flat-pole parabolic", "V"), 8));
+}
+
+// ===========================================================================
+// McBryde-Thomas flat-pole quartic
+
+void McBrydeThomasFPQEquatorial::Initialize() {
+  fSqrt2 = 1.4142135623730951;
+  fXFactor = 0.3124597141037825;
+  fYFactor = 1.8747582846226951;
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 McBrydeThomasFPQEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  const double r = (fSqrt2 * 0.5 + 1) * vrm::Sin(p.phi);
+  const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
+    double s, c, sh, ch;
+    vrm::SinCos(t, &s, &c);
+    vrm::SinCos(0.5 * t, &sh, &ch);
+    return (s + sh - r) / (c + 0.5 * ch);
+  });
+  double sh, ch;
+  vrm::SinCos(0.5 * theta, &sh, &ch);
+  return Vector2((fXFactor * lambda) * (1 + 2 * vrm::Cos(theta) / ch), fYFactor * sh);
+}
+
+void McBrydeThomasFPQEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> McBrydeThomasFPQEquatorial::CloneImpl() const {
+  return std::make_shared<McBrydeThomasFPQEquatorial>(*this);
+}
+
+McBrydeThomasFPQDescriptor::McBrydeThomasFPQDescriptor()
+    : FamilyDescriptor("McBryde-Thomas flat-pole quartic", "flat-pole quartic", "McBryde-Thomas") {
+  AddEquatorial<McBrydeThomasFPQEquatorial>(AspectRecipe(AltNames("McBryde-Thomas flat-pole quartic", "IV"),
+                                                         AltNames("flat-pole quartic", "IV"), 8));
+}
+
+// ===========================================================================
+// Hyperelliptical
+
+namespace {
+constexpr int kHyperBisectionCap = 200;
+constexpr int kHyperNewtonCap = 100;
+// Above this (Y/gamma)^k the area is the whole profile less its tail.
+constexpr double kHyperTopZ = 0.5;
+}  // namespace
+
+void HyperellipticalEquatorial::Initialize() {
+  fAlpha = 0;
+  fGamma = 1.183136;
+  fK = 2.5;
+  fStretch = std::sqrt(2.366272 / vrm::pi);
+  fInverseStretch = 1 / fStretch;
+  fNoPoleLine = false;
+  const ProjectionParameterArray& parameters = *Const().parameters;
+  if (parameters.size() >= 3) {
+    fAlpha = RealAt(parameters, 0).Get();
+    fGamma = RealAt(parameters, 1).Get();
+    fK = RealAt(parameters, 2).Get();
+  }
+  if (parameters.size() >= 4) {
+    fStretch = RealAt(parameters, 3).Get();
+    fInverseStretch = 1 / fStretch;
+  }
+  if (parameters.size() >= 5) fNoPoleLine = dynamic_cast<const BooleanParameterValue&>(*parameters[4]).Get();
+  fInverseK = 1 / fK;
+  // The superellipse's area over gamma^2: sqrt(pi) 2^(-2/k) Gamma(1 + 1/k)/Gamma(1/2 + 1/k).
+  fFullProfile = std::sqrt(vrm::pi) * vrm::TwoToX(-2 / fK) * std::tgamma(1 + fInverseK) / std::tgamma(0.5 + fInverseK);
+  if (fGamma == 2 && fK == 1) {
+    fTestValue = 1;
+  } else {
+    const double t = (fGamma * fGamma * std::sqrt(vrm::pi)) * vrm::TwoToX(-2 / fK) * std::tgamma(1 + fInverseK) /
+                     std::tgamma(0.5 + fInverseK);
+    fTestValue = fAlpha * fGamma - (fAlpha - 1) * t / fGamma;
+  }
+  if (fNoPoleLine) {
+    fTestValue = 1;
+    fAlpha = 0;
+    fGamma = std::tgamma(fInverseK + 0.5) / (std::tgamma(fInverseK + 1) * (std::sqrt(vrm::pi) * vrm::TwoToX(-2 / fK))) *
+             1.00000000001;
+  }
+  // Comparisons with NaN are false: only finite, positive shapes pass.
+  if (!std::isfinite(fAlpha) || !std::isfinite(fGamma) || !std::isfinite(fK) || !std::isfinite(fStretch) ||
+      !(fGamma > 0) || !(fK > 0) || !(fStretch > 0) || !(fTestValue >= 1) || !std::isfinite(fFullProfile))
+    Incompatible();
+  fGammaToK = std::exp(fK * std::log(fGamma));
+  fInverseGamma = 1 / fGamma;
+  fProfileFactor = (1 - fAlpha) * fInverseGamma;
+  double lo = 0, hi = fGamma;
+  fYLeft = vrm::Nan;
+  for (int i = 0; i < kHyperBisectionCap; ++i) {
+    const double mid = (hi + lo) * 0.5;
+    double integral = 0, halfWidth = 0;
+    const double z = HyperYleft(mid, integral, halfWidth);
+    if (z > 1) {
+      hi = mid;
+    } else if (z > 0.99999999999) {
+      fYLeft = hi;
+      break;
+    } else if (hi - lo < 1e-11) {
+      fYLeft = lo;
+      break;
+    } else {
+      lo = mid;
+    }
+  }
+  if (std::isnan(fYLeft)) fYLeft = lo;
+  SetBoundariesImpl();
+}
+
+double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double& halfWidth) const {
+  const double yk = Y == 0 ? 0 : std::exp(fK * std::log(Y));
+  const double z = yk / fGammaToK;
+  const double d = fGamma - Y;
+  halfWidth = 0;
+  double u;
+  if (d < 1e-4) {
+    const double e = d * fInverseGamma;
+    u = fK * e - 0.5 * fK * (fK - 1) * e * e + fK * (fK - 1) * (fK - 2) * e * e * e / 6;
+  } else {
+    u = 1 - z;
+  }
+  if (Y != fGamma) halfWidth = std::exp(fInverseK * std::log(fGammaToK - yk));
+  if (z < kHyperTopZ) {
+    const Complex f = Hypergeometric2F1(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK, Complex(z), Complex(u));
+    integral = (fGammaToK - yk) * halfWidth * Y * f.re / fGammaToK;
+  } else {
+    // The whole profile less the tail from Y to gamma, which in u = 1 - (t/gamma)^k is
+    // gamma (1/k) u^(1+1/k)/(1+1/k) 2F1(1 + 1/k, 1 - 1/k; 2 + 1/k; u): the form of z
+    // loses digits as z nears 1.
+    const double a = 1 + fInverseK;
+    const Complex f = Hypergeometric2F1(a, 1 - fInverseK, a + 1, Complex(u), Complex(1 - u));
+    const double tail = u == 0 ? 0 : fGamma * fInverseK * std::exp(a * std::log(u)) / a * f.re;
+    integral = fGamma * (fGamma * fFullProfile - tail);
+  }
+  return fAlpha * Y - (fAlpha - 1) * fInverseGamma * integral;
+}
+
+Vector2 HyperellipticalEquatorial::FImpl(const SphericalCycle& p) const {
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
+  const double sine = vrm::Sin(p.phi);
+  const double S = std::fabs(sine);
+  double x, y;
+  if (fK == 1) {
+    // The triangular profile; a rectangle when alpha is 1.
+    const double Y = fAlpha == 1 ? S
+                                 : (std::sqrt(fGamma * fGamma + 2 * fAlpha * fGamma * S - 2 * fGamma * S) - fGamma) /
+                                       (fAlpha - 1);
+    y = sine < 0 ? -Y : Y;
+    x = ((fGamma - Y) * (1 - fAlpha) * fInverseGamma + fAlpha) * p.lambda;
+  } else if (p.phi == 0) {
+    x = ((1 - fAlpha) * fInverseGamma * fGamma + fAlpha) * p.lambda;
+    y = 0;
+  } else {
+    double Y = std::min(0.999 * fYLeft, 0.9 * fGamma * S), next = Y, halfWidth = 0;
+    for (int i = 0; i < kHyperNewtonCap; ++i) {
+      double integral = 0;
+      const double z = HyperYleft(Y, integral, halfWidth);
+      double delta =
+          (fGamma * (fAlpha * Y - S) + (1 - fAlpha) * integral) / (fAlpha * fGamma + (1 - fAlpha) * halfWidth);
+      if (std::isnan(delta)) {
+        delta = 0;
+        next = Y;
+      } else {
+        next = Y - delta;
+        for (int j = 0; j < kHyperNewtonCap && next > fYLeft; ++j) {
+          delta *= 0.5;
+          next = Y - delta;
+        }
+      }
+      if (std::fabs(S - z) <= 1e-11 || std::fabs(delta) <= 1e-15) break;
+      Y = next;
+    }
+    y = sine < 0 ? -next : next;
+    x = ((1 - fAlpha) * fInverseGamma * halfWidth + fAlpha) * p.lambda;
+  }
+  return Vector2(x * fStretch, y * fInverseStretch);
+}
+
+SphericalCycle HyperellipticalEquatorial::FImpl(const Vector2& p) const {
+  if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
+  const double Y = p.y / fInverseStretch;
+  const double X = p.x / fStretch;
+  if (Y == 0) return X < -vrm::pi || X > vrm::pi ? NoLocation() : Location(0, X);
+  const double a = std::fabs(Y);
+  const double ak = std::exp(fK * std::log(a));
+  if (ak > fGammaToK + 1e-11) return NoLocation();
+  if (std::fabs(ak - fGammaToK) < 1e-11) return Location(Y < 0 ? -vrm::piHalf : vrm::piHalf, 0);
+  double integral = 0, halfWidth = 0;
+  const double z = HyperYleft(a, integral, halfWidth);
+  const double lambda = X / (fProfileFactor * halfWidth + fAlpha);
+  if (lambda < -vrm::pi || lambda > vrm::pi) return NoLocation();
+  // Between the pole line and the top of the superellipse the area exceeds 1: no latitude.
+  const double phi = vrm::Asin(z);
+  return Location(Y < 0 ? -phi : phi, lambda);
+}
+
+void HyperellipticalEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> HyperellipticalEquatorial::CloneImpl() const {
+  return std::make_shared<HyperellipticalEquatorial>(*this);
+}
+
+HyperellipticalDescriptor::HyperellipticalDescriptor() : FamilyDescriptor("hyperelliptical", "hyperelliptical") {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(Real("𝛼", 0.0), true, true);
+  parameters->push_back(Real("𝛾 > 1", 1.183136), true, true);
+  parameters->push_back(Real("𝑘 >> 0", 2.5), true, true);
+  parameters->push_back(Real("horizontal stretch", 0.86787543518635), true, true);
+  parameters->push_back(std::make_shared<BooleanParameterValue>(UTF8String("no pole line? (ignores 𝛼, 𝛾)"), false),
+                        true, true);
+  AddEquatorial<HyperellipticalEquatorial>(
+      AspectRecipe(AltNames("hyperelliptical"), AltNames("hyperelliptical"), 9).Parameters(parameters));
+}
+
+// ===========================================================================
+// Hufnagel
+
+namespace {
+constexpr int kHufnagelNewtonCap = 25;
+constexpr unsigned long kHufnagelSamples = 101;
+const char* const kPsiMaxTitle = "0° << Ψ[max] ≤ 90°";
+
+// The quadratic through the table point below x, the one before it and the one
+// after it (kept inside the table), of ys against the increasing xs at x; NaN
+// outside the table or where two of the three abscissas coincide.
+double Interpolate(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
+  const std::size_t n = xs.size();
+  if (n < 3 || !(x >= xs.front() && x <= xs.back())) return vrm::Nan;
+  const std::size_t above = std::size_t(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+  const std::size_t lo = std::min(above - 1, n - 2);
+  const std::size_t j = std::min(lo == 0 ? 0 : lo - 1, n - 3);
+  const double x0 = xs[j], x1 = xs[j + 1], x2 = xs[j + 2];
+  if (x0 == x1 || x1 == x2) return vrm::Nan;
+  return ys[j] * ((x - x1) * (x - x2)) / ((x0 - x1) * (x0 - x2)) +
+         ys[j + 1] * ((x - x0) * (x - x2)) / ((x1 - x0) * (x1 - x2)) +
+         ys[j + 2] * ((x - x0) * (x - x1)) / ((x2 - x0) * (x2 - x1));
+}
+}  // namespace
+
+HufnagelEquatorial::Harmonics::Harmonics(double psi) {
+  vrm::SinCos(2 * psi, &s2, &c2);
+  s4 = 2 * s2 * c2;
+  c4 = c2 * c2 - s2 * s2;
+  s6 = s2 * (3 - 4 * s2 * s2);
+  c6 = c2 * (4 * c2 * c2 - 3);
+}
+
+double HufnagelEquatorial::RSquared(const Harmonics& h) const { return 1 + fA * h.c2 + fB * h.c4; }
+
+double HufnagelEquatorial::G(double psi, const Harmonics& h) const {
+  return 2 * psi + (1 + fA - fB / 2) * h.s2 + ((fA + fB) / 2) * h.s4 + (fB / 2) * h.s6;
+}
+
+double HufnagelEquatorial::GPrime(const Harmonics& h) const {
+  return 2 + 2 * (1 + fA - fB / 2) * h.c2 + 2 * (fA + fB) * h.c4 + 3 * fB * h.c6;
+}
+
+void HufnagelEquatorial::Initialize() {
+  fCylindric = false;
+  fInversePi = kInversePi;
+  fPsiMax = 90 * vrm::toRadians;
+  fA = 1.0 / 18;
+  fB = -1.0 / 18;
+  fRatio = 0.5;
+  const ProjectionParameterArray& parameters = *Const().parameters;
+  if (parameters.size() >= 4) {
+    fPsiMax = dynamic_cast<const LatitudeParameterValue&>(*parameters[0]).Get().Value() * vrm::toRadians;
+    fA = RealAt(parameters, 1).Get();
+    fB = RealAt(parameters, 2).Get();
+    fRatio = RealAt(parameters, 3).Get();
+  }
+  // Comparisons with NaN are false: every value is checked for being a number.
+  if (!std::isfinite(fPsiMax) || !std::isfinite(fA) || !std::isfinite(fB) || !std::isfinite(fRatio) ||
+      !(fRatio > 0))
+    Incompatible();
+  if (fPsiMax == 0) {
+    fCylindric = true;
+    fInverseK = std::sqrt(vrm::pi * fRatio);
+    fK = 1 / fInverseK;
+    SetBoundariesImpl();
+    return;
+  }
+  const Harmonics top(fPsiMax);
+  fK = std::sqrt((vrm::pi * 4) / G(fPsiMax, top));
+  fInverseK = 1 / fK;
+  fM = std::sqrt(vrm::Sin(fPsiMax) * std::sqrt(RSquared(top) / (fA + 1 + fB)) / fRatio);
+  fInverseM = 1 / fM;
+  if (!std::isfinite(fK) || !std::isfinite(fM)) Incompatible();
+  fPsi.reserve(kHufnagelSamples);
+  fPhi.reserve(kHufnagelSamples);
+  fQ.reserve(kHufnagelSamples);
+  for (unsigned long i = 0; i < kHufnagelSamples; ++i) {
+    const double psi = (double(i) * 0.01) * fPsiMax;
+    const Harmonics h(psi);
+    const double K = std::clamp(G(psi, h) * (((fInversePi * 0.25) * fK) * fK), -1.0, 1.0);
+    const double phi = i == 0 ? 0 : i == kHufnagelSamples - 1 ? vrm::piHalf : double(vrm::Asin(K));
+    const double q = vrm::Sin(psi) * std::sqrt(RSquared(h));
+    if (!std::isfinite(phi) || !std::isfinite(q)) Incompatible();
+    if (i > 0 && (q <= fQ.back() || phi < fPhi.back() || (phi == fPhi.back() && phi != vrm::piHalf)))
+      Incompatible();
+    fPhi.push_back(phi);
+    fQ.push_back(q);
+    fPsi.push_back(psi);
+  }
+  SetBoundariesImpl();
+}
+
+double HufnagelEquatorial::PsiFromPhi(vrm::Latitude phi) const {
+  const double a = std::clamp(std::fabs(phi.Value()), 0.0, vrm::piHalf);
+  const double s = vrm::Sin(a);
+  double psi = Interpolate(fPhi, fPsi, a);
+  // Two equal latitudes at the top of the table give no interpolation there.
+  if (!std::isfinite(psi)) psi = fPsiMax * (a / vrm::piHalf);
+  psi = std::clamp(psi, std::min(0.0, fPsiMax), std::max(0.0, fPsiMax));
+  const double scale = fK * 0.25 * fK;
+  double last = HUGE_VAL;
+  for (int i = 0; i < kHufnagelNewtonCap; ++i) {
+    const Harmonics h(psi);
+    const double f = G(psi, h) * scale - vrm::pi * s;
+    if (std::fabs(f) <= 1e-9) break;
+    double delta = f / (scale * GPrime(h));
+    if (std::fabs(delta) < last) {
+      psi -= delta;
+      last = std::fabs(delta);
+    } else {
+      if (std::fabs(delta) < 1e-9) break;
+      delta = (delta < 0 ? -1 : 1) * last / 2;
+      psi -= delta;
+      last /= 2;
+    }
+  }
+  const double result = std::min(fPsiMax, psi);
+  return std::signbit(phi.Value()) ? -result : result;
+}
+
+double HufnagelEquatorial::PsiFromY(double Y) const {
+  if (Y == 0) return 0;
+  const double sign = Y < 0 ? -1 : 1;
+  const double a = std::fabs(Y);
+  double psi = Interpolate(fQ, fPsi, a);
+  double last = HUGE_VAL;
+  for (int i = 0; i < kHufnagelNewtonCap; ++i) {
+    const Harmonics h(psi);
+    // sin^2 psi, without the cancellation of 1 - cos 2psi near 0.
+    const double sin2 = h.c2 > 0 ? h.s2 * h.s2 / (2 * (1 + h.c2)) : (1 - h.c2) / 2;
+    const double r2 = RSquared(h);
+    const double f = sin2 * r2 - a * a;
+    if (f == 0) break;
+    const double delta = f / (r2 * h.s2 - sin2 * (2 * fA * h.s2 + 4 * fB * h.s4));
+    if (!(std::fabs(delta) < last)) break;
+    psi -= delta;
+    last = std::fabs(delta);
+  }
+  return sign * psi;
+}
+
+Vector2 HufnagelEquatorial::FImpl(const SphericalCycle& p) const {
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
+  if (fCylindric) return Vector2(p.lambda * fK, vrm::Sin(p.phi) * fInverseK);
+  const double psi = PsiFromPhi(p.phi);
+  const double r = std::sqrt(RSquared(Harmonics(psi)));
+  double s, c;
+  vrm::SinCos(psi, &s, &c);
+  return Vector2(p.lambda * (c * (((fM * fK) * r) * fInversePi)), s * (r * (fK * fInverseM)));
+}
+
+SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
+  if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
+  if (fCylindric) {
+    if (std::fabs(p.x) > vrm::pi * fK || std::fabs(p.y) > fInverseK) return NoLocation();
+    return Location(vrm::Asin(fK * p.y), p.x * fInverseK);
+  }
+  const double X = p.x * fInverseK * fInverseM;
+  const double Y = p.y * fInverseK * fM;
+  // Above the top or below the bottom of the map the table offers no start.
+  if (std::fabs(Y) > fQ.back()) return NoLocation();
+  const double psi = PsiFromY(Y);
+  if (std::isnan(psi) || std::fabs(psi) > fPsiMax) return NoLocation();
+  const Harmonics h(psi);
+  const double K = G(psi, h) * (fInversePi * 0.25 * fK * fK);
+  if (std::fabs(K) > 1) return NoLocation();
+  const double lambda = (X * vrm::pi) / (std::sqrt(RSquared(h)) * vrm::Cos(psi));
+  if (std::fabs(lambda) > vrm::pi) return NoLocation();
+  return Location(vrm::Asin(K), lambda);
+}
+
+void HufnagelEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> HufnagelEquatorial::CloneImpl() const {
+  return std::make_shared<HufnagelEquatorial>(*this);
+}
+
+namespace {
+std::shared_ptr<ProjectionParameterArray> HufnagelParameters(double psiMax, double a, double b, double ratio) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String(kPsiMaxTitle), vrm::Degrees(psiMax)), true,
+                        true);
+  parameters->push_back(Real("A", a), true, true);
+  parameters->push_back(Real("B", b), true, true);
+  parameters->push_back(Real("aspect ratio", ratio), true, true);
+  return parameters;
+}
+
+// The factory of "Hufnagel" cloned and fixed to the preset's values; only the
+// central meridian may change.
+template <class Preset>
+ProjectionDescriptorPtr HufnagelPreset(const char* fullName, double psiMax, double a, double b, double ratio) {
+  const ProjectionDescriptorPtr base = GetProjectionByName(UTF8String("Hufnagel"));
+  const ProjectionCenter centre = DegreesCentre(0, 0, 0);
+  const std::shared_ptr<IProjectionFactory> factory = base->DefaultAspect()->Clone();
+  const auto parameters = HufnagelParameters(psiMax, a, b, ratio);
+  const std::shared_ptr<const Aspect> aspect = factory->GetAspect();
+  const Aspect::ProjectionAspects kind = aspect->GetProjectionAspect();
+  const AspectDatum datum = *aspect->GetAspectDatum();
+  const ProjectionInvariants invariants(false, *parameters);
+  factory->Initialize(kVersion, kind, datum, parameters, AltNames(fullName), AltNames(fullName), invariants,
+                      factory->DefaultBoundary(), factory->DefaultPolicy(), centre,
+                      ProjectionTraitsSet::FromBits(8), factory->DefaultInterruption(),
+                      factory->DefaultPrimeMeridian(), nullptr);
+  return std::make_shared<Preset>(base, factory);
+}
+}  // namespace
+
+HufnagelDescriptor::HufnagelDescriptor() : FamilyDescriptor("Hufnagel", "Hufnagel", "Hufnagel") {
+  AddEquatorial<HufnagelEquatorial>(AspectRecipe(AltNames("Hufnagel"), AltNames("Hufnagel"), 9)
+                                        .Parameters(HufnagelParameters(90, 0.05555555555555555,
+                                                                       -0.05555555555555555, 0.5)));
+}
+
+#define VRM_HUFNAGEL_PRESET(Class_, Builder_, FullName_, MenuName_, PsiMax_, A_, B_, Ratio_)               \
+  Class_::Class_(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory)                      \
+      : SpecializationDescriptor(kVersion, UTF8String(FullName_), UTF8String(MenuName_), UTF8String("Hufnagel"), \
+                                 parent, std::move(factory)) {}                                            \
+  ProjectionDescriptorPtr Builder_() { return HufnagelPreset<Class_>(FullName_, PsiMax_, A_, B_, Ratio_); }
+
+VRM_HUFNAGEL_PRESET(HufnagelIIDescriptor, GetHufnagelII, "Hufnagel II", "II", 90, 0.05555555555555555,
+                    -0.05555555555555555, 0.5)
+VRM_HUFNAGEL_PRESET(HufnagelIII, GetHufnagelIII, "Hufnagel III", "III", 90, 0.5, 0.05555555555555555, 0.5)
+VRM_HUFNAGEL_PRESET(HufnagelIV, GetHufnagelIV, "Hufnagel IV", "IV", 90, 0.08333333333333333, -0.08333333333333333,
+                    0.5)
+VRM_HUFNAGEL_PRESET(HufnagelV, GetHufnagelV, "Hufnagel V", "V", 60, -0.09523809523809523, 0.09523809523809523, 0.5)
+VRM_HUFNAGEL_PRESET(HufnagelVII, GetHufnagelVII, "Hufnagel VII", "VII", 60, 0.08333333333333333,
+                    -0.08333333333333333, 0.5)
+VRM_HUFNAGEL_PRESET(HufnagelIX, GetHufnagelIX, "Hufnagel IX", "IX", 45, 0.6666666666666666, 0.3333333333333333, 0.5)
+VRM_HUFNAGEL_PRESET(HufnagelX, GetHufnagelX, "Hufnagel X", "X", 30, -0.6666666666666666, 0.6666666666666666, 0.5)
+VRM_HUFNAGEL_PRESET(HufnagelXI, GetHufnagelXI, "Hufnagel XI", "XI", 90, 0, -0.1111111111111111, 0.5)
+VRM_HUFNAGEL_PRESET(HufnagelXII, GetHufnagelXII, "Hufnagel XII", "XII", 40, 0, -0.1111111111111111,
+                    0.4098360655737705)
+#undef VRM_HUFNAGEL_PRESET

@@ -1,0 +1,411 @@
+#pragma once
+// Pseudocylindrics with pole lines and auxiliary angles: McBryde-Thomas I and II
+// and the flat-pole sinusoidal, parabolic and quartic; Urmayev I and II with their
+// filters; hyperelliptical; Hufnagel and its nine presets.
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "IPersistable.h"
+#include "ProjectionParameters.h"
+#include "Pseudocylindrics.h"
+
+// ===========================================================================
+// McBryde-Thomas I: x = (q/p) lambda cos phi / cos(phi/q), y = p sin(phi/q).
+
+class McBrydeThomasIEquatorial : public Projection {
+ public:
+  McBrydeThomasIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                           const ProjectionCenter& centerSetting,
+                           std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  McBrydeThomasIEquatorial(const McBrydeThomasIEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fP = vrm::Nan, fInverseQ = vrm::Nan, fXFactor = vrm::Nan;
+};
+
+class McBrydeThomasIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  McBrydeThomasIDescriptor();
+};
+
+// ===========================================================================
+// McBryde-Thomas II: C1 sin(theta/C2) + sin theta = C3 sin phi,
+// x = Cx lambda (1 + 3 cos theta / cos(theta/C2)), y = Cy sin(theta/C2).
+
+class McBrydeThomasIIEquatorial : public Projection {
+ public:
+  McBrydeThomasIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                            const ProjectionCenter& centerSetting,
+                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  McBrydeThomasIIEquatorial(const McBrydeThomasIIEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fC2 = vrm::Nan, fCy = vrm::Nan, fCx = vrm::Nan, fC3 = vrm::Nan, fInverseC2 = vrm::Nan,
+         fInverseC3 = vrm::Nan, fC1 = vrm::Nan, fTolerance = vrm::Nan;
+};
+
+class McBrydeThomasIIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  McBrydeThomasIIDescriptor();
+};
+
+// ===========================================================================
+// Urmayev I and II: sin psi = beta sin phi; x = C lambda cos psi, y = psi/(beta C),
+// times 1 + (s/3) psi^2 in II. Their filters accept [0, 1].
+
+// The range [0, 1] with a fallback; Self gives ClassName(), kFallback and kWritten
+// (the version word it writes).
+template <class Self>
+class UrmayevRangeFilter : public RealFilter {
+ public:
+  ClassID GetClassID() const override { return Self::ClassName(); }
+  void PersistToImpl(PersistOStream& os) const override { os << PersistObjectVersion(Self::kWritten); }
+  bool operator==(const RealFilter& other) const override { return typeid(other) == typeid(Self); }
+  std::shared_ptr<RealFilter> Clone() const override { return std::make_shared<Self>(); }
+  bool Verify(const double& value) const override { return value >= 0 && value <= 1; }
+  bool Verify(const double& value, double* corrected) const override {
+    const bool ok = Verify(value);
+    *corrected = ok ? value : Self::kFallback;
+    return ok;
+  }
+};
+
+// A range filter whose older version 0x3000000 stored v where sqrt(1 - v^2) is now
+// kept: the reader marks such a filter, and its Update converts the value read after it.
+template <class Self>
+class UrmayevConvertingFilter : public UrmayevRangeFilter<Self> {
+ public:
+  static constexpr uint32_t kWritten = 0x3000001;
+  static constexpr uint32_t kOldForm = 0x3000000;
+  UrmayevConvertingFilter() = default;
+  explicit UrmayevConvertingFilter(PersistIStream& is);
+  void Update(double& value) const override;
+  bool ConvertsOldForm() const { return fOldForm; }
+
+ private:
+  bool fOldForm = false;
+};
+
+class UrmayevIFilter : public UrmayevConvertingFilter<UrmayevIFilter> {
+ public:
+  static constexpr double kFallback = 0.5;
+  static const char* ClassName() { return "UrmayevIFilter"; }
+  using UrmayevConvertingFilter::UrmayevConvertingFilter;
+};
+
+class UrmayevIIFilter : public UrmayevConvertingFilter<UrmayevIIFilter> {
+ public:
+  static constexpr double kFallback = 0.41421356237309515;
+  static const char* ClassName() { return "UrmayevIIFilter"; }
+  using UrmayevConvertingFilter::UrmayevConvertingFilter;
+};
+
+// Knows only the version 0x3000000.
+class UrmayevIIPoleFilter : public UrmayevRangeFilter<UrmayevIIPoleFilter> {
+ public:
+  static constexpr double kFallback = 0.8;
+  static constexpr uint32_t kWritten = 0x3000000;
+  static const char* ClassName() { return "UrmayevIIPoleFilter"; }
+  UrmayevIIPoleFilter() = default;
+  explicit UrmayevIIPoleFilter(PersistIStream& is) { ReadAndCheckVersion(is, kWritten); }
+};
+
+struct RPOC_UrmayevIFilter {
+  static IPersistable* Factory(PersistIStream& is) { return new UrmayevIFilter(is); }
+};
+struct RPOC_UrmayevIIPoleFilter {
+  static IPersistable* Factory(PersistIStream& is) { return new UrmayevIIPoleFilter(is); }
+};
+struct RPOC_UrmayevIIFilter {
+  static IPersistable* Factory(PersistIStream& is) { return new UrmayevIIFilter(is); }
+};
+
+class UrmayevIEquatorial : public Projection {
+ public:
+  static constexpr double kC = 0.8773826753016617;
+  UrmayevIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting,
+                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) { Initialize(); }
+  UrmayevIEquatorial(const UrmayevIEquatorial& source) : Projection(source) { Initialize(); }
+
+  double Beta() const { return fBeta; }
+  double XFactor() const { return fC; }
+  double YFactor() const { return fYFactor; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fBeta = vrm::Nan, fC = vrm::Nan, fYFactor = vrm::Nan;
+};
+
+class UrmayevIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  UrmayevIDescriptor();
+};
+
+class UrmayevIIEquatorial : public Projection {
+ public:
+  UrmayevIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting,
+                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) { Initialize(); }
+  UrmayevIIEquatorial(const UrmayevIIEquatorial& source) : Projection(source) { Initialize(); }
+
+  double Beta() const { return fBeta; }
+  double XFactor() const { return fC; }
+  double ThirdOfAreaScale() const { return fQ; }
+  double YFactor() const { return fYFactor; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fBeta = vrm::Nan, fC = vrm::Nan, fQ = vrm::Nan, fYFactor = vrm::Nan;
+};
+
+class UrmayevIIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  UrmayevIIDescriptor();
+};
+
+// ===========================================================================
+// McBryde-Thomas flat-pole sinusoidal: theta/2 + sin theta = (1 + pi/4) sin phi,
+// x = (2/3) C lambda (1/2 + cos theta), y = C theta.
+
+class McBrydeThomasFPSEquatorial : public Projection {
+ public:
+  McBrydeThomasFPSEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  McBrydeThomasFPSEquatorial(const McBrydeThomasFPSEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fScale = vrm::Nan, fXRatio = vrm::Nan, fTolerance = vrm::Nan;
+};
+
+class McBrydeThomasFPSDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  McBrydeThomasFPSDescriptor();
+};
+
+// ===========================================================================
+// McBryde-Thomas flat-pole parabolic: sin theta = (7/(3 sqrt 6)) sin phi,
+// x = sqrt(6/7) lambda (2 cos(2 theta/3) - 1), y = (9/sqrt 7) sin(theta/3).
+
+class McBrydeThomasFPPEquatorial : public Projection {
+ public:
+  McBrydeThomasFPPEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  McBrydeThomasFPPEquatorial(const McBrydeThomasFPPEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fSineFactor = vrm::Nan, fXFactor = vrm::Nan, fYFactor = vrm::Nan, fThird = vrm::Nan,
+         fTwoThirds = vrm::Nan;
+};
+
+class McBrydeThomasFPPDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  McBrydeThomasFPPDescriptor();
+};
+
+// ===========================================================================
+// McBryde-Thomas flat-pole quartic: sin theta + sin(theta/2) = (1 + sqrt2/2) sin phi,
+// x = Cx lambda (1 + 2 cos theta / cos(theta/2)), y = Cy sin(theta/2).
+
+class McBrydeThomasFPQEquatorial : public Projection {
+ public:
+  McBrydeThomasFPQEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  McBrydeThomasFPQEquatorial(const McBrydeThomasFPQEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fSqrt2 = vrm::Nan, fXFactor = vrm::Nan, fYFactor = vrm::Nan, fTolerance = vrm::Nan;
+};
+
+class McBrydeThomasFPQDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  McBrydeThomasFPQDescriptor();
+};
+
+// ===========================================================================
+// Hyperelliptical: the half-width at ordinate Y is g(Y) = alpha + (1 - alpha)(1 - |Y/gamma|^k)^(1/k),
+// and a parallel lies where the area Z(Y) = integral of g from 0 to Y equals |sin phi|.
+// A horizontal stretch h scales x by h and y by 1/h.
+
+class HyperellipticalEquatorial : public Projection {
+ public:
+  HyperellipticalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                            const ProjectionCenter& centerSetting,
+                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  HyperellipticalEquatorial(const HyperellipticalEquatorial& source) : Projection(source) { Initialize(); }
+
+  // Z(Y) for 0 <= Y <= gamma; integral receives gamma times the integral of the
+  // superellipse's half-width from 0 to Y, halfWidth (gamma^k - Y^k)^(1/k).
+  double HyperYleft(double Y, double& integral, double& halfWidth) const;
+
+  double Alpha() const { return fAlpha; }
+  double Gamma() const { return fGamma; }
+  double TestValue() const { return fTestValue; }
+  double PoleOrdinate() const { return fYLeft; }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  double fAlpha = vrm::Nan, fGamma = vrm::Nan, fInverseGamma = vrm::Nan, fK = vrm::Nan, fInverseK = vrm::Nan,
+         fProfileFactor = vrm::Nan, fGammaToK = vrm::Nan, fTestValue = vrm::Nan, fYLeft = vrm::Nan,
+         fStretch = vrm::Nan, fInverseStretch = vrm::Nan;
+  // The integral of (1 - (t/gamma)^k)^(1/k) from 0 to gamma, over gamma.
+  double fFullProfile = vrm::Nan;
+  bool fNoPoleLine = false;
+};
+
+class HyperellipticalDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  HyperellipticalDescriptor();
+};
+
+// ===========================================================================
+// Hufnagel: x = (k m/pi) lambda r(psi) cos psi, y = (k/m) r(psi) sin psi with
+// r^2 = 1 + A cos 2psi + B cos 4psi and (k^2/4) G(psi) = pi sin phi; psi = psiMax
+// at the poles. psiMax = 0 is the cylindric equal-area limit.
+
+class HufnagelEquatorial : public Projection {
+ public:
+  HufnagelEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting,
+                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) { Initialize(); }
+  HufnagelEquatorial(const HufnagelEquatorial& source) : Projection(source) { Initialize(); }
+
+  double PsiFromPhi(vrm::Latitude phi) const;
+  double PsiFromY(double Y) const;
+  double AreaScale() const { return fK; }
+  double AspectFactor() const { return fM; }
+
+ protected:
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+  // The sines and cosines of 2psi, 4psi and 6psi, from one evaluation.
+  struct Harmonics {
+    explicit Harmonics(double psi);
+    double s2, c2, s4, c4, s6, c6;
+  };
+  double RSquared(const Harmonics& h) const;
+  double G(double psi, const Harmonics& h) const;
+  double GPrime(const Harmonics& h) const;
+
+  bool fCylindric = false;
+  double fA = vrm::Nan, fB = vrm::Nan, fK = vrm::Nan, fInverseK = vrm::Nan, fM = vrm::Nan, fInverseM = vrm::Nan,
+         fInversePi = vrm::Nan, fRatio = vrm::Nan;
+  std::vector<double> fQ, fPsi, fPhi;
+  double fPsiMax = vrm::Nan;
+};
+
+class HufnagelDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  HufnagelDescriptor();
+};
+
+// The presets of "Hufnagel": its factory cloned with fixed parameters.
+#define VRM_HUFNAGEL_PRESET(Class_)                                                     \
+  class Class_ : public SpecializationDescriptor {                                      \
+   public:                                                                              \
+    Class_(const ProjectionDescriptorPtr& parent, ProjectionFactoryPtr factory);        \
+  }
+VRM_HUFNAGEL_PRESET(HufnagelIIDescriptor);
+VRM_HUFNAGEL_PRESET(HufnagelIII);
+VRM_HUFNAGEL_PRESET(HufnagelIV);
+VRM_HUFNAGEL_PRESET(HufnagelV);
+VRM_HUFNAGEL_PRESET(HufnagelVII);
+VRM_HUFNAGEL_PRESET(HufnagelIX);
+VRM_HUFNAGEL_PRESET(HufnagelX);
+VRM_HUFNAGEL_PRESET(HufnagelXI);
+VRM_HUFNAGEL_PRESET(HufnagelXII);
+#undef VRM_HUFNAGEL_PRESET
+
+ProjectionDescriptorPtr GetHufnagelII();
+ProjectionDescriptorPtr GetHufnagelIII();
+ProjectionDescriptorPtr GetHufnagelIV();
+ProjectionDescriptorPtr GetHufnagelV();
+ProjectionDescriptorPtr GetHufnagelVII();
+ProjectionDescriptorPtr GetHufnagelIX();
+ProjectionDescriptorPtr GetHufnagelX();
+ProjectionDescriptorPtr GetHufnagelXI();
+ProjectionDescriptorPtr GetHufnagelXII();

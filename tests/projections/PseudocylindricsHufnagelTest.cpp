@@ -1,0 +1,716 @@
+// McBryde-Thomas, Urmayev, hyperelliptical and Hufnagel: reference values (PROJ,
+// mpmath), inverses, failures, filters and their stored forms, presets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IPlanePath.h"
+#include "MessageOf.h"
+#include "ProjectionFactory.h"
+#include "ProjectionManager.h"
+#include "ProjectionParameters.h"
+#include "PseudocylindricsHufnagel.h"
+
+using namespace pseudocylindrics;
+
+namespace {
+
+const ProjectionCenter kCentre = OriginCentre();
+const double kDeg = vrm::toRadians;
+const char* const kIncompatible = "ProjectionError: Projection parameters are not compatible with each other.";
+
+std::shared_ptr<const Datum> Sphere() { return std::make_shared<const Datum>(DefaultSphericalDatum()); }
+
+std::shared_ptr<IProjection> Make(const IProjectionDescriptor& d,
+                                  std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  return f->New(Sphere(), kCentre, f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
+}
+
+template <class D>
+std::shared_ptr<IProjection> Make() {
+  return Make(D());
+}
+
+// The descriptor's default parameters with real entries replaced.
+template <class D>
+std::shared_ptr<ProjectionParameterArray> With(std::initializer_list<std::pair<unsigned long, double>> reals) {
+  std::shared_ptr<ProjectionParameterArray> p = D().DefaultAspect()->GetDefaultParameters()->Clone();
+  for (const auto& [index, value] : reals) {
+    const auto old = std::dynamic_pointer_cast<const RealParameterValue>((*p)[index]);
+    (*p)[index] = std::make_shared<RealParameterValue>(old->GetTitle(), value, old->GetFilter());
+  }
+  return p;
+}
+
+std::shared_ptr<ProjectionParameterArray> Hufnagel(double psiMax, double a, double b, double ratio) {
+  std::shared_ptr<ProjectionParameterArray> p = With<HufnagelDescriptor>({{1, a}, {2, b}, {3, ratio}});
+  (*p)[0] = std::make_shared<LatitudeParameterValue>((*p)[0]->GetTitle(), vrm::Degrees(psiMax));
+  return p;
+}
+
+std::shared_ptr<ProjectionParameterArray> Hyper(double alpha, double gamma, double k, double h, bool noPoleLine) {
+  std::shared_ptr<ProjectionParameterArray> p = With<HyperellipticalDescriptor>({{0, alpha}, {1, gamma}, {2, k}, {3, h}});
+  (*p)[4] = std::make_shared<BooleanParameterValue>((*p)[4]->GetTitle(), noPoleLine);
+  return p;
+}
+
+Vector2 Forward(const IProjection& p, double phiDegrees, double lambdaDegrees, int32_t cycle = 0) {
+  return p(SphericalCycle(phiDegrees * kDeg, lambdaDegrees * kDeg, 0, cycle));
+}
+
+bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
+bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
+
+void ExpectRoundTrips(const IProjection& p, double maxLatitude, double tolerance, const std::string& what) {
+  for (double phi = -maxLatitude; phi <= maxLatitude; phi += maxLatitude / 4)
+    for (double lambda : {-179.5, -120.0, -45.0, 0.0, 10.0, 90.0, 179.5}) {
+      const SphericalCycle back = p(Forward(p, phi, lambda));
+      EXPECT_NEAR(back.phi, phi * kDeg, tolerance) << what << " " << phi << " " << lambda;
+      EXPECT_NEAR(back.lambda, lambda * kDeg, tolerance) << what << " " << phi << " " << lambda;
+    }
+}
+
+// Central differences: the Jacobian of an equal-area map of the unit sphere is cos phi.
+void ExpectEqualArea(const IProjection& p, const std::string& what, double tolerance = 1e-7) {
+  const double h = 1e-5;
+  for (double phi : {-75.0, -40.0, -10.0, 10.0, 35.0, 70.0})
+    for (double lambda : {-150.0, -20.0, 60.0, 170.0}) {
+      const double f = phi * kDeg, l = lambda * kDeg;
+      const Vector2 n = p(SphericalCycle(f + h, l)), s = p(SphericalCycle(f - h, l));
+      const Vector2 e = p(SphericalCycle(f, l + h)), w = p(SphericalCycle(f, l - h));
+      const double xf = (n.x - s.x) / (2 * h), yf = (n.y - s.y) / (2 * h);
+      const double xl = (e.x - w.x) / (2 * h), yl = (e.y - w.y) / (2 * h);
+      EXPECT_NEAR(std::fabs(xl * yf - xf * yl) / std::cos(f), 1, tolerance) << what << " " << phi << " " << lambda;
+    }
+}
+
+std::size_t OutlineCurves(const IProjection& p) {
+  const PlanePathListPtr bounds = p.GetBounds();
+  if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) return 0;
+  std::size_t n = 0;
+  for (const auto& curve : *(*bounds)[0]) {
+    (void)curve;
+    ++n;
+  }
+  return n;
+}
+
+struct ReferenceRow {
+  double lambda, phi, x, y;  // degrees in, plane out
+};
+
+// echo "lon lat" | proj +proj=NAME +R=1 -f %.15f, for the points of kProjPoints.
+const double kProjPoints[][2] = {{180, 0}, {90, 45}, {-120, -30}, {-10, 70}, {150, -85}, {5, 15}, {179, -60}, {-180, 89.5}};
+
+}  // namespace
+
+// ---- McBryde-Thomas ----
+
+TEST(PseudocylindricsHufnagelTest, McBrydeThomasValuesAtThreePoints) {
+  const struct {
+    std::shared_ptr<IProjection> p;
+    double xEquator, xPole, yPole, x45, y45;
+  } rows[] = {
+      {Make<McBrydeThomasIDescriptor>(), 2.880642630, 0, 1.359297013, 1.2138922176, 0.8100654398},
+      {Make<McBrydeThomasIIDescriptor>(), 2.795766134, 0.699064578, 1.319291619, 1.2099050220, 0.8281801507},
+      {Make<McBrydeThomasFPSDescriptor>(), 2.879572122, 0.959857374, 1.439786061, 1.0566665123, 0.8489720840},
+      {Make<McBrydeThomasFPPDescriptor>(), 2.908549624, 0.969516541, 1.388730150, 1.1083422154, 0.8295374476},
+      {Make<McBrydeThomasFPQDescriptor>(), 2.944863427, 0.981621142, 1.325654296, 1.1755851802, 0.8066734702},
+  };
+  for (const auto& r : rows) {
+    const Vector2 e = Forward(*r.p, 0, 180), pole = Forward(*r.p, 90, 180), m = Forward(*r.p, 45, 90);
+    EXPECT_NEAR(e.x, r.xEquator, 1e-9) << r.xEquator;
+    EXPECT_EQ(e.y, 0);
+    EXPECT_NEAR(pole.x, r.xPole, 1e-9) << r.xEquator;
+    EXPECT_NEAR(pole.y, r.yPole, 1e-9) << r.xEquator;
+    EXPECT_NEAR(m.x, r.x45, 1e-9) << r.xEquator;
+    EXPECT_NEAR(m.y, r.y45, 1e-9) << r.xEquator;
+    // A cycle count evaluates the formula beyond the antimeridian (Lambda = -270 degrees).
+    EXPECT_NEAR(Forward(*r.p, 45, 90, 1).x, -3 * m.x, 1e-12);
+  }
+}
+
+TEST(PseudocylindricsHufnagelTest, McBrydeThomasAgainstProj) {
+  const struct {
+    const char* proj;
+    std::shared_ptr<IProjection> p;
+    double tolerance;  // mbt_fps: PROJ's y factor is 1.44492 against 1.444946
+    double xy[8][2];
+  } rows[] = {
+      {"mbt_s", Make<McBrydeThomasIDescriptor>(), 1e-9,
+       {{2.880642630051312, 0}, {1.213892217573569, 0.810065439816241}, {-1.793457928694758, -0.557131125620171},
+        {-0.087502051471895, 1.161519164611031}, {0.449595559663183, -1.317730436127287},
+        {0.078734819336072, 0.283768118746253}, {1.989587950554240, -1.033296552812539},
+        {-0.060766055522595, 1.355387620406382}}},
+      {"mbt_fps", Make<McBrydeThomasIIDescriptor>(), 3e-5,
+       {{2.795766134282629, 0}, {1.209905022007507, 0.828165248651852}, {-1.759176577888221, -0.572113000784403},
+        {-0.093809168125347, 1.171706177768384}, {0.721751941216529, -1.304036512069928},
+        {0.076606436311671, 0.292137102657987}, {2.045309447932532, -1.049191244143635},
+        {-0.701097150294892, 1.319097014331158}}},
+      {"mbtfps", Make<McBrydeThomasFPSDescriptor>(), 1e-9,
+       {{2.879572122002874, 0}, {1.056666512282719, 0.848972083970968}, {-1.680571739548738, -0.569450810860854},
+        {-0.072652954576913, 1.272755132322750}, {0.821330405343870, -1.427496171846722},
+        {0.077423419746126, 0.285430253899097}, {1.616706943808847, -1.115103568365791},
+        {-0.960118352503335, 1.439661452944971}}},
+      {"mbtfpp", Make<McBrydeThomasFPPDescriptor>(), 1e-9,
+       {{2.908549623991217, 0}, {1.108342215371044, 0.829537447577330}, {-1.728581892530030, -0.560333486456359},
+        {-0.077251292805665, 1.228753903186226}, {0.836011117294877, -1.376610487137516},
+        {0.078569785018780, 0.282144534214458}, {1.724127387848761, -1.080949536522766},
+        {-0.969861016207753, 1.388606788200827}}},
+      {"mbtfpq", Make<McBrydeThomasFPQDescriptor>(), 1e-9,
+       {{2.944863427113630, 0}, {1.175585180242282, 0.806673470235168}, {-1.788158466579722, -0.549490449132585},
+        {-0.084405192170318, 1.175794935824390}, {0.858937634006741, -1.313774220592672},
+        {0.079984178323693, 0.278161778258453}, {1.877187746605359, -1.040533697914890},
+        {-0.982131393344717, 1.325532465903304}}},
+  };
+  for (const auto& r : rows)
+    for (int i = 0; i < 8; ++i) {
+      const Vector2 v = Forward(*r.p, kProjPoints[i][1], kProjPoints[i][0]);
+      EXPECT_NEAR(v.x, r.xy[i][0], r.tolerance) << r.proj << " " << i;
+      EXPECT_NEAR(v.y, r.xy[i][1], r.tolerance) << r.proj << " " << i;
+    }
+}
+
+TEST(PseudocylindricsHufnagelTest, McBrydeThomasIIInverse) {
+  const auto p = Make<McBrydeThomasIIDescriptor>();
+  const SphericalCycle back = (*p)(Forward(*p, 45, 90));
+  EXPECT_NEAR(back.phi, 45 * kDeg, 1e-12);
+  EXPECT_NEAR(back.lambda, 90 * kDeg, 1e-12);
+  EXPECT_EQ(back.cycle, 0);
+  EXPECT_EQ(back.height, 0);
+  // Both edges of the world are in its own cycle: the east edge inverts too.
+  for (double edge : {-180.0, 180.0}) {
+    const SphericalCycle e = (*p)(Forward(*p, 0, edge));
+    EXPECT_EQ(e.phi, 0) << edge;
+    EXPECT_NEAR(e.lambda, edge * kDeg, 1e-15) << edge;
+    EXPECT_EQ(e.cycle, 0);
+  }
+  const Vector2 east = Forward(*p, 30, 180);
+  for (const Vector2& off : {Vector2(0, 1.45), Vector2(east.x * 1.01, east.y), Vector2(east.x * 2.5, east.y),
+                             Vector2(vrm::Nan, 0), Vector2(0, vrm::Nan)})
+    EXPECT_TRUE(NoLocationAt((*p)(off))) << off.x << " " << off.y;
+  ExpectRoundTrips(*p, 88, 1e-10, "McBryde-Thomas II");
+}
+
+// ---- Urmayev ----
+
+TEST(PseudocylindricsHufnagelTest, UrmayevStoresItsConstants) {
+  const auto one = std::dynamic_pointer_cast<UrmayevIEquatorial>(Make<UrmayevIDescriptor>());
+  EXPECT_EQ(one->Beta(), 0.5);
+  EXPECT_EQ(one->XFactor(), 0.8773826753016617);
+  EXPECT_EQ(one->YFactor(), 2.2795070569547775);
+  const auto two = std::dynamic_pointer_cast<UrmayevIIEquatorial>(Make<UrmayevIIDescriptor>());
+  EXPECT_EQ(two->Beta(), 0.8);
+  EXPECT_EQ(two->XFactor(), 0.8773826753016617);
+  EXPECT_EQ(two->ThirdOfAreaScale(), 0.13807118745769836);
+  EXPECT_EQ(two->YFactor(), 1.424691910596736);
+  // Out-of-range values take the filters' fallbacks; the array keeps its value.
+  for (double bad : {1.5, -0.1, vrm::Nan}) {
+    const auto params = With<UrmayevIIDescriptor>({{0, bad}, {1, bad}});
+    const auto u1 = std::dynamic_pointer_cast<UrmayevIEquatorial>(Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, bad}})));
+    const auto u2 = std::dynamic_pointer_cast<UrmayevIIEquatorial>(Make(UrmayevIIDescriptor(), params));
+    EXPECT_EQ(u1->Beta(), 0.5) << bad;
+    EXPECT_EQ(u2->Beta(), 0.8) << bad;
+    EXPECT_EQ(u2->ThirdOfAreaScale(), 0.41421356237309515 * 0.3333333333333333) << bad;
+    const double kept = std::dynamic_pointer_cast<const RealParameterValue>((*params)[0])->Get();
+    EXPECT_TRUE(kept == bad || (std::isnan(kept) && std::isnan(bad)));
+  }
+  const auto zero = std::dynamic_pointer_cast<UrmayevIEquatorial>(Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, 0}})));
+  EXPECT_EQ(zero->Beta(), 0);
+  EXPECT_EQ(zero->YFactor(), HUGE_VAL);
+}
+
+TEST(PseudocylindricsHufnagelTest, UrmayevForward) {
+  const double c = UrmayevIEquatorial::kC;
+  for (double beta : {0.0, 1.0})
+    for (const auto& p : {Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, beta}})),
+                          Make(UrmayevIIDescriptor(), With<UrmayevIIDescriptor>({{0, beta}, {1, 0}}))})
+      for (double phi : {-90.0, -33.0, 0.0, 47.0, 90.0}) {
+        const double f = phi * kDeg, l = 100 * kDeg;
+        const Vector2 v = Forward(*p, phi, 100);
+        EXPECT_NEAR(v.x, beta == 1 ? c * l * std::cos(f) : c * l, 1e-15) << beta << " " << phi;
+        EXPECT_NEAR(v.y, beta == 1 ? f / c : std::sin(f) / c, 1e-15) << beta << " " << phi;
+      }
+  // Urmayev II's pole with its defaults: psi = asin 0.8.
+  const double psi = std::asin(0.8), q = (std::sqrt(2.0) - 1) / 3;
+  EXPECT_NEAR(Forward(*Make<UrmayevIIDescriptor>(), 90, 0).y, (1 + q * psi * psi) * psi / (0.8 * c), 1e-15);
+  // Urmayev I against `proj +proj=urmfps +n=BETA +R=1 -f %.15f`.
+  const struct {
+    double beta;
+    double xy[8][2];
+  } rows[] = {
+      {0.5,
+       {{2.756378967109439, 0}, {1.289178215379170, 0.823738909096511}, {-1.779234972575210, -0.575986424749306},
+        {-0.135177148078855, 1.114944892707808}, {1.991762006470192, -1.188542213192201},
+        {0.075922256154022, 0.295819544742960}, {2.470763278324605, -1.020837109132126},
+        {-2.387124504949123, 1.193496992241070}}},
+      {0.8,
+       {{2.756378967109439, 0}, {1.136484162562313, 0.856616265633745}, {-1.684175368101759, -0.586284721666432},
+        {-0.100982016376598, 1.212011090135301}, {1.387463964079882, -1.313905741159691},
+        {0.074906838294545, 0.297139448125245}, {1.976610622659684, -1.090448967944682},
+        {-1.653939325774940, 1.321037667732790}}},
+  };
+  for (const auto& r : rows) {
+    const auto p = Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, r.beta}}));
+    for (int i = 0; i < 8; ++i) {
+      const Vector2 v = Forward(*p, kProjPoints[i][1], kProjPoints[i][0]);
+      EXPECT_NEAR(v.x, r.xy[i][0], 1e-10) << r.beta << " " << i;
+      EXPECT_NEAR(v.y, r.xy[i][1], 1e-10) << r.beta << " " << i;
+    }
+  }
+}
+
+namespace {
+
+// An Urmayev filter written under another version word.
+template <class F>
+class WrittenAs : public F {
+ public:
+  explicit WrittenAs(uint32_t version) : fVersion(version) {}
+  void PersistToImpl(PersistOStream& os) const override { os << PersistObjectVersion(fVersion); }
+
+ private:
+  uint32_t fVersion;
+};
+
+PersistMemIOBuffer Stored(const IPersistable& object) {
+  PersistMemIOBuffer buffer;
+  PersistMemOStream os(buffer);
+  object.PersistTo(os);
+  return buffer;
+}
+
+std::unique_ptr<IPersistable> Read(const PersistMemIOBuffer& buffer) {
+  PersistMemIStream is(buffer);
+  std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(is));
+  EXPECT_TRUE(is.AtEnd());
+  return object;
+}
+
+// The value a stored parameter reads back with, and the parameter read.
+template <class F>
+std::pair<double, std::shared_ptr<RealParameterValue>> ReadBack(uint32_t version, double stored) {
+  const RealParameterValue value(UTF8String("v"), stored, std::make_shared<WrittenAs<F>>(version));
+  std::shared_ptr<RealParameterValue> back(dynamic_cast<RealParameterValue*>(Read(Stored(value)).release()));
+  return {back->Get(), back};
+}
+
+}  // namespace
+
+TEST(PseudocylindricsHufnagelTest, UrmayevFiltersConvertOldValuesOnce) {
+  const double root2m1 = 0.41421356237309515;
+  const struct {
+    bool second;  // UrmayevIIFilter, else UrmayevIFilter
+    uint32_t version;
+    double stored, read;
+  } rows[] = {
+      {false, 0x3000000, 0.6, 0.8},  {false, 0x3000000, 1.2, 0.5},      {false, 0x3000000, 0, 1},
+      {false, 0x3000001, 0.6, 0.6},  {true, 0x3000000, 0.6, 0.8},       {true, 0x3000000, 1.2, root2m1},
+      {true, 0x3000001, 0.6, 0.6},   {false, 0x3000000, -1, 0},
+  };
+  for (const auto& r : rows) {
+    const auto [read, back] = r.second ? ReadBack<UrmayevIIFilter>(r.version, r.stored)
+                                       : ReadBack<UrmayevIFilter>(r.version, r.stored);
+    EXPECT_NEAR(read, r.read, 1e-15) << r.second << " " << r.version << " " << r.stored;
+    // Written again: the new version word and the converted value, read unchanged.
+    PersistMemIOBuffer version;
+    {
+      PersistMemOStream os(version);
+      os << ClassID(r.second ? "UrmayevIIFilter" : "UrmayevIFilter") << PersistObjectVersion(0x3000001);
+    }
+    EXPECT_EQ(Stored(*back->GetFilter()).fBuffer, version.fBuffer);
+    const PersistMemIOBuffer again = Stored(*back);
+    const std::unique_ptr<IPersistable> twice = Read(again);
+    const auto* value = dynamic_cast<const RealParameterValue*>(twice.get());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->Get(), read);
+    const auto* filter = dynamic_cast<const RealFilter*>(value->GetFilter().get());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(r.second ? typeid(*filter) == typeid(UrmayevIIFilter) : typeid(*filter) == typeid(UrmayevIFilter));
+  }
+  // A clone converts nothing.
+  const auto [read, back] = ReadBack<UrmayevIFilter>(0x3000000, 0.6);
+  double v = 0.6;
+  back->GetFilter()->Clone()->Update(v);
+  EXPECT_EQ(v, 0.6);
+  EXPECT_EQ(read, 0.8);
+}
+
+TEST(PseudocylindricsHufnagelTest, UrmayevFiltersRefuseUnknownVersions) {
+  const struct {
+    const char* id;
+    uint32_t version;
+    const char* found;  // the version text of the message, or null when accepted
+  } rows[] = {
+      {"UrmayevIFilter", 0x3000002, "3.0.0.2"},       {"UrmayevIIFilter", 0x3000002, "3.0.0.2"},
+      {"UrmayevIFilter", 0x2000000, "2.0.0.0"},       {"UrmayevIIPoleFilter", 0x3000001, "3.0.0.1"},
+      {"UrmayevIIPoleFilter", 0x2000000, "2.0.0.0"},  {"UrmayevIIPoleFilter", 0x3000000, nullptr},
+      {"UrmayevIIFilter", 0x3000000, nullptr},
+  };
+  for (const auto& r : rows) {
+    PersistMemIOBuffer buffer;
+    {
+      PersistMemOStream os(buffer);
+      os << ClassID(r.id) << PersistObjectVersion(r.version);
+    }
+    PersistMemIStream is(buffer);
+    const std::string expected = r.found ? std::string("Found unexpected object version ") + r.found +
+                                               ".  You may need a newer version of Varmolt to read this data."
+                                         : "(no exception)";
+    EXPECT_EQ(MessageOf([&] { delete IPersistable::InitializeFrom(is); }), expected) << r.id << " " << r.version;
+  }
+}
+
+TEST(PseudocylindricsHufnagelTest, UrmayevFilterVerdicts) {
+  const struct {
+    std::shared_ptr<RealFilter> filter;
+    double fallback;
+  } rows[] = {{std::make_shared<UrmayevIFilter>(), 0.5},
+              {std::make_shared<UrmayevIIPoleFilter>(), 0.8},
+              {std::make_shared<UrmayevIIFilter>(), 0.41421356237309515}};
+  for (const auto& r : rows) {
+    for (double ok : {0.0, 0.3, 1.0}) {
+      double kept = -1;
+      EXPECT_TRUE(r.filter->Verify(ok, &kept));
+      EXPECT_EQ(kept, ok);
+    }
+    for (double bad : {-1e-300, 1.0000000000000002, vrm::Nan, HUGE_VAL}) {
+      double kept = -1;
+      EXPECT_FALSE(r.filter->Verify(bad, &kept)) << bad;
+      EXPECT_EQ(kept, r.fallback);
+    }
+    EXPECT_TRUE(*r.filter == *r.filter->Clone());
+    EXPECT_FALSE(*r.filter == RealFilter());
+  }
+  EXPECT_FALSE(UrmayevIFilter() == UrmayevIIFilter());
+}
+
+// ---- names ----
+
+TEST(PseudocylindricsHufnagelTest, RegisteredNames) {
+  ProjectionRegistry registry(PseudocylindricMakers());
+  const struct {
+    const char* name;
+    const char* fullName;
+    const char* menuName;
+    const char* family;
+  } rows[] = {
+      {"III", "McBryde-Thomas flat-pole sinusoidal", "III", "McBryde-Thomas"},
+      {"IV", "McBryde-Thomas flat-pole quartic", "IV", "McBryde-Thomas"},
+      {"V", "McBryde-Thomas flat-pole parabolic", "V", "McBryde-Thomas"},
+      {"McBryde-Thomas I", "McBryde-Thomas I", "I", "McBryde-Thomas"},
+      {"McBryde-Thomas II", "McBryde-Thomas II", "II", "McBryde-Thomas"},
+      {"\xD0\xA3\xD1\x80\xD0\xBC\xD0\xB0\xD0\xB5\xD0\xB2\xD0\xB0 I", "Urmayev I",
+       "\xD0\xA3\xD1\x80\xD0\xBC\xD0\xB0\xD0\xB5\xD0\xB2\xD0\xB0 I", "Urmayev"},
+      {"\xD0\xA3\xD1\x80\xD0\xBC\xD0\xB0\xD0\xB5\xD0\xB2\xD0\xB0 II", "Urmayev II",
+       "\xD0\xA3\xD1\x80\xD0\xBC\xD0\xB0\xD0\xB5\xD0\xB2\xD0\xB0 II", "Urmayev"},
+      {"hyperelliptical", "hyperelliptical", "hyperelliptical", ""},
+      {"Hufnagel", "Hufnagel", "Hufnagel", "Hufnagel"},
+      // A preset's full name is filed with its descriptor's menu name.
+      {"Hufnagel II", "Hufnagel II", "II", "Hufnagel"},
+      {"Hufnagel V", "Hufnagel V", "V", "Hufnagel"},
+      {"Hufnagel XII", "Hufnagel XII", "XII", "Hufnagel"},
+  };
+  for (const auto& r : rows) {
+    const NamedProjectionPtr named = registry.GetNamedProjection(UTF8String(r.name));
+    ASSERT_NE(named, nullptr) << r.name;
+    EXPECT_EQ(named->descriptor->FullName(), UTF8String(r.fullName)) << r.name;
+    EXPECT_EQ(named->menuName, UTF8String(r.menuName)) << r.name;
+    EXPECT_EQ(named->family, UTF8String(r.family)) << r.name;
+  }
+  // Hufnagel V is the last registration of the family.
+  std::vector<ProjectionDescriptorPtr> all;
+  registry.GetAllProjectionDescriptors(all);
+  EXPECT_EQ(all.back()->FullName(), UTF8String("Hufnagel V"));
+}
+
+TEST(PseudocylindricsHufnagelTest, DescriptorsTraitsAndOutlines) {
+  const struct {
+    std::shared_ptr<IProjectionDescriptor> d;
+    unsigned traits;
+    std::size_t parameters, curves;
+    double areaTolerance = 1e-7;
+  } rows[] = {
+      {std::make_shared<McBrydeThomasIDescriptor>(), 8, 0, 2},
+      // Its rounded constants give the area scale 3 Cx Cy C3 / C2 = 1 + 3.8e-7.
+      {std::make_shared<McBrydeThomasIIDescriptor>(), 9, 0, 4, 4e-7},
+      {std::make_shared<UrmayevIDescriptor>(), 8, 1, 4},
+      {std::make_shared<UrmayevIIDescriptor>(), 0, 2, 4},
+      {std::make_shared<McBrydeThomasFPSDescriptor>(), 8, 0, 4},
+      {std::make_shared<McBrydeThomasFPPDescriptor>(), 8, 0, 4},
+      {std::make_shared<McBrydeThomasFPQDescriptor>(), 8, 0, 4},
+      {std::make_shared<HyperellipticalDescriptor>(), 9, 5, 4},
+      {std::make_shared<HufnagelDescriptor>(), 9, 4, 4},
+  };
+  for (const auto& r : rows) {
+    const ProjectionFactoryPtr f = r.d->DefaultAspect();
+    const std::string name = r.d->FullName().c_str();
+    EXPECT_EQ(r.d->GetVersion(), 768) << name;
+    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits) << name;
+    EXPECT_EQ(f->GetDefaultParameters()->size(), r.parameters) << name;
+    for (unsigned short i = 0; i < r.parameters; ++i) {
+      EXPECT_TRUE(f->GetDefaultParameters()->Visible(i));
+      EXPECT_TRUE(f->GetDefaultParameters()->Enabled(i));
+    }
+    const auto p = Make(*r.d);
+    EXPECT_EQ(OutlineCurves(*p), r.curves) << name;
+    EXPECT_EQ(p->GetVersion(), 768) << name;
+    EXPECT_EQ(p->CycleCount(), 0) << name;
+    // A copy re-initialises from the parameters and keeps working alone.
+    std::shared_ptr<IProjection> copy = p->Clone();
+    const Vector2 a = Forward(*p, 40, 100), b = Forward(*copy, 40, 100);
+    EXPECT_EQ(a.x, b.x) << name;
+    EXPECT_EQ(a.y, b.y) << name;
+    if (p->IsAuthalic()) ExpectEqualArea(*p, name, r.areaTolerance);
+  }
+  // Titles, byte for byte.
+  const auto title = [](const IProjectionDescriptor& d, unsigned long i) {
+    return std::string(d.DefaultAspect()->GetDefaultParameters()->operator[](i)->GetTitle().c_str());
+  };
+  EXPECT_EQ(title(HufnagelDescriptor(), 0), "0\xC2\xB0 << \xCE\xA8[max] \xE2\x89\xA4 90\xC2\xB0");
+  EXPECT_EQ(title(UrmayevIDescriptor(), 0), "Pole-line stretch 0.0 \xE2\x89\xA4 \xCE\xB2 \xE2\x89\xA4 1.0");
+  EXPECT_EQ(title(UrmayevIIDescriptor(), 1), "Area scale 0.0 \xE2\x89\xA4 s \xE2\x89\xA4 1.0");
+  EXPECT_EQ(title(HyperellipticalDescriptor(), 0), "\xF0\x9D\x9B\xBC");
+  EXPECT_EQ(title(HyperellipticalDescriptor(), 4), "no pole line? (ignores \xF0\x9D\x9B\xBC, \xF0\x9D\x9B\xBE)");
+}
+
+// ---- hyperelliptical ----
+
+// Reference values from tools/hyperelliptical_references.py (mpmath).
+TEST(PseudocylindricsHufnagelTest, HyperellipticalDefaults) {
+  const auto p = std::dynamic_pointer_cast<HyperellipticalEquatorial>(Make<HyperellipticalDescriptor>());
+    // mpmath's value, one unit in the last place below the 1.0000265852727577 quoted for it.
+  EXPECT_EQ(p->TestValue(), 1.0000265852727575);
+  // The bisection stops where the area is within 1e-11 of 1, and keeps the upper end.
+  EXPECT_NEAR(p->PoleOrdinate(), 1.182582064748101, 5e-10);
+  EXPECT_NEAR(Forward(*p, 0, 180).x, 2.726511091412482, 1e-13);
+  const Vector2 pole = Forward(*p, 90, 180);
+  EXPECT_NEAR(pole.y, 1.3626172798567309, 5e-10);
+  EXPECT_NEAR(pole.x, 0.18318588215680512, 1e-7);
+  const struct {
+    double phi, lambda, x, y;
+  } rows[] = {
+      {45, 90, 1.1798136836463335, 0.8458342559592751},
+      {-30, -120, -1.7268451107903189, -0.5843292732708282},
+      {80, 170, 1.0500975602226825, 1.3033884546629435},
+      {5, 10, 0.15138352368380137, 0.10044117165964159},
+  };
+  for (const auto& r : rows) {
+    const Vector2 v = Forward(*p, r.phi, r.lambda);
+    EXPECT_NEAR(v.x, r.x, 1e-11) << r.phi;
+    EXPECT_NEAR(v.y, r.y, 1e-11) << r.phi;
+  }
+  // The area near the top, on both sides of the switch to the series.
+  const struct {
+    double Y, Z;
+  } top[] = {{0.8966493460854654, 0.8397798325081611},
+             {0.8966494895493723, 0.8397799412334713},
+             {1.1831359992901185, 1.0000265852726076},
+             {1.1831359997633728, 1.0000265852727253},
+             {1.1831359999952675, 1.0000265852727572},
+             {1.183136, 1.0000265852727575}};
+  for (const auto& t : top) {
+    double integral = 0, halfWidth = 0;
+    EXPECT_NEAR(p->HyperYleft(t.Y, integral, halfWidth), t.Z, 1e-12) << t.Y;
+  }
+  // The equator and its inverse.
+  EXPECT_NEAR(Forward(*p, 0, 100).x, 100 * kDeg * 0.86787543518635, 1e-15);
+  const SphericalCycle e = (*p)(Vector2(2, 0));
+  EXPECT_EQ(e.phi, 0);
+  EXPECT_NEAR(e.lambda, 2 / 0.86787543518635, 1e-15);
+  EXPECT_TRUE(NoLocationAt((*p)(Vector2(2.73, 0))));
+  // Between the pole line and the top of the superellipse: no latitude, no point.
+  EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, (1.182582064748101 + 0.0003) / 0.86787543518635))));
+  EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, 1.2 / 0.86787543518635))));
+}
+
+TEST(PseudocylindricsHufnagelTest, HyperellipticalParameters) {
+  const double h = 0.86787543518635, n = vrm::Nan, inf = HUGE_VAL;
+  const struct {
+    double alpha, gamma, k, stretch;
+    bool noPoleLine, builds;
+  } rows[] = {
+      {0, 1, 2.5, h, false, false},          // A about 0.845
+      {0, 1, 2, h, false, false},            // a half disc
+      {0, 1.183136, 1, h, false, false},     // the triangle holds gamma/2
+      {0, 1.183136, 0, h, false, false},     // A is NaN
+      {0, inf, 2.5, h, false, false},
+      {0, n, 2.5, h, false, false},
+      {n, 1.183136, 2.5, h, false, false},
+      {0, 1.183136, inf, h, false, false},
+      {0, 1.183136, -2.5, h, false, false},
+      {0, 1.183136, 2.5, 0, false, false},
+      {0, 1.183136, 2.5, -1, false, false},
+      {0, 1.183136, 2.5, n, false, false},
+      {0, 1.183136, 0, h, true, false},
+      {1, 1, 2.5, h, false, true},  // A = gamma
+      {1, 0.999, 2.5, h, false, false},
+      {0.5, 2, 1, h, false, true},  // A = 1 exactly
+      {-3, 0.5, 2.5, h, true, true},  // alpha and gamma ignored
+  };
+  for (const auto& r : rows) {
+    const auto make = [&] { Make(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine)); };
+    EXPECT_EQ(MessageOf(make), r.builds ? "(no exception)" : kIncompatible)
+        << r.alpha << " " << r.gamma << " " << r.k << " " << r.stretch << " " << r.noPoleLine;
+  }
+  EXPECT_EQ(CodeOf<ProjectionError>([&] { Make(HyperellipticalDescriptor(), Hyper(0, 1, 2, h, false)); }), 2);
+  // No pole line: gamma is 1/B(k) and the pole is pointed.
+  const auto pointed = std::dynamic_pointer_cast<HyperellipticalEquatorial>(
+      Make(HyperellipticalDescriptor(), Hyper(0.4, 3, 2.5, h, true)));
+  EXPECT_NEAR(pointed->Gamma(), 1.1831045468547527, 1e-15);
+  EXPECT_EQ(pointed->Alpha(), 0);
+  // The area enlarged by 1e-11 leaves the pole 1.6e-8 below gamma, on a line of half-length 0.003.
+  EXPECT_NEAR(pointed->PoleOrdinate(), pointed->Gamma(), 2e-8);
+  EXPECT_NEAR(Forward(*pointed, 90, 180).x, 0, 4e-3);
+}
+
+TEST(PseudocylindricsHufnagelTest, HyperellipticalRoundTrips) {
+  const struct {
+    double alpha, gamma, k, stretch;
+    bool noPoleLine;
+    double maxLatitude, tolerance;
+  } rows[] = {
+      {0, 1.183136, 2.5, 0.86787543518635, false, 89, 1e-9},
+      {0, 2, 1, 0.8, false, 89, 1e-12},  // the triangle 2 - 2 sqrt(1 - S)
+      {1, 1, 1, 1, false, 89, 1e-12},    // k = 1, alpha = 1: the rectangle, Y = S
+      {0.3, 1.3, 3, 1.1, false, 89, 1e-9},
+      {0, 1, 2.5, 1, true, 80, 1e-9},
+      {0, 1.01, 60, 1, false, 89, 1e-8},  // near the top at high latitudes
+  };
+  for (const auto& r : rows) {
+    const auto p = Make(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine));
+    ExpectRoundTrips(*p, r.maxLatitude, r.tolerance, std::to_string(r.k) + " " + std::to_string(r.gamma));
+    ExpectEqualArea(*p, std::to_string(r.k) + " " + std::to_string(r.gamma));
+    EXPECT_TRUE(NoPointAt(Forward(*p, 0, 181)));
+    EXPECT_TRUE(NoPointAt(Forward(*p, 91, 0)));
+  }
+  // The triangle maps the equator and a pole by its closed form.
+  const auto triangle = Make(HyperellipticalDescriptor(), Hyper(0, 2, 1, 0.8, false));
+  const Vector2 v = Forward(*triangle, 30, 90);
+  const double Y = 2 - 2 * std::sqrt(0.5);
+  EXPECT_NEAR(v.y, Y / 0.8, 1e-15);
+  EXPECT_NEAR(v.x, (2 - Y) / 2 * vrm::piHalf * 0.8, 1e-15);
+}
+
+// ---- Hufnagel ----
+
+TEST(PseudocylindricsHufnagelTest, HufnagelDefaults) {
+  const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(Make<HufnagelDescriptor>());
+  EXPECT_NEAR(p->AreaScale(), 2, 1e-15);
+  const Vector2 e = Forward(*p, 0, 180);
+  EXPECT_NEAR(e.x, 2.746356191876157, 1e-14);
+  EXPECT_EQ(e.y, 0);
+  const Vector2 pole = Forward(*p, 90, 0);
+  EXPECT_NEAR(pole.x, 0, 1e-15);
+  EXPECT_NEAR(pole.y, 1.3731780959, 1e-10);
+  EXPECT_NEAR(pole.y, p->AspectFactor(), 1e-15);
+  EXPECT_NEAR(2 * pole.y / (2 * e.x), 0.5, 1e-15);
+  // Outside the domain no point; the cycle count changes nothing.
+  EXPECT_TRUE(NoPointAt(Forward(*p, 10, 4 / kDeg)));
+  EXPECT_EQ(Forward(*p, 30, 100, 3).x, Forward(*p, 30, 100).x);
+  // The inverse above the map, beyond its edge, and of NaN.
+  for (const Vector2& off : {Vector2(0, 1.38), Vector2(2.75, 0), Vector2(vrm::Nan, 0)})
+    EXPECT_TRUE(NoLocationAt((*p)(off))) << off.x << " " << off.y;
+  ExpectRoundTrips(*p, 80, 1e-8, "Hufnagel");
+}
+
+TEST(PseudocylindricsHufnagelTest, HufnagelLimits) {
+  // A = B = 0 with psiMax 90 degrees is Mollweide.
+  const auto mollweide = Make(HufnagelDescriptor(), Hufnagel(90, 0, 0, 0.5));
+  for (double phi : {-80.0, -60.0, -5.0, 0.0, 33.0, 75.0, 80.0})
+    for (double lambda : {-180.0, -10.0, 140.0}) {
+      const double theta = MollweideTheta(phi * kDeg, kTolerance);
+      const Vector2 v = Forward(*mollweide, phi, lambda);
+      EXPECT_NEAR(v.x, 2 * kSqrt2 / vrm::pi * lambda * kDeg * std::cos(theta), 1e-9) << phi << " " << lambda;
+      EXPECT_NEAR(v.y, kSqrt2 * std::sin(theta), 1e-9) << phi << " " << lambda;
+    }
+  const Vector2 pole = Forward(*mollweide, 90, 140);
+  EXPECT_NEAR(pole.x, 0, 1e-15);
+  EXPECT_NEAR(pole.y, kSqrt2, 1e-15);
+  // psiMax 0: the cylindric equal-area limit.
+  const auto cylindric = Make(HufnagelDescriptor(), Hufnagel(0, 0.05, -0.05, 0.5));
+  const double r = std::sqrt(vrm::piHalf);
+  for (double phi : {-90.0, -20.0, 0.0, 65.0}) {
+    const Vector2 v = Forward(*cylindric, phi, 150);
+    EXPECT_NEAR(v.x, 150 * kDeg / r, 1e-15);
+    EXPECT_NEAR(v.y, r * std::sin(phi * kDeg), 1e-15);
+  }
+  EXPECT_TRUE(NoLocationAt((*cylindric)(Vector2(vrm::pi / r + 1e-9, 0))));
+  EXPECT_TRUE(NoLocationAt((*cylindric)(Vector2(0, r + 1e-9))));
+  ExpectRoundTrips(*cylindric, 80, 1e-12, "cylindric");
+}
+
+TEST(PseudocylindricsHufnagelTest, HufnagelRefusesFoldsAndNonNumbers) {
+  const double n = vrm::Nan, inf = HUGE_VAL;
+  const struct {
+    double psiMax, a, b, ratio;
+  } rows[] = {
+      {90, 1, 0, 0.5},  {120, 0, 0, 0.5}, {n, 0, 0, 0.5},   {90, n, 0, 0.5},     {90, 0, n, 0.5},
+      {90, 0, 0, n},    {90, inf, 0, 0.5}, {90, 0, 0, 0},    {90, 0, 0, -0.5},   {0, 0, 0, 0},
+      {0, n, 0, 0.5},   {90, -3, 0, 0.5}, {90, 0, 0, inf},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(MessageOf([&] { Make(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)); }), kIncompatible)
+        << r.psiMax << " " << r.a << " " << r.b << " " << r.ratio;
+}
+
+TEST(PseudocylindricsHufnagelTest, HufnagelPresets) {
+  ProjectionRegistry registry(PseudocylindricMakers());
+  const struct {
+    const char* name;
+    double psiMax, a, b, ratio;
+  } rows[] = {
+      {"Hufnagel II", 90, 0.05555555555555555, -0.05555555555555555, 0.5},
+      {"Hufnagel III", 90, 0.5, 0.05555555555555555, 0.5},
+      {"Hufnagel IV", 90, 0.08333333333333333, -0.08333333333333333, 0.5},
+      {"Hufnagel V", 60, -0.09523809523809523, 0.09523809523809523, 0.5},
+      {"Hufnagel VII", 60, 0.08333333333333333, -0.08333333333333333, 0.5},
+      {"Hufnagel IX", 45, 0.6666666666666666, 0.3333333333333333, 0.5},
+      {"Hufnagel X", 30, -0.6666666666666666, 0.6666666666666666, 0.5},
+      {"Hufnagel XI", 90, 0, -0.1111111111111111, 0.5},
+      {"Hufnagel XII", 40, 0, -0.1111111111111111, 0.4098360655737705},
+  };
+  for (const auto& r : rows) {
+    const ProjectionDescriptorPtr d = registry.GetProjectionByName(UTF8String(r.name));
+    EXPECT_EQ(d->ParentName(), UTF8String("Hufnagel")) << r.name;
+    EXPECT_EQ(d->FamilyName(), UTF8String("Hufnagel")) << r.name;
+    EXPECT_EQ(d->GetVersion(), 768);
+    const ProjectionFactoryPtr f = d->DefaultAspect();
+    EXPECT_EQ(f->GetVersion(), 768);
+    EXPECT_EQ(unsigned(f->GetTraits().Bits()), 8u) << r.name;
+    EXPECT_EQ(f->GetMenuMoniker(0), UTF8String(r.name));
+    const auto parameters = f->GetDefaultParameters();
+    ASSERT_EQ(parameters->size(), 4u);
+    EXPECT_EQ(std::dynamic_pointer_cast<const LatitudeParameterValue>((*parameters)[0])->Get().Value(), r.psiMax);
+    const double values[] = {r.a, r.b, r.ratio};
+    for (unsigned short i = 0; i < 4; ++i) {
+      EXPECT_FALSE(parameters->Visible(i)) << r.name << " " << i;
+      EXPECT_TRUE(parameters->Enabled(i)) << r.name << " " << i;
+      if (i > 0) {
+        EXPECT_EQ(std::dynamic_pointer_cast<const RealParameterValue>((*parameters)[i])->Get(), values[i - 1]);
+      }
+    }
+    const auto p = f->New(Sphere(), kCentre, f->DefaultCenter(), parameters);
+    EXPECT_FALSE(p->HasInverse());
+    EXPECT_TRUE(p->IsAuthalic());
+    const auto same = Make(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio));
+    EXPECT_EQ(Forward(*p, 50, 70).y, Forward(*same, 50, 70).y) << r.name;
+    ExpectRoundTrips(*same, 80, 1e-8, r.name);
+    ExpectEqualArea(*same, r.name);
+    // Only the central meridian may change.
+    EXPECT_NO_THROW(f->New(Sphere(), kCentre, DegreesCentre(0, 30, 0), parameters));
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { f->New(Sphere(), kCentre, DegreesCentre(10, 0, 0), parameters); }), 7);
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>(
+                  [&] { f->New(Sphere(), kCentre, f->DefaultCenter(), Hufnagel(r.psiMax, 0.1, r.b, r.ratio)); }),
+              5);
+  }
+  // The base is left as it was.
+  const ProjectionFactoryPtr base = registry.GetProjectionByName(UTF8String("Hufnagel"))->DefaultAspect();
+  EXPECT_EQ(base->GetVersion(), 0);
+  EXPECT_TRUE(base->GetDefaultParameters()->Visible(1));
+}
