@@ -261,6 +261,7 @@ class ComputePartialsParts final : public PartialsTask {
 };
 
 void PartialsMap::RunJob(const std::vector<std::shared_ptr<task_base>>& tasks, FirstFailure& failure) {
+  check_current_thread_cancel_flag();
   parallel_job job(get_default_thread_pool());
   for (const auto& task : tasks) job.add(task);
   job.release();
@@ -272,6 +273,8 @@ void PartialsMap::RunJob(const std::vector<std::shared_ptr<task_base>>& tasks, F
   }
   if (std::exception_ptr e = failure.Get()) std::rethrow_exception(e);
   if (job.get_state() != thread_base::kFinished) throw cancel_exception();
+  // A cancellation that came as the last task finished.
+  check_current_thread_cancel_flag();
 }
 
 void PartialsMap::ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator> generator) {
