@@ -142,18 +142,17 @@ TEST(PartialsMapTest, LongitudesAcrossTheAntimeridianAreUnwrapped) {
 TEST(PartialsMapTest, TiledArrayLayoutAndErrors) {
   TiledArray<MapPair> array(3000, 20);  // 273 x 2 tiles, chunks of 256, 256 and 34 slots
   array.Allocate(true);
-  const auto* base = reinterpret_cast<const unsigned char*>(&array.At(0, 0));
+  // Tile t = row x 273 + column lies in chunk t / 256 at slot t mod 256, samples row by row.
+  auto offset = [&](uint32_t i, uint32_t j, uint32_t fromI, uint32_t fromJ) {
+    return reinterpret_cast<const unsigned char*>(&array.At(i, j)) -
+           reinterpret_cast<const unsigned char*>(&array.At(fromI, fromJ));
+  };
+  const auto slot = [](uint32_t i, uint32_t j) { return int64_t(((j % 11) * 11 + i % 11) * sizeof(MapPair)); };
+  for (const auto& [i, j] : {std::pair{5u, 3u}, {11u, 0u}, {12u, 10u}, {2815u, 0u}})
+    EXPECT_EQ(offset(i, j, 0, 0), int64_t(((j / 11) * 273 + i / 11) * 4096) + slot(i, j));
+  // Tile 256 starts the second chunk; tile 300 (row 1, column 27) is its slot 44.
+  EXPECT_EQ(offset(297 + 4, 11 + 6, 2816, 0), 44 * 4096 + slot(4, 6));
   EXPECT_EQ(array.At(2999, 19).phi, 0);
-  for (const auto& [i, j] : {std::pair{5u, 3u}, {11u, 0u}, {12u, 10u}, {2815u, 0u}}) {
-    const uint64_t t = (j / 11) * 273 + i / 11;
-    if (t >= 256) continue;  // another chunk
-    EXPECT_EQ(reinterpret_cast<const unsigned char*>(&array.At(i, j)) - base,
-              int64_t(t * 4096 + ((j % 11) * 11 + i % 11) * sizeof(MapPair)));
-  }
-  // The tile after the first chunk starts a new one of its own.
-  const auto* second = reinterpret_cast<const unsigned char*>(&array.At((256 % 273) * 11, (256 / 273) * 11));
-  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&array.At((256 % 273) * 11 + 1, 0)) - second,
-            int64_t(sizeof(MapPair)));
   array.At(2999, 19).lambda = 1.5;
   EXPECT_EQ(array.At(2999, 19).lambda, 1.5);
 
