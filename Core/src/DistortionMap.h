@@ -260,17 +260,3 @@ class PixelPlacer final : public PartialsCallback {
 };
 
 }  // namespace DistortionMap
-
-// A curve mapped through a matrix, which must outlive it.
-class TransformedCurve : public IParametricCurve {
- public:
-  TransformedCurve(std::shared_ptr<const IParametricCurve> inner, const GraphicsMatrix& matrix)
-      : fInner(std::move(inner)), fMatrix(matrix) {}
-
- protected:
-  Vector2 FImpl(UnitParameter t) const override { return fMatrix.Apply(fInner->F(t)); }
-
- private:
-  std::shared_ptr<const IParametricCurve> fInner;
-  const GraphicsMatrix& fMatrix;
-};

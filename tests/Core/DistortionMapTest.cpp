@@ -406,11 +406,3 @@ TEST(DistortionMapTest, SemiAxesAgreeWithProj) {
   }
   proj_context_destroy(pc);
 }
-
-TEST(DistortionMapTest, TransformedCurveFollowsItsMatrix) {
-  GraphicsMatrix m(2, 0, 0, 3, 1, -1);
-  const TransformedCurve curve(NewLine(Vector2(0, 0), Vector2(1, 1)), m);
-  EXPECT_EQ(curve.F(UnitParameter(0.5)), Vector2(2, 0.5));
-  m = GraphicsMatrix();
-  EXPECT_EQ(curve.F(UnitParameter(1)), Vector2(1, 1));
-}
