@@ -31,15 +31,6 @@ namespace {
 // Within [0, 1]; NaN stays NaN.
 double Clamp(double x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
 
-// The smaller and the larger of two bounds' magnitudes; a NaN bound takes the other's value.
-void OrderedBounds(double p, double q, double& lower, double& upper) {
-  p = std::fabs(p), q = std::fabs(q);
-  if (std::isnan(p)) p = q;
-  if (std::isnan(q)) q = p;
-  lower = std::min(p, q);
-  upper = std::max(p, q);
-}
-
 // The measure a logarithmic expression takes the logarithm of.
 double LogarithmicMeasure(Type type, double k0, double s, double r) {
   const double S = std::fabs(s * k0), R = std::fabs(r * k0);
@@ -66,27 +57,24 @@ double LinearAngular::Map(double a, double b) const {
   return Clamp((w - fW1) * fK);
 }
 
-LinearAreal::LinearAreal(Type type, double p, double q) : fType(type) {
-  OrderedBounds(p, q, fLower, fUpper);
+BoundedLinear::BoundedLinear(Type type, double p, double q) : fType(type) {
+  // A NaN bound takes the other's value.
+  p = std::fabs(p), q = std::fabs(q);
+  if (std::isnan(p)) p = q;
+  if (std::isnan(q)) q = p;
+  fLower = std::min(p, q);
+  fUpper = std::max(p, q);
   fK = 1 / (fUpper - fLower);
 }
 
-double LinearAreal::Map(double a, double b) const {
-  double v = std::sqrt(std::fabs(a * b));
+double BoundedLinear::Transfer(double v) const {
   v = std::isnan(v) ? fUpper : std::min(v, fUpper);
   return Clamp(std::fabs(v - fLower) * fK);
 }
 
-LinearScalar::LinearScalar(Type type, double p, double q) : fType(type) {
-  OrderedBounds(p, q, fLower, fUpper);
-  fK = 1 / (fUpper - fLower);
-}
+double LinearAreal::Map(double a, double b) const { return Transfer(std::sqrt(std::fabs(a * b))); }
 
-double LinearScalar::Map(double a, double b) const {
-  double v = ComputeScaleAverage(a, b);
-  v = std::isnan(v) ? fUpper : std::min(v, fUpper);
-  return Clamp(std::fabs(v - fLower) * fK);
-}
+double LinearScalar::Map(double a, double b) const { return Transfer(ComputeScaleAverage(a, b)); }
 
 InverseProportional::InverseProportional(Type type, double p, double q)
     : fType(type), fL(std::fabs(p)), fInverseL(1 / fL), fU(std::fabs(q)) {
@@ -314,8 +302,15 @@ void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, c
                                const SphericalCycle& point, const Vector2&, const SphericalCycle& point2,
                                bool inverse) {
   check_current_thread_cancel_flag();
-  fLab->ChangeColor(Record(Evaluate(jacobian, point, point2, inverse), fColorScheme));
-  fRGB->ChangeColor(fLab->GetRGB(*fToRGB));
+  const ColorCIELab record = Record(Evaluate(jacobian, point, point2, inverse), fColorScheme);
+  // Neighbouring pixels (all those off the map, for one) often share their colour.
+  if (!fConverted || record.L != fLastLab.L || record.a != fLastLab.a || record.b != fLastLab.b) {
+    fLab->ChangeColor(record);
+    fLastRGB = fLab->GetRGB(*fToRGB);
+    fLastLab = record;
+    fConverted = true;
+  }
+  fRGB->ChangeColor(fLastRGB);
   *fRGB *= UnitInterval(coverage);
   fModel->WritePixelToRawCoordinate(*fRGB, column, row);
 }

@@ -61,27 +61,33 @@ class LinearAngular final : public IExpression {
   double fW1, fW2, fK;
 };
 
-// Linear in sqrt(a b), or (LinearScalar) in the scale average of a and b.
-class LinearAreal final : public IExpression {
+// Linear in a measure of the semi-axes from the smaller to the larger bound.
+class BoundedLinear : public IExpression {
  public:
-  LinearAreal(Type type, double p, double q);
-  double Map(double a, double b) const override;
   Type GetType() const override { return fType; }
+
+ protected:
+  BoundedLinear(Type type, double p, double q);
+  // |v - lower| k, v held at most the upper bound (NaN counting as it), within [0, 1].
+  double Transfer(double v) const;
 
  private:
   Type fType;
   double fLower, fUpper, fK;
 };
 
-class LinearScalar final : public IExpression {
+// Linear in sqrt(a b).
+class LinearAreal final : public BoundedLinear {
  public:
-  LinearScalar(Type type, double p, double q);
+  LinearAreal(Type type, double p, double q) : BoundedLinear(type, p, q) {}
   double Map(double a, double b) const override;
-  Type GetType() const override { return fType; }
+};
 
- private:
-  Type fType;
-  double fLower, fUpper, fK;
+// Linear in the scale average of a and b.
+class LinearScalar final : public BoundedLinear {
+ public:
+  LinearScalar(Type type, double p, double q) : BoundedLinear(type, p, q) {}
+  double Map(double a, double b) const override;
 };
 
 class InverseProportional final : public IExpression {
@@ -257,6 +263,10 @@ class PixelPlacer final : public PartialsCallback {
   double fESquared;
   bool fConformal, fAuthalic;
   uint16_t fColorScheme;
+  // The last record converted and its colour.
+  bool fConverted = false;
+  ColorCIELab fLastLab;
+  ColorRGB fLastRGB;
 };
 
 }  // namespace DistortionMap

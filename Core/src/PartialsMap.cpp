@@ -96,8 +96,21 @@ void Derivatives(unsigned count, unsigned own, const double* abscissae, const do
   if (*high - *low > 5.5)
     for (unsigned i = 0; i < count; ++i)
       if (l[i] < 0) l[i] += 2 * vrm::pi;
-  dphi = NewtonPolynomialDerivative<double>(count - 1, x, p, true);
-  dlambda = NewtonPolynomialDerivative<double>(count - 1, x, l, true);
+  // The first derivatives at x[0] of both Newton forms, which share their spans and products.
+  const unsigned n = count - 1;
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = n; i >= j; --i) {
+      const double r = 1 / (x[i] - x[i - j]);
+      p[i] = (p[i] - p[i - 1]) * r;
+      l[i] = (l[i] - l[i - 1]) * r;
+    }
+  dphi = dlambda = 0;
+  double u = 1;
+  for (unsigned k = 1; k <= n; ++k) {
+    if (k >= 2) u *= x[0] - x[k - 1];
+    dphi += p[k] * u;
+    dlambda += l[k] * u;
+  }
 }
 
 }  // namespace PartialsWindow
@@ -295,10 +308,12 @@ void PartialsMap::ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator>
     tasks.push_back(std::make_shared<InvertParts>(*this, fHeight - 1 - k, bottom + k, fPool, failure));
   RunJob(tasks, failure);
 
-  // Bands of 40 rows, from the bottom row up.
+  // Bands of at most 40 rows, from the bottom row up; at least four per thread where the
+  // map is tall enough, so that the threads finish together.
   tasks.clear();
+  const uint32_t band = uint32_t(std::clamp<uint64_t>((uint64_t(fHeight) + 4 * threads - 1) / (4 * threads), 1, 40));
   for (uint32_t remaining = fHeight; remaining > 0;) {
-    const uint32_t rows = std::min<uint32_t>(remaining, 40);
+    const uint32_t rows = std::min(remaining, band);
     tasks.push_back(std::make_shared<ComputePartialsParts>(*this, remaining - rows, rows, fPool, failure));
     remaining -= rows;
   }

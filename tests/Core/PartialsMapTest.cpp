@@ -126,17 +126,17 @@ TEST(PartialsMapTest, SampleWindows) {
 TEST(PartialsMapTest, LongitudesAcrossTheAntimeridianAreUnwrapped) {
   const double x[5] = {0, 1, 2, 3, 4}, phi[5] = {0, 0, 0, 0, 0};
   const double across[5] = {3.10, 3.12, 3.14, -3.14, -3.12};
-  const double unwrapped[5] = {3.10, 3.12, 3.14, 2 * vrm::pi - 3.14, 2 * vrm::pi - 3.12};
-  double dphi, dlambda, expected;
+  double dphi, dlambda;
   PartialsWindow::Derivatives(5, 2, x, phi, across, dphi, dlambda);
-  PartialsWindow::Derivatives(5, 2, x, phi, unwrapped, dphi, expected);
-  EXPECT_EQ(dlambda, expected);
+  const double ownX[5] = {2, 0, 1, 3, 4};
+  const double ownUnwrapped[5] = {3.14, 3.10, 3.12, 2 * vrm::pi - 3.14, 2 * vrm::pi - 3.12};
+  EXPECT_NEAR(dlambda, NewtonPolynomialDerivative<double>(4, ownX, ownUnwrapped, true), 1e-14);
   EXPECT_EQ(dphi, 0);
   // A spread of exactly 5.5 is a real change of longitude.
   const double spread[5] = {-2.75, -1, 0, 1, 2.75};
-  const double own[5] = {0, -2.75, -1, 1, 2.75}, ownX[5] = {2, 0, 1, 3, 4};
+  const double own[5] = {0, -2.75, -1, 1, 2.75};
   PartialsWindow::Derivatives(5, 2, x, phi, spread, dphi, dlambda);
-  EXPECT_EQ(dlambda, NewtonPolynomialDerivative<double>(4, ownX, own, true));
+  EXPECT_NEAR(dlambda, NewtonPolynomialDerivative<double>(4, ownX, own, true), 1e-14);
 }
 
 TEST(PartialsMapTest, TiledArrayLayoutAndErrors) {
