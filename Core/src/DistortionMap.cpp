@@ -53,8 +53,7 @@ LinearAngular::LinearAngular(Type type, vrm::Radians w1, vrm::Radians w2)
 double LinearAngular::Map(double a, double b) const {
   a = std::fabs(a), b = std::fabs(b);
   const double w = 2 * std::asin((std::max(a, b) - std::min(a, b)) / (a + b));
-  if (std::isnan(w) || std::isnan(a) || std::isnan(b)) return vrm::Nan;
-  return Clamp((w - fW1) * fK);
+  return std::isnan(a) || std::isnan(b) ? vrm::Nan : Clamp((w - fW1) * fK);
 }
 
 BoundedLinear::BoundedLinear(Type type, double p, double q) : fType(type) {

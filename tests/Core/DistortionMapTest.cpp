@@ -322,6 +322,19 @@ TEST(DistortionMapTest, StretchedMatricesRenderAtTheGeometricMeanScale) {
   }
 }
 
+TEST(DistortionMapTest, ABadCoverageFailsTheRenderingWithItsOwnError) {
+  const double k = 10;
+  const GraphicsMatrix m(k, 0, 0, k, 0, 0);
+  const auto p = Plain(TestPlain::PlateCarree);
+  const auto grid = GridOver(p, m, vrm::pi, vrm::piHalf);
+  grid->fraction = [](const Vector2& u) { return u == Vector2(3, 4) ? -0.1 : 1.0; };
+  const auto context = NewContext(p, p, nullptr, m, RGBA(grid->Width(), grid->Height()), grid,
+                                  Vector2(grid->Left(), grid->Top()), Vector2(grid->Right(), grid->Bottom()),
+                                  k * vrm::pi / 180, 0);
+  EXPECT_EQ(MessageOf([&] { context->Image({std::make_shared<Fixed>(Type::Scalar, 0.5)}); }),
+            "RangeError: rangeUnderflow");
+}
+
 namespace {
 
 // Hands each pixel's Jacobian to a placer's evaluation and keeps the semi-axes it computes.
