@@ -203,9 +203,9 @@ void ImageModelRaster<bits, alpha>::Path(std::shared_ptr<IPlanePath::IReadable> 
   const double weight = StrokeWeight();
   // An unset pen hang counts as centred.
   const double hang = std::isnan(PenHang()) ? IMpenCenter : PenHang();
-  auto toDevice = NewMatrixTransform(DeviceMatrix());
+  const GraphicsMatrix toDevice = DeviceMatrix();
   for (const IPlanePath::CurvePtr& curve : *path) {
-    const IPlanePath::ParametricCurveTransform onDevice(curve, toDevice);
+    const TransformedCurve onDevice(curve, toDevice);
     ParameterVectorListArray runs;
     PopulateParameterVectorList(runs, onDevice);
     if (!std::isfinite(weight)) continue;

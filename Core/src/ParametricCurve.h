@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Coordinates.h"
+#include "GraphicsMatrix.h"
 #include "IntRange.h"
 #include "VrmBase.h"
 
@@ -48,6 +49,20 @@ class IParametricCurvePlus : public IParametricCurve {
 };
 
 typedef std::shared_ptr<const IParametricCurvePlus> ParametricCurvePlusPtr;
+
+// A curve mapped through a matrix, which must outlive it.
+class TransformedCurve : public IParametricCurve {
+ public:
+  TransformedCurve(std::shared_ptr<const IParametricCurve> inner, const GraphicsMatrix& matrix)
+      : fInner(std::move(inner)), fMatrix(matrix) {}
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override { return fMatrix.Apply(fInner->F(t)); }
+
+ private:
+  std::shared_ptr<const IParametricCurve> fInner;
+  const GraphicsMatrix& fMatrix;
+};
 
 ParametricCurvePlusPtr NewLine(Vector2 start, Vector2 end);
 // An arc beginning at `start` (its point at t = 0); |sweep| at most 2 pi.

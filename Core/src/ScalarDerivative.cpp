@@ -63,3 +63,56 @@ T Derivative(const ScalarDerivativeObject<T>& f, T x) {
 
 template double OneSidedDerivative<double>(const ScalarDerivativeObject<double>&, double, double);
 template double Derivative<double>(const ScalarDerivativeObject<double>&, double);
+
+namespace {
+
+// The divided differences of the n + 1 points, n at most 6.
+template <typename T>
+void DividedDifferences(unsigned n, const T* x, const T* y, T* c) {
+  for (unsigned i = 0; i <= n; ++i) c[i] = y[i];
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = n; i >= j; --i) c[i] = (c[i] - c[i - 1]) / (x[i] - x[i - j]);
+}
+
+// Derivatives at x[0] of the Newton form: the k-th basis product is (t - x0) u(t) with
+// u = (t - x1) ... (t - x(k-1)), whose first derivative there is u(x0) and second 2 u'(x0).
+template <typename T>
+T NewtonDerivativeAtStart(unsigned n, const T* x, const T* c, bool first) {
+  T result = 0, u = 1, du = 0;
+  for (unsigned k = 1; k <= n; ++k) {
+    if (k >= 2) {
+      const T d = x[0] - x[k - 1];
+      du = du * d + u;
+      u *= d;
+    }
+    result += c[k] * (first ? u : 2 * du);
+  }
+  return result;
+}
+
+}  // namespace
+
+template <typename T>
+T NewtonPolynomialDerivative(unsigned n, const T* x, const T* y, bool first) {
+  if (n == 0 || (n == 1 && !first)) return 0;
+  if (n > 6) return T(NAN);
+  T c[7];
+  DividedDifferences(n, x, y, c);
+  return NewtonDerivativeAtStart(n, x, c, first);
+}
+
+double NewtonPolynomial1st(const double x[7], const double y[7]) {
+  double c[7];
+  DividedDifferences(6, x, y, c);
+  return NewtonDerivativeAtStart(6, x, c, true);
+}
+
+double NewtonPolynomial2nd(const double x[7], const double y[7]) {
+  double c[7];
+  DividedDifferences(6, x, y, c);
+  return EvalNewtonPolynomial2nd(x, c);
+}
+
+double EvalNewtonPolynomial2nd(const double x[7], const double c[7]) { return NewtonDerivativeAtStart(6, x, c, false); }
+
+template double NewtonPolynomialDerivative<double>(unsigned, const double*, const double*, bool);

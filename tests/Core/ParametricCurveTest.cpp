@@ -195,3 +195,11 @@ TEST(NormalCurve, OffsetsOfTheSampledLineSampleToParallelLines) {
     for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], expected[i], 1e-12) << i;
   }
 }
+
+TEST(ParametricCurve, TransformedCurveFollowsItsMatrix) {
+  GraphicsMatrix m(2, 0, 0, 3, 1, -1);
+  const TransformedCurve curve(NewLine(Vector2(0, 0), Vector2(1, 1)), m);
+  EXPECT_EQ(curve.F(UnitParameter(0.5)), Vector2(2, 0.5));
+  m = GraphicsMatrix();
+  EXPECT_EQ(curve.F(UnitParameter(1)), Vector2(1, 1));
+}

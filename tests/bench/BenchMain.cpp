@@ -1,4 +1,4 @@
-// Runs every benchmark, then prints one line per row: the median CPU time of
+// Runs every benchmark, then prints one line per row: the median CPU (or real) time of
 // "<row>/ours" against each other "<row>/<reference>" as the ratio ours/reference.
 #include <benchmark/benchmark.h>
 
@@ -22,10 +22,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string& name = run.run_name.function_name;
+      // Rows that run on several threads are measured in real time.
+      const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
       if (run.run_type == Run::RT_Iteration)
-        fTimes[name].push_back(run.GetAdjustedCPUTime());
+        fTimes[name].push_back(time);
       else if (run.aggregate_name == "median")
-        fMedians[name] = run.GetAdjustedCPUTime();
+        fMedians[name] = time;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -1,0 +1,442 @@
+#include "DistortionMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DistanceUnits.h"
+#include "EllipticIntegrals.h"
+#include "FullProjection.h"
+#include "ProjectionAnalyzer.h"
+#include "ProjectionParameters.h"
+#include "RangeMapFactories.h"
+#include "SpecialSettings.h"
+#include "ThreadStuff.h"
+#include "Vector2Transform.h"
+
+namespace DistortionMap {
+
+const char* Error::what() const noexcept {
+  switch (fCode) {
+    case cannotAllocate:
+      return "DistortionMap::Error: Cannot allocate; map is probably too large";
+    case badParameter:
+      return "DistortionMap::Error: Bad parameter for distortion transfer function";
+    default:
+      return "DistortionMap::Error: unknown error";
+  }
+}
+
+namespace {
+
+// Within [0, 1]; NaN stays NaN.
+double Clamp(double x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
+
+// The measure a logarithmic expression takes the logarithm of.
+double LogarithmicMeasure(Type type, double k0, double s, double r) {
+  const double S = std::fabs(s * k0), R = std::fabs(r * k0);
+  if (type == Type::Areal) return S;
+  if (type == Type::Angular) return R;
+  return std::max(S, 1 / S) + std::max(R, 1 / R) - 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+LinearAngular::LinearAngular(Type type, vrm::Radians w1, vrm::Radians w2)
+    : fType(type), fW1(std::clamp(double(w1), 0.0, vrm::pi)), fW2(std::clamp(double(w2), 0.0, vrm::pi)) {
+  if (!(fW1 < fW2)) throw Error(Error::badParameter);
+  fK = 1 / (fW2 - fW1);
+}
+
+double LinearAngular::Map(double a, double b) const {
+  a = std::fabs(a), b = std::fabs(b);
+  const double w = 2 * std::asin((std::max(a, b) - std::min(a, b)) / (a + b));
+  return std::isnan(a) || std::isnan(b) ? vrm::Nan : Clamp((w - fW1) * fK);
+}
+
+BoundedLinear::BoundedLinear(Type type, double p, double q) : fType(type) {
+  // A NaN bound takes the other's value.
+  p = std::fabs(p), q = std::fabs(q);
+  if (std::isnan(p)) p = q;
+  if (std::isnan(q)) q = p;
+  fLower = std::min(p, q);
+  fUpper = std::max(p, q);
+  fK = 1 / (fUpper - fLower);
+}
+
+double BoundedLinear::Transfer(double v) const {
+  v = std::isnan(v) ? fUpper : std::min(v, fUpper);
+  return Clamp(std::fabs(v - fLower) * fK);
+}
+
+double LinearAreal::Map(double a, double b) const { return Transfer(std::sqrt(std::fabs(a * b))); }
+
+double LinearScalar::Map(double a, double b) const { return Transfer(ComputeScaleAverage(a, b)); }
+
+InverseProportional::InverseProportional(Type type, double p, double q)
+    : fType(type), fL(std::fabs(p)), fInverseL(1 / fL), fU(std::fabs(q)) {
+  if (fL > std::fabs(q)) fU = fL * fL / std::fabs(q);
+  fK = std::isfinite(fU) ? 1 / (fU - fL) : fL;
+}
+
+double InverseProportional::MapAlt(double s, double r) const {
+  double d;
+  if (fType == Type::Scalar) {
+    d = ComputeScaleAverage(std::sqrt(s * r), std::sqrt(s / r)) - 1;
+  } else {
+    const double v = fType == Type::Areal ? s : r;
+    const double e = v > 0 ? std::sqrt(v) : vrm::Infinity;
+    d = fL > e ? fL / e : e * fInverseL;
+  }
+  const double g = std::isnan(d) ? fU : std::min(d, fU);
+  return std::isinf(fU) ? (1 - 1 / g) * fK : (g - 1) * fK;
+}
+
+FiniteLogarithmic::FiniteLogarithmic(Type type, double lower, double upper) : fType(type), fUpper(upper) {
+  if (lower > upper || lower <= 0 || upper <= 0) throw Error(Error::badParameter);
+  fK0 = 1 / lower;
+  fKL = 1 / std::log(upper / lower);
+}
+
+double FiniteLogarithmic::MapAlt(double s, double r) const {
+  return Clamp(std::fabs(std::log(LogarithmicMeasure(fType, fK0, s, r))) * fKL);
+}
+
+InfiniteLogarithmic::InfiniteLogarithmic(Type type, double lower) : fType(type) {
+  if (lower <= 0) throw Error(Error::badParameter);
+  fK0 = 1 / lower;
+}
+
+double InfiniteLogarithmic::MapAlt(double s, double r) const {
+  return Clamp(1 - 1 / (1 + std::fabs(std::log(LogarithmicMeasure(fType, fK0, s, r))) / 2));
+}
+
+GradationMapper::GradationMapper(ExpressionPtr inner, double p, unsigned steps) : fInner(std::move(inner)) {
+  fN = steps >= 3 ? steps : 2;
+  fInverseN = 1 / fN;
+  fW = 0.1 / (fN * std::sqrt(p * 180 / vrm::pi));
+  fInverseW = 1 / fW;
+}
+
+double GradationMapper::Map(double a, double b) const { return GradeAtArea(fInner->Map(a, b), a * b); }
+
+double GradationMapper::MapAlt(double s, double r) const {
+  return GradeAtArea(fInner->Map(std::sqrt(s * r), std::sqrt(s / r)), s);
+}
+
+double GradationMapper::GradeAtArea(double c, double area) const {
+  const double g = std::trunc(c * fN);
+  const double level = g * fInverseN;
+  const double e = fW / std::sqrt(std::fabs(area));
+  const double below = (g + 1) * fInverseN - c;
+  return below < e ? level + fInverseN * (e - below) / e : level;
+}
+
+ExpressionPtr NewLinearAngular(Type type, vrm::Radians w1, vrm::Radians w2) {
+  return std::make_shared<LinearAngular>(type, w1, w2);
+}
+
+ExpressionPtr NewLinearAreal(Type type, double p, double q) { return std::make_shared<LinearAreal>(type, p, q); }
+
+ExpressionPtr NewLinearScalar(Type type, double p, double q) { return std::make_shared<LinearScalar>(type, p, q); }
+
+ExpressionPtr NewInverseProportional(Type type, double p, double q) {
+  return std::make_shared<InverseProportional>(type, p, q);
+}
+
+ExpressionPtr NewLogarithmic(Type type, double lower, double upper) {
+  if (upper == vrm::Infinity) return std::make_shared<InfiniteLogarithmic>(type, lower);
+  return std::make_shared<FiniteLogarithmic>(type, lower, upper);
+}
+
+ExpressionPtr NewGradationMapper(ExpressionPtr inner, unsigned steps, const GraphicsMatrix& m) {
+  double sx, sy;
+  m.GetScaleXY(&sx, &sy);
+  sx = std::fabs(sx), sy = std::fabs(sy);
+  const double s = sx == sy ? sx : std::sqrt(sx * sy);
+  return std::make_shared<GradationMapper>(std::move(inner), s * vrm::pi / 180, steps);
+}
+
+double ComputeScaleAverage(double a, double b) {
+  a = std::fabs(a), b = std::fabs(b);
+  const double high = std::max(a, b), low = std::min(a, b);
+  const double r = high / low, kc = 1 / r;
+  if (kc == 0) return r;
+  return rPi2 * low * BulirschCElliptic(kc, r * r, r * r, 1);
+}
+
+ExpressionList NewExpressions(const DistortionSpec& spec, double scale) {
+  const bool linear = spec.GetTransform() == DistortionSpec::linear;
+  const double q1 = spec.GetMinimumArea(), q2 = spec.GetMaximumArea();
+  ExpressionPtr only;
+  switch (spec.GetType()) {
+    case DistortionSpec::angular: {
+      const double w1 = spec.GetMinimumAngular(), w2 = spec.GetMaximumAngular();
+      // Angle bounds as axis-ratio bounds.
+      auto ratio = [](double w) { return (1 + std::sin(w / 2)) / (1 - std::sin(w / 2)); };
+      only = linear ? NewLinearAngular(Type::Angular, vrm::Radians(w1), vrm::Radians(w2))
+                    : NewLogarithmic(Type::Angular, ratio(w1), ratio(w2));
+      break;
+    }
+    case DistortionSpec::areal:
+      only = linear ? NewLinearAreal(Type::Areal, q2, q1) : NewLogarithmic(Type::Areal, q1, q2);
+      break;
+    case DistortionSpec::scalar:
+      only = linear ? NewLinearScalar(Type::Scalar, q2, q1) : NewLogarithmic(Type::Scalar, q1, q2);
+      break;
+    default:
+      return {NewLogarithmic(Type::Areal, q1, q2), NewLogarithmic(Type::Angular, q1, q2),
+              NewLogarithmic(Type::Scalar, q1, q2)};
+  }
+  return {NewGradationMapper(only, spec.GetGradations(), GraphicsMatrix() * scale)};
+}
+
+// ---------------------------------------------------------------------------
+// Pixel placer
+
+PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const ExpressionList& expressions,
+                         std::shared_ptr<IImageModel> model, double scale, uint16_t colorScheme)
+    : fLab(NewCIELab(0, 0, 0, 0)),
+      fRGB(NewRGB(0, 0, 0, 0)),
+      fProjection(std::move(projection)),
+      fAnalyzer(fProjection->GetAnalyzer()),
+      fAnalyzerPointer(fAnalyzer.get()),
+      fExpressions(expressions),
+      fModel(std::move(model)),
+      fS(scale),
+      fQ(1 / scale),
+      fLabSpace(GetDefaultCIELabSpace()),
+      fRGBSpace(GetDefaultRGBSpace()),
+      fToRGB(std::dynamic_pointer_cast<const CIEXYZToRGB>(fRGBSpace->GetCIEXYZConverter())),
+      fColorScheme(colorScheme) {
+  const std::shared_ptr<const Datum> datum = fProjection->GetDatum();
+  fESquared = datum ? datum->ESquared() : 0;
+  fConformal = fProjection->IsConformal();
+  fAuthalic = fProjection->IsAuthalic();
+  if (!fToRGB) throw IColorSpace::Error(IColorSpace::Error::nullConverter);
+}
+
+PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const SphericalCycle& p,
+                                                const SphericalCycle& p2, bool inverse) const {
+  Intensities v;
+  if (IRangeMap::ValidPoint(p)) {
+    // The forward Jacobian (x_lambda, x_phi; y_lambda, y_phi) in pixels per radian.
+    Matrix22 f = j;
+    if (inverse) {
+      const double det = j.Determinant();
+      f = Matrix22(j.d / det, -j.b / det, -j.c / det, j.a / det);
+    }
+    const double q2 = fQ * fQ;
+    double h2 = (f.b * f.b + f.d * f.d) * q2, k2 = (f.a * f.a + f.c * f.c) * q2;
+    const double lphi2 = fAnalyzerPointer->LphiSquare(p), llambda2 = fAnalyzerPointer->LlambdaSquare(p);
+    if (lphi2 != 1) h2 /= lphi2;
+    if (llambda2 != 1) k2 /= llambda2;
+    const double A = h2 + k2;
+    double a = vrm::Nan, b = vrm::Nan;
+    bool axes = false;
+    auto tissot = [&] {
+      if (axes) return;
+      axes = true;
+      const double s = std::sin(p.phi), w = 1 - fESquared * s * s;
+      const double T = 2 * std::fabs(f.Determinant()) * q2 * w * w / ((1 - fESquared) * std::cos(p.phi));
+      const double ap = std::sqrt(A + T), bp = std::sqrt(std::max(0.0, A - T));
+      const double bq = std::isnan(A - T) ? vrm::Nan : bp;
+      a = (ap + bq) / 2;
+      b = (ap - bq) / 2;
+    };
+    for (const ExpressionPtr& e : fExpressions) {
+      switch (e->GetType()) {
+        case Type::Areal:
+          if (fConformal) {
+            v.areal = v.last = e->MapAlt(h2, 1);
+          } else if (!fAuthalic) {
+            tissot();
+            v.areal = v.last = e->Map(a, b);
+          }
+          break;
+        case Type::Angular:
+          if (fAuthalic) {
+            // The axis ratio a map of areal scale 1 would have.
+            const double r1 = (A + std::sqrt(std::max(0.0, A * A - 4))) / 2;
+            v.angular = v.last = e->MapAlt(1, r1);
+          } else if (!fConformal) {
+            tissot();
+            v.angular = v.last = e->Map(a, b);
+          }
+          break;
+        case Type::Scalar:
+          tissot();
+          v.last = e->Map(a, b);
+          break;
+      }
+    }
+  } else if (IRangeMap::ValidPoint(p2)) {
+    for (const ExpressionPtr& e : fExpressions) {
+      double a, b;
+      fAnalyzerPointer->TissotAB(p2, a, b);
+      if (e->GetType() == Type::Areal) v.areal = e->Map(a, b);
+      if (e->GetType() == Type::Angular) v.angular = e->Map(a, b);
+    }
+  }
+  return v;
+}
+
+namespace {
+// A channel rounded to nearest, ties to even; NaN gives 0.
+uint16_t Channel(double v) {
+  const double r = std::nearbyint(v * 65535);
+  return r > 0 ? uint16_t(std::min(r, 65535.0)) : 0;
+}
+}  // namespace
+
+ColorCIELab PixelPlacer::Record(const Intensities& v, uint16_t colorScheme) {
+  const uint16_t balance = Channel((v.angular - v.areal) / 2 + 0.5);
+  const uint16_t l = Channel(1 - v.last);
+  return colorScheme == 0 ? ColorCIELab(l, balance, 32768, 65535) : ColorCIELab(l, 32768, balance, 65535);
+}
+
+void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
+                               const SphericalCycle& point, const Vector2&, const SphericalCycle& point2,
+                               bool inverse) {
+  check_current_thread_cancel_flag();
+  const ColorCIELab record = Record(Evaluate(jacobian, point, point2, inverse), fColorScheme);
+  // Neighbouring pixels (all those off the map, for one) often share their colour.
+  if (!fConverted || record.L != fLastLab.L || record.a != fLastLab.a || record.b != fLastLab.b) {
+    fLab->ChangeColor(record);
+    fLastRGB = fLab->GetRGB(*fToRGB);
+    fLastLab = record;
+    fConverted = true;
+  }
+  fRGB->ChangeColor(fLastRGB);
+  *fRGB *= UnitInterval(coverage);
+  fModel->WritePixelToRawCoordinate(*fRGB, column, row);
+}
+
+std::shared_ptr<PartialsCallback> PlacerGenerator::CreateImpl(std::shared_ptr<IFullProjection> projection) {
+  return std::make_shared<PixelPlacer>(std::move(projection), fExpressions, fModel, fScale, fColorScheme);
+}
+
+// ---------------------------------------------------------------------------
+// Contexts
+
+Context::Context(FullProjectionPtr boundary, FullProjectionPtr content, std::shared_ptr<const UserPath> path,
+                 std::shared_ptr<IRangeMap::Class> rangeMap, const GraphicsMatrix& matrix,
+                 std::shared_ptr<IImageModel> model, double pixelsPerDegree, const Vector2& corner0,
+                 const Vector2& corner1, uint16_t colorScheme)
+    : fBoundary(std::move(boundary)),
+      fContent(std::move(content)),
+      fPath(std::move(path)),
+      fRangeMap(std::move(rangeMap)),
+      fMatrix(matrix),
+      fModel(std::move(model)),
+      fPixelsPerDegree(pixelsPerDegree),
+      fCorner0(corner0),
+      fCorner1(corner1),
+      fColorScheme(colorScheme) {}
+
+namespace {
+// A new full projection over the projection, drawing through the plane transform.
+FullProjectionPtr Rewrapped(const FullProjectionPtr& projection, const GraphicsMatrix& m) {
+  if (!projection) return nullptr;
+  FullProjectionPtr wrapped = NewFullProjection(projection, projection->GetDatum());
+  wrapped->SetForwardBackTransform(NewMatrixTransform(m));
+  return wrapped;
+}
+}  // namespace
+
+void Context::ImageImpl(const ExpressionList& expressions) {
+  if (!fModel) return;
+  const uint32_t columns = uint32_t(fModel->Columns()), rows = uint32_t(fModel->Rows());
+  GraphicsMatrix m = fMatrix;
+  double sx, sy;
+  m.GetScaleXY(&sx, &sy);
+  sx = std::fabs(sx), sy = std::fabs(sy);
+  const double det = m.a * m.d - m.b * m.c;
+  const bool similarity = sx == sy && std::fabs(m.a * m.c + m.b * m.d) < 3 * 0x1p-53 * det * det;
+  FullProjectionPtr boundary = fBoundary, content = fContent;
+  double s = sx;
+  if (!similarity) {
+    s = std::sqrt(sx * sy);
+    m.ScaleX(1 / s);
+    m.ScaleY(1 / s);
+    boundary = Rewrapped(fBoundary, m);
+    content = fContent == fBoundary ? boundary : Rewrapped(fContent, m);
+    m = GraphicsMatrix(s, 0, 0, s, 0, 0);
+  }
+  const std::shared_ptr<IPartialsMap> partials =
+      NewPartialsMap(boundary, content, fPath, m, fRangeMap, s * vrm::pi / 180, fCorner0, fCorner1, columns, rows,
+                     IPartialsMap::PositionInPixel::Center);
+  partials->ComputePartials(std::make_shared<PlacerGenerator>(expressions, fModel, s, fColorScheme));
+}
+
+namespace {
+bool WithinPixelLimit(const Vector2& corner0, const Vector2& corner1) {
+  if (std::isnan(corner0.x) || std::isnan(corner0.y) || std::isnan(corner1.x) || std::isnan(corner1.y))
+    return false;
+  const double dx = corner1.x - corner0.x, dy = corner1.y - corner0.y;
+  const double limit = SpecialSettings::GetMapMaxLinearPixels();
+  return dx * dx + dy * dy < limit * limit;
+}
+}  // namespace
+
+std::shared_ptr<IContext> NewContext(FullProjectionPtr boundary, FullProjectionPtr content,
+                                     std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
+                                     std::shared_ptr<IImageModel> model, std::shared_ptr<IRangeMap::Class> rangeMap,
+                                     const Vector2& corner0, const Vector2& corner1, double pixelsPerDegree,
+                                     uint16_t colorScheme) {
+  if (!WithinPixelLimit(corner0, corner1)) return nullptr;
+  return std::make_shared<Context>(std::move(boundary), std::move(content), std::move(path), std::move(rangeMap),
+                                   matrix, std::move(model), pixelsPerDegree, corner0, corner1, colorScheme);
+}
+
+namespace {
+// The measured context, over the model that make builds for the map's pixel size.
+// An 8-bit RGB model over a pixel map of its own, one model unit per pixel.
+template <unsigned bits, bool alpha>
+std::shared_ptr<IImageModel> NewRGBModel(unsigned width, unsigned height, const DistanceUnits& units) {
+  auto map = std::make_unique<PixelMap<bits>>(width, height);
+  auto model = std::make_shared<ImageModelRaster<bits, alpha>>(map.get(), GetDefaultRGBSpace(), 8, Vector2(1, 1), units);
+  map.release();
+  return model;
+}
+
+template <class MakeModel>
+std::shared_ptr<IContext> MeasuredContext(FullProjectionPtr boundary, FullProjectionPtr content,
+                                          std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
+                                          uint16_t colorScheme, MakeModel make) {
+  double pixelsPerDegree = vrm::Nan;
+  Vector2 corner0, corner1;
+  unsigned width = 0, height = 0;
+  std::shared_ptr<IRangeMap::Class> rangeMap = RangeMapFactories::MapDimensionsAndRangeMap(
+      boundary, content, path, matrix.GetLinear(), &pixelsPerDegree, corner0, corner1, &width, &height, nullptr);
+  if (!WithinPixelLimit(corner0, corner1)) return nullptr;
+  std::shared_ptr<IImageModel> model = make(width, height);
+  if (model) model->Postcatenate(matrix);
+  return NewContext(std::move(boundary), std::move(content), std::move(path), matrix, std::move(model),
+                    std::move(rangeMap), corner0, corner1, pixelsPerDegree, colorScheme);
+}
+}  // namespace
+
+std::shared_ptr<IContext> NewContext(FullProjectionPtr boundary, FullProjectionPtr content,
+                                     std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
+                                     std::shared_ptr<IImageModel> model, uint16_t colorScheme) {
+  return MeasuredContext(std::move(boundary), std::move(content), std::move(path), matrix, colorScheme,
+                         [&](unsigned, unsigned) { return model; });
+}
+
+std::shared_ptr<IContext> NewContext(FullProjectionPtr boundary, FullProjectionPtr content,
+                                     std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
+                                     uint16_t colorScheme, bool alpha) {
+  const std::shared_ptr<const Datum> datum = boundary ? boundary->GetDatum() : nullptr;
+  const DistanceUnits units =
+      datum ? NaturalDistanceUnits(*datum, EllipsoidalUnits(1)) : NaturalDistanceUnits(EllipsoidalUnits(1));
+  return MeasuredContext(boundary, std::move(content), std::move(path), matrix, colorScheme,
+                         [&](unsigned width, unsigned height) -> std::shared_ptr<IImageModel> {
+                           if (alpha) return NewRGBModel<32, true>(width, height, units);
+                           return NewRGBModel<24, false>(width, height, units);
+                         });
+}
+
+}  // namespace DistortionMap

@@ -1,0 +1,445 @@
+#include "PartialsMap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "FullProjection.h"
+#include "ProjectionAnalyzer.h"
+#include "RangeMapFactories.h"
+#include "ScalarDerivative.h"
+#include "ThreadStuff.h"
+#include "UserPath.h"
+
+// ---------------------------------------------------------------------------
+// Tiled array
+
+template <class T>
+const char* TiledArray<T>::TiledArrayError::what() const noexcept {
+  switch (fCode) {
+    case IllegalPoint:
+      return "TiledArrayError: IllegalPoint";
+    case CantAllocate:
+      return "TiledArrayError: CantAllocate";
+    case UninitializedIterator:
+      return "TiledArrayError: UninitializedIterator";
+    case IteratingBeforeStart:
+      return "TiledArrayError: IteratingBeforeStart";
+    case IteratingOffEnd:
+      return "TiledArrayError: IteratingOffEnd";
+    case MismatchedIterators:
+      return "TiledArrayError: MismatchedIterators";
+    case ComparingDifferentIteratorTypes:
+      return "TiledArrayError: ComparingDifferentIteratorTypes";
+    default:
+      return "TiledArrayError: unknown error";
+  }
+}
+
+namespace {
+// No single block is larger than the chunk buffer.
+constexpr uint64_t kLargestBlock = uint64_t(320) << 20;
+}  // namespace
+
+template <class T>
+void TiledArray<T>::Allocate(bool zero) {
+  Dispose();
+  const uint64_t tiles = fTilesAcross * fTilesDown;
+  const uint64_t entries = (fTilesAcross + 1) * (fTilesDown + 1);
+  if (entries > kLargestBlock / sizeof(unsigned char*) || tiles > UINT64_MAX / kSlotBytes)
+    throw TiledArrayError(TiledArrayError::CantAllocate);
+  try {
+    fIndex = new (std::nothrow) unsigned char*[entries]();
+    if (!fIndex) throw TiledArrayError(TiledArrayError::CantAllocate);
+    const uint64_t chunks = (tiles + kSlotsPerChunk - 1) / kSlotsPerChunk;
+    fChunks.reserve(chunks);
+    for (uint64_t c = 0; c < chunks; ++c) {
+      const uint64_t slots = std::min(kSlotsPerChunk, tiles - c * kSlotsPerChunk);
+      unsigned char* chunk = new (std::nothrow) unsigned char[slots * kSlotBytes];
+      if (!chunk) throw TiledArrayError(TiledArrayError::CantAllocate);
+      fChunks.push_back(chunk);
+      if (zero) std::memset(chunk, 0, slots * kSlotBytes);
+    }
+    for (uint64_t r = 0; r < fTilesDown; ++r)
+      for (uint64_t c = 0; c < fTilesAcross; ++c) {
+        const uint64_t t = r * fTilesAcross + c;
+        fIndex[r * (fTilesAcross + 1) + c] = fChunks[t / kSlotsPerChunk] + (t % kSlotsPerChunk) * kSlotBytes;
+      }
+  } catch (...) {
+    Dispose();
+    throw TiledArrayError(TiledArrayError::CantAllocate);
+  }
+}
+
+template <class T>
+void TiledArray<T>::Dispose() {
+  for (unsigned char* chunk : fChunks) delete[] chunk;
+  fChunks.clear();
+  delete[] fIndex;
+  fIndex = nullptr;
+}
+
+template class TiledArray<MapPair>;
+
+// ---------------------------------------------------------------------------
+// Sample windows
+
+namespace PartialsWindow {
+
+void Derivatives(unsigned count, unsigned own, const double* abscissae, const double* phi, const double* lambda,
+                 double& dphi, double& dlambda) {
+  double x[5], p[5], l[5];
+  x[0] = abscissae[own], p[0] = phi[own], l[0] = lambda[own];
+  for (unsigned i = 0, k = 1; i < count; ++i)
+    if (i != own) x[k] = abscissae[i], p[k] = phi[i], l[k] = lambda[i], ++k;
+  const auto [low, high] = std::minmax_element(l, l + count);
+  if (*high - *low > 5.5)
+    for (unsigned i = 0; i < count; ++i)
+      if (l[i] < 0) l[i] += 2 * vrm::pi;
+  // The first derivatives at x[0] of both Newton forms, which share their spans and products.
+  const unsigned n = count - 1;
+  for (unsigned j = 1; j <= n; ++j)
+    for (unsigned i = n; i >= j; --i) {
+      const double r = 1 / (x[i] - x[i - j]);
+      p[i] = (p[i] - p[i - 1]) * r;
+      l[i] = (l[i] - l[i - 1]) * r;
+    }
+  dphi = dlambda = 0;
+  double u = 1;
+  for (unsigned k = 1; k <= n; ++k) {
+    if (k >= 2) u *= x[0] - x[k - 1];
+    dphi += p[k] * u;
+    dlambda += l[k] * u;
+  }
+}
+
+}  // namespace PartialsWindow
+
+// ---------------------------------------------------------------------------
+// The partials map
+
+namespace {
+
+typedef TiledArray<MapPair> SampleArray;
+
+// What one pool thread works with: a range-map context, the callback made for its
+// content projection, and a clone of the partials map's content projection whose
+// analyzer answers near the poles.
+struct PartialsState {
+  std::shared_ptr<IRangeMap::Context> context;
+  std::shared_ptr<PartialsCallback> callback;
+  std::shared_ptr<IFullProjection> analysis;
+};
+typedef resource_pool<PartialsState> StatePool;
+
+// The first failure of a job's tasks, kept for the caller.
+class FirstFailure {
+ public:
+  void Keep(std::exception_ptr e) {
+    mutex::scoped_lock lock(fMutex);
+    if (!fFirst) fFirst = std::move(e);
+  }
+  std::exception_ptr Get() {
+    mutex::scoped_lock lock(fMutex);
+    return fFirst;
+  }
+
+ private:
+  mutex fMutex;
+  std::exception_ptr fFirst;
+};
+
+// A task whose failure stops the job as a cancellation would, its exception kept.
+class PartialsTask : public task_base {
+ public:
+  explicit PartialsTask(FirstFailure& failure) : fFailure(failure) {}
+
+ protected:
+  void run() final {
+    try {
+      Work();
+    } catch (const cancel_exception&) {
+      throw;
+    } catch (...) {
+      fFailure.Keep(std::current_exception());
+      throw cancel_exception();
+    }
+  }
+  virtual void Work() = 0;
+
+ private:
+  FirstFailure& fFailure;
+};
+
+// Switches a projection to its restricted domain for a scope.
+class RestrictedDomain {
+ public:
+  explicit RestrictedDomain(IFullProjection* p) : fP(p), fOld(p ? p->RestrictDomain(true) : false) {}
+  ~RestrictedDomain() {
+    if (fP) fP->RestrictDomain(fOld);
+  }
+  RestrictedDomain(const RestrictedDomain&) = delete;
+  RestrictedDomain& operator=(const RestrictedDomain&) = delete;
+
+ private:
+  IFullProjection* fP;
+  bool fOld;
+};
+
+class PartialsMap final : public IPartialsMap {
+ public:
+  PartialsMap(FullProjectionPtr boundary, FullProjectionPtr content, std::shared_ptr<const UserPath> path,
+              const GraphicsMatrix& matrix, double pixelsPerDegree, const Vector2& corner0, const Vector2& corner1,
+              uint32_t width, uint32_t height, std::shared_ptr<IRangeMap::Class> rangeMap,
+              PositionInPixel positioning)
+      : fBoundary(std::move(boundary)),
+        fContent(std::move(content)),
+        fPath(std::move(path)),
+        fMatrix(matrix),
+        fPixelsPerDegree(pixelsPerDegree),
+        fCorner0(corner0),
+        fCorner1(corner1),
+        fWidth(width),
+        fHeight(height),
+        fRangeMap(std::move(rangeMap)),
+        fSamples(width, height),
+        fPositioning(positioning) {
+    if (!fRangeMap) throw PartialsMapError(PartialsMapError::cannotAllocate);
+    try {
+      fSamples.Allocate(true);
+    } catch (const SampleArray::TiledArrayError&) {
+      throw PartialsMapError(PartialsMapError::cannotAllocate);
+    }
+  }
+
+  // The Jacobian at sample (i, j), which is valid, into d: (dx/dphi, dx/dlambda, dy/dphi,
+  // dy/dlambda) in plane units with forward set, else (dphi/dx, dlambda/dx, dphi/dy, dlambda/dy).
+  void PartialsGuts(const PartialsState& state, const SphericalCycle& point, double d[4], bool& forward,
+                    bool& inverse, uint32_t i, uint32_t j) const;
+  void Invert(uint32_t row, double y, StatePool& pool);
+  void Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) const;
+
+ protected:
+  void ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator> generator) override;
+  SphericalCycle QueryInverseImpl(uint64_t, uint64_t) const override { return IRangeMap::NoPoint(); }
+  uint32_t HeightImpl() const override { return fHeight; }
+  uint32_t WidthImpl() const override { return fWidth; }
+  PositionInPixel PositioningImpl() const override { return fPositioning; }
+
+ private:
+  // Runs the tasks, rethrowing the first task failure, else cancellation unless all completed.
+  static void RunJob(const std::vector<std::shared_ptr<task_base>>& tasks, FirstFailure& failure);
+
+  FullProjectionPtr fBoundary, fContent;
+  std::shared_ptr<const UserPath> fPath;
+  GraphicsMatrix fMatrix;
+  double fPixelsPerDegree;
+  Vector2 fCorner0, fCorner1;
+  uint32_t fWidth, fHeight;
+  std::shared_ptr<IRangeMap::Class> fRangeMap;
+  SampleArray fSamples;
+  PositionInPixel fPositioning;
+  std::shared_ptr<PartialsCallbackGenerator> fGenerator;
+  StatePool fPool;
+};
+
+class InvertParts final : public PartialsTask {
+ public:
+  InvertParts(PartialsMap& map, uint32_t row, double y, StatePool& pool, FirstFailure& failure)
+      : PartialsTask(failure), fMap(map), fRow(row), fY(y), fPool(pool) {}
+
+ protected:
+  void Work() override { fMap.Invert(fRow, fY, fPool); }
+
+ private:
+  PartialsMap& fMap;
+  uint32_t fRow;
+  double fY;
+  StatePool& fPool;
+};
+
+class ComputePartialsParts final : public PartialsTask {
+ public:
+  ComputePartialsParts(const PartialsMap& map, uint32_t firstRow, uint32_t rows, StatePool& pool,
+                       FirstFailure& failure)
+      : PartialsTask(failure), fMap(map), fFirstRow(firstRow), fRows(rows), fPool(pool) {}
+
+ protected:
+  void Work() override { fMap.Partials(fFirstRow, fRows, fPool); }
+
+ private:
+  const PartialsMap& fMap;
+  uint32_t fFirstRow, fRows;
+  StatePool& fPool;
+};
+
+void PartialsMap::RunJob(const std::vector<std::shared_ptr<task_base>>& tasks, FirstFailure& failure) {
+  check_current_thread_cancel_flag();
+  parallel_job job(get_default_thread_pool());
+  for (const auto& task : tasks) job.add(task);
+  job.release();
+  try {
+    job.acquire();
+  } catch (const cancel_exception&) {
+    if (std::exception_ptr e = failure.Get()) std::rethrow_exception(e);
+    throw;
+  }
+  if (std::exception_ptr e = failure.Get()) std::rethrow_exception(e);
+  if (job.get_state() != thread_base::kFinished) throw cancel_exception();
+  // A cancellation that came as the last task finished.
+  check_current_thread_cancel_flag();
+}
+
+void PartialsMap::ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator> generator) {
+  fGenerator = std::move(generator);
+  const unsigned threads = get_default_thread_pool().number_of_threads();
+  for (unsigned t = 0; t < threads; ++t) {
+    PartialsState state;
+    state.context = fRangeMap->NewContext();
+    state.callback = fGenerator->Create(state.context->GetContentProjection());
+    state.analysis = std::dynamic_pointer_cast<IFullProjection>(fContent->Clone());
+    fPool.add(state);
+  }
+
+  FirstFailure failure;
+  std::vector<std::shared_ptr<task_base>> tasks;
+  const double bottom = fRangeMap->Bottom();
+  for (uint32_t k = 0; k < fHeight; ++k)
+    tasks.push_back(std::make_shared<InvertParts>(*this, fHeight - 1 - k, bottom + k, fPool, failure));
+  RunJob(tasks, failure);
+
+  // Bands of at most 40 rows, from the bottom row up; at least four per thread where the
+  // map is tall enough, so that the threads finish together.
+  tasks.clear();
+  const uint32_t band = uint32_t(std::clamp<uint64_t>((uint64_t(fHeight) + 4 * threads - 1) / (4 * threads), 1, 40));
+  for (uint32_t remaining = fHeight; remaining > 0;) {
+    const uint32_t rows = std::min(remaining, band);
+    tasks.push_back(std::make_shared<ComputePartialsParts>(*this, remaining - rows, rows, fPool, failure));
+    remaining -= rows;
+  }
+  RunJob(tasks, failure);
+}
+
+void PartialsMap::Invert(uint32_t row, double y, StatePool& pool) {
+  check_current_thread_cancel_flag();
+  StatePool::checked_out_resource state(pool);
+  IRangeMap::Context& context = *state.get().context;
+  const RestrictedDomain restricted(context.GetContentProjection().get());
+  const double left = fRangeMap->Left(), increment = fRangeMap->HorizontalIncrement();
+  const bool corner = fPositioning == PositionInPixel::Corner;
+  for (uint32_t i = 0; i < fWidth; ++i) {
+    const double x = left + i * increment;
+    const Vector2 position = corner ? Vector2(x - 0.5, y - 0.5) : Vector2(x, y);
+    SphericalCycle point = IRangeMap::NoPoint();
+    fRangeMap->Inside(context, position, &point);
+    fSamples.At(i, row) = MapPair{position, point.phi, point.lambda};
+    check_current_thread_cancel_flag();
+  }
+}
+
+void PartialsMap::Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) const {
+  check_current_thread_cancel_flag();
+  StatePool::checked_out_resource checkedOut(pool);
+  const PartialsState& state = checkedOut.get();
+  const RestrictedDomain restricted(state.context->GetContentProjection().get());
+  const SphericalCycle noPoint = IRangeMap::NoPoint();
+  for (uint32_t j = firstRow + rows; j-- > firstRow;) {
+    for (uint32_t i = 0; i < fWidth; ++i) {
+      const MapPair& sample = fSamples.At(i, j);
+      SphericalCycle point(sample.phi, sample.lambda, 0, 0);
+      double d[4] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
+      bool forward = false, inverse = true;
+      const double coverage = fRangeMap->PixelFraction(sample.position);
+      if (sample.Valid()) {
+        PartialsGuts(state, point, d, forward, inverse, i, j);
+      } else {
+        // The first valid neighbour lends its Jacobian and point.
+        const int64_t neighbours[4][2] = {{i + 1, j}, {int64_t(i) - 1, j}, {i, int64_t(j) - 1}, {i, j + 1}};
+        for (const auto& n : neighbours) {
+          if (n[0] < 0 || n[1] < 0 || n[0] >= fWidth || n[1] >= fHeight) continue;
+          const MapPair& other = fSamples.At(uint32_t(n[0]), uint32_t(n[1]));
+          point = SphericalCycle(other.phi, other.lambda, 0, 0);
+          if (!other.Valid()) continue;
+          PartialsGuts(state, point, d, forward, inverse, uint32_t(n[0]), uint32_t(n[1]));
+          break;
+        }
+      }
+      Matrix22 jacobian;
+      if (forward) {
+        const GraphicsMatrix& m = fMatrix;
+        const double xphi = m.a * d[0] + m.c * d[2], yphi = m.b * d[0] + m.d * d[2];
+        const double xlambda = m.a * d[1] + m.c * d[3], ylambda = m.b * d[1] + m.d * d[3];
+        jacobian = Matrix22(xlambda, xphi, ylambda, yphi);
+      } else {
+        jacobian = Matrix22(d[1], d[3], d[0], d[2]);
+      }
+      state.callback->Callback(coverage, i, j, jacobian, point, sample.position, noPoint, inverse);
+      check_current_thread_cancel_flag();
+    }
+  }
+}
+
+void PartialsMap::PartialsGuts(const PartialsState& state, const SphericalCycle& point, double d[4], bool& forward,
+                               bool& inverse, uint32_t i, uint32_t j) const {
+  const double toPole = (vrm::piHalf - std::fabs(point.phi)) * fPixelsPerDegree * 180 / vrm::pi;
+  if (toPole < 3) {
+    state.analysis->GetAnalyzer()->Partials(point, d[0], d[1], d[2], d[3]);
+    forward = true;
+    inverse = false;
+    return;
+  }
+  double x[5], phi[5], lambda[5];
+  uint32_t first, last;
+  // Along the row.
+  PartialsWindow::Choose(i, fWidth, [&](uint32_t q) { return fSamples.At(q, j).Valid(); }, first, last);
+  for (uint32_t q = first; q <= last; ++q) {
+    const MapPair& s = fSamples.At(q, j);
+    x[q - first] = s.position.x, phi[q - first] = s.phi, lambda[q - first] = s.lambda;
+  }
+  PartialsWindow::Derivatives(last - first + 1, i - first, x, phi, lambda, d[0], d[1]);
+  // Along the column.
+  PartialsWindow::Choose(j, fHeight, [&](uint32_t q) { return fSamples.At(i, q).Valid(); }, first, last);
+  for (uint32_t q = first; q <= last; ++q) {
+    const MapPair& s = fSamples.At(i, q);
+    x[q - first] = s.position.y, phi[q - first] = s.phi, lambda[q - first] = s.lambda;
+  }
+  PartialsWindow::Derivatives(last - first + 1, j - first, x, phi, lambda, d[2], d[3]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Factories
+
+std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullProjectionPtr content,
+                                             std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
+                                             std::shared_ptr<IRangeMap::Class> rangeMap, double pixelsPerDegree,
+                                             const Vector2& corner0, const Vector2& corner1, uint32_t width,
+                                             uint32_t height, IPartialsMap::PositionInPixel positioning) {
+  return std::make_shared<PartialsMap>(std::move(boundary), std::move(content), std::move(path), matrix,
+                                       pixelsPerDegree, corner0, corner1, width, height, std::move(rangeMap),
+                                       positioning);
+}
+
+std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullProjectionPtr content,
+                                             std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
+                                             double pixelsPerDegree, const Vector2& corner0, const Vector2& corner1,
+                                             uint32_t width, uint32_t height,
+                                             IPartialsMap::PositionInPixel positioning) {
+  std::shared_ptr<IRangeMap::Class> rangeMap = RangeMapFactories::NewFreeRangeMap(boundary, content, path, matrix);
+  return NewPartialsMap(std::move(boundary), std::move(content), std::move(path), matrix, std::move(rangeMap),
+                        pixelsPerDegree, corner0, corner1, width, height, positioning);
+}
+
+std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullProjectionPtr content,
+                                             std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
+                                             IPartialsMap::PositionInPixel positioning) {
+  double pixelsPerDegree = vrm::Nan;
+  Vector2 corner0, corner1;
+  unsigned width = 0, height = 0;
+  RangeMapFactories::MapDimensionsAndRangeMap(boundary, content, path, matrix.GetLinear(), &pixelsPerDegree, corner0,
+                                              corner1, &width, &height, nullptr);
+  if (positioning == IPartialsMap::PositionInPixel::Corner) ++width, ++height;
+  return NewPartialsMap(std::move(boundary), std::move(content), std::move(path), matrix, pixelsPerDegree, corner0,
+                        corner1, width, height, positioning);
+}
