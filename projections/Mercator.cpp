@@ -327,6 +327,8 @@ SphericalCycle Stereo::operator()(const Complex& z) const {
 }
 
 Complex InvEllTMCommon(const Complex& w, const Moduli& moduli) {
+  // The amplitude π/2 is the equator's point on the central meridian.
+  if (std::isinf(w.re) || std::isinf(w.im)) return Complex(1, 0);
   const Complex q = w * moduli.kp;
   const Complex R = Sqrt(1.0 + q * q);
   Complex X;
@@ -690,6 +692,29 @@ Folded Fold(const SphericalCycle& p) {
 // The longitude of the inverse from the stereographic angle θ: −θ on the front half, θ ∓ π behind.
 double UnfoldedLongitude(double theta, bool back) { return back ? theta + std::copysign(kPi, -theta) : -theta; }
 
+// InvEllTMCommon of a point of the lower right quarter, through its mirror image in the upper
+// one: on the imaginary axis a zero's sign would otherwise pick the square root's wrong branch.
+Complex LowerInvEllTMCommon(const Complex& v, const Moduli& moduli) {
+  return Conj(InvEllTMCommon(Complex(std::fabs(v.re), std::fabs(v.im)), moduli));
+}
+
+// A plane point with an infinite coordinate (the point at infinity of a sphere's cut end) is NaN.
+Vector2 FiniteOrNan(double x, double y) {
+  return std::isfinite(x) && std::isfinite(y) ? Vector2(x, y) : Vector2(vrm::Nan, vrm::Nan);
+}
+
+// How far the outline's banks stop short of the cut's end. On a sphere the end is the point
+// at infinity and its neighbourhood is out of reach of the amplitude solver.
+double CutMargin(const Moduli& m) { return m.k > 1e-6 ? kFine : 1e-6; }
+
+// The two banks of an equatorial cut joined at its ends by straight lines between the banks'
+// own end points. On a sphere the cut ends at the point at infinity, where a recomputed end
+// (or a meridian across the cut) would not meet the bank.
+PlanePathListPtr BanksOutline(const BoundingPlaneCurves::CurvePtr& north, const BoundingPlaneCurves::CurvePtr& south) {
+  return OnePathOutline({north, NewLine(north->F(UnitParameter(1)), south->F(UnitParameter(0))), south,
+                         NewLine(south->F(UnitParameter(1)), north->F(UnitParameter(0)))});
+}
+
 ProjectionInvariants TransverseInvariants() {
   return ProjectionInvariants(false, true, false, ProjectionParameterArray(), {});
 }
@@ -741,10 +766,13 @@ Vector2 ThompsonTransverseMercator::FImpl(const SphericalCycle& p) const {
   const Complex Pp = P * fModuli.kp;
   const Complex invR = 1.0 / Sqrt(Q * Q + Pp * Pp);
   const Complex E = LegendreEllipticF(Q * invR, Pp * invR, fModuli);
-  const double y = f.lambda < 0 ? -E.im : E.im;
-  double x = f.back ? (E.re > 0 ? E.re - 2 * fK : E.re + 2 * fK) : -E.re;
+  // The folded quarter fills one quadrant of the plane; on the equator itself E leaves it
+  // by its sign alone. y is positive east, x negative north.
+  const double across = std::fabs(E.im), along = std::fabs(E.re);
+  const double y = f.lambda >= 0 ? across : -across;
+  double x = f.back ? along - 2 * fK : -along;
   if (p.phi < 0) x = -x;
-  return Vector2(x, y);
+  return FiniteOrNan(x, y);
 }
 
 SphericalCycle ThompsonTransverseMercator::FImpl(const Vector2& p) const {
@@ -753,8 +781,12 @@ SphericalCycle ThompsonTransverseMercator::FImpl(const Vector2& p) const {
   double X = std::fabs(p.x);
   const bool back = X > fK;
   if (back) X = 2 * fK - X;
-  const Complex w = InverseLegendreF(Complex(X, std::fabs(p.y)), fModuli) * fModuli.kp;
-  const SphericalCycle s = fStereo(InvEllTMCommon(1.0 / w, fModuli));
+  // InverseLegendreF is NaN on the imaginary axis itself (the equator's image): the least
+  // normal real part stands in for 0 there.
+  const Complex w = InverseLegendreF(Complex(std::max(X, std::numeric_limits<double>::min()), std::fabs(p.y)),
+                                     fModuli) *
+                    fModuli.kp;
+  const SphericalCycle s = fStereo(LowerInvEllTMCommon(1.0 / w, fModuli));
   if (s.IsNan()) return nan;
   SphericalCycle r(p.x > 0 ? -s.phi : s.phi, UnfoldedLongitude(s.lambda, back), 0, 0);
   if (p.y < 0) r.lambda = -r.lambda;
@@ -766,12 +798,9 @@ bool ThompsonTransverseMercator::InDomainImpl(const SphericalCycle& p) const { r
 void ThompsonTransverseMercator::SetBoundariesImpl() {
   using namespace BoundingPlaneCurves;
   const ForwardTransformation* f = this;
-  const double g = kFine, L = fL;
-  SetBounds(OnePathOutline(
-      {NewParallel(f, vrm::Latitude(g), vrm::Longitude(g - L), vrm::Longitude(L - g), West),
-       NewLine((*this)(SphericalCycle(g, L - g)), (*this)(SphericalCycle(-g, L - g))),
-       NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L - g), vrm::Longitude(g - L), East),
-       NewLine((*this)(SphericalCycle(-g, g - L)), (*this)(SphericalCycle(g, g - L)))}));
+  const double g = kFine, L = fL - CutMargin(fModuli) + g;
+  SetBounds(BanksOutline(NewParallel(f, vrm::Latitude(g), vrm::Longitude(g - L), vrm::Longitude(L - g), West),
+                         NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L - g), vrm::Longitude(g - L), East)));
 }
 
 std::shared_ptr<IProjection> ThompsonTransverseMercator::CloneImpl() const {
@@ -880,7 +909,7 @@ Vector2 Wallis1TransverseMercator::FImpl(const SphericalCycle& p) const {
   const Complex tau = AbsSq(Pp) > AbsSq(Q) ? Atan(Q / Pp) : Complex(kPi / 2, 0) - Atan(Pp / Q);
   double x = f.back ? (tau.re > 0 ? tau.re - kPi : tau.re + kPi) : -tau.re;
   if (p.phi < 0) x = -x;
-  return Vector2(x, f.lambda >= 0 ? -tau.im : tau.im);
+  return FiniteOrNan(x, f.lambda >= 0 ? -tau.im : tau.im);
 }
 
 SphericalCycle Wallis1TransverseMercator::FImpl(const Vector2& p) const {
@@ -890,7 +919,7 @@ SphericalCycle Wallis1TransverseMercator::FImpl(const Vector2& p) const {
   const bool back = X > kPi / 2;
   if (back) X = kPi - X;
   const Complex v = 1.0 / (Tan(Complex(X, std::fabs(p.y))) * fModuli.kp);
-  const SphericalCycle s = fStereo(InvEllTMCommon(v, fModuli));
+  const SphericalCycle s = fStereo(LowerInvEllTMCommon(v, fModuli));
   if (s.IsNan()) return nan;
   SphericalCycle r(p.x >= 0 ? -s.phi : s.phi, UnfoldedLongitude(s.lambda, back), 0, 0);
   if (p.y < 0) r.lambda = -r.lambda;
@@ -918,6 +947,12 @@ void Wallis1TransverseMercator::SetBoundariesImpl() {
   auto parallel = [f](double phi, double from, double to, Directions direction) {
     return NewParallel(f, vrm::Latitude(phi), vrm::Longitude(from), vrm::Longitude(to), direction);
   };
+  if (A - B <= 2 * r) {
+    // A near-sphere: the discs about B and A overlap, and one arc goes round both.
+    SetBounds(OnePathOutline({parallel(g, -A - r, A + r, West), arc(g, A + r, 0, B - r, -g, A + r),
+                              parallel(-g, A + r, -A - r, East), arc(-g, -A - r, 0, -B + r, g, -A - r)}));
+    return;
+  }
   SetBounds(OnePathOutline({parallel(g, -A - r, A + r, West), arc(g, A + r, r, A, g, A - r),
                             parallel(g, A - r, B + r, West), arc(g, B + r, 0, B - r, -g, B + r),
                             parallel(-g, B + r, A - r, East), arc(-g, A - r, -r, A, -g, A + r),
@@ -963,7 +998,7 @@ Vector2 Wallis2TransverseMercator::FImpl(const SphericalCycle& p) const {
   const double x0 = tau.re - kPi / 2;
   double x = f.back ? (x0 >= 0 ? kPi - x0 : -kPi - x0) : x0;
   if (p.phi < 0) x = -x;
-  return Vector2(x, f.lambda >= 0 ? tau.im : -tau.im);
+  return FiniteOrNan(x, f.lambda >= 0 ? tau.im : -tau.im);
 }
 
 SphericalCycle Wallis2TransverseMercator::FImpl(const Vector2& p) const {
@@ -987,11 +1022,9 @@ bool Wallis2TransverseMercator::InDomainImpl(const SphericalCycle& p) const {
 void Wallis2TransverseMercator::SetBoundariesImpl() {
   using namespace BoundingPlaneCurves;
   const ForwardTransformation* f = this;
-  const double g = kFine, L = fL;
-  SetBounds(OnePathOutline({NewParallel(f, vrm::Latitude(g), vrm::Longitude(-L), vrm::Longitude(L), West),
-                            NewMeridian(f, vrm::Longitude(L), vrm::Latitude(g), vrm::Latitude(-g)),
-                            NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L), vrm::Longitude(-L), East),
-                            NewMeridian(f, vrm::Longitude(-L), vrm::Latitude(-g), vrm::Latitude(g))}));
+  const double g = kFine, L = fL - CutMargin(fModuli) + kFine;
+  SetBounds(BanksOutline(NewParallel(f, vrm::Latitude(g), vrm::Longitude(-L), vrm::Longitude(L), West),
+                         NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L), vrm::Longitude(-L), East)));
 }
 
 std::shared_ptr<IProjection> Wallis2TransverseMercator::CloneImpl() const {

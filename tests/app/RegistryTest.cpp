@@ -84,6 +84,9 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
         "EnumerationParameterValue", "UnionParameterValue", "ProjectionParameterArray", "DistortionSpec"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   EXPECT_FALSE(IPersistable::IsClassRegistered(ClassID("ParametricFilter")));
+  // The Mercator family's two filters.
+  for (const char* id : {"MercatorZoneFilter", "MercatorNominalScale"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})
