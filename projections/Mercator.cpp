@@ -376,6 +376,19 @@ void MercatorTransverseEllipsoidal::Initialize() {
   fBeta[3] = 4397 * n4 / 161280 - 11 * n5 / 504 - 830251 * n6 / 7257600;
   fBeta[4] = 4583 * n5 / 161280 - 108847 * n6 / 3991680;
   fBeta[5] = 20648693 * n6 / 638668800;
+  // The conformal latitude and its inverse as sine series in n (to n⁶).
+  fChi[0] = -2 * n + 2 * n2 / 3 + 4 * n3 / 3 - 82 * n4 / 45 + 32 * n5 / 45 + 4642 * n6 / 4725;
+  fChi[1] = 5 * n2 / 3 - 16 * n3 / 15 - 13 * n4 / 9 + 904 * n5 / 315 - 1522 * n6 / 945;
+  fChi[2] = -26 * n3 / 15 + 34 * n4 / 21 + 8 * n5 / 5 - 12686 * n6 / 2835;
+  fChi[3] = 1237 * n4 / 630 - 12 * n5 / 5 - 24832 * n6 / 14175;
+  fChi[4] = -734 * n5 / 315 + 109598 * n6 / 31185;
+  fChi[5] = 444337 * n6 / 155925;
+  fPhi[0] = 2 * n - 2 * n2 / 3 - 2 * n3 + 116 * n4 / 45 + 26 * n5 / 45 - 2854 * n6 / 675;
+  fPhi[1] = 7 * n2 / 3 - 8 * n3 / 5 - 227 * n4 / 45 + 2704 * n5 / 315 + 2323 * n6 / 945;
+  fPhi[2] = 56 * n3 / 15 - 136 * n4 / 35 - 1262 * n5 / 105 + 73814 * n6 / 2835;
+  fPhi[3] = 4279 * n4 / 630 - 332 * n5 / 35 - 399572 * n6 / 14175;
+  fPhi[4] = 4174 * n5 / 315 - 144838 * n6 / 6237;
+  fPhi[5] = 601676 * n6 / 22275;
   fSolver = SinCosPsiFunc(fModuli);
   fStereo = Stereo(fModuli);
   fE = LegendreEllipticE(fModuli, vrm::Radians(kPi / 2));
@@ -393,12 +406,10 @@ void MercatorTransverseEllipsoidal::Initialize() {
 
 namespace {
 
-// ζ' + Σ c_j sin(2jζ') by Clenshaw summation, with ζ' = xi + i·eta.
-Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
-  double s2, c2;
-  ::sincos(2 * xi, &s2, &c2);
-  const double e = std::exp(2 * eta), sh = std::fabs(eta) < 1e-3 ? std::sinh(2 * eta) : (e - 1 / e) / 2,
-               ch = (e + 1 / e) / 2;
+// ζ' + Σ c_j sin(2jζ') by Clenshaw summation, with ζ' = xi + i·eta, given the sine and cosine
+// of 2·xi and the hyperbolic sine and cosine of 2·eta.
+Complex ClenshawSine(double xi, double eta, double s2, double c2, double sh, double ch, const double (&c)[6],
+                     double sign) {
   const Complex w(2 * c2 * ch, -2 * s2 * sh);
   Complex y1(0, 0), y2(0, 0);
   for (int j = 5; j >= 0; --j) {
@@ -409,11 +420,55 @@ Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
   return Complex(xi, eta) + Complex(s2 * ch, c2 * sh) * y1;
 }
 
+Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
+  double s2, c2;
+  ::sincos(2 * xi, &s2, &c2);
+  const double e = std::exp(2 * eta), sh = std::fabs(eta) < 1e-3 ? std::sinh(2 * eta) : (e - 1 / e) / 2,
+               ch = (e + 1 / e) / 2;
+  return ClenshawSine(xi, eta, s2, c2, sh, ch, c, sign);
+}
+
+// Σ c_j sin(2ja) by Clenshaw summation, given sin 2a and cos 2a.
+double SineSum(double s2, double c2, const double (&c)[6]) {
+  const double w = 2 * c2;
+  double b1 = 0, b2 = 0;
+  for (int j = 5; j >= 0; --j) {
+    const double b0 = c[j] + w * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  return b1 * s2;
+}
+
+// The sine and cosine of a + d from those of a, for a small d (|d| < 0.01).
+void AddSmallAngle(double& s, double& c, double d) {
+  const double d2 = d * d;
+  const double cosD = 1 - d2 / 2 * (1 - d2 / 12), sinD = d * (1 - d2 / 6 * (1 - d2 / 20));
+  const double sum = s * cosD + c * sinD;
+  c = c * cosD - s * sinD;
+  s = sum;
+}
+
 }  // namespace
 
 Vector2 MercatorTransverseEllipsoidal::KarneySeries(const SphericalCycle& p) const {
-  const auto [xi, eta] = GaussSchreiberGuts(p, fModuli);
-  const Complex zeta = ClenshawSine(xi, eta, fAlpha, 1);
+  // The spherical transverse Mercator ξ + iη of the conformal latitude χ, and the trigonometry of
+  // 2ξ and 2η, from one sine and cosine each of φ and λ.
+  double sChi, cChi, sLambda, cLambda;
+  ::sincos(p.phi, &sChi, &cChi);
+  ::sincos(p.lambda, &sLambda, &cLambda);
+  if (std::isnan(cLambda) || cLambda < 0) cLambda = 0;
+  if (p.phi == kPi / 2) {
+    sChi = 1;
+    cChi = 0;
+  } else {
+    AddSmallAngle(sChi, cChi, SineSum(2 * sChi * cChi, (cChi - sChi) * (cChi + sChi), fChi));
+  }
+  const double X = cChi * cLambda, Y = sChi, h2 = X * X + Y * Y;
+  const double u = cChi * sLambda, u2 = u * u;
+  const double xi = std::atan2(Y, X), eta = std::atanh(u);
+  const Complex zeta = ClenshawSine(xi, eta, 2 * X * Y / h2, (X - Y) * (X + Y) / h2, 2 * u / (1 - u2),
+                                    (1 + u2) / (1 - u2), fAlpha, 1);
   const double A = 1 / fInvA;
   return Vector2(A * zeta.im, A * zeta.re);
 }
@@ -426,27 +481,17 @@ SphericalCycle MercatorTransverseEllipsoidal::KarneySeriesReverse(const Vector2&
   const bool folded = xi > kPi / 2;
   if (folded) xi = kPi - xi;
   const Complex zp = ClenshawSine(xi, eta, fBeta, -1);
-  const double s = std::sinh(zp.im);
-  double c = std::cos(zp.re);
+  const double em = std::expm1(zp.im), s = em * (em + 2) / (2 * (em + 1)), h = 1 + em * em / (2 * (em + 1));
+  double sine, c;
+  ::sincos(zp.re, &sine, &c);
   if (std::isnan(c) || c < 0) c = 0;
   const double r = std::sqrt(s * s + c * c);
   double phi = kPi / 2, lambda = 0;
   if (r != 0) {
     lambda = std::atan2(s, c);
-    const double taup = std::sin(zp.re) / r;
-    const double e2m = 1 - fESquared;
-    const double k = fModuli.k;
-    auto step = [&](double tau) {
-      const double root = std::sqrt(1 + tau * tau);
-      const double sigma = std::sinh(k * std::atanh(k * tau / root));
-      const double taupOf = tau * std::sqrt(1 + sigma * sigma) - sigma * root;
-      return (taup - taupOf) * (1 + e2m * tau * tau) / (e2m * std::sqrt(1 + taupOf * taupOf) * root);
-    };
-    double tau = taup;
-    const double d = step(tau);
-    tau += d;
-    if (std::fabs(d) >= fTolerance * std::max(1.0, std::fabs(taup))) tau += step(tau);
-    phi = std::atan(tau);
+    // The conformal latitude has sine sin ξ' / cosh η' and cosine r / cosh η'.
+    const double h2 = h * h;
+    phi = std::atan2(sine, r) + SineSum(2 * sine * r / h2, (r - sine) * (r + sine) / h2, fPhi);
   }
   if (folded) lambda = kPi - lambda;
   return SphericalCycle(xiSign * phi, etaSign * lambda, 0, 0);
@@ -463,7 +508,9 @@ Vector2 MercatorTransverseEllipsoidal::FImpl(const SphericalCycle& p, double& er
 bool MercatorTransverseEllipsoidal::UsesSeries(const SphericalCycle& p) const {
   const double phi = std::fabs(p.phi), lambda = std::fabs(WrapLongitude(p.lambda));
   const double folded = lambda > kPi / 2 ? kPi - lambda : lambda;
-  return fModuli.k < 0.1 && phi < kPi / 2 && std::cos(phi) * std::sin(folded / 2) < 0.55;
+  if (!(fModuli.k < 0.1 && phi < kPi / 2)) return false;
+  // sin(folded / 2) < 0.55 whatever the latitude below 2·asin(0.55) = 1.1648...
+  return folded < 1.164 || std::cos(phi) * std::sin(folded / 2) < 0.55;
 }
 
 Vector2 MercatorTransverseEllipsoidal::FImpl(const SphericalCycle& p) const {

@@ -127,6 +127,8 @@ class MercatorTransverseEllipsoidal : public Projection {
   double fL1 = vrm::Nan;
   double fAlpha[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
   double fBeta[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
+  double fChi[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
+  double fPhi[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
   double fESquared = vrm::Nan;
   double fK0 = vrm::Nan, fInvK0 = vrm::Nan;
   double fE = vrm::Nan, fInvA = vrm::Nan, f2E = vrm::Nan;
