@@ -18,6 +18,7 @@
 #include "ParametricCurve.h"
 #include "ProjectionClass.h"
 #include "ProjectionFactory.h"
+#include "ProjectionManager.h"
 #include "UserPathSpec.h"
 
 namespace {
@@ -43,17 +44,44 @@ double HotineT(double phi, double e) {
   return std::tan(kPi / 4 - phi / 2) / std::exp(std::log((1 - es) / (1 + es)) * e / 2);
 }
 
-// A closed rectangle |x| <= xLimit, |y| <= yLimit as a one-path outline.
-PlanePathListPtr RectangleOutline(double xLimit, double yLimit) {
+// One closed path of the curves, in order, as a one-path outline.
+PlanePathListPtr OnePathOutline(std::initializer_list<IPlanePath::CurvePtr> curves) {
   auto path = IPlanePath::NewWritable();
-  path->Add(NewLine(Vector2(-xLimit, -yLimit), Vector2(-xLimit, yLimit)));
-  path->Add(NewLine(Vector2(-xLimit, yLimit), Vector2(xLimit, yLimit)));
-  path->Add(NewLine(Vector2(xLimit, yLimit), Vector2(xLimit, -yLimit)));
-  path->Add(NewLine(Vector2(xLimit, -yLimit), Vector2(-xLimit, -yLimit)));
+  for (const auto& curve : curves) path->Add(curve);
   path->EndPath();
   auto paths = std::make_shared<std::vector<std::shared_ptr<IPlanePath::IWritable>>>();
   paths->push_back(path);
   return IPlanePath::ConvertToReadable(paths);
+}
+
+// A closed rectangle |x| <= xLimit, |y| <= yLimit as a one-path outline.
+PlanePathListPtr RectangleOutline(double xLimit, double yLimit) {
+  return OnePathOutline({NewLine(Vector2(-xLimit, -yLimit), Vector2(-xLimit, yLimit)),
+                         NewLine(Vector2(-xLimit, yLimit), Vector2(xLimit, yLimit)),
+                         NewLine(Vector2(xLimit, yLimit), Vector2(xLimit, -yLimit)),
+                         NewLine(Vector2(xLimit, -yLimit), Vector2(-xLimit, -yLimit))});
+}
+
+// λ wrapped, then moved by whole turns for the cycle: cycle 0 in place, odd cycles toward
+// the centre's side, even cycles to the far side, alternating.
+double CycleAbscissa(double lambda, int32_t cycle) {
+  lambda = WrapLongitude(lambda);
+  const uint32_t n = static_cast<uint32_t>(cycle);
+  const double m = static_cast<double>((n + 1) / 2);
+  const double s = ((n % 2 == 1) != (lambda > 0)) ? 1 : -1;
+  return lambda + s * m * 2 * kPi;
+}
+
+double MercatorOrdinate(double phi) { return std::log(std::tan(phi / 2 + kPi / 4)); }
+double MercatorLatitude(double y) { return 2 * (std::atan(std::exp(y)) - kPi / 4); }
+
+// The rectangle between the meridians ±π and the parallels ±top, traced by f.
+PlanePathListPtr MercatorOutline(const ForwardTransformation* f, double top) {
+  using namespace BoundingPlaneCurves;
+  return OnePathOutline({NewMeridian(f, vrm::Longitude(-kPi), vrm::Latitude(-top), vrm::Latitude(top)),
+                         NewParallel(f, vrm::Latitude(top), vrm::Longitude(-kPi), vrm::Longitude(kPi), East),
+                         NewMeridian(f, vrm::Longitude(kPi), vrm::Latitude(top), vrm::Latitude(-top)),
+                         NewParallel(f, vrm::Latitude(-top), vrm::Longitude(kPi), vrm::Longitude(-kPi), West)});
 }
 
 bool IsBandLetter(char c) {
@@ -299,6 +327,8 @@ SphericalCycle Stereo::operator()(const Complex& z) const {
 }
 
 Complex InvEllTMCommon(const Complex& w, const Moduli& moduli) {
+  // The amplitude π/2 is the equator's point on the central meridian.
+  if (std::isinf(w.re) || std::isinf(w.im)) return Complex(1, 0);
   const Complex q = w * moduli.kp;
   const Complex R = Sqrt(1.0 + q * q);
   Complex X;
@@ -346,6 +376,19 @@ void MercatorTransverseEllipsoidal::Initialize() {
   fBeta[3] = 4397 * n4 / 161280 - 11 * n5 / 504 - 830251 * n6 / 7257600;
   fBeta[4] = 4583 * n5 / 161280 - 108847 * n6 / 3991680;
   fBeta[5] = 20648693 * n6 / 638668800;
+  // The conformal latitude and its inverse as sine series in n (to n⁶).
+  fChi[0] = -2 * n + 2 * n2 / 3 + 4 * n3 / 3 - 82 * n4 / 45 + 32 * n5 / 45 + 4642 * n6 / 4725;
+  fChi[1] = 5 * n2 / 3 - 16 * n3 / 15 - 13 * n4 / 9 + 904 * n5 / 315 - 1522 * n6 / 945;
+  fChi[2] = -26 * n3 / 15 + 34 * n4 / 21 + 8 * n5 / 5 - 12686 * n6 / 2835;
+  fChi[3] = 1237 * n4 / 630 - 12 * n5 / 5 - 24832 * n6 / 14175;
+  fChi[4] = -734 * n5 / 315 + 109598 * n6 / 31185;
+  fChi[5] = 444337 * n6 / 155925;
+  fPhi[0] = 2 * n - 2 * n2 / 3 - 2 * n3 + 116 * n4 / 45 + 26 * n5 / 45 - 2854 * n6 / 675;
+  fPhi[1] = 7 * n2 / 3 - 8 * n3 / 5 - 227 * n4 / 45 + 2704 * n5 / 315 + 2323 * n6 / 945;
+  fPhi[2] = 56 * n3 / 15 - 136 * n4 / 35 - 1262 * n5 / 105 + 73814 * n6 / 2835;
+  fPhi[3] = 4279 * n4 / 630 - 332 * n5 / 35 - 399572 * n6 / 14175;
+  fPhi[4] = 4174 * n5 / 315 - 144838 * n6 / 6237;
+  fPhi[5] = 601676 * n6 / 22275;
   fSolver = SinCosPsiFunc(fModuli);
   fStereo = Stereo(fModuli);
   fE = LegendreEllipticE(fModuli, vrm::Radians(kPi / 2));
@@ -363,12 +406,10 @@ void MercatorTransverseEllipsoidal::Initialize() {
 
 namespace {
 
-// ζ' + Σ c_j sin(2jζ') by Clenshaw summation, with ζ' = xi + i·eta.
-Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
-  double s2, c2;
-  ::sincos(2 * xi, &s2, &c2);
-  const double e = std::exp(2 * eta), sh = std::fabs(eta) < 1e-3 ? std::sinh(2 * eta) : (e - 1 / e) / 2,
-               ch = (e + 1 / e) / 2;
+// ζ' + Σ c_j sin(2jζ') by Clenshaw summation, with ζ' = xi + i·eta, given the sine and cosine
+// of 2·xi and the hyperbolic sine and cosine of 2·eta.
+Complex ClenshawSine(double xi, double eta, double s2, double c2, double sh, double ch, const double (&c)[6],
+                     double sign) {
   const Complex w(2 * c2 * ch, -2 * s2 * sh);
   Complex y1(0, 0), y2(0, 0);
   for (int j = 5; j >= 0; --j) {
@@ -379,11 +420,55 @@ Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
   return Complex(xi, eta) + Complex(s2 * ch, c2 * sh) * y1;
 }
 
+Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
+  double s2, c2;
+  ::sincos(2 * xi, &s2, &c2);
+  const double e = std::exp(2 * eta), sh = std::fabs(eta) < 1e-3 ? std::sinh(2 * eta) : (e - 1 / e) / 2,
+               ch = (e + 1 / e) / 2;
+  return ClenshawSine(xi, eta, s2, c2, sh, ch, c, sign);
+}
+
+// Σ c_j sin(2ja) by Clenshaw summation, given sin 2a and cos 2a.
+double SineSum(double s2, double c2, const double (&c)[6]) {
+  const double w = 2 * c2;
+  double b1 = 0, b2 = 0;
+  for (int j = 5; j >= 0; --j) {
+    const double b0 = c[j] + w * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  return b1 * s2;
+}
+
+// The sine and cosine of a + d from those of a, for a small d (|d| < 0.01).
+void AddSmallAngle(double& s, double& c, double d) {
+  const double d2 = d * d;
+  const double cosD = 1 - d2 / 2 * (1 - d2 / 12), sinD = d * (1 - d2 / 6 * (1 - d2 / 20));
+  const double sum = s * cosD + c * sinD;
+  c = c * cosD - s * sinD;
+  s = sum;
+}
+
 }  // namespace
 
 Vector2 MercatorTransverseEllipsoidal::KarneySeries(const SphericalCycle& p) const {
-  const auto [xi, eta] = GaussSchreiberGuts(p, fModuli);
-  const Complex zeta = ClenshawSine(xi, eta, fAlpha, 1);
+  // The spherical transverse Mercator ξ + iη of the conformal latitude χ, and the trigonometry of
+  // 2ξ and 2η, from one sine and cosine each of φ and λ.
+  double sChi, cChi, sLambda, cLambda;
+  ::sincos(p.phi, &sChi, &cChi);
+  ::sincos(p.lambda, &sLambda, &cLambda);
+  if (std::isnan(cLambda) || cLambda < 0) cLambda = 0;
+  if (p.phi == kPi / 2) {
+    sChi = 1;
+    cChi = 0;
+  } else {
+    AddSmallAngle(sChi, cChi, SineSum(2 * sChi * cChi, (cChi - sChi) * (cChi + sChi), fChi));
+  }
+  const double X = cChi * cLambda, Y = sChi, h2 = X * X + Y * Y;
+  const double u = cChi * sLambda, u2 = u * u;
+  const double xi = std::atan2(Y, X), eta = std::atanh(u);
+  const Complex zeta = ClenshawSine(xi, eta, 2 * X * Y / h2, (X - Y) * (X + Y) / h2, 2 * u / (1 - u2),
+                                    (1 + u2) / (1 - u2), fAlpha, 1);
   const double A = 1 / fInvA;
   return Vector2(A * zeta.im, A * zeta.re);
 }
@@ -396,27 +481,17 @@ SphericalCycle MercatorTransverseEllipsoidal::KarneySeriesReverse(const Vector2&
   const bool folded = xi > kPi / 2;
   if (folded) xi = kPi - xi;
   const Complex zp = ClenshawSine(xi, eta, fBeta, -1);
-  const double s = std::sinh(zp.im);
-  double c = std::cos(zp.re);
+  const double em = std::expm1(zp.im), s = em * (em + 2) / (2 * (em + 1)), h = 1 + em * em / (2 * (em + 1));
+  double sine, c;
+  ::sincos(zp.re, &sine, &c);
   if (std::isnan(c) || c < 0) c = 0;
   const double r = std::sqrt(s * s + c * c);
   double phi = kPi / 2, lambda = 0;
   if (r != 0) {
     lambda = std::atan2(s, c);
-    const double taup = std::sin(zp.re) / r;
-    const double e2m = 1 - fESquared;
-    const double k = fModuli.k;
-    auto step = [&](double tau) {
-      const double root = std::sqrt(1 + tau * tau);
-      const double sigma = std::sinh(k * std::atanh(k * tau / root));
-      const double taupOf = tau * std::sqrt(1 + sigma * sigma) - sigma * root;
-      return (taup - taupOf) * (1 + e2m * tau * tau) / (e2m * std::sqrt(1 + taupOf * taupOf) * root);
-    };
-    double tau = taup;
-    const double d = step(tau);
-    tau += d;
-    if (std::fabs(d) >= fTolerance * std::max(1.0, std::fabs(taup))) tau += step(tau);
-    phi = std::atan(tau);
+    // The conformal latitude has sine sin ξ' / cosh η' and cosine r / cosh η'.
+    const double h2 = h * h;
+    phi = std::atan2(sine, r) + SineSum(2 * sine * r / h2, (r - sine) * (r + sine) / h2, fPhi);
   }
   if (folded) lambda = kPi - lambda;
   return SphericalCycle(xiSign * phi, etaSign * lambda, 0, 0);
@@ -433,7 +508,9 @@ Vector2 MercatorTransverseEllipsoidal::FImpl(const SphericalCycle& p, double& er
 bool MercatorTransverseEllipsoidal::UsesSeries(const SphericalCycle& p) const {
   const double phi = std::fabs(p.phi), lambda = std::fabs(WrapLongitude(p.lambda));
   const double folded = lambda > kPi / 2 ? kPi - lambda : lambda;
-  return fModuli.k < 0.1 && phi < kPi / 2 && std::cos(phi) * std::sin(folded / 2) < 0.55;
+  if (!(fModuli.k < 0.1 && phi < kPi / 2)) return false;
+  // sin(folded / 2) < 0.55 whatever the latitude below 2·asin(0.55) = 1.1648...
+  return folded < 1.164 || std::cos(phi) * std::sin(folded / 2) < 0.55;
 }
 
 Vector2 MercatorTransverseEllipsoidal::FImpl(const SphericalCycle& p) const {
@@ -640,37 +717,537 @@ void MercatorHotine::SetBoundariesImpl() { SetBounds(RectangleOutline(fHalfWidth
 
 std::shared_ptr<IProjection> MercatorHotine::CloneImpl() const { return std::make_shared<MercatorHotine>(*this); }
 
-// ---------------------------------------------------------------- Mercator
+// ---------------------------------------------------------------- Thompson transverse Mercator
 
 namespace {
 
-// λ wrapped, then moved by whole turns for the cycle: cycle 0 in place, odd cycles toward
-// the centre's side, even cycles to the far side, alternating.
-double CycleAbscissa(double lambda, int32_t cycle) {
-  lambda = WrapLongitude(lambda);
-  const uint32_t n = static_cast<uint32_t>(cycle);
-  const double m = static_cast<double>((n + 1) / 2);
-  const double s = ((n % 2 == 1) != (lambda > 0)) ? 1 : -1;
-  return lambda + s * m * 2 * kPi;
+constexpr double kFine = 1024 * vrm::granularity;
+
+// A point folded into the front quarter: (|φ|, Λ), with Λ = π − |λ| on the back half.
+struct Folded {
+  double lambda;  // wrapped
+  bool back;
+  SphericalCycle point;  // (|φ|, Λ)
+};
+
+Folded Fold(const SphericalCycle& p) {
+  const double lambda = WrapLongitude(p.lambda);
+  const bool back = std::fabs(lambda) > kPi / 2;
+  return {lambda, back, SphericalCycle(std::fabs(p.phi), back ? kPi - std::fabs(lambda) : std::fabs(lambda), 0, 0)};
 }
 
-double MercatorOrdinate(double phi) { return std::log(std::tan(phi / 2 + kPi / 4)); }
-double MercatorLatitude(double y) { return 2 * (std::atan(std::exp(y)) - kPi / 4); }
+// The longitude of the inverse from the stereographic angle θ: −θ on the front half, θ ∓ π behind.
+double UnfoldedLongitude(double theta, bool back) { return back ? theta + std::copysign(kPi, -theta) : -theta; }
 
-// The rectangle between the meridians ±π and the parallels ±(π/2 − ε − 2^-49), traced by f.
-PlanePathListPtr MercatorOutline(const ForwardTransformation* f, double epsilon) {
+// InvEllTMCommon of a point of the lower right quarter, through its mirror image in the upper
+// one: on the imaginary axis a zero's sign would otherwise pick the square root's wrong branch.
+Complex LowerInvEllTMCommon(const Complex& v, const Moduli& moduli) {
+  return Conj(InvEllTMCommon(Complex(std::fabs(v.re), std::fabs(v.im)), moduli));
+}
+
+// A plane point with an infinite coordinate (the point at infinity of a sphere's cut end) is NaN.
+Vector2 FiniteOrNan(double x, double y) {
+  return std::isfinite(x) && std::isfinite(y) ? Vector2(x, y) : Vector2(vrm::Nan, vrm::Nan);
+}
+
+// How far the outline's banks stop short of the cut's end. On a sphere the end is the point
+// at infinity and its neighbourhood is out of reach of the amplitude solver.
+double CutMargin(const Moduli& m) { return m.k > 1e-6 ? kFine : 1e-6; }
+
+// The two banks of an equatorial cut joined at its ends by straight lines between the banks'
+// own end points. On a sphere the cut ends at the point at infinity, where a recomputed end
+// (or a meridian across the cut) would not meet the bank.
+PlanePathListPtr BanksOutline(const BoundingPlaneCurves::CurvePtr& north, const BoundingPlaneCurves::CurvePtr& south) {
+  return OnePathOutline({north, NewLine(north->F(UnitParameter(1)), south->F(UnitParameter(0))), south,
+                         NewLine(south->F(UnitParameter(1)), north->F(UnitParameter(0)))});
+}
+
+ProjectionInvariants TransverseInvariants() {
+  return ProjectionInvariants(false, true, false, ProjectionParameterArray(), {});
+}
+
+// The one transverse aspect of a whole-ellipsoid conformal transverse Mercator.
+template <class T>
+void AddWholeEllipsoidAspect(const std::shared_ptr<AspectList>& aspects, ProjectionNameListPtr monikers,
+                             ProjectionNameListPtr menuMonikers) {
+  AddAspect<T>(aspects, Aspect::ProjectionAspects::Transverse, AspectDatum(DatumModels::Ellipsoidal),
+               std::make_shared<ProjectionParameterArray>(), std::move(monikers), std::move(menuMonikers),
+               TransverseInvariants(), std::make_shared<GlobalUserPathSpec>(), CentreDegrees(0, 0, 90),
+               ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::IsConformal,
+               IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+}  // namespace
+
+ThompsonTransverseMercator::ThompsonTransverseMercator(std::shared_ptr<const Datum> datum,
+                                                       const ProjectionCenter& aspectCenter,
+                                                       const ProjectionCenter& centerSetting,
+                                                       std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                       ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  Initialize();
+}
+
+ThompsonTransverseMercator::ThompsonTransverseMercator(const ThompsonTransverseMercator& source)
+    : Projection(source) {
+  Initialize();
+}
+
+void ThompsonTransverseMercator::Initialize() {
+  fModuli = Const().datum->Eccentricity();
+  Moduli swapped(fModuli.kp, fModuli.k);
+  swapped.Rectify();
+  fK = LegendreEllipticF(fModuli, vrm::Radians(kPi / 2));
+  fKp = LegendreEllipticF(swapped, vrm::Radians(kPi / 2));
+  fL = (1 - fModuli.k) * kPi / 2;
+  fPsi = SinCosPsiFunc(fModuli);
+  fStereo = Stereo(fModuli);
+  SetBoundariesImpl();
+}
+
+Vector2 ThompsonTransverseMercator::FImpl(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return Vector2(vrm::Nan, vrm::Nan);
+  const Folded f = Fold(p);
+  const auto [P, Q, err] = fPsi(fStereo(f.point));
+  (void)err;
+  const Complex Pp = P * fModuli.kp;
+  const Complex invR = 1.0 / Sqrt(Q * Q + Pp * Pp);
+  const Complex E = LegendreEllipticF(Q * invR, Pp * invR, fModuli);
+  // The folded quarter fills one quadrant of the plane; on the equator itself E leaves it
+  // by its sign alone. y is positive east, x negative north.
+  const double across = std::fabs(E.im), along = std::fabs(E.re);
+  const double y = f.lambda >= 0 ? across : -across;
+  double x = f.back ? along - 2 * fK : -along;
+  if (p.phi < 0) x = -x;
+  return FiniteOrNan(x, y);
+}
+
+SphericalCycle ThompsonTransverseMercator::FImpl(const Vector2& p) const {
+  const SphericalCycle nan(vrm::Nan, vrm::Nan, 0, 0);
+  if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.x) >= 2 * fK || std::fabs(p.y) >= fKp) return nan;
+  double X = std::fabs(p.x);
+  const bool back = X > fK;
+  if (back) X = 2 * fK - X;
+  // InverseLegendreF is NaN on the imaginary axis itself (the equator's image): the least
+  // normal real part stands in for 0 there.
+  const Complex w = InverseLegendreF(Complex(std::max(X, std::numeric_limits<double>::min()), std::fabs(p.y)),
+                                     fModuli) *
+                    fModuli.kp;
+  const SphericalCycle s = fStereo(LowerInvEllTMCommon(1.0 / w, fModuli));
+  if (s.IsNan()) return nan;
+  SphericalCycle r(p.x > 0 ? -s.phi : s.phi, UnfoldedLongitude(s.lambda, back), 0, 0);
+  if (p.y < 0) r.lambda = -r.lambda;
+  return SphericalCycle(Normalize(r), 0);
+}
+
+bool ThompsonTransverseMercator::InDomainImpl(const SphericalCycle& p) const { return InStandardGeographicRange(p); }
+
+void ThompsonTransverseMercator::SetBoundariesImpl() {
   using namespace BoundingPlaneCurves;
-  const double top = kPi / 2 - (epsilon + std::ldexp(1.0, -49));
-  auto path = IPlanePath::NewWritable();
-  path->Add(NewMeridian(f, vrm::Longitude(-kPi), vrm::Latitude(-top), vrm::Latitude(top)));
-  path->Add(NewParallel(f, vrm::Latitude(top), vrm::Longitude(-kPi), vrm::Longitude(kPi), East));
-  path->Add(NewMeridian(f, vrm::Longitude(kPi), vrm::Latitude(top), vrm::Latitude(-top)));
-  path->Add(NewParallel(f, vrm::Latitude(-top), vrm::Longitude(kPi), vrm::Longitude(-kPi), West));
-  path->EndPath();
-  auto paths = std::make_shared<std::vector<std::shared_ptr<IPlanePath::IWritable>>>();
-  paths->push_back(path);
-  return IPlanePath::ConvertToReadable(paths);
+  const ForwardTransformation* f = this;
+  const double g = kFine, L = fL - CutMargin(fModuli) + g;
+  SetBounds(BanksOutline(NewParallel(f, vrm::Latitude(g), vrm::Longitude(g - L), vrm::Longitude(L - g), West),
+                         NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L - g), vrm::Longitude(g - L), East)));
 }
+
+std::shared_ptr<IProjection> ThompsonTransverseMercator::CloneImpl() const {
+  return std::make_shared<ThompsonTransverseMercator>(*this);
+}
+
+ThompsonDescriptor::ThompsonDescriptor()
+    : ProjectionDescriptor(768, UTF8String("Thompson transverse Mercator"), UTF8String("Thompson transverse Mercator"),
+                           UTF8String("Mercator"), NewCylindric(), std::make_shared<AspectList>()) {
+  AddWholeEllipsoidAspect<ThompsonTransverseMercator>(AspectsToFill(), NameList({"Thompson transverse Mercator"}),
+                                                      NameList({"Thompson"}));
+}
+
+// ---------------------------------------------------------------- web maps Mercator
+
+namespace {
+const double kWebLimit = vrm::DMS(85, 0, 0) * kPi / 180;
+}  // namespace
+
+WebmapsMercator::WebmapsMercator(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                 const ProjectionCenter& centerSetting,
+                                 std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  SetBoundariesImpl();
+}
+
+WebmapsMercator::WebmapsMercator(const WebmapsMercator& source) : Projection(source) { SetBoundariesImpl(); }
+
+Vector2 WebmapsMercator::FImpl(const SphericalCycle& p) const {
+  return Vector2(CycleAbscissa(p.lambda, p.cycle), MercatorOrdinate(p.phi));
+}
+
+SphericalCycle WebmapsMercator::FImpl(const Vector2& p) const {
+  return SphericalCycle(MercatorLatitude(p.y), p.x, 0, 0);
+}
+
+bool WebmapsMercator::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && p.phi >= -kWebLimit && p.phi <= kWebLimit;
+}
+
+void WebmapsMercator::SetBoundariesImpl() { SetBounds(MercatorOutline(this, kWebLimit)); }
+
+std::shared_ptr<IProjection> WebmapsMercator::CloneImpl() const { return std::make_shared<WebmapsMercator>(*this); }
+
+WebmapsMercatorDescriptor::WebmapsMercatorDescriptor()
+    : ProjectionDescriptor(768, UTF8String("Web maps Mercator"), UTF8String("Web maps Mercator"),
+                           UTF8String("Mercator"), NewCylindric(), std::make_shared<AspectList>()) {
+  const auto names = NameList({"Web maps Mercator"});
+  AddAspect<WebmapsMercator>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                             CustomAspectDatum(std::make_shared<Datum>(UTF8String("WGS 84"))),
+                             std::make_shared<ProjectionParameterArray>(), names, names,
+                             ProjectionInvariants(true, true, true, ProjectionParameterArray(), {}),
+                             std::make_shared<GlobalUserPathSpec>(), CentreDegrees(0, 0, 0),
+                             ProjectionTraitsSet(ProjectionTraits::HasInverse), IInterruption::NewNil(), 0,
+                             vrm::Longitude(0), nullptr);
+}
+
+// ---------------------------------------------------------------- Wallis transverse Mercators
+
+namespace {
+
+constexpr double kDiscMargin = 64 * vrm::granularity;
+
+// The ends of Wallis 1's cut and its singular points: B = (1 − k)·π/2, A = (1 + k)·π/2.
+double CutEnd(const Moduli& m) { return (1 - m.k) * kPi / 2; }
+double FarEnd(const Moduli& m) { return (1 + m.k) * kPi / 2; }
+
+std::vector<SphericalDistance> SingularPoints(const Moduli& m) {
+  const double B = CutEnd(m), A = FarEnd(m);
+  return {SphericalDistance(Spherical(0, B)), SphericalDistance(Spherical(0, A)), SphericalDistance(Spherical(0, -B)),
+          SphericalDistance(Spherical(0, -A))};
+}
+
+}  // namespace
+
+Wallis1TransverseMercator::Wallis1TransverseMercator(std::shared_ptr<const Datum> datum,
+                                                     const ProjectionCenter& aspectCenter,
+                                                     const ProjectionCenter& centerSetting,
+                                                     std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                     ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fSingular(SingularPoints(Const().datum->Eccentricity())) {
+  Initialize();
+}
+
+Wallis1TransverseMercator::Wallis1TransverseMercator(const Wallis1TransverseMercator& source)
+    : Projection(source), fSingular(source.fSingular) {
+  Initialize();
+}
+
+void Wallis1TransverseMercator::Initialize() {
+  fDiscTolerance = 3e-7;
+  fModuli = Const().datum->Eccentricity();
+  fAngle = fModuli.k * kPi / 2;
+  fPsi = SinCosPsiFunc(fModuli);
+  fStereo = Stereo(fModuli);
+  SetBoundariesImpl();
+}
+
+Vector2 Wallis1TransverseMercator::FImpl(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return Vector2(vrm::Nan, vrm::Nan);
+  const Folded f = Fold(p);
+  const auto [P, Q, err] = fPsi(fStereo(f.point));
+  (void)err;
+  const Complex Pp = P * fModuli.kp;
+  const Complex tau = AbsSq(Pp) > AbsSq(Q) ? Atan(Q / Pp) : Complex(kPi / 2, 0) - Atan(Pp / Q);
+  double x = f.back ? (tau.re > 0 ? tau.re - kPi : tau.re + kPi) : -tau.re;
+  if (p.phi < 0) x = -x;
+  return FiniteOrNan(x, f.lambda >= 0 ? -tau.im : tau.im);
+}
+
+SphericalCycle Wallis1TransverseMercator::FImpl(const Vector2& p) const {
+  const SphericalCycle nan(vrm::Nan, vrm::Nan, 0, 0);
+  if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.x) > kPi) return nan;
+  double X = std::fabs(p.x);
+  const bool back = X > kPi / 2;
+  if (back) X = kPi - X;
+  const Complex v = 1.0 / (Tan(Complex(X, std::fabs(p.y))) * fModuli.kp);
+  const SphericalCycle s = fStereo(LowerInvEllTMCommon(v, fModuli));
+  if (s.IsNan()) return nan;
+  SphericalCycle r(p.x >= 0 ? -s.phi : s.phi, UnfoldedLongitude(s.lambda, back), 0, 0);
+  if (p.y < 0) r.lambda = -r.lambda;
+  return SphericalCycle(Normalize(r), 0);
+}
+
+bool Wallis1TransverseMercator::InDomainImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return false;
+  if (p.phi == 0 && std::fabs(p.lambda) > CutEnd(fModuli)) return false;
+  const double cosPhi = std::cos(p.phi);
+  for (const SphericalDistance& singular : fSingular)
+    if (singular.SquareSinCHalf(p, cosPhi) < fDiscTolerance - kDiscMargin) return false;
+  return true;
+}
+
+void Wallis1TransverseMercator::SetBoundariesImpl() {
+  using namespace BoundingPlaneCurves;
+  const ForwardTransformation* f = this;
+  const double g = kDiscMargin, r = 2 * std::asin(std::sqrt(fDiscTolerance));
+  const double B = CutEnd(fModuli), A = FarEnd(fModuli);
+  auto arc = [f](double phi0, double lambda0, double phi1, double lambda1, double phi2, double lambda2) {
+    return NewSmallCirclePath(f, SphericalCycle(phi0, lambda0), SphericalCycle(phi1, lambda1),
+                              SphericalCycle(phi2, lambda2));
+  };
+  auto parallel = [f](double phi, double from, double to, Directions direction) {
+    return NewParallel(f, vrm::Latitude(phi), vrm::Longitude(from), vrm::Longitude(to), direction);
+  };
+  if (A - B <= 2 * r) {
+    // A near-sphere: the discs about B and A overlap, and one arc goes round both.
+    SetBounds(OnePathOutline({parallel(g, -A - r, A + r, West), arc(g, A + r, 0, B - r, -g, A + r),
+                              parallel(-g, A + r, -A - r, East), arc(-g, -A - r, 0, -B + r, g, -A - r)}));
+    return;
+  }
+  SetBounds(OnePathOutline({parallel(g, -A - r, A + r, West), arc(g, A + r, r, A, g, A - r),
+                            parallel(g, A - r, B + r, West), arc(g, B + r, 0, B - r, -g, B + r),
+                            parallel(-g, B + r, A - r, East), arc(-g, A - r, -r, A, -g, A + r),
+                            parallel(-g, A + r, -A - r, East), arc(-g, -A - r, -r, -A, -g, -A + r),
+                            parallel(-g, -A + r, -B - r, East), arc(-g, -B - r, 0, -B + r, g, -B - r),
+                            parallel(g, -B - r, -A + r, West), arc(g, -A + r, r, -A, g, -A - r)}));
+}
+
+std::shared_ptr<IProjection> Wallis1TransverseMercator::CloneImpl() const {
+  return std::make_shared<Wallis1TransverseMercator>(*this);
+}
+
+Wallis2TransverseMercator::Wallis2TransverseMercator(std::shared_ptr<const Datum> datum,
+                                                     const ProjectionCenter& aspectCenter,
+                                                     const ProjectionCenter& centerSetting,
+                                                     std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                     ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  Initialize();
+}
+
+Wallis2TransverseMercator::Wallis2TransverseMercator(const Wallis2TransverseMercator& source)
+    : Projection(source) {
+  Initialize();
+}
+
+void Wallis2TransverseMercator::Initialize() {
+  fModuli = Const().datum->Eccentricity();
+  fL = CutEnd(fModuli);
+  fPsi = SinCosPsiFunc(fModuli);
+  fStereo = Stereo(fModuli);
+  SetBoundariesImpl();
+  fXLimit = kPi;
+  fYLimit = FImpl(SphericalCycle(1e-11, kPi / 2, 0, 0)).y;
+}
+
+Vector2 Wallis2TransverseMercator::FImpl(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return Vector2(vrm::Nan, vrm::Nan);
+  const Folded f = Fold(p);
+  const auto [P, Q, err] = fPsi(fStereo(f.point));
+  (void)err;
+  const Complex tau = AbsSq(P) > AbsSq(Q) ? Complex(kPi / 2, 0) - Atan(Q / P) : Atan(P / Q);
+  const double x0 = tau.re - kPi / 2;
+  double x = f.back ? (x0 >= 0 ? kPi - x0 : -kPi - x0) : x0;
+  if (p.phi < 0) x = -x;
+  return FiniteOrNan(x, f.lambda >= 0 ? tau.im : -tau.im);
+}
+
+SphericalCycle Wallis2TransverseMercator::FImpl(const Vector2& p) const {
+  const SphericalCycle nan(vrm::Nan, vrm::Nan, 0, 0);
+  if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.x) > fXLimit || std::fabs(p.y) > fYLimit) return nan;
+  double X = std::fabs(p.x);
+  const bool back = X > kPi / 2;
+  if (back) X = kPi - X;
+  const Complex t = Tan(Complex(kPi / 2 - X, std::fabs(p.y)));
+  const SphericalCycle s = fStereo(InvEllTMCommon(t, fModuli));
+  if (s.IsNan()) return nan;
+  SphericalCycle r(p.x <= 0 ? s.phi : -s.phi, back ? std::copysign(kPi, s.lambda) - s.lambda : s.lambda, 0, 0);
+  if (p.y < 0) r.lambda = -r.lambda;
+  return SphericalCycle(Normalize(r), 0);
+}
+
+bool Wallis2TransverseMercator::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && (p.phi != 0 || std::fabs(p.lambda) <= fL);
+}
+
+void Wallis2TransverseMercator::SetBoundariesImpl() {
+  using namespace BoundingPlaneCurves;
+  const ForwardTransformation* f = this;
+  const double g = kFine, L = fL - CutMargin(fModuli) + kFine;
+  SetBounds(BanksOutline(NewParallel(f, vrm::Latitude(g), vrm::Longitude(-L), vrm::Longitude(L), West),
+                         NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L), vrm::Longitude(-L), East)));
+}
+
+std::shared_ptr<IProjection> Wallis2TransverseMercator::CloneImpl() const {
+  return std::make_shared<Wallis2TransverseMercator>(*this);
+}
+
+Wallis1Descriptor::Wallis1Descriptor()
+    : ProjectionDescriptor(768, UTF8String("complex latitude plane"), UTF8String("complex latitude plane"),
+                           UTF8String("Mercator"), NewCylindric(), std::make_shared<AspectList>()) {
+  AddWholeEllipsoidAspect<Wallis1TransverseMercator>(
+      AspectsToFill(), NameList({"complex latitude plane", "Wallis 1 transverse Mercator"}),
+      NameList({"complex latitude plane", "Wallis 1"}));
+}
+
+Wallis2Descriptor::Wallis2Descriptor()
+    : ProjectionDescriptor(768, UTF8String("Wallis 2 transverse Mercator"), UTF8String("Wallis 2 transverse Mercator"),
+                           UTF8String("Mercator"), NewCylindric(), std::make_shared<AspectList>()) {
+  AddWholeEllipsoidAspect<Wallis2TransverseMercator>(AspectsToFill(), NameList({"Wallis 2 transverse Mercator"}),
+                                                     NameList({"Wallis 2"}));
+}
+
+// ---------------------------------------------------------------- UTM
+
+namespace {
+
+constexpr double kDegree = kPi / 180;
+constexpr uint32_t kFirstNorthernBand = 10;
+constexpr double kFalseEasting = 500000, kFalseNorthing = 10000000;
+
+double ZoneMeridian(uint32_t zone) { return (6.0 * zone - 177) * kDegree; }
+
+ProjectionCenter ZoneCentre(uint32_t zone) { return CentreDegrees(0, 6.0 * zone - 177, 90); }
+
+// C 0 ... X 19, without I and O; either case.
+uint32_t BandIndex(char letter) {
+  int count = 0;
+  if (letter >= 'c' && letter <= 'x')
+    count = letter - 'c';
+  else if (letter >= 'C' && letter <= 'X')
+    count = letter - 'C';
+  if (count >= 6) --count;
+  if (count >= 11) --count;
+  return static_cast<uint32_t>(count);
+}
+
+// The zone and band indices of parameter 0, through its own filter. A text the zone rule
+// refuses (a document may store a plain text filter) is a bad parameter value.
+std::pair<uint32_t, uint32_t> ReadZone(const std::shared_ptr<const ProjectionParameterArray>& parameters) {
+  if (!parameters || parameters->size() == 0) throw ProjectionFactoryError(ProjectionFactoryError::eParameterCount);
+  const auto& value = dynamic_cast<const StringParameterValue&>(*(*parameters)[0]);
+  UTF8String text = value.Get();
+  value.GetFilter()->Verify(text, &text);
+  if (!MercatorZoneFilter().Verify(text)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  const std::string zone(text.c_str());
+  uint32_t number = static_cast<uint32_t>(zone[0] - '0');
+  char letter = zone[1];
+  if (IsDigit(zone[1])) {
+    number = 10 * number + static_cast<uint32_t>(zone[1] - '0');
+    letter = zone[2];
+  }
+  return {number - 1, BandIndex(letter)};
+}
+
+}  // namespace
+
+std::shared_ptr<IProjection> GetGauss(std::shared_ptr<const Datum> datum, std::pair<uint32_t, uint32_t> zoneAndBand) {
+  const NamedProjectionPtr named = GetNamedProjection(UTF8String("Gauss-Krüger"));
+  const ProjectionFactoryPtr factory = named->descriptor->Aspects()->Nth(named->aspects.at(0));
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  // A null filter gives the value a plain real filter; the projection applies its own.
+  parameters->push_back(
+      std::make_shared<RealParameterValue>(UTF8String("Scale factor along central meridian"), 0.9996, nullptr), true,
+      true);
+  const ProjectionCenter centre = ZoneCentre(zoneAndBand.first);
+  return factory->New(std::move(datum), centre, centre, parameters);
+}
+
+UTM::UTM(std::shared_ptr<const Datum> datum, const ProjectionCenter&, const ProjectionCenter&,
+         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : UTM(ReadZone(parameters), std::move(datum), parameters, traits) {}
+
+UTM::UTM(std::pair<uint32_t, uint32_t> zoneAndBand, std::shared_ptr<const Datum> datum,
+         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : Projection(datum, ZoneCentre(zoneAndBand.first), ZoneCentre(zoneAndBand.first), std::move(parameters), traits),
+      fZone(zoneAndBand.first),
+      fBand(zoneAndBand.second),
+      fInner(GetGauss(datum, zoneAndBand)) {
+  Initialize();
+}
+
+UTM::UTM(const UTM& source)
+    : Projection(source),
+      fZone(source.fZone),
+      fBand(source.fBand),
+      fInner(GetGauss(source.GetDatum(), {source.fZone, source.fBand})) {
+  Initialize();
+}
+
+void UTM::Initialize() {
+  fInvA = 1 / Const().datum->SemimajorAxis().Canonize();
+  fCentralMeridian = ZoneMeridian(fZone);
+  fWest = WrapLongitude(fCentralMeridian - 3.5 * kDegree);
+  fEast = WrapLongitude(fCentralMeridian + 3.5 * kDegree);
+  fSouth = (8.0 * fBand - 80 - 0.5) * kDegree;
+  fNorth = fSouth + 9 * kDegree;
+  const double shift = 3 * kDegree;
+  if (fBand == 17) {  // V: south-western Norway
+    if (fZone == 31) fWest -= shift;
+    if (fZone == 30) fEast -= shift;
+  } else if (fBand == 19) {  // X: Svalbard
+    fNorth += 4 * kDegree;
+    if (fZone == 30) fEast += shift;
+    if (fZone == 32 || fZone == 34) {
+      fWest -= shift;
+      fEast += shift;
+    }
+    if (fZone == 36) fWest -= shift;
+  }
+  SetBoundariesImpl();
+}
+
+Vector2 UTM::FImpl(const SphericalCycle& p) const {
+  // The zones next to 180° reach across it: the inner projection takes the wrapped difference.
+  const Vector2 v = (*fInner)(SphericalCycle(p.phi, WrapLongitude(p.lambda - fCentralMeridian), 0, 0));
+  const double northing = fBand >= kFirstNorthernBand ? -v.x : kFalseNorthing * fInvA - v.x;
+  return Vector2(v.y + kFalseEasting * fInvA, northing);
+}
+
+SphericalCycle UTM::FImpl(const Vector2& p) const {
+  const double northing = fBand < kFirstNorthernBand ? p.y - kFalseNorthing * fInvA : p.y;
+  SphericalCycle r = (*fInner)(Vector2(-northing, p.x - kFalseEasting * fInvA));
+  r.lambda = WrapLongitude(r.lambda + fCentralMeridian);
+  return r;
+}
+
+bool UTM::InDomainImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p) || p.phi < fSouth || p.phi > fNorth) return false;
+  return fWest <= fEast ? p.lambda >= fWest && p.lambda <= fEast : p.lambda >= fWest || p.lambda <= fEast;
+}
+
+void UTM::SetBoundariesImpl() {
+  using namespace BoundingPlaneCurves;
+  const ForwardTransformation* f = this;
+  const vrm::Latitude south(fSouth), north(fNorth);
+  const vrm::Longitude west(fWest), east(fEast);
+  SetBounds(OnePathOutline({NewMeridian(f, west, south, north), NewParallel(f, north, west, east, East),
+                            NewMeridian(f, east, north, south), NewParallel(f, south, east, west, West)}));
+}
+
+std::shared_ptr<IProjectionAnalyzer> UTMAnalyzer::Clone() const { return std::make_shared<UTMAnalyzer>(*this); }
+
+std::shared_ptr<const IProjectionAnalyzer> UTM::MakeAnalyzerImpl() const {
+  return std::make_shared<UTMAnalyzer>(*this, Const().datum->ESquared());
+}
+
+std::shared_ptr<IProjection> UTM::CloneImpl() const { return std::make_shared<UTM>(*this); }
+
+UTMDescriptor::UTMDescriptor()
+    : ProjectionDescriptor(768, UTF8String("UTM"), UTF8String("UTM"), UTF8String("Mercator"), NewCylindric(),
+                           std::make_shared<AspectList>()) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<StringParameterValue>(UTF8String("UTM Zone"), UTF8String("10T"),
+                                                               std::make_shared<MercatorZoneFilter>()),
+                        true, true);
+  const auto names = NameList({"UTM", "Universal Transverse Mercator"});
+  AddAspect<UTM>(AspectsToFill(), Aspect::ProjectionAspects::ObliqueWithSpin, AspectDatum(DatumModels::Ellipsoidal),
+                 parameters, names, names, ProjectionInvariants(false, true, false, *parameters, {false}),
+                 std::make_shared<GlobalUserPathSpec>(),
+                 ProjectionCenter(vrm::Latitude(0), vrm::Longitude(-123 * kDegree), vrm::Radians(kPi / 2)),
+                 ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::IsConformal,
+                 IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// ---------------------------------------------------------------- Mercator
+
+namespace {
 
 // The closed-form first partials of the spherical Mercator: h = k = sec φ.
 class MercatorEquatorialAnalyzer : public ClosedFormPartials {
@@ -719,7 +1296,7 @@ bool MercatorEquatorial::InDomainImpl(const SphericalCycle& p) const {
   return InStandardGeographicRange(p) && p.phi >= fEpsilon - kPi / 2 && p.phi <= kPi / 2 - fEpsilon;
 }
 
-void MercatorEquatorial::SetBoundariesImpl() { SetBounds(MercatorOutline(this, fEpsilon)); }
+void MercatorEquatorial::SetBoundariesImpl() { SetBounds(MercatorOutline(this, kPi / 2 - (fEpsilon + std::ldexp(1.0, -49)))); }
 
 std::shared_ptr<const IProjectionAnalyzer> MercatorEquatorial::MakeAnalyzerImpl() const {
   return std::make_shared<MercatorEquatorialAnalyzer>(*this);
@@ -754,7 +1331,7 @@ SphericalCycle MercatorEllipsoidal::FImpl(const Vector2& p) const {
 
 bool MercatorEllipsoidal::InDomainImpl(const SphericalCycle& p) const { return InStandardGeographicRange(p); }
 
-void MercatorEllipsoidal::SetBoundariesImpl() { SetBounds(MercatorOutline(this, fEpsilon)); }
+void MercatorEllipsoidal::SetBoundariesImpl() { SetBounds(MercatorOutline(this, kPi / 2 - (fEpsilon + std::ldexp(1.0, -49)))); }
 
 std::shared_ptr<IProjection> MercatorEllipsoidal::CloneImpl() const {
   return std::make_shared<MercatorEllipsoidal>(*this);
@@ -812,3 +1389,24 @@ MercatorDescriptor::MercatorDescriptor()
       ProjectionTraitsSet(Traits::HasInverse) | Traits::HasPartials | Traits::IsConformal, IInterruption::NewNil(), 0,
       vrm::Longitude(0), nullptr);
 }
+
+// ---------------------------------------------------------------- registration
+
+VRM_REGISTER_PERSISTABLE_CLASS(MercatorNominalScale, "MercatorNominalScale");
+VRM_REGISTER_PERSISTABLE_CLASS(MercatorZoneFilter, "MercatorZoneFilter");
+
+namespace {
+const bool kRegistered = [] {
+  for (const ProjectionDescriptorMaker& maker : ProjectionDescriptorMakers{
+           [] { return ProjectionDescriptorPtr(std::make_shared<GaussSchreiberDescriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<ThompsonDescriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<WebmapsMercatorDescriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<Wallis1Descriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<Wallis2Descriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<UTMDescriptor>()); },
+           [] { return ProjectionDescriptorPtr(std::make_shared<MercatorDescriptor>()); },
+       })
+    ProjectionDescriptors::Register(maker);
+  return true;
+}();
+}  // namespace

@@ -1,8 +1,10 @@
 #pragma once
-// The Mercator family: Gauss-Schreiber, the ellipsoidal transverse Mercator.
+// The Mercator family: Gauss-Schreiber, the ellipsoidal transverse Mercator, Hotine,
+// Thompson, Wallis 1 and 2, the web maps Mercator, UTM and the normal Mercator.
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "Moduli.h"
 #include "Projection.h"
@@ -10,6 +12,7 @@
 #include "AuxiliaryLatitude.h"
 #include "Complex.h"
 #include "ProjectionParameters.h"
+#include "Geodesics.h"
 #include "SphericalTransform.h"
 
 // Zone texts: 1 to 60 followed by a band letter C to X without I and O, in either case,
@@ -124,6 +127,8 @@ class MercatorTransverseEllipsoidal : public Projection {
   double fL1 = vrm::Nan;
   double fAlpha[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
   double fBeta[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
+  double fChi[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
+  double fPhi[6] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
   double fESquared = vrm::Nan;
   double fK0 = vrm::Nan, fInvK0 = vrm::Nan;
   double fE = vrm::Nan, fInvA = vrm::Nan, f2E = vrm::Nan;
@@ -158,6 +163,183 @@ class MercatorHotine : public Projection {
   double fT0 = vrm::Nan, fD = vrm::Nan, fF = vrm::Nan, fEE = vrm::Nan, fG = vrm::Nan;
   double fSinGamma0 = vrm::Nan, fGamma0 = vrm::Nan, fCosGamma0 = vrm::Nan;
   double fLambda0 = vrm::Nan, fUc = vrm::Nan, fHalfWidth = vrm::Nan, fVLimit = vrm::Nan;
+};
+
+// The conformal transverse Mercator of the whole ellipsoid by elliptic integrals of the first
+// kind: the map lies in |x| < 2K, |y| < K'; the equator beyond ±(1 − k)·π/2 is its cut.
+class ThompsonTransverseMercator : public Projection {
+ public:
+  ThompsonTransverseMercator(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  ThompsonTransverseMercator(const ThompsonTransverseMercator& source);
+
+  double CutEnd() const { return fL; }
+  double QuarterPeriod() const { return fK; }
+  double ComplementaryQuarterPeriod() const { return fKp; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  Moduli fModuli;
+  double fL = vrm::Nan;
+  SinCosPsiFunc fPsi;
+  Stereo fStereo;
+  double fK = vrm::Nan, fKp = vrm::Nan;
+};
+
+class ThompsonDescriptor : public ProjectionDescriptor {
+ public:
+  ThompsonDescriptor();
+};
+
+// The spherical Mercator on the WGS 84 semi-major axis, between 85° south and north.
+class WebmapsMercator : public Projection {
+ public:
+  WebmapsMercator(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionTraitsSet traits);
+  WebmapsMercator(const WebmapsMercator& source);
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+};
+
+class WebmapsMercatorDescriptor : public ProjectionDescriptor {
+ public:
+  WebmapsMercatorDescriptor();
+};
+
+// Wallis 1 ("complex latitude plane"): the plane is the complex arctangent of Q/(k'P), the
+// amplitude pair of the stereographic coordinate. Its cut is the equator beyond ±(1 − k)·π/2,
+// and four small discs about the singular points at ±(1 ∓ k)·π/2 are left out.
+class Wallis1TransverseMercator : public Projection {
+ public:
+  Wallis1TransverseMercator(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                            const ProjectionCenter& centerSetting,
+                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  Wallis1TransverseMercator(const Wallis1TransverseMercator& source);
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+  virtual void Initialize();
+
+ private:
+  Moduli fModuli;
+  double fAngle = vrm::Nan;
+  SinCosPsiFunc fPsi;
+  Stereo fStereo;
+  double fDiscTolerance = 3e-7;
+  std::vector<SphericalDistance> fSingular;
+};
+
+// Wallis 2: the complex arctangent of P/Q; its cut is the equator beyond ±(1 − k)·π/2.
+class Wallis2TransverseMercator : public Projection {
+ public:
+  Wallis2TransverseMercator(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                            const ProjectionCenter& centerSetting,
+                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  Wallis2TransverseMercator(const Wallis2TransverseMercator& source);
+
+  double YLimit() const { return fYLimit; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+  virtual void Initialize();
+
+ private:
+  Moduli fModuli;
+  double fL = vrm::Nan;
+  SinCosPsiFunc fPsi;
+  Stereo fStereo;
+  double fXLimit = vrm::Nan, fYLimit = vrm::Nan;
+};
+
+class Wallis1Descriptor : public ProjectionDescriptor {
+ public:
+  Wallis1Descriptor();
+};
+
+class Wallis2Descriptor : public ProjectionDescriptor {
+ public:
+  Wallis2Descriptor();
+};
+
+// The "Gauss-Krüger" projection of a UTM zone (0-based), scale 0.9996 on its central meridian.
+std::shared_ptr<IProjection> GetGauss(std::shared_ptr<const Datum> datum, std::pair<uint32_t, uint32_t> zoneAndBand);
+
+// One UTM zone: eastings and northings over the semi-major axis, false easting 500 km and,
+// in the southern bands, false northing 10 000 km. The domain is the zone's cell widened by
+// 0.5° on every side, with the Norway and Svalbard exceptions.
+class UTM : public Projection {
+ public:
+  UTM(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter, const ProjectionCenter& centerSetting,
+      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  UTM(const UTM& source);
+
+  uint32_t ZoneIndex() const { return fZone; }
+  uint32_t BandIndex() const { return fBand; }
+  double CentralMeridian() const { return fCentralMeridian; }
+  double SouthLimit() const { return fSouth; }
+  double NorthLimit() const { return fNorth; }
+  double WestLimit() const { return fWest; }
+  double EastLimit() const { return fEast; }
+  const std::shared_ptr<IProjection>& Inner() const { return fInner; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  UTM(std::pair<uint32_t, uint32_t> zoneAndBand, std::shared_ptr<const Datum> datum,
+      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  void Initialize();
+
+  uint32_t fZone = 0, fBand = 0;
+  double fInvA = vrm::Nan;
+  double fCentralMeridian = vrm::Nan;
+  double fSouth = vrm::Nan, fNorth = vrm::Nan, fWest = vrm::Nan, fEast = vrm::Nan;
+  std::shared_ptr<IProjection> fInner;
+};
+
+// The numerical analyzer of a UTM zone's own forward.
+class UTMAnalyzer : public ProjectionAnalyzer {
+ public:
+  using ProjectionAnalyzer::ProjectionAnalyzer;
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override;
+};
+
+class UTMDescriptor : public ProjectionDescriptor {
+ public:
+  UTMDescriptor();
 };
 
 // The normal Mercator of the sphere. Poles are outside its domain (margin 1e-6).

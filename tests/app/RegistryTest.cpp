@@ -84,8 +84,8 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
         "EnumerationParameterValue", "UnionParameterValue", "ProjectionParameterArray", "DistortionSpec"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   EXPECT_FALSE(IPersistable::IsClassRegistered(ClassID("ParametricFilter")));
-  // The pseudoconic family's filters.
-  for (const char* id : {"HeartFittingFilter", "GoresKFilter"})
+  // The pseudoconic and Mercator families' filters.
+  for (const char* id : {"HeartFittingFilter", "GoresKFilter", "MercatorZoneFilter", "MercatorNominalScale"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",

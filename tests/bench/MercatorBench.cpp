@@ -1,16 +1,20 @@
-// The Mercator family against PROJ (merc, tmerc, omerc) and GeographicLib's exact transverse
-// Mercator, forward and inverse, on the same points.
+// The Mercator family against PROJ (merc, tmerc, omerc, utm, webmerc) and GeographicLib's exact
+// transverse Mercator, forward and inverse, on the same points; Wallis 1 and 2 and Thompson
+// (no reference) in time per point.
 #include <GeographicLib/TransverseMercatorExact.hpp>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Datum.h"
 #include "Mercator.h"
+#include "ProjectionManager.h"
 #include "ProjectionPasses.h"
 
 namespace {
@@ -20,8 +24,8 @@ constexpr double kDeg = M_PI / 180;
 constexpr double kA = 6378137.0;
 
 // Points (radians) with latitude in [lo, hi] degrees and longitude in [west, east] degrees.
-std::vector<SphericalCycle> Points(double lo, double hi, double west, double east) {
-  return bench::Points(kCount, lo, hi, west, east);
+std::vector<SphericalCycle> Points(double lo, double hi, double west, double east, size_t count = kCount) {
+  return bench::Points(count, lo, hi, west, east);
 }
 
 std::shared_ptr<ProjectionParameterArray> Scale(double k0) {
@@ -125,6 +129,86 @@ void Register() {
   })->Unit(ms);
 }
 
-const int kRegistered = (Register(), 0);
+// The registered projection of that name, at its default centre and parameters.
+std::shared_ptr<IProjection> Named(const char* name, std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
+  const auto factory = GetProjectionByName(UTF8String(name))->DefaultAspect();
+  const ProjectionCenter centre = factory->DefaultCenter();
+  return factory->New(std::make_shared<Datum>(DefaultEllipsoidalDatum()), centre, centre,
+                      parameters ? parameters : factory->GetDefaultParameters());
+}
+
+// A million points each: one UTM zone (33, both hemispheres), the web map's band, the globe.
+constexpr size_t kMillion = 1000000;
+const std::vector<SphericalCycle>& ZoneBand() {
+  static const auto points = Points(-80, 84, 12, 18, kMillion);
+  return points;
+}
+const std::vector<SphericalCycle>& WebBand() {
+  static const auto points = Points(-85, 85, -180, 180, kMillion);
+  return points;
+}
+const std::vector<SphericalCycle>& Globe() {
+  static const auto points = Points(-80, 80, -180, 180, kMillion);
+  return points;
+}
+
+// The time per point as a counter (the rows without a reference).
+void PerPoint(benchmark::State& state, size_t points) {
+  state.counters["per_point"] = benchmark::Counter(double(points), benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
+}
+
+// Made on first use: the registry is built after every static registration.
+const IProjection& Utm() {
+  static const auto utm = [] {
+    auto zone = std::make_shared<ProjectionParameterArray>();
+    zone->push_back(std::make_shared<StringParameterValue>(UTF8String("UTM Zone"), UTF8String("33N"),
+                                                           std::make_shared<MercatorZoneFilter>()),
+                    true, true);
+    return Named("UTM", zone);
+  }();
+  return *utm;
+}
+const IProjection& Web() {
+  static const auto web = Named("Web maps Mercator");
+  return *web;
+}
+
+void RegisterZonesAndWholeEllipsoid() {
+  const auto ms = benchmark::kMillisecond;
+  using benchmark::RegisterBenchmark;
+  using S = benchmark::State;
+  const char* utmProj = "+proj=utm +zone=33 +ellps=WGS84";
+  RegisterBenchmark("UTMForward/ours", [](S& s) { OursForward(s, Utm(), ZoneBand()); })->Unit(ms);
+  RegisterBenchmark("UTMForward/proj", [=](S& s) { ProjPass(s, utmProj, PJ_FWD, ZoneBand()); })->Unit(ms);
+  RegisterBenchmark("UTMInverse/ours", [](S& s) { OursInverse(s, Utm(), ZoneBand()); })->Unit(ms);
+  RegisterBenchmark("UTMInverse/proj", [=](S& s) { ProjPass(s, utmProj, PJ_INV, ZoneBand()); })->Unit(ms);
+  const char* webProj = "+proj=webmerc +datum=WGS84";
+  RegisterBenchmark("WebmapsForward/ours", [](S& s) { OursForward(s, Web(), WebBand()); })->Unit(ms);
+  RegisterBenchmark("WebmapsForward/proj", [=](S& s) { ProjPass(s, webProj, PJ_FWD, WebBand()); })->Unit(ms);
+  RegisterBenchmark("WebmapsInverse/ours", [](S& s) { OursInverse(s, Web(), WebBand()); })->Unit(ms);
+  RegisterBenchmark("WebmapsInverse/proj", [=](S& s) { ProjPass(s, webProj, PJ_INV, WebBand()); })->Unit(ms);
+  const std::pair<const char*, const char*> whole[] = {{"Wallis1", "complex latitude plane"},
+                                                       {"Wallis2", "Wallis 2 transverse Mercator"},
+                                                       {"Thompson", "Thompson transverse Mercator"}};
+  for (const auto& [row, name] : whole) {
+    const auto projection = [name = name]() -> const IProjection& {
+      static std::map<std::string, std::shared_ptr<IProjection>> made;
+      auto& p = made[name];
+      if (!p) p = Named(name);
+      return *p;
+    };
+    RegisterBenchmark((std::string(row) + "Forward/ours").c_str(), [projection](S& s) {
+      OursForward(s, projection(), Globe());
+      PerPoint(s, Globe().size());
+    })->Unit(ms);
+    RegisterBenchmark((std::string(row) + "Inverse/ours").c_str(), [projection](S& s) {
+      OursInverse(s, projection(), Globe());
+      PerPoint(s, Globe().size());
+    })->Unit(ms);
+  }
+}
+
+const int kRegistered = (Register(), RegisterZonesAndWholeEllipsoid(), 0);
 
 }  // namespace

@@ -1,15 +1,26 @@
 #include "Mercator.h"
 
 #include <GeographicLib/Ellipsoid.hpp>
+#include <GeographicLib/EllipticFunction.hpp>
+#include <GeographicLib/MGRS.hpp>
+#include <GeographicLib/UTMUPS.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/TransverseMercatorExact.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Datum.h"
+#include "PendingMessages.h"
+#include "IPlanePath.h"
+#include "PersistIOStream.h"
 #include "ProjectionFactory.h"
+#include "ProjectionManager.h"
+#include "ProjectionSetup.h"
 
 namespace {
 
@@ -132,6 +143,10 @@ std::shared_ptr<MercatorTransverseEllipsoidal> Transverse(double k0 = 1,
   return std::make_shared<MercatorTransverseEllipsoidal>(
       datum, centre, centre, ScaleParameters(k0),
       ProjectionTraitsSet(ProjectionTraits::HasInverse) | ProjectionTraits::HasPartials | ProjectionTraits::IsConformal);
+}
+
+ProjectionCenter CentreDegrees(double phi, double lambda, double spin) {
+  return ProjectionCenter(vrm::DegreesLatitude(phi), vrm::DegreesLongitude(lambda), vrm::Degrees(spin));
 }
 
 bool IsNan(const Vector2& p) { return std::isnan(p.x) && std::isnan(p.y); }
@@ -518,6 +533,465 @@ TEST(MercatorNormalTest, ClosedFormAnalyzerAgreesWithNumerical) {
     ASSERT_TRUE(numerical->Partials(p, b));
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6 * std::max(1.0, std::fabs(b[i]))) << phi << " " << i;
   }
+}
+
+// ---------------------------------------------------------------- UTM
+
+std::shared_ptr<ProjectionParameterArray> ZoneParameters(const char* zone,
+                                                         std::shared_ptr<StringFilter> filter =
+                                                             std::make_shared<MercatorZoneFilter>()) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<StringParameterValue>(UTF8String("UTM Zone"), UTF8String(zone), filter), true,
+                        true);
+  return parameters;
+}
+
+// A zone made as the registry's factory makes it.
+std::shared_ptr<UTM> Zone(const char* zone, const std::shared_ptr<const Datum>& datum = kWgs84) {
+  const auto factory = GetProjectionByName(UTF8String("UTM"))->DefaultAspect();
+  const ProjectionCenter centre = factory->DefaultCenter();
+  const auto utm = std::dynamic_pointer_cast<UTM>(factory->New(datum, centre, centre, ZoneParameters(zone)));
+  EXPECT_TRUE(utm) << zone;
+  return utm;
+}
+
+TEST(MercatorUTMTest, ZonesAndLimits) {
+  struct Row {
+    const char* zone;
+    uint32_t zoneIndex, band;
+    double south, north, west, east;  // degrees
+  };
+  const Row rows[] = {
+      {"10T", 9, 15, 39.5, 48.5, -126.5, -119.5}, {"5c", 4, 0, -80.5, -71.5, -156.5, -149.5},
+      {"32V", 31, 17, 55.5, 64.5, 2.5, 12.5},     {"31V", 30, 17, 55.5, 64.5, -0.5, 3.5},
+      {"33X", 32, 19, 71.5, 84.5, 8.5, 21.5},     {"37X", 36, 19, 71.5, 84.5, 32.5, 42.5},
+      {"31X", 30, 19, 71.5, 84.5, -0.5, 9.5},     {"1N", 0, 10, -0.5, 8.5, 179.5, -173.5},
+      {"60C", 59, 0, -80.5, -71.5, 173.5, -179.5}, {"32X", 9, 15, 39.5, 48.5, -126.5, -119.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.zone);
+    const auto utm = Zone(row.zone);
+    ASSERT_TRUE(utm);
+    EXPECT_EQ(utm->ZoneIndex(), row.zoneIndex);
+    EXPECT_EQ(utm->BandIndex(), row.band);
+    EXPECT_NEAR(utm->CentralMeridian(), (6.0 * row.zoneIndex - 177) * kDeg, 1e-15);
+    EXPECT_NEAR(utm->SouthLimit(), row.south * kDeg, 1e-15);
+    EXPECT_NEAR(utm->NorthLimit(), row.north * kDeg, 1e-15);
+    EXPECT_NEAR(utm->WestLimit(), row.west * kDeg, 1e-14);
+    EXPECT_NEAR(utm->EastLimit(), row.east * kDeg, 1e-14);
+    // The origin on the central meridian, with the false northing in the south.
+    const Vector2 origin = (*utm)(SphericalCycle(0, utm->CentralMeridian()));
+    EXPECT_NEAR(origin.x, 500000 / kWgs84A, 1e-15);
+    EXPECT_NEAR(origin.y, row.band < 10 ? 10000000 / kWgs84A : 0, 1e-15);
+    const SphericalCycle back = (*utm)(origin);
+    EXPECT_NEAR(back.phi, 0, 1e-15);
+    EXPECT_NEAR(back.lambda, utm->CentralMeridian(), 1e-15);
+    // The domain is the cell widened by 0.5° (here on the western and southern edges).
+    const double midLat = (row.south + row.north) / 2, midLon = utm->CentralMeridian() / kDeg;
+    EXPECT_TRUE(utm->InDomain(SphericalCycle(midLat * kDeg, (row.west + 1e-9) * kDeg)));
+    EXPECT_FALSE(utm->InDomain(SphericalCycle(midLat * kDeg, (row.west - 0.01) * kDeg)));
+    EXPECT_TRUE(utm->InDomain(SphericalCycle(row.south * kDeg, midLon * kDeg)));
+    EXPECT_FALSE(utm->InDomain(SphericalCycle((row.south - 0.01) * kDeg, midLon * kDeg)));
+  }
+}
+
+TEST(MercatorUTMTest, ZoneOneCrossesTheDateLine) {
+  const auto utm = Zone("1N");
+  EXPECT_TRUE(utm->InDomain(SphericalCycle(4 * kDeg, 179.8 * kDeg)));
+  EXPECT_TRUE(utm->InDomain(SphericalCycle(4 * kDeg, -176 * kDeg)));
+  EXPECT_FALSE(utm->InDomain(SphericalCycle(4 * kDeg, 170 * kDeg)));
+  // The western edge at 179.5° lies west of the central meridian's image.
+  double low = 1e9, high = -1e9;
+  int points = 0;
+  for (const auto& path : *utm->GetBounds())
+    for (const auto& curve : *path)
+      for (double t = 0; t <= 1; t += 0.125) {
+        const Vector2 v = curve->F(UnitParameter(t));
+        ASSERT_FALSE(std::isnan(v.x) || std::isnan(v.y));
+        low = std::min(low, v.x);
+        high = std::max(high, v.x);
+        ++points;
+      }
+  EXPECT_GT(points, 0);
+  EXPECT_LT(low, 200000 / kWgs84A);
+  EXPECT_GT(high, 800000 / kWgs84A);
+}
+
+// proj +proj=utm +zone=Z [+south] +ellps=WGS84 -f %.6f (input: longitude latitude)
+TEST(MercatorUTMTest, MatchesProjUtm) {
+  struct Row {
+    const char* zone;
+    double phi, lambda, easting, northing;
+  };
+  const Row rows[] = {
+      {"10T", 45, -123, 500000.000000, 4982950.400227},  {"10T", 40, -126, 243900.352030, 4432069.056899},
+      {"10T", 48.4, -119.6, 751640.546406, 5366346.521174},
+      {"5c", -80, -153, 500000.000000, 1118414.184012},  {"5c", -72, -149.5, 620655.779236, 2007561.344396},
+      {"5c", -76, -156.4, 408230.288850, 1562171.783224},
+      {"33H", -35, 15, 500000.000000, 6126956.935466},   {"33H", -40, 11.6, 209747.124377, 5566703.549847},
+      {"33H", -32, 18.4, 821231.420000, 6454509.924988},
+      {"1N", 4, 179.8, 144597.476317, 442820.250243},    {"1N", 4, -176, 611011.329683, 442194.972508},
+      {"1N", 0.5, -177, 500000.000000, 55265.037143},
+      {"60X", 84, 177, 500000.000000, 9328093.830561},   {"60X", 72, 173.6, 382788.204522, 7992241.190972},
+      {"60X", 78, -179.6, 578871.061576, 8660659.329486},
+      {"32V", 60, 3, 165640.332108, 6666593.572147},     {"32V", 63, 12.4, 672159.267821, 6990142.426716},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.zone << " " << row.phi << " " << row.lambda);
+    const auto utm = Zone(row.zone);
+    const SphericalCycle p(row.phi * kDeg, row.lambda * kDeg);
+    EXPECT_TRUE(utm->InDomain(p));
+    const Vector2 v = (*utm)(p);
+    EXPECT_NEAR(v.x, row.easting / kWgs84A, 1e-10);
+    EXPECT_NEAR(v.y, row.northing / kWgs84A, 1e-10);
+    const SphericalCycle q = (*utm)(Vector2(row.easting / kWgs84A, row.northing / kWgs84A));
+    EXPECT_NEAR(q.phi, p.phi, 1e-10);
+    EXPECT_NEAR(q.lambda, p.lambda, 1e-10);
+  }
+}
+
+// GeographicLib's zone and band (the first letters of its MGRS text) name a zone whose
+// domain holds the point, with the same easting and northing.
+TEST(MercatorUTMTest, AgreesWithGeographicLibOnTheZone) {
+  int checked = 0;
+  std::map<std::string, std::shared_ptr<UTM>> zones;
+  for (double lat = -79.75; lat < 84; lat += 2.5) {
+    for (double lon = -179.8; lon < 180; lon += 2.9) {
+      int zone;
+      bool north;
+      double x, y;
+      GeographicLib::UTMUPS::Forward(lat, lon, zone, north, x, y);
+      std::string mgrs;
+      GeographicLib::MGRS::Forward(zone, north, x, y, lat, 0, mgrs);
+      const std::string text = std::to_string(zone) + mgrs[2];
+      SCOPED_TRACE(::testing::Message() << text << " " << lat << " " << lon);
+      auto& utm = zones[text];
+      if (!utm) utm = Zone(text.c_str());
+      ASSERT_EQ(utm->ZoneIndex() + 1, uint32_t(zone));
+      const SphericalCycle p(lat * kDeg, lon * kDeg);
+      EXPECT_TRUE(utm->InDomain(p));
+      const Vector2 v = (*utm)(p);
+      EXPECT_NEAR(v.x, x / kWgs84A, 1e-10);
+      EXPECT_NEAR(v.y, y / kWgs84A, 1e-10);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 4000);
+}
+
+TEST(MercatorUTMTest, CloneHasItsOwnInnerProjection) {
+  const auto utm = Zone("33X");
+  const auto clone = std::dynamic_pointer_cast<UTM>(utm->Clone());
+  ASSERT_TRUE(clone);
+  EXPECT_NE(clone->Inner(), utm->Inner());
+  EXPECT_EQ(clone->ZoneIndex(), utm->ZoneIndex());
+  EXPECT_EQ(clone->BandIndex(), utm->BandIndex());
+  for (auto limit : {&UTM::SouthLimit, &UTM::NorthLimit, &UTM::WestLimit, &UTM::EastLimit})
+    EXPECT_EQ(((*clone).*limit)(), ((*utm).*limit)());
+  const SphericalCycle p(75 * kDeg, 20 * kDeg);
+  EXPECT_EQ((*clone)(p), (*utm)(p));
+  // The analyzer finds the scale 0.9996 on the central meridian, and conformality.
+  const auto analyzer = utm->GetAnalyzer();
+  const SphericalCycle centre(0, utm->CentralMeridian());
+  EXPECT_NEAR(analyzer->H(centre), 0.9996, 1e-7);
+  EXPECT_NEAR(analyzer->K(centre), 0.9996, 1e-7);
+  EXPECT_NEAR(analyzer->Omega(p), 0, 1e-6);
+}
+
+// A document may store the zone with a plain text filter; the constructor keeps to the zone rule.
+TEST(MercatorUTMTest, ZoneTextsFromDocuments) {
+  const auto factory = GetProjectionByName(UTF8String("UTM"))->DefaultAspect();
+  const ProjectionCenter centre = factory->DefaultCenter();
+  for (const char* bad : {"", "7", "61C", "99X", "1I", "00T", "32X", "T"}) {
+    SCOPED_TRACE(bad);
+    try {
+      factory->New(kWgs84, centre, centre, ZoneParameters(bad, std::make_shared<StringFilter>()));
+      ADD_FAILURE() << "made a zone";
+    } catch (const ProjectionFactoryError& e) {
+      EXPECT_EQ(e.Code(), ProjectionFactoryError::eParameterValue);
+    }
+  }
+  // With the zone filter in place an invalid text is read as 10T.
+  EXPECT_EQ(Zone("99X")->ZoneIndex(), 9u);
+  // A map with such a stored zone opens on the default zone, with a warning.
+  TakePosted();
+  ProjectionComponents choice;
+  choice.name = UTF8String("UTM");
+  choice.parameters = ZoneParameters("", std::make_shared<StringFilter>());
+  choice.datum = kWgs84;
+  choice.auxiliaryLatitude = AuxiliaryLatitudes::None;
+  choice.center = centre;
+  choice.interruption = IInterruption::NewNil();
+  choice.Setup(ProjectionRegistry::Instance());
+  ASSERT_TRUE(choice.mapFullProjection);
+  const auto& zone = dynamic_cast<const StringParameterValue&>(*(*choice.parameters)[0]);
+  EXPECT_EQ(std::string(zone.Get().c_str()), "10T");
+  EXPECT_EQ(TakePosted().size(), 1u);
+}
+
+// ---------------------------------------------------------------- web maps Mercator
+
+std::shared_ptr<IProjection> Web(const std::shared_ptr<const Datum>& datum = kWgs84) {
+  const auto factory = GetProjectionByName(UTF8String("Web maps Mercator"))->DefaultAspect();
+  const ProjectionCenter centre = factory->DefaultCenter();
+  return factory->New(datum, centre, centre, factory->GetDefaultParameters());
+}
+
+// proj +proj=webmerc +datum=WGS84 -f %.9f (input: longitude latitude)
+TEST(MercatorWebmapsTest, MatchesProjWebmerc) {
+  struct Row {
+    double lambda, phi, x, y;
+  };
+  const Row rows[] = {
+      {0, 0, 0, 0},
+      {30, 45, 3339584.723798207, 5621521.486192066},
+      {-170, -60, -18924313.434856508, -8399737.889818357},
+      {120, 80, 13358338.895192828, 15538711.096309220},
+      {-45, -85, -5009377.085697311, -19971868.880408566},
+      {179.9, 85, 20026376.393709917, 19971868.880408566},
+  };
+  const auto web = Web();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.phi);
+    const SphericalCycle p(row.phi * kDeg, row.lambda * kDeg);
+    const Vector2 v = (*web)(p);
+    EXPECT_NEAR(v.x, row.x / kWgs84A, 1e-14);
+    EXPECT_NEAR(v.y, row.y / kWgs84A, 1e-14);
+    const SphericalCycle q = (*web)(v);
+    EXPECT_NEAR(q.phi, p.phi, 1e-14);
+    EXPECT_NEAR(q.lambda, p.lambda, 1e-14);
+  }
+}
+
+TEST(MercatorWebmapsTest, EdgeCases) {
+  const auto web = Web();
+  EXPECT_EQ((*web)(SphericalCycle(85 * kDeg, 0)).y, 3.131301331471645);
+  EXPECT_FALSE(web->InDomain(SphericalCycle(kPi / 2, 0)));
+  EXPECT_FALSE(web->InDomain(SphericalCycle(85.0001 * kDeg, 0)));
+  EXPECT_TRUE(web->InDomain(SphericalCycle(-85 * kDeg, 0)));
+  EXPECT_TRUE(web->InDomain(SphericalCycle(85 * kDeg, kPi)));
+  struct Cycle {
+    double lambda;
+    int32_t cycle;
+    double x;  // degrees
+  };
+  for (const Cycle& c : {Cycle{190, 0, -170}, Cycle{10, 1, 10 - 360}, Cycle{-10, 1, -10 + 360}, Cycle{10, 2, 10 + 360},
+                         Cycle{-10, 2, -10 - 360}})
+    EXPECT_NEAR((*web)(SphericalCycle(0, c.lambda * kDeg, 0, c.cycle)).x, c.x * kDeg, 1e-14) << c.lambda << c.cycle;
+  const SphericalCycle q = (*web)(Vector2(5, 0));
+  EXPECT_EQ(q.lambda, 5);
+  EXPECT_EQ(q.phi, 0);
+  // Another datum asked of the factory or by a map still gives WGS 84.
+  EXPECT_EQ(web->GetDatum()->SemimajorAxis().Canonize(), kWgs84A);
+  TakePosted();
+  ProjectionComponents choice;
+  choice.name = UTF8String("Web maps Mercator");
+  choice.parameters = std::make_shared<ProjectionParameterArray>();
+  choice.datum = kSphere;
+  choice.auxiliaryLatitude = AuxiliaryLatitudes::None;
+  choice.center = CentreDegrees(0, 0, 0);
+  choice.interruption = IInterruption::NewNil();
+  choice.Setup(ProjectionRegistry::Instance());
+  ASSERT_TRUE(choice.mapFullProjection);
+  EXPECT_EQ(choice.datum->SemimajorAxis().Canonize(), kWgs84A);
+  EXPECT_DOUBLE_EQ(choice.datum->ESquared(), kWgs84->ESquared());
+  TakePosted();
+}
+
+// ---------------------------------------------------------------- Wallis and Thompson
+
+std::shared_ptr<IProjection> Named(const char* name, const std::shared_ptr<const Datum>& datum = kWgs84) {
+  const auto factory = GetProjectionByName(UTF8String(name))->DefaultAspect();
+  const ProjectionCenter centre = factory->DefaultCenter();
+  return factory->New(datum, centre, centre, factory->GetDefaultParameters());
+}
+
+const char* const kWholeEllipsoid[] = {"complex latitude plane", "Wallis 2 transverse Mercator",
+                                       "Thompson transverse Mercator"};
+
+TEST(MercatorWholeEllipsoidTest, CutsAndSingularPoints) {
+  const auto w1 = Named("complex latitude plane");
+  const auto w2 = Named("Wallis 2 transverse Mercator");
+  const auto thompson = std::dynamic_pointer_cast<ThompsonTransverseMercator>(Named("Thompson transverse Mercator"));
+  ASSERT_TRUE(thompson);
+  const double B = 82.6362728, A = 97.3637272;  // (1 ∓ k)·90° for WGS 84
+  EXPECT_NEAR(thompson->CutEnd() / kDeg, B, 5e-8);
+  struct Row {
+    const IProjection* projection;
+    double phi, lambda;  // degrees
+    bool inside;
+  };
+  const Row rows[] = {
+      {w1.get(), 0, 82, true},         {w1.get(), 0, 83, false},          {w1.get(), 0, B - 0.07, true},
+      {w1.get(), 0, B - 0.06, false},  {w1.get(), 0.0627, A, false},      {w1.get(), 0.0629, A, true},
+      {w1.get(), -0.0627, -A, false},  {w1.get(), 0.05, B + 0.02, false}, {w1.get(), 0.07, B, true},
+      {w2.get(), 0, 83, false},        {w2.get(), 0.001, 83, true},       {w2.get(), 0, B - 5e-8, true},
+      {w2.get(), 0, B + 5e-8, false},  {w2.get(), 0, -180, false},        {thompson.get(), 0, 180, true},
+      {thompson.get(), 91, 0, false},  {w1.get(), 91, 0, false},          {w2.get(), -91, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.phi << " " << row.lambda);
+    const SphericalCycle p(row.phi * kDeg, row.lambda * kDeg);
+    EXPECT_EQ(row.projection->InDomain(p), row.inside);
+    EXPECT_EQ(IsNan((*row.projection)(p)), !row.inside);
+  }
+  EXPECT_TRUE(IsNan((*thompson)(SphericalCycle(0.3, 0.2, vrm::Nan))));
+  EXPECT_TRUE(IsNan((*w1)(SphericalCycle(0.3, 0.2, vrm::Nan))));
+}
+
+TEST(MercatorWholeEllipsoidTest, InversesRefuseOffMapPoints) {
+  const auto w1 = Named("complex latitude plane");
+  const auto w2 = std::dynamic_pointer_cast<Wallis2TransverseMercator>(Named("Wallis 2 transverse Mercator"));
+  const auto thompson = std::dynamic_pointer_cast<ThompsonTransverseMercator>(Named("Thompson transverse Mercator"));
+  const double K = thompson->QuarterPeriod(), Kp = thompson->ComplementaryQuarterPeriod();
+  const Vector2 refused[][3] = {
+      {Vector2(3.2, 0), Vector2(-3.2, 0.1), Vector2(vrm::Nan, 0)},
+      {Vector2(3.2, 0), Vector2(0.1, w2->YLimit() * 1.001), Vector2(0, vrm::Nan)},
+      {Vector2(2 * K, 0), Vector2(0.1, -Kp), Vector2(vrm::Nan, 0.1)},
+  };
+  const IProjection* projections[] = {w1.get(), w2.get(), thompson.get()};
+  for (int i = 0; i < 3; ++i)
+    for (const Vector2& v : refused[i]) {
+      const SphericalCycle q = (*projections[i])(v);
+      EXPECT_TRUE(IsNan(q)) << kWholeEllipsoid[i] << " " << v.x << " " << v.y;
+      EXPECT_EQ(q.height, 0);
+      EXPECT_EQ(q.cycle, 0);
+    }
+  // Wallis 1 has no limit across the central meridian.
+  EXPECT_FALSE(IsNan((*w1)(Vector2(0.1, w2->YLimit() * 1.001))));
+  EXPECT_FALSE(IsNan((*thompson)(Vector2(2 * K * 0.999, Kp * 0.999))));
+}
+
+// GeographicLib's complete integrals of the first kind.
+TEST(MercatorWholeEllipsoidTest, ThompsonQuarterPeriodsAndOutline) {
+  const auto thompson = std::dynamic_pointer_cast<ThompsonTransverseMercator>(Named("Thompson transverse Mercator"));
+  const double e2 = kWgs84->ESquared();
+  EXPECT_NEAR(thompson->QuarterPeriod(), GeographicLib::EllipticFunction(e2).K(), 1e-15);
+  EXPECT_NEAR(thompson->ComplementaryQuarterPeriod(), GeographicLib::EllipticFunction(1 - e2, 0, e2, 0).K(), 1e-15);
+  // The outline starts on the northern bank of the cut, 1024·2⁻⁵³ from the equator.
+  const double g = 1024 * 0x1p-53, L = thompson->CutEnd();
+  const auto& first = *(*thompson->GetBounds())[0]->begin();
+  EXPECT_EQ(first->F(UnitParameter(0)), (*thompson)(SphericalCycle(g, g - L)));
+  EXPECT_EQ(first->F(UnitParameter(1)), (*thompson)(SphericalCycle(g, L - g)));
+}
+
+TEST(MercatorWholeEllipsoidTest, PoleIsOnePoint) {
+  for (const char* name : kWholeEllipsoid) {
+    const auto projection = Named(name);
+    const Vector2 pole = (*projection)(SphericalCycle(kPi / 2, 0));
+    for (double lambda : {-170.0, -45.0, 30.0, 120.0}) {
+      const Vector2 v = (*projection)(SphericalCycle(kPi / 2, lambda * kDeg));
+      EXPECT_NEAR(v.x, pole.x, 1e-15) << name << " " << lambda;
+      EXPECT_NEAR(v.y, pole.y, 1e-15) << name << " " << lambda;
+    }
+  }
+}
+
+// Round trips over the whole globe, the back half included, and conformality by the
+// numerical analyzer.
+TEST(MercatorWholeEllipsoidTest, RoundTripsAndConformality) {
+  for (const char* name : kWholeEllipsoid) {
+    const auto projection = Named(name);
+    const auto analyzer = projection->GetAnalyzer();
+    int back = 0;
+    for (double phi = -85; phi <= 85; phi += 9) {
+      for (double lambda = -175; lambda <= 175; lambda += 12.5) {
+        SCOPED_TRACE(::testing::Message() << name << " " << phi << " " << lambda);
+        const SphericalCycle p(phi * kDeg, lambda * kDeg);
+        const Vector2 v = (*projection)(p);
+        ASSERT_FALSE(IsNan(v));
+        // x positive south, y positive east.
+        EXPECT_EQ(v.x < 0, phi > 0);
+        EXPECT_EQ(v.y > 0, lambda > 0);
+        const SphericalCycle q = (*projection)(v);
+        EXPECT_NEAR(q.phi, p.phi, 1e-9);
+        EXPECT_NEAR(q.lambda, p.lambda, 1e-9);
+        if (std::fabs(lambda) > 90) ++back;
+        if (std::fabs(phi) > 80 || std::fabs(std::fabs(lambda) - 90) < 15) continue;  // near the singular points
+        const double h = analyzer->H(p), k = analyzer->K(p);
+        EXPECT_NEAR(h / k, 1, 1e-5);
+        EXPECT_NEAR(analyzer->Omega(p), 0, 1e-5);
+      }
+    }
+    EXPECT_GT(back, 100);
+    // The equator's front half, where the elliptic integral sits on its branch's edge.
+    for (double lambda : {-60.0, -30.0, 0.0, 30.0, 60.0}) {
+      const SphericalCycle p(0, lambda * kDeg);
+      const Vector2 v = (*projection)(p);
+      EXPECT_NEAR(v.x, 0, 1e-15) << name << " " << lambda;
+      EXPECT_EQ(v.y > 0, lambda > 0) << name << " " << lambda;
+      const SphericalCycle q = (*projection)(v);
+      EXPECT_NEAR(q.phi, 0, 1e-9) << name << " " << lambda;
+      EXPECT_NEAR(q.lambda, p.lambda, 1e-9) << name << " " << lambda;
+    }
+  }
+}
+
+// On a sphere (k = 0, K' infinite) every point maps to a finite point or NaN and back.
+TEST(MercatorWholeEllipsoidTest, SphereEnds) {
+  for (const char* name : kWholeEllipsoid) {
+    const auto projection = Named(name, kSphere);
+    int finite = 0;
+    for (double phi = -90; phi <= 90; phi += 15) {
+      for (double lambda = -180; lambda <= 180; lambda += 15) {
+        SCOPED_TRACE(::testing::Message() << name << " " << phi << " " << lambda);
+        const SphericalCycle p(phi * kDeg, lambda * kDeg);
+        const Vector2 v = (*projection)(p);
+        EXPECT_EQ(std::isnan(v.x), std::isnan(v.y));
+        if (IsNan(v)) continue;
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+        const SphericalCycle q = (*projection)(v);
+        if (IsNan(q) || std::fabs(phi) == 90) continue;
+        ++finite;
+        EXPECT_NEAR(q.phi, p.phi, 1e-7);
+        EXPECT_NEAR(std::remainder(q.lambda - p.lambda, 2 * kPi), 0, 1e-7);
+      }
+    }
+    EXPECT_GT(finite, 100) << name;
+    for (const Vector2& v : {Vector2(0.3, 5), Vector2(1.5, 40), Vector2(3, -1e3), Vector2(1e-300, 0)}) {
+      const SphericalCycle q = (*projection)(v);
+      EXPECT_EQ(std::isnan(q.phi), std::isnan(q.lambda)) << name << " " << v.x << " " << v.y;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- registration
+
+TEST(MercatorRegistrationTest, NamesAndFilters) {
+  for (const char* name : {"Gauss-Schreiber", "Thompson transverse Mercator", "Web maps Mercator",
+                           "complex latitude plane", "Wallis 2 transverse Mercator", "UTM", "Mercator"}) {
+    const auto descriptor = GetProjectionByName(UTF8String(name));
+    EXPECT_EQ(std::string(descriptor->FullName().c_str()), name);
+    EXPECT_EQ(std::string(descriptor->FamilyName().c_str()), "Mercator");
+  }
+  for (const char* aspect : {"Gauss-Krüger", "Hotine", "ellipsoidal Mercator", "Wallis 1 transverse Mercator"}) {
+    const auto named = GetNamedProjection(UTF8String(aspect));
+    ASSERT_FALSE(named->aspects.empty()) << aspect;
+    const auto factory = named->descriptor->Aspects()->Nth(named->aspects[0]);
+    EXPECT_EQ(std::string(factory->GetMoniker(0).c_str()) == aspect ||
+                  std::string(factory->GetMoniker(1).c_str()) == aspect,
+              true)
+        << aspect;
+  }
+  EXPECT_EQ(std::string(GetProjectionByName(UTF8String("Gauss-Krüger"))->FullName().c_str()), "Mercator");
+  EXPECT_EQ(std::string(GetProjectionByName(UTF8String("Hotine"))->FullName().c_str()), "Mercator");
+
+  const MercatorZoneFilter zone;
+  const MercatorNominalScale scale;
+  for (const IPersistable* filter : {static_cast<const IPersistable*>(&zone), static_cast<const IPersistable*>(&scale)}) {
+    PersistMemIOBuffer buffer;
+    {
+      PersistMemOStream os(buffer);
+      filter->PersistTo(os);
+    }
+    PersistMemIStream is(buffer);
+    std::unique_ptr<IPersistable> back(IPersistable::InitializeFrom(is));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::string(back->GetClassID().c_str()), std::string(filter->GetClassID().c_str()));
+    EXPECT_TRUE(is.AtEnd());
+  }
+  EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("MercatorZoneFilter")));
+  EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("MercatorNominalScale")));
 }
 
 }  // namespace
