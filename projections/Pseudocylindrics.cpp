@@ -3,6 +3,7 @@
 // family, with the family's registration table.
 #include "Pseudocylindrics.h"
 #include "PseudocylindricsHufnagel.h"
+#include "PseudocylindricsWagner.h"
 
 #include <cmath>
 #include <iterator>
@@ -513,16 +514,16 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         nullptr,  // 8 "Hatano asymmetric" (HatanoDescriptor)
         nullptr,  // 9 "McBryde S3" (McBrydeS3Descriptor)
         nullptr,  // 10 "quartic authalic" (QuarticAuthalicDescriptor)
-        nullptr,  // 11 "Foucaut equal-area" (FoucautEqualAreaDescriptor)
-        nullptr,  // 12 "Foucaut stereographic" (FoucautStereographicDescriptor)
-        nullptr,  // 13 "Winkel I" (WinkelIDescriptor)
-        nullptr,  // 14 "Winkel II" (WinkelIIDescriptor)
-        nullptr,  // 15 "Wagner VI" (WagnerVIDescriptor)
-        nullptr,  // 16 "Wagner V" (WagnerVDescriptor)
-        nullptr,  // 17 "Wagner IV" (WagnerIVDescriptor)
-        nullptr,  // 18 "Wagner III" (WagnerIIIDescriptor)
-        nullptr,  // 19 "Wagner II" (WagnerIIDescriptor)
-        nullptr,  // 20 "Wagner I" (WagnerIDescriptor)
+        Maker<FoucautEqualAreaDescriptor>(),  // 11 "Foucaut equal-area"
+        Maker<FoucautStereographicDescriptor>(),  // 12 "Foucaut stereographic"
+        Maker<WinkelIDescriptor>(),  // 13 "Winkel I"
+        Maker<WinkelIIDescriptor>(),  // 14 "Winkel II"
+        Maker<WagnerVIDescriptor>(),  // 15 "Wagner VI"
+        Maker<WagnerVDescriptor>(),  // 16 "Wagner V"
+        Maker<WagnerIVDescriptor>(),  // 17 "Wagner IV"
+        Maker<WagnerIIIDescriptor>(),  // 18 "Wagner III"
+        Maker<WagnerIIDescriptor>(),  // 19 "Wagner II"
+        Maker<WagnerIDescriptor>(),  // 20 "Wagner I"
         Maker<McBrydeThomasIDescriptor>(),  // 21 "McBryde-Thomas I"
         Maker<McBrydeThomasIIDescriptor>(),  // 22 "McBryde-Thomas II"
         Maker<UrmayevIDescriptor>(),  // 23 "Urmayev I"
@@ -600,7 +601,7 @@ const struct {
   const char* id;
   IPersistable::Factory reader;
 } kFilters[] = {
-    {"FoucautFilter", nullptr},  // RPOC_FoucautFilter::Factory
+    {"FoucautFilter", RPOC_FoucautFilter::Factory},
     {"UrmayevIFilter", RPOC_UrmayevIFilter::Factory},
     {"UrmayevIIPoleFilter", RPOC_UrmayevIIPoleFilter::Factory},
     {"UrmayevIIFilter", RPOC_UrmayevIIFilter::Factory},

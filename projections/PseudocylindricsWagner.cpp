@@ -1,0 +1,308 @@
+// Pseudocylindrics of the Foucaut, Winkel and Wagner families: Foucaut equal-area
+// and stereographic, Winkel I and II, Wagner VI to Wagner I.
+#include "PseudocylindricsWagner.h"
+
+#include <cmath>
+
+#include "ProjectionFactory.h"
+
+using namespace pseudocylindrics;
+
+namespace {
+
+// Parameter 0, a latitude in degrees, in radians. A document's value has passed no
+// filter: one at or beyond a pole, or not finite, is refused.
+double StandardParallel(const Projection& projection) {
+  const ProjectionParameterArray* parameters = projection.Const().parameters.get();
+  if (!parameters || parameters->size() < 1) throw ProjectionFactoryError(ProjectionFactoryError::eParameterCount);
+  const double degrees = dynamic_cast<const LatitudeParameterValue&>(*(*parameters)[0]).Get().Value();
+  if (!(std::fabs(degrees) < 90)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  return degrees * vrm::toRadians;
+}
+
+// One visible, enabled "Standard parallel" in degrees under the standard-parallel filter.
+std::shared_ptr<ProjectionParameterArray> StandardParallelParameters(double degrees) {
+  auto parameters = NoParameters();
+  parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String("Standard parallel"),
+                                                                 vrm::Degrees(degrees),
+                                                                 std::make_shared<StandardParallelFilter>()),
+                        true, true);
+  return parameters;
+}
+
+// Winkel's default standard parallel, where cos phi1 = 2 / pi.
+double WinkelDefaultParallel() { return vrm::Acos(2 / vrm::pi).Value() * vrm::toDegrees; }
+
+}  // namespace
+
+// ---- Foucaut equal-area ----
+
+void FoucautEqualAreaEquatorial::Initialize() {
+  const ProjectionParameterArray* parameters = Const().parameters.get();
+  if (!parameters || parameters->size() < 1) throw ProjectionFactoryError(ProjectionFactoryError::eParameterCount);
+  const auto& value = dynamic_cast<const RealParameterValue&>(*(*parameters)[0]);
+  fWeight = value.Get();
+  value.GetFilter()->Verify(fWeight, &fWeight);
+  // A stored value may carry another filter: the weight still stays in [0, 1].
+  FoucautFilter().Verify(fWeight, &fWeight);
+  fComplement = 1 - fWeight;
+  SetBoundariesImpl();
+}
+
+Vector2 FoucautEqualAreaEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  double s, c;
+  vrm::SinCos(p.phi, &s, &c);
+  const double x = c == 0 && fWeight == 0 ? lambda : lambda * c / (fComplement * c + fWeight);
+  return Vector2(x, fWeight * p.phi + fComplement * s);
+}
+
+void FoucautEqualAreaEquatorial::SetBoundariesImpl() {
+  SetBounds(fWeight != 0 ? GetPseudocylindricPath(this) : GetCylindricPath(this));
+}
+
+std::shared_ptr<IProjection> FoucautEqualAreaEquatorial::CloneImpl() const {
+  return std::make_shared<FoucautEqualAreaEquatorial>(*this);
+}
+
+bool FoucautFilter::operator==(const RealFilter& other) const {
+  return dynamic_cast<const FoucautFilter*>(&other) != nullptr;
+}
+bool FoucautFilter::Verify(const double& value) const { return value >= 0 && value <= 1; }
+bool FoucautFilter::Verify(const double& value, double* corrected) const {
+  const bool ok = Verify(value);
+  *corrected = ok ? value : 0.5;
+  return ok;
+}
+
+FoucautEqualAreaDescriptor::FoucautEqualAreaDescriptor()
+    : FamilyDescriptor("Foucaut equal-area", "equal-area", "Foucaut") {
+  auto parameters = NoParameters();
+  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Weight of sinusoidal 0.0 ≤ ß ≤ 1.0"), 0.5,
+                                                             std::make_shared<FoucautFilter>()),
+                        true, true);
+  AddEquatorial<FoucautEqualAreaEquatorial>(
+      AspectRecipe(AltNames("Foucaut equal-area"), AltNames("equal-area"), 8).Parameters(parameters));
+}
+
+// ---- Foucaut stereographic ----
+
+void FoucautStereographicEquatorial::Initialize() {
+  fYFactor = std::sqrt(vrm::pi);
+  fXFactor = 2 / fYFactor;
+  SetBoundariesImpl();
+}
+
+Vector2 FoucautStereographicEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p), half = p.phi * 0.5, c = vrm::Cos(half);
+  return Vector2(fXFactor * lambda * vrm::Cos(p.phi) * (c * c), fYFactor * vrm::Tan(half));
+}
+
+void FoucautStereographicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> FoucautStereographicEquatorial::CloneImpl() const {
+  return std::make_shared<FoucautStereographicEquatorial>(*this);
+}
+
+FoucautStereographicDescriptor::FoucautStereographicDescriptor()
+    : FamilyDescriptor("Foucaut stereographic", "stereographic", "Foucaut") {
+  AddEquatorial<FoucautStereographicEquatorial>(
+      AspectRecipe(AltNames("Foucaut stereographic", "stereographic equivalent"),
+                   AltNames("stereographic", "stereographic equivalent"), 8));
+}
+
+// ---- Winkel I and II ----
+
+void WinkelIEquatorial::Initialize() {
+  fCosParallel = vrm::Cos(StandardParallel(*this));
+  SetBoundariesImpl();
+}
+
+Vector2 WinkelIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  return Vector2((vrm::Cos(p.phi) + fCosParallel) * (lambda * 0.5), p.phi);
+}
+
+void WinkelIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WinkelIEquatorial::CloneImpl() const { return std::make_shared<WinkelIEquatorial>(*this); }
+
+void WinkelIIEquatorial::Initialize() {
+  fCosParallel = vrm::Cos(StandardParallel(*this));
+  fInversePiSquared = 1 / (vrm::pi * vrm::pi);
+  SetBoundariesImpl();
+}
+
+Vector2 WinkelIIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  double d = 1 + (fInversePiSquared * -4) * (p.phi * p.phi);
+  if (d < 0)
+    d = 0;
+  else if (d > 1)
+    d = 1;
+  return Vector2((std::sqrt(d) + fCosParallel) * (lambda * 0.5), p.phi);
+}
+
+void WinkelIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WinkelIIEquatorial::CloneImpl() const {
+  return std::make_shared<WinkelIIEquatorial>(*this);
+}
+
+WinkelIDescriptor::WinkelIDescriptor() : FamilyDescriptor("Winkel I", "I", "Winkel") {
+  AddEquatorial<WinkelIEquatorial>(AspectRecipe(AltNames("Winkel I"), AltNames("I"), 0)
+                                       .Parameters(StandardParallelParameters(WinkelDefaultParallel())));
+}
+
+WinkelIIDescriptor::WinkelIIDescriptor() : FamilyDescriptor("Winkel II", "II", "Winkel") {
+  AddEquatorial<WinkelIIEquatorial>(AspectRecipe(AltNames("Winkel II"), AltNames("II"), 0)
+                                        .Parameters(StandardParallelParameters(WinkelDefaultParallel())));
+}
+
+// ---- Wagner VI ----
+
+void WagnerVIEquatorial::Initialize() {
+  fInversePiSquared = 1 / (vrm::pi * vrm::pi);
+  SetBoundariesImpl();
+}
+
+Vector2 WagnerVIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  return Vector2(lambda * std::sqrt(1 - 3 * (p.phi * p.phi * fInversePiSquared)), p.phi);
+}
+
+void WagnerVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WagnerVIEquatorial::CloneImpl() const {
+  return std::make_shared<WagnerVIEquatorial>(*this);
+}
+
+WagnerVIDescriptor::WagnerVIDescriptor() : FamilyDescriptor("Wagner VI", "VI", "Wagner") {
+  AddEquatorial<WagnerVIEquatorial>(AspectRecipe(AltNames("Wagner VI"), AltNames("VI"), 0));
+}
+
+// ---- Wagner V and IV ----
+
+double pseudocylindrics::WagnerTheta(double phi, double rhs, double tolerance, int* steps) {
+  return NewtonRule(phi / 2, tolerance, [rhs, steps](double theta) {
+    if (steps) ++*steps;
+    double s2, c2;
+    vrm::SinCos(2 * theta, &s2, &c2);
+    return (2 * theta + s2 - rhs) / (2 + 2 * c2);
+  });
+}
+
+void WagnerVEquatorial::Initialize() {
+  fTolerance = std::sqrt(vrm::granularity);
+  SetBoundariesImpl();
+}
+
+Vector2 WagnerVEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  double s, c;
+  vrm::SinCos(WagnerTheta(p.phi, 3.00896 * vrm::Sin(0.8855 * p.phi), fTolerance), &s, &c);
+  return Vector2(0.90977 * lambda * c, 1.65014 * s);
+}
+
+void WagnerVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WagnerVEquatorial::CloneImpl() const { return std::make_shared<WagnerVEquatorial>(*this); }
+
+WagnerVDescriptor::WagnerVDescriptor() : FamilyDescriptor("Wagner V", "V", "Wagner") {
+  AddEquatorial<WagnerVEquatorial>(AspectRecipe(AltNames("Wagner V"), AltNames("V"), 0));
+}
+
+void WagnerIVEquatorial::Initialize() {
+  fK = (4 * vrm::pi + 5.196152422706632) / 6;
+  fYFactor = 1.56548;
+  fXFactor = 4 / (fK * 1.56548);
+  fTolerance = std::sqrt(vrm::granularity);
+  SetBoundariesImpl();
+}
+
+Vector2 WagnerIVEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  double s, c;
+  vrm::SinCos(WagnerTheta(p.phi, fK * vrm::Sin(p.phi), fTolerance), &s, &c);
+  return Vector2(fXFactor * lambda * c, fYFactor * s);
+}
+
+void WagnerIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WagnerIVEquatorial::CloneImpl() const {
+  return std::make_shared<WagnerIVEquatorial>(*this);
+}
+
+WagnerIVDescriptor::WagnerIVDescriptor() : FamilyDescriptor("Wagner IV", "IV", "Wagner") {
+  AddEquatorial<WagnerIVEquatorial>(
+      AspectRecipe(AltNames("Wagner IV", "Putniṇš/Putniṇš P2´", "Hufnagel/Hufnagel VI"), AltNames("IV", "P2´", "VI"),
+                   8));
+}
+
+// ---- Wagner III ----
+
+void WagnerIIIEquatorial::Initialize() {
+  const double phi1 = StandardParallel(*this);
+  fRatio = 0.6666666666666666;
+  fXFactor = vrm::Cos(phi1) / vrm::Cos(phi1 * fRatio);
+  SetBoundariesImpl();
+}
+
+Vector2 WagnerIIIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  return Vector2(fXFactor * lambda * vrm::Cos(fRatio * p.phi), p.phi);
+}
+
+void WagnerIIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WagnerIIIEquatorial::CloneImpl() const {
+  return std::make_shared<WagnerIIIEquatorial>(*this);
+}
+
+WagnerIIIDescriptor::WagnerIIIDescriptor() : FamilyDescriptor("Wagner III", "III", "Wagner") {
+  AddEquatorial<WagnerIIIEquatorial>(
+      AspectRecipe(AltNames("Wagner III"), AltNames("III"), 0).Parameters(StandardParallelParameters(30)));
+}
+
+// ---- Wagner II ----
+
+Vector2 WagnerIIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  const double theta = vrm::Asin(0.88022 * vrm::Sin(0.8855 * p.phi)).Value();
+  return Vector2(0.92483 * lambda * vrm::Cos(theta), 1.38725 * theta);
+}
+
+void WagnerIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WagnerIIEquatorial::CloneImpl() const {
+  return std::make_shared<WagnerIIEquatorial>(*this);
+}
+
+WagnerIIDescriptor::WagnerIIDescriptor() : FamilyDescriptor("Wagner II", "II", "Wagner") {
+  AddEquatorial<WagnerIIEquatorial>(AspectRecipe(AltNames("Wagner II"), AltNames("II"), 0));
+}
+
+// ---- Wagner I ----
+
+// Literals, not computed: a neighbouring projection's x factor differs in the last bit.
+void WagnerIEquatorial::Initialize() {
+  fSineFactor = 0.8660254037844386;
+  fXFactor = 0.8773826753016618;
+  fYFactor = 1.3160740129524924;
+  SetBoundariesImpl();
+}
+
+Vector2 WagnerIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  const double s = fSineFactor * vrm::Sin(p.phi);
+  return Vector2(fXFactor * lambda * std::sqrt(1 - s * s), fYFactor * vrm::Asin(s).Value());
+}
+
+void WagnerIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> WagnerIEquatorial::CloneImpl() const { return std::make_shared<WagnerIEquatorial>(*this); }
+
+WagnerIDescriptor::WagnerIDescriptor() : FamilyDescriptor("Wagner I", "I", "Wagner") {
+  AddEquatorial<WagnerIEquatorial>(
+      AspectRecipe(AltNames("Wagner I", "Kavrayskiy/Kavrayskiy VI"), AltNames("I", "VI"), 8));
+}

@@ -1,0 +1,351 @@
+#pragma once
+// Pseudocylindrics of the Foucaut, Winkel and Wagner families: Foucaut equal-area
+// (with its weight filter) and stereographic, Winkel I and II, Wagner VI down to
+// Wagner I, in registration order. All are inverted numerically.
+#include <memory>
+
+#include "Pseudocylindrics.h"
+
+// ===========================================================================
+// Foucaut equal-area: x = lambda cos phi / (w' cos phi + w), y = w phi + w' sin phi,
+// a blend of the sinusoidal (w = 1) and the cylindric equal-area (w = 0).
+
+class FoucautEqualAreaEquatorial : public Projection {
+ public:
+  FoucautEqualAreaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                             const ProjectionCenter& centerSetting,
+                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  FoucautEqualAreaEquatorial(const FoucautEqualAreaEquatorial& source) : Projection(source) { Initialize(); }
+
+  double Weight() const { return fWeight; }
+  double Complement() const { return fComplement; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fWeight = vrm::Nan;
+  double fComplement = vrm::Nan;
+};
+
+// The weight of the sinusoidal: accepts [0, 1]; the fallback is 0.5.
+class FoucautFilter : public RealFilter {
+  VRM_PARAMETER_FILTER_CLASS(FoucautFilter, RealFilter)
+  bool operator==(const RealFilter& other) const override;
+  bool Verify(const double& value) const override;
+  bool Verify(const double& value, double* corrected) const override;
+};
+
+// Reads a stored FoucautFilter; only version 3.0.0.0.
+class RPOC_FoucautFilter {
+ public:
+  static IPersistable* Factory(PersistIStream& is) { return new FoucautFilter(is); }
+};
+
+class FoucautEqualAreaDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  FoucautEqualAreaDescriptor();
+};
+
+// ===========================================================================
+// Foucaut stereographic: x = (2/sqrt pi) lambda cos phi cos^2(phi/2),
+// y = sqrt pi tan(phi/2).
+
+class FoucautStereographicEquatorial : public Projection {
+ public:
+  FoucautStereographicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                 const ProjectionCenter& centerSetting,
+                                 std::shared_ptr<const ProjectionParameterArray> parameters,
+                                 ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  FoucautStereographicEquatorial(const FoucautStereographicEquatorial& source) : Projection(source) {
+    Initialize();
+  }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fXFactor = vrm::Nan;
+  double fYFactor = vrm::Nan;
+};
+
+class FoucautStereographicDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  FoucautStereographicDescriptor();
+};
+
+// ===========================================================================
+// Winkel I: x = (cos phi + cos phi1) lambda / 2, y = phi.
+// Winkel II: x = (sqrt(1 - 4 phi^2 / pi^2) + cos phi1) lambda / 2, y = phi.
+// A standard parallel at or beyond a pole, or not finite, is ProjectionFactoryError 5.
+
+class WinkelIEquatorial : public Projection {
+ public:
+  WinkelIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WinkelIEquatorial(const WinkelIEquatorial& source) : Projection(source) { Initialize(); }
+
+  double CosParallel() const { return fCosParallel; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fCosParallel = vrm::Nan;
+};
+
+class WinkelIIEquatorial : public Projection {
+ public:
+  WinkelIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WinkelIIEquatorial(const WinkelIIEquatorial& source) : Projection(source) { Initialize(); }
+
+  double CosParallel() const { return fCosParallel; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fCosParallel = vrm::Nan;
+  double fInversePiSquared = vrm::Nan;
+};
+
+class WinkelIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WinkelIDescriptor();
+};
+class WinkelIIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WinkelIIDescriptor();
+};
+
+// ===========================================================================
+// Wagner VI: x = lambda sqrt(1 - 3 phi^2 / pi^2), y = phi.
+
+class WagnerVIEquatorial : public Projection {
+ public:
+  WagnerVIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WagnerVIEquatorial(const WagnerVIEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fInversePiSquared = vrm::Nan;
+};
+
+// ===========================================================================
+// Wagner V and IV: x = Cx lambda cos theta, y = Cy sin theta, where
+// 2 theta + sin 2 theta = R(phi), solved by Newton's rule from phi / 2.
+
+namespace pseudocylindrics {
+// The auxiliary angle for the right-hand side rhs; steps, when given, counts the Newton steps.
+double WagnerTheta(double phi, double rhs, double tolerance, int* steps = nullptr);
+}  // namespace pseudocylindrics
+
+class WagnerVEquatorial : public Projection {
+ public:
+  WagnerVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WagnerVEquatorial(const WagnerVEquatorial& source) : Projection(source) { Initialize(); }
+
+  double Tolerance() const { return fTolerance; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fTolerance = vrm::Nan;
+};
+
+class WagnerIVEquatorial : public Projection {
+ public:
+  WagnerIVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WagnerIVEquatorial(const WagnerIVEquatorial& source) : Projection(source) { Initialize(); }
+
+  double K() const { return fK; }
+  double XFactor() const { return fXFactor; }
+  double YFactor() const { return fYFactor; }
+  double Tolerance() const { return fTolerance; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fK = vrm::Nan;
+  double fXFactor = vrm::Nan;
+  double fYFactor = vrm::Nan;
+  double fTolerance = vrm::Nan;
+};
+
+// ===========================================================================
+// Wagner III: x = c lambda cos(2 phi / 3), y = phi, c = cos phi1 / cos(2 phi1 / 3).
+// A standard parallel at or beyond a pole, or not finite, is ProjectionFactoryError 5.
+
+class WagnerIIIEquatorial : public Projection {
+ public:
+  WagnerIIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                      ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WagnerIIIEquatorial(const WagnerIIIEquatorial& source) : Projection(source) { Initialize(); }
+
+  double XFactor() const { return fXFactor; }
+  double Ratio() const { return fRatio; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fXFactor = vrm::Nan;
+  double fRatio = vrm::Nan;
+};
+
+// ===========================================================================
+// Wagner II: theta = asin(0.88022 sin(0.8855 phi)), x = 0.92483 lambda cos theta,
+// y = 1.38725 theta.
+
+class WagnerIIEquatorial : public Projection {
+ public:
+  WagnerIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                     ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WagnerIIEquatorial(const WagnerIIEquatorial& source) : Projection(source) { Initialize(); }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+// ===========================================================================
+// Wagner I (also Kavrayskiy VI): sin theta = (sqrt 3 / 2) sin phi,
+// x = Cx lambda cos theta, y = Cy theta.
+
+class WagnerIEquatorial : public Projection {
+ public:
+  WagnerIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                    ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+    Initialize();
+  }
+  WagnerIEquatorial(const WagnerIEquatorial& source) : Projection(source) { Initialize(); }
+
+  double XFactor() const { return fXFactor; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+  std::shared_ptr<IProjection> CloneImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fSineFactor = vrm::Nan;
+  double fXFactor = vrm::Nan;
+  double fYFactor = vrm::Nan;
+};
+
+class WagnerVIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WagnerVIDescriptor();
+};
+class WagnerVDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WagnerVDescriptor();
+};
+class WagnerIVDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WagnerIVDescriptor();
+};
+class WagnerIIIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WagnerIIIDescriptor();
+};
+class WagnerIIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WagnerIIDescriptor();
+};
+class WagnerIDescriptor : public pseudocylindrics::FamilyDescriptor {
+ public:
+  WagnerIDescriptor();
+};
