@@ -828,11 +828,7 @@ SphericalCycle ThompsonTransverseMercator::FImpl(const Vector2& p) const {
   double X = std::fabs(p.x);
   const bool back = X > fK;
   if (back) X = 2 * fK - X;
-  // InverseLegendreF is NaN on the imaginary axis itself (the equator's image): the least
-  // normal real part stands in for 0 there.
-  const Complex w = InverseLegendreF(Complex(std::max(X, std::numeric_limits<double>::min()), std::fabs(p.y)),
-                                     fModuli) *
-                    fModuli.kp;
+  const Complex w = InverseLegendreF(Complex(X, std::fabs(p.y)), fModuli) * fModuli.kp;
   const SphericalCycle s = fStereo(LowerInvEllTMCommon(1.0 / w, fModuli));
   if (s.IsNan()) return nan;
   SphericalCycle r(p.x > 0 ? -s.phi : s.phi, UnfoldedLongitude(s.lambda, back), 0, 0);

@@ -792,6 +792,13 @@ Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned ki
 
 Complex InverseLegendreF(const Complex& f, const Moduli& moduli) {
   if (f.re == 0 && f.im == 0) return Complex(0, 0);
+  if (f.re == 0 && f.im > 0) {
+    // On the imaginary axis, by Jacobi's imaginary transformation: F(i psi, k) =
+    // i F(theta, k') with sinh psi = tan theta, so tan(i psi) = i sin theta.
+    const Complex t = InverseLegendre(Complex(f.im, 0), Moduli(moduli.kp, moduli.k), 1);
+    if (std::isnan(t.re)) return Complex(vrm::Nan, vrm::Nan);
+    return Complex(0, std::isinf(t.re) ? 1.0 : t.re / std::sqrt(1 + t.re * t.re));
+  }
   return InverseLegendre(f, moduli, 1);
 }
 

@@ -270,6 +270,15 @@ TEST(InverseIntegrals, UndoTheIntegrals) {
     EXPECT_LT(std::abs(cd(t.re, t.im) - s / c) / std::max(1.0, std::abs(s / c)), 1e-10)
         << kp.first << " " << kp.second;
   }
+  // On the imaginary axis: F(i psi, k) = i F(theta, k') with sinh psi = tan theta.
+  for (double k : {0.08, 0.6, 0.9}) {
+    const Moduli m = FromK(k);
+    for (double theta : {0.01, 0.7, 1.5}) {
+      const Complex t = InverseLegendreF(Complex(0, LegendreEllipticF(FromK(m.kp), theta)), m);
+      EXPECT_EQ(t.re, 0.0) << k << " " << theta;
+      EXPECT_NEAR(t.im, std::sin(theta), 1e-13) << k << " " << theta;
+    }
+  }
   const Moduli m = FromK(0.6);
   const Complex zero = InverseLegendreF(Complex(0, 0), m);
   EXPECT_EQ(zero.re, 0.0);
