@@ -186,10 +186,11 @@ FinitizedRangeMap::FinitizedRangeMap(std::shared_ptr<IFullProjection> boundary,
   Build(std::move(path));
 }
 
+// u (2R|u| - R^2) / |u|^2, computed without squaring |u| so that huge points stay finite.
 Vector2 FinitizedRangeMap::Finitize(const Vector2& u) const {
-  const double r2 = u.x * u.x + u.y * u.y;
-  if (r2 <= fR2) return u;
-  const double k = (2 * fR * std::sqrt(r2) - fR2) / r2;
+  const double r = std::hypot(u.x, u.y);
+  if (r <= fR) return u;
+  const double k = (2 * fR - fR2 / r) / r;
   return Vector2(u.x * k, u.y * k);
 }
 
