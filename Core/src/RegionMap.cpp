@@ -246,7 +246,10 @@ SimpleRangeMap::~SimpleRangeMap() = default;
 void SimpleRangeMap::Build() {
   const double perDegree = 180 / vrm::pi;
   SetUserMatrix(GraphicsMatrix(perDegree, 0, 0, perDegree, 0, 0), Vector2(-vrm::pi, vrm::piHalf));
+  fScale = perDegree;
   if (fBoundary->GetRings().empty() && ValidPoint(fBoundary->InsidePoint())) {
+    // Pixel (i, j) shows longitude -179.5 + i degrees, latitude 89.5 - j degrees.
+    fCentre = Vector2(0.5 / perDegree, -0.5 / perDegree);
     auto q = std::make_shared<QueryMap>(kWidth, kHeight);
     q->FillFromSeed(uint8_t(Terior::Interior), 0, 0);
     SetQueryMap(q);
@@ -254,7 +257,8 @@ void SimpleRangeMap::Build() {
   }
   const auto outline = PlateCarreeOutline();
   SimplePlateCarree plateCarree;
-  auto rangeCurve = std::make_shared<RangeXYCurve>(this);
+  // Clipped to the raster: deep zooms would otherwise sample the whole outline pixel by pixel.
+  auto rangeCurve = std::make_shared<ClippedRangeXYCurve>(this, -0.5, kHeight + 0.5, kWidth + 0.5, -0.5);
   auto domainCurve = std::make_shared<RangeCurve>(this);
   Vector2 c(0, 0), low, high;
   double s = perDegree;
@@ -292,13 +296,17 @@ void SimpleRangeMap::Build() {
       continue;
     }
     SetQueryMap(ConvertPixMapToQueryMap(*b));
+    fCentre = c;
+    fScale = s;
     return;
   }
   throw Error(Error::CantFindInterior);
 }
 
+// The pixel centre from the grid itself, so that the antimeridian column lies exactly on pi.
 SphericalCycle SimpleRangeMap::Lookup(unsigned x, unsigned y) const {
-  return PlateCarreeInverse(UnmapImpl(Vector2(x, y)));
+  return PlateCarreeInverse(
+      Vector2(fCentre.x + (double(x) - 180) / fScale, fCentre.y + (90 - double(y)) / fScale));
 }
 
 Terior SimpleRangeMap::PointTerior(unsigned x, unsigned y) const {

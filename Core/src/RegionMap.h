@@ -58,6 +58,10 @@ class SimpleRangeMap : public RangeMap, public IRegionMap::Map {
 
  private:
   void Build();
+
+  // The grid: pixel (i, j) is centred on the plane point (c.x + (i - 180) / s, c.y + (90 - j) / s).
+  Vector2 fCentre{0, 0};
+  double fScale = 0;
 };
 
 }  // namespace IRangeMap
