@@ -98,14 +98,17 @@ class GrowingOutline : public FullProjection {
   GrowingOutline() : FullProjection(PlateCarree()->Get(), kSphere) {}
   mutable int requests = 0;
   using FullProjection::operator();
+  // Scaled to the size the outline reaches, where the inverse is still well conditioned.
+  static constexpr double kScale = 1e11;
   Vector2 operator()(const SphericalCycle& s) const override {
-    return Vector2(std::tan(s.lambda / 2), std::tan(s.phi));
+    return Vector2(kScale * std::tan(s.lambda / 2), kScale * std::tan(s.phi));
   }
   SphericalCycle operator()(const Vector2& p) const override {
-    return SphericalCycle(std::atan(p.y), 2 * std::atan(p.x));
+    return SphericalCycle(std::atan(p.y / kScale), 2 * std::atan(p.x / kScale));
   }
 
  protected:
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<GrowingOutline>(*this); }
   PlanePathListPtr GetBoundsImpl() const override {
     const double k = std::pow(1.5, ++requests);
     auto path = IPlanePath::NewWritable();
@@ -462,6 +465,27 @@ TEST(FinitizedRangeMap, FrameSearchStopsAfterItsPassLimit) {
   const FinitizedRangeMap map(growing, growing, GlobalBoundary(), 402);
   EXPECT_EQ(growing->requests, 64);
   EXPECT_EQ(map.Width(), 402u);
+
+  // The last pass outgrew R: the precise tests of pixels and user points in the compressed
+  // zone undo the compression.
+  std::vector<unsigned char> whole;
+  map.QueryWholeMap(whole);
+  const auto ctx = map.NewContext();
+  unsigned checked = 0;
+  for (unsigned y = 0; y < 402; y += 5)
+    for (unsigned x = 0; x < 402; x += 5) {
+      if (whole[y * 402 + x] != (4 | uint8_t(Terior::Interior))) continue;
+      const SphericalCycle expected = (*growing)(map.TransformPtoW(x, y));
+      SphericalCycle where;
+      ASSERT_TRUE(map.Inside(*ctx, x, y, &where, true));
+      EXPECT_NEAR(where.phi, expected.phi, 1e-12);
+      EXPECT_NEAR(where.lambda, expected.lambda, 1e-12);
+      const Vector2 user = map.GetMatrix(IRangeMap::MatrixKind::UserToDevice, true).Apply(Vector2(x, y));
+      ASSERT_TRUE(map.Inside(*ctx, user, &where));
+      EXPECT_NEAR(where.lambda, expected.lambda, 1e-12);
+      ++checked;
+    }
+  EXPECT_GT(checked, 20u);
 }
 
 TEST(RangeMapContexts, HoldClonesOfBothProjections) {

@@ -110,6 +110,15 @@ TEST(RegionMap, LookupAtTheAntimeridianAndEmptyIteration) {
   EXPECT_EQ(wide->Lookup(0, 90).lambda, -vrm::pi);
   EXPECT_EQ(wide->Lookup(180, 90).lambda, 0);
   EXPECT_EQ(IRangeMap::PlateCarreeInverse(Vector2(vrm::pi, 0.5)).lambda, -vrm::pi);
+  // Across the antimeridian the column on pi, looked up as -pi, keeps the eastern interval whole.
+  const auto across = IRegionMap::New(Box(-30, 100, 30, -100));
+  EXPECT_EQ(across->Lookup(360, 90).lambda, -vrm::pi);
+  const auto parallel = across->Ranges(vrm::Latitude(0)).second;
+  ASSERT_EQ(parallel.size(), 2u);
+  EXPECT_EQ(double(parallel[0].first), -vrm::pi);
+  EXPECT_NEAR(parallel[0].second, -100 * kDeg, 1 * kDeg);
+  EXPECT_NEAR(parallel[1].first, 100 * kDeg, 1 * kDeg);
+  EXPECT_EQ(double(parallel[1].second), vrm::pi - 8 * 0x1p-53);
   EXPECT_TRUE(std::isnan(IRangeMap::PlateCarreeInverse(Vector2(std::nextafter(vrm::pi, 4.0), 0)).phi));
   // A sliver two rows high with no interior pixel: begin equals end.
   const auto sliver = IRegionMap::New(Box(0, -100, 1, 100));
