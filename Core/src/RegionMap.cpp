@@ -74,6 +74,19 @@ bool Shows(Terior t) { return (uint8_t(t) & 2) != 0; }
 
 bool Between(double v, double a, double b) { return (a <= v && v <= b) || (b <= v && v <= a); }
 
+// The first index i from 1 on whose valid point's coordinate (plus offset) and the previous
+// valid point's coordinate straddle v; n when there is none. Invalid points are skipped.
+template <class PointAt, class Coordinate>
+unsigned Straddling(unsigned n, double prev, double v, double offset, PointAt point, Coordinate coordinate) {
+  for (unsigned i = 1; i < n; ++i) {
+    const SphericalCycle p = point(i);
+    if (!Valid(p)) continue;
+    if (Between(v, prev, coordinate(p) + offset)) return i;
+    prev = coordinate(p);
+  }
+  return n;
+}
+
 }  // namespace
 
 void Map::Start(unsigned& left, unsigned& upper, double& pspan, double& lspan) const {
@@ -101,14 +114,8 @@ std::pair<vrm::Latitude, LongitudeIntervals> Map::RangesImpl(vrm::Latitude phiIn
   Start(left, upper, pspan, lspan);
   const unsigned w = GetQueryMap()->Width(), h = GetQueryMap()->Height();
   if (h == 1) return result;
-  double prev = Lookup(left, upper).phi - 0.5000000001 * pspan;
-  unsigned r = 1;
-  for (; r < h; ++r) {
-    const SphericalCycle p = Lookup(left, r);
-    if (!Valid(p)) continue;
-    if (Between(phi, prev, p.phi)) break;
-    prev = p.phi;
-  }
+  const unsigned r = Straddling(h, Lookup(left, upper).phi - 0.5000000001 * pspan, phi, 0,
+                                [&](unsigned i) { return Lookup(left, i); }, [](const Spherical& p) { return p.phi; });
   if (r >= h) return result;
   const double half = lspan / 2, eps = 8 * 0x1p-53, eastLimit = vrm::pi - eps;
   auto clamp = [&](double v) { return std::clamp(v, -vrm::pi, eastLimit); };
@@ -149,13 +156,8 @@ std::pair<vrm::Longitude, LatitudeIntervals> Map::RangesImpl(vrm::Longitude lamb
   if (!(pspan < 0.0)) ASSERTION_FAILED(VrmSourcePath(__FILE__), __LINE__, "pspan < 0.0");
   if (w == 1) return result;
   const double half = lspan / 2;
-  unsigned i = 1;
-  for (; i < w; ++i) {
-    const SphericalCycle p = Lookup(i, upper);
-    if (!Valid(p)) continue;
-    if (Between(lambda, prev, p.lambda + half)) break;
-    prev = p.lambda;
-  }
+  const unsigned i = Straddling(w, prev, lambda, half, [&](unsigned k) { return Lookup(k, upper); },
+                                [](const Spherical& p) { return p.lambda; });
   if (i >= w) return result;
   const double halfRow = std::fabs(pspan) / 2;
   LatitudeIntervals& out = result.second;
