@@ -8,7 +8,7 @@
 #include "FullProjection.h"
 #include "ProjectionAnalyzer.h"
 #include "ProjectionParameters.h"
-#include "RangeMapFactories.h"
+#include "RangeMaps.h"
 #include "SpecialSettings.h"
 #include "ThreadStuff.h"
 #include "Vector2Transform.h"
@@ -322,7 +322,7 @@ std::shared_ptr<PartialsCallback> PlacerGenerator::CreateImpl(std::shared_ptr<IF
 // Contexts
 
 Context::Context(FullProjectionPtr boundary, FullProjectionPtr content, std::shared_ptr<const UserPath> path,
-                 std::shared_ptr<IRangeMap::Class> rangeMap, const GraphicsMatrix& matrix,
+                 std::shared_ptr<const IRangeMap::Class> rangeMap, const GraphicsMatrix& matrix,
                  std::shared_ptr<IImageModel> model, double pixelsPerDegree, const Vector2& corner0,
                  const Vector2& corner1, uint16_t colorScheme)
     : fBoundary(std::move(boundary)),
@@ -383,7 +383,7 @@ bool WithinPixelLimit(const Vector2& corner0, const Vector2& corner1) {
 
 std::shared_ptr<IContext> NewContext(FullProjectionPtr boundary, FullProjectionPtr content,
                                      std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
-                                     std::shared_ptr<IImageModel> model, std::shared_ptr<IRangeMap::Class> rangeMap,
+                                     std::shared_ptr<IImageModel> model, std::shared_ptr<const IRangeMap::Class> rangeMap,
                                      const Vector2& corner0, const Vector2& corner1, double pixelsPerDegree,
                                      uint16_t colorScheme) {
   if (!WithinPixelLimit(corner0, corner1)) return nullptr;
@@ -409,7 +409,7 @@ std::shared_ptr<IContext> MeasuredContext(FullProjectionPtr boundary, FullProjec
   double pixelsPerDegree = vrm::Nan;
   Vector2 corner0, corner1;
   unsigned width = 0, height = 0;
-  std::shared_ptr<IRangeMap::Class> rangeMap = RangeMapFactories::MapDimensionsAndRangeMap(
+  std::shared_ptr<const IRangeMap::Class> rangeMap = MapDimensionsAndRangeMap(
       boundary, content, path, matrix.GetLinear(), &pixelsPerDegree, corner0, corner1, &width, &height, nullptr);
   if (!WithinPixelLimit(corner0, corner1)) return nullptr;
   std::shared_ptr<IImageModel> model = make(width, height);

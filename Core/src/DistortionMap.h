@@ -179,7 +179,7 @@ class IContext {
 class Context final : public IContext {
  public:
   Context(FullProjectionPtr boundary, FullProjectionPtr content, std::shared_ptr<const UserPath> path,
-          std::shared_ptr<IRangeMap::Class> rangeMap, const GraphicsMatrix& matrix,
+          std::shared_ptr<const IRangeMap::Class> rangeMap, const GraphicsMatrix& matrix,
           std::shared_ptr<IImageModel> model, double pixelsPerDegree, const Vector2& corner0,
           const Vector2& corner1, uint16_t colorScheme);
 
@@ -190,7 +190,7 @@ class Context final : public IContext {
  private:
   FullProjectionPtr fBoundary, fContent;
   std::shared_ptr<const UserPath> fPath;
-  std::shared_ptr<IRangeMap::Class> fRangeMap;
+  std::shared_ptr<const IRangeMap::Class> fRangeMap;
   GraphicsMatrix fMatrix;
   std::shared_ptr<IImageModel> fModel;
   double fPixelsPerDegree;
@@ -201,7 +201,7 @@ class Context final : public IContext {
 // Null when a corner coordinate is NaN or the corners are not closer than the map pixel limit.
 std::shared_ptr<IContext> NewContext(FullProjectionPtr boundary, FullProjectionPtr content,
                                      std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
-                                     std::shared_ptr<IImageModel> model, std::shared_ptr<IRangeMap::Class> rangeMap,
+                                     std::shared_ptr<IImageModel> model, std::shared_ptr<const IRangeMap::Class> rangeMap,
                                      const Vector2& corner0, const Vector2& corner1, double pixelsPerDegree,
                                      uint16_t colorScheme);
 // Measures the map and makes its range map; appends the matrix to the model's state.

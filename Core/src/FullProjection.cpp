@@ -5,6 +5,12 @@
 
 namespace {
 
+// The whole globe's region map, built once and shared by every projection.
+std::shared_ptr<const IRegionMap::Map> GlobalRegionMap() {
+  static const std::shared_ptr<const IRegionMap::Map> map = IRegionMap::New(GlobalBoundary());
+  return map;
+}
+
 PlanePathListPtr TransformBounds(const PlanePathListPtr& bounds, const Vector2TransformPtr& transform) {
   if (!bounds || !transform) return bounds;
   return IPlanePath::Transform(bounds, transform);
@@ -16,7 +22,7 @@ FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::sha
     : fProjection(std::move(projection)),
       fDatum(std::move(datum)),
       fBounds(fProjection->GetBounds()),
-      fGlobalRegionMap(IRegionMap::New(GlobalBoundary())),
+      fGlobalRegionMap(GlobalRegionMap()),
       fRegionMap(fGlobalRegionMap),
       fShared(NewProjectionShared()),
       fAnalyticInverse(fProjection->HasInverse()),

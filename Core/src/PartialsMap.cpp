@@ -6,7 +6,7 @@
 
 #include "FullProjection.h"
 #include "ProjectionAnalyzer.h"
-#include "RangeMapFactories.h"
+#include "RangeMaps.h"
 #include "ScalarDerivative.h"
 #include "ThreadStuff.h"
 #include "UserPath.h"
@@ -190,7 +190,7 @@ class PartialsMap final : public IPartialsMap {
  public:
   PartialsMap(FullProjectionPtr boundary, FullProjectionPtr content, std::shared_ptr<const UserPath> path,
               const GraphicsMatrix& matrix, double pixelsPerDegree, const Vector2& corner0, const Vector2& corner1,
-              uint32_t width, uint32_t height, std::shared_ptr<IRangeMap::Class> rangeMap,
+              uint32_t width, uint32_t height, std::shared_ptr<const IRangeMap::Class> rangeMap,
               PositionInPixel positioning)
       : fBoundary(std::move(boundary)),
         fContent(std::move(content)),
@@ -236,7 +236,7 @@ class PartialsMap final : public IPartialsMap {
   double fPixelsPerDegree;
   Vector2 fCorner0, fCorner1;
   uint32_t fWidth, fHeight;
-  std::shared_ptr<IRangeMap::Class> fRangeMap;
+  std::shared_ptr<const IRangeMap::Class> fRangeMap;
   SampleArray fSamples;
   PositionInPixel fPositioning;
   std::shared_ptr<PartialsCallbackGenerator> fGenerator;
@@ -413,7 +413,7 @@ void PartialsMap::PartialsGuts(const PartialsState& state, const SphericalCycle&
 
 std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullProjectionPtr content,
                                              std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
-                                             std::shared_ptr<IRangeMap::Class> rangeMap, double pixelsPerDegree,
+                                             std::shared_ptr<const IRangeMap::Class> rangeMap, double pixelsPerDegree,
                                              const Vector2& corner0, const Vector2& corner1, uint32_t width,
                                              uint32_t height, IPartialsMap::PositionInPixel positioning) {
   return std::make_shared<PartialsMap>(std::move(boundary), std::move(content), std::move(path), matrix,
@@ -426,7 +426,7 @@ std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullPro
                                              double pixelsPerDegree, const Vector2& corner0, const Vector2& corner1,
                                              uint32_t width, uint32_t height,
                                              IPartialsMap::PositionInPixel positioning) {
-  std::shared_ptr<IRangeMap::Class> rangeMap = RangeMapFactories::NewFreeRangeMap(boundary, content, path, matrix);
+  std::shared_ptr<const IRangeMap::Class> rangeMap = IRangeMap::New(boundary, content, path, matrix);
   return NewPartialsMap(std::move(boundary), std::move(content), std::move(path), matrix, std::move(rangeMap),
                         pixelsPerDegree, corner0, corner1, width, height, positioning);
 }
@@ -437,7 +437,7 @@ std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullPro
   double pixelsPerDegree = vrm::Nan;
   Vector2 corner0, corner1;
   unsigned width = 0, height = 0;
-  RangeMapFactories::MapDimensionsAndRangeMap(boundary, content, path, matrix.GetLinear(), &pixelsPerDegree, corner0,
+  MapDimensionsAndRangeMap(boundary, content, path, matrix.GetLinear(), &pixelsPerDegree, corner0,
                                               corner1, &width, &height, nullptr);
   if (positioning == IPartialsMap::PositionInPixel::Corner) ++width, ++height;
   return NewPartialsMap(std::move(boundary), std::move(content), std::move(path), matrix, pixelsPerDegree, corner0,

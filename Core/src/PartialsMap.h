@@ -165,7 +165,7 @@ std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullPro
 // Over an existing range map of width columns and height rows.
 std::shared_ptr<IPartialsMap> NewPartialsMap(FullProjectionPtr boundary, FullProjectionPtr content,
                                              std::shared_ptr<const UserPath> path, const GraphicsMatrix& matrix,
-                                             std::shared_ptr<IRangeMap::Class> rangeMap, double pixelsPerDegree,
+                                             std::shared_ptr<const IRangeMap::Class> rangeMap, double pixelsPerDegree,
                                              const Vector2& corner0, const Vector2& corner1, uint32_t width,
                                              uint32_t height, IPartialsMap::PositionInPixel positioning);
 
