@@ -190,3 +190,220 @@ TEST(PseudocylindricsPutninsTest, AgainstProj) {
   CompareWithProj(*Make<PutninsP6Descriptor>(), "+proj=putp6 +R=1", 2e-4);
   CompareWithProj(*Make<PutninsP6PDescriptor>(), "+proj=putp6p +R=1", 2e-5);
 }
+
+// ---- loximuthal ----
+
+TEST(PseudocylindricsPutninsTest, LoximuthalSeriesPolesAndFallback) {
+  const auto p = Direct<LoximuthalEquatorial>(Latitudes({30}));
+  const double phi1 = 30 * kDeg;
+  EXPECT_NEAR(p->XFactor(phi1), std::cos(phi1), 2e-16);
+  EXPECT_NEAR(p->XFactor(0), 0.953200289, 1e-9);
+  // Both sides of the series' threshold agree with the general formula.
+  const double series = p->XFactor(phi1 + 1e-7), general = p->XFactor(phi1 + 2e-6);
+  EXPECT_NEAR(series, 0.866025379, 1e-9);
+  EXPECT_NEAR(general, 0.866024904, 1e-9);
+  // The general formula in extended precision, where doubles lose digits to cancellation.
+  for (double e : {1e-7, -1e-7, 9.9e-7, -9.9e-7}) {
+    const long double quarter = 0.785398163397448309616L, origin = phi1, phi = origin + e;
+    const long double exact = (phi - origin) / std::log(std::tan(quarter + phi / 2) / std::tan(quarter + origin / 2));
+    EXPECT_NEAR(p->XFactor(phi1 + e), double(exact), 2e-12) << e;
+  }
+  EXPECT_NEAR(p->XFactor(89.95 * kDeg), 0.1455696, 1e-7);
+  EXPECT_NEAR(p->XFactor(-89.95 * kDeg), 0.2526452, 1e-7);
+  EXPECT_EQ(p->XFactor(vrm::piHalf), 0);
+  EXPECT_EQ(p->XFactor(-vrm::piHalf), 0);
+  // The pole series meets the general formula at its threshold.
+  const double edge = vrm::piHalf - 0.001;
+  EXPECT_NEAR(p->XFactor(std::nextafter(edge, 0.0)), p->XFactor(edge), 1e-9);
+
+  // Either pole, beyond it or no number falls back to 30 degrees; so does another value class.
+  const double thirty = vrm::pi * 0.16666666666666666;
+  for (double d : {90.0, -90.0, -95.0, 120.0, kNan, HUGE_VAL}) {
+    const auto q = Direct<LoximuthalEquatorial>(Latitudes({d}));
+    EXPECT_EQ(q->LatitudeOfOrigin(), thirty) << d;
+    EXPECT_TRUE(std::isfinite(q->XFactor(0.2))) << d;
+  }
+  auto other = NoParameters();
+  other->push_back(std::make_shared<RealParameterValue>(UTF8String("Latitude of origin"), 10.0), true, true);
+  EXPECT_EQ(Direct<LoximuthalEquatorial>(other)->LatitudeOfOrigin(), thirty);
+  EXPECT_EQ(Direct<LoximuthalEquatorial>(Latitudes({-89}))->LatitudeOfOrigin(), -89 * kDeg);
+  EXPECT_NEAR(Direct<LoximuthalEquatorial>(Latitudes({-30}))->XFactor(-30 * kDeg), std::cos(30 * kDeg), 2e-16);
+}
+
+// ---- the forward conventions ----
+
+TEST(PseudocylindricsPutninsTest, DomainCheckedAndWrappingForwards) {
+  for (const auto& p : {Make<HatanoDescriptor>(), Make<PutninsP6Descriptor>(), Make<PutninsP6PDescriptor>()}) {
+    SCOPED_TRACE(typeid(*p).name());
+    EXPECT_TRUE(NoPointAt(At(*p, 45, 200)));
+    EXPECT_TRUE(NoPointAt(At(*p, 91, 0)));
+    EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(0.5, 0.5, kNan, 0))));
+    const Vector2 v = At(*p, 45, -160);
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    // The cycle shift still applies: x is proportional to the shifted longitude.
+    EXPECT_NEAR(At(*p, 45, 90, 1).x, -3 * At(*p, 45, 90).x, 1e-14);
+  }
+  // The others wrap: 200 degrees is -160.
+  for (const auto& p : {Make<PutninsP1Descriptor>(), Make<NellDescriptor>(), Make<LoximuthalDescriptor>(),
+                        Make<TrapezoidalDescriptor>(), Make<CollignonDescriptor>(), Make<McBrydeS3Descriptor>()}) {
+    SCOPED_TRACE(typeid(*p).name());
+    EXPECT_NEAR(At(*p, 45, 200).x, At(*p, 45, -160).x, 1e-14);
+    EXPECT_NEAR(At(*p, 45, 90, 1).x, -3 * At(*p, 45, 90).x, 1e-14);
+    EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(kNan, 1))));
+  }
+  // Apian II has no abscissa beyond the pole; the quartic authalic still evaluates there.
+  EXPECT_TRUE(std::isnan(At(*Make<ApianusIIDescriptor>(), 100, 10).x));
+  EXPECT_TRUE(std::isfinite(At(*Make<QuarticAuthalicDescriptor>(), 100, 10).x));
+}
+
+// ---- Putniṇš ----
+
+TEST(PseudocylindricsPutninsTest, PutninsConstants) {
+  const auto p2 = Direct<PutninsP2Equatorial>(NoParameters());
+  EXPECT_EQ(p2->ThetaFactor(), 1.2283696986087567);
+  EXPECT_EQ(p2->Tolerance(), 1.0536712127723509e-08);
+  const auto p6 = Direct<PutninsP6Equatorial>(NoParameters());
+  const auto p6p = Direct<PutninsP6PEquatorial>(NoParameters());
+  EXPECT_EQ(p6->Tolerance(), 1.0536712127723509e-08);
+  EXPECT_EQ(p6->PoleValue(), 1.7320508075688772);
+  EXPECT_EQ(p6->GuessFactor(), 1.1026577908435842);
+  EXPECT_EQ(p6p->Tolerance(), p6->Tolerance());
+  EXPECT_EQ(p6p->PoleValue(), p6->PoleValue());
+  EXPECT_EQ(p6p->GuessFactor(), p6->GuessFactor());
+  // Both functions start at -k.
+  EXPECT_EQ(P6Func(0.7)(0), -0.7);
+  EXPECT_EQ(P6PFunc(0.7)(0), -0.7);
+  EXPECT_NEAR(P6PFunc(0)(1.7320508075688772), 5.611245333350692, 1e-14);
+}
+
+TEST(PseudocylindricsPutninsTest, PutninsP6RootsEverywhere) {
+  // Within 0.0739 degrees of the pole P6´ has no root: p is sqrt 3 and the pole line is
+  // reached continuously. Elsewhere every latitude finds its root.
+  const auto p6 = Make<PutninsP6Descriptor>(), p6p = Make<PutninsP6PDescriptor>();
+  const double pole = 1.3926537197749482;
+  for (double d : {89.93, 89.99, 89.9999999}) EXPECT_EQ(At(*p6p, d, 10).y, pole) << d;
+  EXPECT_LT(At(*p6p, 89.9, 10).y, pole);
+  EXPECT_NEAR(At(*p6p, 89.9, 10).y, pole, 1e-3);
+  for (const auto* p : {p6.get(), p6p.get()}) {
+    double previous = -HUGE_VAL;
+    for (int i = -9000; i <= 9000; ++i) {
+      const Vector2 v = (*p)(SphericalCycle(i * 0.01 * kDeg, 3.0));
+      ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << i;
+      EXPECT_GE(v.y, previous) << i;
+      previous = v.y;
+    }
+  }
+}
+
+TEST(PseudocylindricsPutninsTest, PutninsP6PassesCancellation) {
+  volatile bool flag = false;
+  volatile bool* const previous = get_current_thread_cancel_flag_address();
+  set_current_thread_cancel_flag_address(&flag);
+  for (const auto& p : {Make<PutninsP6Descriptor>(), Make<PutninsP6PDescriptor>()}) {
+    flag = true;
+    EXPECT_THROW(At(*p, 30, 10), cancel_exception);
+    EXPECT_FALSE(flag);
+    EXPECT_NO_THROW(At(*p, 30, 10));
+  }
+  set_current_thread_cancel_flag_address(previous);
+}
+
+TEST(PseudocylindricsPutninsTest, PutninsP2AtThePoles) {
+  const auto p = Make<PutninsP2Descriptor>();
+  for (double d : {90.0, -90.0, 89.0}) {
+    const Vector2 v = At(*p, d, 180);
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << d;
+  }
+  EXPECT_NEAR(At(*p, -90, 180).x, 0, 1e-6);
+  EXPECT_NEAR(At(*p, -90, 180).y, -1.71848 * std::sin(vrm::pi / 3), 1e-8);
+}
+
+// ---- McBryde S3 ----
+
+TEST(PseudocylindricsPutninsTest, McBrydeS3Joint) {
+  const auto p = Direct<McBrydeS3Equatorial>(NoParameters());
+  const double joint = p->JointLatitude();
+  EXPECT_EQ(joint, 0.9747663872388331);
+  for (double sign : {1.0, -1.0}) {
+    const Vector2 at = (*p)(SphericalCycle(sign * joint, 2.0));
+    EXPECT_EQ(at.y, sign * joint);  // the sinusoidal
+    EXPECT_EQ(at.x, 2.0 * std::cos(joint));
+    const Vector2 above = (*p)(SphericalCycle(std::nextafter(sign * joint, sign * 2), 2.0));
+    EXPECT_NE(above.y, at.y);
+    EXPECT_NEAR(above.y - at.y, sign * 3e-8, 1.5e-8);
+    // The two abscissas differ by 1.2e-5 relative at the joint.
+    EXPECT_NEAR(above.x, at.x, 2e-5 * at.x);
+  }
+  EXPECT_NEAR(At(*p, -90, 180).y, -1.370721061, 1e-9);
+}
+
+// ---- trapezoidal ----
+
+TEST(PseudocylindricsPutninsTest, TrapezoidalParallelScale) {
+  const auto defaults = Direct<TrapezoidalEquatorial>(Latitudes({20, 60}));
+  EXPECT_NEAR(defaults->ParallelScale(20 * kDeg), std::cos(20 * kDeg), 1e-15);
+  EXPECT_NEAR(defaults->ParallelScale(60 * kDeg), 0.5, 1e-15);
+  EXPECT_NEAR(defaults->ParallelScale(-20 * kDeg), std::cos(20 * kDeg), 1e-15);
+  const double m90 = defaults->ParallelScale(vrm::piHalf);
+  EXPECT_NEAR(m90, 0.170, 1e-3);
+  EXPECT_NEAR(At(*defaults, 90, 180).x, m90 * vrm::pi, 1e-15);
+  EXPECT_EQ(OutlineCurves(*defaults), 6u);
+
+  // Across the equator: linear in phi, not mirrored.
+  const auto across = Direct<TrapezoidalEquatorial>(Latitudes({-20, 60}));
+  const double a = across->ParallelScale(-20 * kDeg), b = across->ParallelScale(60 * kDeg);
+  EXPECT_NEAR(a, std::cos(20 * kDeg), 1e-15);
+  EXPECT_NEAR(b, 0.5, 1e-15);
+  EXPECT_NEAR(across->ParallelScale(20 * kDeg), (a + b) / 2, 1e-15);
+  // Both southern: mirrored, and true on both.
+  const auto south = Direct<TrapezoidalEquatorial>(Latitudes({-60, -20}));
+  EXPECT_NEAR(south->ParallelScale(-60 * kDeg), 0.5, 1e-15);
+  EXPECT_NEAR(south->ParallelScale(20 * kDeg), std::cos(20 * kDeg), 1e-15);
+
+  // Equal standard parallels: x = cos phi1 lambda everywhere.
+  const auto equal = Direct<TrapezoidalEquatorial>(Latitudes({40, 40}));
+  for (double d : {-80.0, 0.0, 40.0, 90.0}) EXPECT_EQ(At(*equal, d, 100).x, std::cos(40 * kDeg) * 100 * kDeg) << d;
+
+  // Short arrays and other value classes keep the defaults; a non-finite parallel is refused.
+  for (const auto& parameters : {NoParameters(), Latitudes({10})}) {
+    const auto p = Direct<TrapezoidalEquatorial>(parameters);
+    EXPECT_EQ(p->StandardParallel1(), 20 * vrm::toRadians);
+    EXPECT_EQ(p->StandardParallel2(), 60 * vrm::toRadians);
+  }
+  auto mixed = Latitudes({10});
+  mixed->push_back(std::make_shared<RealParameterValue>(UTF8String("Standard parallel 2"), 30.0), true, true);
+  EXPECT_EQ(Direct<TrapezoidalEquatorial>(mixed)->StandardParallel1(), 10 * vrm::toRadians);
+  EXPECT_EQ(Direct<TrapezoidalEquatorial>(mixed)->StandardParallel2(), 60 * vrm::toRadians);
+  for (const auto& bad : {Latitudes({kNan, 60}), Latitudes({20, HUGE_VAL}), Latitudes({-HUGE_VAL, 60})})
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { Direct<TrapezoidalEquatorial>(bad); }), 5);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([] { Make(TrapezoidalDescriptor(), Latitudes({kNan, 60})); }), 5);
+}
+
+// ---- equal area ----
+
+TEST(PseudocylindricsPutninsTest, AuthalicClassesKeepArea) {
+  // Rounded published constants leave Hatano, P2, P6 and P6´ a few millionths off.
+  const struct {
+    std::shared_ptr<IProjection> p;
+    double tolerance;
+  } rows[] = {{Make<CollignonDescriptor>(), 1e-7},       {Make<NellHammerDescriptor>(), 1e-7},
+              {Make<NellDescriptor>(), 1e-7},            {Make<HatanoDescriptor>(), 5e-6},
+              {Make<McBrydeS3Descriptor>(), 1e-7},       {Make<QuarticAuthalicDescriptor>(), 1e-7},
+              {Make<PutninsP2Descriptor>(), 5e-6},       {Make<PutninsP4PDescriptor>(), 1e-7},
+              {Make<PutninsP6PDescriptor>(), 1e-5},      {Make<PutninsP6Descriptor>(), 1e-5},
+              {Make<CrasterParabolicDescriptor>(), 1e-7}};
+  const double h = 1e-5;
+  for (const auto& [p, tolerance] : rows) {
+    EXPECT_TRUE(p->IsAuthalic()) << typeid(*p).name();
+    for (double phi : {-70.0, -35.0, 5.0, 30.0, 62.0})
+      for (double lambda : {-150.0, -20.0, 100.0}) {
+        const double f = phi * kDeg, l = lambda * kDeg;
+        const Vector2 pn = (*p)(SphericalCycle(f + h, l)), ps = (*p)(SphericalCycle(f - h, l)),
+                      pe = (*p)(SphericalCycle(f, l + h)), pw = (*p)(SphericalCycle(f, l - h));
+        const double xphi = (pn.x - ps.x) / (2 * h), yphi = (pn.y - ps.y) / (2 * h);
+        const double xlambda = (pe.x - pw.x) / (2 * h), ylambda = (pe.y - pw.y) / (2 * h);
+        EXPECT_NEAR(std::fabs(xphi * ylambda - xlambda * yphi) / std::cos(f), 1, tolerance)
+            << typeid(*p).name() << " " << phi << " " << lambda;
+      }
+  }
+}
