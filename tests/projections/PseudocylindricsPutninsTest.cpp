@@ -407,3 +407,137 @@ TEST(PseudocylindricsPutninsTest, AuthalicClassesKeepArea) {
       }
   }
 }
+
+// ---- catalogue ----
+
+TEST(PseudocylindricsPutninsTest, CatalogueEntries) {
+  using Names = std::vector<const char*>;
+  const struct {
+    std::shared_ptr<IProjectionDescriptor> d;
+    const char* menu;
+    const char* family;
+    unsigned traits;
+    Names monikers, menuMonikers;
+    std::size_t curves;  // 2 pointed poles, 4 pole lines, else its own outline
+  } rows[] = {
+      {std::make_shared<TrapezoidalDescriptor>(), "trapezoidal", "", 0, {"trapezoidal"}, {"trapezoidal"}, 6},
+      {std::make_shared<TheTimesDescriptor>(), "The Times", "", 0, {"The Times"}, {"The Times"}, 4},
+      {std::make_shared<FournierIIDescriptor>(), "Fournier II", "", 0, {"Fournier II"}, {"Fournier II"}, 2},
+      {std::make_shared<CollignonDescriptor>(), "Collignon", "", 8, {"Collignon"}, {"Collignon"}, 3},
+      {std::make_shared<NellHammerDescriptor>(), "Nell-Hammer", "", 8, {"Nell-Hammer"}, {"Nell-Hammer"}, 4},
+      {std::make_shared<NellDescriptor>(), "Nell", "", 8, {"Nell"}, {"Nell"}, 4},
+      {std::make_shared<ApianusIIDescriptor>(), "Apian II", "", 0, {"Apian II", "Apianus II"},
+       {"Apian II", "Apianus II"}, 2},
+      {std::make_shared<LoximuthalDescriptor>(), "loximuthal", "", 0, {"loximuthal"}, {"loximuthal"}, 6},
+      {std::make_shared<HatanoDescriptor>(), "Hatano", "", 8, {"Hatano asymmetric"}, {"Hatano"}, 4},
+      {std::make_shared<McBrydeS3Descriptor>(), "McBryde S3", "", 8, {"McBryde S3"}, {"McBryde S3"}, 4},
+      {std::make_shared<QuarticAuthalicDescriptor>(), "quartic authalic", "", 8, {"quartic authalic"},
+       {"quartic authalic"}, 2},
+      {std::make_shared<PutninsP1Descriptor>(), "P1", "Putniṇš", 0, {"Putniṇš P1"}, {"P1"}, 2},
+      {std::make_shared<PutninsP3Descriptor>(), "P3", "Putniṇš", 0, {"Putniṇš P3"}, {"P3"}, 2},
+      {std::make_shared<PutninsP5Descriptor>(), "P5", "Putniṇš", 0, {"Putniṇš P5"}, {"P5"}, 2},
+      {std::make_shared<PutninsP3PDescriptor>(), "P3´", "Putniṇš", 0, {"Putniṇš P3´"}, {"P3´"}, 4},
+      {std::make_shared<PutninsP5PDescriptor>(), "P5´", "Putniṇš", 0, {"Putniṇš P5´"}, {"P5´"}, 4},
+      {std::make_shared<PutninsP2Descriptor>(), "P2", "Putniṇš", 8, {"Putniṇš P2"}, {"P2"}, 4},
+      {std::make_shared<PutninsP4PDescriptor>(), "P4´", "Putniṇš", 8, {"Putniṇš P4´"}, {"P4´"}, 4},
+      {std::make_shared<PutninsP6PDescriptor>(), "P6´", "Putniṇš", 8, {"Putniṇš P6´"}, {"P6´"}, 4},
+      {std::make_shared<PutninsP6Descriptor>(), "P6", "Putniṇš", 8, {"Putniṇš P6"}, {"P6"}, 2},
+      {std::make_shared<CrasterParabolicDescriptor>(), "Craster parabolic", "", 8,
+       {"Craster parabolic", "Putniṇš/Putniṇš P4"}, {"Craster parabolic", "P4"}, 2},
+      {std::make_shared<PutninsP1PDescriptor>(), "P1´", "Putniṇš", 0, {"Putniṇš P1´"}, {"P1´"}, 4},
+  };
+  for (const auto& r : rows) {
+    const IProjectionDescriptor& d = *r.d;
+    const std::string full = d.FullName().c_str();
+    SCOPED_TRACE(full);
+    EXPECT_EQ(d.FullName(), UTF8String(r.monikers[0]));
+    EXPECT_EQ(d.MenuName(), UTF8String(r.menu));
+    EXPECT_EQ(d.FamilyName(), UTF8String(r.family));
+    EXPECT_EQ(d.GetVersion(), 768);
+    EXPECT_TRUE(*d.ProjectionClass() == *NewPseudocylindric());
+    ASSERT_EQ(d.Aspects()->Count(), 1u);
+    const ProjectionFactoryPtr f = d.DefaultAspect();
+    EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Equatorial);
+    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits);
+    EXPECT_EQ(f->GetVersion(), 0);
+    EXPECT_EQ(f->DefaultPolicy(), 0u);
+    ASSERT_EQ(f->GetMonikerCount(), r.monikers.size());
+    for (std::size_t i = 0; i < r.monikers.size(); ++i) {
+      EXPECT_EQ(f->GetMoniker(i), UTF8String(r.monikers[i]));
+      EXPECT_EQ(f->GetMenuMoniker(i), UTF8String(r.menuMonikers[i]));
+    }
+    const bool mcBryde = full == "McBryde S3";
+    EXPECT_TRUE(f->DefaultCenter() ==
+                ProjectionCenter(vrm::Latitude(0), vrm::Longitude(mcBryde ? -vrm::pi : 0), vrm::Radians(0)));
+    EXPECT_TRUE(
+        f->DefaultInterruption()->equal(*(mcBryde ? IInterruption::NewMcBryde() : IInterruption::NewNil())));
+    const std::size_t parameters = full == "trapezoidal" ? 2 : full == "loximuthal" ? 1 : 0;
+    EXPECT_EQ(f->GetDefaultParameters()->size(), parameters);
+
+    std::shared_ptr<IProjection> p = Make(d);
+    EXPECT_EQ(p->GetVersion(), 768);
+    EXPECT_EQ(p->CycleCount(), 0);
+    EXPECT_FALSE(p->HasInverse());
+    EXPECT_EQ(OutlineCurves(*p), r.curves);
+    // A copy outlives its source, with an outline of its own.
+    const std::shared_ptr<IProjection> copy = p->Clone();
+    const Vector2 expected = At(*p, 25, 60);
+    p.reset();
+    EXPECT_EQ(OutlineCurves(*copy), r.curves);
+    EXPECT_EQ(At(*copy, 25, 60).x, expected.x);
+    // The numerical inverse brings points back.
+    projection_checks::RoundTripGrid(*copy, 1e-7);
+  }
+}
+
+TEST(PseudocylindricsPutninsTest, CatalogueParameters) {
+  const TrapezoidalDescriptor trapezoidal;
+  const auto& tp = *trapezoidal.DefaultAspect()->GetDefaultParameters();
+  const auto& parallel1 = dynamic_cast<const LatitudeParameterValue&>(*tp[0]);
+  const auto& parallel2 = dynamic_cast<const LatitudeParameterValue&>(*tp[1]);
+  EXPECT_EQ(parallel1.GetTitle(), UTF8String("Standard parallel 1"));
+  EXPECT_EQ(parallel2.GetTitle(), UTF8String("Standard parallel 2"));
+  EXPECT_NE(parallel1.GetFilter().get(), parallel2.GetFilter().get());
+  const auto trapezoid = std::dynamic_pointer_cast<TrapezoidalEquatorial>(Make(trapezoidal));
+  EXPECT_EQ(trapezoid->StandardParallel1(), 20 * vrm::toRadians);
+  EXPECT_EQ(trapezoid->StandardParallel2(), 60 * vrm::toRadians);
+  const LoximuthalDescriptor loximuthal;
+  const auto& lp = *loximuthal.DefaultAspect()->GetDefaultParameters();
+  const auto& origin = dynamic_cast<const LatitudeParameterValue&>(*lp[0]);
+  EXPECT_EQ(origin.GetTitle(), UTF8String("Latitude of origin"));
+  EXPECT_EQ(std::dynamic_pointer_cast<LoximuthalEquatorial>(Make(loximuthal))->LatitudeOfOrigin(),
+            30 * vrm::toRadians);
+
+  // The trapezoidal's filter takes the poles, the loximuthal's does not; both correct to 45.
+  const auto& withPoles = dynamic_cast<const StandardParallelWithPolesFilter&>(*parallel1.GetFilter());
+  const auto& strict = dynamic_cast<const StandardParallelFilter&>(*origin.GetFilter());
+  const struct {
+    double degrees;
+    bool withPoles, strict;
+  } cases[] = {{90, true, false}, {-90, true, false}, {89.5, true, true}, {90.5, false, false}, {kNan, false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(withPoles.Verify(vrm::Degrees(c.degrees)), c.withPoles) << c.degrees;
+    EXPECT_EQ(strict.Verify(vrm::Degrees(c.degrees)), c.strict) << c.degrees;
+    vrm::Degrees corrected(c.degrees);
+    if (!c.strict) {
+      EXPECT_FALSE(strict.Verify(vrm::Degrees(c.degrees), &corrected));
+      EXPECT_EQ(corrected.Value(), 45) << c.degrees;
+    }
+  }
+}
+
+TEST(PseudocylindricsPutninsTest, RegistryNames) {
+  ProjectionRegistry registry(PseudocylindricMakers());
+  for (const char* name : {"trapezoidal", "The Times", "Fournier II", "Collignon", "Nell-Hammer", "Nell", "Apian II",
+                           "loximuthal", "Hatano asymmetric", "McBryde S3", "quartic authalic", "Putniṇš P1",
+                           "Putniṇš P3", "Putniṇš P5", "Putniṇš P3´", "Putniṇš P5´", "Putniṇš P2", "Putniṇš P4´",
+                           "Putniṇš P6´", "Putniṇš P6", "Craster parabolic", "Putniṇš P1´"})
+    EXPECT_EQ(registry.GetProjectionByName(UTF8String(name))->FullName(), UTF8String(name));
+  EXPECT_EQ(registry.GetProjectionByName(UTF8String("Apianus II"))->FullName(), UTF8String("Apian II"));
+  const NamedProjectionPtr p4 = registry.GetNamedProjection(UTF8String("Putniṇš P4"));
+  EXPECT_EQ(p4->descriptor->FullName(), UTF8String("Craster parabolic"));
+  EXPECT_EQ(p4->family, UTF8String("Putniṇš"));
+  EXPECT_EQ(p4->menuName, UTF8String("P4"));
+  const NamedProjectionPtr hatano = registry.GetNamedProjection(UTF8String("Hatano asymmetric"));
+  EXPECT_EQ(hatano->menuName, UTF8String("Hatano"));
+}
