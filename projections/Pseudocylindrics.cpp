@@ -14,6 +14,7 @@
 #include "IPlanePath.h"
 #include "NumericalMethods.h"
 #include "ProjectionFactory.h"
+#include "PseudocylindricsPutnins.h"
 #include "SinusoidalMollweide.h"
 
 using namespace pseudocylindrics;
@@ -503,17 +504,17 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
   static const ProjectionDescriptorMakers makers = [] {
     // clang-format off
     const ProjectionDescriptorMaker table[] = {
-        nullptr,  // 0 "trapezoidal" (TrapezoidalDescriptor)
-        nullptr,  // 1 "The Times" (TheTimesDescriptor)
-        nullptr,  // 2 "Fournier II" (FournierIIDescriptor)
-        nullptr,  // 3 "Collignon" (CollignonDescriptor)
-        nullptr,  // 4 "Nell-Hammer" (NellHammerDescriptor)
-        nullptr,  // 5 "Nell" (NellDescriptor)
-        nullptr,  // 6 "Apian II" (ApianusIIDescriptor)
-        nullptr,  // 7 "loximuthal" (LoximuthalDescriptor)
-        nullptr,  // 8 "Hatano asymmetric" (HatanoDescriptor)
-        nullptr,  // 9 "McBryde S3" (McBrydeS3Descriptor)
-        nullptr,  // 10 "quartic authalic" (QuarticAuthalicDescriptor)
+        Maker<TrapezoidalDescriptor>(),  // 0 "trapezoidal"
+        Maker<TheTimesDescriptor>(),  // 1 "The Times"
+        Maker<FournierIIDescriptor>(),  // 2 "Fournier II"
+        Maker<CollignonDescriptor>(),  // 3 "Collignon"
+        Maker<NellHammerDescriptor>(),  // 4 "Nell-Hammer"
+        Maker<NellDescriptor>(),  // 5 "Nell"
+        Maker<ApianusIIDescriptor>(),  // 6 "Apian II"
+        Maker<LoximuthalDescriptor>(),  // 7 "loximuthal"
+        Maker<HatanoDescriptor>(),  // 8 "Hatano asymmetric"
+        Maker<McBrydeS3Descriptor>(),  // 9 "McBryde S3"
+        Maker<QuarticAuthalicDescriptor>(),  // 10 "quartic authalic"
         Maker<FoucautEqualAreaDescriptor>(),  // 11 "Foucaut equal-area"
         Maker<FoucautStereographicDescriptor>(),  // 12 "Foucaut stereographic"
         Maker<WinkelIDescriptor>(),  // 13 "Winkel I"
@@ -531,18 +532,18 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         Maker<McBrydeThomasFPSDescriptor>(),  // 25 "McBryde-Thomas flat-pole sinusoidal"
         Maker<McBrydeThomasFPPDescriptor>(),  // 26 "McBryde-Thomas flat-pole parabolic"
         Maker<McBrydeThomasFPQDescriptor>(),  // 27 "McBryde-Thomas flat-pole quartic"
-        nullptr,  // 28 "Putniṇš P1" (PutninsP1Descriptor)
-        nullptr,  // 29 "Putniṇš P3" (PutninsP3Descriptor)
-        nullptr,  // 30 "Putniṇš P5" (PutninsP5Descriptor)
-        nullptr,  // 31 "Putniṇš P3´" (PutninsP3PDescriptor)
-        nullptr,  // 32 "Putniṇš P5´" (PutninsP5PDescriptor)
-        nullptr,  // 33 "Putniṇš P2" (PutninsP2Descriptor)
-        nullptr,  // 34 "Putniṇš P4´" (PutninsP4PDescriptor)
-        nullptr,  // 35 "Putniṇš P6´" (PutninsP6PDescriptor)
-        nullptr,  // 36 "Putniṇš P6" (PutninsP6Descriptor)
+        Maker<PutninsP1Descriptor>(),  // 28 "Putniṇš P1"
+        Maker<PutninsP3Descriptor>(),  // 29 "Putniṇš P3"
+        Maker<PutninsP5Descriptor>(),  // 30 "Putniṇš P5"
+        Maker<PutninsP3PDescriptor>(),  // 31 "Putniṇš P3´"
+        Maker<PutninsP5PDescriptor>(),  // 32 "Putniṇš P5´"
+        Maker<PutninsP2Descriptor>(),  // 33 "Putniṇš P2"
+        Maker<PutninsP4PDescriptor>(),  // 34 "Putniṇš P4´"
+        Maker<PutninsP6PDescriptor>(),  // 35 "Putniṇš P6´"
+        Maker<PutninsP6Descriptor>(),  // 36 "Putniṇš P6"
         Maker<HyperellipticalDescriptor>(),  // 37 "hyperelliptical"
-        nullptr,  // 38 "Craster parabolic" (CrasterParabolicDescriptor)
-        nullptr,  // 39 "Putniṇš P1´" (PutninsP1PDescriptor)
+        Maker<CrasterParabolicDescriptor>(),  // 38 "Craster parabolic"
+        Maker<PutninsP1PDescriptor>(),  // 39 "Putniṇš P1´"
         Maker<BoggsDescriptor>(),  // 40 "Boggs eumorphic"
         Maker<GoodeDescriptor>(),  // 41 "Goode homolosine"
         Maker<RobinsonDescriptor>(),  // 42 "Robinson"

@@ -1,0 +1,666 @@
+// Pseudocylindrics of the early registration rows and the Putniṇš family, in
+// registration order: trapezoidal, The Times, Fournier II, Collignon, Nell-Hammer,
+// Nell, Apian II, loximuthal, Hatano asymmetric, McBryde S3, quartic authalic, the
+// Putniṇš projections and Craster parabolic.
+#include "PseudocylindricsPutnins.h"
+
+#include <cmath>
+
+#include "BoundingPlaneCurves.h"
+#include "IPlanePath.h"
+#include "ParametricCurve.h"
+#include "ProjectionFactory.h"
+
+using namespace pseudocylindrics;
+using BoundingPlaneCurves::NewMeridian;
+using BoundingPlaneCurves::NewParallel;
+
+namespace {
+
+// The descriptor's one equatorial aspect for a projection without parameters whose
+// monikers are the full name and menu labels are the menu name.
+AspectRecipe Plain(const char* fullName, const char* menuName, unsigned traits) {
+  return AspectRecipe(AltNames(fullName), AltNames(menuName), traits);
+}
+
+// The latitude parameter at index i in radians; the fallback when it is not a
+// latitude value.
+double LatitudeParameter(const ProjectionParameterArray* parameters, std::size_t i, double fallback) {
+  if (!parameters || parameters->size() <= i) return fallback;
+  const auto* value = dynamic_cast<const LatitudeParameterValue*>((*parameters)[i].get());
+  return value ? double(value->Get()) * vrm::toRadians : fallback;
+}
+
+std::shared_ptr<LatitudeParameterValue> LatitudeValue(const char* title, double degrees,
+                                                      std::shared_ptr<DegreesFilter> filter) {
+  return std::make_shared<LatitudeParameterValue>(UTF8String(title), vrm::Degrees(degrees), std::move(filter));
+}
+
+constexpr double kAlmostPi = vrm::pi - kOutlineEdge;  // pi - 2^-50
+
+}  // namespace
+
+// ---- trapezoidal ----
+
+void TrapezoidalEquatorial::Initialize() {
+  const ProjectionParameterArray* parameters = Const().parameters.get();
+  fPhi1 = 20 * vrm::toRadians;
+  fPhi2 = 60 * vrm::toRadians;
+  if (parameters && parameters->size() >= 2) {
+    fPhi1 = LatitudeParameter(parameters, 0, fPhi1);
+    fPhi2 = LatitudeParameter(parameters, 1, fPhi2);
+  }
+  // Values read from a document bypass the filters.
+  if (!std::isfinite(fPhi1) || !std::isfinite(fPhi2))
+    throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  fEqual = fPhi1 == fPhi2;
+  if (fEqual) {
+    fK1 = vrm::Cos(fPhi1);
+  } else {
+    fK1 = vrm::Cos(fPhi2) / (fPhi1 - fPhi2);
+    fK2 = vrm::Cos(fPhi1) / (fPhi2 - fPhi1);
+  }
+  fSign = fPhi1 < 0 && fPhi2 < 0 ? -1 : 1;
+  fSameSign = std::signbit(fPhi1) == std::signbit(fPhi2);
+  SetBoundariesImpl();
+}
+
+double TrapezoidalEquatorial::ParallelScale(double phi) const {
+  if (fEqual) return fK1;
+  if (fSameSign) {
+    const double a = std::fabs(phi);
+    return fSign * (fK1 * (std::fabs(fPhi1) - a) + fK2 * (std::fabs(fPhi2) - a));
+  }
+  return fSign * (fK1 * (fPhi1 - phi) + fK2 * (fPhi2 - phi));
+}
+
+Vector2 TrapezoidalEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(ParallelScale(p.phi) * WrappingLongitude(p), p.phi);
+}
+
+// The edge meridians break at the equator.
+void TrapezoidalEquatorial::SetBoundariesImpl() {
+  SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, -vrm::piHalf, 0), NewMeridian(this, -vrm::pi, 0, vrm::piHalf),
+                         NewParallel(this, vrm::piHalf, -vrm::pi, kAlmostPi, BoundingPlaneCurves::East),
+                         NewMeridian(this, kAlmostPi, vrm::piHalf, 0), NewMeridian(this, kAlmostPi, 0, -vrm::piHalf),
+                         NewParallel(this, -vrm::piHalf, kAlmostPi, -vrm::pi, BoundingPlaneCurves::West)}));
+}
+
+std::shared_ptr<IProjection> TrapezoidalEquatorial::CloneImpl() const {
+  return std::make_shared<TrapezoidalEquatorial>(*this);
+}
+
+TrapezoidalDescriptor::TrapezoidalDescriptor() : FamilyDescriptor("trapezoidal", "trapezoidal") {
+  auto parameters = NoParameters();
+  parameters->push_back(LatitudeValue("Standard parallel 1", 20, std::make_shared<StandardParallelWithPolesFilter>()),
+                        true, true);
+  parameters->push_back(LatitudeValue("Standard parallel 2", 60, std::make_shared<StandardParallelWithPolesFilter>()),
+                        true, true);
+  AddEquatorial<TrapezoidalEquatorial>(Plain("trapezoidal", "trapezoidal", 0).Parameters(parameters));
+}
+
+// ---- The Times ----
+
+void TheTimesEquatorial::Initialize() {
+  fHalfSqrt2 = kHalfSqrt2;
+  SetBoundariesImpl();
+}
+
+Vector2 TheTimesEquatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  const double t = vrm::Tan(p.phi * 0.5);
+  const double s = vrm::Sin(vrm::piFourth * t);
+  return Vector2((s * s * -0.34588 + 0.74482) * lambda, (fHalfSqrt2 + 1) * t);
+}
+
+void TheTimesEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> TheTimesEquatorial::CloneImpl() const {
+  return std::make_shared<TheTimesEquatorial>(*this);
+}
+
+TheTimesDescriptor::TheTimesDescriptor() : FamilyDescriptor("The Times", "The Times") {
+  AddEquatorial<TheTimesEquatorial>(Plain("The Times", "The Times", 0));
+}
+
+// ---- Fournier II ----
+
+Vector2 FournierIIEquatorial::FImpl(const SphericalCycle& p) const {
+  double s, c;
+  vrm::SinCos(p.phi, &s, &c);
+  return Vector2(WrappingLongitude(p) * c, vrm::piHalf * s);
+}
+
+void FournierIIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> FournierIIEquatorial::CloneImpl() const {
+  return std::make_shared<FournierIIEquatorial>(*this);
+}
+
+FournierIIDescriptor::FournierIIDescriptor() : FamilyDescriptor("Fournier II", "Fournier II") {
+  AddEquatorial<FournierIIEquatorial>(Plain("Fournier II", "Fournier II", 0));
+}
+
+// ---- Collignon ----
+
+void CollignonEquatorial::Initialize() {
+  fXFactor = 2 * std::sqrt(1 / vrm::pi);
+  fYFactor = std::sqrt(vrm::pi);
+  SetBoundariesImpl();
+}
+
+Vector2 CollignonEquatorial::FImpl(const SphericalCycle& p) const {
+  const double d = std::sqrt(1 - vrm::Sin(p.phi));
+  return Vector2(fXFactor * WrappingLongitude(p) * d, (1 - d) * fYFactor);
+}
+
+// Two meridians meeting at the apex and the south pole line.
+void CollignonEquatorial::SetBoundariesImpl() {
+  constexpr double east = vrm::pi - kInvertedConicEdge, south = -90 * vrm::toRadians, north = 90 * vrm::toRadians;
+  SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, south, north), NewMeridian(this, east, north, south),
+                         NewParallel(this, -vrm::piHalf, east, -vrm::pi, BoundingPlaneCurves::West)}));
+}
+
+std::shared_ptr<IProjection> CollignonEquatorial::CloneImpl() const {
+  return std::make_shared<CollignonEquatorial>(*this);
+}
+
+CollignonDescriptor::CollignonDescriptor() : FamilyDescriptor("Collignon", "Collignon") {
+  AddEquatorial<CollignonEquatorial>(Plain("Collignon", "Collignon", 8));
+}
+
+// ---- Nell-Hammer ----
+
+Vector2 NellHammerEquatorial::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  double s, c;
+  vrm::SinCos(phi, &s, &c);
+  const double phi2 = phi * phi;
+  const double y = std::fabs(phi) < 0.001 ? ((-0.008333333333333333 * phi2 - 0.08333333333333333) * phi2 + 1) * phi
+                                          : 2 * (phi - (1 - c) / s);
+  return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), y);
+}
+
+void NellHammerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> NellHammerEquatorial::CloneImpl() const {
+  return std::make_shared<NellHammerEquatorial>(*this);
+}
+
+NellHammerDescriptor::NellHammerDescriptor() : FamilyDescriptor("Nell-Hammer", "Nell-Hammer") {
+  AddEquatorial<NellHammerEquatorial>(Plain("Nell-Hammer", "Nell-Hammer", 8));
+}
+
+// ---- Nell ----
+
+void NellEquatorial::Initialize() {
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 NellEquatorial::FImpl(const SphericalCycle& p) const {
+  const double target = 2 * vrm::Sin(p.phi);
+  const double theta = NewtonRule(0.999 * p.phi, fTolerance, [target](double t) {
+    double s, c;
+    vrm::SinCos(t, &s, &c);
+    return (s + t - target) / (c + 1);
+  });
+  return Vector2((vrm::Cos(theta) + 1) * (WrappingLongitude(p) * 0.5), theta);
+}
+
+void NellEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> NellEquatorial::CloneImpl() const { return std::make_shared<NellEquatorial>(*this); }
+
+NellDescriptor::NellDescriptor() : FamilyDescriptor("Nell", "Nell") {
+  AddEquatorial<NellEquatorial>(Plain("Nell", "Nell", 8));
+}
+
+// ---- Apian II ----
+
+Vector2 ApianusIIEquatorial::FImpl(const SphericalCycle& p) const {
+  const double r = p.phi / vrm::piHalf;
+  return Vector2(std::sqrt(1 - r * r) * WrappingLongitude(p), p.phi);
+}
+
+void ApianusIIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> ApianusIIEquatorial::CloneImpl() const {
+  return std::make_shared<ApianusIIEquatorial>(*this);
+}
+
+ApianusIIDescriptor::ApianusIIDescriptor() : FamilyDescriptor("Apian II", "Apian II") {
+  AddEquatorial<ApianusIIEquatorial>(
+      AspectRecipe(AltNames("Apian II", "Apianus II"), AltNames("Apian II", "Apianus II"), 0));
+}
+
+// ---- loximuthal ----
+
+void LoximuthalEquatorial::Initialize() {
+  constexpr double thirty = vrm::pi * 0.16666666666666666;
+  fPhi1 = LatitudeParameter(Const().parameters.get(), 0, thirty);
+  // Either pole, or no number, leaves the constants infinite.
+  if (!(std::fabs(fPhi1) < vrm::piHalf)) fPhi1 = thirty;
+  fLn2 = vrm::ln2;
+  fT = vrm::Tan(0.5 * fPhi1 + 0.5 * vrm::piHalf);
+  fT2 = fT * fT;
+  fP = 1 / (1 + fT2);
+  const double h = 1 + fT2;
+  fA1 = 0.25 * (h - 0.5 * h * h / fT2);
+  const double g = (0.125 * fT2 + 1.0 / 6) * fT2 + 1.0 / 24;
+  const double m = (fT2 * fT2 - 1) * h / fT2 + h * h;
+  fA2 = (g - m / 24) / fT;
+  fInverseT = 1 / fT;
+  fLnT = vrm::Ln(fT);
+  fCosPhi1 = 2 * fT * fP;
+  SetBoundariesImpl();
+}
+
+double LoximuthalEquatorial::XFactor(double phi) const {
+  const double e = phi - fPhi1;
+  // The series about the latitude of origin, where the general formula is 0/0.
+  if (std::fabs(e) < 1e-6)
+    return e * e * ((fT2 - 1) * fA1 - 4 * fT * fA2) * fT * fP * fP - e * 4 * fA1 * fT2 * fP * fP + fCosPhi1;
+  // Near a pole, where the tangent overflows.
+  if (vrm::piHalf - std::fabs(phi) < 0.001) {
+    const double s = std::signbit(phi) ? -1 : 1;
+    const double M = s * vrm::piHalf - phi;
+    const double L = vrm::Ln(vrm::piHalf - s * phi);
+    const double g = 1 / (s * (fLn2 - L) - fLnT);
+    return (M * M * s * g * 0.08333333333333333 + 1) * (e * g);
+  }
+  return e / vrm::Ln(vrm::Tan(0.5 * phi + 0.5 * vrm::piHalf) * fInverseT);
+}
+
+Vector2 LoximuthalEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2(WrappingLongitude(p) * XFactor(p.phi), p.phi);
+}
+
+// The last 0.001 of each edge meridian is a straight line to the pole point.
+void LoximuthalEquatorial::SetBoundariesImpl() {
+  using BoundingPlaneCurves::CurvePtr;
+  constexpr double east = vrm::pi - kOutlineEdge, near = vrm::piHalf - 0.001, southPoint = 0.001 - vrm::piHalf;
+  const auto at = [this](double phi, double lambda) { return FImpl(SphericalCycle(phi, lambda, 0, 0)); };
+  const Vector2 south(0, -vrm::piHalf), north(0, vrm::piHalf);
+  SetBounds(OutlinePath({CurvePtr(NewLine(south, at(southPoint, -vrm::pi))),
+                         NewMeridian(this, -vrm::pi, southPoint, near), CurvePtr(NewLine(at(near, -vrm::pi), north)),
+                         CurvePtr(NewLine(north, at(near, east))), NewMeridian(this, east, near, southPoint),
+                         CurvePtr(NewLine(at(southPoint, east), south))}));
+}
+
+std::shared_ptr<IProjection> LoximuthalEquatorial::CloneImpl() const {
+  return std::make_shared<LoximuthalEquatorial>(*this);
+}
+
+LoximuthalDescriptor::LoximuthalDescriptor() : FamilyDescriptor("loximuthal", "loximuthal") {
+  auto parameters = NoParameters();
+  parameters->push_back(
+      LatitudeValue("Latitude of origin", vrm::DMS(30, 0, 0), std::make_shared<StandardParallelFilter>()), true, true);
+  AddEquatorial<LoximuthalEquatorial>(Plain("loximuthal", "loximuthal", 0).Parameters(parameters));
+}
+
+// ---- Hatano asymmetric ----
+
+void HatanoEquatorial::Initialize() {
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 HatanoEquatorial::FImpl(const SphericalCycle& p) const {
+  double lambda;
+  if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
+  const bool north = p.phi >= 0;
+  const double target = (north ? 2.67595 : 2.43763) * vrm::Sin(p.phi);
+  const double theta = NewtonRule(0.5 * p.phi, fTolerance, [target](double t) {
+    double s2, c2;
+    vrm::SinCos(2 * t, &s2, &c2);
+    return (2 * t + s2 - target) / (c2 + 2 + c2);
+  });
+  double s, c;
+  vrm::SinCos(theta, &s, &c);
+  return Vector2(c * (lambda * 0.85), (north ? 1.75859 : 1.93052) * s);
+}
+
+void HatanoEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> HatanoEquatorial::CloneImpl() const { return std::make_shared<HatanoEquatorial>(*this); }
+
+HatanoDescriptor::HatanoDescriptor() : FamilyDescriptor("Hatano asymmetric", "Hatano") {
+  AddEquatorial<HatanoEquatorial>(Plain("Hatano asymmetric", "Hatano", 8));
+}
+
+// ---- McBryde S3 ----
+
+void McBrydeS3Equatorial::Initialize() {
+  fC = std::sqrt(6 / (vrm::pi + 4));
+  fTwoThirds = 2.0 / 3;
+  fJoint = 55.85 * vrm::toRadians;
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 McBrydeS3Equatorial::FImpl(const SphericalCycle& p) const {
+  const double lambda = WrappingLongitude(p);
+  if (std::fabs(p.phi) <= fJoint) return Vector2(lambda * vrm::Cos(p.phi), p.phi);
+  const double target = 2 * ((vrm::piFourth + 1) * vrm::Sin(p.phi));
+  const double theta = NewtonRule(p.phi, fTolerance, [target](double t) {
+    double s, c;
+    vrm::SinCos(t, &s, &c);
+    return (t + 2 * s - target) / (1 + 2 * c);
+  });
+  const double offset = p.phi > 0 ? -0.069065 : 0.069065;
+  return Vector2(((vrm::Cos(theta) + 0.5) * (fC * lambda)) * fTwoThirds, fC * theta + offset);
+}
+
+void McBrydeS3Equatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> McBrydeS3Equatorial::CloneImpl() const {
+  return std::make_shared<McBrydeS3Equatorial>(*this);
+}
+
+McBrydeS3Descriptor::McBrydeS3Descriptor() : FamilyDescriptor("McBryde S3", "McBryde S3") {
+  AddEquatorial<McBrydeS3Equatorial>(
+      Plain("McBryde S3", "McBryde S3", 8)
+          .Interruption(IInterruption::NewMcBryde())
+          .Centre(ProjectionCenter(vrm::Latitude(0), vrm::Longitude(vrm::mPiRadians), vrm::Radians(0))));
+}
+
+// ---- quartic authalic ----
+
+Vector2 QuarticAuthalicEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2((vrm::Cos(p.phi) * WrappingLongitude(p)) / vrm::Cos(p.phi * 0.5), 2 * vrm::Sin(0.5 * p.phi));
+}
+
+void QuarticAuthalicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> QuarticAuthalicEquatorial::CloneImpl() const {
+  return std::make_shared<QuarticAuthalicEquatorial>(*this);
+}
+
+QuarticAuthalicDescriptor::QuarticAuthalicDescriptor() : FamilyDescriptor("quartic authalic", "quartic authalic") {
+  AddEquatorial<QuarticAuthalicEquatorial>(Plain("quartic authalic", "quartic authalic", 8));
+}
+
+// ---- Putniṇš ----
+
+namespace {
+
+constexpr double kInversePi2 = 1 / (vrm::pi * vrm::pi);
+constexpr double kSqrt3 = 1.7320508075688772;
+constexpr double kSqrt3OverPi = 0.9772050238058398;  // sqrt(3/pi)
+
+// P6 and P6´: p in [0, sqrt 3] with f(p) = 0, where f' = lead - 2 sqrt(1 + p^2); sqrt 3
+// where f has no root below it. Root stops on the step, not on f: one Newton step
+// polishes an answer that leaves |f| above 1e-9, and one that still does gives NaN.
+double P6Parameter(const ScalarFunction& f, double lead, double absPhi, double k, double tolerance, double pole,
+                   double guess) {
+  if (absPhi == vrm::piHalf) return pole;
+  const double atPole = f(pole);
+  // Near the pole of P6´ f stays below 0 up to sqrt 3.
+  if (!(atPole > 0)) return std::isnan(atPole) ? vrm::Nan : pole;
+  double p = Root(0, absPhi * guess, pole, tolerance, f, -k, atPole);
+  double residual = f(p);
+  if (!(std::fabs(residual) <= 1e-9)) {
+    p = std::fmin(std::fmax(p - residual / (lead - 2 * std::sqrt(1 + p * p)), 0.0), pole);
+    residual = f(p);
+  }
+  return std::fabs(residual) <= 1e-9 ? p : vrm::Nan;
+}
+
+}  // namespace
+
+void PutninsP1Equatorial::Initialize() {
+  fInversePi2 = kInversePi2;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP1Equatorial::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  return Vector2(1.8949 * WrappingLongitude(p) * (std::sqrt(1 - 3 * (phi * phi * fInversePi2)) - 0.5), 0.94745 * phi);
+}
+
+void PutninsP1Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP1Equatorial::CloneImpl() const {
+  return std::make_shared<PutninsP1Equatorial>(*this);
+}
+
+void PutninsP1PEquatorial::Initialize() {
+  fInversePi2 = kInversePi2;
+  fScale = 0.94745;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP1PEquatorial::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  return Vector2(fScale * WrappingLongitude(p) * std::sqrt(1 - 3 * (phi * phi * fInversePi2)), fScale * phi);
+}
+
+void PutninsP1PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP1PEquatorial::CloneImpl() const {
+  return std::make_shared<PutninsP1PEquatorial>(*this);
+}
+
+void PutninsP2Equatorial::Initialize() {
+  fThetaFactor = (4 * vrm::pi - 5.196152422706632) / 6;
+  fTolerance = kTolerance;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP2Equatorial::FImpl(const SphericalCycle& p) const {
+  const double target = fThetaFactor / 2 * vrm::Sin(p.phi);
+  // Near the poles the root is double (theta = +-pi/3) and the steps shrink linearly.
+  const double theta = NewtonRule(p.phi / 2, fTolerance, [target](double t) {
+    double s, c;
+    vrm::SinCos(t, &s, &c);
+    return (t + s * c - s - target) / (1 + c * c - s * s - c);
+  });
+  double s, c;
+  vrm::SinCos(theta, &s, &c);
+  return Vector2(1.8949 * WrappingLongitude(p) * (c - 0.5), 1.71848 * s);
+}
+
+void PutninsP2Equatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP2Equatorial::CloneImpl() const {
+  return std::make_shared<PutninsP2Equatorial>(*this);
+}
+
+void PutninsP3Equatorial::Initialize() {
+  fInversePi2 = kInversePi2;
+  fScale = kSqrt3OverPi;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP3Equatorial::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  return Vector2(fScale * WrappingLongitude(p) * (1 - 4 * (phi * phi * fInversePi2)), fScale * phi);
+}
+
+void PutninsP3Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP3Equatorial::CloneImpl() const {
+  return std::make_shared<PutninsP3Equatorial>(*this);
+}
+
+void PutninsP3PEquatorial::Initialize() {
+  fScale = kSqrt3OverPi;
+  fInversePi2 = kInversePi2;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP3PEquatorial::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  return Vector2(fScale * WrappingLongitude(p) * (1 - 2 * (phi * phi * fInversePi2)), fScale * phi);
+}
+
+void PutninsP3PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP3PEquatorial::CloneImpl() const {
+  return std::make_shared<PutninsP3PEquatorial>(*this);
+}
+
+void PutninsP4PEquatorial::Initialize() {
+  fSineFactor = 0.8838834764831844;
+  fXScale = 2 * std::sqrt(0.6 / vrm::pi);
+  fYScale = 2 * std::sqrt(1.2 * vrm::pi);
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP4PEquatorial::FImpl(const SphericalCycle& p) const {
+  const double theta = vrm::Asin(fSineFactor * vrm::Sin(p.phi));
+  double s, c;
+  vrm::SinCos(theta * 0.3333333333333333, &s, &c);
+  return Vector2(fXScale * WrappingLongitude(p) * vrm::Cos(theta) / c, fYScale * s);
+}
+
+void PutninsP4PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP4PEquatorial::CloneImpl() const {
+  return std::make_shared<PutninsP4PEquatorial>(*this);
+}
+
+void PutninsP5Equatorial::Initialize() {
+  fTwelveOverPi2 = 12 / (vrm::pi * vrm::pi);
+  fScale = 1.01346;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP5Equatorial::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  return Vector2(fScale * WrappingLongitude(p) * (2 - std::sqrt(1 + phi * phi * fTwelveOverPi2)), fScale * phi);
+}
+
+void PutninsP5Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP5Equatorial::CloneImpl() const {
+  return std::make_shared<PutninsP5Equatorial>(*this);
+}
+
+void PutninsP5PEquatorial::Initialize() {
+  fScale = 1.01346;
+  fTwelveOverPi2 = 12 / (vrm::pi * vrm::pi);
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP5PEquatorial::FImpl(const SphericalCycle& p) const {
+  const double phi = p.phi;
+  return Vector2(fScale * WrappingLongitude(p) * (1.5 - 0.5 * std::sqrt(1 + phi * phi * fTwelveOverPi2)),
+                 fScale * phi);
+}
+
+void PutninsP5PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP5PEquatorial::CloneImpl() const {
+  return std::make_shared<PutninsP5PEquatorial>(*this);
+}
+
+double P6Func::operator()(double p) const {
+  const double r = std::sqrt(1 + p * p);
+  return (4 - r) * p - vrm::Ln(p + r) - fK;
+}
+
+double P6PFunc::operator()(double p) const {
+  const double r = std::sqrt(1 + p * p);
+  return (6 - r) * p - vrm::Ln(p + r) - fK;
+}
+
+void PutninsP6Equatorial::Initialize() {
+  fTolerance = kTolerance;
+  fPoleValue = kSqrt3;
+  fGuessFactor = kSqrt3 / vrm::piHalf;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP6Equatorial::FImpl(const SphericalCycle& p) const {
+  double lambda;
+  if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
+  const double a = std::fabs(p.phi), k = 2.14714 * vrm::Sin(a);
+  const double q = P6Parameter(P6Func(k), 4, a, k, fTolerance, fPoleValue, fGuessFactor);
+  if (std::isnan(q)) return NoPoint();
+  return Vector2(1.01346 * lambda * (2 - std::sqrt(1 + q * q)), std::copysign(0.9191005, p.phi) * q);
+}
+
+void PutninsP6Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP6Equatorial::CloneImpl() const {
+  return std::make_shared<PutninsP6Equatorial>(*this);
+}
+
+void PutninsP6PEquatorial::Initialize() {
+  fTolerance = kTolerance;
+  fPoleValue = kSqrt3;
+  fGuessFactor = kSqrt3 / vrm::piHalf;
+  SetBoundariesImpl();
+}
+
+Vector2 PutninsP6PEquatorial::FImpl(const SphericalCycle& p) const {
+  double lambda;
+  if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
+  const double a = std::fabs(p.phi), k = 5.61125 * vrm::Sin(a);
+  const double q = P6Parameter(P6PFunc(k), 6, a, k, fTolerance, fPoleValue, fGuessFactor);
+  if (std::isnan(q)) return NoPoint();
+  return Vector2(0.44329 * lambda * (3 - std::sqrt(1 + q * q)), std::copysign(0.804049, p.phi) * q);
+}
+
+void PutninsP6PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> PutninsP6PEquatorial::CloneImpl() const {
+  return std::make_shared<PutninsP6PEquatorial>(*this);
+}
+
+PutninsP1Descriptor::PutninsP1Descriptor() : FamilyDescriptor("Putniṇš P1", "P1", "Putniṇš") {
+  AddEquatorial<PutninsP1Equatorial>(Plain("Putniṇš P1", "P1", 0));
+}
+PutninsP3Descriptor::PutninsP3Descriptor() : FamilyDescriptor("Putniṇš P3", "P3", "Putniṇš") {
+  AddEquatorial<PutninsP3Equatorial>(Plain("Putniṇš P3", "P3", 0));
+}
+PutninsP5Descriptor::PutninsP5Descriptor() : FamilyDescriptor("Putniṇš P5", "P5", "Putniṇš") {
+  AddEquatorial<PutninsP5Equatorial>(Plain("Putniṇš P5", "P5", 0));
+}
+PutninsP3PDescriptor::PutninsP3PDescriptor() : FamilyDescriptor("Putniṇš P3´", "P3´", "Putniṇš") {
+  AddEquatorial<PutninsP3PEquatorial>(Plain("Putniṇš P3´", "P3´", 0));
+}
+PutninsP5PDescriptor::PutninsP5PDescriptor() : FamilyDescriptor("Putniṇš P5´", "P5´", "Putniṇš") {
+  AddEquatorial<PutninsP5PEquatorial>(Plain("Putniṇš P5´", "P5´", 0));
+}
+PutninsP2Descriptor::PutninsP2Descriptor() : FamilyDescriptor("Putniṇš P2", "P2", "Putniṇš") {
+  AddEquatorial<PutninsP2Equatorial>(Plain("Putniṇš P2", "P2", 8));
+}
+PutninsP4PDescriptor::PutninsP4PDescriptor() : FamilyDescriptor("Putniṇš P4´", "P4´", "Putniṇš") {
+  AddEquatorial<PutninsP4PEquatorial>(Plain("Putniṇš P4´", "P4´", 8));
+}
+PutninsP6PDescriptor::PutninsP6PDescriptor() : FamilyDescriptor("Putniṇš P6´", "P6´", "Putniṇš") {
+  AddEquatorial<PutninsP6PEquatorial>(Plain("Putniṇš P6´", "P6´", 8));
+}
+PutninsP6Descriptor::PutninsP6Descriptor() : FamilyDescriptor("Putniṇš P6", "P6", "Putniṇš") {
+  AddEquatorial<PutninsP6Equatorial>(Plain("Putniṇš P6", "P6", 8));
+}
+PutninsP1PDescriptor::PutninsP1PDescriptor() : FamilyDescriptor("Putniṇš P1´", "P1´", "Putniṇš") {
+  AddEquatorial<PutninsP1PEquatorial>(Plain("Putniṇš P1´", "P1´", 0));
+}
+
+// ---- Craster parabolic ----
+
+void CrasterParabolicEquatorial::Initialize() {
+  fXScale = kSqrt3OverPi;
+  fYScale = std::sqrt(3 * vrm::pi);
+  SetBoundariesImpl();
+}
+
+Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
+  return Vector2((2 * vrm::Cos(p.phi * 0.6666666666666666) - 1) * (fXScale * WrappingLongitude(p)),
+                 fYScale * vrm::Sin(p.phi * 0.3333333333333333));
+}
+
+void CrasterParabolicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> CrasterParabolicEquatorial::CloneImpl() const {
+  return std::make_shared<CrasterParabolicEquatorial>(*this);
+}
+
+CrasterParabolicDescriptor::CrasterParabolicDescriptor() : FamilyDescriptor("Craster parabolic", "Craster parabolic") {
+  AddEquatorial<CrasterParabolicEquatorial>(AspectRecipe(AltNames("Craster parabolic", "Putniṇš/Putniṇš P4"),
+                                                         AltNames("Craster parabolic", "P4"), 8));
+}
