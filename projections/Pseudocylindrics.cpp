@@ -2,6 +2,7 @@
 // them, Robinson, Snyder's minimum-error projections, and the other members of the
 // family, with the family's registration table.
 #include "Pseudocylindrics.h"
+#include "PseudocylindricsEckert.h"
 
 #include <cmath>
 #include <iterator>
@@ -548,21 +549,21 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         Maker<SnyderFlatDescriptor>(),  // 44 "Snyder minimum-error flat-pole"
         Maker<SnyderPointedDescriptor>(),  // 45 "Snyder minimum-error pointed-pole"
         Maker<MollweideDescriptor>(),  // 46 "Mollweide"
-        nullptr,  // 47 "Kavrayskiy V" (KavrayskiyVDescriptor)
-        nullptr,  // 48 "Kavrayskiy VII" (KavrayskiyVIIDescriptor)
-        nullptr,  // 49 "Eckert VI" (EckertVIDescriptor)
-        nullptr,  // 50 "Eckert V" (EckertVDescriptor)
-        nullptr,  // 51 "Eckert IV" (EckertIVDescriptor)
-        nullptr,  // 52 "Eckert III+IV" (EckertIIIpIVDescriptor)
-        nullptr,  // 53 "Eckert III" (EckertIIIDescriptor)
-        nullptr,  // 54 "Eckert II" (EckertIIDescriptor)
-        nullptr,  // 55 "Eckert I" (EckertIDescriptor)
+        Maker<KavrayskiyVDescriptor>(),  // 47 "Kavrayskiy V"
+        Maker<KavrayskiyVIIDescriptor>(),  // 48 "Kavrayskiy VII"
+        Maker<EckertVIDescriptor>(),  // 49 "Eckert VI"
+        Maker<EckertVDescriptor>(),  // 50 "Eckert V"
+        Maker<EckertIVDescriptor>(),  // 51 "Eckert IV"
+        Maker<EckertIIIpIVDescriptor>(),  // 52 "Eckert III+IV"
+        Maker<EckertIIIDescriptor>(),  // 53 "Eckert III"
+        Maker<EckertIIDescriptor>(),  // 54 "Eckert II"
+        Maker<EckertIDescriptor>(),  // 55 "Eckert I"
         Maker<PhilbrickDescriptor>(),  // 56 "Philbrick Sinu-Mollweide"
-        nullptr,  // 57 "HEALPix" (HEALPixDescriptor)
+        Maker<HEALPixDescriptor>(),  // 57 "HEALPix"
         Maker<AtlantisDescriptor>(),  // 58 "Atlantis"
-        nullptr,  // 59 "Cabot" (CabotDescriptor)
+        Maker<CabotDescriptor>(),  // 59 "Cabot"
         Maker<BromleyDescriptor>(),  // 60 "Bromley"
-        nullptr,  // 61 "equal-area polynomial" (PolynomialDescriptor)
+        Maker<PolynomialDescriptor>(),  // 61 "equal-area polynomial"
         nullptr,  // 62 "Hufnagel" (HufnagelDescriptor)
         nullptr,  // 63 "Hufnagel II" (GetHufnagelII)
         nullptr,  // 64 "Hufnagel III" (GetHufnagelIII)
@@ -572,12 +573,12 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         nullptr,  // 68 "Hufnagel X" (GetHufnagelX)
         nullptr,  // 69 "Hufnagel XI" (GetHufnagelXI)
         nullptr,  // 70 "Hufnagel XII" (GetHufnagelXII)
-        nullptr,  // 71 "sinucyli" (SinuCyliDescriptor)
-        nullptr,  // 72 "Tobler-Mercator" (ToblerMercatorDescriptor)
-        nullptr,  // 73 "simple equal-area homotopy" (CylindricSinusoidalDescriptor)
-        nullptr,  // 74 "Equal Earth" (EqualEarthDescriptor)
-        nullptr,  // 75 "Hölzel" (HoelzelDescriptor)
-        nullptr,  // 76 "Gall-Bomford" (GallBomfordDescriptor)
+        Maker<SinuCyliDescriptor>(),  // 71 "sinucyli"
+        Maker<ToblerMercatorDescriptor>(),  // 72 "Tobler-Mercator"
+        Maker<CylindricSinusoidalDescriptor>(),  // 73 "simple equal-area homotopy"
+        Maker<EqualEarthDescriptor>(),  // 74 "Equal Earth"
+        Maker<HoelzelDescriptor>(),  // 75 "Hölzel"
+        Maker<GallBomfordDescriptor>(),  // 76 "Gall-Bomford"
         nullptr,  // 77 "Hufnagel V" (GetHufnagelV)
     };
     // clang-format on
@@ -603,7 +604,7 @@ const struct {
     {"UrmayevIFilter", nullptr},  // RPOC_UrmayevIFilter::Factory
     {"UrmayevIIPoleFilter", nullptr},  // RPOC_UrmayevIIPoleFilter::Factory
     {"UrmayevIIFilter", nullptr},  // RPOC_UrmayevIIFilter::Factory
-    {"HEALPixFilter", nullptr},  // RPOC_HEALPixFilter::Factory
+    {"HEALPixFilter", &RPOC_HEALPixFilter::Factory},
 };
 // clang-format on
 
