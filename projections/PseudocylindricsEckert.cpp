@@ -340,7 +340,7 @@ void HEALPixEquatorial::Initialize() {
 }
 
 Vector2 HEALPixEquatorial::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double phi = p.phi, lambda = p.lambda, s = vrm::Sin(phi);
   if (std::fabs(phi) <= fPhiP) return Vector2(lambda * fS, fA * s * fS);
   const double sigma = std::sqrt(3 * (1 - std::fabs(s)));
@@ -414,7 +414,7 @@ void CabotEquatorial::Initialize() {
 }
 
 Vector2 CabotEquatorial::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double q = 2 * p.phi * fInversePi;
   // At the poles q * q may round a little above 1.
   return Vector2(fK * p.lambda * fInversePi * fXStretch * (std::sqrt(std::fmax(0.0, 1 - q * q)) + 0.3333333333333333),
@@ -486,9 +486,12 @@ bool pseudocylindrics::PositiveBetweenPoles(const double (&a)[5]) {
   const double slope[4] = {a[1], 2 * a[2], 3 * a[3], 4 * a[4]};
   RootsInside(slope, 3, -vrm::piHalf, vrm::piHalf, points);
   for (int degree = -89; degree <= 89; ++degree) points.push_back(degree * vrm::toRadians);
+  // At a pole a zero slope leaves x at 0/0.
+  points.push_back(-vrm::piHalf);
+  points.push_back(vrm::piHalf);
   for (double t : points)
     if (!(Horner(a, 4, t) > margin)) return false;
-  return Horner(a, 4, -vrm::piHalf) >= -margin && Horner(a, 4, vrm::piHalf) >= -margin;
+  return true;
 }
 
 void PolynomialEquatorial::Initialize() {
@@ -505,7 +508,7 @@ void PolynomialEquatorial::Initialize() {
 }
 
 Vector2 PolynomialEquatorial::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double phi = p.phi;
   return Vector2((p.lambda * vrm::Cos(phi)) / (fA + phi * (2 * fB + phi * (3 * fC + phi * (4 * fD + phi * 5 * fE)))),
                  phi * (fA + phi * (fB + phi * (fC + phi * (fD + phi * fE)))));
@@ -552,7 +555,7 @@ void SinuCyliEquatorial::Initialize() {
 }
 
 Vector2 SinuCyliEquatorial::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double phi = p.phi, lambda = p.lambda, w = fW;
   if (fSinusoidal) return Vector2(lambda * vrm::Cos(phi) * fInverseStretch, phi * fStretch);
   if (fCylindric) return Vector2(lambda * fCosPhi1, vrm::Sin(phi) * fInverseCosPhi1);
@@ -595,7 +598,8 @@ Vector2 ToblerMercatorEquatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
   const double c = vrm::Cos(p.phi);
-  return Vector2((c * c) * lambda, vrm::Ln(vrm::Tan(0.5 * p.phi + vrm::pi / 4)));
+  // The Mercator ordinate ln tan(pi/4 + phi/2), exact on the equator.
+  return Vector2((c * c) * lambda, vrm::Asinh(vrm::Tan(p.phi)));
 }
 
 SphericalCycle ToblerMercatorEquatorial::FImpl(const Vector2& p) const {
@@ -645,7 +649,7 @@ void CylindricSinusoidal::Initialize(const std::shared_ptr<const Datum>&) {
 }
 
 Vector2 CylindricSinusoidal::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double phi = p.phi, lambda = p.lambda, s = fS, c = fCosPhi1;
   const bool cylindricEnd = (s == 0) == fCylindricStart;
   if (s == 0 || s == 1) {
@@ -701,7 +705,7 @@ double EqualEarthEquatorial::PPrime(double theta) const {
 }
 
 Vector2 EqualEarthEquatorial::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double s = fM * vrm::Sin(p.phi), c = std::sqrt(1 - s * s), theta = vrm::Asin(s);
   return Vector2((c * fInverseM * p.lambda) / PPrime(theta), P(theta));
 }

@@ -371,7 +371,7 @@ class CabotDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 // ===========================================================================
 // Equal-area polynomial: y = a phi + b phi^2 + c phi^3 + d phi^4 + e phi^5 and
-// x = lambda cos phi / y'(phi). ProjectionError 2 unless y' > 0 between the poles.
+// x = lambda cos phi / y'(phi). ProjectionError 2 unless y' > 0 from pole to pole.
 
 class PolynomialEquatorial : public Projection {
  public:
@@ -405,8 +405,8 @@ class PolynomialDescriptor : public pseudocylindrics::FamilyDescriptor {
 };
 
 namespace pseudocylindrics {
-// Whether a0 + a1 t + a2 t^2 + a3 t^3 + a4 t^4 is positive on (-pi/2, pi/2): at the
-// whole degrees, at its local minima inside and (not negative) at the ends.
+// Whether a0 + a1 t + a2 t^2 + a3 t^3 + a4 t^4 is positive from pole to pole (t in
+// [-pi/2, pi/2]): at the whole degrees, at the poles and at its local minima.
 bool PositiveBetweenPoles(const double (&a)[5]);
 }  // namespace pseudocylindrics
 
