@@ -490,7 +490,7 @@ TEST(PseudocylindricsEckertTest, HEALPixOutlineNotches) {
       const Vector2 expected = (*p)(SphericalCycle(phiP, seam));
       ExpectPoint(bottom, expected.x, expected.y, 1e-14);
     }
-    // Every point of the outline inverts (numerically) into the domain.
+    // The outline is traced inside the domain: no point of it is lost.
     for (const auto& c : curves) {
       const Vector2 v = c->F(UnitInterval(0.5));
       EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y));
