@@ -43,25 +43,22 @@ const IProjection& Ours(size_t row) {
   return *ours[row];
 }
 
-void Register() {
+// Ours and PROJ's pass in one direction, as two rows.
+void RegisterPair(const std::string& name, size_t row, const char* proj, bool inverse) {
   using S = benchmark::State;
-  const auto ms = benchmark::kMillisecond;
+  const std::string stem = name + (inverse ? "Inverse" : "Forward");
+  benchmark::RegisterBenchmark((stem + "/ours").c_str(), [row, inverse](S& s) {
+    inverse ? bench::OursInverse(s, Ours(row), Global()) : bench::OursForward(s, Ours(row), Global());
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((stem + "/proj").c_str(), [proj, inverse](S& s) {
+    bench::ProjPass(s, proj, inverse ? PJ_INV : PJ_FWD, Global());
+  })->Unit(benchmark::kMillisecond);
+}
+
+void Register() {
   for (size_t i = 0; i < std::size(kRows); ++i) {
-    const std::string name(kRows[i].name);
-    const char* proj = kRows[i].proj;
-    benchmark::RegisterBenchmark((name + "Forward/ours").c_str(),
-                                 [i](S& s) { bench::OursForward(s, Ours(i), Global()); })
-        ->Unit(ms);
-    benchmark::RegisterBenchmark((name + "Forward/proj").c_str(),
-                                 [proj](S& s) { bench::ProjPass(s, proj, PJ_FWD, Global()); })
-        ->Unit(ms);
-    if (!kRows[i].inverse) continue;
-    benchmark::RegisterBenchmark((name + "Inverse/ours").c_str(),
-                                 [i](S& s) { bench::OursInverse(s, Ours(i), Global()); })
-        ->Unit(ms);
-    benchmark::RegisterBenchmark((name + "Inverse/proj").c_str(),
-                                 [proj](S& s) { bench::ProjPass(s, proj, PJ_INV, Global()); })
-        ->Unit(ms);
+    RegisterPair(kRows[i].name, i, kRows[i].proj, false);
+    if (kRows[i].inverse) RegisterPair(kRows[i].name, i, kRows[i].proj, true);
   }
 }
 
