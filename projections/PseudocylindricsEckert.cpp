@@ -390,8 +390,8 @@ void HEALPixEquatorial::SetBoundariesImpl() {
 std::shared_ptr<IProjection> HEALPixEquatorial::CloneImpl() const { return std::make_shared<HEALPixEquatorial>(*this); }
 
 HEALPixDescriptor::HEALPixDescriptor() : FamilyDescriptor("HEALPix", "HEALPix") {
-  auto peaks =
-      std::make_shared<WholeParameterValue>(UTF8String("Peaks: 1 \u2264 H \u2264 12"), 4u, std::make_shared<HEALPixFilter>());
+  auto peaks = std::make_shared<WholeParameterValue>(UTF8String("Peaks: 1 \u2264 H \u2264 12"), 4u,
+                                                     std::make_shared<HEALPixFilter>());
   AddEquatorial<HEALPixEquatorial>(
       AspectRecipe(AltNames("HEALPix"), AltNames("HEALPix"), 8).Parameters(Parameters({peaks})));
 }
@@ -802,6 +802,6 @@ std::shared_ptr<IProjection> GallBomfordEquatorial::CloneImpl() const {
 }
 
 GallBomfordDescriptor::GallBomfordDescriptor() : FamilyDescriptor("Gall-Bomford", "Gall-Bomford") {
-  AddEquatorial<GallBomfordEquatorial>(AspectRecipe(AltNames("Gall-Bomford", "Bomford modified Gall"),
-                                                    AltNames("Gall-Bomford", "modified Gall"), 1));
+  AddEquatorial<GallBomfordEquatorial>(
+      AspectRecipe(AltNames("Gall-Bomford", "Bomford modified Gall"), AltNames("Gall-Bomford", "modified Gall"), 1));
 }

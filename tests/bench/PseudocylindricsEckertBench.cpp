@@ -31,15 +31,15 @@ struct Row {
   const char* proj;
   bool inverse;
 };
-const Row kRows[] = {{"EckertIV", "+proj=eck4 +R=1", true},      {"EckertVI", "+proj=eck6 +R=1", false},
-                     {"KavrayskiyVII", "+proj=kav7 +R=1", false}, {"EqualEarth", "+proj=eqearth +R=1", true},
+const Row kRows[] = {{"EckertIV", "+proj=eck4 +R=1", true},          {"EckertVI", "+proj=eck6 +R=1", false},
+                     {"KavrayskiyVII", "+proj=kav7 +R=1", false},    {"EqualEarth", "+proj=eqearth +R=1", true},
                      {"ToblerMercator", "+proj=tobmerc +R=1", true}, {"HEALPix", "+proj=healpix +R=1", false}};
 
 // Made on first use, not while the program starts.
 const IProjection& Ours(size_t row) {
-  static const std::shared_ptr<IProjection> ours[] = {
-      New<EckertIVDescriptor>(),       New<EckertVIDescriptor>(),       New<KavrayskiyVIIDescriptor>(),
-      New<EqualEarthDescriptor>(),     New<ToblerMercatorDescriptor>(), New<HEALPixDescriptor>()};
+  static const std::shared_ptr<IProjection> ours[] = {New<EckertIVDescriptor>(),       New<EckertVIDescriptor>(),
+                                                      New<KavrayskiyVIIDescriptor>(),  New<EqualEarthDescriptor>(),
+                                                      New<ToblerMercatorDescriptor>(), New<HEALPixDescriptor>()};
   return *ours[row];
 }
 

@@ -1,8 +1,6 @@
 // Kavrayskiy, Eckert, HEALPix, Cabot, the equal-area polynomial, the blends,
 // Tobler-Mercator, Equal Earth, Hölzel and Gall-Bomford: their values, edge cases
 // and mended faults, and grids against PROJ.
-#include "PseudocylindricsEckert.h"
-
 #include <gtest/gtest.h>
 #include <proj.h>
 
@@ -18,6 +16,7 @@
 #include "PersistIOStream.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "PseudocylindricsEckert.h"
 
 using namespace pseudocylindrics;
 
@@ -39,7 +38,8 @@ std::shared_ptr<IProjection> Make(std::shared_ptr<const ProjectionParameterArray
 
 // The defaults of a descriptor with some values replaced, unfiltered, as a stored document may hold them.
 template <class D>
-std::shared_ptr<ProjectionParameterArray> With(std::initializer_list<std::pair<unsigned long, ProjectionParameterValuePtr>> values) {
+std::shared_ptr<ProjectionParameterArray> With(
+    std::initializer_list<std::pair<unsigned long, ProjectionParameterValuePtr>> values) {
   auto parameters = D().DefaultAspect()->GetDefaultParameters()->Clone();
   for (const auto& [i, v] : values) (*parameters)[i] = v;
   return parameters;
@@ -191,7 +191,7 @@ TEST(PseudocylindricsEckertTest, Kavrayskiy) {
 TEST(PseudocylindricsEckertTest, EckertIVConstantsAndPoleBand) {
   const auto p = Make<EckertIVDescriptor>();
   const auto c = dynamic_cast<const EckertIVEquatorial&>(*p).Constants();
-  const double expected[7] = {0.42223820031577125,    1.3265004281770023,     3.5707963267948966, 4.2146848510894035e-08,
+  const double expected[7] = {0.42223820031577125,    1.3265004281770023, 3.5707963267948966, 4.2146848510894035e-08,
                               1.0536712127723509e-08, 0.7538633073600217, 0.2800495767557787};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(c[i], expected[i]) << i;
   const double cx = c[0], cy = c[1], band = c[3];
@@ -319,11 +319,8 @@ TEST(PseudocylindricsEckertTest, PolynomialNeedsARisingOrdinate) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.a << " " << r.b << " " << r.c << " " << r.d << " " << r.e);
-    const auto parameters = With<PolynomialDescriptor>({{1, RealValue(r.a)},
-                                                        {2, RealValue(r.b)},
-                                                        {3, RealValue(r.c)},
-                                                        {4, RealValue(r.d)},
-                                                        {5, RealValue(r.e)}});
+    const auto parameters = With<PolynomialDescriptor>(
+        {{1, RealValue(r.a)}, {2, RealValue(r.b)}, {3, RealValue(r.c)}, {4, RealValue(r.d)}, {5, RealValue(r.e)}});
     EXPECT_EQ(MessageOf([&] { Make<PolynomialDescriptor>(parameters); }),
               r.builds ? std::string("(no exception)") : std::string(kIncompatible));
   }
@@ -425,8 +422,8 @@ TEST(PseudocylindricsEckertTest, Cabot) {
   EXPECT_NEAR(At(*inferred, 0, 180).x, 2.2343476, 5e-8);
   EXPECT_NEAR(At(*inferred, 90, 0).y, 1.6757607, 5e-8);
   EXPECT_NEAR(At(*inferred, 90, 180).x, At(*inferred, 0, 180).x / 4, 1e-15);
-  const auto pellow = Make<CabotDescriptor>(With<CabotDescriptor>(
-      {{0, ChoiceValue({"As inferred (3:4)", "As appears in Pellow"}, 1)}}));
+  const auto pellow = Make<CabotDescriptor>(
+      With<CabotDescriptor>({{0, ChoiceValue({"As inferred (3:4)", "As appears in Pellow"}, 1)}}));
   EXPECT_NEAR(At(*pellow, 0, 180).x, 2.2171206, 5e-8);
   EXPECT_NEAR(At(*pellow, 90, 0).y, 1.6887814, 5e-8);
   EXPECT_TRUE(NoPointAt(At(*inferred, 0, 540)));
@@ -457,9 +454,10 @@ TEST(PseudocylindricsEckertTest, HEALPixForward) {
   EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(0.5, 1.0, vrm::Nan, 0))));
   EXPECT_EQ(At(*p, 50, 100, 3).x, At(*p, 50, 100).x);
   for (uint32_t h : {0u, 13u, 4u})
-    EXPECT_EQ(dynamic_cast<const HEALPixEquatorial&>(*Make<HEALPixDescriptor>(With<HEALPixDescriptor>({{0, WholeValue(h)}})))
-                  .Peaks(),
-              4u)
+    EXPECT_EQ(
+        dynamic_cast<const HEALPixEquatorial&>(*Make<HEALPixDescriptor>(With<HEALPixDescriptor>({{0, WholeValue(h)}})))
+            .Peaks(),
+        4u)
         << h;
 }
 
@@ -651,10 +649,10 @@ TEST(PseudocylindricsEckertTest, CatalogueEntries) {
 
 TEST(PseudocylindricsEckertTest, RegistryNames) {
   ProjectionRegistry registry(PseudocylindricMakers());
-  for (const char* name : {"Kavrayskiy V", "Kavrayskiy VII", "Eckert VI", "Eckert V", "Eckert IV", "Eckert III+IV",
-                           "Eckert III", "Eckert II", "Eckert I", "HEALPix", "Cabot", "equal-area polynomial",
-                           "sinucyli", "Tobler-Mercator", "simple equal-area homotopy", "Equal Earth",
-                           "H\xC3\xB6lzel", "Gall-Bomford"})
+  for (const char* name :
+       {"Kavrayskiy V", "Kavrayskiy VII", "Eckert VI", "Eckert V", "Eckert IV", "Eckert III+IV", "Eckert III",
+        "Eckert II", "Eckert I", "HEALPix", "Cabot", "equal-area polynomial", "sinucyli", "Tobler-Mercator",
+        "simple equal-area homotopy", "Equal Earth", "H\xC3\xB6lzel", "Gall-Bomford"})
     EXPECT_EQ(registry.GetProjectionByName(UTF8String(name))->FullName(), UTF8String(name)) << name;
   const struct {
     const char* name;
