@@ -2,7 +2,9 @@
 // them, Robinson, Snyder's minimum-error projections, and the other members of the
 // family, with the family's registration table.
 #include "Pseudocylindrics.h"
+#include "PseudocylindricsEckert.h"
 #include "PseudocylindricsHufnagel.h"
+#include "PseudocylindricsPutnins.h"
 #include "PseudocylindricsWagner.h"
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "IPlanePath.h"
 #include "NumericalMethods.h"
 #include "ProjectionFactory.h"
-#include "PseudocylindricsPutnins.h"
 #include "SinusoidalMollweide.h"
 
 using namespace pseudocylindrics;
@@ -497,8 +498,7 @@ SnyderPointedDescriptor::SnyderPointedDescriptor()
 }
 
 // ===========================================================================
-// Registration: the family's one table, in registration order. A row not built
-// yet is a null maker, which the initialiser skips; fill it in place.
+// Registration: the family's one table, in registration order.
 
 const ProjectionDescriptorMakers& PseudocylindricMakers() {
   static const ProjectionDescriptorMakers makers = [] {
@@ -551,21 +551,21 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         Maker<SnyderFlatDescriptor>(),  // 44 "Snyder minimum-error flat-pole"
         Maker<SnyderPointedDescriptor>(),  // 45 "Snyder minimum-error pointed-pole"
         Maker<MollweideDescriptor>(),  // 46 "Mollweide"
-        nullptr,  // 47 "Kavrayskiy V" (KavrayskiyVDescriptor)
-        nullptr,  // 48 "Kavrayskiy VII" (KavrayskiyVIIDescriptor)
-        nullptr,  // 49 "Eckert VI" (EckertVIDescriptor)
-        nullptr,  // 50 "Eckert V" (EckertVDescriptor)
-        nullptr,  // 51 "Eckert IV" (EckertIVDescriptor)
-        nullptr,  // 52 "Eckert III+IV" (EckertIIIpIVDescriptor)
-        nullptr,  // 53 "Eckert III" (EckertIIIDescriptor)
-        nullptr,  // 54 "Eckert II" (EckertIIDescriptor)
-        nullptr,  // 55 "Eckert I" (EckertIDescriptor)
+        Maker<KavrayskiyVDescriptor>(),  // 47 "Kavrayskiy V"
+        Maker<KavrayskiyVIIDescriptor>(),  // 48 "Kavrayskiy VII"
+        Maker<EckertVIDescriptor>(),  // 49 "Eckert VI"
+        Maker<EckertVDescriptor>(),  // 50 "Eckert V"
+        Maker<EckertIVDescriptor>(),  // 51 "Eckert IV"
+        Maker<EckertIIIpIVDescriptor>(),  // 52 "Eckert III+IV"
+        Maker<EckertIIIDescriptor>(),  // 53 "Eckert III"
+        Maker<EckertIIDescriptor>(),  // 54 "Eckert II"
+        Maker<EckertIDescriptor>(),  // 55 "Eckert I"
         Maker<PhilbrickDescriptor>(),  // 56 "Philbrick Sinu-Mollweide"
-        nullptr,  // 57 "HEALPix" (HEALPixDescriptor)
+        Maker<HEALPixDescriptor>(),  // 57 "HEALPix"
         Maker<AtlantisDescriptor>(),  // 58 "Atlantis"
-        nullptr,  // 59 "Cabot" (CabotDescriptor)
+        Maker<CabotDescriptor>(),  // 59 "Cabot"
         Maker<BromleyDescriptor>(),  // 60 "Bromley"
-        nullptr,  // 61 "equal-area polynomial" (PolynomialDescriptor)
+        Maker<PolynomialDescriptor>(),  // 61 "equal-area polynomial"
         Maker<HufnagelDescriptor>(),  // 62 "Hufnagel"
         GetHufnagelII,  // 63 "Hufnagel II"
         GetHufnagelIII,  // 64 "Hufnagel III"
@@ -575,28 +575,24 @@ const ProjectionDescriptorMakers& PseudocylindricMakers() {
         GetHufnagelX,  // 68 "Hufnagel X"
         GetHufnagelXI,  // 69 "Hufnagel XI"
         GetHufnagelXII,  // 70 "Hufnagel XII"
-        nullptr,  // 71 "sinucyli" (SinuCyliDescriptor)
-        nullptr,  // 72 "Tobler-Mercator" (ToblerMercatorDescriptor)
-        nullptr,  // 73 "simple equal-area homotopy" (CylindricSinusoidalDescriptor)
-        nullptr,  // 74 "Equal Earth" (EqualEarthDescriptor)
-        nullptr,  // 75 "Hölzel" (HoelzelDescriptor)
-        nullptr,  // 76 "Gall-Bomford" (GallBomfordDescriptor)
+        Maker<SinuCyliDescriptor>(),  // 71 "sinucyli"
+        Maker<ToblerMercatorDescriptor>(),  // 72 "Tobler-Mercator"
+        Maker<CylindricSinusoidalDescriptor>(),  // 73 "simple equal-area homotopy"
+        Maker<EqualEarthDescriptor>(),  // 74 "Equal Earth"
+        Maker<HoelzelDescriptor>(),  // 75 "Hölzel"
+        Maker<GallBomfordDescriptor>(),  // 76 "Gall-Bomford"
         GetHufnagelV,  // 77 "Hufnagel V"
     };
     // clang-format on
     static_assert(std::size(table) == 78, "one row per registration");
-    ProjectionDescriptorMakers built;
-    for (const ProjectionDescriptorMaker& maker : table)
-      if (maker) built.push_back(maker);
-    return built;
+    return ProjectionDescriptorMakers(std::begin(table), std::end(table));
   }();
   return makers;
 }
 
 namespace {
 
-// The persistable filters, registered after the makers in this order; a row not
-// built yet has a null reader.
+// The persistable filters, registered after the makers in this order.
 // clang-format off
 const struct {
   const char* id;
@@ -606,14 +602,13 @@ const struct {
     {"UrmayevIFilter", RPOC_UrmayevIFilter::Factory},
     {"UrmayevIIPoleFilter", RPOC_UrmayevIIPoleFilter::Factory},
     {"UrmayevIIFilter", RPOC_UrmayevIIFilter::Factory},
-    {"HEALPixFilter", nullptr},  // RPOC_HEALPixFilter::Factory
+    {"HEALPixFilter", RPOC_HEALPixFilter::Factory},
 };
 // clang-format on
 
 const bool kRegistered = [] {
   for (const ProjectionDescriptorMaker& maker : PseudocylindricMakers()) ProjectionDescriptors::Register(maker);
-  for (const auto& filter : kFilters)
-    if (filter.reader) IPersistable::RegisterPersistableObjectClass(ClassID(filter.id), filter.reader);
+  for (const auto& filter : kFilters) IPersistable::RegisterPersistableObjectClass(ClassID(filter.id), filter.reader);
   return true;
 }();
 }  // namespace

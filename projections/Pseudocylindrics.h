@@ -196,7 +196,7 @@ ProjectionDescriptorMaker Maker() {
 
 }  // namespace pseudocylindrics
 
-// The family's descriptor makers, in registration order (rows not built yet are left out).
+// The family's descriptor makers, in registration order.
 const ProjectionDescriptorMakers& PseudocylindricMakers();
 
 // ===========================================================================

@@ -87,6 +87,8 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   // The pseudoconic and Mercator families' filters.
   for (const char* id : {"HeartFittingFilter", "GoresKFilter", "MercatorZoneFilter", "MercatorNominalScale"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  // The pseudocylindric family's filters built so far.
+  EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("HEALPixFilter")));
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})

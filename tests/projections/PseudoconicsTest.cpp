@@ -98,17 +98,8 @@ void CompareWithProj(const IProjection& p, const std::string& definition, double
   proj_context_destroy(context);
 }
 
+using projection_checks::AreaScale;
 using projection_checks::RoundTripGrid;
-
-// |det J| / cos phi by central differences.
-double AreaScale(const IProjection& p, double phi, double lambda) {
-  const double h = 1e-5;
-  const Vector2 e = p(SphericalCycle(phi, lambda + h)), w = p(SphericalCycle(phi, lambda - h));
-  const Vector2 n = p(SphericalCycle(phi + h, lambda)), s = p(SphericalCycle(phi - h, lambda));
-  const double xl = (e.x - w.x) / (2 * h), yl = (e.y - w.y) / (2 * h);
-  const double xp = (n.x - s.x) / (2 * h), yp = (n.y - s.y) / (2 * h);
-  return std::fabs(xl * yp - xp * yl) / std::cos(phi);
-}
 
 PersistMemIOBuffer Written(const std::function<void(PersistOStream&)>& write) {
   PersistMemIOBuffer buffer;
