@@ -89,14 +89,7 @@ void Register() {
        NorthOfLimit, true},
       {"BipolarForward", Bipolar, "+proj=bipc +ns" + sphere, Americas, false},
   };
-  for (const Row& row : rows) {
-    benchmark::RegisterBenchmark((std::string(row.name) + "/ours").c_str(), [&row](benchmark::State& s) {
-      (row.inverse ? bench::OursInverse : bench::OursForward)(s, *row.ours(), row.points());
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(row.name) + "/proj").c_str(), [&row](benchmark::State& s) {
-      bench::ProjPass(s, row.proj, row.inverse ? PJ_INV : PJ_FWD, row.points());
-    })->Unit(benchmark::kMillisecond);
-  }
+  for (const Row& row : rows) bench::RegisterPair(row.name, row.ours, row.proj, row.points, row.inverse ? PJ_INV : PJ_FWD);
 }
 
 const int kRegistered = (Register(), 0);
