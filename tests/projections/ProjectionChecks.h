@@ -84,6 +84,32 @@ inline std::size_t ClosedOutlineCurves(const IProjection& p) {
   return n;
 }
 
+// The descriptor's names, version 768, and its one aspect's traits bits and number of parameters;
+// answers that aspect, or null when there is not one.
+inline ProjectionFactoryPtr ExpectCatalogueEntry(const IProjectionDescriptor& d, const char* full, const char* menu,
+                                                 const char* family, unsigned traits, std::size_t parameters) {
+  EXPECT_EQ(d.FullName(), UTF8String(full));
+  EXPECT_EQ(d.MenuName(), UTF8String(menu)) << full;
+  EXPECT_EQ(d.FamilyName(), UTF8String(family)) << full;
+  EXPECT_EQ(d.GetVersion(), 768) << full;
+  EXPECT_EQ(d.Aspects()->Count(), 1u) << full;
+  if (d.Aspects()->Count() != 1) return nullptr;
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  EXPECT_EQ(unsigned(f->GetTraits().Bits()), traits) << full;
+  EXPECT_EQ(f->GetDefaultParameters()->size(), parameters) << full;
+  return f;
+}
+
+// The registry files `name` under the descriptor of that full name, with that menu name and family.
+inline void ExpectFiledAs(ProjectionRegistry& registry, const char* name, const char* full, const char* menu,
+                          const char* family) {
+  const NamedProjectionPtr named = registry.GetNamedProjection(UTF8String(name));
+  ASSERT_NE(named, nullptr) << name;
+  EXPECT_EQ(named->descriptor->FullName(), UTF8String(full)) << name;
+  EXPECT_EQ(named->menuName, UTF8String(menu)) << name;
+  EXPECT_EQ(named->family, UTF8String(family)) << name;
+}
+
 // Forward then inverse over the globe, away from the poles and the cut.
 inline void RoundTripGrid(const IProjection& p, double tolerance) {
   constexpr double deg = 0.017453292519943295;

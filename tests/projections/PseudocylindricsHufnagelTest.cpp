@@ -372,13 +372,7 @@ TEST(PseudocylindricsHufnagelTest, RegisteredNames) {
       {"Hufnagel V", "Hufnagel V", "V", "Hufnagel"},
       {"Hufnagel XII", "Hufnagel XII", "XII", "Hufnagel"},
   };
-  for (const auto& r : rows) {
-    const NamedProjectionPtr named = registry.GetNamedProjection(UTF8String(r.name));
-    ASSERT_NE(named, nullptr) << r.name;
-    EXPECT_EQ(named->descriptor->FullName(), UTF8String(r.fullName)) << r.name;
-    EXPECT_EQ(named->menuName, UTF8String(r.menuName)) << r.name;
-    EXPECT_EQ(named->family, UTF8String(r.family)) << r.name;
-  }
+  for (const auto& r : rows) ExpectFiledAs(registry, r.name, r.fullName, r.menuName, r.family);
   // Hufnagel V is the last registration of the family.
   std::vector<ProjectionDescriptorPtr> all;
   registry.GetAllProjectionDescriptors(all);

@@ -612,16 +612,10 @@ TEST(PseudocylindricsTest, CatalogueEntries) {
   };
   for (const auto& r : rows) {
     const IProjectionDescriptor& d = *r.d;
-    EXPECT_EQ(d.FullName(), UTF8String(r.full));
-    EXPECT_EQ(d.MenuName(), UTF8String(r.menu)) << r.full;
-    EXPECT_EQ(d.FamilyName(), UTF8String(r.family)) << r.full;
-    EXPECT_EQ(d.GetVersion(), 768) << r.full;
     EXPECT_TRUE(*d.ProjectionClass() == *NewPseudocylindric()) << r.full;
-    ASSERT_EQ(d.Aspects()->Count(), 1u) << r.full;
-    const ProjectionFactoryPtr f = d.DefaultAspect();
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.full, r.menu, r.family, r.traits, r.parameters);
+    if (!f) return;
     EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Equatorial) << r.full;
-    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits) << r.full;
-    EXPECT_EQ(f->GetDefaultParameters()->size(), r.parameters) << r.full;
     EXPECT_EQ(f->GetVersion(), 0) << r.full;
     EXPECT_EQ(f->DefaultPolicy(), 0u) << r.full;
     EXPECT_TRUE(f->DefaultCenter() == DegreesCentre(r.centrePhi, r.centreLambda, r.centreSpin)) << r.full;

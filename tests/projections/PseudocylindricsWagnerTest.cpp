@@ -327,14 +327,8 @@ TEST(PseudocylindricsWagnerTest, CatalogueEntries) {
   };
   for (const auto& r : rows) {
     const IProjectionDescriptor& d = *r.d;
-    EXPECT_EQ(d.FullName(), UTF8String(r.full));
-    EXPECT_EQ(d.MenuName(), UTF8String(r.menu)) << r.full;
-    EXPECT_EQ(d.FamilyName(), UTF8String(r.family)) << r.full;
-    EXPECT_EQ(d.GetVersion(), 768) << r.full;
-    ASSERT_EQ(d.Aspects()->Count(), 1u) << r.full;
-    const ProjectionFactoryPtr f = d.DefaultAspect();
-    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits) << r.full;
-    EXPECT_EQ(f->GetDefaultParameters()->size(), r.parameters) << r.full;
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.full, r.menu, r.family, r.traits, r.parameters);
+    if (!f) return;
     EXPECT_TRUE(f->DefaultCenter() == OriginCentre()) << r.full;
     EXPECT_TRUE(f->DefaultInterruption()->equal(*IInterruption::NewNil())) << r.full;
     // A copy outlives its source and keeps its outline; the Wagner and Winkel outlines have pole lines.
@@ -364,13 +358,7 @@ TEST(PseudocylindricsWagnerTest, OtherFamiliesNames) {
       {"Winkel II", "Winkel II", "Winkel", "II"},
       {"Foucaut equal-area", "Foucaut equal-area", "Foucaut", "equal-area"},
   };
-  for (const auto& r : rows) {
-    const NamedProjectionPtr named = registry.GetNamedProjection(UTF8String(r.name));
-    ASSERT_TRUE(named) << r.name;
-    EXPECT_EQ(std::string(named->descriptor->FullName().c_str()), r.full) << r.name;
-    EXPECT_EQ(std::string(named->family.c_str()), r.family) << r.name;
-    EXPECT_EQ(std::string(named->menuName.c_str()), r.menu) << r.name;
-  }
+  for (const auto& r : rows) ExpectFiledAs(registry, r.name, r.full, r.menu, r.family);
 }
 
 // ---- equal area ----
