@@ -70,7 +70,7 @@ void Register() {
   };
   const std::string aea = "+proj=aea +lat_1=29.5 +lat_2=45.5", eqdc = "+proj=eqdc +lat_1=20 +lat_2=60",
                     lcc = "+proj=lcc +lat_1=30 +lat_2=60";
-  static const std::vector<Row> rows = {
+  const std::vector<Row> rows = {
       {"AlbersSphereForward", spherical(albers), aea + sphere, Global, false},
       {"AlbersSphereInverse", spherical(albers), aea + sphere, Global, true},
       {"AlbersEllipsoidForward", ellipsoidal(albers), aea + wgs84, Global, false},
@@ -89,14 +89,8 @@ void Register() {
        NorthOfLimit, true},
       {"BipolarForward", Bipolar, "+proj=bipc +ns" + sphere, Americas, false},
   };
-  for (const Row& row : rows) {
-    benchmark::RegisterBenchmark((std::string(row.name) + "/ours").c_str(), [&row](benchmark::State& s) {
-      (row.inverse ? bench::OursInverse : bench::OursForward)(s, *row.ours(), row.points());
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(row.name) + "/proj").c_str(), [&row](benchmark::State& s) {
-      bench::ProjPass(s, row.proj, row.inverse ? PJ_INV : PJ_FWD, row.points());
-    })->Unit(benchmark::kMillisecond);
-  }
+  for (const Row& row : rows)
+    bench::RegisterPair(row.name, row.ours, row.proj, row.points, row.inverse ? PJ_INV : PJ_FWD);
 }
 
 const int kRegistered = (Register(), 0);

@@ -9,6 +9,7 @@
 #include "../Core/PartialsFixtures.h"
 #include "../Core/TestProjections.h"
 #include "DistortionMap.h"
+#include "ProjectionPasses.h"
 #include "ProjectionParameters.h"
 #include "ThreadStuff.h"
 
@@ -34,31 +35,17 @@ void Ours(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
-// One PROJ context and operation per thread.
-struct Proj {
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* op = Make(context);
-  // Pixels off the map are errors that PROJ would log.
-  static PJ* Make(PJ_CONTEXT* c) {
-    proj_log_level(c, PJ_LOG_NONE);
-    return proj_create(c, "+proj=sinu +R=1");
-  }
-  ~Proj() {
-    proj_destroy(op);
-    proj_context_destroy(context);
-  }
-};
-
 void Reference(benchmark::State& state) {
   thread_pool& pool = get_default_thread_pool();
-  resource_pool<std::shared_ptr<Proj>> projs;
-  for (unsigned t = 0; t < pool.number_of_threads(); ++t) projs.add(std::make_shared<Proj>());
+  resource_pool<std::shared_ptr<bench::Proj>> projs;
+  // One PROJ operation per thread, quiet: pixels off the map are errors PROJ would log.
+  for (unsigned t = 0; t < pool.number_of_threads(); ++t) projs.add(std::make_shared<bench::Proj>("+proj=sinu +R=1", true));
   std::vector<double> sums(kSide);
   for (auto _ : state) {
     parallel_job job(pool);
     for (unsigned band = 0; band < kSide; band += 40)
       job.add(task_from_function([&, band] {
-        resource_pool<std::shared_ptr<Proj>>::checked_out_resource proj(projs);
+        resource_pool<std::shared_ptr<bench::Proj>>::checked_out_resource proj(projs);
         PJ* op = proj.get()->op;
         for (unsigned j = band; j < std::min(kSide, band + 40); ++j) {
           double sum = 0;

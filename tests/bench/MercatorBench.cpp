@@ -23,11 +23,6 @@ constexpr size_t kCount = 200000;
 constexpr double kDeg = M_PI / 180;
 constexpr double kA = 6378137.0;
 
-// Points (radians) with latitude in [lo, hi] degrees and longitude in [west, east] degrees.
-std::vector<SphericalCycle> Points(double lo, double hi, double west, double east, size_t count = kCount) {
-  return bench::Points(count, lo, hi, west, east);
-}
-
 std::shared_ptr<ProjectionParameterArray> Scale(double k0) {
   auto parameters = std::make_shared<ProjectionParameterArray>();
   parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Scale factor along central meridian"), k0,
@@ -46,17 +41,18 @@ const ProjectionCenter kZero(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0
 using bench::OursForward;
 using bench::OursInverse;
 using bench::ProjPass;
+using bench::RegisterPair;
 
 const std::vector<SphericalCycle>& Global() {
-  static const auto points = Points(-80, 80, -180, 180);
+  static const auto points = bench::Points(kCount, -80, 80, -180, 180);
   return points;
 }
 const std::vector<SphericalCycle>& SeriesBand() {
-  static const auto points = Points(-80, 80, -30, 30);
+  static const auto points = bench::Points(kCount, -80, 80, -30, 30);
   return points;
 }
 const std::vector<SphericalCycle>& ExactBand() {
-  static const auto points = Points(-20, 20, 72, 88);
+  static const auto points = bench::Points(kCount, -20, 20, 72, 88);
   return points;
 }
 
@@ -71,28 +67,13 @@ void Register() {
   const auto ms = benchmark::kMillisecond;
   using benchmark::RegisterBenchmark;
   using S = benchmark::State;
-  RegisterBenchmark("MercatorSphereForward/ours", [](S& s) { OursForward(s, *merc, Global()); })->Unit(ms);
-  RegisterBenchmark("MercatorSphereForward/proj", [](S& s) { ProjPass(s, "+proj=merc +R=1", PJ_FWD, Global()); })
-      ->Unit(ms);
-  RegisterBenchmark("MercatorSphereInverse/ours", [](S& s) { OursInverse(s, *merc, Global()); })->Unit(ms);
-  RegisterBenchmark("MercatorSphereInverse/proj", [](S& s) { ProjPass(s, "+proj=merc +R=1", PJ_INV, Global()); })
-      ->Unit(ms);
-  RegisterBenchmark("MercatorEllipsoidForward/ours", [](S& s) { OursForward(s, *mercE, Global()); })->Unit(ms);
-  RegisterBenchmark("MercatorEllipsoidForward/proj",
-                    [](S& s) { ProjPass(s, "+proj=merc +ellps=WGS84", PJ_FWD, Global()); })
-      ->Unit(ms);
-  RegisterBenchmark("MercatorEllipsoidInverse/ours", [](S& s) { OursInverse(s, *mercE, Global()); })->Unit(ms);
-  RegisterBenchmark("MercatorEllipsoidInverse/proj",
-                    [](S& s) { ProjPass(s, "+proj=merc +ellps=WGS84", PJ_INV, Global()); })
-      ->Unit(ms);
-  RegisterBenchmark("TransverseSeriesForward/ours", [](S& s) { OursForward(s, *tm, SeriesBand()); })->Unit(ms);
-  RegisterBenchmark("TransverseSeriesForward/proj",
-                    [](S& s) { ProjPass(s, "+proj=tmerc +k_0=0.9996 +ellps=WGS84", PJ_FWD, SeriesBand()); })
-      ->Unit(ms);
-  RegisterBenchmark("TransverseSeriesInverse/ours", [](S& s) { OursInverse(s, *tm, SeriesBand()); })->Unit(ms);
-  RegisterBenchmark("TransverseSeriesInverse/proj",
-                    [](S& s) { ProjPass(s, "+proj=tmerc +k_0=0.9996 +ellps=WGS84", PJ_INV, SeriesBand()); })
-      ->Unit(ms);
+  RegisterPair("MercatorSphereForward", [] { return merc; }, "+proj=merc +R=1", Global, PJ_FWD);
+  RegisterPair("MercatorSphereInverse", [] { return merc; }, "+proj=merc +R=1", Global, PJ_INV);
+  RegisterPair("MercatorEllipsoidForward", [] { return mercE; }, "+proj=merc +ellps=WGS84", Global, PJ_FWD);
+  RegisterPair("MercatorEllipsoidInverse", [] { return mercE; }, "+proj=merc +ellps=WGS84", Global, PJ_INV);
+  const char* tmProj = "+proj=tmerc +k_0=0.9996 +ellps=WGS84";
+  RegisterPair("TransverseSeriesForward", [] { return tm; }, tmProj, SeriesBand, PJ_FWD);
+  RegisterPair("TransverseSeriesInverse", [] { return tm; }, tmProj, SeriesBand, PJ_INV);
   RegisterBenchmark("TransverseExactForward/ours", [](S& s) { OursForward(s, *tm, ExactBand()); })->Unit(ms);
   RegisterBenchmark("TransverseExactForward/geographiclib", [](S& s) {
     const GeographicLib::TransverseMercatorExact exact(kA, 1 / 298.257223563, 0.9996);
@@ -123,10 +104,8 @@ void Register() {
       benchmark::DoNotOptimize(sum);
     }
   })->Unit(ms);
-  RegisterBenchmark("HotineForward/ours", [](S& s) { OursForward(s, *hotine, SeriesBand()); })->Unit(ms);
-  RegisterBenchmark("HotineForward/proj", [](S& s) {
-    ProjPass(s, "+proj=omerc +lat_0=45 +lonc=10 +alpha=30 +k_0=0.9996 +ellps=WGS84 +no_rot", PJ_FWD, SeriesBand());
-  })->Unit(ms);
+  RegisterPair("HotineForward", [] { return hotine; },
+               "+proj=omerc +lat_0=45 +lonc=10 +alpha=30 +k_0=0.9996 +ellps=WGS84 +no_rot", SeriesBand, PJ_FWD);
 }
 
 // The registered projection of that name, at its default centre and parameters.
@@ -140,15 +119,15 @@ std::shared_ptr<IProjection> Named(const char* name, std::shared_ptr<const Proje
 // A million points each: one UTM zone (33, both hemispheres), the web map's band, the globe.
 constexpr size_t kMillion = 1000000;
 const std::vector<SphericalCycle>& ZoneBand() {
-  static const auto points = Points(-80, 84, 12, 18, kMillion);
+  static const auto points = bench::Points(kMillion, -80, 84, 12, 18);
   return points;
 }
 const std::vector<SphericalCycle>& WebBand() {
-  static const auto points = Points(-85, 85, -180, 180, kMillion);
+  static const auto points = bench::Points(kMillion, -85, 85, -180, 180);
   return points;
 }
 const std::vector<SphericalCycle>& Globe() {
-  static const auto points = Points(-80, 80, -180, 180, kMillion);
+  static const auto points = bench::Points(kMillion, -80, 80, -180, 180);
   return points;
 }
 
@@ -159,7 +138,7 @@ void PerPoint(benchmark::State& state, size_t points) {
 }
 
 // Made on first use: the registry is built after every static registration.
-const IProjection& Utm() {
+std::shared_ptr<IProjection> Utm() {
   static const auto utm = [] {
     auto zone = std::make_shared<ProjectionParameterArray>();
     zone->push_back(std::make_shared<StringParameterValue>(UTF8String("UTM Zone"), UTF8String("33N"),
@@ -167,27 +146,21 @@ const IProjection& Utm() {
                     true, true);
     return Named("UTM", zone);
   }();
-  return *utm;
+  return utm;
 }
-const IProjection& Web() {
+std::shared_ptr<IProjection> Web() {
   static const auto web = Named("Web maps Mercator");
-  return *web;
+  return web;
 }
 
 void RegisterZonesAndWholeEllipsoid() {
   const auto ms = benchmark::kMillisecond;
   using benchmark::RegisterBenchmark;
   using S = benchmark::State;
-  const char* utmProj = "+proj=utm +zone=33 +ellps=WGS84";
-  RegisterBenchmark("UTMForward/ours", [](S& s) { OursForward(s, Utm(), ZoneBand()); })->Unit(ms);
-  RegisterBenchmark("UTMForward/proj", [=](S& s) { ProjPass(s, utmProj, PJ_FWD, ZoneBand()); })->Unit(ms);
-  RegisterBenchmark("UTMInverse/ours", [](S& s) { OursInverse(s, Utm(), ZoneBand()); })->Unit(ms);
-  RegisterBenchmark("UTMInverse/proj", [=](S& s) { ProjPass(s, utmProj, PJ_INV, ZoneBand()); })->Unit(ms);
-  const char* webProj = "+proj=webmerc +datum=WGS84";
-  RegisterBenchmark("WebmapsForward/ours", [](S& s) { OursForward(s, Web(), WebBand()); })->Unit(ms);
-  RegisterBenchmark("WebmapsForward/proj", [=](S& s) { ProjPass(s, webProj, PJ_FWD, WebBand()); })->Unit(ms);
-  RegisterBenchmark("WebmapsInverse/ours", [](S& s) { OursInverse(s, Web(), WebBand()); })->Unit(ms);
-  RegisterBenchmark("WebmapsInverse/proj", [=](S& s) { ProjPass(s, webProj, PJ_INV, WebBand()); })->Unit(ms);
+  RegisterPair("UTMForward", Utm, "+proj=utm +zone=33 +ellps=WGS84", ZoneBand, PJ_FWD);
+  RegisterPair("UTMInverse", Utm, "+proj=utm +zone=33 +ellps=WGS84", ZoneBand, PJ_INV);
+  RegisterPair("WebmapsForward", Web, "+proj=webmerc +datum=WGS84", WebBand, PJ_FWD);
+  RegisterPair("WebmapsInverse", Web, "+proj=webmerc +datum=WGS84", WebBand, PJ_INV);
   const std::pair<const char*, const char*> whole[] = {{"Wallis1", "complex latitude plane"},
                                                        {"Wallis2", "Wallis 2 transverse Mercator"},
                                                        {"Thompson", "Thompson transverse Mercator"}};

@@ -1,16 +1,21 @@
 #pragma once
 // What the projection rows share: random points, our forward or inverse pass over
-// them, and PROJ's pass over the same points.
+// them, PROJ's pass over the same points, and the pair of rows that compares the two.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Datum.h"
 #include "IProjection.h"
+#include "ProjectionDescriptor.h"
+#include "ProjectionFactory.h"
 
 namespace bench {
 
@@ -30,10 +35,36 @@ inline std::vector<SphericalCycle> Points(size_t count, double lo, double hi, do
   return points;
 }
 
+// count points uniform on the sphere.
+inline std::vector<SphericalCycle> UniformOnSphere(size_t count) {
+  uint64_t state = 20261219;
+  std::vector<SphericalCycle> points;
+  points.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const double phi = std::asin(Uniform(state, -1, 1));
+    points.emplace_back(phi, Uniform(state, -vrm::pi, vrm::pi));
+  }
+  return points;
+}
+
+// The default aspect of descriptor D on the unit sphere, at its default centre and parameters.
+template <class D>
+std::shared_ptr<IProjection> OnSphere() {
+  const D d;
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
+                f->GetDefaultParameters());
+}
+
+// One PROJ context and operation; a quiet one logs nothing (points off the map are errors PROJ would log).
 struct Proj {
   PJ_CONTEXT* context = proj_context_create();
   PJ* op;
-  explicit Proj(const std::string& definition) : op(proj_create(context, definition.c_str())) {}
+  explicit Proj(const std::string& definition, bool quiet = false) : op(Create(context, definition, quiet)) {}
+  static PJ* Create(PJ_CONTEXT* c, const std::string& definition, bool quiet) {
+    if (quiet) proj_log_level(c, PJ_LOG_NONE);
+    return proj_create(c, definition.c_str());
+  }
   ~Proj() {
     proj_destroy(op);
     proj_context_destroy(context);
@@ -76,6 +107,20 @@ inline void ProjPass(benchmark::State& state, const std::string& definition, PJ_
     proj_trans_array(proj.op, direction, coords.size(), coords.data());
     benchmark::DoNotOptimize(coords.data());
   }
+}
+
+typedef const std::vector<SphericalCycle>& (*PointsOf)();
+
+// The rows "<row>/ours" and "<row>/proj": ours and PROJ's definition over the same points, forward
+// or inverse. The projection and the points are made when the rows run.
+inline void RegisterPair(const std::string& row, std::function<std::shared_ptr<IProjection>()> ours,
+                         const std::string& definition, PointsOf points, PJ_DIRECTION direction) {
+  benchmark::RegisterBenchmark((row + "/ours").c_str(), [=](benchmark::State& s) {
+    (direction == PJ_INV ? OursInverse : OursForward)(s, *ours(), points());
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((row + "/proj").c_str(), [=](benchmark::State& s) {
+    ProjPass(s, definition, direction, points());
+  })->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace bench

@@ -1,7 +1,5 @@
 // The pseudoconic family against PROJ (bonne, poly on the sphere and the ellipsoid, rpoly),
 // forward and inverse, on the same points. The polyconics invert numerically (for information).
-#include <benchmark/benchmark.h>
-
 #include <iterator>
 #include <memory>
 #include <string>
@@ -37,29 +35,20 @@ const Row kRows[] = {{"Bonne", "+proj=bonne +R=1 +lat_1=45", true},
                      {"RectangularPolyconic", "+proj=rpoly +R=1 +lat_ts=45", false}};
 
 // Made on first use, not while the program starts.
-const IProjection& Ours(size_t row) {
+std::shared_ptr<IProjection> Ours(size_t row) {
   static const std::shared_ptr<IProjection> ours[] = {
       Make<BonneEquatorial>(DefaultSphericalDatum(), {45, 45}), Make<PolyconicEquatorial>(DefaultSphericalDatum(), {30}),
       Make<EllipsoidalPolyconicEquatorial>(DefaultEllipsoidalDatum(), {30}),
       Make<RectangularPolyconicEquatorial>(DefaultSphericalDatum(), {0, 45})};
-  return *ours[row];
+  return ours[row];
 }
 
 void Register() {
-  using S = benchmark::State;
-  const auto ms = benchmark::kMillisecond;
   for (size_t i = 0; i < std::size(kRows); ++i) {
     const std::string name(kRows[i].name);
-    const char* proj = kRows[i].proj;
-    benchmark::RegisterBenchmark((name + "Forward/ours").c_str(), [i](S& s) { bench::OursForward(s, Ours(i), Global()); })
-        ->Unit(ms);
-    benchmark::RegisterBenchmark((name + "Forward/proj").c_str(), [proj](S& s) { bench::ProjPass(s, proj, PJ_FWD, Global()); })
-        ->Unit(ms);
-    if (!kRows[i].projInverts) continue;
-    benchmark::RegisterBenchmark((name + "Inverse/ours").c_str(), [i](S& s) { bench::OursInverse(s, Ours(i), Global()); })
-        ->Unit(ms);
-    benchmark::RegisterBenchmark((name + "Inverse/proj").c_str(), [proj](S& s) { bench::ProjPass(s, proj, PJ_INV, Global()); })
-        ->Unit(ms);
+    const auto ours = [i] { return Ours(i); };
+    bench::RegisterPair(name + "Forward", ours, kRows[i].proj, Global, PJ_FWD);
+    if (kRows[i].projInverts) bench::RegisterPair(name + "Inverse", ours, kRows[i].proj, Global, PJ_INV);
   }
 }
 

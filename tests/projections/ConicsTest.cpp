@@ -27,11 +27,6 @@ std::shared_ptr<IProjection> Make(const char* name, uint64_t aspect,
   return GetNamedProjectionPtr(UTF8String(name), aspect == 0 ? kSphere : kWGS84, aspect, std::move(parameters));
 }
 
-template <class T>
-const T& As(const std::shared_ptr<IProjection>& p) {
-  return dynamic_cast<const T&>(*p);
-}
-
 std::vector<BoundingPlaneCurves::CurvePtr> OutlineCurves(const IProjection& p) {
   const PlanePathListPtr bounds = p.GetBounds();
   EXPECT_EQ(bounds->size(), 1u);
@@ -68,6 +63,7 @@ void CheckReferences(const IProjection& p, const std::vector<Reference>& rows, d
   }
 }
 
+using projection_checks::As;
 using projection_checks::RoundTripGrid;
 
 // h = k and the parallels cross the meridians at right angles, by central differences.

@@ -4,7 +4,6 @@
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +16,16 @@
 #include "IPlanePath.h"
 #include "MessageOf.h"
 #include "PendingMessages.h"
+#include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
 #include "ProjectionSetup.h"
 #include "ThreadStuff.h"
 #include "UserPathSpec.h"
+
+using projection_checks::ProjOperation;
+using projection_checks::Registered;
+using projection_checks::Sphere;
 
 namespace {
 
@@ -438,28 +442,6 @@ TEST(CylindricsTest, EquidistantDescriptorAndGallIsographic) {
 
 namespace {
 
-// One PROJ operation on radians in, its plane coordinates out.
-class ProjOperation {
- public:
-  explicit ProjOperation(const std::string& definition)
-      : fContext(proj_context_create()), fOp(proj_create(fContext, definition.c_str())) {}
-  ~ProjOperation() {
-    proj_destroy(fOp);
-    proj_context_destroy(fContext);
-  }
-  ProjOperation(const ProjOperation&) = delete;
-  ProjOperation& operator=(const ProjOperation&) = delete;
-  bool Valid() const { return fOp != nullptr; }
-  Vector2 Forward(double phi, double lambda) const {
-    const PJ_COORD c = proj_trans(fOp, PJ_FWD, proj_coord(lambda, phi, 0, 0));
-    return Vector2(c.xy.x, c.xy.y);
-  }
-
- private:
-  PJ_CONTEXT* fContext;
-  PJ* fOp;
-};
-
 // Our forward against PROJ's on a grid of whole degrees, in units of `a`; the tolerance
 // is relative beyond 1.
 void ExpectMatchesProj(const IProjection& ours, const std::string& definition, double a, double tolerance,
@@ -477,20 +459,9 @@ void ExpectMatchesProj(const IProjection& ours, const std::string& definition, d
 
 constexpr double kWgs84A = 6378137;
 
-const std::shared_ptr<const Datum>& Sphere() {
-  static const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
-  return datum;
-}
 const std::shared_ptr<const Datum>& Wgs84() {
   static const auto datum = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
   return datum;
-}
-
-// The projection of the registered name's aspect with its defaults.
-std::shared_ptr<IProjection> Registered(const char* name, const std::shared_ptr<const Datum>& datum = Sphere(),
-                                        uint64_t aspect = 0) {
-  const auto f = GetProjectionByName(UTF8String(name))->Aspects()->Nth(aspect);
-  return f->New(datum, f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
 }
 
 void ExpectSame(const Vector2& a, const Vector2& b) {

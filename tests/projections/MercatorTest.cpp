@@ -18,9 +18,12 @@
 #include "PendingMessages.h"
 #include "IPlanePath.h"
 #include "PersistIOStream.h"
+#include "ProjectionChecks.h"
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 #include "ProjectionSetup.h"
+
+using projection_checks::Registered;
 
 namespace {
 
@@ -732,9 +735,7 @@ TEST(MercatorUTMTest, ZoneTextsFromDocuments) {
 // ---------------------------------------------------------------- web maps Mercator
 
 std::shared_ptr<IProjection> Web(const std::shared_ptr<const Datum>& datum = kWgs84) {
-  const auto factory = GetProjectionByName(UTF8String("Web maps Mercator"))->DefaultAspect();
-  const ProjectionCenter centre = factory->DefaultCenter();
-  return factory->New(datum, centre, centre, factory->GetDefaultParameters());
+  return Registered("Web maps Mercator", datum);
 }
 
 // proj +proj=webmerc +datum=WGS84 -f %.9f (input: longitude latitude)
@@ -801,9 +802,7 @@ TEST(MercatorWebmapsTest, EdgeCases) {
 // ---------------------------------------------------------------- Wallis and Thompson
 
 std::shared_ptr<IProjection> Named(const char* name, const std::shared_ptr<const Datum>& datum = kWgs84) {
-  const auto factory = GetProjectionByName(UTF8String(name))->DefaultAspect();
-  const ProjectionCenter centre = factory->DefaultCenter();
-  return factory->New(datum, centre, centre, factory->GetDefaultParameters());
+  return Registered(name, datum);
 }
 
 const char* const kWholeEllipsoid[] = {"complex latitude plane", "Wallis 2 transverse Mercator",

@@ -1,12 +1,115 @@
 #pragma once
 // Checks the projection family tests share.
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "Datum.h"
+#include "IPlanePath.h"
 #include "IProjection.h"
+#include "ProjectionDescriptor.h"
+#include "ProjectionFactory.h"
+#include "ProjectionManager.h"
+#include "ProjectionParameters.h"
 
 namespace projection_checks {
+
+inline const std::shared_ptr<const Datum>& Sphere() {
+  static const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
+  return datum;
+}
+
+// The descriptor's default aspect on the unit sphere, with its default parameters or the given
+// ones; the aspect centre and the centre setting are the factory's default centre unless given.
+inline std::shared_ptr<IProjection> OnSphere(const IProjectionDescriptor& d,
+                                             std::shared_ptr<const ProjectionParameterArray> parameters = nullptr,
+                                             const std::optional<ProjectionCenter>& aspectCenter = std::nullopt,
+                                             const std::optional<ProjectionCenter>& centerSetting = std::nullopt) {
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  return f->New(Sphere(), aspectCenter.value_or(f->DefaultCenter()), centerSetting.value_or(f->DefaultCenter()),
+                parameters ? parameters : f->GetDefaultParameters());
+}
+
+template <class D>
+std::shared_ptr<IProjection> OnSphere() {
+  return OnSphere(D());
+}
+
+// The registered name's aspect at its default centre, with its default parameters or the given ones.
+inline std::shared_ptr<IProjection> Registered(const char* name, const std::shared_ptr<const Datum>& datum = Sphere(),
+                                               uint64_t aspect = 0,
+                                               std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
+  const auto f = GetProjectionByName(UTF8String(name))->Aspects()->Nth(aspect);
+  return f->New(datum, f->DefaultCenter(), f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
+}
+
+template <class T>
+const T& As(const std::shared_ptr<IProjection>& p) {
+  return dynamic_cast<const T&>(*p);
+}
+
+inline Vector2 At(const IProjection& p, double phiDegrees, double lambdaDegrees, int32_t cycle = 0) {
+  constexpr double deg = 0.017453292519943295;
+  return p(SphericalCycle(phiDegrees * deg, lambdaDegrees * deg, 0, cycle));
+}
+
+inline bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
+inline bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
+
+// The outline is one closed path whose traced points are numbers; answers its number of curves.
+inline std::size_t ClosedOutlineCurves(const IProjection& p) {
+  const PlanePathListPtr bounds = p.GetBounds();
+  if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) {
+    ADD_FAILURE() << "not one closed path";
+    return 0;
+  }
+  const auto& path = (*bounds)[0];
+  const Vector2 first = (*path->begin())->F(UnitInterval(0));
+  Vector2 last;
+  std::size_t n = 0;
+  for (const auto& curve : *path) {
+    ++n;
+    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      last = curve->F(UnitInterval(t));
+      EXPECT_FALSE(std::isnan(last.x) || std::isnan(last.y));
+    }
+  }
+  EXPECT_NEAR(first.x, last.x, 1e-12);
+  EXPECT_NEAR(first.y, last.y, 1e-12);
+  return n;
+}
+
+// The descriptor's names, version 768, and its one aspect's traits bits and number of parameters;
+// answers that aspect, or null when there is not one.
+inline ProjectionFactoryPtr ExpectCatalogueEntry(const IProjectionDescriptor& d, const char* full, const char* menu,
+                                                 const char* family, unsigned traits, std::size_t parameters) {
+  EXPECT_EQ(d.FullName(), UTF8String(full));
+  EXPECT_EQ(d.MenuName(), UTF8String(menu)) << full;
+  EXPECT_EQ(d.FamilyName(), UTF8String(family)) << full;
+  EXPECT_EQ(d.GetVersion(), 768) << full;
+  EXPECT_EQ(d.Aspects()->Count(), 1u) << full;
+  if (d.Aspects()->Count() != 1) return nullptr;
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  EXPECT_EQ(unsigned(f->GetTraits().Bits()), traits) << full;
+  EXPECT_EQ(f->GetDefaultParameters()->size(), parameters) << full;
+  return f;
+}
+
+// The registry files `name` under the descriptor of that full name, with that menu name and family.
+inline void ExpectFiledAs(ProjectionRegistry& registry, const char* name, const char* full, const char* menu,
+                          const char* family) {
+  const NamedProjectionPtr named = registry.GetNamedProjection(UTF8String(name));
+  ASSERT_NE(named, nullptr) << name;
+  EXPECT_EQ(named->descriptor->FullName(), UTF8String(full)) << name;
+  EXPECT_EQ(named->menuName, UTF8String(menu)) << name;
+  EXPECT_EQ(named->family, UTF8String(family)) << name;
+}
 
 // Forward then inverse over the globe, away from the poles and the cut.
 inline void RoundTripGrid(const IProjection& p, double tolerance) {
@@ -20,7 +123,19 @@ inline void RoundTripGrid(const IProjection& p, double tolerance) {
     }
 }
 
-// |det J| / cos phi by central differences: 1 for an equal-area map of the unit sphere.
+// Forward then inverse on the latitudes -max, -max/2 ... max (degrees) at each longitude.
+inline void ExpectRoundTrips(const IProjection& p, double maxLatitude, double tolerance, const std::string& what,
+                             std::initializer_list<double> longitudes) {
+  constexpr double deg = 0.017453292519943295;
+  for (double phi = -maxLatitude; phi <= maxLatitude; phi += maxLatitude / 4)
+    for (double lambda : longitudes) {
+      const SphericalCycle back = p(At(p, phi, lambda));
+      EXPECT_NEAR(back.phi, phi * deg, tolerance) << what << " at " << phi << ", " << lambda;
+      EXPECT_NEAR(back.lambda, lambda * deg, tolerance) << what << " at " << phi << ", " << lambda;
+    }
+}
+
+// |det J| / cos phi by central differences: 1 where the map of the unit sphere keeps area.
 inline double AreaScale(const IProjection& p, double phi, double lambda) {
   const double h = 1e-5;
   const Vector2 e = p(SphericalCycle(phi, lambda + h)), w = p(SphericalCycle(phi, lambda - h));
@@ -29,5 +144,53 @@ inline double AreaScale(const IProjection& p, double phi, double lambda) {
   const double xp = (n.x - s.x) / (2 * h), yp = (n.y - s.y) / (2 * h);
   return std::fabs(xl * yp - xp * yl) / std::cos(phi);
 }
+
+// The area scale is 1 on every latitude and longitude (degrees).
+inline void ExpectEqualArea(const IProjection& p, const std::string& what, std::initializer_list<double> latitudes,
+                            std::initializer_list<double> longitudes, double tolerance = 1e-7) {
+  constexpr double deg = 0.017453292519943295;
+  for (double phi : latitudes)
+    for (double lambda : longitudes)
+      EXPECT_NEAR(AreaScale(p, phi * deg, lambda * deg), 1, tolerance) << what << " " << phi << " " << lambda;
+}
+
+// Points of PROJ 9.1.1, printed by
+//   printf "%s\n" "-180 -85" "-150 -60" ... | proj +proj=NAME +R=1 -f %.17g
+// for these (latitude, longitude) pairs in degrees.
+inline constexpr double kProjInputs[12][2] = {{-85, -180}, {-60, -150}, {-41, -100}, {-20, -30}, {0, 0},   {10, 15},
+                                              {40, 60},    {45, 100},   {70, 135},   {85, 179},  {0, 180}, {-75, 45}};
+using ProjTable = double[12][2];
+
+// Our forward at kProjInputs against PROJ's points, each scaled by xScale and yScale.
+inline void ExpectProjTable(const IProjection& p, const ProjTable& reference, double tolerance, const char* what,
+                            double xScale = 1, double yScale = 1) {
+  for (int i = 0; i < 12; ++i) {
+    const Vector2 v = At(p, kProjInputs[i][0], kProjInputs[i][1]);
+    EXPECT_NEAR(v.x, reference[i][0] * xScale, tolerance) << what << " row " << i;
+    EXPECT_NEAR(v.y, reference[i][1] * yScale, tolerance) << what << " row " << i;
+  }
+}
+
+// One PROJ operation on radians in, its plane coordinates out.
+class ProjOperation {
+ public:
+  explicit ProjOperation(const std::string& definition)
+      : fContext(proj_context_create()), fOp(proj_create(fContext, definition.c_str())) {}
+  ~ProjOperation() {
+    proj_destroy(fOp);
+    proj_context_destroy(fContext);
+  }
+  ProjOperation(const ProjOperation&) = delete;
+  ProjOperation& operator=(const ProjOperation&) = delete;
+  bool Valid() const { return fOp != nullptr; }
+  Vector2 Forward(double phi, double lambda) const {
+    const PJ_COORD c = proj_trans(fOp, PJ_FWD, proj_coord(lambda, phi, 0, 0));
+    return Vector2(c.xy.x, c.xy.y);
+  }
+
+ private:
+  PJ_CONTEXT* fContext;
+  PJ* fOp;
+};
 
 }  // namespace projection_checks

@@ -2,7 +2,6 @@
 
 #include <GeographicLib/Ellipsoid.hpp>
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <cmath>
 #include <functional>
@@ -13,6 +12,13 @@
 #include "MessageOf.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+
+using projection_checks::AreaScale;
+using projection_checks::As;
+using projection_checks::At;
+using projection_checks::NoLocationAt;
+using projection_checks::ProjOperation;
+using projection_checks::RoundTripGrid;
 
 namespace {
 
@@ -60,46 +66,30 @@ std::shared_ptr<IProjection> Direct(std::shared_ptr<const ProjectionParameterArr
                              ProjectionTraitsSet());
 }
 
-template <class T>
-const T& As(const std::shared_ptr<IProjection>& p) {
-  return dynamic_cast<const T&>(*p);
-}
-
-Vector2 At(const IProjection& p, double latDegrees, double lonDegrees) {
-  return p(SphericalCycle(latDegrees * kDeg, lonDegrees * kDeg));
-}
-
 void ExpectPoint(const Vector2& v, double x, double y, double tolerance) {
   EXPECT_NEAR(v.x, x, tolerance);
   EXPECT_NEAR(v.y, y, tolerance);
 }
 
-bool IsNaN(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
-
 // Forward against PROJ over a grid, and, when the class has an inverse, PROJ's plane points back.
 void CompareWithProj(const IProjection& p, const std::string& definition, double tolerance,
                      double inverseTolerance = 0) {
   SCOPED_TRACE(definition);
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* pj = proj_create(context, definition.c_str());
-  ASSERT_NE(pj, nullptr);
+  const ProjOperation proj(definition);
+  ASSERT_TRUE(proj.Valid());
   for (double lat = -88; lat <= 88; lat += 16)
     for (double lon = -175; lon <= 175; lon += 25) {
       SCOPED_TRACE(testing::Message() << lon << " " << lat);
-      const PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(lon * kDeg, lat * kDeg, 0, 0));
-      ExpectPoint(At(p, lat, lon), r.xy.x, r.xy.y, tolerance);
+      const Vector2 r = proj.Forward(lat * kDeg, lon * kDeg);
+      ExpectPoint(At(p, lat, lon), r.x, r.y, tolerance);
       if (inverseTolerance > 0) {
-        const SphericalCycle back = p(Vector2(r.xy.x, r.xy.y));
+        const SphericalCycle back = p(r);
         EXPECT_NEAR(back.phi, lat * kDeg, inverseTolerance);
         EXPECT_NEAR(back.lambda, lon * kDeg, inverseTolerance);
       }
     }
-  proj_destroy(pj);
-  proj_context_destroy(context);
 }
 
-using projection_checks::AreaScale;
-using projection_checks::RoundTripGrid;
 
 PersistMemIOBuffer Written(const std::function<void(PersistOStream&)>& write) {
   PersistMemIOBuffer buffer;
@@ -227,7 +217,7 @@ TEST(PseudoconicsTest, BonneSinusoidalLimit) {
       EXPECT_NEAR(back.phi, phi, 1e-15);
       EXPECT_NEAR(back.lambda, lambda, 1e-13);
     }
-  EXPECT_TRUE(IsNaN((*p)(Vector2(0, kHalfPi - 20 * kDeg))));
+  EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, kHalfPi - 20 * kDeg))));
 }
 
 TEST(PseudoconicsTest, BonneSeriesNearTheEquator) {
@@ -319,7 +309,7 @@ TEST(PseudoconicsTest, BonneInverseAtThePoles) {
     const double s = c.phi1 < 0 ? -1 : 1;
     const SphericalCycle r = (*p)(Vector2(0, b.Rho0() - b.Y0() - s * (k - phi)));
     if (c.nan) {
-      EXPECT_TRUE(IsNaN(r));
+      EXPECT_TRUE(NoLocationAt(r));
     } else {
       EXPECT_EQ(r.phi, c.south ? -kHalfPi : kHalfPi);
       EXPECT_EQ(r.lambda, 0);
@@ -328,8 +318,8 @@ TEST(PseudoconicsTest, BonneInverseAtThePoles) {
   // West of the western bounding meridian.
   const auto p = Make("Bonne");
   const Vector2 edge = At(*p, 0, -180);
-  EXPECT_TRUE(IsNaN((*p)(Vector2(edge.x - 1e-3, edge.y))));
-  EXPECT_TRUE(IsNaN((*p)(Vector2(NAN, 0))));
+  EXPECT_TRUE(NoLocationAt((*p)(Vector2(edge.x - 1e-3, edge.y))));
+  EXPECT_TRUE(NoLocationAt((*p)(Vector2(NAN, 0))));
   EXPECT_TRUE(std::isnan(At(*p, 91, 0).x));
   EXPECT_TRUE(std::isnan(At(*p, 0, 181).y));
 }
@@ -381,9 +371,9 @@ TEST(PseudoconicsTest, BottomleyInverseOffTheMap) {
     const auto p = Make("Bottomley", Latitudes({phi1}));
     const double sigma = phi1 < 0 ? -1 : 1;
     // Beyond the far pole, and beyond the bounding meridian on the equator.
-    EXPECT_TRUE(IsNaN((*p)(Vector2(0, -sigma * 3.3))));
+    EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, -sigma * 3.3))));
     const Vector2 edge = At(*p, 0, 180);
-    EXPECT_TRUE(IsNaN((*p)(Vector2(edge.x + 0.1, edge.y)))) << edge.x;
+    EXPECT_TRUE(NoLocationAt((*p)(Vector2(edge.x + 0.1, edge.y)))) << edge.x;
   }
 }
 

@@ -13,28 +13,17 @@
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "ProjectionChecks.h"
 #include "PseudocylindricsHufnagel.h"
 
 using namespace pseudocylindrics;
+using namespace projection_checks;
 
 namespace {
 
 const ProjectionCenter kCentre = OriginCentre();
 const double kDeg = vrm::toRadians;
 const char* const kIncompatible = "ProjectionError: Projection parameters are not compatible with each other.";
-
-std::shared_ptr<const Datum> Sphere() { return std::make_shared<const Datum>(DefaultSphericalDatum()); }
-
-std::shared_ptr<IProjection> Make(const IProjectionDescriptor& d,
-                                  std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
-  const ProjectionFactoryPtr f = d.DefaultAspect();
-  return f->New(Sphere(), kCentre, f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
-}
-
-template <class D>
-std::shared_ptr<IProjection> Make() {
-  return Make(D());
-}
 
 // The descriptor's default parameters with real entries replaced.
 template <class D>
@@ -59,45 +48,12 @@ std::shared_ptr<ProjectionParameterArray> Hyper(double alpha, double gamma, doub
   return p;
 }
 
-Vector2 Forward(const IProjection& p, double phiDegrees, double lambdaDegrees, int32_t cycle = 0) {
-  return p(SphericalCycle(phiDegrees * kDeg, lambdaDegrees * kDeg, 0, cycle));
-}
-
-bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
-bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
-
 void ExpectRoundTrips(const IProjection& p, double maxLatitude, double tolerance, const std::string& what) {
-  for (double phi = -maxLatitude; phi <= maxLatitude; phi += maxLatitude / 4)
-    for (double lambda : {-179.5, -120.0, -45.0, 0.0, 10.0, 90.0, 179.5}) {
-      const SphericalCycle back = p(Forward(p, phi, lambda));
-      EXPECT_NEAR(back.phi, phi * kDeg, tolerance) << what << " " << phi << " " << lambda;
-      EXPECT_NEAR(back.lambda, lambda * kDeg, tolerance) << what << " " << phi << " " << lambda;
-    }
+  projection_checks::ExpectRoundTrips(p, maxLatitude, tolerance, what, {-179.5, -120.0, -45.0, 0.0, 10.0, 90.0, 179.5});
 }
 
-// Central differences: the Jacobian of an equal-area map of the unit sphere is cos phi.
 void ExpectEqualArea(const IProjection& p, const std::string& what, double tolerance = 1e-7) {
-  const double h = 1e-5;
-  for (double phi : {-75.0, -40.0, -10.0, 10.0, 35.0, 70.0})
-    for (double lambda : {-150.0, -20.0, 60.0, 170.0}) {
-      const double f = phi * kDeg, l = lambda * kDeg;
-      const Vector2 n = p(SphericalCycle(f + h, l)), s = p(SphericalCycle(f - h, l));
-      const Vector2 e = p(SphericalCycle(f, l + h)), w = p(SphericalCycle(f, l - h));
-      const double xf = (n.x - s.x) / (2 * h), yf = (n.y - s.y) / (2 * h);
-      const double xl = (e.x - w.x) / (2 * h), yl = (e.y - w.y) / (2 * h);
-      EXPECT_NEAR(std::fabs(xl * yf - xf * yl) / std::cos(f), 1, tolerance) << what << " " << phi << " " << lambda;
-    }
-}
-
-std::size_t OutlineCurves(const IProjection& p) {
-  const PlanePathListPtr bounds = p.GetBounds();
-  if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) return 0;
-  std::size_t n = 0;
-  for (const auto& curve : *(*bounds)[0]) {
-    (void)curve;
-    ++n;
-  }
-  return n;
+  projection_checks::ExpectEqualArea(p, what, {-75, -40, -10, 10, 35, 70}, {-150, -20, 60, 170}, tolerance);
 }
 
 struct ReferenceRow {
@@ -116,14 +72,14 @@ TEST(PseudocylindricsHufnagelTest, McBrydeThomasValuesAtThreePoints) {
     std::shared_ptr<IProjection> p;
     double xEquator, xPole, yPole, x45, y45;
   } rows[] = {
-      {Make<McBrydeThomasIDescriptor>(), 2.880642630, 0, 1.359297013, 1.2138922176, 0.8100654398},
-      {Make<McBrydeThomasIIDescriptor>(), 2.795766134, 0.699064578, 1.319291619, 1.2099050220, 0.8281801507},
-      {Make<McBrydeThomasFPSDescriptor>(), 2.879572122, 0.959857374, 1.439786061, 1.0566665123, 0.8489720840},
-      {Make<McBrydeThomasFPPDescriptor>(), 2.908549624, 0.969516541, 1.388730150, 1.1083422154, 0.8295374476},
-      {Make<McBrydeThomasFPQDescriptor>(), 2.944863427, 0.981621142, 1.325654296, 1.1755851802, 0.8066734702},
+      {OnSphere<McBrydeThomasIDescriptor>(), 2.880642630, 0, 1.359297013, 1.2138922176, 0.8100654398},
+      {OnSphere<McBrydeThomasIIDescriptor>(), 2.795766134, 0.699064578, 1.319291619, 1.2099050220, 0.8281801507},
+      {OnSphere<McBrydeThomasFPSDescriptor>(), 2.879572122, 0.959857374, 1.439786061, 1.0566665123, 0.8489720840},
+      {OnSphere<McBrydeThomasFPPDescriptor>(), 2.908549624, 0.969516541, 1.388730150, 1.1083422154, 0.8295374476},
+      {OnSphere<McBrydeThomasFPQDescriptor>(), 2.944863427, 0.981621142, 1.325654296, 1.1755851802, 0.8066734702},
   };
   for (const auto& r : rows) {
-    const Vector2 e = Forward(*r.p, 0, 180), pole = Forward(*r.p, 90, 180), m = Forward(*r.p, 45, 90);
+    const Vector2 e = At(*r.p, 0, 180), pole = At(*r.p, 90, 180), m = At(*r.p, 45, 90);
     EXPECT_NEAR(e.x, r.xEquator, 1e-9) << r.xEquator;
     EXPECT_EQ(e.y, 0);
     EXPECT_NEAR(pole.x, r.xPole, 1e-9) << r.xEquator;
@@ -131,7 +87,7 @@ TEST(PseudocylindricsHufnagelTest, McBrydeThomasValuesAtThreePoints) {
     EXPECT_NEAR(m.x, r.x45, 1e-9) << r.xEquator;
     EXPECT_NEAR(m.y, r.y45, 1e-9) << r.xEquator;
     // A cycle count evaluates the formula beyond the antimeridian (Lambda = -270 degrees).
-    EXPECT_NEAR(Forward(*r.p, 45, 90, 1).x, -3 * m.x, 1e-12);
+    EXPECT_NEAR(At(*r.p, 45, 90, 1).x, -3 * m.x, 1e-12);
   }
 }
 
@@ -142,27 +98,27 @@ TEST(PseudocylindricsHufnagelTest, McBrydeThomasAgainstProj) {
     double tolerance;  // mbt_fps: PROJ's y factor is 1.44492 against 1.444946
     double xy[8][2];
   } rows[] = {
-      {"mbt_s", Make<McBrydeThomasIDescriptor>(), 1e-9,
+      {"mbt_s", OnSphere<McBrydeThomasIDescriptor>(), 1e-9,
        {{2.880642630051312, 0}, {1.213892217573569, 0.810065439816241}, {-1.793457928694758, -0.557131125620171},
         {-0.087502051471895, 1.161519164611031}, {0.449595559663183, -1.317730436127287},
         {0.078734819336072, 0.283768118746253}, {1.989587950554240, -1.033296552812539},
         {-0.060766055522595, 1.355387620406382}}},
-      {"mbt_fps", Make<McBrydeThomasIIDescriptor>(), 3e-5,
+      {"mbt_fps", OnSphere<McBrydeThomasIIDescriptor>(), 3e-5,
        {{2.795766134282629, 0}, {1.209905022007507, 0.828165248651852}, {-1.759176577888221, -0.572113000784403},
         {-0.093809168125347, 1.171706177768384}, {0.721751941216529, -1.304036512069928},
         {0.076606436311671, 0.292137102657987}, {2.045309447932532, -1.049191244143635},
         {-0.701097150294892, 1.319097014331158}}},
-      {"mbtfps", Make<McBrydeThomasFPSDescriptor>(), 1e-9,
+      {"mbtfps", OnSphere<McBrydeThomasFPSDescriptor>(), 1e-9,
        {{2.879572122002874, 0}, {1.056666512282719, 0.848972083970968}, {-1.680571739548738, -0.569450810860854},
         {-0.072652954576913, 1.272755132322750}, {0.821330405343870, -1.427496171846722},
         {0.077423419746126, 0.285430253899097}, {1.616706943808847, -1.115103568365791},
         {-0.960118352503335, 1.439661452944971}}},
-      {"mbtfpp", Make<McBrydeThomasFPPDescriptor>(), 1e-9,
+      {"mbtfpp", OnSphere<McBrydeThomasFPPDescriptor>(), 1e-9,
        {{2.908549623991217, 0}, {1.108342215371044, 0.829537447577330}, {-1.728581892530030, -0.560333486456359},
         {-0.077251292805665, 1.228753903186226}, {0.836011117294877, -1.376610487137516},
         {0.078569785018780, 0.282144534214458}, {1.724127387848761, -1.080949536522766},
         {-0.969861016207753, 1.388606788200827}}},
-      {"mbtfpq", Make<McBrydeThomasFPQDescriptor>(), 1e-9,
+      {"mbtfpq", OnSphere<McBrydeThomasFPQDescriptor>(), 1e-9,
        {{2.944863427113630, 0}, {1.175585180242282, 0.806673470235168}, {-1.788158466579722, -0.549490449132585},
         {-0.084405192170318, 1.175794935824390}, {0.858937634006741, -1.313774220592672},
         {0.079984178323693, 0.278161778258453}, {1.877187746605359, -1.040533697914890},
@@ -170,27 +126,27 @@ TEST(PseudocylindricsHufnagelTest, McBrydeThomasAgainstProj) {
   };
   for (const auto& r : rows)
     for (int i = 0; i < 8; ++i) {
-      const Vector2 v = Forward(*r.p, kProjPoints[i][1], kProjPoints[i][0]);
+      const Vector2 v = At(*r.p, kProjPoints[i][1], kProjPoints[i][0]);
       EXPECT_NEAR(v.x, r.xy[i][0], r.tolerance) << r.proj << " " << i;
       EXPECT_NEAR(v.y, r.xy[i][1], r.tolerance) << r.proj << " " << i;
     }
 }
 
 TEST(PseudocylindricsHufnagelTest, McBrydeThomasIIInverse) {
-  const auto p = Make<McBrydeThomasIIDescriptor>();
-  const SphericalCycle back = (*p)(Forward(*p, 45, 90));
+  const auto p = OnSphere<McBrydeThomasIIDescriptor>();
+  const SphericalCycle back = (*p)(At(*p, 45, 90));
   EXPECT_NEAR(back.phi, 45 * kDeg, 1e-12);
   EXPECT_NEAR(back.lambda, 90 * kDeg, 1e-12);
   EXPECT_EQ(back.cycle, 0);
   EXPECT_EQ(back.height, 0);
   // Both edges of the world are in its own cycle: the east edge inverts too.
   for (double edge : {-180.0, 180.0}) {
-    const SphericalCycle e = (*p)(Forward(*p, 0, edge));
+    const SphericalCycle e = (*p)(At(*p, 0, edge));
     EXPECT_EQ(e.phi, 0) << edge;
     EXPECT_NEAR(e.lambda, edge * kDeg, 1e-15) << edge;
     EXPECT_EQ(e.cycle, 0);
   }
-  const Vector2 east = Forward(*p, 30, 180);
+  const Vector2 east = At(*p, 30, 180);
   for (const Vector2& off : {Vector2(0, 1.45), Vector2(east.x * 1.01, east.y), Vector2(east.x * 2.5, east.y),
                              Vector2(vrm::Nan, 0), Vector2(0, vrm::Nan)})
     EXPECT_TRUE(NoLocationAt((*p)(off))) << off.x << " " << off.y;
@@ -200,11 +156,11 @@ TEST(PseudocylindricsHufnagelTest, McBrydeThomasIIInverse) {
 // ---- Urmayev ----
 
 TEST(PseudocylindricsHufnagelTest, UrmayevStoresItsConstants) {
-  const auto one = std::dynamic_pointer_cast<UrmayevIEquatorial>(Make<UrmayevIDescriptor>());
+  const auto one = std::dynamic_pointer_cast<UrmayevIEquatorial>(OnSphere<UrmayevIDescriptor>());
   EXPECT_EQ(one->Beta(), 0.5);
   EXPECT_EQ(one->XFactor(), 0.8773826753016617);
   EXPECT_EQ(one->YFactor(), 2.2795070569547775);
-  const auto two = std::dynamic_pointer_cast<UrmayevIIEquatorial>(Make<UrmayevIIDescriptor>());
+  const auto two = std::dynamic_pointer_cast<UrmayevIIEquatorial>(OnSphere<UrmayevIIDescriptor>());
   EXPECT_EQ(two->Beta(), 0.8);
   EXPECT_EQ(two->XFactor(), 0.8773826753016617);
   EXPECT_EQ(two->ThirdOfAreaScale(), 0.13807118745769836);
@@ -212,15 +168,15 @@ TEST(PseudocylindricsHufnagelTest, UrmayevStoresItsConstants) {
   // Out-of-range values take the filters' fallbacks; the array keeps its value.
   for (double bad : {1.5, -0.1, vrm::Nan}) {
     const auto params = With<UrmayevIIDescriptor>({{0, bad}, {1, bad}});
-    const auto u1 = std::dynamic_pointer_cast<UrmayevIEquatorial>(Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, bad}})));
-    const auto u2 = std::dynamic_pointer_cast<UrmayevIIEquatorial>(Make(UrmayevIIDescriptor(), params));
+    const auto u1 = std::dynamic_pointer_cast<UrmayevIEquatorial>(OnSphere(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, bad}})));
+    const auto u2 = std::dynamic_pointer_cast<UrmayevIIEquatorial>(OnSphere(UrmayevIIDescriptor(), params));
     EXPECT_EQ(u1->Beta(), 0.5) << bad;
     EXPECT_EQ(u2->Beta(), 0.8) << bad;
     EXPECT_EQ(u2->ThirdOfAreaScale(), 0.41421356237309515 * 0.3333333333333333) << bad;
     const double kept = std::dynamic_pointer_cast<const RealParameterValue>((*params)[0])->Get();
     EXPECT_TRUE(kept == bad || (std::isnan(kept) && std::isnan(bad)));
   }
-  const auto zero = std::dynamic_pointer_cast<UrmayevIEquatorial>(Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, 0}})));
+  const auto zero = std::dynamic_pointer_cast<UrmayevIEquatorial>(OnSphere(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, 0}})));
   EXPECT_EQ(zero->Beta(), 0);
   EXPECT_EQ(zero->YFactor(), HUGE_VAL);
 }
@@ -228,17 +184,17 @@ TEST(PseudocylindricsHufnagelTest, UrmayevStoresItsConstants) {
 TEST(PseudocylindricsHufnagelTest, UrmayevForward) {
   const double c = UrmayevIEquatorial::kC;
   for (double beta : {0.0, 1.0})
-    for (const auto& p : {Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, beta}})),
-                          Make(UrmayevIIDescriptor(), With<UrmayevIIDescriptor>({{0, beta}, {1, 0}}))})
+    for (const auto& p : {OnSphere(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, beta}})),
+                          OnSphere(UrmayevIIDescriptor(), With<UrmayevIIDescriptor>({{0, beta}, {1, 0}}))})
       for (double phi : {-90.0, -33.0, 0.0, 47.0, 90.0}) {
         const double f = phi * kDeg, l = 100 * kDeg;
-        const Vector2 v = Forward(*p, phi, 100);
+        const Vector2 v = At(*p, phi, 100);
         EXPECT_NEAR(v.x, beta == 1 ? c * l * std::cos(f) : c * l, 1e-15) << beta << " " << phi;
         EXPECT_NEAR(v.y, beta == 1 ? f / c : std::sin(f) / c, 1e-15) << beta << " " << phi;
       }
   // Urmayev II's pole with its defaults: psi = asin 0.8.
   const double psi = std::asin(0.8), q = (std::sqrt(2.0) - 1) / 3;
-  EXPECT_NEAR(Forward(*Make<UrmayevIIDescriptor>(), 90, 0).y, (1 + q * psi * psi) * psi / (0.8 * c), 1e-15);
+  EXPECT_NEAR(At(*OnSphere<UrmayevIIDescriptor>(), 90, 0).y, (1 + q * psi * psi) * psi / (0.8 * c), 1e-15);
   // Urmayev I against `proj +proj=urmfps +n=BETA +R=1 -f %.15f`.
   const struct {
     double beta;
@@ -256,9 +212,9 @@ TEST(PseudocylindricsHufnagelTest, UrmayevForward) {
         {-1.653939325774940, 1.321037667732790}}},
   };
   for (const auto& r : rows) {
-    const auto p = Make(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, r.beta}}));
+    const auto p = OnSphere(UrmayevIDescriptor(), With<UrmayevIDescriptor>({{0, r.beta}}));
     for (int i = 0; i < 8; ++i) {
-      const Vector2 v = Forward(*p, kProjPoints[i][1], kProjPoints[i][0]);
+      const Vector2 v = At(*p, kProjPoints[i][1], kProjPoints[i][0]);
       EXPECT_NEAR(v.x, r.xy[i][0], 1e-10) << r.beta << " " << i;
       EXPECT_NEAR(v.y, r.xy[i][1], 1e-10) << r.beta << " " << i;
     }
@@ -416,13 +372,7 @@ TEST(PseudocylindricsHufnagelTest, RegisteredNames) {
       {"Hufnagel V", "Hufnagel V", "V", "Hufnagel"},
       {"Hufnagel XII", "Hufnagel XII", "XII", "Hufnagel"},
   };
-  for (const auto& r : rows) {
-    const NamedProjectionPtr named = registry.GetNamedProjection(UTF8String(r.name));
-    ASSERT_NE(named, nullptr) << r.name;
-    EXPECT_EQ(named->descriptor->FullName(), UTF8String(r.fullName)) << r.name;
-    EXPECT_EQ(named->menuName, UTF8String(r.menuName)) << r.name;
-    EXPECT_EQ(named->family, UTF8String(r.family)) << r.name;
-  }
+  for (const auto& r : rows) ExpectFiledAs(registry, r.name, r.fullName, r.menuName, r.family);
   // Hufnagel V is the last registration of the family.
   std::vector<ProjectionDescriptorPtr> all;
   registry.GetAllProjectionDescriptors(all);
@@ -457,13 +407,13 @@ TEST(PseudocylindricsHufnagelTest, DescriptorsTraitsAndOutlines) {
       EXPECT_TRUE(f->GetDefaultParameters()->Visible(i));
       EXPECT_TRUE(f->GetDefaultParameters()->Enabled(i));
     }
-    const auto p = Make(*r.d);
-    EXPECT_EQ(OutlineCurves(*p), r.curves) << name;
+    const auto p = OnSphere(*r.d);
+    EXPECT_EQ(ClosedOutlineCurves(*p), r.curves) << name;
     EXPECT_EQ(p->GetVersion(), 768) << name;
     EXPECT_EQ(p->CycleCount(), 0) << name;
     // A copy re-initialises from the parameters and keeps working alone.
     std::shared_ptr<IProjection> copy = p->Clone();
-    const Vector2 a = Forward(*p, 40, 100), b = Forward(*copy, 40, 100);
+    const Vector2 a = At(*p, 40, 100), b = At(*copy, 40, 100);
     EXPECT_EQ(a.x, b.x) << name;
     EXPECT_EQ(a.y, b.y) << name;
     if (p->IsAuthalic()) ExpectEqualArea(*p, name, r.areaTolerance);
@@ -483,13 +433,13 @@ TEST(PseudocylindricsHufnagelTest, DescriptorsTraitsAndOutlines) {
 
 // Reference values from tools/hyperelliptical_references.py (mpmath).
 TEST(PseudocylindricsHufnagelTest, HyperellipticalDefaults) {
-  const auto p = std::dynamic_pointer_cast<HyperellipticalEquatorial>(Make<HyperellipticalDescriptor>());
+  const auto p = std::dynamic_pointer_cast<HyperellipticalEquatorial>(OnSphere<HyperellipticalDescriptor>());
     // mpmath's value, one unit in the last place below the 1.0000265852727577 quoted for it.
   EXPECT_EQ(p->TestValue(), 1.0000265852727575);
   // The bisection stops where the area is within 1e-11 of 1, and keeps the upper end.
   EXPECT_NEAR(p->PoleOrdinate(), 1.182582064748101, 5e-10);
-  EXPECT_NEAR(Forward(*p, 0, 180).x, 2.726511091412482, 1e-13);
-  const Vector2 pole = Forward(*p, 90, 180);
+  EXPECT_NEAR(At(*p, 0, 180).x, 2.726511091412482, 1e-13);
+  const Vector2 pole = At(*p, 90, 180);
   EXPECT_NEAR(pole.y, 1.3626172798567309, 5e-10);
   EXPECT_NEAR(pole.x, 0.18318588215680512, 1e-7);
   const struct {
@@ -501,7 +451,7 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalDefaults) {
       {5, 10, 0.15138352368380137, 0.10044117165964159},
   };
   for (const auto& r : rows) {
-    const Vector2 v = Forward(*p, r.phi, r.lambda);
+    const Vector2 v = At(*p, r.phi, r.lambda);
     EXPECT_NEAR(v.x, r.x, 1e-11) << r.phi;
     EXPECT_NEAR(v.y, r.y, 1e-11) << r.phi;
   }
@@ -519,7 +469,7 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalDefaults) {
     EXPECT_NEAR(p->HyperYleft(t.Y, integral, halfWidth), t.Z, 1e-12) << t.Y;
   }
   // The equator and its inverse.
-  EXPECT_NEAR(Forward(*p, 0, 100).x, 100 * kDeg * 0.86787543518635, 1e-15);
+  EXPECT_NEAR(At(*p, 0, 100).x, 100 * kDeg * 0.86787543518635, 1e-15);
   const SphericalCycle e = (*p)(Vector2(2, 0));
   EXPECT_EQ(e.phi, 0);
   EXPECT_NEAR(e.lambda, 2 / 0.86787543518635, 1e-15);
@@ -554,19 +504,19 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalParameters) {
       {-3, 0.5, 2.5, h, true, true},  // alpha and gamma ignored
   };
   for (const auto& r : rows) {
-    const auto make = [&] { Make(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine)); };
+    const auto make = [&] { OnSphere(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine)); };
     EXPECT_EQ(MessageOf(make), r.builds ? "(no exception)" : kIncompatible)
         << r.alpha << " " << r.gamma << " " << r.k << " " << r.stretch << " " << r.noPoleLine;
   }
-  EXPECT_EQ(CodeOf<ProjectionError>([&] { Make(HyperellipticalDescriptor(), Hyper(0, 1, 2, h, false)); }), 2);
+  EXPECT_EQ(CodeOf<ProjectionError>([&] { OnSphere(HyperellipticalDescriptor(), Hyper(0, 1, 2, h, false)); }), 2);
   // No pole line: gamma is 1/B(k) and the pole is pointed.
   const auto pointed = std::dynamic_pointer_cast<HyperellipticalEquatorial>(
-      Make(HyperellipticalDescriptor(), Hyper(0.4, 3, 2.5, h, true)));
+      OnSphere(HyperellipticalDescriptor(), Hyper(0.4, 3, 2.5, h, true)));
   EXPECT_NEAR(pointed->Gamma(), 1.1831045468547527, 1e-15);
   EXPECT_EQ(pointed->Alpha(), 0);
   // The area enlarged by 1e-11 leaves the pole 1.6e-8 below gamma, on a line of half-length 0.003.
   EXPECT_NEAR(pointed->PoleOrdinate(), pointed->Gamma(), 2e-8);
-  EXPECT_NEAR(Forward(*pointed, 90, 180).x, 0, 4e-3);
+  EXPECT_NEAR(At(*pointed, 90, 180).x, 0, 4e-3);
 }
 
 TEST(PseudocylindricsHufnagelTest, HyperellipticalRoundTrips) {
@@ -583,15 +533,15 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalRoundTrips) {
       {0, 1.01, 60, 1, false, 89, 1e-8},  // near the top at high latitudes
   };
   for (const auto& r : rows) {
-    const auto p = Make(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine));
+    const auto p = OnSphere(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine));
     ExpectRoundTrips(*p, r.maxLatitude, r.tolerance, std::to_string(r.k) + " " + std::to_string(r.gamma));
     ExpectEqualArea(*p, std::to_string(r.k) + " " + std::to_string(r.gamma));
-    EXPECT_TRUE(NoPointAt(Forward(*p, 0, 181)));
-    EXPECT_TRUE(NoPointAt(Forward(*p, 91, 0)));
+    EXPECT_TRUE(NoPointAt(At(*p, 0, 181)));
+    EXPECT_TRUE(NoPointAt(At(*p, 91, 0)));
   }
   // The triangle maps the equator and a pole by its closed form.
-  const auto triangle = Make(HyperellipticalDescriptor(), Hyper(0, 2, 1, 0.8, false));
-  const Vector2 v = Forward(*triangle, 30, 90);
+  const auto triangle = OnSphere(HyperellipticalDescriptor(), Hyper(0, 2, 1, 0.8, false));
+  const Vector2 v = At(*triangle, 30, 90);
   const double Y = 2 - 2 * std::sqrt(0.5);
   EXPECT_NEAR(v.y, Y / 0.8, 1e-15);
   EXPECT_NEAR(v.x, (2 - Y) / 2 * vrm::piHalf * 0.8, 1e-15);
@@ -600,19 +550,19 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalRoundTrips) {
 // ---- Hufnagel ----
 
 TEST(PseudocylindricsHufnagelTest, HufnagelDefaults) {
-  const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(Make<HufnagelDescriptor>());
+  const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(OnSphere<HufnagelDescriptor>());
   EXPECT_NEAR(p->AreaScale(), 2, 1e-15);
-  const Vector2 e = Forward(*p, 0, 180);
+  const Vector2 e = At(*p, 0, 180);
   EXPECT_NEAR(e.x, 2.746356191876157, 1e-14);
   EXPECT_EQ(e.y, 0);
-  const Vector2 pole = Forward(*p, 90, 0);
+  const Vector2 pole = At(*p, 90, 0);
   EXPECT_NEAR(pole.x, 0, 1e-15);
   EXPECT_NEAR(pole.y, 1.3731780959, 1e-10);
   EXPECT_NEAR(pole.y, p->AspectFactor(), 1e-15);
   EXPECT_NEAR(2 * pole.y / (2 * e.x), 0.5, 1e-15);
   // Outside the domain no point; the cycle count changes nothing.
-  EXPECT_TRUE(NoPointAt(Forward(*p, 10, 4 / kDeg)));
-  EXPECT_EQ(Forward(*p, 30, 100, 3).x, Forward(*p, 30, 100).x);
+  EXPECT_TRUE(NoPointAt(At(*p, 10, 4 / kDeg)));
+  EXPECT_EQ(At(*p, 30, 100, 3).x, At(*p, 30, 100).x);
   // The inverse above the map, beyond its edge, and of NaN.
   for (const Vector2& off : {Vector2(0, 1.38), Vector2(2.75, 0), Vector2(vrm::Nan, 0)})
     EXPECT_TRUE(NoLocationAt((*p)(off))) << off.x << " " << off.y;
@@ -621,22 +571,22 @@ TEST(PseudocylindricsHufnagelTest, HufnagelDefaults) {
 
 TEST(PseudocylindricsHufnagelTest, HufnagelLimits) {
   // A = B = 0 with psiMax 90 degrees is Mollweide.
-  const auto mollweide = Make(HufnagelDescriptor(), Hufnagel(90, 0, 0, 0.5));
+  const auto mollweide = OnSphere(HufnagelDescriptor(), Hufnagel(90, 0, 0, 0.5));
   for (double phi : {-80.0, -60.0, -5.0, 0.0, 33.0, 75.0, 80.0})
     for (double lambda : {-180.0, -10.0, 140.0}) {
       const double theta = MollweideTheta(phi * kDeg, kTolerance);
-      const Vector2 v = Forward(*mollweide, phi, lambda);
+      const Vector2 v = At(*mollweide, phi, lambda);
       EXPECT_NEAR(v.x, 2 * kSqrt2 / vrm::pi * lambda * kDeg * std::cos(theta), 1e-9) << phi << " " << lambda;
       EXPECT_NEAR(v.y, kSqrt2 * std::sin(theta), 1e-9) << phi << " " << lambda;
     }
-  const Vector2 pole = Forward(*mollweide, 90, 140);
+  const Vector2 pole = At(*mollweide, 90, 140);
   EXPECT_NEAR(pole.x, 0, 1e-15);
   EXPECT_NEAR(pole.y, kSqrt2, 1e-15);
   // psiMax 0: the cylindric equal-area limit.
-  const auto cylindric = Make(HufnagelDescriptor(), Hufnagel(0, 0.05, -0.05, 0.5));
+  const auto cylindric = OnSphere(HufnagelDescriptor(), Hufnagel(0, 0.05, -0.05, 0.5));
   const double r = std::sqrt(vrm::piHalf);
   for (double phi : {-90.0, -20.0, 0.0, 65.0}) {
-    const Vector2 v = Forward(*cylindric, phi, 150);
+    const Vector2 v = At(*cylindric, phi, 150);
     EXPECT_NEAR(v.x, 150 * kDeg / r, 1e-15);
     EXPECT_NEAR(v.y, r * std::sin(phi * kDeg), 1e-15);
   }
@@ -655,7 +605,7 @@ TEST(PseudocylindricsHufnagelTest, HufnagelRefusesFoldsAndNonNumbers) {
       {0, n, 0, 0.5},   {90, -3, 0, 0.5}, {90, 0, 0, inf},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(MessageOf([&] { Make(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)); }), kIncompatible)
+    EXPECT_EQ(MessageOf([&] { OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)); }), kIncompatible)
         << r.psiMax << " " << r.a << " " << r.b << " " << r.ratio;
 }
 
@@ -698,8 +648,8 @@ TEST(PseudocylindricsHufnagelTest, HufnagelPresets) {
     const auto p = f->New(Sphere(), kCentre, f->DefaultCenter(), parameters);
     EXPECT_FALSE(p->HasInverse());
     EXPECT_TRUE(p->IsAuthalic());
-    const auto same = Make(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio));
-    EXPECT_EQ(Forward(*p, 50, 70).y, Forward(*same, 50, 70).y) << r.name;
+    const auto same = OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio));
+    EXPECT_EQ(At(*p, 50, 70).y, At(*same, 50, 70).y) << r.name;
     ExpectRoundTrips(*same, 80, 1e-8, r.name);
     ExpectEqualArea(*same, r.name);
     // Only the central meridian may change.

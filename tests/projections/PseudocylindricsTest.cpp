@@ -10,21 +10,20 @@
 #include "MessageOf.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
 
 using namespace pseudocylindrics;
+using namespace projection_checks;
 
 namespace {
 
 const ProjectionCenter kCentre = OriginCentre();
 
-std::shared_ptr<const Datum> Sphere() { return std::make_shared<const Datum>(DefaultSphericalDatum()); }
-
-// A projection made by the descriptor's factory with its defaults, or with the given parameters.
+// Made at the origin, whatever the descriptor's default centre.
 std::shared_ptr<IProjection> Make(const IProjectionDescriptor& d,
                                   std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
-  const ProjectionFactoryPtr f = d.DefaultAspect();
-  return f->New(Sphere(), kCentre, f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
+  return OnSphere(d, parameters, kCentre);
 }
 
 template <class D>
@@ -32,30 +31,9 @@ std::shared_ptr<IProjection> Make() {
   return Make(D());
 }
 
-bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
-bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
-
-// The outline is one closed path whose traced points are numbers; answers its number of curves.
-std::size_t ClosedOutlineCurves(const IProjection& p) {
-  const PlanePathListPtr bounds = p.GetBounds();
-  if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) {
-    ADD_FAILURE() << "not one closed path";
-    return 0;
-  }
-  const auto& path = (*bounds)[0];
-  const Vector2 first = (*path->begin())->F(UnitInterval(0));
-  Vector2 last;
-  std::size_t n = 0;
-  for (const auto& curve : *path) {
-    ++n;
-    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-      last = curve->F(UnitInterval(t));
-      EXPECT_FALSE(std::isnan(last.x) || std::isnan(last.y));
-    }
-  }
-  EXPECT_NEAR(first.x, last.x, 1e-12);
-  EXPECT_NEAR(first.y, last.y, 1e-12);
-  return n;
+template <class D>
+std::shared_ptr<IProjection> MakeAt(const ProjectionCenter& centre) {
+  return OnSphere(D(), nullptr, centre, centre);
 }
 
 }  // namespace
@@ -232,20 +210,11 @@ void ExpectForwardRows(const IProjection& p, const std::vector<ForwardRow>& rows
 
 // A grid over the globe short of the edges: the inverse returns each forward point.
 void ExpectRoundTrips(const IProjection& p, double maxLatitudeDeg, double tolerance, const char* what) {
-  for (double phi = -maxLatitudeDeg; phi <= maxLatitudeDeg; phi += maxLatitudeDeg / 4)
-    for (double lambda = -175; lambda <= 175; lambda += 35) {
-      const Vector2 v = p(SphericalCycle(phi * kDeg, lambda * kDeg));
-      const SphericalCycle s = p(v);
-      EXPECT_NEAR(s.phi, phi * kDeg, tolerance) << what << " at " << phi << ", " << lambda;
-      EXPECT_NEAR(s.lambda, lambda * kDeg, tolerance) << what << " at " << phi << ", " << lambda;
-    }
+  projection_checks::ExpectRoundTrips(p, maxLatitudeDeg, tolerance, what,
+                                      {-175, -140, -105, -70, -35, 0, 35, 70, 105, 140, 175});
 }
 
-// Points of PROJ 9.1.1, printed by
-//   printf "%s\n" "-180 -85" "-150 -60" ... | proj +proj=NAME +R=1 -f %.17g
-// for the (longitude, latitude) pairs in degrees of kProjInputs.
-const double kProjInputs[][2] = {{-85, -180}, {-60, -150}, {-41, -100}, {-20, -30}, {0, 0},   {10, 15},
-                                 {40, 60},    {45, 100},   {70, 135},   {85, 179},  {0, 180}, {-75, 45}};
+// PROJ at kProjInputs: +proj=NAME +R=1.
 const double kProjSinu[][2] = {{-0.2738078411342047, -1.4835298641951802},
                                {-1.3089969389957474, -1.0471975511965976},
                                {-1.3172167071231651, -0.71558499331767511},
@@ -307,23 +276,8 @@ const double kProjBoggs[][2] = {{-0.37354701562424342, -1.4316013690674008},
                                 {2.9809051427491542, 0},
                                 {0.24242220153026958, -1.2933890166960353}};
 
-void ExpectProj(const IProjection& p, const double (&reference)[12][2], double tolerance, const char* what) {
-  for (int i = 0; i < 12; ++i) {
-    const Vector2 v = p(SphericalCycle(kProjInputs[i][0] * kDeg, kProjInputs[i][1] * kDeg));
-    EXPECT_NEAR(v.x, reference[i][0], tolerance) << what << " row " << i;
-    EXPECT_NEAR(v.y, reference[i][1], tolerance) << what << " row " << i;
-  }
-}
-
 // Ulps between two doubles of the same sign.
 int64_t UlpsApart(double a, double b) { return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)); }
-
-template <class D>
-std::shared_ptr<IProjection> MakeAt(const ProjectionCenter& centre) {
-  const D d;
-  const ProjectionFactoryPtr f = d.DefaultAspect();
-  return f->New(Sphere(), centre, centre, f->GetDefaultParameters());
-}
 
 std::shared_ptr<ProjectionParameterArray> RobinsonStyle(uint16_t choice) {
   const RobinsonDescriptor d;
@@ -340,7 +294,7 @@ std::shared_ptr<ProjectionParameterArray> RobinsonStyle(uint16_t choice) {
 
 TEST(PseudocylindricsTest, SinusoidalAgainstProj) {
   const auto p = Make<SinusoidalDescriptor>();
-  ExpectProj(*p, kProjSinu, 1e-13, "sinu");
+  ExpectProjTable(*p, kProjSinu, 1e-13, "sinu");
   ExpectRoundTrips(*p, 85, 1e-13, "sinusoidal");
 }
 
@@ -408,7 +362,7 @@ TEST(PseudocylindricsTest, MollweideGroupValues) {
     ExpectRoundTrips(*p, 85, 1e-10, "Mollweide group");
 }
 
-TEST(PseudocylindricsTest, MollweideAgainstProj) { ExpectProj(*Make<MollweideDescriptor>(), kProjMoll, 1e-10, "moll"); }
+TEST(PseudocylindricsTest, MollweideAgainstProj) { ExpectProjTable(*Make<MollweideDescriptor>(), kProjMoll, 1e-10, "moll"); }
 
 TEST(PseudocylindricsTest, BromleyScalesAndOutline) {
   const auto p = Make<BromleyDescriptor>();
@@ -518,8 +472,8 @@ TEST(PseudocylindricsTest, CompositeValues) {
 
 TEST(PseudocylindricsTest, CompositesAgainstProj) {
   // PROJ rounds the joint and Boggs' constants.
-  ExpectProj(*Make<GoodeDescriptor>(), kProjGoode, 1e-5, "goode");
-  ExpectProj(*Make<BoggsDescriptor>(), kProjBoggs, 1e-5, "boggs");
+  ExpectProjTable(*Make<GoodeDescriptor>(), kProjGoode, 1e-5, "goode");
+  ExpectProjTable(*Make<BoggsDescriptor>(), kProjBoggs, 1e-5, "boggs");
 }
 
 TEST(PseudocylindricsTest, GoodeNumericalInverse) {
@@ -577,7 +531,7 @@ TEST(PseudocylindricsTest, RobinsonValues) {
 }
 
 TEST(PseudocylindricsTest, RobinsonSplineAgainstProj) {
-  ExpectProj(*Make(RobinsonDescriptor(), RobinsonStyle(1)), kProjRobin, 2e-6, "robin");
+  ExpectProjTable(*Make(RobinsonDescriptor(), RobinsonStyle(1)), kProjRobin, 2e-6, "robin");
 }
 
 TEST(PseudocylindricsTest, RobinsonStyles) {
@@ -625,19 +579,9 @@ TEST(PseudocylindricsTest, AuthalicClassesKeepArea) {
       {"Boggs", Make<BoggsDescriptor>()},
       {"flat-pole", Make<SnyderFlatDescriptor>()},
       {"pointed-pole", Make<SnyderPointedDescriptor>()}};
-  const double h = 1e-5;
   for (const auto& [name, p] : projections) {
     EXPECT_TRUE(p->IsAuthalic()) << name;
-    for (double phi : {-70.0, -35.0, 5.0, 30.0, 62.0})
-      for (double lambda : {-150.0, -20.0, 100.0}) {
-        const double f = phi * kDeg, l = lambda * kDeg;
-        const Vector2 pn = (*p)(SphericalCycle(f + h, l)), ps = (*p)(SphericalCycle(f - h, l)),
-                      pe = (*p)(SphericalCycle(f, l + h)), pw = (*p)(SphericalCycle(f, l - h));
-        const double xphi = (pn.x - ps.x) / (2 * h), yphi = (pn.y - ps.y) / (2 * h);
-        const double xlambda = (pe.x - pw.x) / (2 * h), ylambda = (pe.y - pw.y) / (2 * h);
-        EXPECT_NEAR(std::fabs(xphi * ylambda - xlambda * yphi) / std::cos(f), 1, 1e-7)
-            << name << " " << phi << " " << lambda;
-      }
+    ExpectEqualArea(*p, name, {-70, -35, 5, 30, 62}, {-150, -20, 100});
   }
 }
 
@@ -668,16 +612,10 @@ TEST(PseudocylindricsTest, CatalogueEntries) {
   };
   for (const auto& r : rows) {
     const IProjectionDescriptor& d = *r.d;
-    EXPECT_EQ(d.FullName(), UTF8String(r.full));
-    EXPECT_EQ(d.MenuName(), UTF8String(r.menu)) << r.full;
-    EXPECT_EQ(d.FamilyName(), UTF8String(r.family)) << r.full;
-    EXPECT_EQ(d.GetVersion(), 768) << r.full;
     EXPECT_TRUE(*d.ProjectionClass() == *NewPseudocylindric()) << r.full;
-    ASSERT_EQ(d.Aspects()->Count(), 1u) << r.full;
-    const ProjectionFactoryPtr f = d.DefaultAspect();
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.full, r.menu, r.family, r.traits, r.parameters);
+    if (!f) return;
     EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Equatorial) << r.full;
-    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits) << r.full;
-    EXPECT_EQ(f->GetDefaultParameters()->size(), r.parameters) << r.full;
     EXPECT_EQ(f->GetVersion(), 0) << r.full;
     EXPECT_EQ(f->DefaultPolicy(), 0u) << r.full;
     EXPECT_TRUE(f->DefaultCenter() == DegreesCentre(r.centrePhi, r.centreLambda, r.centreSpin)) << r.full;

@@ -13,33 +13,16 @@
 #include "PersistIOStream.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "ProjectionChecks.h"
 #include "PseudocylindricsWagner.h"
 
 using namespace pseudocylindrics;
+using namespace projection_checks;
 
 namespace {
 
 constexpr double kDeg = vrm::toRadians;
 constexpr double kPi = vrm::pi;
-
-std::shared_ptr<const Datum> Sphere() { return std::make_shared<const Datum>(DefaultSphericalDatum()); }
-
-// A projection made by the descriptor's factory with its defaults, or with the given parameters.
-std::shared_ptr<IProjection> Make(const IProjectionDescriptor& d,
-                                  std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
-  const ProjectionFactoryPtr f = d.DefaultAspect();
-  return f->New(Sphere(), f->DefaultCenter(), f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
-}
-
-template <class D>
-std::shared_ptr<IProjection> Make() {
-  return Make(D());
-}
-
-template <class T>
-const T& As(const std::shared_ptr<IProjection>& p) {
-  return dynamic_cast<const T&>(*p);
-}
 
 // The default parameters of a descriptor with parameter 0 replaced, bypassing its
 // filter as a document's value does.
@@ -56,27 +39,12 @@ std::shared_ptr<ProjectionParameterArray> WithWeight(double w) {
   return parameters;
 }
 
-std::size_t OutlineCurves(const IProjection& p) {
-  const PlanePathListPtr bounds = p.GetBounds();
-  if (!bounds || bounds->size() != 1) return 0;
-  std::size_t n = 0;
-  for (const auto& curve : *(*bounds)[0]) {
-    (void)curve;
-    ++n;
-  }
-  return n;
-}
-
 // The ten projections with their defaults, in registration order.
 std::vector<std::shared_ptr<IProjection>> AllTen() {
-  return {Make<FoucautEqualAreaDescriptor>(), Make<FoucautStereographicDescriptor>(), Make<WinkelIDescriptor>(),
-          Make<WinkelIIDescriptor>(),         Make<WagnerVIDescriptor>(),             Make<WagnerVDescriptor>(),
-          Make<WagnerIVDescriptor>(),         Make<WagnerIIIDescriptor>(),            Make<WagnerIIDescriptor>(),
-          Make<WagnerIDescriptor>()};
-}
-
-Vector2 At(const IProjection& p, double phiDeg, double lambdaDeg, int32_t cycle = 0) {
-  return p(SphericalCycle(phiDeg * kDeg, lambdaDeg * kDeg, 0, cycle));
+  return {OnSphere<FoucautEqualAreaDescriptor>(), OnSphere<FoucautStereographicDescriptor>(), OnSphere<WinkelIDescriptor>(),
+          OnSphere<WinkelIIDescriptor>(),         OnSphere<WagnerVIDescriptor>(),             OnSphere<WagnerVDescriptor>(),
+          OnSphere<WagnerIVDescriptor>(),         OnSphere<WagnerIIIDescriptor>(),            OnSphere<WagnerIIDescriptor>(),
+          OnSphere<WagnerIDescriptor>()};
 }
 
 }  // namespace
@@ -84,9 +52,9 @@ Vector2 At(const IProjection& p, double phiDeg, double lambdaDeg, int32_t cycle 
 // ---- Wagner ----
 
 TEST(PseudocylindricsWagnerTest, WagnerValues) {
-  const auto w1 = Make<WagnerIDescriptor>(), w2 = Make<WagnerIIDescriptor>(), w3 = Make<WagnerIIIDescriptor>(),
-             w3zero = Make(WagnerIIIDescriptor(), WithParallel(WagnerIIIDescriptor(), 0)),
-             w4 = Make<WagnerIVDescriptor>(), w6 = Make<WagnerVIDescriptor>();
+  const auto w1 = OnSphere<WagnerIDescriptor>(), w2 = OnSphere<WagnerIIDescriptor>(), w3 = OnSphere<WagnerIIIDescriptor>(),
+             w3zero = OnSphere(WagnerIIIDescriptor(), WithParallel(WagnerIIIDescriptor(), 0)),
+             w4 = OnSphere<WagnerIVDescriptor>(), w6 = OnSphere<WagnerVIDescriptor>();
   const double w1x = 0.8773826753016618, w4x = 0.8630959205683145;
   const struct {
     const char* name;
@@ -129,7 +97,7 @@ TEST(PseudocylindricsWagnerTest, WagnerValues) {
   EXPECT_EQ(iv.XFactor(), 0.8630959205683145);
   EXPECT_EQ(iv.YFactor(), 1.56548);
   EXPECT_EQ(iv.Tolerance(), 1.0536712127723509e-08);
-  EXPECT_EQ(As<WagnerVEquatorial>(Make<WagnerVDescriptor>()).Tolerance(), 1.0536712127723509e-08);
+  EXPECT_EQ(As<WagnerVEquatorial>(OnSphere<WagnerVDescriptor>()).Tolerance(), 1.0536712127723509e-08);
 }
 
 TEST(PseudocylindricsWagnerTest, WagnerAuxiliaryAngle) {
@@ -154,7 +122,7 @@ TEST(PseudocylindricsWagnerTest, WagnerAuxiliaryAngle) {
 // ---- Winkel ----
 
 TEST(PseudocylindricsWagnerTest, WinkelValues) {
-  const auto w1 = Make<WinkelIDescriptor>(), w2 = Make<WinkelIIDescriptor>();
+  const auto w1 = OnSphere<WinkelIDescriptor>(), w2 = OnSphere<WinkelIIDescriptor>();
   const double defaultParallel =
       dynamic_cast<const LatitudeParameterValue&>(*(*WinkelIDescriptor().DefaultAspect()->GetDefaultParameters())[0])
           .Get()
@@ -199,9 +167,9 @@ TEST(PseudocylindricsWagnerTest, StandardParallelsFromDocuments) {
                                                                 std::make_shared<WagnerIIIDescriptor>()};
   for (const auto& d : descriptors) {
     for (double bad : {90.0, -90.0, 135.0, vrm::Nan, HUGE_VAL, -HUGE_VAL})
-      EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { Make(*d, WithParallel(*d, bad)); }), 5)
+      EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { OnSphere(*d, WithParallel(*d, bad)); }), 5)
           << d->FullName().c_str() << " " << bad;
-    const auto p = Make(*d, WithParallel(*d, 89.999));
+    const auto p = OnSphere(*d, WithParallel(*d, 89.999));
     EXPECT_TRUE(std::isfinite(At(*p, 30, 100).x)) << d->FullName().c_str();
   }
   // A parameter of another type is a bad cast.
@@ -215,8 +183,8 @@ TEST(PseudocylindricsWagnerTest, StandardParallelsFromDocuments) {
 
 TEST(PseudocylindricsWagnerTest, FoucautEqualArea) {
   const FoucautEqualAreaDescriptor d;
-  const auto sinusoidal = Make<SinusoidalDescriptor>(), one = Make(d, WithWeight(1)), zero = Make(d, WithWeight(0)),
-             half = Make<FoucautEqualAreaDescriptor>();
+  const auto sinusoidal = OnSphere<SinusoidalDescriptor>(), one = OnSphere(d, WithWeight(1)), zero = OnSphere(d, WithWeight(0)),
+             half = OnSphere<FoucautEqualAreaDescriptor>();
   EXPECT_EQ(As<FoucautEqualAreaEquatorial>(half).Weight(), 0.5);
   for (double phi : {-90.0, -60.0, -10.0, 0.0, 35.0, 80.0, 90.0})
     for (double lambda : {-180.0, -45.0, 120.0, 180.0}) {
@@ -228,15 +196,15 @@ TEST(PseudocylindricsWagnerTest, FoucautEqualArea) {
       EXPECT_NEAR(c.y, std::sin(phi * kDeg), 1e-15) << phi << " " << lambda;
     }
   // Weight 0 has pole lines; any other weight pointed poles.
-  EXPECT_EQ(OutlineCurves(*zero), 4u);
-  EXPECT_EQ(OutlineCurves(*one), 2u);
-  EXPECT_EQ(OutlineCurves(*half), 2u);
-  EXPECT_EQ(OutlineCurves(*Make(d, WithWeight(1e-300))), 2u);
+  EXPECT_EQ(ClosedOutlineCurves(*zero), 4u);
+  EXPECT_EQ(ClosedOutlineCurves(*one), 2u);
+  EXPECT_EQ(ClosedOutlineCurves(*half), 2u);
+  EXPECT_EQ(ClosedOutlineCurves(*OnSphere(d, WithWeight(1e-300))), 2u);
 
   // An out-of-range stored weight is used as 0.5; the parameters keep it.
   for (double bad : {1.5, -0.001, vrm::Nan}) {
     const auto parameters = WithWeight(bad);
-    const auto p = Make(d, parameters);
+    const auto p = OnSphere(d, parameters);
     EXPECT_EQ(As<FoucautEqualAreaEquatorial>(p).Weight(), 0.5) << bad;
     EXPECT_EQ(As<FoucautEqualAreaEquatorial>(p).Complement(), 0.5) << bad;
     const double kept = dynamic_cast<const RealParameterValue&>(*(*parameters)[0]).Get();
@@ -245,7 +213,7 @@ TEST(PseudocylindricsWagnerTest, FoucautEqualArea) {
   // Also under a filter that would let it through.
   auto plain = NoParameters();
   plain->push_back(std::make_shared<RealParameterValue>(UTF8String("weight"), -1.0), true, true);
-  EXPECT_EQ(As<FoucautEqualAreaEquatorial>(Make(d, plain)).Weight(), 0.5);
+  EXPECT_EQ(As<FoucautEqualAreaEquatorial>(OnSphere(d, plain)).Weight(), 0.5);
   // A value that is not a real is a bad cast.
   auto latitude = NoParameters();
   latitude->push_back(std::make_shared<LatitudeParameterValue>(UTF8String("weight"), vrm::Degrees(0.5)), true, true);
@@ -254,7 +222,7 @@ TEST(PseudocylindricsWagnerTest, FoucautEqualArea) {
 }
 
 TEST(PseudocylindricsWagnerTest, FoucautStereographic) {
-  const auto p = Make<FoucautStereographicDescriptor>();
+  const auto p = OnSphere<FoucautStereographicDescriptor>();
   const double rootPi = 1.7724538509055159;
   for (double lambda : {-180.0, 0.0, 75.0}) {
     const Vector2 north = At(*p, 90, lambda), south = At(*p, -90, lambda), equator = At(*p, 0, lambda);
@@ -264,7 +232,7 @@ TEST(PseudocylindricsWagnerTest, FoucautStereographic) {
     EXPECT_DOUBLE_EQ(equator.x, 1.1283791670955126 * lambda * kDeg) << lambda;
     EXPECT_EQ(equator.y, 0) << lambda;
   }
-  EXPECT_EQ(OutlineCurves(*p), 2u);
+  EXPECT_EQ(ClosedOutlineCurves(*p), 2u);
 }
 
 TEST(PseudocylindricsWagnerTest, CycleShift) {
@@ -328,7 +296,7 @@ TEST(PseudocylindricsWagnerTest, FoucautFilter) {
   EXPECT_EQ(value->Get(), 1.5);
   auto parameters = NoParameters();
   parameters->push_back(value, true, true);
-  EXPECT_EQ(As<FoucautEqualAreaEquatorial>(Make(d, parameters)).Weight(), 0.5);
+  EXPECT_EQ(As<FoucautEqualAreaEquatorial>(OnSphere(d, parameters)).Weight(), 0.5);
   for (const char* version : {"3.0.0.1", "2.0.0.0"})
     EXPECT_EQ(MessageOf([&] { delete IPersistable::InitializeFrom(is); }),
               std::string("Found unexpected object version ") + version +
@@ -359,24 +327,18 @@ TEST(PseudocylindricsWagnerTest, CatalogueEntries) {
   };
   for (const auto& r : rows) {
     const IProjectionDescriptor& d = *r.d;
-    EXPECT_EQ(d.FullName(), UTF8String(r.full));
-    EXPECT_EQ(d.MenuName(), UTF8String(r.menu)) << r.full;
-    EXPECT_EQ(d.FamilyName(), UTF8String(r.family)) << r.full;
-    EXPECT_EQ(d.GetVersion(), 768) << r.full;
-    ASSERT_EQ(d.Aspects()->Count(), 1u) << r.full;
-    const ProjectionFactoryPtr f = d.DefaultAspect();
-    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits) << r.full;
-    EXPECT_EQ(f->GetDefaultParameters()->size(), r.parameters) << r.full;
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.full, r.menu, r.family, r.traits, r.parameters);
+    if (!f) return;
     EXPECT_TRUE(f->DefaultCenter() == OriginCentre()) << r.full;
     EXPECT_TRUE(f->DefaultInterruption()->equal(*IInterruption::NewNil())) << r.full;
     // A copy outlives its source and keeps its outline; the Wagner and Winkel outlines have pole lines.
-    std::shared_ptr<IProjection> p = Make(d);
+    std::shared_ptr<IProjection> p = OnSphere(d);
     EXPECT_EQ(p->GetVersion(), 768) << r.full;
     const std::shared_ptr<IProjection> copy = p->Clone();
     const Vector2 expected = (*p)(SphericalCycle(0.5, 1.0));
     p.reset();
     EXPECT_EQ((*copy)(SphericalCycle(0.5, 1.0)).x, expected.x) << r.full;
-    EXPECT_EQ(OutlineCurves(*copy), r.family[0] == 'F' ? 2u : 4u) << r.full;
+    EXPECT_EQ(ClosedOutlineCurves(*copy), r.family[0] == 'F' ? 2u : 4u) << r.full;
   }
 }
 
@@ -396,13 +358,7 @@ TEST(PseudocylindricsWagnerTest, OtherFamiliesNames) {
       {"Winkel II", "Winkel II", "Winkel", "II"},
       {"Foucaut equal-area", "Foucaut equal-area", "Foucaut", "equal-area"},
   };
-  for (const auto& r : rows) {
-    const NamedProjectionPtr named = registry.GetNamedProjection(UTF8String(r.name));
-    ASSERT_TRUE(named) << r.name;
-    EXPECT_EQ(std::string(named->descriptor->FullName().c_str()), r.full) << r.name;
-    EXPECT_EQ(std::string(named->family.c_str()), r.family) << r.name;
-    EXPECT_EQ(std::string(named->menuName.c_str()), r.menu) << r.name;
-  }
+  for (const auto& r : rows) ExpectFiledAs(registry, r.name, r.full, r.menu, r.family);
 }
 
 // ---- equal area ----
@@ -410,25 +366,15 @@ TEST(PseudocylindricsWagnerTest, OtherFamiliesNames) {
 TEST(PseudocylindricsWagnerTest, AuthalicClassesKeepArea) {
   const FoucautEqualAreaDescriptor foucaut;
   const std::vector<std::pair<const char*, std::shared_ptr<IProjection>>> projections = {
-      {"Foucaut 0", Make(foucaut, WithWeight(0))},
-      {"Foucaut 0.5", Make(foucaut, WithWeight(0.5))},
-      {"Foucaut 1", Make(foucaut, WithWeight(1))},
-      {"Foucaut stereographic", Make<FoucautStereographicDescriptor>()},
-      {"Wagner IV", Make<WagnerIVDescriptor>()},
-      {"Wagner I", Make<WagnerIDescriptor>()}};
-  const double h = 1e-5;
+      {"Foucaut 0", OnSphere(foucaut, WithWeight(0))},
+      {"Foucaut 0.5", OnSphere(foucaut, WithWeight(0.5))},
+      {"Foucaut 1", OnSphere(foucaut, WithWeight(1))},
+      {"Foucaut stereographic", OnSphere<FoucautStereographicDescriptor>()},
+      {"Wagner IV", OnSphere<WagnerIVDescriptor>()},
+      {"Wagner I", OnSphere<WagnerIDescriptor>()}};
   for (const auto& [name, p] : projections) {
     EXPECT_TRUE(p->IsAuthalic()) << name;
-    for (double phi : {-75.0, -35.0, 5.0, 30.0, 62.0, 85.0})
-      for (double lambda : {-150.0, -20.0, 100.0}) {
-        const double f = phi * kDeg, l = lambda * kDeg;
-        const Vector2 pn = (*p)(SphericalCycle(f + h, l)), ps = (*p)(SphericalCycle(f - h, l)),
-                      pe = (*p)(SphericalCycle(f, l + h)), pw = (*p)(SphericalCycle(f, l - h));
-        const double xphi = (pn.x - ps.x) / (2 * h), yphi = (pn.y - ps.y) / (2 * h);
-        const double xlambda = (pe.x - pw.x) / (2 * h), ylambda = (pe.y - pw.y) / (2 * h);
-        EXPECT_NEAR(std::fabs(xphi * ylambda - xlambda * yphi) / std::cos(f), 1, 1e-7)
-            << name << " " << phi << " " << lambda;
-      }
+    ExpectEqualArea(*p, name, {-75, -35, 5, 30, 62, 85}, {-150, -20, 100});
   }
 }
 
@@ -436,12 +382,8 @@ TEST(PseudocylindricsWagnerTest, AuthalicClassesKeepArea) {
 
 namespace {
 
-// Points of PROJ 9.1.1, printed by
-//   printf "%s\n" "-180 -85" "-150 -60" ... | proj +proj=NAME +R=1 -f %.17g
-// for the (longitude, latitude) pairs in degrees of kInputs.
-const double kInputs[12][2] = {{-85, -180}, {-60, -150}, {-41, -100}, {-20, -30}, {0, 0},   {10, 15},
-                               {40, 60},    {45, 100},   {70, 135},   {85, 179},  {0, 180}, {-75, 45}};
-using Table = double[12][2];
+// PROJ at kProjInputs.
+using Table = ProjTable;
 // +proj=wag1
 const Table kWag1 = {{-1.3938043714811164, -1.3695641644874259}, {-1.5193110970876378, -1.1161124635176103},
                      {-1.2601483131753812, -0.79526770176677408}, {-0.43878177437887089, -0.39575621918501075},
@@ -523,30 +465,21 @@ const Table kFouc = {{-0.14883588344919452, -1.8326623480348467}, {-0.9817477042
                      {0.14800901743003234, 1.8326623480348467},   {3.1415926535897931, 0},
                      {0.12794385179030471, -1.5346539759579207}};
 
-void ExpectProj(const IProjection& p, const Table& reference, double xScale, double yScale, double tolerance,
-                const char* what) {
-  for (int i = 0; i < 12; ++i) {
-    const Vector2 v = p(SphericalCycle(kInputs[i][0] * kDeg, kInputs[i][1] * kDeg));
-    EXPECT_NEAR(v.x, reference[i][0] * xScale, tolerance) << what << " row " << i;
-    EXPECT_NEAR(v.y, reference[i][1] * yScale, tolerance) << what << " row " << i;
-  }
-}
-
 }  // namespace
 
 TEST(PseudocylindricsWagnerTest, AgainstProj) {
   const FoucautEqualAreaDescriptor foucaut;
   const double rootPi = std::sqrt(kPi);
-  ExpectProj(*Make<WagnerIDescriptor>(), kWag1, 1, 1, 1e-10, "wag1");
-  ExpectProj(*Make<WagnerIIDescriptor>(), kWag2, 1, 1, 1e-10, "wag2");
-  ExpectProj(*Make<WagnerIIIDescriptor>(), kWag3, 1, 1, 1e-10, "wag3");
-  ExpectProj(*Make<WagnerIVDescriptor>(), kWag4, 1, 1, 5e-6, "wag4");
-  ExpectProj(*Make<WagnerVIDescriptor>(), kWag6, 1 / 0.94745, 1 / 0.94745, 1e-10, "wag6");
-  ExpectProj(*Make<WinkelIDescriptor>(), kWink1, 1, 1, 1e-12, "wink1");
-  ExpectProj(*Make(foucaut, WithWeight(0)), kFoucS0, 1, 1, 1e-12, "fouc_s 0");
-  ExpectProj(*Make(foucaut, WithWeight(0.5)), kFoucS5, 1, 1, 1e-12, "fouc_s 0.5");
-  ExpectProj(*Make(foucaut, WithWeight(1)), kFoucS1, 1, 1, 1e-12, "fouc_s 1");
-  ExpectProj(*Make<FoucautStereographicDescriptor>(), kFouc, 2 / rootPi, rootPi / 2, 1e-12, "fouc");
+  ExpectProjTable(*OnSphere<WagnerIDescriptor>(), kWag1, 1e-10, "wag1");
+  ExpectProjTable(*OnSphere<WagnerIIDescriptor>(), kWag2, 1e-10, "wag2");
+  ExpectProjTable(*OnSphere<WagnerIIIDescriptor>(), kWag3, 1e-10, "wag3");
+  ExpectProjTable(*OnSphere<WagnerIVDescriptor>(), kWag4, 5e-6, "wag4");
+  ExpectProjTable(*OnSphere<WagnerVIDescriptor>(), kWag6, 1e-10, "wag6", 1 / 0.94745, 1 / 0.94745);
+  ExpectProjTable(*OnSphere<WinkelIDescriptor>(), kWink1, 1e-12, "wink1");
+  ExpectProjTable(*OnSphere(foucaut, WithWeight(0)), kFoucS0, 1e-12, "fouc_s 0");
+  ExpectProjTable(*OnSphere(foucaut, WithWeight(0.5)), kFoucS5, 1e-12, "fouc_s 0.5");
+  ExpectProjTable(*OnSphere(foucaut, WithWeight(1)), kFoucS1, 1e-12, "fouc_s 1");
+  ExpectProjTable(*OnSphere<FoucautStereographicDescriptor>(), kFouc, 1e-12, "fouc", 2 / rootPi, rootPi / 2);
 }
 
 // The numerical inverse of the framework returns the forward points.
