@@ -142,10 +142,10 @@ bool RangeMap::InsideImpl(Context& context, const Vector2& user, SphericalCycle*
   SphericalCycle& r = where ? *where : local;
   const Terior t = GetTeriorImpl(user);
   if (t == Terior::Interior) {
-    if (wantCoordinates) r = (*this)(ctx, fUserInverse.Apply(user), true);
+    if (wantCoordinates) r = (*this)(ctx, UserToPlane(user), true);
     return true;
   }
-  if (t == Terior::Edge && Acceptable(ctx, fUserInverse.Apply(user), r)) return true;
+  if (t == Terior::Edge && Acceptable(ctx, UserToPlane(user), r)) return true;
   r = NoPoint();
   return false;
 }
@@ -160,10 +160,10 @@ bool RangeMap::InsideImpl(Context& context, unsigned x, unsigned y, SphericalCyc
   if (!MayShow(t)) return false;
   const Vector2 centre(x, y);
   if (t == Terior::Interior) {
-    if (wantCoordinates) r = (*this)(ctx, fDeviceToPlane.Apply(centre), true);
+    if (wantCoordinates) r = (*this)(ctx, UnmapImpl(centre), true);
     return true;
   }
-  const Vector2 p = fDeviceToPlane.Apply(centre);
+  const Vector2 p = UnmapImpl(centre);
   r = (*this)(ctx, p, true);
   if (!checkRange || ValidPoint(r)) {
     const Vector2 q = (*this)(ctx, r, true);
@@ -174,7 +174,7 @@ bool RangeMap::InsideImpl(Context& context, unsigned x, unsigned y, SphericalCyc
                                      {0, 0.49},      {0, -0.49},   {0.49, 0},     {-0.49, 0}};
   const Vector2* found = nullptr;
   for (const Vector2& o : kOffsets) {
-    if (Acceptable(ctx, fDeviceToPlane.Apply(centre + o), r)) {
+    if (Acceptable(ctx, UnmapImpl(centre + o), r)) {
       found = &o;
       break;
     }
@@ -185,7 +185,7 @@ bool RangeMap::InsideImpl(Context& context, unsigned x, unsigned y, SphericalCyc
   for (int i = 0; i < 20; ++i) {
     const Vector2 mid((lo.x + hi.x) / 2, (lo.y + hi.y) / 2);
     SphericalCycle s;
-    if (Acceptable(ctx, fDeviceToPlane.Apply(centre + mid), s)) hi = mid;
+    if (Acceptable(ctx, UnmapImpl(centre + mid), s)) hi = mid;
     else lo = mid;
     const double ex = hi.x - lo.x, ey = hi.y - lo.y;
     if (ex * ex + ey * ey < 0.01) {

@@ -122,8 +122,8 @@ class Class {
   double Bottom() const { return BottomImpl(); }
   double HorizontalIncrement() const { return HorizontalIncrementImpl(); }
   double VerticalIncrement() const { return VerticalIncrementImpl(); }
-  void Margins(unsigned& left, unsigned& top, unsigned& right, unsigned& bottom) const {
-    MarginsImpl(left, top, right, bottom);
+  void Margins(unsigned& top, unsigned& left, unsigned& bottom, unsigned& right) const {
+    MarginsImpl(top, left, bottom, right);
   }
   std::shared_ptr<Context> NewContext() const { return NewContextImpl(); }
   std::shared_ptr<Context> NewContext(std::shared_ptr<IFullProjection> content) const {
@@ -154,7 +154,7 @@ class Class {
   virtual double BottomImpl() const = 0;
   virtual double HorizontalIncrementImpl() const = 0;
   virtual double VerticalIncrementImpl() const = 0;
-  virtual void MarginsImpl(unsigned& left, unsigned& top, unsigned& right, unsigned& bottom) const = 0;
+  virtual void MarginsImpl(unsigned& top, unsigned& left, unsigned& bottom, unsigned& right) const = 0;
   virtual std::shared_ptr<Context> NewContextImpl() const = 0;
   virtual std::shared_ptr<Context> NewContextImpl(std::shared_ptr<IFullProjection> content) const = 0;
 };
@@ -333,6 +333,9 @@ class RangeMap : public QuantizingMap, public virtual Class {
   virtual SphericalCycle operator()(ContextImpl& ctx, const Vector2& plane, bool useContent) const = 0;
   // Forward projection.
   virtual Vector2 operator()(ContextImpl& ctx, const SphericalCycle& s, bool useContent) const = 0;
+
+  // The plane point of a user point (M^-1; a compressed user space undoes its compression).
+  virtual Vector2 UserToPlane(const Vector2& user) const { return fUserInverse.Apply(user); }
 
   static bool MayShow(IRegionMap::Terior t) { return (uint8_t(t) & 2) != 0; }
   static bool MayHide(IRegionMap::Terior t) {

@@ -7,44 +7,14 @@
 #include "ErrorMessages.h"
 #include "File.h"
 #include "ScopedEnv.h"
+#include "SettingsFiles.h"
 #include "SpecialFolders.h"
 #include "SpecialSettings.h"
 #include "VrmAssert.h"
 
 namespace {
 
-std::string SettingsPath(File::SpecialFolder folder) {
-  return File::Concat(File::GetSpecialFolder(folder), UTF8String("specialsettings.xml")).Units();
-}
-
-void DrainPending() {
-  UTF8String text;
-  while (ErrorMessages::Pending::GetAndRemoveNext(text)) {
-  }
-}
-
-// Writes the two settings files (empty text: no file) and reloads; removes them afterwards.
-class SettingsFiles {
- public:
-  SettingsFiles(const std::string& user, const std::string& system) {
-    DrainPending();
-    Write(SettingsPath(File::kUserPreferencesFolder), user);
-    Write(SettingsPath(File::kSystemPreferencesFolder), system);
-    SpecialSettings::ReloadForTesting();
-  }
-  ~SettingsFiles() {
-    unlink(SettingsPath(File::kUserPreferencesFolder).c_str());
-    unlink(SettingsPath(File::kSystemPreferencesFolder).c_str());
-    SpecialSettings::ReloadForTesting();
-    DrainPending();
-  }
-
- private:
-  static void Write(const std::string& path, const std::string& text) {
-    unlink(path.c_str());
-    if (!text.empty()) File::WriteFromString(UTF8String(path), text);
-  }
-};
+void DrainPending() { TakePosted(); }
 
 TEST(SpecialSettings, DefaultsWithoutFiles) {
   SettingsFiles files("", "");
