@@ -26,20 +26,19 @@
 
 namespace Reprojection {
 
+int32_t CellIndex(double v) {
+  const double r = std::nearbyint(v);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
+  return int32_t(r);
+}
+
 namespace {
 
 const Vector2 kNoPoint(vrm::Nan, vrm::Nan);
 
 bool HasNan(const Vector2& v) { return std::isnan(v.x) || std::isnan(v.y); }
 
-// Nearest integer, ties to even; NaN and values beyond the 32-bit range give INT32_MIN.
-int32_t RoundIndex(double v) {
-  const double r = std::nearbyint(v);
-  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
-  return int32_t(r);
-}
-
-GridLocale::Cell RoundCell(const Vector2& v) { return GridLocale::Cell(RoundIndex(v.x), RoundIndex(v.y)); }
+GridLocale::Cell RoundCell(const Vector2& v) { return GridLocale::Cell(CellIndex(v.x), CellIndex(v.y)); }
 
 bool InDatabase(const GridLocale::Cell& c, uint32_t wide, uint32_t high) {
   return c.first >= 0 && c.second >= 0 && uint32_t(c.first) < wide && uint32_t(c.second) < high;
@@ -326,7 +325,7 @@ namespace {
 bool OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, bool checkRange, double& f,
                  SphericalCycle& s) {
   const Vector2 d = U.Apply(Vector2(x, y));
-  const int32_t px = RoundIndex(d.x), py = RoundIndex(d.y);
+  const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
   const IRangeMap::Class& out = *r.outputRangeMap;
   if (px < 0 || py < 0 || uint32_t(px) >= out.Width() || uint32_t(py) >= out.Height()) return false;
   f = out.PixelFraction(unsigned(px), unsigned(py));
@@ -347,7 +346,7 @@ void AliasedParts::Compute(Resources& r) {
     uint32_t column = fRect.column0;
     for (double x = fRect.x0; x < fRect.x0 + fRect.columns; x += fRect.xStep, ++column) {
       const Vector2 d = U.Apply(Vector2(x, y));
-      const int32_t px = RoundIndex(d.x), py = RoundIndex(d.y);
+      const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
       if (px < 0 || py < 0 || uint32_t(px) >= r.outputRangeMap->Width() ||
           uint32_t(py) >= r.outputRangeMap->Height())
         continue;
@@ -775,19 +774,14 @@ void ContextImpl::ImageImpl() {
 // ---------------------------------------------------------------------------
 // Construction
 
-std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
-                             std::shared_ptr<IImageModel> imageModel,
-                             std::shared_ptr<const IRangeMap::Class> outputRangeMap,
-                             std::shared_ptr<IFullProjection> boundaryProjection,
-                             std::shared_ptr<IFullProjection> contentProjection,
-                             std::shared_ptr<const UserPath> boundary, uint32_t mode) {
-  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(boundaryProjection),
-                                               std::move(contentProjection), mode);
-  context->outputRangeMap = std::move(outputRangeMap);
-  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String("plate carrée"))->Aspects()->Nth(0);
-  const double deg = vrm::pi / 180;
-  double lambdaC = (reader.GetWest().Value() + 180) * deg;
+double SourceCentralLongitude(double westDegrees) {
+  double lambdaC = (westDegrees + 180) * vrm::pi / 180;
   if (lambdaC < -vrm::pi || lambdaC > vrm::pi) lambdaC -= std::floor((lambdaC + vrm::pi) / vrm::twoPi) * vrm::twoPi;
+  return lambdaC;
+}
+
+std::shared_ptr<IFullProjection> NewPlateCarreeSourceProjection(double lambdaC) {
+  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String("plate carrée"))->Aspects()->Nth(0);
   const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
   const ProjectionCenter origin(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
   auto source = NewFullProjection(factory->New(datum, origin, origin, factory->GetDefaultParameters()), datum);
@@ -797,16 +791,36 @@ std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImag
     source->SetInverseBackTransform(
         std::make_shared<CoordinateRotation>(vrm::Longitude(lambdaC), vrm::Latitude(0), vrm::Radians(0)));
   }
+  return source;
+}
+
+GraphicsMatrix SourcePixelsPerRadian(unsigned W, unsigned H, double north, double west, double south, double east,
+                                     double& eastUnwrapped) {
+  eastUnwrapped = east < west ? east + 360 : east;
+  const double span = eastUnwrapped == west ? 360 : eastUnwrapped - west;
+  return GraphicsMatrix(W * (180 / vrm::pi) / span, 0, 0, H * (180 / vrm::pi) / (north - south), 0, 0);
+}
+
+std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
+                             std::shared_ptr<IImageModel> imageModel,
+                             std::shared_ptr<const IRangeMap::Class> outputRangeMap,
+                             std::shared_ptr<IFullProjection> boundaryProjection,
+                             std::shared_ptr<IFullProjection> contentProjection,
+                             std::shared_ptr<const UserPath> boundary, uint32_t mode) {
+  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(boundaryProjection),
+                                               std::move(contentProjection), mode);
+  context->outputRangeMap = std::move(outputRangeMap);
+  const double deg = vrm::pi / 180;
+  const double lambdaC = SourceCentralLongitude(reader.GetWest().Value());
+  const std::shared_ptr<IFullProjection> source = NewPlateCarreeSourceProjection(lambdaC);
   context->sourceProjection = source;
   const double west = reader.GetWest().Value(), north = reader.GetNorth().Value(), south = reader.GetSouth().Value();
-  const double east = reader.GetEast().Value() < west ? reader.GetEast().Value() + 360 : reader.GetEast().Value();
-  const double span = east == west ? 360 : east - west;
-  const double W = reader.GetPixelsWide(), H = reader.GetPixelsHigh();
-  const GraphicsMatrix S(W * (180 / vrm::pi) / span, 0, 0, H * (180 / vrm::pi) / (north - south), 0, 0);
-  const std::shared_ptr<IFullProjection> shared = source;
+  double east;
+  const GraphicsMatrix S = SourcePixelsPerRadian(reader.GetPixelsWide(), reader.GetPixelsHigh(), north, west, south,
+                                                 reader.GetEast().Value(), east);
   context->sourceRangeMap = IRangeMap::NewPlateCarreeRangeMap(
       vrm::Latitude(north * deg), vrm::Longitude(west * deg), vrm::Latitude(south * deg), vrm::Longitude(east * deg),
-      S, [shared] { return CloneFull(*shared); });
+      S, [source] { return CloneFull(*source); });
   context->sourcePlaneToPixel = context->sourceRangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, false);
   context->sourcePixelToPlane = context->sourceRangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, true);
   context->Setup(reader, filter, std::move(boundary));

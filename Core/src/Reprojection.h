@@ -92,6 +92,10 @@ class Error : public std::exception {
   uint32_t fCode;
 };
 
+// A coordinate as a pixel or cell index: nearest, ties to even; NaN and values beyond
+// the 32-bit range give INT32_MIN.
+int32_t CellIndex(double v);
+
 // The colour-space kind (a ColorSpaces value) of a raster format colour space; 0 for none.
 uint32_t GRColorSpaceToColorSpace(uint32_t space);
 
@@ -357,6 +361,16 @@ class ContextImpl : public Context {
   uint32_t fColorSpace;
   bool fHasAlpha;
 };
+
+// The centre longitude of an ordinary database: west + 180 degrees, in [-pi, pi].
+double SourceCentralLongitude(double westDegrees);
+// The plate carrée of the authalic sphere centred on lambdaC (through rotations
+// before and after it when lambdaC is not 0).
+std::shared_ptr<IFullProjection> NewPlateCarreeSourceProjection(double lambdaC);
+// Pixels per radian of a database of W x H pixels over the extent in degrees; an east
+// below west lies beyond the antimeridian, an east equal to west spans 360 degrees.
+GraphicsMatrix SourcePixelsPerRadian(unsigned W, unsigned H, double north, double west, double south, double east,
+                                     double& eastUnwrapped);
 
 // An ordinary database (VrmRaw or a plate carrée image) as the plate carrée of the
 // authalic sphere over its extent. A null output range map is made from the boundary.

@@ -46,6 +46,7 @@ TEST(MemoizedUnaryFunction, RefusesSizesThatAreNotPowersOfTwoAndEmptyFunctions) 
 #include "FullProjection.h"
 #include "IRangeMap.h"
 #include "ImageModel.h"
+#include "Mercator.h"
 #include "MessageOf.h"
 #include "PlateCarreeRangeMap.h"
 #include "ProjectionManager.h"
@@ -59,7 +60,10 @@ namespace {
 const std::shared_ptr<const Datum> kSphere = std::make_shared<Datum>(DefaultSphericalDatum());
 
 std::shared_ptr<IFullProjection> ByName(const char* name) {
-  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String(name))->Aspects()->Nth(0);
+  static const MercatorDescriptor mercator;
+  const ProjectionFactoryPtr factory = std::string(name) == "Mercator"
+                                           ? mercator.Aspects()->Nth(0)
+                                           : GetProjectionByName(UTF8String(name))->Aspects()->Nth(0);
   const ProjectionCenter centre = factory->DefaultCenter();
   return NewFullProjection(factory->New(kSphere, centre, centre, factory->GetDefaultParameters()), kSphere);
 }
@@ -351,4 +355,296 @@ TEST(Reprojection, PolarUnits) {
   for (int pole : {1, -1}) Reprojection::ComputeArcticTiles(none, 8, 4, 8, 8, noPoles, toDevice, pole);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(Reprojection::QueueOrder(4, none), (std::vector<unsigned>{0, 1, 2, 3}));
+}
+
+namespace {
+
+// Resources over a source whose pixel (X, Y) is plane (X / 64, -Y / 64) of the plate
+// carrée, with output user coordinates equal to source pixel coordinates.
+struct FilterFixture {
+  explicit FilterFixture(uint32_t mode)
+      : source(ByName("plate carrée")),
+        content(ByName("plate carrée")),
+        world(IRangeMap::NewPlateCarreeRangeMap(vrm::piHalf, -vrm::pi, -vrm::piHalf, vrm::pi,
+                                                GraphicsMatrix(64, 0, 0, 64, 0, 0))),
+        r(Reprojection::V2toV2Function{source.get(), content.get()}, world, world) {
+    r.sourceProjection = source;
+    r.contentProjection = content;
+    r.sourcePixelToPlane = GraphicsMatrix(1 / 64.0, 0, 0, -1 / 64.0, 0, 0);
+    r.sourcePlaneToPixel = !r.sourcePixelToPlane;
+    r.outputPlaneToUser = GraphicsMatrix(64, 0, 0, -64, 0, 0);
+    r.pixelsWide = 400;
+    r.pixelsHigh = 200;
+    r.mode = mode;
+    r.radius = Reprojection::Radius(mode);
+    r.inverseRadius = 1 / r.radius;
+  }
+  std::shared_ptr<IFullProjection> source, content;
+  std::shared_ptr<const IRangeMap::Class> world;
+  Reprojection::Resources r;
+};
+
+}  // namespace
+
+TEST(Reprojection, HitFilter) {
+  const GridLocale::Cell cell(10, 10);
+  {
+    // Proof mode: 0.7 pixels away (squared 0.49) contributes, squared distance 0.5 does not.
+    FilterFixture f(1);
+    ContributionList list;
+    const Reprojection::ReprojectHitFilter near(f.r, list, Vector2(0, 0), Vector2(10.7, 10), 0.0, false);
+    EXPECT_EQ(near(cell), 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NEAR(list[0].second.weight, Reprojection::SombreroHeight(0.49, 2), 1e-9);
+    EXPECT_GT(list[0].second.weight, 0);
+    const Reprojection::ReprojectHitFilter edge(f.r, list, Vector2(0, 0), Vector2(10.5, 10.5), 0.0, false);
+    EXPECT_EQ(edge(cell), 1);
+    EXPECT_EQ(list.size(), 1u);
+    // Off the source: unusable.
+    EXPECT_EQ(edge(GridLocale::Cell(-1, 10)), 2);
+    EXPECT_EQ(edge(GridLocale::Cell(10, 200)), 2);
+    // A compressed mapping tests the cell's own centre first and accepts it with offset 0.
+    const Reprojection::ReprojectHitFilter compressed(f.r, list, Vector2(0.4, 0), Vector2(10.6, 10), 1.0, false);
+    EXPECT_EQ(compressed(cell), 0);
+    EXPECT_EQ(list.back().second.offset.x, 0);
+  }
+  {
+    // Final mode, anisotropic: the sub-cell positions are tried in order, the first
+    // inside wins: (0.45, 0) as a single-precision float.
+    FilterFixture f(2);
+    ContributionList list;
+    const Reprojection::ReprojectHitFilter filter(f.r, list, Vector2(0, 0), Vector2(11.6, 10), 0.0, true);
+    EXPECT_EQ(filter(cell), 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].second.offset.x, double(0.45f));
+    EXPECT_EQ(list[0].second.offset.y, 0);
+    // Not anisotropic: no search, too far.
+    const Reprojection::ReprojectHitFilter plain(f.r, list, Vector2(0, 0), Vector2(11.6, 10), 0.0, false);
+    EXPECT_EQ(plain(cell), 1);
+  }
+}
+
+TEST(Reprojection, BuildPixelRefusesLayouts) {
+  FilterFixture f(2);
+  const ContributionList list;
+  const struct {
+    uint32_t bits, samples, code;
+  } rows[] = {{16, 5, 2}, {8, 6, 2}, {8, 0, 2}, {12, 4, 3}, {32, 1, 3}};
+  for (const auto& row : rows) {
+    f.r.bitsPerSample = row.bits;
+    f.r.samplesPerPixel = row.samples;
+    try {
+      Reprojection::AntialiasedParts::BuildPixel(f.r, list, 1, 1);
+      ADD_FAILURE() << row.bits << " x " << row.samples;
+    } catch (const Reprojection::Error& e) {
+      EXPECT_EQ(e.Code(), row.code) << row.bits << " x " << row.samples;
+    }
+  }
+}
+
+TEST(Reprojection, DraftAtTheSourceScaleReturnsTheSourcePixels) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  ASSERT_TRUE(reader.IsReadable());
+  const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
+  // The output range map is made from the boundary when none is given.
+  auto context = Reprojection::New(reader, nullptr, out.model, nullptr, out.projection, out.projection, out.boundary, 0);
+  EXPECT_EQ(context->GetImageModel(), out.model);
+  context->Image();
+  EXPECT_GT(ExpectNearestSourcePixels(out, source), 60u * 30);
+}
+
+TEST(Reprojection, DraftIntoOtherProjectionsTakesTheNearestSourcePixel) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const struct {
+    const char* name;
+    std::shared_ptr<UserPath> boundary;
+  } rows[] = {{"Mercator", TrapezoidalBoundary(vrm::Latitude(-1.3), vrm::Longitude(-3), vrm::Latitude(1.3),
+                                               vrm::Longitude(3))},
+              {"Lambert equal-area cylindric", GlobalBoundary()}};
+  for (const auto& row : rows) {
+    const Output out(ByName(row.name), 23, row.boundary);
+    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+    EXPECT_GT(ExpectNearestSourcePixels(out, source), 2000u) << row.name;
+  }
+}
+
+
+TEST(Reprojection, PlateCarreeSourceModel) {
+  EXPECT_EQ(Reprojection::SourceCentralLongitude(-180), 0);
+  EXPECT_DOUBLE_EQ(Reprojection::SourceCentralLongitude(0), vrm::pi);
+  EXPECT_NEAR(Reprojection::SourceCentralLongitude(170), -10 * vrm::pi / 180, 1e-15);
+  const auto centred = Reprojection::NewPlateCarreeSourceProjection(0);
+  EXPECT_EQ(centred->ForwardFrontTransform(), nullptr);
+  EXPECT_EQ(centred->InverseBackTransform(), nullptr);
+  // Centred on pi: longitude 0.1 lies 0.1 - pi from the centre, and back.
+  const auto shifted = Reprojection::NewPlateCarreeSourceProjection(vrm::pi);
+  ASSERT_NE(shifted->ForwardFrontTransform(), nullptr);
+  ASSERT_NE(shifted->InverseBackTransform(), nullptr);
+  const Vector2 plane = (*shifted)(SphericalCycle(0.2, 0.1));
+  EXPECT_NEAR(plane.x, 0.1 - vrm::pi, 1e-12);
+  EXPECT_NEAR(plane.y, 0.2, 1e-12);
+  const SphericalCycle back = (*shifted)(plane);
+  EXPECT_NEAR(back.lambda, 0.1, 1e-12);
+  EXPECT_NEAR(back.phi, 0.2, 1e-12);
+
+  const double perRadian = 180 / vrm::pi;
+  double east;
+  EXPECT_DOUBLE_EQ(Reprojection::SourcePixelsPerRadian(200, 100, 10, 170, -10, -170, east).a, 200 * perRadian / 20);
+  EXPECT_EQ(east, 190);
+  EXPECT_DOUBLE_EQ(Reprojection::SourcePixelsPerRadian(200, 100, 10, 30, -10, 30, east).a, 200 * perRadian / 360);
+  EXPECT_DOUBLE_EQ(Reprojection::SourcePixelsPerRadian(200, 100, 10, 30, -10, 30, east).d, 100 * perRadian / 20);
+}
+
+TEST(Reprojection, GeneralEntryWithASuppliedSourceProjection) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const double s = 64 / vrm::twoPi;
+  const Output ordinary(ByName("plate carrée"), s), general(ByName("plate carrée"), s);
+  Reprojection::New(reader, nullptr, ordinary.model, ordinary.map, ordinary.projection, ordinary.projection,
+                    ordinary.boundary, 0)
+      ->Image();
+  // The same image placed by its matrix: plane (-pi, pi / 2) on the corner of pixel (0, 0).
+  const auto pc = ByName("plate carrée");
+  Reprojection::New(reader, nullptr, nullptr, pc, pc, GlobalBoundary(), GraphicsMatrix(s, 0, 0, s, -31.5, 15.5),
+                    general.model, general.map, general.projection, general.projection, general.boundary, 0)
+      ->Image();
+  for (unsigned row = 0; row < ordinary.model->Rows(); ++row)
+    for (unsigned column = 0; column < ordinary.model->Columns(); ++column)
+      ASSERT_EQ(general.At(column, row), ordinary.At(column, row)) << column << ", " << row;
+  EXPECT_GT(ExpectNearestSourcePixels(general, source), 60u * 30);
+}
+
+TEST(Reprojection, DraftEdgePixelsTakeTheirFraction) {
+  SourceImage source("constant.tif", 64, 32, Constant);
+  RasterDatabaseReader reader(source.Path());
+  // At 31.5 / pi pixels per radian the world's first and last columns are half covered.
+  const auto map = IRangeMap::NewPlateCarreeRangeMap(vrm::piHalf, -vrm::pi, -vrm::piHalf, vrm::pi,
+                                                     GraphicsMatrix(31.5 / vrm::pi, 0, 0, 31.5 / vrm::pi, 0, 0));
+  ASSERT_EQ(map->PixelFraction(0, 16), 0.5);
+  ASSERT_EQ(map->PixelFraction(1, 16), 1);
+  const auto pc = ByName("plate carrée");
+  auto model = NewImageModelRaster(map->Width(), map->Height(), GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1),
+                                   true);
+  Reprojection::New(reader, nullptr, model, map, pc, pc, GlobalBoundary(), 0)->Image();
+  const auto raster = std::dynamic_pointer_cast<ImageModelRaster<32, true>>(model);
+  const auto pixel = [&](unsigned x, unsigned y) {
+    const uint32_t v = uint32_t(raster->GetPixelMap()->Get(x, y));
+    return std::array<int, 4>{int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255), int(v >> 24)};
+  };
+  EXPECT_EQ(pixel(0, 16), (std::array<int, 4>{100, 50, 25, 127}));
+  EXPECT_EQ(pixel(5, 16), (std::array<int, 4>{200, 100, 50, 255}));
+}
+
+TEST(Reprojection, AntialiasedConstantImageKeepsItsColour) {
+  SourceImage source("constant.tif", 64, 32, Constant);
+  RasterDatabaseReader reader(source.Path());
+  for (uint32_t mode : {1u, 2u}) {
+    const Output out(ByName("Lambert equal-area cylindric"), 17);
+    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode)
+        ->Image();
+    unsigned inside = 0;
+    for (unsigned row = 0; row < out.model->Rows(); ++row)
+      for (unsigned column = 0; column < out.model->Columns(); ++column) {
+        Vector2 user;
+        if (!out.Interior(column, row, user)) continue;
+        ++inside;
+        ASSERT_EQ(out.At(column, row), source.At(0, 0)) << "mode " << mode << " at " << column << ", " << row;
+      }
+    EXPECT_GT(inside, 1000u);
+  }
+}
+
+TEST(Reprojection, WholeWorldSourceJoinsAtItsSeam) {
+  // Only the last column has blue.
+  SourceImage source("seam.tif", 64, 32, [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 4>{uint8_t(4 * x), uint8_t(8 * y), uint8_t(x == 63 ? 255 : 0), 255};
+  });
+  RasterDatabaseReader reader(source.Path());
+  // The output is centred on the antimeridian: the source's edges meet in its middle.
+  const Output out(Reprojection::NewPlateCarreeSourceProjection(vrm::pi), 64 / vrm::twoPi);
+  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+  // Pixels on source column 0 reach column 63 across the seam (through the flood walk
+  // and the 3 x 3 interpolation); pixels far from the seam have no blue.
+  const GraphicsMatrix userToPlane = out.map->GetMatrix(IRangeMap::MatrixKind::User, true);
+  auto sourceColumn = [&](const Output& o, unsigned column, unsigned row, unsigned& X) {
+    Vector2 user;
+    unsigned Y;
+    return o.Interior(column, row, user) &&
+           NearestCell((*o.projection)(userToPlane.Apply(user)), 64, 32, X, Y) && Y >= 2 && Y <= 29;
+  };
+  unsigned seam = 0, far = 0;
+  for (unsigned row = 0; row < out.model->Rows(); ++row)
+    for (unsigned column = 0; column < out.model->Columns(); ++column) {
+      unsigned X;
+      if (!sourceColumn(out, column, row, X)) continue;
+      if (X == 0) {
+        ++seam;
+        EXPECT_GE(out.At(column, row)[2], 15) << column << ", " << row;
+      } else if (X >= 3 && X <= 60) {
+        ++far;
+        EXPECT_EQ(out.At(column, row)[2], 0) << column << ", " << row;
+      }
+    }
+  EXPECT_GT(seam, 20u);
+  EXPECT_GT(far, 1000u);
+
+  // Shown as counts: its own cell, four neighbours at distance 1 (one across the seam)
+  // and nothing diagonal make five contributions, pure green.
+  const Output counted(Reprojection::NewPlateCarreeSourceProjection(vrm::pi), 64 / vrm::twoPi);
+  Reprojection::gDebugVisualizeContibutions = true;
+  Reprojection::New(reader, nullptr, counted.model, counted.map, counted.projection, counted.projection,
+                    counted.boundary, 2)
+      ->Image();
+  Reprojection::gDebugVisualizeContibutions = false;
+  unsigned greens = 0;
+  for (unsigned row = 0; row < counted.model->Rows(); ++row)
+    for (unsigned column = 0; column < counted.model->Columns(); ++column) {
+      unsigned X;
+      if (!sourceColumn(counted, column, row, X) || (X != 0 && X != 20)) continue;
+      ++greens;
+      EXPECT_EQ(counted.At(column, row), (std::array<uint8_t, 4>{0, 255, 0, 255})) << column << ", " << row;
+    }
+  EXPECT_GT(greens, 40u);
+}
+
+TEST(Reprojection, EmptyOutputDrawsNothing) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
+  auto empty = NewImageModelRaster(0, 0, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
+  Reprojection::New(reader, nullptr, empty, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+  EXPECT_EQ(Reprojection::Resources::LiveCount(), 0);
+}
+
+TEST(Reprojection, CancelledRunRestoresTheProjectionsAndTheResources) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const Output out(ByName("plate carrée"), 600);
+  const auto content = out.projection;
+  const auto boundary = ByName("plate carrée");
+  boundary->RestrictDomain(true);
+  content->RestrictDomain(false);
+  auto context = Reprojection::New(reader, nullptr, out.model, out.map, boundary, content, out.boundary, 2);
+  volatile bool flag = false;
+  scoped_thread_cancel_flag install(&flag);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    write_cancel_flag(&flag, true);
+  });
+  EXPECT_THROW(context->Image(), cancel_exception);
+  canceller.join();
+  EXPECT_TRUE(boundary->GetDomainRestriction());
+  EXPECT_FALSE(content->GetDomainRestriction());
+  EXPECT_EQ(Reprojection::Resources::LiveCount(), 0);
+}
+
+TEST(Reprojection, HalfwayBetweenCellsTakesTheEvenCell) {
+  const struct {
+    double v;
+    int32_t index;
+  } rows[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-0.5, 0}, {0.49999999999999994, 0}, {7.25, 7},
+              {vrm::Nan, INT32_MIN}, {1e10, INT32_MIN}, {-vrm::Infinity, INT32_MIN}};
+  for (const auto& r : rows) EXPECT_EQ(Reprojection::CellIndex(r.v), r.index) << r.v;
 }
