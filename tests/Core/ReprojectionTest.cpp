@@ -136,8 +136,9 @@ using Reprojection::ContributionList;
 
 // The source cell nearest the sphere point of a whole-world W x H plate carrée;
 // false near a tie between two cells.
-bool NearestCell(const Spherical& s, unsigned W, unsigned H, unsigned& X, unsigned& Y) {
-  const double x = (s.lambda + vrm::pi) * W / vrm::twoPi - 0.5, y = (vrm::piHalf - s.phi) * H / vrm::pi - 0.5;
+bool NearestCell(const Spherical& s, unsigned W, unsigned H, unsigned& X, unsigned& Y, double west = -vrm::pi) {
+  const double east = std::fmod(s.lambda - west + 2 * vrm::twoPi, vrm::twoPi);
+  const double x = east * W / vrm::twoPi - 0.5, y = (vrm::piHalf - s.phi) * H / vrm::pi - 0.5;
   if (std::fabs(x - std::floor(x) - 0.5) < 1e-6 || std::fabs(y - std::floor(y) - 0.5) < 1e-6) return false;
   X = unsigned(std::lround(x)) % W;
   Y = unsigned(std::lround(y));
@@ -146,7 +147,8 @@ bool NearestCell(const Spherical& s, unsigned W, unsigned H, unsigned& X, unsign
 
 // Every interior output pixel holds the source pixel nearest the inverse of its centre;
 // answers how many pixels were compared.
-unsigned ExpectNearestSourcePixels(const Output& out, const SourceImage& source) {
+template <class Source>
+unsigned ExpectNearestSourcePixels(const Output& out, const Source& source, double west = -vrm::pi) {
   const GraphicsMatrix userToPlane = out.map->GetMatrix(IRangeMap::MatrixKind::User, true);
   unsigned compared = 0;
   for (unsigned row = 0; row < out.model->Rows(); ++row)
@@ -155,7 +157,7 @@ unsigned ExpectNearestSourcePixels(const Output& out, const SourceImage& source)
       if (!out.Interior(column, row, user)) continue;
       const SphericalCycle s = (*out.projection)(userToPlane.Apply(user));
       unsigned X, Y;
-      if (!IRangeMap::ValidPoint(s) || !NearestCell(s, source.image.width, source.image.height, X, Y)) continue;
+      if (!IRangeMap::ValidPoint(s) || !NearestCell(s, source.image.width, source.image.height, X, Y, west)) continue;
       ++compared;
       if (out.At(column, row) != source.At(X, Y)) {
         ADD_FAILURE() << "pixel " << column << ", " << row << " is not source " << X << ", " << Y;
@@ -647,4 +649,59 @@ TEST(Reprojection, HalfwayBetweenCellsTakesTheEvenCell) {
   } rows[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-0.5, 0}, {0.49999999999999994, 0}, {7.25, 7},
               {vrm::Nan, INT32_MIN}, {1e10, INT32_MIN}, {-vrm::Infinity, INT32_MIN}};
   for (const auto& r : rows) EXPECT_EQ(Reprojection::CellIndex(r.v), r.index) << r.v;
+}
+
+namespace {
+
+// A VrmRaw file with header: RGB pixels over the extent in degrees.
+struct VrmRawSource {
+  VrmRawSource(const std::string& name, uint32_t width, uint32_t height, double west, double north, double east,
+               double south)
+      : path(RasterScratchPath("ReprojectionTest-" + name)) {
+    image.width = width;
+    image.height = height;
+    std::vector<uint8_t> bytes(128, 0);
+    std::memcpy(bytes.data(), "VrmR", 4);
+    auto putDouble = [&](std::size_t at, double d) {
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      for (int i = 0; i < 8; ++i) bytes[at + i] = uint8_t(bits >> (56 - 8 * i));
+    };
+    putDouble(8, west);
+    putDouble(16, north);
+    putDouble(24, east);
+    putDouble(32, south);
+    for (int i = 0; i < 4; ++i) {
+      bytes[40 + i] = uint8_t(width >> (24 - 8 * i));
+      bytes[44 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const auto p = Coded(x, y);
+        bytes.insert(bytes.end(), p.begin(), p.begin() + 3);
+      }
+    FILE* f = fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  ~VrmRawSource() { std::remove(path.c_str()); }
+  std::array<uint8_t, 4> At(uint32_t x, uint32_t y) const { return Coded(x, y); }
+  UTF8String Path() const { return UTF8String(path.c_str()); }
+  std::string path;
+  struct {
+    uint32_t width, height;
+  } image;
+};
+
+}  // namespace
+
+TEST(Reprojection, WorldStartingAtGreenwich) {
+  // West 0 and east 0: a 360-degree span centred on the antimeridian.
+  VrmRawSource source("greenwich.raw", 64, 32, 0, 90, 0, -90);
+  RasterDatabaseReader reader(source.Path());
+  ASSERT_TRUE(reader.IsReadable());
+  const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
+  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+  EXPECT_GT(ExpectNearestSourcePixels(out, source, 0), 60u * 30);
 }
