@@ -320,19 +320,22 @@ void ReprojectionParts::run() {
 
 namespace {
 
-// Steps 1 to 3 shared by both methods: the output pixel of user point (x, y), its
-// fraction and its sphere point; false when the pixel shows nothing.
-bool OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, bool checkRange, double& f,
-                 SphericalCycle& s) {
+// Steps 1 to 3 shared by both methods for the output user point (x, y): off the output
+// range map, on it but showing nothing, or showing sphere point s with fraction f.
+enum class Shown { offMap, nothing, point };
+
+Shown OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, bool checkRange, double& f,
+                  SphericalCycle& s) {
   const Vector2 d = U.Apply(Vector2(x, y));
   const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
   const IRangeMap::Class& out = *r.outputRangeMap;
-  if (px < 0 || py < 0 || uint32_t(px) >= out.Width() || uint32_t(py) >= out.Height()) return false;
+  if (px < 0 || py < 0 || uint32_t(px) >= out.Width() || uint32_t(py) >= out.Height()) return Shown::offMap;
   f = out.PixelFraction(unsigned(px), unsigned(py));
-  if (f == 0) return false;
+  if (f == 0) return Shown::nothing;
   s = IRangeMap::NoPoint();
-  if (!out.Inside(*r.outputContext, unsigned(px), unsigned(py), &s, checkRange)) return false;
-  return IRangeMap::ValidPoint(s);
+  if (!out.Inside(*r.outputContext, unsigned(px), unsigned(py), &s, checkRange) || !IRangeMap::ValidPoint(s))
+    return Shown::nothing;
+  return Shown::point;
 }
 
 }  // namespace
@@ -341,20 +344,20 @@ void AliasedParts::Compute(Resources& r) {
   const GraphicsMatrix U = r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false);
   const IFullProjection& source = *r.sourceProjection;
   unsigned char pixel[8] = {0};
-  uint32_t row = fRect.row0;
-  for (double y = fRect.y0; y < fRect.y0 + fRect.rows; y += fRect.yStep, --row) {
-    uint32_t column = fRect.column0;
-    for (double x = fRect.x0; x < fRect.x0 + fRect.columns; x += fRect.xStep, ++column) {
-      const Vector2 d = U.Apply(Vector2(x, y));
-      const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
-      if (px < 0 || py < 0 || uint32_t(px) >= r.outputRangeMap->Width() ||
-          uint32_t(py) >= r.outputRangeMap->Height())
-        continue;
+  const unsigned nColumns = unsigned(std::nearbyint(fRect.columns / fRect.xStep));
+  const unsigned nRows = unsigned(std::nearbyint(fRect.rows / fRect.yStep));
+  for (unsigned i = 0; i < nRows; ++i) {
+    const double y = fRect.y0 + fRect.yStep * i;
+    const uint32_t row = fRect.row0 - i;
+    for (unsigned j = 0; j < nColumns; ++j) {
+      const double x = fRect.x0 + fRect.xStep * j;
+      const uint32_t column = fRect.column0 + j;
       double f;
       SphericalCycle s;
-      const bool shows = OutputPoint(r, U, x, y, r.mode >= 2, f, s);
+      const Shown shown = OutputPoint(r, U, x, y, r.mode >= 2, f, s);
+      if (shown == Shown::offMap) continue;
       check_current_thread_cancel_flag();
-      if (!shows) continue;
+      if (shown == Shown::nothing) continue;
       const GridLocale::Cell c = RoundCell(r.sourcePlaneToPixel.Apply(source(s)));
       if (!InDatabase(c, r.pixelsWide, r.pixelsHigh)) continue;
       r.pixelAccessor->GetPixel(unsigned(c.first), unsigned(c.second), pixel);
@@ -505,7 +508,7 @@ void AntialiasedParts::Compute(Resources& r) {
     const double x = fRect.x0 + fRect.xStep * C, y = fRect.y0 + fRect.yStep * D;
     double f;
     SphericalCycle s;
-    if (!OutputPoint(r, U, x, y, true, f, s)) continue;
+    if (OutputPoint(r, U, x, y, true, f, s) != Shown::point) continue;
     const Vector2 q = r.sourcePlaneToPixel.Apply(source(s));
     const GridLocale::Cell start = RoundCell(q);
     if (!InDatabase(start, r.pixelsWide, r.pixelsHigh)) continue;
@@ -654,6 +657,11 @@ ColorPtr NewOutputColor(const IColorSpace& space) {
   }
 }
 
+// An increment truncated to a whole step. Units walk up and right from the map's
+// bottom left pixel whatever the increment's sign (a finitized map's vertical
+// increment is negative), and a step that truncates to 0 (or NaN) would never advance.
+double Step(double increment) { return std::max(1.0, std::fabs(std::trunc(increment))); }
+
 GraphicsMatrix WithoutTranslation(GraphicsMatrix m) {
   m.tx = m.ty = 0;
   return m;
@@ -715,9 +723,7 @@ void ContextImpl::ImageImpl() {
   if (outWidth == 0 || outHeight == 0) return;
   const uint32_t rowsLeft = uint32_t(fImageModel->Rows() - 1);
   const IRangeMap::Class& out = *outputRangeMap;
-  // Steps below 1 would never advance.
-  const double xStep = std::max(1.0, std::trunc(out.HorizontalIncrement()));
-  const double yStep = std::max(1.0, std::trunc(out.VerticalIncrement()));
+  const double xStep = Step(out.HorizontalIncrement()), yStep = Step(out.VerticalIncrement());
 
   RestrictedDomain contentDomain(*contentProjection);
   RestrictedDomain boundaryDomain(*boundaryProjection);

@@ -446,12 +446,15 @@ TEST(Reprojection, BuildPixelRefusesLayouts) {
 
 TEST(Reprojection, DraftAtTheSourceScaleReturnsTheSourcePixels) {
   SourceImage source("coded.tif", 64, 32, Coded);
-  RasterDatabaseReader reader(source.Path());
-  ASSERT_TRUE(reader.IsReadable());
+  auto reader = std::make_unique<RasterDatabaseReader>(source.Path());
+  ASSERT_TRUE(reader->IsReadable());
   const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
   // The output range map is made from the boundary when none is given.
-  auto context = Reprojection::New(reader, nullptr, out.model, nullptr, out.projection, out.projection, out.boundary, 0);
+  auto context =
+      Reprojection::New(*reader, nullptr, out.model, nullptr, out.projection, out.projection, out.boundary, 0);
   EXPECT_EQ(context->GetImageModel(), out.model);
+  // The context needs the reader no longer.
+  reader.reset();
   context->Image();
   EXPECT_GT(ExpectNearestSourcePixels(out, source), 60u * 30);
 }
@@ -704,4 +707,25 @@ TEST(Reprojection, WorldStartingAtGreenwich) {
   const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
   Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
   EXPECT_GT(ExpectNearestSourcePixels(out, source, 0), 60u * 30);
+}
+
+TEST(Reprojection, NegativeIncrementsEnd) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const auto pc = ByName("plate carrée");
+  const auto map = IRangeMap::New(pc, pc, GlobalBoundary(), 40, Rect2(0, vrm::Nan, 1, 1));
+  ASSERT_NE(map, nullptr);
+  // Its vertical increment is -1: the units still walk up from its bottom row, and end.
+  ASSERT_EQ(map->VerticalIncrement(), -1);
+  auto model = NewImageModelRaster(40, 40, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
+  Reprojection::New(reader, nullptr, model, map, pc, pc, GlobalBoundary(), 0)->Image();
+  const auto raster = std::dynamic_pointer_cast<ImageModelRaster<32, true>>(model);
+  unsigned drawn = 0, shown = 0;
+  for (unsigned y = 0; y < 40; ++y)
+    for (unsigned x = 0; x < 40; ++x) {
+      drawn += raster->GetPixelMap()->Get(x, y) != 0;
+      shown += map->PixelFraction(x, y) > 0;
+    }
+  EXPECT_GT(shown, 50u);
+  EXPECT_EQ(drawn, shown);
 }
