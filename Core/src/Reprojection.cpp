@@ -9,6 +9,7 @@
 #include "Datum.h"
 #include "FullProjection.h"
 #include "Geodesics.h"
+#include "Hash.h"
 #include "IRangeMap.h"
 #include "ImageModel.h"
 #include "ImageTiling.h"
@@ -44,8 +45,6 @@ bool InDatabase(const GridLocale::Cell& c, uint32_t wide, uint32_t high) {
   return c.first >= 0 && c.second >= 0 && uint32_t(c.first) < wide && uint32_t(c.second) < high;
 }
 
-uint32_t Rot(uint32_t x, unsigned k) { return (x << k) | (x >> (32 - k)); }
-
 }  // namespace
 
 const char* Error::what() const noexcept {
@@ -79,21 +78,10 @@ uint32_t MemoSlot(const Vector2& p) {
   std::memcpy(&bx, &p.x, 8);
   std::memcpy(&by, &p.y, 8);
   uint32_t a = uint32_t(bx), b = uint32_t(bx >> 32), c = uint32_t(by);
-  c ^= b, c -= Rot(b, 14);
-  a ^= c, a -= Rot(c, 11);
-  b ^= a, b -= Rot(a, 25);
-  c ^= b, c -= Rot(b, 16);
-  a ^= c, a -= Rot(c, 4);
-  b ^= a, b -= Rot(a, 14);
-  c ^= b, c -= Rot(b, 24);
-  uint32_t h = uint32_t(by >> 32);
-  h = (h + 0x7ed55d16) + (h << 12);
-  h = (h ^ 0xc761c23c) ^ (h >> 19);
-  h = (h + 0x165667b1) + (h << 5);
-  h = (h + 0xd3a2646c) ^ (h << 9);
-  h = (h + 0xfd7046c5) + (h << 3);
-  h = (h ^ 0x355a4f09) ^ (h >> 16);
-  return (c ^ h) & 65535;
+  Jenkins::FinalMix(a, b, c);
+  // The integer hash's last constant differs from the published one in the top bit
+  // only, which the slot does not use.
+  return (c ^ Jenkins::IntHash(uint32_t(by >> 32))) & 65535;
 }
 
 const double radii[43] = {-0.025, 0.0,   0.025, 0.05,  0.075, 0.1,   0.125, 0.15,  0.175, 0.2,   0.225,
@@ -628,9 +616,10 @@ std::shared_ptr<ReprojectionParts> NewWorkUnit(uint32_t mode, ResourcePool* pool
 // The context
 
 ContextImpl::ContextImpl(const RasterDatabaseReader& reader, std::shared_ptr<IImageModel> imageModel,
-                         std::shared_ptr<IFullProjection> boundary, std::shared_ptr<IFullProjection> content,
-                         uint32_t renderMode)
-    : boundaryProjection(std::move(boundary)),
+                         std::shared_ptr<const IRangeMap::Class> outputMap, std::shared_ptr<IFullProjection> boundary,
+                         std::shared_ptr<IFullProjection> content, uint32_t renderMode)
+    : outputRangeMap(std::move(outputMap)),
+      boundaryProjection(std::move(boundary)),
       contentProjection(std::move(content)),
       mode(renderMode),
       fImageModel(std::move(imageModel)),
@@ -813,9 +802,8 @@ std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImag
                              std::shared_ptr<IFullProjection> boundaryProjection,
                              std::shared_ptr<IFullProjection> contentProjection,
                              std::shared_ptr<const UserPath> boundary, uint32_t mode) {
-  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(boundaryProjection),
-                                               std::move(contentProjection), mode);
-  context->outputRangeMap = std::move(outputRangeMap);
+  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(outputRangeMap),
+                                               std::move(boundaryProjection), std::move(contentProjection), mode);
   const double deg = vrm::pi / 180;
   const double lambdaC = SourceCentralLongitude(reader.GetWest().Value());
   const std::shared_ptr<IFullProjection> source = NewPlateCarreeSourceProjection(lambdaC);
@@ -843,9 +831,8 @@ std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImag
                              std::shared_ptr<IFullProjection> boundaryProjection,
                              std::shared_ptr<IFullProjection> contentProjection,
                              std::shared_ptr<const UserPath> boundary, uint32_t mode) {
-  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(boundaryProjection),
-                                               std::move(contentProjection), mode);
-  context->outputRangeMap = std::move(outputRangeMap);
+  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(outputRangeMap),
+                                               std::move(boundaryProjection), std::move(contentProjection), mode);
   context->sourceProjection = sourceContentProjection;
   if (!sourceRangeMap)
     sourceRangeMap = IRangeMap::New(sourceBoundaryProjection, sourceContentProjection, sourceBoundary, placement);

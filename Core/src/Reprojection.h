@@ -334,6 +334,7 @@ class Context {
 class ContextImpl : public Context {
  public:
   ContextImpl(const RasterDatabaseReader& reader, std::shared_ptr<IImageModel> imageModel,
+              std::shared_ptr<const IRangeMap::Class> outputRangeMap,
               std::shared_ptr<IFullProjection> boundaryProjection, std::shared_ptr<IFullProjection> contentProjection,
               uint32_t mode);
 

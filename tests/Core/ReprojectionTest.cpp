@@ -68,21 +68,11 @@ std::shared_ptr<IFullProjection> ByName(const char* name) {
   return NewFullProjection(factory->New(kSphere, centre, centre, factory->GetDefaultParameters()), kSphere);
 }
 
-// A plate carrée RGBA TIFF of width x 2 width / 2 whose pixel (x, y) the function gives.
+// A plate carrée RGBA TIFF whose pixel (x, y) the function gives, removed at the end.
 struct SourceImage {
   SourceImage(const std::string& name, uint32_t width, uint32_t height,
               const std::function<std::array<uint8_t, 4>(uint32_t, uint32_t)>& pixel)
-      : path(RasterScratchPath("ReprojectionTest-" + name)) {
-    image.width = width;
-    image.height = height;
-    image.samples = 4;
-    image.photometric = PHOTOMETRIC_RGB;
-    image.extraSample = EXTRASAMPLE_ASSOCALPHA;
-    for (uint32_t y = 0; y < height; ++y)
-      for (uint32_t x = 0; x < width; ++x) {
-        const auto p = pixel(x, y);
-        image.pixels.insert(image.pixels.end(), p.begin(), p.end());
-      }
+      : path(RasterScratchPath("ReprojectionTest-" + name)), image(RGBAImageOf(width, height, pixel)) {
     EXPECT_TRUE(WriteWithLibtiff(path, image));
   }
   ~SourceImage() { std::remove(path.c_str()); }
