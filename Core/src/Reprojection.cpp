@@ -567,8 +567,8 @@ void ComputeArcticTiles(std::map<unsigned, double>& weights, unsigned tilesWide,
   auto unitOf = [&](double phi, double lambda, int& c, int& r) {
     const Vector2 p = matrix.Apply(projection(SphericalCycle(phi, lambda)));
     if (HasNan(p)) return false;
-    c = int(std::min<double>(std::floor(std::max(p.x, 0.0) / tileWidth), tilesWide - 1));
-    r = int(std::max<double>(double(tilesHigh - 1) - std::floor(std::max(p.y, 0.0) / tileHeight), 0));
+    c = int(std::min<double>(std::floor(std::max(p.x, 0.0) * (1.0 / tileWidth)), tilesWide - 1));
+    r = int(std::max<double>(double(tilesHigh - 1) - std::floor(std::max(p.y, 0.0) * (1.0 / tileHeight)), 0));
     return true;
   };
   auto give = [&](int c, int r, double w) { weights.emplace(unsigned(r) * tilesWide + unsigned(c), w); };

@@ -719,3 +719,42 @@ TEST(Reprojection, NegativeIncrementsEnd) {
   EXPECT_GT(shown, 50u);
   EXPECT_EQ(drawn, shown);
 }
+
+namespace {
+
+// A world range map whose pixel (10, 10) raises an error.
+class FailingMap : public IRangeMap::PlateCarreeRangeMap {
+ public:
+  FailingMap(double scale)
+      : PlateCarreeRangeMap(vrm::piHalf, -vrm::pi, -vrm::piHalf, vrm::pi, GraphicsMatrix(scale, 0, 0, scale, 0, 0),
+                            nullptr) {}
+
+ protected:
+  using PlateCarreeRangeMap::InsideImpl;
+  bool InsideImpl(IRangeMap::Context& ctx, unsigned x, unsigned y, SphericalCycle* where,
+                  bool checkRange) const override {
+    if (x == 10 && y == 10) throw std::runtime_error("pixel 10, 10");
+    return PlateCarreeRangeMap::InsideImpl(ctx, x, y, where, checkRange);
+  }
+};
+
+}  // namespace
+
+TEST(Reprojection, AFailingUnitFailsTheRunWithItsError) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const auto map = std::make_shared<FailingMap>(64 / vrm::twoPi);
+  const auto pc = ByName("plate carrée");
+  auto model = NewImageModelRaster(map->Width(), map->Height(), GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1),
+                                   true);
+  for (uint32_t mode : {0u, 2u}) {
+    auto context = Reprojection::New(reader, nullptr, model, map, pc, pc, GlobalBoundary(), mode);
+    try {
+      context->Image();
+      ADD_FAILURE() << "no error in mode " << mode;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "pixel 10, 10");
+    }
+    EXPECT_EQ(Reprojection::Resources::LiveCount(), 0);
+  }
+}
