@@ -16,7 +16,7 @@ PACKAGES=(
   python3 gmt gmt-gshhg-low tzdata
 )
 # Only the benchmarks need these (install-deps.sh bench).
-BENCH_PACKAGES=(libbenchmark-dev)
+BENCH_PACKAGES=(libbenchmark-dev libgdal-dev)
 if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()

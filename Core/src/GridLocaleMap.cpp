@@ -4,21 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "Hash.h"
 #include "TestStuff.h"
 
 namespace GridLocale {
 
 namespace {
-
-uint32_t JenkinsIntHash(uint32_t a) {
-  a = (a + 0x7ed55d16) + (a << 12);
-  a = (a ^ 0xc761c23c) ^ (a >> 19);
-  a = (a + 0x165667b1) + (a << 5);
-  a = (a + 0xd3a2646c) ^ (a << 9);
-  a = (a + 0xfd7046c5) + (a << 3);
-  a = (a ^ 0xb55a4f09) ^ (a >> 16);
-  return a;
-}
 
 uint32_t JenkinsShiftHash(uint32_t a) {
   a -= a << 6;
@@ -40,7 +31,7 @@ const std::size_t kOverflowBuckets = 131072;
 }  // namespace
 
 std::size_t HashObj::operator()(const Cell& cell) const {
-  return static_cast<uint32_t>(JenkinsIntHash(static_cast<uint32_t>(cell.first)) +
+  return static_cast<uint32_t>(Jenkins::IntHash(static_cast<uint32_t>(cell.first)) +
                                JenkinsShiftHash(static_cast<uint32_t>(cell.second)));
 }
 

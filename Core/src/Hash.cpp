@@ -66,6 +66,18 @@ bool Run(const uint8_t* k, unsigned long length, uint32_t& a, uint32_t& b, uint3
 
 }  // namespace
 
+void FinalMix(uint32_t& a, uint32_t& b, uint32_t& c) { final(a, b, c); }
+
+uint32_t IntHash(uint32_t a) {
+  a = (a + 0x7ed55d16) + (a << 12);
+  a = (a ^ 0xc761c23c) ^ (a >> 19);
+  a = (a + 0x165667b1) + (a << 5);
+  a = (a + 0xd3a2646c) ^ (a << 9);
+  a = (a + 0xfd7046c5) + (a << 3);
+  a = (a ^ 0xb55a4f09) ^ (a >> 16);
+  return a;
+}
+
 uint32_t hashlittle(const void* key, unsigned long length, uint32_t seed) {
   uint32_t a, b, c;
   a = b = c = 0xdeadbeef + static_cast<uint32_t>(length) + seed;

@@ -8,6 +8,11 @@ uint32_t hashlittle(const void* key, unsigned long length, uint32_t seed);
 // Both words are seeds on entry and the two hash words on return.
 void hashlittle2(const void* key, unsigned long length, uint32_t* primary, uint32_t* secondary);
 
+// lookup3's final mixing of three words; the result is c.
+void FinalMix(uint32_t& a, uint32_t& b, uint32_t& c);
+// Robert Jenkins' 32-bit integer hash.
+uint32_t IntHash(uint32_t a);
+
 struct ranctx {
   uint32_t a, b, c, d;
 };

@@ -1,8 +1,855 @@
 #include "Reprojection.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
+#include "Color.h"
+#include "ColorSpace.h"
+#include "Datum.h"
+#include "FullProjection.h"
+#include "Geodesics.h"
+#include "Hash.h"
+#include "IRangeMap.h"
+#include "ImageModel.h"
+#include "ImageTiling.h"
+#include "NumericalMethods.h"
+#include "PixelToColor.h"
+#include "PlateCarreeRangeMap.h"
+#include "ProjectionManager.h"
+#include "RangeMaps.h"
+#include "RasterDatabaseReader.h"
+#include "SphericalTransform.h"
 #include "TestStuff.h"
+#include "TileTraversal.h"
+#include "UserPath.h"
+#include "VrmRasterFormat.h"
+
+namespace Reprojection {
+
+int32_t CellIndex(double v) {
+  const double r = std::nearbyint(v);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
+  return int32_t(r);
+}
+
+namespace {
+
+const Vector2 kNoPoint(vrm::Nan, vrm::Nan);
+
+bool HasNan(const Vector2& v) { return std::isnan(v.x) || std::isnan(v.y); }
+
+GridLocale::Cell RoundCell(const Vector2& v) { return GridLocale::Cell(CellIndex(v.x), CellIndex(v.y)); }
+
+bool InDatabase(const GridLocale::Cell& c, uint32_t wide, uint32_t high) {
+  return c.first >= 0 && c.second >= 0 && uint32_t(c.first) < wide && uint32_t(c.second) < high;
+}
+
+}  // namespace
+
+const char* Error::what() const noexcept {
+  switch (fCode) {
+    case cannotAllocate: return "Reprojection::Error: cannotAllocate";
+    case negativeRadius: return "Reprojection::Error: negative radius";
+    case incoherentChannelCount: return "Reprojection::Error: Color channel count is incoherent";
+    case badChannelBits: return "Reprojection::Error: Color channel bit count is neither 8 nor 16";
+    default: return "Reprojection::Error: unknown error";
+  }
+}
+
+uint32_t GRColorSpaceToColorSpace(uint32_t space) {
+  switch (space) {
+    case VrmRasterFormat::kGrayscaleSpace: return uint32_t(ColorSpaces::Gray);
+    case VrmRasterFormat::kRGBSpace: return uint32_t(ColorSpaces::RGB);
+    case VrmRasterFormat::kCMYKSpace: return uint32_t(ColorSpaces::CMYK);
+    case VrmRasterFormat::kCIELABSpace: return uint32_t(ColorSpaces::CIELab);
+    default: return uint32_t(ColorSpaces::none);
+  }
+}
+
+Vector2 V2toV2Function::operator()(const Vector2& p) const {
+  const SphericalCycle s = (*sourceProjection)(p);
+  if (!IRangeMap::ValidPoint(s)) return kNoPoint;
+  return (*contentProjection)(s);
+}
+
+uint32_t MemoSlot(const Vector2& p) {
+  uint64_t bx, by;
+  std::memcpy(&bx, &p.x, 8);
+  std::memcpy(&by, &p.y, 8);
+  uint32_t a = uint32_t(bx), b = uint32_t(bx >> 32), c = uint32_t(by);
+  Jenkins::FinalMix(a, b, c);
+  // The integer hash's last constant differs from the published one in the top bit
+  // only, which the slot does not use.
+  return (c ^ Jenkins::IntHash(uint32_t(by >> 32))) & 65535;
+}
+
+const double radii[43] = {-0.025, 0.0,   0.025, 0.05,  0.075, 0.1,   0.125, 0.15,  0.175, 0.2,   0.225,
+                          0.25,   0.275, 0.3,   0.325, 0.35,  0.375, 0.4,   0.425, 0.45,  0.475, 0.5,
+                          0.525,  0.55,  0.575, 0.6,   0.625, 0.65,  0.675, 0.7,   0.725, 0.75,  0.775,
+                          0.8,    0.825, 0.85,  0.875, 0.9,   0.925, 0.95,  0.975, 1.0,   1.025};
+const double distribution[43] = {
+    1.0,     0.98408, 0.9748,  0.94708, 0.93409, 0.91498, 0.8957,  0.87605, 0.85232, 0.83052, 0.80723,
+    0.78173, 0.75696, 0.73128, 0.70686, 0.68296, 0.65948, 0.63234, 0.60675, 0.57303, 0.54482, 0.51341,
+    0.48111, 0.44843, 0.41493, 0.38189, 0.34996, 0.31849, 0.2876,  0.25793, 0.22992, 0.20212, 0.17534,
+    0.15028, 0.12665, 0.10394, 0.08269, 0.0639,  0.04723, 0.03279, 0.02462, 0.0,     -0.02462};
+const float fractionals[21][2] = {{0.15f, 0.15f},   {0.15f, -0.15f}, {-0.15f, -0.15f}, {-0.15f, 0.15f}, {0, 0.3f},
+                                  {0.3f, 0},        {0, -0.3f},      {-0.3f, 0},       {0.3f, 0.3f},    {0.3f, -0.3f},
+                                  {-0.3f, -0.3f},   {-0.3f, 0.3f},   {0, 0.45f},       {0.45f, 0},      {0, -0.45f},
+                                  {-0.45f, 0},      {0.45f, 0.45f},  {0.45f, -0.45f},  {-0.45f, -0.45f}, {-0.45f, 0.45f},
+                                  {0, 0}};
+
+double SombreroHeight(double d, double k) {
+  // A NaN distance contributes nothing.
+  if (std::isnan(d * k)) return 0;
+  const double c = std::max(0.0, d * k);
+  if (c >= 1) return 0;
+  const double r = std::sqrt(c);
+  const int i = std::min(39, int(std::floor(40 * r)));
+  double y = 0, dy = 0;
+  InterExtrapolate(radii + i, distribution + i, 3, r, &y, &dy);
+  return y;
+}
+
+std::atomic<bool> gDebugVisualizeContibutions(false);
+
+IColor& GetVisualizeContributionsColor(IColor& color, unsigned count) {
+  static const uint16_t kTable[18][3] = {
+      {32767, 0, 0},         {65535, 0, 0},     {65535, 32767, 32767}, {0, 32767, 0},     {0, 65535, 0},
+      {32767, 65535, 32767}, {0, 0, 32767},     {0, 0, 65535},         {32767, 32767, 65535}, {32767, 32767, 0},
+      {65535, 65535, 0},     {65535, 65535, 32767}, {32767, 0, 32767}, {65535, 0, 65535}, {65535, 32767, 65535},
+      {0, 32767, 32767},     {0, 65535, 65535}, {32767, 65535, 65535}};
+  ColorRGB rgb;
+  if (count >= 1 && count <= 18) {
+    rgb = ColorRGB(kTable[count - 1][0], kTable[count - 1][1], kTable[count - 1][2], 65535);
+  } else {
+    const uint16_t grey =
+        count == 0 ? 63000 : uint16_t(std::min<uint64_t>(500 * uint64_t(count) - 9500, 60000) + 3000);
+    rgb = ColorRGB(grey, grey, grey, 65535);
+  }
+  color.ChangeColor(rgb);
+  return color;
+}
+
+void ConvertPixelToColorBase(unsigned n, const double* values, ColorBase& record) {
+  if (n < 1 || n > 4) throw Error(Error::incoherentChannelCount);
+  uint64_t samples[4] = {0, 0, 0, 0};
+  for (unsigned i = 0; i < n; ++i) samples[i] = TruncatedChannel(values[i] * 65536);
+  switch (n) {
+    case 1: PixelToColorBase<16>(record, samples[0], true); break;
+    case 2: static_cast<ColorGray&>(record) = ColorGray(uint16_t(samples[0]), uint16_t(samples[1])); break;
+    case 3: PixelToColorBase<48>(record, samples[0] | samples[1] << 16 | samples[2] << 32, false); break;
+    default:
+      PixelToColorBase<64>(record, samples[0] | samples[1] << 16 | samples[2] << 32 | samples[3] << 48, true);
+      break;
+  }
+}
+
+namespace {
+std::atomic<int> sLiveResources(0);
+}
+
+Resources::Resources(const V2toV2Function& function, std::shared_ptr<const IRangeMap::Class> sourceMap,
+                     std::shared_ptr<const IRangeMap::Class> outputMap)
+    : planeFunction(function),
+      memo(function),
+      sourceRangeMap(std::move(sourceMap)),
+      outputRangeMap(std::move(outputMap)),
+      visited(GridLocale::Set::HashTypeFactory()) {
+  cells.reserve(10000);
+  ++sLiveResources;
+}
+
+Resources::~Resources() { --sLiveResources; }
+
+int Resources::LiveCount() { return sLiveResources.load(); }
+
+double Radius(uint32_t mode) { return mode == 1 ? 0.5 : 1.44; }
+
+// ---------------------------------------------------------------------------
+// The hit filter
+
+ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, const Vector2& sampleOffset,
+                                       const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
+    : memo(&r.memo),
+      sourceProjection(r.sourceProjection.get()),
+      sourceRangeMap(r.sourceRangeMap.get()),
+      sourcePlaneToPixel(&r.sourcePlaneToPixel),
+      sourcePixelToPlane(&r.sourcePixelToPlane),
+      outputPlaneToUser(&r.outputPlaneToUser),
+      contributions(&list),
+      offset(sampleOffset),
+      centre(outputCentre),
+      radius(r.radius),
+      inverseRadius(r.inverseRadius),
+      compressed(isCompressed),
+      mode(r.mode),
+      pixelsWide(r.pixelsWide),
+      pixelsHigh(r.pixelsHigh),
+      anisotropic(isAnisotropic) {}
+
+bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
+  const Vector2 out = (*memo)(sourcePixelToPlane->Apply(pixel));
+  if (HasNan(out)) return false;
+  const Vector2 user = outputPlaneToUser->Apply(out);
+  d = (user.x - centre.x) * (user.x - centre.x) + (user.y - centre.y) * (user.y - centre.y);
+  return !std::isnan(d);
+}
+
+int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
+  if (!InDatabase(cell, pixelsWide, pixelsHigh) ||
+      sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) == 0)
+    return GridLocale::kGap;
+  const double X = cell.first, Y = cell.second;
+  double best = std::numeric_limits<double>::infinity();
+  Vector2 bestOffset(0, 0);
+  bool mapped = false;
+  double d;
+  if (compressed == 1.0 && Distance(Vector2(X, Y), d)) {
+    mapped = true;
+    if (d < radius) {
+      contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(d, inverseRadius), Vector2(0, 0)}));
+      return GridLocale::kInside;
+    }
+    if (d == radius) return 2 - int(mapped);
+    best = d;
+  }
+  if (Distance(Vector2(X + offset.x, Y + offset.y), d)) {
+    mapped = true;
+    if (d < best) {
+      best = d;
+      bestOffset = offset;
+    }
+  }
+  if (mode >= 2 && anisotropic && best > radius) {
+    for (const auto& f : fractionals) {
+      if (f[0] == 0 && f[1] == 0) break;
+      if (!Distance(Vector2(X + f[0], Y + f[1]), d)) continue;
+      mapped = true;
+      if (d < radius && d < best) {
+        best = d;
+        bestOffset = Vector2(f[0], f[1]);
+        break;
+      }
+    }
+  }
+  if (best < radius) {
+    contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(best, inverseRadius), bestOffset}));
+    return GridLocale::kInside;
+  }
+  return mapped ? GridLocale::kStop : GridLocale::kGap;
+}
+
+namespace {
+
+// The point as far beyond b as a lies before it on the unit sphere; false when a
+// point is not valid.
+bool PointBeyond(const IFullProjection& source, const GraphicsMatrix& pixelToPlane, const Vector2& a,
+                 const Vector2& b, Spherical& c) {
+  const SphericalCycle sa = source(pixelToPlane.Apply(a));
+  const SphericalCycle sb = source(pixelToPlane.Apply(b));
+  if (!IRangeMap::ValidPoint(sa) || !IRangeMap::ValidPoint(sb)) return false;
+  EllipsoidalUnits distance;
+  vrm::Radians azimuth(0);
+  DistanceAndAzimuth(sb, sa, distance, azimuth, Moduli(0, 1));
+  double turned = azimuth + vrm::pi;
+  if (turned > vrm::pi) turned -= vrm::twoPi;
+  c = CoordinateAt(sb, distance, vrm::Radians(turned), Moduli(0, 1));
+  return IRangeMap::ValidPoint(c);
+}
+
+bool CellBeyondPoint(const IFullProjection& source, const GraphicsMatrix& pixelToPlane,
+                     const GraphicsMatrix& planeToPixel, const Vector2& a, const Vector2& b, GridLocale::Cell& result) {
+  Spherical c;
+  if (!PointBeyond(source, pixelToPlane, a, b, c)) return false;
+  result = RoundCell(planeToPixel.Apply(source(SphericalCycle(c))));
+  return true;
+}
+
+}  // namespace
+
+bool CellBeyond(const Resources& r, const Vector2& a, const Vector2& b, GridLocale::Cell& result) {
+  return CellBeyondPoint(*r.sourceProjection, r.sourcePixelToPlane, r.sourcePlaneToPixel, a, b, result);
+}
+
+int ReprojectHitFilter::CrossGap(const GridLocale::Cell& far, const GridLocale::Cell& near,
+                                 GridLocale::Cell& result) const {
+  return CellBeyondPoint(*sourceProjection, *sourcePixelToPlane, *sourcePlaneToPixel,
+                         Vector2(far.first, far.second), Vector2(near.first, near.second), result)
+             ? 0
+             : GridLocale::kGap;
+}
+
+// ---------------------------------------------------------------------------
+// Work units
+
+void JobFailure::Keep(std::exception_ptr e) {
+  mutex::scoped_lock hold(lock);
+  if (!first) first = e;
+}
+
+void ReprojectionParts::run() {
+  check_current_thread_cancel_flag();
+  ResourcePool::checked_out_resource lent(*fPool);
+  fResources = lent.get();
+  try {
+    Compute(*fResources);
+  } catch (const cancel_exception&) {
+    fResources.reset();
+    throw;
+  } catch (...) {
+    // Kept for the waiting thread; the job stops as cancelled.
+    if (fFailure) fFailure->Keep(std::current_exception());
+    fResources.reset();
+    throw cancel_exception();
+  }
+  fResources.reset();
+}
+
+namespace {
+
+// Steps 1 to 3 shared by both methods for the output user point (x, y): off the output
+// range map, on it but showing nothing, or showing sphere point s with fraction f.
+enum class Shown { offMap, nothing, point };
+
+Shown OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, bool checkRange, double& f,
+                  SphericalCycle& s) {
+  const Vector2 d = U.Apply(Vector2(x, y));
+  const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
+  const IRangeMap::Class& out = *r.outputRangeMap;
+  if (px < 0 || py < 0 || uint32_t(px) >= out.Width() || uint32_t(py) >= out.Height()) return Shown::offMap;
+  f = out.PixelFraction(unsigned(px), unsigned(py));
+  if (f == 0) return Shown::nothing;
+  s = IRangeMap::NoPoint();
+  if (!out.Inside(*r.outputContext, unsigned(px), unsigned(py), &s, checkRange) || !IRangeMap::ValidPoint(s))
+    return Shown::nothing;
+  return Shown::point;
+}
+
+}  // namespace
+
+void AliasedParts::Compute(Resources& r) {
+  const GraphicsMatrix U = r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false);
+  const IFullProjection& source = *r.sourceProjection;
+  unsigned char pixel[8] = {0};
+  const unsigned nColumns = unsigned(std::nearbyint(fRect.columns / fRect.xStep));
+  const unsigned nRows = unsigned(std::nearbyint(fRect.rows / fRect.yStep));
+  for (unsigned i = 0; i < nRows; ++i) {
+    const double y = fRect.y0 + fRect.yStep * i;
+    const uint32_t row = fRect.row0 - i;
+    for (unsigned j = 0; j < nColumns; ++j) {
+      const double x = fRect.x0 + fRect.xStep * j;
+      const uint32_t column = fRect.column0 + j;
+      double f;
+      SphericalCycle s;
+      const Shown shown = OutputPoint(r, U, x, y, r.mode >= 2, f, s);
+      if (shown == Shown::offMap) continue;
+      check_current_thread_cancel_flag();
+      if (shown == Shown::nothing) continue;
+      const GridLocale::Cell c = RoundCell(r.sourcePlaneToPixel.Apply(source(s)));
+      if (!InDatabase(c, r.pixelsWide, r.pixelsHigh)) continue;
+      r.pixelAccessor->GetPixel(unsigned(c.first), unsigned(c.second), pixel);
+      BufferToColor(pixel, *r.sourceColor, r.bitsPerSample, r.samplesPerPixel, r.hasAlpha);
+      if (f < 1) *r.sourceColor *= UnitInterval(f);
+      r.colorConverter->Convert(r.sourceColor->Base(), r.outputColor->Base());
+      r.imageModel->ComposePixelToRawCoordinate(*r.outputColor, column, row);
+    }
+  }
+}
+
+void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const GridLocale::Cell& start,
+                                  const Vector2& q, const Vector2& centre) {
+  const Vector2 offset(q.x - start.first, q.y - start.second);
+  const Vector2 q1 = r.memo(r.sourcePixelToPlane.Apply(Vector2(q.x, q.y + 1)));
+  const Vector2 q2 = r.memo(r.sourcePixelToPlane.Apply(Vector2(q.x + 1, q.y)));
+  bool anisotropic = true;
+  double compressed = 0.0;
+  if (!HasNan(q1) && !HasNan(q2)) {
+    const Vector2 a = r.outputPlaneToUser.Apply(q1), b = r.outputPlaneToUser.Apply(q2);
+    const Vector2 u(a.x - centre.x, a.y - centre.y), v(b.x - centre.x, b.y - centre.y);
+    const double A1 = u.x * u.x + u.y * u.y, A2 = v.x * v.x + v.y * v.y;
+    const double K = u.x * v.y - u.y * v.x;
+    anisotropic = A1 + A2 - 2 * std::fabs(K) > 0.5 * (A1 + A2 + 2 * std::fabs(K));
+    compressed = std::fabs(A1 * A2 * K) < 0.01 ? 1.0 : 0.0;
+  }
+  const ReprojectHitFilter filter(r, list, offset, centre, compressed, anisotropic);
+  r.cells.clear();
+  GridLocale::Floodwalk(start, filter, &r.cells, r.visited.get());
+}
+
+namespace {
+
+// The source fraction of a cell, through its user point; 0 off the database.
+double SourceFraction(Resources& r, int X, int Y) {
+  if (!InDatabase(GridLocale::Cell(X, Y), r.pixelsWide, r.pixelsHigh)) return 0;
+  Vector2 user;
+  if (!r.sourceRangeMap->PixelToUser(*r.sourceContext, unsigned(X), unsigned(Y), user)) return 0;
+  return r.sourceRangeMap->PixelFraction(user);
+}
+
+template <class Sample, unsigned N>
+void ReadSamples(Resources& r, int X, int Y, double* values) {
+  unsigned char bytes[8] = {0};
+  r.pixelAccessor->GetPixel(unsigned(X), unsigned(Y), bytes);
+  Sample samples[N];
+  std::memcpy(samples, bytes, sizeof(samples));
+  const double scale = sizeof(Sample) == 1 ? 1.0 / 255 : 1.0 / 65535;
+  for (unsigned i = 0; i < N; ++i) values[i] = samples[i] * scale;
+}
+
+}  // namespace
+
+template <class Sample, unsigned N>
+void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contribution* first,
+                                  const Contribution* last, double invSum) {
+  const bool implicitAlpha = !r.hasAlpha;
+  const unsigned channels = N + (implicitAlpha ? 1 : 0);
+  std::fill(accumulator, accumulator + channels, 0.0);
+  double values[N + 1], sample[N];
+  for (const Contribution* c = first; c != last; ++c) {
+    const int X = c->first.first, Y = c->first.second;
+    const double ox = c->second.offset.x, oy = c->second.offset.y;
+    double n = 0;
+    std::fill(values, values + channels, 0.0);
+    if (ox == 0 && oy == 0) {
+      if (SourceFraction(r, X, Y) != 0) {
+        ReadSamples<Sample, N>(r, X, Y, values);
+        if (implicitAlpha) values[N] = 1;
+        n = 1;
+      }
+    } else {
+      double kernelSum = 0;
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+          const double k = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), r.inverseRadius);
+          if (k == 0) continue;
+          int nx = X + j, ny = Y + i;
+          if (SourceFraction(r, nx, ny) == 0) {
+            GridLocale::Cell across;
+            if (!CellBeyond(r, Vector2(X - j + ox, Y - i + oy), Vector2(X + ox, Y + oy), across)) continue;
+            nx = across.first;
+            ny = across.second;
+            if (SourceFraction(r, nx, ny) == 0) continue;
+          }
+          if (!InDatabase(GridLocale::Cell(nx, ny), r.pixelsWide, r.pixelsHigh)) continue;
+          ReadSamples<Sample, N>(r, nx, ny, sample);
+          for (unsigned s = 0; s < N; ++s) values[s] += k * sample[s];
+          if (implicitAlpha) values[N] += k;
+          kernelSum += k;
+        }
+      n = kernelSum != 0 ? 1 / kernelSum : 0;
+    }
+    if (n != 0)
+      for (unsigned s = 0; s < channels; ++s) accumulator[s] += n * c->second.weight * invSum * values[s];
+  }
+}
+
+void AntialiasedParts::BuildPixel(Resources& r, const ContributionList& list, double invSum, double fraction) {
+  double channels[6];
+  const Contribution* first = list.data();
+  const Contribution* last = first + list.size();
+  if (r.bitsPerSample == 8) {
+    switch (r.samplesPerPixel) {
+      case 1: BuildPixel<unsigned char, 1>(r, channels, first, last, invSum); break;
+      case 2: BuildPixel<unsigned char, 2>(r, channels, first, last, invSum); break;
+      case 3: BuildPixel<unsigned char, 3>(r, channels, first, last, invSum); break;
+      case 4: BuildPixel<unsigned char, 4>(r, channels, first, last, invSum); break;
+      case 5: BuildPixel<unsigned char, 5>(r, channels, first, last, invSum); break;
+      default: throw Error(Error::incoherentChannelCount);
+    }
+  } else if (r.bitsPerSample == 16) {
+    switch (r.samplesPerPixel) {
+      case 1: BuildPixel<unsigned short, 1>(r, channels, first, last, invSum); break;
+      case 2: BuildPixel<unsigned short, 2>(r, channels, first, last, invSum); break;
+      case 3: BuildPixel<unsigned short, 3>(r, channels, first, last, invSum); break;
+      case 4: BuildPixel<unsigned short, 4>(r, channels, first, last, invSum); break;
+      default: throw Error(Error::incoherentChannelCount);
+    }
+  } else {
+    throw Error(Error::badChannelBits);
+  }
+  const unsigned count = r.samplesPerPixel + (r.hasAlpha ? 0 : 1);
+  if (count == 5) {
+    uint64_t pixel = 0;
+    for (unsigned i = 0; i < 5; ++i)
+      pixel |= uint64_t(std::clamp(channels[i] * 256, 0.0, 255.0)) << (8 * i);
+    PixelToColorBase<40>(r.sourceColor->Base(), pixel, true);
+  } else {
+    ConvertPixelToColorBase(count, channels, r.sourceColor->Base());
+  }
+  if (fraction < 1) *r.sourceColor *= UnitInterval(fraction);
+  r.colorConverter->Convert(r.sourceColor->Base(), r.outputColor->Base());
+}
+
+void AntialiasedParts::Compute(Resources& r) {
+  const GraphicsMatrix U = r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false);
+  const IFullProjection& source = *r.sourceProjection;
+  const unsigned nColumns = unsigned(std::nearbyint(fRect.columns / fRect.xStep));
+  const unsigned nRows = unsigned(std::nearbyint(fRect.rows / fRect.yStep));
+  ContributionList list;
+  list.reserve(256);
+  std::shared_ptr<IColor> visual = NewRGB(0, 0, 0, 65535);
+  TileTraversal::Optimal walk(nColumns, nRows);
+  unsigned C, D;
+  while (walk.Next(C, D)) {
+    check_current_thread_cancel_flag();
+    const double x = fRect.x0 + fRect.xStep * C, y = fRect.y0 + fRect.yStep * D;
+    double f;
+    SphericalCycle s;
+    if (OutputPoint(r, U, x, y, true, f, s) != Shown::point) continue;
+    const Vector2 q = r.sourcePlaneToPixel.Apply(source(s));
+    const GridLocale::Cell start = RoundCell(q);
+    if (!InDatabase(start, r.pixelsWide, r.pixelsHigh)) continue;
+    list.clear();
+    FindPixels(r, list, start, q, Vector2(x, y));
+    if (list.empty()) continue;
+    double sum = 0;
+    for (const Contribution& c : list) sum += c.second.weight;
+    BuildPixel(r, list, 1 / sum, f);
+    const IColor& color = gDebugVisualizeContibutions.load(std::memory_order_relaxed)
+                              ? GetVisualizeContributionsColor(*visual, unsigned(list.size()))
+                              : *r.outputColor;
+    r.imageModel->ComposePixelToRawCoordinate(color, fRect.column0 + C, fRect.row0 - D);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Cutting into units
+
+UnitPlan PlanWorkUnits(unsigned outWidth, unsigned outHeight, unsigned t, unsigned cores) {
+  t = std::max(t, 1u);
+  UnitPlan plan{(outWidth + t - 1) / t, (outHeight + t - 1) / t, t, t};
+  const uint64_t limit = 256 * uint64_t(std::max(cores, 1u));
+  while (uint64_t(plan.tilesWide) * plan.tilesHigh > limit) {
+    if (plan.tilesHigh >= 2) {
+      plan.tilesHigh /= 2;
+      plan.tileHeight *= 2;
+    }
+    if (plan.tilesWide >= 2) {
+      plan.tilesWide /= 2;
+      plan.tileWidth *= 2;
+    }
+  }
+  return plan;
+}
+
+std::vector<ReprojectionParts::Rect> CutWorkUnits(const UnitPlan& plan, unsigned outWidth, unsigned outHeight,
+                                                  double left, double bottom, double xStep, double yStep,
+                                                  uint32_t rowsLeft) {
+  std::vector<ReprojectionParts::Rect> units;
+  if (plan.tilesHigh == 0 || plan.tilesWide == 0) return units;
+  units.reserve(size_t(plan.tilesWide) * plan.tilesHigh);
+  double y = bottom;
+  for (unsigned row = 0; row < plan.tilesHigh; ++row) {
+    const unsigned height = row == 0 ? outHeight - (plan.tilesHigh - 1) * plan.tileHeight : plan.tileHeight;
+    double x = left;
+    uint32_t column0 = 0;
+    for (unsigned col = 0; col < plan.tilesWide; ++col) {
+      const unsigned width =
+          col + 1 == plan.tilesWide ? outWidth - (plan.tilesWide - 1) * plan.tileWidth : plan.tileWidth;
+      units.push_back(ReprojectionParts::Rect{y, yStep, x, xStep, rowsLeft, column0, height, width});
+      x += width;
+      column0 += width;
+    }
+    y += height;
+    rowsLeft -= height;
+  }
+  return units;
+}
+
+void ComputeArcticTiles(std::map<unsigned, double>& weights, unsigned tilesWide, unsigned tilesHigh,
+                        unsigned tileWidth, unsigned tileHeight, const IFullProjection& projection,
+                        const GraphicsMatrix& matrix, int pole) {
+  if (tilesWide == 0 || tilesHigh == 0) return;
+  const unsigned n = tilesWide < 25 ? 24 : tilesWide;
+  const double limitWeight = vrm::piHalf - 88 * vrm::pi / 180;
+  // The unit of a sphere point, false where it has no image.
+  auto unitOf = [&](double phi, double lambda, int& c, int& r) {
+    const Vector2 p = matrix.Apply(projection(SphericalCycle(phi, lambda)));
+    if (HasNan(p)) return false;
+    c = int(std::min<double>(std::floor(std::max(p.x, 0.0) * (1.0 / tileWidth)), tilesWide - 1));
+    r = int(std::max<double>(double(tilesHigh - 1) - std::floor(std::max(p.y, 0.0) * (1.0 / tileHeight)), 0));
+    return true;
+  };
+  auto give = [&](int c, int r, double w) { weights.emplace(unsigned(r) * tilesWide + unsigned(c), w); };
+  for (unsigned k = 0; k < n; ++k) {
+    const double lambda = -vrm::pi + (k + 0.5) * vrm::twoPi / n;
+    const double phi = (vrm::piHalf - 1e-11) * pole;
+    int c, r, c1, r1;
+    if (!unitOf(phi, lambda, c, r)) continue;
+    give(c, r, vrm::piHalf - std::fabs(phi));
+    if (!unitOf(88 * vrm::pi / 180 * pole, lambda, c1, r1) || (c1 == c && r1 == r)) continue;
+    give(c1, r1, limitWeight);
+    const double total = std::hypot(c1 - c, r1 - r);
+    int x = c1, y = r1;
+    while (x != c || y != r) {
+      if (std::abs(c - x) > std::abs(r - y))
+        x += c > x ? 1 : -1;
+      else
+        y += r > y ? 1 : -1;
+      give(x, y, std::hypot(x - c, y - r) / total * limitWeight);
+    }
+  }
+}
+
+std::vector<unsigned> QueueOrder(unsigned count, const std::map<unsigned, double>& polar) {
+  std::vector<std::pair<double, unsigned>> first;
+  for (const auto& [index, weight] : polar)
+    if (index < count) first.emplace_back(weight, index);
+  std::stable_sort(first.begin(), first.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<unsigned> order;
+  order.reserve(count);
+  for (const auto& p : first) order.push_back(p.second);
+  for (unsigned i = 0; i < count; ++i)
+    if (!polar.count(i)) order.push_back(i);
+  return order;
+}
+
+std::shared_ptr<ReprojectionParts> NewWorkUnit(uint32_t mode, ResourcePool* pool, const ReprojectionParts::Rect& rect,
+                                               std::shared_ptr<JobFailure> failure) {
+  if (mode == 0) return std::make_shared<AliasedParts>(pool, rect, std::move(failure));
+  return std::make_shared<AntialiasedParts>(pool, rect, std::move(failure));
+}
+
+// ---------------------------------------------------------------------------
+// The context
+
+ContextImpl::ContextImpl(const RasterDatabaseReader& reader, std::shared_ptr<IImageModel> imageModel,
+                         std::shared_ptr<const IRangeMap::Class> outputMap, std::shared_ptr<IFullProjection> boundary,
+                         std::shared_ptr<IFullProjection> content, uint32_t renderMode)
+    : outputRangeMap(std::move(outputMap)),
+      boundaryProjection(std::move(boundary)),
+      contentProjection(std::move(content)),
+      mode(renderMode),
+      fImageModel(std::move(imageModel)),
+      fPixelsWide(reader.GetPixelsWide()),
+      fPixelsHigh(reader.GetPixelsHigh()),
+      fBitsPerSample(reader.GetBitsPerSample()),
+      fSamplesPerPixel(reader.GetSamplesPerPixel()),
+      fColorSpace(uint32_t(reader.GetColorSpace())),
+      fHasAlpha(reader.HasAlpha()) {}
+
+namespace {
+
+ColorPtr NewOutputColor(const IColorSpace& space) {
+  const auto converter = space.GetCIEXYZConverter();
+  switch (space.GetColorSpace()) {
+    case ColorSpaces::RGB: return NewRGB(0, 0, 0, 0, std::dynamic_pointer_cast<const CIEXYZToRGB>(converter));
+    case ColorSpaces::CMYK:
+      return NewCMYK(0, 0, 0, 0, 0, std::dynamic_pointer_cast<const CIEXYZToCMYK>(converter));
+    case ColorSpaces::Gray: return NewGray(0, 0, std::dynamic_pointer_cast<const CIEXYZToGray>(converter));
+    case ColorSpaces::CIELab:
+      return NewCIELab(0, 0, 0, 0, std::dynamic_pointer_cast<const CIEXYZToCIELab>(converter));
+    case ColorSpaces::CIEXYZ: return NewCIEXYZ(0, 0, 0, 0);
+    default: return nullptr;
+  }
+}
+
+// An increment truncated to a whole step. Units walk up and right from the map's
+// bottom left pixel whatever the increment's sign (a finitized map's vertical
+// increment is negative), and a step that truncates to 0 (or NaN) would never advance.
+double Step(double increment) { return std::max(1.0, std::fabs(std::trunc(increment))); }
+
+GraphicsMatrix WithoutTranslation(GraphicsMatrix m) {
+  m.tx = m.ty = 0;
+  return m;
+}
+
+}  // namespace
+
+void ContextImpl::Setup(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
+                        std::shared_ptr<const UserPath> boundary) {
+  const ColorSpaceKind sourceKind = ColorSpaces(GRColorSpaceToColorSpace(fColorSpace));
+  const ColorSpacePtr sourceSpace = GetDefaultColorSpace(sourceKind);
+  const ColorSpacePtr outputSpace = fImageModel->GetColorSpace();
+  if (!sourceSpace || !outputSpace) throw Error(Error::cannotAllocate);
+  colorConverter = sourceSpace->GetColorSpace() == outputSpace->GetColorSpace()
+                       ? NewColorConverter(outputSpace, outputSpace)
+                       : NewColorConverter(sourceSpace, outputSpace);
+  outputPlaneToUser = WithoutTranslation(fImageModel->Matrix());
+  outputColor = NewOutputColor(*outputSpace);
+  if (!outputColor) throw Error(Error::cannotAllocate);
+  ColorBasePtr record = NewColorBase(sourceKind);
+  sourceColor = NewColor(*record, sourceSpace->GetCIEXYZConverter());
+  pixelAccessor = reader.CreatePixelAccessor(0, 0, fPixelsWide - 1, fPixelsHigh - 1, filter);
+  if (!outputRangeMap) {
+    Vector2 low, high;
+    const GraphicsMatrix& m = outputPlaneToUser;
+    outputRangeMap = MapDimensionsAndRangeMap(boundaryProjection, contentProjection, boundary,
+                                              Matrix22(m.a, m.b, m.c, m.d), nullptr, low, high, nullptr, nullptr,
+                                              nullptr);
+  }
+  if (!outputRangeMap || !sourceRangeMap) throw Error(Error::cannotAllocate);
+}
+
+namespace {
+
+// Restores a projection's domain restriction on every exit.
+class RestrictedDomain {
+ public:
+  explicit RestrictedDomain(IFullProjection& p) : fProjection(p), fPrevious(p.RestrictDomain(true)) {}
+  ~RestrictedDomain() { fProjection.RestrictDomain(fPrevious); }
+  RestrictedDomain(const RestrictedDomain&) = delete;
+  RestrictedDomain& operator=(const RestrictedDomain&) = delete;
+
+ private:
+  IFullProjection& fProjection;
+  bool fPrevious;
+};
+
+std::shared_ptr<IFullProjection> CloneFull(const IFullProjection& p) {
+  auto clone = std::dynamic_pointer_cast<IFullProjection>(p.Clone());
+  if (!clone) throw Error(Error::cannotAllocate);
+  return clone;
+}
+
+}  // namespace
+
+void ContextImpl::ImageImpl() {
+  const auto tiling = ImageTiling::New(fImageModel);
+  const unsigned outWidth = tiling->GetPixelsWide(), outHeight = tiling->GetPixelsHigh();
+  if (outWidth == 0 || outHeight == 0) return;
+  const uint32_t rowsLeft = uint32_t(fImageModel->Rows() - 1);
+  const IRangeMap::Class& out = *outputRangeMap;
+  const double xStep = Step(out.HorizontalIncrement()), yStep = Step(out.VerticalIncrement());
+
+  RestrictedDomain contentDomain(*contentProjection);
+  RestrictedDomain boundaryDomain(*boundaryProjection);
+
+  thread_pool& threads = get_default_thread_pool();
+  ResourcePool pool;
+  const double radius = Radius(mode);
+  for (unsigned i = 0; i < std::max(threads.number_of_threads(), 1u); ++i) {
+    auto source = CloneFull(*sourceProjection);
+    auto content = CloneFull(*contentProjection);
+    auto r = std::make_shared<Resources>(V2toV2Function{source.get(), content.get()}, sourceRangeMap, outputRangeMap);
+    r->pixelAccessor = pixelAccessor;
+    r->imageModel = fImageModel;
+    r->sourcePlaneToPixel = sourcePlaneToPixel;
+    r->sourcePixelToPlane = sourcePixelToPlane;
+    r->outputPlaneToUser = outputPlaneToUser;
+    r->colorConverter = colorConverter;
+    r->pixelsWide = fPixelsWide;
+    r->pixelsHigh = fPixelsHigh;
+    r->radius = radius;
+    r->inverseRadius = 1 / radius;
+    r->bitsPerSample = fBitsPerSample;
+    r->samplesPerPixel = fSamplesPerPixel;
+    r->mode = mode;
+    r->hasAlpha = fHasAlpha;
+    r->sourceContext = sourceRangeMap->NewContext();
+    r->outputContext = outputRangeMap->NewContext(content);
+    r->sourceProjection = std::move(source);
+    r->contentProjection = std::move(content);
+    r->sourceColor = sourceColor->Clone();
+    r->outputColor = outputColor->Clone();
+    pool.add(r);
+  }
+
+  const UnitPlan plan = PlanWorkUnits(outWidth, outHeight, tiling->GetTilePixelWidth(), get_number_of_cores());
+  std::map<unsigned, double> polar;
+  const GraphicsMatrix planeToDevice = out.GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, false);
+  for (int pole : {1, -1})
+    ComputeArcticTiles(polar, plan.tilesWide, plan.tilesHigh, plan.tileWidth, plan.tileHeight, *contentProjection,
+                       planeToDevice, pole);
+  const auto rects = CutWorkUnits(plan, outWidth, outHeight, out.Left(), out.Bottom(), xStep, yStep, rowsLeft);
+  const auto failure = std::make_shared<JobFailure>();
+  {
+    parallel_job job(threads);
+    for (unsigned index : QueueOrder(unsigned(rects.size()), polar))
+      job.add(NewWorkUnit(mode, &pool, rects[index], failure));
+    job.release();
+    job.acquire();
+    if (failure->first) std::rethrow_exception(failure->first);
+    if (job.get_state() != thread_base::kFinished) throw cancel_exception();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+double SourceCentralLongitude(double westDegrees) {
+  double lambdaC = (westDegrees + 180) * vrm::pi / 180;
+  if (lambdaC < -vrm::pi || lambdaC > vrm::pi) lambdaC -= std::floor((lambdaC + vrm::pi) / vrm::twoPi) * vrm::twoPi;
+  return lambdaC;
+}
+
+std::shared_ptr<IFullProjection> NewPlateCarreeSourceProjection(double lambdaC) {
+  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String("plate carrée"))->Aspects()->Nth(0);
+  const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
+  const ProjectionCenter origin(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
+  auto source = NewFullProjection(factory->New(datum, origin, origin, factory->GetDefaultParameters()), datum);
+  if (lambdaC != 0) {
+    source->SetForwardFrontTransform(
+        std::make_shared<CoordinateRotation>(vrm::Longitude(-lambdaC), vrm::Latitude(0), vrm::Radians(0)));
+    source->SetInverseBackTransform(
+        std::make_shared<CoordinateRotation>(vrm::Longitude(lambdaC), vrm::Latitude(0), vrm::Radians(0)));
+  }
+  return source;
+}
+
+GraphicsMatrix SourcePixelsPerRadian(unsigned W, unsigned H, double north, double west, double south, double east,
+                                     double& eastUnwrapped) {
+  eastUnwrapped = east < west ? east + 360 : east;
+  const double span = eastUnwrapped == west ? 360 : eastUnwrapped - west;
+  return GraphicsMatrix(W * (180 / vrm::pi) / span, 0, 0, H * (180 / vrm::pi) / (north - south), 0, 0);
+}
+
+std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
+                             std::shared_ptr<IImageModel> imageModel,
+                             std::shared_ptr<const IRangeMap::Class> outputRangeMap,
+                             std::shared_ptr<IFullProjection> boundaryProjection,
+                             std::shared_ptr<IFullProjection> contentProjection,
+                             std::shared_ptr<const UserPath> boundary, uint32_t mode) {
+  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(outputRangeMap),
+                                               std::move(boundaryProjection), std::move(contentProjection), mode);
+  const double deg = vrm::pi / 180;
+  const double lambdaC = SourceCentralLongitude(reader.GetWest().Value());
+  const std::shared_ptr<IFullProjection> source = NewPlateCarreeSourceProjection(lambdaC);
+  context->sourceProjection = source;
+  const double west = reader.GetWest().Value(), north = reader.GetNorth().Value(), south = reader.GetSouth().Value();
+  double east;
+  const GraphicsMatrix S = SourcePixelsPerRadian(reader.GetPixelsWide(), reader.GetPixelsHigh(), north, west, south,
+                                                 reader.GetEast().Value(), east);
+  context->sourceRangeMap = IRangeMap::NewPlateCarreeRangeMap(
+      vrm::Latitude(north * deg), vrm::Longitude(west * deg), vrm::Latitude(south * deg), vrm::Longitude(east * deg),
+      S, [source] { return CloneFull(*source); });
+  context->sourcePlaneToPixel = context->sourceRangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, false);
+  context->sourcePixelToPlane = context->sourceRangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, true);
+  context->Setup(reader, filter, std::move(boundary));
+  return context;
+}
+
+std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
+                             std::shared_ptr<const IRangeMap::Class> sourceRangeMap,
+                             std::shared_ptr<IFullProjection> sourceBoundaryProjection,
+                             std::shared_ptr<IFullProjection> sourceContentProjection,
+                             std::shared_ptr<const UserPath> sourceBoundary, const GraphicsMatrix& placement,
+                             std::shared_ptr<IImageModel> imageModel,
+                             std::shared_ptr<const IRangeMap::Class> outputRangeMap,
+                             std::shared_ptr<IFullProjection> boundaryProjection,
+                             std::shared_ptr<IFullProjection> contentProjection,
+                             std::shared_ptr<const UserPath> boundary, uint32_t mode) {
+  auto context = std::make_shared<ContextImpl>(reader, std::move(imageModel), std::move(outputRangeMap),
+                                               std::move(boundaryProjection), std::move(contentProjection), mode);
+  context->sourceProjection = sourceContentProjection;
+  if (!sourceRangeMap)
+    sourceRangeMap = IRangeMap::New(sourceBoundaryProjection, sourceContentProjection, sourceBoundary, placement);
+  if (!sourceRangeMap) throw Error(Error::cannotAllocate);
+  context->sourceRangeMap = sourceRangeMap;
+  GraphicsMatrix K = sourceRangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, false);
+  const GraphicsMatrix U = sourceRangeMap->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false);
+  K.tx = -(U.a * placement.tx + U.c * placement.ty);
+  K.ty = -(U.b * placement.tx + U.d * placement.ty);
+  context->sourcePlaneToPixel = K;
+  context->sourcePixelToPlane = !K;
+  context->Setup(reader, filter, std::move(boundary));
+  return context;
+}
+
+}  // namespace Reprojection
+
 
 namespace ReprojectionTesting {
 

@@ -1,8 +1,20 @@
 #pragma once
 // Resampling raster databases into maps, and its helpers.
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <map>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
+
+#include "Coordinates.h"
+#include "GraphicsMatrix.h"
+#include "GridLocaleMap.h"
+#include "ThreadStuff.h"
 
 // A direct-mapped cache in front of a one-argument function: each argument has one
 // slot, hash(x) masked to the cache size (a power of two); a new argument evicts
@@ -47,6 +59,341 @@ class MemoizedUnaryFunction {
   uint64_t fCalls = 0;
   uint64_t fHits = 0;
 };
+
+// ---------------------------------------------------------------------------
+// Reprojection of raster databases into maps.
+
+class IFullProjection;
+class IImageModel;
+class IColor;
+class IColorConverter;
+class RasterDatabaseReader;
+class RasterDatabasePixelAccessor;
+class UserPath;
+struct ColorBase;
+namespace TiledImageUtils {
+class IImageFilter;
+}
+namespace IRangeMap {
+class Class;
+class Context;
+}
+
+namespace Reprojection {
+
+class Error : public std::exception {
+ public:
+  enum Code : uint32_t { cannotAllocate = 0, negativeRadius = 1, incoherentChannelCount = 2, badChannelBits = 3 };
+  explicit Error(uint32_t code) noexcept : fCode(code) {}
+  const char* what() const noexcept override;
+  uint32_t Code() const noexcept { return fCode; }
+
+ private:
+  uint32_t fCode;
+};
+
+// A coordinate as a pixel or cell index: nearest, ties to even; NaN and values beyond
+// the 32-bit range give INT32_MIN.
+int32_t CellIndex(double v);
+
+// The colour-space kind (a ColorSpaces value) of a raster format colour space; 0 for none.
+uint32_t GRColorSpaceToColorSpace(uint32_t space);
+
+// Source plane to output plane: the source projection's inverse, then the content
+// projection's forward image; NaN where the sphere point is not valid.
+struct V2toV2Function {
+  IFullProjection* sourceProjection = nullptr;
+  IFullProjection* contentProjection = nullptr;
+  Vector2 operator()(const Vector2& p) const;
+};
+
+// A direct-mapped cache of 65536 slots in front of a plane-to-plane function; a
+// slot is key x, key y, value x, value y, on a 32-byte boundary.
+template <class Function>
+class MemoizedV2V2Function {
+ public:
+  static constexpr uint32_t kSlots = 65536;
+  explicit MemoizedV2V2Function(const Function& function)
+      : fFunction(function), fTable(size_t(kSlots) * 4 + 3, std::numeric_limits<double>::quiet_NaN()) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(fTable.data());
+    fOffset = uint32_t(((32 - address % 32) % 32) / sizeof(double));
+  }
+  MemoizedV2V2Function(const MemoizedV2V2Function&) = delete;
+  MemoizedV2V2Function& operator=(const MemoizedV2V2Function&) = delete;
+
+  Vector2 operator()(const Vector2& p) {
+    ++fCalls;
+    double* slot = fTable.data() + fOffset + size_t(Slot(p)) * 4;
+    if (std::memcmp(slot, &p.x, sizeof(double)) == 0 && std::memcmp(slot + 1, &p.y, sizeof(double)) == 0) {
+      ++fHits;
+      return Vector2(slot[2], slot[3]);
+    }
+    const Vector2 value = fFunction(p);
+    slot[0] = p.x;
+    slot[1] = p.y;
+    slot[2] = value.x;
+    slot[3] = value.y;
+    return value;
+  }
+
+  // The slot of a point: lookup3's final mix of x's two words and y's low word,
+  // xor an integer hash of y's high word.
+  static uint32_t Slot(const Vector2& p);
+  uint64_t Calls() const { return fCalls; }
+  uint64_t Hits() const { return fHits; }
+  const double* Slots() const { return fTable.data() + fOffset; }
+
+ private:
+  Function fFunction;
+  std::vector<double> fTable;
+  uint32_t fOffset = 0;
+  uint64_t fCalls = 0;
+  uint64_t fHits = 0;
+};
+
+uint32_t MemoSlot(const Vector2& p);
+template <class Function>
+uint32_t MemoizedV2V2Function<Function>::Slot(const Vector2& p) {
+  return MemoSlot(p);
+}
+
+// The kernel: 43 nodes from -0.025 to 1.025, and sub-cell sample positions.
+extern const double radii[43];
+extern const double distribution[43];
+extern const float fractionals[21][2];
+
+// The kernel value at squared distance d with inverse radius k; 0 once d k >= 1.
+double SombreroHeight(double d, double k);
+
+// When set, antialiased pixels show how many source pixels contributed.
+extern std::atomic<bool> gDebugVisualizeContibutions;
+// The colour for a count of contributions, set on the RGB colour object.
+IColor& GetVisualizeContributionsColor(IColor& color, unsigned count);
+// n channel values in [0, 1] into a record: 1 gray, 2 gray with transparency, 3 RGB,
+// 4 RGB with transparency; Error incoherentChannelCount for any other n.
+void ConvertPixelToColorBase(unsigned n, const double* values, ColorBase& record);
+
+struct GridInfo {
+  double weight;
+  Vector2 offset;
+};
+typedef std::pair<GridLocale::Cell, GridInfo> Contribution;
+typedef std::vector<Contribution> ContributionList;
+
+// What one thread needs to compute pixels; lent to one work unit at a time.
+struct Resources {
+  Resources(const V2toV2Function& function, std::shared_ptr<const IRangeMap::Class> sourceMap,
+            std::shared_ptr<const IRangeMap::Class> outputMap);
+  ~Resources();
+  Resources(const Resources&) = delete;
+  Resources& operator=(const Resources&) = delete;
+  // Resources alive in the process, for tests.
+  static int LiveCount();
+
+  V2toV2Function planeFunction;
+  MemoizedV2V2Function<V2toV2Function> memo;
+  std::shared_ptr<const IRangeMap::Class> sourceRangeMap, outputRangeMap;
+  std::vector<GridLocale::Cell> cells;
+  std::shared_ptr<GridLocale::HashType> visited;
+  std::shared_ptr<const RasterDatabasePixelAccessor> pixelAccessor;
+  std::shared_ptr<IImageModel> imageModel;
+  GraphicsMatrix sourcePlaneToPixel, sourcePixelToPlane, outputPlaneToUser;
+  std::shared_ptr<const IColorConverter> colorConverter;
+  uint32_t pixelsWide = 0, pixelsHigh = 0;
+  double radius = 1.44, inverseRadius = 1 / 1.44;
+  uint32_t bitsPerSample = 8, samplesPerPixel = 4;
+  uint32_t mode = 0;
+  bool hasAlpha = true;
+  std::shared_ptr<IFullProjection> sourceProjection, contentProjection;
+  std::shared_ptr<IRangeMap::Context> sourceContext, outputContext;
+  std::shared_ptr<IColor> sourceColor, outputColor;
+};
+typedef std::shared_ptr<Resources> ResourcesPtr;
+typedef resource_pool<ResourcesPtr> ResourcePool;
+
+// The squared-distance limit of a render quality: 0.5 in proof mode, else 1.44.
+double Radius(uint32_t mode);
+
+// The flood-walk filter over source cells of one output pixel.
+class ReprojectHitFilter : public GridLocale::HitFilter {
+ public:
+  ReprojectHitFilter(Resources& resources, ContributionList& contributions, const Vector2& offset,
+                     const Vector2& centre, double compressed, bool anisotropic);
+  // 0 accepted and recorded, 1 mapped but too far, 2 unusable.
+  int operator()(const GridLocale::Cell& cell) const override;
+  // 0 with the cell as far beyond near as far lies before it, 2 without.
+  int CrossGap(const GridLocale::Cell& far, const GridLocale::Cell& near, GridLocale::Cell& result) const override;
+
+ private:
+  // The squared output-user distance of a source pixel point from the centre; false unmapped.
+  bool Distance(const Vector2& pixel, double& d) const;
+
+  MemoizedV2V2Function<V2toV2Function>* memo;
+  IFullProjection* sourceProjection;
+  const IRangeMap::Class* sourceRangeMap;
+  const GraphicsMatrix *sourcePlaneToPixel, *sourcePixelToPlane, *outputPlaneToUser;
+  ContributionList* contributions;
+  Vector2 offset;
+  Vector2 centre;
+  double radius, inverseRadius;
+  double compressed;
+  uint32_t mode;
+  uint32_t pixelsWide, pixelsHigh;
+  bool anisotropic;
+};
+
+// The cell as far beyond b as a lies before it, through the sphere; false when a
+// point has no valid sphere image.
+bool CellBeyond(const Resources& r, const Vector2& a, const Vector2& b, GridLocale::Cell& result);
+
+// The first error of a job, kept by the unit that raised it.
+struct JobFailure {
+  mutex lock;
+  std::exception_ptr first;
+  void Keep(std::exception_ptr e);
+};
+
+// A work unit: a rectangle of output pixels.
+class ReprojectionParts : public task_base {
+ public:
+  struct Rect {
+    double y0, yStep, x0, xStep;
+    uint32_t row0, column0, rows, columns;
+  };
+  // failure keeps the first error of the job (not a cancellation).
+  ReprojectionParts(ResourcePool* pool, const Rect& rect, std::shared_ptr<JobFailure> failure)
+      : fPool(pool), fRect(rect), fFailure(std::move(failure)) {}
+  const Rect& GetRect() const { return fRect; }
+
+ protected:
+  void run() override;
+  virtual void Compute(Resources& r) = 0;
+
+  ResourcePool* fPool;
+  ResourcesPtr fResources;
+  Rect fRect;
+  std::shared_ptr<JobFailure> fFailure;
+};
+
+class AliasedParts : public ReprojectionParts {
+ public:
+  using ReprojectionParts::ReprojectionParts;
+
+ protected:
+  void Compute(Resources& r) override;
+};
+
+class AntialiasedParts : public ReprojectionParts {
+ public:
+  using ReprojectionParts::ReprojectionParts;
+  // Fills the list with the source cells near the output user point centre.
+  static void FindPixels(Resources& r, ContributionList& list, const GridLocale::Cell& start, const Vector2& q,
+                         const Vector2& centre);
+  // The weighted colour of the contributions into the resources' output colour.
+  static void BuildPixel(Resources& r, const ContributionList& list, double invSum, double fraction);
+  template <class Sample, unsigned N>
+  static void BuildPixel(Resources& r, double* accumulator, const Contribution* first, const Contribution* last,
+                         double invSum);
+
+ protected:
+  void Compute(Resources& r) override;
+};
+
+// The plan of work units over an output of outWidth x outHeight with square tiles
+// of t pixels: at most 256 units per core.
+struct UnitPlan {
+  unsigned tilesWide, tilesHigh, tileWidth, tileHeight;
+};
+UnitPlan PlanWorkUnits(unsigned outWidth, unsigned outHeight, unsigned t, unsigned cores);
+// The units from the bottom row up, each row left to right.
+std::vector<ReprojectionParts::Rect> CutWorkUnits(const UnitPlan& plan, unsigned outWidth, unsigned outHeight,
+                                                  double left, double bottom, double xStep, double yStep,
+                                                  uint32_t rowsLeft);
+// Weights of the units near one pole (pole +1 north, -1 south); a weight once set stays.
+void ComputeArcticTiles(std::map<unsigned, double>& weights, unsigned tilesWide, unsigned tilesHigh,
+                        unsigned tileWidth, unsigned tileHeight, const IFullProjection& projection,
+                        const GraphicsMatrix& matrix, int pole);
+// Unit indices in queue order: the polar units by increasing weight, then the others in order.
+std::vector<unsigned> QueueOrder(unsigned count, const std::map<unsigned, double>& polar);
+// An aliased unit in mode 0, else an antialiased one.
+std::shared_ptr<ReprojectionParts> NewWorkUnit(uint32_t mode, ResourcePool* pool, const ReprojectionParts::Rect& rect,
+                                               std::shared_ptr<JobFailure> failure);
+
+class Context {
+ public:
+  virtual ~Context() = default;
+  std::shared_ptr<IImageModel> GetImageModel() const { return GetImageModelImpl(); }
+  // Composes every output pixel; throws on failure and cancel_exception when cancelled.
+  void Image() { ImageImpl(); }
+
+ protected:
+  virtual std::shared_ptr<IImageModel> GetImageModelImpl() const = 0;
+  virtual void ImageImpl() = 0;
+};
+
+class ContextImpl : public Context {
+ public:
+  ContextImpl(const RasterDatabaseReader& reader, std::shared_ptr<IImageModel> imageModel,
+              std::shared_ptr<const IRangeMap::Class> outputRangeMap,
+              std::shared_ptr<IFullProjection> boundaryProjection, std::shared_ptr<IFullProjection> contentProjection,
+              uint32_t mode);
+
+  // The rest of construction, shared by both sources.
+  void Setup(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
+             std::shared_ptr<const UserPath> boundary);
+
+  std::shared_ptr<IFullProjection> sourceProjection;
+  std::shared_ptr<const IRangeMap::Class> sourceRangeMap, outputRangeMap;
+  GraphicsMatrix sourcePlaneToPixel, sourcePixelToPlane, outputPlaneToUser;
+  std::shared_ptr<IFullProjection> boundaryProjection, contentProjection;
+  std::shared_ptr<IColorConverter> colorConverter;
+  std::shared_ptr<IColor> sourceColor, outputColor;
+  std::shared_ptr<const RasterDatabasePixelAccessor> pixelAccessor;
+  uint32_t mode;
+
+ protected:
+  std::shared_ptr<IImageModel> GetImageModelImpl() const override { return fImageModel; }
+  void ImageImpl() override;
+
+ private:
+  std::shared_ptr<IImageModel> fImageModel;
+  // What the run needs of the reader, copied: the caller's reader may go first.
+  uint32_t fPixelsWide, fPixelsHigh, fBitsPerSample, fSamplesPerPixel;
+  uint32_t fColorSpace;
+  bool fHasAlpha;
+};
+
+// The centre longitude of an ordinary database: west + 180 degrees, in [-pi, pi].
+double SourceCentralLongitude(double westDegrees);
+// The plate carrée of the authalic sphere centred on lambdaC (through rotations
+// before and after it when lambdaC is not 0).
+std::shared_ptr<IFullProjection> NewPlateCarreeSourceProjection(double lambdaC);
+// Pixels per radian of a database of W x H pixels over the extent in degrees; an east
+// below west lies beyond the antimeridian, an east equal to west spans 360 degrees.
+GraphicsMatrix SourcePixelsPerRadian(unsigned W, unsigned H, double north, double west, double south, double east,
+                                     double& eastUnwrapped);
+
+// An ordinary database (VrmRaw or a plate carrée image) as the plate carrée of the
+// authalic sphere over its extent. A null output range map is made from the boundary.
+std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
+                             std::shared_ptr<IImageModel> imageModel,
+                             std::shared_ptr<const IRangeMap::Class> outputRangeMap,
+                             std::shared_ptr<IFullProjection> boundaryProjection,
+                             std::shared_ptr<IFullProjection> contentProjection,
+                             std::shared_ptr<const UserPath> boundary, uint32_t mode);
+// A database in a map's own projections, placed by the matrix.
+std::shared_ptr<Context> New(const RasterDatabaseReader& reader, const TiledImageUtils::IImageFilter* filter,
+                             std::shared_ptr<const IRangeMap::Class> sourceRangeMap,
+                             std::shared_ptr<IFullProjection> sourceBoundaryProjection,
+                             std::shared_ptr<IFullProjection> sourceContentProjection,
+                             std::shared_ptr<const UserPath> sourceBoundary, const GraphicsMatrix& placement,
+                             std::shared_ptr<IImageModel> imageModel,
+                             std::shared_ptr<const IRangeMap::Class> outputRangeMap,
+                             std::shared_ptr<IFullProjection> boundaryProjection,
+                             std::shared_ptr<IFullProjection> contentProjection,
+                             std::shared_ptr<const UserPath> boundary, uint32_t mode);
+
+}  // namespace Reprojection
 
 namespace ReprojectionTesting {
 void TestMemoizedUnaryFunction();

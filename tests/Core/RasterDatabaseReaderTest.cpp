@@ -35,16 +35,9 @@ struct ScratchFile {
 
 // An 8-bit RGBA TIFF of width x height whose pixel (x, y) is R = 16x + y, G = x, B = y, A = 255.
 LibtiffImage RGBAImage(uint32_t width, uint32_t height) {
-  LibtiffImage image;
-  image.width = width;
-  image.height = height;
-  image.samples = 4;
-  image.photometric = PHOTOMETRIC_RGB;
-  image.extraSample = EXTRASAMPLE_ASSOCALPHA;
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x)
-      image.pixels.insert(image.pixels.end(), {uint8_t(16 * x + y), uint8_t(x), uint8_t(y), 255});
-  return image;
+  return RGBAImageOf(width, height, [](uint32_t x, uint32_t y) {
+    return std::vector<uint8_t>{uint8_t(16 * x + y), uint8_t(x), uint8_t(y), 255};
+  });
 }
 
 std::vector<uint8_t> PixelBytes(const RasterDatabasePixelAccessor& accessor, unsigned x, unsigned y) {

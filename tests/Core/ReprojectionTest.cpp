@@ -29,3 +29,732 @@ TEST(MemoizedUnaryFunction, RefusesSizesThatAreNotPowersOfTwoAndEmptyFunctions) 
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Reprojection of raster databases
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "../rasterformats/TIFFFiles.h"
+#include "Color.h"
+#include "Datum.h"
+#include "FullProjection.h"
+#include "IRangeMap.h"
+#include "ImageModel.h"
+#include "Mercator.h"
+#include "MessageOf.h"
+#include "PlateCarreeRangeMap.h"
+#include "ProjectionManager.h"
+#include "RangeMaps.h"
+#include "RasterDatabaseReader.h"
+#include "UserPath.h"
+#include "VrmRasterFormat.h"
+
+namespace {
+
+const std::shared_ptr<const Datum> kSphere = std::make_shared<Datum>(DefaultSphericalDatum());
+
+std::shared_ptr<IFullProjection> ByName(const char* name) {
+  static const MercatorDescriptor mercator;
+  const ProjectionFactoryPtr factory = std::string(name) == "Mercator"
+                                           ? mercator.Aspects()->Nth(0)
+                                           : GetProjectionByName(UTF8String(name))->Aspects()->Nth(0);
+  const ProjectionCenter centre = factory->DefaultCenter();
+  return NewFullProjection(factory->New(kSphere, centre, centre, factory->GetDefaultParameters()), kSphere);
+}
+
+// A plate carrée RGBA TIFF whose pixel (x, y) the function gives, removed at the end.
+struct SourceImage {
+  SourceImage(const std::string& name, uint32_t width, uint32_t height,
+              const std::function<std::array<uint8_t, 4>(uint32_t, uint32_t)>& pixel)
+      : path(RasterScratchPath("ReprojectionTest-" + name)), image(RGBAImageOf(width, height, pixel)) {
+    EXPECT_TRUE(WriteWithLibtiff(path, image));
+  }
+  ~SourceImage() { std::remove(path.c_str()); }
+  std::array<uint8_t, 4> At(uint32_t x, uint32_t y) const {
+    const uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+  UTF8String Path() const { return UTF8String(path.c_str()); }
+  std::string path;
+  LibtiffImage image;
+};
+
+std::array<uint8_t, 4> Coded(uint32_t x, uint32_t y) { return {uint8_t(4 * x), uint8_t(8 * y), 7, 255}; }
+
+// An RGBA8 output of the map under the scale (pixels per radian), with its range map.
+struct Output {
+  Output(std::shared_ptr<IFullProjection> p, double scale, std::shared_ptr<const UserPath> path = GlobalBoundary())
+      : projection(std::move(p)), boundary(std::move(path)) {
+    Vector2 low, high;
+    unsigned w = 0, h = 0;
+    map = MapDimensionsAndRangeMap(projection, projection, boundary, Matrix22(scale, 0, 0, scale), nullptr, low,
+                                   high, &w, &h, nullptr);
+    model = NewImageModelRaster(w, h, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
+    model->SetMatrix(GraphicsMatrix(scale, 0, 0, -scale, 0, 0));
+  }
+  std::array<uint8_t, 4> At(unsigned column, unsigned row) const {
+    const auto raster = std::dynamic_pointer_cast<ImageModelRaster<32, true>>(model);
+    const uint32_t v = uint32_t(raster->GetPixelMap()->Get(column, row));
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  }
+  // The user point of an image pixel and whether the range map calls it wholly interior.
+  bool Interior(unsigned column, unsigned row, Vector2& user) const {
+    user = Vector2(map->Left() + column, map->Bottom() + double(model->Rows() - 1 - row));
+    const Vector2 d = map->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false).Apply(user);
+    const unsigned px = unsigned(std::nearbyint(d.x)), py = unsigned(std::nearbyint(d.y));
+    return px < map->Width() && py < map->Height() && map->GetTerior(px, py) == IRegionMap::Terior::Interior &&
+           map->PixelFraction(px, py) == 1;
+  }
+  std::shared_ptr<IFullProjection> projection;
+  std::shared_ptr<const UserPath> boundary;
+  std::shared_ptr<const IRangeMap::FreeRangeMap> map;
+  std::shared_ptr<IImageModel> model;
+};
+
+}  // namespace
+
+namespace {
+
+using Reprojection::Contribution;
+using Reprojection::ContributionList;
+
+// The source cell nearest the sphere point of a whole-world W x H plate carrée;
+// false near a tie between two cells.
+bool NearestCell(const Spherical& s, unsigned W, unsigned H, unsigned& X, unsigned& Y, double west = -vrm::pi) {
+  const double east = std::fmod(s.lambda - west + 2 * vrm::twoPi, vrm::twoPi);
+  const double x = east * W / vrm::twoPi - 0.5, y = (vrm::piHalf - s.phi) * H / vrm::pi - 0.5;
+  if (std::fabs(x - std::floor(x) - 0.5) < 1e-6 || std::fabs(y - std::floor(y) - 0.5) < 1e-6) return false;
+  X = unsigned(std::lround(x)) % W;
+  Y = unsigned(std::lround(y));
+  return Y < H;
+}
+
+// Every interior output pixel holds the source pixel nearest the inverse of its centre;
+// answers how many pixels were compared.
+template <class Source>
+unsigned ExpectNearestSourcePixels(const Output& out, const Source& source, double west = -vrm::pi) {
+  const GraphicsMatrix userToPlane = out.map->GetMatrix(IRangeMap::MatrixKind::User, true);
+  unsigned compared = 0;
+  for (unsigned row = 0; row < out.model->Rows(); ++row)
+    for (unsigned column = 0; column < out.model->Columns(); ++column) {
+      Vector2 user;
+      if (!out.Interior(column, row, user)) continue;
+      const SphericalCycle s = (*out.projection)(userToPlane.Apply(user));
+      unsigned X, Y;
+      if (!IRangeMap::ValidPoint(s) || !NearestCell(s, source.image.width, source.image.height, X, Y, west)) continue;
+      ++compared;
+      if (out.At(column, row) != source.At(X, Y)) {
+        ADD_FAILURE() << "pixel " << column << ", " << row << " is not source " << X << ", " << Y;
+        return compared;
+      }
+    }
+  return compared;
+}
+
+std::array<uint8_t, 4> Constant(uint32_t, uint32_t) { return {200, 100, 50, 255}; }
+
+}  // namespace
+
+TEST(Reprojection, ErrorsAndColourSpaces) {
+  const struct {
+    uint32_t code;
+    const char* text;
+  } errors[] = {{0, "Reprojection::Error: cannotAllocate"},
+                {1, "Reprojection::Error: negative radius"},
+                {2, "Reprojection::Error: Color channel count is incoherent"},
+                {3, "Reprojection::Error: Color channel bit count is neither 8 nor 16"},
+                {4, "Reprojection::Error: unknown error"}};
+  for (const auto& e : errors) EXPECT_STREQ(Reprojection::Error(e.code).what(), e.text);
+  // Grayscale, RGB, CMYK, YCrCb, YCCK, CIELAB, ICCLAB, ITULAB, beyond.
+  const uint32_t kinds[] = {4, 2, 3, 0, 0, 5, 0, 0, 0};
+  for (uint32_t space = 0; space < 9; ++space)
+    EXPECT_EQ(Reprojection::GRColorSpaceToColorSpace(space), kinds[space]) << space;
+}
+
+TEST(Reprojection, SombreroKernel) {
+  using Reprojection::SombreroHeight;
+  EXPECT_NEAR(SombreroHeight(0, 2), 0.98408, 1e-15);
+  EXPECT_NEAR(SombreroHeight(-3, 2), 0.98408, 1e-15);
+  EXPECT_EQ(SombreroHeight(0.5, 2), 0);
+  EXPECT_EQ(SombreroHeight(1.44, 1 / 1.44 + 1e-12), 0);
+  EXPECT_EQ(SombreroHeight(vrm::Nan, 1), 0);
+  // Between nodes: the quadratic through the three nodes around r (Lagrange form here).
+  auto quadratic = [](int i, double r) {
+    const double* x = Reprojection::radii + i;
+    const double* y = Reprojection::distribution + i;
+    return y[0] * (r - x[1]) * (r - x[2]) / ((x[0] - x[1]) * (x[0] - x[2])) +
+           y[1] * (r - x[0]) * (r - x[2]) / ((x[1] - x[0]) * (x[1] - x[2])) +
+           y[2] * (r - x[0]) * (r - x[1]) / ((x[2] - x[0]) * (x[2] - x[1]));
+  };
+  EXPECT_NEAR(SombreroHeight(0.49, 2), quadratic(39, std::sqrt(0.98)), 1e-12);
+  EXPECT_NEAR(SombreroHeight(0.3, 1), quadratic(21, std::sqrt(0.3)), 1e-12);
+  EXPECT_DOUBLE_EQ(Reprojection::radii[42], 1.025);
+  EXPECT_EQ(Reprojection::distribution[41], 0.0);
+  EXPECT_EQ(double(Reprojection::fractionals[0][0]), 0.15000000596046448);
+}
+
+TEST(Reprojection, MemoSlotsAndHits) {
+  // The published integer hash, whose top bit the slot does not use.
+  auto published = [](const Vector2& p) {
+    uint64_t bx, by;
+    std::memcpy(&bx, &p.x, 8);
+    std::memcpy(&by, &p.y, 8);
+    auto rot = [](uint32_t x, int k) { return (x << k) | (x >> (32 - k)); };
+    uint32_t a = uint32_t(bx), b = uint32_t(bx >> 32), c = uint32_t(by);
+    c ^= b; c -= rot(b, 14); a ^= c; a -= rot(c, 11); b ^= a; b -= rot(a, 25);
+    c ^= b; c -= rot(b, 16); a ^= c; a -= rot(c, 4); b ^= a; b -= rot(a, 14);
+    c ^= b; c -= rot(b, 24);
+    uint32_t h = uint32_t(by >> 32);
+    h = (h + 0x7ed55d16) + (h << 12);
+    h = (h ^ 0xc761c23c) ^ (h >> 19);
+    h = (h + 0x165667b1) + (h << 5);
+    h = (h + 0xd3a2646c) ^ (h << 9);
+    h = (h + 0xfd7046c5) + (h << 3);
+    h = (h ^ 0xb55a4f09) ^ (h >> 16);
+    return (c ^ h) & 65535;
+  };
+  for (const Vector2& p : {Vector2(0, 0), Vector2(1.5, -2.25), Vector2(-0.0, 3e300), Vector2(0.1, 0.2)})
+    EXPECT_EQ(Reprojection::MemoSlot(p), published(p));
+
+  int calls = 0;
+  auto twice = [&](const Vector2& p) { ++calls; return Vector2(2 * p.x, 2 * p.y); };
+  Reprojection::MemoizedV2V2Function<std::function<Vector2(const Vector2&)>> memo(twice);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(memo.Slots()) % 32, 0u);
+  EXPECT_EQ(memo(Vector2(1, 2)).y, 4);
+  EXPECT_EQ(memo(Vector2(1, 2)).x, 2);
+  // -0 differs from 0 bit for bit.
+  memo(Vector2(0, 0));
+  memo(Vector2(-0.0, 0));
+  EXPECT_EQ(memo.Calls(), 4u);
+  EXPECT_EQ(memo.Hits(), 1u);
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(Reprojection, VisualisationColoursAndChannelRecords) {
+  const auto color = NewRGB(1, 1, 1, 1);
+  const struct {
+    unsigned n;
+    uint16_t red, green, blue;
+  } rows[] = {{1, 32767, 0, 0}, {5, 0, 65535, 0}, {9, 32767, 32767, 65535}, {18, 32767, 65535, 65535},
+              {19, 3000, 3000, 3000}, {25, 6000, 6000, 6000}, {138, 62500, 62500, 62500}, {139, 63000, 63000, 63000},
+              {100000, 63000, 63000, 63000}, {0, 63000, 63000, 63000}};
+  for (const auto& r : rows) {
+    const auto& rgb = static_cast<const ColorRGB&>(Reprojection::GetVisualizeContributionsColor(*color, r.n).Base());
+    EXPECT_EQ(rgb.red, r.red) << r.n;
+    EXPECT_EQ(rgb.green, r.green) << r.n;
+    EXPECT_EQ(rgb.blue, r.blue) << r.n;
+    EXPECT_EQ(rgb.transparency, 65535) << r.n;
+  }
+
+  ColorBasePtr record = NewColorBase(ColorSpaces::RGB);
+  const double rgba[4] = {1.0, -0.5, vrm::Nan, 0.5};
+  Reprojection::ConvertPixelToColorBase(4, rgba, *record);
+  const auto& rgb = static_cast<const ColorRGB&>(*record);
+  EXPECT_EQ(rgb.red, 65535);
+  EXPECT_EQ(rgb.green, 0);
+  EXPECT_EQ(rgb.blue, 0);
+  EXPECT_EQ(rgb.transparency, 32768);
+  const double grayAlpha[2] = {0.25, 1.0};
+  Reprojection::ConvertPixelToColorBase(2, grayAlpha, *record);
+  ASSERT_EQ(record->Kind(), ColorSpaces::Gray);
+  EXPECT_EQ(static_cast<const ColorGray&>(*record).gray, 16384);
+  EXPECT_EQ(static_cast<const ColorGray&>(*record).transparency, 65535);
+  for (unsigned n : {0u, 5u, 6u})
+    try {
+      Reprojection::ConvertPixelToColorBase(n, rgba, *record);
+      ADD_FAILURE() << n;
+    } catch (const Reprojection::Error& e) {
+      EXPECT_EQ(e.Code(), 2u);
+    }
+}
+
+TEST(Reprojection, WorkUnits) {
+  // One core, 10 000 pixels square, 32-pixel tiles: 313 x 313 halved five times.
+  const auto plan = Reprojection::PlanWorkUnits(10000, 10000, 32, 1);
+  EXPECT_EQ(plan.tilesWide, 9u);
+  EXPECT_EQ(plan.tilesHigh, 9u);
+  EXPECT_EQ(plan.tileWidth, 1024u);
+  EXPECT_EQ(plan.tileHeight, 1024u);
+  const auto units = Reprojection::CutWorkUnits(plan, 10000, 10000, -4999.5, -4999.5, 1, 1, 9999);
+  ASSERT_EQ(units.size(), 81u);
+  EXPECT_EQ(units[0].rows, 1808u);
+  EXPECT_EQ(units[0].columns, 1024u);
+  EXPECT_EQ(units[0].row0, 9999u);
+  EXPECT_EQ(units[0].y0, -4999.5);
+  EXPECT_EQ(units[8].columns, 1808u);
+  EXPECT_EQ(units[8].column0, 8192u);
+  EXPECT_EQ(units[8].x0, -4999.5 + 8192);
+  EXPECT_EQ(units[9].rows, 1024u);
+  EXPECT_EQ(units[9].row0, 9999u - 1808);
+  EXPECT_EQ(units[9].y0, -4999.5 + 1808);
+  // Small outputs keep their tiles; many cores keep more units.
+  const auto small = Reprojection::PlanWorkUnits(100, 40, 32, 1);
+  EXPECT_EQ(small.tilesWide * small.tilesHigh, 8u);
+  EXPECT_EQ(Reprojection::PlanWorkUnits(10000, 10000, 32, 8).tilesWide, 39u);
+  EXPECT_TRUE(Reprojection::CutWorkUnits(Reprojection::PlanWorkUnits(0, 0, 32, 1), 0, 0, 0, 0, 1, 1, 0).empty());
+
+  // Polar units first by weight, the others in order.
+  const std::map<unsigned, double> polar = {{5, 0.3}, {2, 1e-11}, {7, 0.1}};
+  EXPECT_EQ(Reprojection::QueueOrder(8, polar), (std::vector<unsigned>{2, 7, 5, 0, 1, 3, 4, 6}));
+
+  // Mode 0 makes aliased units, the others antialiased ones.
+  for (uint32_t mode : {0u, 1u, 2u}) {
+    const auto unit = Reprojection::NewWorkUnit(mode, nullptr, units[0], nullptr);
+    EXPECT_EQ(dynamic_cast<Reprojection::AliasedParts*>(unit.get()) != nullptr, mode == 0);
+    EXPECT_EQ(dynamic_cast<Reprojection::AntialiasedParts*>(unit.get()) != nullptr, mode != 0);
+  }
+  EXPECT_EQ(Reprojection::Radius(0), 1.44);
+  EXPECT_EQ(Reprojection::Radius(1), 0.5);
+  EXPECT_EQ(Reprojection::Radius(2), 1.44);
+}
+
+namespace {
+
+// A plate carrée that has no image beyond 80 degrees of latitude.
+class NoPoles : public FullProjection {
+ public:
+  NoPoles() : FullProjection(ByName("plate carrée")->Get(), kSphere) {}
+  using FullProjection::operator();
+  Vector2 operator()(const SphericalCycle& s) const override {
+    if (std::fabs(s.phi) > 80 * vrm::pi / 180) return Vector2(vrm::Nan, vrm::Nan);
+    return FullProjection::operator()(s);
+  }
+};
+
+}  // namespace
+
+TEST(Reprojection, PolarUnits) {
+  // The whole plate carrée at 10 pixels per radian in 8 x 4 units of 8 pixels.
+  const GraphicsMatrix toDevice(10, 0, 0, -10, 31.4, 15.7);
+  std::map<unsigned, double> weights;
+  const auto pc = ByName("plate carrée");
+  for (int pole : {1, -1}) Reprojection::ComputeArcticTiles(weights, 8, 4, 8, 8, *pc, toDevice, pole);
+  // The top row (the last three units' row) and the bottom row, each unit near the pole.
+  ASSERT_EQ(weights.size(), 16u);
+  for (const auto& [index, weight] : weights) {
+    EXPECT_TRUE(index < 8 || index >= 24) << index;
+    EXPECT_NEAR(weight, 1e-11, 1e-15);
+  }
+  // A projection without poles gets no polar units.
+  std::map<unsigned, double> none;
+  const NoPoles noPoles;
+  for (int pole : {1, -1}) Reprojection::ComputeArcticTiles(none, 8, 4, 8, 8, noPoles, toDevice, pole);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(Reprojection::QueueOrder(4, none), (std::vector<unsigned>{0, 1, 2, 3}));
+}
+
+namespace {
+
+// Resources over a source whose pixel (X, Y) is plane (X / 64, -Y / 64) of the plate
+// carrée, with output user coordinates equal to source pixel coordinates.
+struct FilterFixture {
+  explicit FilterFixture(uint32_t mode)
+      : source(ByName("plate carrée")),
+        content(ByName("plate carrée")),
+        world(IRangeMap::NewPlateCarreeRangeMap(vrm::piHalf, -vrm::pi, -vrm::piHalf, vrm::pi,
+                                                GraphicsMatrix(64, 0, 0, 64, 0, 0))),
+        r(Reprojection::V2toV2Function{source.get(), content.get()}, world, world) {
+    r.sourceProjection = source;
+    r.contentProjection = content;
+    r.sourcePixelToPlane = GraphicsMatrix(1 / 64.0, 0, 0, -1 / 64.0, 0, 0);
+    r.sourcePlaneToPixel = !r.sourcePixelToPlane;
+    r.outputPlaneToUser = GraphicsMatrix(64, 0, 0, -64, 0, 0);
+    r.pixelsWide = 400;
+    r.pixelsHigh = 200;
+    r.mode = mode;
+    r.radius = Reprojection::Radius(mode);
+    r.inverseRadius = 1 / r.radius;
+  }
+  std::shared_ptr<IFullProjection> source, content;
+  std::shared_ptr<const IRangeMap::Class> world;
+  Reprojection::Resources r;
+};
+
+}  // namespace
+
+TEST(Reprojection, HitFilter) {
+  const GridLocale::Cell cell(10, 10);
+  {
+    // Proof mode: 0.7 pixels away (squared 0.49) contributes, squared distance 0.5 does not.
+    FilterFixture f(1);
+    ContributionList list;
+    const Reprojection::ReprojectHitFilter near(f.r, list, Vector2(0, 0), Vector2(10.7, 10), 0.0, false);
+    EXPECT_EQ(near(cell), 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NEAR(list[0].second.weight, Reprojection::SombreroHeight(0.49, 2), 1e-9);
+    EXPECT_GT(list[0].second.weight, 0);
+    const Reprojection::ReprojectHitFilter edge(f.r, list, Vector2(0, 0), Vector2(10.5, 10.5), 0.0, false);
+    EXPECT_EQ(edge(cell), 1);
+    EXPECT_EQ(list.size(), 1u);
+    // Off the source: unusable.
+    EXPECT_EQ(edge(GridLocale::Cell(-1, 10)), 2);
+    EXPECT_EQ(edge(GridLocale::Cell(10, 200)), 2);
+    // A compressed mapping tests the cell's own centre first and accepts it with offset 0.
+    const Reprojection::ReprojectHitFilter compressed(f.r, list, Vector2(0.4, 0), Vector2(10.6, 10), 1.0, false);
+    EXPECT_EQ(compressed(cell), 0);
+    EXPECT_EQ(list.back().second.offset.x, 0);
+  }
+  {
+    // Final mode, anisotropic: the sub-cell positions are tried in order, the first
+    // inside wins: (0.45, 0) as a single-precision float.
+    FilterFixture f(2);
+    ContributionList list;
+    const Reprojection::ReprojectHitFilter filter(f.r, list, Vector2(0, 0), Vector2(11.6, 10), 0.0, true);
+    EXPECT_EQ(filter(cell), 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].second.offset.x, double(0.45f));
+    EXPECT_EQ(list[0].second.offset.y, 0);
+    // Not anisotropic: no search, too far.
+    const Reprojection::ReprojectHitFilter plain(f.r, list, Vector2(0, 0), Vector2(11.6, 10), 0.0, false);
+    EXPECT_EQ(plain(cell), 1);
+  }
+}
+
+TEST(Reprojection, BuildPixelRefusesLayouts) {
+  FilterFixture f(2);
+  const ContributionList list;
+  const struct {
+    uint32_t bits, samples, code;
+  } rows[] = {{16, 5, 2}, {8, 6, 2}, {8, 0, 2}, {12, 4, 3}, {32, 1, 3}};
+  for (const auto& row : rows) {
+    f.r.bitsPerSample = row.bits;
+    f.r.samplesPerPixel = row.samples;
+    try {
+      Reprojection::AntialiasedParts::BuildPixel(f.r, list, 1, 1);
+      ADD_FAILURE() << row.bits << " x " << row.samples;
+    } catch (const Reprojection::Error& e) {
+      EXPECT_EQ(e.Code(), row.code) << row.bits << " x " << row.samples;
+    }
+  }
+}
+
+TEST(Reprojection, DraftAtTheSourceScaleReturnsTheSourcePixels) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  auto reader = std::make_unique<RasterDatabaseReader>(source.Path());
+  ASSERT_TRUE(reader->IsReadable());
+  const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
+  // The output range map is made from the boundary when none is given.
+  auto context =
+      Reprojection::New(*reader, nullptr, out.model, nullptr, out.projection, out.projection, out.boundary, 0);
+  EXPECT_EQ(context->GetImageModel(), out.model);
+  // The context needs the reader no longer.
+  reader.reset();
+  context->Image();
+  EXPECT_GT(ExpectNearestSourcePixels(out, source), 60u * 30);
+}
+
+TEST(Reprojection, DraftIntoOtherProjectionsTakesTheNearestSourcePixel) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const struct {
+    const char* name;
+    std::shared_ptr<UserPath> boundary;
+  } rows[] = {{"Mercator", TrapezoidalBoundary(vrm::Latitude(-1.3), vrm::Longitude(-3), vrm::Latitude(1.3),
+                                               vrm::Longitude(3))},
+              {"Lambert equal-area cylindric", GlobalBoundary()}};
+  for (const auto& row : rows) {
+    const Output out(ByName(row.name), 23, row.boundary);
+    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+    EXPECT_GT(ExpectNearestSourcePixels(out, source), 2000u) << row.name;
+  }
+}
+
+
+TEST(Reprojection, PlateCarreeSourceModel) {
+  EXPECT_EQ(Reprojection::SourceCentralLongitude(-180), 0);
+  EXPECT_DOUBLE_EQ(Reprojection::SourceCentralLongitude(0), vrm::pi);
+  EXPECT_NEAR(Reprojection::SourceCentralLongitude(170), -10 * vrm::pi / 180, 1e-15);
+  const auto centred = Reprojection::NewPlateCarreeSourceProjection(0);
+  EXPECT_EQ(centred->ForwardFrontTransform(), nullptr);
+  EXPECT_EQ(centred->InverseBackTransform(), nullptr);
+  // Centred on pi: longitude 0.1 lies 0.1 - pi from the centre, and back.
+  const auto shifted = Reprojection::NewPlateCarreeSourceProjection(vrm::pi);
+  ASSERT_NE(shifted->ForwardFrontTransform(), nullptr);
+  ASSERT_NE(shifted->InverseBackTransform(), nullptr);
+  const Vector2 plane = (*shifted)(SphericalCycle(0.2, 0.1));
+  EXPECT_NEAR(plane.x, 0.1 - vrm::pi, 1e-12);
+  EXPECT_NEAR(plane.y, 0.2, 1e-12);
+  const SphericalCycle back = (*shifted)(plane);
+  EXPECT_NEAR(back.lambda, 0.1, 1e-12);
+  EXPECT_NEAR(back.phi, 0.2, 1e-12);
+
+  const double perRadian = 180 / vrm::pi;
+  double east;
+  EXPECT_DOUBLE_EQ(Reprojection::SourcePixelsPerRadian(200, 100, 10, 170, -10, -170, east).a, 200 * perRadian / 20);
+  EXPECT_EQ(east, 190);
+  EXPECT_DOUBLE_EQ(Reprojection::SourcePixelsPerRadian(200, 100, 10, 30, -10, 30, east).a, 200 * perRadian / 360);
+  EXPECT_DOUBLE_EQ(Reprojection::SourcePixelsPerRadian(200, 100, 10, 30, -10, 30, east).d, 100 * perRadian / 20);
+}
+
+TEST(Reprojection, GeneralEntryWithASuppliedSourceProjection) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const double s = 64 / vrm::twoPi;
+  const Output ordinary(ByName("plate carrée"), s), general(ByName("plate carrée"), s);
+  Reprojection::New(reader, nullptr, ordinary.model, ordinary.map, ordinary.projection, ordinary.projection,
+                    ordinary.boundary, 0)
+      ->Image();
+  // The same image placed by its matrix: plane (-pi, pi / 2) on the corner of pixel (0, 0).
+  const auto pc = ByName("plate carrée");
+  Reprojection::New(reader, nullptr, nullptr, pc, pc, GlobalBoundary(), GraphicsMatrix(s, 0, 0, s, -31.5, 15.5),
+                    general.model, general.map, general.projection, general.projection, general.boundary, 0)
+      ->Image();
+  for (unsigned row = 0; row < ordinary.model->Rows(); ++row)
+    for (unsigned column = 0; column < ordinary.model->Columns(); ++column)
+      ASSERT_EQ(general.At(column, row), ordinary.At(column, row)) << column << ", " << row;
+  EXPECT_GT(ExpectNearestSourcePixels(general, source), 60u * 30);
+}
+
+TEST(Reprojection, DraftEdgePixelsTakeTheirFraction) {
+  SourceImage source("constant.tif", 64, 32, Constant);
+  RasterDatabaseReader reader(source.Path());
+  // At 31.5 / pi pixels per radian the world's first and last columns are half covered.
+  const auto map = IRangeMap::NewPlateCarreeRangeMap(vrm::piHalf, -vrm::pi, -vrm::piHalf, vrm::pi,
+                                                     GraphicsMatrix(31.5 / vrm::pi, 0, 0, 31.5 / vrm::pi, 0, 0));
+  ASSERT_EQ(map->PixelFraction(0, 16), 0.5);
+  ASSERT_EQ(map->PixelFraction(1, 16), 1);
+  const auto pc = ByName("plate carrée");
+  auto model = NewImageModelRaster(map->Width(), map->Height(), GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1),
+                                   true);
+  Reprojection::New(reader, nullptr, model, map, pc, pc, GlobalBoundary(), 0)->Image();
+  const auto raster = std::dynamic_pointer_cast<ImageModelRaster<32, true>>(model);
+  const auto pixel = [&](unsigned x, unsigned y) {
+    const uint32_t v = uint32_t(raster->GetPixelMap()->Get(x, y));
+    return std::array<int, 4>{int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255), int(v >> 24)};
+  };
+  EXPECT_EQ(pixel(0, 16), (std::array<int, 4>{100, 50, 25, 127}));
+  EXPECT_EQ(pixel(5, 16), (std::array<int, 4>{200, 100, 50, 255}));
+}
+
+TEST(Reprojection, AntialiasedConstantImageKeepsItsColour) {
+  SourceImage source("constant.tif", 64, 32, Constant);
+  RasterDatabaseReader reader(source.Path());
+  for (uint32_t mode : {1u, 2u}) {
+    const Output out(ByName("Lambert equal-area cylindric"), 17);
+    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode)
+        ->Image();
+    unsigned inside = 0;
+    for (unsigned row = 0; row < out.model->Rows(); ++row)
+      for (unsigned column = 0; column < out.model->Columns(); ++column) {
+        Vector2 user;
+        if (!out.Interior(column, row, user)) continue;
+        ++inside;
+        ASSERT_EQ(out.At(column, row), source.At(0, 0)) << "mode " << mode << " at " << column << ", " << row;
+      }
+    EXPECT_GT(inside, 1000u);
+  }
+}
+
+TEST(Reprojection, WholeWorldSourceJoinsAtItsSeam) {
+  // Only the last column has blue.
+  SourceImage source("seam.tif", 64, 32, [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 4>{uint8_t(4 * x), uint8_t(8 * y), uint8_t(x == 63 ? 255 : 0), 255};
+  });
+  RasterDatabaseReader reader(source.Path());
+  // The output is centred on the antimeridian: the source's edges meet in its middle.
+  const Output out(Reprojection::NewPlateCarreeSourceProjection(vrm::pi), 64 / vrm::twoPi);
+  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+  // Pixels on source column 0 reach column 63 across the seam (through the flood walk
+  // and the 3 x 3 interpolation); pixels far from the seam have no blue.
+  const GraphicsMatrix userToPlane = out.map->GetMatrix(IRangeMap::MatrixKind::User, true);
+  auto sourceColumn = [&](const Output& o, unsigned column, unsigned row, unsigned& X) {
+    Vector2 user;
+    unsigned Y;
+    return o.Interior(column, row, user) &&
+           NearestCell((*o.projection)(userToPlane.Apply(user)), 64, 32, X, Y) && Y >= 2 && Y <= 29;
+  };
+  unsigned seam = 0, far = 0;
+  for (unsigned row = 0; row < out.model->Rows(); ++row)
+    for (unsigned column = 0; column < out.model->Columns(); ++column) {
+      unsigned X;
+      if (!sourceColumn(out, column, row, X)) continue;
+      if (X == 0) {
+        ++seam;
+        EXPECT_GE(out.At(column, row)[2], 15) << column << ", " << row;
+      } else if (X >= 3 && X <= 60) {
+        ++far;
+        EXPECT_EQ(out.At(column, row)[2], 0) << column << ", " << row;
+      }
+    }
+  EXPECT_GT(seam, 20u);
+  EXPECT_GT(far, 1000u);
+
+  // Shown as counts: its own cell, four neighbours at distance 1 (one across the seam)
+  // and nothing diagonal make five contributions, pure green.
+  const Output counted(Reprojection::NewPlateCarreeSourceProjection(vrm::pi), 64 / vrm::twoPi);
+  Reprojection::gDebugVisualizeContibutions = true;
+  Reprojection::New(reader, nullptr, counted.model, counted.map, counted.projection, counted.projection,
+                    counted.boundary, 2)
+      ->Image();
+  Reprojection::gDebugVisualizeContibutions = false;
+  unsigned greens = 0;
+  for (unsigned row = 0; row < counted.model->Rows(); ++row)
+    for (unsigned column = 0; column < counted.model->Columns(); ++column) {
+      unsigned X;
+      if (!sourceColumn(counted, column, row, X) || (X != 0 && X != 20)) continue;
+      ++greens;
+      EXPECT_EQ(counted.At(column, row), (std::array<uint8_t, 4>{0, 255, 0, 255})) << column << ", " << row;
+    }
+  EXPECT_GT(greens, 40u);
+}
+
+TEST(Reprojection, EmptyOutputDrawsNothing) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
+  auto empty = NewImageModelRaster(0, 0, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
+  Reprojection::New(reader, nullptr, empty, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+  EXPECT_EQ(Reprojection::Resources::LiveCount(), 0);
+}
+
+TEST(Reprojection, CancelledRunRestoresTheProjectionsAndTheResources) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const Output out(ByName("plate carrée"), 600);
+  const auto content = out.projection;
+  const auto boundary = ByName("plate carrée");
+  boundary->RestrictDomain(true);
+  content->RestrictDomain(false);
+  auto context = Reprojection::New(reader, nullptr, out.model, out.map, boundary, content, out.boundary, 2);
+  volatile bool flag = false;
+  scoped_thread_cancel_flag install(&flag);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    write_cancel_flag(&flag, true);
+  });
+  EXPECT_THROW(context->Image(), cancel_exception);
+  canceller.join();
+  EXPECT_TRUE(boundary->GetDomainRestriction());
+  EXPECT_FALSE(content->GetDomainRestriction());
+  EXPECT_EQ(Reprojection::Resources::LiveCount(), 0);
+}
+
+TEST(Reprojection, HalfwayBetweenCellsTakesTheEvenCell) {
+  const struct {
+    double v;
+    int32_t index;
+  } rows[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-0.5, 0}, {0.49999999999999994, 0}, {7.25, 7},
+              {vrm::Nan, INT32_MIN}, {1e10, INT32_MIN}, {-vrm::Infinity, INT32_MIN}};
+  for (const auto& r : rows) EXPECT_EQ(Reprojection::CellIndex(r.v), r.index) << r.v;
+}
+
+namespace {
+
+// A VrmRaw file with header: RGB pixels over the extent in degrees.
+struct VrmRawSource {
+  VrmRawSource(const std::string& name, uint32_t width, uint32_t height, double west, double north, double east,
+               double south)
+      : path(RasterScratchPath("ReprojectionTest-" + name)) {
+    image.width = width;
+    image.height = height;
+    std::vector<uint8_t> bytes(128, 0);
+    std::memcpy(bytes.data(), "VrmR", 4);
+    auto putDouble = [&](std::size_t at, double d) {
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      for (int i = 0; i < 8; ++i) bytes[at + i] = uint8_t(bits >> (56 - 8 * i));
+    };
+    putDouble(8, west);
+    putDouble(16, north);
+    putDouble(24, east);
+    putDouble(32, south);
+    for (int i = 0; i < 4; ++i) {
+      bytes[40 + i] = uint8_t(width >> (24 - 8 * i));
+      bytes[44 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const auto p = Coded(x, y);
+        bytes.insert(bytes.end(), p.begin(), p.begin() + 3);
+      }
+    FILE* f = fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  ~VrmRawSource() { std::remove(path.c_str()); }
+  std::array<uint8_t, 4> At(uint32_t x, uint32_t y) const { return Coded(x, y); }
+  UTF8String Path() const { return UTF8String(path.c_str()); }
+  std::string path;
+  struct {
+    uint32_t width, height;
+  } image;
+};
+
+}  // namespace
+
+TEST(Reprojection, WorldStartingAtGreenwich) {
+  // West 0 and east 0: a 360-degree span centred on the antimeridian.
+  VrmRawSource source("greenwich.raw", 64, 32, 0, 90, 0, -90);
+  RasterDatabaseReader reader(source.Path());
+  ASSERT_TRUE(reader.IsReadable());
+  const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
+  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+  EXPECT_GT(ExpectNearestSourcePixels(out, source, 0), 60u * 30);
+}
+
+TEST(Reprojection, NegativeIncrementsEnd) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const auto pc = ByName("plate carrée");
+  const auto map = IRangeMap::New(pc, pc, GlobalBoundary(), 40, Rect2(0, vrm::Nan, 1, 1));
+  ASSERT_NE(map, nullptr);
+  // Its vertical increment is -1: the units still walk up from its bottom row, and end.
+  ASSERT_EQ(map->VerticalIncrement(), -1);
+  auto model = NewImageModelRaster(40, 40, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
+  Reprojection::New(reader, nullptr, model, map, pc, pc, GlobalBoundary(), 0)->Image();
+  const auto raster = std::dynamic_pointer_cast<ImageModelRaster<32, true>>(model);
+  unsigned drawn = 0, shown = 0;
+  for (unsigned y = 0; y < 40; ++y)
+    for (unsigned x = 0; x < 40; ++x) {
+      drawn += raster->GetPixelMap()->Get(x, y) != 0;
+      shown += map->PixelFraction(x, y) > 0;
+    }
+  EXPECT_GT(shown, 50u);
+  EXPECT_EQ(drawn, shown);
+}
+
+namespace {
+
+// A world range map whose pixel (10, 10) raises an error.
+class FailingMap : public IRangeMap::PlateCarreeRangeMap {
+ public:
+  FailingMap(double scale)
+      : PlateCarreeRangeMap(vrm::piHalf, -vrm::pi, -vrm::piHalf, vrm::pi, GraphicsMatrix(scale, 0, 0, scale, 0, 0),
+                            nullptr) {}
+
+ protected:
+  using PlateCarreeRangeMap::InsideImpl;
+  bool InsideImpl(IRangeMap::Context& ctx, unsigned x, unsigned y, SphericalCycle* where,
+                  bool checkRange) const override {
+    if (x == 10 && y == 10) throw std::runtime_error("pixel 10, 10");
+    return PlateCarreeRangeMap::InsideImpl(ctx, x, y, where, checkRange);
+  }
+};
+
+}  // namespace
+
+TEST(Reprojection, AFailingUnitFailsTheRunWithItsError) {
+  SourceImage source("coded.tif", 64, 32, Coded);
+  RasterDatabaseReader reader(source.Path());
+  const auto map = std::make_shared<FailingMap>(64 / vrm::twoPi);
+  const auto pc = ByName("plate carrée");
+  auto model = NewImageModelRaster(map->Width(), map->Height(), GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1),
+                                   true);
+  for (uint32_t mode : {0u, 2u}) {
+    auto context = Reprojection::New(reader, nullptr, model, map, pc, pc, GlobalBoundary(), mode);
+    try {
+      context->Image();
+      ADD_FAILURE() << "no error in mode " << mode;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "pixel 10, 10");
+    }
+    EXPECT_EQ(Reprojection::Resources::LiveCount(), 0);
+  }
+}

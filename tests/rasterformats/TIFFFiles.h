@@ -30,6 +30,23 @@ struct LibtiffImage {
   uint64_t RowBytes() const { return VrmRasterFormat::ScanLineBytes(bits, width, samples); }
 };
 
+// An 8-bit RGBA image (associated alpha) of width x height whose pixel (x, y) the function gives.
+template <class PixelOf>
+LibtiffImage RGBAImageOf(uint32_t width, uint32_t height, PixelOf pixelOf) {
+  LibtiffImage image;
+  image.width = width;
+  image.height = height;
+  image.samples = 4;
+  image.photometric = PHOTOMETRIC_RGB;
+  image.extraSample = EXTRASAMPLE_ASSOCALPHA;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto p = pixelOf(x, y);
+      image.pixels.insert(image.pixels.end(), p.begin(), p.end());
+    }
+  return image;
+}
+
 inline bool WriteWithLibtiff(const std::string& path, const LibtiffImage& image) {
   TIFF* tif = TIFFOpen(path.c_str(), image.mode);
   if (!tif) return false;
