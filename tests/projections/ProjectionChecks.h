@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Datum.h"
 #include "IPlanePath.h"
@@ -62,27 +63,32 @@ inline Vector2 At(const IProjection& p, double phiDegrees, double lambdaDegrees,
 inline bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
 inline bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
 
-// The outline is one closed path whose traced points are numbers; answers its number of curves.
-inline std::size_t ClosedOutlineCurves(const IProjection& p) {
+// The curves of the outline's one closed path; none, and a failure, when it is not one closed path.
+inline std::vector<IPlanePath::CurvePtr> OutlineCurves(const IProjection& p) {
   const PlanePathListPtr bounds = p.GetBounds();
+  std::vector<IPlanePath::CurvePtr> curves;
   if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) {
     ADD_FAILURE() << "not one closed path";
-    return 0;
+    return curves;
   }
-  const auto& path = (*bounds)[0];
-  const Vector2 first = (*path->begin())->F(UnitInterval(0));
+  for (const auto& c : *(*bounds)[0]) curves.push_back(c);
+  return curves;
+}
+
+// The outline is one closed path whose traced points are finite; answers its number of curves.
+inline std::size_t ClosedOutlineCurves(const IProjection& p) {
+  const auto curves = OutlineCurves(p);
+  if (curves.empty()) return 0;
+  const Vector2 first = curves.front()->F(UnitInterval(0));
   Vector2 last;
-  std::size_t n = 0;
-  for (const auto& curve : *path) {
-    ++n;
+  for (const auto& curve : curves)
     for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
       last = curve->F(UnitInterval(t));
-      EXPECT_FALSE(std::isnan(last.x) || std::isnan(last.y));
+      EXPECT_TRUE(std::isfinite(last.x) && std::isfinite(last.y));
     }
-  }
   EXPECT_NEAR(first.x, last.x, 1e-12);
   EXPECT_NEAR(first.y, last.y, 1e-12);
-  return n;
+  return curves.size();
 }
 
 // The descriptor's names, version 768, and its one aspect's traits bits and number of parameters;
@@ -192,5 +198,27 @@ class ProjOperation {
   PJ_CONTEXT* fContext;
   PJ* fOp;
 };
+
+// The latitudes -maxLatitude, -maxLatitude + latitudeStep ... up to maxLatitude, and the same of
+// longitudes (degrees).
+struct ProjGrid {
+  double maxLatitude, latitudeStep, maxLongitude, longitudeStep;
+};
+
+// Our forward against PROJ's over the grid; PROJ's point is scaled by `scale` and its y shifted
+// by `yShift` where its definition differs from ours.
+inline void ExpectProjGrid(const IProjection& p, const std::string& definition, double tolerance, const ProjGrid& grid,
+                           double scale = 1, double yShift = 0) {
+  constexpr double deg = 0.017453292519943295;
+  SCOPED_TRACE(definition);
+  const ProjOperation proj(definition);
+  ASSERT_TRUE(proj.Valid());
+  for (double lat = -grid.maxLatitude; lat <= grid.maxLatitude; lat += grid.latitudeStep)
+    for (double lon = -grid.maxLongitude; lon <= grid.maxLongitude; lon += grid.longitudeStep) {
+      const Vector2 r = proj.Forward(lat * deg, lon * deg), v = At(p, lat, lon);
+      EXPECT_NEAR(v.x, r.x * scale, tolerance) << lon << " " << lat;
+      EXPECT_NEAR(v.y, r.y * scale + yShift, tolerance) << lon << " " << lat;
+    }
+}
 
 }  // namespace projection_checks

@@ -2,7 +2,6 @@
 // Tobler-Mercator, Equal Earth, Hölzel and Gall-Bomford: their values, edge cases
 // and mended faults, and grids against PROJ.
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <bit>
 #include <cmath>
@@ -19,22 +18,12 @@
 #include "PseudocylindricsEckert.h"
 
 using namespace pseudocylindrics;
+using namespace projection_checks;
 
 namespace {
 
 constexpr double kDeg = vrm::toRadians;
 constexpr double kPi = vrm::pi;
-const ProjectionCenter kCentre = OriginCentre();
-
-std::shared_ptr<const Datum> Sphere() { return std::make_shared<const Datum>(DefaultSphericalDatum()); }
-
-// By the descriptor's factory, with its defaults or the given parameters.
-template <class D>
-std::shared_ptr<IProjection> Make(std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
-  const D d;
-  const ProjectionFactoryPtr f = d.DefaultAspect();
-  return f->New(Sphere(), kCentre, f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
-}
 
 // The defaults of a descriptor with some values replaced, unfiltered, as a stored document may hold them.
 template <class D>
@@ -58,47 +47,12 @@ ProjectionParameterValuePtr WholeValue(uint32_t v) {
   return std::make_shared<WholeParameterValue>(UTF8String("w"), v, std::make_shared<WholeFilter>());
 }
 
-Vector2 At(const IProjection& p, double latDeg, double lonDeg, int32_t cycle = 0) {
-  return p(SphericalCycle(latDeg * kDeg, lonDeg * kDeg, 0, cycle));
-}
-bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
-bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
-
 void ExpectPoint(const Vector2& v, double x, double y, double tolerance) {
   EXPECT_NEAR(v.x, x, tolerance);
   EXPECT_NEAR(v.y, y, tolerance);
 }
 
 int64_t UlpsApart(double a, double b) { return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)); }
-
-// The curves of the one closed path of the outline.
-std::vector<BoundingPlaneCurves::CurvePtr> OutlineCurves(const IProjection& p) {
-  const PlanePathListPtr bounds = p.GetBounds();
-  std::vector<BoundingPlaneCurves::CurvePtr> curves;
-  if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) {
-    ADD_FAILURE() << "not one closed path";
-    return curves;
-  }
-  for (const auto& c : *(*bounds)[0]) curves.push_back(c);
-  return curves;
-}
-
-// Forward against PROJ (+R=1) over a grid; ours scaled by 1/scale first.
-void CompareWithProj(const IProjection& p, const std::string& definition, double tolerance, double scale = 1) {
-  SCOPED_TRACE(definition);
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* pj = proj_create(context, definition.c_str());
-  ASSERT_NE(pj, nullptr);
-  for (double lat = -89; lat <= 89; lat += 8.9)
-    for (double lon = -179; lon <= 179; lon += 17.9) {
-      SCOPED_TRACE(testing::Message() << lon << " " << lat);
-      const PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(lon * kDeg, lat * kDeg, 0, 0));
-      const Vector2 v = At(p, lat, lon);
-      ExpectPoint(Vector2(v.x / scale, v.y / scale), r.xy.x, r.xy.y, tolerance);
-    }
-  proj_destroy(pj);
-  proj_context_destroy(context);
-}
 
 std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)>& write) {
   PersistMemIOBuffer buffer;
@@ -108,7 +62,8 @@ std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)
   return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
 }
 
-using projection_checks::AreaScale;
+// Whole globe, off the poles and the cut.
+constexpr ProjGrid kGrid = {89, 8.9, 179, 17.9};
 
 const char kIncompatible[] = "ProjectionError: Projection parameters are not compatible with each other.";
 
@@ -117,19 +72,20 @@ const char kIncompatible[] = "ProjectionError: Projection parameters are not com
 // ---- references ----
 
 TEST(PseudocylindricsEckertTest, GridsAgainstProj) {
-  CompareWithProj(*Make<EckertIDescriptor>(), "+proj=eck1 +R=1", 1e-10);
-  CompareWithProj(*Make<EckertIIDescriptor>(), "+proj=eck2 +R=1", 1e-10);
-  CompareWithProj(*Make<EckertIIIDescriptor>(), "+proj=eck3 +R=1", 1e-10);
-  CompareWithProj(*Make<EckertIVDescriptor>(), "+proj=eck4 +R=1", 1e-10);
-  CompareWithProj(*Make<EckertVDescriptor>(), "+proj=eck5 +R=1", 1e-10);
-  CompareWithProj(*Make<EckertVIDescriptor>(), "+proj=eck6 +R=1", 1e-10);
-  CompareWithProj(*Make<KavrayskiyVIIDescriptor>(), "+proj=kav7 +R=1", 1e-10);
+  ExpectProjGrid(*OnSphere<EckertIDescriptor>(), "+proj=eck1 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<EckertIIDescriptor>(), "+proj=eck2 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<EckertIIIDescriptor>(), "+proj=eck3 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<EckertIVDescriptor>(), "+proj=eck4 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<EckertVDescriptor>(), "+proj=eck5 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<EckertVIDescriptor>(), "+proj=eck6 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<KavrayskiyVIIDescriptor>(), "+proj=kav7 +R=1", 1e-10, kGrid);
   // PROJ rounds Kavrayskiy V's constants to six digits.
-  CompareWithProj(*Make<KavrayskiyVDescriptor>(), "+proj=kav5 +R=1", 1e-5);
-  CompareWithProj(*Make<EqualEarthDescriptor>(), "+proj=eqearth +R=1", 1e-13);
-  CompareWithProj(*Make<ToblerMercatorDescriptor>(), "+proj=tobmerc +R=1", 1e-12);
+  ExpectProjGrid(*OnSphere<KavrayskiyVDescriptor>(), "+proj=kav5 +R=1", 1e-5, kGrid);
+  ExpectProjGrid(*OnSphere<EqualEarthDescriptor>(), "+proj=eqearth +R=1", 1e-13, kGrid);
+  ExpectProjGrid(*OnSphere<ToblerMercatorDescriptor>(), "+proj=tobmerc +R=1", 1e-12, kGrid);
   // PROJ's HEALPix is not scaled to the unit sphere's area.
-  CompareWithProj(*Make<HEALPixDescriptor>(), "+proj=healpix +R=1", 1e-12, std::sqrt(8 / (3 * kPi)));
+  const double healpix = std::sqrt(8 / (3 * kPi));
+  ExpectProjGrid(*OnSphere<HEALPixDescriptor>(), "+proj=healpix +R=1", 1e-12 * healpix, kGrid, healpix);
 }
 
 TEST(PseudocylindricsEckertTest, AuthalicClassesKeepArea) {
@@ -137,33 +93,33 @@ TEST(PseudocylindricsEckertTest, AuthalicClassesKeepArea) {
     std::shared_ptr<IProjection> p;
     const char* what;
   } rows[] = {
-      {Make<KavrayskiyVDescriptor>(), "Kavrayskiy V"},
-      {Make<EckertVIDescriptor>(), "Eckert VI"},
-      {Make<EckertIVDescriptor>(), "Eckert IV"},
-      {Make<EckertIIDescriptor>(), "Eckert II"},
-      {Make<HEALPixDescriptor>(), "HEALPix"},
-      {Make<HEALPixDescriptor>(With<HEALPixDescriptor>({{0, WholeValue(7)}})), "HEALPix 7"},
-      {Make<PolynomialDescriptor>(With<PolynomialDescriptor>({{1, RealValue(1)}, {5, RealValue(0.1)}})), "polynomial"},
-      {Make<ToblerMercatorDescriptor>(), "Tobler-Mercator"},
-      {Make<CylindricSinusoidalDescriptor>(), "homotopy"},
-      {Make<CylindricSinusoidalDescriptor>(
-           With<CylindricSinusoidalDescriptor>({{0, ChoiceValue({"cylindric equal-area", "sinusoidal"}, 1)}})),
+      {OnSphere<KavrayskiyVDescriptor>(), "Kavrayskiy V"},
+      {OnSphere<EckertVIDescriptor>(), "Eckert VI"},
+      {OnSphere<EckertIVDescriptor>(), "Eckert IV"},
+      {OnSphere<EckertIIDescriptor>(), "Eckert II"},
+      {OnSphere<HEALPixDescriptor>(), "HEALPix"},
+      {OnSphere(HEALPixDescriptor(), With<HEALPixDescriptor>({{0, WholeValue(7)}})), "HEALPix 7"},
+      {OnSphere(PolynomialDescriptor(), With<PolynomialDescriptor>({{1, RealValue(1)}, {5, RealValue(0.1)}})),
+       "polynomial"},
+      {OnSphere<ToblerMercatorDescriptor>(), "Tobler-Mercator"},
+      {OnSphere<CylindricSinusoidalDescriptor>(), "homotopy"},
+      {OnSphere(CylindricSinusoidalDescriptor(),
+                With<CylindricSinusoidalDescriptor>({{0, ChoiceValue({"cylindric equal-area", "sinusoidal"}, 1)}})),
        "homotopy from the sinusoidal"},
-      {Make<EqualEarthDescriptor>(), "Equal Earth"},
+      {OnSphere<EqualEarthDescriptor>(), "Equal Earth"},
   };
   for (const auto& r : rows) {
     EXPECT_TRUE(r.p->IsAuthalic()) << r.what;
     // Longitudes off HEALPix's peak seams, latitudes off its zone boundary and Eckert II's bend.
-    for (double lat = -81.3; lat <= 82; lat += 13.1)
-      for (double lon = -173.3; lon <= 174; lon += 31.7)
-        EXPECT_NEAR(AreaScale(*r.p, lat * kDeg, lon * kDeg), 1, 1e-7) << r.what << " at " << lat << ", " << lon;
+    ExpectEqualArea(*r.p, r.what, {-81.3, -68.2, -55.1, -42, -28.9, -15.8, -2.7, 10.4, 23.5, 36.6, 49.7, 62.8, 75.9},
+                    {-173.3, -141.6, -109.9, -78.2, -46.5, -14.8, 16.9, 48.6, 80.3, 112, 143.7});
   }
 }
 
 // ---- Kavrayskiy ----
 
 TEST(PseudocylindricsEckertTest, Kavrayskiy) {
-  const auto v = Make<KavrayskiyVDescriptor>();
+  const auto v = OnSphere<KavrayskiyVDescriptor>();
   const auto& five = dynamic_cast<const KavrayskiyVEquatorial&>(*v);
   EXPECT_EQ(five.LatitudeFactor(), 0.7383409360904893);
   EXPECT_EQ(five.Scale(), 1.5048753994251456);
@@ -173,7 +129,7 @@ TEST(PseudocylindricsEckertTest, Kavrayskiy) {
       const double expected = lon * kDeg * std::cos(lat * kDeg);
       EXPECT_LE(UlpsApart(At(*v, lat, lon).x, expected), 4) << lat << " " << lon;
     }
-  const auto vii = Make<KavrayskiyVIIDescriptor>();
+  const auto vii = OnSphere<KavrayskiyVIIDescriptor>();
   for (double lat = -90; lat <= 90; lat += 7.5) EXPECT_EQ(At(*vii, lat, 77).y, lat * kDeg);
   // The table's rows (0, 180), (90, 180) and (45, 90).
   ExpectPoint(At(*v, 0, 180), 2.827433388, 0, 1e-9);
@@ -182,14 +138,14 @@ TEST(PseudocylindricsEckertTest, Kavrayskiy) {
   ExpectPoint(At(*vii, 0, 180), 2.720699046, 0, 1e-9);
   ExpectPoint(At(*vii, 90, 180), 1.360349523, kPi / 2, 1e-9);
   ExpectPoint(At(*vii, 45, 90), 1.2262024896, 0.7853981634, 1e-10);
-  EXPECT_EQ(OutlineCurves(*v).size(), 2u);
-  EXPECT_EQ(OutlineCurves(*vii).size(), 4u);
+  EXPECT_EQ(ClosedOutlineCurves(*v), 2u);
+  EXPECT_EQ(ClosedOutlineCurves(*vii), 4u);
 }
 
 // ---- Eckert ----
 
 TEST(PseudocylindricsEckertTest, EckertIVConstantsAndPoleBand) {
-  const auto p = Make<EckertIVDescriptor>();
+  const auto p = OnSphere<EckertIVDescriptor>();
   const auto c = dynamic_cast<const EckertIVEquatorial&>(*p).Constants();
   const double expected[7] = {0.42223820031577125,    1.3265004281770023, 3.5707963267948966, 4.2146848510894035e-08,
                               1.0536712127723509e-08, 0.7538633073600217, 0.2800495767557787};
@@ -209,12 +165,13 @@ TEST(PseudocylindricsEckertTest, EckertIVConstantsAndPoleBand) {
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, -1.4))));
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(1.01 * At(*p, 30, 180).x, At(*p, 30, 180).y))));
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(vrm::Nan, 0))));
-  projection_checks::RoundTripGrid(*p, 1e-12);
+  RoundTripGrid(*p, 1e-12);
 }
 
 TEST(PseudocylindricsEckertTest, EckertEdgeCases) {
-  const auto one = Make<EckertIDescriptor>(), two = Make<EckertIIDescriptor>(), three = Make<EckertIIIDescriptor>();
-  const auto six = Make<EckertVIDescriptor>();
+  const auto one = OnSphere<EckertIDescriptor>(), two = OnSphere<EckertIIDescriptor>(),
+             three = OnSphere<EckertIIIDescriptor>();
+  const auto six = OnSphere<EckertVIDescriptor>();
   // Pole lines half the equator.
   EXPECT_NEAR(At(*one, 90, 180).x, At(*one, 0, 180).x / 2, 1e-15);
   EXPECT_NEAR(At(*three, 90, 180).x, At(*three, 0, 180).x / 2, 1e-15);
@@ -230,8 +187,8 @@ TEST(PseudocylindricsEckertTest, EckertEdgeCases) {
 }
 
 TEST(PseudocylindricsEckertTest, EckertIIIPlusIVIsTheMean) {
-  const auto sum = Make<EckertIIIpIVDescriptor>(), three = Make<EckertIIIDescriptor>(),
-             four = Make<EckertIVDescriptor>();
+  const auto sum = OnSphere<EckertIIIpIVDescriptor>(), three = OnSphere<EckertIIIDescriptor>(),
+             four = OnSphere<EckertIVDescriptor>();
   for (double lat = -90; lat <= 90; lat += 9)
     for (double lon = -180; lon <= 180; lon += 36) {
       const Vector2 m = At(*sum, lat, lon), a = At(*three, lat, lon), b = At(*four, lat, lon);
@@ -241,7 +198,7 @@ TEST(PseudocylindricsEckertTest, EckertIIIPlusIVIsTheMean) {
 }
 
 TEST(PseudocylindricsEckertTest, EckertIandIIOutline) {
-  for (const auto& p : {Make<EckertIDescriptor>(), Make<EckertIIDescriptor>()}) {
+  for (const auto& p : {OnSphere<EckertIDescriptor>(), OnSphere<EckertIIDescriptor>()}) {
     const auto curves = OutlineCurves(*p);
     ASSERT_EQ(curves.size(), 6u);
     const double east = 3.1415926535897922;
@@ -262,7 +219,7 @@ TEST(PseudocylindricsEckertTest, EckertIandIIOutline) {
 // ---- Equal Earth ----
 
 TEST(PseudocylindricsEckertTest, EqualEarth) {
-  const auto p = Make<EqualEarthDescriptor>();
+  const auto p = OnSphere<EqualEarthDescriptor>();
   const auto& e = dynamic_cast<const EqualEarthEquatorial&>(*p);
   EXPECT_NEAR(e.PoleOrdinate(), 1.3173627591574133, 4e-16);
   EXPECT_EQ(e.PoleParametricLatitude(), double(vrm::Asin(0.8660254037844386)));
@@ -277,17 +234,17 @@ TEST(PseudocylindricsEckertTest, EqualEarth) {
   for (int32_t cycle : {0, 1, 2}) EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(0.5, 3.2, 0, cycle)))) << cycle;
   // The cycle count is ignored inside the domain.
   EXPECT_EQ(At(*p, 30, 60, 1).x, At(*p, 30, 60).x);
-  projection_checks::RoundTripGrid(*p, 1e-12);
+  RoundTripGrid(*p, 1e-12);
 }
 
 // ---- equal-area polynomial ----
 
 TEST(PseudocylindricsEckertTest, PolynomialDefaultsAreTheSinusoidal) {
-  const auto p = Make<PolynomialDescriptor>();
+  const auto p = OnSphere<PolynomialDescriptor>();
   for (double lat = -90; lat <= 90; lat += 15)
     for (double lon = -180; lon <= 180; lon += 45)
       ExpectPoint(At(*p, lat, lon), lon * kDeg * std::cos(lat * kDeg), lat * kDeg, 1e-15);
-  const auto twice = Make<PolynomialDescriptor>(With<PolynomialDescriptor>({{1, RealValue(2)}}));
+  const auto twice = OnSphere(PolynomialDescriptor(), With<PolynomialDescriptor>({{1, RealValue(2)}}));
   ExpectPoint(At(*twice, 30, 90), 90 * kDeg * std::cos(30 * kDeg) / 2, 60 * kDeg, 1e-15);
   EXPECT_TRUE(NoPointAt(At(*p, 0, 185)));
 }
@@ -321,7 +278,7 @@ TEST(PseudocylindricsEckertTest, PolynomialNeedsARisingOrdinate) {
     SCOPED_TRACE(testing::Message() << r.a << " " << r.b << " " << r.c << " " << r.d << " " << r.e);
     const auto parameters = With<PolynomialDescriptor>(
         {{1, RealValue(r.a)}, {2, RealValue(r.b)}, {3, RealValue(r.c)}, {4, RealValue(r.d)}, {5, RealValue(r.e)}});
-    EXPECT_EQ(MessageOf([&] { Make<PolynomialDescriptor>(parameters); }),
+    EXPECT_EQ(MessageOf([&] { OnSphere(PolynomialDescriptor(), parameters); }),
               r.builds ? std::string("(no exception)") : std::string(kIncompatible));
   }
 }
@@ -333,30 +290,30 @@ TEST(PseudocylindricsEckertTest, HomotopyValues) {
     return With<CylindricSinusoidalDescriptor>(
         {{0, ChoiceValue({"cylindric equal-area", "sinusoidal"}, choice)}, {1, RealValue(w)}});
   };
-  ExpectPoint(At(*Make<CylindricSinusoidalDescriptor>(), 45, 180), 2.6083460, 0.7723763, 5e-8);
-  ExpectPoint(At(*Make<CylindricSinusoidalDescriptor>(start(1, 0.5)), 45, 180), 2.3616190, 0.8254395, 5e-8);
-  ExpectPoint(At(*Make<CylindricSinusoidalDescriptor>(start(0, 0)), 0, 180), kPi * std::cos(30 * kDeg), 0, 1e-15);
-  const auto sinusoidal = Make<CylindricSinusoidalDescriptor>(start(0, 1));
-  const auto cylindric = Make<CylindricSinusoidalDescriptor>(start(1, 1));
+  ExpectPoint(At(*OnSphere<CylindricSinusoidalDescriptor>(), 45, 180), 2.6083460, 0.7723763, 5e-8);
+  ExpectPoint(At(*OnSphere(CylindricSinusoidalDescriptor(), start(1, 0.5)), 45, 180), 2.3616190, 0.8254395, 5e-8);
+  ExpectPoint(At(*OnSphere(CylindricSinusoidalDescriptor(), start(0, 0)), 0, 180), kPi * std::cos(30 * kDeg), 0, 1e-15);
+  const auto sinusoidal = OnSphere(CylindricSinusoidalDescriptor(), start(0, 1));
+  const auto cylindric = OnSphere(CylindricSinusoidalDescriptor(), start(1, 1));
   for (double lat = -90; lat <= 90; lat += 30) {
     ExpectPoint(At(*sinusoidal, lat, 100), 100 * kDeg * std::cos(lat * kDeg), lat * kDeg, 1e-15);
     ExpectPoint(At(*cylindric, lat, 100), 100 * kDeg * std::cos(30 * kDeg), std::sin(lat * kDeg) / std::cos(30 * kDeg),
                 1e-15);
   }
   // The blends meet their ends.
-  ExpectPoint(At(*Make<CylindricSinusoidalDescriptor>(start(0, 1e-12)), 40, 100), At(*cylindric, 40, 100).x,
+  ExpectPoint(At(*OnSphere(CylindricSinusoidalDescriptor(), start(0, 1e-12)), 40, 100), At(*cylindric, 40, 100).x,
               At(*cylindric, 40, 100).y, 1e-5);
-  EXPECT_EQ(OutlineCurves(*sinusoidal).size(), 4u);
+  EXPECT_EQ(ClosedOutlineCurves(*sinusoidal), 4u);
   EXPECT_TRUE(NoPointAt(At(*sinusoidal, 0, 540)));
   EXPECT_EQ(At(*sinusoidal, 10, 20, 1).x, At(*sinusoidal, 10, 20).x);
 }
 
 TEST(PseudocylindricsEckertTest, SinuCyliValues) {
   const auto sinucyli = [](double w, uint16_t axis, double phi1, double v) {
-    return Make<SinuCyliDescriptor>(With<SinuCyliDescriptor>({{0, RealValue(w)},
-                                                              {1, ChoiceValue({"Horizontal", "Vertical"}, axis)},
-                                                              {2, LatitudeValue(phi1)},
-                                                              {3, RealValue(v)}}));
+    return OnSphere(SinuCyliDescriptor(), With<SinuCyliDescriptor>({{0, RealValue(w)},
+                                                                    {1, ChoiceValue({"Horizontal", "Vertical"}, axis)},
+                                                                    {2, LatitudeValue(phi1)},
+                                                                    {3, RealValue(v)}}));
   };
   const auto horizontal = sinucyli(0.5, 0, 0, 1);
   EXPECT_NEAR(At(*horizontal, 90, 0).y, kPi - 2, 1e-15);
@@ -384,22 +341,22 @@ TEST(PseudocylindricsEckertTest, SinuCyliValues) {
     std::size_t curves;
   } outlines[] = {{0, 0, 4}, {0, 1, 4}, {0.5, 0, 4}, {0.5, 1, 2}, {1, 0, 2}, {1, 1, 2}};
   for (const auto& o : outlines)
-    EXPECT_EQ(OutlineCurves(*sinucyli(o.w, o.axis, 29.5, 1)).size(), o.curves) << o.w << " " << o.axis;
-  EXPECT_EQ(OutlineCurves(*Make<SinuCyliDescriptor>()).size(), 2u);
+    EXPECT_EQ(ClosedOutlineCurves(*sinucyli(o.w, o.axis, 29.5, 1)), o.curves) << o.w << " " << o.axis;
+  EXPECT_EQ(ClosedOutlineCurves(*OnSphere<SinuCyliDescriptor>()), 2u);
   EXPECT_TRUE(NoPointAt(At(*horizontal, 91, 0)));
 }
 
 TEST(PseudocylindricsEckertTest, BlendsRefuseWhatTheirFiltersWouldHave) {
   const auto sinucyli = [](double w, double phi1, double v) {
     return [=] {
-      Make<SinuCyliDescriptor>(
-          With<SinuCyliDescriptor>({{0, RealValue(w)}, {2, LatitudeValue(phi1)}, {3, RealValue(v)}}));
+      OnSphere(SinuCyliDescriptor(),
+               With<SinuCyliDescriptor>({{0, RealValue(w)}, {2, LatitudeValue(phi1)}, {3, RealValue(v)}}));
     };
   };
   const auto homotopy = [](double w, double phi1) {
     return [=] {
-      Make<CylindricSinusoidalDescriptor>(
-          With<CylindricSinusoidalDescriptor>({{1, RealValue(w)}, {2, LatitudeValue(phi1)}}));
+      OnSphere(CylindricSinusoidalDescriptor(),
+               With<CylindricSinusoidalDescriptor>({{1, RealValue(w)}, {2, LatitudeValue(phi1)}}));
     };
   };
   for (double w : {-0.1, 1.5, vrm::Nan}) {
@@ -416,14 +373,14 @@ TEST(PseudocylindricsEckertTest, BlendsRefuseWhatTheirFiltersWouldHave) {
 }
 
 TEST(PseudocylindricsEckertTest, Cabot) {
-  const auto inferred = Make<CabotDescriptor>();
+  const auto inferred = OnSphere<CabotDescriptor>();
   const double k = 1.6757607098383074;
   EXPECT_NEAR(At(*inferred, 0, 180).x, 4 * k / 3, 1e-15);
   EXPECT_NEAR(At(*inferred, 0, 180).x, 2.2343476, 5e-8);
   EXPECT_NEAR(At(*inferred, 90, 0).y, 1.6757607, 5e-8);
   EXPECT_NEAR(At(*inferred, 90, 180).x, At(*inferred, 0, 180).x / 4, 1e-15);
-  const auto pellow = Make<CabotDescriptor>(
-      With<CabotDescriptor>({{0, ChoiceValue({"As inferred (3:4)", "As appears in Pellow"}, 1)}}));
+  const auto pellow = OnSphere(
+      CabotDescriptor(), With<CabotDescriptor>({{0, ChoiceValue({"As inferred (3:4)", "As appears in Pellow"}, 1)}}));
   EXPECT_NEAR(At(*pellow, 0, 180).x, 2.2171206, 5e-8);
   EXPECT_NEAR(At(*pellow, 90, 0).y, 1.6887814, 5e-8);
   EXPECT_TRUE(NoPointAt(At(*inferred, 0, 540)));
@@ -433,7 +390,7 @@ TEST(PseudocylindricsEckertTest, Cabot) {
 // ---- HEALPix ----
 
 TEST(PseudocylindricsEckertTest, HEALPixForward) {
-  const auto p = Make<HEALPixDescriptor>();
+  const auto p = OnSphere<HEALPixDescriptor>();
   const double s = std::sqrt(8 / (3 * kPi));
   for (double lat : {-41.0, -10.0, 0.0, 25.0, 41.8})
     for (double lon : {-180.0, -30.0, 120.0})
@@ -454,17 +411,17 @@ TEST(PseudocylindricsEckertTest, HEALPixForward) {
   EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(0.5, 1.0, vrm::Nan, 0))));
   EXPECT_EQ(At(*p, 50, 100, 3).x, At(*p, 50, 100).x);
   for (uint32_t h : {0u, 13u, 4u})
-    EXPECT_EQ(
-        dynamic_cast<const HEALPixEquatorial&>(*Make<HEALPixDescriptor>(With<HEALPixDescriptor>({{0, WholeValue(h)}})))
-            .Peaks(),
-        4u)
+    EXPECT_EQ(dynamic_cast<const HEALPixEquatorial&>(
+                  *OnSphere(HEALPixDescriptor(), With<HEALPixDescriptor>({{0, WholeValue(h)}})))
+                  .Peaks(),
+              4u)
         << h;
 }
 
 TEST(PseudocylindricsEckertTest, HEALPixOutlineNotches) {
   for (uint32_t h : {4u, 1u, 12u}) {
     SCOPED_TRACE(h);
-    const auto p = Make<HEALPixDescriptor>(With<HEALPixDescriptor>({{0, WholeValue(h)}}));
+    const auto p = OnSphere(HEALPixDescriptor(), With<HEALPixDescriptor>({{0, WholeValue(h)}}));
     const double phiP = dynamic_cast<const HEALPixEquatorial&>(*p).PolarLatitude();
     const auto curves = OutlineCurves(*p);
     // Three curves per edge, a tip parallel per cap, and four curves per notch.
@@ -513,7 +470,7 @@ TEST(PseudocylindricsEckertTest, HEALPixFilter) {
 // ---- Gall-Bomford and Hölzel ----
 
 TEST(PseudocylindricsEckertTest, GallBomford) {
-  const auto p = Make<GallBomfordDescriptor>();
+  const auto p = OnSphere<GallBomfordDescriptor>();
   const auto& g = dynamic_cast<const GallBomfordEquatorial&>(*p);
   EXPECT_NEAR(g.HalfWidth(), kPi / std::sqrt(2.0), 1e-15);
   EXPECT_NEAR(g.PoleOrdinate(), 1 + 1 / std::sqrt(2.0), 1e-15);
@@ -521,7 +478,7 @@ TEST(PseudocylindricsEckertTest, GallBomford) {
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, 1.0000001 * g.PoleOrdinate()))));
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(0.99 * g.HalfWidth(), 1.3))));
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(vrm::Nan, 0))));
-  projection_checks::RoundTripGrid(*p, 1e-14);
+  RoundTripGrid(*p, 1e-14);
   // The edge comes back at +-pi, and so does the whole outline.
   for (double lon : {-kPi, kPi}) {
     const SphericalCycle back = (*p)((*p)(SphericalCycle(0.3, lon)));
@@ -533,7 +490,7 @@ TEST(PseudocylindricsEckertTest, GallBomford) {
 }
 
 TEST(PseudocylindricsEckertTest, GallBomfordAndHoelzelDomains) {
-  const auto gall = Make<GallBomfordDescriptor>(), hoelzel = Make<HoelzelDescriptor>();
+  const auto gall = OnSphere<GallBomfordDescriptor>(), hoelzel = OnSphere<HoelzelDescriptor>();
   for (const auto& p : {gall, hoelzel}) {
     EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(1.6, 0))));
     EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(0, 3.2))));
@@ -553,13 +510,13 @@ TEST(PseudocylindricsEckertTest, GallBomfordAndHoelzelDomains) {
 // ---- Tobler-Mercator ----
 
 TEST(PseudocylindricsEckertTest, ToblerMercator) {
-  const auto p = Make<ToblerMercatorDescriptor>();
+  const auto p = OnSphere<ToblerMercatorDescriptor>();
   const Vector2 origin = At(*p, 0, 0);
   EXPECT_EQ(origin.x, 0);
   EXPECT_EQ(origin.y, 0);
   EXPECT_NEAR(At(*p, 60, 100).x, 100 * kDeg / 4, 1e-15);
   EXPECT_NEAR(At(*p, 60, 100, 1).x, (100 - 360) * kDeg / 4, 1e-14);
-  projection_checks::RoundTripGrid(*p, 1e-13);
+  RoundTripGrid(*p, 1e-13);
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(1.01 * At(*p, 50, 180).x, At(*p, 50, 180).y))));
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, vrm::Nan))));
   EXPECT_TRUE(NoPointAt(At(*p, 0, 181)));
@@ -613,23 +570,18 @@ TEST(PseudocylindricsEckertTest, CatalogueEntries) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.full);
     const IProjectionDescriptor& d = *r.d;
-    EXPECT_EQ(d.FullName(), UTF8String(r.full));
-    EXPECT_EQ(d.MenuName(), UTF8String(r.menu));
-    EXPECT_EQ(d.FamilyName(), UTF8String(r.family));
-    EXPECT_EQ(d.GetVersion(), 768);
-    ASSERT_EQ(d.Aspects()->Count(), 1u);
-    const ProjectionFactoryPtr f = d.DefaultAspect();
-    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits);
-    EXPECT_EQ(f->GetDefaultParameters()->size(), r.parameters);
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.full, r.menu, r.family, r.traits, r.parameters);
+    if (!f) continue;
+    EXPECT_TRUE(f->DefaultCenter() == OriginCentre());
     EXPECT_TRUE(f->DefaultInterruption()->equal(*IInterruption::NewNil()));
     // A copy outlives its source and keeps an outline of its own.
-    std::shared_ptr<IProjection> p = f->New(Sphere(), kCentre, kCentre, f->GetDefaultParameters());
+    std::shared_ptr<IProjection> p = OnSphere(d);
     EXPECT_EQ(p->GetVersion(), 768);
     EXPECT_EQ(p->CycleCount(), 0);
     const std::shared_ptr<IProjection> copy = p->Clone();
     const Vector2 expected = (*p)(SphericalCycle(0.5, 1.0));
     p.reset();
-    EXPECT_GE(OutlineCurves(*copy).size(), 2u);
+    EXPECT_GE(ClosedOutlineCurves(*copy), 2u);
     EXPECT_EQ((*copy)(SphericalCycle(0.5, 1.0)).x, expected.x);
   }
   // Parameters as the catalogue gives them.
@@ -662,10 +614,5 @@ TEST(PseudocylindricsEckertTest, RegistryNames) {
   } named[] = {{"Hufnagel VIII", "Eckert IV", "VIII", "Hufnagel"},
                {"Bomford modified Gall", "Gall-Bomford", "modified Gall", ""},
                {"Eckert IV", "Eckert IV", "IV", "Eckert"}};
-  for (const auto& r : named) {
-    const NamedProjectionPtr n = registry.GetNamedProjection(UTF8String(r.name));
-    EXPECT_EQ(n->descriptor->FullName(), UTF8String(r.full)) << r.name;
-    EXPECT_EQ(n->menuName, UTF8String(r.menu)) << r.name;
-    EXPECT_EQ(n->family, UTF8String(r.family)) << r.name;
-  }
+  for (const auto& r : named) ExpectFiledAs(registry, r.name, r.full, r.menu, r.family);
 }

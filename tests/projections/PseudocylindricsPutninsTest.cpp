@@ -2,7 +2,6 @@
 // loximuthal, Hatano, McBryde S3, quartic authalic, the Putniṇš projections and
 // Craster parabolic: reference values, PROJ grids, edge cases and the catalogue.
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <cmath>
 #include <functional>
@@ -19,24 +18,12 @@
 #include "ThreadStuff.h"
 
 using namespace pseudocylindrics;
+using namespace projection_checks;
 
 namespace {
 
 constexpr double kDeg = vrm::toRadians;
 const double kNan = vrm::Nan;
-
-std::shared_ptr<const Datum> Sphere() { return std::make_shared<const Datum>(DefaultSphericalDatum()); }
-
-std::shared_ptr<IProjection> Make(const IProjectionDescriptor& d,
-                                  std::shared_ptr<const ProjectionParameterArray> parameters = nullptr) {
-  const ProjectionFactoryPtr f = d.DefaultAspect();
-  return f->New(Sphere(), f->DefaultCenter(), f->DefaultCenter(), parameters ? parameters : f->GetDefaultParameters());
-}
-
-template <class D>
-std::shared_ptr<IProjection> Make() {
-  return Make(D());
-}
 
 // Past the factory's checks, as a stored document reaches a constructor.
 template <class T>
@@ -52,45 +39,8 @@ std::shared_ptr<ProjectionParameterArray> Latitudes(std::initializer_list<double
   return parameters;
 }
 
-Vector2 At(const IProjection& p, double latDegrees, double lonDegrees, int32_t cycle = 0) {
-  return p(SphericalCycle(latDegrees * kDeg, lonDegrees * kDeg, 0, cycle));
-}
-
-bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
-
-// The number of curves of the one closed outline path.
-std::size_t OutlineCurves(const IProjection& p) {
-  const PlanePathListPtr bounds = p.GetBounds();
-  if (!bounds || bounds->size() != 1 || !(*bounds)[0]->IsClosed()) return 0;
-  std::size_t n = 0;
-  for (const auto& curve : *(*bounds)[0]) {
-    ++n;
-    for (double t : {0.0, 0.5, 1.0}) {
-      const Vector2 v = curve->F(UnitInterval(t));
-      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
-    }
-  }
-  return n;
-}
-
-// Forward against PROJ (+R=1) over a grid; PROJ's x and y are scaled and y shifted
-// where its definition differs.
-void CompareWithProj(const IProjection& p, const std::string& definition, double tolerance, double scale = 1,
-                     double yShift = 0, double maxLatitude = 88) {
-  SCOPED_TRACE(definition);
-  PJ_CONTEXT* context = proj_context_create();
-  PJ* pj = proj_create(context, definition.c_str());
-  ASSERT_NE(pj, nullptr);
-  for (double lat = -maxLatitude; lat <= maxLatitude; lat += 8)
-    for (double lon = -175; lon <= 175; lon += 25) {
-      const PJ_COORD r = proj_trans(pj, PJ_FWD, proj_coord(lon * kDeg, lat * kDeg, 0, 0));
-      const Vector2 v = At(p, lat, lon);
-      EXPECT_NEAR(v.x, r.xy.x * scale, tolerance) << lon << " " << lat;
-      EXPECT_NEAR(v.y, r.xy.y * scale + yShift, tolerance) << lon << " " << lat;
-    }
-  proj_destroy(pj);
-  proj_context_destroy(context);
-}
+// The globe below 88 degrees, off the cut.
+constexpr ProjGrid kGrid = {88, 8, 175, 25};
 
 }  // namespace
 
@@ -102,54 +52,55 @@ TEST(PseudocylindricsPutninsTest, ReferenceRows) {
     std::shared_ptr<IProjection> p;
     double lat, lon, x, y, tolerance;
   } rows[] = {
-      {Make<LoximuthalDescriptor>(), 30, 180, 2.72069905, 0.52359878, 1e-8},
-      {Make<LoximuthalDescriptor>(), 0, 180, 2.99456703, 0, 1e-8},
-      {Make<LoximuthalDescriptor>(), 90, 180, 0, pi / 2, 0},
-      {Make<LoximuthalDescriptor>(), -90, 180, 0, -pi / 2, 0},
-      {Make<CollignonDescriptor>(), 0, 180, 3.5449077, 0, 1e-7},
-      {Make<CollignonDescriptor>(), -90, 180, 5.0132565, -0.7341744, 1e-7},
-      {Make<CollignonDescriptor>(), 90, 180, 0, std::sqrt(pi), 1e-15},
-      {Make<CollignonDescriptor>(), 90, -37, 0, std::sqrt(pi), 1e-15},
-      {Make<HatanoDescriptor>(), 45, 180, 2.3218645, 0.8686349, 1e-7},
-      {Make<HatanoDescriptor>(), -45, 180, 2.3897896, -0.8613963, 1e-7},
-      {Make<HatanoDescriptor>(), 90, 0, 0, 1.3107787, 1e-7},
-      {Make<HatanoDescriptor>(), -90, 0, 0, -1.2769220, 1e-7},
-      {Make<ApianusIIDescriptor>(), 45, 180, 2.7206990, 0.7853982, 1e-7},
-      {Make<ApianusIIDescriptor>(), -90, 180, 0, -pi / 2, 1e-15},
-      {Make<NellDescriptor>(), 45, 180, 2.7308253, 0.7399572, 1e-7},
-      {Make<NellDescriptor>(), 90, 180, 2.2748068, 1.1060602, 1e-7},
-      {Make<NellHammerDescriptor>(), 45, 180, 2.6815171, 0.7423692, 1e-7},
-      {Make<NellHammerDescriptor>(), 90, 180, pi / 2, pi - 2, 1e-15},
-      {Make<FournierIIDescriptor>(), 45, 180, 2.2214415, 1.1107207, 1e-7},
-      {Make<McBrydeS3Descriptor>(), 0, 180, pi, 0, 1e-15},
-      {Make<McBrydeS3Descriptor>(), 90, 180, 0.959857374, 1.370721061, 1e-9},
-      {Make<McBrydeS3Descriptor>(), 45, 90, pi / (2 * std::sqrt(2.0)), pi / 4, 1e-15},
-      {Make<QuarticAuthalicDescriptor>(), 0, 180, pi, 0, 1e-15},
-      {Make<QuarticAuthalicDescriptor>(), 90, 180, 0, std::sqrt(2.0), 1e-9},
-      {Make<QuarticAuthalicDescriptor>(), 45, 90, 1.2022354598, 0.7653668647, 1e-9},
-      {Make<CrasterParabolicDescriptor>(), 0, 180, 3.0699801238, 0, 1e-9},
-      {Make<CrasterParabolicDescriptor>(), 90, 180, 0, 1.5349900619, 1e-9},
-      {Make<CrasterParabolicDescriptor>(), 45, 90, 1.1236907144, 0.7945693241, 1e-9},
-      {Make<TheTimesDescriptor>(), 0, 180, 2.3399210402, 0, 1e-9},
-      {Make<TheTimesDescriptor>(), 90, 180, 1.7966140067, 1.7071067812, 1e-9},
-      {Make<TheTimesDescriptor>(), 45, 90, 1.1144598598, 0.7071067812, 1e-9},
+      {OnSphere<LoximuthalDescriptor>(), 30, 180, 2.72069905, 0.52359878, 1e-8},
+      {OnSphere<LoximuthalDescriptor>(), 0, 180, 2.99456703, 0, 1e-8},
+      {OnSphere<LoximuthalDescriptor>(), 90, 180, 0, pi / 2, 0},
+      {OnSphere<LoximuthalDescriptor>(), -90, 180, 0, -pi / 2, 0},
+      {OnSphere<CollignonDescriptor>(), 0, 180, 3.5449077, 0, 1e-7},
+      {OnSphere<CollignonDescriptor>(), -90, 180, 5.0132565, -0.7341744, 1e-7},
+      {OnSphere<CollignonDescriptor>(), 90, 180, 0, std::sqrt(pi), 1e-15},
+      {OnSphere<CollignonDescriptor>(), 90, -37, 0, std::sqrt(pi), 1e-15},
+      {OnSphere<HatanoDescriptor>(), 45, 180, 2.3218645, 0.8686349, 1e-7},
+      {OnSphere<HatanoDescriptor>(), -45, 180, 2.3897896, -0.8613963, 1e-7},
+      {OnSphere<HatanoDescriptor>(), 90, 0, 0, 1.3107787, 1e-7},
+      {OnSphere<HatanoDescriptor>(), -90, 0, 0, -1.2769220, 1e-7},
+      {OnSphere<ApianusIIDescriptor>(), 45, 180, 2.7206990, 0.7853982, 1e-7},
+      {OnSphere<ApianusIIDescriptor>(), -90, 180, 0, -pi / 2, 1e-15},
+      {OnSphere<NellDescriptor>(), 45, 180, 2.7308253, 0.7399572, 1e-7},
+      {OnSphere<NellDescriptor>(), 90, 180, 2.2748068, 1.1060602, 1e-7},
+      {OnSphere<NellHammerDescriptor>(), 45, 180, 2.6815171, 0.7423692, 1e-7},
+      {OnSphere<NellHammerDescriptor>(), 90, 180, pi / 2, pi - 2, 1e-15},
+      {OnSphere<FournierIIDescriptor>(), 45, 180, 2.2214415, 1.1107207, 1e-7},
+      {OnSphere<McBrydeS3Descriptor>(), 0, 180, pi, 0, 1e-15},
+      {OnSphere<McBrydeS3Descriptor>(), 90, 180, 0.959857374, 1.370721061, 1e-9},
+      {OnSphere<McBrydeS3Descriptor>(), 45, 90, pi / (2 * std::sqrt(2.0)), pi / 4, 1e-15},
+      {OnSphere<QuarticAuthalicDescriptor>(), 0, 180, pi, 0, 1e-15},
+      {OnSphere<QuarticAuthalicDescriptor>(), 90, 180, 0, std::sqrt(2.0), 1e-9},
+      {OnSphere<QuarticAuthalicDescriptor>(), 45, 90, 1.2022354598, 0.7653668647, 1e-9},
+      {OnSphere<CrasterParabolicDescriptor>(), 0, 180, 3.0699801238, 0, 1e-9},
+      {OnSphere<CrasterParabolicDescriptor>(), 90, 180, 0, 1.5349900619, 1e-9},
+      {OnSphere<CrasterParabolicDescriptor>(), 45, 90, 1.1236907144, 0.7945693241, 1e-9},
+      {OnSphere<TheTimesDescriptor>(), 0, 180, 2.3399210402, 0, 1e-9},
+      {OnSphere<TheTimesDescriptor>(), 90, 180, 1.7966140067, 1.7071067812, 1e-9},
+      {OnSphere<TheTimesDescriptor>(), 45, 90, 1.1144598598, 0.7071067812, 1e-9},
       // Pointed poles; pole lines half the equator.
-      {Make<PutninsP1Descriptor>(), 90, 180, 0, 0.94745 * pi / 2, 1e-15},
-      {Make<PutninsP3Descriptor>(), -90, 180, 0, -0.9772050238058398 * pi / 2, 1e-15},
-      {Make<PutninsP5Descriptor>(), 90, 180, 0, 1.01346 * pi / 2, 1e-15},
-      {Make<PutninsP1PDescriptor>(), 90, 180, 0.94745 * pi / 2, 0.94745 * pi / 2, 1e-15},
-      {Make<PutninsP3PDescriptor>(), -90, 180, 0.9772050238058398 * pi / 2, -0.9772050238058398 * pi / 2, 1e-15},
-      {Make<PutninsP5PDescriptor>(), 90, 180, 1.01346 * pi / 2, 1.01346 * pi / 2, 1e-15},
-      {Make<PutninsP2Descriptor>(), 0, 180, 1.8949 * pi * 0.5, 0, 0},
-      {Make<PutninsP2Descriptor>(), 0, -90, -1.8949 * pi / 2 * 0.5, 0, 0},
-      {Make<PutninsP2Descriptor>(), 90, 180, 0, 1.71848 * s3 / 2, 1e-6},
-      {Make<PutninsP4PDescriptor>(), 90, 0, 0, 3.8832518251113983 * std::sin(std::asin(0.8838834764831844) / 3), 1e-15},
-      {Make<PutninsP6Descriptor>(), 90, 0, 0, 1.5919287632619588, 0},
-      {Make<PutninsP6Descriptor>(), -90, 0, 0, -1.5919287632619588, 0},
-      {Make<PutninsP6PDescriptor>(), 90, 0, 0, 1.3926537197749482, 0},
-      {Make<PutninsP6PDescriptor>(), -90, 0, 0, -1.3926537197749482, 0},
-      {Make<PutninsP6Descriptor>(), 0, 180, 1.01346 * pi, 0, 0},
-      {Make<PutninsP6PDescriptor>(), 0, 180, 2 * 0.44329 * pi, 0, 0},
+      {OnSphere<PutninsP1Descriptor>(), 90, 180, 0, 0.94745 * pi / 2, 1e-15},
+      {OnSphere<PutninsP3Descriptor>(), -90, 180, 0, -0.9772050238058398 * pi / 2, 1e-15},
+      {OnSphere<PutninsP5Descriptor>(), 90, 180, 0, 1.01346 * pi / 2, 1e-15},
+      {OnSphere<PutninsP1PDescriptor>(), 90, 180, 0.94745 * pi / 2, 0.94745 * pi / 2, 1e-15},
+      {OnSphere<PutninsP3PDescriptor>(), -90, 180, 0.9772050238058398 * pi / 2, -0.9772050238058398 * pi / 2, 1e-15},
+      {OnSphere<PutninsP5PDescriptor>(), 90, 180, 1.01346 * pi / 2, 1.01346 * pi / 2, 1e-15},
+      {OnSphere<PutninsP2Descriptor>(), 0, 180, 1.8949 * pi * 0.5, 0, 0},
+      {OnSphere<PutninsP2Descriptor>(), 0, -90, -1.8949 * pi / 2 * 0.5, 0, 0},
+      {OnSphere<PutninsP2Descriptor>(), 90, 180, 0, 1.71848 * s3 / 2, 1e-6},
+      {OnSphere<PutninsP4PDescriptor>(), 90, 0, 0, 3.8832518251113983 * std::sin(std::asin(0.8838834764831844) / 3),
+       1e-15},
+      {OnSphere<PutninsP6Descriptor>(), 90, 0, 0, 1.5919287632619588, 0},
+      {OnSphere<PutninsP6Descriptor>(), -90, 0, 0, -1.5919287632619588, 0},
+      {OnSphere<PutninsP6PDescriptor>(), 90, 0, 0, 1.3926537197749482, 0},
+      {OnSphere<PutninsP6PDescriptor>(), -90, 0, 0, -1.3926537197749482, 0},
+      {OnSphere<PutninsP6Descriptor>(), 0, 180, 1.01346 * pi, 0, 0},
+      {OnSphere<PutninsP6PDescriptor>(), 0, 180, 2 * 0.44329 * pi, 0, 0},
   };
   for (const auto& r : rows) {
     const Vector2 v = At(*r.p, r.lat, r.lon);
@@ -157,38 +108,38 @@ TEST(PseudocylindricsPutninsTest, ReferenceRows) {
     EXPECT_NEAR(v.y, r.y, r.tolerance + 1e-16) << typeid(*r.p).name() << " " << r.lat << " " << r.lon;
   }
   // The sign of y follows phi's sign bit.
-  EXPECT_TRUE(std::signbit(At(*Make<PutninsP6Descriptor>(), -0.0, 10).y));
+  EXPECT_TRUE(std::signbit(At(*OnSphere<PutninsP6Descriptor>(), -0.0, 10).y));
   // Nell-Hammer's series near the equator.
-  EXPECT_EQ((*Make<NellHammerDescriptor>())(SphericalCycle(0.0005, 1)).y, 0.0004999999895833331);
+  EXPECT_EQ((*OnSphere<NellHammerDescriptor>())(SphericalCycle(0.0005, 1)).y, 0.0004999999895833331);
 }
 
 // ---- PROJ grids ----
 
 TEST(PseudocylindricsPutninsTest, AgainstProj) {
   const double sqrt15 = std::sqrt(1.5);
-  CompareWithProj(*Make<PutninsP1Descriptor>(), "+proj=putp1 +R=1", 1e-10);
-  CompareWithProj(*Make<PutninsP2Descriptor>(), "+proj=putp2 +R=1", 1e-10);
-  CompareWithProj(*Make<CrasterParabolicDescriptor>(), "+proj=crast +R=1", 1e-10);
-  CompareWithProj(*Make<QuarticAuthalicDescriptor>(), "+proj=qua_aut +R=1", 1e-10);
-  CompareWithProj(*Make<CollignonDescriptor>(), "+proj=collg +R=1", 1e-10);
-  CompareWithProj(*Make<HatanoDescriptor>(), "+proj=hatano +R=1", 1e-10);
-  CompareWithProj(*Make<NellDescriptor>(), "+proj=nell +R=1", 1e-10);
-  CompareWithProj(*Make<NellHammerDescriptor>(), "+proj=nell_h +R=1", 1e-10);
+  ExpectProjGrid(*OnSphere<PutninsP1Descriptor>(), "+proj=putp1 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<PutninsP2Descriptor>(), "+proj=putp2 +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<CrasterParabolicDescriptor>(), "+proj=crast +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<QuarticAuthalicDescriptor>(), "+proj=qua_aut +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<CollignonDescriptor>(), "+proj=collg +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<HatanoDescriptor>(), "+proj=hatano +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<NellDescriptor>(), "+proj=nell +R=1", 1e-10, kGrid);
+  ExpectProjGrid(*OnSphere<NellHammerDescriptor>(), "+proj=nell_h +R=1", 1e-10, kGrid);
   // PROJ scales P3 and P3´ by sqrt(2/pi), rounded to 0.79788456 (1e-10 relative), and
   // measures the loximuthal's y from its origin.
-  CompareWithProj(*Make<PutninsP3Descriptor>(), "+proj=putp3 +R=1", 5e-9, sqrt15);
-  CompareWithProj(*Make<PutninsP3PDescriptor>(), "+proj=putp3p +R=1", 5e-9, sqrt15);
-  CompareWithProj(*Make<LoximuthalDescriptor>(), "+proj=loxim +R=1 +lat_1=30", 1e-10, 1, 30 * kDeg);
+  ExpectProjGrid(*OnSphere<PutninsP3Descriptor>(), "+proj=putp3 +R=1", 5e-9, kGrid, sqrt15);
+  ExpectProjGrid(*OnSphere<PutninsP3PDescriptor>(), "+proj=putp3p +R=1", 5e-9, kGrid, sqrt15);
+  ExpectProjGrid(*OnSphere<LoximuthalDescriptor>(), "+proj=loxim +R=1 +lat_1=30", 1e-10, kGrid, 1, 30 * kDeg);
   // PROJ's constants are rounded.
-  CompareWithProj(*Make<PutninsP4PDescriptor>(), "+proj=putp4p +R=1", 1e-8);
-  CompareWithProj(*Make<PutninsP5Descriptor>(), "+proj=putp5 +R=1", 1e-8);
-  CompareWithProj(*Make<PutninsP5PDescriptor>(), "+proj=putp5p +R=1", 1e-8);
-  CompareWithProj(*Make<TheTimesDescriptor>(), "+proj=times +R=1", 5e-6);
+  ExpectProjGrid(*OnSphere<PutninsP4PDescriptor>(), "+proj=putp4p +R=1", 1e-8, kGrid);
+  ExpectProjGrid(*OnSphere<PutninsP5Descriptor>(), "+proj=putp5 +R=1", 1e-8, kGrid);
+  ExpectProjGrid(*OnSphere<PutninsP5PDescriptor>(), "+proj=putp5p +R=1", 1e-8, kGrid);
+  ExpectProjGrid(*OnSphere<TheTimesDescriptor>(), "+proj=times +R=1", 5e-6, kGrid);
   // PROJ's k factor 2.1471437 for P6's 2.14714 moves p by dk / f'(p), and f' vanishes
   // at the pole: 3e-5 at 80 degrees, 1.5e-4 at 88.
-  CompareWithProj(*Make<PutninsP6Descriptor>(), "+proj=putp6 +R=1", 2e-5, 1, 0, 72);
-  CompareWithProj(*Make<PutninsP6Descriptor>(), "+proj=putp6 +R=1", 2e-4);
-  CompareWithProj(*Make<PutninsP6PDescriptor>(), "+proj=putp6p +R=1", 2e-5);
+  ExpectProjGrid(*OnSphere<PutninsP6Descriptor>(), "+proj=putp6 +R=1", 2e-5, {72, 8, 175, 25});
+  ExpectProjGrid(*OnSphere<PutninsP6Descriptor>(), "+proj=putp6 +R=1", 2e-4, kGrid);
+  ExpectProjGrid(*OnSphere<PutninsP6PDescriptor>(), "+proj=putp6p +R=1", 2e-5, kGrid);
 }
 
 // ---- loximuthal ----
@@ -233,7 +184,8 @@ TEST(PseudocylindricsPutninsTest, LoximuthalSeriesPolesAndFallback) {
 // ---- the forward conventions ----
 
 TEST(PseudocylindricsPutninsTest, DomainCheckedAndWrappingForwards) {
-  for (const auto& p : {Make<HatanoDescriptor>(), Make<PutninsP6Descriptor>(), Make<PutninsP6PDescriptor>()}) {
+  for (const auto& p :
+       {OnSphere<HatanoDescriptor>(), OnSphere<PutninsP6Descriptor>(), OnSphere<PutninsP6PDescriptor>()}) {
     SCOPED_TRACE(typeid(*p).name());
     EXPECT_TRUE(NoPointAt(At(*p, 45, 200)));
     EXPECT_TRUE(NoPointAt(At(*p, 91, 0)));
@@ -244,16 +196,17 @@ TEST(PseudocylindricsPutninsTest, DomainCheckedAndWrappingForwards) {
     EXPECT_NEAR(At(*p, 45, 90, 1).x, -3 * At(*p, 45, 90).x, 1e-14);
   }
   // The others wrap: 200 degrees is -160.
-  for (const auto& p : {Make<PutninsP1Descriptor>(), Make<NellDescriptor>(), Make<LoximuthalDescriptor>(),
-                        Make<TrapezoidalDescriptor>(), Make<CollignonDescriptor>(), Make<McBrydeS3Descriptor>()}) {
+  for (const auto& p :
+       {OnSphere<PutninsP1Descriptor>(), OnSphere<NellDescriptor>(), OnSphere<LoximuthalDescriptor>(),
+        OnSphere<TrapezoidalDescriptor>(), OnSphere<CollignonDescriptor>(), OnSphere<McBrydeS3Descriptor>()}) {
     SCOPED_TRACE(typeid(*p).name());
     EXPECT_NEAR(At(*p, 45, 200).x, At(*p, 45, -160).x, 1e-14);
     EXPECT_NEAR(At(*p, 45, 90, 1).x, -3 * At(*p, 45, 90).x, 1e-14);
     EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(kNan, 1))));
   }
   // Apian II has no abscissa beyond the pole; the quartic authalic still evaluates there.
-  EXPECT_TRUE(std::isnan(At(*Make<ApianusIIDescriptor>(), 100, 10).x));
-  EXPECT_TRUE(std::isfinite(At(*Make<QuarticAuthalicDescriptor>(), 100, 10).x));
+  EXPECT_TRUE(std::isnan(At(*OnSphere<ApianusIIDescriptor>(), 100, 10).x));
+  EXPECT_TRUE(std::isfinite(At(*OnSphere<QuarticAuthalicDescriptor>(), 100, 10).x));
 }
 
 // ---- Putniṇš ----
@@ -279,7 +232,7 @@ TEST(PseudocylindricsPutninsTest, PutninsConstants) {
 TEST(PseudocylindricsPutninsTest, PutninsP6RootsEverywhere) {
   // Within 0.0739 degrees of the pole P6´ has no root: p is sqrt 3 and the pole line is
   // reached continuously. Elsewhere every latitude finds its root.
-  const auto p6 = Make<PutninsP6Descriptor>(), p6p = Make<PutninsP6PDescriptor>();
+  const auto p6 = OnSphere<PutninsP6Descriptor>(), p6p = OnSphere<PutninsP6PDescriptor>();
   const double pole = 1.3926537197749482;
   for (double d : {89.93, 89.99, 89.9999999}) EXPECT_EQ(At(*p6p, d, 10).y, pole) << d;
   EXPECT_LT(At(*p6p, 89.9, 10).y, pole);
@@ -299,7 +252,7 @@ TEST(PseudocylindricsPutninsTest, PutninsP6PassesCancellation) {
   volatile bool flag = false;
   volatile bool* const previous = get_current_thread_cancel_flag_address();
   set_current_thread_cancel_flag_address(&flag);
-  for (const auto& p : {Make<PutninsP6Descriptor>(), Make<PutninsP6PDescriptor>()}) {
+  for (const auto& p : {OnSphere<PutninsP6Descriptor>(), OnSphere<PutninsP6PDescriptor>()}) {
     flag = true;
     EXPECT_THROW(At(*p, 30, 10), cancel_exception);
     EXPECT_FALSE(flag);
@@ -309,7 +262,7 @@ TEST(PseudocylindricsPutninsTest, PutninsP6PassesCancellation) {
 }
 
 TEST(PseudocylindricsPutninsTest, PutninsP2AtThePoles) {
-  const auto p = Make<PutninsP2Descriptor>();
+  const auto p = OnSphere<PutninsP2Descriptor>();
   for (double d : {90.0, -90.0, 89.0}) {
     const Vector2 v = At(*p, d, 180);
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << d;
@@ -347,7 +300,7 @@ TEST(PseudocylindricsPutninsTest, TrapezoidalParallelScale) {
   const double m90 = defaults->ParallelScale(vrm::piHalf);
   EXPECT_NEAR(m90, 0.170, 1e-3);
   EXPECT_NEAR(At(*defaults, 90, 180).x, m90 * vrm::pi, 1e-15);
-  EXPECT_EQ(OutlineCurves(*defaults), 6u);
+  EXPECT_EQ(ClosedOutlineCurves(*defaults), 6u);
 
   // Across the equator: linear in phi, not mirrored.
   const auto across = Direct<TrapezoidalEquatorial>(Latitudes({-20, 60}));
@@ -376,7 +329,7 @@ TEST(PseudocylindricsPutninsTest, TrapezoidalParallelScale) {
   EXPECT_EQ(Direct<TrapezoidalEquatorial>(mixed)->StandardParallel2(), 60 * vrm::toRadians);
   for (const auto& bad : {Latitudes({kNan, 60}), Latitudes({20, HUGE_VAL}), Latitudes({-HUGE_VAL, 60})})
     EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { Direct<TrapezoidalEquatorial>(bad); }), 5);
-  EXPECT_EQ(CodeOf<ProjectionFactoryError>([] { Make(TrapezoidalDescriptor(), Latitudes({kNan, 60})); }), 5);
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([] { OnSphere(TrapezoidalDescriptor(), Latitudes({kNan, 60})); }), 5);
 }
 
 // ---- equal area ----
@@ -386,25 +339,15 @@ TEST(PseudocylindricsPutninsTest, AuthalicClassesKeepArea) {
   const struct {
     std::shared_ptr<IProjection> p;
     double tolerance;
-  } rows[] = {{Make<CollignonDescriptor>(), 1e-7},       {Make<NellHammerDescriptor>(), 1e-7},
-              {Make<NellDescriptor>(), 1e-7},            {Make<HatanoDescriptor>(), 5e-6},
-              {Make<McBrydeS3Descriptor>(), 1e-7},       {Make<QuarticAuthalicDescriptor>(), 1e-7},
-              {Make<PutninsP2Descriptor>(), 5e-6},       {Make<PutninsP4PDescriptor>(), 1e-7},
-              {Make<PutninsP6PDescriptor>(), 1e-5},      {Make<PutninsP6Descriptor>(), 1e-5},
-              {Make<CrasterParabolicDescriptor>(), 1e-7}};
-  const double h = 1e-5;
+  } rows[] = {{OnSphere<CollignonDescriptor>(), 1e-7},       {OnSphere<NellHammerDescriptor>(), 1e-7},
+              {OnSphere<NellDescriptor>(), 1e-7},            {OnSphere<HatanoDescriptor>(), 5e-6},
+              {OnSphere<McBrydeS3Descriptor>(), 1e-7},       {OnSphere<QuarticAuthalicDescriptor>(), 1e-7},
+              {OnSphere<PutninsP2Descriptor>(), 5e-6},       {OnSphere<PutninsP4PDescriptor>(), 1e-7},
+              {OnSphere<PutninsP6PDescriptor>(), 1e-5},      {OnSphere<PutninsP6Descriptor>(), 1e-5},
+              {OnSphere<CrasterParabolicDescriptor>(), 1e-7}};
   for (const auto& [p, tolerance] : rows) {
     EXPECT_TRUE(p->IsAuthalic()) << typeid(*p).name();
-    for (double phi : {-70.0, -35.0, 5.0, 30.0, 62.0})
-      for (double lambda : {-150.0, -20.0, 100.0}) {
-        const double f = phi * kDeg, l = lambda * kDeg;
-        const Vector2 pn = (*p)(SphericalCycle(f + h, l)), ps = (*p)(SphericalCycle(f - h, l)),
-                      pe = (*p)(SphericalCycle(f, l + h)), pw = (*p)(SphericalCycle(f, l - h));
-        const double xphi = (pn.x - ps.x) / (2 * h), yphi = (pn.y - ps.y) / (2 * h);
-        const double xlambda = (pe.x - pw.x) / (2 * h), ylambda = (pe.y - pw.y) / (2 * h);
-        EXPECT_NEAR(std::fabs(xphi * ylambda - xlambda * yphi) / std::cos(f), 1, tolerance)
-            << typeid(*p).name() << " " << phi << " " << lambda;
-      }
+    ExpectEqualArea(*p, typeid(*p).name(), {-70, -35, 5, 30, 62}, {-150, -20, 100}, tolerance);
   }
 }
 
@@ -450,15 +393,11 @@ TEST(PseudocylindricsPutninsTest, CatalogueEntries) {
     const IProjectionDescriptor& d = *r.d;
     const std::string full = d.FullName().c_str();
     SCOPED_TRACE(full);
-    EXPECT_EQ(d.FullName(), UTF8String(r.monikers[0]));
-    EXPECT_EQ(d.MenuName(), UTF8String(r.menu));
-    EXPECT_EQ(d.FamilyName(), UTF8String(r.family));
-    EXPECT_EQ(d.GetVersion(), 768);
+    const std::size_t parameters = full == "trapezoidal" ? 2 : full == "loximuthal" ? 1 : 0;
     EXPECT_TRUE(*d.ProjectionClass() == *NewPseudocylindric());
-    ASSERT_EQ(d.Aspects()->Count(), 1u);
-    const ProjectionFactoryPtr f = d.DefaultAspect();
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.monikers[0], r.menu, r.family, r.traits, parameters);
+    if (!f) continue;
     EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Equatorial);
-    EXPECT_EQ(unsigned(f->GetTraits().Bits()), r.traits);
     EXPECT_EQ(f->GetVersion(), 0);
     EXPECT_EQ(f->DefaultPolicy(), 0u);
     ASSERT_EQ(f->GetMonikerCount(), r.monikers.size());
@@ -471,22 +410,20 @@ TEST(PseudocylindricsPutninsTest, CatalogueEntries) {
                 ProjectionCenter(vrm::Latitude(0), vrm::Longitude(mcBryde ? -vrm::pi : 0), vrm::Radians(0)));
     EXPECT_TRUE(
         f->DefaultInterruption()->equal(*(mcBryde ? IInterruption::NewMcBryde() : IInterruption::NewNil())));
-    const std::size_t parameters = full == "trapezoidal" ? 2 : full == "loximuthal" ? 1 : 0;
-    EXPECT_EQ(f->GetDefaultParameters()->size(), parameters);
 
-    std::shared_ptr<IProjection> p = Make(d);
+    std::shared_ptr<IProjection> p = OnSphere(d);
     EXPECT_EQ(p->GetVersion(), 768);
     EXPECT_EQ(p->CycleCount(), 0);
     EXPECT_FALSE(p->HasInverse());
-    EXPECT_EQ(OutlineCurves(*p), r.curves);
+    EXPECT_EQ(ClosedOutlineCurves(*p), r.curves);
     // A copy outlives its source, with an outline of its own.
     const std::shared_ptr<IProjection> copy = p->Clone();
     const Vector2 expected = At(*p, 25, 60);
     p.reset();
-    EXPECT_EQ(OutlineCurves(*copy), r.curves);
+    EXPECT_EQ(ClosedOutlineCurves(*copy), r.curves);
     EXPECT_EQ(At(*copy, 25, 60).x, expected.x);
     // The numerical inverse brings points back.
-    projection_checks::RoundTripGrid(*copy, 1e-7);
+    RoundTripGrid(*copy, 1e-7);
   }
 }
 
@@ -498,14 +435,14 @@ TEST(PseudocylindricsPutninsTest, CatalogueParameters) {
   EXPECT_EQ(parallel1.GetTitle(), UTF8String("Standard parallel 1"));
   EXPECT_EQ(parallel2.GetTitle(), UTF8String("Standard parallel 2"));
   EXPECT_NE(parallel1.GetFilter().get(), parallel2.GetFilter().get());
-  const auto trapezoid = std::dynamic_pointer_cast<TrapezoidalEquatorial>(Make(trapezoidal));
+  const auto trapezoid = std::dynamic_pointer_cast<TrapezoidalEquatorial>(OnSphere(trapezoidal));
   EXPECT_EQ(trapezoid->StandardParallel1(), 20 * vrm::toRadians);
   EXPECT_EQ(trapezoid->StandardParallel2(), 60 * vrm::toRadians);
   const LoximuthalDescriptor loximuthal;
   const auto& lp = *loximuthal.DefaultAspect()->GetDefaultParameters();
   const auto& origin = dynamic_cast<const LatitudeParameterValue&>(*lp[0]);
   EXPECT_EQ(origin.GetTitle(), UTF8String("Latitude of origin"));
-  EXPECT_EQ(std::dynamic_pointer_cast<LoximuthalEquatorial>(Make(loximuthal))->LatitudeOfOrigin(),
+  EXPECT_EQ(std::dynamic_pointer_cast<LoximuthalEquatorial>(OnSphere(loximuthal))->LatitudeOfOrigin(),
             30 * vrm::toRadians);
 
   // The trapezoidal's filter takes the poles, the loximuthal's does not; both correct to 45.
@@ -534,10 +471,6 @@ TEST(PseudocylindricsPutninsTest, RegistryNames) {
                            "Putniṇš P6´", "Putniṇš P6", "Craster parabolic", "Putniṇš P1´"})
     EXPECT_EQ(registry.GetProjectionByName(UTF8String(name))->FullName(), UTF8String(name));
   EXPECT_EQ(registry.GetProjectionByName(UTF8String("Apianus II"))->FullName(), UTF8String("Apian II"));
-  const NamedProjectionPtr p4 = registry.GetNamedProjection(UTF8String("Putniṇš P4"));
-  EXPECT_EQ(p4->descriptor->FullName(), UTF8String("Craster parabolic"));
-  EXPECT_EQ(p4->family, UTF8String("Putniṇš"));
-  EXPECT_EQ(p4->menuName, UTF8String("P4"));
-  const NamedProjectionPtr hatano = registry.GetNamedProjection(UTF8String("Hatano asymmetric"));
-  EXPECT_EQ(hatano->menuName, UTF8String("Hatano"));
+  ExpectFiledAs(registry, "Putniṇš P4", "Craster parabolic", "P4", "Putniṇš");
+  ExpectFiledAs(registry, "Hatano asymmetric", "Hatano asymmetric", "Hatano", "");
 }
