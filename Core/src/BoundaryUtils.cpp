@@ -287,8 +287,12 @@ UTF8String XMLFromBoundaryGeometryAndInteriorPoint(const SphericalBoundaryGeomet
 void ExpectInsideBoundary(const UTF8String& xml, const std::shared_ptr<const UserPath>& path, const Spherical& point,
                           bool expected) {
   if (path->Inside(point) == expected) return;
-  const UTF8String where("(" + BoundaryUtils::FixedDegrees(point.phi * kToDegrees) + "," +
-                         BoundaryUtils::FixedDegrees(point.lambda * kToDegrees) + ")");
+  std::string coordinates(1, '(');
+  coordinates += BoundaryUtils::FixedDegrees(point.phi * kToDegrees);
+  coordinates += ',';
+  coordinates += BoundaryUtils::FixedDegrees(point.lambda * kToDegrees);
+  coordinates += ')';
+  const UTF8String where(coordinates);
   const UTF8String text = Formatting::Substitute(
       UTF8String(expected ? "Point ^1 was expected but not found inside the following boundary:\n^2\n"
                           : "Point ^1 was not expected but was found inside the following boundary:\n^2\n"),
