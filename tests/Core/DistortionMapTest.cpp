@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "MessageOf.h"
+#include "ProjectionManager.h"
+#include "UserPath.h"
 #include "PartialsFixtures.h"
 #include "ProjectionParameters.h"
 #include "SpecialSettings.h"
@@ -418,4 +420,30 @@ TEST(DistortionMapTest, SemiAxesAgreeWithProj) {
     proj_destroy(pj);
   }
   proj_context_destroy(pc);
+}
+
+TEST(DistortionMapTest, MeasuredContextOverTheRegisteredSinusoidal) {
+  // The factories measure the map and build its free range map: every pixel inside the
+  // sinusoid is painted, the corners outside it stay clear.
+  const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
+  const auto factory = GetProjectionByName(UTF8String("sinusoidal"))->DefaultAspect();
+  const ProjectionCenter centre = factory->DefaultCenter();
+  const auto p = NewFullProjection(factory->New(sphere, centre, centre, factory->GetDefaultParameters()), sphere);
+  const double k = 30;
+  const auto context = NewContext(p, p, GlobalBoundary(), GraphicsMatrix(k, 0, 0, k, 0, 0), 0, true);
+  ASSERT_NE(context, nullptr);
+  const auto scalar = std::make_shared<Fixed>(Type::Scalar, 0.5);
+  context->Image({scalar});
+  const auto& model = dynamic_cast<const ImageModelRaster<32, true>&>(*context->GetImageModel());
+  const unsigned width = model.GetPixelMap()->Width(), height = model.GetPixelMap()->Height();
+  // The map's extent and a margin of a few pixels round it.
+  EXPECT_GE(width, 2 * vrm::pi * k);
+  EXPECT_LE(width, 2 * vrm::pi * k + 10);
+  EXPECT_GE(height, vrm::pi * k);
+  EXPECT_LE(height, vrm::pi * k + 10);
+  EXPECT_GT(scalar->mapped.size(), size_t(0.9 * 2 * k * k * vrm::pi));
+  EXPECT_EQ(PixelAt(model, width / 2, height / 2)[3], 65535);
+  EXPECT_EQ(PixelAt(model, width / 4, height / 3)[3], 65535);
+  for (const auto& [x, y] : {std::pair<unsigned, unsigned>{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}})
+    EXPECT_EQ(PixelAt(model, x, y)[3], 0) << x << " " << y;
 }
