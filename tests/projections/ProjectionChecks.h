@@ -93,6 +93,16 @@ inline std::size_t ClosedOutlineCurves(const IProjection& p) {
 
 // The descriptor's names, version 768, and its one aspect's traits bits and number of parameters;
 // answers that aspect, or null when there is not one.
+// One row of a family's catalogue table: the descriptor, its names, traits bits and parameter count.
+struct CatalogueRow {
+  std::shared_ptr<IProjectionDescriptor> d;
+  const char* full;
+  const char* menu;
+  const char* family;
+  unsigned traits;
+  std::size_t parameters;
+};
+
 inline ProjectionFactoryPtr ExpectCatalogueEntry(const IProjectionDescriptor& d, const char* full, const char* menu,
                                                  const char* family, unsigned traits, std::size_t parameters) {
   EXPECT_EQ(d.FullName(), UTF8String(full));
@@ -105,6 +115,10 @@ inline ProjectionFactoryPtr ExpectCatalogueEntry(const IProjectionDescriptor& d,
   EXPECT_EQ(unsigned(f->GetTraits().Bits()), traits) << full;
   EXPECT_EQ(f->GetDefaultParameters()->size(), parameters) << full;
   return f;
+}
+
+inline ProjectionFactoryPtr ExpectCatalogueEntry(const CatalogueRow& r) {
+  return ExpectCatalogueEntry(*r.d, r.full, r.menu, r.family, r.traits, r.parameters);
 }
 
 // The registry files `name` under the descriptor of that full name, with that menu name and family.

@@ -539,14 +539,7 @@ TEST(PseudocylindricsEckertTest, ToblerMercator) {
 // ---- registration ----
 
 TEST(PseudocylindricsEckertTest, CatalogueEntries) {
-  const struct {
-    std::shared_ptr<IProjectionDescriptor> d;
-    const char* full;
-    const char* menu;
-    const char* family;
-    unsigned traits;
-    std::size_t parameters;
-  } rows[] = {
+  const CatalogueRow rows[] = {
       {std::make_shared<KavrayskiyVDescriptor>(), "Kavrayskiy V", "V", "Kavrayskiy", 8, 0},
       {std::make_shared<KavrayskiyVIIDescriptor>(), "Kavrayskiy VII", "VII", "Kavrayskiy", 0, 0},
       {std::make_shared<EckertVIDescriptor>(), "Eckert VI", "VI", "Eckert", 8, 0},
@@ -570,7 +563,7 @@ TEST(PseudocylindricsEckertTest, CatalogueEntries) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.full);
     const IProjectionDescriptor& d = *r.d;
-    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.full, r.menu, r.family, r.traits, r.parameters);
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(r);
     if (!f) continue;
     EXPECT_TRUE(f->DefaultCenter() == OriginCentre());
     EXPECT_TRUE(f->DefaultInterruption()->equal(*IInterruption::NewNil()));

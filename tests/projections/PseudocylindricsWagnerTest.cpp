@@ -306,14 +306,7 @@ TEST(PseudocylindricsWagnerTest, FoucautFilter) {
 // ---- names ----
 
 TEST(PseudocylindricsWagnerTest, CatalogueEntries) {
-  const struct {
-    std::shared_ptr<IProjectionDescriptor> d;
-    const char* full;
-    const char* menu;
-    const char* family;
-    unsigned traits;
-    std::size_t parameters;
-  } rows[] = {
+  const CatalogueRow rows[] = {
       {std::make_shared<FoucautEqualAreaDescriptor>(), "Foucaut equal-area", "equal-area", "Foucaut", 8, 1},
       {std::make_shared<FoucautStereographicDescriptor>(), "Foucaut stereographic", "stereographic", "Foucaut", 8, 0},
       {std::make_shared<WinkelIDescriptor>(), "Winkel I", "I", "Winkel", 0, 1},
@@ -327,7 +320,7 @@ TEST(PseudocylindricsWagnerTest, CatalogueEntries) {
   };
   for (const auto& r : rows) {
     const IProjectionDescriptor& d = *r.d;
-    const ProjectionFactoryPtr f = ExpectCatalogueEntry(d, r.full, r.menu, r.family, r.traits, r.parameters);
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(r);
     if (!f) return;
     EXPECT_TRUE(f->DefaultCenter() == OriginCentre()) << r.full;
     EXPECT_TRUE(f->DefaultInterruption()->equal(*IInterruption::NewNil())) << r.full;
