@@ -100,6 +100,9 @@ class ProjectionSharedImpl : public ProjectionShared {
  private:
   std::shared_ptr<const BuiltTree> CreateDensityTree(const IProjection& projection,
                                                      std::unique_ptr<parallel_job>& job) const {
+    // A caller cancelled before the build starts, or while the workers took every run,
+    // is answered with the cancellation all the same.
+    check_current_thread_cancel_flag();
     auto build = std::make_shared<SampleBuild>();
     std::vector<OrderedPair>& samples = build->samples;
     samples.reserve(kProjectionSharedSamples);
@@ -123,6 +126,7 @@ class ProjectionSharedImpl : public ProjectionShared {
     for (const auto& run : runs) run->ProjectIfUnclaimed();
     build->WaitForRuns();
     job->cancel();
+    check_current_thread_cancel_flag();
 
     auto built = std::make_shared<BuiltTree>();
     built->samples.reserve(count);
