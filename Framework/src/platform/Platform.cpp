@@ -21,7 +21,7 @@
 
 #include "ErrorMessages.h"
 #include "Formatting.h"
-#include "FrameworkServices.h"
+#include "HeadlessUI.h"
 #include "PlatformHooks.h"
 #include "VrmAssert.h"
 
@@ -35,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 struct Timer {
   double interval;
   bool repeats;
+  bool modal;  // fires under modal windows too
   Clock::time_point due;
   std::function<void()> fire;
 };
@@ -58,6 +59,7 @@ pthread_t gMainThread = pthread_self();  // the thread that runs the static init
 bool gModalUp = false;
 bool gDraining = false;
 int gHeadlessAnswer = -1;
+std::deque<UTF8String> gAlertAnswers;  // under ShownLock
 
 std::mutex& ShownLock() {
   static std::mutex m;
@@ -82,9 +84,9 @@ bool RunOne(std::unique_lock<std::mutex>& held) {
     held.lock();
     return true;
   }
-  if (gModalUp) return false;  // default-mode timers do not fire under a modal window
   const Clock::time_point now = Clock::now();
   for (auto it = loop.timers.begin(); it != loop.timers.end(); ++it) {
+    if (gModalUp && !it->second.modal) continue;  // default-mode timers wait for the modal window
     if (it->second.due > now) continue;
     std::function<void()> fire = it->second.fire;
     if (it->second.repeats)
@@ -104,9 +106,8 @@ bool RunOne(std::unique_lock<std::mutex>& held) {
 
 Clock::time_point NextDue(const Clock::time_point& limit) {
   Clock::time_point next = limit;
-  if (gModalUp) return next;
   for (auto& [id, t] : Loop().timers)
-    if (t.due < next) next = t.due;
+    if ((t.modal || !gModalUp) && t.due < next) next = t.due;
   return next;
 }
 
@@ -151,12 +152,12 @@ void RunOnMainThreadAndWait(const std::function<void()>& fn) {
   done.wait(held, [&] { return finished; });
 }
 
-int AddTimer(double intervalSeconds, bool repeats, std::function<void()> fire) {
+int AddTimer(double intervalSeconds, bool repeats, std::function<void()> fire, bool runsInModalLoops) {
   MainLoop& loop = Loop();
   std::lock_guard<std::mutex> guard(loop.lock);
   const int id = loop.nextTimer++;
   const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
-  loop.timers[id] = Timer{intervalSeconds, repeats, Clock::now() + delay, std::move(fire)};
+  loop.timers[id] = Timer{intervalSeconds, repeats, runsInModalLoops, Clock::now() + delay, std::move(fire)};
   loop.wake.notify_all();
   return id;
 }
@@ -209,9 +210,23 @@ void QuitMainLoop() {
 }
 
 bool IsModalWindowUp() { return gModalUp; }
-void SetModalWindowUp(bool up) { gModalUp = up; }
+bool SetModalWindowUp(bool up) {
+  const bool was = gModalUp;
+  gModalUp = up;
+  return was;
+}
 
 void SetHeadlessAlertAnswer(int index) { gHeadlessAnswer = index; }
+
+void QueueAlertAnswer(const UTF8String& button) {
+  std::lock_guard<std::mutex> guard(ShownLock());
+  gAlertAnswers.push_back(button);
+}
+
+void ClearAlertAnswers() {
+  std::lock_guard<std::mutex> guard(ShownLock());
+  gAlertAnswers.clear();
+}
 
 std::vector<Alert> TakeShownAlerts() {
   std::lock_guard<std::mutex> guard(ShownLock());
@@ -221,26 +236,40 @@ std::vector<Alert> TakeShownAlerts() {
 }
 
 int RunAlert(const Alert& alert) {
+  bool scripted = false;
+  UTF8String queued;
   {
     std::lock_guard<std::mutex> guard(ShownLock());
     Shown().push_back(alert);
+    if (!gAlertAnswers.empty()) {
+      scripted = true;
+      queued = gAlertAnswers.front();
+      gAlertAnswers.pop_front();
+    }
   }
   std::fprintf(stderr, "\n[%s] %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
                alert.information.empty() ? "" : "\n  ", alert.information.c_str());
   const int count = static_cast<int>(alert.buttons.size());
   if (count == 0) return 0;
+  if (scripted) {
+    for (int i = 0; i < count; ++i)
+      if (alert.buttons[i].Units() == queued.Units()) return i;
+    std::fprintf(stderr, "(scripted answer \"%s\" is not a button of this alert)\n", queued.c_str());
+  }
+  const bool hasDefault = alert.defaultButton >= 0 && alert.defaultButton < count;
   if (!IsInteractive()) {
-    const int answer = gHeadlessAnswer >= 0 && gHeadlessAnswer < count ? gHeadlessAnswer : count - 1;
-    return answer;
+    if (gHeadlessAnswer >= 0 && gHeadlessAnswer < count) return gHeadlessAnswer;
+    return hasDefault ? alert.defaultButton : count - 1;
   }
   // A blocking prompt on the terminal, with the alert's choices.
+  const int preset = hasDefault ? alert.defaultButton : 0;
   for (;;) {
     for (int i = 0; i < count; ++i) std::fprintf(stderr, "  %d) %s\n", i + 1, alert.buttons[i].c_str());
-    std::fprintf(stderr, "Choose [1]: ");
+    std::fprintf(stderr, "Choose [%d]: ", preset + 1);
     std::fflush(stderr);
     char line[64];
-    if (!std::fgets(line, sizeof line, stdin)) return 0;
-    if (line[0] == '\n') return 0;
+    if (!std::fgets(line, sizeof line, stdin)) return preset;
+    if (line[0] == '\n') return preset;
     const int choice = std::atoi(line);
     if (choice >= 1 && choice <= count) return choice - 1;
   }
@@ -321,29 +350,66 @@ std::string FindInPath(const char* name) {
   return std::string();
 }
 
+// A name with a slash is taken as a path.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') == std::string::npos) return FindInPath(name.c_str());
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(name.c_str(), X_OK) == 0) return name;
+  return std::string();
+}
+
+// Starts the program with the arguments (no shell) and collects its status off the
+// caller's thread, as an opener may wait for the application it starts; whenDone gets
+// whether it ran and ended with status 0. False when it could not be started.
+bool Spawn(const std::string& program, std::vector<std::string> args, std::function<void(bool)> whenDone) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  std::thread([child, whenDone] {
+    int status = 0;
+    pid_t done;
+    do done = waitpid(child, &status, 0);
+    while (done < 0 && errno == EINTR);
+    whenDone(done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }).detach();
+  return true;
+}
+
 }  // namespace
 
 void OpenURL(const UTF8String& url) {
   const UTF8String failed = Formatting::Substitute(UTF8String("Could not open the web address ^1"), url);
   const std::string opener = FindInPath("xdg-open");
-  pid_t child = 0;
-  if (!opener.empty()) {
-    std::string program = opener, address = url.Units();
-    char* argv[] = {program.data(), address.data(), nullptr};
-    if (posix_spawn(&child, opener.c_str(), nullptr, nullptr, argv, environ) != 0) child = 0;
+  const auto report = [failed](bool ok) {
+    if (!ok) ErrorMessages::Pending::Post(failed);
+  };
+  if (opener.empty() || !Spawn(opener, {opener, url.Units()}, report)) ErrorMessages::Pending::Post(failed);
+}
+
+void OpenTextFile(const UTF8String& path) {
+  std::vector<std::string> words;
+  if (const char* visual = std::getenv("VISUAL")) {
+    std::string word;
+    for (const char* c = visual;; ++c) {
+      if (*c == ' ' || *c == '\t' || *c == 0) {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (*c == 0) break;
+      } else {
+        word += *c;
+      }
+    }
   }
-  if (!child) {
-    ErrorMessages::Pending::Post(failed);
-    return;
+  std::string program = words.empty() ? std::string() : FindProgram(words[0]);
+  if (program.empty()) {
+    words = {"xdg-open"};
+    program = FindInPath("xdg-open");
   }
-  // The opener may wait for the browser: its answer is collected off the caller's thread.
-  std::thread([child, failed] {
-    int status = 0;
-    pid_t done;
-    do done = waitpid(child, &status, 0);
-    while (done < 0 && errno == EINTR);
-    if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ErrorMessages::Pending::Post(failed);
-  }).detach();
+  if (program.empty()) return;  // no editor: nothing to do
+  words.push_back(path.Units());
+  Spawn(program, words, [](bool) {});
 }
 
 void InstallHooks() {
@@ -351,10 +417,12 @@ void InstallHooks() {
   hooks.wakePendingErrorDrain = &SchedulePendingErrorDrain;
   hooks.assertionAnswer = &AssertionAnswer;
   hooks.fatalAlert = &FatalAlert;
-  hooks.addTimer = &AddTimer;
+  hooks.addTimer = [](double interval, bool repeats, std::function<void()> fire) {
+    return AddTimer(interval, repeats, std::move(fire));
+  };
   hooks.removeTimer = &RemoveTimer;
   PlatformHooks::Install(hooks);
-  FrameworkServices::Get().openURLInBrowser = &OpenURL;
+  CoreUI::InstallBackend(NewHeadlessBackend());  // also points the framework's screen and browser slots at it
 }
 
 }  // namespace Platform

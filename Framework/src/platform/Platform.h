@@ -17,14 +17,16 @@ void SetMainThreadToCurrent();
 bool IsInteractive();
 
 // Installs this layer into the core's hooks (error drain, assertion and fatal alerts,
-// timers) and the framework's slots (opening web addresses). Called once at start-up.
+// timers), the framework's slots and the user-interface toolkit's backend (the
+// headless one of HeadlessUI.h). Called once at start-up.
 void InstallHooks();
 
 // Main run loop: calls posted from any thread and timers run on the main thread.
 void PostToMainThread(std::function<void()> call);
 // Runs fn on the main thread and waits for it (runs it directly on the main thread).
 void RunOnMainThreadAndWait(const std::function<void()>& fn);
-int AddTimer(double intervalSeconds, bool repeats, std::function<void()> fire);
+// Only a timer that runs in modal loops fires while a modal window is up.
+int AddTimer(double intervalSeconds, bool repeats, std::function<void()> fire, bool runsInModalLoops = false);
 void RemoveTimer(int timer);
 // Runs posted calls and due timers for at most `seconds` (0: only what is ready now).
 void RunMainLoopFor(double seconds);
@@ -33,8 +35,9 @@ void RunMainLoop();
 void QuitMainLoop();
 
 // Modal windows suppress the default-mode timers and the error drain.
+// SetModalWindowUp answers the previous state, for nested windows to restore.
 bool IsModalWindowUp();
-void SetModalWindowUp(bool up);
+bool SetModalWindowUp(bool up);
 
 // Alerts. Buttons are in order; the answer is the index of the button chosen.
 struct Alert {
@@ -43,10 +46,18 @@ struct Alert {
   UTF8String information;
   std::vector<UTF8String> buttons;
   bool critical = false;
+  bool warning = false;
+  int defaultButton = -1;  // the button Return presses; -1: none (the last answers headless)
 };
 int RunAlert(const Alert& alert);
-// Without a person, RunAlert answers this button index (default: the last one).
+// Without a person, RunAlert answers this button index (default: the alert's default
+// button, else the last one).
 void SetHeadlessAlertAnswer(int index);
+// The per-test script of alerts: the next alerts answer these buttons (by title), in
+// order, before anything else. A title that is not among the buttons is reported on
+// standard error and the alert answers as if unscripted.
+void QueueAlertAnswer(const UTF8String& button);
+void ClearAlertAnswers();
 // Every alert shown is also remembered here (for tests); cleared by TakeShownAlerts.
 std::vector<Alert> TakeShownAlerts();
 
@@ -57,5 +68,8 @@ void DrainPendingErrorsNow();
 // Opens a web address with "xdg-open" (the address is its one argument; no shell).
 // Without that program, or when it cannot be started, posts an error naming the address.
 void OpenURL(const UTF8String& url);
+// Opens a file in the user's editor: $VISUAL (split at blanks, no shell) with the path
+// as its last argument, else "xdg-open" with the path. Nothing happens without either.
+void OpenTextFile(const UTF8String& path);
 
 }  // namespace Platform

@@ -1,0 +1,150 @@
+#pragma once
+// What the user-interface toolkit asks of the window system: one narrow interface
+// that the platform layer implements and installs at start-up. The toolkit and the
+// rest of the portable code reach menus, controls, alerts, dialogs, panels, progress
+// windows, timers, the screen and the desktop only through it. Handles are opaque
+// (`void*`): only the backend that made them looks inside.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "UTFString.h"
+
+namespace CoreUI {
+
+enum class AlertStyle { kInformational = 0, kWarning = 1, kCritical = 2 };
+
+enum class MenuItemState { kOff = 0, kMixed = 1, kOn = 2 };
+
+// The kinds of control a described dialog shows.
+enum class ControlKind { kTextField = 0, kStaticText = 1, kPopUp = 2 };
+
+struct ModifierKeys {
+  bool shift = false, control = false, option = false, command = false;
+};
+
+// The main screen: its size in points and, where the display reports it, in
+// millimetres (0 or NaN when unknown).
+struct ScreenSize {
+  double widthPoints = 0, heightPoints = 0;
+  double widthMillimetres = 0, heightMillimetres = 0;
+};
+
+// One line of a described dialog: its label and control, and for a number with a
+// unit the unit pop-up beside the field. Disabled rows cannot be edited.
+struct DialogRow {
+  UTF8String label;
+  void* control = nullptr;
+  void* units = nullptr;
+  bool enabled = true;
+};
+
+struct DialogDescription {
+  UTF8String title;
+  std::vector<DialogRow> rows;
+};
+
+struct SavePanelRequest {
+  UTF8String title;
+  UTF8String message;
+  UTF8String folder;         // where the panel starts; empty for the backend's choice
+  UTF8String suggestedName;  // the file name shown at first
+};
+
+// A modal progress window, closed when destroyed.
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+  // Shows the label and the fraction done (0 to 1; NaN: not known). False once the
+  // user has pressed Cancel.
+  virtual bool Update(const UTF8String& label, double fraction) = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Threads. Menus, controls and dialogs belong to the main thread.
+  virtual bool IsMainThread() const = 0;
+  virtual void PostToMainThread(std::function<void()> call) = 0;
+
+  // Menus and their items. NewMenu and NewMenuItem hand the caller one reference,
+  // given back with Release; a menu holds references to its items and an item to its
+  // submenu. An item made with `chooses` reports its choice to the toolkit.
+  virtual void* NewMenu(const UTF8String& title) = 0;
+  virtual void SetMenuTitle(void* menu, const UTF8String& title) = 0;
+  virtual void SetMenuAutoenablesItems(void* menu, bool autoenables) = 0;
+  virtual int MenuItemCount(void* menu) = 0;
+  virtual void RemoveMenuItem(void* menu, int index) = 0;
+  virtual void* NewMenuItem(const UTF8String& title, bool chooses) = 0;
+  virtual void AppendMenuItem(void* menu, void* item) = 0;
+  virtual void AppendMenuSeparator(void* menu) = 0;
+  virtual void SetMenuItemSubmenu(void* item, void* submenu) = 0;
+  virtual void SetMenuItemEnabled(void* item, bool enabled) = 0;
+  virtual void SetMenuItemState(void* item, MenuItemState state) = 0;
+  virtual void Release(void* menuOrItem) = 0;
+
+  // Controls: text fields, static texts and pop-up buttons. A pop-up's text is the
+  // title of its selected item; its selected index is -1 when nothing is selected.
+  virtual void* NewControl(ControlKind kind) = 0;
+  virtual void ReleaseControl(void* control) = 0;
+  virtual void SetControlText(void* control, const UTF8String& text) = 0;
+  virtual UTF8String GetControlText(void* control) = 0;
+  virtual int PopUpItemCount(void* popUp) = 0;
+  virtual int PopUpSelectedIndex(void* popUp) = 0;
+  virtual void PopUpSelect(void* popUp, int index) = 0;
+  virtual void PopUpAppend(void* popUp, const UTF8String& title) = 0;
+
+  // Modal windows. An alert answers the index of the button pressed (buttons in
+  // order, the first the default; none means one "OK"). A described dialog shows its
+  // rows, lets the user edit their controls and calls okay at each OK press; it
+  // closes when okay answers true (the result is then true) or at Cancel (false).
+  // The save panel writes the chosen path; false at Cancel.
+  virtual int RunAlert(AlertStyle style, const UTF8String& message, const UTF8String& information,
+                       const std::vector<UTF8String>& buttons) = 0;
+  virtual bool RunDialog(const DialogDescription& dialog, const std::function<bool()>& okay) = 0;
+  virtual bool RunSavePanel(const SavePanelRequest& request, UTF8String& path) = 0;
+  virtual std::unique_ptr<ProgressWindow> OpenProgressWindow() = 0;
+
+  // Main run loop timers (0 when none could be made). Only a timer that runs in modal
+  // loops fires while a modal window is up.
+  virtual int AddTimer(double intervalSeconds, bool repeats, bool runsInModalLoops, std::function<void()> fire) = 0;
+  virtual void RemoveTimer(int timer) = 0;
+
+  // The event being handled, the main screen, the desktop.
+  virtual ModifierKeys CurrentModifierKeys() = 0;
+  virtual double MainScreenScale() = 0;
+  virtual ScreenSize MainScreenSize() = 0;
+  virtual void OpenURL(const UTF8String& url) = 0;
+  virtual void OpenTextFile(const UTF8String& path) = 0;
+};
+
+// Installs the backend (once, at start-up, before other threads start) and points the
+// framework's screen and browser slots at the toolkit.
+void InstallBackend(std::shared_ptr<Backend> backend);
+// The installed backend; an assertion and a logic error when none is installed.
+Backend& GetBackend();
+bool HasBackend();
+
+// True on the main thread (and when no backend is installed yet).
+bool OnMainThread();
+
+// A timer of the main run loop; runsInModalLoops lets it fire under modal windows.
+int AddTimer(double intervalSeconds, bool repeats, std::function<void()> fire, bool runsInModalLoops = false);
+void RemoveTimer(int timer);
+
+// A control made for the holder's lifetime.
+class OwnedControl {
+ public:
+  explicit OwnedControl(ControlKind kind);
+  ~OwnedControl();
+  OwnedControl(const OwnedControl&) = delete;
+  OwnedControl& operator=(const OwnedControl&) = delete;
+  void* get() const { return fControl; }
+  operator void*() const { return fControl; }
+
+ private:
+  void* fControl;
+};
+
+}  // namespace CoreUI

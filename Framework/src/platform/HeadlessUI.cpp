@@ -1,0 +1,652 @@
+#include "HeadlessUI.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Platform.h"
+#include "VrmAssert.h"
+
+namespace Platform {
+
+namespace {
+
+using CoreUI::ControlKind;
+using CoreUI::MenuItemState;
+
+// Menus and items count their references; the last Release frees them.
+struct Node {
+  int references = 1;
+  virtual ~Node() = default;
+};
+
+struct MenuNode;
+
+struct ItemNode : Node {
+  UTF8String title;
+  bool separator = false, chooses = false, enabled = true;
+  MenuItemState state = MenuItemState::kOff;
+  MenuNode* submenu = nullptr;
+};
+
+struct MenuNode : Node {
+  UTF8String title;
+  bool autoenables = true;
+  std::vector<ItemNode*> items;
+};
+
+struct ControlNode {
+  ControlKind kind;
+  UTF8String text;
+  std::vector<UTF8String> items;
+  int selected = -1;
+};
+
+struct State {
+  std::mutex lock;  // the script and the records; menus and controls are main-thread only
+  std::set<Node*> nodes;
+  std::set<ControlNode*> controls;
+
+  std::deque<DialogStep> dialogSteps;
+  std::deque<UTF8String> savePanelAnswers;
+  std::deque<unsigned> progressCancels;
+
+  std::vector<ShownDialog> dialogs;
+  std::vector<ShownSavePanel> savePanels;
+  std::vector<std::shared_ptr<ShownProgressWindow>> progress;  // each shared with its window
+  std::vector<OpenedItem> opened;
+
+  CoreUI::ModifierKeys keys;
+  double scale = 1;
+  CoreUI::ScreenSize screen;
+};
+
+CoreUI::ScreenSize DefaultScreen() {
+  CoreUI::ScreenSize size;
+  size.widthPoints = 1920;
+  size.heightPoints = 1080;
+  return size;  // no physical size, as display servers often report
+}
+
+State& S() {
+  static State* state = [] {
+    auto* s = new State;  // kept to the process's end, for menus released at exit
+    s->screen = DefaultScreen();
+    return s;
+  }();
+  return *state;
+}
+
+template <class T>
+std::vector<T> TakeAll(std::vector<T>& records) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  std::vector<T> out;
+  out.swap(records);
+  return out;
+}
+
+void CheckThread() { VRM_ASSERT(IsMainThread()); }
+
+template <class T>
+T* Live(void* handle) {
+  Node* node = static_cast<Node*>(handle);
+  if (!S().nodes.count(node)) {
+    VRM_ASSERT(!"a live menu or menu item");
+    return nullptr;
+  }
+  T* typed = dynamic_cast<T*>(node);
+  VRM_ASSERT(typed != nullptr);
+  return typed;
+}
+
+ControlNode* LiveControl(void* handle) {
+  auto* control = static_cast<ControlNode*>(handle);
+  if (!S().controls.count(control)) {
+    VRM_ASSERT(!"a live control");
+    return nullptr;
+  }
+  return control;
+}
+
+void Retain(Node* node) { ++node->references; }
+
+void Release(Node* node) {
+  if (!node || --node->references > 0) return;
+  S().nodes.erase(node);
+  if (auto* menu = dynamic_cast<MenuNode*>(node))
+    for (ItemNode* item : menu->items) Release(item);
+  if (auto* item = dynamic_cast<ItemNode*>(node)) Release(item->submenu);
+  delete node;
+}
+
+template <class T>
+T* NewNode() {
+  T* node = new T;
+  S().nodes.insert(node);
+  return node;
+}
+
+UTF8String ControlText(const ControlNode& c) {
+  if (c.kind != ControlKind::kPopUp) return c.text;
+  return c.selected >= 0 && c.selected < static_cast<int>(c.items.size()) ? c.items[c.selected] : UTF8String();
+}
+
+bool SelectByTitle(ControlNode& c, const UTF8String& title) {
+  for (std::size_t i = 0; i < c.items.size(); ++i)
+    if (c.items[i].Units() == title.Units()) {
+      c.selected = static_cast<int>(i);
+      return true;
+    }
+  return false;
+}
+
+// Restores the modal flag of the window below on destruction.
+// The flag belongs to the main thread; elsewhere the scope does nothing.
+class ModalScope {
+ public:
+  ModalScope() : fActive(IsMainThread()), fWasUp(fActive && SetModalWindowUp(true)) {}
+  ~ModalScope() {
+    if (fActive) SetModalWindowUp(fWasUp);
+  }
+
+ private:
+  bool fActive, fWasUp;
+};
+
+bool ReadLine(std::string& line) {
+  char buffer[1024];
+  if (!std::fgets(buffer, sizeof buffer, stdin)) return false;
+  line = buffer;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return true;
+}
+
+// A row as the backend shows it.
+ShownRow Describe(const CoreUI::DialogRow& row) {
+  ShownRow shown;
+  shown.label = row.label;
+  shown.enabled = row.enabled;
+  if (ControlNode* c = LiveControl(row.control)) {
+    shown.kind = c->kind;
+    shown.text = ControlText(*c);
+    shown.items = c->items;
+  }
+  if (row.units)
+    if (ControlNode* u = LiveControl(row.units)) {
+      shown.unit = ControlText(*u);
+      shown.items = u->items;
+    }
+  return shown;
+}
+
+const CoreUI::DialogRow* FindRow(const CoreUI::DialogDescription& dialog, const UTF8String& label) {
+  for (const CoreUI::DialogRow& row : dialog.rows)
+    if (row.label.Units() == label.Units()) return &row;
+  return nullptr;
+}
+
+// Carries out one typing or choosing step; reports a step that fits no row.
+void Apply(const CoreUI::DialogDescription& dialog, const DialogStep& step) {
+  const CoreUI::DialogRow* row = FindRow(dialog, step.label);
+  ControlNode* target = nullptr;
+  if (row && row->enabled) {
+    if (step.kind == DialogStep::kType) target = LiveControl(row->control);
+    if (step.kind == DialogStep::kChoose) target = LiveControl(row->units ? row->units : row->control);
+  }
+  bool done = false;
+  if (target && step.kind == DialogStep::kType && target->kind == ControlKind::kTextField) {
+    target->text = step.value;
+    done = true;
+  }
+  if (target && step.kind == DialogStep::kChoose && target->kind == ControlKind::kPopUp)
+    done = SelectByTitle(*target, step.value);
+  if (!done)
+    std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",
+                 step.label.c_str(), step.value.c_str(), dialog.title.c_str());
+}
+
+// At a terminal: one prompt per enabled editable row, then OK or Cancel.
+bool AskAtTerminal(const CoreUI::DialogDescription& dialog, const std::function<bool()>& okay, unsigned& presses) {
+  for (;;) {
+    std::fprintf(stderr, "\n%s\n", dialog.title.c_str());
+    for (const CoreUI::DialogRow& row : dialog.rows) {
+      ControlNode* c = LiveControl(row.control);
+      ControlNode* choice = row.units ? LiveControl(row.units) : (c && c->kind == ControlKind::kPopUp ? c : nullptr);
+      if (!row.enabled || !c || c->kind == ControlKind::kStaticText) continue;
+      std::string line;
+      if (c->kind == ControlKind::kTextField) {
+        std::fprintf(stderr, "%s [%s]: ", row.label.c_str(), c->text.c_str());
+        if (!ReadLine(line)) return false;
+        if (!line.empty()) c->text = line;
+      }
+      if (choice) {
+        for (std::size_t i = 0; i < choice->items.size(); ++i)
+          std::fprintf(stderr, "  %zu) %s\n", i + 1, choice->items[i].c_str());
+        std::fprintf(stderr, "%s%s [%d]: ", row.label.c_str(), row.units ? " unit" : "", choice->selected + 1);
+        if (!ReadLine(line)) return false;
+        const int index = std::atoi(line.c_str());
+        if (index >= 1 && index <= static_cast<int>(choice->items.size())) choice->selected = index - 1;
+      }
+    }
+    std::fprintf(stderr, "OK or Cancel? [OK]: ");
+    std::string line;
+    if (!ReadLine(line)) return false;
+    if (!line.empty() && (line[0] == 'c' || line[0] == 'C')) return false;
+    ++presses;
+    if (okay()) return true;
+  }
+}
+
+class HeadlessProgressWindow : public CoreUI::ProgressWindow {
+ public:
+  HeadlessProgressWindow() : fInPlace(IsInteractive() && isatty(STDERR_FILENO) == 1) {
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().progress.push_back(fRecord);
+    if (!S().progressCancels.empty()) {
+      fCancelAfter = static_cast<long>(S().progressCancels.front());
+      S().progressCancels.pop_front();
+    }
+  }
+
+  ~HeadlessProgressWindow() override {
+    if (fInPlace && fPrinted) std::fputc('\n', stderr);
+  }
+
+  bool Update(const UTF8String& label, double fraction) override {
+    if (fCancelAfter >= 0 && fUpdates >= fCancelAfter) fCancelled = true;
+    ++fUpdates;
+    const int percent = std::isnan(fraction) ? -1 : static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
+    const bool labelChanged = !fPrinted || label.Units() != fLabel.Units();
+    if (labelChanged || percent != fPercent) {
+      Record(label, percent);
+      Print(label, percent, labelChanged);
+      fLabel = label;
+      fPercent = percent;
+    }
+    return !fCancelled;
+  }
+
+ private:
+  void Record(const UTF8String& label, int percent) {
+    std::lock_guard<std::mutex> guard(S().lock);
+    fRecord->steps.push_back({label, percent});
+    fRecord->cancelled = fCancelled;
+  }
+
+  void Print(const UTF8String& label, int percent, bool labelChanged) {
+    const std::string text = percent < 0 ? label.Units() : label.Units() + ": " + std::to_string(percent) + " %";
+    if (fInPlace) {
+      std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    } else {
+      const int tens = percent < 0 ? -1 : percent / 10;
+      if (!labelChanged && tens == fPrintedTens) return;
+      std::fprintf(stderr, "%s\n", text.c_str());
+      fPrintedTens = tens;
+    }
+    std::fflush(stderr);
+    fPrinted = true;
+  }
+
+  ModalScope fModal;
+  bool fInPlace;
+  std::shared_ptr<ShownProgressWindow> fRecord = std::make_shared<ShownProgressWindow>();
+  long fCancelAfter = -1;
+  long fUpdates = 0;
+  bool fCancelled = false;
+  bool fPrinted = false;
+  UTF8String fLabel;
+  int fPercent = -2;
+  int fPrintedTens = -2;
+};
+
+class HeadlessBackend : public CoreUI::Backend {
+ public:
+  bool IsMainThread() const override { return Platform::IsMainThread(); }
+  void PostToMainThread(std::function<void()> call) override { Platform::PostToMainThread(std::move(call)); }
+
+  void* NewMenu(const UTF8String& title) override {
+    CheckThread();
+    MenuNode* menu = NewNode<MenuNode>();
+    menu->title = title;
+    return menu;
+  }
+  void SetMenuTitle(void* menu, const UTF8String& title) override {
+    CheckThread();
+    if (MenuNode* m = Live<MenuNode>(menu)) m->title = title;
+  }
+  void SetMenuAutoenablesItems(void* menu, bool autoenables) override {
+    CheckThread();
+    if (MenuNode* m = Live<MenuNode>(menu)) m->autoenables = autoenables;
+  }
+  int MenuItemCount(void* menu) override {
+    CheckThread();
+    MenuNode* m = Live<MenuNode>(menu);
+    return m ? static_cast<int>(m->items.size()) : 0;
+  }
+  void RemoveMenuItem(void* menu, int index) override {
+    CheckThread();
+    MenuNode* m = Live<MenuNode>(menu);
+    if (!m || index < 0 || index >= static_cast<int>(m->items.size())) return;
+    ItemNode* item = m->items[index];
+    m->items.erase(m->items.begin() + index);
+    Platform::Release(item);
+  }
+  void* NewMenuItem(const UTF8String& title, bool chooses) override {
+    CheckThread();
+    ItemNode* item = NewNode<ItemNode>();
+    item->title = title;
+    item->chooses = chooses;
+    return item;
+  }
+  void AppendMenuItem(void* menu, void* item) override {
+    CheckThread();
+    MenuNode* m = Live<MenuNode>(menu);
+    ItemNode* i = Live<ItemNode>(item);
+    if (!m || !i) return;
+    Retain(i);
+    m->items.push_back(i);
+  }
+  void AppendMenuSeparator(void* menu) override {
+    CheckThread();
+    MenuNode* m = Live<MenuNode>(menu);
+    if (!m) return;
+    ItemNode* separator = NewNode<ItemNode>();
+    separator->separator = true;
+    m->items.push_back(separator);
+  }
+  void SetMenuItemSubmenu(void* item, void* submenu) override {
+    CheckThread();
+    ItemNode* i = Live<ItemNode>(item);
+    MenuNode* m = submenu ? Live<MenuNode>(submenu) : nullptr;
+    if (!i) return;
+    if (m) Retain(m);
+    Platform::Release(i->submenu);
+    i->submenu = m;
+  }
+  void SetMenuItemEnabled(void* item, bool enabled) override {
+    CheckThread();
+    if (ItemNode* i = Live<ItemNode>(item)) i->enabled = enabled;
+  }
+  void SetMenuItemState(void* item, MenuItemState state) override {
+    CheckThread();
+    if (ItemNode* i = Live<ItemNode>(item)) i->state = state;
+  }
+  void Release(void* menuOrItem) override {
+    CheckThread();
+    if (Node* node = Live<Node>(menuOrItem)) Platform::Release(node);
+  }
+
+  void* NewControl(ControlKind kind) override {
+    CheckThread();
+    auto* control = new ControlNode{kind, UTF8String(), {}, -1};
+    S().controls.insert(control);
+    return control;
+  }
+  void ReleaseControl(void* control) override {
+    CheckThread();
+    if (ControlNode* c = LiveControl(control)) {
+      S().controls.erase(c);
+      delete c;
+    }
+  }
+  void SetControlText(void* control, const UTF8String& text) override {
+    CheckThread();
+    ControlNode* c = LiveControl(control);
+    if (!c) return;
+    if (c->kind == ControlKind::kPopUp)
+      SelectByTitle(*c, text);
+    else
+      c->text = text;
+  }
+  UTF8String GetControlText(void* control) override {
+    CheckThread();
+    ControlNode* c = LiveControl(control);
+    return c ? ControlText(*c) : UTF8String();
+  }
+  int PopUpItemCount(void* popUp) override {
+    CheckThread();
+    ControlNode* c = LiveControl(popUp);
+    return c ? static_cast<int>(c->items.size()) : 0;
+  }
+  int PopUpSelectedIndex(void* popUp) override {
+    CheckThread();
+    ControlNode* c = LiveControl(popUp);
+    return c ? c->selected : -1;
+  }
+  void PopUpSelect(void* popUp, int index) override {
+    CheckThread();
+    ControlNode* c = LiveControl(popUp);
+    if (!c) return;
+    // Outside the items nothing stays selected.
+    c->selected = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
+  }
+  void PopUpAppend(void* popUp, const UTF8String& title) override {
+    CheckThread();
+    ControlNode* c = LiveControl(popUp);
+    if (!c) return;
+    c->items.push_back(title);
+    if (c->selected < 0) c->selected = 0;  // the first item is selected as it arrives
+  }
+
+  int RunAlert(CoreUI::AlertStyle style, const UTF8String& message, const UTF8String& information,
+               const std::vector<UTF8String>& buttons) override {
+    Alert alert;
+    alert.title = style == CoreUI::AlertStyle::kCritical ? "Error"
+                  : style == CoreUI::AlertStyle::kWarning ? "Warning"
+                                                          : "Alert";
+    alert.message = message;
+    alert.information = information;
+    alert.buttons = buttons.empty() ? std::vector<UTF8String>{"OK"} : buttons;
+    alert.critical = style == CoreUI::AlertStyle::kCritical;
+    alert.warning = style == CoreUI::AlertStyle::kWarning;
+    alert.defaultButton = 0;
+    ModalScope modal;
+    return Platform::RunAlert(alert);
+  }
+
+  bool RunDialog(const CoreUI::DialogDescription& dialog, const std::function<bool()>& okay) override {
+    CheckThread();
+    ShownDialog shown;
+    shown.title = dialog.title;
+    for (const CoreUI::DialogRow& row : dialog.rows) shown.rows.push_back(Describe(row));
+    bool scripted;
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      scripted = !S().dialogSteps.empty();
+    }
+    ModalScope modal;
+    bool confirmed = false;
+    if (scripted) {
+      for (;;) {
+        DialogStep step;
+        {
+          std::lock_guard<std::mutex> guard(S().lock);
+          if (S().dialogSteps.empty()) break;  // the script ran out: Cancel
+          step = S().dialogSteps.front();
+          S().dialogSteps.pop_front();
+        }
+        if (step.kind == DialogStep::kCancel) break;
+        if (step.kind == DialogStep::kOkay) {
+          ++shown.okPresses;
+          if ((confirmed = okay())) break;
+          continue;
+        }
+        Apply(dialog, step);
+      }
+    } else if (IsInteractive()) {
+      confirmed = AskAtTerminal(dialog, okay, shown.okPresses);
+    } else {
+      ++shown.okPresses;
+      confirmed = okay();  // refused: Cancel follows
+    }
+    shown.confirmed = confirmed;
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().dialogs.push_back(shown);
+    return confirmed;
+  }
+
+  bool RunSavePanel(const CoreUI::SavePanelRequest& request, UTF8String& path) override {
+    CheckThread();
+    ShownSavePanel shown{request, UTF8String()};
+    bool scripted = false;
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      if (!S().savePanelAnswers.empty()) {
+        scripted = true;
+        shown.path = S().savePanelAnswers.front();
+        S().savePanelAnswers.pop_front();
+      }
+    }
+    ModalScope modal;
+    if (!scripted && IsInteractive()) {
+      const std::string suggested = request.folder.empty() || request.suggestedName.empty()
+                                        ? request.suggestedName.Units()
+                                        : request.folder.Units() + "/" + request.suggestedName.Units();
+      std::fprintf(stderr, "\n%s%s%s\nSave as [%s]: ", request.title.c_str(), request.message.empty() ? "" : "\n",
+                   request.message.c_str(), suggested.c_str());
+      std::string line;
+      if (ReadLine(line)) shown.path = line.empty() ? suggested : line;
+    }
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      S().savePanels.push_back(shown);
+    }
+    if (shown.path.empty()) return false;
+    path = shown.path;
+    return true;
+  }
+
+  std::unique_ptr<CoreUI::ProgressWindow> OpenProgressWindow() override {
+    CheckThread();
+    return std::make_unique<HeadlessProgressWindow>();
+  }
+
+  int AddTimer(double intervalSeconds, bool repeats, bool runsInModalLoops, std::function<void()> fire) override {
+    return Platform::AddTimer(intervalSeconds, repeats, std::move(fire), runsInModalLoops);
+  }
+  void RemoveTimer(int timer) override { Platform::RemoveTimer(timer); }
+
+  CoreUI::ModifierKeys CurrentModifierKeys() override {
+    std::lock_guard<std::mutex> guard(S().lock);
+    return S().keys;
+  }
+  double MainScreenScale() override {
+    std::lock_guard<std::mutex> guard(S().lock);
+    return S().scale;
+  }
+  CoreUI::ScreenSize MainScreenSize() override {
+    std::lock_guard<std::mutex> guard(S().lock);
+    return S().screen;
+  }
+  void OpenURL(const UTF8String& url) override {
+    Remember(OpenedItem::kURL, url);
+    Platform::OpenURL(url);
+  }
+  void OpenTextFile(const UTF8String& path) override {
+    Remember(OpenedItem::kTextFile, path);
+    Platform::OpenTextFile(path);
+  }
+
+ private:
+  static void Remember(OpenedItem::Kind kind, const UTF8String& target) {
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().opened.push_back({kind, target});
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<CoreUI::Backend> NewHeadlessBackend() { return std::make_shared<HeadlessBackend>(); }
+
+void QueueDialogSteps(const std::vector<DialogStep>& steps) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().dialogSteps.insert(S().dialogSteps.end(), steps.begin(), steps.end());
+}
+
+void QueueSavePanelAnswer(const UTF8String& path) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().savePanelAnswers.push_back(path);
+}
+
+void QueueProgressCancel(unsigned updates) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().progressCancels.push_back(updates);
+}
+
+void ClearScript() {
+  ClearAlertAnswers();
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().dialogSteps.clear();
+  S().savePanelAnswers.clear();
+  S().progressCancels.clear();
+}
+
+void SetModifierKeys(const CoreUI::ModifierKeys& keys) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().keys = keys;
+}
+
+void SetMainScreen(double scale, const CoreUI::ScreenSize& size) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().scale = scale;
+  S().screen = size;
+}
+
+void ResetHeadlessUI() {
+  ClearScript();
+  TakeShownAlerts();
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().dialogs.clear();
+  S().savePanels.clear();
+  S().progress.clear();
+  S().opened.clear();
+  S().keys = CoreUI::ModifierKeys();
+  S().scale = 1;
+  S().screen = DefaultScreen();
+}
+
+std::vector<ShownDialog> TakeShownDialogs() { return TakeAll(S().dialogs); }
+std::vector<ShownSavePanel> TakeShownSavePanels() { return TakeAll(S().savePanels); }
+std::vector<ShownProgressWindow> TakeShownProgressWindows() {
+  std::vector<ShownProgressWindow> out;
+  for (const auto& record : TakeAll(S().progress)) {
+    std::lock_guard<std::mutex> guard(S().lock);
+    out.push_back(*record);
+  }
+  return out;
+}
+std::vector<OpenedItem> TakeOpenedItems() { return TakeAll(S().opened); }
+
+UTF8String MenuTitle(void* menu) {
+  MenuNode* m = Live<MenuNode>(menu);
+  return m ? m->title : UTF8String();
+}
+
+bool MenuAutoenablesItems(void* menu) {
+  MenuNode* m = Live<MenuNode>(menu);
+  return m && m->autoenables;
+}
+
+MenuItemInfo MenuItemOf(void* item) {
+  ItemNode* i = Live<ItemNode>(item);
+  if (!i) return MenuItemInfo{UTF8String(), false, false, false, MenuItemState::kOff, nullptr};
+  return MenuItemInfo{i->title, i->separator, i->chooses, i->enabled, i->state, i->submenu};
+}
+
+std::vector<MenuItemInfo> MenuItems(void* menu) {
+  std::vector<MenuItemInfo> out;
+  if (MenuNode* m = Live<MenuNode>(menu))
+    for (ItemNode* item : m->items) out.push_back(MenuItemOf(item));
+  return out;
+}
+
+std::size_t LiveUIObjects() { return S().nodes.size() + S().controls.size(); }
+
+}  // namespace Platform

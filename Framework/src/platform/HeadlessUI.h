@@ -1,0 +1,105 @@
+#pragma once
+// The headless user-interface backend: menus and controls kept in memory, and every
+// alert, dialog, save panel and progress window recorded. Modal windows answer from
+// the per-test script first; without a script they answer at a terminal, or, when
+// nobody is there (no terminal, or CI set), with their default at once:
+//   - an alert: its default button (see Platform::RunAlert);
+//   - a described dialog: OK once with the controls as filled, then Cancel if refused;
+//   - a save panel: Cancel;
+//   - a progress window: never cancelled.
+// A progress window prints "label: NN %" on standard error whenever the whole percent
+// changes: in place at a terminal, otherwise one line per 10 %. It runs no timers.
+#include <memory>
+#include <vector>
+
+#include "CoreUI/UIBackend.h"
+#include "UTFString.h"
+
+namespace Platform {
+
+std::shared_ptr<CoreUI::Backend> NewHeadlessBackend();
+
+// The per-test script (alerts: Platform::QueueAlertAnswer).
+
+// One event of a described dialog: type a text into the field of the row with that
+// label, choose the pop-up item (or, beside a number, the unit) of that title, press
+// OK or Cancel. Dialogs take the steps in order; one whose steps run out presses
+// Cancel, and the steps after its closing OK or Cancel go to the next dialog.
+struct DialogStep {
+  enum Kind { kType, kChoose, kOkay, kCancel };
+  Kind kind;
+  UTF8String label, value;
+
+  static DialogStep Type(const UTF8String& label, const UTF8String& text) { return {kType, label, text}; }
+  static DialogStep Choose(const UTF8String& label, const UTF8String& item) { return {kChoose, label, item}; }
+  static DialogStep Okay() { return {kOkay, UTF8String(), UTF8String()}; }
+  static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String()}; }
+};
+void QueueDialogSteps(const std::vector<DialogStep>& steps);
+// The next save panel answers this path; an empty one presses Cancel.
+void QueueSavePanelAnswer(const UTF8String& path);
+// The next progress window answers Cancel from its update number `updates` + 1 on.
+void QueueProgressCancel(unsigned updates);
+// Forgets the whole script, alerts included.
+void ClearScript();
+
+// What the headless screen and the event being handled report.
+void SetModifierKeys(const CoreUI::ModifierKeys& keys);
+void SetMainScreen(double scale, const CoreUI::ScreenSize& size);
+// Script, records, screen (scale 1, 1920 x 1080 points, no physical size) and keys.
+void ResetHeadlessUI();
+
+// Records, in the order shown; each Take clears its list.
+struct ShownRow {
+  UTF8String label;
+  CoreUI::ControlKind kind;
+  UTF8String text;  // a pop-up's selected item
+  UTF8String unit;  // beside a number: the selected unit
+  std::vector<UTF8String> items;
+  bool enabled;
+};
+struct ShownDialog {
+  UTF8String title;
+  std::vector<ShownRow> rows;  // as first shown
+  unsigned okPresses = 0;
+  bool confirmed = false;
+};
+struct ShownSavePanel {
+  CoreUI::SavePanelRequest request;
+  UTF8String path;  // empty when cancelled
+};
+struct ProgressStep {
+  UTF8String label;
+  int percent;  // -1 while the fraction is not known
+};
+struct ShownProgressWindow {
+  std::vector<ProgressStep> steps;  // one per change of label or whole percent
+  bool cancelled = false;
+};
+struct OpenedItem {
+  enum Kind { kURL, kTextFile };
+  Kind kind;
+  UTF8String target;
+};
+std::vector<ShownDialog> TakeShownDialogs();
+std::vector<ShownSavePanel> TakeShownSavePanels();
+std::vector<ShownProgressWindow> TakeShownProgressWindows();
+std::vector<OpenedItem> TakeOpenedItems();
+
+// The in-memory menus and controls, by handle.
+struct MenuItemInfo {
+  UTF8String title;
+  bool separator;
+  bool chooses;
+  bool enabled;
+  CoreUI::MenuItemState state;
+  void* submenu;
+};
+UTF8String MenuTitle(void* menu);
+bool MenuAutoenablesItems(void* menu);
+std::vector<MenuItemInfo> MenuItems(void* menu);
+MenuItemInfo MenuItemOf(void* item);
+// Menus, items and controls not yet freed.
+std::size_t LiveUIObjects();
+
+}  // namespace Platform
