@@ -38,20 +38,12 @@ const char* const kOpNames[kOpCount] = {
 }  // namespace
 
 const std::unordered_map<Op, std::string>& OpsToNameMap() {
-  static const std::unordered_map<Op, std::string> table = [] {
-    std::unordered_map<Op, std::string> t;
-    for (std::size_t i = 0; i < kOpCount; ++i) t.emplace(static_cast<Op>(i), kOpNames[i]);
-    return t;
-  }();
+  static const std::unordered_map<Op, std::string> table = detail::TextsOf<Op>(kOpNames, kOpCount);
   return table;
 }
 
 const std::unordered_map<std::string, Op>& NameToOpsMap() {
-  static const std::unordered_map<std::string, Op> table = [] {
-    std::unordered_map<std::string, Op> t;
-    for (const auto& [op, name] : OpsToNameMap()) t.emplace(name, op);
-    return t;
-  }();
+  static const std::unordered_map<std::string, Op> table = detail::Inverse(OpsToNameMap());
   return table;
 }
 

@@ -135,6 +135,22 @@ VRM_PDF_OPERAND_CLASS(TOperator4, Operator4, Type4Op, Type4Op, GetOperator4, Typ
 
 #undef VRM_PDF_OPERAND_CLASS
 
+namespace detail {
+// An enumeration's texts by value, from its texts in enumeration order, and the inverse.
+template <class E>
+std::unordered_map<E, std::string> TextsOf(const char* const* texts, std::size_t count) {
+  std::unordered_map<E, std::string> t;
+  for (std::size_t i = 0; i < count; ++i) t.emplace(static_cast<E>(i), texts[i]);
+  return t;
+}
+template <class E>
+std::unordered_map<std::string, E> Inverse(const std::unordered_map<E, std::string>& texts) {
+  std::unordered_map<std::string, E> t;
+  for (const auto& [value, text] : texts) t.emplace(text, value);
+  return t;
+}
+}  // namespace detail
+
 // The operator tables, built once.
 const std::unordered_map<Op, std::string>& OpsToNameMap();
 const std::unordered_map<std::string, Op>& NameToOpsMap();

@@ -19,20 +19,13 @@ const char* const kType4Names[kType4OpCount] = {
     "xor",      "if",       "ifelse", "copy",  "dup", "exch", "index", "pop", "roll"};
 
 const std::unordered_map<Type4Op, std::string>& Ops4ToNameMap() {
-  static const std::unordered_map<Type4Op, std::string> table = [] {
-    std::unordered_map<Type4Op, std::string> t;
-    for (std::size_t i = 0; i < kType4OpCount; ++i) t.emplace(static_cast<Type4Op>(i), kType4Names[i]);
-    return t;
-  }();
+  static const std::unordered_map<Type4Op, std::string> table =
+      detail::TextsOf<Type4Op>(kType4Names, kType4OpCount);
   return table;
 }
 
 const std::unordered_map<std::string, Type4Op>& NameToOps4Map() {
-  static const std::unordered_map<std::string, Type4Op> table = [] {
-    std::unordered_map<std::string, Type4Op> t;
-    for (const auto& [op, name] : Ops4ToNameMap()) t.emplace(name, op);
-    return t;
-  }();
+  static const std::unordered_map<std::string, Type4Op> table = detail::Inverse(Ops4ToNameMap());
   return table;
 }
 
