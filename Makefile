@@ -1,15 +1,19 @@
 # make run: install what is missing, build Release, run the program's main job.
 # make test: install what is missing, build with sanitizers, run every test.
 # make bench: also install the benchmark library, build Release, run tests/bench.
+# make fuzz: also install clang and libFuzzer, build tests/fuzz, run each entry
+# FUZZ_SECONDS (not part of CI).
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
 BENCH_ARGS ?= --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_display_aggregates_only=true
 
-.PHONY: deps run test tsan bench build clean
+.PHONY: deps run test tsan bench fuzz build clean
 
 deps:
 	./tools/install-deps.sh
@@ -40,6 +44,16 @@ bench:
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARMOLT_TESTS=OFF -DVARMOLT_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target varmolt_bench
 	./$(BENCH_DIR)/varmolt_bench $(BENCH_ARGS)
+
+# Each entry keeps its corpus in build/fuzz/<entry>.corpus; standard output (the
+# readers' notes on unknown words) is closed.
+fuzz:
+	./tools/install-deps.sh fuzz
+	cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	for entry in $(FUZZ_DIR)/*Fuzz; do \
+	  mkdir -p $$entry.corpus && $$entry -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 $$entry.corpus || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -16,8 +16,11 @@ PACKAGES=(
   python3 gmt gmt-gshhg-low tzdata
 )
 # Only the benchmarks need these (install-deps.sh bench).
-BENCH_PACKAGES=(libbenchmark-dev libgdal-dev)
+BENCH_PACKAGES=(libbenchmark-dev libgdal-dev libqpdf-dev)
 if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
+# Only the fuzz entries need these (install-deps.sh fuzz).
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
+if [ "${1:-}" = fuzz ]; then PACKAGES+=("${FUZZ_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
