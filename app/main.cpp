@@ -10,6 +10,7 @@
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
+#include "PlatformHooks.h"
 #include "StyleHierarchy.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -83,6 +84,11 @@ int RunCoverageReport(int argc, char** argv) {
 int main(int argc, char** argv) {
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();
+  {
+    PlatformHooks::Hooks hooks = PlatformHooks::Get();
+    hooks.postToMainThread = &Platform::PostToMainThread;  // off-thread notifications reach the main loop
+    PlatformHooks::Install(hooks);
+  }
   AllocateStartUpStores();
   if (argc < 2) {
     Usage();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "PlatformHooks.h"
 
 int main(int argc, char** argv) {
   std::string base = std::filesystem::temp_directory_path().string() + "/varmolt-test.XXXXXX";
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
   setenv("CI", "true", 0);  // alerts and assertions never wait for a person
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();
+  {
+    PlatformHooks::Hooks hooks = PlatformHooks::Get();
+    hooks.postToMainThread = &Platform::PostToMainThread;  // off-thread notifications reach the main loop
+    PlatformHooks::Install(hooks);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
   if (scratch) {

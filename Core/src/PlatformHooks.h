@@ -19,6 +19,9 @@ struct Hooks {
   // Main run loop timers; 0 when no timer could be made.
   std::function<int(double intervalSeconds, bool repeats, std::function<void()> fire)> addTimer;
   std::function<void(int timer)> removeTimer;
+  // Queues a call for the main run loop and returns at once; without it calls that
+  // other threads post for the main thread are dropped.
+  std::function<void(std::function<void()> call)> postToMainThread;
 };
 
 // Install before other threads start; an empty hook means headless behaviour.

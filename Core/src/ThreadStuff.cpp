@@ -210,6 +210,7 @@ volatile bool main_thread_cancel_flag = false;
 struct ThreadSlots {
   vrm_thread_local<volatile float*> phase_progress_index;
   vrm_thread_local<volatile bool*> thread_local_cancel_flag_index;
+  pthread_t main_thread = pthread_self();
   ThreadSlots() { thread_local_cancel_flag_index.set(&main_thread_cancel_flag); }
 };
 
@@ -223,6 +224,7 @@ ThreadSlots& Slots() {
 }  // namespace
 
 volatile bool* get_main_thread_cancel_flag_address() { return &main_thread_cancel_flag; }
+bool is_main_thread() { return pthread_equal(pthread_self(), Slots().main_thread) != 0; }
 volatile bool* get_current_thread_cancel_flag_address() { return Slots().thread_local_cancel_flag_index.get(); }
 void set_current_thread_cancel_flag_address(volatile bool* flag) { Slots().thread_local_cancel_flag_index.set(flag); }
 void clear_current_thread_cancel_flag() {

@@ -238,6 +238,8 @@ inline void check_current_thread_cancel_flag() {
 volatile float* get_current_thread_phase_progress_address();
 void set_current_thread_phase_progress_address(volatile float* progress);
 volatile bool* get_main_thread_cancel_flag_address();
+// True on the thread that ran the static initialisers (the program's main thread).
+bool is_main_thread();
 
 // Remembers the current thread's cancel-flag slot and restores it on destruction.
 class scoped_thread_cancel_flag {

@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "ErrorMessages.h"
+#include "PlatformHooks.h"
 #include "ThreadStuff.h"
 
 namespace {
-
-NotificationManager* gGlobalNotificationManager = nullptr;
 
 // Runs fn, posting what it throws; cancellation is dropped silently.
 template <class Fn>
@@ -25,8 +24,8 @@ void Guarded(Fn&& fn) {
 }  // namespace
 
 NotificationManager& NotificationManager::Global() {
-  if (!gGlobalNotificationManager) gGlobalNotificationManager = new NotificationManager;  // main thread only
-  return *gGlobalNotificationManager;
+  static NotificationManager* manager = new NotificationManager;  // lives to the process's end
+  return *manager;
 }
 
 void NotificationManager::Register(const char* name, void* owner, const boost::function<void()>& handler) {
@@ -34,7 +33,7 @@ void NotificationManager::Register(const char* name, void* owner, const boost::f
     std::set<std::string>& names = fNamesOfOwner[owner];
     const bool added = names.insert(name).second;
     try {
-      fHandlers[std::make_pair(std::string(name), owner)] = handler;
+      fHandlers[std::make_pair(std::string(name), owner)] = std::make_shared<const boost::function<void()>>(handler);
     } catch (...) {
       if (added) names.erase(name);
       throw;
@@ -62,6 +61,13 @@ void NotificationManager::Unregister(void* owner) {
 }
 
 void NotificationManager::Notify(const char* name) {
+  if (!is_main_thread()) {
+    Guarded([&] {
+      const auto& post = PlatformHooks::Get().postToMainThread;
+      if (post) post([this, key = std::string(name)] { Notify(key.c_str()); });
+    });
+    return;
+  }
   Guarded([&] {
     const std::string key(name);
     auto suspended = fSuspended.find(key);
@@ -69,12 +75,17 @@ void NotificationManager::Notify(const char* name) {
       suspended->second = true;
       return;
     }
-    // Deliver from a snapshot, so that handlers may register and unregister.
-    std::vector<boost::function<void()>> handlers;
+    // Deliver from a snapshot, so that handlers may register and unregister; each is
+    // called only while it is still the one registered for its owner.
+    std::vector<std::pair<void*, std::shared_ptr<const boost::function<void()>>>> handlers;
     for (auto it = fHandlers.lower_bound(std::make_pair(key, static_cast<void*>(nullptr)));
          it != fHandlers.end() && it->first.first == key; ++it)
-      handlers.push_back(it->second);
-    for (const auto& handler : handlers) Guarded([&] { handler(); });
+      handlers.emplace_back(it->first.second, it->second);
+    for (const auto& [owner, handler] : handlers) {
+      const auto current = fHandlers.find(std::make_pair(key, owner));
+      if (current == fHandlers.end() || current->second != handler) continue;
+      Guarded([&] { (*handler)(); });
+    }
   });
 }
 

@@ -408,6 +408,7 @@ unsigned int GetTileCacheMegabytes() {
 void SetTileCacheMegabytes(unsigned int megabytes) {
   Preferences::Default()->Set<unsigned int>("tileCacheMegabytes", megabytes);
 }
+unsigned int GetUndoSteps() { return Preferences::Default()->Get<unsigned int>("undoHistorySteps", 20); }
 
 double PointsPerUnitOfMeasure(unsigned int unit) {
   switch (unit) {

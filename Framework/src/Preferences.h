@@ -182,6 +182,8 @@ void SetLastExportFormatIndex(unsigned int index);
 // Size of the tile cache made at launch, before it is clamped ("tileCacheMegabytes", default 200).
 unsigned int GetTileCacheMegabytes();
 void SetTileCacheMegabytes(unsigned int megabytes);
+// How many transactions a document can undo ("undoHistorySteps", default 20).
+unsigned int GetUndoSteps();
 
 double PointsPerUnitOfMeasure(unsigned int unit);
 // "1 inch", "2 inches", "25.4 mm": the length in the user's unit.

@@ -137,3 +137,36 @@ TEST(Notifications, SuspendResumeAndThrowingHandlers) {
   nm.Notify("nobody/registered");
   EXPECT_EQ(a, 3);
 }
+
+namespace {
+
+TEST(Notifications, FromOtherThreadsThroughTheMainLoopAndNeverToAnUnregisteredHandler) {
+  NotificationManager& nm = NotificationManager::Global();
+  Platform::RunMainLoopFor(0);
+  int calls = 0;
+  bool onMain = true;
+  int owner;
+  nm.Register("test/posted", &owner, [&] {
+    ++calls;
+    onMain = onMain && is_main_thread();
+  });
+  std::thread([&] { nm.Notify("test/posted"); }).join();
+  EXPECT_EQ(calls, 0);
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(onMain);
+  nm.Unregister(&owner);
+
+  // The first handler unregisters (and so ends) the second before its turn.
+  int first, second;
+  void* low = &first < &second ? static_cast<void*>(&first) : static_cast<void*>(&second);
+  void* high = low == &first ? static_cast<void*>(&second) : static_cast<void*>(&first);
+  int lateCalls = 0;
+  nm.Register("test/ended", low, [&] { nm.Unregister(high); });
+  nm.Register("test/ended", high, [&] { ++lateCalls; });
+  nm.Notify("test/ended");
+  EXPECT_EQ(lateCalls, 0);
+  nm.Unregister(low);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IPersistable.h"
+#include "Model.h"
 #include "TestStuff.h"
 
 namespace {
@@ -109,4 +110,13 @@ TEST(Registries, BoundarySelfTestsInTheirOrder) {
   const auto first = std::find(names.begin(), names.end(), boundary.front());
   ASSERT_LE(boundary.size(), std::size_t(names.end() - first));
   EXPECT_EQ(std::vector<std::string>(first, first + boundary.size()), boundary);
+}
+
+TEST(Registries, DocumentClassesThatHaveLanded) {
+  const char* classes[] = {"CPoly",    "DBSegmentPageItem", "DocPrefs",      "Document",      "Group",
+                           "MapPageItem", "PImage",         "TextPageItem", "VectorTestItem"};
+  std::vector<std::string> landed;
+  for (const char* id : classes)
+    if (ModelObject::IsClassRegistered(ClassID(id))) landed.push_back(id);
+  EXPECT_EQ(landed, (std::vector<std::string>{"DocPrefs", "Document", "Group"}));
 }
