@@ -33,6 +33,14 @@ std::shared_ptr<RealParameterValue> Real(const char* title, double value,
   return std::make_shared<RealParameterValue>(UTF8String(title), value, std::move(filter));
 }
 
+// An enumeration of these choices with the first picked.
+std::shared_ptr<EnumerationParameterValue> Choices(const char* title, std::initializer_list<const char*> names) {
+  auto value = std::make_shared<EnumerationParameterValue>(UTF8String(title));
+  for (const char* name : names) *value += UTF8String(name);
+  value->Pick(0);
+  return value;
+}
+
 // The real value of parameter i, when it is one.
 const RealParameterValue* RealAt(const ProjectionParameterArray* parameters, uint64_t i) {
   if (!parameters || parameters->size() <= i || !(*parameters)[i]) return nullptr;
@@ -114,10 +122,7 @@ std::shared_ptr<ProjectionParameterArray> WagnerNumbers(const char* note, double
 std::shared_ptr<ProjectionParameterArray> WagnerPresetParameters(double a, double b, double m, double m2, double n,
                                                                  std::initializer_list<const char*> variants) {
   auto parameters = WagnerNumbers("", a, b, m, m2, n);
-  auto variant = std::make_shared<EnumerationParameterValue>(UTF8String("Variant"));
-  for (const char* name : variants) *variant += UTF8String(name);
-  variant->Pick(0);
-  parameters->push_back(variant, true, true);
+  parameters->push_back(Choices("Variant", variants), true, true);
   for (unsigned short i = 0; i < 6; ++i) parameters->Hide(i);
   return parameters;
 }
@@ -134,13 +139,8 @@ std::optional<uint16_t> StoredVariant(const ProjectionParameterArray* stored,
 // The array a preset projection is made with: the stored note and Variant around the five numbers.
 std::shared_ptr<const ProjectionParameterArray> InjectedWagner(const ProjectionParameterArray& stored, double a,
                                                                double b, double m, double m2, double n) {
-  auto parameters = std::make_shared<ProjectionParameterArray>();
-  parameters->push_back(stored[0], true, true);
-  parameters->push_back(Real(kTitleA, a), true, true);
-  parameters->push_back(Real(kTitleB, b), true, true);
-  parameters->push_back(Real(kTitleM, m, std::make_shared<ParametricFilter>()), true, true);
-  parameters->push_back(Real(kTitleM2, m2, std::make_shared<ParametricFilter>()), true, true);
-  parameters->push_back(Real(kTitleN, n, std::make_shared<ParametricFilter>()), true, true);
+  auto parameters = WagnerNumbers("", a, b, m, m2, n);
+  (*parameters)[0] = stored[0];
   parameters->push_back(stored[6], true, true);
   return parameters;
 }
@@ -296,12 +296,8 @@ std::shared_ptr<IProjection> WinkelTripelEquatorial::CloneImpl() const {
 }
 
 WinkelTripelDescriptor::WinkelTripelDescriptor() : FamilyDescriptor("Winkel tripel", "Winkel tripel") {
-  auto usage = std::make_shared<EnumerationParameterValue>(UTF8String("Usage"));
-  *usage += UTF8String("Winkel");
-  *usage += UTF8String("Bartholomew");
-  usage->Pick(0);
   auto parameters = NoParameters();
-  parameters->push_back(usage, true, true);
+  parameters->push_back(Choices("Usage", {"Winkel", "Bartholomew"}), true, true);
   AddEquatorial<WinkelTripelEquatorial>(
       AspectRecipe(AltNames("Winkel tripel"), AltNames("Winkel tripel"), 0).Parameters(parameters));
 }
