@@ -56,10 +56,12 @@ Vector2 lenticulars::AitoffHalf(double phi, double a) {
   double sinPhi, cosPhi, sinA, cosA;
   vrm::SinCos(phi, &sinPhi, &cosPhi);
   vrm::SinCos(a, &sinA, &cosA);
-  const double D = vrm::Acos(std::fmin(std::fmax(cosPhi * cosA, -1.0), 1.0));
+  const double c = std::fmin(std::fmax(cosPhi * cosA, -1.0), 1.0);
+  const double D = vrm::Acos(c);
   if (D == 0) return Vector2(0, 0);
-  const double sinD = vrm::Sin(D);
-  return Vector2(D * std::fmin(std::fabs(cosPhi * sinA) / sinD, 1.0), D * (sinPhi / sinD));
+  // sin D, with the digits that 1 - c^2 would cancel near the centre.
+  const double inverseSinD = 1 / std::sqrt((1 - c) * (1 + c));
+  return Vector2(D * std::fmin(std::fabs(cosPhi * sinA) * inverseSinD, 1.0), D * (sinPhi * inverseSinD));
 }
 
 Vector2 lenticulars::AitoffPoint(double phi, double lambda) {
