@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <typeinfo>
 #include <vector>
 
 #include "IPlanePath.h"
@@ -391,13 +390,6 @@ std::shared_ptr<IProjection> BriesemeisterEquatorial::CloneImpl() const {
 }
 
 namespace {
-template <class Self>
-bool Fitting(const Self& filter, const double& value, double* corrected) {
-  const bool ok = filter.Verify(value);
-  *corrected = ok ? value : 0.25;
-  return ok;
-}
-
 // Parameter 0 of the three: the curvature W.
 std::shared_ptr<ProjectionParameterArray> Curvature(const char* title, double w, std::shared_ptr<RealFilter> filter) {
   auto parameters = NoParameters();
@@ -405,22 +397,6 @@ std::shared_ptr<ProjectionParameterArray> Curvature(const char* title, double w,
   return parameters;
 }
 }  // namespace
-
-bool HammerFittingFilter::operator==(const RealFilter& other) const {
-  return typeid(other) == typeid(HammerFittingFilter);
-}
-bool HammerFittingFilter::Verify(const double& value) const { return value >= 0 && value <= 1; }
-bool HammerFittingFilter::Verify(const double& value, double* corrected) const {
-  return Fitting(*this, value, corrected);
-}
-
-bool EckertFittingFilter::operator==(const RealFilter& other) const {
-  return typeid(other) == typeid(EckertFittingFilter);
-}
-bool EckertFittingFilter::Verify(const double& value) const { return value >= 0 && value <= 0.5; }
-bool EckertFittingFilter::Verify(const double& value, double* corrected) const {
-  return Fitting(*this, value, corrected);
-}
 
 HammerDescriptor::HammerDescriptor() : FamilyDescriptor("Hammer", "Hammer") {
   AddEquatorial<HammerEquatorial>(

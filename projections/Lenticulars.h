@@ -6,6 +6,7 @@
 // filters and descriptor; the family's one registration table is in Lenticulars.cpp.
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "IPersistable.h"
@@ -257,21 +258,35 @@ class BriesemeisterEquatorial : public HammerEquatorial {
   std::shared_ptr<IProjection> CloneImpl() const override;
 };
 
-// The curvature of "Hammer": accepts [0, 1]; the fallback is 0.25.
-class HammerFittingFilter : public RealFilter {
-  VRM_PARAMETER_FILTER_CLASS(HammerFittingFilter, RealFilter)
-  bool operator==(const RealFilter& other) const override;
-  bool Verify(const double& value) const override;
-  bool Verify(const double& value, double* corrected) const override;
+// A curvature filter: accepts [0, Self::kMaximum]; the fallback is 0.25. Equal
+// only to a filter of its own class.
+template <class Self>
+class CurvatureFilter : public RealFilter {
+ public:
+  bool operator==(const RealFilter& other) const override { return typeid(other) == typeid(Self); }
+  bool Verify(const double& value) const override { return value >= 0 && value <= Self::kMaximum; }
+  bool Verify(const double& value, double* corrected) const override {
+    const bool ok = Verify(value);
+    *corrected = ok ? value : 0.25;
+    return ok;
+  }
+
+ protected:
+  CurvatureFilter() = default;
+  CurvatureFilter(const CurvatureFilter&) = default;
+  explicit CurvatureFilter(PersistIStream& is) : RealFilter(is) {}
 };
 
-// The curvature of "Eckert-Greifendorff" and "Briesemeister": accepts [0, 0.5];
-// the fallback is 0.25.
-class EckertFittingFilter : public RealFilter {
-  VRM_PARAMETER_FILTER_CLASS(EckertFittingFilter, RealFilter)
-  bool operator==(const RealFilter& other) const override;
-  bool Verify(const double& value) const override;
-  bool Verify(const double& value, double* corrected) const override;
+// The curvature of "Hammer".
+class HammerFittingFilter : public CurvatureFilter<HammerFittingFilter> {
+  VRM_PARAMETER_FILTER_CLASS(HammerFittingFilter, CurvatureFilter)
+  static constexpr double kMaximum = 1;
+};
+
+// The curvature of "Eckert-Greifendorff" and "Briesemeister".
+class EckertFittingFilter : public CurvatureFilter<EckertFittingFilter> {
+  VRM_PARAMETER_FILTER_CLASS(EckertFittingFilter, CurvatureFilter)
+  static constexpr double kMaximum = 0.5;
 };
 
 // Read a stored filter; only version 3.0.0.0.
