@@ -90,6 +90,9 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The pseudocylindric family's filters built so far.
   EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("HEALPixFilter")));
+  // The lenticular family's filters built so far.
+  for (const char* id : {"EckertFittingFilter", "HammerFittingFilter"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})

@@ -1,0 +1,55 @@
+// Lenticular projections against PROJ (+R=1) on the same points: forward Aitoff,
+// Hammer (W = 1/2 and 1/4), Winkel tripel, tri-optimal and Wagner VII; the Hammer
+// inverse.
+#include <memory>
+#include <vector>
+
+#include "Lenticulars.h"
+#include "ProjectionPasses.h"
+
+namespace {
+
+const std::vector<SphericalCycle>& Points() {
+  static const std::vector<SphericalCycle> points = bench::UniformOnSphere(1000000);
+  return points;
+}
+
+// "Hammer" with its curvature set to w.
+std::shared_ptr<IProjection> Hammer(double w) {
+  const HammerDescriptor d;
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("W"), w), true, true);
+  return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
+                parameters);
+}
+
+std::shared_ptr<IProjection> HammerHalf() { return Hammer(0.5); }
+std::shared_ptr<IProjection> HammerQuarter() { return Hammer(0.25); }
+
+// "Wagner VII": generalized Wagner with the Wagner VII numbers (the preset's injection computes the same).
+std::shared_ptr<IProjection> WagnerVII() {
+  const GeneralizedWagnerDescriptor d;
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  auto parameters = f->GetDefaultParameters()->Clone();
+  const double values[] = {2.6672334514633254, 1.241036383624926, 0.906307787036649, 1, 0.3333333333333333};
+  for (int i = 0; i < 5; ++i) (*parameters)[i + 1] = std::make_shared<RealParameterValue>(UTF8String("v"), values[i]);
+  return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
+                parameters);
+}
+
+void Register() {
+  using bench::OnSphere;
+  using bench::RegisterPair;
+  RegisterPair("AitoffForward", OnSphere<AitoffDescriptor>, "+proj=aitoff +R=1", Points, PJ_FWD);
+  RegisterPair("HammerForward", HammerHalf, "+proj=hammer +W=0.5 +R=1", Points, PJ_FWD);
+  RegisterPair("HammerQuarterForward", HammerQuarter, "+proj=hammer +W=0.25 +R=1", Points, PJ_FWD);
+  RegisterPair("WinkelTripelForward", OnSphere<WinkelTripelDescriptor>, "+proj=wintri +R=1", Points, PJ_FWD);
+  RegisterPair("TriOptimalForward", OnSphere<TriOptimalDescriptor>, "+proj=lask +R=1", Points, PJ_FWD);
+  RegisterPair("WagnerVIIForward", WagnerVII, "+proj=wag7 +R=1", Points, PJ_FWD);
+  RegisterPair("HammerInverse", HammerHalf, "+proj=hammer +W=0.5 +R=1", Points, PJ_INV);
+}
+
+const int kRegistered = (Register(), 0);
+
+}  // namespace
