@@ -147,6 +147,16 @@ TEST(ProjectionComponents, RoundTripKeepsEveryField) {
   EXPECT_FALSE(back.cropping);
 }
 
+TEST(ProjectionComponents, ReadClearsWhatWasBuiltFromTheReplacedRecord) {
+  ProjectionComponents reused = Choice("conformal fixture", Sphere(), AuxiliaryLatitudes::Conformal);
+  reused.center = CentreDeg(0, 30, 0);
+  reused.Setup(Registry());
+  ASSERT_TRUE(reused.rotation && reused.inverseRotation && reused.baseFullProjection && reused.mapFullProjection);
+  EXPECT_EQ(ErrorOf(Written(Choice("equal-area fixture", Sphere(), AuxiliaryLatitudes::Authalic)), reused), "");
+  EXPECT_EQ(reused.name, UTF8String("equal-area fixture"));
+  EXPECT_FALSE(reused.rotation || reused.inverseRotation || reused.baseFullProjection || reused.mapFullProjection);
+}
+
 TEST(ProjectionComponents, OldMatrixFormReadsAsLinearMap) {
   PersistMemIOBuffer buffer;
   {
