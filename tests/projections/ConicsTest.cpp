@@ -637,8 +637,8 @@ TEST(ConicsTest, BipolarConstantsAndCentre) {
 
 TEST(ConicsTest, BipolarReferences) {
   const auto p = Make("bipolar oblique conic conformal", 0);
-  // The Part's points: (0, -90) on cone B near the seam, (40, -100) on cone B, (-30, -60) on cone A.
-  const std::vector<Reference> part = {
+  // Points on both cones: (0, -90) on cone B near the seam, (40, -100) on cone B, (-30, -60) on cone A.
+  const std::vector<Reference> cones = {
       {-90, 0, -0.2990478, -0.2905940}, {-100, 40, -0.3507799, 0.4229441}, {-60, -30, 0.2392519, -0.7925153}};
   // proj -f %.12f +proj=bipc +R=1 +ns, grid points off the seam between the cones (near it PROJ's
   // correction differs), and (15° N, 155° W), where PROJ takes the other cone.
@@ -650,7 +650,7 @@ TEST(ConicsTest, BipolarReferences) {
       {-135, 65, -0.454784147266, 0.955360847988},  {175, 65, -0.569588656595, 1.292068520354},
       {-55, 75, -0.006910566782, 1.024401041711},   {-105, 85, -0.170457210770, 1.162048910357},
       {-100, 40, -0.350779943300, 0.422944101000},  {-60, -30, 0.239251867100, -0.792515348500}};
-  for (const auto* rows : {&part, &proj})
+  for (const auto* rows : {&cones, &proj})
     for (const Reference& r : *rows) {
       SCOPED_TRACE(testing::Message() << r.lon << " " << r.lat);
       const Vector2 v = (*p)(SphericalCycle(r.lat * kDeg, r.lon * kDeg));
