@@ -381,6 +381,39 @@ TEST(ConicsTest, EquidistantSpacingAndRoundTrips) {
   RoundTripGrid(*cylinder, 1e-9);
 }
 
+// Within 10° of the poles on WGS 84: the forward against PROJ, and round trips through the
+// ellipsoidal Albers' own inverse and the numerical inverse of the equidistant conic.
+TEST(ConicsTest, EllipsoidalInversesTowardThePoles) {
+  using projection_checks::ExpectProjGrid;
+  using projection_checks::ExpectRoundTripsTowardThePoles;
+  const double a = 1 / 6378137.0;
+  const struct {
+    const char* name;
+    std::shared_ptr<ProjectionParameterArray> parallels;
+    const char* proj;
+  } rows[] = {
+      {"Albers equal-area conic", nullptr, "+proj=aea +ellps=WGS84 +lat_1=29.5 +lat_2=45.5 +lat_0=0"},
+      {"Albers equal-area conic", Parallels(-10, -20, -70), "+proj=aea +ellps=WGS84 +lat_1=-20 +lat_2=-70 +lat_0=-10"},
+      {"Albers equal-area conic", Parallels(40, 45, 45), "+proj=aea +ellps=WGS84 +lat_1=45 +lat_2=45 +lat_0=40"},
+      {"equidistant conic", nullptr, "+proj=eqdc +ellps=WGS84 +lat_1=32.5 +lat_2=47.5 +lat_0=0"},
+  };
+  for (const auto& r : rows) {
+    const auto p = Make(r.name, 1, r.parallels);
+    ExpectProjGrid(*p, r.proj, 1e-11, {89.75, 0.25, 180, 4}, a);
+    ExpectRoundTripsTowardThePoles(*p, 1e-9, r.proj);
+  }
+  // The pole rows themselves, and points beyond the map's edge, which no latitude reaches.
+  const auto albers = Make("Albers equal-area conic", 1);
+  for (double lon : {-171.0, 0.0, 120.0}) {
+    const SphericalCycle back = (*albers)(projection_checks::At(*albers, -90, lon));
+    EXPECT_NEAR(back.phi, -conics::kHalfPi, 1e-7) << lon;
+    EXPECT_NEAR(back.lambda, lon * kDeg, 1e-12) << lon;
+  }
+  const Vector2 pole = projection_checks::At(*albers, -90, 0), north = projection_checks::At(*albers, 90, 0);
+  EXPECT_TRUE(projection_checks::NoLocationAt((*albers)(pole + (pole - north) * 1e-6)));
+  EXPECT_TRUE(projection_checks::NoLocationAt((*albers)(north + (north - pole) * 1e-6)));
+}
+
 // --- Lambert conformal ------------------------------------------------------
 
 namespace {
