@@ -4,6 +4,8 @@
 // presets "Herschel conformal conic" and "Lambert equal-area conic".
 #include "Conics.h"
 
+#include <algorithm>
+
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
 #include "ProjectionManager.h"
@@ -487,6 +489,37 @@ class EquidistantConicDescriptor : public ProjectionDescriptor {
         AltNames("equidistant"), ProjectionTraitsSet(ProjectionTraits::IsEquidistant));
   }
 };
+
+// The latitude whose authalic function is q, Newton's iteration on q(phi) (Snyder's) from
+// asin(q / 2), which lies below the root, so that the steps never overshoot; beyond the poles'
+// q nothing.
+SphericalCycle EllipsoidalAlbersEquatorial::FImpl(const Vector2& p) const {
+  double q, lambda;
+  if (fCone) {
+    const double dy = fRho0 - p.y;
+    lambda = (fN > 0 ? vrm::Atan2(p.x, dy) : vrm::Atan2(-p.x, -dy)) * fNInv;
+    q = (fC - fN * fN * (p.x * p.x + dy * dy)) * fNInv;
+  } else {
+    lambda = p.x * fNInv;
+    q = 2 * fN * (p.y + fRho0);
+  }
+  const double qp = calcq(vrm::Latitude(kHalfPi));
+  if (!(std::fabs(q) <= qp * (1 + 1e-12)) || std::isnan(lambda)) return SphericalCycle(NAN, NAN);
+  if (std::fabs(q) >= qp) return SphericalCycle(std::copysign(kHalfPi, q), lambda);
+  const double e2 = fModuli.k * fModuli.k, kp2 = fModuli.kp * fModuli.kp;
+  double phi = vrm::Asin(q / 2);
+  if (e2 == 0) return SphericalCycle(phi, lambda);
+  for (int i = 0; i < 64; ++i) {
+    double s, c;
+    vrm::SinCos(vrm::Radians(phi), &s, &c);
+    const double w = 1 - e2 * s * s;
+    const double step = (q - calcq(vrm::Latitude(phi))) * w * w / (2 * kp2 * c);
+    if (!std::isfinite(step)) break;
+    phi = std::clamp(phi + step, -kHalfPi, kHalfPi);
+    if (std::fabs(step) <= 1e-15) break;
+  }
+  return SphericalCycle(phi, lambda);
+}
 
 class AlbersDescriptor : public ProjectionDescriptor {
  public:

@@ -434,7 +434,8 @@ class EllipsoidalAlbersEquatorial : public Projection {
     const double rho = conics::ApexSqrt(fC - fN * q) * fNInv;
     return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
-  using Projection::FImpl;
+  // From rho and theta: q = (C - (rho n)^2) / n, and the latitude of q by Snyder's iteration.
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
 
  private:

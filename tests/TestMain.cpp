@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(root + n[1]);
       setenv(n[0], (root + n[1] + (std::string(n[0]) == "TMPDIR" ? "/" : "")).c_str(), 1);
     }
+    // The local databases are the scratch ones, not those of the build beside the program.
+    std::filesystem::create_directories(root + "/share/Orvelstrande");
   }
   setenv("CI", "true", 0);  // alerts and assertions never wait for a person
   Platform::SetMainThreadToCurrent();

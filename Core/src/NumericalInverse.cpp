@@ -1,6 +1,8 @@
 #include "NumericalInverse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "FullProjection.h"
 
@@ -44,7 +46,104 @@ double InverseError(const Vector2& a, const Vector2& v, double floor) {
   return (dx * dx + dy * dy) / std::max({sx * sx + sy * sy, floor, kErrorFloor});
 }
 
+bool WithinInverseBound(const Vector2& image, const Vector2& target) {
+  const double bound = kInverseBound * std::max(1.0, target.Length());
+  return (image - target).LengthSquared() <= bound * bound;
+}
+
 namespace {
+
+// ---- closing on the sphere
+
+constexpr int kClosingSteps = 64;
+constexpr double kClosingDifference = 1e-7;
+
+// Squared distance of an image from the target; no image is infinitely far.
+double Miss(const Vector2& image, const Vector2& v) {
+  const double m = (image - v).LengthSquared();
+  return std::isnan(m) ? vrm::Infinity : m;
+}
+
+SphericalCycle OnGlobe(double phi, double lambda) {
+  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+}
+
+// The image of p moved by h (sign as given, turned where the move would leave the globe or
+// find no image) along latitude (axis 0) or longitude (axis 1); h is set to the move made.
+Vector2 SphereDifference(const ForwardTransformation& F, const SphericalCycle& p, int axis, double& h) {
+  const double at = axis == 0 ? p.phi : p.lambda, limit = axis == 0 ? vrm::piHalf : vrm::pi;
+  if (std::fabs(at + h) > limit) h = -h;
+  for (int side = 0;; ++side) {
+    const Vector2 f = F(axis == 0 ? SphericalCycle(p.phi + h, p.lambda) : SphericalCycle(p.phi, p.lambda + h));
+    if (!f.IsNan() || side == 1 || std::fabs(at - h) > limit) return f;
+    h = -h;
+  }
+}
+
+// Newton steps in latitude and longitude from S, halved until they come nearer, with one-sided
+// differences taken first toward the sides the signs give; with `poleRow` the latitude stays at
+// S's and only the longitude moves. True, with S there, when the nearest image found lies within
+// the bound.
+bool CloseFrom(const ForwardTransformation& F, const Vector2& v, double phiSign, double lambdaSign, bool poleRow,
+               SphericalCycle& S) {
+  SphericalCycle p = OnGlobe(S.phi, S.lambda);
+  Vector2 a = F(p);
+  double miss = Miss(a, v);
+  for (int step = 0; step < kClosingSteps && miss > 0 && std::isfinite(miss); ++step) {
+    double hPhi = phiSign * kClosingDifference, hLambda = lambdaSign * kClosingDifference;
+    const Vector2 fl = SphereDifference(F, p, 1, hLambda);
+    const Vector2 fp = poleRow ? a : SphereDifference(F, p, 0, hPhi);
+    if (fl.IsNan() || fp.IsNan()) break;
+    // Columns: the image's change per unit of longitude and of latitude.
+    const Vector2 jl = (fl - a) / hLambda, jp = poleRow ? Vector2(0, 0) : (fp - a) / hPhi, r = v - a;
+    const double det = jl.x * jp.y - jp.x * jl.y;
+    double dl = 0, dp = 0;
+    if (det != 0 && std::isfinite(det) &&
+        std::fabs(det) > 1e-12 * std::max(jl.LengthSquared(), jp.LengthSquared())) {
+      dl = (jp.y * r.x - jp.x * r.y) / det;
+      dp = (jl.x * r.y - jl.y * r.x) / det;
+    } else if (jl.LengthSquared() >= jp.LengthSquared() && jl.LengthSquared() > 0) {
+      dl = (jl.x * r.x + jl.y * r.y) / jl.LengthSquared();  // along the one direction that moves the image
+    } else if (jp.LengthSquared() > 0) {
+      dp = (jp.x * r.x + jp.y * r.y) / jp.LengthSquared();
+    } else {
+      break;
+    }
+    bool nearer = false;
+    for (int halving = 0; halving < 12 && !nearer; ++halving, dl /= 2, dp /= 2) {
+      const SphericalCycle q = OnGlobe(p.phi + dp, p.lambda + dl);
+      const Vector2 b = F(q);
+      const double m = Miss(b, v);
+      if (m < miss) {
+        p = q;
+        a = b;
+        miss = m;
+        nearer = true;
+      }
+    }
+    if (!nearer) break;
+  }
+  if (!WithinInverseBound(a, v)) return false;
+  S = p;
+  return true;
+}
+
+// A result whose image misses the target, from an iteration that stalled where the local plane
+// is singular (a pole line of the map, where the derivative along the meridian vanishes) or where
+// the map has a kink: first the pole row of S's hemisphere, so that a target on it inverts to the
+// pole, then steps on the sphere with the differences on each side in turn.
+bool CloseOnSphere(const ForwardTransformation& F, const Vector2& v, SphericalCycle& S) {
+  if (!InStandardGeographicRange(S)) return false;
+  SphericalCycle pole(std::signbit(S.phi) ? -vrm::piHalf : vrm::piHalf, S.lambda);
+  const double inward = std::signbit(S.phi) ? 1 : -1;
+  if (CloseFrom(F, v, inward, 1, true, pole) || CloseFrom(F, v, inward, -1, true, pole)) {
+    S = pole;
+    return true;
+  }
+  for (const auto& [phiSign, lambdaSign] : {std::pair(1.0, 1.0), {-1.0, 1.0}, {1.0, -1.0}, {-1.0, -1.0}})
+    if (CloseFrom(F, v, phiSign, lambdaSign, false, S)) return true;
+  return false;
+}
 
 // One side difference of Newton2D along `axis` (0 for x, 1 for y).
 Vector2 Difference(const Vector2& f0, const Vector2& c, int axis, const ForwardTransformation& F,
@@ -113,6 +212,12 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     SphericalCycle fallback;
     double fallbackError = vrm::Infinity;
     bool converged = false;
+    // Closings cost many evaluations; a target they cannot reach (beyond the outline) gets a few.
+    int closings = 2;
+    const auto accepts = [&](const Vector2& image, SphericalCycle& candidate) {
+      if (WithinInverseBound(image, v)) return true;
+      return closings-- > 0 && CloseOnSphere(F, v, candidate);
+    };
     for (int start = 0; start <= 11 && !converged; ++start) {
       if (start > 0) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
       if (!InStandardGeographicRange(S)) {
@@ -175,7 +280,8 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
           break;
         }
         if (stop || j >= kInverterStepCap) {
-          if (ePrev < kConverged) {
+          // The relative error only picks the candidates; the image must meet the bound.
+          if (ePrev < kConverged && accepts(a, S)) {
             result = S;
             converged = true;
           } else {
@@ -188,7 +294,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
         ePrev = e;
       }
     }
-    if (!converged) result = fallback;
+    if (!converged && !fallback.IsNan() && accepts(F(fallback), fallback)) result = fallback;
     if (!result.IsNan()) result = Normalized(result);
   }
 
@@ -209,8 +315,10 @@ SphericalCycle SimpleTransformationInverter::operator()(const Vector2& v) const 
   const Stereographic P = Stereographic::Of(fStart);
   SphericalCycle S = fStart;
   double ePrev = vrm::Infinity, floor = 0;
+  Vector2 a;
   for (int pass = 0;; ++pass) {
-    const Vector2 c = P(S), a = F(S);
+    const Vector2 c = P(S);
+    a = F(S);
     if (pass == 0 && a.IsNan()) return SphericalCycle();
     if (pass == 0) floor = a.LengthSquared();
     const double e = InverseError(a, v, floor);
@@ -221,7 +329,8 @@ SphericalCycle SimpleTransformationInverter::operator()(const Vector2& v) const 
     }
     break;
   }
-  return ePrev < kConverged ? Normalized(S) : SphericalCycle();
+  if (!(ePrev < kConverged) || !(WithinInverseBound(a, v) || CloseOnSphere(F, v, S))) return SphericalCycle();
+  return Normalized(S);
 }
 
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,

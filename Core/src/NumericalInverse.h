@@ -58,8 +58,15 @@ double InverseError(const Vector2& image, const Vector2& target, double floor = 
 Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const ForwardTransformation& F,
                  const SphericalToPlanar& P);
 
+// A result counts only when its image lies within kInverseBound of the target, in units of
+// the radius and scaled by max(1, |target|); else the inverters answer NaN.
+constexpr double kInverseBound = 1e-10;
+bool WithinInverseBound(const Vector2& image, const Vector2& target);
+
 // The general inverter: predicted from its last two answers or seeded by the nearest
-// density-tree samples, restarting up to 11 times. It serves one thread at a time.
+// density-tree samples, restarting up to 11 times. A result whose image misses the target
+// (a stalled iteration at a flat pole line or a kink of the map) is closed by steps on the
+// sphere; one that cannot be closed takes the next start. It serves one thread at a time.
 class TransformationInverter : public InverseTransformation {
  public:
   // The transformation (and a full projection it may be) must outlive the inverter.

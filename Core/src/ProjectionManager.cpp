@@ -3,6 +3,7 @@
 #include "ProjectionManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "Formatting.h"
@@ -112,12 +113,18 @@ void ProjectionRegistry::Add(const ProjectionDescriptorPtr& descriptor) {
   const UTF8String descriptorFamily = descriptor->FamilyName();
   const std::shared_ptr<const AspectList> aspects = descriptor->Aspects();
   std::vector<uint64_t> fullNameAspects;
+  // The full name's menu name is the descriptor's, but a preset's is the menu moniker its
+  // aspect gives its full name ("Hufnagel II", whose descriptor's menu name is "II").
+  const bool preset = dynamic_cast<const SpecializationDescriptor*>(descriptor.get()) != nullptr;
+  std::optional<UTF8String> fullNameMenu;
   UTF8String name, family;
   for (uint64_t i = 0; i < aspects->Count(); ++i) {
     const ProjectionFactoryPtr factory = aspects->Nth(i);
     for (uint64_t j = 0; j < factory->GetMonikerCount(); ++j) {
       MonikerOf(*factory, j, descriptorFamily, name, family);
       if (name.empty() || name == fullName) {
+        if (preset && !name.empty() && !fullNameMenu && !factory->GetMenuMoniker(j).empty())
+          fullNameMenu = factory->GetMenuMoniker(j);
         fullNameAspects.push_back(i);
         continue;
       }
@@ -147,7 +154,8 @@ void ProjectionRegistry::Add(const ProjectionDescriptorPtr& descriptor) {
   if (fullNameAspects.empty()) return;
   if (fNamed.count(fullName)) throw ProjectionManagerError(eDuplicateProjectionName, fullName);
   fNamed.emplace(fullName, std::make_shared<const NamedProjection>(NamedProjection{
-                               descriptor, std::move(fullNameAspects), fullName, descriptor->MenuName(),
+                               descriptor, std::move(fullNameAspects), fullName,
+                               fullNameMenu ? *fullNameMenu : descriptor->MenuName(),
                                descriptorFamily}));
 }
 

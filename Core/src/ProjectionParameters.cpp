@@ -924,6 +924,8 @@ std::shared_ptr<ProjectionParameterArray> ProjectionParameterArray::Clone() cons
 }
 
 void ProjectionParameterArray::push_back(const ProjectionParameterValuePtr& value, bool visible, bool enabled) {
+  // Every value is cloned with the array and persisted with it.
+  if (!value) throw std::invalid_argument("a projection parameter array holds no null value");
   fAttributes.push_back(Attributes{static_cast<uint8_t>(visible ? 1 : 0), static_cast<uint8_t>(enabled ? 1 : 0)});
   fValues.push_back(value);
 }

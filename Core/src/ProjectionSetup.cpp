@@ -188,6 +188,11 @@ void ProjectionComponents::operator>>(PersistIStream& is) {
   r.blendedProjection.reset();
   r.blendFraction = 0;
   if (blended) Refuse("a blended projection, which this program cannot read");
+  // What was built from the replaced record is built again by Setup.
+  r.rotation.reset();
+  r.inverseRotation.reset();
+  r.baseFullProjection.reset();
+  r.mapFullProjection.reset();
   *this = r;
 }
 

@@ -331,7 +331,8 @@ CoordinateSettings ReadProjectionFile(File::IFileAccess& prj) {
       throw Error(Error::kUnexpectedAxis);
     const WKTAxis::Direction northSouth = firstNorthSouth ? first : second;
     const WKTAxis::Direction eastWest = firstNorthSouth ? second : first;
-    settings.axesSwapped = firstNorthSouth;
+    // Writers store X as the longitude whatever order the WKT declares (GDAL's WKT 1 of
+    // EPSG:4326 names the latitude first), so the order swaps nothing.
     settings.latitudeNegated = northSouth == WKTAxis::SOUTH;
     settings.longitudeNegated = eastWest == WKTAxis::WEST;
   }

@@ -8,11 +8,11 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "Preferences.h"
-#include "VrmAssert.h"
 
 namespace {
 
@@ -50,18 +50,55 @@ bool UserRoot(const char* variable, const char* fallback, std::string& root) {
   return true;
 }
 
-// The first absolute entry of an XDG search list, else the fallback.
-std::string SystemRoot(const char* variable, const char* fallback) {
+// The absolute entries of an XDG search list, in order.
+std::vector<std::string> SearchList(const char* variable) {
   const std::string value = Environment(variable);
+  std::vector<std::string> entries;
   std::size_t start = 0;
   while (start <= value.size()) {
     std::size_t end = value.find(':', start);
     if (end == std::string::npos) end = value.size();
     const std::string entry = value.substr(start, end - start);
-    if (!entry.empty() && entry[0] == '/') return entry;
+    if (!entry.empty() && entry[0] == '/') entries.push_back(entry);
     start = end + 1;
   }
-  return fallback;
+  return entries;
+}
+
+// The first absolute entry of an XDG search list, else the fallback.
+std::string SystemRoot(const char* variable, const char* fallback) {
+  const std::vector<std::string> entries = SearchList(variable);
+  return entries.empty() ? std::string(fallback) : entries.front();
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder of the running program, empty when it cannot be found.
+std::string ProgramFolder() {
+  std::string program(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", program.data(), program.size() - 1);
+  if (length <= 0) return std::string();
+  program.resize(static_cast<std::size_t>(length));
+  const std::size_t slash = program.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : program.substr(0, slash);
+}
+
+// The root of the local databases: the first XDG_DATA_DIRS entry that holds "Orvelstrande/";
+// else the share folder beside the program or one level up (a build's own) when it holds one;
+// else the first entry, so that a program started directly finds the databases of its build.
+std::string LocalDatabasesRoot() {
+  for (const std::string& entry : SearchList("XDG_DATA_DIRS"))
+    if (IsFolder(entry + "/Orvelstrande")) return entry;
+  const std::string folder = ProgramFolder();
+  if (!folder.empty()) {
+    const std::string parent = folder.substr(0, folder.rfind('/'));
+    for (const std::string& share : {folder + "/share", parent + "/share"})
+      if (IsFolder(share + "/Orvelstrande")) return share;
+  }
+  return SystemRoot("XDG_DATA_DIRS", "/usr/local/share");
 }
 
 enum Root { kUserLibrary, kUserApplicationSupport, kSystemLibrary, kSystemApplicationSupport };
@@ -118,15 +155,8 @@ bool CanCreateFileIn(const Path& folder) {
 
 // The folder beside the running program that holds the self-tests' data files.
 Path TestFilesFolder() {
-  std::string program(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", program.data(), program.size() - 1);
-  Path result(length > 0 ? program.substr(0, static_cast<std::size_t>(length)) : std::string("."));
-  Path parent;
-  if (File::GetParentOf(result, parent))
-    result = parent;
-  else
-    ASSERTION_FAILED(VrmSourcePath(__FILE__), __LINE__, "GetParentOf (result, result)");
-  return File::Concat(result, Path("Testfiles"));
+  const std::string folder = ProgramFolder();
+  return File::Concat(Path(folder.empty() ? std::string(".") : folder), Path("Testfiles"));
 }
 
 Path ComputeSpecialFolder(File::SpecialFolder folder) {
@@ -136,7 +166,7 @@ Path ComputeSpecialFolder(File::SpecialFolder folder) {
     case File::kUserPreferencesFolder:
       return RootPlus(kUserLibrary, "Preferences/Orvelstrande/Varmolt/Version 3", kUserLibraryError);
     case File::kSystemDatabasesFolder:
-      return RootPlus(kSystemApplicationSupport, "Orvelstrande/Databases", kSystemApplicationSupportError);
+      return File::Concat(Path(LocalDatabasesRoot()), Path("Orvelstrande/Databases"));
     case File::kUserDatabasesFolder:
       return RootPlus(kUserApplicationSupport, "Orvelstrande/Databases", kUserApplicationSupportError);
     case File::kHomeFolder:
@@ -167,11 +197,6 @@ Path ComputeSpecialFolder(File::SpecialFolder folder) {
       break;
   }
   return Path();
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Tissot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TestStuff.h"
@@ -32,20 +33,23 @@ struct Axes {
   explicit Axes(const Matrix22& A) {
     r = A.a * A.a + A.b * A.b;
     w = A.c * A.c + A.d * A.d;
-    C = A.a * A.c + A.b * A.d;
-    delta = r - w;
-    // A A^T a multiple of the identity, relative to its size
-    const double bound = 1e-6 * (r + w) / 2;
-    if ((std::fabs(delta) < bound && std::fabs(2 * C) < bound) || (delta == 0 && C == 0)) {
+    // A = [[p, -q], [q, p]] + [[u, v], [v, -u]]: the conformal and the anticonformal part. The
+    // differences of the row and column norms are formed from these, so that they keep their
+    // precision when one part is small and a near-conformal map rebuilds.
+    const double p = (A.a + A.d) / 2, q = (A.c - A.b) / 2, u = (A.a - A.d) / 2, v = (A.b + A.c) / 2;
+    delta = 4 * (p * u - q * v);
+    C = 2 * (p * v + q * u);
+    if (delta == 0 && C == 0) {
+      // A A^T a multiple of the identity
       map = 0;
       globe = -vrm::Atan2(A.c, A.a);
     } else {
-      globe = 0.5 * vrm::Atan2(2 * (A.a * A.b + A.d * A.c), A.a * A.a + A.c * A.c - (A.b * A.b + A.d * A.d));
+      globe = 0.5 * vrm::Atan2(4 * (p * v - q * u), 4 * (p * u + q * v));
       map = 0.5 * vrm::Atan2(2 * C, delta);
     }
     const double Q = std::sqrt(4 * C * C + delta * delta);
     a = std::sqrt((r + w + Q) / 2);
-    b = std::sqrt((r + w - Q) / 2);
+    b = std::sqrt(std::max(0.0, (r + w - Q) / 2));
   }
 
   // Whether the first and second axes come out reversed.

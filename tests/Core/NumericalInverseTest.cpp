@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Datum.h"
+#include "FullProjection.h"
+#include "ProjectionManager.h"
 #include "TestProjections.h"
 #include "VrmRandom.h"
 
@@ -170,4 +173,93 @@ TEST(NumericalInverseTest, RepeatedTargetSkipsTheSamplesBannedBefore) {
   ASSERT_EQ(first.size(), 12u);
   ASSERT_EQ(starts.seen.size(), 12u);
   for (const auto& s : starts.seen) EXPECT_EQ(std::count(first.begin(), first.end(), s), 0);
+}
+
+namespace {
+
+// A forward whose image creeps toward the target by just more than the least improvement the
+// iteration takes, for ever: each new point (one not within a difference step of the last)
+// comes 1e-9 nearer, with the local plane's own slope between.
+struct Creeping : ForwardTransformation {
+  Stereographic plane{1};
+  Vector2 target{1, 0};
+  mutable Vector2 base;
+  mutable int bases = 0;
+  Vector2 operator()(const SphericalCycle& s) const override {
+    const Vector2 q = plane(s);
+    if (base.IsNan() || (q - base).LengthSquared() > 4e-10) {
+      base = q;
+      ++bases;
+    }
+    return target + Vector2(5e-4 - 1e-9 * bases, 0) + (q - base);
+  }
+};
+
+}  // namespace
+
+TEST(NumericalInverseTest, AnIterationThatImprovesForEverEndsAtTheCapWithNoLocation) {
+  Creeping simple;
+  EXPECT_TRUE((*NewNumericalInverse(simple, SphericalCycle(0.1, 1.2)))(simple.target).IsNan());
+  EXPECT_GE(simple.bases, kInverterStepCap);
+
+  const auto p = std::make_shared<TestSinusoidal>();
+  Creeping general;
+  TransformationInverter inverse(general, FactoryOf(p));
+  EXPECT_TRUE(inverse(general.target).IsNan());
+  EXPECT_GE(general.bases, kInverterStepCap);
+}
+
+TEST(NumericalInverseTest, AResultCountsOnlyWithinTheBoundOfItsTarget) {
+  EXPECT_TRUE(WithinInverseBound(Vector2(1 + 0.9e-10, 0), Vector2(1, 0)));
+  EXPECT_FALSE(WithinInverseBound(Vector2(1 + 1.1e-10, 0), Vector2(1, 0)));
+  EXPECT_TRUE(WithinInverseBound(Vector2(0, 0.5e-10), Vector2(0, 0)));  // at least 1e-10
+  EXPECT_TRUE(WithinInverseBound(Vector2(30 + 2e-9, 40), Vector2(30, 40)));  // scaled by |target|
+  EXPECT_FALSE(WithinInverseBound(Vector2(vrm::Nan, 0), Vector2(1, 0)));
+
+  // Just beyond the edge of the sinusoidal: within the bound the edge answers, beyond it nothing.
+  const auto p = std::make_shared<TestSinusoidal>();
+  TransformationInverter inverse(*p, FactoryOf(p));
+  const double edge = vrm::pi * std::cos(0.5);
+  const SphericalCycle near = inverse(Vector2(edge + 1e-11, 0.5));
+  EXPECT_NEAR(near.phi, 0.5, 1e-9);
+  EXPECT_NEAR(near.lambda, vrm::pi, 1e-9);
+  for (double beyond : {1e-8, 1e-5, 1e-3}) EXPECT_TRUE(inverse(Vector2(edge + beyond, 0.5)).IsNan()) << beyond;
+  TransformationInverter southward(*p, FactoryOf(p));
+  EXPECT_TRUE(southward(Vector2(0.01, -vrm::piHalf - 1e-6)).IsNan());
+}
+
+// Where the local plane is singular (a pole line, along which the map is flat in latitude) or
+// the map has a kink, the Newton iteration stalls short of the target; steps on the sphere
+// close it, and a pole line inverts to the pole.
+TEST(NumericalInverseTest, PoleLinesAndKinksOfRegisteredProjections) {
+  const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
+  const struct {
+    const char* name;
+    double phi, lambda;  // degrees
+  } rows[] = {
+      {"Collignon", -90, -120},  {"Collignon", -90, 45},   {"Collignon", -90, 170},
+      {"Wagner IV", 90, 100},    {"Wagner IV", -90, -30},  {"Eckert II", 90, -150},
+      {"Eckert II", -90, 60},    {"Eckert VI", -90, 135},  {"Nell", 90, -75},
+      {"Hatano asymmetric", 90, 20}, {"Hatano asymmetric", -90, -160},
+      {"McBryde-Thomas flat-pole sinusoidal", -90, 80},
+      {"HEALPix", 72, 90},       {"HEALPix", -72, -90},    {"trapezoidal", 0, 100},
+      {"trapezoidal", 0, -35},   {"Eckert I", 0, 150},     {"Eckert I", 0, -10},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.name << " " << r.phi << " " << r.lambda);
+    const auto f = GetProjectionByName(UTF8String(r.name))->DefaultAspect();
+    const auto full = NewFullProjection(
+        f->New(sphere, f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters()), sphere);
+    full->SetForwardComputation(NewNullForwardInterceptor());  // inverted numerically
+    const SphericalCycle s(r.phi * vrm::toRadians, r.lambda * vrm::toRadians);
+    const Vector2 target = (*full)(s);
+    const SphericalCycle back = (*full)(target);
+    ASSERT_FALSE(back.IsNan());
+    EXPECT_TRUE(WithinInverseBound((*full)(back), target));
+    if (std::fabs(r.phi) == 90)
+      EXPECT_EQ(back.phi, s.phi);
+    else
+      EXPECT_NEAR(back.phi, s.phi, 1e-9);
+    EXPECT_NEAR(back.lambda, s.lambda, 1e-9);
+  }
 }

@@ -693,6 +693,11 @@ TEST(ParameterArray, EqualityCopiesAndFlags) {
   assigned = a;
   EXPECT_TRUE(assigned == a);
   EXPECT_NE(assigned.back(), a.back());
+
+  // A null value is refused, so that copies and clones never meet one.
+  EXPECT_THROW(a.push_back(nullptr, true, true), std::invalid_argument);
+  EXPECT_EQ(a.size(), 2u);
+  EXPECT_TRUE(*a.Clone() == a);
 }
 
 // ---------------------------------------------------------------------------

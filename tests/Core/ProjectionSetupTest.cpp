@@ -5,6 +5,7 @@
 
 #include "AuxiliaryLatitude.h"
 #include "FactoryFixtures.h"
+#include "IPlanePath.h"
 #include "PendingMessages.h"
 #include "PersistIOStream.h"
 #include "ProjectionSetup.h"
@@ -145,6 +146,16 @@ TEST(ProjectionComponents, RoundTripKeepsEveryField) {
   r.cropping.reset();
   EXPECT_EQ(ErrorOf(Written(r), back), "");
   EXPECT_FALSE(back.cropping);
+}
+
+TEST(ProjectionComponents, ReadClearsWhatWasBuiltFromTheReplacedRecord) {
+  ProjectionComponents reused = Choice("conformal fixture", Sphere(), AuxiliaryLatitudes::Conformal);
+  reused.center = CentreDeg(0, 30, 0);
+  reused.Setup(Registry());
+  ASSERT_TRUE(reused.rotation && reused.inverseRotation && reused.baseFullProjection && reused.mapFullProjection);
+  EXPECT_EQ(ErrorOf(Written(Choice("equal-area fixture", Sphere(), AuxiliaryLatitudes::Authalic)), reused), "");
+  EXPECT_EQ(reused.name, UTF8String("equal-area fixture"));
+  EXPECT_FALSE(reused.rotation || reused.inverseRotation || reused.baseFullProjection || reused.mapFullProjection);
 }
 
 TEST(ProjectionComponents, OldMatrixFormReadsAsLinearMap) {
@@ -329,6 +340,63 @@ TEST(ProjectionComponentsSetup, IdentityCentreMatrixAndNilInterruptionAddNothing
   EXPECT_FALSE(b->ForwardComputation());
   EXPECT_TRUE(r.rotation->IsNull());
   EXPECT_EQ(r.version.Value(), 768);
+}
+
+// Goode homolosine with its own interruption: the base wraps the interrupted projection, so
+// the two sides of a cut land in different lobes, and the map inverts through the lobes.
+TEST(ProjectionComponentsSetup, InterruptedProjection) {
+  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String("Goode homolosine"))->DefaultAspect();
+  ProjectionComponents r;
+  r.name = UTF8String("Goode homolosine");
+  r.parameters = f->GetDefaultParameters();
+  r.datum = Sphere();
+  r.center = CentreDeg(0, 0, 0);
+  r.interruption = f->DefaultInterruption();
+  ASSERT_FALSE(r.interruption->empty());
+  r.Setup();
+  const auto inner = std::dynamic_pointer_cast<IFullProjection>(r.baseFullProjection->Get());
+  ASSERT_TRUE(inner);
+  EXPECT_TRUE(inner->ForwardComputation());
+  EXPECT_FALSE(r.mapFullProjection->HasInverse());
+  // The northern cut at 40° W: its sides lie a lobe apart; without the cut they touch.
+  const auto& map = *r.mapFullProjection;
+  const double d = vrm::toRadians;
+  const Vector2 west = map(SphericalCycle(45 * d, -40.5 * d)), east = map(SphericalCycle(45 * d, -39.5 * d));
+  EXPECT_GT(std::fabs(west.x - east.x), 0.5);
+  const auto plain = f->New(Sphere(), f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
+  EXPECT_LT(std::fabs((*plain)(SphericalCycle(45 * d, -40.5 * d)).x - (*plain)(SphericalCycle(45 * d, -39.5 * d)).x),
+            0.02);
+  for (const SphericalCycle& s : {SphericalCycle(45 * d, -40.5 * d), SphericalCycle(45 * d, -39.5 * d),
+                                  SphericalCycle(-30 * d, 150 * d), SphericalCycle(-60 * d, -110 * d)}) {
+    const SphericalCycle back = map(map(s));
+    EXPECT_NEAR(back.phi, s.phi, 1e-9);
+    EXPECT_NEAR(back.lambda, s.lambda, 1e-9);
+  }
+  const auto curves = [](const PlanePathListPtr& bounds) {
+    std::size_t n = 0;
+    for (const auto& path : *bounds)
+      for (const auto& curve : *path) n += curve ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(curves(map.GetBounds()), curves(plain->GetBounds()));  // the cuts are drawn
+}
+
+// A crop rectangle is set on the base, which the map's projection copies; one with a NaN edge
+// crops nothing.
+TEST(ProjectionComponentsSetup, CroppedProjection) {
+  ProjectionComponents r = Choice("equal-area fixture", Sphere(), AuxiliaryLatitudes::Authalic);
+  auto cropping = std::make_shared<PostProjectionCropping>();
+  cropping->crop = Rect2(-1, -0.5, 2, 0.75);
+  r.cropping = cropping;
+  r.Setup(Registry());
+  EXPECT_EQ(r.baseFullProjection->CropRect(), Rect2(-1, -0.5, 2, 0.75));
+  EXPECT_EQ(r.mapFullProjection->CropRect(), Rect2(-1, -0.5, 2, 0.75));
+  cropping->crop = Rect2(-1, vrm::Nan, 2, 0.75);
+  r.Setup(Registry());
+  EXPECT_TRUE(std::isnan(r.mapFullProjection->CropRect().x0));
+  r.cropping.reset();
+  r.Setup(Registry());
+  EXPECT_TRUE(std::isnan(r.mapFullProjection->CropRect().x0));
 }
 
 TEST(ProjectionComponentsSetup, UnusableStoredChoiceFallsBackWithAWarning) {

@@ -38,6 +38,8 @@ TEST(MemoizedUnaryFunction, RefusesSizesThatAreNotPowersOfTwoAndEmptyFunctions) 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "../rasterformats/TIFFFiles.h"
@@ -465,6 +467,100 @@ TEST(Reprojection, DraftIntoOtherProjectionsTakesTheNearestSourcePixel) {
   }
 }
 
+
+namespace {
+
+// A 720 x 360 RGB noise image of the whole sphere, its world file beside it.
+struct NoiseWorld {
+  NoiseWorld() : path(RasterScratchPath("ReprojectionTest-noise.tif")) {
+    image.width = 720;
+    image.height = 360;
+    image.samples = 3;
+    image.photometric = PHOTOMETRIC_RGB;
+    for (uint32_t y = 0; y < image.height; ++y)
+      for (uint32_t x = 0; x < image.width; ++x) {
+        uint32_t h = (x * 73856093u) ^ (y * 19349663u);
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        for (int i = 0; i < 3; ++i) image.pixels.push_back(uint8_t(h >> (8 * i)));
+      }
+    EXPECT_TRUE(WriteWithLibtiff(path, image));
+    FILE* f = fopen((path.substr(0, path.size() - 4) + ".tfw").c_str(), "w");
+    fputs("0.5\n0\n0\n-0.5\n-179.75\n89.75\n", f);
+    fclose(f);
+  }
+  ~NoiseWorld() {
+    std::remove(path.c_str());
+    std::remove((path.substr(0, path.size() - 4) + ".tfw").c_str());
+  }
+  std::array<uint8_t, 4> At(uint32_t x, uint32_t y) const {
+    const uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 3];
+    return {p[0], p[1], p[2], 255};
+  }
+  std::string path;
+  LibtiffImage image;
+};
+
+}  // namespace
+
+// Draft output is the nearest source pixel of each output pixel's exact inverse, as gdalwarp's
+// with -r near and -et 0. Without -et 0 gdalwarp interpolates its transformation along the
+// rows (its default error threshold of 0.125 pixel) and picks neighbouring source pixels
+// wherever the interpolation crosses a pixel's edge: a convention of gdalwarp, not a rounding
+// of ours.
+TEST(Reprojection, DraftMatchesGdalwarpNearest) {
+  if (std::system("gdalwarp --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gdal-bin is not installed";
+  const NoiseWorld source;
+  RasterDatabaseReader reader(UTF8String(source.path.c_str()));
+  ASSERT_TRUE(reader.IsReadable());
+  for (const char* name : {"sinusoidal", "Lambert equal-area cylindric"}) {
+    SCOPED_TRACE(name);
+    const Output out(ByName(name), 720 / vrm::twoPi);
+    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+    // The plane rectangle of the output's pixels, for gdalwarp's grid.
+    const GraphicsMatrix userToPlane = out.map->GetMatrix(IRangeMap::MatrixKind::User, true);
+    const unsigned W = unsigned(out.model->Columns()), H = unsigned(out.model->Rows());
+    const Vector2 first = userToPlane.Apply(Vector2(out.map->Left(), out.map->Bottom() + double(H - 1)));
+    const Vector2 last = userToPlane.Apply(Vector2(out.map->Left() + double(W - 1), out.map->Bottom()));
+    const double dx = (last.x - first.x) / (W - 1), dy = (first.y - last.y) / (H - 1);
+    const std::string target = RasterScratchPath("ReprojectionTest-gdalwarp.tif");
+    std::remove(target.c_str());
+    const std::string proj = std::string(name) == "sinusoidal" ? "+proj=sinu +R=1" : "+proj=cea +R=1";
+    char extent[256];
+    std::snprintf(extent, sizeof extent, "%.17g %.17g %.17g %.17g", first.x - dx / 2, last.y - dy / 2, last.x + dx / 2,
+                  first.y + dy / 2);
+    const std::string command = "gdalwarp -q -s_srs '+proj=longlat +R=1' -t_srs '" + proj + "' -r near -et 0 -te " +
+                                extent + " -ts " + std::to_string(W) + " " + std::to_string(H) + " '" + source.path +
+                                "' '" + target + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    TIFF* tif = TIFFOpen(target.c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::vector<uint8_t> rows(size_t(W) * H * 3);
+    for (unsigned y = 0; y < H; ++y) TIFFReadScanline(tif, &rows[size_t(y) * W * 3], y, 0);
+    TIFFClose(tif);
+    std::remove(target.c_str());
+    unsigned compared = 0, differing = 0;
+    std::map<unsigned, unsigned> byColumn;
+    for (unsigned row = 0; row < H; ++row)
+      for (unsigned column = 0; column < W; ++column) {
+        Vector2 user;
+        if (!out.Interior(column, row, user)) continue;
+        const uint8_t* g = &rows[(size_t(row) * W + column) * 3];
+        if (g[0] == 0 && g[1] == 0 && g[2] == 0) continue;
+        ++compared;
+        const auto ours = out.At(column, row);
+        if (ours[0] != g[0] || ours[1] != g[1] || ours[2] != g[2]) {
+          ++differing;
+          ++byColumn[column];
+        }
+      }
+    std::string where;
+    for (const auto& [c, n] : byColumn) where += " " + std::to_string(c) + ":" + std::to_string(n);
+    EXPECT_GT(compared, 100000u);
+    EXPECT_EQ(differing, 0u) << "of " << compared << " at" << where;
+  }
+}
 
 TEST(Reprojection, PlateCarreeSourceModel) {
   EXPECT_EQ(Reprojection::SourceCentralLongitude(-180), 0);

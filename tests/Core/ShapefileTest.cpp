@@ -344,7 +344,8 @@ TEST(Shapefile, ProjectionFiles) {
     Expected first, second;
   } cases[] = {
       {"gdal wkt_esri", kEsriWGS84, -1, {0.25, 0.5, 0, kFactor}, {0, 0, 0, kFactor}},
-      {"gdal wkt1, latitude first", kWKT1WGS84, -1, {0.5, 0.25, 0, kFactor}, {0, 0, 0, kFactor}},
+      // X is the longitude whatever order the axes are declared in.
+      {"gdal wkt1, latitude first", kWKT1WGS84, -1, {0.25, 0.5, 0, kFactor}, {0, 0, 0, kFactor}},
       {"EPSG 9122", Geographic("0", "\"Degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]"), -1,
        {0.25, 0.5, 0, kFactor}, {0, 0, 0, kFactor}},
       {"radians", Geographic("0", "\"Radian\",1,AUTHORITY[\"EPSG\",\"9101\"]"), -1, {0.25, 0.5, 0, 1}, {0, 0, 0, 1}},
@@ -353,7 +354,7 @@ TEST(Shapefile, ProjectionFiles) {
       {"south and east", Geographic("0", "\"Degree\",0.0174532925199433", ",AXIS[\"E\",EAST],AXIS[\"S\",SOUTH]"), -1,
        {-0.25, 0.5, 0, kFactor}, {-0.0, 0, 0, kFactor}},
       {"north and west", Geographic("0", "\"Degree\",0.0174532925199433", ",AXIS[\"N\",NORTH],AXIS[\"W\",WEST]"), -1,
-       {0.5, -0.25, 0, kFactor}, {0, -0.0, 0, kFactor}},
+       {0.25, -0.5, 0, kFactor}, {0, -0.0, 0, kFactor}},
       {"9122 with 0.0175", Geographic("0", "\"Degree\",0.0175,AUTHORITY[\"EPSG\",\"9122\"]"), 16, {}, {}},
       {"9102 with 0.0175", Geographic("0", "\"Degree\",0.0175,AUTHORITY[\"EPSG\",\"9102\"]"), 10, {}, {}},
       {"9101 with degrees", Geographic("0", "\"Radian\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9101\"]"), 10, {}, {}},
@@ -388,4 +389,34 @@ TEST(Shapefile, ProjectionFiles) {
   const Spherical s = ReadAll(shp)[0].segment[0].point;
   EXPECT_NEAR(s.lambda, 2.33722917 * vrm::pi / 180, CompactSphere::MinDelta());
   EXPECT_NEAR(s.phi, 0, CompactSphere::MinDelta());
+}
+
+// A shapefile that GDAL's ogr2ogr writes from GeoJSON (longitude, latitude) reads the same
+// with its own .prj, with GDAL's latitude-first WKT 1 of EPSG:4326, and with none.
+TEST(Shapefile, OgrShapefileKeepsItsAxesWhateverThePrjDeclares) {
+  if (std::system("ogr2ogr --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gdal-bin is not installed";
+  const UTF8String json = Scratch("ogr-lines.geojson"), shp = Scratch("ogr-lines.shp");
+  File::WriteFromString(json,
+                        "{\"type\":\"FeatureCollection\",\"features\":["
+                        "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"LineString\","
+                        "\"coordinates\":[[12.5,41.875],[-70.625,-33.4375],[151.25,-33.875]]}}]}");
+  ASSERT_EQ(std::system(("ogr2ogr -overwrite -f 'ESRI Shapefile' '" + std::string(shp.c_str()) + "' '" +
+                         std::string(json.c_str()) + "' > /dev/null 2>&1")
+                            .c_str()),
+            0);
+  const UTF8String prj = Companion(shp, ".prj");
+  ASSERT_TRUE(File::Exist(prj));
+  const Points expected{{12.5, 41.875}, {-70.625, -33.4375}, {151.25, -33.875}};
+  std::string written;
+  File::ReadToString(prj, written);
+  for (const std::string& text : {written, std::string(kWKT1WGS84), std::string()}) {
+    SCOPED_TRACE(text);
+    if (text.empty())
+      File::Delete(prj);
+    else
+      File::WriteFromString(prj, text);
+    const auto r = ReadAll(shp);
+    ASSERT_EQ(r.size(), 2u);
+    ExpectPoints(r[0].segment, expected);
+  }
 }

@@ -57,6 +57,30 @@ TEST(SpecialFolders, PathsByNumberUnderTheRoots) {
   EXPECT_EQ(std::filesystem::path(testFiles).filename(), "Testfiles");
 }
 
+// The local databases: the first search entry that holds "Orvelstrande/", else the build's
+// share folder beside the program, else the first entry.
+TEST(SpecialFolders, LocalDatabasesFolderFindsTheDatabasesOfTheBuild) {
+  const std::string scratch = Env("TMPDIR") + "local-databases";
+  const std::string bare = scratch + "/bare", holding = scratch + "/holding";
+  std::filesystem::create_directories(bare);
+  std::filesystem::create_directories(holding + "/Orvelstrande");
+  {
+    const ScopedEnv dirs("XDG_DATA_DIRS", ("relative:" + bare + ":" + holding).c_str());
+    EXPECT_EQ(File::GetSpecialFolder(File::kSystemDatabasesFolder).Units(), holding + "/Orvelstrande/Databases");
+    // Only the databases folder looks further than the first entry.
+    EXPECT_EQ(File::GetSpecialFolder(File::kSystemScriptsFolder).Units(),
+              bare + "/Orvelstrande/Varmolt/Version 3/Scripts");
+  }
+  std::filesystem::remove_all(bare + "/Orvelstrande");
+  const ScopedEnv dirs("XDG_DATA_DIRS", bare.c_str());
+  const std::string build = std::filesystem::weakly_canonical(VARMOLT_SHARE_DIR).string();
+  const std::string expected =
+      std::filesystem::is_directory(build + "/Orvelstrande") ? build : bare;  // the build made its databases
+  EXPECT_EQ(std::filesystem::weakly_canonical(File::GetSpecialFolder(File::kSystemDatabasesFolder).Units()).string(),
+            expected + "/Orvelstrande/Databases");
+  std::filesystem::remove_all(scratch);
+}
+
 TEST(SpecialFolders, RootsFallBackToTheHomeAndSystemDefaults) {
   const std::string home = Env("HOME");
   ScopedEnv a("XDG_CONFIG_HOME", nullptr), b("XDG_DATA_HOME", "relative/ignored"), c("TMPDIR", nullptr);

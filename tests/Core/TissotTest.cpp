@@ -115,3 +115,31 @@ TEST(TissotTest, RandomJacobiansRoundTripAndFactor) {
     EXPECT_LT(Distance(Times(Times(u, s), v), Matrix22(j.a / c, j.b, j.c / c, j.d)), 1e-9) << n;
   }
 }
+
+// A = R(0.3) diag(1 + eps, 1): the angles of a nearly conformal map stay exact enough that it
+// rebuilds, however small eps is.
+TEST(TissotTest, NearlyConformalJacobiansRebuild) {
+  const double c = std::cos(0.6), q = std::sin(0.6) * std::sin(0.6), e2 = 0.0066943799901413165;
+  for (double eps : {1e-3, 1e-5, 4e-7, 1e-7, 1e-9, 1e-10, 1e-12}) {
+    SCOPED_TRACE(eps);
+    const Matrix22 A = Times(Matrix22(std::cos(0.3), -std::sin(0.3), std::sin(0.3), std::cos(0.3)),
+                             Matrix22(1 + eps, 0, 0, 1));
+    const Matrix22 j(A.a * c, A.b, A.c * c, A.d);
+    const Decomposed d = Decompose(j, c);
+    EXPECT_NEAR(d.a, 1 + eps, 1e-15);
+    EXPECT_NEAR(d.b, 1, 1e-15);
+    Matrix22 back;
+    JacobianFromTissot(d.a, d.b, d.t1, d.t2, d.f1, d.f2, c, back);
+    EXPECT_LT(Distance(back, j), 1e-9);
+
+    const double n = 1 / std::sqrt(1 - q * e2), gl = c * n, gp = (1 - e2) * n * n * n;
+    const Matrix22 je(A.a * gl, A.b * gp, A.c * gl, A.d * gp);
+    Decomposed e;
+    TissotFromJacobian(je, c, q, e2, e.a, e.b, e.t1, e.t2, e.f1, e.f2);
+    JacobianFromTissot(e.a, e.b, e.t1, e.t2, e.f1, e.f2, c, q, e2, back);
+    EXPECT_LT(Distance(back, je), 1e-9);
+    Matrix22 u, s, v;
+    SingularValueDecompositionFromJacobian(je, c, q, e2, u, s, v);
+    EXPECT_LT(Distance(Times(Times(u, s), v), A), 1e-9);
+  }
+}

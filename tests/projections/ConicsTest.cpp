@@ -381,6 +381,39 @@ TEST(ConicsTest, EquidistantSpacingAndRoundTrips) {
   RoundTripGrid(*cylinder, 1e-9);
 }
 
+// Within 10° of the poles on WGS 84: the forward against PROJ, and round trips through the
+// ellipsoidal Albers' own inverse and the numerical inverse of the equidistant conic.
+TEST(ConicsTest, EllipsoidalInversesTowardThePoles) {
+  using projection_checks::ExpectProjGrid;
+  using projection_checks::ExpectRoundTripsTowardThePoles;
+  const double a = 1 / 6378137.0;
+  const struct {
+    const char* name;
+    std::shared_ptr<ProjectionParameterArray> parallels;
+    const char* proj;
+  } rows[] = {
+      {"Albers equal-area conic", nullptr, "+proj=aea +ellps=WGS84 +lat_1=29.5 +lat_2=45.5 +lat_0=0"},
+      {"Albers equal-area conic", Parallels(-10, -20, -70), "+proj=aea +ellps=WGS84 +lat_1=-20 +lat_2=-70 +lat_0=-10"},
+      {"Albers equal-area conic", Parallels(40, 45, 45), "+proj=aea +ellps=WGS84 +lat_1=45 +lat_2=45 +lat_0=40"},
+      {"equidistant conic", nullptr, "+proj=eqdc +ellps=WGS84 +lat_1=32.5 +lat_2=47.5 +lat_0=0"},
+  };
+  for (const auto& r : rows) {
+    const auto p = Make(r.name, 1, r.parallels);
+    ExpectProjGrid(*p, r.proj, 1e-11, {89.75, 0.25, 180, 4}, a);
+    ExpectRoundTripsTowardThePoles(*p, 1e-9, r.proj);
+  }
+  // The pole rows themselves, and points beyond the map's edge, which no latitude reaches.
+  const auto albers = Make("Albers equal-area conic", 1);
+  for (double lon : {-171.0, 0.0, 120.0}) {
+    const SphericalCycle back = (*albers)(projection_checks::At(*albers, -90, lon));
+    EXPECT_NEAR(back.phi, -conics::kHalfPi, 1e-7) << lon;
+    EXPECT_NEAR(back.lambda, lon * kDeg, 1e-12) << lon;
+  }
+  const Vector2 pole = projection_checks::At(*albers, -90, 0), north = projection_checks::At(*albers, 90, 0);
+  EXPECT_TRUE(projection_checks::NoLocationAt((*albers)(pole + (pole - north) * 1e-6)));
+  EXPECT_TRUE(projection_checks::NoLocationAt((*albers)(north + (north - pole) * 1e-6)));
+}
+
 // --- Lambert conformal ------------------------------------------------------
 
 namespace {
@@ -637,8 +670,8 @@ TEST(ConicsTest, BipolarConstantsAndCentre) {
 
 TEST(ConicsTest, BipolarReferences) {
   const auto p = Make("bipolar oblique conic conformal", 0);
-  // The Part's points: (0, -90) on cone B near the seam, (40, -100) on cone B, (-30, -60) on cone A.
-  const std::vector<Reference> part = {
+  // Points on both cones: (0, -90) on cone B near the seam, (40, -100) on cone B, (-30, -60) on cone A.
+  const std::vector<Reference> cones = {
       {-90, 0, -0.2990478, -0.2905940}, {-100, 40, -0.3507799, 0.4229441}, {-60, -30, 0.2392519, -0.7925153}};
   // proj -f %.12f +proj=bipc +R=1 +ns, grid points off the seam between the cones (near it PROJ's
   // correction differs), and (15° N, 155° W), where PROJ takes the other cone.
@@ -650,7 +683,7 @@ TEST(ConicsTest, BipolarReferences) {
       {-135, 65, -0.454784147266, 0.955360847988},  {175, 65, -0.569588656595, 1.292068520354},
       {-55, 75, -0.006910566782, 1.024401041711},   {-105, 85, -0.170457210770, 1.162048910357},
       {-100, 40, -0.350779943300, 0.422944101000},  {-60, -30, 0.239251867100, -0.792515348500}};
-  for (const auto* rows : {&part, &proj})
+  for (const auto* rows : {&cones, &proj})
     for (const Reference& r : *rows) {
       SCOPED_TRACE(testing::Message() << r.lon << " " << r.lat);
       const Vector2 v = (*p)(SphericalCycle(r.lat * kDeg, r.lon * kDeg));

@@ -671,6 +671,21 @@ const char* const kSimpleCylindrics[] = {"Miller cylindric", "Braun cylindric", 
                                          "central cylindric"};
 }  // namespace
 
+// The numerical inverses close to the poles, where the maps flatten along the meridians: the
+// forward against PROJ on the rows, and round trips.
+TEST(CylindricsTest, NumericalInversesTowardThePoles) {
+  using projection_checks::ExpectProjGrid;
+  using projection_checks::ExpectRoundTripsTowardThePoles;
+  for (double phiS : {0.0, 30.0}) {
+    const auto p = MakeWithParallel<EqualAreaEllipsoidal>(DefaultEllipsoidalDatum(), phiS);
+    const std::string proj = "+proj=cea +ellps=WGS84 +lat_ts=" + std::to_string(phiS);
+    ExpectProjGrid(*p, proj, 1e-11, {89.75, 0.25, 180, 4}, 1 / kWgs84A);
+    ExpectRoundTripsTowardThePoles(*p, 1e-9, proj);
+  }
+  ExpectRoundTripsTowardThePoles(*Registered("Patterson"), 1e-9, "Patterson");
+  ExpectRoundTripsTowardThePoles(*Registered("central cylindric"), 1e-9, "central cylindric", 79.5, 84.25);
+}
+
 TEST(CylindricsTest, SimpleCylindricsCyclesAndInverses) {
   const double pi = vrm::pi, twoPi = vrm::twoPi;
   const struct {

@@ -233,7 +233,7 @@ TEST(MercatorTransverseTest, AnalyzerAgreesWithNumerical) {
       const SphericalCycle p(phi * kDeg, lambda * kDeg);
       ASSERT_TRUE(closed->Partials(p, a));
       ASSERT_TRUE(reference->Partials(p, b));
-      for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6 * std::max(1.0, std::fabs(b[i]))) << i;
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-8 * std::max(1.0, std::fabs(b[i]))) << i;
     }
   }
 }
@@ -286,6 +286,28 @@ TEST(MercatorTransverseTest, MatchesGeographicLib) {
       EXPECT_NEAR(q.lambda, rlambda * kDeg, 1e-10);
     }
   }
+}
+
+// Beyond 89° from the central meridian, the far side included, against GeographicLib's exact
+// transverse Mercator (its standard branch cut), x = -northing/a, y = easting/a: within the
+// series' own bound where the series is taken, to the last digits elsewhere.
+TEST(MercatorTransverseTest, FarFromTheCentralMeridianMatchesGeographicLibExact) {
+  const double k0 = 0.9996;
+  const auto tm = Transverse(k0);
+  const GeographicLib::TransverseMercatorExact exact(kWgs84A, kWgs84F, k0);
+  for (double phi : {-89.5, -85.0, -60.0, -30.0, -5.0, -0.5, 0.5, 5.0, 30.0, 60.0, 85.0, 89.5})
+    for (double lambda : {89.25, 90.0, 95.0, 120.0, 150.0, 175.0, 179.75}) {
+      for (double side : {-1.0, 1.0}) {
+        SCOPED_TRACE(::testing::Message() << phi << " " << side * lambda);
+        const SphericalCycle p(phi * kDeg, side * lambda * kDeg);
+        double easting, northing;
+        exact.Forward(0, phi, side * lambda, easting, northing);
+        const Vector2 xy = (*tm)(p);
+        const double tolerance = tm->UsesSeries(p) ? 1.2e-11 : 1e-12;
+        EXPECT_NEAR(xy.x, -northing / kWgs84A, tolerance);
+        EXPECT_NEAR(xy.y, easting / kWgs84A, tolerance);
+      }
+    }
 }
 
 // ---------------------------------------------------------------- Hotine oblique Mercator
@@ -534,7 +556,7 @@ TEST(MercatorNormalTest, ClosedFormAnalyzerAgreesWithNumerical) {
     const SphericalCycle p(phi * kDeg, 0.4);
     ASSERT_TRUE(closed->Partials(p, a));
     ASSERT_TRUE(numerical->Partials(p, b));
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6 * std::max(1.0, std::fabs(b[i]))) << phi << " " << i;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-8 * std::max(1.0, std::fabs(b[i]))) << phi << " " << i;
   }
 }
 
@@ -696,9 +718,9 @@ TEST(MercatorUTMTest, CloneHasItsOwnInnerProjection) {
   // The analyzer finds the scale 0.9996 on the central meridian, and conformality.
   const auto analyzer = utm->GetAnalyzer();
   const SphericalCycle centre(0, utm->CentralMeridian());
-  EXPECT_NEAR(analyzer->H(centre), 0.9996, 1e-7);
-  EXPECT_NEAR(analyzer->K(centre), 0.9996, 1e-7);
-  EXPECT_NEAR(analyzer->Omega(p), 0, 1e-6);
+  EXPECT_NEAR(analyzer->H(centre), 0.9996, 1e-12);
+  EXPECT_NEAR(analyzer->K(centre), 0.9996, 1e-12);
+  EXPECT_NEAR(analyzer->Omega(p), 0, 1e-8);
 }
 
 // A document may store the zone with a plain text filter; the constructor keeps to the zone rule.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -153,6 +154,30 @@ inline void ExpectRoundTrips(const IProjection& p, double maxLatitude, double to
       EXPECT_NEAR(back.phi, phi * deg, tolerance) << what << " at " << phi << ", " << lambda;
       EXPECT_NEAR(back.lambda, lambda * deg, tolerance) << what << " at " << phi << ", " << lambda;
     }
+}
+
+// Forward then inverse on every 0.25° of latitude from `from` up to `to` (degrees, both
+// hemispheres) at every 4° of longitude; the worst latitude or longitude error (radians) must
+// stay within the tolerance.
+inline void ExpectRoundTripsTowardThePoles(const IProjection& p, double tolerance, const std::string& what,
+                                           double from = 80, double to = 89.75) {
+  constexpr double deg = 0.017453292519943295;
+  double worst = 0, worstPhi = 0, worstLambda = 0;
+  for (double lat = from; lat <= to; lat += 0.25)
+    for (double sign : {-1.0, 1.0})
+      for (double lon = -180; lon <= 180; lon += 4) {
+        const SphericalCycle s(sign * lat * deg, lon * deg), back = p(p(s));
+        const double dLambda = std::remainder(back.lambda - s.lambda, 2 * M_PI);
+        const double error = std::isnan(back.phi) || std::isnan(dLambda)
+                                 ? INFINITY
+                                 : std::max(std::fabs(back.phi - s.phi), std::fabs(dLambda));
+        if (!(error <= worst)) {
+          worst = error;
+          worstPhi = sign * lat;
+          worstLambda = lon;
+        }
+      }
+  EXPECT_LE(worst, tolerance) << what << " at " << worstPhi << ", " << worstLambda;
 }
 
 // |det J| / cos phi by central differences: 1 where the map of the unit sphere keeps area.

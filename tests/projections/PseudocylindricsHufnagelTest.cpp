@@ -367,10 +367,10 @@ TEST(PseudocylindricsHufnagelTest, RegisteredNames) {
        "\xD0\xA3\xD1\x80\xD0\xBC\xD0\xB0\xD0\xB5\xD0\xB2\xD0\xB0 II", "Urmayev"},
       {"hyperelliptical", "hyperelliptical", "hyperelliptical", ""},
       {"Hufnagel", "Hufnagel", "Hufnagel", "Hufnagel"},
-      // A preset's full name is filed with its descriptor's menu name.
-      {"Hufnagel II", "Hufnagel II", "II", "Hufnagel"},
-      {"Hufnagel V", "Hufnagel V", "V", "Hufnagel"},
-      {"Hufnagel XII", "Hufnagel XII", "XII", "Hufnagel"},
+      // A preset's menu name is its full name, not its descriptor's menu name ("II").
+      {"Hufnagel II", "Hufnagel II", "Hufnagel II", "Hufnagel"},
+      {"Hufnagel V", "Hufnagel V", "Hufnagel V", "Hufnagel"},
+      {"Hufnagel XII", "Hufnagel XII", "Hufnagel XII", "Hufnagel"},
   };
   for (const auto& r : rows) ExpectFiledAs(registry, r.name, r.fullName, r.menuName, r.family);
   // Hufnagel V is the last registration of the family.
