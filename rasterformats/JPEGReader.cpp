@@ -132,8 +132,8 @@ bool JPEGReader::Initialize() {
   for (const auto& r : kColorSpaces)
     if (r.file == fInfo.jpeg_color_space) row = &r;
   if (!row || fInfo.num_components != row->components) {
-    fRefusal = RefusalText("JPEG images must be gray, RGB, YCbCr, CMYK or YCCK with as many components, but this "
-                           "image is %s with %d components",
+    fRefusal = RefusalText("JPEG images must be gray, RGB, YCbCr, CMYK or YCCK with the components these have, "
+                           "but this image is %s with %d components",
                            JPEGColorSpaceName(fInfo.jpeg_color_space), fInfo.num_components);
     return false;
   }

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -192,8 +192,8 @@ bool PhotoshopReader::Open() {
                               "image is in %s",
                               ModeName(fColorMode)));
   if (mode->bitmap ? fBits != 1 : fBits != 8 && fBits != 16)
-    return Refuse(RefusalText("Photoshop images in %s mode must have %s bits per channel, but this image has %u",
-                              ModeName(fColorMode), mode->bitmap ? "1" : "8 or 16", unsigned{fBits}));
+    return Refuse(RefusalText("Photoshop images in %s mode must have %s per channel, but this image has %u",
+                              ModeName(fColorMode), mode->bitmap ? "1 bit" : "8 or 16 bits", unsigned{fBits}));
   fColorSpace = mode->space;
   fBitmap = mode->bitmap;
   const unsigned colorChannels = ColorSpaceChannels(fColorSpace);

@@ -18,6 +18,8 @@ namespace VrmRasterFormat {
 namespace {
 
 constexpr uint64_t kCacheBytes = 1048576;
+// The large-document format holds no more rows or columns than this.
+constexpr unsigned kMaxPixels = 300000;
 constexpr uint64_t kZeroPiece = 65536;
 // Largest pixel row the writer takes.
 constexpr uint64_t kMaxRowBytes = uint64_t{320} << 20;
@@ -157,7 +159,9 @@ bool PhotoshopWriter::SetRequiredAttributes(ColorSpace space, unsigned width, un
   uint32_t mode;
   if (!ModeOf(space, bits, mode) || channels != ColorSpaceChannels(space) + (alpha ? 1 : 0)) return false;
   // Without pixels there are no rows to complete the file, nor a row to size the caches.
-  if (width == 0 || height == 0 || ScanLineBytes(bits, width, channels) > kMaxRowBytes) return false;
+  if (width == 0 || height == 0 || width > kMaxPixels || height > kMaxPixels ||
+      ScanLineBytes(bits, width, channels) > kMaxRowBytes)
+    return false;
   fColorSpace = space;
   fColorMode = mode;
   fWidth = width;

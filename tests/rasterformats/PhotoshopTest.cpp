@@ -436,6 +436,9 @@ TEST(PhotoshopWriter, Refusals) {
     EXPECT_FALSE(w.writer->SetRequiredAttributes(kYCrCbSpace, 8, 1, 16, 3, false));
     EXPECT_FALSE(w.writer->SetRequiredAttributes(kRGBSpace, 8, 1, 8, 4, false));
     EXPECT_FALSE(w.writer->SetRequiredAttributes(kRGBSpace, 0, 1, 8, 3, false));
+    // Beyond the format's 300,000 rows or columns no reader takes the file.
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 300001, 1, 8, 1, false));
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 1, 300001, 8, 1, false));
     EXPECT_FALSE(w.writer->SetResolution(72, 72, kNoUnits));
     // 16.16 fixed point holds less than 65536 per inch.
     EXPECT_FALSE(w.writer->SetResolution(30000, 72, kPixelsPerCentimeter));
