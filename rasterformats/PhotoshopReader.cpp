@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,8 +17,11 @@ namespace VrmRasterFormat {
 
 namespace {
 
-// The format allows no more channels than this.
+// The format allows no more channels than this, and no more rows or columns than
+// these in a PSD and a PSB.
 constexpr uint32_t kMaxChannels = 56;
+constexpr uint32_t kMaxPSDPixels = 30000;
+constexpr uint32_t kMaxPSBPixels = 300000;
 constexpr uint64_t kReadWindowBytes = 1048576;
 // Largest table or row buffer the reader allocates.
 constexpr uint64_t kMaxBufferBytes = uint64_t{320} << 20;
@@ -70,6 +75,13 @@ struct ModeRow {
   bool bitmap;
 };
 
+// The names of the colour modes, for refusals.
+const char* ModeName(uint32_t mode) {
+  static const char* const kNames[] = {"Bitmap", "Grayscale", "Indexed", "RGB", "CMYK",
+                                       "mode 5", "mode 6",    "Multichannel", "Duotone", "Lab"};
+  return mode < std::size(kNames) ? kNames[mode] : "an unknown mode";
+}
+
 constexpr ModeRow kModes[] = {{0, kGrayscaleSpace, true},
                               {1, kGrayscaleSpace, false},
                               {3, kRGBSpace, false},
@@ -115,9 +127,15 @@ class PhotoshopReader final : public ScanLineLayout<IPhotoshopReader> {
   void SeekToScanLine(unsigned row) override { fNextRow = row; }
 
   bool Valid() const { return fValid; }
+  // Why a Photoshop file was refused; empty when it was taken or said nothing clear.
+  const std::string& Refusal() const { return fRefusal; }
 
  private:
   bool Open();
+  bool Refuse(std::string reason) {
+    fRefusal = std::move(reason);
+    return false;
+  }
   bool ReadResources(uint64_t start, uint64_t end);
   bool ReadByteCounts(uint64_t tableStart, unsigned deliveredChannels);
   bool ReadPlanarRow(uint8_t* destination, uint64_t channelRow, ReadCache& cache);
@@ -143,6 +161,7 @@ class PhotoshopReader final : public ScanLineLayout<IPhotoshopReader> {
   std::vector<std::unique_ptr<ReadCache>> fCaches;
   std::vector<uint8_t> fCompressedRow;
   std::vector<uint8_t> fPlanes;
+  std::string fRefusal;
 };
 
 bool PhotoshopReader::Open() {
@@ -150,7 +169,9 @@ bool PhotoshopReader::Open() {
   if (!ReadAt(fStream, 0, header, sizeof header)) return false;
   if (std::memcmp(header, "8BPS", 4) != 0) return false;
   const uint16_t version = Big16(header + 4);
-  if (version != 1 && version != 2) return false;
+  if (version != 1 && version != 2)
+    return Refuse(RefusalText("Photoshop files must be of version 1 (PSD) or 2 (PSB), but this file is of version %u",
+                              unsigned{version}));
   fLargeDocument = version == 2;
   fChannels = Big16(header + 12);
   fHeight = Big32(header + 14);
@@ -158,10 +179,21 @@ bool PhotoshopReader::Open() {
   fBits = Big16(header + 22);
   fColorMode = Big16(header + 24);
 
+  const uint32_t maxPixels = fLargeDocument ? kMaxPSBPixels : kMaxPSDPixels;
+  if (fWidth == 0 || fHeight == 0 || fWidth > maxPixels || fHeight > maxPixels)
+    return Refuse(RefusalText("%s images must be 1 to %u pixels wide and high, but this image claims %u by %u "
+                              "pixels",
+                              fLargeDocument ? "PSB" : "PSD", maxPixels, fWidth, fHeight));
   const ModeRow* mode = nullptr;
   for (const auto& m : kModes)
     if (m.mode == fColorMode) mode = &m;
-  if (!mode || (mode->bitmap ? fBits != 1 : fBits != 8 && fBits != 16)) return false;
+  if (!mode)
+    return Refuse(RefusalText("Photoshop images must be in Bitmap, Grayscale, RGB, CMYK or Lab mode, but this "
+                              "image is in %s",
+                              ModeName(fColorMode)));
+  if (mode->bitmap ? fBits != 1 : fBits != 8 && fBits != 16)
+    return Refuse(RefusalText("Photoshop images in %s mode must have %s per channel, but this image has %u",
+                              ModeName(fColorMode), mode->bitmap ? "1 bit" : "8 or 16 bits", unsigned{fBits}));
   fColorSpace = mode->space;
   fBitmap = mode->bitmap;
   const unsigned colorChannels = ColorSpaceChannels(fColorSpace);
@@ -184,7 +216,9 @@ bool PhotoshopReader::Open() {
   const uint64_t imageData = resourcesEnd + lengthBytes + layerLength;
   if (!ReadAt(fStream, imageData, word, 2)) return false;
   const uint16_t compression = Big16(word);
-  if (compression > 1) return false;
+  if (compression > 1)
+    return Refuse(RefusalText("Photoshop image data must be raw or PackBits, but this image's is %s",
+                              compression <= 3 ? "ZIP-compressed" : "compressed in an unknown way"));
   fCompressed = compression == 1;
 
   const uint64_t planarRowBytes = ScanLineBytes(fBits, fWidth, 1);
@@ -193,6 +227,14 @@ bool PhotoshopReader::Open() {
   fPlanarRowBytes = static_cast<uint32_t>(planarRowBytes);
   fDataPosition = imageData + 2;
   if (fCompressed && !ReadByteCounts(fDataPosition, delivered)) return false;
+  // Raw planes take their full size in the file, which a header cannot overstate.
+  const uint64_t size = fStream->GetSize();
+  const uint64_t rawBytes = uint64_t{fChannels} * fHeight * planarRowBytes;  // below 2^56
+  if (!fCompressed && (fDataPosition > size || rawBytes > size - fDataPosition))
+    return Refuse(RefusalText("Photoshop image data must lie inside the file, but this image claims %llu bytes of "
+                              "pixels after byte %llu of a file of %llu bytes",
+                              static_cast<unsigned long long>(rawBytes),
+                              static_cast<unsigned long long>(fDataPosition), static_cast<unsigned long long>(size)));
 
   for (unsigned c = 0; c < delivered; ++c) fCaches.push_back(std::make_unique<ReadCache>(fStream));
   fPlanes.resize(planarRowBytes * delivered);
@@ -308,10 +350,11 @@ bool PhotoshopReader::GetNextScanLine(void* row) {
 
 }  // namespace
 
-IPhotoshopReader* PhotoshopReaderFactory(IVirtualIO* stream) {
+IPhotoshopReader* PhotoshopReaderFactory(IVirtualIO* stream, std::string* refusal) {
   if (!stream) return nullptr;
   try {
     auto reader = std::make_unique<PhotoshopReader>(stream);
+    if (!reader->Valid() && refusal) *refusal = reader->Refusal();
     return reader->Valid() ? reader.release() : nullptr;
   } catch (const std::bad_alloc&) {
     return nullptr;

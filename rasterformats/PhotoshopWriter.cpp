@@ -18,6 +18,8 @@ namespace VrmRasterFormat {
 namespace {
 
 constexpr uint64_t kCacheBytes = 1048576;
+// The large-document format holds no more rows or columns than this.
+constexpr unsigned kMaxPixels = 300000;
 constexpr uint64_t kZeroPiece = 65536;
 // Largest pixel row the writer takes.
 constexpr uint64_t kMaxRowBytes = uint64_t{320} << 20;
@@ -157,7 +159,9 @@ bool PhotoshopWriter::SetRequiredAttributes(ColorSpace space, unsigned width, un
   uint32_t mode;
   if (!ModeOf(space, bits, mode) || channels != ColorSpaceChannels(space) + (alpha ? 1 : 0)) return false;
   // Without pixels there are no rows to complete the file, nor a row to size the caches.
-  if (width == 0 || height == 0 || ScanLineBytes(bits, width, channels) > kMaxRowBytes) return false;
+  if (width == 0 || height == 0 || width > kMaxPixels || height > kMaxPixels ||
+      ScanLineBytes(bits, width, channels) > kMaxRowBytes)
+    return false;
   fColorSpace = space;
   fColorMode = mode;
   fWidth = width;
@@ -208,12 +212,15 @@ bool PhotoshopWriter::WriteEverythingButImageData() {
   if (layer) {
     const uint64_t h = uint64_t{fHeight} * fPlanarRowBytes;
     const uint64_t d = h + 2;
-    b.Put(n * h + (n == 4 ? 96 : 72), 8);
-    b.Put(n * h + (n == 4 ? 84 : 60), 8).Put(1, 2);
+    b.Put(n * h + (n == 4 ? 108 : 84), 8);
+    b.Put(n * h + (n == 4 ? 96 : 72), 8).Put(1, 2);
     b.Put(0, 4).Put(0, 4).Put(fHeight, 4).Put(fWidth, 4).Put(n, 2);
     b.Put(0xFFFF, 2).Put(d, 8);
     for (uint64_t c = 0; c + 1 < n; ++c) b.Put(c, 2).Put(d, 8);
-    b.Text("8BIM").Text("norm").Put(255, 1).Put(0, 1).Put(0, 1).Put(0, 1).Put(0, 4);
+    b.Text("8BIM").Text("norm").Put(255, 1).Put(0, 1).Put(0, 1).Put(0, 1);
+    // Extra data: no layer mask, no blending ranges, and the empty name as a Pascal
+    // string padded to four bytes; other readers require all three.
+    b.Put(12, 4).Put(0, 4).Put(0, 4).Put(0, 4);
     if (!WriteAll(fStream, b.data.data(), b.data.size())) return false;
     const uint64_t p = b.data.size();
     const uint8_t zeros[4] = {};

@@ -2,10 +2,14 @@
 // Sample access and plane layouts shared by the raster readers and writers.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "VrmRasterFormat.h"
 
 namespace VrmRasterFormat {
+
+// The text of a refusal reason, printf-style.
+std::string RefusalText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 template <class T>
 T LoadSample(const uint8_t* p) {

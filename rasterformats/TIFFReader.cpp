@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "RasterSamples.h"
 #include "TIFFClient.h"
@@ -60,6 +62,8 @@ class TIFFReader final : public ScanLineLayout<ITIFFReader> {
   TIFFReader& operator=(const TIFFReader&) = delete;
 
   bool Valid() const { return fHandle != nullptr; }
+  // Why a TIFF file was refused; empty when it was taken or said nothing clear.
+  const std::string& Refusal() const { return fRefusal; }
 
   const char* GetReaderName() override { return "TIFF"; }
   bool GetResolution(double& x, double& y, ResolutionUnits& units) override;
@@ -77,6 +81,12 @@ class TIFFReader final : public ScanLineLayout<ITIFFReader> {
   };
 
   bool Initialize();
+  bool Refuse(std::string reason) {
+    fRefusal = std::move(reason);
+    return false;
+  }
+  // Whether every strip's stored bytes lie inside the stream, and raw image data fits it.
+  bool StripsFitTheStream(bool chunky);
   // The strip row at rowOffset of the strip, decoded into the cache; null on failure.
   const uint8_t* FetchStripRow(unsigned cache, uint32_t strip, uint64_t rowOffset);
   // What the strip may decode to before anything is allocated for it; 0 when refused.
@@ -97,6 +107,9 @@ class TIFFReader final : public ScanLineLayout<ITIFFReader> {
   const uint16_t* fBlue = nullptr;
   uint64_t fStripRowBytes = 0;
   StripCache fCaches[kMaxPlanes];
+  // A strip that failed to decode fails its other rows at once.
+  int64_t fFailedStrip = -1;
+  std::string fRefusal;
 };
 
 TIFFReader::TIFFReader(IVirtualIO* stream) : fStream(stream) {
@@ -105,7 +118,13 @@ TIFFReader::TIFFReader(IVirtualIO* stream) : fStream(stream) {
   // Classic TIFF only: BigTIFF (43) and anything else never reach libtiff.
   static const uint8_t kIntel[4] = {0x49, 0x49, 0x2A, 0x00};
   static const uint8_t kMotorola[4] = {0x4D, 0x4D, 0x00, 0x2A};
-  if (std::memcmp(magic, kIntel, 4) != 0 && std::memcmp(magic, kMotorola, 4) != 0) return;
+  if (std::memcmp(magic, kIntel, 4) != 0 && std::memcmp(magic, kMotorola, 4) != 0) {
+    static const uint8_t kBigIntel[4] = {0x49, 0x49, 0x2B, 0x00};
+    static const uint8_t kBigMotorola[4] = {0x4D, 0x4D, 0x00, 0x2B};
+    if (std::memcmp(magic, kBigIntel, 4) == 0 || std::memcmp(magic, kBigMotorola, 4) == 0)
+      fRefusal = "TIFF files must be classic TIFF, but this file is a BigTIFF";
+    return;
+  }
   fHandle = OpenTIFFOnStream(fStream, "rm");
   if (fHandle && !Initialize()) {
     TIFFClose(fHandle);
@@ -143,6 +162,21 @@ bool ColorSpaceOfPhotometric(uint16_t photometric, ColorSpace& space) {
   }
 }
 
+// The sample format's name, for refusals.
+const char* SampleFormatName(uint16_t format) {
+  switch (format) {
+    case SAMPLEFORMAT_INT:
+      return "signed integer";
+    case SAMPLEFORMAT_IEEEFP:
+      return "floating-point";
+    case SAMPLEFORMAT_COMPLEXINT:
+    case SAMPLEFORMAT_COMPLEXIEEEFP:
+      return "complex";
+    default:
+      return "unsigned integer";
+  }
+}
+
 bool TIFFReader::Initialize() {
   if (!TIFFGetFieldDefaulted(fHandle, TIFFTAG_IMAGEWIDTH, &fWidth) ||
       !TIFFGetFieldDefaulted(fHandle, TIFFTAG_IMAGELENGTH, &fHeight) ||
@@ -152,12 +186,25 @@ bool TIFFReader::Initialize() {
       !TIFFGetFieldDefaulted(fHandle, TIFFTAG_SAMPLESPERPIXEL, &fFileSamples) ||
       !TIFFGetFieldDefaulted(fHandle, TIFFTAG_PLANARCONFIG, &fPlanar))
     return false;
-  if (!ColorSpaceOfPhotometric(fPhotometric, fColorSpace)) return false;
-  if (fFileBits != 1 && fFileBits != 8 && fFileBits != 16) return false;
+  if (fWidth == 0 || fHeight == 0)
+    return Refuse(RefusalText("TIFF images must be at least one pixel wide and high, but this image is %u by %u "
+                              "pixels",
+                              fWidth, fHeight));
+  if (!ColorSpaceOfPhotometric(fPhotometric, fColorSpace))
+    return Refuse(RefusalText("TIFF images must be gray, RGB, palette, CMYK, YCbCr or Lab, but this image has "
+                              "photometric interpretation %u",
+                              unsigned{fPhotometric}));
+  if (fFileBits != 1 && fFileBits != 8 && fFileBits != 16) {
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(fHandle, TIFFTAG_SAMPLEFORMAT, &format);
+    return Refuse(RefusalText("TIFF images must have 1, 8 or 16 bits per sample, but this image has %u-bit %s "
+                              "samples",
+                              unsigned{fFileBits}, SampleFormatName(format)));
+  }
   if (!TIFFGetFieldDefaulted(fHandle, TIFFTAG_ROWSPERSTRIP, &fRowsPerStrip) || fRowsPerStrip == 0) return false;
 
   // libtiff keeps tile offsets under the strip tags: a tiled file is refused by name.
-  if (TIFFIsTiled(fHandle)) return false;
+  if (TIFFIsTiled(fHandle)) return Refuse("TIFF images must be organised in strips, but this image is tiled");
   const uint32_t strips = TIFFNumberOfStrips(fHandle);
   uint64_t* offsets = nullptr;
   uint64_t* byteCounts = nullptr;
@@ -174,7 +221,13 @@ bool TIFFReader::Initialize() {
   const unsigned channels = ColorSpaceChannels(fColorSpace);
   if (palette) {
     // 8-bit indices only: their 256 entries are exactly libtiff's colour map.
-    if (fFileSamples != 1 || fFileBits != 8) return false;
+    if (fFileSamples != 1)
+      return Refuse(RefusalText("TIFF palette images must have one index per pixel, but this image has %u samples "
+                                "per pixel",
+                                unsigned{fFileSamples}));
+    if (fFileBits != 8)
+      return Refuse(RefusalText("TIFF palette images must have 8-bit indices, but this image has %u-bit indices",
+                                unsigned{fFileBits}));
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     if (!TIFFGetField(fHandle, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) return false;
     fRed = red;
@@ -182,16 +235,23 @@ bool TIFFReader::Initialize() {
     fBlue = blue;
     fBits = 16;
   } else {
-    if (fFileSamples < channels) return false;
+    if (fFileSamples < channels)
+      return Refuse(RefusalText("TIFF images in %s must have at least %u samples per pixel, but this image has %u",
+                                ColorSpaceName(fColorSpace), channels, unsigned{fFileSamples}));
     // Bit-packed rows are delivered only for one gray sample.
-    if (fFileBits == 1 && (fColorSpace != kGrayscaleSpace || fFileSamples != 1)) return false;
+    if (fFileBits == 1 && (fColorSpace != kGrayscaleSpace || fFileSamples != 1))
+      return Refuse(RefusalText("TIFF images with 1 bit per sample must have one gray sample, but this image "
+                                "has %u %s samples",
+                                unsigned{fFileSamples}, ColorSpaceName(fColorSpace)));
     fBits = fFileBits;
   }
   if (fPhotometric == PHOTOMETRIC_YCBCR) {
     uint16_t horizontal = 0, vertical = 0;
-    if (!TIFFGetFieldDefaulted(fHandle, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical) || horizontal != 1 ||
-        vertical != 1)
-      return false;
+    if (!TIFFGetFieldDefaulted(fHandle, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical)) return false;
+    if (horizontal != 1 || vertical != 1)
+      return Refuse(RefusalText("TIFF images in YCbCr must not be subsampled, but this image's colour is "
+                                "subsampled %u by %u",
+                                unsigned{horizontal}, unsigned{vertical}));
   }
   fSamples = static_cast<uint16_t>(channels);
 
@@ -203,6 +263,33 @@ bool TIFFReader::Initialize() {
   // Rows, with alpha, must fit the interface's unsigned result.
   if (ScanLineBytes(fBits, fWidth, fSamples + (fHasAlpha ? 1 : 0)) > UINT32_MAX) return false;
   fStripRowBytes = ScanLineBytes(fFileBits, fWidth, chunky ? fFileSamples : 1);
+  return StripsFitTheStream(chunky);
+}
+
+bool TIFFReader::StripsFitTheStream(bool chunky) {
+  const uint64_t size = fStream->GetSize();
+  if (fCompression == COMPRESSION_NONE) {
+    // Uncompressed rows take their full size in the file, which a header cannot overstate.
+    const uint64_t planes = chunky ? 1 : fFileSamples;
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(uint64_t{fHeight}, fStripRowBytes, &bytes) ||
+        __builtin_mul_overflow(bytes, planes, &bytes))
+      bytes = UINT64_MAX;
+    if (bytes > size)
+      return Refuse(RefusalText("TIFF image data must lie inside the file, but this image claims %llu bytes of "
+                                "pixels in a file of %llu bytes",
+                                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(size)));
+  }
+  const uint32_t strips = TIFFNumberOfStrips(fHandle);
+  for (uint32_t strip = 0; strip < strips; ++strip) {
+    const uint64_t offset = TIFFGetStrileOffset(fHandle, strip);
+    const uint64_t stored = TIFFGetStrileByteCount(fHandle, strip);
+    if (offset > size || stored > size - offset)
+      return Refuse(RefusalText("TIFF strips must lie inside the file, but strip %u of this image ends at byte "
+                                "%llu of %llu",
+                                strip, static_cast<unsigned long long>(offset + stored),
+                                static_cast<unsigned long long>(size)));
+  }
   return true;
 }
 
@@ -239,6 +326,8 @@ const uint8_t* TIFFReader::FetchStripRow(unsigned cacheIndex, uint32_t strip, ui
   StripCache& cache = fCaches[cacheIndex];
   if (cache.strip != int64_t{strip}) {
     cache.strip = -1;
+    if (fFailedStrip == int64_t{strip}) return nullptr;
+    fFailedStrip = strip;  // until it decodes
     const uint64_t bytes = CheckedStripBytes(strip);
     if (bytes == 0 || bytes > static_cast<uint64_t>(INT64_MAX)) return nullptr;
     if (cache.capacity < bytes) {
@@ -249,6 +338,7 @@ const uint8_t* TIFFReader::FetchStripRow(unsigned cacheIndex, uint32_t strip, ui
     // The size is passed so that libtiff never writes past what was checked.
     const tmsize_t decoded = TIFFReadEncodedStrip(fHandle, strip, cache.buffer.get(), static_cast<tmsize_t>(bytes));
     if (decoded < 0) return nullptr;
+    fFailedStrip = -1;
     cache.strip = strip;
     cache.decoded = static_cast<uint64_t>(decoded);
   }
@@ -305,10 +395,11 @@ bool TIFFReader::GetNextScanLine(void* rowBuffer) {
 
 }  // namespace
 
-ITIFFReader* TIFFReaderFactory(IVirtualIO* stream) {
+ITIFFReader* TIFFReaderFactory(IVirtualIO* stream, std::string* refusal) {
   if (!stream) return nullptr;
   auto* reader = new TIFFReader(stream);
   if (reader->Valid()) return reader;
+  if (refusal) *refusal = reader->Refusal();
   DisposeReaderWriter(reader);
   return nullptr;
 }

@@ -1,7 +1,9 @@
 #include "VrmRasterFormat.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -29,6 +31,15 @@ const char* ColorSpaceName(ColorSpace space) { return Known(space) ? kColorSpace
 unsigned ColorSpaceChannels(ColorSpace space) { return Known(space) ? kColorSpaces[space].channels : 0; }
 
 void DisposeReaderWriter(IImageReaderWriterBase* object) { delete object; }
+
+std::string RefusalText(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(n, sizeof buffer - 1));
+}
 
 }  // namespace VrmRasterFormat
 

@@ -3,6 +3,7 @@
 // Nothing here raises: factories return null, setters and scan-line calls false.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace File {
 class IFileAccess;
@@ -115,17 +116,19 @@ class ITIFFWriter : public IImageWriter {
 };
 
 // Factories: the stream is not owned and must outlive the object. Readers position the
-// stream themselves from offset 0; null when the stream is not theirs.
+// stream themselves from offset 0; null when the stream is not theirs. The image readers
+// that refuse a file of their own format put the reason into *refusal when it is given:
+// a sentence naming the property they do not support.
 IVrmRawReader* VrmRawReaderFactory(IVirtualIO* stream);
-ITIFFReader* TIFFReaderFactory(IVirtualIO* stream);
+ITIFFReader* TIFFReaderFactory(IVirtualIO* stream, std::string* refusal = nullptr);
 // Never null: a stream that cannot take a TIFF leaves the writer in stage 0.
 ITIFFWriter* TIFFWriterFactory(IVirtualIO* stream);
 // JFIF files only (the first marker must be a JFIF APP0).
-IJPEGReader* JPEGReaderFactory(IVirtualIO* stream);
+IJPEGReader* JPEGReaderFactory(IVirtualIO* stream, std::string* refusal = nullptr);
 // Never null: a compressor that cannot be made leaves the writer in stage 0.
 IJPEGWriter* JPEGWriterFactory(IVirtualIO* stream);
 // PSD and PSB files of Bitmap, Grayscale, RGB, CMYK or Lab mode, raw or PackBits.
-IPhotoshopReader* PhotoshopReaderFactory(IVirtualIO* stream);
+IPhotoshopReader* PhotoshopReaderFactory(IVirtualIO* stream, std::string* refusal = nullptr);
 // Writes PSB, uncompressed. Never null.
 IPhotoshopWriter* PhotoshopWriterFactory(IVirtualIO* stream);
 

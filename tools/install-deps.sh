@@ -14,6 +14,8 @@ PACKAGES=(
   xplanet-images
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
+  # The tests' independent readers and makers of image files.
+  python3-psd-tools libtiff-tools libjpeg-turbo-progs imagemagick
 )
 # Only the benchmarks need these (install-deps.sh bench).
 BENCH_PACKAGES=(libbenchmark-dev libgdal-dev libqpdf-dev)

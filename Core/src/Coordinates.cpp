@@ -194,7 +194,9 @@ namespace {
 
 UTF8String WithHemisphere(double v, unsigned char precision, const char* positive, const char* negative) {
   UTF8String text = vrm::Degrees(std::fabs(v)).Store(precision);
-  text += UTF8String(v < 0 ? negative : positive);
+  // The negative letter only where a digit shows: -1e-13 is 0°N, as 0°S would read back -0.
+  const bool shows = text.Units().find_first_of("123456789") != std::string::npos;
+  text += UTF8String(v < 0 && shows ? negative : positive);
   return text;
 }
 

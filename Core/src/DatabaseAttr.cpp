@@ -39,6 +39,7 @@ struct RasterInfo {
   bool readable = false;
   bool plateCarreeImage = false;
   bool badAspectRatio = false;
+  UTF8String refusal;  // why an image of a known format was not taken
   bool generalReprojectionDatabase = false;
   unsigned width = 0, height = 0, bitsPerSample = 0;
   VrmRasterFormat::ColorSpace colorSpace = VrmRasterFormat::kRGBSpace;
@@ -51,6 +52,7 @@ RasterInfo ExamineRaster(const UTF8String& path) {
   RasterInfo info;
   const RasterDatabaseReader reader(path);
   info.badAspectRatio = reader.HadBadAspectRatio(info.width, info.height);
+  info.refusal = reader.GetRefusal();
   if (!reader.IsReadable()) return info;
   info.readable = true;
   info.plateCarreeImage = reader.IsPlateCarreeImage();
@@ -94,8 +96,9 @@ bool Recognize(const UTF8String& path, Class& record, UTF8String& message) {
   if (!recognized) {
     const RasterInfo raster = ExamineRaster(path);
     if (!raster.readable) {
-      message = raster.badAspectRatio ? Formatting::StringPrintf(kBadAspect, raster.width, raster.height)
-                                      : UTF8String(kNotRecognized);
+      message = raster.badAspectRatio      ? Formatting::StringPrintf(kBadAspect, raster.width, raster.height)
+                : !raster.refusal.empty() ? raster.refusal
+                                          : UTF8String(kNotRecognized);
       return false;
     }
     kind = raster.plateCarreeImage ? kPlateCarreeImage : kRasterDatabase;

@@ -354,7 +354,27 @@ Datum::Datum(PersistIStream& in) {
   in >> rotation;
   t.fRZ = rotation;
   in >> t.fScale >> t.fTransformCode;
-  t.Initialize();
+  CheckStoredEllipsoid(t);
+  try {
+    t.Initialize();
+  } catch (const Moduli::Error&) {
+    throw DatumError(DatumError::eBadEllipsoid);
+  }
+}
+
+// A damaged record must not bring in what the constructors refuse: impossible axes,
+// or shapes whose representations disagree (Initialize would derive moduli from them).
+void Datum::CheckStoredEllipsoid(const Ellipsoid& e) {
+  // Far looser than any rounding of the stored values, far tighter than a real mismatch.
+  constexpr double kTolerance = 1e-9;
+  const double a = e.fA, b = e.fB;  // each in its own unit
+  const double f = e.fF, e2 = e.fE2;
+  const bool axesUsable = std::isfinite(a) && a > 0 && std::isfinite(b) && b > 0 && !(e.fA < e.fB);
+  const bool shapeUsable = f >= 0 && f < 1 && e2 >= 0 && e2 < 1;
+  if (!axesUsable || !shapeUsable) throw DatumError(DatumError::eBadEllipsoid);
+  const double ratio = e.fB / e.fA;
+  if (!(std::fabs(f - (1 - ratio)) <= kTolerance) || !(std::fabs(e2 - (2 - f) * f) <= kTolerance))
+    throw DatumError(DatumError::eBadEllipsoid);
 }
 
 ClassID Datum::GetClassID() const { return ClassID(ClassName()); }

@@ -44,6 +44,10 @@ class Datum : public IPersistable {
   virtual void Copy(const Datum& other);
 
  private:
+  // Refuses, with "DatumError: Ellipsoid definition is bad", a stored shape that the
+  // constructors would not make.
+  static void CheckStoredEllipsoid(const Ellipsoid& ellipsoid);
+
   GeodeticTransform fTransform;
 };
 

@@ -41,18 +41,34 @@ struct Moduli {
 
   // Moves the pair by units in the last place, k' first, until k^2 + k'^2 <= 1 in
   // double arithmetic; a pair off by more than 2^-50 is refused and left unchanged.
+  // Works on the magnitudes, so a negative member cannot walk away from 1.
   void Rectify() {
+    const Moduli original = *this;
+    k = std::fabs(k);
+    kp = std::fabs(kp);
     double s = k * k + kp * kp;
-    if (std::fabs(s - 1.0) > 8.0 * vrm::granularity) throw Error(Error::eIncoherent);
+    if (std::fabs(s - 1.0) > 8.0 * vrm::granularity) {
+      *this = original;
+      throw Error(Error::eIncoherent);
+    }
     if (s == 1.0) return;
+    // A coherent pair needs a few dozen steps at most.
+    constexpr int kMaxSteps = 256;
+    int steps = 0;
     bool complementNext = true;
     auto step = [&](bool up) {
       double& x = complementNext ? kp : k;
       x = up ? vrm::Succ(x) : vrm::Pred(x);
       complementNext = !complementNext;
       s = k * k + kp * kp;
+      return ++steps <= kMaxSteps;
     };
-    while (s < 1.0) step(true);
-    while (s > 1.0) step(false);
+    bool bounded = true;
+    while (bounded && s < 1.0) bounded = step(true);
+    while (bounded && s > 1.0) bounded = step(false);
+    if (!bounded) {
+      *this = original;
+      throw Error(Error::eIncoherent);
+    }
   }
 };

@@ -514,10 +514,17 @@ UTF8String IntegerParameterValue::Write() const { return Store(); }
 
 // ---- Real
 
+// A value must survive its own text: "***" and magnitudes that Store cannot write
+// are not read.
 bool RealParameterValue::Retrieve(ParserString& text) {
+  HoldParserMark hold(&text);
   double value;
   if (!ParseGroupedScalar(text, &value)) return false;
-  if (!std::isnan(value)) fValue = value;
+  if (!vrm::ScalarWritable(value)) {
+    hold.Backup();
+    return false;
+  }
+  fValue = value;
   return true;
 }
 UTF8String RealParameterValue::Store(const std::optional<UTF8String>& precision) const {
@@ -527,7 +534,7 @@ UTF8String RealParameterValue::Store(unsigned char precision) const { return Wri
 bool RealParameterValue::Read(const UTF8String& text) {
   ParserString parser(text);
   double value;
-  if (!ParseGroupedScalar(parser, &value) || !AtEndAfterBlanks(parser)) return false;
+  if (!ParseGroupedScalar(parser, &value) || !vrm::ScalarWritable(value) || !AtEndAfterBlanks(parser)) return false;
   return fFilter->Verify(value, &fValue);
 }
 UTF8String RealParameterValue::Write(unsigned char precision, bool grouping) const {
@@ -536,6 +543,14 @@ UTF8String RealParameterValue::Write(unsigned char precision, bool grouping) con
 
 // ---- Angles
 
+namespace {
+
+// Whether Store writes the angle in digits that read back ("***" does not).
+bool AngleWritable(const vrm::Radians& angle) { return vrm::ScalarWritable(angle.Value()); }
+bool AngleWritable(const vrm::Degrees& angle) { return std::isfinite(angle.Value()); }
+
+}  // namespace
+
 template <class Derived, class Filter, ProjectionParameterTypes Code, unsigned char DefaultPrecision>
 bool AngleParameterValue<Derived, Filter, Code, DefaultPrecision>::Retrieve(ParserString& text) {
   HoldParserMark hold(&text);
@@ -543,24 +558,23 @@ bool AngleParameterValue<Derived, Filter, Code, DefaultPrecision>::Retrieve(Pars
     hold.Backup();
     return false;
   }
+  value_type value = this->fValue;
+  bool read;
   if (IsRadian(text.TopChar())) {
     // A number in the value's own unit.
     text.IncrementMark();
-    value_type value = this->fValue;
-    if (!value.Retrieve(text)) {
-      hold.Backup();
-      return false;
-    }
-    this->fValue = value;
-    return true;
+    read = value.Retrieve(text);
+  } else {
+    vrm::Degrees degrees;
+    read = degrees.Retrieve(text);
+    if constexpr (kRadians) value = vrm::Radians(degrees.Value() * vrm::toRadians);
+    else value = degrees;
   }
-  vrm::Degrees degrees;
-  if (!degrees.Retrieve(text)) {
+  if (!read || !AngleWritable(value)) {
     hold.Backup();
     return false;
   }
-  if constexpr (kRadians) this->fValue = vrm::Radians(degrees.Value() * vrm::toRadians);
-  else this->fValue = degrees;
+  this->fValue = value;
   return true;
 }
 
@@ -574,7 +588,7 @@ template <class Derived, class Filter, ProjectionParameterTypes Code, unsigned c
 bool AngleParameterValue<Derived, Filter, Code, DefaultPrecision>::Read(const UTF8String& text) {
   ParserString parser(text);
   value_type value;
-  if (!value.Retrieve(parser) || !AtEndAfterBlanks(parser)) return false;
+  if (!value.Retrieve(parser) || !AngleWritable(value) || !AtEndAfterBlanks(parser)) return false;
   return this->fFilter->Verify(value, &this->fValue);
 }
 

@@ -1,6 +1,7 @@
 #include "RasterDatabaseReader.h"
 
 #include <cstring>
+#include <string>
 
 #include "File.h"
 #include "Formatting.h"
@@ -17,11 +18,31 @@ namespace {
 
 const char kUnsupportedAttributes[] = "Unsupported image attributes";
 
-// The plate carrée image readers, in the order they are tried.
-VrmRasterFormat::IImageReader* NewPlateCarreeImageReader(VrmRasterFormat::IVirtualIO* stream) {
-  if (VrmRasterFormat::IImageReader* r = VrmRasterFormat::TIFFReaderFactory(stream)) return r;
-  if (VrmRasterFormat::IImageReader* r = VrmRasterFormat::JPEGReaderFactory(stream)) return r;
-  return VrmRasterFormat::PhotoshopReaderFactory(stream);
+// The plate carrée image readers, in the order they are tried. The first reader that
+// knew the format but refused the file gives its reason.
+VrmRasterFormat::IImageReader* NewPlateCarreeImageReader(VrmRasterFormat::IVirtualIO* stream,
+                                                         std::string* refusal = nullptr) {
+  std::string reasons[3];
+  VrmRasterFormat::IImageReader* reader = VrmRasterFormat::TIFFReaderFactory(stream, &reasons[0]);
+  if (!reader) reader = VrmRasterFormat::JPEGReaderFactory(stream, &reasons[1]);
+  if (!reader) reader = VrmRasterFormat::PhotoshopReaderFactory(stream, &reasons[2]);
+  if (!reader && refusal)
+    for (const std::string& reason : reasons)
+      if (!reason.empty()) {
+        *refusal = reason;
+        break;
+      }
+  return reader;
+}
+
+// Why an image the loader cannot take is refused as a database.
+UTF8String LoaderRefusal(VrmRasterFormat::IImageReader& reader) {
+  const VrmRasterFormat::ColorSpace space = reader.GetColorSpace();
+  if (space != VrmRasterFormat::kGrayscaleSpace && space != VrmRasterFormat::kRGBSpace)
+    return Formatting::StringPrintf("Images used as databases must be gray or RGB, but this image is %s",
+                                    VrmRasterFormat::ColorSpaceName(space));
+  return Formatting::StringPrintf("Images used as databases must have 8 or 16 bits per sample, but this image has %u",
+                                  reader.GetBitsPerSample());
 }
 
 // A headerless VrmRaw file is taken only under the extension "raw" or none.
@@ -115,6 +136,7 @@ RasterDatabaseReader::RasterDatabaseReader(const UTF8String& path) {
   TiledImageUtils::VrmRasterFormatLoader loader(fImageReader.get());
   if (!loader.CanLoad()) {
     fReadable = false;
+    fRefusal = LoaderRefusal(*fImageReader);
     return;
   }
   fBitsPerSample = 8 * loader.BytesPerSample();
@@ -127,14 +149,18 @@ RasterDatabaseReader::~RasterDatabaseReader() = default;
 
 void RasterDatabaseReader::FindFormatAndLoadFormatSpecificStuff(const UTF8String& path) {
   fStream = std::make_shared<VrmRasterFormatIOAdapter>(File::Open(path, File::kReadOnly));
-  VrmRasterFormat::IImageReader* reader = NewPlateCarreeImageReader(fStream.get());
+  std::string refusal;
+  VrmRasterFormat::IImageReader* reader = NewPlateCarreeImageReader(fStream.get(), &refusal);
   if (reader) {
     fReadable = fConformant = fPlateCarreeImage = true;
   } else {
     VrmRasterFormat::IVrmRawReader* raw = VrmRasterFormat::VrmRawReaderFactory(fStream.get());
-    if (!raw) return;
-    if (!raw->HasHeader() && !MayBeHeaderlessVrmRaw(path)) {
+    if (raw && !raw->HasHeader() && !MayBeHeaderlessVrmRaw(path)) {
       VrmRasterFormat::DisposeReaderWriter(raw);
+      raw = nullptr;
+    }
+    if (!raw) {
+      fRefusal = UTF8String(refusal);
       return;
     }
     fReadable = true;

@@ -55,6 +55,9 @@ class RasterDatabaseReader {
   bool IsPlateCarreeImage() const { return fPlateCarreeImage; }
   // True for an image that was not twice as wide as high; gives its size.
   bool HadBadAspectRatio(unsigned& width, unsigned& height) const;
+  // Why an image of a known format was not taken (a sentence naming the property not
+  // supported); empty when the file was taken or its format is not known.
+  const UTF8String& GetRefusal() const { return fRefusal; }
   unsigned GetPixelsWide() const { return fPixelsWide; }
   unsigned GetPixelsHigh() const { return fPixelsHigh; }
   VrmRasterFormat::ColorSpace GetColorSpace() const { return fColorSpace; }
@@ -88,6 +91,7 @@ class RasterDatabaseReader {
   bool fConformant = false;
   bool fPlateCarreeImage = false;
   bool fBadAspectRatio = false;
+  UTF8String fRefusal;
   uint32_t fPixelsWide = 0, fPixelsHigh = 0;
   VrmRasterFormat::ColorSpace fColorSpace = VrmRasterFormat::kRGBSpace;
   bool fHasAlpha = true;

@@ -113,7 +113,6 @@ namespace vrm {
 
 namespace {
 
-constexpr unsigned long long kTenTo18 = 1000000000000000000ULL;
 // Exponents beyond this give 0 or infinity anyway; the bound keeps the
 // exponent's integer from overflowing.
 constexpr long long kExponentLimit = 100000;
@@ -124,7 +123,65 @@ const char kDegreeSign[] = "\xc2\xb0";   // U+00B0
 const char kMinuteSign[] = "\xc2\xb4";   // U+00B4
 const char kSecondSign[] = "\xcb\x9d";   // U+02DD
 
+// The decimal digits times 10^exponent, correctly rounded (one rounding, however
+// many digits).
+double DecimalToDouble(std::string digits, long long exponent) {
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0.0;
+  digits.erase(0, first);
+  const std::size_t last = digits.find_last_not_of('0');
+  exponent += static_cast<long long>(digits.size() - 1 - last);
+  digits.resize(last + 1);
+  // A double is decided by its first 768 significant digits; beyond them only
+  // whether more follow matters, and the last digit kept is not zero.
+  constexpr std::size_t kMaxDigits = 800;
+  if (digits.size() > kMaxDigits) {
+    exponent += static_cast<long long>(digits.size() - kMaxDigits - 1);
+    digits.resize(kMaxDigits);
+    digits += '1';
+  }
+  // The power of ten of the leading digit.
+  const long long order = static_cast<long long>(digits.size()) - 1 + exponent;
+  if (order > 400) return Infinity;
+  if (order < -400) return 0.0;
+  digits += 'e';
+  digits += std::to_string(exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc::result_out_of_range) return order < 0 ? 0.0 : Infinity;
+  return value;
+}
+
+// The number of decimal fraction digits of a double's exact value (at most 1074).
+int ExactFractionDigits(double a) {
+  if (a == 0 || !std::isfinite(a)) return 0;
+  int e = 0;
+  const double m = std::frexp(a, &e);  // a = m 2^e, m in [0.5, 1)
+  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 53));
+  int exponent = e - 53;
+  while ((mantissa & 1) == 0) {
+    mantissa >>= 1;
+    ++exponent;
+  }
+  return exponent < 0 ? -exponent : 0;
+}
+
+// Adds one unit in the last digit of a decimal text (digits and at most one point).
+void IncrementDecimal(std::string& text) {
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (text[i] == '.') continue;
+    if (text[i] != '9') {
+      ++text[i];
+      return;
+    }
+    text[i] = '0';
+  }
+  text.insert(text.begin(), '1');
+}
+
 }  // namespace
+
+bool ScalarWritable(double x) { return std::fabs(x) <= 0x1p63; }
 
 bool ParseScalar(ParserString& text, double* out) {
   HoldParserMark hold(&text);
@@ -154,7 +211,7 @@ bool ParseScalar(ParserString& text, double* out) {
     }
   }
 
-  unsigned long long low = 0, units = 0;
+  std::string mantissa;
   long long scale = 0, exponent = 0;
   bool point = false, inExponent = false, exponentNegative = false, exponentNonZero = false;
   bool percent = false;
@@ -166,12 +223,8 @@ bool ParseScalar(ParserString& text, double* out) {
       if (inExponent) {
         if (exponent < kExponentLimit) exponent = exponent * 10 + digit;
         if (digit != 0) exponentNonZero = true;
-      } else if (units >= kTenTo18) {
-        if (!point) ++scale;
       } else {
-        const unsigned long long shifted = low * 10 + digit;
-        units = units * 10 + shifted / kTenTo18;
-        low = shifted % kTenTo18;
+        mantissa += static_cast<char>(c);
         if (point) --scale;
       }
       ++digits;
@@ -203,41 +256,42 @@ bool ParseScalar(ParserString& text, double* out) {
     hold.Backup();
     return false;
   }
-  const double mantissa = static_cast<double>(units) * 1e18 + static_cast<double>(low);
-  // A zero mantissa stays zero, whatever power of ten it is scaled by.
-  double value = mantissa == 0 ? 0.0 : mantissa * TenToX(double(scale + (exponentNegative ? -exponent : exponent)));
-  if (negative) value = -value;
-  if (percent) value /= 100;
-  *out = value;
+  // A percent sign divides by 100 within the one rounding.
+  const long long power = scale + (exponentNegative ? -exponent : exponent) - (percent ? 2 : 0);
+  const double value = DecimalToDouble(std::move(mantissa), power);
+  *out = negative ? -value : value;
   return true;
 }
 
 UTF8String UnparseScalar(double x, unsigned int precision, bool commas) {
-  if (std::isnan(x)) return UTF8String("***");
+  if (std::isnan(x) || !ScalarWritable(x)) return UTF8String("***");
   if (precision > kMaxPrecision) precision = kMaxPrecision;
-  double r = std::fabs(x) + 5 * TenToX(-double(precision) - 1);
-  if (!(r <= 0x1p63)) return UTF8String("***");
-  // 2^63 itself does not fit a signed integer, but does an unsigned one.
-  const unsigned long long whole = static_cast<unsigned long long>(r);
+  // The exact value's digits, rounded half away from zero. The exact expansion of a
+  // binary fraction ends in 5, so a tie is a value with one digit more than the places.
+  const double a = std::fabs(x);
+  const int exact = ExactFractionDigits(a);
+  const bool tie = exact == static_cast<int>(precision) + 1;
+  char buffer[32 + kMaxPrecision + 2];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::fixed,
+                                     static_cast<int>(tie ? precision + 1 : precision));
+  std::string number(buffer, written.ptr);
+  if (tie) {
+    number.pop_back();
+    if (precision == 0) number.pop_back();  // the point
+    IncrementDecimal(number);
+  }
+  const std::size_t pointAt = std::min(number.find('.'), number.size());
   std::string text;
-  if (x < 0) text += '-';
-  const std::string digits = UnparseWhole(whole).Units();
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (commas && i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
+  // A sign only in front of a digit that shows: -0.001 to two places is 0.0.
+  if (std::signbit(x) && number.find_first_of("123456789") != std::string::npos) text += '-';
+  for (std::size_t i = 0; i < pointAt; ++i) {
+    if (commas && i > 0 && (pointAt - i) % 3 == 0) text += ',';
+    text += number[i];
   }
   if (precision > 0) {
-    text += '.';
-    double fraction = r - static_cast<double>(whole);
-    for (unsigned int k = 0; k < precision; ++k) {
-      fraction *= 10;
-      const int digit = static_cast<int>(fraction);
-      text += static_cast<char>('0' + digit);
-      fraction -= digit;
-    }
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == '0' && text[end - 2] != '.') --end;
-    text.resize(end);
+    std::size_t end = number.size();
+    while (end > pointAt + 2 && number[end - 1] == '0') --end;
+    text.append(number, pointAt, end - pointAt);
   }
   return UTF8String(text);
 }
@@ -253,9 +307,11 @@ UTF8String Radians::Store(unsigned char precision) const { return UnparseScalar(
 
 namespace {
 
-// An optional minus and decimal digits, as many as there are, to the nearest double;
-// false with the mark back when there is no digit or the number is out of range.
-bool ParseWholeDegrees(ParserString& text, double* out) {
+// An optional minus and decimal digits, as many as there are, and with a fraction
+// (a point and at least one digit) the fraction's digits, all to the nearest double;
+// false with the mark back when there is no digit, a point without a digit, or the
+// whole number is out of range.
+bool ParseDecimalDegrees(ParserString& text, double* out, bool* fraction) {
   HoldParserMark hold(&text);
   const bool negative = IsMinus(text.TopChar());
   if (negative) text.IncrementMark();
@@ -264,13 +320,28 @@ bool ParseWholeDegrees(ParserString& text, double* out) {
     digits += static_cast<char>(text.TopChar());
     text.IncrementMark();
   }
-  double value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  double whole = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), whole);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
     hold.Backup();
     return false;
   }
+  long long fractionDigits = 0;
+  if (IsDecimalPoint(text.TopChar())) {
+    text.IncrementMark();
+    if (!IsDigit(text.TopChar())) {
+      hold.Backup();
+      return false;
+    }
+    while (IsDigit(text.TopChar())) {
+      digits += static_cast<char>(text.TopChar());
+      ++fractionDigits;
+      text.IncrementMark();
+    }
+  }
+  const double value = fractionDigits == 0 ? whole : DecimalToDouble(std::move(digits), -fractionDigits);
   *out = negative && value != 0 ? -value : value;
+  *fraction = fractionDigits != 0;
   return true;
 }
 
@@ -298,18 +369,12 @@ bool Degrees::Retrieve(ParserString& text) {
   const bool negative = IsMinus(text.TopChar());
   const double sign = negative ? -1.0 : 1.0;
   double value;
-  if (!ParseWholeDegrees(text, &value)) {
+  bool fraction = false;
+  if (!ParseDecimalDegrees(text, &value, &fraction)) {
     hold.Backup();
     return false;
   }
-  if (IsDecimalPoint(text.TopChar())) {
-    double fraction;
-    if (!ParseDecimalOnly(text, &fraction)) {
-      hold.Backup();
-      return false;
-    }
-    value += sign * fraction;
-  } else if (IsDegree(text.TopChar()) || IsSlash(text.TopChar())) {
+  if (!fraction && (IsDegree(text.TopChar()) || IsSlash(text.TopChar()))) {
     text.IncrementMark();
     unsigned long long minutes = 0;
     double seconds = 0;
@@ -349,7 +414,8 @@ UTF8String Degrees::Store(unsigned char precision) const {
     d += x < 0 ? -1 : 1;
   }
   std::string text;
-  if (x < 0) text += '-';
+  // A sign only in front of a digit that shows: -1e-13 is 0°, not -0°.
+  if (x < 0 && (d != 0 || mi != 0 || s != 0)) text += '-';
   text += WholeDegreesText(std::fabs(d));
   text += kDegreeSign;
   if (s != 0 || mi != 0) {

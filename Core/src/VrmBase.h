@@ -179,12 +179,16 @@ double RoundHalfEven(double v);
 
 // ---------------------------------------------------------------- number text
 
-// Reads a decimal number ("-1.5e3", "12%", "***" for NaN). On failure the
-// mark stays and *out is untouched.
+// Reads a decimal number ("-1.5e3", "12%", "***" for NaN), correctly rounded.
+// On failure the mark stays and *out is untouched.
 bool ParseScalar(ParserString& text, double* out);
 // The decimal text of x with `precision` fraction digits (trailing zeros
 // dropped, one kept), commas between groups of three digits when asked; "***"
-// for NaN and for magnitudes beyond 2^63. Always in the C locale's form.
+// for NaN and for magnitudes beyond 2^63. The digits are those of x's exact value,
+// rounded half away from zero; a minus sign only when a digit other than 0 shows.
+// Always in the C locale's form.
 UTF8String UnparseScalar(double x, unsigned int precision, bool commas);
+// Whether UnparseScalar writes digits for x rather than "***".
+bool ScalarWritable(double x);
 
 }  // namespace vrm

@@ -216,6 +216,9 @@ TEST(Spherical, HemisphereText) {
   EXPECT_EQ(vrm::DegreesLatitude(-12.5).Store().Units(), vrm::Degrees(12.5).Store(15).Units() + "S");
   EXPECT_EQ(vrm::DegreesLatitude(12.5).Store(3).Units(), vrm::Degrees(12.5).Store(3).Units() + "N");
   EXPECT_EQ(vrm::DegreesLatitude(-0.0).Store().Units(), vrm::Degrees(0.0).Store(15).Units() + "N");
+  // A hemisphere letter that no digit shows would turn -1e-13 into -0 and then 0.
+  EXPECT_EQ(vrm::DegreesLatitude(-1e-13).Store(8).Units(), "0\u00b0N");
+  EXPECT_EQ(vrm::DegreesLongitude(-1e-13).Store(8).Units(), "0\u00b0E");
   EXPECT_EQ(vrm::DegreesLongitude(-7.25).Store().Units(), vrm::Degrees(7.25).Store(15).Units() + "W");
   EXPECT_EQ(vrm::DegreesLongitude(7.25).Store().Units(), vrm::Degrees(7.25).Store(15).Units() + "E");
   EXPECT_EQ(SphericalDegrees(-12.5, 7.25).Store().Units(),

@@ -15,6 +15,7 @@
 #include "MessageOf.h"
 #include "MetricLineDatabase.h"
 #include "PersistIOStream.h"
+#include "ShellCommand.h"
 #include "ProjectionParameters.h"
 #include "VrmRasterFormat.h"
 
@@ -124,6 +125,62 @@ TEST_F(DatabaseAttrFiles, RecognitionFailuresLeaveTheRecord) {
     EXPECT_FALSE(DatabaseAttr::CreateFromFile(path, r, message)) << path.Units();
     EXPECT_EQ(message.Units(), expected);
     EXPECT_EQ(r, before);
+  }
+}
+
+// Images of a known format that are refused say why: one file of each kind, made by
+// the reference tools (libtiff's, libjpeg's and ImageMagick's) from one 64 x 32 picture.
+TEST_F(DatabaseAttrFiles, RefusedImagesSayWhy) {
+  std::string ppm = "P6\n64 32\n255\n";
+  for (int i = 0; i < 64 * 32 * 3; ++i) ppm += static_cast<char>(i * 37 % 251);
+  Write("src.ppm", ppm);
+  const std::string in = "cd '" + folder.string() + "' && ";
+  ASSERT_EQ(RunCommand(in + "convert src.ppm -compress none src.tif && cjpeg src.ppm > src.jpg"), 0);
+  // A camera's file: the JFIF APP0 replaced by an Exif APP1 holding an empty TIFF directory.
+  std::string jpeg;
+  File::ReadToString(UTF8String((folder / "src.jpg").string()), jpeg);
+  ASSERT_EQ(jpeg.substr(0, 4), "\xFF\xD8\xFF\xE0");
+  const std::size_t app0End = 4 + (uint8_t(jpeg[4]) << 8 | uint8_t(jpeg[5]));
+  const std::string exif("\xFF\xE1\x00\x16" "Exif\0\0" "II*\0\x08\0\0\0" "\0\0" "\0\0\0\0", 24);
+  Write("camera.jpg", jpeg.substr(0, 2) + exif + jpeg.substr(app0End));
+
+  const char* const kBits = "TIFF images must have 1, 8 or 16 bits per sample, but this image has ";
+  const struct {
+    const char* file;
+    const char* command;  // empty: made above
+    std::string reason;
+  } rows[] = {
+      {"tiled.tif", "tiffcp -t -w 16 -l 16 src.tif tiled.tif",
+       "TIFF images must be organised in strips, but this image is tiled"},
+      {"big.tif", "tiffcp -8 src.tif big.tif", "TIFF files must be classic TIFF, but this file is a BigTIFF"},
+      {"palette4.tif", "convert src.ppm -colors 16 -type Palette -depth 4 palette4.tif",
+       kBits + std::string("4-bit unsigned integer samples")},
+      {"float.tif",
+       "convert src.ppm -depth 32 -define quantum:format=floating-point -compress zip -define tiff:predictor=3 "
+       "float.tif",
+       kBits + std::string("32-bit floating-point samples")},
+      {"jpeg.tif", "tiffcp -c jpeg src.tif jpeg.tif",
+       "TIFF images in YCbCr must not be subsampled, but this image's colour is subsampled 2 by 2"},
+      {"cmyk.tif", "convert src.ppm -colorspace CMYK cmyk.tif",
+       "Images used as databases must be gray or RGB, but this image is CMYK"},
+      {"cmyk.jpg", "convert src.ppm -colorspace CMYK cmyk.jpg",
+       "JPEG images must be gray or in colour (YCbCr or RGB), but this image is CMYK"},
+      {"camera.jpg", "", "JPEG images must begin with a JFIF marker, but this file begins with an Exif marker"},
+  };
+  for (const auto& row : rows) {
+    std::string output;
+    if (*row.command) ASSERT_EQ(RunCommand(in + row.command + " 2>&1", &output), 0) << row.command << ": " << output;
+    Class r;
+    UTF8String message;
+    EXPECT_FALSE(DatabaseAttr::CreateFromFile(UTF8String((folder / row.file).string()), r, message)) << row.file;
+    EXPECT_EQ(message.Units(), row.reason) << row.file;
+  }
+  // The sources themselves are taken.
+  for (const char* file : {"src.tif", "src.jpg"}) {
+    Class r;
+    UTF8String message;
+    EXPECT_TRUE(DatabaseAttr::CreateFromFile(UTF8String((folder / file).string()), r, message))
+        << file << ": " << message.Units();
   }
 }
 

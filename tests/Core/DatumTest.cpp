@@ -319,13 +319,23 @@ TEST(DatumTest, PersistedRoundTrip) {
   }
 }
 
+// The shape items of a stored record: WGS 84 by its flattening unless a test changes them.
+struct StoredShape {
+  double a = 6378137;
+  double b = 6378137 * (1 - 1 / 298.257223563);
+  double f = 1 / 298.257223563;
+  double k = 0.08;  // never read back
+  double e2 = (2 - 1 / 298.257223563) * (1 / 298.257223563);
+  bool byFlattening = true;
+};
+
 // The record as a sequence of values, for refused variants.
-void WriteRecord(PersistOStream& out, uint32_t version, double flattening, double eccentricity = 0.08,
-                 double primeMeridian = 0.0, bool initialized = false) {
+void WriteRecord(PersistOStream& out, uint32_t version, const StoredShape& shape, double primeMeridian = 0.0,
+                 bool initialized = false) {
   out << ClassID("Datum") << PersistObjectVersion(version) << UTF8String("e");
-  Meters(6378137).PersistTo(out);
-  Meters(6356752).PersistTo(out);
-  out << flattening << eccentricity << (2 - flattening) * flattening << 7030u << initialized << true << UTF8String("d");
+  Meters(shape.a).PersistTo(out);
+  Meters(shape.b).PersistTo(out);
+  out << shape.f << shape.k << shape.e2 << 7030u << initialized << shape.byFlattening << UTF8String("d");
   // The prime meridian: tag 31, then the raw double.
   const uint8_t tag[2] = {31, 0};
   out.Write(tag, 2);
@@ -337,12 +347,30 @@ void WriteRecord(PersistOStream& out, uint32_t version, double flattening, doubl
   out << 2u;
 }
 
+// What reading the record gives: "ok" or the error's text.
+std::string ReadRecord(const StoredShape& shape, uint32_t version = 0x03000003) {
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream out(buffer);
+    WriteRecord(out, version, shape);
+  }
+  PersistMemIStream in(buffer);
+  std::string result = "ok";
+  const std::string message = MessageOf([&] {
+    std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(in));
+    if (!dynamic_cast<const Datum*>(object.get())) result = "not a datum";
+  });
+  return message == "(no exception)" ? result : message;
+}
+
 TEST(DatumTest, RecordWrittenBackByteForByte) {
   const double f = 1 / 298.257223563;
+  StoredShape shape;
+  shape.k = std::sqrt((2 - f) * f);
   PersistMemIOBuffer record;
   {
     PersistMemOStream out(record);
-    WriteRecord(out, 0x03000003, f, std::sqrt((2 - f) * f), 2.33722917 * vrm::toRadians, true);
+    WriteRecord(out, 0x03000003, shape, 2.33722917 * vrm::toRadians, true);
   }
   PersistMemIStream in(record);
   std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(in));
@@ -361,7 +389,7 @@ TEST(DatumTest, RecordsThatAreRefused) {
     PersistMemIOBuffer buffer;
     {
       PersistMemOStream out(buffer);
-      WriteRecord(out, 0x03000003, 1 / 298.257223563);
+      WriteRecord(out, 0x03000003, StoredShape());
     }
     PersistMemIStream in(buffer);
     std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(in));
@@ -370,22 +398,80 @@ TEST(DatumTest, RecordsThatAreRefused) {
     EXPECT_TRUE(d->Get().IsInitialized());  // whatever the stored flag said
     EXPECT_NEAR(d->Eccentricity().k, 0.0818191908426, 1e-12);
   }
-  for (uint32_t version : {0x03000002u, 0x03000004u}) {
+  for (uint32_t version : {0x03000002u, 0x03000004u})
+    EXPECT_NE(ReadRecord(StoredShape(), version), "ok") << version;
+  StoredShape overflowing;
+  overflowing.f = 1.5;
+  EXPECT_EQ(ReadRecord(overflowing), "RangeError: rangeOverflow");
+}
+
+// Damaged shapes are refused at once: a negative semi-minor axis used to send the
+// moduli's rectification into an endless walk.
+TEST(DatumTest, DamagedShapesAreRefused) {
+  const std::string bad = "DatumError: Ellipsoid definition is bad";
+  const StoredShape wgs84;
+  struct Row {
+    const char* what;
+    void (*change)(StoredShape&);
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"negative b", [](StoredShape& s) { s.b = -s.b; }, bad},
+      {"negative b by axes", [](StoredShape& s) { s.b = -s.b, s.byFlattening = false; }, bad},
+      {"b zero", [](StoredShape& s) { s.b = 0; }, bad},
+      {"b NaN", [](StoredShape& s) { s.b = vrm::Nan; }, bad},
+      {"b infinite", [](StoredShape& s) { s.b = vrm::Infinity; }, bad},
+      {"b minus infinity", [](StoredShape& s) { s.b = -vrm::Infinity; }, bad},
+      {"a negative", [](StoredShape& s) { s.a = -s.a; }, bad},
+      {"a zero", [](StoredShape& s) { s.a = 0; }, bad},
+      {"a NaN", [](StoredShape& s) { s.a = vrm::Nan; }, bad},
+      {"a infinite", [](StoredShape& s) { s.a = vrm::Infinity; }, bad},
+      {"axes swapped", [](StoredShape& s) { std::swap(s.a, s.b); }, bad},
+      {"a both negative", [](StoredShape& s) { s.a = -s.b, s.b = -6378137; }, bad},
+      {"f NaN", [](StoredShape& s) { s.f = vrm::Nan; }, bad},
+      {"f one", [](StoredShape& s) { s.f = 1; }, bad},
+      {"f infinite", [](StoredShape& s) { s.f = vrm::Infinity; }, "RangeError: rangeOverflow"},
+      {"f negative", [](StoredShape& s) { s.f = -s.f; }, "RangeError: rangeUnderflow"},
+      {"f minus infinity", [](StoredShape& s) { s.f = -vrm::Infinity; }, "RangeError: rangeUnderflow"},
+      {"e2 NaN", [](StoredShape& s) { s.e2 = vrm::Nan; }, bad},
+      {"e2 one", [](StoredShape& s) { s.e2 = 1; }, bad},
+      {"e2 infinite", [](StoredShape& s) { s.e2 = vrm::Infinity; }, "RangeError: rangeOverflow"},
+      {"e2 negative", [](StoredShape& s) { s.e2 = -s.e2; }, "RangeError: rangeUnderflow"},
+      {"e2 of another ellipsoid", [](StoredShape& s) { s.e2 = 0.0067; }, bad},
+      {"f of another ellipsoid", [](StoredShape& s) { s.f = 1 / 297.0; }, bad},
+      {"b of another ellipsoid", [](StoredShape& s) { s.b = 6356752; }, bad},
+      {"by axes, f of another", [](StoredShape& s) { s.f = 1 / 297.0, s.byFlattening = false; }, bad},
+      {"sphere with a shape", [](StoredShape& s) { s.b = s.a; }, bad},
+  };
+  for (const Row& row : rows) {
+    StoredShape shape = wgs84;
+    row.change(shape);
+    EXPECT_EQ(ReadRecord(shape), row.expected) << row.what;
+  }
+
+  // What the constructors make reads back: by axes, by flattening, a sphere, and
+  // axes in different units.
+  const Ellipsoid made[] = {
+      Ellipsoid(UTF8String("axes"), Meters(6378137), Meters(6356752.3141), kNoEPSGCode),
+      Ellipsoid(UTF8String("flattening"), Meters(6378137), UnitInterval(1 / 298.257223563), kNoEPSGCode),
+      Ellipsoid(UTF8String("sphere"), Meters(6371007.181), Meters(6371007.181), kNoEPSGCode),
+      Ellipsoid(UTF8String("units"), Kilometers(6378.249), Meters(6356515), kNoEPSGCode),
+      Ellipsoid(UTF8String("tiny f"), Meters(1), UnitInterval(1e-17), kNoEPSGCode),
+  };
+  for (const Ellipsoid& e : made) {
+    const Datum original((GeodeticTransform(e)));
     PersistMemIOBuffer buffer;
     {
       PersistMemOStream out(buffer);
-      WriteRecord(out, version, 1 / 298.257223563);
+      original.PersistTo(out);
     }
     PersistMemIStream in(buffer);
-    EXPECT_THROW(IPersistable::InitializeFrom(in), std::exception) << version;
+    std::unique_ptr<IPersistable> back;
+    EXPECT_NO_THROW(back.reset(IPersistable::InitializeFrom(in))) << Text(e.Name());
+    const auto* d = dynamic_cast<const Datum*>(back.get());
+    ASSERT_TRUE(d) << Text(e.Name());
+    EXPECT_TRUE(*d == original) << Text(e.Name());
   }
-  PersistMemIOBuffer buffer;
-  {
-    PersistMemOStream out(buffer);
-    WriteRecord(out, 0x03000003, 1.5);
-  }
-  PersistMemIStream in(buffer);
-  EXPECT_EQ(MessageOf([&] { delete IPersistable::InitializeFrom(in); }), "RangeError: rangeOverflow");
 }
 
 TEST(DatumTest, CloseMatchRounding) {

@@ -232,7 +232,10 @@ TEST(ParameterValues, RetrieveTable) {
       {"whole, no number", whole, "x", false, 0, "7"},
       {"integer below 32 bits", integer, "-2147483649", false, 0, "7"},
       {"integer with U+2212", integer, "\u22125", true, 2, "-5"},
-      {"real ***", real(3), "***", true, 3, "3.0"},
+      // A value must survive its own text: "***" and magnitudes Store cannot write are not read.
+      {"real ***", real(3), "***", false, 0, "3.0"},
+      {"real beyond 2^63", real(3), "1e19", false, 0, "3.0"},
+      {"real at 2^63", real(3), "-9223372036854775808", true, 20, "-9,223,372,036,854,775,808.0"},
       {"real, letters", real(3), "abc", false, 0, "3.0"},
       {"real, percent", real(3), "50%", true, 3, "0.5"},
       {"real, grouped", real(0), "1,234.5", true, 7, "1,234.5"},
@@ -243,6 +246,16 @@ TEST(ParameterValues, RetrieveTable) {
        "\u00ae1.0"},
       {"degrees, radian mark", [] { return ValuePtr(new DegreesParameterValue("Angle")); }, "\u00ae2", true, 2,
        "2\u00b0"},
+      {"radians, ***", [] { return ValuePtr(new RadiansParameterValue("Angle", 1)); }, "\u00ae***", false, 0,
+       "\u00ae1.0"},
+      {"radians beyond 2^63", [] { return ValuePtr(new RadiansParameterValue("Angle", 1)); }, "\u00ae1e19", false, 0,
+       "\u00ae1.0"},
+      {"radians of degrees beyond 2^63", [] { return ValuePtr(new RadiansParameterValue("Angle", 1)); },
+       "600000000000000000000", false, 0, "\u00ae1.0"},
+      {"degrees beyond 2^63 are written whole", [] { return ValuePtr(new DegreesParameterValue("Angle")); },
+       "600000000000000000000", true, 21, "600000000000000000000\u00b0"},
+      {"latitude without a digit to sign", [] { return ValuePtr(new LatitudeParameterValue("Latitude")); },
+       "-0.0000000000001", true, 16, "0\u00b0"},
       {"degrees, blanks only", [] { return ValuePtr(new DegreesParameterValue("Angle", 5)); }, "  ", false, 0,
        "5\u00b0"},
       {"cartesian", cartesian(0, 0), " [1.5, -2.0]", true, 12, "[1.5, -2.0]"},
@@ -267,6 +280,46 @@ TEST(ParameterValues, RetrieveTable) {
     EXPECT_EQ(value->Retrieve(text), row.ok) << row.name;
     EXPECT_EQ(text.GetMark(), row.mark) << row.name;
     EXPECT_EQ(value->Store().Units(), row.stored) << row.name;
+  }
+}
+
+// What Retrieve accepts, Store writes as a text that Retrieve reads back to the same
+// double (where the places hold it) and that Store then writes again unchanged.
+TEST(ParameterValues, StoredTextsReadBack) {
+  struct Row {
+    std::function<ValuePtr()> make;
+    const char* text;
+    const char* stored;
+    bool exact;  // the places hold the value
+  };
+  const auto real = [] { return ValuePtr(new RealParameterValue("Height", 7)); };
+  const auto radians = [] { return ValuePtr(new RadiansParameterValue("Angle", 7)); };
+  const Row rows[] = {
+      {real, "9223372036854775808", "9,223,372,036,854,775,808.0", true},
+      {real, "-9,223,372,036,854,775,808", "-9,223,372,036,854,775,808.0", true},
+      {real, "9007199254740993", "9,007,199,254,740,992.0", true},
+      {real, "99999.46", "99,999.460000000006", true},
+      {real, "0.1", "0.1", true},
+      {real, "-0", "0.0", true},
+      {real, "1e-300", "0.0", false},
+      {real, "4.9406564584124654e-324", "0.0", false},
+      {real, "-4.9406564584124654e-324", "0.0", false},
+      {radians, "\u00ae9223372036854775808", "\u00ae9223372036854775808.0", true},
+      {radians, "\u00ae-0.3", "\u00ae-0.3", true},
+      {radians, "\u00ae1e-300", "\u00ae0.0", false},
+  };
+  for (const Row& row : rows) {
+    ValuePtr value = row.make();
+    ParserString text{UTF8String(row.text)};
+    ASSERT_TRUE(value->Retrieve(text)) << row.text;
+    const UTF8String stored = value->Store();
+    EXPECT_EQ(stored.Units(), row.stored) << row.text;
+    ValuePtr back = row.make();
+    ParserString again(stored);
+    ASSERT_TRUE(back->Retrieve(again)) << row.text;
+    EXPECT_TRUE(again.EndOfMark()) << row.text;
+    if (row.exact) EXPECT_TRUE(*back == *value) << row.text;
+    EXPECT_EQ(back->Store().Units(), row.stored) << row.text;
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ParserString.h"
 #include "VrmBase.h"
@@ -218,6 +220,78 @@ TEST(VrmNumberText, ScalarRoundTrip) {
   EXPECT_EQ(text.TopChar(), unsigned('r'));
 }
 
+// Reading is correctly rounded: each text gives the double the C library's strtod (an
+// independent, correctly rounded reader) gives. Writing gives the exact value's digits,
+// so what is read, written and read again keeps its double.
+TEST(VrmNumberText, CorrectlyRoundedAndStable) {
+  const char* texts[] = {"0.1", "0.3", "-0.3", "99999.46", "86666666666666672", "9007199254740993",
+                         "0.30000000000000004", "1e-300", "-1e-300", "4.9406564584124654e-324",
+                         "2.4703282292062328e-324", "2.4703282292062327e-324", "2.2250738585072009e-308",
+                         "2.2250738585072014e-308", "1.7976931348623157e308", "9223372036854775808",
+                         "-9223372036854775808", "123456789012345678901234567890e-20", "0", "-0", "0.000",
+                         "1234.5678e-3", "7.038531e-26"};
+  for (const char* text : texts) {
+    double value = 0;
+    int64_t mark = 0;
+    ASSERT_TRUE(Parse(text, vrm::ParseScalar, &value, &mark)) << text;
+    const double reference = std::strtod(text, nullptr);
+    EXPECT_EQ(std::memcmp(&value, &reference, sizeof value), 0) << text << ": " << value << " for " << reference;
+    for (unsigned precision : {0u, 12u, 21u, 230u}) {
+      const std::string stored = vrm::UnparseScalar(value, precision, false).Units();
+      if (!vrm::ScalarWritable(value)) {
+        EXPECT_EQ(stored, "***") << text;
+        continue;
+      }
+      double back = vrm::Nan;
+      ASSERT_TRUE(Parse(stored.c_str(), vrm::ParseScalar, &back, &mark)) << stored;
+      EXPECT_EQ(vrm::UnparseScalar(back, precision, false).Units(), stored) << text << " at " << precision;
+      // 230 places hold every value from 1e-213 on exactly enough to read back.
+      if (precision == 230 && (value == 0 || std::fabs(value) > 1e-213)) EXPECT_EQ(back, value) << text;
+    }
+  }
+  // The drift of repeated cycles: 99999.46 stored with 21 places and read, twice.
+  double x = 99999.46;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    int64_t mark;
+    const std::string stored = vrm::UnparseScalar(x, 21, false).Units();
+    EXPECT_EQ(stored, "99999.4600000000064028427");
+    ASSERT_TRUE(Parse(stored.c_str(), vrm::ParseScalar, &x, &mark));
+    EXPECT_EQ(x, 99999.46);
+  }
+  double percent = 0;
+  int64_t mark;
+  ASSERT_TRUE(Parse("0.3%", vrm::ParseScalar, &percent, &mark));
+  EXPECT_EQ(percent, 0.003);  // one rounding, not 0.3 / 100
+}
+
+TEST(VrmNumberText, UnparseScalarGivesTheExactDigits) {
+  struct Case {
+    double x;
+    unsigned int precision;
+    const char* text;
+  } const cases[] = {
+      {0.1, 21, "0.100000000000000005551"},
+      {0.3, 17, "0.29999999999999999"},
+      {0x1p63, 1, "9223372036854775808.0"},
+      {86666666666666672.0, 3, "86666666666666672.0"},
+      {9007199254740993.0, 1, "9007199254740992.0"},
+      // Exact ties round away from zero.
+      {0.5, 0, "1"},
+      {2.5, 0, "3"},
+      {-2.5, 0, "-3"},
+      {1.5, 0, "2"},
+      {0.125, 2, "0.13"},
+      {1.0000000000000002, 16, "1.0000000000000002"},
+      // A sign only before a digit that shows.
+      {-0.0, 2, "0.0"},
+      {-0.001, 2, "0.0"},
+      {-1e-300, 230, "0.0"},
+      {-0.005, 2, "-0.01"},  // just above the tie: 0.005000000000000000104
+      {4.9406564584124654e-324, 230, "0.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vrm::UnparseScalar(c.x, c.precision, false).Units(), c.text) << c.x;
+}
+
 TEST(VrmAngleText, DegreesRetrieve) {
   const MarkCase cases[] = {
       {"12\xc2\xb0" "30\xc2\xb4", true, 12.5, 6},
@@ -258,6 +332,7 @@ TEST(VrmAngleText, DegreesStore) {
       {59.99999999, 2, "60\xc2\xb0"},
       {-0.5, 15, "-0\xc2\xb0" "30\xc2\xb4"},
       {-0.99999999, 2, "-1\xc2\xb0"},
+      {-1e-13, 8, "0\xc2\xb0"},  // no sign where no digit shows: "-0°" would read back as 0
   };
   for (const Case& c : cases) EXPECT_EQ(vrm::Degrees(c.degrees).Store(c.precision).Units(), c.text) << c.degrees;
   EXPECT_EQ(vrm::Degrees(vrm::Nan).Store().Units(), "***");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "RasterFiles.h"
+#include "ShellCommand.h"
 
 using namespace VrmRasterFormat;
 
@@ -368,8 +371,8 @@ TEST(PhotoshopWriter, RGBWithAlphaAndResolutionLayout) {
   Put(expected, 0, 1);
   // One layer of four channels, each plane h = 2 bytes.
   const uint64_t h = 2, d = h + 2;
+  Put(expected, 4 * h + 108, 8);
   Put(expected, 4 * h + 96, 8);
-  Put(expected, 4 * h + 84, 8);
   Put(expected, 1, 2);
   for (uint64_t v : {0, 0, 1, 2}) Put(expected, v, 4);
   Put(expected, 4, 2);
@@ -379,7 +382,8 @@ TEST(PhotoshopWriter, RGBWithAlphaAndResolutionLayout) {
   }
   PutText(expected, "8BIMnorm");
   Append(expected, {255, 0, 0, 0});
-  Put(expected, 0, 4);
+  // Extra data: mask and blending ranges lengths 0, the empty name padded to 4 bytes.
+  for (uint64_t v : {12, 0, 0, 0}) Put(expected, v, 4);
   const Bytes alpha = {128, 0}, red = {199, 255}, green = {99, 255}, blue = {49, 255};
   for (const Bytes* plane : {&alpha, &red, &green, &blue}) {
     Put(expected, 0, 2);
@@ -409,9 +413,9 @@ TEST(PhotoshopWriter, ResourcesLengthWithAlphaOnly) {
   const Bytes header = WriterHeader(2, 1, 1, 8, 1, 52);
   ASSERT_GE(w.stream.bytes.size(), header.size());
   EXPECT_EQ(Bytes(w.stream.bytes.begin(), w.stream.bytes.begin() + header.size()), header);
-  // Gray with alpha gets a layer of two channels: section length 2h + 72.
+  // Gray with alpha gets a layer of two channels: section length 2h + 84.
   Bytes section;
-  Put(section, 2 * 1 + 72, 8);
+  Put(section, 2 * 1 + 84, 8);
   EXPECT_EQ(Bytes(w.stream.bytes.begin() + 86, w.stream.bytes.begin() + 94), section);
 }
 
@@ -432,6 +436,9 @@ TEST(PhotoshopWriter, Refusals) {
     EXPECT_FALSE(w.writer->SetRequiredAttributes(kYCrCbSpace, 8, 1, 16, 3, false));
     EXPECT_FALSE(w.writer->SetRequiredAttributes(kRGBSpace, 8, 1, 8, 4, false));
     EXPECT_FALSE(w.writer->SetRequiredAttributes(kRGBSpace, 0, 1, 8, 3, false));
+    // Beyond the format's 300,000 rows or columns no reader takes the file.
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 300001, 1, 8, 1, false));
+    EXPECT_FALSE(w.writer->SetRequiredAttributes(kGrayscaleSpace, 1, 300001, 8, 1, false));
     EXPECT_FALSE(w.writer->SetResolution(72, 72, kNoUnits));
     // 16.16 fixed point holds less than 65536 per inch.
     EXPECT_FALSE(w.writer->SetResolution(30000, 72, kPixelsPerCentimeter));
@@ -486,5 +493,210 @@ TEST(PhotoshopWriter, ReadsBackThroughOurReader) {
     ASSERT_TRUE(f.reader);
     EXPECT_EQ(f.reader->GetColorSpace(), row.space);
     EXPECT_EQ(ReadRows(*f.reader, row.height), pixels) << ColorSpaceName(row.space) << " " << row.bits;
+  }
+}
+
+namespace {
+
+// An image with alpha as the writer takes it (premultiplied): opaque pixels of the
+// pattern, and one transparent pixel, which the file stores as full colour.
+Rows PixelsWithAlpha(unsigned colours, unsigned bytesPerSample, uint32_t width, uint32_t height) {
+  const unsigned pixelBytes = (colours + 1) * bytesPerSample;
+  Rows rows;
+  for (uint32_t y = 0; y < height; ++y) {
+    Bytes row = PatternBytes(uint64_t{width} * pixelBytes, y + 7);
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t* alpha = row.data() + uint64_t{x} * pixelBytes + colours * bytesPerSample;
+      const bool transparent = x == 1 && y == 0;
+      std::memset(transparent ? alpha - colours * bytesPerSample : alpha, transparent ? 0 : 0xFF,
+                  transparent ? pixelBytes : bytesPerSample);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Channel c of the rows as the file stores it: big-endian; colour of a transparent pixel full.
+std::string StoredPlaneHex(const Rows& rows, unsigned channels, unsigned bytesPerSample, unsigned c) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const auto& row : rows)
+    for (std::size_t at = 0; at < row.size(); at += channels * bytesPerSample) {
+      const bool transparent = row[at + (channels - 1) * bytesPerSample] == 0;
+      for (unsigned i = bytesPerSample; i-- > 0;) {
+        const uint8_t b = transparent && c + 1 < channels ? 0xFF : row[at + c * bytesPerSample + i];
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+      }
+    }
+  return hex;
+}
+
+// Lists what psd-tools reads of a file: its layers with their channel IDs and data, and
+// the merged image's channels, in hex.
+const char kPsdToolsScript[] = R"(import sys
+from psd_tools import PSDImage
+for path in sys.argv[1:]:
+    psd = PSDImage.open(path)
+    print('layers', len(psd))
+    for layer in psd:
+        for info, data in zip(layer._record.channel_info, layer._channels):
+            print('layer', int(info.id), data.get_data(layer.width, layer.height, psd.depth, psd.version).hex())
+    for i, data in enumerate(psd._record.image_data.get_data(psd._record.header)):
+        print('merged', i, data.hex())
+)";
+
+}  // namespace
+
+// Other programs open our files with alpha: psd-tools, an independent reader of the
+// published format, sees one layer whose channels hold every sample as written.
+TEST(PhotoshopWriter, FilesWithAlphaOpenInPsdTools) {
+  const std::string script = RasterScratchPath("psd_layers.py");
+  std::ofstream(script) << kPsdToolsScript;
+  const struct {
+    ColorSpace space;
+    unsigned bits;
+  } rows[] = {{kGrayscaleSpace, 8}, {kGrayscaleSpace, 16}, {kRGBSpace, 8}, {kRGBSpace, 16}};
+  // One run of psd-tools reads all the files.
+  std::string paths, expected;
+  for (const auto& row : rows) {
+    const unsigned colours = ColorSpaceChannels(row.space), channels = colours + 1, bytes = row.bits / 8;
+    const uint32_t width = 3, height = 2;
+    const Rows pixels = PixelsWithAlpha(colours, bytes, width, height);
+    const std::string path = RasterScratchPath(std::string("alpha-") + ColorSpaceName(row.space) +
+                                               std::to_string(row.bits) + ".psb");
+    std::remove(path.c_str());
+    {
+      FileStream out(path, File::kCreateReadWrite);
+      scoped_image_readerwriter_ptr<IPhotoshopWriter> writer(PhotoshopWriterFactory(&out.io));
+      ASSERT_TRUE(writer->SetRequiredAttributes(row.space, width, height, row.bits, channels, true));
+      ASSERT_TRUE(WriteRows(*writer, pixels));
+    }
+    paths += " " + path;
+    expected += "layers 1\n";
+    for (unsigned c = 0; c < channels; ++c) {
+      // The record's order: the transparency (-1) first, then the colours.
+      const unsigned plane = c == 0 ? colours : c - 1;
+      expected += "layer " + std::to_string(c == 0 ? -1 : int(c) - 1) + " " +
+                  StoredPlaneHex(pixels, channels, bytes, plane) + "\n";
+    }
+    for (unsigned c = 0; c < channels; ++c)
+      expected += "merged " + std::to_string(c) + " " + StoredPlaneHex(pixels, channels, bytes, c) + "\n";
+  }
+  std::string output;
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + script + paths + " 2>&1", &output), 0) << output;
+  EXPECT_EQ(output, expected);
+  RunCommand("rm -f" + paths + " " + script);
+}
+
+// Files written before the layer record had its extra data (length 0) still read.
+TEST(PhotoshopReader, ReadsLayersWithoutExtraData) {
+  Written w;
+  ASSERT_TRUE(w.writer->SetRequiredAttributes(kRGBSpace, 2, 1, 8, 4, true));
+  const Rows pixels = {{100, 50, 25, 128, 0, 0, 0, 0}};
+  ASSERT_TRUE(WriteRows(*w.writer, pixels));
+  // Header 26, mode data 4, resources 4 + 52: the section length at 86, the layer
+  // info length at 94, the record at 104, its extra data length at 174.
+  Bytes old = w.stream.bytes;
+  auto big = [&](std::size_t at, unsigned n) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = v << 8 | old[at + i];
+    return v;
+  };
+  ASSERT_EQ(big(174, 4), 12u);
+  auto put = [&](std::size_t at, uint64_t v, unsigned n) {
+    for (unsigned i = n; i-- > 0; v >>= 8) old[at + i] = static_cast<uint8_t>(v);
+  };
+  put(86, big(86, 8) - 12, 8);
+  put(94, big(94, 8) - 12, 8);
+  put(174, 0, 4);
+  old.erase(old.begin() + 178, old.begin() + 190);
+  Opened f(old);
+  ASSERT_TRUE(f.reader);
+  f.reader->EnableAlpha();
+  EXPECT_EQ(ReadRows(*f.reader, 1), pixels);
+}
+
+// Headers that claim more than the file holds are refused at open, with the reason;
+// complete files of the same headers open.
+TEST(PhotoshopReader, ClaimsBeyondTheFileAreRefusedAtOpen) {
+  // A 44-byte PSB of width 0 and 4,294,967,295 rows.
+  Psd empty;
+  empty.version = 2;
+  empty.channels = 1;
+  empty.mode = 1;
+  empty.height = 0xFFFFFFFF;
+  Bytes file = empty.Build();
+  file.resize(44);
+  std::string refusal;
+  VectorStream stream(file);
+  EXPECT_EQ(PhotoshopReaderFactory(&stream, &refusal), nullptr);
+  EXPECT_EQ(refusal, "PSB images must be 1 to 300000 pixels wide and high, but this image claims 0 by 4294967295 "
+                     "pixels");
+
+  // An uncompressed PSD claiming 4,128,768 rows in 198 bytes.
+  Psd tall = RGBPicture();
+  tall.height = 4128768;
+  file = tall.Build();
+  file.resize(198);
+  VectorStream tallStream(file);
+  EXPECT_EQ(PhotoshopReaderFactory(&tallStream, &refusal), nullptr);
+  EXPECT_EQ(refusal, "PSD images must be 1 to 30000 pixels wide and high, but this image claims 7 by 4128768 "
+                     "pixels");
+
+  // Within the limits, raw planes the file cannot hold.
+  for (unsigned version : {1u, 2u}) {
+    Psd picture = RGBPicture();
+    picture.version = version;
+    picture.height = 30000;
+    picture.planes.assign(3, Bytes(7 * 30000, 9));
+    Bytes complete = picture.Build();
+    Opened opened(complete);
+    EXPECT_TRUE(opened.reader) << version;
+    complete.resize(complete.size() - 1);
+    VectorStream cut(complete);
+    refusal.clear();
+    EXPECT_EQ(PhotoshopReaderFactory(&cut, &refusal), nullptr) << version;
+    const uint64_t start = complete.size() + 1 - 3 * 7 * 30000;
+    EXPECT_EQ(refusal, "Photoshop image data must lie inside the file, but this image claims 630000 bytes of pixels "
+                       "after byte " +
+                           std::to_string(start) + " of a file of " + std::to_string(complete.size()) + " bytes");
+  }
+  // The PSB limit: 300,000 rows open when the file holds them.
+  Psd large;
+  large.version = 2;
+  large.channels = 1;
+  large.mode = 1;
+  large.width = 1;
+  large.height = 300000;
+  large.planes = {Bytes(300000, 3)};
+  Opened opened(large.Build());
+  ASSERT_TRUE(opened.reader);
+  opened.reader->SeekToScanLine(299999);
+  EXPECT_EQ(ReadRows(*opened.reader, 2), (Rows{{3}}));
+}
+
+TEST(PhotoshopReader, RefusalsSayWhy) {
+  const struct {
+    void (*change)(Psd&);
+    const char* reason;
+  } rows[] = {
+      {[](Psd& p) { p.version = 3; },
+       "Photoshop files must be of version 1 (PSD) or 2 (PSB), but this file is of version 3"},
+      {[](Psd& p) { p.mode = 2; },
+       "Photoshop images must be in Bitmap, Grayscale, RGB, CMYK or Lab mode, but this image is in Indexed"},
+      {[](Psd& p) { p.mode = 8; },
+       "Photoshop images must be in Bitmap, Grayscale, RGB, CMYK or Lab mode, but this image is in Duotone"},
+      {[](Psd& p) { p.depth = 32; },
+       "Photoshop images in RGB mode must have 8 or 16 bits per channel, but this image has 32"},
+      {[](Psd& p) { p.compression = 2; }, "Photoshop image data must be raw or PackBits, but this image's is ZIP-compressed"},
+  };
+  for (const auto& row : rows) {
+    Psd psd = RGBPicture();
+    row.change(psd);
+    VectorStream stream(psd.Build());
+    std::string refusal;
+    EXPECT_EQ(PhotoshopReaderFactory(&stream, &refusal), nullptr) << row.reason;
+    EXPECT_EQ(refusal, row.reason);
   }
 }

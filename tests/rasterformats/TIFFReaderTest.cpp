@@ -90,6 +90,7 @@ TEST(TIFFReader, RefusesWhatItCannotDeliver) {
   struct Case {
     const char* name;
     std::string path;
+    const char* reason;  // empty where the file says nothing clear
   };
   LibtiffImage big = Image(8, 4, 8, 1, PHOTOMETRIC_MINISBLACK);
   big.mode = "w8";
@@ -106,25 +107,40 @@ TEST(TIFFReader, RefusesWhatItCannotDeliver) {
     return entries;
   };
   const auto gray = OneStripGray(4, 4, 16);
+  const char* const bits4 = "TIFF images must have 1, 8 or 16 bits per sample, but this image has 4-bit unsigned "
+                           "integer samples";
   const Case cases[] = {
-      {"BigTIFF", SaveWithLibtiff("refuse-bigtiff.tif", big)},
-      {"tiled", SaveWithLibtiff("refuse-tiled.tif", tiled)},
-      {"16-bit palette indices", SaveWithLibtiff("refuse-palette16.tif", palette16)},
-      {"4-bit palette indices", SaveWithLibtiff("refuse-palette4.tif", palette4)},
-      {"1-bit RGB", SaveWithLibtiff("refuse-rgb1.tif", Image(16, 2, 1, 3, PHOTOMETRIC_RGB))},
-      {"4-bit gray", SaveWithLibtiff("refuse-gray4.tif", Image(8, 2, 4, 1, PHOTOMETRIC_MINISBLACK))},
-      {"not a TIFF", Save("refuse-text.tif", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'})},
-      {"mask photometric", Save("refuse-mask.tif", HandMadeTIFF(with(gray, 262, {4}), pixels))},
-      {"RGB with one sample", Save("refuse-rgb-1.tif", HandMadeTIFF(with(gray, 262, {2}), pixels))},
+      {"BigTIFF", SaveWithLibtiff("refuse-bigtiff.tif", big), "TIFF files must be classic TIFF, but this file is a BigTIFF"},
+      {"tiled", SaveWithLibtiff("refuse-tiled.tif", tiled),
+       "TIFF images must be organised in strips, but this image is tiled"},
+      {"16-bit palette indices", SaveWithLibtiff("refuse-palette16.tif", palette16),
+       "TIFF palette images must have 8-bit indices, but this image has 16-bit indices"},
+      {"4-bit palette indices", SaveWithLibtiff("refuse-palette4.tif", palette4), bits4},
+      {"1-bit RGB", SaveWithLibtiff("refuse-rgb1.tif", Image(16, 2, 1, 3, PHOTOMETRIC_RGB)),
+       "TIFF images with 1 bit per sample must have one gray sample, but this image has 3 RGB samples"},
+      {"4-bit gray", SaveWithLibtiff("refuse-gray4.tif", Image(8, 2, 4, 1, PHOTOMETRIC_MINISBLACK)), bits4},
+      {"not a TIFF", Save("refuse-text.tif", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}), ""},
+      {"mask photometric", Save("refuse-mask.tif", HandMadeTIFF(with(gray, 262, {4}), pixels)),
+       "TIFF images must be gray, RGB, palette, CMYK, YCbCr or Lab, but this image has photometric interpretation 4"},
+      {"RGB with one sample", Save("refuse-rgb-1.tif", HandMadeTIFF(with(gray, 262, {2}), pixels)),
+       "TIFF images in RGB must have at least 3 samples per pixel, but this image has 1"},
       {"YCbCr subsampled by default",
        Save("refuse-ycbcr.tif",
-            HandMadeTIFF(with(with(with(gray, 262, {6}), 277, {3}), 258, {8, 8, 8}), std::vector<uint8_t>(48, 1)))},
+            HandMadeTIFF(with(with(with(gray, 262, {6}), 277, {3}), 258, {8, 8, 8}), std::vector<uint8_t>(48, 1))),
+       "TIFF images in YCbCr must not be subsampled, but this image's colour is subsampled 2 by 2"},
       // Rows of 4 GiB and more do not fit the interface's unsigned row size.
-      {"row too long", Save("refuse-row.tif", HandMadeTIFF(with(OneStripGray(0x80000000u, 1, 16), 258, {16}), pixels))},
+      {"row too long", Save("refuse-row.tif", HandMadeTIFF(with(OneStripGray(0x80000000u, 1, 16), 258, {16}), pixels)),
+       ""},
+      {"compressed strip beyond the file",
+       Save("refuse-strip.tif", HandMadeTIFF(OneStripGray(4, 4, 1000, COMPRESSION_LZW), pixels)),
+       "TIFF strips must lie inside the file, but strip 0 of this image ends at byte 1008 of 158"},
   };
   for (const Case& c : cases) {
-    OpenedTIFF tiff(c.path);
-    EXPECT_FALSE(tiff.reader) << c.name;
+    FileStream stream(c.path, File::kReadOnly);
+    std::string refusal;
+    scoped_image_readerwriter_ptr<ITIFFReader> reader(TIFFReaderFactory(&stream.io, &refusal));
+    EXPECT_FALSE(reader) << c.name;
+    EXPECT_EQ(refusal, c.reason) << c.name;
   }
   // The BigTIFF file does start with 49 49 2B 00.
   std::string bytes;
@@ -165,6 +181,39 @@ TEST(TIFFReader, StripsClaimingMoreThanTheFileHoldsFailTheirRows) {
     std::unique_ptr<uint8_t[]> row(new uint8_t[tiff.reader->GetScanLineBytes()]);
     EXPECT_FALSE(tiff.reader->GetNextScanLine(row.get())) << c.name;
   }
+}
+
+// A header that claims more rows than the file holds is refused at open, rather than
+// failing each of millions of rows; the complete file of the same header opens.
+TEST(TIFFReader, ClaimsBeyondTheFileAreRefusedAtOpen) {
+  // 130 bytes without StripByteCounts, claiming 16,908,288 rows of one byte.
+  std::vector<Entry> entries = OneStripGray(1, 16908288, 0);
+  entries.pop_back();
+  const std::vector<uint8_t> cut = HandMadeTIFF(entries, std::vector<uint8_t>(32, 5));
+  ASSERT_EQ(cut.size(), 130u);
+  FileStream stream(Save("claims-rows.tif", cut), File::kReadOnly);
+  std::string refusal;
+  EXPECT_FALSE(TIFFReaderFactory(&stream.io, &refusal));
+  EXPECT_EQ(refusal, "TIFF image data must lie inside the file, but this image claims 16908288 bytes of pixels in "
+                     "a file of 130 bytes");
+
+  const std::vector<uint8_t> complete = HandMadeTIFF(entries, std::vector<uint8_t>(16908288, 5));
+  OpenedTIFF tiff(Save("claims-rows-complete.tif", complete));
+  ASSERT_TRUE(tiff.reader);
+  tiff.reader->SeekToScanLine(16908287);
+  EXPECT_EQ(ReadRows(*tiff.reader, 2), (Rows{{5}}));
+}
+
+// A strip that fails to decode fails its other rows at once, without decoding again.
+TEST(TIFFReader, AFailedStripIsNotDecodedAgain) {
+  VectorStream stream(HandMadeTIFF(OneStripGray(1024, 1024, 16, COMPRESSION_LZW), PatternBytes(16, 8)));
+  scoped_image_readerwriter_ptr<ITIFFReader> reader(TIFFReaderFactory(&stream));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(ReadRows(*reader, 1).size(), 0u);
+  const unsigned reads = stream.reads;
+  std::vector<uint8_t> row(reader->GetScanLineBytes());
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(reader->GetNextScanLine(row.data()));
+  EXPECT_EQ(stream.reads, reads);
 }
 
 TEST(TIFFReader, MinIsWhiteArrivesComplemented) {
