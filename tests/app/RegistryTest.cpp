@@ -89,6 +89,8 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The pseudocylindric family's filters built so far.
   EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("HEALPixFilter")));
+  // The azimuthal family's filters built so far.
+  EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("AiryRadiusFilter")));
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})
