@@ -1,7 +1,6 @@
 // The azimuthal family against PROJ (laea, stere, ortho, gnom, aeqd, airy) at the north
 // pole, forward and inverse, on the same points. The stereographic, gnomonic and Airy
 // inverses are numerical; PROJ's airy has none, so ours runs alone.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,37 +23,29 @@ const std::vector<SphericalCycle>& NearHemisphere() {
   return points;
 }
 
-struct Row {
-  const char* name;
-  std::function<std::shared_ptr<IProjection>()> ours;
-  std::string proj;
-  const std::vector<SphericalCycle>& (*points)();
-  bool inverse;
-};
-
 void Register() {
+  using bench::OnSphere;
+  using bench::RegisterPair;
   const std::string polar = " +R=1 +lat_0=90";
-  const std::vector<Row> rows = {
-      {"LambertAzimuthalForward", bench::OnSphere<LambertAzimuthalDescriptor>, "+proj=laea" + polar, ShortOfAntipode,
-       false},
-      {"LambertAzimuthalInverse", bench::OnSphere<LambertAzimuthalDescriptor>, "+proj=laea" + polar, ShortOfAntipode,
-       true},
-      {"StereographicForward", bench::OnSphere<StereographicDescriptor>, "+proj=stere" + polar, ShortOfAntipode, false},
-      {"StereographicInverse", bench::OnSphere<StereographicDescriptor>, "+proj=stere" + polar, ShortOfAntipode, true},
-      {"OrthographicForward", bench::OnSphere<OrthographicDescriptor>, "+proj=ortho" + polar, NearHemisphere, false},
-      {"OrthographicInverse", bench::OnSphere<OrthographicDescriptor>, "+proj=ortho" + polar, NearHemisphere, true},
-      {"GnomonicForward", bench::OnSphere<GnomonicDescriptor>, "+proj=gnom" + polar, NearHemisphere, false},
-      {"GnomonicInverse", bench::OnSphere<GnomonicDescriptor>, "+proj=gnom" + polar, NearHemisphere, true},
-      {"EquidistantForward", bench::OnSphere<AzimuthalEquidistantDescriptor>, "+proj=aeqd" + polar, ShortOfAntipode,
-       false},
-      {"EquidistantInverse", bench::OnSphere<AzimuthalEquidistantDescriptor>, "+proj=aeqd" + polar, ShortOfAntipode,
-       true},
-      {"AiryForward", bench::OnSphere<AiryDescriptor>, "+proj=airy +lat_b=0 +no_cut" + polar, ShortOfAntipode, false},
-  };
-  for (const Row& row : rows)
-    bench::RegisterPair(row.name, row.ours, row.proj, row.points, row.inverse ? PJ_INV : PJ_FWD);
+  RegisterPair("LambertAzimuthalForward", OnSphere<LambertAzimuthalDescriptor>, "+proj=laea" + polar, ShortOfAntipode,
+               PJ_FWD);
+  RegisterPair("LambertAzimuthalInverse", OnSphere<LambertAzimuthalDescriptor>, "+proj=laea" + polar, ShortOfAntipode,
+               PJ_INV);
+  RegisterPair("StereographicForward", OnSphere<StereographicDescriptor>, "+proj=stere" + polar, ShortOfAntipode,
+               PJ_FWD);
+  RegisterPair("StereographicInverse", OnSphere<StereographicDescriptor>, "+proj=stere" + polar, ShortOfAntipode,
+               PJ_INV);
+  RegisterPair("OrthographicForward", OnSphere<OrthographicDescriptor>, "+proj=ortho" + polar, NearHemisphere, PJ_FWD);
+  RegisterPair("OrthographicInverse", OnSphere<OrthographicDescriptor>, "+proj=ortho" + polar, NearHemisphere, PJ_INV);
+  RegisterPair("GnomonicForward", OnSphere<GnomonicDescriptor>, "+proj=gnom" + polar, NearHemisphere, PJ_FWD);
+  RegisterPair("GnomonicInverse", OnSphere<GnomonicDescriptor>, "+proj=gnom" + polar, NearHemisphere, PJ_INV);
+  RegisterPair("EquidistantForward", OnSphere<AzimuthalEquidistantDescriptor>, "+proj=aeqd" + polar, ShortOfAntipode,
+               PJ_FWD);
+  RegisterPair("EquidistantInverse", OnSphere<AzimuthalEquidistantDescriptor>, "+proj=aeqd" + polar, ShortOfAntipode,
+               PJ_INV);
+  RegisterPair("AiryForward", OnSphere<AiryDescriptor>, "+proj=airy +lat_b=0 +no_cut" + polar, ShortOfAntipode, PJ_FWD);
   benchmark::RegisterBenchmark("AiryInverse/ours", [](benchmark::State& s) {
-    bench::OursInverse(s, *bench::OnSphere<AiryDescriptor>(), ShortOfAntipode());
+    bench::OursInverse(s, *OnSphere<AiryDescriptor>(), ShortOfAntipode());
   })->Unit(benchmark::kMillisecond);
 }
 

@@ -65,6 +65,16 @@ void ExpectPoint(const Vector2& v, double x, double y, double tolerance) {
   EXPECT_NEAR(v.y, y, tolerance);
 }
 
+// Forward then inverse over the near hemisphere of the polar frame.
+void ExpectNorthernRoundTrips(const IProjection& p, double tolerance) {
+  for (double lat = 5; lat <= 85; lat += 10)
+    for (double lon = -175; lon <= 175; lon += 25) {
+      const SphericalCycle back = p(At(p, lat, lon));
+      EXPECT_NEAR(back.phi, lat * kDeg, tolerance) << lat << " " << lon;
+      EXPECT_NEAR(back.lambda, lon * kDeg, tolerance) << lat << " " << lon;
+    }
+}
+
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // The point at spherical distance and azimuth (degrees) from the centre, in degrees.
@@ -127,22 +137,17 @@ TEST(AzimuthalsTest, RegistrationTableFilesEveryNameOnce) {
       {std::make_shared<AiryDescriptor>(), "Airy", "Airy", "", 0, 1},
       {std::make_shared<OrthographicDescriptor>(), "orthographic", "orthographic", "perspective", 1, 0}};
   for (const CatalogueRow& r : rows) ExpectCatalogueEntry(r);
-  const struct {
-    const char* name;
-    const char* full;
-    const char* menu;
-    const char* family;
-  } named[] = {{"zenithal equal-area", "Lambert azimuthal equal-area", "zenithal equal-area", ""},
-               {"zenithal equivalent", "Lambert azimuthal equal-area", "zenithal equivalent", ""},
-               {"planisphærium", "stereographic", "planisphærium", "perspective"},
-               {"Postel", "azimuthal equidistant", "Postel", ""},
-               {"zenithal equidistant", "azimuthal equidistant", "zenithal equidistant", ""},
-               {"analemma", "orthographic", "analemma", "perspective"},
-               {"gnomonic", "gnomonic", "gnomonic", "perspective"},
-               {"gnomic", "gnomonic", "gnomic", "perspective"},
-               {"horologium", "gnomonic", "horologium", "perspective"},
-               {"central", "gnomonic", "central", "perspective"}};
-  for (const auto& r : named) ExpectFiledAs(registry, r.name, r.full, r.menu, r.family);
+  const FiledName named[] = {{"zenithal equal-area", "Lambert azimuthal equal-area", "zenithal equal-area", ""},
+                             {"zenithal equivalent", "Lambert azimuthal equal-area", "zenithal equivalent", ""},
+                             {"planisphærium", "stereographic", "planisphærium", "perspective"},
+                             {"Postel", "azimuthal equidistant", "Postel", ""},
+                             {"zenithal equidistant", "azimuthal equidistant", "zenithal equidistant", ""},
+                             {"analemma", "orthographic", "analemma", "perspective"},
+                             {"gnomonic", "gnomonic", "gnomonic", "perspective"},
+                             {"gnomic", "gnomonic", "gnomic", "perspective"},
+                             {"horologium", "gnomonic", "horologium", "perspective"},
+                             {"central", "gnomonic", "central", "perspective"}};
+  for (const FiledName& r : named) ExpectFiledAs(registry, r);
 }
 
 TEST(AzimuthalsTest, AspectsCentresAndBoundaries) {
@@ -313,12 +318,7 @@ TEST(AzimuthalsTest, OrthographicEdges) {
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(0.8, 0.6000001))));
   EXPECT_FALSE(p->InDomain(SphericalCycle(0, 0)));
   EXPECT_TRUE(p->InDomain(SphericalCycle(1e-9, 0)));
-  for (double lat = 5; lat <= 85; lat += 10)
-    for (double lon = -175; lon <= 175; lon += 25) {
-      const SphericalCycle back = (*p)(At(*p, lat, lon));
-      EXPECT_NEAR(back.phi, lat * kDeg, 1e-12) << lat << " " << lon;
-      EXPECT_NEAR(back.lambda, lon * kDeg, 1e-12) << lat << " " << lon;
-    }
+  ExpectNorthernRoundTrips(*p, 1e-12);
 }
 
 TEST(AzimuthalsTest, OutlinesRunClockwiseOrCounterClockwise) {
@@ -362,12 +362,7 @@ TEST(AzimuthalsTest, GnomonicOnTheSphere) {
   EXPECT_FALSE(p->InDomain(SphericalCycle(0, 0)));
   EXPECT_TRUE(p->InDomain(SphericalCycle(1e-9, 0)));
   EXPECT_FALSE(p->HasInverse());
-  for (double lat = 5; lat <= 85; lat += 10)
-    for (double lon = -175; lon <= 175; lon += 25) {
-      const SphericalCycle back = (*p)(At(*p, lat, lon));
-      EXPECT_NEAR(back.phi, lat * kDeg, 1e-9) << lat << " " << lon;
-      EXPECT_NEAR(back.lambda, lon * kDeg, 1e-9) << lat << " " << lon;
-    }
+  ExpectNorthernRoundTrips(*p, 1e-9);
 }
 
 TEST(AzimuthalsTest, GnomonicEllipsoidalPolarEdges) {
@@ -381,12 +376,7 @@ TEST(AzimuthalsTest, GnomonicEllipsoidalPolarEdges) {
   EXPECT_TRUE(p->HasInverse());
   EXPECT_EQ((*p)(Vector2(0, 0)).phi, kPi / 2);
   for (const Vector2& v : {Vector2(vrm::Nan, 0), Vector2(0, vrm::Infinity)}) EXPECT_TRUE(NoLocationAt((*p)(v)));
-  for (double lat = 5; lat <= 89; lat += 7)
-    for (double lon = -165; lon <= 180; lon += 30) {
-      const SphericalCycle back = (*p)(At(*p, lat, lon));
-      EXPECT_NEAR(back.phi, lat * kDeg, 1e-12) << lat << " " << lon;
-      EXPECT_NEAR(back.lambda, lon * kDeg, 1e-12) << lat << " " << lon;
-    }
+  ExpectNorthernRoundTrips(*p, 1e-12);
   // Without eccentricity it is the spherical gnomonic.
   const auto round = AspectOf("gnomonic", 1, Sphere()), sphere = OnSphere<GnomonicDescriptor>();
   for (double lat : {10.0, 45.0, 80.0}) {

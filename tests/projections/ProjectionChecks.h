@@ -132,6 +132,18 @@ inline void ExpectFiledAs(ProjectionRegistry& registry, const char* name, const 
   EXPECT_EQ(named->family, UTF8String(family)) << name;
 }
 
+// One row of a table of registered names: the name, and the full name, menu name and family it is filed under.
+struct FiledName {
+  const char* name;
+  const char* full;
+  const char* menu;
+  const char* family;
+};
+
+inline void ExpectFiledAs(ProjectionRegistry& registry, const FiledName& r) {
+  ExpectFiledAs(registry, r.name, r.full, r.menu, r.family);
+}
+
 // Forward then inverse over the globe, away from the poles and the cut.
 inline void RoundTripGrid(const IProjection& p, double tolerance) {
   constexpr double deg = 0.017453292519943295;
