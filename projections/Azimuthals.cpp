@@ -115,14 +115,18 @@ void AiryPolar::Initialize() {
   SetBoundariesImpl();
 }
 
+// tan h and cos h from one sine and cosine.
 Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
-  const double h = (vrm::piHalf - p.phi) / 2, t = vrm::Tan(h);
+  const double h = (vrm::piHalf - p.phi) / 2;
+  double sine, cosine;
+  vrm::SinCos(h, &sine, &cosine);
+  const double t = sine / cosine;
   double c;
   if (h < 0.001) {
     const double h2 = h * h;
     c = h * (0.5 - h2 * (1.0 / 12 + h2 * (1.0 / 60 + h2 / 280)));
   } else {
-    c = -vrm::Ln(vrm::Cos(h)) / t;
+    c = -vrm::Ln(cosine) / t;
   }
   return PolarPoint(2 * (fK * t + c), p.lambda);
 }
