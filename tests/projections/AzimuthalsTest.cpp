@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -46,9 +47,8 @@ std::shared_ptr<IProjection> AspectOf(const char* name, uint64_t index, const st
   return f->New(datum, c, c, parameters ? parameters : f->GetDefaultParameters());
 }
 
-// A map's projection as the program builds it: the aspect that fits the centre and datum, rotated there.
-std::shared_ptr<IFullProjection> Map(const char* name, double lat0, double lon0,
-                                     const std::shared_ptr<const Datum>& datum = Sphere()) {
+// A map's projection choice, set up as the program does: the aspect that fits the centre and datum, rotated there.
+ProjectionComponents Components(const char* name, double lat0, double lon0, const std::shared_ptr<const Datum>& datum) {
   ProjectionComponents r;
   r.name = UTF8String(name);
   r.parameters = GetProjectionByName(r.name)->DefaultAspect()->GetDefaultParameters();
@@ -57,7 +57,12 @@ std::shared_ptr<IFullProjection> Map(const char* name, double lat0, double lon0,
   r.center = CentreDeg(lat0, lon0);
   r.interruption = IInterruption::NewNil();
   r.Setup();
-  return r.mapFullProjection;
+  return r;
+}
+
+std::shared_ptr<IFullProjection> Map(const char* name, double lat0, double lon0,
+                                     const std::shared_ptr<const Datum>& datum = Sphere()) {
+  return Components(name, lat0, lon0, datum).mapFullProjection;
 }
 
 void ExpectPoint(const Vector2& v, double x, double y, double tolerance) {
@@ -471,6 +476,25 @@ TEST(AzimuthalsTest, GnomonicEllipsoidalObliqueAgainstItsSurfaceAndPlane) {
       EXPECT_TRUE(NoPointAt(At(*p, s.latitude, s.longitude))) << d;
       EXPECT_FALSE(p->InDomain(SphericalCycle(s.latitude * kDeg, s.longitude * kDeg))) << d;
     }
+  }
+}
+
+TEST(AzimuthalsTest, GnomonicMapsTakeTheAspectOfTheirCentreAndDatum) {
+  const struct {
+    double lat0, lon0;
+    bool ellipsoid;
+    const std::type_info& type;
+  } rows[] = {{90, 0, false, typeid(GnomonicPolar)},
+              {37, 20, false, typeid(GnomonicPolar)},
+              {90, 0, true, typeid(GnomonicEllipsoidalPolar)},
+              {37, 20, true, typeid(GnomonicEllipsoidalOblique)}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat0 << " " << r.lon0 << " " << r.ellipsoid);
+    const ProjectionComponents c = Components("gnomonic", r.lat0, r.lon0, r.ellipsoid ? kWgs84 : Sphere());
+    const auto plain = c.baseFullProjection->Get();
+    EXPECT_EQ(typeid(*plain), r.type);
+    // The map's centre lies at the origin.
+    ExpectPoint(At(*c.mapFullProjection, r.lat0, r.lon0), 0, 0, 1e-15);
   }
 }
 
