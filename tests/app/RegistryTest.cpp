@@ -93,6 +93,8 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   // The lenticular family's filters built so far.
   for (const char* id : {"EckertFittingFilter", "HammerFittingFilter"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  // The azimuthal family's filters built so far.
+  EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("AiryRadiusFilter")));
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})

@@ -64,25 +64,8 @@ void CheckReferences(const IProjection& p, const std::vector<Reference>& rows, d
 }
 
 using projection_checks::As;
+using projection_checks::ExpectConformal;
 using projection_checks::RoundTripGrid;
-
-// h = k and the parallels cross the meridians at right angles, by central differences.
-void ExpectConformal(const IProjection& p, double e2, std::initializer_list<std::pair<double, double>> latLons) {
-  const double d = 1e-5;
-  for (const auto& [lat, lon] : latLons) {
-    SCOPED_TRACE(testing::Message() << lat << " " << lon);
-    const double phi = lat * kDeg, lambda = lon * kDeg, s = std::sin(phi);
-    const Vector2 e = p(SphericalCycle(phi, lambda + d)), w = p(SphericalCycle(phi, lambda - d));
-    const Vector2 n = p(SphericalCycle(phi + d, lambda)), so = p(SphericalCycle(phi - d, lambda));
-    const double xl = (e.x - w.x) / (2 * d), yl = (e.y - w.y) / (2 * d);
-    const double xp = (n.x - so.x) / (2 * d), yp = (n.y - so.y) / (2 * d);
-    const double w2 = 1 - e2 * s * s;
-    const double h = std::hypot(xp, yp) / ((1 - e2) / (w2 * std::sqrt(w2)));
-    const double k = std::hypot(xl, yl) / (std::cos(phi) / std::sqrt(w2));
-    EXPECT_NEAR(h / k, 1, 1e-7);
-    EXPECT_NEAR((xl * xp + yl * yp) / (std::hypot(xl, yl) * std::hypot(xp, yp)), 0, 1e-7);
-  }
-}
 
 // A clone maps every point exactly as its source.
 void ExpectCloneMapsAlike(const std::shared_ptr<IProjection>& p) {
