@@ -26,17 +26,25 @@ using namespace conformals;
 namespace conformals {
 
 CornerPair CornerPairStep(double a, double b, double sa, double sb) {
-  const double A = std::sqrt(Clamp(a * b + 1 - sa * sb, 0, 1));
-  const double B = std::sqrt(Clamp((1 - a * b) - sa * sb, 0, 1));
-  return CornerPair{vrm::Asin(A), vrm::Asin(B)};
+  return CornerPair{std::sqrt(Clamp(a * b + 1 - sa * sb, 0, 1)), std::sqrt(Clamp((1 - a * b) - sa * sb, 0, 1))};
 }
+
+namespace {
+// sin 0.01: closer to pi/2 the integral is taken from there, as LegendreEllipticF does.
+constexpr double kNearQuarterTurn = 0.009999833334166664;
+}  // namespace
 
 SquareModulus::SquareModulus() : moduli(kHalfSqrt2, kHalfSqrt2) {
   moduli.Rectify();
-  K = F(vrm::piHalf);
+  K = LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf));
 }
 
-double SquareModulus::F(double amplitude) const { return LegendreEllipticF(moduli, vrm::Radians(amplitude)); }
+double SquareModulus::FOfSine(double sine) const {
+  if (!(sine < 1)) return sine == 1 ? K : vrm::Nan;
+  const double kc = moduli.kp, cosine = std::sqrt((1 - sine) * (1 + sine));
+  if (cosine < kNearQuarterTurn) return K - BulirschElliptic(cosine / (kc * sine), kc, 1, 1);
+  return BulirschElliptic(sine / cosine, kc, 1, 1);
+}
 
 PlanePathListPtr FourSegmentOutline(const Vector2 (&corners)[4]) {
   const std::shared_ptr<IPlanePath::ITestable> path = IPlanePath::NewTestable();
@@ -116,8 +124,9 @@ Vector2 PeircePolar::FImpl(const SphericalCycle& p) const {
   const double g = Clamp((s + t) * cphi * c, -1, 1);  // cos phi cos lambda
   const double e = Clamp(c * (cphi * (s - t)), -1, 1);  // cos phi sin lambda
   const CornerPair ab = CornerPairStep(g, e, std::sqrt(Clamp(1 - g * g, 0, 1)), std::sqrt(Clamp(1 - e * e, 0, 1)));
-  double X = fSquare.F(s < 0 ? -ab.alpha : ab.alpha);
-  double Y = fSquare.F(t > 0 ? -ab.beta : ab.beta);
+  double X = fSquare.FOfSine(ab.A), Y = fSquare.FOfSine(ab.B);
+  if (s < 0) X = -X;
+  if (t > 0) Y = -Y;
   if (phi < 0) {
     // The southern hemisphere folds out over the diamond's side that its meridian crosses.
     double sp, cp;
@@ -196,7 +205,9 @@ namespace {
 // P and their companions give the diamond's coordinates, before the factor c.
 Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double sa, double sb) {
   const CornerPair ab = CornerPairStep(a, P, sa, sb);
-  const double T = square.F(P + a < 0 ? -ab.alpha : ab.alpha), U = square.F(P < a ? -ab.beta : ab.beta);
+  double T = square.FOfSine(ab.A), U = square.FOfSine(ab.B);
+  if (P + a < 0) T = -T;
+  if (P < a) U = -U;
   return Vector2(T - U, T + U);
 }
 
@@ -238,7 +249,7 @@ Vector2 AdamsWorldI::FImpl(const SphericalCycle& p) const {
   const double l = std::sqrt(1 - h * h) * vrm::Sin(lambda / 2);
   const double a = Clamp((l - h) * c, -1, 1), b = Clamp(c * (l + h), -1, 1);
   const CornerPair ab = CornerPairStep(a, b, std::sqrt(Clamp(1 - a * a, 0, 1)), std::sqrt(Clamp(1 - b * b, 0, 1)));
-  return Vector2(2 * fSquare.F(ab.alpha * SignOf(lambda)), 2 * fSquare.F(ab.beta * SignOf(phi)));
+  return Vector2(2 * (fSquare.FOfSine(ab.A) * SignOf(lambda)), 2 * (fSquare.FOfSine(ab.B) * SignOf(phi)));
 }
 
 void AdamsWorldI::SetBoundariesImpl() {
@@ -277,16 +288,6 @@ AdamsWorldIDescriptor::AdamsWorldIDescriptor()
 // ===========================================================================
 // Lagrange and the oblated Lagrange
 
-bool LagrangeMeridianFilter::operator==(const DegreesFilter& other) const {
-  return dynamic_cast<const LagrangeMeridianFilter*>(&other) != nullptr;
-}
-bool LagrangeMeridianFilter::Verify(const vrm::Degrees& value) const { return value > 0 && value <= 180; }
-bool LagrangeMeridianFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(180);
-  return ok;
-}
-
 void LagrangeEquatorial::Initialize() {
   const ProjectionParameterArray& parameters = Parameters(*this, 2);
   const double phi1 = DegreesAt<LatitudeParameterValue>(parameters, 0);
@@ -304,8 +305,11 @@ Vector2 LagrangeEquatorial::FImpl(const SphericalCycle& p) const {
   if (std::fabs(phi) == vrm::piHalf) return Vector2(0 * fScale, std::copysign(2.0, phi) * fScale);
   const double s = vrm::Sin(phi);
   const double v = vrm::Exp(vrm::Ln((1 + s) / (1 - s)) * (fW * 0.5)) * fK;
-  const double m = 1 / ((v + 1 / v) * 0.5 + vrm::Cos(fW * lambda));
-  return Vector2(vrm::Sin(lambda * fW) * (2 * m) * fScale, (v - 1 / v) * m * fScale);
+  const double inverse = 1 / v;
+  double sine, cosine;
+  vrm::SinCos(fW * lambda, &sine, &cosine);
+  const double m = 1 / ((v + inverse) * 0.5 + cosine);
+  return Vector2(sine * (2 * m) * fScale, (v - inverse) * m * fScale);
 }
 
 void LagrangeEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -382,21 +386,6 @@ LagrangeDescriptor::LagrangeDescriptor() : FamilyDescriptor("Lagrange", "Lagrang
 // ===========================================================================
 // The conformal world in an ellipse
 
-namespace {
-// vrm::DMS(23, 53, 45): the axes are 2:1.
-constexpr double kDefaultModularAngle = 23.895833333333332;
-}  // namespace
-
-bool EllipticModularFilter::operator==(const DegreesFilter& other) const {
-  return dynamic_cast<const EllipticModularFilter*>(&other) != nullptr;
-}
-bool EllipticModularFilter::Verify(const vrm::Degrees& value) const { return value >= 0.5 && value <= 89.8; }
-bool EllipticModularFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(kDefaultModularAngle);
-  return ok;
-}
-
 void EllipticConformalEquatorial::Initialize() {
   const auto& value = dynamic_cast<const LatitudeParameterValue&>(*Parameters(*this, 1)[0]);
   vrm::Degrees alpha = value.Get(), filtered;
@@ -441,7 +430,7 @@ EllipticConformalDescriptor::EllipticConformalDescriptor()
   auto parameters = std::make_shared<ProjectionParameterArray>();
   parameters->push_back(
       std::make_shared<LatitudeParameterValue>(UTF8String("Modular angle 0\u00b0 << \u00df << 90\u00b0"),
-                                               vrm::Degrees(kDefaultModularAngle),
+                                               vrm::Degrees(EllipticModularFilter::kFallback),
                                                std::make_shared<EllipticModularFilter>()),
       true, true);
   AddSphericalAspect<EllipticConformalEquatorial>(Aspect::ProjectionAspects::Equatorial, parameters,

@@ -40,17 +40,18 @@ inline double NotNegative(double v) { return v < 0 ? 0 : v; }
 // +1 or -1 by the sign bit, so -0 gives -1.
 inline double SignOf(double v) { return std::copysign(1.0, v); }
 
-// The two amplitudes of the square maps from direction values a, b and their companions sa, sb.
+// The sines of the two amplitudes (in [0, pi/2]) of the square maps, from direction values
+// a, b and their companions sa, sb.
 struct CornerPair {
-  double alpha, beta;
+  double A, B;
 };
 CornerPair CornerPairStep(double a, double b, double sa, double sb);
 
 // The elliptic modulus 1/sqrt 2 made exact, and its complete integral K.
 struct SquareModulus {
   SquareModulus();
-  // F(amplitude) for an amplitude in [-pi/2, pi/2].
-  double F(double amplitude) const;
+  // F of the amplitude in [0, pi/2] whose sine is `sine`, without forming the amplitude.
+  double FOfSine(double sine) const;
 
   Moduli moduli;
   double K;
@@ -81,6 +82,26 @@ class FamilyDescriptor : public ProjectionDescriptor {
   static IProjectionFactory::BoundaryPtr GlobalBoundary();
   static IProjectionFactory::InterruptionPtr NilInterruption();
   static ProjectionTraitsSet ConformalTraits();
+};
+
+// A degrees filter that accepts what Self's one-argument Verify accepts and corrects
+// everything else to Self::kFallback; equal to filters of class Self only.
+template <class Self>
+class FallbackDegreesFilter : public DegreesFilter {
+ public:
+  bool operator==(const DegreesFilter& other) const override { return dynamic_cast<const Self*>(&other) != nullptr; }
+  using DegreesFilter::Verify;
+  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override {
+    const bool ok = Verify(value);
+    *corrected = ok ? value : vrm::Degrees(Self::kFallback);
+    return ok;
+  }
+
+ protected:
+  FallbackDegreesFilter() = default;
+  FallbackDegreesFilter(const FallbackDegreesFilter&) = default;
+  // Reads the version word and accepts only 3.0.0.0.
+  explicit FallbackDegreesFilter(PersistIStream& is) : DegreesFilter(is) {}
 };
 
 template <class D>
@@ -252,15 +273,14 @@ class AdamsWorldIDescriptor : public conformals::FamilyDescriptor {
 // the odd polynomial (a z + b z^3 + c z^5 + d z^7) / s of z = s (x + i y).
 
 // Circular longitude pairs in (0, 180] degrees; the fallback is 180.
-class LagrangeMeridianFilter : public DegreesFilter {
-  VRM_PARAMETER_FILTER_CLASS(LagrangeMeridianFilter, DegreesFilter)
-  bool operator==(const DegreesFilter& other) const override;
-  bool Verify(const vrm::Degrees& value) const override;
-  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
+class LagrangeMeridianFilter : public conformals::FallbackDegreesFilter<LagrangeMeridianFilter> {
+  VRM_PARAMETER_FILTER_CLASS(LagrangeMeridianFilter, FallbackDegreesFilter)
+  static constexpr double kFallback = 180;
+  using FallbackDegreesFilter::Verify;
+  bool Verify(const vrm::Degrees& value) const override { return value > 0 && value <= 180; }
 };
 
 struct RPOC_LagrangeMeridianFilter {
-  // Accepts only version 3.0.0.0.
   static IPersistable* Factory(PersistIStream& is) { return new LagrangeMeridianFilter(is); }
 };
 
@@ -324,16 +344,16 @@ class LagrangeDescriptor : public conformals::FamilyDescriptor {
 // rectangle, a complex sine the rectangle onto the ellipse whose boundary is the
 // meridian 180 degrees. The modular angle alpha sets its shape.
 
-// Modular angles in [0.5, 89.8] degrees; the fallback is 23 degrees 53' 45''.
-class EllipticModularFilter : public DegreesFilter {
-  VRM_PARAMETER_FILTER_CLASS(EllipticModularFilter, DegreesFilter)
-  bool operator==(const DegreesFilter& other) const override;
-  bool Verify(const vrm::Degrees& value) const override;
-  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
+// Modular angles in [0.5, 89.8] degrees; the fallback is 23 degrees 53' 45'' (vrm::DMS), which
+// makes the axes 2:1.
+class EllipticModularFilter : public conformals::FallbackDegreesFilter<EllipticModularFilter> {
+  VRM_PARAMETER_FILTER_CLASS(EllipticModularFilter, FallbackDegreesFilter)
+  static constexpr double kFallback = 23.895833333333332;
+  using FallbackDegreesFilter::Verify;
+  bool Verify(const vrm::Degrees& value) const override { return value >= 0.5 && value <= 89.8; }
 };
 
 struct RPOC_EllipticModularFilter {
-  // Accepts only version 3.0.0.0.
   static IPersistable* Factory(PersistIStream& is) { return new EllipticModularFilter(is); }
 };
 
