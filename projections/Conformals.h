@@ -60,7 +60,9 @@ struct SquareModulus {
 // The outline of four straight segments through the corners, in order, closed.
 PlanePathListPtr FourSegmentOutline(const Vector2 (&corners)[4]);
 
-inline ProjectionCenter OriginCentre() { return ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)); }
+inline ProjectionCenter OriginCentre() {
+  return ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
+}
 
 // The base of the family's descriptors: version 768 and the "Miscellaneous" class;
 // each derived constructor adds its one aspect on the spherical datum model, with the
@@ -119,42 +121,57 @@ extern const Complex grs80tab[10];
 // The family's descriptor makers, in registration order.
 const ProjectionDescriptorMakers& ConformalMakers();
 
-// The constructor from a factory's arguments and the copy constructor, both ending in
-// Initialize(), which derives every constant and the outline; CloneImpl copies.
-#define VRM_CONFORMAL_PROJECTION(Self)                                                                   \
+// The constructor from a factory's arguments and the copy constructor of a class on Base,
+// both ending in Initialize(), which derives every constant and the outline; CloneImpl copies.
+#define VRM_CONFORMAL_PROJECTION(Self, Base)                                                             \
  public:                                                                                                 \
   Self(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,                         \
        const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters, \
        ProjectionTraitsSet traits)                                                                       \
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {       \
+      : Base(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {             \
     Initialize();                                                                                        \
   }                                                                                                      \
-  Self(const Self& source) : Projection(source) { Initialize(); }                                        \
+  Self(const Self& source) : Base(source) { Initialize(); }                                              \
                                                                                                          \
  protected:                                                                                              \
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<Self>(*this); }      \
                                                                                                          \
  public:
 
+namespace conformals {
+
+// What the four maps built on the corner-pair step share: the modulus and K, the generic
+// domain test, and an Initialize that only builds the outline.
+class SquareMap : public Projection {
+ public:
+  double K() const { return fSquare.K; }
+
+ protected:
+  SquareMap(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+            const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+            ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {}
+  SquareMap(const SquareMap& source) : Projection(source) {}
+
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void Initialize() { SetBoundariesImpl(); }
+
+  SquareModulus fSquare;
+};
+
+}  // namespace conformals
+
 // ===========================================================================
 // Peirce quincuncial: the northern hemisphere in a diamond of half-diagonal sqrt 2 K
 // about the north pole, the southern folded out into the corners of the square.
 
-class PeircePolar : public Projection {
-  VRM_CONFORMAL_PROJECTION(PeircePolar)
-
-  double K() const { return fSquare.K; }
+class PeircePolar : public conformals::SquareMap {
+  VRM_CONFORMAL_PROJECTION(PeircePolar, SquareMap)
 
  protected:
-  using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-
-  conformals::SquareModulus fSquare;
 };
 
 class PeirceDescriptor : public conformals::FamilyDescriptor {
@@ -166,7 +183,7 @@ class PeirceDescriptor : public conformals::FamilyDescriptor {
 // Guyou: the western and eastern hemispheres in two squares of side 2K, side by side.
 
 class GuyouEquatorial : public Projection {
-  VRM_CONFORMAL_PROJECTION(GuyouEquatorial)
+  VRM_CONFORMAL_PROJECTION(GuyouEquatorial, Projection)
 
   double K() const { return fK; }
 
@@ -195,22 +212,14 @@ class GuyouDescriptor : public conformals::FamilyDescriptor {
 // Adams hemisphere in a square: the hemisphere |lambda| <= 90 degrees in a diamond of
 // half-diagonal sqrt 2 K; the other hemisphere is not on the map.
 
-class AdamsHemisphere : public Projection {
-  VRM_CONFORMAL_PROJECTION(AdamsHemisphere)
-
-  double K() const { return fSquare.K; }
+class AdamsHemisphere : public conformals::SquareMap {
+  VRM_CONFORMAL_PROJECTION(AdamsHemisphere, SquareMap)
 
  protected:
-  using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   // |lambda| <= pi/2 after the wrap; the latitude is not tested.
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-
-  conformals::SquareModulus fSquare;
 };
 
 class AdamsHemisphereDescriptor : public conformals::FamilyDescriptor {
@@ -223,38 +232,20 @@ class AdamsHemisphereDescriptor : public conformals::FamilyDescriptor {
 // top and bottom) and II (the diamond of half-diagonal 2 sqrt 2 K, poles at its top and
 // bottom vertices): the hemisphere map of the half-angles, doubled.
 
-class AdamsWorldI : public Projection {
-  VRM_CONFORMAL_PROJECTION(AdamsWorldI)
-
-  double K() const { return fSquare.K; }
+class AdamsWorldI : public conformals::SquareMap {
+  VRM_CONFORMAL_PROJECTION(AdamsWorldI, SquareMap)
 
  protected:
-  using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-
-  conformals::SquareModulus fSquare;
 };
 
-class AdamsWorldII : public Projection {
-  VRM_CONFORMAL_PROJECTION(AdamsWorldII)
-
-  double K() const { return fSquare.K; }
+class AdamsWorldII : public conformals::SquareMap {
+  VRM_CONFORMAL_PROJECTION(AdamsWorldII, SquareMap)
 
  protected:
-  using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-
-  conformals::SquareModulus fSquare;
 };
 
 class AdamsWorldIIDescriptor : public conformals::FamilyDescriptor {
@@ -287,7 +278,7 @@ struct RPOC_LagrangeMeridianFilter {
 // A stored parallel or longitude pair that makes no map (not finite, a pole, a pair of
 // 0) gives ProjectionFactoryError 5.
 class LagrangeEquatorial : public Projection {
-  VRM_CONFORMAL_PROJECTION(LagrangeEquatorial)
+  VRM_CONFORMAL_PROJECTION(LagrangeEquatorial, Projection)
 
   double Scale() const { return fScale; }
   double W() const { return fW; }
@@ -310,7 +301,7 @@ class LagrangeEquatorial : public Projection {
 // without one. A scaling of 0 or a scaling or coefficient that is not finite gives
 // ProjectionFactoryError 5.
 class OblatedLagrangeEquatorial : public Projection {
-  VRM_CONFORMAL_PROJECTION(OblatedLagrangeEquatorial)
+  VRM_CONFORMAL_PROJECTION(OblatedLagrangeEquatorial, Projection)
 
   const std::shared_ptr<IProjection>& Inner() const { return fInner; }
 
@@ -358,7 +349,7 @@ struct RPOC_EllipticModularFilter {
 };
 
 class EllipticConformalEquatorial : public Projection {
-  VRM_CONFORMAL_PROJECTION(EllipticConformalEquatorial)
+  VRM_CONFORMAL_PROJECTION(EllipticConformalEquatorial, Projection)
 
   double SinAlpha() const { return fSinAlpha; }
   double CosAlpha() const { return fCosAlpha; }
