@@ -95,6 +95,9 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The azimuthal family's filters built so far.
   EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("AiryRadiusFilter")));
+  // The conformal family's filters.
+  for (const char* id : {"EllipticModularFilter", "LagrangeMeridianFilter"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})
