@@ -4,6 +4,7 @@
 // registration table.
 #include "Miscellaneous.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -28,6 +29,30 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 double SignBit(double v) { return std::signbit(v) ? -1.0 : 1.0; }
 // -1 for a negative value, +1 otherwise (zeros of either sign included).
 double SignOf(double v) { return v < 0 ? -1.0 : 1.0; }
+
+// max(0, v), keeping a NaN.
+double NonNegative(double v) { return v < 0 ? 0.0 : v; }
+
+// The root of a t^2 + b t + c (a > 0) at which it rises, 2 a t + b > 0: the larger one,
+// in the form that does not cancel. As vrm::Quadratic, NaN for a discriminant below
+// -100 2^-53 b^2 and a double root above it.
+double RisingRoot(double a, double b, double c) {
+  const double d = b * b - 4 * a * c;
+  if (d < -100 * vrm::granularity * b * b) return vrm::Nan;
+  const double s = std::sqrt(NonNegative(d));
+  if (!(b >= 0)) return (s - b) / (2 * a);
+  const double sum = b + s;
+  return sum == 0 ? 0 : -2 * c / sum;
+}
+
+// vrm::Cos, through its kernels alone within a quarter turn: the same values (but +0 for
+// its -0 at -pi/2) without the reduction.
+double Cosine(double x) {
+  const double a = std::fabs(x);
+  if (a <= kPi / 4) return vrm::CosineCalc(x);
+  if (a <= vrm::piHalf) return vrm::SineCalc(vrm::piHalf - a);
+  return vrm::Cos(x);
+}
 
 // One path of the curves, in order.
 PlanePathListPtr OnePath(std::initializer_list<std::shared_ptr<const IParametricCurve>> curves) {
@@ -257,8 +282,9 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
   if (l < 1e-6 && a < 1e-5)
     return Vector2(sLambda * (l - l * phi2 * fInversePi2 + l * l * l * phi2 * fInversePi4),
                    sPhi * (a + phi2 * lambda * lambda * fInversePi3));
-  const double sPlus = std::sqrt(kPi + 2 * a), sMinus = std::sqrt(std::fmax(0.0, kPi - 2 * a));
-  const double K = a * (sPlus - sMinus) / ((kPi - a) * sPlus), M = a / (kPi - a);
+  const double sPlus = std::sqrt(kPi + 2 * a), sMinus = std::sqrt(NonNegative(kPi - 2 * a));
+  // a (s+ - s-) / ((pi - a) s+), with s+ - s- = 4a / (s+ + s-) (no cancellation near the equator).
+  const double K = 4 * a * a / ((kPi - a) * (sPlus + sMinus) * sPlus), M = a / (kPi - a);
   const double halfInversePi2 = 0.5 * fInversePi2;
   double qa, qb, qc, yPrime;
   if (l > vrm::piHalf) {
@@ -266,21 +292,17 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
     qa = (1 + A2K2) * halfInversePi2;
     qb = A * fInversePi * (1 - K * M);
     qc = (M * M - 1) / 2;
-    const double D = std::fmax(0.0, 1 + A2 + A2K2 - 2 * A2 * K * M - M * M);
+    const double D = NonNegative(1 + A2 + A2K2 - 2 * A2 * K * M - M * M);
     yPrime = (A2 * K + M - A * K * std::sqrt(D)) / (1 + A2K2);
   } else {
     const double E = 2 * kPi * l / (kPi * kPi - l * l), E2 = E * E, K2 = K * K;
     qa = (K2 + E2) * halfInversePi2;
     qb = E * fInversePi * (1 - K * M);
     qc = (M * M - 1) * E2 / 2;
-    const double D = std::fmax(0.0, 1 + K2 + E2 - 2 * K * M - E2 * M * M);
+    const double D = NonNegative(1 + K2 + E2 - 2 * K * M - E2 * M * M);
     yPrime = (E2 * M + K - K * std::sqrt(D)) / (K2 + E2);
   }
-  double r1, r2;
-  vrm::Quadratic(qa, qb, qc, &r1, &r2);
-  // The root at which the quadratic rises.
-  const double t = 2 * qa * r1 + qb > 2 * qa * r2 + qb ? r1 : r2;
-  return Vector2(sLambda * t, sPhi * kPi * yPrime);
+  return Vector2(sLambda * RisingRoot(qa, qb, qc), sPhi * kPi * yPrime);
 }
 
 void vanDerGrintenIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -317,7 +339,7 @@ Vector2 vanDerGrintenIIEquatorial::General(double phi, double lambda) const {
   const double S = 2 * a * fInversePi, C = std::sqrt(1 - S * S);
   const double A = 0.5 * std::fabs(kPi / l - l * fInversePi);
   const double X1 = (C * std::sqrt(A * A + 1) - A * C * C) / (1 + A * A * S * S);
-  return Vector2(SignBit(lambda) * kPi * X1, SignBit(phi) * kPi * std::sqrt(std::fmax(0.0, 1 - X1 * X1 - 2 * A * X1)));
+  return Vector2(SignBit(lambda) * kPi * X1, SignBit(phi) * kPi * std::sqrt(NonNegative(1 - X1 * X1 - 2 * A * X1)));
 }
 
 Vector2 vanDerGrintenIIEquatorial::FImpl(const SphericalCycle& p) const {
@@ -336,7 +358,7 @@ void vanDerGrintenIIIEquatorial::Initialize() {
 
 Vector2 vanDerGrintenIIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double l = std::fabs(p.lambda);
-  const double S = std::fmin(std::fmax(2 * std::fabs(p.phi) * fInversePi, 0.0), 1.0);
+  const double S2 = 2 * std::fabs(p.phi) * fInversePi, S = S2 > 1 ? 1.0 : S2;
   const double X1 = S / (1 + std::sqrt(1 - S * S)), X12 = X1 * X1;
   double X;
   if (l < 1e-4) {
@@ -344,7 +366,7 @@ Vector2 vanDerGrintenIIIEquatorial::FImpl(const SphericalCycle& p) const {
     X = l * ((1 - X12) * fInversePi + (0.25 - h * h) * l * l * fInversePi * fInversePi * fInversePi);
   } else {
     const double A = 0.5 * std::fabs(kPi / l - l * fInversePi);
-    X = std::sqrt(std::fmax(0.0, A * A + 1 - X12)) - A;
+    X = std::sqrt(NonNegative(A * A + 1 - X12)) - A;
   }
   return Vector2(SignBit(p.lambda) * kPi * X, SignBit(p.phi) * kPi * X1);
 }
@@ -382,16 +404,15 @@ Vector2 vanDerGrintenIVEquatorial::FImpl(const SphericalCycle& p) const {
   if (a < 1e-4 && l <= vrm::piHalf) return Vector2(sLambda * l * (1 - 4 * phi * phi * fInversePi * fInversePi), phi);
   const double B = 2 * a * fInversePi, B2 = B * B;
   const double C = (8 * B - B2 * B2 - 2 * B2 - 5) / (2 * B2 * (B - 1)), C2 = C * C;
-  const double g = 2 * l * fInversePi + kPi / (2 * l);
-  double D = std::sqrt(std::fmax(0.0, g * g - 4));
-  if (l < vrm::piHalf) D = -D;
+  // sqrt((u + 1/u)^2 - 4) signed by u - 1, u = 2l/pi: that is u - 1/u.
+  const double D = 2 * l * fInversePi - kPi / (2 * l);
   const double BC = B + C, BC2 = BC * BC, B3C = B + 3 * C;
   const double F =
-      std::fmax(0.0, BC2 * (B2 + C2 * D * D - 1) + (1 - B2) * (B2 * (B3C * B3C + 4 * C2) + (12 * B + 4 * C) * C2 * C));
+      NonNegative(BC2 * (B2 + C2 * D * D - 1) + (1 - B2) * (B2 * (B3C * B3C + 4 * C2) + (12 * B + 4 * C) * C2 * C));
   const double X1 = (D * (C2 + BC2 - 1) + 2 * std::sqrt(F)) / (4 * BC2 + D * D);
   const double x = sLambda * vrm::piHalf * X1;
   if (a < 1e-4) return Vector2(x, phi);
-  return Vector2(x, sPhi * vrm::piHalf * std::sqrt(std::fmax(0.0, 1 + D * std::fabs(X1) - X1 * X1)));
+  return Vector2(x, sPhi * vrm::piHalf * std::sqrt(NonNegative(1 + D * std::fabs(X1) - X1 * X1)));
 }
 
 void vanDerGrintenIVEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -445,8 +466,10 @@ Vector2 LarriveeEquatorial::FImpl(const SphericalCycle& p) const {
   const bool odd = (p.cycle & 1) != 0;
   const double sigma = odd != (lambda0 > 0) ? 1.0 : -1.0;
   const double unfolded = lambda0 + sigma * m * vrm::twoPi;
-  return Vector2((1 + std::sqrt(vrm::Cos(p.phi))) * unfolded / 2,
-                 p.phi / (vrm::Cos(p.phi / 2) * vrm::Cos(p.lambda / 6)));
+  const double c = Cosine(p.phi);
+  // cos(phi/2) from cos phi within half a turn.
+  const double cHalf = std::fabs(p.phi) <= kPi ? std::sqrt((1 + c) / 2) : Cosine(p.phi / 2);
+  return Vector2((1 + std::sqrt(c)) * unfolded / 2, p.phi / (cHalf * Cosine(p.lambda / 6)));
 }
 
 void LarriveeEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -529,7 +552,7 @@ Vector2 GilbertEdge::FImpl(UnitParameter t) const {
   // The limb of the visible hemisphere lies where cos(lambda / 2) = -q.
   const double q = gGilbert.sqrt2Halves * gGilbert.beta * s / std::sqrt(c * c + c);
   double lambda = kPi;
-  if (!(std::fabs(q) > 1)) lambda = std::fmin(vrm::twoPi - 2 * vrm::Acos(q), kPi);
+  if (!(std::fabs(q) > 1)) lambda = std::min(vrm::twoPi - 2 * vrm::Acos(q), kPi);
   lambda *= 0.99999999999;
   return (*fF)(SphericalCycle(phi, fWestern ? -lambda : lambda, 0, 0));
 }
@@ -546,7 +569,7 @@ GilbertDescriptor::GilbertDescriptor()
 Vector2 DenoyerSemielliptical::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = p.lambda, a = std::fabs(lambda), phi2 = phi * phi;
   const double k = 0.95 + a * (a * a * (1.0 / 600) - 1.0 / 12);
-  return Vector2(lambda * vrm::Cos((0.9 + 0.03 * (phi2 * phi2)) * phi * k), phi);
+  return Vector2(lambda * Cosine((0.9 + 0.03 * (phi2 * phi2)) * phi * k), phi);
 }
 
 void DenoyerSemielliptical::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -88,7 +88,9 @@ TEST(MiscellaneousTest, VanDerGrintenIIAgainstProj) {
       double y = r.y;
       if (lon != 0) y = std::copysign(kPi * std::sqrt(std::fmax(0.0, (r.y / kPi) * (r.y / kPi) - 1e-10)), r.y);
       if (lat == 0) {
-        if (lon != 0) EXPECT_NEAR(r.y, kPi * 1e-5, 1e-9) << lon;
+        if (lon != 0) {
+          EXPECT_NEAR(r.y, kPi * 1e-5, 1e-9) << lon;
+        }
         y = 0;
       }
       EXPECT_NEAR(v.x, r.x, 1e-12) << lat << " " << lon;
@@ -501,7 +503,9 @@ TEST(MiscellaneousTest, GilbertOutline) {
       const Vector2 v = At(*p, lat, lon);
       const bool visible = !NoPointAt(v);
       EXPECT_EQ(p->InDomain(SphericalCycle(lat * kDeg, lon * kDeg)), visible) << lat << " " << lon;
-      if (visible) EXPECT_LE(std::hypot(v.x, v.y), k + 1e-12) << lat << " " << lon;
+      if (visible) {
+        EXPECT_LE(std::hypot(v.x, v.y), k + 1e-12) << lat << " " << lon;
+      }
     }
   EXPECT_FALSE(p->InDomain(SphericalCycle(-kPi / 2, 0)));
   EXPECT_FALSE(p->InDomain(SphericalCycle(kNan, 0)));
@@ -618,7 +622,7 @@ TEST(MiscellaneousTest, RegistrationTable) {
 }
 
 // A clone maps bit for bit like its source and traces an outline of its own, which
-// outlives the source.
+// outlives the source. A latitude that is not a number maps to no point.
 TEST(MiscellaneousTest, ClonesMapAndOutlineOnTheirOwn) {
   ProjectionRegistry registry(MiscellaneousMakers());
   std::vector<ProjectionDescriptorPtr> all;
@@ -628,7 +632,7 @@ TEST(MiscellaneousTest, ClonesMapAndOutlineOnTheirOwn) {
     SCOPED_TRACE(d->FullName().c_str());
     std::shared_ptr<IProjection> source = OnSphere(*d);
     const std::shared_ptr<IProjection> clone = source->Clone();
-    std::vector<Vector2> expected;
+    EXPECT_TRUE(NoPointAt((*source)(SphericalCycle(kNan, 1.0))));
     for (const SphericalCycle& s : points) {
       const Vector2 a = (*source)(s), b = (*clone)(s);
       EXPECT_EQ(std::bit_cast<uint64_t>(a.x), std::bit_cast<uint64_t>(b.x));
