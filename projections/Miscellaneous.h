@@ -37,6 +37,20 @@
                                                                                                           \
  public:
 
+// A family class given by its forward formula and an outline, inverted numerically.
+#define VRM_MISCELLANEOUS_FORMULA(Self)                    \
+  class Self : public miscellaneous::FamilyProjection {    \
+    VRM_MISCELLANEOUS_PROJECTION(Self, FamilyProjection)   \
+                                                           \
+   protected:                                              \
+    Vector2 FImpl(const SphericalCycle& p) const override; \
+    using Projection::FImpl;                               \
+    void SetBoundariesImpl() override;                     \
+                                                           \
+   private:                                                \
+    void Initialize() { SetBoundariesImpl(); }             \
+  }
+
 namespace miscellaneous {
 
 inline constexpr IProjectionDescriptor::Version kVersion = 768;
@@ -290,45 +304,15 @@ class VanDerGrintenIDescriptor : public miscellaneous::FamilyDescriptor {
 // TsNIIGAiK (Ginzburg VIII), lateral equidistant and Larrivée: closed formulas,
 // inverted numerically.
 
-class TsNIIGAiKEquatorial : public miscellaneous::FamilyProjection {
-  VRM_MISCELLANEOUS_PROJECTION(TsNIIGAiKEquatorial, FamilyProjection)
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-};
+VRM_MISCELLANEOUS_FORMULA(TsNIIGAiKEquatorial);
 
 // x: the great-circle distance from the point of the same latitude on the central
 // meridian, signed by the longitude; y = phi.
-class LateralEquidistantEquatorial : public miscellaneous::FamilyProjection {
-  VRM_MISCELLANEOUS_PROJECTION(LateralEquidistantEquatorial, FamilyProjection)
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-};
+VRM_MISCELLANEOUS_FORMULA(LateralEquidistantEquatorial);
 
 // Repeats beyond the antimeridian by the point's cycle count; (NaN, NaN) for a
 // negative count.
-class LarriveeEquatorial : public miscellaneous::FamilyProjection {
-  VRM_MISCELLANEOUS_PROJECTION(LarriveeEquatorial, FamilyProjection)
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-};
+VRM_MISCELLANEOUS_FORMULA(LarriveeEquatorial);
 
 class TsNIIGAiKDescriptor : public miscellaneous::FamilyDescriptor {
  public:
@@ -403,17 +387,7 @@ class GilbertDescriptor : public miscellaneous::FamilyDescriptor {
 // Denoyer semi-elliptical: x = lambda cos(k (0.9 phi + 0.03 phi^5)), y = phi, with k
 // a cubic in |lambda|.
 
-class DenoyerSemielliptical : public miscellaneous::FamilyProjection {
-  VRM_MISCELLANEOUS_PROJECTION(DenoyerSemielliptical, FamilyProjection)
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
-};
+VRM_MISCELLANEOUS_FORMULA(DenoyerSemielliptical);
 
 class DenoyerSemiellipticalDescriptor : public miscellaneous::FamilyDescriptor {
  public:
