@@ -462,7 +462,7 @@ void LateralEquidistantEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocyli
 Vector2 LarriveeEquatorial::FImpl(const SphericalCycle& p) const {
   if (p.cycle < 0) return NoPoint();
   const double lambda0 = WrappedLongitude(p.lambda);
-  const int32_t m = (p.cycle + 1) / 2;
+  const int64_t m = (int64_t(p.cycle) + 1) / 2;
   const bool odd = (p.cycle & 1) != 0;
   const double sigma = odd != (lambda0 > 0) ? 1.0 : -1.0;
   const double unfolded = lambda0 + sigma * m * vrm::twoPi;

@@ -177,6 +177,7 @@ TEST(MiscellaneousTest, WorkedValues) {
       {"Larriv\u00e9e", 0, 90, 2, 5 * kPi / 2, 0, 1e-15},
       {"Larriv\u00e9e", 0, -90, 1, 3 * kPi / 2, 0, 1e-15},
       {"Larriv\u00e9e", 0, 90, -1, kNan, kNan, 0},
+      {"Larriv\u00e9e", 0, 90, INT32_MAX, kPi / 2 - 1073741824.0 * 2 * kPi, 0, 1e-5},
 
       {"Denoyer semi-elliptical", 0, 180, 0, kPi, 0, 1e-15},
       {"Denoyer semi-elliptical", 90, 180, 0, 0.9660042, kPi / 2, 5e-8},
@@ -213,7 +214,7 @@ TEST(MiscellaneousTest, NaturalEarthSplineFollowsItsTable) {
   EXPECT_EQ(As<NaturalEarth>(p).GetStyle(), NaturalEarth::kSpline);
   EXPECT_NEAR(As<NaturalEarth>(p).HeightFactor(), 0.52, 1e-15);
   const double scale = 0.8707;
-  // Parallels at 0, 45 and 85 degrees: the table's lengths and distances.
+  // The parallels at 0, 45, 85 and 90 degrees: the table's lengths and distances.
   const struct {
     double phi, length, distance;
   } knots[] = {{0, 1.0, 0.0}, {45, 0.9006, 0.5571}, {85, 0.627, 0.9761}, {90, 0.563, 1.0}};
