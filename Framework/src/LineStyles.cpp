@@ -38,43 +38,6 @@ ScopedTransparencyGroup::~ScopedTransparencyGroup() {
 
 LineStyle::LineStyle() = default;
 
-LineStyle& LineStyle::SetDraw(bool draw) {
-  fDraw = draw;
-  fHas[kDraw] = true;
-  return *this;
-}
-LineStyle& LineStyle::SetRed(float red) {
-  fRed = red;
-  fHas[kRed] = true;
-  return *this;
-}
-LineStyle& LineStyle::SetGreen(float green) {
-  fGreen = green;
-  fHas[kGreen] = true;
-  return *this;
-}
-LineStyle& LineStyle::SetBlue(float blue) {
-  fBlue = blue;
-  fHas[kBlue] = true;
-  return *this;
-}
-LineStyle& LineStyle::SetColor(float red, float green, float blue) { return SetRed(red).SetGreen(green).SetBlue(blue); }
-LineStyle& LineStyle::SetAlpha(float alpha) {
-  fAlpha = alpha;
-  fHas[kAlpha] = true;
-  return *this;
-}
-LineStyle& LineStyle::SetWidth(float width) {
-  fWidth = width;
-  fHas[kWidth] = true;
-  return *this;
-}
-LineStyle& LineStyle::SetDash(std::vector<float> dash) {
-  fDash = std::move(dash);
-  fHas[kDash] = true;
-  return *this;
-}
-
 void LineStyle::MergeFrom(const LineStyle& other) {
   if (&other == this) return;
   if (other.fHas[kDraw]) SetDraw(other.fDraw);

@@ -3,6 +3,7 @@
 // styles can be given partially along the style paths and merged from the root; and
 // the stock style paths, interned at static initialisation, before any map is built.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "StyleHierarchy.h"
@@ -49,14 +50,14 @@ class LineStyle {
   const std::vector<float>& Dash() const { return fDash; }
 
   // Each setter stores the value and makes the property present.
-  LineStyle& SetDraw(bool draw);
-  LineStyle& SetRed(float red);
-  LineStyle& SetGreen(float green);
-  LineStyle& SetBlue(float blue);
-  LineStyle& SetColor(float red, float green, float blue);
-  LineStyle& SetAlpha(float alpha);
-  LineStyle& SetWidth(float width);
-  LineStyle& SetDash(std::vector<float> dash);
+  LineStyle& SetDraw(bool draw) { return Set(fDraw, kDraw, draw); }
+  LineStyle& SetRed(float red) { return Set(fRed, kRed, red); }
+  LineStyle& SetGreen(float green) { return Set(fGreen, kGreen, green); }
+  LineStyle& SetBlue(float blue) { return Set(fBlue, kBlue, blue); }
+  LineStyle& SetColor(float red, float green, float blue) { return SetRed(red).SetGreen(green).SetBlue(blue); }
+  LineStyle& SetAlpha(float alpha) { return Set(fAlpha, kAlpha, alpha); }
+  LineStyle& SetWidth(float width) { return Set(fWidth, kWidth, width); }
+  LineStyle& SetDash(std::vector<float> dash) { return Set(fDash, kDash, std::move(dash)); }
 
   // Copies every property present in other and makes it present here.
   void MergeFrom(const LineStyle& other);
@@ -78,6 +79,12 @@ class LineStyle {
 
  private:
   friend PersistIStream& operator>>(PersistIStream& is, LineStyle& style);
+  template <class T>
+  LineStyle& Set(T& field, Property property, T value) {
+    field = std::move(value);
+    fHas[property] = true;
+    return *this;
+  }
   void SetPort(IGraphicsPort& port, float alpha) const;
 
   float fRed = 0, fGreen = 0, fBlue = 0, fAlpha = 1, fWidth = 1;

@@ -10,6 +10,7 @@
 #include "LineStyles.h"
 #include "LoggingGraphicsPort.h"
 #include "MessageOf.h"
+#include "PersistBuffers.h"
 #include "PersistIOStream.h"
 
 namespace {
@@ -24,20 +25,8 @@ std::vector<LineStyle::Property> Present(const LineStyle& s) {
   return present;
 }
 
-PersistMemIOBuffer Written(const LineStyle& style) {
-  PersistMemIOBuffer buffer;
-  {
-    PersistMemOStream os(buffer);
-    os << style;
-  }
-  return buffer;
-}
-
-PersistMemIOBuffer BufferOf(const std::vector<uint8_t>& bytes) {
-  PersistMemIOBuffer b;
-  b.fBuffer.assign(bytes.begin(), bytes.end());
-  b.UpdateBufferVariables();
-  return b;
+PersistMemIOBuffer Stored(const LineStyle& style) {
+  return Written([&](PersistOStream& os) { os << style; });
 }
 
 // The port calls one operation makes.
@@ -133,7 +122,7 @@ TEST(LineStyle, PortOperations) {
 TEST(LineStyle, StoredForm) {
   // Only a dash of (2, 1): seven flags, the dash as a standard vector of floats.
   const LineStyle dashed = LineStyle().SetDash({2, 1});
-  const PersistMemIOBuffer buffer = Written(dashed);
+  const PersistMemIOBuffer buffer = Stored(dashed);
   EXPECT_EQ(std::vector<uint8_t>(buffer.fBuffer.begin(), buffer.fBuffer.end()),
             Hex("11 00 01 00 00 03  0F 00 00  0F 00 00  0F 00 00  0F 00 00  0F 00 00  0F 00 00  0F 00 01 "
                 "01 00 11 00 00 00 00 03 0D 00 02 00 00 00 00 00 00 00 00 00 00 00 40 00 00 80 3F"));
@@ -145,7 +134,7 @@ TEST(LineStyle, StoredForm) {
 
   const LineStyle full = Drawn(0.5f, 0.25f).SetDash({4, 2, 1, 2});
   LineStyle fullBack;
-  const PersistMemIOBuffer fullBuffer = Written(full);
+  const PersistMemIOBuffer fullBuffer = Stored(full);
   PersistMemIStream fullIs(fullBuffer);
   fullIs >> fullBack;
   EXPECT_EQ(fullBack, full);
@@ -165,11 +154,11 @@ TEST(LineStyle, RefusedStoredForms) {
     std::string message;
   } rows[] = {
       {"version 3.0.0.0", BufferOf(Hex("11 00 00 00 00 03 0F 00 00")), versionText},
-      {"negative width", Written(LineStyle().SetWidth(-1)), badText},
-      {"NaN width", Written(LineStyle().SetWidth(std::nanf(""))), badText},
-      {"infinite dash", Written(LineStyle().SetDash({2, inf})), badText},
-      {"negative dash", Written(LineStyle().SetDash({2, -1})), badText},
-      {"zero dash", Written(LineStyle().SetDash({0, 0})), badText},
+      {"negative width", Stored(LineStyle().SetWidth(-1)), badText},
+      {"NaN width", Stored(LineStyle().SetWidth(std::nanf(""))), badText},
+      {"infinite dash", Stored(LineStyle().SetDash({2, inf})), badText},
+      {"negative dash", Stored(LineStyle().SetDash({2, -1})), badText},
+      {"zero dash", Stored(LineStyle().SetDash({0, 0})), badText},
   };
   for (const Row& row : rows) {
     LineStyle target = LineStyle().SetRed(1);
@@ -180,7 +169,7 @@ TEST(LineStyle, RefusedStoredForms) {
   // Zero lengths among others, and a width of 0, are fine.
   for (const LineStyle& fine : {LineStyle().SetDash({0, 2}), LineStyle().SetWidth(0)}) {
     LineStyle back;
-    const PersistMemIOBuffer buffer = Written(fine);
+    const PersistMemIOBuffer buffer = Stored(fine);
     PersistMemIStream is(buffer);
     is >> back;
     EXPECT_EQ(back, fine);

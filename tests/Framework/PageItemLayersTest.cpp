@@ -8,30 +8,12 @@
 #include "HexBytes.h"
 #include "MessageOf.h"
 #include "PageItemLayers.h"
+#include "PersistBuffers.h"
 #include "TiledImageFixtures.h"
 
 namespace {
 
-PersistMemIOBuffer Written(const std::function<void(PersistOStream&)>& write) {
-  PersistMemIOBuffer buffer;
-  {
-    PersistMemOStream os(buffer);
-    write(os);
-  }
-  return buffer;
-}
-
-std::vector<uint8_t> BytesOf(const PersistMemIOBuffer& b) {
-  return std::vector<uint8_t>(b.fBuffer.begin(), b.fBuffer.end());
-}
-
-PersistMemIOBuffer BufferOf(const std::string& hex) {
-  const std::vector<uint8_t> bytes = Hex(hex);
-  PersistMemIOBuffer b;
-  b.fBuffer.assign(bytes.begin(), bytes.end());
-  b.UpdateBufferVariables();
-  return b;
-}
+PersistMemIOBuffer HexBuffer(const std::string& hex) { return BufferOf(Hex(hex)); }
 
 const std::string kUnexpected =
     "Found unexpected object version 3.0.0.^.  You may need a newer version of Varmolt to read "
@@ -132,7 +114,7 @@ TEST(PageItemLayers, RefusedVersions) {
        [](PersistIStream& is) { PageItemLayers().InitializeFrom(is); }, '1'},
   };
   for (const Row& row : rows) {
-    const PersistMemIOBuffer buffer = BufferOf(row.hex);
+    const PersistMemIOBuffer buffer = HexBuffer(row.hex);
     PersistMemIStream is(buffer);
     EXPECT_EQ(MessageOf([&] { row.read(is); }), Unexpected(row.last)) << row.what;
   }
@@ -143,7 +125,7 @@ TEST(PageItemLayers, RefusedVersions) {
   for (const std::string& hex :
        {"11 00 00 00 00 03 0A 00 02 00 00 00 11 00 00 00 00 03 " + kNameL + "0F 00 00 0F 00 00 11 00 01 00 00 03",
         std::string("11 00 00 00 00 03 0A 00 FF FF FF FF")}) {
-    const PersistMemIOBuffer buffer = BufferOf(hex);
+    const PersistMemIOBuffer buffer = HexBuffer(hex);
     PersistMemIStream is(buffer);
     EXPECT_ANY_THROW(layers.InitializeFrom(is));
     EXPECT_EQ(layers.size(), 1u);

@@ -14,6 +14,7 @@
 #include "IPersistable.h"
 #include "MessageOf.h"
 #include "ModelFixtures.h"
+#include "PersistBuffers.h"
 #include "ScopedEnv.h"
 #include "ThreadStuff.h"
 #include "VrmDocument.h"
@@ -24,26 +25,6 @@ using namespace VrmDocumentUtils;
 namespace {
 
 VRM_REGISTER_MODEL_OBJECT_CLASS(TestItem, "TestItem");
-
-std::vector<uint8_t> BytesOf(const PersistMemIOBuffer& b) {
-  return std::vector<uint8_t>(b.fBuffer.begin(), b.fBuffer.end());
-}
-
-PersistMemIOBuffer BufferOf(const std::vector<uint8_t>& bytes) {
-  PersistMemIOBuffer b;
-  b.fBuffer.assign(bytes.begin(), bytes.end());
-  b.UpdateBufferVariables();
-  return b;
-}
-
-PersistMemIOBuffer Written(const std::function<void(PersistOStream&)>& write) {
-  PersistMemIOBuffer buffer;
-  {
-    PersistMemOStream os(buffer);
-    write(os);
-  }
-  return buffer;
-}
 
 // A typed class identifier, written out by hand.
 std::string ClassHex(const std::string& id) {
