@@ -369,16 +369,11 @@ GinzburgBSEDescriptor::GinzburgBSEDescriptor() : FamilyDescriptor("Ginzburg BSE"
 
 // ---- Dravec 1995 and Dravec asymmetric ----
 
-DravecFittingFilter::DravecFittingFilter(PersistIStream& is) : fMinimum(0.963), fDefault(1.35), fMaximum(2.0) {
+DravecFittingFilter::DravecFittingFilter(PersistIStream& is) : RangeFilter(0.963, 2.0, 1.35) {
   PersistObjectVersion version;
   is >> version;
   if (version.Value() < kPersistVersion3) version.ThrowUnexpected();
-  if (version.Value() == kPersistVersion3) return;
-  double minimum, fallback, maximum;
-  is >> minimum >> fallback >> maximum;
-  fMinimum = minimum;
-  fDefault = fallback;
-  fMaximum = maximum;
+  if (version.Value() > kPersistVersion3) is >> fMinimum >> fDefault >> fMaximum;
 }
 
 void DravecFittingFilter::PersistToImpl(PersistOStream& os) const {
@@ -388,12 +383,6 @@ void DravecFittingFilter::PersistToImpl(PersistOStream& os) const {
 bool DravecFittingFilter::operator==(const RealFilter& other) const {
   const auto* o = dynamic_cast<const DravecFittingFilter*>(&other);
   return o && o->fMinimum == fMinimum && o->fMaximum == fMaximum && o->fDefault == fDefault;
-}
-
-bool DravecFittingFilter::Verify(const double& value, double* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : fDefault;
-  return ok;
 }
 
 std::shared_ptr<ProjectionParameterArray> DravecParams() {
@@ -595,25 +584,15 @@ GottEllipticalDescriptor::GottEllipticalDescriptor()
 
 // ---- the Dravec equal-areas ----
 
-DravecCurvatureFilter::DravecCurvatureFilter(PersistIStream& is) {
+DravecCurvatureFilter::DravecCurvatureFilter(PersistIStream& is) : RangeFilter(vrm::Nan, vrm::Nan, vrm::Nan) {
   PersistObjectVersion version;
   is >> version;
   if (version.Value() != kPersistVersion3) version.ThrowUnexpected();
-  double minimum, maximum, fallback;
-  is >> minimum >> maximum >> fallback;
-  fMinimum = minimum;
-  fMaximum = maximum;
-  fDefault = fallback;
+  is >> fMinimum >> fMaximum >> fDefault;
 }
 
 void DravecCurvatureFilter::PersistToImpl(PersistOStream& os) const {
   os << PersistObjectVersion(kPersistVersion3) << fMinimum << fMaximum << fDefault;
-}
-
-bool DravecCurvatureFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(fDefault);
-  return ok;
 }
 
 DravecBase::DravecBase(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,

@@ -64,6 +64,34 @@ std::shared_ptr<IProjectionFactory> PresetFactory(const IProjectionDescriptor& b
                                                   const std::optional<ProjectionInvariants>& invariants,
                                                   const ProjectionCenter& centre, unsigned traits);
 
+// A filter of Base (RealFilter or DegreesFilter) that accepts [minimum, maximum] and
+// puts its default in place of any other value, NaN included.
+template <class Base>
+class RangeFilter : public Base {
+ public:
+  using value_type = typename Base::value_type;
+
+  bool Verify(const value_type& value) const override {
+    return double(value) >= fMinimum && double(value) <= fMaximum;
+  }
+  bool Verify(const value_type& value, value_type* corrected) const override {
+    const bool ok = Verify(value);
+    *corrected = ok ? value : value_type(fDefault);
+    return ok;
+  }
+
+  double Minimum() const { return fMinimum; }
+  double Maximum() const { return fMaximum; }
+  double Default() const { return fDefault; }
+
+ protected:
+  RangeFilter(double minimum, double maximum, double fallback)
+      : fMinimum(minimum), fMaximum(maximum), fDefault(fallback) {}
+  RangeFilter(const RangeFilter&) = default;
+
+  double fMinimum = vrm::Nan, fMaximum = vrm::Nan, fDefault = vrm::Nan;
+};
+
 // The first aspect of the registered `name` made for the datum, centred at the
 // origin, with that factory's default parameters. ProjectionManagerError 1 when
 // the name is not registered.
@@ -204,30 +232,19 @@ class GinzburgSet : public GinzburgBaseEquatorial {
   }
 };
 
-class Ginzburg1966Equatorial : public GinzburgSet<Ginzburg1966Equatorial> {
- public:
-  using GinzburgSet::GinzburgSet;
-  static constexpr Coefficients kCoefficients{
-      {2.6516, -0.76534, 0.19123, -0.047094, 1.36289, -0.13965, 0.031762, 0}};
-};
-class GinzburgVEquatorial : public GinzburgSet<GinzburgVEquatorial> {
- public:
-  using GinzburgSet::GinzburgSet;
-  static constexpr Coefficients kCoefficients{
-      {2.5838, -0.83584, 0.17037, -0.038097, 1.54331, -0.41143, 0.082742, 0}};
-};
-class GinzburgIVEquatorial : public GinzburgSet<GinzburgIVEquatorial> {
- public:
-  using GinzburgSet::GinzburgSet;
-  static constexpr Coefficients kCoefficients{
-      {2.8284, -1.6988, 0.75432, -0.18071, 1.76003, -0.38914, 0.042555, 0}};
-};
-class GinzburgBSEEquatorial : public GinzburgSet<GinzburgBSEEquatorial> {
- public:
-  using GinzburgSet::GinzburgSet;
-  static constexpr Coefficients kCoefficients{
-      {vrm::pi * 0.8333333333333334, -0.62636, -0.0344, 0, 1.3493, -0.05524, 0, 0.045}};
-};
+// Declares a coefficient set, c0 to c7.
+#define VRM_GINZBURG_SET(Self, ...)                              \
+  class Self : public GinzburgSet<Self> {                        \
+   public:                                                       \
+    using GinzburgSet::GinzburgSet;                              \
+    static constexpr Coefficients kCoefficients{{__VA_ARGS__}}; \
+  }
+VRM_GINZBURG_SET(Ginzburg1966Equatorial, 2.6516, -0.76534, 0.19123, -0.047094, 1.36289, -0.13965, 0.031762, 0);
+VRM_GINZBURG_SET(GinzburgVEquatorial, 2.5838, -0.83584, 0.17037, -0.038097, 1.54331, -0.41143, 0.082742, 0);
+VRM_GINZBURG_SET(GinzburgIVEquatorial, 2.8284, -1.6988, 0.75432, -0.18071, 1.76003, -0.38914, 0.042555, 0);
+VRM_GINZBURG_SET(GinzburgBSEEquatorial, vrm::pi * 0.8333333333333334, -0.62636, -0.0344, 0, 1.3493, -0.05524, 0,
+                 0.045);
+#undef VRM_GINZBURG_SET
 
 class Ginzburg1966Descriptor : public lenticulars::FamilyDescriptor {
  public:
@@ -256,10 +273,9 @@ class GinzburgBSEDescriptor : public lenticulars::FamilyDescriptor {
 
 // The fitting factor gamma: accepts [minimum, maximum]; the fallback is the
 // default. Equal to a filter of this class with the same three numbers.
-class DravecFittingFilter : public RealFilter {
+class DravecFittingFilter : public lenticulars::RangeFilter<RealFilter> {
  public:
-  DravecFittingFilter(double minimum, double fallback, double maximum)
-      : fMinimum(minimum), fDefault(fallback), fMaximum(maximum) {}
+  DravecFittingFilter(double minimum, double fallback, double maximum) : RangeFilter(minimum, maximum, fallback) {}
   DravecFittingFilter(const DravecFittingFilter&) = default;
   // Version 3.0.0.0 holds no numbers and reads as the bounds of "Dravec 1995";
   // a later version holds minimum, default and maximum; an earlier one is refused.
@@ -271,17 +287,8 @@ class DravecFittingFilter : public RealFilter {
   void PersistToImpl(PersistOStream& os) const override;
   bool operator==(const RealFilter& other) const override;
   std::shared_ptr<RealFilter> Clone() const override { return std::make_shared<DravecFittingFilter>(*this); }
-  bool Verify(const double& value) const override { return value >= fMinimum && value <= fMaximum; }
-  bool Verify(const double& value, double* corrected) const override;
-
-  double Minimum() const { return fMinimum; }
-  double Default() const { return fDefault; }
-  double Maximum() const { return fMaximum; }
 
   static constexpr uint32_t kWritten = 0x3000001;
-
- private:
-  double fMinimum = vrm::Nan, fDefault = vrm::Nan, fMaximum = vrm::Nan;
 };
 
 struct RPOC_DravecFittingFilter {
@@ -447,10 +454,9 @@ class GottEllipticalDescriptor : public lenticulars::FamilyDescriptor {
 
 // The curvature mu (degrees): accepts [minimum, maximum]; the fallback is the
 // default. Equal to every filter of this class.
-class DravecCurvatureFilter : public DegreesFilter {
+class DravecCurvatureFilter : public lenticulars::RangeFilter<DegreesFilter> {
  public:
-  DravecCurvatureFilter(double minimum, double maximum, double fallback)
-      : fMinimum(minimum), fMaximum(maximum), fDefault(fallback) {}
+  DravecCurvatureFilter(double minimum, double maximum, double fallback) : RangeFilter(minimum, maximum, fallback) {}
   DravecCurvatureFilter(const DravecCurvatureFilter&) = default;
   // Only version 3.0.0.0, then minimum, maximum and default.
   explicit DravecCurvatureFilter(PersistIStream& is);
@@ -460,17 +466,6 @@ class DravecCurvatureFilter : public DegreesFilter {
   void PersistToImpl(PersistOStream& os) const override;
   bool operator==(const DegreesFilter& other) const override { return typeid(other) == typeid(DravecCurvatureFilter); }
   std::shared_ptr<DegreesFilter> Clone() const override { return std::make_shared<DravecCurvatureFilter>(*this); }
-  bool Verify(const vrm::Degrees& value) const override {
-    return value.Value() >= fMinimum && value.Value() <= fMaximum;
-  }
-  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
-
-  double Minimum() const { return fMinimum; }
-  double Maximum() const { return fMaximum; }
-  double Default() const { return fDefault; }
-
- private:
-  double fMinimum = vrm::Nan, fMaximum = vrm::Nan, fDefault = vrm::Nan;
 };
 
 struct RPOC_DravecCurvatureFilter {
@@ -539,48 +534,22 @@ class DravecMember : public DravecBase {
   }
 };
 
-class DravecSnyderFlat : public DravecMember<DravecSnyderFlat> {
- public:
-  using DravecMember::DravecMember;
-  static constexpr const char* kBaseName = "Snyder minimum-error flat-pole";
-  static constexpr bool kFlatPole = true;
-  static constexpr double kStretch = 1.23;
-};
-class DravecSnyderPointed : public DravecMember<DravecSnyderPointed> {
- public:
-  using DravecMember::DravecMember;
-  static constexpr const char* kBaseName = "Snyder minimum-error pointed-pole";
-  static constexpr bool kFlatPole = false;
-  static constexpr double kStretch = 1.185;
-};
-class DravecSinusoidal : public DravecMember<DravecSinusoidal> {
- public:
-  using DravecMember::DravecMember;
-  static constexpr const char* kBaseName = "sinusoidal";
-  static constexpr bool kFlatPole = false;
-  static constexpr double kStretch = 1.0;
-};
-class DravecMollweide : public DravecMember<DravecMollweide> {
- public:
-  using DravecMember::DravecMember;
-  static constexpr const char* kBaseName = "Mollweide";
-  static constexpr bool kFlatPole = true;
-  static constexpr double kStretch = 1.05;
-};
-class DravecKavrayskiy : public DravecMember<DravecKavrayskiy> {
- public:
-  using DravecMember::DravecMember;
-  static constexpr const char* kBaseName = "Kavrayskiy V";
-  static constexpr bool kFlatPole = true;
-  static constexpr double kStretch = 1.08;
-};
-class DravecHammer : public DravecMember<DravecHammer> {
- public:
-  using DravecMember::DravecMember;
-  static constexpr const char* kBaseName = "Hammer";
-  static constexpr bool kFlatPole = false;
-  static constexpr double kStretch = 1.0;
-};
+// Declares a member: its base's registered name, its outline and its stretch t.
+#define VRM_DRAVEC_MEMBER(Self, BaseName, FlatPole, Stretch) \
+  class Self : public DravecMember<Self> {                   \
+   public:                                                   \
+    using DravecMember::DravecMember;                        \
+    static constexpr const char* kBaseName = BaseName;       \
+    static constexpr bool kFlatPole = FlatPole;              \
+    static constexpr double kStretch = Stretch;              \
+  }
+VRM_DRAVEC_MEMBER(DravecSnyderFlat, "Snyder minimum-error flat-pole", true, 1.23);
+VRM_DRAVEC_MEMBER(DravecSnyderPointed, "Snyder minimum-error pointed-pole", false, 1.185);
+VRM_DRAVEC_MEMBER(DravecSinusoidal, "sinusoidal", false, 1.0);
+VRM_DRAVEC_MEMBER(DravecMollweide, "Mollweide", true, 1.05);
+VRM_DRAVEC_MEMBER(DravecKavrayskiy, "Kavrayskiy V", true, 1.08);
+VRM_DRAVEC_MEMBER(DravecHammer, "Hammer", false, 1.0);
+#undef VRM_DRAVEC_MEMBER
 
 // A member's descriptor: the given parameters (none when null), then "Interrupt?"
 // and the curvature with its filter; centre 0, 11 degrees; equal-area.

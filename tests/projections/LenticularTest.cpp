@@ -1,7 +1,9 @@
 // The lenticular family: PROJ's grids, closed-form and numerical inverses, equal
 // area, the values at the poles and edges, the Hammer outline and its zero
 // curvature, the presets and their stored parameters, the curvature filters and
-// their records, and the family's registration table.
+// their records, the family's registration table; the composite equal-areas (Dravec
+// equal-areas, Dravec 1995 against PROJ's chain, Dravec asymmetric), their filters
+// and constituents, and the Ginzburg and Gott projections at their known points.
 #include <gtest/gtest.h>
 
 #include <cmath>
