@@ -91,7 +91,7 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   // The pseudocylindric family's filters built so far.
   EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("HEALPixFilter")));
   // The lenticular family's filters built so far.
-  for (const char* id : {"EckertFittingFilter", "HammerFittingFilter"})
+  for (const char* id : {"EckertFittingFilter", "HammerFittingFilter", "DravecFittingFilter", "DravecCurvatureFilter"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The azimuthal family's filters built so far.
   EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("AiryRadiusFilter")));
