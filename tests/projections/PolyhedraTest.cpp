@@ -277,7 +277,8 @@ TEST(PolyhedraTest, Picking) {
     for (unsigned i = 0; i < v.list.size(); ++i) {
       const unsigned f = solid.pick(Spherical(v.list[i]));
       ASSERT_LT(f, v.ofFace.size());
-      EXPECT_NE(std::find(v.ofFace[f].begin(), v.ofFace[f].end(), i), v.ofFace[f].end()) << "vertex " << i;
+      const bool holds = std::find(v.ofFace[f].begin(), v.ofFace[f].end(), i) != v.ofFace[f].end();
+      EXPECT_TRUE(holds) << "vertex " << i << " gave face " << f;
     }
     // Any point: the face whose centre is nearest.
     Points random;

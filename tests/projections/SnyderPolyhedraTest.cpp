@@ -241,3 +241,33 @@ TEST(SnyderPolyhedraTest, ClonesAndInverse) {
     RoundTripGrid(*row.p, 1e-9);
   }
 }
+
+// PROJ's isea with a vertex at the pole is the same icosahedron turned by 18 degrees
+// about the polar axis, with its own layout of the net: within each face the two
+// maps differ by a rigid motion, so the distances between images agree.
+TEST(SnyderPolyhedraTest, IcosahedronAgainstProjIsea) {
+  const Row& row = Rows()[4];
+  const ProjOperation proj("+proj=isea +R=1 +orient=pole");
+  ASSERT_TRUE(proj.Valid());
+  for (unsigned k = 0; k < 20; ++k) {
+    SCOPED_TRACE(k);
+    const auto& face = row.solid.faces[k];
+    const Vector3 c = polyhedron_checks::Centre(face);
+    // The centre and points towards the vertices and the edge midpoints, all inside the face.
+    std::vector<Vector3> inside = {c};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (double t : {0.3, 0.6, 0.9}) {
+        inside.push_back(Slerp(c, face[i], t));
+        inside.push_back(Slerp(c, Unit(face[i] + face[(i + 1) % 3]), t));
+      }
+    std::vector<Vector2> ours, theirs;
+    for (const Vector3& u : inside) {
+      const Spherical g = row.toGeographic(Spherical(u));
+      ours.push_back((*row.p)(SphericalCycle(g)));
+      theirs.push_back(proj.Forward(g.phi, WrapLongitude(g.lambda + 18 * kDeg)));
+    }
+    for (std::size_t i = 0; i < ours.size(); ++i)
+      for (std::size_t j = i + 1; j < ours.size(); ++j)
+        EXPECT_NEAR((ours[i] - ours[j]).Length(), (theirs[i] - theirs[j]).Length(), 1e-9) << i << " " << j;
+  }
+}
