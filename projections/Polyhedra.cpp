@@ -227,26 +227,18 @@ std::array<Matrix33, std::tuple_size<Faces>::value> VertexMatrices(const Faces& 
   return m;
 }
 
-const std::array<Matrix33, 4>& TetraVertexMatrices() {
-  static const auto faceMats = VertexMatrices(GetTetraFaces(), 0, 1, 2);
+// The vertex matrices of every face of a solid, once; vertices a, b, c of each face make its F.
+template <const auto& (*Faces)(), std::size_t A, std::size_t B, std::size_t C>
+const auto& FaceMats() {
+  static const auto faceMats = VertexMatrices(Faces(), A, B, C);
   return faceMats;
 }
-const std::array<Matrix33, 6>& CubeVertexMatrices() {
-  static const auto faceMats = VertexMatrices(GetCubeFaces(), 0, 2, 3);
-  return faceMats;
-}
-const std::array<Matrix33, 8>& OctaVertexMatrices() {
-  static const auto faceMats = VertexMatrices(GetOctaFaces(), 0, 1, 2);
-  return faceMats;
-}
-const std::array<Matrix33, 12>& DodecaVertexMatrices() {
-  static const auto faceMats = VertexMatrices(GetDodecaFaces(), 0, 2, 4);
-  return faceMats;
-}
-const std::array<Matrix33, 20>& IcosaVertexMatrices() {
-  static const auto faceMats = VertexMatrices(GetIcosaFaces(), 0, 1, 2);
-  return faceMats;
-}
+
+const std::array<Matrix33, 4>& TetraVertexMatrices() { return FaceMats<GetTetraFaces, 0, 1, 2>(); }
+const std::array<Matrix33, 6>& CubeVertexMatrices() { return FaceMats<GetCubeFaces, 0, 2, 3>(); }
+const std::array<Matrix33, 8>& OctaVertexMatrices() { return FaceMats<GetOctaFaces, 0, 1, 2>(); }
+const std::array<Matrix33, 12>& DodecaVertexMatrices() { return FaceMats<GetDodecaFaces, 0, 2, 4>(); }
+const std::array<Matrix33, 20>& IcosaVertexMatrices() { return FaceMats<GetIcosaFaces, 0, 1, 2>(); }
 
 // ===========================================================================
 // Gnomonic faces

@@ -198,26 +198,18 @@ FaceMap<8>::Placements MakeOctaFaceMap(double s);
 FaceMap<12>::Placements MakeDodecaFaceMap(double s);
 FaceMap<20>::Placements MakeIcosaFaceMap(double s);
 
-class TetraFaceMap : public FaceMap<4> {
+// The face map of one solid for a scale, made by its Make function.
+template <std::size_t N, typename FaceMap<N>::Placements (*Make)(double)>
+class SolidFaceMap : public FaceMap<N> {
  public:
-  explicit TetraFaceMap(double s) : FaceMap(MakeTetraFaceMap(s)) {}
+  explicit SolidFaceMap(double s) : FaceMap<N>(Make(s)) {}
 };
-class CubeFaceMap : public FaceMap<6> {
- public:
-  explicit CubeFaceMap(double s) : FaceMap(MakeCubeFaceMap(s)) {}
-};
-class OctaFaceMap : public FaceMap<8> {
- public:
-  explicit OctaFaceMap(double s) : FaceMap(MakeOctaFaceMap(s)) {}
-};
-class DodecaFaceMap : public FaceMap<12> {
- public:
-  explicit DodecaFaceMap(double s) : FaceMap(MakeDodecaFaceMap(s)) {}
-};
-class IcosaFaceMap : public FaceMap<20> {
- public:
-  explicit IcosaFaceMap(double s) : FaceMap(MakeIcosaFaceMap(s)) {}
-};
+
+using TetraFaceMap = SolidFaceMap<4, MakeTetraFaceMap>;
+using CubeFaceMap = SolidFaceMap<6, MakeCubeFaceMap>;
+using OctaFaceMap = SolidFaceMap<8, MakeOctaFaceMap>;
+using DodecaFaceMap = SolidFaceMap<12, MakeDodecaFaceMap>;
+using IcosaFaceMap = SolidFaceMap<20, MakeIcosaFaceMap>;
 
 // ===========================================================================
 // Nets: the outline of the whole net for the scale s, as one closed clockwise

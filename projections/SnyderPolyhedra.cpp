@@ -194,36 +194,6 @@ Vector2 NoPoint() { return Vector2(vrm::Nan, vrm::Nan); }
 constexpr double kNudge = 1.75e-14;
 
 // ===========================================================================
-// Net scales and the shared face maps
-
-double TetraScale() { return std::sqrt((4 * vrm::pi / 24) * 8 / poly::Sqrt3()); }
-double CubeScale() { return 2 * std::sqrt(4 * vrm::pi / 48); }
-double OctaScale() { return std::sqrt((4 * vrm::pi / 48) * 8 / poly::Sqrt3()); }
-double DodecaScale() { return 2 * std::sqrt((4 * vrm::pi / 120) / poly::Sin108()); }
-double IcosaScale() { return std::sqrt(poly::Sqrt3() * (4 * vrm::pi / 20)) * 0.6666666666666666; }
-
-const poly::TetraFaceMap& GetTetraFaceMap() {
-  static const poly::TetraFaceMap faceMap(TetraScale());
-  return faceMap;
-}
-const poly::CubeFaceMap& GetCubeFaceMap() {
-  static const poly::CubeFaceMap faceMap(CubeScale());
-  return faceMap;
-}
-const poly::OctaFaceMap& GetOctaFaceMap() {
-  static const poly::OctaFaceMap faceMap(OctaScale());
-  return faceMap;
-}
-const poly::DodecaFaceMap& GetDodecaFaceMap() {
-  static const poly::DodecaFaceMap faceMap(DodecaScale());
-  return faceMap;
-}
-const poly::IcosaFaceMap& GetIcosaFaceMap() {
-  static const poly::IcosaFaceMap faceMap(IcosaScale());
-  return faceMap;
-}
-
-// ===========================================================================
 // The icosahedron's spin
 
 // The rotation of the geographic sphere into the icosahedron's frame for a spin.
@@ -251,6 +221,13 @@ class RotationRooter : public ScalarFunction {
   const poly::IcosaFaceMap* fFaceMap;
 };
 
+double IcosaScale() { return std::sqrt(poly::Sqrt3() * (4 * vrm::pi / 20)) * 0.6666666666666666; }
+
+const poly::IcosaFaceMap& GetIcosaFaceMap() {
+  static const poly::IcosaFaceMap faceMap(IcosaScale());
+  return faceMap;
+}
+
 // Once per process, quietly; a failure leaves it to the next caller.
 double ComputeRotation() {
   static const double rotation = [] {
@@ -261,28 +238,113 @@ double ComputeRotation() {
   return rotation;
 }
 
+// ===========================================================================
+// The solids: net scale r, the shared face map, the net's outline and the turn into
+// the solid's frame
+
+template <class Derived>
+struct SolidOf;
+
+template <>
+struct SolidOf<SnyderTetrahedron> {
+  static double Scale() { return std::sqrt((4 * vrm::pi / 24) * 8 / poly::Sqrt3()); }
+  static const poly::TetraFaceMap& FaceMap() {
+    static const poly::TetraFaceMap faceMap(Scale());
+    return faceMap;
+  }
+  static PlanePathListPtr Boundaries(double r) { return poly::GetTetraBoundaries(r); }
+  static std::unique_ptr<const SphericalTransform> Rotation() { return nullptr; }
+};
+
+template <>
+struct SolidOf<SnyderCube> {
+  static double Scale() { return 2 * std::sqrt(4 * vrm::pi / 48); }
+  static const poly::CubeFaceMap& FaceMap() {
+    static const poly::CubeFaceMap faceMap(Scale());
+    return faceMap;
+  }
+  static PlanePathListPtr Boundaries(double r) { return poly::GetCubeBoundaries(r); }
+  static std::unique_ptr<const SphericalTransform> Rotation() { return nullptr; }
+};
+
+template <>
+struct SolidOf<SnyderOctahedron> {
+  static double Scale() { return std::sqrt((4 * vrm::pi / 48) * 8 / poly::Sqrt3()); }
+  static const poly::OctaFaceMap& FaceMap() {
+    static const poly::OctaFaceMap faceMap(Scale());
+    return faceMap;
+  }
+  static PlanePathListPtr Boundaries(double r) { return poly::GetOctaBoundaries(r); }
+  // Carries the corner latitude on meridian 0 to the pole: a vertex at each geographic pole.
+  static std::unique_ptr<const SphericalTransform> Rotation() {
+    return std::make_unique<CoordinateRotation>(
+        ProjectionCenter(vrm::Latitude(vrm::piHalf), vrm::Longitude(0.0), vrm::Radians(0.0)),
+        ProjectionCenter(vrm::Latitude(poly::OctaCornerLatitude()), vrm::Longitude(0.0), vrm::Radians(0.0)));
+  }
+};
+
+template <>
+struct SolidOf<SnyderDodecahedron> {
+  static double Scale() { return 2 * std::sqrt((4 * vrm::pi / 120) / poly::Sin108()); }
+  static const poly::DodecaFaceMap& FaceMap() {
+    static const poly::DodecaFaceMap faceMap(Scale());
+    return faceMap;
+  }
+  static PlanePathListPtr Boundaries(double r) { return poly::GetDodecaBoundaries(r); }
+  static std::unique_ptr<const SphericalTransform> Rotation() { return nullptr; }
+};
+
+template <>
+struct SolidOf<SnyderIcosahedron> {
+  static double Scale() { return IcosaScale(); }
+  static const poly::IcosaFaceMap& FaceMap() { return GetIcosaFaceMap(); }
+  static PlanePathListPtr Boundaries(double r) { return poly::GetIcosaBoundaries(r); }
+  static std::unique_ptr<const SphericalTransform> Rotation() { return IcosaRotation(ComputeRotation()); }
+};
+
 }  // namespace
 
 // ===========================================================================
-// Tetrahedron
+// What the classes share
 
-SnyderTetrahedron::SnyderTetrahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                     const ProjectionCenter& centerSetting,
-                                     std::shared_ptr<const ProjectionParameterArray> parameters,
-                                     ProjectionTraitsSet traits)
-    : Polyhedron(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits, TetraScale(),
-                 GetTetraFaceMap()) {
+template <class Derived, class Map>
+snyder::Polyhedron<Derived, Map>::Polyhedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                             const ProjectionCenter& centerSetting,
+                                             std::shared_ptr<const ProjectionParameterArray> parameters,
+                                             ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
+      fR(SolidOf<Derived>::Scale()),
+      fFaceMap(&SolidOf<Derived>::FaceMap()) {
   Initialize();
 }
 
-SnyderTetrahedron::SnyderTetrahedron(const SnyderTetrahedron& source)
-    : Polyhedron(source, TetraScale(), GetTetraFaceMap()) {
+template <class Derived, class Map>
+snyder::Polyhedron<Derived, Map>::Polyhedron(const Polyhedron& source)
+    : Projection(source), fR(SolidOf<Derived>::Scale()), fFaceMap(&SolidOf<Derived>::FaceMap()) {
   Initialize();
 }
+
+template <class Derived, class Map>
+void snyder::Polyhedron<Derived, Map>::Initialize() {
+  fRotation = SolidOf<Derived>::Rotation();
+  SetBoundariesImpl();
+}
+
+template <class Derived, class Map>
+void snyder::Polyhedron<Derived, Map>::SetBoundariesImpl() {
+  SetBounds(SolidOf<Derived>::Boundaries(fR));
+}
+
+template class snyder::Polyhedron<SnyderTetrahedron, poly::TetraFaceMap>;
+template class snyder::Polyhedron<SnyderCube, poly::CubeFaceMap>;
+template class snyder::Polyhedron<SnyderOctahedron, poly::OctaFaceMap>;
+template class snyder::Polyhedron<SnyderDodecahedron, poly::DodecaFaceMap>;
+template class snyder::Polyhedron<SnyderIcosahedron, poly::IcosaFaceMap>;
+
+// ===========================================================================
+// The forward maps
 
 const FaceConstants& SnyderTetrahedron::Face() { return ConstantsOf<Tetra>(); }
-
-void SnyderTetrahedron::Initialize() { SetBoundariesImpl(); }
 
 Vector2 SnyderTetrahedron::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
@@ -291,24 +353,7 @@ Vector2 SnyderTetrahedron::FImpl(const SphericalCycle& p) const {
   return fFaceMap->Place(f.face, TriangleFold<Tetra>(f.local.phi, WrapFaceLongitude(f.local.lambda)));
 }
 
-void SnyderTetrahedron::SetBoundariesImpl() { SetBounds(poly::GetTetraBoundaries(fR)); }
-
-// ===========================================================================
-// Cube
-
-SnyderCube::SnyderCube(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : Polyhedron(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits, CubeScale(),
-                 GetCubeFaceMap()) {
-  Initialize();
-}
-
-SnyderCube::SnyderCube(const SnyderCube& source) : Polyhedron(source, CubeScale(), GetCubeFaceMap()) { Initialize(); }
-
 const FaceConstants& SnyderCube::Face() { return ConstantsOf<Cube>(); }
-
-void SnyderCube::Initialize() { SetBoundariesImpl(); }
 
 Vector2 SnyderCube::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
@@ -317,33 +362,7 @@ Vector2 SnyderCube::FImpl(const SphericalCycle& p) const {
   return fFaceMap->Place(f.face, CubeFold(f.local.phi, WrapFaceLongitude(f.local.lambda)));
 }
 
-void SnyderCube::SetBoundariesImpl() { SetBounds(poly::GetCubeBoundaries(fR)); }
-
-// ===========================================================================
-// Octahedron
-
-SnyderOctahedron::SnyderOctahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                   const ProjectionCenter& centerSetting,
-                                   std::shared_ptr<const ProjectionParameterArray> parameters,
-                                   ProjectionTraitsSet traits)
-    : Polyhedron(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits, OctaScale(),
-                 GetOctaFaceMap()) {
-  Initialize();
-}
-
-SnyderOctahedron::SnyderOctahedron(const SnyderOctahedron& source) : Polyhedron(source, OctaScale(), GetOctaFaceMap()) {
-  Initialize();
-}
-
 const FaceConstants& SnyderOctahedron::Face() { return ConstantsOf<Octa>(); }
-
-void SnyderOctahedron::Initialize() {
-  // Carries the corner latitude on meridian 0 to the pole: a vertex at each geographic pole.
-  fRotation = std::make_unique<CoordinateRotation>(
-      ProjectionCenter(vrm::Latitude(vrm::piHalf), vrm::Longitude(0.0), vrm::Radians(0.0)),
-      ProjectionCenter(vrm::Latitude(poly::OctaCornerLatitude()), vrm::Longitude(0.0), vrm::Radians(0.0)));
-  SetBoundariesImpl();
-}
 
 Vector2 SnyderOctahedron::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
@@ -353,28 +372,7 @@ Vector2 SnyderOctahedron::FImpl(const SphericalCycle& p) const {
   return fFaceMap->Place(f.face, TriangleFold<Octa>(f.local.phi, WrapFaceLongitude(f.local.lambda)));
 }
 
-void SnyderOctahedron::SetBoundariesImpl() { SetBounds(poly::GetOctaBoundaries(fR)); }
-
-// ===========================================================================
-// Dodecahedron
-
-SnyderDodecahedron::SnyderDodecahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                       const ProjectionCenter& centerSetting,
-                                       std::shared_ptr<const ProjectionParameterArray> parameters,
-                                       ProjectionTraitsSet traits)
-    : Polyhedron(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits, DodecaScale(),
-                 GetDodecaFaceMap()) {
-  Initialize();
-}
-
-SnyderDodecahedron::SnyderDodecahedron(const SnyderDodecahedron& source)
-    : Polyhedron(source, DodecaScale(), GetDodecaFaceMap()) {
-  Initialize();
-}
-
 const FaceConstants& SnyderDodecahedron::Face() { return ConstantsOf<Dodeca>(); }
-
-void SnyderDodecahedron::Initialize() { SetBoundariesImpl(); }
 
 Vector2 SnyderDodecahedron::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
@@ -383,33 +381,9 @@ Vector2 SnyderDodecahedron::FImpl(const SphericalCycle& p) const {
   return fFaceMap->Place(f.face, DodecaFold(f.local.phi, WrapFaceLongitude(f.local.lambda)));
 }
 
-void SnyderDodecahedron::SetBoundariesImpl() { SetBounds(poly::GetDodecaBoundaries(fR)); }
-
-// ===========================================================================
-// Icosahedron
-
-SnyderIcosahedron::SnyderIcosahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                     const ProjectionCenter& centerSetting,
-                                     std::shared_ptr<const ProjectionParameterArray> parameters,
-                                     ProjectionTraitsSet traits)
-    : Polyhedron(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits, IcosaScale(),
-                 GetIcosaFaceMap()) {
-  Initialize();
-}
-
-SnyderIcosahedron::SnyderIcosahedron(const SnyderIcosahedron& source)
-    : Polyhedron(source, IcosaScale(), GetIcosaFaceMap()) {
-  Initialize();
-}
-
 const FaceConstants& SnyderIcosahedron::Face() { return ConstantsOf<Icosa>(); }
 
 double SnyderIcosahedron::Spin() { return ComputeRotation(); }
-
-void SnyderIcosahedron::Initialize() {
-  fRotation = IcosaRotation(ComputeRotation());
-  SetBoundariesImpl();
-}
 
 Vector2 SnyderIcosahedron::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
@@ -417,5 +391,3 @@ Vector2 SnyderIcosahedron::FImpl(const SphericalCycle& p) const {
   const FacePoint f = InFaceFrame<poly::PickIcosaFace, poly::GetIcosaVertexMatrix>(q);
   return fFaceMap->Place(f.face, ProjectSnyderEAIcosahedronNormalFace(f.local));
 }
-
-void SnyderIcosahedron::SetBoundariesImpl() { SetBounds(poly::GetIcosaBoundaries(fR)); }

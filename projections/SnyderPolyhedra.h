@@ -27,108 +27,80 @@ struct FaceConstants {
   double sinG, cosG, theta, sinTheta, cosTheta, cotTheta, g, sing, cosg, tang, tanSqg, RPrimeSq, RPrime;
 };
 
-// What the five classes share: the net scale, the solid's face map and the
-// generic domain.
+// What the five classes share: the net scale, the solid's face map shared by every
+// object, the turn of geographic points into the solid's frame (octahedron and
+// icosahedron), the net's outline and the generic domain. The five classes and their
+// solids are instantiated in SnyderPolyhedra.cpp.
 template <class Derived, class Map>
 class Polyhedron : public Projection {
  public:
+  Polyhedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+             const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+             ProjectionTraitsSet traits);
+
   // The circumradius of a plane face of the net: the regular polygon of area 4 pi / F.
   double NetScale() const { return fR; }
   const Map& GetFaceMap() const { return *fFaceMap; }
+  // Geographic points into the solid's own frame; null when the frames are one.
+  const SphericalTransform* GetRotation() const { return fRotation.get(); }
 
  protected:
-  Polyhedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-             const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-             ProjectionTraitsSet traits, double r, const Map& faceMap)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-        fR(r),
-        fFaceMap(&faceMap) {}
-  Polyhedron(const Polyhedron& source, double r, const Map& faceMap) : Projection(source), fR(r), fFaceMap(&faceMap) {}
+  // Copies recompute their members.
+  Polyhedron(const Polyhedron& source);
 
   using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override {
     return std::make_shared<Derived>(static_cast<const Derived&>(*this));
   }
 
   const double fR;
   const Map* const fFaceMap;
+  std::unique_ptr<const SphericalTransform> fRotation;
+
+ private:
+  void Initialize();
 };
 
 }  // namespace snyder
 
 class SnyderTetrahedron : public snyder::Polyhedron<SnyderTetrahedron, poly::TetraFaceMap> {
  public:
-  SnyderTetrahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits);
-  SnyderTetrahedron(const SnyderTetrahedron& source);
-
+  using Polyhedron::Polyhedron;
   static const snyder::FaceConstants& Face();
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
 };
 
 // Faces picked with the longitude turned by pi/2.
 class SnyderCube : public snyder::Polyhedron<SnyderCube, poly::CubeFaceMap> {
  public:
-  SnyderCube(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-             const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-             ProjectionTraitsSet traits);
-  SnyderCube(const SnyderCube& source);
-
+  using Polyhedron::Polyhedron;
   static const snyder::FaceConstants& Face();
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
 };
 
 // Turned so that the geographic poles are vertices.
 class SnyderOctahedron : public snyder::Polyhedron<SnyderOctahedron, poly::OctaFaceMap> {
  public:
-  SnyderOctahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits);
-  SnyderOctahedron(const SnyderOctahedron& source);
-
+  using Polyhedron::Polyhedron;
   static const snyder::FaceConstants& Face();
-  // Geographic points into the solid's own frame.
-  const SphericalTransform& GetRotation() const { return *fRotation; }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
-
-  std::unique_ptr<const SphericalTransform> fRotation;
 };
 
 class SnyderDodecahedron : public snyder::Polyhedron<SnyderDodecahedron, poly::DodecaFaceMap> {
  public:
-  SnyderDodecahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits);
-  SnyderDodecahedron(const SnyderDodecahedron& source);
-
+  using Polyhedron::Polyhedron;
   static const snyder::FaceConstants& Face();
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
 };
 
 // Turned so that the geographic poles are vertices, and spun about the polar
@@ -136,23 +108,12 @@ class SnyderDodecahedron : public snyder::Polyhedron<SnyderDodecahedron, poly::D
 // (height 2.5 r in the net).
 class SnyderIcosahedron : public snyder::Polyhedron<SnyderIcosahedron, poly::IcosaFaceMap> {
  public:
-  SnyderIcosahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits);
-  SnyderIcosahedron(const SnyderIcosahedron& source);
-
+  using Polyhedron::Polyhedron;
   static const snyder::FaceConstants& Face();
   // The spin about the polar axis (radians), found once per process by
   // minimising the north pole's distance from its height in the net.
   static double Spin();
-  const SphericalTransform& GetRotation() const { return *fRotation; }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
-
-  std::unique_ptr<const SphericalTransform> fRotation;
 };

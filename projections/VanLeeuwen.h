@@ -60,6 +60,8 @@ class VanLeeuwenPolar : public Projection {
   double fRPrime = vrm::Nan;
   // Into the face frame.
   std::unique_ptr<const CoordinateRotation> fRotation;
+  // Great circles on the unit sphere, whose operations keep no state, so that the
+  // forward map may run on many threads at once.
   // The edges V1 V2, (vLat, -pi) V1 and V2 (vLat, pi).
   std::shared_ptr<IGeodesic> fEdge12, fEdgeWest, fEdgeEast;
   // Distances and azimuths from the face centre F, the pole Q0 of the edge V1 V2 and the vertex V1.

@@ -52,8 +52,8 @@ const std::vector<Row>& Rows() {
     auto turned = [](const SphericalTransform& t) {
       return [&t](const Spherical& s) { return Spherical(t(SphericalCycle(s))); };
     };
-    const SphericalTransform& octaRotation = As<SnyderOctahedron>(octa).GetRotation();
-    const SphericalTransform& icosaRotation = As<SnyderIcosahedron>(icosa).GetRotation();
+    const SphericalTransform& octaRotation = *As<SnyderOctahedron>(octa).GetRotation();
+    const SphericalTransform& icosaRotation = *As<SnyderIcosahedron>(icosa).GetRotation();
     return std::vector<Row>{
         {Make<SnyderTetrahedron>(), Solids()[0], 1.555120301556214, 0.5498180553956337, SnyderTetrahedron::Face(), Same,
          Same},
@@ -81,6 +81,16 @@ Vector2 NetPoint(const Row& row, unsigned k, unsigned i) {
 }
 
 }  // namespace
+
+// The first icosahedron of the process finds the spin and writes nothing: a
+// sub-command's standard output may be data.
+TEST(SnyderPolyhedraTest, SpinIsFoundQuietly) {
+  testing::internal::CaptureStdout();
+  const auto icosahedron = Make<SnyderIcosahedron>();
+  const Vector2 north = At(*icosahedron, 90, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(std::isfinite(north.x) && std::isfinite(north.y));
+}
 
 TEST(SnyderPolyhedraTest, Scales) {
   const double g[] = {1.2309594173407747, 0.9553166181245092, 0.9553166181245092, 0.6523581397843681,
