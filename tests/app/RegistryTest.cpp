@@ -93,8 +93,11 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   // The lenticular family's filters built so far.
   for (const char* id : {"EckertFittingFilter", "HammerFittingFilter"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
-  // The azimuthal family's filters built so far.
-  EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("AiryRadiusFilter")));
+  // The azimuthal family's filters, the polygon's under "PolyonFilter".
+  for (const char* id : {"AiryRadiusFilter", "BreusingOptimFilter", "FisheyeMagnificationFilter",
+                         "FisheyeSpreadFilter", "MillerRadiusFilter", "MillerEastWestFilter", "MillerNorthSouthFilter",
+                         "StarFilter", "PolyonFilter"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // Rings, user paths and the five boundary specifications.
   for (const char* id : {"SmallCirclesPath", "UserPath", "GlobalUserPathSpec", "NullUserPathSpec", "CornersUserPathSpec",
                          "SmallCircleUserPathSpec", "XMLUserPathSpec"})
