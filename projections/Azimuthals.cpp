@@ -128,9 +128,7 @@ bool AiryRadiusFilter::operator==(const DegreesFilter& other) const {
 }
 bool AiryRadiusFilter::Verify(const vrm::Degrees& value) const { return value.Value() >= 0 && value.Value() < 179; }
 bool AiryRadiusFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(90);
-  return ok;
+  return VerifyOr(*this, value, corrected, vrm::Degrees(90));
 }
 
 void AiryPolar::Initialize() {
@@ -362,9 +360,7 @@ bool BreusingOptimFilter::operator==(const DegreesFilter& other) const {
 }
 bool BreusingOptimFilter::Verify(const vrm::Degrees& value) const { return value.Value() >= 0 && value.Value() < 180; }
 bool BreusingOptimFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(90);
-  return ok;
+  return VerifyOr(*this, value, corrected, vrm::Degrees(90));
 }
 
 // K = integral of (h1 + k1) sin z / integral of (h1^2 + k1^2) sin z from 0 to the radius,
@@ -405,9 +401,7 @@ bool StarFilter::operator==(const WholeFilter& other) const {
 }
 bool StarFilter::Verify(const uint32_t& value) const { return value >= 3 && value <= 24; }
 bool StarFilter::Verify(const uint32_t& value, uint32_t* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : 6;
-  return ok;
+  return VerifyOr(*this, value, corrected, 6u);
 }
 
 void RegularStarPolar::Initialize() {
@@ -508,9 +502,7 @@ bool PolygonFilter::operator==(const WholeFilter& other) const {
 }
 bool PolygonFilter::Verify(const uint32_t& value) const { return value >= 3 && value <= 999; }
 bool PolygonFilter::Verify(const uint32_t& value, uint32_t* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : 5;
-  return ok;
+  return VerifyOr(*this, value, corrected, 5u);
 }
 
 // R makes the n triangles of area R^2 sin(2 pi / n) / 2 the sphere's 4 pi.
@@ -568,20 +560,16 @@ bool FisheyeMagnificationFilter::operator==(const RealFilter& other) const {
 }
 bool FisheyeMagnificationFilter::Verify(const double& value) const { return value >= 1; }
 bool FisheyeMagnificationFilter::Verify(const double& value, double* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : 5.0;
-  return ok;
+  return VerifyOr(*this, value, corrected, 5.0);
 }
 
 bool FisheyeSpreadFilter::operator==(const WholeFilter& other) const {
   return typeid(other) == typeid(FisheyeSpreadFilter);
 }
 // The forward sums up to mu terms per point: a spread from a document stays bounded.
-bool FisheyeSpreadFilter::Verify(const uint32_t& value) const { return value <= kMaxSpread; }
+bool FisheyeSpreadFilter::Verify(const uint32_t& value) const { return value <= 10000; }
 bool FisheyeSpreadFilter::Verify(const uint32_t& value, uint32_t* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : 8;
-  return ok;
+  return VerifyOr(*this, value, corrected, 8u);
 }
 
 void FisheyePolar::Initialize() {
@@ -747,15 +735,11 @@ bool MillerRadiusFilter::Verify(const vrm::Degrees& value, vrm::Degrees* correct
 }
 
 bool MillerEastWestFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(kDefault);
-  return ok;
+  return VerifyOr(*this, value, corrected, vrm::Degrees(kDefault));
 }
 
 bool MillerNorthSouthFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(kDefault);
-  return ok;
+  return VerifyOr(*this, value, corrected, vrm::Degrees(kDefault));
 }
 
 // A and B are the squared tangents of half the east-west and north-south radii.

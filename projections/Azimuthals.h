@@ -97,7 +97,29 @@ inline std::shared_ptr<const ProjectionParameterArray> NoParameters() {
   return std::make_shared<const ProjectionParameterArray>();
 }
 
+// The correcting Verify of the family's filters: the filter's verdict, with the value itself
+// when it is accepted and the fallback when not.
+template <class F, class T>
+bool VerifyOr(const F& filter, const T& value, T* corrected, const T& fallback) {
+  const bool ok = filter.Verify(value);
+  *corrected = ok ? value : fallback;
+  return ok;
+}
+
 }  // namespace azimuthals
+
+// A persisted filter of the family on Base's value type, with its own test and fallback, and
+// RPOC_<Self>::Factory, which reads it back from version 3.0.0.0 only.
+#define VRM_AZIMUTHAL_FILTER(Self, Base)                                           \
+  class Self : public Base {                                                       \
+    VRM_PARAMETER_FILTER_CLASS(Self, Base)                                         \
+    bool operator==(const Base& other) const override;                             \
+    bool Verify(const value_type& value) const override;                           \
+    bool Verify(const value_type& value, value_type* corrected) const override;    \
+  };                                                                               \
+  struct RPOC_##Self {                                                             \
+    static IPersistable* Factory(PersistIStream& is) { return new Self(is); }      \
+  }
 
 // ===========================================================================
 // Lambert azimuthal equal-area
@@ -171,17 +193,7 @@ class AzimuthalEquidistantDescriptor : public azimuthals::FamilyDescriptor {
 // Airy
 
 // Accepts radii of minimum error in [0°, 179°); the fallback is 90°.
-class AiryRadiusFilter : public DegreesFilter {
-  VRM_PARAMETER_FILTER_CLASS(AiryRadiusFilter, DegreesFilter)
-  bool operator==(const DegreesFilter& other) const override;
-  bool Verify(const vrm::Degrees& value) const override;
-  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
-};
-
-struct RPOC_AiryRadiusFilter {
-  // Accepts only version 3.0.0.0.
-  static IPersistable* Factory(PersistIStream& is) { return new AiryRadiusFilter(is); }
-};
+VRM_AZIMUTHAL_FILTER(AiryRadiusFilter, DegreesFilter);
 
 // Airy's minimum-error projection for the cap of radius beta about the centre:
 // rho = -2 [ln cos(z/2) / tan(z/2) + tan(z/2) ln cos(beta/2) / tan^2(beta/2)]. Inverted numerically.
@@ -353,17 +365,7 @@ class BreusingGeometricDescriptor : public azimuthals::FamilyDescriptor {
 };
 
 // Accepts radii of minimum error in [0°, 180°); the fallback is 90°.
-class BreusingOptimFilter : public DegreesFilter {
-  VRM_PARAMETER_FILTER_CLASS(BreusingOptimFilter, DegreesFilter)
-  bool operator==(const DegreesFilter& other) const override;
-  bool Verify(const vrm::Degrees& value) const override;
-  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
-};
-
-struct RPOC_BreusingOptimFilter {
-  // Accepts only version 3.0.0.0.
-  static IPersistable* Factory(PersistIStream& is) { return new BreusingOptimFilter(is); }
-};
+VRM_AZIMUTHAL_FILTER(BreusingOptimFilter, DegreesFilter);
 
 // rho = K tan(z/4), K the factor of least squared scale error within the radius of
 // minimum error (4 for radius 0). Inverted numerically.
@@ -393,17 +395,7 @@ class BreusingHarmonicDescriptor : public azimuthals::FamilyDescriptor {
 // Regular star
 
 // Accepts 3 to 24 spikes; the fallback is 6.
-class StarFilter : public WholeFilter {
-  VRM_PARAMETER_FILTER_CLASS(StarFilter, WholeFilter)
-  bool operator==(const WholeFilter& other) const override;
-  bool Verify(const uint32_t& value) const override;
-  bool Verify(const uint32_t& value, uint32_t* corrected) const override;
-};
-
-struct RPOC_StarFilter {
-  // Accepts only version 3.0.0.0.
-  static IPersistable* Factory(PersistIStream& is) { return new StarFilter(is); }
-};
+VRM_AZIMUTHAL_FILTER(StarFilter, WholeFilter);
 
 // The northern hemisphere is the azimuthal equidistant disc; the southern one is cut into n
 // spikes along n equally spaced meridians, whose meridians run straight from the equator's
@@ -491,31 +483,10 @@ class PolygonQuasiazimuthalDescriptor : public azimuthals::FamilyDescriptor {
 // Fisheye
 
 // Accepts magnifications of 1 and more; the fallback is 5.
-class FisheyeMagnificationFilter : public RealFilter {
-  VRM_PARAMETER_FILTER_CLASS(FisheyeMagnificationFilter, RealFilter)
-  bool operator==(const RealFilter& other) const override;
-  bool Verify(const double& value) const override;
-  bool Verify(const double& value, double* corrected) const override;
-};
+VRM_AZIMUTHAL_FILTER(FisheyeMagnificationFilter, RealFilter);
 
-struct RPOC_FisheyeMagnificationFilter {
-  // Accepts only version 3.0.0.0.
-  static IPersistable* Factory(PersistIStream& is) { return new FisheyeMagnificationFilter(is); }
-};
-
-// Accepts spreads from 0 to kMaxSpread; the fallback is 8.
-class FisheyeSpreadFilter : public WholeFilter {
-  VRM_PARAMETER_FILTER_CLASS(FisheyeSpreadFilter, WholeFilter)
-  static constexpr uint32_t kMaxSpread = 10000;
-  bool operator==(const WholeFilter& other) const override;
-  bool Verify(const uint32_t& value) const override;
-  bool Verify(const uint32_t& value, uint32_t* corrected) const override;
-};
-
-struct RPOC_FisheyeSpreadFilter {
-  // Accepts only version 3.0.0.0.
-  static IPersistable* Factory(PersistIStream& is) { return new FisheyeSpreadFilter(is); }
-};
+// Accepts spreads from 0 to 10000; the fallback is 8.
+VRM_AZIMUTHAL_FILTER(FisheyeSpreadFilter, WholeFilter);
 
 // rho = z + 2 (beta - 1) integral from 0 to z/2 of cos^(2 mu + 1): the radial scale is the
 // magnification beta at the centre and falls to 1 at the antipode, the faster the larger
@@ -596,13 +567,8 @@ class ExtrudedGlobeDescriptor : public azimuthals::FamilyDescriptor {
 
 // Accepts radii strictly between 0° and 90°. Its corrected value is a plain angle's; the
 // east-west and north-south filters correct to their defaults. Every filter of the three
-// classes equals every other.
-class MillerRadiusFilter : public DegreesFilter {
-  VRM_PARAMETER_FILTER_CLASS(MillerRadiusFilter, DegreesFilter)
-  bool operator==(const DegreesFilter& other) const override;
-  bool Verify(const vrm::Degrees& value) const override;
-  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
-};
+// classes equals every other; a clone keeps its class, and so what it corrects to.
+VRM_AZIMUTHAL_FILTER(MillerRadiusFilter, DegreesFilter);
 
 class MillerEastWestFilter : public MillerRadiusFilter {
   VRM_PARAMETER_FILTER_CLASS(MillerEastWestFilter, MillerRadiusFilter)
@@ -618,10 +584,6 @@ class MillerNorthSouthFilter : public MillerRadiusFilter {
   bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
 };
 
-struct RPOC_MillerRadiusFilter {
-  // Accepts only version 3.0.0.0.
-  static IPersistable* Factory(PersistIStream& is) { return new MillerRadiusFilter(is); }
-};
 struct RPOC_MillerEastWestFilter {
   static IPersistable* Factory(PersistIStream& is) { return new MillerEastWestFilter(is); }
 };
