@@ -761,20 +761,22 @@ void MillerOblated::Initialize() {
 // North of 15° N from 135° W to 178° E, south of it from 105° W to 150° E.
 bool MillerOblated::InDomainImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return false;
-  const Spherical n = Normalize(p);
-  if (!(n.lambda <= 178 * vrm::toRadians && n.lambda >= -135 * vrm::toRadians)) return false;
-  if (n.phi >= 15 * vrm::toRadians) return true;
-  return n.lambda >= -105 * vrm::toRadians && n.lambda <= 150 * vrm::toRadians;
+  const double lambda = WrapLongitude(p.lambda);
+  if (!(lambda <= 178 * vrm::toRadians && lambda >= -135 * vrm::toRadians)) return false;
+  if (p.phi >= 15 * vrm::toRadians) return true;
+  return lambda >= -105 * vrm::toRadians && lambda <= 150 * vrm::toRadians;
 }
 
+// The rotated point (cos phi' sin lambda', -cos phi' cos lambda', sin phi') comes from the
+// rotation's matrix, so that no angle of it is needed.
 Vector2 MillerOblated::FImpl(const SphericalCycle& p) const {
   if (!InDomainImpl(p)) return NoPoint();
-  const SphericalCycle q = (*fRotation)(p);
   double sinPhi, cosPhi, sinLambda, cosLambda;
-  vrm::SinCos(q.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(q.lambda, &sinLambda, &cosLambda);
-  const double k = 2 / (cosLambda * cosPhi + 1);
-  const double xs = k * cosPhi * sinLambda, ys = k * sinPhi;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  const Vector3 r = Vector3(cosPhi * sinLambda, -cosPhi * cosLambda, sinPhi) * fRotation->Matrix();
+  const double k = 2 / (1 - r.y);
+  const double xs = k * r.x, ys = k * r.z;
   return Vector2(fF * xs * (1 - fC * (3 * ys * ys - xs * xs)), fF * ys * (1 + fC * (3 * xs * xs - ys * ys)));
 }
 

@@ -1319,15 +1319,15 @@ TEST(AzimuthalsTest, MillerPointsAndConstants) {
   EXPECT_NEAR(miller.F(), 0.924538, 1e-6);
   // The scale is F at the centre and 1/F at the ends of both radii.
   const auto scale = [&](double lat, double lon) {
-    const double h = 1e-6;
+    const double h = 1e-4;
     const Vector2 e = At(*p, lat, lon + h), w = At(*p, lat, lon - h);
     return std::hypot(e.x - w.x, e.y - w.y) / (2 * h * kDeg * std::cos(lat * kDeg));
   };
   EXPECT_NEAR(scale(18, 20), miller.F(), 1e-9);
   const SphericalDegrees east = Towards(18, 20, 39.95694444444, 90), north = Towards(18, 20, 52.94166666667, 0);
   EXPECT_NEAR(scale(east.latitude, east.longitude), 1.081622, 1e-6);
-  EXPECT_NEAR(scale(east.latitude, east.longitude), 1 / miller.F(), 1e-8);
-  EXPECT_NEAR(scale(north.latitude, north.longitude), 1 / miller.F(), 1e-8);
+  EXPECT_NEAR(scale(east.latitude, east.longitude), 1 / miller.F(), 1e-9);
+  EXPECT_NEAR(scale(north.latitude, north.longitude), 1 / miller.F(), 1e-9);
   // Equal radii leave the stereographic, scaled F at the centre.
   const MillerOblatedDescriptor d;
   const auto round =
