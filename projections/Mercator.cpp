@@ -1331,8 +1331,9 @@ Vector2 MercatorEllipsoidal::FImpl(const SphericalCycle& p) const {
   // The isometric latitude ψ = asinh(tan φ) − e·atanh(e·sin φ), ln tan(π/4 + χ/2) of the
   // conformal latitude χ without rounding χ first: near the poles that loses every digit. The
   // poles themselves, where tan of the rounded π/2 is finite, are at infinity.
-  if (std::fabs(p.phi) == kPi / 2) return Vector2(CycleAbscissa(p.lambda, p.cycle), std::copysign(vrm::Infinity, p.phi));
-  const double psi = std::asinh(std::tan(p.phi)) - fE * std::atanh(fE * std::sin(p.phi));
+  const double psi = std::fabs(p.phi) == kPi / 2
+                         ? std::copysign(vrm::Infinity, p.phi)
+                         : std::asinh(std::tan(p.phi)) - fE * std::atanh(fE * std::sin(p.phi));
   return Vector2(CycleAbscissa(p.lambda, p.cycle), psi);
 }
 

@@ -92,7 +92,7 @@ SphericalCycle BottomleyEquatorial::FImpl(const Vector2& p) const {
   } else {
     lambda = vrm::Atan2(xs, b) / (e * fS);
   }
-  // The far pole comes back a few ulps beyond its latitude; it is one point, at longitude 0.
+  // Rounding takes the far pole just beyond its latitude; it is one point, at longitude 0.
   const double phi = SnappedWithin(sigma * (kHalfPi - rho), kHalfPi, kLongitudeSlack);
   if (std::fabs(phi) == kHalfPi) lambda = 0;
   // Points off the map come out beyond a pole or the bounding meridians.

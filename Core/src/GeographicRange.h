@@ -26,7 +26,7 @@ inline double ClampedWithin(double v, double bound, double slack) {
 
 // Towards the poles an inverse divides by a vanishing parallel length, which magnifies its
 // rounding: a hundredth of a degree from a Mollweide pole the bounding meridian comes back
-// 2e-11 beyond pi. Both slacks lie far below any distance a map shows.
+// 3e-11 beyond pi. Both slacks lie far below any distance a map shows.
 inline constexpr double kLongitudeSlack = 1e-10;
 inline constexpr double kUnitSlack = 1e-12;
 

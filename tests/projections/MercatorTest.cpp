@@ -375,7 +375,8 @@ TEST(MercatorHotineTest, PolesAreTheLimitsOfTheirNeighbourhoods) {
     SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha);
     const auto hotine = Hotine(1, ProjectionCenter(vrm::DegreesLatitude(45), vrm::DegreesLongitude(c.lonc),
                                                    vrm::Degrees(c.alpha - 90)));
-    const double turn = std::fabs(c.alpha) > 90 ? -1 : 1, alpha = turn < 0 ? c.alpha - std::copysign(180, c.alpha) : c.alpha;
+    const double turn = std::fabs(c.alpha) > 90 ? -1 : 1;
+    const double alpha = turn < 0 ? c.alpha - std::copysign(180, c.alpha) : c.alpha;
     const projection_checks::ProjOperation proj("+proj=omerc +lat_0=45 +lonc=" + std::to_string(c.lonc) +
                                                 " +alpha=" + std::to_string(alpha) + " +ellps=WGS84 +no_rot");
     ASSERT_TRUE(proj.Valid());
