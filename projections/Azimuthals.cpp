@@ -865,10 +865,7 @@ namespace {
 
 // The persistable filters, registered after the makers in this order.
 // clang-format off
-const struct {
-  const char* id;
-  IPersistable::Factory reader;
-} kFilters[] = {
+const ProjectionDescriptors::PersistableClass kFilters[] = {
     {"AiryRadiusFilter", RPOC_AiryRadiusFilter::Factory},
     {"BreusingOptimFilter", RPOC_BreusingOptimFilter::Factory},
     {"FisheyeMagnificationFilter", RPOC_FisheyeMagnificationFilter::Factory},
@@ -883,8 +880,7 @@ const struct {
 // clang-format on
 
 const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : AzimuthalMakers()) ProjectionDescriptors::Register(maker);
-  for (const auto& filter : kFilters) IPersistable::RegisterPersistableObjectClass(ClassID(filter.id), filter.reader);
+  ProjectionDescriptors::RegisterFamily(AzimuthalMakers(), kFilters);
   // Then the self-test "TiltTest" of the tilted perspective.
   return true;
 }();

@@ -468,18 +468,11 @@ const ProjectionDescriptorMakers& ConformalMakers() {
 namespace {
 
 // The persistable filters, registered after the makers in this order.
-const struct {
-  const char* id;
-  IPersistable::Factory reader;
-} kFilters[] = {
+const ProjectionDescriptors::PersistableClass kFilters[] = {
     {"EllipticModularFilter", RPOC_EllipticModularFilter::Factory},
     {"LagrangeMeridianFilter", RPOC_LagrangeMeridianFilter::Factory},
 };
 
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : ConformalMakers()) ProjectionDescriptors::Register(maker);
-  for (const auto& filter : kFilters) IPersistable::RegisterPersistableObjectClass(ClassID(filter.id), filter.reader);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(ConformalMakers(), kFilters);
 
 }  // namespace

@@ -1060,8 +1060,5 @@ const ProjectionDescriptorMakers& CylindricMakers() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : CylindricMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(CylindricMakers());
 }  // namespace

@@ -1025,13 +1025,9 @@ const ProjectionDescriptorMakers& LenticularMakers() {
 
 namespace {
 
-// The persistable filters, registered after the makers in this order; rows not
-// built yet have no reader.
+// The persistable filters, registered after the makers in this order.
 // clang-format off
-const struct {
-  const char* id;
-  IPersistable::Factory reader;
-} kFilters[] = {
+const ProjectionDescriptors::PersistableClass kFilters[] = {
     {"EckertFittingFilter", RPOC_EckertFittingFilter::Factory},
     {"HammerFittingFilter", RPOC_HammerFittingFilter::Factory},
     {"DravecFittingFilter", RPOC_DravecFittingFilter::Factory},
@@ -1039,10 +1035,5 @@ const struct {
 };
 // clang-format on
 
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : LenticularMakers()) ProjectionDescriptors::Register(maker);
-  for (const auto& filter : kFilters)
-    if (filter.reader) IPersistable::RegisterPersistableObjectClass(ClassID(filter.id), filter.reader);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(LenticularMakers(), kFilters);
 }  // namespace

@@ -655,9 +655,6 @@ const ProjectionDescriptorMakers& MiscellaneousMakers() {
 
 namespace {
 
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : MiscellaneousMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(MiscellaneousMakers());
 
 }  // namespace

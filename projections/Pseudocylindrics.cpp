@@ -605,10 +605,7 @@ namespace {
 
 // The persistable filters, registered after the makers in this order.
 // clang-format off
-const struct {
-  const char* id;
-  IPersistable::Factory reader;
-} kFilters[] = {
+const ProjectionDescriptors::PersistableClass kFilters[] = {
     {"FoucautFilter", RPOC_FoucautFilter::Factory},
     {"UrmayevIFilter", RPOC_UrmayevIFilter::Factory},
     {"UrmayevIIPoleFilter", RPOC_UrmayevIIPoleFilter::Factory},
@@ -617,9 +614,5 @@ const struct {
 };
 // clang-format on
 
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : PseudocylindricMakers()) ProjectionDescriptors::Register(maker);
-  for (const auto& filter : kFilters) IPersistable::RegisterPersistableObjectClass(ClassID(filter.id), filter.reader);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(PseudocylindricMakers(), kFilters);
 }  // namespace

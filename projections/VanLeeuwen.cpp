@@ -359,8 +359,5 @@ const ProjectionDescriptorMakers& VanLeeuwenMakers() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : VanLeeuwenMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(VanLeeuwenMakers());
 }  // namespace

@@ -61,4 +61,11 @@ bool ProjectionDescriptors::Register(ProjectionDescriptorMaker maker) {
   return true;
 }
 
+bool ProjectionDescriptors::RegisterFamily(const ProjectionDescriptorMakers& makers,
+                                           std::span<const PersistableClass> classes) {
+  for (const ProjectionDescriptorMaker& maker : makers) Register(maker);
+  for (const PersistableClass& c : classes) IPersistable::RegisterPersistableObjectClass(ClassID(c.id), c.reader);
+  return true;
+}
+
 const ProjectionDescriptorMakers& GetProjectionDescriptorFunctions() { return Makers(); }

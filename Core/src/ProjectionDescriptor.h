@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "AspectList.h"
+#include "IPersistable.h"
 #include "ProjectionClass.h"
 #include "ProjectionFactory.h"
 #include "UTFString.h"
@@ -111,6 +113,16 @@ namespace ProjectionDescriptors {
 // Appends a maker to the process-wide list; for static initialisers only, as a
 // registry already built does not see later makers. Returns true.
 bool Register(ProjectionDescriptorMaker maker);
+
+// A persistable class of a family: its identifier and the reader that rebuilds it.
+struct PersistableClass {
+  const char* id;
+  IPersistable::Factory reader;
+};
+
+// Registers a family's makers in table order, then its persistable classes in
+// order; for static initialisers only. Returns true.
+bool RegisterFamily(const ProjectionDescriptorMakers& makers, std::span<const PersistableClass> classes = {});
 }  // namespace ProjectionDescriptors
 
 // The registered makers, in registration order.
