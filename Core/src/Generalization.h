@@ -2,12 +2,16 @@
 // Simplification of map lines for display: Douglas-Peucker and
 // Visvalingam-Whyatt mark which points survive a tolerance.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
 #include "Coordinates.h"
 
 namespace Generalization {
+
+// How vector line work is simplified; held in 32 bits, stored in 16.
+enum Kinds : uint32_t { kNone = 0, kDouglasPeucker = 1, kVisvalingamWhyatt = 2 };
 
 // The effective area of b between its neighbours a and c.
 class AreaFunction {

@@ -161,11 +161,7 @@ void ProjectionComponents::operator>>(PersistIStream& is) {
   if (v.Value() < kRecordVersion) {
     double yScale = 1, xScale = 1, degrees = 0;
     is >> yScale >> xScale >> degrees;
-    GraphicsMatrix m;
-    m.ScaleX(xScale);
-    m.ScaleY(yScale);
-    m.Rotate(vrm::Radians(degrees * vrm::toRadians));
-    r.matrix = m.GetLinear();
+    r.matrix = StretchMatrix(yScale, xScale, degrees);
     r.undistortedLocationSet = false;
   } else {
     is >> r.matrix.a >> r.matrix.b >> r.matrix.c >> r.matrix.d >> r.undistortedLocationSet;
@@ -194,6 +190,14 @@ void ProjectionComponents::operator>>(PersistIStream& is) {
   r.baseFullProjection.reset();
   r.mapFullProjection.reset();
   *this = r;
+}
+
+Matrix22 StretchMatrix(double verticalStretch, double horizontalStretch, double degrees) {
+  GraphicsMatrix m;
+  m.ScaleX(horizontalStretch);
+  m.ScaleY(verticalStretch);
+  m.Rotate(vrm::Radians(degrees * vrm::toRadians));
+  return m.GetLinear();
 }
 
 void CorrectProjectionName(UTF8String& name) {

@@ -68,6 +68,10 @@ class ProjectionComponents {
   std::shared_ptr<IFullProjection> mapFullProjection;
 };
 
+// The linear part of the older records' affine transformation: the identity scaled
+// horizontally, then vertically, then rotated by the angle in degrees.
+Matrix22 StretchMatrix(double verticalStretch, double horizontalStretch, double degrees);
+
 // Rewrites outdated projection names in place.
 void CorrectProjectionName(UTF8String& name);
 // Both name the same registered projection.

@@ -1,4 +1,4 @@
-// Line styles and the stock style paths.
+// Line styles, the line styles of a map, and the stock style paths.
 #include "LineStyles.h"
 
 #include <algorithm>
@@ -156,15 +156,33 @@ PersistIStream& operator>>(PersistIStream& is, LineStyle& style) {
 namespace StockStylePath {
 
 // Interned in this order.
+const StyleHierarchy::Path kCoverage("Coverage");
 const StyleHierarchy::Path kCoverageCity("Coverage/City");
+const StyleHierarchy::Path kCoverageDrainage("Coverage/Drainage");
 const StyleHierarchy::Path kCoverageDrainageLake("Coverage/Drainage/Lake");
 const StyleHierarchy::Path kCoverageDrainageRiver("Coverage/Drainage/River");
+const StyleHierarchy::Path kCoverageGraticule("Coverage/Graticule");
+const StyleHierarchy::Path kCoverageOcean("Coverage/Ocean");
 const StyleHierarchy::Path kCoverageOceanCoast("Coverage/Ocean/Coast");
 const StyleHierarchy::Path kCoveragePoliticalBoundaryInternationalDeFacto(
     "Coverage/Political boundary/International de facto");
 const StyleHierarchy::Path kCoveragePoliticalBoundaryProvincial("Coverage/Political boundary/Provincial");
 const StyleHierarchy::Path kCoveragePoliticalBoundarySubprovincial("Coverage/Political boundary/Subprovincial");
 const StyleHierarchy::Path kCoverageUnspecified("Coverage/Unspecified");
+const StyleHierarchy::Path kGraticule("Graticule");
+const StyleHierarchy::Path kGraticuleMeridian("Graticule/Meridian");
+const StyleHierarchy::Path kGraticuleMeridianAdditional("Graticule/Meridian/Additional");
+const StyleHierarchy::Path kGraticuleMeridianNormal("Graticule/Meridian/Normal");
+const StyleHierarchy::Path kGraticuleMeridianPrimeMeridian("Graticule/Meridian/Prime meridian");
+const StyleHierarchy::Path kGraticuleParallel("Graticule/Parallel");
+const StyleHierarchy::Path kGraticuleParallelAdditional("Graticule/Parallel/Additional");
+const StyleHierarchy::Path kGraticuleParallelEquator("Graticule/Parallel/Equator");
+const StyleHierarchy::Path kGraticuleParallelNormal("Graticule/Parallel/Normal");
+const StyleHierarchy::Path kGraticuleParallelPolarCircle("Graticule/Parallel/Polar circle");
+const StyleHierarchy::Path kGraticuleParallelTropic("Graticule/Parallel/Tropic");
+const StyleHierarchy::Path kMap("Map");
+const StyleHierarchy::Path kMapBoundary("Map/Boundary");
+const StyleHierarchy::Path kMetricLine("Metric line");
 const StyleHierarchy::Path kMetricLineSmallCircle("Metric line/Small circle");
 const StyleHierarchy::Path kMetricLineGreatCircle("Metric line/Great circle");
 const StyleHierarchy::Path kMetricLineGeodesic("Metric line/Geodesic");
@@ -175,4 +193,128 @@ const StyleHierarchy::Path kMetricLineFlationIsocol("Metric line/Areal inflation
 const StyleHierarchy::Path kMetricLineDeformationIsocol("Metric line/Angular deformation isocol");
 const StyleHierarchy::Path kMetricLineScalarIsocol("Metric line/Scale isocol");
 
+void AddPathsThatShouldAlwaysAppearInLineStylesUI(std::set<StyleHierarchy::Path>& paths) {
+  for (const StyleHierarchy::Path* path :
+       {&kGraticule, &kGraticuleMeridian, &kGraticuleMeridianAdditional, &kGraticuleMeridianNormal,
+        &kGraticuleMeridianPrimeMeridian, &kGraticuleParallel, &kGraticuleParallelAdditional,
+        &kGraticuleParallelEquator, &kGraticuleParallelNormal, &kGraticuleParallelPolarCircle,
+        &kGraticuleParallelTropic, &kMapBoundary, &kMetricLineSmallCircle, &kMetricLineGreatCircle,
+        &kMetricLineGeodesic, &kMetricLineRhumb, &kMetricLinePointLocation, &kMetricLineTissotEllipse,
+        &kMetricLineFlationIsocol, &kMetricLineDeformationIsocol, &kMetricLineScalarIsocol})
+    paths.insert(*path);
+}
+
 }  // namespace StockStylePath
+
+// ---------------------------------------------------------------------------
+// The line styles of a map
+
+namespace {
+
+constexpr uint32_t kLineStylesVersion = 0x03000002;
+// Styles keyed by numbers instead of paths; read and dropped.
+constexpr uint32_t kNumberedLineStylesVersion = 0x03000001;
+
+// A drawn style of an 8-bit colour (n/255 each), alpha and width.
+LineStyle Stock(int red, int green, int blue, int alpha, float width) {
+  return LineStyle()
+      .SetDraw(true)
+      .SetColor(red / 255.0f, green / 255.0f, blue / 255.0f)
+      .SetAlpha(alpha / 255.0f)
+      .SetWidth(width);
+}
+
+}  // namespace
+
+LineStyles::LineStyles() {
+  using namespace StockStylePath;
+  fRoot = Stock(0, 0, 0, 255, 0.75f).SetDash({});
+  fDefinitions[kMapBoundary] = Stock(0, 0, 0, 255, 2.0f);
+  fDefinitions[kGraticule] = Stock(225, 225, 225, 225, 0.5f);
+  fDefinitions[kGraticuleMeridianPrimeMeridian] = Stock(77, 77, 77, 225, 1.0f);
+  fDefinitions[kGraticuleParallelPolarCircle] = Stock(70, 0, 255, 225, 0.5f).SetDash({3, 3});
+  fDefinitions[kGraticuleParallelTropic] = Stock(178, 0, 0, 225, 0.5f).SetDash({3, 3});
+  fDefinitions[kGraticuleParallelEquator] = Stock(204, 0, 0, 225, 1.0f);
+  fDefinitions[kCoverageDrainage] = Stock(0, 0, 204, 255, 0.5f);
+  fDefinitions[kCoverageGraticule] = Stock(225, 225, 225, 225, 0.5f);
+}
+
+LineStyles::LineStyles(PersistIStream& is) : LineStyles() {
+  PersistObjectVersion version;
+  is >> version;
+  if (version.Value() == kLineStylesVersion) {
+    LineStyle root;
+    Definitions definitions;
+    is >> root;
+    PersistIOHelpers::LoadStandardAssociativeContainer(is, definitions, PersistTypeID(PersistTypes::kMap));
+    fRoot = std::move(root);
+    fDefinitions = std::move(definitions);
+  } else if (version.Value() == kNumberedLineStylesVersion) {
+    LineStyle root;
+    std::map<uint32_t, LineStyle> numbered;
+    is >> root;
+    PersistIOHelpers::LoadStandardAssociativeContainer(is, numbered, PersistTypeID(PersistTypes::kMap));
+  } else {
+    version.ThrowUnexpected();
+  }
+}
+
+void LineStyles::PersistToImpl(PersistOStream& os) const {
+  os << PersistObjectVersion(kLineStylesVersion) << fRoot;
+  PersistIOHelpers::SaveStandardAssociativeContainer(os, fDefinitions, PersistTypeID(PersistTypes::kMap));
+}
+
+LineStyle LineStyles::StyleForPath(const StyleHierarchy::Path& path) const {
+  LineStyle result = fRoot;
+  std::vector<StyleHierarchy::Path> prefixes;
+  path.GetRootToLeafPaths(prefixes);
+  for (const StyleHierarchy::Path& prefix : prefixes) {
+    const auto it = fDefinitions.find(prefix);
+    if (it == fDefinitions.end()) continue;
+    const bool draw = result.Draw() && it->second.Draw();
+    result.MergeFrom(it->second);
+    result.SetDraw(draw);
+  }
+  return result;
+}
+
+bool LineStyles::FindDefinition(const StyleHierarchy::Path& path, LineStyle& out) const {
+  const auto it = fDefinitions.find(path);
+  if (it == fDefinitions.end()) return false;
+  out = it->second;
+  return true;
+}
+
+void LineStyles::AddDefinition(const StyleHierarchy::Path& path, const LineStyle& style) {
+  fDefinitions.insert_or_assign(path, style);
+}
+
+void LineStyles::RemoveDefinition(const StyleHierarchy::Path& path) { fDefinitions.erase(path); }
+
+void LineStyles::RemoveDefinitionAndChildren(const StyleHierarchy::Path& path, Definitions& definitions) {
+  std::erase_if(definitions, [&](const auto& entry) { return entry.first.StartsWith(path); });
+}
+
+bool LineStyles::HasInconsistentGraticuleAlpha() const {
+  bool first = true;
+  float reference = 0;
+  for (const auto& [path, style] : fDefinitions) {
+    if (!path.StartsWith(StockStylePath::kGraticule)) continue;
+    const float alpha = StyleForPath(path).Alpha();
+    if (first) {
+      reference = alpha;
+      first = false;
+    } else if (!(alpha == reference)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool operator==(const LineStyles& a, const LineStyles& b) {
+  return a.fRoot == b.fRoot && a.fDefinitions.size() == b.fDefinitions.size() &&
+         std::equal(a.fDefinitions.begin(), a.fDefinitions.end(), b.fDefinitions.begin(),
+                    [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; });
+}
+
+VRM_REGISTER_PERSISTABLE_CLASS(LineStyles, LineStyles::ClassName());

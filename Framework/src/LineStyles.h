@@ -2,10 +2,13 @@
 // Line styles: how one kind of map line is stroked, every property optional so that
 // styles can be given partially along the style paths and merged from the root; and
 // the stock style paths, interned at static initialisation, before any map is built.
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "IPersistable.h"
 #include "StyleHierarchy.h"
 
 class IGraphicsPort;
@@ -102,16 +105,83 @@ PersistOStream& operator<<(PersistOStream& os, const LineStyle& style);
 // A property read as absent keeps its value.
 PersistIStream& operator>>(PersistIStream& is, LineStyle& style);
 
+// The line styles of one map: a root style that applies to every path, and styles
+// defined for exactly one style path each. The effective style of a path merges the
+// definitions from the root down. Maps share a set as a constant; a change clones it.
+class LineStyles : public IPersistable {
+ public:
+  typedef std::map<StyleHierarchy::Path, LineStyle> Definitions;
+
+  // The stock set of new maps.
+  LineStyles();
+  // Version 0x03000002, or 0x03000001, whose numbered styles are dropped for the stock
+  // set; the unexpected-version error for any other.
+  explicit LineStyles(PersistIStream& is);
+  LineStyles(const LineStyles&) = default;
+  LineStyles& operator=(const LineStyles&) = default;
+
+  static const char* ClassName() { return "LineStyles"; }
+  ClassID GetClassID() const override { return ClassName(); }
+  void PersistToImpl(PersistOStream& os) const override;
+  std::shared_ptr<LineStyles> Clone() const { return std::make_shared<LineStyles>(*this); }
+
+  const LineStyle& Root() const { return fRoot; }
+  void SetRoot(const LineStyle& root) { fRoot = root; }
+  const Definitions& GetDefinitions() const { return fDefinitions; }
+
+  // The root merged with each defined prefix of the path, from the root down. The
+  // draw flag is the root's and every definition's on the way, present or not:
+  // hiding a category hides everything below it.
+  LineStyle StyleForPath(const StyleHierarchy::Path& path) const;
+  // False, and out untouched, when exactly this path has no definition.
+  bool FindDefinition(const StyleHierarchy::Path& path, LineStyle& out) const;
+  void AddDefinition(const StyleHierarchy::Path& path, const LineStyle& style);
+  void RemoveDefinition(const StyleHierarchy::Path& path);
+  // Removes the path's entry and every entry below it.
+  static void RemoveDefinitionAndChildren(const StyleHierarchy::Path& path, Definitions& definitions);
+  // Whether the effective alphas of the graticule definitions differ (a NaN differs);
+  // the graticule is drawn with the alpha of "Graticule" alone.
+  bool HasInconsistentGraticuleAlpha() const;
+
+  // Equal roots, and pairwise in path order paths equal ignoring letter case and equal styles.
+  friend bool operator==(const LineStyles& a, const LineStyles& b);
+  friend bool operator!=(const LineStyles& a, const LineStyles& b) { return !(a == b); }
+
+ private:
+  LineStyle fRoot;
+  Definitions fDefinitions;
+};
+
+// The style paths the program itself uses, interned in this order at static
+// initialisation.
 namespace StockStylePath {
 
+extern const StyleHierarchy::Path kCoverage;
 extern const StyleHierarchy::Path kCoverageCity;
+extern const StyleHierarchy::Path kCoverageDrainage;
 extern const StyleHierarchy::Path kCoverageDrainageLake;
 extern const StyleHierarchy::Path kCoverageDrainageRiver;
+extern const StyleHierarchy::Path kCoverageGraticule;
+extern const StyleHierarchy::Path kCoverageOcean;
 extern const StyleHierarchy::Path kCoverageOceanCoast;
 extern const StyleHierarchy::Path kCoveragePoliticalBoundaryInternationalDeFacto;
 extern const StyleHierarchy::Path kCoveragePoliticalBoundaryProvincial;
 extern const StyleHierarchy::Path kCoveragePoliticalBoundarySubprovincial;
 extern const StyleHierarchy::Path kCoverageUnspecified;
+extern const StyleHierarchy::Path kGraticule;
+extern const StyleHierarchy::Path kGraticuleMeridian;
+extern const StyleHierarchy::Path kGraticuleMeridianAdditional;
+extern const StyleHierarchy::Path kGraticuleMeridianNormal;
+extern const StyleHierarchy::Path kGraticuleMeridianPrimeMeridian;
+extern const StyleHierarchy::Path kGraticuleParallel;
+extern const StyleHierarchy::Path kGraticuleParallelAdditional;
+extern const StyleHierarchy::Path kGraticuleParallelEquator;
+extern const StyleHierarchy::Path kGraticuleParallelNormal;
+extern const StyleHierarchy::Path kGraticuleParallelPolarCircle;
+extern const StyleHierarchy::Path kGraticuleParallelTropic;
+extern const StyleHierarchy::Path kMap;
+extern const StyleHierarchy::Path kMapBoundary;
+extern const StyleHierarchy::Path kMetricLine;
 extern const StyleHierarchy::Path kMetricLineSmallCircle;
 extern const StyleHierarchy::Path kMetricLineGreatCircle;
 extern const StyleHierarchy::Path kMetricLineGeodesic;
@@ -121,5 +191,9 @@ extern const StyleHierarchy::Path kMetricLineTissotEllipse;
 extern const StyleHierarchy::Path kMetricLineFlationIsocol;
 extern const StyleHierarchy::Path kMetricLineDeformationIsocol;
 extern const StyleHierarchy::Path kMetricLineScalarIsocol;
+
+// Inserts the paths the line-styles dialog always lists, when missing: the graticule
+// paths, "Map/Boundary" and the nine metric-line paths.
+void AddPathsThatShouldAlwaysAppearInLineStylesUI(std::set<StyleHierarchy::Path>& paths);
 
 }  // namespace StockStylePath

@@ -49,6 +49,11 @@ bool List(const UTFString<UTF8StringTraits>& text, const UTFString<UTF8StringTra
   }
   return true;
 }
+// The converter of List that takes each piece as it is.
+inline bool Identity(const UTFString<UTF8StringTraits>& text, UTFString<UTF8StringTraits>& out) {
+  out = text;
+  return true;
+}
 template <class OutputIterator>
 bool List(const UTFString<UTF8StringTraits>& text, const UTFString<UTF8StringTraits>& separators,
           bool (*parser)(const UTFString<UTF8StringTraits>&, int&), OutputIterator out) {

@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "GraphicsPortTestSupport.h"
 #include "HexBytes.h"
+#include "IPersistable.h"
 #include "LineStyles.h"
 #include "LoggingGraphicsPort.h"
 #include "MessageOf.h"
@@ -174,4 +178,151 @@ TEST(LineStyle, RefusedStoredForms) {
     is >> back;
     EXPECT_EQ(back, fine);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The line styles of a map
+
+namespace {
+
+using namespace StockStylePath;
+
+struct Effective {
+  float red, green, blue, alpha, width;
+  std::vector<float> dash;
+  bool draw;
+};
+
+void ExpectEffective(const LineStyle& s, const Effective& e, const std::string& what) {
+  EXPECT_EQ(s.Red(), e.red) << what;
+  EXPECT_EQ(s.Green(), e.green) << what;
+  EXPECT_EQ(s.Blue(), e.blue) << what;
+  EXPECT_EQ(s.Alpha(), e.alpha) << what;
+  EXPECT_EQ(s.Width(), e.width) << what;
+  EXPECT_EQ(s.Dash(), e.dash) << what;
+  EXPECT_EQ(s.Draw(), e.draw) << what;
+  for (auto p : kAll) EXPECT_TRUE(s.Has(p)) << what;  // the root supplies every property
+}
+
+LineStyles ReadStyles(const PersistMemIOBuffer& buffer) {
+  PersistMemIStream is(buffer);
+  std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(is));
+  EXPECT_TRUE(is.AtEnd());
+  return dynamic_cast<const LineStyles&>(*object);
+}
+
+}  // namespace
+
+TEST(LineStyles, StockEffectiveStyles) {
+  const LineStyles stock;
+  const float a225 = 225 / 255.0f;
+  const struct {
+    const StyleHierarchy::Path* path;
+    Effective expected;
+  } rows[] = {
+      {&kGraticuleParallelEquator, {0.8f, 0, 0, a225, 1.0f, {}, true}},
+      {&kGraticuleParallelTropic, {178 / 255.0f, 0, 0, a225, 0.5f, {3, 3}, true}},
+      {&kCoverageDrainageRiver, {0, 0, 0.8f, 1, 0.5f, {}, true}},
+      {&kGraticuleMeridianNormal, {a225, a225, a225, a225, 0.5f, {}, true}},
+      {&kMetricLineRhumb, {0, 0, 0, 1, 0.75f, {}, true}},  // no ancestor defined: the root
+  };
+  for (const auto& row : rows)
+    ExpectEffective(stock.StyleForPath(*row.path), row.expected, row.path->GetString().Units());
+  EXPECT_EQ(204 / 255.0f, 0.8f);
+}
+
+TEST(LineStyles, HiddenCategoryHidesEverythingBelow) {
+  LineStyles styles;
+  styles.AddDefinition(kCoverage, LineStyle().SetDraw(false));
+  EXPECT_FALSE(styles.StyleForPath(kCoverageDrainageRiver).Draw());  // "Coverage/Drainage" says on
+  EXPECT_TRUE(styles.StyleForPath(kGraticule).Draw());
+  // A definition's flag counts even when it is not marked present.
+  LineStyles colourOnly;
+  colourOnly.AddDefinition(kCoverage, LineStyle().SetRed(1));
+  EXPECT_FALSE(colourOnly.StyleForPath(kCoverageOceanCoast).Draw());
+}
+
+TEST(LineStyles, DefinitionsAndComparison) {
+  LineStyles styles;
+  LineStyle found = LineStyle().SetWidth(9);
+  EXPECT_FALSE(styles.FindDefinition(kCoverageDrainageRiver, found));
+  EXPECT_EQ(found, LineStyle().SetWidth(9));
+  styles.AddDefinition(kCoverageDrainageRiver, LineStyle().SetWidth(2));
+  styles.AddDefinition(kCoverageDrainageRiver, LineStyle().SetWidth(3));
+  ASSERT_TRUE(styles.FindDefinition(kCoverageDrainageRiver, found));
+  EXPECT_EQ(found, LineStyle().SetWidth(3));
+  EXPECT_NE(styles, LineStyles());
+  styles.RemoveDefinition(kCoverageDrainageRiver);
+  styles.RemoveDefinition(kCoverageDrainageRiver);
+  EXPECT_EQ(styles, LineStyles());
+
+  // Letter case of a path does not matter.
+  LineStyles lower, upper;
+  lower.AddDefinition(StyleHierarchy::Path("Coverage/drainage/river"), LineStyle().SetWidth(2));
+  upper.AddDefinition(StyleHierarchy::Path("COVERAGE/Drainage/River"), LineStyle().SetWidth(2));
+  EXPECT_EQ(lower, upper);
+
+  LineStyles::Definitions definitions = LineStyles().GetDefinitions();
+  LineStyles::RemoveDefinitionAndChildren(kGraticuleParallel, definitions);
+  std::vector<std::string> left;
+  for (const auto& [path, style] : definitions) left.push_back(path.GetString().Units());
+  EXPECT_EQ(left, (std::vector<std::string>{"Coverage/Drainage", "Coverage/Graticule", "Graticule",
+                                            "Graticule/Meridian/Prime meridian", "Map/Boundary"}));
+}
+
+TEST(LineStyles, GraticuleAlphaConsistency) {
+  EXPECT_FALSE(LineStyles().HasInconsistentGraticuleAlpha());
+  LineStyles changed;
+  LineStyle prime;
+  ASSERT_TRUE(changed.FindDefinition(kGraticuleMeridianPrimeMeridian, prime));
+  changed.AddDefinition(kGraticuleMeridianPrimeMeridian, prime.SetAlpha(1));
+  EXPECT_TRUE(changed.HasInconsistentGraticuleAlpha());
+  LineStyles nan;
+  nan.AddDefinition(kGraticule, LineStyle().SetDraw(true).SetAlpha(std::nanf("")));
+  EXPECT_TRUE(nan.HasInconsistentGraticuleAlpha());
+  LineStyles none;
+  for (const auto* path : {&kGraticule, &kGraticuleMeridianPrimeMeridian, &kGraticuleParallelPolarCircle,
+                           &kGraticuleParallelTropic, &kGraticuleParallelEquator})
+    none.RemoveDefinition(*path);
+  EXPECT_FALSE(none.HasInconsistentGraticuleAlpha());
+}
+
+TEST(LineStyles, StoredForms) {
+  LineStyles styles;
+  styles.AddDefinition(StyleHierarchy::Path("Coverage/Ocean/Coast"), LineStyle().SetWidth(4).SetDash({1, 2}));
+  const PersistMemIOBuffer written = Written([&](PersistOStream& os) { styles.PersistTo(os); });
+  EXPECT_EQ(ReadStyles(written), styles);
+  const std::vector<uint8_t> bytes = BytesOf(written);
+  // Class "LineStyles", then version 3.0.0.2.
+  const std::vector<uint8_t> head =
+      Hex("10 00 11 00 00 00 00 03 0A 4C 69 6E 65 53 74 79 6C 65 73  11 00 02 00 00 03");
+  ASSERT_GT(bytes.size(), head.size());
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.size()), head);
+
+  // A numbered set of the first version reads as the stock set, whatever it holds.
+  const PersistMemIOBuffer numbered = Written([](PersistOStream& os) {
+    os << ClassID(LineStyles::ClassName()) << PersistObjectVersion(0x03000001) << LineStyle().SetWidth(5);
+    std::map<uint32_t, LineStyle> entries{{7, LineStyle().SetRed(1)}, {9, LineStyle().SetDraw(false)}};
+    PersistIOHelpers::SaveStandardAssociativeContainer(os, entries, PersistTypeID(PersistTypes::kMap));
+  });
+  EXPECT_EQ(ReadStyles(numbered), LineStyles());
+
+  const PersistMemIOBuffer future = Written([](PersistOStream& os) {
+    os << ClassID(LineStyles::ClassName()) << PersistObjectVersion(0x03000003);
+  });
+  PersistMemIStream is(future);
+  EXPECT_EQ(MessageOf([&] { delete IPersistable::InitializeFrom(is); }),
+            "Found unexpected object version 3.0.0.3.  You may need a newer version of Varmolt to read this data.");
+}
+
+TEST(StockStylePath, PathsAlwaysInTheLineStylesDialog) {
+  std::set<StyleHierarchy::Path> paths{kGraticule, kMapBoundary, kCoverageCity, StyleHierarchy::Path("Map/boundary")};
+  StockStylePath::AddPathsThatShouldAlwaysAppearInLineStylesUI(paths);
+  EXPECT_EQ(paths.size(), 22u);  // the 21, and the coverage path that was there
+  EXPECT_EQ(paths.count(kMap) + paths.count(kMetricLine) + paths.count(kCoverage), 0u);
+  for (const auto* path : {&kGraticuleParallelPolarCircle, &kMetricLineSmallCircle, &kMetricLineScalarIsocol})
+    EXPECT_EQ(paths.count(*path), 1u);
+  std::set<StyleHierarchy::Path> fresh;
+  StockStylePath::AddPathsThatShouldAlwaysAppearInLineStylesUI(fresh);
+  EXPECT_EQ(fresh.size(), 21u);
 }

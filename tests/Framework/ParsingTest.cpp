@@ -90,6 +90,9 @@ TEST(Parsing, SplitAndList) {
   std::vector<double> reals;
   EXPECT_TRUE(Parsing::List<double>(S("1.5 -2e1"), S(" "), Parsing::Double, std::back_inserter(reals)));
   EXPECT_EQ(reals, (std::vector<double>{1.5, -20}));
+  std::vector<S> names;
+  EXPECT_TRUE(Parsing::List<S>(S("Coast.vmap; Rivers.vmap"), S(";"), Parsing::Identity, std::back_inserter(names)));
+  EXPECT_EQ(names, (std::vector<S>{S("Coast.vmap"), S("Rivers.vmap")}));
 }
 
 TEST(Parsing, Numbers) {

@@ -73,7 +73,7 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   ASSERT_NE(scalarResize, names.end());
   ASSERT_NE(scalarResize + 1, names.end());
   EXPECT_EQ(scalarResize[1], "BenchSSE2Bilinear8888Resize");
-  for (const char* id : {"Graticule::Impl", "Datum"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
+  for (const char* id : {"Graticule::Impl", "Datum", "LineStyles"}) EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The parameter filters, values and array, and the distortion specification: 31 classes.
   for (const char* id :
        {"BooleanFilter", "CharacterFilter", "WholeFilter", "IntegerFilter", "StringFilter", "RealFilter",
