@@ -42,14 +42,15 @@ double SignOf(double v) { return std::signbit(v) ? -1.0 : 1.0; }
 double AtLeastZero(double v) { return v < 0 ? 0 : v; }
 
 // The circular meridian through both poles and (d, 0), d in (0, pi/2], at the
-// height y: x = d - g + sqrt(g^2 - y^2) for the radius g = ((pi/2)^2/d + d)/2,
-// written as w / (P + sqrt(P^2 + w)) with P = g - d and w = g^2 - P^2 - y^2 so
-// that no digits cancel beside the central meridian and the poles. `w` is
-// (pi/2)^2 - y^2, passed in the form that keeps its digits.
+// height y: x = d - g + sqrt(g^2 - y^2) for its radius g = ((pi/2)^2/d + d)/2.
+// With P = g - d = q / (2d), q = (pi/2)^2 - d^2, and w = (pi/2)^2 - y^2 (so that
+// g^2 - y^2 = P^2 + w) it is taken as 2 d w / (q + sqrt(q^2 + 4 d^2 w)), which
+// keeps its digits beside the central meridian and the poles.
 double ArcMeridianX(double d, double w) {
-  const double P = AtLeastZero((kHalfPiSquared / d - d) / 2);
-  if (!(w > 0)) return w == 0 ? 0 : std::sqrt(AtLeastZero(P * P + w)) - P;
-  return w / (P + std::sqrt(P * P + w));
+  const double q = AtLeastZero((kHalfPi - d) * (kHalfPi + d));
+  const double root = std::sqrt(AtLeastZero(q * q + 4 * d * d * w));
+  if (!(w > 0)) return w == 0 ? 0 : (root - q) / (2 * d);
+  return 2 * d * w / (q + root);
 }
 
 // (pi/2)^2 - y^2 for |y| up to pi/2.
@@ -96,6 +97,7 @@ void Globular::SetBoundariesImpl() {
 namespace {
 // The wrapped longitude within 90° of the central meridian, else NaN.
 double HemisphereLongitude(double lambda) {
+  if (std::fabs(lambda) <= kHalfPi) return lambda;
   lambda = WrapLongitude(lambda);
   return std::fabs(lambda) <= kHalfPi ? lambda : vrm::Nan;
 }
@@ -126,7 +128,7 @@ Vector2 ApianGlobularIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = HemisphereLongitude(p.lambda);
   if (std::isnan(lambda)) return NoPoint();
   const double r = 1 - kTwoOverPi * kTwoOverPi * p.phi * p.phi;
-  return Vector2(lambda * std::sqrt(std::fmin(AtLeastZero(r), 1.0)), p.phi);
+  return Vector2(lambda * std::sqrt(AtLeastZero(r)), p.phi);
 }
 
 std::shared_ptr<IProjection> ApianGlobularIIEquatorial::CloneImpl() const {
@@ -158,13 +160,12 @@ Vector2 BaconGlobularIEquatorial::FImpl(const SphericalCycle& p) const {
   const double s = SignOf(lambda), d = std::fabs(lambda);
   double sinPhi, cosPhi;
   vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  const double y = kHalfPi * sinPhi;
+  const double y = kHalfPi * sinPhi, delta = kHalfPi - std::fabs(p.phi), cos2 = cosPhi * cosPhi;
   if (d < kBaconSeriesWidth) {
     const double e = 1 - 2 * sinPhi * sinPhi, h = 1 / (vrm::pi * vrm::pi);
     const double m = 4 * (e * e * e - e) * h * h * d * d + h - e * e * h;
-    return Vector2(s * d * (cosPhi * cosPhi + m * d * d), y);
+    return Vector2(s * d * (cos2 + m * d * d), y);
   }
-  const double delta = kHalfPi - std::fabs(p.phi);
   if (delta < kBaconPoleDistance) {
     // With h = (pi^2/8)/d the arc's radius is g = d/2 + h, and S = 2h - d; the
     // series' constant term (d/2 - h) + S/2 vanishes, so the pole is drawn at x = 0.
@@ -175,7 +176,7 @@ Vector2 BaconGlobularIEquatorial::FImpl(const SphericalCycle& p) const {
     }
   }
   // (pi/2)^2 - y^2 = (pi/2)^2 cos^2 phi.
-  return Vector2(s * ArcMeridianX(d, kHalfPiSquared * cosPhi * cosPhi), y);
+  return Vector2(s * ArcMeridianX(d, kHalfPiSquared * cos2), y);
 }
 
 SphericalCycle BaconGlobularIEquatorial::FImpl(const Vector2& p) const {
@@ -260,15 +261,6 @@ FournierGlobularIDescriptor::FournierGlobularIDescriptor()
 
 // ---- Al-Bīrūnī ----
 
-namespace {
-// v + sigma sqrt(v^2 + w) for w >= 0 and sigma = +-1, without cancelling digits
-// where v and sigma have opposite signs.
-double PlusSignedRoot(double v, double sigma, double w) {
-  const double root = std::sqrt(v * v + w);
-  return sigma * v >= 0 ? v + sigma * root : sigma * w / (root + std::fabs(v));
-}
-}  // namespace
-
 Vector2 NicolosiGlobularEquatorial::FImpl(const SphericalCycle& p) const {
   double sinPhi, cosPhi;
   vrm::SinCos(p.phi, &sinPhi, &cosPhi);
@@ -277,23 +269,33 @@ Vector2 NicolosiGlobularEquatorial::FImpl(const SphericalCycle& p) const {
   if (lambda == 0) return Vector2(0, p.phi);
   if (std::fabs(lambda) == kHalfPi) return Vector2(lambda * cosPhi, kHalfPi * sinPhi);
   if (std::fabs(p.phi) == kHalfPi) return Vector2(0, p.phi);
-  const double b = vrm::pi / (2 * lambda) - lambda * kTwoOverPi, c = p.phi * kTwoOverPi;
-  const double e = 1 - c * c, s = sinPhi - c;
-  const double b2 = b * b, denominator = b2 * s * s + e * e;
-  const double N = (2 * e * e * sinPhi + b2 * e * s) / (2 * denominator);
-  const double Q = (e * e * sinPhi * sinPhi + b2 * e * s * sinPhi - b2 * s * s) / denominator;
-  const double D = e / s;
-  const double t = 1 / (1 + b2 / (D * D));
-  const double M = (b * sinPhi / D - b / 2) * t;
-  const double x = kHalfPi * PlusSignedRoot(M, SignOf(lambda), t * cosPhi * cosPhi);
-  // N - sign(phi) sqrt(N^2 - Q), with the root clamped at 0.
-  const double sigma = SignOf(p.phi), squared = N * N - Q;
-  double y;
-  if (!(squared > 0) || sigma * N <= 0)
-    y = N - sigma * std::sqrt(AtLeastZero(squared));
-  else
-    y = sigma * Q / (std::fabs(N) + std::sqrt(squared));
-  return Vector2(x, kHalfPi * y);
+  // With c = 2 phi / pi: e = 1 - c^2 and s = sin phi - c, both from 1 - |c| so that
+  // they keep their digits toward the poles (there 1 - |sin phi| = cos^2 phi /
+  // (1 + |sin phi|)).
+  const double sigmaPhi = SignOf(p.phi), c = p.phi * kTwoOverPi;
+  const double u = (kHalfPi - std::fabs(p.phi)) * kTwoOverPi;
+  const double e = u * (2 - u);
+  const double s = std::fabs(p.phi) > vrm::pi / 4 ? sigmaPhi * (u - cosPhi * cosPhi / (1 + std::fabs(sinPhi)))
+                                                  : sinPhi - c;
+  const double b = vrm::pi / (2 * lambda) - lambda * kTwoOverPi;
+  const double b2 = b * b, e2 = e * e, denominator = b2 * s * s + e2, inverse = 1 / denominator;
+  const double N = (2 * e2 * sinPhi + b2 * e * s) * 0.5 * inverse;
+  const double Q = (e2 * sinPhi * sinPhi + b2 * e * s * sinPhi - b2 * s * s) * inverse;
+  // With D = e / s: t = 1 / (1 + b^2 / D^2) and M = (b sin phi / D - b/2) t, written
+  // without D, which is infinite on the equator.
+  const double t = e2 * inverse;
+  const double M = b * (sinPhi * s * e - e2 / 2) * inverse;
+  // x = (pi/2) (M + sign(lambda) sqrt(M^2 + t cos^2 phi)), rationalised where the
+  // two terms would cancel.
+  const double sigma = SignOf(lambda), w = t * cosPhi * cosPhi, rootX = std::sqrt(M * M + w);
+  const double x = sigma * M >= 0 ? M + sigma * rootX : sigma * w / (rootX + std::fabs(M));
+  // y = (pi/2) (N - sign(phi) sqrt(N^2 - Q)), with N^2 - Q as the sum of squares
+  // b^2 s^2 (b^2 (e - 2 s sin phi)^2 + 4 cos^2 phi (b^2 s^2 + e^2)) / (4 (b^2 s^2 + e^2)^2),
+  // which does not cancel beside the bounding meridians and the poles.
+  const double k = e - 2 * s * sinPhi;
+  const double rootY = std::fabs(b * s) * std::sqrt(b2 * k * k + 4 * cosPhi * cosPhi * denominator) * 0.5 * inverse;
+  const double y = sigmaPhi * N > 0 ? sigmaPhi * Q / (std::fabs(N) + rootY) : N - sigmaPhi * rootY;
+  return Vector2(kHalfPi * x, kHalfPi * y);
 }
 
 std::shared_ptr<IProjection> NicolosiGlobularEquatorial::CloneImpl() const {

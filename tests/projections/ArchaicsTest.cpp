@@ -51,10 +51,20 @@ double OffEllipse(const Vector2& v, double lambda) {
 }
 
 // The distance from the circle through (0, phi) and ((pi/2) cos phi, (pi/2) sin phi) whose centre is on
-// the y axis: the centre (0, c) with c = ((pi/2)^2 - phi^2) / (pi sin phi - 2 phi).
+// the y axis: the centre (0, c) with c = ((pi/2)^2 - phi^2) / (pi sin phi - 2 phi), in long double and
+// with pi sin phi - 2 phi = 2 delta - pi cos^2 phi / (1 + sin phi), delta = pi/2 - phi, for phi > 0.
 double OffParallelCircle(const Vector2& v, double phi) {
-  const double c = (kHalfPi * kHalfPi - phi * phi) / (kPi * std::sin(phi) - 2 * phi);
-  return std::hypot(v.x, v.y - c) - std::fabs(c - phi);
+  const long double a = std::fabs((long double)phi), halfPi = 1.570796326794896619231321691639751442L;
+  const long double delta = halfPi - a, cosA = std::cos(a);
+  const long double c = delta * (halfPi + a) / (2 * delta - 2 * halfPi * cosA * cosA / (1 + std::sin(a)));
+  const long double y = phi < 0 ? -(long double)v.y : v.y;
+  return double(std::hypot((long double)v.x, y - c) - (c - a));
+}
+
+// The distance from the circular meridian through both poles and (lambda, 0).
+double OffArcMeridian(const Vector2& v, double lambda) {
+  const double d = std::fabs(lambda), g = (kHalfPi * kHalfPi / d + d) / 2;
+  return std::hypot(v.x + std::copysign(g - d, lambda), v.y) - g;
 }
 
 }  // namespace
@@ -114,6 +124,18 @@ TEST(ArchaicsTest, ApianIIAndFournierClosedForms) {
       const Vector2 f = (*fournier)(SphericalCycle(phi, lambda));
       EXPECT_NEAR(OffEllipse(f, lambda), 0, 1e-12);
       EXPECT_NEAR(OffParallelCircle(f, phi), 0, 1e-12);
+    }
+}
+
+TEST(ArchaicsTest, AlBiruniArcs) {
+  // The image is where the parallel's arc meets the meridian's arc, also beside the poles and the
+  // bounding meridians.
+  const auto p = Make("Al-Bīrūnī");
+  for (double phi : {0.001, 0.3, -0.9, 1.3, 88 * kDeg, -1.5707, 1.57079, kHalfPi - 1e-7, kHalfPi - 1e-10})
+    for (double lambda : {0.02, 0.3, -1.0, 1.5, 1.5707, -(kHalfPi - 1e-6), kHalfPi - 1e-9}) {
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+      EXPECT_NEAR(OffParallelCircle(v, phi), 0, 1e-12) << phi << " " << lambda;
+      EXPECT_NEAR(OffArcMeridian(v, lambda), 0, 1e-12) << phi << " " << lambda;
     }
 }
 
