@@ -20,25 +20,6 @@
 #include "Transcendental.h"
 #include "UserPathSpec.h"
 
-// The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
-// class that computes all its state in `init` (the copy in `copyInit`, from the copied parameters).
-#define VRM_PROJECTION_CONSTRUCTORS(Self, init, copyInit)                                                 \
- public:                                                                                                  \
-  Self(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,                          \
-       const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters, \
-       ProjectionTraitsSet traits)                                                                        \
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {        \
-    init;                                                                                                 \
-  }                                                                                                       \
-  Self(const Self& source) : Projection(source) { copyInit; }                                             \
-                                                                                                          \
- protected:                                                                                               \
-  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<Self>(*this); }       \
-                                                                                                          \
- public:
-
-// Initialize() from the parameters alone.
-#define VRM_INITIALIZED_PROJECTION(Self) VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(), Initialize())
 // Initialize(moduli) with the datum's moduli; a copy keeps its source's.
 #define VRM_ELLIPSOIDAL_PROJECTION(Self) \
   VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(Const().datum->Eccentricity()), Initialize(source.fModuli))
@@ -377,16 +358,22 @@ class AlbersEquatorial : public Projection {
     const double rho = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv;
     return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
+  // Rounding leaves the poles' sines and the bounding meridians a few ulps beyond their bounds.
   SphericalCycle FImpl(const Vector2& p) const override {
-    if (!fCone) return SphericalCycle(vrm::Asin((p.y + fRho0) * fN), p.x * fNInv);
+    if (!fCone) return Located(vrm::Asin(InverseUnit((p.y + fRho0) * fN)), InverseLongitude(p.x * fNInv));
     const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
     const double dy = fRho0 - p.y;
     const double r2 = fN * fN * (p.x * p.x + dy * dy);
-    return SphericalCycle(vrm::Asin((fC - r2) * fNInv * 0.5), theta * fNInv);
+    return Located(vrm::Asin(InverseUnit((fC - r2) * fNInv * 0.5)), InverseLongitude(theta * fNInv));
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
 
  private:
+  // Both coordinates, or neither.
+  static SphericalCycle Located(double phi, double lambda) {
+    return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
+  }
+
   void Initialize() {
     const conics::ConicParallels p = conics::ReadParallels(*this);
     double s1, c1, s2, c2;

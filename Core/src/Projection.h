@@ -100,3 +100,23 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // The inverter keeps a history: one call at a time.
   mutable std::mutex fInverseMutex;
 };
+
+// The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
+// class that computes all its state in `init` (the copy in `copyInit`, from the copied parameters).
+#define VRM_PROJECTION_CONSTRUCTORS(Self, init, copyInit)                                                 \
+ public:                                                                                                  \
+  Self(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,                          \
+       const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters, \
+       ProjectionTraitsSet traits)                                                                        \
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {        \
+    init;                                                                                                 \
+  }                                                                                                       \
+  Self(const Self& source) : Projection(source) { copyInit; }                                             \
+                                                                                                          \
+ protected:                                                                                               \
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<Self>(*this); }       \
+                                                                                                          \
+ public:
+
+// Initialize() from the parameters alone.
+#define VRM_INITIALIZED_PROJECTION(Self) VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(), Initialize())

@@ -64,25 +64,8 @@ void CheckReferences(const IProjection& p, const std::vector<Reference>& rows, d
 }
 
 using projection_checks::As;
+using projection_checks::ExpectConformal;
 using projection_checks::RoundTripGrid;
-
-// h = k and the parallels cross the meridians at right angles, by central differences.
-void ExpectConformal(const IProjection& p, double e2, std::initializer_list<std::pair<double, double>> latLons) {
-  const double d = 1e-5;
-  for (const auto& [lat, lon] : latLons) {
-    SCOPED_TRACE(testing::Message() << lat << " " << lon);
-    const double phi = lat * kDeg, lambda = lon * kDeg, s = std::sin(phi);
-    const Vector2 e = p(SphericalCycle(phi, lambda + d)), w = p(SphericalCycle(phi, lambda - d));
-    const Vector2 n = p(SphericalCycle(phi + d, lambda)), so = p(SphericalCycle(phi - d, lambda));
-    const double xl = (e.x - w.x) / (2 * d), yl = (e.y - w.y) / (2 * d);
-    const double xp = (n.x - so.x) / (2 * d), yp = (n.y - so.y) / (2 * d);
-    const double w2 = 1 - e2 * s * s;
-    const double h = std::hypot(xp, yp) / ((1 - e2) / (w2 * std::sqrt(w2)));
-    const double k = std::hypot(xl, yl) / (std::cos(phi) / std::sqrt(w2));
-    EXPECT_NEAR(h / k, 1, 1e-7);
-    EXPECT_NEAR((xl * xp + yl * yp) / (std::hypot(xl, yl) * std::hypot(xp, yp)), 0, 1e-7);
-  }
-}
 
 // A clone maps every point exactly as its source.
 void ExpectCloneMapsAlike(const std::shared_ptr<IProjection>& p) {
@@ -307,6 +290,22 @@ TEST(ConicsTest, LambertEqualAreaPreset) {
   const Vector2 pole = (*p)(SphericalCycle(90 * kDeg, 2));
   EXPECT_NEAR(pole.x, 0, 1e-7);
   EXPECT_NEAR(pole.y, 0.828427124746190, 1e-7);
+}
+
+// The spherical Albers and its preset take their poles and the bounding meridians back. Next to
+// a pole the parallels' radii change with the square of the distance, so rounding in the plane
+// leaves a latitude error of its square root.
+TEST(ConicsTest, AlbersInversesTakeThePolesAndTheSeamBack) {
+  for (const char* name : {"Albers equal-area conic", "Lambert equal-area conic"}) {
+    const auto p = Make(name, 0);
+    projection_checks::ExpectSeamInverts(*p, name);
+    for (double pole : {90.0, -90.0})
+      for (double lambda : {-180.0, -30.0, 0.0, 120.0, 180.0}) {
+        const Vector2 v = (*p)(SphericalCycle(pole * kDeg, lambda * kDeg));
+        const SphericalCycle back = (*p)(v);
+        EXPECT_NEAR(back.phi, pole * kDeg, 1e-7) << name << " at " << pole << ", " << lambda;
+      }
+  }
 }
 
 // --- Equidistant ------------------------------------------------------------

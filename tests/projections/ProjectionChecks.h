@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Datum.h"
@@ -132,6 +133,18 @@ inline void ExpectFiledAs(ProjectionRegistry& registry, const char* name, const 
   EXPECT_EQ(named->family, UTF8String(family)) << name;
 }
 
+// One row of a table of registered names: the name, and the full name, menu name and family it is filed under.
+struct FiledName {
+  const char* name;
+  const char* full;
+  const char* menu;
+  const char* family;
+};
+
+inline void ExpectFiledAs(ProjectionRegistry& registry, const FiledName& r) {
+  ExpectFiledAs(registry, r.name, r.full, r.menu, r.family);
+}
+
 // Forward then inverse over the globe, away from the poles and the cut.
 inline void RoundTripGrid(const IProjection& p, double tolerance) {
   constexpr double deg = 0.017453292519943295;
@@ -180,6 +193,41 @@ inline void ExpectRoundTripsTowardThePoles(const IProjection& p, double toleranc
   EXPECT_LE(worst, tolerance) << what << " at " << worstPhi << ", " << worstLambda;
 }
 
+// h = k and the parallels cross the meridians at right angles, by central differences, on the
+// ellipsoid of squared eccentricity e2 (0 for the sphere); latitudes and longitudes in degrees.
+inline void ExpectConformal(const IProjection& p, double e2, std::initializer_list<std::pair<double, double>> latLons,
+                            double tolerance = 1e-7) {
+  constexpr double deg = 0.017453292519943295;
+  const double d = 1e-5;
+  for (const auto& [lat, lon] : latLons) {
+    SCOPED_TRACE(testing::Message() << lat << " " << lon);
+    const double phi = lat * deg, lambda = lon * deg, s = std::sin(phi);
+    const Vector2 e = p(SphericalCycle(phi, lambda + d)), w = p(SphericalCycle(phi, lambda - d));
+    const Vector2 n = p(SphericalCycle(phi + d, lambda)), so = p(SphericalCycle(phi - d, lambda));
+    const double xl = (e.x - w.x) / (2 * d), yl = (e.y - w.y) / (2 * d);
+    const double xp = (n.x - so.x) / (2 * d), yp = (n.y - so.y) / (2 * d);
+    const double w2 = 1 - e2 * s * s;
+    const double h = std::hypot(xp, yp) / ((1 - e2) / (w2 * std::sqrt(w2)));
+    const double k = std::hypot(xl, yl) / (std::cos(phi) / std::sqrt(w2));
+    EXPECT_NEAR(h / k, 1, tolerance);
+    EXPECT_NEAR((xl * xp + yl * yp) / (std::hypot(xl, yl) * std::hypot(xp, yp)), 0, tolerance);
+  }
+}
+
+// The inverse takes the images of the +-180 degree meridians, on a 1 degree grid of latitudes
+// between the poles, back to +-180 degrees; points the forward refuses are skipped.
+inline void ExpectSeamInverts(const IProjection& p, const std::string& what, double maxLatitude = 89) {
+  constexpr double deg = 0.017453292519943295;
+  for (double phi = -maxLatitude; phi <= maxLatitude; phi += 1)
+    for (double lambda : {-180.0, 180.0}) {
+      const Vector2 v = At(p, phi, lambda);
+      if (NoPointAt(v)) continue;
+      const SphericalCycle back = p(v);
+      EXPECT_NEAR(back.lambda, lambda * deg, 1e-12) << what << " at " << phi << ", " << lambda;
+      EXPECT_NEAR(back.phi, phi * deg, 1e-8) << what << " at " << phi << ", " << lambda;
+    }
+}
+
 // |det J| / cos phi by central differences: 1 where the map of the unit sphere keeps area.
 inline double AreaScale(const IProjection& p, double phi, double lambda) {
   const double h = 1e-5;
@@ -220,7 +268,7 @@ inline void ExpectProjTable(const IProjection& p, const ProjTable& reference, do
 class ProjOperation {
  public:
   explicit ProjOperation(const std::string& definition)
-      : fContext(proj_context_create()), fOp(proj_create(fContext, definition.c_str())) {}
+      : fContext(Quiet(proj_context_create())), fOp(proj_create(fContext, definition.c_str())) {}
   ~ProjOperation() {
     proj_destroy(fOp);
     proj_context_destroy(fContext);
@@ -234,6 +282,11 @@ class ProjOperation {
   }
 
  private:
+  // Points off the map are errors that PROJ would log.
+  static PJ_CONTEXT* Quiet(PJ_CONTEXT* c) {
+    proj_log_level(c, PJ_LOG_NONE);
+    return c;
+  }
   PJ_CONTEXT* fContext;
   PJ* fOp;
 };
@@ -255,6 +308,11 @@ inline void ExpectProjGrid(const IProjection& p, const std::string& definition, 
   for (double lat = -grid.maxLatitude; lat <= grid.maxLatitude; lat += grid.latitudeStep)
     for (double lon = -grid.maxLongitude; lon <= grid.maxLongitude; lon += grid.longitudeStep) {
       const Vector2 r = proj.Forward(lat * deg, lon * deg), v = At(p, lat, lon);
+      // Where PROJ has no point, ours has none either.
+      if (!std::isfinite(r.x) || !std::isfinite(r.y)) {
+        EXPECT_TRUE(NoPointAt(v)) << lon << " " << lat;
+        continue;
+      }
       EXPECT_NEAR(v.x, r.x * scale, tolerance) << lon << " " << lat;
       EXPECT_NEAR(v.y, r.y * scale + yShift, tolerance) << lon << " " << lat;
     }

@@ -1,0 +1,623 @@
+#pragma once
+// The azimuthal family. Every polar class computes on the unit sphere with the map's
+// centre at the north pole of its frame: z = pi/2 - phi is the distance from the centre,
+// and a radius law rho(z) gives x = rho sin lambda, y = -rho cos lambda. Shared helpers
+// first, then each projection's classes and descriptor in registration order; the
+// family's one registration table is in Azimuthals.cpp.
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "AspectList.h"
+#include "Datum.h"
+#include "GeographicRange.h"
+#include "Interruption.h"
+#include "NumericalMethods.h"
+#include "Projection.h"
+#include "ProjectionClass.h"
+#include "ProjectionDescriptor.h"
+#include "ProjectionFactory.h"
+#include "ProjectionParameters.h"
+#include "SphericalTransform.h"
+#include "Transcendental.h"
+#include "UserPathSpec.h"
+
+// ===========================================================================
+// Shared helpers
+
+namespace azimuthals {
+
+inline constexpr IProjectionDescriptor::Version kVersion = 768;
+// The radius of the circle that stands for the unbounded plane.
+inline constexpr double kUnboundedRadius = 1e6;
+
+inline Vector2 NoPoint() { return Vector2(vrm::Nan, vrm::Nan); }
+inline SphericalCycle NoLocation() { return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0); }
+
+// The plane point at distance rho from the centre along the meridian lambda.
+inline Vector2 PolarPoint(double rho, double lambda) {
+  double s, c;
+  vrm::SinCos(lambda, &s, &c);
+  return Vector2(rho * s, -rho * c);
+}
+// The meridian of a plane point.
+inline double PolarLongitude(const Vector2& p) { return vrm::Atan2(p.x, -p.y); }
+
+// One full circle about the origin from (radius, 0), counter-clockwise for sweep 2 pi,
+// clockwise for -2 pi, as the one path of an outline.
+PlanePathListPtr CircleOutline(double radius, double sweep);
+
+// The descriptors of the family: version 768 and the "Azimuthal" class.
+class FamilyDescriptor : public ProjectionDescriptor {
+ protected:
+  FamilyDescriptor(const char* fullName, const char* menuName, const char* familyName = "")
+      : ProjectionDescriptor(kVersion, UTF8String(fullName), UTF8String(menuName), UTF8String(familyName),
+                             NewAzimuthal(), std::make_shared<AspectList>()) {}
+
+  // One aspect of class T, uninterrupted, on prime meridian 0, without a parametric centre;
+  // answers its index.
+  template <class T>
+  uint64_t Add(Aspect::ProjectionAspects kind, DatumModels model,
+               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
+               ProjectionNameListPtr menuMonikers, std::shared_ptr<const UserPathSpec> boundary,
+               BoundaryPolicy policy, const ProjectionCenter& centre, unsigned traits) {
+    return AddAspect<T>(AspectsToFill(), kind, AspectDatum(model), std::move(parameters), std::move(monikers),
+                        std::move(menuMonikers), std::move(boundary), centre,
+                        ProjectionTraitsSet::FromBits(static_cast<unsigned char>(traits)), IInterruption::NewNil(),
+                        policy, vrm::Longitude(0), nullptr);
+  }
+  // The factory of maps stored with an older version of the aspect at index, in the same terms.
+  template <class T>
+  void AddVersion(uint64_t index, IProjection::Version version, Aspect::ProjectionAspects kind,
+                  DatumModels model, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers,
+                  std::shared_ptr<const UserPathSpec> boundary, BoundaryPolicy policy, const ProjectionCenter& centre,
+                  unsigned traits) {
+    AddVersionedAspect<T>(AspectsToFill(), index, version, kind, AspectDatum(model), std::move(parameters),
+                          std::move(monikers), std::move(menuMonikers), std::move(boundary), centre,
+                          ProjectionTraitsSet::FromBits(static_cast<unsigned char>(traits)), IInterruption::NewNil(),
+                          policy, vrm::Longitude(0), nullptr);
+  }
+};
+
+inline constexpr BoundaryPolicy kRelativeToGraticule = 0;
+inline constexpr BoundaryPolicy kRelativeToCentre = 1;
+
+// Latitude 90°, longitude 0°, spin 0°.
+inline ProjectionCenter PolarCentre() {
+  return ProjectionCenter(vrm::DegreesLatitude(90), vrm::DegreesLongitude(0), vrm::Degrees(0));
+}
+inline std::shared_ptr<const UserPathSpec> WholeGlobe() { return std::make_shared<GlobalUserPathSpec>(); }
+// The cap of that radius about the map's centre, under the policy relative to the centre.
+inline std::shared_ptr<const UserPathSpec> Cap(double degrees) {
+  return std::make_shared<SmallCircleUserPathSpec>(SphericalDegrees(0, 0), vrm::Degrees(degrees));
+}
+inline std::shared_ptr<const ProjectionParameterArray> NoParameters() {
+  return std::make_shared<const ProjectionParameterArray>();
+}
+
+// The correcting Verify of the family's filters: the filter's verdict, with the value itself
+// when it is accepted and the fallback when not.
+template <class F, class T>
+bool VerifyOr(const F& filter, const T& value, T* corrected, const T& fallback) {
+  const bool ok = filter.Verify(value);
+  *corrected = ok ? value : fallback;
+  return ok;
+}
+
+}  // namespace azimuthals
+
+// A persisted filter of the family on Base's value type, with its own test and fallback, and
+// RPOC_<Self>::Factory, which reads it back from version 3.0.0.0 only.
+#define VRM_AZIMUTHAL_FILTER(Self, Base)                                           \
+  class Self : public Base {                                                       \
+    VRM_PARAMETER_FILTER_CLASS(Self, Base)                                         \
+    bool operator==(const Base& other) const override;                             \
+    bool Verify(const value_type& value) const override;                           \
+    bool Verify(const value_type& value, value_type* corrected) const override;    \
+  };                                                                               \
+  struct RPOC_##Self {                                                             \
+    static IPersistable* Factory(PersistIStream& is) { return new Self(is); }      \
+  }
+
+// ===========================================================================
+// Lambert azimuthal equal-area
+
+// rho = 2 sin(z/2); the antipode is the circle of radius 2.
+class LambertAzimuthalPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(LambertAzimuthalPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class LambertAzimuthalDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  LambertAzimuthalDescriptor();
+};
+
+// ===========================================================================
+// Stereographic
+
+// rho = 2 tan(z/2); the antipode has no image. Inverted numerically.
+class StereographicPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(StereographicPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
+  }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class StereographicDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  StereographicDescriptor();
+};
+
+// ===========================================================================
+// Azimuthal equidistant
+
+// rho = z; the antipode is the circle of radius pi.
+class AzimuthalEquidistantPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(AzimuthalEquidistantPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class AzimuthalEquidistantDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  AzimuthalEquidistantDescriptor();
+};
+
+// ===========================================================================
+// Airy
+
+// Accepts radii of minimum error in [0°, 179°); the fallback is 90°.
+VRM_AZIMUTHAL_FILTER(AiryRadiusFilter, DegreesFilter);
+
+// Airy's minimum-error projection for the cap of radius beta about the centre:
+// rho = -2 [ln cos(z/2) / tan(z/2) + tan(z/2) ln cos(beta/2) / tan^2(beta/2)]. Inverted numerically.
+class AiryPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(AiryPolar)
+
+  double K() const { return fK; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
+  }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fK = vrm::Nan;
+};
+
+class AiryDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  AiryDescriptor();
+};
+
+// ===========================================================================
+// Orthographic
+
+// rho = sin z on the near hemisphere; the equator and beyond have no image.
+class OrthographicPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(OrthographicPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  OrthographicDescriptor();
+};
+
+// ===========================================================================
+// Gnomonic
+
+// rho = tan z on the near hemisphere. Inverted numerically.
+class GnomonicPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(GnomonicPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+// From the ellipsoid's centre onto the plane that touches it at the north pole, in
+// geodetic latitude and longitude; plane units are the semi-major axis.
+class GnomonicEllipsoidalPolar : public Projection {
+  VRM_PROJECTION_CONSTRUCTORS(GnomonicEllipsoidalPolar, Initialize(*Const().datum, Const().centerSetting),
+                              Initialize(*Const().datum, Const().centerSetting))
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 1e-5; }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize(const Datum& datum, const ProjectionCenter& centre);
+
+  double fE = vrm::Nan, fOneMinusE2 = vrm::Nan, fBOverA = vrm::Nan, fAOverB = vrm::Nan;
+};
+
+// From the centre of the surface (r(psi) cos psi cos lambda, r(psi) cos psi sin lambda, sin psi),
+// psi the geocentric latitude, onto its tangent plane at the centre setting.
+class GnomonicEllipsoidalOblique : public Projection {
+  VRM_PROJECTION_CONSTRUCTORS(GnomonicEllipsoidalOblique, Initialize(*Const().datum, Const().centerSetting),
+                              Initialize(*Const().datum, Const().centerSetting))
+
+  // The plane's point of contact and its north and east tangents there.
+  const Vector3& P0() const { return fP0; }
+  const Vector3& North() const { return fN; }
+  const Vector3& East() const { return fE; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  // Where the forward gives a point.
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    const Vector2 v = FImpl(p);
+    return !std::isnan(v.x) && !std::isnan(v.y);
+  }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize(const Datum& datum, const ProjectionCenter& centre);
+  // The surface point of geocentric latitude psi.
+  Vector3 Surface(double psi, double lambda) const;
+
+  double fEcc = vrm::Nan, fE2 = vrm::Nan, fE4 = vrm::Nan, fOneMinusE2 = vrm::Nan, fSqrtOneMinusE2 = vrm::Nan,
+         fInverseOneMinusE2 = vrm::Nan;
+  Vector3 fP0, fN, fE;
+  double fNLength = vrm::Nan, fELength = vrm::Nan, fInverseNLength = vrm::Nan, fInverseELength = vrm::Nan;
+};
+
+// The spherical polar, ellipsoidal polar and ellipsoidal oblique aspects.
+class GnomonicDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  GnomonicDescriptor();
+};
+
+// ===========================================================================
+// Wiechel
+
+// Equal-area, with meridians that are half circles of radius 1 from the centre to the
+// antipode's circle of radius 2. Inverted numerically.
+class WeichelPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(WeichelPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class WeichelDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  WeichelDescriptor();
+};
+
+// ===========================================================================
+// Breusing geometric and harmonic
+
+// rho = sqrt(2 tan(z/2) 2 sin(z/2)), the geometric mean of the stereographic and Lambert
+// radii; the antipode has no image. Inverted numerically.
+class BreusingGeometricPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(BreusingGeometricPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
+  }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class BreusingGeometricDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  BreusingGeometricDescriptor();
+};
+
+// Accepts radii of minimum error in [0°, 180°); the fallback is 90°.
+VRM_AZIMUTHAL_FILTER(BreusingOptimFilter, DegreesFilter);
+
+// rho = K tan(z/4), K the factor of least squared scale error within the radius of
+// minimum error (4 for radius 0). Inverted numerically.
+class BreusingHarmonicPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(BreusingHarmonicPolar)
+
+  double K() const { return fK; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fK = vrm::Nan;
+};
+
+class BreusingHarmonicDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  BreusingHarmonicDescriptor();
+};
+
+// ===========================================================================
+// Regular star
+
+// Accepts 3 to 24 spikes; the fallback is 6.
+VRM_AZIMUTHAL_FILTER(StarFilter, WholeFilter);
+
+// The northern hemisphere is the azimuthal equidistant disc; the southern one is cut into n
+// spikes along n equally spaced meridians, whose meridians run straight from the equator's
+// circle to the spike's tip at radius pi. Inverted numerically.
+class RegularStarPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(RegularStarPolar)
+
+  uint32_t Spikes() const { return fN; }
+  // The spike of a southern longitude: the nearest multiple of the sector, ties to even.
+  long Spike(double lambda) const { return std::lrint(lambda * fInverseSector); }
+  // The point (u, v) of the line through (u1, v1) of slope a b on the circle of squared
+  // radius rho2 whose u lies between u1 and u2 (or the end nearest a root, where rounding
+  // leaves none between them).
+  void Guts(double rho2, double u1, double v1, double u2, double a, double b, double& u, double& v) const;
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  uint32_t fN = 6;
+  double fSector = vrm::Nan, fInverseSector = vrm::Nan;
+};
+
+class RegularStarDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  RegularStarDescriptor();
+};
+
+// ===========================================================================
+// Quasiazimuthal equal-area polygon
+
+// Accepts 3 to 999 vertices; the fallback is 5. Its identifier is "PolyonFilter".
+class PolygonFilter : public WholeFilter {
+ public:
+  PolygonFilter() = default;
+  PolygonFilter(const PolygonFilter&) = default;
+  explicit PolygonFilter(PersistIStream& is) : WholeFilter(is) {}
+  static const char* ClassName() { return "PolyonFilter"; }
+  ClassID GetClassID() const override { return ClassName(); }
+  std::shared_ptr<WholeFilter> Clone() const override { return std::make_shared<PolygonFilter>(*this); }
+  bool operator==(const WholeFilter& other) const override;
+  bool Verify(const uint32_t& value) const override;
+  bool Verify(const uint32_t& value, uint32_t* corrected) const override;
+};
+
+struct RPOC_PolygonFilter {
+  // Accepts only version 3.0.0.0.
+  static IPersistable* Factory(PersistIStream& is) { return new PolygonFilter(is); }
+};
+
+// Equal-area onto a regular n-gon with vertices at radius R in the directions of the
+// longitudes (2j - 1) pi / n; each parallel is the n-gon scaled by sin(pi/4 - phi/2).
+// Inverted numerically.
+class PolygonQuasiazimuthalPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(PolygonQuasiazimuthalPolar)
+
+  uint32_t Vertices() const { return fN; }
+  double R() const { return fR; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fR = vrm::Nan, fSin = vrm::Nan, fCos = vrm::Nan, fT = vrm::Nan;
+  uint32_t fN = 5;
+  double fInverseN = vrm::Nan;
+};
+
+class PolygonQuasiazimuthalDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  PolygonQuasiazimuthalDescriptor();
+};
+
+// ===========================================================================
+// Fisheye
+
+// Accepts magnifications of 1 and more; the fallback is 5.
+VRM_AZIMUTHAL_FILTER(FisheyeMagnificationFilter, RealFilter);
+
+// Accepts spreads from 0 to 10000; the fallback is 8.
+VRM_AZIMUTHAL_FILTER(FisheyeSpreadFilter, WholeFilter);
+
+// rho = z + 2 (beta - 1) integral from 0 to z/2 of cos^(2 mu + 1): the radial scale is the
+// magnification beta at the centre and falls to 1 at the antipode, the faster the larger
+// the spread mu. Inverted numerically.
+class FisheyePolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(FisheyePolar)
+
+  double Magnification() const { return fBeta; }
+  uint32_t Spread() const { return fMu; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fBeta = vrm::Nan;
+  uint32_t fMu = 0;
+  // The product of 2j / (2j + 1) for j = 1 ... mu.
+  double fProduct = vrm::Nan;
+};
+
+class FisheyeDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  FisheyeDescriptor();
+};
+
+// ===========================================================================
+// Azimuthal extruded globe
+
+// The parallels of the northern hemisphere at the radii the parameters give (equally spaced
+// from the pole to the equator, joined by a natural cubic spline, scaled so that the equator
+// has radius pi/2); the southern hemisphere is their reflection in the equator's circle.
+// Nine radii are the version-768 map, any other number version 769. Inverted numerically.
+class ExtrudedGlobePolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(ExtrudedGlobePolar)
+
+  class Error : public std::exception {
+   public:
+    enum : int { eNotEnoughParameters = 0, eRadiiNotIncreasing = 1 };
+    explicit Error(int code) noexcept : fCode(code) {}
+    int Code() const noexcept { return fCode; }
+    const char* what() const noexcept override;
+
+   private:
+    int fCode;
+  };
+
+  // The spline through (0, 0) and the scaled radii; Error when there are fewer than four or
+  // they do not increase, or one is not finite.
+  std::shared_ptr<const Spline> InitSpline() const;
+
+ protected:
+  Version GetVersionImpl() const override { return fVersion; }
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fEquator = vrm::Nan;
+  std::shared_ptr<const Spline> fSpline;
+  Version fVersion = Version(kBaseVersion);
+};
+
+class ExtrudedGlobeDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  ExtrudedGlobeDescriptor();
+};
+
+// ===========================================================================
+// Miller oblated stereographic
+
+// Accepts radii strictly between 0° and 90°. Its corrected value is a plain angle's; the
+// east-west and north-south filters correct to their defaults. Every filter of the three
+// classes equals every other; a clone keeps its class, and so what it corrects to.
+VRM_AZIMUTHAL_FILTER(MillerRadiusFilter, DegreesFilter);
+
+class MillerEastWestFilter : public MillerRadiusFilter {
+  VRM_PARAMETER_FILTER_CLASS(MillerEastWestFilter, MillerRadiusFilter)
+  static constexpr double kDefault = 39.95694444444;
+  using MillerRadiusFilter::Verify;
+  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
+};
+
+class MillerNorthSouthFilter : public MillerRadiusFilter {
+  VRM_PARAMETER_FILTER_CLASS(MillerNorthSouthFilter, MillerRadiusFilter)
+  static constexpr double kDefault = 52.94166666667;
+  using MillerRadiusFilter::Verify;
+  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
+};
+
+struct RPOC_MillerEastWestFilter {
+  static IPersistable* Factory(PersistIStream& is) { return new MillerEastWestFilter(is); }
+};
+struct RPOC_MillerNorthSouthFilter {
+  static IPersistable* Factory(PersistIStream& is) { return new MillerNorthSouthFilter(is); }
+};
+
+// Conformal on its custom centre 18° N, 20° E: the stereographic projection about that
+// point followed by w = F (z + C z^3), whose constants give the same scale 1/F at the ends
+// of the east-west and north-south radii and F at the centre. Europe and Africa are its
+// domain. Inverted numerically.
+class MillerOblated : public Projection {
+  VRM_INITIALIZED_PROJECTION(MillerOblated)
+
+  double C() const { return fC; }
+  double F() const { return fF; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  std::shared_ptr<const CoordinateRotation> fRotation;
+  double fC = vrm::Nan, fF = vrm::Nan;
+};
+
+class MillerOblatedDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  MillerOblatedDescriptor();
+};
+
+// The family's descriptor makers, in registration order.
+const ProjectionDescriptorMakers& AzimuthalMakers();

@@ -1,0 +1,651 @@
+// The conformal family: the registration table and filters, the square maps, Lagrange and
+// the oblated Lagrange, the world in an ellipse, grids against PROJ, conformality and the
+// numerical inverses.
+#include "Conformals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EllipticIntegrals.h"
+#include "MessageOf.h"
+#include "PersistIOStream.h"
+#include "ProjectionChecks.h"
+#include "ProjectionManager.h"
+#include "Transcendental.h"
+#include "UserPathSpec.h"
+
+using namespace projection_checks;
+
+namespace {
+
+constexpr double kDeg = vrm::toRadians;
+// K(1/sqrt 2) and the sizes built on it.
+constexpr double kK = 1.8540746773013719;
+constexpr double kRoot2K = 2.6220575542921198;
+constexpr double kTwoK = 3.7081493546027438;
+constexpr double kTwoRoot2K = 5.2441151085842396;
+
+struct Point {
+  double lat, lon, x, y, tolerance;
+};
+
+void ExpectPoints(const IProjection& p, std::initializer_list<Point> points, const char* what) {
+  for (const Point& r : points) {
+    const Vector2 v = At(p, r.lat, r.lon);
+    EXPECT_NEAR(v.x, r.x, r.tolerance) << what << " at " << r.lat << ", " << r.lon;
+    EXPECT_NEAR(v.y, r.y, r.tolerance) << what << " at " << r.lat << ", " << r.lon;
+  }
+}
+
+// The defaults of a descriptor with some values replaced, unfiltered, as a stored document may hold them.
+template <class D>
+std::shared_ptr<ProjectionParameterArray> With(
+    std::initializer_list<std::pair<unsigned long, ProjectionParameterValuePtr>> values) {
+  auto parameters = D().DefaultAspect()->GetDefaultParameters()->Clone();
+  for (const auto& [i, v] : values) (*parameters)[i] = v;
+  return parameters;
+}
+ProjectionParameterValuePtr RealValue(double v) { return std::make_shared<RealParameterValue>(UTF8String("r"), v); }
+ProjectionParameterValuePtr LatitudeValue(double degrees) {
+  return std::make_shared<LatitudeParameterValue>(UTF8String("l"), vrm::Degrees(degrees));
+}
+ProjectionParameterValuePtr LongitudeValue(double degrees) {
+  return std::make_shared<LongitudeParameterValue>(UTF8String("l"), vrm::Degrees(degrees));
+}
+
+std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)>& write) {
+  PersistMemIOBuffer buffer;
+  PersistMemOStream os(buffer);
+  write(os);
+  PersistMemIStream is(buffer);
+  return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
+}
+
+// Every projection of the family, by its descriptor.
+struct Member {
+  const char* name;
+  std::function<std::shared_ptr<IProjection>()> make;
+};
+const std::vector<Member>& Members() {
+  static const std::vector<Member> members = {
+      {"Peirce", [] { return OnSphere<PeirceDescriptor>(); }},
+      {"Guyou", [] { return OnSphere<GuyouDescriptor>(); }},
+      {"Adams hemisphere", [] { return OnSphere<AdamsHemisphereDescriptor>(); }},
+      {"Adams I", [] { return OnSphere<AdamsWorldIDescriptor>(); }},
+      {"Adams II", [] { return OnSphere<AdamsWorldIIDescriptor>(); }},
+      {"Lagrange", [] { return OnSphere<LagrangeDescriptor>(); }},
+      {"oblated Lagrange", [] { return OnSphere<OblatedLagrangeDescriptor>(); }},
+      {"ellipse", [] { return OnSphere<EllipticConformalDescriptor>(); }},
+  };
+  return members;
+}
+
+// ---- family file ----
+
+TEST(ConformalsTest, RegistrationTableRows) {
+  ProjectionRegistry registry(ConformalMakers());
+  std::vector<ProjectionDescriptorPtr> made;
+  registry.GetAllProjectionDescriptors(made);
+  const struct {
+    CatalogueRow row;
+    Aspect::ProjectionAspects kind;
+  } rows[] = {
+      {{nullptr, "oblated Lagrange", "oblated Lagrange", "", 4, 7}, Aspect::ProjectionAspects::Equatorial},
+      {{nullptr, "Peirce quincuncial", "Peirce quincuncial", "", 4, 0}, Aspect::ProjectionAspects::Polar},
+      {{nullptr, "Lagrange", "Lagrange", "", 4, 2}, Aspect::ProjectionAspects::Equatorial},
+      {{nullptr, "Guyou", "Guyou", "", 4, 0}, Aspect::ProjectionAspects::Equatorial},
+      {{nullptr, "conformal world in an ellipse", "elliptic conformal", "", 4, 1},
+       Aspect::ProjectionAspects::Equatorial},
+      {{nullptr, "Adams world in a square II", "world in a square II", "Adams", 4, 0},
+       Aspect::ProjectionAspects::Equatorial},
+      {{nullptr, "Adams world in a square I", "world in a square I", "Adams", 4, 0},
+       Aspect::ProjectionAspects::Equatorial},
+      {{nullptr, "Adams hemisphere in a square", "hemisphere in a square", "Adams", 4, 0},
+       Aspect::ProjectionAspects::Equatorial},
+  };
+  ASSERT_EQ(made.size(), std::size(rows));
+  for (size_t i = 0; i < made.size(); ++i) {
+    const auto& r = rows[i].row;
+    const ProjectionFactoryPtr f = ExpectCatalogueEntry(*made[i], r.full, r.menu, r.family, r.traits, r.parameters);
+    ASSERT_TRUE(f) << r.full;
+    EXPECT_EQ(made[i]->ProjectionClass()->Name(), NewMiscellaneous()->Name()) << r.full;
+    EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), rows[i].kind) << r.full;
+    EXPECT_EQ(f->GetAspect()->GetAspectDatum()->Kind(), DatumModels::Spherical) << r.full;
+    EXPECT_EQ(f->DefaultPolicy(), 0u) << r.full;
+    EXPECT_TRUE(dynamic_cast<const GlobalUserPathSpec*>(f->DefaultBoundary().get())) << r.full;
+    EXPECT_FALSE(f->GetInvariants().ProhibitsDatumChange()) << r.full;
+    EXPECT_FALSE(f->GetInvariants().ProhibitsAspectChange()) << r.full;
+  }
+  // The menu moniker of the oblated Lagrange keeps its stored spelling; Peirce has a synonym.
+  EXPECT_EQ(made[0]->DefaultAspect()->GetMenuMoniker(0), UTF8String("obated Lagrange"));
+  EXPECT_EQ(registry.GetProjectionByName(UTF8String("quincuncial"))->FullName(), UTF8String("Peirce quincuncial"));
+  EXPECT_EQ(made[1]->DefaultAspect()->DefaultCenter().Phi(), vrm::piHalf);
+  // The process-wide registry has them too.
+  for (const auto& r : rows) EXPECT_TRUE(GetProjectionByName(UTF8String(r.row.full))) << r.row.full;
+}
+
+TEST(ConformalsTest, MakersGiveEqualDistinctDescriptors) {
+  for (const ProjectionDescriptorMaker& maker : ConformalMakers()) {
+    const ProjectionDescriptorPtr a = maker(), b = maker();
+    const std::string name = a->FullName().c_str();
+    EXPECT_NE(a, b) << name;
+    EXPECT_EQ(a->FullName(), b->FullName());
+    EXPECT_EQ(a->MenuName(), b->MenuName()) << name;
+    EXPECT_EQ(a->FamilyName(), b->FamilyName()) << name;
+    ASSERT_EQ(a->Aspects()->Count(), b->Aspects()->Count()) << name;
+    const ProjectionFactoryPtr fa = a->DefaultAspect(), fb = b->DefaultAspect();
+    EXPECT_NE(fa, fb) << name;
+    EXPECT_EQ(fa->GetTraits().Bits(), fb->GetTraits().Bits()) << name;
+    EXPECT_EQ(fa->DefaultCenter().Phi(), fb->DefaultCenter().Phi()) << name;
+    EXPECT_EQ(fa->GetMoniker(0), fb->GetMoniker(0)) << name;
+    const auto pa = fa->GetDefaultParameters(), pb = fb->GetDefaultParameters();
+    ASSERT_EQ(pa->size(), pb->size()) << name;
+    for (unsigned long i = 0; i < pa->size(); ++i) {
+      EXPECT_NE((*pa)[i], (*pb)[i]) << name << " " << i;
+      EXPECT_TRUE(*(*pa)[i] == *(*pb)[i]) << name << " " << i;
+      EXPECT_EQ((*pa)[i]->GetTitle(), (*pb)[i]->GetTitle()) << name << " " << i;
+    }
+  }
+}
+
+TEST(ConformalsTest, FiltersPersistByClassAndRefuseOtherVersions) {
+  const std::shared_ptr<DegreesFilter> filters[] = {std::make_shared<EllipticModularFilter>(),
+                                                    std::make_shared<LagrangeMeridianFilter>()};
+  for (const auto& filter : filters) {
+    const std::string id = filter->GetClassID().c_str();
+    const std::unique_ptr<IPersistable> back = ReadBack([&](PersistOStream& os) { filter->PersistTo(os); });
+    ASSERT_TRUE(back) << id;
+    EXPECT_EQ(std::string(back->GetClassID().c_str()), id);
+    EXPECT_TRUE(*filter == *filter->Clone()) << id;
+    EXPECT_FALSE(*filter == DegreesFilter()) << id;
+    EXPECT_FALSE(*filter == StandardParallelFilter()) << id;
+    EXPECT_EQ(MessageOf([&] {
+                ReadBack([&](PersistOStream& os) { os << ClassID(id.c_str()) << PersistObjectVersion(0x3000001); });
+              }),
+              "Found unexpected object version 3.0.0.1.  You may need a newer version of Varmolt to read this data.")
+        << id;
+  }
+  EXPECT_FALSE(EllipticModularFilter().operator==(LagrangeMeridianFilter()));
+}
+
+TEST(ConformalsTest, FilterTables) {
+  const double nan = vrm::Nan;
+  const struct {
+    std::shared_ptr<DegreesFilter> filter;
+    double value;
+    bool accepted;
+    double corrected;
+  } rows[] = {
+      {std::make_shared<LagrangeMeridianFilter>(), 0, false, 180},
+      {std::make_shared<LagrangeMeridianFilter>(), 180, true, 180},
+      {std::make_shared<LagrangeMeridianFilter>(), 120, true, 120},
+      {std::make_shared<LagrangeMeridianFilter>(), 180.0000001, false, 180},
+      {std::make_shared<LagrangeMeridianFilter>(), -10, false, 180},
+      {std::make_shared<LagrangeMeridianFilter>(), nan, false, 180},
+      {std::make_shared<EllipticModularFilter>(), 0.5, true, 0.5},
+      {std::make_shared<EllipticModularFilter>(), 89.8, true, 89.8},
+      {std::make_shared<EllipticModularFilter>(), 0.4999, false, 23.895833333333332},
+      {std::make_shared<EllipticModularFilter>(), 89.81, false, 23.895833333333332},
+      {std::make_shared<EllipticModularFilter>(), nan, false, 23.895833333333332},
+  };
+  for (const auto& r : rows) {
+    vrm::Degrees out(99);
+    EXPECT_EQ(r.filter->Verify(vrm::Degrees(r.value)), r.accepted) << r.value;
+    EXPECT_EQ(r.filter->Verify(vrm::Degrees(r.value), &out), r.accepted) << r.value;
+    EXPECT_EQ(out.Value(), r.corrected) << r.value;
+  }
+  EXPECT_EQ(vrm::DMS(23, 53, 45), 23.895833333333332);
+}
+
+// ---- squares ----
+
+TEST(ConformalsTest, CompleteIntegral) {
+  const double reference = std::tgamma(0.25) * std::tgamma(0.25) / (4 * std::sqrt(vrm::pi));
+  EXPECT_NEAR(conformals::SquareModulus().K, reference, 1e-15);
+  EXPECT_NEAR(kK, reference, 1e-15);
+  for (const Member& m : {Members()[0], Members()[1], Members()[2], Members()[3], Members()[4]}) {
+    const auto p = m.make();
+    const double K = m.name == std::string("Peirce")             ? As<PeircePolar>(p).K()
+                     : m.name == std::string("Guyou")            ? As<GuyouEquatorial>(p).K()
+                     : m.name == std::string("Adams hemisphere") ? As<AdamsHemisphere>(p).K()
+                     : m.name == std::string("Adams I")          ? As<AdamsWorldI>(p).K()
+                                                                 : As<AdamsWorldII>(p).K();
+    EXPECT_NEAR(K, reference, 1e-15) << m.name;
+  }
+}
+
+TEST(ConformalsTest, PeircePoints) {
+  const auto p = OnSphere<PeirceDescriptor>();
+  ExpectPoints(*p,
+               {{90, 0, 0, 0, 1e-15},
+                // The diamond's vertices: there the map is the square root of its input's rounding.
+                {0, 0, 0, -kRoot2K, 2e-8},
+                {0, 90, kRoot2K, 0, 2e-8},
+                {0, 180, 0, kRoot2K, 2e-8},
+                {0, -90, -kRoot2K, 0, 2e-8},
+                {45, 45, 0.584083, -0.584083, 1e-6},
+                {-45, 45, 2.037975, -2.037975, 1e-6},
+                {-45, 90, kRoot2K, -1.791161, 1e-6},
+                // The south pole's corner follows the longitude.
+                {-90, 0, -kRoot2K, -kRoot2K, 1e-14},
+                {-90, 45, kRoot2K, -kRoot2K, 1e-14},
+                {-90, 135, kRoot2K, kRoot2K, 1e-14},
+                {-90, -135, -kRoot2K, kRoot2K, 1e-14}},
+               "Peirce");
+  for (double lat = -75; lat <= 75; lat += 30)
+    for (double lon = -165; lon <= 165; lon += 30) {
+      const Vector2 a = At(*p, lat, lon), b = At(*p, lat, lon + 360);
+      EXPECT_NEAR(a.x, b.x, 1e-13) << lat << " " << lon;
+      EXPECT_NEAR(a.y, b.y, 1e-13) << lat << " " << lon;
+    }
+}
+
+TEST(ConformalsTest, GuyouPointsAndRange) {
+  const auto p = OnSphere<GuyouDescriptor>();
+  ExpectPoints(*p,
+               {{0, 0, 0, 0, 1e-15},
+                {0, 90, kK, 0, 1e-14},
+                {0, -90, -kK, 0, 1e-14},
+                {0, 180, kTwoK, 0, 1e-14},
+                {0, -180, -kTwoK, 0, 1e-14},
+                {45, 45, 1.188673, 0.956054, 1e-6},
+                {90, 0, kK, kK, 1e-15},
+                {90, -10, -kK, kK, 1e-15},
+                {-90, 0, kK, -kK, 1e-15},
+                // Approaching the pole along either meridian.
+                {89.9999999, 0, kK, kK, 1e-6},
+                {89.9999999, -10, -kK, kK, 1e-6}},
+               "Guyou");
+  const double K = As<GuyouEquatorial>(p).K();
+  EXPECT_TRUE(p->InRange(Vector2(2 * K, K)));
+  EXPECT_TRUE(p->InRange(Vector2(-2 * K, -K)));
+  EXPECT_FALSE(p->InRange(Vector2(2 * K + 1e-9, 0)));
+  EXPECT_FALSE(p->InRange(Vector2(0, K + 1e-9)));
+  EXPECT_FALSE(p->InRange(Vector2(vrm::Nan, 0)));
+}
+
+TEST(ConformalsTest, AdamsHemispherePointsAndDomain) {
+  const auto p = OnSphere<AdamsHemisphereDescriptor>();
+  ExpectPoints(*p,
+               {{90, 0, 0, kRoot2K, 1e-14},
+                {-90, 0, 0, -kRoot2K, 1e-14},
+                {0, 90, kRoot2K, 0, 1e-14},
+                {0, -90, -kRoot2K, 0, 1e-14},
+                {0, 0, 0, 0, 1e-15}},
+               "Adams hemisphere");
+  EXPECT_TRUE(NoPointAt(At(*p, 10, 100)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(10 * kDeg, 100 * kDeg)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(10 * kDeg, 90 * kDeg)));
+  // 300 degrees is -60.
+  EXPECT_TRUE(p->InDomain(SphericalCycle(10 * kDeg, 300 * kDeg)));
+  EXPECT_NEAR(At(*p, 10, 300).x, At(*p, 10, -60).x, 1e-14);
+  EXPECT_NEAR(At(*p, 10, 300).y, At(*p, 10, -60).y, 1e-14);
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, vrm::Nan)));
+}
+
+TEST(ConformalsTest, AdamsWorldPoints) {
+  ExpectPoints(*OnSphere<AdamsWorldIDescriptor>(),
+               {{90, 0, 0, kTwoK, 1e-15},
+                {90, 77, 0, kTwoK, 1e-15},
+                {-90, -33, 0, -kTwoK, 1e-15},
+                {0, 180, kTwoK, 0, 1e-14},
+                {0, -180, -kTwoK, 0, 1e-14},
+                {0, 90, 1.652036, 0, 1e-6}},
+               "Adams I");
+  const auto ii = OnSphere<AdamsWorldIIDescriptor>();
+  ExpectPoints(*ii, {{0, 180, kTwoRoot2K, 0, 1e-14}, {0, -180, -kTwoRoot2K, 0, 1e-14}, {0, 90, 1.661792, 0, 1e-6}},
+               "Adams II");
+  if (vrm::Tan(vrm::piFourth) == 1) ExpectPoints(*ii, {{90, 0, 0, kTwoRoot2K, 1e-14}}, "Adams II");
+  if (vrm::Tan(-vrm::piFourth) == -1) ExpectPoints(*ii, {{-90, 0, 0, -kTwoRoot2K, 1e-14}}, "Adams II");
+}
+
+TEST(ConformalsTest, OutlinesAreClosedFourSegmentPaths) {
+  for (const Member& m : Members()) {
+    SCOPED_TRACE(m.name);
+    const auto p = m.make();
+    const std::size_t curves = ClosedOutlineCurves(*p);
+    const std::string name = m.name;
+    if (name.find("Lagrange") == std::string::npos && name != "ellipse") EXPECT_EQ(curves, 4u);
+    else
+      EXPECT_EQ(curves, 2u);
+  }
+  // The squares' corners.
+  const auto expectCorners = [](const IProjection& p, std::vector<Vector2> corners) {
+    const auto curves = OutlineCurves(p);
+    ASSERT_EQ(curves.size(), corners.size());
+    for (size_t i = 0; i < curves.size(); ++i) {
+      const Vector2 v = curves[i]->F(UnitInterval(0));
+      EXPECT_NEAR(v.x, corners[i].x, 1e-15) << i;
+      EXPECT_NEAR(v.y, corners[i].y, 1e-15) << i;
+    }
+  };
+  expectCorners(*OnSphere<GuyouDescriptor>(), {{-kTwoK, -kK}, {-kTwoK, kK}, {kTwoK, kK}, {kTwoK, -kK}});
+  expectCorners(*OnSphere<PeirceDescriptor>(),
+                {{-kRoot2K, -kRoot2K}, {-kRoot2K, kRoot2K}, {kRoot2K, kRoot2K}, {kRoot2K, -kRoot2K}});
+  expectCorners(*OnSphere<AdamsHemisphereDescriptor>(), {{-kRoot2K, 0}, {0, kRoot2K}, {kRoot2K, 0}, {0, -kRoot2K}});
+  expectCorners(*OnSphere<AdamsWorldIIDescriptor>(),
+                {{-kTwoRoot2K, 0}, {0, kTwoRoot2K}, {kTwoRoot2K, 0}, {0, -kTwoRoot2K}});
+  expectCorners(*OnSphere<AdamsWorldIDescriptor>(),
+                {{-kTwoK, -kTwoK}, {-kTwoK, kTwoK}, {kTwoK, kTwoK}, {kTwoK, -kTwoK}});
+}
+
+// ---- Lagrange ----
+
+TEST(ConformalsTest, LagrangeDefaults) {
+  const auto p = OnSphere<LagrangeDescriptor>();
+  const auto& l = As<LagrangeEquatorial>(p);
+  EXPECT_DOUBLE_EQ(l.Scale(), 4.0 / 3);
+  EXPECT_EQ(l.W(), 0.75);
+  const Vector2 origin = At(*p, 30, 0);
+  EXPECT_NEAR(origin.x, 0, 1e-15);
+  EXPECT_NEAR(origin.y, 0, 1e-15);
+  const Vector2 circle = At(*p, 0, 120);
+  EXPECT_NEAR(std::hypot(circle.x, circle.y), 8.0 / 3, 1e-14);
+  // The poles, whatever the longitude.
+  for (double lon : {-170.0, 0.0, 33.0}) {
+    EXPECT_EQ(At(*p, 90, lon), Vector2(0, 2 * l.Scale()));
+    EXPECT_EQ(At(*p, -90, lon), Vector2(0, -2 * l.Scale()));
+  }
+  // 3 pi/2 is -pi/2; pi is not wrapped.
+  EXPECT_EQ((*p)(SphericalCycle(0.3, 1.5 * vrm::pi)), (*p)(SphericalCycle(0.3, -vrm::piHalf)));
+  const Vector2 east = (*p)(SphericalCycle(0.3, vrm::pi)), west = (*p)(SphericalCycle(0.3, -vrm::pi));
+  EXPECT_GT(east.x, 0);
+  EXPECT_LT(west.x, 0);
+}
+
+TEST(ConformalsTest, OblatedLagrangeIsAPolynomialOfTheLagrange) {
+  const auto lagrange = OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(0)},
+                                                                                  {1, LongitudeValue(180)}}));
+  const double a = 1.3;
+  const auto plain = OnSphere(OblatedLagrangeDescriptor(),
+                              With<OblatedLagrangeDescriptor>({{3, RealValue(a)}, {4, RealValue(0)}}));
+  const auto oblated = OnSphere<OblatedLagrangeDescriptor>();
+  for (double lat = -80; lat <= 80; lat += 20)
+    for (double lon = -170; lon <= 170; lon += 34) {
+      const Vector2 l = At(*lagrange, lat, lon), v = At(*plain, lat, lon);
+      EXPECT_NEAR(v.x, a * l.x, 1e-14) << lat << " " << lon;
+      EXPECT_NEAR(v.y, a * l.y, 1e-14) << lat << " " << lon;
+      // The defaults: (z + 0.01 z^3) / 0.86 with z = 0.86 times the Lagrange point.
+      const double s = 0.86, zx = s * l.x, zy = s * l.y;
+      const double cx = zx * (zx * zx - 3 * zy * zy), cy = zy * (3 * zx * zx - zy * zy);
+      const Vector2 o = At(*oblated, lat, lon);
+      EXPECT_NEAR(o.x, (zx + 0.01 * cx) / s, 1e-13) << lat << " " << lon;
+      EXPECT_NEAR(o.y, (zy + 0.01 * cy) / s, 1e-13) << lat << " " << lon;
+    }
+  // The inner map of the defaults is the world in a circle of radius 4.
+  const auto& inner = As<LagrangeEquatorial>(As<OblatedLagrangeEquatorial>(oblated).Inner());
+  EXPECT_EQ(inner.Scale(), 2);
+  EXPECT_EQ(inner.W(), 0.5);
+}
+
+TEST(ConformalsTest, UnusableStoredLagrangeParametersAreRefused) {
+  const double inf = HUGE_VAL, nan = vrm::Nan;
+  for (const auto& [index, value] : std::vector<std::pair<unsigned long, double>>{
+           {2, 0}, {2, inf}, {2, nan}, {3, nan}, {4, -inf}, {5, inf}, {6, nan}}) {
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&, index = index, value = value] {
+                OnSphere(OblatedLagrangeDescriptor(),
+                         With<OblatedLagrangeDescriptor>({{index, RealValue(value)}}));
+              }),
+              5)
+        << index << " " << value;
+  }
+  for (const auto& [index, value] :
+       std::vector<std::pair<unsigned long, ProjectionParameterValuePtr>>{{0, LatitudeValue(90)},
+                                                                          {0, LatitudeValue(-90)},
+                                                                          {0, LatitudeValue(nan)},
+                                                                          {1, LongitudeValue(0)},
+                                                                          {1, LongitudeValue(inf)}}) {
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&, index = index, value = value] {
+                OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{index, value}}));
+              }),
+              5)
+        << index;
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&, index = index, value = value] {
+                OnSphere(OblatedLagrangeDescriptor(), With<OblatedLagrangeDescriptor>({{index, value}}));
+              }),
+              5)
+        << index;
+  }
+}
+
+TEST(ConformalsTest, OblatedLagrangeNeedsTheRegisteredLagrange) {
+  const auto made = OnSphere<OblatedLagrangeDescriptor>();
+  int constructed = -1, cloned = -1;
+  // Inside a registry's set-up, look-ups go to that registry, which has no "Lagrange".
+  ProjectionRegistry registry(ProjectionDescriptorMakers{[&] {
+    constructed = CodeOf<ProjectionManagerError>([] { OnSphere<OblatedLagrangeDescriptor>(); });
+    cloned = CodeOf<ProjectionManagerError>([&] { made->Clone(); });
+    return ProjectionDescriptorPtr(std::make_shared<OblatedLagrangeDescriptor>());
+  }});
+  registry.EnsureSetup();
+  EXPECT_EQ(constructed, 1);
+  EXPECT_EQ(cloned, 1);
+  // With the family's makers the inner Lagrange is found there.
+  int found = -1;
+  ProjectionRegistry family(ProjectionDescriptorMakers{
+      ConformalMakers()[2], [&] {
+        found = CodeOf<ProjectionManagerError>([] { OnSphere<OblatedLagrangeDescriptor>(); });
+        return ProjectionDescriptorPtr(std::make_shared<OblatedLagrangeDescriptor>());
+      }});
+  family.EnsureSetup();
+  EXPECT_EQ(found, -1);
+}
+
+TEST(ConformalsTest, ClonesMapAlike) {
+  for (const Member& m : Members()) {
+    const auto p = m.make(), clone = p->Clone();
+    for (double lat = -80; lat <= 80; lat += 40)
+      for (double lon = -170; lon <= 170; lon += 85) {
+        const Vector2 a = At(*p, lat, lon), b = At(*clone, lat, lon);
+        EXPECT_TRUE(a == b || (NoPointAt(a) && NoPointAt(b))) << m.name << " " << lat << " " << lon;
+      }
+  }
+}
+
+// ---- the ellipse ----
+
+TEST(ConformalsTest, EllipseOfTheDefaultModularAngle) {
+  const auto p = OnSphere<EllipticConformalDescriptor>();
+  const Vector2 east = At(*p, 0, 180), north = At(*p, 90, 0);
+  EXPECT_NEAR(east.x, 6.601, 1e-3);
+  EXPECT_NEAR(east.y, 0, 1e-6);
+  EXPECT_EQ(north.x, 0);
+  EXPECT_NEAR(north.y, 3.300, 1e-3);
+  const double A = east.x, B = north.y;
+  EXPECT_NEAR(A / B, 2, 2e-6);
+  for (double lat = -90; lat <= 90; lat += 2.5)
+    for (double lon : {-180.0, 180.0}) {
+      const Vector2 v = At(*p, lat, lon);
+      EXPECT_NEAR((v.x / A) * (v.x / A) + (v.y / B) * (v.y / B), 1, 1e-7) << lat << " " << lon;
+    }
+  // Symmetric in both axes.
+  for (double lat = -80; lat <= 80; lat += 20)
+    for (double lon = 10; lon <= 170; lon += 40) {
+      const Vector2 v = At(*p, lat, lon), w = At(*p, lat, -lon), s = At(*p, -lat, lon);
+      EXPECT_EQ(w.x, -v.x);
+      EXPECT_EQ(w.y, v.y);
+      EXPECT_EQ(s.x, v.x);
+      EXPECT_EQ(s.y, -v.y);
+    }
+  // The east-west scale at the centre is 1; the centre is the origin.
+  EXPECT_NEAR((*p)(SphericalCycle(0, 0.001)).x / 0.001, 1, 3e-5);
+  EXPECT_EQ(At(*p, 0, 0), Vector2(0, 0));
+}
+
+TEST(ConformalsTest, ModularAngleSetsTheAxisRatio) {
+  const auto ratio = [](double alpha) {
+    const auto p = OnSphere(EllipticConformalDescriptor(),
+                            With<EllipticConformalDescriptor>({{0, LatitudeValue(alpha)}}));
+    return At(*p, 0, 180).x / At(*p, 90, 0).y;
+  };
+  EXPECT_NEAR(ratio(45), 1.525, 1e-3);
+  EXPECT_NEAR(ratio(89.8), 1.0017, 1e-4);
+  // A stored angle outside the filter's range takes its fallback, whatever the value's filter.
+  const double fallback = ratio(23.895833333333332);
+  EXPECT_EQ(ratio(0), fallback);
+  EXPECT_EQ(ratio(vrm::Nan), fallback);
+  EXPECT_EQ(ratio(95), fallback);
+}
+
+// ---- references ----
+
+// Our point at (lat, lon) against the reference's, over a 5-degree grid where `use` says so.
+void ExpectReferenceGrid(const IProjection& p, const std::string& definition, double tolerance,
+                         const std::function<Vector2(const ProjOperation&, double lat, double lon)>& reference,
+                         const std::function<bool(double lat, double lon)>& use = nullptr) {
+  SCOPED_TRACE(definition);
+  const ProjOperation proj(definition);
+  ASSERT_TRUE(proj.Valid());
+  for (double lat = -90; lat <= 90; lat += 5)
+    for (double lon = -180; lon <= 180; lon += 5) {
+      if (use && !use(lat, lon)) continue;
+      const Vector2 r = reference(proj, lat, lon), v = At(p, lat, lon);
+      EXPECT_NEAR(v.x, r.x, tolerance) << lat << " " << lon;
+      EXPECT_NEAR(v.y, r.y, tolerance) << lat << " " << lon;
+    }
+}
+
+Vector2 Scaled(const ProjOperation& proj, double lat, double lon, double scale) {
+  const Vector2 r = proj.Forward(lat * kDeg, lon * kDeg);
+  return Vector2(r.x * scale, r.y * scale);
+}
+
+// PROJ 9.1.1's elliptic integral of these five is good to about 1e-7 (see the next test's rows).
+constexpr double kProjSquareTolerance = 2e-7;
+
+TEST(ConformalsTest, SquaresAgainstPROJ) {
+  ExpectReferenceGrid(
+      *OnSphere<AdamsHemisphereDescriptor>(), "+proj=adams_hemi +R=1", kProjSquareTolerance,
+      [](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, 1); },
+      [](double, double lon) { return std::fabs(lon) <= 90; });
+  ExpectReferenceGrid(*OnSphere<AdamsWorldIDescriptor>(), "+proj=adams_ws1 +R=1", kProjSquareTolerance,
+                      [](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, 2); });
+  ExpectReferenceGrid(*OnSphere<AdamsWorldIIDescriptor>(), "+proj=adams_ws2 +R=1", kProjSquareTolerance,
+                      [](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, 2); });
+  // PROJ's Guyou is one square about the central meridian: ours puts its two halves side by side.
+  // PROJ's poles are 5e-6 short of the corners (K, K); ours are there exactly.
+  ExpectReferenceGrid(
+      *OnSphere<GuyouDescriptor>(), "+proj=guyou +R=1", kProjSquareTolerance,
+      [](const ProjOperation& proj, double lat, double lon) {
+        const Vector2 r = Scaled(proj, lat, lon >= 0 ? lon - 90 : lon + 90, 1);
+        return Vector2((lon >= 0 ? kK : -kK) + r.x, r.y);
+      },
+      [](double lat, double) { return std::fabs(lat) < 90; });
+  // PROJ's diamond has the meridian 45 degrees down the y axis: turned 45 degrees clockwise. The
+  // southern halves of the fold meridians are each the shared edge of two copies.
+  ExpectReferenceGrid(
+      *OnSphere<PeirceDescriptor>(), "+proj=peirce_q +lat_0=90 +shape=diamond +R=1", kProjSquareTolerance,
+      [](const ProjOperation& proj, double lat, double lon) {
+        const Vector2 r = Scaled(proj, lat, lon + 45, 1);
+        const double c = conformals::kHalfSqrt2;
+        return Vector2(c * (r.x + r.y), c * (r.y - r.x));
+      },
+      [](double lat, double lon) { return lat >= 0 || std::fmod(std::fabs(lon), 90) != 0; });
+}
+
+// The same steps in 30-digit arithmetic, printed by mpmath 1.3 with F(phi) = ellipf(phi, mpf(1)/2)
+// and mp.nstr(v, 17): our doubles keep all but the last digits.
+TEST(ConformalsTest, SquaresAgainstExtendedPrecision) {
+  ExpectPoints(*OnSphere<PeirceDescriptor>(),
+               {{45, 45, 0.58408284167715171, -0.58408284167715171, 1e-14},
+                {-45, 45, 2.0379747126149681, -2.0379747126149681, 1e-14},
+                {-45, 90, 2.6220575542921198, -1.7911613381111823, 1e-14},
+                {30, -100, -1.1453775446552914, 0.21096350535078369, 1e-14},
+                {-60, 160, 2.1185263593705284, 2.4384974667736716, 1e-14}},
+               "Peirce");
+  ExpectPoints(*OnSphere<GuyouDescriptor>(),
+               {{45, 45, 1.1886734395084641, 0.95605362110368875, 1e-14},
+                {30, -100, -2.0160472271633629, 0.53966387812148671, 1e-14},
+                {-60, 160, 2.5888757166626601, -1.536351843468311, 1e-14}},
+               "Guyou");
+  ExpectPoints(*OnSphere<AdamsHemisphereDescriptor>(),
+               {{30, 40, 0.6661680197725177, 0.59936959863194762, 1e-14},
+                {-60, -75, -0.89252932825010167, -1.4497872773703887, 1e-14}},
+               "Adams hemisphere");
+  ExpectPoints(*OnSphere<AdamsWorldIDescriptor>(),
+               {{10, 90, 1.6490700907435462, 0.20247731667819166, 1e-14},
+                {30, 40, 0.69198396024009021, 0.5625843625735438, 1e-14},
+                {-60, 160, 3.0467725960826127, -1.96799237904494, 1e-14}},
+               "Adams I");
+  ExpectPoints(*OnSphere<AdamsWorldIIDescriptor>(),
+               {{10, 90, 1.6572389406539214, 0.2082849594112214, 1e-14},
+                {30, 40, 0.69155990940957618, 0.56246609207704522, 1e-14},
+                {-60, -160, -2.652471548429575, -2.0096456989798783, 1e-14}},
+               "Adams II");
+}
+
+TEST(ConformalsTest, LagrangeAgainstPROJ) {
+  const struct {
+    double phi1, L;
+  } rows[] = {{30, 120}, {0, 180}, {-20, 150}, {45, 100}};
+  for (const auto& r : rows) {
+    const auto p = OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(r.phi1)},
+                                                                             {1, LongitudeValue(r.L)}}));
+    const double scale = 2 * r.L / 180;
+    char definition[128];
+    std::snprintf(definition, sizeof definition, "+proj=lagrng +W=%.17g +lat_1=%.17g +R=1", scale, r.phi1);
+    ExpectReferenceGrid(
+        *p, definition, 1e-12,
+        [scale](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, scale); },
+        [](double lat, double) { return std::fabs(lat) < 90; });
+  }
+}
+
+// h = k and the images of meridian and parallel at right angles, through the projection's own
+// analyzer; its omega, which takes a square root of their difference, to its own precision.
+void ExpectConformal(const IProjection& p, const char* what, std::initializer_list<double> latitudes,
+                     std::initializer_list<double> longitudes) {
+  const auto analyzer = p.GetAnalyzer();
+  for (double lat : latitudes)
+    for (double lon : longitudes) {
+      const SphericalCycle s(lat * kDeg, lon * kDeg);
+      double d[4];
+      ASSERT_TRUE(analyzer->Partials(s, d)) << what << " " << lat << " " << lon;
+      const double cosine = (d[0] * d[1] + d[2] * d[3]) / (std::hypot(d[0], d[2]) * std::hypot(d[1], d[3]));
+      EXPECT_NEAR(analyzer->H(s) / analyzer->K(s), 1, 1e-9) << what << " " << lat << " " << lon;
+      EXPECT_NEAR(cosine, 0, 1e-9) << what << " " << lat << " " << lon;
+      EXPECT_NEAR(analyzer->Omega(s), 0, 1e-7) << what << " " << lat << " " << lon;
+    }
+}
+
+TEST(ConformalsTest, AllAreConformal) {
+  for (const Member& m : Members()) {
+    const std::string name = m.name;
+    if (name == "Adams hemisphere")
+      ExpectConformal(*m.make(), m.name, {-77.5, -52.5, -27.5, -2.5, 2.5, 27.5, 52.5, 77.5},
+                      {-82.5, -57.5, -32.5, -7.5, 7.5, 32.5, 57.5, 82.5});
+    else
+      ExpectConformal(*m.make(), m.name, {-77.5, -52.5, -27.5, -2.5, 2.5, 27.5, 52.5, 77.5},
+                      {-172.5, -142.5, -112.5, -82.5, -52.5, -22.5, -7.5, 7.5, 22.5, 52.5, 82.5, 112.5, 142.5, 172.5});
+  }
+}
+
+// ---- inverses ----
+
+TEST(ConformalsTest, NumericalInversesRoundTripAndRefuseTheOutside) {
+  for (const Member& m : Members()) {
+    SCOPED_TRACE(m.name);
+    const auto p = m.make();
+    const bool hemisphere = m.name == std::string("Adams hemisphere");
+    // Off the seams and edges: the longitudes stay clear of multiples of 45 degrees. On the
+    // equator the forward formulas, written in cos phi, keep only about 2e-8 of the latitude.
+    for (double lat = -80; lat <= 80; lat += 16)
+      for (double lon = hemisphere ? -82.5 : -172.5; lon <= (hemisphere ? 82.5 : 172.5); lon += 15) {
+        const double tolerance = lat == 0 ? 5e-8 : 1e-9;
+        const SphericalCycle back = (*p)(At(*p, lat, lon));
+        EXPECT_NEAR(back.phi, lat * kDeg, tolerance) << lat << " " << lon;
+        EXPECT_NEAR(back.lambda, lon * kDeg, tolerance) << lat << " " << lon;
+      }
+    for (const Vector2& outside : {Vector2(20, 0), Vector2(0, -20), Vector2(15, 15)})
+      EXPECT_TRUE(NoLocationAt((*p)(outside))) << outside.x << " " << outside.y;
+    for (const Vector2& bad : {Vector2(vrm::Nan, 0), Vector2(0, vrm::Nan), Vector2(HUGE_VAL, 0), Vector2(0, -HUGE_VAL)})
+      EXPECT_TRUE(NoLocationAt((*p)(bad)));
+  }
+}
+
+}  // namespace
