@@ -1,0 +1,213 @@
+// The isoperimetric family: the isoperimetric cordiform and the isoperimetric
+// pseudoazimuthal, with the family's registration table.
+#include "Isoperimetric.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "AspectList.h"
+#include "BoundingPlaneCurves.h"
+#include "GeographicRange.h"
+#include "IPlanePath.h"
+#include "Interruption.h"
+#include "NumericalMethods.h"
+#include "ParametricCurve.h"
+#include "ProjectionFactory.h"
+#include "Pseudocylindrics.h"
+#include "Transcendental.h"
+#include "UserPathSpec.h"
+
+using BoundingPlaneCurves::NewMeridian;
+using BoundingPlaneCurves::NewParallel;
+using pseudocylindrics::Maker;
+using pseudocylindrics::NoPoint;
+
+namespace {
+
+constexpr IProjectionDescriptor::Version kVersion = 768;
+// Degrees to radians as the grid's construction takes them: times 1/180, then pi.
+constexpr double kOneOver180 = 1.0 / 180;
+
+// The nearest grid index of a value in degrees, ties to even.
+int GridIndex(double degrees, double step) { return static_cast<int>(std::nearbyint(degrees / step)); }
+
+// One closed path of these curves as the projection's outline.
+PlanePathListPtr ClosedOutline(std::initializer_list<IPlanePath::CurvePtr> curves) {
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  for (const auto& curve : curves) path->Add(curve);
+  path->EndPath();
+  return IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+}
+
+// The one spherical aspect of a descriptor of this family: no parameters, the
+// whole globe, no traits.
+template <class T>
+void AddSphericalAspect(const std::shared_ptr<AspectList>& aspects, Aspect::ProjectionAspects kind, const char* moniker,
+                        const char* menuMoniker, const ProjectionCenter& centre) {
+  AddAspect<T>(aspects, kind, AspectDatum(DatumModels::Spherical), std::make_shared<ProjectionParameterArray>(),
+               AltNames(moniker), AltNames(menuMoniker), std::make_shared<GlobalUserPathSpec>(), centre,
+               ProjectionTraitsSet(), IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+}  // namespace
+
+// ---- isoperimetric cordiform ----
+
+IsoperimetricEquatorial::IsoperimetricEquatorial(std::shared_ptr<const Datum> datum,
+                                                 const ProjectionCenter& aspectCenter,
+                                                 const ProjectionCenter& centerSetting,
+                                                 std::shared_ptr<const ProjectionParameterArray> parameters,
+                                                 ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  fGrid = Preinit();
+  SetBoundariesImpl();
+}
+
+IsoperimetricEquatorial::IsoperimetricEquatorial(const IsoperimetricEquatorial& source)
+    : Projection(source),
+      fLatitudeStep(source.fLatitudeStep),
+      fLongitudeStep(source.fLongitudeStep),
+      fRows(source.fRows),
+      fColumns(source.fColumns),
+      fGrid(source.fGrid) {
+  SetBoundariesImpl();
+}
+
+std::shared_ptr<const IsoperimetricEquatorial::Grid> IsoperimetricEquatorial::Preinit() const {
+  auto grid = std::make_shared<Grid>(std::size_t(fRows) * fColumns);
+  const auto at = [&](double latitude, double longitude) -> Vector2& {
+    return (*grid)[GridIndex(latitude, fLatitudeStep) + fRows * GridIndex(longitude, fLongitudeStep)];
+  };
+  // The central meridian, straight and true to length.
+  for (double l = 90; l >= 0; l -= fLatitudeStep) at(l, 0) = Vector2(0, l * kOneOver180 * vrm::pi);
+  // Every meridian ends in the one pole point.
+  for (double h = 0; h <= 180; h += fLongitudeStep) at(90, h) = Vector2(0, vrm::piHalf);
+  // Column by column eastwards, each from the pole down: the new point lies at the
+  // true parallel step from its western neighbour and the true meridian step from
+  // its northern one, to the right of the way from the first to the second.
+  const double meridianStep = fLatitudeStep * vrm::pi * kOneOver180;
+  for (double h = fLongitudeStep; h <= 180; h += fLongitudeStep)
+    for (double l = 90 - fLatitudeStep; l >= 0; l -= fLatitudeStep) {
+      const double parallelStep = fLongitudeStep * vrm::pi * kOneOver180 * vrm::Cos(l * vrm::toRadians);
+      const Vector2 K = at(l, h - fLongitudeStep), N = at(l + fLatitudeStep, h);
+      const Vector2 L = N - K;
+      const double D = L.Length();
+      const Vector2 u = L / D;
+      const double Dp = L.Dot(u);
+      const double a = (Dp * Dp + parallelStep * parallelStep - meridianStep * meridianStep) / (2 * Dp);
+      const double q = parallelStep * parallelStep - a * a;
+      const double b = std::sqrt(q > 0 ? q : 0);
+      at(l, h) = K + a * u + b * Vector2(u.y, -u.x);
+    }
+  return grid;
+}
+
+Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return NoPoint();
+  const double A = std::fabs(p.phi) * vrm::toDegrees, B = std::fabs(p.lambda) * vrm::toDegrees;
+  // The 5 x 5 window of grid points about the point, kept inside the grid.
+  const auto start = [](double value, double step, int count) {
+    const int whole = static_cast<int>(value / step);
+    return std::min(whole < 3 ? 0 : whole - 2, count - 5);
+  };
+  const int r0 = start(A, fLatitudeStep, fRows), c0 = start(B, fLongitudeStep, fColumns);
+  double latitudes[5], longitudes[5], X[25], Y[25];
+  latitudes[0] = r0 * fLatitudeStep;
+  longitudes[0] = c0 * fLongitudeStep;
+  for (int k = 1; k < 5; ++k) {
+    latitudes[k] = latitudes[k - 1] + fLatitudeStep;
+    longitudes[k] = longitudes[k - 1] + fLongitudeStep;
+  }
+  for (int k = 0; k < 5; ++k)
+    for (int m = 0; m < 5; ++m) {
+      const Vector2& v = GridPoint(r0 + k, c0 + m);
+      X[k * 5 + m] = v.x;
+      Y[k * 5 + m] = v.y;
+    }
+  double x = vrm::Nan, y = vrm::Nan, error;
+  if (!TwoDPolynomialInterpolation(latitudes, longitudes, X, 5, 5, A, B, &x, &error)) x = vrm::Nan;
+  if (!TwoDPolynomialInterpolation(latitudes, longitudes, Y, 5, 5, A, B, &y, &error)) y = vrm::Nan;
+  if (p.lambda < 0) x = -x;
+  if (p.phi < 0) y = -y;
+  return Vector2(x, y);
+}
+
+void IsoperimetricEquatorial::SetBoundariesImpl() {
+  // Both copies of the equator, which meet at the centre, just off the equator.
+  const double e = 4 * vrm::granularity, pi = vrm::pi, halfPi = vrm::piHalf;
+  const auto meridian = [this](double lambda, double from, double to) {
+    return NewMeridian(this, vrm::Longitude(lambda), vrm::Latitude(from), vrm::Latitude(to));
+  };
+  const auto parallel = [this](double phi, double from, double to, BoundingPlaneCurves::Directions direction) {
+    return NewParallel(this, vrm::Latitude(phi), vrm::Longitude(from), vrm::Longitude(to), direction);
+  };
+  using BoundingPlaneCurves::East;
+  using BoundingPlaneCurves::West;
+  SetBounds(ClosedOutline({meridian(-pi, -halfPi, -e), parallel(-e, -pi, 0, East), meridian(0, -e, e),
+                           parallel(e, 0, -pi, West), meridian(-pi, e, halfPi), meridian(pi - e, halfPi, e),
+                           parallel(e, pi - e, 0, West), meridian(0, e, -e), parallel(-e, 0, pi - e, East),
+                           meridian(pi - e, -e, -halfPi)}));
+}
+
+std::shared_ptr<IProjection> IsoperimetricEquatorial::CloneImpl() const {
+  return std::make_shared<IsoperimetricEquatorial>(*this);
+}
+
+IsoperimetricDescriptor::IsoperimetricDescriptor()
+    : ProjectionDescriptor(kVersion, UTF8String("isoperimetric cordiform"), UTF8String("isoperimetric"), UTF8String(),
+                           NewConic(), std::make_shared<AspectList>()) {
+  AddSphericalAspect<IsoperimetricEquatorial>(AspectsToFill(), Aspect::ProjectionAspects::Equatorial,
+                                              "isoperimetric cordiform", "isoperimetric",
+                                              pseudocylindrics::OriginCentre());
+}
+
+// ---- isoperimetric pseudoazimuthal ----
+
+bool IsoperimetricAzimuthal::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && p.phi >= 0;
+}
+
+Vector2 IsoperimetricAzimuthal::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p) || p.phi < 0) return NoPoint();
+  // x = cos phi cos(lambda - phi), y = cos phi sin(lambda - phi).
+  double s1, c1, s2, c2;
+  vrm::SinCos(vrm::pi - 2 * p.phi, &s1, &c1);
+  const double P = 0.5 * c1 - 0.5, Q = 0.5 * s1;
+  vrm::SinCos(vrm::pi + p.lambda, &s2, &c2);
+  return Vector2(P * c2 - s2 * Q, P * s2 + Q * c2);
+}
+
+void IsoperimetricAzimuthal::SetBoundariesImpl() {
+  SetBounds(ClosedOutline({NewCircle(Vector2(1, 0), 1, vrm::Radians(0), vrm::Radians(-vrm::twoPi))}));
+}
+
+std::shared_ptr<IProjection> IsoperimetricAzimuthal::CloneImpl() const {
+  return std::make_shared<IsoperimetricAzimuthal>(*this);
+}
+
+IsoperimetricAzimuthalDescriptor::IsoperimetricAzimuthalDescriptor()
+    : ProjectionDescriptor(kVersion, UTF8String("isoperimetric pseudoazimuthal"), UTF8String("isoperimetric"),
+                           UTF8String(), NewAzimuthal(), std::make_shared<AspectList>()) {
+  AddSphericalAspect<IsoperimetricAzimuthal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Polar, "isoperimetric pseudoazimuthal", "isoperimetric",
+      ProjectionCenter(vrm::Latitude(vrm::piHalf), vrm::Longitude(0), vrm::Radians(0)));
+}
+
+// ===========================================================================
+// Registration: the family's one table, in registration order.
+
+const ProjectionDescriptorMakers& IsoperimetricMakers() {
+  static const ProjectionDescriptorMakers makers{
+      Maker<IsoperimetricDescriptor>(),           // 1 "isoperimetric cordiform"
+      Maker<IsoperimetricAzimuthalDescriptor>(),  // 2 "isoperimetric pseudoazimuthal"
+  };
+  return makers;
+}
+
+namespace {
+const bool kRegistered = [] {
+  for (const ProjectionDescriptorMaker& maker : IsoperimetricMakers()) ProjectionDescriptors::Register(maker);
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,232 @@
+// The isoperimetric family: the cordiform's grid (its tabled points and the true
+// lengths of every cell's sides), its interpolation, mirror images, outline and
+// shared grid; the pseudoazimuthal's closed form and hemisphere; the family's
+// registration table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Isoperimetric.h"
+#include "ProjectionChecks.h"
+#include "ProjectionManager.h"
+
+using namespace projection_checks;
+
+namespace {
+
+constexpr double kDeg = vrm::toRadians;
+constexpr double kPi = vrm::pi;
+
+ProjectionRegistry& Family() {
+  static ProjectionRegistry registry(IsoperimetricMakers());
+  return registry;
+}
+
+std::shared_ptr<IProjection> Make(const char* name) {
+  return OnSphere(*Family().GetProjectionByName(UTF8String(name)));
+}
+
+std::shared_ptr<IProjection> Cordiform() { return Make("isoperimetric cordiform"); }
+
+}  // namespace
+
+// ---- the cordiform's grid ----
+
+TEST(IsoperimetricTest, GridPoints) {
+  const auto p = Cordiform();
+  const auto& c = As<IsoperimetricEquatorial>(p);
+  const struct {
+    int latitude, longitude;
+    double x, y;
+  } rows[] = {
+      {0, 1, 0.0174529, 0.0001196},    {0, 90, 1.2067594, 0.8487457},   {0, 180, 0.9159498, 2.3138589},
+      {30, 180, 0.4345737, 2.4372413}, {89, 180, 0.0000021, 1.5882496}, {45, 90, 0.7694367, 1.4527121},
+  };
+  for (const auto& r : rows) {
+    const Vector2& v = c.GridPoint(r.latitude, r.longitude);
+    EXPECT_NEAR(v.x, r.x, 1e-6) << r.latitude << " " << r.longitude;
+    EXPECT_NEAR(v.y, r.y, 1e-6) << r.latitude << " " << r.longitude;
+  }
+  // The central meridian is straight and true to length; the pole is one point.
+  for (int i = 0; i <= 90; ++i) {
+    EXPECT_EQ(c.GridPoint(i, 0).x, 0) << i;
+    EXPECT_NEAR(c.GridPoint(i, 0).y, i * kDeg, 1e-15) << i;
+  }
+  for (int j = 0; j <= 180; ++j) EXPECT_EQ(c.GridPoint(90, j), Vector2(0, vrm::piHalf)) << j;
+  // Every cell's sides have their true lengths: a parallel step of 1° cos phi and a meridian step of 1°.
+  double worstParallel = 0, worstMeridian = 0;
+  for (int j = 1; j <= 180; ++j)
+    for (int i = 0; i < 90; ++i) {
+      const Vector2 v = c.GridPoint(i, j), west = c.GridPoint(i, j - 1), north = c.GridPoint(i + 1, j);
+      worstParallel = std::fmax(worstParallel, std::fabs((v - west).Length() - kDeg * std::cos(i * kDeg)));
+      worstMeridian = std::fmax(worstMeridian, std::fabs((v - north).Length() - kDeg));
+    }
+  EXPECT_LE(worstParallel, 1e-12);
+  EXPECT_LE(worstMeridian, 1e-12);
+}
+
+TEST(IsoperimetricTest, CordiformForward) {
+  const auto p = Cordiform();
+  const auto& c = As<IsoperimetricEquatorial>(p);
+  // At a node the grid point.
+  for (const auto& [i, j] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{2, 3}, std::pair{45, 90}, std::pair{30, 180},
+                             std::pair{89, 180}, std::pair{88, 177}, std::pair{61, 0}, std::pair{90, 45}}) {
+    const Vector2 v = At(*p, i, j), node = c.GridPoint(i, j);
+    EXPECT_NEAR(v.x, node.x, 1e-15) << i << " " << j;
+    EXPECT_NEAR(v.y, node.y, 1e-15) << i << " " << j;
+  }
+  const struct {
+    double phi, lambda;  // degrees
+    double x, y, tolerance;
+  } rows[] = {
+      {45.5, 90.5, 0.7623495, 1.4624722, 1e-6},
+      {0, 0, 0, 0, 0},
+      {90, 0, 0, vrm::piHalf, 1e-15},
+      {90, -120, 0, vrm::piHalf, 1e-15},
+      {-90, 77, 0, -vrm::piHalf, 1e-15},
+      // The other three quarters are mirror images.
+      {-30, -180, -0.4345737, -2.4372413, 1e-6},
+      {-30, 180, 0.4345737, -2.4372413, 1e-6},
+      {30, -180, -0.4345737, 2.4372413, 1e-6},
+      {-45.5, -90.5, -0.7623495, -1.4624722, 1e-6},
+      {0, 180, 0.9159498, 2.3138589, 1e-6},
+      {-0.0, 180, 0.9159498, 2.3138589, 1e-6},
+      {-1e-9, 180, 0.9159498, -2.3138589, 1e-6},
+  };
+  for (const auto& r : rows) {
+    const Vector2 v = At(*p, r.phi, r.lambda);
+    EXPECT_NEAR(v.x, r.x, r.tolerance) << r.phi << " " << r.lambda;
+    EXPECT_NEAR(v.y, r.y, r.tolerance) << r.phi << " " << r.lambda;
+  }
+  for (const SphericalCycle& s :
+       {SphericalCycle(0.2, kPi + 1e-12), SphericalCycle(0.2, -kPi - 1e-12), SphericalCycle(vrm::piHalf + 1e-12, 0),
+        SphericalCycle(0.2, 0.2, vrm::Nan), SphericalCycle(vrm::Nan, 0.2)})
+    EXPECT_TRUE(NoPointAt((*p)(s))) << s.phi << " " << s.lambda;
+  // The interpolation is smooth between the nodes.
+  const Vector2 a = At(*p, 20.25, 100.75), b = At(*p, 20.25 + 1e-7, 100.75);
+  EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), 1e-7 * kDeg, 1e-7 * kDeg * 1e-3);
+  // The equator is a fold of the map, where the inverse cannot be sharp; elsewhere it is.
+  for (double lat : {-80.0, -52.5, -20.0, 5.0, 33.0, 61.0, 89.0})
+    for (double lon : {-175.0, -100.0, -30.0, 5.0, 60.0, 120.0, 170.0}) {
+      const SphericalCycle back = (*p)(At(*p, lat, lon));
+      EXPECT_NEAR(back.phi, lat * kDeg, 1e-8) << lat << " " << lon;
+      EXPECT_NEAR(back.lambda, lon * kDeg, 1e-8) << lat << " " << lon;
+    }
+}
+
+TEST(IsoperimetricTest, CordiformOutlineAndClones) {
+  const auto p = Cordiform();
+  EXPECT_EQ(ClosedOutlineCurves(*p), 10u);
+  const auto curves = OutlineCurves(*p);
+  ASSERT_EQ(curves.size(), 10u);
+  // It runs from the south pole along both copies of the equator, which meet at the centre.
+  const Vector2 start = curves[0]->F(UnitInterval(0));
+  EXPECT_NEAR(start.x, 0, 1e-12);
+  EXPECT_NEAR(start.y, -vrm::piHalf, 1e-12);
+  for (int k : {2, 7}) {
+    const Vector2 centre = curves[k]->F(UnitInterval(0.5));
+    EXPECT_NEAR(centre.x, 0, 1e-15) << k;
+    EXPECT_NEAR(centre.y, 0, 1e-15) << k;
+  }
+  EXPECT_NEAR(curves[3]->F(UnitInterval(1)).y, 2.3138589, 1e-6);
+  EXPECT_NEAR(curves[1]->F(UnitInterval(0)).y, -2.3138589, 1e-6);
+
+  // A clone shares the grid, has its own outline and maps bit for bit.
+  const auto clone = p->Clone();
+  EXPECT_EQ(As<IsoperimetricEquatorial>(clone).SharedGrid(), As<IsoperimetricEquatorial>(p).SharedGrid());
+  EXPECT_NE(clone->GetBounds(), p->GetBounds());
+  EXPECT_NE(As<IsoperimetricEquatorial>(Cordiform()).SharedGrid(), As<IsoperimetricEquatorial>(p).SharedGrid());
+}
+
+// ---- the pseudoazimuthal ----
+
+TEST(IsoperimetricTest, Pseudoazimuthal) {
+  const auto p = Make("isoperimetric pseudoazimuthal");
+  const double r = std::sqrt(0.5);
+  const struct {
+    double phi, lambda;  // degrees
+    double x, y;
+  } rows[] = {{0, 0, 1, 0}, {0, 90, 0, 1}, {45, 45, r, 0}, {90, 0, 0, 0}, {90, 140, 0, 0}, {0, 180, -1, 0}};
+  for (const auto& row : rows) {
+    const Vector2 v = At(*p, row.phi, row.lambda);
+    EXPECT_NEAR(v.x, row.x, 1e-15) << row.phi << " " << row.lambda;
+    EXPECT_NEAR(v.y, row.y, 1e-15) << row.phi << " " << row.lambda;
+  }
+  // Radius cos phi, polar angle lambda - phi.
+  for (double lat = 0; lat <= 90; lat += 7.5)
+    for (double lon = -180; lon <= 180; lon += 15) {
+      const double phi = lat * kDeg, lambda = lon * kDeg;
+      const Vector2 v = At(*p, lat, lon);
+      EXPECT_NEAR(v.x, std::cos(phi) * std::cos(lambda - phi), 3e-15) << lat << " " << lon;
+      EXPECT_NEAR(v.y, std::cos(phi) * std::sin(lambda - phi), 3e-15) << lat << " " << lon;
+    }
+  // Only the northern hemisphere.
+  for (const SphericalCycle& s : {SphericalCycle(-1e-12, 0), SphericalCycle(-0.5, 1), SphericalCycle(0.5, 3.2),
+                                  SphericalCycle(0.5, 0.5, vrm::Nan)}) {
+    EXPECT_TRUE(NoPointAt((*p)(s))) << s.phi << " " << s.lambda;
+    EXPECT_FALSE(p->InDomain(s)) << s.phi << " " << s.lambda;
+  }
+  EXPECT_TRUE(p->InDomain(SphericalCycle(-0.0, 0.5)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(vrm::piHalf, -kPi)));
+  // The outline is the unit circle, clockwise from (1, 0).
+  const auto curves = OutlineCurves(*p);
+  ASSERT_EQ(curves.size(), 1u);
+  for (const auto& [t, x, y] : {std::tuple{0.0, 1.0, 0.0}, std::tuple{0.25, 0.0, -1.0}, std::tuple{0.5, -1.0, 0.0},
+                                std::tuple{1.0, 1.0, 0.0}}) {
+    const Vector2 v = curves[0]->F(UnitInterval(t));
+    EXPECT_NEAR(v.x, x, 1e-15) << t;
+    EXPECT_NEAR(v.y, y, 1e-15) << t;
+  }
+  for (double lat : {5.0, 30.0, 60.0, 85.0})
+    for (double lon : {-170.0, -90.0, 0.0, 45.0, 135.0}) {
+      const SphericalCycle back = (*p)(At(*p, lat, lon));
+      EXPECT_NEAR(back.phi, lat * kDeg, 1e-9) << lat << " " << lon;
+      EXPECT_NEAR(back.lambda, lon * kDeg, 1e-9) << lat << " " << lon;
+    }
+}
+
+// ---- the registration table ----
+
+TEST(IsoperimetricTest, Registration) {
+  const CatalogueRow rows[] = {
+      {std::make_shared<IsoperimetricDescriptor>(), "isoperimetric cordiform", "isoperimetric", "", 0, 0},
+      {std::make_shared<IsoperimetricAzimuthalDescriptor>(), "isoperimetric pseudoazimuthal", "isoperimetric", "", 0,
+       0},
+  };
+  for (const auto& r : rows) ExpectCatalogueEntry(r);
+
+  std::vector<ProjectionDescriptorPtr> all;
+  Family().GetAllProjectionDescriptors(all);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->FullName(), UTF8String("isoperimetric cordiform"));
+  EXPECT_EQ(all[1]->FullName(), UTF8String("isoperimetric pseudoazimuthal"));
+  EXPECT_EQ(all[0]->ProjectionClass()->Name(), NewConic()->Name());
+  EXPECT_EQ(all[1]->ProjectionClass()->Name(), NewAzimuthal()->Name());
+  const ProjectionFactoryPtr cordiform = all[0]->DefaultAspect(), azimuthal = all[1]->DefaultAspect();
+  EXPECT_EQ(cordiform->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Equatorial);
+  EXPECT_EQ(azimuthal->GetAspect()->GetProjectionAspect(), Aspect::ProjectionAspects::Polar);
+  EXPECT_EQ(double(cordiform->DefaultCenter().Phi()), 0);
+  EXPECT_EQ(double(azimuthal->DefaultCenter().Phi()), vrm::piHalf);
+  EXPECT_EQ(double(azimuthal->DefaultCenter().Lambda()), 0);
+  for (const auto& [name, menu] : {std::pair{"isoperimetric cordiform", "isoperimetric"},
+                                   std::pair{"isoperimetric pseudoazimuthal", "isoperimetric"}})
+    ExpectFiledAs(Family(), name, name, menu, "");
+
+  // Clones map bit for bit.
+  for (const auto& d : all) {
+    const auto p = OnSphere(*d), clone = p->Clone();
+    for (double lat = -90; lat <= 90; lat += 15)
+      for (double lon = -180; lon <= 180; lon += 22.5) {
+        const Vector2 v = At(*p, lat, lon), w = At(*clone, lat, lon);
+        EXPECT_TRUE(v.x == w.x || (std::isnan(v.x) && std::isnan(w.x))) << lat << " " << lon;
+        EXPECT_TRUE(v.y == w.y || (std::isnan(v.y) && std::isnan(w.y))) << lat << " " << lon;
+      }
+  }
+  // The process-wide registry holds both.
+  for (const char* name : {"isoperimetric cordiform", "isoperimetric pseudoazimuthal"})
+    EXPECT_EQ(GetProjectionByName(UTF8String(name))->FullName(), UTF8String(name));
+}
