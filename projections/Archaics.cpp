@@ -515,8 +515,5 @@ const ProjectionDescriptorMakers& ArchaicMakers() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : ArchaicMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(ArchaicMakers());
 }  // namespace

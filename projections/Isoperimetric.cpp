@@ -206,8 +206,5 @@ const ProjectionDescriptorMakers& IsoperimetricMakers() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : IsoperimetricMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(IsoperimetricMakers());
 }  // namespace
