@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "AzimuthalsTwoPoint.h"
 #include "IPersistable.h"
 #include "Matrix33.h"
 #include "ParametricCurve.h"
@@ -325,8 +326,8 @@ const ProjectionDescriptorMakers& AzimuthalMakers() {
         Make<AiryDescriptor>,  // 19 "Airy"
         Make<OrthographicDescriptor>,  // 20 "orthographic"
         Make<GnomonicDescriptor>,  // 21 "gnomonic"
-        // 22 "two-point equidistant"
-        // 23 "two-point azimuthal"
+        Make<TwoPointEquidistantDescriptor>,  // 22 "two-point equidistant"
+        Make<TwoPointAzimuthalDescriptor>,  // 23 "two-point azimuthal"
         // 24 "azimuthal extruded globe"
         // 25 "vertical perspective"
         // 26 "Miller oblated stereographic"

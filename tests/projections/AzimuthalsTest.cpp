@@ -125,9 +125,9 @@ TEST(AzimuthalsTest, RegistrationTableFilesEveryNameOnce) {
   ProjectionRegistry registry(AzimuthalMakers());
   std::vector<ProjectionDescriptorPtr> descriptors;
   registry.GetAllProjectionDescriptors(descriptors);
-  ASSERT_EQ(descriptors.size(), 6u);
-  const char* order[] = {
-      "Lambert azimuthal equal-area", "stereographic", "azimuthal equidistant", "Airy", "orthographic", "gnomonic"};
+  ASSERT_EQ(descriptors.size(), 8u);
+  const char* order[] = {"Lambert azimuthal equal-area", "stereographic", "azimuthal equidistant", "Airy",
+                         "orthographic",                 "gnomonic",      "two-point equidistant", "two-point azimuthal"};
   for (size_t i = 0; i < descriptors.size(); ++i) {
     const ProjectionDescriptorPtr& d = descriptors[i];
     EXPECT_EQ(d->FullName(), UTF8String(order[i]));
