@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "AzimuthalsTwoPoint.h"
 #include "BoundingPlaneCurves.h"
 #include "IPersistable.h"
 #include "Matrix33.h"
@@ -848,8 +849,8 @@ const ProjectionDescriptorMakers& AzimuthalMakers() {
         Make<AiryDescriptor>,  // 19 "Airy"
         Make<OrthographicDescriptor>,  // 20 "orthographic"
         Make<GnomonicDescriptor>,  // 21 "gnomonic"
-        // 22 "two-point equidistant"
-        // 23 "two-point azimuthal"
+        Make<TwoPointEquidistantDescriptor>,  // 22 "two-point equidistant"
+        Make<TwoPointAzimuthalDescriptor>,  // 23 "two-point azimuthal"
         Make<ExtrudedGlobeDescriptor>,  // 24 "azimuthal extruded globe"
         // 25 "vertical perspective"
         Make<MillerOblatedDescriptor>,  // 26 "Miller oblated stereographic"

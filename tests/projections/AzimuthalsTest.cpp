@@ -142,6 +142,8 @@ TEST(AzimuthalsTest, RegistrationTableFilesEveryNameOnce) {
                          "Airy",
                          "orthographic",
                          "gnomonic",
+                         "two-point equidistant",
+                         "two-point azimuthal",
                          "azimuthal extruded globe",
                          "Miller oblated stereographic"};
   ASSERT_EQ(descriptors.size(), std::size(order));

@@ -1,0 +1,262 @@
+// The two-point equidistant and two-point azimuthal projections of the azimuthal family,
+// with the midpoint of two anchors that both derive their centre from.
+#include "AzimuthalsTwoPoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include "ProjectionOutlines.h"
+
+using namespace azimuthals;
+
+namespace {
+
+// Anchors nearer than this to each other or to each other's antipode determine no map.
+constexpr double kLeastSeparation = 1e-9;
+
+double Clamped(double v) { return std::clamp(v, -1.0, 1.0); }
+
+// Longitudes outside [-pi, pi] brought into [-pi, pi).
+double ReducedLongitude(double lambda) {
+  if (lambda >= -vrm::pi && lambda <= vrm::pi) return lambda;
+  return lambda - vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+}
+
+// Anchors 1 and 2 in radians.
+void ReadAnchors(const ProjectionParameterArray& parameters, Spherical& p1, Spherical& p2) {
+  if (parameters.size() < 2) throw std::bad_cast();
+  p1 = dynamic_cast<const SphericalPointParameterValue&>(*parameters[0]).Get().ToSpherical();
+  p2 = dynamic_cast<const SphericalPointParameterValue&>(*parameters[1]).Get().ToSpherical();
+}
+
+// Whether the anchors determine a map: finite, and their distance (taken without the
+// rounding of an arccosine) and the arccosine's both clear of 0 and pi.
+bool Separated(const Spherical& p1, const Spherical& p2, double d) {
+  if (!std::isfinite(p1.phi) || !std::isfinite(p1.lambda) || !std::isfinite(p2.phi) || !std::isfinite(p2.lambda))
+    return false;
+  const Vector3 u(p1), v(p2);
+  const Vector3 n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+  const double separation = std::atan2(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), u.x * v.x + u.y * v.y + u.z * v.z);
+  return separation >= kLeastSeparation && separation <= vrm::pi - kLeastSeparation && d > 0 && d < vrm::pi;
+}
+
+// The centre of a two-point map: the midpoint, turned so that north points up at it.
+ProjectionCenter DerivedCentre(const ForwardTransformation& base, const Spherical& m) {
+  return SeekProjectionCenter(ProjectionCenterSeeker(&base, Spherical(m.phi, m.lambda, 0)));
+}
+
+// The first anchor, unturned: the centre shown for anchors that determine no map.
+ProjectionCenter FirstAnchor(const Spherical& p1) {
+  return ProjectionCenter(vrm::Latitude(p1.phi), vrm::Longitude(p1.lambda), vrm::Radians(0));
+}
+
+// The midpoint m of the arc from p1 to p2 (its height left as it is), with sin and cos of
+// its latitude, c = cos(d/2) and the direction beta of the arc at m, modulo pi; answers d.
+double GreatCircleCenter(const Spherical& p1, const Spherical& p2, Spherical& m, double& sinPhiM, double& cosPhiM,
+                         double& c, double& sinBeta, double& cosBeta) {
+  double s1, c1, s2, c2, sinDelta, cosDelta;
+  vrm::SinCos(p1.phi, &s1, &c1);
+  vrm::SinCos(p2.phi, &s2, &c2);
+  const double lambda1 = ReducedLongitude(p1.lambda);
+  vrm::SinCos(p2.lambda - p1.lambda, &sinDelta, &cosDelta);
+  // The azimuth at p1 towards p2.
+  double sinAlpha, cosAlpha;
+  vrm::SinCos(vrm::Atan2(sinDelta * c2, c1 * s2 - s1 * c2 * cosDelta), &sinAlpha, &cosAlpha);
+  const double d = vrm::Acos(Clamped(s1 * s2 + c1 * c2 * cosDelta));
+  double s;
+  vrm::SinCos(d / 2, &s, &c);
+  sinPhiM = Clamped(s1 * c + c1 * s * cosAlpha);
+  cosPhiM = std::sqrt(1 - sinPhiM * sinPhiM);
+  const double lambdaM = ReducedLongitude(lambda1 + vrm::Atan2(sinAlpha * s, c1 * c - s1 * s * cosAlpha));
+  double sinDm, cosDm;
+  vrm::SinCos(lambda1 - lambdaM, &sinDm, &cosDm);
+  vrm::SinCos(vrm::Atan(-c1 * sinDm / (cosDm * sinPhiM * c1 - s1 * cosPhiM)), &sinBeta, &cosBeta);
+  m.phi = vrm::Atan2(sinPhiM, cosPhiM);
+  m.lambda = lambdaM;
+  return d;
+}
+
+// The forward part of a projection; ProjectionFactoryError 5 for anchors that determine no map.
+template <class Base>
+Base AnchoredForward(const std::shared_ptr<const ProjectionParameterArray>& parameters) {
+  if (!parameters) throw ProjectionFactoryError(ProjectionFactoryError::eParameterCount);
+  Base base;
+  if (!base.Initialize(*parameters)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  return base;
+}
+
+// The two anchors as the descriptors offer them.
+std::shared_ptr<const ProjectionParameterArray> AnchorParameters(const SphericalDegrees& a1,
+                                                                 const SphericalDegrees& a2) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<SphericalPointParameterValue>(UTF8String("Anchor point 1"), a1), true, true);
+  parameters->push_back(std::make_shared<SphericalPointParameterValue>(UTF8String("Anchor point 2"), a2), true, true);
+  return parameters;
+}
+
+// The centre derived from the defaults, as the parametric centre derives it.
+template <class Base>
+ProjectionCenter DefaultCentre(const ProjectionParameterArray& parameters) {
+  Base base;
+  base.Initialize(parameters);
+  return base.Centre();
+}
+
+}  // namespace
+
+Spherical GreatCircleMidPoint(const ProjectionParameterArray& parameters) {
+  Spherical p1, p2, m(vrm::Nan, vrm::Nan, 0);
+  ReadAnchors(parameters, p1, p2);
+  double sinPhiM, cosPhiM, c, sinBeta, cosBeta;
+  GreatCircleCenter(p1, p2, m, sinPhiM, cosPhiM, c, sinBeta, cosBeta);
+  return m;
+}
+
+// ===========================================================================
+// Two-point equidistant
+
+bool TwoPointEquidistantBase::Initialize(const ProjectionParameterArray& parameters) {
+  Spherical p1, p2;
+  ReadAnchors(parameters, p1, p2);
+  vrm::SinCos(p1.phi, &fSinPhi1, &fCosPhi1);
+  vrm::SinCos(p2.phi, &fSinPhi2, &fCosPhi2);
+  vrm::SinCos(p2.lambda - p1.lambda, &fSinDelta, &fCosDelta);
+  fD = vrm::Acos(Clamped(fSinPhi1 * fSinPhi2 + fCosPhi1 * fCosPhi2 * fCosDelta));
+  fK = 1 / (2 * fD);
+  fLambda1 = p1.lambda;
+  fLambda2 = p2.lambda;
+  if (!Separated(p1, p2, fD)) {
+    fCentre = FirstAnchor(p1);
+    return false;
+  }
+  fCentre = DerivedCentre(*this, GreatCircleMidPoint(parameters));
+  return true;
+}
+
+// x = (z1^2 - z2^2) / 2d, y = sqrt(4 d^2 z2^2 - (d^2 - z1^2 + z2^2)^2) / 2d, on the side
+// the triple product of anchor 1, anchor 2 and the point gives.
+Vector2 TwoPointEquidistantBase::operator()(const SphericalCycle& p) const {
+  double sinPhi, cosPhi, sin1, cos1, sin2, cos2;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCos(p.lambda - fLambda1, &sin1, &cos1);
+  vrm::SinCos(p.lambda - fLambda2, &sin2, &cos2);
+  const double z1 = vrm::Acos(Clamped(fSinPhi1 * sinPhi + fCosPhi1 * cosPhi * cos1));
+  const double z2 = vrm::Acos(Clamped(fSinPhi2 * sinPhi + fCosPhi2 * cosPhi * cos2));
+  const double z1s = z1 * z1, z2s = z2 * z2, d2 = fD * fD;
+  const double t = d2 - z1s + z2s;
+  double E = 4 * d2 * z2s - t * t;
+  if (E < 0) E = 0;
+  const double S = fCosPhi1 * fCosPhi2 * sinPhi * fSinDelta - fCosPhi1 * fSinPhi2 * cosPhi * sin1 +
+                   fSinPhi1 * fCosPhi2 * cosPhi * sin2;
+  return Vector2((z1s - z2s) * fK, std::copysign(std::sqrt(E) * fK, S));
+}
+
+ProjectionCenter TwoPointEquidistantCenter::operator()(const ProjectionParameterArray& parameters) const {
+  TwoPointEquidistantBase base;
+  base.Initialize(parameters);
+  return base.Centre();
+}
+
+TwoPointEquidistant::TwoPointEquidistant(std::shared_ptr<const Datum> datum, const ProjectionCenter&,
+                                         const ProjectionCenter& centerSetting,
+                                         std::shared_ptr<const ProjectionParameterArray> parameters,
+                                         ProjectionTraitsSet traits)
+    : TwoPointEquidistantBase(AnchoredForward<TwoPointEquidistantBase>(parameters)),
+      Projection(std::move(datum), Centre(), centerSetting, parameters, traits) {
+  SetBoundariesImpl();
+}
+
+TwoPointEquidistant::TwoPointEquidistant(const TwoPointEquidistant& source)
+    : TwoPointEquidistantBase(AnchoredForward<TwoPointEquidistantBase>(source.Const().parameters)), Projection(source) {
+  SetBoundariesImpl();
+}
+
+// Where the distances to the anchors add up to 2 pi - d: the antipodes of the anchors' arc.
+void TwoPointEquidistant::SetBoundariesImpl() {
+  SetBounds(OutlinePath(
+      {NewEllipse(Vector2(A(), 0), A(), B(), vrm::Radians(0), vrm::Radians(0), vrm::Radians(-vrm::twoPi))}));
+}
+
+TwoPointEquidistantDescriptor::TwoPointEquidistantDescriptor()
+    : FamilyDescriptor("two-point equidistant", "two-point equidistant") {
+  // The defaults pass through radians, as maps store them.
+  const auto parameters =
+      AnchorParameters(SphericalDegrees(SphericalDegrees(vrm::DMS(29, 0, 0), vrm::DMS(64, 30, 0)).ToSpherical()),
+                       SphericalDegrees(SphericalDegrees(-vrm::DMS(39, 0, 0), vrm::DMS(158, 0, 0)).ToSpherical()));
+  AddAspect<TwoPointEquidistant>(
+      AspectsToFill(), Aspect::ProjectionAspects::Parametric, AspectDatum(DatumModels::Spherical), parameters,
+      AltNames("two-point equidistant", "doubly equidistant"), AltNames("two-point equidistant", "doubly equidistant"),
+      WholeGlobe(), DefaultCentre<TwoPointEquidistantBase>(*parameters),
+      ProjectionTraitsSet(ProjectionTraits::IsEquidistant), IInterruption::NewNil(), kRelativeToCentre,
+      vrm::Longitude(0), std::make_shared<TwoPointEquidistantCenter>());
+}
+
+// ===========================================================================
+// Two-point azimuthal
+
+bool TwoPointAzimuthalBase::Initialize(const ProjectionParameterArray& parameters) {
+  Spherical p1, p2, m(vrm::Nan, vrm::Nan, 0);
+  ReadAnchors(parameters, p1, p2);
+  const double d = GreatCircleCenter(p1, p2, m, fSinPhiM, fCosPhiM, fC, fSinBeta, fCosBeta);
+  fLambdaM = m.lambda;
+  if (!Separated(p1, p2, d)) {
+    fCentre = FirstAnchor(p1);
+    return false;
+  }
+  fCentre = DerivedCentre(*this, m);
+  return true;
+}
+
+Vector2 TwoPointAzimuthalBase::operator()(const SphericalCycle& p) const {
+  double sinPhi, cosPhi, sinDl, cosDl;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCos(p.lambda - fLambdaM, &sinDl, &cosDl);
+  const double g = fSinPhiM * sinPhi + fCosPhiM * cosPhi * cosDl;
+  if (!(g > 0)) return NoPoint();
+  const double inverse = 1 / g;
+  const double xg = cosPhi * sinDl * inverse, yg = (fCosPhiM * sinPhi - fSinPhiM * cosPhi * cosDl) * inverse;
+  return Vector2((xg * fSinBeta + yg * fCosBeta) * fC, yg * fSinBeta - xg * fCosBeta);
+}
+
+ProjectionCenter TwoPointAzimuthalCenter::operator()(const ProjectionParameterArray& parameters) const {
+  TwoPointAzimuthalBase base;
+  base.Initialize(parameters);
+  return base.Centre();
+}
+
+TwoPointAzimuthal::TwoPointAzimuthal(std::shared_ptr<const Datum> datum, const ProjectionCenter&,
+                                     const ProjectionCenter& centerSetting,
+                                     std::shared_ptr<const ProjectionParameterArray> parameters,
+                                     ProjectionTraitsSet traits)
+    : TwoPointAzimuthalBase(AnchoredForward<TwoPointAzimuthalBase>(parameters)),
+      Projection(std::move(datum), Centre(), centerSetting, parameters, traits) {
+  Initialize();
+}
+
+TwoPointAzimuthal::TwoPointAzimuthal(const TwoPointAzimuthal& source)
+    : TwoPointAzimuthalBase(AnchoredForward<TwoPointAzimuthalBase>(source.Const().parameters)), Projection(source) {
+  Initialize();
+}
+
+void TwoPointAzimuthal::Initialize() {
+  fGeodesics = NewGeodesicsFromOrigin(Spherical(Centre().Phi(), Centre().Lambda(), 0), Moduli(0, 1));
+  SetBoundariesImpl();
+}
+
+bool TwoPointAzimuthal::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && fGeodesics->Distance(p) < vrm::piHalf;
+}
+
+void TwoPointAzimuthal::SetBoundariesImpl() { SetBounds(CircleOutline(1000, -vrm::twoPi)); }
+
+TwoPointAzimuthalDescriptor::TwoPointAzimuthalDescriptor()
+    : FamilyDescriptor("two-point azimuthal", "two-point azimuthal") {
+  const auto parameters = AnchorParameters(SphericalDegrees(vrm::DMS(21, 30, 0), -vrm::DMS(158, 0, 0)),
+                                           SphericalDegrees(vrm::DMS(39, 0, 0), -vrm::DMS(77, 0, 0)));
+  const auto names = AltNames("two-point azimuthal", "doubly azimuthal", "orthodromic", "Close", "McCaw", "Immler");
+  AddAspect<TwoPointAzimuthal>(
+      AspectsToFill(), Aspect::ProjectionAspects::Parametric, AspectDatum(DatumModels::Spherical), parameters, names,
+      names, Cap(60), DefaultCentre<TwoPointAzimuthalBase>(*parameters), ProjectionTraitsSet(), IInterruption::NewNil(),
+      kRelativeToCentre, vrm::Longitude(0), std::make_shared<TwoPointAzimuthalCenter>());
+}
