@@ -346,9 +346,6 @@ const ProjectionDescriptorMakers& RetroazimuthalMakers() {
 
 namespace {
 
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : RetroazimuthalMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(RetroazimuthalMakers());
 
 }  // namespace
