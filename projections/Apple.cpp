@@ -9,9 +9,9 @@
 #include "AspectList.h"
 #include "BoundingPlaneCurves.h"
 #include "GeographicRange.h"
-#include "IPlanePath.h"
 #include "Interruption.h"
 #include "ProjectionClass.h"
+#include "ProjectionOutlines.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
 
@@ -138,15 +138,6 @@ double calccircarea(double cx, double cy, double r, vrm::Radians theta1, vrm::Ra
 
 // ===========================================================================
 // The projection
-
-ApplePolar::ApplePolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-ApplePolar::ApplePolar(const ApplePolar& source) : Projection(source) { Initialize(); }
 
 void ApplePolar::Initialize() {
   for (double& theta : fTheta) theta = vrm::Nan;
@@ -307,15 +298,9 @@ Vector2 ApplePolar::FImpl(const SphericalCycle& p) const {
 
 // The south pole is the outline.
 void ApplePolar::SetBoundariesImpl() {
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-  path->Add(BoundingPlaneCurves::NewParallel(this, vrm::Latitude(-vrm::piHalf), vrm::Longitude(vrm::pi),
-                                             vrm::Longitude(-vrm::pi), BoundingPlaneCurves::West));
-  path->EndPath();
-  SetBounds(IPlanePath::ConvertToReadable(
-      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path)));
+  SetBounds(OutlinePath({BoundingPlaneCurves::NewParallel(this, vrm::Latitude(-vrm::piHalf), vrm::Longitude(vrm::pi),
+                                                         vrm::Longitude(-vrm::pi), BoundingPlaneCurves::West)}));
 }
-
-std::shared_ptr<IProjection> ApplePolar::CloneImpl() const { return std::make_shared<ApplePolar>(*this); }
 
 // ===========================================================================
 // Descriptor

@@ -15,11 +15,8 @@ class ApplePolar : public Projection {
   static constexpr int kPieces = 24;
   static constexpr int kOutlinePoints = 49;
 
-  ApplePolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-             const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-             ProjectionTraitsSet traits);
-  // Rebuilds the tables and the outline rather than copying them.
-  ApplePolar(const ApplePolar& source);
+  // A copy rebuilds the tables and the outline rather than copying them.
+  VRM_INITIALIZED_PROJECTION(ApplePolar)
 
   // theta_0 ... theta_24: the polar angle of outline point 0, then the end angle of each piece.
   double Angle(int k) const { return fTheta[k]; }
@@ -44,7 +41,6 @@ class ApplePolar : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
   void Initialize();

@@ -9,9 +9,9 @@
 #include "AspectList.h"
 #include "BoundingPlaneCurves.h"
 #include "GeographicRange.h"
-#include "IPlanePath.h"
 #include "Interruption.h"
 #include "ProjectionClass.h"
+#include "ProjectionOutlines.h"
 #include "ProjectionParameters.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
@@ -80,15 +80,6 @@ void Shear(const double* a, uint64_t n, double w, double& value, double& derivat
 
 }  // namespace
 
-CantersOblique::CantersOblique(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                               const ProjectionCenter& centerSetting,
-                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-CantersOblique::CantersOblique(const CantersOblique& source) : Projection(source) { Initialize(); }
-
 void CantersOblique::Initialize() {
   double latitude = 49, spin = vrm::Nan;
   fX = fY = nullptr;
@@ -140,17 +131,9 @@ void CantersOblique::SetBoundariesImpl() {
   using namespace BoundingPlaneCurves;
   const vrm::Latitude south(kSouth * kDeg), north(kNorth * kDeg);
   const vrm::Longitude west(kWest * kDeg), east(kEast * kDeg);
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-  path->Add(NewMeridian(this, west, south, north));
-  path->Add(NewParallel(this, north, west, east, East));
-  path->Add(NewMeridian(this, east, north, south));
-  path->Add(NewParallel(this, south, east, west, West));
-  path->EndPath();
-  SetBounds(IPlanePath::ConvertToReadable(
-      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path)));
+  SetBounds(OutlinePath({NewMeridian(this, west, south, north), NewParallel(this, north, west, east, East),
+                         NewMeridian(this, east, north, south), NewParallel(this, south, east, west, West)}));
 }
-
-std::shared_ptr<IProjection> CantersOblique::CloneImpl() const { return std::make_shared<CantersOblique>(*this); }
 
 // ===========================================================================
 // Descriptor

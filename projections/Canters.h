@@ -18,11 +18,8 @@ class CantersOblique : public Projection {
  public:
   enum Order : uint16_t { kFirst = 0, kSecond = 1, kThird = 2, kFifth = 3 };
 
-  CantersOblique(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                 ProjectionTraitsSet traits);
-  // Rebuilds the rotation, the matrix and the outline rather than copying them.
-  CantersOblique(const CantersOblique& source);
+  // A copy rebuilds the rotation, the matrix and the outline rather than copying them.
+  VRM_INITIALIZED_PROJECTION(CantersOblique)
 
   // The coefficients per shear; 0 (every point NaN) when the two tables differ in length.
   uint64_t CoefficientCount() const { return fCount; }
@@ -35,7 +32,6 @@ class CantersOblique : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
   void Initialize();

@@ -8,11 +8,11 @@
 
 #include "AspectList.h"
 #include "GeographicRange.h"
-#include "IPlanePath.h"
 #include "Interruption.h"
 #include "NumericalInverse.h"
 #include "ProjectionAnalyzer.h"
 #include "ProjectionClass.h"
+#include "ProjectionOutlines.h"
 #include "ProjectionParameters.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
@@ -233,7 +233,9 @@ Vector2 ChamberlinTrimetricBase::Triangle(const SphericalCycle& p) const {
     const double d = fEdgeLength[i];
     const Vector2& e = fEdgeDirection[i];
     const double a = (r[i] * r[i] - r[j] * r[j] + d * d) / (2 * d);
-    const double h = std::sqrt(std::fmax(0.0, r[i] * r[i] - a * a));
+    // The half chord from the smaller circle, which stays exact when that circle is a point.
+    const double small = r[j] < r[i] ? r[j] : r[i], foot = r[j] < r[i] ? d - a : a;
+    const double h = std::sqrt(std::fmax(0.0, small * small - foot * foot));
     // The sign of the point's azimuth from anchor i less the edge's: clockwise of the edge is +.
     const double side = x.Dot(fEast[i]) * fCosAzimuth[i] - x.Dot(fNorth[i]) * fSinAzimuth[i];
     const double s = std::signbit(side) ? -h : h;
@@ -275,11 +277,7 @@ void ChamberlinTrimetric::SetBoundariesImpl() {
   fRadius = 0.9 * std::fmax(m, std::fmin(2 * m, vrm::twoPi / 3));
   fFromCentre = NewGeodesicsFromOrigin(Centre(), kSphere);
   fCurve = std::make_shared<ChSmallCircle>(fFromCentre, Centre(), fRadius, this);
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-  path->Add(fCurve);
-  path->EndPath();
-  SetBounds(IPlanePath::ConvertToReadable(
-      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path)));
+  SetBounds(OutlinePath({fCurve}));
 }
 
 std::shared_ptr<IProjection> ChamberlinTrimetric::CloneImpl() const {

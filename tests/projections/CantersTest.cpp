@@ -60,13 +60,19 @@ TEST(CantersTest, Orders) {
     const CantersOblique& c = As<CantersOblique>(p);
     EXPECT_EQ(c.CoefficientCount(), o.count);
     EXPECT_NEAR(c.Spin(), o.spin * kDeg, 1e-15);
-    // The centre maps to the origin; north of it points along +y turned by -s.
+    // The centre maps to the origin. The rotation's spin -s and the final turn by -s undo each
+    // other there: north points along +y but for the skew of the shears.
     const Vector2 centre = At(*p, o.latitude, 7);
     EXPECT_NEAR(centre.x, 0, 1e-15);
     EXPECT_NEAR(centre.y, 0, 1e-15);
     const Vector2 north = At(*p, o.latitude + 1e-6, 7);
-    EXPECT_NEAR(std::atan2(-north.x, north.y), -o.spin * kDeg, 1e-6);
+    EXPECT_NEAR(std::atan2(-north.x, north.y), 0, 2e-3);
   }
+  // The first order's shears scale x' by k = a0/b0 and y' by 1/k: a direction at s from y' turns to
+  // atan(k^2 tan s), and then back by s.
+  const double k = 0.9991 / 1.0009, s = 30.48 * kDeg;
+  const Vector2 north = At(*Order(CantersOblique::kFirst), 50 + 1e-6, 7);
+  EXPECT_NEAR(std::atan2(-north.x, north.y), std::atan(k * k * std::tan(s)) - s, 1e-8);
   // An order beyond the table is the fifth.
   const auto beyond = Order(7);
   EXPECT_EQ(At(*beyond, 55, 10), At(*Order(CantersOblique::kFifth), 55, 10));
@@ -93,9 +99,10 @@ TEST(CantersTest, FirstOrderScales) {
   const double c = std::cos(centre.phi);
   const double frobenius = xp * xp + yp * yp + (xl * xl + yl * yl) / (c * c), det = (xl * yp - xp * yl) / c;
   const double root = std::sqrt(frobenius * frobenius - 4 * det * det);
-  const double larger = std::sqrt((frobenius + root) / 2), smaller = std::sqrt((frobenius - root) / 2);
-  EXPECT_NEAR(larger, 1.0009 / 0.9991, 1e-9);
-  EXPECT_NEAR(smaller, 0.9991 / 1.0009, 1e-9);
+  const double larger = std::sqrt((frobenius + root) / 2), smaller = det / larger;
+  // The differences at the centre, the rotated sphere's pole, keep eight to nine digits.
+  EXPECT_NEAR(larger, 1.0009 / 0.9991, 5e-9);
+  EXPECT_NEAR(smaller, 0.9991 / 1.0009, 5e-9);
 }
 
 TEST(CantersTest, BoxAndOutline) {

@@ -69,17 +69,16 @@ uint32_t ProjectionErrorCode(const std::function<void()>& f) {
   return 99;
 }
 
-// A forward transformation x = lambda^2/2 + 10 lambda, y = sin phi: its area scale is lambda + 10,
-// falling westward without end.
+// A forward transformation x = a lambda^2/2 + b lambda, y = sin phi, whose area scale is a lambda + b.
 class Westward : public ForwardTransformation {
  public:
-  explicit Westward(double scale) : fScale(scale) {}
+  Westward(double a, double b) : fA(a), fB(b) {}
   Vector2 operator()(const SphericalCycle& p) const override {
-    return Vector2(fScale * (p.lambda * p.lambda / 2 + 10 * p.lambda), std::sin(p.phi));
+    return Vector2(fA * p.lambda * p.lambda / 2 + fB * p.lambda, std::sin(p.phi));
   }
 
  private:
-  double fScale;
+  double fA, fB;
 };
 
 }  // namespace
@@ -197,15 +196,19 @@ TEST(ChamberlinTrimetricTest, CloneOutlineOutlivesTheSource) {
 
 TEST(ChamberlinTrimetricTest, SeekStart) {
   // At or below 0.01 2^-8 the search does not start.
-  for (const double scale : {3.90625e-5, 1e-6, 0.0, vrm::Nan}) {
-    const Westward f(scale);
+  const struct {
+    double scale;
+    bool moves;
+  } rows[] = {{3.9e-5, false}, {1e-6, false}, {0, false}, {-3.9e-5, false}, {vrm::Nan, false}, {3.92e-5, true}};
+  for (const auto& r : rows) {
+    const Westward f(0, r.scale);
     const auto analyzer = NewProjectionAnalyzer(f, 0);
     Spherical p(0.2, 0.3);
     SeekStart(p, DistortionMap::Type::Areal, *analyzer);
-    EXPECT_EQ(p, Spherical(0.2, 0.3)) << scale;
+    EXPECT_EQ(p != Spherical(0.2, 0.3), r.moves) << r.scale;
   }
   // A measure that falls westward without end: 101 moves of 0.01 along the equator.
-  const Westward f(1);
+  const Westward f(1, 10);
   const auto analyzer = NewProjectionAnalyzer(f, 0);
   Spherical p(0, 0.3);
   SeekStart(p, DistortionMap::Type::Areal, *analyzer);
@@ -243,11 +246,12 @@ TEST(ChamberlinTrimetricTest, SolveP3) {
 TEST(ChamberlinTrimetricTest, CentreBesideThePole) {
   const auto p = Make(Anchors(30, 0, 30, 120, 30, -120));
   EXPECT_LT(vrm::piHalf - p->Centre().phi, 1e-4);
-  // The pole lies on the centre's meridian, along +y.
+  // The probe south of the centre lies along -y, so the pole, due north, lies above it.
   const Vector2 pole = (*p)(SphericalCycle(vrm::piHalf, 0)),
-                south = (*p)(SphericalCycle(p->Centre().phi - 0.01, p->Centre().lambda));
+                south = (*p)(SphericalCycle(p->Centre().phi - 1e-4, p->Centre().lambda));
   EXPECT_NEAR(south.x / south.y, 0, 1e-9);
-  EXPECT_LT(south.y, pole.y);
+  EXPECT_LT(south.y, 0);
+  EXPECT_GT(pole.y, 0);
 }
 
 // Coincident anchors, and anchors whose centroid is undefined, give no map: construction fails.
