@@ -327,8 +327,5 @@ const ProjectionDescriptorMakers& AppleMakers() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : AppleMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(AppleMakers());
 }  // namespace

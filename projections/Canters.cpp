@@ -165,8 +165,5 @@ const ProjectionDescriptorMakers& CantersMakers() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : CantersMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(CantersMakers());
 }  // namespace

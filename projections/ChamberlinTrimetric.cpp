@@ -330,8 +330,5 @@ const ProjectionDescriptorMakers& ChamberlinTrimetricMakers() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  for (const ProjectionDescriptorMaker& maker : ChamberlinTrimetricMakers()) ProjectionDescriptors::Register(maker);
-  return true;
-}();
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(ChamberlinTrimetricMakers());
 }  // namespace
