@@ -25,8 +25,33 @@ using namespace conformals;
 
 namespace conformals {
 
-CornerPair CornerPairStep(double a, double b, double sa, double sb) {
-  return CornerPair{std::sqrt(Clamp(a * b + 1 - sa * sb, 0, 1)), std::sqrt(Clamp((1 - a * b) - sa * sb, 0, 1))};
+// With sa = sqrt(1 - a^2), sb = sqrt(1 - b^2), P = sa sb and Q = a b the amplitudes have
+// sin^2 A = 1 - P + Q, sin^2 B = 1 - P - Q, cos^2 A = P - Q and cos^2 B = P + Q; the
+// products sin A sin B = |sa - sb| and cos^2 A cos^2 B = P^2 - Q^2 = d give the smaller of
+// each pair from the larger.
+CornerPair CornerPairStep(double a, double b, double d) {
+  d = Clamp(d, 0, 1);
+  const double a2 = a * a, b2 = b * b;
+  const double sa = std::sqrt(d + b2), sb = std::sqrt(d + a2);
+  const double P = sa * sb, Q = a * b;
+  // 1 - P = (1 - P^2)/(1 + P) with 1 - P^2 = a^2 + b^2 sa^2.
+  const double lessP = (a2 + b2 * (d + b2)) / (1 + P);
+  const double sum = sa + sb;
+  const double sines = sum > 0 ? std::fabs((b - a) * (b + a)) / sum : 0;
+  double sinA, sinB, cos2A, cos2B;
+  if (Q >= 0) {
+    sinA = std::sqrt(Clamp(lessP + Q, 0, 1));
+    sinB = sinA > 0 ? sines / sinA : 0;
+    cos2B = P + Q;
+    cos2A = cos2B > 0 ? d / cos2B : 0;
+  } else {
+    sinB = std::sqrt(Clamp(lessP - Q, 0, 1));
+    sinA = sinB > 0 ? sines / sinB : 0;
+    cos2A = P - Q;
+    cos2B = cos2A > 0 ? d / cos2A : 0;
+  }
+  return CornerPair{Clamp(sinA, 0, 1), std::sqrt(Clamp(cos2A, 0, 1)), Clamp(sinB, 0, 1),
+                    std::sqrt(Clamp(cos2B, 0, 1))};
 }
 
 namespace {
@@ -39,9 +64,8 @@ SquareModulus::SquareModulus() : moduli(kHalfSqrt2, kHalfSqrt2) {
   K = LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf));
 }
 
-double SquareModulus::FOfSine(double sine) const {
-  if (!(sine < 1)) return sine == 1 ? K : vrm::Nan;
-  const double kc = moduli.kp, cosine = std::sqrt((1 - sine) * (1 + sine));
+double SquareModulus::F(double sine, double cosine) const {
+  const double kc = moduli.kp;
   if (cosine < kNearQuarterTurn) return K - BulirschElliptic(cosine / (kc * sine), kc, 1, 1);
   return BulirschElliptic(sine / cosine, kc, 1, 1);
 }
@@ -118,21 +142,23 @@ std::shared_ptr<ProjectionParameterArray> NoParameters() { return std::make_shar
 
 Vector2 PeircePolar::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = p.lambda, c = kHalfSqrt2, K = fSquare.K;
-  const double cphi = vrm::Cos(phi);
-  double s, t;
-  vrm::SinCos(lambda + vrm::piFourth, &s, &t);
-  const double g = Clamp((s + t) * cphi * c, -1, 1);  // cos phi cos lambda
-  const double e = Clamp(c * (cphi * (s - t)), -1, 1);  // cos phi sin lambda
-  const CornerPair ab = CornerPairStep(g, e, std::sqrt(Clamp(1 - g * g, 0, 1)), std::sqrt(Clamp(1 - e * e, 0, 1)));
-  double X = fSquare.FOfSine(ab.A), Y = fSquare.FOfSine(ab.B);
-  if (s < 0) X = -X;
-  if (t > 0) Y = -Y;
+  double sphi, cphi, slambda, clambda;
+  vrm::SinCos(phi, &sphi, &cphi);
+  vrm::SinCos(lambda, &slambda, &clambda);
+  const double g = Clamp(cphi * clambda, -1, 1), e = Clamp(cphi * slambda, -1, 1);
+  // 1 - g^2 - e^2 = sin^2 phi.
+  const CornerPair ab = CornerPairStep(g, e, sphi * sphi);
+  double X = fSquare.F(ab.sinA, ab.cosA), Y = fSquare.F(ab.sinB, ab.cosB);
+  // The signs of sin(lambda + pi/4) and cos(lambda + pi/4), from lambda itself: the sum
+  // would lose lambda's last digits, which count at the diamond's vertices.
+  if (slambda + clambda < 0) X = -X;
+  if (clambda - slambda > 0) Y = -Y;
   if (phi < 0) {
-    // The southern hemisphere folds out over the diamond's side that its meridian crosses.
-    double sp, cp;
-    vrm::SinCos(lambda + vrm::piHalf, &sp, &cp);
-    double& reflected = (cp < 0) == (sp >= 0) ? X : Y;
-    reflected = cp < 0 ? 2 * K - reflected : -2 * K - reflected;
+    // The southern hemisphere folds out over the diamond's side that its meridian crosses:
+    // sin(lambda + pi/2) = cos lambda, cos(lambda + pi/2) = -sin lambda.
+    const bool east = slambda > 0;
+    double& reflected = east == (clambda >= 0) ? X : Y;
+    reflected = east ? 2 * K - reflected : -2 * K - reflected;
   }
   return Vector2((Y + X) * c, (Y - X) * c);
 }
@@ -169,12 +195,13 @@ Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
     double sphi, cphi, seps, ceps;
     vrm::SinCos(phi, &sphi, &cphi);
     vrm::SinCos(epsilon, &seps, &ceps);
-    const double c2 = cphi * cphi, s2 = sphi * sphi, se2 = seps * seps;
+    const double c2 = cphi * cphi, s2 = sphi * sphi, se2 = seps * seps, X2 = c2 * (ceps * ceps);
     const double m = Clamp((c2 * se2 - s2) * 0.5, -1, 1);
-    const double w1 = c2 * (ceps * ceps) + 1;
-    const double r = std::sqrt(Clamp(w1 * w1 * 0.25 - c2 * se2 * s2, 0, 1));
-    const double t = NotNegative(m + r), u = NotNegative(r - m);
-    const double V = NotNegative((1 - t) / t), W = NotNegative((1 - u) / u);
+    // (X2 + 1)^2/4 - c2 se2 s2 = m^2 + X2, and t u = X2, 1 - t = 2 s2/(1 - m + r),
+    // 1 - u = 2 c2 se2/(1 + m + r): each without cancellation.
+    const double r = std::sqrt(Clamp(m * m + X2, 0, 1));
+    const double t = NotNegative(m >= 0 ? m + r : X2 / (r - m)), u = NotNegative(m <= 0 ? r - m : X2 / (m + r));
+    const double V = NotNegative(2 * s2 / (1 - m + r) / t), W = NotNegative(2 * c2 * se2 / (1 + m + r) / u);
     const double X = BulirschElliptic(std::sqrt(W), fKc, 1, 1), Y = BulirschElliptic(std::sqrt(V), fKc, 1, 1);
     v = Vector2(X * SignOf(epsilon) - K, Y * SignOf(phi));
   }
@@ -202,10 +229,10 @@ GuyouDescriptor::GuyouDescriptor() : FamilyDescriptor("Guyou", "Guyou") {
 namespace {
 
 // The hemisphere step shared by the hemisphere and world II maps: direction a, pole value
-// P and their companions give the diamond's coordinates, before the factor c.
-Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double sa, double sb) {
-  const CornerPair ab = CornerPairStep(a, P, sa, sb);
-  double T = square.FOfSine(ab.A), U = square.FOfSine(ab.B);
+// P and d = 1 - a^2 - P^2 give the diamond's coordinates, before the factor c.
+Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double d) {
+  const CornerPair ab = CornerPairStep(a, P, d);
+  double T = square.F(ab.sinA, ab.cosA), U = square.F(ab.sinB, ab.cosB);
   if (P + a < 0) T = -T;
   if (P < a) U = -U;
   return Vector2(T - U, T + U);
@@ -216,10 +243,11 @@ Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double sa,
 Vector2 AdamsHemisphere::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda);
   if (std::fabs(lambda) > vrm::piHalf) return Vector2(vrm::Nan, vrm::Nan);
-  double Q, P;  // cos phi, sin phi
+  double Q, P, slambda, clambda;  // cos phi, sin phi
   vrm::SinCos(vrm::piHalf - p.phi, &Q, &P);
-  const double a = Clamp(vrm::Sin(lambda) * Q, -1, 1);
-  const Vector2 d = AdamsDiamond(fSquare, a, P, std::sqrt(Clamp(1 - a * a, 0, 1)), Q);
+  vrm::SinCos(lambda, &slambda, &clambda);
+  const double a = Clamp(slambda * Q, -1, 1), qc = Q * clambda;
+  const Vector2 d = AdamsDiamond(fSquare, a, P, qc * qc);
   return Vector2(d.x * kHalfSqrt2, d.y * kHalfSqrt2);
 }
 
@@ -245,11 +273,14 @@ AdamsHemisphereDescriptor::AdamsHemisphereDescriptor()
 Vector2 AdamsWorldI::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi, c = kHalfSqrt2;
   if (std::fabs(phi) == vrm::piHalf) return Vector2(0, 2 * std::copysign(fSquare.K, phi));
-  const double h = vrm::Tan(phi / 2);
-  const double l = std::sqrt(1 - h * h) * vrm::Sin(lambda / 2);
+  const double h = vrm::Tan(phi / 2), w = (1 - h) * (1 + h);
+  double s, cl;
+  vrm::SinCos(lambda / 2, &s, &cl);
+  const double l = std::sqrt(w) * s;
   const double a = Clamp((l - h) * c, -1, 1), b = Clamp(c * (l + h), -1, 1);
-  const CornerPair ab = CornerPairStep(a, b, std::sqrt(Clamp(1 - a * a, 0, 1)), std::sqrt(Clamp(1 - b * b, 0, 1)));
-  return Vector2(2 * (fSquare.FOfSine(ab.A) * SignOf(lambda)), 2 * (fSquare.FOfSine(ab.B) * SignOf(phi)));
+  // 1 - a^2 - b^2 = 1 - l^2 - h^2.
+  const CornerPair ab = CornerPairStep(a, b, w * cl * cl);
+  return Vector2(2 * (fSquare.F(ab.sinA, ab.cosA) * SignOf(lambda)), 2 * (fSquare.F(ab.sinB, ab.cosB) * SignOf(phi)));
 }
 
 void AdamsWorldI::SetBoundariesImpl() {
@@ -259,10 +290,11 @@ void AdamsWorldI::SetBoundariesImpl() {
 
 Vector2 AdamsWorldII::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda);
-  const double P = Clamp(vrm::Tan(p.phi / 2), -1, 1);
-  const double sb = std::sqrt(Clamp(1 - P * P, 0, 1));
-  const double a = Clamp(vrm::Sin(lambda / 2) * std::sqrt(1 - P * P), -1, 1);
-  const Vector2 d = AdamsDiamond(fSquare, a, P, std::sqrt(Clamp(1 - a * a, 0, 1)), sb);
+  const double P = Clamp(vrm::Tan(p.phi / 2), -1, 1), w = (1 - P) * (1 + P);
+  double s, cl;
+  vrm::SinCos(lambda / 2, &s, &cl);
+  const double a = Clamp(s * std::sqrt(w), -1, 1);
+  const Vector2 d = AdamsDiamond(fSquare, a, P, w * cl * cl);
   return Vector2(2 * d.x * kHalfSqrt2, 2 * d.y * kHalfSqrt2);
 }
 
@@ -397,6 +429,7 @@ void EllipticConformalEquatorial::Initialize() {
   moduli.Rectify();
   fKPrime = LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf));
   fQ = vrm::pi / (fKPrime * 4);
+  fLessC = fSinAlpha * fSinAlpha / (1 + fCosAlpha);
   // The east-west scale at the centre, extrapolated from two differences, made 1.
   fF = 1;
   const double x1 = EllipticConformalEquatorial::FImpl(SphericalCycle(0, 0.001)).x;
@@ -406,21 +439,47 @@ void EllipticConformalEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+// The steps in cos phi and cos lambda, each difference of nearly equal terms replaced by its
+// factored form: with W = E + sqrt m, sin a2 = -2l/W and cos a2 = sqrt((W - 2l)(W + 2l))/W
+// are the sine and cosine of u2's amplitude, and tan a1 = sqrt((W - 2CG)(W + 2CG)) /
+// (C sqrt((2G - W)(2G + W))) is u1's tangent, where m - (E - 2CG)^2 = 8 C S^2 (1 - cos phi) G,
+// m - (E - 2l)^2 = 8 S^2 (1 - cos phi) l, m - (E + 2l)^2 = -8 cos phi S^2 (1 - cos lambda) l and
+// (2G - E)^2 - m = 8 cos phi S^2 (1 + cos lambda) G.
 Vector2 EllipticConformalEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappedLongitude(p.lambda), phi = p.phi, S = fSinAlpha, C = fCosAlpha;
-  const double cphi = vrm::Cos(phi), clambda = vrm::Cos(lambda), g0 = clambda * cphi;
-  const double h = 2 * (1 - C) * cphi, g = (1 + g0) * (1 + C), l = h - g, G = g + h;
-  const double E = (1 - g0) * (S * S);
-  const double m = NotNegative(E * E - 4 * C * l * G);
-  const double Ep = E - std::sqrt(m);
-  const double o = NotNegative((2 * G * C) * (2 * G * C) - Ep * Ep);
-  const double ratio = Ep / (2 * l);
-  const double r = NotNegative(1 - ratio * ratio);
-  const double t = NotNegative(S * S - r);
-  const double u1 = BulirschElliptic(std::sqrt(r / t), C, 1, 1);
-  const double u2 = BulirschElliptic(-Ep / std::sqrt(o), S, 1, 1);
-  const double v = vrm::Exp(u1 * fQ), theta = (fKPrime - u2) * fQ;
-  return Vector2(fF * SignOf(lambda) * vrm::Sin(theta) * (v + 1 / v), fF * SignOf(phi) * vrm::Cos(theta) * (v - 1 / v));
+  const double lambda = WrappedLongitude(p.lambda), phi = p.phi, S = fSinAlpha, C = fCosAlpha, S2 = S * S;
+  double sphi, cphi, slambda, clambda;
+  vrm::SinCos(phi, &sphi, &cphi);
+  vrm::SinCos(lambda, &slambda, &clambda);
+  // cos phi is not negative on the globe (the sine and cosine of pi/2 may give -0).
+  cphi = std::fabs(cphi);
+  // 1 - cos phi, 1 - cos lambda and 1 + cos lambda.
+  const double lessC = sphi * sphi / (1 + cphi);
+  const double lessL = clambda <= 0 ? 1 - clambda : slambda * slambda / (1 + clambda);
+  const double moreL = clambda >= 0 ? 1 + clambda : slambda * slambda / (1 - clambda);
+  // 1 - g0 and 1 + g0 for g0 = cos phi cos lambda.
+  const double lessG0 = lessC + cphi * lessL, moreG0 = lessC + cphi * moreL;
+  const double h = 2 * fLessC * cphi, g = moreG0 * (1 + C), l = h - g, G = g + h;
+  const double E = lessG0 * S2;
+  const double e3 = E - 2 * G * C;
+  const double root = std::sqrt(NotNegative(e3 * e3 + 8 * C * S2 * lessC * G)), W = E + root;
+  // u2's amplitude: the angle theta of the rectangle is q (K' - u2), or pi/2 less q (K' - |u2|).
+  const double e1 = E - 2 * l, e2 = E + 2 * l;
+  const double wLess = e1 >= 0 ? e1 + root : 8 * S2 * lessC * l / (root - e1);
+  const double wMore = e2 >= 0 ? e2 + root : -8 * cphi * S2 * lessL * l / (root - e2);
+  const double cosine = RootOf(wLess * wMore);
+  const double beta = BulirschElliptic(cosine / (2 * std::fabs(l) * S), S, 1, 1) * fQ;
+  double st, ct;
+  if (l > 0) vrm::SinCos(beta, &ct, &st);
+  else
+    vrm::SinCos(beta, &st, &ct);
+  // u1's amplitude.
+  const double sLess = e3 >= 0 ? e3 + root : 8 * C * S2 * lessC * G / (root - e3);
+  const double e4 = 2 * G - E;
+  const double gLess = e4 <= 0 ? e4 - root : 8 * cphi * S2 * moreL * G / (e4 + root);
+  const double u1 = BulirschElliptic(RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))), C, 1, 1);
+  double sh, ch;
+  vrm::SinhCosh(u1 * fQ, &sh, &ch);
+  return Vector2(fF * SignOf(lambda) * st * (2 * ch), fF * SignOf(phi) * ct * (2 * sh));
 }
 
 void EllipticConformalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

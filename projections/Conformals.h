@@ -37,21 +37,25 @@ inline double WrappedLongitude(double lambda) {
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // A negative value raised to 0; a NaN stays.
 inline double NotNegative(double v) { return v < 0 ? 0 : v; }
+// The square root of a value raised to +0 when it is negative or -0; a NaN stays.
+inline double RootOf(double v) { return std::sqrt(v > 0 || v != v ? v : 0.0); }
 // +1 or -1 by the sign bit, so -0 gives -1.
 inline double SignOf(double v) { return std::copysign(1.0, v); }
 
-// The sines of the two amplitudes (in [0, pi/2]) of the square maps, from direction values
-// a, b and their companions sa, sb.
+// The sines and cosines of the two amplitudes (in [0, pi/2]) of the square maps, from
+// direction values a, b and d = 1 - a^2 - b^2, which the caller forms without cancellation:
+// each comes without a difference of nearly equal terms, so an amplitude near 0 or pi/2
+// keeps its full precision.
 struct CornerPair {
-  double A, B;
+  double sinA, cosA, sinB, cosB;
 };
-CornerPair CornerPairStep(double a, double b, double sa, double sb);
+CornerPair CornerPairStep(double a, double b, double d);
 
 // The elliptic modulus 1/sqrt 2 made exact, and its complete integral K.
 struct SquareModulus {
   SquareModulus();
-  // F of the amplitude in [0, pi/2] whose sine is `sine`, without forming the amplitude.
-  double FOfSine(double sine) const;
+  // F of the amplitude in [0, pi/2] of that sine and cosine, without forming the amplitude.
+  double F(double sine, double cosine) const;
 
   Moduli moduli;
   double K;
@@ -372,6 +376,8 @@ class EllipticConformalEquatorial : public Projection {
   double fKPrime = vrm::Nan;
   double fQ = vrm::Nan;
   double fF = vrm::Nan;
+  // 1 - cos alpha, from the sine.
+  double fLessC = vrm::Nan;
 };
 
 class EllipticConformalDescriptor : public conformals::FamilyDescriptor {

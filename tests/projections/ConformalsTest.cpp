@@ -223,11 +223,11 @@ TEST(ConformalsTest, PeircePoints) {
   const auto p = OnSphere<PeirceDescriptor>();
   ExpectPoints(*p,
                {{90, 0, 0, 0, 1e-15},
-                // The diamond's vertices: there the map is the square root of its input's rounding.
-                {0, 0, 0, -kRoot2K, 2e-8},
-                {0, 90, kRoot2K, 0, 2e-8},
-                {0, 180, 0, kRoot2K, 2e-8},
-                {0, -90, -kRoot2K, 0, 2e-8},
+                // The diamond's vertices.
+                {0, 0, 0, -kRoot2K, 1e-15},
+                {0, 90, kRoot2K, 0, 1e-15},
+                {0, 180, 0, kRoot2K, 1e-15},
+                {0, -90, -kRoot2K, 0, 1e-15},
                 {45, 45, 0.584083, -0.584083, 1e-6},
                 {-45, 45, 2.037975, -2.037975, 1e-6},
                 {-45, 90, kRoot2K, -1.791161, 1e-6},
@@ -453,15 +453,16 @@ TEST(ConformalsTest, EllipseOfTheDefaultModularAngle) {
   const auto p = OnSphere<EllipticConformalDescriptor>();
   const Vector2 east = At(*p, 0, 180), north = At(*p, 90, 0);
   EXPECT_NEAR(east.x, 6.601, 1e-3);
-  EXPECT_NEAR(east.y, 0, 1e-6);
+  EXPECT_NEAR(east.y, 0, 1e-15);
   EXPECT_EQ(north.x, 0);
   EXPECT_NEAR(north.y, 3.300, 1e-3);
   const double A = east.x, B = north.y;
-  EXPECT_NEAR(A / B, 2, 2e-6);
+  // The axes' ratio of these steps is 2 - 2.028e-6 (in 40 digits: 2.3094018573481592 / 1.1547020995577722).
+  EXPECT_NEAR(A / B, 2 - 2.028027e-6, 1e-12);
   for (double lat = -90; lat <= 90; lat += 2.5)
     for (double lon : {-180.0, 180.0}) {
       const Vector2 v = At(*p, lat, lon);
-      EXPECT_NEAR((v.x / A) * (v.x / A) + (v.y / B) * (v.y / B), 1, 1e-7) << lat << " " << lon;
+      EXPECT_NEAR((v.x / A) * (v.x / A) + (v.y / B) * (v.y / B), 1, 1e-14) << lat << " " << lon;
     }
   // Symmetric in both axes.
   for (double lat = -80; lat <= 80; lat += 20)
@@ -548,35 +549,88 @@ TEST(ConformalsTest, SquaresAgainstPROJ) {
       [](double lat, double lon) { return lat >= 0 || std::fmod(std::fabs(lon), 90) != 0; });
 }
 
-// The same steps in 30-digit arithmetic, printed by mpmath 1.3 with F(phi) = ellipf(phi, mpf(1)/2)
-// and mp.nstr(v, 17): our doubles keep all but the last digits.
+// The same steps in 40-digit arithmetic, printed by mpmath 1.3 with mp.nstr(v, 17), F(phi) =
+// ellipf(phi, mpf(1)/2) and el2(x, kc) = ellipf(atan(x), 1 - kc^2), on the radians of these degrees
+// as our trigonometry reads them (the double pi/2 is a quarter turn): our doubles keep all but the
+// last digits, on the equator, next to it and at the diamonds' vertices as elsewhere.
 TEST(ConformalsTest, SquaresAgainstExtendedPrecision) {
   ExpectPoints(*OnSphere<PeirceDescriptor>(),
-               {{45, 45, 0.58408284167715171, -0.58408284167715171, 1e-14},
+               {{45, 45, 0.58408284167715171, -0.58408284167715175, 1e-14},
                 {-45, 45, 2.0379747126149681, -2.0379747126149681, 1e-14},
                 {-45, 90, 2.6220575542921198, -1.7911613381111823, 1e-14},
-                {30, -100, -1.1453775446552914, 0.21096350535078369, 1e-14},
-                {-60, 160, 2.1185263593705284, 2.4384974667736716, 1e-14}},
+                {30, -100, -1.1453775446552915, 0.21096350535078373, 1e-14},
+                {-60, 160, 2.1185263593705283, 2.4384974667736715, 1e-14},
+                {0, 0, 0, -2.6220575542921198, 1e-14},
+                {0, 90, 2.6220575542921198, 0, 1e-14},
+                {0, 180, 0, 2.6220575542921198, 1e-14},
+                {0, -90, -2.6220575542921198, 0, 1e-14},
+                {0, 30, 1.0429411653579189, -1.579116388934201, 1e-14},
+                {0, -100, -2.0300336478133004, 0.59202390647881938, 1e-14},
+                {0, 160, 0.84247169296668512, 1.7795858613254347, 1e-14},
+                {1e-7, 30, 1.0429411634824405, -1.5791163870587226, 1e-14},
+                {1e-7, 0, 0, -2.6219740000162988, 1e-14},
+                {-1e-7, 90, 2.6220575542921198, -8.3554275821033349e-5, 1e-14},
+                {-1e-7, 180, -8.3554275821033349e-5, 2.6220575542921198, 1e-14}},
                "Peirce");
   ExpectPoints(*OnSphere<GuyouDescriptor>(),
-               {{45, 45, 1.1886734395084641, 0.95605362110368875, 1e-14},
-                {30, -100, -2.0160472271633629, 0.53966387812148671, 1e-14},
-                {-60, 160, 2.5888757166626601, -1.536351843468311, 1e-14}},
+               {{45, 45, 1.1886734395084641, 0.95605362110368872, 1e-14},
+                {30, -100, -2.016047227163363, 0.53966387812148664, 1e-14},
+                {-60, 160, 2.5888757166626602, -1.5363518434683109, 1e-14},
+                {0, 30, 0.71164561925559459, 0, 1e-14},
+                {0, -100, -2.0290509792247248, 0, 1e-14},
+                {0, 160, 3.2237941544222445, 0, 1e-14},
+                {1e-7, 60, 1.3184519444959685, 1.8658354537363489e-9, 1e-14},
+                {-1e-7, -120, -2.3896974101067751, -1.8658354537363487e-9, 1e-14}},
                "Guyou");
   ExpectPoints(*OnSphere<AdamsHemisphereDescriptor>(),
-               {{30, 40, 0.6661680197725177, 0.59936959863194762, 1e-14},
-                {-60, -75, -0.89252932825010167, -1.4497872773703887, 1e-14}},
+               {{30, 40, 0.66616801977251767, 0.59936959863194754, 1e-14},
+                {-60, -75, -0.89252932825010177, -1.4497872773703887, 1e-14},
+                {1e-7, 45, 0.83089621618093743, 2.0755579644940338e-9, 1e-14},
+                {0, 89.9999, 2.6194153360937023, 0, 1e-14}},
                "Adams hemisphere");
   ExpectPoints(*OnSphere<AdamsWorldIDescriptor>(),
-               {{10, 90, 1.6490700907435462, 0.20247731667819166, 1e-14},
-                {30, 40, 0.69198396024009021, 0.5625843625735438, 1e-14},
-                {-60, 160, 3.0467725960826127, -1.96799237904494, 1e-14}},
+               {{10, 90, 1.6490700907435462, 0.20247731667819165, 1e-14},
+                {30, 40, 0.69198396024009017, 0.56258436257354373, 1e-14},
+                {-60, 160, 3.0467725960826126, -1.9679923790449398, 1e-14},
+                {0, 30, 0.52659417236496741, 0, 1e-14},
+                {0, -100, -1.8565807102598768, 0, 1e-14},
+                {0, 160, 3.216953464120741, 0, 1e-14},
+                {1e-7, 60, 1.0712454656108066, 1.8658354537363488e-9, 1e-14},
+                {-1e-7, -120, -2.2848581160915543, -2.2076862812880224e-9, 1e-14}},
                "Adams I");
   ExpectPoints(*OnSphere<AdamsWorldIIDescriptor>(),
-               {{10, 90, 1.6572389406539214, 0.2082849594112214, 1e-14},
-                {30, 40, 0.69155990940957618, 0.56246609207704522, 1e-14},
-                {-60, -160, -2.652471548429575, -2.0096456989798783, 1e-14}},
+               {{10, 90, 1.6572389406539214, 0.20828495941122138, 1e-14},
+                {30, 40, 0.69155990940957614, 0.56246609207704515, 1e-14},
+                {-60, -160, -2.652471548429575, -2.0096456989798782, 1e-14},
+                {1e-7, 60, 1.0723504471525639, 1.8754783353251801e-9, 1e-14},
+                {0, 179.999, 5.2322987495781281, 0, 1e-14}},
                "Adams II");
+}
+
+// The ellipse of the default modular angle by the same 40-digit steps (and the same reading of
+// the radians), its scale f by the same two differences: (x, y) / f within 1e-14. Our f itself
+// keeps about 2e-14 of its value, as much as its two rounded difference quotients allow.
+TEST(ConformalsTest, EllipseAgainstExtendedPrecision) {
+  const auto p = OnSphere<EllipticConformalDescriptor>();
+  const double f = As<EllipticConformalEquatorial>(p).F();
+  EXPECT_NEAR(f / 2.8581627077204846661, 1, 3e-14);
+  const Point rows[] = {{45, 45, 0.25690492584254879, 0.31906515084214744, 1e-14},
+                        {-60, 160, 0.83974669930334258, -0.89287344033083024, 1e-14},
+                        {30, -100, -0.65675312010465833, 0.27142833097738486, 1e-14},
+                        {89, 10, 0.012636349359538847, 1.0071934870614723, 1e-14},
+                        {10, 179.99, 2.0285909772577843, 0.55122124089843689, 1e-14},
+                        {50, 1e-6, 5.4787113479458609e-9, 0.34106371088804743, 1e-14},
+                        {90, 0, 0, 1.1547020995577722, 1e-14},
+                        {0, 180, 2.3094018573481592, 0, 1e-14},
+                        {0, 30, 0.18506272814314736, 0, 1e-14},
+                        {0, 100, 0.69285723093790397, 0, 1e-14},
+                        {0, 179.9, 2.3015892114166959, 0, 1e-14},
+                        {1e-7, 60, 0.38205571100912682, 6.9236164144830957e-10, 1e-14}};
+  for (const Point& r : rows) {
+    const Vector2 v = At(*p, r.lat, r.lon);
+    EXPECT_NEAR(v.x / f, r.x, r.tolerance) << r.lat << ", " << r.lon;
+    EXPECT_NEAR(v.y / f, r.y, r.tolerance) << r.lat << ", " << r.lon;
+  }
 }
 
 TEST(ConformalsTest, LagrangeAgainstPROJ) {
@@ -632,11 +686,13 @@ TEST(ConformalsTest, NumericalInversesRoundTripAndRefuseTheOutside) {
     SCOPED_TRACE(m.name);
     const auto p = m.make();
     const bool hemisphere = m.name == std::string("Adams hemisphere");
-    // Off the seams and edges: the longitudes stay clear of multiples of 45 degrees. On the
-    // equator the forward formulas, written in cos phi, keep only about 2e-8 of the latitude.
-    for (double lat = -80; lat <= 80; lat += 16)
+    // Off the seams and edges: the longitudes stay clear of multiples of 45 degrees. On and next
+    // to the equator the forward keeps every digit of the latitude, so the inverse tells 1e-7
+    // degrees from 0 to what the numerical inverter's stopping rule leaves (some 1e-12 there,
+    // as for the closed-form Lagrange).
+    for (double lat : {-80.0, -64.0, -48.0, -32.0, -16.0, -1e-7, 0.0, 1e-7, 16.0, 32.0, 48.0, 64.0, 80.0})
       for (double lon = hemisphere ? -82.5 : -172.5; lon <= (hemisphere ? 82.5 : 172.5); lon += 15) {
-        const double tolerance = lat == 0 ? 5e-8 : 1e-9;
+        const double tolerance = std::fabs(lat) < 1 ? 5e-12 : 1e-9;
         const SphericalCycle back = (*p)(At(*p, lat, lon));
         EXPECT_NEAR(back.phi, lat * kDeg, tolerance) << lat << " " << lon;
         EXPECT_NEAR(back.lambda, lon * kDeg, tolerance) << lat << " " << lon;
