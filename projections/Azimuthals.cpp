@@ -1,11 +1,18 @@
 // The azimuthal family: Lambert azimuthal equal-area, stereographic, azimuthal
 // equidistant, Airy, orthographic and gnomonic (on the sphere, and on the ellipsoid
-// at the pole and anywhere else), with the family's registration table.
+// at the pole and anywhere else), Wiechel, Breusing geometric and harmonic, regular
+// star, quasiazimuthal equal-area polygon, fisheye, azimuthal extruded globe and Miller
+// oblated stereographic, with the family's registration table.
 #include "Azimuthals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
+#include <typeinfo>
+#include <vector>
 
+#include "BoundingPlaneCurves.h"
 #include "IPersistable.h"
 #include "Matrix33.h"
 #include "ParametricCurve.h"
@@ -17,6 +24,36 @@ using namespace azimuthals;
 PlanePathListPtr azimuthals::CircleOutline(double radius, double sweep) {
   return OutlinePath({NewCircle(Vector2(radius, 0), radius, vrm::Radians(0), vrm::Radians(sweep))});
 }
+
+namespace {
+
+// Parameter `index` as a value of type V: ProjectionError when there is none, std::bad_cast
+// when it is of another type.
+template <class V>
+const V& ParameterAt(const Projection& p, uint64_t index) {
+  const ProjectionParameterArray* parameters = p.Const().parameters.get();
+  if (!parameters || parameters->size() <= index) throw ProjectionError(ProjectionError::eBadParameterCount);
+  return dynamic_cast<const V&>(*(*parameters)[index]);
+}
+
+// The value as its own filter corrects it, then as the projection's filter does: a document
+// may carry the value with another filter.
+template <class V, class F>
+typename V::value_type Corrected(const V& value, const F& own) {
+  typename V::value_type v = value.Get();
+  value.GetFilter()->Verify(value.Get(), &v);
+  own.Verify(v, &v);
+  return v;
+}
+
+// The values in order, each visible and enabled.
+std::shared_ptr<const ProjectionParameterArray> Parameters(std::initializer_list<ProjectionParameterValuePtr> values) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  for (const auto& v : values) parameters->push_back(v, true, true);
+  return parameters;
+}
+
+}  // namespace
 
 // ===========================================================================
 // Lambert azimuthal equal-area
@@ -91,19 +128,11 @@ bool AiryRadiusFilter::operator==(const DegreesFilter& other) const {
 }
 bool AiryRadiusFilter::Verify(const vrm::Degrees& value) const { return value.Value() >= 0 && value.Value() < 179; }
 bool AiryRadiusFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
-  const bool ok = Verify(value);
-  *corrected = ok ? value : vrm::Degrees(90);
-  return ok;
+  return VerifyOr(*this, value, corrected, vrm::Degrees(90));
 }
 
 void AiryPolar::Initialize() {
-  const ProjectionParameterArray* parameters = Const().parameters.get();
-  if (!parameters || parameters->size() < 1) throw ProjectionError(ProjectionError::eBadParameterCount);
-  const auto& radius = dynamic_cast<const DegreesParameterValue&>(*(*parameters)[0]);
-  vrm::Degrees beta = radius.Get();
-  if (radius.GetFilter()) radius.GetFilter()->Verify(radius.Get(), &beta);
-  // A document may carry another filter: the radius itself must be one Airy allows.
-  AiryRadiusFilter().Verify(beta, &beta);
+  const vrm::Degrees beta = Corrected(ParameterAt<DegreesParameterValue>(*this, 0), AiryRadiusFilter());
   const double b = beta.Value() * vrm::toRadians / 2;
   if (b < 0.001) {
     const double s = b * b;
@@ -291,6 +320,500 @@ GnomonicDescriptor::GnomonicDescriptor() : FamilyDescriptor("gnomonic", "gnomoni
 }
 
 // ===========================================================================
+// Wiechel
+
+Vector2 WeichelPolar::FImpl(const SphericalCycle& p) const {
+  double sinPhi, cosPhi, sinLambda, cosLambda;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  return Vector2(sinLambda * cosPhi - (1 - sinPhi) * cosLambda, -(cosLambda * cosPhi + (1 - sinPhi) * sinLambda));
+}
+
+void WeichelPolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
+
+WeichelDescriptor::WeichelDescriptor() : FamilyDescriptor("Wiechel", "Wiechel") {
+  Add<WeichelPolar>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical, NoParameters(), AltNames("Wiechel"),
+                    AltNames("Wiechel"), WholeGlobe(), kRelativeToGraticule, PolarCentre(), 8);
+}
+
+// ===========================================================================
+// Breusing geometric and harmonic
+
+Vector2 BreusingGeometricPolar::FImpl(const SphericalCycle& p) const {
+  if (p.phi == -vrm::piHalf) return NoPoint();
+  double sine, cosine;
+  vrm::SinCos((vrm::piHalf - p.phi) / 2, &sine, &cosine);
+  return PolarPoint(2 * sine / std::sqrt(cosine), p.lambda);
+}
+
+void BreusingGeometricPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
+
+BreusingGeometricDescriptor::BreusingGeometricDescriptor()
+    : FamilyDescriptor("Breusing geometric", "geometric", "Breusing") {
+  Add<BreusingGeometricPolar>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical, NoParameters(),
+                              AltNames("Breusing geometric"), AltNames("geometric"), Cap(120), kRelativeToCentre,
+                              PolarCentre(), 0);
+}
+
+bool BreusingOptimFilter::operator==(const DegreesFilter& other) const {
+  return dynamic_cast<const BreusingOptimFilter*>(&other) != nullptr;
+}
+bool BreusingOptimFilter::Verify(const vrm::Degrees& value) const { return value.Value() >= 0 && value.Value() < 180; }
+bool BreusingOptimFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
+  return VerifyOr(*this, value, corrected, vrm::Degrees(90));
+}
+
+// K = integral of (h1 + k1) sin z / integral of (h1^2 + k1^2) sin z from 0 to the radius,
+// h1 and k1 the scales of tan(z/4); a series where the closed form cancels.
+void BreusingHarmonicPolar::Initialize() {
+  const vrm::Degrees radius = Corrected(ParameterAt<DegreesParameterValue>(*this, 0), BreusingOptimFilter());
+  const double beta = radius.Value() * vrm::toRadians, b = beta / 2;
+  if (b < 0.001) {
+    const double beta2 = beta * beta;
+    fK = 4 - beta2 / 4 - beta2 * beta2 / 192;
+  } else {
+    const double s = vrm::Sin(b / 2), t = vrm::Tan(b / 2);
+    fK = 4 * s * s / (-vrm::Ln(vrm::Cos(b)) - t * t);
+  }
+  SetBoundariesImpl();
+}
+
+Vector2 BreusingHarmonicPolar::FImpl(const SphericalCycle& p) const {
+  return PolarPoint(fK * vrm::Tan((vrm::piHalf - p.phi) / 4), p.lambda);
+}
+
+void BreusingHarmonicPolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
+
+BreusingHarmonicDescriptor::BreusingHarmonicDescriptor()
+    : FamilyDescriptor("Breusing harmonic", "harmonic", "Breusing") {
+  Add<BreusingHarmonicPolar>(
+      Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+      Parameters({std::make_shared<DegreesParameterValue>(UTF8String("Radius of minimum error 0 \u2264 R < 180\u00b0"),
+                                                          vrm::Degrees(90), std::make_shared<BreusingOptimFilter>())}),
+      AltNames("Breusing harmonic"), AltNames("harmonic"), WholeGlobe(), kRelativeToGraticule, PolarCentre(), 0);
+}
+
+// ===========================================================================
+// Regular star
+
+bool StarFilter::operator==(const WholeFilter& other) const {
+  return typeid(other) == typeid(StarFilter);
+}
+bool StarFilter::Verify(const uint32_t& value) const { return value >= 3 && value <= 24; }
+bool StarFilter::Verify(const uint32_t& value, uint32_t* corrected) const {
+  return VerifyOr(*this, value, corrected, 6u);
+}
+
+void RegularStarPolar::Initialize() {
+  fSector = vrm::Nan;
+  fN = Corrected(ParameterAt<WholeParameterValue>(*this, 0), StarFilter());
+  fSector = (360.0 / fN) * vrm::toRadians;
+  fInverseSector = 1 / fSector;
+  SetBoundariesImpl();
+}
+
+void RegularStarPolar::Guts(double rho2, double u1, double v1, double u2, double a, double b, double& u,
+                            double& v) const {
+  const double m = a * b, c = v1 - m * u1;
+  double r1, r2;
+  vrm::Quadratic(m * m + 1, 2 * m * c, c * c - rho2, &r1, &r2);
+  const double lo = std::min(u1, u2), hi = std::max(u1, u2);
+  if (r1 >= lo && r1 <= hi) {
+    u = r1;
+  } else if (r2 >= lo && r2 <= hi) {
+    u = r2;
+  } else {
+    // Rounding left no root between the ends: the end nearest a root.
+    double best;
+    if (std::fabs(u2 - r1) < std::fabs(u1 - r1)) {
+      u = u2;
+      best = std::fabs(u2 - r1);
+    } else {
+      u = u1;
+      best = std::fabs(u1 - r1);
+    }
+    if (std::fabs(u1 - r2) < best) {
+      u = u1;
+      best = std::fabs(u1 - r2);
+    }
+    if (std::fabs(u2 - r2) < best) u = u2;
+  }
+  v = m * u + c;
+}
+
+// Southern points lie at distance rho on the segment from their meridian's point on the
+// equator's circle to the tip of their spike.
+Vector2 RegularStarPolar::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return NoPoint();
+  const double rho = vrm::piHalf - p.phi;
+  if (p.phi >= 0) return PolarPoint(rho, p.lambda);
+  const double theta = double(Spike(p.lambda)) * fSector - vrm::piHalf;
+  double s, c;
+  vrm::SinCos(theta, &s, &c);
+  const Vector2 tip(vrm::pi * c, vrm::pi * s);
+  vrm::SinCos(p.lambda - vrm::piHalf, &s, &c);
+  const Vector2 q(vrm::piHalf * c, vrm::piHalf * s);
+  const double dx = tip.x - q.x, dy = tip.y - q.y;
+  Vector2 r;
+  if (std::fabs(dx) > std::fabs(dy))
+    Guts(rho * rho, q.x, q.y, tip.x, dy, 1 / dx, r.x, r.y);
+  else
+    Guts(rho * rho, q.y, q.x, tip.y, dx, 1 / dy, r.y, r.x);
+  return r;
+}
+
+// Spike by spike: out from a notch to the tip west of it, back in along the spike's other
+// edge, and across the next notch; the offsets keep each edge on its own spike's side.
+void RegularStarPolar::SetBoundariesImpl() {
+  constexpr double epsilon = 16 * vrm::granularity;
+  const double w = 360.0 / fN;
+  using BoundingPlaneCurves::NewMeridian;
+  using BoundingPlaneCurves::NewParallel;
+  auto meridian = [](double lambda) { return vrm::Longitude(WrapLongitude(lambda)); };
+  std::vector<BoundingPlaneCurves::CurvePtr> curves;
+  double b = -w / 2;
+  for (uint32_t i = 0; i < fN; ++i) {
+    curves.push_back(NewMeridian(this, meridian(b * vrm::toRadians - epsilon), vrm::Latitude(0),
+                                 vrm::Latitude(-vrm::piHalf)));
+    double next = b - w;
+    if (next < -180) next += 360;
+    const double edge = next * vrm::toRadians;
+    curves.push_back(NewMeridian(this, meridian(edge + epsilon), vrm::Latitude(-vrm::piHalf), vrm::Latitude(0)));
+    curves.push_back(NewParallel(this, vrm::Latitude(0), meridian(edge + epsilon), meridian(edge - epsilon),
+                                 BoundingPlaneCurves::West));
+    b = next;
+  }
+  SetBounds(OutlinePath(curves));
+}
+
+RegularStarDescriptor::RegularStarDescriptor() : FamilyDescriptor("regular star", "regular star") {
+  Add<RegularStarPolar>(
+      Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+      Parameters({std::make_shared<WholeParameterValue>(UTF8String("Spike count (integer) 3 \u2264 n \u2264 24"), 6u,
+                                                        std::make_shared<StarFilter>())}),
+      AltNames("regular star"), AltNames("regular star"), WholeGlobe(), kRelativeToGraticule, PolarCentre(), 0);
+}
+
+// ===========================================================================
+// Quasiazimuthal equal-area polygon
+
+bool PolygonFilter::operator==(const WholeFilter& other) const {
+  return typeid(other) == typeid(PolygonFilter);
+}
+bool PolygonFilter::Verify(const uint32_t& value) const { return value >= 3 && value <= 999; }
+bool PolygonFilter::Verify(const uint32_t& value, uint32_t* corrected) const {
+  return VerifyOr(*this, value, corrected, 5u);
+}
+
+// R makes the n triangles of area R^2 sin(2 pi / n) / 2 the sphere's 4 pi.
+void PolygonQuasiazimuthalPolar::Initialize() {
+  fN = 5;
+  const ProjectionParameterArray* parameters = Const().parameters.get();
+  if (parameters && parameters->size() > 0) fN = Corrected(ParameterAt<WholeParameterValue>(*this, 0), PolygonFilter());
+  fInverseN = 1.0 / fN;
+  vrm::SinCos(fInverseN * vrm::twoPi, &fSin, &fCos);
+  fT = fSin / (fCos - 1);
+  fR = 2 * std::sqrt(vrm::twoPi * fInverseN / fSin);
+  SetBoundariesImpl();
+}
+
+// alpha is the longitude's angle from a vertex direction, beta its angle from the nearer
+// vertex direction of its half-sector; psi is the direction in which the triangle under
+// the edge has the area of the sphere's lune up to the meridian (minus pi, the radius
+// negative with it).
+Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
+  double alpha = p.lambda + vrm::pi * fInverseN;
+  if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
+  if (alpha < 0) alpha += vrm::twoPi;
+  const double k = std::floor(alpha * fN * (1 / vrm::pi));
+  const bool even = std::fmod(k, 2) == 0;
+  const double beta = even ? alpha - fInverseN * (vrm::pi * k) : fInverseN * (vrm::pi * (k + 1)) - alpha;
+  const double v = beta * fN;
+  const double psi = vrm::Atan2(v * fT * fSin, v * fSin + vrm::twoPi * fT);
+  const double gamma = even ? k * vrm::pi * fInverseN + psi : (k + 1) * vrm::pi * fInverseN - psi;
+  const double theta = gamma - vrm::piHalf - vrm::pi * fInverseN;
+  double sinPsi, cosPsi;
+  vrm::SinCos(psi, &sinPsi, &cosPsi);
+  const double rho = fR * fT / (fT * cosPsi - sinPsi) * vrm::Sin(vrm::pi / 4 - p.phi / 2);
+  double s, c;
+  vrm::SinCos(theta, &s, &c);
+  return Vector2(rho * c, rho * s);
+}
+
+void PolygonQuasiazimuthalPolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
+
+PolygonQuasiazimuthalDescriptor::PolygonQuasiazimuthalDescriptor()
+    : FamilyDescriptor("quasiazimuthal equal-area polygon", "equal-area polygon") {
+  Add<PolygonQuasiazimuthalPolar>(
+      Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+      Parameters({std::make_shared<WholeParameterValue>(UTF8String("Polygon vertex count n \u2265 3"), 5u,
+                                                        std::make_shared<PolygonFilter>())}),
+      AltNames("quasiazimuthal equal-area polygon"), AltNames("equal-area polygon"), WholeGlobe(),
+      kRelativeToGraticule, PolarCentre(), 8);
+}
+
+// ===========================================================================
+// Fisheye
+
+bool FisheyeMagnificationFilter::operator==(const RealFilter& other) const {
+  return typeid(other) == typeid(FisheyeMagnificationFilter);
+}
+bool FisheyeMagnificationFilter::Verify(const double& value) const { return value >= 1; }
+bool FisheyeMagnificationFilter::Verify(const double& value, double* corrected) const {
+  return VerifyOr(*this, value, corrected, 5.0);
+}
+
+bool FisheyeSpreadFilter::operator==(const WholeFilter& other) const {
+  return typeid(other) == typeid(FisheyeSpreadFilter);
+}
+// The forward sums up to mu terms per point: a spread from a document stays bounded.
+bool FisheyeSpreadFilter::Verify(const uint32_t& value) const { return value <= 10000; }
+bool FisheyeSpreadFilter::Verify(const uint32_t& value, uint32_t* corrected) const {
+  return VerifyOr(*this, value, corrected, 8u);
+}
+
+void FisheyePolar::Initialize() {
+  const auto& beta = ParameterAt<RealParameterValue>(*this, 0);
+  const auto& mu = ParameterAt<WholeParameterValue>(*this, 1);
+  fBeta = Corrected(beta, FisheyeMagnificationFilter());
+  fMu = Corrected(mu, FisheyeSpreadFilter());
+  double e = 1;
+  for (uint32_t j = 1; j <= fMu; ++j) e = e / (1 / double(j + j) + 1);
+  fProduct = e;
+  SetBoundariesImpl();
+}
+
+// The integral of cos^(2 mu + 1) from 0 to z/2 is e sin(z/2) g, with g the sum for j = 0 ... mu
+// of c^j (2j - 1)!! / (2j)!!, c = cos^2(z/2). Its terms fall at least by the factor c, so the
+// sum stops once the bound T / (1 - c) on what remains no longer changes g.
+Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
+  const double z = vrm::piHalf - p.phi;
+  double s, c;
+  vrm::SinCos(z / 2, &s, &c);
+  const double c2 = c * c, rest = s * s;
+  double g = 1, t = 1;
+  for (uint32_t j = 1; j <= fMu; ++j) {
+    const double m = 1 / double(j + j);
+    t = (1 - m) * c2 * t;
+    g = g + t;
+    if (g + t / rest == g) break;
+  }
+  const double rho = 2 * (fBeta - 1) * s * fProduct * g + z;
+  return Vector2(vrm::Sin(p.lambda) * rho, -vrm::Cos(p.lambda) * rho);
+}
+
+void FisheyePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
+
+FisheyeDescriptor::FisheyeDescriptor() : FamilyDescriptor("fisheye", "fisheye") {
+  Add<FisheyePolar>(
+      Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+      Parameters({std::make_shared<RealParameterValue>(UTF8String("Central magnification 1 \u2264 \u00df << \u221e"),
+                                                       5.0, std::make_shared<FisheyeMagnificationFilter>()),
+                  std::make_shared<WholeParameterValue>(UTF8String("Spread (integer) 0 \u2264 \u00b5 << \u221e"), 8u,
+                                                        std::make_shared<FisheyeSpreadFilter>())}),
+      AltNames("fisheye"), AltNames("fisheye"), WholeGlobe(), kRelativeToGraticule, PolarCentre(), 0);
+}
+
+// ===========================================================================
+// Azimuthal extruded globe
+
+const char* ExtrudedGlobePolar::Error::what() const noexcept {
+  switch (fCode) {
+    case eNotEnoughParameters:
+      return "ExtrudedGlobePolar::Error: Not enough parameters.";
+    case eRadiiNotIncreasing:
+      return "ExtrudedGlobePolar::Error: Each successive parallel must have a greater radius than the last";
+    default:
+      return "ExtrudedGlobePolar::Error: Unknown error.";
+  }
+}
+
+// Node i at distance i (pi/2) / N from the pole; a radius that is not a number fails like
+// one that does not grow.
+std::shared_ptr<const Spline> ExtrudedGlobePolar::InitSpline() const {
+  const ProjectionParameterArray* parameters = Const().parameters.get();
+  const uint64_t n = parameters ? parameters->size() : 0;
+  if (n <= 3) throw Error(Error::eNotEnoughParameters);
+  std::vector<Vector2> nodes(n + 1, Vector2(vrm::Nan, vrm::Nan));
+  const double step = vrm::piHalf / double(n);
+  nodes[0] = Vector2(0, 0);
+  for (uint64_t i = 1; i <= n; ++i) {
+    const double r = dynamic_cast<const RealParameterValue&>(*(*parameters)[i - 1]).Get();
+    nodes[i] = Vector2(double(i) * step, r);
+    if (!std::isfinite(r) || nodes[i - 1].y >= r) throw Error(Error::eRadiiNotIncreasing);
+  }
+  const double q = vrm::piHalf / nodes[n].y;
+  for (Vector2& node : nodes) node.y *= q;
+  return std::make_shared<const Spline>(nodes, vrm::Nan, vrm::Nan);
+}
+
+void ExtrudedGlobePolar::Initialize() {
+  fSpline = InitSpline();
+  fEquator = (*fSpline)(vrm::piHalf);
+  fVersion = Const().parameters->size() == 9 ? Version(kBaseVersion) : Version(kBaseVersion) + 1;
+  SetBoundariesImpl();
+}
+
+Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
+  double s, c;
+  vrm::SinCos(p.lambda, &s, &c);
+  const double z = vrm::piHalf - p.phi;
+  const double rho = z > vrm::piHalf ? 2 * fEquator - (*fSpline)(vrm::pi - z) : (*fSpline)(z);
+  return Vector2(s * rho, -c * rho);
+}
+
+void ExtrudedGlobePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
+
+namespace {
+
+struct Radius {
+  const char* label;
+  double value;
+};
+
+std::shared_ptr<const ProjectionParameterArray> Radii(std::initializer_list<Radius> radii) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  for (const Radius& r : radii)
+    parameters->push_back(std::make_shared<RealParameterValue>(UTF8String(r.label), r.value), true, true);
+  return parameters;
+}
+
+}  // namespace
+
+ExtrudedGlobeDescriptor::ExtrudedGlobeDescriptor() : FamilyDescriptor("azimuthal extruded globe", "extruded globe") {
+  const ProjectionCenter centre(vrm::Latitude(vrm::piHalf), vrm::Longitude(0), vrm::Radians(0));
+  // clang-format off
+  const auto current = Radii({
+      {"Radius of 85\u00b0 parallel (any scale, any units)", 10.5},
+      {"Radius of 80\u00b0 parallel (scale & units of 85\u00b0)", 21.5},
+      {"Radius of 75\u00b0 parallel (scale & units of 85\u00b0)", 32.5},
+      {"Radius of 70\u00b0 parallel (scale & units of 85\u00b0)", 41.0},
+      {"Radius of 65\u00b0 parallel (scale & units of 85\u00b0)", 50.5},
+      {"Radius of 60\u00b0 parallel (scale & units of 85\u00b0)", 60.0},
+      {"Radius of 55\u00b0 parallel (scale & units of 85\u00b0)", 69.5},
+      {"Radius of 50\u00b0 parallel (scale & units of 85\u00b0)", 79.5},
+      {"Radius of 45\u00b0 parallel (scale & units of 85\u00b0)", 90.0},
+      {"Radius of 40\u00b0 parallel (scale & units of 85\u00b0)", 100.5},
+      {"Radius of 35\u00b0 parallel (scale & units of 85\u00b0)", 111.5},
+      {"Radius of 30\u00b0 parallel (scale & units of 85\u00b0)", 122.5},
+      {"Radius of 25\u00b0 parallel (scale & units of 85\u00b0)", 134.0},
+      {"Radius of 20\u00b0 parallel (scale & units of 85\u00b0)", 145.5},
+      {"Radius of 15\u00b0 parallel (scale & units of 85\u00b0)", 157.0},
+      {"Radius of 10\u00b0 parallel (scale & units of 85\u00b0)", 171.0},
+      {"Radius of  5\u00b0 parallel (scale & units of 85\u00b0)", 181.5},
+      {"Radius of  0\u00b0 parallel (scale & units of 85\u00b0)", 193.0}});
+  const auto version768 = Radii({
+      {"Radius of 80\u00b0 parallel (any scale, any units)", 1.98},
+      {"Radius of 70\u00b0 parallel (same scale & units)", 4.05},
+      {"Radius of 60\u00b0 parallel (same scale & units)", 5.94},
+      {"Radius of 50\u00b0 parallel (same scale & units)", 7.62},
+      {"Radius of 40\u00b0 parallel (same scale & units)", 9.1},
+      {"Radius of 30\u00b0 parallel (same scale & units)", 10.42},
+      {"Radius of 20\u00b0 parallel (same scale & units)", 11.72},
+      {"Radius of 10\u00b0 parallel (same scale & units)", 12.91},
+      {"Radius of  0\u00b0 parallel (same scale & units)", 13.89}});
+  // clang-format on
+  const uint64_t index =
+      Add<ExtrudedGlobePolar>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical, current,
+                              AltNames("azimuthal extruded globe"), AltNames("extruded globe"), WholeGlobe(),
+                              kRelativeToGraticule, centre, 0);
+  AddVersion<ExtrudedGlobePolar>(index, IProjection::Version(IProjection::kBaseVersion),
+                                 Aspect::ProjectionAspects::Polar, DatumModels::Spherical, version768,
+                                 AltNames("azimuthal extruded globe"), AltNames("extruded globe"), WholeGlobe(),
+                                 kRelativeToGraticule, centre, 0);
+}
+
+// ===========================================================================
+// Miller oblated stereographic
+
+bool MillerRadiusFilter::operator==(const DegreesFilter& other) const {
+  return dynamic_cast<const MillerRadiusFilter*>(&other) != nullptr;
+}
+bool MillerRadiusFilter::Verify(const vrm::Degrees& value) const { return value.Value() > 0 && value.Value() < 90; }
+bool MillerRadiusFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
+  return DegreesFilter().Verify(value, corrected);
+}
+
+bool MillerEastWestFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
+  return VerifyOr(*this, value, corrected, vrm::Degrees(kDefault));
+}
+
+bool MillerNorthSouthFilter::Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const {
+  return VerifyOr(*this, value, corrected, vrm::Degrees(kDefault));
+}
+
+// A and B are the squared tangents of half the east-west and north-south radii.
+void MillerOblated::Initialize() {
+  fRotation.reset();
+  const vrm::Degrees a = Corrected(ParameterAt<DegreesParameterValue>(*this, 0), MillerEastWestFilter());
+  const vrm::Degrees b = Corrected(ParameterAt<DegreesParameterValue>(*this, 1), MillerNorthSouthFilter());
+  const double cosA = vrm::Cos(a.Value() * vrm::toRadians), cosB = vrm::Cos(b.Value() * vrm::toRadians);
+  const double A = (1 - cosA) / (1 + cosA), B = (1 - cosB) / (1 + cosB);
+  const double c = (B - A) / (B * B + ((A * A + A) + B));
+  fC = c / 12;
+  fF = 1 / std::sqrt((c * A + 1) * (A + 1));
+  fRotation = std::make_shared<const CoordinateRotation>(
+      ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)),
+      ProjectionCenter(vrm::Latitude(18 * vrm::toRadians), vrm::Longitude(20 * vrm::toRadians), vrm::Radians(0)));
+  SetBoundariesImpl();
+}
+
+// North of 15° N from 135° W to 178° E, south of it from 105° W to 150° E.
+bool MillerOblated::InDomainImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return false;
+  const double lambda = WrapLongitude(p.lambda);
+  if (!(lambda <= 178 * vrm::toRadians && lambda >= -135 * vrm::toRadians)) return false;
+  if (p.phi >= 15 * vrm::toRadians) return true;
+  return lambda >= -105 * vrm::toRadians && lambda <= 150 * vrm::toRadians;
+}
+
+// The rotated point (cos phi' sin lambda', -cos phi' cos lambda', sin phi') comes from the
+// rotation's matrix, so that no angle of it is needed.
+Vector2 MillerOblated::FImpl(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return NoPoint();
+  double sinPhi, cosPhi, sinLambda, cosLambda;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  const Vector3 r = Vector3(cosPhi * sinLambda, -cosPhi * cosLambda, sinPhi) * fRotation->Matrix();
+  const double k = 2 / (1 - r.y);
+  const double xs = k * r.x, ys = k * r.z;
+  return Vector2(fF * xs * (1 - fC * (3 * ys * ys - xs * xs)), fF * ys * (1 + fC * (3 * xs * xs - ys * ys)));
+}
+
+// The domain's border, 2^-44 degrees inside it.
+void MillerOblated::SetBoundariesImpl() {
+  constexpr double e = 512 * vrm::granularity;
+  auto lat = [](double degrees) { return vrm::Latitude(degrees * vrm::toRadians); };
+  auto lon = [](double degrees) { return vrm::Longitude(degrees * vrm::toRadians); };
+  using BoundingPlaneCurves::NewMeridian;
+  using BoundingPlaneCurves::NewParallel;
+  SetBounds(OutlinePath({NewMeridian(this, lon(-105 + e), lat(-90 + e), lat(15 + e)),
+                         NewParallel(this, lat(15 + e), lon(-105 + e), lon(-135 + e), BoundingPlaneCurves::West),
+                         NewMeridian(this, lon(-135 + e), lat(15 + e), lat(90 - e)),
+                         NewParallel(this, lat(90 - e), lon(-135 + e), lon(178 - e), BoundingPlaneCurves::East),
+                         NewMeridian(this, lon(178 - e), lat(90 - e), lat(15 + e)),
+                         NewParallel(this, lat(15 + e), lon(178 - e), lon(150 - e), BoundingPlaneCurves::West),
+                         NewMeridian(this, lon(150 - e), lat(15 + e), lat(-90 + e))}));
+}
+
+MillerOblatedDescriptor::MillerOblatedDescriptor()
+    : FamilyDescriptor("Miller oblated stereographic", "oblated stereographic") {
+  Add<MillerOblated>(
+      Aspect::ProjectionAspects::Custom, DatumModels::Spherical,
+      Parameters({std::make_shared<DegreesParameterValue>(UTF8String("East/west elliptical radius in degrees"),
+                                                          vrm::Degrees(MillerEastWestFilter::kDefault),
+                                                          std::make_shared<MillerEastWestFilter>()),
+                  std::make_shared<DegreesParameterValue>(UTF8String("North/south elliptical radius in degrees"),
+                                                          vrm::Degrees(MillerNorthSouthFilter::kDefault),
+                                                          std::make_shared<MillerNorthSouthFilter>())}),
+      AltNames("Miller oblated stereographic"), AltNames("oblated stereographic"),
+      std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(80), vrm::DegreesLatitude(-40),
+                                            vrm::DegreesLongitude(-30), vrm::DegreesLongitude(70)),
+      kRelativeToGraticule,
+      ProjectionCenter(vrm::DegreesLatitude(18), vrm::DegreesLongitude(20), vrm::Degrees(0)), 4);
+}
+
+// ===========================================================================
 // Registration: the family's one table, in registration order.
 
 namespace {
@@ -304,7 +827,7 @@ const ProjectionDescriptorMakers& AzimuthalMakers() {
   static const ProjectionDescriptorMakers makers = [] {
     // clang-format off
     const ProjectionDescriptorMaker table[] = {
-        // 1 "quasiazimuthal equal-area polygon"
+        Make<PolygonQuasiazimuthalDescriptor>,  // 1 "quasiazimuthal equal-area polygon"
         // 2 "AMS lunar", preset of "far-side perspective"
         // 3 "James far-side perspective"
         // 4 "Fischer far-side perspective", preset of "far-side perspective"
@@ -312,14 +835,14 @@ const ProjectionDescriptorMakers& AzimuthalMakers() {
         // 6 "Gretschel", preset of "far-side perspective"
         // 7 "Clarke twilight", preset of "far-side perspective"
         // 8 "far-side perspective"
-        // 9 "regular star"
+        Make<RegularStarDescriptor>,  // 9 "regular star"
         Make<LambertAzimuthalDescriptor>,  // 10 "Lambert azimuthal equal-area"
-        // 11 "Wiechel"
+        Make<WeichelDescriptor>,  // 11 "Wiechel"
         Make<StereographicDescriptor>,  // 12 "stereographic"
         // 13 "Lorgna", preset of "Lambert azimuthal equal-area"
-        // 14 "fisheye"
-        // 15 "Breusing harmonic"
-        // 16 "Breusing geometric"
+        Make<FisheyeDescriptor>,  // 14 "fisheye"
+        Make<BreusingHarmonicDescriptor>,  // 15 "Breusing harmonic"
+        Make<BreusingGeometricDescriptor>,  // 16 "Breusing geometric"
         // 17 "Berghaus star", preset of "regular star"
         Make<AzimuthalEquidistantDescriptor>,  // 18 "azimuthal equidistant"
         Make<AiryDescriptor>,  // 19 "Airy"
@@ -327,9 +850,9 @@ const ProjectionDescriptorMakers& AzimuthalMakers() {
         Make<GnomonicDescriptor>,  // 21 "gnomonic"
         // 22 "two-point equidistant"
         // 23 "two-point azimuthal"
-        // 24 "azimuthal extruded globe"
+        Make<ExtrudedGlobeDescriptor>,  // 24 "azimuthal extruded globe"
         // 25 "vertical perspective"
-        // 26 "Miller oblated stereographic"
+        Make<MillerOblatedDescriptor>,  // 26 "Miller oblated stereographic"
         // 27 "tilted perspective"
     };
     // clang-format on
@@ -347,14 +870,15 @@ const struct {
   IPersistable::Factory reader;
 } kFilters[] = {
     {"AiryRadiusFilter", RPOC_AiryRadiusFilter::Factory},
-    // "BreusingOptimFilter"
-    // "FisheyeMagnificationFilter"
-    // "FisheyeSpreadFilter"
-    // "MillerRadiusFilter"
-    // "MillerEastWestFilter"
-    // "MillerNorthSouthFilter"
-    // "StarFilter"
-    // "PolyonFilter" (sic: the identifier documents hold for the polygon filter)
+    {"BreusingOptimFilter", RPOC_BreusingOptimFilter::Factory},
+    {"FisheyeMagnificationFilter", RPOC_FisheyeMagnificationFilter::Factory},
+    {"FisheyeSpreadFilter", RPOC_FisheyeSpreadFilter::Factory},
+    {"MillerRadiusFilter", RPOC_MillerRadiusFilter::Factory},
+    {"MillerEastWestFilter", RPOC_MillerEastWestFilter::Factory},
+    {"MillerNorthSouthFilter", RPOC_MillerNorthSouthFilter::Factory},
+    {"StarFilter", RPOC_StarFilter::Factory},
+    // (sic: the identifier documents hold for the polygon filter)
+    {"PolyonFilter", RPOC_PolygonFilter::Factory},
 };
 // clang-format on
 

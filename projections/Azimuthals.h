@@ -5,17 +5,21 @@
 // first, then each projection's classes and descriptor in registration order; the
 // family's one registration table is in Azimuthals.cpp.
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <memory>
 
 #include "AspectList.h"
 #include "Datum.h"
 #include "GeographicRange.h"
 #include "Interruption.h"
+#include "NumericalMethods.h"
 #include "Projection.h"
 #include "ProjectionClass.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionFactory.h"
 #include "ProjectionParameters.h"
+#include "SphericalTransform.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
 
@@ -51,16 +55,29 @@ class FamilyDescriptor : public ProjectionDescriptor {
       : ProjectionDescriptor(kVersion, UTF8String(fullName), UTF8String(menuName), UTF8String(familyName),
                              NewAzimuthal(), std::make_shared<AspectList>()) {}
 
-  // One aspect of class T, uninterrupted, on prime meridian 0, without a parametric centre.
+  // One aspect of class T, uninterrupted, on prime meridian 0, without a parametric centre;
+  // answers its index.
   template <class T>
-  void Add(Aspect::ProjectionAspects kind, DatumModels model,
-           std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
-           ProjectionNameListPtr menuMonikers, std::shared_ptr<const UserPathSpec> boundary, BoundaryPolicy policy,
-           const ProjectionCenter& centre, unsigned traits) {
-    AddAspect<T>(AspectsToFill(), kind, AspectDatum(model), std::move(parameters), std::move(monikers),
-                 std::move(menuMonikers), std::move(boundary), centre,
-                 ProjectionTraitsSet::FromBits(static_cast<unsigned char>(traits)), IInterruption::NewNil(), policy,
-                 vrm::Longitude(0), nullptr);
+  uint64_t Add(Aspect::ProjectionAspects kind, DatumModels model,
+               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
+               ProjectionNameListPtr menuMonikers, std::shared_ptr<const UserPathSpec> boundary,
+               BoundaryPolicy policy, const ProjectionCenter& centre, unsigned traits) {
+    return AddAspect<T>(AspectsToFill(), kind, AspectDatum(model), std::move(parameters), std::move(monikers),
+                        std::move(menuMonikers), std::move(boundary), centre,
+                        ProjectionTraitsSet::FromBits(static_cast<unsigned char>(traits)), IInterruption::NewNil(),
+                        policy, vrm::Longitude(0), nullptr);
+  }
+  // The factory of maps stored with an older version of the aspect at index, in the same terms.
+  template <class T>
+  void AddVersion(uint64_t index, IProjection::Version version, Aspect::ProjectionAspects kind,
+                  DatumModels model, std::shared_ptr<const ProjectionParameterArray> parameters,
+                  ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers,
+                  std::shared_ptr<const UserPathSpec> boundary, BoundaryPolicy policy, const ProjectionCenter& centre,
+                  unsigned traits) {
+    AddVersionedAspect<T>(AspectsToFill(), index, version, kind, AspectDatum(model), std::move(parameters),
+                          std::move(monikers), std::move(menuMonikers), std::move(boundary), centre,
+                          ProjectionTraitsSet::FromBits(static_cast<unsigned char>(traits)), IInterruption::NewNil(),
+                          policy, vrm::Longitude(0), nullptr);
   }
 };
 
@@ -80,7 +97,29 @@ inline std::shared_ptr<const ProjectionParameterArray> NoParameters() {
   return std::make_shared<const ProjectionParameterArray>();
 }
 
+// The correcting Verify of the family's filters: the filter's verdict, with the value itself
+// when it is accepted and the fallback when not.
+template <class F, class T>
+bool VerifyOr(const F& filter, const T& value, T* corrected, const T& fallback) {
+  const bool ok = filter.Verify(value);
+  *corrected = ok ? value : fallback;
+  return ok;
+}
+
 }  // namespace azimuthals
+
+// A persisted filter of the family on Base's value type, with its own test and fallback, and
+// RPOC_<Self>::Factory, which reads it back from version 3.0.0.0 only.
+#define VRM_AZIMUTHAL_FILTER(Self, Base)                                           \
+  class Self : public Base {                                                       \
+    VRM_PARAMETER_FILTER_CLASS(Self, Base)                                         \
+    bool operator==(const Base& other) const override;                             \
+    bool Verify(const value_type& value) const override;                           \
+    bool Verify(const value_type& value, value_type* corrected) const override;    \
+  };                                                                               \
+  struct RPOC_##Self {                                                             \
+    static IPersistable* Factory(PersistIStream& is) { return new Self(is); }      \
+  }
 
 // ===========================================================================
 // Lambert azimuthal equal-area
@@ -154,17 +193,7 @@ class AzimuthalEquidistantDescriptor : public azimuthals::FamilyDescriptor {
 // Airy
 
 // Accepts radii of minimum error in [0°, 179°); the fallback is 90°.
-class AiryRadiusFilter : public DegreesFilter {
-  VRM_PARAMETER_FILTER_CLASS(AiryRadiusFilter, DegreesFilter)
-  bool operator==(const DegreesFilter& other) const override;
-  bool Verify(const vrm::Degrees& value) const override;
-  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
-};
-
-struct RPOC_AiryRadiusFilter {
-  // Accepts only version 3.0.0.0.
-  static IPersistable* Factory(PersistIStream& is) { return new AiryRadiusFilter(is); }
-};
+VRM_AZIMUTHAL_FILTER(AiryRadiusFilter, DegreesFilter);
 
 // Airy's minimum-error projection for the cap of radius beta about the centre:
 // rho = -2 [ln cos(z/2) / tan(z/2) + tan(z/2) ln cos(beta/2) / tan^2(beta/2)]. Inverted numerically.
@@ -285,6 +314,309 @@ class GnomonicEllipsoidalOblique : public Projection {
 class GnomonicDescriptor : public azimuthals::FamilyDescriptor {
  public:
   GnomonicDescriptor();
+};
+
+// ===========================================================================
+// Wiechel
+
+// Equal-area, with meridians that are half circles of radius 1 from the centre to the
+// antipode's circle of radius 2. Inverted numerically.
+class WeichelPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(WeichelPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class WeichelDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  WeichelDescriptor();
+};
+
+// ===========================================================================
+// Breusing geometric and harmonic
+
+// rho = sqrt(2 tan(z/2) 2 sin(z/2)), the geometric mean of the stereographic and Lambert
+// radii; the antipode has no image. Inverted numerically.
+class BreusingGeometricPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(BreusingGeometricPolar)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
+  }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize() { SetBoundariesImpl(); }
+};
+
+class BreusingGeometricDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  BreusingGeometricDescriptor();
+};
+
+// Accepts radii of minimum error in [0°, 180°); the fallback is 90°.
+VRM_AZIMUTHAL_FILTER(BreusingOptimFilter, DegreesFilter);
+
+// rho = K tan(z/4), K the factor of least squared scale error within the radius of
+// minimum error (4 for radius 0). Inverted numerically.
+class BreusingHarmonicPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(BreusingHarmonicPolar)
+
+  double K() const { return fK; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fK = vrm::Nan;
+};
+
+class BreusingHarmonicDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  BreusingHarmonicDescriptor();
+};
+
+// ===========================================================================
+// Regular star
+
+// Accepts 3 to 24 spikes; the fallback is 6.
+VRM_AZIMUTHAL_FILTER(StarFilter, WholeFilter);
+
+// The northern hemisphere is the azimuthal equidistant disc; the southern one is cut into n
+// spikes along n equally spaced meridians, whose meridians run straight from the equator's
+// circle to the spike's tip at radius pi. Inverted numerically.
+class RegularStarPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(RegularStarPolar)
+
+  uint32_t Spikes() const { return fN; }
+  // The spike of a southern longitude: the nearest multiple of the sector, ties to even.
+  long Spike(double lambda) const { return std::lrint(lambda * fInverseSector); }
+  // The point (u, v) of the line through (u1, v1) of slope a b on the circle of squared
+  // radius rho2 whose u lies between u1 and u2 (or the end nearest a root, where rounding
+  // leaves none between them).
+  void Guts(double rho2, double u1, double v1, double u2, double a, double b, double& u, double& v) const;
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  uint32_t fN = 6;
+  double fSector = vrm::Nan, fInverseSector = vrm::Nan;
+};
+
+class RegularStarDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  RegularStarDescriptor();
+};
+
+// ===========================================================================
+// Quasiazimuthal equal-area polygon
+
+// Accepts 3 to 999 vertices; the fallback is 5. Its identifier is "PolyonFilter".
+class PolygonFilter : public WholeFilter {
+ public:
+  PolygonFilter() = default;
+  PolygonFilter(const PolygonFilter&) = default;
+  explicit PolygonFilter(PersistIStream& is) : WholeFilter(is) {}
+  static const char* ClassName() { return "PolyonFilter"; }
+  ClassID GetClassID() const override { return ClassName(); }
+  std::shared_ptr<WholeFilter> Clone() const override { return std::make_shared<PolygonFilter>(*this); }
+  bool operator==(const WholeFilter& other) const override;
+  bool Verify(const uint32_t& value) const override;
+  bool Verify(const uint32_t& value, uint32_t* corrected) const override;
+};
+
+struct RPOC_PolygonFilter {
+  // Accepts only version 3.0.0.0.
+  static IPersistable* Factory(PersistIStream& is) { return new PolygonFilter(is); }
+};
+
+// Equal-area onto a regular n-gon with vertices at radius R in the directions of the
+// longitudes (2j - 1) pi / n; each parallel is the n-gon scaled by sin(pi/4 - phi/2).
+// Inverted numerically.
+class PolygonQuasiazimuthalPolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(PolygonQuasiazimuthalPolar)
+
+  uint32_t Vertices() const { return fN; }
+  double R() const { return fR; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fR = vrm::Nan, fSin = vrm::Nan, fCos = vrm::Nan, fT = vrm::Nan;
+  uint32_t fN = 5;
+  double fInverseN = vrm::Nan;
+};
+
+class PolygonQuasiazimuthalDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  PolygonQuasiazimuthalDescriptor();
+};
+
+// ===========================================================================
+// Fisheye
+
+// Accepts magnifications of 1 and more; the fallback is 5.
+VRM_AZIMUTHAL_FILTER(FisheyeMagnificationFilter, RealFilter);
+
+// Accepts spreads from 0 to 10000; the fallback is 8.
+VRM_AZIMUTHAL_FILTER(FisheyeSpreadFilter, WholeFilter);
+
+// rho = z + 2 (beta - 1) integral from 0 to z/2 of cos^(2 mu + 1): the radial scale is the
+// magnification beta at the centre and falls to 1 at the antipode, the faster the larger
+// the spread mu. Inverted numerically.
+class FisheyePolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(FisheyePolar)
+
+  double Magnification() const { return fBeta; }
+  uint32_t Spread() const { return fMu; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fBeta = vrm::Nan;
+  uint32_t fMu = 0;
+  // The product of 2j / (2j + 1) for j = 1 ... mu.
+  double fProduct = vrm::Nan;
+};
+
+class FisheyeDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  FisheyeDescriptor();
+};
+
+// ===========================================================================
+// Azimuthal extruded globe
+
+// The parallels of the northern hemisphere at the radii the parameters give (equally spaced
+// from the pole to the equator, joined by a natural cubic spline, scaled so that the equator
+// has radius pi/2); the southern hemisphere is their reflection in the equator's circle.
+// Nine radii are the version-768 map, any other number version 769. Inverted numerically.
+class ExtrudedGlobePolar : public Projection {
+  VRM_INITIALIZED_PROJECTION(ExtrudedGlobePolar)
+
+  class Error : public std::exception {
+   public:
+    enum : int { eNotEnoughParameters = 0, eRadiiNotIncreasing = 1 };
+    explicit Error(int code) noexcept : fCode(code) {}
+    int Code() const noexcept { return fCode; }
+    const char* what() const noexcept override;
+
+   private:
+    int fCode;
+  };
+
+  // The spline through (0, 0) and the scaled radii; Error when there are fewer than four or
+  // they do not increase, or one is not finite.
+  std::shared_ptr<const Spline> InitSpline() const;
+
+ protected:
+  Version GetVersionImpl() const override { return fVersion; }
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fEquator = vrm::Nan;
+  std::shared_ptr<const Spline> fSpline;
+  Version fVersion = Version(kBaseVersion);
+};
+
+class ExtrudedGlobeDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  ExtrudedGlobeDescriptor();
+};
+
+// ===========================================================================
+// Miller oblated stereographic
+
+// Accepts radii strictly between 0° and 90°. Its corrected value is a plain angle's; the
+// east-west and north-south filters correct to their defaults. Every filter of the three
+// classes equals every other; a clone keeps its class, and so what it corrects to.
+VRM_AZIMUTHAL_FILTER(MillerRadiusFilter, DegreesFilter);
+
+class MillerEastWestFilter : public MillerRadiusFilter {
+  VRM_PARAMETER_FILTER_CLASS(MillerEastWestFilter, MillerRadiusFilter)
+  static constexpr double kDefault = 39.95694444444;
+  using MillerRadiusFilter::Verify;
+  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
+};
+
+class MillerNorthSouthFilter : public MillerRadiusFilter {
+  VRM_PARAMETER_FILTER_CLASS(MillerNorthSouthFilter, MillerRadiusFilter)
+  static constexpr double kDefault = 52.94166666667;
+  using MillerRadiusFilter::Verify;
+  bool Verify(const vrm::Degrees& value, vrm::Degrees* corrected) const override;
+};
+
+struct RPOC_MillerEastWestFilter {
+  static IPersistable* Factory(PersistIStream& is) { return new MillerEastWestFilter(is); }
+};
+struct RPOC_MillerNorthSouthFilter {
+  static IPersistable* Factory(PersistIStream& is) { return new MillerNorthSouthFilter(is); }
+};
+
+// Conformal on its custom centre 18° N, 20° E: the stereographic projection about that
+// point followed by w = F (z + C z^3), whose constants give the same scale 1/F at the ends
+// of the east-west and north-south radii and F at the centre. Europe and Africa are its
+// domain. Inverted numerically.
+class MillerOblated : public Projection {
+  VRM_INITIALIZED_PROJECTION(MillerOblated)
+
+  double C() const { return fC; }
+  double F() const { return fF; }
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  std::shared_ptr<const CoordinateRotation> fRotation;
+  double fC = vrm::Nan, fF = vrm::Nan;
+};
+
+class MillerOblatedDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  MillerOblatedDescriptor();
 };
 
 // The family's descriptor makers, in registration order.

@@ -358,16 +358,22 @@ class AlbersEquatorial : public Projection {
     const double rho = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv;
     return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
+  // Rounding leaves the poles' sines and the bounding meridians a few ulps beyond their bounds.
   SphericalCycle FImpl(const Vector2& p) const override {
-    if (!fCone) return SphericalCycle(vrm::Asin((p.y + fRho0) * fN), p.x * fNInv);
+    if (!fCone) return Located(vrm::Asin(InverseUnit((p.y + fRho0) * fN)), InverseLongitude(p.x * fNInv));
     const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
     const double dy = fRho0 - p.y;
     const double r2 = fN * fN * (p.x * p.x + dy * dy);
-    return SphericalCycle(vrm::Asin((fC - r2) * fNInv * 0.5), theta * fNInv);
+    return Located(vrm::Asin(InverseUnit((fC - r2) * fNInv * 0.5)), InverseLongitude(theta * fNInv));
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
 
  private:
+  // Both coordinates, or neither.
+  static SphericalCycle Located(double phi, double lambda) {
+    return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
+  }
+
   void Initialize() {
     const conics::ConicParallels p = conics::ReadParallels(*this);
     double s1, c1, s2, c2;

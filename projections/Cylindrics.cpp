@@ -225,33 +225,96 @@ double CassiniQuarterLength(double phi1, double e2, double kp) {
 
 // With p = cos phi / W and p1 = cos phi1 / W1, p^2 - p1^2 = k'^2 (sin^2 phi1 - sin^2 phi) /
 // (W W1)^2, so tau = sqrt(sin^2 phi1 - sin^2 phi) / (W1 sin phi), sqrt(1 - k^2 p1^2) = k' / W1
-// and kc = W1: written so, nothing cancels for foot points near the equator.
-double PhiIntegral(double phi, double phi1, const Moduli& moduli) {
+// and kc = W1: written so, nothing cancels for foot points near the equator. The gap
+// d = sin^2 phi1 - sin^2 phi comes from the caller, who can form it without cancellation.
+namespace {
+double PhiIntegralOfGap(double sinPhi, double sinPhi1, double d, const Moduli& moduli) {
   const double k2 = moduli.k * moduli.k, kp = moduli.kp;
-  const double sinPhi = std::sin(phi), sinPhi1 = std::sin(phi1);
   const double w1 = std::sqrt(1 - k2 * sinPhi1 * sinPhi1);
-  const double d = (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi);
   double tau = 0;
   if (d != 0) tau = sinPhi == 0 ? vrm::Infinity : std::sqrt(d) / (w1 * sinPhi);
   const double s = kp / w1, kc = w1;
   if (std::isinf(tau)) return s * BulirschCElliptic(kc, 1, 1, kc * kc);
   return s * BulirschElliptic(std::fabs(tau), kc, 1, kc * kc);
 }
+}  // namespace
+
+double PhiIntegral(double phi, double phi1, const Moduli& moduli) {
+  const double sinPhi = std::sin(phi), sinPhi1 = std::sin(phi1);
+  return PhiIntegralOfGap(sinPhi, sinPhi1, (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi), moduli);
+}
 
 // With p1^2 = cos^2 phi1 / W1^2 and Q = 1 - e^2 p1^2 = (1 - e^2) / W1^2, the characteristic
 // n = (1 - p1^2) / Q is exactly sin^2 phi1, kc = W1, 1 - n = cos^2 phi1 and the factor
 // (1 - e^2) sqrt(p1^2 / Q) = k' cos phi1: written so, nothing cancels near the equator.
 // The foot point's term is then always the complete integral.
-double LambdaIntegral(double phi1, double sinPhi, double e) {
-  const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
+namespace {
+double LambdaIntegralOfGap(double sinPhi1, double cosPhi1, double sinPhi, double d, double e) {
   const double kc = std::sqrt(1 - e * e * sinPhi1 * sinPhi1), pp = cosPhi1 * cosPhi1;
   // A foot point at the pole: the geodesic is the meridian 90 degrees away.
   if (!(pp > 0)) return vrm::piHalf;
   const double complete = BulirschCElliptic(kc, pp, 1, 1);
-  const double d = (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi);
   const double point = d > 0 ? BulirschThirdElliptic(sinPhi / std::sqrt(d), kc, pp) : complete;
   return std::sqrt((1 - e) * (1 + e)) * cosPhi1 * (complete - point);
 }
+}  // namespace
+
+double LambdaIntegral(double phi1, double sinPhi, double e) {
+  const double sinPhi1 = std::sin(phi1);
+  return LambdaIntegralOfGap(sinPhi1, std::cos(phi1), sinPhi, (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi), e);
+}
+
+namespace {
+
+// Both integrals grow with the square root of the gap d = sin^2 phi1 - sin^2 phi, so a root in
+// phi1 (or phi) beside the foot point is out of reach of a root finder's tolerance. The roots
+// are sought in an angle theta in [0, pi/2] instead, in which both ends are regular.
+struct FootGap {
+  double sinPhi1, cosPhi1, sinPhi, cosPhi, d;
+};
+
+// Forward, the point's latitude A fixed: sin^2 phi1 = sin^2 A + cos^2 A sin^2 theta, so that
+// cos phi1 = cos A cos theta; theta = 0 is the point's own latitude, pi/2 the pole.
+FootGap ForwardGap(double sinA, double cosA, double theta) {
+  const double w = cosA * std::sin(theta);
+  return {std::sqrt(sinA * sinA + w * w), cosA * std::cos(theta), sinA, cosA, w * w};
+}
+
+// Inverse, the foot latitude fixed: sin phi = sin phi1 cos theta; theta = 0 is the foot point,
+// pi/2 the equator (on the sphere theta is the distance itself).
+FootGap InverseGap(double sinPhi1, double cosPhi1, double theta) {
+  const double w = sinPhi1 * std::sin(theta), sinPhi = sinPhi1 * std::cos(theta);
+  return {sinPhi1, cosPhi1, sinPhi, std::sqrt(cosPhi1 * cosPhi1 + w * w), w * w};
+}
+
+class ForwardGapDifference : public ScalarFunction {
+ public:
+  ForwardGapDifference(double sinA, double cosA, double e, double lambda)
+      : fSinA(sinA), fCosA(cosA), fE(e), fLambda(lambda) {}
+  double operator()(double theta) const override {
+    const FootGap g = ForwardGap(fSinA, fCosA, theta);
+    return LambdaIntegralOfGap(g.sinPhi1, g.cosPhi1, g.sinPhi, g.d, fE) - fLambda;
+  }
+
+ private:
+  double fSinA, fCosA, fE, fLambda;
+};
+
+class InverseGapDifference : public ScalarFunction {
+ public:
+  InverseGapDifference(double sinPhi1, double cosPhi1, double distance, const Moduli& moduli)
+      : fSinPhi1(sinPhi1), fCosPhi1(cosPhi1), fDistance(distance), fModuli(moduli) {}
+  double operator()(double theta) const override {
+    const FootGap g = InverseGap(fSinPhi1, fCosPhi1, theta);
+    return PhiIntegralOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli) - fDistance;
+  }
+
+ private:
+  double fSinPhi1, fCosPhi1, fDistance;
+  Moduli fModuli;
+};
+
+}  // namespace
 
 Vector2 CassiniBound::FImpl(UnitParameter t) const {
   const double tt = fSign < 0 ? double(UnitInterval(1 - double(t))) : double(t);
@@ -300,14 +363,21 @@ Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
   } else if (bigLambda == vrm::piHalf) {
     x = -mp;
     y = mp - fRectifying.M(a);
+  } else if (a == vrm::piHalf) {
+    // The pole is every meridian's foot point: it maps to the end of the central meridian.
+    x = -mp;
+    y = 0;
   } else if (a > 1e-6) {
     const double az = SphericalDistance(Spherical(0, vrm::piHalf - 4 * vrm::granularity))
                           .Azimuth(Spherical(a, bigLambda));
     const double start = std::fmin(std::fmax(std::acos(std::fabs(std::sin(az))), a), vrm::piHalf);
-    const double phi1 = CheckedRoot(a, start, vrm::piHalf, LambdaDifference(fModuli.k, std::sin(a), bigLambda));
-    if (std::isnan(phi1)) return Vector2();
-    x = -fRectifying.M(phi1);
-    y = PhiIntegral(a, phi1, fModuli);
+    const double sinA = std::sin(a), cosA = std::cos(a);
+    const double theta = CheckedRoot(0, std::acos(std::fmin(std::cos(start) / cosA, 1.0)), vrm::piHalf,
+                                     ForwardGapDifference(sinA, cosA, fModuli.k, bigLambda));
+    if (std::isnan(theta)) return Vector2();
+    const FootGap g = ForwardGap(sinA, cosA, theta);
+    x = -fRectifying.M(std::atan2(g.sinPhi1, g.cosPhi1));
+    y = PhiIntegralOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli);
   } else {
     // Near the equator the root is ill-conditioned: interpolate towards the equator.
     const Vector2 p1 = FImpl(SphericalCycle(4e-6, bigLambda)), p2 = FImpl(SphericalCycle(2e-6, bigLambda));
@@ -336,12 +406,13 @@ SphericalCycle PlateCarreeCassini::FImpl(const Vector2& p) const {
   } else if (phi1 == 0) {
     lambda = ay;  // the equator itself
   } else {
-    double start, dLambda;
-    SphericalDistance(Spherical(phi1, 0)).PointAt(std::sin(ay), std::cos(ay), 1, 0, &start, &dLambda);
-    if (!(start < phi1)) start = 0.8 * phi1;
-    phi = CheckedRoot(0, start, phi1, PhiDifference(phi1, ay, fModuli));
-    if (std::isnan(phi)) return none;
-    lambda = LambdaIntegral(phi1, std::sin(phi), fModuli.k);
+    const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
+    const double theta = CheckedRoot(0, vrm::piHalf * ay / r, vrm::piHalf,
+                                     InverseGapDifference(sinPhi1, cosPhi1, ay, fModuli));
+    if (std::isnan(theta)) return none;
+    const FootGap g = InverseGap(sinPhi1, cosPhi1, theta);
+    phi = std::atan2(g.sinPhi, g.cosPhi);
+    lambda = LambdaIntegralOfGap(g.sinPhi1, g.cosPhi1, g.sinPhi, g.d, fModuli.k);
   }
   if (p.y < 0) lambda = -lambda;
   if (p.x > 0) phi = -phi;

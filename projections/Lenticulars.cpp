@@ -1,14 +1,18 @@
-// The lenticular family: generalized Wagner with Wagner VIII and VII, Winkel
-// tripel, tri-optimal, Hammer with Eckert-Greifendorff, Briesemeister,
-// Aitoff-Wagner and Aitoff, with the family's registration table.
+// The lenticular family: generalized Wagner with Wagner VIII and VII, the
+// Ginzburg projections, Dravec 1995 and Dravec asymmetric, the Gott ellipticals,
+// the Dravec equal-areas, Winkel tripel, tri-optimal, Hammer with
+// Eckert-Greifendorff, Briesemeister, Aitoff-Wagner and Aitoff, with the family's
+// registration table.
 #include "Lenticulars.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "IPlanePath.h"
+#include "NumericalMethods.h"
 #include "ParametricCurve.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
@@ -45,6 +49,31 @@ const RealParameterValue* RealAt(const ProjectionParameterArray* parameters, uin
   if (!parameters || parameters->size() <= i || !(*parameters)[i]) return nullptr;
   if ((*parameters)[i]->GetType() != ProjectionParameterTypes::Real) return nullptr;
   return dynamic_cast<const RealParameterValue*>((*parameters)[i].get());
+}
+
+// A longitude outside [-pi, pi] reduced by whole turns into [-pi, pi).
+double ReducedLongitude(double lambda) {
+  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+  return lambda;
+}
+
+// The cycle count of a longitude beyond [-pi, pi]: the whole part of |lambda|/pi,
+// less 1 at an exact multiple at or below -pi; the lowest count for NaN.
+int32_t WholeTurns(double lambda) {
+  const double q = std::fabs(lambda) / vrm::pi;
+  if (!(q < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+  int32_t whole = int32_t(std::floor(q));
+  if (q == std::floor(q) && lambda <= -vrm::pi) --whole;
+  return whole;
+}
+
+// The fitting factor gamma of parameter 0, `fallback` when it is no real;
+// ProjectionFactoryError 5 for one that is zero or not a finite number.
+double FittingFactor(const ProjectionParameterArray* parameters, double fallback) {
+  const RealParameterValue* value = RealAt(parameters, 0);
+  const double gamma = value ? value->Get() : fallback;
+  if (!std::isfinite(gamma) || gamma == 0) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  return gamma;
 }
 
 }  // namespace
@@ -91,6 +120,24 @@ std::shared_ptr<IProjectionFactory> lenticulars::PresetFactory(
                         factory->DefaultPolicy(), centre, bits, factory->DefaultInterruption(),
                         factory->DefaultPrimeMeridian(), nullptr);
   return factory;
+}
+
+std::shared_ptr<IProjection> lenticulars::GetThisProjection(const UTF8String& name,
+                                                            std::shared_ptr<const Datum> datum) {
+  const ProjectionDescriptorPtr descriptor = GetProjectionByName(name);
+  if (!descriptor) throw ProjectionError(ProjectionError::eMissingDependentProjection);
+  const ProjectionFactoryPtr factory = descriptor->Aspects()->Nth(0);
+  return factory->New(std::move(datum), OriginCentre(), OriginCentre(), factory->GetDefaultParameters());
+}
+
+std::shared_ptr<IProjection> lenticulars::GenericProjectionSetup(
+    const UTF8String& name, std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+    ProjectionTraitsSet) {
+  const NamedProjectionPtr named = GetNamedProjection(name);
+  const ProjectionFactoryPtr factory =
+      named->descriptor->Aspects()->Nth(named->aspects.empty() ? 0 : named->aspects.front());
+  return factory->New(std::move(datum), aspectCenter, centerSetting, std::move(parameters));
 }
 
 // ---- generalized Wagner, Wagner VIII and Wagner VII ----
@@ -271,6 +318,472 @@ ProjectionDescriptorPtr GetWagnerVIII() {
 ProjectionDescriptorPtr GetWagnerVII() {
   return WagnerPreset<WagnerVIIDescriptor, WagnerVIIParameterInjections>(DefaultWagnerVIIParameters(),
                                                                          AltNames("Wagner VII", "Hammer-Wagner"));
+}
+
+// ---- Ginzburg 1966, V, IV and BSE ----
+
+Vector2 GinzburgBaseEquatorial::FImpl(const SphericalCycle& p) const {
+  const double* c = fC.c;
+  const double t = std::fabs(p.phi), u = p.phi * p.phi;
+  const double X = c[0] + u * (c[1] + u * (c[2] + u * c[3]));
+  const double Y = t * (c[4] + u * (c[5] + u * c[6]));
+  const double M = t * (1 + c[7] * u);
+  const double L = ReducedLongitude(p.lambda) / vrm::pi;
+  const double delta = Y - M, delta2 = delta * delta;
+  double x, y;
+  if (delta2 * delta2 < 1e-13) {
+    // The nearly straight parallel: the arc's series in delta.
+    const double L2 = L * L;
+    x = X * L + (2.0 / 3) * (delta2 / X) * (L - L2 * L) +
+        (2.0 / 15) * (delta2 * delta2 / (X * X * X)) * (L2 * L2 * L - L);
+    y = M + delta * L2 + (delta * delta2 / (3 * X * X)) * (L2 - L2 * L2);
+  } else {
+    // The circle through (0, M) and (X, Y) about (0, R).
+    const double R = (X * X + Y * Y - M * M) / (2 * delta), rho = R - M;
+    double s, co;
+    vrm::SinCos(L * vrm::Atan2(X, R - Y), &s, &co);
+    x = rho * s;
+    y = R - rho * co;
+  }
+  return Vector2(x, p.phi < 0 ? -y : y);
+}
+
+void GinzburgBaseEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+Ginzburg1966Descriptor::Ginzburg1966Descriptor() : FamilyDescriptor("Ginzburg 1966", "Ginzburg 1966", "Ginzburg") {
+  AddEquatorial<Ginzburg1966Equatorial>(AspectRecipe(AltNames("Ginzburg 1966"), AltNames("Ginzburg 1966"), 0));
+}
+
+GinzburgVDescriptor::GinzburgVDescriptor() : FamilyDescriptor("Ginzburg V", "Ginzburg V", "Ginzburg") {
+  AddEquatorial<GinzburgVEquatorial>(AspectRecipe(AltNames("Ginzburg V"), AltNames("Ginzburg V"), 0));
+}
+
+GinzburgIVDescriptor::GinzburgIVDescriptor() : FamilyDescriptor("Ginzburg IV", "Ginzburg IV", "Ginzburg") {
+  AddEquatorial<GinzburgIVEquatorial>(AspectRecipe(AltNames("Ginzburg IV"), AltNames("Ginzburg IV"), 0));
+}
+
+GinzburgBSEDescriptor::GinzburgBSEDescriptor() : FamilyDescriptor("Ginzburg BSE", "Ginzburg BSE", "Ginzburg") {
+  AddEquatorial<GinzburgBSEEquatorial>(
+      AspectRecipe(AltNames("Ginzburg BSE", "Ginzburg VI"), AltNames("Ginzburg BSE", "Ginzburg VI"), 0));
+}
+
+// ---- Dravec 1995 and Dravec asymmetric ----
+
+DravecFittingFilter::DravecFittingFilter(PersistIStream& is) : RangeFilter(0.963, 2.0, 1.35) {
+  PersistObjectVersion version;
+  is >> version;
+  if (version.Value() < kPersistVersion3) version.ThrowUnexpected();
+  if (version.Value() > kPersistVersion3) is >> fMinimum >> fDefault >> fMaximum;
+}
+
+void DravecFittingFilter::PersistToImpl(PersistOStream& os) const {
+  os << PersistObjectVersion(kWritten) << fMinimum << fDefault << fMaximum;
+}
+
+bool DravecFittingFilter::operator==(const RealFilter& other) const {
+  const auto* o = dynamic_cast<const DravecFittingFilter*>(&other);
+  return o && o->fMinimum == fMinimum && o->fMaximum == fMaximum && o->fDefault == fDefault;
+}
+
+std::shared_ptr<ProjectionParameterArray> DravecParams() {
+  auto parameters = NoParameters();
+  parameters->push_back(
+      Real("Fitting factor 0.963 ≤ γ ≤ 2.0", 1.35, std::make_shared<DravecFittingFilter>(0.963, 1.35, 2.0)), true,
+      true);
+  return parameters;
+}
+
+void DravecEquatorial::Initialize() {
+  const std::shared_ptr<const Datum>& datum = Const().datum;
+  fEckertIV = GetThisProjection(UTF8String("Eckert IV"), datum);
+  fMollweide = GetThisProjection(UTF8String("Mollweide"), datum);
+  fHammer = GetThisProjection(UTF8String("Hammer"), datum);
+  fGamma = FittingFactor(Const().parameters.get(), 1.35);
+  fInverseGamma = 1 / fGamma;
+  SetBoundariesImpl();
+}
+
+Vector2 DravecEquatorial::FImpl(const SphericalCycle& p) const {
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
+  const Vector2 e = (*fEckertIV)(p);
+  SphericalCycle m = (*fMollweide)(Vector2(e.x * fGamma / 2, e.y * fInverseGamma));
+  m.lambda = 2 * m.lambda;
+  const Vector2 h = (*fHammer)(m);
+  return Vector2(h.x * fInverseGamma, h.y * fGamma);
+}
+
+SphericalCycle DravecEquatorial::FImpl(const Vector2& p) const {
+  if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
+  SphericalCycle h = (*fHammer)(Vector2(fGamma * p.x, p.y * fInverseGamma));
+  h.lambda = 0.5 * h.lambda;
+  if (!pseudocylindrics::InDomain(h)) return NoLocation();
+  const Vector2 m = (*fMollweide)(h);
+  const SphericalCycle e = (*fEckertIV)(Vector2(2 * m.x * fInverseGamma, fGamma * m.y));
+  if (std::isnan(e.phi) || std::isnan(e.lambda)) return NoLocation();
+  return SphericalCycle(e.phi, e.lambda, e.height, 0);
+}
+
+void DravecEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> DravecEquatorial::CloneImpl() const { return std::make_shared<DravecEquatorial>(*this); }
+
+DravecAsymmetric::DravecAsymmetric(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                   const ProjectionCenter& centerSetting,
+                                   std::shared_ptr<const ProjectionParameterArray> parameters,
+                                   ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  const ProjectionConst& c = Const();
+  fNorth = GenericProjectionSetup(UTF8String("Dravec 1995"), c.datum, c.aspectCenter, c.centerSetting, DravecParams(),
+                                  c.traits);
+  fMcBrydeThomas = GenericProjectionSetup(UTF8String("McBryde-Thomas II"), c.datum, c.aspectCenter, c.centerSetting,
+                                          NoParameters(), c.traits);
+  Initialize();
+}
+
+void DravecAsymmetric::Initialize() {
+  fGamma = FittingFactor(Const().parameters.get(), 1.62);
+  const double x0 = (*fMcBrydeThomas)(SphericalCycle(0, -vrm::pi)).x;
+  fS = -vrm::pi / x0;
+  fInverseGamma = 1 / fGamma;
+  fInverseS = 1 / fS;
+  SetBoundariesImpl();
+}
+
+Vector2 DravecAsymmetric::FImpl(const SphericalCycle& p) const {
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
+  const Vector2 n = (*fNorth)(p);
+  if (!(n.y < 0)) return n;
+  // The sinusoidal inverse of (x, y / gamma), its longitude unreduced.
+  const double phi = n.y * fInverseGamma;
+  double lambda = n.x / vrm::Cos(phi);
+  int32_t cycle = 0;
+  if (!(std::fabs(lambda) <= vrm::pi)) {
+    cycle = WholeTurns(lambda);
+    lambda = ReducedLongitude(lambda);
+  }
+  const Vector2 m = (*fMcBrydeThomas)(SphericalCycle(phi, lambda, 0, cycle));
+  return Vector2(m.x * fS, fGamma * fInverseS * m.y);
+}
+
+// McBryde-Thomas II's x is proportional to the longitude at a fixed latitude. The
+// plane x goes back to that projection's scale before its inverse, and where the
+// forward passed a longitude beyond its world, the longitude is the ratio of x to
+// the x of its bounding meridian: every point of the southern map inverts.
+SphericalCycle DravecAsymmetric::FImpl(const Vector2& p) const {
+  if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
+  if (!(p.y < 0)) return (*fNorth)(p);
+  const double x = p.x * fInverseS, y = p.y * fInverseGamma * fS;
+  SphericalCycle m = (*fMcBrydeThomas)(Vector2(x, y));
+  double lambda = m.lambda;
+  if (std::isnan(m.phi)) {
+    m = (*fMcBrydeThomas)(Vector2(0, y));
+    if (std::isnan(m.phi)) return NoLocation();
+    lambda = vrm::pi * (x / (*fMcBrydeThomas)(SphericalCycle(m.phi, vrm::pi)).x);
+  }
+  return (*fNorth)(Vector2(vrm::Cos(m.phi) * lambda, m.phi * fGamma));
+}
+
+void DravecAsymmetric::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> DravecAsymmetric::CloneImpl() const { return std::make_shared<DravecAsymmetric>(*this); }
+
+DravecDescriptor::DravecDescriptor() : FamilyDescriptor("Dravec 1995", "Dravec 1995") {
+  AddEquatorial<DravecEquatorial>(AspectRecipe(AltNames("Dravec 1995", "Dravec"), AltNames("Dravec 1995", "Dravec"), 9)
+                                      .Parameters(DravecParams())
+                                      .Centre(DegreesCentre(0, 11, 0)));
+}
+
+DravecAsymmetricDescriptor::DravecAsymmetricDescriptor() : FamilyDescriptor("Dravec asymmetric", "Dravec asymmetric") {
+  auto parameters = NoParameters();
+  parameters->push_back(
+      Real("Fitting factor 1.1 ≤ γ ≤ 25.0", 1.62, std::make_shared<DravecFittingFilter>(1.1, 1.62, 25.0)), true,
+      true);
+  AddEquatorial<DravecAsymmetric>(AspectRecipe(AltNames("Dravec asymmetric"), AltNames("Dravec asymmetric"), 9)
+                                      .Parameters(parameters)
+                                      .Centre(DegreesCentre(0, 11, 0)));
+}
+
+// ---- Gott and Gott-Mugnolo equal-area ellipticals ----
+
+double GottEllipticalEquatorial::Theta(double psi, double tolerance, int* steps) {
+  const double target = vrm::pi * vrm::Sin(psi);
+  double theta = 0.999 * psi, previous = HUGE_VAL;
+  for (int i = 1; i <= kStepCap; ++i) {
+    const bool more = std::fabs(previous) > tolerance * std::fabs(theta);
+    double s, c;
+    vrm::SinCos(2 * theta, &s, &c);
+    previous = (2 * theta + s - target) / (2 + 2 * c);
+    theta -= previous;
+    if (!more) {
+      if (steps) *steps = i;
+      return theta;
+    }
+  }
+  if (steps) *steps = kStepCap;
+  return vrm::Nan;
+}
+
+void GottEllipticalEquatorial::Initialize() {
+  fTolerance = pseudocylindrics::kTolerance;
+  fXScale = 8 / vrm::pi;
+  SetBoundariesImpl();
+}
+
+Vector2 GottEllipticalEquatorial::FImpl(const SphericalCycle& p) const {
+  double sinPhi, cosPhi;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  const double half = p.lambda / 2;
+  const double psi = vrm::Asin(cosPhi * vrm::Sin(half));
+  // mu = asin(sin phi / cos psi), from its sine and cosine (cos phi |cos lambda/2| / cos psi):
+  // the arcsine loses its digits beside the poles' ends and has no value at the equator's.
+  const double mu = vrm::Atan2(sinPhi, cosPhi * std::fabs(vrm::Cos(half)));
+  double s, c;
+  vrm::SinCos(Theta(psi, fTolerance), &s, &c);
+  return Vector2(fXScale * s, mu * c);
+}
+
+void GottEllipticalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> GottEllipticalEquatorial::CloneImpl() const {
+  return std::make_shared<GottEllipticalEquatorial>(*this);
+}
+
+void GottMugnoloEllipticalEquatorial::Initialize() {
+  fBase.reset();
+  fSx = fSy = vrm::Nan;
+  const ProjectionConst& c = Const();
+  fBase = GenericProjectionSetup(UTF8String("Gott equal-area elliptical"), c.datum, c.aspectCenter, c.centerSetting,
+                                 NoParameters(), c.traits);
+  fSy = std::sqrt((16 / (vrm::pi * vrm::pi)) / 1.18);
+  fSx = 1 / fSy;
+  SetBoundariesImpl();
+}
+
+Vector2 GottMugnoloEllipticalEquatorial::FImpl(const SphericalCycle& p) const {
+  const Vector2 v = (*fBase)(p);
+  return Vector2(fSx * v.x, fSy * v.y);
+}
+
+void GottMugnoloEllipticalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<IProjection> GottMugnoloEllipticalEquatorial::CloneImpl() const {
+  return std::make_shared<GottMugnoloEllipticalEquatorial>(*this);
+}
+
+GottMugnoloEllipticalDescriptor::GottMugnoloEllipticalDescriptor()
+    : FamilyDescriptor("Gott-Mugnolo equal-area elliptical", "Gott-Mugnolo elliptical") {
+  AddEquatorial<GottMugnoloEllipticalEquatorial>(
+      AspectRecipe(AltNames("Gott-Mugnolo equal-area elliptical"), AltNames("Gott-Mugnolo elliptical"), 8));
+}
+
+GottEllipticalDescriptor::GottEllipticalDescriptor()
+    : FamilyDescriptor("Gott equal-area elliptical", "Gott elliptical") {
+  AddEquatorial<GottEllipticalEquatorial>(
+      AspectRecipe(AltNames("Gott equal-area elliptical"), AltNames("Gott elliptical"), 8));
+}
+
+// ---- the Dravec equal-areas ----
+
+DravecCurvatureFilter::DravecCurvatureFilter(PersistIStream& is) : RangeFilter(vrm::Nan, vrm::Nan, vrm::Nan) {
+  PersistObjectVersion version;
+  is >> version;
+  if (version.Value() != kPersistVersion3) version.ThrowUnexpected();
+  is >> fMinimum >> fMaximum >> fDefault;
+}
+
+void DravecCurvatureFilter::PersistToImpl(PersistOStream& os) const {
+  os << PersistObjectVersion(kPersistVersion3) << fMinimum << fMaximum << fDefault;
+}
+
+DravecBase::DravecBase(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                       const ProjectionCenter& centerSetting,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits,
+                       const UTF8String& baseName, bool flatPole, double t)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  const ProjectionConst& c = Const();
+  // Only "Dravec-Hammer" has three parameters: its first is the base's.
+  auto baseParameters = NoParameters();
+  if (c.parameters && c.parameters->size() == 3)
+    baseParameters->push_back((*c.parameters)[0], c.parameters->Visible(0), c.parameters->Enabled(0));
+  fBase = GenericProjectionSetup(baseName, c.datum, c.aspectCenter, c.centerSetting, baseParameters, c.traits);
+  fT = t;
+  fInverseT = 1 / t;
+  fFlatPole = flatPole;
+  Initialize();
+}
+
+void DravecBase::Initialize() {
+  fInterrupted = false;
+  const ProjectionParameterArray* parameters = Const().parameters.get();
+  const uint64_t n = parameters ? parameters->size() : 0;
+  if (n >= 2 && (*parameters)[n - 2] && (*parameters)[n - 2]->GetType() == ProjectionParameterTypes::Enumeration)
+    fInterrupted = dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[n - 2]).Get() == 1;
+  const auto* curvature = n > 0 ? dynamic_cast<const LatitudeParameterValue*>((*parameters)[n - 1].get()) : nullptr;
+  if (!curvature) throw ProjectionFactoryError(ProjectionFactoryError::eParameterType);
+  vrm::Degrees mu = curvature->Get();
+  curvature->GetFilter()->Verify(mu, &mu);
+  if (!std::isfinite(mu.Value())) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  fUnbent = std::fabs(mu.Value()) < kUnbent;
+  fMu = mu.Value() * vrm::toRadians;
+  fCotMu = 1 / vrm::Tan(fMu);
+  fD = fMu + fCotMu;
+  fInverseD = 1 / fD;
+  SetBoundariesImpl();
+}
+
+Vector2 DravecBase::FImpl(const SphericalCycle& p) const {
+  const double lambda = ReducedLongitude(p.lambda);
+  const Vector2 b = (*fBase)(SphericalCycle(std::fabs(p.phi), std::fabs(lambda), 0, 0));
+  double X = b.x, Y = b.y;
+  if (!fUnbent) {
+    // The parallel y_b on the circle of radius rho about (0, d), the point x_b along it
+    // at the angle theta. Y = l d - rho cos theta, written as y_b + rho (1 - cos theta)
+    // - d (1 - l), which keeps its digits when d is large.
+    const double rho = fD - b.y, theta = b.x / rho;
+    double s, c;
+    vrm::SinCos(theta, &s, &c);
+    X = rho * s;
+    Y = b.y + rho * (c > 0 ? s * s / (1 + c) : 1 - c);
+    if (!fInterrupted) {
+      const double q = X * fInverseD;
+      Y -= X * q / (1 + std::sqrt(1 - q * q));
+    }
+  }
+  X *= fT;
+  Y *= fInverseT;
+  return Vector2(std::signbit(lambda) ? -X : X, std::signbit(p.phi) ? -Y : Y);
+}
+
+void DravecBase::SetBoundariesImpl() {
+  if (!fInterrupted) {
+    SetBounds(fFlatPole ? GetCylindricPath(this) : GetPseudocylindricPath(this));
+    return;
+  }
+  using namespace BoundingPlaneCurves;
+  constexpr double e = kOutlineEdge, west = -vrm::pi, east = vrm::pi - kOutlineEdge, pole = vrm::piHalf;
+  const auto F = [this](double phi, double lambda) { return FImpl(SphericalCycle(phi, lambda)); };
+  std::vector<CurvePtr> curves = {NewMeridian(this, west, -pole, -e), NewParallel(this, -e, west, -e, East),
+                                  NewLine(F(-e, -e), F(e, -e)), NewParallel(this, e, -e, west, West),
+                                  NewMeridian(this, west, e, pole)};
+  if (fFlatPole) curves.push_back(NewParallel(this, pole, west, east, East));
+  for (const CurvePtr& c : {NewMeridian(this, east, pole, e), NewParallel(this, e, east, e, West),
+                            CurvePtr(NewLine(F(e, e), F(-e, e))), NewParallel(this, -e, e, east, East),
+                            NewMeridian(this, east, -e, -pole)})
+    curves.push_back(c);
+  if (fFlatPole) curves.push_back(NewParallel(this, -pole, east, west, West));
+  SetBounds(OutlinePath(curves));
+}
+
+template <class T>
+DravecBaseDescriptor<T>::DravecBaseDescriptor(const char* fullName, const char* menuName, const char* curvatureTitle,
+                                              ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers,
+                                              vrm::Degrees minimum, vrm::Degrees maximum, vrm::Degrees fallback,
+                                              std::shared_ptr<ProjectionParameterArray> parameters)
+    : FamilyDescriptor(fullName, menuName, "Dravec equal-areas") {
+  if (!parameters) parameters = NoParameters();
+  parameters->push_back(Choices("Interrupt?", {"No", "Yes"}), true, true);
+  parameters->push_back(std::make_shared<LatitudeParameterValue>(
+                            UTF8String(curvatureTitle), fallback,
+                            std::make_shared<DravecCurvatureFilter>(minimum.Value(), maximum.Value(), fallback.Value())),
+                        true, true);
+  AddEquatorial<T>(AspectRecipe(std::move(monikers), std::move(menuMonikers), 8)
+                       .Parameters(parameters)
+                       .Centre(DegreesCentre(0, 11, 0)));
+}
+
+template class DravecBaseDescriptor<DravecSnyderFlat>;
+template class DravecBaseDescriptor<DravecSnyderPointed>;
+template class DravecBaseDescriptor<DravecSinusoidal>;
+template class DravecBaseDescriptor<DravecKavrayskiy>;
+template class DravecBaseDescriptor<DravecHammer>;
+template class DravecBaseDescriptor<DravecMollweide>;
+
+namespace {
+// A member named `full` and `menu` only, with its curvature's title and bounds.
+template <class T>
+ProjectionDescriptorPtr DravecMemberDescriptor(const char* full, const char* menu, const char* title, double minimum,
+                                               double maximum, double fallback,
+                                               std::shared_ptr<ProjectionParameterArray> parameters = nullptr) {
+  return std::make_shared<DravecBaseDescriptor<T>>(full, menu, title, AltNames(full), AltNames(menu), minimum,
+                                                   maximum, fallback, std::move(parameters));
+}
+}  // namespace
+
+ProjectionDescriptorPtr GetDravecSnyderFlat() {
+  return DravecMemberDescriptor<DravecSnyderFlat>("Dravec-Snyder flat-pole", "Snyder flat-pole",
+                                                  "Curvature, 33°S <= µ <= 39°N", -33, 39, 20);
+}
+
+ProjectionDescriptorPtr GetDravecSnyderPointed() {
+  return DravecMemberDescriptor<DravecSnyderPointed>("Dravec-Snyder pointed-pole", "Snyder pointed-pole",
+                                                     "Curvature, 35°S <= µ <= 90°N", -35, 90, 22);
+}
+
+ProjectionDescriptorPtr GetDravecSinusoidal() {
+  return std::make_shared<DravecBaseDescriptor<DravecSinusoidal>>(
+      "Dravec-sinusoidal", "sinusoidal", "Curvature, 26°S <= µ <= 36°N", AltNames("Dravec-sinusoidal", "cartouche"),
+      AltNames("sinusoidal", "cartouche"), -26, 36, 25.73775, nullptr);
+}
+
+ProjectionDescriptorPtr GetDravecKavrayskiy() {
+  return DravecMemberDescriptor<DravecKavrayskiy>("Dravec-Kavrayskiy V", "Kavrayskiy V",
+                                                  "Curvature, 29°S <= µ <= 44°N", -29, 44, 16.45);
+}
+
+ProjectionDescriptorPtr GetDravecHammer() {
+  auto parameters = NoParameters();
+  parameters->push_back(Real("Parallel curvature 0 << W ≤ 0.5", 0.5, std::make_shared<EckertFittingFilter>()), true,
+                        true);
+  return DravecMemberDescriptor<DravecHammer>("Dravec-Hammer", "Hammer", "Curvature, 29°S <= µ <= 42°N", -29, 42, 15,
+                                              parameters);
+}
+
+ProjectionDescriptorPtr GetDravecMollweide() {
+  return DravecMemberDescriptor<DravecMollweide>("Dravec-Mollweide", "Mollweide", "Curvature, 29°S <= µ <= 43°N", -29,
+                                                 43, 16);
+}
+
+void SmoothDravecSnyder::Initialize(const std::shared_ptr<const Datum>& datum) {
+  fN = kDegree;
+  const ProjectionFactoryPtr pointed = GetProjectionByName(UTF8String("Dravec-Snyder pointed-pole"))->Aspects()->Nth(0);
+  auto parameters = NoParameters();
+  parameters->push_back((*pointed->GetDefaultParameters())[0], true, true);
+  parameters->push_back(std::make_shared<LatitudeParameterValue>(UTF8String(), vrm::Degrees(22),
+                                                                 std::make_shared<DravecCurvatureFilter>(-90, 90, 22)),
+                        true, true);
+  fP1 = pointed->New(datum, OriginCentre(), OriginCentre(), parameters);
+  fP2 = GetThisProjection(UTF8String("McBryde-Thomas flat-pole sinusoidal"), datum);
+  fK = -(*fP2)(SphericalCycle(0, -vrm::pi)).x / vrm::pi;
+  fSamples.clear();
+  std::vector<double> values;
+  for (int i = 0; i <= fN; ++i) {
+    const double lambda = i * vrm::pi / fN;
+    fSamples.push_back(fK * lambda);
+    values.push_back(-(*fP1)(SphericalCycle(0, -lambda)).x);
+  }
+  PolynomialCoefficients(fSamples, values, fB);
+  fC.assign(1, 0.0);
+  for (int i = 0; i < fN; ++i) fC.push_back((fN - i) * fB[i]);
+  SetBoundariesImpl();
+}
+
+Vector2 SmoothDravecSnyder::FImpl(const SphericalCycle& p) const {
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
+  const Vector2 v = (*fP2)(p);
+  const double X = std::fabs(v.x);
+  const auto horner = [X](const std::vector<double>& c) {
+    double sum = 0;
+    for (double a : c) sum = sum * X + a;
+    return sum;
+  };
+  const double x = horner(fB);
+  return Vector2(std::signbit(v.x) ? -x : x, v.y / horner(fC));
+}
+
+void SmoothDravecSnyder::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
+
+std::shared_ptr<IProjection> SmoothDravecSnyder::CloneImpl() const {
+  return std::make_shared<SmoothDravecSnyder>(*this);
 }
 
 // ---- Winkel tripel ----
@@ -476,23 +989,23 @@ const ProjectionDescriptorMakers& LenticularMakers() {
         nullptr,  // 3 "hamusoidal"
         GetWagnerVIII,  // 4 "Wagner VIII", built on the registry's later pass
         Maker<GeneralizedWagnerDescriptor>(),  // 5 "generalized Wagner"
-        nullptr,  // 6 "Ginzburg 1966"
-        nullptr,  // 7 "Ginzburg V"
-        nullptr,  // 8 "Ginzburg IV"
-        nullptr,  // 9 "Ginzburg BSE"
-        nullptr,  // 10 "Dravec asymmetric"
-        nullptr,  // 11 "Gott-Mugnolo equal-area elliptical"
-        nullptr,  // 12 "Gott equal-area elliptical"
-        nullptr,  // 13 "Dravec-Snyder flat-pole"
-        nullptr,  // 14 "Dravec-Snyder pointed-pole"
-        nullptr,  // 15 "Dravec-sinusoidal"
-        nullptr,  // 16 "Dravec-Kavrayskiy V"
-        nullptr,  // 17 "Dravec-Hammer"
-        nullptr,  // 18 "Dravec-Mollweide"
+        Maker<Ginzburg1966Descriptor>(),  // 6 "Ginzburg 1966"
+        Maker<GinzburgVDescriptor>(),  // 7 "Ginzburg V"
+        Maker<GinzburgIVDescriptor>(),  // 8 "Ginzburg IV"
+        Maker<GinzburgBSEDescriptor>(),  // 9 "Ginzburg BSE"
+        Maker<DravecAsymmetricDescriptor>(),  // 10 "Dravec asymmetric"
+        Maker<GottMugnoloEllipticalDescriptor>(),  // 11 "Gott-Mugnolo equal-area elliptical"
+        Maker<GottEllipticalDescriptor>(),  // 12 "Gott equal-area elliptical"
+        GetDravecSnyderFlat,  // 13 "Dravec-Snyder flat-pole"
+        GetDravecSnyderPointed,  // 14 "Dravec-Snyder pointed-pole"
+        GetDravecSinusoidal,  // 15 "Dravec-sinusoidal"
+        GetDravecKavrayskiy,  // 16 "Dravec-Kavrayskiy V"
+        GetDravecHammer,  // 17 "Dravec-Hammer"
+        GetDravecMollweide,  // 18 "Dravec-Mollweide"
         Maker<WinkelTripelDescriptor>(),  // 19 "Winkel tripel"
         GetWagnerVII,  // 20 "Wagner VII"
         Maker<TriOptimalDescriptor>(),  // 21 "tri-optimal"
-        nullptr,  // 22 "Dravec 1995"
+        Maker<DravecDescriptor>(),  // 22 "Dravec 1995"
         Maker<HammerDescriptor>(),  // 23 "Hammer"
         GetEckertGreifendorff,  // 24 "Eckert-Greifendorff"
         nullptr,  // 25 "Dietrich-Kitada"
@@ -521,8 +1034,8 @@ const struct {
 } kFilters[] = {
     {"EckertFittingFilter", RPOC_EckertFittingFilter::Factory},
     {"HammerFittingFilter", RPOC_HammerFittingFilter::Factory},
-    {"DravecFittingFilter", nullptr},
-    {"DravecCurvatureFilter", nullptr},
+    {"DravecFittingFilter", RPOC_DravecFittingFilter::Factory},
+    {"DravecCurvatureFilter", RPOC_DravecCurvatureFilter::Factory},
 };
 // clang-format on
 

@@ -135,6 +135,9 @@ std::pair<double, double> GaussSchreiberGuts(const SphericalCycle& p, const Modu
   const double root = std::sqrt(1 + tau * tau);
   const double sigma = std::sinh(moduli.k * std::atanh(moduli.k * tau / root));
   const double taup = tau * std::sqrt(1 + sigma * sigma) - sigma * root;
+  // The equator's point 90° from the centre is the singular point, at infinity (cos(π/2)
+  // rounds to 6e-17, which would give it a finite ordinate).
+  if (taup == 0 && p.lambda == kPi / 2) return {0, std::numeric_limits<double>::infinity()};
   double c = std::cos(p.lambda);
   if (std::isnan(c) || c < 0) c = 0;
   return {std::atan2(taup, c), std::asinh(std::sin(p.lambda) / std::sqrt(taup * taup + c * c))};
@@ -693,15 +696,17 @@ Vector2 MercatorHotine::FImpl(const SphericalCycle& p) const {
     v = -std::numeric_limits<double>::infinity();
   else if (U == -1)
     v = std::numeric_limits<double>::infinity();
-  else if (pole)  // U tends to ±sin γ0 (ln tan(π/4 ∓ γ0/2) fails for central lines beyond ±90°)
-    v = fAOverB / 2 * std::log((1 - std::copysign(fSinGamma0, phi)) / (1 + std::copysign(fSinGamma0, phi)));
+  else if (pole) {  // U tends to ±sin γ0 (ln tan(π/4 ∓ γ0/2) fails for central lines beyond ±90°)
+    const double limit = phi < 0 ? -fSinGamma0 : fSinGamma0;
+    v = fAOverB / 2 * std::log((1 - limit) / (1 + limit));
+  }
   else
     v = fAOverB / 2 * std::log((1 - U) / (1 + U));
   double u;
   if (W == 0)
     u = fA * fB * dLambda;
-  else if (pole)
-    u = fAOverB * phi;
+  else if (pole)  // atan2 tends to ±π/2 with the sign of S·cos γ0, negative beyond ±90°
+    u = fAOverB * (fCosGamma0 < 0 ? -phi : phi);
   else
     u = fAOverB * std::atan2(S * fCosGamma0 + V * fSinGamma0, W);
   u -= fUc;
@@ -824,7 +829,8 @@ Vector2 ThompsonTransverseMercator::FImpl(const SphericalCycle& p) const {
 
 SphericalCycle ThompsonTransverseMercator::FImpl(const Vector2& p) const {
   const SphericalCycle nan(vrm::Nan, vrm::Nan, 0, 0);
-  if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.x) >= 2 * fK || std::fabs(p.y) >= fKp) return nan;
+  // The ends |x| = 2K are the images of the equator's back half, and invert to it.
+  if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.x) > 2 * fK || std::fabs(p.y) >= fKp) return nan;
   double X = std::fabs(p.x);
   const bool back = X > fK;
   if (back) X = 2 * fK - X;
@@ -1308,17 +1314,27 @@ MercatorEllipsoidal::MercatorEllipsoidal(std::shared_ptr<const Datum> datum, con
                                          ProjectionTraitsSet traits)
     : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
       fEpsilon(kPoleMargin),
-      fConformal(Const().datum->Eccentricity()) {
+      fConformal(Const().datum->Eccentricity()),
+      fE(Const().datum->Eccentricity().k) {
   SetBoundariesImpl();
 }
 
 MercatorEllipsoidal::MercatorEllipsoidal(const MercatorEllipsoidal& source)
-    : Projection(source), fEpsilon(kPoleMargin), fConformal(Const().datum->Eccentricity()) {
+    : Projection(source),
+      fEpsilon(kPoleMargin),
+      fConformal(Const().datum->Eccentricity()),
+      fE(Const().datum->Eccentricity().k) {
   SetBoundariesImpl();
 }
 
 Vector2 MercatorEllipsoidal::FImpl(const SphericalCycle& p) const {
-  return Vector2(CycleAbscissa(p.lambda, p.cycle), MercatorOrdinate(fConformal.To(p.phi)));
+  // The isometric latitude ψ = asinh(tan φ) − e·atanh(e·sin φ), ln tan(π/4 + χ/2) of the
+  // conformal latitude χ without rounding χ first: near the poles that loses every digit. The
+  // poles themselves, where tan of the rounded π/2 is finite, are at infinity.
+  const double psi = std::fabs(p.phi) == kPi / 2
+                         ? std::copysign(vrm::Infinity, p.phi)
+                         : std::asinh(std::tan(p.phi)) - fE * std::atanh(fE * std::sin(p.phi));
+  return Vector2(CycleAbscissa(p.lambda, p.cycle), psi);
 }
 
 SphericalCycle MercatorEllipsoidal::FImpl(const Vector2& p) const {

@@ -386,6 +386,7 @@ class MercatorEllipsoidal : public Projection {
  private:
   double fEpsilon;
   ConformalLatitude fConformal;
+  double fE;  // the first eccentricity
 };
 
 // "Mercator": spherical and ellipsoidal normal aspects, Hotine and the ellipsoidal transverse Mercator.

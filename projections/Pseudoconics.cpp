@@ -92,9 +92,11 @@ SphericalCycle BottomleyEquatorial::FImpl(const Vector2& p) const {
   } else {
     lambda = vrm::Atan2(xs, b) / (e * fS);
   }
-  const double phi = sigma * (kHalfPi - rho);
+  // Rounding takes the far pole just beyond its latitude; it is one point, at longitude 0.
+  const double phi = SnappedWithin(sigma * (kHalfPi - rho), kHalfPi, kLongitudeSlack);
+  if (std::fabs(phi) == kHalfPi) lambda = 0;
   // Points off the map come out beyond a pole or the bounding meridians.
-  const SphericalCycle result(phi, lambda);
+  const SphericalCycle result(phi, SnappedWithin(lambda, vrm::pi, kLongitudeSlack));
   return InStandardGeographicRange(result) ? result : none;
 }
 
@@ -421,8 +423,8 @@ SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   if (!fConic) {
     const double phi = p.y + fY0;
     if (std::fabs(phi) >= kHalfPi) return none;
-    const double lambda = p.x / vrm::Cos(vrm::Radians(phi));
-    return std::fabs(lambda) > vrm::pi ? none : SphericalCycle(phi, lambda);
+    const double lambda = InverseLongitude(p.x / vrm::Cos(vrm::Radians(phi)));
+    return std::isnan(lambda) ? none : SphericalCycle(phi, lambda);
   }
   const double e = fRho0 - (p.y + fY0);
   const double rho = (fSin1 < 0 ? -1 : 1) * std::sqrt(p.x * p.x + e * e);
@@ -430,8 +432,8 @@ SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(phi) > kHalfPi + 1e-9) return none;
   if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), 0);
   const double t = fPhi1 < 0 ? -1 : 1;
-  const double lambda = rho * vrm::Atan2(t * p.x, t * e) / vrm::Cos(vrm::Radians(phi));
-  return std::fabs(lambda) > vrm::pi ? none : SphericalCycle(phi, lambda);
+  const double lambda = InverseLongitude(rho * vrm::Atan2(t * p.x, t * e) / vrm::Cos(vrm::Radians(phi)));
+  return std::isnan(lambda) ? none : SphericalCycle(phi, lambda);
 }
 
 class BonneDescriptor : public PseudoconicDescriptor {

@@ -31,9 +31,7 @@ SphericalCycle SinusoidalEquatorial::FImpl(const Vector2& p) const {
   const double c = vrm::Cos(p.y);
   // The pole's longitude is undetermined: it inverts to longitude 0.
   if (c == 0 && p.x == 0) return Location(p.y, 0);
-  const double lambda = p.x / c;
-  if (lambda < -vrm::pi || lambda > vrm::pi) return NoLocation();
-  return Location(p.y, lambda);
+  return Location(p.y, InverseLongitude(p.x / c));
 }
 
 void SinusoidalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -116,12 +114,14 @@ Vector2 MollweideEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 SphericalCycle MollweideEquatorial::FImpl(const Vector2& p) const {
-  const double s = p.y * fInverseYFactor;
-  if (!(std::fabs(s) <= 1)) return NoLocation();
+  const double s = InverseUnit(p.y * fInverseYFactor);
+  if (std::isnan(s)) return NoLocation();
   const double theta = vrm::Asin(s), c = std::sqrt(1 - s * s);
+  // A pole is one point, which the forward leaves within rounding of the axis.
+  if (c == 0) return std::fabs(p.x) <= 1e-15 ? Location(std::copysign(vrm::piHalf, s), 0) : NoLocation();
   // x / (x factor c) rather than (pi/2) x (1/sqrt 2) / c: the equator's end at 2 sqrt 2 comes back at pi.
-  const double lambda = p.x / (fXFactor * c);
-  if (!(lambda >= -vrm::pi && lambda <= vrm::pi)) return NoLocation();
+  const double lambda = InverseLongitude(p.x / (fXFactor * c));
+  if (std::isnan(lambda)) return NoLocation();
   return Location(vrm::Asin((s * c + theta) * 2 * fInversePi), lambda);
 }
 
@@ -424,9 +424,20 @@ SphericalCycle RobinsonEquatorial::FImpl(const Vector2& p) const {
     const double y0 = Window(kY, j, phi);
     phi += (target - y0) * 0.001 / (Window(kY, j, phi + 0.001) - y0);
   }
-  const double lambda = p.x / (Window(kX, j, phi) * kXScale);
-  if (std::fabs(lambda) > vrm::pi) return NoLocation();
-  return Location(p.y < 0 ? -phi : phi, lambda);
+  // Two secant steps leave up to 3e-7 between 86 and 89 degrees: Newton's steps on the
+  // forward itself, its window included, while they bring the image closer to the point.
+  const auto Y = [](double phi) { return Window(kY, WindowStart(phi), phi); };
+  double r = Y(phi) - target;
+  for (int i = 0; i < kNewtonStepCap && r != 0; ++i) {
+    constexpr double h = 1e-7;
+    const double slope = (Y(phi + h) - Y(phi - h)) / (2 * h);
+    if (!(slope > 0)) break;
+    const double next = std::fmin(std::fmax(phi - r / slope, 0.0), vrm::piHalf), rNext = Y(next) - target;
+    if (!(std::fabs(rNext) < std::fabs(r))) break;
+    phi = next;
+    r = rNext;
+  }
+  return Location(p.y < 0 ? -phi : phi, InverseLongitude(p.x / (Window(kX, WindowStart(phi), phi) * kXScale)));
 }
 
 void RobinsonEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -87,11 +87,22 @@ double NewtonRule(double theta0, double tolerance, Step&& step) {
   return theta;
 }
 
-// The Mollweide auxiliary angle: 2 theta + sin 2 theta = pi sin phi, from 0.999 phi,
-// with f' = 4 cos^2 theta.
+// Where the iterations of the Mollweide auxiliary angle start: 0.999 phi, and beside the
+// poles, where 2 theta + sin 2 theta = pi sin phi is pi - (4/3)(pi/2 - |theta|)^3 to leading
+// order and f' vanishes, at that cube root (1 - sin|phi| = 2 sin^2((pi/2 - |phi|)/2)).
+inline double MollweideStart(double phi) {
+  const double a = vrm::piHalf - std::fabs(phi);
+  if (!(a < 1e-3)) return 0.999 * phi;
+  const double s = vrm::Sin(a / 2);
+  return std::copysign(vrm::piHalf - std::cbrt(1.5 * vrm::pi * s * s), phi);
+}
+
+// The Mollweide auxiliary angle: 2 theta + sin 2 theta = pi sin phi, with f' = 4 cos^2
+// theta; the poles are theta = phi.
 inline double MollweideTheta(double phi, double tolerance) {
+  if (std::fabs(phi) == vrm::piHalf) return phi;
   const double target = vrm::pi * vrm::Sin(phi);
-  return NewtonRule(0.999 * phi, tolerance, [target](double theta) {
+  return NewtonRule(MollweideStart(phi), tolerance, [target](double theta) {
     double s2, c2;
     vrm::SinCos(2 * theta, &s2, &c2);
     const double c = vrm::Cos(theta);
@@ -102,8 +113,9 @@ inline double MollweideTheta(double phi, double tolerance) {
 // The same angle as the sinusoid-Mollweide composites compute it, with
 // f' = cos 2 theta + 2 + cos 2 theta.
 inline double CompositeMollweideTheta(double phi, double tolerance) {
+  if (std::fabs(phi) == vrm::piHalf) return phi;
   const double target = vrm::pi * vrm::Sin(phi);
-  return NewtonRule(0.999 * phi, tolerance, [target](double theta) {
+  return NewtonRule(MollweideStart(phi), tolerance, [target](double theta) {
     double s2, c2;
     vrm::SinCos(2 * theta, &s2, &c2);
     return (2 * theta + s2 - target) / (c2 + 2 + c2);

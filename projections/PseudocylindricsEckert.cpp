@@ -203,9 +203,7 @@ SphericalCycle EckertIVEquatorial::FImpl(const Vector2& p) const {
   const double s = p.y * fInverseY;
   if (!(std::fabs(s) <= 1)) return NoLocation();
   const double theta = vrm::Asin(s), c = vrm::Cos(theta);
-  const double lambda = p.x / (fCx * (1 + c));
-  if (!(std::fabs(lambda) <= vrm::pi)) return NoLocation();
-  return Location(vrm::Asin((theta + s * c + 2 * s) * fInverseK), lambda);
+  return Location(vrm::Asin((theta + s * c + 2 * s) * fInverseK), InverseLongitude(p.x / (fCx * (1 + c))));
 }
 
 void EckertIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -605,9 +603,10 @@ Vector2 ToblerMercatorEquatorial::FImpl(const SphericalCycle& p) const {
 SphericalCycle ToblerMercatorEquatorial::FImpl(const Vector2& p) const {
   if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
   const double phi = 2 * (vrm::Atan(vrm::Exp(p.y)) - vrm::pi / 4);
-  const double c = vrm::Cos(phi), lambda = p.x / (c * c);
-  if (!(std::fabs(lambda) <= vrm::pi)) return NoLocation();
-  return Location(phi, lambda);
+  const double c = vrm::Cos(phi);
+  // The poles, at infinity, have no length: any longitude, 0.
+  if (c == 0) return Location(phi, 0);
+  return Location(phi, InverseLongitude(p.x / (c * c)));
 }
 
 void ToblerMercatorEquatorial::SetBoundariesImpl() {
@@ -721,9 +720,7 @@ SphericalCycle EqualEarthEquatorial::FImpl(const Vector2& p) const {
     previous = delta;
   }
   const double s = std::clamp(vrm::Sin(theta), -1.0, 1.0);
-  const double lambda = ((PPrime(theta) * p.x) * fM) / vrm::Cos(theta);
-  if (!(std::fabs(lambda) <= vrm::pi)) return NoLocation();
-  return Location(vrm::Asin(s * fInverseM), lambda);
+  return Location(vrm::Asin(s * fInverseM), InverseLongitude(((PPrime(theta) * p.x) * fM) / vrm::Cos(theta)));
 }
 
 void EqualEarthEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -765,9 +762,6 @@ double GallBomfordTaper(double phi) {
   return (p2 * p2) * (-0.030077) + (p2 * (-0.01857755) + 1);
 }
 
-// pi and the first four doubles beyond it.
-constexpr double kPiPlus4Ulps = vrm::pi + 4 * 0x1p-51;
-
 }  // namespace
 
 void GallBomfordEquatorial::Initialize() {
@@ -788,11 +782,8 @@ Vector2 GallBomfordEquatorial::FImpl(const SphericalCycle& p) const {
 SphericalCycle GallBomfordEquatorial::FImpl(const Vector2& p) const {
   if (p.x < -fXMax || p.x > fXMax || p.y > fYMax || p.y < -fYMax) return NoLocation();
   const double phi = 2 * vrm::Atan(p.y * fC);
-  double lambda = p.x * fA / GallBomfordTaper(phi);
   // b a is 1 + 2^-52, so the edge comes back a few ulps beyond pi.
-  if (std::fabs(lambda) > vrm::pi && std::fabs(lambda) <= kPiPlus4Ulps) lambda = std::copysign(vrm::pi, lambda);
-  if (lambda > vrm::pi || lambda < -vrm::pi) return NoLocation();
-  return Location(phi, lambda);
+  return Location(phi, InverseLongitude(p.x * fA / GallBomfordTaper(phi)));
 }
 
 void GallBomfordEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -108,7 +108,8 @@ SphericalCycle McBrydeThomasIIEquatorial::FImpl(const Vector2& p) const {
   const double v = (fC1 * vrm::Sin(fInverseC2 * theta) + vrm::Sin(theta)) * fInverseC3;
   if (!(std::fabs(v) <= 1)) return NoLocation();
   const double phi = vrm::Asin(v);
-  double lambda = p.x / ((3 * vrm::Cos(theta) / vrm::Cos(fInverseC2 * theta) + 1) * fCx);
+  double lambda = SnappedWithin(p.x / ((3 * vrm::Cos(theta) / vrm::Cos(fInverseC2 * theta) + 1) * fCx), vrm::pi,
+                                kLongitudeSlack);
   uint32_t n = 0;
   if (!(std::fabs(lambda) <= vrm::pi)) {
     const double q = std::fabs(lambda) / vrm::pi;
@@ -455,6 +456,9 @@ Vector2 HyperellipticalEquatorial::FImpl(const SphericalCycle& p) const {
       if (std::fabs(S - z) <= 1e-11 || std::fabs(delta) <= 1e-15) break;
       Y = next;
     }
+    // The half-width at the ordinate returned, not at the one before the last step: x and y
+    // are then one point, which the inverse takes back to its longitude.
+    if (next != fGamma) halfWidth = std::exp(fInverseK * std::log(fGammaToK - std::exp(fK * std::log(next))));
     y = sine < 0 ? -next : next;
     x = ((1 - fAlpha) * fInverseGamma * halfWidth + fAlpha) * p.lambda;
   }
@@ -465,15 +469,15 @@ SphericalCycle HyperellipticalEquatorial::FImpl(const Vector2& p) const {
   if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
   const double Y = p.y / fInverseStretch;
   const double X = p.x / fStretch;
-  if (Y == 0) return X < -vrm::pi || X > vrm::pi ? NoLocation() : Location(0, X);
+  if (Y == 0) return Location(0, InverseLongitude(X));
   const double a = std::fabs(Y);
   const double ak = std::exp(fK * std::log(a));
   if (ak > fGammaToK + 1e-11) return NoLocation();
   if (std::fabs(ak - fGammaToK) < 1e-11) return Location(Y < 0 ? -vrm::piHalf : vrm::piHalf, 0);
   double integral = 0, halfWidth = 0;
   const double z = HyperYleft(a, integral, halfWidth);
-  const double lambda = X / (fProfileFactor * halfWidth + fAlpha);
-  if (lambda < -vrm::pi || lambda > vrm::pi) return NoLocation();
+  const double lambda = InverseLongitude(X / (fProfileFactor * halfWidth + fAlpha));
+  if (std::isnan(lambda)) return NoLocation();
   // Between the pole line and the top of the superellipse the area exceeds 1: no latitude.
   const double phi = vrm::Asin(z);
   return Location(Y < 0 ? -phi : phi, lambda);
@@ -662,11 +666,12 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   const double psi = PsiFromY(Y);
   if (std::isnan(psi) || std::fabs(psi) > fPsiMax) return NoLocation();
   const Harmonics h(psi);
-  const double K = G(psi, h) * (fInversePi * 0.25 * fK * fK);
-  if (std::fabs(K) > 1) return NoLocation();
-  const double lambda = (X * vrm::pi) / (std::sqrt(RSquared(h)) * vrm::Cos(psi));
-  if (std::fabs(lambda) > vrm::pi) return NoLocation();
-  return Location(vrm::Asin(K), lambda);
+  const double K = InverseUnit(G(psi, h) * (fInversePi * 0.25 * fK * fK));
+  if (std::isnan(K)) return NoLocation();
+  const double c = vrm::Cos(psi);
+  // A pointed pole is one point: longitude 0.
+  if (c == 0) return Location(vrm::Asin(K), 0);
+  return Location(vrm::Asin(K), InverseLongitude((X * vrm::pi) / (std::sqrt(RSquared(h)) * c)));
 }
 
 void HufnagelEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -582,6 +582,16 @@ Vector2 PutninsP6Equatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(1.01346 * lambda * (2 - std::sqrt(1 + q * q)), std::copysign(0.9191005, p.phi) * q);
 }
 
+// The factor 2.14714 lies 3.7e-6 below f(sqrt 3), so short of a pole p stays 2e-3 below sqrt 3:
+// the parallels end in a line 0.0019 below the pole's point, which no latitude but the pole's
+// own reaches, and a search from neighbouring latitudes never finds it.
+SphericalCycle PutninsP6Equatorial::FImpl(const Vector2& p) const {
+  constexpr double kPoleY = 0.9191005 * kSqrt3;
+  if (std::fabs(p.x) <= 1e-12 && std::fabs(std::fabs(p.y) - kPoleY) <= 1e-12)
+    return SphericalCycle(std::copysign(vrm::piHalf, p.y), 0, 0, 0);
+  return Projection::FImpl(p);
+}
+
 void PutninsP6Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 std::shared_ptr<IProjection> PutninsP6Equatorial::CloneImpl() const {

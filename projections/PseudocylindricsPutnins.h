@@ -591,6 +591,8 @@ class PutninsP6Equatorial : public Projection {
   using Projection::FImpl;
   // Passes on the cancel_exception of Root.
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // The numerical inverse, and the poles' points, which it cannot reach.
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 

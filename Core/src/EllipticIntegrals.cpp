@@ -799,6 +799,20 @@ Complex InverseLegendreF(const Complex& f, const Moduli& moduli) {
     if (std::isnan(t.re)) return Complex(vrm::Nan, vrm::Nan);
     return Complex(0, std::isinf(t.re) ? 1.0 : t.re / std::sqrt(1 + t.re * t.re));
   }
+  // Beside the edge Re f = K, where the amplitude's real part is pi/2, Newton's steps settle on
+  // the mirror amplitude across it, or on none, and the folded check cannot tell the two apart.
+  // There F(phi) = K - F(psi) with tan psi = 1 / (k' tan phi) moves the target beside the
+  // imaginary axis: conj(K - f) is the integral of conj(psi), whose amplitude lies in the first
+  // quadrant as phi's does, and tan phi = 1 / (k' conj(tan conj(psi))).
+  // A target rounded a few ulps beyond the edge is on it.
+  const double K = BulirschCElliptic(moduli.kp, 1, 1, 1);
+  const double d = K - f.re;
+  if (f.im > 0 && d >= -8 * vrm::granularity * K && d < f.im && d < 1e-3 && moduli.kp > 0) {
+    const Complex u = InverseLegendreF(Complex(std::fmax(d, 0.0), f.im), moduli);
+    if (IsNan(u)) return Complex(vrm::Nan, vrm::Nan);
+    const Complex t = Complex(1, 0) / (Conj(u) * moduli.kp);
+    return Complex(t.re == 0 ? 0.0 : t.re, t.im);  // no negative zero on the edge itself
+  }
   return InverseLegendre(f, moduli, 1);
 }
 

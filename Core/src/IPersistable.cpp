@@ -29,6 +29,10 @@ IPersistable* IPersistable::InitializeFrom(PersistIStream& is) {
     const auto it = gRegistry->find(id);
     if (it != gRegistry->end()) return it->second(is);
   }
+  ThrowCannotConstruct(id);
+}
+
+void IPersistable::ThrowCannotConstruct(const ClassID& id) {
   throw Error(Formatting::Substitute(UTF8String("Cannot construct class ^1.  Varmolt may be missing a plug-in."),
                                      UTF8String(id.Units())));
 }

@@ -39,6 +39,8 @@ class IPersistable {
   // Reads a class identifier and returns a new object (owned by the caller) that the
   // registered factory reads from the rest of the stream; Error for an unknown class.
   static IPersistable* InitializeFrom(PersistIStream& is);
+  // Error "Cannot construct class <id>.  Varmolt may be missing a plug-in."
+  [[noreturn]] static void ThrowCannotConstruct(const ClassID& id);
 };
 
 // Reads a class identifier and throws unless it is exactly the expected one.

@@ -12,11 +12,13 @@ namespace {
 constexpr double kJoinTolerance = 1e-13;
 
 bool Joined(const Vector2& a, const Vector2& b) { return (a - b).LengthSquared() <= kJoinTolerance; }
+// Ends more than the tolerance apart; an end off the map (NaN) is torn from nothing.
+bool Torn(const Vector2& a, const Vector2& b) { return (a - b).LengthSquared() > kJoinTolerance; }
 
 template <class Curves, class Curve>
 void Append(Curves& curves, Curve curve) {
   if (!curve) throw std::invalid_argument("IPlanePath: empty curve");
-  if (!curves.empty() && !Joined(curves.back()->F(1), curve->F(0))) throw Error(Error::PathNotContiguous);
+  if (!curves.empty() && Torn(curves.back()->F(1), curve->F(0))) throw Error(Error::PathNotContiguous);
   curves.push_back(std::move(curve));
 }
 

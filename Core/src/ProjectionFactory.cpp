@@ -194,3 +194,8 @@ IProjectionFactory::ParametersPtr IProjectionFactory::Prepare(const std::shared_
 uint64_t AppendAspect(AspectList& aspects, std::shared_ptr<const IProjectionFactory> factory) {
   return aspects.Add(std::move(factory));
 }
+
+void AppendVersionedAspect(AspectList& aspects, uint64_t index, IProjection::Version version,
+                           std::shared_ptr<const IProjectionFactory> factory) {
+  aspects.AddVersioned(index, version, std::move(factory));
+}

@@ -196,6 +196,9 @@ class ProjectionFactory : public IProjectionFactory {
 
 // Appends the factory's aspect to the list and returns its index there.
 uint64_t AppendAspect(AspectList& aspects, std::shared_ptr<const IProjectionFactory> factory);
+// Keeps the factory as the one of maps stored with that version of the aspect at index.
+void AppendVersionedAspect(AspectList& aspects, uint64_t index, IProjection::Version version,
+                           std::shared_ptr<const IProjectionFactory> factory);
 
 // Makes a factory of T for one aspect, initialised at version 0, and appends it.
 template <class T>
@@ -226,4 +229,20 @@ uint64_t AddAspect(const std::shared_ptr<AspectList>& aspects, Aspect::Projectio
                       invariants, std::move(boundary), policy, centre, traits, std::move(interruption), primeMeridian,
                       std::move(parametricCenter));
   return AppendAspect(*aspects, std::move(factory));
+}
+
+// Makes a factory of T initialised at `version` and keeps it as that version of the aspect at index.
+template <class T>
+void AddVersionedAspect(const std::shared_ptr<AspectList>& aspects, uint64_t index, IProjection::Version version,
+                        Aspect::ProjectionAspects kind, const AspectDatum& aspectDatum,
+                        IProjectionFactory::ParametersPtr parameters, ProjectionNameListPtr monikers,
+                        ProjectionNameListPtr menuMonikers, IProjectionFactory::BoundaryPtr boundary,
+                        const ProjectionCenter& centre, ProjectionTraitsSet traits,
+                        IProjectionFactory::InterruptionPtr interruption, BoundaryPolicy policy,
+                        vrm::Longitude primeMeridian, IProjectionFactory::ParametricCenterPtr parametricCenter) {
+  auto factory = std::make_shared<ProjectionFactory<T>>();
+  factory->Initialize(version, kind, aspectDatum, std::move(parameters), std::move(monikers), std::move(menuMonikers),
+                      std::move(boundary), policy, centre, traits, std::move(interruption), primeMeridian,
+                      std::move(parametricCenter));
+  AppendVersionedAspect(*aspects, index, version, std::move(factory));
 }

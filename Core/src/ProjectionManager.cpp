@@ -151,7 +151,11 @@ void ProjectionRegistry::Add(const ProjectionDescriptorPtr& descriptor) {
       }
     }
   }
-  if (fullNameAspects.empty()) return;
+  // A full name that no moniker repeats still finds its descriptor, standing for the default aspect.
+  if (fullNameAspects.empty()) {
+    if (aspects->Count() == 0) return;
+    fullNameAspects.push_back(0);
+  }
   if (fNamed.count(fullName)) throw ProjectionManagerError(eDuplicateProjectionName, fullName);
   fNamed.emplace(fullName, std::make_shared<const NamedProjection>(NamedProjection{
                                descriptor, std::move(fullNameAspects), fullName,

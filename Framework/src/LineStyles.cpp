@@ -1,5 +1,157 @@
-// Line styles by style path.
+// Line styles and the stock style paths.
 #include "LineStyles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ErrorMessages.h"
+#include "Formatting.h"
+#include "IGraphicsPort.h"
+#include "PersistIOStream.h"
+
+// ---------------------------------------------------------------------------
+// Line styles
+
+namespace {
+
+constexpr uint32_t kLineStyleVersion = 0x03000001;
+
+// A length that a stroke can use: cairo refuses negative and non-finite ones.
+bool UsableLength(float length) { return std::isfinite(length) && length >= 0; }
+
+bool UsableDash(const std::vector<float>& dash) {
+  return std::all_of(dash.begin(), dash.end(), UsableLength) &&
+         (dash.empty() || std::any_of(dash.begin(), dash.end(), [](float d) { return d > 0; }));
+}
+
+}  // namespace
+
+ScopedTransparencyGroup::~ScopedTransparencyGroup() {
+  try {
+    fPort->end_transparency_group();
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+  } catch (...) {
+    ErrorMessages::Pending::PostUnknownException();
+  }
+}
+
+LineStyle::LineStyle() = default;
+
+void LineStyle::MergeFrom(const LineStyle& other) {
+  if (&other == this) return;
+  if (other.fHas[kDraw]) SetDraw(other.fDraw);
+  if (other.fHas[kRed]) SetRed(other.fRed);
+  if (other.fHas[kGreen]) SetGreen(other.fGreen);
+  if (other.fHas[kBlue]) SetBlue(other.fBlue);
+  if (other.fHas[kAlpha]) SetAlpha(other.fAlpha);
+  if (other.fHas[kWidth]) SetWidth(other.fWidth);
+  if (other.fHas[kDash]) SetDash(other.fDash);
+}
+
+namespace {
+
+// Whether each property has equal values in both styles (floats exactly, so NaN never
+// equals; dashes by length and element).
+void EqualValues(const LineStyle& a, const LineStyle& b, bool (&equal)[LineStyle::kPropertyCount]) {
+  equal[LineStyle::kDraw] = a.Draw() == b.Draw();
+  equal[LineStyle::kRed] = a.Red() == b.Red();
+  equal[LineStyle::kGreen] = a.Green() == b.Green();
+  equal[LineStyle::kBlue] = a.Blue() == b.Blue();
+  equal[LineStyle::kAlpha] = a.Alpha() == b.Alpha();
+  equal[LineStyle::kWidth] = a.Width() == b.Width();
+  equal[LineStyle::kDash] = a.Dash() == b.Dash();
+}
+
+}  // namespace
+
+void LineStyle::Intersection(const LineStyle& other) {
+  bool equal[kPropertyCount];
+  EqualValues(*this, other, equal);
+  for (int p = 0; p < kPropertyCount; ++p) fHas[p] = fHas[p] && other.fHas[p] && equal[p];
+}
+
+bool operator==(const LineStyle& a, const LineStyle& b) {
+  bool equal[LineStyle::kPropertyCount];
+  EqualValues(a, b, equal);
+  for (int p = 0; p < LineStyle::kPropertyCount; ++p)
+    if (a.fHas[p] != b.fHas[p] || (a.fHas[p] && !equal[p])) return false;
+  return true;
+}
+
+void LineStyle::SetPort(IGraphicsPort& port, float alpha) const {
+  port.set_source_rgba(fRed, fGreen, fBlue, alpha);
+  port.set_line_width(fWidth);
+  port.set_dash(fDash, 0);
+}
+
+std::shared_ptr<ScopedTransparencyGroup> LineStyle::ScopedTransparencyGroupInGraphicsPort(IGraphicsPort& port) const {
+  if (!fDraw || fAlpha == 0 || fWidth == 0) return nullptr;
+  port.begin_transparency_group(fAlpha);
+  auto group = std::make_shared<ScopedTransparencyGroup>(&port);
+  SetPort(port, 1);
+  return group;
+}
+
+bool LineStyle::ApplyColorIgnoringAlphaInGraphicsPort(IGraphicsPort& port) const {
+  if (!fDraw || fWidth == 0) return false;
+  SetPort(port, 1);
+  return true;
+}
+
+bool LineStyle::ApplyColorWithAlphaInGraphicsPort(IGraphicsPort& port) const {
+  if (!fDraw || fWidth == 0 || fAlpha == 0) return false;
+  SetPort(port, fAlpha);
+  return true;
+}
+
+PersistOStream& operator<<(PersistOStream& os, const LineStyle& style) {
+  os << PersistObjectVersion(kLineStyleVersion);
+  os << style.Has(LineStyle::kDraw);
+  if (style.Has(LineStyle::kDraw)) os << style.Draw();
+  const std::pair<LineStyle::Property, float> floats[] = {{LineStyle::kRed, style.Red()},
+                                                          {LineStyle::kGreen, style.Green()},
+                                                          {LineStyle::kBlue, style.Blue()},
+                                                          {LineStyle::kAlpha, style.Alpha()},
+                                                          {LineStyle::kWidth, style.Width()}};
+  for (const auto& [property, value] : floats) {
+    os << style.Has(property);
+    if (style.Has(property)) os << value;
+  }
+  os << style.Has(LineStyle::kDash);
+  if (style.Has(LineStyle::kDash))
+    PersistIOHelpers::SaveStandardContainer(os, style.Dash(), PersistTypeID(PersistTypes::kVector));
+  return os;
+}
+
+PersistIStream& operator>>(PersistIStream& is, LineStyle& style) {
+  ReadAndCheckVersion(is, kLineStyleVersion);
+  LineStyle read = style;
+  is >> read.fHas[LineStyle::kDraw];
+  if (read.fHas[LineStyle::kDraw]) is >> read.fDraw;
+  const std::pair<LineStyle::Property, float*> floats[] = {{LineStyle::kRed, &read.fRed},
+                                                           {LineStyle::kGreen, &read.fGreen},
+                                                           {LineStyle::kBlue, &read.fBlue},
+                                                           {LineStyle::kAlpha, &read.fAlpha},
+                                                           {LineStyle::kWidth, &read.fWidth}};
+  for (const auto& [property, value] : floats) {
+    is >> read.fHas[property];
+    if (read.fHas[property]) is >> *value;
+  }
+  is >> read.fHas[LineStyle::kDash];
+  if (read.fHas[LineStyle::kDash])
+    PersistIOHelpers::LoadStandardRandomAccessContainer(is, read.fDash, PersistTypeID(PersistTypes::kVector));
+  if ((read.fHas[LineStyle::kWidth] && !UsableLength(read.fWidth)) ||
+      (read.fHas[LineStyle::kDash] && !UsableDash(read.fDash)))
+    throw Formatting::Exception(
+        "Error reading object stream.  A line style has a width or dash length that is negative or not finite, or "
+        "a dash of zero lengths only.");
+  style = std::move(read);
+  return is;
+}
+
+// ---------------------------------------------------------------------------
+// The stock style paths
 
 namespace StockStylePath {
 

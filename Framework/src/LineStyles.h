@@ -1,7 +1,106 @@
 #pragma once
-// Line styles by style path. The stock style paths are interned at static
-// initialisation, before any map is built.
+// Line styles: how one kind of map line is stroked, every property optional so that
+// styles can be given partially along the style paths and merged from the root; and
+// the stock style paths, interned at static initialisation, before any map is built.
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "StyleHierarchy.h"
+
+class IGraphicsPort;
+class PersistOStream;
+class PersistIStream;
+
+// Ends a transparency group of its port when the last copy of its holder goes.
+class ScopedTransparencyGroup {
+ public:
+  explicit ScopedTransparencyGroup(IGraphicsPort* port) : fPort(port) {}
+  ~ScopedTransparencyGroup();
+  ScopedTransparencyGroup(const ScopedTransparencyGroup&) = delete;
+  ScopedTransparencyGroup& operator=(const ScopedTransparencyGroup&) = delete;
+
+ private:
+  IGraphicsPort* fPort;
+};
+
+// A value type. Values of absent properties stay in the object but mean nothing:
+// merging, intersection, comparison and persistence look only at present ones, while
+// the three port operations use the values as they stand (they are meant for
+// effective styles, in which the root supplies every property).
+class LineStyle {
+ public:
+  enum Property { kDraw, kRed, kGreen, kBlue, kAlpha, kWidth, kDash, kPropertyCount };
+
+  // Black, opaque, width 1, not drawn, solid; every property absent.
+  LineStyle();
+
+  bool Has(Property property) const { return fHas[property]; }
+  // Makes the property absent; its value stays.
+  void Clear(Property property) { fHas[property] = false; }
+
+  bool Draw() const { return fDraw; }
+  float Red() const { return fRed; }
+  float Green() const { return fGreen; }
+  float Blue() const { return fBlue; }
+  float Alpha() const { return fAlpha; }
+  // Page units.
+  float Width() const { return fWidth; }
+  // Alternating on and off lengths in page units; empty is solid.
+  const std::vector<float>& Dash() const { return fDash; }
+
+  // Each setter stores the value and makes the property present.
+  LineStyle& SetDraw(bool draw) { return Set(fDraw, kDraw, draw); }
+  LineStyle& SetRed(float red) { return Set(fRed, kRed, red); }
+  LineStyle& SetGreen(float green) { return Set(fGreen, kGreen, green); }
+  LineStyle& SetBlue(float blue) { return Set(fBlue, kBlue, blue); }
+  LineStyle& SetColor(float red, float green, float blue) { return SetRed(red).SetGreen(green).SetBlue(blue); }
+  LineStyle& SetAlpha(float alpha) { return Set(fAlpha, kAlpha, alpha); }
+  LineStyle& SetWidth(float width) { return Set(fWidth, kWidth, width); }
+  LineStyle& SetDash(std::vector<float> dash) { return Set(fDash, kDash, std::move(dash)); }
+
+  // Copies every property present in other and makes it present here.
+  void MergeFrom(const LineStyle& other);
+  // Keeps a property present only when both have it with equal values (floats exactly,
+  // so NaN never equals; dashes by length and element).
+  void Intersection(const LineStyle& other);
+  // Same presence everywhere, and equal values where present.
+  friend bool operator==(const LineStyle& a, const LineStyle& b);
+  friend bool operator!=(const LineStyle& a, const LineStyle& b) { return !(a == b); }
+
+  // Drawn, with alpha and width other than 0 (NaN is not 0): begins a transparency
+  // group of the style's alpha and sets the opaque colour, the width and the dash; the
+  // group ends with the last copy of the holder. Otherwise nothing, and an empty holder.
+  std::shared_ptr<ScopedTransparencyGroup> ScopedTransparencyGroupInGraphicsPort(IGraphicsPort& port) const;
+  // Drawn with width other than 0: sets the opaque colour, the width and the dash.
+  bool ApplyColorIgnoringAlphaInGraphicsPort(IGraphicsPort& port) const;
+  // Drawn with width and alpha other than 0: sets the colour with alpha, the width and the dash.
+  bool ApplyColorWithAlphaInGraphicsPort(IGraphicsPort& port) const;
+
+ private:
+  friend PersistIStream& operator>>(PersistIStream& is, LineStyle& style);
+  template <class T>
+  LineStyle& Set(T& field, Property property, T value) {
+    field = std::move(value);
+    fHas[property] = true;
+    return *this;
+  }
+  void SetPort(IGraphicsPort& port, float alpha) const;
+
+  float fRed = 0, fGreen = 0, fBlue = 0, fAlpha = 1, fWidth = 1;
+  bool fDraw = false;
+  std::vector<float> fDash;
+  bool fHas[kPropertyCount] = {};
+};
+
+// Version 0x03000001, then for draw, red, green, blue, alpha, width and dash in turn a
+// presence flag and, when present, the value (the dash as a standard vector of floats).
+PersistOStream& operator<<(PersistOStream& os, const LineStyle& style);
+// Reads into the style, which is unchanged when reading fails: the unexpected-version
+// error before anything else for another version, and the stream's error for a width
+// or dash length that is negative or not finite or a dash whose lengths are all 0.
+// A property read as absent keeps its value.
+PersistIStream& operator>>(PersistIStream& is, LineStyle& style);
 
 namespace StockStylePath {
 

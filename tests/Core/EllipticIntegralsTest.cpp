@@ -4,6 +4,7 @@
 #include <boost/math/special_functions/ellint_1.hpp>
 #include <boost/math/special_functions/ellint_2.hpp>
 #include <boost/math/special_functions/ellint_3.hpp>
+#include <boost/math/special_functions/jacobi_elliptic.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
 #include <complex>
@@ -283,6 +284,28 @@ TEST(InverseIntegrals, UndoTheIntegrals) {
   const Complex zero = InverseLegendreF(Complex(0, 0), m);
   EXPECT_EQ(zero.re, 0.0);
   EXPECT_EQ(zero.im, 0.0);
+}
+
+// On the edge Re f = K and beside it, where the amplitude's real part is pi/2: the answer
+// tan am(K - w) = cn(w) / (k' sn(w)), w = d - iv, from boost's Jacobi functions of d (modulus
+// k) and v (modulus k') by the addition formulas. On the edge it is i / (k' sn(v, k')).
+TEST(InverseIntegrals, FirstKindBesideTheEdgeOfTheQuarterPeriod) {
+  for (double k : {0.0818191908426215, 0.6}) {
+    const Moduli m = FromK(k);
+    const double K = BulirschCElliptic(m.kp, 1, 1, 1);
+    EXPECT_NEAR(K, boost::math::ellint_1(k), 4e-16);
+    for (double v : {0.3, 1.0, 1.9}) {  // below K' of both moduli
+      for (double d : {0.0, 1e-12, 1e-9, 1e-6, 1e-3}) {
+        double c, dn, c1, d1;
+        const double s = boost::math::jacobi_elliptic(k, d, &c, &dn);
+        const double s1 = boost::math::jacobi_elliptic(m.kp, v, &c1, &d1);
+        const cd want = cd(c * c1, s * dn * s1 * d1) / (m.kp * cd(s * d1, -c * dn * s1 * c1));
+        const Complex t = InverseLegendreF(Complex(K - d, v), m);
+        EXPECT_LT(std::abs(cd(t.re, t.im) - want) / std::abs(want), 1e-12) << k << " " << v << " " << d;
+        EXPECT_GE(t.re, 0) << k << " " << v << " " << d;
+      }
+    }
+  }
 }
 
 // The integral of the amplitude whose tangent is t, as the inverses read their targets:

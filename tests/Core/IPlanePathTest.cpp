@@ -47,6 +47,13 @@ TEST(IPlanePath, ContiguityToleranceIsOnTheSquaredGap) {
   EXPECT_THROW(testable->Add(NewLine({1, 0}, {2, 0})), IPlanePath::Error);
   EXPECT_NO_THROW(testable->Add(NewLine({1, 3e-7}, {2, 0})));
 
+  // An end off the map (NaN) joins anything, as outlines through hidden parts need; it never closes a path.
+  const double nan = std::nan("");
+  auto hidden = WritableOf({{0, 0}, {1, 0}});
+  EXPECT_NO_THROW(hidden->Add(NewLine({nan, nan}, {nan, nan})));
+  EXPECT_NO_THROW(hidden->Add(NewLine({5, 5}, {nan, 0})));
+  EXPECT_FALSE(hidden->EndPath());
+
   // An empty curve is refused: the next test of the ends would have nothing to evaluate.
   auto empty = IPlanePath::NewWritable();
   EXPECT_THROW(empty->Add(nullptr), std::invalid_argument);

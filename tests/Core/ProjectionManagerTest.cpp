@@ -167,6 +167,28 @@ TEST(ProjectionRegistry, NamesAndTheirAspects) {
             "ProjectionManagerError: No projection by that name (fixture none).");
 }
 
+TEST(ProjectionRegistry, FullNameThatNoMonikerRepeatsFindsTheDefaultAspect) {
+  ProjectionRegistry registry(
+      {Plain("fixture conic", {AltNames("fixture equal-area conic", "fixture optimized"), AltNames("fixture polar")})});
+  const auto named = registry.GetNamedProjection(UTF8String("fixture conic"));
+  EXPECT_EQ(named->descriptor, registry.GetProjectionByName(UTF8String("fixture equal-area conic")));
+  EXPECT_EQ(named->aspects, std::vector<uint64_t>{0});
+  EXPECT_EQ(named->name, UTF8String("fixture conic"));
+  // It clashes like any other full name.
+  ProjectionRegistry clash({Plain("fixture a", {AltNames("fixture b")}), Plain("fixture b", {AltNames("fixture c")})});
+  EXPECT_EQ(MessageOf([&] { clash.EnsureSetup(); }),
+            "ProjectionManagerError: Two projections claim the same name (fixture b).");
+}
+
+TEST(ProjectionRegistry, EveryRegisteredDescriptorIsFoundByItsFullName) {
+  std::vector<ProjectionDescriptorPtr> list;
+  GetAllProjectionDescriptors(list);
+  ASSERT_FALSE(list.empty());
+  for (const ProjectionDescriptorPtr& d : list)
+    EXPECT_EQ(GetProjectionByName(d->FullName()), d) << d->FullName().Units();
+  EXPECT_EQ(GetProjectionByName(UTF8String("Tissot conic"))->FullName(), UTF8String("Tissot conic"));
+}
+
 TEST(ProjectionRegistry, ExtractFamilyAndName) {
   UTF8String name("a/b/c"), family("kept");
   ExtractFamilyAndName(name, family);

@@ -91,10 +91,13 @@ TEST(Registries, BenchmarksAndPersistableClassesAreRegistered) {
   // The pseudocylindric family's filters built so far.
   EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("HEALPixFilter")));
   // The lenticular family's filters built so far.
-  for (const char* id : {"EckertFittingFilter", "HammerFittingFilter"})
+  for (const char* id : {"EckertFittingFilter", "HammerFittingFilter", "DravecFittingFilter", "DravecCurvatureFilter"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
-  // The azimuthal family's filters built so far.
-  EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID("AiryRadiusFilter")));
+  // The azimuthal family's filters, the polygon's under "PolyonFilter".
+  for (const char* id : {"AiryRadiusFilter", "BreusingOptimFilter", "FisheyeMagnificationFilter",
+                         "FisheyeSpreadFilter", "MillerRadiusFilter", "MillerEastWestFilter", "MillerNorthSouthFilter",
+                         "StarFilter", "PolyonFilter"})
+    EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;
   // The conformal family's filters.
   for (const char* id : {"EllipticModularFilter", "LagrangeMeridianFilter"})
     EXPECT_TRUE(IPersistable::IsClassRegistered(ClassID(id))) << id;

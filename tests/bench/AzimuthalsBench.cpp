@@ -1,6 +1,9 @@
 // The azimuthal family against PROJ (laea, stere, ortho, gnom, aeqd, airy) at the north
 // pole, forward and inverse, on the same points. The stereographic, gnomonic and Airy
-// inverses are numerical; PROJ's airy has none, so ours runs alone.
+// inverses are numerical; PROJ's airy has none, so ours runs alone. The Miller oblated
+// stereographic runs against PROJ's mil_os in its domain; the polygon, fisheye and
+// extruded globe, which PROJ lacks, against our own Lambert azimuthal and azimuthal
+// equidistant, for information.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,31 @@ const std::vector<SphericalCycle>& ShortOfAntipode() {
 const std::vector<SphericalCycle>& NearHemisphere() {
   static const auto points = bench::Points(kCount, 10, 90, -180, 180);
   return points;
+}
+
+const std::vector<SphericalCycle>& WholeGlobe() {
+  static const auto points = bench::Points(kCount, -90, 90, -180, 180);
+  return points;
+}
+
+// Europe and Africa, the Miller oblated stereographic's domain.
+const std::vector<SphericalCycle>& MillerDomain() {
+  static const auto points = [] {
+    const auto miller = bench::OnSphere<MillerOblatedDescriptor>();
+    return bench::Points(kCount, -85, 85, -135, 178, [&](const SphericalCycle& p) { return miller->InDomain(p); });
+  }();
+  return points;
+}
+
+// The row "<row>/ours" for our projection and "<row>/<name>" for our reference, forward.
+void RegisterOursAgainst(const std::string& row, std::shared_ptr<IProjection> (*ours)(), const std::string& name,
+                         std::shared_ptr<IProjection> (*reference)(), bench::PointsOf points) {
+  benchmark::RegisterBenchmark((row + "/ours").c_str(), [=](benchmark::State& s) {
+    bench::OursForward(s, *ours(), points());
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((row + "/" + name).c_str(), [=](benchmark::State& s) {
+    bench::OursForward(s, *reference(), points());
+  })->Unit(benchmark::kMillisecond);
 }
 
 void Register() {
@@ -47,6 +75,13 @@ void Register() {
   benchmark::RegisterBenchmark("AiryInverse/ours", [](benchmark::State& s) {
     bench::OursInverse(s, *OnSphere<AiryDescriptor>(), ShortOfAntipode());
   })->Unit(benchmark::kMillisecond);
+  RegisterPair("MillerOblatedForward", OnSphere<MillerOblatedDescriptor>, "+proj=mil_os +R=1", MillerDomain, PJ_FWD);
+  RegisterOursAgainst("PolygonForward", OnSphere<PolygonQuasiazimuthalDescriptor>, "laea",
+                      OnSphere<LambertAzimuthalDescriptor>, WholeGlobe);
+  RegisterOursAgainst("FisheyeForward", OnSphere<FisheyeDescriptor>, "aeqd", OnSphere<AzimuthalEquidistantDescriptor>,
+                      WholeGlobe);
+  RegisterOursAgainst("ExtrudedGlobeForward", OnSphere<ExtrudedGlobeDescriptor>, "aeqd",
+                      OnSphere<AzimuthalEquidistantDescriptor>, WholeGlobe);
 }
 
 const int kRegistered = (Register(), 0);

@@ -1,7 +1,10 @@
 // Lenticular projections against PROJ (+R=1) on the same points: forward Aitoff,
 // Hammer (W = 1/2 and 1/4), Winkel tripel, tri-optimal and Wagner VII; the Hammer
-// inverse.
+// inverse. For information, ours alone where PROJ has no such projection: the
+// forwards of Dravec-Mollweide, Dravec 1995, Ginzburg 1966 and Gott equal-area
+// elliptical, and the Dravec 1995 inverse.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Lenticulars.h"
@@ -38,6 +41,20 @@ std::shared_ptr<IProjection> WagnerVII() {
                 parameters);
 }
 
+// "Dravec-Mollweide" at its defaults.
+std::shared_ptr<IProjection> DravecMollweideProjection() {
+  const ProjectionFactoryPtr f = GetDravecMollweide()->DefaultAspect();
+  return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
+                f->GetDefaultParameters());
+}
+
+// The row "<row>/ours" alone, forward or inverse.
+void RegisterOurs(const std::string& row, std::shared_ptr<IProjection> (*ours)(), bool inverse) {
+  benchmark::RegisterBenchmark((row + "/ours").c_str(), [=](benchmark::State& s) {
+    (inverse ? bench::OursInverse : bench::OursForward)(s, *ours(), Points());
+  })->Unit(benchmark::kMillisecond);
+}
+
 void Register() {
   using bench::OnSphere;
   using bench::RegisterPair;
@@ -48,6 +65,11 @@ void Register() {
   RegisterPair("TriOptimalForward", OnSphere<TriOptimalDescriptor>, "+proj=lask +R=1", Points, PJ_FWD);
   RegisterPair("WagnerVIIForward", WagnerVII, "+proj=wag7 +R=1", Points, PJ_FWD);
   RegisterPair("HammerInverse", HammerHalf, "+proj=hammer +W=0.5 +R=1", Points, PJ_INV);
+  RegisterOurs("DravecMollweideForward", DravecMollweideProjection, false);
+  RegisterOurs("Dravec1995Forward", OnSphere<DravecDescriptor>, false);
+  RegisterOurs("Dravec1995Inverse", OnSphere<DravecDescriptor>, true);
+  RegisterOurs("Ginzburg1966Forward", OnSphere<Ginzburg1966Descriptor>, false);
+  RegisterOurs("GottEllipticalForward", OnSphere<GottEllipticalDescriptor>, false);
 }
 
 const int kRegistered = (Register(), 0);

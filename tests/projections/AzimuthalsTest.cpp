@@ -117,6 +117,11 @@ std::shared_ptr<ProjectionParameterArray> AiryRadius(double degrees) {
 // Off the poles and the equator; the full range of longitudes.
 constexpr ProjGrid kGrid = {85, 10, 175, 10};
 
+// The Breusing harmonic factor for the default radius 90° and the default fisheye's outline radius
+// (mpmath, 30 digits, from the defining integrals).
+constexpr double kHarmonicK = 3.34733739538909536;
+constexpr double kFisheyeRim = 5.53789961460263660;
+
 }  // namespace
 
 // ---- the family ----
@@ -125,9 +130,21 @@ TEST(AzimuthalsTest, RegistrationTableFilesEveryNameOnce) {
   ProjectionRegistry registry(AzimuthalMakers());
   std::vector<ProjectionDescriptorPtr> descriptors;
   registry.GetAllProjectionDescriptors(descriptors);
-  ASSERT_EQ(descriptors.size(), 6u);
-  const char* order[] = {
-      "Lambert azimuthal equal-area", "stereographic", "azimuthal equidistant", "Airy", "orthographic", "gnomonic"};
+  const char* order[] = {"quasiazimuthal equal-area polygon",
+                         "regular star",
+                         "Lambert azimuthal equal-area",
+                         "Wiechel",
+                         "stereographic",
+                         "fisheye",
+                         "Breusing harmonic",
+                         "Breusing geometric",
+                         "azimuthal equidistant",
+                         "Airy",
+                         "orthographic",
+                         "gnomonic",
+                         "azimuthal extruded globe",
+                         "Miller oblated stereographic"};
+  ASSERT_EQ(descriptors.size(), std::size(order));
   for (size_t i = 0; i < descriptors.size(); ++i) {
     const ProjectionDescriptorPtr& d = descriptors[i];
     EXPECT_EQ(d->FullName(), UTF8String(order[i]));
@@ -140,7 +157,16 @@ TEST(AzimuthalsTest, RegistrationTableFilesEveryNameOnce) {
       {std::make_shared<StereographicDescriptor>(), "stereographic", "stereographic", "perspective", 4, 0},
       {std::make_shared<AzimuthalEquidistantDescriptor>(), "azimuthal equidistant", "equidistant", "", 17, 0},
       {std::make_shared<AiryDescriptor>(), "Airy", "Airy", "", 0, 1},
-      {std::make_shared<OrthographicDescriptor>(), "orthographic", "orthographic", "perspective", 1, 0}};
+      {std::make_shared<OrthographicDescriptor>(), "orthographic", "orthographic", "perspective", 1, 0},
+      {std::make_shared<WeichelDescriptor>(), "Wiechel", "Wiechel", "", 8, 0},
+      {std::make_shared<BreusingGeometricDescriptor>(), "Breusing geometric", "geometric", "Breusing", 0, 0},
+      {std::make_shared<BreusingHarmonicDescriptor>(), "Breusing harmonic", "harmonic", "Breusing", 0, 1},
+      {std::make_shared<RegularStarDescriptor>(), "regular star", "regular star", "", 0, 1},
+      {std::make_shared<PolygonQuasiazimuthalDescriptor>(), "quasiazimuthal equal-area polygon", "equal-area polygon",
+       "", 8, 1},
+      {std::make_shared<FisheyeDescriptor>(), "fisheye", "fisheye", "", 0, 2},
+      {std::make_shared<ExtrudedGlobeDescriptor>(), "azimuthal extruded globe", "extruded globe", "", 0, 18},
+      {std::make_shared<MillerOblatedDescriptor>(), "Miller oblated stereographic", "oblated stereographic", "", 4, 2}};
   for (const CatalogueRow& r : rows) ExpectCatalogueEntry(r);
   const FiledName named[] = {{"zenithal equal-area", "Lambert azimuthal equal-area", "zenithal equal-area", ""},
                              {"zenithal equivalent", "Lambert azimuthal equal-area", "zenithal equivalent", ""},
@@ -151,7 +177,15 @@ TEST(AzimuthalsTest, RegistrationTableFilesEveryNameOnce) {
                              {"gnomonic", "gnomonic", "gnomonic", "perspective"},
                              {"gnomic", "gnomonic", "gnomic", "perspective"},
                              {"horologium", "gnomonic", "horologium", "perspective"},
-                             {"central", "gnomonic", "central", "perspective"}};
+                             {"central", "gnomonic", "central", "perspective"},
+                             {"Breusing geometric", "Breusing geometric", "geometric", "Breusing"},
+                             {"Breusing harmonic", "Breusing harmonic", "harmonic", "Breusing"},
+                             {"Wiechel", "Wiechel", "Wiechel", ""},
+                             {"quasiazimuthal equal-area polygon", "quasiazimuthal equal-area polygon",
+                              "equal-area polygon", ""},
+                             {"azimuthal extruded globe", "azimuthal extruded globe", "extruded globe", ""},
+                             {"Miller oblated stereographic", "Miller oblated stereographic", "oblated stereographic",
+                              ""}};
   for (const FiledName& r : named) ExpectFiledAs(registry, r);
 }
 
@@ -171,7 +205,15 @@ TEST(AzimuthalsTest, AspectsCentresAndBoundaries) {
               {"orthographic", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 0, 1},
               {"gnomonic", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 60, 0},
               {"gnomonic", 1, Aspect::ProjectionAspects::Polar, DatumModels::Ellipsoidal, 90, 60, 1},
-              {"gnomonic", 2, Aspect::ProjectionAspects::Oblique, DatumModels::Ellipsoidal, 51.4786935, 60, 1}};
+              {"gnomonic", 2, Aspect::ProjectionAspects::Oblique, DatumModels::Ellipsoidal, 51.4786935, 60, 1},
+              {"Wiechel", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 0, 8},
+              {"Breusing geometric", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 120, 0},
+              {"Breusing harmonic", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 0, 0},
+              {"regular star", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 0, 0},
+              {"quasiazimuthal equal-area polygon", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 0,
+               8},
+              {"fisheye", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 0, 0},
+              {"azimuthal extruded globe", 0, Aspect::ProjectionAspects::Polar, DatumModels::Spherical, 90, 0, 0}};
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.name << " " << r.aspect);
     const auto aspects = GetProjectionByName(UTF8String(r.name))->Aspects();
@@ -199,12 +241,15 @@ TEST(AzimuthalsTest, AspectsCentresAndBoundaries) {
 
 TEST(AzimuthalsTest, ClonesMapBitForBitLikeTheirSources) {
   for (const char* name :
-       {"Lambert azimuthal equal-area", "stereographic", "azimuthal equidistant", "Airy", "orthographic", "gnomonic"}) {
+       {"Lambert azimuthal equal-area", "stereographic", "azimuthal equidistant", "Airy", "orthographic", "gnomonic",
+        "Wiechel", "Breusing geometric", "Breusing harmonic", "regular star", "quasiazimuthal equal-area polygon",
+        "fisheye", "azimuthal extruded globe", "Miller oblated stereographic"}) {
     const auto aspects = GetProjectionByName(UTF8String(name))->Aspects();
     for (uint64_t i = 0; i < aspects->Count(); ++i) {
       SCOPED_TRACE(testing::Message() << name << " " << i);
       const bool sphere = aspects->Nth(i)->GetAspect()->GetAspectDatum()->Kind() == DatumModels::Spherical;
-      const auto p = AspectOf(name, i, sphere ? Sphere() : kWgs84, CentreDeg(i == 2 ? 37 : 90, i == 2 ? 20 : 0));
+      const auto p = AspectOf(name, i, sphere ? Sphere() : kWgs84,
+                              i == 2 ? std::optional(CentreDeg(37, 20)) : std::nullopt);
       const auto clone = p->Clone();
       for (double lat = -90; lat <= 90; lat += 15)
         for (double lon = -180; lon <= 180; lon += 45) {
@@ -339,7 +384,12 @@ TEST(AzimuthalsTest, OutlinesRunClockwiseOrCounterClockwise) {
               {OnSphere<AiryDescriptor>(), 1e6, Vector2(1e6, 0), false},
               {OnSphere<GnomonicDescriptor>(), 1e6, Vector2(1e6, 0), false},
               {AspectOf("gnomonic", 1, kWgs84), 1e6, Vector2(1e6, 0), false},
-              {AspectOf("gnomonic", 2, kWgs84), 1e6, Vector2(1e6, 0), false}};
+              {AspectOf("gnomonic", 2, kWgs84), 1e6, Vector2(1e6, 0), false},
+              {OnSphere<WeichelDescriptor>(), 2, Vector2(2, 0), true},
+              {OnSphere<BreusingGeometricDescriptor>(), 1e6, Vector2(1e6, 0), false},
+              {OnSphere<BreusingHarmonicDescriptor>(), kHarmonicK, Vector2(0, kHarmonicK), true},
+              {OnSphere<FisheyeDescriptor>(), kFisheyeRim, Vector2(0, kFisheyeRim), true},
+              {OnSphere<ExtrudedGlobeDescriptor>(), kPi, Vector2(0, kPi), true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.radius);
     const auto curves = OutlineCurves(*r.p);
@@ -714,5 +764,686 @@ TEST(AzimuthalsTest, NumericalInversesEndOnAnyPlanePoint) {
         EXPECT_TRUE(NoLocationAt(s)) << v.x << " " << v.y;
       }
     }
+  }
+}
+
+// ---- the filters of the radii, spikes, vertices, magnification and spread ----
+
+namespace {
+
+double ValueOf(double v) { return v; }
+double ValueOf(const vrm::Degrees& v) { return v.Value(); }
+double ValueOf(uint32_t v) { return v; }
+
+// A value, whether the filter accepts it, and the value its correcting form keeps.
+struct Verdict {
+  double value;
+  bool accepted;
+  double corrected;
+};
+
+struct FilterRow {
+  const char* id;
+  std::shared_ptr<IPersistable> filter;
+  // Both forms of Verify, on the filter and on its clone, which keeps the class.
+  std::function<void(const IPersistable&, const Verdict&)> check;
+  std::vector<Verdict> verdicts;
+};
+
+template <class F>
+FilterRow Row(const char* id, std::vector<Verdict> verdicts) {
+  return {id, std::make_shared<F>(),
+          [](const IPersistable& filter, const Verdict& v) {
+            const auto& f = dynamic_cast<const F&>(filter);
+            const auto clone = f.Clone();
+            EXPECT_EQ(typeid(*clone), typeid(F));
+            using Root = typename F::root_type;
+            for (const Root* each : {static_cast<const Root*>(&f), static_cast<const Root*>(clone.get())}) {
+              const typename F::value_type value = static_cast<typename F::value_type>(v.value);
+              typename F::value_type out = value;
+              EXPECT_EQ(each->Verify(value), v.accepted) << v.value;
+              EXPECT_EQ(each->Verify(value, &out), v.accepted) << v.value;
+              EXPECT_EQ(ValueOf(out), v.corrected) << v.value;
+            }
+          },
+          std::move(verdicts)};
+}
+
+}  // namespace
+
+TEST(AzimuthalsTest, FiltersReadBackAndCorrect) {
+  const double nan = vrm::Nan;
+  const FilterRow rows[] = {
+      Row<BreusingOptimFilter>("BreusingOptimFilter", {{0, true, 0},
+                                                        {179.999, true, 179.999},
+                                                        {180, false, 90},
+                                                        {-0.001, false, 90},
+                                                        {nan, false, 90}}),
+      Row<FisheyeMagnificationFilter>("FisheyeMagnificationFilter",
+                                      {{1, true, 1}, {1e6, true, 1e6}, {0.5, false, 5}, {nan, false, 5}}),
+      Row<FisheyeSpreadFilter>("FisheyeSpreadFilter",
+                               {{0, true, 0}, {10000, true, 10000}, {10001, false, 8}, {4294967295.0, false, 8}}),
+      Row<MillerEastWestFilter>("MillerEastWestFilter", {{45, true, 45},
+                                                         {89.99, true, 89.99},
+                                                         {90, false, 39.95694444444},
+                                                         {0, false, 39.95694444444},
+                                                         {95, false, 39.95694444444},
+                                                         {nan, false, 39.95694444444}}),
+      Row<MillerNorthSouthFilter>("MillerNorthSouthFilter",
+                                  {{0.01, true, 0.01}, {95, false, 52.94166666667}, {-10, false, 52.94166666667}}),
+      Row<StarFilter>("StarFilter", {{2, false, 6}, {3, true, 3}, {7, true, 7}, {24, true, 24}, {25, false, 6}}),
+      Row<PolygonFilter>("PolyonFilter", {{2, false, 5}, {3, true, 3}, {999, true, 999}, {1000, false, 5}})};
+  for (const FilterRow& r : rows) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(r.filter->GetClassID(), ClassID(r.id));
+    for (const Verdict& v : r.verdicts) r.check(*r.filter, v);
+    const std::unique_ptr<IPersistable> back = ReadBack([&](PersistOStream& os) { r.filter->PersistTo(os); });
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(typeid(*back), typeid(*r.filter));
+    EXPECT_EQ(back->GetClassID(), ClassID(r.id));
+    EXPECT_EQ(MessageOf([&] {
+                ReadBack([&](PersistOStream& os) { os << ClassID(r.id) << PersistObjectVersion(0x3000001); });
+              }),
+              "Found unexpected object version 3.0.0.1.  You may need a newer version of Varmolt to read this data.");
+  }
+  // "MillerRadiusFilter" still reads back: it tests the radius, and corrects as a plain angle does.
+  const std::unique_ptr<IPersistable> radius =
+      ReadBack([](PersistOStream& os) { os << ClassID("MillerRadiusFilter") << PersistObjectVersion(0x3000000); });
+  const auto* plain = dynamic_cast<const MillerRadiusFilter*>(radius.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(typeid(*plain), typeid(MillerRadiusFilter));
+  vrm::Degrees out;
+  EXPECT_FALSE(plain->Verify(vrm::Degrees(95)));
+  EXPECT_TRUE(plain->Verify(vrm::Degrees(95), &out));
+  EXPECT_EQ(out.Value(), 95);
+  EXPECT_TRUE(plain->Verify(vrm::Degrees(370), &out));
+  EXPECT_EQ(out.Value(), 10);
+  EXPECT_FALSE(plain->Verify(vrm::Degrees(vrm::Nan), &out));
+  EXPECT_EQ(out.Value(), 0);
+}
+
+TEST(AzimuthalsTest, FiltersEqualTheirOwnKind) {
+  const MillerEastWestFilter eastWest;
+  const MillerNorthSouthFilter northSouth;
+  const MillerRadiusFilter radius;
+  EXPECT_TRUE(eastWest == northSouth);
+  EXPECT_TRUE(northSouth == eastWest);
+  EXPECT_TRUE(radius == eastWest);
+  EXPECT_FALSE(eastWest != northSouth);
+  EXPECT_FALSE(eastWest == DegreesFilter());
+  EXPECT_FALSE(eastWest == static_cast<const DegreesFilter&>(BreusingOptimFilter()));
+  EXPECT_TRUE(BreusingOptimFilter() == BreusingOptimFilter());
+  EXPECT_FALSE(BreusingOptimFilter() == static_cast<const DegreesFilter&>(AiryRadiusFilter()));
+  EXPECT_TRUE(BreusingOptimFilter() != static_cast<const DegreesFilter&>(AiryRadiusFilter()));
+  EXPECT_TRUE(StarFilter() == StarFilter());
+  EXPECT_FALSE(StarFilter() == static_cast<const WholeFilter&>(PolygonFilter()));
+  EXPECT_TRUE(StarFilter() != static_cast<const WholeFilter&>(PolygonFilter()));
+  EXPECT_FALSE(PolygonFilter() == static_cast<const WholeFilter&>(StarFilter()));
+  EXPECT_FALSE(FisheyeSpreadFilter() == WholeFilter());
+  EXPECT_TRUE(FisheyeMagnificationFilter() == FisheyeMagnificationFilter());
+  EXPECT_FALSE(FisheyeMagnificationFilter() == RealFilter());
+}
+
+namespace {
+
+// A copy of the descriptor's default parameters.
+std::shared_ptr<ProjectionParameterArray> Defaults(const IProjectionDescriptor& d) {
+  return d.DefaultAspect()->GetDefaultParameters()->Clone();
+}
+
+// Parameter `index` holding the value as a document may store it: unfiltered, its filter kept.
+template <class V>
+std::shared_ptr<ProjectionParameterArray> Stored(std::shared_ptr<ProjectionParameterArray> parameters, uint64_t index,
+                                                 typename V::value_type value) {
+  const auto& old = dynamic_cast<const V&>(*(*parameters)[index]);
+  (*parameters)[index] = std::make_shared<V>(old.GetTitle(), value, old.GetFilter());
+  return parameters;
+}
+
+template <class D, class V>
+std::shared_ptr<IProjection> With(uint64_t index, typename V::value_type value) {
+  const D d;
+  return OnSphere(d, Stored<V>(Defaults(d), index, value));
+}
+
+double RadiusAt(const IProjection& p, double lat, double lon) {
+  const Vector2 v = At(p, lat, lon);
+  return std::hypot(v.x, v.y);
+}
+
+// The integral of f from a to b: Gauss-Legendre with five nodes on each of n panels, in long double.
+template <class F>
+long double Quadrature(F f, long double a, long double b, int n = 2000) {
+  static const long double nodes[5] = {0, 0.538469310105683091036L, -0.538469310105683091036L,
+                                       0.906179845938663992798L, -0.906179845938663992798L};
+  static const long double weights[5] = {0.568888888888888888889L, 0.478628670499366468087L,
+                                         0.478628670499366468087L, 0.236926885056189087514L,
+                                         0.236926885056189087514L};
+  const long double h = (b - a) / n;
+  long double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const long double m = a + (i + 0.5L) * h;
+    for (int j = 0; j < 5; ++j) sum += weights[j] * f(m + nodes[j] * h / 2);
+  }
+  return sum * h / 2;
+}
+
+}  // namespace
+
+// ---- Wiechel and Breusing ----
+
+TEST(AzimuthalsTest, WiechelPointsAndArea) {
+  const auto p = OnSphere<WeichelDescriptor>();
+  const struct {
+    double lat, lon, x, y;
+  } rows[] = {{90, 0, 0, 0}, {0, 0, -1, -1}, {0, 90, 1, -1}, {-90, 0, -2, 0}, {-90, 90, 0, -2}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat << " " << r.lon);
+    ExpectPoint(At(*p, r.lat, r.lon), r.x, r.y, 1e-15);
+  }
+  // Each meridian runs on the circle of radius 1 about (-cos lambda, -sin lambda).
+  for (double lat = -80; lat < 90; lat += 20) {
+    const Vector2 v = At(*p, lat, 37);
+    EXPECT_NEAR(std::hypot(v.x + std::cos(37 * kDeg), v.y + std::sin(37 * kDeg)), 1, 1e-15) << lat;
+  }
+  ExpectEqualArea(*p, "Wiechel", {-80, -45, -10, 0, 20, 60, 85}, {-170, -90, 0, 35, 120}, 1e-9);
+  EXPECT_FALSE(p->HasInverse());
+}
+
+TEST(AzimuthalsTest, BreusingGeometricRadius) {
+  const auto p = OnSphere<BreusingGeometricDescriptor>();
+  EXPECT_NEAR(RadiusAt(*p, 0, 25), 1.68179283050742909, 1e-15);
+  // The geometric mean of the stereographic and Lambert radii.
+  for (double lat : {-80.0, -30.0, 10.0, 60.0}) {
+    const double z = (90 - lat) * kDeg;
+    EXPECT_NEAR(RadiusAt(*p, lat, -60), std::sqrt(2 * std::tan(z / 2) * 2 * std::sin(z / 2)), 1e-14) << lat;
+  }
+  EXPECT_FALSE(p->InDomain(SphericalCycle(-kPi / 2, 0)));
+  EXPECT_TRUE(NoPointAt(At(*p, -90, 0)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(-kPi / 2 + 1e-9, 0)));
+}
+
+TEST(AzimuthalsTest, BreusingHarmonicFactor) {
+  const auto factor = [](double radius) {
+    return As<BreusingHarmonicPolar>(With<BreusingHarmonicDescriptor, DegreesParameterValue>(0, radius)).K();
+  };
+  EXPECT_NEAR(As<BreusingHarmonicPolar>(OnSphere<BreusingHarmonicDescriptor>()).K(), kHarmonicK, 1e-14);
+  EXPECT_NEAR(factor(1), 3.99992384516175548, 1e-10);
+  EXPECT_EQ(factor(0), 4);
+  EXPECT_NEAR(RadiusAt(*With<BreusingHarmonicDescriptor, DegreesParameterValue>(0, 0), -90, 33), 4, 1e-15);
+  const auto p = OnSphere<BreusingHarmonicDescriptor>();
+  for (double stored : {180.0, -1.0, vrm::Nan}) EXPECT_EQ(factor(stored), As<BreusingHarmonicPolar>(p).K()) << stored;
+  // rho = K tan(z/4).
+  EXPECT_NEAR(RadiusAt(*p, 0, 10), kHarmonicK * std::tan(kPi / 8), 4e-15);
+  // The series below b = 0.001 and the closed form above it, against the closed form in
+  // extended precision with -ln cos b = -ln(1 - 2 sin^2(b/2)) taken without cancellation.
+  for (double degrees : {0.01, 0.1, 0.1145, 0.11459, 0.1146, 0.115, 0.2, 5.0}) {
+    const long double b = static_cast<long double>(degrees) * kDeg / 2, s = std::sin(b / 2), t = std::tan(b / 2);
+    const long double reference = 4 * s * s / (-std::log1p(-2 * s * s) - t * t);
+    EXPECT_NEAR(factor(degrees), double(reference), 1e-9) << degrees;
+  }
+}
+
+// K = integral of (h1 + k1) sin z / integral of (h1^2 + k1^2) sin z from 0 to the radius, with
+// h1 = sec^2(z/4) / 4 and k1 = tan(z/4) / sin z.
+TEST(AzimuthalsTest, BreusingHarmonicFactorAgainstItsIntegrals) {
+  for (double degrees : {1.0, 30.0, 90.0, 150.0, 179.0}) {
+    const long double beta = static_cast<long double>(degrees) * kDeg;
+    const auto h1 = [](long double z) { return 1 / (4 * std::cos(z / 4) * std::cos(z / 4)); };
+    const auto k1 = [](long double z) { return std::tan(z / 4) / std::sin(z); };
+    const long double num = Quadrature([&](long double z) { return (h1(z) + k1(z)) * std::sin(z); }, 0, beta);
+    const long double den =
+        Quadrature([&](long double z) { return (h1(z) * h1(z) + k1(z) * k1(z)) * std::sin(z); }, 0, beta);
+    const auto p = With<BreusingHarmonicDescriptor, DegreesParameterValue>(0, degrees);
+    EXPECT_NEAR(As<BreusingHarmonicPolar>(p).K(), double(num / den), 1e-10) << degrees;
+  }
+}
+
+// ---- regular star and quasiazimuthal equal-area polygon ----
+
+TEST(AzimuthalsTest, RegularStarPointsAndSpikes) {
+  const auto p = OnSphere<RegularStarDescriptor>();
+  const auto& star = As<RegularStarPolar>(p);
+  EXPECT_EQ(star.Spikes(), 6u);
+  const struct {
+    double lat, lon, x, y, tolerance;
+  } rows[] = {{-90, 0, 0, -kPi, 1e-15},
+              {-90, 60, kPi * std::sin(60 * kDeg), -kPi * std::cos(60 * kDeg), 1e-15},
+              {0, 45, kPi / 2 * std::sin(45 * kDeg), -kPi / 2 * std::cos(45 * kDeg), 1e-15},
+              {45, -100, kPi / 4 * std::sin(-100 * kDeg), -kPi / 4 * std::cos(-100 * kDeg), 1e-15},
+              {-30, 29.9, 0.486, -2.037, 1e-3},
+              {-30, 30.1, 1.521, -1.439, 1e-3}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat << " " << r.lon);
+    ExpectPoint(At(*p, r.lat, r.lon), r.x, r.y, r.tolerance);
+  }
+  // Ties go to the even spike.
+  const struct {
+    double lon;
+    long spike;
+  } spikes[] = {{29.9, 0}, {30, 0}, {30.1, 1}, {90, 2}, {-30, 0}, {-90, -2}, {180, 3}};
+  for (const auto& r : spikes) EXPECT_EQ(star.Spike(r.lon * kDeg), r.spike) << r.lon;
+  // A southern point lies at its distance from the centre on the segment from its meridian's
+  // equator point to its spike's tip.
+  for (double lon : {30.0, 90.0, -47.0, 179.0}) {
+    const double theta = double(star.Spike(lon * kDeg)) * kPi / 3 - kPi / 2;
+    const Vector2 tip(kPi * std::cos(theta), kPi * std::sin(theta)), q = At(*p, 0, lon), v = At(*p, -40, lon);
+    EXPECT_NEAR(std::hypot(v.x, v.y), 130 * kDeg, 1e-14) << lon;
+    EXPECT_NEAR((v.x - q.x) * (tip.y - q.y) - (v.y - q.y) * (tip.x - q.x), 0, 1e-14) << lon;
+  }
+  EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(-0.5, 0.1, vrm::Nan))));
+  EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(-0.5, 4))));
+}
+
+TEST(AzimuthalsTest, RegularStarCountsAndOutline) {
+  for (uint32_t stored : {2u, 25u}) {
+    EXPECT_EQ(As<RegularStarPolar>(With<RegularStarDescriptor, WholeParameterValue>(0, stored)).Spikes(), 6u)
+        << stored;
+  }
+  const auto three = With<RegularStarDescriptor, WholeParameterValue>(0, 3);
+  ExpectPoint(At(*three, -90, 0), 0, -kPi, 1e-15);
+  ExpectPoint(At(*three, -90, 120), kPi * std::sin(120 * kDeg), -kPi * std::cos(120 * kDeg), 1e-15);
+  ExpectPoint(At(*three, -90, -120), kPi * std::sin(-120 * kDeg), -kPi * std::cos(-120 * kDeg), 1e-15);
+  for (uint32_t n : {3u, 6u, 24u}) {
+    SCOPED_TRACE(n);
+    const auto p = With<RegularStarDescriptor, WholeParameterValue>(0, n);
+    // Out to a tip, back in, across the notch: three curves a spike.
+    EXPECT_EQ(ClosedOutlineCurves(*p), 3 * n);
+    const auto curves = OutlineCurves(*p);
+    double largest = 0;
+    for (const auto& c : curves)
+      for (double t = 0; t <= 1; t += 0.125) {
+        const Vector2 v = c->F(UnitInterval(t));
+        largest = std::max(largest, std::hypot(v.x, v.y));
+      }
+    EXPECT_NEAR(largest, kPi, 1e-12);
+  }
+}
+
+TEST(AzimuthalsTest, PolygonPointsAndVertexCounts) {
+  const auto p = OnSphere<PolygonQuasiazimuthalDescriptor>();
+  EXPECT_NEAR(As<PolygonQuasiazimuthalPolar>(p).R(), 2.2990, 1e-4);
+  EXPECT_NEAR(As<PolygonQuasiazimuthalPolar>(p).R(), 2.29896185238263546, 1e-15);
+  const struct {
+    double lat, lon, x, y;
+  } rows[] = {
+      {-90, 0, 0, -1.8599}, {-90, 36, 1.3513, -1.8599}, {-90, 180, 0, 2.2990}, {0, 0, 0, -1.3151}, {90, 0, 0, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat << " " << r.lon);
+    ExpectPoint(At(*p, r.lat, r.lon), r.x, r.y, 1e-4);
+  }
+  // Every parallel is the outer pentagon scaled by sin(pi/4 - phi/2).
+  for (double lat : {-60.0, 0.0, 45.0}) {
+    const Vector2 v = At(*p, lat, 36), rim = At(*p, -90, 36);
+    const double scale = std::sin(kPi / 4 - lat * kDeg / 2);
+    ExpectPoint(v, rim.x * scale, rim.y * scale, 1e-15);
+  }
+  for (uint32_t stored : {2u, 1000u}) {
+    EXPECT_EQ(As<PolygonQuasiazimuthalPolar>(With<PolygonQuasiazimuthalDescriptor, WholeParameterValue>(0, stored))
+                  .Vertices(),
+              5u)
+        << stored;
+  }
+  EXPECT_EQ(
+      As<PolygonQuasiazimuthalPolar>(With<PolygonQuasiazimuthalDescriptor, WholeParameterValue>(0, 999)).Vertices(),
+      999u);
+  const auto empty = std::make_shared<PolygonQuasiazimuthalPolar>(
+      Sphere(), azimuthals::PolarCentre(), azimuthals::PolarCentre(),
+      std::make_shared<const ProjectionParameterArray>(), ProjectionTraitsSet());
+  EXPECT_EQ(empty->Vertices(), 5u);
+  EXPECT_EQ(empty->R(), As<PolygonQuasiazimuthalPolar>(p).R());
+  // The outline is the pentagon once round: its vertices at radius R, its edges' middles nearer.
+  ASSERT_EQ(ClosedOutlineCurves(*p), 1u);
+  const auto curve = OutlineCurves(*p)[0];
+  for (double t = 0; t < 1; t += 0.1) {
+    const Vector2 v = curve->F(UnitInterval(t));
+    EXPECT_LE(std::hypot(v.x, v.y), 2.29896185238263546 + 1e-14) << t;
+    EXPECT_GE(std::hypot(v.x, v.y), 2.29896185238263546 * std::cos(kPi / 5) - 1e-14) << t;
+  }
+}
+
+TEST(AzimuthalsTest, PolygonKeepsArea) {
+  // Longitudes off the kinks where the half-sectors meet.
+  for (uint32_t n : {3u, 5u, 12u}) {
+    const auto p = With<PolygonQuasiazimuthalDescriptor, WholeParameterValue>(0, n);
+    ExpectEqualArea(*p, "polygon " + std::to_string(n), {-80, -45, -10, 0, 20, 60, 85}, {-170, -133, 7, 22, 41, 100},
+                    1e-9);
+  }
+}
+
+// ---- fisheye ----
+
+TEST(AzimuthalsTest, FisheyeRadii) {
+  const auto fisheye = [](double beta, uint32_t mu) {
+    const FisheyeDescriptor d;
+    return OnSphere(d, Stored<WholeParameterValue>(Stored<RealParameterValue>(Defaults(d), 0, beta), 1, mu));
+  };
+  const auto rho = [](const std::shared_ptr<IProjection>& p, double z) {
+    const Vector2 v = (*p)(SphericalCycle(kPi / 2 - z, 0.7));
+    return std::hypot(v.x, v.y);
+  };
+  const auto p = OnSphere<FisheyeDescriptor>();
+  EXPECT_EQ(As<FisheyePolar>(p).Magnification(), 5);
+  EXPECT_EQ(As<FisheyePolar>(p).Spread(), 8u);
+  // Values of mpmath (30 digits) from the integral of cos^(2 mu + 1).
+  const struct {
+    double beta;
+    uint32_t mu;
+    double z, rho;
+  } rows[] = {{5, 8, kPi, kFisheyeRim},           {5, 8, 1, 3.31857313410422091}, {5, 0, kPi, kPi + 8},
+              {5, 0, 1, 4.83540430883362400},     {5, 1, kPi, 8.47492598692312657}, {5, 2, kPi, 7.40825932025645991}};
+  for (const auto& r : rows)
+    EXPECT_NEAR(rho(fisheye(r.beta, r.mu), r.z), r.rho, 1e-14) << r.beta << " " << r.mu << " " << r.z;
+  // The centre scale is the magnification (rho = 5z - 17z^3/6 ...).
+  EXPECT_NEAR(rho(p, 1e-5) / 1e-5, 5, 1e-9);
+  // With magnification 1 it is the azimuthal equidistant.
+  const auto equidistant = OnSphere<AzimuthalEquidistantDescriptor>();
+  for (uint32_t mu : {0u, 1u, 8u, 100u}) {
+    const auto one = fisheye(1, mu);
+    for (double lat = -90; lat <= 90; lat += 30)
+      for (double lon : {-150.0, 0.0, 80.0}) {
+        const Vector2 a = At(*one, lat, lon), b = At(*equidistant, lat, lon);
+        ExpectPoint(a, b.x, b.y, 1e-15);
+      }
+  }
+  for (double stored : {0.5, vrm::Nan})
+    EXPECT_EQ(As<FisheyePolar>(fisheye(stored, 8)).Magnification(), 5) << stored;
+}
+
+// d rho / dz = 1 + (beta - 1) cos^(2 mu + 1)(z/2), by central differences.
+TEST(AzimuthalsTest, FisheyeRadialScale) {
+  const FisheyeDescriptor d;
+  for (double beta : {5.0, 2.5})
+    for (uint32_t mu : {0u, 1u, 8u, 30u}) {
+      const auto p = OnSphere(d, Stored<WholeParameterValue>(Stored<RealParameterValue>(Defaults(d), 0, beta), 1, mu));
+      const auto rho = [&](double z) {
+        const Vector2 v = (*p)(SphericalCycle(kPi / 2 - z, -2.1));
+        return std::hypot(v.x, v.y);
+      };
+      for (double z : {0.1, 0.5, 1.0, 2.0, 3.0}) {
+        const double h = 1e-5, slope = (rho(z + h) - rho(z - h)) / (2 * h);
+        EXPECT_NEAR(slope, 1 + (beta - 1) * std::pow(std::cos(z / 2), 2 * mu + 1), 1e-8)
+            << beta << " " << mu << " " << z;
+      }
+    }
+}
+
+// A spread is summed per point: a document's spread is bounded, and the sum stops early.
+TEST(AzimuthalsTest, FisheyeLargestSpreadMatchesItsIntegral) {
+  const FisheyeDescriptor d;
+  const auto p = OnSphere(d, Stored<WholeParameterValue>(Defaults(d), 1, 10000));
+  ASSERT_EQ(As<FisheyePolar>(p).Spread(), 10000u);
+  for (double z : {0.001, 0.01, 0.05, 0.2, 1.0, 2.0, kPi}) {
+    const long double integral =
+        Quadrature([](long double t) { return std::pow(std::cos(t), 20001.0L); }, 0, (long double)z / 2);
+    const Vector2 v = (*p)(SphericalCycle(kPi / 2 - z, 0.4));
+    EXPECT_NEAR(std::hypot(v.x, v.y), double(z + 8 * integral), 1e-12) << z;
+  }
+  for (uint32_t stored : {10001u, 4294967295u})
+    EXPECT_EQ(As<FisheyePolar>(OnSphere(d, Stored<WholeParameterValue>(Defaults(d), 1, stored))).Spread(), 8u)
+        << stored;
+}
+
+// ---- azimuthal extruded globe ----
+
+namespace {
+
+std::shared_ptr<ProjectionParameterArray> RadiiOf(std::initializer_list<double> radii) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  for (double r : radii) parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("r"), r), true, true);
+  return parameters;
+}
+
+std::shared_ptr<IProjection> ExtrudedGlobe(std::shared_ptr<const ProjectionParameterArray> radii) {
+  return std::make_shared<ExtrudedGlobePolar>(Sphere(), azimuthals::PolarCentre(), azimuthals::PolarCentre(),
+                                              std::move(radii), ProjectionTraitsSet());
+}
+
+}  // namespace
+
+TEST(AzimuthalsTest, ExtrudedGlobeRadii) {
+  const auto current = OnSphere<ExtrudedGlobeDescriptor>();
+  const auto older = GetProjectionByName(UTF8String("azimuthal extruded globe"))->Aspects()->NthVersioned(0, 768);
+  const auto version768 = older->New(Sphere(), older->DefaultCenter(), older->DefaultCenter(),
+                                     older->GetDefaultParameters());
+  const struct {
+    const std::shared_ptr<IProjection>& p;
+    double lat, rho, tolerance;
+  } rows[] = {{current, 90, 0, 0},
+              {current, 85, 10.5 / 193 * kPi / 2, 1e-15},
+              {current, 85, 0.085458, 1e-6},
+              {current, 45, 0.732496, 1e-6},
+              {current, 0, kPi / 2, 1e-15},
+              {current, -45, 2.409097, 1e-6},
+              {current, -90, kPi, 1e-15},
+              {current, 42.5, 0.774947, 1e-6},
+              {version768, 80, 0.223915, 1e-6},
+              {version768, 40, 9.1 / 13.89 * kPi / 2, 1e-15},
+              {version768, -60, kPi - 5.94 / 13.89 * kPi / 2, 1e-15}};
+  for (const auto& r : rows)
+    for (double lon : {-180.0, -20.0, 135.0})
+      EXPECT_NEAR(RadiusAt(*r.p, r.lat, lon), r.rho, r.tolerance) << r.lat << " " << lon;
+  // Along the meridian.
+  ExpectPoint(At(*current, 45, 90), 0.732496, 0, 1e-6);
+  // The units of the radii do not matter.
+  auto scaled = Defaults(ExtrudedGlobeDescriptor());
+  for (uint64_t i = 0; i < scaled->size(); ++i) {
+    const double r = dynamic_cast<const RealParameterValue&>(*(*scaled)[i]).Get();
+    scaled = Stored<RealParameterValue>(scaled, i, r * 7.3);
+  }
+  const auto same = OnSphere(ExtrudedGlobeDescriptor(), scaled);
+  for (double lat = -90; lat <= 90; lat += 7.5) {
+    const Vector2 a = At(*same, lat, 30), b = At(*current, lat, 30);
+    ExpectPoint(a, b.x, b.y, 1e-14);
+  }
+}
+
+TEST(AzimuthalsTest, ExtrudedGlobeErrors) {
+  const auto code = [](std::initializer_list<double> radii) {
+    try {
+      ExtrudedGlobe(RadiiOf(radii));
+    } catch (const ExtrudedGlobePolar::Error& e) {
+      return e.Code();
+    }
+    return -1;
+  };
+  EXPECT_EQ(code({1, 2, 3}), 0);
+  EXPECT_EQ(code({10, 20, 20, 30}), 1);
+  EXPECT_EQ(code({0, 20, 25, 30}), 1);
+  EXPECT_EQ(code({10, 9, 25, 30}), 1);
+  // A radius that is no number would make every point NaN.
+  EXPECT_EQ(code({10, vrm::Nan, 25, 30}), 1);
+  EXPECT_EQ(code({10, 20, 25, vrm::Infinity}), 1);
+  EXPECT_EQ(code({1, 2, 3, 4}), -1);
+  EXPECT_EQ(MessageOf([] { ExtrudedGlobe(RadiiOf({1, 2, 3})); }), "ExtrudedGlobePolar::Error: Not enough parameters.");
+  EXPECT_EQ(MessageOf([] { ExtrudedGlobe(RadiiOf({10, 20, 20, 30})); }),
+            "ExtrudedGlobePolar::Error: Each successive parallel must have a greater radius than the last");
+  EXPECT_STREQ(ExtrudedGlobePolar::Error(7).what(), "ExtrudedGlobePolar::Error: Unknown error.");
+  auto text = std::make_shared<ProjectionParameterArray>(*RadiiOf({1, 2, 3}));
+  text->push_back(std::make_shared<StringParameterValue>(UTF8String("r")), true, true);
+  EXPECT_THROW(ExtrudedGlobe(text), std::bad_cast);
+}
+
+TEST(AzimuthalsTest, ExtrudedGlobeVersions) {
+  EXPECT_EQ(ExtrudedGlobe(RadiiOf({1, 2, 3, 4, 5, 6, 7, 8, 9}))->GetVersion(), 768);
+  EXPECT_EQ(OnSphere<ExtrudedGlobeDescriptor>()->GetVersion(), 769);
+  EXPECT_EQ(ExtrudedGlobe(RadiiOf({1, 2, 3, 4, 5}))->GetVersion(), 769);
+  // A stored version picks the factory whose radii match it.
+  const auto d = GetProjectionByName(UTF8String("azimuthal extruded globe"));
+  const auto aspects = d->Aspects();
+  const struct {
+    uint16_t version;
+    uint64_t radii;
+  } rows[] = {{768, 9}, {769, 18}, {0, 18}, {800, 18}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.version);
+    const auto f = aspects->MatchAspect(azimuthals::PolarCentre(), *Sphere(), AuxiliaryLatitudes::None, r.version);
+    ASSERT_EQ(f->GetDefaultParameters()->size(), r.radii);
+    const auto p = f->New(Sphere(), f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
+    EXPECT_EQ(p->GetVersion(), r.radii == 9 ? 768 : 769);
+    EXPECT_EQ(f->GetMoniker(0), UTF8String("azimuthal extruded globe"));
+    EXPECT_EQ(f->GetMenuMoniker(0), UTF8String("extruded globe"));
+  }
+  EXPECT_THROW(aspects->NthVersioned(0, 767), std::invalid_argument);
+  const auto labels = aspects->NthVersioned(0, 768)->GetDefaultParameters();
+  EXPECT_EQ((*labels)[0]->GetTitle(), UTF8String("Radius of 80\u00b0 parallel (any scale, any units)"));
+  EXPECT_EQ((*labels)[8]->GetTitle(), UTF8String("Radius of  0\u00b0 parallel (same scale & units)"));
+  const auto current = d->DefaultAspect()->GetDefaultParameters();
+  EXPECT_EQ((*current)[16]->GetTitle(), UTF8String("Radius of  5\u00b0 parallel (scale & units of 85\u00b0)"));
+}
+
+// ---- Miller oblated stereographic ----
+
+TEST(AzimuthalsTest, MillerPointsAndConstants) {
+  const auto p = OnSphere<MillerOblatedDescriptor>();
+  const struct {
+    double lat, lon, x, y;
+  } rows[] = {{18, 20, 0, 0},
+              {60, 20, 0, 0.701000},
+              {18, 60, 0.638047, 0.073178},
+              {0, 0, -0.332896, -0.285310},
+              {-34, 18.5, -0.023351, -0.883906},
+              {40, -74, -1.184035, 1.099057}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat << " " << r.lon);
+    ExpectPoint(At(*p, r.lat, r.lon), r.x, r.y, 1e-6);
+  }
+  const auto& miller = As<MillerOblated>(p);
+  // A and B are tan^2 of half the radii; c = 12 C.
+  const double A = std::pow(std::tan(39.95694444444 * kDeg / 2), 2);
+  const double B = std::pow(std::tan(52.94166666667 * kDeg / 2), 2);
+  EXPECT_NEAR(A, 0.132165, 1e-6);
+  EXPECT_NEAR(B, 0.247950, 1e-6);
+  EXPECT_NEAR(12 * miller.C(), 0.252222, 1e-6);
+  EXPECT_NEAR(12 * miller.C(), (B - A) / (B * B + A * A + A + B), 1e-15);
+  EXPECT_NEAR(miller.F(), 0.924538, 1e-6);
+  // The scale is F at the centre and 1/F at the ends of both radii.
+  const auto scale = [&](double lat, double lon) {
+    const double h = 1e-4;
+    const Vector2 e = At(*p, lat, lon + h), w = At(*p, lat, lon - h);
+    return std::hypot(e.x - w.x, e.y - w.y) / (2 * h * kDeg * std::cos(lat * kDeg));
+  };
+  EXPECT_NEAR(scale(18, 20), miller.F(), 1e-9);
+  const SphericalDegrees east = Towards(18, 20, 39.95694444444, 90), north = Towards(18, 20, 52.94166666667, 0);
+  EXPECT_NEAR(scale(east.latitude, east.longitude), 1.081622, 1e-6);
+  EXPECT_NEAR(scale(east.latitude, east.longitude), 1 / miller.F(), 1e-9);
+  EXPECT_NEAR(scale(north.latitude, north.longitude), 1 / miller.F(), 1e-9);
+  // Equal radii leave the stereographic, scaled F at the centre.
+  const MillerOblatedDescriptor d;
+  const auto round =
+      OnSphere(d, Stored<DegreesParameterValue>(Stored<DegreesParameterValue>(Defaults(d), 0, 45), 1, 45));
+  EXPECT_EQ(As<MillerOblated>(round).C(), 0);
+  EXPECT_NEAR(As<MillerOblated>(round).F(), std::cos(22.5 * kDeg), 1e-15);
+  // Radii out of range build the default map.
+  for (double stored : {90.0, 0.0, vrm::Nan}) {
+    const auto q = OnSphere(d, Stored<DegreesParameterValue>(Defaults(d), 0, stored));
+    EXPECT_EQ(As<MillerOblated>(q).C(), miller.C()) << stored;
+  }
+  const auto q = OnSphere(d, Stored<DegreesParameterValue>(Defaults(d), 1, 95));
+  EXPECT_EQ(As<MillerOblated>(q).F(), miller.F());
+}
+
+TEST(AzimuthalsTest, MillerDomainAndOutline) {
+  const auto p = OnSphere<MillerOblatedDescriptor>();
+  const struct {
+    double lat, lon;
+    bool inside;
+  } rows[] = {{20, 179, false}, {10, 160, false},  {10, 140, true},   {20, -130, true},  {20, -140, false},
+              {15, -120, true}, {14.9, -120, false}, {15, 170, true}, {14.9, 170, false}, {-89, -105, true},
+              {-89, -106, false}, {80, 178, true},  {-30, 150, true}, {-30, 150.1, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat << " " << r.lon);
+    const SphericalCycle s(r.lat * kDeg, r.lon * kDeg);
+    EXPECT_EQ(p->InDomain(s), r.inside);
+    EXPECT_EQ(NoPointAt((*p)(s)), !r.inside);
+  }
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0.3, vrm::Nan)));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0.3, 0.3, vrm::Nan)));
+  // The domain's border, just inside it.
+  EXPECT_EQ(ClosedOutlineCurves(*p), 7u);
+  const Vector2 corner = OutlineCurves(*p)[1]->F(UnitInterval(1));
+  const Vector2 expected = At(*p, 15, -135);
+  ExpectPoint(corner, expected.x, expected.y, 1e-12);
+}
+
+// ---- references ----
+
+TEST(AzimuthalsTest, MillerAgainstProj) {
+  // PROJ's mil_os rounds the constants to four digits (C = 0.0210, F = 0.9245): hence 1e-4.
+  const ProjOperation proj("+proj=mil_os +R=1");
+  ASSERT_TRUE(proj.Valid());
+  for (const auto& map : {std::shared_ptr<IProjection>(OnSphere<MillerOblatedDescriptor>()),
+                          std::shared_ptr<IProjection>(Map("Miller oblated stereographic", 18, 20))}) {
+    int compared = 0;
+    for (double lat = -85; lat <= 85; lat += 5)
+      for (double lon = -130; lon <= 175; lon += 5) {
+        const Vector2 v = At(*map, lat, lon);
+        if (NoPointAt(v)) continue;
+        const Vector2 r = proj.Forward(lat * kDeg, lon * kDeg);
+        ExpectPoint(v, r.x, r.y, 1e-4 * std::max(1.0, std::hypot(r.x, r.y)));
+        ++compared;
+      }
+    EXPECT_GT(compared, 500);
+  }
+}
+
+TEST(AzimuthalsTest, MillerIsConformal) {
+  const auto p = OnSphere<MillerOblatedDescriptor>();
+  ExpectConformal(*p, 0,
+                  {{18, 20}, {60, 20}, {-34, 18.5}, {40, -74}, {70, -120}, {-60, -90}, {10, 140}, {50, 170}, {0, 0}},
+                  1e-9);
+}
+
+// ---- numerical inverses ----
+
+namespace {
+
+// Forward then inverse over RoundTripGrid's points that lie inside the domain, off its border
+// (where the inverse's differences would leave it).
+void RoundTripsInDomain(const IProjection& p, double tolerance) {
+  const double d = 1e-6;
+  for (double lat = -85; lat <= 85; lat += 17)
+    for (double lon = -175; lon <= 175; lon += 25) {
+      const SphericalCycle s(lat * kDeg, lon * kDeg);
+      bool inside = true;
+      for (double dPhi : {-d, 0.0, d})
+        for (double dLambda : {-d, 0.0, d})
+          inside = inside && p.InDomain(SphericalCycle(s.phi + dPhi, s.lambda + dLambda));
+      if (!inside) continue;
+      const SphericalCycle back = p(p(s));
+      EXPECT_NEAR(back.phi, s.phi, tolerance) << lat << " " << lon;
+      EXPECT_NEAR(back.lambda, s.lambda, tolerance) << lat << " " << lon;
+    }
+}
+
+}  // namespace
+
+TEST(AzimuthalsTest, EveryNewMapInvertsNumerically) {
+  // The inverse stops within 1e-10 of the target in the plane; where the Wiechel's radial scale
+  // cos(z/2) falls to 0.044 at 85° from the antipode's circle that leaves 2e-10 / 0.044 in latitude.
+  const struct {
+    std::shared_ptr<IProjection> p;
+    Vector2 beyond;  // a plane point no place maps to (the Breusing geometric fills the plane)
+    double tolerance;
+  } rows[] = {{OnSphere<WeichelDescriptor>(), Vector2(2.1, 0), 5e-9},
+              {OnSphere<BreusingGeometricDescriptor>(), Vector2(vrm::Nan, 0), 1e-9},
+              {OnSphere<BreusingHarmonicDescriptor>(), Vector2(0, -3.4), 1e-9},
+              {OnSphere<RegularStarDescriptor>(), azimuthals::PolarPoint(2.5, 30 * kDeg), 1e-9},
+              {OnSphere<PolygonQuasiazimuthalDescriptor>(), Vector2(0, -1.9), 1e-9},
+              {OnSphere<FisheyeDescriptor>(), Vector2(5.6, 0), 1e-9},
+              {OnSphere<ExtrudedGlobeDescriptor>(), Vector2(0, 3.2), 1e-9},
+              {OnSphere<MillerOblatedDescriptor>(), Vector2(-1000, 1000), 1e-9}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(typeid(*r.p).name());
+    EXPECT_TRUE(NoLocationAt((*r.p)(r.beyond))) << r.beyond.x << " " << r.beyond.y;
+    for (const Vector2& v : {Vector2(vrm::Nan, 0), Vector2(0, vrm::Nan), Vector2(vrm::Infinity, 0),
+                             Vector2(-vrm::Infinity, vrm::Infinity), Vector2(1e300, -1e300)}) {
+      const SphericalCycle s = (*r.p)(v);
+      EXPECT_EQ(std::isnan(s.phi), std::isnan(s.lambda)) << v.x << " " << v.y;
+      if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+        EXPECT_TRUE(NoLocationAt(s)) << v.x << " " << v.y;
+      }
+    }
+    RoundTripsInDomain(*r.p, r.tolerance);
   }
 }

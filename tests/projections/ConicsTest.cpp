@@ -292,6 +292,22 @@ TEST(ConicsTest, LambertEqualAreaPreset) {
   EXPECT_NEAR(pole.y, 0.828427124746190, 1e-7);
 }
 
+// The spherical Albers and its preset take their poles and the bounding meridians back. Next to
+// a pole the parallels' radii change with the square of the distance, so rounding in the plane
+// leaves a latitude error of its square root.
+TEST(ConicsTest, AlbersInversesTakeThePolesAndTheSeamBack) {
+  for (const char* name : {"Albers equal-area conic", "Lambert equal-area conic"}) {
+    const auto p = Make(name, 0);
+    projection_checks::ExpectSeamInverts(*p, name);
+    for (double pole : {90.0, -90.0})
+      for (double lambda : {-180.0, -30.0, 0.0, 120.0, 180.0}) {
+        const Vector2 v = (*p)(SphericalCycle(pole * kDeg, lambda * kDeg));
+        const SphericalCycle back = (*p)(v);
+        EXPECT_NEAR(back.phi, pole * kDeg, 1e-7) << name << " at " << pole << ", " << lambda;
+      }
+  }
+}
+
 // --- Equidistant ------------------------------------------------------------
 
 TEST(ConicsTest, EquidistantConstantsAndTraits) {

@@ -210,6 +210,41 @@ TEST(CylindricsTest, CassiniMatchesGeographicLib) {
   }
 }
 
+// Beside the central meridian and 180 degrees, where the foot point nearly meets the point, and
+// at and beside the poles, both ways. At the poles every longitude gives the end of the central
+// meridian, which inverts to longitude 0.
+TEST(CylindricsTest, CassiniBesideItsMeridiansAndAtThePolesMatchesGeographicLib) {
+  const auto p = Make<PlateCarreeCassini>(DefaultEllipsoidalDatum());
+  const GeographicLib::CassiniSoldner ref(0, 0, GeographicLib::Geodesic(1, 1 / 298.257223563));
+  const double mp = Mp84();
+  for (double lat : {-90.0, -89.9999, -89.0, -45.0, -10.0, 1e-3, 30.0, 45.0, 60.0, 89.999999, 90.0}) {
+    for (double lon : {-180.0, -179.999, -179.999999, -135.0, -90.0, -89.999, -0.002, -0.001, -1e-6, 0.0, 0.001,
+                       0.002, 45.0, 89.999, 90.001, 179.999, 180.0}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      double east, north;
+      ref.Forward(lat, lon, east, north);
+      const Vector2 v = (*p)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians));
+      EXPECT_NEAR(v.x, -north, 1e-12);
+      EXPECT_NEAR(v.y, east, 1e-12);
+      const SphericalCycle back = (*p)(v);
+      EXPECT_NEAR(back.phi, lat * vrm::toRadians, 1e-12);
+      // The longitude as a distance along the parallel; -180 and 180 are one meridian.
+      const double dLambda = std::remainder(back.lambda - lon * vrm::toRadians, vrm::twoPi);
+      EXPECT_NEAR(dLambda * std::cos(lat * vrm::toRadians), 0, 1e-12);
+    }
+  }
+  for (double lon : {-170.0, -60.0, 0.0, 30.0, 90.0, 135.0}) {
+    for (double pole : {90.0, -90.0}) {
+      const Vector2 v = (*p)(SphericalCycle(pole * vrm::toRadians, lon * vrm::toRadians));
+      EXPECT_EQ(v.x, pole > 0 ? -mp : mp) << pole << " " << lon;
+      EXPECT_EQ(v.y, 0) << pole << " " << lon;
+      const SphericalCycle back = (*p)(v);
+      EXPECT_EQ(back.phi, pole * vrm::toRadians) << pole << " " << lon;
+      EXPECT_EQ(back.lambda, 0) << pole << " " << lon;
+    }
+  }
+}
+
 TEST(CylindricsTest, CassiniOutline) {
   const Datum ellipsoid = DefaultEllipsoidalDatum();
   const Moduli m = ellipsoid.Eccentricity();
@@ -322,6 +357,19 @@ TEST(CylindricsTest, GeographicProjection) {
   EXPECT_TRUE(f->GetInvariants().ProhibitsAspectChange());
   EXPECT_FALSE(f->GetInvariants().ProhibitsDatumChange());
   EXPECT_FALSE(f->GetInvariants().ProhibitsCentralMeridianChange());
+}
+
+// The pole rows of the WGS 84 equatorial aspects invert to the poles.
+TEST(CylindricsTest, EllipsoidalPoleRowsInvertToThePoles) {
+  const std::shared_ptr<IProjection> projections[] = {Make<PlateCarreeEllipsoidalEquatorial>(DefaultEllipsoidalDatum()),
+                                                      Make<GeographicProjection>(DefaultEllipsoidalDatum())};
+  for (const auto& p : projections)
+    for (double pole : {vrm::piHalf, -vrm::piHalf})
+      for (double lambda : {-vrm::pi, -1.0, 0.0, 2.5}) {
+        const SphericalCycle back = (*p)((*p)(SphericalCycle(pole, lambda)));
+        EXPECT_EQ(back.phi, pole) << pole << " " << lambda;
+        EXPECT_EQ(back.lambda, lambda) << pole << " " << lambda;
+      }
 }
 
 TEST(CylindricsTest, Registered) {

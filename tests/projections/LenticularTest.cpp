@@ -1,7 +1,9 @@
 // The lenticular family: PROJ's grids, closed-form and numerical inverses, equal
 // area, the values at the poles and edges, the Hammer outline and its zero
 // curvature, the presets and their stored parameters, the curvature filters and
-// their records, and the family's registration table.
+// their records, the family's registration table; the composite equal-areas (Dravec
+// equal-areas, Dravec 1995 against PROJ's chain, Dravec asymmetric), their filters
+// and constituents, and the Ginzburg and Gott projections at their known points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "PersistIOStream.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "ProjectionSetup.h"
 
 using namespace projection_checks;
 
@@ -134,8 +137,9 @@ TEST(LenticularTest, HammerInverse) {
 }
 
 TEST(LenticularTest, NumericalInverses) {
-  for (const char* name :
-       {"Aitoff", "Aitoff-Wagner", "Winkel tripel", "tri-optimal", "generalized Wagner", "Wagner VIII", "Wagner VII"}) {
+  for (const char* name : {"Aitoff", "Aitoff-Wagner", "Winkel tripel", "tri-optimal", "generalized Wagner",
+                           "Wagner VIII", "Wagner VII", "Ginzburg 1966", "Ginzburg V", "Ginzburg IV", "Ginzburg BSE",
+                           "Gott equal-area elliptical", "Gott-Mugnolo equal-area elliptical"}) {
     SCOPED_TRACE(name);
     RoundTripGrid(*Make(name), 1e-9);
   }
@@ -229,7 +233,7 @@ TEST(LenticularTest, Values) {
   EXPECT_NEAR(At(*wagner, 90, 0).y, 2 * w.B() * std::sin(psi0 / 2), 1e-15);
   EXPECT_GT(At(*wagner, 90, 180).x, 0.1);
 
-  // Mirror symmetry of every row.
+  // Mirror symmetry of every row; Dravec asymmetric only east to west.
   std::vector<ProjectionDescriptorPtr> all;
   Family().GetAllProjectionDescriptors(all);
   for (const auto& d : all) {
@@ -237,6 +241,7 @@ TEST(LenticularTest, Values) {
     const Vector2 v = At(*p, 37, 111), west = At(*p, 37, -111), south = At(*p, -37, 111);
     EXPECT_EQ(west.x, -v.x) << d->FullName().c_str();
     EXPECT_EQ(west.y, v.y) << d->FullName().c_str();
+    if (d->FullName() == UTF8String("Dravec asymmetric")) continue;
     EXPECT_EQ(south.x, v.x) << d->FullName().c_str();
     EXPECT_EQ(south.y, -v.y) << d->FullName().c_str();
   }
@@ -470,17 +475,82 @@ TEST(LenticularTest, Registration) {
       {std::make_shared<BriesemeisterDescriptor>(), "Briesemeister", "Briesemeister", "", 9, 1},
       {std::make_shared<AitoffWagnerDescriptor>(), "Aitoff-Wagner", "Aitoff-Wagner", "Wagner", 0, 0},
       {std::make_shared<AitoffDescriptor>(), "Aitoff", "Aitoff", "", 0, 0},
+      {std::make_shared<Ginzburg1966Descriptor>(), "Ginzburg 1966", "Ginzburg 1966", "Ginzburg", 0, 0},
+      {std::make_shared<GinzburgVDescriptor>(), "Ginzburg V", "Ginzburg V", "Ginzburg", 0, 0},
+      {std::make_shared<GinzburgIVDescriptor>(), "Ginzburg IV", "Ginzburg IV", "Ginzburg", 0, 0},
+      {std::make_shared<GinzburgBSEDescriptor>(), "Ginzburg BSE", "Ginzburg BSE", "Ginzburg", 0, 0},
+      {std::make_shared<DravecAsymmetricDescriptor>(), "Dravec asymmetric", "Dravec asymmetric", "", 9, 1},
+      {std::make_shared<DravecDescriptor>(), "Dravec 1995", "Dravec 1995", "", 9, 1},
+      {std::make_shared<GottMugnoloEllipticalDescriptor>(), "Gott-Mugnolo equal-area elliptical",
+       "Gott-Mugnolo elliptical", "", 8, 0},
+      {std::make_shared<GottEllipticalDescriptor>(), "Gott equal-area elliptical", "Gott elliptical", "", 8, 0},
   };
   for (const auto& r : rows) ExpectCatalogueEntry(r);
+  // The Dravec equal-areas: "Interrupt?" and the curvature, after W for Dravec-Hammer.
+  const struct {
+    ProjectionDescriptorPtr (*make)();
+    const char *full, *menu, *title;
+  } members[] = {
+      {GetDravecSnyderFlat, "Dravec-Snyder flat-pole", "Snyder flat-pole", "Curvature, 33°S <= µ <= 39°N"},
+      {GetDravecSnyderPointed, "Dravec-Snyder pointed-pole", "Snyder pointed-pole", "Curvature, 35°S <= µ <= 90°N"},
+      {GetDravecSinusoidal, "Dravec-sinusoidal", "sinusoidal", "Curvature, 26°S <= µ <= 36°N"},
+      {GetDravecKavrayskiy, "Dravec-Kavrayskiy V", "Kavrayskiy V", "Curvature, 29°S <= µ <= 44°N"},
+      {GetDravecHammer, "Dravec-Hammer", "Hammer", "Curvature, 29°S <= µ <= 42°N"},
+      {GetDravecMollweide, "Dravec-Mollweide", "Mollweide", "Curvature, 29°S <= µ <= 43°N"},
+  };
+  for (const auto& m : members) {
+    const bool hammer = std::string(m.full) == "Dravec-Hammer";
+    const ProjectionFactoryPtr f =
+        ExpectCatalogueEntry(*m.make(), m.full, m.menu, "Dravec equal-areas", 8, hammer ? 3 : 2);
+    ASSERT_TRUE(f) << m.full;
+    const auto& parameters = *f->GetDefaultParameters();
+    const auto& interrupt = dynamic_cast<const EnumerationParameterValue&>(*parameters[parameters.size() - 2]);
+    EXPECT_EQ(interrupt.GetTitle(), UTF8String("Interrupt?")) << m.full;
+    EXPECT_EQ(interrupt.Count(), 2) << m.full;
+    EXPECT_EQ(interrupt.GetChoiceName(1), UTF8String("Yes")) << m.full;
+    EXPECT_EQ(interrupt.Get(), 0) << m.full;
+    EXPECT_EQ(parameters.back()->GetTitle(), UTF8String(m.title)) << m.full;
+    if (hammer) {
+      EXPECT_EQ(parameters[0]->GetTitle(), UTF8String("Parallel curvature 0 << W ≤ 0.5"));
+      EXPECT_TRUE(*dynamic_cast<const RealParameterValue&>(*parameters[0]).GetFilter() == EckertFittingFilter());
+    }
+  }
+  // The Dravec rows are centred at 11 degrees east.
+  for (const char* name : {"Dravec-Mollweide", "Dravec-sinusoidal", "Dravec 1995", "Dravec asymmetric"}) {
+    const ProjectionCenter centre = Named(name).DefaultAspect()->DefaultCenter();
+    EXPECT_EQ(centre.Phi(), 0) << name;
+    EXPECT_NEAR(centre.Lambda(), 11 * kDeg, 1e-16) << name;
+  }
 
   // Every row, presets included, in registration order; Wagner VIII waited for its base.
   std::vector<ProjectionDescriptorPtr> all;
   Family().GetAllProjectionDescriptors(all);
   std::vector<std::string> names;
   for (const auto& d : all) names.push_back(d->FullName().c_str());
-  EXPECT_EQ(names, (std::vector<std::string>{"generalized Wagner", "Winkel tripel", "Wagner VII", "tri-optimal",
-                                             "Hammer", "Eckert-Greifendorff", "Briesemeister", "Aitoff-Wagner",
-                                             "Aitoff", "Wagner VIII"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"generalized Wagner",
+                                             "Ginzburg 1966",
+                                             "Ginzburg V",
+                                             "Ginzburg IV",
+                                             "Ginzburg BSE",
+                                             "Dravec asymmetric",
+                                             "Gott-Mugnolo equal-area elliptical",
+                                             "Gott equal-area elliptical",
+                                             "Dravec-Snyder flat-pole",
+                                             "Dravec-Snyder pointed-pole",
+                                             "Dravec-sinusoidal",
+                                             "Dravec-Kavrayskiy V",
+                                             "Dravec-Hammer",
+                                             "Dravec-Mollweide",
+                                             "Winkel tripel",
+                                             "Wagner VII",
+                                             "tri-optimal",
+                                             "Dravec 1995",
+                                             "Hammer",
+                                             "Eckert-Greifendorff",
+                                             "Briesemeister",
+                                             "Aitoff-Wagner",
+                                             "Aitoff",
+                                             "Wagner VIII"}));
   for (const auto& [preset, parent, traits] :
        {std::tuple{"Wagner VIII", "generalized Wagner", 0u}, std::tuple{"Wagner VII", "generalized Wagner", 0u},
         std::tuple{"Eckert-Greifendorff", "Hammer", 8u}}) {
@@ -494,6 +564,19 @@ TEST(LenticularTest, Registration) {
   ExpectFiledAs(Family(), "Hammer-Aitoff", "Hammer", "Hammer-Aitoff", "");
   ExpectFiledAs(Family(), "Wagner IX", "Aitoff-Wagner", "Wagner IX", "Wagner");
   ExpectFiledAs(Family(), "Eckert-Greifendorff", "Eckert-Greifendorff", "Eckert-Greifendorff", "");
+  ExpectFiledAs(Family(), "Ginzburg VI", "Ginzburg BSE", "Ginzburg VI", "Ginzburg");
+  ExpectFiledAs(Family(), "Dravec", "Dravec 1995", "Dravec", "");
+  ExpectFiledAs(Family(), "cartouche", "Dravec-sinusoidal", "cartouche", "Dravec equal-areas");
+  ExpectFiledAs(Family(), "Dravec-Snyder flat-pole", "Dravec-Snyder flat-pole", "Snyder flat-pole",
+                "Dravec equal-areas");
+  // Stored maps may carry the Gott projections' older names.
+  for (const auto& [old, current] : {std::pair{"Gott elliptical equal-area", "Gott equal-area elliptical"},
+                                     std::pair{"Gott-Mugnolo elliptical equal-area",
+                                               "Gott-Mugnolo equal-area elliptical"}}) {
+    UTF8String name(old);
+    CorrectProjectionName(name);
+    EXPECT_EQ(Named(name.c_str()).FullName(), UTF8String(current)) << old;
+  }
 
   // One equatorial aspect each; tri-optimal filed under Miscellaneous; clones map bit for bit.
   for (const auto& d : all) {
@@ -510,4 +593,625 @@ TEST(LenticularTest, Registration) {
         EXPECT_EQ(v.y, w.y) << name << " " << lat << " " << lon;
       }
   }
+}
+
+// ---- the composite equal-area projections, the Ginzburg and Gott projections ----
+
+namespace {
+
+// The defaults of a Dravec equal-area with "Interrupt?" and the curvature (degrees) set, past
+// the curvature's filter as a document's value is.
+std::shared_ptr<ProjectionParameterArray> Bent(const char* name, double mu, bool interrupted,
+                                               std::shared_ptr<DegreesFilter> filter = nullptr) {
+  auto parameters = WithChoice(name, int(Named(name).DefaultAspect()->GetDefaultParameters()->size()) - 2,
+                               interrupted ? 1 : 0);
+  auto& last = parameters->back();
+  const auto& old = dynamic_cast<const LatitudeParameterValue&>(*last);
+  last = std::make_shared<LatitudeParameterValue>(old.GetTitle(), vrm::Degrees(mu), filter ? filter : old.GetFilter());
+  return parameters;
+}
+
+std::shared_ptr<IProjection> Dravec(const char* name, double mu, bool interrupted) {
+  return Make(name, Bent(name, mu, interrupted));
+}
+
+// The six members with their curvature's bounds and default (degrees).
+const struct Member {
+  const char* name;
+  double minimum, maximum, fallback;
+  bool flatPole;
+} kMembers[] = {
+    {"Dravec-Snyder flat-pole", -33, 39, 20, true},    {"Dravec-Snyder pointed-pole", -35, 90, 22, false},
+    {"Dravec-sinusoidal", -26, 36, 25.73775, false},  {"Dravec-Kavrayskiy V", -29, 44, 16.45, true},
+    {"Dravec-Hammer", -29, 42, 15, false},            {"Dravec-Mollweide", -29, 43, 16, true},
+};
+
+const DravecBase& AsDravec(const std::shared_ptr<IProjection>& p) { return As<DravecBase>(p); }
+
+// The latitudes -85, -75 ... 85 and longitudes -179 ... 179 (degrees): the grid of the area
+// checks, off the equator, where the bent members' meridians turn.
+template <class F>
+void OverAreaGrid(F&& f) {
+  for (double lat = -85; lat <= 85; lat += 10)
+    for (double lon = -179; lon <= 179; lon += 179 / 8.0) f(lat * kDeg, lon * kDeg);
+}
+
+// One PROJ operation run forward or inverse on radians.
+class ProjStep {
+ public:
+  explicit ProjStep(const char* definition) : fContext(proj_context_create()), fOp(proj_create(fContext, definition)) {
+    proj_log_level(fContext, PJ_LOG_NONE);
+  }
+  ~ProjStep() {
+    proj_destroy(fOp);
+    proj_context_destroy(fContext);
+  }
+  ProjStep(const ProjStep&) = delete;
+  ProjStep& operator=(const ProjStep&) = delete;
+  Vector2 Forward(double phi, double lambda) const {
+    const PJ_COORD c = proj_trans(fOp, PJ_FWD, proj_coord(lambda, phi, 0, 0));
+    return Vector2(c.xy.x, c.xy.y);
+  }
+  // (latitude, longitude)
+  Vector2 Inverse(double x, double y) const {
+    const PJ_COORD c = proj_trans(fOp, PJ_INV, proj_coord(x, y, 0, 0));
+    return Vector2(c.lp.phi, c.lp.lam);
+  }
+
+ private:
+  PJ_CONTEXT* fContext;
+  PJ* fOp;
+};
+
+// Dravec 1995 composed of PROJ's eck4, the moll inverse and hammer at the factor gamma.
+Vector2 ProjDravec1995(double phi, double lambda, double gamma) {
+  static const ProjStep eck4("+proj=eck4 +R=1"), moll("+proj=moll +R=1 +over"), hammer("+proj=hammer +R=1 +over");
+  const Vector2 e = eck4.Forward(phi, lambda);
+  const Vector2 m = moll.Inverse(e.x * gamma / 2, e.y / gamma);
+  const Vector2 h = hammer.Forward(m.x, 2 * m.y);
+  return Vector2(h.x / gamma, h.y * gamma);
+}
+
+}  // namespace
+
+TEST(LenticularTest, CompositesAreEqualArea) {
+  std::vector<std::pair<std::string, std::shared_ptr<IProjection>>> rows;
+  for (const Member& m : kMembers)
+    for (double mu : {m.fallback, m.minimum, m.maximum})
+      for (bool interrupted : {false, true})
+        rows.emplace_back(std::string(m.name) + " " + std::to_string(mu) + (interrupted ? " interrupted" : ""),
+                          Dravec(m.name, mu, interrupted));
+  for (bool interrupted : {false, true}) {
+    auto quarter = Bent("Dravec-Hammer", 15, interrupted);
+    (*quarter)[0] = (*WithReals("Dravec-Hammer", {{0, 0.25}}))[0];
+    rows.emplace_back(interrupted ? "Dravec-Hammer W 0.25 interrupted" : "Dravec-Hammer W 0.25",
+                      Make("Dravec-Hammer", quarter));
+  }
+  for (double gamma : {0.963, 1.35, 2.0})
+    rows.emplace_back("Dravec 1995 " + std::to_string(gamma),
+                      Make("Dravec 1995", WithReals("Dravec 1995", {{0, gamma}})));
+  for (double gamma : {1.62, 1.1})
+    rows.emplace_back("Dravec asymmetric " + std::to_string(gamma),
+                      Make("Dravec asymmetric", WithReals("Dravec asymmetric", {{0, gamma}})));
+  rows.emplace_back("Gott", Make("Gott equal-area elliptical"));
+  rows.emplace_back("Gott-Mugnolo", Make("Gott-Mugnolo equal-area elliptical"));
+
+  // The south of Dravec asymmetric keeps the areas of McBryde-Thomas II, whose rounded
+  // constants make its area scale 1 + 3.8e-7.
+  const double southern = Registered("McBryde-Thomas II")->GetAnalyzer()->Area(Spherical(-0.5, 1));
+  EXPECT_NEAR(southern, 1, 4e-7);
+  for (const auto& [what, p] : rows) {
+    const auto analyzer = p->GetAnalyzer();
+    const DravecBase* member = dynamic_cast<const DravecBase*>(p.get());
+    const auto base = member ? member->Base()->GetAnalyzer() : nullptr;
+    const bool asymmetric = dynamic_cast<const DravecAsymmetric*>(p.get()) != nullptr;
+    OverAreaGrid([&](double phi, double lambda) {
+      const Spherical s(phi, lambda);
+      EXPECT_NEAR(analyzer->Area(s), asymmetric && phi < 0 ? southern : 1, 1e-9)
+          << what << " " << phi / kDeg << " " << lambda / kDeg;
+      if (!base) return;
+      // Each step keeps the base's Jacobian determinant at (|phi|, |lambda|).
+      double a, b, c, d, ba, bb, bc, bd;
+      analyzer->Partials(s, a, b, c, d);
+      base->Partials(Spherical(std::fabs(phi), std::fabs(lambda)), ba, bb, bc, bd);
+      EXPECT_NEAR(std::fabs(a * d - b * c), std::fabs(ba * bd - bb * bc), 1e-9) << what << " " << phi << " " << lambda;
+    });
+  }
+}
+
+// ---- the Dravec equal-areas ----
+
+TEST(LenticularTest, DravecEqualAreaGeometry) {
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(m.name);
+    const auto straight = Make(m.name), interrupted = Dravec(m.name, m.fallback, true);
+    const DravecBase& s = AsDravec(straight);
+    EXPECT_NEAR(s.Mu(), m.fallback * kDeg, 1e-16);
+    EXPECT_FALSE(s.Interrupted());
+    EXPECT_TRUE(AsDravec(interrupted).Interrupted());
+    const double d = s.D(), t = s.T();
+    EXPECT_NEAR(d, s.Mu() + 1 / std::tan(s.Mu()), 1e-14);
+    // The equator: straight where cos theta0 >= 0; interrupted, bent and mirrored by the
+    // sign of a zero latitude.
+    for (double lon : {0.0, 30.0, 90.0, 150.0, 180.0}) {
+      const double theta0 = (*s.Base())(SphericalCycle(0, lon * kDeg)).x / d;
+      const Vector2 v = At(*straight, 0, lon), north = At(*interrupted, 0, lon), south = At(*interrupted, -0.0, lon);
+      EXPECT_NEAR(v.x, t * d * std::sin(theta0), 1e-14) << lon;
+      EXPECT_NEAR(v.y, d * (std::fabs(std::cos(theta0)) - std::cos(theta0)) / t, 1e-14) << lon;
+      EXPECT_NEAR(north.x, v.x, 1e-14) << lon;
+      EXPECT_NEAR(north.y, d * (1 - std::cos(theta0)) / t, 1e-14) << lon;
+      EXPECT_EQ(south.x, north.x) << lon;
+      EXPECT_EQ(south.y, -north.y) << lon;
+    }
+    EXPECT_EQ(At(*interrupted, 0, 0).x, 0);
+    EXPECT_EQ(At(*interrupted, 0, 0).y, 0);
+    for (const auto& p : {straight, interrupted}) {
+      // Symmetric in both axes; longitudes beyond a turn reduced, the cycle ignored.
+      const Vector2 v = At(*p, 37, 111);
+      EXPECT_EQ(At(*p, -37, 111).y, -v.y);
+      EXPECT_EQ(At(*p, -37, 111).x, v.x);
+      EXPECT_EQ(At(*p, 37, -111).x, -v.x);
+      EXPECT_EQ(At(*p, 37, -111).y, v.y);
+      const Vector2 quarter = At(*p, 20, 90), wrapped = (*p)(SphericalCycle(20 * kDeg, 2.5 * kPi, 0, 3));
+      EXPECT_NEAR(wrapped.x, quarter.x, 1e-14);
+      EXPECT_NEAR(wrapped.y, quarter.y, 1e-14);
+      const Vector2 west = (*p)(SphericalCycle(20 * kDeg, -kPi)), turned = (*p)(SphericalCycle(20 * kDeg, 3 * kPi));
+      EXPECT_EQ(turned.x, west.x);
+      EXPECT_EQ(turned.y, west.y);
+    }
+    // Outlines: the traced meridians (and polar lines of a flat pole), or both hemispheres
+    // joined beside the centre.
+    EXPECT_EQ(ClosedOutlineCurves(*straight), m.flatPole ? 4u : 2u);
+    EXPECT_EQ(ClosedOutlineCurves(*interrupted), m.flatPole ? 12u : 10u);
+    // A clone shares the base and maps alike.
+    const auto clone = interrupted->Clone();
+    EXPECT_EQ(AsDravec(clone).Base().get(), AsDravec(interrupted).Base().get());
+    EXPECT_EQ(At(*clone, -40, 130).x, At(*interrupted, -40, 130).x);
+    EXPECT_EQ(At(*clone, -40, 130).y, At(*interrupted, -40, 130).y);
+  }
+}
+
+TEST(LenticularTest, DravecCurvatures) {
+  // Out of the bounds, or NaN, the default; the bounds themselves are kept.
+  const struct {
+    double mu, read;
+  } rows[] = {{50, 20}, {-33.5, 20}, {vrm::Nan, 20}, {-33, -33}, {39, 39}, {0, 0}};
+  for (const auto& r : rows)
+    EXPECT_EQ(AsDravec(Dravec("Dravec-Snyder flat-pole", r.mu, false)).Mu(), r.read * kDeg) << r.mu;
+  // At 90 degrees the arcs are centred on (0, pi/2).
+  const auto pointed = Dravec("Dravec-Snyder pointed-pole", 90, false);
+  EXPECT_EQ(AsDravec(pointed).D(), kPi / 2);
+
+  // Near zero the unbent limit: x = t x_b, y = y_b / t; at zero exactly too.
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(m.name);
+    const auto zero = Dravec(m.name, 0, false), tiny = Dravec(m.name, 1e-7, false), small = Dravec(m.name, 1e-3, false);
+    const auto zeroCut = Dravec(m.name, 0, true), smallCut = Dravec(m.name, 1e-5, true);
+    const DravecBase& z = AsDravec(zero);
+    for (double lat = -85; lat <= 85; lat += 17)
+      for (double lon = -180; lon <= 180; lon += 30) {
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        const Vector2 b = (*z.Base())(SphericalCycle(std::fabs(lat) * kDeg, std::fabs(lon) * kDeg));
+        const Vector2 v = At(*zero, lat, lon), u = At(*tiny, lat, lon), w = At(*small, lat, lon);
+        EXPECT_NEAR(v.x, std::copysign(z.T() * b.x, lon), 1e-15);
+        EXPECT_NEAR(v.y, std::copysign(b.y / z.T(), lat), 1e-15);
+        EXPECT_EQ(u.x, v.x);
+        EXPECT_EQ(u.y, v.y);
+        EXPECT_NEAR(w.x, v.x, 1e-6);
+        EXPECT_NEAR(w.y, v.y, 1e-6);
+        const Vector2 cut = At(*smallCut, lat, lon), zc = At(*zeroCut, lat, lon);
+        EXPECT_NEAR(cut.x, zc.x, 1e-6);
+        EXPECT_NEAR(cut.y, zc.y, 1e-6);
+      }
+    EXPECT_EQ(ClosedOutlineCurves(*zeroCut), m.flatPole ? 12u : 10u);
+  }
+
+  // Under another filter, that filter's correction holds; a curvature still no number cannot be used.
+  EXPECT_EQ(AsDravec(Make("Dravec-Mollweide", Bent("Dravec-Mollweide", vrm::Nan, false,
+                                                   std::make_shared<DegreesFilter>())))
+                .Mu(),
+            0);
+  for (double mu : {HUGE_VAL, -HUGE_VAL})
+    EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] {
+                Make("Dravec-Mollweide", Bent("Dravec-Mollweide", mu, false, std::make_shared<DegreesFilter>()));
+              }),
+              ProjectionFactoryError::eParameterValue)
+        << mu;
+
+  // Dravec-Hammer hands its first parameter to its Hammer base.
+  EXPECT_EQ(As<HammerEquatorial>(AsDravec(Make("Dravec-Hammer")).Base()).W(), 0.5);
+  auto quarter = Bent("Dravec-Hammer", 15, false);
+  (*quarter)[0] = (*WithReals("Dravec-Hammer", {{0, 0.25}}))[0];
+  EXPECT_EQ(As<HammerEquatorial>(AsDravec(Make("Dravec-Hammer", quarter)).Base()).W(), 0.25);
+}
+
+namespace {
+
+// A filter written alone, typed or not, and its bytes.
+template <class Filter>
+PersistMemIOBuffer Written(const Filter& filter, bool typed) {
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream os(buffer);
+    os.SetTyped(typed);
+    filter.PersistToImpl(os);
+  }
+  return buffer;
+}
+
+// A filter record: the version word, then these doubles.
+PersistMemIOBuffer Record(uint32_t version, std::initializer_list<double> values) {
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream os(buffer);
+    os << PersistObjectVersion(version);
+    for (double v : values) os << v;
+  }
+  return buffer;
+}
+
+}  // namespace
+
+TEST(LenticularTest, DravecFilters) {
+  const DravecCurvatureFilter curvature(-33, 39, 20);
+  const DravecFittingFilter fitting(0.963, 1.35, 2.0);
+  const struct {
+    double value;
+    bool ok;
+    double corrected;
+  } curvatures[] = {{-33, true, -33}, {39, true, 39}, {0, true, 0}, {39.0001, false, 20}, {-40, false, 20},
+                    {vrm::Nan, false, 20}},
+    fittings[] = {{0.963, true, 0.963}, {2, true, 2}, {1.7, true, 1.7}, {0.9, false, 1.35}, {2.5, false, 1.35},
+                  {vrm::Nan, false, 1.35}};
+  for (const auto& r : curvatures) {
+    vrm::Degrees out(-7);
+    EXPECT_EQ(curvature.Verify(vrm::Degrees(r.value)), r.ok) << r.value;
+    EXPECT_EQ(curvature.Verify(vrm::Degrees(r.value), &out), r.ok) << r.value;
+    EXPECT_EQ(out.Value(), r.corrected) << r.value;
+  }
+  for (const auto& r : fittings) {
+    double out = -7;
+    EXPECT_EQ(fitting.Verify(r.value), r.ok) << r.value;
+    EXPECT_EQ(fitting.Verify(r.value, &out), r.ok) << r.value;
+    EXPECT_EQ(out, r.corrected) << r.value;
+  }
+  // Curvature filters are equal whatever their bounds; fitting filters only with the same three numbers.
+  const DegreesFilter& c = curvature;
+  EXPECT_TRUE(c == DravecCurvatureFilter(-90, 90, 22));
+  EXPECT_FALSE(c == DegreesFilter());
+  EXPECT_TRUE(*curvature.Clone() == c);
+  const RealFilter& f = fitting;
+  EXPECT_TRUE(f == DravecFittingFilter(0.963, 1.35, 2.0));
+  EXPECT_FALSE(f == DravecFittingFilter(0.963, 1.5, 2.0));
+  EXPECT_TRUE(f != DravecFittingFilter(1.1, 1.35, 2.0));
+  EXPECT_FALSE(f == RealFilter());
+  EXPECT_TRUE(*fitting.Clone() == f);
+
+  // The records: a version word and three doubles, 36 bytes typed and 28 untyped.
+  EXPECT_EQ(Written(curvature, true).GetByteCount(), 36u);
+  EXPECT_EQ(Written(curvature, false).GetByteCount(), 28u);
+  EXPECT_EQ(Written(fitting, true).GetByteCount(), 36u);
+  EXPECT_EQ(Written(fitting, false).GetByteCount(), 28u);
+  EXPECT_TRUE(Written(curvature, true) == Record(0x3000000, {-33, 39, 20}));
+  EXPECT_TRUE(Written(fitting, true) == Record(0x3000001, {0.963, 1.35, 2.0}));
+  {
+    const PersistMemIOBuffer record = Record(0x3000000, {-35, 90, 22});
+    PersistMemIStream is(record);
+    const DravecCurvatureFilter read(is);
+    EXPECT_EQ(read.Minimum(), -35);
+    EXPECT_EQ(read.Maximum(), 90);
+    EXPECT_EQ(read.Default(), 22);
+  }
+  const PersistMemIOBuffer laterRecord = Record(0x3000001, {-35, 90, 22});
+  PersistMemIStream later(laterRecord);
+  EXPECT_EQ(MessageOf([&] { DravecCurvatureFilter read(later); }),
+            "Found unexpected object version 3.0.0.1.  You may need a newer version of Varmolt to read this data.");
+  // The first fitting records held no numbers: the bounds of Dravec 1995, whoever wrote them.
+  const struct {
+    uint32_t version;
+    std::initializer_list<double> stored;
+    double minimum, fallback, maximum;
+  } records[] = {{0x3000000, {}, 0.963, 1.35, 2.0}, {0x3000001, {1.1, 1.62, 25}, 1.1, 1.62, 25},
+                 {0x3000002, {1, 2, 3}, 1, 2, 3}};
+  for (const auto& r : records) {
+    const PersistMemIOBuffer record = Record(r.version, r.stored);
+    PersistMemIStream is(record);
+    const DravecFittingFilter read(is);
+    EXPECT_EQ(read.Minimum(), r.minimum) << r.version;
+    EXPECT_EQ(read.Default(), r.fallback) << r.version;
+    EXPECT_EQ(read.Maximum(), r.maximum) << r.version;
+    EXPECT_TRUE(is.AtEnd()) << r.version;
+  }
+  const PersistMemIOBuffer olderRecord = Record(0x2000000, {});
+  PersistMemIStream older(olderRecord);
+  EXPECT_EQ(MessageOf([&] { DravecFittingFilter read(older); }),
+            "Found unexpected object version 2.0.0.0.  You may need a newer version of Varmolt to read this data.");
+
+  // Both are found by their class identifiers inside stored parameters.
+  for (const char* name : {"Dravec-Kavrayskiy V", "Dravec asymmetric"}) {
+    SCOPED_TRACE(name);
+    const auto stored = Named(name).DefaultAspect()->GetDefaultParameters();
+    PersistMemIOBuffer buffer;
+    {
+      PersistMemOStream os(buffer);
+      stored->PersistTo(os);
+    }
+    PersistMemIStream is(buffer);
+    std::shared_ptr<IPersistable> read(IPersistable::InitializeFrom(is));
+    const auto parameters = std::dynamic_pointer_cast<ProjectionParameterArray>(read);
+    ASSERT_TRUE(parameters);
+    EXPECT_TRUE(*parameters == *stored);
+    const auto& last = *parameters->back();
+    if (const auto* mu = dynamic_cast<const LatitudeParameterValue*>(&last)) {
+      const auto& filter = dynamic_cast<const DravecCurvatureFilter&>(*mu->GetFilter());
+      EXPECT_EQ(filter.Minimum(), -29);
+      EXPECT_EQ(filter.Maximum(), 44);
+      EXPECT_EQ(filter.Default(), 16.45);
+    } else {
+      const auto& gamma = dynamic_cast<const RealParameterValue&>(last);
+      EXPECT_TRUE(*gamma.GetFilter() == DravecFittingFilter(1.1, 1.62, 25.0));
+    }
+  }
+}
+
+// ---- Dravec 1995 and Dravec asymmetric ----
+
+TEST(LenticularTest, Dravec1995) {
+  for (double gamma : {1.35, 0.963, 2.0}) {
+    SCOPED_TRACE(gamma);
+    const auto p = Make("Dravec 1995", WithReals("Dravec 1995", {{0, gamma}}));
+    EXPECT_EQ(As<DravecEquatorial>(p).Gamma(), gamma);
+    // Against the same chain of PROJ's projections.
+    for (double lat = -85; lat <= 85; lat += 10)
+      for (double lon = -179; lon <= 179; lon += 179 / 8.0) {
+        const Vector2 v = At(*p, lat, lon), r = ProjDravec1995(lat * kDeg, lon * kDeg, gamma);
+        EXPECT_NEAR(v.x, r.x, 1e-9) << lat << " " << lon;
+        EXPECT_NEAR(v.y, r.y, 1e-9) << lat << " " << lon;
+      }
+    const Vector2 centre = At(*p, 0, 0);
+    EXPECT_EQ(centre.x, 0);
+    EXPECT_EQ(centre.y, 0);
+    RoundTripGrid(*p, 1e-10);
+    EXPECT_EQ((*p)(At(*p, -40, 130)).cycle, 0);
+    // Outside the globe, and beyond the stretched Hammer ellipse, nothing.
+    for (const auto& [lat, lon] : {std::pair{91.0, 0.0}, std::pair{0.0, 181.0}, std::pair{-91.0, -30.0}})
+      EXPECT_TRUE(NoPointAt(At(*p, lat, lon))) << lat << " " << lon;
+    EXPECT_TRUE(NoLocationAt((*p)(Vector2(4.01 / gamma, 0))));
+    EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, 2.01 * gamma))));
+    EXPECT_TRUE(NoLocationAt((*p)(Vector2(vrm::Nan, 0))));
+  }
+  // A factor that is no number, or zero, cannot be used.
+  for (const char* name : {"Dravec 1995", "Dravec asymmetric"})
+    for (double gamma : {vrm::Nan, HUGE_VAL, 0.0})
+      EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] { Make(name, WithReals(name, {{0, gamma}})); }),
+                ProjectionFactoryError::eParameterValue)
+          << name << " " << gamma;
+}
+
+TEST(LenticularTest, DravecAsymmetric) {
+  const auto dravec = Make("Dravec 1995");
+  for (double gamma : {1.62, 1.1, 25.0}) {
+    SCOPED_TRACE(gamma);
+    const auto p = Make("Dravec asymmetric", WithReals("Dravec asymmetric", {{0, gamma}}));
+    EXPECT_EQ(As<DravecAsymmetric>(p).Gamma(), gamma);
+    // The north is Dravec 1995 at its default, whatever gamma.
+    for (double lat = 0; lat <= 90; lat += 15)
+      for (double lon = -180; lon <= 180; lon += 30) {
+        const Vector2 v = At(*p, lat, lon), d = At(*dravec, lat, lon);
+        EXPECT_EQ(v.x, d.x) << lat << " " << lon;
+        EXPECT_EQ(v.y, d.y) << lat << " " << lon;
+      }
+    // Continuous across the equator.
+    for (double lon = -180; lon <= 180; lon += 20) {
+      const Vector2 on = At(*p, 0, lon), below = (*p)(SphericalCycle(-1e-12, lon * kDeg));
+      EXPECT_NEAR(below.x, on.x, 1e-9) << lon;
+      EXPECT_NEAR(below.y, on.y, 1e-9) << lon;
+    }
+    // The inverse, also where the south takes McBryde-Thomas II beyond its world.
+    for (double lat = -85; lat <= 85; lat += 10)
+      for (double lon = -179; lon <= 179; lon += 179 / 16.0) {
+        const SphericalCycle back = (*p)(At(*p, lat, lon));
+        EXPECT_NEAR(back.phi, lat * kDeg, 1e-10) << lat << " " << lon;
+        EXPECT_NEAR(back.lambda, lon * kDeg, 1e-10) << lat << " " << lon;
+        EXPECT_EQ(back.cycle, 0);
+      }
+    EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, -3 * gamma))));
+    EXPECT_TRUE(NoPointAt(At(*p, -91, 0)));
+    EXPECT_TRUE(NoPointAt(At(*p, -10, 181)));
+    EXPECT_TRUE(NoLocationAt((*p)(Vector2(vrm::Nan, -1))));
+  }
+  // At gamma 1.1 the outer south passes a cycle count to McBryde-Thomas II.
+  const auto narrow = Make("Dravec asymmetric", WithReals("Dravec asymmetric", {{0, 1.1}}));
+  const Vector2 corner = At(*narrow, -60, 175);
+  const auto& a = As<DravecAsymmetric>(narrow);
+  EXPECT_TRUE(NoLocationAt((*a.McBrydeThomas())(Vector2(corner.x / a.S(), corner.y / 1.1 * a.S()))));
+  EXPECT_NEAR((*narrow)(corner).lambda, 175 * kDeg, 1e-10);
+  // A copy shares the constituents.
+  const auto clone = narrow->Clone();
+  EXPECT_EQ(As<DravecAsymmetric>(clone).North().get(), a.North().get());
+  EXPECT_EQ(As<DravecAsymmetric>(clone).McBrydeThomas().get(), a.McBrydeThomas().get());
+}
+
+// ---- Ginzburg ----
+
+TEST(LenticularTest, Ginzburg) {
+  const struct {
+    const char* name;
+    double c0, poleY;             // x of the equator's end, y of the pole's middle
+    double cornerX, cornerY;      // the pole's end
+  } rows[] = {
+      {"Ginzburg 1966", 2.6516, kPi / 2, 1.2199883, 1.9033130},
+      {"Ginzburg V", 2.5838, kPi / 2, 0.9863897, 1.6208829},
+      {"Ginzburg IV", 2.8284, kPi / 2, 0.5145581, 1.6633842},
+      {"Ginzburg BSE", kPi * 0.8333333333333334, 1.7452066, 0.8630830, 1.9053771},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto p = Make(r.name);
+    const Vector2 centre = At(*p, 0, 0), end = (*p)(SphericalCycle(0, kPi)), west = (*p)(SphericalCycle(0, -kPi));
+    EXPECT_EQ(centre.x, 0);
+    EXPECT_EQ(centre.y, 0);
+    EXPECT_NEAR(end.x, r.c0, 1e-15);
+    EXPECT_EQ(end.y, 0);
+    EXPECT_EQ(west.x, -end.x);
+    const Vector2 pole = (*p)(SphericalCycle(kPi / 2, 0)), corner = (*p)(SphericalCycle(kPi / 2, kPi));
+    EXPECT_EQ(pole.x, 0);
+    EXPECT_NEAR(pole.y, r.poleY, 5e-8);
+    EXPECT_NEAR(corner.x, r.cornerX, 5e-8);
+    EXPECT_NEAR(corner.y, r.cornerY, 5e-8);
+    // 3 pi / 2 reads as -pi / 2.
+    const Vector2 wrapped = (*p)(SphericalCycle(0.4, 1.5 * kPi)), quarter = (*p)(SphericalCycle(0.4, -kPi / 2));
+    EXPECT_EQ(wrapped.x, quarter.x);
+    EXPECT_EQ(wrapped.y, quarter.y);
+
+    // The series beside the equator and the circle beyond it meet.
+    const auto& c = As<GinzburgBaseEquatorial>(p).GetCoefficients().c;
+    const auto delta = [&](double phi) {
+      const double u = phi * phi;
+      return phi * (c[4] + u * (c[5] + u * c[6])) - phi * (1 + c[7] * u);
+    };
+    double lo = 0, hi = 0.01;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = (lo + hi) / 2;
+      const double d = delta(mid);
+      (d * d * d * d < 1e-13 ? lo : hi) = mid;
+    }
+    EXPECT_GT(lo, 0.0006);
+    EXPECT_LT(lo, 0.0017);
+    for (double lon : {10.0, 90.0, 170.0, 180.0}) {
+      const Vector2 series = (*p)(SphericalCycle(lo, lon * kDeg)), circle = (*p)(SphericalCycle(hi, lon * kDeg));
+      EXPECT_NEAR(series.x, circle.x, 1e-11) << lon;
+      EXPECT_NEAR(series.y, circle.y, 1e-11) << lon;
+    }
+  }
+  const Vector2 v = (*Make("Ginzburg 1966"))(SphericalCycle(0.7, 1.2));
+  EXPECT_NEAR(v.x, 0.8892020, 5e-8);
+  EXPECT_NEAR(v.y, 0.7309256, 5e-8);
+}
+
+// ---- Gott and Gott-Mugnolo ----
+
+TEST(LenticularTest, Gott) {
+  const auto gott = Make("Gott equal-area elliptical");
+  const struct {
+    double phi, lambda, x, y, tolerance;
+  } rows[] = {
+      {0, 0, 0, 0, 0},
+      {kPi / 2, 0, 0, kPi / 2, 1e-15},
+      {kPi / 2, kPi, 0, kPi / 2, 1e-15},
+      {0.5, 1.0, 0.8579931, 0.5242484, 5e-8},
+      {-0.3, -2.0, -1.7602866, -0.3757334, 5e-8},
+      {0, kPi, 8 / kPi, 0, 1e-10},
+      {0, -kPi, -8 / kPi, 0, 1e-10},
+  };
+  for (const auto& r : rows) {
+    const Vector2 v = (*gott)(SphericalCycle(r.phi, r.lambda));
+    EXPECT_NEAR(v.x, r.x, r.tolerance) << r.phi << " " << r.lambda;
+    EXPECT_NEAR(v.y, r.y, r.tolerance) << r.phi << " " << r.lambda;
+  }
+  EXPECT_LT((*gott)(SphericalCycle(0, kPi)).x, 8 / kPi);
+
+  // The Newton steps: two at the centre, about five inside, about sixteen at the triple root of
+  // the equator's ends; a step cap ends a loop that does not converge, and NaN ends it at once.
+  const double tolerance = 1.0536712127723509e-08;
+  int steps = 0;
+  EXPECT_EQ(GottEllipticalEquatorial::Theta(0, tolerance, &steps), 0);
+  EXPECT_EQ(steps, 2);
+  GottEllipticalEquatorial::Theta(1, tolerance, &steps);
+  EXPECT_GE(steps, 4);
+  EXPECT_LE(steps, 7);
+  for (double psi : {kPi / 2, -kPi / 2}) {
+    const double theta = GottEllipticalEquatorial::Theta(psi, tolerance, &steps);
+    EXPECT_NEAR(theta, psi, 1e-5);
+    EXPECT_GE(steps, 14);
+    EXPECT_LE(steps, 18);
+  }
+  EXPECT_TRUE(std::isnan(GottEllipticalEquatorial::Theta(1, -1, &steps)));
+  EXPECT_EQ(steps, GottEllipticalEquatorial::kStepCap);
+  EXPECT_TRUE(std::isnan(GottEllipticalEquatorial::Theta(vrm::Nan, tolerance, &steps)));
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(NoPointAt((*gott)(SphericalCycle(vrm::Nan, 1))));
+
+  // Gott-Mugnolo: the axis ratio 1.18 on its own base, which a clone makes again.
+  const auto mugnolo = Make("Gott-Mugnolo equal-area elliptical");
+  const auto& m = As<GottMugnoloEllipticalEquatorial>(mugnolo);
+  EXPECT_NEAR(m.XScale(), 0.853160784717828, 1e-15);
+  EXPECT_NEAR(m.YScale(), 1.1721120073876077, 1e-15);
+  const double end = (*mugnolo)(SphericalCycle(0, kPi)).x, pole = (*mugnolo)(SphericalCycle(kPi / 2, 0)).y;
+  EXPECT_NEAR(end, 2.1725561, 5e-8);
+  EXPECT_NEAR(pole, 1.8411492, 5e-8);
+  EXPECT_NEAR(end / pole, 1.18, 1e-10);
+  const auto clone = mugnolo->Clone();
+  const auto& c = As<GottMugnoloEllipticalEquatorial>(clone);
+  ASSERT_TRUE(c.Base());
+  EXPECT_NE(c.Base().get(), m.Base().get());
+  for (double lat = -90; lat <= 90; lat += 30)
+    for (double lon = -180; lon <= 180; lon += 45) {
+      const Vector2 v = At(*mugnolo, lat, lon), w = At(*clone, lat, lon), g = At(*gott, lat, lon);
+      EXPECT_EQ(v.x, w.x);
+      EXPECT_EQ(v.y, w.y);
+      EXPECT_EQ(v.x, m.XScale() * g.x);
+      EXPECT_EQ(v.y, m.YScale() * g.y);
+    }
+}
+
+// ---- constituents ----
+
+namespace {
+// A Dravec equal-area on any base.
+class OnBase : public DravecBase {
+ public:
+  using DravecBase::DravecBase;
+
+ protected:
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<OnBase>(*this); }
+};
+}  // namespace
+
+TEST(LenticularTest, Constituents) {
+  // A constituent that is not registered fails the construction with the registry's error.
+  const auto parameters = Named("Dravec-Mollweide").DefaultAspect()->GetDefaultParameters();
+  EXPECT_EQ(MessageOf([&] {
+              OnBase(Sphere(), kOrigin, kOrigin, parameters, ProjectionTraitsSet(), UTF8String("Mollweider"), true,
+                     1.05);
+            }),
+            "ProjectionManagerError: No projection by that name (Mollweider).");
+  EXPECT_EQ(CodeOf<ProjectionManagerError>([] { lenticulars::GetThisProjection(UTF8String("Eckert XIV"), Sphere()); }),
+            eNoProjectionByThatName);
+  EXPECT_EQ(CodeOf<ProjectionManagerError>([&] {
+              lenticulars::GenericProjectionSetup(UTF8String("Eckert XIV"), Sphere(), kOrigin, kOrigin, parameters,
+                                                  ProjectionTraitsSet());
+            }),
+            eNoProjectionByThatName);
+  // A base that refuses the parameters handed on: Mollweide takes none.
+  auto three = Named("Dravec-Hammer").DefaultAspect()->GetDefaultParameters()->Clone();
+  EXPECT_EQ(CodeOf<ProjectionFactoryError>([&] {
+              OnBase(Sphere(), kOrigin, kOrigin, three, ProjectionTraitsSet(), UTF8String("Mollweide"), true, 1);
+            }),
+            ProjectionFactoryError::eParameterCount);
+
+  // Dravec 1995 builds its three constituents again when copied.
+  const auto dravec = Make("Dravec 1995"), copy = dravec->Clone();
+  const auto &d = As<DravecEquatorial>(dravec), &e = As<DravecEquatorial>(copy);
+  EXPECT_NE(d.EckertIV().get(), e.EckertIV().get());
+  EXPECT_NE(d.Mollweide().get(), e.Mollweide().get());
+  EXPECT_NE(d.Hammer().get(), e.Hammer().get());
+  EXPECT_EQ(As<HammerEquatorial>(e.Hammer()).W(), 0.5);
+
+  // The unregistered smooth Dravec-Snyder is equal-area like its base.
+  const auto smooth = std::make_shared<SmoothDravecSnyder>(Sphere(), kOrigin, kOrigin,
+                                                           std::make_shared<ProjectionParameterArray>(),
+                                                           ProjectionTraitsSet());
+  EXPECT_EQ(smooth->Coefficients().size(), 7u);
+  const auto analyzer = smooth->GetAnalyzer();
+  OverAreaGrid([&](double phi, double lambda) {
+    EXPECT_NEAR(analyzer->Area(Spherical(phi, lambda)), 1, 1e-9) << phi << " " << lambda;
+  });
+  // At the knots its equator is spaced as the pointed-pole member's.
+  const auto pointed = Make("Dravec-Snyder pointed-pole");
+  for (double lon : {0.0, 60.0, 120.0, 180.0})
+    EXPECT_NEAR(At(*smooth, 0, lon).x, At(*pointed, 0, lon).x, 1e-10) << lon;
+  const auto clone = smooth->Clone();
+  EXPECT_EQ(At(*clone, 33, -77).x, At(*smooth, 33, -77).x);
+  EXPECT_EQ(ClosedOutlineCurves(*smooth), 4u);
 }

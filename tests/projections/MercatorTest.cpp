@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,12 +64,20 @@ TEST(MercatorGaussSchreiberTest, EdgeCases) {
       {"south pole", -90, -120, kPi / 2, 0, false},
       {"equator at 180", 0, 180, -kPi, 0, false},
       {"equator at -180", 0, -180, -kPi, 0, false},
+      // The singular points, at infinity as the Mercator's poles.
+      {"equator at 90", 0, 90, 0, vrm::Infinity, false},
+      {"equator at -90", 0, -90, 0, vrm::Infinity, false},
+      {"equator at 90, sphere", 0, 90, 0, vrm::Infinity, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const Vector2 p = (*(row.onSphere ? sphere : wgs84))(SphericalCycle(row.phi * kDeg, row.lambda * kDeg));
     EXPECT_NEAR(p.x, row.x, 1e-15);
-    EXPECT_NEAR(std::fabs(p.y), row.y, 1e-15);
+    if (std::isinf(row.y)) {
+      EXPECT_EQ(p.y, std::copysign(row.y, row.lambda));
+    } else {
+      EXPECT_NEAR(std::fabs(p.y), row.y, 1e-15);
+    }
   }
   for (const Vector2& outside : {Vector2(3.2, 0), Vector2(0, 3.14), Vector2(vrm::Nan, 0)}) {
     const SphericalCycle q = (*wgs84)(outside);
@@ -374,13 +383,40 @@ TEST(MercatorHotineTest, LimitsWrapAndPoles) {
   EXPECT_GT(outside, 0);
   EXPECT_LT(low, -0.9 * hotine->HalfWidth());
   EXPECT_GT(high, 0.9 * hotine->HalfWidth());
-  // The poles take the closed formulas and agree with their neighbourhood, also for a central
-  // line beyond ±90° (the default centre's azimuth is 135°).
-  for (double pole : {90.0, -90.0}) {
-    const Vector2 at = (*hotine)(SphericalCycle(pole * kDeg, 0.3));
-    const Vector2 near = (*hotine)(SphericalCycle((pole - std::copysign(1e-9, pole)) * kDeg, 0.3));
-    EXPECT_NEAR(at.y, near.y, 1e-8) << pole;
-    EXPECT_FALSE(std::isnan(at.x)) << pole;
+}
+
+// The poles take the closed formulas and are the limits of their neighbourhoods, for central
+// lines on both sides of ±90° (cos γ0 negative at the default azimuth of 135°, positive at 30°)
+// and both signs of sin γ0; next to the poles the map is PROJ's. PROJ runs a central line of
+// azimuth α beyond ±90° as the one of α ∓ 180° through the same centre, turned by a half turn.
+TEST(MercatorHotineTest, PolesAreTheLimitsOfTheirNeighbourhoods) {
+  const struct {
+    double lonc, alpha;
+  } centres[] = {{0, 135}, {10, 30}, {-20, -150}, {5, -60}};
+  for (const auto& c : centres) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha);
+    const auto hotine = Hotine(1, ProjectionCenter(vrm::DegreesLatitude(45), vrm::DegreesLongitude(c.lonc),
+                                                   vrm::Degrees(c.alpha - 90)));
+    const double turn = std::fabs(c.alpha) > 90 ? -1 : 1;
+    const double alpha = turn < 0 ? c.alpha - std::copysign(180, c.alpha) : c.alpha;
+    const projection_checks::ProjOperation proj("+proj=omerc +lat_0=45 +lonc=" + std::to_string(c.lonc) +
+                                                " +alpha=" + std::to_string(alpha) + " +ellps=WGS84 +no_rot");
+    ASSERT_TRUE(proj.Valid());
+    const double centreX = proj.Forward(45 * kDeg, c.lonc * kDeg).x;
+    for (double pole : {90.0, -90.0}) {
+      for (double lambda : {-170.0, 0.3, 75.0}) {
+        SCOPED_TRACE(::testing::Message() << pole << " " << lambda);
+        const Vector2 at = (*hotine)(SphericalCycle(pole * kDeg, lambda * kDeg));
+        const Vector2 near = (*hotine)(SphericalCycle(pole * kDeg - std::copysign(1e-12, pole), lambda * kDeg));
+        EXPECT_NEAR(at.x, near.x, 1e-9);
+        EXPECT_NEAR(at.y, near.y, 1e-9);
+        const double beside = pole - std::copysign(1e-3, pole);
+        const Vector2 r = proj.Forward(beside * kDeg, lambda * kDeg);
+        const Vector2 q = (*hotine)(SphericalCycle(beside * kDeg, lambda * kDeg));
+        EXPECT_NEAR(q.x, turn * (r.x - centreX) / kWgs84A, 1e-10);
+        EXPECT_NEAR(q.y, -turn * r.y / kWgs84A, 1e-10);
+      }
+    }
   }
 }
 
@@ -456,6 +492,25 @@ TEST(MercatorNormalTest, MatchesProjMerc) {
     EXPECT_NEAR(back.phi, p.phi, 1e-13);
     EXPECT_NEAR(back.lambda, p.lambda, 1e-14);
   }
+}
+
+// Up to a hundred-millionth of a degree from the poles every digit survives; the poles
+// themselves are at infinity, north and south alike.
+TEST(MercatorNormalTest, EllipsoidalNearThePolesMatchesProjMerc) {
+  const auto wgs84 = Make(MercatorDescriptor(), kWgs84, 1);
+  const projection_checks::ProjOperation proj("+proj=merc +ellps=WGS84");
+  ASSERT_TRUE(proj.Valid());
+  for (double phi : {60.0, 89.9, 89.9999, 89.999999, 89.99999999}) {
+    for (double sign : {1.0, -1.0}) {
+      const double latitude = sign * phi * kDeg;
+      const Vector2 r = proj.Forward(latitude, 0.5), q = (*wgs84)(SphericalCycle(latitude, 0.5));
+      EXPECT_NEAR(q.y, r.y / kWgs84A, 1e-12 * std::fabs(q.y)) << sign * phi;
+      EXPECT_EQ(q.x, 0.5);
+      EXPECT_NEAR((*wgs84)(q).phi, latitude, 1e-15) << sign * phi;
+    }
+  }
+  EXPECT_EQ((*wgs84)(SphericalCycle(kPi / 2, 0.5)).y, vrm::Infinity);
+  EXPECT_EQ((*wgs84)(SphericalCycle(-kPi / 2, 0.5)).y, -vrm::Infinity);
 }
 
 TEST(MercatorNormalTest, EdgeCases) {
@@ -868,7 +923,7 @@ TEST(MercatorWholeEllipsoidTest, InversesRefuseOffMapPoints) {
   const Vector2 refused[][3] = {
       {Vector2(3.2, 0), Vector2(-3.2, 0.1), Vector2(vrm::Nan, 0)},
       {Vector2(3.2, 0), Vector2(0.1, w2->YLimit() * 1.001), Vector2(0, vrm::Nan)},
-      {Vector2(2 * K, 0), Vector2(0.1, -Kp), Vector2(vrm::Nan, 0.1)},
+      {Vector2(2 * K * (1 + 1e-15), 0), Vector2(0.1, -Kp), Vector2(vrm::Nan, 0.1)},
   };
   const IProjection* projections[] = {w1.get(), w2.get(), thompson.get()};
   for (int i = 0; i < 3; ++i)
@@ -894,6 +949,61 @@ TEST(MercatorWholeEllipsoidTest, ThompsonQuarterPeriodsAndOutline) {
   const auto& first = *(*thompson->GetBounds())[0]->begin();
   EXPECT_EQ(first->F(UnitParameter(0)), (*thompson)(SphericalCycle(g, g - L)));
   EXPECT_EQ(first->F(UnitParameter(1)), (*thompson)(SphericalCycle(g, L - g)));
+}
+
+// GeographicLib's exact transverse Mercator (northing + i easting, in semi-major axes) at
+// Thompson's point w = u + iv, u = -x and v = y: Lee's sigma(w) = E(w) - k^2 sn w cn w / dn w,
+// with Jacobi's functions and epsilon of the complex argument from their real ones
+// (GeographicLib's EllipticFunction) by the addition formulas.
+std::complex<double> TransverseMercatorOfThompson(double u, double v) {
+  using cd = std::complex<double>;
+  const double e2 = kWgs84->ESquared();
+  const GeographicLib::EllipticFunction ell(e2, 0, 1 - e2, 1), ellp(1 - e2, 0, e2, 1);
+  double s, c, d, s1, c1, d1;
+  ell.sncndn(u, s, c, d);
+  ellp.sncndn(v, s1, c1, d1);
+  const double delta = c1 * c1 + e2 * s * s * s1 * s1;
+  const cd sn = cd(s * d1, c * d * s1 * c1) / delta, cn = cd(c * c1, -s * d * s1 * d1) / delta,
+           dn = cd(d * c1 * d1, -e2 * s * c * s1) / delta;
+  // E(u + iv) = E(u) + E(iv) - k^2 sn u sn(iv) sn(u + iv), E(iv) = i (v + dn' sc' - E'(v)).
+  const cd epsilon = ell.E(s, c, d) + cd(0, v + d1 * s1 / c1 - ellp.E(s1, c1, d1)) - e2 * s * cd(0, s1 / c1) * sn;
+  return epsilon - e2 * sn * cn / dn;
+}
+
+// On the meridians 90 degrees from the centre, where the amplitude's real part is pi/2, and
+// beside them; and the back half of the equator, which maps onto the ends |x| = 2K.
+TEST(MercatorWholeEllipsoidTest, ThompsonNinetyDegreesAwayMatchesGeographicLib) {
+  const auto thompson = std::dynamic_pointer_cast<ThompsonTransverseMercator>(Named("Thompson transverse Mercator"));
+  const double K = thompson->QuarterPeriod();
+  // GeographicLib's own symmetries: the quadrant of positive latitude and longitude, its back
+  // half beyond 90 degrees continuing the northing over the pole.
+  const GeographicLib::TransverseMercatorExact exact(1, kWgs84F, 1);
+  for (double lat : {-89.0, -60.0, -30.0, -5.0, 0.5, 30.0, 60.0, 85.0}) {
+    for (double side : {-1.0, 0.0, 1.0}) {
+      for (double sign : {-1.0, 1.0}) {
+        const double lambda = sign * (kPi / 2 + side * 1e-9);
+        SCOPED_TRACE(::testing::Message() << lat << " " << lambda);
+        const Vector2 v = (*thompson)(SphericalCycle(lat * kDeg, lambda));
+        double easting, northing;
+        exact.Forward(0, std::fabs(lat), std::fabs(lambda) / kDeg, easting, northing);
+        const std::complex<double> tm = TransverseMercatorOfThompson(std::fabs(v.x), std::fabs(v.y));
+        EXPECT_NEAR(tm.real(), northing, 1e-12);
+        EXPECT_NEAR(tm.imag(), easting, 1e-12);
+        const SphericalCycle back = (*thompson)(v);
+        EXPECT_NEAR(back.phi, lat * kDeg, 1e-12);
+        // The longitude as a distance along the parallel.
+        EXPECT_NEAR((back.lambda - lambda) * std::cos(lat * kDeg), 0, 1e-12);
+      }
+    }
+  }
+  for (double lon : {-180.0, -135.0, -100.0, 120.0, 150.0, 180.0}) {
+    SCOPED_TRACE(lon);
+    const Vector2 v = (*thompson)(SphericalCycle(0, lon * kDeg));
+    EXPECT_EQ(std::fabs(v.x), 2 * K);
+    const SphericalCycle back = (*thompson)(v);
+    EXPECT_NEAR(back.phi, 0, 1e-12);
+    EXPECT_NEAR(std::remainder(back.lambda - lon * kDeg, 2 * kPi), 0, 1e-12);  // -180 is 180
+  }
 }
 
 TEST(MercatorWholeEllipsoidTest, PoleIsOnePoint) {

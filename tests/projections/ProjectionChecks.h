@@ -214,6 +214,20 @@ inline void ExpectConformal(const IProjection& p, double e2, std::initializer_li
   }
 }
 
+// The inverse takes the images of the +-180 degree meridians, on a 1 degree grid of latitudes
+// between the poles, back to +-180 degrees; points the forward refuses are skipped.
+inline void ExpectSeamInverts(const IProjection& p, const std::string& what, double maxLatitude = 89) {
+  constexpr double deg = 0.017453292519943295;
+  for (double phi = -maxLatitude; phi <= maxLatitude; phi += 1)
+    for (double lambda : {-180.0, 180.0}) {
+      const Vector2 v = At(p, phi, lambda);
+      if (NoPointAt(v)) continue;
+      const SphericalCycle back = p(v);
+      EXPECT_NEAR(back.lambda, lambda * deg, 1e-12) << what << " at " << phi << ", " << lambda;
+      EXPECT_NEAR(back.phi, phi * deg, 1e-8) << what << " at " << phi << ", " << lambda;
+    }
+}
+
 // |det J| / cos phi by central differences: 1 where the map of the unit sphere keeps area.
 inline double AreaScale(const IProjection& p, double phi, double lambda) {
   const double h = 1e-5;

@@ -151,6 +151,21 @@ TEST(PseudoconicsTest, RegisteredNamesAndPreset) {
     EXPECT_EQ(GetProjectionByName(UTF8String(t.name))->DefaultAspect()->GetTraits(), t.traits) << t.name;
 }
 
+// The closed-form inverses take the bounding meridians back to +-180 degrees and the poles
+// back to the poles.
+TEST(PseudoconicsTest, ClosedFormInversesTakeTheSeamAndThePolesBack) {
+  for (const char* name : kNames) {
+    if (!GetProjectionByName(UTF8String(name))->DefaultAspect()->HasInverse()) continue;
+    const auto p = Make(name);
+    projection_checks::ExpectSeamInverts(*p, name);
+    for (double pole : {90.0, -90.0})
+      for (double lambda : {-180.0, -30.0, 0.0, 120.0, 180.0}) {
+        const SphericalCycle back = (*p)(At(*p, pole, lambda));
+        EXPECT_NEAR(back.phi, pole * kDeg, 1e-8) << name << " at " << pole << ", " << lambda;
+      }
+  }
+}
+
 TEST(PseudoconicsTest, ClonesMapLikeTheirSources) {
   for (const char* name : kNames) {
     SCOPED_TRACE(name);

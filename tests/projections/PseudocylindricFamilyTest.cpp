@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Datum.h"
+#include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 #include "Pseudocylindrics.h"
 
@@ -37,4 +38,23 @@ TEST(PseudocylindricFamily, EveryRowIsOneEquatorialAspectThatMapsAndClones) {
   }
   EXPECT_EQ(names.size(), 78u);
   EXPECT_EQ(registry.GetProjectionByName(UTF8String("Hufnagel II"))->ParentName(), UTF8String("Hufnagel"));
+}
+
+// Every closed-form inverse of the family takes the bounding meridians back to +-180 degrees
+// and its poles back to the poles.
+TEST(PseudocylindricFamily, ClosedFormInversesTakeTheSeamAndThePolesBack) {
+  ProjectionRegistry registry(PseudocylindricMakers());
+  std::vector<ProjectionDescriptorPtr> descriptors;
+  registry.GetAllProjectionDescriptors(descriptors);
+  for (const ProjectionDescriptorPtr& d : descriptors) {
+    if (!d->DefaultAspect()->HasInverse()) continue;
+    const std::string name = d->FullName().c_str();
+    const auto p = projection_checks::OnSphere(*d, nullptr, pseudocylindrics::OriginCentre());
+    projection_checks::ExpectSeamInverts(*p, name);
+    for (double pole : {90.0, -90.0})
+      for (double lambda : {-180.0, -30.0, 0.0, 120.0, 180.0}) {
+        const SphericalCycle back = (*p)(projection_checks::At(*p, pole, lambda));
+        EXPECT_NEAR(back.phi, pole * vrm::toRadians, 1e-8) << name << " at " << pole << ", " << lambda;
+      }
+  }
 }

@@ -248,6 +248,18 @@ TEST(PseudocylindricsPutninsTest, PutninsP6RootsEverywhere) {
   }
 }
 
+// No latitude short of a pole reaches P6's pole point, yet the pole rows invert to the poles.
+TEST(PseudocylindricsPutninsTest, PutninsP6PoleRowsInvertToThePoles) {
+  const auto p6 = OnSphere<PutninsP6Descriptor>();
+  EXPECT_LT(At(*p6, 89.9999999, 10).y, 1.5919287632619588 - 1e-3);
+  for (double pole : {90.0, -90.0})
+    for (double lambda : {-180.0, -30.0, 0.0, 120.0, 180.0}) {
+      const SphericalCycle back = (*p6)(At(*p6, pole, lambda));
+      EXPECT_EQ(back.phi, pole * kDeg) << pole << " " << lambda;
+      EXPECT_EQ(back.lambda, 0) << pole << " " << lambda;
+    }
+}
+
 TEST(PseudocylindricsPutninsTest, PutninsP6PassesCancellation) {
   volatile bool flag = false;
   volatile bool* const previous = get_current_thread_cancel_flag_address();

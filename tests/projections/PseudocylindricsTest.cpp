@@ -345,7 +345,7 @@ TEST(PseudocylindricsTest, MollweideGroupValues) {
     double x, y, phi, lambda;  // NaN phi: no point
   } inverse[] = {
       {mollweide.get(), 2 * r2, 0, 0, vrm::pi}, {mollweide.get(), 0, 1.5, kNan, kNan},
-      {mollweide.get(), 3, 0, kNan, kNan},      {mollweide.get(), 0, r2, kNan, kNan},
+      {mollweide.get(), 3, 0, kNan, kNan},      {mollweide.get(), 0, r2, vrm::piHalf, 0},
       {mollweide.get(), kNan, 0, kNan, kNan},   {bromley.get(), vrm::pi, 0, 0, vrm::pi},
       {atlantis.get(), 0, -2 * r2, 0, vrm::pi}, {atlantis.get(), 3, 0, kNan, kNan},
   };
@@ -412,6 +412,39 @@ TEST(PseudocylindricsTest, NewtonClassesEndOnPolesNanAndInfinity) {
     EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(kNan, 1.0))));
     for (double phi : {HUGE_VAL, -HUGE_VAL}) EXPECT_TRUE(std::isnan((*p)(SphericalCycle(phi, 1.0)).x)) << phi;
   }
+}
+
+// A Mollweide pole is one point on the axis, however far out its meridian, and the
+// auxiliary angle meets it from beside it.
+TEST(PseudocylindricsTest, MollweidePolesArePoints) {
+  const double r2 = std::sqrt(2.0);
+  const struct {
+    std::shared_ptr<IProjection> p;
+    double y;  // of the north pole (Philbrick's south is sinusoidal)
+  } rows[] = {{Make<MollweideDescriptor>(), r2},
+              {Make<BromleyDescriptor>(), 4 / vrm::pi},
+              {Make<GoodeDescriptor>(), r2 - 0.05280352736854077},
+              {Make<PhilbrickDescriptor>(), r2}};
+  for (const auto& r : rows) {
+    for (double pole : {90.0, -90.0})
+      for (double lambda : {-180.0, -30.0, 180.0}) {
+        const Vector2 v = At(*r.p, pole, lambda);
+        EXPECT_NEAR(v.x, 0, 1e-15) << pole << " " << lambda;
+        if (pole > 0) {
+          EXPECT_NEAR(v.y, r.y, 1e-15) << lambda;
+        }
+      }
+    // The angle beside a pole: the parallel just off it is short and on the pole's side.
+    const Vector2 beside = At(*r.p, 90 - 1e-7, 180), pole = At(*r.p, 90, 180);
+    EXPECT_GT(beside.x, 0);
+    EXPECT_LT(beside.x, 1e-4);
+    EXPECT_LT(beside.y, pole.y);
+    EXPECT_NEAR(beside.y, pole.y, 1e-9);
+  }
+  const auto atlantis = MakeAt<AtlantisDescriptor>(DegreesCentre(45, -30, 90));
+  const Vector2 v = At(*atlantis, -90, -180);
+  EXPECT_NEAR(v.x, -r2, 1e-15);
+  EXPECT_NEAR(v.y, 0, 1e-15);
 }
 
 // ---- Goode, Philbrick, Boggs ----
@@ -528,6 +561,25 @@ TEST(PseudocylindricsTest, RobinsonValues) {
   const SphericalCycle equator = (*interpolation)(Vector2(0, 0));
   EXPECT_NEAR(equator.phi, 0, 1e-12);
   EXPECT_EQ(ClosedOutlineCurves(*interpolation), 4u);
+}
+
+// Near the poles, where the table flattens, the inverse still meets its image.
+TEST(PseudocylindricsTest, RobinsonInverseMeetsItsImageNearThePoles) {
+  const auto robinson = Make(RobinsonDescriptor(), RobinsonStyle(0));
+  for (double phi = 80; phi <= 90; phi += 0.25) {
+    for (double lambda : {-179.0, 30.0, 180.0}) {
+      SCOPED_TRACE(testing::Message() << phi << " " << lambda);
+      const Vector2 v = At(*robinson, phi, lambda);
+      const SphericalCycle s = (*robinson)(v);
+      const Vector2 w = (*robinson)(s);
+      EXPECT_NEAR(w.x, v.x, 1e-12);
+      EXPECT_NEAR(w.y, v.y, 1e-12);
+      EXPECT_NEAR(s.phi, phi * kDeg, 1e-11);
+      if (phi < 90) {
+        EXPECT_NEAR(s.lambda, lambda * kDeg, 1e-11);
+      }
+    }
+  }
 }
 
 TEST(PseudocylindricsTest, RobinsonSplineAgainstProj) {

@@ -475,6 +475,29 @@ TEST(PseudocylindricsWagnerTest, AgainstProj) {
   ExpectProjTable(*OnSphere<FoucautStereographicDescriptor>(), kFouc, 1e-12, "fouc", 2 / rootPi, rootPi / 2);
 }
 
+// Wagner V (right-hand side 3.00896 sin(0.8855 phi)) and Winkel II (y = phi) keep their own
+// formulas, which PROJ's wag5 and wink2 do not share: the largest difference over the reference
+// inputs is recorded, 0.2133 in x at (-85, -180) and 0.5708 in x at (0, 180), and the origin agrees.
+TEST(PseudocylindricsWagnerTest, WagnerVAndWinkelIIDifferFromProj) {
+  const struct {
+    std::shared_ptr<IProjection> p;
+    const char* definition;
+    double largest;
+  } rows[] = {{OnSphere<WagnerVDescriptor>(), "+proj=wag5 +R=1", 0.213254},
+              {OnSphere<WinkelIIDescriptor>(), "+proj=wink2 +R=1", 0.570796}};
+  for (const auto& r : rows) {
+    const ProjOperation proj(r.definition);
+    ASSERT_TRUE(proj.Valid());
+    double largest = 0;
+    for (const auto& input : kProjInputs) {
+      const Vector2 v = At(*r.p, input[0], input[1]), w = proj.Forward(input[0] * kDeg, input[1] * kDeg);
+      largest = std::max({largest, std::fabs(v.x - w.x), std::fabs(v.y - w.y)});
+    }
+    EXPECT_NEAR(largest, r.largest, 1e-6) << r.definition;
+    EXPECT_EQ(At(*r.p, 0, 0).x, 0) << r.definition;
+  }
+}
+
 // The numerical inverse of the framework returns the forward points.
 TEST(PseudocylindricsWagnerTest, NumericalInverse) {
   const auto all = AllTen();
