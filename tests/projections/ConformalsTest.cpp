@@ -756,11 +756,13 @@ TEST(ConformalsTest, EisenlohrAnalyzer) {
       EXPECT_EQ(analyzer->Area(q), analyzer->HSquare(q));
     }
   for (double lat = -90; lat <= 90; lat += 15) {
-    for (double lon : {-180.0, 180.0})
+    for (double lon : {-180.0, 180.0}) {
       EXPECT_EQ(analyzer->HSquare(SphericalCycle(lat * kDeg, lon * kDeg)), 33.970562748477136) << lat;
+    }
     // The closed form tends to it.
-    if (std::fabs(lat) < 90)
+    if (std::fabs(lat) < 90) {
       EXPECT_NEAR(analyzer->HSquare(SphericalCycle(lat * kDeg, vrm::pi - 1e-9)), 33.970562748477136, 1e-6) << lat;
+    }
   }
   EXPECT_EQ(analyzer->HSquare(SphericalCycle(vrm::piHalf, 0.4)), 33.970562748477136);
 }
