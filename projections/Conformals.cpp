@@ -2,10 +2,14 @@
 // oblated Lagrange, the conformal world in an ellipse, and the family's registration table.
 #include "Conformals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
 
+#include "AuxiliaryLatitude.h"
+#include "BoundingPlaneCurves.h"
+#include "Datum.h"
 #include "EllipticIntegrals.h"
 #include "IPersistable.h"
 #include "IPlanePath.h"
@@ -15,6 +19,7 @@
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
+#include "ScalarDerivative.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
 
@@ -25,8 +30,33 @@ using namespace conformals;
 
 namespace conformals {
 
-CornerPair CornerPairStep(double a, double b, double sa, double sb) {
-  return CornerPair{std::sqrt(Clamp(a * b + 1 - sa * sb, 0, 1)), std::sqrt(Clamp((1 - a * b) - sa * sb, 0, 1))};
+// With sa = sqrt(1 - a^2), sb = sqrt(1 - b^2), P = sa sb and Q = a b the amplitudes have
+// sin^2 A = 1 - P + Q, sin^2 B = 1 - P - Q, cos^2 A = P - Q and cos^2 B = P + Q; the
+// products sin A sin B = |sa - sb| and cos^2 A cos^2 B = P^2 - Q^2 = d give the smaller of
+// each pair from the larger.
+CornerPair CornerPairStep(double a, double b, double d) {
+  d = Clamp(d, 0, 1);
+  const double a2 = a * a, b2 = b * b;
+  const double sa = std::sqrt(d + b2), sb = std::sqrt(d + a2);
+  const double P = sa * sb, Q = a * b;
+  // 1 - P = (1 - P^2)/(1 + P) with 1 - P^2 = a^2 + b^2 sa^2.
+  const double lessP = (a2 + b2 * (d + b2)) / (1 + P);
+  const double sum = sa + sb;
+  const double sines = sum > 0 ? std::fabs((b - a) * (b + a)) / sum : 0;
+  double sinA, sinB, cos2A, cos2B;
+  if (Q >= 0) {
+    sinA = std::sqrt(Clamp(lessP + Q, 0, 1));
+    sinB = sinA > 0 ? sines / sinA : 0;
+    cos2B = P + Q;
+    cos2A = cos2B > 0 ? d / cos2B : 0;
+  } else {
+    sinB = std::sqrt(Clamp(lessP - Q, 0, 1));
+    sinA = sinB > 0 ? sines / sinB : 0;
+    cos2A = P - Q;
+    cos2B = cos2A > 0 ? d / cos2A : 0;
+  }
+  return CornerPair{Clamp(sinA, 0, 1), std::sqrt(Clamp(cos2A, 0, 1)), Clamp(sinB, 0, 1),
+                    std::sqrt(Clamp(cos2B, 0, 1))};
 }
 
 namespace {
@@ -39,9 +69,8 @@ SquareModulus::SquareModulus() : moduli(kHalfSqrt2, kHalfSqrt2) {
   K = LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf));
 }
 
-double SquareModulus::FOfSine(double sine) const {
-  if (!(sine < 1)) return sine == 1 ? K : vrm::Nan;
-  const double kc = moduli.kp, cosine = std::sqrt((1 - sine) * (1 + sine));
+double SquareModulus::F(double sine, double cosine) const {
+  const double kc = moduli.kp;
   if (cosine < kNearQuarterTurn) return K - BulirschElliptic(cosine / (kc * sine), kc, 1, 1);
   return BulirschElliptic(sine / cosine, kc, 1, 1);
 }
@@ -60,7 +89,6 @@ FamilyDescriptor::FamilyDescriptor(const char* fullName, const char* menuName, c
 
 IProjectionFactory::BoundaryPtr FamilyDescriptor::GlobalBoundary() { return std::make_shared<GlobalUserPathSpec>(); }
 IProjectionFactory::InterruptionPtr FamilyDescriptor::NilInterruption() { return IInterruption::NewNil(); }
-ProjectionTraitsSet FamilyDescriptor::ConformalTraits() { return ProjectionTraitsSet::FromBits(4); }
 
 // Constant from the start, so they hold their values before anything runs.
 const Complex sphereTab[10] = {{0.984299, 0.0},           {0.0211642, 0.0037608},   {-0.1036018, -0.0575102},
@@ -118,21 +146,23 @@ std::shared_ptr<ProjectionParameterArray> NoParameters() { return std::make_shar
 
 Vector2 PeircePolar::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = p.lambda, c = kHalfSqrt2, K = fSquare.K;
-  const double cphi = vrm::Cos(phi);
-  double s, t;
-  vrm::SinCos(lambda + vrm::piFourth, &s, &t);
-  const double g = Clamp((s + t) * cphi * c, -1, 1);  // cos phi cos lambda
-  const double e = Clamp(c * (cphi * (s - t)), -1, 1);  // cos phi sin lambda
-  const CornerPair ab = CornerPairStep(g, e, std::sqrt(Clamp(1 - g * g, 0, 1)), std::sqrt(Clamp(1 - e * e, 0, 1)));
-  double X = fSquare.FOfSine(ab.A), Y = fSquare.FOfSine(ab.B);
-  if (s < 0) X = -X;
-  if (t > 0) Y = -Y;
+  double sphi, cphi, slambda, clambda;
+  vrm::SinCos(phi, &sphi, &cphi);
+  vrm::SinCos(lambda, &slambda, &clambda);
+  const double g = Clamp(cphi * clambda, -1, 1), e = Clamp(cphi * slambda, -1, 1);
+  // 1 - g^2 - e^2 = sin^2 phi.
+  const CornerPair ab = CornerPairStep(g, e, sphi * sphi);
+  double X = fSquare.F(ab.sinA, ab.cosA), Y = fSquare.F(ab.sinB, ab.cosB);
+  // The signs of sin(lambda + pi/4) and cos(lambda + pi/4), from lambda itself: the sum
+  // would lose lambda's last digits, which count at the diamond's vertices.
+  if (slambda + clambda < 0) X = -X;
+  if (clambda - slambda > 0) Y = -Y;
   if (phi < 0) {
-    // The southern hemisphere folds out over the diamond's side that its meridian crosses.
-    double sp, cp;
-    vrm::SinCos(lambda + vrm::piHalf, &sp, &cp);
-    double& reflected = (cp < 0) == (sp >= 0) ? X : Y;
-    reflected = cp < 0 ? 2 * K - reflected : -2 * K - reflected;
+    // The southern hemisphere folds out over the diamond's side that its meridian crosses:
+    // sin(lambda + pi/2) = cos lambda, cos(lambda + pi/2) = -sin lambda.
+    const bool east = slambda > 0;
+    double& reflected = east == (clambda >= 0) ? X : Y;
+    reflected = east ? 2 * K - reflected : -2 * K - reflected;
   }
   return Vector2((Y + X) * c, (Y - X) * c);
 }
@@ -169,12 +199,13 @@ Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
     double sphi, cphi, seps, ceps;
     vrm::SinCos(phi, &sphi, &cphi);
     vrm::SinCos(epsilon, &seps, &ceps);
-    const double c2 = cphi * cphi, s2 = sphi * sphi, se2 = seps * seps;
+    const double c2 = cphi * cphi, s2 = sphi * sphi, se2 = seps * seps, X2 = c2 * (ceps * ceps);
     const double m = Clamp((c2 * se2 - s2) * 0.5, -1, 1);
-    const double w1 = c2 * (ceps * ceps) + 1;
-    const double r = std::sqrt(Clamp(w1 * w1 * 0.25 - c2 * se2 * s2, 0, 1));
-    const double t = NotNegative(m + r), u = NotNegative(r - m);
-    const double V = NotNegative((1 - t) / t), W = NotNegative((1 - u) / u);
+    // (X2 + 1)^2/4 - c2 se2 s2 = m^2 + X2, and t u = X2, 1 - t = 2 s2/(1 - m + r),
+    // 1 - u = 2 c2 se2/(1 + m + r): each without cancellation.
+    const double r = std::sqrt(Clamp(m * m + X2, 0, 1));
+    const double t = NotNegative(m >= 0 ? m + r : X2 / (r - m)), u = NotNegative(m <= 0 ? r - m : X2 / (m + r));
+    const double V = NotNegative(2 * s2 / (1 - m + r) / t), W = NotNegative(2 * c2 * se2 / (1 + m + r) / u);
     const double X = BulirschElliptic(std::sqrt(W), fKc, 1, 1), Y = BulirschElliptic(std::sqrt(V), fKc, 1, 1);
     v = Vector2(X * SignOf(epsilon) - K, Y * SignOf(phi));
   }
@@ -202,10 +233,10 @@ GuyouDescriptor::GuyouDescriptor() : FamilyDescriptor("Guyou", "Guyou") {
 namespace {
 
 // The hemisphere step shared by the hemisphere and world II maps: direction a, pole value
-// P and their companions give the diamond's coordinates, before the factor c.
-Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double sa, double sb) {
-  const CornerPair ab = CornerPairStep(a, P, sa, sb);
-  double T = square.FOfSine(ab.A), U = square.FOfSine(ab.B);
+// P and d = 1 - a^2 - P^2 give the diamond's coordinates, before the factor c.
+Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double d) {
+  const CornerPair ab = CornerPairStep(a, P, d);
+  double T = square.F(ab.sinA, ab.cosA), U = square.F(ab.sinB, ab.cosB);
   if (P + a < 0) T = -T;
   if (P < a) U = -U;
   return Vector2(T - U, T + U);
@@ -216,10 +247,11 @@ Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double sa,
 Vector2 AdamsHemisphere::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda);
   if (std::fabs(lambda) > vrm::piHalf) return Vector2(vrm::Nan, vrm::Nan);
-  double Q, P;  // cos phi, sin phi
+  double Q, P, slambda, clambda;  // cos phi, sin phi
   vrm::SinCos(vrm::piHalf - p.phi, &Q, &P);
-  const double a = Clamp(vrm::Sin(lambda) * Q, -1, 1);
-  const Vector2 d = AdamsDiamond(fSquare, a, P, std::sqrt(Clamp(1 - a * a, 0, 1)), Q);
+  vrm::SinCos(lambda, &slambda, &clambda);
+  const double a = Clamp(slambda * Q, -1, 1), qc = Q * clambda;
+  const Vector2 d = AdamsDiamond(fSquare, a, P, qc * qc);
   return Vector2(d.x * kHalfSqrt2, d.y * kHalfSqrt2);
 }
 
@@ -245,11 +277,14 @@ AdamsHemisphereDescriptor::AdamsHemisphereDescriptor()
 Vector2 AdamsWorldI::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi, c = kHalfSqrt2;
   if (std::fabs(phi) == vrm::piHalf) return Vector2(0, 2 * std::copysign(fSquare.K, phi));
-  const double h = vrm::Tan(phi / 2);
-  const double l = std::sqrt(1 - h * h) * vrm::Sin(lambda / 2);
+  const double h = vrm::Tan(phi / 2), w = (1 - h) * (1 + h);
+  double s, cl;
+  vrm::SinCos(lambda / 2, &s, &cl);
+  const double l = std::sqrt(w) * s;
   const double a = Clamp((l - h) * c, -1, 1), b = Clamp(c * (l + h), -1, 1);
-  const CornerPair ab = CornerPairStep(a, b, std::sqrt(Clamp(1 - a * a, 0, 1)), std::sqrt(Clamp(1 - b * b, 0, 1)));
-  return Vector2(2 * (fSquare.FOfSine(ab.A) * SignOf(lambda)), 2 * (fSquare.FOfSine(ab.B) * SignOf(phi)));
+  // 1 - a^2 - b^2 = 1 - l^2 - h^2.
+  const CornerPair ab = CornerPairStep(a, b, w * cl * cl);
+  return Vector2(2 * (fSquare.F(ab.sinA, ab.cosA) * SignOf(lambda)), 2 * (fSquare.F(ab.sinB, ab.cosB) * SignOf(phi)));
 }
 
 void AdamsWorldI::SetBoundariesImpl() {
@@ -259,10 +294,11 @@ void AdamsWorldI::SetBoundariesImpl() {
 
 Vector2 AdamsWorldII::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda);
-  const double P = Clamp(vrm::Tan(p.phi / 2), -1, 1);
-  const double sb = std::sqrt(Clamp(1 - P * P, 0, 1));
-  const double a = Clamp(vrm::Sin(lambda / 2) * std::sqrt(1 - P * P), -1, 1);
-  const Vector2 d = AdamsDiamond(fSquare, a, P, std::sqrt(Clamp(1 - a * a, 0, 1)), sb);
+  const double P = Clamp(vrm::Tan(p.phi / 2), -1, 1), w = (1 - P) * (1 + P);
+  double s, cl;
+  vrm::SinCos(lambda / 2, &s, &cl);
+  const double a = Clamp(s * std::sqrt(w), -1, 1);
+  const Vector2 d = AdamsDiamond(fSquare, a, P, w * cl * cl);
   return Vector2(2 * d.x * kHalfSqrt2, 2 * d.y * kHalfSqrt2);
 }
 
@@ -397,6 +433,7 @@ void EllipticConformalEquatorial::Initialize() {
   moduli.Rectify();
   fKPrime = LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf));
   fQ = vrm::pi / (fKPrime * 4);
+  fLessC = fSinAlpha * fSinAlpha / (1 + fCosAlpha);
   // The east-west scale at the centre, extrapolated from two differences, made 1.
   fF = 1;
   const double x1 = EllipticConformalEquatorial::FImpl(SphericalCycle(0, 0.001)).x;
@@ -406,21 +443,47 @@ void EllipticConformalEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+// The steps in cos phi and cos lambda, each difference of nearly equal terms replaced by its
+// factored form: with W = E + sqrt m, sin a2 = -2l/W and cos a2 = sqrt((W - 2l)(W + 2l))/W
+// are the sine and cosine of u2's amplitude, and tan a1 = sqrt((W - 2CG)(W + 2CG)) /
+// (C sqrt((2G - W)(2G + W))) is u1's tangent, where m - (E - 2CG)^2 = 8 C S^2 (1 - cos phi) G,
+// m - (E - 2l)^2 = 8 S^2 (1 - cos phi) l, m - (E + 2l)^2 = -8 cos phi S^2 (1 - cos lambda) l and
+// (2G - E)^2 - m = 8 cos phi S^2 (1 + cos lambda) G.
 Vector2 EllipticConformalEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappedLongitude(p.lambda), phi = p.phi, S = fSinAlpha, C = fCosAlpha;
-  const double cphi = vrm::Cos(phi), clambda = vrm::Cos(lambda), g0 = clambda * cphi;
-  const double h = 2 * (1 - C) * cphi, g = (1 + g0) * (1 + C), l = h - g, G = g + h;
-  const double E = (1 - g0) * (S * S);
-  const double m = NotNegative(E * E - 4 * C * l * G);
-  const double Ep = E - std::sqrt(m);
-  const double o = NotNegative((2 * G * C) * (2 * G * C) - Ep * Ep);
-  const double ratio = Ep / (2 * l);
-  const double r = NotNegative(1 - ratio * ratio);
-  const double t = NotNegative(S * S - r);
-  const double u1 = BulirschElliptic(std::sqrt(r / t), C, 1, 1);
-  const double u2 = BulirschElliptic(-Ep / std::sqrt(o), S, 1, 1);
-  const double v = vrm::Exp(u1 * fQ), theta = (fKPrime - u2) * fQ;
-  return Vector2(fF * SignOf(lambda) * vrm::Sin(theta) * (v + 1 / v), fF * SignOf(phi) * vrm::Cos(theta) * (v - 1 / v));
+  const double lambda = WrappedLongitude(p.lambda), phi = p.phi, S = fSinAlpha, C = fCosAlpha, S2 = S * S;
+  double sphi, cphi, slambda, clambda;
+  vrm::SinCos(phi, &sphi, &cphi);
+  vrm::SinCos(lambda, &slambda, &clambda);
+  // cos phi is not negative on the globe (the sine and cosine of pi/2 may give -0).
+  cphi = std::fabs(cphi);
+  // 1 - cos phi, 1 - cos lambda and 1 + cos lambda.
+  const double lessC = sphi * sphi / (1 + cphi);
+  const double lessL = clambda <= 0 ? 1 - clambda : slambda * slambda / (1 + clambda);
+  const double moreL = clambda >= 0 ? 1 + clambda : slambda * slambda / (1 - clambda);
+  // 1 - g0 and 1 + g0 for g0 = cos phi cos lambda.
+  const double lessG0 = lessC + cphi * lessL, moreG0 = lessC + cphi * moreL;
+  const double h = 2 * fLessC * cphi, g = moreG0 * (1 + C), l = h - g, G = g + h;
+  const double E = lessG0 * S2;
+  const double e3 = E - 2 * G * C;
+  const double root = std::sqrt(NotNegative(e3 * e3 + 8 * C * S2 * lessC * G)), W = E + root;
+  // u2's amplitude: the angle theta of the rectangle is q (K' - u2), or pi/2 less q (K' - |u2|).
+  const double e1 = E - 2 * l, e2 = E + 2 * l;
+  const double wLess = e1 >= 0 ? e1 + root : 8 * S2 * lessC * l / (root - e1);
+  const double wMore = e2 >= 0 ? e2 + root : -8 * cphi * S2 * lessL * l / (root - e2);
+  const double cosine = RootOf(wLess * wMore);
+  const double beta = BulirschElliptic(cosine / (2 * std::fabs(l) * S), S, 1, 1) * fQ;
+  double st, ct;
+  if (l > 0) vrm::SinCos(beta, &ct, &st);
+  else
+    vrm::SinCos(beta, &st, &ct);
+  // u1's amplitude.
+  const double sLess = e3 >= 0 ? e3 + root : 8 * C * S2 * lessC * G / (root - e3);
+  const double e4 = 2 * G - E;
+  const double gLess = e4 <= 0 ? e4 - root : 8 * cphi * S2 * moreL * G / (e4 + root);
+  const double u1 = BulirschElliptic(RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))), C, 1, 1);
+  double sh, ch;
+  vrm::SinhCosh(u1 * fQ, &sh, &ch);
+  return Vector2(fF * SignOf(lambda) * st * (2 * ch), fF * SignOf(phi) * ct * (2 * sh));
 }
 
 void EllipticConformalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -439,22 +502,641 @@ EllipticConformalDescriptor::EllipticConformalDescriptor()
 }
 
 // ===========================================================================
-// Registration: the family's one table, in registration order. The rows still to
-// come are comments; fill them in place.
+// Complex steps shared by GS50 to the unregistered constructions
+
+namespace {
+
+// 1/z as conj(z)/|z|^2; +-infinity by the sign of Re z, imaginary part 0, when z is 0.
+Complex Reciprocal(const Complex& z) {
+  const double n = AbsSq(z);
+  if (n == 0) return Complex(std::copysign(HUGE_VAL, z.re), 0);
+  return Complex(z.re / n, -z.im / n);
+}
+
+// a/b; a zero b gives infinite parts with the signs of a's parts, an imaginary part of 0 staying 0.
+Complex Quotient(const Complex& a, const Complex& b) {
+  const double n = AbsSq(b);
+  if (n == 0) return Complex(std::copysign(HUGE_VAL, a.re), a.im == 0 ? 0.0 : std::copysign(HUGE_VAL, a.im));
+  return Complex((a.re * b.re + a.im * b.im) / n, (a.im * b.re - a.re * b.im) / n);
+}
+
+SphericalCycle NoLocation() { return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0); }
+const Vector2 kNoPoint(vrm::Nan, vrm::Nan);
+
+// Closed paths, each of its curves in order, as one outline.
+PlanePathListPtr OutlinePaths(std::initializer_list<std::vector<BoundingPlaneCurves::CurvePtr>> paths) {
+  auto list = std::make_shared<std::vector<std::shared_ptr<IPlanePath::IWritable>>>();
+  for (const auto& curves : paths) {
+    const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+    for (const auto& c : curves) path->Add(c);
+    path->EndPath();
+    list->push_back(path);
+  }
+  return IPlanePath::ConvertToReadable(std::shared_ptr<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(list));
+}
+
+}  // namespace
+
+// ===========================================================================
+// GS50
+
+GS50Oblique::GS50Oblique(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                         const ProjectionCenter& centerSetting,
+                         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  SetFixed();
+}
+
+GS50Oblique::GS50Oblique(const GS50Oblique& source) : Projection(source) { SetFixed(); }
+
+void GS50Oblique::SetFixed() {
+  for (Complex& c : fCoefficients) c = Complex(vrm::Nan, vrm::Nan);
+  fModuli = Const().datum->Eccentricity();
+  fLambda0 = -120 * kDegree;
+}
+
+void GS50Oblique::Setup(const Complex (&table)[10], bool ellipsoidal) {
+  const double chi0 = ellipsoidal ? double(ToConformalLatitude(vrm::Radians(45 * kDegree), fModuli)) : 45 * kDegree;
+  vrm::SinCos(chi0, &fSinChi0, &fCosChi0);
+  std::copy(std::begin(table), std::end(table), fCoefficients);
+  SetBoundariesImpl();
+}
+
+namespace {
+// A parallel traced eastward across the antimeridian ends some units in the last place beside
+// the meridian it was aimed at: the window's longitude edges allow that much.
+constexpr double kWindowSlack = 1e-12;
+}  // namespace
+
+bool GS50Oblique::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && p.phi >= 17 * kDegree && p.phi <= 76 * kDegree &&
+         (p.lambda >= 179 * kDegree - kWindowSlack || p.lambda <= -64 * kDegree + kWindowSlack);
+}
+
+Vector2 GS50Oblique::FImplBase(const SphericalCycle& p) const {
+  if (!InDomainImpl(p)) return kNoPoint;
+  const double chi = fModuli.k == 0 ? p.phi : double(ToConformalLatitude(vrm::Radians(p.phi), fModuli));
+  double schi, cchi, sd, cd;
+  vrm::SinCos(chi, &schi, &cchi);
+  vrm::SinCos(p.lambda - fLambda0, &sd, &cd);
+  const double k = 2 / (1 + fSinChi0 * schi + fCosChi0 * cchi * cd);
+  const double x = k * cchi * sd, y = k * (fCosChi0 * schi - fSinChi0 * cchi * cd);
+  // The powers of z = x + i y one by one, each times its coefficient, summed upward.
+  double re = x, im = y, sumX = 0, sumY = 0;
+  for (const Complex& a : fCoefficients) {
+    sumX += a.re * re - a.im * im;
+    sumY += a.re * im + a.im * re;
+    const double next = re * x - im * y;
+    im = re * y + im * x;
+    re = next;
+  }
+  return Vector2(sumX, sumY);
+}
+
+PlanePathListPtr GS50Oblique::BoundingPath() const {
+  using namespace BoundingPlaneCurves;
+  const double west = 179 * kDegree, east = -64 * kDegree, south = 17 * kDegree, north = 76 * kDegree;
+  return OutlinePath({NewMeridian(this, west, south, north), NewParallel(this, north, west, east, East),
+                      NewMeridian(this, east, north, south), NewParallel(this, south, east, west, West)});
+}
+
+void GS50Oblique::SetBoundariesImpl() { SetBounds(BoundingPath()); }
+
+GS50Descriptor::GS50Descriptor() : FamilyDescriptor("GS50", "GS50") {
+  const ProjectionCenter centre(vrm::DegreesLatitude(45), vrm::DegreesLongitude(-120), vrm::Degrees(0));
+  const auto custom = [](const char* name) { return CustomAspectDatum(std::make_shared<Datum>(UTF8String(name))); };
+  const auto names = [] { return AltNames("GS50"); };
+  const auto kind = Aspect::ProjectionAspects::Custom;
+  AddSphericalAspect<GS50ObliqueSpherical>(kind, NoParameters(), names(), names(), centre);
+  AddFamilyAspect<GS50ObliqueClarke1866>(kind, custom("Clarke 1866"), NoParameters(), names(), names(), centre);
+  AddFamilyAspect<GS50ObliqueGRS80>(kind, custom("GRS 1980"), NoParameters(), names(), names(), centre);
+  AddFamilyAspect<GS50ObliqueGRS80>(kind, custom("WGS 84"), NoParameters(), names(), names(), centre);
+}
+
+// ===========================================================================
+// August epicycloidal and the masque
+
+void AugustEquatorial::Initialize() {
+  fRootShift = Complex(0, 0.8660254037844386);
+  SetBoundariesImpl();
+}
+
+Vector2 AugustEquatorial::FImpl(const SphericalCycle& p) const {
+  const double tau = Clamp(vrm::Tan(p.phi / 2), -1, 1);
+  const double q = std::sqrt(1 - tau * tau);
+  double s, c;
+  vrm::SinCos(p.lambda / 2, &s, &c);
+  const double d = 1 / (1 + q * c);
+  const double x1 = d * q * s, y1 = d * tau;
+  constexpr double kFourThirds = 1.3333333333333333;
+  return Vector2(kFourThirds * x1 * (3 + x1 * x1 - 3 * y1 * y1), kFourThirds * y1 * (3 + 3 * x1 * x1 - y1 * y1));
+}
+
+// Cardano's formula for (4/3) w^3 + 4w = x + i y with z = -(3/4)(x + i y): w = r/2 - 2/r
+// for r the cube root of 4 (sqrt(z^2 + 4) - z); the other two roots come from r e^(+-2 pi i/3).
+SphericalCycle AugustEquatorial::FImpl(const Vector2& p) const {
+  const Complex z = Complex(p.x, p.y) * -0.75;
+  const Complex s = Exp(Ln(z * z + 4) * 0.5);
+  const Complex r = Exp(Ln((s - z) * 4) * (1.0 / 3));
+  const Complex reciprocal = Reciprocal(r);
+  Complex w = r * 0.5 - reciprocal * 2;
+  if (!(AbsSq(w) <= 1)) {
+    const Complex a = reciprocal - r * 0.25, b = fRootShift * (r * 0.5 + reciprocal * 2);
+    w = a + b;
+    if (!(AbsSq(w) <= 1)) w = a - b;
+    if (!(AbsSq(w) <= 1)) return NoLocation();
+  }
+  const double u = w.re, v = w.im;
+  return SphericalCycle(2 * vrm::Atan2(2 * v, 1 + u * u + v * v), 2 * vrm::Atan2(2 * u, 1 - u * u - v * v), 0, 0);
+}
+
+void AugustEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+std::shared_ptr<const IProjectionAnalyzer> AugustEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<AugustAnalyzer>(*this, Const().datum->ESquared());
+}
+
+AugustAnalyzer::AugustPartials::AugustPartials(const AugustAnalyzer& analyzer, const Spherical& p)
+    : k(analyzer.fRoot2) {
+  vrm::SinCos(p.lambda / 2, &s, &c);
+  c2 = c * c;
+  c3 = c2 * c;
+  S = vrm::Sin(p.phi);
+  C = analyzer.CosinePhi(p);
+  C2 = C * C;
+  t = std::sqrt(C / (1 + C));
+}
+
+// x_phi's numerator t c C^2 + k C^2 - k C - t c is (C - 1)(t c (1 + C) + k C), and y_lambda's
+// k t C + c C - k t - c is (C - 1)(k t + c); with C - 1 = -S^2/(1 + C) the factor S cancels: no
+// 0/0 on the equator and no cancellation next to it.
+double AugustAnalyzer::AugustPartials::XPhi() const {
+  const double D1 =
+      C2 * (4 * t * c2 * c2 + 8 * k * c3 + 12 * t * c2 + 4 * k * c + t) + C * (12 * t * c2 + 4 * k * c + 2 * t) + t;
+  return -16 * s * S * (t * c * (1 + C) + k * C) / ((1 + C) * D1);
+}
+
+namespace {
+double AugustD2(const AugustAnalyzer::AugustPartials& a) {
+  const double k = a.k, t = a.t, c = a.c, c2 = a.c2, c3 = a.c3, C = a.C, C2 = a.C2;
+  return 1 + 4 * k * t * c + 2 * C + 8 * k * t * C * c3 + 8 * k * t * C * c + 12 * C * c2 + 8 * k * t * C2 * c3 +
+         4 * C2 * c2 * c2 + 4 * k * t * C2 * c + 12 * C2 * c2 + C2;
+}
+}  // namespace
+
+double AugustAnalyzer::AugustPartials::XLambda() const {
+  return 8 * C * (2 * c2 + 2 * k * t * c + 2 * k * t * c * C + 3 * C - 1) / AugustD2(*this);
+}
+
+double AugustAnalyzer::AugustPartials::YPhi() const {
+  return 8 * (2 * t * c2 + 3 * t * C + 2 * k * c * C - t) /
+         (t + 2 * t * C + 4 * k * c * C + 12 * t * c2 * C + t * C2 + 4 * k * c * C2 + 12 * t * c2 * C2 +
+          8 * k * c3 * C2 + 4 * t * c2 * c2 * C2);
+}
+
+double AugustAnalyzer::AugustPartials::YLambda() const {
+  return 16 * s * C * S * (k * t + c) / AugustD2(*this);
+}
+
+namespace {
+// x_phi, x_lambda, y_phi, y_lambda of one point's record.
+template <class Record>
+void WritePartials(const Record& r, double partials[4]) {
+  partials[0] = r.XPhi();
+  partials[1] = r.XLambda();
+  partials[2] = r.YPhi();
+  partials[3] = r.YLambda();
+}
+}  // namespace
+
+void AugustAnalyzer::FirstPartials(const Spherical& p, double partials[4]) const {
+  WritePartials(AugustPartials(*this, p), partials);
+}
+
+double AugustAnalyzer::HSquareImpl(const Spherical& p) const {
+  const AugustPartials a(*this, p);
+  const double k = a.k, t = a.t, c = a.c, c2 = a.c2, c3 = a.c3, C = a.C, C2 = a.C2;
+  const double c4 = c2 * c2, c5 = c4 * c, c6 = c4 * c2, c7 = c6 * c, c8 = c4 * c4, C3 = C2 * C, C4 = C2 * C2;
+  const double N = t * (1 + 2 * C + C2 + 12 * C * c2 + 12 * C2 * c2 + 4 * C2 * c4) + 4 * k * (C * c + C2 * c + 2 * C2 * c3);
+  const double P1 = 1 + 4 * C + 6 * C2 + 4 * C3 + C4 + 56 * C * c2 + 168 * C2 * c2 + 168 * C3 * c2 + 56 * C4 * c2 +
+                    280 * C2 * c4 + 560 * C3 * c4 + 280 * C4 * c4 + 224 * C3 * c6 + 224 * C4 * c6 + 16 * C4 * c8;
+  const double P2 = C * c + 3 * C2 * c + 3 * C3 * c + C4 * c + 14 * C2 * c3 + 28 * C3 * c3 + 14 * C4 * c3 +
+                    28 * C3 * c5 + 28 * C4 * c5 + 8 * C4 * c7;
+  return 64 * N / (t * P1 + 8 * k * P2);
+}
+
+// With z the point of the unit disc, A = 4 q^2 d^2 |1 + z^2|^2 / C^2 = 8 d^2 |1 + z^2|^2 / (C (1 + C)),
+// dz/dlambda = (q d^2/2)((q + c) + i tau s) and dz/dphi = i (dz/dlambda)/C (the map is conformal).
+vrm::Radians AugustAnalyzer::ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const {
+  double S, C, s, c;
+  vrm::SinCos(p.phi, &S, &C);
+  vrm::SinCos(p.lambda / 2, &s, &c);
+  const double tau = vrm::Tan(p.phi / 2), q = std::sqrt((1 - tau) * (1 + tau)), d = 1 / (1 + q * c);
+  const Complex z(d * q * s, d * tau), zLambda = Complex(q + c, tau * s) * (q * d * d / 2);
+  const Complex G = Quotient(z * zLambda * 2, 1 + z * z);
+  // dq/dphi = -tau (1 + tau^2) / (2 q).
+  const double qPhi = -tau * (1 + tau * tau) / (2 * q);
+  const double lnPhi = S / C + S / (1 + C) - 2 * c * d * qPhi - 2 * G.im / C;
+  const double lnLambda = q * s * d + 2 * G.re;
+  const double A = HSquare(p);
+  north = A * lnPhi;
+  east = A * lnLambda;
+  return -vrm::Atan2(north, east / C);
+}
+
+AugustDescriptor::AugustDescriptor() : FamilyDescriptor("August epicycloidal", "August epicycloidal") {
+  AddSphericalAspect<AugustEquatorial>(Aspect::ProjectionAspects::Equatorial, NoParameters(),
+                                       AltNames("August epicycloidal", "August"),
+                                       AltNames("August epicycloidal", "August"), OriginCentre(), kClosedForms);
+}
+
+void MasqueEquatorial::Initialize() {
+  fRotation = std::make_shared<CoordinateRotation>(
+      ProjectionCenter(vrm::Latitude(vrm::piHalf), vrm::Longitude(0), vrm::Radians(0)), OriginCentre());
+  fBaseProjection.reset();
+  fBaseProjection = GetBaseProjection(Const().datum);
+  SetBoundariesImpl();
+}
+
+std::shared_ptr<IProjection> MasqueEquatorial::GetBaseProjection(const std::shared_ptr<const Datum>& datum) const {
+  const ProjectionCenter centre = OriginCentre();
+  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String("August epicycloidal"))->Aspects()->Nth(0);
+  return factory->New(datum, centre, centre, NoParameters());
+}
+
+// The Mercator plane point (lambda, a) read as a north-polar stereographic point of a unit
+// sphere whose meridian 0 points to -a, turned and drawn by August's map.
+Vector2 MasqueEquatorial::FImpl(const SphericalCycle& p) const {
+  const double a = vrm::Ln(vrm::Tan(p.phi / 2 + vrm::piFourth));
+  const double rho = std::sqrt(p.lambda * p.lambda + a * a);
+  const SphericalCycle q(vrm::piHalf - 2 * vrm::Atan(rho / 2), vrm::Atan2(p.lambda, -a), 0, 0);
+  return (*fBaseProjection)((*fRotation)(q));
+}
+
+void MasqueEquatorial::SetBoundariesImpl() {
+  using namespace BoundingPlaneCurves;
+  const double e = 0x1p-43, L = 1.3018362409257593, pi = vrm::pi, n = vrm::piHalf - e, s = -vrm::piHalf + e;
+  SetBounds(OutlinePaths({{NewMeridian(this, -pi + e, s, n), NewParallel(this, n, -pi + e, pi - e, East),
+                           NewMeridian(this, pi - e, n, s), NewParallel(this, s, pi - e, -pi + e, West)},
+                          {NewMeridian(this, e, -L, L), NewParallel(this, L, e, -e, West), NewMeridian(this, -e, L, -L),
+                           NewParallel(this, -L, -e, e, East)}}));
+}
+
+MasqueDescriptor::MasqueDescriptor() : FamilyDescriptor("masque", "masque") {
+  AddSphericalAspect<MasqueEquatorial>(Aspect::ProjectionAspects::Equatorial, NoParameters(), AltNames("masque"),
+                                       AltNames("masque"),
+                                       ProjectionCenter(vrm::DegreesLatitude(0), vrm::DegreesLongitude(0), vrm::Degrees(0)),
+                                       kConformal, 1);
+}
+
+// ===========================================================================
+// Eisenlohr
+
+void EisenlohrEquatorial::Initialize() {
+  fRootTwo = 1.4142135623730951;
+  fScaleFactor = kEisenlohrK;
+  fInverseScaleFactor = 1 / kEisenlohrK;
+  SetBoundariesImpl();
+}
+
+Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
+  double s1, c1, s2, c2;
+  vrm::SinCos(p.lambda / 2, &s1, &c1);
+  vrm::SinCos(p.phi / 2, &s2, &c2);
+  const double C = vrm::Cos(p.phi), e = std::sqrt(0.5 * C);
+  const double T = s2 / (std::sqrt(2 * C) * c1 + c2);
+  const double V = std::sqrt(((c1 + s1) * e + c2) / (c2 + (c1 - s1) * e));
+  const double W = std::sqrt(2 / (1 + T * T));
+  const double K = fScaleFactor;
+  return Vector2(K * (W * (V - 1 / V) - 2 * vrm::Ln(V)), K * (W * T * (V + 1 / V) - 2 * vrm::Atan(T)));
+}
+
+SphericalCycle EisenlohrEquatorial::FImpl(const Vector2& p) const {
+  if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
+  if (p.x == 0 && p.y == 0) return SphericalCycle(0, 0, 0, 0);
+  // -i (x + i y) / (2K).
+  const Complex w = Complex(p.y, -p.x) * (fInverseScaleFactor / 2);
+  Complex z(0, 0), S, Co;
+  bool settled = false;
+  for (int step = 0; step < kNewtonSteps && !settled; ++step) {
+    SinCos(z, &S, &Co);
+    const Complex delta = Quotient(S * fRootTwo - z - w, Co * fRootTwo - 1);
+    if (IsNan(delta)) return NoLocation();
+    z -= delta;
+    settled = !(AbsSq(delta) > 1e-26);
+  }
+  if (!settled || z.re > vrm::piFourth || z.re < -vrm::piFourth) return NoLocation();
+  const double u = vrm::Cos(2 * z.re);
+  if (std::fabs(z.im) > 0.5 * vrm::Ln(1 + 2 * (u + std::sqrt(u * u + u)))) return NoLocation();
+  // S and Co of the iterate before the last correction.
+  const Complex one = S * fRootTwo + 1;
+  const Complex R = Quotient(1 - S * Co * 2, one * one);
+  return SphericalCycle(2 * (vrm::piFourth - vrm::Atan(Abs(R))), vrm::Atan2(R.im, R.re), 0, 0);
+}
+
+void EisenlohrEquatorial::SetBoundariesImpl() {
+  SetBounds(OutlinePath({std::make_shared<EisenlohrBoundary>(true), std::make_shared<EisenlohrBoundary>(false)}));
+}
+
+std::shared_ptr<const IProjectionAnalyzer> EisenlohrEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<EisenlohrAnalyzer>(*this, Const().datum->ESquared());
+}
+
+Vector2 EisenlohrBoundary::FImpl(UnitParameter t) const {
+  const double theta = fWestern ? vrm::pi * t - vrm::piHalf : vrm::piHalf - vrm::pi * t;
+  double s, c;
+  vrm::SinCos(theta, &s, &c);
+  const double b = 2 * std::sqrt(c * c + c), L = vrm::Ln(2 * c + 1 + b);
+  return Vector2(fK * (fWestern ? L - b : b - L), fK * (2 * s - theta));
+}
+
+EisenlohrAnalyzer::EisenlohrPartials::EisenlohrPartials(const EisenlohrAnalyzer& analyzer, const Spherical& p)
+    : cosPhi(analyzer.CosinePhi(p)),
+      sigma(std::copysign(1.0, p.phi)),
+      rho(vrm::Tan((vrm::piHalf - std::fabs(p.phi)) / 2)),
+      sinLambda(vrm::Nan),
+      cosLambda(vrm::Nan) {
+  if (!InStandardGeographicRange(p)) return;
+  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  zeta = Complex(rho * cosLambda, rho * sinLambda);
+  if (IsNan(zeta)) return;
+  m = 1 + zeta + Sqrt(zeta) * analyzer.fRootTwo;
+  D = Complex(cosLambda, sinLambda) * (-(analyzer.fDoubleScaleFactor / 2) * (1 + rho * rho)) * Reciprocal(m * m);
+}
+
+void EisenlohrAnalyzer::FirstPartials(const Spherical& p, double partials[4]) const {
+  WritePartials(EisenlohrPartials(*this, p), partials);
+}
+
+double EisenlohrAnalyzer::HSquareImpl(const Spherical& p) const {
+  if (std::fabs(p.phi) == vrm::piHalf || std::fabs(p.lambda) == vrm::pi)
+    return 0.25 * fDoubleScaleFactor * fDoubleScaleFactor;
+  return EisenlohrPartials(*this, p).HSquare();
+}
+
+// A = K^2 (1 + rho^2)^2 / |m|^4 with m = 1 + zeta + sqrt 2 sqrt zeta, zeta = rho e^(i lambda):
+// zeta dm/dzeta = zeta + sqrt(zeta)/sqrt 2, d zeta/d lambda = i zeta, rho d zeta/d rho = zeta and
+// d rho/d phi = -sigma (1 + rho^2)/2.
+vrm::Radians EisenlohrAnalyzer::ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const {
+  const EisenlohrPartials e(*this, p);
+  if (IsNan(e.D)) {
+    north = east = vrm::Nan;
+    return vrm::Nan;
+  }
+  const Complex mz = Quotient(e.zeta + Sqrt(e.zeta) * (1 / fRootTwo), e.m);
+  const double rho2 = e.rho * e.rho, A = e.HSquare();
+  const double lnLambda = 4 * mz.im;
+  const double lnRho = 4 * rho2 / (1 + rho2) - 4 * mz.re;  // rho d(ln A)/d rho
+  const double lnPhi = lnRho * (-e.sigma * (1 + rho2) / (2 * e.rho));
+  north = A * lnPhi;
+  east = -A * lnLambda;
+  double azimuth = vrm::Atan2(north, east / e.cosPhi);
+  if (azimuth < 0) azimuth += vrm::pi;
+  if (azimuth >= vrm::pi) azimuth -= vrm::pi;
+  return azimuth;
+}
+
+namespace {
+constexpr double kWalkStep = 0.003;
+}  // namespace
+
+double conformals::IsocolDeviation::operator()(double azimuth) const {
+  return fAnalyzer.Area(fGeodesics.CoordinateAt(EllipsoidalUnits(fStep), vrm::Radians(azimuth))) - fTarget;
+}
+
+double conformals::WalkedCurvatureRadius(const Spherical& p0, double theta,
+                                         const std::function<Spherical(const Spherical&, double)>& step) {
+  double tau[6];
+  Vector3 r[6];
+  tau[0] = 0;
+  r[0] = Vector3(p0);
+  int kept = 1;
+  Spherical origin = p0;
+  for (int k = 1; k <= 5; ++k) {
+    const bool forward = k <= 2;
+    if (k == 3) origin = p0;
+    const Spherical next = step(origin, forward ? theta : theta + vrm::pi);
+    if (!InStandardGeographicRange(next)) continue;
+    tau[kept] = forward ? kWalkStep * k : -kWalkStep * (k - 2);
+    r[kept] = Vector3(next);
+    ++kept;
+    origin = next;
+  }
+  if (kept < 2) return vrm::Nan;
+  double coordinates[3][6], first[3], second[3];
+  for (int i = 0; i < kept; ++i) {
+    coordinates[0][i] = r[i].x;
+    coordinates[1][i] = r[i].y;
+    coordinates[2][i] = r[i].z;
+  }
+  for (int j = 0; j < 3; ++j) {
+    first[j] = NewtonPolynomialDerivative<double>(kept - 1, tau, coordinates[j], true);
+    second[j] = NewtonPolynomialDerivative<double>(kept - 1, tau, coordinates[j], false);
+  }
+  const Vector3 d1(first[0], first[1], first[2]), d2(second[0], second[1], second[2]);
+  const double l2 = d1.LengthSquared();
+  return std::sqrt(l2 * l2 * l2 / d1.Cross(d2).LengthSquared());
+}
+
+double EisenlohrAnalyzer::IsocolCurvatureImpl(const Spherical& p) const {
+  if (!InStandardGeographicRange(p)) return vrm::Nan;
+  const double target = HSquareImpl(p);
+  double north, east;
+  const double theta = ArealIsocolAzimuthImpl(p, north, east);
+  return WalkedCurvatureRadius(p, theta, [&](const Spherical& origin, double aim) {
+    const std::shared_ptr<IGeodesicsFromOrigin> g = NewGeodesicsFromOrigin(origin, Moduli(0, 1));
+    const IsocolDeviation f(*g, *this, target, kWalkStep);
+    double alpha = Root(aim - 0.1, aim, aim + 0.1, 1e-14, f, vrm::Nan, vrm::Nan);
+    if (std::isnan(alpha) || alpha == aim - 0.1 || alpha == aim + 0.1)
+      alpha = Root(aim - 1, aim, aim + 1, 1e-14, f, vrm::Nan, vrm::Nan);
+    // A root counts only with a small residual (Root answers the least |f| when it finds none).
+    if (!(std::fabs(f(alpha)) <= 1e-10 * std::max(1.0, target))) return Spherical(vrm::Nan, vrm::Nan, 0);
+    return g->CoordinateAt(EllipsoidalUnits(kWalkStep), vrm::Radians(alpha));
+  });
+}
+
+EisenlohrDescriptor::EisenlohrDescriptor() : FamilyDescriptor("Eisenlohr", "Eisenlohr") {
+  AddSphericalAspect<EisenlohrEquatorial>(Aspect::ProjectionAspects::Equatorial, NoParameters(),
+                                          AltNames("Eisenlohr"), AltNames("Eisenlohr"), OriginCentre(),
+                                          kClosedForms);
+}
+
+// ===========================================================================
+// The unregistered constructions
+
+void QuickieOblique::Initialize() {
+  const ProjectionCenter& centre = Const().aspectCenter;
+  double s, c, sl, cl;
+  vrm::SinCos(centre.Phi(), &s, &c);
+  vrm::SinCos(centre.Lambda(), &sl, &cl);
+  const double rho0 = (1 - s) / c;
+  fZ0 = Complex(rho0 * cl, rho0 * sl);
+  const Complex onePlus = 1 + fZ0 * fZ0;
+  fA1 = Reciprocal(onePlus) * 2;
+  fA2 = -fA1 * fZ0 * Reciprocal(onePlus);
+  SetBoundariesImpl();
+}
+
+bool QuickieOblique::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && double(fCap->Distance(p)) <= 1 + 1e-9;
+}
+
+Vector2 QuickieOblique::FImpl(const SphericalCycle& p) const {
+  if (!(double(fCap->Distance(p)) <= 1 + 1e-9)) return kNoPoint;
+  double s, c, sl, cl;
+  vrm::SinCos(p.phi, &s, &c);
+  vrm::SinCos(p.lambda, &sl, &cl);
+  const double rho = (1 - s) / c;
+  const Complex delta(rho * cl - fZ0.re, rho * sl - fZ0.im);
+  const Complex W = fZ0 + fA1 * delta + fA2 * (delta * delta);
+  return Vector2(W.im, -W.re);
+}
+
+void QuickieOblique::SetBoundariesImpl() {
+  const ProjectionCenter& centre = Const().aspectCenter;
+  fCap = NewGeodesicsFromOrigin(Spherical(centre.Phi(), centre.Lambda(), 0), Moduli(0, 1));
+  SetBounds(OutlinePath({std::make_shared<QSmallCircle>(fCap, 1.0, this)}));
+}
+
+Vector2 QSmallCircle::FImpl(UnitParameter t) const {
+  return (*fF)(SphericalCycle(fGeodesics->CoordinateAt(EllipsoidalUnits(fRadius), vrm::Radians(vrm::twoPi * t)), 0));
+}
+
+DoubleHemisphericStereographic::DoubleHemisphericStereographic(std::shared_ptr<const Datum> datum)
+    : Projection(std::move(datum), OriginCentre(), OriginCentre(), NoParameters(), ProjectionTraitsSet::FromBits(4)) {}
+
+Vector2 DoubleHemisphericStereographic::FImpl(const SphericalCycle& p) const {
+  const bool western = WrappedLongitude(p.lambda) < 0;
+  const double mu = western ? p.lambda + vrm::piHalf : p.lambda - vrm::piHalf;
+  double sphi, cphi, smu, cmu;
+  vrm::SinCos(p.phi, &sphi, &cphi);
+  vrm::SinCos(mu, &smu, &cmu);
+  const double k = 2 / (cphi * cmu + 1);
+  return Vector2(k * cphi * smu + (western ? -2 : 2), k * sphi);
+}
+
+// The longitude from the hemisphere's centre is atan2(4X, 4 - X^2 - y^2), the angle whose sine is
+// (X/y) tan phi (4X/(X^2 + 4) on the equator), without the arcsine's loss next to the rim. A
+// point outside both discs (beyond rounding) is on no hemisphere.
+SphericalCycle DoubleHemisphericStereographic::FImpl(const Vector2& p) const {
+  const bool western = p.x < 0;
+  const double X = western ? p.x + 2 : p.x - 2, y = p.y, X2 = X * X, y2 = y * y, r2 = X2 + y2;
+  if (!(r2 <= 4 * (1 + 0x1p-40))) return NoLocation();
+  const double phi = vrm::Atan2(4 * y, std::sqrt(r2 * r2 + 8 * (X2 - y2) + 16));
+  const double mu = vrm::Atan2(4 * X, NotNegative(4 - r2));
+  return SphericalCycle(phi, western ? mu - vrm::piHalf : mu + vrm::piHalf, 0, 0);
+}
+
+void conformals::Homotopy::Initialize() {
+  const double w = RealAt(Parameters(*this, 1), 0);
+  fS = std::sqrt(w);
+  if (fS < 1e-8) fS = 0;
+  fInverseS = 1 / fS;
+  fStereographic.reset();
+  fEisenlohr.reset();
+  fStereographic = std::make_shared<DoubleHemisphericStereographic>(Const().datum);
+  const ProjectionFactoryPtr factory = GetNamedProjection(UTF8String("Eisenlohr"))->descriptor->Aspects()->Nth(0);
+  fEisenlohr = factory->New(Const().datum, OriginCentre(), OriginCentre(), NoParameters());
+  SetBoundariesImpl();
+}
+
+Vector2 conformals::Homotopy::Blend(const SphericalCycle& p, const IProjection& from, const IProjection& to) const {
+  if (!InStandardGeographicRange(p)) return kNoPoint;
+  if (fS == 0) return from(p);
+  if (fS == 1) return to(p);
+  const Vector2 a = from(p);
+  const Vector2 b = to(from(Vector2(fS * a.x, fS * a.y)));
+  return Vector2(fInverseS * b.x, fInverseS * b.y);
+}
+
+void conformals::Homotopy::SetOutline(bool plainEisenlohr) {
+  using namespace BoundingPlaneCurves;
+  if (plainEisenlohr) {
+    SetBounds(GetCylindricPath(this));
+    return;
+  }
+  const double pi = vrm::pi, n = vrm::piHalf, s = -vrm::piHalf;
+  SetBounds(OutlinePaths({{NewMeridian(this, -pi, s, n), NewMeridian(this, -1e-9, n, s)},
+                          {NewMeridian(this, 1e-9, s, n), NewMeridian(this, pi, n, s)}}));
+}
+
+Vector2 StereographicEisenlohr::FImpl(const SphericalCycle& p) const { return Blend(p, *fStereographic, *fEisenlohr); }
+
+Vector2 EisenlohrStereographic::FImpl(const SphericalCycle& p) const { return Blend(p, *fEisenlohr, *fStereographic); }
+
+void OptimalHomotopy::Initialize() {
+  const ProjectionParameterArray& parameters = Parameters(*this, 2);
+  const uint16_t mode = dynamic_cast<const EnumerationParameterValue&>(*parameters[0]).Get();
+  fC = RealAt(parameters, 1);
+  fW = fC;
+  fMode1 = mode == 1;
+  fMode0 = mode == 0;
+  if (mode == 2) fW = fC <= 0.5 ? 2 * fC : 2 * (fC - 0.5);
+  UnitInterval checked(fW);
+  auto weight = std::make_shared<ProjectionParameterArray>();
+  weight->push_back(std::make_shared<RealParameterValue>(UTF8String("Weight of stereographic"), double(checked),
+                                                         std::make_shared<ParametricFilter>()),
+                    true, true);
+  const ProjectionConst& c = Const();
+  fEisenlohrStereographic.reset();
+  fStereographicEisenlohr.reset();
+  fEisenlohrStereographic =
+      std::make_shared<EisenlohrStereographic>(c.datum, c.aspectCenter, c.centerSetting, weight, c.traits);
+  fStereographicEisenlohr =
+      std::make_shared<StereographicEisenlohr>(c.datum, c.aspectCenter, c.centerSetting, weight, c.traits);
+  SetBoundariesImpl();
+}
+
+Vector2 OptimalHomotopy::FImpl(const SphericalCycle& p) const {
+  if (fMode0) return (*fEisenlohrStereographic)(p);
+  if (fMode1) return (*fStereographicEisenlohr)(p);
+  const Vector2 a = (*fEisenlohrStereographic)(p), b = (*fStereographicEisenlohr)(p);
+  return Vector2((1 - fC) * a.x + fC * b.x, (1 - fC) * a.y + fC * b.y);
+}
+
+void OptimalHomotopy::SetBoundariesImpl() {
+  SetBounds((fMode1 ? fStereographicEisenlohr : fEisenlohrStereographic)->GetBounds());
+}
+
+void BetaEquatorial::Initialize() {
+  fBeta = 1.4142135623730951;
+  SetBoundariesImpl();
+}
+
+Vector2 BetaEquatorial::FImpl(const SphericalCycle& p) const {
+  const double tau = vrm::Tan(vrm::piFourth - p.phi / 2);
+  double sl, cl;
+  vrm::SinCos(p.lambda, &sl, &cl);
+  const Complex Z(tau * cl, tau * sl);
+  const Complex zeta = vrm::piHalf - Atan(Z) * 2, half = zeta * 0.5;
+  const Complex Q = Sqrt(Cos(zeta)), c = Cos(half), s = Sin(half);
+  const Complex a1 = Atan(Quotient(s, c + Q * fBeta)), a2 = Atan(Quotient(s, c - Q * fBeta));
+  const Complex& a = AbsSq(a2) < AbsSq(a1) ? a2 : a1;
+  return Vector2(a.re, a.im);
+}
+
+void BetaEquatorial::SetBoundariesImpl() {
+  using namespace BoundingPlaneCurves;
+  SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, -vrm::piHalf, vrm::piHalf),
+                         NewMeridian(this, vrm::pi - 8e-9, vrm::piHalf, -vrm::piHalf)}));
+}
+
+// ===========================================================================
+// Registration: the family's one table, in registration order.
 
 const ProjectionDescriptorMakers& ConformalMakers() {
   static const ProjectionDescriptorMakers makers = [] {
     // clang-format off
     const ProjectionDescriptorMaker table[] = {
         Maker<OblatedLagrangeDescriptor>(),  // 1 "oblated Lagrange"
-        // 2 "masque" (MasqueDescriptor): to come
-        // 3 "GS50" (GS50Descriptor): to come
+        Maker<MasqueDescriptor>(),  // 2 "masque"
+        Maker<GS50Descriptor>(),  // 3 "GS50"
         Maker<PeirceDescriptor>(),  // 4 "Peirce quincuncial"
         Maker<LagrangeDescriptor>(),  // 5 "Lagrange"
         Maker<GuyouDescriptor>(),  // 6 "Guyou"
         Maker<EllipticConformalDescriptor>(),  // 7 "conformal world in an ellipse"
-        // 8 "Eisenlohr" (EisenlohrDescriptor): to come
-        // 9 "August epicycloidal" (AugustDescriptor): to come
+        Maker<EisenlohrDescriptor>(),  // 8 "Eisenlohr"
+        Maker<AugustDescriptor>(),  // 9 "August epicycloidal"
         Maker<AdamsWorldIIDescriptor>(),  // 10 "Adams world in a square II"
         Maker<AdamsWorldIDescriptor>(),  // 11 "Adams world in a square I"
         Maker<AdamsHemisphereDescriptor>(),  // 12 "Adams hemisphere in a square"

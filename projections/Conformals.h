@@ -1,21 +1,30 @@
 #pragma once
 // The conformal family: Peirce quincuncial, Guyou, the Adams hemisphere and the two
 // Adams world squares (elliptic integrals of modulus 1/sqrt 2), Lagrange and the
-// oblated Lagrange, and the conformal world in an ellipse. Shared helpers first, then
-// each projection's classes, filters and descriptor in registration order; the
-// family's one registration table is in Conformals.cpp. None has a closed-form
-// inverse: the projection base inverts them numerically.
+// oblated Lagrange, the conformal world in an ellipse, GS50 (a complex polynomial of the
+// stereographic projection), August's epicycloidal map and the masque built on it,
+// Eisenlohr's map, and the unregistered conformal constructions around Eisenlohr and the
+// stereographic projection. Shared helpers first, then each projection's classes, filters
+// and descriptor; the family's one registration table is in Conformals.cpp. August and
+// Eisenlohr have closed-form inverses and analyzers; the projection base inverts the others
+// numerically.
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "AspectList.h"
 #include "Complex.h"
 #include "Coordinates.h"
 #include "GeographicRange.h"
+#include "Geodesics.h"
 #include "Moduli.h"
+#include "NumericalMethods.h"
+#include "ParametricCurve.h"
 #include "Projection.h"
+#include "ProjectionAnalyzer.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionParameters.h"
+#include "SphericalTransform.h"
 #include "VrmBase.h"
 
 // ===========================================================================
@@ -37,21 +46,25 @@ inline double WrappedLongitude(double lambda) {
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // A negative value raised to 0; a NaN stays.
 inline double NotNegative(double v) { return v < 0 ? 0 : v; }
+// The square root of a value raised to +0 when it is negative or -0; a NaN stays.
+inline double RootOf(double v) { return std::sqrt(v > 0 || v != v ? v : 0.0); }
 // +1 or -1 by the sign bit, so -0 gives -1.
 inline double SignOf(double v) { return std::copysign(1.0, v); }
 
-// The sines of the two amplitudes (in [0, pi/2]) of the square maps, from direction values
-// a, b and their companions sa, sb.
+// The sines and cosines of the two amplitudes (in [0, pi/2]) of the square maps, from
+// direction values a, b and d = 1 - a^2 - b^2, which the caller forms without cancellation:
+// each comes without a difference of nearly equal terms, so an amplitude near 0 or pi/2
+// keeps its full precision.
 struct CornerPair {
-  double A, B;
+  double sinA, cosA, sinB, cosB;
 };
-CornerPair CornerPairStep(double a, double b, double sa, double sb);
+CornerPair CornerPairStep(double a, double b, double d);
 
 // The elliptic modulus 1/sqrt 2 made exact, and its complete integral K.
 struct SquareModulus {
   SquareModulus();
-  // F of the amplitude in [0, pi/2] whose sine is `sine`, without forming the amplitude.
-  double FOfSine(double sine) const;
+  // F of the amplitude in [0, pi/2] of that sine and cosine, without forming the amplitude.
+  double F(double sine, double cosine) const;
 
   Moduli moduli;
   double K;
@@ -74,16 +87,26 @@ class FamilyDescriptor : public ProjectionDescriptor {
   template <class T>
   void AddSphericalAspect(Aspect::ProjectionAspects kind, std::shared_ptr<const ProjectionParameterArray> parameters,
                           ProjectionNameListPtr monikers, ProjectionNameListPtr menuMonikers,
-                          const ProjectionCenter& centre) {
-    AddAspect<T>(AspectsToFill(), kind, AspectDatum(DatumModels::Spherical), std::move(parameters),
-                 std::move(monikers), std::move(menuMonikers), GlobalBoundary(), centre, ConformalTraits(),
-                 NilInterruption(), 0, vrm::Longitude(0), nullptr);
+                          const ProjectionCenter& centre, unsigned traits = kConformal, BoundaryPolicy policy = 0) {
+    AddFamilyAspect<T>(kind, AspectDatum(DatumModels::Spherical), std::move(parameters), std::move(monikers),
+                       std::move(menuMonikers), centre, traits, policy);
   }
+  template <class T>
+  void AddFamilyAspect(Aspect::ProjectionAspects kind, const AspectDatum& datum,
+                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionNameListPtr monikers,
+                       ProjectionNameListPtr menuMonikers, const ProjectionCenter& centre,
+                       unsigned traits = kConformal, BoundaryPolicy policy = 0) {
+    AddAspect<T>(AspectsToFill(), kind, datum, std::move(parameters), std::move(monikers), std::move(menuMonikers),
+                 GlobalBoundary(), centre, ProjectionTraitsSet::FromBits(traits), NilInterruption(), policy,
+                 vrm::Longitude(0), nullptr);
+  }
+
+  // IsConformal; with HasInverse and HasPartials.
+  static constexpr unsigned kConformal = 4, kClosedForms = 7;
 
  private:
   static IProjectionFactory::BoundaryPtr GlobalBoundary();
   static IProjectionFactory::InterruptionPtr NilInterruption();
-  static ProjectionTraitsSet ConformalTraits();
 };
 
 // A degrees filter that accepts what Self's one-argument Verify accepts and corrects
@@ -372,9 +395,436 @@ class EllipticConformalEquatorial : public Projection {
   double fKPrime = vrm::Nan;
   double fQ = vrm::Nan;
   double fF = vrm::Nan;
+  // 1 - cos alpha, from the sine.
+  double fLessC = vrm::Nan;
 };
 
 class EllipticConformalDescriptor : public conformals::FamilyDescriptor {
  public:
   EllipticConformalDescriptor();
+};
+
+// ===========================================================================
+// GS50: the fifty states by an oblique stereographic projection about 45N 120W followed by
+// a complex polynomial of degree 10, on the sphere or through the conformal latitude of
+// Clarke 1866 or GRS 1980 (which also serves WGS 84). Only the window of latitudes 17 to 76
+// degrees and longitudes from 179 degrees east across the antimeridian to 64 west is on the map.
+
+class GS50Oblique : public Projection {
+ protected:
+  GS50Oblique(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+              const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+              ProjectionTraitsSet traits);
+  GS50Oblique(const GS50Oblique& source);
+
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override { return FImplBase(p); }
+  void SetBoundariesImpl() override;
+  // The concrete classes' set-up: the centre's latitude (conformal on the ellipsoid), the
+  // coefficients, the outline.
+  void Setup(const Complex (&table)[10], bool ellipsoidal);
+
+ private:
+  void SetFixed();
+  Vector2 FImplBase(const SphericalCycle& p) const;
+  PlanePathListPtr BoundingPath() const;
+
+  Complex fCoefficients[10];
+  Moduli fModuli;
+  double fSinChi0 = vrm::Nan, fCosChi0 = vrm::Nan;
+  double fLambda0 = vrm::Nan;
+};
+
+class GS50ObliqueSpherical : public GS50Oblique {
+  VRM_CONFORMAL_PROJECTION(GS50ObliqueSpherical, GS50Oblique)
+ private:
+  void Initialize() { Setup(conformals::sphereTab, false); }
+};
+
+class GS50ObliqueClarke1866 : public GS50Oblique {
+  VRM_CONFORMAL_PROJECTION(GS50ObliqueClarke1866, GS50Oblique)
+ private:
+  void Initialize() { Setup(conformals::clarke1866tab, true); }
+};
+
+// GRS 1980 and WGS 84: one table, each datum's own eccentricity.
+class GS50ObliqueGRS80 : public GS50Oblique {
+  VRM_CONFORMAL_PROJECTION(GS50ObliqueGRS80, GS50Oblique)
+ private:
+  void Initialize() { Setup(conformals::grs80tab, true); }
+};
+
+// Its three ellipsoids are looked up by name when the registry builds it: a name missing
+// from the built datum table throws DatumError out of the maker.
+class GS50Descriptor : public conformals::FamilyDescriptor {
+ public:
+  GS50Descriptor();
+};
+
+// ===========================================================================
+// August's epicycloidal map: the sphere onto the unit disc, then 4z + (4/3)z^3 onto the
+// region bounded by a two-cusped epicycloid; Cardano's formula inverts it. The masque wraps
+// the Mercator strip onto a second sphere, turns it a quarter turn about the axis through
+// longitudes +-90 degrees and draws it with the registered August projection.
+
+class AugustEquatorial : public Projection {
+  VRM_CONFORMAL_PROJECTION(AugustEquatorial, Projection)
+
+ protected:
+  using Projection::FImpl;
+  // The cube root in the unit disc; none for a point outside the epicycloid.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
+
+ private:
+  void Initialize();
+
+  // i sqrt(3)/2: turns one cube root into the other two.
+  Complex fRootShift;
+};
+
+// The closed-form partials, h^2 (which is also k^2 and the areal scale) and the areal
+// isocol; the rest is numerical.
+class AugustAnalyzer : public ClosedFormPartials {
+ public:
+  AugustAnalyzer(const ForwardTransformation& f, double eSquared) : ClosedFormPartials(f, eSquared) {}
+  AugustAnalyzer(const AugustAnalyzer& other) : ClosedFormPartials(other), fRoot2(other.fRoot2) {}
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<AugustAnalyzer>(*this); }
+
+  // The terms of one point that the partials share.
+  struct AugustPartials {
+    AugustPartials(const AugustAnalyzer& analyzer, const Spherical& p);
+    double XPhi() const;
+    double XLambda() const;
+    double YPhi() const;
+    double YLambda() const;
+
+    double k, s, c, c2, c3, S, C, C2, t;
+  };
+
+ protected:
+  void FirstPartials(const Spherical& p, double partials[4]) const override;
+  double XPartialPhiImpl(const Spherical& p) const override { return AugustPartials(*this, p).XPhi(); }
+  double XPartialLambdaImpl(const Spherical& p) const override { return AugustPartials(*this, p).XLambda(); }
+  double YPartialPhiImpl(const Spherical& p) const override { return AugustPartials(*this, p).YPhi(); }
+  double YPartialLambdaImpl(const Spherical& p) const override { return AugustPartials(*this, p).YLambda(); }
+  double HSquareImpl(const Spherical& p) const override;
+  double KSquareImpl(const Spherical& p) const override { return HSquare(p); }
+  double AreaImpl(const Spherical& p) const override { return HSquare(p); }
+  // -atan2(dA/dphi, (dA/dlambda)/cos phi) in (-pi, pi], unfolded; north and east receive
+  // dA/dphi and dA/dlambda.
+  vrm::Radians ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const override;
+
+ private:
+  double fRoot2 = 1.4142135623730951;
+};
+
+class AugustDescriptor : public conformals::FamilyDescriptor {
+ public:
+  AugustDescriptor();
+};
+
+// The August base is made by name from the current registry (ProjectionManagerError 1
+// without one) on the masque's own datum.
+class MasqueEquatorial : public Projection {
+  VRM_CONFORMAL_PROJECTION(MasqueEquatorial, Projection)
+
+  const std::shared_ptr<IProjection>& BaseProjection() const { return fBaseProjection; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  // The globe drawn 2^-43 inside its edges, and the sliver along the central meridian
+  // between 74 35' 23'' south and north where the image is cut.
+  void SetBoundariesImpl() override;
+  virtual std::shared_ptr<IProjection> GetBaseProjection(const std::shared_ptr<const Datum>& datum) const;
+
+ private:
+  void Initialize();
+
+  std::shared_ptr<const SphericalTransform> fRotation;
+  std::shared_ptr<IProjection> fBaseProjection;
+};
+
+class MasqueDescriptor : public conformals::FamilyDescriptor {
+ public:
+  MasqueDescriptor();
+};
+
+// ===========================================================================
+// Eisenlohr's map: constant scale along its bounding meridian, whose image is a closed-form
+// curve. A complex Newton iteration inverts it; the analyzer takes the partials, h^2 and the
+// areal isocol from one complex closed form and measures the isocol's curvature by walking
+// along it.
+
+class EisenlohrEquatorial : public Projection {
+  VRM_CONFORMAL_PROJECTION(EisenlohrEquatorial, Projection)
+
+  // 3 + 2 sqrt 2.
+  double ScaleFactor() const { return fScaleFactor; }
+
+ protected:
+  using Projection::FImpl;
+  // Newton's iteration on sqrt 2 sin z - z = w, capped at kNewtonSteps: an iterate that has not
+  // settled by then gives no location.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
+
+ private:
+  void Initialize();
+
+  double fScaleFactor = vrm::Nan;
+  double fInverseScaleFactor = vrm::Nan;
+  double fRootTwo = vrm::Nan;
+};
+
+namespace conformals {
+inline constexpr int kNewtonSteps = 50;
+// 3 + 2 sqrt 2 and its reciprocal (the quotient, not 3 - 2 sqrt 2).
+inline constexpr double kEisenlohrK = 5.82842712474619;
+}  // namespace conformals
+
+// The image of the meridian -pi (western) or +pi (eastern), from pole to pole: the western
+// one runs north, the eastern one south.
+class EisenlohrBoundary : public IParametricCurve {
+ public:
+  explicit EisenlohrBoundary(bool western) : fWestern(western) {}
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+
+ private:
+  bool fWestern;
+  double fK = conformals::kEisenlohrK;
+};
+
+class EisenlohrAnalyzer : public ClosedFormPartials {
+ public:
+  EisenlohrAnalyzer(const ForwardTransformation& f, double eSquared) : ClosedFormPartials(f, eSquared) {}
+  EisenlohrAnalyzer(const EisenlohrAnalyzer& other)
+      : ClosedFormPartials(other), fRootTwo(other.fRootTwo), fDoubleScaleFactor(other.fDoubleScaleFactor) {}
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<EisenlohrAnalyzer>(*this); }
+
+  // The complex derivative D of one point and what it gives; NaN off the globe.
+  struct EisenlohrPartials {
+    EisenlohrPartials(const EisenlohrAnalyzer& analyzer, const Spherical& p);
+    double XPhi() const { return sigma * D.im; }
+    double XLambda() const { return -D.re * cosPhi; }
+    double YPhi() const { return -D.re; }
+    double YLambda() const { return -sigma * D.im * cosPhi; }
+    double HSquare() const { return AbsSq(D); }
+
+    double cosPhi, sigma, rho, sinLambda, cosLambda;
+    Complex zeta, m, D;
+  };
+
+ protected:
+  void FirstPartials(const Spherical& p, double partials[4]) const override;
+  double XPartialPhiImpl(const Spherical& p) const override { return EisenlohrPartials(*this, p).XPhi(); }
+  double XPartialLambdaImpl(const Spherical& p) const override { return EisenlohrPartials(*this, p).XLambda(); }
+  double YPartialPhiImpl(const Spherical& p) const override { return EisenlohrPartials(*this, p).YPhi(); }
+  double YPartialLambdaImpl(const Spherical& p) const override { return EisenlohrPartials(*this, p).YLambda(); }
+  // K^2 exactly at the poles and on the bounding meridian.
+  double HSquareImpl(const Spherical& p) const override;
+  double KSquareImpl(const Spherical& p) const override { return HSquare(p); }
+  double HImpl(const Spherical& p) const override { return std::sqrt(HSquareImpl(p)); }
+  double AreaImpl(const Spherical& p) const override { return HSquare(p); }
+  // atan2(dA/dphi, -(dA/dlambda)/cos phi) folded into [0, pi); north and east receive
+  // dA/dphi and -dA/dlambda.
+  vrm::Radians ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const override;
+  vrm::Radians IsocolAzimuthImpl(const Spherical& p) const override { return ArealIsocolAzimuth(p); }
+  // The radius of curvature of the areal isocol, from five steps of 0.003 along it.
+  double IsocolCurvatureImpl(const Spherical& p) const override;
+
+ private:
+  double fRootTwo = 1.4142135623730951;
+  double fDoubleScaleFactor = 2 * conformals::kEisenlohrK;
+};
+
+namespace conformals {
+
+// The deviation of the areal scale from a target at one step from a walk's origin, by azimuth.
+class IsocolDeviation : public ScalarFunction {
+ public:
+  // The geodesics and the analyzer must outlive it.
+  IsocolDeviation(const IGeodesicsFromOrigin& geodesics, const IProjectionAnalyzer& analyzer, double target,
+                  double step)
+      : fGeodesics(geodesics), fAnalyzer(analyzer), fTarget(target), fStep(step) {}
+  double operator()(double azimuth) const override;
+
+ private:
+  const IGeodesicsFromOrigin& fGeodesics;
+  const IProjectionAnalyzer& fAnalyzer;
+  double fTarget;
+  double fStep;
+};
+
+// The walk along a curve of the sphere through p0: two steps of 0.003 at azimuth theta, then
+// from p0 again three at theta + pi. `step`(origin, aim) answers the point one step on, or a
+// point off the globe for a step it drops; each kept point keeps its step's abscissa, so a
+// dropped step leaves a gap. The radius of curvature in space at p0 of the polynomial through
+// the kept points: NaN with fewer than two, +infinity with two (a chord).
+double WalkedCurvatureRadius(const Spherical& p0, double theta,
+                             const std::function<Spherical(const Spherical& origin, double aim)>& step);
+
+}  // namespace conformals
+
+class EisenlohrDescriptor : public conformals::FamilyDescriptor {
+ public:
+  EisenlohrDescriptor();
+};
+
+// ===========================================================================
+// Conformal constructions that no descriptor registers; each has the family's constructor
+// so that it can be built directly.
+
+// The centre's polar-stereographic coordinate Z0 plus the second-order Taylor increment of
+// 2 atan Z about it, on the cap of radius 1 about the aspect centre.
+class QuickieOblique : public Projection {
+  VRM_CONFORMAL_PROJECTION(QuickieOblique, Projection)
+
+ protected:
+  using Projection::FImpl;
+  // The generic test and at most 1 + 1e-9 from the aspect centre.
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  Complex fZ0, fA1, fA2;
+  std::shared_ptr<const IGeodesicsFromOrigin> fCap;
+};
+
+// The cap's rim, through the projection's forward.
+class QSmallCircle : public IParametricCurve {
+ public:
+  // The projection must outlive the curve.
+  QSmallCircle(std::shared_ptr<const IGeodesicsFromOrigin> geodesics, double radius, const ForwardTransformation* f)
+      : fGeodesics(std::move(geodesics)), fRadius(radius), fF(f) {}
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+
+ private:
+  std::shared_ptr<const IGeodesicsFromOrigin> fGeodesics;
+  double fRadius;
+  const ForwardTransformation* fF;
+};
+
+// The hemispheres west and east of the prime meridian in equatorial stereographic projection,
+// each a disc of radius 2 about (-2, 0) or (2, 0). It has no outline.
+class DoubleHemisphericStereographic : public Projection {
+ public:
+  explicit DoubleHemisphericStereographic(std::shared_ptr<const Datum> datum);
+  DoubleHemisphericStereographic(const DoubleHemisphericStereographic& source) : Projection(source) {}
+
+ protected:
+  using Projection::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override {}
+  std::shared_ptr<IProjection> CloneImpl() const override {
+    return std::make_shared<DoubleHemisphericStereographic>(*this);
+  }
+};
+
+namespace conformals {
+
+// What the two one-parameter families between the double stereographic S and Eisenlohr E
+// share: parameter 0 is the weight w, the step s = sqrt w (0 below 1e-8). The registered
+// "Eisenlohr" is made by name (ProjectionManagerError 1 without it).
+class Homotopy : public Projection {
+ public:
+  const std::shared_ptr<IProjection>& Stereographic() const { return fStereographic; }
+  const std::shared_ptr<IProjection>& Eisenlohr() const { return fEisenlohr; }
+  double Step() const { return fS; }
+
+ protected:
+  Homotopy(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+           const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+           ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {}
+  Homotopy(const Homotopy& source) : Projection(source) {}
+
+  using Projection::FImpl;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void Initialize();
+  // (1/s) to(from^-1(s from(p))); from(p) at s = 0 and to(p) at s = 1; none off the globe.
+  Vector2 Blend(const SphericalCycle& p, const IProjection& from, const IProjection& to) const;
+  // The two hemispheres' paths, or the cylindric outline where the map is plain Eisenlohr.
+  void SetOutline(bool plainEisenlohr);
+
+  std::shared_ptr<IProjection> fStereographic, fEisenlohr;
+  double fS = vrm::Nan, fInverseS = vrm::Nan;
+};
+
+}  // namespace conformals
+
+// From the double stereographic (weight 0) to Eisenlohr (weight 1): (1/s) E(S^-1(s S(p))).
+class StereographicEisenlohr : public conformals::Homotopy {
+  VRM_CONFORMAL_PROJECTION(StereographicEisenlohr, Homotopy)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override { SetOutline(fS == 1); }
+};
+
+// From Eisenlohr (weight 0) to the double stereographic (weight 1): (1/s) S(E^-1(s E(p))).
+class EisenlohrStereographic : public conformals::Homotopy {
+  VRM_CONFORMAL_PROJECTION(EisenlohrStereographic, Homotopy)
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override { SetOutline(fS == 0); }
+};
+
+// Parameter 0 the mode (an enumeration: 0 EisenlohrStereographic, 1 StereographicEisenlohr,
+// 2 a blend of both), parameter 1 the weight c; mode 2 gives both families the weight 2c
+// (c <= 0.5) or 2(c - 0.5) and blends them (1 - c) : c. A weight outside [0, 1] throws
+// RangeError (underflow below 0, overflow above 1).
+class OptimalHomotopy : public Projection {
+  VRM_CONFORMAL_PROJECTION(OptimalHomotopy, Projection)
+
+  double Weight() const { return fW; }
+  double Blend() const { return fC; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fW = vrm::Nan, fC = vrm::Nan;
+  bool fMode1 = false, fMode0 = false;
+  std::shared_ptr<IProjection> fEisenlohrStereographic, fStereographicEisenlohr;
+};
+
+// A conformal world map through complex arctangents with the constant sqrt 2.
+class BetaEquatorial : public Projection {
+  VRM_CONFORMAL_PROJECTION(BetaEquatorial, Projection)
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fBeta = vrm::Nan;
 };

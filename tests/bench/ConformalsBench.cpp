@@ -1,6 +1,7 @@
 // The conformal family against PROJ (+R=1) on the same points, forward: Peirce quincuncial,
-// Guyou and the Adams squares (elliptic integrals) and Lagrange (closed form). The numerical
-// inverses of all eight, for information, with PROJ's where it has one.
+// Guyou and the Adams squares (elliptic integrals), Lagrange, GS50 and August (closed forms).
+// For information: the numerical inverses, with PROJ's where it has one; August's Cardano
+// inverse; Eisenlohr's forward and Newton inverse beside PROJ's august; the masque.
 #include <string>
 #include <vector>
 
@@ -30,10 +31,30 @@ const std::vector<SphericalCycle>& FewNearSide() {
   return points;
 }
 
-void OursOnly(const std::string& row, std::shared_ptr<IProjection> (*ours)(), bench::PointsOf points) {
+// GS50's window: latitudes 17 to 76, longitudes from 179 east across the antimeridian to 64 west.
+const std::vector<SphericalCycle>& Window() {
+  static const auto points = bench::Points(kCount, 17, 76, -180, 180, [](const SphericalCycle& p) {
+    return p.lambda >= 179 * 0.017453292519943295 || p.lambda <= -64 * 0.017453292519943295;
+  });
+  return points;
+}
+const std::vector<SphericalCycle>& FewInWindow() {
+  static const std::vector<SphericalCycle> points(Window().begin(), Window().begin() + kCount / 100);
+  return points;
+}
+
+void OursOnly(const std::string& row, std::shared_ptr<IProjection> (*ours)(), bench::PointsOf points,
+              bool inverse = true) {
   benchmark::RegisterBenchmark((row + "/ours").c_str(), [=](benchmark::State& s) {
-    bench::OursInverse(s, *ours(), points());
+    (inverse ? bench::OursInverse : bench::OursForward)(s, *ours(), points());
   })->Unit(benchmark::kMillisecond);
+}
+
+// GS50's Clarke 1866 aspect on its own ellipsoid.
+std::shared_ptr<IProjection> GS50Clarke() {
+  const ProjectionFactoryPtr f = GS50Descriptor().Aspects()->Nth(1);
+  const auto datum = std::make_shared<const Datum>(UTF8String("Clarke 1866"));
+  return f->New(datum, f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
 }
 
 void Register() {
@@ -48,6 +69,16 @@ void Register() {
   RegisterPair("AdamsWorldIForward", OnSphere<AdamsWorldIDescriptor>, "+proj=adams_ws1 +R=1", In, PJ_FWD);
   RegisterPair("AdamsWorldIIForward", OnSphere<AdamsWorldIIDescriptor>, "+proj=adams_ws2 +R=1", In, PJ_FWD);
   RegisterPair("LagrangeForward", OnSphere<LagrangeDescriptor>, lagrange, In, PJ_FWD);
+  RegisterPair("GS50SphereForward", OnSphere<GS50Descriptor>, "+proj=gs50 +R=1", Window, PJ_FWD);
+  RegisterPair("GS50Clarke1866Forward", GS50Clarke, "+proj=gs50 +ellps=clrk66", Window, PJ_FWD);
+  RegisterPair("AugustForward", OnSphere<AugustDescriptor>, "+proj=august +R=1", In, PJ_FWD);
+  // PROJ 9.1.1 has no Eisenlohr: its august on the same points.
+  RegisterPair("EisenlohrForward", OnSphere<EisenlohrDescriptor>, "+proj=august +R=1", In, PJ_FWD);
+  OursOnly("AugustCardanoInverse", OnSphere<AugustDescriptor>, In);
+  OursOnly("EisenlohrNewtonInverse", OnSphere<EisenlohrDescriptor>, In);
+  OursOnly("MasqueForward", OnSphere<MasqueDescriptor>, In, false);
+  OursOnly("MasqueNumericalInverse", OnSphere<MasqueDescriptor>, Few);
+  OursOnly("GS50NumericalInverse", OnSphere<GS50Descriptor>, FewInWindow);
   // PROJ 9.1.1 inverts peirce_q, adams_ws2 and lagrng only.
   RegisterPair("PeirceNumericalInverse", OnSphere<PeirceDescriptor>, peirce, Few, PJ_INV);
   RegisterPair("AdamsWorldIINumericalInverse", OnSphere<AdamsWorldIIDescriptor>, "+proj=adams_ws2 +R=1", Few, PJ_INV);

@@ -88,43 +88,82 @@ const std::vector<Member>& Members() {
 // ---- family file ----
 
 TEST(ConformalsTest, RegistrationTableRows) {
+  // The makers run against the built datum table: GS50 looks its ellipsoids up by name.
   ProjectionRegistry registry(ConformalMakers());
   std::vector<ProjectionDescriptorPtr> made;
   registry.GetAllProjectionDescriptors(made);
+  const auto equatorial = Aspect::ProjectionAspects::Equatorial;
   const struct {
     CatalogueRow row;
     Aspect::ProjectionAspects kind;
+    unsigned policy;
   } rows[] = {
-      {{nullptr, "oblated Lagrange", "oblated Lagrange", "", 4, 7}, Aspect::ProjectionAspects::Equatorial},
-      {{nullptr, "Peirce quincuncial", "Peirce quincuncial", "", 4, 0}, Aspect::ProjectionAspects::Polar},
-      {{nullptr, "Lagrange", "Lagrange", "", 4, 2}, Aspect::ProjectionAspects::Equatorial},
-      {{nullptr, "Guyou", "Guyou", "", 4, 0}, Aspect::ProjectionAspects::Equatorial},
-      {{nullptr, "conformal world in an ellipse", "elliptic conformal", "", 4, 1},
-       Aspect::ProjectionAspects::Equatorial},
-      {{nullptr, "Adams world in a square II", "world in a square II", "Adams", 4, 0},
-       Aspect::ProjectionAspects::Equatorial},
-      {{nullptr, "Adams world in a square I", "world in a square I", "Adams", 4, 0},
-       Aspect::ProjectionAspects::Equatorial},
-      {{nullptr, "Adams hemisphere in a square", "hemisphere in a square", "Adams", 4, 0},
-       Aspect::ProjectionAspects::Equatorial},
+      {{nullptr, "oblated Lagrange", "oblated Lagrange", "", 4, 7}, equatorial, 0},
+      {{nullptr, "masque", "masque", "", 4, 0}, equatorial, 1},
+      {{nullptr, "GS50", "GS50", "", 4, 0}, Aspect::ProjectionAspects::Custom, 0},
+      {{nullptr, "Peirce quincuncial", "Peirce quincuncial", "", 4, 0}, Aspect::ProjectionAspects::Polar, 0},
+      {{nullptr, "Lagrange", "Lagrange", "", 4, 2}, equatorial, 0},
+      {{nullptr, "Guyou", "Guyou", "", 4, 0}, equatorial, 0},
+      {{nullptr, "conformal world in an ellipse", "elliptic conformal", "", 4, 1}, equatorial, 0},
+      {{nullptr, "Eisenlohr", "Eisenlohr", "", 7, 0}, equatorial, 0},
+      {{nullptr, "August epicycloidal", "August epicycloidal", "", 7, 0}, equatorial, 0},
+      {{nullptr, "Adams world in a square II", "world in a square II", "Adams", 4, 0}, equatorial, 0},
+      {{nullptr, "Adams world in a square I", "world in a square I", "Adams", 4, 0}, equatorial, 0},
+      {{nullptr, "Adams hemisphere in a square", "hemisphere in a square", "Adams", 4, 0}, equatorial, 0},
   };
   ASSERT_EQ(made.size(), std::size(rows));
+  const auto expectAspect = [](const IProjectionFactory& f, const char* full, Aspect::ProjectionAspects kind,
+                               unsigned policy) {
+    EXPECT_EQ(f.GetAspect()->GetProjectionAspect(), kind) << full;
+    EXPECT_EQ(f.DefaultPolicy(), policy) << full;
+    EXPECT_TRUE(dynamic_cast<const GlobalUserPathSpec*>(f.DefaultBoundary().get())) << full;
+    EXPECT_FALSE(f.GetInvariants().ProhibitsDatumChange()) << full;
+    EXPECT_FALSE(f.GetInvariants().ProhibitsAspectChange()) << full;
+  };
   for (size_t i = 0; i < made.size(); ++i) {
     const auto& r = rows[i].row;
+    EXPECT_EQ(made[i]->ProjectionClass()->Name(), NewMiscellaneous()->Name()) << r.full;
+    if (std::string(r.full) == "GS50") continue;
     const ProjectionFactoryPtr f = ExpectCatalogueEntry(*made[i], r.full, r.menu, r.family, r.traits, r.parameters);
     ASSERT_TRUE(f) << r.full;
-    EXPECT_EQ(made[i]->ProjectionClass()->Name(), NewMiscellaneous()->Name()) << r.full;
-    EXPECT_EQ(f->GetAspect()->GetProjectionAspect(), rows[i].kind) << r.full;
+    expectAspect(*f, r.full, rows[i].kind, rows[i].policy);
     EXPECT_EQ(f->GetAspect()->GetAspectDatum()->Kind(), DatumModels::Spherical) << r.full;
-    EXPECT_EQ(f->DefaultPolicy(), 0u) << r.full;
-    EXPECT_TRUE(dynamic_cast<const GlobalUserPathSpec*>(f->DefaultBoundary().get())) << r.full;
-    EXPECT_FALSE(f->GetInvariants().ProhibitsDatumChange()) << r.full;
-    EXPECT_FALSE(f->GetInvariants().ProhibitsAspectChange()) << r.full;
   }
-  // The menu moniker of the oblated Lagrange keeps its stored spelling; Peirce has a synonym.
+  // GS50: four custom aspects, the sphere first, then its three ellipsoids; the last two make
+  // objects of one class.
+  const IProjectionDescriptor& gs50 = *made[2];
+  EXPECT_EQ(gs50.FullName(), UTF8String("GS50"));
+  EXPECT_EQ(gs50.MenuName(), UTF8String("GS50"));
+  EXPECT_EQ(gs50.GetVersion(), 768);
+  ASSERT_EQ(gs50.Aspects()->Count(), 4u);
+  const char* datums[] = {nullptr, "Clarke 1866", "GRS 1980", "WGS 84"};
+  std::vector<std::shared_ptr<IProjection>> aspects;
+  for (uint64_t a = 0; a < 4; ++a) {
+    const ProjectionFactoryPtr f = gs50.Aspects()->Nth(a);
+    expectAspect(*f, "GS50", Aspect::ProjectionAspects::Custom, 0);
+    EXPECT_EQ(f->GetTraits().Bits(), 4u) << a;
+    EXPECT_EQ(f->GetDefaultParameters()->size(), 0u) << a;
+    EXPECT_EQ(f->GetMoniker(0), UTF8String("GS50")) << a;
+    EXPECT_NEAR(f->DefaultCenter().Phi(), 45 * kDeg, 1e-15) << a;
+    EXPECT_NEAR(f->DefaultCenter().Lambda(), -120 * kDeg, 1e-15) << a;
+    const auto& model = *f->GetAspect()->GetAspectDatum();
+    if (!datums[a]) {
+      EXPECT_EQ(model.Kind(), DatumModels::Spherical);
+    } else {
+      ASSERT_EQ(model.Kind(), DatumModels::Custom) << a;
+      EXPECT_TRUE(*dynamic_cast<const CustomAspectDatum&>(model).GetDatum() == Datum(UTF8String(datums[a]))) << a;
+    }
+    aspects.push_back(f->New(model.Does(*Sphere()), f->DefaultCenter(), f->DefaultCenter(), nullptr));
+  }
+  EXPECT_TRUE(dynamic_cast<const GS50ObliqueSpherical*>(aspects[0].get()));
+  EXPECT_TRUE(dynamic_cast<const GS50ObliqueClarke1866*>(aspects[1].get()));
+  EXPECT_TRUE(dynamic_cast<const GS50ObliqueGRS80*>(aspects[2].get()));
+  EXPECT_TRUE(dynamic_cast<const GS50ObliqueGRS80*>(aspects[3].get()));
+  // The menu moniker of the oblated Lagrange keeps its stored spelling; Peirce and August have synonyms.
   EXPECT_EQ(made[0]->DefaultAspect()->GetMenuMoniker(0), UTF8String("obated Lagrange"));
   EXPECT_EQ(registry.GetProjectionByName(UTF8String("quincuncial"))->FullName(), UTF8String("Peirce quincuncial"));
-  EXPECT_EQ(made[1]->DefaultAspect()->DefaultCenter().Phi(), vrm::piHalf);
+  EXPECT_EQ(registry.GetProjectionByName(UTF8String("August"))->FullName(), UTF8String("August epicycloidal"));
+  EXPECT_EQ(made[3]->DefaultAspect()->DefaultCenter().Phi(), vrm::piHalf);
   // The process-wide registry has them too.
   for (const auto& r : rows) EXPECT_TRUE(GetProjectionByName(UTF8String(r.row.full))) << r.row.full;
 }
@@ -223,11 +262,11 @@ TEST(ConformalsTest, PeircePoints) {
   const auto p = OnSphere<PeirceDescriptor>();
   ExpectPoints(*p,
                {{90, 0, 0, 0, 1e-15},
-                // The diamond's vertices: there the map is the square root of its input's rounding.
-                {0, 0, 0, -kRoot2K, 2e-8},
-                {0, 90, kRoot2K, 0, 2e-8},
-                {0, 180, 0, kRoot2K, 2e-8},
-                {0, -90, -kRoot2K, 0, 2e-8},
+                // The diamond's vertices.
+                {0, 0, 0, -kRoot2K, 1e-15},
+                {0, 90, kRoot2K, 0, 1e-15},
+                {0, 180, 0, kRoot2K, 1e-15},
+                {0, -90, -kRoot2K, 0, 1e-15},
                 {45, 45, 0.584083, -0.584083, 1e-6},
                 {-45, 45, 2.037975, -2.037975, 1e-6},
                 {-45, 90, kRoot2K, -1.791161, 1e-6},
@@ -428,7 +467,7 @@ TEST(ConformalsTest, OblatedLagrangeNeedsTheRegisteredLagrange) {
   // With the family's makers the inner Lagrange is found there.
   int found = -1;
   ProjectionRegistry family(ProjectionDescriptorMakers{
-      ConformalMakers()[2], [&] {
+      ConformalMakers()[4], [&] {
         found = CodeOf<ProjectionManagerError>([] { OnSphere<OblatedLagrangeDescriptor>(); });
         return ProjectionDescriptorPtr(std::make_shared<OblatedLagrangeDescriptor>());
       }});
@@ -453,15 +492,16 @@ TEST(ConformalsTest, EllipseOfTheDefaultModularAngle) {
   const auto p = OnSphere<EllipticConformalDescriptor>();
   const Vector2 east = At(*p, 0, 180), north = At(*p, 90, 0);
   EXPECT_NEAR(east.x, 6.601, 1e-3);
-  EXPECT_NEAR(east.y, 0, 1e-6);
+  EXPECT_NEAR(east.y, 0, 1e-15);
   EXPECT_EQ(north.x, 0);
   EXPECT_NEAR(north.y, 3.300, 1e-3);
   const double A = east.x, B = north.y;
-  EXPECT_NEAR(A / B, 2, 2e-6);
+  // The axes' ratio of these steps is 2 - 2.028e-6 (in 40 digits: 2.3094018573481592 / 1.1547020995577722).
+  EXPECT_NEAR(A / B, 2 - 2.028027e-6, 1e-12);
   for (double lat = -90; lat <= 90; lat += 2.5)
     for (double lon : {-180.0, 180.0}) {
       const Vector2 v = At(*p, lat, lon);
-      EXPECT_NEAR((v.x / A) * (v.x / A) + (v.y / B) * (v.y / B), 1, 1e-7) << lat << " " << lon;
+      EXPECT_NEAR((v.x / A) * (v.x / A) + (v.y / B) * (v.y / B), 1, 1e-14) << lat << " " << lon;
     }
   // Symmetric in both axes.
   for (double lat = -80; lat <= 80; lat += 20)
@@ -490,6 +530,487 @@ TEST(ConformalsTest, ModularAngleSetsTheAxisRatio) {
   EXPECT_EQ(ratio(0), fallback);
   EXPECT_EQ(ratio(vrm::Nan), fallback);
   EXPECT_EQ(ratio(95), fallback);
+}
+
+// ---- GS50 ----
+
+// GS50's aspect on its own datum: the sphere, Clarke 1866, GRS 1980, WGS 84.
+std::shared_ptr<IProjection> GS50Aspect(uint64_t aspect) {
+  const ProjectionFactoryPtr f = GS50Descriptor().Aspects()->Nth(aspect);
+  return f->New(f->GetAspect()->GetAspectDatum()->Does(*Sphere()), f->DefaultCenter(), f->DefaultCenter(), nullptr);
+}
+
+// The window's longitudes from 179 degrees east across the antimeridian to 64 west, in [-180, 180].
+std::vector<double> WindowLongitudes() {
+  std::vector<double> longitudes;
+  for (double lon = 179; lon <= 296; lon += 9) longitudes.push_back(lon > 180 ? lon - 360 : lon);
+  return longitudes;
+}
+
+TEST(ConformalsTest, GS50CentrePointsAndWindow) {
+  for (uint64_t a = 0; a < 4; ++a) {
+    const auto p = GS50Aspect(a);
+    const Vector2 centre = At(*p, 45, -120);
+    EXPECT_NEAR(centre.x, 0, 1e-15) << a;
+    EXPECT_NEAR(centre.y, 0, 1e-15) << a;
+    EXPECT_TRUE(NoPointAt(At(*p, 10, -100))) << a;
+    const struct {
+      double lat, lon;
+      bool in;
+    } edges[] = {{17, -100, true},   {76, -100, true},   {16.99, -100, false}, {76.01, -100, false},
+                 {40, 179, true},    {40, -64, true},    {40, 178.99, false},  {40, -63.99, false},
+                 {40, 180, true},    {40, -180, true},   {90, -100, false},    {40, vrm::Nan, false}};
+    for (const auto& e : edges) {
+      const SphericalCycle s(e.lat * kDeg, e.lon * kDeg);
+      EXPECT_EQ(p->InDomain(s), e.in) << a << ": " << e.lat << ", " << e.lon;
+      EXPECT_EQ(!NoPointAt((*p)(s)), e.in) << a << ": " << e.lat << ", " << e.lon;
+    }
+    // The outline runs along the window's border, up its western meridian first.
+    const auto curves = OutlineCurves(*p);
+    ASSERT_EQ(curves.size(), 4u) << a;
+    const Vector2 start = curves[0]->F(UnitInterval(0)), corner = At(*p, 17, 179);
+    EXPECT_EQ(start, corner) << a;
+    EXPECT_EQ(curves[0]->F(UnitInterval(1)), At(*p, 76, 179)) << a;
+    EXPECT_EQ(curves[2]->F(UnitInterval(0)), At(*p, 76, -64)) << a;
+    // A clone maps bit for bit.
+    const auto clone = p->Clone();
+    for (double lat = 17; lat <= 76; lat += 6.5)
+      for (double lon : WindowLongitudes()) EXPECT_EQ(At(*clone, lat, lon), At(*p, lat, lon)) << a;
+  }
+  ExpectPoints(*GS50Aspect(0), {{40, -100, 0.2618094, -0.0546969, 1e-7}, {20, -155, -0.5867528, -0.2951432, 1e-7}},
+               "GS50 sphere");
+}
+
+// ---- August and the masque ----
+
+TEST(ConformalsTest, AugustPointsAndInverse) {
+  const auto p = OnSphere<AugustDescriptor>();
+  ExpectPoints(*p,
+               {{0, 0, 0, 0, 0},
+                {0, 180, 16.0 / 3, 0, 1e-15},
+                {0, -180, -16.0 / 3, 0, 1e-15},
+                {90, 0, 0, 8.0 / 3, 1e-15},
+                {90, 123, 0, 8.0 / 3, 1e-15},
+                {-90, -40, 0, -8.0 / 3, 1e-15}},
+               "August");
+  const SphericalCycle origin = (*p)(Vector2(0, 0));
+  EXPECT_NEAR(origin.phi, 0, 1e-15);
+  EXPECT_NEAR(origin.lambda, 0, 4e-15);
+  const SphericalCycle cusp = (*p)(Vector2(16.0 / 3, 0));
+  EXPECT_NEAR(cusp.phi, 0, 1e-15);
+  EXPECT_NEAR(cusp.lambda, vrm::pi, 1e-7);  // the map is flat at its cusp
+  for (const Vector2& outside : {Vector2(6, 0), Vector2(0, 2.7), Vector2(-5.4, 0), Vector2(4, 3), Vector2(vrm::Nan, 0),
+                                 Vector2(0, HUGE_VAL)})
+    EXPECT_TRUE(NoLocationAt((*p)(outside))) << outside.x << " " << outside.y;
+  // Forward then inverse over the globe, up to the poles and the edge meridians.
+  double worst = 0;
+  for (double lat = -89.5; lat <= 89.5; lat += 3.5)
+    for (double lon = -179.5; lon <= 179.5; lon += 3.5) {
+      const SphericalCycle back = (*p)(At(*p, lat, lon));
+      worst = std::max({worst, std::fabs(back.phi - lat * kDeg), std::fabs(back.lambda - lon * kDeg)});
+    }
+  EXPECT_LE(worst, 1e-12);
+}
+
+TEST(ConformalsTest, AugustAnalyzer) {
+  const auto p = OnSphere<AugustDescriptor>();
+  const auto analyzer = p->GetAnalyzer();
+  // The partials, h^2 and the areal isocol at (0.3, 0.5), from the forward by mpmath's diff at 40 digits.
+  const SphericalCycle s(0.3, 0.5);
+  double d[4];
+  ASSERT_TRUE(analyzer->Partials(s, d));
+  const double expected[4] = {-0.040766006663368436, 1.0190112111377712, 1.0666516172437263, 0.038945253681453462};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(d[i], expected[i], 1e-12) << i;
+  EXPECT_NEAR(analyzer->HSquare(s), 1.1394075398679346, 1e-12);
+  double north, east;
+  EXPECT_NEAR(analyzer->ArealIsocolAzimuth(s, &north, &east), -1.0510915693220874, 1e-12);
+  EXPECT_NEAR(north, 0.5207776561875673, 1e-12);
+  EXPECT_NEAR(east, 0.2846647485909198, 1e-12);
+  // x_phi and y_lambda vanish on the equator; k^2 and the areal scale are h^2.
+  for (double lon : {-170.0, -60.0, 0.0, 25.0, 140.0}) {
+    const SphericalCycle e(0, lon * kDeg);
+    EXPECT_EQ(analyzer->XPartialPhi(e), 0) << lon;
+    EXPECT_EQ(analyzer->YPartialLambda(e), 0) << lon;
+  }
+  for (double lat = -80; lat <= 80; lat += 32)
+    for (double lon = -170; lon <= 170; lon += 68) {
+      const SphericalCycle q(lat * kDeg, lon * kDeg);
+      EXPECT_EQ(analyzer->KSquare(q), analyzer->HSquare(q)) << lat << " " << lon;
+      EXPECT_EQ(analyzer->Area(q), analyzer->HSquare(q)) << lat << " " << lon;
+    }
+}
+
+TEST(ConformalsTest, MasquePointsOutlineAndBase) {
+  const auto p = OnSphere<MasqueDescriptor>();
+  const Vector2 a = (*p)(SphericalCycle(0.3, 0.5)), b = (*p)(SphericalCycle(-0.7, 2.5));
+  EXPECT_NEAR(a.x, 3.6489133786450383, 1e-12);
+  EXPECT_NEAR(a.y, -0.7306728445646808, 1e-12);
+  EXPECT_NEAR(b.x, 1.3745781901779082, 1e-12);
+  EXPECT_NEAR(b.y, 0.35748622168394517, 1e-12);
+  // (0, 0) lands on a cusp of the epicycloid.
+  const Vector2 cusp = At(*p, 0, 0);
+  EXPECT_NEAR(std::fabs(cusp.x), 16.0 / 3, 1e-12);
+  EXPECT_NEAR(cusp.y, 0, 1e-12);
+  // Two closed paths of four curves: the globe just inside its edges and the sliver along the
+  // central meridian.
+  const PlanePathListPtr bounds = p->GetBounds();
+  ASSERT_EQ(bounds->size(), 2u);
+  for (const auto& path : *bounds) {
+    EXPECT_TRUE(path->IsClosed());
+    EXPECT_EQ(std::distance(path->begin(), path->end()), 4);
+  }
+  // The base is made on the masque's own datum.
+  const auto datum = std::make_shared<const Datum>(UTF8String("Sphere: GRS 1980 authalic"));
+  const auto f = MasqueDescriptor().DefaultAspect();
+  const auto own = f->New(datum, f->DefaultCenter(), f->DefaultCenter(), nullptr);
+  const auto& base = As<MasqueEquatorial>(own).BaseProjection();
+  ASSERT_TRUE(base);
+  EXPECT_TRUE(dynamic_cast<const AugustEquatorial*>(base.get()));
+  EXPECT_EQ(base->GetDatum(), own->GetDatum());
+  const auto clone = own->Clone();
+  const auto& cloneBase = As<MasqueEquatorial>(clone).BaseProjection();
+  EXPECT_NE(cloneBase, base);
+  EXPECT_EQ(cloneBase->GetDatum(), own->GetDatum());
+}
+
+// ---- Eisenlohr ----
+
+constexpr double kEisenlohrEdge = 6.211237930999467, kEisenlohrPole = 2.5015823309493244;
+
+TEST(ConformalsTest, EisenlohrPointsInverseAndOutline) {
+  const auto p = OnSphere<EisenlohrDescriptor>();
+  ExpectPoints(*p,
+               {{0, 0, 0, 0, 0},
+                {0, 180, kEisenlohrEdge, 0, 1e-14},
+                {0, -180, -kEisenlohrEdge, 0, 1e-14},
+                {90, 0, 0, kEisenlohrPole, 1e-15},
+                {-90, 77, 0, -kEisenlohrPole, 1e-15}},
+               "Eisenlohr");
+  EXPECT_EQ(As<EisenlohrEquatorial>(p).ScaleFactor(), 3 + 2 * std::sqrt(2.0));
+  EXPECT_EQ((*p)(Vector2(0, 0)), SphericalCycle(0, 0));
+  const SphericalCycle back = (*p)((*p)(SphericalCycle(0.3, 0.5)));
+  EXPECT_NEAR(back.phi, 0.3, 1e-13);
+  EXPECT_NEAR(back.lambda, 0.5, 1e-13);
+  RoundTripGrid(*p, 1e-12);
+  // The outline's two curves are the edge meridians' images, the western one first, running north.
+  const auto curves = OutlineCurves(*p);
+  ASSERT_EQ(curves.size(), 2u);
+  const struct {
+    int curve;
+    double t, x, y;
+  } outline[] = {{0, 0, 0, -kEisenlohrPole}, {0, 0.5, -kEisenlohrEdge, 0}, {0, 1, 0, kEisenlohrPole},
+                 {1, 0.5, kEisenlohrEdge, 0}, {1, 1, 0, -kEisenlohrPole}};
+  for (const auto& o : outline) {
+    const Vector2 v = curves[o.curve]->F(UnitInterval(o.t));
+    EXPECT_NEAR(v.x, o.x, 1e-14) << o.curve << " " << o.t;
+    EXPECT_NEAR(v.y, o.y, 1e-14) << o.curve << " " << o.t;
+  }
+  for (double t = 0.05; t < 1; t += 0.1) {
+    const Vector2 v = curves[0]->F(UnitInterval(t)), w = At(*p, (t * 180 - 90), -180);
+    EXPECT_NEAR(v.x, w.x, 1e-13) << t;
+    EXPECT_NEAR(v.y, w.y, 1e-13) << t;
+  }
+}
+
+// The iteration has a cap: off the map, at its cusps, infinite or not a number, each answers.
+TEST(ConformalsTest, EisenlohrInverseAlwaysAnswers) {
+  const auto p = OnSphere<EisenlohrDescriptor>();
+  const double inf = HUGE_VAL, nan = vrm::Nan;
+  for (const Vector2& outside :
+       {Vector2(10, 10), Vector2(kEisenlohrEdge + 1e-6, 0), Vector2(-kEisenlohrEdge - 1e-6, 0),
+        Vector2(0, kEisenlohrPole + 1e-6), Vector2(0, -kEisenlohrPole - 1e-6), Vector2(3, 4.1), Vector2(-6.2, 1),
+        Vector2(nan, 0), Vector2(0, nan), Vector2(inf, 0),
+        Vector2(-inf, 0), Vector2(0, inf), Vector2(0, -inf), Vector2(inf, inf), Vector2(1e300, -1e300)})
+    EXPECT_TRUE(NoLocationAt((*p)(outside))) << outside.x << " " << outside.y;
+  // The cusps at the poles' images: the pole, or no location where the iteration does not settle.
+  for (double sign : {1.0, -1.0}) {
+    const SphericalCycle pole = (*p)(Vector2(0, sign * kEisenlohrPole));
+    EXPECT_TRUE(NoLocationAt(pole) || std::fabs(pole.phi - sign * vrm::piHalf) < 1e-7) << pole.phi;
+  }
+}
+
+TEST(ConformalsTest, EisenlohrAnalyzer) {
+  const auto p = OnSphere<EisenlohrDescriptor>();
+  const auto analyzer = p->GetAnalyzer();
+  const SphericalCycle s(0.3, 0.5);
+  double d[4];
+  ASSERT_TRUE(analyzer->Partials(s, d));
+  const double expected[4] = {-0.0479941472790692, 1.0220994713483256, 1.0698842585650905, 0.04585056016016322};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(d[i], expected[i], 1e-12) << i;
+  EXPECT_NEAR(analyzer->HSquare(s), 1.146955764898418, 1e-12);
+  EXPECT_NEAR(analyzer->IsocolAzimuth(s), 2.191887923660003, 1e-12);
+  double north, east;
+  analyzer->ArealIsocolAzimuth(s, &north, &east);
+  // dA/dphi and -dA/dlambda of the forward, by mpmath's diff at 40 digits.
+  EXPECT_NEAR(north, 0.49090023777528301, 1e-12);
+  EXPECT_NEAR(east, -0.33557886064285887, 1e-12);
+  // The conformal identities, and K^2 along the bounding meridian and at the poles.
+  for (double lat = -85; lat <= 85; lat += 17)
+    for (double lon = -175; lon <= 175; lon += 25) {
+      const SphericalCycle q(lat * kDeg, lon * kDeg);
+      ASSERT_TRUE(analyzer->Partials(q, d));
+      const double c = std::cos(q.phi);
+      EXPECT_NEAR(d[1], d[2] * c, 1e-15) << lat << " " << lon;
+      EXPECT_NEAR(d[3], -d[0] * c, 1e-15) << lat << " " << lon;
+      EXPECT_EQ(analyzer->KSquare(q), analyzer->HSquare(q));
+      EXPECT_EQ(analyzer->Area(q), analyzer->HSquare(q));
+    }
+  for (double lat = -90; lat <= 90; lat += 15) {
+    for (double lon : {-180.0, 180.0}) {
+      EXPECT_EQ(analyzer->HSquare(SphericalCycle(lat * kDeg, lon * kDeg)), 33.970562748477136) << lat;
+    }
+    // The closed form tends to it.
+    if (std::fabs(lat) < 90) {
+      EXPECT_NEAR(analyzer->HSquare(SphericalCycle(lat * kDeg, vrm::pi - 1e-9)), 33.970562748477136, 1e-6) << lat;
+    }
+  }
+  EXPECT_EQ(analyzer->HSquare(SphericalCycle(vrm::piHalf, 0.4)), 33.970562748477136);
+}
+
+// The closed-form partials against central differences of the forward.
+TEST(ConformalsTest, ClosedFormPartialsAgainstDifferences) {
+  for (const auto& p : {OnSphere<AugustDescriptor>(), OnSphere<EisenlohrDescriptor>()}) {
+    const auto analyzer = p->GetAnalyzer();
+    const double h = 1e-5;
+    for (double lat = -80; lat <= 80; lat += 10)
+      for (double lon = -170; lon <= 170; lon += 20) {
+        const double phi = lat * kDeg, lambda = lon * kDeg;
+        const Vector2 e = (*p)(SphericalCycle(phi, lambda + h)), w = (*p)(SphericalCycle(phi, lambda - h));
+        const Vector2 n = (*p)(SphericalCycle(phi + h, lambda)), so = (*p)(SphericalCycle(phi - h, lambda));
+        const double differences[4] = {(n.x - so.x) / (2 * h), (e.x - w.x) / (2 * h), (n.y - so.y) / (2 * h),
+                                       (e.y - w.y) / (2 * h)};
+        double d[4];
+        ASSERT_TRUE(analyzer->Partials(SphericalCycle(phi, lambda), d));
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(d[i], differences[i], 1e-8) << lat << " " << lon << " " << i;
+        EXPECT_NEAR(analyzer->HSquare(SphericalCycle(phi, lambda)), d[0] * d[0] + d[2] * d[2], 1e-12) << lat << " " << lon;
+        // The areal scale's gradient outputs, against differences of h^2.
+        const auto A = [&](double dp, double dl) { return analyzer->HSquare(SphericalCycle(phi + dp, lambda + dl)); };
+        const double dAphi = (A(h, 0) - A(-h, 0)) / (2 * h), dAlambda = (A(0, h) - A(0, -h)) / (2 * h);
+        double north, east;
+        analyzer->ArealIsocolAzimuth(SphericalCycle(phi, lambda), &north, &east);
+        EXPECT_NEAR(north, dAphi, 1e-7 * std::max(1.0, std::fabs(dAphi))) << lat << " " << lon;
+        EXPECT_NEAR(std::fabs(east), std::fabs(dAlambda), 1e-7 * std::max(1.0, std::fabs(dAlambda)))
+            << lat << " " << lon;
+      }
+  }
+}
+
+// A walk along a parallel (latitude 60 degrees: radius 0.5 in space), its steps made exactly.
+TEST(ConformalsTest, WalkedCurvatureKeepsEachStepsAbscissa) {
+  const Spherical p0(60 * kDeg, 0.2, 0);
+  const auto along = [](const Spherical& origin, double aim) {
+    const double east = std::sin(aim) > 0 ? 1 : -1;
+    return Spherical(origin.phi, origin.lambda + east * 0.003 / std::cos(origin.phi), 0);
+  };
+  const auto walk = [&](std::initializer_list<int> dropped) {
+    int step = 0;
+    return conformals::WalkedCurvatureRadius(p0, vrm::piHalf, [&](const Spherical& origin, double aim) {
+      ++step;
+      for (int d : dropped)
+        if (d == step) return Spherical(vrm::Nan, 0, 0);
+      return along(origin, aim);
+    });
+  };
+  EXPECT_NEAR(walk({}), 0.5, 1e-9);
+  // The second forward step dropped: the backward samples keep their own abscissas.
+  EXPECT_NEAR(walk({2}), 0.5, 1e-7);
+  EXPECT_NEAR(walk({1, 2, 5}), 0.5, 1e-4);
+  // Two samples make a chord; fewer make nothing.
+  EXPECT_EQ(walk({2, 3, 4, 5}), HUGE_VAL);
+  EXPECT_TRUE(std::isnan(walk({1, 2, 3, 4, 5})));
+}
+
+TEST(ConformalsTest, EisenlohrIsocolCurvature) {
+  const auto p = OnSphere<EisenlohrDescriptor>();
+  const auto analyzer = p->GetAnalyzer();
+  // Against the numerical analyzer's radius from second and third derivatives.
+  const auto numerical = NewProjectionAnalyzer(*p, 0);
+  for (const auto& [lat, lon] : std::vector<std::pair<double, double>>{{17, 29}, {-40, 100}, {60, -150}, {5, 5}}) {
+    const SphericalCycle q(lat * kDeg, lon * kDeg);
+    const double walked = analyzer->IsocolCurvature(q), reference = numerical->IsocolCurvature(q);
+    EXPECT_NEAR(walked / reference, 1, 1e-4) << lat << " " << lon;
+  }
+  EXPECT_TRUE(std::isnan(analyzer->IsocolCurvature(SphericalCycle(2, 0))));
+}
+
+// ---- unregistered constructions ----
+
+std::shared_ptr<ProjectionParameterArray> Weight(double w) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(RealValue(w), true, true);
+  return parameters;
+}
+
+template <class T>
+std::shared_ptr<IProjection> Construct(std::shared_ptr<const ProjectionParameterArray> parameters,
+                                       const ProjectionCenter& centre = conformals::OriginCentre()) {
+  return std::make_shared<T>(Sphere(), centre, centre, std::move(parameters), ProjectionTraitsSet::FromBits(4));
+}
+
+std::shared_ptr<IProjection> Optimal(uint16_t mode, double c) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  auto modes = std::make_shared<EnumerationParameterValue>(UTF8String("mode"));
+  *modes += UTF8String("Eisenlohr to stereographic");
+  *modes += UTF8String("stereographic to Eisenlohr");
+  *modes += UTF8String("both");
+  modes->Pick(mode);
+  parameters->push_back(modes, true, true);
+  parameters->push_back(RealValue(c), true, true);
+  return Construct<OptimalHomotopy>(parameters);
+}
+
+TEST(ConformalsTest, DoubleHemisphericStereographic) {
+  const auto p = std::make_shared<DoubleHemisphericStereographic>(Sphere());
+  EXPECT_EQ((*p)(SphericalCycle(0, 0)), Vector2(0, 0));
+  EXPECT_EQ((*p)(SphericalCycle(0, -0.0)), Vector2(0, 0));
+  EXPECT_NEAR((*p)(SphericalCycle(0, vrm::pi)).x, 4, 1e-15);
+  EXPECT_NEAR((*p)(SphericalCycle(0, -vrm::pi)).x, -4, 1e-15);
+  const Vector2 v = (*p)(SphericalCycle(0.3, 0.5));
+  EXPECT_NEAR(v.x, 0.849959760492083, 1e-15);
+  EXPECT_NEAR(v.y, 0.4053739785157353, 1e-15);
+  const SphericalCycle back = (*p)(v), equator = (*p)(Vector2(1.4131840139479532, 0));
+  EXPECT_NEAR(back.phi, 0.3, 1e-15);
+  EXPECT_NEAR(back.lambda, 0.5, 1e-15);
+  EXPECT_EQ(equator.phi, 0);
+  EXPECT_NEAR(equator.lambda, 1, 1e-15);
+  RoundTripGrid(*p, 1e-13);
+  // Outside both discs there is no hemisphere.
+  for (const Vector2& outside : {Vector2(4.1, 0), Vector2(0, 0.5), Vector2(-2, 2.1), Vector2(vrm::Nan, 0)})
+    EXPECT_TRUE(NoLocationAt((*p)(outside))) << outside.x << " " << outside.y;
+  EXPECT_FALSE(p->GetBounds() && !p->GetBounds()->empty());
+}
+
+TEST(ConformalsTest, HomotopiesBetweenStereographicAndEisenlohr) {
+  const auto eisenlohr = OnSphere<EisenlohrDescriptor>();
+  const auto stereographic = std::make_shared<DoubleHemisphericStereographic>(Sphere());
+  const struct {
+    const char* what;
+    std::shared_ptr<IProjection> p;
+    const IProjection& equals;
+    bool cylindric;
+  } ends[] = {
+      {"SE 1", Construct<StereographicEisenlohr>(Weight(1)), *eisenlohr, true},
+      {"SE 0", Construct<StereographicEisenlohr>(Weight(0)), *stereographic, false},
+      {"SE 1e-17", Construct<StereographicEisenlohr>(Weight(1e-17)), *stereographic, false},
+      {"ES 0", Construct<EisenlohrStereographic>(Weight(0)), *eisenlohr, true},
+      {"ES 1e-17", Construct<EisenlohrStereographic>(Weight(1e-17)), *eisenlohr, true},
+      {"ES 1", Construct<EisenlohrStereographic>(Weight(1)), *stereographic, false},
+  };
+  for (const auto& e : ends) {
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) EXPECT_EQ(At(*e.p, lat, lon), At(e.equals, lat, lon)) << e.what;
+    const PlanePathListPtr bounds = e.p->GetBounds();
+    if (e.cylindric) {
+      EXPECT_EQ(ClosedOutlineCurves(*e.p), 4u) << e.what;
+    } else {
+      ASSERT_EQ(bounds->size(), 2u) << e.what;
+      for (const auto& path : *bounds) EXPECT_EQ(std::distance(path->begin(), path->end()), 2) << e.what;
+    }
+  }
+  EXPECT_EQ(As<conformals::Homotopy>(ends[2].p).Step(), 0);
+  // Between the ends, the two families are (1/s) E(S^-1(s S(p))) and (1/s) S(E^-1(s E(p))).
+  const auto se = Construct<StereographicEisenlohr>(Weight(0.5)), es = Construct<EisenlohrStereographic>(Weight(0.5));
+  const double s = std::sqrt(0.5);
+  const SphericalCycle q(0.3, 0.5);
+  const Vector2 a = (*stereographic)(q), b = (*eisenlohr)((*stereographic)(Vector2(s * a.x, s * a.y)));
+  EXPECT_NEAR((*se)(q).x, b.x / s, 1e-15);
+  EXPECT_NEAR((*se)(q).y, b.y / s, 1e-15);
+  const Vector2 c = (*eisenlohr)(q), d = (*stereographic)((*eisenlohr)(Vector2(s * c.x, s * c.y)));
+  EXPECT_NEAR((*es)(q).x, d.x / s, 1e-15);
+  EXPECT_NEAR((*es)(q).y, d.y / s, 1e-15);
+  EXPECT_TRUE(NoPointAt((*se)(SphericalCycle(2, 0))));
+  EXPECT_EQ(se->GetBounds()->size(), 2u);
+}
+
+TEST(ConformalsTest, OptimalHomotopyModesAndRange) {
+  // Mode 2 with c = 0.75 gives both families the weight 0.5 and blends them 0.25 : 0.75.
+  const auto blend = Optimal(2, 0.75);
+  EXPECT_EQ(As<OptimalHomotopy>(blend).Weight(), 0.5);
+  const auto se = Construct<StereographicEisenlohr>(Weight(0.5)), es = Construct<EisenlohrStereographic>(Weight(0.5));
+  EXPECT_EQ(As<conformals::Homotopy>(se).Step(), std::sqrt(0.5));
+  for (double lat = -80; lat <= 80; lat += 40)
+    for (double lon = -150; lon <= 150; lon += 75) {
+      const Vector2 v = At(*blend, lat, lon), a = At(*es, lat, lon), b = At(*se, lat, lon);
+      EXPECT_NEAR(v.x, 0.25 * a.x + 0.75 * b.x, 1e-15) << lat << " " << lon;
+      EXPECT_NEAR(v.y, 0.25 * a.y + 0.75 * b.y, 1e-15) << lat << " " << lon;
+    }
+  EXPECT_EQ(At(*Optimal(0, 0.3), 20, 30), At(*Construct<EisenlohrStereographic>(Weight(0.3)), 20, 30));
+  EXPECT_EQ(At(*Optimal(1, 0.3), 20, 30), At(*Construct<StereographicEisenlohr>(Weight(0.3)), 20, 30));
+  EXPECT_EQ(At(*Optimal(2, 0.25), 20, 30).x,
+            0.75 * At(*Construct<EisenlohrStereographic>(Weight(0.5)), 20, 30).x +
+                0.25 * At(*Construct<StereographicEisenlohr>(Weight(0.5)), 20, 30).x);
+  // Modes 0 and 2 take over the outline of their EisenlohrStereographic, mode 1 that of its mirror.
+  EXPECT_EQ(blend->GetBounds()->size(), 2u);
+  EXPECT_EQ(ClosedOutlineCurves(*Optimal(1, 1)), 4u);
+  EXPECT_EQ(ClosedOutlineCurves(*Optimal(0, 0)), 4u);
+  const auto rangeCode = [](uint16_t mode, double c) {
+    try {
+      Optimal(mode, c);
+    } catch (const RangeError& e) {
+      return e.GetCode();
+    }
+    return -1;
+  };
+  EXPECT_EQ(rangeCode(0, 1.5), RangeError::rangeOverflow);
+  EXPECT_EQ(rangeCode(1, -0.1), RangeError::rangeUnderflow);
+  EXPECT_EQ(rangeCode(2, 1.2), RangeError::rangeOverflow);
+  EXPECT_EQ(rangeCode(2, -0.01), RangeError::rangeUnderflow);
+  EXPECT_EQ(rangeCode(0, 1), -1);
+  EXPECT_EQ(rangeCode(2, 1), -1);
+}
+
+TEST(ConformalsTest, QuickieObliqueCap) {
+  const auto p = Construct<QuickieOblique>(std::make_shared<ProjectionParameterArray>());
+  EXPECT_EQ(At(*p, 0, 0), Vector2(0, -1));
+  EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(0, 1 + 2e-9))));
+  EXPECT_FALSE(p->InDomain(SphericalCycle(0, 1 + 2e-9)));
+  EXPECT_TRUE(p->InDomain(SphericalCycle(0, 1)));
+  EXPECT_FALSE(NoPointAt((*p)(SphericalCycle(-1, 0))));
+  EXPECT_TRUE(NoPointAt((*p)(SphericalCycle(1.2, 0))));
+  EXPECT_EQ(ClosedOutlineCurves(*p), 1u);
+  // Another centre: its own stereographic point, turned.
+  const ProjectionCenter centre(vrm::Latitude(0.4), vrm::Longitude(-0.7), vrm::Radians(0));
+  const auto q = Construct<QuickieOblique>(std::make_shared<ProjectionParameterArray>(), centre);
+  const double rho = (1 - std::sin(0.4)) / std::cos(0.4);
+  const Vector2 c = (*q)(SphericalCycle(0.4, -0.7));
+  EXPECT_NEAR(c.x, rho * std::sin(-0.7), 1e-15);
+  EXPECT_NEAR(c.y, -rho * std::cos(-0.7), 1e-15);
+  EXPECT_EQ(At(*q->Clone(), 10, -30), At(*q, 10, -30));
+}
+
+TEST(ConformalsTest, FamilyTwoClonesMapAlike) {
+  const std::vector<std::pair<const char*, std::shared_ptr<IProjection>>> members = {
+      {"August", OnSphere<AugustDescriptor>()},
+      {"masque", OnSphere<MasqueDescriptor>()},
+      {"Eisenlohr", OnSphere<EisenlohrDescriptor>()},
+      {"SE", Construct<StereographicEisenlohr>(Weight(0.4))},
+      {"ES", Construct<EisenlohrStereographic>(Weight(0.4))},
+      {"optimal", Optimal(2, 0.6)},
+      {"beta", Construct<BetaEquatorial>(std::make_shared<ProjectionParameterArray>())},
+      {"hemispheres", std::make_shared<DoubleHemisphericStereographic>(Sphere())}};
+  for (const auto& [name, p] : members) {
+    const auto clone = p->Clone();
+    for (double lat = -80; lat <= 80; lat += 40)
+      for (double lon = -170; lon <= 170; lon += 85) EXPECT_EQ(At(*clone, lat, lon), At(*p, lat, lon)) << name;
+  }
+}
+
+TEST(ConformalsTest, ConstructionsNeedTheRegisteredBases) {
+  const auto masque = OnSphere<MasqueDescriptor>();
+  const auto se = Construct<StereographicEisenlohr>(Weight(0.4));
+  const auto optimal = Optimal(2, 0.6);
+  std::vector<int> codes;
+  // Inside a registry's set-up, look-ups go to that registry, which has neither base.
+  ProjectionRegistry registry(ProjectionDescriptorMakers{[&] {
+    codes.push_back(CodeOf<ProjectionManagerError>([] { OnSphere<MasqueDescriptor>(); }));
+    codes.push_back(CodeOf<ProjectionManagerError>([&] { masque->Clone(); }));
+    codes.push_back(CodeOf<ProjectionManagerError>([] { Construct<EisenlohrStereographic>(Weight(0.4)); }));
+    codes.push_back(CodeOf<ProjectionManagerError>([&] { se->Clone(); }));
+    codes.push_back(CodeOf<ProjectionManagerError>([&] { optimal->Clone(); }));
+    return ProjectionDescriptorPtr(std::make_shared<MasqueDescriptor>());
+  }});
+  registry.EnsureSetup();
+  EXPECT_EQ(codes, std::vector<int>(5, 1));
 }
 
 // ---- references ----
@@ -548,35 +1069,135 @@ TEST(ConformalsTest, SquaresAgainstPROJ) {
       [](double lat, double lon) { return lat >= 0 || std::fmod(std::fabs(lon), 90) != 0; });
 }
 
-// The same steps in 30-digit arithmetic, printed by mpmath 1.3 with F(phi) = ellipf(phi, mpf(1)/2)
-// and mp.nstr(v, 17): our doubles keep all but the last digits.
+// PROJ's gs50 is in metres: its sphere has the radius 6370997 m, its ellipsoid the semi-major axis
+// 6378206.4 m of Clarke 1866 and, whatever it is given, e^2 = 0.00676866, Clarke's rounded: the
+// Clarke aspect's class on that ellipsoid agrees within 1e-9, on Clarke 1866 itself within 3e-9.
+// PROJ has no GRS 1980 aspect: ours stays within 1e-3 of the Clarke aspect, a check on its table.
+TEST(ConformalsTest, GS50AgainstPROJ) {
+  const double f = 1 - std::sqrt(1 - 0.00676866);
+  const auto projEllipsoid = std::make_shared<const Datum>(
+      Ellipsoid(UTF8String("PROJ gs50"), Meters(6378206.4), UnitInterval(f), 0));
+  const ProjectionCenter centre(vrm::DegreesLatitude(45), vrm::DegreesLongitude(-120), vrm::Degrees(0));
+  const auto onProjEllipsoid = std::make_shared<GS50ObliqueClarke1866>(
+      projEllipsoid, centre, centre, std::make_shared<ProjectionParameterArray>(), ProjectionTraitsSet::FromBits(4));
+  const struct {
+    std::shared_ptr<IProjection> p;
+    const char* definition;
+    double radius, tolerance;
+  } rows[] = {{GS50Aspect(0), "+proj=gs50 +R=6370997", 6370997, 1e-9},
+              {onProjEllipsoid, "+proj=gs50 +ellps=clrk66", 6378206.4, 1e-9},
+              {GS50Aspect(1), "+proj=gs50 +ellps=clrk66", 6378206.4, 3e-9}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.definition);
+    const ProjOperation proj(r.definition);
+    ASSERT_TRUE(proj.Valid());
+    for (double lat = 17; lat <= 76; lat += 3.5)
+      for (double lon : WindowLongitudes()) {
+        const Vector2 v = At(*r.p, lat, lon), ref = Scaled(proj, lat, lon, 1 / r.radius);
+        EXPECT_NEAR(v.x, ref.x, r.tolerance) << lat << " " << lon;
+        EXPECT_NEAR(v.y, ref.y, r.tolerance) << lat << " " << lon;
+      }
+  }
+  const auto clarke = GS50Aspect(1), grs80 = GS50Aspect(2), wgs84 = GS50Aspect(3);
+  for (double lat = 17; lat <= 76; lat += 3.5)
+    for (double lon : WindowLongitudes()) {
+      const Vector2 c = At(*clarke, lat, lon), g = At(*grs80, lat, lon), w = At(*wgs84, lat, lon);
+      EXPECT_NEAR(g.x, c.x, 1e-3) << lat << " " << lon;
+      EXPECT_NEAR(g.y, c.y, 1e-3) << lat << " " << lon;
+      EXPECT_NEAR(w.x, g.x, 1e-9) << lat << " " << lon;
+      EXPECT_NEAR(w.y, g.y, 1e-9) << lat << " " << lon;
+    }
+}
+
+// PROJ 9.1.1's august has a forward only.
+TEST(ConformalsTest, AugustAgainstPROJ) {
+  ExpectReferenceGrid(
+      *OnSphere<AugustDescriptor>(), "+proj=august +R=1", 1e-12,
+      [](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, 1); });
+}
+
+// The same steps in 40-digit arithmetic, printed by mpmath 1.3 with mp.nstr(v, 17), F(phi) =
+// ellipf(phi, mpf(1)/2) and el2(x, kc) = ellipf(atan(x), 1 - kc^2), on the radians of these degrees
+// as our trigonometry reads them (the double pi/2 is a quarter turn): our doubles keep all but the
+// last digits, on the equator, next to it and at the diamonds' vertices as elsewhere.
 TEST(ConformalsTest, SquaresAgainstExtendedPrecision) {
   ExpectPoints(*OnSphere<PeirceDescriptor>(),
-               {{45, 45, 0.58408284167715171, -0.58408284167715171, 1e-14},
+               {{45, 45, 0.58408284167715171, -0.58408284167715175, 1e-14},
                 {-45, 45, 2.0379747126149681, -2.0379747126149681, 1e-14},
                 {-45, 90, 2.6220575542921198, -1.7911613381111823, 1e-14},
-                {30, -100, -1.1453775446552914, 0.21096350535078369, 1e-14},
-                {-60, 160, 2.1185263593705284, 2.4384974667736716, 1e-14}},
+                {30, -100, -1.1453775446552915, 0.21096350535078373, 1e-14},
+                {-60, 160, 2.1185263593705283, 2.4384974667736715, 1e-14},
+                {0, 0, 0, -2.6220575542921198, 1e-14},
+                {0, 90, 2.6220575542921198, 0, 1e-14},
+                {0, 180, 0, 2.6220575542921198, 1e-14},
+                {0, -90, -2.6220575542921198, 0, 1e-14},
+                {0, 30, 1.0429411653579189, -1.579116388934201, 1e-14},
+                {0, -100, -2.0300336478133004, 0.59202390647881938, 1e-14},
+                {0, 160, 0.84247169296668512, 1.7795858613254347, 1e-14},
+                {1e-7, 30, 1.0429411634824405, -1.5791163870587226, 1e-14},
+                {1e-7, 0, 0, -2.6219740000162988, 1e-14},
+                {-1e-7, 90, 2.6220575542921198, -8.3554275821033349e-5, 1e-14},
+                {-1e-7, 180, -8.3554275821033349e-5, 2.6220575542921198, 1e-14}},
                "Peirce");
   ExpectPoints(*OnSphere<GuyouDescriptor>(),
-               {{45, 45, 1.1886734395084641, 0.95605362110368875, 1e-14},
-                {30, -100, -2.0160472271633629, 0.53966387812148671, 1e-14},
-                {-60, 160, 2.5888757166626601, -1.536351843468311, 1e-14}},
+               {{45, 45, 1.1886734395084641, 0.95605362110368872, 1e-14},
+                {30, -100, -2.016047227163363, 0.53966387812148664, 1e-14},
+                {-60, 160, 2.5888757166626602, -1.5363518434683109, 1e-14},
+                {0, 30, 0.71164561925559459, 0, 1e-14},
+                {0, -100, -2.0290509792247248, 0, 1e-14},
+                {0, 160, 3.2237941544222445, 0, 1e-14},
+                {1e-7, 60, 1.3184519444959685, 1.8658354537363489e-9, 1e-14},
+                {-1e-7, -120, -2.3896974101067751, -1.8658354537363487e-9, 1e-14}},
                "Guyou");
   ExpectPoints(*OnSphere<AdamsHemisphereDescriptor>(),
-               {{30, 40, 0.6661680197725177, 0.59936959863194762, 1e-14},
-                {-60, -75, -0.89252932825010167, -1.4497872773703887, 1e-14}},
+               {{30, 40, 0.66616801977251767, 0.59936959863194754, 1e-14},
+                {-60, -75, -0.89252932825010177, -1.4497872773703887, 1e-14},
+                {1e-7, 45, 0.83089621618093743, 2.0755579644940338e-9, 1e-14},
+                {0, 89.9999, 2.6194153360937023, 0, 1e-14}},
                "Adams hemisphere");
   ExpectPoints(*OnSphere<AdamsWorldIDescriptor>(),
-               {{10, 90, 1.6490700907435462, 0.20247731667819166, 1e-14},
-                {30, 40, 0.69198396024009021, 0.5625843625735438, 1e-14},
-                {-60, 160, 3.0467725960826127, -1.96799237904494, 1e-14}},
+               {{10, 90, 1.6490700907435462, 0.20247731667819165, 1e-14},
+                {30, 40, 0.69198396024009017, 0.56258436257354373, 1e-14},
+                {-60, 160, 3.0467725960826126, -1.9679923790449398, 1e-14},
+                {0, 30, 0.52659417236496741, 0, 1e-14},
+                {0, -100, -1.8565807102598768, 0, 1e-14},
+                {0, 160, 3.216953464120741, 0, 1e-14},
+                {1e-7, 60, 1.0712454656108066, 1.8658354537363488e-9, 1e-14},
+                {-1e-7, -120, -2.2848581160915543, -2.2076862812880224e-9, 1e-14}},
                "Adams I");
   ExpectPoints(*OnSphere<AdamsWorldIIDescriptor>(),
-               {{10, 90, 1.6572389406539214, 0.2082849594112214, 1e-14},
-                {30, 40, 0.69155990940957618, 0.56246609207704522, 1e-14},
-                {-60, -160, -2.652471548429575, -2.0096456989798783, 1e-14}},
+               {{10, 90, 1.6572389406539214, 0.20828495941122138, 1e-14},
+                {30, 40, 0.69155990940957614, 0.56246609207704515, 1e-14},
+                {-60, -160, -2.652471548429575, -2.0096456989798782, 1e-14},
+                {1e-7, 60, 1.0723504471525639, 1.8754783353251801e-9, 1e-14},
+                {0, 179.999, 5.2322987495781281, 0, 1e-14}},
                "Adams II");
+}
+
+// The ellipse of the default modular angle by the same 40-digit steps (and the same reading of
+// the radians), its scale f by the same two differences: (x, y) / f within 1e-14. Our f itself
+// keeps about 2e-14 of its value, as much as its two rounded difference quotients allow.
+TEST(ConformalsTest, EllipseAgainstExtendedPrecision) {
+  const auto p = OnSphere<EllipticConformalDescriptor>();
+  const double f = As<EllipticConformalEquatorial>(p).F();
+  EXPECT_NEAR(f / 2.8581627077204846661, 1, 3e-14);
+  const Point rows[] = {{45, 45, 0.25690492584254879, 0.31906515084214744, 1e-14},
+                        {-60, 160, 0.83974669930334258, -0.89287344033083024, 1e-14},
+                        {30, -100, -0.65675312010465833, 0.27142833097738486, 1e-14},
+                        {89, 10, 0.012636349359538847, 1.0071934870614723, 1e-14},
+                        {10, 179.99, 2.0285909772577843, 0.55122124089843689, 1e-14},
+                        {50, 1e-6, 5.4787113479458609e-9, 0.34106371088804743, 1e-14},
+                        {90, 0, 0, 1.1547020995577722, 1e-14},
+                        {0, 180, 2.3094018573481592, 0, 1e-14},
+                        {0, 30, 0.18506272814314736, 0, 1e-14},
+                        {0, 100, 0.69285723093790397, 0, 1e-14},
+                        {0, 179.9, 2.3015892114166959, 0, 1e-14},
+                        {1e-7, 60, 0.38205571100912682, 6.9236164144830957e-10, 1e-14}};
+  for (const Point& r : rows) {
+    const Vector2 v = At(*p, r.lat, r.lon);
+    EXPECT_NEAR(v.x / f, r.x, r.tolerance) << r.lat << ", " << r.lon;
+    EXPECT_NEAR(v.y / f, r.y, r.tolerance) << r.lat << ", " << r.lon;
+  }
 }
 
 TEST(ConformalsTest, LagrangeAgainstPROJ) {
@@ -625,6 +1246,22 @@ TEST(ConformalsTest, AllAreConformal) {
   }
 }
 
+TEST(ConformalsTest, FamilyTwoIsConformal) {
+  const std::initializer_list<double> latitudes = {-77.5, -52.5, -27.5, -2.5, 2.5, 27.5, 52.5, 77.5};
+  const std::initializer_list<double> longitudes = {-172.5, -127.5, -82.5, -37.5, -7.5, 7.5, 52.5, 97.5, 142.5, 172.5};
+  for (uint64_t a = 0; a < 4; ++a)
+    ExpectConformal(*GS50Aspect(a), "GS50", {17.5, 27.5, 40, 52.5, 65, 75.5}, {179.5, -170, -150, -120, -90, -64.5});
+  ExpectConformal(*OnSphere<AugustDescriptor>(), "August", latitudes, longitudes);
+  ExpectConformal(*OnSphere<EisenlohrDescriptor>(), "Eisenlohr", latitudes, longitudes);
+  // The masque is cut along the central meridian between +-74 35' 23''.
+  ExpectConformal(*OnSphere<MasqueDescriptor>(), "masque", latitudes, {-172.5, -127.5, -82.5, -37.5, 37.5, 97.5, 172.5});
+  ExpectConformal(*std::make_shared<DoubleHemisphericStereographic>(Sphere()), "hemispheres", latitudes, longitudes);
+  ExpectConformal(*Construct<StereographicEisenlohr>(Weight(0.5)), "SE", latitudes, longitudes);
+  ExpectConformal(*Construct<EisenlohrStereographic>(Weight(0.5)), "ES", latitudes, longitudes);
+  ExpectConformal(*Construct<BetaEquatorial>(std::make_shared<ProjectionParameterArray>()), "beta", latitudes,
+                  longitudes);
+}
+
 // ---- inverses ----
 
 TEST(ConformalsTest, NumericalInversesRoundTripAndRefuseTheOutside) {
@@ -632,11 +1269,13 @@ TEST(ConformalsTest, NumericalInversesRoundTripAndRefuseTheOutside) {
     SCOPED_TRACE(m.name);
     const auto p = m.make();
     const bool hemisphere = m.name == std::string("Adams hemisphere");
-    // Off the seams and edges: the longitudes stay clear of multiples of 45 degrees. On the
-    // equator the forward formulas, written in cos phi, keep only about 2e-8 of the latitude.
-    for (double lat = -80; lat <= 80; lat += 16)
+    // Off the seams and edges: the longitudes stay clear of multiples of 45 degrees. On and next
+    // to the equator the forward keeps every digit of the latitude, so the inverse tells 1e-7
+    // degrees from 0 to what the numerical inverter's stopping rule leaves (some 1e-12 there,
+    // as for the closed-form Lagrange).
+    for (double lat : {-80.0, -64.0, -48.0, -32.0, -16.0, -1e-7, 0.0, 1e-7, 16.0, 32.0, 48.0, 64.0, 80.0})
       for (double lon = hemisphere ? -82.5 : -172.5; lon <= (hemisphere ? 82.5 : 172.5); lon += 15) {
-        const double tolerance = lat == 0 ? 5e-8 : 1e-9;
+        const double tolerance = std::fabs(lat) < 1 ? 5e-12 : 1e-9;
         const SphericalCycle back = (*p)(At(*p, lat, lon));
         EXPECT_NEAR(back.phi, lat * kDeg, tolerance) << lat << " " << lon;
         EXPECT_NEAR(back.lambda, lon * kDeg, tolerance) << lat << " " << lon;
