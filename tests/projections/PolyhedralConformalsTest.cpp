@@ -353,9 +353,8 @@ TEST(AdamsHexagonTest, Points) {
                 1e-14);
 }
 
-// The polar cap, from hypergeometric arguments near e^(i pi/3): the evaluation there still
-// misses by some 0.05.
-TEST(AdamsHexagonTest, DISABLED_PolarCap) {
+// The polar cap, from hypergeometric arguments near e^(i pi/3).
+TEST(AdamsHexagonTest, PolarCap) {
   const auto p = OnSphere(Named("Adams world in a hexagon"));
   ExpectPoint(At(*p, 89, 0), Vector2(0.0000000019333488, -0.017453735581520798), 1e-12, "89");
   ExpectPoint(At(*p, 85, 0), Vector2(0.0000012112985305, -0.08732188576900497), 1e-12, "85");
