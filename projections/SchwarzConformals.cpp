@@ -189,9 +189,13 @@ Invariants ClampedBelow(Invariants k) {
   return k;
 }
 
+// On the real axis u and v keep a trace of their side, 1e-300, so that at a point on the
+// edge of the face, where u lies on the hypergeometric function's cut, every branch is
+// taken from inside the slice.
 Invariants ClampedAbove(Invariants k) {
-  if (k.u.im < 0) k.u.im = 0;
-  if (k.v.im > 0) k.v.im = 0;
+  constexpr double kSide = 1e-300;
+  if (!(k.u.im > 0)) k.u.im = kSide;
+  if (!(k.v.im < 0)) k.v.im = -kSide;
   return k;
 }
 

@@ -127,15 +127,16 @@ TEST(SchwarzConformalsTest, CentresVerticesAndEdgeMidpoints) {
       EXPECT_NEAR(centre.x, 0, 1e-14) << lambda;
       EXPECT_NEAR(centre.y, 0, 1e-14) << lambda;
     }
-    // Taken 1e-9 inside the face: on its edge the maps are not yet reliable. A vertex is a
-    // branch point, where that step moves the image by up to 1e-4.
+    // Exactly on the edge, where the cube's and dodecahedron's invariant lies on the
+    // hypergeometric cut. A vertex is a branch point: rounding in its coordinates moves
+    // the image by up to 3e-8 (the tetrahedron's).
     for (int i = 0; i < f.sides; ++i) {
       const double vertex = f.vertexLongitude + i * step, direction = f.vertexDirection + i * step;
-      ExpectPoint(f.map(Spherical(f.cornerLatitude + 1e-9, std::remainder(vertex * kDeg, 2 * M_PI))),
-                  Polar(z1, direction), 1e-4, "vertex " + std::to_string(i));
+      ExpectPoint(f.map(Spherical(f.cornerLatitude, std::remainder(vertex * kDeg, 2 * M_PI))), Polar(z1, direction),
+                  3e-8, "vertex " + std::to_string(i));
       // The edge midpoint half a step on.
-      ExpectPoint(f.map(Spherical(MidEdgeLatitude(f) + 1e-9, std::remainder((vertex + step / 2) * kDeg, 2 * M_PI))),
-                  Polar(z1 * std::cos(M_PI / f.sides), direction + step / 2), 1e-8, "midpoint " + std::to_string(i));
+      ExpectPoint(f.map(Spherical(MidEdgeLatitude(f), std::remainder((vertex + step / 2) * kDeg, 2 * M_PI))),
+                  Polar(z1 * std::cos(M_PI / f.sides), direction + step / 2), 1e-12, "midpoint " + std::to_string(i));
     }
   }
   const Vector2 m = ProjectTetraNormalizedFace(Spherical(35.2644 * kDeg, 0));
