@@ -112,23 +112,6 @@ const Constants& CC() {
 // ===========================================================================
 // Orientation matrices
 
-// Entries within 1e-12 of 0 or +-0.5 snap to them; entries beyond +-1 to +-1.
-void CleanMatrix33(Matrix33& m) {
-  for (int i = 0; i < 9; ++i) {
-    const double e = m[i];
-    if (e * e < 1e-24)
-      m[i] = 0;
-    else if (e > 1)
-      m[i] = 1;
-    else if (e < -1)
-      m[i] = -1;
-    else if ((e - 0.5) * (e - 0.5) < 1e-24)
-      m[i] = 0.5;
-    else if ((e + 0.5) * (e + 0.5) < 1e-24)
-      m[i] = -0.5;
-  }
-}
-
 Matrix33 Rows(const Vector3& a, const Vector3& b, const Vector3& c) {
   return Matrix33(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z);
 }
@@ -454,6 +437,22 @@ PlanePathListPtr NetOutline(const std::array<Matrix33, N>& faces, const OutlineP
 }
 
 }  // namespace
+
+// ===========================================================================
+// Snapping
+
+double CleanEntry(double e) {
+  if (e * e < 1e-24) return 0;
+  if (e > 1) return 1;
+  if (e < -1) return -1;
+  if ((e - 0.5) * (e - 0.5) < 1e-24) return 0.5;
+  if ((e + 0.5) * (e + 0.5) < 1e-24) return -0.5;
+  return e;
+}
+
+void CleanMatrix33(Matrix33& m) {
+  for (int i = 0; i < 9; ++i) m[i] = CleanEntry(m[i]);
+}
 
 // ===========================================================================
 // Accessors

@@ -107,6 +107,13 @@ const Matrix22& CCW180();  // exactly {-1, 0, 0, -1}
 const Matrix22& Identity();
 
 // ===========================================================================
+// Snapping of rotation entries: within 1e-12 of 0 or +-0.5 to that value, beyond
+// +-1 to +-1, else unchanged.
+
+double CleanEntry(double e);
+void CleanMatrix33(Matrix33& m);
+
+// ===========================================================================
 // The solids. Seen from outside, the vertices of every face run clockwise, but
 // counter-clockwise for the icosahedron.
 

@@ -196,20 +196,23 @@ Estimate Transformed(const Complex& prefactor, double a, double b, double c, con
   return e;
 }
 
-// The expansion in v = z/(z - 2), summed until it converges.
+// The expansion in v = z/(z - 2), summed until it converges. Where c = 2b every odd
+// coefficient vanishes, so it ends only after two small terms in a row.
 Estimate Expansion(const Complex* d, double a, const Complex& z) {
   const Complex v = z / (z - 2.0);
   Complex sum(0.0, 0.0), power(1.0, 0.0);
-  double moduli = 0.0;
+  double moduli = 0.0, lastSq = vrm::Infinity;
   bool converged = false;
   for (int i = 0; i < HyperConstants::kTerms; ++i) {
     const Complex t = d[i] * power;
     sum += t;
     moduli += Abs(t);
-    if (i > 0 && AbsSq(t) <= 1e-34 * AbsSq(sum)) {
+    const double tSq = AbsSq(t);
+    if (i > 1 && tSq + lastSq <= 1e-34 * AbsSq(sum)) {
       converged = true;
       break;
     }
+    lastSq = tSq;
     power *= v;
   }
   const double size = Abs(sum);

@@ -40,6 +40,26 @@ TEST(Hypergeometric, ValuesByRegion) {
   EXPECT_LT(Abs(Hypergeometric2F1(a, b, c, p, 1.0 - p) - Hypergeometric2F1Base(a, b, c, p)), 1e-12);
 }
 
+// With c = 2b every odd coefficient of the z/(z - 2) expansion is zero; the sum goes on
+// past them. Values of mpmath 1.3.0, hyp2f1(1/3, 2/3, 4/3, z) at 30 digits.
+TEST(Hypergeometric, ExpansionWithVanishingOddCoefficients) {
+  const struct {
+    Complex z, expected;
+  } cases[] = {
+      {{0.492555405625835305472784709199, 0.853001052104925643038695360729},
+       {1.00566448123459025168000792213, 0.174777554721783957447259527336}},
+      {{0.464909086473126507156423692277, 0.80218195392767905895056133562},
+       {1.01022201914192993905017011286, 0.16557663528271762753463592419}},
+  };
+  for (const auto& k : cases) {
+    EXPECT_LT(Abs(Hypergeometric2F1(1.0 / 3, 2.0 / 3, 4.0 / 3, k.z, 1.0 - k.z) - k.expected), 1e-13) << k.z.re;
+    const Complex conjugate = Conj(k.z);
+    EXPECT_LT(Abs(Hypergeometric2F1(1.0 / 3, 2.0 / 3, 4.0 / 3, conjugate, 1.0 - conjugate) - Conj(k.expected)),
+              1e-13)
+        << k.z.re;
+  }
+}
+
 TEST(Hypergeometric, RegionBoundaries) {
   const double a = 0.3, b = 0.7, c = 1.9;
   const Complex z08(-0.862, 0.2386545620766553), z12(-0.496, 0.9767210451300822);
