@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "LenticularHomotopies.h"
 #include "Lenticulars.h"
 #include "MessageOf.h"
 #include "PersistIOStream.h"
@@ -484,6 +485,10 @@ TEST(LenticularTest, Registration) {
       {std::make_shared<GottMugnoloEllipticalDescriptor>(), "Gott-Mugnolo equal-area elliptical",
        "Gott-Mugnolo elliptical", "", 8, 0},
       {std::make_shared<GottEllipticalDescriptor>(), "Gott equal-area elliptical", "Gott elliptical", "", 8, 0},
+      {std::make_shared<DietrichHammerDescriptor>(), "Dietrich-Hammer homotopy", "Dietrich-Hammer homotopy", "", 8, 3},
+      {std::make_shared<KissDescriptor>(), "kiss", "kiss", "", 8, 1},
+      {std::make_shared<HamusoidalDescriptor>(), "hamusoidal", "hamusoidal", "", 8, 2},
+      {std::make_shared<DietrichKitadaDescriptor>(), "Dietrich-Kitada", "Dietrich-Kitada", "", 8, 0},
   };
   for (const auto& r : rows) ExpectCatalogueEntry(r);
   // The Dravec equal-areas: "Interrupt?" and the curvature, after W for Dravec-Hammer.
@@ -527,7 +532,11 @@ TEST(LenticularTest, Registration) {
   Family().GetAllProjectionDescriptors(all);
   std::vector<std::string> names;
   for (const auto& d : all) names.push_back(d->FullName().c_str());
-  EXPECT_EQ(names, (std::vector<std::string>{"generalized Wagner",
+  EXPECT_EQ(LenticularMakers().size(), 28u);
+  EXPECT_EQ(names, (std::vector<std::string>{"Dietrich-Hammer homotopy",
+                                             "kiss",
+                                             "hamusoidal",
+                                             "generalized Wagner",
                                              "Ginzburg 1966",
                                              "Ginzburg V",
                                              "Ginzburg IV",
@@ -547,6 +556,7 @@ TEST(LenticularTest, Registration) {
                                              "Dravec 1995",
                                              "Hammer",
                                              "Eckert-Greifendorff",
+                                             "Dietrich-Kitada",
                                              "Briesemeister",
                                              "Aitoff-Wagner",
                                              "Aitoff",
