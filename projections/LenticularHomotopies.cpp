@@ -14,7 +14,6 @@
 
 using namespace lenticulars;
 using pseudocylindrics::AspectRecipe;
-using pseudocylindrics::InDomain;
 using pseudocylindrics::NoParameters;
 using pseudocylindrics::NoPoint;
 using pseudocylindrics::OriginCentre;
@@ -181,7 +180,7 @@ void DietrichHammer::Initialize(const std::shared_ptr<const Datum>& datum) {
 }
 
 Vector2 DietrichHammer::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   if (fW == 0) return (*fInitial)(p);
   if (fW == 1) return (*fTerminal)(p);
   const Vector2 first = (*fInitial)(p);
@@ -234,7 +233,7 @@ Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
 }
 
 Vector2 HamusoidalEquatorial::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   double sinPhi, cosPhi;
   vrm::SinCos(p.phi, &sinPhi, &cosPhi);
   Vector2 q;
@@ -461,7 +460,7 @@ double ExperimentHomotopy::LongitudeAt(double phi, double x) const {
 }
 
 Vector2 ExperimentHomotopy::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double x = MeanX(p.phi, p.lambda);
   const SphericalCycle equator(0, p.lambda);
   const double y0 = ((*fA)(equator).y + (*fB)(equator).y) / 2;
@@ -498,7 +497,7 @@ void SmythHammer::Initialize(const std::shared_ptr<const Datum>& datum) {
 }
 
 Vector2 SmythHammer::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return NoPoint();
+  if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const Vector2 c = (*fCylindric)(p);
   const double t = 1 - fS, g = fS * 1.2533141369677383 + t;
   const Vector2 h = (*fHammer)((*fCylindric)(Vector2(t * c.x / g, g * t * c.y)));

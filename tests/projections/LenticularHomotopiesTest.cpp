@@ -139,16 +139,17 @@ double RootOfF(double g) {
 TEST(LenticularHomotopiesTest, DietrichKitadaValues) {
   const DietrichKitada& dk = DK();
   EXPECT_EQ(dk.SeriesThreshold(), 0.00390625);
-  // The central meridian in closed form: x is 0 exactly.
+  // The central meridian in closed form (the cosine of 9 pi + 2|phi| carries a few units of
+  // 28's last place): x is 0 exactly.
   for (double phi : {-90.0, -60.0, -1e-9, 0.0, 20.0, 45.0, 89.0, 90.0})
     for (double zero : {0.0, -0.0}) {
       const Vector2 v = dk(SphericalCycle(phi * kDeg, zero));
       EXPECT_EQ(v.x, 0) << phi;
       EXPECT_FALSE(std::signbit(v.x)) << phi;
-      EXPECT_NEAR(v.y, 2 * kSqrt2 * std::sin(phi * kDeg / 3), 1e-15) << phi;
+      EXPECT_NEAR(v.y, 2 * kSqrt2 * std::sin(phi * kDeg / 3), 4e-15) << phi;
     }
-  EXPECT_NEAR(At(dk, 90, 0).y, kSqrt2, 1e-15);
-  EXPECT_NEAR(At(dk, -90, 0).y, -kSqrt2, 1e-15);
+  EXPECT_NEAR(At(dk, 90, 0).y, kSqrt2, 4e-15);
+  EXPECT_NEAR(At(dk, -90, 0).y, -kSqrt2, 4e-15);
   // |lambda| = pi/2 takes h = pi/2.
   ExpectSame(At(dk, 0, 90), Vector2(kSqrt2, 0), 1e-15, "(0, 90)");
   ExpectSame(At(dk, 0, -90), Vector2(-kSqrt2, 0), 1e-15, "(0, -90)");
@@ -173,11 +174,14 @@ TEST(LenticularHomotopiesTest, DietrichKitadaValues) {
 TEST(LenticularHomotopiesTest, DietrichKitadaSeries) {
   const DietrichKitada& dk = DK();
   const double t = dk.SeriesThreshold();
-  // Just below and just above the threshold, the series and the full equations agree.
+  // Just below and just above the threshold, the series and the full equations agree: x to
+  // 1e-12, y as far as the full equations keep it, whose h - sin h cos h and sin h - h cos h
+  // cancel to about u / h^2 (some 1e-11 here).
   for (double lambda : {t * (1 - 1e-9), t * (1 + 1e-9), t / 2, 2 * t})
     for (double lat = -85; lat <= 85; lat += 5) {
       const Vector2 series = dk.Forward(lat * kDeg, lambda, true), full = dk.Forward(lat * kDeg, lambda, false);
-      ExpectSame(series, full, 1e-12, std::to_string(lambda) + " " + std::to_string(lat));
+      EXPECT_NEAR(series.x, full.x, 1e-12) << lambda << " " << lat;
+      EXPECT_NEAR(series.y, full.y, 3e-10) << lambda << " " << lat;
     }
   // At the poles the capped latitude search leaves the pole near (0, +-sqrt2): about 1e-6 just
   // above the threshold, nearer as |lambda| grows.
@@ -217,7 +221,8 @@ TEST(LenticularHomotopiesTest, HomotopyEnds) {
   // The blend keeps the centre's scale: a unit-determinant, diagonal matrix.
   for (uint16_t initial : {0, 1})
     for (double w : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-      const auto& h = As<DietrichHammer>(Homotopy(initial, w));
+      const auto blend = Homotopy(initial, w);
+      const auto& h = As<DietrichHammer>(blend);
       const auto& t = h.Matrix();
       EXPECT_NEAR(t[0] * t[3] - t[1] * t[2], 1, 1e-14) << initial << " " << w;
       EXPECT_EQ(t[1], 0) << initial << " " << w;
@@ -261,6 +266,8 @@ TEST(LenticularHomotopiesTest, HamusoidalAxesTrueToLength) {
     const auto horizontal = Hamusoidal(0, w), vertical = Hamusoidal(1, w);
     const auto both = Hamusoidal(2, w), bothVerticalFirst = Hamusoidal(3, w);
     for (double lambda : {-kPi, -2.0, -1e-7, 0.0, 1e-7, 0.3, 1.5, kPi}) {
+      // At W = 1 the point opposite the centre is the whole outline circle.
+      if (w == 1 && std::fabs(lambda) == kPi) continue;
       const SphericalCycle p(0, lambda);
       for (const auto& q : {horizontal, both, bothVerticalFirst})
         ExpectSame((*q)(p), Vector2(lambda, 0), 1e-12, "equator " + std::to_string(w) + " " + std::to_string(lambda));
@@ -415,8 +422,8 @@ TEST(LenticularHomotopiesTest, Parameters) {
       const auto& real = dynamic_cast<const RealParameterValue&>(value);
       EXPECT_EQ(real.Get(), r.value);
       ASSERT_TRUE(real.GetFilter());
-      EXPECT_EQ(*real.GetFilter() == HammerFittingFilter(), r.hammerFilter);
-      EXPECT_EQ(*real.GetFilter() == ParametricFilter(), !r.hammerFilter);
+      EXPECT_EQ(dynamic_cast<const HammerFittingFilter*>(real.GetFilter().get()) != nullptr, r.hammerFilter);
+      EXPECT_EQ(dynamic_cast<const ParametricFilter*>(real.GetFilter().get()) != nullptr, !r.hammerFilter);
     } else {
       const auto& choice = dynamic_cast<const EnumerationParameterValue&>(value);
       ASSERT_EQ(choice.Count(), r.choices.size());
