@@ -183,7 +183,10 @@ Vector2 DietrichHammer::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   if (fW == 0) return (*fInitial)(p);
   if (fW == 1) return (*fTerminal)(p);
-  const Vector2 first = (*fInitial)(p);
+  // Both ends take a pole to one point; the central meridian's is the exact one (Dietrich-Kitada's
+  // capped search leaves the others a little off it, where its inverse finds nothing).
+  const SphericalCycle q = std::fabs(p.phi) == vrm::piHalf ? SphericalCycle(p.phi, 0, p.height, p.cycle) : p;
+  const Vector2 first = (*fInitial)(q);
   const SphericalCycle back = (*fInitial)(Vector2(fW * first.x, fW * first.y));
   const Vector2 second = (*fTerminal)(back);
   const double x = second.x * fInvW, y = second.y * fInvW;

@@ -234,17 +234,20 @@ TEST(LenticularTest, Values) {
   EXPECT_NEAR(At(*wagner, 90, 0).y, 2 * w.B() * std::sin(psi0 / 2), 1e-15);
   EXPECT_GT(At(*wagner, 90, 180).x, 0.1);
 
-  // Mirror symmetry of every row; Dravec asymmetric only east to west.
+  // Mirror symmetry of every row; Dravec asymmetric and kiss only east to west. The homotopy
+  // passes through a numerical inverse: to its accuracy.
   std::vector<ProjectionDescriptorPtr> all;
   Family().GetAllProjectionDescriptors(all);
   for (const auto& d : all) {
     const auto p = OnSphere(*d);
+    const std::string name = d->FullName().c_str();
+    const double slack = name == "Dietrich-Hammer homotopy" ? 1e-9 : 0;
     const Vector2 v = At(*p, 37, 111), west = At(*p, 37, -111), south = At(*p, -37, 111);
-    EXPECT_EQ(west.x, -v.x) << d->FullName().c_str();
-    EXPECT_EQ(west.y, v.y) << d->FullName().c_str();
-    if (d->FullName() == UTF8String("Dravec asymmetric")) continue;
-    EXPECT_EQ(south.x, v.x) << d->FullName().c_str();
-    EXPECT_EQ(south.y, -v.y) << d->FullName().c_str();
+    EXPECT_NEAR(west.x, -v.x, slack) << name;
+    EXPECT_NEAR(west.y, v.y, slack) << name;
+    if (name == "Dravec asymmetric" || name == "kiss") continue;
+    EXPECT_NEAR(south.x, v.x, slack) << name;
+    EXPECT_NEAR(south.y, -v.y, slack) << name;
   }
 }
 
