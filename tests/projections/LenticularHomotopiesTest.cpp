@@ -383,10 +383,13 @@ TEST(LenticularHomotopiesTest, ExperimentHomotopy) {
   const auto clone = e->Clone();
   EXPECT_EQ(As<ExperimentHomotopy>(clone).GetTable(), e->GetTable());
   EXPECT_EQ(e->GetTable()->size(), 1001u * 1001u);
+  // The mean map's squared area defect at the five test points: symmetric about the equator,
+  // small everywhere.
   const std::array<double, 5> defects = e->AreaDefects();
+  EXPECT_EQ(defects[0], defects[1]);
   for (double d : defects) {
     EXPECT_GE(d, 0);
-    EXPECT_LT(d, 1);
+    EXPECT_LT(d, 1e-3);
   }
   // The mean x kept, the ordinate made to keep area.
   for (const auto& [lat, lon] : {std::pair{30.0, 40.0}, std::pair{-50.0, -120.0}}) {
@@ -396,6 +399,9 @@ TEST(LenticularHomotopiesTest, ExperimentHomotopy) {
   }
   // An abscissa no longitude of the parallel reaches: no longitude, and no point, no throw.
   EXPECT_TRUE(std::isnan(e->LongitudeAt(1.5, 2.0)));
+  const std::array<Spherical, 5>& points = ExperimentHomotopy::TestPoints();
+  EXPECT_TRUE(std::isfinite((*e)(SphericalCycle(points[3].phi, points[3].lambda)).y));
+  EXPECT_TRUE(NoPointAt((*e)(SphericalCycle(points[4].phi, points[4].lambda))));
   EXPECT_TRUE(NoPointAt(At(*e, 91, 0)));
 }
 
