@@ -317,7 +317,7 @@ std::shared_ptr<ProjectionParameterArray> MakeHamusoidalParameters(uint16_t choi
 
 namespace {
 
-// The pieces of the mean homotopy's ordinate: y is the integral, along the line
+// The mean homotopy's ordinate: y is the integral, along the line
 // of constant mean x, of cos phi' over the mean x's longitude partial.
 namespace AlbersBonne {
 
