@@ -2,8 +2,11 @@
 // Ginzburg projections, Dravec 1995 and Dravec asymmetric, the Gott ellipticals,
 // the Dravec equal-areas, Winkel tripel, tri-optimal, Hammer with
 // Eckert-Greifendorff, Briesemeister, Aitoff-Wagner and Aitoff, with the family's
-// registration table.
+// registration table (Dietrich-Kitada, its homotopy, hamusoidal and kiss are in
+// LenticularHomotopies.cpp).
 #include "Lenticulars.h"
+
+#include "LenticularHomotopies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,30 +29,30 @@ using pseudocylindrics::NoParameters;
 using pseudocylindrics::NoPoint;
 using pseudocylindrics::OriginCentre;
 
-namespace {
+// ---- shared helpers ----
 
-// +1 for a clear sign bit, -1 for a set one.
-double SignOf(double v) { return std::signbit(v) ? -1.0 : 1.0; }
+double lenticulars::SignOf(double v) { return std::signbit(v) ? -1.0 : 1.0; }
 
-std::shared_ptr<RealParameterValue> Real(const char* title, double value,
-                                         std::shared_ptr<RealFilter> filter = nullptr) {
+std::shared_ptr<RealParameterValue> lenticulars::Real(const char* title, double value,
+                                                      std::shared_ptr<RealFilter> filter) {
   return std::make_shared<RealParameterValue>(UTF8String(title), value, std::move(filter));
 }
 
-// An enumeration of these choices with the first picked.
-std::shared_ptr<EnumerationParameterValue> Choices(const char* title, std::initializer_list<const char*> names) {
+std::shared_ptr<EnumerationParameterValue> lenticulars::Choices(const char* title,
+                                                                std::initializer_list<const char*> names) {
   auto value = std::make_shared<EnumerationParameterValue>(UTF8String(title));
   for (const char* name : names) *value += UTF8String(name);
   value->Pick(0);
   return value;
 }
 
-// The real value of parameter i, when it is one.
-const RealParameterValue* RealAt(const ProjectionParameterArray* parameters, uint64_t i) {
+const RealParameterValue* lenticulars::RealAt(const ProjectionParameterArray* parameters, uint64_t i) {
   if (!parameters || parameters->size() <= i || !(*parameters)[i]) return nullptr;
   if ((*parameters)[i]->GetType() != ProjectionParameterTypes::Real) return nullptr;
   return dynamic_cast<const RealParameterValue*>((*parameters)[i].get());
 }
+
+namespace {
 
 // A longitude outside [-pi, pi] reduced by whole turns into [-pi, pi).
 double ReducedLongitude(double lambda) {
@@ -78,8 +81,6 @@ double FittingFactor(const ProjectionParameterArray* parameters, double fallback
 
 }  // namespace
 
-// ---- shared helpers ----
-
 Vector2 lenticulars::AitoffHalf(double phi, double a) {
   double sinPhi, cosPhi, sinA, cosA;
   vrm::SinCos(phi, &sinPhi, &cosPhi);
@@ -90,6 +91,14 @@ Vector2 lenticulars::AitoffHalf(double phi, double a) {
   // sin D, with the digits that 1 - c^2 would cancel near the centre.
   const double inverseSinD = 1 / std::sqrt((1 - c) * (1 + c));
   return Vector2(D * std::fmin(std::fabs(cosPhi * sinA) * inverseSinD, 1.0), D * (sinPhi * inverseSinD));
+}
+
+PlanePathListPtr lenticulars::CircleOfRadiusTwo() {
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  path->Add(NewCircle(Vector2(2, 0), 2, 0, -vrm::twoPi));
+  path->EndPath();
+  return IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
 }
 
 Vector2 lenticulars::AitoffPoint(double phi, double lambda) {
@@ -876,15 +885,7 @@ SphericalCycle HammerEquatorial::FImpl(const Vector2& p) const {
 }
 
 void HammerEquatorial::SetBoundariesImpl() {
-  if (fW > 0.999999) {
-    const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-    path->Add(NewCircle(Vector2(2, 0), 2, 0, -vrm::twoPi));
-    path->EndPath();
-    SetBounds(IPlanePath::ConvertToReadable(
-        std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path)));
-  } else {
-    SetBounds(GetPseudocylindricPath(this));
-  }
+  SetBounds(fW > 0.999999 ? CircleOfRadiusTwo() : GetPseudocylindricPath(this));
 }
 
 std::shared_ptr<IProjection> HammerEquatorial::CloneImpl() const { return std::make_shared<HammerEquatorial>(*this); }
@@ -977,16 +978,15 @@ AitoffDescriptor::AitoffDescriptor() : FamilyDescriptor("Aitoff", "Aitoff") {
 }
 
 // ===========================================================================
-// Registration: the family's one table, in registration order. Rows whose
-// projections are not built yet are empty and left out.
+// Registration: the family's one table, in registration order.
 
 const ProjectionDescriptorMakers& LenticularMakers() {
   static const ProjectionDescriptorMakers makers = [] {
     // clang-format off
     const ProjectionDescriptorMaker table[] = {
-        nullptr,  // 1 "Dietrich-Hammer homotopy"
-        nullptr,  // 2 "kiss"
-        nullptr,  // 3 "hamusoidal"
+        Maker<DietrichHammerDescriptor>(),  // 1 "Dietrich-Hammer homotopy"
+        Maker<KissDescriptor>(),  // 2 "kiss"
+        Maker<HamusoidalDescriptor>(),  // 3 "hamusoidal"
         GetWagnerVIII,  // 4 "Wagner VIII", built on the registry's later pass
         Maker<GeneralizedWagnerDescriptor>(),  // 5 "generalized Wagner"
         Maker<Ginzburg1966Descriptor>(),  // 6 "Ginzburg 1966"
@@ -1008,17 +1008,14 @@ const ProjectionDescriptorMakers& LenticularMakers() {
         Maker<DravecDescriptor>(),  // 22 "Dravec 1995"
         Maker<HammerDescriptor>(),  // 23 "Hammer"
         GetEckertGreifendorff,  // 24 "Eckert-Greifendorff"
-        nullptr,  // 25 "Dietrich-Kitada"
+        Maker<DietrichKitadaDescriptor>(),  // 25 "Dietrich-Kitada"
         Maker<BriesemeisterDescriptor>(),  // 26 "Briesemeister"
         Maker<AitoffWagnerDescriptor>(),  // 27 "Aitoff-Wagner"
         Maker<AitoffDescriptor>(),  // 28 "Aitoff"
     };
     // clang-format on
     static_assert(std::size(table) == 28, "one row per registration");
-    ProjectionDescriptorMakers list;
-    for (const ProjectionDescriptorMaker& maker : table)
-      if (maker) list.push_back(maker);
-    return list;
+    return ProjectionDescriptorMakers(std::begin(table), std::end(table));
   }();
   return makers;
 }

@@ -6,6 +6,8 @@
 // Hammer with the preset Eckert-Greifendorff, Briesemeister, Aitoff-Wagner and
 // Aitoff. Shared helpers first, then each projection's classes, filters and
 // descriptor; the family's one registration table is in Lenticulars.cpp.
+// Dietrich-Kitada, the Dietrich-Hammer homotopy, hamusoidal and kiss are in
+// LenticularHomotopies.h.
 #include <memory>
 #include <optional>
 #include <typeinfo>
@@ -27,6 +29,15 @@ inline constexpr double longInc = vrm::twoPi * 0.001;
 
 using pseudocylindrics::AspectRecipe;
 
+// +1 for a clear sign bit, -1 for a set one.
+double SignOf(double v);
+std::shared_ptr<RealParameterValue> Real(const char* title, double value,
+                                         std::shared_ptr<RealFilter> filter = nullptr);
+// An enumeration of these choices with the first picked.
+std::shared_ptr<EnumerationParameterValue> Choices(const char* title, std::initializer_list<const char*> names);
+// The real value of parameter i, when it is one.
+const RealParameterValue* RealAt(const ProjectionParameterArray* parameters, uint64_t i);
+
 // The Aitoff construction on the latitude phi and the reduced longitude a:
 // D = acos(cos phi cos a) and s = sin phi / sin D give (D sqrt(1 - s^2), D s),
 // (0, 0) where D is 0. The root is taken as |cos phi sin a| / sin D, which keeps
@@ -34,6 +45,10 @@ using pseudocylindrics::AspectRecipe;
 Vector2 AitoffHalf(double phi, double a);
 // The Aitoff projection: x = 2 sign(lambda) D sqrt(1 - s^2), y = D s on a = lambda/2.
 Vector2 AitoffPoint(double phi, double lambda);
+
+// The circle of radius 2 about the origin from (2, 0), clockwise: the outline at
+// curvature 1.
+PlanePathListPtr CircleOfRadiusTwo();
 
 // The base of the family's descriptors: version 768, one equatorial aspect on
 // the spherical datum model, filed under "Lenticular" unless told otherwise.
@@ -106,7 +121,7 @@ std::shared_ptr<IProjection> GenericProjectionSetup(const UTF8String& name, std:
 
 }  // namespace lenticulars
 
-// The family's descriptor makers, in registration order (rows not yet built left out).
+// The family's descriptor makers, in registration order.
 const ProjectionDescriptorMakers& LenticularMakers();
 
 // ===========================================================================

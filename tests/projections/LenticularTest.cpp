@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "LenticularHomotopies.h"
 #include "Lenticulars.h"
 #include "MessageOf.h"
 #include "PersistIOStream.h"
@@ -233,17 +234,20 @@ TEST(LenticularTest, Values) {
   EXPECT_NEAR(At(*wagner, 90, 0).y, 2 * w.B() * std::sin(psi0 / 2), 1e-15);
   EXPECT_GT(At(*wagner, 90, 180).x, 0.1);
 
-  // Mirror symmetry of every row; Dravec asymmetric only east to west.
+  // Mirror symmetry of every row; Dravec asymmetric and kiss only east to west. The homotopy
+  // passes through a numerical inverse: to its accuracy.
   std::vector<ProjectionDescriptorPtr> all;
   Family().GetAllProjectionDescriptors(all);
   for (const auto& d : all) {
     const auto p = OnSphere(*d);
+    const std::string name = d->FullName().c_str();
+    const double slack = name == "Dietrich-Hammer homotopy" ? 1e-9 : 0;
     const Vector2 v = At(*p, 37, 111), west = At(*p, 37, -111), south = At(*p, -37, 111);
-    EXPECT_EQ(west.x, -v.x) << d->FullName().c_str();
-    EXPECT_EQ(west.y, v.y) << d->FullName().c_str();
-    if (d->FullName() == UTF8String("Dravec asymmetric")) continue;
-    EXPECT_EQ(south.x, v.x) << d->FullName().c_str();
-    EXPECT_EQ(south.y, -v.y) << d->FullName().c_str();
+    EXPECT_NEAR(west.x, -v.x, slack) << name;
+    EXPECT_NEAR(west.y, v.y, slack) << name;
+    if (name == "Dravec asymmetric" || name == "kiss") continue;
+    EXPECT_NEAR(south.x, v.x, slack) << name;
+    EXPECT_NEAR(south.y, -v.y, slack) << name;
   }
 }
 
@@ -484,6 +488,10 @@ TEST(LenticularTest, Registration) {
       {std::make_shared<GottMugnoloEllipticalDescriptor>(), "Gott-Mugnolo equal-area elliptical",
        "Gott-Mugnolo elliptical", "", 8, 0},
       {std::make_shared<GottEllipticalDescriptor>(), "Gott equal-area elliptical", "Gott elliptical", "", 8, 0},
+      {std::make_shared<DietrichHammerDescriptor>(), "Dietrich-Hammer homotopy", "Dietrich-Hammer homotopy", "", 8, 3},
+      {std::make_shared<KissDescriptor>(), "kiss", "kiss", "", 8, 1},
+      {std::make_shared<HamusoidalDescriptor>(), "hamusoidal", "hamusoidal", "", 8, 2},
+      {std::make_shared<DietrichKitadaDescriptor>(), "Dietrich-Kitada", "Dietrich-Kitada", "", 8, 0},
   };
   for (const auto& r : rows) ExpectCatalogueEntry(r);
   // The Dravec equal-areas: "Interrupt?" and the curvature, after W for Dravec-Hammer.
@@ -527,7 +535,11 @@ TEST(LenticularTest, Registration) {
   Family().GetAllProjectionDescriptors(all);
   std::vector<std::string> names;
   for (const auto& d : all) names.push_back(d->FullName().c_str());
-  EXPECT_EQ(names, (std::vector<std::string>{"generalized Wagner",
+  EXPECT_EQ(LenticularMakers().size(), 28u);
+  EXPECT_EQ(names, (std::vector<std::string>{"Dietrich-Hammer homotopy",
+                                             "kiss",
+                                             "hamusoidal",
+                                             "generalized Wagner",
                                              "Ginzburg 1966",
                                              "Ginzburg V",
                                              "Ginzburg IV",
@@ -547,6 +559,7 @@ TEST(LenticularTest, Registration) {
                                              "Dravec 1995",
                                              "Hammer",
                                              "Eckert-Greifendorff",
+                                             "Dietrich-Kitada",
                                              "Briesemeister",
                                              "Aitoff-Wagner",
                                              "Aitoff",
