@@ -45,7 +45,9 @@ thread_base::state_type OnThread(const std::function<void()>& fn) {
 
 TEST_F(RenderingObjects, UpdatePeriod) {
   const auto prefs = Preferences::Default();
-  if (!prefs->Has("showDrawingFrequently")) EXPECT_EQ(ThreadRenderedObjectManager::GetUpdateTimerFrequency(), 0.05);
+  if (!prefs->Has<bool>(UTF8String("showDrawingFrequently"))) {
+    EXPECT_EQ(ThreadRenderedObjectManager::GetUpdateTimerFrequency(), 0.05);
+  }
   prefs->Set<bool>("showDrawingFrequently", false);
   EXPECT_EQ(ThreadRenderedObjectManager::GetUpdateTimerFrequency(), 1.0);
   prefs->Set<bool>("showDrawingFrequently", true);

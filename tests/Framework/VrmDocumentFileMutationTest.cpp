@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocumentFileFixtures.h"
+#include "HeadlessUI.h"
 #include "PendingMessages.h"
 #include "Platform.h"
 #include "Preferences.h"

@@ -253,7 +253,9 @@ TEST_F(DocumentFile, EmbedImagesSwitch) {
     const auto item = std::dynamic_pointer_cast<EditionItem>(VrmDocumentUtils::GetEnclosingGroupOf(back)->GetChild(0));
     ASSERT_TRUE(item);
     ASSERT_EQ(static_cast<bool>(item->GetImage()), embed);
-    if (embed) EXPECT_EQ(item->GetImage()->GetWidth(0), 40u);
+    if (embed) {
+      EXPECT_EQ(item->GetImage()->GetWidth(0), 40u);
+    }
   }
 }
 
@@ -266,13 +268,14 @@ TEST_F(DocumentFile, SavingReplacesTheTargetOnlyWhenComplete) {
   chmod(target.c_str(), 0640);
 
   // While the body is written, the target is untouched and one temporary lies beside it.
+  const auto model = MakeTestDocument({1});
   std::vector<std::string> during;
   std::vector<uint8_t> targetDuring;
   HookedItem::sWriteHook = [&] {
     during = fFolder.Names();
     targetDuring = FileBytes(target);
   };
-  ASSERT_TRUE(PersistDocumentToFile(MakeTestDocument({1}), UTF8String(target)));
+  ASSERT_TRUE(PersistDocumentToFile(model, UTF8String(target)));
   HookedItem::sWriteHook = nullptr;
   EXPECT_EQ(targetDuring, old);
   ASSERT_EQ(during.size(), 2u);
@@ -290,17 +293,19 @@ TEST_F(DocumentFile, SavingReplacesTheTargetOnlyWhenComplete) {
   EXPECT_FALSE(PersistDocumentToFile(failing, UTF8String(target)));
   EXPECT_EQ(TakePosted(), std::vector<std::string>{"snapshot failed"});
   EXPECT_EQ(FileBytes(target), saved);
-  EXPECT_EQ(fFolder.Names(), std::vector<std::string>{"map.vrm3"});
+  const std::vector<std::string> kept = {"map.vrm3", "read.vrm3"};  // the target and the copy read above
+  EXPECT_EQ(fFolder.Names(), kept);
 
   // A file that cannot be made: the error is posted and false comes back.
   EXPECT_FALSE(PersistDocumentToFile(MakeTestDocument({3}), UTF8String(fFolder.Path("missing/map.vrm3"))));
   EXPECT_EQ(TakePosted(), std::vector<std::string>{"No such file or directory (2)"});
-  EXPECT_EQ(fFolder.Names(), std::vector<std::string>{"map.vrm3"});
+  EXPECT_EQ(fFolder.Names(), kept);
 }
 
 TEST_F(DocumentFile, CancelledSave) {
   const std::string target = fFolder.Path("map.vrm3");
   WriteFileBytes(target, {'o', 'l', 'd'});
+  const auto model = MakeTestDocument({1});
   // The writer outlasts the progress window's delay; the window's first update presses Cancel.
   HookedItem::sWriteHook = [] {
     for (int i = 0; i < 1000; ++i) {
@@ -310,7 +315,7 @@ TEST_F(DocumentFile, CancelledSave) {
   };
   Platform::QueueProgressCancel(0);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(PersistDocumentToFile(MakeTestDocument({1}), UTF8String(target)));
+  EXPECT_FALSE(PersistDocumentToFile(model, UTF8String(target)));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Saving document\n");
   EXPECT_EQ(TakePosted(), std::vector<std::string>());
   EXPECT_EQ(FileBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
