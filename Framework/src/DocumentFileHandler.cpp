@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "ErrorMessages.h"
 #include "File.h"
 #include "Model.h"
 #include "ModelTransaction.h"
 #include "NotificationManager.h"
+#include "PostedFailures.h"
 #include "ThreadRenderedObjectManager.h"
 #include "VrmDocument.h"
 
@@ -47,13 +47,7 @@ DocumentFileHandler::DocumentFileHandler(std::shared_ptr<Model> model, FileType 
 }
 
 DocumentFileHandler::~DocumentFileHandler() {
-  try {
-    VrmDocumentUtils::DestroyDocument(fModel);
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
+  ErrorMessages::Pending::PostFailuresOf([this] { VrmDocumentUtils::DestroyDocument(fModel); });
 }
 
 void DocumentFileHandler::SetFilename(const UTF8String& name) {

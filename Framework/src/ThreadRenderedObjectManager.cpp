@@ -2,11 +2,10 @@
 #include "ThreadRenderedObjectManager.h"
 
 #include <atomic>
-#include <functional>
 
 #include "CoreUI/UIBackend.h"
 #include "DocumentFileHandler.h"
-#include "ErrorMessages.h"
+#include "PostedFailures.h"
 #include "Model.h"
 #include "PlatformHooks.h"
 #include "Preferences.h"
@@ -97,18 +96,6 @@ class TROMPeriodicTimer {
   std::atomic<int> fTimer{0};  // changed on the main thread, read from any
 };
 
-// Posts what one object raised; nothing escapes.
-void Guarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -190,8 +177,10 @@ void ThreadRenderedObjectManager::PrivatePeriodicUpdateTimerFire() {
     fRegistry.swap(live);
     if (fRegistry.empty()) PostPlatformActionOnMainThreadContext();
   }
-  for (const auto& object : objects) Guarded([&] { object->PeriodicUpdateViewsOfSelf(); });
-  for (const auto& object : objects) Guarded([&] { ForceDocumentDirtyForObject(object); });
+  // What one object raises is posted; the others still have their turn.
+  using ErrorMessages::Pending::PostFailuresOf;
+  for (const auto& object : objects) PostFailuresOf([&] { object->PeriodicUpdateViewsOfSelf(); });
+  for (const auto& object : objects) PostFailuresOf([&] { ForceDocumentDirtyForObject(object); });
 }
 
 void ThreadRenderedObjectManager::PostPlatformActionOnMainThreadContext() {

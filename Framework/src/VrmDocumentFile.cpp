@@ -6,7 +6,7 @@
 #include "Churn.h"
 #include "CompressedStream.h"
 #include "CoreUI/ProgressRunner.h"
-#include "ErrorMessages.h"
+#include "PostedFailures.h"
 #include "Formatting.h"
 #include "FrameworkUtils.h"
 #include "ModelTransaction.h"
@@ -32,18 +32,6 @@ namespace {
 
 // The body's uint32 word; readers ignore it.
 constexpr uint32_t kBodyWord = 0;
-
-// Posts what a file operation raised; a cancellation silently.
-void PostFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-}
 
 }  // namespace
 
@@ -143,7 +131,7 @@ bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path)
     target.Commit();
     return true;
   } catch (...) {
-    PostFailure(std::current_exception());
+    ErrorMessages::Pending::PostFailure(std::current_exception());
   }
   return false;
 }
@@ -171,7 +159,7 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
     CompressedIStream container(is);
     return ReconstituteDocumentFromStream(container, true);
   } catch (...) {
-    PostFailure(std::current_exception());
+    ErrorMessages::Pending::PostFailure(std::current_exception());
   }
   return nullptr;
 }
