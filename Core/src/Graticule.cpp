@@ -274,9 +274,9 @@ template <class T>
 void ReadList(PersistIStream& is, std::vector<T>& list) {
   uint32_t n;
   is >> n;
-  is.CheckStoredCount(n, 8, sizeof(T));
+  const uint64_t atOnce = is.CheckStoredCount(n, 8, sizeof(T));
   list.clear();
-  list.reserve(n);
+  list.reserve(atOnce);
   for (uint32_t i = 0; i < n; ++i) {
     double v;
     is >> v;

@@ -901,12 +901,11 @@ ProjectionParameterArray::ProjectionParameterArray(PersistIStream& is) {
   ReadAndCheckVersion(is);
   unsigned int attributeCount;
   is >> attributeCount;
-  is.CheckStoredCount(attributeCount, 2, sizeof(Attributes));
-  fAttributes.resize(attributeCount);
-  for (auto& attributes : fAttributes) {
+  fAttributes.reserve(is.CheckStoredCount(attributeCount, 2, sizeof(Attributes)));
+  for (unsigned int i = 0; i < attributeCount; ++i) {
     bool visible, enabled;
     is >> visible >> enabled;
-    attributes = Attributes{static_cast<uint8_t>(visible ? 1 : 0), static_cast<uint8_t>(enabled ? 1 : 0)};
+    fAttributes.push_back(Attributes{static_cast<uint8_t>(visible ? 1 : 0), static_cast<uint8_t>(enabled ? 1 : 0)});
   }
   unsigned int valueCount;
   is >> valueCount;
@@ -914,8 +913,7 @@ ProjectionParameterArray::ProjectionParameterArray(PersistIStream& is) {
     ThrowBadRecord("Error reading object stream.  Found ^1 parameter values but ^2 parameter attributes.",
                    Formatting::Unsigned(valueCount), Formatting::Unsigned(attributeCount));
   // A value is at least its class identifier's version word and length.
-  is.CheckStoredCount(valueCount, 5, sizeof(ProjectionParameterValuePtr));
-  fValues.reserve(valueCount);
+  fValues.reserve(is.CheckStoredCount(valueCount, 5, sizeof(ProjectionParameterValuePtr)));
   for (unsigned int i = 0; i < valueCount; ++i) {
     std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(is));
     auto* value = dynamic_cast<ProjectionParameterValue*>(object.get());

@@ -85,8 +85,7 @@ SmallCirclesPath::SmallCirclesPath(PersistIStream& is) {
   bool closed;
   unsigned int count;
   is >> closed >> count;
-  is.CheckStoredCount(count, kMinArcRecordBytes, sizeof(SmallCircle));
-  fArcs.reserve(count);
+  fArcs.reserve(is.CheckStoredCount(count, kMinArcRecordBytes, sizeof(SmallCircle)));
   for (unsigned int i = 0; i < count; ++i) push_back(ReadSmallCircle(is));
   if (closed != fClosed) throw Error(Error::eIncomplete);
 }

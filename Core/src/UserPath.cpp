@@ -21,8 +21,7 @@ UserPath::UserPath(PersistIStream& is) {
   ReadAndCheckVersion(is, kPersistVersion3);
   unsigned int count;
   is >> fInsidePoint >> count;
-  is.CheckStoredCount(count, kMinRingRecordBytes, sizeof(SmallCirclesPath) + 2 * sizeof(void*));
-  fRings.reserve(count);
+  fRings.reserve(is.CheckStoredCount(count, kMinRingRecordBytes, sizeof(SmallCirclesPath) + 2 * sizeof(void*)));
   for (unsigned int i = 0; i < count; ++i) {
     ReadAndVerifyClassID(ClassID(SmallCirclesPath::ClassName()), is);
     fRings.push_back(std::make_shared<const SmallCirclesPath>(is));

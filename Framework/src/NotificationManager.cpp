@@ -2,26 +2,11 @@
 
 #include <vector>
 
-#include "ErrorMessages.h"
 #include "PlatformHooks.h"
+#include "PostedFailures.h"
 #include "ThreadStuff.h"
 
-namespace {
-
-// Runs fn, posting what it throws; cancellation is dropped silently.
-template <class Fn>
-void Guarded(Fn&& fn) {
-  try {
-    fn();
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-}
-
-}  // namespace
+using ErrorMessages::Pending::PostFailuresOf;
 
 NotificationManager& NotificationManager::Global() {
   static NotificationManager* manager = new NotificationManager;  // lives to the process's end
@@ -29,7 +14,7 @@ NotificationManager& NotificationManager::Global() {
 }
 
 void NotificationManager::Register(const char* name, void* owner, const boost::function<void()>& handler) {
-  Guarded([&] {
+  PostFailuresOf([&] {
     std::set<std::string>& names = fNamesOfOwner[owner];
     const bool added = names.insert(name).second;
     try {
@@ -42,7 +27,7 @@ void NotificationManager::Register(const char* name, void* owner, const boost::f
 }
 
 void NotificationManager::Unregister(const char* name, void* owner) {
-  Guarded([&] {
+  PostFailuresOf([&] {
     fHandlers.erase(std::make_pair(std::string(name), owner));
     auto it = fNamesOfOwner.find(owner);
     if (it == fNamesOfOwner.end()) return;
@@ -52,7 +37,7 @@ void NotificationManager::Unregister(const char* name, void* owner) {
 }
 
 void NotificationManager::Unregister(void* owner) {
-  Guarded([&] {
+  PostFailuresOf([&] {
     auto it = fNamesOfOwner.find(owner);
     if (it == fNamesOfOwner.end()) return;
     for (const std::string& name : it->second) fHandlers.erase(std::make_pair(name, owner));
@@ -62,13 +47,13 @@ void NotificationManager::Unregister(void* owner) {
 
 void NotificationManager::Notify(const char* name) {
   if (!is_main_thread()) {
-    Guarded([&] {
+    PostFailuresOf([&] {
       const auto& post = PlatformHooks::Get().postToMainThread;
       if (post) post([this, key = std::string(name)] { Notify(key.c_str()); });
     });
     return;
   }
-  Guarded([&] {
+  PostFailuresOf([&] {
     const std::string key(name);
     auto suspended = fSuspended.find(key);
     if (suspended != fSuspended.end()) {
@@ -84,17 +69,17 @@ void NotificationManager::Notify(const char* name) {
     for (const auto& [owner, handler] : handlers) {
       const auto current = fHandlers.find(std::make_pair(key, owner));
       if (current == fHandlers.end() || current->second != handler) continue;
-      Guarded([&] { (*handler)(); });
+      PostFailuresOf([&] { (*handler)(); });
     }
   });
 }
 
 void NotificationManager::Suspend(const char* name) {
-  Guarded([&] { fSuspended.emplace(name, false); });
+  PostFailuresOf([&] { fSuspended.emplace(name, false); });
 }
 
 void NotificationManager::Resume(const char* name) {
-  Guarded([&] {
+  PostFailuresOf([&] {
     auto it = fSuspended.find(name);
     if (it == fSuspended.end()) return;
     const bool pending = it->second;

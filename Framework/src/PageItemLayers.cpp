@@ -81,9 +81,8 @@ void PageItemLayers::InitializeFrom(PersistIStream& is, TileCache* cache) {
   ReadAndCheckVersion(is, kLayersVersion);
   uint32_t count = 0;
   is >> count;
-  is.CheckStoredCount(count, kLeastLayerBytes, sizeof(PageItemLayer));
   std::vector<PageItemLayer> layers;
-  layers.reserve(count);
+  layers.reserve(is.CheckStoredCount(count, kLeastLayerBytes, sizeof(PageItemLayer)));
   for (uint32_t i = 0; i < count; ++i) layers.emplace_back(is, cache);
   fLayers.insert(fLayers.end(), std::make_move_iterator(layers.begin()), std::make_move_iterator(layers.end()));
 }

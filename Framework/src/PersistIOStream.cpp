@@ -64,11 +64,14 @@ void PersistIStream::ReadTypeTag(uint16_t expected) {
   if (found != expected) ThrowTypeMismatch(PersistTypeID(found), PersistTypeID(expected));
 }
 
-void PersistIStream::CheckStoredCount(uint64_t count, uint64_t minBytesEach, uint64_t memoryBytesEach) {
-  if (count == 0) return;
+uint64_t PersistIStream::CheckStoredCount(uint64_t count, uint64_t minBytesEach, uint64_t memoryBytesEach) {
+  if (count == 0) return 0;
   uint64_t remaining;
-  if (GetRemainingBytes(remaining) && minBytesEach > 0 && count > remaining / minBytesEach) ThrowReadPastEnd();
+  const bool known = GetRemainingBytes(remaining);
+  if (known && minBytesEach > 0 && count > remaining / minBytesEach) ThrowReadPastEnd();
   if (memoryBytesEach > 0 && count > kPersistMaxStoredBytes / memoryBytesEach) ThrowReadPastEnd();
+  if (known || memoryBytesEach == 0) return count;
+  return std::min(count, std::max<uint64_t>(1, kPersistPreallocationBytes / memoryBytesEach));
 }
 
 // ---------------------------------------------------------------------------
@@ -338,9 +341,13 @@ void ReadString(PersistIStream& is, UTFString<Traits>& s, uint16_t tag) {
   is >> tagWord;
   s.SetTag(tagWord);
   const uint64_t count = PersistRaw::Read<uint64_t>(is);
-  is.CheckStoredCount(count, sizeof(Unit), sizeof(Unit));
-  std::basic_string<Unit> units(static_cast<std::size_t>(count), Unit(0));
-  if (count > 0) is.Read(units.data(), units.size() * sizeof(Unit));
+  const uint64_t atOnce = is.CheckStoredCount(count, sizeof(Unit), sizeof(Unit));
+  std::basic_string<Unit> units;
+  while (units.size() < count) {
+    const std::size_t filled = units.size();
+    units.resize(static_cast<std::size_t>(PersistGrowth(filled, count, atOnce)));
+    is.Read(units.data() + filled, (units.size() - filled) * sizeof(Unit));
+  }
   if constexpr (sizeof(Unit) > 1 && std::endian::native != std::endian::little) {
     for (Unit& u : units) u = PersistRaw::ToLittleEndian(u);
   }
@@ -491,7 +498,8 @@ PersistFileIStream::PersistFileIStream(std::shared_ptr<File::IFileAccess> file, 
   fTotal = fRemainder = fFile->GetSize();
   fFile->Seek(File::kFromStart, 0);
   if (trackProgress) {
-    fProgressId = Progress::Tracking::PushContext(0, static_cast<double>(fTotal), UTF8String());
+    fOwner = std::this_thread::get_id();
+    fProgressId = Progress::Tracking::PushLiveContext(0, static_cast<double>(fTotal), UTF8String(), &fConsumed);
     fTracking = true;
   }
 }
@@ -505,9 +513,10 @@ void PersistFileIStream::Read(void* bytes, std::size_t count) {
   const std::size_t capacity = fBuffer.size();
   while (count > 0) {
     if (fPosition == fValid) {
-      if (fTracking)
-        Progress::Tracking::SetInContext(fProgressId, static_cast<double>(fTotal - fRemainder),
-                                         static_cast<double>(fTotal));
+      if (fTracking) {
+        fConsumed.store(static_cast<double>(fTotal - fRemainder), std::memory_order_relaxed);
+        if (std::this_thread::get_id() == fOwner) Progress::Tracking::UpdateSharedInfo(false);
+      }
       if (count >= capacity) {
         fFile->Read(out, count);
         fRemainder -= std::min<uint64_t>(fRemainder, count);

@@ -2,6 +2,8 @@
 // The tagged little-endian binary persistence stream: the abstract output and
 // input streams, the stream operators of the value types, the standard
 // containers, and the file and memory streams.
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -113,7 +116,10 @@ class PersistIStream {
   void ReadTypeTag(uint16_t expected);
   // Refuses a stored count of items before anything is allocated for them: the items
   // need at least minBytesEach bytes of the stream and memoryBytesEach bytes of memory.
-  void CheckStoredCount(uint64_t count, uint64_t minBytesEach, uint64_t memoryBytesEach);
+  // Answers how many may be allocated at once: all of them when the stream knows what
+  // remains, else what kPersistPreallocationBytes holds (a compressed stream cannot
+  // tell, so what is read from it grows as the data arrives).
+  uint64_t CheckStoredCount(uint64_t count, uint64_t minBytesEach, uint64_t memoryBytesEach);
 
  private:
   bool fTyped = true;
@@ -122,6 +128,14 @@ class PersistIStream {
 
 // The most memory one stored string, buffer or container may claim.
 constexpr uint64_t kPersistMaxStoredBytes = uint64_t(1) << 32;
+// What is allocated at once for stored items when the stream cannot tell what remains.
+constexpr uint64_t kPersistPreallocationBytes = uint64_t(1) << 20;
+
+// The size to grow a list of filled items to, of count in all, allocating at least
+// atOnce items at a time and doubling after that.
+inline uint64_t PersistGrowth(uint64_t filled, uint64_t count, uint64_t atOnce) {
+  return filled + std::min(count - filled, std::max(atOnce, filled));
+}
 
 // Sets a stream's typed flag for a scope and restores it on every exit path.
 template <class Stream>
@@ -307,10 +321,12 @@ inline void WriteCount(PersistOStream& os, uint64_t count, bool tagged) {
   PersistRaw::Write<uint64_t>(os, count);
   PersistRaw::Write<uint8_t>(os, tagged ? 1 : 0);
 }
-inline uint64_t ReadCount(PersistIStream& is, bool& tagged, uint64_t minBytesEach, uint64_t memoryBytesEach) {
+inline uint64_t ReadCount(PersistIStream& is, bool& tagged, uint64_t minBytesEach, uint64_t memoryBytesEach,
+                          uint64_t* atOnce = nullptr) {
   const uint64_t count = PersistRaw::Read<uint64_t>(is);
   tagged = PersistRaw::Read<uint8_t>(is) != 0;
-  is.CheckStoredCount(count, minBytesEach, memoryBytesEach);
+  const uint64_t n = is.CheckStoredCount(count, minBytesEach, memoryBytesEach);
+  if (atOnce) *atOnce = n;
   return count;
 }
 }  // namespace Detail
@@ -336,17 +352,22 @@ void LoadStandardRandomAccessContainer(PersistIStream& is, C& c, const PersistTy
   Detail::ReadHead(is, kind);
   is.ReadTypeTag(E::kTag);
   bool flag = false;
-  const uint64_t count = Detail::ReadCount(is, flag, E::kMinBytes, sizeof(T));
+  uint64_t atOnce = 0;
+  const uint64_t count = Detail::ReadCount(is, flag, E::kMinBytes, sizeof(T), &atOnce);
   PersistTypedScope<PersistIStream> scope(is, flag && is.IsTyped());
   c.clear();
-  c.resize(static_cast<std::size_t>(count));
   if constexpr (Detail::kDenseVector<C>) {
-    if (!flag && count > 0) {
-      is.Read(c.data(), c.size() * sizeof(T));
+    if (!flag) {
+      while (c.size() < count) {
+        const std::size_t filled = c.size();
+        c.resize(static_cast<std::size_t>(PersistGrowth(filled, count, atOnce)));
+        is.Read(c.data() + filled, (c.size() - filled) * sizeof(T));
+      }
       return;
     }
   }
-  for (std::size_t i = 0; i < c.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == c.size()) c.resize(static_cast<std::size_t>(PersistGrowth(i, count, atOnce)));
     if constexpr (std::is_same_v<T, bool>) {
       bool b;
       is >> b;
@@ -519,7 +540,8 @@ class PersistFileOStream : public PersistOStream {
 class PersistFileIStream : public PersistIStream {
  public:
   // Reads the file from its start; with trackProgress a progress context over the
-  // file's bytes is open for the stream's lifetime.
+  // file's bytes is open for the stream's lifetime, on the thread that makes the
+  // stream, and follows the reading from whichever thread reads.
   PersistFileIStream(std::shared_ptr<File::IFileAccess> file, bool trackProgress, std::size_t bufferCapacity);
   ~PersistFileIStream() override;
   void Read(void* bytes, std::size_t count) override;
@@ -537,4 +559,8 @@ class PersistFileIStream : public PersistIStream {
   uint64_t fRemainder = 0;
   bool fTracking = false;
   unsigned int fProgressId = 0;
+  // Bytes consumed from the file, for the progress level; read by the thread that made
+  // the stream while another thread may read through it.
+  std::atomic<double> fConsumed{0};
+  std::thread::id fOwner;
 };

@@ -28,8 +28,10 @@ bool IsFeeder() {
 double Fraction(const std::vector<ProgressStackEntry>& stack) {
   double f = 0;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    const double subFrom = it->live ? it->live->load(std::memory_order_relaxed) : it->subFrom;
+    const double subTo = it->live ? subFrom : it->subTo;
     if (it->from != it->to || std::isnan(it->from) || std::isnan(it->to))
-      f = (f * (it->subTo - it->subFrom) + it->subFrom - it->from) / (it->to - it->from);
+      f = (f * (subTo - subFrom) + subFrom - it->from) / (it->to - it->from);
     else
       f = 0;
   }
@@ -55,6 +57,13 @@ unsigned int PushContext(double from, double to, const UTF8String& label) {
   tStack.push_back(entry);
   UpdateSharedInfo(true);
   return static_cast<unsigned int>(tStack.size() - 1);
+}
+
+unsigned int PushLiveContext(double from, double to, const UTF8String& label, const std::atomic<double>* done) {
+  const unsigned int id = PushContext(from, to, label);
+  tStack.back().live = done;
+  UpdateSharedInfo(false);
+  return id;
 }
 
 void SetInContext(unsigned int, double subFrom, double subTo) {

@@ -1,6 +1,7 @@
 #pragma once
 // Nested progress contexts that compose into one fraction and label for the
 // progress window, and the remaining-time estimator.
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct ProgressStackEntry {
   UTF8String label;
   double from = 0, to = 0;
   double subFrom = 0, subTo = 0;
+  // Where another thread reports how far this level is (from .. to), or null.
+  const std::atomic<double>* live = nullptr;
 };
 
 struct SharedProgressInfo {
@@ -30,6 +33,10 @@ extern SharedProgressInfo gSharedProgressInfo;
 // other threads that track at the same time stay out of it.
 namespace Tracking {
 unsigned int PushContext(double from, double to, const UTF8String& label);
+// A level whose progress any thread may store into done (a value from .. to): the
+// fraction follows it whenever the owning thread recomputes the shared info, as the
+// progress runner does at every poll while its worker thread runs.
+unsigned int PushLiveContext(double from, double to, const UTF8String& label, const std::atomic<double>* done);
 // Both act on the innermost level of the calling thread; the id is not examined.
 void SetInContext(unsigned int id, double subFrom, double subTo);
 void PopContext(unsigned int id);

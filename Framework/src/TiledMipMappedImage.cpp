@@ -323,7 +323,7 @@ void MakeChangesVisibleThread::DoTheWork() {
   if (fStop.load()) return;
   for (;;) {
     fImage->MakeChangesVisible();
-    unsigned period = unsigned(ThreadRenderedObjectManager::Instance().GetUpdateTimerFrequency() * 1000);
+    unsigned period = unsigned(ThreadRenderedObjectManager::GetUpdateTimerFrequency() * 1000);
     while (!fStop.load() && period > kPublishingSliceMs) {
       check_current_thread_cancel_flag();
       sleep_milliseconds(kPublishingSliceMs);

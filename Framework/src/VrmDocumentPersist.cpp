@@ -147,9 +147,8 @@ void ReadPersistHistoryFromStream(const std::shared_ptr<Model>& model, PersistIS
   ReadAndCheckVersion(is, kHistoryVersion);
   uint32_t count = 0;
   is >> count;
-  is.CheckStoredCount(count, kLeastEntryBytes, sizeof(Model::PersistHistoryEntry));
   std::vector<Model::PersistHistoryEntry> entries;
-  entries.reserve(count);
+  entries.reserve(is.CheckStoredCount(count, kLeastEntryBytes, sizeof(Model::PersistHistoryEntry)));
   for (uint32_t i = 0; i < count; ++i) {
     UTF8String time, details;
     is >> time >> details;

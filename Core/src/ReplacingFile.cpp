@@ -1,0 +1,117 @@
+#include "ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "SpecialFolders.h"
+
+namespace File {
+
+namespace {
+
+UTF8String FolderOf(const UTF8String& path) {
+  UTF8String folder;
+  if (GetParentOf(path, folder)) return folder;
+  return UTF8String(!path.Units().empty() && path.Units()[0] == '/' ? "/" : ".");
+}
+
+// The umask of the process, read without changing it.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+// A short, hidden name for the temporaries of a target: not longer than a file name may be.
+UTF8String TemporaryPrefix(const UTF8String& target) {
+  std::string name = NameWithoutPath(target).Units();
+  std::size_t keep = std::min<std::size_t>(name.size(), 128);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return UTF8String("." + name.substr(0, keep));
+}
+
+void SyncPath(const UTF8String& path, int flags) {
+  const int fd = open(path.c_str(), flags);
+  if (fd < 0) throw CreatePOSIXException(errno);
+  const int result = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (result != 0) throw CreatePOSIXException(error);
+}
+
+}  // namespace
+
+UTF8String ResolveWriteTarget(const UTF8String& path) {
+  std::string current = path.Units();
+  for (int links = 0;; ++links) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (links == 40) throw CreatePOSIXException(ELOOP);
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = readlink(current.c_str(), text.data(), text.size());
+    if (n < 0) throw CreatePOSIXException(errno);
+    text.resize(static_cast<std::size_t>(n));
+    current = text.empty() || text[0] == '/' ? text : Concat(FolderOf(UTF8String(current)), UTF8String(text)).Units();
+  }
+  UTF8String resolved(current);
+  resolved.SetTag(path.Tag());
+  return resolved;
+}
+
+ReplacingFile::ReplacingFile(const UTF8String& path) : fTarget(ResolveWriteTarget(path)) {
+  fFile = OpenNewTemporary(FolderOf(fTarget), TemporaryPrefix(fTarget));
+  fTemporary = fFile->GetName();
+  struct stat info;
+  const mode_t mode = stat(fTarget.c_str(), &info) == 0 ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
+  if (chmod(fTemporary.c_str(), mode) != 0) {
+    const int error = errno;
+    fFile.reset();
+    unlink(fTemporary.c_str());
+    throw CreatePOSIXException(error);
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fCommitted) return;
+  fFile.reset();
+  unlink(fTemporary.c_str());
+}
+
+void ReplacingFile::Commit() {
+  if (fCommitted) return;
+  if (!fFile || fFile.use_count() != 1) throw std::logic_error("ReplacingFile::Commit: the file is still in use");
+  try {
+    // Positioning writes out what the C library holds, so the size is what was written.
+    const uint64_t size = fFile->GetSize();
+    fFile.reset();
+    struct stat info;
+    if (stat(fTemporary.c_str(), &info) != 0) throw CreatePOSIXException(errno);
+    if (static_cast<uint64_t>(info.st_size) != size) throw CreatePOSIXException(EIO);
+    SyncPath(fTemporary, O_RDONLY);
+    Rename(fTemporary, fTarget);
+  } catch (...) {
+    fFile.reset();
+    unlink(fTemporary.c_str());
+    throw;
+  }
+  fCommitted = true;
+  // The rename itself reaches the disk with the folder; the file is in place either way.
+  try {
+    SyncPath(FolderOf(fTarget), O_RDONLY | O_DIRECTORY);
+  } catch (const Exception&) {
+  }
+}
+
+}  // namespace File

@@ -1,0 +1,105 @@
+#include "ReplacingFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "SpecialFolders.h"
+
+namespace {
+
+class ReplacingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = File::GetSpecialFolder(File::kTemporaryFolder).Units() + "/replacing.XXXXXX";
+    ASSERT_TRUE(mkdtemp(name.data()));
+    fFolder = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(fFolder); }
+
+  std::string Path(const std::string& name) const { return fFolder + "/" + name; }
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(fFolder), {}));
+  }
+  static std::string Text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+  static void Write(File::ReplacingFile& file, const std::string& text) {
+    file.GetFile()->Write(text.data(), text.size());
+  }
+
+  std::string fFolder;
+};
+
+}  // namespace
+
+TEST_F(ReplacingFileTest, ReplacesOnlyOnCommit) {
+  Put(Path("a.txt"), "old");
+  chmod(Path("a.txt").c_str(), 0604);
+  {
+    File::ReplacingFile file(UTF8String(Path("a.txt")));
+    Write(file, "new text");
+    EXPECT_EQ(Entries(), 2u);
+    EXPECT_EQ(Text(Path("a.txt")), "old");
+  }
+  EXPECT_EQ(Text(Path("a.txt")), "old");  // never committed
+  EXPECT_EQ(Entries(), 1u);
+
+  File::ReplacingFile file(UTF8String(Path("a.txt")));
+  Write(file, "new text");
+  const auto held = file.GetFile();
+  EXPECT_THROW(file.Commit(), std::logic_error);
+  EXPECT_EQ(Text(Path("a.txt")), "old");
+}
+
+TEST_F(ReplacingFileTest, KeepsPermissionsAndGivesNewFilesTheUmasks) {
+  Put(Path("a.txt"), "old");
+  chmod(Path("a.txt").c_str(), 0604);
+  for (const char* name : {"a.txt", "b.txt"}) {
+    File::ReplacingFile file(UTF8String(Path(name)));
+    Write(file, "new");
+    file.Commit();
+  }
+  struct stat a, b;
+  ASSERT_EQ(stat(Path("a.txt").c_str(), &a), 0);
+  ASSERT_EQ(stat(Path("b.txt").c_str(), &b), 0);
+  EXPECT_EQ(a.st_mode & 07777, 0604u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(b.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(Text(Path("a.txt")), "new");
+  EXPECT_EQ(Entries(), 2u);
+}
+
+TEST_F(ReplacingFileTest, SymbolicLinksStayAndTheirTargetsAreReplaced) {
+  std::filesystem::create_directory(Path("real"));
+  Put(Path("real/doc.vrm3"), "old");
+  // A relative link to a link in another folder.
+  std::filesystem::create_symlink("real/doc.vrm3", Path("inner"));
+  std::filesystem::create_symlink("inner", Path("outer"));
+  EXPECT_EQ(File::ResolveWriteTarget(UTF8String(Path("outer"))).Units(), Path("real/doc.vrm3"));
+  File::ReplacingFile file(UTF8String(Path("outer")));
+  EXPECT_EQ(file.GetTemporaryName().Units().rfind(Path("real/"), 0), 0u);  // beside the real file
+  Write(file, "new");
+  file.Commit();
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("outer")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("inner")));
+  EXPECT_EQ(Text(Path("real/doc.vrm3")), "new");
+
+  // A dangling link gets its target made; a loop is refused.
+  std::filesystem::create_symlink("made.txt", Path("dangling"));
+  File::ReplacingFile made(UTF8String(Path("dangling")));
+  made.Commit();
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("made.txt")));
+  std::filesystem::create_symlink("loop2", Path("loop1"));
+  std::filesystem::create_symlink("loop1", Path("loop2"));
+  EXPECT_THROW(File::ReplacingFile(UTF8String(Path("loop1"))), File::Exception);
+}
