@@ -3,6 +3,7 @@
 // factories by class identifier that rebuilds them from a stream.
 #include <cstddef>
 #include <exception>
+#include <memory>
 
 #include "PersistIOStream.h"
 #include "UTFString.h"
@@ -39,6 +40,14 @@ class IPersistable {
   // Reads a class identifier and returns a new object (owned by the caller) that the
   // registered factory reads from the rest of the stream; Error for an unknown class.
   static IPersistable* InitializeFrom(PersistIStream& is);
+  // Reads a persisted object and keeps it only if it is a T: null otherwise.
+  template <class T>
+  static std::unique_ptr<T> InitializeAs(PersistIStream& is) {
+    std::unique_ptr<IPersistable> object(InitializeFrom(is));
+    T* typed = dynamic_cast<T*>(object.get());
+    if (typed) object.release();
+    return std::unique_ptr<T>(typed);
+  }
   // Error "Cannot construct class <id>.  Varmolt may be missing a plug-in."
   [[noreturn]] static void ThrowCannotConstruct(const ClassID& id);
 };

@@ -27,11 +27,9 @@ constexpr uint32_t kCroppingVersion = 0x3000000;
 // A polymorphic object of class T, or the reader's error for any other class.
 template <class T>
 std::shared_ptr<const T> ReadObject(PersistIStream& is, const char* what) {
-  std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(is));
-  T* typed = dynamic_cast<T*>(object.get());
+  std::shared_ptr<const T> typed = IPersistable::InitializeAs<T>(is);
   if (!typed) Refuse(what);
-  object.release();
-  return std::shared_ptr<const T>(typed);
+  return typed;
 }
 
 void WriteObject(PersistOStream& os, const IPersistable* object, const char* what) {

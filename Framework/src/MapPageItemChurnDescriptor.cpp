@@ -42,11 +42,9 @@ constexpr uint16_t kGeneralizeVectorsBit = 0x8000;
 // A persisted object of class T, or the reader's error for any other class.
 template <class T>
 std::shared_ptr<const T> ReadMember(PersistIStream& is, const char* what) {
-  std::unique_ptr<IPersistable> object(IPersistable::InitializeFrom(is));
-  T* typed = dynamic_cast<T*>(object.get());
+  std::shared_ptr<const T> typed = IPersistable::InitializeAs<T>(is);
   if (!typed) Refuse(what);
-  object.release();
-  return std::shared_ptr<const T>(typed);
+  return typed;
 }
 
 void Require(const void* member, const char* what) {

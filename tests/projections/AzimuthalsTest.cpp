@@ -98,14 +98,6 @@ std::vector<SphericalDegrees> Rings(double lat0, double lon0, double maxDistance
   return points;
 }
 
-std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)>& write) {
-  PersistMemIOBuffer buffer;
-  PersistMemOStream os(buffer);
-  write(os);
-  PersistMemIStream is(buffer);
-  return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
-}
-
 std::shared_ptr<ProjectionParameterArray> AiryRadius(double degrees) {
   auto parameters = std::make_shared<ProjectionParameterArray>();
   parameters->push_back(std::make_shared<DegreesParameterValue>(UTF8String("β"), vrm::Degrees(degrees),

@@ -58,14 +58,6 @@ ProjectionParameterValuePtr LongitudeValue(double degrees) {
   return std::make_shared<LongitudeParameterValue>(UTF8String("l"), vrm::Degrees(degrees));
 }
 
-std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)>& write) {
-  PersistMemIOBuffer buffer;
-  PersistMemOStream os(buffer);
-  write(os);
-  PersistMemIStream is(buffer);
-  return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
-}
-
 // Every projection of the family, by its descriptor.
 struct Member {
   const char* name;

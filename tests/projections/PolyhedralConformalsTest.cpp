@@ -89,14 +89,6 @@ uint32_t ErrorCode(const std::function<void()>& f) {
   return 99;
 }
 
-std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)>& write) {
-  PersistMemIOBuffer buffer;
-  PersistMemOStream os(buffer);
-  write(os);
-  PersistMemIStream is(buffer);
-  return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
-}
-
 }  // namespace
 
 // ---- the family file ----

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "Datum.h"
+#include "IPersistable.h"
 #include "IPlanePath.h"
 #include "IProjection.h"
+#include "PersistIOStream.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
@@ -60,6 +63,15 @@ const T& As(const std::shared_ptr<IProjection>& p) {
 inline Vector2 At(const IProjection& p, double phiDegrees, double lambdaDegrees, int32_t cycle = 0) {
   constexpr double deg = 0.017453292519943295;
   return p(SphericalCycle(phiDegrees * deg, lambdaDegrees * deg, 0, cycle));
+}
+
+// What a writer puts in a memory stream, read back as a persisted object.
+inline std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)>& write) {
+  PersistMemIOBuffer buffer;
+  PersistMemOStream os(buffer);
+  write(os);
+  PersistMemIStream is(buffer);
+  return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
 }
 
 inline bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }

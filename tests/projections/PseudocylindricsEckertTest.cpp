@@ -54,14 +54,6 @@ void ExpectPoint(const Vector2& v, double x, double y, double tolerance) {
 
 int64_t UlpsApart(double a, double b) { return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)); }
 
-std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOStream&)>& write) {
-  PersistMemIOBuffer buffer;
-  PersistMemOStream os(buffer);
-  write(os);
-  PersistMemIStream is(buffer);
-  return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
-}
-
 // Whole globe, off the poles and the cut.
 constexpr ProjGrid kGrid = {89, 8.9, 179, 17.9};
 
