@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "Complex.h"
 #include "DisplayListUtils.h"
 #include "ErrorMessages.h"
 #include "FrameworkServices.h"
@@ -22,6 +23,7 @@ void Usage() {
   std::printf(
       "usage: varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
       "       varmolt benchmark [FILE]   run the benchmarks and write their report\n"
+      "       varmolt dev NAME           run a self-test that is not registered (testAcos)\n"
       "       varmolt coverage-report [BASE [OUTPUT]]\n"
       "                                  report how the coverage definitions classify the\n"
       "                                  vector databases under BASE\n");
@@ -31,6 +33,19 @@ int RunTests(const char* only) {
   const int status = TestCollector::RunFromCommandLine(only);
   Platform::RunMainLoopFor(0);  // show what was posted, as the main thread's drain would
   return status;
+}
+
+// The self-tests that are kept in the code but not registered.
+int RunUnregisteredTest(const char* name) {
+  const TestCollector::Entry tests[] = {{"testAcos", &testAcos, "Core/src/Complex"}};
+  for (const TestCollector::Entry& entry : tests)
+    if (std::strcmp(entry.name, name) == 0) {
+      const int status = TestCollector::RunOneFromCommandLine(entry);
+      Platform::RunMainLoopFor(0);
+      return status;
+    }
+  std::fprintf(stderr, "varmolt dev: no test named %s\n", name);
+  return 2;
 }
 
 int RunBenchmarks(const char* path) {
@@ -96,6 +111,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (std::strcmp(argv[1], "test") == 0) return RunTests(argc > 2 ? argv[2] : nullptr);
+    if (std::strcmp(argv[1], "dev") == 0 && argc > 2) return RunUnregisteredTest(argv[2]);
     if (std::strcmp(argv[1], "benchmark") == 0) return RunBenchmarks(argc > 2 ? argv[2] : nullptr);
     if (std::strcmp(argv[1], "coverage-report") == 0) return RunCoverageReport(argc, argv);
   } catch (const cancel_exception&) {

@@ -35,12 +35,14 @@ Complex SqrtParts(double x, double y) {
   const double r = std::sqrt(x * x + y * y);
   const double e = y * y / (x * x);
   double re, im;
+  // The series parts, sqrt(x e (...)) = |y| / sqrt|x| sqrt(...), taken in that order so that
+  // a tiny y does not vanish in y^2.
   if (r + x < 0.001 * r)
-    re = 0.5 * std::sqrt(x * e * (-1.0 + e * (0.25 + e * (-0.125 + e * 0.078125))));
+    re = 0.5 * (std::fabs(y) / std::sqrt(-x)) * std::sqrt(1.0 - e * (0.25 + e * (-0.125 + e * 0.078125)));
   else
     re = std::sqrt((r + x) / 2.0);
   if (r - x < 0.001 * r)
-    im = 0.5 * std::sqrt(x * e * (1.0 + e * (-0.25 + e * (0.125 + e * -0.078125))));
+    im = 0.5 * (std::fabs(y) / std::sqrt(x)) * std::sqrt(1.0 + e * (-0.25 + e * (0.125 + e * -0.078125)));
   else
     im = std::sqrt((r - x) / 2.0);
   return Complex(re, std::copysign(im, y));
@@ -146,7 +148,10 @@ Complex Acos(const Complex& z) {
   p = p * t + 0.01875;
   p = p * t + 0.08333333333333333;
   p = p * t + 1.0;
-  return Sqrt(2.0 * t) * p;
+  // On the principal branch the imaginary part has the opposite sign of y, also for a
+  // zero y, whose sign the complex products lose.
+  const Complex a = Sqrt(2.0 * t) * p;
+  return Complex(a.re, std::copysign(a.im, -y));
 }
 
 Complex Ln1PlusX(const Complex& z) {
@@ -241,3 +246,10 @@ void testJacobiPolynomial() {
 }
 
 }  // namespace
+
+void testAcos() {
+  const Complex a = Acos(Complex(1, 0.005)) - Complex(0.07068118223988257, -0.07074010770633404);
+  TEST_EXPECT(AbsSq(a) < 1.0e-30);
+  const Complex b = Acos(Complex(-0.2, 0.7)) - Complex(1.734643354299508, -0.6604337843703922);
+  TEST_EXPECT(AbsSq(b) < 1.0e-30);
+}

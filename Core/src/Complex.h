@@ -83,3 +83,6 @@ Complex Binomial(const Complex& z, double p);  // (1 + z)^p - 1
 Complex Ln1PlusX(const Complex& z);            // ln(1 + z)
 Complex Ln1PlusX1MinusX(const Complex& z);     // ln((1 + z)/(1 - z))
 Complex XPowK(const Complex& z);               // e^z - 1
+
+// Checks Acos at two points off the real axis. Not registered: `varmolt dev testAcos` runs it.
+void testAcos();

@@ -324,6 +324,12 @@ bool GetParentOf(const UTF8String& path, UTF8String& parent) {
   return true;
 }
 
+UTF8String FolderOf(const UTF8String& path) {
+  UTF8String folder;
+  if (GetParentOf(path, folder)) return folder;
+  return WithTag(!path.Units().empty() && path.Units()[0] == '/' ? "/" : ".", path);
+}
+
 UTF8String RemoveTrailingSeparator(const UTF8String& path) {
   const std::string& p = path.Units();
   if (!p.empty() && p.back() == '/') return WithTag(p.substr(0, p.size() - 1), path);

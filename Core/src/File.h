@@ -102,6 +102,8 @@ UTF8String RemoveExtension(const UTF8String& path);
 bool HasExtension(const UTF8String& path, const UTF8String& extension);
 bool IsRelativeTo(const UTF8String& path, const UTF8String& folder, UTF8String* rest);
 bool GetParentOf(const UTF8String& path, UTF8String& parent);
+// The folder path's file lies in: its parent, else "/" for a name at the root, else ".".
+UTF8String FolderOf(const UTF8String& path);
 UTF8String RemoveTrailingSeparator(const UTF8String& path);
 
 // Whole files. A file longer than maxBytes raises "File too large" and leaves out

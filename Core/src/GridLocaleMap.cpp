@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "Hash.h"
 #include "TestStuff.h"
+#include "VrmRandom.h"
 
 namespace GridLocale {
 
@@ -199,7 +201,44 @@ void Floodwalk(const Cell& seed, const HitFilter& filter, std::vector<Cell>* sta
 
 // Membership, counting and emptiness inside the window (edges included), beyond
 // it and at the two cells the hash set reserves.
+// Random cells around a random centre against an ordered reference set: near cells land
+// in the window, about one in ten thousand far outside it in the hash part.
+void TestsetAgainstReference() {
+  const std::shared_ptr<VrmRandom::Context> random = VrmRandom::Initialize(134.7);
+  auto number = [&] { return VrmRandom::Number(*random); };
+  auto truncated = [](double v) { return static_cast<int>(v); };
+  for (int pass = 0; pass < 10; ++pass) {
+    const int cx = truncated((number() - 0.5) * 10000);
+    const int cy = truncated((number() - 0.5) * 10000);
+    Set set(Cell(cx, cy));
+    std::set<Cell> reference;
+    uint64_t count = 0;
+    for (int draw = 0; draw < 52400; ++draw) {
+      Cell cell;
+      if (number() > 0.9999) {
+        const int x = truncated((number() - 0.5) * 100000);
+        cell = Cell(x, truncated((number() - 0.5) * 100000));
+      } else {
+        const int x = truncated(number() * 255 - 128) + cx;
+        cell = Cell(x, truncated(number() * 255 - 128) + cy);
+      }
+      if (reference.insert(cell).second) {
+        set.set(cell);
+        ++count;
+      }
+    }
+    TEST_EXPECT(set.size() == count);
+    for (const Cell& cell : reference) {
+      TEST_EXPECT(set.test(cell));
+      set.reset(cell);
+    }
+    TEST_EXPECT(set.empty());
+    TEST_EXPECT(set.size() == 0);
+  }
+}
+
 void Testset() {
+  TestsetAgainstReference();
   const Cell origin(5, -7);
   const Cell inside[] = {{5, -7}, {-123, -135}, {132, 120}, {6, -7}};
   const Cell outside[] = {{133, 120}, {5, 200}, {-100000, 3}, kEmptyKey, kDeletedKey};

@@ -18,12 +18,6 @@ namespace File {
 
 namespace {
 
-UTF8String FolderOf(const UTF8String& path) {
-  UTF8String folder;
-  if (GetParentOf(path, folder)) return folder;
-  return UTF8String(!path.Units().empty() && path.Units()[0] == '/' ? "/" : ".");
-}
-
 // The umask of the process, read without changing it.
 mode_t CurrentUmask() {
   std::ifstream status("/proc/self/status");

@@ -313,6 +313,16 @@ unsigned char FillValue(unsigned x, unsigned y) { return static_cast<unsigned ch
 
 void TestPixelArchive() {
   const UTF8String path = File::Concat(File::GetSpecialFolder(File::kTemporaryFolder), "TestFileImpl.tmp");
+  // A failed check leaves by an exception: the scratch file goes with it.
+  struct RemoveScratch {
+    const UTF8String& path;
+    ~RemoveScratch() {
+      try {
+        if (File::Exist(path)) File::Delete(path);
+      } catch (...) {
+      }
+    }
+  } removeScratch{path};
   for (auto mode : {PixelArchive::Writer::kStoredRaw, PixelArchive::Writer::kLZJB}) {
     for (const TestCase& c : kTestCases) {
       if (File::Exist(path)) File::Delete(path);
@@ -343,14 +353,11 @@ void TestPixelArchive() {
         }
     }
   }
-  File::Delete(path);
 }
 
 
-// Literal stretches of 1 to 128 random bytes, each followed by a run of every
-// length from 1 to 256, three times over.
-std::vector<unsigned char> MakeLZJBTestInput() {
-  RandomTestData random(0);
+std::vector<unsigned char> MakeLZJBTestInput(uint32_t seed) {
+  RandomTestData random(seed);
   std::vector<unsigned char> input;
   for (int pass = 0; pass < 3; ++pass) {
     for (unsigned i = 1; i <= 256; ++i) {

@@ -116,3 +116,10 @@ class Writer : public TileGrid {
 };
 
 }  // namespace PixelArchive
+
+namespace PixelArchiveTesting {
+// The input of the LZJB self-test: literal stretches of 1 to 128 bytes drawn from the
+// test generator seeded with seed, each followed by a run of every length from 1 to
+// 256, three times over. The self-test uses seed 0.
+std::vector<unsigned char> MakeLZJBTestInput(uint32_t seed = 0);
+}  // namespace PixelArchiveTesting

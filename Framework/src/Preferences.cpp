@@ -151,12 +151,6 @@ bool SyncFile(const UTF8String& path) {
   return ok;
 }
 
-UTF8String FolderOf(const UTF8String& path) {
-  UTF8String folder;
-  if (!File::GetParentOf(path, folder)) folder = path.size() > 0 && path[0] == '/' ? UTF8String("/") : UTF8String(".");
-  return folder;
-}
-
 // Whether name is "<prefix>-<pid>-<seconds>-<10 letters or digits>", the name of a
 // temporary made for prefix; gives the pid.
 bool IsTemporaryName(const std::string& name, const std::string& prefix, long long& pid) {
@@ -210,7 +204,7 @@ class WritingTemporary {
   explicit WritingTemporary(const UTF8String& path) {
     InFlight& writing = Writing();
     mutex::scoped_lock lock(writing.lock);
-    fFile = File::OpenNewTemporary(FolderOf(path), File::NameWithoutPath(path));
+    fFile = File::OpenNewTemporary(File::FolderOf(path), File::NameWithoutPath(path));
     fName = fFile->GetName().Units();
     writing.names.insert(fName);
   }
@@ -229,7 +223,7 @@ class WritingTemporary {
 // Removes the temporaries that writes of path left behind when they were stopped
 // before their rename. A temporary of another process that still runs may be in use.
 void RemoveStaleTemporaries(const UTF8String& path) {
-  const std::string folder = FolderOf(path).Units();
+  const std::string folder = File::FolderOf(path).Units();
   const std::string prefix = File::NameWithoutPath(path).Units();
   InFlight& writing = Writing();
   mutex::scoped_lock lock(writing.lock);  // no temporary of this process is made meanwhile

@@ -49,21 +49,25 @@ std::size_t RunTestsObserved(const char* only, void (*observer)(const Entry&, co
   for (const Entry& entry : *gTestFunctions) {
     if (only && std::strcmp(only, entry.name) != 0) continue;
     ++run;
-    UTF8String text;
-    try {
-      entry.test();
-      continue;
-    } catch (const std::exception& e) {
-      text = Formatting::Substitute("Test ^1 failed: ^2", entry.name, ErrorMessages::StringFromException(e));
-    } catch (...) {
-      text = Formatting::Substitute("Test ^1 failed: Threw non-std::exception", entry.name);
-    }
-    ++failures;
-    ErrorMessages::Pending::Post(text);
-    if (observer) observer(entry, text.Units());
+    if (!RunOne(entry, observer)) ++failures;
   }
   if (failed) *failed = failures;
   return run;
+}
+
+bool RunOne(const Entry& entry, void (*observer)(const Entry&, const std::string&)) {
+  UTF8String text;
+  try {
+    entry.test();
+    return true;
+  } catch (const std::exception& e) {
+    text = Formatting::Substitute("Test ^1 failed: ^2", entry.name, ErrorMessages::StringFromException(e));
+  } catch (...) {
+    text = Formatting::Substitute("Test ^1 failed: Threw non-std::exception", entry.name);
+  }
+  ErrorMessages::Pending::Post(text);
+  if (observer) observer(entry, text.Units());
+  return false;
 }
 
 std::size_t RunTestsCounting(std::vector<std::string>* failures, const char* only) {
@@ -77,16 +81,26 @@ std::size_t RunTestsCounting(std::vector<std::string>* failures, const char* onl
   return failed;
 }
 
-int RunFromCommandLine(const char* only) {
-  std::size_t failed = 0;
-  const std::size_t run = RunTestsObserved(only, [](const Entry& entry, const std::string&) {
-    std::printf("FAILED: %s (%s)\n", entry.name, entry.file ? entry.file : "?");
-    std::fflush(stdout);
-  }, &failed);
+namespace {
+void PrintFailure(const Entry& entry, const std::string&) {
+  std::printf("FAILED: %s (%s)\n", entry.name, entry.file ? entry.file : "?");
+  std::fflush(stdout);
+}
+
+int PrintSummary(std::size_t run, std::size_t failed) {
   std::printf("%zu passed, %zu failed\n", run - failed, failed);
   std::fflush(stdout);
   return failed == 0 && run > 0 ? 0 : 1;
 }
+}  // namespace
+
+int RunFromCommandLine(const char* only) {
+  std::size_t failed = 0;
+  const std::size_t run = RunTestsObserved(only, &PrintFailure, &failed);
+  return PrintSummary(run, failed);
+}
+
+int RunOneFromCommandLine(const Entry& entry) { return PrintSummary(1, RunOne(entry, &PrintFailure) ? 0 : 1); }
 
 void RunTests() { RunTestsObserved(nullptr, &CollectFailure, nullptr); }
 

@@ -28,6 +28,11 @@ std::size_t RunTestsObserved(const char* only, void (*observer)(const Entry&, co
 // Runs the tests (or those named `only`), prints "FAILED: name (file)" for each failure
 // and the closing line "N passed, N failed"; returns 0 when tests ran and all passed.
 int RunFromCommandLine(const char* only);
+// Runs one test, registered or not, as the runners do: a failure is posted and told to
+// the observer (when given); true when it passed.
+bool RunOne(const Entry& entry, void (*observer)(const Entry&, const std::string&) = nullptr);
+// RunOne with the output and status of RunFromCommandLine.
+int RunOneFromCommandLine(const Entry& entry);
 [[noreturn]] void Fail(const char* text);
 const std::vector<Entry>& Registered();  // in registration order until the first run
 bool IsRegistered(const char* name);

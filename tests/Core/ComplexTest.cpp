@@ -37,6 +37,7 @@ TEST(Complex, DefaultIsNanAndDivisionByZero) {
 TEST(Complex, GivenValues) {
   EXPECT_LT(ErrSq(Acos(Complex(1, 0.005)), Complex(0.07068118223988257, -0.07074010770633404)), 1e-30);
   EXPECT_LT(ErrSq(Acos(Complex(-0.2, 0.7)), Complex(1.734643354299508, -0.6604337843703922)), 1e-30);
+  EXPECT_NO_THROW(testAcos());
 
   const Complex s1 = Sqrt(Complex(-4, 0));
   EXPECT_EQ(s1.re, 0.0);
@@ -48,6 +49,9 @@ TEST(Complex, GivenValues) {
   const Complex s3 = Sqrt(Complex(-1e10, 1e-3));
   EXPECT_NEAR(s3.re / 5e-9, 1.0, 4e-16);
   EXPECT_NEAR(s3.im, 1e5, 1e-10);
+  // A tiny y keeps its digits in the series part (y^2 underflows).
+  EXPECT_NEAR(Sqrt(Complex(2e-12, -2e-300)).im / -7.0710678118654752e-295, 1.0, 4e-16);
+  EXPECT_NEAR(Sqrt(Complex(-2e-12, 2e-300)).re / 7.0710678118654752e-295, 1.0, 4e-16);
 
   const Complex a1 = Atan(Complex(0, 2));
   EXPECT_EQ(a1.re, vrm::piHalf);
@@ -71,6 +75,26 @@ TEST(Complex, GivenValues) {
     const Complex direct = Exp(p * Ln(1.0 + z)) - 1.0;
     EXPECT_LT(Abs(Binomial(z, p) - direct), 2e-16) << p;
   }
+}
+
+// libstdc++ takes the complex arccosine of doubles from the C library's cacos.
+std::complex<double> CAcos(double x, double y) { return std::acos(std::complex<double>(x, y)); }
+
+TEST(Complex, AcosAgreesWithTheCLibrary) {
+  for (const Complex& z : {Complex(1, 0.005), Complex(-0.2, 0.7)}) {
+    const std::complex<double> c = CAcos(z.re, z.im);
+    EXPECT_LT(ErrSq(Acos(z), Complex(c.real(), c.imag())), 1e-30) << z.re << " " << z.im;
+  }
+  // Beside the branch point 1, on and next to the cut: the principal branch's signs.
+  for (double x : {1 - 1e-12, 1 + 1e-12})
+    for (double y : {0.0, -0.0, 1e-300, -1e-300}) {
+      const Complex a = Acos(Complex(x, y));
+      const std::complex<double> c = CAcos(x, y);
+      EXPECT_NEAR(a.re, c.real(), 1e-15 * std::max(1.0, std::fabs(c.real()))) << x << " " << y;
+      EXPECT_NEAR(a.im, c.imag(), 1e-15 * std::max(1e-300, std::fabs(c.imag()))) << x << " " << y;
+      EXPECT_EQ(std::signbit(a.im), std::signbit(c.imag())) << x << " " << y;
+      EXPECT_FALSE(std::signbit(a.re)) << x << " " << y;
+    }
 }
 
 TEST(Complex, FunctionsAgainstLongDouble) {

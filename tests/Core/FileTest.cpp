@@ -140,6 +140,9 @@ TEST(File, PathHelpers) {
   EXPECT_EQ(parent.Units(), "kept");
   EXPECT_TRUE(File::GetParentOf("a/b/c/d", parent));
   EXPECT_EQ(parent.Units(), "a/b/c");
+  EXPECT_EQ(File::FolderOf("/a").Units(), "/");
+  EXPECT_EQ(File::FolderOf("a").Units(), ".");
+  EXPECT_EQ(File::FolderOf("a/b").Units(), "a");
 
   // Results carry the tag word of the first path.
   UTF8String tagged("x/y.z");

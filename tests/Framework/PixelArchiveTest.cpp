@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -372,4 +373,16 @@ TEST(PixelArchiveImages, MismatchedRequestsCopyNothing) {
     ASSERT_EQ(alerts.size(), 1u) << c.expression;
     EXPECT_EQ(alerts[0].message.Units(), std::string("Assert: ") + c.expression);
   }
+}
+
+// The LZJB self-test's input, as its construction from the test generator seeded 0 gives
+// it (worked out apart from this code); another seed must not pass for it.
+TEST(PixelArchiveSelfTests, LZJBInputIsTheRecordedOne) {
+  const std::vector<unsigned char> prefix = {0x95, 0x76, 0x19, 0x44, 0xD2, 0xA1, 0x5A, 0xE5,
+                                             0xF6, 0xBC, 0x76, 0x17, 0xA4, 0x98, 0xA0, 0xC2};
+  auto matches = [&](const std::vector<unsigned char>& input) {
+    return input.size() == 147407u && std::equal(prefix.begin(), prefix.end(), input.begin());
+  };
+  EXPECT_TRUE(matches(PixelArchiveTesting::MakeLZJBTestInput()));
+  EXPECT_FALSE(matches(PixelArchiveTesting::MakeLZJBTestInput(1)));
 }

@@ -1,8 +1,10 @@
 // The static registrations of every source file reach the test binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IPersistable.h"
@@ -121,6 +123,18 @@ TEST(Registries, BoundarySelfTestsInTheirOrder) {
   const auto first = std::find(names.begin(), names.end(), boundary.front());
   ASSERT_LE(boundary.size(), std::size_t(names.end() - first));
   EXPECT_EQ(std::vector<std::string>(first, first + boundary.size()), boundary);
+}
+
+TEST(Registries, FoundationSelfTestsInTheirFilesOrder) {
+  std::vector<std::string> names;
+  for (const auto& e : TestCollector::Registered()) names.push_back(e.name);
+  auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name); };
+  for (auto [first, second] : {std::pair{"TestSmallPRNG", "TestHash"}, std::pair{"TestPixelArchive", "TestLZJB"}}) {
+    ASSERT_NE(at(first), names.end()) << first;
+    EXPECT_EQ(at(first) + 1, at(second)) << first << " then " << second;
+  }
+  // Kept in the code, run only by name.
+  for (const char* name : {"testAcos", "TestGeodesics"}) EXPECT_EQ(Registrations(name), 0u) << name;
 }
 
 TEST(Registries, DocumentClassesThatHaveLanded) {
