@@ -38,12 +38,6 @@ using PoDoFo::PdfVecObjects;
   std::string text = "PDF file cannot be read: ";
   const char* message = PdfError::ErrorMessage(e.GetError());
   text += message && *message ? message : e.what();
-  for (const auto& info : e.GetCallstack()) {
-    if (!info.GetInformation().empty()) {
-      text += " (" + info.GetInformation() + ")";
-      break;
-    }
-  }
   throw Formatting::Exception(text);
 }
 

@@ -140,8 +140,8 @@ TEST(PDFParserImages, ErrorsOfTheFileAndItsContent) {
   const std::string garbage = WriteTemp("garbage.pdf", "this is not a PDF at all");
   EXPECT_THROW(PDFParser::FindLargestImage(garbage), Formatting::Exception);
   EXPECT_THROW(PDFParser::HasImage(garbage), Formatting::Exception);
-  EXPECT_NE(MessageOf([&] { PDFParser::FindLargestImage(garbage); }).find("PDF file cannot be read: "),
-            std::string::npos);
+  EXPECT_EQ(MessageOf([&] { PDFParser::FindLargestImage(garbage); }),
+            "PDF file cannot be read: This is not a PDF file.");
 
   const std::string missing = (std::filesystem::temp_directory_path() / "missing.pdf").string();
   EXPECT_THROW(PDFParser::FindLargestImage(missing), File::Exception);
