@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,9 +63,19 @@ void RequireRegularFile(const UTF8String& path) {
   if (!S_ISREG(st.st_mode)) throw Formatting::Exception("The file is not a recognized image format");
 }
 
+// Making and loading a document stamps a creation date through localtime, whose
+// buffer the whole process shares: one thread at a time does it.
+std::mutex& LoadLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 struct OpenDocument {
-  explicit OpenDocument(const UTF8String& path) {
+  explicit OpenDocument(const UTF8String& path) : owned(Load(path)), doc(*owned) {}
+
+  static std::unique_ptr<PdfMemDocument> Load(const UTF8String& path) {
     RequireRegularFile(path);
+    std::lock_guard<std::mutex> hold(LoadLock());
     // Failures leave as exceptions; the library's own messages would only repeat them.
     static const bool quiet = [] {
       PdfError::EnableDebug(false);
@@ -71,9 +83,13 @@ struct OpenDocument {
       return true;
     }();
     (void)quiet;
-    doc.Load(path.Units().c_str());
+    auto document = std::make_unique<PdfMemDocument>();
+    document->Load(path.Units().c_str());
+    return document;
   }
-  PdfMemDocument doc;
+
+  std::unique_ptr<PdfMemDocument> owned;
+  PdfMemDocument& doc;
 };
 
 // A decoding sink that keeps at most limit bytes and counts the rest. It never throws:
