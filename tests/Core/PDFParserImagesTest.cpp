@@ -1,0 +1,286 @@
+// Finding the placed image of a PDF, its samples, the object dump, and the reader of
+// PDF samples.
+#include "PDFParserImages.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "File.h"
+#include "Formatting.h"
+#include "MessageOf.h"
+#include "PDFImageReader.h"
+#include "ShellCommand.h"
+#include "Core/PDFParserFixtures.h"
+
+namespace {
+
+using namespace PDFFixtures;
+
+const std::string kPaints = "q 400 0 0 200 0 0 cm /Im1 Do Q";
+
+std::string Im1PDF(const std::string* content, const std::string& name = "Im1.pdf") {
+  return WriteTemp(name, OnePage({{"Im1", ImageDict(200, 100), Pixels(60000)}}, content));
+}
+
+TEST(PDFParserImages, IsPDFLooksAtTheExtensionOnly) {
+  const std::pair<const char*, bool> rows[] = {{"a.pdf", true},      {"/x/a.PDF", true}, {"x.Pdf", false},
+                                               {"a.pdf.txt", false}, {"pdf", false},     {".pdf", true}};
+  for (const auto& [path, expected] : rows) EXPECT_EQ(PDFParser::IsPDF(path), expected) << path;
+  EXPECT_THROW(PDFParser::FindLargestImage("x.Pdf"), PDFParser::NotAPDF);
+  EXPECT_THROW(PDFParser::GetVectorContent("x.Pdf"), PDFParser::NotAPDF);
+  EXPECT_FALSE(PDFParser::HasImage("x.Pdf"));
+}
+
+TEST(PDFParserImages, FindsTheImageAndItsPlacedSize) {
+  const std::string none;
+  const struct {
+    const std::string* content;
+    double width, height;
+  } rows[] = {{&kPaints, 400, 200}, {&none, 200, 100}, {nullptr, 200, 100}};
+  for (const auto& row : rows) {
+    const std::string path = Im1PDF(row.content);
+    const PDFParser::ImageInfo info = PDFParser::FindLargestImage(path);
+    EXPECT_EQ(info.name, "Im1");
+    EXPECT_EQ(info.width, 200u);
+    EXPECT_EQ(info.height, 100u);
+    EXPECT_EQ(info.bitsPerComponent, 8);
+    EXPECT_EQ(info.colorSpace, "DeviceRGB");
+    EXPECT_EQ(info.placedWidth, row.width);
+    EXPECT_EQ(info.placedHeight, row.height);
+    EXPECT_TRUE(info.data.empty());
+    EXPECT_EQ(info.object, nullptr);
+    EXPECT_TRUE(PDFParser::HasImage(path));
+  }
+  const PDFParser::ImageInfo full = PDFParser::GetLargestImage(Im1PDF(&kPaints));
+  EXPECT_EQ(full.data, Pixels(60000));
+  EXPECT_EQ(full.placedWidth, 400);
+}
+
+TEST(PDFParserImages, ImagesThatDoNotMeetTheRulesAreNotFound) {
+  const struct {
+    const char* what;
+    std::vector<Image> images;
+    std::string chosen;  // empty: NoImage
+  } rows[] = {
+      {"no Type", {{"Im1", ImageDict(200, 100, 8, "/DeviceRGB", false), Pixels(60000)}}, ""},
+      {"array colour space", {{"Im1", ImageDict(4, 4, 8, "[/ICCBased 9 0 R]"), Pixels(48)}}, ""},
+      {"a form", {{"Fm1", "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 g"}}, ""},
+      {"real width", {{"Im1", "/Type /XObject /Subtype /Image /Width 2.5 /Height 2 /BitsPerComponent 8 "
+                              "/ColorSpace /DeviceGray", Pixels(4)}}, ""},
+      {"the first key wins",
+       {{"Im2", ImageDict(3, 3), Pixels(27)}, {"Im1", ImageDict(2, 2), Pixels(12)}},
+       "Im1"},
+      {"an unusable one is passed over",
+       {{"Im1", ImageDict(2, 2, 8, "/DeviceRGB", false), Pixels(12)}, {"Im2", ImageDict(3, 3), Pixels(27)}},
+       "Im2"},
+  };
+  for (const auto& row : rows) {
+    const std::string path = WriteTemp("rules.pdf", OnePage(row.images, nullptr));
+    if (row.chosen.empty()) {
+      EXPECT_THROW(PDFParser::FindLargestImage(path), PDFParser::NoImage) << row.what;
+      EXPECT_FALSE(PDFParser::HasImage(path)) << row.what;
+    } else {
+      EXPECT_EQ(PDFParser::FindLargestImage(path).name, row.chosen) << row.what;
+    }
+  }
+}
+
+TEST(PDFParserImages, AgreesWithPdfimages) {
+  const std::vector<std::vector<Image>> files = {
+      {{"Im1", ImageDict(200, 100), Pixels(60000)}},
+      {{"Im1", ImageDict(7, 5, 8, "/DeviceGray"), Pixels(35)}},
+      {{"Im1", ImageDict(3, 2, 16, "/DeviceRGB"), Pixels(36)}},
+  };
+  int i = 0;
+  for (const auto& images : files) {
+    const std::string path = WriteTemp("list" + std::to_string(i++) + ".pdf", OnePage(images, &kPaints));
+    ASSERT_EQ(RunCommand("qpdf --check '" + path + "' > /dev/null 2>&1"), 0) << path;
+    std::string listing;
+    ASSERT_EQ(RunCommand("pdfimages -list '" + path + "' 2>/dev/null", &listing), 0);
+    // page num type width height color comp bpc ...: the third line is the image's.
+    std::istringstream lines(listing);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::istringstream fields(line);
+    std::string page, num, type, color, comp;
+    unsigned width = 0, height = 0, bpc = 0;
+    fields >> page >> num >> type >> width >> height >> color >> comp >> bpc;
+    const PDFParser::ImageInfo info = PDFParser::FindLargestImage(path);
+    EXPECT_EQ(info.width, width) << line;
+    EXPECT_EQ(info.height, height) << line;
+    EXPECT_EQ(info.bitsPerComponent, bpc) << line;
+  }
+}
+
+TEST(PDFParserImages, ErrorsOfTheFileAndItsContent) {
+  // Content that the strict scanner refuses: its error passes through, HasImage says no.
+  const std::string refused = "q 400 0 0 200 0 0 cm (unterminated /Im1 Do Q";
+  const std::string bad = Im1PDF(&refused, "refused.pdf");
+  EXPECT_THROW(PDFParser::FindLargestImage(bad), std::invalid_argument);
+  EXPECT_FALSE(PDFParser::HasImage(bad));
+
+  Builder noPages;
+  noPages.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  noPages.Add("<< /Type /Pages /Kids [] /Count 0 >>");
+  const std::string empty = WriteTemp("nopages.pdf", noPages.Bytes(1));
+  EXPECT_EQ(MessageOf([&] { PDFParser::FindLargestImage(empty); }), "PDF file has no content");
+  EXPECT_FALSE(PDFParser::HasImage(empty));
+
+  // The library's errors are the framework's, with a readable text, and HasImage passes them on.
+  const std::string garbage = WriteTemp("garbage.pdf", "this is not a PDF at all");
+  EXPECT_THROW(PDFParser::FindLargestImage(garbage), Formatting::Exception);
+  EXPECT_THROW(PDFParser::HasImage(garbage), Formatting::Exception);
+  EXPECT_EQ(MessageOf([&] { PDFParser::FindLargestImage(garbage); }),
+            "PDF file cannot be read: This is not a PDF file.");
+
+  const std::string missing = (std::filesystem::temp_directory_path() / "missing.pdf").string();
+  EXPECT_THROW(PDFParser::FindLargestImage(missing), File::Exception);
+
+  // A FIFO is never opened: opening it would wait for a writer.
+  const std::string fifo = (std::filesystem::temp_directory_path() / "fifo.pdf").string();
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(MessageOf([&] { PDFParser::GetLargestImage(fifo); }), "The file is not a recognized image format");
+  ::unlink(fifo.c_str());
+}
+
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            uLong(data.size()), Z_DEFAULT_COMPRESSION);
+  out.resize(size);
+  return out;
+}
+
+TEST(PDFParserImages, DecodingIsBounded) {
+  // Image data beyond what the attributes promise is not kept; less is kept as it is.
+  const std::string longer = WriteTemp(
+      "long.pdf", OnePage({{"Im1", ImageDict(2, 2), Pixels(100000), ""}, }, nullptr));
+  EXPECT_EQ(PDFParser::GetLargestImage(longer).data, Pixels(12));
+  const std::string shorter = WriteTemp("short.pdf", OnePage({{"Im1", ImageDict(2, 2), Pixels(5)}}, nullptr));
+  EXPECT_EQ(PDFParser::GetLargestImage(shorter).data, Pixels(5));
+  // A compressed image stops decoding at its size too.
+  const std::string zipped = WriteTemp(
+      "zipped.pdf",
+      OnePage({{"Im1", ImageDict(4, 4, 8, "/DeviceGray"), Deflated(std::string(1 << 20, 'x')), "/Filter /FlateDecode"}},
+              nullptr));
+  EXPECT_EQ(PDFParser::GetLargestImage(zipped).data, std::string(16, 'x'));
+
+  // A content stream that inflates past 64 MiB is refused.
+  Builder b;
+  b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /Im1 5 0 R >> >> "
+        "/Contents 4 0 R >>");
+  b.AddStream("/Filter /FlateDecode", Deflated(std::string((64 << 20) + 10, ' ')));
+  b.AddStream(ImageDict(2, 2), Pixels(12));
+  const std::string bomb = WriteTemp("bomb.pdf", b.Bytes(1));
+  EXPECT_EQ(MessageOf([&] { PDFParser::FindLargestImage(bomb); }),
+            "The PDF page's content stream is larger than 64 MiB");
+}
+
+std::string Dump(const std::string& path, bool contents) {
+  std::stringstream out;
+  PDFParser::StructureToText(out, path, contents);
+  return out.str();
+}
+
+TEST(PDFParserImages, StructureDump) {
+  const std::string big(3000000, 'q');
+  const std::string small = "0 0 m 1 1 l S";
+  const std::string bigPath = Im1PDF(&big, "big.pdf"), smallPath = Im1PDF(&small, "small.pdf");
+
+  EXPECT_NE(Dump(bigPath, true).find("     Redacted because too big: 3000000 bytes\n"), std::string::npos);
+  const std::string withContents = Dump(smallPath, true);
+  EXPECT_NE(withContents.find("Begin stream\n0 0 m 1 1 l S\nEnd stream\n"), std::string::npos);
+  const std::string without = Dump(smallPath, false);
+  EXPECT_EQ(without.find("Begin stream"), std::string::npos);
+  EXPECT_NE(without.find("Has stream of length 13\n"), std::string::npos);
+  // Image data is never written, only its length.
+  EXPECT_NE(withContents.find("Has stream of length 60000\n"), std::string::npos);
+
+  // Frame lines, object numbers of referenced objects, and the indent of keys and values.
+  for (const char* line : {"Catalogue\nEnd catalogue\nDocument objects\n", "End document objects\nPage 0\n",
+                           "    Contents\n", "    End contents\n    Resources\n", "    End resources\nEnd page 0\n",
+                           "    PDFDictionary(#3, 0): \n", "        Key: /Type\n", "            PDFName: /Page\n",
+                           "PDFReference: indirect? 1; object #4\n", "PDFArray: \n", "PDFNumber: 612\n"})
+    EXPECT_NE(withContents.find(line), std::string::npos) << line;
+  EXPECT_EQ(Dump("x.Pdf", true), "");
+
+  Builder b;
+  b.Add("<< /Type /Catalog /Pages 2 0 R /X 3 2 R /R 1.5 /B true /S (hi) /N null >>");
+  b.Add("<< /Type /Pages /Kids [] /Count 0 >>");
+  const std::string refs = WriteTemp("refs.pdf", b.Bytes(1));
+  const std::string text = Dump(refs, false);
+  for (const char* line : {"PDFReference: indirect? 1; object #3; generation #2\n", "PDFReal: 1.5\n",
+                           "PDFBool: 1\n", "PDFString: hi\n", "PDFNull: \n", "PDFDictionary(#2, 0): \n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+}
+
+TEST(PDFImageReader, DeliversRowsAndStopsAtTheEnd) {
+  PDFImageReader reader("abcdefghijkl", 0, VrmRasterFormat::kRGBSpace, 2, 2, 3, 8);
+  EXPECT_STREQ(reader.GetReaderName(), "PDF");
+  EXPECT_EQ(reader.GetScanLineBytes(), 6u);
+  EXPECT_FALSE(reader.HasAlpha());
+  reader.EnableAlpha();
+  EXPECT_FALSE(reader.HasAlpha());
+  double x = 0, y = 0;
+  VrmRasterFormat::ResolutionUnits units = VrmRasterFormat::kNoUnits;
+  EXPECT_TRUE(reader.GetResolution(x, y, units));
+  EXPECT_EQ(x, 72);
+  EXPECT_EQ(y, 72);
+  EXPECT_EQ(units, VrmRasterFormat::kPixelsPerInch);
+
+  char row[6];
+  ASSERT_TRUE(reader.GetNextScanLine(row));
+  EXPECT_EQ(std::string(row, 6), "abcdef");
+  ASSERT_TRUE(reader.GetNextScanLine(row));
+  EXPECT_EQ(std::string(row, 6), "ghijkl");
+  EXPECT_FALSE(reader.GetNextScanLine(row));
+
+  EXPECT_TRUE(reader.SupportsSeekToScanLine());
+  reader.SeekToScanLine(1);
+  ASSERT_TRUE(reader.GetNextScanLine(row));
+  EXPECT_EQ(std::string(row, 6), "ghijkl");
+  reader.SeekToScanLine(5);
+  EXPECT_FALSE(reader.GetNextScanLine(row));
+}
+
+TEST(PDFImageReader, ShortDataAndWideSamples) {
+  // A row not wholly inside the data is refused, never read past the end.
+  PDFImageReader shortReader("abcdefghi", 0, VrmRasterFormat::kRGBSpace, 2, 2, 3, 8);
+  char row[6];
+  EXPECT_TRUE(shortReader.GetNextScanLine(row));
+  EXPECT_FALSE(shortReader.GetNextScanLine(row));
+
+  // 16-bit samples: big-endian in the PDF, host order out.
+  const std::string be("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12);
+  PDFImageReader wide(be, 0, VrmRasterFormat::kGrayscaleSpace, 3, 2, 1, 16);
+  EXPECT_EQ(wide.GetScanLineBytes(), 6u);
+  uint16_t samples[3];
+  ASSERT_TRUE(wide.GetNextScanLine(samples));
+  EXPECT_EQ(samples[0], 0x0102);
+  EXPECT_EQ(samples[2], 0x0506);
+  ASSERT_TRUE(wide.GetNextScanLine(samples));
+  EXPECT_EQ(samples[0], 0x0708);
+}
+
+TEST(PDFParserImages, ColorSpaceNames) {
+  const std::pair<const char*, int> rows[] = {{"DeviceGray", 0}, {"CalGray", 0}, {"DeviceRGB", 1}, {"CalRGB", 1},
+                                              {"DeviceCMYK", 2}, {"Lab", 5},     {"Pattern", -1}};
+  for (const auto& [name, space] : rows)
+    EXPECT_EQ(int(PDFParser::PDFColorSpaceToVrmRasterFormatColorSpace(name)), space) << name;
+}
+
+}  // namespace
