@@ -1,7 +1,8 @@
 #pragma once
 // The polyhedral conformal family: Adams world in a hexagon, Cox world in a
-// triangle and the polyhedron conformal face, built on the Schwarz-Christoffel face
-// maps of SchwarzConformals.h. Shared helpers first, then each projection's classes,
+// triangle, the Cahill butterfly, the polyhedron conformal face, the chaise lounge,
+// the dymaxion-like net and the Cahill-Concialdi bat, built on the
+// Schwarz-Christoffel face maps of SchwarzConformals.h. Shared helpers first, then each projection's classes,
 // filter and descriptor in registration order; the family's one registration table
 // is in PolyhedralConformals.cpp. All are conformal on the sphere and have no
 // closed-form inverse: the projection base inverts them numerically.
@@ -136,6 +137,36 @@ class CoxTriangleDescriptor : public polyconformals::FamilyDescriptor {
 };
 
 // ===========================================================================
+// Cahill conformal butterfly: the octahedron with its vertices at the poles and on
+// the equator at longitudes 0, 90, 180 and -90 degrees. Each northern octant and the
+// southern one below it form a rhombus; the four rhombi fan out from the north pole
+// at the origin, one every 60 degrees, leaving a 120 degree gap opening upward. The
+// south pole lies at the far tip of each rhombus; the meridian of 180 degrees is a
+// cut from pole to pole and the meridians -90, 0 and 90 are cuts south of the equator.
+
+class CahillButterfly : public Projection {
+  VRM_POLYHEDRAL_CONFORMAL(CahillButterfly)
+
+  double Scale() const { return fScale; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fScale = vrm::Nan;
+};
+
+class CahillButterflyDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  CahillButterflyDescriptor();
+};
+
+// ===========================================================================
 // The polyhedron conformal face: one face of a regular polyhedron ("Platonic solid")
 // on its plane polygon, scaled so that the scale at the face centre is 1; the rest
 // of the sphere is off the map. The face is carried onto face 0 by its vertex matrix.
@@ -203,4 +234,118 @@ class PolyhedronConformalFace : public Projection {
 class PolyhedronConformalFaceDescriptor : public polyconformals::FamilyDescriptor {
  public:
   PolyhedronConformalFaceDescriptor();
+};
+
+// ===========================================================================
+// Chaise lounge conformal: the 20 faces of the icosahedron, each mapped by the
+// icosahedral face map, laid edge to edge on a triangular lattice in one net.
+
+// The net point of the normalized face point w of a face (0 to 19).
+Vector2 PlaceChaisePlanarFace(unsigned face, const Vector2& w);
+
+class ChaiseLoungeConformal : public Projection {
+  VRM_POLYHEDRAL_CONFORMAL(ChaiseLoungeConformal)
+
+  double Scale() const { return fScale; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fEdge = vrm::Nan;  // the face edge sqrt 3 sIcosaZ1
+  double fScale = vrm::Nan;
+};
+
+class ChaiseLoungeConformalDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  ChaiseLoungeConformalDescriptor();
+};
+
+// ===========================================================================
+// Dymaxion-like conformal: the 20 faces in another net in which face 13 is cut into
+// a third (piece 20) and two thirds, and face 19 into two halves (piece 21), 22
+// pieces in all.
+
+// The net point of the normalized face point w of a piece (0 to 21).
+Vector2 PlaceDymaxionPlanarFace(unsigned piece, const Vector2& w);
+
+class DymaxionConformal : public Projection {
+  VRM_POLYHEDRAL_CONFORMAL(DymaxionConformal)
+
+  double Scale() const { return fScale; }
+
+  // The normalized face point of p carried onto face 0 from the given face.
+  static Complex ProjectToFace(const Spherical& p, unsigned face);
+  // The face and the piece of the net that hold a point of the sphere.
+  struct Location {
+    unsigned face;
+    unsigned piece;
+    Vector2 w;  // the normalized face point
+  };
+  static Location Locate(const Spherical& p);
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fEdge = vrm::Nan;
+  double fScale = vrm::Nan;
+};
+
+class DymaxionConformalDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  DymaxionConformalDescriptor();
+};
+
+// ===========================================================================
+// Cahill-Concialdi bat: the octants taken on the longitude increased by 25 degrees.
+// The northern octants surround the north pole at the origin, the southern ones
+// hang from their equator edges; three octants are cut into pieces placed elsewhere
+// (12 pieces in all) and the whole net is turned 5 degrees counterclockwise.
+
+// The point p1 + t (p2 - p1) where the line through p1 and p2 meets the line through
+// p3 and p4. Parallel lines give non-finite coordinates.
+Vector2 IntersectionOf(const Vector2& p1, const Vector2& p2, const Vector2& p3, const Vector2& p4);
+// u.x v.y - v.x u.y.
+double Cross(const Vector2& u, const Vector2& v);
+// The net point, before the final turn, of the normalized face point w of a piece (0 to 11).
+Vector2 PlaceConcialdiPlanarFace(unsigned piece, const Vector2& w);
+
+class CahillConcialdi : public Projection {
+  VRM_POLYHEDRAL_CONFORMAL(CahillConcialdi)
+
+  double Scale() const { return fScale; }
+
+  // The piece of the net and the normalized face point of a point in the domain.
+  struct Location {
+    unsigned piece;
+    Vector2 w;
+  };
+  static Location Locate(const Spherical& p);
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
+  double fScale = vrm::Nan;
+};
+
+class CahillConcialdiDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  CahillConcialdiDescriptor();
 };
