@@ -40,6 +40,14 @@ IProjectionFactory::BoundaryPtr FamilyDescriptor::GlobalBoundary() { return std:
 IProjectionFactory::InterruptionPtr FamilyDescriptor::NilInterruption() { return IInterruption::NewNil(); }
 ProjectionTraitsSet FamilyDescriptor::ConformalTraits() { return ProjectionTraitsSet::FromBits(4); }
 
+PlanePathListPtr ClosedPath(const std::vector<IPlanePath::CurvePtr>& curves) {
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  for (const IPlanePath::CurvePtr& c : curves) path->Add(c);
+  path->EndPath();
+  return IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+}
+
 }  // namespace polyconformals
 
 using namespace polyconformals;
@@ -50,15 +58,6 @@ Vector2 NoPoint() { return Vector2(vrm::Nan, vrm::Nan); }
 
 // p^k on the principal branch.
 Complex Power(const Complex& p, double k) { return Exp(k * Ln(p)); }
-
-// The closed path of the curves, in order.
-PlanePathListPtr ClosedPath(const std::vector<IPlanePath::CurvePtr>& curves) {
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-  for (const IPlanePath::CurvePtr& c : curves) path->Add(c);
-  path->EndPath();
-  return IPlanePath::ConvertToReadable(
-      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
-}
 
 // The closed path of straight segments through the points, in order.
 PlanePathListPtr Polygon(const Vector2* points, std::size_t count) {

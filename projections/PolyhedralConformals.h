@@ -12,6 +12,7 @@
 
 #include "Complex.h"
 #include "GeographicRange.h"
+#include "IPlanePath.h"
 #include "Matrix33.h"
 #include "Projection.h"
 #include "ProjectionDescriptor.h"
@@ -49,6 +50,9 @@ class FamilyDescriptor : public ProjectionDescriptor {
   static IProjectionFactory::InterruptionPtr NilInterruption();
   static ProjectionTraitsSet ConformalTraits();
 };
+
+// The outline of one closed path of the curves, in order.
+PlanePathListPtr ClosedPath(const std::vector<IPlanePath::CurvePtr>& curves);
 
 }  // namespace polyconformals
 
