@@ -76,6 +76,24 @@ const ProjectionDescriptorMakers& PolyhedralConformalMakers();
                                                                                                          \
  public:
 
+// The nets of whole octants or faces: the constructors above, the net's scale, the
+// forward mapping, the generic domain and the outline.
+#define VRM_POLYHEDRAL_NET(Self)                                                                            \
+  VRM_POLYHEDRAL_CONFORMAL(Self)                                                                            \
+  double Scale() const { return fScale; }                                                                   \
+                                                                                                            \
+ protected:                                                                                                 \
+  using Projection::FImpl;                                                                                  \
+  Vector2 FImpl(const SphericalCycle& p) const override;                                                    \
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }        \
+  void SetBoundariesImpl() override;                                                                        \
+                                                                                                            \
+ private:                                                                                                   \
+  void Initialize();                                                                                        \
+  double fScale = vrm::Nan;                                                                                 \
+                                                                                                            \
+ public:
+
 // ===========================================================================
 // Adams world in a hexagon: the north pole at the centre of a regular hexagon of
 // circumradius -2 sW3, the northern hemisphere in the triangle of the corners at 0,
@@ -149,20 +167,9 @@ class CoxTriangleDescriptor : public polyconformals::FamilyDescriptor {
 // cut from pole to pole and the meridians -90, 0 and 90 are cuts south of the equator.
 
 class CahillButterfly : public Projection {
-  VRM_POLYHEDRAL_CONFORMAL(CahillButterfly)
-
-  double Scale() const { return fScale; }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
+  VRM_POLYHEDRAL_NET(CahillButterfly)
 
  private:
-  void Initialize();
-
-  double fScale = vrm::Nan;
 };
 
 class CahillButterflyDescriptor : public polyconformals::FamilyDescriptor {
@@ -248,21 +255,10 @@ class PolyhedronConformalFaceDescriptor : public polyconformals::FamilyDescripto
 Vector2 PlaceChaisePlanarFace(unsigned face, const Vector2& w);
 
 class ChaiseLoungeConformal : public Projection {
-  VRM_POLYHEDRAL_CONFORMAL(ChaiseLoungeConformal)
-
-  double Scale() const { return fScale; }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
+  VRM_POLYHEDRAL_NET(ChaiseLoungeConformal)
 
  private:
-  void Initialize();
-
   double fEdge = vrm::Nan;  // the face edge sqrt 3 sIcosaZ1
-  double fScale = vrm::Nan;
 };
 
 class ChaiseLoungeConformalDescriptor : public polyconformals::FamilyDescriptor {
@@ -279,9 +275,7 @@ class ChaiseLoungeConformalDescriptor : public polyconformals::FamilyDescriptor 
 Vector2 PlaceDymaxionPlanarFace(unsigned piece, const Vector2& w);
 
 class DymaxionConformal : public Projection {
-  VRM_POLYHEDRAL_CONFORMAL(DymaxionConformal)
-
-  double Scale() const { return fScale; }
+  VRM_POLYHEDRAL_NET(DymaxionConformal)
 
   // The normalized face point of p carried onto face 0 from the given face.
   static Complex ProjectToFace(const Spherical& p, unsigned face);
@@ -293,17 +287,8 @@ class DymaxionConformal : public Projection {
   };
   static Location Locate(const Spherical& p);
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
-
   double fEdge = vrm::Nan;
-  double fScale = vrm::Nan;
 };
 
 class DymaxionConformalDescriptor : public polyconformals::FamilyDescriptor {
@@ -326,9 +311,7 @@ double Cross(const Vector2& u, const Vector2& v);
 Vector2 PlaceConcialdiPlanarFace(unsigned piece, const Vector2& w);
 
 class CahillConcialdi : public Projection {
-  VRM_POLYHEDRAL_CONFORMAL(CahillConcialdi)
-
-  double Scale() const { return fScale; }
+  VRM_POLYHEDRAL_NET(CahillConcialdi)
 
   // The piece of the net and the normalized face point of a point in the domain.
   struct Location {
@@ -336,17 +319,6 @@ class CahillConcialdi : public Projection {
     Vector2 w;
   };
   static Location Locate(const Spherical& p);
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
-
-  double fScale = vrm::Nan;
 };
 
 class CahillConcialdiDescriptor : public polyconformals::FamilyDescriptor {
