@@ -508,7 +508,7 @@ Complex DymaxionConformal::ProjectToFace(const Spherical& p, unsigned face) {
   return Complex(w.x, w.y);
 }
 
-DymaxionConformal::Location DymaxionConformal::Locate(const Spherical& p) {
+unsigned DymaxionConformal::PieceOf(unsigned face, const Vector2& w) {
   // The cut triangles, in the face turned clockwise by 120 degrees: the third between
   // the centroid and the lower edge, and the half right of the vertical median.
   static const std::array<Vector2, 3> face20 = [] {
@@ -519,15 +519,16 @@ DymaxionConformal::Location DymaxionConformal::Locate(const Spherical& p) {
     const double Z = CC().sIcosaZ1, a = poly::Sqrt3() * Z;
     return std::array<Vector2, 3>{Vector2(0, Z), Vector2(a / 2, -Z / 2), Vector2(0, -Z / 2)};
   }();
+  if (face != 19 && face != 13) return face;
+  const Vector2 q = w * poly::CW120();
+  if (face == 19) return PointInTriangle(face21, q) ? 21 : 19;
+  return PointInTriangle(face20, q) ? 20 : 13;
+}
+
+DymaxionConformal::Location DymaxionConformal::Locate(const Spherical& p) {
   const unsigned face = poly::PickIcosaFace(p);
   const Vector2 w = IcosaFacePoint(p, face);
-  unsigned piece = face;
-  if (face == 19 || face == 13) {
-    const Vector2 q = w * poly::CW120();
-    if (face == 19 && PointInTriangle(face21, q)) piece = 21;
-    if (face == 13 && PointInTriangle(face20, q)) piece = 20;
-  }
-  return {face, piece, w};
+  return {face, PieceOf(face, w), w};
 }
 
 void DymaxionConformal::Initialize() {

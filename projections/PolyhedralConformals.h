@@ -286,6 +286,9 @@ class DymaxionConformal : public Projection {
     Vector2 w;  // the normalized face point
   };
   static Location Locate(const Spherical& p);
+  // The piece of the normalized face point w of a face; the borders of the cut
+  // triangles belong to the cut pieces.
+  static unsigned PieceOf(unsigned face, const Vector2& w);
 
  private:
   double fEdge = vrm::Nan;

@@ -260,9 +260,10 @@ TEST(PolyhedralNetsTest, ClonesAndBadInput) {
          {SphericalCycle(90.0001 * kDeg, 0), SphericalCycle(-90.0001 * kDeg, 0), SphericalCycle(0, 180.0001 * kDeg),
           SphericalCycle(0, -180.0001 * kDeg), SphericalCycle(vrm::Nan, 0), SphericalCycle(0, 0, vrm::Nan, 0)})
       EXPECT_TRUE(NoPointAt((*n.p)(bad)));
-    // The north pole, from any longitude.
-    if (n.name[0] == 'C')
+    // The octahedral nets put the north pole at the origin, from any longitude.
+    if (n.vertices.size() == 6) {
       for (double lon : {-180.0, -90.0, 0.0, 33.0, 180.0}) EXPECT_LT(Distance(At(*n.p, 90, lon), Vector2(0, 0)), 1e-10);
+    }
   }
 }
 
@@ -483,6 +484,13 @@ TEST(DymaxionConformalTest, Cut) {
     EXPECT_EQ(l.face, r.face);
     EXPECT_EQ(l.piece, r.piece) << r.face << " " << r.towards[0] << " " << r.towards[1];
   }
+  // The closed cut triangles: the centre is a corner of the third cut from face 13 and
+  // lies on the median that cuts face 19.
+  EXPECT_EQ(DymaxionConformal::PieceOf(13, Vector2(0, 0)), 20u);
+  EXPECT_EQ(DymaxionConformal::PieceOf(19, Vector2(0, 0)), 21u);
+  EXPECT_EQ(DymaxionConformal::PieceOf(19, Vector2(0, -1e-9)), 19u);
+  EXPECT_EQ(DymaxionConformal::PieceOf(13, Vector2(0, -1e-9)), 13u);
+  EXPECT_EQ(DymaxionConformal::PieceOf(4, Vector2(0, 0)), 4u);
   // The face point of a face centre is the origin.
   for (unsigned face : {0u, 13u, 19u}) {
     const Complex w = DymaxionConformal::ProjectToFace(Spherical(Centre(ListOf(poly::GetIcosaFaces())[face])), face);
