@@ -1,11 +1,15 @@
 // The polyhedral conformal family: Adams world in a hexagon, Cox world in a triangle,
-// the polyhedron conformal face with its filter, and the family's registration table.
+// the Cahill butterfly, the polyhedron conformal face with its filter, the chaise
+// lounge, the dymaxion-like net, the Cahill-Concialdi bat and the family's
+// registration table.
 #include "PolyhedralConformals.h"
 
+#include <array>
 #include <cmath>
 #include <iterator>
 
 #include "AspectList.h"
+#include "BoundingPlaneCurves.h"
 #include "Hypergeometric.h"
 #include "IPersistable.h"
 #include "IPlanePath.h"
@@ -36,6 +40,14 @@ IProjectionFactory::BoundaryPtr FamilyDescriptor::GlobalBoundary() { return std:
 IProjectionFactory::InterruptionPtr FamilyDescriptor::NilInterruption() { return IInterruption::NewNil(); }
 ProjectionTraitsSet FamilyDescriptor::ConformalTraits() { return ProjectionTraitsSet::FromBits(4); }
 
+PlanePathListPtr ClosedPath(const std::vector<IPlanePath::CurvePtr>& curves) {
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  for (const IPlanePath::CurvePtr& c : curves) path->Add(c);
+  path->EndPath();
+  return IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+}
+
 }  // namespace polyconformals
 
 using namespace polyconformals;
@@ -49,12 +61,30 @@ Complex Power(const Complex& p, double k) { return Exp(k * Ln(p)); }
 
 // The closed path of straight segments through the points, in order.
 PlanePathListPtr Polygon(const Vector2* points, std::size_t count) {
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
-  for (std::size_t i = 0; i < count; ++i) path->Add(NewLine(points[i], points[(i + 1) % count]));
-  path->EndPath();
-  return IPlanePath::ConvertToReadable(
-      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+  std::vector<IPlanePath::CurvePtr> lines;
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(NewLine(points[i], points[(i + 1) % count]));
+  return ClosedPath(lines);
 }
+
+// The linear part L and the translation t as a placement: (x, y, 1) becomes
+// (x, y) L + t. Entries of L below 1e-15 in magnitude are stored as 0.
+Matrix33 Placement(const Matrix22& L, double tx, double ty) {
+  auto clean = [](double e) { return e * e < 1e-30 ? 0.0 : e; };
+  return Matrix33(clean(L.a), clean(L.b), 0, clean(L.c), clean(L.d), 0, tx, ty, 1);
+}
+
+Vector2 Place(const Matrix33& m, const Vector2& w) {
+  return Vector2(w.x * m.m0 + w.y * m.m3 + m.m6, w.x * m.m1 + w.y * m.m4 + m.m7);
+}
+
+// m first, then n, on row vectors.
+Matrix22 Then(const Matrix22& m, const Matrix22& n) {
+  const Vector2 e1 = Vector2(1, 0) * m * n, e2 = Vector2(0, 1) * m * n;
+  return Matrix22(e1.x, e1.y, e2.x, e2.y);
+}
+
+// The scale that gives the nets of a solid the scale of its faces' centres.
+double NetScale(Solid solid) { return Abs(Offset(solid)) / (schwarz::Scale(solid) * Z1(solid)); }
 
 ProjectionCenter Centre(double latitudeDegrees, double longitudeDegrees, double spinDegrees) {
   return ProjectionCenter(vrm::Latitude(latitudeDegrees * vrm::toRadians),
@@ -180,6 +210,54 @@ void CoxTriangle::SetBoundariesImpl() {
 CoxTriangleDescriptor::CoxTriangleDescriptor() : FamilyDescriptor("Cox world in a triangle", "Cox world in a triangle") {
   AddConformalAspect<CoxTriangle>(Aspect::ProjectionAspects::Equatorial, NoParameters(), "Cox world in a triangle",
                                   "conformal triangle", Centre(0, 0, 0));
+}
+
+// ===========================================================================
+// Cahill conformal butterfly
+
+void CahillButterfly::Initialize() {
+  fScale = NetScale(kOcta);
+  SetBoundariesImpl();
+}
+
+Vector2 CahillButterfly::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return NoPoint();
+  const RawOctaFace r = ProjectRawOctaFace(p);
+  const double Z = CC().sOctaZ1;
+  // The north pole at the origin, the equator edge at y = -3Z/2, the south pole at (0, -3Z).
+  double t = Z / 2 + r.point.y;
+  if (r.hemisphere < 0) t = -t;
+  const Vector2 h(r.point.x, -1.5 * Z + t);
+  const Matrix22* turn;
+  switch (r.quadrant) {
+    case -2: turn = &poly::CW90(); break;
+    case -1: turn = &poly::CW30(); break;
+    case 1: turn = &poly::CCW30(); break;
+    default: turn = &poly::CCW90(); break;
+  }
+  return h * *turn * fScale;
+}
+
+void CahillButterfly::SetBoundariesImpl() {
+  const Constants& c = CC();
+  const double L = poly::Sqrt3() * c.sOctaZ1;  // the rhombus side
+  const Matrix22* turns[10] = {&poly::CCW30(), &poly::CW30(), &c.cw150, &poly::CW90(), &c.ccw150,
+                               &c.cw150, &poly::CCW90(), &c.ccw150, &poly::CCW30(), &poly::CW30()};
+  std::vector<IPlanePath::CurvePtr> curves;
+  Vector2 from(0, 0);
+  for (const Matrix22* turn : turns) {
+    const Vector2 to = from + Vector2(L, 0) * *turn;
+    curves.push_back(NewLine(from * fScale, to * fScale));
+    from = to;
+  }
+  curves.push_back(NewLine(from * fScale, Vector2(0, 0)));
+  SetBounds(ClosedPath(curves));
+}
+
+CahillButterflyDescriptor::CahillButterflyDescriptor()
+    : FamilyDescriptor("Cahill conformal butterfly", "Cahill conformal butterfly") {
+  AddConformalAspect<CahillButterfly>(Aspect::ProjectionAspects::Equatorial, NoParameters(),
+                                      "Cahill conformal butterfly", "Cahill conformal butterfly", Centre(0, 157.5, 0));
 }
 
 // ===========================================================================
@@ -336,8 +414,279 @@ PolyhedronConformalFaceDescriptor::PolyhedronConformalFaceDescriptor()
 }
 
 // ===========================================================================
-// Registration: the family's one table, in registration order. The rows still to
-// come are comments; fill them in place.
+// Shared by the two icosahedral nets
+
+namespace {
+
+// The point carried onto face 0 from its face and mapped by the icosahedral face map.
+Vector2 IcosaFacePoint(const Spherical& p, unsigned face) {
+  const Vector3 v = Vector3(Spherical(p.phi, p.lambda, 0)) * poly::GetIcosaVertexMatrix(face);
+  return ProjectIcosaNormalizedFace(Spherical(v));
+}
+
+// The closed polygon through the points, in units of (a, h) scaled by s.
+PlanePathListPtr LatticePolygon(const double (*points)[2], std::size_t count, double a, double s) {
+  const double h = poly::Sqrt3() * a / 2;
+  std::vector<Vector2> corners;
+  for (std::size_t i = 0; i < count; ++i) corners.emplace_back(points[i][0] * a * s, points[i][1] * h * s);
+  return Polygon(corners.data(), corners.size());
+}
+
+}  // namespace
+
+// ===========================================================================
+// Chaise lounge conformal
+
+Vector2 PlaceChaisePlanarFace(unsigned face, const Vector2& w) {
+  static const std::array<Matrix33, 20> chaiseTransforms = [] {
+    const double Z = CC().sIcosaZ1, a = poly::Sqrt3() * Z;
+    return std::array<Matrix33, 20>{
+        Placement(poly::CW60(), a / 2, -Z / 2),         Placement(poly::CCW180(), 0, Z),
+        Placement(poly::CCW120(), 0, -Z),               Placement(poly::Identity(), -a / 2, Z / 2),
+        Placement(poly::CCW180(), -a / 2, -Z / 2),      Placement(poly::CCW120(), a, -Z),
+        Placement(poly::Identity(), 0, 2 * Z),          Placement(poly::CW60(), 3 * a / 2, -Z / 2),
+        Placement(poly::CW60(), -2 * a, -2 * Z),        Placement(poly::CW60(), a, -2 * Z),
+        Placement(poly::CCW180(), -a, Z),               Placement(poly::CW60(), -a / 2, 5 * Z / 2),
+        Placement(poly::CCW180(), -3 * a / 2, -Z / 2),  Placement(poly::CW120(), -2 * a, -Z),
+        Placement(poly::Identity(), 2 * a, -Z),         Placement(poly::CCW180(), 2 * a, -2 * Z),
+        Placement(poly::Identity(), -3 * a / 2, Z / 2), Placement(poly::CW120(), -a / 2, 7 * Z / 2),
+        Placement(poly::Identity(), 5 * a / 2, -5 * Z / 2), Placement(poly::CCW180(), 3 * a, -2 * Z)};
+  }();
+  return Place(chaiseTransforms[face], w);
+}
+
+void ChaiseLoungeConformal::Initialize() {
+  fScale = NetScale(kIcosa);
+  SetBoundariesImpl();
+}
+
+Vector2 ChaiseLoungeConformal::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return NoPoint();
+  const unsigned face = poly::PickIcosaFace(p);
+  return PlaceChaisePlanarFace(face, IcosaFacePoint(p, face)) * fScale;
+}
+
+void ChaiseLoungeConformal::SetBoundariesImpl() {
+  static const double points[][2] = {{-2.5, -1}, {-1.5, 1}, {-0.5, 1}, {-1, 2},   {-0.5, 3},  {0.5, 1},
+                                     {0, 0},     {2, 0},    {2.5, -1}, {3.5, -1}, {3, -2},    {2, -2},
+                                     {1.5, -1},  {1, -2},   {0.5, -1}, {-0.5, -1}, {-1, 0},   {-2, -2}};
+  fEdge = poly::Sqrt3() * CC().sIcosaZ1;
+  SetBounds(LatticePolygon(points, std::size(points), fEdge, fScale));
+}
+
+ChaiseLoungeConformalDescriptor::ChaiseLoungeConformalDescriptor()
+    : FamilyDescriptor("chaise lounge conformal", "chaise lounge conformal") {
+  AddConformalAspect<ChaiseLoungeConformal>(Aspect::ProjectionAspects::Polar, NoParameters(),
+                                            "chaise lounge conformal", "chaise lounge conformal",
+                                            Centre(56, -100, 90));
+}
+
+// ===========================================================================
+// Dymaxion-like conformal
+
+Vector2 PlaceDymaxionPlanarFace(unsigned piece, const Vector2& w) {
+  static const std::array<Matrix33, 22> dymaxionTransforms = [] {
+    const double Z = CC().sIcosaZ1, a = poly::Sqrt3() * Z;
+    return std::array<Matrix33, 22>{
+        Placement(poly::CW60(), a / 2, -Z / 2),          Placement(poly::CCW180(), 0, Z),
+        Placement(poly::CCW120(), 0, -Z),                Placement(poly::Identity(), -a / 2, Z / 2),
+        Placement(poly::CCW180(), -a / 2, -Z / 2),       Placement(poly::CCW120(), a, -Z),
+        Placement(poly::CW120(), 3 * a / 2, Z / 2),      Placement(poly::CW60(), 3 * a / 2, -Z / 2),
+        Placement(poly::CCW60(), 0, -2 * Z),             Placement(poly::CW60(), a, -2 * Z),
+        Placement(poly::CCW180(), -a, Z),                Placement(poly::CCW120(), 5 * a / 2, Z / 2),
+        Placement(poly::CW120(), -a, -Z),                Placement(poly::CW60(), -a, -2 * Z),
+        Placement(poly::Identity(), 2 * a, -Z),          Placement(poly::CCW120(), 3 * a / 2, -5 * Z / 2),
+        Placement(poly::CCW60(), -3 * a / 2, -Z / 2),    Placement(poly::CCW60(), 5 * a / 2, -Z / 2),
+        Placement(poly::CCW120(), -3 * a / 2, -5 * Z / 2), Placement(poly::CW120(), 3 * a, -Z),
+        Placement(poly::Identity(), -a / 2, -5 * Z / 2), Placement(poly::CW60(), -2 * a, -2 * Z)};
+  }();
+  return Place(dymaxionTransforms[piece], w);
+}
+
+Complex DymaxionConformal::ProjectToFace(const Spherical& p, unsigned face) {
+  const Vector2 w = IcosaFacePoint(p, face);
+  return Complex(w.x, w.y);
+}
+
+unsigned DymaxionConformal::PieceOf(unsigned face, const Vector2& w) {
+  // The cut triangles, in the face turned clockwise by 120 degrees: the third between
+  // the centroid and the lower edge, and the half right of the vertical median.
+  static const std::array<Vector2, 3> face20 = [] {
+    const double Z = CC().sIcosaZ1, a = poly::Sqrt3() * Z;
+    return std::array<Vector2, 3>{Vector2(a / 2, -Z / 2), Vector2(0, 0), Vector2(-a / 2, -Z / 2)};
+  }();
+  static const std::array<Vector2, 3> face21 = [] {
+    const double Z = CC().sIcosaZ1, a = poly::Sqrt3() * Z;
+    return std::array<Vector2, 3>{Vector2(0, Z), Vector2(a / 2, -Z / 2), Vector2(0, -Z / 2)};
+  }();
+  if (face != 19 && face != 13) return face;
+  const Vector2 q = w * poly::CW120();
+  if (face == 19) return PointInTriangle(face21, q) ? 21 : 19;
+  return PointInTriangle(face20, q) ? 20 : 13;
+}
+
+DymaxionConformal::Location DymaxionConformal::Locate(const Spherical& p) {
+  const unsigned face = poly::PickIcosaFace(p);
+  const Vector2 w = IcosaFacePoint(p, face);
+  return {face, PieceOf(face, w), w};
+}
+
+void DymaxionConformal::Initialize() {
+  fScale = NetScale(kIcosa);
+  SetBoundariesImpl();
+}
+
+Vector2 DymaxionConformal::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return NoPoint();
+  const Location l = Locate(p);
+  return PlaceDymaxionPlanarFace(l.piece, l.w) * fScale;
+}
+
+void DymaxionConformal::SetBoundariesImpl() {
+  static const double points[][2] = {
+      {-2, -2},   {-1.75, -1.5}, {-2.5, -1}, {-1.5, -1}, {-2, 0},        {-1, 0},   {-1.5, 1},  {0.5, 1},
+      {0, 0},     {1, 0},        {1.5, 1},   {2, 0},     {2.5, 1},       {3, 0},    {3, -1},    {1.5, -1},
+      {2, -2},    {1, -2},       {0.5, -1},  {0, -2},    {-0.5, -5.0 / 3}, {-0.5, -1}, {-1, -4.0 / 3}, {-1, -2}};
+  fEdge = poly::Sqrt3() * CC().sIcosaZ1;
+  SetBounds(LatticePolygon(points, std::size(points), fEdge, fScale));
+}
+
+DymaxionConformalDescriptor::DymaxionConformalDescriptor()
+    : FamilyDescriptor("dymaxion-like conformal", "dymaxion-like conformal") {
+  AddConformalAspect<DymaxionConformal>(Aspect::ProjectionAspects::Polar, NoParameters(), "dymaxion-like conformal",
+                                        "dymaxion-like conformal", Centre(60.5, -76, 166));
+}
+
+// ===========================================================================
+// Cahill-Concialdi bat
+
+Vector2 IntersectionOf(const Vector2& p1, const Vector2& p2, const Vector2& p3, const Vector2& p4) {
+  const Vector2 d = p2 - p1, e = p4 - p3;
+  const double t = (p3 - p1).Cross(e) / d.Cross(e);
+  return p1 + d * t;
+}
+
+double Cross(const Vector2& u, const Vector2& v) { return u.x * v.y - v.x * u.y; }
+
+Vector2 PlaceConcialdiPlanarFace(unsigned piece, const Vector2& w) {
+  static const std::array<Matrix33, 12> concialdiTransforms = [] {
+    const Constants& c = CC();
+    const double Z = c.sOctaZ1, a = poly::Sqrt3() * Z;
+    const Matrix22& flip = c.flipY;
+    return std::array<Matrix33, 12>{Placement(poly::Identity(), 0, -Z),
+                                    Placement(poly::CCW60(), a / 2, -Z / 2),
+                                    Placement(Then(flip, poly::CCW60()), a, -Z),
+                                    Placement(flip, 0, -2 * Z),
+                                    Placement(poly::CW60(), -a / 2, -Z / 2),
+                                    Placement(poly::CW120(), -a / 2, Z / 2),
+                                    Placement(flip, -3 * a / 2, -Z / 2),
+                                    Placement(Then(flip, poly::CW60()), -a, -Z),
+                                    Placement(Then(flip, poly::CW120()), -a, -2 * Z),
+                                    Placement(Then(flip, poly::CCW120()), a, -2 * Z),
+                                    Placement(poly::CCW120(), a / 2, Z / 2),
+                                    Placement(flip, 3 * a / 2, -Z / 2)};
+  }();
+  return Place(concialdiTransforms[piece], w);
+}
+
+CahillConcialdi::Location CahillConcialdi::Locate(const Spherical& p) {
+  const Constants& c = CC();
+  const RawOctaFace r = ProjectRawOctaFace(Spherical(p.phi, p.lambda + c.twentyFive, 0));
+  const double lambda = p.lambda;
+  unsigned piece;
+  if (r.hemisphere > 0) {
+    switch (r.quadrant) {
+      case -1: piece = 4; break;
+      case 1: piece = 0; break;
+      case 2: piece = 1; break;
+      default: piece = lambda < c.minusOneSeventy || lambda >= c.oneFiftyFive ? 10 : 5; break;
+    }
+  } else {
+    switch (r.quadrant) {
+      case -1: piece = 7; break;
+      case 2: piece = 2; break;
+      case 1: piece = p.phi >= c.minus40 ? 3 : lambda >= c.twenty ? 9 : 8; break;
+      default: piece = lambda < -c.oneFifty || lambda >= c.oneFiftyFive ? 11 : 6; break;
+    }
+  }
+  return {piece, r.point};
+}
+
+void CahillConcialdi::Initialize() {
+  fScale = NetScale(kOcta);
+  SetBoundariesImpl();
+}
+
+Vector2 CahillConcialdi::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return NoPoint();
+  const Location l = Locate(p);
+  return PlaceConcialdiPlanarFace(l.piece, l.w) * CC().ccw5 * fScale;
+}
+
+void CahillConcialdi::SetBoundariesImpl() {
+  using namespace BoundingPlaneCurves;
+  static const double degreesErr = 0.001 * 180 / vrm::pi;
+  constexpr double deg = vrm::pi / 180;
+  const double E = degreesErr, north = vrm::piHalf - 0.001, south = -vrm::piHalf + 0.001, eq = 1e-10;
+  auto F = [this](double phi, double lambda) { return FImpl(SphericalCycle(phi, lambda, 0, 0)); };
+  auto meridian = [this](double lambdaDegrees, double from, double to) {
+    return NewMeridian(this, vrm::Longitude(lambdaDegrees * deg), vrm::Latitude(from), vrm::Latitude(to));
+  };
+  auto parallel = [this](double phi, double fromDegrees, double toDegrees, Directions direction) {
+    return NewParallel(this, vrm::Latitude(phi), vrm::Longitude(fromDegrees * deg), vrm::Longitude(toDegrees * deg),
+                       direction);
+  };
+  std::vector<IPlanePath::CurvePtr> curves;
+  auto line = [&](const Vector2& from, const Vector2& to) { curves.push_back(NewLine(from, to)); };
+  // A vertex of the octahedron, where the map is singular: the meeting point of the two
+  // edges' chords through the images of nearby points, joined to the edges' ends.
+  auto corner = [&](const Vector2& q1, const Vector2& q2, const Vector2& q3, const Vector2& q4) {
+    const Vector2 x = IntersectionOf(q1, q2, q4, q3);
+    line(q1, x);
+    line(x, q4);
+  };
+
+  line(Vector2(0, 0), F(north, -170.0000000001 * deg));
+  curves.push_back(meridian(-170.0000000001, north, eq));
+  curves.push_back(parallel(eq, -170.0000000001, 155 + E, West));
+  corner(F(eq, (155 + E) * deg), F(eq, (155 + E / 10) * deg), F(-eq, (155 + E / 10) * deg), F(-eq, (155 + E) * deg));
+  curves.push_back(parallel(-eq, 155 + E, -150.0000000001, East));
+  curves.push_back(meridian(-150.0000000001, -eq, south));
+  line(F(south, -150.0000000001 * deg), F(-vrm::piHalf + 1e-10, 95 * deg));
+  line(F(-vrm::piHalf + 1e-10, 95 * deg), F(south, 20.0000000001 * deg));
+  curves.push_back(meridian(20.0000000001, south, -40.0000000001 * deg));
+  curves.push_back(parallel(-40.0000000001 * deg, 20.0000000001, 65.0000000001, East));
+  curves.push_back(meridian(65.0000000001, -40.0000000001 * deg, -0.001));
+  corner(F(-0.001, 65.0000000001 * deg), F(-0.0001, 65.0000000001 * deg), F(-0.0001, 64.9999999999 * deg),
+         F(-0.001, 64.9999999999 * deg));
+  curves.push_back(meridian(64.9999999999, -0.001, -39.9999999999 * deg));
+  curves.push_back(parallel(-39.9999999999 * deg, 64.9999999999, -24.9999999999, West));
+  curves.push_back(meridian(-24.9999999999, -39.9999999999 * deg, -0.001));
+  corner(F(-0.001, -24.9999999999 * deg), F(-0.0001, -24.9999999999 * deg), F(-0.0001, -25.0000000001 * deg),
+         F(-0.001, -25.0000000001 * deg));
+  curves.push_back(meridian(-25.0000000001, -0.001, -40.0000000001 * deg));
+  curves.push_back(parallel(-40.0000000001 * deg, -25.0000000001, 19.9999999999, East));
+  curves.push_back(meridian(19.9999999999, -40.0000000001 * deg, south));
+  corner(F(south, 19.9999999999 * deg), F(-vrm::piHalf + 0.0001, 19.9999999999 * deg),
+         F(-vrm::piHalf + 0.0001, -149.9999999999 * deg), F(south, -149.9999999999 * deg));
+  curves.push_back(meridian(-149.9999999999, south, -eq));
+  curves.push_back(parallel(-eq, -149.9999999999, -115 - E, East));
+  corner(F(-eq, (-115 - E) * deg), F(-eq, (-115 - E / 10) * deg), F(eq, (-115 - E / 10) * deg),
+         F(eq, (-115 - E) * deg));
+  curves.push_back(parallel(eq, -115 - E, -169.9999999999, West));
+  curves.push_back(meridian(-169.9999999999, eq, north));
+  line(F(north, -169.9999999999 * deg), Vector2(0, 0));
+  SetBounds(ClosedPath(curves));
+}
+
+CahillConcialdiDescriptor::CahillConcialdiDescriptor() : FamilyDescriptor("Cahill-Concialdi bat", "Cahill-Concialdi") {
+  AddConformalAspect<CahillConcialdi>(Aspect::ProjectionAspects::Polar, NoParameters(), "Cahill-Concialdi bat",
+                                      "Cahill-Concialdi",
+                                      ProjectionCenter(vrm::Latitude(vrm::piHalf), vrm::Longitude(0), vrm::Radians(0)));
+}
+
+// ===========================================================================
+// Registration: the family's one table, in registration order.
 
 namespace {
 
@@ -354,11 +703,11 @@ const ProjectionDescriptorMakers& PolyhedralConformalMakers() {
     const ProjectionDescriptorMaker table[] = {
         Maker<AdamsHexagonDescriptor>(),  // 1 "Adams world in a hexagon"
         Maker<CoxTriangleDescriptor>(),  // 2 "Cox world in a triangle"
-        // 3 "Cahill conformal butterfly" (CahillButterflyDescriptor): to come
+        Maker<CahillButterflyDescriptor>(),  // 3 "Cahill conformal butterfly"
         Maker<PolyhedronConformalFaceDescriptor>(),  // 4 "polyhedron conformal face"
-        // 5 "chaise lounge conformal" (ChaiseLoungeConformalDescriptor): to come
-        // 6 "dymaxion-like conformal" (DymaxionConformalDescriptor): to come
-        // 7 "Cahill-Concialdi bat" (CahillConcialdiDescriptor): to come
+        Maker<ChaiseLoungeConformalDescriptor>(),  // 5 "chaise lounge conformal"
+        Maker<DymaxionConformalDescriptor>(),  // 6 "dymaxion-like conformal"
+        Maker<CahillConcialdiDescriptor>(),  // 7 "Cahill-Concialdi bat"
     };
     // clang-format on
     return ProjectionDescriptorMakers(std::begin(table), std::end(table));

@@ -1,7 +1,8 @@
 #pragma once
 // The polyhedral conformal family: Adams world in a hexagon, Cox world in a
-// triangle and the polyhedron conformal face, built on the Schwarz-Christoffel face
-// maps of SchwarzConformals.h. Shared helpers first, then each projection's classes,
+// triangle, the Cahill butterfly, the polyhedron conformal face, the chaise lounge,
+// the dymaxion-like net and the Cahill-Concialdi bat, built on the
+// Schwarz-Christoffel face maps of SchwarzConformals.h. Shared helpers first, then each projection's classes,
 // filter and descriptor in registration order; the family's one registration table
 // is in PolyhedralConformals.cpp. All are conformal on the sphere and have no
 // closed-form inverse: the projection base inverts them numerically.
@@ -11,6 +12,7 @@
 
 #include "Complex.h"
 #include "GeographicRange.h"
+#include "IPlanePath.h"
 #include "Matrix33.h"
 #include "Projection.h"
 #include "ProjectionDescriptor.h"
@@ -49,6 +51,9 @@ class FamilyDescriptor : public ProjectionDescriptor {
   static ProjectionTraitsSet ConformalTraits();
 };
 
+// The outline of one closed path of the curves, in order.
+PlanePathListPtr ClosedPath(const std::vector<IPlanePath::CurvePtr>& curves);
+
 }  // namespace polyconformals
 
 // The family's descriptor makers, in registration order.
@@ -69,6 +74,24 @@ const ProjectionDescriptorMakers& PolyhedralConformalMakers();
  protected:                                                                                              \
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<Self>(*this); }      \
                                                                                                          \
+ public:
+
+// The nets of whole octants or faces: the constructors above, the net's scale, the
+// forward mapping, the generic domain and the outline.
+#define VRM_POLYHEDRAL_NET(Self)                                                                            \
+  VRM_POLYHEDRAL_CONFORMAL(Self)                                                                            \
+  double Scale() const { return fScale; }                                                                   \
+                                                                                                            \
+ protected:                                                                                                 \
+  using Projection::FImpl;                                                                                  \
+  Vector2 FImpl(const SphericalCycle& p) const override;                                                    \
+  bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }        \
+  void SetBoundariesImpl() override;                                                                        \
+                                                                                                            \
+ private:                                                                                                   \
+  void Initialize();                                                                                        \
+  double fScale = vrm::Nan;                                                                                 \
+                                                                                                            \
  public:
 
 // ===========================================================================
@@ -133,6 +156,25 @@ class CoxTriangle : public Projection {
 class CoxTriangleDescriptor : public polyconformals::FamilyDescriptor {
  public:
   CoxTriangleDescriptor();
+};
+
+// ===========================================================================
+// Cahill conformal butterfly: the octahedron with its vertices at the poles and on
+// the equator at longitudes 0, 90, 180 and -90 degrees. Each northern octant and the
+// southern one below it form a rhombus; the four rhombi fan out from the north pole
+// at the origin, one every 60 degrees, leaving a 120 degree gap opening upward. The
+// south pole lies at the far tip of each rhombus; the meridian of 180 degrees is a
+// cut from pole to pole and the meridians -90, 0 and 90 are cuts south of the equator.
+
+class CahillButterfly : public Projection {
+  VRM_POLYHEDRAL_NET(CahillButterfly)
+
+ private:
+};
+
+class CahillButterflyDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  CahillButterflyDescriptor();
 };
 
 // ===========================================================================
@@ -203,4 +245,86 @@ class PolyhedronConformalFace : public Projection {
 class PolyhedronConformalFaceDescriptor : public polyconformals::FamilyDescriptor {
  public:
   PolyhedronConformalFaceDescriptor();
+};
+
+// ===========================================================================
+// Chaise lounge conformal: the 20 faces of the icosahedron, each mapped by the
+// icosahedral face map, laid edge to edge on a triangular lattice in one net.
+
+// The net point of the normalized face point w of a face (0 to 19).
+Vector2 PlaceChaisePlanarFace(unsigned face, const Vector2& w);
+
+class ChaiseLoungeConformal : public Projection {
+  VRM_POLYHEDRAL_NET(ChaiseLoungeConformal)
+
+ private:
+  double fEdge = vrm::Nan;  // the face edge sqrt 3 sIcosaZ1
+};
+
+class ChaiseLoungeConformalDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  ChaiseLoungeConformalDescriptor();
+};
+
+// ===========================================================================
+// Dymaxion-like conformal: the 20 faces in another net in which face 13 is cut into
+// a third (piece 20) and two thirds, and face 19 into two halves (piece 21), 22
+// pieces in all.
+
+// The net point of the normalized face point w of a piece (0 to 21).
+Vector2 PlaceDymaxionPlanarFace(unsigned piece, const Vector2& w);
+
+class DymaxionConformal : public Projection {
+  VRM_POLYHEDRAL_NET(DymaxionConformal)
+
+  // The normalized face point of p carried onto face 0 from the given face.
+  static Complex ProjectToFace(const Spherical& p, unsigned face);
+  // The face and the piece of the net that hold a point of the sphere.
+  struct Location {
+    unsigned face;
+    unsigned piece;
+    Vector2 w;  // the normalized face point
+  };
+  static Location Locate(const Spherical& p);
+  // The piece of the normalized face point w of a face; the borders of the cut
+  // triangles belong to the cut pieces.
+  static unsigned PieceOf(unsigned face, const Vector2& w);
+
+ private:
+  double fEdge = vrm::Nan;
+};
+
+class DymaxionConformalDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  DymaxionConformalDescriptor();
+};
+
+// ===========================================================================
+// Cahill-Concialdi bat: the octants taken on the longitude increased by 25 degrees.
+// The northern octants surround the north pole at the origin, the southern ones
+// hang from their equator edges; three octants are cut into pieces placed elsewhere
+// (12 pieces in all) and the whole net is turned 5 degrees counterclockwise.
+
+// The point p1 + t (p2 - p1) where the line through p1 and p2 meets the line through
+// p3 and p4. Parallel lines give non-finite coordinates.
+Vector2 IntersectionOf(const Vector2& p1, const Vector2& p2, const Vector2& p3, const Vector2& p4);
+// u.x v.y - v.x u.y.
+double Cross(const Vector2& u, const Vector2& v);
+// The net point, before the final turn, of the normalized face point w of a piece (0 to 11).
+Vector2 PlaceConcialdiPlanarFace(unsigned piece, const Vector2& w);
+
+class CahillConcialdi : public Projection {
+  VRM_POLYHEDRAL_NET(CahillConcialdi)
+
+  // The piece of the net and the normalized face point of a point in the domain.
+  struct Location {
+    unsigned piece;
+    Vector2 w;
+  };
+  static Location Locate(const Spherical& p);
+};
+
+class CahillConcialdiDescriptor : public polyconformals::FamilyDescriptor {
+ public:
+  CahillConcialdiDescriptor();
 };

@@ -1,7 +1,8 @@
 // The polyhedral conformal maps forward on 10^6 points, one hypergeometric
 // evaluation each, for information (PROJ has none of them): Adams world in a
-// hexagon and Cox world in a triangle over the sphere, and the dodecahedral
-// conformal face over its own face.
+// hexagon, Cox world in a triangle and the four nets (Cahill butterfly, chaise
+// lounge, dymaxion-like, Cahill-Concialdi bat) over the sphere, and the
+// dodecahedral conformal face over its own face.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -33,7 +34,11 @@ void Row(const char* name, const std::vector<SphericalCycle>& (*points)()) {
 void Register() {
   Row<AdamsHexagonDescriptor>("AdamsHexagonForward/ours", Sphere);
   Row<CoxTriangleDescriptor>("CoxTriangleForward/ours", Sphere);
+  Row<CahillButterflyDescriptor>("CahillButterflyForward/ours", Sphere);
   Row<PolyhedronConformalFaceDescriptor>("DodecahedronConformalFaceForward/ours", DodecaFace);
+  Row<ChaiseLoungeConformalDescriptor>("ChaiseLoungeConformalForward/ours", Sphere);
+  Row<DymaxionConformalDescriptor>("DymaxionConformalForward/ours", Sphere);
+  Row<CahillConcialdiDescriptor>("CahillConcialdiForward/ours", Sphere);
 }
 
 const int kRegistered = (Register(), 0);

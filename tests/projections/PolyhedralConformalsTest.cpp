@@ -99,25 +99,24 @@ TEST(PolyhedralConformalsTest, RegistrationTableRows) {
   const struct {
     CatalogueRow row;
     Aspect::ProjectionAspects kind;
-    double latitude;
+    double latitude, longitude, spin;
     const char* moniker;
     const char* menuMoniker;
   } rows[] = {
       {{nullptr, "Adams world in a hexagon", "world in a hexagon", "Adams", 4, 0},
-       Aspect::ProjectionAspects::Equatorial,
-       0,
-       "Adams world in a hexagon",
-       "conformal hexagon"},
+       Aspect::ProjectionAspects::Equatorial, 0, 0, 0, "Adams world in a hexagon", "conformal hexagon"},
       {{nullptr, "Cox world in a triangle", "Cox world in a triangle", "", 4, 0},
-       Aspect::ProjectionAspects::Equatorial,
-       0,
-       "Cox world in a triangle",
-       "conformal triangle"},
+       Aspect::ProjectionAspects::Equatorial, 0, 0, 0, "Cox world in a triangle", "conformal triangle"},
+      {{nullptr, "Cahill conformal butterfly", "Cahill conformal butterfly", "", 4, 0},
+       Aspect::ProjectionAspects::Equatorial, 0, 157.5, 0, "Cahill conformal butterfly", "Cahill conformal butterfly"},
       {{nullptr, "polyhedron conformal face", "polyhedron conformal face", "", 4, 2},
-       Aspect::ProjectionAspects::Polar,
-       90,
-       "polyhedron conformal face",
-       "polyhedron conformal face"},
+       Aspect::ProjectionAspects::Polar, 90, 0, 0, "polyhedron conformal face", "polyhedron conformal face"},
+      {{nullptr, "chaise lounge conformal", "chaise lounge conformal", "", 4, 0},
+       Aspect::ProjectionAspects::Polar, 56, -100, 90, "chaise lounge conformal", "chaise lounge conformal"},
+      {{nullptr, "dymaxion-like conformal", "dymaxion-like conformal", "", 4, 0},
+       Aspect::ProjectionAspects::Polar, 60.5, -76, 166, "dymaxion-like conformal", "dymaxion-like conformal"},
+      {{nullptr, "Cahill-Concialdi bat", "Cahill-Concialdi", "", 4, 0},
+       Aspect::ProjectionAspects::Polar, 90, 0, 0, "Cahill-Concialdi bat", "Cahill-Concialdi"},
   };
   ASSERT_EQ(made.size(), std::size(rows));
   for (std::size_t i = 0; i < made.size(); ++i) {
@@ -131,8 +130,9 @@ TEST(PolyhedralConformalsTest, RegistrationTableRows) {
     EXPECT_EQ(f->GetAspect()->GetAspectDatum()->Kind(), DatumModels::Spherical);
     EXPECT_EQ(f->DefaultPolicy(), 0u);
     EXPECT_TRUE(dynamic_cast<const GlobalUserPathSpec*>(f->DefaultBoundary().get()));
-    EXPECT_EQ(f->DefaultCenter().Phi(), r.latitude * vrm::toRadians);
-    EXPECT_EQ(f->DefaultCenter().Lambda(), 0);
+    EXPECT_EQ(f->DefaultCenter().Phi(), r.latitude == 90 ? vrm::piHalf : r.latitude * vrm::toRadians);
+    EXPECT_EQ(f->DefaultCenter().Lambda(), r.longitude * vrm::toRadians);
+    EXPECT_EQ(f->DefaultCenter().Spin(), r.spin * vrm::toRadians);
     EXPECT_EQ(f->GetMoniker(0), UTF8String(r.moniker));
     EXPECT_EQ(f->GetMenuMoniker(0), UTF8String(r.menuMoniker));
     // Conformal only: no analytic inverse, and a clone draws the same outline.
