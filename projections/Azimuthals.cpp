@@ -627,17 +627,20 @@ Vector2 TiltedBoundary::FImpl(UnitParameter t) const {
   return (*fF)(SphericalCycle(Latitude(lambda) + 1e-8, lambda, 0, 0));
 }
 
+std::shared_ptr<const ProjectionParameterArray> TiltedPerspective::Parameters(double azimuthDegrees, double kms,
+                                                                               double tiltDegrees) {
+  return ::Parameters({std::make_shared<DegreesParameterValue>(UTF8String("Azimuth intersecting top in degrees"),
+                                                               vrm::Degrees(azimuthDegrees)),
+                       std::make_shared<RealParameterValue>(UTF8String("Height above surface in kms"), kms),
+                       std::make_shared<DegreesParameterValue>(UTF8String("Tilt from vertical in degrees"),
+                                                               vrm::Degrees(tiltDegrees))});
+}
+
 TiltedPerspectiveDescriptor::TiltedPerspectiveDescriptor()
     : FamilyDescriptor("tilted perspective", "tilted perspective", "perspective") {
-  Add<TiltedPerspective>(
-      Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
-      Parameters({std::make_shared<DegreesParameterValue>(UTF8String("Azimuth intersecting top in degrees"),
-                                                          vrm::Degrees(30)),
-                  std::make_shared<RealParameterValue>(UTF8String("Height above surface in kms"), 15000.0),
-                  std::make_shared<DegreesParameterValue>(UTF8String("Tilt from vertical in degrees"),
-                                                          vrm::Degrees(50))}),
-      AltNames("tilted perspective"), AltNames("tilted perspective"), WholeGlobe(), kRelativeToGraticule,
-      PolarCentre(), 1);
+  Add<TiltedPerspective>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+                         TiltedPerspective::Parameters(30, 15000, 50), AltNames("tilted perspective"),
+                         AltNames("tilted perspective"), WholeGlobe(), kRelativeToGraticule, PolarCentre(), 1);
 }
 
 // ===========================================================================
@@ -1259,18 +1262,9 @@ namespace {
 void TiltTest() {
   const auto datum = std::make_shared<const Datum>(
       Ellipsoid(UTF8String(), Meters(6371000), Meters(6371000), kNoEPSGCode));
-  auto parameters = std::make_shared<ProjectionParameterArray>();
-  parameters->push_back(std::make_shared<DegreesParameterValue>(UTF8String("Azimuth intersecting top in degrees"),
-                                                                vrm::Degrees(50)),
-                        true, true);
-  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Height above surface in kms"), 500.0), true,
-                        true);
-  parameters->push_back(std::make_shared<DegreesParameterValue>(UTF8String("Tilt from vertical in degrees"),
-                                                                vrm::Degrees(30)),
-                        true, true);
   ProjectionComponents choice;
   choice.name = UTF8String("tilted perspective");
-  choice.parameters = parameters;
+  choice.parameters = TiltedPerspective::Parameters(50, 500, 30);
   choice.datum = datum;
   choice.auxiliaryLatitude = AuxiliaryLatitudes::Geocentric;
   choice.center = ProjectionCenter(vrm::DegreesLatitude(39), vrm::DegreesLongitude(-77), vrm::Degrees(0));

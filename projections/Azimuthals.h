@@ -412,6 +412,10 @@ class TiltedPerspective : public Projection {
   static constexpr double kCut = 0.05;
   static constexpr double kLeast = 0.01;
 
+  // The projection's three parameters with these values, visible and enabled.
+  static std::shared_ptr<const ProjectionParameterArray> Parameters(double azimuthDegrees, double kms,
+                                                                    double tiltDegrees);
+
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;

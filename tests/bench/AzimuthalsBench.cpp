@@ -59,17 +59,8 @@ double SphereRadiusKms() { return DefaultSphericalDatum().SemimajorAxis().Canoni
 std::shared_ptr<IProjection> Tilted() {
   const TiltedPerspectiveDescriptor d;
   const ProjectionFactoryPtr f = d.DefaultAspect();
-  auto parameters = std::make_shared<ProjectionParameterArray>();
-  parameters->push_back(std::make_shared<DegreesParameterValue>(UTF8String("Azimuth intersecting top in degrees"),
-                                                                vrm::Degrees(50)),
-                        true, true);
-  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Height above surface in kms"), 500.0), true,
-                        true);
-  parameters->push_back(std::make_shared<DegreesParameterValue>(UTF8String("Tilt from vertical in degrees"),
-                                                                vrm::Degrees(30)),
-                        true, true);
   return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
-                parameters);
+                TiltedPerspective::Parameters(50, 500, 30));
 }
 
 // Inside the horizons of the vertical perspective from 15000 km and the tilted one from 500 km.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 #include "ProjectionSetup.h"
+#include "TestStuff.h"
 
 using namespace projection_checks;
 
@@ -55,9 +57,8 @@ std::shared_ptr<ProjectionParameterArray> HeightInRadii(double b, const Datum &d
   return Array({Real("Distance from surface in kms", b * datum.SemimajorAxis().Canonize() / 1000)});
 }
 std::shared_ptr<ProjectionParameterArray> FarsideDistance(double v) { return Array({Real(kFarside, v)}); }
-std::shared_ptr<ProjectionParameterArray> Tilt(double azimuth, double kms, double tilt) {
-  return Array({Degrees("Azimuth intersecting top in degrees", azimuth), Real("Height above surface in kms", kms),
-                Degrees("Tilt from vertical in degrees", tilt)});
+std::shared_ptr<const ProjectionParameterArray> Tilt(double azimuth, double kms, double tilt) {
+  return TiltedPerspective::Parameters(azimuth, kms, tilt);
 }
 
 // The class itself, in the polar frame, on the unit sphere unless another datum
@@ -657,4 +658,18 @@ TEST(AzimuthalsPerspectiveTest, EveryMapOfTheFamilyIsMadeWithItsDefaults) {
   EXPECT_EQ(cap->Radius(), 113.5);
   EXPECT_EQ(GetProjectionByName(UTF8String("tilted perspective"))->DefaultAspect()->DefaultPolicy(), 0u);
   EXPECT_EQ(GetProjectionByName(UTF8String("vertical perspective"))->DefaultAspect()->DefaultPolicy(), 1u);
+}
+
+TEST(AzimuthalsPerspectiveTest, TiltSelfTestRunsAndPasses) {
+  std::vector<std::string> failures;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TestCollector::RunTestsCounting(&failures, "TiltTest"), 0u);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(failures.empty());
+  // The point it prints is 41° N, 74° W in radians, at height 0.
+  double phi = 0, lambda = 0, height = 1;
+  ASSERT_EQ(std::sscanf(printed.c_str(), "(%lf, %lf, %lf)", &phi, &lambda, &height), 3) << printed;
+  EXPECT_NEAR(phi, 41 * kDeg, 1e-5);
+  EXPECT_NEAR(lambda, -74 * kDeg, 1e-5);
+  EXPECT_EQ(height, 0);
 }
