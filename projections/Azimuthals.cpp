@@ -1,24 +1,32 @@
 // The azimuthal family: Lambert azimuthal equal-area, stereographic, azimuthal
 // equidistant, Airy, orthographic and gnomonic (on the sphere, and on the ellipsoid
-// at the pole and anywhere else), Wiechel, Breusing geometric and harmonic, regular
-// star, quasiazimuthal equal-area polygon, fisheye, azimuthal extruded globe and Miller
-// oblated stereographic, with the family's registration table.
+// at the pole and anywhere else), the vertical, far-side, James far-side and tilted
+// perspectives, Wiechel, Breusing geometric and harmonic, regular star, quasiazimuthal
+// equal-area polygon, fisheye, azimuthal extruded globe and Miller oblated stereographic,
+// the named presets on them (Lorgna, Berghaus star, Clarke twilight, Gretschel, AMS lunar,
+// Lowry, Fischer), the family's registration table and the tilted perspective's self-test.
 #include "Azimuthals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
 #include "AzimuthalsTwoPoint.h"
 #include "BoundingPlaneCurves.h"
+#include "Ellipsoid.h"
+#include "FullProjection.h"
 #include "IPersistable.h"
 #include "Matrix33.h"
 #include "ParametricCurve.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
+#include "ProjectionSetup.h"
+#include "TestStuff.h"
 
 using namespace azimuthals;
 
@@ -318,6 +326,321 @@ GnomonicDescriptor::GnomonicDescriptor() : FamilyDescriptor("gnomonic", "gnomoni
       Aspect::ProjectionAspects::Oblique, DatumModels::Ellipsoidal, NoParameters(), AltNames("gnomonic"),
       AltNames("gnomonic"), Cap(60), kRelativeToCentre,
       ProjectionCenter(vrm::DegreesLatitude(51.4786935), vrm::DegreesLongitude(0), vrm::Degrees(0)), 1);
+}
+
+// ===========================================================================
+// Vertical, far-side and James far-side perspectives
+
+namespace {
+
+constexpr const char* kFarsideTitle = "Distance from center in multiples of radius";
+
+// The datum's semi-major axis in metres.
+double RadiusInMetres(const Projection& p) { return p.Const().datum->SemimajorAxis().Canonize(); }
+
+// The smallest latitude with sin phi >= 1/P, one step further onto the projected side, so
+// that every point of a parallel there projects.
+double NudgedHorizon(double inverseP) {
+  double phi = vrm::Asin(inverseP);
+  while (vrm::Sin(phi) < inverseP) phi = vrm::Succ(phi);
+  return vrm::Succ(phi);
+}
+
+// rho for the distance chi from the centre: the closed form b cos phi / (P - sin phi), or
+// below chi = 1e-4 its series to fifth order.
+double PerspectiveRadius(double chi, double sinPhi, double cosPhi, double b, double inverseB, double P) {
+  if (chi < 1e-4) {
+    const double c2 = chi * chi;
+    return chi * (1 + inverseB * c2 * (c2 * ((3 + b) * inverseB / 12 + b / 120 + 1.0 / 24) - (b / 6 + 0.5)));
+  }
+  return b * cosPhi / (P - sinPhi);
+}
+
+// sin phi of the intersection of the ray to the plane point at squared radius r2 with the
+// sphere, on the projected side of the horizon; NaN where there is none.
+double PerspectiveSine(double r2, double b2, double P, double inverseP) {
+  double s1, s2;
+  vrm::Quadratic(r2 + b2, -2 * r2 * P, r2 * P * P - b2, &s1, &s2);
+  return s1 >= inverseP ? s1 : s2;
+}
+
+// The three westward arcs of the parallel phi that make a whole horizon.
+PlanePathListPtr HorizonOutline(const ForwardTransformation* f, double phi) {
+  using BoundingPlaneCurves::NewParallel;
+  auto lon = [](double degrees) { return vrm::Longitude(degrees * vrm::toRadians); };
+  const vrm::Latitude latitude(phi);
+  return OutlinePath({NewParallel(f, latitude, lon(-120), lon(120), BoundingPlaneCurves::West),
+                      NewParallel(f, latitude, lon(120), lon(0), BoundingPlaneCurves::West),
+                      NewParallel(f, latitude, lon(0), lon(-120), BoundingPlaneCurves::West)});
+}
+
+}  // namespace
+
+PerspectivePolar::PerspectivePolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                   const ProjectionCenter& centerSetting,
+                                   std::shared_ptr<const ProjectionParameterArray> parameters,
+                                   ProjectionTraitsSet traits)
+    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
+  PerspectivePolar::Initialize();
+}
+
+PerspectivePolar::PerspectivePolar(const PerspectivePolar& source) : Projection(source) {
+  PerspectivePolar::Initialize();
+}
+
+std::shared_ptr<IProjection> PerspectivePolar::CloneImpl() const {
+  return std::make_shared<PerspectivePolar>(*this);
+}
+
+void PerspectivePolar::Initialize() {
+  fPhiH = vrm::Nan;
+  const ProjectionParameterArray* parameters = Const().parameters.get();
+  const ProjectionParameterValue* first = parameters && parameters->size() > 0 ? (*parameters)[0].get() : nullptr;
+  if (!first || first->GetType() != ProjectionParameterTypes::Real) {
+    fB = -2.4;
+  } else {
+    const double v = dynamic_cast<const RealParameterValue&>(*first).Get();
+    if (first->GetTitle() == UTF8String(kFarsideTitle)) {
+      if (!(v > 1 && v < vrm::Infinity)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+      fB = -1 - v;
+    } else {
+      if (!(v > 0 && v < vrm::Infinity)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+      fB = v * 1000 / RadiusInMetres(*this);
+      if (!(fB > 0 && fB < vrm::Infinity)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+    }
+  }
+  fP = fB + 1;
+  fInverseP = 1 / fP;
+  fInverseB = 1 / fB;
+  fB2 = fB * fB;
+  fRhoH = std::sqrt(1 - fInverseP * fInverseP) * fB / (fP - fInverseP);
+  fPhiH = NudgedHorizon(fInverseP);
+  SetBoundariesImpl();
+}
+
+double PerspectivePolar::Radius(double chi, double sinPhi, double cosPhi) const {
+  return PerspectiveRadius(chi, sinPhi, cosPhi, fB, fInverseB, fP);
+}
+
+Vector2 PerspectivePolar::FImpl(const SphericalCycle& p) const {
+  double sinPhi, cosPhi;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  if (!(sinPhi >= fInverseP)) return NoPoint();
+  return PolarPoint(Radius(vrm::piHalf - p.phi, sinPhi, cosPhi), p.lambda);
+}
+
+SphericalCycle PerspectivePolar::FImpl(const Vector2& p) const {
+  const double r2 = p.x * p.x + p.y * p.y;
+  if (!(fRhoH * fRhoH >= r2)) return NoLocation();
+  const double lambda = PolarLongitude(p);
+  if (!(std::fabs(lambda) <= vrm::pi)) return NoLocation();
+  const double phi = vrm::Asin(PerspectiveSine(r2, fB2, fP, fInverseP));
+  if (std::isnan(phi)) return NoLocation();
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
+void PerspectivePolar::SetBoundariesImpl() { SetBounds(HorizonOutline(this, fPhiH)); }
+
+std::shared_ptr<const ProjectionParameterArray> JamesPerspectivePolar::Distance(
+    const ProjectionParameterArray* variant) {
+  double d = 1.368;
+  if (variant && variant->size() == 1 && (*variant)[0]->GetType() == ProjectionParameterTypes::Enumeration)
+    d = dynamic_cast<const EnumerationParameterValue&>(*(*variant)[0]).Get() == 0 ? 1.5 : 1.368;
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String(kFarsideTitle), d), true, true);
+  return parameters;
+}
+
+JamesPerspectivePolar::JamesPerspectivePolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                                             const ProjectionCenter& centerSetting,
+                                             std::shared_ptr<const ProjectionParameterArray> parameters,
+                                             ProjectionTraitsSet traits)
+    : FarsidePerspectivePolar(std::move(datum), aspectCenter, centerSetting, Distance(parameters.get()), traits) {}
+
+PerspectiveDescriptor::PerspectiveDescriptor()
+    : FamilyDescriptor("vertical perspective", "vertical perspective", "perspective") {
+  Add<PerspectivePolar>(
+      Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+      Parameters({std::make_shared<RealParameterValue>(UTF8String("Distance from surface in kms"), 15000.0)}),
+      AltNames("vertical perspective"), AltNames("vertical perspective"), WholeGlobe(), kRelativeToCentre,
+      PolarCentre(), 1);
+}
+
+FarsideDescriptor::FarsideDescriptor()
+    : FamilyDescriptor("far-side perspective", "far-side perspective", "perspective") {
+  Add<FarsidePerspectivePolar>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+                               Parameters({std::make_shared<RealParameterValue>(UTF8String(kFarsideTitle), 1.4)}),
+                               AltNames("far-side perspective"), AltNames("far-side perspective"), WholeGlobe(),
+                               kRelativeToCentre, PolarCentre(), 1);
+}
+
+JamesDescriptor::JamesDescriptor() : FamilyDescriptor("James far-side perspective", "James", "perspective") {
+  auto variant = std::make_shared<EnumerationParameterValue>(UTF8String("Variant"));
+  *variant += UTF8String("Original James, 1.5 \u00d7 r");
+  *variant += UTF8String("Clarke revision, 1.368 \u00d7 r");
+  variant->Pick(1);
+  Add<JamesPerspectivePolar>(
+      Aspect::ProjectionAspects::Polar, DatumModels::Spherical, Parameters({variant}),
+      AltNames("James far-side perspective"), AltNames("James"), Cap(113.5), kRelativeToCentre,
+      ProjectionCenter(vrm::DegreesLatitude(23.5), vrm::DegreesLongitude(15), vrm::Degrees(0)), 1);
+}
+
+// ===========================================================================
+// Tilted perspective
+
+void TiltedPerspective::Initialize() {
+  fPhiH = vrm::Nan;
+  const double a = RadiusInMetres(*this);
+  const double gamma = ParameterAt<DegreesParameterValue>(*this, 0).Get().Value();
+  const double height = ParameterAt<RealParameterValue>(*this, 1).Get();
+  const double omega = ParameterAt<DegreesParameterValue>(*this, 2).Get().Value();
+  fH = height * 1000 / a;
+  if (!(height > 0 && fH > 0 && fH < vrm::Infinity))
+    throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  fP = fH + 1;
+  fInverseP = 1 / fP;
+  fInverseH = 1 / fH;
+  const double root = std::sqrt(1 - fInverseP * fInverseP);
+  fRhoH = fH * root / (fP - fInverseP);
+  fDCut = kCut;
+  fH2 = fH * fH;
+  fPhiH = NudgedHorizon(fInverseP);
+  vrm::SinCos(gamma * vrm::toRadians, &fSinGamma, &fCosGamma);
+  vrm::SinCos(omega * vrm::toRadians, &fSinOmega, &fCosOmega);
+  fK = (fP - fInverseP) / (root * fSinOmega);
+  SetBoundariesImpl();
+}
+
+bool TiltedPerspective::Parts(const SphericalCycle& p, double& D, double& u, double& x0, double& y0) const {
+  double sinPhi, cosPhi;
+  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  if (!(sinPhi >= fInverseP)) return false;
+  const double rho = PerspectiveRadius(vrm::piHalf - p.phi, sinPhi, cosPhi, fH, fInverseH, fP);
+  double sinLambda, cosLambda;
+  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  x0 = rho * sinLambda;
+  y0 = -rho * cosLambda;
+  u = x0 * fSinGamma + y0 * fCosGamma;
+  D = u * fSinOmega * fInverseH + fCosOmega;
+  return D >= kLeast;
+}
+
+Vector2 TiltedPerspective::FImpl(const SphericalCycle& p) const {
+  double D, u, x0, y0;
+  if (!Parts(p, D, u, x0, y0)) return NoPoint();
+  return Vector2((x0 * fCosGamma - y0 * fSinGamma) * fCosOmega / D, u / D);
+}
+
+SphericalCycle TiltedPerspective::FImpl(const Vector2& p) const {
+  const double q = 1 / (fH - p.y * fSinOmega);
+  const double v = p.x * fH * q, u = fH * p.y * fCosOmega * q;
+  const double x0 = v * fCosGamma + u * fSinGamma, y0 = u * fCosGamma - v * fSinGamma;
+  const double r2 = x0 * x0 + y0 * y0;
+  if (!(fRhoH * fRhoH >= r2)) return NoLocation();
+  const double lambda = vrm::Atan2(x0, -y0);
+  if (!(std::fabs(lambda) <= vrm::pi)) return NoLocation();
+  const double phi = vrm::Asin(PerspectiveSine(r2, fH2, fP, fInverseP));
+  if (std::isnan(phi)) return NoLocation();
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
+bool TiltedPerspective::InDomainImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p) || !(p.phi >= fPhiH)) return false;
+  if (fWholeHorizon) return true;
+  double D, u, x0, y0;
+  return Parts(p, D, u, x0, y0);
+}
+
+// On the horizon u = -rhoH cos(lambda + gamma), so D = d there is
+// sin gamma sin lambda - cos gamma cos lambda = (d - cos omega) k.
+double TiltedPerspective::HorizonCrossing(double denominator, bool first) const {
+  double c1, s1, c2, s2;
+  vrm::TrigQuadratic(-fCosGamma, fSinGamma, (fCosOmega - denominator) * fK, &c1, &s1, &c2, &s2);
+  if (std::isnan(c1) || std::isnan(s1)) return vrm::Nan;
+  return first ? vrm::Atan2(s1, c1) : vrm::Atan2(s2, c2);
+}
+
+void TiltedPerspective::SetBoundariesImpl() {
+  const double lambda1 = HorizonCrossing(fDCut, true);
+  if (std::isnan(lambda1)) {
+    fWholeHorizon = true;
+    SetBounds(HorizonOutline(this, fPhiH));
+    return;
+  }
+  fWholeHorizon = false;
+  const double lambda2 = HorizonCrossing(fDCut, false);
+  // The cut runs westward from start to end over the horizon whose denominator is below the
+  // cut's: a probe on the horizon beyond the cut tells which side that is, or, where the
+  // horizon never falls that far, the side whose middle has the smaller denominator.
+  const double probe = HorizonCrossing(fDCut / 10, true);
+  bool fromFirst;
+  if (!std::isnan(probe)) {
+    fromFirst = BoundingPlaneCurves::FindDirection(vrm::Longitude(lambda1), vrm::Longitude(probe),
+                                                   vrm::Longitude(lambda2)) != BoundingPlaneCurves::East;
+  } else {
+    const double west = BoundingPlaneCurves::UnwrapLongitude(lambda1, lambda2, BoundingPlaneCurves::West);
+    // u along the horizon is -rhoH cos(lambda + gamma); sin omega / h > 0 turns a smaller u
+    // into a smaller denominator, a negative one into a larger.
+    auto along = [&](double lambda) { return -std::cos(lambda) * fCosGamma + std::sin(lambda) * fSinGamma; };
+    const double d1 = along(lambda1 + (west - lambda1) / 2) * fSinOmega;
+    const double d2 = along(lambda1 + (west - lambda1) / 2 + vrm::pi) * fSinOmega;
+    fromFirst = d1 <= d2;
+  }
+  const double start = fromFirst ? lambda1 : lambda2, end = fromFirst ? lambda2 : lambda1;
+  auto cut = std::make_shared<TiltedBoundary>(start, end, fSinOmega, fCosOmega, fSinGamma, fCosGamma, fP, this);
+  const double phiS = cut->Latitude(start);
+  SetBounds(OutlinePath({BoundingPlaneCurves::NewParallel(this, vrm::Latitude(phiS + 1e-8), vrm::Longitude(cut->End()),
+                                                          vrm::Longitude(start), BoundingPlaneCurves::West),
+                         BoundingPlaneCurves::CurvePtr(cut)}));
+}
+
+TiltedBoundary::TiltedBoundary(double start, double end, double sinOmega, double cosOmega, double sinGamma,
+                               double cosGamma, double P, const ForwardTransformation* f)
+    : fStart(start),
+      fEnd(end),
+      fK(sinOmega / (TiltedPerspective::kCut - cosOmega)),
+      fSinGamma(sinGamma),
+      fCosGamma(cosGamma),
+      fP(P),
+      fF(f) {
+  while (fEnd > fStart) fEnd -= vrm::twoPi;
+  fSpan = fEnd - fStart;
+}
+
+// The points of the meridian where D = 0.05 satisfy m cos phi + sin phi = P; of its two
+// solutions the one nearer the centre. At the horizon the two meet, and rounding may leave the
+// discriminant a little below zero.
+double TiltedBoundary::Latitude(double lambda) const {
+  double sinLambda, cosLambda;
+  vrm::SinCos(lambda, &sinLambda, &cosLambda);
+  const double m = (sinLambda * fSinGamma - cosLambda * fCosGamma) * fK;
+  double d = m * m - fP * fP + 1;
+  if (d < 0) d = 0;
+  const double disc = std::sqrt(d), e = 1 / (m * m + 1);
+  const double z1 = (fP * m + disc) * e, z2 = (fP * m - disc) * e;
+  const double a1 = vrm::Atan2(fP - m * z1, z1), a2 = vrm::Atan2(fP - m * z2, z2);
+  return a2 < a1 && a1 <= vrm::piHalf ? a1 : a2;
+}
+
+Vector2 TiltedBoundary::FImpl(UnitParameter t) const {
+  const double lambda = fStart + double(t) * fSpan;
+  return (*fF)(SphericalCycle(Latitude(lambda) + 1e-8, lambda, 0, 0));
+}
+
+std::shared_ptr<const ProjectionParameterArray> TiltedPerspective::Parameters(double azimuthDegrees, double kms,
+                                                                               double tiltDegrees) {
+  return ::Parameters({std::make_shared<DegreesParameterValue>(UTF8String("Azimuth intersecting top in degrees"),
+                                                               vrm::Degrees(azimuthDegrees)),
+                       std::make_shared<RealParameterValue>(UTF8String("Height above surface in kms"), kms),
+                       std::make_shared<DegreesParameterValue>(UTF8String("Tilt from vertical in degrees"),
+                                                               vrm::Degrees(tiltDegrees))});
+}
+
+TiltedPerspectiveDescriptor::TiltedPerspectiveDescriptor()
+    : FamilyDescriptor("tilted perspective", "tilted perspective", "perspective") {
+  Add<TiltedPerspective>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical,
+                         TiltedPerspective::Parameters(30, 15000, 50), AltNames("tilted perspective"),
+                         AltNames("tilted perspective"), WholeGlobe(), kRelativeToGraticule, PolarCentre(), 1);
 }
 
 // ===========================================================================
@@ -815,6 +1138,152 @@ MillerOblatedDescriptor::MillerOblatedDescriptor()
 }
 
 // ===========================================================================
+// Presets
+
+namespace {
+
+// What a preset sets in its clone of the base's default factory; a default centre or boundary
+// left empty is the base's.
+struct Preset {
+  const char* base;
+  const char* moniker;
+  const char* menuMoniker;
+  std::optional<ProjectionCenter> centre;
+  std::shared_ptr<const UserPathSpec> boundary;
+};
+
+// The base's default factory, cloned and re-initialised with the preset's parameters, names,
+// invariants, centre and boundary, and no traits.
+ProjectionFactoryPtr PresetFactory(const ProjectionDescriptorPtr& base, const Preset& preset,
+                                   std::shared_ptr<const ProjectionParameterArray> parameters,
+                                   const ProjectionInvariants& invariants) {
+  const std::shared_ptr<IProjectionFactory> factory = base->DefaultAspect()->Clone();
+  const std::shared_ptr<const Aspect> aspect = factory->GetAspect();
+  factory->Initialize(kVersion, aspect->GetProjectionAspect(), *aspect->GetAspectDatum(), std::move(parameters),
+                      AltNames(preset.moniker), AltNames(preset.menuMoniker), invariants,
+                      preset.boundary ? preset.boundary : factory->DefaultBoundary(), factory->DefaultPolicy(),
+                      preset.centre.value_or(factory->DefaultCenter()), ProjectionTraitsSet(),
+                      factory->DefaultInterruption(), factory->DefaultPrimeMeridian(), nullptr);
+  return factory;
+}
+
+// The base's default parameters with entry 0 set to the value, keeping its label and filter.
+template <class V>
+std::shared_ptr<ProjectionParameterArray> FirstSetTo(const ProjectionDescriptorPtr& base,
+                                                     const typename V::value_type& value) {
+  std::shared_ptr<ProjectionParameterArray> parameters = base->DefaultAspect()->GetDefaultParameters()->Clone();
+  std::shared_ptr<ProjectionParameterValue> first = (*parameters)[0]->Clone();
+  dynamic_cast<V&>(*first).Set(value);
+  (*parameters)[0] = first;
+  return parameters;
+}
+
+template <class D>
+ProjectionDescriptorPtr FarsidePreset(const Preset& preset, double distance) {
+  const ProjectionDescriptorPtr base = GetProjectionByName(UTF8String(preset.base));
+  auto parameters = FirstSetTo<RealParameterValue>(base, distance);
+  const ProjectionInvariants invariants(false, false, false, *parameters, {true});
+  return std::make_shared<D>(base, PresetFactory(base, preset, parameters, invariants));
+}
+
+ProjectionCenter CentreDegrees(double latitude) {
+  return ProjectionCenter(vrm::DegreesLatitude(latitude), vrm::DegreesLongitude(0), vrm::Degrees(0));
+}
+
+constexpr const char* kFarside = "far-side perspective";
+
+}  // namespace
+
+#define VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(Self, full, menu, family)                                 \
+  Self::Self(const ProjectionDescriptorPtr& base, ProjectionFactoryPtr factory)                      \
+      : SpecializationDescriptor(kVersion, UTF8String(full), UTF8String(menu), UTF8String(family), base, \
+                                 std::move(factory)) {}
+
+VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(LorgnaDescriptor, "Lorgna", "Lorgna", "")
+VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(BerghausStarDescriptor, "Berghaus star", "Berghaus star", "")
+VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(ClarkeTwilightDescriptor, "Clarke twilight", "Clarke twilight", "perspective")
+VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(GretschelDescriptor, "Gretschel", "Gretschel", "perspective")
+VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(AMSLunarDescriptor, "AMS lunar", "AMS lunar", "perspective")
+VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(LowryDescriptor, "Lowry", "Lowry", "perspective")
+VRM_AZIMUTHAL_PRESET_CONSTRUCTOR(FischerPerspectiveDescriptor, "Fischer far-side perspective", "Fischer",
+                                 "perspective")
+
+ProjectionDescriptorPtr GetLorgna() {
+  const Preset preset{"Lambert azimuthal equal-area", "Lorgna", "Lorgna", CentreDegrees(90), nullptr};
+  const ProjectionDescriptorPtr base = GetProjectionByName(UTF8String(preset.base));
+  auto parameters = base->DefaultAspect()->GetDefaultParameters()->Clone();
+  const ProjectionInvariants invariants(true, true, false, *parameters, {});
+  return std::make_shared<LorgnaDescriptor>(base, PresetFactory(base, preset, parameters, invariants));
+}
+
+// The star's spike count, 5 in place of the base's 6.
+ProjectionDescriptorPtr GetBerghausStar() {
+  const Preset preset{"regular star", "Berghaus star", "Berghaus star", std::nullopt, nullptr};
+  const ProjectionDescriptorPtr base = GetProjectionByName(UTF8String(preset.base));
+  auto parameters = FirstSetTo<WholeParameterValue>(base, 5u);
+  const ProjectionInvariants invariants(false, *parameters);
+  return std::make_shared<BerghausStarDescriptor>(base, PresetFactory(base, preset, parameters, invariants));
+}
+
+ProjectionDescriptorPtr GetClarkeTwilight() {
+  return FarsidePreset<ClarkeTwilightDescriptor>(
+      {kFarside, "Clarke twilight", "Clarke twilight",
+       ProjectionCenter(vrm::Latitude(23.5 * vrm::toRadians), vrm::Longitude(0), vrm::Radians(0)),
+       std::make_shared<SmallCircleUserPathSpec>(SphericalDegrees(0, 0), vrm::Degrees(108))},
+      1.4);
+}
+
+// The golden ratio.
+ProjectionDescriptorPtr GetGretschel() {
+  return FarsidePreset<GretschelDescriptor>({kFarside, "Gretschel", "Gretschel", std::nullopt, nullptr},
+                                            (1 + std::sqrt(5.0)) / 2);
+}
+
+ProjectionDescriptorPtr GetAMSLunar() {
+  return FarsidePreset<AMSLunarDescriptor>({kFarside, "AMS lunar", "AMS lunar", CentreDegrees(0), nullptr}, 1.53748);
+}
+
+ProjectionDescriptorPtr GetLowry() {
+  return FarsidePreset<LowryDescriptor>({kFarside, "Lowry", "Lowry", std::nullopt, nullptr}, 1.6858);
+}
+
+ProjectionDescriptorPtr GetFischerPerspective() {
+  return FarsidePreset<FischerPerspectiveDescriptor>(
+      {kFarside, "Fischer far-side perspective", "Fischer", std::nullopt, nullptr}, 1 / (vrm::piHalf - 1));
+}
+
+// ===========================================================================
+// The tilted perspective's self-test
+
+namespace {
+
+// A map's persisted choice of the tilted perspective over Washington, and New York there and
+// back; it prints the point it gets back.
+void TiltTest() {
+  const auto datum = std::make_shared<const Datum>(
+      Ellipsoid(UTF8String(), Meters(6371000), Meters(6371000), kNoEPSGCode));
+  ProjectionComponents choice;
+  choice.name = UTF8String("tilted perspective");
+  choice.parameters = TiltedPerspective::Parameters(50, 500, 30);
+  choice.datum = datum;
+  choice.auxiliaryLatitude = AuxiliaryLatitudes::Geocentric;
+  choice.center = ProjectionCenter(vrm::DegreesLatitude(39), vrm::DegreesLongitude(-77), vrm::Degrees(0));
+  choice.matrix = Matrix22::Identity();
+  choice.version = IProjection::Version(IProjection::kBaseVersion);
+  choice.interruption = IInterruption::NewNil();
+  choice.Setup();
+  const IFullProjection& projection = *choice.mapFullProjection;
+  const SphericalCycle point(41 * vrm::toRadians, -74 * vrm::toRadians, 0, 0);
+  const SphericalCycle back = projection(projection(point));
+  std::cout << "(" << back.phi << ", " << back.lambda << ", " << back.height << ")\n";
+  TEST_EXPECT(std::fabs(back.phi - point.phi) <= 1e-9);
+  TEST_EXPECT(std::fabs(back.lambda - point.lambda) <= 1e-9);
+  TEST_EXPECT(back.height == 0);
+}
+
+}  // namespace
+
+// ===========================================================================
 // Registration: the family's one table, in registration order.
 
 namespace {
@@ -829,22 +1298,22 @@ const ProjectionDescriptorMakers& AzimuthalMakers() {
     // clang-format off
     const ProjectionDescriptorMaker table[] = {
         Make<PolygonQuasiazimuthalDescriptor>,  // 1 "quasiazimuthal equal-area polygon"
-        // 2 "AMS lunar", preset of "far-side perspective"
-        // 3 "James far-side perspective"
-        // 4 "Fischer far-side perspective", preset of "far-side perspective"
-        // 5 "Lowry", preset of "far-side perspective"
-        // 6 "Gretschel", preset of "far-side perspective"
-        // 7 "Clarke twilight", preset of "far-side perspective"
-        // 8 "far-side perspective"
+        GetAMSLunar,  // 2 "AMS lunar", preset of "far-side perspective"
+        Make<JamesDescriptor>,  // 3 "James far-side perspective"
+        GetFischerPerspective,  // 4 "Fischer far-side perspective", preset of "far-side perspective"
+        GetLowry,  // 5 "Lowry", preset of "far-side perspective"
+        GetGretschel,  // 6 "Gretschel", preset of "far-side perspective"
+        GetClarkeTwilight,  // 7 "Clarke twilight", preset of "far-side perspective"
+        Make<FarsideDescriptor>,  // 8 "far-side perspective"
         Make<RegularStarDescriptor>,  // 9 "regular star"
         Make<LambertAzimuthalDescriptor>,  // 10 "Lambert azimuthal equal-area"
         Make<WeichelDescriptor>,  // 11 "Wiechel"
         Make<StereographicDescriptor>,  // 12 "stereographic"
-        // 13 "Lorgna", preset of "Lambert azimuthal equal-area"
+        GetLorgna,  // 13 "Lorgna", preset of "Lambert azimuthal equal-area"
         Make<FisheyeDescriptor>,  // 14 "fisheye"
         Make<BreusingHarmonicDescriptor>,  // 15 "Breusing harmonic"
         Make<BreusingGeometricDescriptor>,  // 16 "Breusing geometric"
-        // 17 "Berghaus star", preset of "regular star"
+        GetBerghausStar,  // 17 "Berghaus star", preset of "regular star"
         Make<AzimuthalEquidistantDescriptor>,  // 18 "azimuthal equidistant"
         Make<AiryDescriptor>,  // 19 "Airy"
         Make<OrthographicDescriptor>,  // 20 "orthographic"
@@ -852,9 +1321,9 @@ const ProjectionDescriptorMakers& AzimuthalMakers() {
         Make<TwoPointEquidistantDescriptor>,  // 22 "two-point equidistant"
         Make<TwoPointAzimuthalDescriptor>,  // 23 "two-point azimuthal"
         Make<ExtrudedGlobeDescriptor>,  // 24 "azimuthal extruded globe"
-        // 25 "vertical perspective"
+        Make<PerspectiveDescriptor>,  // 25 "vertical perspective"
         Make<MillerOblatedDescriptor>,  // 26 "Miller oblated stereographic"
-        // 27 "tilted perspective"
+        Make<TiltedPerspectiveDescriptor>,  // 27 "tilted perspective"
     };
     // clang-format on
     return ProjectionDescriptorMakers(std::begin(table), std::end(table));
@@ -882,7 +1351,7 @@ const ProjectionDescriptors::PersistableClass kFilters[] = {
 
 const bool kRegistered = [] {
   ProjectionDescriptors::RegisterFamily(AzimuthalMakers(), kFilters);
-  // Then the self-test "TiltTest" of the tilted perspective.
+  TestCollector::RegisterTestFunction("TiltTest", &TiltTest, VrmSourcePath(__FILE__));
   return true;
 }();
 

@@ -14,6 +14,7 @@
 #include "GeographicRange.h"
 #include "Interruption.h"
 #include "NumericalMethods.h"
+#include "ParametricCurve.h"
 #include "Projection.h"
 #include "ProjectionClass.h"
 #include "ProjectionDescriptor.h"
@@ -314,6 +315,147 @@ class GnomonicEllipsoidalOblique : public Projection {
 class GnomonicDescriptor : public azimuthals::FamilyDescriptor {
  public:
   GnomonicDescriptor();
+};
+
+// ===========================================================================
+// Vertical, far-side and James far-side perspectives
+
+// The view from the point (0, 0, P) on the axis through the centre, P = b + 1 with b the
+// height above the surface (negative beyond the far side): rho = b cos phi / (P - sin phi)
+// for the points with sin phi >= 1/P, whose horizon is the circle of radius rhoH. The first
+// parameter is a far-side distance in radii when it is the real titled
+// "Distance from center in multiples of radius", a height in kilometres when it is any other
+// real, and a far-side distance of 1.4 otherwise. A height <= 0 or a distance <= 1 (or one that
+// is not finite) has no horizon: ProjectionFactoryError 5.
+class PerspectivePolar : public Projection {
+ public:
+  PerspectivePolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+                   ProjectionTraitsSet traits);
+  PerspectivePolar(const PerspectivePolar& source);
+
+  double HorizonLatitude() const { return fPhiH; }
+  double P() const { return fP; }
+  double B() const { return fB; }
+  double HorizonRadius() const { return fRhoH; }
+  // rho at the distance chi = pi/2 - phi from the centre, by the closed form or, below 1e-4,
+  // its series.
+  double Radius(double chi, double sinPhi, double cosPhi) const;
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override {
+    return InStandardGeographicRange(p) && p.phi >= fPhiH;
+  }
+  void SetBoundariesImpl() override;
+  // A PerspectivePolar that computes as this one does, whatever the subclass.
+  std::shared_ptr<IProjection> CloneImpl() const override;
+  virtual void Initialize();
+
+ private:
+  double fPhiH = vrm::Nan, fP = vrm::Nan, fInverseP = vrm::Nan, fB = vrm::Nan, fInverseB = vrm::Nan, fB2 = vrm::Nan,
+         fRhoH = vrm::Nan;
+};
+
+// The far-side perspective: the title of its parameter makes it a distance in radii.
+class FarsidePerspectivePolar : public PerspectivePolar {
+ public:
+  using PerspectivePolar::PerspectivePolar;
+};
+
+// James's far-side perspective: "Variant" choice 0 is the distance 1.5, any other choice (and
+// any other array) 1.368; the projection reports that distance as its real parameter.
+class JamesPerspectivePolar : public FarsidePerspectivePolar {
+ public:
+  JamesPerspectivePolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+                        const ProjectionCenter& centerSetting,
+                        std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
+  // The real parameter the variant stands for.
+  static std::shared_ptr<const ProjectionParameterArray> Distance(const ProjectionParameterArray* variant);
+};
+
+class PerspectiveDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  PerspectiveDescriptor();
+};
+
+class FarsideDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  FarsideDescriptor();
+};
+
+class JamesDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  JamesDescriptor();
+};
+
+// ===========================================================================
+// Tilted perspective
+
+// The vertical perspective from height h, turned so that the azimuth gamma points up, on an
+// image plane tilted by omega about the line across the azimuth:
+// x = (x0 cos gamma - y0 sin gamma) cos omega / D, y = u / D, with u = x0 sin gamma + y0 cos gamma
+// and D = u sin omega / h + cos omega. Points with D < 0.01 have no image; where the horizon
+// reaches D = 0.05 the outline stops at the cut line of that denominator.
+class TiltedPerspective : public Projection {
+  VRM_INITIALIZED_PROJECTION(TiltedPerspective)
+
+  // The vertical perspective (x0, y0), its u and the denominator D of a point; false when the
+  // point lies beyond the horizon or D < 0.01 (the outputs are then not written).
+  bool Parts(const SphericalCycle& p, double& D, double& u, double& x0, double& y0) const;
+  double HorizonLatitude() const { return fPhiH; }
+  double HorizonRadius() const { return fRhoH; }
+  double H() const { return fH; }
+  bool WholeHorizon() const { return fWholeHorizon; }
+
+  static constexpr double kCut = 0.05;
+  static constexpr double kLeast = 0.01;
+
+  // The projection's three parameters with these values, visible and enabled.
+  static std::shared_ptr<const ProjectionParameterArray> Parameters(double azimuthDegrees, double kms,
+                                                                    double tiltDegrees);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  SphericalCycle FImpl(const Vector2& p) const override;
+  bool InDomainImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+  // The first horizon longitude where D equals `denominator`; NaN where there is none.
+  double HorizonCrossing(double denominator, bool first) const;
+
+  double fPhiH = vrm::Nan, fP = vrm::Nan, fH = vrm::Nan, fInverseP = vrm::Nan, fInverseH = vrm::Nan;
+  double fSinGamma = vrm::Nan, fCosGamma = vrm::Nan, fSinOmega = vrm::Nan, fCosOmega = vrm::Nan;
+  double fRhoH = vrm::Nan, fK = vrm::Nan, fDCut = kCut, fH2 = vrm::Nan;
+  bool fWholeHorizon = true;
+};
+
+// The cut of the tilted perspective: on each meridian from `start` westward to `end`, the
+// point nearest the centre where D = 0.05, nudged 1e-8 towards the centre. The transformation
+// is the projection whose outline holds the curve.
+class TiltedBoundary : public IParametricCurve {
+ public:
+  TiltedBoundary(double start, double end, double sinOmega, double cosOmega, double sinGamma, double cosGamma,
+                 double P, const ForwardTransformation* f);
+  double Start() const { return fStart; }
+  double End() const { return fEnd; }
+  // The cut's latitude on the meridian lambda, without the nudge.
+  double Latitude(double lambda) const;
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+
+ private:
+  double fStart, fEnd, fSpan, fK, fSinGamma, fCosGamma, fP;
+  const ForwardTransformation* fF;
+};
+
+class TiltedPerspectiveDescriptor : public azimuthals::FamilyDescriptor {
+ public:
+  TiltedPerspectiveDescriptor();
 };
 
 // ===========================================================================
@@ -618,6 +760,33 @@ class MillerOblatedDescriptor : public azimuthals::FamilyDescriptor {
  public:
   MillerOblatedDescriptor();
 };
+
+// ===========================================================================
+// Presets: a base of the family with some parameters fixed, made by a clone of its default
+// factory. Their builders look the base up by name, so that a builder that runs before its
+// base has been made fails with ProjectionManagerError 1 and the registry runs it again.
+
+#define VRM_AZIMUTHAL_PRESET(Self)                                                                  \
+  class Self : public SpecializationDescriptor {                                                     \
+   public:                                                                                           \
+    Self(const ProjectionDescriptorPtr& base, ProjectionFactoryPtr factory);                          \
+  }
+
+VRM_AZIMUTHAL_PRESET(LorgnaDescriptor);
+VRM_AZIMUTHAL_PRESET(BerghausStarDescriptor);
+VRM_AZIMUTHAL_PRESET(ClarkeTwilightDescriptor);
+VRM_AZIMUTHAL_PRESET(GretschelDescriptor);
+VRM_AZIMUTHAL_PRESET(AMSLunarDescriptor);
+VRM_AZIMUTHAL_PRESET(LowryDescriptor);
+VRM_AZIMUTHAL_PRESET(FischerPerspectiveDescriptor);
+
+ProjectionDescriptorPtr GetLorgna();
+ProjectionDescriptorPtr GetBerghausStar();
+ProjectionDescriptorPtr GetClarkeTwilight();
+ProjectionDescriptorPtr GetGretschel();
+ProjectionDescriptorPtr GetAMSLunar();
+ProjectionDescriptorPtr GetLowry();
+ProjectionDescriptorPtr GetFischerPerspective();
 
 // The family's descriptor makers, in registration order.
 const ProjectionDescriptorMakers& AzimuthalMakers();

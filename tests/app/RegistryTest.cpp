@@ -42,7 +42,7 @@ TEST(Registries, SelfTestsOfTheBuiltFilesAreRegistered) {
       "TestExplicitBoundaryForDebugging", "TestRegularBoundaryGeometries", "TestIrregularBoundaryGeometries",
       "TestTouchingBoundaryGeometries", "TestUserPathSpecs",
       "TestBilinearComputeGoodMapping", "TestBilinearComputeBoxMapping", "TestSSE2Bilinear8888Resize",
-      "TestRasterDatabaseReader", "TestMemoizedUnaryFunction", "TestTissotAndJacobian"};
+      "TestRasterDatabaseReader", "TestMemoizedUnaryFunction", "TestTissotAndJacobian", "TiltTest"};
   for (const char* name : expected) EXPECT_EQ(Registrations(name), 1u) << name;
   // Registered by both the formatting and the parsing tests.
   for (const char* name : {"TestInt", "TestUnsigned", "TestDouble", "TestDMS"}) EXPECT_EQ(Registrations(name), 2u) << name;

@@ -3,8 +3,10 @@
 // inverses are numerical; PROJ's airy has none, so ours runs alone. The Miller oblated
 // stereographic runs against PROJ's mil_os in its domain; the polygon, fisheye and
 // extruded globe, which PROJ lacks, against our own Lambert azimuthal and azimuthal
-// equidistant, for information.
+// equidistant, for information. The vertical perspective runs against nsper and the tilted
+// perspective (azimuth 50°, 500 km, tilt 30°) against tpers, on the points they show.
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,36 @@ void RegisterOursAgainst(const std::string& row, std::shared_ptr<IProjection> (*
   })->Unit(benchmark::kMillisecond);
 }
 
+// The datum's radius, in which PROJ takes the heights.
+double SphereRadiusKms() { return DefaultSphericalDatum().SemimajorAxis().Canonize() / 1000; }
+
+std::shared_ptr<IProjection> Tilted() {
+  const TiltedPerspectiveDescriptor d;
+  const ProjectionFactoryPtr f = d.DefaultAspect();
+  return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
+                TiltedPerspective::Parameters(50, 500, 30));
+}
+
+// Inside the horizons of the vertical perspective from 15000 km and the tilted one from 500 km.
+const std::vector<SphericalCycle>& VerticalCap() {
+  static const auto points = bench::Points(kCount, 20, 90, -180, 180);
+  return points;
+}
+const std::vector<SphericalCycle>& TiltedCap() {
+  static const auto points = [] {
+    const auto tilted = Tilted();
+    return bench::Points(kCount, 68, 90, -180, 180, [&](const SphericalCycle& p) { return tilted->InDomain(p); });
+  }();
+  return points;
+}
+
+std::string Heights(const char* projection, double kms, const char* rest = "") {
+  std::ostringstream s;
+  s.precision(17);
+  s << "+proj=" << projection << " +R=1 +lat_0=90 +h=" << kms / SphereRadiusKms() << rest;
+  return s.str();
+}
+
 void Register() {
   using bench::OnSphere;
   using bench::RegisterPair;
@@ -76,6 +108,11 @@ void Register() {
     bench::OursInverse(s, *OnSphere<AiryDescriptor>(), ShortOfAntipode());
   })->Unit(benchmark::kMillisecond);
   RegisterPair("MillerOblatedForward", OnSphere<MillerOblatedDescriptor>, "+proj=mil_os +R=1", MillerDomain, PJ_FWD);
+  const std::string nsper = Heights("nsper", 15000), tpers = Heights("tpers", 500, " +azi=50 +tilt=30");
+  RegisterPair("VerticalPerspectiveForward", OnSphere<PerspectiveDescriptor>, nsper, VerticalCap, PJ_FWD);
+  RegisterPair("VerticalPerspectiveInverse", OnSphere<PerspectiveDescriptor>, nsper, VerticalCap, PJ_INV);
+  RegisterPair("TiltedPerspectiveForward", Tilted, tpers, TiltedCap, PJ_FWD);
+  RegisterPair("TiltedPerspectiveInverse", Tilted, tpers, TiltedCap, PJ_INV);
   RegisterOursAgainst("PolygonForward", OnSphere<PolygonQuasiazimuthalDescriptor>, "laea",
                       OnSphere<LambertAzimuthalDescriptor>, WholeGlobe);
   RegisterOursAgainst("FisheyeForward", OnSphere<FisheyeDescriptor>, "aeqd", OnSphere<AzimuthalEquidistantDescriptor>,

@@ -122,29 +122,44 @@ TEST(AzimuthalsTest, RegistrationTableFilesEveryNameOnce) {
   ProjectionRegistry registry(AzimuthalMakers());
   std::vector<ProjectionDescriptorPtr> descriptors;
   registry.GetAllProjectionDescriptors(descriptors);
-  const char* order[] = {"quasiazimuthal equal-area polygon",
-                         "regular star",
-                         "Lambert azimuthal equal-area",
-                         "Wiechel",
-                         "stereographic",
-                         "fisheye",
-                         "Breusing harmonic",
-                         "Breusing geometric",
-                         "azimuthal equidistant",
-                         "Airy",
-                         "orthographic",
-                         "gnomonic",
-                         "two-point equidistant",
-                         "two-point azimuthal",
-                         "azimuthal extruded globe",
-                         "Miller oblated stereographic"};
+  // In the order made: the five far-side presets before their base are made on a later pass.
+  const struct {
+    const char* name;
+    const char* parent;
+  } order[] = {{"quasiazimuthal equal-area polygon", ""},
+               {"James far-side perspective", ""},
+               {"far-side perspective", ""},
+               {"regular star", ""},
+               {"Lambert azimuthal equal-area", ""},
+               {"Wiechel", ""},
+               {"stereographic", ""},
+               {"Lorgna", "Lambert azimuthal equal-area"},
+               {"fisheye", ""},
+               {"Breusing harmonic", ""},
+               {"Breusing geometric", ""},
+               {"Berghaus star", "regular star"},
+               {"azimuthal equidistant", ""},
+               {"Airy", ""},
+               {"orthographic", ""},
+               {"gnomonic", ""},
+               {"two-point equidistant", ""},
+               {"two-point azimuthal", ""},
+               {"azimuthal extruded globe", ""},
+               {"vertical perspective", ""},
+               {"Miller oblated stereographic", ""},
+               {"tilted perspective", ""},
+               {"AMS lunar", "far-side perspective"},
+               {"Fischer far-side perspective", "far-side perspective"},
+               {"Lowry", "far-side perspective"},
+               {"Gretschel", "far-side perspective"},
+               {"Clarke twilight", "far-side perspective"}};
   ASSERT_EQ(descriptors.size(), std::size(order));
   for (size_t i = 0; i < descriptors.size(); ++i) {
     const ProjectionDescriptorPtr& d = descriptors[i];
-    EXPECT_EQ(d->FullName(), UTF8String(order[i]));
-    EXPECT_EQ(d->ParentName(), UTF8String()) << order[i];
-    EXPECT_EQ(d->ProjectionClass()->Name(), UTF8String("Azimuthal")) << order[i];
-    EXPECT_EQ(registry.GetProjectionByName(d->FullName()), d) << order[i];
+    EXPECT_EQ(d->FullName(), UTF8String(order[i].name));
+    EXPECT_EQ(d->ParentName(), UTF8String(order[i].parent)) << order[i].name;
+    EXPECT_EQ(d->ProjectionClass()->Name(), UTF8String("Azimuthal")) << order[i].name;
+    EXPECT_EQ(registry.GetProjectionByName(d->FullName()), d) << order[i].name;
   }
   const CatalogueRow rows[] = {
       {std::make_shared<LambertAzimuthalDescriptor>(), "Lambert azimuthal equal-area", "Lambert equal-area", "", 9, 0},
