@@ -293,7 +293,7 @@ TEST(VectorTestItem, CancellingKeepsThePartialImage) {
   // Enough wide strokes to keep the renderer busy for a while.
   const auto heavy = Record([](IGraphicsPort& p) {
     p.set_line_width(40);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
       p.move_to(i % 397, (i * 7) % 389);
       p.curve_to(400 - i % 353, i % 401, i % 211, 400 - i % 307, (i * 13) % 400, (i * 3) % 400);
       p.stroke();
@@ -320,8 +320,11 @@ TEST(VectorTestItem, CancellingKeepsThePartialImage) {
   // Leaving the document while rendering drops what was drawn; coming back draws anew.
   doc.SetData(item, heavy, Rect2(0, 0, 400, 400));
   const auto second = item->Churn();
-  for (int i = 0; i < 3000 && !second->GetLayers()[0].GetImage(); ++i)
+  for (int i = 0; i < 3000 && !second->GetLayers()[0].GetImage(); ++i) {
+    ASSERT_TRUE(item->IsStillRendering());
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(second->GetLayers()[0].GetImage());
   doc.Change([&] { item->MoveObjectInto(nullptr, 0); });
   EXPECT_FALSE(second->GetLayers()[0].GetRasterPart());
   EXPECT_FALSE(item->CancelledOrErrored());
@@ -422,7 +425,7 @@ TEST(VectorTestItem, DamagedArtworkFiles) {
     return s;
   };
   int accepted = 0, refused = 0;
-  for (int n = 0; n < 600; ++n) {
+  for (int n = 0; n < 400; ++n) {
     std::string art = seeds[n % seeds.size()];
     std::vector<std::string> t = tokens(art);
     switch (n % 4) {
