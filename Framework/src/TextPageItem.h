@@ -5,24 +5,13 @@
 #include <memory>
 
 #include "TextPageItemChurn.h"
-#include "ThreadRenderedImageItem.h"
+#include "TextPageItemBase.h"
 
-// What undo and redo restore: the edition, the origin and the size.
-class TextPageItemSnapshot : public IModelObjectContentSnapshot {
- public:
-  // False for every other snapshot.
-  bool IsSameAs(const std::shared_ptr<IModelObjectContentSnapshot>& other) const override;
-
-  // Empty when the item had no text edition.
-  std::shared_ptr<TextPageItemChurn> fChurn;
-  Vector2 fOrigin;
-  double fWidth = 0;
-  double fHeight = 0;
-};
+typedef BoxedImageItemSnapshot<TextPageItemChurn> TextPageItemSnapshot;
 
 // Stored as version 0x03000000, the origin, width and height, a char that is 1 when an
 // edition follows, and the edition.
-class TextPageItem : public ThreadRenderedImageItem {
+class TextPageItem : public BoxedImageItem<TextPageItemChurn> {
  public:
   // 100 x 7 points at (0, 0), no edition.
   TextPageItem();
@@ -36,26 +25,8 @@ class TextPageItem : public ThreadRenderedImageItem {
   // The same for page coordinates that grow downwards.
   void SetTextFlippedCoordinateSystem(const UTFString<UTF8StringTraits>& text,
                                       const UTFString<UTF8StringTraits>& fontName, double size, double tracking);
-  // The current edition when it is a text edition.
-  std::shared_ptr<TextPageItemChurn> Churn() const;
-
-  void PersistTo(PersistOStream& os) const override;
-  // The unexpected-version error for another version; nothing changes on an error.
-  void InitializeFrom(PersistIStream& is) override;
-  std::shared_ptr<IModelObjectContentSnapshot> GetContentSnapshot() const override;
-  void RestoreContentSnapshot(std::shared_ptr<IModelObjectContentSnapshot> snapshot) override;
-
-  // From the origin to origin + (width, height).
-  Rect2 GetDrawRect() const override;
-  Rect2 GetSelectionRect() const override;
-  // The edition stays: its image is in the item's own coordinates.
-  void Translate(Vector2 delta) override;
 
  private:
   void Set(const UTFString<UTF8StringTraits>& text, const UTFString<UTF8StringTraits>& fontName, double size,
            double tracking, bool flipped);
-
-  Vector2 fOrigin = Vector2(0, 0);
-  double fWidth = 100;
-  double fHeight = 7;
 };

@@ -10,8 +10,6 @@
 
 VRM_REGISTER_MODEL_OBJECT_CLASS(VectorTestItem, "VectorTestItem");
 
-bool VectorTestItemSnapshot::IsSameAs(const std::shared_ptr<IModelObjectContentSnapshot>&) const { return false; }
-
 double AskRasterizationResolution() {
   auto dialog = std::make_shared<DynamicUI::Dialog>();
   dialog->SetTitle(UTF8String("Rasterization Options"));
@@ -24,7 +22,7 @@ double AskRasterizationResolution() {
   return ScanDouble(resolution->GetText().c_str(), value) ? value : 300;
 }
 
-VectorTestItem::VectorTestItem() = default;
+VectorTestItem::VectorTestItem() : BoxedImageItem(Vector2(10, 10), 60, 60) {}
 
 void VectorTestItem::SetAIFile(const UTFString<UTF8StringTraits>& path) {
   Rect2 bounds;
@@ -50,60 +48,7 @@ void VectorTestItem::SetData(std::shared_ptr<DisplayList> list, Rect2 bounds, do
   SetCurrentChurn(std::make_shared<VectorTestItemChurn>(d, nullptr));
 }
 
-std::shared_ptr<VectorTestItemChurn> VectorTestItem::Churn() const {
-  return std::dynamic_pointer_cast<VectorTestItemChurn>(GetCurrentChurn());
-}
-
-void VectorTestItem::PersistTo(PersistOStream& os) const {
-  const std::shared_ptr<VectorTestItemChurn> churn = Churn();
-  os << PersistObjectVersion(kPersistVersion3) << fOrigin << fWidth << fHeight << char(churn ? 1 : 0);
-  if (churn) churn->PersistTo(os);
-}
-
-void VectorTestItem::InitializeFrom(PersistIStream& is) {
-  ReadAndCheckVersion(is);
-  Vector2 origin;
-  double width = 0, height = 0;
-  char hasEdition = 0;
-  is >> origin >> width >> height >> hasEdition;
-  std::shared_ptr<VectorTestItemChurn> churn;
-  if (hasEdition) churn = std::make_shared<VectorTestItemChurn>(is);
-  fOrigin = origin;
-  fWidth = width;
-  fHeight = height;
-  SetCurrentChurn(churn);
-}
-
-std::shared_ptr<IModelObjectContentSnapshot> VectorTestItem::GetContentSnapshot() const {
-  auto snapshot = std::make_shared<VectorTestItemSnapshot>();
-  snapshot->fChurn = Churn();
-  snapshot->fOrigin = fOrigin;
-  snapshot->fWidth = fWidth;
-  snapshot->fHeight = fHeight;
-  return snapshot;
-}
-
-void VectorTestItem::RestoreContentSnapshot(std::shared_ptr<IModelObjectContentSnapshot> snapshot) {
-  const auto s = std::dynamic_pointer_cast<VectorTestItemSnapshot>(snapshot);
-  if (!s) throw std::logic_error("VectorTestItem: not a snapshot of a vector test item");
-  fOrigin = s->fOrigin;
-  fWidth = s->fWidth;
-  fHeight = s->fHeight;
-  SetCurrentChurn(s->fChurn);
-}
-
 UTF8String VectorTestItem::GetInfoPanelContentFor(const Vector2&, const GraphicsMatrix&) const { return UTF8String(); }
-
-Rect2 VectorTestItem::GetDrawRect() const {
-  return Rect2(fOrigin, Vector2(fOrigin.x + fWidth, fOrigin.y + fHeight));
-}
-
-Rect2 VectorTestItem::GetSelectionRect() const { return GetDrawRect(); }
-
-void VectorTestItem::Translate(Vector2 delta) {
-  PreDirty();
-  fOrigin = Vector2(fOrigin.x + delta.x, fOrigin.y + delta.y);
-}
 
 void VectorTestItem::Transform(const GraphicsMatrix& m) {
   PreDirty();

@@ -4,25 +4,14 @@
 #include <memory>
 
 #include "GraphicsMatrix.h"
-#include "ThreadRenderedImageItem.h"
+#include "TextPageItemBase.h"
 #include "VectorTestItemChurn.h"
 
-// What undo and redo restore: the edition, the origin and the size.
-class VectorTestItemSnapshot : public IModelObjectContentSnapshot {
- public:
-  // Always false.
-  bool IsSameAs(const std::shared_ptr<IModelObjectContentSnapshot>& other) const override;
-
-  // Empty when the item had no vector edition.
-  std::shared_ptr<VectorTestItemChurn> fChurn;
-  Vector2 fOrigin;
-  double fWidth = 0;
-  double fHeight = 0;
-};
+typedef BoxedImageItemSnapshot<VectorTestItemChurn> VectorTestItemSnapshot;
 
 // Stored as version 0x03000000, the origin, width and height, a char that is 1 when an
 // edition follows, and the edition.
-class VectorTestItem : public ThreadRenderedImageItem {
+class VectorTestItem : public BoxedImageItem<VectorTestItemChurn> {
  public:
   // 60 x 60 points at (10, 10), no edition.
   VectorTestItem();
@@ -38,28 +27,11 @@ class VectorTestItem : public ThreadRenderedImageItem {
   // bounds that give no usable image (ArtworkPixelSize) throw kArtworkSizeError and a
   // missing list std::invalid_argument, before anything changes.
   void SetData(std::shared_ptr<DisplayList> list, Rect2 bounds, double resolution);
-  // The current edition when it is a vector edition.
-  std::shared_ptr<VectorTestItemChurn> Churn() const;
-
-  void PersistTo(PersistOStream& os) const override;
-  // The unexpected-version error for another version; nothing changes on an error.
-  void InitializeFrom(PersistIStream& is) override;
-  std::shared_ptr<IModelObjectContentSnapshot> GetContentSnapshot() const override;
-  void RestoreContentSnapshot(std::shared_ptr<IModelObjectContentSnapshot> snapshot) override;
   // No text.
   UTF8String GetInfoPanelContentFor(const Vector2& point, const GraphicsMatrix& documentToView) const override;
 
-  // From the origin to origin + (width, height).
-  Rect2 GetDrawRect() const override;
-  Rect2 GetSelectionRect() const override;
-  void Translate(Vector2 delta) override;
   // Maps the origin; the size stays.
   void Transform(const GraphicsMatrix& m);
-
- private:
-  Vector2 fOrigin = Vector2(10, 10);
-  double fWidth = 60;
-  double fHeight = 60;
 };
 
 // The resolution the rasterisation dialog asks for.
