@@ -41,6 +41,8 @@ void TextPageItemChurnDescriptor::InitializeFrom(PersistIStream& is) {
       d.tracking;
   if (!UsablePixelCount(d.pixelWidth) || !UsablePixelCount(d.pixelHeight))
     throw Formatting::Exception("Error reading object stream.  The text record holds an image size out of range.");
+  if (!(std::fabs(d.fontSize) <= kMaxTextFontSize))
+    throw Formatting::Exception("Error reading object stream.  The text record holds a font size out of range.");
   *this = d;
 }
 

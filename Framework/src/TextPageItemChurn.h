@@ -15,6 +15,9 @@ class DisplayList;
 inline constexpr double kTextMarginPoints = 72 / 25.4;
 inline constexpr double kTextDoubleMarginPoints = 2 * 72 / 25.4;
 
+// The largest font size, in points, that the measurer and the drawing are given.
+inline constexpr double kMaxTextFontSize = 65535;
+
 // Stored as version 0x03000001 and the fields in order.
 struct TextPageItemChurnDescriptor {
   // The box in the item's own coordinates, top-left corner first.
@@ -32,15 +35,13 @@ struct TextPageItemChurnDescriptor {
 
   void PersistTo(PersistOStream& os) const;
   // The unexpected-version error for another version; the stream's error for a pixel
-  // size of 0 or above the special setting "map/max_linear_pixels". Nothing of the
-  // descriptor changes on an error.
+  // size of 0 or above the special setting "map/max_linear_pixels", and for a font size
+  // that is not finite or above kMaxTextFontSize. Nothing of the descriptor changes on
+  // an error.
   void InitializeFrom(PersistIStream& is);
 };
 
 inline constexpr uint32_t kTextPageItemChurnDescriptorVersion = 0x03000001;
-
-// The largest font size, in points, that the measurer is given.
-inline constexpr double kMaxTextFontSize = 65535;
 
 // The box of a text measured in a font: width and height in points and the descriptor
 // (for page coordinates whose y grows upwards, or downwards when flipped). Throws the

@@ -249,6 +249,15 @@ TEST(TextPageItemChurn, RefusedRecords) {
   d.pixelWidth = 70000;
   d.pixelHeight = 5;
   EXPECT_NO_THROW(readBack(d));
+  // A font size that cairo's faces would not survive.
+  for (double size : {std::nan(""), 1e6, -70000.0}) {
+    d.fontSize = size;
+    EXPECT_EQ(MessageOf([&] { readBack(d); }),
+              "Error reading object stream.  The text record holds a font size out of range.")
+        << size;
+  }
+  d.fontSize = -65535;
+  EXPECT_NO_THROW(readBack(d));
 
   // Other version words of the descriptor and of the edition.
   const PersistMemIOBuffer badDescriptor =
