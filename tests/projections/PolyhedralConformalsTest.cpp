@@ -405,7 +405,9 @@ TEST(CoxTriangleTest, Points) {
       // Just inside the seam, each side has its own half.
       const Vector2 in = At(*p, lat, 179.9999 * sign);
       EXPECT_GT(in.x * sign, 0) << what;
-      if (lat * kDeg > cut) EXPECT_NEAR(across(in, sign > 0 ? R : L), 0, 1e-3) << what;
+      if (lat * kDeg > cut) {
+        EXPECT_NEAR(across(in, sign > 0 ? R : L), 0, 1e-3) << what;
+      }
     }
   EXPECT_NEAR(At(*p, -60, 180).y, R.y, 1e-7);
   EXPECT_NEAR(At(*p, -60, 179.9999).y, R.y, 1e-5);
