@@ -317,3 +317,104 @@ TEST(ThreadRenderedImageItem, PatchesCachedBitmapsWithinTheCachedRectangle) {
   const unsigned char* before = layer->fFull->PictureRow(0) + (tileX - 1) * 4;  // left of the tile: as it was
   EXPECT_EQ(before[0], static_cast<unsigned char>((tileX - 1) * 7));
 }
+
+TEST(ThreadRenderedImageItem, ScaledCopyOnlyWithinTheBand) {
+  Scene s(Rect2(0, 0, 1000, 800), 1000, 1000);
+  s.SetChurn({MakeRGBAImage(s.store, 1000, 800, GradientPixel)});
+  const DrawContext context = s.view.MakeDrawContext(true);
+  std::shared_ptr<ThreadRenderedImageItem::LayerDrawCacheBase> slot;
+  s.d.item->PlatformLayerDrawAndCache(context, 0, slot, 0, Rect2(0, 0, 600, 500), 0, 0, 1000, 800);
+  auto* record = static_cast<ThreadRenderedImageItem::LayerDrawCache*>(slot.get());
+  const struct {
+    double width, height;
+    bool scaled;
+  } cases[] = {{600, 500, true}, {500, 400, true}, {500, 400, true}, {499, 400, false}, {1000, 800, false}};
+  for (const auto& c : cases) {
+    if (&c != &cases[0]) {
+      s.drawing.Clear();
+      s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, c.width, c.height));
+    }
+    SCOPED_TRACE(c.width);
+    ASSERT_EQ(record->fScaled != nullptr, c.scaled);
+    ASSERT_EQ(s.drawing.fDrawn.size(), 1u);
+    const auto& drawn = s.drawing.fDrawn[0];
+    EXPECT_EQ(drawn.viewRect, Rect2(0, 0, c.width, c.height));
+    if (c.scaled) {
+      EXPECT_EQ(drawn.bitmap, record->fScaled.get());  // drawn 1:1
+      EXPECT_EQ(std::make_pair(drawn.width, drawn.height), std::make_pair(uint32_t(c.width), uint32_t(c.height)));
+    }
+  }
+  // The same size again is a plain copy: no new bitmap.
+  s.drawing.Clear();
+  s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, 500, 400));
+  s.drawing.Clear();
+  s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, 500, 400));
+  EXPECT_TRUE(s.drawing.fNewBitmaps.empty());
+
+  // Into 499 x 400 the full bitmap is resampled directly, without halving it first.
+  s.drawing.Clear();
+  s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, 499, 400));
+  ASSERT_EQ(s.drawing.fDrawn.size(), 1u);
+  std::vector<unsigned char> expected(499 * 400 * 4);
+  SpecialDecimation::Bilinear8888Resize(expected.data() + 399 * 499 * 4, -499 * 4, 499, 400,
+                                        record->fFull->PictureRow(0), -record->fFull->RowBytes(), 1000, 800);
+  EXPECT_TRUE(s.drawing.fDrawn[0].pixels == expected);
+}
+
+TEST(ThreadRenderedImageItem, FullyRenderedItemShowsItsPixels) {
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    Scene s(Rect2(10, 10, 74, 58), 100, 100, scale);
+    s.SetChurn({MakeRGBAImage(s.store, 64, 48, GradientPixel)});
+    s.view.Draw();
+    s.FinishRebuilds();
+    s.view.Draw();
+    const OffscreenDocumentView::Pixel white{255, 255, 255, 255};
+    if (scale == 1) {
+      for (unsigned y = 0; y < 48; ++y)
+        for (unsigned x = 0; x < 64; ++x) {
+          unsigned char p[4];
+          GradientPixel(x, y, p);
+          ASSERT_EQ(s.view.GetPixel(10 + x, 10 + y), (OffscreenDocumentView::Pixel{p[0], p[1], p[2], p[3]})) << x << "," << y;
+        }
+    }
+    // The same document area: device pixels 10 to 74 and 10 to 58 times the scale, the
+    // image's constant blue inside and white around.
+    const unsigned x0 = unsigned(10 * scale), y0 = unsigned(10 * scale), x1 = unsigned(74 * scale),
+                   y1 = unsigned(58 * scale);
+    for (unsigned y = y0 - 1; y <= y1; ++y)
+      for (unsigned x = x0 - 1; x <= x1; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        const auto pixel = s.view.GetPixel(x, y);
+        if (inside)
+          ASSERT_EQ(pixel.b, 128) << x << "," << y;
+        else
+          ASSERT_EQ(pixel, white) << x << "," << y;
+      }
+  }
+}
+
+TEST(ThreadRenderedImageItem, RebuildOutlivesTheViewThatDroppedItsRecord) {
+  Scene s(Rect2(0, 0, 1000, 1000));
+  s.SetChurn({MakeRGBAImage(s.store, 1000, 1000, GradientPixel)});
+  s.drawing.fHoldRebuilds = true;
+  s.view.Draw();
+  std::weak_ptr<ThreadRenderedImageItem::LayerDrawCacheBase> record = s.Cache()->fLayerCaches[0];
+  const auto full = std::dynamic_pointer_cast<RecordingDrawingBackend::CountingBitmap>(s.Layer(0)->fFull);
+  ASSERT_TRUE(full);
+  s.view.ReleaseAllDrawCachesOfObject(s.d.item);
+  EXPECT_EQ(s.view.DrawCacheCount(), 0u);
+  ASSERT_FALSE(record.expired());  // the waiting job holds it
+  const int published = full->fPublications;
+
+  s.drawing.RunHeldRebuilds();
+  s.drawing.WaitForCacheRebuilds();
+  ASSERT_FALSE(record.expired());  // now the completion does
+  unsigned char p[4];
+  GradientPixel(17, 33, p);
+  EXPECT_EQ(full->PictureRow(33)[17 * 4], p[0]);
+  EXPECT_EQ(full->PictureRow(33)[17 * 4 + 1], p[1]);
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(full->fPublications, published + 1);
+  EXPECT_TRUE(record.expired());
+}
