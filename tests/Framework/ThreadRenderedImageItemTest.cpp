@@ -418,3 +418,41 @@ TEST(ThreadRenderedImageItem, RebuildOutlivesTheViewThatDroppedItsRecord) {
   EXPECT_EQ(full->fPublications, published + 1);
   EXPECT_TRUE(record.expired());
 }
+
+TEST(ThreadRenderedImageItem, TicksPublishTilesUntilRenderingEnds) {
+  Scene s(Rect2(0, 0, 100, 100), 100, 100);
+  auto image = MakeRGBAImage(s.store, 100, 100, GradientPixel);
+  auto churn = std::make_shared<FixtureChurn>();
+  churn->fRendering = true;
+  churn->AddLayer("raster", image);
+  s.d.item->SetCurrentChurn(churn);
+  ASSERT_TRUE(s.d.Registered());
+  s.view.Draw();
+  s.FinishRebuilds();
+  s.view.Draw();
+  ASSERT_EQ(s.view.DrawCacheCount(), 1u);
+
+  // A tile made visible while rendering is patched in and its area redrawn.
+  std::vector<unsigned char> black(4 * 4, 0);
+  for (int i = 3; i < 16; i += 4) black[i] = 255;
+  image->PutRect(0, 0, 4, 1, black.data(), 16);
+  image->MakeChangesVisible();
+  s.view.TakeInvalidRects();
+  s.d.item->PeriodicUpdateViewsOfSelf();
+  const auto invalid = s.view.TakeInvalidRects();
+  ASSERT_EQ(invalid.size(), 1u);
+  EXPECT_EQ(invalid[0].x0, 0);
+  EXPECT_EQ(s.Layer(0)->fFull->PictureRow(0)[3 * 4 + 0], 0);
+  EXPECT_TRUE(s.d.Registered());
+
+  // The tick after rendering ends unregisters, announces the item once more and, when
+  // the layer images changed, drops the views' caches.
+  churn->fRendering = false;
+  churn->SetLayerImagesHaveChangedFlag(true);
+  s.d.view.fLog.clear();
+  s.d.item->PeriodicUpdateViewsOfSelf();
+  EXPECT_FALSE(s.d.Registered());
+  EXPECT_EQ(s.d.view.fLog, (std::vector<std::string>{"update", "pre", "release"}));
+  EXPECT_EQ(s.view.DrawCacheCount(), 0u);
+  EXPECT_FALSE(churn->GetLayerImagesHaveChangedFlag());
+}
