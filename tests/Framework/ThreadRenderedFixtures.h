@@ -8,6 +8,7 @@
 
 #include "Churn.h"
 #include "ModelFixtures.h"
+#include "Platform.h"
 #include "ThreadRenderedImageItem.h"
 #include "TiledImageFixtures.h"
 #include "TiledMipMappedImage.h"
@@ -112,6 +113,7 @@ class RecordingDrawingBackend : public CoreUI::DrawingBackend {
   ~RecordingDrawingBackend() override {
     RunHeldRebuilds();
     fReal.WaitForCacheRebuilds();
+    Platform::RunMainLoopFor(0);  // their completions, before the test's objects go
     CoreUI::InstallDrawingBackend(fSaved);
   }
 

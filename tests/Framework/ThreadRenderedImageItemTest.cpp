@@ -229,6 +229,18 @@ TEST(ThreadRenderedImageItem, PlaceholderIsFilledInViewUnits) {
   EXPECT_EQ(s.view.GetPixel(19, 19), (OffscreenDocumentView::Pixel{255, 255, 255, 255}));
 }
 
+TEST(ThreadRenderedImageItem, DegenerateDrawRectanglesDrawNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Rect2& rect : {Rect2(5, 5, 5, 5), Rect2(nan, 0, 10, 10), Rect2(0, 0, inf, 10), Rect2(90, 90, 10, 10)}) {
+    Scene s(rect, 100, 100);
+    s.SetChurn({MakeRGBAImage(s.store, 64, 64, GradientPixel)});
+    s.view.Draw();
+    s.FinishRebuilds();
+    s.view.Draw();
+    s.view.Draw(false);
+  }
+}
+
 TEST(ThreadRenderedImageItem, ContextWithoutVisibleRectanglesDrawsEveryLayerWhole) {
   Scene s(Rect2(0, 0, 100, 50));
   s.SetChurn({MakeRGBAImage(s.store, 300, 150, GradientPixel), MakeRGBAImage(s.store, 200, 100, GradientPixel)});
