@@ -97,6 +97,10 @@ class RecordingDrawingBackend : public CoreUI::DrawingBackend {
       ++fPublications;
       fInner->Publish();
     }
+    void PublishRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) override {
+      ++fPublications;
+      fInner->PublishRect(x0, y0, x1, y1);
+    }
     std::shared_ptr<CoreUI::Bitmap> fInner;
     std::atomic<int> fPublications{0};
   };
@@ -121,12 +125,15 @@ class RecordingDrawingBackend : public CoreUI::DrawingBackend {
     fNewBitmaps.push_back({width, height});
     return std::make_shared<CountingBitmap>(fReal.NewBitmap(width, height));
   }
+  std::shared_ptr<CoreUI::Bitmap> NewBitmapToFill(uint32_t width, uint32_t height) override {
+    fNewBitmaps.push_back({width, height});
+    return std::make_shared<CountingBitmap>(fReal.NewBitmapToFill(width, height));
+  }
   void DrawBitmap(const CoreUI::Bitmap& bitmap, const Rect2& viewRect) override {
-    const auto* counting = dynamic_cast<const CountingBitmap*>(&bitmap);
-    const CoreUI::Bitmap& real = counting ? *counting->fInner : bitmap;
-    fDrawn.push_back({&bitmap, bitmap.Width(), bitmap.Height(), viewRect,
-                      std::vector<unsigned char>(bitmap.Data(), bitmap.Data() + bitmap.RowBytes() * bitmap.Height())});
-    fReal.DrawBitmap(real, viewRect);
+    fReal.DrawBitmap(Record(bitmap, viewRect), viewRect);
+  }
+  void DrawBitmapClipped(const CoreUI::Bitmap& bitmap, const Rect2& viewRect, const Rect2& clip) override {
+    fReal.DrawBitmapClipped(Record(bitmap, viewRect), viewRect, clip);
   }
   void FillRect(const Rect2& viewRect, const CoreUI::DrawColor& color) override {
     fFilled.push_back(viewRect);
@@ -179,6 +186,14 @@ class RecordingDrawingBackend : public CoreUI::DrawingBackend {
   int fRebuilds = 0;
 
  private:
+  // Notes the bitmap as drawn; the bitmap to hand on.
+  const CoreUI::Bitmap& Record(const CoreUI::Bitmap& bitmap, const Rect2& viewRect) {
+    fDrawn.push_back({&bitmap, bitmap.Width(), bitmap.Height(), viewRect,
+                      std::vector<unsigned char>(bitmap.Data(), bitmap.Data() + bitmap.RowBytes() * bitmap.Height())});
+    const auto* counting = dynamic_cast<const CountingBitmap*>(&bitmap);
+    return counting ? *counting->fInner : bitmap;
+  }
+
   struct NoDelete {
     void operator()(CoreUI::DrawingBackend*) const {}
   };

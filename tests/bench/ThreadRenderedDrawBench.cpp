@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "CoreUI/UIBackend.h"
 #include "CoreUI/UIDrawing.h"
+#include "ModelTransaction.h"
 #include "OffscreenDocumentView.h"
 #include "Platform.h"
 #include "ThreadRenderedImageItem.h"
