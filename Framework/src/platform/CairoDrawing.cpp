@@ -70,15 +70,23 @@ class CairoBitmap : public CoreUI::Bitmap {
     const uint32_t h = Height();
     for (uint32_t y = y0; y < y1; ++y) {
       const unsigned char* in = Data() + int64_t(h - 1 - y) * RowBytes() + int64_t(x0) * 4;
-      uint32_t* out = reinterpret_cast<uint32_t*>(fPixels + int64_t(y) * RowBytes());
-      for (uint32_t x = x0; x < x1; ++x, in += 4) {
-        const uint32_t a = in[3];
-        if (a == 255) {
-          out[x] = 0xFF000000u | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
-        } else {
-          const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-          out[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+      uint32_t* out = reinterpret_cast<uint32_t*>(fPixels + int64_t(y) * RowBytes()) + x0;
+      const uint32_t n = x1 - x0;
+      // An opaque row only swaps red and blue (as little-endian words).
+      uint32_t alphas = 0xFF;
+      for (uint32_t i = 0; i < n; ++i) alphas &= in[4 * i + 3];
+      if (alphas == 0xFF) {
+        for (uint32_t i = 0; i < n; ++i) {
+          uint32_t p;
+          std::memcpy(&p, in + 4 * i, 4);
+          out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
         }
+        continue;
+      }
+      for (uint32_t i = 0; i < n; ++i, in += 4) {
+        const uint32_t a = in[3];
+        const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+        out[i] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
       }
     }
     cairo_surface_mark_dirty_rectangle(fSurface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
