@@ -37,6 +37,9 @@ class ThreadRenderedImageItem : public VrmPageItem, public IThreadRenderedObject
     std::shared_ptr<CoreUI::Bitmap> fScaled;
     uint32_t fScaledWidth = 0, fScaledHeight = 0;
     bool fScaledOutOfDate = false;
+    // The part of the scaled copy computed and published since it was last out of date
+    // (picture rows from the top); only that part is drawn.
+    SpecialDecimation::SubRect fScaledValid{0, 0, 0, 0};
   };
 
   // What PeriodicUpdateViewsOfSelf hands the views: per layer index, the tiles made

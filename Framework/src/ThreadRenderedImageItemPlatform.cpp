@@ -38,11 +38,32 @@ std::vector<unsigned char> PixelBuffer(uint32_t width, uint32_t height) {
 // Makes sure of a full bitmap of w x h.
 void EnsureFull(LayerDrawCache& record, unsigned w, unsigned h) {
   if (!record.fFull || record.fFull->Width() != w || record.fFull->Height() != h)
-    record.fFull = Drawing().NewBitmap(w, h);
+    record.fFull = Drawing().NewBitmapToFill(w, h);
 }
 
 void CopyLevelRect(const ITiledMipMappedImage& image, unsigned level, unsigned x, unsigned y, CoreUI::Bitmap& into) {
   image.GetRectRGBA8(level, x, y, into.Width(), into.Height(), TopDown(into), -int(into.RowBytes()));
+}
+
+bool Empty(const SpecialDecimation::SubRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool Contains(const SpecialDecimation::SubRect& outer, const SpecialDecimation::SubRect& inner) {
+  return !Empty(outer) && outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+SpecialDecimation::SubRect Union(const SpecialDecimation::SubRect& a, const SpecialDecimation::SubRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The device pixels of a width x height destination at (x, y) that need drawing, as a
+// rectangle of the destination widened to whole pixels; empty when none do.
+SpecialDecimation::SubRect NeededPart(const DrawContext& context, int x, int y, unsigned width, unsigned height) {
+  const Rect2& need = context.fViewRectNeedingDrawnPixels;
+  const double left = std::max(std::min(need.x0, need.x1) - x, 0.0);
+  const double top = std::max(std::min(need.y0, need.y1) - y, 0.0);
+  const double right = std::min(std::max(need.x0, need.x1) - x, double(width));
+  const double bottom = std::min(std::max(need.y0, need.y1) - y, double(height));
+  if (!(right > left) || !(bottom > top)) return {0, 0, 0, 0};
+  return {int32_t(std::floor(left)), int32_t(std::floor(top)), int32_t(std::ceil(right)), int32_t(std::ceil(bottom))};
 }
 
 // Both bitmaps addressed top-down, as every resize between bitmaps is.
@@ -85,14 +106,8 @@ void BetterAlphaBlend(const DrawContext& context, int x, int y, unsigned width, 
     cw = nw;
     ch = nh;
   }
-  const Rect2& need = context.fViewRectNeedingDrawnPixels;
-  const double left = std::max(std::min(need.x0, need.x1) - x, 0.0);
-  const double top = std::max(std::min(need.y0, need.y1) - y, 0.0);
-  const double right = std::min(std::max(need.x0, need.x1) - x, double(width));
-  const double bottom = std::min(std::max(need.y0, need.y1) - y, double(height));
-  if (!(right > left) || !(bottom > top)) return;
-  const SpecialDecimation::SubRect part{int32_t(std::floor(left)), int32_t(std::floor(top)),
-                                        int32_t(std::ceil(right)), int32_t(std::ceil(bottom))};
+  const SpecialDecimation::SubRect part = NeededPart(context, x, y, width, height);
+  if (Empty(part)) return;
   const std::shared_ptr<CoreUI::Bitmap> destination = Drawing().NewBitmap(width, height);
   SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(TopDown(*destination), -destination->RowBytes(),
                                                                width, height, current, currentRowBytes, cw, ch,
@@ -150,19 +165,38 @@ void ThreadRenderedImageItem::PlatformLayerDrawFromCache(const DrawContext& cont
     BetterAlphaBlend(context, x, y, dw, dh, *record->fFull, cw, ch);
     return;
   }
-  if (!record->fScaled || record->fScaledWidth != dw || record->fScaledHeight != dh || record->fScaledOutOfDate) {
-    if (!record->fScaled || record->fScaled->Width() != dw || record->fScaled->Height() != dh)
-      record->fScaled = Drawing().NewBitmap(dw, dh);
-    record->fScaledWidth = dw;
-    record->fScaledHeight = dh;
-    if (MetalBilinearResizer::Shared().IsAvailable())
-      MetalBilinearResizer::Shared().Resize(record->fFull->Data(), cw, ch, record->fScaled->Data(), dw, dh);
-    else
-      ResizeWhole(*record->fFull, *record->fScaled);
-    record->fScaled->Publish();
+  // The scaled copy at the device size is drawn 1:1. Only the part of it that needs
+  // drawing is computed, and kept for the next draws at this size.
+  const SpecialDecimation::SubRect needed = NeededPart(context, x, y, dw, dh);
+  if (Empty(needed)) return;
+  if (!record->fScaled || record->fScaled->Width() != dw || record->fScaled->Height() != dh) {
+    record->fScaled = Drawing().NewBitmapToFill(dw, dh);
+    record->fScaledOutOfDate = true;
+  }
+  record->fScaledWidth = dw;
+  record->fScaledHeight = dh;
+  if (record->fScaledOutOfDate) {
+    record->fScaledValid = {0, 0, 0, 0};
     record->fScaledOutOfDate = false;
   }
-  BetterAlphaBlend(context, x, y, dw, dh, *record->fScaled, dw, dh);
+  if (!Contains(record->fScaledValid, needed)) {
+    CoreUI::Bitmap& scaled = *record->fScaled;
+    SpecialDecimation::SubRect part = Empty(record->fScaledValid) ? needed : Union(record->fScaledValid, needed);
+    if (MetalBilinearResizer::Shared().IsAvailable()) {
+      MetalBilinearResizer::Shared().Resize(record->fFull->Data(), cw, ch, scaled.Data(), dw, dh);
+      part = {0, 0, int32_t(dw), int32_t(dh)};
+    } else {
+      SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(TopDown(scaled), -scaled.RowBytes(), dw, dh,
+                                                                   TopDown(*record->fFull), -record->fFull->RowBytes(),
+                                                                   cw, ch, {part});
+    }
+    scaled.PublishRect(part.left, part.top, part.right, part.bottom);
+    record->fScaledValid = part;
+  }
+  const double s = 1 / context.fScale;
+  Drawing().DrawBitmapClipped(*record->fScaled, Rect2(x * s, y * s, (double(x) + dw) * s, (double(y) + dh) * s),
+                              Rect2((x + needed.left) * s, (y + needed.top) * s, (x + double(needed.right)) * s,
+                                    (y + double(needed.bottom)) * s));
 }
 
 void ThreadRenderedImageItem::PlatformLayerDrawAndCache(const DrawContext& context, unsigned layerIndex,
@@ -197,7 +231,7 @@ bool ThreadRenderedImageItem::PlatformLayerStartAsyncCacheRebuild(unsigned layer
   EnsureFull(record, w, h);
   if (deviceWidth != 0 && deviceHeight != 0 && LayerCacheInScaledBand(w, h, deviceWidth, deviceHeight)) {
     if (!record.fScaled || record.fScaled->Width() != deviceWidth || record.fScaled->Height() != deviceHeight)
-      record.fScaled = Drawing().NewBitmap(deviceWidth, deviceHeight);
+      record.fScaled = Drawing().NewBitmapToFill(deviceWidth, deviceHeight);
     record.fScaledWidth = deviceWidth;
     record.fScaledHeight = deviceHeight;
   } else {
@@ -238,6 +272,7 @@ bool ThreadRenderedImageItem::PlatformLayerStartAsyncCacheRebuild(unsigned layer
       if (r.fScaled) {
         r.fScaled->Publish();
         r.fScaledOutOfDate = false;
+        r.fScaledValid = {0, 0, int32_t(r.fScaled->Width()), int32_t(r.fScaled->Height())};
       }
       r.fRebuildPending = false;
       done->item->PlatformRequestRedraw();
@@ -276,7 +311,8 @@ void ThreadRenderedImageItem::PlatformLayerFinishUpdatingCachedRects(unsigned,
       SpecialDecimation::Bilinear8888ResizeOnlySourceSubrects(TopDown(scaled), -scaled.RowBytes(), scaled.Width(),
                                                               scaled.Height(), TopDown(full), -full.RowBytes(),
                                                               full.Width(), full.Height(), fPendingSubRects);
-      scaled.Publish();
+      const SpecialDecimation::SubRect& valid = record->fScaledValid;
+      scaled.PublishRect(valid.left, valid.top, valid.right, valid.bottom);
     }
   }
   fPendingSubRects.clear();

@@ -34,6 +34,9 @@ class Bitmap {
   unsigned char* PictureRow(uint32_t y) { return fData + int64_t(fHeight - 1 - y) * RowBytes(); }
   // Makes what is drawn of the bitmap show its current pixels.
   virtual void Publish() = 0;
+  // The same for the picture rectangle x0 <= x < x1, y0 <= y < y1 (rows counted from
+  // the top) only.
+  virtual void PublishRect(uint32_t, uint32_t, uint32_t, uint32_t) { Publish(); }
 
  protected:
   Bitmap(uint32_t width, uint32_t height, unsigned char* data) : fWidth(width), fHeight(height), fData(data) {}
@@ -63,10 +66,15 @@ class DrawingBackend {
   // std::length_error before anything is allocated; an exhausted memory raises
   // std::bad_alloc.
   virtual std::shared_ptr<Bitmap> NewBitmap(uint32_t width, uint32_t height) = 0;
+  // The same for a bitmap its caller fills: its pixels, and what is drawn of them until
+  // they are published, are undefined.
+  virtual std::shared_ptr<Bitmap> NewBitmapToFill(uint32_t width, uint32_t height) { return NewBitmap(width, height); }
 
   // Draws the whole bitmap, as last published, into the view rectangle of the current
   // context: source over at full opacity, resampled bilinearly when the sizes differ.
   virtual void DrawBitmap(const Bitmap& bitmap, const Rect2& viewRect) = 0;
+  // The same, drawing only what falls inside the clip rectangle (view units).
+  virtual void DrawBitmapClipped(const Bitmap& bitmap, const Rect2& viewRect, const Rect2& clip) = 0;
   virtual void FillRect(const Rect2& viewRect, const DrawColor& color) = 0;
   // The rectangle's outline at the default line width (1).
   virtual void StrokeRect(const Rect2& viewRect, const DrawColor& color, bool antialias) = 0;
@@ -100,8 +108,9 @@ class DrawingBackend {
 // The largest bitmap: 1 GiB of pixels.
 inline constexpr uint64_t kMaxBitmapBytes = uint64_t(1) << 30;
 
-// Installs the drawing backend (once, at start-up, before other threads start).
-void InstallDrawingBackend(std::shared_ptr<DrawingBackend> backend);
+// Installs the drawing backend (at start-up, before other threads start; tests may put
+// one in front for a while) and answers the one it replaced.
+std::shared_ptr<DrawingBackend> InstallDrawingBackend(std::shared_ptr<DrawingBackend> backend);
 // The installed one; a logic error when none is installed.
 DrawingBackend& GetDrawingBackend();
 bool HasDrawingBackend();

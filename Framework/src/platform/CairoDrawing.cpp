@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -25,53 +27,78 @@ constexpr uint32_t kSpinnerSize = 16;
 
 class CairoBitmap : public CoreUI::Bitmap {
  public:
-  static std::shared_ptr<CairoBitmap> Make(uint32_t width, uint32_t height) {
+  static std::shared_ptr<CairoBitmap> Make(uint32_t width, uint32_t height, bool cleared = true) {
     if (width == 0 || height == 0)
       throw std::length_error(Formatting::StringPrintf("Cannot make a bitmap of %u x %u pixels", width, height).Units());
     const uint64_t bytes = uint64_t(width) * height * 4;
     if (bytes > CoreUI::kMaxBitmapBytes)
       throw std::length_error(
           Formatting::StringPrintf("A bitmap of %u x %u pixels is too large", width, height).Units());
-    unsigned char* data = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    if (!data) throw std::bad_alloc();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    // Cleared memory comes from calloc: transparent in both layouts, published already.
+    unsigned char* data = static_cast<unsigned char*>(cleared ? std::calloc(bytes, 1) : std::malloc(bytes));
+    unsigned char* pixels = static_cast<unsigned char*>(cleared ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (!data || !pixels) {
+      std::free(data);
+      std::free(pixels);
+      throw std::bad_alloc();
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, int(width), int(height), int(width) * 4);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       const cairo_status_t status = cairo_surface_status(surface);
       cairo_surface_destroy(surface);
       std::free(data);
+      std::free(pixels);
       ThrowOnCairoError(status);
     }
-    return std::shared_ptr<CairoBitmap>(new CairoBitmap(width, height, data, surface));
+    return std::shared_ptr<CairoBitmap>(new CairoBitmap(width, height, data, pixels, surface));
   }
 
   ~CairoBitmap() override {
     cairo_surface_destroy(fSurface);
+    std::free(fPixels);
     std::free(Data());
   }
 
-  void Publish() override {
+  void Publish() override { PublishRect(0, 0, Width(), Height()); }
+
+  void PublishRect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) override {
+    x1 = std::min(x1, Width());
+    y1 = std::min(y1, Height());
+    if (x0 >= x1 || y0 >= y1) return;
     cairo_surface_flush(fSurface);
-    unsigned char* surfaceData = cairo_image_surface_get_data(fSurface);
-    const int stride = cairo_image_surface_get_stride(fSurface);
-    const uint32_t w = Width(), h = Height();
-    for (uint32_t y = 0; y < h; ++y) {
-      const unsigned char* in = Data() + int64_t(h - 1 - y) * RowBytes();
-      uint32_t* out = reinterpret_cast<uint32_t*>(surfaceData + int64_t(y) * stride);
-      for (uint32_t x = 0; x < w; ++x, in += 4) {
+    const uint32_t h = Height();
+    for (uint32_t y = y0; y < y1; ++y) {
+      const unsigned char* in = Data() + int64_t(h - 1 - y) * RowBytes() + int64_t(x0) * 4;
+      uint32_t* out = reinterpret_cast<uint32_t*>(fPixels + int64_t(y) * RowBytes()) + x0;
+      const uint32_t n = x1 - x0;
+      // An opaque row only swaps red and blue (as little-endian words).
+      uint32_t alphas = 0xFF;
+      for (uint32_t i = 0; i < n; ++i) alphas &= in[4 * i + 3];
+      if (alphas == 0xFF) {
+        for (uint32_t i = 0; i < n; ++i) {
+          uint32_t p;
+          std::memcpy(&p, in + 4 * i, 4);
+          out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+        }
+        continue;
+      }
+      for (uint32_t i = 0; i < n; ++i, in += 4) {
         const uint32_t a = in[3];
         const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-        out[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+        out[i] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
       }
     }
-    cairo_surface_mark_dirty(fSurface);
+    cairo_surface_mark_dirty_rectangle(fSurface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
   }
 
   cairo_surface_t* Surface() const { return fSurface; }
 
  private:
-  CairoBitmap(uint32_t width, uint32_t height, unsigned char* data, cairo_surface_t* surface)
-      : Bitmap(width, height, data), fSurface(surface) {}
+  CairoBitmap(uint32_t width, uint32_t height, unsigned char* data, unsigned char* pixels, cairo_surface_t* surface)
+      : Bitmap(width, height, data), fPixels(pixels), fSurface(surface) {}
 
+  unsigned char* fPixels;  // premultiplied, as the surface shows them
   cairo_surface_t* fSurface;
 };
 
@@ -81,13 +108,26 @@ void SetColor(cairo_t* cr, const CoreUI::DrawColor& color) {
   cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
 }
 
-// One worker thread taking jobs in order.
+class SerialQueue;
+void StopAtExit(SerialQueue* queue, bool add);
+
+// One worker thread taking jobs in order, started by the first job. Every queue with a
+// worker is stopped by an exit handler registered when the first worker starts, so that
+// it stops before the imaging stores made before it are destroyed.
 class SerialQueue {
  public:
+  ~SerialQueue() {
+    Stop();
+    StopAtExit(this, false);
+  }
+
   bool Submit(std::function<void()> job) {
     std::lock_guard<std::mutex> guard(fLock);
     if (fStopped) return false;
-    if (!fWorker.joinable()) fWorker = std::thread([this] { Run(); });
+    if (!fWorker.joinable()) {
+      StopAtExit(this, true);
+      fWorker = std::thread([this] { Run(); });
+    }
     fJobs.push_back(std::move(job));
     fWake.notify_all();
     return true;
@@ -145,15 +185,27 @@ class SerialQueue {
   bool fStopped = false;
 };
 
-// Kept to the process's end; stopped by an exit handler registered at its first use, so
-// that it stops before the imaging stores made earlier are destroyed.
-SerialQueue& RebuildQueue() {
-  static SerialQueue* queue = [] {
-    auto* q = new SerialQueue;
-    std::atexit([] { RebuildQueue().Stop(); });
-    return q;
-  }();
-  return *queue;
+std::mutex gExitLock;
+std::set<SerialQueue*>* gExitQueues = nullptr;  // lives to the process's end
+
+void StopAtExit(SerialQueue* queue, bool add) {
+  std::lock_guard<std::mutex> guard(gExitLock);
+  if (!gExitQueues) {
+    if (!add) return;
+    gExitQueues = new std::set<SerialQueue*>;
+    std::atexit([] {
+      std::set<SerialQueue*> queues;
+      {
+        std::lock_guard<std::mutex> held(gExitLock);
+        queues.swap(*gExitQueues);
+      }
+      for (SerialQueue* q : queues) q->Stop();
+    });
+  }
+  if (add)
+    gExitQueues->insert(queue);
+  else
+    gExitQueues->erase(queue);
 }
 
 std::shared_ptr<CoreUI::Bitmap> DrawSpinnerFrame(unsigned n) {
@@ -195,22 +247,37 @@ std::shared_ptr<CoreUI::Bitmap> DrawSpinnerFrame(unsigned n) {
 class CairoDrawingBackend : public CoreUI::DrawingBackend {
  public:
   std::shared_ptr<CoreUI::Bitmap> NewBitmap(uint32_t width, uint32_t height) override {
-    auto bitmap = CairoBitmap::Make(width, height);
-    bitmap->Publish();
-    return bitmap;
+    return CairoBitmap::Make(width, height);
+  }
+  std::shared_ptr<CoreUI::Bitmap> NewBitmapToFill(uint32_t width, uint32_t height) override {
+    return CairoBitmap::Make(width, height, false);
   }
 
-  void DrawBitmap(const CoreUI::Bitmap& bitmap, const Rect2& r) override {
+  void DrawBitmap(const CoreUI::Bitmap& bitmap, const Rect2& r) override { Draw(bitmap, r, nullptr); }
+  void DrawBitmapClipped(const CoreUI::Bitmap& bitmap, const Rect2& r, const Rect2& clip) override {
+    Draw(bitmap, r, &clip);
+  }
+
+  void Draw(const CoreUI::Bitmap& bitmap, const Rect2& r, const Rect2* clip) {
     cairo_t* cr = Context();
     const double w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (!cr || !(w != 0) || !(h != 0) || !std::isfinite(w) || !std::isfinite(h)) return;
     const auto& b = static_cast<const CairoBitmap&>(bitmap);
     cairo_save(cr);
+    if (clip) {
+      cairo_rectangle(cr, clip->x0, clip->y0, clip->x1 - clip->x0, clip->y1 - clip->y0);
+      cairo_clip(cr);
+    }
     cairo_translate(cr, r.x0, r.y0);
     cairo_scale(cr, w / b.Width(), h / b.Height());
     cairo_set_source_surface(cr, b.Surface(), 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    // 1:1 on whole device pixels there is nothing to resample.
+    cairo_matrix_t device;
+    cairo_get_matrix(cr, &device);
+    const bool identity = device.xx == 1 && device.yy == 1 && device.xy == 0 && device.yx == 0 &&
+                          device.x0 == std::floor(device.x0) && device.y0 == std::floor(device.y0);
+    cairo_pattern_set_filter(pattern, identity ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_rectangle(cr, 0, 0, b.Width(), b.Height());
@@ -273,13 +340,14 @@ class CairoDrawingBackend : public CoreUI::DrawingBackend {
     throw std::logic_error("There is no GPU resizer");
   }
 
-  bool SubmitCacheRebuild(std::function<void()> job) override { return RebuildQueue().Submit(std::move(job)); }
-  void StopCacheRebuildQueue() override { RebuildQueue().Stop(); }
-  void WaitForCacheRebuilds() override { RebuildQueue().WaitUntilIdle(); }
+  bool SubmitCacheRebuild(std::function<void()> job) override { return fQueue.Submit(std::move(job)); }
+  void StopCacheRebuildQueue() override { fQueue.Stop(); }
+  void WaitForCacheRebuilds() override { fQueue.WaitUntilIdle(); }
 
  private:
   std::mutex fSpinnerLock;
   std::shared_ptr<CoreUI::Bitmap> fSpinner[kSpinnerFrames];
+  SerialQueue fQueue;
 };
 
 }  // namespace
