@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "CairoDrawing.h"
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "HeadlessUI.h"
@@ -423,6 +424,7 @@ void InstallHooks() {
   hooks.removeTimer = &RemoveTimer;
   PlatformHooks::Install(hooks);
   CoreUI::InstallBackend(NewHeadlessBackend());  // also points the framework's screen and browser slots at it
+  CoreUI::InstallDrawingBackend(NewCairoDrawingBackend());
 }
 
 }  // namespace Platform

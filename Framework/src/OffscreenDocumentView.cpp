@@ -1,0 +1,261 @@
+#include "OffscreenDocumentView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "CairoGraphicsPort.h"
+#include "Formatting.h"
+#include "PageItemDrawOrder.h"
+#include "ReplacingFile.h"
+#include "ThreadRenderedImageItem.h"
+#include "ThreadRenderedObjectDecoratorsMac.h"
+#include "VrmPageItem.h"
+
+namespace {
+
+std::atomic<uint32_t> gNextViewID{1};
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<File::IFileAccess*>(closure)->Write(data, length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (...) {
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
+Rect2 Ordered(const Rect2& r) {
+  return Rect2(std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1));
+}
+
+}  // namespace
+
+bool OffscreenDocumentViewSnapshot::IsSameAs(const std::shared_ptr<IModelViewSnapshot>& other) const {
+  const auto* o = dynamic_cast<const OffscreenDocumentViewSnapshot*>(other.get());
+  return o && o->fSelection == fSelection;
+}
+
+OffscreenDocumentView::OffscreenDocumentView(const std::shared_ptr<Model>& model, unsigned width, unsigned height,
+                                             double scale)
+    : fModel(model), fID(gNextViewID++), fWidth(width), fHeight(height), fScale(scale) {
+  const double pw = std::ceil(width * scale), ph = std::ceil(height * scale);
+  if (!(scale > 0) || width == 0 || height == 0 || pw > 32767 || ph > 32767)
+    throw Formatting::Exception("The off-screen view's size is not usable");
+  fSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pw), int(ph));
+  if (cairo_surface_status(fSurface) != CAIRO_STATUS_SUCCESS) {
+    const cairo_status_t status = cairo_surface_status(fSurface);
+    cairo_surface_destroy(fSurface);
+    ThrowOnCairoError(status);
+  }
+  if (model) {
+    model->GetViewManager()->RegisterView(this);
+    model->GetObserverManager()->RegisterModelToViewObserver(this);
+  }
+}
+
+OffscreenDocumentView::~OffscreenDocumentView() {
+  if (const auto model = fModel.lock()) {
+    if (const auto views = model->GetViewManager()) views->UnregisterView(this);
+    if (const auto observers = model->GetObserverManager()) observers->UnregisterModelToViewObserver(this);
+  }
+  cairo_surface_destroy(fSurface);
+}
+
+void OffscreenDocumentView::SetDocumentToViewMatrix(const GraphicsMatrix& matrix) {
+  fDocumentToView = matrix;
+  SetNeedsDisplayInRect(Rect2(0, 0, fWidth, fHeight));
+}
+
+Rect2 OffscreenDocumentView::GetVisibleDocumentRect() const {
+  return Ordered(Rect2((!fDocumentToView).Apply(Vector2(0, 0)), (!fDocumentToView).Apply(Vector2(fWidth, fHeight))));
+}
+
+Rect2 OffscreenDocumentView::DocumentToViewRect(const Rect2& r) const {
+  return Ordered(Rect2(fDocumentToView.Apply(r.Corner0()), fDocumentToView.Apply(r.Corner1())));
+}
+
+DrawContext OffscreenDocumentView::MakeDrawContext(bool window) const {
+  const Rect2 view(0, 0, fWidth, fHeight);
+  const Rect2 document = GetVisibleDocumentRect();
+  if (!window) return DrawContext(document, view, document, view, fDocumentToView);
+  DrawContext context(document, view, document, view, fDocumentToView, document, view);
+  // The view's own scale, not the main screen's.
+  context.fScale = fScale;
+  context.fDocumentSpaceScaled = context.ScaleRect(document);
+  context.fViewRectNeedingDrawnPixels = context.ScaleRect(view);
+  context.fDocumentToPixelsMatrix = fDocumentToView * fScale;
+  context.fViewVisibleViewSpaceScaled = context.ScaleRect(view);
+  return context;
+}
+
+void OffscreenDocumentView::Draw(bool window) {
+  fInvalid.clear();
+  cairo_t* cr = cairo_create(fSurface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, fScale, fScale);  // the items draw in view units
+  const std::shared_ptr<Model> model = fModel.lock();
+  std::map<std::weak_ptr<ModelObject>, std::shared_ptr<ThreadRenderedObjectDecoratorsMac>, ByOwner> decorated;
+  try {
+    CairoGraphicsPort port(cr, true);
+    CoreUI::CurrentGraphicsPortScope current(&port, cr);
+    const DrawContext context = MakeDrawContext(window);
+    PageItemDrawOrder order(model);
+    while (const std::shared_ptr<ModelObject> object = order.NextObject()) {
+      const auto item = QueryInterface<IVrmPageItem>(object);
+      if (!item) continue;
+      std::shared_ptr<void> cache = GetObjectDrawCache(object);
+      const std::shared_ptr<void> before = cache;
+      const auto rendered = QueryInterface<IThreadRenderedObject>(object);
+      bool decorate = false, reset = false;
+      if (window && fShowsDecorations && rendered) {
+        if (ThreadRenderedObjectManager::Instance()->IsObjectRegistered(rendered))
+          decorate = true;
+        else if (rendered->CancelledOrErrored())
+          decorate = reset = true;
+      }
+      if (decorate) {
+        auto& decorators = decorated[object];
+        const auto found = fDecorators.find(object);
+        decorators = found != fDecorators.end() ? found->second
+                                                : std::make_shared<ThreadRenderedObjectDecoratorsMac>(rendered);
+        decorators->UpdateProgressInfo(reset);
+        Rect2 outline = DocumentToViewRect(item->GetDrawRect());
+        ThreadRenderedImageItem::QuantizeRect(outline);
+        CoreUI::DrawingBackend& drawing = CoreUI::GetDrawingBackend();
+        drawing.SaveGraphicsState();
+        decorators->DrawObjectOutline(outline);
+        item->Draw(context, cache);
+        drawing.RestoreGraphicsState();
+        decorators->DrawSpinRectAndEstimationText(outline, reset ? 0 : fSpinState);
+      } else {
+        item->Draw(context, cache);
+      }
+      if (cache != before) SetObjectDrawCache(object, cache);
+    }
+    ThrowOnCairoError(cairo_status(cr));
+  } catch (...) {
+    cairo_destroy(cr);
+    fDecorators.swap(decorated);
+    throw;
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(fSurface);
+  fDecorators.swap(decorated);  // objects no longer decorated lose theirs
+}
+
+OffscreenDocumentView::Pixel OffscreenDocumentView::GetPixel(unsigned x, unsigned y) const {
+  cairo_surface_flush(fSurface);
+  const int w = cairo_image_surface_get_width(fSurface), h = cairo_image_surface_get_height(fSurface);
+  if (x >= unsigned(w) || y >= unsigned(h)) throw std::out_of_range("The pixel lies outside the view");
+  const unsigned char* row = cairo_image_surface_get_data(fSurface) + int64_t(y) * cairo_image_surface_get_stride(fSurface);
+  const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+  const unsigned a = p >> 24;
+  const auto un = [a](unsigned v) { return static_cast<unsigned char>(a ? (v * 255 + a / 2) / a : 0); };
+  return Pixel{un((p >> 16) & 255), un((p >> 8) & 255), un(p & 255), static_cast<unsigned char>(a)};
+}
+
+void OffscreenDocumentView::WritePNG(const UTF8String& path) const {
+  cairo_surface_flush(fSurface);
+  File::ReplacingFile out(path);
+  const cairo_status_t status = cairo_surface_write_to_png_stream(fSurface, &WriteToFile, out.GetFile().get());
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw Formatting::Exception(UTF8String("Cannot write the PNG file ^1: ^2"), path,
+                                UTF8String(cairo_status_to_string(status)));
+  out.Commit();
+}
+
+std::shared_ptr<ThreadRenderedObjectDecoratorsMac> OffscreenDocumentView::GetDecorators(
+    const std::shared_ptr<ModelObject>& object) const {
+  const auto it = fDecorators.find(object);
+  return it == fDecorators.end() ? nullptr : it->second;
+}
+
+void OffscreenDocumentView::Select(const std::shared_ptr<ModelObject>& object) {
+  if (!IsSelected(object)) fSelection.push_back(object);
+}
+
+void OffscreenDocumentView::Deselect(const std::shared_ptr<ModelObject>& object) {
+  fSelection.erase(std::remove(fSelection.begin(), fSelection.end(), object), fSelection.end());
+}
+
+bool OffscreenDocumentView::IsSelected(const std::shared_ptr<ModelObject>& object) const {
+  return std::find(fSelection.begin(), fSelection.end(), object) != fSelection.end();
+}
+
+std::shared_ptr<void> OffscreenDocumentView::GetObjectDrawCache(const std::weak_ptr<ModelObject>& object) const {
+  const auto it = fDrawCaches.find(object);
+  return it == fDrawCaches.end() ? nullptr : it->second;
+}
+
+void OffscreenDocumentView::SetObjectDrawCache(const std::weak_ptr<ModelObject>& object, std::shared_ptr<void> cache) {
+  if (cache)
+    fDrawCaches[object] = std::move(cache);
+  else
+    fDrawCaches.erase(object);
+}
+
+void OffscreenDocumentView::InvalDocumentRect(const Rect2& documentRect) {
+  SetNeedsDisplayInRect(DocumentToViewRect(documentRect));
+}
+
+void OffscreenDocumentView::InvalidateObject(const std::shared_ptr<ModelObject>& object) {
+  if (const auto item = QueryInterface<IVrmPageItem>(object)) InvalDocumentRect(item->GetDrawRect());
+}
+
+void OffscreenDocumentView::SetNeedsDisplayInRect(const Rect2& viewRect) { fInvalid.push_back(viewRect); }
+
+std::vector<Rect2> OffscreenDocumentView::TakeInvalidRects() {
+  std::vector<Rect2> out;
+  out.swap(fInvalid);
+  return out;
+}
+
+std::shared_ptr<IModelViewSnapshot> OffscreenDocumentView::GetSnapshot() {
+  return std::make_shared<OffscreenDocumentViewSnapshot>(fSelection);
+}
+
+void OffscreenDocumentView::ModelWillChangeRestoreSnapshot(std::shared_ptr<IModelViewSnapshot> snapshot) {
+  const auto* s = dynamic_cast<const OffscreenDocumentViewSnapshot*>(snapshot.get());
+  if (!s) return;
+  const std::vector<std::shared_ptr<ModelObject>> selected = fSelection;
+  for (const auto& object : selected)
+    if (std::find(s->fSelection.begin(), s->fSelection.end(), object) == s->fSelection.end()) Deselect(object);
+}
+
+void OffscreenDocumentView::ModelHasChangedRestoreSnapshot(std::shared_ptr<IModelViewSnapshot> snapshot) {
+  const auto* s = dynamic_cast<const OffscreenDocumentViewSnapshot*>(snapshot.get());
+  if (!s) return;
+  for (const auto& object : s->fSelection) Select(object);
+}
+
+void OffscreenDocumentView::ModelWillChangeNoSnapshot() {}
+
+void OffscreenDocumentView::ModelHasChangedNoSnapshot() { SetNeedsDisplayInRect(Rect2(0, 0, fWidth, fHeight)); }
+
+void OffscreenDocumentView::UpdateViewOfThreadRenderedObject(std::shared_ptr<ModelObject> object, void* data) {
+  const auto rendered = QueryInterface<IThreadRenderedObject>(object);
+  if (!rendered) return;
+  std::shared_ptr<void> cache = GetObjectDrawCache(object);
+  const std::shared_ptr<void> before = cache;
+  const std::shared_ptr<std::vector<Rect2>> rects = rendered->PeriodicUpdateViewOfSelf(data, cache);
+  if (cache != before) SetObjectDrawCache(object, cache);
+  if (rects)
+    for (const Rect2& r : *rects) InvalDocumentRect(r);
+}
+
+void OffscreenDocumentView::ReleaseAllDrawCachesOfObject(std::shared_ptr<ModelObject> object) {
+  ++fCacheReleases;
+  fDrawCaches.erase(object);
+}
+
+void OffscreenDocumentView::NotifyObjectPreChange(std::shared_ptr<ModelObject> object) { InvalidateObject(object); }
+
+void OffscreenDocumentView::NotifyObjectPostChange(std::shared_ptr<ModelObject> object) {
+  if (object && !object->GetParent()) {
+    Deselect(object);
+    fDrawCaches.erase(object);
+  }
+  InvalidateObject(object);
+}

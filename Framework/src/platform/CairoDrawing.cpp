@@ -1,0 +1,289 @@
+#include "CairoDrawing.h"
+
+#include <cairo.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "CairoGraphicsPort.h"
+#include "ErrorMessages.h"
+#include "Formatting.h"
+
+namespace Platform {
+namespace {
+
+constexpr unsigned kSpinnerFrames = 12;
+constexpr uint32_t kSpinnerSize = 16;
+
+class CairoBitmap : public CoreUI::Bitmap {
+ public:
+  static std::shared_ptr<CairoBitmap> Make(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0)
+      throw std::length_error(Formatting::StringPrintf("Cannot make a bitmap of %u x %u pixels", width, height).Units());
+    const uint64_t bytes = uint64_t(width) * height * 4;
+    if (bytes > CoreUI::kMaxBitmapBytes)
+      throw std::length_error(
+          Formatting::StringPrintf("A bitmap of %u x %u pixels is too large", width, height).Units());
+    unsigned char* data = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    if (!data) throw std::bad_alloc();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      const cairo_status_t status = cairo_surface_status(surface);
+      cairo_surface_destroy(surface);
+      std::free(data);
+      ThrowOnCairoError(status);
+    }
+    return std::shared_ptr<CairoBitmap>(new CairoBitmap(width, height, data, surface));
+  }
+
+  ~CairoBitmap() override {
+    cairo_surface_destroy(fSurface);
+    std::free(Data());
+  }
+
+  void Publish() override {
+    cairo_surface_flush(fSurface);
+    unsigned char* surfaceData = cairo_image_surface_get_data(fSurface);
+    const int stride = cairo_image_surface_get_stride(fSurface);
+    const uint32_t w = Width(), h = Height();
+    for (uint32_t y = 0; y < h; ++y) {
+      const unsigned char* in = Data() + int64_t(h - 1 - y) * RowBytes();
+      uint32_t* out = reinterpret_cast<uint32_t*>(surfaceData + int64_t(y) * stride);
+      for (uint32_t x = 0; x < w; ++x, in += 4) {
+        const uint32_t a = in[3];
+        const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+        out[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+      }
+    }
+    cairo_surface_mark_dirty(fSurface);
+  }
+
+  cairo_surface_t* Surface() const { return fSurface; }
+
+ private:
+  CairoBitmap(uint32_t width, uint32_t height, unsigned char* data, cairo_surface_t* surface)
+      : Bitmap(width, height, data), fSurface(surface) {}
+
+  cairo_surface_t* fSurface;
+};
+
+cairo_t* Context() { return static_cast<cairo_t*>(CoreUI::CurrentNativeContext()); }
+
+void SetColor(cairo_t* cr, const CoreUI::DrawColor& color) {
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+}
+
+// One worker thread taking jobs in order.
+class SerialQueue {
+ public:
+  bool Submit(std::function<void()> job) {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fStopped) return false;
+    if (!fWorker.joinable()) fWorker = std::thread([this] { Run(); });
+    fJobs.push_back(std::move(job));
+    fWake.notify_all();
+    return true;
+  }
+
+  void Stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard<std::mutex> guard(fLock);
+      fStopped = true;
+      dropped.swap(fJobs);
+      fWake.notify_all();
+    }
+    dropped.clear();  // what the waiting jobs hold goes now, on this thread
+    if (fWorker.joinable() && fWorker.get_id() != std::this_thread::get_id()) fWorker.join();
+  }
+
+  void WaitUntilIdle() {
+    std::unique_lock<std::mutex> held(fLock);
+    fIdle.wait(held, [this] { return fJobs.empty() && !fRunning; });
+  }
+
+ private:
+  void Run() {
+    pthread_setname_np(pthread_self(), std::string(kCacheRebuildQueueLabel).substr(0, 15).c_str());
+    std::unique_lock<std::mutex> held(fLock);
+    for (;;) {
+      fWake.wait(held, [this] { return fStopped || !fJobs.empty(); });
+      if (fJobs.empty()) break;  // stopped
+      std::function<void()> job = std::move(fJobs.front());
+      fJobs.pop_front();
+      fRunning = true;
+      held.unlock();
+      try {
+        job();
+      } catch (const std::exception& e) {
+        ErrorMessages::Pending::PostException(e);
+      } catch (...) {
+        ErrorMessages::Pending::PostUnknownException();
+      }
+      job = nullptr;  // its references go before the queue counts as idle
+      held.lock();
+      fRunning = false;
+      if (fJobs.empty()) fIdle.notify_all();
+    }
+    fRunning = false;
+    fIdle.notify_all();
+  }
+
+  std::mutex fLock;
+  std::condition_variable fWake, fIdle;
+  std::deque<std::function<void()>> fJobs;
+  std::thread fWorker;
+  bool fRunning = false;
+  bool fStopped = false;
+};
+
+// Kept to the process's end; stopped by an exit handler registered at its first use, so
+// that it stops before the imaging stores made earlier are destroyed.
+SerialQueue& RebuildQueue() {
+  static SerialQueue* queue = [] {
+    auto* q = new SerialQueue;
+    std::atexit([] { RebuildQueue().Stop(); });
+    return q;
+  }();
+  return *queue;
+}
+
+std::shared_ptr<CoreUI::Bitmap> DrawSpinnerFrame(unsigned n) {
+  auto bitmap = CairoBitmap::Make(kSpinnerSize, kSpinnerSize);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSpinnerSize, kSpinnerSize);
+  cairo_t* cr = cairo_create(surface);
+  const double c = kSpinnerSize / 2.0;
+  cairo_set_line_width(cr, 1.6);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (unsigned k = 0; k < kSpinnerFrames; ++k) {
+    // The bright spoke is at the top in frame 12 and moves clockwise as n falls.
+    const unsigned age = (k + n) % kSpinnerFrames;
+    const double angle = 2 * M_PI * k / kSpinnerFrames;
+    const double sx = std::sin(angle), cy = -std::cos(angle);
+    cairo_set_source_rgba(cr, 0.25, 0.25, 0.25, 1.0 - 0.8 * age / kSpinnerFrames);
+    cairo_move_to(cr, c + sx * 3.5, c + cy * 3.5);
+    cairo_line_to(cr, c + sx * 7, c + cy * 7);
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  // Back to straight alpha, rows bottom-up.
+  const unsigned char* src = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (uint32_t y = 0; y < kSpinnerSize; ++y) {
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(src + int64_t(y) * stride);
+    unsigned char* out = bitmap->PictureRow(y);
+    for (uint32_t x = 0; x < kSpinnerSize; ++x, out += 4) {
+      const uint32_t p = in[x], a = p >> 24;
+      const auto un = [a](uint32_t v) { return a ? (v * 255 + a / 2) / a : 0; };
+      out[0] = un((p >> 16) & 255), out[1] = un((p >> 8) & 255), out[2] = un(p & 255), out[3] = a;
+    }
+  }
+  cairo_surface_destroy(surface);
+  bitmap->Publish();
+  return bitmap;
+}
+
+class CairoDrawingBackend : public CoreUI::DrawingBackend {
+ public:
+  std::shared_ptr<CoreUI::Bitmap> NewBitmap(uint32_t width, uint32_t height) override {
+    auto bitmap = CairoBitmap::Make(width, height);
+    bitmap->Publish();
+    return bitmap;
+  }
+
+  void DrawBitmap(const CoreUI::Bitmap& bitmap, const Rect2& r) override {
+    cairo_t* cr = Context();
+    const double w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (!cr || !(w != 0) || !(h != 0) || !std::isfinite(w) || !std::isfinite(h)) return;
+    const auto& b = static_cast<const CairoBitmap&>(bitmap);
+    cairo_save(cr);
+    cairo_translate(cr, r.x0, r.y0);
+    cairo_scale(cr, w / b.Width(), h / b.Height());
+    cairo_set_source_surface(cr, b.Surface(), 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_rectangle(cr, 0, 0, b.Width(), b.Height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+
+  void FillRect(const Rect2& r, const CoreUI::DrawColor& color) override {
+    cairo_t* cr = Context();
+    if (!cr) return;
+    cairo_save(cr);
+    SetColor(cr, color);
+    cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+
+  void StrokeRect(const Rect2& r, const CoreUI::DrawColor& color, bool antialias) override {
+    cairo_t* cr = Context();
+    if (!cr) return;
+    cairo_save(cr);
+    cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    SetColor(cr, color);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+
+  void DrawText(const Vector2& at, const UTF8String& text) override {
+    cairo_t* cr = Context();
+    if (!cr || text.empty()) return;
+    cairo_save(cr);
+    CairoSelectFontByPSName(cr, UTF8String("Helvetica"));
+    cairo_set_font_size(cr, 12);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_font_extents_t font;
+    cairo_font_extents(cr, &font);
+    cairo_move_to(cr, at.x, at.y + font.ascent);
+    cairo_show_text(cr, text.c_str());
+    cairo_restore(cr);
+  }
+
+  void SaveGraphicsState() override {
+    if (cairo_t* cr = Context()) cairo_save(cr);
+  }
+  void RestoreGraphicsState() override {
+    if (cairo_t* cr = Context()) cairo_restore(cr);
+  }
+
+  std::shared_ptr<CoreUI::Bitmap> SpinnerFrame(unsigned n) override {
+    if (n < 1 || n > kSpinnerFrames) return nullptr;
+    std::lock_guard<std::mutex> guard(fSpinnerLock);
+    if (!fSpinner[n - 1]) fSpinner[n - 1] = DrawSpinnerFrame(n);
+    return fSpinner[n - 1];
+  }
+
+  bool GPUResizerAvailable() override { return false; }
+  void GPUResize(const unsigned char*, uint32_t, uint32_t, unsigned char*, uint32_t, uint32_t) override {
+    throw std::logic_error("There is no GPU resizer");
+  }
+
+  bool SubmitCacheRebuild(std::function<void()> job) override { return RebuildQueue().Submit(std::move(job)); }
+  void StopCacheRebuildQueue() override { RebuildQueue().Stop(); }
+  void WaitForCacheRebuilds() override { RebuildQueue().WaitUntilIdle(); }
+
+ private:
+  std::mutex fSpinnerLock;
+  std::shared_ptr<CoreUI::Bitmap> fSpinner[kSpinnerFrames];
+};
+
+}  // namespace
+
+std::shared_ptr<CoreUI::DrawingBackend> NewCairoDrawingBackend() { return std::make_shared<CairoDrawingBackend>(); }
+
+}  // namespace Platform

@@ -1,0 +1,17 @@
+#pragma once
+// The drawing backend over cairo: a bitmap is an RGBA8 buffer shown through a cairo
+// ARGB32 image surface (publishing converts it to cairo's premultiplied pixels);
+// drawing goes to the current context (a cairo_t*), source over, resampled with
+// cairo's bilinear pattern filter. There is no GPU resizer. Cache rebuilds run on one
+// worker thread that takes the jobs in order.
+#include <memory>
+
+#include "CoreUI/UIDrawing.h"
+
+namespace Platform {
+
+inline constexpr const char* kCacheRebuildQueueLabel = "com.varmolt.cacheRebuild";
+
+std::shared_ptr<CoreUI::DrawingBackend> NewCairoDrawingBackend();
+
+}  // namespace Platform
