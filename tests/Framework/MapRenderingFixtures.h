@@ -13,7 +13,9 @@
 #include "UserPathSpec.h"
 
 // A sinusoidal map of the whole sphere, refreshed (about 360 x 180 pixels at 1 pixel a degree).
-inline MapPageItemChurnDescriptor::Class WorldMap(double pixelsPerDegree = 1) {
+// A boundary, when given, takes the place of the whole sphere.
+inline MapPageItemChurnDescriptor::Class WorldMap(double pixelsPerDegree = 1,
+                                                  std::shared_ptr<const UserPathSpec> boundary = nullptr) {
   const ProjectionFactoryPtr f = GetProjectionByName(UTF8String("sinusoidal"))->DefaultAspect();
   MapPageItemChurnDescriptor::Class d;
   d.name = UTF8String("sinusoidal");
@@ -21,7 +23,7 @@ inline MapPageItemChurnDescriptor::Class WorldMap(double pixelsPerDegree = 1) {
   d.datum = std::make_shared<Datum>(DefaultSphericalDatum());
   d.center = f->DefaultCenter();
   d.interruption = f->DefaultInterruption();
-  d.boundarySpec = std::make_shared<GlobalUserPathSpec>();
+  d.boundarySpec = boundary ? boundary : std::make_shared<GlobalUserPathSpec>();
   d.pixelsPerDegree = pixelsPerDegree;
   d.kind = MapPageItemChurnDescriptor::kRasterReprojection;
   d.pixelsPerPoint = 1;
