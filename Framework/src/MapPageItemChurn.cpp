@@ -135,5 +135,12 @@ void MapPageItemChurn::PersistTo(PersistOStream& os) const {
 
 std::shared_ptr<MapPageItemRenderer> MapPageItemChurn::NewMapPageItemRenderer(
     MapPageItemChurnDescriptor::Class& descriptor) {
-  return std::make_shared<MapPageItemRenderer>(descriptor.CopyForAnotherThread(), fLayers, fProgress);
+  return NewMapPageItemRenderer(descriptor, Render::LayerDrawers::Standard());
+}
+
+std::shared_ptr<MapPageItemRenderer> MapPageItemChurn::NewMapPageItemRenderer(
+    MapPageItemChurnDescriptor::Class& descriptor, const Render::LayerDrawers& drawers) {
+  // The renderer's projection objects are its own: the main thread switches the
+  // domain restriction of the edition's.
+  return std::make_shared<MapPageItemRenderer>(descriptor.CopyForAnotherThread(), fLayers, fProgress, drawers);
 }

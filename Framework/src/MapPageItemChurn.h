@@ -46,7 +46,9 @@ class MapPageItemChurn : public Churn {
  protected:
   // A new, not started renderer of a copy of descriptor with its own projection objects.
   virtual std::shared_ptr<MapPageItemRenderer> NewMapPageItemRenderer(MapPageItemChurnDescriptor::Class& descriptor);
-  std::atomic<float>& GetProgress() const { return fProgress; }
+  // The same with other layer drawers.
+  std::shared_ptr<MapPageItemRenderer> NewMapPageItemRenderer(MapPageItemChurnDescriptor::Class& descriptor,
+                                                              const Render::LayerDrawers& drawers);
 
  private:
   // Adopts the renderer's results; once it has ended, joins it, shows its warnings and

@@ -94,20 +94,23 @@ struct RecordingDrawers {
 // An edition whose renderer draws with the given drawers.
 class RecordingChurn : public MapPageItemChurn {
  public:
+  RecordingChurn(Render::LayerDrawers drawers, std::atomic<float>& progress,
+                 const std::shared_ptr<const MapPageItemChurnDescriptor::Class>& descriptor,
+                 std::shared_ptr<MapPageItemChurn> previous)
+      : MapPageItemChurn(progress, descriptor, std::move(previous)), fDrawers(std::move(drawers)) {}
   RecordingChurn(RecordingDrawers& drawers, std::atomic<float>& progress,
                  const MapPageItemChurnDescriptor::Class& descriptor, std::shared_ptr<MapPageItemChurn> previous)
-      : MapPageItemChurn(progress, Shared(descriptor), std::move(previous)), fDrawers(drawers) {}
+      : RecordingChurn(drawers.Drawers(), progress, Shared(descriptor), std::move(previous)) {}
   RecordingChurn(RecordingDrawers& drawers, std::atomic<float>& progress, PersistIStream& is)
-      : MapPageItemChurn(progress, is), fDrawers(drawers) {}
+      : MapPageItemChurn(progress, is), fDrawers(drawers.Drawers()) {}
 
  protected:
   std::shared_ptr<MapPageItemRenderer> NewMapPageItemRenderer(MapPageItemChurnDescriptor::Class& d) override {
-    return std::make_shared<MapPageItemRenderer>(d.CopyForAnotherThread(), GetLayers(), GetProgress(),
-                                                 fDrawers.Drawers());
+    return MapPageItemChurn::NewMapPageItemRenderer(d, fDrawers);
   }
 
  private:
-  RecordingDrawers& fDrawers;
+  Render::LayerDrawers fDrawers;
 };
 
 // Polls the edition until its renderer has ended (at most 20 s); whether it did.
