@@ -23,13 +23,16 @@ class MapEdition : public HeadlessUI {
     TakePosted();
     HeadlessUI::TearDown();
   }
+  // Editions of one item share its progress value; another item's edition has its own.
   std::shared_ptr<RecordingChurn> Edition(RecordingDrawers& drawers, const Class& d,
-                                          std::shared_ptr<MapPageItemChurn> previous = nullptr) {
-    return std::make_shared<RecordingChurn>(drawers, fProgress, d, std::move(previous));
+                                          std::shared_ptr<MapPageItemChurn> previous = nullptr,
+                                          std::atomic<float>* progress = nullptr) {
+    return std::make_shared<RecordingChurn>(drawers, progress ? *progress : fProgress, d, std::move(previous));
   }
   // A first edition of d, rendered to its end.
-  std::shared_ptr<RecordingChurn> Rendered(RecordingDrawers& drawers, const Class& d) {
-    auto e = Edition(drawers, d);
+  std::shared_ptr<RecordingChurn> Rendered(RecordingDrawers& drawers, const Class& d,
+                                           std::atomic<float>* progress = nullptr) {
+    auto e = Edition(drawers, d, nullptr, progress);
     e->ActivateEdition();
     EXPECT_TRUE(WaitUntilRendered(*e));
     return e;
@@ -49,6 +52,8 @@ class MapEdition : public HeadlessUI {
   }
 
   std::atomic<float> fProgress{0};
+  // The previous editions of the takeover table, which may still render meanwhile.
+  std::atomic<float> fOtherProgress{0};
 };
 
 Class WithRiverColour(Class d) {
@@ -68,12 +73,12 @@ TEST_F(MapEdition, TakeoverOfThePreviousEditionsFinishedLayers) {
     std::vector<bool> shared;
     std::vector<std::string> drawn;
   } rows[] = {
-      {"line colour of a coverage path", [&](RecordingDrawers& r) { return Rendered(r, world); },
+      {"line colour of a coverage path", [&](RecordingDrawers& r) { return Rendered(r, world, &fOtherProgress); },
        WithRiverColour(world), {true, false, true}, {"vector"}},
       {"previous still rendering",
        [&](RecordingDrawers& r) {
          r.holdAt = "computed";  // raster and vector are finished
-         auto e = Edition(r, world);
+         auto e = Edition(r, world, nullptr, &fOtherProgress);
          e->ActivateEdition();
          EXPECT_TRUE(WaitUntilHeld(r));
          return e;
@@ -82,7 +87,7 @@ TEST_F(MapEdition, TakeoverOfThePreviousEditionsFinishedLayers) {
       {"previous cancelled",
        [&](RecordingDrawers& r) {
          r.holdAt = "computed";
-         auto e = Edition(r, world);
+         auto e = Edition(r, world, nullptr, &fOtherProgress);
          e->ActivateEdition();
          EXPECT_TRUE(WaitUntilHeld(r));
          e->CancelRendering();
@@ -90,7 +95,8 @@ TEST_F(MapEdition, TakeoverOfThePreviousEditionsFinishedLayers) {
          return e;
        },
        world, {false, false, false}, {"raster", "vector", "computed"}},
-      {"nothing changed", [&](RecordingDrawers& r) { return Rendered(r, world); }, world, {true, true, true}, {}},
+      {"nothing changed", [&](RecordingDrawers& r) { return Rendered(r, world, &fOtherProgress); }, world,
+       {true, true, true}, {}},
   };
   for (Row& row : rows) {
     RecordingDrawers before, after;
@@ -204,11 +210,13 @@ TEST_F(MapEdition, CompletenessIsDecidedOnTheMainThreadOnly) {
   RecordingDrawers drawers;
   drawers.warn = true;
   const auto e = Edition(drawers, WorldMap());
+  drawers.holdAt = "raster";
   e->ActivateEdition();
   // The renderer ends, but the edition has not looked yet: a saver's worker sees no
-  // finished layer and shows nothing.
-  for (int i = 0; i < 4000 && drawers.drawn.load() < 3; ++i) sleep_milliseconds(5);
-  sleep_milliseconds(50);
+  // finished layer and shows nothing. The renderer holds the gate until it ends.
+  ASSERT_TRUE(WaitUntilHeld(drawers));
+  drawers.hold = false;
+  { ThreadRenderedImageItemRenderGate afterTheRenderer; }
   bool anyComplete = true;
   const auto worker = thread_from_function([&] {
     anyComplete = false;

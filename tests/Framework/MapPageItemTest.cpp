@@ -200,3 +200,27 @@ TEST_F(MapItem, MappedLocation) {
 }
 
 }  // namespace
+
+#include "MapPageItemWait.h"
+#include "Platform.h"
+
+namespace {
+
+TEST_F(MapItem, WaitingRunsTheMainLoopUntilNothingRenders) {
+  Place(WorldMap());
+  EXPECT_TRUE(ThreadRenderedObjectManager::Instance()->ModelHasRegisteredObjects(fModel));
+  FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(MapPageItemWait::UntilNoItemRenders(fModel, &Platform::RunMainLoopFor, 60, out));
+  EXPECT_FALSE(fItem->IsStillRendering());
+  EXPECT_FALSE(ThreadRenderedObjectManager::Instance()->ModelHasRegisteredObjects(fModel));
+  std::rewind(out);
+  std::string printed;
+  for (int c; (c = std::fgetc(out)) != EOF;) printed += char(c);
+  std::fclose(out);
+  ASSERT_GE(printed.size(), 20u);
+  EXPECT_EQ(printed.substr(0, 14), "Rendering map:");
+  EXPECT_EQ(printed.substr(printed.size() - 21), "Rendering map: 100 %\n");
+}
+
+}  // namespace
