@@ -8,6 +8,14 @@ std::shared_ptr<CoreUI::Bitmap> gSpinImage[ThreadRenderedObjectDecoratorsMac::kS
 Vector2 gImageSize(0, 0);
 bool gInitialized = false;
 
+}  // namespace
+
+std::shared_ptr<CoreUI::Bitmap> ThreadRenderedObjectDecoratorsMac::SpinImage(unsigned index) {
+  return index < kSpinnerFrames ? gSpinImage[index] : nullptr;
+}
+Vector2 ThreadRenderedObjectDecoratorsMac::ImageSize() { return gImageSize; }
+
+namespace {
 void LoadSpinImages() {
   if (gInitialized) return;
   for (unsigned n = ThreadRenderedObjectDecoratorsMac::kSpinnerFrames; n >= 1; --n) {
@@ -25,12 +33,6 @@ ThreadRenderedObjectDecoratorsMac::ThreadRenderedObjectDecoratorsMac(std::shared
     : ThreadRenderedObjectDecorators(std::move(object)) {
   LoadSpinImages();
 }
-
-std::shared_ptr<CoreUI::Bitmap> ThreadRenderedObjectDecoratorsMac::SpinImage(unsigned index) {
-  return index < kSpinnerFrames ? gSpinImage[index] : nullptr;
-}
-
-Vector2 ThreadRenderedObjectDecoratorsMac::ImageSize() { return gImageSize; }
 
 void ThreadRenderedObjectDecoratorsMac::DrawObjectOutline(const Rect2& rect) {
   CoreUI::DrawingBackend& drawing = CoreUI::GetDrawingBackend();

@@ -1,12 +1,14 @@
 #pragma once
 // Thread-rendered items for tests: an edition whose rendering state the test sets, an
 // item over it with a fixed draw rectangle, and RGBA images with known pixels.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "Churn.h"
 #include "ModelFixtures.h"
+#include "Platform.h"
 #include "ThreadRenderedImageItem.h"
 #include "TiledImageFixtures.h"
 #include "TiledMipMappedImage.h"
@@ -80,3 +82,106 @@ inline void GradientPixel(unsigned x, unsigned y, unsigned char* p) {
   p[2] = 128;
   p[3] = 255;
 }
+
+// A drawing backend that records what is drawn and forwards it to the installed one.
+// With fHoldRebuilds, rebuild jobs wait in fHeldJobs until RunHeldRebuilds hands them
+// to the real queue. Installed for its lifetime.
+class RecordingDrawingBackend : public CoreUI::DrawingBackend {
+ public:
+  // Counts its publications; draws through the bitmap it wraps.
+  class CountingBitmap : public CoreUI::Bitmap {
+   public:
+    explicit CountingBitmap(std::shared_ptr<CoreUI::Bitmap> inner)
+        : Bitmap(inner->Width(), inner->Height(), inner->Data()), fInner(std::move(inner)) {}
+    void Publish() override {
+      ++fPublications;
+      fInner->Publish();
+    }
+    std::shared_ptr<CoreUI::Bitmap> fInner;
+    std::atomic<int> fPublications{0};
+  };
+  struct DrawnBitmap {
+    const CoreUI::Bitmap* bitmap;
+    uint32_t width, height;
+    Rect2 viewRect;
+    std::vector<unsigned char> pixels;  // as drawn, memory rows bottom-up
+  };
+
+  RecordingDrawingBackend() : fReal(CoreUI::GetDrawingBackend()) {
+    fSaved = CoreUI::InstallDrawingBackend(std::shared_ptr<CoreUI::DrawingBackend>(this, NoDelete()));
+  }
+  ~RecordingDrawingBackend() override {
+    RunHeldRebuilds();
+    fReal.WaitForCacheRebuilds();
+    Platform::RunMainLoopFor(0);  // their completions, before the test's objects go
+    CoreUI::InstallDrawingBackend(fSaved);
+  }
+
+  std::shared_ptr<CoreUI::Bitmap> NewBitmap(uint32_t width, uint32_t height) override {
+    fNewBitmaps.push_back({width, height});
+    return std::make_shared<CountingBitmap>(fReal.NewBitmap(width, height));
+  }
+  void DrawBitmap(const CoreUI::Bitmap& bitmap, const Rect2& viewRect) override {
+    const auto* counting = dynamic_cast<const CountingBitmap*>(&bitmap);
+    const CoreUI::Bitmap& real = counting ? *counting->fInner : bitmap;
+    fDrawn.push_back({&bitmap, bitmap.Width(), bitmap.Height(), viewRect,
+                      std::vector<unsigned char>(bitmap.Data(), bitmap.Data() + bitmap.RowBytes() * bitmap.Height())});
+    fReal.DrawBitmap(real, viewRect);
+  }
+  void FillRect(const Rect2& viewRect, const CoreUI::DrawColor& color) override {
+    fFilled.push_back(viewRect);
+    fReal.FillRect(viewRect, color);
+  }
+  void StrokeRect(const Rect2& viewRect, const CoreUI::DrawColor& color, bool antialias) override {
+    fStroked.push_back(viewRect);
+    fReal.StrokeRect(viewRect, color, antialias);
+  }
+  void DrawText(const Vector2& at, const UTF8String& text) override {
+    fTexts.push_back(text);
+    fReal.DrawText(at, text);
+  }
+  void SaveGraphicsState() override { fReal.SaveGraphicsState(); }
+  void RestoreGraphicsState() override { fReal.RestoreGraphicsState(); }
+  std::shared_ptr<CoreUI::Bitmap> SpinnerFrame(unsigned n) override { return fReal.SpinnerFrame(n); }
+  bool GPUResizerAvailable() override { return fReal.GPUResizerAvailable(); }
+  void GPUResize(const unsigned char* s, uint32_t sw, uint32_t sh, unsigned char* d, uint32_t dw,
+                 uint32_t dh) override {
+    fReal.GPUResize(s, sw, sh, d, dw, dh);
+  }
+  bool SubmitCacheRebuild(std::function<void()> job) override {
+    ++fRebuilds;
+    if (!fHoldRebuilds) return fReal.SubmitCacheRebuild(std::move(job));
+    fHeldJobs.push_back(std::move(job));
+    return true;
+  }
+  void StopCacheRebuildQueue() override {}
+  void WaitForCacheRebuilds() override { fReal.WaitForCacheRebuilds(); }
+
+  void RunHeldRebuilds() {
+    for (auto& job : fHeldJobs) fReal.SubmitCacheRebuild(std::move(job));
+    fHeldJobs.clear();
+  }
+  void Clear() {
+    fNewBitmaps.clear();
+    fDrawn.clear();
+    fFilled.clear();
+    fStroked.clear();
+    fTexts.clear();
+    fRebuilds = 0;
+  }
+
+  bool fHoldRebuilds = false;
+  std::vector<std::function<void()>> fHeldJobs;
+  std::vector<std::pair<uint32_t, uint32_t>> fNewBitmaps;
+  std::vector<DrawnBitmap> fDrawn;
+  std::vector<Rect2> fFilled, fStroked;
+  std::vector<UTF8String> fTexts;
+  int fRebuilds = 0;
+
+ private:
+  struct NoDelete {
+    void operator()(CoreUI::DrawingBackend*) const {}
+  };
+  CoreUI::DrawingBackend& fReal;
+  std::shared_ptr<CoreUI::DrawingBackend> fSaved;
+};

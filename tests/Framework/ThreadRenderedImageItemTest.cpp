@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "DocumentOutput.h"
+#include "OffscreenDocumentView.h"
+#include "Platform.h"
 #include "ThreadRenderedFixtures.h"
 #include "VrmDocument.h"
 
@@ -24,6 +27,72 @@ struct ItemInDocument {
   }
   int Releases() const { return int(std::count(view.fLog.begin(), view.fLog.end(), "release")); }
   bool Registered() const { return ThreadRenderedObjectManager::Instance()->IsObjectRegistered(item); }
+};
+
+// A mip-mapped image without a single level, as a damaged edition may hold.
+class LevellessImage : public ITiledMipMappedImage {
+ public:
+  void PutRect(unsigned, unsigned, unsigned, unsigned, void*, int) override {}
+  unsigned GetSamplesPerPixel() const override { return 4; }
+  unsigned GetBytesPerSample() const override { return 1; }
+  unsigned GetBytesPerPixel() const override { return 4; }
+  unsigned GetPixelsWidePerTile() const override { return 64; }
+  unsigned GetPixelsHighPerTile() const override { return 16; }
+  unsigned GetParts() const override { return 0; }
+  std::shared_ptr<ITiledImage> GetMutablePart0() override { return nullptr; }
+  std::shared_ptr<const ITiledImage> GetPart(unsigned) const override { throw std::out_of_range("no level"); }
+  unsigned GetWidth(unsigned) const override { throw std::out_of_range("no level"); }
+  unsigned GetHeight(unsigned) const override { throw std::out_of_range("no level"); }
+  void GetRect(unsigned, unsigned, unsigned, unsigned, unsigned, void*, int) const override { Fail(); }
+  void GetRectBGRA8(unsigned, unsigned, unsigned, unsigned, unsigned, void*, int) const override { Fail(); }
+  void GetRectRGBA8(unsigned, unsigned, unsigned, unsigned, unsigned, void*, int) const override { Fail(); }
+  void GetRectRGBA16(unsigned, unsigned, unsigned, unsigned, unsigned, void*, int) const override { Fail(); }
+  NeedsPaintingSets GetAndClearNeedsPaintingSet() override { return {}; }
+  std::shared_ptr<std::vector<NeedsPaintingRect>> GetNeedsPaintingRectsWithin(unsigned, const NeedsPaintingSets&,
+                                                                              unsigned, unsigned, unsigned,
+                                                                              unsigned) const override {
+    Fail();
+    return nullptr;
+  }
+  void MakeChangesVisible() override {}
+  void MakePart0Swapped() override {}
+
+ private:
+  static void Fail() { throw std::logic_error("read from an image without levels"); }
+};
+
+// A document whose group holds one item, shown by an off-screen view; drawing is recorded.
+struct Scene {
+  explicit Scene(const Rect2& rect, unsigned viewWidth = 200, unsigned viewHeight = 200, double scale = 1)
+      : view(d.model, viewWidth, viewHeight, scale) {
+    d.item->fRect = rect;
+    d.MoveInto(d.group);
+  }
+  ~Scene() { d.item->SetCurrentChurn(nullptr); }
+
+  std::shared_ptr<FixtureChurn> SetChurn(std::vector<std::shared_ptr<ITiledMipMappedImage>> images) {
+    auto churn = std::make_shared<FixtureChurn>(d.item->GetCurrentChurn());
+    for (auto& image : images) churn->AddLayer("raster", image);
+    d.item->SetCurrentChurn(churn);
+    return churn;
+  }
+  // Runs the queued rebuilds and their completions.
+  void FinishRebuilds() {
+    drawing.RunHeldRebuilds();
+    drawing.WaitForCacheRebuilds();
+    Platform::RunMainLoopFor(0);
+  }
+  ThreadRenderedImageItem::ActualDrawCache* Cache() {
+    return static_cast<ThreadRenderedImageItem::ActualDrawCache*>(view.GetObjectDrawCache(d.item).get());
+  }
+  ThreadRenderedImageItem::LayerDrawCache* Layer(unsigned i) {
+    return static_cast<ThreadRenderedImageItem::LayerDrawCache*>(Cache()->fLayerCaches.at(i).get());
+  }
+
+  TiledImageFixtures::Store store{4096};
+  RecordingDrawingBackend drawing;
+  ItemInDocument d;
+  OffscreenDocumentView view;
 };
 
 }  // namespace
@@ -87,4 +156,315 @@ TEST(ThreadRenderedImageItem, CompleteEditionActivatesWithoutRegistering) {
   EXPECT_EQ(d.item->GetCurrentChurn(), nullptr);
   EXPECT_FALSE(d.item->IsStillRendering());
   EXPECT_FALSE(d.item->CancelledOrErrored());
+}
+
+TEST(ThreadRenderedImageItem, AnswersFromTheLayers) {
+  TiledImageFixtures::Store store;
+  ItemInDocument d;
+  d.item->fRect = Rect2(0, 0, 50, 20);
+  auto churn = std::make_shared<FixtureChurn>();
+  churn->AddLayer("vector", nullptr,
+                  std::make_shared<AnchoredDisplayList>(std::make_shared<DisplayList>(), Vector2(0, 0), Vector2(1, 1)));
+  d.item->SetCurrentChurn(churn);
+  EXPECT_EQ(d.item->GetInfoPanelContentFor(Vector2(0, 0), GraphicsMatrix()).Units(),
+            "Layer: vector\nContains vector data\n\n");
+  std::vector<DocumentOutput::RecordedPart> parts;
+  DocumentOutput::RecordingReceiver receiver(&parts);
+  d.item->Output(&receiver);
+  EXPECT_TRUE(parts.empty());
+  double resolution = -1;
+  EXPECT_FALSE(d.item->GetActualPixelsZoomResolution(resolution));
+
+  // Raster layers are listed and output bottom first; one width gives the resolution.
+  auto wide = MakeRGBAImage(store, 100, 10, GradientPixel), narrow = MakeRGBAImage(store, 50, 10, GradientPixel);
+  auto two = std::make_shared<FixtureChurn>(churn);
+  two->AddLayer("top", narrow);
+  two->AddLayer("bottom", wide);
+  d.item->SetCurrentChurn(two);
+  const std::string info = d.item->GetInfoPanelContentFor(Vector2(0, 0), GraphicsMatrix()).Units();
+  EXPECT_EQ(info.find("Layer: bottom\n100 x 10 pixels, 8 bit RGB, "), 0u) << info;
+  EXPECT_NE(info.find("\n\nLayer: top\n50 x 10 pixels, 8 bit RGB, "), std::string::npos) << info;
+  d.item->Output(&receiver);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].image, wide->GetPart(0));
+  EXPECT_EQ(parts[1].image, narrow->GetPart(0));
+  EXPECT_EQ(parts[0].rectangle, d.item->fRect);
+  EXPECT_FALSE(d.item->GetActualPixelsZoomResolution(resolution));
+
+  auto one = std::make_shared<FixtureChurn>(two);
+  one->AddLayer("only", wide);
+  d.item->SetCurrentChurn(one);
+  EXPECT_TRUE(d.item->GetActualPixelsZoomResolution(resolution));
+  EXPECT_EQ(resolution, 2.0);
+}
+
+TEST(ThreadRenderedImageItem, ImageWithoutLevelsCountsAsNoRasterPart) {
+  Scene s(Rect2(0, 0, 50, 50));
+  auto churn = std::make_shared<FixtureChurn>();
+  churn->AddLayer("damaged", std::make_shared<LevellessImage>());
+  s.d.item->SetCurrentChurn(churn);
+  EXPECT_EQ(s.d.item->GetInfoPanelContentFor(Vector2(0, 0), GraphicsMatrix()).Units(), "Layer: damaged\n\n");
+  double resolution;
+  EXPECT_FALSE(s.d.item->GetActualPixelsZoomResolution(resolution));
+  std::vector<DocumentOutput::RecordedPart> parts;
+  DocumentOutput::RecordingReceiver receiver(&parts);
+  s.d.item->Output(&receiver);
+  EXPECT_TRUE(parts.empty());
+  s.view.Draw(true);
+  s.view.Draw(false);
+  EXPECT_TRUE(s.drawing.fDrawn.empty());
+  EXPECT_EQ(s.drawing.fRebuilds, 0);
+  std::shared_ptr<void> cache = s.view.GetObjectDrawCache(s.d.item);
+  EXPECT_EQ(s.d.item->PeriodicUpdateViewOfSelf(nullptr, cache)->size(), 0u);
+}
+
+TEST(ThreadRenderedImageItem, PlaceholderIsFilledInViewUnits) {
+  Scene s(Rect2(10, 10, 30, 30), 50, 50, 2);
+  s.view.Draw();
+  ASSERT_EQ(s.drawing.fFilled.size(), 1u);
+  EXPECT_EQ(s.drawing.fFilled[0], Rect2(10, 10, 30, 30));
+  EXPECT_TRUE(s.drawing.fDrawn.empty());
+  EXPECT_EQ(s.view.GetPixel(59, 59), (OffscreenDocumentView::Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(s.view.GetPixel(61, 61), (OffscreenDocumentView::Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(s.view.GetPixel(19, 19), (OffscreenDocumentView::Pixel{255, 255, 255, 255}));
+}
+
+TEST(ThreadRenderedImageItem, DegenerateDrawRectanglesDrawNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Rect2& rect : {Rect2(5, 5, 5, 5), Rect2(nan, 0, 10, 10), Rect2(0, 0, inf, 10), Rect2(90, 90, 10, 10)}) {
+    Scene s(rect, 100, 100);
+    s.SetChurn({MakeRGBAImage(s.store, 64, 64, GradientPixel)});
+    s.view.Draw();
+    s.FinishRebuilds();
+    s.view.Draw();
+    s.view.Draw(false);
+  }
+}
+
+TEST(ThreadRenderedImageItem, ContextWithoutVisibleRectanglesDrawsEveryLayerWhole) {
+  Scene s(Rect2(0, 0, 100, 50));
+  s.SetChurn({MakeRGBAImage(s.store, 300, 150, GradientPixel), MakeRGBAImage(s.store, 200, 100, GradientPixel)});
+  s.view.Draw(false);
+  EXPECT_EQ(s.view.DrawCacheCount(), 0u);
+  ASSERT_EQ(s.drawing.fDrawn.size(), 2u);
+  EXPECT_EQ(s.drawing.fDrawn[0].width, 200u);  // the bottom layer first
+  EXPECT_EQ(s.drawing.fDrawn[1].width, 300u);
+  for (const auto& drawn : s.drawing.fDrawn) EXPECT_EQ(drawn.viewRect, Rect2(0, 0, 100, 50));
+  EXPECT_EQ(s.drawing.fRebuilds, 0);
+}
+
+TEST(ThreadRenderedImageItem, ScrollingOffTheCacheDrawsTheOldBitmapOnceAndRebuildsOnce) {
+  Scene s(Rect2(0, 0, 1000, 1000));
+  s.SetChurn({MakeRGBAImage(s.store, 1000, 1000, GradientPixel)});
+  s.drawing.fHoldRebuilds = true;
+  s.view.Draw();
+  EXPECT_EQ(s.drawing.fRebuilds, 1);
+  EXPECT_TRUE(s.drawing.fDrawn.empty());
+  // The visible 200 x 200 with 30 % margins, clamped to the image.
+  const auto* layer = s.Layer(0);
+  EXPECT_EQ(layer->fLevel, 0u);
+  EXPECT_EQ((std::vector<uint32_t>{layer->fX0, layer->fY0, layer->fX1, layer->fY1}),
+            (std::vector<uint32_t>{0, 0, 260, 260}));
+  EXPECT_TRUE(layer->fRebuildPending);
+  s.view.Draw();  // pending: nothing
+  EXPECT_TRUE(s.drawing.fDrawn.empty());
+  EXPECT_EQ(s.drawing.fRebuilds, 1);
+
+  s.view.TakeInvalidRects();
+  s.FinishRebuilds();
+  EXPECT_FALSE(layer->fRebuildPending);
+  EXPECT_TRUE(s.view.NeedsDisplay());  // the completion asks for a redraw
+  s.view.Draw();
+  ASSERT_EQ(s.drawing.fDrawn.size(), 1u);
+  EXPECT_EQ(s.drawing.fDrawn[0].viewRect, Rect2(0, 0, 260, 260));
+  // Scrolling within the margin needs no rebuild.
+  s.view.SetDocumentToViewMatrix(GraphicsMatrix(1, 0, 0, 1, -50, -40));
+  s.view.Draw();
+  EXPECT_EQ(s.drawing.fDrawn.size(), 2u);
+  EXPECT_EQ(s.drawing.fRebuilds, 1);
+
+  // Off the cached rectangle: the old bitmap once, stale, one rebuild.
+  s.view.SetDocumentToViewMatrix(GraphicsMatrix(1, 0, 0, 1, -250, 0));
+  s.view.Draw();
+  EXPECT_EQ(s.drawing.fDrawn.size(), 3u);
+  EXPECT_EQ(s.drawing.fRebuilds, 2);
+  EXPECT_EQ(s.drawing.fDrawn.back().viewRect, Rect2(-250, 0, 10, 260));
+  s.view.Draw();
+  EXPECT_EQ(s.drawing.fDrawn.size(), 3u);
+  EXPECT_EQ(s.drawing.fRebuilds, 2);
+  s.FinishRebuilds();
+  EXPECT_EQ((std::vector<uint32_t>{s.Layer(0)->fX0, s.Layer(0)->fX1}), (std::vector<uint32_t>{190, 510}));
+  EXPECT_FALSE(s.Layer(0)->fStale);
+}
+
+TEST(ThreadRenderedImageItem, PatchesCachedBitmapsWithinTheCachedRectangle) {
+  Scene s(Rect2(0, 0, 1000, 1000));
+  auto image = MakeRGBAImage(s.store, 1000, 1000, GradientPixel);
+  s.SetChurn({image});
+  std::shared_ptr<void> none;
+  const auto whole = s.d.item->PeriodicUpdateViewOfSelf(nullptr, none);
+  EXPECT_EQ(*whole, std::vector<Rect2>{Rect2(0, 0, 1000, 1000)});
+
+  s.view.Draw();
+  s.FinishRebuilds();
+  auto* layer = s.Layer(0);
+  ASSERT_EQ(layer->fX1, 260u);
+  // New pixels in a tile that sticks out of the cached rectangle on the right.
+  const unsigned tileWidth = image->GetPixelsWidePerTile(), tileHeight = image->GetPixelsHighPerTile();
+  const unsigned tileX = 259 / tileWidth * tileWidth;
+  ASSERT_GT(tileX + tileWidth, 260u);
+  std::vector<unsigned char> blue(std::size_t(tileWidth) * 4, 0);
+  for (unsigned x = 0; x < tileWidth; ++x) blue[x * 4 + 2] = blue[x * 4 + 3] = 255;
+  image->PutRect(tileX, 0, tileWidth, 1, blue.data(), int(blue.size()));
+  image->MakeChangesVisible();
+  ThreadRenderedImageItem::NeedsPaintingMap map;
+  map[0] = image->GetAndClearNeedsPaintingSet();
+  std::shared_ptr<void> cache = s.view.GetObjectDrawCache(s.d.item);
+  const auto rects = s.d.item->PeriodicUpdateViewOfSelf(&map, cache);
+  ASSERT_EQ(rects->size(), 1u);
+  EXPECT_EQ((*rects)[0], Rect2(tileX, 0, tileX + tileWidth, tileHeight));  // the whole tile is redrawn
+  // Copied only inside: the bitmap's last column of row 0 is the new blue.
+  const unsigned char* pixel = layer->fFull->PictureRow(0) + 259 * 4;
+  EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::vector<int>{0, 0, 255, 255}));
+  const unsigned char* before = layer->fFull->PictureRow(0) + (tileX - 1) * 4;  // left of the tile: as it was
+  EXPECT_EQ(before[0], static_cast<unsigned char>((tileX - 1) * 7));
+}
+
+TEST(ThreadRenderedImageItem, ScaledCopyOnlyWithinTheBand) {
+  Scene s(Rect2(0, 0, 1000, 800), 1000, 1000);
+  s.SetChurn({MakeRGBAImage(s.store, 1000, 800, GradientPixel)});
+  const DrawContext context = s.view.MakeDrawContext(true);
+  std::shared_ptr<ThreadRenderedImageItem::LayerDrawCacheBase> slot;
+  s.d.item->PlatformLayerDrawAndCache(context, 0, slot, 0, Rect2(0, 0, 600, 500), 0, 0, 1000, 800);
+  auto* record = static_cast<ThreadRenderedImageItem::LayerDrawCache*>(slot.get());
+  const struct {
+    double width, height;
+    bool scaled;
+  } cases[] = {{600, 500, true}, {500, 400, true}, {500, 400, true}, {499, 400, false}, {1000, 800, false}};
+  for (const auto& c : cases) {
+    if (&c != &cases[0]) {
+      s.drawing.Clear();
+      s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, c.width, c.height));
+    }
+    SCOPED_TRACE(c.width);
+    ASSERT_EQ(record->fScaled != nullptr, c.scaled);
+    ASSERT_EQ(s.drawing.fDrawn.size(), 1u);
+    const auto& drawn = s.drawing.fDrawn[0];
+    EXPECT_EQ(drawn.viewRect, Rect2(0, 0, c.width, c.height));
+    if (c.scaled) {
+      EXPECT_EQ(drawn.bitmap, record->fScaled.get());  // drawn 1:1
+      EXPECT_EQ(std::make_pair(drawn.width, drawn.height), std::make_pair(uint32_t(c.width), uint32_t(c.height)));
+    }
+  }
+  // The same size again is a plain copy: no new bitmap.
+  s.drawing.Clear();
+  s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, 500, 400));
+  s.drawing.Clear();
+  s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, 500, 400));
+  EXPECT_TRUE(s.drawing.fNewBitmaps.empty());
+
+  // Into 499 x 400 the full bitmap is resampled directly, without halving it first.
+  s.drawing.Clear();
+  s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, 499, 400));
+  ASSERT_EQ(s.drawing.fDrawn.size(), 1u);
+  std::vector<unsigned char> expected(499 * 400 * 4);
+  SpecialDecimation::Bilinear8888Resize(expected.data() + 399 * 499 * 4, -499 * 4, 499, 400,
+                                        record->fFull->PictureRow(0), -record->fFull->RowBytes(), 1000, 800);
+  EXPECT_TRUE(s.drawing.fDrawn[0].pixels == expected);
+}
+
+TEST(ThreadRenderedImageItem, FullyRenderedItemShowsItsPixels) {
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    Scene s(Rect2(10, 10, 74, 58), 100, 100, scale);
+    s.SetChurn({MakeRGBAImage(s.store, 64, 48, GradientPixel)});
+    s.view.Draw();
+    s.FinishRebuilds();
+    s.view.Draw();
+    const OffscreenDocumentView::Pixel white{255, 255, 255, 255};
+    if (scale == 1) {
+      for (unsigned y = 0; y < 48; ++y)
+        for (unsigned x = 0; x < 64; ++x) {
+          unsigned char p[4];
+          GradientPixel(x, y, p);
+          ASSERT_EQ(s.view.GetPixel(10 + x, 10 + y), (OffscreenDocumentView::Pixel{p[0], p[1], p[2], p[3]})) << x << "," << y;
+        }
+    }
+    // The same document area: device pixels 10 to 74 and 10 to 58 times the scale, the
+    // image's constant blue inside and white around.
+    const unsigned x0 = unsigned(10 * scale), y0 = unsigned(10 * scale), x1 = unsigned(74 * scale),
+                   y1 = unsigned(58 * scale);
+    for (unsigned y = y0 - 1; y <= y1; ++y)
+      for (unsigned x = x0 - 1; x <= x1; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        const auto pixel = s.view.GetPixel(x, y);
+        if (inside)
+          ASSERT_EQ(pixel.b, 128) << x << "," << y;
+        else
+          ASSERT_EQ(pixel, white) << x << "," << y;
+      }
+  }
+}
+
+TEST(ThreadRenderedImageItem, RebuildOutlivesTheViewThatDroppedItsRecord) {
+  Scene s(Rect2(0, 0, 1000, 1000));
+  s.SetChurn({MakeRGBAImage(s.store, 1000, 1000, GradientPixel)});
+  s.drawing.fHoldRebuilds = true;
+  s.view.Draw();
+  std::weak_ptr<ThreadRenderedImageItem::LayerDrawCacheBase> record = s.Cache()->fLayerCaches[0];
+  const auto full = std::dynamic_pointer_cast<RecordingDrawingBackend::CountingBitmap>(s.Layer(0)->fFull);
+  ASSERT_TRUE(full);
+  s.view.ReleaseAllDrawCachesOfObject(s.d.item);
+  EXPECT_EQ(s.view.DrawCacheCount(), 0u);
+  ASSERT_FALSE(record.expired());  // the waiting job holds it
+  const int published = full->fPublications;
+
+  s.drawing.RunHeldRebuilds();
+  s.drawing.WaitForCacheRebuilds();
+  ASSERT_FALSE(record.expired());  // now the completion does
+  unsigned char p[4];
+  GradientPixel(17, 33, p);
+  EXPECT_EQ(full->PictureRow(33)[17 * 4], p[0]);
+  EXPECT_EQ(full->PictureRow(33)[17 * 4 + 1], p[1]);
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(full->fPublications, published + 1);
+  EXPECT_TRUE(record.expired());
+}
+
+TEST(ThreadRenderedImageItem, TicksPublishTilesUntilRenderingEnds) {
+  Scene s(Rect2(0, 0, 100, 100), 100, 100);
+  auto image = MakeRGBAImage(s.store, 100, 100, GradientPixel);
+  auto churn = std::make_shared<FixtureChurn>();
+  churn->fRendering = true;
+  churn->AddLayer("raster", image);
+  s.d.item->SetCurrentChurn(churn);
+  ASSERT_TRUE(s.d.Registered());
+  s.view.Draw();
+  s.FinishRebuilds();
+  s.view.Draw();
+  ASSERT_EQ(s.view.DrawCacheCount(), 1u);
+
+  // A tile made visible while rendering is patched in and its area redrawn.
+  std::vector<unsigned char> black(4 * 4, 0);
+  for (int i = 3; i < 16; i += 4) black[i] = 255;
+  image->PutRect(0, 0, 4, 1, black.data(), 16);
+  image->MakeChangesVisible();
+  s.view.TakeInvalidRects();
+  s.d.item->PeriodicUpdateViewsOfSelf();
+  const auto invalid = s.view.TakeInvalidRects();
+  ASSERT_EQ(invalid.size(), 1u);
+  EXPECT_EQ(invalid[0].x0, 0);
+  EXPECT_EQ(s.Layer(0)->fFull->PictureRow(0)[3 * 4 + 0], 0);
+  EXPECT_TRUE(s.d.Registered());
+
+  // The tick after rendering ends unregisters, announces the item once more and, when
+  // the layer images changed, drops the views' caches.
+  churn->fRendering = false;
+  churn->SetLayerImagesHaveChangedFlag(true);
+  s.d.view.fLog.clear();
+  s.d.item->PeriodicUpdateViewsOfSelf();
+  EXPECT_FALSE(s.d.Registered());
+  EXPECT_EQ(s.d.view.fLog, (std::vector<std::string>{"update", "pre", "release"}));
+  EXPECT_EQ(s.view.DrawCacheCount(), 0u);
+  EXPECT_FALSE(churn->GetLayerImagesHaveChangedFlag());
 }

@@ -19,7 +19,11 @@ void* gCurrentContext = nullptr;
 
 }  // namespace
 
-void InstallDrawingBackend(std::shared_ptr<DrawingBackend> backend) { Installed() = std::move(backend); }
+std::shared_ptr<DrawingBackend> InstallDrawingBackend(std::shared_ptr<DrawingBackend> backend) {
+  std::shared_ptr<DrawingBackend> previous = std::move(Installed());
+  Installed() = std::move(backend);
+  return previous;
+}
 
 bool HasDrawingBackend() { return Installed() != nullptr; }
 

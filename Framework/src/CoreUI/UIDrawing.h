@@ -100,8 +100,9 @@ class DrawingBackend {
 // The largest bitmap: 1 GiB of pixels.
 inline constexpr uint64_t kMaxBitmapBytes = uint64_t(1) << 30;
 
-// Installs the drawing backend (once, at start-up, before other threads start).
-void InstallDrawingBackend(std::shared_ptr<DrawingBackend> backend);
+// Installs the drawing backend (at start-up, before other threads start; tests may put
+// one in front for a while) and answers the one it replaced.
+std::shared_ptr<DrawingBackend> InstallDrawingBackend(std::shared_ptr<DrawingBackend> backend);
 // The installed one; a logic error when none is installed.
 DrawingBackend& GetDrawingBackend();
 bool HasDrawingBackend();

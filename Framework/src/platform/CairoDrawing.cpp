@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -81,13 +82,26 @@ void SetColor(cairo_t* cr, const CoreUI::DrawColor& color) {
   cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
 }
 
-// One worker thread taking jobs in order.
+class SerialQueue;
+void StopAtExit(SerialQueue* queue, bool add);
+
+// One worker thread taking jobs in order, started by the first job. Every queue with a
+// worker is stopped by an exit handler registered when the first worker starts, so that
+// it stops before the imaging stores made before it are destroyed.
 class SerialQueue {
  public:
+  ~SerialQueue() {
+    Stop();
+    StopAtExit(this, false);
+  }
+
   bool Submit(std::function<void()> job) {
     std::lock_guard<std::mutex> guard(fLock);
     if (fStopped) return false;
-    if (!fWorker.joinable()) fWorker = std::thread([this] { Run(); });
+    if (!fWorker.joinable()) {
+      StopAtExit(this, true);
+      fWorker = std::thread([this] { Run(); });
+    }
     fJobs.push_back(std::move(job));
     fWake.notify_all();
     return true;
@@ -145,15 +159,27 @@ class SerialQueue {
   bool fStopped = false;
 };
 
-// Kept to the process's end; stopped by an exit handler registered at its first use, so
-// that it stops before the imaging stores made earlier are destroyed.
-SerialQueue& RebuildQueue() {
-  static SerialQueue* queue = [] {
-    auto* q = new SerialQueue;
-    std::atexit([] { RebuildQueue().Stop(); });
-    return q;
-  }();
-  return *queue;
+std::mutex gExitLock;
+std::set<SerialQueue*>* gExitQueues = nullptr;  // lives to the process's end
+
+void StopAtExit(SerialQueue* queue, bool add) {
+  std::lock_guard<std::mutex> guard(gExitLock);
+  if (!gExitQueues) {
+    if (!add) return;
+    gExitQueues = new std::set<SerialQueue*>;
+    std::atexit([] {
+      std::set<SerialQueue*> queues;
+      {
+        std::lock_guard<std::mutex> held(gExitLock);
+        queues.swap(*gExitQueues);
+      }
+      for (SerialQueue* q : queues) q->Stop();
+    });
+  }
+  if (add)
+    gExitQueues->insert(queue);
+  else
+    gExitQueues->erase(queue);
 }
 
 std::shared_ptr<CoreUI::Bitmap> DrawSpinnerFrame(unsigned n) {
@@ -273,13 +299,14 @@ class CairoDrawingBackend : public CoreUI::DrawingBackend {
     throw std::logic_error("There is no GPU resizer");
   }
 
-  bool SubmitCacheRebuild(std::function<void()> job) override { return RebuildQueue().Submit(std::move(job)); }
-  void StopCacheRebuildQueue() override { RebuildQueue().Stop(); }
-  void WaitForCacheRebuilds() override { RebuildQueue().WaitUntilIdle(); }
+  bool SubmitCacheRebuild(std::function<void()> job) override { return fQueue.Submit(std::move(job)); }
+  void StopCacheRebuildQueue() override { fQueue.Stop(); }
+  void WaitForCacheRebuilds() override { fQueue.WaitUntilIdle(); }
 
  private:
   std::mutex fSpinnerLock;
   std::shared_ptr<CoreUI::Bitmap> fSpinner[kSpinnerFrames];
+  SerialQueue fQueue;
 };
 
 }  // namespace
