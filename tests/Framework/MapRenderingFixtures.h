@@ -12,10 +12,10 @@
 #include "ProjectionParameters.h"
 #include "UserPathSpec.h"
 
-// A sinusoidal map of the whole sphere, refreshed (about 360 x 180 pixels at 1 pixel a degree).
-// A boundary, when given, takes the place of the whole sphere.
-inline MapPageItemChurnDescriptor::Class WorldMap(double pixelsPerDegree = 1,
-                                                  std::shared_ptr<const UserPathSpec> boundary = nullptr) {
+// A sinusoidal map of the whole sphere, not refreshed. A boundary, when given, takes the
+// place of the whole sphere.
+inline MapPageItemChurnDescriptor::Class WorldMapRecord(double pixelsPerDegree = 1,
+                                                        std::shared_ptr<const UserPathSpec> boundary = nullptr) {
   const ProjectionFactoryPtr f = GetProjectionByName(UTF8String("sinusoidal"))->DefaultAspect();
   MapPageItemChurnDescriptor::Class d;
   d.name = UTF8String("sinusoidal");
@@ -24,6 +24,7 @@ inline MapPageItemChurnDescriptor::Class WorldMap(double pixelsPerDegree = 1,
   d.center = f->DefaultCenter();
   d.interruption = f->DefaultInterruption();
   d.boundarySpec = boundary ? boundary : std::make_shared<GlobalUserPathSpec>();
+  d.boundaryPolicy = 0;
   d.pixelsPerDegree = pixelsPerDegree;
   d.kind = MapPageItemChurnDescriptor::kRasterReprojection;
   d.pixelsPerPoint = 1;
@@ -31,6 +32,13 @@ inline MapPageItemChurnDescriptor::Class WorldMap(double pixelsPerDegree = 1,
   d.lineStyles = std::make_shared<LineStyles>();
   d.distortionSpec = std::make_shared<DistortionSpec>();
   d.quality = 1;
+  return d;
+}
+
+// The same, refreshed (about 360 x 180 pixels at 1 pixel a degree).
+inline MapPageItemChurnDescriptor::Class WorldMap(double pixelsPerDegree = 1,
+                                                  std::shared_ptr<const UserPathSpec> boundary = nullptr) {
+  MapPageItemChurnDescriptor::Class d = WorldMapRecord(pixelsPerDegree, std::move(boundary));
   d.Refresh();
   return d;
 }
