@@ -92,6 +92,9 @@ TEST_F(MapEdition, TakeoverOfThePreviousEditionsFinishedLayers) {
          EXPECT_TRUE(WaitUntilHeld(r));
          e->CancelRendering();
          EXPECT_TRUE(e->CancelledOrErrored());
+         // Its finished images stay, but none counts as complete.
+         EXPECT_TRUE(e->GetLayers()[2].GetImage());
+         EXPECT_FALSE(e->LayerImageIsCompletelyRendered(2));
          return e;
        },
        world, {false, false, false}, {"raster", "vector", "computed"}},
