@@ -12,6 +12,7 @@
 #include "IRangeMap.h"
 #include "IntRange.h"
 #include "MapPageItemChurnDescriptor.h"
+#include "MapRenderingFixtures.h"
 #include "MessageOf.h"
 #include "PersistBuffers.h"
 #include "ProjectionParameters.h"
@@ -25,25 +26,7 @@ using MapPageItemChurnDescriptor::Differs;
 ProjectionFactoryPtr Factory(const char* name) { return GetProjectionByName(UTF8String(name))->DefaultAspect(); }
 
 // A sinusoidal map of the whole sphere at the given scale, not refreshed.
-Class World(double pixelsPerDegree = 1) {
-  const ProjectionFactoryPtr f = Factory("sinusoidal");
-  Class d;
-  d.name = UTF8String("sinusoidal");
-  d.parameters = f->GetDefaultParameters();
-  d.datum = std::make_shared<Datum>(DefaultSphericalDatum());
-  d.center = f->DefaultCenter();
-  d.interruption = f->DefaultInterruption();
-  d.boundarySpec = std::make_shared<GlobalUserPathSpec>();
-  d.boundaryPolicy = 0;
-  d.pixelsPerDegree = pixelsPerDegree;
-  d.kind = MapPageItemChurnDescriptor::kRasterReprojection;
-  d.pixelsPerPoint = 1;
-  d.graticule = Graticule::New(15, 15);
-  d.lineStyles = std::make_shared<LineStyles>();
-  d.distortionSpec = std::make_shared<DistortionSpec>();
-  d.quality = 1;
-  return d;
-}
+Class World(double pixelsPerDegree = 1) { return WorldMapRecord(pixelsPerDegree); }
 
 Class Refreshed(Class d) {
   d.Refresh();

@@ -143,5 +143,6 @@ TEST(Registries, DocumentClassesThatHaveLanded) {
   std::vector<std::string> landed;
   for (const char* id : classes)
     if (ModelObject::IsClassRegistered(ClassID(id))) landed.push_back(id);
-  EXPECT_EQ(landed, (std::vector<std::string>{"DocPrefs", "Document", "Group", "PImage", "TextPageItem", "VectorTestItem"}));
+  EXPECT_EQ(landed, (std::vector<std::string>{"DocPrefs", "Document", "Group", "MapPageItem", "PImage", "TextPageItem",
+                                              "VectorTestItem"}));
 }
