@@ -988,22 +988,31 @@ template <class D>
 ProjectionDescriptorPtr Make() {
   return std::make_shared<D>();
 }
+}  // namespace
 
-const bool kRegistered = [] {
-  ProjectionDescriptors::Register(Make<AlbersLambertHomotopyDescriptor>);
-  ProjectionDescriptors::Register(Make<AlbersBonneDescriptor>);
-  ProjectionDescriptors::Register(Make<PseudoconicEADescriptor>);
-  ProjectionDescriptors::Register(Make<BottomleyDescriptor>);
-  ProjectionDescriptors::Register(GetWerner);
-  ProjectionDescriptors::Register(Make<ShieldDescriptor>);
-  ProjectionDescriptors::Register(Make<RectangularPolyconicDescriptor>);
-  ProjectionDescriptors::Register(Make<PolyconicDescriptor>);
-  ProjectionDescriptors::Register(Make<GlobeGoresDescriptor>);
-  ProjectionDescriptors::Register(Make<HeartDescriptor>);
-  ProjectionDescriptors::Register(Make<BonneDescriptor>);
-  ProjectionDescriptors::Register(Make<AmuletDescriptor>);
-  IPersistable::RegisterPersistableObjectClass(ClassID("HeartFittingFilter"), &RPOC_HeartFittingFilter::Factory);
-  IPersistable::RegisterPersistableObjectClass(ClassID("GoresKFilter"), &RPOC_GoresKFilter::Factory);
-  return true;
-}();
+const ProjectionDescriptorMakers& PseudoconicMakers() {
+  static const ProjectionDescriptorMakers makers = {
+      Make<AlbersLambertHomotopyDescriptor>,
+      Make<AlbersBonneDescriptor>,
+      Make<PseudoconicEADescriptor>,
+      Make<BottomleyDescriptor>,
+      GetWerner,
+      Make<ShieldDescriptor>,
+      Make<RectangularPolyconicDescriptor>,
+      Make<PolyconicDescriptor>,
+      Make<GlobeGoresDescriptor>,
+      Make<HeartDescriptor>,
+      Make<BonneDescriptor>,
+      Make<AmuletDescriptor>,
+  };
+  return makers;
+}
+
+namespace {
+const ProjectionDescriptors::PersistableClass kFilters[] = {
+    {"HeartFittingFilter", RPOC_HeartFittingFilter::Factory},
+    {"GoresKFilter", RPOC_GoresKFilter::Factory},
+};
+
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(PseudoconicMakers(), kFilters);
 }  // namespace

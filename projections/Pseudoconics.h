@@ -426,6 +426,9 @@ class BonneEquatorial : public Projection {
 // The maker of the preset "Werner": the Bonne with its origin and standard parallel at the North Pole.
 ProjectionDescriptorPtr GetWerner();
 
+// The family's twelve makers, in registration order.
+const ProjectionDescriptorMakers& PseudoconicMakers();
+
 // ===========================================================================
 // Amulet
 
