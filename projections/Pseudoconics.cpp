@@ -250,6 +250,7 @@ void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
   fRotation = std::make_shared<CoordinateRotation>(PolarCenter(), MeridianCenter(fPhiC));
   fL = NewFullProjection(NewPolarLambert(datum), Const().datum);
   fL->SetForwardFrontTransform(fRotation);
+  vrm::SinCos(vrm::Radians(fPhiC), &fSinC, &fCosC);
   SetBoundariesImpl();
 }
 
@@ -258,7 +259,13 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   if (fT == 0) return (*fA)(p);
   if (fT == 1) return (*fL)(p);
   const Vector2 a = (*fA)(p);
-  return Scaled((*fL)((*fB)(Vector2(fT * a.x, fT * a.y))), fTInv);
+  const SphericalCycle q = (*fB)(Vector2(fT * a.x, fT * a.y));
+  // L in closed form: the Lambert azimuthal map centred on (phiC, 0), scaled by 1/t.
+  double s, c, sl, cl;
+  vrm::SinCos(vrm::Radians(q.phi), &s, &c);
+  vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+  const double k = std::sqrt(2 / (1 + fSinC * s + fCosC * c * cl)) * fTInv;
+  return Vector2(k * c * sl, k * (fCosC * s - fSinC * c * cl));
 }
 
 void AlbersLambert::SetBoundariesImpl() { SetBounds(fT == 1 ? LambertCircle() : GetCylindricPath(this)); }
@@ -471,6 +478,13 @@ void PseudoconicEAEquatorial::Initialize() {
   }
   // Each branch leaves out terms of its own that do not depend on the point: each has its own
   // offset, so y stays continuous where points take different branches.
+  const double r = fS1 + fS2, e = fPhi3 / fW, phi3Fourth = fPhi3 * fPhi3 * fPhi3 * fPhi3;
+  fClosedOnly = r != 0 && !(std::fabs(r * r * r) < 4e-21) && !(phi3Fourth <= 4e-21 && e * e * e * e < 4e-21);
+  fR = r;
+  fT = 1 - fW;
+  fS1S2Plus1 = fS1 * fS2 + 1;
+  fEAScale = 2 * fT / r;
+  fWK = fW * fK;
   for (Branch b : {Branch::Cylinder, Branch::NearCylinder, Branch::NearZeroPhi3, Branch::Closed}) {
     fYOff[int(b)] = 0;
     fYOff[int(b)] = -Raw(b, phi0, 0, false).y;
@@ -496,6 +510,13 @@ Vector2 PseudoconicEAEquatorial::In(Branch branch, double phi, double lambda) co
 Vector2 PseudoconicEAEquatorial::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   if (fDelegated) return (*fDelegate)(p);
+  if (fClosedOnly) {
+    double s, c, st, ct;
+    vrm::SinCos(vrm::Radians(p.phi), &s, &c);
+    const double d = std::sqrt(fS1S2Plus1 - s * fR), rho = fEAScale * d + fWK - fW * p.phi;
+    vrm::SinCos(vrm::Radians(p.lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
+    return Vector2(rho * st, fYOff[int(Branch::Closed)] - rho * ct);
+  }
   return In(BranchAt(p.phi, p.lambda), p.phi, p.lambda);
 }
 

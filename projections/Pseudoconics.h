@@ -90,7 +90,7 @@ class AlbersLambert : public Projection {
   std::shared_ptr<IProjection> fA, fB;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;
-  double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN;
+  double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN, fSinC = NAN, fCosC = NAN;
 };
 
 // The Lambert azimuthal map O centred on (phi0, 0), scaled by t, back through O,
@@ -221,6 +221,9 @@ class PseudoconicEAEquatorial : public Projection {
   // The offset of each branch, by Branch.
   double fYOff[4] = {0, 0, 0, 0};
   double fPhi3 = NAN, fTan3 = NAN;
+  // Parameters whose every point takes the closed form, and its constants.
+  bool fClosedOnly = false;
+  double fR = NAN, fT = NAN, fS1S2Plus1 = NAN, fEAScale = NAN, fWK = NAN;
   bool fDelegated = false;
   std::shared_ptr<IProjection> fDelegate;
 };
