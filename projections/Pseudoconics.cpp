@@ -511,16 +511,22 @@ Vector2 PseudoconicEAEquatorial::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   if (fDelegated) return (*fDelegate)(p);
   if (fClosedOnly) {
-    double s, c, st, ct;
-    vrm::SinCos(vrm::Radians(p.phi), &s, &c);
-    const double d = std::sqrt(fS1S2Plus1 - s * fR), rho = fEAScale * d + fWK - fW * p.phi;
-    vrm::SinCos(vrm::Radians(p.lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
-    return Vector2(rho * st, fYOff[int(Branch::Closed)] - rho * ct);
+    const Vector2 v = ClosedForm(p.phi, p.lambda);
+    return Vector2(v.x, v.y + fYOff[int(Branch::Closed)]);
   }
   return In(BranchAt(p.phi, p.lambda), p.phi, p.lambda);
 }
 
+Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
+  double s, c, st, ct;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double d = std::sqrt(fS1S2Plus1 - s * fR), rho = fEAScale * d + fWK - fW * phi;
+  vrm::SinCos(vrm::Radians(lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
+  return Vector2(rho * st, -rho * ct);
+}
+
 Vector2 PseudoconicEAEquatorial::Raw(Branch branch, double phi, double lambda, bool check) const {
+  if (branch == Branch::Closed) return ClosedForm(phi, lambda);
   double s, c;
   vrm::SinCos(vrm::Radians(phi), &s, &c);
   const double w = fW, r = fS1 + fS2, t = 1 - w, h = w > 0 ? w * (fK - phi) : 0, v = w * fC1 + t * c;
@@ -548,12 +554,8 @@ Vector2 PseudoconicEAEquatorial::Raw(Branch branch, double phi, double lambda, b
                      -P - w * (2 * p3 / 3 - p33 / 45) + b2 * p3 / (2 * w) - b2 * p33 / (3 * w) - e2 * b2 * P / 2 +
                          e3 * b2 * P * P / 2 - e3 * b2 * b2 / 24);
     }
-    default: {
-      const double rho = ea + h;
-      double st, ct;
-      vrm::SinCos(vrm::Radians(lambda * c * d / (T * rho)), &st, &ct);
-      return Vector2(rho * st, -rho * ct);
-    }
+    default:
+      return ClosedForm(phi, lambda);
   }
 }
 

@@ -216,6 +216,8 @@ class PseudoconicEAEquatorial : public Projection {
   // A branch's formula without the offset; with `check` the near-cylindrical
   // series answers NaN where it is not accepted.
   Vector2 Raw(Branch branch, double phi, double lambda, bool check = true) const;
+  // The closed form: rho = EA + w (K - phi), theta = lambda c d / (T rho); without the offset.
+  Vector2 ClosedForm(double phi, double lambda) const;
 
   double fW = NAN, fWInv = NAN, fS1 = NAN, fC1 = NAN, fC1Inv = NAN, fS2 = NAN, fK = NAN;
   // The offset of each branch, by Branch.
