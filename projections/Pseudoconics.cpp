@@ -200,6 +200,18 @@ void AddJunction(IPlanePath::IWritable& path, const Vector2& from, const Vector2
   }
 }
 
+// What both blends read: the sines of the standard parallels, their mean-sine latitude and t.
+struct BlendInputs {
+  double s1, s2, phi0, t;
+};
+
+BlendInputs ReadBlend(const Projection& p) {
+  const ProjectionParameterArray& parameters = Parameters(p, 3);
+  const double s1 = vrm::Sin(vrm::Radians(FiniteDegrees(parameters, 0) * kDegree));
+  const double s2 = vrm::Sin(vrm::Radians(FiniteDegrees(parameters, 1) * kDegree));
+  return {s1, s2, vrm::Asin((s1 + s2) * 0.5), BlendScale(Weight(parameters, 2))};
+}
+
 }  // namespace
 
 double pseudoconics::FindSinPhi4::operator()(double x) const {
@@ -211,13 +223,10 @@ double pseudoconics::FindSinPhi4::operator()(double x) const {
 // Albers-Lambert blends
 
 void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
-  const ProjectionParameterArray& parameters = Parameters(*this, 3);
-  const double phi1 = FiniteDegrees(parameters, 0) * kDegree, phi2 = FiniteDegrees(parameters, 1) * kDegree;
-  const double w = Weight(parameters, 2);
-  const double s1 = vrm::Sin(vrm::Radians(phi1)), s2 = vrm::Sin(vrm::Radians(phi2));
-  fPhi0 = vrm::Asin((s1 + s2) * 0.5);
+  const auto [s1, s2, phi0, t] = ReadBlend(*this);
+  fPhi0 = phi0;
   const double n = vrm::Sin(vrm::Radians(fPhi0));
-  fT = BlendScale(w);
+  fT = t;
   fTInv = 1 / fT;
   const double s1p = s1 + fT * (n - s1), s2p = s2 + fT * (n - s2), c1p = std::sqrt(1 - s1p * s1p);
   if (std::fabs(s1p + s2p) < 1e-6) {
@@ -271,13 +280,10 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
 void AlbersLambert::SetBoundariesImpl() { SetBounds(fT == 1 ? LambertCircle() : GetCylindricPath(this)); }
 
 void LambertAlbers::Initialize(const std::shared_ptr<const Datum>& datum) {
-  const ProjectionParameterArray& parameters = Parameters(*this, 3);
-  const double phi1 = FiniteDegrees(parameters, 0) * kDegree, phi2 = FiniteDegrees(parameters, 1) * kDegree;
-  const double w = Weight(parameters, 2);
-  const double s1 = vrm::Sin(vrm::Radians(phi1)), s2 = vrm::Sin(vrm::Radians(phi2));
-  fPhi0 = vrm::Asin((s1 + s2) * 0.5);
+  const auto [s1, s2, phi0, t] = ReadBlend(*this);
+  fPhi0 = phi0;
   vrm::SinCos(vrm::Radians(fPhi0), &fSin0, &fCos0);
-  fT = BlendScale(w);
+  fT = t;
   fTInv = 1 / fT;
   const double u = 1 - fT;
   fS1 = s1 + u * (fSin0 - s1);
