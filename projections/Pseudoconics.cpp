@@ -1,10 +1,13 @@
-// The pseudoconic family: Bonne and its preset "Werner", Bottomley, shield, amulet,
+// The pseudoconic family: the Albers-Lambert and Albers-Bonne homotopies, the
+// equal-area pseudoconic, Bonne and its preset "Werner", Bottomley, shield, amulet,
 // the rectangular and American polyconics, globe gores and heart.
 #include "Pseudoconics.h"
 
 #include <algorithm>
 
 #include "BoundingPlaneCurves.h"
+#include "IPlanePath.h"
+#include "ParametricCurve.h"
 #include "ProjectionManager.h"
 
 using namespace conics;
@@ -52,6 +55,528 @@ double FilteredReal(const ProjectionParameterArray& parameters, unsigned long in
 }
 
 }  // namespace
+
+// ===========================================================================
+// Building blocks of the blends, looked up by name when a blend is made
+
+namespace {
+
+constexpr double kToDegrees = 57.29577951308232;
+
+ProjectionCenter PolarCenter() { return ProjectionCenter(vrm::Latitude(kHalfPi), vrm::Longitude(0), vrm::Radians(0)); }
+ProjectionCenter MeridianCenter(double phi) {
+  return ProjectionCenter(vrm::Latitude(phi), vrm::Longitude(0), vrm::Radians(0));
+}
+
+// The first aspect of a registered projection, centred on `centre`.
+std::shared_ptr<IProjection> FirstAspect(const char* name, std::shared_ptr<const Datum> datum,
+                                         const ProjectionCenter& centre,
+                                         std::shared_ptr<const ProjectionParameterArray> parameters) {
+  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String(name))->Aspects()->Nth(0);
+  if (!factory) throw ProjectionError(ProjectionError::eMissingDependentProjection);
+  return factory->New(std::move(datum), centre, centre, std::move(parameters));
+}
+
+// The spherical Albers conic; angles in radians.
+std::shared_ptr<IProjection> NewAlbers(std::shared_ptr<const Datum> datum, double phi0, double phi1, double phi2) {
+  return FirstAspect("Albers equal-area conic", std::move(datum), OriginCenter(),
+                     ConicParameters(phi0 * kToDegrees, phi1 * kToDegrees, phi2 * kToDegrees));
+}
+
+// The polar Lambert azimuthal equal-area map.
+std::shared_ptr<IProjection> NewPolarLambert(std::shared_ptr<const Datum> datum) {
+  return FirstAspect("Lambert azimuthal equal-area", std::move(datum), PolarCenter(),
+                     std::make_shared<ProjectionParameterArray>());
+}
+
+std::shared_ptr<LatitudeParameterValue> NewParallel(const char* title, double radians) {
+  return std::make_shared<LatitudeParameterValue>(UTF8String(title), vrm::Degrees(radians * kToDegrees),
+                                                  std::make_shared<StandardParallelWithPolesFilter>());
+}
+
+// The Bonne of that latitude of origin and standard parallel (value objects, maybe one and the same).
+std::shared_ptr<IProjection> NewBonne(std::shared_ptr<const Datum> datum, const ProjectionParameterValuePtr& origin,
+                                      const ProjectionParameterValuePtr& parallel) {
+  auto parameters = std::make_shared<ProjectionParameterArray>();
+  parameters->push_back(origin, true, true);
+  parameters->push_back(parallel, true, true);
+  return FirstAspect("Bonne", std::move(datum), OriginCenter(), parameters);
+}
+
+uint16_t Choice(const ProjectionParameterArray& parameters, unsigned long index) {
+  return dynamic_cast<const EnumerationParameterValue&>(*parameters[index]).Get();
+}
+
+// A weight from a stored document may be anything; only [0, 1] blends.
+double Weight(const ProjectionParameterArray& parameters, unsigned long index) {
+  return FilteredReal(parameters, index, ParametricFilter());
+}
+
+std::shared_ptr<EnumerationParameterValue> NewChoices(const char* title, std::initializer_list<const char*> names,
+                                                      uint16_t pick) {
+  auto choices = std::make_shared<EnumerationParameterValue>(UTF8String(title));
+  for (const char* name : names) *choices += UTF8String(name);
+  choices->Pick(pick);
+  return choices;
+}
+
+void PushWeight(ProjectionParameterArray& parameters, const char* title, double w) {
+  parameters.push_back(std::make_shared<RealParameterValue>(UTF8String(title), w, std::make_shared<ParametricFilter>()),
+                       true, true);
+}
+
+// The mean-sine latitude of the defaults 29.5 and 45.5 degrees, in degrees.
+double DefaultMeanSineLatitude() {
+  return double(vrm::Asin((vrm::Sin(vrm::Radians(29.5 * vrm::toRadians)) +
+                           vrm::Sin(vrm::Radians(45.5 * vrm::toRadians))) /
+                          2)) *
+         vrm::toDegrees;
+}
+
+Vector2 Scaled(const Vector2& v, double s) { return Vector2(v.x * s, v.y * s); }
+
+// The circle of radius 2 about the origin: the whole sphere in the Lambert azimuthal map.
+PlanePathListPtr LambertCircle() {
+  return OutlinePath({NewCircle(Vector2(2, 0), 2, vrm::Radians(0), vrm::Radians(-2 * vrm::pi))});
+}
+
+// One half of the rim of the cap O^-1(disk of radius 2t) in A'', scaled by 1/t: the
+// western half from just west of the bottom to just west of the top, the eastern
+// half from just east of the top to just east of the bottom.
+class LambertAlbersBounds : public IParametricCurve {
+ public:
+  LambertAlbersBounds(std::shared_ptr<IProjection> albers, std::shared_ptr<const LambertAlbers::ObliqueLambert> oblique,
+                      double t, double tInv, bool west)
+      : fAlbers(std::move(albers)), fOblique(std::move(oblique)), fT(t), fTInv(tInv), fWest(west) {}
+
+ protected:
+  Vector2 FImpl(UnitParameter s) const override {
+    const UnitInterval u(0.4999999995 * double(s) + 1e-10 + (fWest ? 0 : 0.5));
+    double alpha = -vrm::twoPi * double(u);
+    if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
+    double sa, ca;
+    vrm::SinCos(vrm::Radians(alpha), &sa, &ca);
+    return Scaled((*fAlbers)((*fOblique)(Vector2(2 * fT * sa, -2 * fT * ca))), fTInv);
+  }
+
+ private:
+  std::shared_ptr<IProjection> fAlbers;
+  std::shared_ptr<const LambertAlbers::ObliqueLambert> fOblique;
+  double fT, fTInv;
+  bool fWest;
+};
+
+// A pole of A'' traced along its longitudes, scaled: the north from -pi to pi, the south back.
+class AlbersPole : public IParametricCurve {
+ public:
+  AlbersPole(std::shared_ptr<IProjection> albers, double scale, bool north)
+      : fAlbers(std::move(albers)), fScale(scale), fNorth(north) {}
+
+ protected:
+  Vector2 FImpl(UnitParameter s) const override {
+    const double lambda = fNorth ? vrm::twoPi * double(s) - vrm::pi : vrm::pi - vrm::twoPi * double(s);
+    return Scaled((*fAlbers)(SphericalCycle(fNorth ? kHalfPi : -kHalfPi, lambda, 0, 0)), fScale);
+  }
+
+ private:
+  std::shared_ptr<IProjection> fAlbers;
+  double fScale;
+  bool fNorth;
+};
+
+// Joins `from` to `to` at the cut: through the pole arc when they lie apart, else by a line.
+void AddJunction(IPlanePath::IWritable& path, const Vector2& from, const Vector2& to,
+                 const std::shared_ptr<IProjection>& albers, double scale, bool north) {
+  auto line = [&path](const Vector2& a, const Vector2& b) {
+    if (!(a == b)) path.Add(NewLine(a, b));
+  };
+  if (std::fabs(from.x - to.x) > 1e-5) {
+    const auto pole = std::make_shared<AlbersPole>(albers, scale, north);
+    line(from, pole->F(UnitParameter(0)));
+    path.Add(pole);
+    line(pole->F(UnitParameter(1)), to);
+  } else {
+    line(from, to);
+  }
+}
+
+// What both blends read: the sines of the standard parallels, their mean-sine latitude and t.
+struct BlendInputs {
+  double s1, s2, phi0, t;
+};
+
+BlendInputs ReadBlend(const Projection& p) {
+  const ProjectionParameterArray& parameters = Parameters(p, 3);
+  const double s1 = vrm::Sin(vrm::Radians(FiniteDegrees(parameters, 0) * kDegree));
+  const double s2 = vrm::Sin(vrm::Radians(FiniteDegrees(parameters, 1) * kDegree));
+  return {s1, s2, vrm::Asin((s1 + s2) * 0.5), BlendScale(Weight(parameters, 2))};
+}
+
+}  // namespace
+
+double pseudoconics::FindSinPhi4::operator()(double x) const {
+  const double c2 = 1 - x * x;
+  return x - 2 * fF * std::sqrt(c2) + (2 * std::sqrt(fA * c2 + 4) - fA * x) / (fA + 4);
+}
+
+// ===========================================================================
+// Albers-Lambert blends
+
+void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
+  const auto [s1, s2, phi0, t] = ReadBlend(*this);
+  fPhi0 = phi0;
+  const double n = vrm::Sin(vrm::Radians(fPhi0));
+  fT = t;
+  fTInv = 1 / fT;
+  const double s1p = s1 + fT * (n - s1), s2p = s2 + fT * (n - s2), c1p = std::sqrt(1 - s1p * s1p);
+  if (std::fabs(s1p + s2p) < 1e-6) {
+    fBeta1 = vrm::Atan(fT * s1p / c1p);
+    fBeta2 = -fBeta1;
+  } else if (fT == 0) {
+    // The limit of small weights: B's parallels, and its origin, go to the pole on the cone's side.
+    fBeta1 = fBeta2 = std::copysign(kHalfPi, s1p + s2p);
+  } else {
+    const double np = (s1p + s2p) * 0.5, cp = 1 + s1p * s2p;
+    const double w1 = fT * std::sqrt(cp - 2 * np * s1p) / np, w2 = fT * std::sqrt(cp - 2 * np * s2p) / np;
+    const double sigma = w1 + w2 < 0 ? -1 : 1;
+    const FindSinPhi4 f(sigma / w1, w2 * w2);
+    const double x = Root(0, 0.5, 1, 1e-9, f, NAN, NAN);
+    // Root falls back to the least |f| when it brackets no sign change: that is no root. Near
+    // x = 1 (small weights) f is too steep for a small residual, so a sign change within 1e-9
+    // of x also counts.
+    const double fx = f(x);
+    const auto changes = [&](double y) { return f(y) * fx <= 0; };
+    const bool root =
+        std::isfinite(fx) && (std::fabs(fx) <= 1e-9 || changes(std::max(0.0, x - 1e-9)) || changes(std::min(1.0, x + 1e-9)));
+    if (!root) throw ProjectionError(ProjectionError::eCalculationFailed);
+    fBeta1 = vrm::Asin(sigma * x);
+    fBeta2 = (s2p < 0 ? -1 : 1) *
+             double(vrm::Acos(std::min(1.0, std::sqrt(1 - s2p * s2p) * vrm::Cos(vrm::Radians(fBeta1)) / c1p)));
+  }
+  fPhiC = vrm::Asin((vrm::Sin(vrm::Radians(fBeta1)) + vrm::Sin(vrm::Radians(fBeta2))) * 0.5);
+  fB = NewAlbers(datum, fPhiC, fBeta1, fBeta2);
+  fA = NewAlbers(datum, fPhiC, vrm::Asin(s1p), vrm::Asin(s2p));
+  fRotation = std::make_shared<CoordinateRotation>(PolarCenter(), MeridianCenter(fPhiC));
+  fL = NewFullProjection(NewPolarLambert(datum), Const().datum);
+  fL->SetForwardFrontTransform(fRotation);
+  vrm::SinCos(vrm::Radians(fPhiC), &fSinC, &fCosC);
+  SetBoundariesImpl();
+}
+
+Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
+  if (fT == 0) return (*fA)(p);
+  if (fT == 1) return (*fL)(p);
+  const Vector2 a = (*fA)(p);
+  const SphericalCycle q = (*fB)(Vector2(fT * a.x, fT * a.y));
+  // L in closed form: the Lambert azimuthal map centred on (phiC, 0), scaled by 1/t.
+  double s, c, sl, cl;
+  vrm::SinCos(vrm::Radians(q.phi), &s, &c);
+  vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+  const double k = std::sqrt(2 / (1 + fSinC * s + fCosC * c * cl)) * fTInv;
+  return Vector2(k * c * sl, k * (fCosC * s - fSinC * c * cl));
+}
+
+void AlbersLambert::SetBoundariesImpl() { SetBounds(fT == 1 ? LambertCircle() : GetCylindricPath(this)); }
+
+void LambertAlbers::Initialize(const std::shared_ptr<const Datum>& datum) {
+  const auto [s1, s2, phi0, t] = ReadBlend(*this);
+  fPhi0 = phi0;
+  vrm::SinCos(vrm::Radians(fPhi0), &fSin0, &fCos0);
+  fT = t;
+  fTInv = 1 / fT;
+  const double u = 1 - fT;
+  fS1 = s1 + u * (fSin0 - s1);
+  fC1Squared = 1 - fS1 * fS1;
+  const double s2pp = s2 + u * (fSin0 - s2);
+  fRotation = std::make_shared<CoordinateRotation>(PolarCenter(), MeridianCenter(fPhi0));
+  fInverseRotation = std::make_shared<InverseCoordinateRotation>(PolarCenter(), MeridianCenter(fPhi0));
+  fZ = NewPolarLambert(datum);
+  fOblique = std::make_shared<ObliqueLambert>(fInverseRotation, fZ);
+  fA = NewAlbers(datum, fPhi0, vrm::Asin(fS1), vrm::Asin(s2pp));
+  fN = (s2pp + fS1) * 0.5;
+  fNInv = 1 / fN;
+  fRho0 = std::sqrt(2 * fN * (fS1 - fSin0) + fC1Squared) * fNInv;
+  SetBoundariesImpl();
+}
+
+Vector2 LambertAlbers::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
+  if (fT == 0) return (*fZ)((*fRotation)(p));
+  if (fT == 1) return (*fA)(p);
+  double s, c, sl, cl;
+  vrm::SinCos(vrm::Radians(p.phi), &s, &c);
+  vrm::SinCos(vrm::Radians(p.lambda), &sl, &cl);
+  // t O(P), then back through O.
+  const double k = fT * std::sqrt(2 / (1 + fSin0 * s + fCos0 * c * cl));
+  const double X = k * c * sl, Y = k * (fCos0 * s - fSin0 * c * cl);
+  const double rho = std::sqrt(X * X + Y * Y);
+  double phi = fPhi0, lambda = 0;
+  if (rho != 0) {
+    double sc, cc;
+    vrm::SinCos(vrm::Radians(2 * vrm::Asin(0.5 * rho)), &sc, &cc);
+    phi = vrm::Asin(cc * fSin0 + sc * Y * fCos0 / rho);
+    lambda = vrm::Atan2(X * sc, rho * fCos0 * cc - Y * fSin0 * sc);
+  }
+  // The end conic; a cylinder has no apex to measure from.
+  if (fN == 0) return Scaled((*fA)(SphericalCycle(phi, lambda)), fTInv);
+  const double r = std::sqrt(2 * fN * (fS1 - vrm::Sin(vrm::Radians(phi))) + fC1Squared) * fNInv;
+  double st, ct;
+  vrm::SinCos(vrm::Radians(lambda * fN), &st, &ct);
+  return Vector2(r * st * fTInv, (fRho0 - r * ct) * fTInv);
+}
+
+void LambertAlbers::SetBoundariesImpl() {
+  if (fT == 1) return SetBounds(GetCylindricPath(this));
+  if (fT == 0) return SetBounds(LambertCircle());
+  const auto west = std::make_shared<LambertAlbersBounds>(fA, fOblique, fT, fTInv, true);
+  const auto east = std::make_shared<LambertAlbersBounds>(fA, fOblique, fT, fTInv, false);
+  const Vector2 p0 = west->F(UnitParameter(1)), p1 = east->F(UnitParameter(0));
+  const Vector2 p2 = west->F(UnitParameter(0)), p3 = east->F(UnitParameter(1));
+  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  path->Add(west);
+  AddJunction(*path, p0, p1, fA, fTInv, true);
+  path->Add(east);
+  AddJunction(*path, p3, p2, fA, fTInv, false);
+  path->EndPath();
+  SetBounds(IPlanePath::ConvertToReadable(
+      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path)));
+}
+
+// ===========================================================================
+// Albers-Lambert homotopy
+
+void AlbersLambertHomotopy::Initialize() {
+  const ProjectionParameterArray& parameters = Parameters(*this, 4);
+  const uint16_t k = Choice(parameters, 0);
+  // An unknown choice of a stored document makes no blend.
+  if (k > 2) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
+  const double w = ParameterReal(parameters, 1);
+  fOmega = w;
+  fAlbersStart = k == 0;
+  fLambertStart = k == 1;
+  if (k == 2) {
+    fAlbersStart = w <= 0.5;
+    fLambertStart = !fAlbersStart;
+    fOmega = fAlbersStart ? 2 * w : 2 * (w - 0.5);
+  }
+  if (std::isnan(fOmega)) throw RangeError(RangeError::rangeUnderflow);
+  const UnitInterval omega(fOmega);
+  auto blend = std::make_shared<ProjectionParameterArray>();
+  blend->push_back(parameters[2], true, true);
+  blend->push_back(parameters[3], true, true);
+  PushWeight(*blend, "Weight of Lambert", omega);
+  const ProjectionConst& c = Const();
+  if (fAlbersStart)
+    fAlbersLambert = std::make_shared<AlbersLambert>(c.datum, c.aspectCenter, c.centerSetting, blend, c.traits);
+  else
+    fLambertAlbers = std::make_shared<LambertAlbers>(c.datum, c.aspectCenter, c.centerSetting, blend, c.traits);
+  SetBoundariesImpl();
+}
+
+class AlbersLambertHomotopyDescriptor : public PseudoconicDescriptor {
+ public:
+  AlbersLambertHomotopyDescriptor() : PseudoconicDescriptor("Albers-Lambert homotopy") {
+    auto parameters = std::make_shared<ProjectionParameterArray>();
+    parameters->push_back(NewChoices("Initial projection", {"Albers", "Lambert azimuthal", "Round-trip"}, 0), true,
+                          true);
+    PushWeight(*parameters, "Weight of terminal projection", 0.5);
+    PushLatitude(*parameters, "Standard parallel 1", 29.5, std::make_shared<StandardParallelWithPolesFilter>());
+    PushLatitude(*parameters, "Standard parallel 2", 45.5, std::make_shared<StandardParallelWithPolesFilter>());
+    Add<AlbersLambertHomotopy>(DatumModels::Spherical, parameters, AltNames("Albers-Lambert homotopy"), kAuthalic);
+  }
+};
+
+// ===========================================================================
+// Albers-Bonne homotopy
+
+void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
+  const ProjectionParameterArray& parameters = Parameters(*this, 5);
+  fAlbersStart = Choice(parameters, 0) == 0;
+  const double w = Weight(parameters, 1);
+  const double phi1 = FiniteDegrees(parameters, 2) * kDegree, phi2 = FiniteDegrees(parameters, 3) * kDegree;
+  const double phiB = FiniteDegrees(parameters, 4) * kDegree;
+  const double s1 = vrm::Sin(vrm::Radians(phi1)), s2 = vrm::Sin(vrm::Radians(phi2));
+  double sB, cB;
+  vrm::SinCos(vrm::Radians(phiB), &sB, &cB);
+  fT = BlendScale(w);
+  fTInv = 1 / fT;
+  const double v = fAlbersStart ? fT : 1 - fT;
+  const double s1pp = s1 + v * (sB - s1), s2pp = s2 + v * (sB - s2);
+  fIntermediate.reset();
+  fBeta = fBetaOrigin = NAN;
+  if (!fAlbersStart) {
+    // atan(tan phiB / t), also where t or phiB is 0.
+    fBeta = vrm::Atan2(sB, cB * fT);
+    fBetaOrigin = phiB + fT * (fBeta - phiB);
+    fIntermediate = NewBonne(datum, NewParallel("Standard parallel", fBetaOrigin), NewParallel("Standard parallel", fBeta));
+  }
+  const double n = (s2pp + s1pp) * 0.5;
+  fPhi0 = vrm::Asin(n);
+  double s0, c0;
+  vrm::SinCos(vrm::Radians(fPhi0), &s0, &c0);
+  fQ = fAlbersStart ? c0 / std::sqrt(2 * n * s1pp + (1 - s1pp * s1pp) - 2 * n * s0) : 1;
+  fQInv = 1 / fQ;
+  const ProjectionParameterValuePtr bonne = NewParallel("Standard parallel", phiB);
+  fBonne = NewBonne(datum, bonne, bonne);
+  fAlbers = NewAlbers(datum, fPhi0, vrm::Asin(s1pp), vrm::Asin(s2pp));
+  fYB0 = fAlbersStart ? (*fBonne)(SphericalCycle(fPhi0, 0, 0, 0)).y : NAN;
+  SetBoundariesImpl();
+}
+
+Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
+  const std::shared_ptr<IProjection>& first = fAlbersStart ? fAlbers : fBonne;
+  const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
+  if (fT == 0) return (*first)(p);
+  if (fT == 1) return (*last)(p);
+  const Vector2 a = (*first)(p);
+  const Vector2 scaled(fT * a.x, fT * a.y);
+  if (!fAlbersStart) return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
+  // B's image of A'''s origin moves to the origin before the scaling back, so the
+  // chain leaves A'' as t goes to 0 for any parameters.
+  const Vector2 b = (*fBonne)((*fAlbers)(scaled));
+  return Vector2(b.x * fTInv * fQInv, (b.y - fYB0) * fTInv * fQ);
+}
+
+class AlbersBonneDescriptor : public PseudoconicDescriptor {
+ public:
+  AlbersBonneDescriptor() : PseudoconicDescriptor("Albers-Bonne homotopy") {
+    auto parameters = std::make_shared<ProjectionParameterArray>();
+    parameters->push_back(NewChoices("Initial projection", {"Albers", "Bonne"}, 1), true, true);
+    PushWeight(*parameters, "Weight of terminal projection", 0.5);
+    const auto filter = [] { return std::make_shared<StandardParallelWithPolesFilter>(); };
+    PushLatitude(*parameters, "Albers standard parallel 1", 29.5, filter());
+    PushLatitude(*parameters, "Albers standard parallel 2", 45.5, filter());
+    PushLatitude(*parameters, "Bonne standard parallel", DefaultMeanSineLatitude(), filter());
+    Add<AlbersBonne>(DatumModels::Spherical, parameters, AltNames("Albers-Bonne homotopy"), kAuthalic);
+  }
+};
+
+// ===========================================================================
+// Equal-area pseudoconic
+
+void PseudoconicEAEquatorial::Initialize() {
+  const ProjectionParameterArray& parameters = Parameters(*this, 5);
+  const double phi0 = FiniteDegrees(parameters, 0) * kDegree;
+  const double phi1 = FiniteDegrees(parameters, 1) * kDegree, phi2 = FiniteDegrees(parameters, 2) * kDegree;
+  fPhi3 = FiniteDegrees(parameters, 3) * kDegree;
+  fW = Weight(parameters, 4);
+  if (fW < 1e-8) fW = 0;
+  fWInv = 1 / fW;
+  fS1 = vrm::Sin(vrm::Radians(phi1));
+  fC1 = vrm::Cos(vrm::Radians(phi1));
+  fC1Inv = 1 / fC1;
+  fS2 = vrm::Sin(vrm::Radians(phi2));
+  fTan3 = vrm::Tan(vrm::Radians(fPhi3));
+  fK = 1 / fTan3 + fPhi3;
+  fDelegated = fW == 1 || fW == 0;
+  fDelegate.reset();
+  const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
+  if (fW == 1) {
+    fDelegate = NewBonne(sphere, parameters[0], NewParallel("Standard parallel", fPhi3));
+  } else if (fW == 0) {
+    auto albers = std::make_shared<ProjectionParameterArray>();
+    albers->push_back(parameters[0], true, true);
+    albers->push_back(NewParallel("Standard parallel 1", phi1), true, true);
+    albers->push_back(NewParallel("Standard parallel 2", phi2), true, true);
+    fDelegate = FirstAspect("Albers equal-area conic", sphere, OriginCenter(), albers);
+  }
+  // Each branch leaves out terms of its own that do not depend on the point: each has its own
+  // offset, so y stays continuous where points take different branches.
+  const double r = fS1 + fS2, e = fPhi3 / fW, phi3Fourth = fPhi3 * fPhi3 * fPhi3 * fPhi3;
+  fClosedOnly = r != 0 && !(std::fabs(r * r * r) < 4e-21) && !(phi3Fourth <= 4e-21 && e * e * e * e < 4e-21);
+  fR = r;
+  fT = 1 - fW;
+  fS1S2Plus1 = fS1 * fS2 + 1;
+  fEAScale = 2 * fT / r;
+  fWK = fW * fK;
+  for (Branch b : {Branch::Cylinder, Branch::NearCylinder, Branch::NearZeroPhi3, Branch::Closed}) {
+    fYOff[int(b)] = 0;
+    fYOff[int(b)] = -Raw(b, phi0, 0, false).y;
+  }
+  SetBoundariesImpl();
+}
+
+PseudoconicEAEquatorial::Branch PseudoconicEAEquatorial::BranchAt(double phi, double lambda) const {
+  const double r = fS1 + fS2, phi3Fourth = fPhi3 * fPhi3 * fPhi3 * fPhi3;
+  if (r == 0) return Branch::Cylinder;
+  if (std::fabs(r * r * r) < 4e-21 && phi3Fourth > 4e-21 && !std::isnan(Raw(Branch::NearCylinder, phi, lambda).x))
+    return Branch::NearCylinder;
+  const double e = fPhi3 / fW;
+  if (phi3Fourth <= 4e-21 && e * e * e * e < 4e-21) return Branch::NearZeroPhi3;
+  return Branch::Closed;
+}
+
+Vector2 PseudoconicEAEquatorial::In(Branch branch, double phi, double lambda) const {
+  const Vector2 v = Raw(branch, phi, lambda);
+  return Vector2(v.x, v.y + fYOff[int(branch)]);
+}
+
+Vector2 PseudoconicEAEquatorial::FImpl(const SphericalCycle& p) const {
+  if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
+  if (fDelegated) return (*fDelegate)(p);
+  if (fClosedOnly) {
+    const Vector2 v = ClosedForm(p.phi, p.lambda);
+    return Vector2(v.x, v.y + fYOff[int(Branch::Closed)]);
+  }
+  return In(BranchAt(p.phi, p.lambda), p.phi, p.lambda);
+}
+
+Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
+  double s, c, st, ct;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double d = std::sqrt(fS1S2Plus1 - s * fR), rho = fEAScale * d + fWK - fW * phi;
+  vrm::SinCos(vrm::Radians(lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
+  return Vector2(rho * st, -rho * ct);
+}
+
+Vector2 PseudoconicEAEquatorial::Raw(Branch branch, double phi, double lambda, bool check) const {
+  if (branch == Branch::Closed) return ClosedForm(phi, lambda);
+  double s, c;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double w = fW, r = fS1 + fS2, t = 1 - w, h = w > 0 ? w * (fK - phi) : 0, v = w * fC1 + t * c;
+  if (branch == Branch::Cylinder) return Vector2(lambda * fC1 * c / v, (w * phi * fC1 + t * s) * fC1Inv);
+  const double d = std::sqrt(fS1 * fS2 + 1 - s * r), ea = (2 * t / r) * d, T = t * c + w * d;
+  const double b = lambda * c * d / T;
+  switch (branch) {
+    case Branch::NearCylinder: {
+      const double c1 = fC1, delta = fS1 - s, b0 = lambda * c * c1 / v;
+      const double c12 = c1 * c1, c13 = c12 * c1, c14 = c12 * c12, c15 = c14 * c1;
+      const double b1 = b0 * delta * (1 / c1 - w / v) / (2 * c1);
+      const double x2 = b0 * delta * delta * (w * w / (4 * c12 * v * v) - w / (8 * c13 * v) - 1 / (8 * c14)) -
+                        b0 * b0 * b0 / (24 * t * t * c12);
+      const double y1 = t * (s * s - 2 * fS1 * s) / (4 * c13) + b0 * b0 / (4 * t * c1);
+      const double y2 = t * (3 * fS1 * fS1 * s - 3 * fS1 * s * s + s * s * s) / (8 * c15) +
+                        (b0 * b0 / (4 * t * c1)) * (delta / (2 * c12) - w * delta / (c1 * v) - h / (2 * t * c1));
+      const double r2 = r * r;
+      if (check && (!(std::fabs(x2 * r2) < 1e-8) || !(std::fabs(y2 * r2) < 1e-8))) return Vector2(NAN, NAN);
+      return Vector2(b0 + b1 * r + x2 * r2, w * phi + t * s / c1 + y1 * r + y2 * r2);
+    }
+    case Branch::NearZeroPhi3: {
+      const double P = ea - w * phi, e = fPhi3 / w, e2 = e * e, e3 = e2 * e, b2 = b * b, b3 = b2 * b;
+      const double p3 = fPhi3, p33 = p3 * p3 * p3;
+      return Vector2(b - b3 * e2 / 6 + b3 * e3 * P / 3,
+                     -P - w * (2 * p3 / 3 - p33 / 45) + b2 * p3 / (2 * w) - b2 * p33 / (3 * w) - e2 * b2 * P / 2 +
+                         e3 * b2 * P * P / 2 - e3 * b2 * b2 / 24);
+    }
+    default:
+      return ClosedForm(phi, lambda);
+  }
+}
+
+class PseudoconicEADescriptor : public PseudoconicDescriptor {
+ public:
+  PseudoconicEADescriptor() : PseudoconicDescriptor("equal-area pseudoconic") {
+    auto parameters = Latitudes({{"Latitude of origin", 0},
+                                 {"\u03c6\u2081", 29.5},
+                                 {"\u03c6\u2082", 45.5},
+                                 {"\u03c6\u2083", DefaultMeanSineLatitude()}},
+                                true);
+    PushWeight(*parameters, "Weight of Bonne", 0.5);
+    Add<PseudoconicEAEquatorial>(DatumModels::Spherical, parameters, AltNames("equal-area pseudoconic"), kAuthalic);
+  }
+};
 
 // ===========================================================================
 // Bottomley
@@ -492,22 +1017,31 @@ template <class D>
 ProjectionDescriptorPtr Make() {
   return std::make_shared<D>();
 }
+}  // namespace
 
-const bool kRegistered = [] {
-  // Row 1: "Albers-Lambert homotopy" (to come).
-  // Row 2: "Albers-Bonne homotopy" (to come).
-  // Row 3: "equal-area pseudoconic" (to come).
-  ProjectionDescriptors::Register(Make<BottomleyDescriptor>);
-  ProjectionDescriptors::Register(GetWerner);
-  ProjectionDescriptors::Register(Make<ShieldDescriptor>);
-  ProjectionDescriptors::Register(Make<RectangularPolyconicDescriptor>);
-  ProjectionDescriptors::Register(Make<PolyconicDescriptor>);
-  ProjectionDescriptors::Register(Make<GlobeGoresDescriptor>);
-  ProjectionDescriptors::Register(Make<HeartDescriptor>);
-  ProjectionDescriptors::Register(Make<BonneDescriptor>);
-  ProjectionDescriptors::Register(Make<AmuletDescriptor>);
-  IPersistable::RegisterPersistableObjectClass(ClassID("HeartFittingFilter"), &RPOC_HeartFittingFilter::Factory);
-  IPersistable::RegisterPersistableObjectClass(ClassID("GoresKFilter"), &RPOC_GoresKFilter::Factory);
-  return true;
-}();
+const ProjectionDescriptorMakers& PseudoconicMakers() {
+  static const ProjectionDescriptorMakers makers = {
+      Make<AlbersLambertHomotopyDescriptor>,
+      Make<AlbersBonneDescriptor>,
+      Make<PseudoconicEADescriptor>,
+      Make<BottomleyDescriptor>,
+      GetWerner,
+      Make<ShieldDescriptor>,
+      Make<RectangularPolyconicDescriptor>,
+      Make<PolyconicDescriptor>,
+      Make<GlobeGoresDescriptor>,
+      Make<HeartDescriptor>,
+      Make<BonneDescriptor>,
+      Make<AmuletDescriptor>,
+  };
+  return makers;
+}
+
+namespace {
+const ProjectionDescriptors::PersistableClass kFilters[] = {
+    {"HeartFittingFilter", RPOC_HeartFittingFilter::Factory},
+    {"GoresKFilter", RPOC_GoresKFilter::Factory},
+};
+
+const bool kRegistered = ProjectionDescriptors::RegisterFamily(PseudoconicMakers(), kFilters);
 }  // namespace

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "Conics.h"
+#include "FullProjection.h"
+#include "SphericalTransform.h"
 
 namespace pseudoconics {
 
@@ -37,6 +39,196 @@ inline Vector2 ArcPoint(double r, double e, double y) {
 }
 
 }  // namespace pseudoconics
+
+// ===========================================================================
+// Albers-Lambert blends: equal-area chains at weight w = t^2 between the Albers
+// conic of two standard parallels and the Lambert azimuthal equal-area map
+// centred on their mean-sine parallel phi0. Built only by the homotopy.
+
+namespace pseudoconics {
+
+// Zero at x = |sin beta1| of the intermediate conic whose parallels beta1, beta2
+// have the radii 1/|F| and sqrt(a).
+class FindSinPhi4 : public ScalarFunction {
+ public:
+  FindSinPhi4(double f, double a) : fF(f), fA(a) {}
+  double operator()(double x) const override;
+
+ private:
+  double fF, fA;
+};
+
+// t = sqrt(w), exactly 0 below 1e-8.
+inline double BlendScale(double w) {
+  const double t = std::sqrt(w);
+  return t < 1e-8 ? 0 : t;
+}
+
+}  // namespace pseudoconics
+
+// Albers conic A, scaled by t, back through the conic B, then the Lambert
+// azimuthal map L centred on (phiC, 0), scaled by 1/t.
+class AlbersLambert : public Projection {
+  VRM_PROJECTION_CONSTRUCTORS(AlbersLambert, Initialize(Const().datum), Initialize(Const().datum))
+
+  double T() const { return fT; }
+  double Phi0() const { return fPhi0; }
+  double PhiC() const { return fPhiC; }
+  double Beta1() const { return fBeta1; }
+  double Beta2() const { return fBeta2; }
+  const std::shared_ptr<IProjection>& Start() const { return fA; }
+  const std::shared_ptr<IProjection>& Intermediate() const { return fB; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize(const std::shared_ptr<const Datum>& datum);
+
+  std::shared_ptr<IProjection> fA, fB;
+  std::shared_ptr<IFullProjection> fL;
+  std::shared_ptr<const CoordinateRotation> fRotation;
+  double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN, fSinC = NAN, fCosC = NAN;
+};
+
+// The Lambert azimuthal map O centred on (phi0, 0), scaled by t, back through O,
+// then the Albers conic A'' of origin phi0, scaled by 1/t; in closed form.
+class LambertAlbers : public Projection {
+  VRM_PROJECTION_CONSTRUCTORS(LambertAlbers, Initialize(Const().datum), Initialize(Const().datum))
+
+  // O^-1: the plane of the oblique Lambert map back to the sphere.
+  class ObliqueLambert : public InverseTransformation {
+   public:
+    ObliqueLambert(std::shared_ptr<const InverseCoordinateRotation> rotation, std::shared_ptr<IProjection> polar)
+        : fRotation(std::move(rotation)), fPolar(std::move(polar)) {}
+    SphericalCycle operator()(const Vector2& v) const override { return (*fRotation)((*fPolar)(v)); }
+
+   private:
+    std::shared_ptr<const InverseCoordinateRotation> fRotation;
+    std::shared_ptr<IProjection> fPolar;
+  };
+
+  double T() const { return fT; }
+  double Phi0() const { return fPhi0; }
+  const std::shared_ptr<IProjection>& End() const { return fA; }
+  const std::shared_ptr<const ObliqueLambert>& Oblique() const { return fOblique; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize(const std::shared_ptr<const Datum>& datum);
+
+  std::shared_ptr<IProjection> fA, fZ;
+  std::shared_ptr<const CoordinateRotation> fRotation;
+  std::shared_ptr<const InverseCoordinateRotation> fInverseRotation;
+  double fT = NAN, fN = NAN, fTInv = NAN, fNInv = NAN, fRho0 = NAN, fSin0 = NAN, fCos0 = NAN, fS1 = NAN,
+         fC1Squared = NAN, fPhi0 = NAN;
+  std::shared_ptr<const ObliqueLambert> fOblique;
+};
+
+// ===========================================================================
+// Albers-Lambert homotopy: one of the two blends, chosen by the initial
+// projection ("Albers", "Lambert azimuthal" or a round trip), does the work.
+
+class AlbersLambertHomotopy : public Projection {
+  VRM_PROJECTION_CONSTRUCTORS(AlbersLambertHomotopy, Initialize(), Initialize())
+
+  double Omega() const { return fOmega; }
+  // The AlbersLambert or LambertAlbers that maps.
+  const std::shared_ptr<IProjection>& Blend() const { return fAlbersStart ? fAlbersLambert : fLambertAlbers; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override { return (*Blend())(p); }
+  void SetBoundariesImpl() override { SetBounds(Blend()->GetBounds()); }
+
+ private:
+  void Initialize();
+
+  double fOmega = NAN;
+  bool fAlbersStart = false, fLambertStart = false;
+  std::shared_ptr<IProjection> fAlbersLambert, fLambertAlbers;
+};
+
+// ===========================================================================
+// Albers-Bonne homotopy: from the Albers conic A'' through B to the Bonne B, or
+// from the Bonne B through B' to the Albers conic A''.
+
+class AlbersBonne : public Projection {
+  VRM_PROJECTION_CONSTRUCTORS(AlbersBonne, Initialize(Const().datum), Initialize(Const().datum))
+
+  double T() const { return fT; }
+  double Q() const { return fQ; }
+  double YB0() const { return fYB0; }
+  bool AlbersStart() const { return fAlbersStart; }
+  // The standard parallel and the origin of B' (radians); NaN in the Albers start.
+  double Beta() const { return fBeta; }
+  double IntermediateOrigin() const { return fBetaOrigin; }
+  // The latitude of origin of A''.
+  double AlbersOrigin() const { return fPhi0; }
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+
+ private:
+  void Initialize(const std::shared_ptr<const Datum>& datum);
+
+  std::shared_ptr<IProjection> fAlbers, fBonne, fIntermediate;
+  double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
+  double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;
+  bool fAlbersStart = false;
+};
+
+// ===========================================================================
+// Equal-area pseudoconic: concentric arcs whose radius weighs the Albers radius
+// of phi1, phi2 by 1 - w and the Bonne radius of phi3 by w. Weights 0 and 1 hand
+// every point to the registered Albers conic or Bonne.
+
+class PseudoconicEAEquatorial : public Projection {
+  VRM_PROJECTION_CONSTRUCTORS(PseudoconicEAEquatorial, fPhi3 = NAN; Initialize(), fPhi3 = NAN; Initialize())
+
+  // The formula a point takes: the cylinder (r = 0), the near-cylindrical
+  // series, the near-zero phi3 series or the closed form.
+  enum class Branch { Cylinder, NearCylinder, NearZeroPhi3, Closed };
+
+  double W() const { return fW; }
+  const std::shared_ptr<IProjection>& Delegate() const { return fDelegate; }
+  // One branch's formula at a point, offset by that branch's value at the origin;
+  // NaN where the near-cylindrical series is not accepted.
+  Vector2 In(Branch branch, double phi, double lambda) const;
+  // The branch the forward takes at a point.
+  Branch BranchAt(double phi, double lambda) const;
+
+ protected:
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+
+ private:
+  void Initialize();
+  // A branch's formula without the offset; with `check` the near-cylindrical
+  // series answers NaN where it is not accepted.
+  Vector2 Raw(Branch branch, double phi, double lambda, bool check = true) const;
+  // The closed form: rho = EA + w (K - phi), theta = lambda c d / (T rho); without the offset.
+  Vector2 ClosedForm(double phi, double lambda) const;
+
+  double fW = NAN, fWInv = NAN, fS1 = NAN, fC1 = NAN, fC1Inv = NAN, fS2 = NAN, fK = NAN;
+  // The offset of each branch, by Branch.
+  double fYOff[4] = {0, 0, 0, 0};
+  double fPhi3 = NAN, fTan3 = NAN;
+  // Parameters whose every point takes the closed form, and its constants.
+  bool fClosedOnly = false;
+  double fR = NAN, fT = NAN, fS1S2Plus1 = NAN, fEAScale = NAN, fWK = NAN;
+  bool fDelegated = false;
+  std::shared_ptr<IProjection> fDelegate;
+};
 
 // ===========================================================================
 // Bottomley
@@ -238,6 +430,9 @@ class BonneEquatorial : public Projection {
 
 // The maker of the preset "Werner": the Bonne with its origin and standard parallel at the North Pole.
 ProjectionDescriptorPtr GetWerner();
+
+// The family's twelve makers, in registration order.
+const ProjectionDescriptorMakers& PseudoconicMakers();
 
 // ===========================================================================
 // Amulet

@@ -1,10 +1,14 @@
 // The pseudoconic family against PROJ (bonne, poly on the sphere and the ellipsoid, rpoly),
 // forward and inverse, on the same points. The polyconics invert numerically (for information).
+// The two homotopies and the equal-area pseudoconic, at their defaults, run against PROJ's aea
+// of the same standard parallels; their inverse is numerical (for information, on fewer points).
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ProjectionManager.h"
 #include "ProjectionPasses.h"
 #include "Pseudoconics.h"
 
@@ -43,7 +47,39 @@ std::shared_ptr<IProjection> Ours(size_t row) {
   return ours[row];
 }
 
+const std::vector<SphericalCycle>& Fewer() {
+  static const auto points = bench::Points(100000, -85, 85, -179, 179);
+  return points;
+}
+
+// A registered projection at its defaults on the unit sphere.
+std::shared_ptr<IProjection> Registered(const char* name) {
+  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String(name))->DefaultAspect();
+  return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
+                f->GetDefaultParameters());
+}
+
+struct BlendRow {
+  const char* row;
+  const char* name;
+};
+const BlendRow kBlendRows[] = {{"AlbersLambertHomotopy", "Albers-Lambert homotopy"},
+                               {"AlbersBonneHomotopy", "Albers-Bonne homotopy"},
+                               {"EqualAreaPseudoconic", "equal-area pseudoconic"}};
+constexpr const char* kAea = "+proj=aea +R=1 +lat_1=29.5 +lat_2=45.5";
+
 void Register() {
+  for (const BlendRow& r : kBlendRows) {
+    const std::string row(r.row);
+    const auto ours = [name = r.name] {
+      static std::map<std::string, std::shared_ptr<IProjection>> made;
+      auto& p = made[name];
+      if (!p) p = Registered(name);
+      return p;
+    };
+    bench::RegisterPair(row + "Forward", ours, kAea, Global, PJ_FWD);
+    bench::RegisterPair(row + "Inverse", ours, kAea, Fewer, PJ_INV);
+  }
   for (size_t i = 0; i < std::size(kRows); ++i) {
     const std::string name(kRows[i].name);
     const auto ours = [i] { return Ours(i); };

@@ -3,9 +3,13 @@
 #include <GeographicLib/Ellipsoid.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
@@ -28,8 +32,9 @@ const std::shared_ptr<const Datum> kWGS84 = std::make_shared<Datum>(Ellipsoid(70
 constexpr double kDeg = 0.017453292519943295;
 constexpr double kHalfPi = 1.5707963267948966;
 
-const char* const kNames[] = {"Bottomley", "Werner",      "shield", "rectangular polyconic", "American polyconic",
-                              "globe gores", "heart", "Bonne",  "amulet"};
+const char* const kNames[] = {"Albers-Lambert homotopy", "Albers-Bonne homotopy", "equal-area pseudoconic",
+                              "Bottomley", "Werner", "shield", "rectangular polyconic", "American polyconic",
+                              "globe gores", "heart", "Bonne", "amulet"};
 
 std::shared_ptr<ProjectionParameterArray> Latitudes(std::initializer_list<double> degrees) {
   auto parameters = std::make_shared<ProjectionParameterArray>();
@@ -658,4 +663,561 @@ TEST(PseudoconicsTest, Heart) {
         ExpectPoint(s, n.x, -n.y, 1e-15);
       }
   }
+}
+
+// --- Albers-Lambert blends and homotopy ---------------------------------------
+
+namespace {
+
+constexpr double kPhi0Degrees = 37.073354490352074;
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+std::string Degrees(double radians) { return Number(radians / kDeg); }
+
+std::shared_ptr<ProjectionParameterArray> BlendParameters(double phi1, double phi2, double w) {
+  auto parameters = Latitudes({phi1, phi2});
+  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Weight of Lambert"), w), true, true);
+  return parameters;
+}
+
+// A registered projection's defaults with the choice `pick` of `count`, the weight and the latitudes.
+std::shared_ptr<ProjectionParameterArray> Choosing(const char* name, uint16_t pick, double w,
+                                                   std::initializer_list<double> latitudes = {}, uint16_t count = 0) {
+  auto parameters = GetProjectionByName(UTF8String(name))->DefaultAspect()->GetDefaultParameters()->Clone();
+  auto choice = std::make_shared<EnumerationParameterValue>(UTF8String("Initial projection"));
+  const auto& defaults = dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]);
+  for (uint16_t i = 0; i < std::max<uint16_t>(count, defaults.Count()); ++i) *choice += UTF8String("choice");
+  choice->Pick(pick);
+  (*parameters)[0] = choice;
+  (*parameters)[1] = std::make_shared<RealParameterValue>(UTF8String("Weight"), w);
+  unsigned long i = 2;
+  for (double d : latitudes)
+    (*parameters)[i++] =
+        std::make_shared<LatitudeParameterValue>(UTF8String("Latitude"), vrm::Degrees(d),
+                                                 std::make_shared<StandardParallelWithPolesFilter>());
+  return parameters;
+}
+
+std::shared_ptr<IProjection> Albers(double phi0, double phi1, double phi2) {
+  return Make("Albers equal-area conic", Latitudes({phi0 / kDeg, phi1 / kDeg, phi2 / kDeg}));
+}
+
+// The outline is the circle of radius 2 about the origin, traced clockwise from (2, 0).
+void ExpectLambertCircle(const IProjection& p) {
+  const auto curves = projection_checks::OutlineCurves(p);
+  ASSERT_EQ(curves.size(), 1u);
+  ExpectPoint(curves[0]->F(UnitInterval(0)), 2, 0, 1e-15);
+  ExpectPoint(curves[0]->F(UnitInterval(0.25)), 0, -2, 1e-15);
+  ExpectPoint(curves[0]->F(UnitInterval(0.5)), -2, 0, 1e-15);
+}
+
+const projection_checks::ProjGrid kBlendGrid = {85, 17, 175, 25};
+
+}  // namespace
+
+TEST(PseudoconicsTest, BlendScaleAndMeanSineLatitude) {
+  const auto al = Direct<AlbersLambert>(BlendParameters(29.5, 45.5, 0.5));
+  EXPECT_NEAR(As<AlbersLambert>(al).Phi0() / kDeg, kPhi0Degrees, 1e-13);
+  EXPECT_EQ(As<AlbersLambert>(al).T(), 0.7071067811865476);
+  const auto la = Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 0.5));
+  EXPECT_EQ(As<LambertAlbers>(la).T(), 0.7071067811865476);
+  EXPECT_NEAR(As<LambertAlbers>(la).Phi0() / kDeg, kPhi0Degrees, 1e-13);
+  EXPECT_EQ(As<AlbersLambert>(Direct<AlbersLambert>(BlendParameters(29.5, 45.5, 1e-17))).T(), 0);
+  EXPECT_EQ(As<LambertAlbers>(Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 1e-17))).T(), 0);
+  EXPECT_GT(As<LambertAlbers>(Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 1e-16))).T(), 0);
+}
+
+// The Lambert azimuthal end of each blend: centred on the mean-sine parallel, north up, outlined by the circle.
+TEST(PseudoconicsTest, BlendLambertEnds) {
+  const auto al = Direct<AlbersLambert>(BlendParameters(29.5, 45.5, 1));
+  const auto la = Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 0));
+  // B equals A at t = 1, so the root gives phi0 back.
+  EXPECT_NEAR(As<AlbersLambert>(al).PhiC(), kPhi0Degrees * kDeg, 1e-9);
+  struct Case {
+    std::shared_ptr<IProjection> p;
+    double centre;
+  } cases[] = {{al, As<AlbersLambert>(al).PhiC()}, {la, kPhi0Degrees * kDeg}};
+  for (const Case& c : cases) {
+    projection_checks::ExpectProjGrid(*c.p, "+proj=laea +R=1 +lat_0=" + Degrees(c.centre), 1e-12, kBlendGrid);
+    ExpectLambertCircle(*c.p);
+    const Vector2 north = At(*c.p, kPhi0Degrees + 1, 0);
+    EXPECT_NEAR(north.x, 0, 1e-15);
+    EXPECT_GT(north.y, 0);
+  }
+}
+
+TEST(PseudoconicsTest, BlendConicEnds) {
+  // The start conic at weight 0 has its origin at the pole on the cone's side.
+  const auto al = Direct<AlbersLambert>(BlendParameters(29.5, 45.5, 0));
+  EXPECT_EQ(As<AlbersLambert>(al).PhiC(), kHalfPi);
+  projection_checks::ExpectProjGrid(*al, "+proj=aea +R=1 +lat_1=29.5 +lat_2=45.5 +lat_0=90", 1e-12, kBlendGrid);
+  const auto south = Direct<AlbersLambert>(BlendParameters(-29.5, -45.5, 0));
+  EXPECT_EQ(As<AlbersLambert>(south).PhiC(), -kHalfPi);
+  const auto la = Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 1));
+  projection_checks::ExpectProjGrid(*la, "+proj=aea +R=1 +lat_1=29.5 +lat_2=45.5 +lat_0=" + Degrees(kPhi0Degrees * kDeg),
+                                    1e-12, kBlendGrid);
+  EXPECT_EQ(projection_checks::ClosedOutlineCurves(*al), 4u);
+  EXPECT_EQ(projection_checks::ClosedOutlineCurves(*la), 4u);
+}
+
+// Small weights join weight 0 continuously in both blends.
+TEST(PseudoconicsTest, BlendsTendToTheirWeightZeroEnds) {
+  struct Case {
+    std::shared_ptr<IProjection> zero, small;
+    double tolerance;
+  } cases[] = {// The intermediate conic's parallels lie within about t of the pole, where the
+               // Albers radii lose digits: 1e-12 is near the smallest weight that keeps 1e-3.
+               {Direct<AlbersLambert>(BlendParameters(29.5, 45.5, 0)),
+                Direct<AlbersLambert>(BlendParameters(29.5, 45.5, 1e-12)), 1e-3},
+               {Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 0)),
+                Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 1e-12)), 1e-5},
+               {Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 0)),
+                Direct<LambertAlbers>(BlendParameters(29.5, 45.5, 1e-16)), 1e-7}};
+  EXPECT_GT(As<AlbersLambert>(cases[0].small).PhiC(), 89 * kDeg);
+  for (const Case& c : cases)
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        const Vector2 a = At(*c.zero, lat, lon), b = At(*c.small, lat, lon);
+        EXPECT_NEAR(a.x, b.x, c.tolerance) << lat << " " << lon;
+        EXPECT_NEAR(a.y, b.y, c.tolerance) << lat << " " << lon;
+      }
+}
+
+TEST(PseudoconicsTest, AlbersLambertCylindricalCase) {
+  const auto p = Direct<AlbersLambert>(BlendParameters(30, -30, 0.5));
+  const auto& al = As<AlbersLambert>(p);
+  EXPECT_EQ(al.PhiC(), 0);
+  const double t = al.T(), s1 = std::sin(30 * kDeg) * (1 - t);
+  EXPECT_NEAR(al.Beta1(), std::atan(t * std::tan(std::asin(s1))), 1e-15);
+  EXPECT_EQ(al.Beta2(), -al.Beta1());
+  projection_checks::ExpectEqualArea(*p, "cylindrical", {-60, -10, 30, 70}, {-150, 0, 40});
+}
+
+// The intermediate conic's standard parallels have the start conic's radii scaled by t.
+TEST(PseudoconicsTest, AlbersLambertIntermediateRadii) {
+  for (double w : {0.05, 0.25, 0.5, 0.75, 0.99}) {
+    for (auto [phi1, phi2] : {std::pair{29.5, 45.5}, std::pair{-10.0, 60.0}, std::pair{-20.0, -70.0}}) {
+      SCOPED_TRACE(testing::Message() << w << " " << phi1 << " " << phi2);
+      const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
+      const auto& al = As<AlbersLambert>(p);
+      const auto& a = As<AlbersEquatorial>(al.Start());
+      const auto& b = As<AlbersEquatorial>(al.Intermediate());
+      auto radius = [](const AlbersEquatorial& c, double phi) {
+        return std::sqrt(c.C() - 2 * c.N() * std::sin(phi)) / std::fabs(c.N());
+      };
+      const double s1 = std::sin(phi1 * kDeg), s2 = std::sin(phi2 * kDeg), n = (s1 + s2) / 2, t = al.T();
+      EXPECT_NEAR(radius(b, al.Beta1()), t * radius(a, std::asin(s1 + t * (n - s1))), 1e-9);
+      EXPECT_NEAR(radius(b, al.Beta2()), t * radius(a, std::asin(s2 + t * (n - s2))), 1e-9);
+    }
+  }
+}
+
+// Each blend is its chain of registered pieces.
+TEST(PseudoconicsTest, BlendsAreTheirChains) {
+  const auto lambert = Make("Lambert azimuthal equal-area");
+  const ProjectionCenter pole(vrm::Latitude(kHalfPi), vrm::Longitude(0), vrm::Radians(0));
+  for (double w : {0.25, 0.5, 0.75}) {
+    SCOPED_TRACE(w);
+    const auto alp = Direct<AlbersLambert>(BlendParameters(29.5, 45.5, w));
+    const auto& al = As<AlbersLambert>(alp);
+    const double t = std::sqrt(w), s1 = std::sin(29.5 * kDeg), s2 = std::sin(45.5 * kDeg), n = (s1 + s2) / 2;
+    const auto a = Albers(al.PhiC(), std::asin(s1 + t * (n - s1)), std::asin(s2 + t * (n - s2)));
+    const auto b = Albers(al.PhiC(), al.Beta1(), al.Beta2());
+    const CoordinateRotation toC(pole, ProjectionCenter(vrm::Latitude(al.PhiC()), vrm::Longitude(0), vrm::Radians(0)));
+    const double phi0 = kPhi0Degrees * kDeg, u = 1 - t;
+    const auto end = Albers(phi0, std::asin(s1 + u * (n - s1)), std::asin(s2 + u * (n - s2)));
+    const ProjectionCenter centre0(vrm::Latitude(phi0), vrm::Longitude(0), vrm::Radians(0));
+    const CoordinateRotation to0(pole, centre0);
+    const InverseCoordinateRotation from0(pole, centre0);
+    const auto la = Direct<LambertAlbers>(BlendParameters(29.5, 45.5, w));
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        const SphericalCycle p(lat * kDeg, lon * kDeg);
+        const Vector2 x = (*a)(p);
+        const Vector2 l = (*lambert)(toC((*b)(Vector2(t * x.x, t * x.y))));
+        ExpectPoint((*alp)(p), l.x / t, l.y / t, 1e-12);
+        const Vector2 z = (*lambert)(to0(p));
+        const Vector2 e = (*end)(from0((*lambert)(Vector2(t * z.x, t * z.y))));
+        ExpectPoint((*la)(p), e.x / t, e.y / t, 1e-12);
+      }
+  }
+}
+
+TEST(PseudoconicsTest, LambertAlbersCentreAndPoleArcs) {
+  for (double w : {0.0, 1e-12, 0.1, 0.5, 0.9, 1.0}) {
+    const auto p = Direct<LambertAlbers>(BlendParameters(29.5, 45.5, w));
+    ExpectPoint(At(*p, kPhi0Degrees, 0), 0, 0, 1e-14);
+  }
+  // Two halves of the cap's rim, joined at the top and bottom by lines or through the pole arcs.
+  struct Case {
+    double t;
+    std::size_t curves;
+  } cases[] = {{0.2, 4}, {0.44, 4}, {0.45, 6}, {0.89, 6}, {0.9, 8}, {0.99, 8}};
+  for (const Case& c : cases)
+    EXPECT_EQ(projection_checks::ClosedOutlineCurves(*Direct<LambertAlbers>(BlendParameters(29.5, 45.5, c.t * c.t))),
+              c.curves)
+        << c.t;
+}
+
+TEST(PseudoconicsTest, HomotopyPicksItsBlend) {
+  const auto p = Make("Albers-Lambert homotopy");
+  const auto& h = As<AlbersLambertHomotopy>(p);
+  EXPECT_EQ(h.Omega(), 0.5);
+  EXPECT_EQ(As<AlbersLambert>(h.Blend()).T(), 0.7071067811865476);
+  EXPECT_EQ(p->GetBounds().get(), h.Blend()->GetBounds().get());
+  struct Case {
+    uint16_t pick;
+    double w;
+    bool albersStart;
+    double omega;
+  } cases[] = {{2, 0.25, true, 0.5}, {2, 0.5, true, 1}, {2, 0.75, false, 0.5}, {2, 1, false, 1},
+               {1, 0, false, 0},     {1, 0.3, false, 0.3}, {0, 1, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pick << " " << c.w);
+    const auto q = Make("Albers-Lambert homotopy", Choosing("Albers-Lambert homotopy", c.pick, c.w));
+    const auto& hq = As<AlbersLambertHomotopy>(q);
+    EXPECT_EQ(hq.Omega(), c.omega);
+    EXPECT_EQ(dynamic_cast<const AlbersLambert*>(hq.Blend().get()) != nullptr, c.albersStart);
+    EXPECT_EQ(dynamic_cast<const LambertAlbers*>(hq.Blend().get()) != nullptr, !c.albersStart);
+    const auto direct = c.albersStart ? Direct<AlbersLambert>(BlendParameters(29.5, 45.5, c.omega))
+                                      : Direct<LambertAlbers>(BlendParameters(29.5, 45.5, c.omega));
+    for (double lat : {-60.0, 0.0, 50.0}) EXPECT_EQ(At(*q, lat, 70), At(*direct, lat, 70));
+  }
+  // The round trip's middle and "Lambert azimuthal" at 0 are the oblique Lambert map.
+  ExpectLambertCircle(*Make("Albers-Lambert homotopy", Choosing("Albers-Lambert homotopy", 2, 0.5)));
+  ExpectLambertCircle(*Make("Albers-Lambert homotopy", Choosing("Albers-Lambert homotopy", 1, 0)));
+  // The clone builds a blend of its own.
+  const auto clone = p->Clone();
+  EXPECT_NE(As<AlbersLambertHomotopy>(clone).Blend(), h.Blend());
+  EXPECT_EQ(clone->GetBounds().get(), As<AlbersLambertHomotopy>(clone).Blend()->GetBounds().get());
+}
+
+TEST(PseudoconicsTest, HomotopyRefusesBadWeightsAndChoices) {
+  struct Case {
+    uint16_t pick;
+    double w;
+    const char* message;
+  } cases[] = {{0, -0.1, "RangeError: rangeUnderflow"}, {0, 1.5, "RangeError: rangeOverflow"},
+               {1, NAN, "RangeError: rangeUnderflow"},  {2, 1.2, "RangeError: rangeOverflow"},
+               {2, -1, "RangeError: rangeUnderflow"},   {2, NAN, "RangeError: rangeUnderflow"}};
+  for (const Case& c : cases) {
+    std::string message;
+    try {
+      Direct<AlbersLambertHomotopy>(Choosing("Albers-Lambert homotopy", c.pick, c.w));
+    } catch (const RangeError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, c.message) << c.pick << " " << c.w;
+  }
+  // A fourth choice, as a document may hold, makes no homotopy.
+  EXPECT_EQ(ErrorCode<ProjectionFactoryError>(
+                [] { Direct<AlbersLambertHomotopy>(Choosing("Albers-Lambert homotopy", 3, 0.5, {}, 4)); }),
+            ProjectionFactoryError::eParameterValue);
+}
+
+// --- Albers-Bonne homotopy ----------------------------------------------------
+
+TEST(PseudoconicsTest, AlbersBonneDefaults) {
+  const auto p = Make("Albers-Bonne homotopy");
+  const auto& ab = As<AlbersBonne>(p);
+  EXPECT_FALSE(ab.AlbersStart());
+  EXPECT_EQ(ab.T(), 0.7071067811865476);
+  EXPECT_NEAR(ab.Beta() / kDeg, 46.897445674442935, 1e-12);
+  EXPECT_NEAR(ab.IntermediateOrigin() / kDeg, 44.020035985617696, 1e-12);
+  const auto& bonne = dynamic_cast<const LatitudeParameterValue&>(*(*p->GetParameters())[4]);
+  EXPECT_NEAR(bonne.Get().Value(), kPhi0Degrees, 1e-13);
+}
+
+TEST(PseudoconicsTest, AlbersBonneEnds) {
+  const std::string bonne = "+proj=bonne +R=1 +lat_1=" + Degrees(kPhi0Degrees * kDeg);
+  const std::string aea = "+proj=aea +R=1 +lat_1=29.5 +lat_2=45.5 +lat_0=" + Degrees(kPhi0Degrees * kDeg);
+  struct Case {
+    uint16_t pick;
+    double w;
+    const std::string& definition;
+  } cases[] = {{1, 0, bonne}, {1, 1, aea}, {0, 0, aea}, {0, 1, bonne}};
+  for (const Case& c : cases) {
+    const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", c.pick, c.w));
+    projection_checks::ExpectProjGrid(*p, c.definition, 1e-12, kBlendGrid);
+  }
+  ExpectPoint(At(*Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 1, 0)), kPhi0Degrees, 0), 0, 0,
+              1e-15);
+  // q is the reciprocal of A'''s parallel scale at its origin; with the defaults B's origin is A'''s.
+  struct Q {
+    double w, q;
+  } qs[] = {{0, 1.0097151388255623}, {1, 1}};
+  for (const Q& c : qs)
+    EXPECT_NEAR(As<AlbersBonne>(Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 0, c.w))).Q(), c.q,
+                1e-15);
+  for (double w : {0.0, 0.3, 0.5, 1.0}) {
+    const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 0, w));
+    EXPECT_NEAR(As<AlbersBonne>(p).YB0(), 0, 1e-15) << w;
+    EXPECT_NEAR(As<AlbersBonne>(p).AlbersOrigin(), kPhi0Degrees * kDeg, 1e-15) << w;
+  }
+}
+
+// Both starts are their chains of registered pieces; PROJ stands for B.
+TEST(PseudoconicsTest, AlbersBonneChains) {
+  const double phi1 = 20 * kDeg, phi2 = 60 * kDeg, phiB = 30 * kDeg, w = 0.5, t = std::sqrt(w);
+  const double s1 = std::sin(phi1), s2 = std::sin(phi2), sB = std::sin(phiB);
+  const projection_checks::ProjOperation b("+proj=bonne +R=1 +lat_1=30");
+  ASSERT_TRUE(b.Valid());
+  {
+    // The Albers start, with B's origin off A'''s: y_B0 != 0.
+    const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 0, w, {20, 60, 30}));
+    const auto& ab = As<AlbersBonne>(p);
+    const double s1pp = s1 + t * (sB - s1), s2pp = s2 + t * (sB - s2), n = (s1pp + s2pp) / 2, phi0 = std::asin(n);
+    const double q = std::cos(phi0) / std::sqrt(2 * n * s1pp + 1 - s1pp * s1pp - 2 * n * n);
+    EXPECT_NEAR(ab.Q(), q, 1e-15);
+    const auto a = Albers(phi0, std::asin(s1pp), std::asin(s2pp));
+    const double yB0 = b.Forward(phi0, 0).y;
+    EXPECT_GT(std::fabs(yB0), 0.01);
+    EXPECT_NEAR(ab.YB0(), yB0, 1e-15);
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        const Vector2 x = At(*a, lat, lon);
+        const SphericalCycle back = (*a)(Vector2(t * x.x, t * x.y));
+        // Far from the centre the scaled point can leave the image of A'': there is no point there.
+        if (NoLocationAt(back)) {
+          EXPECT_TRUE(projection_checks::NoPointAt(At(*p, lat, lon))) << lat << " " << lon;
+          continue;
+        }
+        const Vector2 y = b.Forward(back.phi, back.lambda);
+        ExpectPoint(At(*p, lat, lon), y.x / (t * q), (y.y - yB0) * q / t, 1e-12);
+      }
+  }
+  {
+    const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 1, w, {20, 60, 30}));
+    const double beta = std::atan(std::tan(phiB) / t), u = 1 - t;
+    const auto bPrime = Make("Bonne", Latitudes({(phiB + t * (beta - phiB)) / kDeg, beta / kDeg}));
+    const double s1pp = s1 + u * (sB - s1), s2pp = s2 + u * (sB - s2);
+    const auto a = Albers(std::asin((s1pp + s2pp) / 2), std::asin(s1pp), std::asin(s2pp));
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        const Vector2 x = b.Forward(lat * kDeg, lon * kDeg);
+        const Vector2 y = (*a)((*bPrime)(Vector2(t * x.x, t * x.y)));
+        ExpectPoint(At(*p, lat, lon), y.x / t, y.y / t, 1e-12);
+      }
+  }
+}
+
+// Off the defaults the Albers start still leaves A'' at weight 0 and reaches B at weight 1.
+TEST(PseudoconicsTest, AlbersBonneAlbersStartIsContinuousAtItsEnds) {
+  auto make = [](double w) {
+    return Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 0, w, {20, 60, 30}));
+  };
+  struct Case {
+    double end, near, tolerance;
+  } cases[] = {{0, 1e-12, 1e-5}, {1, (1 - 1e-9) * (1 - 1e-9), 1e-7}};
+  for (const Case& c : cases) {
+    const auto end = make(c.end), near = make(c.near);
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        const Vector2 a = At(*end, lat, lon), b = At(*near, lat, lon);
+        EXPECT_NEAR(a.x, b.x, c.tolerance) << c.end << " " << lat << " " << lon;
+        EXPECT_NEAR(a.y, b.y, c.tolerance) << c.end << " " << lat << " " << lon;
+      }
+  }
+}
+
+TEST(PseudoconicsTest, AlbersBonneOutlineAndBadWeights) {
+  for (uint16_t pick : {0, 1})
+    for (double w : {0.0, 0.5, 1.0}) {
+      const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", pick, w));
+      // Between its ends the Albers start has no image of the far side's high latitudes.
+      if (pick == 0 && w == 0.5)
+        EXPECT_EQ(projection_checks::OutlineCurves(*p).size(), 4u);
+      else
+        EXPECT_EQ(projection_checks::ClosedOutlineCurves(*p), 4u) << pick << " " << w;
+    }
+  for (double w : {-0.01, 1.01, double(NAN)}) {
+    EXPECT_EQ(ErrorCode<ProjectionFactoryError>(
+                  [w] { Direct<AlbersBonne>(Choosing("Albers-Bonne homotopy", 1, w)); }),
+              ProjectionFactoryError::eParameterValue)
+        << w;
+  }
+}
+
+// --- Equal-area pseudoconic ---------------------------------------------------
+
+namespace {
+
+std::shared_ptr<ProjectionParameterArray> PseudoconicParameters(double phi0, double phi1, double phi2, double phi3,
+                                                                double w) {
+  auto parameters = Latitudes({phi0, phi1, phi2, phi3});
+  parameters->push_back(std::make_shared<RealParameterValue>(UTF8String("Weight of Bonne"), w), true, true);
+  return parameters;
+}
+
+// The closed form measured from the origin (phi0, 0), with the difference of the large radii
+// written out, so that it keeps its precision where the radii grow without bound. Degrees in.
+Vector2 PseudoconicReference(double phi0, double phi1, double phi2, double phi3, double w, double lat, double lon) {
+  const double s1 = std::sin(phi1 * kDeg), s2 = std::sin(phi2 * kDeg), r = s1 + s2, t = 1 - w;
+  const double k = 1 / std::tan(phi3 * kDeg) + phi3 * kDeg;
+  const double phi = lat * kDeg, s = std::sin(phi), c = std::cos(phi), s0 = std::sin(phi0 * kDeg);
+  const double d = std::sqrt(s1 * s2 + 1 - s * r), d0 = std::sqrt(s1 * s2 + 1 - s0 * r);
+  const double rho = 2 * t * d / r + w * (k - phi);
+  // rho(phi0) - rho(phi)
+  const double drho = 2 * t * (s - s0) / (d0 + d) + w * (phi - phi0 * kDeg);
+  const double theta = lon * kDeg * c * d / ((t * c + w * d) * rho), h = std::sin(theta / 2);
+  return Vector2(rho * std::sin(theta), drho + 2 * rho * h * h);
+}
+
+using Branch = PseudoconicEAEquatorial::Branch;
+
+}  // namespace
+
+TEST(PseudoconicsTest, PseudoconicDelegatesAtItsEnds) {
+  const auto& defaults = *GetProjectionByName(UTF8String("equal-area pseudoconic"))->DefaultAspect()->GetDefaultParameters();
+  EXPECT_NEAR(dynamic_cast<const LatitudeParameterValue&>(*defaults[3]).Get().Value(), kPhi0Degrees, 1e-13);
+  const double phi3 = kPhi0Degrees;
+  struct Case {
+    double w;
+    bool albers;
+    std::string definition;
+  } cases[] = {{0, true, "+proj=aea +R=1 +lat_1=29.5 +lat_2=45.5 +lat_0=10"},
+               {5e-9, true, "+proj=aea +R=1 +lat_1=29.5 +lat_2=45.5 +lat_0=10"},
+               {1, false, "+proj=bonne +R=1 +lat_1=" + Degrees(phi3 * kDeg) + " +y_0=" +
+                              Number((phi3 - 10) * kDeg)}};
+  for (const Case& c : cases) {
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(10, 29.5, 45.5, phi3, c.w));
+    const auto& pc = As<PseudoconicEAEquatorial>(p);
+    EXPECT_EQ(dynamic_cast<const AlbersEquatorial*>(pc.Delegate().get()) != nullptr, c.albers) << c.w;
+    EXPECT_EQ(dynamic_cast<const BonneEquatorial*>(pc.Delegate().get()) != nullptr, !c.albers) << c.w;
+    // The delegate shares the latitude of origin.
+    EXPECT_EQ((*pc.Delegate()->GetParameters())[0], (*p->GetParameters())[0]);
+    projection_checks::ExpectProjGrid(*p, c.definition, c.albers ? 1e-12 : 1e-9, kBlendGrid);
+  }
+  EXPECT_EQ(As<PseudoconicEAEquatorial>(Make("equal-area pseudoconic", PseudoconicParameters(0, 29.5, 45.5, phi3, 0.5)))
+                .Delegate(),
+            nullptr);
+}
+
+TEST(PseudoconicsTest, PseudoconicClosedFormAndCylinder) {
+  // Against the reference from the origin, with the defaults and off them.
+  struct Case {
+    double phi0, phi1, phi2, phi3, w;
+  } cases[] = {{0, 29.5, 45.5, kPhi0Degrees, 0.5}, {20, -10, 70, 60, 0.2}, {-30, -40, -20, -50, 0.9}};
+  for (const Case& c : cases) {
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(c.phi0, c.phi1, c.phi2, c.phi3, c.w));
+    ExpectPoint(At(*p, c.phi0, 0), 0, 0, 1e-15);
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        const Vector2 r = PseudoconicReference(c.phi0, c.phi1, c.phi2, c.phi3, c.w, lat, lon);
+        ExpectPoint(At(*p, lat, lon), r.x, r.y, 1e-13);
+      }
+  }
+  // phi2 = -phi1: a blend of the sinusoidal and the cylindrical equal-area.
+  const double w = 0.5, t = 0.5, c1 = std::cos(30 * kDeg);
+  const auto p = Make("equal-area pseudoconic", PseudoconicParameters(10, 30, -30, kPhi0Degrees, w));
+  EXPECT_EQ(As<PseudoconicEAEquatorial>(p).BranchAt(0.3, 1), Branch::Cylinder);
+  const double y0 = w * 10 * kDeg + t * std::sin(10 * kDeg) / c1;
+  for (double lat = -80; lat <= 80; lat += 20)
+    for (double lon = -170; lon <= 170; lon += 34) {
+      const double phi = lat * kDeg, lambda = lon * kDeg, c = std::cos(phi);
+      ExpectPoint(At(*p, lat, lon), lambda * c1 * c / (w * c1 + t * c), w * phi + t * std::sin(phi) / c1 - y0, 1e-14);
+    }
+}
+
+// Where the Albers part is nearly a cylinder the series keeps full precision and meets the closed form.
+TEST(PseudoconicsTest, PseudoconicNearCylindricalSeries) {
+  // phi2 in degrees for which r = sin phi1 + sin phi2 is about `r`.
+  auto phi2For = [](double phi1, double r) { return -std::asin(std::sin(phi1 * kDeg) - r) / kDeg; };
+  for (double r : {1e-8, 1.5e-7}) {
+    const double phi2 = phi2For(30, r);
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(0, 30, phi2, kPhi0Degrees, 0.5));
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        EXPECT_EQ(As<PseudoconicEAEquatorial>(p).BranchAt(lat * kDeg, lon * kDeg), Branch::NearCylinder);
+        const Vector2 ref = PseudoconicReference(0, 30, phi2, kPhi0Degrees, 0.5, lat, lon);
+        ExpectPoint(At(*p, lat, lon), ref.x, ref.y, 1e-12);
+      }
+  }
+  // Just past the switch the closed form holds, to the precision its large radii leave.
+  const double phi2 = phi2For(30, 1.6e-7);
+  const auto p = Make("equal-area pseudoconic", PseudoconicParameters(0, 30, phi2, kPhi0Degrees, 0.5));
+  for (double lat = -80; lat <= 80; lat += 40) {
+    EXPECT_EQ(As<PseudoconicEAEquatorial>(p).BranchAt(lat * kDeg, 1), Branch::Closed);
+    const Vector2 ref = PseudoconicReference(0, 30, phi2, kPhi0Degrees, 0.5, lat, 57);
+    ExpectPoint(At(*p, lat, 57), ref.x, ref.y, 1e-8);
+  }
+}
+
+// With standard parallels near the poles some points refuse the series: each branch measures
+// from the origin in its own terms, so y does not jump between them.
+TEST(PseudoconicsTest, PseudoconicBranchesShareTheOrigin) {
+  const double phi2 = -std::asin(std::sin(89 * kDeg) - 1.5e-7) / kDeg;
+  const auto p = Make("equal-area pseudoconic", PseudoconicParameters(0, 89, phi2, kPhi0Degrees, 0.5));
+  const auto& pc = As<PseudoconicEAEquatorial>(p);
+  bool series = false, closed = false;
+  for (double lat = -85; lat <= 85; lat += 5) {
+    const Branch b = pc.BranchAt(lat * kDeg, 2);
+    series = series || b == Branch::NearCylinder;
+    closed = closed || b == Branch::Closed;
+    const Vector2 ref = PseudoconicReference(0, 89, phi2, kPhi0Degrees, 0.5, lat, 2 / kDeg);
+    ExpectPoint((*p)(SphericalCycle(lat * kDeg, 2)), ref.x, ref.y, 1e-7);
+  }
+  EXPECT_TRUE(series);
+  EXPECT_TRUE(closed);
+}
+
+TEST(PseudoconicsTest, PseudoconicNearZeroBonneParallel) {
+  // Degrees of phi3: 1e-12 stands for 0 in the reference, whose K is infinite at 0.
+  for (double tiny : {1e-6, 0.0}) {
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(0, 29.5, 45.5, tiny, 0.5));
+    for (double lat = -80; lat <= 80; lat += 20)
+      for (double lon = -170; lon <= 170; lon += 34) {
+        EXPECT_EQ(As<PseudoconicEAEquatorial>(p).BranchAt(lat * kDeg, lon * kDeg), Branch::NearZeroPhi3);
+        const Vector2 ref = PseudoconicReference(0, 29.5, 45.5, tiny == 0 ? 1e-12 : tiny, 0.5, lat, lon);
+        ExpectPoint(At(*p, lat, lon), ref.x, ref.y, 1e-9);
+      }
+  }
+}
+
+TEST(PseudoconicsTest, PseudoconicRefusesBadWeights) {
+  for (double w : {-0.1, 1.1, double(NAN)})
+    EXPECT_EQ(ErrorCode<ProjectionFactoryError>(
+                  [w] { Direct<PseudoconicEAEquatorial>(PseudoconicParameters(0, 29.5, 45.5, 37, w)); }),
+              ProjectionFactoryError::eParameterValue)
+        << w;
+}
+
+// --- The family's blends keep area ------------------------------------------------
+
+TEST(PseudoconicsTest, BlendsAreEqualArea) {
+  const std::function<std::shared_ptr<IProjection>(double)> makers[] = {
+      [](double w) { return Direct<AlbersLambert>(BlendParameters(29.5, 45.5, w)); },
+      [](double w) { return Direct<AlbersLambert>(BlendParameters(30, -30, w)); },
+      [](double w) { return Direct<LambertAlbers>(BlendParameters(29.5, 45.5, w)); },
+      [](double w) { return Direct<LambertAlbers>(BlendParameters(30, -30, w)); },
+      [](double w) { return Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 1, w)); },
+      [](double w) { return Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 0, w, {20, 60, 30})); },
+      [](double w) { return Make("equal-area pseudoconic", PseudoconicParameters(0, 29.5, 45.5, kPhi0Degrees, w)); },
+      [](double w) { return Make("equal-area pseudoconic", PseudoconicParameters(0, 30, -30, kPhi0Degrees, w)); },
+  };
+  int row = 0;
+  for (const auto& make : makers) {
+    for (double w : {0.0, 0.25, 0.5, 0.75, 1.0})
+      projection_checks::ExpectEqualArea(*make(w), "row " + std::to_string(row) + " weight " + std::to_string(w),
+                                         {-60, -10, 30, 70}, {-150, 0, 40});
+    ++row;
+  }
+}
+
+TEST(PseudoconicsTest, FamilyTableInAPrivateRegistry) {
+  ProjectionRegistry registry(PseudoconicMakers());
+  std::vector<ProjectionDescriptorPtr> descriptors;
+  registry.GetAllProjectionDescriptors(descriptors);
+  std::vector<std::string> names;
+  for (const auto& d : descriptors) names.push_back(d->FullName().Units());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"Albers-Lambert homotopy", "Albers-Bonne homotopy", "equal-area pseudoconic",
+                                       "Bottomley", "Werner", "shield", "rectangular polyconic",
+                                       "American polyconic", "globe gores", "heart", "Bonne", "amulet"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
