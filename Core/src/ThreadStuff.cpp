@@ -469,7 +469,7 @@ void thread_pool::retire(parallel_job* job, task_base* task) {
   auto& running = job->fRunning;
   running.erase(std::find(running.begin(), running.end(), task));
   ++job->fCompleted;
-  if (job->fProgress) *job->fProgress = float(job->fCompleted) / float(job->fTasks.size());
+  if (job->fProgress) store_phase_progress(job->fProgress, float(job->fCompleted) / float(job->fTasks.size()));
   if (job->fExternal == 1) {
     const thread_base::state_type state = task->get_state();
     if (state == thread_base::kFailed || state == thread_base::kCancelled) {

@@ -237,6 +237,10 @@ inline void check_current_thread_cancel_flag() {
 }
 volatile float* get_current_thread_phase_progress_address();
 void set_current_thread_phase_progress_address(volatile float* progress);
+// Writes a phase progress; other threads read it while the phase runs, so the store is atomic.
+inline void store_phase_progress(volatile float* progress, float value) {
+  std::atomic_ref<float>(const_cast<float&>(*progress)).store(value, std::memory_order_relaxed);
+}
 volatile bool* get_main_thread_cancel_flag_address();
 // True on the thread that ran the static initialisers (the program's main thread).
 bool is_main_thread();

@@ -235,7 +235,7 @@ void TiledMipMappedImage<T, N>::MakePart0Swapped() {
   TiledImageUtils::TileReference from, to;
   for (unsigned i = 0; i < count; ++i) {
     check_current_thread_cancel_flag();
-    if (progress) *progress = float(i) / float(count);
+    if (progress) store_phase_progress(progress, float(i) / float(count));
     from.Lock(old.get(), i);
     to.Lock(swapped.get(), i);
     swapped->DirtyTile(i);

@@ -110,7 +110,7 @@ void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination
     const unsigned rows = unsigned(std::min<uint64_t>(uint64_t(y1) + 1, start + bandRows) - start);
     for (unsigned r = 0; r < rows; ++r, ++done) {
       check_current_thread_cancel_flag();
-      if (phase) *phase = float(done) / float(height);
+      if (phase) store_phase_progress(phase, float(done) / float(height));
       if (!fReader->GetNextScanLine(line.data())) throw Formatting::Exception(kReadFailed);
       unsigned char* out = band.data() + std::size_t(r) * rowBytes;
       fConverter(out, line.data() + std::size_t(x0) * sourcePixelBytes, firstPart);
