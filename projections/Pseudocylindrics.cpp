@@ -7,6 +7,7 @@
 #include "PseudocylindricsPutnins.h"
 #include "PseudocylindricsWagner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -95,7 +96,49 @@ SinusoidalDescriptor::SinusoidalDescriptor() : FamilyDescriptor("sinusoidal", "s
                                                    0x0B));
 }
 
+// ---- Newton start tables ----
+
+namespace {
+double OrderRoot(double w, int order) { return order == 1 ? w : order == 2 ? std::sqrt(w) : std::cbrt(w); }
+}  // namespace
+
+pseudocylindrics::NewtonStartTable::NewtonStartTable(const std::function<double(double)>& f, double top, int order)
+    : fTop(top), fFTop(f(top)), fOrder(order) {
+  fInverseStep = kNodes / OrderRoot(fFTop - f(0), order);
+  constexpr double h = 1e-6;
+  fInverseSlope = h / (f(h) - f(0));
+  fLinearBound = 1e-4 * fFTop;
+  for (int i = 0; i <= kNodes + 1; ++i) {
+    // f(top) - f(top - b) = w^order, increasing in b, by bisection.
+    const double w = i / fInverseStep, gap = order == 1 ? w : order == 2 ? w * w : w * w * w;
+    double lo = 0, hi = 2 * top;
+    for (int k = 0; k < 64; ++k) {
+      const double mid = (lo + hi) / 2;
+      (fFTop - f(top - mid) < gap ? lo : hi) = mid;
+    }
+    fB[i] = (lo + hi) / 2;
+  }
+}
+
+double pseudocylindrics::NewtonStartTable::operator()(double target) const {
+  const double a = std::fabs(target);
+  if (!(a >= fLinearBound)) return target * fInverseSlope;  // NaN stays NaN
+  const double u = OrderRoot(std::fmax(fFTop - a, 0.0), fOrder) * fInverseStep;
+  const int i = std::min(int(u), kNodes);
+  return std::copysign(fTop - (fB[i] + (u - i) * (fB[i + 1] - fB[i])), target);
+}
+
 // ---- Mollweide, Bromley and Atlantis ----
+
+const NewtonStartTable& pseudocylindrics::MollweideStartTable() {
+  static const NewtonStartTable table([](double t) { return 2 * t + std::sin(2 * t); }, vrm::piHalf, 3);
+  return table;
+}
+
+const NewtonStartTable& pseudocylindrics::SineSumStartTable() {
+  static const NewtonStartTable table([](double t) { return t + std::sin(t); }, vrm::piHalf, 1);
+  return table;
+}
 
 void MollweideEquatorial::Initialize() {
   fYFactor = kSqrt2;

@@ -4,6 +4,7 @@
 // descriptor in registration order; the family's one registration table is in
 // Pseudocylindrics.cpp.
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,12 +88,35 @@ double NewtonRule(double theta0, double tolerance, Step&& step) {
   return theta;
 }
 
-// Where the iterations of the Mollweide auxiliary angle start: 0.999 phi, and beside the
-// poles, where 2 theta + sin 2 theta = pi sin phi is pi - (4/3)(pi/2 - |theta|)^3 to leading
-// order and f' vanishes, at that cube root (1 - sin|phi| = 2 sin^2((pi/2 - |phi|)/2)).
-inline double MollweideStart(double phi) {
+// A start for Newton's rule on f(theta) = target, f odd and increasing on [0, top]: f's inverse
+// read from a table computed once, in w = (f(top) - |target|)^(1/order), where order is that of
+// the zero of f(top) - f at top (1 where f'(top) > 0, 3 where f' has a double zero there), so
+// that the table is smooth in w; near 0, target / f'(0). Within some 1e-5 of the root, so that
+// the rule ends in about three steps.
+class NewtonStartTable {
+ public:
+  NewtonStartTable(const std::function<double(double)>& f, double top, int order);
+  double operator()(double target) const;
+
+ private:
+  static constexpr int kNodes = 128;
+  double fTop, fFTop, fInverseStep, fInverseSlope, fLinearBound;
+  int fOrder;
+  double fB[kNodes + 2];  // top - theta at w = i / fInverseStep
+};
+
+// The table of the Mollweide auxiliary angle, 2 theta + sin 2 theta = pi sin phi.
+const NewtonStartTable& MollweideStartTable();
+// The table of theta + sin theta on [0, pi/2] (Eckert VI, Nell).
+const NewtonStartTable& SineSumStartTable();
+
+// Where the iterations of the Mollweide auxiliary angle start (target = pi sin phi): from the
+// table; beside the poles, where 2 theta + sin 2 theta is pi - (4/3)(pi/2 - |theta|)^3 to
+// leading order and f' vanishes, at that cube root (1 - sin|phi| = 2 sin^2((pi/2 - |phi|)/2)),
+// which keeps its precision there.
+inline double MollweideStart(double phi, double target) {
   const double a = vrm::piHalf - std::fabs(phi);
-  if (!(a < 1e-3)) return 0.999 * phi;
+  if (!(a < 1e-3)) return MollweideStartTable()(target);
   const double s = vrm::Sin(a / 2);
   return std::copysign(vrm::piHalf - std::cbrt(1.5 * vrm::pi * s * s), phi);
 }
@@ -102,7 +126,7 @@ inline double MollweideStart(double phi) {
 inline double MollweideTheta(double phi, double tolerance) {
   if (std::fabs(phi) == vrm::piHalf) return phi;
   const double target = vrm::pi * vrm::Sin(phi);
-  return NewtonRule(MollweideStart(phi), tolerance, [target](double theta) {
+  return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
     double s2, c2;
     vrm::SinCos(2 * theta, &s2, &c2);
     const double c = vrm::Cos(theta);
@@ -115,10 +139,12 @@ inline double MollweideTheta(double phi, double tolerance) {
 inline double CompositeMollweideTheta(double phi, double tolerance) {
   if (std::fabs(phi) == vrm::piHalf) return phi;
   const double target = vrm::pi * vrm::Sin(phi);
-  return NewtonRule(MollweideStart(phi), tolerance, [target](double theta) {
+  return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
     double s2, c2;
     vrm::SinCos(2 * theta, &s2, &c2);
-    return (2 * theta + s2 - target) / (c2 + 2 + c2);
+    // Within some 1e-11 of a pole cos 2 theta rounds to -1; the start is the answer there.
+    const double slope = c2 + 2 + c2;
+    return slope == 0 ? 0.0 : (2 * theta + s2 - target) / slope;
   });
 }
 

@@ -25,8 +25,10 @@ double Sgn(double phi) { return phi < 0 ? -1.0 : 1.0; }
 // the pole itself within the pole band.
 double EckertIVTheta(double phi, double k, double poleBand, double tolerance) {
   if (vrm::piHalf - std::fabs(phi) < poleBand) return Sgn(phi) * vrm::piHalf;
+  static const NewtonStartTable start([](double t) { return t + std::sin(t) * std::cos(t) + 2 * std::sin(t); },
+                                      vrm::piHalf, 2);
   const double target = k * vrm::Sin(phi);
-  return NewtonRule(phi, tolerance, [target](double theta) {
+  return NewtonRule(start(target), tolerance, [target](double theta) {
     double s, c;
     vrm::SinCos(theta, &s, &c);
     return (theta + s * c + 2 * s - target) / (2 * c * (1 + c));
@@ -152,7 +154,7 @@ void EckertVIEquatorial::Initialize() {
 Vector2 EckertVIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double target = fK * vrm::Sin(p.phi);
-  const double theta = NewtonRule(p.phi, fTolerance, [target](double t) {
+  const double theta = NewtonRule(SineSumStartTable()(target), fTolerance, [target](double t) {
     double s, c;
     vrm::SinCos(t, &s, &c);
     return (t + s - target) / (1 + c);

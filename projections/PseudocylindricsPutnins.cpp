@@ -200,7 +200,7 @@ void NellEquatorial::Initialize() {
 
 Vector2 NellEquatorial::FImpl(const SphericalCycle& p) const {
   const double target = 2 * vrm::Sin(p.phi);
-  const double theta = NewtonRule(0.999 * p.phi, fTolerance, [target](double t) {
+  const double theta = NewtonRule(SineSumStartTable()(target), fTolerance, [target](double t) {
     double s, c;
     vrm::SinCos(t, &s, &c);
     return (s + t - target) / (c + 1);

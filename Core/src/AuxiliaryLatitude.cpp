@@ -1,6 +1,7 @@
 // Auxiliary latitudes: conformal, authalic, rectifying, parametric and geocentric.
 #include "AuxiliaryLatitude.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "EllipticIntegrals.h"
@@ -26,10 +27,36 @@ inline double ClampUnit(double x) {
   return x;
 }
 
+// x + c1 sin 2x + c2 sin 4x + c3 sin 6x + c4 sin 8x by Clenshaw's recurrence.
+double FourSines(double x, double c1, double c2, double c3, double c4) {
+  double s, co;
+  vrm::SinCos(x, &s, &co);
+  const double y = 2 * (co - s) * (co + s);
+  const double b4 = c4, b3 = c3 + y * b4, b2 = c2 + y * b3 - b4, b1 = c1 + y * b2 - b3;
+  return x + b1 * 2 * s * co;
+}
+
+// The geodetic latitude of a conformal one by the series in e^2 to e^8 (Snyder 1987,
+// eq. 3-5): within about e^10 of the answer, so that the iteration ends in a few steps.
+double ConformalStart(double chi, double k) {
+  const double e2 = k * k, e4 = e2 * e2, e6 = e4 * e2, e8 = e4 * e4;
+  return FourSines(chi, e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360, 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520,
+                   7 * e6 / 120 + 81 * e8 / 1120, 4279 * e8 / 161280);
+}
+
+// The same for an authalic latitude (eq. 3-18), to e^6; away from the poles, where the
+// iteration's step divides by cos phi.
+double AuthalicStart(double beta, double k) {
+  const double e2 = k * k, e4 = e2 * e2, e6 = e4 * e2;
+  return FourSines(beta, e2 / 3 + 31 * e4 / 180 + 517 * e6 / 5040, 23 * e4 / 360 + 251 * e6 / 3780, 761 * e6 / 45360,
+                   0);
+}
+constexpr double kAuthalicStartBound = 1.5;
+
 double ConformalIteration(double chi, double k) {
   if (std::isnan(chi)) return chi;
   const double t = vrm::Tan(0.5 * chi + vrm::pi * 0.25);
-  double phi = chi;
+  double phi = std::fabs(chi) <= kPiHalf ? ConformalStart(chi, k) : chi;
   for (int i = 0; i < kMaxSteps; ++i) {
     const double next = 2.0 * vrm::Atan(vrm::Exp(0.5 * k * L(k * vrm::Sin(phi))) * t) - kPiHalf;
     if (std::isnan(next)) return vrm::Nan;
@@ -42,7 +69,7 @@ double ConformalIteration(double chi, double k) {
 double AuthalicIteration(double beta, double qp, double k, double rkp2, double rk) {
   if (std::isnan(beta)) return vrm::Nan;
   const double q = vrm::Sin(beta) * qp * rkp2;
-  double phi = vrm::Asin(beta / 2.0);
+  double phi = std::fabs(beta) <= kAuthalicStartBound ? AuthalicStart(beta, k) : double(vrm::Asin(beta / 2.0));
   double previous = vrm::Infinity;
   for (int i = 0; i < kMaxSteps; ++i) {
     double s, c;
@@ -124,7 +151,7 @@ namespace {
 class MRootFunction : public ScalarFunction {
  public:
   MRootFunction(double mu, const RectifyingLatitude* converter) : fMu(mu), fConverter(converter) {}
-  double operator()(double phi) const override { return fMu - fConverter->To(phi); }
+  double operator()(double phi) const override { return fMu - fConverter->ToByIntegral(phi); }
 
  private:
   double fMu;
@@ -141,6 +168,55 @@ double MeridianArc(const Moduli& moduli, double phi) {
   return LegendreEllipticE(local, phi) - k2 * s * c / std::sqrt(kp * kp + k2 * c * c);
 }
 
+// Below this third flattening the series to order 8 are exact in double precision
+// (the first term left out is of order n^9 < 1e-18).
+constexpr double kSeriesFlattening = 0.01;
+
+// Coefficients of n^8 ... n^0 for each sine term, from tools/rectifying-series.py.
+constexpr double kMuOfPhi[RectifyingLatitude::kSeriesOrder][9] = {
+    {0, 57.0 / 2048.0, 0, -3.0 / 32.0, 0, 9.0 / 16.0, 0, -3.0 / 2.0, 0},
+    {-105.0 / 4096.0, 0, 135.0 / 2048.0, 0, -15.0 / 32.0, 0, 15.0 / 16.0, 0, 0},
+    {0, -105.0 / 2048.0, 0, 105.0 / 256.0, 0, -35.0 / 48.0, 0, 0, 0},
+    {693.0 / 16384.0, 0, -189.0 / 512.0, 0, 315.0 / 512.0, 0, 0, 0, 0},
+    {0, 693.0 / 2048.0, 0, -693.0 / 1280.0, 0, 0, 0, 0, 0},
+    {-1287.0 / 4096.0, 0, 1001.0 / 2048.0, 0, 0, 0, 0, 0, 0},
+    {0, -6435.0 / 14336.0, 0, 0, 0, 0, 0, 0, 0},
+    {109395.0 / 262144.0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr double kPhiOfMu[RectifyingLatitude::kSeriesOrder][9] = {
+    {0, -6607.0 / 24576.0, 0, 269.0 / 512.0, 0, -27.0 / 32.0, 0, 3.0 / 2.0, 0},
+    {-155113.0 / 122880.0, 0, 6759.0 / 4096.0, 0, -55.0 / 32.0, 0, 21.0 / 16.0, 0, 0},
+    {0, 87963.0 / 20480.0, 0, -417.0 / 128.0, 0, 151.0 / 96.0, 0, 0, 0},
+    {2514467.0 / 245760.0, 0, -15543.0 / 2560.0, 0, 1097.0 / 512.0, 0, 0, 0, 0},
+    {0, -69119.0 / 6144.0, 0, 8011.0 / 2560.0, 0, 0, 0, 0, 0},
+    {-5962461.0 / 286720.0, 0, 293393.0 / 61440.0, 0, 0, 0, 0, 0, 0},
+    {0, 6459601.0 / 860160.0, 0, 0, 0, 0, 0, 0, 0},
+    {332287993.0 / 27525120.0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+void EvaluateSeries(const double (&table)[RectifyingLatitude::kSeriesOrder][9], double n,
+                    double (&out)[RectifyingLatitude::kSeriesOrder]) {
+  for (int k = 0; k < RectifyingLatitude::kSeriesOrder; ++k) {
+    double v = 0;
+    for (double c : table[k]) v = v * n + c;
+    out[k] = v;
+  }
+}
+
+// x + sum c[k-1] sin 2kx by Clenshaw's recurrence.
+double SineSeries(double x, const double (&c)[RectifyingLatitude::kSeriesOrder]) {
+  double s, co;
+  vrm::SinCos(x, &s, &co);
+  const double sin2 = 2 * s * co, y = 2 * (co - s) * (co + s);
+  double b1 = 0, b2 = 0;
+  for (int k = RectifyingLatitude::kSeriesOrder - 1; k >= 0; --k) {
+    const double b0 = c[k] + y * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  return x + b1 * sin2;
+}
+
 }  // namespace
 
 RectifyingLatitude::RectifyingLatitude(const Moduli& moduli) : fE(vrm::Nan) {
@@ -150,13 +226,34 @@ RectifyingLatitude::RectifyingLatitude(const Moduli& moduli) : fE(vrm::Nan) {
   fE = LegendreEllipticE(moduli, kPiHalf);
   fTwoEOverPi = 2.0 * fE / vrm::pi;
   fPiOverTwoE = vrm::pi / (2.0 * fE);
+  const double n = (1.0 - fKp) / (1.0 + fKp);
+  fSeries = std::fabs(n) <= kSeriesFlattening;
+  if (fSeries) {
+    EvaluateSeries(kMuOfPhi, n, fToSeries);
+    EvaluateSeries(kPhiOfMu, n, fFromSeries);
+  }
 }
 
-double RectifyingLatitude::M(vrm::Radians phi) const { return MeridianArc(Moduli(fK, fKp), phi); }
+double RectifyingLatitude::M(vrm::Radians phi) const {
+  if (fSeries && std::fabs(phi) <= kPiHalf) return SineSeries(phi, fToSeries) * fTwoEOverPi;
+  return MeridianArc(Moduli(fK, fKp), phi);
+}
 
-vrm::Radians RectifyingLatitude::To(vrm::Radians phi) const { return M(phi) * fPiOverTwoE; }
+vrm::Radians RectifyingLatitude::To(vrm::Radians phi) const {
+  if (fSeries && std::fabs(phi) <= kPiHalf) return SineSeries(phi, fToSeries);
+  return ToByIntegral(phi);
+}
+
+vrm::Radians RectifyingLatitude::ToByIntegral(vrm::Radians phi) const {
+  return MeridianArc(Moduli(fK, fKp), phi) * fPiOverTwoE;
+}
 
 vrm::Radians RectifyingLatitude::From(vrm::Radians mu) const {
+  if (fSeries && std::fabs(mu) <= kPiHalf) return std::clamp(SineSeries(mu, fFromSeries), -kPiHalf, kPiHalf);
+  return FromByRoot(mu);
+}
+
+vrm::Radians RectifyingLatitude::FromByRoot(vrm::Radians mu) const {
   if (std::isnan(mu)) return vrm::Nan;
   const double n = vrm::OneMinusSqrt1MinusX(fK2) / (std::sqrt(1.0 - fK2) + 1.0);
   const double n2 = n * n, n3 = n2 * n, n4 = n3 * n;

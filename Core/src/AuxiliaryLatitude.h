@@ -57,8 +57,18 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   virtual vrm::Radians MInv(vrm::Radians m) const;
   // mp = m(pi/2) = E(e), the complete elliptic integral of the second kind: a quarter meridian.
   virtual double Mp() const { return fE; }
+  // Whether the Fourier series in the third flattening serves the ellipsoid.
+  bool UsesSeries() const { return fSeries; }
+  // The elliptic-integral and root-finding path, whatever the flattening.
+  vrm::Radians ToByIntegral(vrm::Radians phi) const;
+  vrm::Radians FromByRoot(vrm::Radians mu) const;
+
+  static constexpr int kSeriesOrder = 8;
 
  private:
+  bool fSeries = false;
+  double fToSeries[kSeriesOrder];    // mu = phi + sum fToSeries[k-1] sin 2k phi
+  double fFromSeries[kSeriesOrder];  // phi = mu + sum fFromSeries[k-1] sin 2k mu
   double fK;           // e, the first eccentricity (the modulus k)
   double fK2;          // e^2
   double fKp;          // sqrt(1 - e^2) (the complementary modulus k')

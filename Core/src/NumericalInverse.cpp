@@ -171,8 +171,61 @@ Vector2 Difference(const Vector2& f0, const Vector2& c, int axis, const ForwardT
 
 }  // namespace
 
+namespace {
+
+// Below this distance from the plane's pole the chain rule loses the longitude.
+constexpr double kPartialsPoleDistance = 1e-3;
+
+// The Jacobian of F(P(c)) in the plane c from F's first partials; false where they fail.
+bool ChainedJacobian(const Vector2& c, const SphericalToPlanar& P, const IProjectionAnalyzer& partials,
+                     double j[4]) {
+  const auto* stereographic = dynamic_cast<const Stereographic*>(&P);
+  const double r2 = c.LengthSquared(), r = std::sqrt(r2);
+  if (!stereographic || !(r >= kPartialsPoleDistance) || !std::isfinite(r2)) return false;
+  double d[4];  // x_phi, x_lambda, y_phi, y_lambda
+  if (!partials.Partials(P(c), d)) return false;
+  for (double v : d)
+    if (!std::isfinite(v)) return false;
+  // phi = sign (pi/2 - 2 atan r), lambda = atan2(x, y)
+  const double g = -2 * stereographic->Sign() / (r * (1 + r2));
+  const double phiX = g * c.x, phiY = g * c.y, lambdaX = c.y / r2, lambdaY = -c.x / r2;
+  j[0] = d[0] * phiX + d[1] * lambdaX;
+  j[1] = d[0] * phiY + d[1] * lambdaY;
+  j[2] = d[2] * phiX + d[3] * lambdaX;
+  j[3] = d[2] * phiY + d[3] * lambdaY;
+  return true;
+}
+
+// Counts the forward evaluations of an inversion.
+class CountingTransformation : public ForwardTransformation {
+ public:
+  CountingTransformation(const ForwardTransformation& f, uint64_t& count) : fF(f), fCount(count) {}
+  Vector2 operator()(const SphericalCycle& p) const override {
+    ++fCount;
+    return fF(p);
+  }
+
+ private:
+  const ForwardTransformation& fF;
+  uint64_t& fCount;
+};
+
+}  // namespace
+
+std::shared_ptr<const IProjectionAnalyzer> ClosedFormPartialsOf(std::shared_ptr<const IProjectionAnalyzer> analyzer) {
+  return dynamic_cast<const ClosedFormPartials*>(analyzer.get()) ? analyzer : nullptr;
+}
+
 Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const ForwardTransformation& F,
-                 const SphericalToPlanar& P) {
+                 const SphericalToPlanar& P, const IProjectionAnalyzer* partials) {
+  double jacobian[4];
+  if (partials && ChainedJacobian(c, P, *partials, jacobian)) {
+    const double det = jacobian[0] * jacobian[3] - jacobian[2] * jacobian[1];
+    const Vector2 r = f0 - t;
+    if (det != 0 && std::isfinite(det))
+      return Vector2(c.x - (jacobian[3] * r.x - jacobian[1] * r.y) / det,
+                     c.y - (jacobian[0] * r.y - jacobian[2] * r.x) / det);
+  }
   double h, k;
   const Vector2 f1 = Difference(f0, c, 0, F, P, h);
   const Vector2 f2 = Difference(f0, c, 1, F, P, k);
@@ -185,8 +238,9 @@ Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const Fo
 }
 
 TransformationInverter::TransformationInverter(const ForwardTransformation& f,
-                                               std::shared_ptr<const DensityTreeFactory> factory)
-    : fFactory(std::move(factory)) {
+                                               std::shared_ptr<const DensityTreeFactory> factory,
+                                               std::shared_ptr<const IProjectionAnalyzer> partials)
+    : fFactory(std::move(factory)), fPartials(std::move(partials)) {
   if (const auto* full = dynamic_cast<const IFullProjection*>(&f))
     fProxy = std::make_shared<FullProxy>(*full);
   else
@@ -195,7 +249,8 @@ TransformationInverter::TransformationInverter(const ForwardTransformation& f,
 
 SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   if (!FinitePoint(v)) return SphericalCycle();
-  const TransformProxy& F = *fProxy;
+  const CountingTransformation F(*fProxy, fEvaluations);
+  const IProjectionAnalyzer* partials = fPartials.get();
   SphericalCycle result, S;
   const std::shared_ptr<const DensityTree> tree = fFactory ? (*fFactory)() : nullptr;
 
@@ -203,7 +258,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
           0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
     const Stereographic P = Stereographic::Of(fLastResult);
-    const Vector2 M = Newton2D(fLastTarget, v, P(fLastResult), F, P);
+    const Vector2 M = Newton2D(fLastTarget, v, P(fLastResult), F, P, partials);
     if (!M.IsNan()) S = P(M);
   }
 
@@ -250,7 +305,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
             fContext.BanLast();
             break;
           }
-          M = Newton2D(a, v, c, F, P);
+          M = Newton2D(a, v, c, F, P, partials);
           b = c;
           k = 0;
         } else {
@@ -334,8 +389,9 @@ SphericalCycle SimpleTransformationInverter::operator()(const Vector2& v) const 
 }
 
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
-                                                           std::shared_ptr<const DensityTreeFactory> factory) {
-  return std::make_shared<TransformationInverter>(f, std::move(factory));
+                                                           std::shared_ptr<const DensityTreeFactory> factory,
+                                                           std::shared_ptr<const IProjectionAnalyzer> partials) {
+  return std::make_shared<TransformationInverter>(f, std::move(factory), std::move(partials));
 }
 
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,

@@ -2,10 +2,12 @@
 // Numerical inverses of forward transformations: a damped Newton iteration in a
 // local stereographic plane, seeded from a density tree of forward samples or a
 // fixed start; the pass-through interceptors of full projections.
+#include <cstdint>
 #include <memory>
 
 #include "DensityTree.h"
 #include "IProjection.h"
+#include "ProjectionAnalyzer.h"
 #include "ProjectionShared.h"
 
 // A map between the sphere and a plane, both ways.
@@ -55,8 +57,13 @@ double InverseError(const Vector2& image, const Vector2& target, double floor = 
 
 // One Newton step of the local plane from c (image f0) toward the target t; NaN when
 // the differences give no image or the Jacobian is singular away from the target.
+// With `partials` (an analyzer of F's closed-form first partials) the Jacobian comes from them
+// by the chain rule through the plane P, where P is a Stereographic away from its pole.
 Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const ForwardTransformation& F,
-                 const SphericalToPlanar& P);
+                 const SphericalToPlanar& P, const IProjectionAnalyzer* partials = nullptr);
+
+// The analyzer of a projection when its first partials have a closed form, else null.
+std::shared_ptr<const IProjectionAnalyzer> ClosedFormPartialsOf(std::shared_ptr<const IProjectionAnalyzer> analyzer);
 
 // A result counts only when its image lies within kInverseBound of the target, in units of
 // the radius and scaled by max(1, |target|); else the inverters answer NaN.
@@ -69,13 +76,19 @@ bool WithinInverseBound(const Vector2& image, const Vector2& target);
 // sphere; one that cannot be closed takes the next start. It serves one thread at a time.
 class TransformationInverter : public InverseTransformation {
  public:
-  // The transformation (and a full projection it may be) must outlive the inverter.
-  TransformationInverter(const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory);
+  // The transformation (and a full projection it may be) must outlive the inverter; `partials`,
+  // when given, is an analyzer of f's closed-form first partials, used by this inverter alone.
+  TransformationInverter(const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory,
+                         std::shared_ptr<const IProjectionAnalyzer> partials = nullptr);
   SphericalCycle operator()(const Vector2& target) const override;
+  // Forward evaluations made by all inversions so far.
+  uint64_t Evaluations() const { return fEvaluations; }
 
  private:
   std::shared_ptr<TransformProxy> fProxy;
   std::shared_ptr<const DensityTreeFactory> fFactory;
+  std::shared_ptr<const IProjectionAnalyzer> fPartials;
+  mutable uint64_t fEvaluations = 0;
   mutable SphericalCycle fLastResult, fPreviousResult;
   mutable Vector2 fLastTarget, fPreviousTarget;
   mutable DensityTreeContext fContext;
@@ -95,8 +108,9 @@ class SimpleTransformationInverter : public InverseTransformation {
 // Iteration caps: passes of one start, and of the simple inverter.
 constexpr int kInverterStepCap = 1000;
 
-std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
-                                                           std::shared_ptr<const DensityTreeFactory> factory);
+std::shared_ptr<InverseTransformation> NewNumericalInverse(
+    const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory,
+    std::shared_ptr<const IProjectionAnalyzer> partials = nullptr);
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
                                                            const SphericalCycle& start);
 

@@ -50,7 +50,11 @@ std::shared_ptr<const DensityTreeFactory> Projection::NewDTFactory() const {
   return std::make_shared<DTFactory>(fShared, weak_from_this());
 }
 
-void Projection::SetupInverse() const { SetInverse(NewNumericalInverse(*this, NewDTFactory())); }
+// An analyzer of closed-form partials gives the Newton steps their Jacobian; the inverter
+// holds its own one, made for it, as it serves one thread at a time.
+void Projection::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), ClosedFormPartialsOf(MakeAnalyzer())));
+}
 
 SphericalCycle Projection::FImpl(const Vector2& p) const {
   fInverseOnce.execute([this] { SetupInverse(); });

@@ -263,3 +263,47 @@ TEST(NumericalInverseTest, PoleLinesAndKinksOfRegisteredProjections) {
     EXPECT_NEAR(back.lambda, s.lambda, 1e-9);
   }
 }
+
+namespace {
+// The sinusoidal's closed-form first partials: x = lambda cos phi, y = phi.
+class SinusoidalPartials : public ClosedFormPartials {
+ public:
+  using ClosedFormPartials::ClosedFormPartials;
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<SinusoidalPartials>(*this); }
+
+ protected:
+  void FirstPartials(const Spherical& p, double d[4]) const override {
+    d[0] = -p.lambda * std::sin(p.phi);
+    d[1] = std::cos(p.phi);
+    d[2] = 1;
+    d[3] = 0;
+  }
+};
+}  // namespace
+
+// Closed-form partials give each Newton step its Jacobian without differences: the same
+// answers for fewer forward evaluations, at the pole of the local plane too.
+TEST(NumericalInverseTest, ClosedFormPartialsNeedFewerEvaluations) {
+  const auto p = std::make_shared<TestSinusoidal>();
+  TransformationInverter differences(*p, FactoryOf(p));
+  TransformationInverter closedForm(*p, FactoryOf(p), std::make_shared<SinusoidalPartials>(*p, 0));
+  EXPECT_FALSE(ClosedFormPartialsOf(NewProjectionAnalyzer(*p, 0)));
+  EXPECT_TRUE(ClosedFormPartialsOf(std::make_shared<SinusoidalPartials>(*p, 0)));
+  double worst = 0;
+  for (double phi = -89.5; phi <= 89.5; phi += 0.5)
+    for (double lambda = -179.5; lambda <= 179.5; lambda += 7.5) {
+      const SphericalCycle s(phi * vrm::toRadians, lambda * vrm::toRadians);
+      const Vector2 target = (*p)(s);
+      const SphericalCycle a = differences(target), b = closedForm(target);
+      ASSERT_FALSE(b.IsNan()) << phi << " " << lambda;
+      EXPECT_TRUE(WithinInverseBound((*p)(b), target));
+      worst = std::max({worst, std::fabs(b.phi - s.phi), std::fabs(b.lambda - s.lambda), std::fabs(a.phi - b.phi)});
+    }
+  EXPECT_LT(worst, 1e-9);
+  for (const double phi : {vrm::piHalf, -vrm::piHalf}) {
+    const SphericalCycle pole = closedForm((*p)(SphericalCycle(phi, 0.3)));
+    EXPECT_EQ(pole.phi, phi);
+  }
+  EXPECT_LT(closedForm.Evaluations() * 3, differences.Evaluations() * 2)
+      << closedForm.Evaluations() << " against " << differences.Evaluations();
+}

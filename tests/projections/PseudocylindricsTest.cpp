@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "ProjectionParameters.h"
 #include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
+#include "PseudocylindricsEckert.h"
+#include "PseudocylindricsPutnins.h"
 
 using namespace pseudocylindrics;
 using namespace projection_checks;
@@ -363,6 +366,124 @@ TEST(PseudocylindricsTest, MollweideGroupValues) {
 }
 
 TEST(PseudocylindricsTest, MollweideAgainstProj) { ExpectProjTable(*Make<MollweideDescriptor>(), kProjMoll, 1e-10, "moll"); }
+
+namespace {
+
+// An auxiliary-angle equation f(theta) = K sin phi, with the ordinate y(theta) its forward gives.
+struct AngleEquation {
+  const char* name;
+  std::shared_ptr<IProjection> projection;  // null for the Mollweide angle alone
+  double k;
+  std::function<long double(long double)> f, df, y;
+  std::function<double(double)> formerStart;
+};
+
+// The root in long double by Newton's rule from the given start, for the target in double.
+long double ExactRoot(const AngleEquation& e, double target, double start) {
+  long double t = start;
+  for (int i = 0; i < 30; ++i) {
+    const long double d = e.df(t);
+    if (d == 0) break;
+    t -= (e.f(t) - target) / d;
+  }
+  return t;
+}
+
+// The rule from the former start, in double.
+double FormerRoot(const AngleEquation& e, double phi, double target) {
+  return NewtonRule(e.formerStart(phi), kTolerance, [&](double t) { return double(e.f(t) - target) / double(e.df(t)); });
+}
+
+double UlpOf(long double x) {
+  const double d = std::fabs(double(x));
+  return std::nextafter(d, HUGE_VAL) - d;
+}
+
+// How far the double residual f(theta) - target fixes the root: two units of the target over
+// f' there (large near the poles, where f' vanishes).
+long double Resolution(const AngleEquation& e, double target, long double root) {
+  return 2 * UlpOf(target) / std::fabs(e.df(root));
+}
+
+// The half-degree grid and the edge rows.
+std::vector<double> AngleRows() {
+  std::vector<double> rows = {vrm::piHalf, -vrm::piHalf, 1e-300, -1e-300, 0.0, std::nextafter(vrm::piHalf, 0.0),
+                              vrm::piHalf - 1e-3, vrm::piHalf - 0.99e-3, 1e-8};
+  for (double degrees = -90; degrees <= 90; degrees += 0.5) rows.push_back(degrees * vrm::toRadians);
+  return rows;
+}
+
+const AngleEquation kMollweide{
+    "Mollweide", nullptr, vrm::pi, [](long double t) { return 2 * t + std::sin(2 * t); },
+    [](long double t) { return 4 * std::cos(t) * std::cos(t); }, [](long double t) { return t; },
+    [](double phi) {
+      const double a = vrm::piHalf - std::fabs(phi), s = vrm::Sin(a / 2);
+      return a < 1e-3 ? std::copysign(vrm::piHalf - std::cbrt(1.5 * vrm::pi * s * s), phi) : 0.999 * phi;
+    }};
+
+}  // namespace
+
+// The start from the table changes the steps, not the quality of the answer: on a half-degree
+// grid and at the edges it lies no farther from the exact root than the former start's answer,
+// within 1 ulp, or within what the double residual can tell apart (near the poles, where f'
+// vanishes, that is many ulps).
+TEST(PseudocylindricsTest, MollweideThetaStartKeepsTheAnswer) {
+  for (double phi : AngleRows()) {
+    SCOPED_TRACE(phi);
+    const double target = vrm::pi * vrm::Sin(phi);
+    const double now = MollweideTheta(phi, kTolerance), composite = CompositeMollweideTheta(phi, kTolerance);
+    const double former = std::fabs(phi) == vrm::piHalf ? phi : FormerRoot(kMollweide, phi, target);
+    const long double exact = std::fabs(phi) == vrm::piHalf ? phi : ExactRoot(kMollweide, target, now);
+    const long double resolution = std::fabs(phi) == vrm::piHalf ? 0 : Resolution(kMollweide, target, exact);
+    const long double allowed = std::max(std::fabs(former - exact), resolution) + UlpOf(exact);
+    EXPECT_LE(std::fabs(now - exact), allowed);
+    EXPECT_LE(std::fabs(composite - exact), allowed);
+  }
+  EXPECT_TRUE(std::isnan(MollweideTheta(vrm::Nan, kTolerance)));
+  // One unit below the pole the composite's derivative rounds to 0: its start is the answer.
+  const double below = std::nextafter(vrm::piHalf, 0.0);
+  EXPECT_NEAR(CompositeMollweideTheta(below, kTolerance), vrm::piHalf, 1e-10);
+  // Three steps from the table: the step after the one within tolerance ends it.
+  int steps = 0;
+  const double target = vrm::pi * std::sin(1.2);
+  NewtonRule(MollweideStart(1.2, target), kTolerance, [&](double theta) {
+    ++steps;
+    return (2 * theta + std::sin(2 * theta) - target) / (4 * std::pow(std::cos(theta), 2));
+  });
+  EXPECT_LE(steps, 3);
+}
+
+// The same for the forwards whose starts come from tables, on their ordinates.
+TEST(PseudocylindricsTest, TabledStartsKeepTheForwards) {
+  const auto sineSum = [](long double t) { return t + std::sin(t); };
+  const auto sineSumSlope = [](long double t) { return 1 + std::cos(t); };
+  const double eckertIVy = 2 * std::sqrt(vrm::pi / (vrm::pi + 4)), eckertVIy = 2 / std::sqrt(vrm::pi + 2);
+  const AngleEquation rows[] = {
+      {"Eckert IV", Make<EckertIVDescriptor>(), (vrm::pi + 4) / 2,
+       [](long double t) { return t + std::sin(t) * std::cos(t) + 2 * std::sin(t); },
+       [](long double t) { return 2 * std::cos(t) * (1 + std::cos(t)); },
+       [=](long double t) { return eckertIVy * std::sin(t); }, [](double phi) { return phi; }},
+      {"Eckert VI", Make<EckertVIDescriptor>(), 1 + vrm::pi / 2, sineSum, sineSumSlope,
+       [=](long double t) { return eckertVIy * t; }, [](double phi) { return phi; }},
+      {"Nell", Make<NellDescriptor>(), 2, sineSum, sineSumSlope, [](long double t) { return t; },
+       [](double phi) { return 0.999 * phi; }},
+  };
+  for (const AngleEquation& e : rows)
+    for (double phi : AngleRows())
+      for (double lambda : {0.0, vrm::pi, -vrm::pi}) {
+        SCOPED_TRACE(testing::Message() << e.name << " " << phi << " " << lambda);
+        const double y = (*e.projection)(SphericalCycle(phi, lambda)).y;
+        // Eckert IV's pole band is the pole itself, as before.
+        if (e.name == std::string("Eckert IV") && vrm::piHalf - std::fabs(phi) < 4 * kTolerance) {
+          EXPECT_EQ(y, e.y(phi < 0 ? -vrm::piHalf : vrm::piHalf));
+          continue;
+        }
+        const double target = e.k * vrm::Sin(phi), former = FormerRoot(e, phi, target);
+        const long double root = ExactRoot(e, target, former), exact = e.y(root);
+        const long double resolution = std::fabs(e.y(root + Resolution(e, target, root)) - exact);
+        EXPECT_LE(std::fabs(y - exact), std::max(std::fabs(double(e.y(former)) - exact), resolution) + 2 * UlpOf(exact));
+      }
+}
 
 TEST(PseudocylindricsTest, BromleyScalesAndOutline) {
   const auto p = Make<BromleyDescriptor>();
