@@ -79,7 +79,9 @@ std::vector<unsigned char> DrawnRaster(bool toggle) {
       sleep_milliseconds(1);
   }
   EXPECT_FALSE(edition->CancelledOrErrored());
-  if (toggle) EXPECT_GT(asked, 0);
+  if (toggle) {
+    EXPECT_GT(asked, 0);
+  }
   EXPECT_NE(gDrawnWith.load(), edition->GetDescriptor()->mapFullProjection.get());
   const auto image = edition->GetLayers()[2].GetImage();
   std::vector<unsigned char> pixels(std::size_t(image->GetWidth(0)) * image->GetHeight(0) * 4);
