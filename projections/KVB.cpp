@@ -3,6 +3,7 @@
 #include "KVB.h"
 
 #include <cmath>
+#include <string>
 
 #include "AspectList.h"
 #include "BoundingPlaneCurves.h"
@@ -44,19 +45,6 @@ std::shared_ptr<ProjectionParameterArray> ParametricParameters(double p) {
 // The full circle of radius s.x about the origin, clockwise from s.
 PlanePathListPtr CircleOutline(const Vector2& s) {
   return polyconformals::ClosedPath({NewCircle(s, s.x, vrm::Radians(0), vrm::Radians(-2 * vrm::pi))});
-}
-
-// Meridians 1e-9 inside +-180° and the parallels +-limit.
-PlanePathListPtr RectangleOutline(const ForwardTransformation* f, double e, double limit) {
-  using namespace BoundingPlaneCurves;
-  const vrm::Longitude west(-vrm::pi + e), east(vrm::pi - e);
-  const vrm::Latitude south(-limit), north(limit);
-  return polyconformals::ClosedPath({NewMeridian(f, west, south, north), NewParallel(f, north, west, east, East),
-                  NewMeridian(f, east, north, south), NewParallel(f, south, east, west, West)});
-}
-
-bool InLatitudeLimit(const SphericalCycle& p, double limit) {
-  return InStandardGeographicRange(p) && std::fabs(p.phi) <= limit;
 }
 
 typedef IInterruption::LobeList Lobes;
@@ -135,7 +123,8 @@ void KVB1Polar::Initialize() {
 }
 
 Vector2 KVB1Polar::FImpl(const SphericalCycle& p) const {
-  if (p.phi < 0) return NoPoint();
+  // The orthographic component has no point on the equator either.
+  if (!(p.phi > 0)) return NoPoint();
   const Vector2 o = (*fOrthographicComponent)(p), a = (*fLambertComponent)(p);
   return Vector2(fOrthographicWeight * o.x + fLambertWeight * a.x, fOrthographicWeight * o.y + fLambertWeight * a.y);
 }
@@ -160,19 +149,35 @@ void KVB2Polar::SetBoundariesImpl() {
   SetBounds(CircleOutline(FImpl(SphericalCycle(-(vrm::pi / 2) * fP, vrm::pi / 2, 0, 0))));
 }
 
-// ---- KVB3 ----
+// ---- KVB3 and KVB4 ----
+
+void KVBStaged::SetStage(double q, double m) {
+  fQFraction = q;
+  fQComplement = 1 - q;
+  fEpsilon = 1e-9;
+  fMillerA = 0.4 + 0.1 * m;
+  fMillerB = 1.25 - 0.25 * m;
+  fLatitudeLimit = vrm::pi / 2;
+}
+
+bool KVBStaged::InDomainImpl(const SphericalCycle& p) const {
+  return InStandardGeographicRange(p) && std::fabs(p.phi) <= fLatitudeLimit;
+}
+
+PlanePathListPtr KVBStaged::RectangleOutline() const {
+  using namespace BoundingPlaneCurves;
+  const vrm::Longitude west(-vrm::pi + fEpsilon), east(vrm::pi - fEpsilon);
+  const vrm::Latitude south(-fLatitudeLimit), north(fLatitudeLimit);
+  return polyconformals::ClosedPath({NewMeridian(this, west, south, north), NewParallel(this, north, west, east, East),
+                                     NewMeridian(this, east, north, south), NewParallel(this, south, east, west, West)});
+}
 
 void KVB3Equatorial::Initialize() {
   fP = ReadP(*this);
   fCentreRotation = std::make_shared<CoordinateRotation>(Centre(vrm::pi / 2, 0), Centre(0, 0));
   const double t = 3 * fP;
   const double q = t <= 1 ? t : t <= 2 ? t - 1 : t - 2;
-  fQFraction = q;
-  fQComplement = 1 - q;
-  fEpsilon = 1e-9;
-  fMillerA = 0.4 + 0.1 * q;
-  fMillerB = 1.25 - 0.25 * q;
-  fLatitudeLimit = vrm::pi / 2;
+  SetStage(q, q);
   if (fP > 2.0 / 3) fLatitudeLimit = vrm::pi / 2 - (vrm::pi / 2 - kvb::MercatorLimitLatitude()) * q;
   fLambertComponent = Component("Lambert azimuthal equal-area", *this);
   fPolyconicComponent = Component("American polyconic", *this);
@@ -180,10 +185,9 @@ void KVB3Equatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-bool KVB3Equatorial::InDomainImpl(const SphericalCycle& p) const { return InLatitudeLimit(p, fLatitudeLimit); }
-
 Vector2 KVB3Equatorial::FImpl(const SphericalCycle& p) const {
-  if (fP <= 1.0 / 3) return kvb::PolarBlend((*fLambertComponent)((*fCentreRotation)(p)), (*fPolyconicComponent)(p), fQFraction);
+  if (fP <= 1.0 / 3)
+    return kvb::PolarBlend((*fLambertComponent)((*fCentreRotation)(p)), (*fPolyconicComponent)(p), fQFraction);
   if (fP <= 2.0 / 3) return kvb::PolarBlend((*fPolyconicComponent)(p), (*fMillerComponent)(p), fQFraction);
   return kvb::MillerMercator(fMillerA, fMillerB, p.phi, p.lambda);
 }
@@ -192,35 +196,26 @@ void KVB3Equatorial::SetBoundariesImpl() {
   if (fP == 0)
     SetBounds(CircleOutline((*fLambertComponent)(SphericalCycle(-vrm::pi / 2, vrm::pi / 2, 0, 0))));
   else
-    SetBounds(RectangleOutline(this, fEpsilon, fLatitudeLimit));
+    SetBounds(RectangleOutline());
 }
-
-// ---- KVB4 ----
 
 void KVB4Equatorial::Initialize() {
   fP = ReadP(*this);
   const double t = 2 * fP;
   const double q = t <= 1 ? t : t - 1;
-  fQFraction = q;
-  fQComplement = 1 - q;
-  fEpsilon = 1e-9;
-  fMillerA = 0.4 + 0.1 * (1 - q);
-  fMillerB = 1.25 - 0.25 * (1 - q);
-  fLatitudeLimit = vrm::pi / 2;
+  SetStage(q, 1 - q);
   if (fP < 0.5) fLatitudeLimit = vrm::pi / 2 - (1 - q) * (vrm::pi / 2 - kvb::MercatorLimitLatitude());
   fMollweideComponent = Component("Mollweide", *this);
   fMillerComponent = Component("Miller cylindric", *this);
   SetBoundariesImpl();
 }
 
-bool KVB4Equatorial::InDomainImpl(const SphericalCycle& p) const { return InLatitudeLimit(p, fLatitudeLimit); }
-
 Vector2 KVB4Equatorial::FImpl(const SphericalCycle& p) const {
   if (fP <= 0.5) return kvb::MillerMercator(fMillerA, fMillerB, p.phi, p.lambda);
   return kvb::PolarBlend((*fMillerComponent)(p), (*fMollweideComponent)(p), fQFraction);
 }
 
-void KVB4Equatorial::SetBoundariesImpl() { SetBounds(RectangleOutline(this, fEpsilon, fLatitudeLimit)); }
+void KVB4Equatorial::SetBoundariesImpl() { SetBounds(RectangleOutline()); }
 
 // ---- KVB5 and KVB6 ----
 
@@ -291,66 +286,24 @@ void KVB7Equatorial::SetBoundariesImpl() { SetBounds(fLobeInterruption->Boundary
 
 // ---- Descriptors ----
 
-namespace {
-
-template <class T>
-struct Member;
-template <>
-struct Member<KVB1Polar> {
-  static constexpr const char* kName = "KVB1";
-  static constexpr auto kKind = Aspect::ProjectionAspects::Polar;
-};
-template <>
-struct Member<KVB2Polar> {
-  static constexpr const char* kName = "KVB2";
-  static constexpr auto kKind = Aspect::ProjectionAspects::Polar;
-};
-template <>
-struct Member<KVB3Equatorial> {
-  static constexpr const char* kName = "KVB3";
-  static constexpr auto kKind = Aspect::ProjectionAspects::Equatorial;
-};
-template <>
-struct Member<KVB4Equatorial> {
-  static constexpr const char* kName = "KVB4";
-  static constexpr auto kKind = Aspect::ProjectionAspects::Equatorial;
-};
-template <>
-struct Member<KVB5Equatorial> {
-  static constexpr const char* kName = "KVB5";
-  static constexpr auto kKind = Aspect::ProjectionAspects::Equatorial;
-};
-template <>
-struct Member<KVB6Equatorial> {
-  static constexpr const char* kName = "KVB6";
-  static constexpr auto kKind = Aspect::ProjectionAspects::Equatorial;
-};
-template <>
-struct Member<KVB7Equatorial> {
-  static constexpr const char* kName = "KVB7";
-  static constexpr auto kKind = Aspect::ProjectionAspects::Equatorial;
-};
-
-}  // namespace
-
-template <class T>
-KVBDescriptor<T>::KVBDescriptor()
-    : ProjectionDescriptor(768, UTF8String(Member<T>::kName), UTF8String(Member<T>::kName), UTF8String("KVB"),
-                           NewMiscellaneous(), std::make_shared<AspectList>()) {
-  const ProjectionTraitsSet traits = std::is_same_v<T, KVB6Equatorial> ? ProjectionTraitsSet(ProjectionTraits::IsAuthalic)
-                                                                       : ProjectionTraitsSet();
-  AddAspect<T>(AspectsToFill(), Member<T>::kKind, AspectDatum(DatumModels::Spherical), ParametricParameters(0.5),
-               AltNames(Member<T>::kName), AltNames(Member<T>::kName), std::make_shared<GlobalUserPathSpec>(),
-               Centre(0, 0), traits, IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+template <class T, int N>
+KVBDescriptor<T, N>::KVBDescriptor()
+    : ProjectionDescriptor(768, Name(), Name(), UTF8String("KVB"), NewMiscellaneous(), std::make_shared<AspectList>()) {
+  const std::string name = "KVB" + std::to_string(N);
+  const auto kind = N <= 2 ? Aspect::ProjectionAspects::Polar : Aspect::ProjectionAspects::Equatorial;
+  const ProjectionTraitsSet traits = N == 6 ? ProjectionTraitsSet(ProjectionTraits::IsAuthalic) : ProjectionTraitsSet();
+  AddAspect<T>(AspectsToFill(), kind, AspectDatum(DatumModels::Spherical), ParametricParameters(0.5),
+               AltNames(name.c_str()), AltNames(name.c_str()), std::make_shared<GlobalUserPathSpec>(), Centre(0, 0),
+               traits, IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
 }
 
-template class KVBDescriptor<KVB1Polar>;
-template class KVBDescriptor<KVB2Polar>;
-template class KVBDescriptor<KVB3Equatorial>;
-template class KVBDescriptor<KVB4Equatorial>;
-template class KVBDescriptor<KVB5Equatorial>;
-template class KVBDescriptor<KVB6Equatorial>;
-template class KVBDescriptor<KVB7Equatorial>;
+template class KVBDescriptor<KVB1Polar, 1>;
+template class KVBDescriptor<KVB2Polar, 2>;
+template class KVBDescriptor<KVB3Equatorial, 3>;
+template class KVBDescriptor<KVB4Equatorial, 4>;
+template class KVBDescriptor<KVB5Equatorial, 5>;
+template class KVBDescriptor<KVB6Equatorial, 6>;
+template class KVBDescriptor<KVB7Equatorial, 7>;
 
 ProjectionDescriptorPtr GetKVB1() { return std::make_shared<KVB1Descriptor>(); }
 ProjectionDescriptorPtr GetKVB2() { return std::make_shared<KVB2Descriptor>(); }

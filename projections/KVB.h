@@ -6,6 +6,7 @@
 // interrupted Mollweide with a doubled half-longitude orthographic map.
 // Components are looked up by name at construction; a copy looks them up again.
 #include <memory>
+#include <string>
 
 #include "FullProjection.h"
 #include "Interruption.h"
@@ -68,21 +69,23 @@ class KVB2Polar : public Projection {
   std::shared_ptr<IProjection> fLambertComponent;
 };
 
-// Equatorial Lambert azimuthal equal-area, American polyconic, Miller, Mercator:
-// three stages of equal length in p.
-class KVB3Equatorial : public Projection {
+// What the staged equatorial members share: p, the fraction q within the stage,
+// the Miller-Mercator factors and the latitude limit of the domain and of the
+// rectangle outline, whose meridians lie epsilon inside +-180°.
+class KVBStaged : public Projection {
  public:
-  VRM_INITIALIZED_PROJECTION(KVB3Equatorial)
   double LatitudeLimit() const { return fLatitudeLimit; }
 
  protected:
-  using Projection::FImpl;
+  KVBStaged(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
+            const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
+            ProjectionTraitsSet traits)
+      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {}
+  KVBStaged(const KVBStaged& source) : Projection(source) {}
+  // Sets q and the factors a = 0.4 + 0.1 m, b = 1.25 - 0.25 m.
+  void SetStage(double q, double m);
   bool InDomainImpl(const SphericalCycle& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
+  PlanePathListPtr RectangleOutline() const;
 
   double fEpsilon = vrm::Nan;
   double fP = vrm::Nan;
@@ -90,6 +93,32 @@ class KVB3Equatorial : public Projection {
   double fQComplement = vrm::Nan;
   double fMillerA = vrm::Nan, fMillerB = vrm::Nan;
   double fLatitudeLimit = vrm::Nan;
+};
+
+#define VRM_KVB_STAGED(Self)                                                                             \
+ public:                                                                                                 \
+  Self(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,                         \
+       const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters, \
+       ProjectionTraitsSet traits)                                                                       \
+      : KVBStaged(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {        \
+    Initialize();                                                                                        \
+  }                                                                                                      \
+  Self(const Self& source) : KVBStaged(source) { Initialize(); }                                         \
+                                                                                                         \
+ protected:                                                                                              \
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<Self>(*this); }
+
+// Equatorial Lambert azimuthal equal-area, American polyconic, Miller, Mercator:
+// three stages of equal length in p.
+class KVB3Equatorial : public KVBStaged {
+  VRM_KVB_STAGED(KVB3Equatorial)
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override;
+  void SetBoundariesImpl() override;
+
+ private:
+  void Initialize();
+
   std::shared_ptr<IProjection> fLambertComponent;
   std::shared_ptr<IProjection> fPolyconicComponent;
   std::shared_ptr<IProjection> fMillerComponent;
@@ -97,26 +126,15 @@ class KVB3Equatorial : public Projection {
 };
 
 // Mercator, Miller, Mollweide: two stages of equal length in p.
-class KVB4Equatorial : public Projection {
- public:
-  VRM_INITIALIZED_PROJECTION(KVB4Equatorial)
-  double LatitudeLimit() const { return fLatitudeLimit; }
-
- protected:
+class KVB4Equatorial : public KVBStaged {
+  VRM_KVB_STAGED(KVB4Equatorial)
   using Projection::FImpl;
-  bool InDomainImpl(const SphericalCycle& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
 
  private:
   void Initialize();
 
-  double fEpsilon = vrm::Nan;
-  double fP = vrm::Nan;
-  double fQFraction = vrm::Nan;
-  double fQComplement = vrm::Nan;
-  double fMillerA = vrm::Nan, fMillerB = vrm::Nan;
-  double fLatitudeLimit = vrm::Nan;
   std::shared_ptr<IProjection> fMillerComponent;
   std::shared_ptr<IProjection> fMollweideComponent;
 };
@@ -206,20 +224,24 @@ class KVB7Equatorial : public Projection {
   ForwardInterceptorPtr fLobeInterceptor;
 };
 
-// The descriptor of member T: version 768, family "KVB", one aspect with the
-// parameter "Parametric p: 0 ≤ p ≤ 1" (0.5).
-template <class T>
+// The descriptor of member T, "KVB<N>": version 768, family "KVB", one aspect
+// (polar for 1 and 2, equatorial otherwise; 6 alone authalic) with the parameter
+// "Parametric p: 0 ≤ p ≤ 1" (0.5).
+template <class T, int N>
 class KVBDescriptor : public ProjectionDescriptor {
  public:
   KVBDescriptor();
+
+ private:
+  static UTF8String Name() { return UTF8String(("KVB" + std::to_string(N)).c_str()); }
 };
-typedef KVBDescriptor<KVB1Polar> KVB1Descriptor;
-typedef KVBDescriptor<KVB2Polar> KVB2Descriptor;
-typedef KVBDescriptor<KVB3Equatorial> KVB3Descriptor;
-typedef KVBDescriptor<KVB4Equatorial> KVB4Descriptor;
-typedef KVBDescriptor<KVB5Equatorial> KVB5Descriptor;
-typedef KVBDescriptor<KVB6Equatorial> KVB6Descriptor;
-typedef KVBDescriptor<KVB7Equatorial> KVB7Descriptor;
+typedef KVBDescriptor<KVB1Polar, 1> KVB1Descriptor;
+typedef KVBDescriptor<KVB2Polar, 2> KVB2Descriptor;
+typedef KVBDescriptor<KVB3Equatorial, 3> KVB3Descriptor;
+typedef KVBDescriptor<KVB4Equatorial, 4> KVB4Descriptor;
+typedef KVBDescriptor<KVB5Equatorial, 5> KVB5Descriptor;
+typedef KVBDescriptor<KVB6Equatorial, 6> KVB6Descriptor;
+typedef KVBDescriptor<KVB7Equatorial, 7> KVB7Descriptor;
 
 // Each call makes a new descriptor; none is registered.
 ProjectionDescriptorPtr GetKVB1();
