@@ -69,26 +69,34 @@ struct ProjRow {
   std::shared_ptr<IProjection> (*make)(double);
   double p;
   std::string definition;
-  ProjGrid grid;
+  double minLatitude, maxLatitude, maxLongitude;
 };
 
 TEST(KVBTest, EndsMatchProj) {
   const ProjRow rows[] = {
-      {"KVB1 p=0", Make<KVB1Polar>, 0, "+proj=ortho +lat_0=90 +R=1", {85, 5, 175, 25}},
-      {"KVB1 p=1", Make<KVB1Polar>, 1, "+proj=laea +lat_0=90 +R=1", {85, 5, 175, 25}},
-      {"KVB3 p=0", Make<KVB3Equatorial>, 0, "+proj=laea +R=1", {80, 10, 170, 20}},
-      {"KVB3 p=1/3", Make<KVB3Equatorial>, 1.0 / 3, "+proj=poly +R=1", {80, 10, 170, 20}},
-      {"KVB3 p=2/3", Make<KVB3Equatorial>, 2.0 / 3, "+proj=mill +R=1", {80, 10, 170, 20}},
-      {"KVB3 p=1", Make<KVB3Equatorial>, 1, "+proj=merc +R=1", {79, 7.9, 170, 20}},
-      {"KVB4 p=0", Make<KVB4Equatorial>, 0, "+proj=merc +R=1", {79, 7.9, 170, 20}},
-      {"KVB4 p=0.5", Make<KVB4Equatorial>, 0.5, "+proj=mill +R=1", {89, 8.9, 180, 20}},
-      {"KVB4 p=1", Make<KVB4Equatorial>, 1, "+proj=moll +R=1", {89, 8.9, 170, 20}},
-      {"KVB5 p=0", Make<KVB5Equatorial>, 0, "+proj=moll +R=1", {89, 8.9, 170, 20}},
-      {"KVB6 p=0", Make<KVB6Equatorial>, 0, "+proj=moll +R=1", {89, 8.9, 170, 20}},
+      {"KVB1 p=0", Make<KVB1Polar>, 0, "+proj=ortho +lat_0=90 +R=1", 1, 89, 180},
+      {"KVB1 p=1", Make<KVB1Polar>, 1, "+proj=laea +lat_0=90 +R=1", 1, 89, 180},
+      {"KVB3 p=0", Make<KVB3Equatorial>, 0, "+proj=laea +R=1", -80, 80, 170},
+      {"KVB3 p=1/3", Make<KVB3Equatorial>, 1.0 / 3, "+proj=poly +R=1", -80, 80, 170},
+      {"KVB3 p=2/3", Make<KVB3Equatorial>, 2.0 / 3, "+proj=mill +R=1", -89, 89, 180},
+      {"KVB3 p=1", Make<KVB3Equatorial>, 1, "+proj=merc +R=1", -79, 79, 180},
+      {"KVB4 p=0", Make<KVB4Equatorial>, 0, "+proj=merc +R=1", -79, 79, 180},
+      {"KVB4 p=0.5", Make<KVB4Equatorial>, 0.5, "+proj=mill +R=1", -89, 89, 180},
+      {"KVB4 p=1", Make<KVB4Equatorial>, 1, "+proj=moll +R=1", -89, 89, 170},
+      {"KVB5 p=0", Make<KVB5Equatorial>, 0, "+proj=moll +R=1", -89, 89, 170},
+      {"KVB6 p=0", Make<KVB6Equatorial>, 0, "+proj=moll +R=1", -89, 89, 170},
   };
   for (const ProjRow& r : rows) {
     SCOPED_TRACE(r.what);
-    ExpectProjGrid(*r.make(r.p), r.definition, 1e-12, r.grid);
+    const auto map = r.make(r.p);
+    const ProjOperation proj(r.definition);
+    ASSERT_TRUE(proj.Valid());
+    for (double lat = r.minLatitude; lat <= r.maxLatitude; lat += (r.maxLatitude - r.minLatitude) / 8)
+      for (double lon = -r.maxLongitude; lon <= r.maxLongitude; lon += r.maxLongitude / 6) {
+        const Vector2 v = At(*map, lat, lon), e = proj.Forward(lat * kDeg, lon * kDeg);
+        EXPECT_NEAR(v.x, e.x, 1e-12) << lat << " " << lon;
+        EXPECT_NEAR(v.y, e.y, 1e-12) << lat << " " << lon;
+      }
   }
 }
 
