@@ -100,27 +100,33 @@ TEST(KVBTest, EndsMatchProj) {
   }
 }
 
-// At p = 1 each lobe keeps PROJ's interrupted shape; only its offset may differ.
+// At p = 1 each lobe keeps PROJ's interrupted shape; only its offset may differ. PROJ's
+// oceanic layout centres its last southern lobe on 150°, ours on 140°: that lobe is checked
+// against Mollweide centred on 140°.
 TEST(KVBTest, FullyInterruptedLobesMatchProjShapes) {
+  struct Lobe {
+    double west, east;
+    std::string definition;
+  };
   struct Row {
     const char* what;
     std::shared_ptr<IProjection> map;
-    std::string definition;
-    std::vector<std::pair<double, double>> north, south;  // lobe edges, degrees
+    std::vector<Lobe> north, south;
   };
+  const std::string imoll = "+proj=imoll +R=1", oceanic = "+proj=imoll_o +R=1";
   const Row rows[] = {
-      {"KVB5", Make<KVB5Equatorial>(1), "+proj=imoll +R=1", {{-180, -40}, {-40, 180}},
-       {{-180, -100}, {-100, -20}, {-20, 80}, {80, 180}}},
-      {"KVB6", Make<KVB6Equatorial>(1), "+proj=imoll_o +R=1", {{-180, -90}, {-90, 60}, {60, 180}},
-       {{-180, -60}, {-60, 90}, {90, 180}}},
+      {"KVB5", Make<KVB5Equatorial>(1), {{-180, -40, imoll}, {-40, 180, imoll}},
+       {{-180, -100, imoll}, {-100, -20, imoll}, {-20, 80, imoll}, {80, 180, imoll}}},
+      {"KVB6", Make<KVB6Equatorial>(1), {{-180, -90, oceanic}, {-90, 60, oceanic}, {60, 180, oceanic}},
+       {{-180, -60, oceanic}, {-60, 90, oceanic}, {90, 180, "+proj=moll +lon_0=140 +R=1"}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    const ProjOperation proj(r.definition);
-    ASSERT_TRUE(proj.Valid());
     for (int hemisphere : {1, -1})
-      for (const auto& lobe : hemisphere > 0 ? r.north : r.south) {
-        const double w = lobe.first + 1, e = lobe.second - 1;
+      for (const Lobe& lobe : hemisphere > 0 ? r.north : r.south) {
+        const ProjOperation proj(lobe.definition);
+        ASSERT_TRUE(proj.Valid());
+        const double w = lobe.west + 1, e = lobe.east - 1;
         const double lats[] = {hemisphere * 5.0, hemisphere * 40.0, hemisphere * 80.0};
         const Vector2 a = At(*r.map, lats[0], w), ra = proj.Forward(lats[0] * kDeg, w * kDeg);
         for (double lat : lats)
@@ -162,12 +168,15 @@ TEST(KVBTest, EquatorialMembersStagesAndDomains) {
     EXPECT_FALSE(m->InDomain(SphericalCycle(G + 1e-9, 0, 0, 0)));
     EXPECT_FALSE(m->InDomain(SphericalCycle(-G - 1e-9, 0, 0, 0)));
   }
-  // Just above 2/3 and at 0.5 the formula with Miller's factors; the whole globe in the domain.
+  // Just above 2/3 and at 0.5 the formula with Miller's factors; at 0.5 the whole globe is in
+  // the domain, above 2/3 the cut starts.
   const ProjOperation miller("+proj=mill +R=1");
-  for (const auto& m : {Make<KVB3Equatorial>(2.0 / 3 + 1e-15), Make<KVB4Equatorial>(0.5)}) {
+  const auto justAbove = Make<KVB3Equatorial>(2.0 / 3 + 1e-15), half = Make<KVB4Equatorial>(0.5);
+  for (const auto& m : {justAbove, half})
     EXPECT_NEAR(At(*m, 60, 100).y, miller.Forward(60 * kDeg, 100 * kDeg).y, 1e-12);
-    EXPECT_TRUE(m->InDomain(SphericalCycle(kPi / 2, 0, 0, 0)));
-  }
+  EXPECT_TRUE(half->InDomain(SphericalCycle(kPi / 2, 0, 0, 0)));
+  EXPECT_FALSE(justAbove->InDomain(SphericalCycle(kPi / 2, 0, 0, 0)));
+  EXPECT_LT(As<KVB3Equatorial>(justAbove).LatitudeLimit(), kPi / 2);
   ExpectCircleOutline(*Make<KVB3Equatorial>(0), 2, 1e-12, "KVB3 p=0");
   // The rectangle's meridians lie 1e-9 inside +-180 degrees (the formula draws x = lambda).
   for (const auto& m : {mercator3, mercator4, Make<KVB4Equatorial>(0.5)}) {
