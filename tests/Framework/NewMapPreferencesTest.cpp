@@ -119,4 +119,30 @@ TEST_F(NewMapDefaults, ChoicesSurviveInThePreferences) {
   EXPECT_FALSE(NewMapPreferences::Instance().HasNewMapGraticule());
 }
 
+// The build's default databases, as the test runners see them: the build's share
+// folder first and an empty user folder.
+TEST_F(NewMapDefaults, TheBuildsDefaultDatabases) {
+  std::ifstream manifest(std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/default-databases.manifest");
+  if (!manifest) GTEST_SKIP() << "the default world databases were not made";
+  unsigned inDefault = 0;
+  bool imageMissing = false, complete = true;
+  for (std::string line; std::getline(manifest, line);) {
+    if (line.rfind("# ", 0) == 0) {
+      const bool image = line.find("xplanet") != std::string::npos;
+      imageMissing |= image;
+      complete &= image;
+    } else if (line.rfind("Default/", 0) == 0) {
+      ++inDefault;
+    }
+  }
+  if (!complete) GTEST_SKIP() << "the default world databases are incomplete";
+  const ScopedEnv user("XDG_DATA_HOME", (fRoot / "user").c_str());
+  const ScopedEnv local("XDG_DATA_DIRS", (std::string(VARMOLT_SHARE_DIR) + ":/usr/share").c_str());
+  EXPECT_EQ(inDefault, imageMissing ? 5u : 6u);
+  const std::vector<DatabaseAttr::Class> found = NewMapPreferences::GetDefaultDatabases();
+  EXPECT_EQ(found.size(), inDefault);
+  WarnIfMissingDefaultDatabases();
+  EXPECT_TRUE(Alerts().empty());
+}
+
 }  // namespace
