@@ -55,6 +55,7 @@ void CheckPageSize(const Vector2& size, const char* tooSmall, const char* tooLar
 }
 
 std::shared_ptr<IVrmDocument> DocumentOf(const std::shared_ptr<Model>& model) {
+  if (!model) throw Formatting::Exception("The document is no longer open");
   std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
   if (!document) throw Formatting::Exception("The model holds no document");
   return document;
