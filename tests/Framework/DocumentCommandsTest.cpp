@@ -8,6 +8,7 @@
 #include "CoreUI/HeadlessFixture.h"
 #include "MapPageItem.h"
 #include "ModelFixtures.h"
+#include "NewMapFixtures.h"
 #include "PendingMessages.h"
 #include "Platform.h"
 #include "VrmDocument.h"
@@ -31,6 +32,7 @@ class MenuCommands : public HeadlessUI {
     HeadlessUI::TearDown();
   }
   fs::path fFolder;
+  ScopedEmptyDefaultDatabases fNoDatabases;
 };
 
 TEST_F(MenuCommands, NewMapThenSizeToContent) {

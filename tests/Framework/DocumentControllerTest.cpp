@@ -10,6 +10,7 @@
 #include "MapPageItem.h"
 #include "MapRenderingFixtures.h"
 #include "ModelFixtures.h"
+#include "NewMapFixtures.h"
 #include "PendingMessages.h"
 #include "Preferences.h"
 #include "TextPageItem.h"
@@ -217,6 +218,7 @@ TEST_F(Controller, FailedPlacementsLeaveNothing) {
 }
 
 TEST_F(Controller, NewMapsAndScalingThem) {
+  const ScopedEmptyDefaultDatabases noDatabases;
   Preferences::CreateDefault();
   const auto prefs = Preferences::Default();
   prefs->Set<bool>("useCustomResolution", true);
