@@ -164,12 +164,16 @@ TEST_F(Controller, PageSizeLimits) {
       {Vector2(100, 71.9), "The document width or height does not meet the required minimum of " + min},
       {Vector2(27648.1, 100), "The document width or height exceeds the allowed maximum of " + max},
       {Vector2(71, 30000), "The document width or height does not meet the required minimum of " + min},
-      {Vector2(100, 24), kLeaves},  // the item no longer touches the inset page
   };
   for (const Case& k : cases) {
     ExpectRefused(fController.DoDocumentSize(k.size), k.message);
     EXPECT_EQ(PageSize(), Vector2(72, 72));
   }
+  // A page that no longer reaches an item is refused.
+  Add({Rect2(150, 20, 160, 30)});
+  ExpectRefused(fController.DoDocumentSize(Vector2(150, 150)), kLeaves);
+  EXPECT_EQ(PageSize(), Vector2(72, 72));
+  EXPECT_TRUE(fController.DoDocumentSize(Vector2(160, 150)));
 }
 
 TEST_F(Controller, SizeToContentAlignAndCentre) {

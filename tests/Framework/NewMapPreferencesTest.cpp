@@ -1,6 +1,7 @@
 #include "NewMapPreferences.h"
 
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,24 @@ class NewMapDefaults : public HeadlessUI {
     fs::create_directories((fRoot / relative).parent_path());
     std::ofstream(fRoot / relative) << "";
   }
+  // One arc in x.shp, x.shx and x.dbf, with x.prj beside them.
+  void Shapefile(const fs::path& relative) {
+    fs::create_directories((fRoot / relative).parent_path());
+    const std::string base = (fRoot / relative).string();
+    SHPHandle shp = SHPCreate(base.c_str(), SHPT_ARC);
+    ASSERT_TRUE(shp);
+    double x[] = {0, 10}, y[] = {0, 10};
+    SHPObject* arc = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
+    EXPECT_GE(SHPWriteObject(shp, -1, arc), 0);
+    SHPDestroyObject(arc);
+    SHPClose(shp);
+    DBFHandle dbf = DBFCreate(base.c_str());
+    ASSERT_TRUE(dbf);
+    DBFAddField(dbf, "NAME", FTString, 8, 0);
+    DBFWriteStringAttribute(dbf, 0, 0, "arc");
+    DBFClose(dbf);
+    std::ofstream(base + ".prj") << "GEOGCS[\"WGS 84\"]";
+  }
   // The scanned file names, below the root.
   std::vector<std::string> Scan(const fs::path& folder) {
     std::vector<std::string> names;
@@ -47,9 +66,9 @@ class NewMapDefaults : public HeadlessUI {
 };
 
 TEST_F(NewMapDefaults, TheFolderScanGoesLevelByLevel) {
-  for (const char* f : {"b.mcam", "a.mcam", "notes.bin", ".hidden.mcam", "s/c.mcam", "s/deep/d.mcam", "t/e.mcam",
-                        "shape/x.shp", "shape/x.shx", "shape/x.dbf", "shape/x.prj"})
+  for (const char* f : {"b.mcam", "a.mcam", "notes.bin", ".hidden.mcam", "s/c.mcam", "s/deep/d.mcam", "t/e.mcam"})
     Touch(f);
+  Shapefile("shape/x");
   EXPECT_EQ(Scan(fRoot),
             (std::vector<std::string>{"a.mcam", "b.mcam", "s/c.mcam", "shape/x.shp", "t/e.mcam", "s/deep/d.mcam"}));
 }

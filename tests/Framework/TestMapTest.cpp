@@ -11,6 +11,7 @@
 #include "FrameworkServices.h"
 #include "Graticule.h"
 #include "MessageOf.h"
+#include "NewMapFixtures.h"
 #include "NewMapPreferences.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionManager.h"
@@ -44,8 +45,7 @@ void ExpectCenter(const ProjectionCenter& c, double lat, double lon, double spin
 
 class NewMapBuilder : public ::testing::Test {
  protected:
-  void SetUp() override { NewMapPreferencesTesting::ResetInstance(); }
-  void TearDown() override { NewMapPreferencesTesting::ResetInstance(); }
+  ScopedEmptyDefaultDatabases fNoDatabases;
 };
 
 TEST_F(NewMapBuilder, NewMapOfTheSinusoidal) {
@@ -79,6 +79,7 @@ TEST_F(NewMapBuilder, NewMapOfTheSinusoidal) {
   EXPECT_EQ(lat.Value(), 15);
   EXPECT_TRUE(m.graticule->PrimaryPruningSouth(count, lat));
   EXPECT_TRUE(m.lineStyles);
+  EXPECT_TRUE(m.databases.empty());  // none in the default folder
 }
 
 TEST_F(NewMapBuilder, ProjectionSpecificSetUps) {
