@@ -12,6 +12,7 @@
 #include "File.h"
 #include "PersistBuffers.h"
 #include "ScopedEnv.h"
+#include "SpecialFolders.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ class NewMapDefaults : public HeadlessUI {
     DBFAddField(dbf, "NAME", FTString, 8, 0);
     DBFWriteStringAttribute(dbf, 0, 0, "arc");
     DBFClose(dbf);
-    std::ofstream(base + ".prj") << "GEOGCS[\"WGS 84\"]";
+    std::ofstream(base + ".prj") << "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                                    "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
   }
   // The scanned file names, below the root.
   std::vector<std::string> Scan(const fs::path& folder) {
@@ -86,8 +88,8 @@ TEST_F(NewMapDefaults, TheFolderScanNeitherFollowsLinksNorGoesTooDeep) {
 
 TEST_F(NewMapDefaults, MissingDatabasesWarnAtLaunch) {
   const ScopedEnv user("XDG_DATA_HOME", (fRoot / "user").c_str());
-  const ScopedEnv local("XDG_DATA_DIRS", (fRoot / "local").c_str());
-  const std::string expected = (fRoot / "local/Orvelstrande/Databases/Default").string();
+  const std::string expected = (fRoot / "user/Orvelstrande/Databases/Default").string();
+  fs::create_directories(expected);
   EXPECT_EQ(NewMapPreferences::GetDefaultDBDirectory().Units(), expected);
   WarnIfMissingDefaultDatabases();
   auto alerts = Alerts();
@@ -97,12 +99,14 @@ TEST_F(NewMapDefaults, MissingDatabasesWarnAtLaunch) {
   EXPECT_EQ(alerts[0].information.Units(),
             "Make sure you have run the Varmolt Databases installer.  There are no usable databases in:\n" + expected);
 
-  // The user's folder holds once it has a Default folder; a database there silences the check.
+  // A database there silences the check; without the Default folder the local one is used.
   Touch("user/Orvelstrande/Databases/Default/a.mcam");
-  EXPECT_EQ(NewMapPreferences::GetDefaultDBDirectory().Units(), (fRoot / "user/Orvelstrande/Databases/Default").string());
   EXPECT_EQ(NewMapPreferences::GetDefaultDatabases().size(), 1u);
   WarnIfMissingDefaultDatabases();
   EXPECT_TRUE(Alerts().empty());
+  fs::remove_all(expected);
+  EXPECT_EQ(NewMapPreferences::GetDefaultDBDirectory().Units(),
+            File::Concat(File::GetSpecialFolder(File::kSystemDatabasesFolder), UTF8String("Default")).Units());
 }
 
 TEST_F(NewMapDefaults, ChoicesSurviveInThePreferences) {

@@ -83,21 +83,20 @@ TEST_F(NewMapBuilder, NewMapOfTheSinusoidal) {
 }
 
 TEST_F(NewMapBuilder, ProjectionSpecificSetUps) {
-  const Map tm = Built("transverse Mercator");
-  EXPECT_TRUE(*tm.datum == DefaultSphericalDatum());
-  ExpectCenter(tm.center, 0, 0, 90);
   const Map gk = Built("Gauss-Kr\xC3\xBCger");
   EXPECT_TRUE(*gk.datum == Datum(UTF8String("WGS 84")));
   ExpectCenter(gk.center, 0, 0, 90);
-  // Variant 1 takes the factory's centre.
-  EXPECT_EQ(Built("transverse Mercator", 1).center, FactoryOf("transverse Mercator")->DefaultCenter());
+  // Variant 1 takes the factory's centre and the datum of the aspect's model.
+  const Map gk1 = Built("Gauss conformal", 1);
+  EXPECT_EQ(gk1.center, FactoryOf("Gauss conformal")->DefaultCenter());
+  EXPECT_TRUE(*gk1.datum == Datum(UTF8String("WGS 84")));
 
   const Map box = Built("ellipsoidal transverse Mercator", 2);
   EXPECT_TRUE(std::dynamic_pointer_cast<const CornersUserPathSpec>(box.boundarySpec));
   EXPECT_EQ(box.distortionSpec->GetMaximumArea(), 1.035);
   EXPECT_EQ(box.distortionSpec->GetMaximumAngular().Value(), vrm::pi);
 
-  const Map lobes = Built("transverse Mercator", 3);
+  const Map lobes = Built("Gauss-Kr\xC3\xBCger", 3);
   ASSERT_TRUE(std::dynamic_pointer_cast<const XMLUserPathSpec>(lobes.boundarySpec));
   const auto path = BoundaryUtils::BoundingPathFromXML(TestMapTesting::FourLobeBoundaryXML());
   EXPECT_TRUE(path->Inside(Spherical(45 * kDegree, -90 * kDegree)));
