@@ -99,8 +99,10 @@ TEST_F(NewMapBuilder, ProjectionSpecificSetUps) {
   const Map lobes = Built("Gauss-Kr\xC3\xBCger", 3);
   ASSERT_TRUE(std::dynamic_pointer_cast<const XMLUserPathSpec>(lobes.boundarySpec));
   const auto path = BoundaryUtils::BoundingPathFromXML(TestMapTesting::FourLobeBoundaryXML());
-  EXPECT_TRUE(path->Inside(Spherical(45 * kDegree, -90 * kDegree)));
-  EXPECT_FALSE(path->Inside(Spherical(0, 0)));
+  // The lobes part (45, -90) from the boundary's inside point (0, 0).
+  EXPECT_FALSE(path->Inside(Spherical(45 * kDegree, -90 * kDegree)));
+  EXPECT_FALSE(path->Inside(Spherical(-45 * kDegree, 90 * kDegree)));
+  EXPECT_TRUE(path->Inside(Spherical(0, 0)));
   EXPECT_TRUE(std::isinf(lobes.distortionSpec->GetMaximumArea()));
 
   // Outside the transverse family a variant changes only the stored number.
