@@ -1,12 +1,15 @@
 // The program's entry point. Until the application shell exists, the command line
 // stands in for the hidden Test menu.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "Complex.h"
 #include "DisplayListUtils.h"
+#include "DocumentCommands.h"
 #include "ErrorMessages.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
@@ -26,7 +29,11 @@ void Usage() {
       "       varmolt dev NAME           run a self-test that is not registered (testAcos)\n"
       "       varmolt coverage-report [BASE [OUTPUT]]\n"
       "                                  report how the coverage definitions classify the\n"
-      "                                  vector databases under BASE\n");
+      "                                  vector databases under BASE\n"
+      "       varmolt new-map DOC [PROJECTION]\n"
+      "                                  add a new map (sinusoidal) to DOC, made when missing\n"
+      "       varmolt size-to-content DOC [--margin POINTS]\n"
+      "                                  fit DOC's page to its content (margin 36 points)\n");
 }
 
 int RunTests(const char* only) {
@@ -94,6 +101,31 @@ int RunCoverageReport(int argc, char** argv) {
   return status;
 }
 
+// Stands in for Map > New Map (with File > New for a missing document).
+int RunNewMap(int argc, char** argv) {
+  const int status = DocumentCommands::NewMap(UTF8String(argv[2]), UTF8String(argc > 3 ? argv[3] : "sinusoidal"),
+                                              &Platform::RunMainLoopFor);
+  Platform::RunMainLoopFor(0);
+  return status;
+}
+
+// Stands in for the size-to-content dialog, its margin field defaulting as the dialog's.
+int RunSizeToContent(int argc, char** argv) {
+  double margin = DocumentCommands::kDefaultContentMargin;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--margin") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      margin = std::strtod(argv[++i], &end);
+      if (end != argv[i] && *end == 0 && std::isfinite(margin)) continue;
+    }
+    std::fprintf(stderr, "varmolt size-to-content: bad option %s\n", argv[i]);
+    return 2;
+  }
+  const int status = DocumentCommands::SizeToContent(UTF8String(argv[2]), margin, &Platform::RunMainLoopFor);
+  Platform::RunMainLoopFor(0);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +146,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "dev") == 0 && argc > 2) return RunUnregisteredTest(argv[2]);
     if (std::strcmp(argv[1], "benchmark") == 0) return RunBenchmarks(argc > 2 ? argv[2] : nullptr);
     if (std::strcmp(argv[1], "coverage-report") == 0) return RunCoverageReport(argc, argv);
+    if (std::strcmp(argv[1], "new-map") == 0 && argc > 2) return RunNewMap(argc, argv);
+    if (std::strcmp(argv[1], "size-to-content") == 0 && argc > 2) return RunSizeToContent(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {
