@@ -2,31 +2,10 @@
 // parallel 90 degrees, traced as a pseudocylindric outline.
 #include "ExperimentalEqualArea.h"
 
-#include "AspectList.h"
-#include "Interruption.h"
-#include "ProjectionClass.h"
-#include "ProjectionFactory.h"
+#include "EquatorialDescriptor.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
 #include "Pseudoconics.h"
-#include "UserPathSpec.h"
-
-ExperimentalEquatorial::ExperimentalEquatorial(std::shared_ptr<const Datum> datum,
-                                               const ProjectionCenter& aspectCenter,
-                                               const ProjectionCenter& centerSetting,
-                                               std::shared_ptr<const ProjectionParameterArray> parameters,
-                                               ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-ExperimentalEquatorial::ExperimentalEquatorial(const ExperimentalEquatorial& source) : Projection(source) {
-  Initialize();
-}
-
-std::shared_ptr<IProjection> ExperimentalEquatorial::CloneImpl() const {
-  return std::make_shared<ExperimentalEquatorial>(*this);
-}
 
 void ExperimentalEquatorial::Initialize() {
   const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
@@ -50,17 +29,9 @@ void ExperimentalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricP
 
 namespace {
 
-class ExperimentalDescriptor : public ProjectionDescriptor {
+class ExperimentalDescriptor : public EquatorialDescriptor<ExperimentalEquatorial> {
  public:
-  ExperimentalDescriptor()
-      : ProjectionDescriptor(768, UTF8String("Experimental equal-area"), UTF8String("Experimental"), UTF8String(),
-                             NewConic(), std::make_shared<AspectList>()) {
-    AddAspect<ExperimentalEquatorial>(
-        AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
-        std::make_shared<ProjectionParameterArray>(), AltNames("Experimental equal-area"), AltNames("Experimental"),
-        std::make_shared<GlobalUserPathSpec>(), ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)),
-        ProjectionTraitsSet(), IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
-  }
+  ExperimentalDescriptor() : EquatorialDescriptor("Experimental equal-area", "Experimental", NewConic(), ProjectionTraitsSet()) {}
 };
 
 }  // namespace

@@ -8,17 +8,12 @@
 #include "ProjectionDescriptor.h"
 
 class ExperimentalEquatorial : public Projection {
- public:
-  ExperimentalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                         const ProjectionCenter& centerSetting,
-                         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  ExperimentalEquatorial(const ExperimentalEquatorial& source);
+  VRM_INITIALIZED_PROJECTION(ExperimentalEquatorial)
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
   void Initialize();

@@ -7,14 +7,10 @@
 #include <iostream>
 #include <limits>
 
-#include "AspectList.h"
-#include "Interruption.h"
-#include "ProjectionClass.h"
-#include "ProjectionFactory.h"
+#include "EquatorialDescriptor.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
 #include "Transcendental.h"
-#include "UserPathSpec.h"
 
 namespace {
 
@@ -206,23 +202,6 @@ void TestProjection2Equatorial::PreInit() {
 // ===========================================================================
 // Test Projection
 
-TestProjection2Equatorial::TestProjection2Equatorial(std::shared_ptr<const Datum> datum,
-                                                     const ProjectionCenter& aspectCenter,
-                                                     const ProjectionCenter& centerSetting,
-                                                     std::shared_ptr<const ProjectionParameterArray> parameters,
-                                                     ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-TestProjection2Equatorial::TestProjection2Equatorial(const TestProjection2Equatorial& source) : Projection(source) {
-  Initialize();
-}
-
-std::shared_ptr<IProjection> TestProjection2Equatorial::CloneImpl() const {
-  return std::make_shared<TestProjection2Equatorial>(*this);
-}
-
 void TestProjection2Equatorial::Initialize() {
   mutex.execute([] { PreInit(); });
   const std::shared_ptr<IProjection> w = Named("Werner");
@@ -261,17 +240,9 @@ void TestProjection2Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindr
 
 namespace {
 
-class TestProjection2Descriptor : public ProjectionDescriptor {
+class TestProjection2Descriptor : public EquatorialDescriptor<TestProjection2Equatorial> {
  public:
-  TestProjection2Descriptor()
-      : ProjectionDescriptor(768, UTF8String("Test Projection"), UTF8String("Test Projection"), UTF8String(),
-                             NewMiscellaneous(), std::make_shared<AspectList>()) {
-    AddAspect<TestProjection2Equatorial>(
-        AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
-        std::make_shared<ProjectionParameterArray>(), AltNames("Test Projection"), AltNames("Test Projection"),
-        std::make_shared<GlobalUserPathSpec>(), ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)),
-        ProjectionTraitsSet(ProjectionTraits::IsAuthalic), IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
-  }
+  TestProjection2Descriptor() : EquatorialDescriptor("Test Projection", "Test Projection", NewMiscellaneous(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic)) {}
 };
 
 }  // namespace

@@ -139,11 +139,7 @@ class Constraints : public ScalarFunction {
 };
 
 class TestProjection2Equatorial : public Projection {
- public:
-  TestProjection2Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                            const ProjectionCenter& centerSetting,
-                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  TestProjection2Equatorial(const TestProjection2Equatorial& source);
+  VRM_INITIALIZED_PROJECTION(TestProjection2Equatorial)
 
   const BoundaryTablePtr& BoundaryTab() const { return boundaryTab; }
 
@@ -160,7 +156,6 @@ class TestProjection2Equatorial : public Projection {
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
   void Initialize();

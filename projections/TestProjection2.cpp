@@ -6,19 +6,15 @@
 #include <iostream>
 #include <limits>
 
-#include "AspectList.h"
-#include "Interruption.h"
 #include "BoundingPlaneCurves.h"
 #include "Geodesics.h"
 #include "IPlanePath.h"
-#include "ProjectionClass.h"
-#include "ProjectionFactory.h"
+#include "EquatorialDescriptor.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
 #include "Pseudoconics.h"
 #include "SphericalTransform.h"
 #include "Transcendental.h"
-#include "UserPathSpec.h"
 
 namespace {
 
@@ -181,23 +177,6 @@ SphericalCycle LamEqStretch::operator()(const Vector2& p) const {
 // ===========================================================================
 // Test 2 Projection
 
-Test2ProjectionEquatorial::Test2ProjectionEquatorial(std::shared_ptr<const Datum> datum,
-                                                     const ProjectionCenter& aspectCenter,
-                                                     const ProjectionCenter& centerSetting,
-                                                     std::shared_ptr<const ProjectionParameterArray> parameters,
-                                                     ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-Test2ProjectionEquatorial::Test2ProjectionEquatorial(const Test2ProjectionEquatorial& source) : Projection(source) {
-  Initialize();
-}
-
-std::shared_ptr<IProjection> Test2ProjectionEquatorial::CloneImpl() const {
-  return std::make_shared<Test2ProjectionEquatorial>(*this);
-}
-
 void Test2ProjectionEquatorial::Initialize() {
   const ProjectionConst& k = Const();
   closedProjection =
@@ -252,17 +231,9 @@ void Test2ProjectionEquatorial::SetBoundariesImpl() {
 
 namespace {
 
-class Test2ProjectionDescriptor : public ProjectionDescriptor {
+class Test2ProjectionDescriptor : public EquatorialDescriptor<Test2ProjectionEquatorial> {
  public:
-  Test2ProjectionDescriptor()
-      : ProjectionDescriptor(768, UTF8String("Test 2 Projection"), UTF8String("Test 2 Projection"), UTF8String(),
-                             NewMiscellaneous(), std::make_shared<AspectList>()) {
-    AddAspect<Test2ProjectionEquatorial>(
-        AspectsToFill(), Aspect::ProjectionAspects::Equatorial, AspectDatum(DatumModels::Spherical),
-        std::make_shared<ProjectionParameterArray>(), AltNames("Test 2 Projection"), AltNames("Test 2 Projection"),
-        std::make_shared<GlobalUserPathSpec>(), ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)),
-        ProjectionTraitsSet(ProjectionTraits::IsAuthalic), IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
-  }
+  Test2ProjectionDescriptor() : EquatorialDescriptor("Test 2 Projection", "Test 2 Projection", NewMiscellaneous(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic)) {}
 };
 
 }  // namespace

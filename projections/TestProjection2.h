@@ -73,11 +73,7 @@ class LamEqStretch : public ForwardTransformation, public InverseTransformation 
 };
 
 class Test2ProjectionEquatorial : public Projection {
- public:
-  Test2ProjectionEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                            const ProjectionCenter& centerSetting,
-                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  Test2ProjectionEquatorial(const Test2ProjectionEquatorial& source);
+  VRM_INITIALIZED_PROJECTION(Test2ProjectionEquatorial)
 
   const LamEq& Lambert() const { return lambert; }
   const LamEqStretch& Stretch() const { return stretch; }
@@ -87,7 +83,6 @@ class Test2ProjectionEquatorial : public Projection {
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
   void Initialize();
