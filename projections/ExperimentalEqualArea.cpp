@@ -9,7 +9,9 @@
 
 void ExperimentalEquatorial::Initialize() {
   const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
+  // The Bonne takes its latitude of origin too: the equator, as for a standard parallel alone.
   auto bonneParameters = std::make_shared<ProjectionParameterArray>();
+  conics::PushLatitude(*bonneParameters, "Latitude of origin", 0, std::make_shared<StandardParallelWithPolesFilter>());
   conics::PushLatitude(*bonneParameters, "Standard parallel", 90,
                        std::make_shared<StandardParallelWithPolesFilter>());
   fBonne = GetNamedProjectionPtr(UTF8String("Bonne"), sphere, 0, bonneParameters);

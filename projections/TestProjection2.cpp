@@ -52,7 +52,7 @@ class Rim : public ScalarFunction {
   double fTarget;
 };
 
-bool InDomain(const SphericalCycle& p) {
+bool OnTheGlobe(const SphericalCycle& p) {
   return p.phi >= -kHalfPi && p.phi <= kHalfPi && p.lambda >= -kPi && p.lambda <= kPi && !std::isnan(p.height);
 }
 
@@ -201,7 +201,7 @@ void Test2ProjectionEquatorial::Initialize() {
 }
 
 Vector2 Test2ProjectionEquatorial::FImpl(const SphericalCycle& p) const {
-  if (!InDomain(p)) return Vector2(vrm::Nan, vrm::Nan);
+  if (!OnTheGlobe(p)) return Vector2(vrm::Nan, vrm::Nan);
   const Spherical A(-60 * kDeg, 0, 0);
   EllipsoidalUnits d;
   vrm::Radians az;

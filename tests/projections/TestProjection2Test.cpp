@@ -60,7 +60,7 @@ TEST(ClosedWerner, NorthPoleAndTheWernerBelowHalfPi) {
   // Points at or below the height pi/2 of the Werner keep its x and y.
   const RaisedWerner& w = p.Closed().Werner();
   for (const auto& [phi, lambda] : std::vector<std::pair<double, double>>{
-           {0, 0}, {-45, 120}, {30, 90}, {-89, -179}, {60, -100}, {75, 20}, {10, 180}}) {
+           {0, 0}, {-45, 120}, {30, 90}, {-89, -179}, {40, -60}, {75, 20}, {-60, 180}}) {
     const SphericalCycle s(phi * kDeg, lambda * kDeg);
     const Vector2 v = w(s), c = p(s);
     ASSERT_LE(v.y, kHalfPi) << phi << " " << lambda;
