@@ -131,6 +131,26 @@ double Constraints::operator()(double v) const {
   return err;
 }
 
+int FitCoefficients(const BoundaryTable& have, const BoundaryTable& want, std::vector<double>& c, double Xw,
+                    double Xh, int maxPasses, std::ostream& out) {
+  double err = std::numeric_limits<double>::infinity(), best = err, prev;
+  int passes = 0;
+  do {
+    prev = err;
+    for (std::size_t k = 0; k < c.size(); ++k)
+      for (std::size_t l = 0; l <= k; ++l) {
+        const auto [v, e] = Minimum(-5, 0, 5, 1e-8, Constraints(have, want, c, l, Xw, Xh));
+        c[l] = v;
+        if (0.1 * best > e) {
+          out << "Error = " << e << "\n";
+          best = e;
+        }
+        err = std::min(err, e);
+      }
+  } while (++passes < maxPasses && err > 1e-9 && prev > err + 1e-9);
+  return passes;
+}
+
 // ===========================================================================
 // The fit, once per process
 
@@ -181,22 +201,7 @@ void TestProjection2Equatorial::PreInit() {
   wantTab = Outline(H, phiH);
   const double Xw = -xW, Xh = -xS;
 
-  // Coordinate descent, one coefficient at a time.
-  double err = std::numeric_limits<double>::infinity(), best = err, prev;
-  int passes = 0;
-  do {
-    prev = err;
-    for (std::size_t k = 0; k < 5; ++k)
-      for (std::size_t l = 0; l <= k; ++l) {
-        const auto [v, e] = Minimum(-5, 0, 5, 1e-8, Constraints(*haveTab, *wantTab, coeffs, l, Xw, Xh));
-        coeffs[l] = v;
-        if (0.1 * best > e) {
-          std::cout << "Error = " << e << "\n";
-          best = e;
-        }
-        err = std::min(err, e);
-      }
-  } while (++passes < kMaxPasses && err > 1e-9 && prev > err + 1e-9);
+  FitCoefficients(*haveTab, *wantTab, coeffs, Xw, Xh, kMaxPasses, std::cout);
 }
 
 // ===========================================================================

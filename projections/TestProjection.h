@@ -5,6 +5,7 @@
 // descriptor registers it; only GetTestProjection2 makes its descriptor.
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "NumericalMethods.h"
@@ -137,6 +138,12 @@ class Constraints : public ScalarFunction {
   std::size_t fL;
   double fXw, fXh;
 };
+
+// Coordinate descent of the coefficients c: passes of 15 one-dimensional searches, repeated
+// while the error falls by more than 1e-9, at most maxPasses. Each error below a tenth of the
+// last one written (the first always) is written to `out`. Answers the number of passes.
+int FitCoefficients(const BoundaryTable& have, const BoundaryTable& want, std::vector<double>& c, double Xw,
+                    double Xh, int maxPasses, std::ostream& out);
 
 class TestProjection2Equatorial : public Projection {
   VRM_INITIALIZED_PROJECTION(TestProjection2Equatorial)

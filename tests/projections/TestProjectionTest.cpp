@@ -78,15 +78,20 @@ TEST(TestProjectionFit, StretchPolynomialAndTableLookup) {
   EXPECT_TRUE(std::isnan(TableY({}, {}, 1)));
 }
 
-TEST(TestProjectionFit, ConstraintsWithoutStretchCompareTheRawHeights) {
-  // Heights: have 2 - x/2 (upper 1 - x/4, lower -1 + x/4), want 3 - x (upper 1.5 - x/2, lower -1.5 + x/2).
+// Straight outlines of height (a - b x) * 2 on x = 0 .. 4.
+BoundaryTable Lens(double a, double b) {
   const std::vector<double> xs = {0, 1, 2, 3, 4};
-  const auto line = [&](double a, double b) {
-    std::vector<double> y;
-    for (double x : xs) y.push_back(a + b * x);
-    return y;
-  };
-  const BoundaryTable have(xs, xs, line(-1, 0.25), line(1, -0.25)), want(xs, xs, line(-1.5, 0.5), line(1.5, -0.5));
+  std::vector<double> lower, upper;
+  for (double x : xs) {
+    lower.push_back(-a + b * x);
+    upper.push_back(a - b * x);
+  }
+  return BoundaryTable(xs, xs, lower, upper);
+}
+
+TEST(TestProjectionFit, ConstraintsWithoutStretchCompareTheRawHeights) {
+  // Heights: have 2 - x/2, want 3 - x.
+  const BoundaryTable have = Lens(1, 0.25), want = Lens(1.5, 0.5);
   const std::vector<double> zeros(5, 0.0);
   const double Xw = 2.5, Xh = 2;
   double expected = (Xw - Xh) * (Xw - Xh);
@@ -101,6 +106,30 @@ TEST(TestProjectionFit, ConstraintsWithoutStretchCompareTheRawHeights) {
   EXPECT_EQ(zeros, std::vector<double>(5, 0.0));
   const double x = 1.5, d = (3 - (x + 0.01 * x * x)) - (2 - x / 2) / (1 + 0.02 * x);
   EXPECT_NEAR(SeekX(have, want, {0.01, 0, 0, 0, 0})(x), d * d, 1e-12);
+}
+
+TEST(TestProjectionFit, DescentStopsWhenNothingIsLeftOrAtItsPassLimit) {
+  const auto lines = [](const std::ostringstream& out) {
+    std::vector<std::string> v;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) v.push_back(line);
+    return v;
+  };
+  // Equal outlines and half-widths: the first search finds no error, and one pass ends it.
+  std::vector<double> c(5, 0.0);
+  std::ostringstream exact;
+  EXPECT_EQ(FitCoefficients(Lens(1, 0.25), Lens(1, 0.25), c, 2, 2, 200, exact), 1);
+  EXPECT_EQ(lines(exact), std::vector<std::string>{"Error = 0"});
+  // Otherwise the passes stop at the limit; the first search still reports.
+  for (int limit : {1, 3}) {
+    std::vector<double> d(5, 0.0);
+    std::ostringstream out;
+    const int passes = FitCoefficients(Lens(1, 0.25), Lens(1.5, 0.5), d, 2.5, 2, limit, out);
+    EXPECT_GE(passes, 1);
+    EXPECT_LE(passes, limit);
+    ASSERT_FALSE(lines(out).empty());
+    EXPECT_EQ(lines(out).front().rfind("Error = ", 0), 0u);
+  }
 }
 
 TEST(TestProjectionFit, MyWernerKeepsAreasAboutItsPole) {
