@@ -14,6 +14,7 @@
 #include "Interruption.h"
 #include "ParametricCurve.h"
 #include "PlanePolygon.h"
+#include "PolyhedralConformals.h"
 #include "ProjectionClass.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
@@ -269,17 +270,15 @@ PlanePathListPtr RhombicTriacontrahedronBoundary(const std::function<Vector2(int
       {29, 1}, {29, 2}, {29, 3}, {24, 0}, {18, 3}, {17, 2}, {28, 1}, {28, 2}, {28, 3}, {23, 0}, {16, 3},
       {15, 2}, {27, 1}, {27, 2}, {27, 3}, {22, 0}, {14, 3}, {13, 2}, {26, 1}, {26, 2}, {26, 3}, {21, 0},
       {12, 3}, {11, 2}, {25, 1}, {25, 2}, {25, 3}, {20, 0}, {10, 3}, {5, 3},  {5, 0}};
-  const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
+  std::vector<IPlanePath::CurvePtr> lines;
   Vector2 from = corner(kVisits[0][0], kVisits[0][1]);
   for (int i = 1; i < 64; ++i) {
     const Vector2 to = corner(kVisits[i][0], kVisits[i][1]);
-    path->Add(NewLine(from, to));
+    lines.push_back(NewLine(from, to));
     from = to;
   }
   // The last visit is the first corner again: the path closes.
-  path->EndPath();
-  return IPlanePath::ConvertToReadable(
-      std::make_shared<const std::vector<std::shared_ptr<IPlanePath::IWritable>>>(1, path));
+  return polyconformals::ClosedPath(lines);
 }
 
 }  // namespace rt
@@ -296,18 +295,6 @@ PlanePathListPtr NetOutline(const RtSphHexDGGS& grid) {
 
 // ===========================================================================
 // RTDGGS
-
-RTDGGS::RTDGGS(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-               const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-               ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-      fGrid(GetUnitRtSphHexDGGS()) {
-  SetBoundariesImpl();
-}
-
-RTDGGS::RTDGGS(const RTDGGS& source) : Projection(source), fGrid(GetUnitRtSphHexDGGS()) { SetBoundariesImpl(); }
-
-std::shared_ptr<IProjection> RTDGGS::CloneImpl() const { return std::make_shared<RTDGGS>(*this); }
 
 void RTDGGS::SetBoundariesImpl() { SetBounds(NetOutline(fGrid)); }
 
@@ -388,20 +375,6 @@ SphericalCycle RTDGGS::FImpl(const Vector2& p) const {
 
 // ===========================================================================
 // Snyder rhombic triacontahedron
-
-SnyderRhombicTriacontahedron::SnyderRhombicTriacontahedron(std::shared_ptr<const Datum> datum,
-                                                           const ProjectionCenter& aspectCenter,
-                                                           const ProjectionCenter& centerSetting,
-                                                           std::shared_ptr<const ProjectionParameterArray> parameters,
-                                                           ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
-      fGrid(GetUnitRtSphHexDGGS()) {
-  SetBoundariesImpl();
-}
-
-std::shared_ptr<IProjection> SnyderRhombicTriacontahedron::CloneImpl() const {
-  return std::make_shared<SnyderRhombicTriacontahedron>(*this);
-}
 
 void SnyderRhombicTriacontahedron::SetBoundariesImpl() { SetBounds(NetOutline(fGrid)); }
 

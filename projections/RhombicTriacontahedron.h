@@ -97,13 +97,9 @@ PlanePathListPtr RhombicTriacontrahedronBoundary(const std::function<Vector2(int
 
 }  // namespace rt
 
+// A copy takes the unit grid again and rebuilds the outline.
 class RTDGGS : public Projection {
- public:
-  RTDGGS(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-         const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-         ProjectionTraitsSet traits);
-  // Copies the unit grid again and rebuilds the outline.
-  RTDGGS(const RTDGGS& source);
+  VRM_PROJECTION_CONSTRUCTORS(RTDGGS, SetBoundariesImpl(), SetBoundariesImpl())
 
   const rt::RtSphHexDGGS& Grid() const { return fGrid; }
   void Initialize() { SetBoundariesImpl(); }
@@ -112,18 +108,14 @@ class RTDGGS : public Projection {
   SphericalCycle FImpl(const Vector2& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  rt::RtSphHexDGGS fGrid;
+  rt::RtSphHexDGGS fGrid = rt::GetUnitRtSphHexDGGS();
 };
 
+// A copy shares the outline of its source.
 class SnyderRhombicTriacontahedron : public Projection {
- public:
-  SnyderRhombicTriacontahedron(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                               const ProjectionCenter& centerSetting,
-                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  SnyderRhombicTriacontahedron(const SnyderRhombicTriacontahedron& source) = default;
+  VRM_PROJECTION_CONSTRUCTORS(SnyderRhombicTriacontahedron, SetBoundariesImpl(), )
 
   const rt::RtSphHexDGGS& Grid() const { return fGrid; }
   void Initialize() { SetBoundariesImpl(); }
@@ -136,10 +128,9 @@ class SnyderRhombicTriacontahedron : public Projection {
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override { return Forward(p, Series::Auto); }
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  rt::RtSphHexDGGS fGrid;
+  rt::RtSphHexDGGS fGrid = rt::GetUnitRtSphHexDGGS();
 };
 
 class RTDGGSDescriptor : public ProjectionDescriptor {
