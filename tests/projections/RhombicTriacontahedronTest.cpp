@@ -157,6 +157,12 @@ TEST(RhombicTriacontahedronGridTest, GreatCircleDistance) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "S and E are not in the same sphere!");
   }
+  // Two one-way vectors whose lengths differ in the last bits: the cosine rounds to just
+  // past 1, and the angle is still 0.
+  const Vector3 s(0.779874110163621, 0.08438932445279672, 0.6202215847702343);
+  const Vector3 e(0.7798741101636215, 0.08438932445279677, 0.6202215847702344);
+  EXPECT_GT((s.LengthSquared() + e.LengthSquared() - (s - e).LengthSquared()) / (2 * s.Length() * e.Length()), 1);
+  EXPECT_EQ(GreatCircleDistance(s, e), 0);
   // Rounding past 1 next to a vertex stays a number.
   const RtSphHexDGGS& g = GetUnitRtSphHexDGGS();
   for (int i = 0; i < 32; ++i) {
