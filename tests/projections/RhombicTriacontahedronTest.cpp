@@ -145,6 +145,12 @@ TEST(RhombicTriacontahedronGridTest, EveryPointHasASlice) {
     const Spherical c(s.vectors[0] + s.vectors[1] + s.vectors[2]);
     EXPECT_EQ(RTForwISlice(g, c), s.sliceNumber);
   }
+  // With every plane triple that of slice 0, a point far from it has no slice.
+  RtSphHexDGGS one = g;
+  one.planes.fill(g.planes[0]);
+  const Vector3 c0 = g.slices[0].vectors[0] + g.slices[0].vectors[1] + g.slices[0].vectors[2];
+  EXPECT_EQ(RTForwISlice(one, Spherical(c0)), 0);
+  EXPECT_EQ(RTForwISlice(one, Spherical(-c0)), -1);
 }
 
 TEST(RhombicTriacontahedronGridTest, GreatCircleDistance) {
