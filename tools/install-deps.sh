@@ -10,7 +10,7 @@ PACKAGES=(
   libsparsehash-dev libtiff-dev libjpeg62-turbo-dev libpng-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev
   fonts-urw-base35 fonts-dejavu-core
-  libgeographiclib-dev proj-bin libproj-dev libshp-dev gdal-bin
+  libgeographiclib-dev geographiclib-tools proj-bin libproj-dev libshp-dev gdal-bin
   xplanet-images
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
