@@ -57,16 +57,6 @@ const StyleHierarchy::Path& ParallelPath(const Graticule::Parallel& p) {
   }
 }
 
-class RestoredDomain {
- public:
-  RestoredDomain(IFullProjection& p, bool restrict) : fProjection(p), fPrevious(p.RestrictDomain(restrict)) {}
-  ~RestoredDomain() { fProjection.RestrictDomain(fPrevious); }
-
- private:
-  IFullProjection& fProjection;
-  bool fPrevious;
-};
-
 void DrawGraticule(IGraphicsPort& port, const MapPageItemChurnDescriptor::Class& d, const LineStyles& styles,
                    const GraphicsMatrix& P) {
   const LineStyle whole = styles.StyleForPath(kGraticule);
@@ -143,14 +133,13 @@ void BoundaryDrawer(const ScaledProjectionComponents& d, BoundaryDrawerCallback&
 }
 
 std::shared_ptr<AnchoredDisplayList> Graticule(Warnings&, unsigned long, MapPageItemChurnDescriptor::Class& d) {
-  const double s = 1 / d.pixelsPerPoint;
-  const GraphicsMatrix P(s, 0, 0, s, -d.pageMatrix.tx * s, -d.pageMatrix.ty * s);
+  const GraphicsMatrix P = PointMatrix(d);
   auto list = std::make_shared<DisplayList>();
   {
     OptimizingGraphicsPortRecorder port(list);
     check_current_thread_cancel_flag();
     if (d.mapFullProjection && d.rangeMap && d.lineStyles) {
-      const RestoredDomain restricted(*d.mapFullProjection, true);
+      const ScopedDomainRestriction restricted(*d.mapFullProjection, true);
       port.setup_default_gstate();
       if (d.graticule && d.boundary) DrawGraticule(port, d, *d.lineStyles, P);
       const auto scope = d.lineStyles->StyleForPath(StockStylePath::kMapBoundary).ScopedTransparencyGroupInGraphicsPort(port);

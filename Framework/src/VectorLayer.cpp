@@ -27,12 +27,6 @@ void MoveTo(IGraphicsPort& port, const GraphicsMatrix& m, const Vector2& p) {
   port.move_to(q.x, q.y);
 }
 
-// The map's pixels to points relative to its origin.
-GraphicsMatrix PointMatrix(const MapPageItemChurnDescriptor::Class& d) {
-  const double s = 1 / d.pixelsPerPoint;
-  return GraphicsMatrix(s, 0, 0, s, -d.pageMatrix.tx * s, -d.pageMatrix.ty * s);
-}
-
 // Stops the vector reader's errors, not the rest.
 void ReadRecords(NextSegment& reader, PolylineMap& polylines,
                  std::vector<std::pair<StyleHierarchy::Path, CompactSphere>>& points) {
@@ -80,18 +74,12 @@ class StyleScopes {
   std::shared_ptr<ScopedTransparencyGroup> fScope;
 };
 
-// Domain restriction on for the scope, the previous state back afterwards.
-class RestrictedDomain {
- public:
-  explicit RestrictedDomain(IFullProjection& p) : fProjection(p), fPrevious(p.RestrictDomain(true)) {}
-  ~RestrictedDomain() { fProjection.RestrictDomain(fPrevious); }
-
- private:
-  IFullProjection& fProjection;
-  bool fPrevious;
-};
-
 }  // namespace
+
+GraphicsMatrix PointMatrix(const MapPageItemChurnDescriptor::Class& d) {
+  const double s = 1 / d.pixelsPerPoint;
+  return GraphicsMatrix(s, 0, 0, s, -d.pageMatrix.tx * s, -d.pageMatrix.ty * s);
+}
 
 void ImageBezierChain(IGraphicsPort& port, const std::vector<Bezier>& chain, const GraphicsMatrix& m, bool stroke) {
   if (chain.empty()) return;
@@ -201,7 +189,7 @@ std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned lon
         if (scopes.Enter(stylePath)) {
           std::shared_ptr<PlaneLines> lines;
           {
-            const RestrictedDomain restricted(*projection);
+            const ScopedDomainRestriction restricted(*projection, true);
             lines = ChoppyPointList(*polyline, clipper, kind, level);
           }
           if (curves) {

@@ -6,6 +6,7 @@
 
 #include "BezierPath.h"
 #include "Coordinates.h"
+#include "FullProjection.h"
 #include "GraphicsMatrix.h"
 #include "IGraphicsPort.h"
 #include "MapPageItemRenderer.h"
@@ -29,6 +30,23 @@ void ImageBezierChain(IGraphicsPort& port, const std::vector<Bezier>& chain, con
 // Strokes a polyline through matrix, 31000 segments at a time when it holds 32000 or
 // more points; an empty one draws nothing, a one-point one an empty stroke.
 void StrokePolyline(IGraphicsPort& port, const std::vector<Vector2>& points, const GraphicsMatrix& matrix);
+
+// The map's pixels to points relative to its origin: the translation of the page
+// matrix removed, divided by the pixels per point.
+GraphicsMatrix PointMatrix(const MapPageItemChurnDescriptor::Class& d);
+
+// Sets a projection's domain restriction for the scope; the previous state comes back.
+class ScopedDomainRestriction {
+ public:
+  ScopedDomainRestriction(IFullProjection& p, bool restrict) : fProjection(p), fPrevious(p.RestrictDomain(restrict)) {}
+  ~ScopedDomainRestriction() { fProjection.RestrictDomain(fPrevious); }
+  ScopedDomainRestriction(const ScopedDomainRestriction&) = delete;
+  ScopedDomainRestriction& operator=(const ScopedDomainRestriction&) = delete;
+
+ private:
+  IFullProjection& fProjection;
+  bool fPrevious;
+};
 
 // Fills a circle of radius r about (x, y) made of four cubic quarter arcs.
 void FillDot(IGraphicsPort& port, double x, double y, double r);
