@@ -37,7 +37,8 @@ void DrawCurve(IGraphicsPort& port, const std::shared_ptr<const IParametricCurve
                const ScaledProjectionComponents& d, const GraphicsMatrix& P) {
   const auto scaled = std::make_shared<Scaler>(curve, d.pageMatrix, d.rangeMap);
   const auto runs = Sample(scaled);
-  for (const auto& points : *PointArrayifyParameterVectorListArray(*runs))
+  const auto arrays = PointArrayifyParameterVectorListArray(*runs);
+  for (const auto& points : *arrays)
     if (points) ImagePointArrayBezier(port, *points, P, 0.25);
 }
 
