@@ -27,14 +27,6 @@ void BlankRasterLayer(Warnings&, uint32_t index, MapPageItemChurnDescriptor::Cla
   setter(index, BlankMapImage(d));
 }
 
-std::shared_ptr<AnchoredDisplayList> EmptyVectorLayer(Warnings&, unsigned long,
-                                                      MapPageItemChurnDescriptor::Class& d) {
-  check_current_thread_cancel_flag();
-  Vector2 first, second;
-  LayerAnchor(d, first, second);
-  return std::make_shared<AnchoredDisplayList>(std::make_shared<DisplayList>(), first, second);
-}
-
 }  // namespace
 
 void Reprojection(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& d,
@@ -45,16 +37,6 @@ void Reprojection(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor
 void Distortion(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& d,
                 const SetRasterImageFunctor& setter) {
   BlankRasterLayer(warnings, index, d, setter);
-}
-
-std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned long index,
-                                                MapPageItemChurnDescriptor::Class& d) {
-  return EmptyVectorLayer(warnings, index, d);
-}
-
-std::shared_ptr<AnchoredDisplayList> Graticule(Warnings& warnings, unsigned long index,
-                                               MapPageItemChurnDescriptor::Class& d) {
-  return EmptyVectorLayer(warnings, index, d);
 }
 
 void LayerAnchor(const MapPageItemChurnDescriptor::Class& d, Vector2& first, Vector2& second) {

@@ -1,0 +1,203 @@
+#include "VectorLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LoggingGraphicsPort.h"
+
+namespace {
+
+// Records the path operations with their exact numbers; the rest goes nowhere.
+class PathPort : public LoggingGraphicsPort {
+ public:
+  struct Op {
+    std::string name;
+    std::vector<double> v;
+  };
+  PathPort() : LoggingGraphicsPort([](const UTF8String&) {}) {}
+  void move_to(double x, double y) override { ops.push_back({"move_to", {x, y}}); }
+  void line_to(double x, double y) override { ops.push_back({"line_to", {x, y}}); }
+  void curve_to(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    ops.push_back({"curve_to", {x1, y1, x2, y2, x3, y3}});
+  }
+  void stroke() override { ops.push_back({"stroke", {}}); }
+  void fill() override { ops.push_back({"fill", {}}); }
+
+  // The number of segments (line_to or curve_to) of each stroked path.
+  std::vector<std::size_t> StrokedPieces() const {
+    std::vector<std::size_t> pieces;
+    std::size_t n = 0;
+    for (const auto& op : ops) {
+      if (op.name == "line_to" || op.name == "curve_to") ++n;
+      if (op.name == "stroke") pieces.push_back(std::exchange(n, 0));
+    }
+    return pieces;
+  }
+
+  std::vector<Op> ops;
+};
+
+}  // namespace
+
+TEST(VectorStroking, LongPathsAreStrokedInPieces) {
+  PathPort polyline;
+  std::vector<Vector2> points;
+  for (int i = 0; i < 70000; ++i) points.push_back(Vector2(i, i % 2));
+  Render::StrokePolyline(polyline, points, GraphicsMatrix());
+  EXPECT_EQ(polyline.StrokedPieces(), (std::vector<std::size_t>{31000, 31000, 7999}));
+
+  PathPort chain;
+  std::vector<Bezier> segments;
+  for (int i = 0; i < 16000; ++i) segments.push_back(Bezier(Vector2(i, 0), Vector2(i, 1), Vector2(i + 1, 1), Vector2(i + 1, 0)));
+  Render::ImageBezierChain(chain, segments, GraphicsMatrix(), true);
+  EXPECT_EQ(chain.StrokedPieces(), (std::vector<std::size_t>{7900, 7900, 200}));
+  // Each piece starts where the last one ended.
+  EXPECT_EQ(chain.ops[7901].name, "stroke");
+  EXPECT_EQ(chain.ops[7902].name, "move_to");
+  EXPECT_EQ(chain.ops[7902].v, (std::vector<double>{7900, 0}));
+
+  PathPort empty;
+  Render::ImageBezierChain(empty, {}, GraphicsMatrix(), true);
+  Render::ImagePointArrayBezier(empty, {}, GraphicsMatrix(), 0.25);
+  Render::StrokePolyline(empty, {}, GraphicsMatrix());
+  EXPECT_TRUE(empty.ops.empty());
+
+  // Without the stroke switch a short chain is only added to the path.
+  PathPort appended;
+  Render::ImagePointArrayBezier(appended, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, GraphicsMatrix(2, 0, 0, 2, 1, 1), 0.25,
+                                false);
+  ASSERT_FALSE(appended.ops.empty());
+  EXPECT_EQ(appended.ops.front().name, "move_to");
+  EXPECT_EQ(appended.ops.front().v, (std::vector<double>{1, 1}));
+  EXPECT_TRUE(appended.StrokedPieces().empty());
+}
+
+TEST(VectorStroking, DotIsFourQuarterArcs) {
+  PathPort port;
+  const double x = 10, y = 20, r = 1, k = 0.5522847498307935 * r;
+  Render::FillDot(port, x, y, r);
+  ASSERT_EQ(port.ops.size(), 6u);
+  EXPECT_EQ(port.ops[0].v, (std::vector<double>{x + r, y}));
+  EXPECT_EQ(port.ops[1].v, (std::vector<double>{x + r, y + k, x + k, y + r, x, y + r}));
+  EXPECT_EQ(port.ops[2].v, (std::vector<double>{x - k, y + r, x - r, y + k, x - r, y}));
+  EXPECT_EQ(port.ops[3].v, (std::vector<double>{x - r, y - k, x - k, y - r, x, y - r}));
+  EXPECT_EQ(port.ops[4].v, (std::vector<double>{x + k, y - r, x + r, y - k, x + r, y}));
+  EXPECT_EQ(port.ops[5].name, "fill");
+}
+
+#include <filesystem>
+#include <fstream>
+
+#include "DatabaseAttr.h"
+#include "GraticuleLayer.h"
+#include "MapRenderingFixtures.h"
+#include "OptimizingGraphicsPortRecorder.h"
+
+namespace {
+
+std::shared_ptr<PathPort> Replay(const AnchoredDisplayList& layer) {
+  auto port = std::make_shared<PathPort>();
+  OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(layer.GetList(), port, Vector2(0, 0));
+  return port;
+}
+
+std::size_t Count(const PathPort& port, const char* name) {
+  std::size_t n = 0;
+  for (const auto& op : port.ops) n += op.name == name;
+  return n;
+}
+
+// Every drawn coordinate lies inside the anchor rectangle (in points).
+void ExpectInside(const PathPort& port, const AnchoredDisplayList& layer) {
+  const Vector2 a = layer.GetOrigin(), b = layer.GetOpposite();
+  const double x0 = std::min(a.x, b.x) - 1, x1 = std::max(a.x, b.x) + 1;
+  const double y0 = std::min(a.y, b.y) - 1, y1 = std::max(a.y, b.y) + 1;
+  for (const auto& op : port.ops)
+    for (std::size_t i = 0; i + 1 < op.v.size(); i += 2) {
+      ASSERT_TRUE(op.v[i] >= x0 && op.v[i] <= x1) << op.name << " " << op.v[i];
+      ASSERT_TRUE(op.v[i + 1] >= y0 && op.v[i + 1] <= y1) << op.name << " " << op.v[i + 1];
+    }
+}
+
+}  // namespace
+
+TEST(VectorLayer, DrawsWhatWasReadBeforeAReadError) {
+  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-test";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "lines.txt";
+  {
+    std::ofstream out(file);
+    out << "a\tb\t3\n10\t10\n20\t15\n30\t10\n"
+        << "c\td\t1\n-40\t-20\n"
+        << "e\tf\t2\n0\tnot a number\n";
+  }
+  auto d = WorldMap(1);
+  DatabaseAttr::Class record;
+  UTF8String message;
+  ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message)) << message.Units();
+  record.active = true;
+  d.databases.push_back(record);
+  Render::Warnings warnings;
+  const auto layer = Render::Coastlines(warnings, 1, d);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].first.Units(), "Error in database lines.txt");
+  EXPECT_EQ(warnings[0].second.Units().rfind("VectorDatabaseReader: ", 0), 0u) << warnings[0].second.Units();
+  const auto port = Replay(*layer);
+  EXPECT_GE(Count(*port, "stroke"), 1u);
+  EXPECT_EQ(Count(*port, "fill"), 1u);
+  ExpectInside(*port, *layer);
+
+  // Inactive, it is not read at all.
+  d.databases.back().active = false;
+  warnings.clear();
+  const auto none = Render::Coastlines(warnings, 1, d);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(Count(*Replay(*none), "stroke"), 0u);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(VectorLayer, MissingDatabaseFailsTheLayer) {
+  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-missing";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "gone.txt";
+  std::ofstream(file) << "a\tb\t2\n10\t10\n20\t15\n";
+  auto d = WorldMap(1);
+  DatabaseAttr::Class record;
+  UTF8String message;
+  ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message)) << message.Units();
+  record.active = true;
+  d.databases.push_back(record);
+  std::filesystem::remove_all(folder);
+  Render::Warnings warnings;
+  try {
+    Render::Coastlines(warnings, 1, d);
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Database not available: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(GraticuleLayer, DrawsTheGraticuleAndOutlineInsideTheMap) {
+  auto d = WorldMap(1);
+  Render::Warnings warnings;
+  const auto layer = Render::Graticule(warnings, 0, d);
+  const auto port = Replay(*layer);
+  const std::size_t withGraticule = Count(*port, "stroke");
+  EXPECT_GT(withGraticule, 20u);
+  ExpectInside(*port, *layer);
+
+  // Without the graticule the boundary is still drawn.
+  auto styles = std::make_shared<LineStyles>(*d.lineStyles);
+  LineStyle hidden;
+  styles->FindDefinition(StockStylePath::kGraticule, hidden);
+  hidden.SetAlpha(0);
+  styles->AddDefinition(StockStylePath::kGraticule, hidden);
+  d.lineStyles = styles;
+  const auto outline = Replay(*Render::Graticule(warnings, 0, d));
+  EXPECT_GT(Count(*outline, "stroke"), 0u);
+  EXPECT_LT(Count(*outline, "stroke"), withGraticule);
+  EXPECT_TRUE(warnings.empty());
+}
