@@ -14,19 +14,6 @@ namespace Render {
 
 namespace {
 
-// A blank RGBA image of the map's size.
-std::shared_ptr<ITiledImage> BlankMapImage(const MapPageItemChurnDescriptor::Class& d) {
-  const auto image = TiledMipMappedImageFactory(1, 4, d.rangeWidth, d.rangeHeight);
-  if (!image) throw Formatting::Exception("Cannot make the map's image");
-  return image->GetMutablePart0();
-}
-
-void BlankRasterLayer(Warnings&, uint32_t index, MapPageItemChurnDescriptor::Class& d,
-                      const SetRasterImageFunctor& setter) {
-  check_current_thread_cancel_flag();
-  setter(index, BlankMapImage(d));
-}
-
 std::shared_ptr<AnchoredDisplayList> EmptyVectorLayer(Warnings&, unsigned long,
                                                       MapPageItemChurnDescriptor::Class& d) {
   check_current_thread_cancel_flag();
@@ -36,16 +23,6 @@ std::shared_ptr<AnchoredDisplayList> EmptyVectorLayer(Warnings&, unsigned long,
 }
 
 }  // namespace
-
-void Reprojection(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& d,
-                  const SetRasterImageFunctor& setter) {
-  BlankRasterLayer(warnings, index, d, setter);
-}
-
-void Distortion(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& d,
-                const SetRasterImageFunctor& setter) {
-  BlankRasterLayer(warnings, index, d, setter);
-}
 
 std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned long index,
                                                 MapPageItemChurnDescriptor::Class& d) {
