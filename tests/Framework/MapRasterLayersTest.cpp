@@ -210,6 +210,8 @@ TEST_F(RasterLayer, CancellationEndsTheLayer) {
 TEST(DistortionLayer, FillsAnImageOfTheMapThroughTheFunctor) {
   Class d = WorldMap();
   d.kind = MapPageItemChurnDescriptor::kDistortionMap;
+  d.distortionSpec = std::make_shared<DistortionSpec>(DistortionSpec::angular, DistortionSpec::linear, 8, 0,
+                                                      vrm::Radians(0), vrm::Radians(40 * vrm::pi / 180), 0.5, 2);
   d.Refresh();
   Render::Warnings warnings;
   KeepImage keep;
