@@ -38,6 +38,8 @@ class MapPageItem : public ThreadRenderedImageItem, public MapSettings::Class {
 
   Rect2 GetDrawRect() const override;
   Rect2 GetSelectionRect() const override;
+  // The map's projection and, under the mouse, the place and the distortion there.
+  UTF8String GetInfoPanelContentFor(const Vector2& point, const GraphicsMatrix& documentToView) const override;
   void Translate(Vector2 delta) override;
   // Moves the origin by the matrix; the size stays.
   void Transform(const GraphicsMatrix& matrix);

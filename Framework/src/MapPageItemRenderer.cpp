@@ -12,33 +12,6 @@ static_assert(sizeof(std::atomic<float>) == sizeof(float) && std::atomic<float>:
 
 namespace Render {
 
-namespace {
-
-// A blank RGBA image of the map's size.
-std::shared_ptr<ITiledImage> BlankMapImage(const MapPageItemChurnDescriptor::Class& d) {
-  const auto image = TiledMipMappedImageFactory(1, 4, d.rangeWidth, d.rangeHeight);
-  if (!image) throw Formatting::Exception("Cannot make the map's image");
-  return image->GetMutablePart0();
-}
-
-void BlankRasterLayer(Warnings&, uint32_t index, MapPageItemChurnDescriptor::Class& d,
-                      const SetRasterImageFunctor& setter) {
-  check_current_thread_cancel_flag();
-  setter(index, BlankMapImage(d));
-}
-
-}  // namespace
-
-void Reprojection(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& d,
-                  const SetRasterImageFunctor& setter) {
-  BlankRasterLayer(warnings, index, d, setter);
-}
-
-void Distortion(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& d,
-                const SetRasterImageFunctor& setter) {
-  BlankRasterLayer(warnings, index, d, setter);
-}
-
 void LayerAnchor(const MapPageItemChurnDescriptor::Class& d, Vector2& first, Vector2& second) {
   double left = 0, right = d.rangeWidth, top = d.rangeHeight, bottom = 0;
   if (d.rangeMap) {

@@ -37,9 +37,9 @@ class SetRasterImageFunctor {
   virtual void operator()(unsigned index, std::shared_ptr<ITiledImage> image) const = 0;
 };
 
-// The layer drawers. Until the layer drawing code is in place they draw nothing: the
-// raster drawers hand over a blank image of the map's size, the vector drawers return
-// an empty drawing with the map's anchor.
+// The layer drawers: the raster databases reprojected and the distortion map
+// (MapRasterLayers), the vector databases (VectorLayer), the graticule and outline
+// (GraticuleLayer).
 void Reprojection(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& descriptor,
                   const SetRasterImageFunctor& setter);
 void Distortion(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor::Class& descriptor,
