@@ -61,6 +61,28 @@ class Globular : public Projection {
 
 }  // namespace archaics
 
+// A globular drawn by its forward alone (inverted numerically), with its descriptor.
+#define VRM_ARCHAIC_GLOBULAR(Name)                                                                          \
+  class Name##Equatorial : public archaics::Globular {                                                     \
+   public:                                                                                                  \
+    Name##Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,             \
+                     const ProjectionCenter& centerSetting,                                                \
+                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits) \
+        : Globular(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {         \
+      SetBoundariesImpl();                                                                                 \
+    }                                                                                                      \
+    Name##Equatorial(const Name##Equatorial& source) : Globular(source) { SetBoundariesImpl(); }           \
+                                                                                                           \
+   protected:                                                                                               \
+    Vector2 FImpl(const SphericalCycle& p) const override;                                                 \
+    std::shared_ptr<IProjection> CloneImpl() const override;                                               \
+  };                                                                                                       \
+                                                                                                           \
+  class Name##Descriptor : public archaics::FamilyDescriptor {                                             \
+   public:                                                                                                  \
+    Name##Descriptor();                                                                                    \
+  }
+
 // The family's descriptor makers, in registration order.
 const ProjectionDescriptorMakers& ArchaicMakers();
 
@@ -68,49 +90,13 @@ const ProjectionDescriptorMakers& ArchaicMakers();
 // Apian globular I: straight, evenly spaced parallels y = phi; meridians circular
 // arcs through the poles and (lambda, 0). Inverted numerically.
 
-class ApianGlobularIEquatorial : public archaics::Globular {
- public:
-  ApianGlobularIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                           const ProjectionCenter& centerSetting,
-                           std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Globular(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    SetBoundariesImpl();
-  }
-  ApianGlobularIEquatorial(const ApianGlobularIEquatorial& source) : Globular(source) { SetBoundariesImpl(); }
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-};
-
-class ApianGlobularIDescriptor : public archaics::FamilyDescriptor {
- public:
-  ApianGlobularIDescriptor();
-};
+VRM_ARCHAIC_GLOBULAR(ApianGlobularI);
 
 // ===========================================================================
 // Apian globular II: straight, evenly spaced parallels; meridians semi-ellipses
 // x = lambda sqrt(1 - (2 phi / pi)^2). Inverted numerically.
 
-class ApianGlobularIIEquatorial : public archaics::Globular {
- public:
-  ApianGlobularIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                            const ProjectionCenter& centerSetting,
-                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Globular(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    SetBoundariesImpl();
-  }
-  ApianGlobularIIEquatorial(const ApianGlobularIIEquatorial& source) : Globular(source) { SetBoundariesImpl(); }
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-};
-
-class ApianGlobularIIDescriptor : public archaics::FamilyDescriptor {
- public:
-  ApianGlobularIIDescriptor();
-};
+VRM_ARCHAIC_GLOBULAR(ApianGlobularII);
 
 // ===========================================================================
 // Bacon globular: straight parallels through the bounding circle at angle phi,
@@ -144,49 +130,13 @@ class BaconGlobularIDescriptor : public archaics::FamilyDescriptor {
 // circle at angle phi; meridians semi-ellipses through the poles and (lambda, 0).
 // Inverted numerically.
 
-class FournierGlobularIEquatorial : public archaics::Globular {
- public:
-  FournierGlobularIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                              const ProjectionCenter& centerSetting,
-                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Globular(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    SetBoundariesImpl();
-  }
-  FournierGlobularIEquatorial(const FournierGlobularIEquatorial& source) : Globular(source) { SetBoundariesImpl(); }
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-};
-
-class FournierGlobularIDescriptor : public archaics::FamilyDescriptor {
- public:
-  FournierGlobularIDescriptor();
-};
+VRM_ARCHAIC_GLOBULAR(FournierGlobularI);
 
 // ===========================================================================
 // Al-Bīrūnī (Nicolosi globular): parallels circular arcs as Fournier's, meridians
 // circular arcs as Apian's. Inverted numerically.
 
-class NicolosiGlobularEquatorial : public archaics::Globular {
- public:
-  NicolosiGlobularEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Globular(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    SetBoundariesImpl();
-  }
-  NicolosiGlobularEquatorial(const NicolosiGlobularEquatorial& source) : Globular(source) { SetBoundariesImpl(); }
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-};
-
-class NicolosiGlobularDescriptor : public archaics::FamilyDescriptor {
- public:
-  NicolosiGlobularDescriptor();
-};
+VRM_ARCHAIC_GLOBULAR(NicolosiGlobular);
 
 // ===========================================================================
 // Ortelius oval: Apian globular I within 90° of the central meridian, beyond it
