@@ -96,10 +96,11 @@ bool Convert(Binding& b) {
   return true;
 }
 
-void Write(Binding& b) {
+// False when a text control refuses the shown text; the control then keeps its value.
+bool Write(Binding& b) {
   if (b.text) {
     b.oldText = b.text->GetText();
-    b.text->SetText(GetUIStringValue(*b.field));
+    return b.text->SetText(GetUIStringValue(*b.field));
   } else if (b.popUp) {
     b.oldSelection = b.popUp->GetCurrentSelection();
     const int index = GetUIPopUpIndexOfSelectedItem(*b.field);
@@ -108,6 +109,7 @@ void Write(Binding& b) {
     b.oldValue = b.value->GetValue();
     b.value->SetValue(b.shownValue);
   }
+  return true;
 }
 
 void Restore(Binding& b) {
@@ -152,7 +154,11 @@ bool RunDialog(std::shared_ptr<Dialog> dialog) {
           return false;
         }
       for (auto& b : bindings) {
-        Write(*b);
+        if (!Write(*b)) {
+          restore();
+          CoreUI::Fail(Formatting::Substitute("Bad value for ^1.", b->control->GetTitle()));
+          return false;
+        }
         ++written;
       }
       // The validation functions see the shown values; a refusal takes them back.

@@ -137,10 +137,11 @@ class UnitizedValueControl : public Control {
 
 // Shows the dialog modally; true when it was closed with OK, the controls then holding
 // the confirmed values. At OK every shown value must convert ("Bad value for ^1."
-// names the control), then each control's Okay is asked in display order and then the
-// dialog's, with the new values in the controls; a refusal restores the old values,
-// shows its message with CoreUI::Fail and keeps the dialog open. Cancel leaves the
-// controls as they were.
+// names the control; so does a text control whose SetText refuses the shown text,
+// the controls written before it taking their old values back), then each control's
+// Okay is asked in display order and then the dialog's, with the new values in the
+// controls; a refusal restores the old values, shows its message with CoreUI::Fail
+// and keeps the dialog open. Cancel leaves the controls as they were.
 bool RunDialog(std::shared_ptr<Dialog> dialog);
 
 }  // namespace DynamicUI

@@ -163,6 +163,33 @@ TEST_F(Dialogs, AValueThatDoesNotConvertKeepsTheDialogOpen) {
   EXPECT_TRUE(std::isnan(s.distance->GetValue()));
 }
 
+TEST_F(Dialogs, ATextControlThatRefusesItsTextKeepsTheDialogOpen) {
+  // Takes only digits.
+  class Digits : public TextControl {
+   public:
+    Digits() : TextControl(true) {}
+    bool SetText(const UTF8String& text) override {
+      if (text.Units().find_first_not_of("0123456789") != std::string::npos) return false;
+      return TextControl::SetText(text);
+    }
+  };
+  Sample s;
+  auto digits = std::make_shared<Digits>();
+  digits->SetTitle("Count");
+  digits->SetText("1");
+  s.dialog->AddControl(digits);
+  Platform::QueueDialogSteps({DialogStep::Type("Name", "changed"), DialogStep::Type("Count", "x"), DialogStep::Okay(),
+                              DialogStep::Cancel()});
+  EXPECT_FALSE(RunDialog(s.dialog));
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].information.Units(), "Bad value for Count.");
+  // The controls written before it took their old values back.
+  EXPECT_EQ(s.text->GetText().Units(), "first");
+  EXPECT_EQ(s.popUp->GetCurrentSelection(), 1u);
+  EXPECT_EQ(digits->GetText().Units(), "1");
+}
+
 TEST_F(Dialogs, ValidationRunsInDisplayOrderOnTheShownValues) {
   Sample s;
   std::vector<std::string> asked;
