@@ -16,6 +16,13 @@ std::shared_ptr<DynamicUI::Control> Make(const std::shared_ptr<ProjectionParamet
   return std::make_shared<Bridge>(std::dynamic_pointer_cast<Value>(value), active);
 }
 
+// Parses an angle in degrees and stores it.
+template <class Value>
+bool SetDegrees(Value& value, bool (*parse)(const UTF8String&, double&), const UTF8String& text) {
+  double degrees = 0;
+  return parse(text, degrees) && value.Set(vrm::Degrees(degrees));
+}
+
 }  // namespace
 
 bool ParseDoubles(const UTF8String& text, double& a, double& b) {
@@ -49,10 +56,7 @@ bool BooleanBridge::SetText(const UTF8String& text) {
 }
 
 UTF8String ArcDistanceBridge::GetText() const { return Formatting::DMS(fTyped->Get()); }
-bool ArcDistanceBridge::SetText(const UTF8String& text) {
-  double degrees = 0;
-  return Parsing::DMS(text, degrees) && fTyped->Set(vrm::Degrees(degrees));
-}
+bool ArcDistanceBridge::SetText(const UTF8String& text) { return SetDegrees(*fTyped, &Parsing::DMS, text); }
 
 UTF8String SphericalPointBridge::GetText() const {
   const SphericalDegrees point = fTyped->Get();
@@ -94,10 +98,7 @@ bool RealBridge::SetText(const UTF8String& text) {
 }
 
 UTF8String DegreesBridge::GetText() const { return Formatting::DMS(fTyped->Get()); }
-bool DegreesBridge::SetText(const UTF8String& text) {
-  double degrees = 0;
-  return Parsing::DMS(text, degrees) && fTyped->Set(vrm::Degrees(degrees));
-}
+bool DegreesBridge::SetText(const UTF8String& text) { return SetDegrees(*fTyped, &Parsing::DMS, text); }
 
 UTF8String RadiansBridge::GetText() const { return AsUTF8String(fTyped->Get().Value()); }
 bool RadiansBridge::SetText(const UTF8String& text) {
@@ -107,16 +108,10 @@ bool RadiansBridge::SetText(const UTF8String& text) {
 }
 
 UTF8String LatitudeBridge::GetText() const { return Formatting::DMSLatitude(fTyped->Get()); }
-bool LatitudeBridge::SetText(const UTF8String& text) {
-  double degrees = 0;
-  return Parsing::DMSLatitude(text, degrees) && fTyped->Set(vrm::Degrees(degrees));
-}
+bool LatitudeBridge::SetText(const UTF8String& text) { return SetDegrees(*fTyped, &Parsing::DMSLatitude, text); }
 
 UTF8String LongitudeBridge::GetText() const { return Formatting::DMSLongitude(fTyped->Get()); }
-bool LongitudeBridge::SetText(const UTF8String& text) {
-  double degrees = 0;
-  return Parsing::DMSLongitude(text, degrees) && fTyped->Set(vrm::Degrees(degrees));
-}
+bool LongitudeBridge::SetText(const UTF8String& text) { return SetDegrees(*fTyped, &Parsing::DMSLongitude, text); }
 
 UTF8String CartesianBridge::GetText() const {
   const Vector2 v = fTyped->Get();
