@@ -154,7 +154,6 @@ void SortChildren(ContainerOf<T>& container) {
 
 template <class Node>
 std::shared_ptr<Node> Cast(Object* object) {
-  if (!dynamic_cast<Node*>(object)) return nullptr;
   return std::dynamic_pointer_cast<Node>(object->shared_from_this());
 }
 

@@ -134,6 +134,7 @@ TEST_F(Catalogue, FilesTheWholeRegistryOnceUnderTheSixClassesInOrder) {
 TEST(CatalogueTypedViews, NeedAnOwner) {
   Family unowned("F");
   EXPECT_THROW(unowned.Object::Family(), std::bad_weak_ptr);
+  EXPECT_THROW(unowned.Object::Root(), std::bad_weak_ptr);
 }
 
 TEST_F(Catalogue, ReportsInconsistentSynonymsAndStillBuilds) {
