@@ -69,8 +69,9 @@ class TissotConicDescriptor : public ProjectionDescriptor {
         AspectsToFill(), DatumModels::Spherical,
         LatitudeParameters({{"Southern latitudinal limit", vrm::DMS(24, 34, 0)},
                             {"Northern latitudinal limit", vrm::DMS(49, 25, 0)}}),
-        AltNames("Tissot equal-area conic", "périgonale equal-area conic", "optimized Albers"),
-        AltNames("Tissot", "périgonale equal-area", "optimized Albers"),
+        // The full name leads its synonyms, each with a menu name of its own.
+        AltNames("Tissot conic", "Tissot equal-area conic", "périgonale equal-area conic", "optimized Albers"),
+        AltNames("Tissot", "Tissot equal-area", "périgonale equal-area", "optimized Albers"),
         ProjectionTraitsSet(ProjectionTraits::IsAuthalic));
   }
 };

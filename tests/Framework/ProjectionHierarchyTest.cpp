@@ -77,8 +77,9 @@ TEST(CatalogueOrder, ComparesNumbersByValueAndLettersWithoutCase) {
 
 TEST_F(Catalogue, FilesTheWholeRegistryOnceUnderTheSixClassesInOrder) {
   const auto root = ConstructCurrent();
-  Failures();  // the registry's own synonym report is checked elsewhere
-  AssertionReports();
+  // The registry's synonyms agree and no class holds two items of one name.
+  EXPECT_EQ(Failures(), std::vector<std::string>());
+  EXPECT_EQ(AssertionReports(), 0u);
   EXPECT_EQ(root->GetLocalizedName().Units(), "All projections");
   EXPECT_EQ(root->GetCanonicalName().Units(), "All Projections");
   EXPECT_EQ(LocalizedNames(root->fChildren),
