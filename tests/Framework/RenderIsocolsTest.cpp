@@ -80,3 +80,17 @@ TEST(Isocols, NothingWhereNothingCanBeTraced) {
   EXPECT_FALSE(equalArea.FlationIsocol(0.5));
   EXPECT_TRUE(port.ops.empty());
 }
+
+TEST(Isocols, CancellingLeavesTheDomainSettingAsItWas) {
+  auto d = ProjectedMap("Mercator", 1, 80, -80);
+  RecordingPort port;
+  MetricLinePathDrawerImpl paths(&port, d);
+  ASSERT_TRUE(paths.ScaleIsocol(1.5));  // builds the mesh
+  d.mapFullProjection->RestrictDomain(false);
+  volatile bool cancel = true;
+  volatile bool* const previous = get_current_thread_cancel_flag_address();
+  set_current_thread_cancel_flag_address(&cancel);
+  EXPECT_THROW(paths.ScaleIsocol(2), cancel_exception);
+  set_current_thread_cancel_flag_address(previous);
+  EXPECT_FALSE(d.mapFullProjection->RestrictDomain(false));
+}

@@ -15,6 +15,7 @@
 #include "Geodesics.h"
 #include "GraphicsPortTestSupport.h"
 #include "MetricLineFixtures.h"
+#include "OptimizingGraphicsPortRecorder.h"
 
 namespace {
 
@@ -397,4 +398,20 @@ TEST(MetricLinesLayer, ActiveMetricLineDatabasesInOrder) {
   }
   EXPECT_EQ(stopped.Count("stroke"), 0u);
   std::filesystem::remove_all(folder);
+}
+
+TEST(MetricLinesLayer, TheComputedLayerDrawsThemAfterTheOutline) {
+  auto d = WorldMap(1);
+  d.graticule = Graticule::New(30, 30);
+  Render::Warnings warnings;
+  const auto count = [&] {
+    RecordingPort port;
+    OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(Render::Graticule(warnings, 0, d)->GetList(),
+                                                             std::shared_ptr<IGraphicsPort>(&port, [](IGraphicsPort*) {}),
+                                                             Vector2(0, 0));
+    return port.Count("stroke");
+  };
+  const std::size_t plain = count();
+  d.tissotIndicatrices = 1;
+  EXPECT_EQ(count(), plain + 65);
 }
