@@ -193,13 +193,19 @@ std::vector<Spherical> CurvePoints(const MapPageItemChurnDescriptor::Class& d, c
   return points;
 }
 
+// A sinusoidal world map on the WGS 84 ellipsoid.
+MapPageItemChurnDescriptor::Class Wgs84World() {
+  auto d = WorldMapRecord(2);
+  d.datum = std::make_shared<Datum>(DefaultEllipsoidalDatum());
+  d.Refresh();
+  return d;
+}
+
 }  // namespace
 
 TEST(MetricLinePaths, CirclesOfTheGlobe) {
   const Datum wgs84 = DefaultEllipsoidalDatum();
-  auto d = WorldMapRecord(2);
-  d.datum = std::make_shared<Datum>(wgs84);
-  d.Refresh();
+  auto d = Wgs84World();
   RecordingPort port;
   MetricLinePathDrawerImpl paths(&port, d);
   const Spherical c = Degrees(20, 30);
@@ -238,9 +244,7 @@ TEST(MetricLinePaths, CirclesOfTheGlobe) {
 
 TEST(MetricLinePaths, GeodesicAndRhumbMatchGeographicLib) {
   const Datum wgs84 = DefaultEllipsoidalDatum();
-  auto d = WorldMapRecord(2);
-  d.datum = std::make_shared<Datum>(wgs84);
-  d.Refresh();
+  auto d = Wgs84World();
   RecordingPort port;
   MetricLinePathDrawerImpl paths(&port, d);
   const Spherical start = Degrees(40, 10);
