@@ -389,6 +389,17 @@ TEST(MetricLinesLayer, ActiveMetricLineDatabasesInOrder) {
   EXPECT_EQ(port.Count("stroke"), 2u);
   EXPECT_TRUE(warnings.empty());
 
+  // Each database traces its own isocols: the same one twice is drawn twice.
+  const UTF8String isocols = write("Isocols.metric.txt", "<metric_lines><isocol scale='2'/></metric_lines>");
+  DatabaseAttr::Class scale = record;
+  scale.fileLink = File::Link(isocols);
+  auto mercator = ProjectedMap("Mercator", 1, 80, -80);
+  mercator.databases = {scale, scale};
+  RecordingPort twice;
+  Render::MetricLines(warnings, mercator, twice);
+  EXPECT_EQ(twice.Count("stroke"), 2u);
+  EXPECT_GT(twice.Count("curve_to"), 8u);
+
   // A malformed document stops the layer with the reader's error.
   DatabaseAttr::Class bad = record;
   bad.fileLink = File::Link(broken);
