@@ -13,6 +13,8 @@
 #include "LineStyles.h"
 #include "MapPageItemRenderer.h"
 #include "OptimizingGraphicsPortRecorder.h"
+#include "RenderMetricLines.h"
+#include "RenderTypeset.h"
 #include "ThreadStuff.h"
 #include "VectorLayer.h"
 
@@ -133,7 +135,7 @@ void BoundaryDrawer(const ScaledProjectionComponents& d, BoundaryDrawerCallback&
   }
 }
 
-std::shared_ptr<AnchoredDisplayList> Graticule(Warnings&, unsigned long, MapPageItemChurnDescriptor::Class& d) {
+std::shared_ptr<AnchoredDisplayList> Graticule(Warnings& warnings, unsigned long, MapPageItemChurnDescriptor::Class& d) {
   const GraphicsMatrix P = PointMatrix(d);
   auto list = std::make_shared<DisplayList>();
   {
@@ -143,11 +145,15 @@ std::shared_ptr<AnchoredDisplayList> Graticule(Warnings&, unsigned long, MapPage
       const ScopedDomainRestriction restricted(*d.mapFullProjection, true);
       port.setup_default_gstate();
       if (d.graticule && d.boundary) DrawGraticule(port, d, *d.lineStyles, P);
-      const auto scope = d.lineStyles->StyleForPath(StockStylePath::kMapBoundary).ScopedTransparencyGroupInGraphicsPort(port);
-      if (scope) {
-        BoundaryImager imager(P, port);
-        BoundaryDrawer(d, imager);
+      {
+        const auto scope = d.lineStyles->StyleForPath(StockStylePath::kMapBoundary).ScopedTransparencyGroupInGraphicsPort(port);
+        if (scope) {
+          BoundaryImager imager(P, port);
+          BoundaryDrawer(d, imager);
+        }
       }
+      MetricLines(warnings, d, port);
+      TypesetDatabases(warnings, d, port);
     }
   }
   Vector2 first, second;
