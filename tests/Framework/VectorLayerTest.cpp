@@ -6,41 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "LoggingGraphicsPort.h"
+#include "PathPort.h"
 
-namespace {
-
-// Records the path operations with their exact numbers; the rest goes nowhere.
-class PathPort : public LoggingGraphicsPort {
- public:
-  struct Op {
-    std::string name;
-    std::vector<double> v;
-  };
-  PathPort() : LoggingGraphicsPort([](const UTF8String&) {}) {}
-  void move_to(double x, double y) override { ops.push_back({"move_to", {x, y}}); }
-  void line_to(double x, double y) override { ops.push_back({"line_to", {x, y}}); }
-  void curve_to(double x1, double y1, double x2, double y2, double x3, double y3) override {
-    ops.push_back({"curve_to", {x1, y1, x2, y2, x3, y3}});
-  }
-  void stroke() override { ops.push_back({"stroke", {}}); }
-  void fill() override { ops.push_back({"fill", {}}); }
-
-  // The number of segments (line_to or curve_to) of each stroked path.
-  std::vector<std::size_t> StrokedPieces() const {
-    std::vector<std::size_t> pieces;
-    std::size_t n = 0;
-    for (const auto& op : ops) {
-      if (op.name == "line_to" || op.name == "curve_to") ++n;
-      if (op.name == "stroke") pieces.push_back(std::exchange(n, 0));
-    }
-    return pieces;
-  }
-
-  std::vector<Op> ops;
-};
-
-}  // namespace
 
 TEST(VectorStroking, LongPathsAreStrokedInPieces) {
   PathPort polyline;
@@ -97,18 +64,6 @@ TEST(VectorStroking, DotIsFourQuarterArcs) {
 #include "OptimizingGraphicsPortRecorder.h"
 
 namespace {
-
-std::shared_ptr<PathPort> Replay(const AnchoredDisplayList& layer) {
-  auto port = std::make_shared<PathPort>();
-  OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(layer.GetList(), port, Vector2(0, 0));
-  return port;
-}
-
-std::size_t Count(const PathPort& port, const char* name) {
-  std::size_t n = 0;
-  for (const auto& op : port.ops) n += op.name == name;
-  return n;
-}
 
 // Every drawn coordinate lies inside the anchor rectangle (in points).
 void ExpectInside(const PathPort& port, const AnchoredDisplayList& layer) {
