@@ -58,7 +58,10 @@ TEST(VectorStroking, DotIsFourQuarterArcs) {
 #include <filesystem>
 #include <fstream>
 
+#include <proj.h>
+
 #include "DatabaseAttr.h"
+#include "Datum.h"
 #include "GraticuleLayer.h"
 #include "MapRenderingFixtures.h"
 #include "OptimizingGraphicsPortRecorder.h"
@@ -111,6 +114,68 @@ TEST(VectorLayer, DrawsWhatWasReadBeforeAReadError) {
   const auto none = Render::Coastlines(warnings, 1, d);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(Count(*Replay(*none), "stroke"), 0u);
+  std::filesystem::remove_all(folder);
+}
+
+// A database in another datum than the map's is drawn where PROJ's geocentric shift
+// between the two datums puts its points.
+TEST(VectorLayer, DatumShiftAgreesWithProj) {
+  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-datum";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "points.txt";
+  std::ofstream(file) << "a\tb\t1\n-100\t30\nc\td\t1\n139.7\t35.7\ne\tf\t1\n5\t45\n";
+  auto d = WorldMapRecord(1);
+  d.datum = std::make_shared<Datum>(DefaultEllipsoidalDatum());
+  d.Refresh();
+  const GraphicsMatrix P = Render::PointMatrix(d);
+  const std::unique_ptr<PJ_CONTEXT, PJ_CONTEXT* (*)(PJ_CONTEXT*)> owner(proj_context_create(), proj_context_destroy);
+  PJ_CONTEXT* context = owner.get();
+  proj_log_level(context, PJ_LOG_NONE);
+  for (const char* key : {"North American Datum 1927::USA Mean Molodensky", "Tokyo Datum::Region Molodensky",
+                          "European Datum 1950::Mean Molodensky"}) {
+    SCOPED_TRACE(key);
+    const Datum source{UTF8String(key)};
+    DatabaseAttr::Class database;
+    UTF8String message;
+    ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), database, message)) << message.Units();
+    database.active = true;
+    database.assignedDatum = std::make_shared<Datum>(source);
+    d.databases = {database};
+    Render::Warnings warnings;
+    const auto port = Replay(*Render::Coastlines(warnings, 1, d));
+    EXPECT_TRUE(warnings.empty());
+
+    char from[256];
+    std::snprintf(from, sizeof from, "+proj=longlat +a=%.17g +b=%.17g +towgs84=%.17g,%.17g,%.17g +no_defs +type=crs",
+                  source.SemimajorAxis().Canonize(), source.SemiminorAxis().Canonize(), source.Get().DX(),
+                  source.Get().DY(), source.Get().DZ());
+    const std::unique_ptr<PJ, PJ* (*)(PJ*)> raw(
+        proj_create_crs_to_crs(context, from, "+proj=longlat +datum=WGS84 +no_defs +type=crs", nullptr), proj_destroy);
+    ASSERT_TRUE(raw);
+    const std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(proj_normalize_for_visualization(context, raw.get()), proj_destroy);
+    ASSERT_TRUE(owned);
+    PJ* shift = owned.get();
+
+    // Each dot, centred r = half the stock width to the left of its move_to.
+    std::vector<Vector2> centres;
+    for (const auto& op : port->ops)
+      if (op.name == "move_to") centres.push_back(Vector2(op.v[0] - 0.375, op.v[1]));
+    const double points[][2] = {{-100, 30}, {139.7, 35.7}, {5, 45}};
+    ASSERT_EQ(centres.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      // The database holds its points packed.
+      const Spherical stored(CompactSphere(Spherical(points[i][1] * vrm::toRadians, points[i][0] * vrm::toRadians, 0)));
+      const PJ_COORD moved = proj_trans(shift, PJ_FWD, proj_coord(stored.lambda / vrm::toRadians, stored.phi / vrm::toRadians, 0, 0));
+      const Spherical target(moved.lp.phi * vrm::toRadians, moved.lp.lam * vrm::toRadians, 0);
+      const Vector2 expected = P.Apply(d.pageMatrix.Apply((*d.mapFullProjection)(SphericalCycle(target, 0))));
+      // 1e-9 degrees at one pixel a degree.
+      EXPECT_NEAR(centres[i].x, expected.x, 1e-9) << i;
+      EXPECT_NEAR(centres[i].y, expected.y, 1e-9) << i;
+      // And it did move.
+      const Vector2 unshifted = P.Apply(d.pageMatrix.Apply((*d.mapFullProjection)(SphericalCycle(stored, 0))));
+      EXPECT_GT(std::hypot(unshifted.x - expected.x, unshifted.y - expected.y), 1e-4) << i;
+    }
+  }
   std::filesystem::remove_all(folder);
 }
 
