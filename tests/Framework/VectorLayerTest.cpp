@@ -80,24 +80,34 @@ void ExpectInside(const PathPort& port, const AnchoredDisplayList& layer) {
     }
 }
 
+// A text database written into a scratch folder (removed with it), attached active.
+struct TextDatabase {
+  TextDatabase(const char* folderName, const char* fileName, const std::string& text)
+      : folder(std::filesystem::temp_directory_path() / folderName) {
+    std::filesystem::create_directories(folder);
+    const auto file = folder / fileName;
+    std::ofstream(file) << text;
+    UTF8String message;
+    created = DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message);
+    EXPECT_TRUE(created) << message.Units();
+    record.active = true;
+  }
+  ~TextDatabase() { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+  DatabaseAttr::Class record;
+  bool created = false;
+};
+
 }  // namespace
 
 TEST(VectorLayer, DrawsWhatWasReadBeforeAReadError) {
-  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-test";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "lines.txt";
-  {
-    std::ofstream out(file);
-    out << "a\tb\t3\n10\t10\n20\t15\n30\t10\n"
-        << "c\td\t1\n-40\t-20\n"
-        << "e\tf\t2\n0\tnot a number\n";
-  }
+  const TextDatabase db("vector-layer-test", "lines.txt",
+                        "a\tb\t3\n10\t10\n20\t15\n30\t10\n"
+                        "c\td\t1\n-40\t-20\n"
+                        "e\tf\t2\n0\tnot a number\n");
+  ASSERT_TRUE(db.created);
   auto d = WorldMap(1);
-  DatabaseAttr::Class record;
-  UTF8String message;
-  ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message)) << message.Units();
-  record.active = true;
-  d.databases.push_back(record);
+  d.databases.push_back(db.record);
   Render::Warnings warnings;
   const auto layer = Render::Coastlines(warnings, 1, d);
   ASSERT_EQ(warnings.size(), 1u);
@@ -114,16 +124,14 @@ TEST(VectorLayer, DrawsWhatWasReadBeforeAReadError) {
   const auto none = Render::Coastlines(warnings, 1, d);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(Count(*Replay(*none), "stroke"), 0u);
-  std::filesystem::remove_all(folder);
 }
 
 // A database in another datum than the map's is drawn where PROJ's geocentric shift
 // between the two datums puts its points.
 TEST(VectorLayer, DatumShiftAgreesWithProj) {
-  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-datum";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "points.txt";
-  std::ofstream(file) << "a\tb\t1\n-100\t30\nc\td\t1\n139.7\t35.7\ne\tf\t1\n5\t45\n";
+  const TextDatabase db("vector-layer-datum", "points.txt",
+                        "a\tb\t1\n-100\t30\nc\td\t1\n139.7\t35.7\ne\tf\t1\n5\t45\n");
+  ASSERT_TRUE(db.created);
   auto d = WorldMapRecord(1);
   d.datum = std::make_shared<Datum>(DefaultEllipsoidalDatum());
   d.Refresh();
@@ -135,10 +143,7 @@ TEST(VectorLayer, DatumShiftAgreesWithProj) {
                           "European Datum 1950::Mean Molodensky"}) {
     SCOPED_TRACE(key);
     const Datum source{UTF8String(key)};
-    DatabaseAttr::Class database;
-    UTF8String message;
-    ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), database, message)) << message.Units();
-    database.active = true;
+    DatabaseAttr::Class database = db.record;
     database.assignedDatum = std::make_shared<Datum>(source);
     d.databases = {database};
     Render::Warnings warnings;
@@ -176,21 +181,15 @@ TEST(VectorLayer, DatumShiftAgreesWithProj) {
       EXPECT_GT(std::hypot(unshifted.x - expected.x, unshifted.y - expected.y), 1e-4) << i;
     }
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(VectorLayer, MissingDatabaseFailsTheLayer) {
-  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-missing";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "gone.txt";
-  std::ofstream(file) << "a\tb\t2\n10\t10\n20\t15\n";
   auto d = WorldMap(1);
-  DatabaseAttr::Class record;
-  UTF8String message;
-  ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message)) << message.Units();
-  record.active = true;
-  d.databases.push_back(record);
-  std::filesystem::remove_all(folder);
+  {
+    const TextDatabase db("vector-layer-missing", "gone.txt", "a\tb\t2\n10\t10\n20\t15\n");
+    ASSERT_TRUE(db.created);
+    d.databases.push_back(db.record);
+  }
   Render::Warnings warnings;
   try {
     Render::Coastlines(warnings, 1, d);
