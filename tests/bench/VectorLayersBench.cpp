@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,10 @@ struct Scene {
       MapPageItemChurnDescriptor::Map record;
       TestMap(MapPageItemChurnDescriptor::kRasterReprojection, UTF8String("sinusoidal"), 0, record);
       record.pixelsPerPoint = 1;
-      record.requestedSize = Vector2(kWidth, 0);
-      record.fitToRequestedSize = true;
+      // Scaled to the width from a first refresh.
+      map = MapPageItemChurnDescriptor::Class(record);
+      if (map.innerWidth == 0) throw std::runtime_error("the map has no width");
+      record.pixelsPerDegree *= kWidth / map.innerWidth;
       map = MapPageItemChurnDescriptor::Class(record);
       if (map.databases.empty()) error = "the default world databases were not found";
       width = map.rangeWidth;
@@ -122,6 +125,7 @@ void Stroke(benchmark::State& state) {
   if (!Usable(state)) return;
   for (auto _ : state) In().Stroke();
 }
+
 
 void Whole(benchmark::State& state) {
   if (!Usable(state)) return;
