@@ -2,6 +2,7 @@
 #include "GraticuleLayer.h"
 
 #include <cmath>
+#include <optional>
 
 #include "BoundingPlaneCurves.h"
 #include "DisplayList.h"
@@ -16,6 +17,7 @@
 #include "RenderMetricLines.h"
 #include "RenderTypeset.h"
 #include "ThreadStuff.h"
+#include "UserPath.h"
 #include "VectorLayer.h"
 
 namespace Render {
@@ -114,6 +116,10 @@ Vector2 Scaler::FImpl(UnitParameter t) const {
   return Vector2(vrm::Nan, vrm::Nan);
 }
 
+Vector2 PathToCurve::FImpl(UnitParameter t) const {
+  return (*fProjection)(SphericalCycle(fArc.PointOnPath(t), 0));
+}
+
 void BoundaryImager::operator()(std::shared_ptr<const IParametricCurve>, CurvePieces pieces) {
   if (!pieces) return;
   for (const auto& piece : *pieces)
@@ -135,6 +141,23 @@ void BoundaryDrawer(const ScaledProjectionComponents& d, BoundaryDrawerCallback&
   }
 }
 
+void UserPathDrawer(const ScaledProjectionComponents& d, BoundaryDrawerCallback& callback) {
+  if (!d.boundary || !d.mapFullProjection) return;
+  std::optional<ScopedDomainRestriction> boundaryOpen;
+  if (d.baseFullProjection) boundaryOpen.emplace(*d.baseFullProjection, false);
+  const ScopedDomainRestriction contentOpen(*d.mapFullProjection, false);
+  for (const auto& ring : d.boundary->GetRings()) {
+    if (!ring) continue;
+    for (const SmallCircle& arc : ring->Arcs()) {
+      check_current_thread_cancel_flag();
+      const auto curve = std::make_shared<PathToCurve>(d.mapFullProjection, arc);
+      const auto scaled = std::make_shared<Scaler>(curve, d.pageMatrix, d.rangeMap);
+      const auto runs = Sample(scaled);
+      callback(scaled, ArrayifyParameterVectorListArray(*runs));
+    }
+  }
+}
+
 std::shared_ptr<AnchoredDisplayList> Graticule(Warnings& warnings, unsigned long, MapPageItemChurnDescriptor::Class& d) {
   const GraphicsMatrix P = PointMatrix(d);
   auto list = std::make_shared<DisplayList>();
@@ -150,6 +173,7 @@ std::shared_ptr<AnchoredDisplayList> Graticule(Warnings& warnings, unsigned long
         if (scope) {
           BoundaryImager imager(P, port);
           BoundaryDrawer(d, imager);
+          if (!d.blendedProjection) UserPathDrawer(d, imager);
         }
       }
       MetricLines(warnings, d, port);

@@ -8,10 +8,12 @@
 #include "GraphicsMatrix.h"
 #include "IGraphicsPort.h"
 #include "ParametricCurve.h"
+#include "SmallCircle.h"
 
 namespace IRangeMap {
 class Class;
 }
+class IFullProjection;
 class ScaledProjectionComponents;
 
 namespace Render {
@@ -29,6 +31,20 @@ class Scaler : public IParametricCurve {
   std::shared_ptr<const IParametricCurve> fCurve;
   GraphicsMatrix fMatrix;
   std::shared_ptr<const IRangeMap::Class> fRangeMap;
+};
+
+// One arc of a boundary ring through a projection, cycle 0.
+class PathToCurve : public IParametricCurve {
+ public:
+  PathToCurve(std::shared_ptr<const IFullProjection> projection, const SmallCircle& arc)
+      : fProjection(std::move(projection)), fArc(arc) {}
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+
+ private:
+  std::shared_ptr<const IFullProjection> fProjection;
+  SmallCircle fArc;
 };
 
 typedef std::shared_ptr<std::vector<std::shared_ptr<const ParameterVectorArray>>> CurvePieces;
@@ -53,5 +69,8 @@ class BoundaryImager : public BoundaryDrawerCallback {
 
 // The boundary projection's outline, curve by curve.
 void BoundaryDrawer(const ScaledProjectionComponents& map, BoundaryDrawerCallback& callback);
+// The map's boundary path, arc by arc, through the content projection with the
+// domain restriction of both projections off for the while.
+void UserPathDrawer(const ScaledProjectionComponents& map, BoundaryDrawerCallback& callback);
 
 }  // namespace Render

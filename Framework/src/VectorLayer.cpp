@@ -1,6 +1,8 @@
 // The vector layer of a map and the stroking it shares with the other line drawers.
 #include "VectorLayer.h"
 
+#include <optional>
+
 #include "DatabaseAttr.h"
 #include "DisplayList.h"
 #include "Formatting.h"
@@ -160,10 +162,12 @@ std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned lon
       if (reader.GetDatabaseType() == VectorDatabaseReader::kUnrecognized) continue;
       if (!d.mapFullProjection || !d.rangeMap) continue;
 
+      // A shift nests the content projection, keeping its aspect, auxiliary latitude
+      // and domain restriction.
       std::shared_ptr<IFullProjection> projection = d.mapFullProjection;
       const auto mapDatum = d.GetProjectionDatum();
       if (database.assignedDatum && mapDatum && *database.assignedDatum != *mapDatum) {
-        auto shifted = NewFullProjection(d.mapFullProjection->Get(), mapDatum);
+        auto shifted = NewFullProjection(d.mapFullProjection, mapDatum);
         shifted->SetForwardFrontTransform(NewDatumShift(*database.assignedDatum, *mapDatum));
         shifted->SetInverseBackTransform(NewDatumShift(*mapDatum, *database.assignedDatum));
         projection = shifted;
@@ -190,6 +194,8 @@ std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned lon
           std::shared_ptr<PlaneLines> lines;
           {
             const ScopedDomainRestriction restricted(*projection, true);
+            std::optional<ScopedDomainRestriction> content;
+            if (projection != d.mapFullProjection) content.emplace(*d.mapFullProjection, true);
             lines = ChoppyPointList(*polyline, clipper, kind, level);
           }
           if (curves) {

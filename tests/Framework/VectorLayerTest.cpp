@@ -6,41 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "LoggingGraphicsPort.h"
+#include "PathPort.h"
 
-namespace {
-
-// Records the path operations with their exact numbers; the rest goes nowhere.
-class PathPort : public LoggingGraphicsPort {
- public:
-  struct Op {
-    std::string name;
-    std::vector<double> v;
-  };
-  PathPort() : LoggingGraphicsPort([](const UTF8String&) {}) {}
-  void move_to(double x, double y) override { ops.push_back({"move_to", {x, y}}); }
-  void line_to(double x, double y) override { ops.push_back({"line_to", {x, y}}); }
-  void curve_to(double x1, double y1, double x2, double y2, double x3, double y3) override {
-    ops.push_back({"curve_to", {x1, y1, x2, y2, x3, y3}});
-  }
-  void stroke() override { ops.push_back({"stroke", {}}); }
-  void fill() override { ops.push_back({"fill", {}}); }
-
-  // The number of segments (line_to or curve_to) of each stroked path.
-  std::vector<std::size_t> StrokedPieces() const {
-    std::vector<std::size_t> pieces;
-    std::size_t n = 0;
-    for (const auto& op : ops) {
-      if (op.name == "line_to" || op.name == "curve_to") ++n;
-      if (op.name == "stroke") pieces.push_back(std::exchange(n, 0));
-    }
-    return pieces;
-  }
-
-  std::vector<Op> ops;
-};
-
-}  // namespace
 
 TEST(VectorStroking, LongPathsAreStrokedInPieces) {
   PathPort polyline;
@@ -91,24 +58,15 @@ TEST(VectorStroking, DotIsFourQuarterArcs) {
 #include <filesystem>
 #include <fstream>
 
+#include <proj.h>
+
 #include "DatabaseAttr.h"
+#include "Datum.h"
 #include "GraticuleLayer.h"
 #include "MapRenderingFixtures.h"
 #include "OptimizingGraphicsPortRecorder.h"
 
 namespace {
-
-std::shared_ptr<PathPort> Replay(const AnchoredDisplayList& layer) {
-  auto port = std::make_shared<PathPort>();
-  OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(layer.GetList(), port, Vector2(0, 0));
-  return port;
-}
-
-std::size_t Count(const PathPort& port, const char* name) {
-  std::size_t n = 0;
-  for (const auto& op : port.ops) n += op.name == name;
-  return n;
-}
 
 // Every drawn coordinate lies inside the anchor rectangle (in points).
 void ExpectInside(const PathPort& port, const AnchoredDisplayList& layer) {
@@ -122,24 +80,34 @@ void ExpectInside(const PathPort& port, const AnchoredDisplayList& layer) {
     }
 }
 
+// A text database written into a scratch folder (removed with it), attached active.
+struct TextDatabase {
+  TextDatabase(const char* folderName, const char* fileName, const std::string& text)
+      : folder(std::filesystem::temp_directory_path() / folderName) {
+    std::filesystem::create_directories(folder);
+    const auto file = folder / fileName;
+    std::ofstream(file) << text;
+    UTF8String message;
+    created = DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message);
+    EXPECT_TRUE(created) << message.Units();
+    record.active = true;
+  }
+  ~TextDatabase() { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+  DatabaseAttr::Class record;
+  bool created = false;
+};
+
 }  // namespace
 
 TEST(VectorLayer, DrawsWhatWasReadBeforeAReadError) {
-  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-test";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "lines.txt";
-  {
-    std::ofstream out(file);
-    out << "a\tb\t3\n10\t10\n20\t15\n30\t10\n"
-        << "c\td\t1\n-40\t-20\n"
-        << "e\tf\t2\n0\tnot a number\n";
-  }
+  const TextDatabase db("vector-layer-test", "lines.txt",
+                        "a\tb\t3\n10\t10\n20\t15\n30\t10\n"
+                        "c\td\t1\n-40\t-20\n"
+                        "e\tf\t2\n0\tnot a number\n");
+  ASSERT_TRUE(db.created);
   auto d = WorldMap(1);
-  DatabaseAttr::Class record;
-  UTF8String message;
-  ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message)) << message.Units();
-  record.active = true;
-  d.databases.push_back(record);
+  d.databases.push_back(db.record);
   Render::Warnings warnings;
   const auto layer = Render::Coastlines(warnings, 1, d);
   ASSERT_EQ(warnings.size(), 1u);
@@ -156,21 +124,72 @@ TEST(VectorLayer, DrawsWhatWasReadBeforeAReadError) {
   const auto none = Render::Coastlines(warnings, 1, d);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(Count(*Replay(*none), "stroke"), 0u);
-  std::filesystem::remove_all(folder);
+}
+
+// A database in another datum than the map's is drawn where PROJ's geocentric shift
+// between the two datums puts its points.
+TEST(VectorLayer, DatumShiftAgreesWithProj) {
+  const TextDatabase db("vector-layer-datum", "points.txt",
+                        "a\tb\t1\n-100\t30\nc\td\t1\n139.7\t35.7\ne\tf\t1\n5\t45\n");
+  ASSERT_TRUE(db.created);
+  auto d = WorldMapRecord(1);
+  d.datum = std::make_shared<Datum>(DefaultEllipsoidalDatum());
+  d.Refresh();
+  const GraphicsMatrix P = Render::PointMatrix(d);
+  const std::unique_ptr<PJ_CONTEXT, PJ_CONTEXT* (*)(PJ_CONTEXT*)> owner(proj_context_create(), proj_context_destroy);
+  PJ_CONTEXT* context = owner.get();
+  proj_log_level(context, PJ_LOG_NONE);
+  for (const char* key : {"North American Datum 1927::USA Mean Molodensky", "Tokyo Datum::Region Molodensky",
+                          "European Datum 1950::Mean Molodensky"}) {
+    SCOPED_TRACE(key);
+    const Datum source{UTF8String(key)};
+    DatabaseAttr::Class database = db.record;
+    database.assignedDatum = std::make_shared<Datum>(source);
+    d.databases = {database};
+    Render::Warnings warnings;
+    const auto port = Replay(*Render::Coastlines(warnings, 1, d));
+    EXPECT_TRUE(warnings.empty());
+
+    char from[256];
+    std::snprintf(from, sizeof from, "+proj=longlat +a=%.17g +b=%.17g +towgs84=%.17g,%.17g,%.17g +no_defs +type=crs",
+                  source.SemimajorAxis().Canonize(), source.SemiminorAxis().Canonize(), source.Get().DX(),
+                  source.Get().DY(), source.Get().DZ());
+    const std::unique_ptr<PJ, PJ* (*)(PJ*)> raw(
+        proj_create_crs_to_crs(context, from, "+proj=longlat +datum=WGS84 +no_defs +type=crs", nullptr), proj_destroy);
+    ASSERT_TRUE(raw);
+    const std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(proj_normalize_for_visualization(context, raw.get()), proj_destroy);
+    ASSERT_TRUE(owned);
+    PJ* shift = owned.get();
+
+    // Each dot, centred r = half the stock width to the left of its move_to.
+    std::vector<Vector2> centres;
+    for (const auto& op : port->ops)
+      if (op.name == "move_to") centres.push_back(Vector2(op.v[0] - 0.375, op.v[1]));
+    const double points[][2] = {{-100, 30}, {139.7, 35.7}, {5, 45}};
+    ASSERT_EQ(centres.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      // The database holds its points packed.
+      const Spherical stored(CompactSphere(Spherical(points[i][1] * vrm::toRadians, points[i][0] * vrm::toRadians, 0)));
+      const PJ_COORD moved = proj_trans(shift, PJ_FWD, proj_coord(stored.lambda / vrm::toRadians, stored.phi / vrm::toRadians, 0, 0));
+      const Spherical target(moved.lp.phi * vrm::toRadians, moved.lp.lam * vrm::toRadians, 0);
+      const Vector2 expected = P.Apply(d.pageMatrix.Apply((*d.mapFullProjection)(SphericalCycle(target, 0))));
+      // 1e-9 degrees at one pixel a degree.
+      EXPECT_NEAR(centres[i].x, expected.x, 1e-9) << i;
+      EXPECT_NEAR(centres[i].y, expected.y, 1e-9) << i;
+      // And it did move.
+      const Vector2 unshifted = P.Apply(d.pageMatrix.Apply((*d.mapFullProjection)(SphericalCycle(stored, 0))));
+      EXPECT_GT(std::hypot(unshifted.x - expected.x, unshifted.y - expected.y), 1e-4) << i;
+    }
+  }
 }
 
 TEST(VectorLayer, MissingDatabaseFailsTheLayer) {
-  const auto folder = std::filesystem::temp_directory_path() / "vector-layer-missing";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "gone.txt";
-  std::ofstream(file) << "a\tb\t2\n10\t10\n20\t15\n";
   auto d = WorldMap(1);
-  DatabaseAttr::Class record;
-  UTF8String message;
-  ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(file.string()), record, message)) << message.Units();
-  record.active = true;
-  d.databases.push_back(record);
-  std::filesystem::remove_all(folder);
+  {
+    const TextDatabase db("vector-layer-missing", "gone.txt", "a\tb\t2\n10\t10\n20\t15\n");
+    ASSERT_TRUE(db.created);
+    d.databases.push_back(db.record);
+  }
   Render::Warnings warnings;
   try {
     Render::Coastlines(warnings, 1, d);
