@@ -196,8 +196,10 @@ std::shared_ptr<Model> ConvertVarmolt2File(const UTFString<UTF8StringTraits>& pa
   std::vector<Varmolt2::Map> maps;
   {
     const ClosingFile file{std::fopen(path.c_str(), "r")};
-    if (!file.file)
-      throw Formatting::Exception(UTF8String("Cannot open ^1, errno ^2"), path, Formatting::StringPrintf("%d", errno));
+    if (!file.file) {
+      const int error = errno;
+      throw Formatting::Exception(UTF8String("Cannot open ^1, errno ^2"), path, Formatting::StringPrintf("%d", error));
+    }
     Varmolt2::ReadDoc(file.file, maps);
   }
 
