@@ -41,7 +41,7 @@ OldMap WithProjection(unsigned number) {
   return m;
 }
 
-class Conversion : public HeadlessUI {
+class Varmolt2Conversion : public HeadlessUI {
  protected:
   void SetUp() override {
     HeadlessUI::SetUp();
@@ -94,7 +94,7 @@ class Conversion : public HeadlessUI {
 
 }  // namespace
 
-TEST_F(Conversion, MapsThatFailAreSkippedAndCounted) {
+TEST_F(Varmolt2Conversion, MapsThatFailAreSkippedAndCounted) {
   Convert({WithProjection(6), WithProjection(598), WithProjection(19)});
   const auto maps = Maps();
   ASSERT_EQ(maps.size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(Conversion, MapsThatFailAreSkippedAndCounted) {
   EXPECT_EQ(posted[1], kCountMessage);
 }
 
-TEST_F(Conversion, OnlyTheLastMapsFailureLeavesTheFunction) {
+TEST_F(Varmolt2Conversion, OnlyTheLastMapsFailureLeavesTheFunction) {
   const std::string error = FailureOf({WithProjection(598)});
   EXPECT_NE(error.find("B.S.A.M."), std::string::npos) << error;
   EXPECT_TRUE(TakePosted().empty());
@@ -121,7 +121,7 @@ TEST_F(Conversion, OnlyTheLastMapsFailureLeavesTheFunction) {
   EXPECT_EQ(posted[1], kCountMessage);
 }
 
-TEST_F(Conversion, FileErrors) {
+TEST_F(Varmolt2Conversion, FileErrors) {
   EXPECT_EQ(FailureOf({}), "Varmolt2: Corrupt document? The current map is greater than the map count");
   const std::string missing = fFolder.Path("missing");
   try {
@@ -141,7 +141,7 @@ TEST_F(Conversion, FileErrors) {
   }
 }
 
-TEST_F(Conversion, TheDescriptorCarriesTheOldSettings) {
+TEST_F(Varmolt2Conversion, TheDescriptorCarriesTheOldSettings) {
   OldMap m;
   m.auxiliaryLatitude = 3;
   m.draft = m.tissot = true;
@@ -183,7 +183,7 @@ TEST_F(Conversion, TheDescriptorCarriesTheOldSettings) {
   EXPECT_DOUBLE_EQ(page.y - bounds.y1, 72);
 }
 
-TEST_F(Conversion, OldDatabaseNamesAreSearchedBreadthFirst) {
+TEST_F(Varmolt2Conversion, OldDatabaseNamesAreSearchedBreadthFirst) {
   namespace fs = std::filesystem;
   const ScopedEnv shareFirst("XDG_DATA_DIRS",
                              (std::string(VARMOLT_SHARE_DIR) + ":" + getenv("XDG_DATA_DIRS")).c_str());
@@ -249,7 +249,7 @@ TEST(Varmolt2Detection, RecognisesOldDocumentsByContent) {
 // Damaged documents from a fixed seed: bytes flipped, counts and lengths changed,
 // blocks cut. Every read ends in maps or the reader's error; a conversion of a file
 // that fails to read leaves no document and no handler.
-TEST_F(Conversion, DamagedDocumentsEndInAResultOrTheReadersError) {
+TEST_F(Varmolt2Conversion, DamagedDocumentsEndInAResultOrTheReadersError) {
   OldMap rich;
   rich.databases = {"Disk:Maps:World", ""};
   rich.blockLengths = {0, 9, 3};
