@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectionManager.h"
 #include "ProjectionParameters.h"
 #include "Varmolt2Document.h"
 #include "Varmolt2Writer.h"
@@ -275,6 +276,25 @@ TEST(Varmolt2Projections, KnownNumbers) {
   }
   EXPECT_EQ(Translate(999, {0.5}).name, "Dravec-Snyder pointed-pole");
   EXPECT_EQ(Translate(667, {}).name, "Putni\xE1\xB9\x87\xC5\xA1 P6\xC2\xB4");
+}
+
+// Catches a misspelt name in the table. "Braun" is registered as "Braun cylindric"
+// only; old maps keep the name they carry, so those maps fail as the eleven do.
+TEST(Varmolt2Projections, EveryNameButTheUnregisteredOnesIsKnownToTheRegistry) {
+  const std::vector<std::string> unregistered = {
+      "B.S.A.M.", "Braun", "Nietschmann equatorial", "Nystrom", "T\xC3\xB3th azimuthal", "Eureka", "advg95", "Shibue",
+      "CP Polar", "Cram Gores", "Cram Globe", "Dravec trimetric"};
+  std::vector<std::string> missing;
+  for (unsigned short number : Varmolt2::KnownProjectionNumbers()) {
+    const std::string name = Translate(number, {10, -20, 30, 40, -10, 60}).name;
+    bool registered = false;
+    try {
+      registered = GetNamedProjection(UTF8String(name)) != nullptr;
+    } catch (const std::exception&) {
+    }
+    if (!registered) missing.push_back(name);
+  }
+  EXPECT_EQ(missing, unregistered);
 }
 
 TEST(Varmolt2Projections, ParametersInTheirOrder) {
