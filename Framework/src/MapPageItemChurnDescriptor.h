@@ -31,6 +31,9 @@ class Class;
 namespace IRangeMap {
 class Class;
 }
+namespace Varmolt2 {
+struct Map;
+}
 
 // Exactly compared: any of the rectangle's numbers, the flag or the scale differing, a
 // NaN counting as a difference.
@@ -127,6 +130,9 @@ class Class : public Map {
   Class() = default;
   // The record, refreshed with a trusted stored extent.
   explicit Class(const Map& map);
+  // A previous-version map with the databases its names find, refreshed as a stored
+  // record is. Registry, datum, boundary and refresh errors pass.
+  explicit Class(const Varmolt2::Map& old);
 
   // Version 0x03000017, then the Map record.
   void PersistTo(PersistOStream& os) const;

@@ -39,10 +39,16 @@ bool IsRegistered(const char* name);
 
 // Registers a test from a static initialiser: static TestCollector::Registrar r("TestX", &TestX);
 struct Registrar {
+#ifdef __cpp_lib_source_location
   Registrar(const char* name, TestFunction test,
             const std::source_location where = std::source_location::current()) {
     RegisterTestFunction(name, test, VrmSourcePath(where.file_name()));
   }
+#else  // clang 14 (make fuzz) has no std::source_location
+  Registrar(const char* name, TestFunction test, const char* file = __builtin_FILE()) {
+    RegisterTestFunction(name, test, VrmSourcePath(file));
+  }
+#endif
 };
 // Called for each failure by RunTestsCounting: the registered entry and the posted text.
 typedef void (*FailureObserver)(const Entry& entry, const std::string& text);
