@@ -6,23 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "AspectList.h"
-#include "Datum.h"
-#include "FullProjection.h"
 #include "IRangeMap.h"
-#include "ProjectionManager.h"
+#include "RangeStateFixtures.h"
 #include "SphericalTransform.h"
-#include "UserPathSpec.h"
 
 namespace {
-
-const std::shared_ptr<const Datum> kSphere = std::make_shared<Datum>(DefaultSphericalDatum());
-
-std::shared_ptr<IFullProjection> PlateCarree() {
-  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String("plate carrée"))->Aspects()->Nth(0);
-  const ProjectionCenter centre = factory->DefaultCenter();
-  return NewFullProjection(factory->New(kSphere, centre, centre, factory->GetDefaultParameters()), kSphere);
-}
 
 // Turns every point a quarter east, counting its calls.
 class QuarterTurn : public SphericalTransform {
@@ -36,9 +24,6 @@ class QuarterTurn : public SphericalTransform {
   mutable std::atomic<int> calls{0};
 };
 
-// The box 30°S to 30°N, 60°W to 60°E.
-std::shared_ptr<const UserPathSpec> Box() { return std::make_shared<CornersUserPathSpec>(30, -30, -60, 60); }
-
 unsigned char CodeAt(const IRangeState& state, const std::vector<unsigned char>& codes, const Vector2& plane) {
   const IRangeMap::PixelIndex p = state.WtoP(plane);
   return codes[std::size_t(p.y) * state.PixelsWide() + p.x];
@@ -48,8 +33,8 @@ unsigned char CodeAt(const IRangeState& state, const std::vector<unsigned char>&
 
 TEST(RangeState, CodesTellTheMapFromTheRestOfTheWorld) {
   const auto turn = std::make_shared<QuarterTurn>();
-  const auto factory = NewRangeStateFactory(PlateCarree(), PlateCarree(), turn);
-  const auto fixed = factory->NewRangeState(64, Box(), 0, Rect2());
+  const auto factory = NewRangeStateFactory(RegisteredPlateCarree(), RegisteredPlateCarree(), turn);
+  const auto fixed = factory->NewRangeState(64, PreviewBox(), 0, Rect2());
   EXPECT_EQ(turn->calls, 0);  // policy 0 leaves the transform alone
   ASSERT_EQ(fixed->PixelsWide(), 64u);
   std::vector<unsigned char> codes;
@@ -60,7 +45,7 @@ TEST(RangeState, CodesTellTheMapFromTheRestOfTheWorld) {
   EXPECT_EQ(CodeAt(*fixed, codes, Vector2(0, 0.9)) & 3, 1);  // 52°N: outside the box
 
   // Under policy 1 the box moves with the projection centre: 30°E to 150°E.
-  const auto moving = factory->NewRangeState(64, Box(), 1, Rect2());
+  const auto moving = factory->NewRangeState(64, PreviewBox(), 1, Rect2());
   EXPECT_GT(turn->calls, 0);
   moving->GetPixels(codes);
   EXPECT_EQ(CodeAt(*moving, codes, Vector2(1.5, 0)), 2);
@@ -68,9 +53,9 @@ TEST(RangeState, CodesTellTheMapFromTheRestOfTheWorld) {
 }
 
 TEST(RangeState, PixelsAndPlanePoints) {
-  const auto factory = NewRangeStateFactory(PlateCarree(), PlateCarree(), nullptr);
+  const auto factory = NewRangeStateFactory(RegisteredPlateCarree(), RegisteredPlateCarree(), nullptr);
   // The crop rectangle reaches the projections: the raster spans it.
-  const auto cropped = factory->NewRangeState(40, Box(), 0, Rect2(-0.5, 0.5, 0.5, -0.5));
+  const auto cropped = factory->NewRangeState(40, PreviewBox(), 0, Rect2(-0.5, 0.5, 0.5, -0.5));
   const double step = 1.0 / 40;
   EXPECT_NEAR(cropped->PtoW(0, 0).x, -0.5 + step / 2, step);
   EXPECT_NEAR(cropped->PtoW(0, 0).y, 0.5 - step / 2, step);
@@ -81,7 +66,7 @@ TEST(RangeState, PixelsAndPlanePoints) {
   for (unsigned char c : codes) EXPECT_TRUE(c == 2 || c == 3);  // the box holds the whole rectangle
 
   // Without cropping the raster holds the whole box.
-  const auto whole = factory->NewRangeState(40, Box(), 0, Rect2());
+  const auto whole = factory->NewRangeState(40, PreviewBox(), 0, Rect2());
   whole->GetPixels(codes);
   for (const Vector2& corner : {Vector2(-0.9, -0.4), Vector2(-0.9, 0.4), Vector2(0.9, -0.4), Vector2(0.9, 0.4)}) {
     const IRangeMap::PixelIndex p = whole->WtoP(corner);
@@ -104,10 +89,10 @@ TEST(RangeState, PixelsAndPlanePoints) {
 }
 
 TEST(RangeState, ABoundaryWithoutInteriorIsAnError) {
-  const auto factory = NewRangeStateFactory(PlateCarree(), PlateCarree(), nullptr);
+  const auto factory = NewRangeStateFactory(RegisteredPlateCarree(), RegisteredPlateCarree(), nullptr);
   try {
     // The crop rectangle lies east of the box.
-    factory->NewRangeState(32, Box(), 0, Rect2(1.2, 0.1, 1.3, 0));
+    factory->NewRangeState(32, PreviewBox(), 0, Rect2(1.2, 0.1, 1.3, 0));
     ADD_FAILURE() << "no error";
   } catch (const IRangeMap::Error& e) {
     EXPECT_EQ(std::string(e.what()), "IRangeMapError: Can't find map interior");

@@ -51,11 +51,7 @@ PostProjectionCroppingHelper::~PostProjectionCroppingHelper() { CancelThreadIfRu
 void PostProjectionCroppingHelper::JoinWorker() const {
   fWorker->acquire();
   ++fStateNumber;
-  if (fWorker->get_state() != thread_base::kFinished) {
-    fRangeState = nullptr;
-    fCodes.clear();
-    fPoints.clear();
-  }
+  if (fWorker->get_state() != thread_base::kFinished) DropResults();
   fWorker = nullptr;
 }
 
@@ -116,10 +112,15 @@ void PostProjectionCroppingHelper::StartThreadIfValidState() {
   fWorker = std::move(worker);
 }
 
-void PostProjectionCroppingHelper::ClearResults() {
+void PostProjectionCroppingHelper::DropResults() const {
   fRangeState = nullptr;
   fCodes.clear();
   fPoints.clear();
+}
+
+void PostProjectionCroppingHelper::ClearResults() {
+  CancelThreadIfRunning();
+  DropResults();
 }
 
 void PostProjectionCroppingHelper::BackgroundFunction(const Inputs& in) {
@@ -134,10 +135,10 @@ void PostProjectionCroppingHelper::BackgroundFunction(const Inputs& in) {
       for (unsigned x = 0; x < n; ++x) fPoints.push_back(fRangeState->PtoW(x, y));
     }
   } catch (const IRangeMap::Error& e) {
-    ClearResults();
+    DropResults();
     if (e.Code() != IRangeMap::Error::CantFindInterior) throw;
   } catch (...) {
-    ClearResults();
+    DropResults();
     throw;
   }
 }

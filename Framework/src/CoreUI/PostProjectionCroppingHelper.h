@@ -36,6 +36,7 @@ class PostProjectionCroppingHelper {
   // Computes the preview over the zoomed crop rectangle instead of the whole map.
   void SetZoomToCropRect(bool zoom);
   void StartThreadIfValidState();
+  // Drops the preview; a running computation is cancelled first.
   void ClearResults();
 
   uint64_t GetStateNumber() const;
@@ -86,6 +87,7 @@ class PostProjectionCroppingHelper {
   // failed worker is dropped.
   void Reap() const;
   void JoinWorker() const;
+  void DropResults() const;
   bool FullPreview() const;
 
   std::shared_ptr<IRangeStateFactory> fFactory;

@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AspectList.h"
-#include "Datum.h"
 #include "Formatting.h"
-#include "FullProjection.h"
 #include "IRangeMap.h"
 #include "PendingMessages.h"
-#include "ProjectionManager.h"
+#include "Framework/RangeStateFixtures.h"
 #include "ThreadStuff.h"
 #include "UserPathSpec.h"
 
@@ -383,24 +380,15 @@ TEST(CroppingPreview, ErrorsLeaveAnEmptyPreview) {
     EXPECT_FALSE(h.IsCroppingValid());
     std::vector<std::string> posted = TakePosted();
     ASSERT_EQ(posted.size(), r.posted.size());
-    if (!posted.empty()) EXPECT_NE(posted[0].find(r.posted[0]), std::string::npos) << posted[0];
+    if (!posted.empty()) {
+      EXPECT_NE(posted[0].find(r.posted[0]), std::string::npos) << posted[0];
+    }
   }
 }
 
-namespace {
-
-std::shared_ptr<IFullProjection> PlateCarree() {
-  static const std::shared_ptr<const Datum> sphere = std::make_shared<Datum>(DefaultSphericalDatum());
-  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String("plate carrée"))->Aspects()->Nth(0);
-  const ProjectionCenter centre = factory->DefaultCenter();
-  return NewFullProjection(factory->New(sphere, centre, centre, factory->GetDefaultParameters()), sphere);
-}
-
-}  // namespace
-
 TEST(CroppingPreview, PreviewOfARealMap) {
-  const auto factory = NewRangeStateFactory(PlateCarree(), PlateCarree(), nullptr);
-  const auto box = std::make_shared<CornersUserPathSpec>(30, -30, -60, 60);
+  const auto factory = NewRangeStateFactory(RegisteredPlateCarree(), RegisteredPlateCarree(), nullptr);
+  const auto box = PreviewBox();
   Helper h;
   h.Update(factory, 48, box, 0);
   ASSERT_TRUE(Settle(h));
