@@ -248,23 +248,18 @@ void PostProjectionCroppingHelper::SetCroppingMode(CroppingMode m) {
   }
 }
 
-void PostProjectionCroppingHelper::SetConstrainedWidth(double w) {
-  if (w == fConstrainedWidth) return;
-  fConstrainedWidth = w;
+void PostProjectionCroppingHelper::SetConstrainedSize(double& size, double value) {
+  if (value == size) return;
+  size = value;
   if (fMode == kConstrained) {
     fCrop = Rect2();
     ++fStateNumber;
   }
 }
 
-void PostProjectionCroppingHelper::SetConstrainedHeight(double h) {
-  if (h == fConstrainedHeight) return;
-  fConstrainedHeight = h;
-  if (fMode == kConstrained) {
-    fCrop = Rect2();
-    ++fStateNumber;
-  }
-}
+void PostProjectionCroppingHelper::SetConstrainedWidth(double w) { SetConstrainedSize(fConstrainedWidth, w); }
+
+void PostProjectionCroppingHelper::SetConstrainedHeight(double h) { SetConstrainedSize(fConstrainedHeight, h); }
 
 void PostProjectionCroppingHelper::MouseDown(unsigned column, unsigned row) {
   const unsigned n = fPixels;

@@ -89,6 +89,8 @@ class PostProjectionCroppingHelper {
   void JoinWorker() const;
   void DropResults() const;
   bool FullPreview() const;
+  // A new width or height clears a constrained rectangle.
+  void SetConstrainedSize(double& size, double value);
 
   std::shared_ptr<IRangeStateFactory> fFactory;
   unsigned fPixels = 0;
