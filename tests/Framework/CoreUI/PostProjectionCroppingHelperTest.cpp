@@ -30,7 +30,7 @@ struct Script {
   // Plane point (scale × x, scale × y) for pixel (x, y).
   double scale = 1;
   // Blocks each computation until it is cancelled.
-  bool block = false;
+  std::atomic<bool> block{false};
   // Sets the worker's cancel flag at this call of PtoW (0: never).
   int cancelAtPoint = 0;
   // Throws instead of making a state.
