@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "DisplayListUtils.h"
 #include "Formatting.h"
@@ -27,9 +29,10 @@ long RoundEven(double v) { return std::isfinite(v) ? static_cast<long>(std::near
 
 UTF8String Decimal(uint64_t n) { return UTF8String(std::to_string(n)); }
 
+// Rounded up to hundredths, so that a size over the limit never reads as the limit.
 UTF8String Gigabytes(double g) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", g);
+  std::snprintf(text, sizeof text, "%.2f", std::ceil(g * 100) / 100);
   return UTF8String(text);
 }
 
