@@ -211,20 +211,20 @@ void RGBA16Compositor::Composite(bool showProgress) {
                                      fConversion.data(), 0);
       PixelFormatTransform::CompositePixels<uint16_t, 4>(fWorking.data() + 4 * from, fConversion.data(), count);
     }
-    ConvertRow();
+    ConvertRGBA16Row(fWorking.data(), fWidth, fBitsPerSample, fSamplesPerPixel, fOutput.data());
     Write(fOutput.data());
   }
 }
 
-void RGBA16Compositor::ConvertRow() {
-  if ((fBitsPerSample != 8 && fBitsPerSample != 16) || fSamplesPerPixel < 1 || fSamplesPerPixel > 4)
+void ConvertRGBA16Row(const uint16_t* rgba, unsigned width, uint32_t bitsPerSample, uint32_t samplesPerPixel,
+                      void* row) {
+  if ((bitsPerSample != 8 && bitsPerSample != 16) || samplesPerPixel < 1 || samplesPerPixel > 4)
     throw Formatting::Exception("Unsupported image attributes");
   auto convert = [&](auto* out, auto sample) {
-    const std::size_t n = fWidth;
-    for (std::size_t p = 0; p < n; ++p) {
-      const uint16_t* s = fWorking.data() + 4 * p;
+    for (std::size_t p = 0; p < width; ++p) {
+      const uint16_t* s = rgba + 4 * p;
       const uint32_t r = sample(s[0]), g = sample(s[1]), b = sample(s[2]), a = sample(s[3]);
-      switch (fSamplesPerPixel) {
+      switch (samplesPerPixel) {
         case 1:
           *out++ = (77 * r + 151 * g + 28 * b) >> 8;
           break;
@@ -240,10 +240,10 @@ void RGBA16Compositor::ConvertRow() {
       }
     }
   };
-  if (fBitsPerSample == 8)
-    convert(fOutput.data(), [](uint16_t v) { return uint32_t(v >> 8); });
+  if (bitsPerSample == 8)
+    convert(static_cast<unsigned char*>(row), [](uint16_t v) { return uint32_t(v >> 8); });
   else
-    convert(reinterpret_cast<uint16_t*>(fOutput.data()), [](uint16_t v) { return uint32_t(v); });
+    convert(static_cast<uint16_t*>(row), [](uint16_t v) { return uint32_t(v); });
 }
 
 void RGBA16Compositor::Write(const void* row) {

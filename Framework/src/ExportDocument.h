@@ -55,6 +55,12 @@ struct RecordedOutput {
 RecordedOutput RecordOutput(const std::shared_ptr<Model>& model,
                             const std::vector<std::shared_ptr<ModelObject>>& objects);
 
+// One row of 16-bit premultiplied RGBA in the output layout: 8 bits keep each sample's
+// high byte; 1 sample is grey (77 R + 151 G + 28 B) >> 8, 2 grey and alpha, 3 RGB, 4
+// RGBA; colour stays premultiplied. "Unsupported image attributes" for other layouts.
+void ConvertRGBA16Row(const uint16_t* rgba, unsigned width, uint32_t bitsPerSample, uint32_t samplesPerPixel,
+                      void* row);
+
 // Composites images in drawing order onto a background into 16-bit RGBA rows, converts
 // each row to the output layout and hands it to the writer.
 class RGBA16Compositor {
@@ -74,8 +80,6 @@ class RGBA16Compositor {
     int x, y;
     std::shared_ptr<const ITiledImage> image;
   };
-  void ConvertRow();
-
   unsigned fWidth, fHeight;
   uint32_t fBitsPerSample, fSamplesPerPixel;
   VrmRasterFormat::IImageWriter* fWriter;

@@ -5,6 +5,10 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <cstdio>
+// libjpeg needs FILE declared first.
+#include <jpeglib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -368,6 +372,22 @@ class ExportCommand : public HeadlessUI {
     return {compression, samples};
   }
 
+  // Read with libjpeg itself.
+  int FirstLuminanceQuantizer(const std::string& name) const {
+    FILE* file = std::fopen((fFolder / name).c_str(), "rb");
+    if (!file) return -1;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    const int value = info.quant_tbl_ptrs[0] ? info.quant_tbl_ptrs[0]->quantval[0] : -1;
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return value;
+  }
+
   fs::path fFolder;
   TiledImageFixtures::Store fStore;
   std::shared_ptr<PartItem> fItem;
@@ -405,8 +425,14 @@ TEST_F(ExportCommand, OptionsChooseWriterAndLayout) {
   EXPECT_EQ(TiffFields("zip.tif"), std::make_pair(int(COMPRESSION_DEFLATE), 4));
   EXPECT_EQ(Platform::TakeShownDialogs().at(0).rows.back().items.size(), 3u);
 
-  // JPEG: 8 bits without alpha whatever the answers; the format is remembered.
-  ASSERT_TRUE(Export("out.jpeg", {Step::Choose(UTF8String("Quality"), UTF8String("Good")), Step::Okay()}));
+  // JPEG: 8-bit RGB without alpha whatever the answers; the format is remembered. The
+  // quality shows in the first luminance quantizer: the standard table's 16 scaled by
+  // 0, 40 and 80 per cent for qualities 100, 80 and 60.
+  const std::pair<const char*, int> qualities[] = {{"Best", 1}, {"Better", 6}, {"Good", 13}};
+  for (const auto& [choice, quantizer] : qualities) {
+    ASSERT_TRUE(Export("out.jpeg", {Step::Choose(UTF8String("Quality"), UTF8String(choice)), Step::Okay()}));
+    EXPECT_EQ(FirstLuminanceQuantizer("out.jpeg"), quantizer) << choice;
+  }
   EXPECT_EQ(VrmPrefs::GetLastExportFormatIndex(), 1u);
   std::string header;
   ASSERT_EQ(RunCommand("djpeg -pnm " + (fFolder / "out.jpeg").string() + " | head -c 2", &header), 0);

@@ -154,9 +154,10 @@ TEST_F(MenuCommandsRun, NewMapSizeToContentAndExports) {
             "P6\n" + std::to_string(width) + " " + std::to_string(height));
 
   ASSERT_EQ(Varmolt("export World.vrm3 World.psb" + resolution), 0);
-  const std::string psb = Output("/usr/bin/python3 -c \"import sys; from psd_tools import PSDImage; p = PSDImage.open(sys.argv[1]); "
-                                 "print(p.version, p.width, p.height, p.channels)\" " +
-                                 Path("World.psb"));
+  const std::string psb = Output(
+      "/usr/bin/python3 -c \"import sys; from psd_tools import PSDImage; p = PSDImage.open(sys.argv[1]); "
+      "print(p.version, p.width, p.height, p.channels)\" " +
+      Path("World.psb"));
   EXPECT_EQ(psb, "2 " + std::to_string(width) + " " + std::to_string(height) + " 4\n");
 
   // The PDF drawn by poppler at the TIFF's resolution shows the TIFF's colours, away
@@ -186,9 +187,11 @@ TEST_F(MenuCommandsRun, ExportRefusals) {
   const fs::path target = sFolder / "kept.tif";
   { std::ofstream(target) << "kept"; }
   // ZIP needs the special setting; a missing document fails; both leave the target.
-  EXPECT_EQ(RunCommand("'" + Program() + "' export none.vrm3 " + target.string() + " --compression zip 2>&1", &text), 2);
+  EXPECT_EQ(RunCommand("'" + Program() + "' export none.vrm3 " + target.string() + " --compression zip 2>&1", &text),
+            2);
   EXPECT_NE(text.find("export/offer_tiff_zip"), std::string::npos) << text;
-  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && '" + Program() + "' export none.vrm3 kept.tif > /dev/null 2>&1"), 1);
+  EXPECT_EQ(
+      RunCommand("cd '" + sFolder.string() + "' && '" + Program() + "' export none.vrm3 kept.tif > /dev/null 2>&1"), 1);
   std::ifstream in(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
   std::size_t files = 0;
