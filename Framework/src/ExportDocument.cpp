@@ -252,10 +252,4 @@ void RGBA16Compositor::Write(const void* row) {
   throw Formatting::Exception("Error writing image");
 }
 
-void ExportAsRasterThread::run() {
-  fOptions.showProgress = true;
-  ExportAsRaster(fOptions);
-  fDone = true;
-}
-
 }  // namespace ExportDocument

@@ -88,21 +88,6 @@ class RGBA16Compositor {
   std::vector<Layer> fLayers;
 };
 
-// Sets show progress and exports; done() only after the export returned.
-class ExportAsRasterThread : public thread_base {
- public:
-  explicit ExportAsRasterThread(const RasterOptions& options) : fOptions(options) {}
-  ~ExportAsRasterThread() override { wait_until_ended(); }
-  bool done() const { return fDone; }
-
- protected:
-  void run() override;
-
- private:
-  RasterOptions fOptions;
-  std::atomic<bool> fDone{false};
-};
-
 struct PDFOptions {
   std::shared_ptr<Model> model;
   std::vector<std::shared_ptr<ModelObject>> objects;  // empty: the whole document
@@ -121,19 +106,30 @@ constexpr uint64_t kMaxPDFImageBytes = uint64_t(320) << 20;
 // Rows in each band of a raster part of the given width.
 unsigned PDFRasterBandRows(unsigned width, unsigned height, uint64_t maxBytes = kMaxPDFImageBytes);
 
-class ExportAsPDFThread : public thread_base {
+// An export on its own thread: sets show progress and exports; done() only once the
+// export has returned. The thread layer posts a failure and swallows a cancellation.
+template <class Options, void (*Export)(const Options&)>
+class ExportThread : public thread_base {
  public:
-  explicit ExportAsPDFThread(const PDFOptions& options) : fOptions(options) {}
-  ~ExportAsPDFThread() override { wait_until_ended(); }
+  explicit ExportThread(const Options& options) : fOptions(options) {}
+  ~ExportThread() override { wait_until_ended(); }
   bool done() const { return fDone; }
 
  protected:
-  void run() override;
+  void run() override {
+    fOptions.showProgress = true;
+    Export(fOptions);
+    fDone = true;
+  }
 
  private:
-  PDFOptions fOptions;
+  Options fOptions;
   std::atomic<bool> fDone{false};
 };
+
+inline void ExportAsRasterWithoutSize(const RasterOptions& options) { ExportAsRaster(options); }
+typedef ExportThread<RasterOptions, &ExportAsRasterWithoutSize> ExportAsRasterThread;
+typedef ExportThread<PDFOptions, &ExportAsPDF> ExportAsPDFThread;
 
 // File naming: the extension a format adds, and the path with it appended unless the
 // path already ends with one the format accepts (compared without regard to case).

@@ -167,10 +167,4 @@ void ExportAsPDF(const PDFOptions& options) {
   }
 }
 
-void ExportAsPDFThread::run() {
-  fOptions.showProgress = true;
-  ExportAsPDF(fOptions);
-  fDone = true;
-}
-
 }  // namespace ExportDocument
