@@ -22,10 +22,9 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARMOLT_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# The build's share folder first: it holds the default world databases.
+# A real world map from the default world databases, in build/run/.
 run: build
-	XDG_DATA_DIRS="$(CURDIR)/$(RELEASE_DIR)/share:$${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
-	  ./$(RELEASE_DIR)/varmolt test
+	./tools/run-world-map.sh $(RELEASE_DIR) build/run
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOLT_SANITIZE=ON
@@ -37,7 +36,7 @@ tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOLT_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource|TileStore|SwappedTiledImage|PartialsMap|DistortionMap|RangeMap|Reprojection|CompressedStream|VrmDocumentFile|DocumentFileHandler|Progress|PlacedImage|CairoDrawing|MapPageItemRace|CroppingPreview'
+	  ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource|TileStore|SwappedTiledImage|PartialsMap|DistortionMap|RangeMap|Reprojection|CompressedStream|VrmDocumentFile|DocumentFileHandler|Progress|PlacedImage|CairoDrawing|MapPageItemRace|CroppingPreview|ExportCommand'
 
 bench:
 	./tools/install-deps.sh bench

@@ -11,6 +11,7 @@
 #include "DisplayListUtils.h"
 #include "DocumentCommands.h"
 #include "ErrorMessages.h"
+#include "ExportCommand.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
@@ -37,7 +38,10 @@ void Usage() {
       "       varmolt size-to-content DOC [--margin POINTS]\n"
       "                                  fit DOC's page to its content (margin 36 points)\n"
       "       varmolt projection-menus [--selected NAME]... [--modifier]\n"
-      "                                  print the projection menus as they open for that selection\n");
+      "                                  print the projection menus as they open for that selection\n"
+      "       varmolt export DOC OUT [--resolution PPP] [--bits 8|16] [--color rgb|gray] [--alpha yes|no]\n"
+      "                      [--compression none|lzw|zip] [--quality best|better|good]\n"
+      "                                  export DOC as TIFF, JPEG, PSB or PDF, by OUT's extension\n");
 }
 
 int RunTests(const char* only) {
@@ -153,6 +157,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "new-map") == 0 && argc > 2) return RunNewMap(argc, argv);
     if (std::strcmp(argv[1], "size-to-content") == 0 && argc > 2) return RunSizeToContent(argc, argv);
     if (std::strcmp(argv[1], "projection-menus") == 0) return RunProjectionMenus(argc, argv);
+    if (std::strcmp(argv[1], "export") == 0 && argc > 2) return RunExport(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

@@ -1,0 +1,255 @@
+#include "ExportDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "DisplayListUtils.h"
+#include "Formatting.h"
+#include "ExportProgress.h"
+#include "SwappedTiledImage.h"
+#include "TileBackingFile.h"
+#include "TiledImageFilters.h"
+#include "TiledImageUtils.h"
+#include "VrmDocument.h"
+
+namespace ExportDocument {
+
+namespace {
+
+// Up to the next whole number; 0 for a size of 0 or below (or NaN).
+unsigned PixelCount(double size) {
+  if (!(size > 0)) return 0;
+  const double up = std::ceil(size);
+  return up >= 4294967295.0 ? 4294967295u : static_cast<unsigned>(up);
+}
+
+long RoundEven(double v) { return std::isfinite(v) ? static_cast<long>(std::nearbyint(v)) : 0; }
+
+UTF8String Decimal(uint64_t n) { return UTF8String(std::to_string(n)); }
+
+// Rounded up to hundredths, so that a size over the limit never reads as the limit.
+UTF8String Gigabytes(double g) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", std::ceil(g * 100) / 100);
+  return UTF8String(text);
+}
+
+void CheckLimits(FileType type, unsigned width, unsigned height, uint32_t bits, uint32_t samples) {
+  if (type == kPSB) return;
+  if (width > kMaxTIFFJPEGPixels)
+    throw Formatting::Exception(
+        UTF8String("The result image would be ^1 pixels wide, which exceeds the TIFF/JPEG supported maximum of "
+                   "30,000 pixels.  Try Photoshop PSB export, which does not have this limit."),
+        Decimal(width));
+  if (height > kMaxTIFFJPEGPixels)
+    throw Formatting::Exception(
+        UTF8String("The result image would be ^1 pixels high, which exceeds the TIFF/JPEG supported maximum of "
+                   "30,000 pixels.  Try Photoshop PSB export, which does not have this limit."),
+        Decimal(height));
+  if (type != kTIFF) return;
+  const uint64_t bytes = uint64_t(width) * bits * height * samples / 8;
+  const double gigabytes = static_cast<double>(bytes) / 1073741824.0;
+  if (gigabytes > kMaxTIFFGigabytes)
+    throw Formatting::Exception(
+        UTF8String("The result image would be ^1 gigabytes, which exceeds the currently supported TIFF maximum of "
+                   "1.99 gigabytes.  Try Photoshop PSB export, which does not have this limit."),
+        Gigabytes(gigabytes));
+}
+
+class RasterExporter {
+ public:
+  explicit RasterExporter(const RasterOptions& options) : fOptions(options) {}
+  void run(std::pair<unsigned, unsigned>* reportedSize);
+
+ private:
+  RasterOptions fOptions;
+};
+
+void RasterExporter::run(std::pair<unsigned, unsigned>* reportedSize) {
+  const RasterOptions& o = fOptions;
+  const RecordedOutput output = RecordOutput(o.model, o.objects);
+  const double ppp = o.pixelsPerPoint;
+  const unsigned width = PixelCount(output.size.x * ppp), height = PixelCount(output.size.y * ppp);
+  if (reportedSize) *reportedSize = {width, height};
+  CheckLimits(o.fileType, width, height, o.bitsPerSample, o.samplesPerPixel);
+
+  VrmRasterFormat::IImageWriter* writer = o.writer;
+  const double perCentimetre = ppp * 72 / 2.54;
+  if (!writer || !writer->SetResolution(perCentimetre, perCentimetre, VrmRasterFormat::kPixelsPerCentimeter))
+    throw Formatting::Exception("The image writer does not support the selected resolution");
+  const VrmRasterFormat::ColorSpace space =
+      o.samplesPerPixel >= 3 ? VrmRasterFormat::kRGBSpace : VrmRasterFormat::kGrayscaleSpace;
+  if (!writer->SetRequiredAttributes(space, width, height, o.bitsPerSample, o.samplesPerPixel, o.alpha))
+    throw Formatting::Exception("The image writer does not support the selected combination of attributes");
+
+  const uint16_t background = !o.alpha || o.opaqueBackground ? 65535 : 0;
+  RGBA16Compositor compositor(width, height, o.bitsPerSample, o.samplesPerPixel, writer, background, background,
+                              background, background);
+
+  struct Target {
+    long x, y, width, height;
+  };
+  std::vector<Target> targets;
+  unsigned workCount = 0;
+  for (const DocumentOutput::RecordedPart& part : output.parts) {
+    const Rect2& r = part.rectangle;
+    Target t{RoundEven(ppp * (r.x0 - output.origin.x)), RoundEven(ppp * (r.y0 - output.origin.y)),
+             RoundEven(ppp * (r.x1 - r.x0)), RoundEven(ppp * (r.y1 - r.y0))};
+    targets.push_back(t);
+    if (!part.image || long(part.image->GetPixelsWide()) != t.width || long(part.image->GetPixelsHigh()) != t.height)
+      ++workCount;
+  }
+
+  OptionalContext exporting(o.showProgress, 0, 2, ExportingLabel(o.progressName));
+  exporting.Set(0, 1);
+  {
+    OptionalContext partsContext(o.showProgress, 0, workCount);
+    unsigned worked = 0;
+    for (std::size_t i = 0; i < output.parts.size(); ++i) {
+      const DocumentOutput::RecordedPart& part = output.parts[i];
+      const Target& t = targets[i];
+      std::shared_ptr<const ITiledImage> layer;
+      if (part.image && long(part.image->GetPixelsWide()) == t.width &&
+          long(part.image->GetPixelsHigh()) == t.height) {
+        layer = part.image;
+      } else if (part.vector || part.image) {
+        if (t.width <= 0 || t.height <= 0) continue;  // nothing to draw at this resolution
+        partsContext.Set(worked, workCount);
+        ++worked;
+        const auto file = std::make_shared<TileBackingFile>(0);
+        const ITiledImage::Factory factory = FactoryForSwappedTiledImageInBackingFile(file);
+        if (part.vector) {
+          OptionalContext step(o.showProgress, 0, 1, UTF8String("Rasterizing vectors for export"));
+          const std::shared_ptr<ITiledImage> image = factory(1, 4, unsigned(t.width), unsigned(t.height));
+          if (!image) throw Formatting::Exception("Unsupported image attributes");
+          DisplayListUtils::DrawIntoTiledImage(part.vector, image, 1);
+          layer = image;
+        } else {
+          OptionalContext step(o.showProgress, 0, 1, UTF8String("Resampling image for export"));
+          layer = TiledImageUtils::ResampleImage(factory, part.image, unsigned(t.width), unsigned(t.height),
+                                                 o.showProgress);
+        }
+      }
+      if (layer) compositor.AddNextImageInDrawOrder(int(t.x), int(t.y), layer);
+    }
+  }
+  exporting.Set(1, 2);
+  compositor.Composite(o.showProgress);
+}
+
+}  // namespace
+
+RecordedOutput RecordOutput(const std::shared_ptr<Model>& model,
+                            const std::vector<std::shared_ptr<ModelObject>>& objects) {
+  RecordedOutput out;
+  DocumentOutput::Driver driver;
+  driver.model = model;
+  driver.selectedOnly = !objects.empty();
+  driver.objects = objects;
+  DocumentOutput::RecordingReceiver receiver(&out.parts);
+  driver.Output(&receiver);
+  out.statistics.Tally(out.parts);
+  if (objects.empty()) {
+    const auto document = QueryInterface<IVrmDocument>(model->GetRootObject());
+    if (!document) throw Formatting::Exception("The document has no page.");
+    out.origin = Vector2(0, 0);
+    out.size = document->GetSize();
+  } else if (out.statistics.boundsKnown) {
+    const Rect2& b = out.statistics.bounds;
+    out.origin = b.Corner0();
+    out.size = Vector2(b.x1 - b.x0, b.y1 - b.y0);
+  } else {
+    out.origin = out.size = Vector2(0, 0);
+  }
+  return out;
+}
+
+void ExportAsRaster(const RasterOptions& options, std::pair<unsigned, unsigned>* size) {
+  RasterExporter(options).run(size);
+}
+
+RGBA16Compositor::RGBA16Compositor(unsigned width, unsigned height, uint32_t bitsPerSample, uint32_t samplesPerPixel,
+                                   VrmRasterFormat::IImageWriter* writer, uint16_t red, uint16_t green,
+                                   uint16_t blue, uint16_t alpha)
+    : fWidth(width),
+      fHeight(height),
+      fBitsPerSample(bitsPerSample),
+      fSamplesPerPixel(samplesPerPixel),
+      fWriter(writer),
+      fBackground(std::size_t(width) * 4),
+      fWorking(std::size_t(width) * 4),
+      fConversion(std::size_t(width) * 4),
+      fOutput(std::size_t(width) * 4 * 2) {
+  for (std::size_t i = 0; i < fBackground.size(); i += 4) {
+    fBackground[i] = red;
+    fBackground[i + 1] = green;
+    fBackground[i + 2] = blue;
+    fBackground[i + 3] = alpha;
+  }
+}
+
+void RGBA16Compositor::AddNextImageInDrawOrder(int x, int y, std::shared_ptr<const ITiledImage> image) {
+  fLayers.push_back(Layer{x, y, std::move(image)});
+}
+
+void RGBA16Compositor::Composite(bool showProgress) {
+  OptionalContext rows(showProgress, 0, fHeight);
+  for (unsigned i = 0; i < fHeight; ++i) {
+    check_current_thread_cancel_flag();
+    rows.Set(i, i + 1);
+    std::copy(fBackground.begin(), fBackground.end(), fWorking.begin());
+    for (const Layer& layer : fLayers) {
+      const int64_t layerRow = int64_t(i) - layer.y;
+      if (layerRow < 0 || layerRow >= int64_t(layer.image->GetPixelsHigh())) continue;
+      const int64_t from = std::max<int64_t>(layer.x, 0);
+      const int64_t to = std::min<int64_t>(fWidth, int64_t(layer.x) + layer.image->GetPixelsWide());
+      if (from >= to) continue;
+      const unsigned count = unsigned(to - from);
+      TiledImageUtils::GetRectRGBA16(layer.image, unsigned(from - layer.x), unsigned(layerRow), count, 1,
+                                     fConversion.data(), 0);
+      PixelFormatTransform::CompositePixels<uint16_t, 4>(fWorking.data() + 4 * from, fConversion.data(), count);
+    }
+    ConvertRGBA16Row(fWorking.data(), fWidth, fBitsPerSample, fSamplesPerPixel, fOutput.data());
+    Write(fOutput.data());
+  }
+}
+
+void ConvertRGBA16Row(const uint16_t* rgba, unsigned width, uint32_t bitsPerSample, uint32_t samplesPerPixel,
+                      void* row) {
+  if ((bitsPerSample != 8 && bitsPerSample != 16) || samplesPerPixel < 1 || samplesPerPixel > 4)
+    throw Formatting::Exception("Unsupported image attributes");
+  auto convert = [&](auto* out, auto sample) {
+    for (std::size_t p = 0; p < width; ++p) {
+      const uint16_t* s = rgba + 4 * p;
+      const uint32_t r = sample(s[0]), g = sample(s[1]), b = sample(s[2]), a = sample(s[3]);
+      switch (samplesPerPixel) {
+        case 1:
+          *out++ = (77 * r + 151 * g + 28 * b) >> 8;
+          break;
+        case 2:
+          *out++ = (77 * r + 151 * g + 28 * b) >> 8;
+          *out++ = a;
+          break;
+        case 3:
+          *out++ = r, *out++ = g, *out++ = b;
+          break;
+        default:
+          *out++ = r, *out++ = g, *out++ = b, *out++ = a;
+      }
+    }
+  };
+  if (bitsPerSample == 8)
+    convert(static_cast<unsigned char*>(row), [](uint16_t v) { return uint32_t(v >> 8); });
+  else
+    convert(static_cast<uint16_t*>(row), [](uint16_t v) { return uint32_t(v); });
+}
+
+void RGBA16Compositor::Write(const void* row) {
+  if (fWriter && fWriter->SetNextScanLine(row)) return;
+  check_current_thread_cancel_flag();  // a writer stopped by a cancellation
+  throw Formatting::Exception("Error writing image");
+}
+
+}  // namespace ExportDocument

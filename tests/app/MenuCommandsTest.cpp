@@ -1,0 +1,200 @@
+// The program's document sub-commands, run as the user runs them, on a small world map
+// from the default databases; every file written is read back by an independent reader.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ShellCommand.h"
+#include "VrmDocument.h"
+#include "VrmDocumentFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPixelsPerPoint = 0.5;
+
+class MenuCommandsRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sFolder = fs::temp_directory_path() / ("menucommandsrun-" + std::to_string(getpid()));
+    fs::create_directories(sFolder);
+  }
+  static void TearDownTestSuite() { fs::remove_all(sFolder); }
+
+  // The program beside the test binary.
+  static std::string Program() { return (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string(); }
+  // The program run in the folder, with the build's share folder first.
+  static int Varmolt(const std::string& arguments, std::string* output = nullptr) {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string command = "cd '" + sFolder.string() + "' && XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
+                                (dirs ? std::string(":") + dirs : std::string()) + "' CI=1 '" + Program() + "' " +
+                                arguments + " 2>&1";
+    std::string text;
+    const int status = RunCommand(command, &text);
+    if (output) *output = text;
+    if (status != 0) ADD_FAILURE() << arguments << ":\n" << text;
+    return status;
+  }
+  static std::string Path(const std::string& name) { return (sFolder / name).string(); }
+  static std::string Output(const std::string& command) {
+    std::string text;
+    EXPECT_EQ(RunCommand(command + " 2>&1", &text), 0) << command << "\n" << text;
+    return text;
+  }
+
+  static fs::path sFolder;
+};
+fs::path MenuCommandsRun::sFolder;
+
+// The number after the label on the line that holds it, or NaN.
+double NumberAfter(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? std::nan("") : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// The rest of the line after the label, without leading spaces.
+std::string LineWith(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return std::string();
+  const std::size_t from = text.find_first_not_of(' ', at + label.size());
+  return text.substr(from, text.find('\n', at) - from);
+}
+
+struct RGB {
+  unsigned width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  const unsigned char* At(unsigned x, unsigned y) const { return &pixels[(std::size_t(y) * width + x) * 3]; }
+  // Every sample of the 3 x 3 neighbourhood within 2 of the centre's.
+  bool Flat(unsigned x, unsigned y) const {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int k = 0; k < 3; ++k)
+          if (std::abs(At(x + dx, y + dy)[k] - At(x, y)[k]) > 2) return false;
+    return true;
+  }
+};
+
+// An 8-bit RGBA TIFF with associated alpha, over white.
+RGB ReadTiffOverWhite(const std::string& path) {
+  RGB image;
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (!tiff) return image;
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<unsigned char> row(TIFFScanlineSize(tiff));
+  image.width = w, image.height = h;
+  for (uint32_t y = 0; y < h; ++y) {
+    if (TIFFReadScanline(tiff, row.data(), y) < 0) break;
+    for (uint32_t x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) image.pixels.push_back(row[4 * x + k] + 255 - row[4 * x + 3]);
+  }
+  TIFFClose(tiff);
+  return image;
+}
+
+RGB ReadPPM(const std::string& path) {
+  RGB image;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  unsigned maxval = 0;
+  in >> magic >> image.width >> image.height >> maxval;
+  in.get();
+  image.pixels.assign(std::istreambuf_iterator<char>(in), {});
+  return image;
+}
+
+}  // namespace
+
+TEST_F(MenuCommandsRun, NewMapSizeToContentAndExports) {
+  ASSERT_EQ(Varmolt("new-map World.vrm3"), 0);
+  ASSERT_EQ(Varmolt("size-to-content World.vrm3 --margin 10"), 0);
+  const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(Path("World.vrm3")));
+  ASSERT_TRUE(model);
+  const Vector2 page = QueryInterface<IVrmDocument>(model->GetRootObject())->GetSize();
+  const unsigned width = unsigned(std::ceil(page.x * kPixelsPerPoint));
+  const unsigned height = unsigned(std::ceil(page.y * kPixelsPerPoint));
+  const std::string resolution = " --resolution " + std::to_string(kPixelsPerPoint);
+
+  std::string progress;
+  ASSERT_EQ(Varmolt("export World.vrm3 World.pdf", &progress), 0);
+  EXPECT_EQ(RunCommand("qpdf --check " + Path("World.pdf") + " > /dev/null"), 0);
+  const std::string info = Output("pdfinfo " + Path("World.pdf"));
+  double pageWidth = 0, pageHeight = 0;
+  EXPECT_EQ(std::sscanf(LineWith(info, "Page size:").c_str(), " %lf x %lf", &pageWidth, &pageHeight), 2) << info;
+  EXPECT_NEAR(pageWidth, page.x, 0.01);
+  EXPECT_NEAR(pageHeight, page.y, 0.01);
+  const std::string creator = LineWith(info, "Creator:"), producer = LineWith(info, "Producer:");
+  EXPECT_EQ(creator, producer);
+  EXPECT_EQ(creator.rfind("Varmolt 3 ", 0), 0u) << creator;
+
+  ASSERT_EQ(Varmolt("export World.vrm3 World.tif" + resolution), 0);
+  const std::string tiff = Output("tiffinfo " + Path("World.tif"));
+  EXPECT_EQ(NumberAfter(tiff, "Image Width:"), width) << tiff;
+  EXPECT_EQ(NumberAfter(tiff, "Image Length:"), height);
+  EXPECT_EQ(NumberAfter(tiff, "Bits/Sample:"), 8);
+  EXPECT_EQ(NumberAfter(tiff, "Samples/Pixel:"), 4);
+  EXPECT_NE(tiff.find("assoc-alpha"), std::string::npos);
+  EXPECT_NEAR(NumberAfter(tiff, "Resolution:") * 2.54, kPixelsPerPoint * 72, 1e-3) << tiff;  // per centimetre
+
+  ASSERT_EQ(Varmolt("export World.vrm3 World.jpg" + resolution), 0);
+  const std::string jpeg = Output("djpeg -pnm " + Path("World.jpg") + " | head -c 20");
+  EXPECT_EQ(jpeg.substr(0, 3 + std::to_string(width).size() + 1 + std::to_string(height).size()),
+            "P6\n" + std::to_string(width) + " " + std::to_string(height));
+
+  ASSERT_EQ(Varmolt("export World.vrm3 World.psb" + resolution), 0);
+  const std::string psb = Output(
+      "/usr/bin/python3 -c \"import sys; from psd_tools import PSDImage; p = PSDImage.open(sys.argv[1]); "
+      "print(p.version, p.width, p.height, p.channels)\" " +
+      Path("World.psb"));
+  EXPECT_EQ(psb, "2 " + std::to_string(width) + " " + std::to_string(height) + " 4\n");
+
+  // The PDF drawn by poppler at the TIFF's resolution shows the TIFF's colours, away
+  // from edges (where either picture changes within one pixel).
+  Output("pdftoppm -r " + std::to_string(kPixelsPerPoint * 72) + " -singlefile " + Path("World.pdf") + " " +
+         Path("World-pdf"));
+  const RGB fromPdf = ReadPPM(Path("World-pdf.ppm")), fromTiff = ReadTiffOverWhite(Path("World.tif"));
+  ASSERT_EQ(fromPdf.width, width);
+  ASSERT_EQ(fromPdf.height, height);
+  ASSERT_EQ(fromTiff.pixels.size(), fromPdf.pixels.size());
+  std::size_t compared = 0, coloured = 0, differing = 0;
+  for (unsigned y = 1; y + 1 < height; ++y)
+    for (unsigned x = 1; x + 1 < width; ++x) {
+      if (!fromTiff.Flat(x, y) || !fromPdf.Flat(x, y)) continue;
+      ++compared;
+      const unsigned char *a = fromTiff.At(x, y), *b = fromPdf.At(x, y);
+      coloured += a[0] != 255 || a[1] != 255 || a[2] != 255;
+      for (int k = 0; k < 3; ++k) differing += std::abs(a[k] - b[k]) > 2;
+    }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(compared, std::size_t(width) * height / 4);
+  EXPECT_GT(coloured, 100u);  // the sea, not only the white page
+}
+
+TEST_F(MenuCommandsRun, ExportRefusals) {
+  std::string text;
+  const fs::path target = sFolder / "kept.tif";
+  { std::ofstream(target) << "kept"; }
+  // ZIP needs the special setting; a missing document fails; both leave the target.
+  EXPECT_EQ(RunCommand("'" + Program() + "' export none.vrm3 " + target.string() + " --compression zip 2>&1", &text),
+            2);
+  EXPECT_NE(text.find("export/offer_tiff_zip"), std::string::npos) << text;
+  EXPECT_EQ(
+      RunCommand("cd '" + sFolder.string() + "' && '" + Program() + "' export none.vrm3 kept.tif > /dev/null 2>&1"), 1);
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(sFolder)) files += entry.path().filename() == "kept.tif" ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+}
