@@ -20,6 +20,8 @@
 #include "ThreadStuff.h"
 #include "TileCache.h"
 
+int RunView(int argc, char** argv);
+
 namespace {
 
 void Usage() {
@@ -33,7 +35,9 @@ void Usage() {
       "       varmolt new-map DOC [PROJECTION]\n"
       "                                  add a new map (sinusoidal) to DOC, made when missing\n"
       "       varmolt size-to-content DOC [--margin POINTS]\n"
-      "                                  fit DOC's page to its content (margin 36 points)\n");
+      "                                  fit DOC's page to its content (margin 36 points)\n"
+      "       varmolt view DOC OUT.png [--zoom Z]\n"
+      "                                  write what DOC's window shows at zoom Z (1) as a PNG\n");
 }
 
 int RunTests(const char* only) {
@@ -148,6 +152,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "coverage-report") == 0) return RunCoverageReport(argc, argv);
     if (std::strcmp(argv[1], "new-map") == 0 && argc > 2) return RunNewMap(argc, argv);
     if (std::strcmp(argv[1], "size-to-content") == 0 && argc > 2) return RunSizeToContent(argc, argv);
+    if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

@@ -1,0 +1,75 @@
+#include "DocumentViewCommands.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CoreUI/HeadlessFixture.h"
+#include "DocumentController.h"
+#include "PendingMessages.h"
+#include "Platform.h"
+#include "VrmDocument.h"
+#include "VrmDocumentFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ViewCommands : public HeadlessUI {
+ protected:
+  void SetUp() override {
+    HeadlessUI::SetUp();
+    fFolder = fs::temp_directory_path() / ("viewcommands-" + std::to_string(::getpid()));
+    fs::create_directories(fFolder);
+    TakePosted();
+  }
+  void TearDown() override {
+    fs::remove_all(fFolder);
+    TakePosted();
+    HeadlessUI::TearDown();
+  }
+  UTF8String Path(const char* name) const { return UTF8String((fFolder / name).string()); }
+  UTF8String SaveDocument(const char* name, Vector2 size) const {
+    const auto model = VrmDocumentUtils::MakeNewDocument(size);
+    EXPECT_TRUE(DocumentController(model).DoDocumentSize(size));
+    EXPECT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, Path(name)));
+    return Path(name);
+  }
+  fs::path fFolder;
+};
+
+TEST_F(ViewCommands, WritesThePageAtTheZoom) {
+  const UTF8String doc = SaveDocument("page.vrm3", Vector2(200, 100));
+  const auto before = fs::last_write_time(doc.Units());
+  ASSERT_EQ(DocumentCommands::View(doc, Path("page.png"), 2, &Platform::RunMainLoopFor), 0) << TakePosted().size();
+  cairo_surface_t* png = cairo_image_surface_create_from_png(Path("page.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png), 400);
+  EXPECT_EQ(cairo_image_surface_get_height(png), 200);
+  cairo_surface_destroy(png);
+  EXPECT_EQ(fs::last_write_time(doc.Units()), before);
+  // Only the picture is left beside the document: no temporary.
+  EXPECT_EQ(std::distance(fs::directory_iterator(fFolder), fs::directory_iterator()), 2);
+}
+
+TEST_F(ViewCommands, FailuresWriteNothing) {
+  EXPECT_NE(DocumentCommands::View(Path("missing.vrm3"), Path("missing.png"), 1, &Platform::RunMainLoopFor), 0);
+  EXPECT_FALSE(fs::exists(fFolder / "missing.png"));
+  EXPECT_EQ(TakePosted().size(), 1u);
+
+  // A zoom that is not a step is refused; an existing picture stays as it was.
+  const UTF8String doc = SaveDocument("page.vrm3", Vector2(200, 100));
+  { std::ofstream(fFolder / "old.png") << "old"; }
+  EXPECT_NE(DocumentCommands::View(doc, Path("old.png"), 0.1, &Platform::RunMainLoopFor), 0);
+  std::ifstream in(fFolder / "old.png");
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "old");
+  TakePosted();
+}
+
+}  // namespace
