@@ -1,5 +1,6 @@
 #include "MapDialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -81,7 +82,55 @@ void SetCheck(Dialog& dialog, Check check) {
   });
 }
 
+// The pieces of a list typed with ';' between them, blanks around them dropped.
+std::vector<std::string> ListItems(const std::string& text) {
+  std::vector<std::string> items;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    if (!item.empty()) items.push_back(item);
+    start = end + 1;
+  }
+  return items;
+}
+
 }  // namespace
+
+bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttributesDialogOutput* output) {
+  auto dialog = NewDialog("Paste Attributes");
+  const std::vector<unsigned> last =
+      Preferences::Default()->Get<std::vector<unsigned>>("lastPasteAttributesKeys", std::vector<unsigned>());
+  UTF8String shown;
+  for (std::size_t i = 0; i < input->keys.size(); ++i)
+    if (std::find(last.begin(), last.end(), input->keys[i]) != last.end())
+      shown = shown.Units().empty() ? input->names[i] : shown + "; " + input->names[i];
+  auto list = std::make_shared<TextControl>(true);
+  list->SetTitle(UTF8String("Attributes"));
+  list->SetText(shown);
+  dialog->AddControl(list);
+  std::vector<unsigned> chosen;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    std::vector<bool> picked(input->keys.size(), false);
+    for (const std::string& item : ListItems(list->GetText().Units())) {
+      std::size_t i = 0;
+      while (i < input->names.size() && input->names[i].Units() != item) ++i;
+      if (i == input->names.size())
+        return Formatting::Substitute(UTF8String("There is no attribute named ^1."), UTF8String(item));
+      picked[i] = true;
+    }
+    chosen.clear();
+    for (std::size_t i = 0; i < picked.size(); ++i)
+      if (picked[i]) chosen.push_back(input->keys[i]);
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  Preferences::Default()->Set<std::vector<unsigned>>("lastPasteAttributesKeys", chosen);
+  output->keys = chosen;
+  return true;
+}
 
 bool RunGlobalMapScaleDialog(const GlobalMapScaleDialogInput* input, GlobalMapScaleDialogOutput* output) {
   auto dialog = NewDialog("Nominal Scale");
@@ -237,20 +286,11 @@ bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput
       return UTF8String();
     }
     std::vector<DatabaseAttr::Class> databases;
-    const std::string& text = list->GetText().Units();
-    for (std::size_t start = 0; start <= text.size();) {
-      std::size_t end = text.find(';', start);
-      if (end == std::string::npos) end = text.size();
-      std::string path = text.substr(start, end - start);
-      path.erase(0, path.find_first_not_of(' '));
-      path.erase(path.find_last_not_of(' ') + 1);
-      if (!path.empty()) {
-        DatabaseAttr::Class record;
-        UTF8String message;
-        if (!DatabaseAttr::CreateFromFile(UTF8String(path), record, message)) return message;
-        databases.push_back(record);
-      }
-      start = end + 1;
+    for (const std::string& path : ListItems(list->GetText().Units())) {
+      DatabaseAttr::Class record;
+      UTF8String message;
+      if (!DatabaseAttr::CreateFromFile(UTF8String(path), record, message)) return message;
+      databases.push_back(record);
     }
     result = databases;
     return UTF8String();

@@ -91,6 +91,19 @@ struct LineStylesDialogOutput {
   std::shared_ptr<LineStyles> lineStyles;
 };
 
+// The attribute groups, ids and names at the same index, in display order.
+struct PasteAttributesDialogInput {
+  std::vector<unsigned> keys;
+  std::vector<UTF8String> names;
+};
+struct PasteAttributesDialogOutput {
+  std::vector<unsigned> keys;  // the chosen ids, in display order
+};
+
+// "Paste Attributes": the chosen groups' names as one list, "; " between names,
+// starting from the last choice ("lastPasteAttributesKeys"), which OK stores.
+bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttributesDialogOutput* output);
+
 // "Nominal Scale": the scale as "Scale 1 :" n, and whether a change keeps the
 // resolution or the map ("globalMapScaleDialogPreservesMap"). "Invalid scale." for a
 // scale or resolution that is not positive.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "CopyPasteAttributes.h"
 #include "CoreUI/DynamicUI.h"
 #include "MapDialogs.h"
 #include "MapPageItem.h"
@@ -176,4 +177,23 @@ void VrmDocumentView::ProjectionCenterAction() {
   changes[MapSettings::ProjectionCenter] = output.center;
   changes[MapSettings::BoundaryPolicy] = output.policy;
   fController->DoSetMapSettings(map, changes);
+}
+
+bool VrmDocumentView::CanCopyAttributesAction() const { return ExactlyOneMapSelected(); }
+
+void VrmDocumentView::CopyAttributesAction() {
+  if (ExactlyOneMapSelected()) CopyPasteAttributes::Copy(GetSelection().front());
+}
+
+bool VrmDocumentView::CanPasteAttributesAction() const {
+  return CopyPasteAttributes::CanPaste() && AtLeastOneMapSelected();
+}
+
+void VrmDocumentView::PasteAttributesAction() {
+  if (!CanPasteAttributesAction()) return;
+  PasteAttributesDialogInput input;
+  CopyPasteAttributes::GetOrderedKeysAndNames(input.keys, input.names);
+  PasteAttributesDialogOutput output;
+  if (!RunPasteAttributesDialog(&input, &output)) return;
+  CopyPasteAttributes::Paste(output.keys, SelectedMaps(), *fController);
 }

@@ -9,6 +9,7 @@
 #include "PendingMessages.h"
 #include "UserPathSpec.h"
 #include "VrmDocument.h"
+#include "VrmDocumentView.h"
 
 namespace {
 
@@ -132,6 +133,32 @@ TEST_F(PasteAttributes, PasteSendsTheChosenGroups) {
   EXPECT_EQ(KeysOf(fTarget->fSets[3]), std::vector<unsigned>{1});
   EXPECT_EQ(boost::any_cast<double>(fTarget->fValues[K::NominalScale]), 1e-8);
   EXPECT_EQ(fSource->fSets.size(), 1u);
+}
+
+TEST_F(PasteAttributes, ViewActionsRunThePasteDialog) {
+  VrmDocumentView view(fModel, nullptr);
+  view.Select(fSource);
+  EXPECT_FALSE(view.CanPasteAttributesAction());
+  ASSERT_TRUE(view.CanCopyAttributesAction());
+  view.CopyAttributesAction();
+  view.DeselectAll();
+  view.Select(fTarget);
+  view.Select(MakeObject<TestItem>(fModel));
+  EXPECT_FALSE(view.CanCopyAttributesAction());
+  ASSERT_TRUE(view.CanPasteAttributesAction());
+  Platform::QueueDialogSteps({Platform::DialogStep::Type("Attributes", "Distortion Visualization; Datum"),
+                              Platform::DialogStep::Okay()});
+  view.PasteAttributesAction();
+  ASSERT_EQ(fTarget->fSets.size(), 1u);
+  EXPECT_EQ(KeysOf(fTarget->fSets[0]), (std::vector<unsigned>{9, 20, 21, 23}));
+  // The choice is offered again, in display order.
+  Platform::TakeShownDialogs();
+  Platform::QueueDialogSteps({Platform::DialogStep::Cancel()});
+  view.PasteAttributesAction();
+  const auto dialogs = Platform::TakeShownDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].rows.at(0).text.Units(), "Datum; Distortion Visualization");
+  EXPECT_EQ(fTarget->fSets.size(), 1u);
 }
 
 }  // namespace
