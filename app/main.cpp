@@ -21,6 +21,8 @@
 #include "TileCache.h"
 
 int RunView(int argc, char** argv);
+bool IsMapActionCommand(const char* name);
+int RunMapActionCommand(int argc, char** argv);
 
 namespace {
 
@@ -37,7 +39,17 @@ void Usage() {
       "       varmolt size-to-content DOC [--margin POINTS]\n"
       "                                  fit DOC's page to its content (margin 36 points)\n"
       "       varmolt view DOC OUT.png [--zoom Z]\n"
-      "                                  write what DOC's window shows at zoom Z (1) as a PNG\n");
+      "                                  write what DOC's window shows at zoom Z (1) as a PNG\n"
+      "       varmolt reset-projection DOC [--select I,J]\n"
+      "       varmolt placed-image-resolution DOC [--select I] [--resolution PPP]\n"
+      "       varmolt new-map-databases [--databases \"PATH; PATH\"]\n"
+      "       varmolt new-map-graticule [--parallel-spacing D] [--meridian-spacing D]\n"
+      "                                 [--tropics on|off] [--polar-circles on|off]\n"
+      "       varmolt new-map-line-styles [--style PATH] [--draw on|off] [--width W] [--color \"R G B\"]\n"
+      "       varmolt reset-new-map-databases | reset-new-map-graticule | reset-new-map-line-styles\n"
+      "                                  the view's map actions and the new-map defaults, each\n"
+      "                                  option typed into the dialog control it names (I, J:\n"
+      "                                  page items in drawing order)\n");
 }
 
 int RunTests(const char* only) {
@@ -153,6 +165,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "new-map") == 0 && argc > 2) return RunNewMap(argc, argv);
     if (std::strcmp(argv[1], "size-to-content") == 0 && argc > 2) return RunSizeToContent(argc, argv);
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
+    if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

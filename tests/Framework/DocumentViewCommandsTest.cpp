@@ -10,7 +10,13 @@
 
 #include "CoreUI/HeadlessFixture.h"
 #include "DocumentController.h"
+#include "HeadlessUI.h"
+#include "MapPageItem.h"
+#include "ModelFixtures.h"
+#include "NewMapFixtures.h"
 #include "PendingMessages.h"
+#include "PlacedImage.h"
+#include "PlacedImageFixtures.h"
 #include "Platform.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -18,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Platform::DialogStep;
 
 class ViewCommands : public HeadlessUI {
  protected:
@@ -69,6 +76,57 @@ TEST_F(ViewCommands, FailuresWriteNothing) {
   std::string text;
   in >> text;
   EXPECT_EQ(text, "old");
+  TakePosted();
+}
+
+TEST_F(ViewCommands, MapActionsSaveOnlyWhatTheyChanged) {
+  ScopedEmptyDefaultDatabases noDatabases;
+  const UTF8String doc = Path("map.vrm3");
+  ASSERT_EQ(DocumentCommands::NewMap(doc, UTF8String("sinusoidal"), &Platform::RunMainLoopFor), 0);
+  const auto saved = fs::last_write_time(doc.Units());
+
+  // An index past the items, and a selection without a map, are refused.
+  EXPECT_EQ(DocumentCommands::ResetProjection(doc, {1}, &Platform::RunMainLoopFor), 2);
+  EXPECT_EQ(DocumentCommands::PlacedImageResolution(doc, {}, &Platform::RunMainLoopFor), 2);
+  EXPECT_EQ(TakePosted().size(), 2u);
+  EXPECT_EQ(fs::last_write_time(doc.Units()), saved);
+
+  ASSERT_EQ(DocumentCommands::ResetProjection(doc, {0}, &Platform::RunMainLoopFor), 0) << TakePosted().size();
+  const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(doc);
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(std::dynamic_pointer_cast<MapPageItem>(ChildrenOf(VrmDocumentUtils::GetEnclosingGroupOf(model)).at(0)));
+  EXPECT_TRUE(fs::exists(doc.Units()));
+}
+
+TEST_F(ViewCommands, PlacedImageResolutionTakesTheTypedValue) {
+  const std::string tiff = PlacedImageFixtures::GrayTIFF("viewcommands.tif", 40, 30, RESUNIT_INCH, 144, 216);
+  const UTF8String doc = Path("image.vrm3");
+  {
+    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2());
+    ASSERT_TRUE(DocumentController(model).DoNewPlacedImage(UTF8String(tiff)));
+    ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, doc));
+  }
+  const auto saved = fs::last_write_time(doc.Units());
+  // A refused value: the dialog is cancelled and the document stays as it was.
+  Platform::QueueDialogSteps({DialogStep::Type("Resolution", "-1"), DialogStep::Okay()});
+  EXPECT_EQ(DocumentCommands::PlacedImageResolution(doc, {}, &Platform::RunMainLoopFor), 0);
+  EXPECT_FALSE(Platform::TakeShownDialogs().at(0).confirmed);
+  EXPECT_EQ(fs::last_write_time(doc.Units()), saved);
+
+  Platform::QueueDialogSteps({DialogStep::Choose("Resolution", "pixels/point"), DialogStep::Type("Resolution", "4"),
+                              DialogStep::Okay()});
+  ASSERT_EQ(DocumentCommands::PlacedImageResolution(doc, {0}, &Platform::RunMainLoopFor), 0) << TakePosted().size();
+  const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(doc);
+  ASSERT_TRUE(model);
+  const auto image =
+      std::dynamic_pointer_cast<PlacedImage>(ChildrenOf(VrmDocumentUtils::GetEnclosingGroupOf(model)).at(0));
+  ASSERT_TRUE(image);
+  if (image->Churn()) PlacedImageFixtures::WaitForLoaders(*image->Churn());
+  double x = 0, y = 0;
+  image->GetResolution(x, y);
+  EXPECT_EQ(x, 4);
+  EXPECT_EQ(y, 4);
+  std::remove(tiff.c_str());
   TakePosted();
 }
 
