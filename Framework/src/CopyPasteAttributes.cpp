@@ -31,7 +31,9 @@ const std::vector<Group>& Groups() {
       {1, "Databases", {MapSettings::Databases}},
       {2, "Datum", {MapSettings::Datum, MapSettings::AuxiliaryLatitude}},
       {13, "Distortion Visualization", {MapSettings::DistortionSpec, MapSettings::DescriptorKind}},
-      {14, "Generalization", {MapSettings::GeneralizationKind, MapSettings::GeneralizationLevel, MapSettings::GeneralizeVectors}},
+      {14,
+       "Generalization",
+       {MapSettings::GeneralizationKind, MapSettings::GeneralizationLevel, MapSettings::GeneralizeVectors}},
       {3, "Graticule", {MapSettings::Graticule}},
       {4, "Interruptions", {MapSettings::Interruptions}},
       {5, "Line Styles", {MapSettings::LineStyles}},
@@ -142,7 +144,8 @@ void Copy(const std::shared_ptr<ModelObject>& map) {
   a.renderQuality = As<unsigned short>(s, MapSettings::RenderQuality);
   a.pixelsPerPoint = As<double>(s, MapSettings::PixelsPerPoint);
   a.affineTransformation = As<std::tuple<double, double, double, double>>(s, MapSettings::AffineTransformation);
-  a.undistortedLocation = As<std::tuple<bool, vrm::DegreesLatitude, vrm::DegreesLongitude>>(s, MapSettings::UndistortedLocation);
+  a.undistortedLocation =
+      As<std::tuple<bool, vrm::DegreesLatitude, vrm::DegreesLongitude>>(s, MapSettings::UndistortedLocation);
   a.tissotIndicatrices = As<unsigned short>(s, MapSettings::TissotIndicatrices);
   gClipboard = std::move(a);
   gHasClipboard = true;

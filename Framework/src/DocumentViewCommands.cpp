@@ -39,8 +39,8 @@ bool WaitForMaps(const std::shared_ptr<Model>& model, const MainLoopStep& runMai
 }
 
 // The page items at the indices, in drawing order; false for an index past them.
-bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, std::vector<std::shared_ptr<ModelObject>>& out) {
-  std::vector<std::shared_ptr<ModelObject>> all;
+bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objects& out) {
+  Objects all;
   PageItemDrawOrder order(model);
   while (const std::shared_ptr<ModelObject> object = order.NextObject()) all.push_back(object);
   if (select.empty()) {

@@ -59,7 +59,8 @@ class PasteAttributes : public HeadlessUI {
     v[K::RenderQuality] = static_cast<unsigned short>(2);
     v[K::PixelsPerPoint] = 1.0;
     v[K::AffineTransformation] = Linear(1, 0, 0, 1);
-    v[K::UndistortedLocation] = Location(false, vrm::DegreesLatitude(std::nan("")), vrm::DegreesLongitude(std::nan("")));
+    v[K::UndistortedLocation] =
+        Location(false, vrm::DegreesLatitude(std::nan("")), vrm::DegreesLongitude(std::nan("")));
     v[K::TissotIndicatrices] = static_cast<unsigned short>(0);
     InTransaction(fModel, [&] { map->MoveObjectInto(VrmDocumentUtils::GetEnclosingGroupOf(fModel), 0); });
     fModel->GetTransactionManager()->ClearUndoRedoHistory();
@@ -79,7 +80,8 @@ TEST(AttributeGroups, DisplayOrderAndSettings) {
   ASSERT_EQ(names.size(), 17u);
   EXPECT_EQ(names[3].Units(), "Distortion Visualization");
   EXPECT_EQ(names[14].Units(), "Affine transformation");
-  EXPECT_EQ(CopyPasteAttributes::SettingsOfGroup(0), (std::vector<Key>{K::BoundarySpec, K::BoundaryPolicy, K::Cropping}));
+  EXPECT_EQ(CopyPasteAttributes::SettingsOfGroup(0),
+            (std::vector<Key>{K::BoundarySpec, K::BoundaryPolicy, K::Cropping}));
   EXPECT_EQ(CopyPasteAttributes::SettingsOfGroup(14),
             (std::vector<Key>{K::GeneralizationKind, K::GeneralizationLevel, K::GeneralizeVectors}));
   EXPECT_TRUE(CopyPasteAttributes::SettingsOfGroup(17).empty());
@@ -93,8 +95,9 @@ TEST_F(PasteAttributes, CopyReadsInItsOrderAndKeepsCopies) {
   EXPECT_FALSE(CopyPasteAttributes::CanPaste());
   CopyPasteAttributes::Copy(fSource);
   EXPECT_TRUE(CopyPasteAttributes::CanPaste());
-  EXPECT_EQ(std::vector<unsigned>(fSource->fGets.begin(), fSource->fGets.end()),
-            (std::vector<unsigned>{11, 15, 22, 10, 9, 20, 21, 23, 25, 29, 30, 7, 18, 12, 1, 5, 8, 6, 13, 3, 14, 31, 27}));
+  const std::vector<unsigned> order{
+      11, 15, 22, 10, 9, 20, 21, 23, 25, 29, 30, 7, 18, 12, 1, 5, 8, 6, 13, 3, 14, 31, 27};
+  EXPECT_EQ(std::vector<unsigned>(fSource->fGets.begin(), fSource->fGets.end()), order);
   // Independent copies: later edits of the source do not reach the clipboard.
   const auto graticule = boost::any_cast<std::shared_ptr<const Graticule::Class>>(fSource->fValues[K::Graticule]);
   EXPECT_NE(CopyPasteAttributes::Clipboard().graticule, graticule);

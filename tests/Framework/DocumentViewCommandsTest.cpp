@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "CoreUI/ScratchFolderFixture.h"
 #include "DocumentController.h"
 #include "HeadlessUI.h"
 #include "MapPageItem.h"
@@ -26,19 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using Platform::DialogStep;
 
-class ViewCommands : public HeadlessUI {
+class ViewCommands : public ScratchFolderUI {
  protected:
-  void SetUp() override {
-    HeadlessUI::SetUp();
-    fFolder = fs::temp_directory_path() / ("viewcommands-" + std::to_string(::getpid()));
-    fs::create_directories(fFolder);
-    TakePosted();
-  }
-  void TearDown() override {
-    fs::remove_all(fFolder);
-    TakePosted();
-    HeadlessUI::TearDown();
-  }
+  ViewCommands() : ScratchFolderUI("viewcommands") {}
   UTF8String Path(const char* name) const { return UTF8String((fFolder / name).string()); }
   UTF8String SaveDocument(const char* name, Vector2 size) const {
     const auto model = VrmDocumentUtils::MakeNewDocument(size);
@@ -46,7 +36,6 @@ class ViewCommands : public HeadlessUI {
     EXPECT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, Path(name)));
     return Path(name);
   }
-  fs::path fFolder;
 };
 
 TEST_F(ViewCommands, WritesThePageAtTheZoom) {
