@@ -74,8 +74,9 @@ class VrmDocumentView : public VrmViewBase {
   void StretchFactorAction();
   bool CanProjectPointAction() const;
   void ProjectPointAction();
+  // Whether a projection information setting is on; the command itself belongs to the
+  // projection catalogue.
   bool CanGenerateInfosAction() const;
-  void GenerateInfosAction();
   bool CanUndistortedLocationAction() const;
   void UndistortedLocationAction();
   bool CanProjectionCenterAction() const;

@@ -49,6 +49,7 @@ TEST_F(MapActions, EnablingRules) {
   EXPECT_TRUE(fView.CanNominalScaleAction());
   EXPECT_TRUE(fView.CanResetProjectionAction());
   EXPECT_FALSE(fView.CanSetPlacedImageResolutionAction());
+  EXPECT_FALSE(fView.CanGenerateInfosAction());  // neither projection information setting is on
   auto text = MakeObject<TestItem>(fModel);
   fView.Select(text);
   EXPECT_FALSE(fView.ExactlyOneMapSelected());
