@@ -162,7 +162,7 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
   if (!model || !WaitForMaps(model, runMainLoopFor)) return 1;
   try {
     VrmDocumentView view(model, nullptr, zoom);
-    view.Draw(true);
+    view.Draw(false);  // whole, as printing does: the window's caches fill later
     view.WritePNG(out);
   } catch (const std::exception& e) {
     ErrorMessages::Pending::PostException(e);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,15 +39,41 @@ class ViewCommands : public ScratchFolderUI {
   }
 };
 
+// The number of pixels of the PNG that are not white.
+int NonWhitePixels(cairo_surface_t* png) {
+  cairo_surface_flush(png);
+  const unsigned char* data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  int count = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(png); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(png); ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, data + y * stride + 4 * x, 4);
+      count += (pixel & 0xffffff) != 0xffffff;
+    }
+  return count;
+}
+
 TEST_F(ViewCommands, WritesThePageAtTheZoom) {
-  const UTF8String doc = SaveDocument("page.vrm3", Vector2(200, 100));
+  const std::string tiff = PlacedImageFixtures::GrayTIFF("viewpage.tif", 40, 30, RESUNIT_INCH, 144, 216);
+  const UTF8String doc = Path("page.vrm3");
+  {
+    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2());
+    DocumentController controller(model);
+    ASSERT_TRUE(controller.DoDocumentSize(Vector2(200, 100)));
+    ASSERT_TRUE(controller.DoNewPlacedImage(UTF8String(tiff)));
+    ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, doc));
+  }
   const auto before = fs::last_write_time(doc.Units());
   ASSERT_EQ(DocumentCommands::View(doc, Path("page.png"), 2, &Platform::RunMainLoopFor), 0) << TakePosted().size();
   cairo_surface_t* png = cairo_image_surface_create_from_png(Path("page.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(png), 400);
   EXPECT_EQ(cairo_image_surface_get_height(png), 200);
+  // The image is drawn whole, not left to the window's caches.
+  EXPECT_GT(NonWhitePixels(png), 20 * 10 * 4 / 2);
   cairo_surface_destroy(png);
+  std::remove(tiff.c_str());
   EXPECT_EQ(fs::last_write_time(doc.Units()), before);
   // Only the picture is left beside the document: no temporary.
   EXPECT_EQ(std::distance(fs::directory_iterator(fFolder), fs::directory_iterator()), 2);
