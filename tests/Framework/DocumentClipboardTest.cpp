@@ -228,6 +228,12 @@ TEST_F(Clipboard, DamagedClipboardAddsNothing) {
     EXPECT_EQ(a.Children().size(), 1u);
     EXPECT_FALSE(a.CanUndo());
   }
+  // The view's Paste then keeps the selection it had.
+  VrmDocumentView view(a.model, nullptr);
+  view.Select(a.Children().front());
+  view.PasteAction();
+  EXPECT_EQ(view.GetSelection(), a.Children());
+  TakePosted();
 }
 
 // ---------------------------------------------------------------------------
