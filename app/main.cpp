@@ -22,6 +22,9 @@
 #include "TileCache.h"
 
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
+int RunView(int argc, char** argv);
+bool IsMapActionCommand(const char* name);
+int RunMapActionCommand(int argc, char** argv);
 
 namespace {
 
@@ -41,7 +44,19 @@ void Usage() {
       "                                  print the projection menus as they open for that selection\n"
       "       varmolt export DOC OUT [--resolution PPP] [--bits 8|16] [--color rgb|gray] [--alpha yes|no]\n"
       "                      [--compression none|lzw|zip] [--quality best|better|good]\n"
-      "                                  export DOC as TIFF, JPEG, PSB or PDF, by OUT's extension\n");
+      "                                  export DOC as TIFF, JPEG, PSB or PDF, by OUT's extension\n"
+      "       varmolt view DOC OUT.png [--zoom Z]\n"
+      "                                  write what DOC's window shows at zoom Z (1) as a PNG\n"
+      "       varmolt reset-projection DOC [--select I,J]\n"
+      "       varmolt placed-image-resolution DOC [--select I] [--resolution PPP]\n"
+      "       varmolt new-map-databases [--databases \"PATH; PATH\"]\n"
+      "       varmolt new-map-graticule [--parallel-spacing D] [--meridian-spacing D]\n"
+      "                                 [--tropics on|off] [--polar-circles on|off]\n"
+      "       varmolt new-map-line-styles [--style PATH] [--draw on|off] [--width W] [--color \"R G B\"]\n"
+      "       varmolt reset-new-map-databases | reset-new-map-graticule | reset-new-map-line-styles\n"
+      "                                  the view's map actions and the new-map defaults, each\n"
+      "                                  option typed into the dialog control it names (I, J:\n"
+      "                                  page items in drawing order)\n");
 }
 
 int RunTests(const char* only) {
@@ -158,6 +173,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "size-to-content") == 0 && argc > 2) return RunSizeToContent(argc, argv);
     if (std::strcmp(argv[1], "projection-menus") == 0) return RunProjectionMenus(argc, argv);
     if (std::strcmp(argv[1], "export") == 0 && argc > 2) return RunExport(argc, argv);
+    if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
+    if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

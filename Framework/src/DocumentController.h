@@ -64,6 +64,19 @@ class DocumentController {
   bool DoDelete(const Objects& objects);
   bool DoTranslate(const Objects& objects, const Vector2& delta, bool allowOutside);
 
+  // The application's clipboard, shared by every document: Copy writes the top-level
+  // objects with their descendants (and their rendered images) into a new deleted
+  // temporary file on a worker thread, which replaces the clipboard only when all of it
+  // was written; Paste reads them back as new front-most objects moved by (20, 20).
+  // Copy is no transaction; failures are posted and answered false.
+  bool Copy(const Objects& objects);
+  static bool CanPaste();
+  bool DoPaste(Objects& pasted);
+  // Copy, then delete only when the copy succeeded.
+  bool DoCut(const Objects& objects);
+  // Forgets the clipboard's content (for tests).
+  static void ClearClipboard();
+
   // Placing new items; each new item is the front-most.
   bool DoNewPlacedImage(const UTFString<UTF8StringTraits>& path);
   bool DoAddLayerToPlacedImage(std::shared_ptr<ModelObject> image, const UTFString<UTF8StringTraits>& path);

@@ -33,6 +33,7 @@ class NewMapPreferences {
   Graticule::Ptr GetNewMapGraticule() const;
   std::shared_ptr<LineStyles> GetNewMapLineStyles() const;
   bool HasNewMapGraticule() const { return bool(fGraticule); }
+  bool HasNewMapLineStyles() const { return bool(fLineStyles); }
   // Null while the user has chosen none.
   std::shared_ptr<const std::vector<DatabaseAttr::Class>> GetNewMapDatabases() const { return fDatabases; }
 

@@ -488,8 +488,10 @@ void PersistFileOStream::Write(const void* bytes, std::size_t count) {
 
 void PersistFileOStream::Flush() {
   if (fFill == 0) return;
-  fFile->Write(fBuffer.data(), fFill);
+  // A failed write is not tried again by a later flush.
+  const std::size_t fill = fFill;
   fFill = 0;
+  fFile->Write(fBuffer.data(), fill);
 }
 
 PersistFileIStream::PersistFileIStream(std::shared_ptr<File::IFileAccess> file, bool trackProgress,

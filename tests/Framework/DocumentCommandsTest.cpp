@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "CoreUI/ScratchFolderFixture.h"
 #include "MapPageItem.h"
 #include "ModelFixtures.h"
 #include "NewMapFixtures.h"
@@ -18,20 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MenuCommands : public HeadlessUI {
+class MenuCommands : public ScratchFolderUI {
  protected:
-  void SetUp() override {
-    HeadlessUI::SetUp();
-    fFolder = fs::temp_directory_path() / ("menucommands-" + std::to_string(::getpid()));
-    fs::create_directories(fFolder);
-    TakePosted();
-  }
-  void TearDown() override {
-    fs::remove_all(fFolder);
-    TakePosted();
-    HeadlessUI::TearDown();
-  }
-  fs::path fFolder;
+  MenuCommands() : ScratchFolderUI("menucommands") {}
   ScopedEmptyDefaultDatabases fNoDatabases;
 };
 

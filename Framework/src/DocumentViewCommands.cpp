@@ -1,0 +1,174 @@
+#include "DocumentViewCommands.h"
+
+#include <functional>
+#include <memory>
+
+#include "ErrorMessages.h"
+#include "File.h"
+#include "Formatting.h"
+#include "MapPageItemWait.h"
+#include "Model.h"
+#include "ModelTransaction.h"
+#include "NewMapPreferencesUI.h"
+#include "PageItemDrawOrder.h"
+#include "Preferences.h"
+#include "ThreadStuff.h"
+#include "VrmDocumentFile.h"
+#include "VrmDocumentView.h"
+
+namespace DocumentCommands {
+
+namespace {
+
+typedef std::vector<std::shared_ptr<ModelObject>> Objects;
+
+constexpr double kRenderTimeoutSeconds = 3600;
+
+std::shared_ptr<Model> Open(const UTF8String& path) {
+  if (!File::Exist(path)) {
+    ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no document at ^1."), path));
+    return nullptr;
+  }
+  return VrmDocumentUtils::ReconstituteDocumentFromFile(path);
+}
+
+bool WaitForMaps(const std::shared_ptr<Model>& model, const MainLoopStep& runMainLoopFor) {
+  if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) return true;
+  ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
+  return false;
+}
+
+// The page items at the indices, in drawing order; false for an index past them.
+bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objects& out) {
+  Objects all;
+  PageItemDrawOrder order(model);
+  while (const std::shared_ptr<ModelObject> object = order.NextObject()) all.push_back(object);
+  if (select.empty()) {
+    out = all;
+    return true;
+  }
+  for (unsigned index : select) {
+    if (index >= all.size()) {
+      ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no page item ^1 in the document."),
+                                                          Formatting::StringPrintf("%u", index)));
+      return false;
+    }
+    out.push_back(all[index]);
+  }
+  return true;
+}
+
+// Opens the document, selects the items in a view, runs the action when it is enabled
+// and saves what it changed.
+int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                  const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
+                  bool (VrmDocumentView::*enabled)() const, void (VrmDocumentView::*action)()) {
+  const std::shared_ptr<Model> model = Open(path);
+  if (!model) return 1;
+  Objects items;
+  if (!Items(model, select, items)) return 2;
+  // The items are complete before the action looks at them.
+  if (!WaitForMaps(model, runMainLoopFor)) return 1;
+  try {
+    VrmDocumentView view(model, nullptr);
+    choose(view, items);
+    if (!(view.*enabled)()) {
+      ErrorMessages::Pending::Post(UTF8String(refusal));
+      return 2;
+    }
+    (view.*action)();
+  } catch (const cancel_exception&) {
+    return 1;
+  } catch (const std::exception& e) {  // as the window's view posts what an action lets through
+    ErrorMessages::Pending::PostException(e);
+    return 1;
+  }
+  if (!model->GetTransactionManager()->CanUndo()) return ErrorMessages::Pending::Empty() ? 0 : 1;
+  if (!WaitForMaps(model, runMainLoopFor)) return 1;
+  return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
+}
+
+}  // namespace
+
+int ResetProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(
+      path, select, runMainLoopFor, "Reset Projection needs at least one selected map.",
+      [](VrmDocumentView& view, Objects& items) { view.Select(items); }, &VrmDocumentView::CanResetProjectionAction,
+      &VrmDocumentView::ResetProjectionAction);
+}
+
+int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(
+      path, select, runMainLoopFor, "Placed Image Resolution needs exactly one selected placed image.",
+      [&select](VrmDocumentView& view, Objects& items) {
+        if (select.empty()) {
+          for (const std::shared_ptr<ModelObject>& item : items)
+            if (item->GetClassID() == ClassID("PImage")) {
+              view.Select(item);
+              return;
+            }
+        }
+        view.Select(items);
+      },
+      &VrmDocumentView::CanSetPlacedImageResolutionAction, &VrmDocumentView::SetPlacedImageResolutionAction);
+}
+
+namespace {
+
+const struct {
+  const char* name;
+  void (*command)();
+} kNewMapDefaultsCommands[] = {
+    {"new-map-databases", &NewMapPreferencesUI::NewMapDatabasesAction},
+    {"new-map-graticule", &NewMapPreferencesUI::NewMapGraticuleAction},
+    {"new-map-line-styles", &NewMapPreferencesUI::NewMapLineStylesAction},
+    {"reset-new-map-databases", &NewMapPreferencesUI::ResetNewMapDatabasesAction},
+    {"reset-new-map-graticule", &NewMapPreferencesUI::ResetNewMapGraticuleAction},
+    {"reset-new-map-line-styles", &NewMapPreferencesUI::ResetNewMapLineStylesAction},
+};
+
+}  // namespace
+
+bool IsNewMapDefaultsCommand(const char* name) {
+  for (const auto& entry : kNewMapDefaultsCommands)
+    if (UTF8String(entry.name) == UTF8String(name)) return true;
+  return false;
+}
+
+int NewMapDefaults(const char* name) {
+  for (const auto& entry : kNewMapDefaultsCommands)
+    if (UTF8String(entry.name) == UTF8String(name)) {
+      try {
+        entry.command();
+      } catch (const cancel_exception&) {
+        return 1;
+      } catch (const std::exception& e) {
+        ErrorMessages::Pending::PostException(e);
+        return 1;
+      }
+      Preferences::WriteDefaultIfDirty();
+      return 0;
+    }
+  return 1;
+}
+
+int View(const UTF8String& path, const UTF8String& out, double zoom, const MainLoopStep& runMainLoopFor) {
+  if (!VrmDocumentView::IsZoomStep(zoom)) {
+    ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("^1 is not one of the view's zoom steps."),
+                                                        Formatting::StringPrintf("%g", zoom)));
+    return 1;
+  }
+  const std::shared_ptr<Model> model = Open(path);
+  if (!model || !WaitForMaps(model, runMainLoopFor)) return 1;
+  try {
+    VrmDocumentView view(model, nullptr, zoom);
+    view.Draw(false);  // whole, as printing does: the window's caches fill later
+    view.WritePNG(out);
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace DocumentCommands

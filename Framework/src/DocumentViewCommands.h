@@ -1,0 +1,38 @@
+#pragma once
+// The document window's picture and the view's map actions for the command line:
+// each opens the document, runs one action as its menu item would (dialogs answered
+// from the user interface's script) and, when the action changed it, saves it.
+#include <string>
+#include <vector>
+
+#include "DocumentCommands.h"
+#include "UTFString.h"
+
+namespace DocumentCommands {
+
+// What the document window shows at zoom (one of the view's zoom steps), written as a
+// PNG at out once the maps have rendered. 0 on success, 1 on failure (posted); out is
+// then untouched.
+int View(const UTF8String& path, const UTF8String& out, double zoom, const MainLoopStep& runMainLoopFor);
+
+// Page items chosen by their index in drawing order; empty selects nothing.
+typedef std::vector<unsigned> ItemIndices;
+
+// The map actions below save the document only when the action changed it: 0 then,
+// and also when it changed nothing (a cancelled dialog); 1 on failure (posted), 2 for
+// a selection the action refuses or an index past the items. The dialog answers come
+// from the user interface's script.
+
+// Map > Reset Projection on the chosen maps; every item without a selection.
+int ResetProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+// The Placed Image Resolution dialog on the chosen image; the first placed image in
+// drawing order without a selection.
+int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+
+// The New Map Defaults commands by their sub-command names ("new-map-databases",
+// "reset-new-map-graticule" ...), the preferences written after; false for another name.
+bool IsNewMapDefaultsCommand(const char* name);
+// 0 on success, 1 when the command failed (posted).
+int NewMapDefaults(const char* name);
+
+}  // namespace DocumentCommands

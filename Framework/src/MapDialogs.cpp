@@ -1,0 +1,373 @@
+#include "MapDialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "CoreUI/DynamicUI.h"
+#include "Coordinates.h"
+#include "Formatting.h"
+#include "FullProjection.h"
+#include "Preferences.h"
+
+namespace {
+
+using DynamicUI::Dialog;
+using DynamicUI::PopUpControl;
+using DynamicUI::TextControl;
+
+UTF8String NumberText(double value) {
+  return std::isnan(value) ? UTF8String() : Formatting::StringPrintf("%.15g", value);
+}
+
+bool ParseNumber(const UTF8String& text, double& value) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(start, &end);
+  if (end == start) return false;
+  while (*end == ' ') ++end;
+  if (*end != 0 || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+// A number shown as text; left as shown it keeps its exact value.
+class NumberField {
+ public:
+  NumberField(Dialog& dialog, const char* title, double value) : fValue(value), fShown(NumberText(value)) {
+    fControl = std::make_shared<TextControl>(true);
+    fControl->SetTitle(UTF8String(title));
+    fControl->SetText(fShown);
+    dialog.AddControl(fControl);
+  }
+  bool Changed() const { return fControl->GetText() != fShown; }
+  bool IsEmpty() const { return fControl->GetText().Units().find_first_not_of(' ') == std::string::npos; }
+  // False when the text is not a number.
+  bool Get(double& value) const {
+    if (!Changed()) {
+      value = fValue;
+      return true;
+    }
+    return ParseNumber(fControl->GetText(), value);
+  }
+
+ private:
+  double fValue;
+  UTF8String fShown;
+  std::shared_ptr<TextControl> fControl;
+};
+
+std::shared_ptr<PopUpControl> AddPopUp(Dialog& dialog, const char* title, std::initializer_list<const char*> choices,
+                                       std::size_t selection) {
+  auto popUp = std::make_shared<PopUpControl>();
+  popUp->SetTitle(UTF8String(title));
+  for (const char* choice : choices) popUp->AddChoice(UTF8String(choice));
+  popUp->SetCurrentSelection(selection);
+  dialog.AddControl(popUp);
+  return popUp;
+}
+
+std::shared_ptr<Dialog> NewDialog(const char* title) {
+  auto dialog = std::make_shared<Dialog>();
+  dialog->SetTitle(UTF8String(title));
+  return dialog;
+}
+
+// The dialog's OK test: check answers an empty message when all is well.
+template <class Check>
+void SetCheck(Dialog& dialog, Check check) {
+  dialog.SetValidationFunction([check](UTF8String& message) {
+    message = check();
+    return message.Units().empty();
+  });
+}
+
+// The pieces of a list typed with ';' between them, blanks around them dropped.
+std::vector<std::string> ListItems(const std::string& text) {
+  std::vector<std::string> items;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    if (!item.empty()) items.push_back(item);
+    start = end + 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttributesDialogOutput* output) {
+  auto dialog = NewDialog("Paste Attributes");
+  const std::vector<unsigned> last =
+      Preferences::Default()->Get<std::vector<unsigned>>("lastPasteAttributesKeys", std::vector<unsigned>());
+  UTF8String shown;
+  for (std::size_t i = 0; i < input->keys.size(); ++i)
+    if (std::find(last.begin(), last.end(), input->keys[i]) != last.end())
+      shown = shown.Units().empty() ? input->names[i] : shown + "; " + input->names[i];
+  auto list = std::make_shared<TextControl>(true);
+  list->SetTitle(UTF8String("Attributes"));
+  list->SetText(shown);
+  dialog->AddControl(list);
+  std::vector<unsigned> chosen;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    std::vector<bool> picked(input->keys.size(), false);
+    for (const std::string& item : ListItems(list->GetText().Units())) {
+      std::size_t i = 0;
+      while (i < input->names.size() && input->names[i].Units() != item) ++i;
+      if (i == input->names.size())
+        return Formatting::Substitute(UTF8String("There is no attribute named ^1."), UTF8String(item));
+      picked[i] = true;
+    }
+    chosen.clear();
+    for (std::size_t i = 0; i < picked.size(); ++i)
+      if (picked[i]) chosen.push_back(input->keys[i]);
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  Preferences::Default()->Set<std::vector<unsigned>>("lastPasteAttributesKeys", chosen);
+  output->keys = chosen;
+  return true;
+}
+
+bool RunGlobalMapScaleDialog(const GlobalMapScaleDialogInput* input, GlobalMapScaleDialogOutput* output) {
+  auto dialog = NewDialog("Nominal Scale");
+  NumberField denominator(*dialog, "Scale 1 :", 1 / input->scale);
+  const bool preservesMap = Preferences::Default()->Get<bool>("globalMapScaleDialogPreservesMap", false);
+  auto preserve = AddPopUp(*dialog, "Preserve", {"Resolution", "Map"}, preservesMap ? 1 : 0);
+  double scale = input->scale;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    double n = 0;
+    if (!denominator.Get(n) || !(n > 0)) return UTF8String("Invalid scale.");
+    scale = denominator.Changed() ? 1 / n : input->scale;
+    if (!(scale > 0) || !(input->resolution > 0)) return UTF8String("Invalid scale.");
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  const bool map = preserve->GetCurrentSelection() == 1;
+  Preferences::Default()->Set<bool>("globalMapScaleDialogPreservesMap", map);
+  output->scale = scale;
+  output->resolution = map ? input->resolution * input->scale / scale : input->resolution;
+  return true;
+}
+
+bool RunMapSizeDialog(const MapSizeDialogInput* input, MapSizeDialogOutput* output) {
+  auto dialog = NewDialog("Map Size");
+  NumberField width(*dialog, "Width (points)", input->width), height(*dialog, "Height (points)", input->height),
+      resolution(*dialog, "Resolution (pixels per point)", input->resolution);
+  const bool preservesMap = Preferences::Default()->Get<bool>("mapSizeDialogPreservesMap", false);
+  auto preserve = AddPopUp(*dialog, "Preserve", {"Size", "Map"}, preservesMap ? 1 : 0);
+  MapSizeDialogOutput result = *input;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    const UTF8String bad("Please provide a valid width, height, and resolution.");
+    MapSizeDialogOutput r = *input;
+    if (!width.Get(r.width) || !height.Get(r.height) || !resolution.Get(r.resolution)) return bad;
+    // Proportions are kept: a changed side scales the other.
+    if (width.Changed() && !height.Changed()) r.height = input->height * r.width / input->width;
+    if (height.Changed() && !width.Changed()) r.width = input->width * r.height / input->height;
+    if (resolution.Changed() && preserve->GetCurrentSelection() == 1 && !width.Changed() && !height.Changed()) {
+      r.width = input->width * input->resolution / r.resolution;
+      r.height = input->height * input->resolution / r.resolution;
+    }
+    if (!(r.width > 0) || !(r.height > 0) || !(r.resolution > 0) || !std::isfinite(r.width) ||
+        !std::isfinite(r.height))
+      return bad;
+    result = r;
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  Preferences::Default()->Set<bool>("mapSizeDialogPreservesMap", preserve->GetCurrentSelection() == 1);
+  *output = result;
+  return true;
+}
+
+bool RunStretchFactorDialog(const StretchFactorDialogInput* input, StretchFactorDialogOutput* output) {
+  auto dialog = NewDialog("Stretch Factor");
+  NumberField a(*dialog, "a", input->a), b(*dialog, "b", input->b), c(*dialog, "c", input->c),
+      d(*dialog, "d", input->d);
+  StretchFactorDialogOutput result = *input;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    StretchFactorDialogOutput r = *input;
+    if (!a.Get(r.a) || !b.Get(r.b) || !c.Get(r.c) || !d.Get(r.d))
+      return UTF8String("Please provide a non-zero width and height multiplier.");
+    // The columns' lengths are the width and height multipliers.
+    if (!(std::hypot(r.a, r.b) > 0) || !(std::hypot(r.c, r.d) > 0) || r.a * r.d - r.b * r.c == 0)
+      return UTF8String("Please provide a non-zero width and height multiplier.");
+    result = r;
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  *output = result;
+  return true;
+}
+
+bool RunProjectPointDialog(const ProjectPointDialogInput* input) {
+  auto dialog = NewDialog("Project Point");
+  NumberField latitude(*dialog, "Latitude", std::nan("")), longitude(*dialog, "Longitude", std::nan(""));
+  // Each OK shows the projected point and keeps the window open.
+  SetCheck(*dialog, [&]() -> UTF8String {
+    double phi = 0, lambda = 0;
+    if (!latitude.Get(phi) || !longitude.Get(lambda) || std::fabs(phi) > 90 || std::fabs(lambda) > 180)
+      return UTF8String("Please provide a valid latitude and longitude or clear the settings.");
+    const double toRadians = M_PI / 180;
+    const Vector2 p = (*input->projection)(SphericalCycle(phi * toRadians, lambda * toRadians), true);
+    return Formatting::StringPrintf("x = %.15g, y = %.15g", p.x, p.y);
+  });
+  DynamicUI::RunDialog(dialog);
+  return true;
+}
+
+bool RunUndistortedLocationDialog(const UndistortedLocationDialogInput* input,
+                                  UndistortedLocationDialogOutput* output) {
+  auto dialog = NewDialog("Undistorted Location");
+  NumberField latitude(*dialog, "Latitude", input->isSet ? input->latitude.Value() : std::nan("")),
+      longitude(*dialog, "Longitude", input->isSet ? input->longitude.Value() : std::nan(""));
+  UndistortedLocationDialogOutput result = *input;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    if (latitude.IsEmpty() && longitude.IsEmpty()) {
+      result = {vrm::DegreesLatitude(std::nan("")), vrm::DegreesLongitude(std::nan("")), false};
+      return UTF8String();
+    }
+    double phi = 0, lambda = 0;
+    if (!latitude.Get(phi) || !longitude.Get(lambda) || std::fabs(phi) > 90 || std::fabs(lambda) > 180)
+      return UTF8String("Please provide a valid latitude and longitude or clear the settings.");
+    result = {vrm::DegreesLatitude(phi), vrm::DegreesLongitude(lambda), true};
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  *output = result;
+  return true;
+}
+
+bool RunProjectionCenterDialog(const ProjectionCenterDialogInput* input, ProjectionCenterDialogOutput* output) {
+  auto dialog = NewDialog("Projection Center");
+  const double toDegrees = 180 / M_PI;
+  NumberField phi(*dialog, "Latitudinal", input->center.Phi().Value() * toDegrees),
+      lambda(*dialog, "Longitudinal", input->center.Lambda().Value() * toDegrees),
+      spin(*dialog, "Transversal", input->center.Spin().Value() * toDegrees);
+  auto policy = AddPopUp(*dialog, "Boundary", {"Relative to the graticule", "Moves with the projection center"},
+                         input->policy == 1 ? 1 : 0);
+  ProjectionCenterDialogOutput result{input->center, input->policy};
+  SetCheck(*dialog, [&]() -> UTF8String {
+    double p = 0, l = 0, s = 0;
+    if (!phi.Get(p) || !(std::fabs(p) <= 90)) return UTF8String("Latitudinal must be between -90 and 90 inclusive");
+    if (!lambda.Get(l) || !(std::fabs(l) <= 180))
+      return UTF8String("Longitudinal must be between -180 and 180 inclusive");
+    if (!spin.Get(s) || !(std::fabs(s) <= 180))
+      return UTF8String("Transversal must be between -180 and 180 inclusive");
+    result.center = input->center;
+    if (phi.Changed() || lambda.Changed() || spin.Changed())
+      result.center.Set(vrm::DegreesLatitude(p), vrm::DegreesLongitude(l), vrm::Degrees(s));
+    result.policy = static_cast<BoundaryPolicy>(policy->GetCurrentSelection());
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  *output = result;
+  return true;
+}
+
+bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput* output) {
+  auto dialog = NewDialog("Databases");
+  UTF8String shown;
+  for (const DatabaseAttr::Class& database : input->databases) {
+    if (!shown.Units().empty()) shown = shown + "; ";
+    shown = shown + database.fileLink.GetAbsolutePath();
+  }
+  auto list = std::make_shared<TextControl>(true);
+  list->SetTitle(UTF8String("Databases"));
+  list->SetText(shown);
+  dialog->AddControl(list);
+  std::vector<DatabaseAttr::Class> result;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    if (list->GetText() == shown) {
+      result = input->databases;
+      return UTF8String();
+    }
+    std::vector<DatabaseAttr::Class> databases;
+    for (const std::string& path : ListItems(list->GetText().Units())) {
+      DatabaseAttr::Class record;
+      UTF8String message;
+      if (!DatabaseAttr::CreateFromFile(UTF8String(path), record, message)) return message;
+      databases.push_back(record);
+    }
+    result = databases;
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  output->databases = result;
+  return true;
+}
+
+bool RunGraticuleDialog(const GraticuleDialogInput* input, GraticuleDialogOutput* output) {
+  auto dialog = NewDialog("Graticule");
+  NumberField parallels(*dialog, "Parallel spacing", input->graticule->ParallelSpacing().Value()),
+      meridians(*dialog, "Meridian spacing", input->graticule->MeridianSpacing().Value());
+  auto tropics = AddPopUp(*dialog, "Tropics", {"Off", "On"}, input->graticule->DrawTropics() ? 1 : 0);
+  auto polar = AddPopUp(*dialog, "Polar circles", {"Off", "On"}, input->graticule->DrawPolarCircles() ? 1 : 0);
+  Graticule::Ptr result;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    double p = 0, m = 0;
+    if (!parallels.Get(p) || !meridians.Get(m)) return UTF8String("Please provide valid graticule spacings.");
+    Graticule::Ptr graticule = input->graticule->Clone();
+    try {
+      if (parallels.Changed()) graticule->SetParallelSpacing(vrm::DegreesLatitude(p));
+      if (meridians.Changed()) graticule->SetMeridianSpacing(vrm::DegreesLongitude(m));
+    } catch (const std::exception& e) {
+      return UTF8String(e.what());
+    }
+    result = graticule;
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  result->SetTropics(tropics->GetCurrentSelection() == 1);
+  result->SetPolarCircles(polar->GetCurrentSelection() == 1);
+  output->graticule = result;
+  return true;
+}
+
+bool RunLineStylesDialog(const LineStylesDialogInput* input, LineStylesDialogOutput* output) {
+  auto dialog = NewDialog("Line Styles");
+  auto style = std::make_shared<PopUpControl>();
+  style->SetTitle(UTF8String("Style"));
+  std::vector<StyleHierarchy::Path> paths(input->pathsToShow.begin(), input->pathsToShow.end());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    style->AddChoice(paths[i].GetString());
+    if (paths[i] == StockStylePath::kGraticule) style->SetCurrentSelection(i);
+  }
+  dialog->AddControl(style);
+  auto draw = AddPopUp(*dialog, "Draw", {"Unchanged", "Off", "On"}, 0);
+  NumberField width(*dialog, "Width (points)", std::nan(""));
+  auto color = std::make_shared<TextControl>(true);
+  color->SetTitle(UTF8String("Color (red green blue, 0 to 1)"));
+  dialog->AddControl(color);
+  std::shared_ptr<LineStyles> result;
+  SetCheck(*dialog, [&]() -> UTF8String {
+    if (paths.empty()) return UTF8String("There is no line style to edit.");
+    const StyleHierarchy::Path& path = paths[std::min(style->GetCurrentSelection(), paths.size() - 1)];
+    LineStyle edited;
+    input->lineStyles->FindDefinition(path, edited);
+    if (draw->GetCurrentSelection() > 0) edited.SetDraw(draw->GetCurrentSelection() == 2);
+    double w = 0;
+    if (!width.IsEmpty()) {
+      if (!width.Get(w) || !(w >= 0)) return UTF8String("Please provide a valid line width.");
+      edited.SetWidth(static_cast<float>(w));
+    }
+    if (!color->GetText().Units().empty()) {
+      float r = 0, g = 0, b = 0;
+      char rest = 0;
+      if (std::sscanf(color->GetText().c_str(), "%f %f %f %c", &r, &g, &b, &rest) != 3 || !(r >= 0 && r <= 1) ||
+          !(g >= 0 && g <= 1) || !(b >= 0 && b <= 1))
+        return UTF8String("Please provide a colour as three numbers from 0 to 1.");
+      edited.SetColor(r, g, b);
+    }
+    result = input->lineStyles->Clone();
+    if (draw->GetCurrentSelection() > 0 || !width.IsEmpty() || !color->GetText().Units().empty())
+      result->AddDefinition(path, edited);
+    return UTF8String();
+  });
+  if (!DynamicUI::RunDialog(dialog)) return false;
+  output->lineStyles = result;
+  return true;
+}

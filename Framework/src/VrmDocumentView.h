@@ -1,0 +1,99 @@
+#pragma once
+// The portable logic of one document window's view: it owns the document's controller
+// and offers each menu command as a pair, Can…Action for the menu's validation and
+// …Action to perform it. The window's view catches and posts what an action lets
+// through. Main thread only.
+#include <array>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "DocumentController.h"
+#include "VrmViewBase.h"
+
+class VrmDocumentView : public VrmViewBase {
+ public:
+  // The zoom factors the view steps through, smallest first.
+  static constexpr std::array<double, 18> kZoomSteps = {0.05, 0.12, 0.25, 0.5, 0.75, 1,  1.25, 1.5, 2,
+                                                        3,    4,    6,    8,   12,   16, 24,   32,  40};
+  static bool IsZoomStep(double zoom);
+
+  VrmDocumentView(std::shared_ptr<Model> model, void* platformView, double zoom = 1);
+  ~VrmDocumentView() override;
+
+  // The lowest number no other living view of the model has.
+  unsigned GetInstanceNumber() const { return fInstanceNumber; }
+  const std::vector<double>& GetZoomSteps() const { return fZoomSteps; }
+  DocumentController& GetController() const { return *fController; }
+
+  // Edit actions.
+  bool CanUndoAction() const;
+  void UndoAction();
+  bool CanRedoAction() const;
+  void RedoAction();
+  bool CanCutAction() const;
+  void CutAction();
+  bool CanCopyAction() const;
+  void CopyAction();
+  bool CanPasteAction() const;
+  void PasteAction();
+  bool CanDeleteAction() const;
+  void DeleteAction();
+  bool CanSelectAllAction() const { return true; }
+  void SelectAllAction();
+  bool CanDeselectAllAction() const { return true; }
+  void DeselectAllAction() { DeselectAll(); }
+  bool CanBringToFrontAction() const;
+  void BringToFrontAction();
+  bool CanSendToBackAction() const;
+  void SendToBackAction();
+  bool CanBringForwardAction() const;
+  void BringForwardAction();
+  bool CanSendBackwardAction() const;
+  void SendBackwardAction();
+  bool CanGroupAction() const;
+  void GroupAction();
+  bool CanUngroupAction() const;
+  void UngroupAction();
+
+  // Map actions, on the selected maps (objects with map settings) and placed images.
+  bool ExactlyOneMapSelected() const;
+  bool AtLeastOneMapSelected() const;
+  Objects SelectedMaps() const;
+  bool CanAddLayerToPlacedImageAction() const;
+  bool CanSetPlacedImageResolutionAction() const;
+  void SetPlacedImageResolutionAction();
+  bool CanResetProjectionAction() const;
+  void ResetProjectionAction();
+  bool CanNominalScaleAction() const;
+  void NominalScaleAction();
+  bool CanMapSizeAction() const;
+  void MapSizeAction();
+  bool CanStretchFactorAction() const;
+  void StretchFactorAction();
+  bool CanProjectPointAction() const;
+  void ProjectPointAction();
+  // Whether a projection information setting is on; the command itself belongs to the
+  // projection catalogue.
+  bool CanGenerateInfosAction() const;
+  bool CanUndistortedLocationAction() const;
+  void UndistortedLocationAction();
+  bool CanProjectionCenterAction() const;
+  void ProjectionCenterAction();
+
+  // Copy and paste of map attributes.
+  bool CanCopyAttributesAction() const;
+  void CopyAttributesAction();
+  bool CanPasteAttributesAction() const;
+  void PasteAttributesAction();
+
+ private:
+  typedef std::set<std::pair<std::shared_ptr<Model>, unsigned>> InstanceSet;
+  static InstanceSet gViewInstanceSet;
+
+  std::shared_ptr<DocumentController> fController;
+  Objects fSavedSelection;
+  std::vector<double> fZoomSteps;
+  unsigned fInstanceNumber = 0;
+};

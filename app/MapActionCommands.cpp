@@ -1,0 +1,152 @@
+// Stands in for the view's map actions and the New Map Defaults menu: each option is
+// typed into, or chosen in, the dialog control it is named after, then OK is pressed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DocumentViewCommands.h"
+#include "HeadlessUI.h"
+#include "Platform.h"
+
+namespace {
+
+using Platform::DialogStep;
+
+// An option and the dialog control it answers; choices take "on" and "off".
+struct ControlOption {
+  const char* option;
+  const char* label;
+  enum { kText, kOnOff, kResolution } kind;
+};
+
+struct Command {
+  const char* name;
+  bool takesDocument;
+  std::vector<ControlOption> options;
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"reset-projection", true, {}},
+      {"placed-image-resolution", true, {{"--resolution", "Resolution", ControlOption::kResolution}}},
+      {"new-map-databases", false, {{"--databases", "Databases", ControlOption::kText}}},
+      {"new-map-graticule",
+       false,
+       {{"--parallel-spacing", "Parallel spacing", ControlOption::kText},
+        {"--meridian-spacing", "Meridian spacing", ControlOption::kText},
+        {"--tropics", "Tropics", ControlOption::kOnOff},
+        {"--polar-circles", "Polar circles", ControlOption::kOnOff}}},
+      {"new-map-line-styles",
+       false,
+       {{"--style", "Style", ControlOption::kText},
+        {"--draw", "Draw", ControlOption::kOnOff},
+        {"--width", "Width (points)", ControlOption::kText},
+        {"--color", "Color (red green blue, 0 to 1)", ControlOption::kText}}},
+      {"reset-new-map-databases", false, {}},
+      {"reset-new-map-graticule", false, {}},
+      {"reset-new-map-line-styles", false, {}},
+  };
+  return commands;
+}
+
+const Command* Find(const char* name) {
+  for (const Command& command : Commands())
+    if (std::strcmp(command.name, name) == 0) return &command;
+  return nullptr;
+}
+
+bool ParseIndices(const char* text, DocumentCommands::ItemIndices& out) {
+  std::string list(text);
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string piece = list.substr(start, end - start);
+    char* stop = nullptr;
+    const unsigned long index = std::strtoul(piece.c_str(), &stop, 10);
+    if (piece.empty() || *stop != 0 || piece[0] == '-' || index > 1000000) return false;
+    out.push_back(static_cast<unsigned>(index));
+    start = end + 1;
+  }
+  return true;
+}
+
+// The message of the last refusal the dialog showed.
+void PrintRefusal(const char* command) {
+  const std::vector<Platform::Alert> alerts = Platform::TakeShownAlerts();
+  for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)
+    if (it->title.Units() != "Assertion") {
+      std::fprintf(stderr, "varmolt %s: %s\n", command, it->information.c_str());
+      return;
+    }
+  std::fprintf(stderr, "varmolt %s: the dialog was not confirmed\n", command);
+}
+
+}  // namespace
+
+bool IsMapActionCommand(const char* name) { return Find(name) != nullptr; }
+
+int RunMapActionCommand(int argc, char** argv) {
+  const Command& command = *Find(argv[1]);
+  int next = 2;
+  UTF8String document;
+  if (command.takesDocument) {
+    if (argc < 3) {
+      std::fprintf(stderr, "varmolt %s: DOC is needed\n", command.name);
+      return 2;
+    }
+    document = UTF8String(argv[next++]);
+  }
+  DocumentCommands::ItemIndices select;
+  std::vector<DialogStep> steps;
+  for (int i = next; i < argc; ++i) {
+    bool known = false;
+    if (command.takesDocument && std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
+      known = ParseIndices(argv[++i], select);
+    } else {
+      for (const ControlOption& option : command.options)
+        if (std::strcmp(argv[i], option.option) == 0 && i + 1 < argc) {
+          const UTF8String label(option.label), value(argv[++i]);
+          switch (option.kind) {
+            case ControlOption::kText: steps.push_back(DialogStep::Type(label, value)); break;
+            case ControlOption::kOnOff:
+              known = value.Units() == "on" || value.Units() == "off";
+              steps.push_back(DialogStep::Choose(label, UTF8String(value.Units() == "on" ? "On" : "Off")));
+              break;
+            case ControlOption::kResolution:
+              steps.push_back(DialogStep::Choose(label, UTF8String("pixels/point")));
+              steps.push_back(DialogStep::Type(label, value));
+              break;
+          }
+          if (option.kind != ControlOption::kOnOff) known = true;
+        }
+    }
+    if (!known) {
+      std::fprintf(stderr, "varmolt %s: bad option %s\n", command.name, argv[i]);
+      return 2;
+    }
+  }
+  steps.push_back(DialogStep::Okay());
+  Platform::QueueDialogSteps(steps);
+  Platform::TakeShownDialogs();
+  Platform::TakeShownAlerts();
+
+  int status = 1;
+  if (std::strcmp(command.name, "reset-projection") == 0)
+    status = DocumentCommands::ResetProjection(document, select, &Platform::RunMainLoopFor);
+  else if (std::strcmp(command.name, "placed-image-resolution") == 0)
+    status = DocumentCommands::PlacedImageResolution(document, select, &Platform::RunMainLoopFor);
+  else
+    status = DocumentCommands::NewMapDefaults(command.name);
+
+  // A dialog that was not confirmed refused a value: nothing was saved.
+  const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
+  if (status == 0 && !dialogs.empty() && !dialogs.back().confirmed) {
+    PrintRefusal(command.name);
+    status = 2;
+  }
+  Platform::ClearScript();
+  Platform::RunMainLoopFor(0);
+  return status;
+}
