@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make run's main job: a real world map from the default world databases, written as
-# RUN/World.vrm3, World.pdf and World.tif (300 dpi). Usage: tools/run-world-map.sh BUILD RUN
-# with BUILD a built release folder. A failing step stops it.
+# RUN/World.vrm3, World.pdf, World.tif (300 dpi) and World.png (the window at zoom 1).
+# Usage: tools/run-world-map.sh BUILD RUN, with BUILD a built release folder.
+# A failing step stops it.
 set -eu
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -30,4 +31,5 @@ rm -f World.vrm3
 "$varmolt" size-to-content World.vrm3
 "$varmolt" export World.vrm3 World.pdf
 "$varmolt" export World.vrm3 World.tif --resolution 4.1666666666666667
-for written in World.pdf World.tif; do echo "$run/$written"; done
+"$varmolt" view World.vrm3 World.png
+for written in World.pdf World.tif World.png; do echo "$run/$written"; done

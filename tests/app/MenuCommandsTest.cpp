@@ -1,6 +1,7 @@
 // The program's document sub-commands, run as the user runs them, on a small world map
 // from the default databases; every file written is read back by an independent reader.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -104,6 +105,22 @@ RGB ReadTiffOverWhite(const std::string& path) {
   return image;
 }
 
+// A PNG as 8-bit RGB, read with libpng; empty when it cannot be read.
+RGB ReadPng(const std::string& path) {
+  RGB image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+    image.width = png.width, image.height = png.height;
+    image.pixels = std::move(pixels);
+  }
+  png_image_free(&png);
+  return image;
+}
+
 RGB ReadPPM(const std::string& path) {
   RGB image;
   std::ifstream in(path, std::ios::binary);
@@ -180,6 +197,29 @@ TEST_F(MenuCommandsRun, NewMapSizeToContentAndExports) {
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(compared, std::size_t(width) * height / 4);
   EXPECT_GT(coloured, 100u);  // the sea, not only the white page
+
+  // The window's picture at zoom 1: one pixel a point; white outside the map, and the
+  // sinusoidal being equal-area, the sea (blue, about 71 % of the globe) covers 55-75 %
+  // of the map, land and lines the rest.
+  ASSERT_EQ(Varmolt("view World.vrm3 World.png"), 0);
+  const RGB window = ReadPng(Path("World.png"));
+  ASSERT_NEAR(window.width, page.x, 1);
+  ASSERT_NEAR(window.height, page.y, 1);
+  std::size_t map = 0, sea = 0, edge = 0;
+  for (unsigned y = 0; y < window.height; ++y)
+    for (unsigned x = 0; x < window.width; ++x) {
+      const unsigned char* p = window.At(x, y);
+      const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+      const bool margin = x < 5 || y < 5 || x + 5 >= window.width || y + 5 >= window.height;
+      if (margin) edge += !white;
+      if (white || margin) continue;
+      ++map;
+      sea += p[2] > p[0] + 20 && p[2] > p[1];
+    }
+  EXPECT_EQ(edge, 0u);
+  ASSERT_GT(map, std::size_t(window.width) * window.height / 4);
+  EXPECT_GT(double(sea) / map, 0.55);
+  EXPECT_LT(double(sea) / map, 0.75);
 }
 
 TEST_F(MenuCommandsRun, ExportRefusals) {
