@@ -10,6 +10,7 @@
 #include "Complex.h"
 #include "DisplayListUtils.h"
 #include "DocumentCommands.h"
+#include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
@@ -21,6 +22,7 @@
 #include "TileCache.h"
 
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
+int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
 
 namespace {
 
@@ -37,7 +39,8 @@ void Usage() {
       "       varmolt size-to-content DOC [--margin POINTS]\n"
       "                                  fit DOC's page to its content (margin 36 points)\n"
       "       varmolt projection-menus [--selected NAME]... [--modifier]\n"
-      "                                  print the projection menus as they open for that selection\n");
+      "                                  print the projection menus as they open for that selection\n"
+      "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n");
 }
 
 int RunTests(const char* only) {
@@ -132,7 +135,7 @@ int RunSizeToContent(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunCommandLine(int argc, char** argv) {
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();
   {
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "new-map") == 0 && argc > 2) return RunNewMap(argc, argv);
     if (std::strcmp(argv[1], "size-to-content") == 0 && argc > 2) return RunSizeToContent(argc, argv);
     if (std::strcmp(argv[1], "projection-menus") == 0) return RunProjectionMenus(argc, argv);
+    if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {
@@ -164,4 +168,11 @@ int main(int argc, char** argv) {
   }
   Usage();
   return 2;
+}
+
+int main(int argc, char** argv) {
+  const int status = RunCommandLine(argc, argv);
+  // Documents still open go now, while the rendering-object manager lives.
+  DocumentFileHandlerManager::Instance()->ReleaseAllHandlers();
+  return status;
 }
