@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <atomic>
 #include <thread>
 
@@ -198,31 +199,23 @@ TEST_F(GeneralReprojectionDatabaseTest, ConcurrentLoadsWaitForOneLoad) {
   EXPECT_EQ(seen.load(), 4);
 }
 
-// splitmix64
-uint64_t Next(uint64_t& state) {
-  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 TEST_F(GeneralReprojectionDatabaseTest, DamagedDatabasesAreReadableOrGiveOneError) {
   const UTF8String good = Path("good.vrm3db");
   ASSERT_TRUE(GeneralReprojectionDatabase::SaveModel(ValidDocument("grd-fuzz.tif", 6, 3), good));
   const std::vector<uint8_t> bytes = FileBytes(good.Units());
-  uint64_t state = 84;
+  std::mt19937_64 rng(84);
   for (int round = 0; round < 150; ++round) {
     std::vector<uint8_t> damaged = bytes;
-    const uint64_t how = Next(state) % 4;
+    const uint64_t how = rng() % 4;
     if (how == 3) {
-      damaged.resize(Next(state) % damaged.size());
+      damaged.resize(rng() % damaged.size());
     } else {
       // Flip bytes near the end (the table of contents), anywhere, or in the head.
       const std::size_t span = how == 0 ? std::min<std::size_t>(64, damaged.size()) : damaged.size();
       const std::size_t base = how == 0 ? damaged.size() - span : 0;
-      for (uint64_t n = 1 + Next(state) % 3; n > 0; --n)
-        damaged[base + Next(state) % (how == 2 ? std::min<std::size_t>(span, 48) : span)] ^=
-            uint8_t(1 + Next(state) % 255);
+      for (uint64_t n = 1 + rng() % 3; n > 0; --n)
+        damaged[base + rng() % (how == 2 ? std::min<std::size_t>(span, 48) : span)] ^=
+            uint8_t(1 + rng() % 255);
     }
     const UTF8String path = Path("damaged.vrm3db");
     WriteFileBytes(path.Units(), damaged);
