@@ -10,6 +10,7 @@
 #include "Complex.h"
 #include "DisplayListUtils.h"
 #include "DocumentCommands.h"
+#include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "ExportCommand.h"
 #include "FrameworkServices.h"
@@ -25,6 +26,7 @@ int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
+int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
 
 namespace {
 
@@ -56,7 +58,8 @@ void Usage() {
       "       varmolt reset-new-map-databases | reset-new-map-graticule | reset-new-map-line-styles\n"
       "                                  the view's map actions and the new-map defaults, each\n"
       "                                  option typed into the dialog control it names (I, J:\n"
-      "                                  page items in drawing order)\n");
+      "                                  page items in drawing order)\n"
+      "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n");
 }
 
 int RunTests(const char* only) {
@@ -151,7 +154,7 @@ int RunSizeToContent(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunCommandLine(int argc, char** argv) {
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();
   {
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "export") == 0 && argc > 2) return RunExport(argc, argv);
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
+    if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {
@@ -186,4 +190,11 @@ int main(int argc, char** argv) {
   }
   Usage();
   return 2;
+}
+
+int main(int argc, char** argv) {
+  const int status = RunCommandLine(argc, argv);
+  // Documents still open go now, while the rendering-object manager lives.
+  DocumentFileHandlerManager::Instance()->ReleaseAllHandlers();
+  return status;
 }

@@ -111,6 +111,12 @@ std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::GetHandlerForMo
   return nullptr;
 }
 
+void DocumentFileHandlerManager::ReleaseAllHandlers() {
+  std::vector<std::shared_ptr<DocumentFileHandler>> handlers;
+  handlers.swap(fHandlers);
+  handlers.clear();
+}
+
 UTF8String DocumentFileHandlerManager::GetExportDefaultBaseNameForModel(const std::shared_ptr<Model>& model) const {
   const std::shared_ptr<DocumentFileHandler> handler = GetHandlerForModel(model);
   if (!handler || handler->GetFilename().empty()) return kUntitled;

@@ -9,13 +9,16 @@
 // Handlers live in shared pointers and, like the manager, on the main thread.
 // Releasing a handler destroys its document: what still renders in it is detached.
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "UTFString.h"
 
 class Model;
 class DocumentFileHandler;
+class PreferenceStore;
 
 // What the window layer does for handlers. On this platform the document class manages
 // its windows itself, and the default manager does nothing.
@@ -66,6 +69,34 @@ class DocumentFileHandler : public std::enable_shared_from_this<DocumentFileHand
   // "Untitled", or the file name without its folder.
   UTF8String GetWindowTitle() const;
 
+  // Saving (type 0 a document, type 1 a general reprojection database; another type
+  // throws "Unknown file type" before anything is written). The entry each adds to the
+  // persist history goes into the file only. On failure name, type, clean state and
+  // the model's history stay as they were.
+  // "Can't save untitled document." without a file name.
+  void Save();
+  // Takes over the name written and the type; adds the name to the recent files.
+  void SaveAs(const UTF8String& name, FileType type);
+  // Leaves the handler as it is; adds the name to the recent files.
+  void SaveACopy(const UTF8String& name, FileType type);
+  // Writes the model at name through a temporary beside it, renamed over it once
+  // complete. The writer's errors pass; a failure it reported (and posted) throws
+  // cancel_exception. The file at name is then untouched.
+  void SaveInto(const UTF8String& name, FileType type);
+  // Reopens the file and takes its document over; nothing changes when it cannot be read.
+  void Revert();
+
+  // Save when the handler has a name, else RunSaveAsUI.
+  void RunSaveUI();
+  // The document class of the window layer runs these; they do nothing here.
+  void RunSaveAsUI() {}
+  void RunSaveACopyUI() {}
+  void RunRevertUI() {}
+  // Exports the document as a general reprojection database through the save panel,
+  // or explains in an alert what such a document needs.
+  void RunExportDatabaseUI();
+  void RunPlatformExportDatabaseUI();
+
  private:
   std::shared_ptr<Model> fModel;
   UTF8String fFilename;
@@ -91,11 +122,57 @@ class DocumentFileHandlerManager {
   // The registered handler's file name without folder and last extension; "Untitled"
   // without a handler or a name.
   UTF8String GetExportDefaultBaseNameForModel(const std::shared_ptr<Model>& model) const;
+  // Releases every registered handler (and so their documents): the program calls it
+  // before it returns from main, while the rendering-object manager still lives.
+  void ReleaseAllHandlers();
+
+  // A new untitled document (1275 x 1275 points) with its handler, not registered.
+  static std::shared_ptr<DocumentFileHandler> New();
+  void RunNewUI();
+  // Opens a file by its content: a general reprojection database (type 1), a document
+  // (type 0), or a previous-version document (converted, type 0). Empty when no reader
+  // could read it (the reasons posted; the recent files stay as they were); the file
+  // layer's error when it cannot be opened at all. The handler is not registered.
+  std::shared_ptr<DocumentFileHandler> Open(const UTF8String& name);
+  // The registered handler of that file, brought to the front, or Open's handler.
+  std::shared_ptr<DocumentFileHandler> OpenWithUI(const UTF8String& name);
+  void RunOpenUI() {}
+
+  // The recent files ("application.recentFiles"), most recent first, at most
+  // kMaxRecentFiles; stored after every change. Failures to load or store are posted.
+  static constexpr std::size_t kMaxRecentFiles = 9;
+  void AddToRecents(const UTF8String& name);
+  void RemoveFromRecents(const UTF8String& name);
+  void ClearRecents();
+  // (menu text, path) pairs: the short name, or the path where two share a short name.
+  void GetRecents(std::vector<std::pair<UTF8String, UTF8String>>& out);
+  std::deque<UTF8String>* AccessRecentFiles();
+  // The list the store keeps: empty when missing or unreadable, at most kMaxRecentFiles.
+  static std::deque<UTF8String> ReadRecentFiles(const PreferenceStore& store);
+  void SaveRecentFiles();
+  // The file name without its folder and last extension.
+  static UTF8String ShortMenuNameOf(const UTF8String& path);
+  static UTF8String LongMenuNameOf(const UTF8String& path) { return path; }
 
  private:
   DocumentFileHandlerManager() = default;
 
   std::vector<std::shared_ptr<DocumentFileHandler>> fHandlers;
+  std::unique_ptr<std::deque<UTF8String>> fRecentFiles;
+};
+
+// Keeps a model's persist history as it was when made: entries added while it lives
+// are written into the file being saved, not kept in memory.
+class PersistHistorySaver {
+ public:
+  explicit PersistHistorySaver(std::shared_ptr<Model> model);
+  ~PersistHistorySaver();
+  PersistHistorySaver(const PersistHistorySaver&) = delete;
+  PersistHistorySaver& operator=(const PersistHistorySaver&) = delete;
+
+ private:
+  std::shared_ptr<Model> fModel;
+  std::vector<std::pair<std::string, std::string>> fHistory;
 };
 
 namespace VrmDocumentUtils {

@@ -1,6 +1,168 @@
+// The general reprojection database: recognising it, loading its document, and
+// reading and writing it as a document.
 #include "GeneralReprojectionDatabase.h"
 
+#include "ArchiveFile.h"
+#include "CoreUI/ProgressRunner.h"
+#include "MapPageItem.h"
+#include "MapPageItemChurn.h"
+#include "Model.h"
 #include "PixelArchive.h"
+#include "PlacedImage.h"
+#include "PlacedImageChurn.h"
+#include "Progress.h"
+#include "ReplacingFile.h"
+#include "TiledImageUtils.h"
+#include "VrmDocument.h"
+#include "VrmDocumentFile.h"
 
-GeneralReprojectionDatabase::GeneralReprojectionDatabase(const UTF8String& path)
-    : fFile(File::Open(path, File::kReadOnly)) {}
+// A stored format: it never changes.
+const unsigned char gGeneralReprojectionDatabaseGUID[16] = {0x72, 0xe2, 0x35, 0x41, 0x9c, 0x8a, 0x47, 0x71,
+                                                            0xae, 0x38, 0x4a, 0xf9, 0x91, 0xde, 0x53, 0x8a};
+
+namespace {
+
+const char* const kDocumentSubFile = "document";
+const char* const kPixelArchiveSubFile = "pixel_archive";
+constexpr std::size_t kStreamBufferBytes = 65536;
+
+}  // namespace
+
+InvalidGeneralReprojectionDatabase::InvalidGeneralReprojectionDatabase()
+    : Formatting::Exception(
+          "Invalid general reprojection database; doesn't contain one placed image to reproject and one reference "
+          "map.") {}
+
+bool FindMapAndImage(const std::shared_ptr<Model>& model, std::shared_ptr<MapPageItem>& map,
+                     std::shared_ptr<PlacedImage>& image) {
+  const std::shared_ptr<ModelObject> group = model ? VrmDocumentUtils::GetEnclosingGroupOf(model) : nullptr;
+  if (!group) throw InvalidGeneralReprojectionDatabase();
+  std::vector<std::shared_ptr<ModelObject>> children;
+  group->GetAllChildren(children);
+  for (const auto& child : children) {
+    if (!map) map = std::dynamic_pointer_cast<MapPageItem>(child);
+    if (!image) image = std::dynamic_pointer_cast<PlacedImage>(child);
+  }
+  return map && image;
+}
+
+// ---------------------------------------------------------------------------
+// As a raster database
+
+bool GeneralReprojectionDatabase::CanRead(const UTF8String& name) {
+  const std::shared_ptr<File::IFileAccess> file = File::Open(name, File::kReadOnly);
+  try {
+    return ArchiveFile::Reader(file, gGeneralReprojectionDatabaseGUID).IsReadable();
+  } catch (const File::Exception&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;  // a damaged table: left to the other readers
+  }
+}
+
+GeneralReprojectionDatabase::GeneralReprojectionDatabase(const UTF8String& name) {
+  const ArchiveFile::Reader archive(File::Open(name, File::kReadOnly), gGeneralReprojectionDatabaseGUID);
+  if (!archive.IsReadable()) return;
+  fDocumentSubFile = archive.AccessSubFile(std::string(kDocumentSubFile));
+  fPixelArchive = std::make_unique<PixelArchive::Reader>(archive.AccessSubFile(std::string(kPixelArchiveSubFile)));
+  if (!fPixelArchive->IsReadable()) throw InvalidGeneralReprojectionDatabase();
+  fReadable = true;
+}
+
+GeneralReprojectionDatabase::~GeneralReprojectionDatabase() = default;
+
+void GeneralReprojectionDatabase::LazyModelLoad() {
+  fLoadOnce.execute([this] { Load(); });
+  if (fLoadFailed) throw InvalidGeneralReprojectionDatabase();
+}
+
+void GeneralReprojectionDatabase::Load() {
+  if (fModel || !fDocumentSubFile) return;
+  PersistFileIStream is(fDocumentSubFile, false, kStreamBufferBytes);
+  is.SetPolicy(kInhibitPlacedImageReloadingPolicy, "true");
+  is.SetPolicy(MapPageItemChurn::kInhibitRedrawingPolicy, "true");
+  fModel = VrmDocumentUtils::ReconstituteDocumentFromStream(is, false);
+  if (!fModel) throw InvalidGeneralReprojectionDatabase();
+  // The model stays kept, so that a later call does no second load.
+  fLoadFailed = true;
+  fLoadFailed = !FindMapAndImage(fModel, fMap, fImage);
+  if (!fLoadFailed) fDocumentSubFile.reset();
+}
+
+bool GeneralReprojectionDatabase::IsValidModel(const std::shared_ptr<Model>& model) {
+  std::shared_ptr<MapPageItem> map;
+  std::shared_ptr<PlacedImage> image;
+  try {
+    return FindMapAndImage(model, map, image) && image->GetGeneralReprojectionDatabaseImage() != nullptr;
+  } catch (const InvalidGeneralReprojectionDatabase&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// As a document
+
+void GeneralReprojectionDatabaseLoadModelThread::run() {
+  Progress::Context progress(0, 1, UTF8String("Opening general reprojection database"));
+  const ArchiveFile::Reader archive(File::Open(fName, File::kReadOnly), gGeneralReprojectionDatabaseGUID);
+  if (!archive.IsReadable()) return;
+  std::shared_ptr<Model> model;
+  {
+    PersistFileIStream is(archive.AccessSubFile(std::string(kDocumentSubFile)), true, kStreamBufferBytes);
+    is.SetPolicy(kInhibitPlacedImageReloadingPolicy, "true");
+    model = VrmDocumentUtils::ReconstituteDocumentFromStream(is, false);
+  }
+  if (!model) throw InvalidGeneralReprojectionDatabase();
+  std::shared_ptr<MapPageItem> map;
+  std::shared_ptr<PlacedImage> image;
+  if (!FindMapAndImage(model, map, image)) throw InvalidGeneralReprojectionDatabase();
+  PixelArchive::Reader pixels(archive.AccessSubFile(std::string(kPixelArchiveSubFile)));
+  if (!pixels.IsReadable()) throw InvalidGeneralReprojectionDatabase();
+  image->SetGeneralReprojectionDatabaseImage(&pixels);
+  fResult = std::move(model);
+}
+
+void GeneralReprojectionDatabaseSaveModelThread::run() {
+  Progress::Context progress(0, 1, UTF8String("Saving general reprojection database"));
+  std::shared_ptr<MapPageItem> map;
+  std::shared_ptr<PlacedImage> image;
+  if (!FindMapAndImage(fModel, map, image)) throw InvalidGeneralReprojectionDatabase();
+  const std::shared_ptr<const ITiledImage> pixels = image->GetGeneralReprojectionDatabaseImage();
+  if (!pixels) throw InvalidGeneralReprojectionDatabase();
+
+  File::ReplacingFile target(fName);
+  {
+    ArchiveFile::Writer archive(target.GetFile(), gGeneralReprojectionDatabaseGUID);
+    {
+      const std::shared_ptr<File::IFileAccess> document = archive.BeginSubFile(kDocumentSubFile);
+      {
+        PersistFileOStream os(document, true, kStreamBufferBytes);
+        if (!VrmDocumentUtils::PersistDocumentToStream(fModel, os, false)) return;
+        os.Flush();
+      }
+      archive.EndSubFile(document);
+    }
+    {
+      const std::shared_ptr<File::IFileAccess> archived = archive.BeginSubFile(kPixelArchiveSubFile);
+      TiledImageUtils::WriteImageToPixelArchive(pixels, archived, true);
+      archive.EndSubFile(archived);
+    }
+    archive.Finalize();
+  }
+  target.Commit();
+  fDone = true;
+}
+
+std::shared_ptr<Model> GeneralReprojectionDatabase::LoadModel(const UTF8String& name) {
+  GeneralReprojectionDatabaseLoadModelThread thread(name);
+  Progress::RunThreadWithDeterminateProgress(thread);
+  std::shared_ptr<Model> model = thread.GetResult();
+  if (model) model->HandOverToCurrentThread();
+  return model;
+}
+
+bool GeneralReprojectionDatabase::SaveModel(std::shared_ptr<Model> model, const UTF8String& name) {
+  GeneralReprojectionDatabaseSaveModelThread thread(std::move(model), name);
+  Progress::RunThreadWithDeterminateProgress(thread);
+  return thread.IsDone();
+}

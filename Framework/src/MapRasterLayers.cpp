@@ -59,9 +59,10 @@ bool DrawDatabase(const UTF8String& path, const DatabaseAttr::Class& database,
     return false;  // cannot be opened: skipped without a message
   }
   if (!reader->IsReadable()) return false;
-  if (const GeneralReprojectionDatabase* general = reader->GetGeneralReprojectionDatabase()) {
-    // Documents that place their image by a reference map are not read as databases yet.
-    (void)general;
+  if (GeneralReprojectionDatabase* general = reader->GetGeneralReprojectionDatabase()) {
+    // A document without its map and image ends the layer; one that has them is not
+    // drawn through its reference map yet.
+    general->LazyModelLoad();
     return false;
   }
   const std::shared_ptr<IFullProjection> target = TargetProjection(d, database.assignedDatum);
@@ -113,6 +114,8 @@ void Reprojection(Warnings& warnings, uint32_t index, MapPageItemChurnDescriptor
     try {
       DrawDatabase(path, database, d, model);
     } catch (const cancel_exception&) {
+      throw;
+    } catch (const InvalidGeneralReprojectionDatabase&) {
       throw;
     } catch (const std::exception& e) {
       // A database that fails while it is read leaves the others to draw.

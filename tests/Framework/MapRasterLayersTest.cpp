@@ -12,6 +12,7 @@
 #include "DistortionMap.h"
 #include "Formatting.h"
 #include "MapPageItemRenderer.h"
+#include "GeneralReprojectionDatabaseFixtures.h"
 #include "MapRenderingFixtures.h"
 #include "MessageOf.h"
 #include "TiledImageFilters.h"
@@ -202,6 +203,22 @@ TEST_F(RasterLayer, CancellationEndsTheLayer) {
   } cancelling(flag);
   EXPECT_THROW(Render::Reprojection(warnings, 0, d, cancelling), cancel_exception);
   EXPECT_EQ(cancelling.calls, 1);
+}
+
+TEST_F(RasterLayer, AnInvalidGeneralReprojectionDatabaseEndsTheLayer) {
+  const std::string path = RasterScratchPath("MapRasterLayersTest-nomap.vrm3db");
+  GeneralReprojectionDatabaseFixtures::WriteDatabaseWithoutMap(
+      UTF8String(path.c_str()), PlacedImageFixtures::GrayTIFF("MapRasterLayersTest-nomap.tif", 4, 2));
+  Class d = WorldMap();
+  d.databases = {AttrOf(path, DatabaseAttr::kRasterDatabase), red.Attr()};
+  d.Refresh();
+  EXPECT_EQ(MessageOf([&] { Render::Reprojection(warnings, 0, d, keep); }),
+            "Invalid general reprojection database; doesn't contain one placed image to reproject and one reference "
+            "map.");
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_TRUE(keep.image);
+  EXPECT_EQ(PixelOf(*keep.image, d.rangeWidth / 2, d.rangeHeight / 2), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  std::remove(path.c_str());
 }
 
 // ---------------------------------------------------------------------------
