@@ -45,10 +45,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return v;
 }
 
-// mpmath at 100 digits (mp.dps = 100; nstr(value, 95)):
-//   sqrt(2), 2 * (3 + 2 * sqrt(2)), 3 + 2 * sqrt(2), and the Eisenlohr scale
+// python3-mpmath at 100 digits, printed by
+//   python3 -c 'from mpmath import *; mp.dps = 100; print(nstr(sqrt(2), 95))'
+// and likewise for 2 * (3 + 2 * sqrt(2)), 3 + 2 * sqrt(2) and the Eisenlohr scale
 //   |(-fScale/2) (1 + T^2) e^(i lam) (N1 s + sqrt2 N2) / (2 C^2 Q s)| with T = tan((pi/2 - |phi|)/2),
-//   z = T e^(i lam), s = sqrt(z), C = (1 + sqrt2 s + z)^2, Q = sqrt(C).
+//   z = T e^(i lam), s = sqrt(z), C = (1 + sqrt2 s + z)^2, Q = sqrt(C) and the polynomials N1, N2
+//   of EisenlohrA in mpmath's complex arithmetic.
 const char* const kSqrt2 =
     "1.4142135623730950488016887242096980785696718753769480731766797379907324784621070388503875343276";
 const char* const kFScale =
