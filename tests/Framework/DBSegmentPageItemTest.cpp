@@ -9,11 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <cairo.h>
+
+#include "CairoGraphicsPort.h"
 #include "CoreUI/HeadlessFixture.h"
 #include "CoreUI/UIDrawing.h"
 #include "DocumentOutput.h"
 #include "DrawContext.h"
 #include "ModelFixtures.h"
+#include "OffscreenDocumentView.h"
 #include "PathPort.h"
 #include "PendingMessages.h"
 #include "SettingsFiles.h"
@@ -306,6 +310,36 @@ TEST_F(DatabaseEditing, PolygonsFillBelowNothingOfThreePointsAndOutputTheirBox) 
   const Rect2 before = segment->GetDrawRect();
   segment->Translate(Vector2(100, 100));
   EXPECT_EQ(segment->GetDrawRect().x0, before.x0);
+}
+
+TEST_F(DatabaseEditing, ItemsDrawThroughTheViewsCairoContext) {
+  const auto poly = Poly(0x00FF00, {Vector2(10, 10), Vector2(60, 10), Vector2(60, 60), Vector2(10, 60)});
+  OffscreenDocumentView view(model, 80, 80);
+  view.Draw();
+  EXPECT_EQ(view.GetPixel(30, 30), (OffscreenDocumentView::Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(view.GetPixel(70, 70), (OffscreenDocumentView::Pixel{255, 255, 255, 255}));
+
+  // The end marks are drawn without antialiasing, which the item's save and restore
+  // put back.
+  const auto segment = Add(Line({{45, -135}, {45, -90}}));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_t* cr = cairo_create(surface);
+  {
+    CairoGraphicsPort port(cr, true);
+    CoreUI::CurrentGraphicsPortScope scope(&port, cr);
+    segment->DrawExtrasWhenSelected(Context(GraphicsMatrix(0.001, 0, 0, 0.001, 0, 0)));
+  }
+  EXPECT_EQ(cairo_get_antialias(cr), CAIRO_ANTIALIAS_DEFAULT);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (const auto& [x, y] : {std::pair{44, 44}, std::pair{46, 46}, std::pair{89, 44}, std::pair{91, 46}}) {
+    uint32_t pixel;
+    std::memcpy(&pixel, data + y * stride + x * 4, 4);
+    EXPECT_EQ(pixel, 0xFF0000FFu) << x << "," << y;  // opaque blue, premultiplied ARGB
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 // ---------------------------------------------------------------------------
