@@ -50,6 +50,17 @@ std::vector<uint64_t> Words(const std::vector<DBSegment>& points) {
   return out;
 }
 
+// Runs f, which must fail with the message.
+template <class F>
+void ExpectError(F f, const std::string& message) {
+  try {
+    f();
+    ADD_FAILURE() << "no error; expected " << message;
+  } catch (const std::exception& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+}
+
 const char* kLargePages = "<specialsettings><document max_linear_points='360000' /></specialsettings>";
 
 class DatabaseEditing : public HeadlessUI {
@@ -349,12 +360,7 @@ TEST_F(DatabaseEditing, ClosingNeedsThreePointsAndMovesTheFirstOntoTheLast) {
   const auto two = Add(Line({{0, 0}, {10, 10}}));
   const auto words = Words(two->GetPoints());
   model->GetTransactionManager()->ClearUndoRedoHistory();
-  try {
-    JoinSelectedPaths(two, nullptr);
-    FAIL();
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Join: can't close segment");
-  }
+  ExpectError([&] { JoinSelectedPaths(two, nullptr); }, "Join: can't close segment");
   EXPECT_EQ(Words(two->GetPoints()), words);
   EXPECT_FALSE(model->GetTransactionManager()->CanUndo());
 
@@ -380,12 +386,8 @@ TEST_F(DatabaseEditing, JoiningTakesTheFirstCoverageAndUndoesInOneStep) {
   const auto other = Add(Line({{50, 50}, {51, 51}}), "Coverage/Drainage/River");
   model->GetTransactionManager()->ClearUndoRedoHistory();
 
-  try {
-    JoinSelectedPaths(itemA, other);
-    FAIL();
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Can't join segments with different coverages Coverage/Ocean/Coast and Coverage/Drainage/River");
-  }
+  ExpectError([&] { JoinSelectedPaths(itemA, other); },
+              "Can't join segments with different coverages Coverage/Ocean/Coast and Coverage/Drainage/River");
   EXPECT_EQ(Items().size(), 3u);
   EXPECT_FALSE(model->GetTransactionManager()->CanUndo());
 
@@ -426,21 +428,12 @@ class DatabaseImport : public DatabaseEditing {
 
 TEST_F(DatabaseImport, RefusesSmallPagesAndUnknownFiles) {
   const std::string text = Write("edit-import.txt", "a\tb\t2\n1\t2\n3\t4\n");
-  try {
-    ImportDatabaseForEdit(model, UTF8String(text));
-    FAIL();
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(),
-                 "This function needs to create an exceptionally large document.  You must put <document "
-                 "max_linear_points='360000' /> or more in specialsettings.xml");
-  }
+  ExpectError([&] { ImportDatabaseForEdit(model, UTF8String(text)); },
+              "This function needs to create an exceptionally large document.  You must put <document "
+              "max_linear_points='360000' /> or more in specialsettings.xml");
   SettingsFiles settings(kLargePages, "");
-  try {
-    ImportDatabaseForEdit(model, UTF8String(Write("edit-import.unknown", "x")));
-    FAIL();
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Unrecognized vector database type");
-  }
+  ExpectError([&] { ImportDatabaseForEdit(model, UTF8String(Write("edit-import.unknown", "x"))); },
+              "Unrecognized vector database type");
   EXPECT_TRUE(Items().empty());
   EXPECT_FALSE(model->GetTransactionManager()->CanUndo());
 }
