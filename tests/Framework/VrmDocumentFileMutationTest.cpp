@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "DBSegmentPageItem.h"
 #include "DocumentFileFixtures.h"
 #include "HeadlessUI.h"
 #include "PendingMessages.h"
 #include "Platform.h"
 #include "Preferences.h"
+#include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 
 namespace {
@@ -100,6 +102,23 @@ std::vector<Case> Mutations(const Saved& saved, std::mt19937& random) {
   return cases;
 }
 
+// A document holding the two database-editing items: a segment and a polygon.
+std::shared_ptr<Model> MakeEditingDocument() {
+  const auto model = MakeTestDocument({8}, 0, 0);
+  ExceptionSafeModelTransaction transaction(model);
+  const auto group = VrmDocumentUtils::GetEnclosingGroupOf(model);
+  std::vector<DBSegment> points;
+  for (int i = 0; i < 6; ++i) points.push_back(DBSegment{CompactSphere(Spherical(0.1 * i, 0.2 * i, 0)), i, -i});
+  ImportSegmentIntoModel(model, StyleHierarchy::Path("Coverage/Ocean/Coast"), points);
+  const auto poly = std::dynamic_pointer_cast<ColoredPoly>(ModelObject::CreateObject(model, ClassID("CPoly")));
+  poly->MoveObjectInto(group, ModelObject::kAppend);
+  poly->SetColor(0x336699);
+  for (int i = 0; i < 4; ++i) poly->AddPoint(Vector2(10 * i, 5 * (i % 2)));
+  transaction.Commit();
+  model->GetTransactionManager()->ClearUndoRedoHistory();
+  return model;
+}
+
 }  // namespace
 
 TEST(DocumentFileMutation, EveryCaseEndsInADocumentOrOneError) {
@@ -111,6 +130,7 @@ TEST(DocumentFileMutation, EveryCaseEndsInADocumentOrOneError) {
       Save("LZJB", MakeTestDocument({1, 2, 3}, 600, 500), true, true, folder),
       Save("zlib", MakeTestDocument({4, 5}, 30, 20), true, false, folder),
       Save("plain", MakeTestDocument({6, 7}, 24, 16), false, true, folder),
+      Save("editing items", MakeEditingDocument(), false, true, folder),
   };
   EXPECT_EQ(documents[0].blocksAt.size(), 2u);
   std::mt19937 random(20240607u);

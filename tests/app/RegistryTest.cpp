@@ -144,6 +144,5 @@ TEST(Registries, DocumentClassesThatHaveLanded) {
   std::vector<std::string> landed;
   for (const char* id : classes)
     if (ModelObject::IsClassRegistered(ClassID(id))) landed.push_back(id);
-  EXPECT_EQ(landed, (std::vector<std::string>{"DocPrefs", "Document", "Group", "MapPageItem", "PImage", "TextPageItem",
-                                              "VectorTestItem"}));
+  EXPECT_EQ(landed, std::vector<std::string>(std::begin(classes), std::end(classes)));
 }
