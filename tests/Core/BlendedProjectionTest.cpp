@@ -1,0 +1,181 @@
+// The blended projection, its datum blend, its outline and its smooth curve.
+#include "BlendedProjection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../Framework/MapRenderingFixtures.h"
+#include "../projections/ProjectionChecks.h"
+#include "BlendedProjectionOutline.h"
+#include "Datum.h"
+#include "DistanceUnitsAgent.h"
+#include "Ellipsoid.h"
+#include "FullProjection.h"
+#include "MapPageItemChurnDescriptor.h"
+#include "ProjectionParameters.h"
+
+using MapPageItemChurnDescriptor::Class;
+using projection_checks::ProjOperation;
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+
+// A refreshed world map of the named projection on the unit-free default sphere.
+Class WorldOf(const char* name, double pixelsPerDegree = 1) {
+  Class d = WorldMapRecord(pixelsPerDegree);
+  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String(name))->DefaultAspect();
+  d.name = UTF8String(name);
+  d.parameters = f->GetDefaultParameters();
+  d.center = f->DefaultCenter();
+  d.interruption = f->DefaultInterruption();
+  d.Refresh();
+  return d;
+}
+
+std::shared_ptr<IFullProjection> Complete(const Class& d) {
+  return NewFullProjection(d.mapFullProjection->Clone(), d.mapFullProjection->GetDatum());
+}
+
+std::shared_ptr<BlendedProjection::Class> Blend(const Class& a, const Class& b, double t) {
+  return BlendedProjection::NewBlend(UnitInterval(t), 1.0, false, a.center, a, b, Complete(a), Complete(b));
+}
+
+// A full projection that claims more cycles than the registered ones have.
+class Cycling : public FullProjection {
+ public:
+  using FullProjection::FullProjection;
+
+ protected:
+  int32_t CycleCountImpl() const override { return 3; }
+};
+
+}  // namespace
+
+TEST(BlendedProjection, EndsAndMidpointFollowTheTwoProjections) {
+  const Class a = WorldOf("plate carrée"), b = WorldOf("cylindric equal-area");
+  const auto first = Complete(a), second = Complete(b);
+  const auto at0 = Blend(a, b, 0), at1 = Blend(a, b, 1);
+  // The registered projections themselves against PROJ's (the equal-area cylindric's
+  // default standard parallel is 30°).
+  const auto registered = [](const char* name) {
+    const auto p = projection_checks::Registered(name);
+    return NewFullProjection(p, p->GetDatum());
+  };
+  const auto half = BlendedProjection::NewBlend(UnitInterval(0.5), 1.0, false, a.center, a, b,
+                                                registered("plate carrée"), registered("cylindric equal-area"));
+  const ProjOperation eqc("+proj=eqc +R=1"), cea("+proj=cea +R=1 +lat_ts=30");
+  ASSERT_TRUE(eqc.Valid() && cea.Valid());
+  for (double lat = -85; lat <= 85; lat += 17)
+    for (double lon = -175; lon <= 175; lon += 25) {
+      const SphericalCycle p(lat * kDeg, lon * kDeg);
+      const Vector2 f = (*first)(p), s = (*second)(p), v0 = (*at0)(p), v1 = (*at1)(p), m = (*half)(p);
+      EXPECT_EQ(v0.x, f.x);
+      EXPECT_EQ(v0.y, f.y);
+      EXPECT_EQ(v1.x, s.x);
+      EXPECT_EQ(v1.y, s.y);
+      const Vector2 r1 = eqc.Forward(p.phi, p.lambda), r2 = cea.Forward(p.phi, p.lambda);
+      EXPECT_NEAR(m.x, (r1.x + r2.x) / 2, 1e-12) << lat << " " << lon;
+      EXPECT_NEAR(m.y, (r1.y + r2.y) / 2, 1e-12) << lat << " " << lon;
+    }
+}
+
+TEST(BlendedProjection, InverseRoundTripsAndAnswersNothingOutside) {
+  const auto half = Blend(WorldOf("plate carrée"), WorldOf("cylindric equal-area"), 0.5);
+  for (double lat = -80; lat <= 80; lat += 20)
+    for (double lon = -170; lon <= 170; lon += 34) {
+      const SphericalCycle p(lat * kDeg, lon * kDeg);
+      const SphericalCycle q = (*half)((*half)(p));
+      EXPECT_NEAR(q.phi, p.phi, 1e-9) << lat << " " << lon;
+      EXPECT_NEAR(q.lambda, p.lambda, 1e-9) << lat << " " << lon;
+    }
+  EXPECT_TRUE(half->InRange((*half)(SphericalCycle(0.3, 1.0))));
+  const SphericalCycle outside = (*half)(Vector2(5, 5));
+  EXPECT_TRUE(std::isnan(outside.phi));
+  EXPECT_FALSE(half->InRange(Vector2(5, 5)));
+  // A clone builds its own inverse.
+  const auto clone = half->Clone();
+  const SphericalCycle c = (*clone)((*clone)(SphericalCycle(0.2, -0.4)));
+  EXPECT_NEAR(c.phi, 0.2, 1e-9);
+  EXPECT_NEAR(c.lambda, -0.4, 1e-9);
+}
+
+TEST(BlendedProjection, ParametersCentresAndIncompatibleCycles) {
+  const Class a = WorldOf("plate carrée"), b = WorldOf("cylindric equal-area");
+  const auto blend = Blend(a, b, 0.25);
+  const auto parameters = blend->GetParameters();
+  ASSERT_EQ(parameters->size(), 1u);
+  const auto& ratio = dynamic_cast<const RealParameterValue&>(*(*parameters)[0]);
+  EXPECT_EQ(ratio.Get(), 0.25);
+  EXPECT_EQ(ratio.GetTitle(), UTF8String("Parent’s ratio 0 ≤ p ≤ 1: "));
+  EXPECT_EQ(blend->GetVersion().Value(), 768);
+
+  const ProjectionCenter moved(vrm::Latitude(0.1), vrm::Longitude(0.2), vrm::Radians(0.3));
+  blend->SetCenter(moved);
+  EXPECT_EQ(blend->GetCenterSetting().Lambda().Value(), 0.2);
+  EXPECT_EQ(blend->ImplementsCenter().Lambda().Value(), a.center.Lambda().Value());
+  EXPECT_EQ(blend->GetAspectCenter().Lambda().Value(), a.center.Lambda().Value());
+
+  const auto cycling = std::make_shared<Cycling>(a.mapFullProjection->Clone(), a.mapFullProjection->GetDatum());
+  try {
+    BlendedProjection::NewBlend(UnitInterval(0.5), 1, false, a.center, a, b, Complete(a), cycling);
+    FAIL() << "no error";
+  } catch (const BlendedProjection::Error& e) {
+    EXPECT_EQ(e.Code(), 2u);
+    EXPECT_STREQ(e.what(), "Blended projection: The two projections are incompatible.");
+  }
+}
+
+TEST(BlendedProjection, DatumsBlendLinearly) {
+  const Datum wgs84 = DefaultEllipsoidalDatum();
+  const Datum unit(Ellipsoid(UTF8String("unit"), DistanceUnits(NewMeterAgent(), 1), DistanceUnits(NewMeterAgent(), 1),
+                             kNoEPSGCode));
+  const auto mixed = BlendedProjection::BlendDatums(wgs84, 0.5, unit, 0.5);
+  EXPECT_NEAR(mixed->SemimajorAxis(), (6378137.0 + 1) / 2, 1e-6);
+  EXPECT_NEAR(mixed->Flattening(), wgs84.Flattening() / 2, 1e-15);
+
+  const Datum big(Ellipsoid(UTF8String("big"), DistanceUnits(NewMeterAgent(), 3), DistanceUnits(NewMeterAgent(), 3),
+                            kNoEPSGCode));
+  const auto spheres = BlendedProjection::BlendDatums(unit, 0.5, big, 0.5);
+  EXPECT_FALSE(spheres->IsEllipsoidal());
+  EXPECT_DOUBLE_EQ(spheres->SemimajorAxis(), 2);
+  EXPECT_DOUBLE_EQ(spheres->SemiminorAxis(), 2);
+
+  // Weights beyond the two datums push the flattening below 0.
+  EXPECT_THROW(BlendedProjection::BlendDatums(wgs84, -1, unit, 2), std::exception);
+  try {
+    BlendedProjection::BlendDatums(wgs84, -1, unit, 2);
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "RangeError: rangeUnderflow");
+  }
+}
+
+TEST(BlendedProjection, CurvePassesItsSamples) {
+  auto points = std::make_shared<std::vector<Vector2>>(
+      std::vector<Vector2>{{0, 0}, {1, 0.5}, {2, 0}, {3, -1}, {4, 0}, {5, 2}});
+  const BlendedProjection::BlendedCurve curve(points);
+  std::vector<double> c{0};
+  for (std::size_t i = 1; i < points->size(); ++i)
+    c.push_back(c.back() + std::hypot((*points)[i].x - (*points)[i - 1].x, (*points)[i].y - (*points)[i - 1].y));
+  for (std::size_t i = 0; i < points->size(); ++i) {
+    const Vector2 v = curve(UnitParameter(c[i] / c.back()));
+    EXPECT_NEAR(v.x, (*points)[i].x, 1e-12) << i;
+    EXPECT_NEAR(v.y, (*points)[i].y, 1e-12) << i;
+  }
+  EXPECT_EQ(curve(UnitParameter(0.0)).x, 0);
+  EXPECT_EQ(curve(UnitParameter(1.0)).x, 5);
+
+  // Two and three points: linear along the chords; fewer are refused.
+  const BlendedProjection::BlendedCurve three(
+      std::make_shared<std::vector<Vector2>>(std::vector<Vector2>{{0, 0}, {1, 0}, {1, 1}}));
+  EXPECT_NEAR(three(UnitParameter(0.25)).x, 0.5, 1e-15);
+  EXPECT_NEAR(three(UnitParameter(0.75)).y, 0.5, 1e-15);
+  const BlendedProjection::BlendedCurve two(
+      std::make_shared<std::vector<Vector2>>(std::vector<Vector2>{{0, 0}, {2, 2}}));
+  EXPECT_NEAR(two(UnitParameter(0.5)).y, 1, 1e-15);
+  EXPECT_THROW(BlendedProjection::BlendedCurve(std::make_shared<std::vector<Vector2>>(1, Vector2(0, 0))),
+               IParametricCurve::ParametricCurveError);
+}
