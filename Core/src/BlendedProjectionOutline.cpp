@@ -276,8 +276,11 @@ std::shared_ptr<IProjection> Make(const ScaledProjectionComponents& a, const Sca
   auto paths = std::make_shared<std::vector<std::shared_ptr<IPlanePath::IWritable>>>();
   for (const auto& path : C) {
     if (path->size() < 2) continue;
+    // The outline is closed: its curve ends where it starts.
+    auto closed = std::make_shared<std::vector<Vector2>>(*path);
+    if (Squared(closed->front(), closed->back()) != 0) closed->push_back(closed->front());
     auto writable = IPlanePath::NewWritable();
-    writable->Add(std::make_shared<BlendedCurve>(path));
+    writable->Add(std::make_shared<BlendedCurve>(closed));
     writable->EndPath();
     paths->push_back(writable);
   }

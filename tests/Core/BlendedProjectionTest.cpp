@@ -179,3 +179,78 @@ TEST(BlendedProjection, CurvePassesItsSamples) {
   EXPECT_THROW(BlendedProjection::BlendedCurve(std::make_shared<std::vector<Vector2>>(1, Vector2(0, 0))),
                IParametricCurve::ParametricCurveError);
 }
+
+TEST(BlendedOutline, SameMapsGiveTheFirstMapsImage) {
+  const Class a = WorldOf("sinusoidal");
+  const auto blend = BlendedProjection::Make(a, a, a.center, UnitInterval(0.5));
+  ASSERT_TRUE(blend);
+  const auto bounds = blend->GetBounds();
+  ASSERT_TRUE(bounds);
+  ASSERT_EQ(bounds->size(), 1u);
+  // The outline follows the sinusoidal's: its points lie near the map's own outline.
+  const auto curves = projection_checks::OutlineCurves(*blend);
+  ASSERT_EQ(curves.size(), 1u);
+  double maxX = 0, maxY = 0;
+  for (double t = 0; t <= 1; t += 0.001) {
+    const Vector2 v = (*curves[0])(UnitParameter(t));
+    maxX = std::max(maxX, std::fabs(v.x));
+    maxY = std::max(maxY, std::fabs(v.y));
+  }
+  EXPECT_NEAR(maxX, vrm::pi, 0.05);
+  EXPECT_NEAR(maxY, vrm::pi / 2, 0.05);
+
+  // Two projections: one closed outline in the blend's plane.
+  const auto mixed =
+      BlendedProjection::Make(WorldOf("plate carrée"), WorldOf("cylindric equal-area"), a.center, UnitInterval(0.5));
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(projection_checks::OutlineCurves(*mixed).size(), 1u);
+}
+
+TEST(BlendedOutline, MergeDropsALoneOutlierAndFillsGapsOnce) {
+  // Unit page scale: close within 1.1, near within √2.42.
+  auto line = [](std::vector<Vector2> v) { return std::make_shared<const std::vector<Vector2>>(std::move(v)); };
+  const BlendedProjection::PlanePaths A{line({{0, 0}, {1, 0}, {2, 5}, {2, 0}, {3, 0}})};
+  const BlendedProjection::PlanePaths C = BlendedProjection::MergeOutlines(A, A, 1);
+  ASSERT_EQ(C.size(), 1u);
+  const std::vector<Vector2> expected{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  ASSERT_EQ(C[0]->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*C[0])[i].y, expected[i].y) << i;
+
+  // A gap of the first outline is bridged by the second's points.
+  const BlendedProjection::PlanePaths gap{line({{0, 0}, {1, 0}, {4, 0}, {5, 0}})};
+  const BlendedProjection::PlanePaths fill{line({{0, 0.1}, {1, 0.1}, {2, 0.1}, {3, 0.1}, {4, 0.1}, {5, 0.1}})};
+  const BlendedProjection::PlanePaths D = BlendedProjection::MergeOutlines(gap, fill, 1);
+  ASSERT_EQ(D.size(), 1u);
+  for (std::size_t i = 1; i < D[0]->size(); ++i) {
+    const Vector2 p = (*D[0])[i - 1], q = (*D[0])[i];
+    EXPECT_LE(std::hypot(p.x - q.x, p.y - q.y), 1.1) << i;
+  }
+  EXPECT_EQ(D[0]->back().x, 5);
+}
+
+TEST(BlendedOutline, UnclosedBoundaryGivesNoBlend) {
+  const Class a = WorldOf("sinusoidal");
+  BlendedProjection::SphericalPaths out;
+  BlendedProjection::BoundaryInspector inspector(out, a);
+  auto pieces = std::make_shared<std::vector<std::shared_ptr<const ParameterVectorArray>>>();
+  pieces->push_back(std::make_shared<const ParameterVectorArray>(
+      ParameterVectorArray{ParameterVector(UnitInterval(0.0), 10, 10), ParameterVector(UnitInterval(1.0), 100, 10)}));
+  inspector(nullptr, pieces);
+  EXPECT_FALSE(inspector.Process());
+  EXPECT_TRUE(inspector.Joined().empty());
+
+  // Two separate closed squares stay two paths, each with its own spherical points.
+  BlendedProjection::BoundaryInspector two(out, a);
+  for (double x0 : {-60.0, 20.0}) {
+    auto square = std::make_shared<std::vector<std::shared_ptr<const ParameterVectorArray>>>();
+    square->push_back(std::make_shared<const ParameterVectorArray>(ParameterVectorArray{
+        ParameterVector(UnitInterval(0.0), x0, 0), ParameterVector(UnitInterval(0.25), x0 + 20, 0),
+        ParameterVector(UnitInterval(0.5), x0 + 20, 20), ParameterVector(UnitInterval(0.75), x0, 20),
+        ParameterVector(UnitInterval(1.0), x0, 0)}));
+    two(nullptr, square);
+  }
+  ASSERT_TRUE(two.Process());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].size(), 5u);
+  EXPECT_EQ(out[1].size(), 5u);
+}
