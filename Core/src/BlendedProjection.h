@@ -126,3 +126,17 @@ std::shared_ptr<IProjection> Make(const ScaledProjectionComponents& first, const
                                   const ProjectionCenter& center, UnitInterval fraction);
 
 }  // namespace BlendedProjection
+
+namespace BlendedProjection {
+
+// Entry by entry: counts or types that differ, or unequal values that cannot mix, raise
+// code 11; a whole value that falls between integers, or a Boolean at a fractional
+// weight, code 12.
+std::shared_ptr<ProjectionParameterArray> BlendParameters(const ProjectionParameterArray& first, double w1,
+                                                          const ProjectionParameterArray& second, double w2);
+// Same counts and the same type at every position.
+bool CheckParametersAndTypes(const ProjectionParameterArray& first, const ProjectionParameterArray& second);
+// Longitudes mix linearly at one latitude and spin; otherwise the point follows the great circle.
+ProjectionCenter BlendCenters(const ProjectionCenter& first, double w1, const ProjectionCenter& second, double w2);
+
+}  // namespace BlendedProjection

@@ -10,6 +10,7 @@
 #include "../Framework/MapRenderingFixtures.h"
 #include "../projections/ProjectionChecks.h"
 #include "BlendedProjectionOutline.h"
+#include <GeographicLib/Geodesic.hpp>
 #include "Datum.h"
 #include "DistanceUnitsAgent.h"
 #include "Ellipsoid.h"
@@ -253,4 +254,81 @@ TEST(BlendedOutline, UnclosedBoundaryGivesNoBlend) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].size(), 5u);
   EXPECT_EQ(out[1].size(), 5u);
+}
+
+namespace {
+
+std::shared_ptr<ProjectionParameterArray> Array(std::initializer_list<ProjectionParameterValuePtr> values) {
+  auto a = std::make_shared<ProjectionParameterArray>();
+  for (const auto& v : values) a->push_back(v, true, true);
+  return a;
+}
+
+ProjectionParameterValuePtr Integer(int v) { return std::make_shared<IntegerParameterValue>(UTF8String("n"), v); }
+ProjectionParameterValuePtr Boolean(bool v) { return std::make_shared<BooleanParameterValue>(UTF8String("b"), v); }
+
+uint32_t CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const BlendedProjection::Error& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(BlendingRules, Parameters) {
+  const auto blended = BlendedProjection::BlendParameters(*Array({Integer(2)}), 0.5, *Array({Integer(4)}), 0.5);
+  EXPECT_EQ(dynamic_cast<const IntegerParameterValue&>(*(*blended)[0]).Get(), 3);
+  const auto real = BlendedProjection::BlendParameters(
+      *Array({std::make_shared<RealParameterValue>(UTF8String("r"), 1.0)}), 0.25,
+      *Array({std::make_shared<RealParameterValue>(UTF8String("r"), 5.0)}), 0.75);
+  EXPECT_EQ(dynamic_cast<const RealParameterValue&>(*(*real)[0]).Get(), 4.0);
+  // A Boolean copies at the ends only.
+  const auto end = BlendedProjection::BlendParameters(*Array({Boolean(false)}), 0, *Array({Boolean(true)}), 1);
+  EXPECT_TRUE(dynamic_cast<const BooleanParameterValue&>(*(*end)[0]).Get());
+
+  const struct {
+    std::shared_ptr<ProjectionParameterArray> a, b;
+    uint32_t code;
+  } failing[] = {
+      {Array({Integer(2)}), Array({Integer(3)}), 12},
+      {Array({Boolean(true)}), Array({Boolean(true)}), 12},
+      {Array({Integer(2)}), Array({Integer(2), Integer(2)}), 11},
+      {Array({Integer(2)}), Array({Boolean(true)}), 11},
+  };
+  for (const auto& row : failing)
+    EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendParameters(*row.a, 0.5, *row.b, 0.5); }), row.code);
+
+  EXPECT_TRUE(BlendedProjection::CheckParametersAndTypes(*Array({Integer(1), Boolean(true)}),
+                                                         *Array({Integer(5), Boolean(false)})));
+  EXPECT_FALSE(BlendedProjection::CheckParametersAndTypes(*Array({Integer(1)}), *Array({Boolean(true)})));
+  EXPECT_FALSE(BlendedProjection::CheckParametersAndTypes(*Array({Integer(1)}), *Array({})));
+  EXPECT_STREQ(BlendedProjection::Error(12).what(),
+               "Blended projection: The blend proportion results in non-integer values for integer parameters.");
+  EXPECT_STREQ(BlendedProjection::Error(16).what(), "Blended projection: unknown error");
+}
+
+TEST(BlendingRules, Centres) {
+  using vrm::Degrees;
+  const ProjectionCenter east(vrm::DegreesLatitude(0), vrm::DegreesLongitude(170), Degrees(0));
+  const ProjectionCenter west(vrm::DegreesLatitude(0), vrm::DegreesLongitude(-170), Degrees(0));
+  EXPECT_NEAR(BlendedProjection::BlendCenters(east, 0.5, west, 0.5).Lambda().Value(), 0, 1e-15);
+
+  // Different latitudes follow the great circle, as GeographicLib's on the unit sphere.
+  const GeographicLib::Geodesic sphere(1, 0);
+  const struct {
+    double lat1, lon1, lat2, lon2, t;
+  } rows[] = {{10, 20, 50, -30, 0.5}, {-40, 100, 30, 160, 0.25}, {0, 0, 80, 90, 0.75}};
+  for (const auto& r : rows) {
+    const ProjectionCenter c1(vrm::DegreesLatitude(r.lat1), vrm::DegreesLongitude(r.lon1), Degrees(0));
+    const ProjectionCenter c2(vrm::DegreesLatitude(r.lat2), vrm::DegreesLongitude(r.lon2), Degrees(0));
+    const ProjectionCenter c = BlendedProjection::BlendCenters(c1, 1 - r.t, c2, r.t);
+    double s12 = 0, azi1 = 0, azi2 = 0, lat = 0, lon = 0;
+    sphere.Inverse(r.lat1, r.lon1, r.lat2, r.lon2, s12, azi1, azi2);
+    sphere.Direct(r.lat1, r.lon1, azi1, r.t * s12, lat, lon);
+    EXPECT_NEAR(c.Phi().Value(), lat * kDeg, 1e-12);
+    EXPECT_NEAR(c.Lambda().Value(), lon * kDeg, 1e-12);
+  }
 }

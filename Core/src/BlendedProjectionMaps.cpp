@@ -1,0 +1,150 @@
+#include <cmath>
+
+#include "BlendedProjection.h"
+#include "ProjectionParameters.h"
+
+namespace BlendedProjection {
+
+namespace {
+
+double Wrap180(double x) { return std::fabs(x) > 180 ? x - 360 * std::floor((x + 180) / 360) : x; }
+double WrapPi(double x) {
+  return (x < -vrm::pi || x > vrm::pi) ? x - 2 * vrm::pi * std::floor((x + vrm::pi) / (2 * vrm::pi)) : x;
+}
+
+template <class V, class Mix>
+ProjectionParameterValuePtr Mixed(const ProjectionParameterValue& a, const ProjectionParameterValue& b, Mix mix) {
+  const V& x = dynamic_cast<const V&>(a);
+  const V& y = dynamic_cast<const V&>(b);
+  auto out = std::make_shared<V>(x);
+  out->Set(mix(x.Get(), y.Get()));
+  return out;
+}
+
+// The point at fraction f of the great circle from a to b on the unit sphere.
+Spherical AlongGreatCircle(const Spherical& a, const Spherical& b, double f) {
+  const Vector3 p(a), q(b);
+  const double dot = std::clamp(p.x * q.x + p.y * q.y + p.z * q.z, -1.0, 1.0);
+  const double omega = std::acos(dot);
+  if (omega == 0) return a;
+  const double s = std::sin(omega), u = std::sin((1 - f) * omega) / s, v = std::sin(f * omega) / s;
+  return Spherical(Vector3(u * p.x + v * q.x, u * p.y + v * q.y, u * p.z + v * q.z));
+}
+
+}  // namespace
+
+std::shared_ptr<ProjectionParameterArray> BlendParameters(const ProjectionParameterArray& A, double w1,
+                                                          const ProjectionParameterArray& B, double w2) {
+  if (A.size() != B.size()) throw Error(Error::eIncompatibleParameters);
+  const bool fractional = (w1 != 0 && w1 != 1) || (w2 != 0 && w2 != 1);
+  auto linear = [&](double a, double b) { return w1 * a + w2 * b; };
+  auto whole = [&](double a, double b) {
+    const double v = linear(a, b), r = std::round(v);
+    if (std::fabs(v - r) > 1e-12) throw Error(Error::eNonIntegerParameters);
+    return r;
+  };
+  auto out = std::make_shared<ProjectionParameterArray>();
+  for (unsigned long i = 0; i < A.size(); ++i) {
+    const ProjectionParameterValue& a = *A[i];
+    const ProjectionParameterValue& b = *B[i];
+    if (a.GetType() != b.GetType()) throw Error(Error::eIncompatibleParameters);
+    ProjectionParameterValuePtr entry;
+    switch (a.GetType()) {
+      case ProjectionParameterTypes::Boolean:
+        if (fractional) throw Error(Error::eNonIntegerParameters);
+        entry = Mixed<BooleanParameterValue>(a, b, [&](bool x, bool y) { return w1 == 0 ? y : x; });
+        break;
+      case ProjectionParameterTypes::Real:
+        entry = Mixed<RealParameterValue>(a, b, linear);
+        break;
+      case ProjectionParameterTypes::Degrees:
+        entry = Mixed<DegreesParameterValue>(a, b, [&](auto x, auto y) {
+          return decltype(x)(linear(x.Value(), y.Value()));
+        });
+        break;
+      case ProjectionParameterTypes::Radians:
+        entry = Mixed<RadiansParameterValue>(a, b, [&](auto x, auto y) {
+          return decltype(x)(linear(x.Value(), y.Value()));
+        });
+        break;
+      case ProjectionParameterTypes::Latitude:
+        entry = Mixed<LatitudeParameterValue>(a, b, [&](auto x, auto y) {
+          return decltype(x)(linear(x.Value(), y.Value()));
+        });
+        break;
+      case ProjectionParameterTypes::Longitude:
+        entry = Mixed<LongitudeParameterValue>(a, b, [&](auto x, auto y) {
+          return decltype(x)(linear(x.Value(), y.Value()));
+        });
+        break;
+      case ProjectionParameterTypes::ArcDistance:
+        entry = Mixed<ArcDistanceParameterValue>(a, b, [&](auto x, auto y) {
+          return decltype(x)(linear(x.Value(), y.Value()));
+        });
+        break;
+      case ProjectionParameterTypes::Cartesian:
+        entry = Mixed<CartesianParameterValue>(
+            a, b, [&](const Vector2& x, const Vector2& y) { return Vector2(linear(x.x, y.x), linear(x.y, y.y)); });
+        break;
+      case ProjectionParameterTypes::Character:
+        entry = Mixed<CharacterParameterValue>(a, b, [&](auto x, auto y) {
+          return static_cast<decltype(x)>(whole(double(x), double(y)));
+        });
+        break;
+      case ProjectionParameterTypes::Whole:
+        entry = Mixed<WholeParameterValue>(a, b, [&](auto x, auto y) {
+          return static_cast<decltype(x)>(whole(double(x), double(y)));
+        });
+        break;
+      case ProjectionParameterTypes::Integer:
+        entry = Mixed<IntegerParameterValue>(a, b, [&](auto x, auto y) {
+          return static_cast<decltype(x)>(whole(double(x), double(y)));
+        });
+        break;
+      case ProjectionParameterTypes::Enumeration: {
+        const auto& x = dynamic_cast<const EnumerationParameterValue&>(a);
+        const auto& y = dynamic_cast<const EnumerationParameterValue&>(b);
+        const double r = whole(x.Get(), y.Get());
+        auto e = std::dynamic_pointer_cast<EnumerationParameterValue>(x.Clone());
+        if (!e) throw Error(Error::eIncompatibleParameters);
+        e->Pick(static_cast<uint16_t>(r));
+        entry = e;
+        break;
+      }
+      case ProjectionParameterTypes::String:
+      case ProjectionParameterTypes::StaticText:
+        entry = A[i];
+        break;
+      default:
+        // Nil, union, and anything that cannot mix must agree.
+        if (a != b) throw Error(Error::eIncompatibleParameters);
+        entry = A[i];
+        break;
+    }
+    out->push_back(entry, A.Visible(static_cast<unsigned short>(i)), A.Enabled(static_cast<unsigned short>(i)));
+  }
+  return out;
+}
+
+bool CheckParametersAndTypes(const ProjectionParameterArray& A, const ProjectionParameterArray& B) {
+  if (A.size() != B.size()) return false;
+  for (unsigned long i = 0; i < A.size(); ++i)
+    if (A[i]->GetType() != B[i]->GetType()) return false;
+  return true;
+}
+
+ProjectionCenter BlendCenters(const ProjectionCenter& c1, double w1, const ProjectionCenter& c2, double w2) {
+  const double p1 = c1.Phi().Value(), p2 = c2.Phi().Value();
+  const double l1 = c1.Lambda().Value(), l2 = c2.Lambda().Value();
+  const double s1 = c1.Spin().Value();
+  double s2 = c2.Spin().Value();
+  if (p1 == p2 && s1 == s2)
+    return ProjectionCenter(c1.Phi(), vrm::Longitude(WrapPi(w1 * l1 + w2 * l2)), c1.Spin());
+  if (p1 == p2 && l1 == l2) return ProjectionCenter(c1.Phi(), c1.Lambda(), vrm::Radians(w1 * s1 + w2 * s2));
+  const Spherical p = AlongGreatCircle(Spherical(p1, l1), Spherical(p2, l2), w2);
+  while (s1 - vrm::pi > s2) s2 += 2 * vrm::pi;
+  while (s2 >= s1 + vrm::pi) s2 -= 2 * vrm::pi;
+  return ProjectionCenter(vrm::Latitude(p.phi), vrm::Longitude(p.lambda), vrm::Radians(WrapPi(w1 * s1 + w2 * s2)));
+}
+
+}  // namespace BlendedProjection
