@@ -140,3 +140,13 @@ bool CheckParametersAndTypes(const ProjectionParameterArray& first, const Projec
 ProjectionCenter BlendCenters(const ProjectionCenter& first, double w1, const ProjectionCenter& second, double w2);
 
 }  // namespace BlendedProjection
+
+namespace BlendedProjection {
+
+// 0 null, 1 global, 2 corners, 3 small circle, 4 XML; any other class raises code 3.
+int GetPathSpecType(const UserPathSpec& spec);
+// The boundary between two: kinds that cannot meet raise code 3.
+std::shared_ptr<UserPathSpec> BlendUserBoundarySpec(const UserPathSpec& first, double w1, const UserPathSpec& second,
+                                                    double w2);
+
+}  // namespace BlendedProjection

@@ -2,6 +2,7 @@
 
 #include "BlendedProjection.h"
 #include "ProjectionParameters.h"
+#include "UserPathSpec.h"
 
 namespace BlendedProjection {
 
@@ -145,6 +146,69 @@ ProjectionCenter BlendCenters(const ProjectionCenter& c1, double w1, const Proje
   while (s1 - vrm::pi > s2) s2 += 2 * vrm::pi;
   while (s2 >= s1 + vrm::pi) s2 -= 2 * vrm::pi;
   return ProjectionCenter(vrm::Latitude(p.phi), vrm::Longitude(p.lambda), vrm::Radians(WrapPi(w1 * s1 + w2 * s2)));
+}
+
+int GetPathSpecType(const UserPathSpec& spec) {
+  if (dynamic_cast<const NullUserPathSpec*>(&spec)) return 0;
+  if (dynamic_cast<const GlobalUserPathSpec*>(&spec)) return 1;
+  if (dynamic_cast<const CornersUserPathSpec*>(&spec)) return 2;
+  if (dynamic_cast<const SmallCircleUserPathSpec*>(&spec)) return 3;
+  if (dynamic_cast<const XMLUserPathSpec*>(&spec)) return 4;
+  throw Error(Error::eIncompatibleBoundaries);
+}
+
+std::shared_ptr<UserPathSpec> BlendUserBoundarySpec(const UserPathSpec& s1, double w1, const UserPathSpec& s2,
+                                                    double w2) {
+  const int k1 = GetPathSpecType(s1), k2 = GetPathSpecType(s2);
+  if ((k1 == 0) != (k2 == 0)) throw Error(Error::eIncompatibleBoundaries);
+  if (k1 == 0) return std::make_shared<NullUserPathSpec>();
+  if (k1 == 1 && k2 == 1) return std::make_shared<GlobalUserPathSpec>();
+  if ((k1 == 4) != (k2 == 4)) throw Error(Error::eIncompatibleBoundaries);
+  if (k1 == 4) {
+    if (!(s1 == s2)) throw Error(Error::eIncompatibleBoundaries);
+    return s1.Clone();
+  }
+  if ((k1 == 2 && k2 == 3) || (k1 == 3 && k2 == 2)) throw Error(Error::eIncompatibleBoundaries);
+  if (w1 == 1) return s1.Clone();
+  if (w2 == 1) return s2.Clone();
+  auto corners = [](const UserPathSpec& s) { return static_cast<const CornersUserPathSpec&>(s); };
+  // The box's east raised by whole turns until it is not west of its west.
+  auto eastOf = [](const CornersUserPathSpec& c) {
+    double east = c.East().Value();
+    while (c.West().Value() > east) east += 360;
+    return east;
+  };
+  auto box = [](double north, double south, double west, double east) {
+    return std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(north), vrm::DegreesLatitude(south),
+                                                 vrm::DegreesLongitude(west), vrm::DegreesLongitude(east));
+  };
+  if (k1 == 2 && k2 == 2) {
+    const CornersUserPathSpec a = corners(s1), b = corners(s2);
+    return box(w1 * a.North().Value() + w2 * b.North().Value(), w1 * a.South().Value() + w2 * b.South().Value(),
+               w1 * a.West().Value() + w2 * b.West().Value(), w1 * eastOf(a) + w2 * eastOf(b));
+  }
+  if (k1 == 2 || k2 == 2) {
+    // A box against the globe widens about its middle meridian.
+    const CornersUserPathSpec c = corners(k1 == 2 ? s1 : s2);
+    const double wb = k1 == 2 ? w1 : w2, wg = k1 == 2 ? w2 : w1;
+    const double west = c.West().Value(), east = eastOf(c), m = (west + east) / 2 - 180;
+    return box(wb * c.North().Value() + wg * 90, wb * c.South().Value() - wg * 90, Wrap180(wb * west + wg * m),
+               Wrap180(wb * east + wg * (m + 360)));
+  }
+  const auto& circle1 = static_cast<const SmallCircleUserPathSpec&>(k1 == 3 ? s1 : s2);
+  if (k1 == 1 || k2 == 1) {
+    const double wc = k1 == 3 ? w1 : w2, wg = k1 == 3 ? w2 : w1;
+    return std::make_shared<SmallCircleUserPathSpec>(circle1.Center(),
+                                                     vrm::Degrees(wc * circle1.Radius().Value() + wg * 180));
+  }
+  const auto& circle2 = static_cast<const SmallCircleUserPathSpec&>(s2);
+  const SphericalDegrees c1 = circle1.Center(), c2 = circle2.Center();
+  constexpr double deg = vrm::pi / 180;
+  const Spherical p = AlongGreatCircle(Spherical(c1.latitude * deg, c1.longitude * deg),
+                                       Spherical(c2.latitude * deg, c2.longitude * deg), w2);
+  return std::make_shared<SmallCircleUserPathSpec>(
+      SphericalDegrees(p.phi / deg, p.lambda / deg, c1.height),
+      vrm::Degrees(w1 * circle1.Radius().Value() + w2 * circle2.Radius().Value()));
 }
 
 }  // namespace BlendedProjection

@@ -332,3 +332,24 @@ TEST(BlendingRules, Centres) {
     EXPECT_NEAR(c.Lambda().Value(), lon * kDeg, 1e-12);
   }
 }
+
+TEST(BlendingRules, Boundaries) {
+  const CornersUserPathSpec a(vrm::DegreesLatitude(10), vrm::DegreesLatitude(-10), vrm::DegreesLongitude(170),
+                              vrm::DegreesLongitude(-170));
+  const CornersUserPathSpec b(vrm::DegreesLatitude(20), vrm::DegreesLatitude(0), vrm::DegreesLongitude(100),
+                              vrm::DegreesLongitude(120));
+  const auto mixed = BlendedProjection::BlendUserBoundarySpec(a, 0.5, b, 0.5);
+  const auto& box = dynamic_cast<const CornersUserPathSpec&>(*mixed);
+  EXPECT_EQ(box.North().Value(), 15);
+  EXPECT_EQ(box.South().Value(), -5);
+  EXPECT_EQ(box.West().Value(), 135);
+  EXPECT_EQ(box.East().Value(), 155);
+
+  const SmallCircleUserPathSpec circle(SphericalDegrees(0, 0), vrm::Degrees(30));
+  const NullUserPathSpec none;
+  const GlobalUserPathSpec globe;
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendUserBoundarySpec(a, 0.5, circle, 0.5); }), 3u);
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendUserBoundarySpec(none, 0.5, globe, 0.5); }), 3u);
+  const auto widened = BlendedProjection::BlendUserBoundarySpec(circle, 0.5, globe, 0.5);
+  EXPECT_EQ(dynamic_cast<const SmallCircleUserPathSpec&>(*widened).Radius().Value(), 105);
+}
