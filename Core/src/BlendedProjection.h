@@ -150,3 +150,12 @@ std::shared_ptr<UserPathSpec> BlendUserBoundarySpec(const UserPathSpec& first, d
                                                     double w2);
 
 }  // namespace BlendedProjection
+
+namespace BlendedProjection {
+
+// Lines, lists, tropics and polar circles must agree (else code 13); spacings, origins,
+// prime meridian and prunings mix.
+std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& first, double w1,
+                                                  const Graticule::Class& second, double w2);
+
+}  // namespace BlendedProjection

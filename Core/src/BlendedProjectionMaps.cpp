@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "BlendedProjection.h"
+#include "Graticule.h"
 #include "ProjectionParameters.h"
 #include "UserPathSpec.h"
 
@@ -209,6 +210,65 @@ std::shared_ptr<UserPathSpec> BlendUserBoundarySpec(const UserPathSpec& s1, doub
   return std::make_shared<SmallCircleUserPathSpec>(
       SphericalDegrees(p.phi / deg, p.lambda / deg, c1.height),
       vrm::Degrees(w1 * circle1.Radius().Value() + w2 * circle2.Radius().Value()));
+}
+
+std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& g1, double w1, const Graticule::Class& g2,
+                                                  double w2) {
+  if (g1.ParallelsEnabled() != g2.ParallelsEnabled() || g1.MeridiansEnabled() != g2.MeridiansEnabled() ||
+      g1.ParallelExclusions() != g2.ParallelExclusions() || g1.ParallelAdditions() != g2.ParallelAdditions() ||
+      g1.MeridianExclusions() != g2.MeridianExclusions() || g1.MeridianAdditions() != g2.MeridianAdditions() ||
+      g1.DrawTropics() != g2.DrawTropics() || g1.DrawPolarCircles() != g2.DrawPolarCircles())
+    throw Error(Error::eGraticules);
+  if (w1 == 1) return g1.Clone();
+  if (w2 == 1) return g2.Clone();
+
+  typedef bool (Graticule::Class::*Getter)(unsigned&, vrm::DegreesLatitude&) const;
+  typedef void (Graticule::Class::*Setter)(bool, unsigned, vrm::DegreesLatitude);
+  struct Pruning {
+    Getter get;
+    Setter set;
+    unsigned defaultCount;
+    double defaultLatitude;
+    bool on;
+    double count, latitude;
+  } prunings[] = {{&Graticule::Class::PrimaryPruningNorth, &Graticule::Class::SetPrimaryPruningNorth, 3, 30},
+                  {&Graticule::Class::SecondaryPruningNorth, &Graticule::Class::SetSecondaryPruningNorth, 1, 15},
+                  {&Graticule::Class::PrimaryPruningSouth, &Graticule::Class::SetPrimaryPruningSouth, 3, 30},
+                  {&Graticule::Class::SecondaryPruningSouth, &Graticule::Class::SetSecondaryPruningSouth, 1, 15}};
+  // Every count is checked before anything is set.
+  for (Pruning& p : prunings) {
+    unsigned c1 = 0, c2 = 0;
+    vrm::DegreesLatitude l1(0), l2(0);
+    const bool on1 = (g1.*p.get)(c1, l1), on2 = (g2.*p.get)(c2, l2);
+    double lat1 = l1.Value(), lat2 = l2.Value();
+    if (!on1 && !on2) {
+      p.on = false;
+      p.count = p.defaultCount;
+      p.latitude = p.defaultLatitude;
+      continue;
+    }
+    if (!on1) c1 = c2, lat1 = 0;
+    if (!on2) c2 = c1, lat2 = 0;
+    p.on = true;
+    p.count = w1 * c1 + w2 * c2;
+    p.latitude = w1 * lat1 + w2 * lat2;
+    if (on1 && on2 && std::fabs(p.count - std::round(p.count)) > 1e-12) throw Error(Error::eGraticules);
+  }
+  // A longitude of the first moved by whole turns to within half a turn of the second's, then mixed.
+  auto meridian = [&](double a, double b) {
+    while (a < b - 180) a += 360;
+    while (a >= b + 180) a -= 360;
+    return Wrap180(w1 * a + w2 * b);
+  };
+  Graticule::Ptr out = g1.Clone();
+  out->SetParallelSpacing(vrm::DegreesLatitude(w1 * g1.ParallelSpacing().Value() + w2 * g2.ParallelSpacing().Value()));
+  out->SetMeridianSpacing(vrm::DegreesLongitude(w1 * g1.MeridianSpacing().Value() + w2 * g2.MeridianSpacing().Value()));
+  out->SetParallelOrigin(vrm::DegreesLatitude(w1 * g1.ParallelOrigin().Value() + w2 * g2.ParallelOrigin().Value()));
+  out->SetPrimeMeridian(vrm::DegreesLongitude(meridian(g1.PrimeMeridian().Value(), g2.PrimeMeridian().Value())));
+  out->SetMeridianOrigin(vrm::DegreesLongitude(meridian(g1.MeridianOrigin().Value(), g2.MeridianOrigin().Value())));
+  for (const Pruning& p : prunings)
+    ((*out).*p.set)(p.on, static_cast<unsigned>(std::round(p.count)), vrm::DegreesLatitude(p.latitude));
+  return out;
 }
 
 }  // namespace BlendedProjection

@@ -353,3 +353,25 @@ TEST(BlendingRules, Boundaries) {
   const auto widened = BlendedProjection::BlendUserBoundarySpec(circle, 0.5, globe, 0.5);
   EXPECT_EQ(dynamic_cast<const SmallCircleUserPathSpec&>(*widened).Radius().Value(), 105);
 }
+
+TEST(BlendingRules, Graticules) {
+  const Graticule::Ptr a = Graticule::New(vrm::DegreesLatitude(10), vrm::DegreesLongitude(10));
+  const Graticule::Ptr b = Graticule::New(vrm::DegreesLatitude(20), vrm::DegreesLongitude(30));
+  a->SetPrimeMeridian(vrm::DegreesLongitude(10));
+  b->SetPrimeMeridian(vrm::DegreesLongitude(0));
+  a->SetPrimaryPruningNorth(true, 3, vrm::DegreesLatitude(60));
+  b->SetPrimaryPruningNorth(false, 3, vrm::DegreesLatitude(30));
+  const auto mixed = BlendedProjection::BlendGraticules(*a, 0.5, *b, 0.5);
+  EXPECT_EQ(mixed->ParallelSpacing().Value(), 15);
+  EXPECT_EQ(mixed->MeridianSpacing().Value(), 20);
+  EXPECT_EQ(mixed->PrimeMeridian().Value(), 5);
+  EXPECT_EQ(BlendedProjection::BlendGraticules(*b, 0.5, *a, 0.5)->PrimeMeridian().Value(), 5);
+  unsigned count = 0;
+  vrm::DegreesLatitude latitude(0);
+  EXPECT_TRUE(mixed->PrimaryPruningNorth(count, latitude));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(latitude.Value(), 30);
+
+  b->SetTropics(!a->DrawTropics());
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendGraticules(*a, 0.5, *b, 0.5); }), 13u);
+}
