@@ -45,6 +45,8 @@ std::shared_ptr<ProjectionParameterArray> BlendParameters(const ProjectionParame
     if (std::fabs(v - r) > 1e-12) throw Error(Error::eNonIntegerParameters);
     return r;
   };
+  auto angle = [&](auto x, auto y) { return decltype(x)(linear(x.Value(), y.Value())); };
+  auto integral = [&](auto x, auto y) { return static_cast<decltype(x)>(whole(double(x), double(y))); };
   auto out = std::make_shared<ProjectionParameterArray>();
   for (unsigned long i = 0; i < A.size(); ++i) {
     const ProjectionParameterValue& a = *A[i];
@@ -60,48 +62,32 @@ std::shared_ptr<ProjectionParameterArray> BlendParameters(const ProjectionParame
         entry = Mixed<RealParameterValue>(a, b, linear);
         break;
       case ProjectionParameterTypes::Degrees:
-        entry = Mixed<DegreesParameterValue>(a, b, [&](auto x, auto y) {
-          return decltype(x)(linear(x.Value(), y.Value()));
-        });
+        entry = Mixed<DegreesParameterValue>(a, b, angle);
         break;
       case ProjectionParameterTypes::Radians:
-        entry = Mixed<RadiansParameterValue>(a, b, [&](auto x, auto y) {
-          return decltype(x)(linear(x.Value(), y.Value()));
-        });
+        entry = Mixed<RadiansParameterValue>(a, b, angle);
         break;
       case ProjectionParameterTypes::Latitude:
-        entry = Mixed<LatitudeParameterValue>(a, b, [&](auto x, auto y) {
-          return decltype(x)(linear(x.Value(), y.Value()));
-        });
+        entry = Mixed<LatitudeParameterValue>(a, b, angle);
         break;
       case ProjectionParameterTypes::Longitude:
-        entry = Mixed<LongitudeParameterValue>(a, b, [&](auto x, auto y) {
-          return decltype(x)(linear(x.Value(), y.Value()));
-        });
+        entry = Mixed<LongitudeParameterValue>(a, b, angle);
         break;
       case ProjectionParameterTypes::ArcDistance:
-        entry = Mixed<ArcDistanceParameterValue>(a, b, [&](auto x, auto y) {
-          return decltype(x)(linear(x.Value(), y.Value()));
-        });
+        entry = Mixed<ArcDistanceParameterValue>(a, b, angle);
         break;
       case ProjectionParameterTypes::Cartesian:
         entry = Mixed<CartesianParameterValue>(
             a, b, [&](const Vector2& x, const Vector2& y) { return Vector2(linear(x.x, y.x), linear(x.y, y.y)); });
         break;
       case ProjectionParameterTypes::Character:
-        entry = Mixed<CharacterParameterValue>(a, b, [&](auto x, auto y) {
-          return static_cast<decltype(x)>(whole(double(x), double(y)));
-        });
+        entry = Mixed<CharacterParameterValue>(a, b, integral);
         break;
       case ProjectionParameterTypes::Whole:
-        entry = Mixed<WholeParameterValue>(a, b, [&](auto x, auto y) {
-          return static_cast<decltype(x)>(whole(double(x), double(y)));
-        });
+        entry = Mixed<WholeParameterValue>(a, b, integral);
         break;
       case ProjectionParameterTypes::Integer:
-        entry = Mixed<IntegerParameterValue>(a, b, [&](auto x, auto y) {
-          return static_cast<decltype(x)>(whole(double(x), double(y)));
-        });
+        entry = Mixed<IntegerParameterValue>(a, b, integral);
         break;
       case ProjectionParameterTypes::Enumeration: {
         const auto& x = dynamic_cast<const EnumerationParameterValue&>(a);
