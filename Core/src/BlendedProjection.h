@@ -1,23 +1,61 @@
 #pragma once
-// Blended projections: the projection between two maps' projections at a fraction.
-// Here the interface that a map holding one asks of it, and the maker that builds one
-// from the two maps.
+// Blended projections: the projection between two maps' projections at a fraction, its
+// outline, and the blending of two maps' settings.
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <vector>
 
+#include "IProjection.h"
 #include "IntRange.h"
+#include "ParametricCurve.h"
 #include "ProjectionClass.h"
+#include "ProjectionShared.h"
 
-class IProjection;
+class Datum;
+class IFullProjection;
+class ProjectionParameterArray;
 class ScaledProjectionComponents;
+class UserPathSpec;
+namespace Graticule {
+class Class;
+}
+namespace MapPageItemChurnDescriptor {
+class Class;
+}
 
 namespace BlendedProjection {
 
+class Error : public std::exception {
+ public:
+  enum : uint32_t {
+    eIncompatibleProjections = 2,
+    eIncompatibleBoundaries = 3,
+    eAuxiliaryLatitudes = 4,
+    eDatabases = 5,
+    eLineStyles = 6,
+    eInterruptions = 7,
+    eRasterVersusDistortion = 8,
+    eRenderQuality = 9,
+    eTissot = 10,
+    eIncompatibleParameters = 11,
+    eNonIntegerParameters = 12,
+    eGraticules = 13,
+    eDistortion = 14,
+    eCropping = 15,
+  };
+  explicit Error(uint32_t code) noexcept : fCode(code) {}
+  uint32_t Code() const noexcept { return fCode; }
+  const char* what() const noexcept override;
+
+ private:
+  uint32_t fCode;
+};
+
 // Implemented by the blended projection beside its projection interface; a map finds
 // it by casting the projection it holds.
-class Class {
+class Class : public IProjection {
  public:
-  virtual ~Class() = default;
-
   // The centre the map gives it.
   void SetCenter(const ProjectionCenter& center) { SetCenterImpl(center); }
   // Whether it works on the sphere, so that an ellipsoidal datum takes auxiliary latitudes.
@@ -28,16 +66,96 @@ class Class {
   void GetComponents(ScaledProjectionComponents& first, ScaledProjectionComponents& second) const {
     GetComponentsImpl(first, second);
   }
+  void SetBounds(PlanePathListPtr bounds) { SetBoundsImpl(std::move(bounds)); }
 
  protected:
-  virtual void SetCenterImpl(const ProjectionCenter& center) = 0;
-  virtual bool ImplementsSphericalDatumImpl() const = 0;
   virtual ProjectionCenter ImplementsCenterImpl() const = 0;
+  virtual bool ImplementsSphericalDatumImpl() const = 0;
+  virtual void SetCenterImpl(const ProjectionCenter& center) = 0;
   virtual void GetComponentsImpl(ScaledProjectionComponents& first, ScaledProjectionComponents& second) const = 0;
+  virtual void SetupInverse() const = 0;
+  virtual void SetBoundsImpl(PlanePathListPtr bounds) = 0;
 };
 
-// The blended projection of two maps at the fraction (0 the first, 1 the second).
+// Hands the blend's numerical inverse the density tree of its shared object.
+class DTFactory : public SharedTreeFactory {
+ public:
+  using SharedTreeFactory::SharedTreeFactory;
+};
+
+// The blend of two datums: every number w1 times the first's plus w2 times the second's.
+// A blended flattening outside [0, 1] raises the range error.
+std::shared_ptr<const Datum> BlendDatums(const Datum& first, double w1, const Datum& second, double w2);
+
+// The blended projection itself, without an outline (Make gives it one). Raises
+// code 2 when the two projections have different cycle counts.
+std::shared_ptr<Class> NewBlend(UnitInterval t, double s, bool implementsSphericalDatum,
+                                const ProjectionCenter& center, const ScaledProjectionComponents& first,
+                                const ScaledProjectionComponents& second,
+                                std::shared_ptr<IFullProjection> firstProjection,
+                                std::shared_ptr<IFullProjection> secondProjection);
+
+// A smooth curve through a polyline, parametrised by chord length: a cubic through four
+// samples; with two or three points linear along the chords.
+class BlendedCurve : public IParametricCurve {
+ public:
+  // Raises the curve's construction error for fewer than two points.
+  explicit BlendedCurve(const std::shared_ptr<const std::vector<Vector2>>& points);
+
+ protected:
+  Vector2 FImpl(UnitParameter t) const override;
+
+ private:
+  std::shared_ptr<const std::vector<Vector2>> fPoints;
+  std::vector<double> fChords;
+};
+
+typedef std::vector<std::vector<SphericalCycle>> SphericalPaths;
+typedef std::vector<std::shared_ptr<const std::vector<Vector2>>> PlanePaths;
+
+// Every spherical path through f, as a plane path each.
+void PopulateVector(const SphericalPaths& in, PlanePaths& out, const ForwardTransformation& f);
+
+// Merges the first map's traced outline with the second's, filling each gap of the first
+// with unused points of the second; distances are scaled by `scale` (page units per plane unit).
+PlanePaths MergeOutlines(const PlanePaths& a, const PlanePaths& b, double scale);
+
+// The blended projection of two maps at the fraction (0 the first, 1 the second), with its
+// outline; empty when either map's outline cannot be traced.
 std::shared_ptr<IProjection> Make(const ScaledProjectionComponents& first, const ScaledProjectionComponents& second,
                                   const ProjectionCenter& center, UnitInterval fraction);
+
+}  // namespace BlendedProjection
+
+namespace BlendedProjection {
+
+// Entry by entry: counts or types that differ, or unequal values that cannot mix, raise
+// code 11; a whole value that falls between integers, or a Boolean at a fractional
+// weight, code 12.
+std::shared_ptr<ProjectionParameterArray> BlendParameters(const ProjectionParameterArray& first, double w1,
+                                                          const ProjectionParameterArray& second, double w2);
+// Same counts and the same type at every position.
+bool CheckParametersAndTypes(const ProjectionParameterArray& first, const ProjectionParameterArray& second);
+// Longitudes mix linearly at one latitude and spin; otherwise the point follows the great circle.
+ProjectionCenter BlendCenters(const ProjectionCenter& first, double w1, const ProjectionCenter& second, double w2);
+
+}  // namespace BlendedProjection
+
+namespace BlendedProjection {
+
+// 0 null, 1 global, 2 corners, 3 small circle, 4 XML; any other class raises code 3.
+int GetPathSpecType(const UserPathSpec& spec);
+// The boundary between two: kinds that cannot meet raise code 3.
+std::shared_ptr<UserPathSpec> BlendUserBoundarySpec(const UserPathSpec& first, double w1, const UserPathSpec& second,
+                                                    double w2);
+
+}  // namespace BlendedProjection
+
+namespace BlendedProjection {
+
+// Lines, lists, tropics and polar circles must agree (else code 13); spacings, origins,
+// prime meridian and prunings mix.
+std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& first, double w1,
+                                                  const Graticule::Class& second, double w2);
 
 }  // namespace BlendedProjection

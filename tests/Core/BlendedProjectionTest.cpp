@@ -1,0 +1,377 @@
+// The blended projection, its datum blend, its outline and its smooth curve.
+#include "BlendedProjection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../Framework/MapRenderingFixtures.h"
+#include "../projections/ProjectionChecks.h"
+#include "BlendedProjectionOutline.h"
+#include <GeographicLib/Geodesic.hpp>
+#include "Datum.h"
+#include "DistanceUnitsAgent.h"
+#include "Ellipsoid.h"
+#include "FullProjection.h"
+#include "MapPageItemChurnDescriptor.h"
+#include "ProjectionParameters.h"
+
+using MapPageItemChurnDescriptor::Class;
+using projection_checks::ProjOperation;
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+
+// A refreshed world map of the named projection on the unit-free default sphere.
+Class WorldOf(const char* name, double pixelsPerDegree = 1) {
+  Class d = WorldMapRecord(pixelsPerDegree);
+  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String(name))->DefaultAspect();
+  d.name = UTF8String(name);
+  d.parameters = f->GetDefaultParameters();
+  d.center = f->DefaultCenter();
+  d.interruption = f->DefaultInterruption();
+  d.Refresh();
+  return d;
+}
+
+std::shared_ptr<IFullProjection> Complete(const Class& d) {
+  return NewFullProjection(d.mapFullProjection->Clone(), d.mapFullProjection->GetDatum());
+}
+
+std::shared_ptr<BlendedProjection::Class> Blend(const Class& a, const Class& b, double t) {
+  return BlendedProjection::NewBlend(UnitInterval(t), 1.0, false, a.center, a, b, Complete(a), Complete(b));
+}
+
+// A full projection that claims more cycles than the registered ones have.
+class Cycling : public FullProjection {
+ public:
+  using FullProjection::FullProjection;
+
+ protected:
+  int32_t CycleCountImpl() const override { return 3; }
+};
+
+}  // namespace
+
+TEST(BlendedProjection, EndsAndMidpointFollowTheTwoProjections) {
+  const Class a = WorldOf("plate carrée"), b = WorldOf("cylindric equal-area");
+  const auto first = Complete(a), second = Complete(b);
+  const auto at0 = Blend(a, b, 0), at1 = Blend(a, b, 1);
+  // The registered projections themselves against PROJ's (the equal-area cylindric's
+  // default standard parallel is 30°).
+  const auto registered = [](const char* name) {
+    const auto p = projection_checks::Registered(name);
+    return NewFullProjection(p, p->GetDatum());
+  };
+  const auto half = BlendedProjection::NewBlend(UnitInterval(0.5), 1.0, false, a.center, a, b,
+                                                registered("plate carrée"), registered("cylindric equal-area"));
+  const ProjOperation eqc("+proj=eqc +R=1"), cea("+proj=cea +R=1 +lat_ts=30");
+  ASSERT_TRUE(eqc.Valid() && cea.Valid());
+  for (double lat = -85; lat <= 85; lat += 17)
+    for (double lon = -175; lon <= 175; lon += 25) {
+      const SphericalCycle p(lat * kDeg, lon * kDeg);
+      const Vector2 f = (*first)(p), s = (*second)(p), v0 = (*at0)(p), v1 = (*at1)(p), m = (*half)(p);
+      EXPECT_EQ(v0.x, f.x);
+      EXPECT_EQ(v0.y, f.y);
+      EXPECT_EQ(v1.x, s.x);
+      EXPECT_EQ(v1.y, s.y);
+      const Vector2 r1 = eqc.Forward(p.phi, p.lambda), r2 = cea.Forward(p.phi, p.lambda);
+      EXPECT_NEAR(m.x, (r1.x + r2.x) / 2, 1e-12) << lat << " " << lon;
+      EXPECT_NEAR(m.y, (r1.y + r2.y) / 2, 1e-12) << lat << " " << lon;
+    }
+}
+
+TEST(BlendedProjection, InverseRoundTripsAndAnswersNothingOutside) {
+  const auto half = Blend(WorldOf("plate carrée"), WorldOf("cylindric equal-area"), 0.5);
+  for (double lat = -80; lat <= 80; lat += 20)
+    for (double lon = -170; lon <= 170; lon += 34) {
+      const SphericalCycle p(lat * kDeg, lon * kDeg);
+      const SphericalCycle q = (*half)((*half)(p));
+      EXPECT_NEAR(q.phi, p.phi, 1e-9) << lat << " " << lon;
+      EXPECT_NEAR(q.lambda, p.lambda, 1e-9) << lat << " " << lon;
+    }
+  EXPECT_TRUE(half->InRange((*half)(SphericalCycle(0.3, 1.0))));
+  const SphericalCycle outside = (*half)(Vector2(5, 5));
+  EXPECT_TRUE(std::isnan(outside.phi));
+  EXPECT_FALSE(half->InRange(Vector2(5, 5)));
+  // A clone builds its own inverse.
+  const auto clone = half->Clone();
+  const SphericalCycle c = (*clone)((*clone)(SphericalCycle(0.2, -0.4)));
+  EXPECT_NEAR(c.phi, 0.2, 1e-9);
+  EXPECT_NEAR(c.lambda, -0.4, 1e-9);
+}
+
+TEST(BlendedProjection, ParametersCentresAndIncompatibleCycles) {
+  const Class a = WorldOf("plate carrée"), b = WorldOf("cylindric equal-area");
+  const auto blend = Blend(a, b, 0.25);
+  const auto parameters = blend->GetParameters();
+  ASSERT_EQ(parameters->size(), 1u);
+  const auto& ratio = dynamic_cast<const RealParameterValue&>(*(*parameters)[0]);
+  EXPECT_EQ(ratio.Get(), 0.25);
+  EXPECT_EQ(ratio.GetTitle(), UTF8String("Parent’s ratio 0 ≤ p ≤ 1: "));
+  EXPECT_EQ(blend->GetVersion().Value(), 768);
+
+  const ProjectionCenter moved(vrm::Latitude(0.1), vrm::Longitude(0.2), vrm::Radians(0.3));
+  blend->SetCenter(moved);
+  EXPECT_EQ(blend->GetCenterSetting().Lambda().Value(), 0.2);
+  EXPECT_EQ(blend->ImplementsCenter().Lambda().Value(), a.center.Lambda().Value());
+  EXPECT_EQ(blend->GetAspectCenter().Lambda().Value(), a.center.Lambda().Value());
+
+  const auto cycling = std::make_shared<Cycling>(a.mapFullProjection->Clone(), a.mapFullProjection->GetDatum());
+  try {
+    BlendedProjection::NewBlend(UnitInterval(0.5), 1, false, a.center, a, b, Complete(a), cycling);
+    FAIL() << "no error";
+  } catch (const BlendedProjection::Error& e) {
+    EXPECT_EQ(e.Code(), 2u);
+    EXPECT_STREQ(e.what(), "Blended projection: The two projections are incompatible.");
+  }
+}
+
+TEST(BlendedProjection, DatumsBlendLinearly) {
+  const Datum wgs84 = DefaultEllipsoidalDatum();
+  const Datum unit(Ellipsoid(UTF8String("unit"), DistanceUnits(NewMeterAgent(), 1), DistanceUnits(NewMeterAgent(), 1),
+                             kNoEPSGCode));
+  const auto mixed = BlendedProjection::BlendDatums(wgs84, 0.5, unit, 0.5);
+  EXPECT_NEAR(mixed->SemimajorAxis(), (6378137.0 + 1) / 2, 1e-6);
+  EXPECT_NEAR(mixed->Flattening(), wgs84.Flattening() / 2, 1e-15);
+
+  const Datum big(Ellipsoid(UTF8String("big"), DistanceUnits(NewMeterAgent(), 3), DistanceUnits(NewMeterAgent(), 3),
+                            kNoEPSGCode));
+  const auto spheres = BlendedProjection::BlendDatums(unit, 0.5, big, 0.5);
+  EXPECT_FALSE(spheres->IsEllipsoidal());
+  EXPECT_DOUBLE_EQ(spheres->SemimajorAxis(), 2);
+  EXPECT_DOUBLE_EQ(spheres->SemiminorAxis(), 2);
+
+  // Weights beyond the two datums push the flattening below 0.
+  EXPECT_THROW(BlendedProjection::BlendDatums(wgs84, -1, unit, 2), std::exception);
+  try {
+    BlendedProjection::BlendDatums(wgs84, -1, unit, 2);
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "RangeError: rangeUnderflow");
+  }
+}
+
+TEST(BlendedProjection, CurvePassesItsSamples) {
+  auto points = std::make_shared<std::vector<Vector2>>(
+      std::vector<Vector2>{{0, 0}, {1, 0.5}, {2, 0}, {3, -1}, {4, 0}, {5, 2}});
+  const BlendedProjection::BlendedCurve curve(points);
+  std::vector<double> c{0};
+  for (std::size_t i = 1; i < points->size(); ++i)
+    c.push_back(c.back() + std::hypot((*points)[i].x - (*points)[i - 1].x, (*points)[i].y - (*points)[i - 1].y));
+  for (std::size_t i = 0; i < points->size(); ++i) {
+    const Vector2 v = curve(UnitParameter(c[i] / c.back()));
+    EXPECT_NEAR(v.x, (*points)[i].x, 1e-12) << i;
+    EXPECT_NEAR(v.y, (*points)[i].y, 1e-12) << i;
+  }
+  EXPECT_EQ(curve(UnitParameter(0.0)).x, 0);
+  EXPECT_EQ(curve(UnitParameter(1.0)).x, 5);
+
+  // Two and three points: linear along the chords; fewer are refused.
+  const BlendedProjection::BlendedCurve three(
+      std::make_shared<std::vector<Vector2>>(std::vector<Vector2>{{0, 0}, {1, 0}, {1, 1}}));
+  EXPECT_NEAR(three(UnitParameter(0.25)).x, 0.5, 1e-15);
+  EXPECT_NEAR(three(UnitParameter(0.75)).y, 0.5, 1e-15);
+  const BlendedProjection::BlendedCurve two(
+      std::make_shared<std::vector<Vector2>>(std::vector<Vector2>{{0, 0}, {2, 2}}));
+  EXPECT_NEAR(two(UnitParameter(0.5)).y, 1, 1e-15);
+  EXPECT_THROW(BlendedProjection::BlendedCurve(std::make_shared<std::vector<Vector2>>(1, Vector2(0, 0))),
+               IParametricCurve::ParametricCurveError);
+}
+
+TEST(BlendedOutline, SameMapsGiveTheFirstMapsImage) {
+  const Class a = WorldOf("sinusoidal");
+  const auto blend = BlendedProjection::Make(a, a, a.center, UnitInterval(0.5));
+  ASSERT_TRUE(blend);
+  const auto bounds = blend->GetBounds();
+  ASSERT_TRUE(bounds);
+  ASSERT_EQ(bounds->size(), 1u);
+  // The outline follows the sinusoidal's: its points lie near the map's own outline.
+  const auto curves = projection_checks::OutlineCurves(*blend);
+  ASSERT_EQ(curves.size(), 1u);
+  double maxX = 0, maxY = 0;
+  for (double t = 0; t <= 1; t += 0.001) {
+    const Vector2 v = (*curves[0])(UnitParameter(t));
+    maxX = std::max(maxX, std::fabs(v.x));
+    maxY = std::max(maxY, std::fabs(v.y));
+  }
+  EXPECT_NEAR(maxX, vrm::pi, 0.05);
+  EXPECT_NEAR(maxY, vrm::pi / 2, 0.05);
+
+  // Two projections: one closed outline in the blend's plane.
+  const auto mixed =
+      BlendedProjection::Make(WorldOf("plate carrée"), WorldOf("cylindric equal-area"), a.center, UnitInterval(0.5));
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(projection_checks::OutlineCurves(*mixed).size(), 1u);
+}
+
+TEST(BlendedOutline, MergeDropsALoneOutlierAndFillsGapsOnce) {
+  // Unit page scale: close within 1.1, near within √2.42.
+  auto line = [](std::vector<Vector2> v) { return std::make_shared<const std::vector<Vector2>>(std::move(v)); };
+  const BlendedProjection::PlanePaths A{line({{0, 0}, {1, 0}, {2, 5}, {2, 0}, {3, 0}})};
+  const BlendedProjection::PlanePaths C = BlendedProjection::MergeOutlines(A, A, 1);
+  ASSERT_EQ(C.size(), 1u);
+  const std::vector<Vector2> expected{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  ASSERT_EQ(C[0]->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*C[0])[i].y, expected[i].y) << i;
+
+  // A gap of the first outline is bridged by the second's points.
+  const BlendedProjection::PlanePaths gap{line({{0, 0}, {1, 0}, {4, 0}, {5, 0}})};
+  const BlendedProjection::PlanePaths fill{line({{0, 0.1}, {1, 0.1}, {2, 0.1}, {3, 0.1}, {4, 0.1}, {5, 0.1}})};
+  const BlendedProjection::PlanePaths D = BlendedProjection::MergeOutlines(gap, fill, 1);
+  ASSERT_EQ(D.size(), 1u);
+  for (std::size_t i = 1; i < D[0]->size(); ++i) {
+    const Vector2 p = (*D[0])[i - 1], q = (*D[0])[i];
+    EXPECT_LE(std::hypot(p.x - q.x, p.y - q.y), 1.1) << i;
+  }
+  EXPECT_EQ(D[0]->back().x, 5);
+}
+
+TEST(BlendedOutline, UnclosedBoundaryGivesNoBlend) {
+  const Class a = WorldOf("sinusoidal");
+  BlendedProjection::SphericalPaths out;
+  BlendedProjection::BoundaryInspector inspector(out, a);
+  auto pieces = std::make_shared<std::vector<std::shared_ptr<const ParameterVectorArray>>>();
+  pieces->push_back(std::make_shared<const ParameterVectorArray>(
+      ParameterVectorArray{ParameterVector(UnitInterval(0.0), 10, 10), ParameterVector(UnitInterval(1.0), 100, 10)}));
+  inspector(nullptr, pieces);
+  EXPECT_FALSE(inspector.Process());
+  EXPECT_TRUE(inspector.Joined().empty());
+
+  // Two separate closed squares stay two paths, each with its own spherical points.
+  BlendedProjection::BoundaryInspector two(out, a);
+  for (double x0 : {-60.0, 20.0}) {
+    auto square = std::make_shared<std::vector<std::shared_ptr<const ParameterVectorArray>>>();
+    square->push_back(std::make_shared<const ParameterVectorArray>(ParameterVectorArray{
+        ParameterVector(UnitInterval(0.0), x0, 0), ParameterVector(UnitInterval(0.25), x0 + 20, 0),
+        ParameterVector(UnitInterval(0.5), x0 + 20, 20), ParameterVector(UnitInterval(0.75), x0, 20),
+        ParameterVector(UnitInterval(1.0), x0, 0)}));
+    two(nullptr, square);
+  }
+  ASSERT_TRUE(two.Process());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].size(), 5u);
+  EXPECT_EQ(out[1].size(), 5u);
+}
+
+namespace {
+
+std::shared_ptr<ProjectionParameterArray> Array(std::initializer_list<ProjectionParameterValuePtr> values) {
+  auto a = std::make_shared<ProjectionParameterArray>();
+  for (const auto& v : values) a->push_back(v, true, true);
+  return a;
+}
+
+ProjectionParameterValuePtr Integer(int v) { return std::make_shared<IntegerParameterValue>(UTF8String("n"), v); }
+ProjectionParameterValuePtr Boolean(bool v) { return std::make_shared<BooleanParameterValue>(UTF8String("b"), v); }
+
+uint32_t CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const BlendedProjection::Error& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(BlendingRules, Parameters) {
+  const auto blended = BlendedProjection::BlendParameters(*Array({Integer(2)}), 0.5, *Array({Integer(4)}), 0.5);
+  EXPECT_EQ(dynamic_cast<const IntegerParameterValue&>(*(*blended)[0]).Get(), 3);
+  const auto real = BlendedProjection::BlendParameters(
+      *Array({std::make_shared<RealParameterValue>(UTF8String("r"), 1.0)}), 0.25,
+      *Array({std::make_shared<RealParameterValue>(UTF8String("r"), 5.0)}), 0.75);
+  EXPECT_EQ(dynamic_cast<const RealParameterValue&>(*(*real)[0]).Get(), 4.0);
+  // A Boolean copies at the ends only.
+  const auto end = BlendedProjection::BlendParameters(*Array({Boolean(false)}), 0, *Array({Boolean(true)}), 1);
+  EXPECT_TRUE(dynamic_cast<const BooleanParameterValue&>(*(*end)[0]).Get());
+
+  const struct {
+    std::shared_ptr<ProjectionParameterArray> a, b;
+    uint32_t code;
+  } failing[] = {
+      {Array({Integer(2)}), Array({Integer(3)}), 12},
+      {Array({Boolean(true)}), Array({Boolean(true)}), 12},
+      {Array({Integer(2)}), Array({Integer(2), Integer(2)}), 11},
+      {Array({Integer(2)}), Array({Boolean(true)}), 11},
+  };
+  for (const auto& row : failing)
+    EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendParameters(*row.a, 0.5, *row.b, 0.5); }), row.code);
+
+  EXPECT_TRUE(BlendedProjection::CheckParametersAndTypes(*Array({Integer(1), Boolean(true)}),
+                                                         *Array({Integer(5), Boolean(false)})));
+  EXPECT_FALSE(BlendedProjection::CheckParametersAndTypes(*Array({Integer(1)}), *Array({Boolean(true)})));
+  EXPECT_FALSE(BlendedProjection::CheckParametersAndTypes(*Array({Integer(1)}), *Array({})));
+  EXPECT_STREQ(BlendedProjection::Error(12).what(),
+               "Blended projection: The blend proportion results in non-integer values for integer parameters.");
+  EXPECT_STREQ(BlendedProjection::Error(16).what(), "Blended projection: unknown error");
+}
+
+TEST(BlendingRules, Centres) {
+  using vrm::Degrees;
+  const ProjectionCenter east(vrm::DegreesLatitude(0), vrm::DegreesLongitude(170), Degrees(0));
+  const ProjectionCenter west(vrm::DegreesLatitude(0), vrm::DegreesLongitude(-170), Degrees(0));
+  EXPECT_NEAR(BlendedProjection::BlendCenters(east, 0.5, west, 0.5).Lambda().Value(), 0, 1e-15);
+
+  // Different latitudes follow the great circle, as GeographicLib's on the unit sphere.
+  const GeographicLib::Geodesic sphere(1, 0);
+  const struct {
+    double lat1, lon1, lat2, lon2, t;
+  } rows[] = {{10, 20, 50, -30, 0.5}, {-40, 100, 30, 160, 0.25}, {0, 0, 80, 90, 0.75}};
+  for (const auto& r : rows) {
+    const ProjectionCenter c1(vrm::DegreesLatitude(r.lat1), vrm::DegreesLongitude(r.lon1), Degrees(0));
+    const ProjectionCenter c2(vrm::DegreesLatitude(r.lat2), vrm::DegreesLongitude(r.lon2), Degrees(0));
+    const ProjectionCenter c = BlendedProjection::BlendCenters(c1, 1 - r.t, c2, r.t);
+    double s12 = 0, azi1 = 0, azi2 = 0, lat = 0, lon = 0;
+    sphere.Inverse(r.lat1, r.lon1, r.lat2, r.lon2, s12, azi1, azi2);
+    sphere.Direct(r.lat1, r.lon1, azi1, r.t * s12, lat, lon);
+    EXPECT_NEAR(c.Phi().Value(), lat * kDeg, 1e-12);
+    EXPECT_NEAR(c.Lambda().Value(), lon * kDeg, 1e-12);
+  }
+}
+
+TEST(BlendingRules, Boundaries) {
+  const CornersUserPathSpec a(vrm::DegreesLatitude(10), vrm::DegreesLatitude(-10), vrm::DegreesLongitude(170),
+                              vrm::DegreesLongitude(-170));
+  const CornersUserPathSpec b(vrm::DegreesLatitude(20), vrm::DegreesLatitude(0), vrm::DegreesLongitude(100),
+                              vrm::DegreesLongitude(120));
+  const auto mixed = BlendedProjection::BlendUserBoundarySpec(a, 0.5, b, 0.5);
+  const auto& box = dynamic_cast<const CornersUserPathSpec&>(*mixed);
+  EXPECT_EQ(box.North().Value(), 15);
+  EXPECT_EQ(box.South().Value(), -5);
+  EXPECT_EQ(box.West().Value(), 135);
+  EXPECT_EQ(box.East().Value(), 155);
+
+  const SmallCircleUserPathSpec circle(SphericalDegrees(0, 0), vrm::Degrees(30));
+  const NullUserPathSpec none;
+  const GlobalUserPathSpec globe;
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendUserBoundarySpec(a, 0.5, circle, 0.5); }), 3u);
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendUserBoundarySpec(none, 0.5, globe, 0.5); }), 3u);
+  const auto widened = BlendedProjection::BlendUserBoundarySpec(circle, 0.5, globe, 0.5);
+  EXPECT_EQ(dynamic_cast<const SmallCircleUserPathSpec&>(*widened).Radius().Value(), 105);
+}
+
+TEST(BlendingRules, Graticules) {
+  const Graticule::Ptr a = Graticule::New(vrm::DegreesLatitude(10), vrm::DegreesLongitude(10));
+  const Graticule::Ptr b = Graticule::New(vrm::DegreesLatitude(20), vrm::DegreesLongitude(30));
+  a->SetPrimeMeridian(vrm::DegreesLongitude(10));
+  b->SetPrimeMeridian(vrm::DegreesLongitude(0));
+  a->SetPrimaryPruningNorth(true, 3, vrm::DegreesLatitude(60));
+  b->SetPrimaryPruningNorth(false, 3, vrm::DegreesLatitude(30));
+  const auto mixed = BlendedProjection::BlendGraticules(*a, 0.5, *b, 0.5);
+  EXPECT_EQ(mixed->ParallelSpacing().Value(), 15);
+  EXPECT_EQ(mixed->MeridianSpacing().Value(), 20);
+  EXPECT_EQ(mixed->PrimeMeridian().Value(), 5);
+  EXPECT_EQ(BlendedProjection::BlendGraticules(*b, 0.5, *a, 0.5)->PrimeMeridian().Value(), 5);
+  unsigned count = 0;
+  vrm::DegreesLatitude latitude(0);
+  EXPECT_TRUE(mixed->PrimaryPruningNorth(count, latitude));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(latitude.Value(), 30);
+
+  b->SetTropics(!a->DrawTropics());
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendGraticules(*a, 0.5, *b, 0.5); }), 13u);
+}
