@@ -55,4 +55,14 @@ void Repeat(benchmark::State& state, F f) {
   }
 }
 
+// A wall-clock row in milliseconds, its process CPU time measured too, prepared by setup.
+inline benchmark::internal::Benchmark* RegisterWallClock(const char* name, void (*f)(benchmark::State&),
+                                                          void (*setup)(const benchmark::State&)) {
+  return benchmark::RegisterBenchmark(name, f)
+      ->Setup(setup)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace bench

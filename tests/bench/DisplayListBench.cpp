@@ -139,16 +139,8 @@ void Cairo(benchmark::State& state) {
 }
 
 const bool sRegistered = [] {
-  benchmark::RegisterBenchmark("DrawIntoTiledImage/ours", &Ours)
-      ->Setup(&Prepare)
-      ->MeasureProcessCPUTime()
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("DrawIntoTiledImage/cairo", &Cairo)
-      ->Setup(&Prepare)
-      ->MeasureProcessCPUTime()
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  bench::RegisterWallClock("DrawIntoTiledImage/ours", &Ours, &Prepare);
+  bench::RegisterWallClock("DrawIntoTiledImage/cairo", &Cairo, &Prepare);
   return true;
 }();
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DisplayListUtils.h"
 #include "GraticuleLayer.h"
 #include "LoggingGraphicsPort.h"
@@ -197,11 +198,7 @@ const bool sRegistered = [] {
                                 std::pair{"MapRender/VectorLayers/Stroke/cairo", &Cairo},
                                 std::pair{"MapRender/VectorLayers/Whole/ours", &Whole},
                                 std::pair{"MapRender/VectorLayers/Whole/cairo", &Cairo}})
-    benchmark::RegisterBenchmark(name, f)
-        ->Setup(&Prepare)
-        ->MeasureProcessCPUTime()
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    bench::RegisterWallClock(name, f, &Prepare);
   return true;
 }();
 
