@@ -9,6 +9,7 @@
 #include "File.h"
 #include "FullProjection.h"
 #include "LineStyles.h"
+#include "TextPageItemChurn.h"
 #include "ThreadStuff.h"
 #include "VectorLayer.h"
 
@@ -69,8 +70,15 @@ void DrawDatabase(Warnings& warnings, const MapPageItemChurnDescriptor::Class& d
 
 uint16_t PercentToComponent(double percent) { return uint16_t(percent * 655.35); }
 
+// Above kMaxTextFontSize FreeType fails and cairo marks the cached face broken for good.
+static bool UsableFontSize(const Typeset::Stylesheet& stylesheet) { return std::fabs(stylesheet.size) <= kMaxTextFontSize; }
+
 void TextMetrics(TextMeasurer& measurer, const Typeset::Stylesheet& stylesheet, const UTF8String& text,
                  TextMeasurer::Extents& extents) {
+  if (!UsableFontSize(stylesheet)) {
+    extents = TextMeasurer::Extents();
+    return;
+  }
   measurer.fFontFace = stylesheet.fontName;
   measurer.fFontSize = float(stylesheet.size);
   measurer.fTracking = float(stylesheet.spacing);
@@ -99,6 +107,7 @@ Vector2 LabelOrigin(Vector2 point, unsigned placement, const TextMeasurer::Exten
 void Text(Warnings&, IGraphicsPort& port, TextMeasurer& measurer, const Typeset::Stylesheet& stylesheet, Vector2 point,
           unsigned placement, bool isAnchor, const TextMeasurer::Extents& anchorExtents, const UTF8String& text,
           ColorCMYK& cmyk, ColorRGB& rgb, const IColorConverter& converter) {
+  if (!UsableFontSize(stylesheet)) return;
   port.set_font_size(float(stylesheet.size));
   port.set_font_face(stylesheet.fontName);
   cmyk.cyan = PercentToComponent(stylesheet.cyan);

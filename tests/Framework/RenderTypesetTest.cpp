@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -100,6 +102,20 @@ TEST(TypesetLabels, ColourAndTracking) {
   ASSERT_EQ(accented.texts.size(), 3u);
   EXPECT_EQ(accented.texts[0].text, "\xC3\x89");
   EXPECT_EQ(accented.texts[2].text, "\xC3\xA9");
+}
+
+// A size the font engine cannot take would leave the face broken for every later text:
+// such a label is neither measured nor drawn, and later labels measure as before.
+TEST(TypesetLabels, SizesTooLargeOrNotFiniteDrawNothing) {
+  const double before = InkWidth(Sheet(), "AV");
+  ASSERT_GT(before, 0);
+  for (const double size : {1e6, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    Typeset::Stylesheet sheet = Sheet();
+    sheet.size = size;
+    EXPECT_TRUE(DrawLabel(sheet, "AV").texts.empty()) << size;
+    EXPECT_EQ(InkWidth(sheet, "AV"), 0) << size;
+  }
+  EXPECT_EQ(InkWidth(Sheet(), "AV"), before);
 }
 
 TEST(TypesetLabels, AnchorsAndDots) {
