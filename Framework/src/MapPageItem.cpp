@@ -4,6 +4,7 @@
 #include "FullProjection.h"
 #include "IRangeMap.h"
 #include "MapPageItemSanity.h"
+#include "ScopedDomainRestriction.h"
 
 VRM_REGISTER_MODEL_OBJECT_CLASS(MapPageItem, "MapPageItem");
 
@@ -19,20 +20,6 @@ class MapPageItemSnapshot : public IModelObjectContentSnapshot {
   std::shared_ptr<MapPageItemChurn> fEdition;
   Vector2 fOrigin;
   double fWidth, fHeight;
-};
-
-// Restores the projection's domain restriction when it goes.
-class ScopedDomainRestriction {
- public:
-  ScopedDomainRestriction(IFullProjection& projection, bool restrict)
-      : fProjection(projection), fPrevious(projection.RestrictDomain(restrict)) {}
-  ~ScopedDomainRestriction() { fProjection.RestrictDomain(fPrevious); }
-  ScopedDomainRestriction(const ScopedDomainRestriction&) = delete;
-  ScopedDomainRestriction& operator=(const ScopedDomainRestriction&) = delete;
-
- private:
-  IFullProjection& fProjection;
-  bool fPrevious;
 };
 
 // The sphere that the content projection of an edition's map covers.

@@ -260,7 +260,7 @@ bool MetricLinePathDrawerImpl::Isocol(DistortionMap::Type type, double target) {
   const std::size_t maxSteps = 4 * fMeshCells;
   std::vector<std::shared_ptr<std::vector<Vector2>>> polylines;
   Render::PointCollectorImpl collector(W, H);
-  const Render::ScopedDomainRestriction restricted(*projection, true);
+  const ScopedDomainRestriction restricted(*projection, true);
 
   // Row by row, so that traces start in the same places on every run.
   std::vector<Render::PixelCell> cells;

@@ -10,6 +10,7 @@
 #include "GraphicsMatrix.h"
 #include "IGraphicsPort.h"
 #include "MapPageItemRenderer.h"
+#include "ScopedDomainRestriction.h"
 #include "VectorLines.h"
 
 namespace Render {
@@ -34,19 +35,6 @@ void StrokePolyline(IGraphicsPort& port, const std::vector<Vector2>& points, con
 // The map's pixels to points relative to its origin: the translation of the page
 // matrix removed, divided by the pixels per point.
 GraphicsMatrix PointMatrix(const MapPageItemChurnDescriptor::Class& d);
-
-// Sets a projection's domain restriction for the scope; the previous state comes back.
-class ScopedDomainRestriction {
- public:
-  ScopedDomainRestriction(IFullProjection& p, bool restrict) : fProjection(p), fPrevious(p.RestrictDomain(restrict)) {}
-  ~ScopedDomainRestriction() { fProjection.RestrictDomain(fPrevious); }
-  ScopedDomainRestriction(const ScopedDomainRestriction&) = delete;
-  ScopedDomainRestriction& operator=(const ScopedDomainRestriction&) = delete;
-
- private:
-  IFullProjection& fProjection;
-  bool fPrevious;
-};
 
 // Fills a circle of radius r about (x, y) made of four cubic quarter arcs.
 void FillDot(IGraphicsPort& port, double x, double y, double r);

@@ -163,7 +163,7 @@ TEST(GraticuleLayer, ScalerAndClipperStopAtTheSameBoundaryPixels) {
   const Render::Clipper clipper(*d.mapFullProjection, *crop, M);
   std::shared_ptr<Render::PlaneLines> lines;
   {
-    const Render::ScopedDomainRestriction restricted(*d.mapFullProjection, true);
+    const ScopedDomainRestriction restricted(*d.mapFullProjection, true);
     lines = Render::ChoppyPointList(coastline, clipper, Generalization::kNone, 0);
   }
   std::vector<Vector2> clipped;

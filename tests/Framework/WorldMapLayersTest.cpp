@@ -57,7 +57,7 @@ TEST_F(WorldMapLayers, CoastlinesLieWhereProjPutsThem) {
   const projection_checks::ProjOperation sinusoidal("+proj=sinu +R=1");
   ASSERT_TRUE(sinusoidal.Valid());
   const Render::Clipper clipper(*map.mapFullProjection, *map.rangeMap, map.pageMatrix);
-  const Render::ScopedDomainRestriction restricted(*map.mapFullProjection, true);
+  const ScopedDomainRestriction restricted(*map.mapFullProjection, true);
   unsigned checked = 0;
   for (const auto& db : vector) {
     VectorDatabaseReader reader(PathOf(db));
