@@ -8,6 +8,7 @@
 #include "ProjectionAnalyzer.h"
 #include "RangeMaps.h"
 #include "ScalarDerivative.h"
+#include "ScopedDomainRestriction.h"
 #include "ThreadStuff.h"
 #include "UserPath.h"
 
@@ -171,21 +172,6 @@ class PartialsTask : public task_base {
   FirstFailure& fFailure;
 };
 
-// Switches a projection to its restricted domain for a scope.
-class RestrictedDomain {
- public:
-  explicit RestrictedDomain(IFullProjection* p) : fP(p), fOld(p ? p->RestrictDomain(true) : false) {}
-  ~RestrictedDomain() {
-    if (fP) fP->RestrictDomain(fOld);
-  }
-  RestrictedDomain(const RestrictedDomain&) = delete;
-  RestrictedDomain& operator=(const RestrictedDomain&) = delete;
-
- private:
-  IFullProjection* fP;
-  bool fOld;
-};
-
 class PartialsMap final : public IPartialsMap {
  public:
   PartialsMap(FullProjectionPtr boundary, FullProjectionPtr content, std::shared_ptr<const UserPath> path,
@@ -324,7 +310,7 @@ void PartialsMap::Invert(uint32_t row, double y, StatePool& pool) {
   check_current_thread_cancel_flag();
   StatePool::checked_out_resource state(pool);
   IRangeMap::Context& context = *state.get().context;
-  const RestrictedDomain restricted(context.GetContentProjection().get());
+  const ScopedDomainRestriction restricted(context.GetContentProjection().get(), true);
   const double left = fRangeMap->Left(), increment = fRangeMap->HorizontalIncrement();
   const bool corner = fPositioning == PositionInPixel::Corner;
   for (uint32_t i = 0; i < fWidth; ++i) {
@@ -341,7 +327,7 @@ void PartialsMap::Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) co
   check_current_thread_cancel_flag();
   StatePool::checked_out_resource checkedOut(pool);
   const PartialsState& state = checkedOut.get();
-  const RestrictedDomain restricted(state.context->GetContentProjection().get());
+  const ScopedDomainRestriction restricted(state.context->GetContentProjection().get(), true);
   const SphericalCycle noPoint = IRangeMap::NoPoint();
   for (uint32_t j = firstRow + rows; j-- > firstRow;) {
     for (uint32_t i = 0; i < fWidth; ++i) {

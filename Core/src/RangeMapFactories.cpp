@@ -4,6 +4,7 @@
 #include "CurveSampling.h"
 #include "FullProjection.h"
 #include "RangeMaps.h"
+#include "ScopedDomainRestriction.h"
 #include "ThreadStuff.h"
 #include "UserPath.h"
 
@@ -40,11 +41,7 @@ MeasurementMap::MeasurementMap(std::shared_ptr<IFullProjection> boundary, std::s
       fContentProjection(std::move(content)),
       fContent(fContentProjection.get()) {
   SetUserMatrix(GraphicsMatrix(linear, Vector2(0, 0)), Vector2(0, 0));
-  struct Restore {
-    IFullProjection* p;
-    bool was;
-    ~Restore() { p->RestrictDomain(was); }
-  } restore{fContent, fContent->RestrictDomain(false)};
+  ScopedDomainRestriction restore(fContent, false);
 
   // Grows a box by the user points of the pixels a sampled curve quantizes to.
   auto quantize = [this](const IParametricCurve& curve, Box& box) {

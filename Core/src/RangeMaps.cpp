@@ -7,6 +7,7 @@
 #include "FullProjection.h"
 #include "IBoundingPixels.h"
 #include "PixelMap.h"
+#include "ScopedDomainRestriction.h"
 #include "SpecialSettings.h"
 #include "ThreadStuff.h"
 #include "UserPath.h"
@@ -35,38 +36,6 @@ unsigned SizeFrom(double v) {
   const double r = Rhe(v);
   return r > 0 && r < 4294967296.0 ? unsigned(r) : 0;
 }
-
-// Switches both projections' domain restriction off and restores both on every exit.
-class RestrictionsOff {
- public:
-  RestrictionsOff(IFullProjection* boundary, IFullProjection* content) : fBoundary(boundary), fContent(content) {
-    if (fBoundary) fBoundaryWas = fBoundary->RestrictDomain(false);
-    if (fContent) fContentWas = fContent->RestrictDomain(false);
-  }
-  ~RestrictionsOff() {
-    if (fContent) fContent->RestrictDomain(fContentWas);
-    if (fBoundary) fBoundary->RestrictDomain(fBoundaryWas);
-  }
-  RestrictionsOff(const RestrictionsOff&) = delete;
-  RestrictionsOff& operator=(const RestrictionsOff&) = delete;
-
- private:
-  IFullProjection* fBoundary;
-  IFullProjection* fContent;
-  bool fBoundaryWas = false, fContentWas = false;
-};
-
-// Switches one projection's restriction on for a scope, then off again.
-class RestrictionOn {
- public:
-  explicit RestrictionOn(IFullProjection* p) : fP(p) { fP->RestrictDomain(true); }
-  ~RestrictionOn() { fP->RestrictDomain(false); }
-  RestrictionOn(const RestrictionOn&) = delete;
-  RestrictionOn& operator=(const RestrictionOn&) = delete;
-
- private:
-  IFullProjection* fP;
-};
 
 std::shared_ptr<IFullProjection> CloneFull(const std::shared_ptr<IFullProjection>& p) {
   return p ? std::dynamic_pointer_cast<IFullProjection>(p->Clone()) : nullptr;
@@ -212,7 +181,7 @@ Vector2 FinitizedRangeMap::UnmapImpl(const Vector2& device) const {
 Vector2 FinitizedRangeMap::UserToPlane(const Vector2& user) const { return fUserInverse.Apply(Unfinitize(user)); }
 
 void FinitizedRangeMap::Build(std::shared_ptr<const UserPath> path) {
-  RestrictionsOff off(fBoundary, fContent);
+  ScopedDomainRestriction boundaryOff(fBoundary, false), contentOff(fContent, false);
   auto domainCurve = std::make_shared<RangeCurve>(this);
   auto rangeCurve = std::make_shared<RangeXYCurve>(this);
   const unsigned d = fDiameter;
@@ -304,7 +273,7 @@ FreeRangeMap::FreeRangeMap(std::shared_ptr<IFullProjection> boundary, std::share
                            const Vector2& highIn, bool fixedSize, unsigned width, unsigned height)
     : ProjectedRangeMap(std::move(boundary), std::move(content), std::move(path)) {
   CheckMapSize(lowIn, highIn);
-  RestrictionsOff off(fBoundary, fContent);
+  ScopedDomainRestriction boundaryOff(fBoundary, false), contentOff(fContent, false);
   Vector2 low = lowIn, high = highIn;
   const Matrix22 L = M.GetLinear();
   if (fixedSize) {
@@ -332,7 +301,7 @@ FreeRangeMap::FreeRangeMap(std::shared_ptr<IFullProjection> boundary, std::share
 void FreeRangeMap::Setup(const GraphicsMatrix& M, const Vector2& low, const Vector2& high) {
   fTop = fLeft = fBottom = fRight = 0;
   CheckMapSize(low, high);
-  RestrictionsOff off(fBoundary, fContent);
+  ScopedDomainRestriction boundaryOff(fBoundary, false), contentOff(fContent, false);
   double e = 2;
   for (double q : {std::fabs(high.x - low.x) / 360, std::fabs(high.y - low.y) / 360})
     if (!std::isnan(q)) e = std::max(e, std::floor(q));
@@ -372,7 +341,7 @@ std::shared_ptr<WorkMap> FreeRangeMap::DrawPass(std::shared_ptr<const UserPath> 
   ReplacePixels(*raster, Terior::Interior, Terior::Unknown);
   DrawDomainBounds(raster.get(), path, domainCurve, nullptr, nullptr, true, fContent);
   {
-    RestrictionOn on(fContent);
+    ScopedDomainRestriction on(fContent, true);
     FillBounds(*raster, path, true, Rect2());
     PareSpurious(*raster, path, true, true);
   }

@@ -6,6 +6,7 @@
 #include "IBoundingPixels.h"
 #include "IRangeMap.h"
 #include "PixelMap.h"
+#include "ScopedDomainRestriction.h"
 #include "Transcendental.h"
 #include "UserPath.h"
 
@@ -38,23 +39,6 @@ void ResetExtents(Vector2* low, Vector2* high) {
   if (low) *low = Vector2(kInf, -kInf);
   if (high) *high = Vector2(-kInf, kInf);
 }
-
-// Switches a projection's domain restriction on and restores it on every exit.
-class RestrictionGuard {
- public:
-  explicit RestrictionGuard(IProjectionBase* projection) : fProjection(dynamic_cast<IFullProjection*>(projection)) {
-    if (fProjection) fPrevious = fProjection->RestrictDomain(true);
-  }
-  ~RestrictionGuard() {
-    if (fProjection) fProjection->RestrictDomain(fPrevious);
-  }
-  RestrictionGuard(const RestrictionGuard&) = delete;
-  RestrictionGuard& operator=(const RestrictionGuard&) = delete;
-
- private:
-  IFullProjection* fProjection;
-  bool fPrevious = false;
-};
 
 }  // namespace
 
@@ -148,7 +132,7 @@ void QuantizingMap::DrawDomainBounds(WorkMap* map, std::shared_ptr<const UserPat
       std::vector<DiscreteCoord> coords;
       Quantize(runs, &coords, low, high);
       if (map && projection) {
-        RestrictionGuard guard(projection);
+        ScopedDomainRestriction guard(dynamic_cast<IFullProjection*>(projection), true);
         const bool orientation = AppendInteriorPoints(*projection, boundary, runs, seeds);
         const auto arrays = PointArrayifyParameterVectorListArray(runs);
         fAccumulator->Accumulate(arrays->cbegin(), arrays->cend(), orientation, 1);

@@ -10,15 +10,16 @@
 #include "FullProjection.h"
 #include "Geodesics.h"
 #include "Hash.h"
-#include "IRangeMap.h"
 #include "ImageModel.h"
 #include "ImageTiling.h"
+#include "IRangeMap.h"
 #include "NumericalMethods.h"
 #include "PixelToColor.h"
 #include "PlateCarreeRangeMap.h"
 #include "ProjectionManager.h"
 #include "RangeMaps.h"
 #include "RasterDatabaseReader.h"
+#include "ScopedDomainRestriction.h"
 #include "SphericalTransform.h"
 #include "TestStuff.h"
 #include "TileTraversal.h"
@@ -685,19 +686,6 @@ void ContextImpl::Setup(const RasterDatabaseReader& reader, const TiledImageUtil
 
 namespace {
 
-// Restores a projection's domain restriction on every exit.
-class RestrictedDomain {
- public:
-  explicit RestrictedDomain(IFullProjection& p) : fProjection(p), fPrevious(p.RestrictDomain(true)) {}
-  ~RestrictedDomain() { fProjection.RestrictDomain(fPrevious); }
-  RestrictedDomain(const RestrictedDomain&) = delete;
-  RestrictedDomain& operator=(const RestrictedDomain&) = delete;
-
- private:
-  IFullProjection& fProjection;
-  bool fPrevious;
-};
-
 std::shared_ptr<IFullProjection> CloneFull(const IFullProjection& p) {
   auto clone = std::dynamic_pointer_cast<IFullProjection>(p.Clone());
   if (!clone) throw Error(Error::cannotAllocate);
@@ -714,8 +702,8 @@ void ContextImpl::ImageImpl() {
   const IRangeMap::Class& out = *outputRangeMap;
   const double xStep = Step(out.HorizontalIncrement()), yStep = Step(out.VerticalIncrement());
 
-  RestrictedDomain contentDomain(*contentProjection);
-  RestrictedDomain boundaryDomain(*boundaryProjection);
+  ScopedDomainRestriction contentDomain(*contentProjection, true);
+  ScopedDomainRestriction boundaryDomain(*boundaryProjection, true);
 
   thread_pool& threads = get_default_thread_pool();
   ResourcePool pool;
