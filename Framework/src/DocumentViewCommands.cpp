@@ -1,5 +1,6 @@
 #include "DocumentViewCommands.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -10,9 +11,11 @@
 #include "Model.h"
 #include "ModelTransaction.h"
 #include "NewMapPreferencesUI.h"
+#include "OffscreenDocumentView.h"
 #include "PageItemDrawOrder.h"
 #include "Preferences.h"
 #include "ThreadStuff.h"
+#include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 #include "VrmDocumentView.h"
 
@@ -161,7 +164,11 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
   const std::shared_ptr<Model> model = Open(path);
   if (!model || !WaitForMaps(model, runMainLoopFor)) return 1;
   try {
-    VrmDocumentView view(model, nullptr, zoom);
+    const std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
+    const Vector2 size = document ? document->GetSize() : Vector2(0, 0);
+    if (!(size.x >= 1) || !(size.y >= 1) || !(size.x <= 1e6) || !(size.y <= 1e6))
+      throw Formatting::Exception("The document's page size is not usable");
+    OffscreenDocumentView view(model, unsigned(std::ceil(size.x)), unsigned(std::ceil(size.y)), zoom);
     view.Draw(false);  // whole, as printing does: the window's caches fill later
     view.WritePNG(out);
   } catch (const std::exception& e) {

@@ -19,12 +19,13 @@ class VrmDocumentView : public VrmViewBase {
                                                         3,    4,    6,    8,   12,   16, 24,   32,  40};
   static bool IsZoomStep(double zoom);
 
-  VrmDocumentView(std::shared_ptr<Model> model, void* platformView, double zoom = 1);
+  VrmDocumentView(std::shared_ptr<Model> model, IPlatformView* platformView, double zoom = 1);
   ~VrmDocumentView() override;
 
   // The lowest number no other living view of the model has.
   unsigned GetInstanceNumber() const { return fInstanceNumber; }
   const std::vector<double>& GetZoomSteps() const { return fZoomSteps; }
+  double GetZoom() const { return fZoom; }
   DocumentController& GetController() const { return *fController; }
 
   // Edit actions.
@@ -96,4 +97,5 @@ class VrmDocumentView : public VrmViewBase {
   Objects fSavedSelection;
   std::vector<double> fZoomSteps;
   unsigned fInstanceNumber = 0;
+  double fZoom;
 };
