@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "CoreUI/HeadlessFixture.h"
 #include "FakeMapFixtures.h"
@@ -187,6 +188,15 @@ TEST_F(SettingActions, DatabasesShowsTheFirstMapAndReplacesEveryList) {
     EXPECT_EQ(KeysOf(map->fSets[0]), std::vector<unsigned>{K::Databases});
   }
   EXPECT_EQ(UndoSteps(), 1u);
+}
+
+TEST_F(SettingActions, OtherThreadsAreAnAssertion) {
+  AssertionReports();
+  for (void (VrmDocumentView::*action)() :
+       {&VrmDocumentView::BoundariesAction, &VrmDocumentView::GraticuleAction, &VrmDocumentView::LineStylesAction,
+        &VrmDocumentView::DatumAction, &VrmDocumentView::DatabasesAction})
+    std::thread([&] { (fView.*action)(); }).join();  // nothing selected: the check is all that runs
+  EXPECT_EQ(AssertionReports(), 5u);
 }
 
 // Real maps: Boundaries and Line Styles read the map's own descriptor.
