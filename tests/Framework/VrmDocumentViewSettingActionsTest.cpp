@@ -169,6 +169,14 @@ TEST_F(SettingActions, DatumOpensWithTheRecommendationAndSetsAllMaps) {
   EXPECT_EQ(Row(OnlyDialog(), "Auxiliary latitudes").text.Units(), "Conformal");
   EXPECT_EQ(boost::any_cast<AuxiliaryLatitudes>(fFirst->fValues[K::AuxiliaryLatitude]),
             AuxiliaryLatitudes::Geocentric);
+
+  // A datum picked with the latitudes left as shown takes the asker's recommendation.
+  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Datum"), UTF8String("Sphere: GRS 1980 authalic")),
+                              DialogStep::Okay()});
+  fView.DatumAction();
+  EXPECT_EQ(Row(OnlyDialog(), "Auxiliary latitudes").text.Units(), "Geocentric");
+  EXPECT_TRUE(boost::any_cast<std::shared_ptr<const Datum>>(fFirst->fValues[K::Datum])->IsSpherical());
+  EXPECT_EQ(boost::any_cast<AuxiliaryLatitudes>(fFirst->fValues[K::AuxiliaryLatitude]), AuxiliaryLatitudes::Authalic);
 }
 
 TEST_F(SettingActions, DatumWithAnUnknownProjectionRaisesBeforeTheDialog) {
