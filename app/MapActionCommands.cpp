@@ -14,11 +14,12 @@ namespace {
 
 using Platform::DialogStep;
 
-// An option and the dialog control it answers; choices take "on" and "off".
+// An option and the dialog control it answers; on-off choices take "on" and "off",
+// other choices the item as the pop-up shows it.
 struct ControlOption {
   const char* option;
   const char* label;
-  enum { kText, kOnOff, kResolution } kind;
+  enum { kText, kOnOff, kResolution, kChoice } kind;
 };
 
 struct Command {
@@ -44,6 +45,37 @@ const std::vector<Command>& Commands() {
         {"--draw", "Draw", ControlOption::kOnOff},
         {"--width", "Width (points)", ControlOption::kText},
         {"--color", "Color (red green blue, 0 to 1)", ControlOption::kText}}},
+      {"boundaries",
+       true,
+       {{"--boundary", "Boundary", ControlOption::kChoice},
+        {"--north", "North", ControlOption::kText},
+        {"--south", "South", ControlOption::kText},
+        {"--west", "West", ControlOption::kText},
+        {"--east", "East", ControlOption::kText},
+        {"--latitude", "Latitude", ControlOption::kText},
+        {"--longitude", "Longitude", ControlOption::kText},
+        {"--radius", "Radius", ControlOption::kText},
+        {"--custom-boundary", "Custom boundary", ControlOption::kText},
+        {"--interpretation", "Interpretation", ControlOption::kChoice},
+        {"--cropping", "Cropping", ControlOption::kChoice}}},
+      {"graticule",
+       true,
+       {{"--parallel-spacing", "Parallel spacing", ControlOption::kText},
+        {"--meridian-spacing", "Meridian spacing", ControlOption::kText},
+        {"--tropics", "Tropics", ControlOption::kOnOff},
+        {"--polar-circles", "Polar circles", ControlOption::kOnOff}}},
+      {"line-styles",
+       true,
+       {{"--style", "Style", ControlOption::kChoice},
+        {"--draw", "Draw", ControlOption::kOnOff},
+        {"--width", "Width (points)", ControlOption::kText},
+        {"--color", "Color (red green blue, 0 to 1)", ControlOption::kText}}},
+      {"paste-attributes", true, {{"--attributes", "Attributes", ControlOption::kText}}},
+      {"datum",
+       true,
+       {{"--datum", "Datum", ControlOption::kText},
+        {"--auxiliary-latitudes", "Auxiliary latitudes", ControlOption::kChoice}}},
+      {"databases", true, {{"--databases", "Databases", ControlOption::kText}}},
       {"reset-new-map-databases", false, {}},
       {"reset-new-map-graticule", false, {}},
       {"reset-new-map-line-styles", false, {}},
@@ -98,18 +130,22 @@ int RunMapActionCommand(int argc, char** argv) {
     }
     document = UTF8String(argv[next++]);
   }
-  DocumentCommands::ItemIndices select;
+  DocumentCommands::ItemIndices select, from;
+  const bool pastes = std::strcmp(command.name, "paste-attributes") == 0;
   std::vector<DialogStep> steps;
   for (int i = next; i < argc; ++i) {
     bool known = false;
     if (command.takesDocument && std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
       known = ParseIndices(argv[++i], select);
+    } else if (pastes && std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+      known = ParseIndices(argv[++i], from) && from.size() == 1;
     } else {
       for (const ControlOption& option : command.options)
         if (std::strcmp(argv[i], option.option) == 0 && i + 1 < argc) {
           const UTF8String label(option.label), value(argv[++i]);
           switch (option.kind) {
             case ControlOption::kText: steps.push_back(DialogStep::Type(label, value)); break;
+            case ControlOption::kChoice: steps.push_back(DialogStep::Choose(label, value)); break;
             case ControlOption::kOnOff:
               known = value.Units() == "on" || value.Units() == "off";
               steps.push_back(DialogStep::Choose(label, UTF8String(value.Units() == "on" ? "On" : "Off")));
@@ -127,6 +163,10 @@ int RunMapActionCommand(int argc, char** argv) {
       return 2;
     }
   }
+  if (pastes && from.empty()) {
+    std::fprintf(stderr, "varmolt %s: --from I is needed\n", command.name);
+    return 2;
+  }
   steps.push_back(DialogStep::Okay());
   Platform::QueueDialogSteps(steps);
   Platform::TakeShownDialogs();
@@ -137,6 +177,10 @@ int RunMapActionCommand(int argc, char** argv) {
     status = DocumentCommands::ResetProjection(document, select, &Platform::RunMainLoopFor);
   else if (std::strcmp(command.name, "placed-image-resolution") == 0)
     status = DocumentCommands::PlacedImageResolution(document, select, &Platform::RunMainLoopFor);
+  else if (DocumentCommands::IsMapSettingCommand(command.name))
+    status = DocumentCommands::MapSetting(command.name, document, select, &Platform::RunMainLoopFor);
+  else if (pastes)
+    status = DocumentCommands::PasteAttributes(document, from.front(), select, &Platform::RunMainLoopFor);
   else
     status = DocumentCommands::NewMapDefaults(command.name);
 

@@ -1,5 +1,6 @@
 #include "DocumentViewCommands.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -10,9 +11,11 @@
 #include "Model.h"
 #include "ModelTransaction.h"
 #include "NewMapPreferencesUI.h"
+#include "OffscreenDocumentView.h"
 #include "PageItemDrawOrder.h"
 #include "Preferences.h"
 #include "ThreadStuff.h"
+#include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 #include "VrmDocumentView.h"
 
@@ -117,6 +120,61 @@ namespace {
 
 const struct {
   const char* name;
+  const char* refusal;
+  bool (VrmDocumentView::*enabled)() const;
+  void (VrmDocumentView::*action)();
+} kMapSettingCommands[] = {
+    {"boundaries", "Boundaries needs exactly one selected map.", &VrmDocumentView::CanBoundariesAction,
+     &VrmDocumentView::BoundariesAction},
+    {"graticule", "Graticule needs at least one selected map.", &VrmDocumentView::CanGraticuleAction,
+     &VrmDocumentView::GraticuleAction},
+    {"line-styles", "Line Styles needs exactly one selected map.", &VrmDocumentView::CanLineStylesAction,
+     &VrmDocumentView::LineStylesAction},
+    {"datum", "Datum needs at least one selected map.", &VrmDocumentView::CanDatumAction,
+     &VrmDocumentView::DatumAction},
+    {"databases", "Databases needs at least one selected map.", &VrmDocumentView::CanDatabasesAction,
+     &VrmDocumentView::DatabasesAction},
+};
+
+}  // namespace
+
+bool IsMapSettingCommand(const char* name) {
+  for (const auto& entry : kMapSettingCommands)
+    if (UTF8String(entry.name) == UTF8String(name)) return true;
+  return false;
+}
+
+int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  for (const auto& entry : kMapSettingCommands)
+    if (UTF8String(entry.name) == UTF8String(name))
+      return RunViewAction(
+          path, select, runMainLoopFor, entry.refusal,
+          [](VrmDocumentView& view, Objects& items) { view.Select(items); }, entry.enabled, entry.action);
+  return 1;
+}
+
+int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& select,
+                    const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(
+      path, select, runMainLoopFor, "Paste Attributes needs a map to copy from and at least one selected map.",
+      [from](VrmDocumentView& view, Objects& items) {
+        Objects all;
+        PageItemDrawOrder order(view.GetModel());
+        while (const std::shared_ptr<ModelObject> object = order.NextObject()) all.push_back(object);
+        if (from < all.size()) {
+          view.Select(all[from]);
+          view.CopyAttributesAction();
+          view.DeselectAll();
+        }
+        view.Select(items);
+      },
+      &VrmDocumentView::CanPasteAttributesAction, &VrmDocumentView::PasteAttributesAction);
+}
+
+namespace {
+
+const struct {
+  const char* name;
   void (*command)();
 } kNewMapDefaultsCommands[] = {
     {"new-map-databases", &NewMapPreferencesUI::NewMapDatabasesAction},
@@ -161,7 +219,11 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
   const std::shared_ptr<Model> model = Open(path);
   if (!model || !WaitForMaps(model, runMainLoopFor)) return 1;
   try {
-    VrmDocumentView view(model, nullptr, zoom);
+    const std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
+    const Vector2 size = document ? document->GetSize() : Vector2(0, 0);
+    if (!(size.x >= 1) || !(size.y >= 1) || !(size.x <= 1e6) || !(size.y <= 1e6))
+      throw Formatting::Exception("The document's page size is not usable");
+    OffscreenDocumentView view(model, unsigned(std::ceil(size.x)), unsigned(std::ceil(size.y)), zoom);
     view.Draw(false);  // whole, as printing does: the window's caches fill later
     view.WritePNG(out);
   } catch (const std::exception& e) {

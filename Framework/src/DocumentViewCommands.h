@@ -29,6 +29,15 @@ int ResetProjection(const UTF8String& path, const ItemIndices& select, const Mai
 // drawing order without a selection.
 int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
 
+// The map-setting dialogs by their sub-command names ("boundaries", "graticule",
+// "line-styles", "datum", "databases") on the chosen items, every item without a
+// selection; false for another name.
+bool IsMapSettingCommand(const char* name);
+int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+// Copy Attributes of the item at index from, then Paste Attributes onto the chosen items.
+int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& select,
+                    const MainLoopStep& runMainLoopFor);
+
 // The New Map Defaults commands by their sub-command names ("new-map-databases",
 // "reset-new-map-graticule" ...), the preferences written after; false for another name.
 bool IsNewMapDefaultsCommand(const char* name);

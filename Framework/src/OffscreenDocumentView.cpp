@@ -1,8 +1,8 @@
 #include "OffscreenDocumentView.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "CairoGraphicsPort.h"
 #include "Formatting.h"
@@ -13,8 +13,6 @@
 #include "VrmPageItem.h"
 
 namespace {
-
-std::atomic<uint32_t> gNextViewID{1};
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
   try {
@@ -31,14 +29,33 @@ Rect2 Ordered(const Rect2& r) {
 
 }  // namespace
 
-bool OffscreenDocumentViewSnapshot::IsSameAs(const std::shared_ptr<IModelViewSnapshot>& other) const {
-  const auto* o = dynamic_cast<const OffscreenDocumentViewSnapshot*>(other.get());
-  return o && o->fSelection == fSelection;
+void HeadlessPlatformView::InvalDocumentRect(Rect2 documentRect) {
+  fDocumentRects.push_back(documentRect);
+  fInvalid.push_back(fView ? Ordered(fView->DocumentRectToView(documentRect)) : documentRect);
+}
+
+void HeadlessPlatformView::SetupCoordinateSystem() {
+  ++fSetups;
+  fInvalid.push_back(fBounds);
+}
+
+void HeadlessPlatformView::PlatformSpecificInvalidateObject(const std::shared_ptr<ModelObject>& object) {
+  fPlatformInvalidated.push_back(object);
+}
+
+std::vector<Rect2> HeadlessPlatformView::TakeInvalidRects() { return std::exchange(fInvalid, {}); }
+
+std::vector<Rect2> HeadlessPlatformView::TakeDocumentRects() { return std::exchange(fDocumentRects, {}); }
+
+std::vector<std::shared_ptr<ModelObject>> HeadlessPlatformView::TakePlatformInvalidatedObjects() {
+  return std::exchange(fPlatformInvalidated, {});
 }
 
 OffscreenDocumentView::OffscreenDocumentView(const std::shared_ptr<Model>& model, unsigned width, unsigned height,
                                              double scale)
-    : fModel(model), fID(gNextViewID++), fWidth(width), fHeight(height), fScale(scale) {
+    : VrmViewBase(model, &fPlatform), fPlatform(Rect2(0, 0, width, height)), fWidth(width), fHeight(height),
+      fScale(scale) {
+  fPlatform.SetView(this);
   const double pw = std::ceil(width * scale), ph = std::ceil(height * scale);
   if (!(scale > 0) || width == 0 || height == 0 || pw > 32767 || ph > 32767)
     throw Formatting::Exception("The off-screen view's size is not usable");
@@ -48,54 +65,44 @@ OffscreenDocumentView::OffscreenDocumentView(const std::shared_ptr<Model>& model
     cairo_surface_destroy(fSurface);
     ThrowOnCairoError(status);
   }
-  if (model) {
-    model->GetViewManager()->RegisterView(this);
-    model->GetObserverManager()->RegisterModelToViewObserver(this);
-  }
 }
 
-OffscreenDocumentView::~OffscreenDocumentView() {
-  if (const auto model = fModel.lock()) {
-    if (const auto views = model->GetViewManager()) views->UnregisterView(this);
-    if (const auto observers = model->GetObserverManager()) observers->UnregisterModelToViewObserver(this);
-  }
-  cairo_surface_destroy(fSurface);
-}
+OffscreenDocumentView::~OffscreenDocumentView() { cairo_surface_destroy(fSurface); }
 
 void OffscreenDocumentView::SetDocumentToViewMatrix(const GraphicsMatrix& matrix) {
-  fDocumentToView = matrix;
+  SetCoordinateMatrices(matrix, !matrix);
   SetNeedsDisplayInRect(Rect2(0, 0, fWidth, fHeight));
 }
 
 Rect2 OffscreenDocumentView::GetVisibleDocumentRect() const {
-  return Ordered(Rect2((!fDocumentToView).Apply(Vector2(0, 0)), (!fDocumentToView).Apply(Vector2(fWidth, fHeight))));
+  return Ordered(ViewRectToDocument(Rect2(0, 0, fWidth, fHeight)));
 }
 
 Rect2 OffscreenDocumentView::DocumentToViewRect(const Rect2& r) const {
-  return Ordered(Rect2(fDocumentToView.Apply(r.Corner0()), fDocumentToView.Apply(r.Corner1())));
+  return Ordered(DocumentRectToView(r));
 }
 
 DrawContext OffscreenDocumentView::MakeDrawContext(bool window) const {
   const Rect2 view(0, 0, fWidth, fHeight);
   const Rect2 document = GetVisibleDocumentRect();
-  if (!window) return DrawContext(document, view, document, view, fDocumentToView);
-  DrawContext context(document, view, document, view, fDocumentToView, document, view);
+  if (!window) return DrawContext(document, view, document, view, GetDocumentToViewMatrix());
+  DrawContext context(document, view, document, view, GetDocumentToViewMatrix(), document, view);
   // The view's own scale, not the main screen's.
   context.fScale = fScale;
   context.fDocumentSpaceScaled = context.ScaleRect(document);
   context.fViewRectNeedingDrawnPixels = context.ScaleRect(view);
-  context.fDocumentToPixelsMatrix = fDocumentToView * fScale;
+  context.fDocumentToPixelsMatrix = GetDocumentToViewMatrix() * fScale;
   context.fViewVisibleViewSpaceScaled = context.ScaleRect(view);
   return context;
 }
 
 void OffscreenDocumentView::Draw(bool window) {
-  fInvalid.clear();
+  fPlatform.TakeInvalidRects();
   cairo_t* cr = cairo_create(fSurface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_scale(cr, fScale, fScale);  // the items draw in view units
-  const std::shared_ptr<Model> model = fModel.lock();
+  const std::shared_ptr<Model> model = GetModel();
   std::map<std::weak_ptr<ModelObject>, std::shared_ptr<ThreadRenderedObjectDecoratorsMac>, ByOwner> decorated;
   try {
     CairoGraphicsPort port(cr, true);
@@ -172,90 +179,3 @@ std::shared_ptr<ThreadRenderedObjectDecoratorsMac> OffscreenDocumentView::GetDec
   return it == fDecorators.end() ? nullptr : it->second;
 }
 
-void OffscreenDocumentView::Select(const std::shared_ptr<ModelObject>& object) {
-  if (!IsSelected(object)) fSelection.push_back(object);
-}
-
-void OffscreenDocumentView::Deselect(const std::shared_ptr<ModelObject>& object) {
-  fSelection.erase(std::remove(fSelection.begin(), fSelection.end(), object), fSelection.end());
-}
-
-bool OffscreenDocumentView::IsSelected(const std::shared_ptr<ModelObject>& object) const {
-  return std::find(fSelection.begin(), fSelection.end(), object) != fSelection.end();
-}
-
-std::shared_ptr<void> OffscreenDocumentView::GetObjectDrawCache(const std::weak_ptr<ModelObject>& object) const {
-  const auto it = fDrawCaches.find(object);
-  return it == fDrawCaches.end() ? nullptr : it->second;
-}
-
-void OffscreenDocumentView::SetObjectDrawCache(const std::weak_ptr<ModelObject>& object, std::shared_ptr<void> cache) {
-  if (cache)
-    fDrawCaches[object] = std::move(cache);
-  else
-    fDrawCaches.erase(object);
-}
-
-void OffscreenDocumentView::InvalDocumentRect(const Rect2& documentRect) {
-  SetNeedsDisplayInRect(DocumentToViewRect(documentRect));
-}
-
-void OffscreenDocumentView::InvalidateObject(const std::shared_ptr<ModelObject>& object) {
-  if (const auto item = QueryInterface<IVrmPageItem>(object)) InvalDocumentRect(item->GetDrawRect());
-}
-
-void OffscreenDocumentView::SetNeedsDisplayInRect(const Rect2& viewRect) { fInvalid.push_back(viewRect); }
-
-std::vector<Rect2> OffscreenDocumentView::TakeInvalidRects() {
-  std::vector<Rect2> out;
-  out.swap(fInvalid);
-  return out;
-}
-
-std::shared_ptr<IModelViewSnapshot> OffscreenDocumentView::GetSnapshot() {
-  return std::make_shared<OffscreenDocumentViewSnapshot>(fSelection);
-}
-
-void OffscreenDocumentView::ModelWillChangeRestoreSnapshot(std::shared_ptr<IModelViewSnapshot> snapshot) {
-  const auto* s = dynamic_cast<const OffscreenDocumentViewSnapshot*>(snapshot.get());
-  if (!s) return;
-  const std::vector<std::shared_ptr<ModelObject>> selected = fSelection;
-  for (const auto& object : selected)
-    if (std::find(s->fSelection.begin(), s->fSelection.end(), object) == s->fSelection.end()) Deselect(object);
-}
-
-void OffscreenDocumentView::ModelHasChangedRestoreSnapshot(std::shared_ptr<IModelViewSnapshot> snapshot) {
-  const auto* s = dynamic_cast<const OffscreenDocumentViewSnapshot*>(snapshot.get());
-  if (!s) return;
-  for (const auto& object : s->fSelection) Select(object);
-}
-
-void OffscreenDocumentView::ModelWillChangeNoSnapshot() {}
-
-void OffscreenDocumentView::ModelHasChangedNoSnapshot() { SetNeedsDisplayInRect(Rect2(0, 0, fWidth, fHeight)); }
-
-void OffscreenDocumentView::UpdateViewOfThreadRenderedObject(std::shared_ptr<ModelObject> object, void* data) {
-  const auto rendered = QueryInterface<IThreadRenderedObject>(object);
-  if (!rendered) return;
-  std::shared_ptr<void> cache = GetObjectDrawCache(object);
-  const std::shared_ptr<void> before = cache;
-  const std::shared_ptr<std::vector<Rect2>> rects = rendered->PeriodicUpdateViewOfSelf(data, cache);
-  if (cache != before) SetObjectDrawCache(object, cache);
-  if (rects)
-    for (const Rect2& r : *rects) InvalDocumentRect(r);
-}
-
-void OffscreenDocumentView::ReleaseAllDrawCachesOfObject(std::shared_ptr<ModelObject> object) {
-  ++fCacheReleases;
-  fDrawCaches.erase(object);
-}
-
-void OffscreenDocumentView::NotifyObjectPreChange(std::shared_ptr<ModelObject> object) { InvalidateObject(object); }
-
-void OffscreenDocumentView::NotifyObjectPostChange(std::shared_ptr<ModelObject> object) {
-  if (object && !object->GetParent()) {
-    Deselect(object);
-    fDrawCaches.erase(object);
-  }
-  InvalidateObject(object);
-}

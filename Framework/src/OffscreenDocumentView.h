@@ -1,9 +1,8 @@
 #pragma once
 // A document view without a window: it draws the model's page items, in drawing order,
-// into a cairo image surface that it can write as a PNG. It keeps what the document
-// views keep: an identifier, a selection, a document-to-view matrix, a scale (device
-// pixels per view unit), the per-object draw caches and the list of rectangles that
-// need drawing again. Main thread only.
+// into a cairo image surface that it can write as a PNG. Its platform view is a
+// headless one that records the rectangles asked to be drawn again, in view units.
+// Main thread only.
 #include <cairo.h>
 
 #include <map>
@@ -12,36 +11,52 @@
 
 #include "CoreUI/UIDrawing.h"
 #include "DrawContext.h"
-#include "GraphicsMatrix.h"
-#include "Model.h"
-#include "ModelObserver.h"
 #include "UTFString.h"
+#include "VrmViewBase.h"
 
 class ThreadRenderedObjectDecoratorsMac;
 
-class OffscreenDocumentViewSnapshot : public IModelViewSnapshot {
+// Records what a view base sends: each document rectangle as given and as the view's
+// rectangle in view units (corners ordered); a coordinate set-up invalidates the
+// bounds. Without a view the document rectangles pass as view rectangles.
+class HeadlessPlatformView : public IPlatformView {
  public:
-  explicit OffscreenDocumentViewSnapshot(std::vector<std::shared_ptr<ModelObject>> selection)
-      : fSelection(std::move(selection)) {}
-  bool IsSameAs(const std::shared_ptr<IModelViewSnapshot>& other) const override;
-  std::vector<std::shared_ptr<ModelObject>> fSelection;
+  explicit HeadlessPlatformView(const Rect2& bounds = Rect2(0, 0, 0, 0), bool documentWindow = false)
+      : fBounds(bounds), fDocumentWindow(documentWindow) {}
+  void SetView(const VrmViewBase* view) { fView = view; }
+
+  void InvalDocumentRect(Rect2 documentRect) override;
+  void SetupCoordinateSystem() override;
+  bool IsDocumentWindowView() const override { return fDocumentWindow; }
+  void PlatformSpecificInvalidateObject(const std::shared_ptr<ModelObject>& object) override;
+
+  void SetNeedsDisplayInRect(const Rect2& viewRect) { fInvalid.push_back(viewRect); }
+  // What was recorded since the last call.
+  std::vector<Rect2> TakeInvalidRects();
+  bool NeedsDisplay() const { return !fInvalid.empty(); }
+  std::vector<Rect2> TakeDocumentRects();
+  std::vector<std::shared_ptr<ModelObject>> TakePlatformInvalidatedObjects();
+  unsigned CoordinateSetups() const { return fSetups; }
+
+ private:
+  Rect2 fBounds;
+  bool fDocumentWindow;
+  const VrmViewBase* fView = nullptr;
+  std::vector<Rect2> fInvalid, fDocumentRects;
+  std::vector<std::shared_ptr<ModelObject>> fPlatformInvalidated;
+  unsigned fSetups = 0;
 };
 
-class OffscreenDocumentView : public IModelView, public IModelToViewObserver, public CoreUI::IInvalidatableView {
+class OffscreenDocumentView : public VrmViewBase, public CoreUI::IInvalidatableView {
  public:
-  // A view of width x height view units, drawn at scale device pixels per unit;
-  // registered with the model's view and observer managers until destroyed. The
+  // A view of width x height view units, drawn at scale device pixels per unit. The
   // document-to-view matrix starts as the identity.
   OffscreenDocumentView(const std::shared_ptr<Model>& model, unsigned width, unsigned height, double scale = 1);
   ~OffscreenDocumentView() override;
-  OffscreenDocumentView(const OffscreenDocumentView&) = delete;
-  OffscreenDocumentView& operator=(const OffscreenDocumentView&) = delete;
 
-  std::shared_ptr<Model> GetModel() const { return fModel.lock(); }
   double GetScale() const { return fScale; }
   unsigned GetWidth() const { return fWidth; }
   unsigned GetHeight() const { return fHeight; }
-  const GraphicsMatrix& GetDocumentToViewMatrix() const { return fDocumentToView; }
   // The whole view is to be drawn again.
   void SetDocumentToViewMatrix(const GraphicsMatrix& matrix);
   // The document rectangle the view shows.
@@ -70,55 +85,23 @@ class OffscreenDocumentView : public IModelView, public IModelToViewObserver, pu
   // The decorations of an object, when the last pass drew them.
   std::shared_ptr<ThreadRenderedObjectDecoratorsMac> GetDecorators(const std::shared_ptr<ModelObject>& object) const;
 
-  // Selection.
-  void Select(const std::shared_ptr<ModelObject>& object);
-  void Deselect(const std::shared_ptr<ModelObject>& object);
-  bool IsSelected(const std::shared_ptr<ModelObject>& object) const;
-  const std::vector<std::shared_ptr<ModelObject>>& GetSelection() const { return fSelection; }
-
-  // The per-object draw caches, keyed by ownership. Setting a null cache removes it.
-  std::shared_ptr<void> GetObjectDrawCache(const std::weak_ptr<ModelObject>& object) const;
-  void SetObjectDrawCache(const std::weak_ptr<ModelObject>& object, std::shared_ptr<void> cache);
-  std::size_t DrawCacheCount() const { return fDrawCaches.size(); }
-  // How often ReleaseAllDrawCachesOfObject was called (for tests).
-  unsigned GetCacheReleaseCount() const { return fCacheReleases; }
-
   // Invalidation, in view units.
-  void InvalDocumentRect(const Rect2& documentRect);
-  void InvalidateObject(const std::shared_ptr<ModelObject>& object);
-  void SetNeedsDisplayInRect(const Rect2& viewRect) override;
-  std::vector<Rect2> TakeInvalidRects();
-  bool NeedsDisplay() const { return !fInvalid.empty(); }
-
-  // IModelView
-  uint32_t GetUniqueViewID() const override { return fID; }
-  std::shared_ptr<IModelViewSnapshot> GetSnapshot() override;
-  void ModelWillChangeRestoreSnapshot(std::shared_ptr<IModelViewSnapshot> snapshot) override;
-  void ModelHasChangedRestoreSnapshot(std::shared_ptr<IModelViewSnapshot> snapshot) override;
-  void ModelWillChangeNoSnapshot() override;
-  void ModelHasChangedNoSnapshot() override;
-  void UpdateViewOfThreadRenderedObject(std::shared_ptr<ModelObject> object, void* data) override;
-  void ReleaseAllDrawCachesOfObject(std::shared_ptr<ModelObject> object) override;
-  // IModelToViewObserver
-  void NotifyObjectPreChange(std::shared_ptr<ModelObject> object) override;
-  void NotifyObjectPostChange(std::shared_ptr<ModelObject> object) override;
+  void SetNeedsDisplayInRect(const Rect2& viewRect) override { fPlatform.SetNeedsDisplayInRect(viewRect); }
+  std::vector<Rect2> TakeInvalidRects() { return fPlatform.TakeInvalidRects(); }
+  bool NeedsDisplay() const { return fPlatform.NeedsDisplay(); }
+  HeadlessPlatformView& GetHeadlessPlatformView() { return fPlatform; }
 
  private:
   typedef std::owner_less<std::weak_ptr<ModelObject>> ByOwner;
 
   Rect2 DocumentToViewRect(const Rect2& r) const;
 
-  std::weak_ptr<Model> fModel;
-  uint32_t fID;
+  // The base keeps only the address until the member is built.
+  HeadlessPlatformView fPlatform;
   unsigned fWidth, fHeight;
   double fScale;
-  GraphicsMatrix fDocumentToView;
   cairo_surface_t* fSurface = nullptr;
-  std::vector<std::shared_ptr<ModelObject>> fSelection;
-  std::map<std::weak_ptr<ModelObject>, std::shared_ptr<void>, ByOwner> fDrawCaches;
   std::map<std::weak_ptr<ModelObject>, std::shared_ptr<ThreadRenderedObjectDecoratorsMac>, ByOwner> fDecorators;
-  std::vector<Rect2> fInvalid;
-  unsigned fCacheReleases = 0;
   bool fShowsDecorations = false;
   unsigned fSpinState = 0;
 };

@@ -12,10 +12,11 @@ bool VrmDocumentView::IsZoomStep(double zoom) {
   return std::find(kZoomSteps.begin(), kZoomSteps.end(), zoom) != kZoomSteps.end();
 }
 
-VrmDocumentView::VrmDocumentView(std::shared_ptr<Model> model, void* platformView, double zoom)
-    : VrmViewBase(model, platformView, zoom),
+VrmDocumentView::VrmDocumentView(std::shared_ptr<Model> model, IPlatformView* platformView, double zoom)
+    : VrmViewBase(model, platformView),
       fController(std::make_shared<DocumentController>(model)),
-      fZoomSteps(kZoomSteps.begin(), kZoomSteps.end()) {
+      fZoomSteps(kZoomSteps.begin(), kZoomSteps.end()),
+      fZoom(zoom) {
   unsigned n = 0;
   for (auto it = gViewInstanceSet.lower_bound({model, 0}); it != gViewInstanceSet.end() && it->first == model; ++it) {
     if (it->second != n) break;

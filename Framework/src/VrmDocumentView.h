@@ -10,7 +10,22 @@
 #include <vector>
 
 #include "DocumentController.h"
+#include "MapSettingDialogs.h"
+#include "ProjectionDescriptor.h"
 #include "VrmViewBase.h"
+
+// What the Datum action asks on behalf of the datum dialog: the auxiliary latitudes
+// recommended for a datum with the first selected map's projection and centre.
+class DatumActionAsker : public AskIfHandlesDatum {
+ public:
+  DatumActionAsker(ProjectionDescriptorPtr descriptor, const ProjectionCenter& center)
+      : fDescriptor(std::move(descriptor)), fCenter(center) {}
+  AuxiliaryLatitudes operator()(const Datum& datum) const override;
+
+ private:
+  ProjectionDescriptorPtr fDescriptor;
+  ProjectionCenter fCenter;
+};
 
 class VrmDocumentView : public VrmViewBase {
  public:
@@ -19,12 +34,13 @@ class VrmDocumentView : public VrmViewBase {
                                                         3,    4,    6,    8,   12,   16, 24,   32,  40};
   static bool IsZoomStep(double zoom);
 
-  VrmDocumentView(std::shared_ptr<Model> model, void* platformView, double zoom = 1);
+  VrmDocumentView(std::shared_ptr<Model> model, IPlatformView* platformView, double zoom = 1);
   ~VrmDocumentView() override;
 
   // The lowest number no other living view of the model has.
   unsigned GetInstanceNumber() const { return fInstanceNumber; }
   const std::vector<double>& GetZoomSteps() const { return fZoomSteps; }
+  double GetZoom() const { return fZoom; }
   DocumentController& GetController() const { return *fController; }
 
   // Edit actions.
@@ -88,6 +104,22 @@ class VrmDocumentView : public VrmViewBase {
   bool CanPasteAttributesAction() const;
   void PasteAttributesAction();
 
+  // Map settings edited in a dialog: the first selected map's values are shown, and OK
+  // sends them in one change (Boundaries to its one map, the others to every selected
+  // map). Cancel changes nothing. A setting stored with an unexpected type raises the
+  // any-cast error before any dialog opens.
+  bool CanBoundariesAction() const;
+  void BoundariesAction();
+  bool CanGraticuleAction() const;
+  void GraticuleAction();
+  bool CanLineStylesAction() const;
+  void LineStylesAction();
+  // An unknown projection name of the first map raises the registry's error first.
+  bool CanDatumAction() const;
+  void DatumAction();
+  bool CanDatabasesAction() const;
+  void DatabasesAction();
+
  private:
   typedef std::set<std::pair<std::shared_ptr<Model>, unsigned>> InstanceSet;
   static InstanceSet gViewInstanceSet;
@@ -96,4 +128,5 @@ class VrmDocumentView : public VrmViewBase {
   Objects fSavedSelection;
   std::vector<double> fZoomSteps;
   unsigned fInstanceNumber = 0;
+  double fZoom;
 };

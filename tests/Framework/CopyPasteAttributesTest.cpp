@@ -164,4 +164,30 @@ TEST_F(PasteAttributes, ViewActionsRunThePasteDialog) {
   EXPECT_EQ(fTarget->fSets.size(), 1u);
 }
 
+TEST_F(PasteAttributes, PastesTheChosenGroupsOntoEverySelectedMapInOneStep) {
+  const auto other = AddMap(3e-8);
+  fSource->fValues[K::AuxiliaryLatitude] = AuxiliaryLatitudes::Rectifying;
+  VrmDocumentView view(fModel, nullptr);
+  view.Select(fSource);
+  view.CopyAttributesAction();
+  view.DeselectAll();
+  EXPECT_FALSE(view.CanPasteAttributesAction());  // no map selected
+  view.Select(fTarget);
+  view.Select(other);
+  Platform::QueueDialogSteps({Platform::DialogStep::Type("Attributes", "Datum; Nominal Scale"),
+                              Platform::DialogStep::Okay()});
+  view.PasteAttributesAction();
+  for (const auto& map : {fTarget, other}) {
+    ASSERT_EQ(map->fSets.size(), 1u);
+    EXPECT_EQ(KeysOf(map->fSets[0]), (std::vector<unsigned>{1, 9, 20}));
+    EXPECT_EQ(boost::any_cast<AuxiliaryLatitudes>(map->fValues[K::AuxiliaryLatitude]),
+              AuxiliaryLatitudes::Rectifying);
+    EXPECT_EQ(boost::any_cast<double>(map->fValues[K::NominalScale]), 1e-8);
+  }
+  const auto manager = fModel->GetTransactionManager();
+  ASSERT_TRUE(manager->CanUndo());
+  manager->Undo();
+  EXPECT_FALSE(manager->CanUndo());
+}
+
 }  // namespace

@@ -15,7 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "DocumentController.h"
+#include "Framework/MapRenderingFixtures.h"
+#include "MapPageItemWait.h"
+#include "Graticule.h"
+#include "MapSettings.h"
+#include "PageItemDrawOrder.h"
+#include "Platform.h"
 #include "ShellCommand.h"
+#include "UserPathSpec.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 
@@ -237,4 +245,88 @@ TEST_F(MenuCommandsRun, ExportRefusals) {
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(sFolder)) files += entry.path().filename() == "kept.tif" ? 1 : 0;
   EXPECT_EQ(files, 1u);
+}
+
+namespace {
+
+// The map-setting commands on a page of two small maps without databases.
+class MapSettingCommands : public MenuCommandsRun {
+ protected:
+  void SetUp() override {
+    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2(300, 300));
+    for (int i = 0; i < 2; ++i)
+      ASSERT_TRUE(DocumentController(model).DoPlaceNewMap(
+          std::make_shared<MapPageItemChurnDescriptor::Class>(WorldMap(0.2))));
+    ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 60));
+    ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, UTF8String(Path("Settings.vrm3"))));
+  }
+  static std::string Bytes() {
+    std::ifstream in(Path("Settings.vrm3"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::size_t Files() {
+    return std::size_t(std::distance(fs::directory_iterator(sFolder), fs::directory_iterator()));
+  }
+  // A setting of each map of the saved document, in drawing order.
+  template <class T>
+  static std::vector<T> Saved(MapSettings::Key key) {
+    const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(Path("Settings.vrm3")));
+    std::vector<T> values;
+    PageItemDrawOrder order(model);
+    while (const auto object = order.NextObject())
+      values.push_back(boost::any_cast<T>(QueryInterface<MapSettings::Class>(object)->Get(key)));
+    return values;
+  }
+  // Refused: status 2, the reason in the output, the document and folder as they were.
+  static void ExpectRefused(const std::string& arguments, const std::string& reason) {
+    const std::string before = Bytes();
+    const std::size_t files = Files();
+    std::string text;
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + arguments + " 2>&1", &text), 2)
+        << arguments;
+    EXPECT_NE(text.find(reason), std::string::npos) << arguments << ":\n" << text;
+    EXPECT_EQ(Bytes(), before) << arguments;
+    EXPECT_EQ(Files(), files) << arguments;
+  }
+};
+
+}  // namespace
+
+TEST_F(MapSettingCommands, GraticuleAndRefusals) {
+  const std::size_t files = Files();
+  ASSERT_EQ(Varmolt("graticule Settings.vrm3 --parallel-spacing 30"), 0);
+  for (const auto& graticule : Saved<std::shared_ptr<const Graticule::Class>>(MapSettings::Graticule))
+    EXPECT_EQ(graticule->ParallelSpacing().Value(), 30);
+  ExpectRefused("graticule Settings.vrm3 --select 2", "There is no page item 2 in the document.");
+  ExpectRefused("graticule Settings.vrm3 --parallel-spacing x", "Please provide valid graticule spacings.");
+  ExpectRefused("boundaries Settings.vrm3", "Boundaries needs exactly one selected map.");
+  EXPECT_EQ(Files(), files);  // no temporary left
+}
+
+TEST_F(MapSettingCommands, BoundariesThenPasteAttributes) {
+  ASSERT_EQ(Varmolt("boundaries Settings.vrm3 --select 0 --boundary Corners --north 60 --south -30 --west -40 "
+                    "--east 50"),
+            0);
+  auto boundaries = Saved<std::shared_ptr<const UserPathSpec>>(MapSettings::BoundarySpec);
+  ASSERT_EQ(boundaries.size(), 2u);
+  EXPECT_TRUE(dynamic_cast<const CornersUserPathSpec*>(boundaries[0].get()));
+  EXPECT_FALSE(dynamic_cast<const CornersUserPathSpec*>(boundaries[1].get()));
+  ExpectRefused("paste-attributes Settings.vrm3 --select 1", "--from I is needed");
+  ASSERT_EQ(Varmolt("paste-attributes Settings.vrm3 --from 0 --select 1 --attributes Boundaries"), 0);
+  boundaries = Saved<std::shared_ptr<const UserPathSpec>>(MapSettings::BoundarySpec);
+  EXPECT_TRUE(*boundaries[1] == *boundaries[0]);
+}
+
+TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
+  ASSERT_EQ(Varmolt("datum Settings.vrm3 --datum 'Airy 1830' --auxiliary-latitudes Conformal"), 0);
+  for (const auto& latitudes : Saved<AuxiliaryLatitudes>(MapSettings::AuxiliaryLatitude))
+    EXPECT_EQ(latitudes, AuxiliaryLatitudes::Conformal);
+  const auto datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
+  EXPECT_TRUE(*datums[0] == Datum(UTF8String("Airy 1830")));
+  EXPECT_TRUE(*datums[1] == *datums[0]);
+  ExpectRefused("datum Settings.vrm3 --datum 'No Such Datum'", "There is no datum or ellipsoid named No Such Datum.");
+  ExpectRefused("line-styles Settings.vrm3 --select 1 --width -1", "Please provide a valid line width.");
+  ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --width 3"), 0);
+  ExpectRefused("databases Settings.vrm3 --databases /nowhere/none.smsb", "The file does not exist");
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0"), 0);
 }
