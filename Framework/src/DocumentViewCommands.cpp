@@ -8,6 +8,7 @@
 #include "Formatting.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
+#include "MapSettings.h"
 #include "ModelTransaction.h"
 #include "NewMapPreferencesUI.h"
 #include "PageItemDrawOrder.h"
@@ -62,7 +63,7 @@ bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objec
 // and saves what it changed.
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
-                  bool (VrmDocumentView::*enabled)() const, void (VrmDocumentView::*action)()) {
+                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action) {
   const std::shared_ptr<Model> model = Open(path);
   if (!model) return 1;
   Objects items;
@@ -76,7 +77,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
       ErrorMessages::Pending::Post(UTF8String(refusal));
       return 2;
     }
-    (view.*action)();
+    action(view);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {  // as the window's view posts what an action lets through
@@ -86,6 +87,13 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   if (!model->GetTransactionManager()->CanUndo()) return ErrorMessages::Pending::Empty() ? 0 : 1;
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
   return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
+}
+
+int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                  const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
+                  bool (VrmDocumentView::*enabled)() const, void (VrmDocumentView::*action)()) {
+  return RunViewAction(path, select, runMainLoopFor, refusal, choose, enabled,
+                       std::function<void(VrmDocumentView&)>([action](VrmDocumentView& view) { (view.*action)(); }));
 }
 
 }  // namespace
@@ -169,6 +177,57 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
     return 1;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Generalization level, projection and page layout
+
+namespace {
+
+void SelectAll(VrmDocumentView& view, Objects& items) { view.Select(items); }
+
+// The chosen items, or without a selection the first map in drawing order.
+void SelectFirstMapUnlessChosen(const ItemIndices& select, VrmDocumentView& view, Objects& items) {
+  if (select.empty()) {
+    for (const std::shared_ptr<ModelObject>& item : items)
+      if (QueryInterface<MapSettings::Class>(item)) {
+        view.Select(item);
+        return;
+      }
+  }
+  view.Select(items);
+}
+
+}  // namespace
+
+int GeneralizationLevel(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(path, select, runMainLoopFor, "Generalization Level needs at least one selected map.",
+                       &SelectAll, &VrmDocumentView::CanGeneralizationLevelAction,
+                       &VrmDocumentView::GeneralizationLevelAction);
+}
+
+int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(
+      path, select, runMainLoopFor,
+      "Projection Parameters needs exactly one selected map whose projection shows parameters.",
+      [&select](VrmDocumentView& view, Objects& items) { SelectFirstMapUnlessChosen(select, view, items); },
+      &VrmDocumentView::CanParametersAction, &VrmDocumentView::ParametersAction);
+}
+
+int ChangeProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(path, select, runMainLoopFor, "Change Projection needs at least one selected map.",
+                       &SelectAll, &VrmDocumentView::CanChangeProjectionAction,
+                       std::function<void(VrmDocumentView&)>([](VrmDocumentView& view) {
+                         view.ChangeProjectionAction();
+                       }));
+}
+
+int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(
+      path, ItemIndices(), runMainLoopFor, "", [](VrmDocumentView&, Objects&) {},
+      &VrmDocumentView::CanDocumentLayoutAction,
+      std::function<void(VrmDocumentView&)>(
+          [&printablePage](VrmDocumentView& view) { view.DocumentLayoutAction(printablePage); }));
 }
 
 }  // namespace DocumentCommands
