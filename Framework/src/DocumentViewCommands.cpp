@@ -96,6 +96,19 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
                        std::function<void(VrmDocumentView&)>([action](VrmDocumentView& view) { (view.*action)(); }));
 }
 
+// The chosen items, or without a selection the first item in drawing order that fits.
+void SelectFirstUnlessChosen(const ItemIndices& select, VrmDocumentView& view, Objects& items,
+                             const std::function<bool(const std::shared_ptr<ModelObject>&)>& fits) {
+  if (select.empty()) {
+    for (const std::shared_ptr<ModelObject>& item : items)
+      if (fits(item)) {
+        view.Select(item);
+        return;
+      }
+  }
+  view.Select(items);
+}
+
 }  // namespace
 
 int ResetProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
@@ -109,14 +122,9 @@ int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, con
   return RunViewAction(
       path, select, runMainLoopFor, "Placed Image Resolution needs exactly one selected placed image.",
       [&select](VrmDocumentView& view, Objects& items) {
-        if (select.empty()) {
-          for (const std::shared_ptr<ModelObject>& item : items)
-            if (item->GetClassID() == ClassID("PImage")) {
-              view.Select(item);
-              return;
-            }
-        }
-        view.Select(items);
+        SelectFirstUnlessChosen(select, view, items, [](const std::shared_ptr<ModelObject>& item) {
+          return item->GetClassID() == ClassID("PImage");
+        });
       },
       &VrmDocumentView::CanSetPlacedImageResolutionAction, &VrmDocumentView::SetPlacedImageResolutionAction);
 }
@@ -186,17 +194,6 @@ namespace {
 
 void SelectAll(VrmDocumentView& view, Objects& items) { view.Select(items); }
 
-// The chosen items, or without a selection the first map in drawing order.
-void SelectFirstMapUnlessChosen(const ItemIndices& select, VrmDocumentView& view, Objects& items) {
-  if (select.empty()) {
-    for (const std::shared_ptr<ModelObject>& item : items)
-      if (QueryInterface<MapSettings::Class>(item)) {
-        view.Select(item);
-        return;
-      }
-  }
-  view.Select(items);
-}
 
 }  // namespace
 
@@ -210,7 +207,11 @@ int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoop
   return RunViewAction(
       path, select, runMainLoopFor,
       "Projection Parameters needs exactly one selected map whose projection shows parameters.",
-      [&select](VrmDocumentView& view, Objects& items) { SelectFirstMapUnlessChosen(select, view, items); },
+      [&select](VrmDocumentView& view, Objects& items) {
+        SelectFirstUnlessChosen(select, view, items, [](const std::shared_ptr<ModelObject>& item) {
+          return QueryInterface<MapSettings::Class>(item) != nullptr;
+        });
+      },
       &VrmDocumentView::CanParametersAction, &VrmDocumentView::ParametersAction);
 }
 
