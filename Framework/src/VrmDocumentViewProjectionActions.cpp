@@ -97,16 +97,16 @@ void VrmDocumentView::ChangeProjectionAction() {
   if (!names.empty()) input.projectionName = *names.begin();
   ChangeProjectionDialogOutput output;
   if (!RunChangeProjectionDialog(&input, &output)) return;
-  // Each map is a change of its own: a failure leaves the maps before it changed.
+  // Each map is a change of its own: a failure on one leaves the others changed, each
+  // to be undone by itself.
   for (std::size_t i = 0; i < maps.size(); ++i) {
     MapSettings::Settings changes;
     changes[MapSettings::ChangeProjection] = output;
-    if (fController->DoSetMapSettings(maps[i], changes)) continue;
-    ErrorMessages::Pending::Post(Formatting::Substitute(
-        UTF8String("The projection of selected map ^1 of ^2 could not be changed; the maps before it keep "
-                   "the new projection and the maps after it were left as they were."),
-        Formatting::Unsigned(unsigned(i + 1)), Formatting::Unsigned(unsigned(maps.size()))));
-    return;
+    if (!fController->DoSetMapSettings(maps[i], changes))
+      ErrorMessages::Pending::Post(Formatting::Substitute(
+          UTF8String("The projection of selected map ^1 of ^2 could not be changed; the other maps keep their "
+                     "change."),
+          Formatting::Unsigned(unsigned(i + 1)), Formatting::Unsigned(unsigned(maps.size()))));
   }
 }
 

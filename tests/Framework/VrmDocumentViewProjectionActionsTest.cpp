@@ -196,7 +196,7 @@ TEST_F(ProjectionActions, ChooserShowsTheLowestNameAndChangesEachMapInItsOwnStep
   EXPECT_FALSE(fModel->GetTransactionManager()->CanUndo());
 }
 
-TEST_F(ProjectionActions, ChooserFailureHalfwayKeepsTheEarlierMapsAndNamesTheFailedOne) {
+TEST_F(ProjectionActions, ChooserFailureHalfwayKeepsTheOtherMapsAndNamesTheFailedOne) {
   AddMap(), AddMap(), AddMap();
   std::vector<std::shared_ptr<RefusingMap>> maps;
   for (const auto& object : fView.SelectedMaps()) maps.push_back(std::dynamic_pointer_cast<RefusingMap>(object));
@@ -206,12 +206,17 @@ TEST_F(ProjectionActions, ChooserFailureHalfwayKeepsTheEarlierMapsAndNamesTheFai
   fView.ChangeProjectionAction();
   EXPECT_EQ(maps[0]->fSets.size(), 1u);
   EXPECT_TRUE(maps[1]->fSets.empty());
-  EXPECT_TRUE(maps[2]->fSets.empty());
+  EXPECT_EQ(maps[2]->fSets.size(), 1u);
   const auto posted = TakePosted();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_NE(posted[0].find("cannot take that projection"), std::string::npos) << posted[0];
   EXPECT_NE(posted[1].find("selected map 2 of 3"), std::string::npos) << posted[1];
-  EXPECT_EQ(UndoSteps(), 1u);  // the first map's own step
+  // The changed maps undo one by one, the last first.
+  const auto undo = [&] { fModel->GetTransactionManager()->Undo(); };
+  undo();
+  EXPECT_TRUE(fModel->GetTransactionManager()->CanUndo());
+  undo();
+  EXPECT_FALSE(fModel->GetTransactionManager()->CanUndo());
 }
 
 TEST_F(ProjectionActions, ClassMenuChangesOnlyOtherProjectionsInOneStep) {
@@ -314,6 +319,7 @@ TEST_F(NewMapActions, NewMapIsPlacedAtTheFrontAloneSelected) {
   ASSERT_EQ(children.size(), 2u);
   EXPECT_EQ(children[1], old);
   EXPECT_EQ(children[0]->GetClassID(), ClassID("MapPageItem"));
+  EXPECT_EQ(ProjectionOf(children[0]).Units(), "sinusoidal");
   EXPECT_EQ(fView.GetSelection(), VrmViewBase::Objects{children[0]});
   EXPECT_TRUE(old->fSets.empty());
 
