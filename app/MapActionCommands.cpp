@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "DocumentViewCommands.h"
+#include "Formatting.h"
 #include "HeadlessUI.h"
 #include "Platform.h"
+#include "Preferences.h"
 
 namespace {
 
@@ -19,7 +21,9 @@ using Platform::DialogStep;
 struct ControlOption {
   const char* option;
   const char* label;
-  enum { kText, kOnOff, kResolution, kChoice } kind;
+  // kChoice picks the item (a unit: "pages" the printable pages); kLabelledText takes
+  // "LABEL=TEXT"; kPrintablePage is "WIDTH,HEIGHT" in points, no control of its own.
+  enum { kText, kOnOff, kResolution, kChoice, kLabelledText, kPrintablePage } kind;
 };
 
 struct Command {
@@ -76,6 +80,23 @@ const std::vector<Command>& Commands() {
        {{"--datum", "Datum", ControlOption::kText},
         {"--auxiliary-latitudes", "Auxiliary latitudes", ControlOption::kChoice}}},
       {"databases", true, {{"--databases", "Databases", ControlOption::kText}}},
+      {"generalization-level", true, {{"--detail", "Vector line work detail (normally 1.0):", ControlOption::kText}}},
+      {"parameters", true, {{"--set", "", ControlOption::kLabelledText}}},
+      {"change-projection",
+       true,
+       {{"--projection", "Projection", ControlOption::kText},
+        {"--retain-boundaries", "Retain boundaries", ControlOption::kOnOff},
+        {"--retain-datum", "Retain datum", ControlOption::kOnOff},
+        {"--retain-interruptions", "Retain interruptions", ControlOption::kOnOff},
+        {"--retain-projection-center", "Retain projection center", ControlOption::kOnOff},
+        {"--retain-parameters", "Retain parameters", ControlOption::kOnOff}}},
+      {"document-layout",
+       true,
+       {{"--width", "Document Width", ControlOption::kText},
+        {"--width-unit", "Document Width", ControlOption::kChoice},
+        {"--height", "Document Height", ControlOption::kText},
+        {"--height-unit", "Document Height", ControlOption::kChoice},
+        {"--printable-page", "", ControlOption::kPrintablePage}}},
       {"reset-new-map-databases", false, {}},
       {"reset-new-map-graticule", false, {}},
       {"reset-new-map-line-styles", false, {}},
@@ -133,6 +154,7 @@ int RunMapActionCommand(int argc, char** argv) {
   DocumentCommands::ItemIndices select, from;
   const bool pastes = std::strcmp(command.name, "paste-attributes") == 0;
   std::vector<DialogStep> steps;
+  Vector2 printablePage(540, 720);  // US Letter within half-inch margins
   for (int i = next; i < argc; ++i) {
     bool known = false;
     if (command.takesDocument && std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
@@ -154,8 +176,26 @@ int RunMapActionCommand(int argc, char** argv) {
               steps.push_back(DialogStep::Choose(label, UTF8String("pixels/point")));
               steps.push_back(DialogStep::Type(label, value));
               break;
+            case ControlOption::kLabelledText: {
+              const std::size_t equals = value.Units().find('=');
+              known = equals != std::string::npos;
+              if (known)
+                steps.push_back(DialogStep::Type(UTF8String(value.Units().substr(0, equals)),
+                                                 UTF8String(value.Units().substr(equals + 1))));
+              break;
+            }
+            case ControlOption::kPrintablePage: {
+              char* stop = nullptr;
+              printablePage.x = std::strtod(value.c_str(), &stop);
+              known = *stop == ',';
+              if (known) printablePage.y = std::strtod(stop + 1, &stop);
+              known = known && *stop == 0 && printablePage.x > 0 && printablePage.y > 0;
+              break;
+            }
           }
-          if (option.kind != ControlOption::kOnOff) known = true;
+          if (option.kind != ControlOption::kOnOff && option.kind != ControlOption::kLabelledText &&
+              option.kind != ControlOption::kPrintablePage)
+            known = true;
         }
     }
     if (!known) {
@@ -167,6 +207,13 @@ int RunMapActionCommand(int argc, char** argv) {
     std::fprintf(stderr, "varmolt %s: --from I is needed\n", command.name);
     return 2;
   }
+  // The page size's own units are the printable pages of each direction.
+  for (DialogStep& step : steps)
+    if (step.kind == DialogStep::kChoose && step.value.Units() == "pages") {
+      const bool width = step.label.Units() == "Document Width";
+      step.value = Formatting::Substitute(UTF8String(width ? "pages @ ^1 effective width" : "pages @ ^1 effective height"),
+                                          VrmPrefs::UserDistanceString(width ? printablePage.x : printablePage.y));
+    }
   steps.push_back(DialogStep::Okay());
   Platform::QueueDialogSteps(steps);
   Platform::TakeShownDialogs();
@@ -181,6 +228,14 @@ int RunMapActionCommand(int argc, char** argv) {
     status = DocumentCommands::MapSetting(command.name, document, select, &Platform::RunMainLoopFor);
   else if (pastes)
     status = DocumentCommands::PasteAttributes(document, from.front(), select, &Platform::RunMainLoopFor);
+  else if (std::strcmp(command.name, "generalization-level") == 0)
+    status = DocumentCommands::GeneralizationLevel(document, select, &Platform::RunMainLoopFor);
+  else if (std::strcmp(command.name, "parameters") == 0)
+    status = DocumentCommands::Parameters(document, select, &Platform::RunMainLoopFor);
+  else if (std::strcmp(command.name, "change-projection") == 0)
+    status = DocumentCommands::ChangeProjection(document, select, &Platform::RunMainLoopFor);
+  else if (std::strcmp(command.name, "document-layout") == 0)
+    status = DocumentCommands::DocumentLayout(document, printablePage, &Platform::RunMainLoopFor);
   else
     status = DocumentCommands::NewMapDefaults(command.name);
 

@@ -9,6 +9,7 @@
 #include "Formatting.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
+#include "MapSettings.h"
 #include "ModelTransaction.h"
 #include "NewMapPreferencesUI.h"
 #include "OffscreenDocumentView.h"
@@ -65,7 +66,7 @@ bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objec
 // and saves what it changed.
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
-                  bool (VrmDocumentView::*enabled)() const, void (VrmDocumentView::*action)()) {
+                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action) {
   const std::shared_ptr<Model> model = Open(path);
   if (!model) return 1;
   Objects items;
@@ -79,7 +80,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
       ErrorMessages::Pending::Post(UTF8String(refusal));
       return 2;
     }
-    (view.*action)();
+    action(view);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {  // as the window's view posts what an action lets through
@@ -89,6 +90,26 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   if (!model->GetTransactionManager()->CanUndo()) return ErrorMessages::Pending::Empty() ? 0 : 1;
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
   return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
+}
+
+int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                  const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
+                  bool (VrmDocumentView::*enabled)() const, void (VrmDocumentView::*action)()) {
+  return RunViewAction(path, select, runMainLoopFor, refusal, choose, enabled,
+                       std::function<void(VrmDocumentView&)>([action](VrmDocumentView& view) { (view.*action)(); }));
+}
+
+// The chosen items, or without a selection the first item in drawing order that fits.
+void SelectFirstUnlessChosen(const ItemIndices& select, VrmDocumentView& view, Objects& items,
+                             const std::function<bool(const std::shared_ptr<ModelObject>&)>& fits) {
+  if (select.empty()) {
+    for (const std::shared_ptr<ModelObject>& item : items)
+      if (fits(item)) {
+        view.Select(item);
+        return;
+      }
+  }
+  view.Select(items);
 }
 
 }  // namespace
@@ -104,14 +125,9 @@ int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, con
   return RunViewAction(
       path, select, runMainLoopFor, "Placed Image Resolution needs exactly one selected placed image.",
       [&select](VrmDocumentView& view, Objects& items) {
-        if (select.empty()) {
-          for (const std::shared_ptr<ModelObject>& item : items)
-            if (item->GetClassID() == ClassID("PImage")) {
-              view.Select(item);
-              return;
-            }
-        }
-        view.Select(items);
+        SelectFirstUnlessChosen(select, view, items, [](const std::shared_ptr<ModelObject>& item) {
+          return item->GetClassID() == ClassID("PImage");
+        });
       },
       &VrmDocumentView::CanSetPlacedImageResolutionAction, &VrmDocumentView::SetPlacedImageResolutionAction);
 }
@@ -231,6 +247,50 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
     return 1;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Generalization level, projection and page layout
+
+namespace {
+
+void SelectAll(VrmDocumentView& view, Objects& items) { view.Select(items); }
+
+
+}  // namespace
+
+int GeneralizationLevel(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(path, select, runMainLoopFor, "Generalization Level needs at least one selected map.",
+                       &SelectAll, &VrmDocumentView::CanGeneralizationLevelAction,
+                       &VrmDocumentView::GeneralizationLevelAction);
+}
+
+int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(
+      path, select, runMainLoopFor,
+      "Projection Parameters needs exactly one selected map whose projection shows parameters.",
+      [&select](VrmDocumentView& view, Objects& items) {
+        SelectFirstUnlessChosen(select, view, items, [](const std::shared_ptr<ModelObject>& item) {
+          return QueryInterface<MapSettings::Class>(item) != nullptr;
+        });
+      },
+      &VrmDocumentView::CanParametersAction, &VrmDocumentView::ParametersAction);
+}
+
+int ChangeProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(path, select, runMainLoopFor, "Change Projection needs at least one selected map.",
+                       &SelectAll, &VrmDocumentView::CanChangeProjectionAction,
+                       std::function<void(VrmDocumentView&)>([](VrmDocumentView& view) {
+                         view.ChangeProjectionAction();
+                       }));
+}
+
+int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor) {
+  return RunViewAction(
+      path, ItemIndices(), runMainLoopFor, "", [](VrmDocumentView&, Objects&) {},
+      &VrmDocumentView::CanDocumentLayoutAction,
+      std::function<void(VrmDocumentView&)>(
+          [&printablePage](VrmDocumentView& view) { view.DocumentLayoutAction(printablePage); }));
 }
 
 }  // namespace DocumentCommands

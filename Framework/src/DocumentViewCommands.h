@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Coordinates.h"
 #include "DocumentCommands.h"
 #include "UTFString.h"
 
@@ -37,6 +38,15 @@ int MapSetting(const char* name, const UTF8String& path, const ItemIndices& sele
 // Copy Attributes of the item at index from, then Paste Attributes onto the chosen items.
 int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& select,
                     const MainLoopStep& runMainLoopFor);
+// Generalization Level and Change Projection (the chooser) on the chosen maps; every
+// item without a selection.
+int GeneralizationLevel(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+int ChangeProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+// The Projection Parameters dialog on the chosen map; the first map in drawing order
+// without a selection.
+int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+// Document Layout, with printable pages of printablePage points (width, height) as a unit.
+int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor);
 
 // The New Map Defaults commands by their sub-command names ("new-map-databases",
 // "reset-new-map-graticule" ...), the preferences written after; false for another name.

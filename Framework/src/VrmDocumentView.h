@@ -119,6 +119,26 @@ class VrmDocumentView : public VrmViewBase {
   void DatumAction();
   bool CanDatabasesAction() const;
   void DatabasesAction();
+  // Generalization level, projection parameters, change of projection, new maps and
+  // the page size.
+  bool CanGeneralizationLevelAction() const;
+  void GeneralizationLevelAction();
+  // One map, whose projection shows parameters.
+  bool CanParametersAction() const;
+  void ParametersAction();
+  bool CanChangeProjectionAction() const;
+  // The chooser; each map changes in an undo step of its own.
+  void ChangeProjectionAction();
+  // A projection chosen in a class menu: the maps that show another projection change
+  // in one step; a modifier key held when the menus were updated places a new map.
+  void ChangeProjectionAction(const UTF8String& name);
+  // kind 1 reprojects the databases, 2 is a distortion map; variant 0 the plain map.
+  // The new map alone ends selected.
+  void NewMapAction(unsigned kind, const UTF8String& name, unsigned variant);
+  void NewMapAction();
+  bool CanDocumentLayoutAction() const { return true; }
+  // The page size, also in printable pages of printablePage points.
+  void DocumentLayoutAction(const Vector2& printablePage);
 
  private:
   typedef std::set<std::pair<std::shared_ptr<Model>, unsigned>> InstanceSet;

@@ -17,8 +17,9 @@
 
 #include "DocumentController.h"
 #include "Framework/MapRenderingFixtures.h"
-#include "MapPageItemWait.h"
+#include "Framework/NewMapFixtures.h"
 #include "Graticule.h"
+#include "MapPageItemWait.h"
 #include "MapSettings.h"
 #include "PageItemDrawOrder.h"
 #include "Platform.h"
@@ -329,4 +330,79 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --width 3"), 0);
   ExpectRefused("databases Settings.vrm3 --databases /nowhere/none.smsb", "The file does not exist");
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0"), 0);
+}
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The settings of the front map of the saved document.
+boost::any FrontMapSetting(const std::string& path, MapSettings::Key key) {
+  const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(path));
+  if (!model) return boost::any();
+  const auto map = VrmDocumentUtils::GetEnclosingGroupOf(model)->GetChild(0);
+  return QueryInterface<MapSettings::Class>(map)->Get(key);
+}
+
+}  // namespace
+
+TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
+  ScopedEmptyDefaultDatabases noDatabases;  // a small map without databases renders at once
+  const std::string doc = Path("Small.vrm3");
+  ASSERT_EQ(Varmolt("new-map Small.vrm3"), 0);
+  const auto files = [] { return std::distance(fs::directory_iterator(sFolder), fs::directory_iterator()); };
+  const auto before = files();
+
+  ASSERT_EQ(Varmolt("generalization-level Small.vrm3 --detail 2.5"), 0);
+  EXPECT_EQ(boost::any_cast<double>(FrontMapSetting(doc, MapSettings::GeneralizationLevel)), 2.5);
+
+  ASSERT_EQ(Varmolt("change-projection Small.vrm3 --select 0 --projection 'Albers equal-area conic' "
+                    "--retain-parameters off"),
+            0);
+  EXPECT_EQ(boost::any_cast<UTF8String>(FrontMapSetting(doc, MapSettings::Projection)).Units(),
+            "Albers equal-area conic");
+
+  ASSERT_EQ(Varmolt("parameters Small.vrm3 --set 'Standard parallel 1=40'"), 0);
+  const auto parameters = boost::any_cast<std::shared_ptr<const ProjectionParameterArray>>(
+      FrontMapSetting(doc, MapSettings::ProjectionParameters));
+  bool found = false;
+  for (unsigned i = 0; i < parameters->size(); ++i)
+    if ((*parameters)[i]->GetTitle().Units() == "Standard parallel 1") {
+      found = true;
+      EXPECT_EQ(double(std::dynamic_pointer_cast<const LatitudeParameterValue>((*parameters)[i])->Get()), 40.0);
+    }
+  EXPECT_TRUE(found);
+
+  ASSERT_EQ(Varmolt("document-layout Small.vrm3 --width 2 --width-unit pages --height 1 --height-unit pages"), 0);
+  {
+    const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(doc));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(QueryInterface<IVrmDocument>(model->GetRootObject())->GetSize(), Vector2(1080, 720));
+  }
+
+  // Refusals exit with 2 and leave the document byte for byte.
+  const std::string saved = Bytes(doc);
+  const struct {
+    const char* arguments;
+    const char* message;
+  } refusals[] = {
+      {"generalization-level Small.vrm3 --detail 100",
+       "The generalization level must be greater than 0.01 and less than 100.0."},
+      {"generalization-level Small.vrm3 --select 1 --detail 2", "There is no page item 1 in the document."},
+      {"change-projection Small.vrm3 --projection nowhere", "There is no projection named nowhere."},
+      {"parameters Small.vrm3 --select 3", "There is no page item 3 in the document."},
+      {"document-layout Small.vrm3 --printable-page 0,720", "bad option 0,720"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.arguments);
+    std::string text;
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + r.arguments + " 2>&1", &text),
+              2);
+    EXPECT_NE(text.find(r.message), std::string::npos) << text;
+    EXPECT_EQ(Bytes(doc), saved);
+  }
+  EXPECT_EQ(files(), before);  // no temporary left behind
 }
