@@ -81,7 +81,7 @@ void WriteProjectionChoice(PersistOStream& os, const ProjectionComponents& c, st
 // of the descriptor's own.
 struct Substitutes {
   std::function<void(PersistOStream&)> boundary, graticule, lineStyles;
-  std::optional<double> blendFraction;
+  std::optional<double> blendFraction = std::nullopt;
 };
 
 PersistMemIOBuffer LaidOut(const Class& d, const Substitutes& s = {}) {
@@ -329,6 +329,19 @@ TEST(MapDescriptorRecord, BlendedMapReadsBackEqual) {
     EXPECT_EQ(x.y, y.y);
   }
 
+  // Blends nested without end are refused before they exhaust the stack.
+  const PersistMemIOBuffer nested = Written([&](PersistOStream& os) {
+    os << PersistObjectVersion(0x03000017) << PersistObjectVersion(0x03000000);
+    for (int i = 0; i < 1000; ++i) {
+      os << PersistObjectVersion(0x03000000);
+      WriteProjectionChoice(os, *frame, 0.5);
+    }
+  });
+  Class target = *frame;
+  EXPECT_EQ(ReadError(nested, target),
+            "Error reading object stream.  The projection record holds blended projections nested too deep.");
+  EXPECT_FALSE(Differs(target, *frame));
+
   // A record whose blend is no blended projection cannot be written.
   Class plain = *frame;
   plain.blendedProjection = plain.mapFullProjection;
@@ -526,6 +539,28 @@ TEST(MapDescriptorOperations, BlendParameters) {
     EXPECT_EQ(d.parameters, p);
     EXPECT_EQ(d.blendFraction, 0.25);
     EXPECT_EQ(d.blendedProjection, plain);
+  }
+  // A blend whose outline cannot be traced at the new fraction stays as it was: two maps
+  // whose boundary cuts the outline open.
+  {
+    const auto cut = std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(60), vrm::DegreesLatitude(-90),
+                                                           vrm::DegreesLongitude(-180), vrm::DegreesLongitude(180));
+    const Class map = WorldMap(1, cut);
+    Class other = WorldMapRecord(1, cut);
+    other.name = UTF8String("plate carrée");
+    other.parameters = Factory("plate carrée")->GetDefaultParameters();
+    other.Refresh();
+    const auto full = [](const Class& c) {
+      return std::dynamic_pointer_cast<IFullProjection>(c.mapFullProjection->Clone());
+    };
+    const std::shared_ptr<IProjection> blend =
+        BlendedProjection::NewBlend(UnitInterval(0.25), 1, false, map.center, map, other, full(map), full(other));
+    Class d = map;
+    d.blendedProjection = blend;
+    d.blendFraction = 0.25;
+    EXPECT_EQ(CodeOf<BlendedProjection::Error>([&] { d.SetParameters(Fraction(0.5)); }), 2);
+    EXPECT_EQ(d.blendFraction, 0.25);
+    EXPECT_EQ(d.blendedProjection, blend);
   }
   // A held projection that is no blend is the bad-cast error, for new parameters as
   // for a refresh.
