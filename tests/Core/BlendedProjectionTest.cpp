@@ -27,12 +27,7 @@ constexpr double kDeg = 0.017453292519943295;
 
 // A refreshed world map of the named projection on the unit-free default sphere.
 Class WorldOf(const char* name, double pixelsPerDegree = 1) {
-  Class d = WorldMapRecord(pixelsPerDegree);
-  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String(name))->DefaultAspect();
-  d.name = UTF8String(name);
-  d.parameters = f->GetDefaultParameters();
-  d.center = f->DefaultCenter();
-  d.interruption = f->DefaultInterruption();
+  Class d = WorldMapRecordOf(name, pixelsPerDegree);
   d.Refresh();
   return d;
 }

@@ -107,12 +107,7 @@ TEST(GraticuleLayer, DrawsTheUserBoundaryExceptOnBlendedMaps) {
   // The blend of two maps of one box, a sinusoidal and a plate carrée.
   auto box = WorldMap(1, Corners(40, -20, -30, 60));
   Hide(box, {StockStylePath::kGraticule});
-  auto e = WorldMapRecord(1, Corners(40, -20, -30, 60));
-  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String("plate carrée"))->DefaultAspect();
-  e.name = UTF8String("plate carrée");
-  e.parameters = f->GetDefaultParameters();
-  e.center = f->DefaultCenter();
-  e.interruption = f->DefaultInterruption();
+  auto e = WorldMapRecordOf("plate carrée", 1, Corners(40, -20, -30, 60));
   e.Refresh();
   auto frame = *BlendedProjection::Make(box, e, UnitInterval(0.5));
   ASSERT_TRUE(frame.blendedProjection);

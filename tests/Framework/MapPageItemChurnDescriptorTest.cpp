@@ -302,13 +302,8 @@ TEST(MapDescriptorRecord, UnusableMembersAreRefused) {
 
 // A blended map stores its fraction and the two maps it blends, and is rebuilt from them.
 TEST(MapDescriptorRecord, BlendedMapReadsBackEqual) {
-  Class cylindric = World(1);
-  const ProjectionFactoryPtr f = Factory("cylindric equal-area");
-  cylindric.name = UTF8String("cylindric equal-area");
-  cylindric.parameters = f->GetDefaultParameters();
-  cylindric.center = f->DefaultCenter();
-  cylindric.interruption = f->DefaultInterruption();
-  const auto frame = BlendedProjection::Make(Refreshed(World(1)), Refreshed(cylindric), UnitInterval(0.25));
+  const auto frame = BlendedProjection::Make(Refreshed(World(1)), Refreshed(WorldMapRecordOf("cylindric equal-area")),
+                                             UnitInterval(0.25));
   ASSERT_TRUE(frame->blendedProjection);
 
   const PersistMemIOBuffer stored = Stored(*frame);
@@ -546,10 +541,7 @@ TEST(MapDescriptorOperations, BlendParameters) {
     const auto cut = std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(60), vrm::DegreesLatitude(-90),
                                                            vrm::DegreesLongitude(-180), vrm::DegreesLongitude(180));
     const Class map = WorldMap(1, cut);
-    Class other = WorldMapRecord(1, cut);
-    other.name = UTF8String("plate carrée");
-    other.parameters = Factory("plate carrée")->GetDefaultParameters();
-    other.Refresh();
+    const Class other = Refreshed(WorldMapRecordOf("plate carrée", 1, cut));
     const auto full = [](const Class& c) {
       return std::dynamic_pointer_cast<IFullProjection>(c.mapFullProjection->Clone());
     };
