@@ -158,4 +158,11 @@ namespace BlendedProjection {
 std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& first, double w1,
                                                   const Graticule::Class& second, double w2);
 
+// The map between two maps at the fraction t: t = 0 and 1 copy the first and the second
+// map; otherwise one projection's maps blend every setting, and different projections
+// make a blended projection. The first failing rule raises its code; neither map changes.
+std::shared_ptr<MapPageItemChurnDescriptor::Class> Make(const MapPageItemChurnDescriptor::Class& first,
+                                                        const MapPageItemChurnDescriptor::Class& second,
+                                                        UnitInterval t);
+
 }  // namespace BlendedProjection

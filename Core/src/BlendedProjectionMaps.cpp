@@ -1,7 +1,10 @@
 #include <cmath>
 
 #include "BlendedProjection.h"
+#include "Datum.h"
 #include "Graticule.h"
+#include "Interruption.h"
+#include "MapPageItemChurnDescriptor.h"
 #include "ProjectionParameters.h"
 #include "UserPathSpec.h"
 
@@ -75,6 +78,11 @@ std::shared_ptr<ProjectionParameterArray> BlendParameters(const ProjectionParame
         break;
       case ProjectionParameterTypes::ArcDistance:
         entry = Mixed<ArcDistanceParameterValue>(a, b, angle);
+        break;
+      case ProjectionParameterTypes::SphericalPoint:
+        entry = Mixed<SphericalPointParameterValue>(a, b, [&](const SphericalDegrees& x, const SphericalDegrees& y) {
+          return SphericalDegrees(linear(x.latitude, y.latitude), Wrap180(linear(x.longitude, y.longitude)), 0);
+        });
         break;
       case ProjectionParameterTypes::Cartesian:
         entry = Mixed<CartesianParameterValue>(
@@ -255,6 +263,120 @@ std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& g1, do
   for (const Pruning& p : prunings)
     ((*out).*p.set)(p.on, static_cast<unsigned>(std::round(p.count)), vrm::DegreesLatitude(p.latitude));
   return out;
+}
+
+namespace {
+
+typedef MapPageItemChurnDescriptor::Class Descriptor;
+
+// The realised scale of a refreshed map, else the one it asks for.
+double RealisedPixelsPerDegree(const Descriptor& d) {
+  return std::isnan(d.effectivePixelsPerDegree) ? d.pixelsPerDegree : d.effectivePixelsPerDegree;
+}
+
+// Both uncropped: none; both cropped alike (flags, and scales where constrained): a's.
+std::shared_ptr<const PostProjectionCropping> BlendCroppings(const Descriptor& a, const Descriptor& b) {
+  if (!a.cropping && !b.cropping) return nullptr;
+  if (!a.cropping || !b.cropping) throw Error(Error::eCropping);
+  const PostProjectionCropping &x = *a.cropping, &y = *b.cropping;
+  if (x.constrained != y.constrained || (x.constrained && x.constrainedScale != y.constrainedScale)) return nullptr;
+  return std::make_shared<const PostProjectionCropping>(x);
+}
+
+void BlendBoundary(MapPageItemChurnDescriptor::Map& r, const Descriptor& a, const Descriptor& b, double t) {
+  r.boundarySpec = BlendUserBoundarySpec(*a.boundarySpec, 1 - t, *b.boundarySpec, t);
+}
+
+void BlendGraticule(MapPageItemChurnDescriptor::Map& r, const Descriptor& a, const Descriptor& b, double t) {
+  r.graticule = BlendGraticules(*a.graticule, 1 - t, *b.graticule, t);
+}
+
+// Only when both maps have one: equal locations stay, others follow the great circle.
+void BlendUndistortedLocations(MapPageItemChurnDescriptor::Map& r, const Descriptor& a, const Descriptor& b, double t) {
+  if (!a.undistortedLocationSet || !b.undistortedLocationSet) return;
+  r.undistortedLocationSet = true;
+  r.undistortedLatitude = a.undistortedLatitude;
+  r.undistortedLongitude = a.undistortedLongitude;
+  if (a.undistortedLatitude == b.undistortedLatitude && a.undistortedLongitude == b.undistortedLongitude) return;
+  constexpr double deg = vrm::pi / 180;
+  const Spherical p = AlongGreatCircle(Spherical(a.undistortedLatitude * deg, a.undistortedLongitude * deg),
+                                       Spherical(b.undistortedLatitude * deg, b.undistortedLongitude * deg), t);
+  r.undistortedLatitude = p.phi / deg;
+  r.undistortedLongitude = p.lambda / deg;
+}
+
+std::shared_ptr<const DistortionSpec> BlendDistortion(const Descriptor& a, const Descriptor& b, double t) {
+  if (a.kind != MapPageItemChurnDescriptor::kDistortionMap || b.kind != MapPageItemChurnDescriptor::kDistortionMap ||
+      !a.distortionSpec || !b.distortionSpec)
+    return a.distortionSpec ? a.distortionSpec->Clone() : nullptr;
+  const DistortionSpec &x = *a.distortionSpec, &y = *b.distortionSpec;
+  auto mix = [&](double p, double q) { return (1 - t) * p + t * q; };
+  return std::make_shared<const DistortionSpec>(
+      x.GetType(), x.GetTransform(),
+      static_cast<unsigned short>(std::trunc(mix(x.GetGradations(), y.GetGradations()))), x.GetColorScheme(),
+      vrm::Radians(mix(x.GetMinimumAngular().Value(), y.GetMinimumAngular().Value())),
+      vrm::Radians(mix(x.GetMaximumAngular().Value(), y.GetMaximumAngular().Value())),
+      mix(x.GetMinimumArea(), y.GetMinimumArea()), mix(x.GetMaximumArea(), y.GetMaximumArea()));
+}
+
+}  // namespace
+
+std::shared_ptr<Descriptor> Make(const Descriptor& a, const Descriptor& b, UnitInterval fraction) {
+  const double t = fraction.Value();
+  if (t == 0) return std::make_shared<Descriptor>(a);
+  if (t == 1) return std::make_shared<Descriptor>(b);
+  const double u = 1 - t;
+  auto mix = [&](double p, double q) { return u * p + t * q; };
+
+  MapPageItemChurnDescriptor::Map r;
+  r.kind = a.kind;
+  r.databases = a.databases;
+  r.lineStyles = a.lineStyles;
+  r.quality = a.quality;
+  r.generalizationKind = a.generalizationKind;
+  r.generalizeVectors = a.generalizeVectors;
+  r.tissotIndicatrices = a.tissotIndicatrices;
+  r.pixelsPerDegree = mix(RealisedPixelsPerDegree(a), RealisedPixelsPerDegree(b));
+  r.pixelsPerPoint = mix(a.pixelsPerPoint, b.pixelsPerPoint);
+
+  if (SameProjection(a.name, b.name)) {
+    r.name = a.name;
+    r.parameters = BlendParameters(*a.parameters, u, *b.parameters, t);
+    BlendBoundary(r, a, b, t);
+    BlendGraticule(r, a, b, t);
+    r.cropping = BlendCroppings(a, b);
+    r.datum = BlendDatums(*a.datum, u, *b.datum, t);
+    r.center = BlendCenters(a.center, u, b.center, t);
+    for (std::size_t i = 0; i < 4; ++i) r.matrix[i] = mix(a.matrix[i], b.matrix[i]);
+    BlendUndistortedLocations(r, a, b, t);
+    r.interruption = a.interruption;
+    r.distortionSpec = BlendDistortion(a, b, t);
+    r.generalizationLevel = mix(a.generalizationLevel, b.generalizationLevel);
+    r.auxiliaryLatitude = a.auxiliaryLatitude;
+    r.boundaryPolicy = a.boundaryPolicy;
+    r.version = a.version;
+  } else {
+    r.center = BlendCenters(a.center, u, b.center, t);
+    const std::shared_ptr<IProjection> blend = Make(static_cast<const ScaledProjectionComponents&>(a),
+                                                    static_cast<const ScaledProjectionComponents&>(b), r.center,
+                                                    fraction);
+    if (!blend) throw Error(Error::eIncompatibleProjections);
+    r.blendedProjection = blend;
+    r.blendFraction = t;
+    r.cropping = BlendCroppings(a, b);
+    BlendBoundary(r, a, b, t);
+    BlendGraticule(r, a, b, t);
+    r.datum = BlendDatums(*a.datum, u, *b.datum, t);
+    r.name = UTF8String("Blended projection: ") + a.name + UTF8String("+") + b.name;
+    r.parameters = blend->GetParameters();
+    r.interruption = IInterruption::NewNil();
+    r.distortionSpec = a.distortionSpec;
+    r.generalizationLevel = a.generalizationLevel;
+    r.auxiliaryLatitude = AuxiliaryLatitudes::Unspecified;
+    r.boundaryPolicy = a.boundaryPolicy == b.boundaryPolicy ? a.boundaryPolicy : 0;
+    r.version = IProjection::Version(IProjection::kBaseVersion);
+  }
+  return std::make_shared<Descriptor>(r);
 }
 
 }  // namespace BlendedProjection

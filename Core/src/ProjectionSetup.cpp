@@ -6,9 +6,11 @@
 
 #include "AspectList.h"
 #include "AuxiliaryLatitude.h"
+#include "BlendedProjection.h"
 #include "ErrorMessages.h"
 #include "IntRange.h"
 #include "Formatting.h"
+#include "MapPageItemChurnDescriptor.h"
 #include "PersistIOStream.h"
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr uint32_t kRecordVersion = 0x3000001;
 constexpr uint32_t kOldMatrixVersion = 0x3000000;
 constexpr uint32_t kCroppingVersion = 0x3000000;
+constexpr int kMaxBlendNesting = 32;
 
 [[noreturn]] void Refuse(const char* what) {
   throw IPersistable::Error(UTF8String("Error reading object stream.  The projection record holds ") +
@@ -126,8 +129,9 @@ PersistIStream& operator>>(PersistIStream& is, IProjection::Version& version) {
 }
 
 void ProjectionComponents::operator<<(PersistOStream& os) const {
-  // Blended maps are written by the blending code; no other projection is one.
-  if (blendedProjection) throw std::bad_cast();
+  // A blend is written as its fraction and the two maps it blends.
+  ScaledProjectionComponents first, second;
+  if (blendedProjection) dynamic_cast<const BlendedProjection::Class&>(*blendedProjection).GetComponents(first, second);
   os << PersistObjectVersion(kRecordVersion) << name;
   WriteObject(os, parameters.get(), "parameters");
   WriteObject(os, datum.get(), "datum");
@@ -139,7 +143,11 @@ void ProjectionComponents::operator<<(PersistOStream& os) const {
   WriteObject(os, interruption.get(), "interruption");
   os << static_cast<bool>(cropping);
   if (cropping) os << *cropping;
-  os << false;
+  os << static_cast<bool>(blendedProjection);
+  if (!blendedProjection) return;
+  os << blendFraction;
+  first << os;
+  second << os;
 }
 
 void ProjectionComponents::operator>>(PersistIStream& is) {
@@ -181,7 +189,27 @@ void ProjectionComponents::operator>>(PersistIStream& is) {
   is >> blended;
   r.blendedProjection.reset();
   r.blendFraction = 0;
-  if (blended) Refuse("a blended projection, which this program cannot read");
+  if (blended) {
+    double fraction = 0;
+    is >> fraction;
+    const UnitInterval t(fraction);
+    if (std::isnan(fraction)) Refuse("a blend fraction that is not a number");
+    // Each blended map holds two more records, which may be blends themselves.
+    static thread_local int nesting = 0;
+    if (nesting >= kMaxBlendNesting) Refuse("blended projections nested too deep");
+    struct Level {
+      Level() { ++nesting; }
+      ~Level() { --nesting; }
+    } level;
+    ScaledProjectionComponents first, second;
+    first >> is;
+    second >> is;
+    first.RefreshFromPersist();
+    second.RefreshFromPersist();
+    r.blendFraction = t.Value();
+    r.blendedProjection = BlendedProjection::Make(first, second, r.center, t);
+    if (!r.blendedProjection) Refuse("a blended projection whose outline cannot be traced");
+  }
   // What was built from the replaced record is built again by Setup.
   r.rotation.reset();
   r.inverseRotation.reset();

@@ -502,10 +502,13 @@ void Class::SetParameters(std::shared_ptr<const ProjectionParameterArray> p) {
   const auto& real = dynamic_cast<const RealParameterValue&>(*(*p)[0]);
   const UnitInterval t(real.Get());
   const auto& blend = dynamic_cast<const BlendedProjection::Class&>(*blendedProjection);
-  blendFraction = t;
   ScaledProjectionComponents first, second;
   blend.GetComponents(first, second);
-  blendedProjection = BlendedProjection::Make(first, second, center, t);
+  std::shared_ptr<IProjection> rebuilt = BlendedProjection::Make(first, second, center, t);
+  // An outline that cannot be traced at this fraction keeps the blend as it was.
+  if (!rebuilt) throw BlendedProjection::Error(BlendedProjection::Error::eIncompatibleProjections);
+  blendFraction = t;
+  blendedProjection = std::move(rebuilt);
 }
 
 // ---------------------------------------------------------------------------

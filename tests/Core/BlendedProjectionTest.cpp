@@ -27,12 +27,7 @@ constexpr double kDeg = 0.017453292519943295;
 
 // A refreshed world map of the named projection on the unit-free default sphere.
 Class WorldOf(const char* name, double pixelsPerDegree = 1) {
-  Class d = WorldMapRecord(pixelsPerDegree);
-  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String(name))->DefaultAspect();
-  d.name = UTF8String(name);
-  d.parameters = f->GetDefaultParameters();
-  d.center = f->DefaultCenter();
-  d.interruption = f->DefaultInterruption();
+  Class d = WorldMapRecordOf(name, pixelsPerDegree);
   d.Refresh();
   return d;
 }
@@ -285,6 +280,33 @@ TEST(BlendingRules, Parameters) {
       *Array({std::make_shared<RealParameterValue>(UTF8String("r"), 1.0)}), 0.25,
       *Array({std::make_shared<RealParameterValue>(UTF8String("r"), 5.0)}), 0.75);
   EXPECT_EQ(dynamic_cast<const RealParameterValue&>(*(*real)[0]).Get(), 4.0);
+  // Spherical points mix (their height dropped), the longitude wrapped beyond a half turn.
+  auto point = [](double lat, double lon, double height) {
+    return std::make_shared<SphericalPointParameterValue>(UTF8String("p"), SphericalDegrees(lat, lon, height));
+  };
+  const struct {
+    double w1, w2, latitude, longitude;
+  } points[] = {{0.5, 0.5, 20, 130}, {-1, 2, 50, -140}};
+  for (const auto& row : points) {
+    const auto mixed = BlendedProjection::BlendParameters(*Array({point(10, 100, 5)}), row.w1,
+                                                          *Array({point(30, 160, 7)}), row.w2);
+    const SphericalDegrees p = dynamic_cast<const SphericalPointParameterValue&>(*(*mixed)[0]).Get();
+    EXPECT_EQ(p.latitude, row.latitude);
+    EXPECT_EQ(p.longitude, row.longitude);
+    EXPECT_EQ(p.height, 0);
+  }
+  // Enumerations pick the choice between.
+  auto choice = [](uint16_t pick) {
+    auto e = std::make_shared<EnumerationParameterValue>(UTF8String("e"));
+    for (const char* name : {"a", "b", "c", "d"}) *e += UTF8String(name);
+    e->Pick(pick);
+    return e;
+  };
+  const auto picked = BlendedProjection::BlendParameters(*Array({choice(1)}), 0.5, *Array({choice(3)}), 0.5);
+  EXPECT_EQ(dynamic_cast<const EnumerationParameterValue&>(*(*picked)[0]).Get(), 2);
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendParameters(*Array({choice(0)}), 0.5, *Array({choice(3)}), 0.5); }),
+            12u);
+
   // A Boolean copies at the ends only.
   const auto end = BlendedProjection::BlendParameters(*Array({Boolean(false)}), 0, *Array({Boolean(true)}), 1);
   EXPECT_TRUE(dynamic_cast<const BooleanParameterValue&>(*(*end)[0]).Get());
@@ -374,4 +396,133 @@ TEST(BlendingRules, Graticules) {
 
   b->SetTropics(!a->DrawTropics());
   EXPECT_EQ(CodeOf([&] { BlendedProjection::BlendGraticules(*a, 0.5, *b, 0.5); }), 13u);
+}
+
+namespace {
+
+using MapPageItemChurnDescriptor::Differs;
+
+// A world map of the projection, changed before its refresh.
+Class Changed(const char* name, const std::function<void(Class&)>& change, double pixelsPerDegree = 1) {
+  Class d = WorldOf(name, pixelsPerDegree);
+  change(d);
+  d.Refresh();
+  return d;
+}
+
+}  // namespace
+
+TEST(BlendingMaps, EndsCopyWithoutChecks) {
+  // Maps that cannot blend between the ends: only one is cropped, tropics differ.
+  const Class a = WorldOf("sinusoidal");
+  const Class b = Changed("sinusoidal", [](Class& d) {
+    d.cropping = std::make_shared<PostProjectionCropping>(PostProjectionCropping{Rect2(-1, 1, 1, -1), false, 1});
+    Graticule::Ptr g = d.graticule->Clone();
+    g->SetTropics(!g->DrawTropics());
+    d.graticule = g;
+  }, 2);
+  const auto first = BlendedProjection::Make(a, b, UnitInterval(0.0));
+  const auto second = BlendedProjection::Make(a, b, UnitInterval(1.0));
+  EXPECT_FALSE(Differs(*first, a));
+  EXPECT_FALSE(Differs(*second, b));
+  EXPECT_EQ(second->rangeWidth, b.rangeWidth);
+  // Between the ends the graticule is checked before the cropping.
+  EXPECT_EQ(CodeOf([&] { BlendedProjection::Make(a, b, UnitInterval(0.5)); }), 13u);
+}
+
+TEST(BlendingMaps, OneProjectionBlendsEverySetting) {
+  const Class a = Changed("sinusoidal", [](Class& d) {
+    d.matrix = Matrix22(1, 0, 0, 1);
+    d.undistortedLocationSet = true;
+    d.undistortedLatitude = 10;
+    d.undistortedLongitude = 20;
+    d.generalizationLevel = 1;
+    d.kind = MapPageItemChurnDescriptor::kDistortionMap;
+    d.distortionSpec = std::make_shared<DistortionSpec>(DistortionSpec::mixed, DistortionSpec::linear, 17, 0,
+                                                        vrm::Radians(0), vrm::Radians(1), 0, 2);
+  });
+  const Class b = Changed("sinusoidal", [](Class& d) {
+    d.center = ProjectionCenter(vrm::DegreesLatitude(0), vrm::DegreesLongitude(40), vrm::Degrees(0));
+    d.matrix = Matrix22(2, 0.5, 0, 3);
+    d.undistortedLocationSet = true;
+    d.undistortedLatitude = 40;
+    d.undistortedLongitude = -30;
+    d.generalizationLevel = 3;
+    d.pixelsPerPoint = 2;
+    d.kind = MapPageItemChurnDescriptor::kDistortionMap;
+    d.distortionSpec = std::make_shared<DistortionSpec>(DistortionSpec::mixed, DistortionSpec::linear, 10, 0,
+                                                        vrm::Radians(1), vrm::Radians(2), 1, 4);
+  }, 2);
+  const auto frame = BlendedProjection::Make(a, b, UnitInterval(0.5));
+  EXPECT_EQ(frame->name, UTF8String("sinusoidal"));
+  EXPECT_FALSE(frame->blendedProjection);
+  EXPECT_NEAR(frame->center.Lambda().Value(), 20 * kDeg, 1e-15);
+  EXPECT_EQ(frame->matrix, Matrix22(1.5, 0.25, 0, 2));
+  EXPECT_EQ(frame->generalizationLevel, 2);
+  EXPECT_EQ(frame->pixelsPerPoint, 1.5);
+  EXPECT_EQ(frame->pixelsPerDegree, (a.effectivePixelsPerDegree + b.effectivePixelsPerDegree) / 2);
+  EXPECT_EQ(frame->interruption, a.interruption);
+  EXPECT_EQ(frame->distortionSpec->GetGradations(), 13);
+  EXPECT_EQ(frame->distortionSpec->GetMaximumAngular().Value(), 1.5);
+  EXPECT_EQ(frame->distortionSpec->GetMaximumArea(), 3);
+  EXPECT_GT(frame->rangeWidth, 0u);
+  // The undistorted location follows the great circle, as GeographicLib's on the unit sphere.
+  const GeographicLib::Geodesic sphere(1, 0);
+  double s12 = 0, azi1 = 0, azi2 = 0, lat = 0, lon = 0;
+  sphere.Inverse(10, 20, 40, -30, s12, azi1, azi2);
+  sphere.Direct(10, 20, azi1, 0.5 * s12, lat, lon);
+  ASSERT_TRUE(frame->undistortedLocationSet);
+  EXPECT_NEAR(frame->undistortedLatitude, lat, 1e-10);
+  EXPECT_NEAR(frame->undistortedLongitude, lon, 1e-10);
+}
+
+TEST(BlendingMaps, DifferentProjectionsMakeABlendedMap) {
+  const Class a = WorldOf("plate carrée"), b = WorldOf("cylindric equal-area", 2);
+  const auto frame = BlendedProjection::Make(a, b, UnitInterval(0.5));
+  EXPECT_EQ(frame->name, UTF8String("Blended projection: plate carrée+cylindric equal-area"));
+  ASSERT_TRUE(frame->blendedProjection);
+  EXPECT_EQ(frame->blendFraction, 0.5);
+  ASSERT_EQ(frame->parameters->size(), 1u);
+  EXPECT_EQ(dynamic_cast<const RealParameterValue&>(*(*frame->parameters)[0]).Get(), 0.5);
+  EXPECT_TRUE(dynamic_cast<const IInterruption::Nil*>(frame->interruption.get()));
+  EXPECT_EQ(frame->auxiliaryLatitude, AuxiliaryLatitudes::Unspecified);
+  EXPECT_EQ(frame->version.Value(), 768);
+  EXPECT_EQ(frame->matrix, Matrix22());
+  EXPECT_GT(frame->rangeWidth, 0u);
+  for (const Spherical& p : {Spherical(0.4, 1.1), Spherical(-1.0, -2.9)}) {
+    const Vector2 m = (*frame->mapFullProjection)(SphericalCycle(p, 0));
+    const Vector2 x = (*a.mapFullProjection)(SphericalCycle(p, 0)), y = (*b.mapFullProjection)(SphericalCycle(p, 0));
+    EXPECT_NEAR(m.x, (x.x + y.x) / 2, 1e-12);
+    EXPECT_NEAR(m.y, (x.y + y.y) / 2, 1e-12);
+  }
+}
+
+TEST(BlendingMaps, FailingRulesLeaveBothMapsUnchanged) {
+  auto cropped = [](Class& d) {
+    d.cropping = std::make_shared<PostProjectionCropping>(PostProjectionCropping{Rect2(-1, 1, 1, -1), false, 1});
+  };
+  auto none = [](Class&) {};
+  const struct {
+    const char *first, *second;
+    std::function<void(Class&)> changeFirst, changeSecond;
+    uint32_t code;
+  } rows[] = {
+      {"sinusoidal", "sinusoidal", none, cropped, 15},
+      {"plate carrée", "cylindric equal-area", cropped, none, 15},
+      // A Boolean at a fractional weight, equal or not.
+      {"sinusoidal", "sinusoidal", [](Class& d) { d.parameters = Array({Boolean(true)}); },
+       [](Class& d) { d.parameters = Array({Boolean(true)}); }, 12},
+      {"sinusoidal", "sinusoidal", none, [](Class& d) { d.boundarySpec = std::make_shared<NullUserPathSpec>(); }, 3},
+  };
+  for (const auto& row : rows) {
+    Class a = WorldOf(row.first), b = WorldOf(row.second);
+    row.changeFirst(a);
+    row.changeSecond(b);
+    const Class aBefore = a, bBefore = b;
+    EXPECT_EQ(CodeOf([&] { BlendedProjection::Make(a, b, UnitInterval(0.5)); }), row.code) << row.second;
+    EXPECT_FALSE(Differs(a, aBefore));
+    EXPECT_FALSE(Differs(b, bBefore));
+    EXPECT_EQ(a.mapFullProjection, aBefore.mapFullProjection);
+    EXPECT_EQ(b.graticule, bBefore.graticule);
+  }
 }

@@ -190,7 +190,7 @@ TEST(ProjectionComponents, BadRecordsRaiseAndAssignNothing) {
       {"auxiliary code", 0x3000001, 0x3000000, 8, 1, false, false, "auxiliary latitude"},
       {"infinite matrix", 0x3000001, 0x3000000, 3, INFINITY, false, false, "not finite"},
       {"datum class", 0x3000001, 0x3000000, 3, 1, true, false, "datum of another class"},
-      {"blended", 0x3000001, 0x3000000, 3, 1, false, true, "blended"},
+      {"blend fraction", 0x3000001, 0x3000000, 3, 1, false, true, "RangeError: rangeOverflow"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -208,7 +208,7 @@ TEST(ProjectionComponents, BadRecordsRaiseAndAssignNothing) {
       out << 1.0 << 0.0 << 0.0 << row.matrixEntry << false << static_cast<unsigned short>(768);
       IInterruption::NewNil()->PersistTo(out);
       out << true << PersistObjectVersion(row.croppingVersion) << Rect2(0, 0, 1, 1) << false << 1.0;
-      out << row.blended << 0.5;
+      out << row.blended << 1.5;
     }
     ProjectionComponents r;
     r.name = UTF8String("kept");

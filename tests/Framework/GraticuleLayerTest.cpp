@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BlendedProjection.h"
 #include "BoundingPlaneCurves.h"
 #include "IRangeMap.h"
 #include "MapRenderingFixtures.h"
@@ -101,20 +102,24 @@ TEST(UserPathDrawer, HandsOverEachArcThroughTheMapWithTheDomainOpen) {
   EXPECT_TRUE(none.calls.empty());
 }
 
-// North of 60 degrees the map ends at the boundary circle; south of it at the
-// projection's outline.
+// A blended map's outline already follows its boundary, which is not drawn again.
 TEST(GraticuleLayer, DrawsTheUserBoundaryExceptOnBlendedMaps) {
-  auto d = WorldMap(1, Corners(60, -90, -180, 180));
-  Hide(d, {StockStylePath::kGraticule});
-  Collector collector(*d.mapFullProjection);
-  Render::UserPathDrawer(d, collector);
-  ASSERT_GT(collector.Pieces(), 0u);
-  const std::size_t both = Strokes(d);
-
-  d.blendedProjection = d.mapFullProjection;
-  const std::size_t outline = Strokes(d);
-  EXPECT_GT(outline, 0u);
-  EXPECT_EQ(both - outline, collector.Pieces());
+  // The blend of two maps of one box, a sinusoidal and a plate carrée.
+  auto box = WorldMap(1, Corners(40, -20, -30, 60));
+  Hide(box, {StockStylePath::kGraticule});
+  auto e = WorldMapRecordOf("plate carrée", 1, Corners(40, -20, -30, 60));
+  e.Refresh();
+  auto frame = *BlendedProjection::Make(box, e, UnitInterval(0.5));
+  ASSERT_TRUE(frame.blendedProjection);
+  Collector user(*frame.mapFullProjection);
+  Render::UserPathDrawer(frame, user);
+  ASSERT_GT(user.Pieces(), 0u);
+  // The same projections and range, no longer known as a blend, draw the box as well.
+  auto unmarked = frame;
+  unmarked.blendedProjection.reset();
+  const std::size_t strokes = Strokes(frame);
+  EXPECT_GT(strokes, 0u);
+  EXPECT_EQ(Strokes(unmarked) - strokes, user.Pieces());
 }
 
 // The meridian at 180 degrees is drawn along the eastern edge, not the western one.

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "BlendedProjection.h"
 #include "Graticule.h"
 #include "HexBytes.h"
 #include "IRangeMap.h"
@@ -61,8 +63,9 @@ void ExpectSameGeometry(const Class& a, const Class& b) {
   EXPECT_EQ(a.effectivePixelsPerDegree, b.effectivePixelsPerDegree);
 }
 
-// The projection choice's record up to its blend flag, as its reader takes it.
-void WriteProjectionChoice(PersistOStream& os, const ProjectionComponents& c, bool blended) {
+// The projection choice's record up to its blend flag (and a blend's fraction), as its
+// reader takes it.
+void WriteProjectionChoice(PersistOStream& os, const ProjectionComponents& c, std::optional<double> blend) {
   os << PersistObjectVersion(0x03000001) << c.name;
   c.parameters->PersistTo(os);
   c.datum->PersistTo(os);
@@ -70,14 +73,15 @@ void WriteProjectionChoice(PersistOStream& os, const ProjectionComponents& c, bo
   c.center.PersistTo(os);
   os << c.matrix.a << c.matrix.b << c.matrix.c << c.matrix.d << false << static_cast<unsigned short>(0x0300);
   c.interruption->PersistTo(os);
-  os << false << blended;
+  os << false << blend.has_value();
+  if (blend) os << *blend;
 }
 
 // A descriptor record laid out field by field; each hook may write a member in place
 // of the descriptor's own.
 struct Substitutes {
   std::function<void(PersistOStream&)> boundary, graticule, lineStyles;
-  bool blended = false;
+  std::optional<double> blendFraction = std::nullopt;
 };
 
 PersistMemIOBuffer LaidOut(const Class& d, const Substitutes& s = {}) {
@@ -89,7 +93,7 @@ PersistMemIOBuffer LaidOut(const Class& d, const Substitutes& s = {}) {
   };
   return Written([&](PersistOStream& os) {
     os << PersistObjectVersion(0x03000017) << PersistObjectVersion(0x03000000) << PersistObjectVersion(0x03000000);
-    WriteProjectionChoice(os, d, s.blended);
+    WriteProjectionChoice(os, d, s.blendFraction);
     os << d.pixelsPerDegree;
     object(os, s.boundary, *d.boundarySpec);
     os << d.requestedSize << d.fitToRequestedSize << static_cast<unsigned short>(d.boundaryPolicy) << d.extentOrigin
@@ -272,8 +276,8 @@ TEST(MapDescriptorRecord, UnusableMembersAreRefused) {
     EXPECT_EQ(buffer.GetByteCount(), 0u) << row.message;
   }
 
-  // Reading: a member of another class, or a blended projection, is refused and the
-  // descriptor keeps what it had.
+  // Reading: a member of another class, or a blend fraction that is no fraction, is
+  // refused and the descriptor keeps what it had.
   auto datum = [](PersistOStream& os) { DefaultSphericalDatum().PersistTo(os); };
   const struct {
     Substitutes substitutes;
@@ -282,9 +286,10 @@ TEST(MapDescriptorRecord, UnusableMembersAreRefused) {
       {{datum, nullptr, nullptr}, "Error reading object stream.  The map record holds a boundary of another class."},
       {{nullptr, datum, nullptr}, "Error reading object stream.  The map record holds a graticule of another class."},
       {{nullptr, nullptr, datum}, "Error reading object stream.  The map record holds line styles of another class."},
-      {{nullptr, nullptr, nullptr, true},
-       "Error reading object stream.  The projection record holds a blended projection, which this program cannot "
-       "read."},
+      {{nullptr, nullptr, nullptr, 1.5}, "RangeError: rangeOverflow"},
+      {{nullptr, nullptr, nullptr, -0.25}, "RangeError: rangeUnderflow"},
+      {{nullptr, nullptr, nullptr, vrm::Nan},
+       "Error reading object stream.  The projection record holds a blend fraction that is not a number."},
   };
   const Class before = Refreshed(World(2));
   for (const auto& row : refused) {
@@ -293,6 +298,51 @@ TEST(MapDescriptorRecord, UnusableMembersAreRefused) {
     EXPECT_FALSE(Differs(target, before)) << row.message;
     ExpectSameGeometry(target, before);
   }
+}
+
+// A blended map stores its fraction and the two maps it blends, and is rebuilt from them.
+TEST(MapDescriptorRecord, BlendedMapReadsBackEqual) {
+  const auto frame = BlendedProjection::Make(Refreshed(World(1)), Refreshed(WorldMapRecordOf("cylindric equal-area")),
+                                             UnitInterval(0.25));
+  ASSERT_TRUE(frame->blendedProjection);
+
+  const PersistMemIOBuffer stored = Stored(*frame);
+  const Class back = Read(stored);
+  EXPECT_FALSE(Differs(back, *frame));
+  EXPECT_EQ(BytesOf(Stored(back)), BytesOf(stored));
+  EXPECT_EQ(back.blendFraction, 0.25);
+  ASSERT_TRUE(back.blendedProjection);
+  ScaledProjectionComponents first, second;
+  dynamic_cast<const BlendedProjection::Class&>(*back.blendedProjection).GetComponents(first, second);
+  EXPECT_EQ(first.name, UTF8String("sinusoidal"));
+  EXPECT_EQ(second.name, UTF8String("cylindric equal-area"));
+  ExpectSameGeometry(back, *frame);
+  for (const Spherical& p : {Spherical(0.3, -1.2), Spherical(-0.9, 2.5)}) {
+    const Vector2 x = (*frame->mapFullProjection)(SphericalCycle(p, 0));
+    const Vector2 y = (*back.mapFullProjection)(SphericalCycle(p, 0));
+    EXPECT_EQ(x.x, y.x);
+    EXPECT_EQ(x.y, y.y);
+  }
+
+  // Blends nested without end are refused before they exhaust the stack.
+  const PersistMemIOBuffer nested = Written([&](PersistOStream& os) {
+    os << PersistObjectVersion(0x03000017) << PersistObjectVersion(0x03000000);
+    for (int i = 0; i < 1000; ++i) {
+      os << PersistObjectVersion(0x03000000);
+      WriteProjectionChoice(os, *frame, 0.5);
+    }
+  });
+  Class target = *frame;
+  EXPECT_EQ(ReadError(nested, target),
+            "Error reading object stream.  The projection record holds blended projections nested too deep.");
+  EXPECT_FALSE(Differs(target, *frame));
+
+  // A record whose blend is no blended projection cannot be written.
+  Class plain = *frame;
+  plain.blendedProjection = plain.mapFullProjection;
+  PersistMemIOBuffer buffer;
+  PersistMemOStream os(buffer);
+  EXPECT_THROW(plain.PersistTo(os), std::bad_cast);
 }
 
 TEST(MapDescriptorRecord, CroppingsCompareExactly) {
@@ -484,6 +534,25 @@ TEST(MapDescriptorOperations, BlendParameters) {
     EXPECT_EQ(d.parameters, p);
     EXPECT_EQ(d.blendFraction, 0.25);
     EXPECT_EQ(d.blendedProjection, plain);
+  }
+  // A blend whose outline cannot be traced at the new fraction stays as it was: two maps
+  // whose boundary cuts the outline open.
+  {
+    const auto cut = std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(60), vrm::DegreesLatitude(-90),
+                                                           vrm::DegreesLongitude(-180), vrm::DegreesLongitude(180));
+    const Class map = WorldMap(1, cut);
+    const Class other = Refreshed(WorldMapRecordOf("plate carrée", 1, cut));
+    const auto full = [](const Class& c) {
+      return std::dynamic_pointer_cast<IFullProjection>(c.mapFullProjection->Clone());
+    };
+    const std::shared_ptr<IProjection> blend =
+        BlendedProjection::NewBlend(UnitInterval(0.25), 1, false, map.center, map, other, full(map), full(other));
+    Class d = map;
+    d.blendedProjection = blend;
+    d.blendFraction = 0.25;
+    EXPECT_EQ(CodeOf<BlendedProjection::Error>([&] { d.SetParameters(Fraction(0.5)); }), 2);
+    EXPECT_EQ(d.blendFraction, 0.25);
+    EXPECT_EQ(d.blendedProjection, blend);
   }
   // A held projection that is no blend is the bad-cast error, for new parameters as
   // for a refresh.

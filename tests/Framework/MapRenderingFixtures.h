@@ -12,13 +12,13 @@
 #include "ProjectionParameters.h"
 #include "UserPathSpec.h"
 
-// A sinusoidal map of the whole sphere, not refreshed. A boundary, when given, takes the
-// place of the whole sphere.
-inline MapPageItemChurnDescriptor::Class WorldMapRecord(double pixelsPerDegree = 1,
-                                                        std::shared_ptr<const UserPathSpec> boundary = nullptr) {
-  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String("sinusoidal"))->DefaultAspect();
+// A map of the whole sphere in the named projection's default aspect, not refreshed. A
+// boundary, when given, takes the place of the whole sphere.
+inline MapPageItemChurnDescriptor::Class WorldMapRecordOf(const char* projection, double pixelsPerDegree = 1,
+                                                          std::shared_ptr<const UserPathSpec> boundary = nullptr) {
+  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String(projection))->DefaultAspect();
   MapPageItemChurnDescriptor::Class d;
-  d.name = UTF8String("sinusoidal");
+  d.name = UTF8String(projection);
   d.parameters = f->GetDefaultParameters();
   d.datum = std::make_shared<Datum>(DefaultSphericalDatum());
   d.center = f->DefaultCenter();
@@ -33,6 +33,12 @@ inline MapPageItemChurnDescriptor::Class WorldMapRecord(double pixelsPerDegree =
   d.distortionSpec = std::make_shared<DistortionSpec>();
   d.quality = 1;
   return d;
+}
+
+// The same in the sinusoidal.
+inline MapPageItemChurnDescriptor::Class WorldMapRecord(double pixelsPerDegree = 1,
+                                                        std::shared_ptr<const UserPathSpec> boundary = nullptr) {
+  return WorldMapRecordOf("sinusoidal", pixelsPerDegree, std::move(boundary));
 }
 
 // The same, refreshed (about 360 x 180 pixels at 1 pixel a degree).
