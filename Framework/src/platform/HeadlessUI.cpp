@@ -56,10 +56,12 @@ struct State {
 
   std::deque<DialogStep> dialogSteps;
   std::deque<UTF8String> savePanelAnswers;
+  std::deque<UTF8String> folderPanelAnswers;
   std::deque<unsigned> progressCancels;
 
   std::vector<ShownDialog> dialogs;
   std::vector<ShownSavePanel> savePanels;
+  std::vector<ShownFolderPanel> folderPanels;
   std::vector<std::shared_ptr<ShownProgressWindow>> progress;  // each shared with its window
   std::vector<OpenedItem> opened;
 
@@ -523,6 +525,34 @@ class HeadlessBackend : public CoreUI::Backend {
     return true;
   }
 
+  bool RunFolderPanel(const CoreUI::FolderPanelRequest& request, UTF8String& path) override {
+    CheckThread();
+    ShownFolderPanel shown{request, UTF8String()};
+    bool scripted = false;
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      if (!S().folderPanelAnswers.empty()) {
+        scripted = true;
+        shown.path = S().folderPanelAnswers.front();
+        S().folderPanelAnswers.pop_front();
+      }
+    }
+    ModalScope modal;
+    if (!scripted && IsInteractive()) {
+      std::fprintf(stderr, "\n%s%s%s\n%s folder: ", request.title.c_str(), request.message.empty() ? "" : "\n",
+                   request.message.c_str(), request.prompt.c_str());
+      std::string line;
+      if (ReadLine(line)) shown.path = line;
+    }
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      S().folderPanels.push_back(shown);
+    }
+    if (shown.path.empty()) return false;
+    path = shown.path;
+    return true;
+  }
+
   std::unique_ptr<CoreUI::ProgressWindow> OpenProgressWindow() override {
     CheckThread();
     return std::make_unique<HeadlessProgressWindow>();
@@ -575,6 +605,11 @@ void QueueSavePanelAnswer(const UTF8String& path) {
   S().savePanelAnswers.push_back(path);
 }
 
+void QueueFolderPanelAnswer(const UTF8String& path) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().folderPanelAnswers.push_back(path);
+}
+
 void QueueProgressCancel(unsigned updates) {
   std::lock_guard<std::mutex> guard(S().lock);
   S().progressCancels.push_back(updates);
@@ -585,6 +620,7 @@ void ClearScript() {
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogSteps.clear();
   S().savePanelAnswers.clear();
+  S().folderPanelAnswers.clear();
   S().progressCancels.clear();
 }
 
@@ -605,6 +641,7 @@ void ResetHeadlessUI() {
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogs.clear();
   S().savePanels.clear();
+  S().folderPanels.clear();
   S().progress.clear();
   S().opened.clear();
   S().keys = CoreUI::ModifierKeys();
@@ -614,6 +651,7 @@ void ResetHeadlessUI() {
 
 std::vector<ShownDialog> TakeShownDialogs() { return TakeAll(S().dialogs); }
 std::vector<ShownSavePanel> TakeShownSavePanels() { return TakeAll(S().savePanels); }
+std::vector<ShownFolderPanel> TakeShownFolderPanels() { return TakeAll(S().folderPanels); }
 std::vector<ShownProgressWindow> TakeShownProgressWindows() {
   std::vector<ShownProgressWindow> out;
   for (const auto& record : TakeAll(S().progress)) {
