@@ -286,7 +286,8 @@ void GenerateTIFFMap(const UTF8String& name, bool distortion, const UTF8String& 
 
   double width = 0, pixelsPerPoint = 0;
   ImageTargetOf(flags, width, pixelsPerPoint);
-  for (int pass = 0; pass < 3; ++pass) TargetWidthTo(model, map, width);
+  // The sample map takes its export resolution before it is fitted: the map's layout
+  // follows its resolution, so a fit made at the screen's would not hold.
   if (distortion) {
     std::shared_ptr<Graticule::Class> graticule =
         Graticule::New(vrm::DegreesLatitude(10), vrm::DegreesLongitude(10));
@@ -299,6 +300,7 @@ void GenerateTIFFMap(const UTF8String& name, bool distortion, const UTF8String& 
     settings[MapSettings::PixelsPerPoint] = pixelsPerPoint;
     controller.RaiseUnless(controller.DoSetMapSettings(map, settings));
   }
+  for (int pass = 0; pass < 3; ++pass) TargetWidthTo(model, map, width);
 
   ThreadRenderedObjectManager& manager = *ThreadRenderedObjectManager::Instance();
   while (manager.HasAnyRegisteredObjects()) runMainLoopFor(kRenderStepSeconds);

@@ -11,6 +11,14 @@
 #include <vector>
 
 #include "CoreUI/ScratchFolderFixture.h"
+#include "DocumentController.h"
+#include "ExportDocument.h"
+#include "MapPageItemChurnDescriptor.h"
+#include "Model.h"
+#include "ReplacingFile.h"
+#include "ThreadRenderedObjectManager.h"
+#include "VrmDocument.h"
+#include "VrmRasterFormat.h"
 #include "FrameworkUtils.h"
 #include "NewMapFixtures.h"
 #include "PendingMessages.h"
@@ -215,6 +223,131 @@ TEST_F(InfoPages, RunAsksForTwoFoldersReportsAndSkipsUnchangedPages) {
   EXPECT_NE(report.find("UnusedInfoContent: Nobody's projection\n"), std::string::npos);
   for (std::size_t i = 1; i < fNames.size(); i += 37) EXPECT_TRUE(fs::exists(Page(fNames[i]))) << fNames[i].Units();
   EXPECT_TRUE(TakePosted().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class InfoImages : public InfoPages {
+ protected:
+  void CheckImages(unsigned flags, double target, unsigned tolerance);
+  ScopedEmptyDefaultDatabases fNoDatabases;
+};
+
+const UTF8String kImageNames[] = {UTF8String("sinusoidal"), UTF8String("Mollweide")};
+
+std::string TIFFInfo(const fs::path& path) {
+  std::string info;
+  RunCommand("tiffinfo '" + path.string() + "' 2>&1", &info);
+  return info;
+}
+
+unsigned TIFFWidth(const std::string& info) {
+  const std::size_t at = info.find("Image Width: ");
+  return at == std::string::npos ? 0 : unsigned(std::stoul(info.substr(at + 13)));
+}
+
+// Pixels that differ between two images of one size (ImageMagick's count).
+long DifferingPixels(const fs::path& a, const fs::path& b) {
+  std::string count;
+  RunCommand("compare -metric AE '" + a.string() + "' '" + b.string() + "' null: 2>&1", &count);
+  return std::stol(count);
+}
+
+// The pages' images of two projections for one purpose: LZW, 8 bits, RGBA with
+// associated alpha, as wide as the purpose's target at its resolution.
+void InfoImages::CheckImages(unsigned flags, double target, unsigned tolerance) {
+  const bool distortion = flags & kForWebAndDialog;
+  ProjectionInfo::RunTables tables;
+  testing::internal::CaptureStdout();
+  for (const UTF8String& name : kImageNames)
+    GenerateProjectionInfoFile(Results(), fRoot, name, tables, flags | kMakeImages, &Platform::RunMainLoopFor);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("*** ERROR! ***"), std::string::npos) << printed;
+  for (const UTF8String& name : kImageNames) {
+    const std::string base = (fFolder / "results" / FrameworkUtils::CreateWebSafeName(name).Units()).string();
+    EXPECT_NE(printed.find("GenerateTIFFMap \"" + name.Units() + "\", 0, \"" + base + "-map.tif\"\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(fs::exists(base + "-distortion.tif"), distortion);
+    std::vector<fs::path> images = {base + "-map.tif"};
+    if (distortion) images.push_back(base + "-distortion.tif");
+    for (const fs::path& image : images) {
+      const std::string info = TIFFInfo(image);
+      EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
+      EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+      EXPECT_NE(info.find("Samples/Pixel: 4"), std::string::npos) << info;
+      EXPECT_NE(info.find("assoc-alpha"), std::string::npos) << info;
+      EXPECT_NEAR(TIFFWidth(info), target, tolerance) << image;
+    }
+  }
+  EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(InfoImages, WebAndDialogImages) { CheckImages(kForWebAndDialog, 9324 / 25.4, 2); }
+TEST_F(InfoImages, ManualImages) { CheckImages(kForManual, 8640 / 25.4 * 25 / 9, 6); }
+
+TEST_F(InfoImages, DistortionMapHasNoGraticule) {
+  const UTF8String* names = kImageNames;
+  // The distortion map differs from one drawn with the test map's graticule.
+  const auto model = VrmDocumentUtils::MakeNewDocument(Vector2(1000, 1000));
+  DocumentController controller(model);
+  ASSERT_TRUE(controller.DoDocumentSize(Vector2(1000, 1000)));
+  ASSERT_TRUE(controller.DoPlaceTestMap(MapPageItemChurnDescriptor::kDistortionMap, names[1], 0, 2.0));
+  const auto map = VrmDocumentUtils::GetEnclosingGroupOf(model)->GetChild(0);
+  for (int pass = 0; pass < 3; ++pass) TargetWidthTo(model, map, 9324 / 25.4);
+  while (ThreadRenderedObjectManager::Instance()->HasAnyRegisteredObjects()) Platform::RunMainLoopFor(0.02);
+  const fs::path withGraticule = fFolder / "with-graticule.tif";
+  {
+    File::ReplacingFile out(UTF8String(withGraticule.string()));
+    {
+      auto io = std::make_shared<VrmRasterFormatIOAdapter>(out.GetFile());
+      VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::ITIFFWriter> writer(
+          VrmRasterFormat::TIFFWriterFactory(io.get()));
+      ExportDocument::RasterOptions options;
+      options.model = model;
+      options.objects = {map};
+      options.writer = writer.get();
+      options.samplesPerPixel = 4;
+      options.alpha = true;
+      ExportDocument::ExportAsRaster(options);
+    }
+    out.Commit();
+  }
+  const fs::path ours = fFolder / "ours.tif";
+  testing::internal::CaptureStdout();
+  GenerateTIFFMap(names[1], true, UTF8String(ours.string()), kForWebAndDialog | kMakeImages, &Platform::RunMainLoopFor);
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(DifferingPixels(withGraticule, ours), 0);
+}
+
+TEST_F(InfoImages, FailedImagesAreReportedAndTheRunGoesOn) {
+  const UTF8String* names = kImageNames;
+  // The first image cannot replace the folder standing at its path.
+  const fs::path blocked = fFolder / "results" / (FrameworkUtils::CreateWebSafeName(names[0]).Units() + "-map.tif");
+  fs::create_directories(blocked);
+  ProjectionInfo::RunTables tables;
+  testing::internal::CaptureStdout();
+  for (const UTF8String& name : kImageNames)
+    GenerateProjectionInfoFile(Results(), fRoot, name, tables, kForManual | kMakeImages, &Platform::RunMainLoopFor);
+  // A map that cannot be placed: the controller's reason, then the mark.
+  GenerateTIFFMap(UTF8String("No such projection"), false, UTF8String((fFolder / "none.tif").string()),
+                  kForManual | kMakeImages, &Platform::RunMainLoopFor);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::size_t first = printed.find("*** ERROR! ***\n");
+  ASSERT_NE(first, std::string::npos) << printed;
+  EXPECT_NE(printed.find("GenerateTIFFMap \"Mollweide\"", first), std::string::npos) << printed;
+  EXPECT_NE(printed.find("*** ERROR! ***\n", printed.find("No such projection")), std::string::npos) << printed;
+  EXPECT_TRUE(fs::is_directory(blocked));
+  EXPECT_TRUE(fs::exists(fFolder / "results" / "Mollweide-map.tif"));
+  EXPECT_FALSE(fs::exists(fFolder / "none.tif"));
+  Platform::RunMainLoopFor(0);  // the drain shows what was posted
+  EXPECT_EQ(Alerts().size() + TakePosted().size(), 2u);
+  // No temporary is left behind.
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(fFolder / "results")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 3u);  // two pages and Mollweide's image
 }
 
 }  // namespace
