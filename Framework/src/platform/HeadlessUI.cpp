@@ -86,6 +86,15 @@ State& S() {
   return *state;
 }
 
+// The next scripted answer of a panel, if any.
+bool TakeScriptedPath(std::deque<UTF8String>& answers, UTF8String& path) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  if (answers.empty()) return false;
+  path = answers.front();
+  answers.pop_front();
+  return true;
+}
+
 template <class T>
 std::vector<T> TakeAll(std::vector<T>& records) {
   std::lock_guard<std::mutex> guard(S().lock);
@@ -497,15 +506,7 @@ class HeadlessBackend : public CoreUI::Backend {
   bool RunSavePanel(const CoreUI::SavePanelRequest& request, UTF8String& path) override {
     CheckThread();
     ShownSavePanel shown{request, UTF8String()};
-    bool scripted = false;
-    {
-      std::lock_guard<std::mutex> guard(S().lock);
-      if (!S().savePanelAnswers.empty()) {
-        scripted = true;
-        shown.path = S().savePanelAnswers.front();
-        S().savePanelAnswers.pop_front();
-      }
-    }
+    const bool scripted = TakeScriptedPath(S().savePanelAnswers, shown.path);
     ModalScope modal;
     if (!scripted && IsInteractive()) {
       const std::string suggested = request.folder.empty() || request.suggestedName.empty()
@@ -528,15 +529,7 @@ class HeadlessBackend : public CoreUI::Backend {
   bool RunFolderPanel(const CoreUI::FolderPanelRequest& request, UTF8String& path) override {
     CheckThread();
     ShownFolderPanel shown{request, UTF8String()};
-    bool scripted = false;
-    {
-      std::lock_guard<std::mutex> guard(S().lock);
-      if (!S().folderPanelAnswers.empty()) {
-        scripted = true;
-        shown.path = S().folderPanelAnswers.front();
-        S().folderPanelAnswers.pop_front();
-      }
-    }
+    const bool scripted = TakeScriptedPath(S().folderPanelAnswers, shown.path);
     ModalScope modal;
     if (!scripted && IsInteractive()) {
       std::fprintf(stderr, "\n%s%s%s\n%s folder: ", request.title.c_str(), request.message.empty() ? "" : "\n",
