@@ -27,6 +27,7 @@ int RunView(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
 int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
+int RunGenerateInfos(int argc, char** argv);   // GenerateInfosCommand.cpp
 
 namespace {
 
@@ -75,7 +76,10 @@ void Usage() {
       "                                  the view's map actions and the new-map defaults, each\n"
       "                                  option typed into the dialog control it names (I, J:\n"
       "                                  page items in drawing order)\n"
-      "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n");
+      "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n"
+      "       varmolt generate-infos --source DIR --results DIR\n"
+      "                                  write the projection information pages (special settings\n"
+      "                                  \"projection_info/...\" choose what) from DIR's texts\n");
 }
 
 int RunTests(const char* only) {
@@ -195,6 +199,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
     if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
+    if (std::strcmp(argv[1], "generate-infos") == 0) return RunGenerateInfos(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

@@ -16,6 +16,8 @@ PACKAGES=(
   python3 gmt gmt-gshhg-low tzdata
   # The tests' independent readers and makers of image files.
   python3-psd-tools libtiff-tools libjpeg-turbo-progs imagemagick
+  # Checkers of the generated projection information pages.
+  tidy python3-html5lib
   # Reference values of the auxiliary latitudes (tools/rectifying-reference.py).
   python3-mpmath
 )

@@ -51,6 +51,14 @@ struct SavePanelRequest {
   UTF8String suggestedName;  // the file name shown at first
 };
 
+// The folder chooser: only existing folders can be chosen, files cannot, and no
+// folder can be made in it.
+struct FolderPanelRequest {
+  UTF8String title;
+  UTF8String prompt;  // the title of the button that chooses
+  UTF8String message;
+};
+
 // A modal progress window, closed when destroyed.
 class ProgressWindow {
  public:
@@ -104,6 +112,12 @@ class Backend {
                        const std::vector<UTF8String>& buttons) = 0;
   virtual bool RunDialog(const DialogDescription& dialog, const std::function<bool()>& okay) = 0;
   virtual bool RunSavePanel(const SavePanelRequest& request, UTF8String& path) = 0;
+  // Writes the chosen folder's path; false at Cancel (and for a backend without one).
+  virtual bool RunFolderPanel(const FolderPanelRequest& request, UTF8String& path) {
+    (void)request;
+    (void)path;
+    return false;
+  }
   virtual std::unique_ptr<ProgressWindow> OpenProgressWindow() = 0;
 
   // Main run loop timers (0 when none could be made). Only a timer that runs in modal

@@ -56,10 +56,12 @@ struct State {
 
   std::deque<DialogStep> dialogSteps;
   std::deque<UTF8String> savePanelAnswers;
+  std::deque<UTF8String> folderPanelAnswers;
   std::deque<unsigned> progressCancels;
 
   std::vector<ShownDialog> dialogs;
   std::vector<ShownSavePanel> savePanels;
+  std::vector<ShownFolderPanel> folderPanels;
   std::vector<std::shared_ptr<ShownProgressWindow>> progress;  // each shared with its window
   std::vector<OpenedItem> opened;
 
@@ -82,6 +84,15 @@ State& S() {
     return s;
   }();
   return *state;
+}
+
+// The next scripted answer of a panel, if any.
+bool TakeScriptedPath(std::deque<UTF8String>& answers, UTF8String& path) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  if (answers.empty()) return false;
+  path = answers.front();
+  answers.pop_front();
+  return true;
 }
 
 template <class T>
@@ -495,15 +506,7 @@ class HeadlessBackend : public CoreUI::Backend {
   bool RunSavePanel(const CoreUI::SavePanelRequest& request, UTF8String& path) override {
     CheckThread();
     ShownSavePanel shown{request, UTF8String()};
-    bool scripted = false;
-    {
-      std::lock_guard<std::mutex> guard(S().lock);
-      if (!S().savePanelAnswers.empty()) {
-        scripted = true;
-        shown.path = S().savePanelAnswers.front();
-        S().savePanelAnswers.pop_front();
-      }
-    }
+    const bool scripted = TakeScriptedPath(S().savePanelAnswers, shown.path);
     ModalScope modal;
     if (!scripted && IsInteractive()) {
       const std::string suggested = request.folder.empty() || request.suggestedName.empty()
@@ -517,6 +520,26 @@ class HeadlessBackend : public CoreUI::Backend {
     {
       std::lock_guard<std::mutex> guard(S().lock);
       S().savePanels.push_back(shown);
+    }
+    if (shown.path.empty()) return false;
+    path = shown.path;
+    return true;
+  }
+
+  bool RunFolderPanel(const CoreUI::FolderPanelRequest& request, UTF8String& path) override {
+    CheckThread();
+    ShownFolderPanel shown{request, UTF8String()};
+    const bool scripted = TakeScriptedPath(S().folderPanelAnswers, shown.path);
+    ModalScope modal;
+    if (!scripted && IsInteractive()) {
+      std::fprintf(stderr, "\n%s%s%s\n%s folder: ", request.title.c_str(), request.message.empty() ? "" : "\n",
+                   request.message.c_str(), request.prompt.c_str());
+      std::string line;
+      if (ReadLine(line)) shown.path = line;
+    }
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      S().folderPanels.push_back(shown);
     }
     if (shown.path.empty()) return false;
     path = shown.path;
@@ -575,6 +598,11 @@ void QueueSavePanelAnswer(const UTF8String& path) {
   S().savePanelAnswers.push_back(path);
 }
 
+void QueueFolderPanelAnswer(const UTF8String& path) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().folderPanelAnswers.push_back(path);
+}
+
 void QueueProgressCancel(unsigned updates) {
   std::lock_guard<std::mutex> guard(S().lock);
   S().progressCancels.push_back(updates);
@@ -585,6 +613,7 @@ void ClearScript() {
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogSteps.clear();
   S().savePanelAnswers.clear();
+  S().folderPanelAnswers.clear();
   S().progressCancels.clear();
 }
 
@@ -605,6 +634,7 @@ void ResetHeadlessUI() {
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogs.clear();
   S().savePanels.clear();
+  S().folderPanels.clear();
   S().progress.clear();
   S().opened.clear();
   S().keys = CoreUI::ModifierKeys();
@@ -614,6 +644,7 @@ void ResetHeadlessUI() {
 
 std::vector<ShownDialog> TakeShownDialogs() { return TakeAll(S().dialogs); }
 std::vector<ShownSavePanel> TakeShownSavePanels() { return TakeAll(S().savePanels); }
+std::vector<ShownFolderPanel> TakeShownFolderPanels() { return TakeAll(S().folderPanels); }
 std::vector<ShownProgressWindow> TakeShownProgressWindows() {
   std::vector<ShownProgressWindow> out;
   for (const auto& record : TakeAll(S().progress)) {

@@ -38,6 +38,9 @@ struct DialogStep {
 void QueueDialogSteps(const std::vector<DialogStep>& steps);
 // The next save panel answers this path; an empty one presses Cancel.
 void QueueSavePanelAnswer(const UTF8String& path);
+// The next folder panel answers this path; an empty one presses Cancel. Unscripted
+// folder panels press Cancel unless asked at a terminal.
+void QueueFolderPanelAnswer(const UTF8String& path);
 // The next progress window answers Cancel from its update number `updates` + 1 on.
 void QueueProgressCancel(unsigned updates);
 // Forgets the whole script, alerts included.
@@ -68,6 +71,10 @@ struct ShownSavePanel {
   CoreUI::SavePanelRequest request;
   UTF8String path;  // empty when cancelled
 };
+struct ShownFolderPanel {
+  CoreUI::FolderPanelRequest request;
+  UTF8String path;  // empty when cancelled
+};
 struct ProgressStep {
   UTF8String label;
   int percent;  // -1 while the fraction is not known
@@ -83,6 +90,7 @@ struct OpenedItem {
 };
 std::vector<ShownDialog> TakeShownDialogs();
 std::vector<ShownSavePanel> TakeShownSavePanels();
+std::vector<ShownFolderPanel> TakeShownFolderPanels();
 std::vector<ShownProgressWindow> TakeShownProgressWindows();
 std::vector<OpenedItem> TakeOpenedItems();
 
