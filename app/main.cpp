@@ -27,6 +27,7 @@ int RunView(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
 int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
+int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
 
 namespace {
 
@@ -59,7 +60,8 @@ void Usage() {
       "                                  the view's map actions and the new-map defaults, each\n"
       "                                  option typed into the dialog control it names (I, J:\n"
       "                                  page items in drawing order)\n"
-      "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n");
+      "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n"
+      "       varmolt script DOC FILE.lua run the Lua script against DOC; DOC is saved when it ends well\n");
 }
 
 int RunTests(const char* only) {
@@ -179,6 +181,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
     if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
+    if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

@@ -10,6 +10,8 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "AutoTest.h"
 #include "DisplayList.h"
@@ -104,9 +106,31 @@ void PostText(const std::string& text) noexcept { ErrorMessages::Pending::Post(U
   FallOutWithError(L, context);
 }
 
+// Runs work on the main thread and notes whether a message waits once it is done:
+// seen there, before the main loop's error drain can take it.
+template <class Work>
+auto OnMainThread(Context& context, Work work) -> decltype(work()) {
+  using Result = decltype(work());
+  if constexpr (std::is_void_v<Result>) {
+    context.fPosted = cross_thread_call(context.fSite, [work] {
+      work();
+      return !ErrorMessages::Pending::Empty();
+    });
+  } else {
+    std::pair<Result, bool> result = cross_thread_call(context.fSite, [work] {
+      Result value = work();
+      return std::make_pair(std::move(value), !ErrorMessages::Pending::Empty());
+    });
+    context.fPosted = result.second;
+    return std::move(result.first);
+  }
+}
+
 // After every call: a waiting message or a cancel ends the script.
 void FallOutIfPendingOrCancelled(lua_State* L, Context& context) {
-  if (!ErrorMessages::Pending::Empty()) FallOut(L, context);
+  const bool posted = context.fPosted;
+  context.fPosted = false;
+  if (posted || !ErrorMessages::Pending::Empty()) FallOut(L, context);
   if (context.fCancel.load()) FallOut(L, context);
 }
 
@@ -232,7 +256,7 @@ int document_get_size_trampoline(lua_State* L) {
   RunPart(L, context, [&] {
     const std::weak_ptr<Model> weak = document->Check();
     const Vector2 size =
-        cross_thread_call(context.fSite, [weak] { return MT_document_get_size(Lock(weak)); });
+        OnMainThread(context, [weak] { return MT_document_get_size(Lock(weak)); });
     context.fNumbers[0] = size.x;
     context.fNumbers[1] = size.y;
   });
@@ -247,7 +271,7 @@ int document_set_size_trampoline(lua_State* L) {
   const double width = luaL_checknumber(L, 2), height = luaL_checknumber(L, 3);
   RunPart(L, context, [&] {
     const std::weak_ptr<Model> weak = document->Check();
-    cross_thread_call(context.fSite, [weak, width, height] { MT_document_set_size(Lock(weak), Vector2(width, height)); });
+    OnMainThread(context, [weak, width, height] { MT_document_set_size(Lock(weak), Vector2(width, height)); });
   });
   return 0;
 }
@@ -272,7 +296,7 @@ int document_place_test_map_trampoline(lua_State* L) {
   RunPart(L, context, [&] {
     const std::weak_ptr<Model> weak = document->Check();
     const UTF8String projection(std::string(name, length));
-    cross_thread_call(context.fSite, [weak, kind, projection, variant] {
+    OnMainThread(context, [weak, kind, projection, variant] {
       MT_document_place_test_map(Lock(weak), kind, projection, variant);
     });
   });
@@ -293,7 +317,7 @@ int document_place_label_trampoline(lua_State* L) {
       port->show_text(0, -10, UTF8String(std::string(text, length)));
     }
     const std::weak_ptr<Model> weak = document->Check();
-    cross_thread_call(context.fSite, [weak, list] {
+    OnMainThread(context, [weak, list] {
       MT_document_place_vector_test(Lock(weak), list, Rect2(0, 0, 200, 20), 300.0);
     });
   });
@@ -305,7 +329,7 @@ int document_get_page_items_trampoline(lua_State* L) {
   DocumentUserData* document = check_document(L, 1);
   RunPart(L, context, [&] {
     const std::weak_ptr<Model> weak = document->Check();
-    context.fObjects = cross_thread_call(context.fSite, [weak] {
+    context.fObjects = OnMainThread(context, [weak] {
       const std::vector<std::shared_ptr<ModelObject>> children = MT_document_get_page_items(Lock(weak));
       return std::vector<std::weak_ptr<ModelObject>>(children.begin(), children.end());
     });
@@ -324,7 +348,7 @@ int model_object_get_draw_rect_trampoline(lua_State* L) {
   ModelObjectUserData* object = check_model_object(L, 1);
   RunPart(L, context, [&] {
     const std::weak_ptr<ModelObject> weak = object->fObject;
-    const Rect2 r = cross_thread_call(context.fSite, [weak] {
+    const Rect2 r = OnMainThread(context, [weak] {
       return As<IVrmPageItem>(ModelObjectUserData{weak}.GetModelObject())->GetDrawRect();
     });
     context.fNumbers[0] = r.x0;
@@ -343,7 +367,7 @@ int model_object_translate_trampoline(lua_State* L) {
   const double dx = luaL_checknumber(L, 2), dy = luaL_checknumber(L, 3);
   RunPart(L, context, [&] {
     const std::weak_ptr<ModelObject> weak = object->fObject;
-    cross_thread_call(context.fSite, [weak, dx, dy] { MT_model_object_translate(Lock(weak), Vector2(dx, dy)); });
+    OnMainThread(context, [weak, dx, dy] { MT_model_object_translate(Lock(weak), Vector2(dx, dy)); });
   });
   return 0;
 }
@@ -447,6 +471,7 @@ void OpenScriptAPI(lua_State* L) {
 namespace {
 
 std::atomic<bool> gRunning{false};
+std::atomic<bool> gLastRunSucceeded{false};
 thread_base* gThread = nullptr;  // main thread only; the last one may stay at exit
 
 void PostScriptError(const char* message) noexcept {
@@ -465,8 +490,10 @@ constexpr int kHookInstructions = 1000;
 
 // The Lua part of a run, in a frame that holds no C++ object.
 void RunChunk(lua_State* L, const char* path) {
-  const int status = luaL_loadfile(L, path);
-  report_errors(L, status == 0 ? lua_pcall(L, 0, LUA_MULTRET, 0) : status);
+  int status = luaL_loadfile(L, path);
+  if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+  gLastRunSucceeded.store(status == 0);
+  report_errors(L, status);
   lua_sethook(L, nullptr, 0, 0);
 }
 
@@ -528,6 +555,7 @@ void report_errors(lua_State* L, int status) {
 void RunScript(const std::shared_ptr<Model>& document, const UTF8String& path) {
   if (gRunning.load()) return;
   WaitForScriptThread();
+  gLastRunSucceeded.store(false);
   gRunning.store(true);
   try {
     gThread = new RunScriptThread(document, path);
@@ -539,6 +567,8 @@ void RunScript(const std::shared_ptr<Model>& document, const UTF8String& path) {
 }
 
 bool IsScriptRunning() { return gRunning.load(); }
+
+bool LastRunSucceeded() { return gLastRunSucceeded.load(); }
 
 void CancelScript() {
   const std::lock_guard<std::mutex> lock(gContextMutex);

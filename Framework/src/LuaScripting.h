@@ -37,6 +37,7 @@ class Context {
   std::string fError;
   double fNumbers[4] = {0, 0, 0, 0};
   bool fFlag = false;
+  bool fPosted = false;  // a message waited when the main-thread part ended
   std::vector<std::weak_ptr<ModelObject>> fObjects;
   std::vector<UTF8String> fNames;
 };
@@ -72,6 +73,9 @@ bool SleepWatchingCancel(double ms, const std::atomic<bool>& cancel, void (*slee
 void RunScript(const std::shared_ptr<Model>& document, const UTF8String& path);
 bool IsScriptRunning();
 void CancelScript();
+// Whether the last run's chunk ended without an error (a fall-out and a cancel count
+// as errors).
+bool LastRunSucceeded();
 // Waits until the last run's thread has ended (for the command line and tests).
 void WaitForScriptThread();
 // The "*.lua" files of the installation's and the user's scripts folders, sorted by
