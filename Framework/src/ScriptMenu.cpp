@@ -8,15 +8,17 @@
 #include "LuaScripting.h"
 
 namespace {
-std::unique_ptr<ScriptMenu> gScriptMenu;
-}
+// Lives to the end of the process: never destroyed after the backend.
+ScriptMenu* gScriptMenu = nullptr;
+}  // namespace
 
 void ScriptMenu::CreateFrom(void* platformMenu) {
-  gScriptMenu.reset();
-  gScriptMenu = std::make_unique<ScriptMenu>(platformMenu);
+  delete gScriptMenu;
+  gScriptMenu = nullptr;
+  gScriptMenu = new ScriptMenu(platformMenu);
 }
 
-ScriptMenu* ScriptMenu::Instance() { return gScriptMenu.get(); }
+ScriptMenu* ScriptMenu::Instance() { return gScriptMenu; }
 
 ScriptMenu::ScriptMenu(void* platformMenu) : fMenu(std::make_shared<CoreUI::Menu>(platformMenu, nullptr)) {}
 

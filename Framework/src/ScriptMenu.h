@@ -25,6 +25,7 @@ class ScriptMenu {
   void Update();
   bool OwnsItem(void* platformItem) const;
   void SelectItem(void* platformItem, const std::shared_ptr<Model>& document);
+  const std::shared_ptr<CoreUI::Menu>& GetMenu() const { return fMenu; }
 
  private:
   bool fEditMode = false;
