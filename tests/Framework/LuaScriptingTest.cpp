@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AutoTest.h"
 #include "CoreUI/ScratchFolderFixture.h"
 #include "DocumentController.h"
 #include "ModelFixtures.h"
@@ -135,6 +136,18 @@ TEST_F(Scripting, TheDocumentAPI) {
     EXPECT_EQ(RectOf(items[1]), Rect2(1262, 100, 1270, 200)) << k.source;
     EXPECT_EQ(QueryInterface<IVrmDocument>(fModel->GetRootObject())->GetSize(), Vector2(1275, 1275));
   }
+}
+
+TEST_F(Scripting, TheProjectionNamesInCatalogueOrder) {
+  std::vector<UTF8String> names;
+  AutoTest::GetUniqueProjectionNames(names);
+  ASSERT_GT(names.size(), 2u);
+  const std::string n = std::to_string(names.size());
+  EXPECT_EQ(Run("local names = get_unique_projection_names()\n"
+                "assert(#names == " + n + ", #names)\n"
+                "assert(names[1] == '" + names.front().Units() + "', names[1])\n"
+                "assert(names[" + n + "] == '" + names.back().Units() + "', names[" + n + "])"),
+            std::vector<std::string>());
 }
 
 TEST_F(Scripting, AnEmptyPageAndALabel) {
