@@ -77,6 +77,9 @@ class AutoTestRun : public HeadlessUI {
   static std::string NameOf(const std::shared_ptr<ModelObject>& map) {
     return boost::any_cast<UTF8String>(Setting(map, MapSettings::Projection)).Units();
   }
+  static MapPageItemChurnDescriptor::DescriptorKind KindOf(const std::shared_ptr<ModelObject>& map) {
+    return boost::any_cast<MapPageItemChurnDescriptor::DescriptorKind>(Setting(map, MapSettings::DescriptorKind));
+  }
   static Rect2 RectOf(const std::shared_ptr<ModelObject>& o) { return QueryInterface<IVrmPageItem>(o)->GetDrawRect(); }
   std::size_t IndexOf(const char* name) const {
     for (std::size_t i = 0; i < fNames.size(); ++i)
@@ -123,8 +126,7 @@ TEST_F(AutoTestRun, TheDialogAndTheRangeOfIndices) {
     const Rect2 r = RectOf(maps[i]);
     EXPECT_NEAR(r.x0, i == 0 ? 30 : RectOf(maps[i - 1]).x1 + 15, 1e-9) << i;
     EXPECT_NEAR(r.y0, 30 + (height - (r.y1 - r.y0)) / 2, 1e-9) << i;
-    EXPECT_EQ(boost::any_cast<MapPageItemChurnDescriptor::DescriptorKind>(Setting(maps[i], MapSettings::DescriptorKind)),
-              MapPageItemChurnDescriptor::kRasterReprojection);
+    EXPECT_EQ(KindOf(maps[i]), MapPageItemChurnDescriptor::kRasterReprojection);
   }
   EXPECT_TRUE(TakePosted().empty());
 }
@@ -141,8 +143,7 @@ TEST_F(AutoTestRun, BothKindsAndRowsThatWrap) {
   const MapPageItemChurnDescriptor::DescriptorKind kinds[] = {kRasterReprojection, kDistortionMap,
                                                               kRasterReprojection, kDistortionMap};
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(boost::any_cast<MapPageItemChurnDescriptor::DescriptorKind>(Setting(maps[i], MapSettings::DescriptorKind)),
-              kinds[i]);
+    EXPECT_EQ(KindOf(maps[i]), kinds[i]);
     EXPECT_EQ(NameOf(maps[i]), fNames[i / 2].Units());
   }
   const Rect2 a = RectOf(maps[0]), b = RectOf(maps[1]), c = RectOf(maps[2]);

@@ -66,19 +66,7 @@ class Scripting : public ScratchFolderUI {
     Serve(afterCall);
     return TakePosted();
   }
-  Objects Add(std::initializer_list<Rect2> rects) {
-    Objects added;
-    InTransaction(fModel, [&] {
-      for (const Rect2& r : rects) {
-        auto item = MakeObject<TestItem>(fModel);
-        item->fRect = r;
-        item->MoveObjectInto(fGroup, ModelObject::kAppend);
-        added.push_back(item);
-      }
-    });
-    fModel->GetTransactionManager()->ClearUndoRedoHistory();
-    return added;
-  }
+  Objects Add(std::initializer_list<Rect2> rects) { return AddTestItems(fModel, fGroup, rects); }
   static Rect2 RectOf(const std::shared_ptr<ModelObject>& o) { return QueryInterface<IVrmPageItem>(o)->GetDrawRect(); }
   // Waits until the script's context exists, so that a cancel reaches it.
   static void WaitForContext() {
@@ -301,7 +289,8 @@ TEST_F(Scripting, AvailableScriptsFromBothFolders) {
   std::vector<UTF8String> found{UTF8String("stale")};
   LuaScripting::GetAvailableScripts(found);
   EXPECT_TRUE(found.empty());
-  const std::filesystem::path localScripts = local / "Orvelstrande/Scripts", userScripts = user / "Orvelstrande/Scripts";
+  const std::filesystem::path localScripts = local / "Orvelstrande/Scripts";
+  const std::filesystem::path userScripts = user / "Orvelstrande/Scripts";
   for (const auto& file : {localScripts / "b.lua", localScripts / "B.lua", userScripts / "a.lua",
                            userScripts / "notes.txt", localScripts / "map.test.lua"})
     std::ofstream(file.string()) << "-- x";
