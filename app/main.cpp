@@ -28,6 +28,7 @@ bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
 int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
 int RunGenerateInfos(int argc, char** argv);   // GenerateInfosCommand.cpp
+int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
 
 namespace {
 
@@ -79,7 +80,8 @@ void Usage() {
       "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n"
       "       varmolt generate-infos --source DIR --results DIR\n"
       "                                  write the projection information pages (special settings\n"
-      "                                  \"projection_info/...\" choose what) from DIR's texts\n");
+      "                                  \"projection_info/...\" choose what) from DIR's texts\n"
+      "       varmolt script DOC FILE.lua run the Lua script against DOC; DOC is saved when it ends well\n");
 }
 
 int RunTests(const char* only) {
@@ -200,6 +202,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
     if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
     if (std::strcmp(argv[1], "generate-infos") == 0) return RunGenerateInfos(argc, argv);
+    if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

@@ -172,11 +172,9 @@ Path ComputeSpecialFolder(File::SpecialFolder folder) {
     case File::kHomeFolder:
       return Path(HomeFolder());
     case File::kSystemScriptsFolder:
-      return RootPlus(kSystemApplicationSupport, "Orvelstrande/Varmolt/Version 3/Scripts",
-                      kSystemApplicationSupportError);
+      return File::Concat(Path(LocalDatabasesRoot()), Path("Orvelstrande/Scripts"));
     case File::kUserScriptsFolder:
-      return RootPlus(kUserApplicationSupport, "Orvelstrande/Varmolt/Version 3/Scripts",
-                      kUserApplicationSupportError);
+      return RootPlus(kUserApplicationSupport, "Orvelstrande/Scripts", kUserApplicationSupportError);
     case File::kSystemProjectionInfoFolder:
       return RootPlus(kSystemApplicationSupport, "Orvelstrande/Varmolt/Version 3/ProjectionInfo",
                       kSystemApplicationSupportError);

@@ -1,12 +1,13 @@
 #include "ScriptDispatch.h"
 
+#include "AutoTest.h"
 #include "PlatformHooks.h"
 
 namespace LuaScripting {
 
 cross_thread_dispatch_site gMainThreadDispatch;
 
-void MainThreadPeriodicDispatch() { gMainThreadDispatch.dispatch_one(); }
+bool MainThreadPeriodicDispatch() { return gMainThreadDispatch.dispatch_one(); }
 
 }  // namespace LuaScripting
 
@@ -15,7 +16,11 @@ namespace {
 int gTimer = 0;
 }
 
-void Tick() { LuaScripting::MainThreadPeriodicDispatch(); }
+// The automatic test run advances first, then one queued script call runs.
+void Tick() {
+  AutoTest::Heartbeat();
+  LuaScripting::MainThreadPeriodicDispatch();
+}
 
 int Start() {
   const auto& addTimer = PlatformHooks::Get().addTimer;

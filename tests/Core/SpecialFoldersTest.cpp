@@ -37,8 +37,8 @@ TEST(SpecialFolders, PathsByNumberUnderTheRoots) {
       {3, share + "/Orvelstrande/Databases"},
       {4, data + "/Orvelstrande/Databases"},
       {5, Env("HOME")},
-      {6, share + "/Orvelstrande/Varmolt/Version 3/Scripts"},
-      {7, data + "/Orvelstrande/Varmolt/Version 3/Scripts"},
+      {6, share + "/Orvelstrande/Scripts"},
+      {7, data + "/Orvelstrande/Scripts"},
       {8, share + "/Orvelstrande/Varmolt/Version 3/ProjectionInfo"},
       {9, etc + "/Preferences/Orvelstrande/Varmolt/Version 3"},
       {10, share + "/Orvelstrande/Varmolt/Version 3/Sample Documents"},
@@ -67,9 +67,10 @@ TEST(SpecialFolders, LocalDatabasesFolderFindsTheDatabasesOfTheBuild) {
   {
     const ScopedEnv dirs("XDG_DATA_DIRS", ("relative:" + bare + ":" + holding).c_str());
     EXPECT_EQ(File::GetSpecialFolder(File::kSystemDatabasesFolder).Units(), holding + "/Orvelstrande/Databases");
-    // Only the databases folder looks further than the first entry.
-    EXPECT_EQ(File::GetSpecialFolder(File::kSystemScriptsFolder).Units(),
-              bare + "/Orvelstrande/Varmolt/Version 3/Scripts");
+    // The installation's scripts sit beside its databases; the other folders take the first entry.
+    EXPECT_EQ(File::GetSpecialFolder(File::kSystemScriptsFolder).Units(), holding + "/Orvelstrande/Scripts");
+    EXPECT_EQ(File::GetSpecialFolder(File::kSystemProjectionInfoFolder).Units(),
+              bare + "/Orvelstrande/Varmolt/Version 3/ProjectionInfo");
   }
   std::filesystem::remove_all(bare + "/Orvelstrande");
   const ScopedEnv dirs("XDG_DATA_DIRS", bare.c_str());

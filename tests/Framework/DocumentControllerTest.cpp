@@ -37,19 +37,7 @@ class Controller : public HeadlessUI {
     HeadlessUI::TearDown();
   }
 
-  Objects Add(std::initializer_list<Rect2> rects) {
-    Objects added;
-    InTransaction(fModel, [&] {
-      for (const Rect2& r : rects) {
-        auto item = MakeObject<TestItem>(fModel);
-        item->fRect = r;
-        item->MoveObjectInto(fGroup, ModelObject::kAppend);
-        added.push_back(item);
-      }
-    });
-    fModel->GetTransactionManager()->ClearUndoRedoHistory();
-    return added;
-  }
+  Objects Add(std::initializer_list<Rect2> rects) { return AddTestItems(fModel, fGroup, rects); }
   Objects AddItems(int n) {
     Objects added;
     for (int i = 0; i < n; ++i) added.push_back(Add({Rect2(100 + i, 100, 200, 200)}).front());

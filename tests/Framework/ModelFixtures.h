@@ -147,3 +147,21 @@ inline std::vector<std::shared_ptr<ModelObject>> ChildrenOf(const std::shared_pt
   object->GetAllChildren(children);
   return children;
 }
+
+// Test items of the rectangles appended to the group in one transaction, leaving
+// nothing to undo.
+inline std::vector<std::shared_ptr<ModelObject>> AddTestItems(const std::shared_ptr<Model>& model,
+                                                              const std::shared_ptr<ModelObject>& group,
+                                                              std::initializer_list<Rect2> rects) {
+  std::vector<std::shared_ptr<ModelObject>> added;
+  InTransaction(model, [&] {
+    for (const Rect2& r : rects) {
+      auto item = MakeObject<TestItem>(model);
+      item->fRect = r;
+      item->MoveObjectInto(group, ModelObject::kAppend);
+      added.push_back(item);
+    }
+  });
+  model->GetTransactionManager()->ClearUndoRedoHistory();
+  return added;
+}
