@@ -15,6 +15,8 @@
 #include "GeneralReprojectionDatabaseFixtures.h"
 #include "MapRenderingFixtures.h"
 #include "MessageOf.h"
+#include "PendingMessages.h"
+#include "SphericalTransform.h"
 #include "TiledImageFilters.h"
 
 namespace {
@@ -219,6 +221,174 @@ TEST_F(RasterLayer, AnInvalidGeneralReprojectionDatabaseEndsTheLayer) {
   ASSERT_TRUE(keep.image);
   EXPECT_EQ(PixelOf(*keep.image, d.rangeWidth / 2, d.rangeHeight / 2), (std::array<uint8_t, 4>{0, 0, 0, 0}));
   std::remove(path.c_str());
+}
+
+// A pattern that tells every pixel of a map-sized image from its neighbours.
+std::array<uint8_t, 4> Pattern(uint32_t x, uint32_t y) {
+  return {uint8_t(x), uint8_t(y), uint8_t((x >> 8) * 64 + (y >> 8) * 16 + 1), 255};
+}
+
+// A general reprojection database of the pattern over the reference map: the placed image
+// has the size of the map's draw rectangle, one image pixel for each map pixel, and lies
+// offset points right and down from it.
+struct PatternDatabase {
+  PatternDatabase(const Class& reference, const std::string& name, Vector2 offset = Vector2(0, 0))
+      : tiff(RasterScratchPath("MapRasterLayersTest-" + name + ".tif")),
+        path(RasterScratchPath("MapRasterLayersTest-" + name + ".vrm3db")) {
+    EXPECT_TRUE(WriteWithLibtiff(tiff, RGBAImageOf(reference.rangeWidth, reference.rangeHeight, Pattern)));
+    GeneralReprojectionDatabaseFixtures::Document document;
+    const auto map = document.AddMap();
+    InTransaction(document.model,
+                  [&] { map->SetDataAndStartRendering(std::make_shared<Class>(reference)); });
+    EXPECT_TRUE(WaitUntilRendered(*map->Churn()));
+    const auto image = document.AddImage(tiff);
+    InTransaction(document.model, [&] {
+      image->SetResolution(reference.pixelsPerPoint, reference.pixelsPerPoint);
+      image->Translate(map->GetOrigin() + offset - image->GetOrigin());
+    });
+    EXPECT_EQ(image->GetDrawRect().Width(), map->GetDrawRect().Width());
+    EXPECT_TRUE(GeneralReprojectionDatabase::SaveModel(document.model, UTF8String(path.c_str())));
+    InTransaction(document.model, [&] { map->MoveObjectInto(nullptr, 0); });
+  }
+  ~PatternDatabase() {
+    std::remove(tiff.c_str());
+    std::remove(path.c_str());
+  }
+  std::string tiff, path;
+};
+
+// Drawn into the very map it was made over, the database gives its own pixels back, moved
+// by the image's offset from the map.
+TEST_F(RasterLayer, AGeneralReprojectionDatabaseIsDrawnThroughItsReferenceMap) {
+  const struct {
+    const char* name;
+    uint16_t boundaryPolicy;
+    int dx, dy;
+  } rows[] = {{"general", 0, 0, 0}, {"general-rotated", 1, 0, 0}, {"general-offset", 0, 7, -4}};
+  for (const auto& row : rows) {
+    Class d = WorldMapRecord(1);
+    d.center = ProjectionCenter(vrm::Latitude(0), vrm::Longitude(30 * vrm::pi / 180), vrm::Radians(0));
+    d.boundaryPolicy = row.boundaryPolicy;
+    d.quality = 0;
+    d.Refresh();
+    const PatternDatabase database(d, row.name, Vector2(row.dx, row.dy));
+    d.databases = {AttrOf(database.path, DatabaseAttr::kRasterDatabase)};
+    d.Refresh();
+    keep.calls = 0;
+    Render::Reprojection(warnings, 0, d, keep);
+    ASSERT_TRUE(keep.image);
+    unsigned compared = 0, wrong = 0;
+    for (unsigned y = 2; y + 2 < d.rangeHeight; ++y)
+      for (unsigned x = 2; x + 2 < d.rangeWidth; ++x) {
+        bool inside = true;
+        for (int dy = -2; dy <= 2; ++dy)
+          for (int dx = -2; dx <= 2; ++dx) inside = inside && d.rangeMap->PixelFraction(x + dx, y + dy) == 1;
+        if (!inside) continue;
+        const int sx = int(x) - row.dx, sy = int(y) - row.dy;
+        if (sx < 0 || sy < 0 || sx >= int(d.rangeWidth) || sy >= int(d.rangeHeight)) continue;
+        ++compared;
+        if (PixelOf(*keep.image, x, y) != Pattern(sx, sy) && ++wrong < 5)
+          ADD_FAILURE() << row.name << " at " << x << "," << y << ": " << int(PixelOf(*keep.image, x, y)[0]) << " "
+                        << int(PixelOf(*keep.image, x, y)[1]) << " " << int(PixelOf(*keep.image, x, y)[2]) << " "
+                        << int(PixelOf(*keep.image, x, y)[3]);
+      }
+    EXPECT_GT(compared, d.rangeWidth * d.rangeHeight / 2) << row.name;
+    EXPECT_EQ(wrong, 0u) << row.name;
+  }
+  EXPECT_TRUE(warnings.empty());
+  TakePosted();
+}
+
+// Rows of one colour each, a quarter of a degree high, to show where a latitude is read.
+struct LatitudeRows {
+  static constexpr unsigned kWidth = 1440, kHeight = 720;
+  LatitudeRows() : path(RasterScratchPath("MapRasterLayersTest-rows.tif")) {
+    EXPECT_TRUE(WriteWithLibtiff(path, RGBAImageOf(kWidth, kHeight, [](uint32_t, uint32_t y) {
+                                   return std::array<uint8_t, 4>{uint8_t(y >> 8), uint8_t(y), 0, 255};
+                                 })));
+  }
+  ~LatitudeRows() { std::remove(path.c_str()); }
+  // The row drawn at a map pixel.
+  static unsigned RowAt(ITiledImage& image, unsigned x, unsigned y) {
+    const auto p = PixelOf(image, x, y);
+    return p[0] * 256u + p[1];
+  }
+  // The row of a latitude in radians.
+  static double RowOf(double phi) { return (vrm::pi / 2 - phi) / vrm::pi * kHeight - 0.5; }
+  std::string path;
+};
+
+// The map is on the sphere; a database on another datum is read where the map's point lies on
+// that datum, one on the map's datum as it is.
+TEST_F(RasterLayer, ADatabaseOnAnotherDatumIsShifted) {
+  const LatitudeRows rows;
+  Class d = WorldMapRecord(2);
+  d.quality = 0;
+  d.Refresh();
+  const Datum sphere = *d.GetProjectionDatum(), ellipsoid = DefaultEllipsoidalDatum();
+  ASSERT_TRUE(sphere != ellipsoid);
+  const auto drawWith = [&](std::shared_ptr<const Datum> datum) {
+    DatabaseAttr::Class a = AttrOf(rows.path);
+    a.assignedDatum = std::move(datum);
+    d.databases = {a};
+    keep.calls = 0;
+    Render::Reprojection(warnings, 0, d, keep);
+    return keep.image;
+  };
+  const auto plain = drawWith(nullptr), same = drawWith(std::make_shared<Datum>(sphere)),
+             shifted = drawWith(std::make_shared<Datum>(ellipsoid));
+  const SphericalTransformPtr toDatabase = NewDatumShift(sphere, ellipsoid);
+  const GraphicsMatrix toPlane = d.rangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, true);
+  unsigned moved = 0;
+  for (unsigned y = 20; y + 20 < d.rangeHeight; y += 7) {
+    const unsigned x = d.rangeWidth / 2;
+    const SphericalCycle g = (*d.mapFullProjection)(toPlane.Apply(Vector2(x, y)));
+    const double onMap = LatitudeRows::RowOf(g.phi), onDatabase = LatitudeRows::RowOf((*toDatabase)(g).phi);
+    SCOPED_TRACE(testing::Message() << "pixel row " << y << ", latitude " << g.phi * 180 / vrm::pi);
+    EXPECT_EQ(LatitudeRows::RowAt(*same, x, y), LatitudeRows::RowAt(*plain, x, y));
+    // Away from a row's edge the nearest row is certain.
+    if (std::fabs(onMap - std::round(onMap)) < 0.4)
+      EXPECT_EQ(LatitudeRows::RowAt(*plain, x, y), unsigned(std::lround(onMap)));
+    if (std::fabs(onDatabase - std::round(onDatabase)) < 0.4) {
+      EXPECT_EQ(LatitudeRows::RowAt(*shifted, x, y), unsigned(std::lround(onDatabase)));
+      moved += std::lround(onDatabase) != std::lround(onMap);
+    }
+  }
+  EXPECT_GT(moved, 3u);
+  EXPECT_TRUE(warnings.empty());
+}
+
+// An LZW image whose later strips are garbage: it opens, and fails while its pixels are read.
+std::string FailingMidRead(const std::string& name) {
+  const std::string path = RasterScratchPath("MapRasterLayersTest-" + name);
+  LibtiffImage image = RGBAImageOf(64, 32, [](uint32_t, uint32_t) { return std::array<uint8_t, 4>{0, 255, 0, 255}; });
+  image.compression = COMPRESSION_LZW;
+  image.rowsPerStrip = 4;
+  EXPECT_TRUE(WriteWithLibtiff(path, image));
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  uint64_t *offsets = nullptr, *counts = nullptr;
+  std::vector<std::pair<uint64_t, uint64_t>> strips;
+  if (tif && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts))
+    for (uint32_t s = 2; s < TIFFNumberOfStrips(tif); ++s) strips.emplace_back(offsets[s], counts[s]);
+  if (tif) TIFFClose(tif);
+  EXPECT_FALSE(strips.empty());
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  for (const auto& [offset, count] : strips) {
+    file.seekp(std::streamoff(offset));
+    file << std::string(count, '\xff');
+  }
+  return path;
+}
+
+TEST_F(RasterLayer, ADatabaseFailingMidReadIsAWarningAndTheOthersAreDrawn) {
+  const std::string failing = FailingMidRead("failing.tif");
+  EXPECT_EQ(Draw({red.Attr(), AttrOf(failing), blue.Attr()}), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].first.Units(),
+            "The raster database " + File::Link::GetDisplayName(UTF8String(failing.c_str())).Units() +
+                " could not be drawn");
+  EXPECT_FALSE(warnings[0].second.Units().empty());
+  std::remove(failing.c_str());
 }
 
 // ---------------------------------------------------------------------------
