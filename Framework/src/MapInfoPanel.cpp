@@ -9,25 +9,12 @@
 #include "MapInfoPanel.h"
 #include "MapPageItem.h"
 #include "ProjectionAnalyzer.h"
+#include "ScopedDomainRestriction.h"
 #include "VrmBase.h"
 
 namespace {
 
 constexpr double kDegreesPerRadian = 180 / vrm::pi;
-
-// Restores a projection's domain restriction when it goes.
-class DomainRestriction {
- public:
-  explicit DomainRestriction(IFullProjection& projection)
-      : fProjection(projection), fPrevious(projection.RestrictDomain(true)) {}
-  ~DomainRestriction() { fProjection.RestrictDomain(fPrevious); }
-  DomainRestriction(const DomainRestriction&) = delete;
-  DomainRestriction& operator=(const DomainRestriction&) = delete;
-
- private:
-  IFullProjection& fProjection;
-  bool fPrevious;
-};
 
 // Fixed notation for small values, significant digits for the others.
 void SmallValuesFixed(std::ostream& os, bool small) {
@@ -65,7 +52,7 @@ UTF8String MapPageItem::GetInfoPanelContentFor(const Vector2& point, const Graph
   const std::shared_ptr<IFullProjection> projection =
       std::dynamic_pointer_cast<IFullProjection>(d->mapFullProjection->Clone());
   if (!projection) return UTF8String();
-  const DomainRestriction restriction(*projection);
+  const ScopedDomainRestriction restriction(*projection, true);
   const Vector2 plane = d->rangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, true).Apply(pixel);
   const SphericalCycle g = (*projection)(plane);
 

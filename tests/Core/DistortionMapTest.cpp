@@ -198,6 +198,36 @@ TEST(DistortionMapTest, ExpressionsOfADistortionChoice) {
             "DistortionMap::Error: Bad parameter for distortion transfer function");
 }
 
+// The bounds a choice's expressions get, seen through the values they give: a logarithmic
+// angular map of 0 to 40 degrees has axis-ratio bounds 1 and (1 + sin 20)/(1 - sin 20), and a
+// mixed map uses the area bounds for all three quantities, ungraded, whatever its angles.
+TEST(DistortionMapTest, BoundsOfADistortionChoice) {
+  typedef DistortionSpec S;
+  const double r40 = (1 + std::sin(vrm::pi / 9)) / (1 - std::sin(vrm::pi / 9));
+  EXPECT_NEAR(r40, 2.0396, 5e-5);
+  const double scale = 100;
+  const struct {
+    S spec;
+    ExpressionList expected;
+  } rows[] = {
+      {S(S::angular, S::logarithmic, 8, 0, vrm::Radians(0), vrm::Radians(40 * vrm::pi / 180), 0.5, 2),
+       {NewGradationMapper(NewLogarithmic(Type::Angular, 1, r40), 8, GraphicsMatrix() * scale)}},
+      {S(S::mixed, S::linear, 8, 0, vrm::Radians(0.1), vrm::Radians(0.9), 0.5, 3),
+       {NewLogarithmic(Type::Areal, 0.5, 3), NewLogarithmic(Type::Angular, 0.5, 3),
+        NewLogarithmic(Type::Scalar, 0.5, 3)}},
+  };
+  for (const auto& row : rows) {
+    const ExpressionList list = NewExpressions(row.spec, scale);
+    ASSERT_EQ(list.size(), row.expected.size());
+    for (size_t i = 0; i < list.size(); ++i)
+      for (const auto [a, b] : {std::pair{1.0, 1.0}, {1.2, 0.9}, {1.7, 0.6}, {2.5, 1.1}, {0.7, 0.69}})
+        EXPECT_DOUBLE_EQ(list[i]->Map(a, b), row.expected[i]->Map(a, b)) << row.spec.GetType() << " " << i;
+  }
+  // The angular transfer runs from ratio 1 to the upper bound.
+  EXPECT_EQ(NewLogarithmic(Type::Angular, 1, r40)->MapAlt(1, 1), 0);
+  EXPECT_NEAR(NewLogarithmic(Type::Angular, 1, r40)->MapAlt(1, r40), 1, 1e-12);
+}
+
 TEST(DistortionMapTest, PlacerIntensitiesAndRecord) {
   const auto angular = std::make_shared<Fixed>(Type::Angular, 0.6);
   const auto areal = std::make_shared<Fixed>(Type::Areal, 0.2);

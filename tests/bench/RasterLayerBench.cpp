@@ -1,0 +1,67 @@
+// The raster layer of a map: the 8192 x 4096 plate carree world image drawn as the map's
+// one raster database into the sinusoidal map 8192 pixels wide, in draft and final
+// quality, against GDALWarp (-r near, -r lanczos) of the same image to the same
+// projection and width. Writing the image is not timed.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "BenchSupport.h"
+#include "MapPageItemRenderer.h"
+#include "TestMap.h"
+#include "WarpReference.h"
+
+namespace {
+
+// The new-map sinusoidal with the world image as its only database, scaled to the width.
+MapPageItemChurnDescriptor::Class SinusoidalMap(uint16_t quality) {
+  MapPageItemChurnDescriptor::Map record;
+  TestMap(MapPageItemChurnDescriptor::kRasterReprojection, UTF8String("sinusoidal"), 0, record);
+  record.pixelsPerPoint = 1;
+  DatabaseAttr::Class world;
+  world.fileLink = File::Link(UTF8String(bench::WorldImage().path.c_str()));
+  world.active = true;
+  world.databaseType = DatabaseAttr::kPlateCarreeImage;
+  record.databases = {world};
+  record.quality = quality;
+  MapPageItemChurnDescriptor::Class map(record);
+  if (map.innerWidth == 0) throw std::runtime_error("the map has no width");
+  record.pixelsPerDegree *= double(bench::kWidth) / map.innerWidth;
+  return MapPageItemChurnDescriptor::Class(record);
+}
+
+void Ours(benchmark::State& state, uint16_t quality) {
+  if (!bench::WorldImage().reader->IsReadable()) return state.SkipWithError("the world image is unreadable");
+  MapPageItemChurnDescriptor::Class map = SinusoidalMap(quality);
+  struct Keep : Render::SetRasterImageFunctor {
+    void operator()(unsigned, std::shared_ptr<ITiledImage> image) const override { kept = std::move(image); }
+    mutable std::shared_ptr<ITiledImage> kept;
+  } keep;
+  Render::Warnings warnings;
+  bench::Repeat(state, [&] {
+    Render::Reprojection(warnings, 0, map, keep);
+    keep.kept.reset();
+  });
+  if (!warnings.empty()) state.SkipWithError(warnings.front().second.Units().c_str());
+  state.SetItemsProcessed(int64_t(state.iterations()) * map.rangeWidth * map.rangeHeight);
+}
+
+const bool sRegistered = [] {
+  auto rows = [](const char* name, uint16_t quality, const char* resampling) {
+    benchmark::RegisterBenchmark((std::string("MapRender/RasterLayer/") + name + "/ours").c_str(),
+                                 [quality](benchmark::State& s) { Ours(s, quality); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(
+        (std::string("MapRender/RasterLayer/") + name + "/gdalwarp").c_str(),
+        [resampling](benchmark::State& s) { bench::GdalWarp(s, resampling, "+proj=sinu", bench::kWidth); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  };
+  rows("draft", 0, "near");
+  rows("final", 2, "lanczos");
+  return true;
+}();
+
+}  // namespace

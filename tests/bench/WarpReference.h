@@ -1,0 +1,100 @@
+#pragma once
+// GDAL's warper as the reference of the reprojection rows: an 8192 x 4096 plate carree
+// RGBA8 world image of random colours, opaque, written once as a TIFF for our reader and
+// held in memory for GDAL, warped between in-memory datasets on all cores.
+#include <benchmark/benchmark.h>
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <gdal_utils.h>
+#include <ogr_srs_api.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "BenchSupport.h"
+#include "RasterDatabaseReader.h"
+
+namespace bench {
+
+inline constexpr uint32_t kWidth = 8192, kHeight = 4096;
+// The authalic radius of GRS 1980, the sphere of both sides.
+inline const char* const kSphere = "+R=6371007.1809 +no_defs";
+
+struct Source {
+  Source() : path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/varmolt-bench-world.tif") {
+    pixels = bench::RandomBuffer(size_t(kWidth) * kHeight * 4, 43);
+    for (size_t i = 3; i < size_t(kWidth) * kHeight * 4; i += 4) pixels[i] = 255;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
+    for (uint32_t y = 0; y < kHeight; ++y) TIFFWriteScanline(tif, pixels.get() + size_t(y) * kWidth * 4, y, 0);
+    TIFFClose(tif);
+    reader = std::make_unique<RasterDatabaseReader>(UTF8String(path.c_str()));
+  }
+  ~Source() { std::remove(path.c_str()); }
+  std::string path;
+  bench::Buffer pixels;
+  std::unique_ptr<RasterDatabaseReader> reader;
+};
+
+inline Source& WorldImage() {
+  static Source source;
+  return source;
+}
+
+inline std::string Wkt(const std::string& proj4) {
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromProj4(srs, proj4.c_str());
+  char* wkt = nullptr;
+  OSRExportToWkt(srs, &wkt);
+  std::string out = wkt ? wkt : "";
+  CPLFree(wkt);
+  OSRDestroySpatialReference(srs);
+  return out;
+}
+
+// GDALWarp of the world image into the projection (a PROJ string without its sphere),
+// width pixels wide.
+inline void GdalWarp(benchmark::State& state, const char* resampling, const std::string& projection, uint32_t width) {
+  Source& in = WorldImage();
+  GDALAllRegister();
+  GDALDatasetH source = GDALCreate(GDALGetDriverByName("MEM"), "", kWidth, kHeight, 4, GDT_Byte, nullptr);
+  int bands[4] = {1, 2, 3, 4};
+  if (GDALDatasetRasterIO(source, GF_Write, 0, 0, kWidth, kHeight, in.pixels.get(), kWidth, kHeight, GDT_Byte, 4,
+                          bands, 4, 4 * int64_t(kWidth), 1) != CE_None)
+    return state.SkipWithError("GDAL cannot fill the source");
+  double transform[6] = {-180, 360.0 / kWidth, 0, 90, 0, -180.0 / kHeight};
+  GDALSetGeoTransform(source, transform);
+  GDALSetProjection(source, Wkt(std::string("+proj=longlat ") + kSphere).c_str());
+  const std::string target = Wkt(projection + " " + kSphere);
+  const std::string pixelsWide = std::to_string(width);
+  const char* argv[] = {"-of", "MEM", "-t_srs", target.c_str(), "-r", resampling, "-multi", "-wo",
+                        "NUM_THREADS=ALL_CPUS", "-ts", pixelsWide.c_str(), "0", nullptr};
+  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(argv), nullptr);
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    int usageError = 0;
+    GDALDatasetH out = GDALWarp("", nullptr, 1, &source, options, &usageError);
+    if (!out) {
+      state.SkipWithError("GDALWarp failed");
+      break;
+    }
+    pixels += int64_t(GDALGetRasterXSize(out)) * GDALGetRasterYSize(out);
+    GDALClose(out);
+  }
+  state.SetItemsProcessed(pixels);
+  GDALWarpAppOptionsFree(options);
+  GDALClose(source);
+}
+
+}  // namespace bench
