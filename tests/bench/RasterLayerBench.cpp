@@ -48,19 +48,21 @@ void Ours(benchmark::State& state, uint16_t quality) {
 }
 
 const bool sRegistered = [] {
-  auto rows = [](const char* name, uint16_t quality, const char* resampling) {
-    benchmark::RegisterBenchmark((std::string("MapRender/RasterLayer/") + name + "/ours").c_str(),
-                                 [quality](benchmark::State& s) { Ours(s, quality); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(
-        (std::string("MapRender/RasterLayer/") + name + "/gdalwarp").c_str(),
-        [resampling](benchmark::State& s) { bench::GdalWarp(s, resampling, "+proj=sinu", bench::kWidth); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  // The final quality takes minutes an iteration on the full image: one each.
+  auto rows = [](const char* name, uint16_t quality, const char* resampling, bool once) {
+    for (auto* row : {benchmark::RegisterBenchmark((std::string("MapRender/RasterLayer/") + name + "/ours").c_str(),
+                                                   [quality](benchmark::State& s) { Ours(s, quality); }),
+                      benchmark::RegisterBenchmark(
+                          (std::string("MapRender/RasterLayer/") + name + "/gdalwarp").c_str(),
+                          [resampling](benchmark::State& s) {
+                            bench::GdalWarp(s, resampling, "+proj=sinu", bench::kWidth);
+                          })}) {
+      row->Unit(benchmark::kMillisecond)->UseRealTime();
+      if (once) row->Iterations(1);
+    }
   };
-  rows("draft", 0, "near");
-  rows("final", 2, "lanczos");
+  rows("draft", 0, "near", false);
+  rows("final", 2, "lanczos", true);
   return true;
 }();
 
