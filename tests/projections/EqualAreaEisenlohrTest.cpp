@@ -205,6 +205,11 @@ TEST_F(EqualAreaEisenlohrTest, SecondObjectAndCopiesReuseTheTables) {
 TEST_F(EqualAreaEisenlohrTest, Descriptor) {
   const ProjectionDescriptorPtr d = GetEqualAreaEisenlohr();
   ExpectCatalogueEntry(*d, "equal-area Eisenlohr", "equal-area Eisenlohr", "", 0, 0);
+  const auto made = OnSphere(*d);
+  ASSERT_TRUE(dynamic_cast<const EqualAreaEisenlohr*>(made.get()));
+  const SphericalCycle p(-0.4, 2.6, 0, 0);
+  EXPECT_EQ((*made)(p).x, (*projection)(p).x);
+  EXPECT_EQ((*made)(p).y, (*projection)(p).y);
   EXPECT_THROW(GetProjectionByName(UTF8String("equal-area Eisenlohr")), ProjectionManagerError);
 }
 

@@ -200,6 +200,8 @@ TEST_F(PartialsFieldTest, ExactMapLandsInLowBuckets) {
   const std::string out = testing::internal::GetCapturedStdout();
   const auto buckets = Lines(out, "Buckets: ");
   ASSERT_EQ(buckets.size(), 1u) << out;
+  // CheckPartials names the broken nodes only.
+  EXPECT_EQ(Lines(out, "(").size(), std::size_t(broken)) << out;
   std::istringstream in(buckets[0].substr(9));
   std::vector<long> counts;
   for (std::string item; std::getline(in, item, ',');) counts.push_back(std::stol(item));
