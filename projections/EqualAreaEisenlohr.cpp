@@ -245,6 +245,17 @@ double EqStep::operator()(double lambda) const {
   return fAnalogy.Analogous(fAnalyzer.TissotA(Spherical(0, lambda, 0))).second;
 }
 
+PlanePathListPtr FourPieceOutline(const ForwardTransformation& f, double e) {
+  using namespace BoundingPlaneCurves;
+  const double west = e - kPi, east = kPi - e, south = e - kHalfPi, north = kHalfPi - e;
+  auto at = [&](double phi, double lambda) { return f(SphericalCycle(phi, lambda, 0, 0)); };
+  return polyconformals::ClosedPath(
+      {NewMeridian(&f, vrm::Longitude(west), vrm::Latitude(south), vrm::Latitude(north)),
+       NewLine(at(north, west), at(north, east)),
+       NewMeridian(&f, vrm::Longitude(east), vrm::Latitude(north), vrm::Latitude(south)),
+       NewLine(at(south, east), at(south, west))});
+}
+
 }  // namespace eaeisenlohr
 
 using namespace eaeisenlohr;
@@ -276,17 +287,7 @@ Vector2 EqualAreaEisenlohr::FImpl(const SphericalCycle& p) const {
   return Vector2(p.lambda < 0 ? -x : x, p.phi < 0 ? -Y : Y);
 }
 
-void EqualAreaEisenlohr::SetBoundariesImpl() {
-  using namespace BoundingPlaneCurves;
-  constexpr double e = 1e-7;
-  const double west = -vrm::pi + e, east = vrm::pi - e, south = -vrm::piHalf + e, north = vrm::piHalf - e;
-  auto at = [&](double phi, double lambda) { return FImpl(SphericalCycle(phi, lambda, 0, 0)); };
-  SetBounds(polyconformals::ClosedPath(
-      {NewMeridian(this, vrm::Longitude(west), vrm::Latitude(south), vrm::Latitude(north)),
-       NewLine(at(north, west), at(north, east)),
-       NewMeridian(this, vrm::Longitude(east), vrm::Latitude(north), vrm::Latitude(south)),
-       NewLine(at(south, east), at(south, west))}));
-}
+void EqualAreaEisenlohr::SetBoundariesImpl() { SetBounds(FourPieceOutline(*this, 1e-7)); }
 
 namespace {
 

@@ -79,6 +79,10 @@ class EqStep : public ScalarFunction {
   const Analogy& fAnalogy;
 };
 
+// The outline e inside the edges of the globe: the meridian of longitude e - pi northward, a
+// line along the north, the meridian of pi - e southward and a line back along the south.
+PlanePathListPtr FourPieceOutline(const ForwardTransformation& f, double e);
+
 // A new instance of the registered "Eisenlohr" on the default sphere at its default centre.
 std::shared_ptr<IProjection> GetEisenlohr();
 

@@ -9,10 +9,7 @@
 #include <limits>
 
 #include "AspectList.h"
-#include "BoundingPlaneCurves.h"
 #include "GeographicRange.h"
-#include "ParametricCurve.h"
-#include "PolyhedralConformals.h"
 #include "ProjectionAnalyzer.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionFactory.h"
@@ -345,17 +342,7 @@ std::pair<double, double> AugustProvider::Analogous(double sigma) const {
 
 bool AugustProvider::InDomain(const SphericalCycle& p) const { return InStandardGeographicRange(p); }
 
-void AugustProvider::ComputeBoundaries() {
-  using namespace BoundingPlaneCurves;
-  constexpr double e = 1e-8;
-  const double west = e - kPi, east = kPi - e, south = e - kHalfPi, north = kHalfPi - e;
-  auto at = [&](double phi, double lambda) { return fTarget(SphericalCycle(phi, lambda, 0, 0)); };
-  fBoundaries = polyconformals::ClosedPath(
-      {NewMeridian(&fTarget, vrm::Longitude(west), vrm::Latitude(south), vrm::Latitude(north)),
-       NewLine(at(north, west), at(north, east)),
-       NewMeridian(&fTarget, vrm::Longitude(east), vrm::Latitude(north), vrm::Latitude(south)),
-       NewLine(at(south, east), at(south, west))});
-}
+void AugustProvider::ComputeBoundaries() { fBoundaries = eaeisenlohr::FourPieceOutline(fTarget, 1e-8); }
 
 }  // namespace eaexperiments
 
@@ -447,14 +434,7 @@ Vector2 TestProjectionEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(p.lambda < 0 ? -x : x, p.phi < 0 ? -y : y);
 }
 
-void TestProjectionEquatorial::SetBoundariesImpl() {
-  using namespace BoundingPlaneCurves;
-  const double m = fMargin;
-  const auto A = NewMeridian(this, vrm::Longitude(m - kPi), vrm::Latitude(m - kHalfPi), vrm::Latitude(kHalfPi - m));
-  const auto B = NewMeridian(this, vrm::Longitude(kPi - m), vrm::Latitude(kHalfPi - m), vrm::Latitude(m - kHalfPi));
-  SetBounds(polyconformals::ClosedPath({A, NewLine(A->F(UnitInterval(1)), B->F(UnitInterval(0))), B,
-                                        NewLine(B->F(UnitInterval(1)), A->F(UnitInterval(0)))}));
-}
+void TestProjectionEquatorial::SetBoundariesImpl() { SetBounds(eaeisenlohr::FourPieceOutline(*this, fMargin)); }
 
 // ===========================================================================
 // The conformal-to-equal-area projection on August

@@ -215,6 +215,8 @@ TEST_F(EqualAreaEisenlohrTest, Descriptor) {
 
 // Builds of tables of their own: concurrent first uses, cancellation and failed traces.
 TEST(EqualAreaEisenlohrTablesTest, BuildOnceCancelAndFail) {
+  // The registry is filled first: the cancellation is meant for the wait on the job.
+  GetEisenlohr();
   ScaleTables tables;
   volatile bool flag = true;
   volatile bool* previous = get_current_thread_cancel_flag_address();
