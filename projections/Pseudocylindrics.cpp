@@ -410,6 +410,54 @@ double RobinsonEquatorial::Window(const double* table, int j, double phi) {
   return v;
 }
 
+// Neville's scheme on the four nodes from j, as InterExtrapolate runs it, for both tables at once:
+// the differences of the abscissae are shared.
+Vector2 RobinsonEquatorial::InterpolatedXY(double a) {
+  using namespace robinson;
+  const int j = WindowStart(a);
+  const double* xa = kLatitudes + j;
+  const double* xs = kX + j;
+  const double* ys = kY + j;
+  int ns = 0;
+  double dif = std::fabs(a - xa[0]);
+  double cx[4], dx[4], cy[4], dy[4];
+  for (int i = 0; i < 4; ++i) {
+    const double dift = std::fabs(a - xa[i]);
+    if (dift < dif) {
+      ns = i;
+      dif = dift;
+    }
+    cx[i] = dx[i] = xs[i];
+    cy[i] = dy[i] = ys[i];
+  }
+  double x = xs[ns], y = ys[ns];
+  int k = ns;
+  for (int m = 1; m < 4; ++m) {
+    for (int i = 0; i < 4 - m; ++i) {
+      const double ho = xa[i] - a, hp = xa[i + m] - a, den = ho - hp;
+      const double qx = (cx[i + 1] - dx[i]) / den, qy = (cy[i + 1] - dy[i]) / den;
+      dx[i] = hp * qx;
+      cx[i] = ho * qx;
+      dy[i] = hp * qy;
+      cy[i] = ho * qy;
+    }
+    if (2 * k < 4 - m) {
+      x = x + cx[k];
+      y = y + cy[k];
+    } else {
+      x = x + dx[k - 1];
+      y = y + dy[k - 1];
+      --k;
+    }
+  }
+  return Vector2(x, y);
+}
+
+Vector2 RobinsonEquatorial::InterpolatedXYByTables(double a) {
+  const int j = robinson::WindowStart(a);
+  return Vector2(Window(robinson::kX, j, a), Window(robinson::kY, j, a));
+}
+
 void RobinsonEquatorial::Initialize() {
   fStyle = kInterpolation;
   const ProjectionParameterArray* parameters = Const().parameters.get();
@@ -441,9 +489,9 @@ Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
       return Vector2(lambda * (X * kXScale), (c0 + (p.phi < 0 ? -1 : 1) * (Horner(kYPolynomial, a) - c0)) * kYScale);
     }
     default: {
-      const int j = WindowStart(a);
-      X = Window(kX, j, a);
-      Y = Window(kY, j, a);
+      const Vector2 v = InterpolatedXY(a);
+      X = v.x;
+      Y = v.y;
     }
   }
   const double y = Y * kYScale;

@@ -489,6 +489,10 @@ class RobinsonEquatorial : public Projection {
   RobinsonEquatorial(const RobinsonEquatorial& source) : Projection(source) { Initialize(); }
 
   int32_t GetStyle() const { return fStyle; }
+  // The interpolated table values (X, Y) at |phi| = a: one Neville pass over both tables, and
+  // a pass over each; the same operations, so the same bits.
+  static Vector2 InterpolatedXY(double a);
+  static Vector2 InterpolatedXYByTables(double a);
 
  protected:
   // Style 0 in closed form; the others numerically.

@@ -89,7 +89,9 @@ void McBrydeThomasIIEquatorial::Initialize() {
 Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double r = fC3 * vrm::Sin(p.phi);
-  const double theta = NewtonRule(p.phi, fTolerance, [this, r](double t) {
+  static const NewtonStartTable start(
+      [](double t) { return 0.45503 * std::sin(0.732552432440352 * t) + std::sin(t); }, vrm::piHalf, 1);
+  const double theta = NewtonRule(start(r), fTolerance, [this, r](double t) {
     double s, c, sp, cp;
     vrm::SinCos(t, &s, &c);
     vrm::SinCos(fInverseC2 * t, &sp, &cp);
@@ -233,7 +235,8 @@ void McBrydeThomasFPSEquatorial::Initialize() {
 Vector2 McBrydeThomasFPSEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double r = 2 * ((vrm::pi / 4 + 1) * vrm::Sin(p.phi));
-  const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
+  static const NewtonStartTable start([](double t) { return t + 2 * std::sin(t); }, vrm::piHalf, 1);
+  const double theta = NewtonRule(start(r), fTolerance, [r](double t) {
     double s, c;
     vrm::SinCos(t, &s, &c);
     return (t + 2 * s - r) / (1 + 2 * c);

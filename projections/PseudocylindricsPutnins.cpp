@@ -388,6 +388,8 @@ namespace {
 constexpr double kInversePi2 = 1 / (vrm::pi * vrm::pi);
 constexpr double kSqrt3 = 1.7320508075688772;
 constexpr double kSqrt3OverPi = 0.9772050238058398;  // sqrt(3/pi)
+// Beyond this latitude P2's auxiliary angle starts from phi / 2 (85 degrees).
+constexpr double kP2TableBound = 85 * vrm::toRadians;
 
 // P6 and P6´: p in [0, sqrt 3] with f(p) = 0, where f' = lead - 2 sqrt(1 + p^2); sqrt 3
 // where f has no root below it. Root stops on the step, not on f: one Newton step
@@ -450,8 +452,12 @@ void PutninsP2Equatorial::Initialize() {
 
 Vector2 PutninsP2Equatorial::FImpl(const SphericalCycle& p) const {
   const double target = fThetaFactor / 2 * vrm::Sin(p.phi);
-  // Near the poles the root is double (theta = +-pi/3) and the steps shrink linearly.
-  const double theta = NewtonRule(p.phi / 2, fTolerance, [target](double t) {
+  // Near the poles the root is double (theta = +-pi/3) and the steps shrink linearly; where
+  // they do, the start stays phi / 2, as the answers there depend on where the steps end.
+  static const NewtonStartTable start(
+      [](double t) { return t + std::sin(t) * std::cos(t) - std::sin(t); }, vrm::pi / 3, 2);
+  const double theta0 = std::fabs(p.phi) < kP2TableBound ? start(target) : p.phi / 2;
+  const double theta = NewtonRule(theta0, fTolerance, [target](double t) {
     double s, c;
     vrm::SinCos(t, &s, &c);
     return (t + s * c - s - target) / (1 + c * c - s * s - c);

@@ -183,8 +183,9 @@ WagnerVIDescriptor::WagnerVIDescriptor() : FamilyDescriptor("Wagner VI", "VI", "
 
 // ---- Wagner V and IV ----
 
-double pseudocylindrics::WagnerTheta(double phi, double rhs, double tolerance, int* steps) {
-  return NewtonRule(phi / 2, tolerance, [rhs, steps](double theta) {
+// The latitude is no longer needed: the start comes from the Mollweide angle's table.
+double pseudocylindrics::WagnerTheta(double, double rhs, double tolerance, int* steps) {
+  return NewtonRule(MollweideStartTable()(rhs), tolerance, [rhs, steps](double theta) {
     if (steps) ++*steps;
     double s2, c2;
     vrm::SinCos(2 * theta, &s2, &c2);

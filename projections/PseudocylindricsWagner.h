@@ -180,7 +180,7 @@ class WagnerVIEquatorial : public Projection {
 
 // ===========================================================================
 // Wagner V and IV: x = Cx lambda cos theta, y = Cy sin theta, where
-// 2 theta + sin 2 theta = R(phi), solved by Newton's rule from phi / 2.
+// 2 theta + sin 2 theta = R(phi), solved by Newton's rule from the Mollweide angle's table.
 
 namespace pseudocylindrics {
 // The auxiliary angle for the right-hand side rhs; steps, when given, counts the Newton steps.

@@ -20,6 +20,74 @@ inline double Kp(const Moduli& m) { return m.kp; }
 
 inline double L(double x) { return vrm::Ln1PlusX1MinusX(x); }
 
+// Below this third flattening the series to order 8 are exact in double precision
+// (the first term left out is of order n^9 < 1e-18).
+constexpr double kSeriesFlattening = 0.01;
+constexpr int kSeriesOrder = RectifyingLatitude::kSeriesOrder;
+
+// Coefficients of n^8 ... n^0 for each sine term, from tools/auxiliary-series.py.
+constexpr double kChiOfPhi[kSeriesOrder][9] = {
+    {1514.0 / 1323.0, -8384.0 / 4725.0, 4642.0 / 4725.0, 32.0 / 45.0, -82.0 / 45.0, 4.0 / 3.0, 2.0 / 3.0, -2.0, 0},
+    {142607.0 / 42525.0, -2288.0 / 1575.0, -1522.0 / 945.0, 904.0 / 315.0, -13.0 / 9.0, -16.0 / 15.0, 5.0 / 3.0, 0, 0},
+    {120202.0 / 51975.0, 44644.0 / 14175.0, -12686.0 / 2835.0, 8.0 / 5.0, 34.0 / 21.0, -26.0 / 15.0, 0, 0, 0},
+    {-1097407.0 / 187110.0, 1077964.0 / 155925.0, -24832.0 / 14175.0, -12.0 / 5.0, 1237.0 / 630.0, 0, 0, 0, 0},
+    {-12870194.0 / 1216215.0, 1040.0 / 567.0, 109598.0 / 31185.0, -734.0 / 315.0, 0, 0, 0, 0, 0},
+    {-126463.0 / 72765.0, -941912.0 / 184275.0, 444337.0 / 155925.0, 0, 0, 0, 0, 0, 0},
+    {3463678.0 / 467775.0, -2405834.0 / 675675.0, 0, 0, 0, 0, 0, 0, 0},
+    {256663081.0 / 56756700.0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr double kPhiOfChi[kSeriesOrder][9] = {
+    {189416.0 / 99225.0, 16822.0 / 4725.0, -2854.0 / 675.0, 26.0 / 45.0, 116.0 / 45.0, -2.0, -2.0 / 3.0, 2.0, 0},
+    {141514.0 / 8505.0, -31256.0 / 1575.0, 2323.0 / 945.0, 2704.0 / 315.0, -227.0 / 45.0, -8.0 / 5.0, 7.0 / 3.0, 0, 0},
+    {-2363828.0 / 31185.0, 98738.0 / 14175.0, 73814.0 / 2835.0, -1262.0 / 105.0, -136.0 / 35.0, 56.0 / 15.0, 0, 0, 0},
+    {14416399.0 / 935550.0, 11763988.0 / 155925.0, -399572.0 / 14175.0, -332.0 / 35.0, 4279.0 / 630.0, 0, 0, 0, 0},
+    {258316372.0 / 1216215.0, -2046082.0 / 31185.0, -144838.0 / 6237.0, 4174.0 / 315.0, 0, 0, 0, 0, 0},
+    {-2155215124.0 / 14189175.0, -115444544.0 / 2027025.0, 601676.0 / 22275.0, 0, 0, 0, 0, 0, 0},
+    {-170079376.0 / 1216215.0, 38341552.0 / 675675.0, 0, 0, 0, 0, 0, 0, 0},
+    {1383243703.0 / 11351340.0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr double kBetaOfPhi[kSeriesOrder][9] = {
+    {-88002076.0 / 13956067125.0, -86728.0 / 16372125.0, -44732.0 / 2837835.0, 20824.0 / 467775.0, 538.0 / 4725.0, 88.0 / 315.0, -4.0 / 45.0, -4.0 / 3.0, 0},
+    {-2641983469.0 / 488462349375.0, -895712.0 / 147349125.0, -12467764.0 / 212837625.0, -37192.0 / 467775.0, -2482.0 / 14175.0, 8.0 / 105.0, 34.0 / 45.0, 0, 0},
+    {8457703444.0 / 488462349375.0, 240616.0 / 4209975.0, 100320856.0 / 1915538625.0, 54968.0 / 467775.0, -898.0 / 14175.0, -1532.0 / 2835.0, 0, 0, 0},
+    {-4910552477.0 / 97692469875.0, -4832848.0 / 147349125.0, -5884124.0 / 70945875.0, 24496.0 / 467775.0, 6007.0 / 14175.0, 0, 0, 0, 0},
+    {9393713176.0 / 488462349375.0, 816824.0 / 13395375.0, -839792.0 / 19348875.0, -23356.0 / 66825.0, 0, 0, 0, 0, 0},
+    {-4532926649.0 / 97692469875.0, 1980656.0 / 54729675.0, 570284222.0 / 1915538625.0, 0, 0, 0, 0, 0, 0},
+    {-14848113968.0 / 488462349375.0, -496894276.0 / 1915538625.0, 0, 0, 0, 0, 0, 0, 0},
+    {224557742191.0 / 976924698750.0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr double kPhiOfBeta[kSeriesOrder][9] = {
+    {-1683291094.0 / 37574026875.0, 22947844.0 / 1915538625.0, 28112932.0 / 212837625.0, 60136.0 / 467775.0, -2582.0 / 14175.0, -16.0 / 35.0, 4.0 / 45.0, 4.0 / 3.0, 0},
+    {-14351220203.0 / 488462349375.0, 1228352.0 / 3007125.0, 251310128.0 / 638512875.0, -21016.0 / 51975.0, -11966.0 / 14175.0, 152.0 / 945.0, 46.0 / 45.0, 0, 0},
+    {505559334506.0 / 488462349375.0, 138128272.0 / 147349125.0, -8797648.0 / 10945935.0, -94388.0 / 66825.0, 3802.0 / 14175.0, 3044.0 / 2835.0, 0, 0, 0},
+    {973080708361.0 / 488462349375.0, -45079184.0 / 29469825.0, -1472637812.0 / 638512875.0, 41072.0 / 93555.0, 6059.0 / 4725.0, 0, 0, 0, 0},
+    {-1385645336626.0 / 488462349375.0, -550000184.0 / 147349125.0, 455935736.0 / 638512875.0, 768272.0 / 467775.0, 0, 0, 0, 0, 0},
+    {-2939205114427.0 / 488462349375.0, 443810768.0 / 383107725.0, 4210684958.0 / 1915538625.0, 0, 0, 0, 0, 0, 0},
+    {101885255158.0 / 54273594375.0, 387227992.0 / 127702575.0, 0, 0, 0, 0, 0, 0, 0},
+    {1392441148867.0 / 325641566250.0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+// x + sum c_k(n) sin 2kx for the table's coefficients at n, by Clenshaw's recurrence with one
+// sine and cosine of x, held to the latitudes. Row k starts at n^k: its Horner sum starts there.
+double LatitudeSeries(const double (&table)[kSeriesOrder][9], double n, double x) {
+  double s, co;
+  vrm::SinCos(x, &s, &co);
+  const double y = 2 * (co - s) * (co + s);
+  double b1 = 0, b2 = 0;
+  for (int k = kSeriesOrder - 1; k >= 0; --k) {
+    double c = 0;
+    for (int j = 0; j < kSeriesOrder - k; ++j) c = c * n + table[k][j];
+    for (int j = kSeriesOrder - k; j < 9; ++j) c *= n;
+    const double b0 = c + y * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  return std::clamp(x + b1 * 2 * s * co, -kPiHalf, kPiHalf);
+}
+
+// The third flattening from the complementary modulus.
+inline double ThirdFlattening(double kp) { return (1.0 - kp) / (1.0 + kp); }
+
 // The ratio q/qp can round one unit past 1 at the poles.
 inline double ClampUnit(double x) {
   if (x > 1.0) return 1.0;
@@ -90,9 +158,19 @@ double AuthalicIteration(double beta, double qp, double k, double rkp2, double r
 
 ConformalLatitude::ConformalLatitude(const Moduli& moduli) : fModuli(moduli) {}
 
-vrm::Radians ConformalLatitude::To(vrm::Radians phi) const { return ToConformalLatitude(phi, fModuli); }
+// Within the latitudes of an ellipsoid of small flattening (a sphere included) by the series;
+// elsewhere by the closed form and the iteration, as the free functions answer.
+vrm::Radians ConformalLatitude::To(vrm::Radians phi) const {
+  const double n = ThirdFlattening(Kp(fModuli));
+  if (std::fabs(n) <= kSeriesFlattening && std::fabs(phi) <= kPiHalf) return LatitudeSeries(kChiOfPhi, n, phi);
+  return ToConformalLatitude(phi, fModuli);
+}
 
-vrm::Radians ConformalLatitude::From(vrm::Radians chi) const { return ConformalIteration(chi, K(fModuli)); }
+vrm::Radians ConformalLatitude::From(vrm::Radians chi) const {
+  const double n = ThirdFlattening(Kp(fModuli));
+  if (std::fabs(n) <= kSeriesFlattening && std::fabs(chi) <= kPiHalf) return LatitudeSeries(kPhiOfChi, n, chi);
+  return ConformalIteration(chi, K(fModuli));
+}
 
 vrm::Radians ToConformalLatitude(vrm::Radians phi, const Moduli& moduli) {
   if (std::fabs(phi) == kPiHalf) return phi;
@@ -126,9 +204,16 @@ double AuthalicLatitude::Q(vrm::Radians phi) const {
 
 double AuthalicLatitude::Rq() const { return std::sqrt(fQp / 2.0); }
 
-vrm::Radians AuthalicLatitude::To(vrm::Radians phi) const { return vrm::Asin(ClampUnit(Q(phi) * fRQp)); }
+// As the conformal latitude: the series where they serve, else the closed form and the iteration.
+vrm::Radians AuthalicLatitude::To(vrm::Radians phi) const {
+  const double n = ThirdFlattening(std::sqrt(fKp2));
+  if (std::fabs(n) <= kSeriesFlattening && std::fabs(phi) <= kPiHalf) return LatitudeSeries(kBetaOfPhi, n, phi);
+  return vrm::Asin(ClampUnit(Q(phi) * fRQp));
+}
 
 vrm::Radians AuthalicLatitude::From(vrm::Radians beta) const {
+  const double n = ThirdFlattening(std::sqrt(fKp2));
+  if (std::fabs(n) <= kSeriesFlattening && std::fabs(beta) <= kPiHalf) return LatitudeSeries(kPhiOfBeta, n, beta);
   return AuthalicIteration(beta, fQp, fK, fRKp2, fRK);
 }
 
@@ -167,10 +252,6 @@ double MeridianArc(const Moduli& moduli, double phi) {
   vrm::SinCos(phi, &s, &c);
   return LegendreEllipticE(local, phi) - k2 * s * c / std::sqrt(kp * kp + k2 * c * c);
 }
-
-// Below this third flattening the series to order 8 are exact in double precision
-// (the first term left out is of order n^9 < 1e-18).
-constexpr double kSeriesFlattening = 0.01;
 
 // Coefficients of n^8 ... n^0 for each sine term, from tools/rectifying-series.py.
 constexpr double kMuOfPhi[RectifyingLatitude::kSeriesOrder][9] = {

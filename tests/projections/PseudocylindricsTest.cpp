@@ -14,7 +14,9 @@
 #include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
 #include "PseudocylindricsEckert.h"
+#include "PseudocylindricsHufnagel.h"
 #include "PseudocylindricsPutnins.h"
+#include "PseudocylindricsWagner.h"
 
 using namespace pseudocylindrics;
 using namespace projection_checks;
@@ -467,6 +469,21 @@ TEST(PseudocylindricsTest, TabledStartsKeepTheForwards) {
        [=](long double t) { return eckertVIy * t; }, [](double phi) { return phi; }},
       {"Nell", Make<NellDescriptor>(), 2, sineSum, sineSumSlope, [](long double t) { return t; },
        [](double phi) { return 0.999 * phi; }},
+      // a double root at the poles
+      {"Putnins P2", Make<PutninsP2Descriptor>(), (4 * vrm::pi - 5.196152422706632) / 6 / 2,
+       [](long double t) { return t + std::sin(t) * std::cos(t) - std::sin(t); },
+       [](long double t) { return 1 + std::cos(2 * t) - std::cos(t); },
+       [](long double t) { return 1.71848 * std::sin(t); }, [](double phi) { return phi / 2; }},
+      {"Wagner IV", Make<WagnerIVDescriptor>(), (4 * vrm::pi + 5.196152422706632) / 6,
+       [](long double t) { return 2 * t + std::sin(2 * t); }, [](long double t) { return 2 + 2 * std::cos(2 * t); },
+       [](long double t) { return 1.56548 * std::sin(t); }, [](double phi) { return phi / 2; }},
+      {"McBryde-Thomas flat-pole sinusoidal", Make<McBrydeThomasFPSDescriptor>(), 2 * (vrm::pi / 4 + 1),
+       [](long double t) { return t + 2 * std::sin(t); }, [](long double t) { return 1 + 2 * std::cos(t); },
+       [](long double t) { return std::sqrt(6 / (vrm::pi + 4)) * t; }, [](double phi) { return phi; }},
+      {"McBryde-Thomas II", Make<McBrydeThomasIIDescriptor>(), 1.41546,
+       [](long double t) { return 0.45503 * std::sin(0.732552432440352 * t) + std::sin(t); },
+       [](long double t) { return 0.45503 * 0.732552432440352 * std::cos(0.732552432440352 * t) + std::cos(t); },
+       [](long double t) { return 1.444946 * std::sin(0.732552432440352 * t); }, [](double phi) { return phi; }},
   };
   for (const AngleEquation& e : rows)
     for (double phi : AngleRows())
@@ -682,6 +699,21 @@ TEST(PseudocylindricsTest, RobinsonValues) {
   const SphericalCycle equator = (*interpolation)(Vector2(0, 0));
   EXPECT_NEAR(equator.phi, 0, 1e-12);
   EXPECT_EQ(ClosedOutlineCurves(*interpolation), 4u);
+}
+
+// The one pass over both tables gives the bits of a pass over each, on a fine grid, at the
+// nodes and window joints, at the edges and beyond them.
+TEST(PseudocylindricsTest, RobinsonInterpolationKeepsItsBits) {
+  std::vector<double> rows = {0.0, 1e-300, vrm::piHalf, std::nextafter(vrm::piHalf, 0.0), 2.0, 1e-8};
+  for (double degrees = 0; degrees <= 90; degrees += 0.05) rows.push_back(degrees * vrm::toRadians);
+  for (int node = 0; node <= 18; ++node)
+    for (double d : {-1e-15, 0.0, 1e-15}) rows.push_back(node * 5 * vrm::toRadians + d);
+  for (double a : rows) {
+    const Vector2 one = RobinsonEquatorial::InterpolatedXY(a), each = RobinsonEquatorial::InterpolatedXYByTables(a);
+    EXPECT_EQ(one.x, each.x) << a;
+    EXPECT_EQ(one.y, each.y) << a;
+  }
+  EXPECT_TRUE(std::isnan(RobinsonEquatorial::InterpolatedXY(vrm::Nan).y));
 }
 
 // Near the poles, where the table flattens, the inverse still meets its image.
