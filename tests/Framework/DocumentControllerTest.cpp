@@ -25,15 +25,10 @@ const char* const kLeaves = "The requested action would cause one or more object
 // A 1275-point page holding test items, front-most first, with nothing to undo.
 class Controller : public HeadlessUI {
  protected:
-  void SetUp() override {
-    HeadlessUI::SetUp();
-    TakePosted();
-  }
   void TearDown() override {
     for (const auto& child : ChildrenOf(fGroup))
       if (const auto map = std::dynamic_pointer_cast<MapPageItem>(child))
         if (map->Churn()) WaitUntilRendered(*map->Churn());
-    TakePosted();
     HeadlessUI::TearDown();
   }
 

@@ -38,14 +38,6 @@ class RefusingMap : public FakeMap {
 
 class ProjectionActions : public HeadlessUI {
  protected:
-  void SetUp() override {
-    HeadlessUI::SetUp();
-    TakePosted();
-  }
-  void TearDown() override {
-    TakePosted();
-    HeadlessUI::TearDown();
-  }
   std::shared_ptr<RefusingMap> AddMap(const char* projection = "Mollweide", double level = 1.0) {
     auto map = MakeObject<RefusingMap>(fModel);
     map->fRect = Rect2(100, 100, 400, 250);

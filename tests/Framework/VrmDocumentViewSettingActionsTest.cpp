@@ -210,14 +210,6 @@ TEST_F(SettingActions, OtherThreadsAreAnAssertion) {
 // Real maps: Boundaries and Line Styles read the map's own descriptor.
 class RealMapActions : public HeadlessUI {
  protected:
-  void SetUp() override {
-    HeadlessUI::SetUp();
-    TakePosted();
-  }
-  void TearDown() override {
-    TakePosted();
-    HeadlessUI::TearDown();
-  }
   std::shared_ptr<MapPageItem> Place(std::vector<DatabaseAttr::Class> databases = {}) {
     auto record = std::make_shared<MapPageItemChurnDescriptor::Class>(WorldMap(0.2));
     record->databases = std::move(databases);

@@ -1,6 +1,6 @@
 #pragma once
 // Tests of the toolkit over the headless backend start and end with a clean script,
-// empty records and the default screen.
+// empty records, no posted messages and the default screen.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,12 +8,19 @@
 #include <vector>
 
 #include "HeadlessUI.h"
+#include "PendingMessages.h"
 #include "Platform.h"
 
 class HeadlessUI : public ::testing::Test {
  protected:
-  void SetUp() override { Platform::ResetHeadlessUI(); }
-  void TearDown() override { Platform::ResetHeadlessUI(); }
+  void SetUp() override {
+    Platform::ResetHeadlessUI();
+    TakePosted();
+  }
+  void TearDown() override {
+    TakePosted();
+    Platform::ResetHeadlessUI();
+  }
 
   // Alerts shown since the last call, other than assertion reports.
   static std::vector<Platform::Alert> Alerts() {
