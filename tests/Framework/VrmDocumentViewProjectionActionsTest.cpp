@@ -291,7 +291,9 @@ class NewMapActions : public ProjectionActions {
  protected:
   void TearDown() override {
     for (const auto& child : Children())
-      if (const auto map = std::dynamic_pointer_cast<MapPageItem>(child)) EXPECT_TRUE(WaitUntilRendered(*map->Churn()));
+      if (const auto map = std::dynamic_pointer_cast<MapPageItem>(child)) {
+        EXPECT_TRUE(WaitUntilRendered(*map->Churn()));
+      }
     ProjectionActions::TearDown();
   }
   VrmViewBase::Objects Children() const {

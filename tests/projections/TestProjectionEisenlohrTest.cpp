@@ -291,7 +291,9 @@ TEST_F(TestProjectionEquatorialTest, CentreAndDomain) {
                        Row{vrm::piHalf - 0.0011, vrm::pi - 0.0011, true}}) {
     const SphericalCycle p(r.phi, r.lambda, 0, 0);
     EXPECT_EQ(projection->InDomain(p), r.inside) << r.phi << " " << r.lambda;
-    if (!r.inside) EXPECT_TRUE(NoPointAt((*projection)(p)));
+    if (!r.inside) {
+      EXPECT_TRUE(NoPointAt((*projection)(p)));
+    }
   }
 }
 
