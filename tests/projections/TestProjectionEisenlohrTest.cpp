@@ -57,7 +57,9 @@ TEST(IntegratorTest, GregoryFromEightSamples) {
   for (int k = 1; k <= 14; ++k) {
     integrator.push_back(f(k * h));
     F.push_back(h * f(k * h));
-    if (k >= 7) EXPECT_NEAR(integrator.Integrals()[k], I0 + Gregory(F), 1e-14) << k;
+    if (k >= 7) {
+      EXPECT_NEAR(integrator.Integrals()[k], I0 + Gregory(F), 1e-14) << k;
+    }
     // The first rule is the trapezoid's, with its error of h^3/12.
     EXPECT_NEAR(integrator.Integrals()[k], I0 + std::exp(k * h) - 1, k >= 7 ? 1e-7 : 2e-5) << k;
   }
