@@ -8,6 +8,7 @@
 
 #include "Formatting.h"
 #include "ProjectionParameters.h"
+#include "ThreadStuff.h"
 
 namespace {
 // The registry whose set-up runs on this thread.
@@ -71,6 +72,13 @@ void ProjectionRegistry::EnsureSetup() {
   if (fFailure) std::rethrow_exception(fFailure);
   ProjectionRegistry* const outer = tBuilding;
   tBuilding = this;
+  // The one build serves every thread: the caller's cancel flag must not end it, or the
+  // kept failure would refuse every later look-up of the process.
+  struct CancelFlagAside {
+    volatile bool* const flag = get_current_thread_cancel_flag_address();
+    CancelFlagAside() { set_current_thread_cancel_flag_address(nullptr); }
+    ~CancelFlagAside() { set_current_thread_cancel_flag_address(flag); }
+  } aside;
   try {
     Setup();
   } catch (...) {

@@ -11,6 +11,7 @@
 #include "FactoryFixtures.h"
 #include "MessageOf.h"
 #include "ProjectionManager.h"
+#include "ThreadStuff.h"
 
 namespace {
 
@@ -93,6 +94,31 @@ TEST(ProjectionRegistry, OtherMakerErrorsEndTheSetUp) {
   EXPECT_EQ(MessageOf([&] { registry.EnsureSetup(); }), "fixture broke");
   EXPECT_EQ(MessageOf([&] { registry.GetNamedProjection(UTF8String("fixture after")); }), "fixture broke");
   EXPECT_EQ(runs, 0);
+}
+
+TEST(ProjectionRegistry, ACancelledCallerDoesNotEndTheSetUp) {
+  std::atomic<int> runs{0};
+  ProjectionRegistry registry({[]() -> ProjectionDescriptorPtr {
+                                 check_current_thread_cancel_flag();
+                                 return nullptr;
+                               },
+                               Plain("fixture after", {AltNames("fixture after")}, &runs)});
+  // The first maker polls cancellation and then fails on its own: that failure is what the
+  // set-up reports, not the caller's cancel.
+  volatile bool cancelled = true;
+  set_current_thread_cancel_flag_address(&cancelled);
+  EXPECT_EQ(MessageOf([&] { registry.EnsureSetup(); }), "a projection maker made no descriptor");
+  EXPECT_TRUE(read_cancel_flag(get_current_thread_cancel_flag_address()));  // still the caller's
+  set_current_thread_cancel_flag_address(nullptr);
+
+  ProjectionRegistry working({[] {
+    check_current_thread_cancel_flag();
+    return Plain("fixture polls", {AltNames("fixture polls")})();
+  }});
+  set_current_thread_cancel_flag_address(&cancelled);
+  EXPECT_NO_THROW(working.EnsureSetup());
+  set_current_thread_cancel_flag_address(nullptr);
+  EXPECT_NO_THROW(working.GetNamedProjection(UTF8String("fixture polls")));
 }
 
 TEST(ProjectionRegistry, DuplicateNames) {
