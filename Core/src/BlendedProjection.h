@@ -3,8 +3,11 @@
 // outline, and the blending of two maps' settings.
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <vector>
+
+#include <boost/any.hpp>
 
 #include "IProjection.h"
 #include "IntRange.h"
@@ -164,5 +167,54 @@ std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& first,
 std::shared_ptr<MapPageItemChurnDescriptor::Class> Make(const MapPageItemChurnDescriptor::Class& first,
                                                         const MapPageItemChurnDescriptor::Class& second,
                                                         UnitInterval t);
+
+}  // namespace BlendedProjection
+
+namespace MapSettings {
+enum Key : uint32_t;
+}
+
+namespace BlendedProjection {
+
+// The settings in which two maps differ, one map's values each, under the map-setting
+// key; every key holds the one value type of its row in the table of the analysis.
+typedef std::map<MapSettings::Key, boost::any> DifferenceMap;
+
+// Stops the checks that only apply to one projection.
+class DifferentProjections : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Blended projection: different projections"; }
+};
+
+// Receives each difference that forbids the blend, with its error code.
+class DifferenceCallback {
+ public:
+  virtual ~DifferenceCallback() = default;
+  virtual void operator()(DifferenceMap::const_iterator entry, uint32_t code) = 0;
+};
+
+// Collects the entries, dropping the codes.
+class AccumulateDifferences : public DifferenceCallback {
+ public:
+  explicit AccumulateDifferences(std::vector<DifferenceMap::const_iterator>* entries) : fEntries(entries) {}
+  void operator()(DifferenceMap::const_iterator entry, uint32_t) override { fEntries->push_back(entry); }
+
+ private:
+  std::vector<DifferenceMap::const_iterator>* fEntries;
+};
+
+// Clears both maps, then stores a's and b's value of every compared setting that differs.
+void Differences(const MapPageItemChurnDescriptor::Class& a, const MapPageItemChurnDescriptor::Class& b,
+                 DifferenceMap& diffsA, DifferenceMap& diffsB);
+// Calls callback for every difference that forbids the blend at t (a weighted 1 - t).
+// sameProjection comes in as whether both maps name one projection and is cleared when
+// their parameters cannot blend as one. A value of the wrong type under a key raises
+// Formatting::Exception naming the key; errors other than blending errors pass.
+void DifferenceErrors(const DifferenceMap& diffsA, const DifferenceMap& diffsB, UnitInterval t,
+                      DifferenceCallback& callback, bool& sameProjection);
+
+// Squared distance below 1e-14, and below 1.5.
+bool Close(const Vector2& p, const Vector2& q);
+bool FairlyClose(const Vector2& p, const Vector2& q);
 
 }  // namespace BlendedProjection

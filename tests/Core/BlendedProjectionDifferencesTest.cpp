@@ -1,0 +1,246 @@
+// What differs between two maps, and which differences forbid their blend.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../Framework/MapRenderingFixtures.h"
+#include "BlendedProjection.h"
+#include "Formatting.h"
+#include "Interruption.h"
+#include "MapPageItemChurnDescriptor.h"
+#include "MapSettings.h"
+#include "ProjectionParameters.h"
+#include "ProjectionManager.h"
+#include "UserPathSpec.h"
+
+using BlendedProjection::DifferenceMap;
+using MapPageItemChurnDescriptor::Class;
+namespace MS = MapSettings;
+
+namespace {
+
+typedef std::map<MS::Key, uint32_t> Found;
+
+// Records every finding by key.
+class Recorder : public BlendedProjection::DifferenceCallback {
+ public:
+  void operator()(DifferenceMap::const_iterator entry, uint32_t code) override { found[entry->first] = code; }
+  Found found;
+};
+
+struct Analysis {
+  DifferenceMap a, b;
+  Found errors;
+  bool sameProjection;
+  std::vector<MS::Key> Keys() const {
+    std::vector<MS::Key> keys;
+    for (const auto& [k, v] : a) keys.push_back(k);
+    return keys;
+  }
+};
+
+// Differences, then the errors at t, sameProjection from the names.
+Analysis Analyze(const Class& a, const Class& b, double t = 0.5) {
+  Analysis r;
+  BlendedProjection::Differences(a, b, r.a, r.b);
+  r.sameProjection = SameProjection(a.name, b.name);
+  Recorder recorder;
+  BlendedProjection::DifferenceErrors(r.a, r.b, UnitInterval(t), recorder, r.sameProjection);
+  r.errors = recorder.found;
+  return r;
+}
+
+Class Sinusoidal() { return WorldMapRecordOf("sinusoidal"); }
+
+std::shared_ptr<const ProjectionParameterArray> OneBoolean(bool value) {
+  auto p = std::make_shared<ProjectionParameterArray>();
+  p->push_back(std::make_shared<BooleanParameterValue>(UTF8String("Flag"), value), true, true);
+  return p;
+}
+
+std::shared_ptr<const PostProjectionCropping> Crop(double right) {
+  auto c = std::make_shared<PostProjectionCropping>();
+  c->crop = Rect2(Vector2(0, 0), Vector2(right, 1));
+  return c;
+}
+
+}  // namespace
+
+TEST(BlendedProjectionDifferences, IdenticalMapsAndSynonyms) {
+  const Class a = Sinusoidal();
+  const Analysis same = Analyze(a, a);
+  EXPECT_TRUE(same.a.empty());
+  EXPECT_TRUE(same.b.empty());
+  EXPECT_TRUE(same.errors.empty());
+  EXPECT_TRUE(same.sameProjection);
+
+  // A synonym differs by name only and still counts as the one projection.
+  std::vector<UTF8String> synonyms;
+  ProjectionRegistry::Current().EnsureSetup();
+  for (const char* name : {"sinusoidal", "plate carrée", "Mercator", "Lambert azimuthal equal-area"}) {
+    ProjectionRegistry::Current().ProjectionSynonyms(UTF8String(name), synonyms);
+    for (const UTF8String& s : synonyms) {
+      if (s == UTF8String(name)) continue;
+      Class x = WorldMapRecordOf(name), y = x;
+      y.name = s;
+      const Analysis r = Analyze(x, y);
+      EXPECT_EQ(r.Keys(), std::vector<MS::Key>{MS::Projection}) << name;
+      EXPECT_EQ(boost::any_cast<UTF8String>(r.b.at(MS::Projection)), s);
+      EXPECT_TRUE(r.sameProjection);
+      EXPECT_TRUE(r.errors.empty());
+      return;
+    }
+  }
+  ADD_FAILURE() << "no synonym registered among the projections tried";
+}
+
+TEST(BlendedProjectionDifferences, AuxiliaryLatitudes) {
+  struct Case {
+    AuxiliaryLatitudes a, b;
+    bool differs;
+  } cases[] = {{AuxiliaryLatitudes::Unspecified, AuxiliaryLatitudes::Conformal, false},
+               {AuxiliaryLatitudes::Conformal, AuxiliaryLatitudes::Unspecified, false},
+               {AuxiliaryLatitudes::Conformal, AuxiliaryLatitudes::Authalic, true}};
+  for (const Case& c : cases) {
+    Class a = Sinusoidal(), b = a, other = WorldMapRecordOf("plate carrée");
+    a.auxiliaryLatitude = c.a;
+    b.auxiliaryLatitude = other.auxiliaryLatitude = c.b;
+    const Analysis same = Analyze(a, b), different = Analyze(a, other);
+    EXPECT_EQ(same.a.count(MS::AuxiliaryLatitude), c.differs ? 1u : 0u);
+    EXPECT_EQ(different.a.count(MS::AuxiliaryLatitude), c.differs ? 1u : 0u);
+    EXPECT_EQ(same.errors, (c.differs ? Found{{MS::AuxiliaryLatitude, 4}} : Found{}));
+    EXPECT_EQ(different.errors.count(MS::AuxiliaryLatitude), 0u);
+  }
+}
+
+TEST(BlendedProjectionDifferences, Croppings) {
+  Class a = Sinusoidal(), b = a;
+  a.cropping = Crop(1);
+  Analysis r = Analyze(a, b);
+  EXPECT_EQ(r.Keys(), std::vector<MS::Key>{MS::Cropping});
+  EXPECT_EQ(r.errors, (Found{{MS::Cropping, 15}}));
+  EXPECT_FALSE(boost::any_cast<std::shared_ptr<const PostProjectionCropping>>(r.b.at(MS::Cropping)));
+
+  b.cropping = Crop(2);
+  r = Analyze(a, b);
+  EXPECT_EQ(r.Keys(), std::vector<MS::Key>{MS::Cropping});
+  EXPECT_TRUE(r.errors.empty());
+  // A NaN in the rectangle differs from itself.
+  a.cropping = b.cropping = Crop(vrm::Nan);
+  EXPECT_EQ(Analyze(a, b).Keys(), std::vector<MS::Key>{MS::Cropping});
+}
+
+TEST(BlendedProjectionDifferences, OneProjectionChecksAreSkippedForTwo) {
+  Class a = Sinusoidal(), b = WorldMapRecordOf("plate carrée");
+  b.boundaryPolicy = 1;
+  b.interruption = IInterruption::NewBoggs();
+  a.auxiliaryLatitude = AuxiliaryLatitudes::Conformal;
+  b.auxiliaryLatitude = AuxiliaryLatitudes::Authalic;
+  Analysis r = Analyze(a, b);
+  for (MS::Key k : {MS::Projection, MS::BoundaryPolicy, MS::Interruptions, MS::AuxiliaryLatitude})
+    EXPECT_EQ(r.a.count(k), 1u) << k;
+  EXPECT_FALSE(r.sameProjection);
+  EXPECT_TRUE(r.errors.empty());
+
+  // The same differences under one projection are errors.
+  Class c = b;
+  c.name = a.name;
+  c.parameters = a.parameters;
+  c.center = a.center;
+  r = Analyze(a, c);
+  EXPECT_EQ(r.errors, (Found{{MS::BoundaryPolicy, 3}, {MS::AuxiliaryLatitude, 4}, {MS::Interruptions, 7}}));
+
+  // Distortion maps whose specifications differ cannot become a blended projection.
+  a.kind = b.kind = MapPageItemChurnDescriptor::kDistortionMap;
+  b.distortionSpec = std::make_shared<DistortionSpec>(DistortionSpec::areal, DistortionSpec::logarithmic, 7, 1,
+                                                      vrm::Radians(0), vrm::Radians(1), 0.5, 2);
+  r = Analyze(a, b);
+  EXPECT_EQ(r.errors, (Found{{MS::DistortionSpec, 14}}));
+}
+
+TEST(BlendedProjectionDifferences, ParametersThatCannotBlendMakeTwoProjections) {
+  Class a = Sinusoidal(), b = a;
+  b.boundarySpec = std::make_shared<NullUserPathSpec>();  // a global against none would be error 3
+  a.kind = b.kind = MapPageItemChurnDescriptor::kDistortionMap;
+  b.distortionSpec = std::make_shared<DistortionSpec>(DistortionSpec::mixed, DistortionSpec::linear, 3, 0,
+                                                      vrm::Radians(0), vrm::Radians(1), 0.5, 2);
+  struct Case {
+    std::shared_ptr<const ProjectionParameterArray> pa, pb;
+    double t;
+    bool cleared;
+  } cases[] = {
+      {OneBoolean(true), OneBoolean(false), 0.5, true},            // a Boolean at a fraction: 12
+      {OneBoolean(true), std::make_shared<ProjectionParameterArray>(), 0.5, true},  // counts: 11
+      {OneBoolean(true), OneBoolean(false), 1.0, false},           // a Boolean at an end blends
+  };
+  for (const Case& c : cases) {
+    a.parameters = c.pa;
+    b.parameters = c.pb;
+    const Analysis r = Analyze(a, b, c.t);
+    EXPECT_EQ(r.a.count(MS::ProjectionParameters), 1u);
+    EXPECT_EQ(r.sameProjection, !c.cleared) << c.t;
+    if (c.cleared)
+      EXPECT_EQ(r.errors, (Found{{MS::DistortionSpec, 14}}));
+    else
+      EXPECT_EQ(r.errors, (Found{{MS::BoundarySpec, 3}}));
+  }
+}
+
+TEST(BlendedProjectionDifferences, DistortionOnlyForADistortionMapA) {
+  Class a = Sinusoidal(), b = a;
+  b.kind = MapPageItemChurnDescriptor::kDistortionMap;
+  b.distortionSpec = std::make_shared<DistortionSpec>(DistortionSpec::areal, DistortionSpec::infinite, 9, 1,
+                                                      vrm::Radians(0), vrm::Radians(1), 0.5, 2);
+  Analysis r = Analyze(a, b);
+  EXPECT_EQ(r.Keys(), std::vector<MS::Key>{MS::DescriptorKind});
+  EXPECT_EQ(r.errors, (Found{{MS::DescriptorKind, 8}}));
+  r = Analyze(b, a);
+  EXPECT_EQ(r.Keys(), (std::vector<MS::Key>{MS::DistortionSpec, MS::DescriptorKind}));
+}
+
+TEST(BlendedProjectionDifferences, SettingErrorsAndUncomparedKeys) {
+  Class a = Sinusoidal(), b = a;
+  b.databases.resize(1);
+  b.quality = 2;
+  b.tissotIndicatrices = 1;
+  auto styles = std::make_shared<LineStyles>();
+  LineStyle root = styles->Root();
+  root.SetWidth(3);
+  styles->SetRoot(root);
+  b.lineStyles = styles;
+  b.SetScale(1 / 25e6);
+  a.SetScale(1 / 50e6);
+  // Size and undistorted location are no differences.
+  b.requestedSize = Vector2(10, 10);
+  b.undistortedLocationSet = true;
+  const Analysis r = Analyze(a, b);
+  EXPECT_EQ(r.Keys(), (std::vector<MS::Key>{MS::NominalScale, MS::Databases, MS::LineStyles, MS::RenderQuality,
+                                            MS::TissotIndicatrices}));
+  EXPECT_EQ(r.errors, (Found{{MS::Databases, 5}, {MS::LineStyles, 6}, {MS::RenderQuality, 9}, {MS::TissotIndicatrices, 10}}));
+  EXPECT_DOUBLE_EQ(boost::any_cast<double>(r.a.at(MS::NominalScale)), 1 / 50e6);
+}
+
+TEST(BlendedProjectionDifferences, AValueOfTheWrongTypeNamesItsKey) {
+  DifferenceMap a{{MS::Graticule, 3}}, b{{MS::Graticule, 4}};
+  Recorder recorder;
+  bool same = true;
+  try {
+    BlendedProjection::DifferenceErrors(a, b, UnitInterval(0.5), recorder, same);
+    FAIL();
+  } catch (const Formatting::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("key 7 "), std::string::npos) << e.what();
+  }
+}
+
+TEST(BlendedProjectionDifferences, UnknownCodesAndClosePoints) {
+  for (uint32_t code : {0u, 1u, 16u})
+    EXPECT_STREQ(BlendedProjection::Error(code).what(), "Blended projection: unknown error");
+  const Vector2 o(1, 2);
+  EXPECT_TRUE(BlendedProjection::Close(o, Vector2(1 + 1e-8, 2)));
+  EXPECT_FALSE(BlendedProjection::Close(o, Vector2(1, 2 + 1e-6)));
+  EXPECT_TRUE(BlendedProjection::FairlyClose(o, Vector2(1 + 1.2, 2)));
+  EXPECT_FALSE(BlendedProjection::FairlyClose(o, Vector2(1, 2 - 1.3)));
+}
