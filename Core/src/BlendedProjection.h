@@ -5,10 +5,12 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <boost/any.hpp>
 
+#include "AuxiliaryLatitudes.h"
 #include "IProjection.h"
 #include "IntRange.h"
 #include "ParametricCurve.h"
@@ -16,12 +18,16 @@
 #include "ProjectionShared.h"
 
 class Datum;
+class DistortionSpec;
 class IFullProjection;
 class ProjectionParameterArray;
 class ScaledProjectionComponents;
 class UserPathSpec;
 namespace Graticule {
 class Class;
+}
+namespace IInterruption {
+class Base;
 }
 namespace MapPageItemChurnDescriptor {
 class Class;
@@ -216,5 +222,39 @@ void DifferenceErrors(const DifferenceMap& diffsA, const DifferenceMap& diffsB, 
 // Squared distance below 1e-14, and below 1.5.
 bool Close(const Vector2& p, const Vector2& q);
 bool FairlyClose(const Vector2& p, const Vector2& q);
+
+}  // namespace BlendedProjection
+
+namespace Formatting {
+// "true"/"false", "yes"/"no", "on"/"off".
+UTF8String Bool(bool value);
+UTF8String YesNo(bool value);
+UTF8String OnOff(bool value);
+// "none", "Douglas-Peucker", "Visvalingam-Whyatt", else "Unknown".
+UTF8String GeneralizationKinds(uint32_t kind);
+}  // namespace Formatting
+
+namespace BlendedProjection {
+
+// The report of what differs between two maps at t: one sentence per differing setting
+// and map, in that map's values, appended to the map's errors when the difference
+// forbids the blend, else to its other differences. Exceptions of the analysis pass;
+// what was appended stays.
+void Difference(const MapPageItemChurnDescriptor::Class& a, const MapPageItemChurnDescriptor::Class& b,
+                std::vector<UTF8String>& errorsA, std::vector<UTF8String>& othersA, std::vector<UTF8String>& errorsB,
+                std::vector<UTF8String>& othersB, UnitInterval t);
+
+// The sentences of the settings described in parts: this map's values where they
+// differ from the other's.
+void FormatParameters(const ProjectionParameterArray& self, const ProjectionParameterArray& other, UTF8String& out);
+void FormatGraticule(const Graticule::Class& self, const Graticule::Class& other, UTF8String& out);
+void FormatProjectionCenter(const ProjectionCenter& self, const ProjectionCenter& other, UTF8String& out);
+void FormatDatum(const Datum& self, const Datum& other, UTF8String& out);
+void FormatUserBoundary(const UserPathSpec& self, UTF8String& out);
+void FormatTransformation(const std::tuple<double, double, double, double>& self,
+                          const std::tuple<double, double, double, double>& other, UTF8String& out);
+void FormatInterruption(const std::shared_ptr<const IInterruption::Base>& self, UTF8String& out);
+void FormatAuxiliaryLatitude(AuxiliaryLatitudes self, UTF8String& out);
+void FormatDistortionSpec(const DistortionSpec& self, const DistortionSpec& other, UTF8String& out);
 
 }  // namespace BlendedProjection

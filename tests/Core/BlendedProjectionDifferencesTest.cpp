@@ -244,3 +244,122 @@ TEST(BlendedProjectionDifferences, UnknownCodesAndClosePoints) {
   EXPECT_TRUE(BlendedProjection::FairlyClose(o, Vector2(1 + 1.2, 2)));
   EXPECT_FALSE(BlendedProjection::FairlyClose(o, Vector2(1, 2 - 1.3)));
 }
+
+namespace {
+
+struct Report {
+  std::vector<UTF8String> errorsA, othersA, errorsB, othersB;
+};
+
+Report ReportOf(const Class& a, const Class& b, double t = 0.5) {
+  Report r;
+  BlendedProjection::Difference(a, b, r.errorsA, r.othersA, r.errorsB, r.othersB, UnitInterval(t));
+  return r;
+}
+
+typedef std::vector<UTF8String> Lines;
+
+const char* const kDatabases =
+    "Databases: Due to the complexity of database descriptions, they are not shown here. Use Copy Attributesfrom "
+    "the Map menu to copy the databases from one map, then Paste Attributes to copy them into theother map so that "
+    "the two maps have the same databases.\n";
+const char* const kLineStyles =
+    "Line styles: Due to the complexity of line style descriptions, they are not shown here. Use Copy "
+    "Attributesfrom the Map menu to copy the line styles from one map, then Paste Attributes to copy them into "
+    "theother map so that the two maps have the same line styles.\n";
+
+}  // namespace
+
+TEST(BlendedProjectionReport, IdenticalMapsAndScales) {
+  Class a = Sinusoidal(), b = a;
+  Report r = ReportOf(a, b);
+  EXPECT_TRUE(r.errorsA.empty() && r.othersA.empty() && r.errorsB.empty() && r.othersB.empty());
+
+  a.SetScale(1 / 50e6);
+  b.SetScale(1 / 25e6);
+  r = ReportOf(a, b);
+  EXPECT_TRUE(r.errorsA.empty() && r.errorsB.empty());
+  EXPECT_EQ(r.othersA, Lines{UTF8String("Nominal scale = 1: 50,000,000")});
+  EXPECT_EQ(r.othersB, Lines{UTF8String("Nominal scale = 1: 25,000,000")});
+}
+
+TEST(BlendedProjectionReport, ErrorsAndOtherDifferences) {
+  Class a = Sinusoidal(), b = WorldMapRecordOf("plate carrée");
+  b.databases.resize(1);
+  auto styles = std::make_shared<LineStyles>();
+  LineStyle root = styles->Root();
+  root.SetWidth(3);
+  styles->SetRoot(root);
+  b.lineStyles = styles;
+  b.quality = 2;
+  b.kind = MapPageItemChurnDescriptor::kDistortionMap;
+  b.cropping = Crop(1);
+  const Report r = ReportOf(a, b);
+  const Lines errors{UTF8String(kDatabases), UTF8String(kLineStyles), UTF8String("Render quality: proof\n"),
+                     UTF8String("Post-projection cropping: no"), UTF8String("Raster versus distortion map: raster\n")};
+  EXPECT_EQ(r.errorsA, errors);
+  const Lines errorsB{UTF8String(kDatabases), UTF8String(kLineStyles), UTF8String("Render quality: final\n"),
+                      UTF8String("Post-projection cropping: yes"),
+                      UTF8String("Raster versus distortion map: distortion map\n")};
+  EXPECT_EQ(r.errorsB, errorsB);
+  ASSERT_FALSE(r.othersA.empty());
+  EXPECT_EQ(r.othersA.front(), UTF8String("Map projection: sinusoidal"));
+  EXPECT_EQ(r.othersB.front(), UTF8String("Map projection: plate carrée"));
+}
+
+TEST(BlendedProjectionReport, ParametersShowWhatDiffers) {
+  auto two = [](double x, double y) {
+    auto p = std::make_shared<ProjectionParameterArray>();
+    p->push_back(std::make_shared<RealParameterValue>(UTF8String("Ratio"), x), true, true);
+    p->push_back(std::make_shared<RealParameterValue>(UTF8String("Height"), y), true, true);
+    return p;
+  };
+  UTF8String s;
+  BlendedProjection::FormatParameters(*two(1, 2.5), *two(1, 3), s);
+  EXPECT_EQ(s, UTF8String("Parameters:\n\tRatio: \n\tHeight: 2.5\n"));
+  // Different counts show every value.
+  BlendedProjection::FormatParameters(*two(1, 2.5), *OneBoolean(true), s);
+  EXPECT_EQ(s, UTF8String("Parameters:\n\tRatio: 1\n\tHeight: 2.5\n"));
+  BlendedProjection::FormatParameters(*OneBoolean(true), *two(1, 2), s);
+  EXPECT_EQ(s, UTF8String("Parameters:\n\tFlag: true\n"));
+}
+
+TEST(BlendedProjectionReport, GraticulePruning) {
+  const auto g = Graticule::New(15, 15);
+  auto h = g->Clone(), off = g->Clone();
+  g->SetPrimaryPruningNorth(true, 3, vrm::DegreesLatitude(30));
+  h->SetPrimaryPruningNorth(true, 3, vrm::DegreesLatitude(20));
+  off->SetPrimaryPruningNorth(false, 3, vrm::DegreesLatitude(30));
+  UTF8String s;
+  BlendedProjection::FormatGraticule(*g, *h, s);
+  EXPECT_EQ(s, UTF8String("Graticule:\n"));
+  // Pruning on against off is shown, with count and latitude on the side that prunes.
+  BlendedProjection::FormatGraticule(*off, *g, s);
+  EXPECT_EQ(s, UTF8String("Graticule:\n\tNorth primary pruning: off\n"));
+  BlendedProjection::FormatGraticule(*g, *off, s);
+  EXPECT_EQ(s.Units().rfind("Graticule:\n\tNorth primary pruning: on; retain every 3 meridians, pruning to ", 0), 0u)
+      << s.Units();
+
+  Class a = Sinusoidal(), b = a;
+  a.graticule = g;
+  b.graticule = h;
+  const Report r = ReportOf(a, b);
+  EXPECT_EQ(r.othersA, Lines{UTF8String("Graticule:\n")});
+}
+
+TEST(BlendedProjectionReport, SmallValueTexts) {
+  EXPECT_EQ(Formatting::Bool(true), UTF8String("true"));
+  EXPECT_EQ(Formatting::YesNo(false), UTF8String("no"));
+  EXPECT_EQ(Formatting::OnOff(true), UTF8String("on"));
+  const char* kinds[] = {"none", "Douglas-Peucker", "Visvalingam-Whyatt", "Unknown"};
+  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(Formatting::GeneralizationKinds(k), UTF8String(kinds[k]));
+  UTF8String s;
+  BlendedProjection::FormatAuxiliaryLatitude(AuxiliaryLatitudes::Authalic, s);
+  EXPECT_EQ(s, UTF8String("Auxiliary latitude: authalic\n"));
+  BlendedProjection::FormatTransformation({1, 0, 0, 1}, {1, 0.5, 0, 2}, s);
+  EXPECT_EQ(s, UTF8String("Scale and rotation: transformation matrix b = 0; transformation matrix d = 1\n"));
+  BlendedProjection::FormatInterruption(IInterruption::NewBoggs(), s);
+  EXPECT_EQ(s, UTF8String("Interruption: Boggs\n"));
+  BlendedProjection::FormatUserBoundary(NullUserPathSpec(), s);
+  EXPECT_EQ(s, UTF8String("User boundary: empty\n"));
+}
