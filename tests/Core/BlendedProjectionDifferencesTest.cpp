@@ -1,6 +1,7 @@
 // What differs between two maps, and which differences forbid their blend.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -362,4 +363,62 @@ TEST(BlendedProjectionReport, SmallValueTexts) {
   EXPECT_EQ(s, UTF8String("Interruption: Boggs\n"));
   BlendedProjection::FormatUserBoundary(NullUserPathSpec(), s);
   EXPECT_EQ(s, UTF8String("User boundary: empty\n"));
+}
+
+namespace {
+
+template <class V, class T>
+std::shared_ptr<const ProjectionParameterArray> OneOf(T value) {
+  auto p = std::make_shared<ProjectionParameterArray>();
+  p->push_back(std::make_shared<V>(UTF8String("Value"), value), true, true);
+  return p;
+}
+
+}  // namespace
+
+// The analysis agrees with the blend itself: no error and one projection exactly when
+// the blend makes one projection's map, and parameters that cannot mix are the blend's
+// own errors 11 or 12.
+TEST(BlendedProjectionDifferences, AgreeWithTheBlend) {
+  struct Case {
+    const char* what;
+    std::function<void(Class&, Class&)> change;
+    double t;
+  };
+  auto box = [](double north) {
+    return std::make_shared<CornersUserPathSpec>(vrm::DegreesLatitude(north), vrm::DegreesLatitude(-40),
+                                                 vrm::DegreesLongitude(-60), vrm::DegreesLongitude(60));
+  };
+  // The blend of two projections traces both maps' outlines.
+  Class base = Sinusoidal(), other = WorldMapRecordOf("plate carrée");
+  base.Refresh();
+  other.Refresh();
+  const Case cases[] = {
+      {"identical", [](Class&, Class&) {}, 0.5},
+      {"Booleans at a fraction", [](Class& a, Class& b) { a.parameters = OneBoolean(true), b.parameters = OneBoolean(false); }, 0.5},
+      {"Booleans at an end", [](Class& a, Class& b) { a.parameters = OneBoolean(true), b.parameters = OneBoolean(false); }, 1},
+      {"integers between", [](Class& a, Class& b) { a.parameters = OneOf<IntegerParameterValue>(1), b.parameters = OneOf<IntegerParameterValue>(2); }, 0.5},
+      {"integers meeting", [](Class& a, Class& b) { a.parameters = OneOf<IntegerParameterValue>(1), b.parameters = OneOf<IntegerParameterValue>(3); }, 0.5},
+      {"reals", [](Class& a, Class& b) { a.parameters = OneOf<RealParameterValue>(1.0), b.parameters = OneOf<RealParameterValue>(2.0); }, 0.3},
+      {"counts", [](Class& a, Class& b) { a.parameters = OneBoolean(true), b.parameters = OneOf<RealParameterValue>(2.0); }, 0.5},
+      {"one cropping", [](Class& a, Class&) { a.cropping = Crop(1); }, 0.5},
+      {"two croppings", [](Class& a, Class& b) { a.cropping = Crop(1), b.cropping = Crop(2); }, 0.5},
+      {"globe against none", [](Class&, Class& b) { b.boundarySpec = std::make_shared<NullUserPathSpec>(); }, 0.5},
+      {"two boxes", [&](Class& a, Class& b) { a.boundarySpec = box(40), b.boundarySpec = box(50); }, 0.5},
+      {"other projection", [&](Class&, Class& b) { b = other; }, 0.5},
+  };
+  for (const Case& c : cases) {
+    Class a = base, b = a;
+    c.change(a, b);
+    const Analysis r = Analyze(a, b, c.t);
+    bool oneProjection = false;
+    try {
+      const auto blended = BlendedProjection::Make(a, b, UnitInterval(c.t));
+      oneProjection = !blended->blendedProjection;
+    } catch (const BlendedProjection::Error& e) {
+      if (!r.sameProjection && SameProjection(a.name, b.name))
+        EXPECT_TRUE(e.Code() == 11 || e.Code() == 12) << c.what << " " << e.Code();
+    }
+    EXPECT_EQ(r.errors.empty() && r.sameProjection, oneProjection) << c.what;
+  }
 }
