@@ -68,6 +68,15 @@ std::shared_ptr<const PostProjectionCropping> Crop(double right) {
   return c;
 }
 
+// Line styles other than the default ones.
+std::shared_ptr<const LineStyles> WideLines() {
+  auto styles = std::make_shared<LineStyles>();
+  LineStyle root = styles->Root();
+  root.SetWidth(3);
+  styles->SetRoot(root);
+  return styles;
+}
+
 }  // namespace
 
 TEST(BlendedProjectionDifferences, IdenticalMapsAndSynonyms) {
@@ -207,11 +216,7 @@ TEST(BlendedProjectionDifferences, SettingErrorsAndUncomparedKeys) {
   b.databases.resize(1);
   b.quality = 2;
   b.tissotIndicatrices = 1;
-  auto styles = std::make_shared<LineStyles>();
-  LineStyle root = styles->Root();
-  root.SetWidth(3);
-  styles->SetRoot(root);
-  b.lineStyles = styles;
+  b.lineStyles = WideLines();
   b.SetScale(1 / 25e6);
   a.SetScale(1 / 50e6);
   // Size and undistorted location are no differences.
@@ -287,11 +292,7 @@ TEST(BlendedProjectionReport, IdenticalMapsAndScales) {
 TEST(BlendedProjectionReport, ErrorsAndOtherDifferences) {
   Class a = Sinusoidal(), b = WorldMapRecordOf("plate carrée");
   b.databases.resize(1);
-  auto styles = std::make_shared<LineStyles>();
-  LineStyle root = styles->Root();
-  root.SetWidth(3);
-  styles->SetRoot(root);
-  b.lineStyles = styles;
+  b.lineStyles = WideLines();
   b.quality = 2;
   b.kind = MapPageItemChurnDescriptor::kDistortionMap;
   b.cropping = Crop(1);
