@@ -3,9 +3,14 @@
 // outline, and the blending of two maps' settings.
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
+#include <boost/any.hpp>
+
+#include "AuxiliaryLatitudes.h"
 #include "IProjection.h"
 #include "IntRange.h"
 #include "ParametricCurve.h"
@@ -13,12 +18,16 @@
 #include "ProjectionShared.h"
 
 class Datum;
+class DistortionSpec;
 class IFullProjection;
 class ProjectionParameterArray;
 class ScaledProjectionComponents;
 class UserPathSpec;
 namespace Graticule {
 class Class;
+}
+namespace IInterruption {
+class Base;
 }
 namespace MapPageItemChurnDescriptor {
 class Class;
@@ -164,5 +173,88 @@ std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& first,
 std::shared_ptr<MapPageItemChurnDescriptor::Class> Make(const MapPageItemChurnDescriptor::Class& first,
                                                         const MapPageItemChurnDescriptor::Class& second,
                                                         UnitInterval t);
+
+}  // namespace BlendedProjection
+
+namespace MapSettings {
+enum Key : uint32_t;
+}
+
+namespace BlendedProjection {
+
+// The settings in which two maps differ, one map's values each, under the map-setting
+// key; every key holds the one value type of its row in the table of the analysis.
+typedef std::map<MapSettings::Key, boost::any> DifferenceMap;
+
+// Stops the checks that only apply to one projection.
+class DifferentProjections : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Blended projection: different projections"; }
+};
+
+// Receives each difference that forbids the blend, with its error code.
+class DifferenceCallback {
+ public:
+  virtual ~DifferenceCallback() = default;
+  virtual void operator()(DifferenceMap::const_iterator entry, uint32_t code) = 0;
+};
+
+// Collects the entries, dropping the codes.
+class AccumulateDifferences : public DifferenceCallback {
+ public:
+  explicit AccumulateDifferences(std::vector<DifferenceMap::const_iterator>* entries) : fEntries(entries) {}
+  void operator()(DifferenceMap::const_iterator entry, uint32_t) override { fEntries->push_back(entry); }
+
+ private:
+  std::vector<DifferenceMap::const_iterator>* fEntries;
+};
+
+// Clears both maps, then stores a's and b's value of every compared setting that differs.
+void Differences(const MapPageItemChurnDescriptor::Class& a, const MapPageItemChurnDescriptor::Class& b,
+                 DifferenceMap& diffsA, DifferenceMap& diffsB);
+// Calls callback for every difference that forbids the blend at t (a weighted 1 - t).
+// sameProjection comes in as whether both maps name one projection and is cleared when
+// their parameters cannot blend as one. A value of the wrong type under a key raises
+// Formatting::Exception naming the key; errors other than blending errors pass.
+void DifferenceErrors(const DifferenceMap& diffsA, const DifferenceMap& diffsB, UnitInterval t,
+                      DifferenceCallback& callback, bool& sameProjection);
+
+// Squared distance below 1e-14, and below 1.5.
+bool Close(const Vector2& p, const Vector2& q);
+bool FairlyClose(const Vector2& p, const Vector2& q);
+
+}  // namespace BlendedProjection
+
+namespace Formatting {
+// "true"/"false", "yes"/"no", "on"/"off".
+UTF8String Bool(bool value);
+UTF8String YesNo(bool value);
+UTF8String OnOff(bool value);
+// "none", "Douglas-Peucker", "Visvalingam-Whyatt", else "Unknown".
+UTF8String GeneralizationKinds(uint32_t kind);
+}  // namespace Formatting
+
+namespace BlendedProjection {
+
+// The report of what differs between two maps at t: one sentence per differing setting
+// and map, in that map's values, appended to the map's errors when the difference
+// forbids the blend, else to its other differences. Exceptions of the analysis pass;
+// what was appended stays.
+void Difference(const MapPageItemChurnDescriptor::Class& a, const MapPageItemChurnDescriptor::Class& b,
+                std::vector<UTF8String>& errorsA, std::vector<UTF8String>& othersA, std::vector<UTF8String>& errorsB,
+                std::vector<UTF8String>& othersB, UnitInterval t);
+
+// The sentences of the settings described in parts: this map's values where they
+// differ from the other's.
+void FormatParameters(const ProjectionParameterArray& self, const ProjectionParameterArray& other, UTF8String& out);
+void FormatGraticule(const Graticule::Class& self, const Graticule::Class& other, UTF8String& out);
+void FormatProjectionCenter(const ProjectionCenter& self, const ProjectionCenter& other, UTF8String& out);
+void FormatDatum(const Datum& self, const Datum& other, UTF8String& out);
+void FormatUserBoundary(const UserPathSpec& self, UTF8String& out);
+void FormatTransformation(const std::tuple<double, double, double, double>& self,
+                          const std::tuple<double, double, double, double>& other, UTF8String& out);
+void FormatInterruption(const std::shared_ptr<const IInterruption::Base>& self, UTF8String& out);
+void FormatAuxiliaryLatitude(AuxiliaryLatitudes self, UTF8String& out);
+void FormatDistortionSpec(const DistortionSpec& self, const DistortionSpec& other, UTF8String& out);
 
 }  // namespace BlendedProjection
