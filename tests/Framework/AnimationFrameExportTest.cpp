@@ -5,7 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "CoreUI/HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
+#include "MapPageItem.h"
+#include "MapRenderingFixtures.h"
+#include "NewMapFixtures.h"
+#include "PendingMessages.h"
+#include "Platform.h"
+#include "Preferences.h"
+#include "ShellCommand.h"
+#include "VrmDocument.h"
 #include "MessageOf.h"
 #include "Progress.h"
 #include "ThreadStuff.h"
@@ -166,4 +175,69 @@ TEST(AnimationFrameExport, FolderOfAnotherAnimationStopsTheExport) {
                                                       " holds frames of another animation");
   EXPECT_TRUE(other.created.empty());
   EXPECT_EQ(folder.Names(), before);
+}
+
+class AnimationOfTwoMaps : public HeadlessUI {
+ protected:
+  void SetUp() override {
+    HeadlessUI::SetUp();
+    Preferences::CreateDefault();
+    TakePosted();
+  }
+  void TearDown() override {
+    TakePosted();
+    HeadlessUI::TearDown();
+  }
+  std::shared_ptr<MapPageItem> PlaceMap(const char* projection) {
+    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2());
+    DocumentController controller(model);
+    EXPECT_TRUE(controller.DoPlaceTestMap(1, UTF8String(projection), 0, 1.0));
+    const auto group = VrmDocumentUtils::GetEnclosingGroupOf(model);
+    const auto map = std::dynamic_pointer_cast<MapPageItem>(group->GetChild(0));
+    if (map && map->Churn()) WaitUntilRendered(*map->Churn());
+    fModels.push_back(model);
+    return map;
+  }
+  const ScopedEmptyDefaultDatabases fNoDatabases;
+  std::vector<std::shared_ptr<Model>> fModels;
+};
+
+TEST_F(AnimationOfTwoMaps, BlendedFramesShareOneCanvas) {
+  ScratchFolder folder;
+  ExportAnimationFramesDialogInput input;
+  input.firstMap = PlaceMap("sinusoidal");
+  input.secondMap = PlaceMap("equirectangular");
+  ASSERT_TRUE(input.firstMap && input.secondMap);
+  input.frameCount = 3;
+  input.pixelsPerPoint = 0.1;
+  AnimationFrameFactory factory(input);
+  AnimationExportOptions options = OptionsIn(folder);
+  options.pixelsPerPoint = input.pixelsPerPoint;
+  AnimationExportController controller(factory, options);
+  for (int tick = 0; tick < 20000 && controller.TimerCallback(); ++tick) Platform::RunMainLoopFor(0.002);
+  ASSERT_FALSE(controller.Errored()) << controller.GetErrorMessage().Units();
+  EXPECT_EQ(controller.GetState(), AnimationExportController::kComplete);
+
+  SizeAndPin sp;
+  std::vector<SizeAndPin> frames;
+  for (unsigned f = 1; f <= 3; ++f) {
+    GetTempFrameAttributes(options, f, sp);
+    frames.push_back(sp);
+  }
+  const SizeAndPin canvas = ComputeAnimationCanvas(frames);
+  for (unsigned f = 1; f <= 3; ++f) {
+    std::string info;
+    ASSERT_EQ(RunCommand("tiffinfo '" + MakeFinalFrameName(options, f).Units() + "' 2>&1", &info), 0);
+    EXPECT_NE(info.find("Image Width: " + std::to_string(canvas.width) +
+                        " Image Length: " + std::to_string(canvas.height)),
+              std::string::npos)
+        << info;
+  }
+
+  // A point the blend cannot map stops the export on its frame.
+  ScratchFolder other;
+  input.alignment = 1;
+  AnimationExportController aligned(factory, OptionsIn(other));
+  EXPECT_FALSE(aligned.TimerCallback());
+  EXPECT_EQ(aligned.GetErrorMessage().Units(), "Error while rendering frame 1: Failed to map alignment point for frame 1");
 }
