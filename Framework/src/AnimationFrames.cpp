@@ -48,6 +48,20 @@ void WriteWholeFile(const UTF8String& path, const std::string& bytes) {
   out.Commit();
 }
 
+struct DisposeWriter {
+  void operator()(VrmRasterFormat::ITIFFWriter* writer) const { VrmRasterFormat::DisposeReaderWriter(writer); }
+};
+typedef std::unique_ptr<VrmRasterFormat::ITIFFWriter, DisposeWriter> TIFFWriterPtr;
+
+// A TIFF writer on io with LZW compression; noWriter is the error when there is none.
+TIFFWriterPtr NewLZWWriter(VrmRasterFormatIOAdapter& io, const char* noWriter) {
+  TIFFWriterPtr writer(VrmRasterFormat::TIFFWriterFactory(&io));
+  if (!writer) throw Formatting::Exception(noWriter);
+  if (!writer->SetCompression(VrmRasterFormat::ITIFFWriter::kLZWCompression))
+    throw Formatting::Exception("Unsupported TIFF compression type");
+  return writer;
+}
+
 }  // namespace
 
 UTF8String MakeTempFrameName(const AnimationExportOptions& options, unsigned frame, const SizeAndPin& sp) {
@@ -161,11 +175,7 @@ void ExportRenderFrameThread::DoFrame() {
     File::ReplacingFile out(unfinished);
     {
       VrmRasterFormatIOAdapter io(out.GetFile());
-      VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::ITIFFWriter> writer(
-          VrmRasterFormat::TIFFWriterFactory(&io));
-      if (!writer) throw Formatting::Exception("Unable to create image writer");
-      if (!writer->SetCompression(VrmRasterFormat::ITIFFWriter::kLZWCompression))
-        throw Formatting::Exception("Unsupported TIFF compression type");
+      const auto writer = NewLZWWriter(io, "Unable to create image writer");
       ExportDocument::RasterOptions raster;
       raster.model = fModel;
       raster.fileType = ExportDocument::kTIFF;
@@ -200,11 +210,7 @@ void FinalizeAnimationFrame(const AnimationExportOptions& options, unsigned fram
   File::ReplacingFile out(MakeFinalFrameName(options, frame));
   {
     VrmRasterFormatIOAdapter io(out.GetFile());
-    VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::ITIFFWriter> writer(
-        VrmRasterFormat::TIFFWriterFactory(&io));
-    if (!writer) throw Formatting::Exception("Unable to create TIFF writer");
-    if (!writer->SetCompression(VrmRasterFormat::ITIFFWriter::kLZWCompression))
-      throw Formatting::Exception("Unsupported TIFF compression type");
+    const auto writer = NewLZWWriter(io, "Unable to create TIFF writer");
 
     uint8_t fill = 255;
     if (reader->HasAlpha()) {
