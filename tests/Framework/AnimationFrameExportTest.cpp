@@ -241,3 +241,22 @@ TEST_F(AnimationOfTwoMaps, BlendedFramesShareOneCanvas) {
   EXPECT_FALSE(aligned.TimerCallback());
   EXPECT_EQ(aligned.GetErrorMessage().Units(), "Error while rendering frame 1: Failed to map alignment point for frame 1");
 }
+
+// A frame whose map ended cancelled or failed is not written blank.
+TEST_F(AnimationOfTwoMaps, FrameWhoseMapFailedStopsTheExport) {
+  class FailedMapFactory : public FakeFactory {
+   public:
+    FailedMapFactory() : FakeFactory(2) {}
+    void CreateFrame(AnimationDocumentController& controller, unsigned, Vector2& pin) override {
+      ASSERT_TRUE(controller.DoPlaceTestMap(1, UTF8String("sinusoidal"), 0, 1.0));
+      const auto group = VrmDocumentUtils::GetEnclosingGroupOf(controller.GetModel());
+      std::dynamic_pointer_cast<MapPageItem>(group->GetChild(0))->Churn()->SetCancelledOrErrored();
+      pin = Vector2(0, 0);
+    }
+  } factory;
+  ScratchFolder folder;
+  AnimationExportController controller(factory, OptionsIn(folder));
+  for (int tick = 0; tick < 20000 && controller.TimerCallback(); ++tick) Platform::RunMainLoopFor(0.002);
+  EXPECT_EQ(controller.GetErrorMessage().Units(), "Error while rendering frame 1: The frame's map did not finish rendering");
+  for (const std::string& name : folder.Names()) EXPECT_EQ(name.find("tempframe-00001"), std::string::npos) << name;
+}
