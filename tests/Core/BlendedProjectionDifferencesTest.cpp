@@ -417,8 +417,9 @@ TEST(BlendedProjectionDifferences, AgreeWithTheBlend) {
       const auto blended = BlendedProjection::Make(a, b, UnitInterval(c.t));
       oneProjection = !blended->blendedProjection;
     } catch (const BlendedProjection::Error& e) {
-      if (!r.sameProjection && SameProjection(a.name, b.name))
+      if (!r.sameProjection && SameProjection(a.name, b.name)) {
         EXPECT_TRUE(e.Code() == 11 || e.Code() == 12) << c.what << " " << e.Code();
+      }
     }
     EXPECT_EQ(r.errors.empty() && r.sameProjection, oneProjection) << c.what;
   }
