@@ -284,8 +284,6 @@ std::string ParameterText(const ProjectionParameterValue& v) {
   }
 }
 
-double Wrap180(double x) { return std::fabs(x) > 180 ? x - 360 * std::floor((x + 180) / 360) : x; }
-
 // Two parameters of one type show no value when equal.
 bool SameParameter(const ProjectionParameterValue& a, const ProjectionParameterValue& b) {
   typedef ProjectionParameterTypes T;
@@ -294,7 +292,7 @@ bool SameParameter(const ProjectionParameterValue& a, const ProjectionParameterV
       const SphericalDegrees p = dynamic_cast<const SphericalPointParameterValue&>(a).Get();
       const SphericalDegrees q = dynamic_cast<const SphericalPointParameterValue&>(b).Get();
       if (!Same(p.height, q.height) || !Same(p.latitude, q.latitude)) return false;
-      const double x = Wrap180(p.longitude), y = Wrap180(q.longitude);
+      const double x = WrapLongitudeDegrees(p.longitude), y = WrapLongitudeDegrees(q.longitude);
       return x == y || (std::fabs(x) == 180 && std::fabs(y) == 180) || std::fabs(p.latitude) == 90;
     }
     case T::Nil:

@@ -12,7 +12,6 @@ namespace BlendedProjection {
 
 namespace {
 
-double Wrap180(double x) { return std::fabs(x) > 180 ? x - 360 * std::floor((x + 180) / 360) : x; }
 double WrapPi(double x) {
   return (x < -vrm::pi || x > vrm::pi) ? x - 2 * vrm::pi * std::floor((x + vrm::pi) / (2 * vrm::pi)) : x;
 }
@@ -81,7 +80,8 @@ std::shared_ptr<ProjectionParameterArray> BlendParameters(const ProjectionParame
         break;
       case ProjectionParameterTypes::SphericalPoint:
         entry = Mixed<SphericalPointParameterValue>(a, b, [&](const SphericalDegrees& x, const SphericalDegrees& y) {
-          return SphericalDegrees(linear(x.latitude, y.latitude), Wrap180(linear(x.longitude, y.longitude)), 0);
+          return SphericalDegrees(linear(x.latitude, y.latitude),
+                                  WrapLongitudeDegrees(linear(x.longitude, y.longitude)), 0);
         });
         break;
       case ProjectionParameterTypes::Cartesian:
@@ -187,8 +187,8 @@ std::shared_ptr<UserPathSpec> BlendUserBoundarySpec(const UserPathSpec& s1, doub
     const CornersUserPathSpec c = corners(k1 == 2 ? s1 : s2);
     const double wb = k1 == 2 ? w1 : w2, wg = k1 == 2 ? w2 : w1;
     const double west = c.West().Value(), east = eastOf(c), m = (west + east) / 2 - 180;
-    return box(wb * c.North().Value() + wg * 90, wb * c.South().Value() - wg * 90, Wrap180(wb * west + wg * m),
-               Wrap180(wb * east + wg * (m + 360)));
+    return box(wb * c.North().Value() + wg * 90, wb * c.South().Value() - wg * 90,
+               WrapLongitudeDegrees(wb * west + wg * m), WrapLongitudeDegrees(wb * east + wg * (m + 360)));
   }
   const auto& circle1 = static_cast<const SmallCircleUserPathSpec&>(k1 == 3 ? s1 : s2);
   if (k1 == 1 || k2 == 1) {
@@ -252,7 +252,7 @@ std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& g1, do
   auto meridian = [&](double a, double b) {
     while (a < b - 180) a += 360;
     while (a >= b + 180) a -= 360;
-    return Wrap180(w1 * a + w2 * b);
+    return WrapLongitudeDegrees(w1 * a + w2 * b);
   };
   Graticule::Ptr out = g1.Clone();
   out->SetParallelSpacing(vrm::DegreesLatitude(w1 * g1.ParallelSpacing().Value() + w2 * g2.ParallelSpacing().Value()));

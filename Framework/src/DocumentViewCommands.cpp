@@ -99,6 +99,8 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
                        std::function<void(VrmDocumentView&)>([action](VrmDocumentView& view) { (view.*action)(); }));
 }
 
+void SelectAll(VrmDocumentView& view, Objects& items) { view.Select(items); }
+
 // The chosen items, or without a selection the first item in drawing order that fits.
 void SelectFirstUnlessChosen(const ItemIndices& select, VrmDocumentView& view, Objects& items,
                              const std::function<bool(const std::shared_ptr<ModelObject>&)>& fits) {
@@ -115,10 +117,8 @@ void SelectFirstUnlessChosen(const ItemIndices& select, VrmDocumentView& view, O
 }  // namespace
 
 int ResetProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
-  return RunViewAction(
-      path, select, runMainLoopFor, "Reset Projection needs at least one selected map.",
-      [](VrmDocumentView& view, Objects& items) { view.Select(items); }, &VrmDocumentView::CanResetProjectionAction,
-      &VrmDocumentView::ResetProjectionAction);
+  return RunViewAction(path, select, runMainLoopFor, "Reset Projection needs at least one selected map.", &SelectAll,
+                       &VrmDocumentView::CanResetProjectionAction, &VrmDocumentView::ResetProjectionAction);
 }
 
 int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
@@ -160,12 +160,11 @@ bool IsMapSettingCommand(const char* name) {
   return false;
 }
 
-int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
+int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select,
+               const MainLoopStep& runMainLoopFor) {
   for (const auto& entry : kMapSettingCommands)
     if (UTF8String(entry.name) == UTF8String(name))
-      return RunViewAction(
-          path, select, runMainLoopFor, entry.refusal,
-          [](VrmDocumentView& view, Objects& items) { view.Select(items); }, entry.enabled, entry.action);
+      return RunViewAction(path, select, runMainLoopFor, entry.refusal, &SelectAll, entry.enabled, entry.action);
   return 1;
 }
 
@@ -251,13 +250,6 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
 
 // ---------------------------------------------------------------------------
 // Generalization level, projection and page layout
-
-namespace {
-
-void SelectAll(VrmDocumentView& view, Objects& items) { view.Select(items); }
-
-
-}  // namespace
 
 int GeneralizationLevel(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
   return RunViewAction(path, select, runMainLoopFor, "Generalization Level needs at least one selected map.",

@@ -34,6 +34,11 @@ namespace {
 
 constexpr double kPixelsPerPoint = 0.5;
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class MenuCommandsRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -241,8 +246,7 @@ TEST_F(MenuCommandsRun, ExportRefusals) {
   EXPECT_NE(text.find("export/offer_tiff_zip"), std::string::npos) << text;
   EXPECT_EQ(
       RunCommand("cd '" + sFolder.string() + "' && '" + Program() + "' export none.vrm3 kept.tif > /dev/null 2>&1"), 1);
-  std::ifstream in(target);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  EXPECT_EQ(FileBytes(target.string()), "kept");
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(sFolder)) files += entry.path().filename() == "kept.tif" ? 1 : 0;
   EXPECT_EQ(files, 1u);
@@ -261,10 +265,7 @@ class MapSettingCommands : public MenuCommandsRun {
     ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 60));
     ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, UTF8String(Path("Settings.vrm3"))));
   }
-  static std::string Bytes() {
-    std::ifstream in(Path("Settings.vrm3"), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Bytes() { return FileBytes(Path("Settings.vrm3")); }
   static std::size_t Files() {
     return std::size_t(std::distance(fs::directory_iterator(sFolder), fs::directory_iterator()));
   }
@@ -334,11 +335,6 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
 
 namespace {
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The settings of the front map of the saved document.
 boost::any FrontMapSetting(const std::string& path, MapSettings::Key key) {
   const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(path));
@@ -384,7 +380,7 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
   }
 
   // Refusals exit with 2 and leave the document byte for byte.
-  const std::string saved = Bytes(doc);
+  const std::string saved = FileBytes(doc);
   const struct {
     const char* arguments;
     const char* message;
@@ -402,7 +398,7 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
     EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + r.arguments + " 2>&1", &text),
               2);
     EXPECT_NE(text.find(r.message), std::string::npos) << text;
-    EXPECT_EQ(Bytes(doc), saved);
+    EXPECT_EQ(FileBytes(doc), saved);
   }
   EXPECT_EQ(files(), before);  // no temporary left behind
 }
