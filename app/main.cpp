@@ -29,6 +29,8 @@ int RunMapActionCommand(int argc, char** argv);
 int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
 int RunGenerateInfos(int argc, char** argv);   // GenerateInfosCommand.cpp
 int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
+bool IsSegmentCommand(const char* name);       // SegmentCommands.cpp
+int RunSegmentCommand(int argc, char** argv);
 
 namespace {
 
@@ -81,7 +83,12 @@ void Usage() {
       "       varmolt generate-infos --source DIR --results DIR\n"
       "                                  write the projection information pages (special settings\n"
       "                                  \"projection_info/...\" choose what) from DIR's texts\n"
-      "       varmolt script DOC FILE.lua run the Lua script against DOC; DOC is saved when it ends well\n");
+      "       varmolt script DOC FILE.lua run the Lua script against DOC; DOC is saved when it ends well\n"
+      "       varmolt import-database DOC DATABASE | join DOC --select I[,J] | close-segment DOC --select I\n"
+      "               | export-segments DOC\n"
+      "                                  edit a vector database as segment items of DOC (the import\n"
+      "                                  needs <document max_linear_points='360000' /> in\n"
+      "                                  specialsettings.xml); the export prints the file it wrote\n");
 }
 
 int RunTests(const char* only) {
@@ -203,6 +210,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
     if (std::strcmp(argv[1], "generate-infos") == 0) return RunGenerateInfos(argc, argv);
     if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);
+    if (IsSegmentCommand(argv[1])) return RunSegmentCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

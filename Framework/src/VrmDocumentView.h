@@ -149,4 +149,58 @@ class VrmDocumentView : public VrmViewBase {
   std::vector<double> fZoomSteps;
   unsigned fInstanceNumber = 0;
   double fZoom;
+
+ public:
+  // Direct manipulation, zoom and the settings each view keeps in its document.
+  // The front-most page item among the container's children whose draw rectangle
+  // (edges included, either corner order) holds the point and that accepts it; empty
+  // when none does.
+  std::shared_ptr<ModelObject> HitTest(std::shared_ptr<ModelObject> container, Vector2 point) const;
+  // The arrow keys: moves the selection by view units, refused when an item would
+  // leave the document area.
+  void NudgeAction(int dx, int dy);
+  // Each drag event moves the selection by the drag's whole document offset, replacing
+  // the previous event's move (undoPrevious) so that a drag leaves one undo step.
+  void DragSelectedHelper(Vector2 offset, bool undoPrevious);
+  // The end of an item drag: a drag that left an item outside the document area is
+  // reported and undone, and cannot be redone.
+  void EnforcePageItemsWithinDocumentBoundsHelper();
+  // Rubber-band selection over the enclosing group's top-level items; the rectangle is
+  // in document coordinates and what was selected at the start stays selected.
+  void StartSelectionRectDragHelper();
+  void SelectionRectDragHelper(Rect2 rect);
+  void EndSelectionRectDragHelper();
+  // The neighbouring zoom steps; the ends of the range hold.
+  double NextZoomFactor(double zoom) const;
+  double PreviousZoomFactor(double zoom) const;
+  // The zoom at which the selected items' pixels are screen pixels, and the centre of
+  // the last of them; false when they report none or disagree (outputs then as they
+  // were, or the centre of the first). Either pointer may be null.
+  bool ActualPixelsOfSelectedObjectHelper(double* zoom, Vector2* centre) const;
+  // "view" and the instance number: the prefix of this view's keys in the document.
+  UTF8String GetPrefsName() const;
+  bool GetHasRulersPref() const;
+  void SetHasRulersPref(bool hasRulers);
+  bool GetDrawingPageBoundariesPref() const;
+  void SetDrawingPageBoundariesPref(bool drawing);
+  // False, with the outputs untouched, unless the document holds both values of the
+  // pair with their own types and finite numbers.
+  bool GetPersistedWindowPosition(Rect2& rect, bool& isMaximized) const;
+  void SetPersistedWindowPosition(const Rect2& rect, bool isMaximized);
+  bool GetPersistedViewPosition(Vector2& documentCenter, double& zoom) const;
+  void SetPersistedViewPosition(const Vector2& documentCenter, double zoom);
+  // Adds the projection name of every selected map.
+  void GetFullNamesOfSelectedProjections(std::set<UTF8String>& names) const;
+
+  // Vector-database editing on the document's segment items.
+  void ImportDatabaseForEdit(const UTF8String& path);
+  void ToggleClosedPathVisibility();
+  // One or two selected objects, all segment items.
+  bool CanJoinSelectedPathsAction() const;
+  void JoinSelectedPathsAction();
+  void ExportModifiedDatabase();
+
+ private:
+  // Whether the latest drag event's move is the newest undo step.
+  bool fDragMoveMade = false;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DBSegmentPageItem.h"
 #include "DocumentController.h"
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/NewMapFixtures.h"
@@ -23,6 +24,7 @@
 #include "MapSettings.h"
 #include "PageItemDrawOrder.h"
 #include "Platform.h"
+#include "SettingsFiles.h"
 #include "ShellCommand.h"
 #include "UserPathSpec.h"
 #include "VrmDocument.h"
@@ -401,4 +403,54 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
     EXPECT_EQ(FileBytes(doc), saved);
   }
   EXPECT_EQ(files(), before);  // no temporary left behind
+}
+
+// A text database imported as segment items, two of them joined, the join closed and
+// the segments exported as a database; the document is saved after each change.
+TEST_F(MenuCommandsRun, DatabaseEditingCommands) {
+  const std::string doc = Path("Segments.vrm3"), reworked = Path("Reworked.smsb");
+  ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(VrmDocumentUtils::MakeNewDocument(Vector2()), UTF8String(doc)));
+  { std::ofstream(Path("coast.txt")) << "a\tb\t3\n10\t20\n11\t21\n12\t23\na\tb\t3\n40\t-5\n41\t-6\n42\t-8\n"; }
+  { std::ofstream(Path("coast.unknown")) << "x"; }
+  SettingsFiles settings("<specialsettings><document max_linear_points='360000' /><developer export_database_path='" +
+                             reworked + "' /></specialsettings>",
+                         "");
+  const auto segments = [&] {
+    std::vector<std::shared_ptr<DBSegmentPageItem>> items;
+    PageItemDrawOrder order(VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(doc)));
+    while (const auto object = order.NextObject())
+      if (const auto item = std::dynamic_pointer_cast<DBSegmentPageItem>(object)) items.push_back(item);
+    return items;
+  };
+  ASSERT_EQ(Varmolt("import-database Segments.vrm3 coast.txt"), 0);
+  ASSERT_EQ(segments().size(), 2u);
+  ASSERT_EQ(Varmolt("join Segments.vrm3 --select 0,1"), 0);
+  ASSERT_EQ(segments().size(), 1u);
+  EXPECT_EQ(segments()[0]->GetPoints().size(), 5u);
+  EXPECT_FALSE(segments()[0]->IsClosed());
+  ASSERT_EQ(Varmolt("close-segment Segments.vrm3 --select 0"), 0);
+  EXPECT_TRUE(segments()[0]->IsClosed());
+  std::string text;
+  ASSERT_EQ(Varmolt("export-segments Segments.vrm3", &text), 0);
+  EXPECT_NE(text.find(reworked), std::string::npos) << text;
+  EXPECT_GT(FileBytes(reworked).size(), 92u);  // the header and one block
+
+  const std::string saved = FileBytes(doc);
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } refusals[] = {
+      {"join Segments.vrm3 --select 0,3", 2, "There is no page item 3 in the document."},
+      {"close-segment Segments.vrm3", 2, "--select is needed"},
+      {"join Segments.vrm3 --select 0,-1", 2, "bad option --select"},
+      {"import-database Segments.vrm3 coast.unknown", 1, "Unrecognized vector database type"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.arguments);
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + r.arguments + " 2>&1", &text),
+              r.status);
+    EXPECT_NE(text.find(r.message), std::string::npos) << text;
+    EXPECT_EQ(FileBytes(doc), saved);
+  }
 }
