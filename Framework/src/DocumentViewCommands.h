@@ -2,12 +2,15 @@
 // The document window's picture and the view's map actions for the command line:
 // each opens the document, runs one action as its menu item would (dialogs answered
 // from the user interface's script) and, when the action changed it, saves it.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Coordinates.h"
 #include "DocumentCommands.h"
 #include "UTFString.h"
+
+class VrmDocumentView;
 
 namespace DocumentCommands {
 
@@ -47,6 +50,13 @@ int ChangeProjection(const UTF8String& path, const ItemIndices& select, const Ma
 int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
 // Document Layout, with printable pages of printablePage points (width, height) as a unit.
 int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor);
+
+// Any view action on the chosen items (every item without a selection), run when
+// enabled answers true and refused with refusal otherwise; saved and answered as the
+// map actions above.
+int SelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                    const char* refusal, bool (VrmDocumentView::*enabled)() const,
+                    const std::function<void(VrmDocumentView&)>& action);
 
 // The New Map Defaults commands by their sub-command names ("new-map-databases",
 // "reset-new-map-graticule" ...), the preferences written after; false for another name.
