@@ -132,6 +132,7 @@ int RunArrangementCommand(int argc, char** argv) {
       steps.push_back(DialogStep::Choose(UTF8String("Southern hemisphere formulation:"),
                                          UTF8String(kFormulationItems[o.formulation])));
     steps.push_back(DialogStep::Okay());
+    steps.push_back(DialogStep::Cancel());  // the dialog again after a refused count
     Platform::QueueDialogSteps(steps);
   }
   Platform::TakeShownDialogs();
