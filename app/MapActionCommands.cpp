@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ActionCommandSupport.h"
 #include "DocumentViewCommands.h"
 #include "Formatting.h"
 #include "HeadlessUI.h"
@@ -110,6 +111,8 @@ const Command* Find(const char* name) {
   return nullptr;
 }
 
+}  // namespace
+
 bool ParseIndices(const char* text, DocumentCommands::ItemIndices& out) {
   std::string list(text);
   for (std::size_t start = 0; start <= list.size();) {
@@ -135,8 +138,6 @@ void PrintRefusal(const char* command) {
     }
   std::fprintf(stderr, "varmolt %s: the dialog was not confirmed\n", command);
 }
-
-}  // namespace
 
 bool IsMapActionCommand(const char* name) { return Find(name) != nullptr; }
 

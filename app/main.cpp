@@ -26,6 +26,8 @@ int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
+bool IsArrangementCommand(const char* name);          // ArrangementCommands.cpp
+int RunArrangementCommand(int argc, char** argv);
 int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
 int RunGenerateInfos(int argc, char** argv);   // GenerateInfosCommand.cpp
 int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
@@ -76,6 +78,16 @@ void Usage() {
       "                                 [--tropics on|off] [--polar-circles on|off]\n"
       "       varmolt new-map-line-styles [--style PATH] [--draw on|off] [--width W] [--color \"R G B\"]\n"
       "       varmolt reset-new-map-databases | reset-new-map-graticule | reset-new-map-line-styles\n"
+      "       varmolt align DOC [--select I,J]\n"
+      "       varmolt center-within DOC [--select I,J] [--in window|document]\n"
+      "       varmolt scale-maps-within DOC [--select I,J] [--in window|document]\n"
+      "       varmolt redraw DOC [--select I,J]\n"
+      "       varmolt generalize-vectors DOC [--select I,J] --method none|douglas-peucker|visvalingam-whyatt|bezier\n"
+      "       varmolt tissot DOC [--select I,J]\n"
+      "       varmolt quality DOC [--select I,J] --quality draft|proof|final\n"
+      "       varmolt interruptions DOC [--select I,J] --style none|boggs|goode-continental|goode-oceanic|gores|\n"
+      "                             hemispheres|mcbryde|philbrick|rosette|segmented|sinoidal\n"
+      "                             [--gore-count N] [--formulation southern|northern]\n"
       "                                  the view's map actions and the new-map defaults, each\n"
       "                                  option typed into the dialog control it names (I, J:\n"
       "                                  page items in drawing order)\n"
@@ -207,6 +219,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "export") == 0 && argc > 2) return RunExport(argc, argv);
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
+    if (IsArrangementCommand(argv[1])) return RunArrangementCommand(argc, argv);
     if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
     if (std::strcmp(argv[1], "generate-infos") == 0) return RunGenerateInfos(argc, argv);
     if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);

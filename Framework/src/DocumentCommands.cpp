@@ -12,6 +12,7 @@
 #include "Model.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
+#include "VrmDocumentView.h"
 
 namespace DocumentCommands {
 
@@ -48,7 +49,11 @@ int SizeToContent(const UTF8String& path, double margin, const MainLoopStep& run
     return 1;
   }
   return Run(VrmDocumentUtils::ReconstituteDocumentFromFile(path), path, runMainLoopFor,
-             [&](DocumentController& controller) { return controller.DoSizeDocumentToContent(margin); });
+             [&](DocumentController& controller) {
+               // The menu action with its margin given: the dialog's remembered one stays.
+               VrmDocumentView view(controller.GetModel(), nullptr);
+               return view.SizeDocumentToContentAction(margin);
+             });
 }
 
 }  // namespace DocumentCommands

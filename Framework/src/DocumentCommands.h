@@ -4,6 +4,7 @@
 // let the maps render, save. On failure the file is left as it was.
 #include <functional>
 
+#include "ArrangementActions.h"
 #include "UTFString.h"
 
 namespace DocumentCommands {
@@ -12,7 +13,7 @@ namespace DocumentCommands {
 typedef std::function<void(double)> MainLoopStep;
 
 // The starting margin of the size-to-content dialog, in points.
-constexpr double kDefaultContentMargin = 36;
+constexpr double kDefaultContentMargin = VrmPrefs::kDefaultSizeDocumentToContentMargin;
 
 // File > New when the file does not exist, then Map > New Map with the projection.
 // 0 on success, 1 on failure (the reasons posted).

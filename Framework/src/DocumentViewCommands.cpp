@@ -188,6 +188,12 @@ int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& se
       &VrmDocumentView::CanPasteAttributesAction, &VrmDocumentView::PasteAttributesAction);
 }
 
+int SelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                    const char* refusal, bool (VrmDocumentView::*enabled)() const,
+                    const std::function<void(VrmDocumentView&)>& action) {
+  return RunViewAction(path, select, runMainLoopFor, refusal, &SelectAll, enabled, action);
+}
+
 namespace {
 
 const struct {

@@ -61,6 +61,13 @@ int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoop
 // Document Layout, with printable pages of printablePage points (width, height) as a unit.
 int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor);
 
+// Any view action on the chosen items (every item without a selection), run when
+// enabled answers true and refused with refusal otherwise; saved and answered as the
+// map actions above.
+int SelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                    const char* refusal, bool (VrmDocumentView::*enabled)() const,
+                    const std::function<void(VrmDocumentView&)>& action);
+
 // The New Map Defaults commands by their sub-command names ("new-map-databases",
 // "reset-new-map-graticule" ...), the preferences written after; false for another name.
 bool IsNewMapDefaultsCommand(const char* name);

@@ -4,12 +4,15 @@
 // …Action to perform it. The window's view catches and posts what an action lets
 // through. Main thread only.
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "DocumentController.h"
+#include "Generalization.h"
+#include "Interruption.h"
 #include "MapSettingDialogs.h"
 #include "ProjectionDescriptor.h"
 #include "VrmViewBase.h"
@@ -139,6 +142,37 @@ class VrmDocumentView : public VrmViewBase {
   bool CanDocumentLayoutAction() const { return true; }
   // The page size, also in printable pages of printablePage points.
   void DocumentLayoutAction(const Vector2& printablePage);
+
+  // Arrangement and drawing. The margin dialog remembers its value; the margin overload
+  // skips the dialog and the remembered value, answering the controller's result.
+  bool CanSizeDocumentToContentAction() const;
+  void SizeDocumentToContentAction();
+  bool SizeDocumentToContentAction(double margin);
+  bool CanAlignMultipleAction() const;
+  void AlignMultipleAction();
+  // rect in document coordinates: the document's area, or its part the window shows.
+  bool CanCenterWithinRectAction() const;
+  void CenterWithinRectAction(const Rect2& rect);
+  bool CanScaleMapsWithinRectAction() const;
+  void ScaleMapsWithinRectAction(const Rect2& rect);
+  bool CanCancelDrawingAction() const;
+  void CancelDrawingAction();
+  bool CanRedrawAction() const;
+  void RedrawAction();
+
+  // Map menu states (item code to 0 off, 1 mixed, 2 on) and the actions that set them,
+  // changing only the maps whose value differs, in one step.
+  std::map<unsigned, unsigned> GetGeneralizeVectorsMenuState() const;
+  void SetGeneralizeVectorsAction(Generalization::Kinds code);
+  // 0 no map, 1 all off, 2 all on, 3 mixed.
+  unsigned GetTissotMenuState() const;
+  void SetTissotAction();
+  // Bits 1 draft, 2 proof, 4 final present, 8 more than one.
+  unsigned GetMapQualityMenuState() const;
+  void SetMapQualityAction(unsigned short quality);
+  std::map<unsigned, unsigned> GetInterruptionsMenuState() const;
+  // Gores and rosettes ask for the lobe count first.
+  void SetInterruptionsAction(IInterruption::Styles style);
 
  private:
   typedef std::set<std::pair<std::shared_ptr<Model>, unsigned>> InstanceSet;
