@@ -285,4 +285,10 @@ int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const M
           [&printablePage](VrmDocumentView& view) { view.DocumentLayoutAction(printablePage); }));
 }
 
+int RunSelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                       const char* refusal, bool (VrmDocumentView::*enabled)() const,
+                       const std::function<void(VrmDocumentView&)>& action) {
+  return RunViewAction(path, select, runMainLoopFor, refusal, &SelectAll, enabled, action);
+}
+
 }  // namespace DocumentCommands

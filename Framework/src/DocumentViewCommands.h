@@ -2,12 +2,15 @@
 // The document window's picture and the view's map actions for the command line:
 // each opens the document, runs one action as its menu item would (dialogs answered
 // from the user interface's script) and, when the action changed it, saves it.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Coordinates.h"
 #include "DocumentCommands.h"
 #include "UTFString.h"
+
+class VrmDocumentView;
 
 namespace DocumentCommands {
 
@@ -53,5 +56,12 @@ int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const M
 bool IsNewMapDefaultsCommand(const char* name);
 // 0 on success, 1 when the command failed (posted).
 int NewMapDefaults(const char* name);
+
+// Opens the document, selects the chosen items (every item without a selection), runs
+// the action when enabled (else posts the refusal and answers 2) and saves what it
+// changed, as the map actions above do.
+int RunSelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                       const char* refusal, bool (VrmDocumentView::*enabled)() const,
+                       const std::function<void(VrmDocumentView&)>& action);
 
 }  // namespace DocumentCommands

@@ -140,6 +140,19 @@ class VrmDocumentView : public VrmViewBase {
   // The page size, also in printable pages of printablePage points.
   void DocumentLayoutAction(const Vector2& printablePage);
 
+  // Analysis, blend and export. Blend and the animation frames take the two selected
+  // maps left to right on the page, in selection order on equal x. The exports answer
+  // whether a file was written.
+  bool CanDistortionVisualizationAction() const { return ExactlyOneMapSelected(); }
+  void DistortionVisualizationAction();
+  bool CanBlendAction() const;
+  void BlendAction();
+  bool CanExportAnimationFramesAction() const { return CanBlendAction(); }
+  void ExportAnimationFramesAction();
+  bool CanExportSelectedItemsAction() const { return NumberOfSelectedObjects() > 0; }
+  bool ExportSelectedItemsAction();
+  bool ExportDocumentAction();
+
  private:
   typedef std::set<std::pair<std::shared_ptr<Model>, unsigned>> InstanceSet;
   static InstanceSet gViewInstanceSet;
