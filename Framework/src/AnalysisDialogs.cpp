@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CoreUI/CoreUIAlerts.h"
+#include "CoreUI/DialogBuilders.h"
 #include "CoreUI/DynamicUI.h"
 #include "File.h"
 #include "Formatting.h"
@@ -11,8 +12,11 @@
 
 namespace {
 
+using DynamicUI::AddPopUp;
 using DynamicUI::Dialog;
-using DynamicUI::PopUpControl;
+using DynamicUI::NewDialog;
+using DynamicUI::NumberField;
+using DynamicUI::SetCheck;
 using DynamicUI::TextControl;
 
 std::shared_ptr<TextControl> AddField(Dialog& dialog, const char* title, const UTF8String& text) {
@@ -21,53 +25,6 @@ std::shared_ptr<TextControl> AddField(Dialog& dialog, const char* title, const U
   field->SetText(text);
   dialog.AddControl(field);
   return field;
-}
-
-UTF8String NumberText(double value) {
-  return std::isnan(value) ? UTF8String() : Formatting::StringPrintf("%.15g", value);
-}
-
-// A number field; left as shown it keeps its exact value. False when it does not parse.
-struct NumberField {
-  NumberField(Dialog& dialog, const char* title, double value)
-      : value(value), shown(NumberText(value)), control(AddField(dialog, title, shown)) {}
-  bool Get(double& out) const {
-    if (control->GetText() == shown) {
-      out = value;
-      return !std::isnan(value);
-    }
-    return Parsing::Double(control->GetText(), out) && !std::isnan(out);
-  }
-  double value;
-  UTF8String shown;
-  std::shared_ptr<TextControl> control;
-};
-
-std::shared_ptr<PopUpControl> AddPopUp(Dialog& dialog, const char* title, const std::vector<const char*>& choices,
-                                       std::size_t selection) {
-  auto popUp = std::make_shared<PopUpControl>();
-  popUp->SetTitle(UTF8String(title));
-  for (const char* choice : choices) popUp->AddChoice(UTF8String(choice));
-  popUp->SetCurrentSelection(selection);
-  dialog.AddControl(popUp);
-  return popUp;
-}
-
-std::shared_ptr<Dialog> NewDialog(const char* title) {
-  auto dialog = std::make_shared<Dialog>();
-  dialog->SetTitle(UTF8String(title));
-  return dialog;
-}
-
-// The dialog's OK test: check answers an empty message when all is well; a refusal
-// with no message (a question answered No) keeps the dialog open without one.
-template <class Check>
-void SetCheck(Dialog& dialog, Check check) {
-  dialog.SetValidationFunction([check](UTF8String& message) {
-    bool quiet = false;
-    message = check(quiet);
-    return message.Units().empty() && !quiet;
-  });
 }
 
 // The measure of each choice after "Raster databases": type and transform.
@@ -134,7 +91,7 @@ bool RunBlendDialog(const BlendDialogInput* input, BlendDialogOutput* output) {
   auto dialog = NewDialog("Blend");
   NumberField p(*dialog, "P", input->weight);
   double weight = input->weight;
-  SetCheck(*dialog, [&](bool&) -> UTF8String {
+  SetCheck(*dialog, [&]() -> UTF8String {
     if (!p.Get(weight) || !(weight >= 0 && weight <= 1))
       return UTF8String("Legal values for P are between 0.0 and 1.0");
     return UTF8String();
@@ -155,7 +112,8 @@ bool RunExportAnimationFramesDialog(const ExportAnimationFramesDialogInput* inpu
   NumberField latitude(*dialog, "Latitude", input->alignLatitude),
       longitude(*dialog, "Longitude", input->alignLongitude);
   ExportAnimationFramesDialogInput result = *input;
-  SetCheck(*dialog, [&](bool& quiet) -> UTF8String {
+  bool declined = false;  // the folder question answered No: refused without a message
+  const auto check = [&]() -> UTF8String {
     ExportAnimationFramesDialogInput r = *input;
     if (!startP.Get(r.startFactor) || !(r.startFactor >= 0 && r.startFactor <= 1))
       return UTF8String("Legal values for Start P are between 0.0 and 1.0");
@@ -184,11 +142,16 @@ bool RunExportAnimationFramesDialog(const ExportAnimationFramesDialogInput* inpu
                                         "non-empty folder to resume drawing that was previously aborted.  Are you "
                                         "sure you want to continue?"),
                              false)) {
-      quiet = true;
+      declined = true;
       return UTF8String();
     }
     result = r;
     return UTF8String();
+  };
+  dialog->SetValidationFunction([&](UTF8String& message) {
+    declined = false;
+    message = check();
+    return message.empty() && !declined;
   });
   if (!DynamicUI::RunDialog(dialog)) return false;
   *output = result;

@@ -32,11 +32,6 @@ class AnalysisActions : public HeadlessUI {
   void SetUp() override {
     HeadlessUI::SetUp();
     Preferences::CreateDefault();
-    TakePosted();
-  }
-  void TearDown() override {
-    TakePosted();
-    HeadlessUI::TearDown();
   }
   std::shared_ptr<ModelObject> Child(unsigned index) const {
     return VrmDocumentUtils::GetEnclosingGroupOf(fModel)->GetChild(index);
