@@ -3,6 +3,8 @@
 // OK is pressed.
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,21 +123,28 @@ int RunAnalysisCommand(int argc, char** argv) {
 
   bool written = false;
   int status = 1;
-  const auto& run = DocumentCommands::RunSelectionAction;
-  const auto& loop = &Platform::RunMainLoopFor;
+  const auto loop = &Platform::RunMainLoopFor;
+  // The chosen items, every item without a selection.
+  const auto run = [&](const char* refusal, bool (VrmDocumentView::*enabled)() const,
+                       const std::function<void(VrmDocumentView&)>& action) {
+    return DocumentCommands::RunViewAction(
+        document, select, loop, refusal,
+        [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); }, enabled,
+        action);
+  };
   if (std::strcmp(command.name, "distortion") == 0)
-    status = run(document, select, loop, "Distortion Visualization needs exactly one selected map.",
+    status = run("Distortion Visualization needs exactly one selected map.",
                  &VrmDocumentView::CanDistortionVisualizationAction,
                  [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
   else if (std::strcmp(command.name, "blend") == 0)
-    status = run(document, select, loop, "Blend needs exactly two selected maps.", &VrmDocumentView::CanBlendAction,
+    status = run("Blend needs exactly two selected maps.", &VrmDocumentView::CanBlendAction,
                  [](VrmDocumentView& view) { view.BlendAction(); });
   else if (std::strcmp(command.name, "export-frames") == 0)
-    status = run(document, select, loop, "Export Animation Frames needs exactly two selected maps.",
+    status = run("Export Animation Frames needs exactly two selected maps.",
                  &VrmDocumentView::CanExportAnimationFramesAction,
                  [](VrmDocumentView& view) { view.ExportAnimationFramesAction(); });
   else
-    status = run(document, select, loop, "Export Selected Items needs at least one selected item.",
+    status = run("Export Selected Items needs at least one selected item.",
                  &VrmDocumentView::CanExportSelectedItemsAction,
                  [&written](VrmDocumentView& view) { written = view.ExportSelectedItemsAction(); });
 

@@ -24,13 +24,13 @@
 
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
+bool IsAnalysisCommand(const char* name);      // AnalysisCommands.cpp
+int RunAnalysisCommand(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
 int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
 int RunGenerateInfos(int argc, char** argv);   // GenerateInfosCommand.cpp
 int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
-bool IsAnalysisCommand(const char* name);      // AnalysisCommands.cpp
-int RunAnalysisCommand(int argc, char** argv);
 
 namespace {
 

@@ -62,8 +62,8 @@ bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objec
   return true;
 }
 
-// Opens the document, selects the items in a view, runs the action when it is enabled
-// and saves what it changed.
+}  // namespace
+
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
                   bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action) {
@@ -92,10 +92,12 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
 }
 
+namespace {
+
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
                   bool (VrmDocumentView::*enabled)() const, void (VrmDocumentView::*action)()) {
-  return RunViewAction(path, select, runMainLoopFor, refusal, choose, enabled,
+  return DocumentCommands::RunViewAction(path, select, runMainLoopFor, refusal, choose, enabled,
                        std::function<void(VrmDocumentView&)>([action](VrmDocumentView& view) { (view.*action)(); }));
 }
 
@@ -283,12 +285,6 @@ int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const M
       &VrmDocumentView::CanDocumentLayoutAction,
       std::function<void(VrmDocumentView&)>(
           [&printablePage](VrmDocumentView& view) { view.DocumentLayoutAction(printablePage); }));
-}
-
-int RunSelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
-                       const char* refusal, bool (VrmDocumentView::*enabled)() const,
-                       const std::function<void(VrmDocumentView&)>& action) {
-  return RunViewAction(path, select, runMainLoopFor, refusal, &SelectAll, enabled, action);
 }
 
 }  // namespace DocumentCommands

@@ -3,6 +3,7 @@
 // each opens the document, runs one action as its menu item would (dialogs answered
 // from the user interface's script) and, when the action changed it, saves it.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "DocumentCommands.h"
 #include "UTFString.h"
 
+class ModelObject;
 class VrmDocumentView;
 
 namespace DocumentCommands {
@@ -21,6 +23,14 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
 
 // Page items chosen by their index in drawing order; empty selects nothing.
 typedef std::vector<unsigned> ItemIndices;
+
+// Opens the document, selects the chosen page items in a view (choose may narrow
+// them), runs the action when enabled() allows it, else posts the refusal and answers
+// 2, and saves what the action changed; 0 on success, 1 on failure (posted).
+int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+                  const char* refusal,
+                  const std::function<void(VrmDocumentView&, std::vector<std::shared_ptr<ModelObject>>&)>& choose,
+                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action);
 
 // The map actions below save the document only when the action changed it: 0 then,
 // and also when it changed nothing (a cancelled dialog); 1 on failure (posted), 2 for
@@ -56,12 +66,5 @@ int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const M
 bool IsNewMapDefaultsCommand(const char* name);
 // 0 on success, 1 when the command failed (posted).
 int NewMapDefaults(const char* name);
-
-// Opens the document, selects the chosen items (every item without a selection), runs
-// the action when enabled (else posts the refusal and answers 2) and saves what it
-// changed, as the map actions above do.
-int RunSelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
-                       const char* refusal, bool (VrmDocumentView::*enabled)() const,
-                       const std::function<void(VrmDocumentView&)>& action);
 
 }  // namespace DocumentCommands

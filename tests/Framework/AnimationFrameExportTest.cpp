@@ -8,6 +8,7 @@
 #include "CoreUI/AnimationProgressDialog.h"
 #include "CoreUI/HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
+#include "File.h"
 #include "Formatting.h"
 #include "MapPageItem.h"
 #include "MapRenderingFixtures.h"
@@ -348,4 +349,23 @@ TEST_F(AnimationProgress, FrontItemOfAFrameMustBeAMap) {
   EXPECT_EQ(MessageOf([&] { FrontMapOfFrame(model); }), "Falied to create blended projection map for animation frame");
   EXPECT_EQ(MessageOf([] { FrontMapOfFrame(VrmDocumentUtils::MakeNewDocument(Vector2(200, 200))); }),
             "Falied to create blended projection map for animation frame");
+}
+
+TEST_F(AnimationProgress, TwoTemporaryFilesOfOneFrameStopTheExport) {
+  ScratchFolder folder;
+  FakeFactory first(3);
+  {
+    AnimationExportController controller(first, OptionsIn(folder));
+    ASSERT_TRUE(RunAnimationProgressDialog(&controller));
+  }
+  File::WriteFromString(MakeTempFrameName(OptionsIn(folder), 2, {9, 9, 0, 0}), "x");
+  Platform::TakeShownProgressWindows();
+  FakeFactory again(3);
+  AnimationExportController controller(again, OptionsIn(folder));
+  EXPECT_FALSE(RunAnimationProgressDialog(&controller));
+  EXPECT_TRUE(again.created.empty());
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].information.Units(),
+            "Error while rendering frame 2: Found 2 occurances of animation temp frame 2 to finalize.  Expected only 1.");
 }
