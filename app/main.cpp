@@ -24,6 +24,8 @@
 
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
+bool IsAnalysisCommand(const char* name);      // AnalysisCommands.cpp
+int RunAnalysisCommand(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
 bool IsArrangementCommand(const char* name);          // ArrangementCommands.cpp
@@ -91,6 +93,16 @@ void Usage() {
       "                                  the view's map actions and the new-map defaults, each\n"
       "                                  option typed into the dialog control it names (I, J:\n"
       "                                  page items in drawing order)\n"
+      "       varmolt distortion DOC [--select I] [--show raster|angular|scale-factor|areal-finite|\n"
+      "                          areal-infinite|mixed-finite|mixed-infinite]\n"
+      "       varmolt blend DOC [--select I,J] [--weight W (0.5)]\n"
+      "       varmolt export-frames DOC --folder DIR [--select I,J] [--start-p P] [--end-p P] [--frames N]\n"
+      "                             [--pixels-per-point R] [--align center|coordinate] [--latitude D]\n"
+      "                             [--longitude D] [--resume]\n"
+      "       varmolt export-selected DOC OUT [--select I,J]\n"
+      "                                  distortion visualization, blend, animation frames (into an\n"
+      "                                  existing folder; --resume continues in one that holds files)\n"
+      "                                  and export of the chosen items, as the view's actions\n"
       "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n"
       "       varmolt generate-infos --source DIR --results DIR\n"
       "                                  write the projection information pages (special settings\n"
@@ -220,6 +232,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
     if (IsArrangementCommand(argv[1])) return RunArrangementCommand(argc, argv);
+    if (IsAnalysisCommand(argv[1])) return RunAnalysisCommand(argc, argv);
     if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
     if (std::strcmp(argv[1], "generate-infos") == 0) return RunGenerateInfos(argc, argv);
     if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);

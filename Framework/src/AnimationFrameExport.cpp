@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BlendedProjection.h"
+#include "CoreUI/AnimationProgressDialog.h"
 #include "Formatting.h"
 #include "IntRange.h"
 #include "MapPageItem.h"
@@ -43,6 +44,14 @@ void AnimationDocumentController::HandleUnknownExceptionDuringDo() {
   fMessage = UTF8String(kUnknownException);
 }
 
+std::shared_ptr<MapPageItem> FrontMapOfFrame(const std::shared_ptr<Model>& frameDocument) {
+  const auto group = VrmDocumentUtils::GetEnclosingGroupOf(frameDocument);
+  const auto map = group && group->Children() > 0 ? std::dynamic_pointer_cast<MapPageItem>(group->GetChild(0))
+                                                  : std::shared_ptr<MapPageItem>();
+  if (!map) throw Formatting::Exception("Falied to create blended projection map for animation frame");
+  return map;
+}
+
 double AnimationBlendFactor(double start, double end, unsigned frame, unsigned count) {
   const double t = count > 1 ? start + double(frame - 1) / double(count - 1) * (end - start) : start;
   if (t < 0) throw RangeError(RangeError::rangeUnderflow);
@@ -59,11 +68,7 @@ void AnimationFrameFactory::CreateFrame(AnimationDocumentController& controller,
   controller.DoPlaceNewMap(descriptor);
   if (controller.Failed()) return;
 
-  const auto model = controller.GetModel();
-  const auto group = VrmDocumentUtils::GetEnclosingGroupOf(model);
-  const auto map = group && group->Children() > 0 ? std::dynamic_pointer_cast<MapPageItem>(group->GetChild(0))
-                                                  : std::shared_ptr<MapPageItem>();
-  if (!map) throw Formatting::Exception("Falied to create blended projection map for animation frame");
+  const auto map = FrontMapOfFrame(controller.GetModel());
   controller.DoSizeDocumentToContent(0);
   if (controller.Failed()) return;
 
@@ -286,4 +291,33 @@ void AnimationExportController::GetStatus(UTF8String& status, UTF8String& recove
   }
   if (fRecoveredFrames > 0) recovered = Formatting::StringPrintf("Recovered %u drawn frames", fRecoveredFrames);
   fStatusDirty = false;
+}
+
+void AnimationExportController::GetFrameProgress(unsigned& frame, unsigned& frames, double& fraction) {
+  frames = fFrameCount;
+  frame = fState == kIdle ? std::min(1u, fFrameCount) : std::min(fCurrentFrame, fFrameCount);
+  const double passes = 2.0 * std::max(fFrameCount, 1u);
+  switch (fState) {
+    case kDrawing:
+      fraction = double(frame > 0 ? frame - 1 : 0) / passes;
+      break;
+    case kFinalizing:
+      fraction = double(fFrameCount + (frame > 0 ? frame - 1 : 0)) / passes;
+      break;
+    case kComplete:
+      fraction = 1;
+      break;
+    default:
+      fraction = 0;
+  }
+}
+
+void ExportAnimationFrames(const ExportAnimationFramesDialogInput* input) {
+  AnimationExportOptions options;
+  options.folder = input->outputFolder;
+  options.name = UTF8String("Animation");
+  options.pixelsPerPoint = input->pixelsPerPoint;
+  AnimationFrameFactory factory(*input);
+  AnimationExportController controller(factory, options);
+  RunAnimationProgressDialog(&controller);
 }

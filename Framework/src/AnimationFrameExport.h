@@ -29,6 +29,9 @@ struct ExportAnimationFramesDialogInput {
   double alignLatitude = vrm::Nan, alignLongitude = vrm::Nan;
 };
 
+// Exports the animation the input describes into its folder under the progress dialog.
+void ExportAnimationFrames(const ExportAnimationFramesDialogInput* input);
+
 // A document controller that records its failures instead of posting them.
 class AnimationDocumentController : public DocumentController {
  public:
@@ -52,6 +55,9 @@ class IAnimationFrameFactory {
   // What identifies the animation, kept beside its temporary frames.
   virtual std::string GetRecord() = 0;
 };
+
+// The frame document's front item as a map; raises when it is none.
+std::shared_ptr<MapPageItem> FrontMapOfFrame(const std::shared_ptr<Model>& frameDocument);
 
 // The blend factor of frame (1-based) of count between start and end.
 double AnimationBlendFactor(double start, double end, unsigned frame, unsigned count);
@@ -78,6 +84,9 @@ class IAnimationProgress {
   virtual UTF8String GetErrorMessage() = 0;
   virtual bool StatusDirty() = 0;
   virtual void GetStatus(UTF8String& status, UTF8String& recovered, UTF8String& elapsed, UTF8String& remaining) = 0;
+  // The frame worked on (the first before the export starts), the frame count and the fraction of the
+  // whole export done, both passes counted.
+  virtual void GetFrameProgress(unsigned& frame, unsigned& frames, double& fraction) = 0;
 };
 
 class AnimationExportController : public IAnimationProgress {
@@ -94,6 +103,7 @@ class AnimationExportController : public IAnimationProgress {
   UTF8String GetErrorMessage() override { return fErrorMessage; }
   bool StatusDirty() override { return fStatusDirty; }
   void GetStatus(UTF8String& status, UTF8String& recovered, UTF8String& elapsed, UTF8String& remaining) override;
+  void GetFrameProgress(unsigned& frame, unsigned& frames, double& fraction) override;
 
   int GetState() const { return fState; }
   unsigned GetCurrentFrame() const { return fCurrentFrame; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CoreUI/DialogBuilders.h"
 #include "CoreUI/DynamicUI.h"
 #include "Coordinates.h"
 #include "Formatting.h"
@@ -12,75 +13,15 @@
 
 namespace {
 
+using DynamicUI::AddPopUp;
 using DynamicUI::Dialog;
+using DynamicUI::NewDialog;
+using DynamicUI::NumberField;
+using DynamicUI::NumberText;
+using DynamicUI::ParseNumber;
+using DynamicUI::SetCheck;
 using DynamicUI::PopUpControl;
 using DynamicUI::TextControl;
-
-UTF8String NumberText(double value) {
-  return std::isnan(value) ? UTF8String() : Formatting::StringPrintf("%.15g", value);
-}
-
-bool ParseNumber(const UTF8String& text, double& value) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(start, &end);
-  if (end == start) return false;
-  while (*end == ' ') ++end;
-  if (*end != 0 || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
-
-// A number shown as text; left as shown it keeps its exact value.
-class NumberField {
- public:
-  NumberField(Dialog& dialog, const char* title, double value) : fValue(value), fShown(NumberText(value)) {
-    fControl = std::make_shared<TextControl>(true);
-    fControl->SetTitle(UTF8String(title));
-    fControl->SetText(fShown);
-    dialog.AddControl(fControl);
-  }
-  bool Changed() const { return fControl->GetText() != fShown; }
-  bool IsEmpty() const { return fControl->GetText().Units().find_first_not_of(' ') == std::string::npos; }
-  // False when the text is not a number.
-  bool Get(double& value) const {
-    if (!Changed()) {
-      value = fValue;
-      return true;
-    }
-    return ParseNumber(fControl->GetText(), value);
-  }
-
- private:
-  double fValue;
-  UTF8String fShown;
-  std::shared_ptr<TextControl> fControl;
-};
-
-std::shared_ptr<PopUpControl> AddPopUp(Dialog& dialog, const char* title, std::initializer_list<const char*> choices,
-                                       std::size_t selection) {
-  auto popUp = std::make_shared<PopUpControl>();
-  popUp->SetTitle(UTF8String(title));
-  for (const char* choice : choices) popUp->AddChoice(UTF8String(choice));
-  popUp->SetCurrentSelection(selection);
-  dialog.AddControl(popUp);
-  return popUp;
-}
-
-std::shared_ptr<Dialog> NewDialog(const char* title) {
-  auto dialog = std::make_shared<Dialog>();
-  dialog->SetTitle(UTF8String(title));
-  return dialog;
-}
-
-// The dialog's OK test: check answers an empty message when all is well.
-template <class Check>
-void SetCheck(Dialog& dialog, Check check) {
-  dialog.SetValidationFunction([check](UTF8String& message) {
-    message = check();
-    return message.Units().empty();
-  });
-}
 
 // The pieces of a list typed with ';' between them, blanks around them dropped.
 std::vector<std::string> ListItems(const std::string& text) {

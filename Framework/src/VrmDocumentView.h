@@ -173,6 +173,18 @@ class VrmDocumentView : public VrmViewBase {
   std::map<unsigned, unsigned> GetInterruptionsMenuState() const;
   // Gores and rosettes ask for the lobe count first.
   void SetInterruptionsAction(IInterruption::Styles style);
+  // Analysis, blend and export. Blend and the animation frames take the two selected
+  // maps left to right on the page, in selection order on equal x. The exports answer
+  // whether a file was written.
+  bool CanDistortionVisualizationAction() const { return ExactlyOneMapSelected(); }
+  void DistortionVisualizationAction();
+  bool CanBlendAction() const;
+  void BlendAction();
+  bool CanExportAnimationFramesAction() const { return CanBlendAction(); }
+  void ExportAnimationFramesAction();
+  bool CanExportSelectedItemsAction() const { return NumberOfSelectedObjects() > 0; }
+  bool ExportSelectedItemsAction();
+  bool ExportDocumentAction();
 
  private:
   typedef std::set<std::pair<std::shared_ptr<Model>, unsigned>> InstanceSet;

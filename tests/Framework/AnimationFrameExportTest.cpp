@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "CoreUI/AnimationProgressDialog.h"
 #include "CoreUI/HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
+#include "File.h"
+#include "Formatting.h"
 #include "MapPageItem.h"
 #include "MapRenderingFixtures.h"
 #include "NewMapFixtures.h"
@@ -259,4 +262,110 @@ TEST_F(AnimationOfTwoMaps, FrameWhoseMapFailedStopsTheExport) {
   for (int tick = 0; tick < 20000 && controller.TimerCallback(); ++tick) Platform::RunMainLoopFor(0.002);
   EXPECT_EQ(controller.GetErrorMessage().Units(), "Error while rendering frame 1: The frame's map did not finish rendering");
   for (const std::string& name : folder.Names()) EXPECT_EQ(name.find("tempframe-00001"), std::string::npos) << name;
+}
+
+namespace {
+
+// A factory whose frame raises.
+class FailingFactory : public FakeFactory {
+ public:
+  FailingFactory(unsigned count, unsigned failing) : FakeFactory(count), fFailing(failing) {}
+  void CreateFrame(AnimationDocumentController& controller, unsigned frame, Vector2& pin) override {
+    if (frame == fFailing) throw Formatting::Exception("boom");
+    FakeFactory::CreateFrame(controller, frame, pin);
+  }
+
+ private:
+  unsigned fFailing;
+};
+
+using AnimationProgress = HeadlessUI;
+
+std::vector<Platform::ProgressStep> OnlyWindowSteps() {
+  const std::vector<Platform::ShownProgressWindow> windows = Platform::TakeShownProgressWindows();
+  EXPECT_EQ(windows.size(), 1u);
+  return windows.empty() ? std::vector<Platform::ProgressStep>() : windows.front().steps;
+}
+
+}  // namespace
+
+TEST_F(AnimationProgress, StatusFollowsTheFramesToTheLast) {
+  ScratchFolder folder;
+  FakeFactory factory(4);
+  AnimationExportController controller(factory, OptionsIn(folder));
+  // Default-mode timers wait while the window is up; the window's own timer runs.
+  int defaultFired = 0;
+  const int timer = Platform::AddTimer(0.001, true, [&] { ++defaultFired; });
+  EXPECT_TRUE(RunAnimationProgressDialog(&controller));
+  Platform::RemoveTimer(timer);
+  EXPECT_EQ(defaultFired, 0);
+  EXPECT_EQ(controller.GetState(), AnimationExportController::kComplete);
+  EXPECT_TRUE(Alerts().empty());
+
+  std::vector<std::pair<std::string, int>> shown, expected;
+  for (const Platform::ProgressStep& step : OnlyWindowSteps()) shown.emplace_back(step.label.Units(), step.percent);
+  const int percents[] = {0, 12, 25, 37, 50, 62, 75, 87};
+  for (int i = 0; i < 8; ++i) expected.emplace_back("Animation frame " + std::to_string(i % 4 + 1) + " of 4", percents[i]);
+  expected.emplace_back("Animation frame 4 of 4", 100);
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(AnimationProgress, ScriptedCancelLeavesFramesToResume) {
+  ScratchFolder folder;
+  FakeFactory first(6);
+  {
+    AnimationExportController controller(first, OptionsIn(folder));
+    Platform::QueueProgressCancel(3);  // at the fourth status: frames 1 to 3 drawn
+    EXPECT_FALSE(RunAnimationProgressDialog(&controller));
+    const std::vector<Platform::ShownProgressWindow> windows = Platform::TakeShownProgressWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(windows.front().cancelled);
+    EXPECT_EQ(windows.front().steps.back().label.Units(), "Animation frame 4 of 6");
+  }
+  EXPECT_EQ(first.created, (std::vector<unsigned>{1, 2, 3, 4}));
+  FakeFactory second(6);
+  AnimationExportController controller(second, OptionsIn(folder));
+  EXPECT_TRUE(RunAnimationProgressDialog(&controller));
+  EXPECT_EQ(second.created, (std::vector<unsigned>{4, 5, 6}));
+  EXPECT_EQ(controller.GetRecoveredFrames(), 3u);
+}
+
+TEST_F(AnimationProgress, ErrorIsShownOnceAndCancelEndsTheWindow) {
+  ScratchFolder folder;
+  FailingFactory factory(4, 2);
+  AnimationExportController controller(factory, OptionsIn(folder));
+  EXPECT_FALSE(RunAnimationProgressDialog(&controller));
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message.Units(), "Animation Export Error");
+  EXPECT_EQ(alerts[0].information.Units(), "Error while rendering frame 2: boom");
+  EXPECT_EQ(OnlyWindowSteps().back().label.Units(), "Animation frame 2 of 4");
+}
+
+TEST_F(AnimationProgress, FrontItemOfAFrameMustBeAMap) {
+  const auto model = VrmDocumentUtils::MakeNewDocument(Vector2(200, 200));
+  DocumentController controller(model);
+  ASSERT_TRUE(controller.DoPlaceTextItem(UTF8String("not a map"), UTF8String("Helvetica"), 12));
+  EXPECT_EQ(MessageOf([&] { FrontMapOfFrame(model); }), "Falied to create blended projection map for animation frame");
+  EXPECT_EQ(MessageOf([] { FrontMapOfFrame(VrmDocumentUtils::MakeNewDocument(Vector2(200, 200))); }),
+            "Falied to create blended projection map for animation frame");
+}
+
+TEST_F(AnimationProgress, TwoTemporaryFilesOfOneFrameStopTheExport) {
+  ScratchFolder folder;
+  FakeFactory first(3);
+  {
+    AnimationExportController controller(first, OptionsIn(folder));
+    ASSERT_TRUE(RunAnimationProgressDialog(&controller));
+  }
+  File::WriteFromString(MakeTempFrameName(OptionsIn(folder), 2, {9, 9, 0, 0}), "x");
+  Platform::TakeShownProgressWindows();
+  FakeFactory again(3);
+  AnimationExportController controller(again, OptionsIn(folder));
+  EXPECT_FALSE(RunAnimationProgressDialog(&controller));
+  EXPECT_TRUE(again.created.empty());
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].information.Units(),
+            "Error while rendering frame 2: Found 2 occurances of animation temp frame 2 to finalize.  Expected only 1.");
 }

@@ -254,6 +254,65 @@ TEST_F(MenuCommandsRun, ExportRefusals) {
   EXPECT_EQ(files, 1u);
 }
 
+// Distortion, blend, animation frames and export of the selection, on two small maps
+// of different sizes side by side.
+TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
+  const std::string doc = Path("Analysis.vrm3");
+  {
+    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2(1000, 500));
+    DocumentController controller(model);
+    for (double ppd : {0.5, 1.0})
+      ASSERT_TRUE(controller.DoPlaceNewMap(std::make_shared<MapPageItemChurnDescriptor::Class>(WorldMap(ppd))));
+    const auto front = VrmDocumentUtils::GetEnclosingGroupOf(model)->GetChild(0);
+    ASSERT_TRUE(controller.DoTranslate({front}, Vector2(400, 0), true));
+    ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 60));
+    ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, UTF8String(doc)));
+  }
+  const auto items = [&] {
+    std::vector<std::shared_ptr<ModelObject>> out;
+    PageItemDrawOrder order(VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(doc)));
+    while (const auto object = order.NextObject()) out.push_back(object);
+    return out;
+  };
+
+  // Only the selected map: the page is its size.
+  ASSERT_EQ(Varmolt("export-selected Analysis.vrm3 Selected.pdf --select 1"), 0);
+  EXPECT_EQ(RunCommand("qpdf --check " + Path("Selected.pdf") + " > /dev/null"), 0);
+  double pageWidth = 0, pageHeight = 0;
+  const std::string info = Output("pdfinfo " + Path("Selected.pdf"));
+  EXPECT_EQ(std::sscanf(LineWith(info, "Page size:").c_str(), " %lf x %lf", &pageWidth, &pageHeight), 2) << info;
+  const Rect2 selected = QueryInterface<IVrmPageItem>(items()[1])->GetDrawRect();
+  EXPECT_NEAR(pageWidth, selected.x1 - selected.x0, 1.0);
+  EXPECT_NEAR(pageHeight, selected.y1 - selected.y0, 1.0);
+  EXPECT_LT(pageWidth, 900);
+
+  ASSERT_EQ(Varmolt("distortion Analysis.vrm3 --select 0 --show scale-factor"), 0);
+  EXPECT_EQ(boost::any_cast<MapPageItemChurnDescriptor::DescriptorKind>(
+                QueryInterface<MapSettings::Class>(items()[0])->Get(MapSettings::DescriptorKind)),
+            MapPageItemChurnDescriptor::kDistortionMap);
+
+  ASSERT_EQ(Varmolt("blend Analysis.vrm3 --weight 0.25"), 0);
+  EXPECT_EQ(items().size(), 3u);
+
+  // Frames into an empty folder; the same folder again only with --resume.
+  fs::create_directories(sFolder / "frames");
+  std::string progress;
+  const std::string frames = "export-frames Analysis.vrm3 --select 0,1 --folder frames --frames 2 --pixels-per-point 0.05";
+  ASSERT_EQ(Varmolt(frames, &progress), 0);
+  EXPECT_NE(progress.find("Animation frame 2 of 2: 100 %"), std::string::npos) << progress;
+  for (const char* name : {"Animation-frame-00001.tif", "Animation-frame-00002.tif"})
+    EXPECT_TRUE(fs::exists(sFolder / "frames" / name)) << name;
+  std::string text;
+  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + frames + " 2>&1", &text), 2);
+  EXPECT_NE(text.find("the dialog was not confirmed"), std::string::npos) << text;
+  EXPECT_EQ(Varmolt(frames + " --resume"), 0);
+  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                           "' export-frames Analysis.vrm3 --select 0 --folder frames 2>&1",
+                       &text),
+            2);
+  EXPECT_NE(text.find("Export Animation Frames needs exactly two selected maps."), std::string::npos) << text;
+}
+
 namespace {
 
 // The map-setting commands on a page of two small maps without databases.

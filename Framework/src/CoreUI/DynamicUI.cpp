@@ -173,7 +173,7 @@ bool RunDialog(std::shared_ptr<Dialog> dialog) {
       UTF8String message;
       if (!dialog->Okay(message)) {
         restore();
-        CoreUI::Fail(message);
+        if (!message.empty()) CoreUI::Fail(message);  // a question answered No says nothing more
         return false;
       }
       return true;

@@ -68,6 +68,22 @@ class ProgressWindow {
   virtual bool Update(const UTF8String& label, double fraction) = 0;
 };
 
+// A window that runs its own modal loop while its work advances on timers that run in
+// modal loops: rows of texts the session keeps up to date, and OK and Cancel buttons
+// enabled as the session says. Called on the main thread.
+class ModalSession {
+ public:
+  virtual ~ModalSession() = default;
+  // The work's progress for a plain display: a label and the fraction done (NaN: not known).
+  virtual void GetProgress(UTF8String& label, double& fraction) = 0;
+  virtual bool OkayEnabled() = 0;
+  virtual bool CancelEnabled() = 0;
+  // True once the work has ended: from then on only a button changes anything.
+  virtual bool WorkEnded() = 0;
+  // An enabled button was pressed; the window closes after.
+  virtual void Pressed(bool okay) = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -119,6 +135,8 @@ class Backend {
     return false;
   }
   virtual std::unique_ptr<ProgressWindow> OpenProgressWindow() = 0;
+  // Shows the window and runs its loop until OK (true) or Cancel (false) is pressed.
+  virtual bool RunModalSession(const DialogDescription& window, ModalSession& session) = 0;
 
   // Main run loop timers (0 when none could be made). Only a timer that runs in modal
   // loops fires while a modal window is up.

@@ -551,6 +551,40 @@ class HeadlessBackend : public CoreUI::Backend {
     return std::make_unique<HeadlessProgressWindow>();
   }
 
+  // Shown, printed and cancelled as a progress window whose updates are the session's
+  // changes of progress; the timers that run in modal loops fire meanwhile. Once the
+  // work has ended it presses OK when enabled, else Cancel.
+  bool RunModalSession(const CoreUI::DialogDescription& window, CoreUI::ModalSession& session) override {
+    CheckThread();
+    (void)window;
+    HeadlessProgressWindow progress;
+    UTF8String shownLabel;
+    double shownFraction = -1;
+    bool first = true;
+    for (;;) {
+      UTF8String label;
+      double fraction = std::nan("");
+      session.GetProgress(label, fraction);
+      const bool changed = first || label.Units() != shownLabel.Units() ||
+                           !(fraction == shownFraction || (std::isnan(fraction) && std::isnan(shownFraction)));
+      if (changed) {
+        first = false;
+        shownLabel = label;
+        shownFraction = fraction;
+        if (!progress.Update(label, fraction) && session.CancelEnabled()) {
+          session.Pressed(false);
+          return false;
+        }
+      }
+      if (session.WorkEnded() && (session.OkayEnabled() || session.CancelEnabled())) {
+        const bool okay = session.OkayEnabled();
+        session.Pressed(okay);
+        return okay;
+      }
+      RunMainLoopFor(0.005);
+    }
+  }
+
   int AddTimer(double intervalSeconds, bool repeats, bool runsInModalLoops, std::function<void()> fire) override {
     return Platform::AddTimer(intervalSeconds, repeats, std::move(fire), runsInModalLoops);
   }

@@ -6,7 +6,10 @@
 //   - an alert: its default button (see Platform::RunAlert);
 //   - a described dialog: OK once with the controls as filled, then Cancel if refused;
 //   - a save panel: Cancel;
-//   - a progress window: never cancelled.
+//   - a progress window: never cancelled;
+//   - a modal session: OK once its work has ended, Cancel when OK stays disabled.
+// A modal session shows, prints and takes scripted cancels as a progress window whose
+// updates are the session's changes of progress.
 // A progress window prints "label: NN %" on standard error whenever the whole percent
 // changes: in place at a terminal, otherwise one line per 10 %. It runs no timers.
 #include <memory>

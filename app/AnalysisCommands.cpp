@@ -1,0 +1,163 @@
+// Stands in for the view's distortion, blend, animation and export-selected actions:
+// each option is typed into, or chosen in, the dialog control it is named after, then
+// OK is pressed.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AnalysisDialogs.h"
+#include "DocumentViewCommands.h"
+#include "HeadlessUI.h"
+#include "Parsing.h"
+#include "Platform.h"
+#include "VrmDocumentView.h"
+
+namespace {
+
+using Platform::DialogStep;
+
+struct Option {
+  const char* option;
+  const char* label;  // the dialog control it answers
+};
+
+struct Command {
+  const char* name;
+  std::vector<Option> options;
+};
+
+const Command kCommands[] = {
+    {"distortion", {{"--show", "Show"}}},
+    {"blend", {{"--weight", "P"}}},
+    {"export-frames",
+     {{"--folder", "Output folder"},
+      {"--start-p", "Start P"},
+      {"--end-p", "End P"},
+      {"--frames", "Number of frames"},
+      {"--pixels-per-point", "Pixels per point"},
+      {"--align", "Alignment"},
+      {"--latitude", "Latitude"},
+      {"--longitude", "Longitude"}}},
+    {"export-selected", {}},
+};
+
+// The values of --show and --align, by the pop-up items they choose.
+const std::pair<const char*, const char*> kItems[] = {
+    {"raster", kDistortionChoices[0]},         {"angular", kDistortionChoices[1]},
+    {"scale-factor", kDistortionChoices[2]},   {"areal-finite", kDistortionChoices[3]},
+    {"areal-infinite", kDistortionChoices[4]}, {"mixed-finite", kDistortionChoices[5]},
+    {"mixed-infinite", kDistortionChoices[6]}, {"center", "Center maps"},
+    {"coordinate", "Align coordinate"}};
+
+const Command* Find(const char* name) {
+  for (const Command& command : kCommands)
+    if (std::strcmp(command.name, name) == 0) return &command;
+  return nullptr;
+}
+
+int Bad(const char* command, const char* what) {
+  std::fprintf(stderr, "varmolt %s: %s\n", command, what);
+  return 2;
+}
+
+// The message of the last error alert shown (a refusal or an export error), if any.
+bool PrintLastError(const char* command) {
+  const std::vector<Platform::Alert> alerts = Platform::TakeShownAlerts();
+  for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)
+    if (it->critical && it->title.Units() != "Assertion") {
+      std::fprintf(stderr, "varmolt %s: %s%s%s\n", command, it->message.c_str(), it->information.empty() ? "" : ": ",
+                   it->information.c_str());
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+bool IsAnalysisCommand(const char* name) { return Find(name) != nullptr; }
+
+int RunAnalysisCommand(int argc, char** argv) {
+  const Command& command = *Find(argv[1]);
+  const bool exportsSelection = std::strcmp(command.name, "export-selected") == 0;
+  if (argc < (exportsSelection ? 4 : 3)) return Bad(command.name, exportsSelection ? "DOC and OUT are needed" : "DOC is needed");
+  const UTF8String document(argv[2]);
+  const UTF8String out(exportsSelection ? argv[3] : "");
+  DocumentCommands::ItemIndices select;
+  std::vector<DialogStep> steps;
+  bool resume = false;
+  for (int i = exportsSelection ? 4 : 3; i < argc; ++i) {
+    bool known = false;
+    if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
+      known = Parsing::List<unsigned>(UTF8String(argv[++i]), UTF8String(","), &Parsing::Unsigned,
+                                      std::back_inserter(select)) &&
+              !select.empty();
+    } else if (std::strcmp(command.name, "export-frames") == 0 && std::strcmp(argv[i], "--resume") == 0) {
+      known = resume = true;
+    } else {
+      for (const Option& option : command.options)
+        if (std::strcmp(argv[i], option.option) == 0 && i + 1 < argc) {
+          const char* value = argv[++i];
+          const char* item = nullptr;
+          for (const auto& [name, title] : kItems)
+            if (std::strcmp(value, name) == 0) item = title;
+          const bool choice = std::strcmp(option.option, "--show") == 0 || std::strcmp(option.option, "--align") == 0;
+          known = !choice || item;
+          steps.push_back(choice ? DialogStep::Choose(UTF8String(option.label), UTF8String(item ? item : ""))
+                                 : DialogStep::Type(UTF8String(option.label), UTF8String(value)));
+        }
+    }
+    if (!known) return Bad(command.name, (std::string("bad option ") + argv[i]).c_str());
+  }
+  steps.push_back(DialogStep::Okay());
+  Platform::TakeShownDialogs();
+  Platform::TakeShownAlerts();
+  if (exportsSelection)
+    Platform::QueueSavePanelAnswer(out);
+  else
+    Platform::QueueDialogSteps(steps);
+  // Resuming into a folder that holds frames answers the folder question with Yes.
+  if (resume) Platform::QueueAlertAnswer(UTF8String("Yes"));
+
+  bool written = false;
+  int status = 1;
+  const auto loop = &Platform::RunMainLoopFor;
+  // The chosen items, every item without a selection.
+  const auto run = [&](const char* refusal, bool (VrmDocumentView::*enabled)() const,
+                       const std::function<void(VrmDocumentView&)>& action) {
+    return DocumentCommands::RunViewAction(
+        document, select, loop, refusal,
+        [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); }, enabled,
+        action);
+  };
+  if (std::strcmp(command.name, "distortion") == 0)
+    status = run("Distortion Visualization needs exactly one selected map.",
+                 &VrmDocumentView::CanDistortionVisualizationAction,
+                 [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
+  else if (std::strcmp(command.name, "blend") == 0)
+    status = run("Blend needs exactly two selected maps.", &VrmDocumentView::CanBlendAction,
+                 [](VrmDocumentView& view) { view.BlendAction(); });
+  else if (std::strcmp(command.name, "export-frames") == 0)
+    status = run("Export Animation Frames needs exactly two selected maps.",
+                 &VrmDocumentView::CanExportAnimationFramesAction,
+                 [](VrmDocumentView& view) { view.ExportAnimationFramesAction(); });
+  else
+    status = run("Export Selected Items needs at least one selected item.",
+                 &VrmDocumentView::CanExportSelectedItemsAction,
+                 [&written](VrmDocumentView& view) { written = view.ExportSelectedItemsAction(); });
+
+  const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
+  const bool refused = !exportsSelection && !dialogs.empty() && !dialogs.front().confirmed;
+  if (status == 0 && refused) {
+    if (!PrintLastError(command.name)) std::fprintf(stderr, "varmolt %s: the dialog was not confirmed\n", command.name);
+    status = 2;
+  } else if (PrintLastError(command.name) && status == 0) {
+    status = 1;  // the export's error
+  }
+  if (status == 0 && exportsSelection && !written) status = 1;
+  Platform::ClearScript();
+  Platform::RunMainLoopFor(0);
+  return status;
+}
