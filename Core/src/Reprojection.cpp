@@ -189,8 +189,9 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
       pixelsHigh(r.pixelsHigh),
       anisotropic(isAnisotropic) {}
 
-bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
-  const Vector2 out = (*memo)(sourcePixelToPlane->Apply(pixel));
+bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d, bool cached) const {
+  const Vector2 plane = sourcePixelToPlane->Apply(pixel);
+  const Vector2 out = cached ? (*memo)(plane) : memo->Uncached(plane);
   if (HasNan(out)) return false;
   const Vector2 user = outputPlaneToUser->Apply(out);
   d = (user.x - centre.x) * (user.x - centre.x) + (user.y - centre.y) * (user.y - centre.y);
@@ -215,7 +216,7 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
     if (d == radius) return 2 - int(mapped);
     best = d;
   }
-  if (Distance(Vector2(X + offset.x, Y + offset.y), d)) {
+  if (Distance(Vector2(X + offset.x, Y + offset.y), d, false)) {
     mapped = true;
     if (d < best) {
       best = d;
@@ -361,8 +362,8 @@ void AliasedParts::Compute(Resources& r) {
 void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const GridLocale::Cell& start,
                                   const Vector2& q, const Vector2& centre) {
   const Vector2 offset(q.x - start.first, q.y - start.second);
-  const Vector2 q1 = r.memo(r.sourcePixelToPlane.Apply(Vector2(q.x, q.y + 1)));
-  const Vector2 q2 = r.memo(r.sourcePixelToPlane.Apply(Vector2(q.x + 1, q.y)));
+  const Vector2 q1 = r.memo.Uncached(r.sourcePixelToPlane.Apply(Vector2(q.x, q.y + 1)));
+  const Vector2 q2 = r.memo.Uncached(r.sourcePixelToPlane.Apply(Vector2(q.x + 1, q.y)));
   bool anisotropic = true;
   double compressed = 0.0;
   if (!HasNan(q1) && !HasNan(q2)) {
@@ -407,6 +408,9 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
   const unsigned channels = N + (implicitAlpha ? 1 : 0);
   std::fill(accumulator, accumulator + channels, 0.0);
   double values[N + 1], sample[N];
+  // The 3 x 3 kernel about the last offset: most contributions share their pixel's offset.
+  double kernel[3][3];
+  double kernelX = vrm::Nan, kernelY = vrm::Nan;
   for (const Contribution* c = first; c != last; ++c) {
     const int X = c->first.first, Y = c->first.second;
     const double ox = c->second.offset.x, oy = c->second.offset.y;
@@ -419,10 +423,17 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
         n = 1;
       }
     } else {
+      if (!(ox == kernelX && oy == kernelY)) {
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i)
+            kernel[j + 1][i + 1] = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), r.inverseRadius);
+        kernelX = ox;
+        kernelY = oy;
+      }
       double kernelSum = 0;
       for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) {
-          const double k = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), r.inverseRadius);
+          const double k = kernel[j + 1][i + 1];
           if (k == 0) continue;
           int nx = X + j, ny = Y + i;
           if (SourceFraction(r, nx, ny) == 0) {
@@ -705,7 +716,7 @@ void ContextImpl::ImageImpl() {
   ScopedDomainRestriction contentDomain(*contentProjection, true);
   ScopedDomainRestriction boundaryDomain(*boundaryProjection, true);
 
-  thread_pool& threads = get_default_thread_pool();
+  thread_pool& threads = Threads();
   ResourcePool pool;
   const double radius = Radius(mode);
   for (unsigned i = 0; i < std::max(threads.number_of_threads(), 1u); ++i) {

@@ -136,6 +136,10 @@ class MemoizedV2V2Function {
     return value;
   }
 
+  // The function's value without the cache: for points that are asked once (they would
+  // only evict the points that come back).
+  Vector2 Uncached(const Vector2& p) const { return fFunction(p); }
+
   // The slot of a point: lookup3's final mix of x's two words and y's low word,
   // xor an integer hash of y's high word.
   static uint32_t Slot(const Vector2& p);
@@ -226,7 +230,8 @@ class ReprojectHitFilter : public GridLocale::HitFilter {
 
  private:
   // The squared output-user distance of a source pixel point from the centre; false unmapped.
-  bool Distance(const Vector2& pixel, double& d) const;
+  // Points of one output pixel alone (its own offset) bypass the cache.
+  bool Distance(const Vector2& pixel, double& d, bool cached = true) const;
 
   MemoizedV2V2Function<V2toV2Function>* memo;
   IFullProjection* sourceProjection;
@@ -325,10 +330,17 @@ class Context {
   std::shared_ptr<IImageModel> GetImageModel() const { return GetImageModelImpl(); }
   // Composes every output pixel; throws on failure and cancel_exception when cancelled.
   void Image() { ImageImpl(); }
+  // The pool whose threads compose the pixels; null (the default) is the default pool.
+  // The units and their pixels are the same whatever the pool.
+  void SetThreadPool(thread_pool* threads) { fThreads = threads; }
 
  protected:
+  thread_pool& Threads() const { return fThreads ? *fThreads : get_default_thread_pool(); }
   virtual std::shared_ptr<IImageModel> GetImageModelImpl() const = 0;
   virtual void ImageImpl() = 0;
+
+ private:
+  thread_pool* fThreads = nullptr;
 };
 
 class ContextImpl : public Context {
