@@ -146,6 +146,8 @@ void ConvertPixelToColorBase(unsigned n, const double* values, ColorBase& record
   }
 }
 
+CellPointCache::CellPointCache() : fSlots(size_t(kSamples) << (2 * kCellBits), Slot{INT32_MIN, INT32_MIN, kNoPoint}) {}
+
 namespace {
 std::atomic<int> sLiveResources(0);
 }
@@ -173,6 +175,7 @@ double Radius(uint32_t mode) { return mode == 1 ? 0.5 : 1.44; }
 ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, const Vector2& sampleOffset,
                                        const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
     : memo(&r.memo),
+      cellPoints(&r.cellPoints),
       sourceProjection(r.sourceProjection.get()),
       sourceRangeMap(r.sourceRangeMap.get()),
       sourcePlaneToPixel(&r.sourcePlaneToPixel),
@@ -189,9 +192,19 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
       pixelsHigh(r.pixelsHigh),
       anisotropic(isAnisotropic) {}
 
-bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d, bool cached) const {
-  const Vector2 plane = sourcePixelToPlane->Apply(pixel);
-  const Vector2 out = cached ? (*memo)(plane) : memo->Uncached(plane);
+bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
+  return UserDistance(memo->Uncached(sourcePixelToPlane->Apply(pixel)), d);
+}
+
+bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel,
+                                      double& d) const {
+  const Vector2 out = (*cellPoints)(cell.first, cell.second, k, pixel, [this](const Vector2& p) {
+    return memo->Uncached(sourcePixelToPlane->Apply(p));
+  });
+  return UserDistance(out, d);
+}
+
+bool ReprojectHitFilter::UserDistance(const Vector2& out, double& d) const {
   if (HasNan(out)) return false;
   const Vector2 user = outputPlaneToUser->Apply(out);
   d = (user.x - centre.x) * (user.x - centre.x) + (user.y - centre.y) * (user.y - centre.y);
@@ -207,7 +220,7 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   Vector2 bestOffset(0, 0);
   bool mapped = false;
   double d;
-  if (compressed == 1.0 && Distance(Vector2(X, Y), d)) {
+  if (compressed == 1.0 && CellDistance(cell, 20, Vector2(X, Y), d)) {
     mapped = true;
     if (d < radius) {
       contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(d, inverseRadius), Vector2(0, 0)}));
@@ -216,7 +229,7 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
     if (d == radius) return 2 - int(mapped);
     best = d;
   }
-  if (Distance(Vector2(X + offset.x, Y + offset.y), d, false)) {
+  if (Distance(Vector2(X + offset.x, Y + offset.y), d)) {
     mapped = true;
     if (d < best) {
       best = d;
@@ -224,9 +237,9 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
     }
   }
   if (mode >= 2 && anisotropic && best > radius) {
-    for (const auto& f : fractionals) {
-      if (f[0] == 0 && f[1] == 0) break;
-      if (!Distance(Vector2(X + f[0], Y + f[1]), d)) continue;
+    for (unsigned k = 0; k < 20; ++k) {
+      const auto& f = fractionals[k];
+      if (!CellDistance(cell, k, Vector2(X + f[0], Y + f[1]), d)) continue;
       mapped = true;
       if (d < radius && d < best) {
         best = d;
