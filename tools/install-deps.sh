@@ -21,8 +21,8 @@ PACKAGES=(
   # Reference values of the auxiliary latitudes (tools/rectifying-reference.py).
   python3-mpmath
 )
-# Only the benchmarks need these (install-deps.sh bench).
-BENCH_PACKAGES=(libbenchmark-dev libgdal-dev libqpdf-dev)
+# Only the benchmarks need these (install-deps.sh bench); linux-perf profiles their rows.
+BENCH_PACKAGES=(libbenchmark-dev libgdal-dev libqpdf-dev linux-perf)
 if [ "${1:-}" = bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 # Only the fuzz entries need these (install-deps.sh fuzz).
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)

@@ -146,6 +146,8 @@ void ConvertPixelToColorBase(unsigned n, const double* values, ColorBase& record
   }
 }
 
+CellPointCache::CellPointCache() : fSlots(size_t(kSamples) << (2 * kCellBits), Slot{INT32_MIN, INT32_MIN, kNoPoint}) {}
+
 namespace {
 std::atomic<int> sLiveResources(0);
 }
@@ -173,6 +175,7 @@ double Radius(uint32_t mode) { return mode == 1 ? 0.5 : 1.44; }
 ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, const Vector2& sampleOffset,
                                        const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
     : memo(&r.memo),
+      cellPoints(&r.cellPoints),
       sourceProjection(r.sourceProjection.get()),
       sourceRangeMap(r.sourceRangeMap.get()),
       sourcePlaneToPixel(&r.sourcePlaneToPixel),
@@ -190,7 +193,18 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
       anisotropic(isAnisotropic) {}
 
 bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
-  const Vector2 out = (*memo)(sourcePixelToPlane->Apply(pixel));
+  return UserDistance(memo->Uncached(sourcePixelToPlane->Apply(pixel)), d);
+}
+
+bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel,
+                                      double& d) const {
+  const Vector2 out = (*cellPoints)(cell.first, cell.second, k, pixel, [this](const Vector2& p) {
+    return memo->Uncached(sourcePixelToPlane->Apply(p));
+  });
+  return UserDistance(out, d);
+}
+
+bool ReprojectHitFilter::UserDistance(const Vector2& out, double& d) const {
   if (HasNan(out)) return false;
   const Vector2 user = outputPlaneToUser->Apply(out);
   d = (user.x - centre.x) * (user.x - centre.x) + (user.y - centre.y) * (user.y - centre.y);
@@ -206,7 +220,7 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   Vector2 bestOffset(0, 0);
   bool mapped = false;
   double d;
-  if (compressed == 1.0 && Distance(Vector2(X, Y), d)) {
+  if (compressed == 1.0 && CellDistance(cell, 20, Vector2(X, Y), d)) {
     mapped = true;
     if (d < radius) {
       contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(d, inverseRadius), Vector2(0, 0)}));
@@ -223,9 +237,9 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
     }
   }
   if (mode >= 2 && anisotropic && best > radius) {
-    for (const auto& f : fractionals) {
-      if (f[0] == 0 && f[1] == 0) break;
-      if (!Distance(Vector2(X + f[0], Y + f[1]), d)) continue;
+    for (unsigned k = 0; k < 20; ++k) {
+      const auto& f = fractionals[k];
+      if (!CellDistance(cell, k, Vector2(X + f[0], Y + f[1]), d)) continue;
       mapped = true;
       if (d < radius && d < best) {
         best = d;
@@ -361,8 +375,8 @@ void AliasedParts::Compute(Resources& r) {
 void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const GridLocale::Cell& start,
                                   const Vector2& q, const Vector2& centre) {
   const Vector2 offset(q.x - start.first, q.y - start.second);
-  const Vector2 q1 = r.memo(r.sourcePixelToPlane.Apply(Vector2(q.x, q.y + 1)));
-  const Vector2 q2 = r.memo(r.sourcePixelToPlane.Apply(Vector2(q.x + 1, q.y)));
+  const Vector2 q1 = r.memo.Uncached(r.sourcePixelToPlane.Apply(Vector2(q.x, q.y + 1)));
+  const Vector2 q2 = r.memo.Uncached(r.sourcePixelToPlane.Apply(Vector2(q.x + 1, q.y)));
   bool anisotropic = true;
   double compressed = 0.0;
   if (!HasNan(q1) && !HasNan(q2)) {
@@ -407,6 +421,9 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
   const unsigned channels = N + (implicitAlpha ? 1 : 0);
   std::fill(accumulator, accumulator + channels, 0.0);
   double values[N + 1], sample[N];
+  // The 3 x 3 kernel about the last offset: most contributions share their pixel's offset.
+  double kernel[3][3];
+  double kernelX = vrm::Nan, kernelY = vrm::Nan;
   for (const Contribution* c = first; c != last; ++c) {
     const int X = c->first.first, Y = c->first.second;
     const double ox = c->second.offset.x, oy = c->second.offset.y;
@@ -419,10 +436,17 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
         n = 1;
       }
     } else {
+      if (!(ox == kernelX && oy == kernelY)) {
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i)
+            kernel[j + 1][i + 1] = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), r.inverseRadius);
+        kernelX = ox;
+        kernelY = oy;
+      }
       double kernelSum = 0;
       for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) {
-          const double k = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), r.inverseRadius);
+          const double k = kernel[j + 1][i + 1];
           if (k == 0) continue;
           int nx = X + j, ny = Y + i;
           if (SourceFraction(r, nx, ny) == 0) {
@@ -705,7 +729,7 @@ void ContextImpl::ImageImpl() {
   ScopedDomainRestriction contentDomain(*contentProjection, true);
   ScopedDomainRestriction boundaryDomain(*boundaryProjection, true);
 
-  thread_pool& threads = get_default_thread_pool();
+  thread_pool& threads = Threads();
   ResourcePool pool;
   const double radius = Radius(mode);
   for (unsigned i = 0; i < std::max(threads.number_of_threads(), 1u); ++i) {

@@ -136,6 +136,10 @@ class MemoizedV2V2Function {
     return value;
   }
 
+  // The function's value without the cache: for points that are asked once (they would
+  // only evict the points that come back).
+  Vector2 Uncached(const Vector2& p) const { return fFunction(p); }
+
   // The slot of a point: lookup3's final mix of x's two words and y's low word,
   // xor an integer hash of y's high word.
   static uint32_t Slot(const Vector2& p);
@@ -149,6 +153,34 @@ class MemoizedV2V2Function {
   uint32_t fOffset = 0;
   uint64_t fCalls = 0;
   uint64_t fHits = 0;
+};
+
+// The output plane points of a source cell's own sample points (the cell itself and
+// its 20 sub-cell positions), direct-mapped by the cell's low coordinate bits so that a
+// cell's neighbours lie close by; a value is what the function gives, cached or not.
+class CellPointCache {
+ public:
+  static constexpr unsigned kCellBits = 5, kSamples = 32;
+  CellPointCache();
+  // Sample k (0 to 19 a sub-cell position, 20 the cell itself) of cell (X, Y); the
+  // function takes the source pixel point.
+  template <class Function>
+  Vector2 operator()(int32_t X, int32_t Y, unsigned k, const Vector2& pixel, Function&& function) {
+    Slot& s = fSlots[((uint32_t(Y) & kMask) << kCellBits | (uint32_t(X) & kMask)) * kSamples + k];
+    if (s.X == X && s.Y == Y) return s.value;
+    s.X = X;
+    s.Y = Y;
+    s.value = function(pixel);
+    return s.value;
+  }
+
+ private:
+  static constexpr uint32_t kMask = (1u << kCellBits) - 1;
+  struct Slot {
+    int32_t X, Y;
+    Vector2 value;
+  };
+  std::vector<Slot> fSlots;
 };
 
 uint32_t MemoSlot(const Vector2& p);
@@ -192,6 +224,7 @@ struct Resources {
 
   V2toV2Function planeFunction;
   MemoizedV2V2Function<V2toV2Function> memo;
+  CellPointCache cellPoints;
   std::shared_ptr<const IRangeMap::Class> sourceRangeMap, outputRangeMap;
   std::vector<GridLocale::Cell> cells;
   std::shared_ptr<GridLocale::HashType> visited;
@@ -226,9 +259,14 @@ class ReprojectHitFilter : public GridLocale::HitFilter {
 
  private:
   // The squared output-user distance of a source pixel point from the centre; false unmapped.
+  // Points of one output pixel alone (its own offset) bypass the caches; a cell's own
+  // sample k (see CellPointCache) comes from the cell cache.
   bool Distance(const Vector2& pixel, double& d) const;
+  bool CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel, double& d) const;
+  bool UserDistance(const Vector2& out, double& d) const;
 
   MemoizedV2V2Function<V2toV2Function>* memo;
+  CellPointCache* cellPoints;
   IFullProjection* sourceProjection;
   const IRangeMap::Class* sourceRangeMap;
   const GraphicsMatrix *sourcePlaneToPixel, *sourcePixelToPlane, *outputPlaneToUser;
@@ -325,10 +363,17 @@ class Context {
   std::shared_ptr<IImageModel> GetImageModel() const { return GetImageModelImpl(); }
   // Composes every output pixel; throws on failure and cancel_exception when cancelled.
   void Image() { ImageImpl(); }
+  // The pool whose threads compose the pixels; null (the default) is the default pool.
+  // The units and their pixels are the same whatever the pool.
+  void SetThreadPool(thread_pool* threads) { fThreads = threads; }
 
  protected:
+  thread_pool& Threads() const { return fThreads ? *fThreads : get_default_thread_pool(); }
   virtual std::shared_ptr<IImageModel> GetImageModelImpl() const = 0;
   virtual void ImageImpl() = 0;
+
+ private:
+  thread_pool* fThreads = nullptr;
 };
 
 class ContextImpl : public Context {

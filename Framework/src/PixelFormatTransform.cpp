@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "VrmAssert.h"
 
@@ -99,17 +100,32 @@ void CompositePixels(ST* dst, const ST* src, uint32_t pixels) {
 // B, G, R, A words to R, G, B, A words: bytes 0 and 2 change places.
 inline uint32_t SwapRedAndBlue(uint32_t w) { return (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16); }
 
+void SwapRedAndBlueScalar(unsigned char* dst, const unsigned char* src, uint32_t pixels) {
+  for (uint32_t i = 0; i < pixels; ++i) {
+    uint32_t w;
+    std::memcpy(&w, src + 4 * std::size_t(i), 4);
+    w = SwapRedAndBlue(w);
+    std::memcpy(dst + 4 * std::size_t(i), &w, 4);
+  }
+}
+
+void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t pixels) {
+  const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  uint32_t i = 0;
+  for (; i + 4 <= pixels; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * std::size_t(i)));
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(w, keep),
+                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 16), low),
+                                                      _mm_slli_epi32(_mm_and_si128(w, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * std::size_t(i)), swapped);
+  }
+  SwapRedAndBlueScalar(dst + 4 * std::size_t(i), src + 4 * std::size_t(i), pixels - i);
+}
+
 template <class ST, unsigned SPP>
 void TransferFromCairo(void* cairo, void* image, uint32_t pixels) {
   if constexpr (sizeof(ST) == 1 && SPP == 4) {
-    const unsigned char* __restrict c = static_cast<const unsigned char*>(cairo);
-    unsigned char* __restrict p = static_cast<unsigned char*>(image);
-    for (uint32_t i = 0; i < pixels; ++i) {
-      uint32_t w;
-      std::memcpy(&w, c + 4 * std::size_t(i), 4);
-      w = SwapRedAndBlue(w);
-      std::memcpy(p + 4 * std::size_t(i), &w, 4);
-    }
+    SwapRedAndBlueSSE2(static_cast<unsigned char*>(image), static_cast<const unsigned char*>(cairo), pixels);
     return;
   }
   const unsigned char* c = static_cast<const unsigned char*>(cairo);

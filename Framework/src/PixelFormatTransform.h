@@ -40,6 +40,10 @@ void CompositePixels(ST* dst, const ST* src, uint32_t pixels);
 
 template <class ST, unsigned SPP>
 void TransferFromCairo(void* cairo, void* image, uint32_t pixels);
+// B, G, R, A bytes to R, G, B, A bytes (the 8-bit RGBA TransferFromCairo): sixteen bytes
+// at a time with SSE2, and its scalar twin.
+void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t pixels);
+void SwapRedAndBlueScalar(unsigned char* dst, const unsigned char* src, uint32_t pixels);
 // TransferFromCairo into a stack buffer, then CompositePixels over the image row.
 // A run longer than the buffer is reported and done in buffer-sized pieces.
 template <class ST, unsigned SPP>

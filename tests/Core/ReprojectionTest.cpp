@@ -562,6 +562,46 @@ TEST(Reprojection, DraftMatchesGdalwarpNearest) {
   }
 }
 
+// The pixels do not depend on how many threads compose them: the same units, in whatever
+// order the threads take them, from resources that served other units before.
+TEST(Reprojection, OneAndEightThreadsGiveTheSamePixels) {
+  const NoiseWorld source;
+  RasterDatabaseReader reader(UTF8String(source.path.c_str()));
+  ASSERT_TRUE(reader.IsReadable());
+  thread_pool one(1), eight(8);
+  const struct {
+    const char* name;
+    uint32_t mode;
+    double scale;
+  } rows[] = {{"Lambert equal-area cylindric", 0, 240 / vrm::twoPi},
+              {"sinusoidal", 0, 360 / vrm::twoPi},
+              {"Lambert equal-area cylindric", 2, 20},
+              {"sinusoidal", 1, 20}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " mode " + std::to_string(row.mode));
+    std::vector<std::array<uint8_t, 4>> pixels[2];
+    Output out(ByName(row.name), row.scale);
+    const unsigned W = unsigned(out.model->Columns()), H = unsigned(out.model->Rows());
+    for (int k = 0; k < 2; ++k) {
+      out.model = NewImageModelRaster(W, H, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
+      out.model->SetMatrix(GraphicsMatrix(row.scale, 0, 0, -row.scale, 0, 0));
+      const auto context =
+          Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, row.mode);
+      context->SetThreadPool(k == 0 ? &one : &eight);
+      context->Image();
+      for (unsigned r = 0; r < H; ++r)
+        for (unsigned c = 0; c < W; ++c) pixels[k].push_back(out.At(c, r));
+    }
+    unsigned differing = 0, painted = 0;
+    for (size_t i = 0; i < pixels[0].size(); ++i) {
+      differing += pixels[0][i] != pixels[1][i];
+      painted += pixels[0][i][3] != 0;
+    }
+    EXPECT_GT(painted, W * H / 2);
+    EXPECT_EQ(differing, 0u) << "of " << W << " x " << H;
+  }
+}
+
 TEST(Reprojection, PlateCarreeSourceModel) {
   EXPECT_EQ(Reprojection::SourceCentralLongitude(-180), 0);
   EXPECT_DOUBLE_EQ(Reprojection::SourceCentralLongitude(0), vrm::pi);

@@ -72,6 +72,26 @@ TEST(PixelFormatTransform, CairoRowsInAndOut) {
   EXPECT_EQ(std::vector<u8>(out, out + 4), (std::vector<u8>{20, 20, 20, 40}));
 }
 
+// The vector swap agrees with its twin on every length around its 4-pixel step, at unaligned
+// addresses, and writes nothing past the run.
+TEST(PixelFormatTransform, RedBlueSwapMatchesItsScalarTwin) {
+  std::vector<u8> source(4 * 40 + 1);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = u8(i * 37 + 11);
+  for (uint32_t pixels : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 33u, 39u}) {
+    std::vector<u8> vector(4 * 40 + 1, 0xEE), scalar(4 * 40 + 1, 0xEE);
+    SwapRedAndBlueSSE2(vector.data() + 1, source.data() + 1, pixels);
+    SwapRedAndBlueScalar(scalar.data() + 1, source.data() + 1, pixels);
+    EXPECT_EQ(vector, scalar) << pixels;
+    for (std::size_t i = 4 * pixels + 1; i < vector.size(); ++i) ASSERT_EQ(vector[i], 0xEE) << pixels;
+    if (pixels > 0) {
+      EXPECT_EQ(scalar[1], source[3]);
+      EXPECT_EQ(scalar[2], source[2]);
+      EXPECT_EQ(scalar[3], source[1]);
+      EXPECT_EQ(scalar[4], source[4]);
+    }
+  }
+}
+
 TEST(PixelFormatTransform, ExportRowsWidenAndNarrowWithoutRounding) {
   const u16 rgba16[4] = {0x01FF, 0x80FF, 0xFF00, 0xFFFF};
   u8 rgba8[4];

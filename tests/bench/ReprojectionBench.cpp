@@ -1,9 +1,13 @@
 // Reprojection of an 8192 x 4096 equirectangular RGBA8 image to the cylindric
 // equal-area projection 8192 pixels wide on the same sphere, all cores on both
 // sides: ours in draft and final mode against GDALWarp (-r near, -r lanczos)
-// between in-memory datasets. Reading the image is not timed.
+// between in-memory datasets. Reading the image is not timed. The threads rows reproject
+// the same image in draft mode 2048 pixels wide on pools of 1, 2, 4 and 8 threads and
+// print the speed-up over one thread (measured in the same run) and its share of the count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,6 +19,7 @@
 #include "RangeMaps.h"
 #include "RasterDatabaseReader.h"
 #include "Reprojection.h"
+#include "ThreadStuff.h"
 #include "UserPath.h"
 #include "WarpReference.h"
 
@@ -30,12 +35,13 @@ std::shared_ptr<IFullProjection> EqualArea() {
   return NewFullProjection(factory->New(datum, centre, centre, factory->GetDefaultParameters()), datum);
 }
 
-void Ours(benchmark::State& state, uint32_t mode) {
+void Ours(benchmark::State& state, uint32_t mode, unsigned width = kWidth, thread_pool* threads = nullptr,
+          double* seconds = nullptr) {
   bench::Source& in = bench::WorldImage();
   if (!in.reader->IsReadable()) return state.SkipWithError("the world image is unreadable");
   const auto projection = EqualArea();
   const auto boundary = GlobalBoundary();
-  const double scale = kWidth / vrm::twoPi;
+  const double scale = width / vrm::twoPi;
   Vector2 low, high;
   unsigned w = 0, h = 0;
   const auto map = MapDimensionsAndRangeMap(projection, projection, boundary, Matrix22(scale, 0, 0, scale), nullptr,
@@ -43,8 +49,30 @@ void Ours(benchmark::State& state, uint32_t mode) {
   const auto model = NewImageModelRaster(w, h, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
   model->SetMatrix(GraphicsMatrix(scale, 0, 0, -scale, 0, 0));
   const auto context = Reprojection::New(*in.reader, nullptr, model, map, projection, projection, boundary, mode);
-  bench::Repeat(state, [&] { context->Image(); });
+  context->SetThreadPool(threads);
+  double best = 1e300;
+  bench::Repeat(state, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    context->Image();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  });
   state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+  if (seconds) *seconds = best;
+}
+
+// The fastest one-thread run, taken by the first threads row.
+double sOneThread = 0;
+
+void Threads(benchmark::State& state) {
+  const unsigned n = unsigned(state.range(0));
+  thread_pool threads(n);
+  double seconds = 0;
+  Ours(state, 0, 2048, &threads, &seconds);
+  if (n == 1) sOneThread = seconds;
+  if (sOneThread > 0 && seconds > 0) {
+    state.counters["speedup"] = sOneThread / seconds;
+    state.counters["per_thread"] = sOneThread / seconds / n;
+  }
 }
 
 void Gdal(benchmark::State& state, const char* resampling) {
@@ -64,6 +92,13 @@ const bool sRegistered = [] {
   };
   rows("draft", 0, "near");
   rows("final", 2, "lanczos");
+  benchmark::RegisterBenchmark("Reprojection/threads", Threads)
+      ->Arg(1)
+      ->Arg(2)
+      ->Arg(4)
+      ->Arg(8)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   return true;
 }();
 
