@@ -1,0 +1,121 @@
+#include "ScreenGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Splash.h"
+
+using Platform::ScreenRect;
+
+namespace {
+
+class ScreenGeometry : public ::testing::Test {
+ protected:
+  void TearDown() override { Platform::ResetScreens(); }
+  static void OneScreen(const ScreenRect& visible) { Platform::SetScreens({visible}); }
+};
+
+void ExpectRect(const Rect2& r, double x0, double y0, double x1, double y1) {
+  EXPECT_EQ(r.x0, x0);
+  EXPECT_EQ(r.y0, y0);
+  EXPECT_EQ(r.x1, x1);
+  EXPECT_EQ(r.y1, y1);
+}
+
+std::string Bytes(std::initializer_list<unsigned> bytes) {
+  std::string s;
+  for (unsigned b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(ScreenGeometry, SplashAndTopLeftConversions) {
+  const Platform::SplashOrigin origin = Platform::SplashWindowOrigin(640, 410);  // default 1920 x 1080 screen
+  EXPECT_EQ(origin.x, 640);
+  EXPECT_EQ(origin.y, 443);
+
+  OneScreen({0, 0, 1440, 877});
+  const Rect2 q = Platform::TopLeftBasedScreenRect2FromNSRect({100, 200, 800, 600});
+  ExpectRect(q, 100, 77, 900, 677);
+  EXPECT_EQ(Platform::NSRectFromTopLeftBasedScreenRect2(q), (ScreenRect{100, 200, 800, 600}));
+  ExpectRect(Platform::TopLeftBasedScreenRect2FromNSRect({10.5, 20.5, 100, 100}), 11, 757, 111, 857);
+  ExpectRect(Platform::TopLeftBasedScreenRect2FromNSRect({-2.5, 0, 0, 0}), -3, 877, -3, 877);  // halves away from 0
+  EXPECT_EQ(Platform::GetMaximizedWindowRect(), (ScreenRect{0, 0, 1440, 877}));
+
+  Platform::SetScreens({std::nullopt});  // no primary screen: the reference line is 0
+  ExpectRect(Platform::TopLeftBasedScreenRect2FromNSRect({0, 10, 5, 5}), 0, -15, 5, -10);
+  EXPECT_EQ(Platform::GetMaximizedWindowRect(), ScreenRect());
+  Platform::SetScreens({});
+  EXPECT_EQ(Platform::SplashWindowOrigin(640, 410).x, -320);
+  EXPECT_FALSE(Platform::IsWindowRectFullyVisible({0, 0, 1, 1}));
+}
+
+TEST_F(ScreenGeometry, BestFitAndVisibility) {
+  Platform::SetScreens({ScreenRect{0, 0, 1440, 900}, ScreenRect{1440, 0, 1440, 900}});
+  struct Case {
+    ScreenRect in, out;
+  } cases[] = {
+      {{1300, 100, 400, 300}, {1440, 100, 400, 300}},  // more of it on the second screen
+      {{1240, 100, 400, 300}, {1040, 100, 400, 300}},  // equal areas: the first screen
+      {{100, 2000, 400, 300}, {100, 600, 400, 300}},   // above both: the nearer, moved down
+      {{5000, -800, 100, 100}, {2780, 0, 100, 100}},   // off every screen: least negative metric
+  };
+  for (const Case& c : cases) EXPECT_EQ(Platform::BestFitWindowRect(c.in), c.out) << c.in.x << "," << c.in.y;
+  EXPECT_TRUE(Platform::IsWindowRectFullyVisible({1440, 0, 1440, 900}));
+  EXPECT_FALSE(Platform::IsWindowRectFullyVisible({1300, 100, 400, 300}));  // split across the two
+
+  OneScreen({0, 0, 1440, 877});
+  for (double x : {-100.0, 100.0})
+    EXPECT_EQ(Platform::BestFitWindowRect({x, 0, 2000, 500}), (ScreenRect{0, 0, 1440, 500})) << x;
+  EXPECT_EQ(Platform::CalculateFitMetric(Rect2(0, 0, 10, 10), Rect2(20, 0, 30, 5)), -10 - 5);
+  Platform::SetScreens({});
+  EXPECT_EQ(Platform::BestFitWindowRect({10, 10, 20, 20}), ScreenRect());
+}
+
+TEST(TextConversion, ValidateOneChar) {
+  struct Case {
+    std::string bytes;
+    int length;
+  } cases[] = {
+      {"A", 1},
+      {"", 0},
+      {Bytes({0xC3, 0xA9}), 2},
+      {Bytes({0xE2, 0x82, 0xAC}), 3},
+      {Bytes({0xF0, 0x9F, 0x98, 0x80}), 4},
+      {Bytes({0xC0, 0xAF}), 0},        // overlong
+      {Bytes({0xC1, 0xBF}), 0},        // overlong
+      {Bytes({0x80}), 0},              // stray continuation
+      {Bytes({0xE0, 0x9F, 0x80}), 0},  // overlong three-byte
+      {Bytes({0xE0, 0xA0, 0x80}), 3},
+      {Bytes({0xED, 0x9F, 0xBF}), 3},
+      {Bytes({0xED, 0xA0, 0x80}), 0},  // surrogate
+      {Bytes({0xEE, 0x80, 0x80}), 3},
+      {Bytes({0xF0, 0x8F, 0x80, 0x80}), 0},
+      {Bytes({0xF3, 0xBF, 0xBF, 0xBF}), 4},
+      {Bytes({0xF4, 0x8F, 0xBF, 0xBF}), 4},
+      {Bytes({0xF4, 0x90, 0x80, 0x80}), 0},  // above U+10FFFF
+      {Bytes({0xF5, 0x80, 0x80, 0x80}), 0},
+      {Bytes({0xE2, 0x82}), 0},              // truncated by the NUL
+      {Bytes({0xF0, 0x9F, 0x98}), 0},
+      {Bytes({0xC3, 0x41}), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Platform::UTF8ValidateOneChar(c.bytes.c_str()), c.length) << c.bytes;
+  EXPECT_EQ(Platform::UTF8ValidateOneChar(nullptr), 0);
+}
+
+TEST(TextConversion, MalformedBytesBecomeMarkers) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {Bytes({0x43, 0x61, 0x66, 0xE9}), "Caf<E9>"},
+      {"x" + Bytes({0xE2, 0x82}), "x<E2><82>"},
+      {"a" + Bytes({0x80}) + "b", "a<80>b"},
+      {"Caf" + Bytes({0xC3, 0xA9}), "Caf" + Bytes({0xC3, 0xA9})},
+      {Bytes({0xE9, 0xC3, 0xA9}), "<E9>" + Bytes({0xC3, 0xA9})},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Platform::UTF8StringToNSString(UTF8String(c.in)).Units(), c.out) << c.out;
+  EXPECT_EQ(Platform::UTF8StringToNSString(UTF8String(std::string("ok\0\xE9", 4))).Units(), "ok");
+}
