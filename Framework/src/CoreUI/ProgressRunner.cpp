@@ -2,30 +2,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <exception>
 #include <memory>
 #include <thread>
 
-#include "ErrorMessages.h"
+#include "PostedFailures.h"
 #include "UIBackend.h"
 
 namespace Progress {
 
-namespace {
-
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-}
-
-}  // namespace
+using ErrorMessages::Pending::PostFailuresOf;
 
 UTF8String ProgressLabelText(const UTF8String& label, bool hasEstimate, unsigned secondsRemaining) {
   if (!hasEstimate) return label;
@@ -40,7 +25,7 @@ void ProgressController::Start() { UpdateControls(true); }
 
 void ProgressController::Poll() {
   if (!fRunning) return;
-  Guarded([&] {
+  PostFailuresOf([&] {
     if (!fJoined && fThread.try_acquire()) {
       fJoined = true;
       fRunning = false;  // the loop ends after this poll
@@ -58,7 +43,7 @@ void ProgressController::Poll() {
 
 void ProgressController::UpdateControls(bool force) {
   bool cancelled = false;
-  Guarded([&] {
+  PostFailuresOf([&] {
     Tracking::UpdateSharedInfo(true);
     double fraction = 0;
     bool fractionChanged = false, labelChanged = false;
@@ -82,7 +67,7 @@ void ProgressController::CancelPress() {
   fRunning = false;
   if (fJoined) return;  // the poll has joined it already
   fThread.cancel();
-  Guarded([&] {
+  PostFailuresOf([&] {
     fThread.acquire();
     fJoined = true;
   });
@@ -94,7 +79,7 @@ void RunThreadWithProgress(thread_base& thread, bool determinate) {
   bool joined = false;
   {
     std::unique_ptr<CoreUI::ProgressWindow> window;
-    Guarded([&] {
+    PostFailuresOf([&] {
       if (CoreUI::HasBackend()) window = CoreUI::GetBackend().OpenProgressWindow();
     });
     ProgressController controller(thread, joined, determinate, window.get());

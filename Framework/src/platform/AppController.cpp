@@ -15,6 +15,7 @@
 #include "NewMapPreferences.h"
 #include "NewMapPreferencesUI.h"
 #include "Platform.h"
+#include "PostedFailures.h"
 #include "Preferences.h"
 #include "ProjectionMenus.h"
 #include "Reprojection.h"
@@ -29,16 +30,11 @@
 
 namespace Platform {
 
-void Guarded(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-}
+namespace {
+
+void Guarded(const std::function<void()>& f) { ErrorMessages::Pending::PostFailuresOf(f); }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Timers
@@ -223,8 +219,9 @@ void AppController::AwakeFromNib(MainMenuBar menus, const std::function<void()>&
   CoreUI::Backend& ui = CoreUI::GetBackend();
   std::vector<void*> classMenus;
   for (void* item : fMenus.classMenuItems) classMenus.push_back(MenuItemOf(item).submenu);
-  ProjectionMenus::CreateFrom(classMenus);
-  ScriptMenu::CreateFrom(fMenus.scriptMenu);
+  // A catalogue that cannot be built leaves its menus empty; the failure is shown.
+  Guarded([&] { ProjectionMenus::CreateFrom(classMenus); });
+  Guarded([&] { ScriptMenu::CreateFrom(fMenus.scriptMenu); });
   const auto removeFromBar = [&](void* item) {
     const std::vector<void*> items = MenuItemHandles(fMenus.bar);
     const auto it = std::find(items.begin(), items.end(), item);

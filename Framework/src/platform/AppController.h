@@ -132,7 +132,4 @@ class AppController {
   std::function<bool(const std::string&)> fKeyResponder;
 };
 
-// Runs f; a cancellation ends it silently, anything else is posted.
-void Guarded(const std::function<void()>& f);
-
 }  // namespace Platform

@@ -83,6 +83,8 @@ std::string FontConfiguration(const std::string& home, const std::string& fontCa
          "    <dir>/usr/local/share/fonts</dir>\n"
          "    <dir>" + XMLText(Join(home, ".local/share/fonts")) + "</dir>\n"
          "    <cachedir>" + XMLText(fontCache) + "</cachedir>\n"
+         // The system's rules: without them no alias holds ("Helvetica" is Nimbus Sans).
+         "    <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
          "</fontconfig>\n";
 }
 

@@ -17,7 +17,8 @@ void RaiseOpenFileLimit();
 // The application's cache folder: $XDG_CACHE_HOME (else ~/.cache) followed by the
 // application's identifier.
 std::string ApplicationCacheFolder();
-// The fontconfig file's eight lines for these folders.
+// The fontconfig file for these folders: the system's and the user's font folders,
+// the font cache folder and the system's rules (aliases and substitutions).
 std::string FontConfiguration(const std::string& home, const std::string& fontCache);
 // Writes fonts.conf in the cache folder (with the "fontconfig" cache folder beside it)
 // and points FONTCONFIG_FILE at it; answers its path. Failures are ignored.

@@ -249,8 +249,11 @@ int RunAlert(const Alert& alert) {
       gAlertAnswers.pop_front();
     }
   }
-  std::fprintf(stderr, "%s: %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
-               alert.information.empty() ? "" : "\n  ", alert.information.c_str());
+  if (alert.message.Units() == alert.title.Units() && !alert.information.empty())
+    std::fprintf(stderr, "%s: %s\n", alert.title.c_str(), alert.information.c_str());  // "Error: text"
+  else
+    std::fprintf(stderr, "%s: %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
+                 alert.information.empty() ? "" : "\n  ", alert.information.c_str());
   const int count = static_cast<int>(alert.buttons.size());
   if (count == 0) return 0;
   if (scripted) {

@@ -4,16 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <mutex>
 
-#include "ErrorMessages.h"
 #include "File.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
+#include "PostedFailures.h"
 #include "ScreenGeometry.h"
 #include "SpecialFolders.h"
-#include "ThreadStuff.h"
 
 namespace Platform {
 
@@ -50,19 +48,6 @@ bool KeyWithin(double seconds) {
   return true;
 }
 
-// Posts what a window's code raised, as every entry point of this layer does.
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-}
-
 }  // namespace
 
 SplashOrigin SplashWindowOrigin(double width, double height) {
@@ -80,7 +65,7 @@ bool SplashTimeout::Tick(bool splashIsModalWindow) {
 
 void ShowSplash(bool useTimeout) {
   UTF8String text;
-  Guarded([&] { text = UTF8StringToNSString(FrameworkUtils::GetBuildInfoForSplash()); });
+  ErrorMessages::Pending::PostFailuresOf([&] { text = UTF8StringToNSString(FrameworkUtils::GetBuildInfoForSplash()); });
   {
     std::lock_guard<std::mutex> guard(R().lock);
     R().splashes.push_back({useTimeout, text});
@@ -107,7 +92,7 @@ UTF8String ResourcesFolder() {
 }
 
 void RunCreditsDialog(const UTF8String& resourceName, const UTF8String& title) {
-  Guarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     const UTF8String path = File::Concat(ResourcesFolder(), resourceName + ".html");
     if (!File::Exist(path)) return;
     RunCreditsDialogWithAbsolutePath(path, title);
@@ -115,7 +100,7 @@ void RunCreditsDialog(const UTF8String& resourceName, const UTF8String& title) {
 }
 
 void RunCreditsDialogWithAbsolutePath(const UTF8String& path, const UTF8String& title) {
-  Guarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     {
       std::lock_guard<std::mutex> guard(R().lock);
       R().credits.push_back({path, title});

@@ -72,6 +72,18 @@ class FakeWindow : public CoreUI::ProgressWindow {
 
 class ProgressRunner : public HeadlessUI {};
 
+// A long worker whose progress context is open, polled by hand.
+class ProgressControllerPolls : public ::testing::Test {
+ protected:
+  ProgressControllerPolls() {
+    worker.release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Worker worker{30};
+  bool joined = false;
+  FakeWindow window;
+};
+
 }  // namespace
 
 TEST_F(ProgressRunner, ShortWorkShowsNoWindow) {
@@ -133,13 +145,8 @@ TEST(ProgressLabel, RemainingTimeFollowsTheLabelAfterTwoBlanks) {
   for (const Case& c : cases) EXPECT_EQ(Progress::ProgressLabelText("Saving", c.hasEstimate, c.seconds).Units(), c.text);
 }
 
-TEST(ProgressControllerPolls, EstimateIsCopiedAtEveryHundredthPollOnly) {
-  Worker worker(30);
-  worker.release();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its progress context is open
-  bool joined = false;
+TEST_F(ProgressControllerPolls, EstimateIsCopiedAtEveryHundredthPollOnly) {
   {
-    FakeWindow window;
     Progress::ProgressController controller(worker, joined, true, &window);
     controller.Estimator().InformCompletedAt(0.1, 0);
     controller.Estimator().InformCompletedAt(0.5, 10);  // 0.04 a second: 12.5 s left
@@ -161,12 +168,7 @@ TEST(ProgressControllerPolls, EstimateIsCopiedAtEveryHundredthPollOnly) {
   EXPECT_TRUE(worker.cancelled);
 }
 
-TEST(ProgressControllerPolls, IndeterminateNeverFeedsTheEstimator) {
-  Worker worker(30);
-  worker.release();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its progress context is open
-  bool joined = false;
-  FakeWindow window;
+TEST_F(ProgressControllerPolls, IndeterminateNeverFeedsTheEstimator) {
   Progress::ProgressController controller(worker, joined, false, &window);
   controller.Start();
   for (int poll = 0; poll < Progress::kPollsBetweenEstimates; ++poll) controller.Poll();
@@ -177,7 +179,7 @@ TEST(ProgressControllerPolls, IndeterminateNeverFeedsTheEstimator) {
   EXPECT_TRUE(joined);
 }
 
-TEST(ProgressControllerPolls, CancelAfterThePollJoinedDoesNothing) {
+TEST(ProgressControllerCancel, AfterThePollJoinedItDoesNothing) {
   Worker worker(0);
   worker.release();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -117,6 +117,7 @@ TEST(AppStartup, FontConfigurationFindsHelvetica) {
                         "    <dir>/usr/local/share/fonts</dir>\n"
                         "    <dir>" + std::string(realHome) + "/.local/share/fonts</dir>\n"
                         "    <cachedir>" + folder + "/fontconfig</cachedir>\n"
+                        "    <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
                         "</fontconfig>\n");
   EXPECT_TRUE(File::Exist(folder + "/fontconfig"));
   FILE* match = popen("fc-match Helvetica 2>/dev/null", "r");
@@ -125,7 +126,7 @@ TEST(AppStartup, FontConfigurationFindsHelvetica) {
   const bool answered = std::fgets(line, sizeof line, match) != nullptr;
   pclose(match);
   ASSERT_TRUE(answered);
-  EXPECT_NE(std::string(line).find(": \""), std::string::npos) << line;  // "file: \"Family\" ..."
+  EXPECT_NE(std::string(line).find("\"Nimbus Sans\""), std::string::npos) << line;
 }
 
 TEST_F(AppShell, SpecialSettingsShowTheHiddenMenus) {

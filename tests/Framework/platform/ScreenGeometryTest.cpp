@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "HexBytes.h"
 #include "Splash.h"
 
 using Platform::ScreenRect;
@@ -23,10 +24,10 @@ void ExpectRect(const Rect2& r, double x0, double y0, double x1, double y1) {
   EXPECT_EQ(r.y1, y1);
 }
 
-std::string Bytes(std::initializer_list<unsigned> bytes) {
-  std::string s;
-  for (unsigned b : bytes) s += static_cast<char>(b);
-  return s;
+// The bytes written in hexadecimal.
+std::string B(const char* hex) {
+  const std::vector<uint8_t> bytes = Hex(hex);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -81,25 +82,25 @@ TEST(TextConversion, ValidateOneChar) {
   } cases[] = {
       {"A", 1},
       {"", 0},
-      {Bytes({0xC3, 0xA9}), 2},
-      {Bytes({0xE2, 0x82, 0xAC}), 3},
-      {Bytes({0xF0, 0x9F, 0x98, 0x80}), 4},
-      {Bytes({0xC0, 0xAF}), 0},        // overlong
-      {Bytes({0xC1, 0xBF}), 0},        // overlong
-      {Bytes({0x80}), 0},              // stray continuation
-      {Bytes({0xE0, 0x9F, 0x80}), 0},  // overlong three-byte
-      {Bytes({0xE0, 0xA0, 0x80}), 3},
-      {Bytes({0xED, 0x9F, 0xBF}), 3},
-      {Bytes({0xED, 0xA0, 0x80}), 0},  // surrogate
-      {Bytes({0xEE, 0x80, 0x80}), 3},
-      {Bytes({0xF0, 0x8F, 0x80, 0x80}), 0},
-      {Bytes({0xF3, 0xBF, 0xBF, 0xBF}), 4},
-      {Bytes({0xF4, 0x8F, 0xBF, 0xBF}), 4},
-      {Bytes({0xF4, 0x90, 0x80, 0x80}), 0},  // above U+10FFFF
-      {Bytes({0xF5, 0x80, 0x80, 0x80}), 0},
-      {Bytes({0xE2, 0x82}), 0},              // truncated by the NUL
-      {Bytes({0xF0, 0x9F, 0x98}), 0},
-      {Bytes({0xC3, 0x41}), 0},
+      {B("C3 A9"), 2},
+      {B("E2 82 AC"), 3},
+      {B("F0 9F 98 80"), 4},
+      {B("C0 AF"), 0},        // overlong
+      {B("C1 BF"), 0},        // overlong
+      {B("80"), 0},              // stray continuation
+      {B("E0 9F 80"), 0},  // overlong three-byte
+      {B("E0 A0 80"), 3},
+      {B("ED 9F BF"), 3},
+      {B("ED A0 80"), 0},  // surrogate
+      {B("EE 80 80"), 3},
+      {B("F0 8F 80 80"), 0},
+      {B("F3 BF BF BF"), 4},
+      {B("F4 8F BF BF"), 4},
+      {B("F4 90 80 80"), 0},  // above U+10FFFF
+      {B("F5 80 80 80"), 0},
+      {B("E2 82"), 0},              // truncated by the NUL
+      {B("F0 9F 98"), 0},
+      {B("C3 41"), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Platform::UTF8ValidateOneChar(c.bytes.c_str()), c.length) << c.bytes;
   EXPECT_EQ(Platform::UTF8ValidateOneChar(nullptr), 0);
@@ -109,11 +110,11 @@ TEST(TextConversion, MalformedBytesBecomeMarkers) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {Bytes({0x43, 0x61, 0x66, 0xE9}), "Caf<E9>"},
-      {"x" + Bytes({0xE2, 0x82}), "x<E2><82>"},
-      {"a" + Bytes({0x80}) + "b", "a<80>b"},
-      {"Caf" + Bytes({0xC3, 0xA9}), "Caf" + Bytes({0xC3, 0xA9})},
-      {Bytes({0xE9, 0xC3, 0xA9}), "<E9>" + Bytes({0xC3, 0xA9})},
+      {B("43 61 66 E9"), "Caf<E9>"},
+      {"x" + B("E2 82"), "x<E2><82>"},
+      {"a" + B("80") + "b", "a<80>b"},
+      {"Caf" + B("C3 A9"), "Caf" + B("C3 A9")},
+      {B("E9 C3 A9"), "<E9>" + B("C3 A9")},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Platform::UTF8StringToNSString(UTF8String(c.in)).Units(), c.out) << c.out;
