@@ -1,6 +1,7 @@
 // Stands in for the Scripts menu: varmolt script DOC FILE.lua runs the script against
-// DOC (a new page when DOC does not exist) with the heartbeat serving its calls, waits
-// until nothing renders, and saves DOC only when the script ended without an error.
+// DOC (a new page when DOC does not exist) with the application's heartbeat serving
+// its calls, waits until nothing renders, and saves DOC only when the script ended
+// without an error.
 // Exits 1 on a script error, 130 after Ctrl-C.
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include "LuaScripting.h"
 #include "Model.h"
 #include "Platform.h"
-#include "ScriptDispatch.h"
 #include "ThreadRenderedObjectManager.h"
 #include "ThreadStuff.h"
 #include "VrmDocument.h"
@@ -49,7 +49,6 @@ int RunScriptCommand(int argc, char** argv) {
   action.sa_handler = &OnInterrupt;
   struct sigaction previous {};
   sigaction(SIGINT, &action, &previous);
-  Heartbeat::Start();
   LuaScripting::RunScript(model, script);
   bool renderingCancelled = false;
   while (LuaScripting::IsScriptRunning() || SomethingRenders(model)) {
@@ -65,7 +64,6 @@ int RunScriptCommand(int argc, char** argv) {
     Platform::RunMainLoopFor(kStepSeconds);
   }
   LuaScripting::WaitForScriptThread();
-  Heartbeat::Stop();
   sigaction(SIGINT, &previous, nullptr);
   int status = 0;
   if (gInterrupted)

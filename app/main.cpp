@@ -1,5 +1,6 @@
-// The program's entry point. Until the application shell exists, the command line
-// stands in for the hidden Test menu.
+// The program's entry point: it prepares the process (open-file limit, fonts), starts
+// the application controller with its menu bar, and runs the sub-command, each an
+// action of the running application ("varmolt app" the application itself).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include "AppController.h"
+#include "AppStartup.h"
 #include "Complex.h"
 #include "DisplayListUtils.h"
 #include "DocumentCommands.h"
@@ -17,6 +20,7 @@
 #include "FrameworkUtils.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "Splash.h"
 #include "StyleHierarchy.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -35,12 +39,17 @@ int RunGenerateInfos(int argc, char** argv);   // GenerateInfosCommand.cpp
 int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
 bool IsSegmentCommand(const char* name);       // SegmentCommands.cpp
 int RunSegmentCommand(int argc, char** argv);
+int RunAppCommand(int argc, char** argv);      // AppCommand.cpp
 
 namespace {
 
 void Usage() {
   std::printf(
-      "usage: varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
+      "usage: varmolt app [--commands FILE]\n"
+      "                                  the application without a window system: reads actions\n"
+      "                                  (about:, credits:, runTests:, ...), \"menu TITLE\" and \"quit\",\n"
+      "                                  one a line, from FILE or standard input\n"
+      "       varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
       "       varmolt benchmark [FILE]   run the benchmarks and write their report\n"
       "       varmolt dev NAME           run a self-test that is not registered (testAcos)\n"
       "       varmolt coverage-report [BASE [OUTPUT]]\n"
@@ -149,6 +158,7 @@ int RunBenchmarks(const char* path) {
 // reported and the program goes on without its definitions.
 void AllocateStartUpStores() {
   FrameworkServices::Services& services = FrameworkServices::Get();
+  services.runCreditsDialogWithAbsolutePath = &Platform::RunCreditsDialogWithAbsolutePath;
   services.tileCacheInstance = [] { TileCache::Instance(); };
   services.cairoMemoryManager = [] { DisplayListUtils::GetCairoMemoryManager(); };
   services.initializeCoverageDefinitions = [] {
@@ -215,12 +225,15 @@ static int RunCommandLine(int argc, char** argv) {
     hooks.postToMainThread = &Platform::PostToMainThread;  // off-thread notifications reach the main loop
     PlatformHooks::Install(hooks);
   }
-  AllocateStartUpStores();
+  // The main nib: the controller, then its menu bar (which makes the start-up stores).
+  Platform::AppController controller(argc > 1 && std::strcmp(argv[1], "app") == 0);
+  controller.AwakeFromNib(Platform::LoadMainMenuBar(), &AllocateStartUpStores);
   if (argc < 2) {
     Usage();
     return 0;
   }
   try {
+    if (std::strcmp(argv[1], "app") == 0) return RunAppCommand(argc, argv);
     if (std::strcmp(argv[1], "test") == 0) return RunTests(argc > 2 ? argv[2] : nullptr);
     if (std::strcmp(argv[1], "dev") == 0 && argc > 2) return RunUnregisteredTest(argv[2]);
     if (std::strcmp(argv[1], "benchmark") == 0) return RunBenchmarks(argc > 2 ? argv[2] : nullptr);
@@ -251,6 +264,8 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  Platform::RaiseOpenFileLimit();
+  Platform::WriteFontConfiguration();
   const int status = RunCommandLine(argc, argv);
   // Documents still open go now, while the rendering-object manager lives.
   DocumentFileHandlerManager::Instance()->ReleaseAllHandlers();

@@ -63,9 +63,9 @@ struct FolderPanelRequest {
 class ProgressWindow {
  public:
   virtual ~ProgressWindow() = default;
-  // Shows the label and the fraction done (0 to 1; NaN: not known). False once the
-  // user has pressed Cancel.
-  virtual bool Update(const UTF8String& label, double fraction) = 0;
+  // Shows the label, the fraction done (0 to 1; NaN: not known) and the estimated
+  // remaining time (empty while unknown). False once the user has pressed Cancel.
+  virtual bool Update(const UTF8String& label, double fraction, const UTF8String& remaining = UTF8String()) = 0;
 };
 
 // A window that runs its own modal loop while its work advances on timers that run in

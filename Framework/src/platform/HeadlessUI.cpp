@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "ScreenGeometry.h"
 #include "VrmAssert.h"
 
 namespace Platform {
@@ -160,16 +162,7 @@ bool SelectByTitle(ControlNode& c, const UTF8String& title) {
 
 // Restores the modal flag of the window below on destruction.
 // The flag belongs to the main thread; elsewhere the scope does nothing.
-class ModalScope {
- public:
-  ModalScope() : fActive(IsMainThread()), fWasUp(fActive && SetModalWindowUp(true)) {}
-  ~ModalScope() {
-    if (fActive) SetModalWindowUp(fWasUp);
-  }
-
- private:
-  bool fActive, fWasUp;
-};
+using ModalScope = ModalWindowScope;
 
 bool ReadLine(std::string& line) {
   char buffer[1024];
@@ -255,6 +248,31 @@ bool AskAtTerminal(const CoreUI::DialogDescription& dialog, const std::function<
   }
 }
 
+// Ctrl-C while a progress window is up sets this flag, which its next update reads.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int) { gInterrupted = 1; }
+
+class InterruptScope {
+ public:
+  InterruptScope() {
+    gInterrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &fPrevious);
+  }
+  ~InterruptScope() {
+    sigaction(SIGINT, &fPrevious, nullptr);
+    gInterrupted = 0;
+  }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  struct sigaction fPrevious {};
+};
+
 class HeadlessProgressWindow : public CoreUI::ProgressWindow {
  public:
   HeadlessProgressWindow() : fInPlace(IsInteractive() && isatty(STDERR_FILENO) == 1) {
@@ -270,29 +288,35 @@ class HeadlessProgressWindow : public CoreUI::ProgressWindow {
     if (fInPlace && fPrinted) std::fputc('\n', stderr);
   }
 
-  bool Update(const UTF8String& label, double fraction) override {
+  bool Update(const UTF8String& label, double fraction, const UTF8String& remaining) override {
     if (fCancelAfter >= 0 && fUpdates >= fCancelAfter) fCancelled = true;
+    if (gInterrupted) fCancelled = true;
     ++fUpdates;
     const int percent = std::isnan(fraction) ? -1 : static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
-    const bool labelChanged = !fPrinted || label.Units() != fLabel.Units();
+    const bool labelChanged = !fPrinted || label.Units() != fLabel.Units() || remaining.Units() != fRemaining.Units();
     if (labelChanged || percent != fPercent) {
-      Record(label, percent);
-      Print(label, percent, labelChanged);
+      Record(label, percent, remaining);
+      Print(label, percent, remaining, labelChanged);
       fLabel = label;
+      fRemaining = remaining;
       fPercent = percent;
+    } else if (fCancelled) {
+      std::lock_guard<std::mutex> guard(S().lock);
+      fRecord->cancelled = true;
     }
     return !fCancelled;
   }
 
  private:
-  void Record(const UTF8String& label, int percent) {
+  void Record(const UTF8String& label, int percent, const UTF8String& remaining) {
     std::lock_guard<std::mutex> guard(S().lock);
-    fRecord->steps.push_back({label, percent});
+    fRecord->steps.push_back({label, percent, remaining});
     fRecord->cancelled = fCancelled;
   }
 
-  void Print(const UTF8String& label, int percent, bool labelChanged) {
-    const std::string text = percent < 0 ? label.Units() : label.Units() + ": " + std::to_string(percent) + " %";
+  void Print(const UTF8String& label, int percent, const UTF8String& remaining, bool labelChanged) {
+    std::string text = percent < 0 ? label.Units() : label.Units() + ": " + std::to_string(percent) + " %";
+    if (!remaining.empty()) text += " (" + remaining.Units() + " left)";
     if (fInPlace) {
       std::fprintf(stderr, "\r\033[K%s", text.c_str());
     } else {
@@ -306,13 +330,14 @@ class HeadlessProgressWindow : public CoreUI::ProgressWindow {
   }
 
   ModalScope fModal;
+  InterruptScope fInterrupt;
   bool fInPlace;
   std::shared_ptr<ShownProgressWindow> fRecord = std::make_shared<ShownProgressWindow>();
   long fCancelAfter = -1;
   long fUpdates = 0;
   bool fCancelled = false;
   bool fPrinted = false;
-  UTF8String fLabel;
+  UTF8String fLabel, fRemaining;
   int fPercent = -2;
   int fPrintedTens = -2;
 };
@@ -664,6 +689,7 @@ void SetMainScreen(double scale, const CoreUI::ScreenSize& size) {
 
 void ResetHeadlessUI() {
   ClearScript();
+  ResetScreens();
   TakeShownAlerts();
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogs.clear();
@@ -689,6 +715,14 @@ std::vector<ShownProgressWindow> TakeShownProgressWindows() {
 }
 std::vector<OpenedItem> TakeOpenedItems() { return TakeAll(S().opened); }
 
+void OpenFileInDefaultApplication(const UTF8String& path) {
+  {
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().opened.push_back({OpenedItem::kFile, path});
+  }
+  std::fprintf(stderr, "Open: file://%s\n", path.c_str());
+}
+
 UTF8String MenuTitle(void* menu) {
   MenuNode* m = Live<MenuNode>(menu);
   return m ? m->title : UTF8String();
@@ -709,6 +743,13 @@ std::vector<MenuItemInfo> MenuItems(void* menu) {
   std::vector<MenuItemInfo> out;
   if (MenuNode* m = Live<MenuNode>(menu))
     for (ItemNode* item : m->items) out.push_back(MenuItemOf(item));
+  return out;
+}
+
+std::vector<void*> MenuItemHandles(void* menu) {
+  std::vector<void*> out;
+  if (MenuNode* m = Live<MenuNode>(menu))
+    for (ItemNode* item : m->items) out.push_back(item);
   return out;
 }
 

@@ -10,8 +10,10 @@
 //   - a modal session: OK once its work has ended, Cancel when OK stays disabled.
 // A modal session shows, prints and takes scripted cancels as a progress window whose
 // updates are the session's changes of progress.
-// A progress window prints "label: NN %" on standard error whenever the whole percent
-// changes: in place at a terminal, otherwise one line per 10 %. It runs no timers.
+// A progress window prints "label: NN %" (with "(mm:ss left)" once the remaining
+// time is known) on standard error whenever the whole percent changes: in place at a
+// terminal, otherwise one line per 10 %. It runs no timers. Ctrl-C while it is up
+// presses its Cancel.
 #include <memory>
 #include <vector>
 
@@ -81,13 +83,14 @@ struct ShownFolderPanel {
 struct ProgressStep {
   UTF8String label;
   int percent;  // -1 while the fraction is not known
+  UTF8String remaining;  // empty while not known
 };
 struct ShownProgressWindow {
   std::vector<ProgressStep> steps;  // one per change of label or whole percent
   bool cancelled = false;
 };
 struct OpenedItem {
-  enum Kind { kURL, kTextFile };
+  enum Kind { kURL, kTextFile, kFile };
   Kind kind;
   UTF8String target;
 };
@@ -96,6 +99,9 @@ std::vector<ShownSavePanel> TakeShownSavePanels();
 std::vector<ShownFolderPanel> TakeShownFolderPanels();
 std::vector<ShownProgressWindow> TakeShownProgressWindows();
 std::vector<OpenedItem> TakeOpenedItems();
+// A file or folder to open in its default application or the file browser: recorded
+// and printed, not started (there is no desktop to show it on).
+void OpenFileInDefaultApplication(const UTF8String& path);
 
 // The in-memory menus and controls, by handle.
 struct MenuItemInfo {
@@ -110,6 +116,8 @@ UTF8String MenuTitle(void* menu);
 bool MenuAutoenablesItems(void* menu);
 std::vector<MenuItemInfo> MenuItems(void* menu);
 MenuItemInfo MenuItemOf(void* item);
+// The menu's item handles, in order (separators included).
+std::vector<void*> MenuItemHandles(void* menu);
 // Menus, items and controls not yet freed.
 std::size_t LiveUIObjects();
 

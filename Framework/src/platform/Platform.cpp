@@ -59,6 +59,7 @@ MainLoop& Loop() {
 pthread_t gMainThread = pthread_self();  // the thread that runs the static initialisers
 bool gModalUp = false;
 bool gDraining = false;
+std::function<void(const UTF8String&)> gErrorAlert;
 int gHeadlessAnswer = -1;
 std::deque<UTF8String> gAlertAnswers;  // under ShownLock
 
@@ -248,8 +249,11 @@ int RunAlert(const Alert& alert) {
       gAlertAnswers.pop_front();
     }
   }
-  std::fprintf(stderr, "\n[%s] %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
-               alert.information.empty() ? "" : "\n  ", alert.information.c_str());
+  if (alert.message.Units() == alert.title.Units() && !alert.information.empty())
+    std::fprintf(stderr, "%s: %s\n", alert.title.c_str(), alert.information.c_str());  // "Error: text"
+  else
+    std::fprintf(stderr, "%s: %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
+                 alert.information.empty() ? "" : "\n  ", alert.information.c_str());
   const int count = static_cast<int>(alert.buttons.size());
   if (count == 0) return 0;
   if (scripted) {
@@ -276,28 +280,35 @@ int RunAlert(const Alert& alert) {
   }
 }
 
-void SchedulePendingErrorDrain() { PostToMainThread([] { DrainPendingErrorsNow(); }); }
+// A zero-delay default-mode timer: it waits while a modal window is up. Several posts
+// schedule several ticks; the first drains the queue, the others find it empty.
+void SchedulePendingErrorDrain() { AddTimer(0, false, [] { DrainPendingErrorsNow(); }); }
 
 void DrainPendingErrorsNow() {
-  if (gModalUp || gDraining) return;
-  gDraining = true;
+  if (gModalUp || gDraining) return;  // the messages wait for the next post
+  struct Inside {
+    Inside() { gDraining = true; }
+    ~Inside() { gDraining = false; }
+  } inside;  // cleared however the loop ends, so a throwing alert cannot block the pump
   try {
     UTF8String text;
     while (ErrorMessages::Pending::GetAndRemoveNext(text)) {
-      Alert alert;
-      alert.title = "Error";
-      alert.message = text;
-      alert.buttons = {"OK"};
-      gModalUp = true;
-      RunAlert(alert);
-      gModalUp = false;
+      {
+        ModalWindowScope modal;
+        if (gErrorAlert)
+          gErrorAlert(text);
+        else
+          RunAlert(Alert{"Error", text, UTF8String(), {"OK"}, false, false, -1});
+      }
       ErrorMessages::Pending::RemoveOccurrencesOf(text);
     }
   } catch (...) {
-    gModalUp = false;
   }
-  gDraining = false;
 }
+
+void SetErrorAlert(std::function<void(const UTF8String&)> show) { gErrorAlert = std::move(show); }
+
+bool IsDrainingPendingErrors() { return gDraining; }
 
 namespace {
 

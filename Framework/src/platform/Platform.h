@@ -38,6 +38,19 @@ void QuitMainLoop();
 // SetModalWindowUp answers the previous state, for nested windows to restore.
 bool IsModalWindowUp();
 bool SetModalWindowUp(bool up);
+// Marks a modal window up for its lifetime (on the main thread; elsewhere nothing).
+class ModalWindowScope {
+ public:
+  ModalWindowScope() : fActive(IsMainThread()), fWasUp(fActive && SetModalWindowUp(true)) {}
+  ~ModalWindowScope() {
+    if (fActive) SetModalWindowUp(fWasUp);
+  }
+  ModalWindowScope(const ModalWindowScope&) = delete;
+  ModalWindowScope& operator=(const ModalWindowScope&) = delete;
+
+ private:
+  bool fActive, fWasUp;
+};
 
 // Alerts. Buttons are in order; the answer is the index of the button chosen.
 struct Alert {
@@ -61,9 +74,16 @@ void ClearAlertAnswers();
 // Every alert shown is also remembered here (for tests); cleared by TakeShownAlerts.
 std::vector<Alert> TakeShownAlerts();
 
-// The pending-error drain on the main run loop: shows each queued text once.
+// The pending-error drain on the main run loop: shows the oldest queued text in an
+// error alert, then drops its queued copies, until the queue is empty; so each
+// distinct text shows once per drain, in the order of its first post. It never runs
+// under a modal window nor inside itself; the texts then wait for the next post.
 void SchedulePendingErrorDrain();
 void DrainPendingErrorsNow();
+// How the drain shows a text (default: RunAlert titled "Error"); the application
+// controller points it at the toolkit's error alert.
+void SetErrorAlert(std::function<void(const UTF8String&)> show);
+bool IsDrainingPendingErrors();
 
 // Opens a web address with "xdg-open" (the address is its one argument; no shell).
 // Without that program, or when it cannot be started, posts an error naming the address.

@@ -54,6 +54,20 @@ TEST_F(Headless, ProgressLabelsUnknownFractionsAndCancel) {
   EXPECT_TRUE(next->Update("Again", 0));
 }
 
+TEST_F(Headless, ProgressShowsTheRemainingTimeOnceKnown) {
+  testing::internal::CaptureStderr();
+  {
+    auto window = GetBackend().OpenProgressWindow();
+    EXPECT_TRUE(window->Update("Saving", 0.5));
+    EXPECT_TRUE(window->Update("Saving", 0.5, "01:15"));  // a new estimate shows at once
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Saving: 50 %\nSaving: 50 % (01:15 left)\n");
+  const auto shown = Platform::TakeShownProgressWindows();
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown[0].steps.size(), 2u);
+  EXPECT_EQ(shown[0].steps[1].remaining.Units(), "01:15");
+}
+
 TEST_F(Headless, OnlyModalTimersFireUnderModalWindows) {
   int plain = 0, modal = 0;
   const int a = CoreUI::AddTimer(0, false, [&] { ++plain; });

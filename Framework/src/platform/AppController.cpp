@@ -1,0 +1,413 @@
+#include "AppController.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include "AutoTest.h"
+#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUI/UIBackend.h"
+#include "ErrorMessages.h"
+#include "File.h"
+#include "FrameworkUtils.h"
+#include "HeadlessUI.h"
+#include "NewMapPreferences.h"
+#include "NewMapPreferencesUI.h"
+#include "Platform.h"
+#include "PostedFailures.h"
+#include "Preferences.h"
+#include "ProjectionMenus.h"
+#include "Reprojection.h"
+#include "ScriptDispatch.h"
+#include "ScriptMenu.h"
+#include "SpecialFolders.h"
+#include "SpecialSettings.h"
+#include "Splash.h"
+#include "StyleHierarchy.h"
+#include "TestStuff.h"
+#include "ThreadStuff.h"
+
+namespace Platform {
+
+namespace {
+
+void Guarded(const std::function<void()>& f) { ErrorMessages::Pending::PostFailuresOf(f); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Timers
+
+NonRetainingPeriodicTimer::NonRetainingPeriodicTimer(double interval, std::function<void()> action)
+    : fInterval(interval), fAction(std::move(action)) {}
+
+NonRetainingPeriodicTimer::~NonRetainingPeriodicTimer() { Stop(); }
+
+void NonRetainingPeriodicTimer::Start() {
+  if (fTimer) return;
+  fTimer = AddTimer(fInterval, true, [action = fAction] { action(); });
+}
+
+void NonRetainingPeriodicTimer::Stop() {
+  if (!fTimer) return;
+  RemoveTimer(fTimer);
+  fTimer = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The main nib's menu bar
+
+namespace {
+
+AppController* gTheAppController = nullptr;
+
+const char* const kClassTitles[] = {"Cylindric", "Pseudocylindric", "Conic", "Azimuthal", "Lenticular", "Miscellaneous"};
+
+struct NibItem {
+  const char* title;
+  const char* action;
+};
+
+class NibBuilder {
+ public:
+  explicit NibBuilder(MainMenuBar& bar) : fBar(bar), fUI(CoreUI::GetBackend()) { fBar.bar = fUI.NewMenu("Main Menu"); }
+
+  // A menu with its item in the menu bar; answers the menu.
+  void* Menu(const char* title, void** barItem = nullptr) { return Submenu(fBar.bar, title, barItem); }
+
+  void* Submenu(void* parent, const char* title, void** item = nullptr) {
+    void* menu = fUI.NewMenu(title);
+    void* holder = fUI.NewMenuItem(title, false);
+    fUI.SetMenuItemSubmenu(holder, menu);
+    fUI.AppendMenuItem(parent, holder);
+    if (item) *item = holder;
+    return menu;
+  }
+
+  void* Item(void* menu, const NibItem& item) {
+    void* handle = fUI.NewMenuItem(item.title, false);
+    fUI.AppendMenuItem(menu, handle);
+    if (item.action) fBar.actions[handle] = item.action;
+    return handle;
+  }
+
+  void Items(void* menu, std::initializer_list<NibItem> items, std::vector<void*>* kept = nullptr) {
+    for (const NibItem& item : items) {
+      if (!item.title) {
+        fUI.AppendMenuSeparator(menu);
+        continue;
+      }
+      void* handle = Item(menu, item);
+      if (kept) kept->push_back(handle);
+    }
+  }
+
+ private:
+  MainMenuBar& fBar;
+  CoreUI::Backend& fUI;
+};
+
+// The actions of the document window, for the items they send (the document view
+// answers them).
+constexpr const char* kDocumentAction = nullptr;
+
+}  // namespace
+
+MainMenuBar LoadMainMenuBar() {
+  MainMenuBar bar;
+  NibBuilder nib(bar);
+  void* app = nib.Menu("Varmolt");
+  nib.Items(app, {{"About Varmolt", "aboutVarmolt:"}, {"Credits", "credits:"}});
+  bar.fileMenu = nib.Menu("File");
+  nib.Items(bar.fileMenu, {{"New", kDocumentAction},
+                           {"Open...", kDocumentAction},
+                           {nullptr, nullptr},
+                           {"Close", kDocumentAction},
+                           {"Save", kDocumentAction},
+                           {"Save As...", kDocumentAction},
+                           {"Revert to Saved", kDocumentAction},
+                           {nullptr, nullptr},
+                           {"Export...", kDocumentAction},
+                           {"Print...", kDocumentAction}});
+  for (const char* title : kClassTitles) {
+    void* item = nullptr;
+    nib.Menu(title, &item);
+    bar.classMenuItems.push_back(item);
+  }
+  void* map = nib.Menu("Map");
+  void* generalize = nib.Submenu(map, "Generalize Vectors");
+  nib.Items(generalize, {{"None", kDocumentAction},
+                         {"Douglas-Peucker", kDocumentAction},
+                         {"Visvalingam-Whyatt", kDocumentAction},
+                         {"Bézier", kDocumentAction}},
+            &bar.generalizeVectorsItems);
+  bar.tissotMenuItem = nib.Item(map, {"Tissot Indicatrices", kDocumentAction});
+  void* quality = nib.Submenu(map, "Quality");
+  nib.Items(quality, {{"Draft", kDocumentAction}, {"Proof", kDocumentAction}, {"Final", kDocumentAction}},
+            &bar.qualityItems);
+  void* interruptions = nib.Submenu(map, "Interruptions");
+  nib.Items(interruptions,
+            {{"None", kDocumentAction},
+             {"Gores", kDocumentAction},
+             {"Rosette", kDocumentAction},
+             {"McBryde", kDocumentAction},
+             {"Boggs", kDocumentAction},
+             {"Goode Continental", kDocumentAction},
+             {"Goode Oceanic", kDocumentAction},
+             {"Segmented", kDocumentAction},
+             {"Sinoidal", kDocumentAction},
+             {"Hemispheric", kDocumentAction},
+             {"Philbrick", kDocumentAction}},
+            &bar.interruptionsItems);
+  void* defaults = nib.Menu("New Map Defaults");
+  nib.Items(defaults, {{"Databases...", "newMapDatabases:"},
+                       {"Graticule...", "newMapGraticule:"},
+                       {"Line Styles...", "newMapLineStyles:"},
+                       {nullptr, nullptr},
+                       {"Reset Databases", "resetNewMapDatabases:"},
+                       {"Reset Graticule", "resetNewMapGraticule:"},
+                       {"Reset Line Styles", "resetNewMapLineStyles:"}});
+  bar.scriptMenu = nib.Menu("Scripts", &bar.scriptMenuItem);
+  void* test = nib.Menu("Test", &bar.testMenuItem);
+  nib.Items(test, {{"Run Tests", "runTests:"},
+                   {"Run Benchmarks", "runBenchmarks:"},
+                   {"Create Database Coverage Report", "CreateDatabaseCoverageReport:"},
+                   {"Visualize Contributions", "visualizeContributions:"}});
+  void* help = nib.Menu("Help");
+  nib.Items(help, {{"Varmolt User's Manual", "usersManual:"},
+                   {"Sample Documents", "sampleDocuments:"},
+                   {"Available Fonts", "availableFonts:"},
+                   {nullptr, nullptr},
+                   {"Release Notes", "releaseNotes:"},
+                   {"Check for Updates", "checkForUpdates:"},
+                   {"Varmolt Forums", "varmoltForums:"},
+                   {"Report a Bug", "reportABug:"}});
+  return bar;
+}
+
+// ---------------------------------------------------------------------------
+// The controller
+
+AppController* AppController::TheController() { return gTheAppController; }
+
+AppController::AppController(bool withSplash)
+    : fSpinTimer(kSpinInterval, [this] { SpinTimerFire(); }),
+      fHeartbeatTimer(kHeartbeatInterval, [this] { HeartbeatTimerFire(); }),
+      fSplashTimer(kSplashInterval, [this] { SplashTimerFire(); }) {
+  gTheAppController = this;
+  std::thread([] {}).detach();  // the process is multi-threaded before any worker exists
+  fHeartbeatSteps = {&Preferences::WriteDefaultIfDirty, &AutoTest::Heartbeat,
+                     [] { LuaScripting::MainThreadPeriodicDispatch(); }};
+  SetErrorAlert([](const UTF8String& text) { CoreUI::Fail(text); });
+  if (withSplash) fSplashTimer.Start();
+  fHeartbeatTimer.Start();
+}
+
+AppController::~AppController() {
+  Guarded([] { Preferences::WriteDefaultIfDirty(); });
+  fSplashTimer.Stop();
+  fSpinTimer.Stop();
+  fHeartbeatTimer.Stop();
+  SetErrorAlert(nullptr);
+  if (gTheAppController == this) gTheAppController = nullptr;
+}
+
+void AppController::AwakeFromNib(MainMenuBar menus, const std::function<void()>& allocateStores) {
+  fMenus = std::move(menus);
+  if (allocateStores) allocateStores();
+  CoreUI::Backend& ui = CoreUI::GetBackend();
+  std::vector<void*> classMenus;
+  for (void* item : fMenus.classMenuItems) classMenus.push_back(MenuItemOf(item).submenu);
+  // A catalogue that cannot be built leaves its menus empty; the failure is shown.
+  Guarded([&] { ProjectionMenus::CreateFrom(classMenus); });
+  Guarded([&] { ScriptMenu::CreateFrom(fMenus.scriptMenu); });
+  const auto removeFromBar = [&](void* item) {
+    const std::vector<void*> items = MenuItemHandles(fMenus.bar);
+    const auto it = std::find(items.begin(), items.end(), item);
+    if (it != items.end()) ui.RemoveMenuItem(fMenus.bar, static_cast<int>(it - items.begin()));
+  };
+  if (!SpecialSettings::GetShowScriptMenu()) removeFromBar(fMenus.scriptMenuItem);
+  if (!SpecialSettings::GetShowTestMenu()) removeFromBar(fMenus.testMenuItem);
+  if (SpecialSettings::GetShowPersistHistory()) {
+    void* item = ui.NewMenuItem("Persist History...", false);
+    ui.AppendMenuItem(fMenus.fileMenu, item);
+    fMenus.actions[item] = "persistHistory:";
+  }
+}
+
+void AppController::SplashTimerFire() {
+  if (IsModalWindowUp()) return;
+  fSplashTimer.Stop();
+  Guarded([] {
+    WarnIfMissingDefaultDatabases();
+    ShowSplash(true);
+  });
+}
+
+void AppController::SpinTimerFire() {
+  const std::vector<std::shared_ptr<SpinTimerClient>> clients = fSpinClients;
+  for (const auto& client : clients) Guarded([&] { client->SpinTimerFire(); });
+}
+
+void AppController::HeartbeatTimerFire() {
+  Guarded([&] {
+    for (const auto& step : fHeartbeatSteps) step();
+  });
+}
+
+void AppController::RegisterForSpinTimer(const std::shared_ptr<SpinTimerClient>& client) {
+  if (std::find(fSpinClients.begin(), fSpinClients.end(), client) != fSpinClients.end()) return;
+  if (fSpinClients.empty()) fSpinTimer.Start();
+  fSpinClients.push_back(client);
+}
+
+void AppController::UnregisterForSpinTimer(const std::shared_ptr<SpinTimerClient>& client) {
+  const auto it = std::find(fSpinClients.begin(), fSpinClients.end(), client);
+  if (it == fSpinClients.end()) return;
+  fSpinClients.erase(it);
+  if (fSpinClients.empty()) fSpinTimer.Stop();
+}
+
+void AppController::ProcessPendingErrorMessages() { SchedulePendingErrorDrain(); }
+
+void AppController::ProcessPendingErrorMessagesTimerFire() { DrainPendingErrorsNow(); }
+
+namespace {
+
+// Whether the menu holds the item.
+bool Holds(void* menu, void* item) {
+  if (!menu || !item) return false;
+  const std::vector<void*> items = MenuItemHandles(menu);
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+void* SubmenuOf(void* item) { return item ? MenuItemOf(item).submenu : nullptr; }
+
+void SetOff(const std::vector<void*>& items) {
+  for (void* item : items) CoreUI::GetBackend().SetMenuItemState(item, CoreUI::MenuItemState::kOff);
+}
+
+}  // namespace
+
+void AppController::MenuNeedsUpdate(void* menu) {
+  Guarded([&] {
+    if (menu == fMenus.scriptMenu && ScriptMenu::Instance()) ScriptMenu::Instance()->Update();
+    for (void* item : fMenus.classMenuItems)
+      if (menu == SubmenuOf(item)) SendAction("updateProjectionMenus:");
+    if (!fMenus.generalizeVectorsItems.empty() && Holds(menu, fMenus.generalizeVectorsItems[0]))
+      SendAction("updateGeneralizeVectorsMenuItem:");
+    if (Holds(menu, fMenus.tissotMenuItem)) SendAction("updateTissotMenuItem:");
+    if (!fMenus.qualityItems.empty() && Holds(menu, fMenus.qualityItems[0])) SendAction("updateMapQualityMenuItems:");
+    if (!fMenus.interruptionsItems.empty() && Holds(menu, fMenus.interruptionsItems[0]))
+      SendAction("updateInterruptionsMenuItems:");
+  });
+}
+
+void AppController::SendAction(const std::string& action) {
+  if (fKeyResponder && fKeyResponder(action)) return;
+  if (action == "updateProjectionMenus:")
+    UpdateProjectionMenus();
+  else if (action == "updateGeneralizeVectorsMenuItem:")
+    UpdateGeneralizeVectorsMenuItem();
+  else if (action == "updateTissotMenuItem:")
+    UpdateTissotMenuItem();
+  else if (action == "updateMapQualityMenuItems:")
+    UpdateMapQualityMenuItems();
+  else if (action == "updateInterruptionsMenuItems:")
+    UpdateInterruptionsMenuItems();
+  else
+    PerformAction(action);
+}
+
+void AppController::UpdateProjectionMenus() {
+  Guarded([] {
+    if (ProjectionMenus::Instance()) ProjectionMenus::Instance()->UpdateDisableAll();
+  });
+}
+void AppController::UpdateGeneralizeVectorsMenuItem() { SetOff(fMenus.generalizeVectorsItems); }
+void AppController::UpdateTissotMenuItem() { SetOff({fMenus.tissotMenuItem}); }
+void AppController::UpdateMapQualityMenuItems() { SetOff(fMenus.qualityItems); }
+void AppController::UpdateInterruptionsMenuItems() { SetOff(fMenus.interruptionsItems); }
+
+bool AppController::ValidateMenuItem(const std::string& action) {
+  bool enabled = false;
+  Guarded([&] {
+    if (action == "resetNewMapDatabases:")
+      enabled = NewMapPreferencesUI::CanResetNewMapDatabasesAction();
+    else if (action == "resetNewMapGraticule:")
+      enabled = NewMapPreferencesUI::CanResetNewMapGraticuleAction();
+    else if (action == "resetNewMapLineStyles:")
+      enabled = NewMapPreferencesUI::CanResetNewMapLineStylesAction();
+    else
+      enabled = true;
+  });
+  return enabled;
+}
+
+namespace {
+
+struct Command {
+  const char* action;
+  bool guarded;
+  std::function<void()> run;
+};
+
+void OpenSampleDocuments() {
+  const UTF8String user = File::GetSpecialFolder(File::kUserSampleDocumentsFolder);
+  OpenFileInDefaultApplication(File::Exist(user) ? user : File::GetSpecialFolder(File::kSystemSampleDocumentsFolder));
+}
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"aboutVarmolt:", true, [] { ShowSplash(false); }},
+      {"credits:", false, [] { RunCreditsDialog("Credits", "Credits"); }},
+      {"newMapDatabases:", true, &NewMapPreferencesUI::NewMapDatabasesAction},
+      {"newMapGraticule:", true, &NewMapPreferencesUI::NewMapGraticuleAction},
+      {"newMapLineStyles:", true, &NewMapPreferencesUI::NewMapLineStylesAction},
+      {"resetNewMapDatabases:", true, &NewMapPreferencesUI::ResetNewMapDatabasesAction},
+      {"resetNewMapGraticule:", true, &NewMapPreferencesUI::ResetNewMapGraticuleAction},
+      {"resetNewMapLineStyles:", true, &NewMapPreferencesUI::ResetNewMapLineStylesAction},
+      {"availableFonts:", true, &FrameworkUtils::ShowAvailableFonts},
+      {"releaseNotes:", true, &HelpLinks::ReleaseNotes},
+      {"checkForUpdates:", true, &HelpLinks::CheckForUpdates},
+      {"varmoltForums:", true, &HelpLinks::VarmoltForums},
+      {"reportABug:", true, &HelpLinks::ReportABug},
+      {"usersManual:", true,
+       [] {
+         UTF8String path;
+         if (FrameworkUtils::GetUsersManualPath(path) && File::Exist(path)) OpenFileInDefaultApplication(path);
+       }},
+      {"sampleDocuments:", true, &OpenSampleDocuments},
+      {"runTests:", true, [] { TestCollector::RunTests(); }},
+      {"runBenchmarks:", true, [] { BenchmarkCollector::RunBenchmarks(); }},
+      {"CreateDatabaseCoverageReport:", true, [] { StyleHierarchyTesting::CreateDatabaseCoverageReport(); }},
+      {"visualizeContributions:", false, [] { Reprojection::gDebugVisualizeContibutions = !Reprojection::gDebugVisualizeContibutions; }},
+  };
+  return commands;
+}
+
+}  // namespace
+
+const std::vector<std::string>& AppController::Actions() {
+  static const std::vector<std::string> actions = [] {
+    std::vector<std::string> out;
+    for (const Command& c : Commands()) out.push_back(c.action);
+    return out;
+  }();
+  return actions;
+}
+
+bool AppController::PerformAction(const std::string& action) {
+  for (const Command& command : Commands()) {
+    if (action != command.action) continue;
+    if (command.guarded)
+      Guarded(command.run);
+    else
+      command.run();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace Platform

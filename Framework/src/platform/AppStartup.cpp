@@ -1,0 +1,101 @@
+#include "AppStartup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Platform {
+
+namespace {
+
+const char* const kApplicationIdentifier = "org.orvelstrande.Varmolt";
+
+std::string Home() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? home : "/";
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+void MakeFolders(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+// To a temporary file beside the target, renamed over it once complete.
+bool WriteReplacing(const std::string& path, const std::string& text) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool closed = fchmod(fd, 0644) == 0 && close(fd) == 0;
+  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string XMLText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+rlim_t SoftOpenFileLimitFor(rlim_t hard) { return std::min(hard, kWantedOpenFiles); }
+
+void RaiseOpenFileLimit() {
+  rlimit limits{};
+  if (getrlimit(RLIMIT_NOFILE, &limits) != 0) return;
+  limits.rlim_cur = SoftOpenFileLimitFor(limits.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limits);
+}
+
+std::string ApplicationCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string root = cache && *cache ? std::string(cache) : Join(Home(), ".cache");
+  return Join(root, kApplicationIdentifier);
+}
+
+std::string FontConfiguration(const std::string& home, const std::string& fontCache) {
+  return "<?xml version=\"1.0\"?>\n"
+         "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+         "<fontconfig>\n"
+         "    <dir>/usr/share/fonts</dir>\n"
+         "    <dir>/usr/local/share/fonts</dir>\n"
+         "    <dir>" + XMLText(Join(home, ".local/share/fonts")) + "</dir>\n"
+         "    <cachedir>" + XMLText(fontCache) + "</cachedir>\n"
+         // The system's rules: without them no alias holds ("Helvetica" is Nimbus Sans).
+         "    <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+         "</fontconfig>\n";
+}
+
+std::string WriteFontConfiguration() {
+  const std::string cache = ApplicationCacheFolder();
+  const std::string fontCache = Join(cache, "fontconfig");
+  const std::string file = Join(cache, "fonts.conf");
+  MakeFolders(fontCache);
+  WriteReplacing(file, FontConfiguration(Home(), fontCache));
+  setenv("FONTCONFIG_FILE", file.c_str(), 1);
+  return file;
+}
+
+}  // namespace Platform
