@@ -410,6 +410,25 @@ TEST_F(MenuCommandsRun, MapDialogCommands) {
   ASSERT_EQ(Varmolt("new-map Dialogs.vrm3"), 0);
   ASSERT_EQ(Varmolt("nominal-scale Dialogs.vrm3 --scale-ratio-denominator 50000000"), 0);
   EXPECT_DOUBLE_EQ(boost::any_cast<double>(FrontMapSetting(doc, MapSettings::NominalScale)), 2e-8);
+  // The calculator prints x and y of each point and writes nothing; the default map is
+  // the unit-sphere sinusoidal (proj +proj=sinu +R=1 -f %.17g on "lon lat").
+  std::string saved = FileBytes(doc);
+  std::string text;
+  ASSERT_EQ(Varmolt("project-point Dialogs.vrm3 --latitude 40.25N --longitude 75.5W --latitude 0 --longitude 0",
+                    &text),
+            0);
+  std::vector<std::pair<double, double>> points;  // the lines that are two numbers
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    double x = 0, y = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "%lf %lf %c", &x, &y, &rest) == 2) points.emplace_back(x, y);
+  }
+  ASSERT_EQ(points.size(), 2u) << text;
+  EXPECT_NEAR(points[0].first, -1.0057294264654109, 1e-12) << text;
+  EXPECT_NEAR(points[0].second, 0.70249502392771768, 1e-12) << text;
+  EXPECT_EQ(points[1], std::make_pair(0.0, 0.0));
+  EXPECT_EQ(FileBytes(doc), saved);
   ASSERT_EQ(Varmolt("undistorted-location Dialogs.vrm3 --select 0 --latitude 10S --longitude 20E"), 0);
   const auto location = boost::any_cast<std::tuple<bool, vrm::DegreesLatitude, vrm::DegreesLongitude>>(
       FrontMapSetting(doc, MapSettings::UndistortedLocation));
@@ -417,21 +436,7 @@ TEST_F(MenuCommandsRun, MapDialogCommands) {
   EXPECT_EQ(std::get<1>(location).Value(), -10);
   EXPECT_EQ(std::get<2>(location).Value(), 20);
 
-  // The calculator prints x and y of each point and writes nothing; the default map is
-  // the unit-sphere sinusoidal (proj +proj=sinu +R=1 -f %.17g on "lon lat").
-  const std::string saved = FileBytes(doc);
-  std::string text;
-  ASSERT_EQ(Varmolt("project-point Dialogs.vrm3 --latitude 40.25N --longitude 75.5W --latitude 0 --longitude 0",
-                    &text),
-            0);
-  std::istringstream lines(text);
-  double x1 = NAN, y1 = NAN, x2 = NAN, y2 = NAN;
-  lines >> x1 >> y1 >> x2 >> y2;
-  EXPECT_NEAR(x1, -1.0057294264654109, 1e-12) << text;
-  EXPECT_NEAR(y1, 0.70249502392771768, 1e-12) << text;
-  EXPECT_EQ(x2, 0);
-  EXPECT_EQ(y2, 0);
-  EXPECT_EQ(FileBytes(doc), saved);
+  saved = FileBytes(doc);
 
   const struct {
     const char* arguments;
