@@ -149,7 +149,8 @@ int RunDialogCommand(int argc, char** argv) {
     const Platform::ShownWindow& window = windows.back();
     if (projects)
       for (const auto& shown : window.afterOkPresses)
-        std::printf("%s %s\n", Platform::ShownText(shown, "xField").c_str(), Platform::ShownText(shown, "yField").c_str());
+        std::printf("%s %s\n", Platform::ShownText(shown, "xField").c_str(),
+                    Platform::ShownText(shown, "yField").c_str());
     // A refused value: the dialog's message, and nothing was saved.
     if ((projects && !refusals.empty()) || (!projects && window.response == 0)) {
       std::fprintf(stderr, "varmolt %s: %s\n", command.name,

@@ -216,7 +216,8 @@ int RunMapActionCommand(int argc, char** argv) {
                                           VrmPrefs::UserDistanceString(width ? printablePage.x : printablePage.y));
     }
   // A unit is chosen before its number is typed: the number is read in the unit shown.
-  std::stable_partition(steps.begin(), steps.end(), [](const DialogStep& step) { return step.kind == DialogStep::kChoose; });
+  std::stable_partition(steps.begin(), steps.end(),
+                        [](const DialogStep& step) { return step.kind == DialogStep::kChoose; });
   steps.push_back(DialogStep::Okay());
   Platform::QueueDialogSteps(steps);
   Platform::TakeShownDialogs();

@@ -9,6 +9,7 @@
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "UTFString.h"
@@ -125,6 +126,19 @@ int RunModal(DialogController& controller);
 // input and output records.
 typedef std::function<std::unique_ptr<DialogController>(const void* input, void* output)> DialogFactory;
 void InstallDialog(const UTF8String& nibName, DialogFactory factory);
+// Installs Controller, made from (const Input*, Output*), or from (const Input*)
+// alone when Output is void.
+template <class Controller, class Input, class Output>
+void InstallDialogController(const char* nibName) {
+  InstallDialog(UTF8String(nibName), [](const void* input, void* output) -> std::unique_ptr<DialogController> {
+    if constexpr (std::is_void_v<Output>) {
+      (void)output;
+      return std::make_unique<Controller>(static_cast<const Input*>(input));
+    } else {
+      return std::make_unique<Controller>(static_cast<const Input*>(input), static_cast<Output*>(output));
+    }
+  });
+}
 // Runs the dialog installed under the nib name; true when the response is not 0. An
 // assertion and false when none is installed.
 bool RunInstalledDialog(const UTF8String& nibName, const void* input, void* output);

@@ -96,7 +96,8 @@ class UnitizedValueBinding : public BindingBase {
     const double hf = Platform::kTextFieldHeight, hp = Platform::kPopUpHeight;
     const double fieldX = position.splitX + position.columnGap;
     const double fieldWidth = position.controlWidth * 0.5 - position.columnGap;
-    fField = owner.AddView(WindowControlKind::kTextField, title, title, {fieldX, position.top - hf - 1, fieldWidth, hf});
+    fField =
+        owner.AddView(WindowControlKind::kTextField, title, title, {fieldX, position.top - hf - 1, fieldWidth, hf});
     fUnits = owner.AddView(WindowControlKind::kPopUp, title + " unit", title,
                            {fieldX + fieldWidth + 2 * position.columnGap, position.top - hp, fieldWidth, hp},
                            [] {});

@@ -82,7 +82,9 @@ class GlobalMapScaleController : public CoreUI::DialogController {
   }
 
  private:
-  std::vector<void*> ScaleFields() const { return {scaleRatioDenominator, scaleKMperCM, scaleMperMM, scaleMIperIN, radius}; }
+  std::vector<void*> ScaleFields() const {
+    return {scaleRatioDenominator, scaleKMperCM, scaleMperMM, scaleMIperIN, radius};
+  }
 
   void PopulateAllFieldsExcept(void* field) {
     const double s = output->scale;
@@ -132,8 +134,6 @@ class GlobalMapScaleController : public CoreUI::DialogController {
 }  // namespace
 
 void Platform::InstallGlobalMapScaleController() {
-  CoreUI::InstallDialog(UTF8String("GlobalMapScale"), [](const void* input, void* output) {
-    return std::make_unique<GlobalMapScaleController>(static_cast<const GlobalMapScaleDialogInput*>(input),
-                                                      static_cast<GlobalMapScaleDialogOutput*>(output));
-  });
+  CoreUI::InstallDialogController<GlobalMapScaleController, GlobalMapScaleDialogInput,
+                                  GlobalMapScaleDialogOutput>("GlobalMapScale");
 }

@@ -135,8 +135,5 @@ class MapSizeController : public CoreUI::DialogController {
 }  // namespace
 
 void Platform::InstallMapSizeController() {
-  CoreUI::InstallDialog(UTF8String("MapSize"), [](const void* input, void* output) {
-    return std::make_unique<MapSizeController>(static_cast<const MapSizeDialogInput*>(input),
-                                               static_cast<MapSizeDialogOutput*>(output));
-  });
+  CoreUI::InstallDialogController<MapSizeController, MapSizeDialogInput, MapSizeDialogOutput>("MapSize");
 }

@@ -69,7 +69,5 @@ class ProjectPointController : public CoreUI::DialogController {
 }  // namespace
 
 void Platform::InstallProjectPointController() {
-  CoreUI::InstallDialog(UTF8String("ProjectPoint"), [](const void* input, void*) {
-    return std::make_unique<ProjectPointController>(static_cast<const ProjectPointDialogInput*>(input));
-  });
+  CoreUI::InstallDialogController<ProjectPointController, ProjectPointDialogInput, void>("ProjectPoint");
 }

@@ -180,8 +180,6 @@ class StretchFactorController : public CoreUI::DialogController {
 }  // namespace
 
 void Platform::InstallStretchFactorController() {
-  CoreUI::InstallDialog(UTF8String("StretchFactor"), [](const void* input, void* output) {
-    return std::make_unique<StretchFactorController>(static_cast<const StretchFactorDialogInput*>(input),
-                                                     static_cast<StretchFactorDialogOutput*>(output));
-  });
+  CoreUI::InstallDialogController<StretchFactorController, StretchFactorDialogInput,
+                                  StretchFactorDialogOutput>("StretchFactor");
 }

@@ -77,8 +77,6 @@ class UndistortedLocationController : public CoreUI::DialogController {
 }  // namespace
 
 void Platform::InstallUndistortedLocationController() {
-  CoreUI::InstallDialog(UTF8String("UndistortedLocation"), [](const void* input, void* output) {
-    return std::make_unique<UndistortedLocationController>(static_cast<const UndistortedLocationDialogInput*>(input),
-                                                           static_cast<UndistortedLocationDialogOutput*>(output));
-  });
+  CoreUI::InstallDialogController<UndistortedLocationController, UndistortedLocationDialogInput,
+                                  UndistortedLocationDialogOutput>("UndistortedLocation");
 }
