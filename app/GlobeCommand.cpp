@@ -10,10 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "CairoGraphicsPort.h"
 #include "EarthGLView.h"
 #include "File.h"
-#include "Formatting.h"
-#include "ReplacingFile.h"
 #include "SpecialFolders.h"
 #include "VrmRasterFormat.h"
 
@@ -84,15 +83,6 @@ struct PrintingRequester : Platform::EarthGLViewNavRequest, Platform::EarthGLVie
   void EndSelection() override { std::printf("endSelection\n"); }
 };
 
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<File::IFileAccess*>(closure)->Write(data, length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (...) {
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-}
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "varmolt globe: %s\n", message.c_str());
   return 2;
@@ -133,7 +123,7 @@ int RunGlobeCommand(int argc, char** argv) {
     } else if (option == "--size") {
       std::string s = value;
       const size_t times = s.find("\xC3\x97");
-      if (times != std::string::npos) s.replace(times, 2, "x");
+      if (times != std::string::npos) s = s.substr(0, times) + "x" + s.substr(times + 2);
       double size[2];
       int n = 0;
       if (!ParseNumbers(s.c_str(), size, 2, 2, &n, 'x') || size[0] < 16 || size[1] < 16 || size[0] > 8192 ||
@@ -177,14 +167,8 @@ int RunGlobeCommand(int argc, char** argv) {
   if (!view.CurrentStyle()->globeTexture.lock())
     std::fprintf(stderr, "varmolt globe: no %s world picture is installed\n", style == 1 ? "political" : "physical");
   cairo_surface_t* surface = picture->NewSurface();
-  const UTF8String path(argv[2]);
   try {
-    File::ReplacingFile out(path);
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &WriteToFile, out.GetFile().get());
-    if (status != CAIRO_STATUS_SUCCESS)
-      throw Formatting::Exception(UTF8String("Cannot write the PNG file ^1: ^2"), path,
-                                  UTF8String(cairo_status_to_string(status)));
-    out.Commit();
+    WritePNGFile(surface, UTF8String(argv[2]));
   } catch (...) {
     cairo_surface_destroy(surface);
     throw;

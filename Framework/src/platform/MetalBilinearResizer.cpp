@@ -46,32 +46,27 @@ void MetalBilinearResizer::Log(const std::string& message) {
 
 void MetalBilinearResizer::EnsureStagingBufferForBytes(uint64_t bytes) {
   if (fStagingBuffersMade > 0 && fStagingBufferBytes >= bytes) return;
-  fStagingBuffer.assign(bytes, 0);
   fStagingBufferBytes = bytes;
   ++fStagingBuffersMade;
 }
 
 void MetalBilinearResizer::EnsureDestBufferForBytes(uint64_t bytes) {
   if (fDestBuffersMade > 0 && fDestBufferBytes >= bytes) return;
-  fDestBuffer.assign(bytes, 0);
   fDestBufferBytes = bytes;
   ++fDestBuffersMade;
 }
 
 void MetalBilinearResizer::EnsureSourceTexture(uint32_t width, uint32_t height) {
   if (fSourceTexturesMade > 0 && fSourceTextureWidth == width && fSourceTextureHeight == height) return;
-  fSourceTexture.assign(uint64_t(width) * height * 4, 0);
   fSourceTextureWidth = width;
   fSourceTextureHeight = height;
   ++fSourceTexturesMade;
 }
 
 void MetalBilinearResizer::UploadSource(const unsigned char* source, uint32_t width, uint32_t height) {
-  const uint64_t n = uint64_t(width) * height * 4;
-  EnsureStagingBufferForBytes(n);
+  EnsureStagingBufferForBytes(uint64_t(width) * height * 4);
   EnsureSourceTexture(width, height);
-  std::memcpy(fStagingBuffer.data(), source, n);
-  std::memcpy(fSourceTexture.data(), fStagingBuffer.data(), n);
+  fSourceTexture = source;
 }
 
 MetalBilinearResizer::Rect MetalBilinearResizer::MapSourceRect(const Rect& r, uint32_t sw, uint32_t sh, uint32_t dw,
@@ -87,16 +82,15 @@ void MetalBilinearResizer::Resize(const unsigned char* source, uint32_t sw, uint
                                   uint32_t dw, uint32_t dh) {
   const auto t0 = std::chrono::steady_clock::now();
   fDispatches.clear();
-  const uint64_t n = uint64_t(dw) * dh * 4;
-  EnsureDestBufferForBytes(n);
+  EnsureDestBufferForBytes(uint64_t(dw) * dh * 4);
   UploadSource(source, sw, sh);
   const auto t1 = std::chrono::steady_clock::now();
   fDispatches.push_back({"bilinearResize", {0, 0, dw, dh}, dw, dh});
-  SpecialDecimation::Bilinear8888Resize(fDestBuffer.data(), int64_t(dw) * 4, dw, dh, fSourceTexture.data(),
-                                        int64_t(sw) * 4, sw, sh);
+  SpecialDecimation::Bilinear8888Resize(destination, int64_t(dw) * 4, dw, dh, fSourceTexture, int64_t(sw) * 4, sw,
+                                        sh);
   const auto t2 = std::chrono::steady_clock::now();
-  std::memcpy(destination, fDestBuffer.data(), n);
-  const auto t3 = std::chrono::steady_clock::now();
+  fSourceTexture = nullptr;
+  const auto t3 = std::chrono::steady_clock::now();  // nothing to copy back
   char text[160];
   std::snprintf(text, sizeof text, "MetalResize: setup=%.1fms  gpu=%.1fms  copyBack=%.1fms  total=%.1fms",
                 Milliseconds(t1 - t0), Milliseconds(t2 - t1), Milliseconds(t3 - t2), Milliseconds(t3 - t0));
@@ -107,19 +101,18 @@ void MetalBilinearResizer::Resize(const unsigned char* source, uint32_t sw, uint
                                   uint32_t dw, uint32_t dh, const std::vector<Rect>& sourceRects) {
   fDispatches.clear();
   if (sourceRects.empty()) return;
-  const uint64_t n = uint64_t(dw) * dh * 4;
-  EnsureDestBufferForBytes(n);
-  std::memcpy(fDestBuffer.data(), destination, n);
+  // The destination's own bytes stay outside the rescaled areas.
+  EnsureDestBufferForBytes(uint64_t(dw) * dh * 4);
   UploadSource(source, sw, sh);
   for (const Rect& r : sourceRects) {
     const Rect d = MapSourceRect(r, sw, sh, dw, dh);
     if (!(d.x0 < d.x1 && d.y0 < d.y1)) continue;
     fDispatches.push_back({"bilinearResizeSubRect", d, d.x1 - d.x0, d.y1 - d.y0});
     SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(
-        fDestBuffer.data(), int64_t(dw) * 4, dw, dh, fSourceTexture.data(), int64_t(sw) * 4, sw, sh,
+        destination, int64_t(dw) * 4, dw, dh, fSourceTexture, int64_t(sw) * 4, sw, sh,
         {{int32_t(d.x0), int32_t(d.y0), int32_t(d.x1), int32_t(d.y1)}});
   }
-  std::memcpy(destination, fDestBuffer.data(), n);
+  fSourceTexture = nullptr;
 }
 
 }  // namespace Platform

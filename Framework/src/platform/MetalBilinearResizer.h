@@ -2,8 +2,10 @@
 // The bilinear resizer of the rendered image layers, with the buffer rules of a GPU
 // compute resizer: a staging buffer and a destination buffer that grow to exactly the
 // size asked for and never shrink, and a source texture re-made whenever the source
-// size changes. The "kernels" run on the CPU as the CPU resize does, so both paths give
-// the same bytes. Calls must not overlap (the caller draws on the main thread).
+// size changes. Its device is the CPU, whose memory the caller's pixels already share:
+// the buffers and the texture are kept as records of their sizes, and the kernels read
+// the source and write the destination in place, as the CPU resize does, so both paths
+// give the same bytes. Calls must not overlap (the caller draws on the main thread).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,7 +36,7 @@ class MetalBilinearResizer {
   void EnsureStagingBufferForBytes(uint64_t bytes);
   void EnsureDestBufferForBytes(uint64_t bytes);
   void EnsureSourceTexture(uint32_t width, uint32_t height);
-  // Copies the source into the staging buffer and from there into the texture.
+  // Makes the source the texture's contents for the call.
   void UploadSource(const unsigned char* source, uint32_t width, uint32_t height);
 
   // Whole image; both buffers top-down, rows of width x 4 bytes.
@@ -67,7 +69,7 @@ class MetalBilinearResizer {
   void Log(const std::string& message);
 
   bool fAvailable = false;
-  std::vector<unsigned char> fStagingBuffer, fSourceTexture, fDestBuffer;
+  const unsigned char* fSourceTexture = nullptr;
   uint64_t fStagingBufferBytes = 0, fDestBufferBytes = 0;
   uint32_t fSourceTextureWidth = 0, fSourceTextureHeight = 0;
   unsigned fStagingBuffersMade = 0, fDestBuffersMade = 0, fSourceTexturesMade = 0;
