@@ -104,14 +104,18 @@ void MetalBilinearResizer::Resize(const unsigned char* source, uint32_t sw, uint
   // The destination's own bytes stay outside the rescaled areas.
   EnsureDestBufferForBytes(uint64_t(dw) * dh * 4);
   UploadSource(source, sw, sh);
+  // One dispatch a rectangle; they write disjoint or equal values, so one pass with
+  // one set of mapping tables does the work of all of them.
+  SpecialDecimation::SubRects areas;
   for (const Rect& r : sourceRects) {
     const Rect d = MapSourceRect(r, sw, sh, dw, dh);
     if (!(d.x0 < d.x1 && d.y0 < d.y1)) continue;
     fDispatches.push_back({"bilinearResizeSubRect", d, d.x1 - d.x0, d.y1 - d.y0});
-    SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(
-        destination, int64_t(dw) * 4, dw, dh, fSourceTexture, int64_t(sw) * 4, sw, sh,
-        {{int32_t(d.x0), int32_t(d.y0), int32_t(d.x1), int32_t(d.y1)}});
+    areas.push_back({int32_t(d.x0), int32_t(d.y0), int32_t(d.x1), int32_t(d.y1)});
   }
+  if (!areas.empty())
+    SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(destination, int64_t(dw) * 4, dw, dh, fSourceTexture,
+                                                                 int64_t(sw) * 4, sw, sh, areas);
   fSourceTexture = nullptr;
 }
 
