@@ -1,5 +1,7 @@
 #include "MetalBilinearResizer.h"
 
+#include "CairoDrawing.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,20 @@ TEST(MetalBilinearResizer, EqualsTheCpuResizeByteForByte) {
     EXPECT_EQ(resizer.LastDispatches()[0].threadsWide, s[2]);
     EXPECT_EQ(resizer.LastDispatches()[0].threadsHigh, s[3]);
   }
+}
+
+// The drawing backend hands over bitmaps whose memory rows run bottom-up; its result
+// must be the CPU resize of the pictures, as the layers' CPU path computes it.
+TEST(MetalBilinearResizer, BackendResizeOfBottomUpBitmapsEqualsTheCpuPath) {
+  auto drawing = Platform::NewCairoDrawingBackend();
+  ASSERT_TRUE(drawing->GPUResizerAvailable());
+  const uint32_t sw = 37, sh = 23, dw = 16, dh = 41;
+  const auto src = Picture(sw, sh, 5);
+  std::vector<unsigned char> gpu(size_t(dw) * dh * 4), cpu(gpu.size());
+  drawing->GPUResize(src.data(), sw, sh, gpu.data(), dw, dh);
+  SpecialDecimation::Bilinear8888Resize(cpu.data() + size_t(dh - 1) * dw * 4, -int64_t(dw) * 4, dw, dh,
+                                        src.data() + size_t(sh - 1) * sw * 4, -int64_t(sw) * 4, sw, sh);
+  EXPECT_EQ(gpu, cpu);
 }
 
 TEST(MetalBilinearResizer, BuffersGrowToExactlyWhatIsAskedAndAreReused) {
