@@ -42,6 +42,8 @@ int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
 bool IsSegmentCommand(const char* name);       // SegmentCommands.cpp
 int RunSegmentCommand(int argc, char** argv);
 int RunAppCommand(int argc, char** argv);      // AppCommand.cpp
+bool IsGlobeCommand(const char* name);         // GlobeCommand.cpp
+int RunGlobeCommand(int argc, char** argv);
 
 namespace {
 
@@ -127,6 +129,10 @@ void Usage() {
       "                                  existing folder; --resume continues in one that holds files)\n"
       "                                  and export of the chosen items, as the view's actions\n"
       "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n"
+      "       varmolt globe OUT.png --center LAT,LON[,SPIN] [--mode globe|hemispheres|flat]\n"
+      "                     [--style physical|political] [--size WxH (512x512)] [--click X,Y | --drag X,Y:X,Y]\n"
+      "                                  write what the globe picker shows; a click or drag at pixels of\n"
+      "                                  the picture (origin top left) is replayed and its messages printed\n"
       "       varmolt generate-infos --source DIR --results DIR\n"
       "                                  write the projection information pages (special settings\n"
       "                                  \"projection_info/...\" choose what) from DIR's texts\n"
@@ -265,6 +271,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "generate-infos") == 0) return RunGenerateInfos(argc, argv);
     if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);
     if (IsSegmentCommand(argv[1])) return RunSegmentCommand(argc, argv);
+    if (IsGlobeCommand(argv[1])) return RunGlobeCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {
