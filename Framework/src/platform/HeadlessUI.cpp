@@ -625,7 +625,7 @@ class HeadlessBackend : public CoreUI::Backend {
         first = false;
         shownLabel = label;
         shownFraction = fraction;
-        if (!progress.Update(label, fraction) && session.CancelEnabled()) {
+        if (!progress.Update(label, fraction, UTF8String()) && session.CancelEnabled()) {
           session.Pressed(false);
           return false;
         }
