@@ -1,5 +1,6 @@
 // Stands in for the view's map actions and the New Map Defaults menu: each option is
 // typed into, or chosen in, the dialog control it is named after, then OK is pressed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,6 +216,9 @@ int RunMapActionCommand(int argc, char** argv) {
       step.value = Formatting::Substitute(UTF8String(width ? "pages @ ^1 effective width" : "pages @ ^1 effective height"),
                                           VrmPrefs::UserDistanceString(width ? printablePage.x : printablePage.y));
     }
+  // A unit is chosen before its number is typed: the number is read in the unit shown.
+  std::stable_partition(steps.begin(), steps.end(),
+                        [](const DialogStep& step) { return step.kind == DialogStep::kChoose; });
   steps.push_back(DialogStep::Okay());
   Platform::QueueDialogSteps(steps);
   Platform::TakeShownDialogs();

@@ -34,12 +34,16 @@ bool IsMapActionCommand(const char* name);
 int RunMapActionCommand(int argc, char** argv);
 bool IsArrangementCommand(const char* name);          // ArrangementCommands.cpp
 int RunArrangementCommand(int argc, char** argv);
+bool IsDialogCommand(const char* name);          // DialogCommands.cpp
+int RunDialogCommand(int argc, char** argv);
 int RunSaveAs(int argc, char** argv);          // SaveAsCommand.cpp
 int RunGenerateInfos(int argc, char** argv);   // GenerateInfosCommand.cpp
 int RunScriptCommand(int argc, char** argv);   // ScriptCommand.cpp
 bool IsSegmentCommand(const char* name);       // SegmentCommands.cpp
 int RunSegmentCommand(int argc, char** argv);
 int RunAppCommand(int argc, char** argv);      // AppCommand.cpp
+bool IsGlobeCommand(const char* name);         // GlobeCommand.cpp
+int RunGlobeCommand(int argc, char** argv);
 
 namespace {
 
@@ -84,6 +88,18 @@ void Usage() {
       "                                 [--retain-projection-center on|off] [--retain-parameters on|off]\n"
       "       varmolt document-layout DOC [--width W] [--width-unit UNIT|pages] [--height H]\n"
       "                               [--height-unit UNIT|pages] [--printable-page W,H (540,720)]\n"
+      "       varmolt nominal-scale DOC [--select I] [--scale-ratio-denominator N] [--scale-km-per-cm K]\n"
+      "                             [--scale-m-per-mm M] [--scale-mi-per-in MI] [--radius METRES]\n"
+      "                             [--preserve-resolution] [--preserve-map]\n"
+      "       varmolt map-size DOC [--select I] [--width W] [--width-unit-of-measure UNIT] [--height H]\n"
+      "                        [--height-unit-of-measure UNIT] [--resolution R]\n"
+      "                        [--resolution-unit-of-measure UNIT] [--preserve-other-value] [--preserve-map]\n"
+      "       varmolt stretch-factor DOC [--select I] [--width-multiplier W] [--height-multiplier H]\n"
+      "                              [--rotation D] [--affine11 A] [--affine12 B] [--affine21 C] [--affine22 D]\n"
+      "                              [--unconstrained] [--constrain-equal-area] [--constrain-conformal]\n"
+      "       varmolt project-point DOC [--select I] [--latitude D --longitude D]...\n"
+      "                                  print the projected x and y of each point\n"
+      "       varmolt undistorted-location DOC [--select I] [--latitude D] [--longitude D] [--clear]\n"
       "       varmolt new-map-databases [--databases \"PATH; PATH\"]\n"
       "       varmolt new-map-graticule [--parallel-spacing D] [--meridian-spacing D]\n"
       "                                 [--tropics on|off] [--polar-circles on|off]\n"
@@ -113,6 +129,10 @@ void Usage() {
       "                                  existing folder; --resume continues in one that holds files)\n"
       "                                  and export of the chosen items, as the view's actions\n"
       "       varmolt save-as IN OUT     open IN and save it as OUT (a database when OUT ends in .vrm3db)\n"
+      "       varmolt globe OUT.png --center LAT,LON[,SPIN] [--mode globe|hemispheres|flat]\n"
+      "                     [--style physical|political] [--size WxH (512x512)] [--click X,Y | --drag X,Y:X,Y]\n"
+      "                                  write what the globe picker shows; a click or drag at pixels of\n"
+      "                                  the picture (origin top left) is replayed and its messages printed\n"
       "       varmolt generate-infos --source DIR --results DIR\n"
       "                                  write the projection information pages (special settings\n"
       "                                  \"projection_info/...\" choose what) from DIR's texts\n"
@@ -246,10 +266,12 @@ static int RunCommandLine(int argc, char** argv) {
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
     if (IsArrangementCommand(argv[1])) return RunArrangementCommand(argc, argv);
     if (IsAnalysisCommand(argv[1])) return RunAnalysisCommand(argc, argv);
+    if (IsDialogCommand(argv[1])) return RunDialogCommand(argc, argv);
     if (std::strcmp(argv[1], "save-as") == 0) return RunSaveAs(argc, argv);
     if (std::strcmp(argv[1], "generate-infos") == 0) return RunGenerateInfos(argc, argv);
     if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);
     if (IsSegmentCommand(argv[1])) return RunSegmentCommand(argc, argv);
+    if (IsGlobeCommand(argv[1])) return RunGlobeCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

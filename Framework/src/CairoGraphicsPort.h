@@ -71,6 +71,9 @@ class TextMeasurer {
   static void CheckContext();
 };
 
+// Writes an image surface as a PNG file, through a temporary renamed over the target.
+void WritePNGFile(cairo_surface_t* surface, const UTFString<UTF8StringTraits>& path);
+
 // Selects the font of a PostScript name on a context: the installed font of that
 // name, else the one fontconfig substitutes for it ("Helvetica").
 void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName);

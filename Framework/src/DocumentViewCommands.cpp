@@ -152,6 +152,16 @@ const struct {
      &VrmDocumentView::DatumAction},
     {"databases", "Databases needs at least one selected map.", &VrmDocumentView::CanDatabasesAction,
      &VrmDocumentView::DatabasesAction},
+    {"nominal-scale", "Nominal Scale needs exactly one selected map.", &VrmDocumentView::CanNominalScaleAction,
+     &VrmDocumentView::NominalScaleAction},
+    {"map-size", "Map Size needs exactly one selected map.", &VrmDocumentView::CanMapSizeAction,
+     &VrmDocumentView::MapSizeAction},
+    {"stretch-factor", "Stretch Factor needs exactly one selected map.", &VrmDocumentView::CanStretchFactorAction,
+     &VrmDocumentView::StretchFactorAction},
+    {"project-point", "Project Point needs exactly one selected map.", &VrmDocumentView::CanProjectPointAction,
+     &VrmDocumentView::ProjectPointAction},
+    {"undistorted-location", "Undistorted Location needs exactly one selected map.",
+     &VrmDocumentView::CanUndistortedLocationAction, &VrmDocumentView::UndistortedLocationAction},
 };
 
 }  // namespace

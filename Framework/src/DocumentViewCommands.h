@@ -44,7 +44,8 @@ int ResetProjection(const UTF8String& path, const ItemIndices& select, const Mai
 int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
 
 // The map-setting dialogs by their sub-command names ("boundaries", "graticule",
-// "line-styles", "datum", "databases") on the chosen items, every item without a
+// "line-styles", "datum", "databases", "nominal-scale", "map-size", "stretch-factor",
+// "project-point", "undistorted-location") on the chosen items, every item without a
 // selection; false for another name.
 bool IsMapSettingCommand(const char* name);
 int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);

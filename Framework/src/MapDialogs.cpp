@@ -8,7 +8,6 @@
 #include "CoreUI/DynamicUI.h"
 #include "Coordinates.h"
 #include "Formatting.h"
-#include "FullProjection.h"
 #include "Preferences.h"
 
 namespace {
@@ -70,115 +69,6 @@ bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttr
   if (!DynamicUI::RunDialog(dialog)) return false;
   Preferences::Default()->Set<std::vector<unsigned>>("lastPasteAttributesKeys", chosen);
   output->keys = chosen;
-  return true;
-}
-
-bool RunGlobalMapScaleDialog(const GlobalMapScaleDialogInput* input, GlobalMapScaleDialogOutput* output) {
-  auto dialog = NewDialog("Nominal Scale");
-  NumberField denominator(*dialog, "Scale 1 :", 1 / input->scale);
-  const bool preservesMap = Preferences::Default()->Get<bool>("globalMapScaleDialogPreservesMap", false);
-  auto preserve = AddPopUp(*dialog, "Preserve", {"Resolution", "Map"}, preservesMap ? 1 : 0);
-  double scale = input->scale;
-  SetCheck(*dialog, [&]() -> UTF8String {
-    double n = 0;
-    if (!denominator.Get(n) || !(n > 0)) return UTF8String("Invalid scale.");
-    scale = denominator.Changed() ? 1 / n : input->scale;
-    if (!(scale > 0) || !(input->resolution > 0)) return UTF8String("Invalid scale.");
-    return UTF8String();
-  });
-  if (!DynamicUI::RunDialog(dialog)) return false;
-  const bool map = preserve->GetCurrentSelection() == 1;
-  Preferences::Default()->Set<bool>("globalMapScaleDialogPreservesMap", map);
-  output->scale = scale;
-  output->resolution = map ? input->resolution * input->scale / scale : input->resolution;
-  return true;
-}
-
-bool RunMapSizeDialog(const MapSizeDialogInput* input, MapSizeDialogOutput* output) {
-  auto dialog = NewDialog("Map Size");
-  NumberField width(*dialog, "Width (points)", input->width), height(*dialog, "Height (points)", input->height),
-      resolution(*dialog, "Resolution (pixels per point)", input->resolution);
-  const bool preservesMap = Preferences::Default()->Get<bool>("mapSizeDialogPreservesMap", false);
-  auto preserve = AddPopUp(*dialog, "Preserve", {"Size", "Map"}, preservesMap ? 1 : 0);
-  MapSizeDialogOutput result = *input;
-  SetCheck(*dialog, [&]() -> UTF8String {
-    const UTF8String bad("Please provide a valid width, height, and resolution.");
-    MapSizeDialogOutput r = *input;
-    if (!width.Get(r.width) || !height.Get(r.height) || !resolution.Get(r.resolution)) return bad;
-    // Proportions are kept: a changed side scales the other.
-    if (width.Changed() && !height.Changed()) r.height = input->height * r.width / input->width;
-    if (height.Changed() && !width.Changed()) r.width = input->width * r.height / input->height;
-    if (resolution.Changed() && preserve->GetCurrentSelection() == 1 && !width.Changed() && !height.Changed()) {
-      r.width = input->width * input->resolution / r.resolution;
-      r.height = input->height * input->resolution / r.resolution;
-    }
-    if (!(r.width > 0) || !(r.height > 0) || !(r.resolution > 0) || !std::isfinite(r.width) ||
-        !std::isfinite(r.height))
-      return bad;
-    result = r;
-    return UTF8String();
-  });
-  if (!DynamicUI::RunDialog(dialog)) return false;
-  Preferences::Default()->Set<bool>("mapSizeDialogPreservesMap", preserve->GetCurrentSelection() == 1);
-  *output = result;
-  return true;
-}
-
-bool RunStretchFactorDialog(const StretchFactorDialogInput* input, StretchFactorDialogOutput* output) {
-  auto dialog = NewDialog("Stretch Factor");
-  NumberField a(*dialog, "a", input->a), b(*dialog, "b", input->b), c(*dialog, "c", input->c),
-      d(*dialog, "d", input->d);
-  StretchFactorDialogOutput result = *input;
-  SetCheck(*dialog, [&]() -> UTF8String {
-    StretchFactorDialogOutput r = *input;
-    if (!a.Get(r.a) || !b.Get(r.b) || !c.Get(r.c) || !d.Get(r.d))
-      return UTF8String("Please provide a non-zero width and height multiplier.");
-    // The columns' lengths are the width and height multipliers.
-    if (!(std::hypot(r.a, r.b) > 0) || !(std::hypot(r.c, r.d) > 0) || r.a * r.d - r.b * r.c == 0)
-      return UTF8String("Please provide a non-zero width and height multiplier.");
-    result = r;
-    return UTF8String();
-  });
-  if (!DynamicUI::RunDialog(dialog)) return false;
-  *output = result;
-  return true;
-}
-
-bool RunProjectPointDialog(const ProjectPointDialogInput* input) {
-  auto dialog = NewDialog("Project Point");
-  NumberField latitude(*dialog, "Latitude", std::nan("")), longitude(*dialog, "Longitude", std::nan(""));
-  // Each OK shows the projected point and keeps the window open.
-  SetCheck(*dialog, [&]() -> UTF8String {
-    double phi = 0, lambda = 0;
-    if (!latitude.Get(phi) || !longitude.Get(lambda) || std::fabs(phi) > 90 || std::fabs(lambda) > 180)
-      return UTF8String("Please provide a valid latitude and longitude or clear the settings.");
-    const double toRadians = M_PI / 180;
-    const Vector2 p = (*input->projection)(SphericalCycle(phi * toRadians, lambda * toRadians), true);
-    return Formatting::StringPrintf("x = %.15g, y = %.15g", p.x, p.y);
-  });
-  DynamicUI::RunDialog(dialog);
-  return true;
-}
-
-bool RunUndistortedLocationDialog(const UndistortedLocationDialogInput* input,
-                                  UndistortedLocationDialogOutput* output) {
-  auto dialog = NewDialog("Undistorted Location");
-  NumberField latitude(*dialog, "Latitude", input->isSet ? input->latitude.Value() : std::nan("")),
-      longitude(*dialog, "Longitude", input->isSet ? input->longitude.Value() : std::nan(""));
-  UndistortedLocationDialogOutput result = *input;
-  SetCheck(*dialog, [&]() -> UTF8String {
-    if (latitude.IsEmpty() && longitude.IsEmpty()) {
-      result = {vrm::DegreesLatitude(std::nan("")), vrm::DegreesLongitude(std::nan("")), false};
-      return UTF8String();
-    }
-    double phi = 0, lambda = 0;
-    if (!latitude.Get(phi) || !longitude.Get(lambda) || std::fabs(phi) > 90 || std::fabs(lambda) > 180)
-      return UTF8String("Please provide a valid latitude and longitude or clear the settings.");
-    result = {vrm::DegreesLatitude(phi), vrm::DegreesLongitude(lambda), true};
-    return UTF8String();
-  });
-  if (!DynamicUI::RunDialog(dialog)) return false;
-  *output = result;
   return true;
 }
 

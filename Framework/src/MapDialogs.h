@@ -19,43 +19,7 @@
 #include "UTFString.h"
 #include "UserPathSpec.h"
 #include "VrmBase.h"
-
-class IFullProjection;
-
-struct GlobalMapScaleDialogInput {
-  double scale;          // nominal scale, a fraction 1/n
-  double scaleToRadius;  // the scale times it gives the globe radius in metres
-  double resolution;     // pixels per point
-};
-struct GlobalMapScaleDialogOutput {
-  double scale;
-  double resolution;
-};
-
-// Width and height in points, resolution in pixels per point.
-struct MapSizeDialogInput {
-  double width, height, resolution;
-};
-typedef MapSizeDialogInput MapSizeDialogOutput;
-
-// The linear part of the map's affine transformation; constraint 0 unconstrained, 1
-// equal-area, 2 conformal.
-struct StretchFactorDialogInput {
-  double a, b, c, d;
-  uint32_t constraint;
-};
-typedef StretchFactorDialogInput StretchFactorDialogOutput;
-
-struct ProjectPointDialogInput {
-  const IFullProjection* projection;
-};
-
-struct UndistortedLocationDialogInput {
-  vrm::DegreesLatitude latitude;
-  vrm::DegreesLongitude longitude;
-  bool isSet;
-};
-typedef UndistortedLocationDialogInput UndistortedLocationDialogOutput;
+#include "CoreUI/ModalDialogs.h"
 
 struct ProjectionCenterDialogInput {
   std::shared_ptr<const UserPathSpec> boundary;
@@ -104,19 +68,6 @@ struct PasteAttributesDialogOutput {
 // starting from the last choice ("lastPasteAttributesKeys"), which OK stores.
 bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttributesDialogOutput* output);
 
-// "Nominal Scale": the scale as "Scale 1 :" n, and whether a change keeps the
-// resolution or the map ("globalMapScaleDialogPreservesMap"). "Invalid scale." for a
-// scale or resolution that is not positive.
-bool RunGlobalMapScaleDialog(const GlobalMapScaleDialogInput* input, GlobalMapScaleDialogOutput* output);
-// "Map Size": width and height (a changed one scales the other with it) and the
-// resolution; with the map preserved ("mapSizeDialogPreservesMap") a changed resolution
-// keeps the size in pixels.
-bool RunMapSizeDialog(const MapSizeDialogInput* input, MapSizeDialogOutput* output);
-bool RunStretchFactorDialog(const StretchFactorDialogInput* input, StretchFactorDialogOutput* output);
-// Each OK projects the latitude and longitude and shows x and y; closed with Cancel.
-bool RunProjectPointDialog(const ProjectPointDialogInput* input);
-// Empty latitude and longitude clear the location.
-bool RunUndistortedLocationDialog(const UndistortedLocationDialogInput* input, UndistortedLocationDialogOutput* output);
 bool RunProjectionCenterDialog(const ProjectionCenterDialogInput* input, ProjectionCenterDialogOutput* output);
 // The database files as one list, "; " between paths; each must be a usable database.
 bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput* output);

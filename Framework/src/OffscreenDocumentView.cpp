@@ -7,21 +7,11 @@
 #include "CairoGraphicsPort.h"
 #include "Formatting.h"
 #include "PageItemDrawOrder.h"
-#include "ReplacingFile.h"
 #include "ThreadRenderedImageItem.h"
 #include "ThreadRenderedObjectDecoratorsMac.h"
 #include "VrmPageItem.h"
 
 namespace {
-
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<File::IFileAccess*>(closure)->Write(data, length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (...) {
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-}
 
 Rect2 Ordered(const Rect2& r) {
   return Rect2(std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1));
@@ -163,15 +153,7 @@ OffscreenDocumentView::Pixel OffscreenDocumentView::GetPixel(unsigned x, unsigne
   return Pixel{un((p >> 16) & 255), un((p >> 8) & 255), un(p & 255), static_cast<unsigned char>(a)};
 }
 
-void OffscreenDocumentView::WritePNG(const UTF8String& path) const {
-  cairo_surface_flush(fSurface);
-  File::ReplacingFile out(path);
-  const cairo_status_t status = cairo_surface_write_to_png_stream(fSurface, &WriteToFile, out.GetFile().get());
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw Formatting::Exception(UTF8String("Cannot write the PNG file ^1: ^2"), path,
-                                UTF8String(cairo_status_to_string(status)));
-  out.Commit();
-}
+void OffscreenDocumentView::WritePNG(const UTF8String& path) const { WritePNGFile(fSurface, path); }
 
 std::shared_ptr<ThreadRenderedObjectDecoratorsMac> OffscreenDocumentView::GetDecorators(
     const std::shared_ptr<ModelObject>& object) const {

@@ -8,6 +8,7 @@
 #include "PendingMessages.h"
 #include "PlacedImage.h"
 #include "PlacedImageFixtures.h"
+#include "Preferences.h"
 #include "VrmDocument.h"
 #include "VrmDocumentView.h"
 
@@ -20,6 +21,8 @@ class MapActions : public HeadlessUI {
   void SetUp() override {
     HeadlessUI::SetUp();
     TakePosted();
+    for (const char* preference : {"globalMapScaleDialogPreservesMap", "mapSizeDialogPreservesMap"})
+      Preferences::Default()->Set<bool>(preference, false);
     fMap = AddMap();
     fMap->fValues[MapSettings::NominalScale] = 1e-8;
     fMap->fValues[MapSettings::ScaleToRadius] = 6371007.0;
@@ -72,7 +75,7 @@ TEST_F(MapActions, NominalScaleSendsScaleAndResolution) {
 
   // Preserving the map: the resolution follows the scale.
   Platform::QueueDialogSteps(
-      {DialogStep::Type("Scale 1 :", "50000000"), DialogStep::Choose("Preserve", "Map"), DialogStep::Okay()});
+      {DialogStep::Type("Scale 1 :", "50000000"), DialogStep::Press("preserveMap"), DialogStep::Okay()});
   fView.NominalScaleAction();
   ASSERT_EQ(fMap->fSets.size(), 2u);
   EXPECT_DOUBLE_EQ(boost::any_cast<double>(fMap->fSets[1][MapSettings::NominalScale]), 2e-8);
@@ -93,8 +96,13 @@ TEST_F(MapActions, MapSizeSendsOnlyWhatChanged) {
     std::vector<DialogStep> steps;
     std::vector<unsigned> keys;
   } cases[] = {
-      {"resolution only", {DialogStep::Type("Resolution (pixels per point)", "4"), DialogStep::Okay()}, {3}},
-      {"width only", {DialogStep::Type("Width (points)", "600"), DialogStep::Okay()}, {4}},
+      {"resolution only",
+       {DialogStep::Choose("resolutionUnitOfMeasure", "pixels/point"), DialogStep::Type("resolution", "4"),
+        DialogStep::Okay()},
+       {3}},
+      {"width only",
+       {DialogStep::Choose("widthUnitOfMeasure", "points"), DialogStep::Type("width", "600"), DialogStep::Okay()},
+       {4}},
       {"nothing", {DialogStep::Okay()}, {}},
   };
   for (const auto& c : cases) {
@@ -110,7 +118,8 @@ TEST_F(MapActions, MapSizeSendsOnlyWhatChanged) {
   // The width doubled at the same resolution: the height follows, in pixels.
   EXPECT_EQ(boost::any_cast<Vector2>(fMap->fValues[MapSettings::MapSize]), Vector2(600, 300));
   fMap->fSets.clear();
-  Platform::QueueDialogSteps({DialogStep::Type("Width (points)", "600"), DialogStep::Okay()});
+  Platform::QueueDialogSteps(
+      {DialogStep::Choose("widthUnitOfMeasure", "points"), DialogStep::Type("width", "600"), DialogStep::Okay()});
   fView.MapSizeAction();
   EXPECT_EQ(boost::any_cast<Vector2>(fMap->fSets.at(0)[MapSettings::MapSize]), Vector2(1200, 600));
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DBSegmentPageItem.h"
@@ -509,6 +510,65 @@ TEST_F(MenuCommandsRun, DatabaseEditingCommands) {
     SCOPED_TRACE(r.arguments);
     EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + r.arguments + " 2>&1", &text),
               r.status);
+    EXPECT_NE(text.find(r.message), std::string::npos) << text;
+    EXPECT_EQ(FileBytes(doc), saved);
+  }
+}
+
+TEST_F(MenuCommandsRun, MapDialogCommands) {
+  ScopedEmptyDefaultDatabases noDatabases;
+  const std::string doc = Path("Dialogs.vrm3");
+  ASSERT_EQ(Varmolt("new-map Dialogs.vrm3"), 0);
+  ASSERT_EQ(Varmolt("nominal-scale Dialogs.vrm3 --scale-ratio-denominator 50000000"), 0);
+  EXPECT_DOUBLE_EQ(boost::any_cast<double>(FrontMapSetting(doc, MapSettings::NominalScale)), 2e-8);
+  // The calculator prints x and y of each point and writes nothing; the default map is
+  // the unit-sphere sinusoidal (proj +proj=sinu +R=1 -f %.17g on "lon lat").
+  std::string saved = FileBytes(doc);
+  std::string text;
+  ASSERT_EQ(Varmolt("project-point Dialogs.vrm3 --latitude 40.25N --longitude 75.5W --latitude 0 --longitude 0",
+                    &text),
+            0);
+  std::vector<std::pair<double, double>> points;  // the lines that are two numbers
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    double x = 0, y = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "%lf %lf %c", &x, &y, &rest) == 2) points.emplace_back(x, y);
+  }
+  ASSERT_EQ(points.size(), 2u) << text;
+  EXPECT_NEAR(points[0].first, -1.0057294264654109, 1e-12) << text;
+  EXPECT_NEAR(points[0].second, 0.70249502392771768, 1e-12) << text;
+  EXPECT_EQ(points[1], std::make_pair(0.0, 0.0));
+  EXPECT_EQ(FileBytes(doc), saved);
+  ASSERT_EQ(Varmolt("undistorted-location Dialogs.vrm3 --select 0 --latitude 10S --longitude 20E"), 0);
+  const auto location = boost::any_cast<std::tuple<bool, vrm::DegreesLatitude, vrm::DegreesLongitude>>(
+      FrontMapSetting(doc, MapSettings::UndistortedLocation));
+  EXPECT_TRUE(std::get<0>(location));
+  EXPECT_EQ(std::get<1>(location).Value(), -10);
+  EXPECT_EQ(std::get<2>(location).Value(), 20);
+
+  saved = FileBytes(doc);
+
+  const struct {
+    const char* arguments;
+    const char* message;
+  } refusals[] = {
+      {"nominal-scale Dialogs.vrm3 --scale-ratio-denominator 0", "Invalid scale."},
+      {"map-size Dialogs.vrm3 --width infinity", "Please provide a valid width, height, and resolution."},
+      {"stretch-factor Dialogs.vrm3 --affine11 0 --affine12 0 --affine21 0 --affine22 0",
+       "Please provide a non-zero width and height multiplier."},
+      {"stretch-factor Dialogs.vrm3 --rotation x", "Please provide a valid rotation."},
+      {"undistorted-location Dialogs.vrm3 --latitude 95N",
+       "Please provide a valid latitude and longitude or clear the settings."},
+      {"project-point Dialogs.vrm3 --latitude north --longitude 0",
+       "Please provide a valid latitude and longitude or clear the settings."},
+      {"nominal-scale Dialogs.vrm3 --select 1", "There is no page item 1 in the document."},
+      {"map-size Dialogs.vrm3 --preserve-map x", "bad option x"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.arguments);
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + r.arguments + " 2>&1", &text),
+              2);
     EXPECT_NE(text.find(r.message), std::string::npos) << text;
     EXPECT_EQ(FileBytes(doc), saved);
   }

@@ -136,12 +136,13 @@ class UnitizedValueControl : public Control {
 };
 
 // Shows the dialog modally; true when it was closed with OK, the controls then holding
-// the confirmed values. At OK every shown value must convert ("Bad value for ^1."
-// names the control; so does a text control whose SetText refuses the shown text,
-// the controls written before it taking their old values back), then each control's
-// Okay is asked in display order and then the dialog's, with the new values in the
-// controls; a refusal restores the old values, shows its message with CoreUI::Fail
-// and keeps the dialog open. Cancel leaves the controls as they were.
+// the applied values. At OK each shown value is written into its control in display
+// order ("Bad value for ^1." names the first control that refuses its value; those
+// before it keep what they took), then each control's Okay is asked in display order
+// and then the dialog's; a refusal shows its message with CoreUI::Fail and keeps the
+// dialog open. An exception at OK is posted and ends the dialog as cancelled.
 bool RunDialog(std::shared_ptr<Dialog> dialog);
+// A developer aid: a dialog with one control of each kind.
+void TestDialog();
 
 }  // namespace DynamicUI

@@ -83,6 +83,34 @@ int Renderer3D::SixArrowsHitTest(int x, int y) {
   return 0;
 }
 
+Texture::Texture(unsigned width, unsigned height, unsigned samplesPerPixel, unsigned bytesPerRow, const void* pixels)
+    : fWidth(width), fHeight(height), fTexels(std::size_t(width) * height * 4) {
+  const std::size_t step = width ? bytesPerRow / width : 0;
+  const auto* in = static_cast<const uint8_t*>(pixels);
+  for (unsigned r = 0; r < height; ++r)
+    for (unsigned c = 0; c < width; ++c) {
+      const uint8_t* p = in + std::size_t(r) * bytesPerRow + c * step;
+      uint8_t* t = &fTexels[(std::size_t(r) * width + c) * 4];
+      t[0] = p[0];
+      t[1] = p[1];
+      t[2] = p[2];
+      t[3] = samplesPerPixel < 4 ? 255 : p[3];
+    }
+}
+
+std::shared_ptr<Style> MakeStyle(int style, int displayMode) {
+  auto s = std::make_shared<Style>();
+  const bool political = style == 1;
+  s->background = political ? Tint{0.7f, 0.7f, 0.7f, 1} : Tint{0, 0, 0, 1};
+  s->graticule = political ? Tint{0.45f, 0.45f, 0.45f, 1} : Tint{0.46f, 0.69f, 0.84f, 1};
+  s->axis = {0, 0.69f, 0, 1};
+  s->cross = displayMode == 1 || displayMode == 2 ? Tint{0, 0, 0, 0} : Tint{0, 0, 0, 1};
+  s->selectedInside = {0, 0, 0, 0};
+  s->selectedOutsideNatural = {0, 0, 0, political ? 0.5f : 0.45f};
+  s->unselected = {0, 0, 0, 0.7f};
+  return s;
+}
+
 namespace {
 
 // A tint as integers: each channel times alpha, and the source's weight.

@@ -4,6 +4,7 @@
 // of the six arrow buttons, and the tinting of a world image by two regions. Main
 // thread only.
 #include <memory>
+#include <vector>
 
 #include "Coordinates.h"
 #include "EarthGLRegions.h"
@@ -63,14 +64,38 @@ struct Tint {
   float red = 0, green = 0, blue = 0, alpha = 0;
 };
 
+// A world or arrow picture as tightly packed RGBA, 4 x width bytes a row, top row first.
+// With fewer than 4 samples a pixel each texel is the pixel's first three bytes and
+// 255; with 4 or more, its first four bytes.
+class Texture {
+ public:
+  Texture(unsigned width, unsigned height, unsigned samplesPerPixel, unsigned bytesPerRow, const void* pixels);
+  unsigned Width() const { return fWidth; }
+  unsigned Height() const { return fHeight; }
+  const unsigned char* Texels() const { return fTexels.data(); }
+
+ private:
+  unsigned fWidth, fHeight;
+  std::vector<unsigned char> fTexels;
+};
+
 // The globe's colours; the selection tints are for points inside the user's region
 // and the natural one, inside the user's but outside the natural one, and outside the
 // user's.
 struct Style {
+  Tint background;
+  Tint graticule;
+  Tint axis;
+  Tint cross;
   Tint selectedInside;
   Tint selectedOutsideNatural;
   Tint unselected;
+  std::weak_ptr<Texture> globeTexture;
 };
+
+// The colours of style 0 (physiographic) or 1 (political); in display modes 1 and 2
+// the cross is transparent.
+std::shared_ptr<Style> MakeStyle(int style, int displayMode);
 
 // Blends each pixel of an equirectangular world image (row 0 the northernmost; at
 // least three bytes per pixel, bytesPerRow / width apart) with the tint of its

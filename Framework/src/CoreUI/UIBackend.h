@@ -10,7 +10,13 @@
 
 #include "UTFString.h"
 
+namespace DynamicUI {
+class Dialog;
+}
+
 namespace CoreUI {
+
+class DialogController;
 
 enum class AlertStyle { kInformational = 0, kWarning = 1, kCritical = 2 };
 
@@ -30,8 +36,8 @@ struct ScreenSize {
   double widthMillimetres = 0, heightMillimetres = 0;
 };
 
-// One line of a described dialog: its label and control, and for a number with a
-// unit the unit pop-up beside the field. Disabled rows cannot be edited.
+// One line of a described dialog as laid out: its label and control, and for a number
+// with a unit the unit pop-up beside the field. Disabled rows cannot be edited.
 struct DialogRow {
   UTF8String label;
   void* control = nullptr;
@@ -120,13 +126,12 @@ class Backend {
   virtual void PopUpAppend(void* popUp, const UTF8String& title) = 0;
 
   // Modal windows. An alert answers the index of the button pressed (buttons in
-  // order, the first the default; none means one "OK"). A described dialog shows its
-  // rows, lets the user edit their controls and calls okay at each OK press; it
-  // closes when okay answers true (the result is then true) or at Cancel (false).
-  // The save panel writes the chosen path; false at Cancel.
+  // order, the first the default; none means one "OK"). A described dialog runs the
+  // run-time dialog builder on it: true at OK, its controls then holding the applied
+  // values. The save panel writes the chosen path; false at Cancel.
   virtual int RunAlert(AlertStyle style, const UTF8String& message, const UTF8String& information,
                        const std::vector<UTF8String>& buttons) = 0;
-  virtual bool RunDialog(const DialogDescription& dialog, const std::function<bool()>& okay) = 0;
+  virtual bool RunDialog(std::shared_ptr<DynamicUI::Dialog> dialog) = 0;
   virtual bool RunSavePanel(const SavePanelRequest& request, UTF8String& path) = 0;
   // Writes the chosen folder's path; false at Cancel (and for a backend without one).
   virtual bool RunFolderPanel(const FolderPanelRequest& request, UTF8String& path) {
@@ -137,6 +142,9 @@ class Backend {
   virtual std::unique_ptr<ProgressWindow> OpenProgressWindow() = 0;
   // Shows the window and runs its loop until OK (true) or Cancel (false) is pressed.
   virtual bool RunModalSession(const DialogDescription& window, ModalSession& session) = 0;
+  // Loads the dialog's window and runs its modal loop until the controller stops it;
+  // answers the response. Without a backend of its own: OK once, then Cancel.
+  virtual int RunModalWindow(DialogController& controller);
 
   // Main run loop timers (0 when none could be made). Only a timer that runs in modal
   // loops fires while a modal window is up.

@@ -18,9 +18,18 @@
 #include "CairoGraphicsPort.h"
 #include "ErrorMessages.h"
 #include "Formatting.h"
+#include "MetalBilinearResizer.h"
 
 namespace Platform {
 namespace {
+
+// The rows of a width x height buffer of 4-byte pixels in the other order.
+std::vector<unsigned char> FlippedRows(const unsigned char* pixels, uint32_t width, uint32_t height) {
+  const size_t row = size_t(width) * 4;
+  std::vector<unsigned char> out(row * height);
+  for (uint32_t y = 0; y < height; ++y) std::memcpy(out.data() + row * (height - 1 - y), pixels + row * y, row);
+  return out;
+}
 
 constexpr unsigned kSpinnerFrames = 12;
 constexpr uint32_t kSpinnerSize = 16;
@@ -335,9 +344,15 @@ class CairoDrawingBackend : public CoreUI::DrawingBackend {
     return fSpinner[n - 1];
   }
 
-  bool GPUResizerAvailable() override { return false; }
-  void GPUResize(const unsigned char*, uint32_t, uint32_t, unsigned char*, uint32_t, uint32_t) override {
-    throw std::logic_error("There is no GPU resizer");
+  bool GPUResizerAvailable() override { return MetalBilinearResizer::Shared().IsAvailable(); }
+  // The bitmaps' memory rows run bottom-up and the resizer's top-down: the rows are
+  // turned over on the way in and out, so the result equals the CPU resize's exactly.
+  void GPUResize(const unsigned char* source, uint32_t sw, uint32_t sh, unsigned char* destination, uint32_t dw,
+                 uint32_t dh) override {
+    std::vector<unsigned char> from = FlippedRows(source, sw, sh), to(uint64_t(dw) * dh * 4);
+    MetalBilinearResizer::Shared().Resize(from.data(), sw, sh, to.data(), dw, dh);
+    const std::vector<unsigned char> back = FlippedRows(to.data(), dw, dh);
+    std::memcpy(destination, back.data(), back.size());
   }
 
   bool SubmitCacheRebuild(std::function<void()> job) override { return fQueue.Submit(std::move(job)); }

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "CoreUI/DynamicUIDialogController.h"
 #include "Platform.h"
 #include "ScreenGeometry.h"
 #include "VrmAssert.h"
@@ -62,6 +63,7 @@ struct State {
   std::deque<unsigned> progressCancels;
 
   std::vector<ShownDialog> dialogs;
+  std::vector<ShownWindow> windows;
   std::vector<ShownSavePanel> savePanels;
   std::vector<ShownFolderPanel> folderPanels;
   std::vector<std::shared_ptr<ShownProgressWindow>> progress;  // each shared with its window
@@ -190,64 +192,6 @@ ShownRow Describe(const CoreUI::DialogRow& row) {
   return shown;
 }
 
-const CoreUI::DialogRow* FindRow(const CoreUI::DialogDescription& dialog, const UTF8String& label) {
-  for (const CoreUI::DialogRow& row : dialog.rows)
-    if (row.label.Units() == label.Units()) return &row;
-  return nullptr;
-}
-
-// Carries out one typing or choosing step; reports a step that fits no row.
-void Apply(const CoreUI::DialogDescription& dialog, const DialogStep& step) {
-  const CoreUI::DialogRow* row = FindRow(dialog, step.label);
-  ControlNode* target = nullptr;
-  if (row && row->enabled) {
-    if (step.kind == DialogStep::kType) target = LiveControl(row->control);
-    if (step.kind == DialogStep::kChoose) target = LiveControl(row->units ? row->units : row->control);
-  }
-  bool done = false;
-  if (target && step.kind == DialogStep::kType && target->kind == ControlKind::kTextField) {
-    target->text = step.value;
-    done = true;
-  }
-  if (target && step.kind == DialogStep::kChoose && target->kind == ControlKind::kPopUp)
-    done = SelectByTitle(*target, step.value);
-  if (!done)
-    std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",
-                 step.label.c_str(), step.value.c_str(), dialog.title.c_str());
-}
-
-// At a terminal: one prompt per enabled editable row, then OK or Cancel.
-bool AskAtTerminal(const CoreUI::DialogDescription& dialog, const std::function<bool()>& okay, unsigned& presses) {
-  for (;;) {
-    std::fprintf(stderr, "\n%s\n", dialog.title.c_str());
-    for (const CoreUI::DialogRow& row : dialog.rows) {
-      ControlNode* c = LiveControl(row.control);
-      ControlNode* choice = row.units ? LiveControl(row.units) : (c && c->kind == ControlKind::kPopUp ? c : nullptr);
-      if (!row.enabled || !c || c->kind == ControlKind::kStaticText) continue;
-      std::string line;
-      if (c->kind == ControlKind::kTextField) {
-        std::fprintf(stderr, "%s [%s]: ", row.label.c_str(), c->text.c_str());
-        if (!ReadLine(line)) return false;
-        if (!line.empty()) c->text = line;
-      }
-      if (choice) {
-        for (std::size_t i = 0; i < choice->items.size(); ++i)
-          std::fprintf(stderr, "  %zu) %s\n", i + 1, choice->items[i].c_str());
-        std::fprintf(stderr, "%s%s [%d]: ", row.label.c_str(), row.units ? " unit" : "", choice->selected + 1);
-        if (!ReadLine(line)) return false;
-        const int index = std::atoi(line.c_str());
-        if (index >= 1 && index <= static_cast<int>(choice->items.size())) choice->selected = index - 1;
-      }
-    }
-    std::fprintf(stderr, "OK or Cancel? [OK]: ");
-    std::string line;
-    if (!ReadLine(line)) return false;
-    if (!line.empty() && (line[0] == 'c' || line[0] == 'C')) return false;
-    ++presses;
-    if (okay()) return true;
-  }
-}
-
 // Ctrl-C while a progress window is up sets this flag, which its next update reads.
 volatile std::sig_atomic_t gInterrupted = 0;
 
@@ -341,6 +285,61 @@ class HeadlessProgressWindow : public CoreUI::ProgressWindow {
   int fPercent = -2;
   int fPrintedTens = -2;
 };
+
+std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& controller) {
+  std::vector<ShownControl> out;
+  for (const CoreUI::WindowControl& c : controller.Controls()) {
+    ControlNode* node = c.handle ? LiveControl(c.handle) : nullptr;
+    out.push_back({c.outlet, c.kind, c.label, node ? ControlText(*node) : UTF8String(), c.state, c.enabled, c.hidden,
+                   c.frame});
+  }
+  return out;
+}
+
+// At a terminal: one prompt per enabled text field or pop-up in outlet order, then OK
+// or Cancel, until the dialog closes.
+void AskAtTerminal(CoreUI::DialogController& controller, const std::function<void()>& okay) {
+  while (controller.Running()) {
+    std::fprintf(stderr, "\n%s\n", controller.Title().c_str());
+    std::vector<void*> editable;  // handles: the controls may move as the dialog reacts
+    for (const CoreUI::WindowControl& c : controller.Controls())
+      if ((c.kind == CoreUI::WindowControlKind::kTextField || c.kind == CoreUI::WindowControlKind::kPopUp) &&
+          c.enabled && !c.hidden && c.handle)
+        editable.push_back(c.handle);
+    for (void* handle : editable) {
+      const CoreUI::WindowControl* c = nullptr;
+      for (const CoreUI::WindowControl& each : controller.Controls())
+        if (each.handle == handle) c = &each;
+      ControlNode* node = c ? LiveControl(handle) : nullptr;
+      if (!node) continue;
+      const UTF8String& name = c->label.Units().empty() ? c->outlet : c->label;
+      const bool popUp = c->kind == CoreUI::WindowControlKind::kPopUp;
+      if (popUp)
+        for (std::size_t i = 0; i < node->items.size(); ++i)
+          std::fprintf(stderr, "  %zu) %s\n", i + 1, node->items[i].c_str());
+      if (popUp)
+        std::fprintf(stderr, "%s [%d]: ", name.c_str(), node->selected + 1);
+      else
+        std::fprintf(stderr, "%s [%s]: ", name.c_str(), node->text.c_str());
+      std::string line;
+      if (!ReadLine(line)) return;
+      if (line.empty()) continue;
+      const UTF8String outlet = c->outlet;
+      if (!popUp) {
+        controller.Type(outlet, UTF8String(line));
+        continue;
+      }
+      const int index = std::atoi(line.c_str());
+      if (index >= 1 && index <= static_cast<int>(node->items.size()))
+        controller.Choose(outlet, node->items[index - 1]);
+    }
+    std::fprintf(stderr, "OK or Cancel? [OK]: ");
+    std::string line;
+    if (!ReadLine(line)) return;
+    if (!line.empty() && (line[0] == 'c' || line[0] == 'C')) return;
+    okay();
+  }
+}
 
 class HeadlessBackend : public CoreUI::Backend {
  public:
@@ -487,45 +486,9 @@ class HeadlessBackend : public CoreUI::Backend {
     return Platform::RunAlert(alert);
   }
 
-  bool RunDialog(const CoreUI::DialogDescription& dialog, const std::function<bool()>& okay) override {
-    CheckThread();
-    ShownDialog shown;
-    shown.title = dialog.title;
-    for (const CoreUI::DialogRow& row : dialog.rows) shown.rows.push_back(Describe(row));
-    bool scripted;
-    {
-      std::lock_guard<std::mutex> guard(S().lock);
-      scripted = !S().dialogSteps.empty();
-    }
-    ModalScope modal;
-    bool confirmed = false;
-    if (scripted) {
-      for (;;) {
-        DialogStep step;
-        {
-          std::lock_guard<std::mutex> guard(S().lock);
-          if (S().dialogSteps.empty()) break;  // the script ran out: Cancel
-          step = S().dialogSteps.front();
-          S().dialogSteps.pop_front();
-        }
-        if (step.kind == DialogStep::kCancel) break;
-        if (step.kind == DialogStep::kOkay) {
-          ++shown.okPresses;
-          if ((confirmed = okay())) break;
-          continue;
-        }
-        Apply(dialog, step);
-      }
-    } else if (IsInteractive()) {
-      confirmed = AskAtTerminal(dialog, okay, shown.okPresses);
-    } else {
-      ++shown.okPresses;
-      confirmed = okay();  // refused: Cancel follows
-    }
-    shown.confirmed = confirmed;
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().dialogs.push_back(shown);
-    return confirmed;
+  bool RunDialog(std::shared_ptr<DynamicUI::Dialog> dialog) override {
+    DynamicUI::DynamicUIDialogController controller(std::move(dialog));
+    return RunModalWindow(controller) != 0;
   }
 
   bool RunSavePanel(const CoreUI::SavePanelRequest& request, UTF8String& path) override {
@@ -569,6 +532,72 @@ class HeadlessBackend : public CoreUI::Backend {
     if (shown.path.empty()) return false;
     path = shown.path;
     return true;
+  }
+
+  int RunModalWindow(CoreUI::DialogController& controller) override {
+    CheckThread();
+    ModalScope modal;
+    controller.LoadWindow();
+    ShownWindow shown;
+    shown.nibName = controller.NibName();
+    shown.title = controller.Title();
+    shown.frame = controller.WindowFrame();
+    shown.controls = DescribeWindow(controller);
+    // A described dialog is also recorded by its rows.
+    auto* described = dynamic_cast<DynamicUI::DynamicUIDialogController*>(&controller);
+    ShownDialog rows;
+    if (described) {
+      rows.title = described->Title();
+      for (const CoreUI::DialogRow& row : described->Description().rows) rows.rows.push_back(Describe(row));
+    }
+    bool scripted;
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      scripted = !S().dialogSteps.empty();
+    }
+    auto okay = [&] {
+      ++shown.okPresses;
+      controller.Press(UTF8String("okButton"));
+      shown.afterOkPresses.push_back(DescribeWindow(controller));
+    };
+    if (scripted) {
+      while (controller.Running()) {
+        DialogStep step;
+        {
+          std::lock_guard<std::mutex> guard(S().lock);
+          if (S().dialogSteps.empty()) break;  // the script ran out: Cancel
+          step = S().dialogSteps.front();
+          S().dialogSteps.pop_front();
+        }
+        bool done = true;
+        switch (step.kind) {
+          case DialogStep::kType: done = controller.Type(step.label, step.value); break;
+          case DialogStep::kChoose: done = controller.Choose(step.label, step.value); break;
+          case DialogStep::kPress: done = controller.Press(step.label); break;
+          case DialogStep::kOkay: okay(); break;
+          case DialogStep::kCancel: controller.Press(UTF8String("cancelButton")); break;
+        }
+        if (!done)
+          std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",
+                       step.label.c_str(), step.value.c_str(), controller.Title().c_str());
+      }
+    } else if (IsInteractive()) {
+      AskAtTerminal(controller, okay);
+    } else {
+      okay();  // refused: its message is on standard error, and Cancel follows
+    }
+    if (controller.Running()) controller.Press(UTF8String("cancelButton"));
+    controller.StopModal(0);  // a Cancel that did not end the loop still ends it
+    shown.closing = DescribeWindow(controller);
+    shown.response = controller.Response();
+    std::lock_guard<std::mutex> guard(S().lock);
+    if (described) {
+      rows.okPresses = shown.okPresses;
+      rows.confirmed = shown.response != 0;
+      S().dialogs.push_back(rows);
+    }
+    S().windows.push_back(shown);
+    return shown.response;
   }
 
   std::unique_ptr<CoreUI::ProgressWindow> OpenProgressWindow() override {
@@ -693,6 +722,7 @@ void ResetHeadlessUI() {
   TakeShownAlerts();
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogs.clear();
+  S().windows.clear();
   S().savePanels.clear();
   S().folderPanels.clear();
   S().progress.clear();
@@ -703,6 +733,12 @@ void ResetHeadlessUI() {
 }
 
 std::vector<ShownDialog> TakeShownDialogs() { return TakeAll(S().dialogs); }
+std::vector<ShownWindow> TakeShownWindows() { return TakeAll(S().windows); }
+UTF8String ShownText(const std::vector<ShownControl>& controls, const char* outlet) {
+  for (const ShownControl& c : controls)
+    if (c.outlet.Units() == outlet) return c.text;
+  return UTF8String();
+}
 std::vector<ShownSavePanel> TakeShownSavePanels() { return TakeAll(S().savePanels); }
 std::vector<ShownFolderPanel> TakeShownFolderPanels() { return TakeAll(S().folderPanels); }
 std::vector<ShownProgressWindow> TakeShownProgressWindows() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "CoreUI/DialogFrame.h"
 #include "CoreUI/UIBackend.h"
 #include "UTFString.h"
 
@@ -31,7 +32,7 @@ std::shared_ptr<CoreUI::Backend> NewHeadlessBackend();
 // OK or Cancel. Dialogs take the steps in order; one whose steps run out presses
 // Cancel, and the steps after its closing OK or Cancel go to the next dialog.
 struct DialogStep {
-  enum Kind { kType, kChoose, kOkay, kCancel };
+  enum Kind { kType, kChoose, kOkay, kCancel, kPress };
   Kind kind;
   UTF8String label, value;
 
@@ -39,7 +40,14 @@ struct DialogStep {
   static DialogStep Choose(const UTF8String& label, const UTF8String& item) { return {kChoose, label, item}; }
   static DialogStep Okay() { return {kOkay, UTF8String(), UTF8String()}; }
   static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String()}; }
+  // A button of a dialog window, by outlet name or title (OK and Cancel included).
+  static DialogStep Press(const UTF8String& button) { return {kPress, button, UTF8String()}; }
 };
+// Dialog windows (the modal dialog frame) take the same steps: a label may also be an
+// outlet name, and OK and Cancel press "okButton" and "cancelButton". Unscripted, at a
+// terminal, each enabled text field is asked for in outlet order (an empty line keeps
+// it), then OK or Cancel, again after a refused OK; without a person OK is pressed
+// once and Cancel follows when the dialog is still open.
 void QueueDialogSteps(const std::vector<DialogStep>& steps);
 // The next save panel answers this path; an empty one presses Cancel.
 void QueueSavePanelAnswer(const UTF8String& path);
@@ -94,6 +102,26 @@ struct OpenedItem {
   Kind kind;
   UTF8String target;
 };
+// A dialog window's control as shown.
+struct ShownControl {
+  UTF8String outlet;
+  CoreUI::WindowControlKind kind;
+  UTF8String label, text;  // text: a field's text or a pop-up's selected item
+  bool state, enabled, hidden;
+  CoreUI::ControlFrame frame;
+};
+struct ShownWindow {
+  UTF8String nibName, title;
+  CoreUI::ControlFrame frame;
+  std::vector<ShownControl> controls;                     // once the window has loaded
+  std::vector<std::vector<ShownControl>> afterOkPresses;  // after each press of OK
+  std::vector<ShownControl> closing;                      // when the loop ended
+  unsigned okPresses = 0;
+  int response = 0;
+};
+std::vector<ShownWindow> TakeShownWindows();
+// The text of the outlet's control in a record; empty when there is none.
+UTF8String ShownText(const std::vector<ShownControl>& controls, const char* outlet);
 std::vector<ShownDialog> TakeShownDialogs();
 std::vector<ShownSavePanel> TakeShownSavePanels();
 std::vector<ShownFolderPanel> TakeShownFolderPanels();

@@ -25,6 +25,7 @@
 #include "HeadlessUI.h"
 #include "PlatformHooks.h"
 #include "VrmAssert.h"
+#include "dialogs/DialogControllers.h"
 
 extern char** environ;
 
@@ -436,6 +437,7 @@ void InstallHooks() {
   PlatformHooks::Install(hooks);
   CoreUI::InstallBackend(NewHeadlessBackend());  // also points the framework's screen and browser slots at it
   CoreUI::InstallDrawingBackend(NewCairoDrawingBackend());
+  InstallDialogControllers();
 }
 
 }  // namespace Platform

@@ -52,6 +52,17 @@ class ModalWindowScope {
   bool fActive, fWasUp;
 };
 
+// Fixed text metrics of the headless windows, in points: what a label, a text field
+// and a pop-up button measure when sized to fit.
+constexpr double kTextCharacterWidth = 7;
+constexpr double kTextInset = 4;  // beside a label's text
+constexpr double kLabelHeight = 17;
+constexpr double kTextFieldHeight = 22;
+constexpr double kPopUpHeight = 26;
+constexpr double kPopUpArrowWidth = 30;
+// The width of the text in characters times kTextCharacterWidth, plus kTextInset.
+double FittedTextWidth(const UTF8String& text);
+
 // Alerts. Buttons are in order; the answer is the index of the button chosen.
 struct Alert {
   UTF8String title;

@@ -157,10 +157,34 @@ TEST_F(Dialogs, AValueThatDoesNotConvertKeepsTheDialogOpen) {
   }
   // Without a script the one OK is refused and Cancel follows at once.
   Sample s;
-  s.distance->SetValue(std::nan(""));
+  s.dialog->SetValidationFunction([](UTF8String& message) {
+    message = "Never.";
+    return false;
+  });
   EXPECT_FALSE(RunDialog(s.dialog));
-  EXPECT_EQ(Alerts().size(), 1u);
-  EXPECT_TRUE(std::isnan(s.distance->GetValue()));
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].information.Units(), "Never.");
+  const auto shown = Platform::TakeShownDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].okPresses, 1u);
+  EXPECT_FALSE(shown[0].confirmed);
+}
+
+TEST_F(Dialogs, AUnitChangeShowsTheLastGoodValue) {
+  Sample s;
+  Platform::QueueDialogSteps({DialogStep::Choose("Width", "points"), DialogStep::Type("Width", "36"),
+                              DialogStep::Type("Width", "wide"), DialogStep::Choose("Width", "inches"),
+                              DialogStep::Okay(), DialogStep::Cancel()});
+  EXPECT_FALSE(RunDialog(s.dialog));
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].information.Units(), "Bad value for Width.");  // still refused until edited
+  const auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(Platform::ShownText(windows[0].closing, "Width").Units(), "0.5");
+  EXPECT_EQ(s.text->GetText().Units(), "first");  // the text before it took its unchanged text
+  EXPECT_EQ(s.distance->GetValue(), 72);
 }
 
 TEST_F(Dialogs, ATextControlThatRefusesItsTextKeepsTheDialogOpen) {
@@ -184,8 +208,8 @@ TEST_F(Dialogs, ATextControlThatRefusesItsTextKeepsTheDialogOpen) {
   const auto alerts = Alerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].information.Units(), "Bad value for Count.");
-  // The controls written before it took their old values back.
-  EXPECT_EQ(s.text->GetText().Units(), "first");
+  // The controls before it keep what they took; the refusing one keeps its text.
+  EXPECT_EQ(s.text->GetText().Units(), "changed");
   EXPECT_EQ(s.popUp->GetCurrentSelection(), 1u);
   EXPECT_EQ(digits->GetText().Units(), "1");
 }
@@ -216,15 +240,15 @@ TEST_F(Dialogs, ValidationRunsInDisplayOrderOnTheShownValues) {
   const auto alerts = Alerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].information.Units(), "Too wide.");
-  // The refusal took the shown values back; Cancel left the controls as they were.
-  EXPECT_EQ(s.text->GetText().Units(), "first");
-  EXPECT_EQ(s.distance->GetValue(), 72);
+  // The refused OK had already applied the shown values; Cancel leaves them.
+  EXPECT_EQ(s.text->GetText().Units(), "new");
+  EXPECT_EQ(s.distance->GetValue(), 5000);
 
   asked.clear();
   Platform::QueueDialogSteps({DialogStep::Choose("Width", "points"), DialogStep::Type("Width", "500"),
                               DialogStep::Okay()});
   EXPECT_TRUE(RunDialog(s.dialog));
-  EXPECT_EQ(asked, (std::vector<std::string>{"Name=first", "Width=500", "dialog"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Name=new", "Width=500", "dialog"}));
   EXPECT_EQ(s.distance->GetValue(), 500);
 }
 
@@ -235,7 +259,7 @@ TEST_F(Dialogs, FailuresInsideOKEndTheDialog) {
   Platform::QueueDialogSteps({DialogStep::Type("Name", "new"), DialogStep::Okay(), DialogStep::Okay()});
   EXPECT_FALSE(RunDialog(s.dialog));
   EXPECT_EQ(TakePosted(), std::vector<std::string>{"broken check"});
-  EXPECT_EQ(s.text->GetText().Units(), "first");
+  EXPECT_EQ(s.text->GetText().Units(), "new");  // applied before the check failed
   EXPECT_EQ(Platform::TakeShownDialogs().at(0).okPresses, 1u);
   Platform::ClearScript();
 

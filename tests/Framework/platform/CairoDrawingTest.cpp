@@ -72,7 +72,7 @@ TEST(CairoDrawing, PublishedBitmapsDrawUprightAndBlendOver) {
   EXPECT_NE(drawing->SpinnerFrame(12), drawing->SpinnerFrame(11));
   EXPECT_FALSE(drawing->SpinnerFrame(0));
   EXPECT_FALSE(drawing->SpinnerFrame(13));
-  EXPECT_FALSE(drawing->GPUResizerAvailable());
+  EXPECT_TRUE(drawing->GPUResizerAvailable());
 }
 
 TEST(CairoDrawing, RebuildQueueRunsJobsInOrderOffTheCallingThread) {

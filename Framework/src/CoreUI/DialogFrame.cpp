@@ -1,0 +1,251 @@
+#include "DialogFrame.h"
+
+#include <map>
+#include <mutex>
+
+#include "CoreUIFields.h"
+#include "ErrorMessages.h"
+#include "ThreadStuff.h"
+#include "UIBackend.h"
+#include "VrmAssert.h"
+
+namespace CoreUI {
+
+DialogController::DialogController(const UTF8String& nibName) : fNibName(nibName), fTitle(nibName) {}
+
+DialogController::~DialogController() {
+  for (WindowControl& control : fControls)
+    if (control.handle) GetBackend().ReleaseControl(control.handle);
+}
+
+const WindowControl* DialogController::Find(const UTF8String& outletOrLabel,
+                                            bool (*fits)(const WindowControl&)) const {
+  for (const WindowControl& control : fControls)
+    if (control.outlet.Units() == outletOrLabel.Units() && (!fits || fits(control))) return &control;
+  for (const WindowControl& control : fControls)
+    if (!control.label.Units().empty() && control.label.Units() == outletOrLabel.Units() && (!fits || fits(control)))
+      return &control;
+  return nullptr;
+}
+
+WindowControl* DialogController::FindMutable(const UTF8String& outletOrLabel, bool (*fits)(const WindowControl&)) {
+  return const_cast<WindowControl*>(Find(outletOrLabel, fits));
+}
+
+WindowControl* DialogController::ByHandle(void* handle) {
+  for (WindowControl& control : fControls)
+    if (handle && control.handle == handle) return &control;
+  return nullptr;
+}
+
+WindowControl* DialogController::Mutable(const char* outlet) {
+  for (WindowControl& control : fControls)
+    if (control.outlet.Units() == outlet) return &control;
+  VRM_ASSERT(!"an outlet of the dialog");
+  return nullptr;
+}
+
+void* DialogController::Outlet(const char* outlet) const {
+  for (const WindowControl& control : fControls)
+    if (control.outlet.Units() == outlet) return control.handle;
+  return nullptr;
+}
+
+bool DialogController::State(const char* outlet) const {
+  for (const WindowControl& control : fControls)
+    if (control.outlet.Units() == outlet) return control.state;
+  return false;
+}
+
+void DialogController::SetState(const char* outlet, bool on) {
+  if (WindowControl* control = Mutable(outlet)) control->state = on;
+}
+
+void DialogController::SetEnabled(const char* outlet, bool enabled) {
+  if (WindowControl* control = Mutable(outlet)) control->enabled = enabled;
+}
+
+void* DialogController::Add(WindowControl control, bool withHandle) {
+  if (withHandle) {
+    const ControlKind kind = control.kind == WindowControlKind::kPopUp       ? ControlKind::kPopUp
+                             : control.kind == WindowControlKind::kTextField ? ControlKind::kTextField
+                                                                             : ControlKind::kStaticText;
+    control.handle = GetBackend().NewControl(kind);
+  }
+  fControls.push_back(std::move(control));
+  return fControls.back().handle;
+}
+
+void* DialogController::AddTextField(const char* outlet, const UTF8String& label) {
+  WindowControl control{UTF8String(outlet), WindowControlKind::kTextField, label};
+  return Add(std::move(control), true);
+}
+
+void* DialogController::AddStaticText(const char* outlet, const UTF8String& text) {
+  WindowControl control{UTF8String(outlet), WindowControlKind::kStaticText, UTF8String()};
+  void* handle = Add(std::move(control), true);
+  SetUIStringValue(handle, text);
+  return handle;
+}
+
+void* DialogController::AddPopUp(const char* outlet, const UTF8String& label, std::function<void()> action) {
+  WindowControl control{UTF8String(outlet), WindowControlKind::kPopUp, label};
+  control.action = std::move(action);
+  return Add(std::move(control), true);
+}
+
+void DialogController::AddButton(const char* outlet, const UTF8String& title, std::function<void()> action,
+                                 bool guarded) {
+  WindowControl control{UTF8String(outlet), WindowControlKind::kPushButton, title};
+  control.action = std::move(action);
+  control.guarded = guarded;
+  Add(std::move(control), false);
+}
+
+void DialogController::AddRadioButton(const char* outlet, const UTF8String& title, int group,
+                                      std::function<void()> action) {
+  WindowControl control{UTF8String(outlet), WindowControlKind::kRadioButton, title};
+  control.group = group;
+  control.action = std::move(action);
+  Add(std::move(control), false);
+}
+
+void DialogController::AddCheckBox(const char* outlet, const UTF8String& title, std::function<void()> action) {
+  WindowControl control{UTF8String(outlet), WindowControlKind::kCheckBox, title};
+  control.action = std::move(action);
+  Add(std::move(control), false);
+}
+
+void DialogController::AddOkayCancel() {
+  AddButton("okButton", UTF8String("OK"), [this] { OkPress(); });
+  AddButton("cancelButton", UTF8String("Cancel"), [this] { CancelPress(); });
+}
+
+void DialogController::Guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const cancel_exception&) {
+  } catch (const std::exception& e) {
+    ErrorMessages::Pending::PostException(e);
+  } catch (...) {
+    ErrorMessages::Pending::PostUnknownException();
+  }
+}
+
+void DialogController::LoadWindow() {
+  Guarded([this] {
+    BuildWindow();
+    WindowDidLoad();
+  });
+}
+
+bool DialogController::Type(const UTF8String& outletOrLabel, const UTF8String& text) {
+  WindowControl* control =
+      FindMutable(outletOrLabel, [](const WindowControl& c) { return c.kind == WindowControlKind::kTextField; });
+  if (!fRunning || !control || !control->enabled || control->hidden || control->kind != WindowControlKind::kTextField)
+    return false;
+  SetUIStringValue(control->handle, text);
+  void* handle = control->handle;
+  Guarded([this, handle] { ControlTextDidChange(handle); });
+  return true;
+}
+
+bool DialogController::Choose(const UTF8String& outletOrLabel, const UTF8String& item) {
+  WindowControl* control =
+      FindMutable(outletOrLabel, [](const WindowControl& c) { return c.kind == WindowControlKind::kPopUp; });
+  if (!fRunning || !control || !control->enabled || control->hidden || control->kind != WindowControlKind::kPopUp)
+    return false;
+  SetUIStringValue(control->handle, item);  // a pop-up's text selects the item of that title
+  if (GetUIStringValue(control->handle).Units() != item.Units()) return false;
+  if (control->action) {
+    const std::function<void()> action = control->action;
+    Guarded(action);
+  }
+  return true;
+}
+
+bool DialogController::Press(const UTF8String& outletOrLabel) {
+  WindowControl* control = FindMutable(outletOrLabel, [](const WindowControl& c) {
+    return c.kind == WindowControlKind::kPushButton || c.kind == WindowControlKind::kRadioButton ||
+           c.kind == WindowControlKind::kCheckBox;
+  });
+  if (!fRunning || !control || !control->enabled || control->hidden) return false;
+  switch (control->kind) {
+    case WindowControlKind::kRadioButton:
+      for (WindowControl& other : fControls)
+        if (other.kind == WindowControlKind::kRadioButton && other.group == control->group) other.state = false;
+      control->state = true;
+      break;
+    case WindowControlKind::kCheckBox:
+      control->state = !control->state;
+      break;
+    case WindowControlKind::kPushButton:
+      break;
+    default:
+      return false;
+  }
+  if (control->action) {
+    const std::function<void()> action = control->action;  // the action may change the controls
+    if (control->guarded)
+      Guarded(action);
+    else
+      action();
+  }
+  return true;
+}
+
+void DialogController::StopModal(int response) {
+  if (!fRunning) return;
+  fRunning = false;
+  fResponse = response;
+}
+
+int Backend::RunModalWindow(DialogController& controller) {
+  controller.LoadWindow();
+  controller.Press(UTF8String("okButton"));
+  if (controller.Running()) controller.Press(UTF8String("cancelButton"));
+  controller.StopModal(0);
+  return controller.Response();
+}
+
+int RunModal(DialogController& controller) {
+  VRM_ASSERT(OnMainThread());
+  return GetBackend().RunModalWindow(controller);
+}
+
+namespace {
+
+struct Installed {
+  std::mutex lock;
+  std::map<std::string, DialogFactory> factories;
+};
+
+Installed& Dialogs() {
+  static auto* dialogs = new Installed;
+  return *dialogs;
+}
+
+}  // namespace
+
+void InstallDialog(const UTF8String& nibName, DialogFactory factory) {
+  std::lock_guard<std::mutex> guard(Dialogs().lock);
+  Dialogs().factories[nibName.Units()] = std::move(factory);
+}
+
+bool RunInstalledDialog(const UTF8String& nibName, const void* input, void* output) {
+  DialogFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(Dialogs().lock);
+    auto it = Dialogs().factories.find(nibName.Units());
+    if (it != Dialogs().factories.end()) factory = it->second;
+  }
+  if (!factory) {
+    VRM_ASSERT(!"a dialog installed under its nib name");
+    return false;
+  }
+  const std::unique_ptr<DialogController> controller = factory(input, output);
+  if (!controller) return false;
+  return RunModal(*controller) != 0;
+}
+
+}  // namespace CoreUI

@@ -1,0 +1,253 @@
+#include "CocoaGraphicsPort.h"
+
+#include <cstdio>
+#include <string>
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+
+#include "CairoGraphicsPort.h"
+#include "CoreUI/UIDrawing.h"
+#include "FontHandling.h"
+
+namespace {
+
+enum { kMove = 0, kLine = 1, kCurve = 3 };
+
+// Puts the context's state back however the drawing between ends.
+class SavedState {
+ public:
+  explicit SavedState(cairo_t* cr) : fContext(cr) { cairo_save(cr); }
+  ~SavedState() { cairo_restore(fContext); }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+
+ private:
+  cairo_t* fContext;
+};
+
+// The text as the platform shows it: every byte that is not part of well-formed UTF-8
+// becomes its value in hexadecimal between angle brackets.
+std::string PlatformText(const std::string& bytes) {
+  std::string out;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned c = b[i];
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (c < 0x80) length = 1;
+    else if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    bool ok = length > 0 && i + length <= n;
+    for (std::size_t k = 1; ok && k < length; ++k) {
+      const unsigned d = b[i + k];
+      ok = k == 1 ? d >= low && d <= high : d >= 0x80 && d <= 0xBF;
+    }
+    if (ok) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      char marker[8];
+      std::snprintf(marker, sizeof marker, "<%02X>", c);
+      out += marker;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// fontconfig's best match for a face name that no installed font answers for, made
+// once per name and kept for the process; null when fontconfig has no font at all.
+cairo_font_face_t* MatchedFace(const std::string& name) {
+  static auto* cache = new std::map<std::string, cairo_font_face_t*>;
+  const auto found = cache->find(name);
+  if (found != cache->end()) return found->second;
+  cairo_font_face_t* face = nullptr;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* pattern = config ? FcPatternCreate() : nullptr;
+  if (pattern) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+      FcChar8* file = nullptr;
+      int index = 0;
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        // The face is made from the file alone, as the installed fonts' faces are.
+        FcPattern* byFile = FcPatternCreate();
+        FcPatternAddString(byFile, FC_FILE, file);
+        FcPatternAddInteger(byFile, FC_INDEX, index);
+        face = cairo_ft_font_face_create_for_pattern(byFile);
+        FcPatternDestroy(byFile);
+        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+          cairo_font_face_destroy(face);
+          face = nullptr;
+        }
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+  }
+  if (config) FcConfigDestroy(config);
+  (*cache)[name] = face;
+  return face;
+}
+
+// The installed font of the face, else fontconfig's match for its name.
+void SelectFont(cairo_t* cr, const UTF8String& face) {
+  if (!face.empty() && (!Fonts::PSNameToDisplayName(face).empty() || !Fonts::MatchFamily(face).empty())) {
+    CairoSelectFontByPSName(cr, face);
+    return;
+  }
+  CairoSelectFontByPSName(cr, UTF8String("Helvetica"));  // the text options, and a face should no match exist
+  if (cairo_font_face_t* matched = MatchedFace(face.Units())) cairo_set_font_face(cr, matched);
+}
+
+}  // namespace
+
+CocoaGraphicsPortImpl::CocoaGraphicsPortImpl(const GStateTracker& tracker, bool flipped)
+    : fFlipped(flipped), fTracker(&tracker) {}
+
+cairo_t* CocoaGraphicsPortImpl::Context() const { return static_cast<cairo_t*>(CoreUI::CurrentNativeContext()); }
+
+void CocoaGraphicsPortImpl::set_source_rgba(float red, float green, float blue, float alpha) {
+  if (cairo_t* cr = Context()) cairo_set_source_rgba(cr, red, green, blue, alpha);
+}
+
+void CocoaGraphicsPortImpl::set_line_width(float width) { fLineWidth = width; }
+
+void CocoaGraphicsPortImpl::move_to(double x, double y) { fPath.push_back({kMove, {x, y}}); }
+void CocoaGraphicsPortImpl::line_to(double x, double y) { fPath.push_back({kLine, {x, y}}); }
+void CocoaGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
+  fPath.push_back({kCurve, {x1, y1, x2, y2, x3, y3}});
+}
+
+void CocoaGraphicsPortImpl::AddPath(cairo_t* cr) const {
+  cairo_new_path(cr);
+  for (const Segment& s : fPath) {
+    if (s.points == kMove)
+      cairo_move_to(cr, s.v[0], s.v[1]);
+    else if (s.points == kLine)
+      cairo_line_to(cr, s.v[0], s.v[1]);
+    else
+      cairo_curve_to(cr, s.v[0], s.v[1], s.v[2], s.v[3], s.v[4], s.v[5]);
+  }
+}
+
+void CocoaGraphicsPortImpl::stroke() {
+  const GStateTracker::GState& g = fTracker->Current();
+  if (g.fDashes != fDashCache || g.fDashOffset != fDashOffsetCache) {
+    fDashCache = g.fDashes;
+    fDashOffsetCache = g.fDashOffset;
+    ++fDashChanges;
+  }
+  if (cairo_t* cr = Context()) {
+    AddPath(cr);
+    cairo_set_line_width(cr, fLineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, double(kMiterLimit));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    const std::vector<double> dashes(fDashCache.begin(), fDashCache.end());
+    cairo_set_dash(cr, dashes.data(), int(dashes.size()), fDashOffsetCache);
+    cairo_stroke(cr);
+  }
+  fPath.clear();
+}
+
+void CocoaGraphicsPortImpl::fill() {
+  if (cairo_t* cr = Context()) {
+    AddPath(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  }
+  fPath.clear();
+}
+
+void CocoaGraphicsPortImpl::transform(const GraphicsMatrix& m) {
+  if (cairo_t* cr = Context()) {
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, m.a, m.b, m.c, m.d, m.tx, m.ty);
+    cairo_transform(cr, &matrix);
+  }
+}
+
+void CocoaGraphicsPortImpl::save() {
+  if (cairo_t* cr = Context()) cairo_save(cr);
+}
+
+// The width belongs to the path, outside the context's state: it is brought back from
+// the tracker, which has already restored its own.
+void CocoaGraphicsPortImpl::restore() {
+  if (cairo_t* cr = Context()) cairo_restore(cr);
+  fLineWidth = fTracker->Current().fLineWidth;
+}
+
+// The group draws into a layer composited as a whole with its alpha.
+void CocoaGraphicsPortImpl::begin_transparency_group(float alpha) {
+  fGroupAlphas.push_back(alpha);
+  if (cairo_t* cr = Context()) {
+    cairo_save(cr);
+    cairo_push_group(cr);
+  }
+}
+
+void CocoaGraphicsPortImpl::end_transparency_group() {
+  if (fGroupAlphas.empty()) return;
+  const float alpha = fGroupAlphas.back();
+  fGroupAlphas.pop_back();
+  if (cairo_t* cr = Context()) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
+  fLineWidth = fTracker->Current().fLineWidth;
+}
+
+// The platform draws glyphs upright in a y-up space: in cairo's y-down terms the
+// origin moves to (x, y) and y turns over unless the port is flipped.
+void CocoaGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
+  cairo_t* cr = Context();
+  if (!cr) return;
+  const GStateTracker::GState& g = fTracker->Current();
+  SavedState saved(cr);
+  cairo_matrix_t place;
+  cairo_matrix_init(&place, 1, 0, 0, fFlipped ? 1 : -1, x, y);
+  cairo_transform(cr, &place);
+  cairo_set_source_rgba(cr, g.fRed, g.fGreen, g.fBlue, g.fAlpha);
+  // A face without an installed font falls back to fontconfig's match for its name.
+  SelectFont(cr, g.fFontFace);
+  cairo_set_font_size(cr, g.fFontSize);
+  if (g.fTracking == 0) {
+    cairo_move_to(cr, 0, 0);
+    cairo_show_text(cr, PlatformText(text.Units()).c_str());
+    return;
+  }
+  std::vector<UTF8String> characters;
+  SplitCharactersInUTF8String(text, characters);
+  double p = 0;
+  for (const UTF8String& c : characters) {
+    const std::string shown = PlatformText(c.Units());
+    cairo_move_to(cr, p, 0);
+    cairo_show_text(cr, shown.c_str());
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, shown.c_str(), &extents);
+    p += extents.x_advance + g.fTracking;
+  }
+}
+
+void CocoaGraphicsPortImpl::set_font_face(const UTFString<UTF8StringTraits>&) {}
+void CocoaGraphicsPortImpl::set_font_size(float) {}
+void CocoaGraphicsPortImpl::set_tracking(float) {}
+void CocoaGraphicsPortImpl::set_dash(const std::vector<float>&, float) {}
+
+CocoaGraphicsPort::CocoaGraphicsPort(bool flipped)
+    : fTracker(GStateTracker::GState::Default()), fImpl(fTracker, flipped) {
+  AddImpl(&fTracker);
+  AddImpl(&fImpl);
+}

@@ -1,0 +1,13 @@
+#include "DialogControllers.h"
+
+namespace Platform {
+
+void InstallDialogControllers() {
+  InstallUndistortedLocationController();
+  InstallGlobalMapScaleController();
+  InstallMapSizeController();
+  InstallStretchFactorController();
+  InstallProjectPointController();
+}
+
+}  // namespace Platform

@@ -1,0 +1,14 @@
+#pragma once
+// The controllers of the modal dialogs, one file each, installed into the dialog
+// frame under their nib names.
+namespace Platform {
+
+void InstallDialogControllers();
+
+void InstallUndistortedLocationController();
+void InstallGlobalMapScaleController();
+void InstallMapSizeController();
+void InstallStretchFactorController();
+void InstallProjectPointController();
+
+}  // namespace Platform

@@ -1,0 +1,164 @@
+// Stands in for the view's nominal-scale, map-size, stretch-factor, project-point and
+// undistorted-location actions: each option names an outlet of the dialog (in kebab
+// case); text options are typed in the order given, button options pressed, then OK.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DocumentViewCommands.h"
+#include "HeadlessUI.h"
+#include "Platform.h"
+
+namespace {
+
+using Platform::DialogStep;
+
+struct OutletOption {
+  const char* option;
+  const char* outlet;
+  enum { kText, kPress, kChoose } kind;
+};
+
+struct DialogCommand {
+  const char* name;
+  std::vector<OutletOption> options;
+};
+
+const std::vector<DialogCommand>& Commands() {
+  static const std::vector<DialogCommand> commands = {
+      {"nominal-scale",
+       {{"--scale-ratio-denominator", "scaleRatioDenominator", OutletOption::kText},
+        {"--scale-km-per-cm", "scaleKMperCM", OutletOption::kText},
+        {"--scale-m-per-mm", "scaleMperMM", OutletOption::kText},
+        {"--scale-mi-per-in", "scaleMIperIN", OutletOption::kText},
+        {"--radius", "radius", OutletOption::kText},
+        {"--preserve-resolution", "preserveResolution", OutletOption::kPress},
+        {"--preserve-map", "preserveMap", OutletOption::kPress}}},
+      {"map-size",
+       {{"--width", "width", OutletOption::kText},
+        {"--width-unit-of-measure", "widthUnitOfMeasure", OutletOption::kChoose},
+        {"--height", "height", OutletOption::kText},
+        {"--height-unit-of-measure", "heightUnitOfMeasure", OutletOption::kChoose},
+        {"--resolution", "resolution", OutletOption::kText},
+        {"--resolution-unit-of-measure", "resolutionUnitOfMeasure", OutletOption::kChoose},
+        {"--preserve-other-value", "preserveOtherValue", OutletOption::kPress},
+        {"--preserve-map", "preserveMap", OutletOption::kPress}}},
+      {"stretch-factor",
+       {{"--width-multiplier", "widthMultiplier", OutletOption::kText},
+        {"--height-multiplier", "heightMultiplier", OutletOption::kText},
+        {"--rotation", "rotation", OutletOption::kText},
+        {"--affine11", "affine11", OutletOption::kText},
+        {"--affine12", "affine12", OutletOption::kText},
+        {"--affine21", "affine21", OutletOption::kText},
+        {"--affine22", "affine22", OutletOption::kText},
+        {"--unconstrained", "unconstrained", OutletOption::kPress},
+        {"--constrain-equal-area", "contrainEqualArea", OutletOption::kPress},
+        {"--constrain-conformal", "constrainConformal", OutletOption::kPress}}},
+      {"project-point",
+       {{"--latitude", "latitudeField", OutletOption::kText}, {"--longitude", "longitudeField", OutletOption::kText}}},
+      {"undistorted-location",
+       {{"--latitude", "latitude", OutletOption::kText},
+        {"--longitude", "longitude", OutletOption::kText},
+        {"--clear", "clearButton", OutletOption::kPress}}},
+  };
+  return commands;
+}
+
+const DialogCommand* Find(const char* name) {
+  for (const DialogCommand& command : Commands())
+    if (std::strcmp(command.name, name) == 0) return &command;
+  return nullptr;
+}
+
+// "I,J": page items in drawing order.
+bool ParseSelection(const std::string& list, DocumentCommands::ItemIndices& out) {
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string piece = list.substr(start, end - start);
+    if (piece.empty() || piece.size() > 7 || piece.find_first_not_of("0123456789") != std::string::npos) return false;
+    out.push_back(static_cast<unsigned>(std::stoul(piece)));
+    start = end + 1;
+  }
+  return true;
+}
+
+// The refusals the dialog showed (its error alerts), oldest first.
+std::vector<std::string> Refusals() {
+  std::vector<std::string> texts;
+  for (const Platform::Alert& alert : Platform::TakeShownAlerts())
+    if (alert.title.Units() == "Error") texts.push_back(alert.information.Units());
+  return texts;
+}
+
+}  // namespace
+
+bool IsDialogCommand(const char* name) { return Find(name) != nullptr; }
+
+int RunDialogCommand(int argc, char** argv) {
+  const DialogCommand& command = *Find(argv[1]);
+  if (argc < 3) {
+    std::fprintf(stderr, "varmolt %s: DOC is needed\n", command.name);
+    return 2;
+  }
+  const UTF8String document(argv[2]);
+  const bool projects = std::strcmp(command.name, "project-point") == 0;
+  DocumentCommands::ItemIndices select;
+  std::vector<DialogStep> steps;
+  bool latitude = false, longitude = false;  // of the point not yet projected
+  for (int i = 3; i < argc; ++i) {
+    bool known = false;
+    if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
+      known = ParseSelection(argv[++i], select);
+    } else {
+      for (const OutletOption& option : command.options) {
+        if (std::strcmp(argv[i], option.option) != 0) continue;
+        if (option.kind == OutletOption::kPress) {
+          steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          known = true;
+        } else if (i + 1 < argc) {
+          const UTF8String value(argv[++i]);
+          steps.push_back(option.kind == OutletOption::kText ? DialogStep::Type(UTF8String(option.outlet), value)
+                                                             : DialogStep::Choose(UTF8String(option.outlet), value));
+          known = true;
+        }
+        (std::strcmp(option.outlet, "latitudeField") == 0 ? latitude : longitude) |= projects && known;
+      }
+    }
+    if (!known) {
+      std::fprintf(stderr, "varmolt %s: bad option %s\n", command.name, argv[i]);
+      return 2;
+    }
+    // The calculator projects each point as soon as both of its fields are typed.
+    if (projects && latitude && longitude) {
+      steps.push_back(DialogStep::Okay());
+      latitude = longitude = false;
+    }
+  }
+  if (!projects || steps.empty() || steps.back().kind != DialogStep::kOkay) steps.push_back(DialogStep::Okay());
+  Platform::ClearScript();
+  Platform::TakeShownWindows();
+  Platform::TakeShownAlerts();
+  Platform::QueueDialogSteps(steps);
+
+  int status = DocumentCommands::MapSetting(command.name, document, select, &Platform::RunMainLoopFor);
+  const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
+  const std::vector<std::string> refusals = Refusals();
+  if (status == 0 && !windows.empty()) {
+    const Platform::ShownWindow& window = windows.back();
+    if (projects)
+      for (const auto& shown : window.afterOkPresses)
+        std::printf("%s %s\n", Platform::ShownText(shown, "xField").c_str(),
+                    Platform::ShownText(shown, "yField").c_str());
+    // A refused value: the dialog's message, and nothing was saved.
+    if ((projects && !refusals.empty()) || (!projects && window.response == 0)) {
+      std::fprintf(stderr, "varmolt %s: %s\n", command.name,
+                   refusals.empty() ? "the dialog was not confirmed" : refusals.back().c_str());
+      status = 2;
+    }
+  }
+  Platform::ClearScript();
+  Platform::RunMainLoopFor(0);
+  return status;
+}

@@ -1,0 +1,82 @@
+// varmolt globe OUT.png, run as the user runs it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ShellCommand.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GlobeCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fFolder = fs::temp_directory_path() / ("globecommand-" + std::to_string(getpid()));
+    fs::create_directories(fFolder);
+  }
+  void TearDown() override { fs::remove_all(fFolder); }
+
+  std::string Path(const std::string& name) const { return (fFolder / name).string(); }
+  int Globe(const std::string& arguments, std::string& output) const {
+    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
+    return RunCommand("CI=1 '" + program + "' globe " + arguments + " 2>&1", &output);
+  }
+  // Width and height from a PNG's header; 0, 0 when it is none.
+  std::pair<unsigned, unsigned> PNGSize(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto word = [&](size_t at) {
+      return unsigned((unsigned char)b[at]) << 24 | unsigned((unsigned char)b[at + 1]) << 16 |
+             unsigned((unsigned char)b[at + 2]) << 8 | unsigned((unsigned char)b[at + 3]);
+    };
+    return {word(16), word(20)};
+  }
+
+  fs::path fFolder;
+};
+
+TEST_F(GlobeCommand, ReplaysGesturesAndWritesThePicture) {
+  std::string output;
+  // A click at the centre of a 400 x 300 globe recentres it there, rounded.
+  ASSERT_EQ(Globe("'" + Path("a.png") + "' --center 12.3,45.6,7.5 --size 400x300 --click 200,150", output), 0)
+      << output;
+  EXPECT_NE(output.find("setLatitudinal:longitudinal:transversal: 12 46 7.5\n"), std::string::npos) << output;
+  EXPECT_EQ(PNGSize(Path("a.png")), std::make_pair(400u, 300u));
+
+  // A drag across the flat map reports a selection from corner to corner.
+  ASSERT_EQ(Globe("'" + Path("b.png") + "' --center 0,0 --mode flat --size 360x180 --drag 0,180:360,0", output), 0)
+      << output;
+  EXPECT_NE(output.find("initialSelectionLatitude:longitude: -90 -180\n"
+                        "currentSelectionLatitude:longitude: 90 180\n"
+                        "endSelection\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(PNGSize(Path("b.png")), std::make_pair(360u, 180u));
+}
+
+TEST_F(GlobeCommand, RefusesBadOptions) {
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--center 1,2", "OUT.png is needed"},
+      {"OUT.png", "--center LAT,LON[,SPIN] is needed"},
+      {"OUT.png --center 91,0", "the latitude lies outside"},
+      {"OUT.png --center 1,2 --mode round", "--mode is globe, hemispheres or flat"},
+      {"OUT.png --center 1,2 --size 100", "bad --size"},
+      {"OUT.png --center 1,2 --click 1,2 --drag 1,2:3,4", "not both"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(Globe(c.arguments, output), 2) << c.arguments;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+  }
+}
+
+}  // namespace
