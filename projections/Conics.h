@@ -529,7 +529,21 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
     const double rho = fG - m;
     return conics::ConePoint(fN, fRho0, rho, p.lambda);
   }
-  using Projection::FImpl;
+  // As on the sphere, with the meridian arc's inverse; no latitude beyond a quarter meridian.
+  SphericalCycle FImpl(const Vector2& p) const override {
+    double m, lambda;
+    if (!fCone) {
+      m = p.y + fRho0;
+      lambda = p.x / fN;
+    } else {
+      const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
+      const double dy = fRho0 - p.y;
+      m = fG - std::copysign(std::sqrt(p.x * p.x + dy * dy), fN);
+      lambda = theta / fN;
+    }
+    if (!(std::fabs(m) <= fRectifying.Mp())) return SphericalCycle();
+    return SphericalCycle(fRectifying.MInv(m), lambda);
+  }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
 
  private:

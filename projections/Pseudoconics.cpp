@@ -766,6 +766,71 @@ void PolyconicEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+namespace {
+
+constexpr int kPolyconicSteps = 40;
+
+// The parallel through a plane point (x, A - M0) of a polyconic is the root of
+// g(phi) = C (x^2 + (A - M)^2) - 2 (A - M), where M is the meridian arc and C = tan phi / N the
+// parallel's curvature; g' = C' (x^2 + (A - M)^2) + 2 M' (1 - C (A - M)). `arc` gives M, M', C
+// and C' of a latitude. The longitude follows from sin E = x C, cos E = 1 - C (A - M) with
+// E = lambda sin phi. NaN when Newton's method leaves the globe, does not settle, or the
+// longitude lies beyond the map.
+template <class Arc>
+SphericalCycle PolyconicInverse(double x, double A, const Arc& arc) {
+  if (std::isnan(x) || std::isnan(A)) return SphericalCycle();
+  if (A == 0) return std::fabs(x) <= vrm::pi ? SphericalCycle(0, x) : SphericalCycle();
+  // A step that would leave the globe goes halfway to the pole instead.
+  constexpr double kInside = vrm::piHalf - 1e-9;
+  double phi = std::clamp(A, -kInside, kInside), m, mPrime, c, cPrime;
+  for (int step = 0;; ++step) {
+    if (step == kPolyconicSteps) return SphericalCycle();
+    arc(phi, m, mPrime, c, cPrime);
+    const double d = A - m, q = x * x + d * d;
+    const double delta = (c * q - 2 * d) / (cPrime * q + 2 * mPrime * (1 - c * d));
+    if (!std::isfinite(delta)) return SphericalCycle();
+    const double next = phi - delta;
+    phi = std::fabs(next) < vrm::piHalf ? next : (phi + std::copysign(vrm::piHalf, next)) / 2;
+    if (std::fabs(delta) <= 1e-14 * std::max(1.0, std::fabs(phi))) break;
+  }
+  if (!(std::fabs(phi) < vrm::piHalf)) return SphericalCycle();
+  arc(phi, m, mPrime, c, cPrime);
+  const double s = vrm::Sin(phi);
+  const double lambda = s == 0 ? x : vrm::Atan2(x * c, 1 - c * (A - m)) / s;
+  // The outer meridians come back within rounding of +-pi.
+  if (!(std::fabs(lambda) <= vrm::pi * (1 + 8 * vrm::granularity))) return SphericalCycle();
+  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi));
+}
+
+}  // namespace
+
+SphericalCycle PolyconicEquatorial::FImpl(const Vector2& p) const {
+  const SphericalCycle s = PolyconicInverse(p.x, p.y + fPhi0, [](double phi, double& m, double& mPrime, double& c,
+                                                                 double& cPrime) {
+    m = phi;
+    mPrime = 1;
+    c = vrm::Tan(phi);
+    cPrime = 1 + c * c;
+  });
+  return s.IsNan() ? Projection::FImpl(p) : s;
+}
+
+SphericalCycle EllipsoidalPolyconicEquatorial::FImpl(const Vector2& p) const {
+  const double e2 = fModuli.k * fModuli.k, kp2 = fModuli.kp * fModuli.kp;
+  const SphericalCycle s = PolyconicInverse(p.x, p.y + fM0, [&](double phi, double& m, double& mPrime, double& c,
+                                                                double& cPrime) {
+    double sn, cs;
+    vrm::SinCos(phi, &sn, &cs);
+    const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
+    m = fRectifying.M(vrm::Radians(phi));
+    mPrime = kp2 / (w2 * w);
+    c = t * w;
+    // d/dphi (tan phi sqrt(1 - e^2 sin^2 phi)) = w / cos^2 phi - e^2 sin^2 phi / w
+    cPrime = w / (cs * cs) - e2 * sn * sn / w;
+  });
+  return s.IsNan() ? Projection::FImpl(p) : s;
+}
+
 void EllipsoidalPolyconicEquatorial::Initialize(const Moduli& moduli) {
   fModuli = moduli;
   fRectifying = RectifyingLatitude(moduli);

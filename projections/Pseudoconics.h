@@ -302,7 +302,8 @@ class PolyconicEquatorial : public Projection {
     return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(p.phi), p.lambda * vrm::Sin(vrm::Radians(p.phi)),
                                   p.phi - fPhi0);
   }
-  using Projection::FImpl;
+  // Newton's method in the latitude; the numerical inverse where it does not settle on the map.
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
 
  private:
@@ -328,7 +329,7 @@ class EllipsoidalPolyconicEquatorial : public Projection {
     return pseudoconics::ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)),
                                   fRectifying.M(vrm::Radians(p.phi)) - fM0);
   }
-  using Projection::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
 
  private:

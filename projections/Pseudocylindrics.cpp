@@ -15,7 +15,9 @@
 #include "BoundingPlaneCurves.h"
 #include "IPersistable.h"
 #include "IPlanePath.h"
+#include "NumericalInverse.h"
 #include "NumericalMethods.h"
+#include "ProjectionAnalyzer.h"
 #include "ProjectionFactory.h"
 #include "SinusoidalMollweide.h"
 
@@ -124,8 +126,11 @@ double pseudocylindrics::NewtonStartTable::operator()(double target) const {
   const double a = std::fabs(target);
   if (!(a >= fLinearBound)) return target * fInverseSlope;  // NaN stays NaN
   const double u = OrderRoot(std::fmax(fFTop - a, 0.0), fOrder) * fInverseStep;
-  const int i = std::min(int(u), kNodes);
-  return std::copysign(fTop - (fB[i] + (u - i) * (fB[i + 1] - fB[i])), target);
+  const int j = std::clamp(int(u) - 1, 0, kNodes - 2);
+  const double t = u - j, t1 = t - 1, t2 = t - 2, t3 = t - 3;
+  const double b = (fB[j + 3] * t * t1 * t2 - fB[j] * t1 * t2 * t3) / 6 +
+                   (fB[j + 1] * t * t2 * t3 - fB[j + 2] * t * t1 * t3) / 2;
+  return std::copysign(fTop - b, target);
 }
 
 // ---- Mollweide, Bromley and Atlantis ----
@@ -272,6 +277,89 @@ Vector2 GoodeEquatorial::FImpl(const SphericalCycle& p) const {
     return Vector2(c * (fConstants.xFactor * lambda), fConstants.sqrt2 * s - SignOf(p.phi) * fConstants.offset);
   }
   return Vector2(vrm::Cos(p.phi) * lambda, p.phi);
+}
+
+namespace {
+
+// The Mollweide angle's derivative in latitude, pi cos phi / (4 cos^2 theta); NaN at a pole.
+double MollweideThetaSlope(double phi, double cosTheta) {
+  const double f = 4 * cosTheta * cosTheta;
+  return f > 0 ? vrm::pi * vrm::Cos(phi) / f : vrm::Nan;
+}
+
+// Partials of the sinusoid between the joints and of the shifted Mollweide beyond them;
+// at a pole, where the Mollweide angle's derivative has no finite value, the numerical ones.
+class GoodeAnalyzer : public ClosedFormPartials {
+ public:
+  GoodeAnalyzer(const ForwardTransformation& f, double eSquared, const JointConstants& constants)
+      : ClosedFormPartials(f, eSquared), fC(constants) {}
+  GoodeAnalyzer(const GoodeAnalyzer& other) = default;
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<GoodeAnalyzer>(*this); }
+
+ protected:
+  void FirstPartials(const Spherical& p, double d[4]) const override {
+    if (std::fabs(p.phi) <= fC.joint) {
+      double s, c;
+      vrm::SinCos(p.phi, &s, &c);
+      d[0] = -s * p.lambda;
+      d[1] = c;
+      d[2] = 1;
+      d[3] = 0;
+      return;
+    }
+    double s, c;
+    vrm::SinCos(CompositeMollweideTheta(p.phi, fC.tolerance), &s, &c);
+    const double slope = MollweideThetaSlope(p.phi, c);
+    if (!std::isfinite(slope)) {
+      ProjectionAnalyzer::PartialsImpl(p, d[0], d[1], d[2], d[3]);
+      return;
+    }
+    d[0] = -fC.xFactor * p.lambda * s * slope;
+    d[1] = fC.xFactor * c;
+    d[2] = fC.sqrt2 * c * slope;
+    d[3] = 0;
+  }
+
+ private:
+  JointConstants fC;
+};
+
+// The closed-form inverses of Goode's two pieces, where the point lies on the map; NaN elsewhere.
+class GoodeStart : public InverseTransformation {
+ public:
+  explicit GoodeStart(const JointConstants& constants) : fC(constants) {}
+  SphericalCycle operator()(const Vector2& v) const override {
+    double phi, lambda;
+    if (std::fabs(v.y) <= fC.joint) {
+      phi = v.y;
+      lambda = v.x / vrm::Cos(phi);
+    } else {
+      const double s = std::copysign((std::fabs(v.y) + fC.offset) / fC.sqrt2, v.y);
+      if (!(std::fabs(s) <= 1)) return SphericalCycle();
+      const double theta = vrm::Asin(s), c = std::sqrt(1 - s * s);
+      phi = vrm::Asin(std::clamp((2 * theta + 2 * s * c) / vrm::pi, -1.0, 1.0));
+      lambda = c == 0 ? 0 : v.x / (fC.xFactor * c);
+    }
+    if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
+    return SphericalCycle(phi, lambda, 0, 0);
+  }
+
+ private:
+  JointConstants fC;
+};
+
+}  // namespace
+
+std::shared_ptr<const IProjectionAnalyzer> GoodeEquatorial::MakeAnalyzerImpl() const {
+  return std::make_shared<GoodeAnalyzer>(*this, Const().datum ? Const().datum->ESquared() : 0.0, fConstants);
+}
+
+std::shared_ptr<const InverseTransformation> GoodeEquatorial::NewInverseStart() const {
+  return std::make_shared<GoodeStart>(fConstants);
+}
+
+void GoodeEquatorial::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), MakeAnalyzer(), NewInverseStart()));
 }
 
 void GoodeEquatorial::SetBoundariesImpl() {

@@ -91,15 +91,15 @@ double NewtonRule(double theta0, double tolerance, Step&& step) {
 // A start for Newton's rule on f(theta) = target, f odd and increasing on [0, top]: f's inverse
 // read from a table computed once, in w = (f(top) - |target|)^(1/order), where order is that of
 // the zero of f(top) - f at top (1 where f'(top) > 0, 3 where f' has a double zero there), so
-// that the table is smooth in w; near 0, target / f'(0). Within some 1e-5 of the root, so that
-// the rule ends in about three steps.
+// that the table is smooth in w, by the cubic through the four nodes about w; near 0,
+// target / f'(0). Within some 1e-10 of the root, so that the rule mostly ends in two steps.
 class NewtonStartTable {
  public:
   NewtonStartTable(const std::function<double(double)>& f, double top, int order);
   double operator()(double target) const;
 
  private:
-  static constexpr int kNodes = 128;
+  static constexpr int kNodes = 1024;
   double fTop, fFTop, fInverseStep, fInverseSlope, fLinearBound;
   int fOrder;
   double fB[kNodes + 2];  // top - theta at w = i / fInverseStep
@@ -391,12 +391,17 @@ class GoodeEquatorial : public Projection {
 
   double JointLatitude() const { return fConstants.joint; }
   double Offset() const { return fConstants.offset; }
+  // The inverses of the two pieces, where the Newton iteration starts; NaN off the map.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+  // Closed-form partials of both pieces; the Newton iteration starts from their inverses.
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
+  void SetupInverse() const override;
 
  private:
   void Initialize();

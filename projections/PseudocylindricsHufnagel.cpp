@@ -107,9 +107,10 @@ SphericalCycle McBrydeThomasIIEquatorial::FImpl(const Vector2& p) const {
   const double t = p.y / fCy;
   if (!(std::fabs(t) <= 1)) return NoLocation();
   const double theta = vrm::Asin(t) * fC2;
+  // The forward's pole rows come back within rounding of the unit.
   const double v = (fC1 * vrm::Sin(fInverseC2 * theta) + vrm::Sin(theta)) * fInverseC3;
-  if (!(std::fabs(v) <= 1)) return NoLocation();
-  const double phi = vrm::Asin(v);
+  if (!(std::fabs(v) <= 1 + 4 * vrm::granularity)) return NoLocation();
+  const double phi = vrm::Asin(std::clamp(v, -1.0, 1.0));
   double lambda = SnappedWithin(p.x / ((3 * vrm::Cos(theta) / vrm::Cos(fInverseC2 * theta) + 1) * fCx), vrm::pi,
                                 kLongitudeSlack);
   uint32_t n = 0;
@@ -531,6 +532,12 @@ double Interpolate(const std::vector<double>& xs, const std::vector<double>& ys,
 
 HufnagelEquatorial::Harmonics::Harmonics(double psi) {
   vrm::SinCos(2 * psi, &s2, &c2);
+  Multiples();
+}
+
+HufnagelEquatorial::Harmonics::Harmonics(double s, double c) : s2(2 * s * c), c2((c - s) * (c + s)) { Multiples(); }
+
+void HufnagelEquatorial::Harmonics::Multiples() {
   s4 = 2 * s2 * c2;
   c4 = c2 * c2 - s2 * s2;
   s6 = s2 * (3 - 4 * s2 * s2);
@@ -642,6 +649,8 @@ double HufnagelEquatorial::PsiFromY(double Y) const {
     if (!(std::fabs(delta) < last)) break;
     psi -= delta;
     last = std::fabs(delta);
+    // Quadratic convergence: the next step would lie below the rounding of psi.
+    if (last <= 1e-9 * psi) break;
   }
   return sign * psi;
 }
@@ -668,10 +677,11 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(Y) > fQ.back()) return NoLocation();
   const double psi = PsiFromY(Y);
   if (std::isnan(psi) || std::fabs(psi) > fPsiMax) return NoLocation();
-  const Harmonics h(psi);
+  double s, c;
+  vrm::SinCos(psi, &s, &c);
+  const Harmonics h(s, c);
   const double K = InverseUnit(G(psi, h) * (fInversePi * 0.25 * fK * fK));
   if (std::isnan(K)) return NoLocation();
-  const double c = vrm::Cos(psi);
   // A pointed pole is one point: longitude 0.
   if (c == 0) return Location(vrm::Asin(K), 0);
   return Location(vrm::Asin(K), InverseLongitude((X * vrm::pi) / (std::sqrt(RSquared(h)) * c)));

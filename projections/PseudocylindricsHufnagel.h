@@ -365,6 +365,9 @@ class HufnagelEquatorial : public Projection {
   // The sines and cosines of 2psi, 4psi and 6psi, from one evaluation.
   struct Harmonics {
     explicit Harmonics(double psi);
+    // From the sine and cosine of psi.
+    Harmonics(double s, double c);
+    void Multiples();
     double s2, c2, s4, c4, s6, c6;
   };
   double RSquared(const Harmonics& h) const;

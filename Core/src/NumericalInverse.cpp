@@ -239,8 +239,9 @@ Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const Fo
 
 TransformationInverter::TransformationInverter(const ForwardTransformation& f,
                                                std::shared_ptr<const DensityTreeFactory> factory,
-                                               std::shared_ptr<const IProjectionAnalyzer> partials)
-    : fFactory(std::move(factory)), fPartials(std::move(partials)) {
+                                               std::shared_ptr<const IProjectionAnalyzer> partials,
+                                               std::shared_ptr<const InverseTransformation> start)
+    : fFactory(std::move(factory)), fPartials(std::move(partials)), fStart(std::move(start)) {
   if (const auto* full = dynamic_cast<const IFullProjection*>(&f))
     fProxy = std::make_shared<FullProxy>(*full);
   else
@@ -261,6 +262,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     const Vector2 M = Newton2D(fLastTarget, v, P(fLastResult), F, P, partials);
     if (!M.IsNan()) S = P(M);
   }
+  if (fStart && !InStandardGeographicRange(S)) S = (*fStart)(v);
 
   if (tree) {
     if (!InStandardGeographicRange(S)) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
@@ -390,8 +392,9 @@ SphericalCycle SimpleTransformationInverter::operator()(const Vector2& v) const 
 
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
                                                            std::shared_ptr<const DensityTreeFactory> factory,
-                                                           std::shared_ptr<const IProjectionAnalyzer> partials) {
-  return std::make_shared<TransformationInverter>(f, std::move(factory), std::move(partials));
+                                                           std::shared_ptr<const IProjectionAnalyzer> partials,
+                                                           std::shared_ptr<const InverseTransformation> start) {
+  return std::make_shared<TransformationInverter>(f, std::move(factory), std::move(partials), std::move(start));
 }
 
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,

@@ -70,16 +70,18 @@ std::shared_ptr<const IProjectionAnalyzer> ClosedFormPartialsOf(std::shared_ptr<
 constexpr double kInverseBound = 1e-10;
 bool WithinInverseBound(const Vector2& image, const Vector2& target);
 
-// The general inverter: predicted from its last two answers or seeded by the nearest
-// density-tree samples, restarting up to 11 times. A result whose image misses the target
+// The general inverter: predicted from its last two answers, else from the transformation's own
+// guess where it has one, or seeded by the nearest density-tree samples, restarting up to 11 times. A result whose image misses the target
 // (a stalled iteration at a flat pole line or a kink of the map) is closed by steps on the
 // sphere; one that cannot be closed takes the next start. It serves one thread at a time.
 class TransformationInverter : public InverseTransformation {
  public:
   // The transformation (and a full projection it may be) must outlive the inverter; `partials`,
-  // when given, is an analyzer of f's closed-form first partials, used by this inverter alone.
+  // when given, is an analyzer of f's closed-form first partials, used by this inverter alone;
+  // `start`, when given, guesses the inverse (NaN where it has none) for the first start.
   TransformationInverter(const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory,
-                         std::shared_ptr<const IProjectionAnalyzer> partials = nullptr);
+                         std::shared_ptr<const IProjectionAnalyzer> partials = nullptr,
+                         std::shared_ptr<const InverseTransformation> start = nullptr);
   SphericalCycle operator()(const Vector2& target) const override;
   // Forward evaluations made by all inversions so far.
   uint64_t Evaluations() const { return fEvaluations; }
@@ -88,6 +90,7 @@ class TransformationInverter : public InverseTransformation {
   std::shared_ptr<TransformProxy> fProxy;
   std::shared_ptr<const DensityTreeFactory> fFactory;
   std::shared_ptr<const IProjectionAnalyzer> fPartials;
+  std::shared_ptr<const InverseTransformation> fStart;
   mutable uint64_t fEvaluations = 0;
   mutable SphericalCycle fLastResult, fPreviousResult;
   mutable Vector2 fLastTarget, fPreviousTarget;
@@ -110,7 +113,8 @@ constexpr int kInverterStepCap = 1000;
 
 std::shared_ptr<InverseTransformation> NewNumericalInverse(
     const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory,
-    std::shared_ptr<const IProjectionAnalyzer> partials = nullptr);
+    std::shared_ptr<const IProjectionAnalyzer> partials = nullptr,
+    std::shared_ptr<const InverseTransformation> start = nullptr);
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
                                                            const SphericalCycle& start);
 

@@ -374,10 +374,16 @@ TEST(ConicsTest, EquidistantSpacingAndRoundTrips) {
     EXPECT_NEAR((*p)(SphericalCycle(phi0, 0)).y, 0, 1e-15);
     RoundTripGrid(*p, 1e-12);
   }
-  RoundTripGrid(*Make("equidistant conic", 1), 1e-9);
+  // The ellipsoid inverts through the meridian arc's inverse, to rounding.
+  const auto ellipsoid = Make("equidistant conic", 1);
+  RoundTripGrid(*ellipsoid, 1e-13);
   const auto cylinder = Make("equidistant conic", 1, Parallels(15, 30, -30));
   EXPECT_NEAR((*cylinder)(SphericalCycle(15 * kDeg, 0)).y, 0, 1e-15);
-  RoundTripGrid(*cylinder, 1e-9);
+  RoundTripGrid(*cylinder, 1e-13);
+  // Beyond the pole's image no latitude answers.
+  const double g = As<EllipsoidalEquidistantConicEquatorial>(ellipsoid).G();
+  EXPECT_TRUE((*ellipsoid)(Vector2(0, g - 12)).IsNan());
+  EXPECT_TRUE((*cylinder)(Vector2(0, 3.0)).IsNan());
 }
 
 // Within 10° of the poles on WGS 84: the forward against PROJ, and round trips through the

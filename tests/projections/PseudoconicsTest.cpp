@@ -529,13 +529,40 @@ TEST(PseudoconicsTest, PolyconicSpecialPoints) {
 TEST(PseudoconicsTest, PolyconicReferences) {
   for (double phi0 : {0.0, 30.0, -30.0}) {
     const std::string lat0 = " +lat_0=" + std::to_string(phi0);
-    CompareWithProj(*Make("American polyconic", Latitudes({phi0})), "+proj=poly +R=1" + lat0, 1e-12);
+    CompareWithProj(*Make("American polyconic", Latitudes({phi0})), "+proj=poly +R=1" + lat0, 1e-12, 1e-11);
     CompareWithProj(*Make("American polyconic", Latitudes({phi0}), 1),
-                    "+proj=poly +a=1 +es=0.0066943799901413165" + lat0, 1e-11);
+                    "+proj=poly +a=1 +es=0.0066943799901413165" + lat0, 1e-11, 1e-10);
     for (double phi1 : {45.0, 10.0, 0.0})
       CompareWithProj(*Make("rectangular polyconic", Latitudes({phi0, phi1})),
                       "+proj=rpoly +R=1 +lat_ts=" + std::to_string(phi1) + lat0, 1e-12);
   }
+}
+
+// Newton's method in the latitude inverts the whole map to rounding, beside the poles, the
+// equator and the outer meridians too; off the map there is no answer.
+TEST(PseudoconicsTest, PolyconicInverse) {
+  for (uint64_t aspect : {0u, 1u})
+    for (double phi0 : {0.0, 40.0}) {
+      const auto p = Make("American polyconic", Latitudes({phi0}), aspect);
+      double worst = 0;
+      Vector2 worstAt;
+      for (double lat = -89.5; lat <= 89.5; lat += 0.5)
+        for (double lon : {-180.0, -179.5, -120.0, -45.0, -1e-9, 0.0, 0.25, 60.0, 135.0, 179.75, 180.0}) {
+          const SphericalCycle back = (*p)(At(*p, lat, lon));
+          ASSERT_FALSE(back.IsNan()) << aspect << " " << lat << " " << lon;
+          const double miss = std::max(std::fabs(back.phi - lat * kDeg), std::fabs(back.lambda - lon * kDeg));
+          if (miss > worst) {
+            worst = miss;
+            worstAt = Vector2(lon, lat);
+          }
+        }
+      EXPECT_LT(worst, 1e-12) << aspect << " " << phi0 << " at " << worstAt.x << " " << worstAt.y;
+      const SphericalCycle equator = (*p)(At(*p, 0, 100));
+      EXPECT_EQ(equator.phi, 0);
+      EXPECT_NEAR(equator.lambda, 100 * kDeg, 1e-15);
+      EXPECT_TRUE((*p)(Vector2(4, 0)).IsNan());
+      EXPECT_TRUE((*p)(Vector2(0, 3)).IsNan());
+    }
 }
 
 TEST(PseudoconicsTest, MeridianArcs) {

@@ -569,6 +569,31 @@ TEST(PseudocylindricsHufnagelTest, HufnagelDefaults) {
   ExpectRoundTrips(*p, 80, 1e-8, "Hufnagel");
 }
 
+// The inverse's parallel from the ordinate stops once quadratic convergence has reached the
+// rounding: against the long-double root of q(psi) = sin psi sqrt(1 + A cos 2psi + B cos 4psi) = Y
+// (the defaults A = 1/18, B = -1/18), from the equator to the pole, within 2 ulp of psi and what
+// the double residual can tell apart (2 ulp of Y over q', large toward the pole's double root).
+TEST(PseudocylindricsHufnagelTest, HufnagelParallelFromTheOrdinate) {
+  const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(OnSphere<HufnagelDescriptor>());
+  const auto q = [](long double psi) {
+    const long double s = std::sin(psi);
+    return s * std::sqrt(1 + (std::cos(2 * psi) - std::cos(4 * psi)) / 18);
+  };
+  const auto ulp = [](double x) { return std::nextafter(std::fabs(x), 2.0) - std::fabs(x); };
+  const long double top = q(vrm::piHalf);
+  for (int i = -400; i <= 400; ++i) {
+    const double Y = double(top * i / 400), psi = p->PsiFromY(Y);
+    long double lo = -vrm::piHalf, hi = vrm::piHalf;
+    for (int k = 0; k < 80; ++k) ((q((lo + hi) / 2) < Y) ? lo : hi) = (lo + hi) / 2;
+    const long double exact = (lo + hi) / 2;
+    const long double slope = (q(exact + 1e-7L) - q(exact - 1e-7L)) / 2e-7L;
+    const long double resolution = std::abs(i) == 400 ? 1e-7L : 2 * ulp(Y) / std::fabs(slope);
+    // The bisection itself settles to some 1e-24.
+    EXPECT_LE(std::fabs(psi - exact), 2 * ulp(double(exact)) + resolution + 1e-20L) << i << " " << psi;
+  }
+  EXPECT_EQ(p->PsiFromY(0), 0);
+}
+
 TEST(PseudocylindricsHufnagelTest, HufnagelLimits) {
   // A = B = 0 with psiMax 90 degrees is Mollweide.
   const auto mollweide = OnSphere(HufnagelDescriptor(), Hufnagel(90, 0, 0, 0.5));

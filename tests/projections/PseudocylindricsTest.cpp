@@ -9,6 +9,8 @@
 
 #include "IPlanePath.h"
 #include "MessageOf.h"
+#include "NumericalInverse.h"
+#include "ProjectionAnalyzer.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
 #include "ProjectionChecks.h"
@@ -445,14 +447,24 @@ TEST(PseudocylindricsTest, MollweideThetaStartKeepsTheAnswer) {
   // One unit below the pole the composite's derivative rounds to 0: its start is the answer.
   const double below = std::nextafter(vrm::piHalf, 0.0);
   EXPECT_NEAR(CompositeMollweideTheta(below, kTolerance), vrm::piHalf, 1e-10);
-  // Three steps from the table: the step after the one within tolerance ends it.
-  int steps = 0;
-  const double target = vrm::pi * std::sin(1.2);
-  NewtonRule(MollweideStart(1.2, target), kTolerance, [&](double theta) {
-    ++steps;
-    return (2 * theta + std::sin(2 * theta) - target) / (4 * std::pow(std::cos(theta), 2));
-  });
-  EXPECT_LE(steps, 3);
+  // Two steps from the tables on a fine grid away from the equator and the poles: the first lands
+  // within tolerance, the next ends the rule.
+  for (double degrees = 1; degrees <= 89; degrees += 0.125) {
+    const double phi = degrees * vrm::toRadians;
+    int mollweide = 0, sineSum = 0;
+    const double target = vrm::pi * std::sin(phi);
+    NewtonRule(MollweideStart(phi, target), kTolerance, [&](double theta) {
+      ++mollweide;
+      return (2 * theta + std::sin(2 * theta) - target) / (4 * std::pow(std::cos(theta), 2));
+    });
+    const double sum = (1 + vrm::piHalf) * std::sin(phi);
+    NewtonRule(SineSumStartTable()(sum), kTolerance, [&](double theta) {
+      ++sineSum;
+      return (theta + std::sin(theta) - sum) / (1 + std::cos(theta));
+    });
+    EXPECT_EQ(mollweide, 2) << degrees;
+    EXPECT_EQ(sineSum, 2) << degrees;
+  }
 }
 
 // The same for the forwards whose starts come from tables, on their ordinates.
@@ -655,6 +667,59 @@ TEST(PseudocylindricsTest, GoodeNumericalInverse) {
     EXPECT_NEAR(s.lambda, point.lambda, 1e-8);
   }
   EXPECT_TRUE(NoLocationAt((*p)(Vector2(0, 2.0))));
+}
+
+namespace {
+struct GoodeTree : DensityTreeFactory {
+  std::shared_ptr<const Projection> p;
+  std::shared_ptr<const DensityTree> operator()() const override {
+    return p->GetProjectionShared()->GetDensityTree(p.get());
+  }
+};
+}  // namespace
+
+// The closed-form partials agree with differences of the forward on both pieces, and the
+// inverse started from the pieces' inverses answers as the tree-seeded one with far fewer
+// forward evaluations, poles and the joints included.
+TEST(PseudocylindricsTest, GoodeInverseStartsFromItsPieces) {
+  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
+  ASSERT_TRUE(p);
+  const auto closed = p->GetAnalyzer();
+  const auto differences = NewProjectionAnalyzer(*p, 0);
+  ASSERT_TRUE(ClosedFormPartialsOf(closed));
+  const double joint = p->JointLatitude();
+  // Beside the joint, not across it: the differences must not straddle the kink.
+  for (const double phi : {-1.5, -1.0, -joint - 0.01, -0.4, 0.0, 0.3, joint - 0.01, joint + 0.01, 1.2, 1.55})
+    for (const double lambda : {-3.0, -0.5, 0.0, 2.0}) {
+      const SphericalCycle s(phi, lambda);
+      double a[4], b[4];
+      ASSERT_TRUE(closed->Partials(s, a));
+      ASSERT_TRUE(differences->Partials(s, b));
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 1e-6) << phi << " " << lambda << " " << i;
+    }
+
+  auto tree = std::make_shared<GoodeTree>();
+  tree->p = p;
+  TransformationInverter seeded(*p, tree);
+  TransformationInverter started(*p, tree, closed, p->NewInverseStart());
+  double worst = 0;
+  // A coarse grid: targets far apart take no prediction from the last two.
+  for (double phi = -90; phi <= 90; phi += 2.5)
+    for (double lambda = -177.5; lambda <= 177.5; lambda += 17.5) {
+      const SphericalCycle s(phi * kDeg, lambda * kDeg);
+      const Vector2 target = (*p)(s);
+      const SphericalCycle a = seeded(target), b = started(target);
+      ASSERT_FALSE(b.IsNan()) << phi << " " << lambda;
+      EXPECT_TRUE(WithinInverseBound((*p)(b), target)) << phi << " " << lambda;
+      worst = std::max({worst, std::fabs(a.phi - b.phi), std::fabs(b.phi - s.phi)});
+      if (std::fabs(phi) < 90) worst = std::max(worst, std::fabs(b.lambda - s.lambda));
+    }
+  EXPECT_LT(worst, 1e-9);
+  EXPECT_LT(started.Evaluations() * 3, seeded.Evaluations())
+      << started.Evaluations() << " against " << seeded.Evaluations();
+  // Off the map the start has no answer and the tree's starts find none either.
+  EXPECT_TRUE(started(Vector2(0, 2.0)).IsNan());
+  EXPECT_TRUE(started(Vector2(3.5, 0)).IsNan());
 }
 
 // ---- Robinson ----
