@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -193,14 +194,16 @@ ShownRow Describe(const CoreUI::DialogRow& row) {
 }
 
 // Ctrl-C while a progress window is up sets this flag, which its next update reads.
-volatile std::sig_atomic_t gInterrupted = 0;
+// The signal may arrive on any thread, so the flag is a lock-free atomic.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnInterrupt(int) { gInterrupted = 1; }
+void OnInterrupt(int) { gInterrupted = true; }
 
 class InterruptScope {
  public:
   InterruptScope() {
-    gInterrupted = 0;
+    gInterrupted = false;
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -208,7 +211,7 @@ class InterruptScope {
   }
   ~InterruptScope() {
     sigaction(SIGINT, &fPrevious, nullptr);
-    gInterrupted = 0;
+    gInterrupted = false;
   }
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;

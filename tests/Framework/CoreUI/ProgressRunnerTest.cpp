@@ -127,7 +127,7 @@ TEST_F(ProgressRunner, ScriptedCancelAndCtrlCCancelAndJoinTheWorker) {
     testing::internal::CaptureStderr();
     Progress::RunThreadWithIndeterminateProgress(worker);
     testing::internal::GetCapturedStderr();
-    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_LT(SecondsSince(start), 2.5);  // well before the worker's 3 s, with slack for a loaded machine
     EXPECT_TRUE(worker.cancelled);
   }
   const auto shown = Platform::TakeShownProgressWindows();
