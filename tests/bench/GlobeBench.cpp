@@ -49,33 +49,16 @@ void Globe(benchmark::State& state) {
 
 void Gdal(benchmark::State& state) {
   const Platform::GlobeBitmap& t = Texture();
-  GDALAllRegister();
-  GDALDatasetH source = GDALCreate(GDALGetDriverByName("MEM"), "", kTextureWidth, kTextureHeight, 3, GDT_Byte, nullptr);
-  int bands[3] = {1, 2, 3};
-  if (GDALDatasetRasterIO(source, GF_Write, 0, 0, kTextureWidth, kTextureHeight,
-                          const_cast<unsigned char*>(t.bytes.data()), kTextureWidth, kTextureHeight, GDT_Byte, 3,
-                          bands, 3, t.bytesPerRow, 1) != CE_None)
-    return state.SkipWithError("GDAL cannot fill the source");
-  double transform[6] = {-180, 360.0 / kTextureWidth, 0, 90, 0, -180.0 / kTextureHeight};
-  GDALSetGeoTransform(source, transform);
-  GDALSetProjection(source, bench::Wkt("+proj=longlat +R=1 +no_defs").c_str());
+  GDALDatasetH source = bench::PlateCarreeDataset(kTextureWidth, kTextureHeight, 3, t.bytes.data(), t.bytesPerRow,
+                                                  "+proj=longlat +R=1 +no_defs");
+  if (!source) return state.SkipWithError("GDAL cannot fill the source");
   const std::string target = bench::Wkt("+proj=ortho +lat_0=40 +lon_0=10 +R=1 +no_defs");
   const char* argv[] = {"-of", "MEM", "-t_srs", target.c_str(), "-r", "bilinear", "-te", "-1.25", "-1.25", "1.25",
                         "1.25", "-ts", "1024", "1024", nullptr};
-  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(argv), nullptr);
   CPLPushErrorHandler(CPLQuietErrorHandler);  // the corners lie outside the hemisphere
-  for (auto _ : state) {
-    int usageError = 0;
-    GDALDatasetH out = GDALWarp("", nullptr, 1, &source, options, &usageError);
-    if (!out) {
-      state.SkipWithError("GDALWarp failed");
-      break;
-    }
-    GDALClose(out);
-  }
+  bench::TimeWarps(state, source, argv);
   CPLPopErrorHandler();
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
-  GDALWarpAppOptionsFree(options);
   GDALClose(source);
 }
 

@@ -63,23 +63,27 @@ inline std::string Wkt(const std::string& proj4) {
   return out;
 }
 
-// GDALWarp of the world image into the projection (a PROJ string without its sphere),
-// width pixels wide.
-inline void GdalWarp(benchmark::State& state, const char* resampling, const std::string& projection, uint32_t width) {
-  Source& in = WorldImage();
+// An in-memory GDAL dataset over interleaved 8-bit pixels, placed as a whole-world
+// plate carree in proj4's coordinates; null when GDAL cannot fill it.
+inline GDALDatasetH PlateCarreeDataset(uint32_t width, uint32_t height, int samples, const unsigned char* pixels,
+                                       int64_t bytesPerRow, const std::string& proj4) {
   GDALAllRegister();
-  GDALDatasetH source = GDALCreate(GDALGetDriverByName("MEM"), "", kWidth, kHeight, 4, GDT_Byte, nullptr);
+  GDALDatasetH source = GDALCreate(GDALGetDriverByName("MEM"), "", width, height, samples, GDT_Byte, nullptr);
   int bands[4] = {1, 2, 3, 4};
-  if (GDALDatasetRasterIO(source, GF_Write, 0, 0, kWidth, kHeight, in.pixels.get(), kWidth, kHeight, GDT_Byte, 4,
-                          bands, 4, 4 * int64_t(kWidth), 1) != CE_None)
-    return state.SkipWithError("GDAL cannot fill the source");
-  double transform[6] = {-180, 360.0 / kWidth, 0, 90, 0, -180.0 / kHeight};
+  if (GDALDatasetRasterIO(source, GF_Write, 0, 0, width, height, const_cast<unsigned char*>(pixels), width, height,
+                          GDT_Byte, samples, bands, samples, bytesPerRow, 1) != CE_None) {
+    GDALClose(source);
+    return nullptr;
+  }
+  double transform[6] = {-180, 360.0 / width, 0, 90, 0, -180.0 / height};
   GDALSetGeoTransform(source, transform);
-  GDALSetProjection(source, Wkt(std::string("+proj=longlat ") + kSphere).c_str());
-  const std::string target = Wkt(projection + " " + kSphere);
-  const std::string pixelsWide = std::to_string(width);
-  const char* argv[] = {"-of", "MEM", "-t_srs", target.c_str(), "-r", resampling, "-multi", "-wo",
-                        "NUM_THREADS=ALL_CPUS", "-ts", pixelsWide.c_str(), "0", nullptr};
+  GDALSetProjection(source, Wkt(proj4).c_str());
+  return source;
+}
+
+// Times GDALWarp of source with the gdalwarp arguments argv (null-terminated), one warp
+// an iteration; answers the pixels written.
+inline int64_t TimeWarps(benchmark::State& state, GDALDatasetH source, const char* const* argv) {
   GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(argv), nullptr);
   int64_t pixels = 0;
   for (auto _ : state) {
@@ -92,8 +96,22 @@ inline void GdalWarp(benchmark::State& state, const char* resampling, const std:
     pixels += int64_t(GDALGetRasterXSize(out)) * GDALGetRasterYSize(out);
     GDALClose(out);
   }
-  state.SetItemsProcessed(pixels);
   GDALWarpAppOptionsFree(options);
+  return pixels;
+}
+
+// GDALWarp of the world image into the projection (a PROJ string without its sphere),
+// width pixels wide.
+inline void GdalWarp(benchmark::State& state, const char* resampling, const std::string& projection, uint32_t width) {
+  Source& in = WorldImage();
+  GDALDatasetH source = PlateCarreeDataset(kWidth, kHeight, 4, in.pixels.get(), 4 * int64_t(kWidth),
+                                           std::string("+proj=longlat ") + kSphere);
+  if (!source) return state.SkipWithError("GDAL cannot fill the source");
+  const std::string target = Wkt(projection + " " + kSphere);
+  const std::string pixelsWide = std::to_string(width);
+  const char* argv[] = {"-of", "MEM", "-t_srs", target.c_str(), "-r", resampling, "-multi", "-wo",
+                        "NUM_THREADS=ALL_CPUS", "-ts", pixelsWide.c_str(), "0", nullptr};
+  state.SetItemsProcessed(TimeWarps(state, source, argv));
   GDALClose(source);
 }
 

@@ -77,8 +77,8 @@ struct State {
 
 CoreUI::ScreenSize DefaultScreen() {
   CoreUI::ScreenSize size;
-  size.widthPoints = 1920;
-  size.heightPoints = 1080;
+  size.widthPoints = kHeadlessMainScreen.width;  // the screen geometry's primary screen
+  size.heightPoints = kHeadlessMainScreen.height;
   return size;  // no physical size, as display servers often report
 }
 

@@ -10,7 +10,7 @@ namespace Platform {
 
 namespace {
 
-std::vector<std::optional<ScreenRect>> DefaultScreens() { return {ScreenRect{0, 0, 1920, 1080}}; }
+std::vector<std::optional<ScreenRect>> DefaultScreens() { return {kHeadlessMainScreen}; }
 
 std::mutex& ScreensLock() {
   static std::mutex m;

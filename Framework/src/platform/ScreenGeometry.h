@@ -24,6 +24,8 @@ struct ScreenRect {
 // absent element counts as the zero rectangle. The headless default is one
 // 1920 x 1080 screen whose visible frame is the whole screen.
 std::vector<std::optional<ScreenRect>> Screens();
+// The headless primary screen: 1920 x 1080 points at the origin.
+constexpr ScreenRect kHeadlessMainScreen{0, 0, 1920, 1080};
 void SetScreens(const std::vector<std::optional<ScreenRect>>& screens);
 void ResetScreens();
 // The primary screen's whole frame (the zero rectangle without screens).
