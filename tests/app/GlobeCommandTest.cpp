@@ -22,9 +22,13 @@ class GlobeCommand : public ::testing::Test {
   void TearDown() override { fs::remove_all(fFolder); }
 
   std::string Path(const std::string& name) const { return (fFolder / name).string(); }
-  int Globe(const std::string& arguments, std::string& output) const {
+  int Globe(const std::string& arguments, std::string& output, const std::string& cache = "") const {
     const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
-    return RunCommand("CI=1 '" + program + "' globe " + arguments + " 2>&1", &output);
+    // With a cache folder given, the build's world databases come first too.
+    const std::string env = cache.empty() ? ""
+                                          : "XDG_CACHE_HOME='" + cache + "' XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
+                                                "':\"$XDG_DATA_DIRS\" ";
+    return RunCommand("CI=1 " + env + "'" + program + "' globe " + arguments + " 2>&1", &output);
   }
   // Width and height from a PNG's header; 0, 0 when it is none.
   std::pair<unsigned, unsigned> PNGSize(const std::string& path) const {
@@ -77,6 +81,20 @@ TEST_F(GlobeCommand, RefusesBadOptions) {
     EXPECT_EQ(Globe(c.arguments, output), 2) << c.arguments;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
   }
+}
+
+TEST_F(GlobeCommand, PoliticalStyleDrawsItsPictureOnceIntoTheCache) {
+  if (!fs::exists(std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Databases/Default/Coastlines.smsb"))
+    GTEST_SKIP() << "the default world databases were not made";
+  const std::string cache = Path("cache"), picture = cache + "/org.orvelstrande.Varmolt/EarthGLPoliticalTexture.png";
+  const std::string arguments = "'" + Path("p.png") + "' --center 45,10 --style political --size 64x64";
+  std::string output;
+  ASSERT_EQ(Globe(arguments, output, cache), 0) << output;
+  EXPECT_EQ(output.find("no political world picture"), std::string::npos) << output;
+  EXPECT_EQ(PNGSize(picture), std::make_pair(2048u, 1024u));
+  const auto written = fs::last_write_time(picture);
+  ASSERT_EQ(Globe(arguments, output, cache), 0) << output;
+  EXPECT_EQ(fs::last_write_time(picture), written);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Platform.h"
+#include "PoliticalTexture.h"
 #include "PostedFailures.h"
 
 namespace Platform {
@@ -76,6 +77,7 @@ const GlobeBitmap& GlobeSourceBitmap(const std::string& name) {
   GlobeBitmap b;
   if (Loader()) b = Loader()(name);
   if (b.Empty() && name == "SixArrows") b = DrawSixArrowsBitmap();
+  if (b.Empty() && name == "EarthGLPoliticalTexture") b = PoliticalTexture();
   return LoadedBitmaps().emplace(name, std::move(b)).first->second;
 }
 

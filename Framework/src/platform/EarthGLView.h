@@ -39,7 +39,8 @@ struct GlobeBitmap {
 
 // Reads the picture of a resource name ("EarthGLPhysicalTexture", "EarthGLPoliticalTexture",
 // "SixArrows"); an empty bitmap when there is none. The program installs one that finds
-// the world images; without it only the arrows (drawn here) exist.
+// the world images; what it lacks of the arrows and the political picture is drawn
+// here (the political one from the default world databases, kept in the cache folder).
 typedef std::function<GlobeBitmap(const std::string& name)> GlobeBitmapLoader;
 GlobeBitmapLoader SetGlobeBitmapLoader(GlobeBitmapLoader loader);
 // The process-wide picture of a name, loaded once on first use and kept.
