@@ -93,7 +93,9 @@ void PrintingView::DrawVector(const DocumentOutput::RecordedPart& part, const Ve
   const AnchoredDisplayList& list = *part.vector;
   const Vector2 anchor = list.GetOpposite() - list.GetOrigin();
   const GraphicsMatrix m(Rect2(0, 0, anchor.x, anchor.y), Rect2(p, q));
-  const bool flip = m.GetScaleY() < 0;
+  // The port's flag says that its whole transformation, the view's own flip included,
+  // turns y down from the platform's y-up convention: its text is then drawn upright.
+  const bool flip = IsFlipped() != (m.GetScaleY() < 0);
   fReplayFlips.push_back(flip);
   const auto port = std::make_shared<CocoaGraphicsPort>(flip);
   port->save();

@@ -38,7 +38,8 @@ class PrintingView {
   // of the rectangle stays blank.
   void DrawRect(const PrintRect& dirty);
   // Whether each vector part the last DrawRect replayed went through a port with the
-  // text-flip flag.
+  // text-flip flag: set when the part's matrix keeps the view's y-down direction, so
+  // that text stays upright whichever way the artwork's y runs.
   const std::vector<bool>& LastReplayFlips() const { return fReplayFlips; }
 
  private:

@@ -230,7 +230,7 @@ TEST_F(PrintingViewTest, PartsDrawnOnASheet) {
   ASSERT_EQ(view.Parts().size(), 5u);
   Canvas canvas(100, 100);
   view.DrawRect(PrintRect{0, 0, 100, 100});
-  EXPECT_EQ(view.LastReplayFlips(), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(view.LastReplayFlips(), (std::vector<bool>{true, true, false}));
   EXPECT_EQ(canvas.At(5, 5), (RGB{0, 0, 255}));
   EXPECT_EQ(canvas.At(25, 5), (RGB{0, 255, 0}));
   EXPECT_EQ(canvas.At(45, 5), (RGB{255, 0, 0}));
@@ -239,6 +239,48 @@ TEST_F(PrintingViewTest, PartsDrawnOnASheet) {
 
   // A sheet that meets only the second part replays only that one.
   view.DrawRect(PrintRect{20, 0, 15, 15});
-  EXPECT_EQ(view.LastReplayFlips(), (std::vector<bool>{false}));
+  EXPECT_EQ(view.LastReplayFlips(), (std::vector<bool>{true}));
   EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(PrintingViewTest, TextPrintsUprightWhicheverWayTheListRuns) {
+  // A "T" at (5, 50): in a list whose y runs down with its anchor (0, 0) to (100, 100),
+  // or runs up with the anchor from (0, 100) to (100, 0), as maps anchor theirs.
+  auto list = std::make_shared<DisplayList>();
+  {
+    GraphicsPortRecorder recorder(list);
+    recorder.setup_default_gstate();
+    recorder.set_source_rgba(0, 0, 0, 1);
+    recorder.set_font_face(UTF8String("Helvetica"));
+    recorder.set_font_size(40);
+    recorder.show_text(5, 50, UTF8String("T"));
+  }
+  const auto down = std::make_shared<AnchoredDisplayList>(list, Vector2(0, 0), Vector2(100, 100));
+  const auto up = std::make_shared<AnchoredDisplayList>(list, Vector2(0, 100), Vector2(100, 0));
+  struct Case {
+    Rect2 rect;
+    std::shared_ptr<const AnchoredDisplayList> list;
+    bool flipFlag;
+  };
+  for (const Case& c : {Case{Rect2(0, 0, 100, 100), down, true}, Case{Rect2(0, 0, 100, 100), up, false},
+                        Case{Rect2(0, 100, 100, 0), down, false}}) {
+    const auto document = Document(Vector2(100, 100), {Part(c.rect, nullptr, c.list)});
+    Platform::PrintingView view(PrintRect{0, 0, 72, 72});
+    ASSERT_TRUE(view.SetDocument(document.get()));
+    Canvas canvas(100, 100);
+    view.DrawRect(PrintRect{0, 0, 100, 100});
+    EXPECT_EQ(view.LastReplayFlips(), std::vector<bool>{c.flipFlag});
+    // The bar of an upright T is its widest row, at the top of the ink.
+    int top = -1, bottom = -1, widestRow = -1, widest = 0;
+    for (int y = 0; y < 100; ++y) {
+      int ink = 0;
+      for (int x = 0; x < 100; ++x) ink += canvas.At(x, y)[0] < 128;
+      if (ink == 0) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      if (ink > widest) widest = ink, widestRow = y;
+    }
+    ASSERT_GE(top, 0);
+    EXPECT_LT(widestRow - top, (bottom - top) / 3) << "rows " << top << " to " << bottom;
+  }
 }
