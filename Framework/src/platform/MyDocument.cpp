@@ -108,7 +108,9 @@ void MyDocument::Close() {
   SharedDocumentController::Shared().RemoveDocument(this);
 }
 
-void MyDocument::SetWindowControllerMaker(WindowControllerMaker maker) { WindowControllerMakerSlot() = std::move(maker); }
+void MyDocument::SetWindowControllerMaker(WindowControllerMaker maker) {
+  WindowControllerMakerSlot() = std::move(maker);
+}
 
 void MyDocument::MakeWindowControllers() {
   const WindowControllerMaker& maker = WindowControllerMakerSlot();
@@ -151,7 +153,8 @@ bool MyDocument::ReadFromURL(const DocumentURL& url, const std::string&) {
   if (!GetHandler() || !url.IsFileURL()) return false;
   bool opened = false;
   RunGuarded([&] {
-    const std::shared_ptr<DocumentFileHandler> handler = DocumentFileHandlerManager::Instance()->Open(UTF8String(url.path));
+    const std::shared_ptr<DocumentFileHandler> handler =
+        DocumentFileHandlerManager::Instance()->Open(UTF8String(url.path));
     if (!handler) return;
     if (handler->WasConverted()) {
       const UTF8String name = handler->GetFilename() + " (converted)";

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "CairoGraphicsPort.h"
 #include "CocoaGraphicsPort.h"
 #include "CoreUI/UIDrawing.h"
 #include "Formatting.h"
@@ -39,15 +40,6 @@ struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<File::IFileAccess*>(closure)->Write(data, length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (...) {
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-}
 
 // More sheets than anyone prints: a page of that size is a mistake in the settings.
 constexpr double kMaxSheets = 10000;
@@ -124,7 +116,8 @@ void PrintingView::DrawRaster(const DocumentOutput::RecordedPart& part, const Ve
   SurfacePointer bitmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h)));
   if (cairo_surface_status(bitmap.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
   cairo_surface_flush(bitmap.get());
-  TiledImageUtils::GetRectForCairo(image, unsigned(px0), unsigned(py0), w, h, cairo_image_surface_get_data(bitmap.get()),
+  TiledImageUtils::GetRectForCairo(image, unsigned(px0), unsigned(py0), w, h,
+                                   cairo_image_surface_get_data(bitmap.get()),
                                    cairo_image_surface_get_stride(bitmap.get()));
   cairo_surface_mark_dirty(bitmap.get());
 
@@ -180,8 +173,8 @@ void PrintOperation::RunToPDF(const std::string& path) const {
   const std::vector<PrintRect> sheets = Sheets();
   File::ReplacingFile out{UTF8String(path)};
   {
-    SurfacePointer surface(cairo_pdf_surface_create_for_stream(&WriteToFile, out.GetFile().get(), fSettings.paperSize.x,
-                                                               fSettings.paperSize.y));
+    SurfacePointer surface(cairo_pdf_surface_create_for_stream(&CairoWriteToFileAccess, out.GetFile().get(),
+                                                               fSettings.paperSize.x, fSettings.paperSize.y));
     for (const PrintRect& sheet : sheets) {
       cairo_t* context = cairo_create(surface.get());
       DrawSheet(context, sheet);
