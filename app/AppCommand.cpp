@@ -1,8 +1,9 @@
 // varmolt app [--commands FILE]: the application without a window system. It reads
 // one line at a time (from FILE, else standard input): an action with its argument
 // ("about:"), "menu TITLE" (the menu as it opens: its items with check and enabled
-// marks) or "quit". The splash shows first; alerts print on standard error and take
-// their scripted or default answer.
+// marks), a document line ("new", "open PATH", "save PATH", "revert", "close") or
+// "quit". The splash shows first; alerts print on standard error and take their
+// scripted or default answer.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include "CoreUI/UIBackend.h"
 #include "HeadlessUI.h"
 #include "Platform.h"
+
+bool RunAppDocumentLine(const std::string& line, bool* ok);  // AppDocumentLines.cpp
+void CloseAppDocuments();
 
 namespace {
 
@@ -87,7 +91,10 @@ int RunAppCommand(int argc, char** argv) {
     line = Trimmed(line);
     if (line.empty() || line[0] == '#') continue;
     if (line == "quit") break;
-    if (line.compare(0, 5, "menu ") == 0) {
+    bool documentLineOK = true;
+    if (RunAppDocumentLine(line, &documentLineOK)) {
+      if (!documentLineOK) status = 1;
+    } else if (line.compare(0, 5, "menu ") == 0) {
       void* menu = FindMenu(controller->Menus().bar, Trimmed(line.substr(5)));
       if (!menu) {
         std::fprintf(stderr, "varmolt app: no menu %s\n", line.substr(5).c_str());
@@ -104,6 +111,7 @@ int RunAppCommand(int argc, char** argv) {
     std::fflush(stdout);
     Platform::RunMainLoopFor(0);  // timers due and the error pump
   }
+  CloseAppDocuments();
   Platform::RunMainLoopFor(0);
   return status;
 }

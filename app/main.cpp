@@ -44,6 +44,7 @@ int RunSegmentCommand(int argc, char** argv);
 int RunAppCommand(int argc, char** argv);      // AppCommand.cpp
 bool IsGlobeCommand(const char* name);         // GlobeCommand.cpp
 int RunGlobeCommand(int argc, char** argv);
+int RunPrintCommand(int argc, char** argv);    // PrintCommand.cpp
 
 namespace {
 
@@ -133,6 +134,9 @@ void Usage() {
       "                     [--style physical|political] [--size WxH (512x512)] [--click X,Y | --drag X,Y:X,Y]\n"
       "                                  write what the globe picker shows; a click or drag at pixels of\n"
       "                                  the picture (origin top left) is replayed and its messages printed\n"
+      "       varmolt print DOC [--to FILE.pdf] [--printer NAME] [--paper a4|letter|WxH] [--scale PERCENT]\n"
+      "                                  print DOC, one PDF page per sheet, into FILE.pdf and/or to a\n"
+      "                                  printer through lp (the default printer without --to)\n"
       "       varmolt generate-infos --source DIR --results DIR\n"
       "                                  write the projection information pages (special settings\n"
       "                                  \"projection_info/...\" choose what) from DIR's texts\n"
@@ -272,6 +276,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "script") == 0) return RunScriptCommand(argc, argv);
     if (IsSegmentCommand(argv[1])) return RunSegmentCommand(argc, argv);
     if (IsGlobeCommand(argv[1])) return RunGlobeCommand(argc, argv);
+    if (std::strcmp(argv[1], "print") == 0) return RunPrintCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

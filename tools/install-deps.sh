@@ -14,6 +14,8 @@ PACKAGES=(
   xplanet-images
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
+  # lp, through which "varmolt print" hands its PDF to a printer.
+  cups-client
   # The tests' independent readers and makers of image files.
   python3-psd-tools libtiff-tools libjpeg-turbo-progs imagemagick
   # Checkers of the generated projection information pages.

@@ -78,23 +78,20 @@ void SetTextOptions(cairo_t* context) {
 
 }  // namespace
 
-namespace {
-
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t CairoWriteToFileAccess(void* file, const unsigned char* data, unsigned int length) {
   try {
-    static_cast<File::IFileAccess*>(closure)->Write(data, length);
+    static_cast<File::IFileAccess*>(file)->Write(data, length);
     return CAIRO_STATUS_SUCCESS;
   } catch (...) {
     return CAIRO_STATUS_WRITE_ERROR;
   }
 }
 
-}  // namespace
-
 void WritePNGFile(cairo_surface_t* surface, const UTFString<UTF8StringTraits>& path) {
   cairo_surface_flush(surface);
   File::ReplacingFile out(path);
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &WriteToFile, out.GetFile().get());
+  const cairo_status_t status =
+      cairo_surface_write_to_png_stream(surface, &CairoWriteToFileAccess, out.GetFile().get());
   if (status != CAIRO_STATUS_SUCCESS)
     throw Formatting::Exception(UTF8String("Cannot write the PNG file ^1: ^2"), path,
                                 UTF8String(cairo_status_to_string(status)));

@@ -73,6 +73,8 @@ class TextMeasurer {
 
 // Writes an image surface as a PNG file, through a temporary renamed over the target.
 void WritePNGFile(cairo_surface_t* surface, const UTFString<UTF8StringTraits>& path);
+// A cairo write function over a File::IFileAccess given as the closure.
+cairo_status_t CairoWriteToFileAccess(void* file, const unsigned char* data, unsigned int length);
 
 // Selects the font of a PostScript name on a context: the installed font of that
 // name, else the one fontconfig substitutes for it ("Helvetica").
