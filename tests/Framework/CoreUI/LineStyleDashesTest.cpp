@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(LineStyleDashes, Format) {
   EXPECT_EQ(FormatDashes({}).Units(), "none");
   EXPECT_EQ(FormatDashes({3, 1.5f}).Units(), "3 1.5");
