@@ -73,36 +73,10 @@ class DatumController : public CoreUI::DialogController {
     const bool parsed = GetUIDoubleOrInfinityValue(control, v);
     if (control == semimajor && parsed) {
       a = v;
-      const bool minorHeld = State("semiminorButton");
-      if (a <= 0 || b <= 0) {
-        ClearUIField(minorHeld ? flattening : semiminor);
-      } else if (minorHeld) {
-        if (b <= a) {
-          RecalcF();
-          RecalcE();
-        } else {
-          ClearUIField(flattening);
-        }
-      } else {
-        RecalcB();
-        RecalcE();
-      }
+      AxisTyped("semiminorButton", semiminor, &DatumController::RecalcB);
     } else if (control == semiminor && parsed) {
       b = v;
-      const bool majorHeld = State("semimajorButton");
-      if (a <= 0 || b <= 0) {
-        ClearUIField(majorHeld ? flattening : semimajor);
-      } else if (majorHeld) {
-        if (b <= a) {
-          RecalcF();
-          RecalcE();
-        } else {
-          ClearUIField(flattening);
-        }
-      } else {
-        RecalcA();
-        RecalcE();
-      }
+      AxisTyped("semimajorButton", semimajor, &DatumController::RecalcA);
     } else if (control == flattening && parsed) {
       f = 1 / v;
       const bool majorHeld = State("semimajorButton");
@@ -309,6 +283,25 @@ class DatumController : public CoreUI::DialogController {
     const UTF8String* datumName = Entry(datum, cpp.datumNames);
     if (!name || !datumName) return;
     PopulateDatumFields(Datum(GeodeticTransform(*datumName, *name)));
+  }
+
+  // After a semi-axis was typed: with the other semi-axis held the flattening follows,
+  // else the other semi-axis does.
+  void AxisTyped(const char* otherHeldButton, void* otherAxis, void (DatumController::*recalcOther)()) {
+    const bool otherHeld = State(otherHeldButton);
+    if (a <= 0 || b <= 0) {
+      ClearUIField(otherHeld ? flattening : otherAxis);
+    } else if (otherHeld) {
+      if (b <= a) {
+        RecalcF();
+        RecalcE();
+      } else {
+        ClearUIField(flattening);
+      }
+    } else {
+      (this->*recalcOther)();
+      RecalcE();
+    }
   }
 
   void ConstraintEnable(bool major, bool minor, bool flat) {

@@ -128,6 +128,32 @@ TEST_F(DatumDialog, TypedAxesAndTheirChecks) {
   EXPECT_EQ(Text(window.closing, "flattening"), "");
 }
 
+TEST_F(DatumDialog, TheHeldQuantityStaysAndTheThirdFollows) {
+  const double a = 6378137, f = 1 / 298.257223563, b = a * (1 - f);
+  const struct {
+    const char* what;
+    std::vector<DialogStep> steps;
+    double a, b;
+  } cases[] = {
+      {"a held, b typed", {DialogStep::Type("semiminor", "6356000")}, a, 6356000},
+      {"a held, 1/f typed", {DialogStep::Type("flattening", "300")}, a, a * (1 - 1 / 300.0)},
+      {"b held, a typed", {DialogStep::Press("semiminorButton"), DialogStep::Type("semimajor", "6378000")}, 6378000, b},
+      {"f held, a typed", {DialogStep::Press("flatteningButton"), DialogStep::Type("semimajor", "6378000")}, 6378000,
+       6378000 * (1 - f)},
+      {"f held, b typed", {DialogStep::Press("flatteningButton"), DialogStep::Type("semiminor", "6356000")},
+       6356000 / (1 - f), 6356000},
+      {"b held, 1/f typed", {DialogStep::Press("semiminorButton"), DialogStep::Type("flattening", "300")},
+       b / (1 - 1 / 300.0), b},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(c.steps, true);
+    ASSERT_TRUE(output.datum);
+    EXPECT_NEAR(output.datum->SemimajorAxis().Canonize(), c.a, 1e-6);
+    EXPECT_NEAR(output.datum->SemiminorAxis().Canonize(), c.b, 1e-6);
+  }
+}
+
 TEST_F(DatumDialog, InfiniteInverseFlatteningMakesASphere) {
   const auto window = Run({DialogStep::Type("flattening", "infinity")}, true);
   EXPECT_EQ(Text(window.afterOkPresses[0], "semiminor"), "6378137");
