@@ -352,8 +352,9 @@ class DatumController : public CoreUI::DialogController {
       error = UTF8String(message);
       return false;
     };
-    if (!(a > 0)) return refuse("Invalid semimajor axis");
-    if (!(b > 0)) return refuse("Invalid semiminor axis");
+    // An infinite axis ("infinity" is typed as 1/f) makes no ellipsoid either.
+    if (!(a > 0) || std::isinf(a)) return refuse("Invalid semimajor axis");
+    if (!(b > 0) || std::isinf(b)) return refuse("Invalid semiminor axis");
     if (b > a) return refuse("Semimajor axis must be greater than or equal to semiminor axis.");
     if (!(f >= 0 && f < 1)) return refuse("Invalid eccentricity.");
     double shift[3], rotation[3], ppm = 0;

@@ -104,6 +104,12 @@ TEST_F(DatumDialog, TypedAxesAndTheirChecks) {
       {"a negative semimajor axis",
        {DialogStep::Press("semiminorButton"), DialogStep::Type("semimajor", "-1")},
        "Invalid semimajor axis"},
+      {"an infinite semimajor axis",
+       {DialogStep::Press("flatteningButton"), DialogStep::Type("semimajor", "infinity")},
+       "Invalid semimajor axis"},
+      {"an infinite semiminor axis",
+       {DialogStep::Press("flatteningButton"), DialogStep::Type("semiminor", "infinity")},
+       "Invalid semimajor axis"},  // a follows b
       {"text that is no number keeps the number", {DialogStep::Type("semiminor", "abc")}, nullptr},
   };
   for (const auto& c : cases) {
