@@ -1,5 +1,5 @@
-// Stands in for the view's nominal-scale, map-size, stretch-factor, project-point and
-// undistorted-location actions: each option names an outlet of the dialog (in kebab
+// Stands in for the view's nominal-scale, map-size, stretch-factor, project-point,
+// undistorted-location and datum actions: each option names an outlet of the dialog (in kebab
 // case); text options are typed in the order given, button options pressed, then OK.
 #include <cstdio>
 #include <cstring>
@@ -61,6 +61,31 @@ const std::vector<DialogCommand>& Commands() {
        {{"--latitude", "latitude", OutletOption::kText},
         {"--longitude", "longitude", OutletOption::kText},
         {"--clear", "clearButton", OutletOption::kPress}}},
+      {"datum",
+       {{"--ellipsoid", "ellipsoid", OutletOption::kChoose},
+        {"--ellipsoid-codes", "ellipsoidCodes", OutletOption::kChoose},
+        {"--semimajor-button", "semimajorButton", OutletOption::kPress},
+        {"--semiminor-button", "semiminorButton", OutletOption::kPress},
+        {"--flattening-button", "flatteningButton", OutletOption::kPress},
+        {"--semimajor", "semimajor", OutletOption::kText},
+        {"--semiminor", "semiminor", OutletOption::kText},
+        {"--flattening", "flattening", OutletOption::kText},
+        {"--no-auxiliary", "noAuxiliary", OutletOption::kPress},
+        {"--authalic-auxiliary", "authalicAuxiliary", OutletOption::kPress},
+        {"--conformal-auxiliary", "conformalAuxiliary", OutletOption::kPress},
+        {"--geocentric-auxiliary", "geocentricAuxiliary", OutletOption::kPress},
+        {"--parametric-auxiliary", "parametricAuxiliary", OutletOption::kPress},
+        {"--rectifying-auxiliary", "rectifyingAuxiliary", OutletOption::kPress},
+        {"--datum", "datum", OutletOption::kChoose},
+        {"--datum-codes", "datumCodes", OutletOption::kChoose},
+        {"--transform", "transform", OutletOption::kChoose},
+        {"--delta-x", "deltaX", OutletOption::kText},
+        {"--delta-y", "deltaY", OutletOption::kText},
+        {"--delta-z", "deltaZ", OutletOption::kText},
+        {"--rotate-x", "rotateX", OutletOption::kText},
+        {"--rotate-y", "rotateY", OutletOption::kText},
+        {"--rotate-z", "rotateZ", OutletOption::kText},
+        {"--scale", "scale", OutletOption::kText}}},
   };
   return commands;
 }
@@ -82,6 +107,22 @@ bool ParseSelection(const std::string& list, DocumentCommands::ItemIndices& out)
     start = end + 1;
   }
   return true;
+}
+
+// The datum dialog holds one of its axis fields, the semimajor axis at first and again
+// after each pop-up choice, and the held one takes no typing: as a user would, typing
+// into it first holds another (the semiminor axis, else the semimajor axis).
+void HoldAnotherBeforeTyping(const OutletOption& option, std::string& held, std::vector<DialogStep>& steps) {
+  const std::string outlet = option.outlet;
+  if (option.kind == OutletOption::kChoose && outlet != "transform") {
+    held = "semimajor";
+  } else if (option.kind == OutletOption::kPress && outlet.size() > 6 &&
+             outlet.compare(outlet.size() - 6, 6, "Button") == 0) {
+    held = outlet.substr(0, outlet.size() - 6);
+  } else if (option.kind == OutletOption::kText && outlet == held) {
+    held = outlet == "semimajor" ? "semiminor" : "semimajor";
+    steps.push_back(DialogStep::Press(UTF8String(held + "Button")));
+  }
 }
 
 // The refusals the dialog showed (its error alerts), oldest first.
@@ -107,6 +148,8 @@ int RunDialogCommand(int argc, char** argv) {
   DocumentCommands::ItemIndices select;
   std::vector<DialogStep> steps;
   bool latitude = false, longitude = false;  // of the point not yet projected
+  const bool datum = std::strcmp(command.name, "datum") == 0;
+  std::string held = "semimajor";
   for (int i = 3; i < argc; ++i) {
     bool known = false;
     if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
@@ -114,6 +157,7 @@ int RunDialogCommand(int argc, char** argv) {
     } else {
       for (const OutletOption& option : command.options) {
         if (std::strcmp(argv[i], option.option) != 0) continue;
+        if (datum) HoldAnotherBeforeTyping(option, held, steps);
         if (option.kind == OutletOption::kPress) {
           steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
           known = true;

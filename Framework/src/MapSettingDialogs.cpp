@@ -1,10 +1,8 @@
 #include "MapSettingDialogs.h"
 
-#include <array>
-
 #include "CoreUI/BoundariesDialogCore.h"
+#include "CoreUI/DialogFrame.h"
 #include "CoreUI/DynamicUI.h"
-#include "Formatting.h"
 #include "SphericalTransform.h"
 
 namespace {
@@ -114,59 +112,6 @@ bool RunBoundariesDialog(const BoundariesDialogInput* input, BoundariesDialogOut
   return true;
 }
 
-namespace {
-
-// The pop-up's items after "Recommended", by code.
-constexpr std::array<AuxiliaryLatitudes, 6> kLatitudeChoices = {
-    AuxiliaryLatitudes::None,       AuxiliaryLatitudes::Conformal,  AuxiliaryLatitudes::Authalic,
-    AuxiliaryLatitudes::Rectifying, AuxiliaryLatitudes::Parametric, AuxiliaryLatitudes::Geocentric};
-
-// The name the datum's constructor takes back.
-UTF8String DatumText(const Datum& datum) {
-  const auto [datumName, transformName] = FindGeodeticTransform(datum);
-  if (!datumName.Units().empty())
-    return transformName.Units().empty() ? datumName : datumName + "::" + transformName;
-  const UTF8String ellipsoid = FindEllipsoid(datum.Get());
-  return ellipsoid.Units().empty() ? datum.Get().Name() : ellipsoid;
-}
-
-}  // namespace
-
 bool RunDatumDialog(const DatumDialogInput* input, DatumDialogOutput* output) {
-  Controls controls("Datum");
-  const UTF8String shown = input->datum ? DatumText(*input->datum) : UTF8String();
-  auto name = controls.Text("Datum", shown);
-  std::size_t selection = 0;
-  for (std::size_t i = 0; i < kLatitudeChoices.size(); ++i)
-    if (kLatitudeChoices[i] == input->auxiliaryLatitudes) selection = i + 1;
-  auto latitudes = controls.PopUp(
-      "Auxiliary latitudes",
-      {"Recommended", "None", "Conformal", "Authalic", "Rectifying", "Parametric", "Geocentric"}, selection);
-  DatumDialogOutput result{input->datum, input->auxiliaryLatitudes};
-  const bool accepted = controls.Run([&]() -> UTF8String {
-    if (!controls.Edited()) {
-      result = {input->datum, input->auxiliaryLatitudes};
-      return UTF8String();
-    }
-    std::shared_ptr<const Datum> datum = input->datum;
-    const bool newDatum = name->GetText() != shown;
-    if (newDatum) {
-      try {
-        datum = std::make_shared<Datum>(name->GetText());
-      } catch (const std::exception&) {
-        return Formatting::Substitute(UTF8String("There is no datum or ellipsoid named ^1."), name->GetText());
-      }
-    }
-    const std::size_t chosen = latitudes->GetCurrentSelection();
-    AuxiliaryLatitudes code = input->auxiliaryLatitudes;
-    if (chosen == 0 || (newDatum && chosen == selection))
-      code = input->asker && datum ? (*input->asker)(*datum) : AuxiliaryLatitudes::Unspecified;
-    else if (chosen <= kLatitudeChoices.size())
-      code = kLatitudeChoices[chosen - 1];
-    result = {datum, code};
-    return UTF8String();
-  });
-  if (!accepted) return false;
-  *output = result;
-  return true;
+  return CoreUI::RunInstalledDialog(UTF8String("Datum"), input, output);
 }

@@ -54,7 +54,7 @@ struct DatumDialogOutput {
   AuxiliaryLatitudes auxiliaryLatitudes = AuxiliaryLatitudes::Unspecified;
 };
 
-// "Datum": the datum by its transform key, datum or ellipsoid name, and the auxiliary
-// latitudes ("Recommended" asks the asker for the datum shown). A changed datum with
-// the latitudes left as shown takes the recommendation for the new datum.
+// "Datum": the ellipsoid, geodetic datum and transformation, by name, EPSG code or
+// numbers, and the auxiliary latitude (not offered when the input's code is
+// Disabled). The asker answers None when the projection handles a datum itself.
 bool RunDatumDialog(const DatumDialogInput* input, DatumDialogOutput* output);

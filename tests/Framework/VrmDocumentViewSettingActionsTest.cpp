@@ -116,7 +116,8 @@ TEST_F(SettingActions, CancelMakesNoTransaction) {
        {&VrmDocumentView::GraticuleAction, &VrmDocumentView::DatumAction, &VrmDocumentView::DatabasesAction}) {
     Platform::QueueDialogSteps({DialogStep::Cancel()});
     (fView.*action)();
-    EXPECT_EQ(Platform::TakeShownDialogs().size(), 1u);
+    EXPECT_EQ(Platform::TakeShownWindows().size(), 1u);
+    Platform::TakeShownDialogs();
   }
   for (const auto& map : fMaps) EXPECT_TRUE(map->fSets.empty());
   EXPECT_FALSE(fModel->GetTransactionManager()->CanUndo());
@@ -149,34 +150,36 @@ TEST_F(SettingActions, DatumOpensWithTheRecommendationAndSetsAllMaps) {
                                  boost::any_cast<ProjectionCenter>(fFirst->fValues[K::ProjectionCenter]), *datum);
   // Sinusoidal is equal-area: the authalic latitudes on an ellipsoid.
   ASSERT_EQ(recommended, AuxiliaryLatitudes::Authalic);
+  const auto on = [](const Platform::ShownWindow& window, const char* outlet) {
+    for (const auto& c : window.controls)
+      if (c.outlet.Units() == outlet) return c.state;
+    return false;
+  };
   Platform::QueueDialogSteps({DialogStep::Okay()});
   fView.DatumAction();
-  EXPECT_EQ(Row(OnlyDialog(), "Auxiliary latitudes").text.Units(), "Authalic");
+  auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(on(windows[0], "authalicAuxiliary"));
   for (const auto& map : fMaps) {
     ASSERT_EQ(map->fSets.size(), 1u);
     EXPECT_EQ(KeysOf(map->fSets[0]), (std::vector<unsigned>{K::Datum, K::AuxiliaryLatitude}));
-    EXPECT_EQ(boost::any_cast<std::shared_ptr<const Datum>>(map->fValues[K::Datum]), datum);
+    EXPECT_TRUE(*boost::any_cast<std::shared_ptr<const Datum>>(map->fValues[K::Datum]) == *datum);
     EXPECT_EQ(boost::any_cast<AuxiliaryLatitudes>(map->fValues[K::AuxiliaryLatitude]), recommended);
   }
   EXPECT_EQ(UndoSteps(), 1u);
 
   // An explicit choice is shown as stored and stays what the user picks.
   fFirst->fValues[K::AuxiliaryLatitude] = AuxiliaryLatitudes::Conformal;
-  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Datum"), UTF8String("Airy 1830")),
-                              DialogStep::Choose(UTF8String("Auxiliary latitudes"), UTF8String("Geocentric")),
-                              DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Choose(UTF8String("ellipsoid"), UTF8String("Airy 1830")),
+                              DialogStep::Press(UTF8String("geocentricAuxiliary")), DialogStep::Okay()});
   fView.DatumAction();
-  EXPECT_EQ(Row(OnlyDialog(), "Auxiliary latitudes").text.Units(), "Conformal");
+  windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(on(windows[0], "conformalAuxiliary"));
+  EXPECT_TRUE(Ellipsoid(*boost::any_cast<std::shared_ptr<const Datum>>(fFirst->fValues[K::Datum])) ==
+              Ellipsoid(UTF8String("Airy 1830")));
   EXPECT_EQ(boost::any_cast<AuxiliaryLatitudes>(fFirst->fValues[K::AuxiliaryLatitude]),
             AuxiliaryLatitudes::Geocentric);
-
-  // A datum picked with the latitudes left as shown takes the asker's recommendation.
-  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Datum"), UTF8String("Sphere: GRS 1980 authalic")),
-                              DialogStep::Okay()});
-  fView.DatumAction();
-  EXPECT_EQ(Row(OnlyDialog(), "Auxiliary latitudes").text.Units(), "Geocentric");
-  EXPECT_TRUE(boost::any_cast<std::shared_ptr<const Datum>>(fFirst->fValues[K::Datum])->IsSpherical());
-  EXPECT_EQ(boost::any_cast<AuxiliaryLatitudes>(fFirst->fValues[K::AuxiliaryLatitude]), AuxiliaryLatitudes::Authalic);
 }
 
 TEST_F(SettingActions, DatumWithAnUnknownProjectionRaisesBeforeTheDialog) {

@@ -382,13 +382,18 @@ TEST_F(MapSettingCommands, BoundariesThenPasteAttributes) {
 }
 
 TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
-  ASSERT_EQ(Varmolt("datum Settings.vrm3 --datum 'Airy 1830' --auxiliary-latitudes Conformal"), 0);
+  ASSERT_EQ(Varmolt("datum Settings.vrm3 --ellipsoid 'Airy 1830' --conformal-auxiliary"), 0);
   for (const auto& latitudes : Saved<AuxiliaryLatitudes>(MapSettings::AuxiliaryLatitude))
     EXPECT_EQ(latitudes, AuxiliaryLatitudes::Conformal);
-  const auto datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
-  EXPECT_TRUE(*datums[0] == Datum(UTF8String("Airy 1830")));
+  auto datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
+  EXPECT_TRUE(Ellipsoid(*datums[0]) == Ellipsoid(UTF8String("Airy 1830")));
   EXPECT_TRUE(*datums[1] == *datums[0]);
-  ExpectRefused("datum Settings.vrm3 --datum 'No Such Datum'", "There is no datum or ellipsoid named No Such Datum.");
+  ASSERT_EQ(Varmolt("datum Settings.vrm3 --ellipsoid-codes 7030 --datum-codes 6326"), 0);
+  datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
+  // The built-in table has no geodetic datum 6326: the WGS 84 ellipsoid alone.
+  EXPECT_TRUE(*datums[0] == DefaultEllipsoidalDatum());
+  EXPECT_EQ(datums[0]->Get().EllipsoidEPSGCode(), 7030u);
+  ExpectRefused("datum Settings.vrm3 --semimajor -1", "Invalid semimajor axis");
   ExpectRefused("line-styles Settings.vrm3 --select 1 --width -1", "Please provide a valid line width.");
   ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --width 3"), 0);
   ExpectRefused("databases Settings.vrm3 --databases /nowhere/none.smsb", "The file does not exist");

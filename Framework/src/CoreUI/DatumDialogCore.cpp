@@ -85,6 +85,16 @@ void SetDatumSelectionCore(const Datum& datum, bool fromCode, std::size_t datumI
   }
 }
 
+unsigned ParseTransformCode(const UTF8String& text) {
+  const std::string& units = text.Units();
+  const std::string head = units.substr(0, std::min<std::size_t>(units.find(':'), 6));
+  unsigned code = 0;
+  std::size_t digits = 0;
+  for (; digits < head.size() && head[digits] >= '0' && head[digits] <= '9'; ++digits)
+    code = code * 10 + unsigned(head[digits] - '0');
+  return digits == 0 ? kNoEPSGCode : code;
+}
+
 UTF8String TextForDatabase(const DatabaseAttr::Class& attr) {
   std::string line = attr.active ? "+ " : "- ";
   line += attr.fileLink.GetDisplayName().Units();

@@ -38,6 +38,11 @@ void SetDatumSelectionCore(const Datum& datum, bool fromCode, std::size_t datumI
                            std::size_t& datumIndexOut, std::size_t& codeIndexOut, std::size_t& transformIndexOut,
                            DatumControllerCPP& record);
 
+// The EPSG code at the start of a transformation's pop-up text ("1234: name"): the
+// digits among its first six characters before the first ":"; kNoEPSGCode for an
+// empty text, one that starts with ":" or one that does not start with a digit.
+unsigned ParseTransformCode(const UTF8String& text);
+
 // "+ " or "- " for active or not, the file's name, then " (missing)", " (filtered)" or
 // " (not filtered)" for plate carrée images, and " (assigned datum)" as they apply.
 UTF8String TextForDatabase(const DatabaseAttr::Class& attr);

@@ -8,6 +8,7 @@ void InstallDialogControllers() {
   InstallMapSizeController();
   InstallStretchFactorController();
   InstallProjectPointController();
+  InstallDatumController();
 }
 
 }  // namespace Platform

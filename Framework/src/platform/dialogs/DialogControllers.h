@@ -10,5 +10,6 @@ void InstallGlobalMapScaleController();
 void InstallMapSizeController();
 void InstallStretchFactorController();
 void InstallProjectPointController();
+void InstallDatumController();
 
 }  // namespace Platform
