@@ -1,8 +1,12 @@
-// Stands in for the view's nominal-scale, map-size, stretch-factor, project-point and
-// undistorted-location actions: each option names an outlet of the dialog (in kebab
-// case); text options are typed in the order given, button options pressed, then OK.
+// Stands in for the view's nominal-scale, map-size, stretch-factor, project-point,
+// undistorted-location, boundaries and projection-centre actions: each option names an
+// outlet of the dialog (in kebab case); text options are typed in the order given,
+// button options pressed, check boxes set "on" or "off", then OK. A boundary XML file
+// is typed into the custom boundaries dialog, which its button opens.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,7 @@ using Platform::DialogStep;
 struct OutletOption {
   const char* option;
   const char* outlet;
-  enum { kText, kPress, kChoose } kind;
+  enum { kText, kPress, kChoose, kCheck, kCustomFile } kind;
 };
 
 struct DialogCommand {
@@ -61,6 +65,43 @@ const std::vector<DialogCommand>& Commands() {
        {{"--latitude", "latitude", OutletOption::kText},
         {"--longitude", "longitude", OutletOption::kText},
         {"--clear", "clearButton", OutletOption::kPress}}},
+      {"boundaries",
+       {{"--relative-to-graticule", "relativeToGraticule", OutletOption::kPress},
+        {"--move-with-projection-center", "moveWithProjectionCenter", OutletOption::kPress},
+        {"--unconstrained-boundary", "unconstrainedBoundary", OutletOption::kPress},
+        {"--corners-boundary", "cornersBoundary", OutletOption::kPress},
+        {"--small-circle-boundary", "smallCircleBoundary", OutletOption::kPress},
+        {"--custom-boundary", "customBoundary", OutletOption::kCustomFile},
+        {"--antipodal", "antipodal", OutletOption::kPress},
+        {"--north-corner", "northCorner", OutletOption::kText},
+        {"--south-corner", "southCorner", OutletOption::kText},
+        {"--west-corner", "westCorner", OutletOption::kText},
+        {"--east-corner", "eastCorner", OutletOption::kText},
+        {"--small-circle-latitude", "smallCircleLatitude", OutletOption::kText},
+        {"--small-circle-longitude", "smallCircleLongitude", OutletOption::kText},
+        {"--small-circle-radius", "smallCircleRadius", OutletOption::kText},
+        {"--no-clip", "noClip", OutletOption::kPress},
+        {"--arbitrary-clip", "arbitraryClip", OutletOption::kPress},
+        {"--constrained-clip", "constrainedClip", OutletOption::kPress},
+        {"--constrained-width", "constrainedWidth", OutletOption::kText},
+        {"--constrained-height", "constrainedHeight", OutletOption::kText},
+        {"--zoom-to-crop-rect", "zoomToCropRect", OutletOption::kCheck},
+        {"--two-d", "twoD", OutletOption::kPress},
+        {"--three-d", "threeD", OutletOption::kPress},
+        {"--physiographic", "physiographic", OutletOption::kPress},
+        {"--political", "political", OutletOption::kPress}}},
+      {"projection-center",
+       {{"--latitudinal", "latitudinal", OutletOption::kText},
+        {"--longitudinal", "longitudinal", OutletOption::kText},
+        {"--transversal", "transversal", OutletOption::kText},
+        {"--polar", "polar", OutletOption::kPress},
+        {"--transverse", "transverse", OutletOption::kPress},
+        {"--equatorial", "equatorial", OutletOption::kPress},
+        {"--oblique", "oblique", OutletOption::kPress},
+        {"--relative-to-graticule", "relativeToGraticule", OutletOption::kPress},
+        {"--move-with-projection-center", "moveWithProjectionCenter", OutletOption::kPress},
+        {"--physiographic", "physiographic", OutletOption::kPress},
+        {"--political", "political", OutletOption::kPress}}},
   };
   return commands;
 }
@@ -81,6 +122,16 @@ bool ParseSelection(const std::string& list, DocumentCommands::ItemIndices& out)
     out.push_back(static_cast<unsigned>(std::stoul(piece)));
     start = end + 1;
   }
+  return true;
+}
+
+bool ReadTextFile(const char* path, UTF8String& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return false;
+  text = UTF8String(bytes.str());
   return true;
 }
 
@@ -116,6 +167,20 @@ int RunDialogCommand(int argc, char** argv) {
         if (std::strcmp(argv[i], option.option) != 0) continue;
         if (option.kind == OutletOption::kPress) {
           steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          known = true;
+        } else if (option.kind == OutletOption::kCheck && i + 1 < argc) {
+          const std::string value(argv[++i]);
+          known = value == "on" || value == "off";
+          if (known) steps.push_back(DialogStep::Check(UTF8String(option.outlet), value == "on"));
+        } else if (option.kind == OutletOption::kCustomFile && i + 1 < argc) {
+          UTF8String xml;
+          if (!ReadTextFile(argv[++i], xml)) {
+            std::fprintf(stderr, "varmolt %s: cannot read %s\n", command.name, argv[i]);
+            return 2;
+          }
+          steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          steps.push_back(DialogStep::Type(UTF8String("text"), xml));
+          steps.push_back(DialogStep::Okay());
           known = true;
         } else if (i + 1 < argc) {
           const UTF8String value(argv[++i]);

@@ -2,10 +2,9 @@
 
 #include <array>
 
-#include "CoreUI/BoundariesDialogCore.h"
+#include "CoreUI/DialogFrame.h"
 #include "CoreUI/DynamicUI.h"
 #include "Formatting.h"
-#include "SphericalTransform.h"
 
 namespace {
 
@@ -59,59 +58,10 @@ class Controls {
   std::vector<std::pair<std::shared_ptr<PopUpControl>, std::size_t>> fPopUps;
 };
 
-const ProjectionCenter kOrigin(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
-
 }  // namespace
 
 bool RunBoundariesDialog(const BoundariesDialogInput* input, BoundariesDialogOutput* output) {
-  typedef CoreBoundariesDialogHelper Helper;
-  Helper helper(input->naturalBoundary, input->userPath,
-                std::make_shared<CoordinateRotation>(kOrigin, input->center),
-                std::make_shared<CoordinateRotation>(input->center, kOrigin), input->policy);
-  Controls controls("Boundaries");
-  auto kind = controls.PopUp("Boundary", {"Unconstrained", "Corners", "Circle", "Custom"},
-                             helper.mode > Helper::kNoMode ? std::size_t(helper.mode - 1) : 0);
-  auto north = controls.Text("North", helper.northCornerText), south = controls.Text("South", helper.southCornerText),
-       west = controls.Text("West", helper.westCornerText), east = controls.Text("East", helper.eastCornerText);
-  auto latitude = controls.Text("Latitude", helper.smallCircleLatitudeText),
-       longitude = controls.Text("Longitude", helper.smallCircleLongitudeText),
-       radius = controls.Text("Radius", helper.smallCircleRadiusText);
-  auto custom = controls.Text("Custom boundary", helper.customBoundaryText);
-  auto policy = controls.PopUp("Interpretation", {"Relative to the graticule", "Moves with the projection center"},
-                               input->policy == 1 ? 1 : 0);
-  std::shared_ptr<PopUpControl> cropping;
-  if (input->cropping) cropping = controls.PopUp("Cropping", {"Keep", "Off"}, 0);
-  BoundariesDialogOutput result{input->userPath, input->policy, input->cropping};
-  const bool accepted = controls.Run([&]() -> UTF8String {
-    if (!controls.Edited()) {
-      result = {input->userPath, input->policy, input->cropping};
-      return UTF8String();
-    }
-    helper.northCornerText = north->GetText();
-    helper.southCornerText = south->GetText();
-    helper.westCornerText = west->GetText();
-    helper.eastCornerText = east->GetText();
-    helper.smallCircleLatitudeText = latitude->GetText();
-    helper.smallCircleLongitudeText = longitude->GetText();
-    helper.smallCircleRadiusText = radius->GetText();
-    helper.customBoundaryText = custom->GetText();
-    helper.SetUserPathInterpretation(static_cast<BoundaryPolicy>(policy->GetCurrentSelection()));
-    helper.mode = static_cast<Helper::Mode>(kind->GetCurrentSelection() + 1);
-    switch (helper.mode) {
-      case Helper::kCorners: helper.CornersChange(); break;
-      case Helper::kCircle: helper.CircleChange(); break;
-      case Helper::kCustom: helper.CustomChange(); break;
-      default: helper.UnconstrainedChange(); break;
-    }
-    if (!helper.refusal.Units().empty()) return helper.refusal;
-    if (!helper.userPathSpec) return UTF8String("The boundary is not valid.");
-    result = {helper.userPathSpec, helper.policy,
-              cropping && cropping->GetCurrentSelection() == 0 ? input->cropping : nullptr};
-    return UTF8String();
-  });
-  if (!accepted) return false;
-  *output = result;
-  return true;
+  return CoreUI::RunInstalledDialog(UTF8String("Boundaries"), input, output);
 }
 
 namespace {

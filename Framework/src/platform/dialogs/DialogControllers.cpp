@@ -8,6 +8,8 @@ void InstallDialogControllers() {
   InstallMapSizeController();
   InstallStretchFactorController();
   InstallProjectPointController();
+  InstallBoundariesController();
+  InstallProjectionCenterController();
 }
 
 }  // namespace Platform

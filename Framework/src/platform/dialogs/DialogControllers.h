@@ -10,5 +10,7 @@ void InstallGlobalMapScaleController();
 void InstallMapSizeController();
 void InstallStretchFactorController();
 void InstallProjectPointController();
+void InstallBoundariesController();
+void InstallProjectionCenterController();
 
 }  // namespace Platform
