@@ -135,33 +135,32 @@ class BoundariesController : public CoreUI::DialogController,
   }
 
   void ControlTextDidChange(void* control) override {
-    struct Field {
+    // A corner or circle field: its text, the change of its mode, then its radio.
+    const struct {
       void* control;
       UTF8String Helper::*text;
+      void (Helper::*change)();
+      const char* radio;
+      Helper::Mode mode;
+    } fields[] = {
+        {northCorner, &Helper::northCornerText, &Helper::CornersChange, "cornersBoundary", Helper::kCorners},
+        {southCorner, &Helper::southCornerText, &Helper::CornersChange, "cornersBoundary", Helper::kCorners},
+        {westCorner, &Helper::westCornerText, &Helper::CornersChange, "cornersBoundary", Helper::kCorners},
+        {eastCorner, &Helper::eastCornerText, &Helper::CornersChange, "cornersBoundary", Helper::kCorners},
+        {smallCircleLatitude, &Helper::smallCircleLatitudeText, &Helper::CircleChange, "smallCircleBoundary",
+         Helper::kCircle},
+        {smallCircleLongitude, &Helper::smallCircleLongitudeText, &Helper::CircleChange, "smallCircleBoundary",
+         Helper::kCircle},
+        {smallCircleRadius, &Helper::smallCircleRadiusText, &Helper::CircleChange, "smallCircleBoundary",
+         Helper::kCircle},
     };
-    const Field corners[] = {{northCorner, &Helper::northCornerText},
-                             {southCorner, &Helper::southCornerText},
-                             {westCorner, &Helper::westCornerText},
-                             {eastCorner, &Helper::eastCornerText}};
-    const Field circle[] = {{smallCircleLatitude, &Helper::smallCircleLatitudeText},
-                            {smallCircleLongitude, &Helper::smallCircleLongitudeText},
-                            {smallCircleRadius, &Helper::smallCircleRadiusText}};
-    for (const Field& f : corners)
+    for (const auto& f : fields)
       if (f.control == control) {
         H().*f.text = GetUIStringValue(control);
-        H().CornersChange();
-        if (!State("cornersBoundary"))
-          TurnOnAndPress("cornersBoundary", [this] { ModePress(Helper::kCorners); });
-        else
-          UpdateEarth();
-        return;
-      }
-    for (const Field& f : circle)
-      if (f.control == control) {
-        H().*f.text = GetUIStringValue(control);
-        H().CircleChange();
-        if (!State("smallCircleBoundary"))
-          TurnOnAndPress("smallCircleBoundary", [this] { ModePress(Helper::kCircle); });
+        (H().*f.change)();
+        const Helper::Mode mode = f.mode;
+        if (!State(f.radio))
+          TurnOnAndPress(f.radio, [this, mode] { ModePress(mode); });
         else
           UpdateEarth();
         return;
