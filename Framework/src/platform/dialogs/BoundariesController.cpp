@@ -132,6 +132,7 @@ class BoundariesController : public CoreUI::DialogController,
     earthGL.SetDisplayMode(threeD ? 1 : 2);
     earthGL.SetLatitudinal(0, 0, 0);
     earthGL.SetSelectionRequester(this);
+    earthGL.SetNavRequester(nullptr);  // the picker stays turned to 0, 0, 0
   }
 
   void ControlTextDidChange(void* control) override {

@@ -113,8 +113,9 @@ TEST_F(BoundariesDialog, OpensOnTheMapsBoundary) {
   }
   VrmPrefs::SetBoundaries3D(true);
   VrmPrefs::SetEarthGLStyle(1);
-  const auto window = Run({DialogStep::Cancel()}, false);
+  const auto window = Run({DialogStep::Gesture("earthGL", "center 10 20"), DialogStep::Cancel()}, false);
   EXPECT_EQ(ShownText(window.controls, "earthGL").Units(), "style 1 mode 1 at 0 0 0 selections 1");
+  EXPECT_EQ(ShownText(window.closing, "earthGL").Units(), "style 1 mode 1 at 0 0 0 selections 1");  // never turns
   EXPECT_TRUE(On(window.controls, "threeD"));
   EXPECT_TRUE(On(window.controls, "political"));
 }
