@@ -1,8 +1,12 @@
 // Stands in for the view's nominal-scale, map-size, stretch-factor, project-point,
-// undistorted-location and datum actions: each option names an outlet of the dialog (in kebab
-// case); text options are typed in the order given, button options pressed, then OK.
+// undistorted-location, datum, boundaries and projection-centre actions: each option names
+// an outlet of the dialog (in kebab case); text options are typed in the order given,
+// button options pressed, check boxes set "on" or "off", then OK. A boundary XML file
+// is typed into the custom boundaries dialog, which its button opens.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,7 @@ using Platform::DialogStep;
 struct OutletOption {
   const char* option;
   const char* outlet;
-  enum { kText, kPress, kChoose } kind;
+  enum { kText, kPress, kChoose, kCheck, kCustomFile } kind;
 };
 
 struct DialogCommand {
@@ -86,6 +90,43 @@ const std::vector<DialogCommand>& Commands() {
         {"--rotate-y", "rotateY", OutletOption::kText},
         {"--rotate-z", "rotateZ", OutletOption::kText},
         {"--scale", "scale", OutletOption::kText}}},
+      {"boundaries",
+       {{"--relative-to-graticule", "relativeToGraticule", OutletOption::kPress},
+        {"--move-with-projection-center", "moveWithProjectionCenter", OutletOption::kPress},
+        {"--unconstrained-boundary", "unconstrainedBoundary", OutletOption::kPress},
+        {"--corners-boundary", "cornersBoundary", OutletOption::kPress},
+        {"--small-circle-boundary", "smallCircleBoundary", OutletOption::kPress},
+        {"--custom-boundary", "customBoundary", OutletOption::kCustomFile},
+        {"--antipodal", "antipodal", OutletOption::kPress},
+        {"--north-corner", "northCorner", OutletOption::kText},
+        {"--south-corner", "southCorner", OutletOption::kText},
+        {"--west-corner", "westCorner", OutletOption::kText},
+        {"--east-corner", "eastCorner", OutletOption::kText},
+        {"--small-circle-latitude", "smallCircleLatitude", OutletOption::kText},
+        {"--small-circle-longitude", "smallCircleLongitude", OutletOption::kText},
+        {"--small-circle-radius", "smallCircleRadius", OutletOption::kText},
+        {"--no-clip", "noClip", OutletOption::kPress},
+        {"--arbitrary-clip", "arbitraryClip", OutletOption::kPress},
+        {"--constrained-clip", "constrainedClip", OutletOption::kPress},
+        {"--constrained-width", "constrainedWidth", OutletOption::kText},
+        {"--constrained-height", "constrainedHeight", OutletOption::kText},
+        {"--zoom-to-crop-rect", "zoomToCropRect", OutletOption::kCheck},
+        {"--two-d", "twoD", OutletOption::kPress},
+        {"--three-d", "threeD", OutletOption::kPress},
+        {"--physiographic", "physiographic", OutletOption::kPress},
+        {"--political", "political", OutletOption::kPress}}},
+      {"projection-center",
+       {{"--latitudinal", "latitudinal", OutletOption::kText},
+        {"--longitudinal", "longitudinal", OutletOption::kText},
+        {"--transversal", "transversal", OutletOption::kText},
+        {"--polar", "polar", OutletOption::kPress},
+        {"--transverse", "transverse", OutletOption::kPress},
+        {"--equatorial", "equatorial", OutletOption::kPress},
+        {"--oblique", "oblique", OutletOption::kPress},
+        {"--relative-to-graticule", "relativeToGraticule", OutletOption::kPress},
+        {"--move-with-projection-center", "moveWithProjectionCenter", OutletOption::kPress},
+        {"--physiographic", "physiographic", OutletOption::kPress},
+        {"--political", "political", OutletOption::kPress}}},
   };
   return commands;
 }
@@ -123,6 +164,14 @@ void HoldAnotherBeforeTyping(const OutletOption& option, std::string& held, std:
     held = outlet == "semimajor" ? "semiminor" : "semimajor";
     steps.push_back(DialogStep::Press(UTF8String(held + "Button")));
   }
+bool ReadTextFile(const char* path, UTF8String& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return false;
+  text = UTF8String(bytes.str());
+  return true;
 }
 
 // The refusals the dialog showed (its error alerts), oldest first.
@@ -160,6 +209,20 @@ int RunDialogCommand(int argc, char** argv) {
         if (datum) HoldAnotherBeforeTyping(option, held, steps);
         if (option.kind == OutletOption::kPress) {
           steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          known = true;
+        } else if (option.kind == OutletOption::kCheck && i + 1 < argc) {
+          const std::string value(argv[++i]);
+          known = value == "on" || value == "off";
+          if (known) steps.push_back(DialogStep::Check(UTF8String(option.outlet), value == "on"));
+        } else if (option.kind == OutletOption::kCustomFile && i + 1 < argc) {
+          UTF8String xml;
+          if (!ReadTextFile(argv[++i], xml)) {
+            std::fprintf(stderr, "varmolt %s: cannot read %s\n", command.name, argv[i]);
+            return 2;
+          }
+          steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          steps.push_back(DialogStep::Type(UTF8String("text"), xml));
+          steps.push_back(DialogStep::Okay());
           known = true;
         } else if (i + 1 < argc) {
           const UTF8String value(argv[++i]);

@@ -162,6 +162,8 @@ const struct {
      &VrmDocumentView::ProjectPointAction},
     {"undistorted-location", "Undistorted Location needs exactly one selected map.",
      &VrmDocumentView::CanUndistortedLocationAction, &VrmDocumentView::UndistortedLocationAction},
+    {"projection-center", "Projection Center needs exactly one selected map.",
+     &VrmDocumentView::CanProjectionCenterAction, &VrmDocumentView::ProjectionCenterAction},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CoreUI/DialogBuilders.h"
+#include "CoreUI/DialogFrame.h"
 #include "CoreUI/DynamicUI.h"
 #include "Coordinates.h"
 #include "Formatting.h"
@@ -73,30 +74,7 @@ bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttr
 }
 
 bool RunProjectionCenterDialog(const ProjectionCenterDialogInput* input, ProjectionCenterDialogOutput* output) {
-  auto dialog = NewDialog("Projection Center");
-  const double toDegrees = 180 / M_PI;
-  NumberField phi(*dialog, "Latitudinal", input->center.Phi().Value() * toDegrees),
-      lambda(*dialog, "Longitudinal", input->center.Lambda().Value() * toDegrees),
-      spin(*dialog, "Transversal", input->center.Spin().Value() * toDegrees);
-  auto policy = AddPopUp(*dialog, "Boundary", {"Relative to the graticule", "Moves with the projection center"},
-                         input->policy == 1 ? 1 : 0);
-  ProjectionCenterDialogOutput result{input->center, input->policy};
-  SetCheck(*dialog, [&]() -> UTF8String {
-    double p = 0, l = 0, s = 0;
-    if (!phi.Get(p) || !(std::fabs(p) <= 90)) return UTF8String("Latitudinal must be between -90 and 90 inclusive");
-    if (!lambda.Get(l) || !(std::fabs(l) <= 180))
-      return UTF8String("Longitudinal must be between -180 and 180 inclusive");
-    if (!spin.Get(s) || !(std::fabs(s) <= 180))
-      return UTF8String("Transversal must be between -180 and 180 inclusive");
-    result.center = input->center;
-    if (phi.Changed() || lambda.Changed() || spin.Changed())
-      result.center.Set(vrm::DegreesLatitude(p), vrm::DegreesLongitude(l), vrm::Degrees(s));
-    result.policy = static_cast<BoundaryPolicy>(policy->GetCurrentSelection());
-    return UTF8String();
-  });
-  if (!DynamicUI::RunDialog(dialog)) return false;
-  *output = result;
-  return true;
+  return CoreUI::RunInstalledDialog(UTF8String("ProjectionCenter"), input, output);
 }
 
 bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput* output) {

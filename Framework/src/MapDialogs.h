@@ -68,6 +68,8 @@ struct PasteAttributesDialogOutput {
 // starting from the last choice ("lastPasteAttributesKeys"), which OK stores.
 bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttributesDialogOutput* output);
 
+// "ProjectionCenter": the centre's three angles and the boundary policy; the
+// controller is the platform layer's.
 bool RunProjectionCenterDialog(const ProjectionCenterDialogInput* input, ProjectionCenterDialogOutput* output);
 // The database files as one list, "; " between paths; each must be a usable database.
 bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput* output);

@@ -1,8 +1,9 @@
 #pragma once
 // The boundaries and datum dialogs of the document view's map-setting actions, opened
 // as the other map dialogs are: a constant input record, an output record filled on OK
-// (true), left alone on Cancel (false). Described dialogs of the user-interface
-// backend; OK without edits gives back the input's own values. Main thread only.
+// (true), left alone on Cancel (false). The datum dialog is a described dialog of the
+// user-interface backend; OK without edits gives back the input's own values. Main
+// thread only.
 #include <memory>
 
 #include "AuxiliaryLatitudes.h"
@@ -31,10 +32,9 @@ struct BoundariesDialogOutput {
   std::shared_ptr<const PostProjectionCropping> cropping;
 };
 
-// "Boundaries": the kind of boundary ("Unconstrained", "Corners", "Circle", "Custom")
-// with the fields of each, how the boundary moves with the projection centre, and
-// whether the cropping stays. A kind whose fields are refused keeps the dialog open
-// with the reason.
+// "Boundaries": the boundary (the whole globe, corners, a small circle or custom XML),
+// how it moves with the projection centre, and the post-projection cropping; the
+// controller is the platform layer's.
 bool RunBoundariesDialog(const BoundariesDialogInput* input, BoundariesDialogOutput* output);
 
 // Which auxiliary latitudes suit the map's projection for a datum the user picks.

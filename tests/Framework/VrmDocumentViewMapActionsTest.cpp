@@ -171,7 +171,7 @@ TEST_F(MapActions, OtherDialogsSendTheirKeys) {
   fView.ProjectionCenterAction();
   EXPECT_EQ(fMap->fSets.size(), 2u);
   EXPECT_EQ(Alerts().back().information.Units(), "Latitudinal must be between -90 and 90 inclusive");
-  Platform::QueueDialogSteps({DialogStep::Choose("Boundary", "Moves with the projection center"), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Press("moveWithProjectionCenter"), DialogStep::Okay()});
   fView.ProjectionCenterAction();
   EXPECT_EQ(KeysOf(fMap->fSets.at(2)), (std::vector<unsigned>{8, 15}));
   EXPECT_EQ(boost::any_cast<BoundaryPolicy>(fMap->fSets.at(2)[MapSettings::BoundaryPolicy]), 1u);

@@ -239,7 +239,7 @@ TEST_F(RealMapActions, BoundariesChangesItsOneMapInOneStep) {
   fView.Select(text);
   EXPECT_FALSE(fView.CanBoundariesAction());
   fView.BoundariesAction();
-  EXPECT_TRUE(Platform::TakeShownDialogs().empty());
+  EXPECT_TRUE(Platform::TakeShownWindows().empty());
   fView.Deselect(text);
   ASSERT_TRUE(fView.CanBoundariesAction());
 
@@ -247,21 +247,19 @@ TEST_F(RealMapActions, BoundariesChangesItsOneMapInOneStep) {
   const auto before = Get<std::shared_ptr<const UserPathSpec>>(map, K::BoundarySpec);
   Platform::QueueDialogSteps({DialogStep::Okay()});
   fView.BoundariesAction();
-  EXPECT_EQ(Platform::TakeShownDialogs().size(), 1u);
+  EXPECT_EQ(Platform::TakeShownWindows().size(), 1u);
   EXPECT_TRUE(fModel->GetTransactionManager()->CanUndo());
   EXPECT_TRUE(*Get<std::shared_ptr<const UserPathSpec>>(map, K::BoundarySpec) == *before);
   fModel->GetTransactionManager()->ClearUndoRedoHistory();
 
-  Platform::QueueDialogSteps({DialogStep::Choose(UTF8String("Boundary"), UTF8String("Corners")),
-                              DialogStep::Type(UTF8String("North"), UTF8String("60")),
-                              DialogStep::Type(UTF8String("South"), UTF8String("-30")),
-                              DialogStep::Type(UTF8String("West"), UTF8String("-40")),
-                              DialogStep::Type(UTF8String("East"), UTF8String("50")),
-                              DialogStep::Choose(UTF8String("Interpretation"),
-                                                 UTF8String("Moves with the projection center")),
-                              DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Press(UTF8String("cornersBoundary")),
+                              DialogStep::Type(UTF8String("northCorner"), UTF8String("60N")),
+                              DialogStep::Type(UTF8String("southCorner"), UTF8String("30S")),
+                              DialogStep::Type(UTF8String("westCorner"), UTF8String("40W")),
+                              DialogStep::Type(UTF8String("eastCorner"), UTF8String("50E")),
+                              DialogStep::Press(UTF8String("moveWithProjectionCenter")), DialogStep::Okay()});
   fView.BoundariesAction();
-  EXPECT_EQ(Platform::TakeShownDialogs().size(), 1u);
+  EXPECT_EQ(Platform::TakeShownWindows().size(), 1u);
   EXPECT_TRUE(dynamic_cast<const CornersUserPathSpec*>(
       Get<std::shared_ptr<const UserPathSpec>>(map, K::BoundarySpec).get()));
   EXPECT_EQ(Get<BoundaryPolicy>(map, K::BoundaryPolicy), 1u);

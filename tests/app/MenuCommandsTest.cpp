@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CoreUI/BoundariesDialogCore.h"
 #include "DBSegmentPageItem.h"
 #include "DocumentController.h"
 #include "Framework/MapRenderingFixtures.h"
@@ -368,8 +369,8 @@ TEST_F(MapSettingCommands, GraticuleAndRefusals) {
 }
 
 TEST_F(MapSettingCommands, BoundariesThenPasteAttributes) {
-  ASSERT_EQ(Varmolt("boundaries Settings.vrm3 --select 0 --boundary Corners --north 60 --south -30 --west -40 "
-                    "--east 50"),
+  ASSERT_EQ(Varmolt("boundaries Settings.vrm3 --select 0 --corners-boundary --north-corner 60N --south-corner 30S "
+                    "--west-corner 40W --east-corner 50E"),
             0);
   auto boundaries = Saved<std::shared_ptr<const UserPathSpec>>(MapSettings::BoundarySpec);
   ASSERT_EQ(boundaries.size(), 2u);
@@ -379,6 +380,35 @@ TEST_F(MapSettingCommands, BoundariesThenPasteAttributes) {
   ASSERT_EQ(Varmolt("paste-attributes Settings.vrm3 --from 0 --select 1 --attributes Boundaries"), 0);
   boundaries = Saved<std::shared_ptr<const UserPathSpec>>(MapSettings::BoundarySpec);
   EXPECT_TRUE(*boundaries[1] == *boundaries[0]);
+}
+
+TEST_F(MapSettingCommands, BoundariesAndProjectionCenterDialogs) {
+  ExpectRefused("boundaries Settings.vrm3 --select 0 --corners-boundary --north-corner 60N --south-corner 60N",
+                "Please select a valid boundary.");
+  ExpectRefused("boundaries Settings.vrm3 --select 0 --zoom-to-crop-rect maybe", "bad option");
+  ExpectRefused("boundaries Settings.vrm3 --select 0 --custom-boundary nowhere.xml", "cannot read nowhere.xml");
+  {
+    std::ofstream(Path("Bad.xml")) << "<boundary";
+  }
+  ExpectRefused("boundaries Settings.vrm3 --select 0 --custom-boundary " + Path("Bad.xml"), "varmolt boundaries: ");
+  const std::string xml = CoreBoundariesDialogHelper::DefaultCustomBoundary();
+  std::ofstream(Path("Custom.xml"), std::ios::binary) << xml;
+  ASSERT_EQ(Varmolt("boundaries Settings.vrm3 --select 1 --custom-boundary Custom.xml --move-with-projection-center "
+                    "--zoom-to-crop-rect on --three-d"),
+            0);
+  const auto boundaries = Saved<std::shared_ptr<const UserPathSpec>>(MapSettings::BoundarySpec);
+  const auto* custom = dynamic_cast<const XMLUserPathSpec*>(boundaries.at(1).get());
+  ASSERT_TRUE(custom);
+  EXPECT_EQ(custom->XML().Units(), xml);
+  EXPECT_EQ(Saved<BoundaryPolicy>(MapSettings::BoundaryPolicy).at(1), 1u);
+
+  ExpectRefused("projection-center Settings.vrm3 --select 0 --latitudinal 91",
+                "Latitudinal must be between -90 and 90 inclusive");
+  ASSERT_EQ(Varmolt("projection-center Settings.vrm3 --select 0 --latitudinal 45N --longitudinal 10E"), 0);
+  const ProjectionCenter center = Saved<ProjectionCenter>(MapSettings::ProjectionCenter).at(0);
+  EXPECT_NEAR(center.Phi().Value(), 45 * M_PI / 180, 1e-12);
+  EXPECT_NEAR(center.Lambda().Value(), 10 * M_PI / 180, 1e-12);
+  EXPECT_EQ(center.Spin().Value(), 0);
 }
 
 TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {

@@ -194,6 +194,12 @@ bool DialogController::Press(const UTF8String& outletOrLabel) {
   return true;
 }
 
+bool DialogController::Gesture(const UTF8String& view, const UTF8String& gesture) {
+  bool taken = false;
+  if (fRunning) Guarded([&] { taken = ViewGesture(view, gesture); });
+  return taken;
+}
+
 void DialogController::StopModal(int response) {
   if (!fRunning) return;
   fRunning = false;

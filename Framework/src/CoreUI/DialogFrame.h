@@ -76,6 +76,14 @@ class DialogController {
   // Presses a button: a radio button turns on (the others of its group off), a check
   // box toggles, then the button's action runs.
   bool Press(const UTF8String& outletOrLabel);
+  // A mouse gesture on a view of the window that is no control (a globe, a preview),
+  // by the view's outlet name; false when no view takes it.
+  bool Gesture(const UTF8String& view, const UTF8String& gesture);
+  // What such a view shows, as a line of text for the records; empty when none.
+  virtual UTF8String ViewState(const UTF8String& view) const {
+    (void)view;
+    return UTF8String();
+  }
 
   bool Running() const { return fRunning; }
   int Response() const { return fResponse; }
@@ -89,6 +97,11 @@ class DialogController {
   virtual void ControlTextDidChange(void* control) { (void)control; }
   virtual void OkPress() = 0;
   virtual void CancelPress() { StopModal(0); }
+  virtual bool ViewGesture(const UTF8String& view, const UTF8String& gesture) {
+    (void)view;
+    (void)gesture;
+    return false;
+  }
 
   void* AddTextField(const char* outlet, const UTF8String& label);
   void* AddStaticText(const char* outlet, const UTF8String& text);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -155,10 +156,12 @@ void EarthGLView::SetSelectionToUser(std::shared_ptr<EarthGLCore::IInRegion> use
                                      std::shared_ptr<EarthGLCore::IInRegion> natural) {
   fUserRegion = std::move(user);
   fNaturalRegion = std::move(natural);
+  ++fSelectionsGiven;
   InvalidateStyle();
 }
 
 void EarthGLView::SetLatitudinal(double latitudinal, double longitudinal, double transversal) {
+  fOrientation = {latitudinal, longitudinal, transversal};
   const Position positions[2] = {{latitudinal, longitudinal, transversal},
                                  {-latitudinal, longitudinal + kPi, -transversal}};
   for (int k = 0; k < 2; ++k)
@@ -493,6 +496,57 @@ void EarthGLView::MouseUp(const MouseEvent&) {
   if (fSelecting && fSelectionRequester) fSelectionRequester->EndSelection();
   fRotating = false;
   fSelecting = false;
+}
+
+std::string EarthGLView::Describe() const {
+  char text[160];
+  std::snprintf(text, sizeof text, "style %d mode %d at %.10g %.10g %.10g selections %u", fStyleNumber, fDisplayMode,
+                fOrientation.latitudinal / kDegree, fOrientation.longitudinal / kDegree,
+                fOrientation.transversal / kDegree, fSelectionsGiven);
+  return text;
+}
+
+bool EarthGLView::ScriptedGesture(const std::string& gesture) {
+  char verb[16] = {0};
+  double a = 0, b = 0;
+  const int n = std::sscanf(gesture.c_str(), "%15s %lf %lf", verb, &a, &b);
+  const std::string v(verb);
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
+  const bool selects = fDisplayMode == 1 || fDisplayMode == 2;
+  const bool navigates = (fDisplayMode == 0 || fDisplayMode == 1) && fRenderers[0] && fNavRequester;
+  if ((v == "press" || v == "drag") && n == 3 && selects && fSelectionRequester) {
+    const double latitude = RoundToDegree(a * kDegree), longitude = RoundToDegree(b * kDegree);
+    if (v == "press") {
+      fSelectionRequester->InitialSelection(latitude, longitude);
+      fSelecting = true;
+    } else if (fSelecting) {
+      fSelectionRequester->CurrentSelection(latitude, longitude);
+    }
+    return v == "press" || fSelecting;
+  }
+  if (v == "release" && n == 1 && selects && fSelectionRequester && fSelecting) {
+    fSelecting = false;
+    fSelectionRequester->EndSelection();
+    return true;
+  }
+  if (!navigates) return false;
+  const Position p = fRenderers[0]->position;
+  if (v == "center" && n == 3 && std::fabs(a) <= 90) {
+    fNavRequester->SetLatitudinal(RoundToDegree(a * kDegree), RoundToDegree(Wrap(b * kDegree)), p.transversal);
+    return true;
+  }
+  if (v == "spin" && n == 2) {
+    fNavRequester->SetLatitudinal(p.latitudinal, p.longitudinal, RoundDegrees(Wrap(a * kDegree), 4));
+    return true;
+  }
+  if (v == "arrow" && n == 2 && a >= 1 && a <= 6 && a == std::floor(a)) {
+    const int held = fArrowHit;
+    fArrowHit = static_cast<int>(a);
+    DoArrowEvent();
+    fArrowHit = held;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace Platform

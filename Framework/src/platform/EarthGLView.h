@@ -88,6 +88,21 @@ class EarthGLView : public EarthGLViewNavRequest {
   // Redraws requested since construction.
   unsigned RedrawsRequested() const { return fRedraws; }
 
+  // What the hosts gave the view last, and the headless stand-in for the mouse.
+  int StyleNumber() const { return fStyleNumber; }
+  Position Orientation() const { return fOrientation; }
+  std::shared_ptr<EarthGLCore::IInRegion> UserRegion() const { return fUserRegion; }
+  std::shared_ptr<EarthGLCore::IInRegion> NaturalRegion() const { return fNaturalRegion; }
+  unsigned SelectionsGiven() const { return fSelectionsGiven; }
+  // "style S mode M at LAT LON SPIN selections N" (degrees).
+  std::string Describe() const;
+  // A scripted gesture, angles in degrees: "press LAT LON", "drag LAT LON" and
+  // "release" select (display modes 1 and 2); "center LAT LON" (a press inside the
+  // globe, spin kept), "spin DEG" (quarter degrees) and "arrow N" (1 to 6: up, down,
+  // left, right, spin up, spin down) navigate (modes 0 and 1). False when the gesture
+  // is malformed or the display mode or a missing requester ignores it.
+  bool ScriptedGesture(const std::string& gesture);
+
   // Draws the current picture; null when there is nothing to draw (no style).
   std::unique_ptr<GlobeRasterizer> Draw();
 
@@ -143,6 +158,8 @@ class EarthGLView : public EarthGLViewNavRequest {
   std::shared_ptr<EarthGLCore::IInRegion> fUserRegion, fNaturalRegion;
   std::shared_ptr<EarthGLCore::Texture> fSixArrowsTexture, fGlobeTexture;
   unsigned fTexturesBuilt = 0, fRedraws = 0;
+  Position fOrientation;
+  unsigned fSelectionsGiven = 0;
 };
 
 }  // namespace Platform

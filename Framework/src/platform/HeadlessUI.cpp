@@ -293,10 +293,19 @@ std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& control
   std::vector<ShownControl> out;
   for (const CoreUI::WindowControl& c : controller.Controls()) {
     ControlNode* node = c.handle ? LiveControl(c.handle) : nullptr;
-    out.push_back({c.outlet, c.kind, c.label, node ? ControlText(*node) : UTF8String(), c.state, c.enabled, c.hidden,
-                   c.frame});
+    const UTF8String text = node                                         ? ControlText(*node)
+                            : c.kind == CoreUI::WindowControlKind::kView ? controller.ViewState(c.outlet)
+                                                                         : UTF8String();
+    out.push_back({c.outlet, c.kind, c.label, text, c.state, c.enabled, c.hidden, c.frame});
   }
   return out;
+}
+
+// A scripted check-box press ("on" or "off") that finds the box in that state already.
+bool KeepsState(const CoreUI::DialogController& controller, const DialogStep& step) {
+  if (step.value.Units().empty()) return false;
+  const CoreUI::WindowControl* box = controller.Find(step.label);
+  return box && box->kind == CoreUI::WindowControlKind::kCheckBox && box->state == (step.value.Units() == "on");
 }
 
 // At a terminal: one prompt per enabled text field or pop-up in outlet order, then OK
@@ -576,7 +585,8 @@ class HeadlessBackend : public CoreUI::Backend {
         switch (step.kind) {
           case DialogStep::kType: done = controller.Type(step.label, step.value); break;
           case DialogStep::kChoose: done = controller.Choose(step.label, step.value); break;
-          case DialogStep::kPress: done = controller.Press(step.label); break;
+          case DialogStep::kPress: done = KeepsState(controller, step) || controller.Press(step.label); break;
+          case DialogStep::kGesture: done = controller.Gesture(step.label, step.value); break;
           case DialogStep::kOkay: okay(); break;
           case DialogStep::kCancel: controller.Press(UTF8String("cancelButton")); break;
         }

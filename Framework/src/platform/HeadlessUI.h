@@ -32,7 +32,7 @@ std::shared_ptr<CoreUI::Backend> NewHeadlessBackend();
 // OK or Cancel. Dialogs take the steps in order; one whose steps run out presses
 // Cancel, and the steps after its closing OK or Cancel go to the next dialog.
 struct DialogStep {
-  enum Kind { kType, kChoose, kOkay, kCancel, kPress };
+  enum Kind { kType, kChoose, kOkay, kCancel, kPress, kGesture };
   Kind kind;
   UTF8String label, value;
 
@@ -42,6 +42,12 @@ struct DialogStep {
   static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String()}; }
   // A button of a dialog window, by outlet name or title (OK and Cancel included).
   static DialogStep Press(const UTF8String& button) { return {kPress, button, UTF8String()}; }
+  // Presses the check box unless it is already in that state.
+  static DialogStep Check(const UTF8String& box, bool on) { return {kPress, box, UTF8String(on ? "on" : "off")}; }
+  // A mouse gesture on a view of a dialog window, by the view's outlet name (the
+  // globe "earthGL": see EarthGLView::ScriptedGesture; the preview "rangeState":
+  // "press X Y", "drag X Y", "release" in view pixels from the top left).
+  static DialogStep Gesture(const UTF8String& view, const UTF8String& gesture) { return {kGesture, view, gesture}; }
 };
 // Dialog windows (the modal dialog frame) take the same steps: a label may also be an
 // outlet name, and OK and Cancel press "okButton" and "cancelButton". Unscripted, at a
@@ -106,7 +112,7 @@ struct OpenedItem {
 struct ShownControl {
   UTF8String outlet;
   CoreUI::WindowControlKind kind;
-  UTF8String label, text;  // text: a field's text or a pop-up's selected item
+  UTF8String label, text;  // text: a field's text, a pop-up's selected item or a view's state
   bool state, enabled, hidden;
   CoreUI::ControlFrame frame;
 };

@@ -9,6 +9,8 @@ void InstallDialogControllers() {
   InstallStretchFactorController();
   InstallProjectPointController();
   InstallDatumController();
+  InstallBoundariesController();
+  InstallProjectionCenterController();
 }
 
 }  // namespace Platform

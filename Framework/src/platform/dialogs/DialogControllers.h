@@ -11,5 +11,7 @@ void InstallMapSizeController();
 void InstallStretchFactorController();
 void InstallProjectPointController();
 void InstallDatumController();
+void InstallBoundariesController();
+void InstallProjectionCenterController();
 
 }  // namespace Platform
