@@ -609,37 +609,57 @@ class HeadlessBackend : public CoreUI::Backend {
   }
 
   // Shown, printed and cancelled as a progress window whose updates are the session's
-  // changes of progress; the timers that run in modal loops fire meanwhile. Once the
-  // work has ended it presses OK when enabled, else Cancel.
-  bool RunModalSession(const CoreUI::DialogDescription& window, CoreUI::ModalSession& session) override {
+  // changes of progress, and recorded as a window; the run loop runs in slices
+  // meanwhile, default-mode timers included, while the modal flag stays set. Unscripted
+  // it presses OK once that is enabled, and Cancel once the work has ended without it.
+  int RunModalSession(CoreUI::SessionController& controller) override {
     CheckThread();
-    (void)window;
-    HeadlessProgressWindow progress;
+    HeadlessProgressWindow progress;  // first: its own modal scope must not end the session's
+    ModalSessionScope session;
+    controller.LoadWindow();
+    ShownWindow shown;
+    shown.nibName = controller.NibName();
+    shown.title = controller.Title();
+    shown.frame = controller.WindowFrame();
+    shown.controls = DescribeWindow(controller);
+    const auto enabled = [&controller](const char* button) {
+      const CoreUI::WindowControl* control = controller.Find(UTF8String(button));
+      return control && control->enabled && !control->hidden;
+    };
     UTF8String shownLabel;
     double shownFraction = -1;
     bool first = true;
-    for (;;) {
+    while (controller.Running()) {
       UTF8String label;
       double fraction = std::nan("");
-      session.GetProgress(label, fraction);
+      controller.GetProgress(label, fraction);
       const bool changed = first || label.Units() != shownLabel.Units() ||
                            !(fraction == shownFraction || (std::isnan(fraction) && std::isnan(shownFraction)));
       if (changed) {
         first = false;
         shownLabel = label;
         shownFraction = fraction;
-        if (!progress.Update(label, fraction, UTF8String()) && session.CancelEnabled()) {
-          session.Pressed(false);
-          return false;
+        if (!progress.Update(label, fraction, UTF8String()) && enabled("cancelButton")) {
+          controller.Press(UTF8String("cancelButton"));
+          break;
         }
       }
-      if (session.WorkEnded() && (session.OkayEnabled() || session.CancelEnabled())) {
-        const bool okay = session.OkayEnabled();
-        session.Pressed(okay);
-        return okay;
+      if (enabled("okButton")) {
+        ++shown.okPresses;
+        controller.Press(UTF8String("okButton"));
+        shown.afterOkPresses.push_back(DescribeWindow(controller));
+      } else if (controller.WorkEnded()) {
+        controller.Press(UTF8String("cancelButton"));
+        controller.StopModal(0);  // neither button enabled: nothing could end it
+      } else {
+        RunMainLoopFor(0.005);
       }
-      RunMainLoopFor(0.005);
     }
+    shown.closing = DescribeWindow(controller);
+    shown.response = controller.Response();
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().windows.push_back(shown);
+    return shown.response;
   }
 
   int AddTimer(double intervalSeconds, bool repeats, bool runsInModalLoops, std::function<void()> fire) override {

@@ -8,6 +8,9 @@ void InstallDialogControllers() {
   InstallMapSizeController();
   InstallStretchFactorController();
   InstallProjectPointController();
+  InstallBlendController();
+  InstallExportAnimationFramesController();
+  InstallAnimationProgressController();
 }
 
 }  // namespace Platform

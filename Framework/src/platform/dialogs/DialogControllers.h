@@ -10,5 +10,8 @@ void InstallGlobalMapScaleController();
 void InstallMapSizeController();
 void InstallStretchFactorController();
 void InstallProjectPointController();
+void InstallBlendController();
+void InstallExportAnimationFramesController();
+void InstallAnimationProgressController();
 
 }  // namespace Platform
