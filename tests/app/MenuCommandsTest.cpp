@@ -294,6 +294,13 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
 
   ASSERT_EQ(Varmolt("blend Analysis.vrm3 --weight 0.25"), 0);
   EXPECT_EQ(items().size(), 3u);
+  std::string refusal;
+  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                           "' blend Analysis.vrm3 --select 1,2 --weight 1.5 2>&1",
+                       &refusal),
+            2);
+  EXPECT_NE(refusal.find("Legal values for P are between 0.0 and 1.0"), std::string::npos) << refusal;
+  EXPECT_EQ(items().size(), 3u);
 
   // Frames into an empty folder; the same folder again only with --yes.
   fs::create_directories(sFolder / "frames");

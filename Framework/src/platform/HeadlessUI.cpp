@@ -299,6 +299,17 @@ std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& control
   return out;
 }
 
+// Loads the window; its record as first shown.
+ShownWindow LoadAndDescribe(CoreUI::DialogController& controller) {
+  controller.LoadWindow();
+  ShownWindow shown;
+  shown.nibName = controller.NibName();
+  shown.title = controller.Title();
+  shown.frame = controller.WindowFrame();
+  shown.controls = DescribeWindow(controller);
+  return shown;
+}
+
 // At a terminal: one prompt per enabled text field or pop-up in outlet order, then OK
 // or Cancel, until the dialog closes.
 void AskAtTerminal(CoreUI::DialogController& controller, const std::function<void()>& okay) {
@@ -540,12 +551,7 @@ class HeadlessBackend : public CoreUI::Backend {
   int RunModalWindow(CoreUI::DialogController& controller) override {
     CheckThread();
     ModalScope modal;
-    controller.LoadWindow();
-    ShownWindow shown;
-    shown.nibName = controller.NibName();
-    shown.title = controller.Title();
-    shown.frame = controller.WindowFrame();
-    shown.controls = DescribeWindow(controller);
+    ShownWindow shown = LoadAndDescribe(controller);
     // A described dialog is also recorded by its rows.
     auto* described = dynamic_cast<DynamicUI::DynamicUIDialogController*>(&controller);
     ShownDialog rows;
@@ -616,12 +622,7 @@ class HeadlessBackend : public CoreUI::Backend {
     CheckThread();
     HeadlessProgressWindow progress;  // first: its own modal scope must not end the session's
     ModalSessionScope session;
-    controller.LoadWindow();
-    ShownWindow shown;
-    shown.nibName = controller.NibName();
-    shown.title = controller.Title();
-    shown.frame = controller.WindowFrame();
-    shown.controls = DescribeWindow(controller);
+    ShownWindow shown = LoadAndDescribe(controller);
     const auto enabled = [&controller](const char* button) {
       const CoreUI::WindowControl* control = controller.Find(UTF8String(button));
       return control && control->enabled && !control->hidden;
