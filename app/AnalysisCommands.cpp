@@ -20,8 +20,10 @@ namespace {
 using Platform::DialogStep;
 
 struct Option {
+  enum Kind { kType, kChoose, kPress, kYes };
   const char* option;
-  const char* label;  // the dialog control it answers
+  const char* control;  // the dialog control it answers: a described dialog's label or an outlet
+  Kind kind = kType;
 };
 
 struct Command {
@@ -30,27 +32,29 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"distortion", {{"--show", "Show"}}},
-    {"blend", {{"--weight", "P"}}},
+    {"distortion", {{"--show", "Show", Option::kChoose}}},
+    {"blend", {{"--weight", "p"}}},
     {"export-frames",
-     {{"--folder", "Output folder"},
-      {"--start-p", "Start P"},
-      {"--end-p", "End P"},
-      {"--frames", "Number of frames"},
-      {"--pixels-per-point", "Pixels per point"},
-      {"--align", "Alignment"},
-      {"--latitude", "Latitude"},
-      {"--longitude", "Longitude"}}},
+     {{"--start-p", "startP"},
+      {"--end-p", "endP"},
+      {"--number-of-frames", "numberOfFrames"},
+      {"--resolution", "resolution"},
+      {"--resolution-unit-of-measure", "resolutionUnitOfMeasure", Option::kChoose},
+      {"--output-folder", "outputFolder"},
+      {"--center-maps", "centerMaps", Option::kPress},
+      {"--align-coordinate", "alignCoordinate", Option::kPress},
+      {"--align-latitude", "alignLatitude"},
+      {"--align-longitude", "alignLongitude"},
+      {"--yes", "Yes", Option::kYes}}},
     {"export-selected", {}},
 };
 
-// The values of --show and --align, by the pop-up items they choose.
+// The values of --show, by the pop-up items they choose.
 const std::pair<const char*, const char*> kItems[] = {
     {"raster", kDistortionChoices[0]},         {"angular", kDistortionChoices[1]},
     {"scale-factor", kDistortionChoices[2]},   {"areal-finite", kDistortionChoices[3]},
     {"areal-infinite", kDistortionChoices[4]}, {"mixed-finite", kDistortionChoices[5]},
-    {"mixed-infinite", kDistortionChoices[6]}, {"center", "Center maps"},
-    {"coordinate", "Align coordinate"}};
+    {"mixed-infinite", kDistortionChoices[6]}};
 
 const Command* Find(const char* name) {
   for (const Command& command : kCommands)
@@ -87,39 +91,48 @@ int RunAnalysisCommand(int argc, char** argv) {
   const UTF8String out(exportsSelection ? argv[3] : "");
   DocumentCommands::ItemIndices select;
   std::vector<DialogStep> steps;
-  bool resume = false;
+  bool yes = false;
   for (int i = exportsSelection ? 4 : 3; i < argc; ++i) {
     bool known = false;
     if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
       known = Parsing::List<unsigned>(UTF8String(argv[++i]), UTF8String(","), &Parsing::Unsigned,
                                       std::back_inserter(select)) &&
               !select.empty();
-    } else if (std::strcmp(command.name, "export-frames") == 0 && std::strcmp(argv[i], "--resume") == 0) {
-      known = resume = true;
     } else {
-      for (const Option& option : command.options)
-        if (std::strcmp(argv[i], option.option) == 0 && i + 1 < argc) {
+      for (const Option& option : command.options) {
+        if (std::strcmp(argv[i], option.option) != 0) continue;
+        const UTF8String control(option.control);
+        if (option.kind == Option::kPress) {
+          known = true;
+          steps.push_back(DialogStep::Press(control));
+        } else if (option.kind == Option::kYes) {
+          known = yes = true;
+        } else if (i + 1 < argc) {
           const char* value = argv[++i];
-          const char* item = nullptr;
-          for (const auto& [name, title] : kItems)
-            if (std::strcmp(value, name) == 0) item = title;
-          const bool choice = std::strcmp(option.option, "--show") == 0 || std::strcmp(option.option, "--align") == 0;
-          known = !choice || item;
-          steps.push_back(choice ? DialogStep::Choose(UTF8String(option.label), UTF8String(item ? item : ""))
-                                 : DialogStep::Type(UTF8String(option.label), UTF8String(value)));
+          const char* item = value;
+          if (std::strcmp(option.option, "--show") == 0) {
+            item = nullptr;
+            for (const auto& [name, title] : kItems)
+              if (std::strcmp(value, name) == 0) item = title;
+          }
+          known = item != nullptr;
+          steps.push_back(option.kind == Option::kChoose ? DialogStep::Choose(control, UTF8String(item ? item : ""))
+                                                         : DialogStep::Type(control, UTF8String(value)));
         }
+      }
     }
     if (!known) return Bad(command.name, (std::string("bad option ") + argv[i]).c_str());
   }
   steps.push_back(DialogStep::Okay());
   Platform::TakeShownDialogs();
+  Platform::TakeShownWindows();
   Platform::TakeShownAlerts();
   if (exportsSelection)
     Platform::QueueSavePanelAnswer(out);
   else
     Platform::QueueDialogSteps(steps);
-  // Resuming into a folder that holds frames answers the folder question with Yes.
-  if (resume) Platform::QueueAlertAnswer(UTF8String("Yes"));
+  // The question about a folder that holds files (resuming an aborted export): Yes.
+  if (yes) Platform::QueueAlertAnswer(UTF8String("Yes"));
 
   bool written = false;
   int status = 1;
@@ -148,8 +161,11 @@ int RunAnalysisCommand(int argc, char** argv) {
                  &VrmDocumentView::CanExportSelectedItemsAction,
                  [&written](VrmDocumentView& view) { written = view.ExportSelectedItemsAction(); });
 
+  // The action's dialog is the first shown: a described dialog, or a dialog window.
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
-  const bool refused = !exportsSelection && !dialogs.empty() && !dialogs.front().confirmed;
+  const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
+  const bool refused = !exportsSelection && ((!dialogs.empty() && !dialogs.front().confirmed) ||
+                                             (!windows.empty() && windows.front().response == 0));
   if (status == 0 && refused) {
     if (!PrintLastError(command.name)) std::fprintf(stderr, "varmolt %s: the dialog was not confirmed\n", command.name);
     status = 2;

@@ -293,12 +293,12 @@ TEST_F(AnimationProgress, StatusFollowsTheFramesToTheLast) {
   ScratchFolder folder;
   FakeFactory factory(4);
   AnimationExportController controller(factory, OptionsIn(folder));
-  // Default-mode timers wait while the window is up; the window's own timer runs.
+  // Default-mode timers keep firing while the window is up, beside the window's own.
   int defaultFired = 0;
   const int timer = Platform::AddTimer(0.001, true, [&] { ++defaultFired; });
   EXPECT_TRUE(RunAnimationProgressDialog(&controller));
   Platform::RemoveTimer(timer);
-  EXPECT_EQ(defaultFired, 0);
+  EXPECT_GT(defaultFired, 0);
   EXPECT_EQ(controller.GetState(), AnimationExportController::kComplete);
   EXPECT_TRUE(Alerts().empty());
 

@@ -195,12 +195,15 @@ TEST_F(AnalysisActions, AnimationFramesDialogAndExport) {
   // Its defaults; Cancel exports nothing.
   Platform::QueueDialogSteps({DialogStep::Cancel()});
   fView.ExportAnimationFramesAction();
-  const auto dialogs = Platform::TakeShownDialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
+  const auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
   const std::vector<std::pair<const char*, const char*>> defaults = {
-      {"Start P", "0"},          {"End P", "1"},      {"Number of frames", "10"}, {"Pixels per point", "1"},
-      {"Output folder", ""},     {"Alignment", "Center maps"}};
-  for (const auto& [label, value] : defaults) EXPECT_EQ(Shown(dialogs[0], label), value) << label;
+      {"startP", "0"}, {"endP", "1"}, {"numberOfFrames", "10"}, {"outputFolder", ""}};
+  for (const auto& [outlet, value] : defaults)
+    EXPECT_EQ(Platform::ShownText(windows[0].controls, outlet).Units(), value) << outlet;
+  for (const auto& control : windows[0].controls)
+    if (control.outlet.Units() == "centerMaps" || control.outlet.Units() == "alignCoordinate")
+      EXPECT_EQ(control.state, control.outlet.Units() == "centerMaps") << control.outlet.Units();
   EXPECT_TRUE(Platform::TakeShownProgressWindows().empty());
 
   ScratchFolder folder;
@@ -214,9 +217,8 @@ TEST_F(AnalysisActions, AnimationFramesDialogAndExport) {
        "Choose different values for Start P and End P"},
       {{DialogStep::Type("End P", "1.5")}, "Legal values for End P are between 0.0 and 1.0"},
       {{DialogStep::Type("Number of frames", "1")}, "The number of frames must be greater than or equal to 2"},
-      {{DialogStep::Type("Pixels per point", "0")},
-       "Please specify an output resolution for each frame of the animation"},
-      {{DialogStep::Choose("Alignment", "Align coordinate"), DialogStep::Type("Latitude", "10")},
+      {{DialogStep::Type("resolution", "0")}, "Please specify an output resolution for each frame of the animation"},
+      {{DialogStep::Press("alignCoordinate"), DialogStep::Type("Latitude", "10")},
        "Please specify a valid latitude and longitude to align to"},
       {{}, "Please specify an output folder for the animation frames"},
       {{DialogStep::Type("Output folder", dir + "/missing")}, "The specified output folder does not exist."},
@@ -235,13 +237,14 @@ TEST_F(AnalysisActions, AnimationFramesDialogAndExport) {
 
   // Two frames into the empty folder, under the progress window.
   Platform::QueueDialogSteps({DialogStep::Type("Output folder", dir), DialogStep::Type("Number of frames", "2"),
-                              DialogStep::Type("Pixels per point", "0.05"), DialogStep::Okay()});
+                              DialogStep::Choose("resolutionUnitOfMeasure", "pixels/point"),
+                              DialogStep::Type("resolution", "0.05"), DialogStep::Okay()});
   fView.ExportAnimationFramesAction();
   EXPECT_TRUE(Alerts().empty());
-  const auto windows = Platform::TakeShownProgressWindows();
-  ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(windows[0].steps.back().label.Units(), "Animation frame 2 of 2");
-  EXPECT_EQ(windows[0].steps.back().percent, 100);
+  const auto progress = Platform::TakeShownProgressWindows();
+  ASSERT_EQ(progress.size(), 1u);
+  EXPECT_EQ(progress[0].steps.back().label.Units(), "Animation frame 2 of 2");
+  EXPECT_EQ(progress[0].steps.back().percent, 100);
   const std::vector<std::string> names = folder.Names();
   for (const char* name : {"Animation-frame-00001.tif", "Animation-frame-00002.tif"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;

@@ -295,21 +295,41 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
 
   ASSERT_EQ(Varmolt("blend Analysis.vrm3 --weight 0.25"), 0);
   EXPECT_EQ(items().size(), 3u);
+  std::string refusal;
+  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                           "' blend Analysis.vrm3 --select 1,2 --weight 1.5 2>&1",
+                       &refusal),
+            2);
+  EXPECT_NE(refusal.find("Legal values for P are between 0.0 and 1.0"), std::string::npos) << refusal;
+  EXPECT_EQ(items().size(), 3u);
 
-  // Frames into an empty folder; the same folder again only with --resume.
+  // Frames into an empty folder; the same folder again only with --yes.
   fs::create_directories(sFolder / "frames");
   std::string progress;
-  const std::string frames = "export-frames Analysis.vrm3 --select 0,1 --folder frames --frames 2 --pixels-per-point 0.05";
+  const std::string frames =
+      "export-frames Analysis.vrm3 --select 0,1 --output-folder frames --number-of-frames 3 --resolution 0.05 "
+      "--resolution-unit-of-measure pixels/point";
   ASSERT_EQ(Varmolt(frames, &progress), 0);
-  EXPECT_NE(progress.find("Animation frame 2 of 2: 100 %"), std::string::npos) << progress;
-  for (const char* name : {"Animation-frame-00001.tif", "Animation-frame-00002.tif"})
-    EXPECT_TRUE(fs::exists(sFolder / "frames" / name)) << name;
+  EXPECT_NE(progress.find("Animation frame 3 of 3: 100 %"), std::string::npos) << progress;
+  for (const char* name : {"Animation-frame-00001.tif", "Animation-frame-00002.tif", "Animation-frame-00003.tif"})
+    EXPECT_NE(Output("tiffinfo " + (sFolder / "frames" / name).string()).find("Image Width:"), std::string::npos)
+        << name;
   std::string text;
+  // A refused value: exit 2, nothing written, the document as it was.
+  fs::create_directories(sFolder / "refused");
+  const std::string before = FileBytes(doc);
+  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                           "' export-frames Analysis.vrm3 --select 0,1 --output-folder refused --number-of-frames 1 2>&1",
+                       &text),
+            2);
+  EXPECT_NE(text.find("The number of frames must be greater than or equal to 2"), std::string::npos) << text;
+  EXPECT_TRUE(fs::is_empty(sFolder / "refused"));
+  EXPECT_EQ(FileBytes(doc), before);
   EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + frames + " 2>&1", &text), 2);
   EXPECT_NE(text.find("the dialog was not confirmed"), std::string::npos) << text;
-  EXPECT_EQ(Varmolt(frames + " --resume"), 0);
+  EXPECT_EQ(Varmolt(frames + " --yes"), 0);
   EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
-                           "' export-frames Analysis.vrm3 --select 0 --folder frames 2>&1",
+                           "' export-frames Analysis.vrm3 --select 0 --output-folder frames 2>&1",
                        &text),
             2);
   EXPECT_NE(text.find("Export Animation Frames needs exactly two selected maps."), std::string::npos) << text;

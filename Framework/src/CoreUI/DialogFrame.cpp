@@ -219,6 +219,14 @@ int RunModal(DialogController& controller) {
   return GetBackend().RunModalWindow(controller);
 }
 
+// Without a run loop of its own the backend runs the session as a dialog.
+int Backend::RunModalSession(SessionController& controller) { return RunModalWindow(controller); }
+
+int RunModalSession(SessionController& controller) {
+  VRM_ASSERT(OnMainThread());
+  return GetBackend().RunModalSession(controller);
+}
+
 namespace {
 
 struct Installed {
@@ -238,13 +246,29 @@ void InstallDialog(const UTF8String& nibName, DialogFactory factory) {
   Dialogs().factories[nibName.Units()] = std::move(factory);
 }
 
-bool RunInstalledDialog(const UTF8String& nibName, const void* input, void* output) {
-  DialogFactory factory;
-  {
-    std::lock_guard<std::mutex> guard(Dialogs().lock);
-    auto it = Dialogs().factories.find(nibName.Units());
-    if (it != Dialogs().factories.end()) factory = it->second;
+namespace {
+
+DialogFactory FactoryOf(const UTF8String& nibName) {
+  std::lock_guard<std::mutex> guard(Dialogs().lock);
+  auto it = Dialogs().factories.find(nibName.Units());
+  return it != Dialogs().factories.end() ? it->second : DialogFactory();
+}
+
+}  // namespace
+
+bool RunInstalledSession(const UTF8String& nibName, const void* input) {
+  const DialogFactory factory = FactoryOf(nibName);
+  const std::unique_ptr<DialogController> controller = factory ? factory(input, nullptr) : nullptr;
+  auto* session = dynamic_cast<SessionController*>(controller.get());
+  if (!session) {
+    VRM_ASSERT(!"a session installed under its nib name");
+    return false;
   }
+  return RunModalSession(*session) == 1;
+}
+
+bool RunInstalledDialog(const UTF8String& nibName, const void* input, void* output) {
+  const DialogFactory factory = FactoryOf(nibName);
   if (!factory) {
     VRM_ASSERT(!"a dialog installed under its nib name");
     return false;

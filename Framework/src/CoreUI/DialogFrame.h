@@ -134,6 +134,24 @@ class DialogController {
 // response.
 int RunModal(DialogController& controller);
 
+// A window run as a modal session: its work advances on timers while the session's
+// loop also serves the default run-loop mode, so default-mode timers keep firing while
+// it is up. The loop ends, as a dialog's, through OK (1) or Cancel (0).
+class SessionController : public DialogController {
+ public:
+  using DialogController::DialogController;
+  // The work's progress for a plain display: a label and the fraction done (NaN: not
+  // known).
+  virtual void GetProgress(UTF8String& label, double& fraction) const = 0;
+  // True once the work has ended (finished or failed): only a button changes anything.
+  virtual bool WorkEnded() const = 0;
+};
+// Runs the session on the installed backend and answers the response.
+int RunModalSession(SessionController& controller);
+// Runs the session installed under the nib name; true when the response is 1. An
+// assertion and false when none is installed or the controller is not a session.
+bool RunInstalledSession(const UTF8String& nibName, const void* input);
+
 // The dialogs by nib name: the platform layer installs one factory per dialog; the
 // dialog functions make their controller through it. A factory gets the caller's
 // input and output records.

@@ -17,6 +17,7 @@ class Dialog;
 namespace CoreUI {
 
 class DialogController;
+class SessionController;
 
 enum class AlertStyle { kInformational = 0, kWarning = 1, kCritical = 2 };
 
@@ -74,22 +75,6 @@ class ProgressWindow {
   virtual bool Update(const UTF8String& label, double fraction, const UTF8String& remaining = UTF8String()) = 0;
 };
 
-// A window that runs its own modal loop while its work advances on timers that run in
-// modal loops: rows of texts the session keeps up to date, and OK and Cancel buttons
-// enabled as the session says. Called on the main thread.
-class ModalSession {
- public:
-  virtual ~ModalSession() = default;
-  // The work's progress for a plain display: a label and the fraction done (NaN: not known).
-  virtual void GetProgress(UTF8String& label, double& fraction) = 0;
-  virtual bool OkayEnabled() = 0;
-  virtual bool CancelEnabled() = 0;
-  // True once the work has ended: from then on only a button changes anything.
-  virtual bool WorkEnded() = 0;
-  // An enabled button was pressed; the window closes after.
-  virtual void Pressed(bool okay) = 0;
-};
-
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -140,8 +125,10 @@ class Backend {
     return false;
   }
   virtual std::unique_ptr<ProgressWindow> OpenProgressWindow() = 0;
-  // Shows the window and runs its loop until OK (true) or Cancel (false) is pressed.
-  virtual bool RunModalSession(const DialogDescription& window, ModalSession& session) = 0;
+  // Loads the session's window and runs its loop, serving the default run-loop mode
+  // too, until the controller stops it; answers the response. Without a backend of its
+  // own: as a dialog window.
+  virtual int RunModalSession(SessionController& controller);
   // Loads the dialog's window and runs its modal loop until the controller stops it;
   // answers the response. Without a backend of its own: OK once, then Cancel.
   virtual int RunModalWindow(DialogController& controller);

@@ -308,6 +308,17 @@ bool KeepsState(const CoreUI::DialogController& controller, const DialogStep& st
   return box && box->kind == CoreUI::WindowControlKind::kCheckBox && box->state == (step.value.Units() == "on");
 }
 
+// Loads the window; its record as first shown.
+ShownWindow LoadAndDescribe(CoreUI::DialogController& controller) {
+  controller.LoadWindow();
+  ShownWindow shown;
+  shown.nibName = controller.NibName();
+  shown.title = controller.Title();
+  shown.frame = controller.WindowFrame();
+  shown.controls = DescribeWindow(controller);
+  return shown;
+}
+
 // At a terminal: one prompt per enabled text field or pop-up in outlet order, then OK
 // or Cancel, until the dialog closes.
 void AskAtTerminal(CoreUI::DialogController& controller, const std::function<void()>& okay) {
@@ -549,12 +560,7 @@ class HeadlessBackend : public CoreUI::Backend {
   int RunModalWindow(CoreUI::DialogController& controller) override {
     CheckThread();
     ModalScope modal;
-    controller.LoadWindow();
-    ShownWindow shown;
-    shown.nibName = controller.NibName();
-    shown.title = controller.Title();
-    shown.frame = controller.WindowFrame();
-    shown.controls = DescribeWindow(controller);
+    ShownWindow shown = LoadAndDescribe(controller);
     // A described dialog is also recorded by its rows.
     auto* described = dynamic_cast<DynamicUI::DynamicUIDialogController*>(&controller);
     ShownDialog rows;
@@ -619,37 +625,52 @@ class HeadlessBackend : public CoreUI::Backend {
   }
 
   // Shown, printed and cancelled as a progress window whose updates are the session's
-  // changes of progress; the timers that run in modal loops fire meanwhile. Once the
-  // work has ended it presses OK when enabled, else Cancel.
-  bool RunModalSession(const CoreUI::DialogDescription& window, CoreUI::ModalSession& session) override {
+  // changes of progress, and recorded as a window; the run loop runs in slices
+  // meanwhile, default-mode timers included, while the modal flag stays set. Unscripted
+  // it presses OK once that is enabled, and Cancel once the work has ended without it.
+  int RunModalSession(CoreUI::SessionController& controller) override {
     CheckThread();
-    (void)window;
-    HeadlessProgressWindow progress;
+    HeadlessProgressWindow progress;  // first: its own modal scope must not end the session's
+    ModalSessionScope session;
+    ShownWindow shown = LoadAndDescribe(controller);
+    const auto enabled = [&controller](const char* button) {
+      const CoreUI::WindowControl* control = controller.Find(UTF8String(button));
+      return control && control->enabled && !control->hidden;
+    };
     UTF8String shownLabel;
     double shownFraction = -1;
     bool first = true;
-    for (;;) {
+    while (controller.Running()) {
       UTF8String label;
       double fraction = std::nan("");
-      session.GetProgress(label, fraction);
+      controller.GetProgress(label, fraction);
       const bool changed = first || label.Units() != shownLabel.Units() ||
                            !(fraction == shownFraction || (std::isnan(fraction) && std::isnan(shownFraction)));
       if (changed) {
         first = false;
         shownLabel = label;
         shownFraction = fraction;
-        if (!progress.Update(label, fraction, UTF8String()) && session.CancelEnabled()) {
-          session.Pressed(false);
-          return false;
+        if (!progress.Update(label, fraction, UTF8String()) && enabled("cancelButton")) {
+          controller.Press(UTF8String("cancelButton"));
+          break;
         }
       }
-      if (session.WorkEnded() && (session.OkayEnabled() || session.CancelEnabled())) {
-        const bool okay = session.OkayEnabled();
-        session.Pressed(okay);
-        return okay;
+      if (enabled("okButton")) {
+        ++shown.okPresses;
+        controller.Press(UTF8String("okButton"));
+        shown.afterOkPresses.push_back(DescribeWindow(controller));
+      } else if (controller.WorkEnded()) {
+        controller.Press(UTF8String("cancelButton"));
+        controller.StopModal(0);  // neither button enabled: nothing could end it
+      } else {
+        RunMainLoopFor(0.005);
       }
-      RunMainLoopFor(0.005);
     }
+    shown.closing = DescribeWindow(controller);
+    shown.response = controller.Response();
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().windows.push_back(shown);
+    return shown.response;
   }
 
   int AddTimer(double intervalSeconds, bool repeats, bool runsInModalLoops, std::function<void()> fire) override {

@@ -9,7 +9,8 @@
 //   - a progress window: never cancelled;
 //   - a modal session: OK once its work has ended, Cancel when OK stays disabled.
 // A modal session shows, prints and takes scripted cancels as a progress window whose
-// updates are the session's changes of progress.
+// updates are the session's changes of progress; it is recorded as a window, and the
+// run loop serves default-mode timers meanwhile while the modal flag stays set.
 // A progress window prints "label: NN %" (with "(mm:ss left)" once the remaining
 // time is known) on standard error whenever the whole percent changes: in place at a
 // terminal, otherwise one line per 10 %. It runs no timers. Ctrl-C while it is up

@@ -59,6 +59,7 @@ MainLoop& Loop() {
 
 pthread_t gMainThread = pthread_self();  // the thread that runs the static initialisers
 bool gModalUp = false;
+bool gSessionServes = false;  // a modal session lets default-mode timers fire
 bool gDraining = false;
 std::function<void(const UTF8String&)> gErrorAlert;
 int gHeadlessAnswer = -1;
@@ -89,7 +90,7 @@ bool RunOne(std::unique_lock<std::mutex>& held) {
   }
   const Clock::time_point now = Clock::now();
   for (auto it = loop.timers.begin(); it != loop.timers.end(); ++it) {
-    if (gModalUp && !it->second.modal) continue;  // default-mode timers wait for the modal window
+    if (gModalUp && !gSessionServes && !it->second.modal) continue;  // default-mode timers wait for the modal window
     if (it->second.due > now) continue;
     std::function<void()> fire = it->second.fire;
     if (it->second.repeats)
@@ -110,7 +111,7 @@ bool RunOne(std::unique_lock<std::mutex>& held) {
 Clock::time_point NextDue(const Clock::time_point& limit) {
   Clock::time_point next = limit;
   for (auto& [id, t] : Loop().timers)
-    if ((t.modal || !gModalUp) && t.due < next) next = t.due;
+    if ((t.modal || !gModalUp || gSessionServes) && t.due < next) next = t.due;
   return next;
 }
 
@@ -217,6 +218,19 @@ bool SetModalWindowUp(bool up) {
   const bool was = gModalUp;
   gModalUp = up;
   return was;
+}
+
+bool SetModalSessionServesDefaultMode(bool serves) {
+  const bool was = gSessionServes;
+  gSessionServes = serves;
+  return was;
+}
+
+ModalSessionScope::~ModalSessionScope() {
+  if (!fModal.Active()) return;
+  SetModalSessionServesDefaultMode(fServed);
+  // The drain ticks that fired while the session was up found it modal: one more now.
+  SchedulePendingErrorDrain();
 }
 
 void SetHeadlessAlertAnswer(int index) { gHeadlessAnswer = index; }

@@ -38,18 +38,40 @@ void QuitMainLoop();
 // SetModalWindowUp answers the previous state, for nested windows to restore.
 bool IsModalWindowUp();
 bool SetModalWindowUp(bool up);
+bool SetModalSessionServesDefaultMode(bool serves);
 // Marks a modal window up for its lifetime (on the main thread; elsewhere nothing).
 class ModalWindowScope {
  public:
-  ModalWindowScope() : fActive(IsMainThread()), fWasUp(fActive && SetModalWindowUp(true)) {}
+  ModalWindowScope()
+      : fActive(IsMainThread()), fWasUp(fActive && SetModalWindowUp(true)),
+        fWasServing(fActive && SetModalSessionServesDefaultMode(false)) {}
   ~ModalWindowScope() {
-    if (fActive) SetModalWindowUp(fWasUp);
+    if (!fActive) return;
+    SetModalSessionServesDefaultMode(fWasServing);
+    SetModalWindowUp(fWasUp);
   }
+  bool Active() const { return fActive; }
   ModalWindowScope(const ModalWindowScope&) = delete;
   ModalWindowScope& operator=(const ModalWindowScope&) = delete;
 
  private:
-  bool fActive, fWasUp;
+  bool fActive, fWasUp, fWasServing;
+};
+
+// A modal session (the animation progress window) serves the default run-loop mode
+// between its steps: default-mode timers keep firing while it is up, but the modal
+// flag stays set, so the pending-error drain waits until it closes. A modal window
+// opened inside the session stops the default-mode timers again while it is up.
+class ModalSessionScope {
+ public:
+  ModalSessionScope() : fServed(fModal.Active() && SetModalSessionServesDefaultMode(true)) {}
+  ~ModalSessionScope();
+  ModalSessionScope(const ModalSessionScope&) = delete;
+  ModalSessionScope& operator=(const ModalSessionScope&) = delete;
+
+ private:
+  ModalWindowScope fModal;
+  bool fServed;
 };
 
 // Fixed text metrics of the headless windows, in points: what a label, a text field

@@ -11,6 +11,9 @@ void InstallDialogControllers() {
   InstallDatumController();
   InstallBoundariesController();
   InstallProjectionCenterController();
+  InstallBlendController();
+  InstallExportAnimationFramesController();
+  InstallAnimationProgressController();
 }
 
 }  // namespace Platform

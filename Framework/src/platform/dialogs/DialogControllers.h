@@ -13,5 +13,8 @@ void InstallProjectPointController();
 void InstallDatumController();
 void InstallBoundariesController();
 void InstallProjectionCenterController();
+void InstallBlendController();
+void InstallExportAnimationFramesController();
+void InstallAnimationProgressController();
 
 }  // namespace Platform
