@@ -164,6 +164,8 @@ void HoldAnotherBeforeTyping(const OutletOption& option, std::string& held, std:
     held = outlet == "semimajor" ? "semiminor" : "semimajor";
     steps.push_back(DialogStep::Press(UTF8String(held + "Button")));
   }
+}
+
 bool ReadTextFile(const char* path, UTF8String& text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
