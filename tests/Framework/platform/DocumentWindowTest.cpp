@@ -1,7 +1,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -9,12 +13,16 @@
 #include "CocoaViewBase.h"
 #include "DocumentController.h"
 #include "DrawContext.h"
+#include "DocumentViewCommands.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
+#include "Framework/CoreUI/ScratchFolderFixture.h"
 #include "Framework/ModelFixtures.h"
+#include "Framework/NewMapFixtures.h"
 #include "Framework/ThreadRenderedFixtures.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
 #include "VrmDocument.h"
+#include "VrmDocumentFile.h"
 #include "VrmDocumentView.h"
 #include "VrmViewBase.h"
 
@@ -351,6 +359,86 @@ TEST(DocumentWindowController, LaysOutRulersAndMovesTheirZeroPoint) {
   scroll.TakeDirtyRect();
   controller.InvalidateRulerTickStrips();
   EXPECT_FALSE(scroll.NeedsDisplay());
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentWindowPicture : public ScratchFolderUI {
+ protected:
+  DocumentWindowPicture() : ScratchFolderUI("windowpicture") {}
+  UTF8String Path(const char* name) const { return UTF8String((fFolder / name).string()); }
+};
+
+int Channel(uint32_t p, int shift) { return int((p >> shift) & 255); }
+
+TEST_F(DocumentWindowPicture, ShowsThePageAsTheViewDrawsItBesideTheRulers) {
+  ScopedEmptyDefaultDatabases noDatabases;
+  const UTF8String doc = Path("map.vrm3");
+  ASSERT_EQ(DocumentCommands::NewMap(doc, UTF8String("sinusoidal"), &Platform::RunMainLoopFor), 0);
+  const auto saved = fs::last_write_time(doc.Units());
+  WindowPictureOptions options;
+  options.width = 800, options.height = 600;
+  options.zoom = 1;
+  options.centre = Vector2(300, 200);  // near the top-left corner: the clip stops 22 before it
+  options.rulers = true;
+  ASSERT_EQ(WriteWindowPicture(doc, Path("window.png"), options, &Platform::RunMainLoopFor), 0) << TakePosted()[0];
+  ASSERT_EQ(DocumentCommands::View(doc, Path("view.png"), 1, &Platform::RunMainLoopFor), 0);
+  EXPECT_EQ(fs::last_write_time(doc.Units()), saved);
+
+  Surface window(Path("window.png").c_str()), view(Path("view.png").c_str());
+  ASSERT_EQ(window.Width(), 800);
+  ASSERT_EQ(window.Height(), 600);
+  ASSERT_GT(view.Width(), 800);
+  // The page's top-left corner lies at (22, 22), right beside the rulers; the clip view
+  // is 785 by 585 beside the scrollers.
+  int worst = 0, nonWhite = 0;
+  for (int y = 22; y < 585; ++y)
+    for (int x = 22; x < 785; ++x) {
+      const uint32_t a = view.At(x - 22, y - 22), b = window.At(x, y);
+      nonWhite += a != kWhite;
+      for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+    }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(nonWhite, 1000);  // the map shows
+  // Corner box, ruler strips with their inner edges, the scrollers.
+  EXPECT_EQ(window.At(3, 3), kWhite);
+  EXPECT_EQ(window.At(400, 5), kWhite);
+  EXPECT_EQ(window.At(400, 21), 0u);
+  EXPECT_EQ(window.At(5, 300), kWhite);
+  EXPECT_EQ(window.At(21, 300), 0u);
+  EXPECT_EQ(window.At(792, 5), kWhite);  // the horizontal ruler runs on over the scroller
+  EXPECT_NE(window.At(792, 300), kWhite);
+
+  // A page smaller than the clip is centred on the under-page background.
+  options.zoom = 0.25;
+  options.centre.reset();
+  ASSERT_EQ(WriteWindowPicture(doc, Path("small.png"), options, &Platform::RunMainLoopFor), 0);
+  Surface small(Path("small.png").c_str());
+  const int w = int(std::ceil(view.Width() * 0.25)), h = int(std::ceil(view.Height() * 0.25));
+  const int ox = -int(CenteredOrigin(785, w)), oy = -int(CenteredOrigin(585, h));
+  EXPECT_EQ(small.At(ox + w - 2, oy + h - 2), kWhite);  // the last column may be partly page
+  EXPECT_EQ(small.At(ox - 1, oy + 1), 0x999999u);
+  EXPECT_EQ(small.At(ox + 1, oy - 1), 0x999999u);
+  EXPECT_EQ(small.At(ox + w, oy + h - 1), 0x999999u);
+  EXPECT_EQ(small.At(ox + w - 1, oy + h), 0x999999u);
+
+  // Without rulers no strip covers the window's top-left corner.
+  options.rulers = false;
+  ASSERT_EQ(WriteWindowPicture(doc, Path("bare.png"), options, &Platform::RunMainLoopFor), 0);
+  Surface bare(Path("bare.png").c_str());
+  EXPECT_EQ(bare.At(3, 3), 0x999999u);
+
+  // Failures leave the picture alone.
+  EXPECT_EQ(WriteWindowPicture(Path("missing.vrm3"), Path("missing.png"), options, &Platform::RunMainLoopFor), 1);
+  options.zoom = 0.3;
+  options.rulers = true;
+  EXPECT_EQ(WriteWindowPicture(doc, Path("bare.png"), options, &Platform::RunMainLoopFor), 1);
+  EXPECT_EQ(TakePosted().size(), 2u);
+  EXPECT_FALSE(fs::exists(fFolder / "missing.png"));
 }
 
 }  // namespace
