@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "AppController.h"
 #include "CenteringClipView.h"
 #include "CocoaViewBase.h"
 #include "DocumentController.h"
@@ -21,6 +22,7 @@
 #include "Framework/ThreadRenderedFixtures.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
+#include "ThreadRenderedObjectDecoratorsMac.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 #include "VrmDocumentView.h"
@@ -160,6 +162,7 @@ class DocumentWindowDrawing : public HeadlessUI {};
 
 TEST_F(DocumentWindowDrawing, DecoratesRenderingItemsOnScreenPassesOnly) {
   RecordingDrawingBackend drawing;
+  AppController app;
   BoundView bound(Vector2(200, 200));
   auto item = MakeFixtureItem(bound.model, Rect2(150, 150, 190, 190));
   auto churn = std::make_shared<FixtureChurn>();
@@ -172,6 +175,14 @@ TEST_F(DocumentWindowDrawing, DecoratesRenderingItemsOnScreenPassesOnly) {
   bound.Draw(s, true, ViewRect{0, 0, 100, 100});
   ASSERT_EQ(bound.view.Cpp2().decorators.size(), 1u);
   EXPECT_TRUE(drawing.fStroked.empty());  // its outline is drawn only where it shows
+  // The view animates its spinner from the application's timer.
+  EXPECT_TRUE(bound.view.RegisteredForSpinTimer());
+  EXPECT_EQ(app.SpinClients(), 1u);
+  bound.view.TakeDirtyRect();
+  bound.view.SpinTimerFire();
+  const Vector2 spinner = ThreadRenderedObjectDecoratorsMac::ImageSize();
+  EXPECT_EQ(bound.view.TakeDirtyRect(), (ViewRect{150, 150, spinner.x + 100, spinner.y}));
+  EXPECT_EQ(bound.view.SpinState(), 1u);
 
   // A pass that does not go to the screen keeps the decorations it does not draw.
   churn->CancelRendering();
@@ -184,6 +195,14 @@ TEST_F(DocumentWindowDrawing, DecoratesRenderingItemsOnScreenPassesOnly) {
   // The next screen pass drops the decorations of an item that finished.
   bound.Draw(s, true, ViewRect{0, 0, 200, 200});
   EXPECT_TRUE(bound.view.Cpp2().decorators.empty());
+  // With nothing left to animate the next tick leaves the timer; an object that shows
+  // no decorations invalidates nothing of its own.
+  bound.view.SpinTimerFire();
+  EXPECT_FALSE(bound.view.RegisteredForSpinTimer());
+  EXPECT_EQ(app.SpinClients(), 0u);
+  bound.view.TakeDirtyRect();
+  bound.view.PlatformSpecificInvalidateObject(item);
+  EXPECT_FALSE(bound.view.NeedsDisplay());
   item->SetCurrentChurn(nullptr);
 }
 
