@@ -1,44 +1,14 @@
 // varmolt globe OUT.png, run as the user runs it.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "ShellCommand.h"
-
-namespace fs = std::filesystem;
+#include "CommandFolder.h"
 
 namespace {
 
-class GlobeCommand : public ::testing::Test {
+class GlobeCommand : public CommandFolder {
  protected:
-  void SetUp() override {
-    fFolder = fs::temp_directory_path() / ("globecommand-" + std::to_string(getpid()));
-    fs::create_directories(fFolder);
-  }
-  void TearDown() override { fs::remove_all(fFolder); }
-
-  std::string Path(const std::string& name) const { return (fFolder / name).string(); }
-  int Globe(const std::string& arguments, std::string& output) const {
-    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
-    return RunCommand("CI=1 '" + program + "' globe " + arguments + " 2>&1", &output);
-  }
-  // Width and height from a PNG's header; 0, 0 when it is none.
-  std::pair<unsigned, unsigned> PNGSize(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
-    auto word = [&](size_t at) {
-      return unsigned((unsigned char)b[at]) << 24 | unsigned((unsigned char)b[at + 1]) << 16 |
-             unsigned((unsigned char)b[at + 2]) << 8 | unsigned((unsigned char)b[at + 3]);
-    };
-    return {word(16), word(20)};
-  }
-
-  fs::path fFolder;
+  GlobeCommand() : CommandFolder("globecommand") {}
+  int Globe(const std::string& arguments, std::string& output) const { return Varmolt("globe " + arguments, output); }
 };
 
 TEST_F(GlobeCommand, ReplaysGesturesAndWritesThePicture) {
