@@ -105,7 +105,18 @@ CocoaViewBase::CocoaViewBase() {
   Guarded([this] { NotificationManager::Global().Register("redrawAllModelViews", this, [this] { SetNeedsDisplay(true); }); });
 }
 
-CocoaViewBase::~CocoaViewBase() { NotificationManager::Global().Unregister(this); }
+CocoaViewBase::~CocoaViewBase() {
+  NotificationManager::Global().Unregister(this);
+  ReleaseRecord();
+}
+
+void CocoaViewBase::ReleaseRecord() {
+  fCpp.enclosingGroup.reset();
+  fCpp.enclosingGroupItem.reset();
+  fCpp.documentRoot.reset();
+  fCpp.view.reset();
+  fCpp.model.reset();
+}
 
 Vector2 CocoaViewBase::PointToDocument(const Vector2& viewPoint) const {
   return fCpp.view ? fCpp.view->ViewPointToDocument(viewPoint) : viewPoint;

@@ -126,6 +126,9 @@ class CocoaViewBase : public HeadlessView, public IPlatformView, public CoreUI::
   CocoaViewBaseCPP& Cpp() { return fCpp; }
   const CocoaViewBaseCPP& Cpp() const { return fCpp; }
   IShownDocument* Document() const { return fDocument; }
+  // Releases the record's pointers, last first; a subclass does so before its own
+  // state goes, so that the portable view never outlives it.
+  void ReleaseRecord();
 
   // Conversions through the portable view's matrices; rectangles keep their corner
   // order (the size is the second corner minus the first).

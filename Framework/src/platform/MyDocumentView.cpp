@@ -72,6 +72,7 @@ MyDocumentView::~MyDocumentView() {
   fCpp2.decorators.clear();
   fCpp2.documentController.reset();
   fCpp2.documentView.reset();
+  ReleaseRecord();
 }
 
 void MyDocumentView::SetDocument(IShownDocument* document) {
