@@ -45,8 +45,10 @@ int RunWindow(int argc, char** argv) {
     bool ok = false;
     double a = 0, b = 0;
     if (std::strcmp(option, "--size") == 0) {
-      std::string size(value);  // W×H, WxH or WXH
-      for (std::size_t at; (at = size.find("\u00d7")) != std::string::npos;) size.replace(at, 2, "x");
+      // W×H, WxH or WXH
+      const std::string given(value), times("\u00d7");
+      const std::size_t at = given.find(times);
+      const std::string size = at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
       ok = (ParsePair(size.c_str(), 'x', a, b) || ParsePair(size.c_str(), 'X', a, b)) && a >= 100 && b >= 100 && a <= 16384 &&
            b <= 16384 && a == unsigned(a) && b == unsigned(b);
       options.width = unsigned(a), options.height = unsigned(b);
