@@ -48,10 +48,11 @@ int RunWindow(int argc, char** argv) {
       // W×H, WxH or WXH
       const std::string given(value), times("\u00d7");
       const std::size_t at = given.find(times);
-      const std::string size = at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
-      ok = (ParsePair(size.c_str(), 'x', a, b) || ParsePair(size.c_str(), 'X', a, b)) && a >= 100 && b >= 100 && a <= 16384 &&
-           b <= 16384 && a == unsigned(a) && b == unsigned(b);
-      options.width = unsigned(a), options.height = unsigned(b);
+      const std::string size =
+          at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
+      ok = (ParsePair(size.c_str(), 'x', a, b) || ParsePair(size.c_str(), 'X', a, b)) && a >= 100 && b >= 100 &&
+           a <= 16384 && b <= 16384 && a == unsigned(a) && b == unsigned(b);
+      if (ok) options.width = unsigned(a), options.height = unsigned(b);
     } else if (std::strcmp(option, "--zoom") == 0) {
       char* end = nullptr;
       a = std::strtod(value, &end);

@@ -102,7 +102,9 @@ std::vector<ViewRect> PageBoundaryRects(const Vector2& pageSize, const Vector2& 
 }
 
 CocoaViewBase::CocoaViewBase() {
-  Guarded([this] { NotificationManager::Global().Register("redrawAllModelViews", this, [this] { SetNeedsDisplay(true); }); });
+  Guarded([this] {
+    NotificationManager::Global().Register("redrawAllModelViews", this, [this] { SetNeedsDisplay(true); });
+  });
 }
 
 CocoaViewBase::~CocoaViewBase() {

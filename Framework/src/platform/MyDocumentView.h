@@ -54,7 +54,9 @@ class PlainRulerView : public IRulerView {
   void Draw(cairo_t* cr, const ViewRect& rect) override;
   void SetCenteringBiasPixels(double pixels) override { fBias = pixels, fHasBias = true; }
   void RemoveCenteringBias() override { fBias = 0, fHasBias = false; }
-  void SetScale(double unitsPerPixel, double originPoints) override { fUnitsPerPixel = unitsPerPixel, fOrigin = originPoints; }
+  void SetScale(double unitsPerPixel, double originPoints) override {
+    fUnitsPerPixel = unitsPerPixel, fOrigin = originPoints;
+  }
   void SetTickPosition(double pixel) override { fTick = pixel; }
 
   bool HasBias() const { return fHasBias; }

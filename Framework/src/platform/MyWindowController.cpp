@@ -81,17 +81,18 @@ void RulerAwareScrollView::DrawScroller(cairo_t* cr, const ViewRect& f, bool hor
   cairo_fill(cr);
   // The knob shows the visible part of the document along the scroller.
   const ViewRect& b = fClip.Bounds();
-  const double document = fDocumentView ? (horizontal ? fDocumentView->Frame().width : fDocumentView->Frame().height) : 0;
+  const ViewRect document = fDocumentView ? fDocumentView->Frame() : ViewRect();
+  const double extent = horizontal ? document.width : document.height;
   const double visible = horizontal ? b.width : b.height, origin = horizontal ? b.x : b.y;
   const double length = horizontal ? f.width : f.height;
-  if (document > visible && length > 0) {
-    const double start = std::clamp(origin / document, 0.0, 1.0) * length;
-    const double extent = std::max(10.0, visible / document * length);
+  if (extent > visible && length > 0) {
+    const double start = std::clamp(origin / extent, 0.0, 1.0) * length;
+    const double knob = std::max(10.0, visible / extent * length);
     cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
     if (horizontal)
-      cairo_rectangle(cr, f.x + start, f.y + 3, std::min(extent, length - start), f.height - 6);
+      cairo_rectangle(cr, f.x + start, f.y + 3, std::min(knob, length - start), f.height - 6);
     else
-      cairo_rectangle(cr, f.x + 3, f.y + start, f.width - 6, std::min(extent, length - start));
+      cairo_rectangle(cr, f.x + 3, f.y + start, f.width - 6, std::min(knob, length - start));
     cairo_fill(cr);
   }
   cairo_restore(cr);
@@ -109,7 +110,8 @@ void RulerAwareScrollView::DrawRect(cairo_t* cr, const ViewRect& dirty) {
     const ViewRect& b = fClip.Bounds();
     cairo_translate(cr, c.x - b.x, c.y - b.y);
     const ViewRect visible = fClip.DocumentVisibleRect();
-    const ViewRect needed = Intersection(visible, ViewRect{dirty.x - c.x + b.x, dirty.y - c.y + b.y, dirty.width, dirty.height});
+    const ViewRect dirtyInDocument{dirty.x - c.x + b.x, dirty.y - c.y + b.y, dirty.width, dirty.height};
+    const ViewRect needed = Intersection(visible, dirtyInDocument);
     if (!needed.IsEmpty()) fDocumentView->DrawRect(cr, QuantizeRect(needed), true);
   }
   cairo_restore(cr);
