@@ -28,6 +28,7 @@
 
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
+int RunWindow(int argc, char** argv);  // WindowCommand.cpp
 bool IsAnalysisCommand(const char* name);      // AnalysisCommands.cpp
 int RunAnalysisCommand(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
@@ -71,6 +72,9 @@ void Usage() {
       "                                  export DOC as TIFF, JPEG, PSB or PDF, by OUT's extension\n"
       "       varmolt view DOC OUT.png [--zoom Z]\n"
       "                                  write what DOC's window shows at zoom Z (1) as a PNG\n"
+      "       varmolt window DOC OUT.png [--size WxH] [--zoom Z] [--center X,Y] [--rulers on|off]\n"
+      "                      [--page-boundaries on|off]\n"
+      "                                  write the whole document window (1024x768) as a PNG\n"
       "       varmolt reset-projection DOC [--select I,J]\n"
       "       varmolt placed-image-resolution DOC [--select I] [--resolution PPP]\n"
       "       varmolt boundaries DOC [--select I] [--unconstrained-boundary] [--corners-boundary]\n"
@@ -282,6 +286,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "projection-menus") == 0) return RunProjectionMenus(argc, argv);
     if (std::strcmp(argv[1], "export") == 0 && argc > 2) return RunExport(argc, argv);
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
+    if (std::strcmp(argv[1], "window") == 0) return RunWindow(argc, argv);
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
     if (IsArrangementCommand(argv[1])) return RunArrangementCommand(argc, argv);
     if (IsAnalysisCommand(argv[1])) return RunAnalysisCommand(argc, argv);

@@ -1,48 +1,23 @@
 // varmolt globe OUT.png, run as the user runs it.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "ShellCommand.h"
+#include "CommandFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class GlobeCommand : public ::testing::Test {
+class GlobeCommand : public CommandFolder {
  protected:
-  void SetUp() override {
-    fFolder = fs::temp_directory_path() / ("globecommand-" + std::to_string(getpid()));
-    fs::create_directories(fFolder);
-  }
-  void TearDown() override { fs::remove_all(fFolder); }
-
-  std::string Path(const std::string& name) const { return (fFolder / name).string(); }
+  GlobeCommand() : CommandFolder("globecommand") {}
+  // With a cache folder given, the build's world databases come first too.
   int Globe(const std::string& arguments, std::string& output, const std::string& cache = "") const {
-    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
-    // With a cache folder given, the build's world databases come first too.
     const std::string env = cache.empty() ? ""
                                           : "XDG_CACHE_HOME='" + cache + "' XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
                                                 "':\"$XDG_DATA_DIRS\" ";
-    return RunCommand("CI=1 " + env + "'" + program + "' globe " + arguments + " 2>&1", &output);
+    return Varmolt("globe " + arguments, output, env);
   }
-  // Width and height from a PNG's header; 0, 0 when it is none.
-  std::pair<unsigned, unsigned> PNGSize(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
-    auto word = [&](size_t at) {
-      return unsigned((unsigned char)b[at]) << 24 | unsigned((unsigned char)b[at + 1]) << 16 |
-             unsigned((unsigned char)b[at + 2]) << 8 | unsigned((unsigned char)b[at + 3]);
-    };
-    return {word(16), word(20)};
-  }
-
-  fs::path fFolder;
 };
 
 TEST_F(GlobeCommand, ReplaysGesturesAndWritesThePicture) {
