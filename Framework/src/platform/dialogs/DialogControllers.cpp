@@ -8,6 +8,10 @@ void InstallDialogControllers() {
   InstallMapSizeController();
   InstallStretchFactorController();
   InstallProjectPointController();
+  InstallGraticuleController();
+  InstallPasteAttributesController();
+  InstallDistortionVisualizationController();
+  InstallChangeProjectionController();
 }
 
 }  // namespace Platform

@@ -10,5 +10,9 @@ void InstallGlobalMapScaleController();
 void InstallMapSizeController();
 void InstallStretchFactorController();
 void InstallProjectPointController();
+void InstallGraticuleController();
+void InstallPasteAttributesController();
+void InstallDistortionVisualizationController();
+void InstallChangeProjectionController();
 
 }  // namespace Platform
