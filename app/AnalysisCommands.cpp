@@ -1,4 +1,4 @@
-// Stands in for the view's distortion, blend, animation and export-selected actions:
+// Stands in for the view's blend, animation and export-selected actions:
 // each option is typed into, or chosen in, the dialog control it is named after, then
 // OK is pressed.
 #include <cstdio>
@@ -30,7 +30,6 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"distortion", {{"--show", "Show"}}},
     {"blend", {{"--weight", "P"}}},
     {"export-frames",
      {{"--folder", "Output folder"},
@@ -44,13 +43,8 @@ const Command kCommands[] = {
     {"export-selected", {}},
 };
 
-// The values of --show and --align, by the pop-up items they choose.
-const std::pair<const char*, const char*> kItems[] = {
-    {"raster", kDistortionChoices[0]},         {"angular", kDistortionChoices[1]},
-    {"scale-factor", kDistortionChoices[2]},   {"areal-finite", kDistortionChoices[3]},
-    {"areal-infinite", kDistortionChoices[4]}, {"mixed-finite", kDistortionChoices[5]},
-    {"mixed-infinite", kDistortionChoices[6]}, {"center", "Center maps"},
-    {"coordinate", "Align coordinate"}};
+// The values of --align, by the pop-up items they choose.
+const std::pair<const char*, const char*> kItems[] = {{"center", "Center maps"}, {"coordinate", "Align coordinate"}};
 
 const Command* Find(const char* name) {
   for (const Command& command : kCommands)
@@ -103,7 +97,7 @@ int RunAnalysisCommand(int argc, char** argv) {
           const char* item = nullptr;
           for (const auto& [name, title] : kItems)
             if (std::strcmp(value, name) == 0) item = title;
-          const bool choice = std::strcmp(option.option, "--show") == 0 || std::strcmp(option.option, "--align") == 0;
+          const bool choice = std::strcmp(option.option, "--align") == 0;
           known = !choice || item;
           steps.push_back(choice ? DialogStep::Choose(UTF8String(option.label), UTF8String(item ? item : ""))
                                  : DialogStep::Type(UTF8String(option.label), UTF8String(value)));
@@ -132,11 +126,7 @@ int RunAnalysisCommand(int argc, char** argv) {
         [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); }, enabled,
         action);
   };
-  if (std::strcmp(command.name, "distortion") == 0)
-    status = run("Distortion Visualization needs exactly one selected map.",
-                 &VrmDocumentView::CanDistortionVisualizationAction,
-                 [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
-  else if (std::strcmp(command.name, "blend") == 0)
+  if (std::strcmp(command.name, "blend") == 0)
     status = run("Blend needs exactly two selected maps.", &VrmDocumentView::CanBlendAction,
                  [](VrmDocumentView& view) { view.BlendAction(); });
   else if (std::strcmp(command.name, "export-frames") == 0)

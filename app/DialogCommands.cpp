@@ -1,6 +1,7 @@
-// Stands in for the view's nominal-scale, map-size, stretch-factor, project-point and
-// undistorted-location actions: each option names an outlet of the dialog (in kebab
-// case); text options are typed in the order given, button options pressed, then OK.
+// Stands in for the view's dialog actions and the new-map graticule defaults: each
+// option names an outlet of the dialog (in kebab case); text options are typed, choices
+// chosen, check boxes set on or off and buttons pressed, in the order given, then OK.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,21 +10,56 @@
 #include "DocumentViewCommands.h"
 #include "HeadlessUI.h"
 #include "Platform.h"
+#include "ProjectionHierarchy.h"
+#include "VrmDocumentView.h"
 
 namespace {
 
 using Platform::DialogStep;
 
 struct OutletOption {
-  const char* option;
+  const char* option;  // null: the outlet in kebab case
   const char* outlet;
-  enum { kText, kPress, kChoose } kind;
+  // kOnOff sets a check box ("on" or "off"); kRows clicks the rows of a toggling
+  // table ("NAME; NAME", after None); kProjection selects the catalogue row.
+  enum { kText, kPress, kChoose, kOnOff, kRows, kProjection } kind;
 };
+
+// How the command reaches its dialog.
+enum class Runs { kMapSetting, kPaste, kChangeProjection, kDistortion, kNewMapDefaults };
 
 struct DialogCommand {
   const char* name;
   std::vector<OutletOption> options;
+  Runs runs = Runs::kMapSetting;
 };
+
+std::vector<OutletOption> GraticuleOptions() {
+  std::vector<OutletOption> options;
+  for (const char* box : {"drawParallels", "drawMeridians", "tropics", "polarCircles", "northPolePrimaryPrune",
+                          "northPoleSecondaryPrune", "southPolePrimaryPrune", "southPoleSecondaryPrune"})
+    options.push_back({nullptr, box, OutletOption::kOnOff});
+  for (const char* field :
+       {"latitudeSpacing", "longitudeSpacing", "northPolePrimaryDegrees", "northPoleSecondaryDegrees",
+        "southPolePrimaryDegrees", "southPoleSecondaryDegrees", "northPolePrimaryRetain", "northPoleSecondaryRetain",
+        "southPolePrimaryRetain", "southPoleSecondaryRetain", "primeMeridianOffset", "latitudeOrigin",
+        "longitudeOrigin", "additionalParallels", "additionalMeridians", "excludedParallels", "excludedMeridians"})
+    options.push_back({nullptr, field, OutletOption::kText});
+  return options;
+}
+
+std::vector<OutletOption> DistortionOptions() {
+  std::vector<OutletOption> options;
+  for (const char* choice : {"drawRaster", "showAngular", "showScaleFactor", "showArealFinite", "showArealInfinite",
+                             "showMixedFinite", "showMixedInfinite"})
+    options.push_back({nullptr, choice, OutletOption::kPress});
+  for (const char* field : {"minAngular", "maxAngular", "minScale", "maxScale", "pivotFiniteAreal", "maxFiniteAreal",
+                            "pivotInfiniteAreal", "pivotFiniteMixed", "maxFiniteMixed", "pivotInfiniteMixed",
+                            "gradations"})
+    options.push_back({nullptr, field, OutletOption::kText});
+  options.push_back({nullptr, "chooseColorScheme", OutletOption::kChoose});
+  return options;
+}
 
 const std::vector<DialogCommand>& Commands() {
   static const std::vector<DialogCommand> commands = {
@@ -61,8 +97,72 @@ const std::vector<DialogCommand>& Commands() {
        {{"--latitude", "latitude", OutletOption::kText},
         {"--longitude", "longitude", OutletOption::kText},
         {"--clear", "clearButton", OutletOption::kPress}}},
+      {"graticule", GraticuleOptions()},
+      {"new-map-graticule", GraticuleOptions(), Runs::kNewMapDefaults},
+      {"paste-attributes",
+       {{nullptr, "attributes", OutletOption::kRows},
+        {"--all", "allButton", OutletOption::kPress},
+        {"--none", "noneButton", OutletOption::kPress}},
+       Runs::kPaste},
+      {"change-projection",
+       {{nullptr, "projection", OutletOption::kProjection},
+        {nullptr, "retainBoundaries", OutletOption::kOnOff},
+        {nullptr, "retainDatum", OutletOption::kOnOff},
+        {nullptr, "retainInterruptions", OutletOption::kOnOff},
+        {nullptr, "retainProjectionCenter", OutletOption::kOnOff},
+        {nullptr, "retainParameters", OutletOption::kOnOff},
+        {"--all", "allButton", OutletOption::kPress},
+        {"--none", "noneButton", OutletOption::kPress}},
+       Runs::kChangeProjection},
+      {"distortion", DistortionOptions(), Runs::kDistortion},
   };
   return commands;
+}
+
+// "northPolePrimaryPrune" as "--north-pole-primary-prune".
+std::string Kebab(const char* outlet) {
+  std::string option = "--";
+  for (const char* c = outlet; *c; ++c) {
+    if (std::isupper(static_cast<unsigned char>(*c))) {
+      option += '-';
+      option += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    } else {
+      option += *c;
+    }
+  }
+  return option;
+}
+
+std::string OptionName(const OutletOption& option) { return option.option ? option.option : Kebab(option.outlet); }
+
+// The steps that select a catalogue projection by its canonical name: its class and
+// family expanded, its row clicked. False when the catalogue has no such projection.
+bool ProjectionSteps(const UTF8String& name, std::vector<DialogStep>& steps) {
+  std::shared_ptr<ProjectionHierarchy::Class> cls;
+  std::shared_ptr<ProjectionHierarchy::Family> family;
+  const auto projection = ProjectionHierarchy::FindByFullName(ProjectionHierarchy::ConstructCurrent(), name, &cls,
+                                                              &family);
+  if (!projection) return false;
+  const UTF8String outline("projections");
+  steps.push_back(DialogStep::Expand(outline, cls->GetLocalizedName()));
+  if (family) steps.push_back(DialogStep::Expand(outline, family->GetLocalizedName()));
+  steps.push_back(DialogStep::Click(outline, projection->GetLocalizedName()));
+  return true;
+}
+
+// The names of "NAME; NAME", blanks around them dropped.
+std::vector<UTF8String> Names(const std::string& list) {
+  std::vector<UTF8String> names;
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(start, end - start);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (!name.empty()) names.emplace_back(name);
+    start = end + 1;
+  }
+  return names;
 }
 
 const DialogCommand* Find(const char* name) {
@@ -98,30 +198,51 @@ bool IsDialogCommand(const char* name) { return Find(name) != nullptr; }
 
 int RunDialogCommand(int argc, char** argv) {
   const DialogCommand& command = *Find(argv[1]);
-  if (argc < 3) {
+  const bool takesDocument = command.runs != Runs::kNewMapDefaults;
+  if (takesDocument && argc < 3) {
     std::fprintf(stderr, "varmolt %s: DOC is needed\n", command.name);
     return 2;
   }
-  const UTF8String document(argv[2]);
+  const UTF8String document(takesDocument ? argv[2] : "");
   const bool projects = std::strcmp(command.name, "project-point") == 0;
-  DocumentCommands::ItemIndices select;
+  DocumentCommands::ItemIndices select, from;
   std::vector<DialogStep> steps;
   bool latitude = false, longitude = false;  // of the point not yet projected
-  for (int i = 3; i < argc; ++i) {
+  for (int i = takesDocument ? 3 : 2; i < argc; ++i) {
     bool known = false;
-    if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
+    if (takesDocument && std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
       known = ParseSelection(argv[++i], select);
+    } else if (command.runs == Runs::kPaste && std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+      known = ParseSelection(argv[++i], from) && from.size() == 1;
     } else {
       for (const OutletOption& option : command.options) {
-        if (std::strcmp(argv[i], option.option) != 0) continue;
+        if (OptionName(option) != argv[i]) continue;
+        const UTF8String outlet(option.outlet);
         if (option.kind == OutletOption::kPress) {
-          steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          steps.push_back(DialogStep::Press(outlet));
           known = true;
         } else if (i + 1 < argc) {
-          const UTF8String value(argv[++i]);
-          steps.push_back(option.kind == OutletOption::kText ? DialogStep::Type(UTF8String(option.outlet), value)
-                                                             : DialogStep::Choose(UTF8String(option.outlet), value));
+          const std::string value(argv[++i]);
           known = true;
+          switch (option.kind) {
+            case OutletOption::kText: steps.push_back(DialogStep::Type(outlet, UTF8String(value))); break;
+            case OutletOption::kChoose: steps.push_back(DialogStep::Choose(outlet, UTF8String(value))); break;
+            case OutletOption::kOnOff:
+              known = value == "on" || value == "off";
+              steps.push_back(DialogStep::Check(outlet, value == "on"));
+              break;
+            case OutletOption::kRows:
+              steps.push_back(DialogStep::Press(UTF8String("noneButton")));
+              for (const UTF8String& name : Names(value)) steps.push_back(DialogStep::Click(outlet, name));
+              break;
+            case OutletOption::kProjection:
+              if (!ProjectionSteps(UTF8String(value), steps)) {
+                std::fprintf(stderr, "varmolt %s: There is no projection named %s.\n", command.name, value.c_str());
+                return 2;
+              }
+              break;
+            case OutletOption::kPress: break;
+          }
         }
         (std::strcmp(option.outlet, "latitudeField") == 0 ? latitude : longitude) |= projects && known;
       }
@@ -136,13 +257,31 @@ int RunDialogCommand(int argc, char** argv) {
       latitude = longitude = false;
     }
   }
+  if (command.runs == Runs::kPaste && from.empty()) {
+    std::fprintf(stderr, "varmolt %s: --from I is needed\n", command.name);
+    return 2;
+  }
   if (!projects || steps.empty() || steps.back().kind != DialogStep::kOkay) steps.push_back(DialogStep::Okay());
   Platform::ClearScript();
   Platform::TakeShownWindows();
   Platform::TakeShownAlerts();
   Platform::QueueDialogSteps(steps);
 
-  int status = DocumentCommands::MapSetting(command.name, document, select, &Platform::RunMainLoopFor);
+  const auto loop = &Platform::RunMainLoopFor;
+  int status = 1;
+  switch (command.runs) {
+    case Runs::kMapSetting: status = DocumentCommands::MapSetting(command.name, document, select, loop); break;
+    case Runs::kPaste: status = DocumentCommands::PasteAttributes(document, from.front(), select, loop); break;
+    case Runs::kChangeProjection: status = DocumentCommands::ChangeProjection(document, select, loop); break;
+    case Runs::kNewMapDefaults: status = DocumentCommands::NewMapDefaults(command.name); break;
+    case Runs::kDistortion:
+      status = DocumentCommands::RunViewAction(
+          document, select, loop, "Distortion Visualization needs exactly one selected map.",
+          [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); },
+          &VrmDocumentView::CanDistortionVisualizationAction,
+          [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
+      break;
+  }
   const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
   const std::vector<std::string> refusals = Refusals();
   if (status == 0 && !windows.empty()) {
