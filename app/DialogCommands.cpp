@@ -9,6 +9,7 @@
 
 #include "DocumentViewCommands.h"
 #include "HeadlessUI.h"
+#include "Parsing.h"
 #include "Platform.h"
 #include "ProjectionHierarchy.h"
 #include "VrmDocumentView.h"
@@ -150,21 +151,6 @@ bool ProjectionSteps(const UTF8String& name, std::vector<DialogStep>& steps) {
   return true;
 }
 
-// The names of "NAME; NAME", blanks around them dropped.
-std::vector<UTF8String> Names(const std::string& list) {
-  std::vector<UTF8String> names;
-  for (std::size_t start = 0; start <= list.size();) {
-    std::size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    std::string name = list.substr(start, end - start);
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    if (!name.empty()) names.emplace_back(name);
-    start = end + 1;
-  }
-  return names;
-}
-
 const DialogCommand* Find(const char* name) {
   for (const DialogCommand& command : Commands())
     if (std::strcmp(command.name, name) == 0) return &command;
@@ -231,10 +217,13 @@ int RunDialogCommand(int argc, char** argv) {
               known = value == "on" || value == "off";
               steps.push_back(DialogStep::Check(outlet, value == "on"));
               break;
-            case OutletOption::kRows:
+            case OutletOption::kRows: {
+              std::vector<UTF8String> names;
+              Parsing::Split(UTF8String(value), names, UTF8String(";"));
               steps.push_back(DialogStep::Press(UTF8String("noneButton")));
-              for (const UTF8String& name : Names(value)) steps.push_back(DialogStep::Click(outlet, name));
+              for (const UTF8String& name : names) steps.push_back(DialogStep::Click(outlet, name));
               break;
+            }
             case OutletOption::kProjection:
               if (!ProjectionSteps(UTF8String(value), steps)) {
                 std::fprintf(stderr, "varmolt %s: There is no projection named %s.\n", command.name, value.c_str());
