@@ -1,4 +1,4 @@
-// Stands in for the view's distortion, blend, animation and export-selected actions:
+// Stands in for the view's blend, animation and export-selected actions:
 // each option is typed into, or chosen in, the dialog control it is named after, then
 // OK is pressed.
 #include <cstdio>
@@ -32,7 +32,6 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"distortion", {{"--show", "Show", Option::kChoose}}},
     {"blend", {{"--weight", "p"}}},
     {"export-frames",
      {{"--start-p", "startP"},
@@ -49,12 +48,6 @@ const Command kCommands[] = {
     {"export-selected", {}},
 };
 
-// The values of --show, by the pop-up items they choose.
-const std::pair<const char*, const char*> kItems[] = {
-    {"raster", kDistortionChoices[0]},         {"angular", kDistortionChoices[1]},
-    {"scale-factor", kDistortionChoices[2]},   {"areal-finite", kDistortionChoices[3]},
-    {"areal-infinite", kDistortionChoices[4]}, {"mixed-finite", kDistortionChoices[5]},
-    {"mixed-infinite", kDistortionChoices[6]}};
 
 const Command* Find(const char* name) {
   for (const Command& command : kCommands)
@@ -109,14 +102,8 @@ int RunAnalysisCommand(int argc, char** argv) {
           known = yes = true;
         } else if (i + 1 < argc) {
           const char* value = argv[++i];
-          const char* item = value;
-          if (std::strcmp(option.option, "--show") == 0) {
-            item = nullptr;
-            for (const auto& [name, title] : kItems)
-              if (std::strcmp(value, name) == 0) item = title;
-          }
-          known = item != nullptr;
-          steps.push_back(option.kind == Option::kChoose ? DialogStep::Choose(control, UTF8String(item ? item : ""))
+          known = true;
+          steps.push_back(option.kind == Option::kChoose ? DialogStep::Choose(control, UTF8String(value))
                                                          : DialogStep::Type(control, UTF8String(value)));
         }
       }
@@ -145,11 +132,7 @@ int RunAnalysisCommand(int argc, char** argv) {
         [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); }, enabled,
         action);
   };
-  if (std::strcmp(command.name, "distortion") == 0)
-    status = run("Distortion Visualization needs exactly one selected map.",
-                 &VrmDocumentView::CanDistortionVisualizationAction,
-                 [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
-  else if (std::strcmp(command.name, "blend") == 0)
+  if (std::strcmp(command.name, "blend") == 0)
     status = run("Blend needs exactly two selected maps.", &VrmDocumentView::CanBlendAction,
                  [](VrmDocumentView& view) { view.BlendAction(); });
   else if (std::strcmp(command.name, "export-frames") == 0)

@@ -1,8 +1,8 @@
-// Stands in for the view's nominal-scale, map-size, stretch-factor, project-point,
-// undistorted-location, datum, boundaries and projection-centre actions: each option names
-// an outlet of the dialog (in kebab case); text options are typed in the order given,
-// button options pressed, check boxes set "on" or "off", then OK. A boundary XML file
-// is typed into the custom boundaries dialog, which its button opens.
+// Stands in for the view's dialog actions and the new-map graticule defaults: each
+// option names an outlet of the dialog (in kebab case); text options are typed, choices
+// chosen, check boxes set on or off and buttons pressed, in the order given, then OK.
+// A boundary XML file is typed into the custom boundaries dialog, which its button opens.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,22 +12,59 @@
 
 #include "DocumentViewCommands.h"
 #include "HeadlessUI.h"
+#include "Parsing.h"
 #include "Platform.h"
+#include "ProjectionHierarchy.h"
+#include "VrmDocumentView.h"
 
 namespace {
 
 using Platform::DialogStep;
 
 struct OutletOption {
-  const char* option;
+  const char* option;  // null: the outlet in kebab case
   const char* outlet;
-  enum { kText, kPress, kChoose, kCheck, kCustomFile } kind;
+  // kOnOff sets a check box ("on" or "off"); kRows clicks the rows of a toggling
+  // table ("NAME; NAME", after None); kProjection selects the catalogue row; kCustomFile
+  // types a file's text into the custom boundaries dialog.
+  enum { kText, kPress, kChoose, kOnOff, kRows, kProjection, kCustomFile } kind;
 };
+
+// How the command reaches its dialog.
+enum class Runs { kMapSetting, kPaste, kChangeProjection, kDistortion, kNewMapDefaults };
 
 struct DialogCommand {
   const char* name;
   std::vector<OutletOption> options;
+  Runs runs = Runs::kMapSetting;
 };
+
+std::vector<OutletOption> GraticuleOptions() {
+  std::vector<OutletOption> options;
+  for (const char* box : {"drawParallels", "drawMeridians", "tropics", "polarCircles", "northPolePrimaryPrune",
+                          "northPoleSecondaryPrune", "southPolePrimaryPrune", "southPoleSecondaryPrune"})
+    options.push_back({nullptr, box, OutletOption::kOnOff});
+  for (const char* field :
+       {"latitudeSpacing", "longitudeSpacing", "northPolePrimaryDegrees", "northPoleSecondaryDegrees",
+        "southPolePrimaryDegrees", "southPoleSecondaryDegrees", "northPolePrimaryRetain", "northPoleSecondaryRetain",
+        "southPolePrimaryRetain", "southPoleSecondaryRetain", "primeMeridianOffset", "latitudeOrigin",
+        "longitudeOrigin", "additionalParallels", "additionalMeridians", "excludedParallels", "excludedMeridians"})
+    options.push_back({nullptr, field, OutletOption::kText});
+  return options;
+}
+
+std::vector<OutletOption> DistortionOptions() {
+  std::vector<OutletOption> options;
+  for (const char* choice : {"drawRaster", "showAngular", "showScaleFactor", "showArealFinite", "showArealInfinite",
+                             "showMixedFinite", "showMixedInfinite"})
+    options.push_back({nullptr, choice, OutletOption::kPress});
+  for (const char* field : {"minAngular", "maxAngular", "minScale", "maxScale", "pivotFiniteAreal", "maxFiniteAreal",
+                            "pivotInfiniteAreal", "pivotFiniteMixed", "maxFiniteMixed", "pivotInfiniteMixed",
+                            "gradations"})
+    options.push_back({nullptr, field, OutletOption::kText});
+  options.push_back({nullptr, "chooseColorScheme", OutletOption::kChoose});
+  return options;
+}
 
 const std::vector<DialogCommand>& Commands() {
   static const std::vector<DialogCommand> commands = {
@@ -110,7 +147,7 @@ const std::vector<DialogCommand>& Commands() {
         {"--constrained-clip", "constrainedClip", OutletOption::kPress},
         {"--constrained-width", "constrainedWidth", OutletOption::kText},
         {"--constrained-height", "constrainedHeight", OutletOption::kText},
-        {"--zoom-to-crop-rect", "zoomToCropRect", OutletOption::kCheck},
+        {"--zoom-to-crop-rect", "zoomToCropRect", OutletOption::kOnOff},
         {"--two-d", "twoD", OutletOption::kPress},
         {"--three-d", "threeD", OutletOption::kPress},
         {"--physiographic", "physiographic", OutletOption::kPress},
@@ -127,8 +164,57 @@ const std::vector<DialogCommand>& Commands() {
         {"--move-with-projection-center", "moveWithProjectionCenter", OutletOption::kPress},
         {"--physiographic", "physiographic", OutletOption::kPress},
         {"--political", "political", OutletOption::kPress}}},
+      {"graticule", GraticuleOptions()},
+      {"new-map-graticule", GraticuleOptions(), Runs::kNewMapDefaults},
+      {"paste-attributes",
+       {{nullptr, "attributes", OutletOption::kRows},
+        {"--all", "allButton", OutletOption::kPress},
+        {"--none", "noneButton", OutletOption::kPress}},
+       Runs::kPaste},
+      {"change-projection",
+       {{nullptr, "projection", OutletOption::kProjection},
+        {nullptr, "retainBoundaries", OutletOption::kOnOff},
+        {nullptr, "retainDatum", OutletOption::kOnOff},
+        {nullptr, "retainInterruptions", OutletOption::kOnOff},
+        {nullptr, "retainProjectionCenter", OutletOption::kOnOff},
+        {nullptr, "retainParameters", OutletOption::kOnOff},
+        {"--all", "allButton", OutletOption::kPress},
+        {"--none", "noneButton", OutletOption::kPress}},
+       Runs::kChangeProjection},
+      {"distortion", DistortionOptions(), Runs::kDistortion},
   };
   return commands;
+}
+
+// "northPolePrimaryPrune" as "--north-pole-primary-prune".
+std::string Kebab(const char* outlet) {
+  std::string option = "--";
+  for (const char* c = outlet; *c; ++c) {
+    if (std::isupper(static_cast<unsigned char>(*c))) {
+      option += '-';
+      option += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    } else {
+      option += *c;
+    }
+  }
+  return option;
+}
+
+std::string OptionName(const OutletOption& option) { return option.option ? option.option : Kebab(option.outlet); }
+
+// The steps that select a catalogue projection by its canonical name: its class and
+// family expanded, its row clicked. False when the catalogue has no such projection.
+bool ProjectionSteps(const UTF8String& name, std::vector<DialogStep>& steps) {
+  std::shared_ptr<ProjectionHierarchy::Class> cls;
+  std::shared_ptr<ProjectionHierarchy::Family> family;
+  const auto projection = ProjectionHierarchy::FindByFullName(ProjectionHierarchy::ConstructCurrent(), name, &cls,
+                                                              &family);
+  if (!projection) return false;
+  const UTF8String outline("projections");
+  steps.push_back(DialogStep::Expand(outline, cls->GetLocalizedName()));
+  if (family) steps.push_back(DialogStep::Expand(outline, family->GetLocalizedName()));
+  steps.push_back(DialogStep::Click(outline, projection->GetLocalizedName()));
+  return true;
 }
 
 const DialogCommand* Find(const char* name) {
@@ -190,47 +276,68 @@ bool IsDialogCommand(const char* name) { return Find(name) != nullptr; }
 
 int RunDialogCommand(int argc, char** argv) {
   const DialogCommand& command = *Find(argv[1]);
-  if (argc < 3) {
+  const bool takesDocument = command.runs != Runs::kNewMapDefaults;
+  if (takesDocument && argc < 3) {
     std::fprintf(stderr, "varmolt %s: DOC is needed\n", command.name);
     return 2;
   }
-  const UTF8String document(argv[2]);
+  const UTF8String document(takesDocument ? argv[2] : "");
   const bool projects = std::strcmp(command.name, "project-point") == 0;
-  DocumentCommands::ItemIndices select;
+  DocumentCommands::ItemIndices select, from;
   std::vector<DialogStep> steps;
   bool latitude = false, longitude = false;  // of the point not yet projected
   const bool datum = std::strcmp(command.name, "datum") == 0;
   std::string held = "semimajor";
-  for (int i = 3; i < argc; ++i) {
+  for (int i = takesDocument ? 3 : 2; i < argc; ++i) {
     bool known = false;
-    if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
+    if (takesDocument && std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
       known = ParseSelection(argv[++i], select);
+    } else if (command.runs == Runs::kPaste && std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+      known = ParseSelection(argv[++i], from) && from.size() == 1;
     } else {
       for (const OutletOption& option : command.options) {
-        if (std::strcmp(argv[i], option.option) != 0) continue;
+        if (OptionName(option) != argv[i]) continue;
         if (datum) HoldAnotherBeforeTyping(option, held, steps);
+        const UTF8String outlet(option.outlet);
         if (option.kind == OutletOption::kPress) {
-          steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          steps.push_back(DialogStep::Press(outlet));
           known = true;
-        } else if (option.kind == OutletOption::kCheck && i + 1 < argc) {
-          const std::string value(argv[++i]);
-          known = value == "on" || value == "off";
-          if (known) steps.push_back(DialogStep::Check(UTF8String(option.outlet), value == "on"));
         } else if (option.kind == OutletOption::kCustomFile && i + 1 < argc) {
           UTF8String xml;
           if (!ReadTextFile(argv[++i], xml)) {
             std::fprintf(stderr, "varmolt %s: cannot read %s\n", command.name, argv[i]);
             return 2;
           }
-          steps.push_back(DialogStep::Press(UTF8String(option.outlet)));
+          steps.push_back(DialogStep::Press(outlet));
           steps.push_back(DialogStep::Type(UTF8String("text"), xml));
           steps.push_back(DialogStep::Okay());
           known = true;
         } else if (i + 1 < argc) {
-          const UTF8String value(argv[++i]);
-          steps.push_back(option.kind == OutletOption::kText ? DialogStep::Type(UTF8String(option.outlet), value)
-                                                             : DialogStep::Choose(UTF8String(option.outlet), value));
+          const std::string value(argv[++i]);
           known = true;
+          switch (option.kind) {
+            case OutletOption::kText: steps.push_back(DialogStep::Type(outlet, UTF8String(value))); break;
+            case OutletOption::kChoose: steps.push_back(DialogStep::Choose(outlet, UTF8String(value))); break;
+            case OutletOption::kOnOff:
+              known = value == "on" || value == "off";
+              steps.push_back(DialogStep::Check(outlet, value == "on"));
+              break;
+            case OutletOption::kRows: {
+              std::vector<UTF8String> names;
+              Parsing::Split(UTF8String(value), names, UTF8String(";"));
+              steps.push_back(DialogStep::Press(UTF8String("noneButton")));
+              for (const UTF8String& name : names) steps.push_back(DialogStep::Click(outlet, name));
+              break;
+            }
+            case OutletOption::kProjection:
+              if (!ProjectionSteps(UTF8String(value), steps)) {
+                std::fprintf(stderr, "varmolt %s: There is no projection named %s.\n", command.name, value.c_str());
+                return 2;
+              }
+              break;
+            case OutletOption::kPress:
+            case OutletOption::kCustomFile: break;
+          }
         }
         (std::strcmp(option.outlet, "latitudeField") == 0 ? latitude : longitude) |= projects && known;
       }
@@ -245,13 +352,31 @@ int RunDialogCommand(int argc, char** argv) {
       latitude = longitude = false;
     }
   }
+  if (command.runs == Runs::kPaste && from.empty()) {
+    std::fprintf(stderr, "varmolt %s: --from I is needed\n", command.name);
+    return 2;
+  }
   if (!projects || steps.empty() || steps.back().kind != DialogStep::kOkay) steps.push_back(DialogStep::Okay());
   Platform::ClearScript();
   Platform::TakeShownWindows();
   Platform::TakeShownAlerts();
   Platform::QueueDialogSteps(steps);
 
-  int status = DocumentCommands::MapSetting(command.name, document, select, &Platform::RunMainLoopFor);
+  const auto loop = &Platform::RunMainLoopFor;
+  int status = 1;
+  switch (command.runs) {
+    case Runs::kMapSetting: status = DocumentCommands::MapSetting(command.name, document, select, loop); break;
+    case Runs::kPaste: status = DocumentCommands::PasteAttributes(document, from.front(), select, loop); break;
+    case Runs::kChangeProjection: status = DocumentCommands::ChangeProjection(document, select, loop); break;
+    case Runs::kNewMapDefaults: status = DocumentCommands::NewMapDefaults(command.name); break;
+    case Runs::kDistortion:
+      status = DocumentCommands::RunViewAction(
+          document, select, loop, "Distortion Visualization needs exactly one selected map.",
+          [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); },
+          &VrmDocumentView::CanDistortionVisualizationAction,
+          [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
+      break;
+  }
   const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
   const std::vector<std::string> refusals = Refusals();
   if (status == 0 && !windows.empty()) {

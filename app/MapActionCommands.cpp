@@ -39,42 +39,21 @@ const std::vector<Command>& Commands() {
       {"reset-projection", true, {}},
       {"placed-image-resolution", true, {{"--resolution", "Resolution", ControlOption::kResolution}}},
       {"new-map-databases", false, {{"--databases", "Databases", ControlOption::kText}}},
-      {"new-map-graticule",
-       false,
-       {{"--parallel-spacing", "Parallel spacing", ControlOption::kText},
-        {"--meridian-spacing", "Meridian spacing", ControlOption::kText},
-        {"--tropics", "Tropics", ControlOption::kOnOff},
-        {"--polar-circles", "Polar circles", ControlOption::kOnOff}}},
       {"new-map-line-styles",
        false,
        {{"--style", "Style", ControlOption::kText},
         {"--draw", "Draw", ControlOption::kOnOff},
         {"--width", "Width (points)", ControlOption::kText},
         {"--color", "Color (red green blue, 0 to 1)", ControlOption::kText}}},
-      {"graticule",
-       true,
-       {{"--parallel-spacing", "Parallel spacing", ControlOption::kText},
-        {"--meridian-spacing", "Meridian spacing", ControlOption::kText},
-        {"--tropics", "Tropics", ControlOption::kOnOff},
-        {"--polar-circles", "Polar circles", ControlOption::kOnOff}}},
       {"line-styles",
        true,
        {{"--style", "Style", ControlOption::kChoice},
         {"--draw", "Draw", ControlOption::kOnOff},
         {"--width", "Width (points)", ControlOption::kText},
         {"--color", "Color (red green blue, 0 to 1)", ControlOption::kText}}},
-      {"paste-attributes", true, {{"--attributes", "Attributes", ControlOption::kText}}},
       {"databases", true, {{"--databases", "Databases", ControlOption::kText}}},
       {"generalization-level", true, {{"--detail", "Vector line work detail (normally 1.0):", ControlOption::kText}}},
       {"parameters", true, {{"--set", "", ControlOption::kLabelledText}}},
-      {"change-projection",
-       true,
-       {{"--projection", "Projection", ControlOption::kText},
-        {"--retain-boundaries", "Retain boundaries", ControlOption::kOnOff},
-        {"--retain-datum", "Retain datum", ControlOption::kOnOff},
-        {"--retain-interruptions", "Retain interruptions", ControlOption::kOnOff},
-        {"--retain-projection-center", "Retain projection center", ControlOption::kOnOff},
-        {"--retain-parameters", "Retain parameters", ControlOption::kOnOff}}},
       {"document-layout",
        true,
        {{"--width", "Document Width", ControlOption::kText},
@@ -136,16 +115,13 @@ int RunMapActionCommand(int argc, char** argv) {
     }
     document = UTF8String(argv[next++]);
   }
-  DocumentCommands::ItemIndices select, from;
-  const bool pastes = std::strcmp(command.name, "paste-attributes") == 0;
+  DocumentCommands::ItemIndices select;
   std::vector<DialogStep> steps;
   Vector2 printablePage(540, 720);  // US Letter within half-inch margins
   for (int i = next; i < argc; ++i) {
     bool known = false;
     if (command.takesDocument && std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
       known = ParseIndices(argv[++i], select);
-    } else if (pastes && std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
-      known = ParseIndices(argv[++i], from) && from.size() == 1;
     } else {
       for (const ControlOption& option : command.options)
         if (std::strcmp(argv[i], option.option) == 0 && i + 1 < argc) {
@@ -188,10 +164,6 @@ int RunMapActionCommand(int argc, char** argv) {
       return 2;
     }
   }
-  if (pastes && from.empty()) {
-    std::fprintf(stderr, "varmolt %s: --from I is needed\n", command.name);
-    return 2;
-  }
   // The page size's own units are the printable pages of each direction.
   for (DialogStep& step : steps)
     if (step.kind == DialogStep::kChoose && step.value.Units() == "pages") {
@@ -214,14 +186,10 @@ int RunMapActionCommand(int argc, char** argv) {
     status = DocumentCommands::PlacedImageResolution(document, select, &Platform::RunMainLoopFor);
   else if (DocumentCommands::IsMapSettingCommand(command.name))
     status = DocumentCommands::MapSetting(command.name, document, select, &Platform::RunMainLoopFor);
-  else if (pastes)
-    status = DocumentCommands::PasteAttributes(document, from.front(), select, &Platform::RunMainLoopFor);
   else if (std::strcmp(command.name, "generalization-level") == 0)
     status = DocumentCommands::GeneralizationLevel(document, select, &Platform::RunMainLoopFor);
   else if (std::strcmp(command.name, "parameters") == 0)
     status = DocumentCommands::Parameters(document, select, &Platform::RunMainLoopFor);
-  else if (std::strcmp(command.name, "change-projection") == 0)
-    status = DocumentCommands::ChangeProjection(document, select, &Platform::RunMainLoopFor);
   else if (std::strcmp(command.name, "document-layout") == 0)
     status = DocumentCommands::DocumentLayout(document, printablePage, &Platform::RunMainLoopFor);
   else

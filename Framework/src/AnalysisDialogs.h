@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "AnimationFrameExport.h"
+#include "DistortionVisualizationDialog.h"
 #include "ProjectionParameters.h"
 
 class IVrmPageItem;
 class MapPageItem;
-
-// mode 0 draws the raster databases, 1 colours one measure (angular, scale factor,
-// areal), 2 mixed distortion.
-struct DistortionVisualizationDialogInput {
-  int32_t mode = 0;
-  std::shared_ptr<const DistortionSpec> spec;
-};
-typedef DistortionVisualizationDialogInput DistortionVisualizationDialogOutput;
 
 struct BlendDialogInput {
   std::shared_ptr<MapPageItem> firstMap, secondMap;
@@ -31,13 +24,6 @@ struct BlendDialogOutput {
   double weight = 0.5;
 };
 
-// The choices of the distortion dialog's "Show" pop-up, in order.
-extern const char* const kDistortionChoices[7];
-
-// "Distortion Visualization": what the map shows; a measure chosen anew starts from
-// its default limits, the measure shown keeps the input's.
-bool RunDistortionVisualizationDialog(const DistortionVisualizationDialogInput* input,
-                                      DistortionVisualizationDialogOutput* output);
 // "Blend": the weight P, from 0 (the first map) to 1 (the second).
 bool RunBlendDialog(const BlendDialogInput* input, BlendDialogOutput* output);
 // "Export Animation Frames": start and end P, the number of frames, the resolution in

@@ -41,36 +41,7 @@ std::vector<std::string> ListItems(const std::string& text) {
 }  // namespace
 
 bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttributesDialogOutput* output) {
-  auto dialog = NewDialog("Paste Attributes");
-  const std::vector<unsigned> last =
-      Preferences::Default()->Get<std::vector<unsigned>>("lastPasteAttributesKeys", std::vector<unsigned>());
-  UTF8String shown;
-  for (std::size_t i = 0; i < input->keys.size(); ++i)
-    if (std::find(last.begin(), last.end(), input->keys[i]) != last.end())
-      shown = shown.Units().empty() ? input->names[i] : shown + "; " + input->names[i];
-  auto list = std::make_shared<TextControl>(true);
-  list->SetTitle(UTF8String("Attributes"));
-  list->SetText(shown);
-  dialog->AddControl(list);
-  std::vector<unsigned> chosen;
-  SetCheck(*dialog, [&]() -> UTF8String {
-    std::vector<bool> picked(input->keys.size(), false);
-    for (const std::string& item : ListItems(list->GetText().Units())) {
-      std::size_t i = 0;
-      while (i < input->names.size() && input->names[i].Units() != item) ++i;
-      if (i == input->names.size())
-        return Formatting::Substitute(UTF8String("There is no attribute named ^1."), UTF8String(item));
-      picked[i] = true;
-    }
-    chosen.clear();
-    for (std::size_t i = 0; i < picked.size(); ++i)
-      if (picked[i]) chosen.push_back(input->keys[i]);
-    return UTF8String();
-  });
-  if (!DynamicUI::RunDialog(dialog)) return false;
-  Preferences::Default()->Set<std::vector<unsigned>>("lastPasteAttributesKeys", chosen);
-  output->keys = chosen;
-  return true;
+  return CoreUI::RunInstalledDialog(UTF8String("PasteAttributes"), input, output);
 }
 
 bool RunProjectionCenterDialog(const ProjectionCenterDialogInput* input, ProjectionCenterDialogOutput* output) {
@@ -110,30 +81,7 @@ bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput
 }
 
 bool RunGraticuleDialog(const GraticuleDialogInput* input, GraticuleDialogOutput* output) {
-  auto dialog = NewDialog("Graticule");
-  NumberField parallels(*dialog, "Parallel spacing", input->graticule->ParallelSpacing().Value()),
-      meridians(*dialog, "Meridian spacing", input->graticule->MeridianSpacing().Value());
-  auto tropics = AddPopUp(*dialog, "Tropics", {"Off", "On"}, input->graticule->DrawTropics() ? 1 : 0);
-  auto polar = AddPopUp(*dialog, "Polar circles", {"Off", "On"}, input->graticule->DrawPolarCircles() ? 1 : 0);
-  Graticule::Ptr result;
-  SetCheck(*dialog, [&]() -> UTF8String {
-    double p = 0, m = 0;
-    if (!parallels.Get(p) || !meridians.Get(m)) return UTF8String("Please provide valid graticule spacings.");
-    Graticule::Ptr graticule = input->graticule->Clone();
-    try {
-      if (parallels.Changed()) graticule->SetParallelSpacing(vrm::DegreesLatitude(p));
-      if (meridians.Changed()) graticule->SetMeridianSpacing(vrm::DegreesLongitude(m));
-    } catch (const std::exception& e) {
-      return UTF8String(e.what());
-    }
-    result = graticule;
-    return UTF8String();
-  });
-  if (!DynamicUI::RunDialog(dialog)) return false;
-  result->SetTropics(tropics->GetCurrentSelection() == 1);
-  result->SetPolarCircles(polar->GetCurrentSelection() == 1);
-  output->graticule = result;
-  return true;
+  return CoreUI::RunInstalledDialog(UTF8String("Graticule"), input, output);
 }
 
 bool RunLineStylesDialog(const LineStylesDialogInput* input, LineStylesDialogOutput* output) {

@@ -64,8 +64,9 @@ struct PasteAttributesDialogOutput {
   std::vector<unsigned> keys;  // the chosen ids, in display order
 };
 
-// "Paste Attributes": the chosen groups' names as one list, "; " between names,
-// starting from the last choice ("lastPasteAttributesKeys"), which OK stores.
+// "PasteAttributes": a table of the groups where each click toggles a row, starting
+// from the last choice ("lastPasteAttributesKeys"), which OK stores; OK with nothing
+// chosen answers false.
 bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttributesDialogOutput* output);
 
 // "ProjectionCenter": the centre's three angles and the boundary policy; the
@@ -73,7 +74,8 @@ bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttr
 bool RunProjectionCenterDialog(const ProjectionCenterDialogInput* input, ProjectionCenterDialogOutput* output);
 // The database files as one list, "; " between paths; each must be a usable database.
 bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput* output);
-// Spacings in degrees, tropics and polar circles.
+// "Graticule": the lines drawn, their spacings, origins, pruning and lists; OK puts a
+// new description into the output.
 bool RunGraticuleDialog(const GraticuleDialogInput* input, GraticuleDialogOutput* output);
 // One style path chosen from those shown (kGraticule at first), with its drawing,
 // width and colour.

@@ -8,10 +8,10 @@
 // What the chooser starts from: the same fields as its answer.
 typedef ChangeProjectionDialogOutput ChangeProjectionDialogInput;
 
-// "Change Projection": the projection by its registered name and the five parts of the
-// map to keep, each "On" or "Off". The output starts as a copy of the input; true at
-// OK with the choice in it. A name the registry does not know is refused with
-// "There is no projection named ^1.".
+// "ChangeProjection": the projection chosen in the catalogue outline and the five
+// parts of the map to keep. The output starts as a copy of the input and its name
+// follows the row chosen; true only for the response 1 (OK), which needs a projection
+// the catalogue knows ("Please select a projection").
 bool RunChangeProjectionDialog(const ChangeProjectionDialogInput* input, ChangeProjectionDialogOutput* output);
 
 // The Generalization Level field's check: its whole text a number strictly between

@@ -149,18 +149,19 @@ TEST_F(PasteAttributes, ViewActionsRunThePasteDialog) {
   view.Select(MakeObject<TestItem>(fModel));
   EXPECT_FALSE(view.CanCopyAttributesAction());
   ASSERT_TRUE(view.CanPasteAttributesAction());
-  Platform::QueueDialogSteps({Platform::DialogStep::Type("Attributes", "Distortion Visualization; Datum"),
-                              Platform::DialogStep::Okay()});
+  Platform::QueueDialogSteps({Platform::DialogStep::Press("noneButton"),
+                              Platform::DialogStep::Click("attributes", "Distortion Visualization"),
+                              Platform::DialogStep::Click("attributes", "Datum"), Platform::DialogStep::Okay()});
   view.PasteAttributesAction();
   ASSERT_EQ(fTarget->fSets.size(), 1u);
   EXPECT_EQ(KeysOf(fTarget->fSets[0]), (std::vector<unsigned>{9, 20, 21, 23}));
   // The choice is offered again, in display order.
-  Platform::TakeShownDialogs();
+  Platform::TakeShownWindows();
   Platform::QueueDialogSteps({Platform::DialogStep::Cancel()});
   view.PasteAttributesAction();
-  const auto dialogs = Platform::TakeShownDialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].rows.at(0).text.Units(), "Datum; Distortion Visualization");
+  const auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(Platform::ShownText(windows[0].controls, "attributes").Units(), "Datum; Distortion Visualization");
   EXPECT_EQ(fTarget->fSets.size(), 1u);
 }
 
@@ -174,8 +175,8 @@ TEST_F(PasteAttributes, PastesTheChosenGroupsOntoEverySelectedMapInOneStep) {
   EXPECT_FALSE(view.CanPasteAttributesAction());  // no map selected
   view.Select(fTarget);
   view.Select(other);
-  Platform::QueueDialogSteps({Platform::DialogStep::Type("Attributes", "Datum; Nominal Scale"),
-                              Platform::DialogStep::Okay()});
+  Platform::QueueDialogSteps({Platform::DialogStep::Press("noneButton"), Platform::DialogStep::Click("attributes", "Datum"),
+                              Platform::DialogStep::Click("attributes", "Nominal Scale"), Platform::DialogStep::Okay()});
   view.PasteAttributesAction();
   for (const auto& map : {fTarget, other}) {
     ASSERT_EQ(map->fSets.size(), 1u);

@@ -35,10 +35,10 @@ TEST_F(NewMapDefaultsCommands, ConfirmedDialogsStoreAChoice) {
   // Unchanged, confirmed: the computed default becomes the user's choice.
   Platform::QueueDialogSteps({DialogStep::Okay()});
   NewMapGraticuleAction();
-  const auto dialogs = Platform::TakeShownDialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].rows.at(0).text.Units(), "15");
-  EXPECT_EQ(dialogs[0].rows.at(2).text.Units(), "On");
+  const auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(Platform::ShownText(windows[0].controls, "latitudeSpacing").Units(), "15\u00b0");
+  EXPECT_EQ(windows[0].response, 1);
   EXPECT_TRUE(CanResetNewMapGraticuleAction());
   EXPECT_TRUE(Reloaded().HasNewMapGraticule());
 
@@ -69,10 +69,10 @@ TEST_F(NewMapDefaultsCommands, ConfirmedDialogsStoreAChoice) {
 }
 
 TEST_F(NewMapDefaultsCommands, CancelKeepsTheStoredChoice) {
-  Platform::QueueDialogSteps({DialogStep::Type("Parallel spacing", "30"), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Type("latitudeSpacing", "30"), DialogStep::Okay()});
   NewMapPreferencesUI::NewMapGraticuleAction();
   EXPECT_EQ(Stored().GetNewMapGraticule()->ParallelSpacing().Value(), 30);
-  Platform::QueueDialogSteps({DialogStep::Type("Parallel spacing", "10"), DialogStep::Cancel()});
+  Platform::QueueDialogSteps({DialogStep::Type("latitudeSpacing", "10"), DialogStep::Cancel()});
   NewMapPreferencesUI::NewMapGraticuleAction();
   EXPECT_EQ(Reloaded().GetNewMapGraticule()->ParallelSpacing().Value(), 30);
   // A database that cannot be read is refused and the dialog stays open.

@@ -55,6 +55,12 @@ class AnalysisActions : public HeadlessUI {
       if (row.label.Units() == label) return row.text.Units();
     return "(no row " + std::string(label) + ")";
   }
+  // The choice of the distortion window as it opened.
+  static std::string Chosen(const Platform::ShownWindow& window) {
+    for (const Platform::ShownControl& c : window.controls)
+      if (c.kind == CoreUI::WindowControlKind::kRadioButton && c.state) return c.outlet.Units();
+    return "(none)";
+  }
 
   const ScopedEmptyDefaultDatabases fNoDatabases;
   std::shared_ptr<Model> fModel = VrmDocumentUtils::MakeNewDocument(Vector2(2000, 2000));
@@ -79,11 +85,11 @@ TEST_F(AnalysisActions, DistortionStoresKindAndSpec) {
   ASSERT_TRUE(fView.CanDistortionVisualizationAction());
 
   // A database map opens on the databases; a scale-factor map stores kind 2 and its spec.
-  Platform::QueueDialogSteps({DialogStep::Choose("Show", "Scale factor"), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Press("showScaleFactor"), DialogStep::Okay()});
   fView.DistortionVisualizationAction();
-  auto dialogs = Platform::TakeShownDialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(Shown(dialogs[0], "Show"), "Raster databases");
+  auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(Chosen(windows[0]), "drawRaster");
   ASSERT_EQ(map->fSets.size(), 1u);
   EXPECT_EQ(boost::any_cast<Kind>(map->fSets[0][MapSettings::DescriptorKind]), Kind::kDistortionMap);
   const SpecPtr scale = boost::any_cast<SpecPtr>(map->fSets[0][MapSettings::DistortionSpec]);
@@ -91,11 +97,11 @@ TEST_F(AnalysisActions, DistortionStoresKindAndSpec) {
   EXPECT_EQ(scale->GetType(), DistortionSpec::scalar);
 
   // Shown again it opens on the scale factor; drawing the raster again keeps that spec.
-  Platform::QueueDialogSteps({DialogStep::Choose("Show", "Raster databases"), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Press("drawRaster"), DialogStep::Okay()});
   fView.DistortionVisualizationAction();
-  dialogs = Platform::TakeShownDialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(Shown(dialogs[0], "Show"), "Scale factor");
+  windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(Chosen(windows[0]), "showScaleFactor");
   ASSERT_EQ(map->fSets.size(), 2u);
   EXPECT_EQ(boost::any_cast<Kind>(map->fSets[1][MapSettings::DescriptorKind]), Kind::kRasterReprojection);
   EXPECT_TRUE(boost::any_cast<SpecPtr>(map->fSets[1][MapSettings::DistortionSpec])->equal(*scale));
@@ -105,13 +111,13 @@ TEST_F(AnalysisActions, DistortionStoresKindAndSpec) {
   map->fValues[MapSettings::DistortionSpec] = SpecPtr(std::make_shared<DistortionSpec>());
   Platform::QueueDialogSteps({DialogStep::Cancel()});
   fView.DistortionVisualizationAction();
-  EXPECT_EQ(Shown(Platform::TakeShownDialogs().at(0), "Show"), "Mixed distortion (infinite)");
+  EXPECT_EQ(Chosen(Platform::TakeShownWindows().at(0)), "showMixedInfinite");
   EXPECT_EQ(map->fSets.size(), 2u);
 
   // A setting of another type is a bad cast before any dialog.
   map->fValues[MapSettings::DistortionSpec] = 3.0;
   EXPECT_THROW(fView.DistortionVisualizationAction(), boost::bad_any_cast);
-  EXPECT_TRUE(Platform::TakeShownDialogs().empty());
+  EXPECT_TRUE(Platform::TakeShownWindows().empty());
 }
 
 TEST_F(AnalysisActions, EnablingRules) {

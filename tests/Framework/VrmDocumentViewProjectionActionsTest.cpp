@@ -164,19 +164,16 @@ TEST_F(ProjectionActions, ParametersEditsACopyOfOneMapsArray) {
 
 TEST_F(ProjectionActions, ChooserShowsTheLowestNameAndChangesEachMapInItsOwnStep) {
   const auto mollweide = AddMap("Mollweide"), mercator = AddMap("Mercator");
-  Platform::QueueDialogSteps({DialogStep::Type("Projection", "no such projection"), DialogStep::Okay(),
-                              DialogStep::Type("Projection", "sinusoidal"),
-                              DialogStep::Choose("Retain datum", "Off"), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Check("retainDatum", false), DialogStep::Okay()});
   fView.ChangeProjectionAction();
-  const auto dialogs = Platform::TakeShownDialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(ShownText(dialogs[0], "Projection").Units(), "Mercator");
-  EXPECT_EQ(ShownText(dialogs[0], "Retain boundaries").Units(), "On");
-  EXPECT_EQ(Alerts().at(0).information.Units(), "There is no projection named no such projection.");
+  const auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(Platform::ShownText(windows[0].controls, "projections").Units(), "Mercator");
+  EXPECT_TRUE(windows[0].controls.at(2).state);  // retainBoundaries, as the caller sets it
   for (const auto& map : {mollweide, mercator}) {
     ASSERT_EQ(map->fSets.size(), 1u);
     const auto out = boost::any_cast<ChangeProjectionDialogOutput>(map->fSets[0][MapSettings::ChangeProjection]);
-    EXPECT_EQ(out.projectionName.Units(), "sinusoidal");
+    EXPECT_EQ(out.projectionName.Units(), "Mercator");
     EXPECT_FALSE(out.retainDatum);
     EXPECT_TRUE(out.retainBoundaries && out.retainInterruptions && out.retainProjectionCenter && out.retainParameters);
   }
@@ -194,7 +191,7 @@ TEST_F(ProjectionActions, ChooserFailureHalfwayKeepsTheOtherMapsAndNamesTheFaile
   for (const auto& object : fView.SelectedMaps()) maps.push_back(std::dynamic_pointer_cast<RefusingMap>(object));
   ASSERT_EQ(maps.size(), 3u);
   maps[1]->fRefuse = true;
-  Platform::QueueDialogSteps({DialogStep::Type("Projection", "sinusoidal"), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Okay()});
   fView.ChangeProjectionAction();
   EXPECT_EQ(maps[0]->fSets.size(), 1u);
   EXPECT_TRUE(maps[1]->fSets.empty());

@@ -11,6 +11,7 @@
 #include "LineStyles.h"
 #include "MapPageItem.h"
 #include "MapRenderingFixtures.h"
+#include "Parsing.h"
 #include "PendingMessages.h"
 #include "ProjectionManager.h"
 #include "ProjectionSetup.h"
@@ -96,9 +97,13 @@ TEST_F(SettingActions, GraticuleShowsTheFirstMapAndSetsAllInOneStep) {
   ASSERT_TRUE(fView.CanGraticuleAction());
   const double first =
       boost::any_cast<std::shared_ptr<const Graticule::Class>>(fFirst->fValues[K::Graticule])->ParallelSpacing().Value();
-  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Parallel spacing"), UTF8String("30")), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("latitudeSpacing"), UTF8String("30")), DialogStep::Okay()});
   fView.GraticuleAction();
-  EXPECT_EQ(Row(OnlyDialog(), "Parallel spacing").text, Formatting::StringPrintf("%.15g", first));
+  const auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  double shown = 0;
+  ASSERT_TRUE(Parsing::DMS(Platform::ShownText(windows[0].controls, "latitudeSpacing"), shown));
+  EXPECT_DOUBLE_EQ(shown, first);
   for (const auto& map : fMaps) {
     ASSERT_EQ(map->fSets.size(), 1u);
     EXPECT_EQ(KeysOf(map->fSets[0]), std::vector<unsigned>{K::Graticule});

@@ -288,7 +288,7 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
   EXPECT_NEAR(pageHeight, selected.y1 - selected.y0, 1.0);
   EXPECT_LT(pageWidth, 900);
 
-  ASSERT_EQ(Varmolt("distortion Analysis.vrm3 --select 0 --show scale-factor"), 0);
+  ASSERT_EQ(Varmolt("distortion Analysis.vrm3 --select 0 --show-scale-factor"), 0);
   EXPECT_EQ(boost::any_cast<MapPageItemChurnDescriptor::DescriptorKind>(
                 QueryInterface<MapSettings::Class>(items()[0])->Get(MapSettings::DescriptorKind)),
             MapPageItemChurnDescriptor::kDistortionMap);
@@ -379,11 +379,12 @@ class MapSettingCommands : public MenuCommandsRun {
 
 TEST_F(MapSettingCommands, GraticuleAndRefusals) {
   const std::size_t files = Files();
-  ASSERT_EQ(Varmolt("graticule Settings.vrm3 --parallel-spacing 30"), 0);
+  ASSERT_EQ(Varmolt("graticule Settings.vrm3 --latitude-spacing 30"), 0);
   for (const auto& graticule : Saved<std::shared_ptr<const Graticule::Class>>(MapSettings::Graticule))
     EXPECT_EQ(graticule->ParallelSpacing().Value(), 30);
   ExpectRefused("graticule Settings.vrm3 --select 2", "There is no page item 2 in the document.");
-  ExpectRefused("graticule Settings.vrm3 --parallel-spacing x", "Please provide valid graticule spacings.");
+  ExpectRefused("graticule Settings.vrm3 --latitude-spacing 190",
+                "Latitude spacing must be larger than 0 and less than or equal to 180");
   ExpectRefused("boundaries Settings.vrm3", "Boundaries needs exactly one selected map.");
   EXPECT_EQ(Files(), files);  // no temporary left
 }
@@ -495,6 +496,9 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
     ASSERT_TRUE(model);
     EXPECT_EQ(QueryInterface<IVrmDocument>(model->GetRootObject())->GetSize(), Vector2(1080, 720));
   }
+
+  ASSERT_EQ(Varmolt("change-projection Small.vrm3 --projection Mollweide --retain-boundaries off"), 0);
+  EXPECT_EQ(boost::any_cast<UTF8String>(FrontMapSetting(doc, MapSettings::Projection)).Units(), "Mollweide");
 
   // Refusals exit with 2 and leave the document byte for byte.
   const std::string saved = FileBytes(doc);

@@ -1,5 +1,6 @@
 #include "DialogFrame.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -69,6 +70,9 @@ void* DialogController::Add(WindowControl control, bool withHandle) {
   if (withHandle) {
     const ControlKind kind = control.kind == WindowControlKind::kPopUp       ? ControlKind::kPopUp
                              : control.kind == WindowControlKind::kTextField ? ControlKind::kTextField
+                             : control.kind == WindowControlKind::kTable     ? ControlKind::kTable
+                             : control.kind == WindowControlKind::kOutline   ? ControlKind::kOutline
+                             : control.kind == WindowControlKind::kWebView   ? ControlKind::kWebView
                                                                              : ControlKind::kStaticText;
     control.handle = GetBackend().NewControl(kind);
   }
@@ -114,6 +118,94 @@ void DialogController::AddCheckBox(const char* outlet, const UTF8String& title, 
   WindowControl control{UTF8String(outlet), WindowControlKind::kCheckBox, title};
   control.action = std::move(action);
   Add(std::move(control), false);
+}
+
+void* DialogController::AddTable(const char* outlet, const UTF8String& label, bool togglesRows) {
+  WindowControl control{UTF8String(outlet), WindowControlKind::kTable, label};
+  control.togglesRows = togglesRows;
+  return Add(std::move(control), true);
+}
+
+void* DialogController::AddOutline(const char* outlet, const UTF8String& label) {
+  return Add(WindowControl{UTF8String(outlet), WindowControlKind::kOutline, label}, true);
+}
+
+void* DialogController::AddWebView(const char* outlet) {
+  return Add(WindowControl{UTF8String(outlet), WindowControlKind::kWebView, UTF8String()}, true);
+}
+
+void DialogController::SelectRows(void* list, const std::vector<int>& rows, bool extend) {
+  Backend& backend = GetBackend();
+  const std::vector<int> before = backend.ListSelectedRows(list);
+  backend.ListSelectRows(list, rows, extend);
+  if (backend.ListSelectedRows(list) != before) ListSelectionDidChange(list);
+}
+
+void DialogController::SetExpanded(void* list, void* item, bool expand) {
+  Backend& backend = GetBackend();
+  if (backend.ListItemExpanded(list, item) == expand) return;
+  const auto selectedItems = [&backend, list] {
+    std::vector<void*> items;
+    for (int row : backend.ListSelectedRows(list)) items.push_back(backend.ListItemAtRow(list, row));
+    return items;
+  };
+  const std::vector<void*> before = selectedItems();
+  backend.SetListItemExpanded(list, item, expand);
+  if (selectedItems() != before) ListSelectionDidChange(list);
+  if (expand) ListItemDidExpand(list, item);
+}
+
+namespace {
+
+bool IsList(const WindowControl& c) {
+  return c.kind == WindowControlKind::kTable || c.kind == WindowControlKind::kOutline;
+}
+
+// The first row shown with the text; -1 when none.
+int RowOfText(void* list, const UTF8String& text) {
+  Backend& backend = GetBackend();
+  const int rows = backend.ListRowCount(list);
+  for (int row = 0; row < rows; ++row)
+    if (backend.ListItemText(list, backend.ListItemAtRow(list, row)).Units() == text.Units()) return row;
+  return -1;
+}
+
+}  // namespace
+
+bool DialogController::Click(const UTF8String& outletOrLabel, const UTF8String& rowText, int clicks) {
+  WindowControl* control = FindMutable(outletOrLabel, IsList);
+  if (!fRunning || !control || !control->enabled || control->hidden) return false;
+  void* const list = control->handle;
+  const bool toggles = control->togglesRows;
+  const int row = RowOfText(list, rowText);
+  if (row < 0) return false;
+  GetBackend().SetListClickedRow(list, row);
+  Guarded([&] {
+    if (ListShouldSelectRow(list, row)) {
+      std::vector<int> rows = GetBackend().ListSelectedRows(list);
+      const auto at = std::find(rows.begin(), rows.end(), row);
+      if (!toggles)
+        rows = {row};
+      else if (at != rows.end())
+        rows.erase(at);
+      else
+        rows.push_back(row);
+      SelectRows(list, rows, false);
+    }
+    if (clicks >= 2 && fRunning) ListDoubleClicked(list);
+  });
+  return true;
+}
+
+bool DialogController::Expand(const UTF8String& outletOrLabel, const UTF8String& rowText, bool expand) {
+  WindowControl* control = FindMutable(outletOrLabel, IsList);
+  if (!fRunning || !control || !control->enabled || control->hidden) return false;
+  void* const list = control->handle;
+  const int row = RowOfText(list, rowText);
+  if (row < 0) return false;
+  void* const item = GetBackend().ListItemAtRow(list, row);
+  Guarded([&] { SetExpanded(list, item, expand); });
+  return true;
 }
 
 void DialogController::AddOkayCancel() {
@@ -200,6 +292,13 @@ bool DialogController::Gesture(const UTF8String& view, const UTF8String& gesture
   return taken;
 }
 
+bool DialogController::Check(const UTF8String& outletOrLabel, bool on) {
+  const WindowControl* control =
+      Find(outletOrLabel, [](const WindowControl& c) { return c.kind == WindowControlKind::kCheckBox; });
+  if (!fRunning || !control || !control->enabled || control->hidden) return false;
+  return control->state == on || Press(control->outlet);
+}
+
 void DialogController::StopModal(int response) {
   if (!fRunning) return;
   fRunning = false;
@@ -267,15 +366,19 @@ bool RunInstalledSession(const UTF8String& nibName, const void* input) {
   return RunModalSession(*session) == 1;
 }
 
-bool RunInstalledDialog(const UTF8String& nibName, const void* input, void* output) {
+int RunInstalledDialogResponse(const UTF8String& nibName, const void* input, void* output) {
   const DialogFactory factory = FactoryOf(nibName);
   if (!factory) {
     VRM_ASSERT(!"a dialog installed under its nib name");
-    return false;
+    return 0;
   }
   const std::unique_ptr<DialogController> controller = factory(input, output);
-  if (!controller) return false;
-  return RunModal(*controller) != 0;
+  if (!controller) return 0;
+  return RunModal(*controller);
+}
+
+bool RunInstalledDialog(const UTF8String& nibName, const void* input, void* output) {
+  return RunInstalledDialogResponse(nibName, input, output) != 0;
 }
 
 }  // namespace CoreUI

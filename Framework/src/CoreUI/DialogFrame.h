@@ -17,7 +17,18 @@
 namespace CoreUI {
 
 // kView: a plain view that holds others (it has no backend control).
-enum class WindowControlKind { kTextField, kStaticText, kPopUp, kPushButton, kRadioButton, kCheckBox, kView };
+enum class WindowControlKind {
+  kTextField,
+  kStaticText,
+  kPopUp,
+  kPushButton,
+  kRadioButton,
+  kCheckBox,
+  kView,
+  kTable,
+  kOutline,
+  kWebView
+};
 
 // A control's place in its window, in points, the y axis up.
 struct ControlFrame {
@@ -39,6 +50,7 @@ struct WindowControl {
   ControlFrame frame;
   std::function<void()> action;  // buttons and pop-ups
   bool guarded = true;           // the action runs inside the catch frame
+  bool togglesRows = false;      // a table or outline whose clicks toggle their row
 };
 
 class DialogController {
@@ -84,6 +96,22 @@ class DialogController {
     (void)view;
     return UTF8String();
   }
+  // Presses a check box only when its state is not yet the one asked for.
+  bool Check(const UTF8String& outletOrLabel, bool on);
+  // Clicks the first row shown with that text in a table or outline (clicks 2: a
+  // double click): the clicked row is set, then the row is selected alone, or toggled
+  // in a table that toggles, when the controller lets it be selected; a double click
+  // then runs the double action. False when no enabled list shows such a row.
+  bool Click(const UTF8String& outletOrLabel, const UTF8String& row, int clicks = 1);
+  // Expands or collapses the item of the first row shown with that text.
+  bool Expand(const UTF8String& outletOrLabel, const UTF8String& row, bool expand);
+
+  // Selects the rows (with extend, beside those selected) and tells the controller
+  // when the selection changed, as the list does.
+  void SelectRows(void* list, const std::vector<int>& rows, bool extend);
+  // Expands or collapses the item; tells the controller of a changed selection and of
+  // an expansion.
+  void SetExpanded(void* list, void* item, bool expand);
 
   bool Running() const { return fRunning; }
   int Response() const { return fResponse; }
@@ -102,6 +130,19 @@ class DialogController {
     (void)gesture;
     return false;
   }
+  // Tables and outlines (by backend handle): whether the row may be selected, the
+  // selection changed, an item expanded, a double click.
+  virtual bool ListShouldSelectRow(void* list, int row) {
+    (void)list;
+    (void)row;
+    return true;
+  }
+  virtual void ListSelectionDidChange(void* list) { (void)list; }
+  virtual void ListItemDidExpand(void* list, void* item) {
+    (void)list;
+    (void)item;
+  }
+  virtual void ListDoubleClicked(void* list) { (void)list; }
 
   void* AddTextField(const char* outlet, const UTF8String& label);
   void* AddStaticText(const char* outlet, const UTF8String& text);
@@ -109,6 +150,10 @@ class DialogController {
   void AddButton(const char* outlet, const UTF8String& title, std::function<void()> action, bool guarded = true);
   void AddRadioButton(const char* outlet, const UTF8String& title, int group, std::function<void()> action);
   void AddCheckBox(const char* outlet, const UTF8String& title, std::function<void()> action);
+  // A table (an outline: items with children), whose clicks toggle rows when told.
+  void* AddTable(const char* outlet, const UTF8String& label, bool togglesRows = false);
+  void* AddOutline(const char* outlet, const UTF8String& label);
+  void* AddWebView(const char* outlet);
   // OK and Cancel under the outlets "okButton" and "cancelButton".
   void AddOkayCancel();
   WindowControl* Mutable(const char* outlet);
@@ -173,5 +218,7 @@ void InstallDialogController(const char* nibName) {
 // Runs the dialog installed under the nib name; true when the response is not 0. An
 // assertion and false when none is installed.
 bool RunInstalledDialog(const UTF8String& nibName, const void* input, void* output);
+// The same, answering the response itself (0 when none is installed).
+int RunInstalledDialogResponse(const UTF8String& nibName, const void* input, void* output);
 
 }  // namespace CoreUI

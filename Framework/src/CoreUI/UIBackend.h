@@ -23,8 +23,9 @@ enum class AlertStyle { kInformational = 0, kWarning = 1, kCritical = 2 };
 
 enum class MenuItemState { kOff = 0, kMixed = 1, kOn = 2 };
 
-// The kinds of control a described dialog shows.
-enum class ControlKind { kTextField = 0, kStaticText = 1, kPopUp = 2 };
+// The kinds of control: those a described dialog shows, then tables, outlines and
+// web views.
+enum class ControlKind { kTextField = 0, kStaticText = 1, kPopUp = 2, kTable = 3, kOutline = 4, kWebView = 5 };
 
 struct ModifierKeys {
   bool shift = false, control = false, option = false, command = false;
@@ -109,6 +110,33 @@ class Backend {
   virtual int PopUpSelectedIndex(void* popUp) = 0;
   virtual void PopUpSelect(void* popUp, int index) = 0;
   virtual void PopUpAppend(void* popUp, const UTF8String& title) = 0;
+
+  // Tables and outlines. Their rows show items, identities the caller chooses (never
+  // null), each with a text. An outline's item sits under a parent item (null: the
+  // top level) and is shown while every parent above it is expanded; a table's items
+  // all sit at the top level. Rows count the items shown, top to bottom. The
+  // selection is kept by item: it follows its rows as items expand and collapse, and
+  // loses the items a collapse hides. The clicked row is that of the last click, -1
+  // outside any row.
+  virtual void ListClear(void* list) = 0;
+  virtual void ListAppend(void* list, void* parent, void* item, const UTF8String& text) = 0;
+  virtual int ListRowCount(void* list) = 0;
+  virtual void* ListItemAtRow(void* list, int row) = 0;  // null outside the rows
+  virtual int ListRowForItem(void* list, void* item) = 0;  // -1 when not shown
+  virtual UTF8String ListItemText(void* list, void* item) = 0;
+  virtual bool ListItemExpanded(void* list, void* item) = 0;
+  virtual void SetListItemExpanded(void* list, void* item, bool expanded) = 0;
+  virtual std::vector<int> ListSelectedRows(void* list) = 0;  // ascending
+  // Rows outside the rows shown are left out; extend keeps the rows already selected.
+  virtual void ListSelectRows(void* list, const std::vector<int>& rows, bool extend) = 0;
+  virtual int ListClickedRow(void* list) = 0;
+  virtual void SetListClickedRow(void* list, int row) = 0;
+  // Scrolls the row into view.
+  virtual void ListScrollRowToVisible(void* list, int row) = 0;
+
+  // Web views: a file shown with read access to a folder, or a URL.
+  virtual void WebViewLoadFile(void* view, const UTF8String& path, const UTF8String& readAccessFolder) = 0;
+  virtual void WebViewLoadURL(void* view, const UTF8String& url) = 0;
 
   // Modal windows. An alert answers the index of the button pressed (buttons in
   // order, the first the default; none means one "OK"). A described dialog runs the

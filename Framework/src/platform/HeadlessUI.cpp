@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -46,12 +47,57 @@ struct MenuNode : Node {
   std::vector<ItemNode*> items;
 };
 
+// An item of a table or outline, in the order appended.
+struct ListItem {
+  void* item;
+  void* parent;
+  UTF8String text;
+  bool expanded = false;
+};
+
 struct ControlNode {
   ControlKind kind;
   UTF8String text;
   std::vector<UTF8String> items;
   int selected = -1;
+  // Tables and outlines.
+  std::vector<ListItem> listItems;
+  std::set<void*> selection;
+  int clickedRow = -1, scrolledRow = -1;
+  // Web views.
+  std::vector<WebViewLoad> loads;
 };
+
+void AppendShown(const ControlNode& c, void* parent, std::vector<const ListItem*>& out) {
+  for (const ListItem& each : c.listItems)
+    if (each.parent == parent) {
+      out.push_back(&each);
+      if (each.expanded) AppendShown(c, each.item, out);
+    }
+}
+
+// The items shown, top to bottom.
+std::vector<const ListItem*> ShownItems(const ControlNode& c) {
+  std::vector<const ListItem*> out;
+  AppendShown(c, nullptr, out);
+  return out;
+}
+
+ListItem* FindItem(ControlNode& c, void* item) {
+  for (ListItem& each : c.listItems)
+    if (each.item == item) return &each;
+  return nullptr;
+}
+
+// Drops the selected items no longer shown.
+void DropHiddenSelection(ControlNode& c) {
+  std::set<void*> shown;
+  for (const ListItem* each : ShownItems(c)) shown.insert(each->item);
+  for (auto it = c.selection.begin(); it != c.selection.end();)
+    it = shown.count(*it) ? std::next(it) : c.selection.erase(it);
+}
+
+bool IsList(const ControlNode& c) { return c.kind == ControlKind::kTable || c.kind == ControlKind::kOutline; }
 
 struct State {
   std::mutex lock;  // the script and the records; menus and controls are main-thread only
@@ -131,6 +177,12 @@ ControlNode* LiveControl(void* handle) {
   return control;
 }
 
+ControlNode* LiveList(void* handle) {
+  ControlNode* control = LiveControl(handle);
+  VRM_ASSERT(!control || IsList(*control));
+  return control && IsList(*control) ? control : nullptr;
+}
+
 void Retain(Node* node) { ++node->references; }
 
 void Release(Node* node) {
@@ -150,6 +202,13 @@ T* NewNode() {
 }
 
 UTF8String ControlText(const ControlNode& c) {
+  if (IsList(c)) {  // the selected rows' texts
+    std::string text;
+    for (const ListItem* each : ShownItems(c))
+      if (c.selection.count(each->item)) text += (text.empty() ? "" : "; ") + each->text.Units();
+    return UTF8String(text);
+  }
+  if (c.kind == ControlKind::kWebView) return c.loads.empty() ? UTF8String() : c.loads.back().target;
   if (c.kind != ControlKind::kPopUp) return c.text;
   return c.selected >= 0 && c.selected < static_cast<int>(c.items.size()) ? c.items[c.selected] : UTF8String();
 }
@@ -296,16 +355,19 @@ std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& control
     const UTF8String text = node                                         ? ControlText(*node)
                             : c.kind == CoreUI::WindowControlKind::kView ? controller.ViewState(c.outlet)
                                                                          : UTF8String();
-    out.push_back({c.outlet, c.kind, c.label, text, c.state, c.enabled, c.hidden, c.frame});
+    ShownControl shown{c.outlet, c.kind, c.label, text, c.state, c.enabled, c.hidden, c.frame};
+    if (node && IsList(*node)) {
+      const auto items = ShownItems(*node);
+      for (std::size_t row = 0; row < items.size(); ++row) {
+        shown.rows.push_back(items[row]->text);
+        if (node->selection.count(items[row]->item)) shown.selectedRows.push_back(static_cast<int>(row));
+      }
+      shown.scrolledRow = node->scrolledRow;
+    }
+    if (node) shown.loads = node->loads;
+    out.push_back(shown);
   }
   return out;
-}
-
-// A scripted check-box press ("on" or "off") that finds the box in that state already.
-bool KeepsState(const CoreUI::DialogController& controller, const DialogStep& step) {
-  if (step.value.Units().empty()) return false;
-  const CoreUI::WindowControl* box = controller.Find(step.label);
-  return box && box->kind == CoreUI::WindowControlKind::kCheckBox && box->state == (step.value.Units() == "on");
 }
 
 // Loads the window; its record as first shown.
@@ -443,7 +505,7 @@ class HeadlessBackend : public CoreUI::Backend {
 
   void* NewControl(ControlKind kind) override {
     CheckThread();
-    auto* control = new ControlNode{kind, UTF8String(), {}, -1};
+    auto* control = new ControlNode{kind, UTF8String(), {}, -1, {}, {}, -1, -1, {}};
     S().controls.insert(control);
     return control;
   }
@@ -491,6 +553,107 @@ class HeadlessBackend : public CoreUI::Backend {
     if (!c) return;
     c->items.push_back(title);
     if (c->selected < 0) c->selected = 0;  // the first item is selected as it arrives
+  }
+
+  void ListClear(void* list) override {
+    CheckThread();
+    if (ControlNode* c = LiveList(list)) {
+      c->listItems.clear();
+      c->selection.clear();
+      c->clickedRow = c->scrolledRow = -1;
+    }
+  }
+  void ListAppend(void* list, void* parent, void* item, const UTF8String& text) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    if (!c || !item) return;
+    VRM_ASSERT(!parent || (c->kind == ControlKind::kOutline && FindItem(*c, parent)));
+    VRM_ASSERT(!FindItem(*c, item));
+    c->listItems.push_back({item, c->kind == ControlKind::kOutline ? parent : nullptr, text});
+  }
+  int ListRowCount(void* list) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    return c ? static_cast<int>(ShownItems(*c).size()) : 0;
+  }
+  void* ListItemAtRow(void* list, int row) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    if (!c || row < 0) return nullptr;
+    const auto shown = ShownItems(*c);
+    return row < static_cast<int>(shown.size()) ? shown[row]->item : nullptr;
+  }
+  int ListRowForItem(void* list, void* item) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    if (!c) return -1;
+    const auto shown = ShownItems(*c);
+    for (std::size_t row = 0; row < shown.size(); ++row)
+      if (shown[row]->item == item) return static_cast<int>(row);
+    return -1;
+  }
+  UTF8String ListItemText(void* list, void* item) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    const ListItem* found = c ? FindItem(*c, item) : nullptr;
+    return found ? found->text : UTF8String();
+  }
+  bool ListItemExpanded(void* list, void* item) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    const ListItem* found = c ? FindItem(*c, item) : nullptr;
+    return found && found->expanded;
+  }
+  void SetListItemExpanded(void* list, void* item, bool expanded) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    ListItem* found = c ? FindItem(*c, item) : nullptr;
+    if (!found) return;
+    found->expanded = expanded;
+    DropHiddenSelection(*c);
+  }
+  std::vector<int> ListSelectedRows(void* list) override {
+    CheckThread();
+    std::vector<int> rows;
+    ControlNode* c = LiveList(list);
+    if (!c) return rows;
+    const auto shown = ShownItems(*c);
+    for (std::size_t row = 0; row < shown.size(); ++row)
+      if (c->selection.count(shown[row]->item)) rows.push_back(static_cast<int>(row));
+    return rows;
+  }
+  void ListSelectRows(void* list, const std::vector<int>& rows, bool extend) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    if (!c) return;
+    if (!extend) c->selection.clear();
+    const auto shown = ShownItems(*c);
+    for (int row : rows)
+      if (row >= 0 && row < static_cast<int>(shown.size())) c->selection.insert(shown[row]->item);
+  }
+  int ListClickedRow(void* list) override {
+    CheckThread();
+    ControlNode* c = LiveList(list);
+    return c ? c->clickedRow : -1;
+  }
+  void SetListClickedRow(void* list, int row) override {
+    CheckThread();
+    if (ControlNode* c = LiveList(list)) c->clickedRow = row;
+  }
+  void ListScrollRowToVisible(void* list, int row) override {
+    CheckThread();
+    if (ControlNode* c = LiveList(list)) c->scrolledRow = row;
+  }
+
+  void WebViewLoadFile(void* view, const UTF8String& path, const UTF8String& readAccessFolder) override {
+    CheckThread();
+    ControlNode* c = LiveControl(view);
+    if (c && c->kind == ControlKind::kWebView) c->loads.push_back({path, readAccessFolder});
+  }
+  void WebViewLoadURL(void* view, const UTF8String& url) override {
+    CheckThread();
+    ControlNode* c = LiveControl(view);
+    if (c && c->kind == ControlKind::kWebView) c->loads.push_back({url, UTF8String()});
   }
 
   int RunAlert(CoreUI::AlertStyle style, const UTF8String& message, const UTF8String& information,
@@ -591,10 +754,15 @@ class HeadlessBackend : public CoreUI::Backend {
         switch (step.kind) {
           case DialogStep::kType: done = controller.Type(step.label, step.value); break;
           case DialogStep::kChoose: done = controller.Choose(step.label, step.value); break;
-          case DialogStep::kPress: done = KeepsState(controller, step) || controller.Press(step.label); break;
+          case DialogStep::kPress: done = controller.Press(step.label); break;
           case DialogStep::kGesture: done = controller.Gesture(step.label, step.value); break;
           case DialogStep::kOkay: okay(); break;
           case DialogStep::kCancel: controller.Press(UTF8String("cancelButton")); break;
+          case DialogStep::kCheck: done = controller.Check(step.label, step.value.Units() == "on"); break;
+          case DialogStep::kClick: done = controller.Click(step.label, step.value, 1); break;
+          case DialogStep::kDoubleClick: done = controller.Click(step.label, step.value, 2); break;
+          case DialogStep::kExpand: done = controller.Expand(step.label, step.value, true); break;
+          case DialogStep::kCollapse: done = controller.Expand(step.label, step.value, false); break;
         }
         if (!done)
           std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",

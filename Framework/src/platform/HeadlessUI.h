@@ -33,7 +33,7 @@ std::shared_ptr<CoreUI::Backend> NewHeadlessBackend();
 // OK or Cancel. Dialogs take the steps in order; one whose steps run out presses
 // Cancel, and the steps after its closing OK or Cancel go to the next dialog.
 struct DialogStep {
-  enum Kind { kType, kChoose, kOkay, kCancel, kPress, kGesture };
+  enum Kind { kType, kChoose, kOkay, kCancel, kPress, kGesture, kCheck, kClick, kDoubleClick, kExpand, kCollapse };
   Kind kind;
   UTF8String label, value;
 
@@ -43,12 +43,18 @@ struct DialogStep {
   static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String()}; }
   // A button of a dialog window, by outlet name or title (OK and Cancel included).
   static DialogStep Press(const UTF8String& button) { return {kPress, button, UTF8String()}; }
-  // Presses the check box unless it is already in that state.
-  static DialogStep Check(const UTF8String& box, bool on) { return {kPress, box, UTF8String(on ? "on" : "off")}; }
   // A mouse gesture on a view of a dialog window, by the view's outlet name (the
   // globe "earthGL": see EarthGLView::ScriptedGesture; the preview "rangeState":
   // "press X Y", "drag X Y", "release" in view pixels from the top left).
   static DialogStep Gesture(const UTF8String& view, const UTF8String& gesture) { return {kGesture, view, gesture}; }
+  // A check box turned on or off (pressed only when it is not so already).
+  static DialogStep Check(const UTF8String& box, bool on) { return {kCheck, box, UTF8String(on ? "on" : "off")}; }
+  // A table's or outline's row, by its text: clicked, double-clicked, or its item
+  // expanded or collapsed.
+  static DialogStep Click(const UTF8String& list, const UTF8String& row) { return {kClick, list, row}; }
+  static DialogStep DoubleClick(const UTF8String& list, const UTF8String& row) { return {kDoubleClick, list, row}; }
+  static DialogStep Expand(const UTF8String& list, const UTF8String& row) { return {kExpand, list, row}; }
+  static DialogStep Collapse(const UTF8String& list, const UTF8String& row) { return {kCollapse, list, row}; }
 };
 // Dialog windows (the modal dialog frame) take the same steps: a label may also be an
 // outlet name, and OK and Cancel press "okButton" and "cancelButton". Unscripted, at a
@@ -109,13 +115,24 @@ struct OpenedItem {
   Kind kind;
   UTF8String target;
 };
+// What a web view was asked to show: a file with the folder it may read, or a URL
+// (readAccess empty).
+struct WebViewLoad {
+  UTF8String target, readAccess;
+};
 // A dialog window's control as shown.
 struct ShownControl {
   UTF8String outlet;
   CoreUI::WindowControlKind kind;
-  UTF8String label, text;  // text: a field's text, a pop-up's selected item or a view's state
+  // text: a field's text, a pop-up's selected item, the texts of a list's selected
+  // rows ("; " between them), a web view's last load or a view's state
+  UTF8String label, text;
   bool state, enabled, hidden;
   CoreUI::ControlFrame frame;
+  std::vector<UTF8String> rows;  // a table's or outline's rows shown
+  std::vector<int> selectedRows;
+  int scrolledRow = -1;            // the row last scrolled into view
+  std::vector<WebViewLoad> loads;  // a web view's, oldest first
 };
 struct ShownWindow {
   UTF8String nibName, title;

@@ -14,6 +14,10 @@ void InstallDialogControllers() {
   InstallBlendController();
   InstallExportAnimationFramesController();
   InstallAnimationProgressController();
+  InstallGraticuleController();
+  InstallPasteAttributesController();
+  InstallDistortionVisualizationController();
+  InstallChangeProjectionController();
 }
 
 }  // namespace Platform

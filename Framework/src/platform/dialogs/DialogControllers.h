@@ -16,5 +16,9 @@ void InstallProjectionCenterController();
 void InstallBlendController();
 void InstallExportAnimationFramesController();
 void InstallAnimationProgressController();
+void InstallGraticuleController();
+void InstallPasteAttributesController();
+void InstallDistortionVisualizationController();
+void InstallChangeProjectionController();
 
 }  // namespace Platform
