@@ -332,7 +332,7 @@ constexpr int kHyperBisectionCap = 200;
 constexpr int kHyperNewtonCap = 100;
 // Above this (Y/gamma)^k the area is the whole profile less its tail.
 constexpr double kHyperTopZ = 0.5;
-constexpr int kHyperStartNodes = 256;
+constexpr int kHyperStartNodes = 1024;
 }  // namespace
 
 void HyperellipticalEquatorial::Initialize() {
@@ -417,7 +417,8 @@ void HyperellipticalEquatorial::Initialize() {
 double HyperellipticalEquatorial::StartOrdinate(double S) const {
   const double plain = std::min(0.999 * fYLeft, 0.9 * fGamma * S);
   const std::vector<StartNode>& t = *fStartTable;
-  if (t.size() < 2 || !(S >= 0) || !(S < t.back().z)) return plain;
+  // The pole's interval keeps the plain start, where the iteration ends on the pole line.
+  if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
   // The cubic through the two nodes about S with their slopes.
   const size_t i = std::upper_bound(t.begin(), t.end(), S, [](double s, const StartNode& n) { return s < n.z; }) -
                    t.begin() - 1;
