@@ -145,6 +145,8 @@ class EquirectangularEquatorial : public Projection {
   EquirectangularEquatorial(const EquirectangularEquatorial& source);
 
  protected:
+  // Its closed-form inverse decides, whatever traits a preset's factory stores.
+  bool HasInverseImpl() const override { return true; }
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
@@ -245,6 +247,13 @@ class SimpleCylindric final : public Projection {
       return fF.PlaneVersion();
     else
       return Projection::GetVersionImpl();
+  }
+  // Formulas with a closed-form inverse decide, whatever traits a preset's factory stores.
+  bool HasInverseImpl() const override {
+    if constexpr (requires(const F& f, const Vector2& v) { f.Inverse(v); })
+      return true;
+    else
+      return Projection::HasInverseImpl();
   }
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   Vector2 FImpl(const SphericalCycle& p) const override { return fF.Forward(p); }

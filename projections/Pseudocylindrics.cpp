@@ -358,6 +358,12 @@ std::shared_ptr<const InverseTransformation> GoodeEquatorial::NewInverseStart() 
   return std::make_shared<GoodeStart>(fConstants);
 }
 
+SphericalCycle GoodeEquatorial::FImpl(const Vector2& p) const {
+  const SphericalCycle s = GoodeStart(fConstants)(p);
+  if (InStandardGeographicRange(s) && ExactImage(FImpl(s), p)) return s;
+  return Projection::FImpl(p);
+}
+
 void GoodeEquatorial::SetupInverse() const {
   SetInverse(NewNumericalInverse(*this, NewDTFactory(), MakeAnalyzer(), NewInverseStart()));
 }

@@ -395,8 +395,10 @@ class GoodeEquatorial : public Projection {
   std::shared_ptr<const InverseTransformation> NewInverseStart() const;
 
  protected:
-  using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // The pieces' inverse where the forward takes it back to the point to rounding, else the
+  // numerical inverse.
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
   // Closed-form partials of both pieces; the Newton iteration starts from their inverses.

@@ -332,6 +332,7 @@ constexpr int kHyperBisectionCap = 200;
 constexpr int kHyperNewtonCap = 100;
 // Above this (Y/gamma)^k the area is the whole profile less its tail.
 constexpr double kHyperTopZ = 0.5;
+constexpr int kHyperStartNodes = 1024;
 }  // namespace
 
 void HyperellipticalEquatorial::Initialize() {
@@ -394,7 +395,38 @@ void HyperellipticalEquatorial::Initialize() {
     }
   }
   if (std::isnan(fYLeft)) fYLeft = lo;
+  if (!fStartTable && fK != 1) {
+    auto table = std::make_shared<std::vector<StartNode>>();
+    table->reserve(kHyperStartNodes + 1);
+    for (int i = 0; i <= kHyperStartNodes; ++i) {
+      const double Y = fYLeft * i / kHyperStartNodes;
+      double integral = 0, halfWidth = 0;
+      const double z = HyperYleft(Y, integral, halfWidth);
+      const double rise = fAlpha + fProfileFactor * halfWidth;
+      if (!(z > (table->empty() ? -1.0 : table->back().z)) || !(rise > 0)) {
+        table->clear();
+        break;
+      }
+      table->push_back(StartNode{z, Y, 1 / rise});
+    }
+    fStartTable = std::move(table);
+  }
   SetBoundariesImpl();
+}
+
+double HyperellipticalEquatorial::StartOrdinate(double S) const {
+  const double plain = std::min(0.999 * fYLeft, 0.9 * fGamma * S);
+  const std::vector<StartNode>& t = *fStartTable;
+  // The pole's interval keeps the plain start, where the iteration ends on the pole line.
+  if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
+  // The cubic through the two nodes about S with their slopes.
+  const size_t i = std::upper_bound(t.begin(), t.end(), S, [](double s, const StartNode& n) { return s < n.z; }) -
+                   t.begin() - 1;
+  const StartNode &a = t[i], &b = t[i + 1];
+  const double h = b.z - a.z, u = (S - a.z) / h, u1 = 1 - u;
+  const double y = u1 * u1 * (1 + 2 * u) * a.y + u * u * (3 - 2 * u) * b.y +
+                   h * u * u1 * (u1 * a.slope - u * b.slope);
+  return std::isfinite(y) && y >= 0 ? std::min(y, fYLeft) : plain;
 }
 
 double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double& halfWidth) const {
@@ -441,7 +473,7 @@ Vector2 HyperellipticalEquatorial::FImpl(const SphericalCycle& p) const {
     x = ((1 - fAlpha) * fInverseGamma * fGamma + fAlpha) * p.lambda;
     y = 0;
   } else {
-    double Y = std::min(0.999 * fYLeft, 0.9 * fGamma * S), next = Y, halfWidth = 0;
+    double Y = StartOrdinate(S), next = Y, halfWidth = 0;
     for (int i = 0; i < kHyperNewtonCap; ++i) {
       double integral = 0;
       const double z = HyperYleft(Y, integral, halfWidth);

@@ -304,7 +304,10 @@ class HyperellipticalEquatorial : public Projection {
       : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
     Initialize();
   }
-  HyperellipticalEquatorial(const HyperellipticalEquatorial& source) : Projection(source) { Initialize(); }
+  HyperellipticalEquatorial(const HyperellipticalEquatorial& source)
+      : Projection(source), fStartTable(source.fStartTable) {
+    Initialize();
+  }
 
   // Z(Y) for 0 <= Y <= gamma; integral receives gamma times the integral of the
   // superellipse's half-width from 0 to Y, halfWidth (gamma^k - Y^k)^(1/k).
@@ -314,6 +317,8 @@ class HyperellipticalEquatorial : public Projection {
   double Gamma() const { return fGamma; }
   double TestValue() const { return fTestValue; }
   double PoleOrdinate() const { return fYLeft; }
+  // Where the forward's Newton iteration for the ordinate of area S starts.
+  double StartOrdinate(double S) const;
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
@@ -329,6 +334,12 @@ class HyperellipticalEquatorial : public Projection {
   // The integral of (1 - (t/gamma)^k)^(1/k) from 0 to gamma, over gamma.
   double fFullProfile = vrm::Nan;
   bool fNoPoleLine = false;
+  // Nodes of the area along the ordinate, equally spaced from 0 to the pole line, for the
+  // iteration's start; shared by copies, empty where the area does not rise along the ordinate.
+  struct StartNode {
+    double z, y, slope;  // the area, the ordinate and dY/dZ
+  };
+  std::shared_ptr<const std::vector<StartNode>> fStartTable;
 };
 
 class HyperellipticalDescriptor : public pseudocylindrics::FamilyDescriptor {

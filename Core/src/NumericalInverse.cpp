@@ -46,6 +46,11 @@ double InverseError(const Vector2& a, const Vector2& v, double floor) {
   return (dx * dx + dy * dy) / std::max({sx * sx + sy * sy, floor, kErrorFloor});
 }
 
+bool ExactImage(const Vector2& image, const Vector2& target) {
+  const double bound = kExactImageBound * std::max(1.0, target.Length());
+  return (image - target).LengthSquared() <= bound * bound;
+}
+
 bool WithinInverseBound(const Vector2& image, const Vector2& target) {
   const double bound = kInverseBound * std::max(1.0, target.Length());
   return (image - target).LengthSquared() <= bound * bound;
@@ -253,7 +258,6 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   const CountingTransformation F(*fProxy, fEvaluations);
   const IProjectionAnalyzer* partials = fPartials.get();
   SphericalCycle result, S;
-  const std::shared_ptr<const DensityTree> tree = fFactory ? (*fFactory)() : nullptr;
 
   if (InStandardGeographicRange(fLastResult) && InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
@@ -263,7 +267,14 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     if (!M.IsNan()) S = P(M);
   }
   if (fStart && !InStandardGeographicRange(S)) S = (*fStart)(v);
+  // A start whose image meets the target to rounding needs no steps; its image seeds the first pass.
+  Vector2 startImage;
+  if (InStandardGeographicRange(S)) {
+    startImage = F(S);
+    if (ExactImage(startImage, v)) result = S;
+  }
 
+  const std::shared_ptr<const DensityTree> tree = !result.IsNan() || !fFactory ? nullptr : (*fFactory)();
   if (tree) {
     if (!InStandardGeographicRange(S)) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
     SphericalCycle fallback;
@@ -293,7 +304,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
         }
       };
       for (;;) {
-        const Vector2 c = P(S), a = F(S);
+        const Vector2 c = P(S), a = start == 0 && j == 0 && !startImage.IsNan() ? startImage : F(S);
         if (j == 0 && a.IsNan()) {
           fContext.BanLast();
           break;
@@ -352,8 +363,8 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       }
     }
     if (!converged && !fallback.IsNan() && accepts(F(fallback), fallback)) result = fallback;
-    if (!result.IsNan()) result = Normalized(result);
   }
+  if (!result.IsNan()) result = Normalized(result);
 
   fPreviousResult = fLastResult;
   fPreviousTarget = fLastTarget;

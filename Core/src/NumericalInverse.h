@@ -69,6 +69,10 @@ std::shared_ptr<const IProjectionAnalyzer> ClosedFormPartialsOf(std::shared_ptr<
 // the radius and scaled by max(1, |target|); else the inverters answer NaN.
 constexpr double kInverseBound = 1e-10;
 bool WithinInverseBound(const Vector2& image, const Vector2& target);
+// An image within a few units of rounding of the target (scaled as above), where Newton steps
+// can gain nothing.
+constexpr double kExactImageBound = 8 * vrm::granularity;
+bool ExactImage(const Vector2& image, const Vector2& target);
 
 // The general inverter: predicted from its last two answers, else from the transformation's own
 // guess where it has one, or seeded by the nearest density-tree samples, restarting up to 11 times. A result whose image misses the target

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Cylindrics.h"
+#include "FullProjection.h"
 #include "IPlanePath.h"
 #include "MessageOf.h"
 #include "PendingMessages.h"
@@ -482,6 +483,9 @@ TEST(CylindricsTest, EquidistantDescriptorAndGallIsographic) {
   const Vector2 v = (*p)(SphericalCycle(0.5, 1.0));
   EXPECT_NEAR(v.x, std::cos(vrm::piFourth), 1e-15);
   EXPECT_EQ(v.y, 0.5);
+  // The stored traits stay empty; the projection and its full projection invert in closed form.
+  EXPECT_TRUE(p->HasInverse());
+  EXPECT_TRUE(NewFullProjection(p, nullptr)->HasInverse());
   // The process-wide registry has the preset too.
   EXPECT_TRUE(GetProjectionByName(UTF8String("Gall isographic")));
 }
@@ -665,8 +669,10 @@ TEST(CylindricsTest, EqualAreaDescriptorAndPresets) {
     const auto parameters = f->GetDefaultParameters();
     EXPECT_FALSE(parameters->Visible(0)) << r.name;
     EXPECT_EQ(double(dynamic_cast<const LatitudeParameterValue&>(*(*parameters)[0]).Get()), r.parallel) << r.name;
-    // The preset still inverts in closed form.
+    // The preset still inverts in closed form, and says so whatever its stored traits.
     const auto p = Registered(r.name);
+    EXPECT_TRUE(p->HasInverse()) << r.name;
+    EXPECT_TRUE(NewFullProjection(p, nullptr)->HasInverse()) << r.name;
     const SphericalCycle back = (*p)((*p)(SphericalCycle(0.5, -1.0)));
     EXPECT_NEAR(back.phi, 0.5, 1e-15) << r.name;
   }

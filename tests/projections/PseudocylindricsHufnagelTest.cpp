@@ -536,6 +536,13 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalRoundTrips) {
     const auto p = OnSphere(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine));
     ExpectRoundTrips(*p, r.maxLatitude, r.tolerance, std::to_string(r.k) + " " + std::to_string(r.gamma));
     ExpectEqualArea(*p, std::to_string(r.k) + " " + std::to_string(r.gamma));
+    // Whatever the start, the ordinate meets its area to rounding on a 0.5 degree grid.
+    const auto& hyper = dynamic_cast<const HyperellipticalEquatorial&>(*p);
+    for (double phi = 0.5; r.k != 1 && phi < r.maxLatitude; phi += 0.5) {
+      const double S = std::sin(phi * kDeg), Y = At(*p, phi, 30).y * r.stretch;
+      double integral = 0, halfWidth = 0;
+      EXPECT_NEAR(hyper.HyperYleft(Y, integral, halfWidth), S, 1e-14) << r.k << " " << phi;
+    }
     EXPECT_TRUE(NoPointAt(At(*p, 0, 181)));
     EXPECT_TRUE(NoPointAt(At(*p, 91, 0)));
   }
