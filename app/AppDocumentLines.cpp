@@ -1,7 +1,8 @@
 // The document lines of "varmolt app": File > New ("new"), File > Open ("open PATH"),
 // File > Save As ("save PATH", a general reprojection database when PATH ends in
-// ".vrm3db"), File > Revert ("revert", answered from the alert script) and File > Close
-// ("close"). They act on the document opened last that is still open.
+// ".vrm3db"), File > Revert ("revert", answered from the alert script), File > Close
+// ("close") and Window > New View ("newView:"). They act on the document opened last
+// that is still open.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ bool RunLine(const std::string& word, const std::string& argument) {
     document->Revert();
     return true;
   }
+  if (word == "newView:") {
+    document->NewView();
+    std::printf("%s: %zu windows\n", document->DisplayName().Units().c_str(), document->WindowControllers().size());
+    return true;
+  }
   document->Close();  // "close"
   return true;
 }
@@ -62,10 +68,11 @@ bool RunLine(const std::string& word, const std::string& argument) {
 bool RunAppDocumentLine(const std::string& line, bool* ok) {
   const std::size_t space = line.find(' ');
   const std::string word = line.substr(0, space);
-  if (word != "new" && word != "open" && word != "save" && word != "revert" && word != "close") return false;
+  if (word != "new" && word != "open" && word != "save" && word != "revert" && word != "close" && word != "newView:")
+    return false;
   std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
   argument.erase(0, argument.find_first_not_of(" \t"));
-  if ((word == "new" || word == "revert" || word == "close") && !argument.empty()) {
+  if ((word == "new" || word == "revert" || word == "close" || word == "newView:") && !argument.empty()) {
     *ok = Fail("no argument is taken by ", word);
     return true;
   }

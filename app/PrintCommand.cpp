@@ -21,6 +21,7 @@
 #include "MapPageItemWait.h"
 #include "MyDocument.h"
 #include "Platform.h"
+#include "PostedFailures.h"
 #include "SpecialFolders.h"
 
 extern char** environ;
@@ -88,7 +89,7 @@ int Print(const std::string& doc, const std::optional<std::string>& to, const st
                                                                        false);
   if (!document) return 1;
   int status = 1;
-  Platform::RunGuarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     if (!MapPageItemWait::UntilNoItemRenders(document->GetModel(), &Platform::RunMainLoopFor, kRenderTimeoutSeconds)) {
       ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
       return;

@@ -21,14 +21,16 @@ inline void PostFailure(const std::exception_ptr& failure) noexcept {
   }
 }
 
-// Runs fn and posts what it throws.
+// Runs fn and posts what it throws; whether fn returned normally.
 template <class Fn>
-void PostFailuresOf(Fn&& fn) noexcept {
+bool PostFailuresOf(Fn&& fn) noexcept {
   try {
     std::forward<Fn>(fn)();
+    return true;
   } catch (...) {
     PostFailure(std::current_exception());
   }
+  return false;
 }
 
 }  // namespace ErrorMessages::Pending

@@ -139,9 +139,11 @@ TEST_F(PrintCommand, BadInputFails) {
 
 TEST_F(PrintCommand, AppDocumentLines) {
   std::ofstream(Path("good")) << "new\nsave " << Path("a.vrm3") << "\nclose\nopen " << Path("a.vrm3")
-                              << "\nsave " << Path("b.vrm3") << "\nclose\nquit\n";
+                              << "\nnewView:\nsave " << Path("b.vrm3") << "\nclose\nquit\n";
   std::string output;
   ASSERT_EQ(Varmolt("app --commands '" + Path("good") + "'", output), 0) << output;
+  // The opened document has its window; New View adds a second one.
+  EXPECT_NE(output.find("a.vrm3: 2 windows"), std::string::npos) << output;
   EXPECT_TRUE(fs::exists(Path("a.vrm3")));
   EXPECT_TRUE(fs::exists(Path("b.vrm3")));
 

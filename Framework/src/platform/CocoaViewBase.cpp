@@ -8,6 +8,7 @@
 #include "DrawContext.h"
 #include "ErrorMessages.h"
 #include "NotificationManager.h"
+#include "PostedFailures.h"
 #include "ThreadStuff.h"
 #include "VrmViewBase.h"
 
@@ -63,19 +64,6 @@ ViewRect HeadlessView::TakeDirtyRect() {
   return all;
 }
 
-bool Guarded(const std::function<void()>& fn) {
-  try {
-    fn();
-    return true;
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-  return false;
-}
-
 std::vector<ViewRect> PageBoundaryRects(const Vector2& pageSize, const Vector2& paperSize, const Vector2& pageArea,
                                         const Vector2& imageableOrigin, const DrawContext& context) {
   std::vector<ViewRect> rects;
@@ -102,7 +90,7 @@ std::vector<ViewRect> PageBoundaryRects(const Vector2& pageSize, const Vector2& 
 }
 
 CocoaViewBase::CocoaViewBase() {
-  Guarded([this] {
+  ErrorMessages::Pending::PostFailuresOf([this] {
     NotificationManager::Global().Register("redrawAllModelViews", this, [this] { SetNeedsDisplay(true); });
   });
 }

@@ -14,6 +14,7 @@
 #include "Coordinates.h"
 #include "CoreUI/UIDrawing.h"
 #include "PlatformView.h"
+#include "ShownDocument.h"
 #include "UTFString.h"
 
 class DrawContext;
@@ -68,36 +69,6 @@ class HeadlessView {
   ViewRect fFrame, fBounds;
   bool fHidden = false;
   std::vector<ViewRect> fDirty;
-};
-
-// What a document window shows of its document: the model and the page geometry of
-// the print settings, in document points. The document class answers it; a model
-// opened without one is shown through ModelShownDocument.
-class IShownDocument {
- public:
-  virtual ~IShownDocument() = default;
-  virtual std::shared_ptr<Model> GetModel() const = 0;
-  virtual Vector2 EffectivePaperSize() const = 0;
-  virtual Vector2 EffectivePageArea() const = 0;
-  // The printable area's top-left corner, from the sheet's top-left corner.
-  virtual Vector2 EffectiveImageableOrigin() const = 0;
-  virtual UTF8String DisplayName() const = 0;
-};
-
-// A model on A4 paper (595 by 842 points) with 18-point margins.
-class ModelShownDocument : public IShownDocument {
- public:
-  ModelShownDocument(std::shared_ptr<Model> model, UTF8String displayName)
-      : fModel(std::move(model)), fName(std::move(displayName)) {}
-  std::shared_ptr<Model> GetModel() const override { return fModel; }
-  Vector2 EffectivePaperSize() const override { return Vector2(595, 842); }
-  Vector2 EffectivePageArea() const override { return Vector2(595 - 36, 842 - 36); }
-  Vector2 EffectiveImageableOrigin() const override { return Vector2(18, 18); }
-  UTF8String DisplayName() const override { return fName; }
-
- private:
-  std::shared_ptr<Model> fModel;
-  UTF8String fName;
 };
 
 // What a view showing a document keeps of it (released in reverse order).
@@ -156,9 +127,5 @@ class CocoaViewBase : public HeadlessView, public IPlatformView, public CoreUI::
  private:
   CocoaViewBaseCPP fCpp;
 };
-
-// The entry guard of the window system's entry points: a cancellation is dropped, any
-// other failure posted; answers whether fn returned normally.
-bool Guarded(const std::function<void()>& fn);
 
 }  // namespace Platform

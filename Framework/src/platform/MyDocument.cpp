@@ -8,23 +8,11 @@
 #include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "NotificationManager.h"
+#include "PostedFailures.h"
 #include "PrintingView.h"
 #include "ThreadStuff.h"
 
 namespace Platform {
-
-bool RunGuarded(const std::function<void()>& work) {
-  try {
-    work();
-    return true;
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-  return false;
-}
 
 namespace {
 
@@ -38,7 +26,7 @@ MyDocument::WindowControllerMaker& WindowControllerMakerSlot() {
 MyDocument::MyDocument() : MyDocument(&DocumentFileHandlerManager::New) {}
 
 MyDocument::MyDocument(const HandlerMaker& makeUntitled) {
-  RunGuarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     fRecord = std::make_unique<Record>();
     ChangeHandler(makeUntitled());
     NotificationManager::Global().Register("manageChangeCounts", this, [this] { ManageChangeCounts(); });
@@ -62,14 +50,14 @@ std::shared_ptr<DocumentFileHandler> MyDocument::GetHandler() const {
 void MyDocument::ChangeHandler(const std::shared_ptr<DocumentFileHandler>& handler) {
   if (!fRecord) return;
   if (fRecord->handler) {
-    if (!RunGuarded([&] {
+    if (!ErrorMessages::Pending::PostFailuresOf([&] {
           DocumentFileHandlerManager::Instance()->UnregisterHandler(fRecord->handler);
           fRecord->handler.reset();
         }))
       return;
   }
   fRecord->handler = handler;
-  if (handler) RunGuarded([&] { DocumentFileHandlerManager::Instance()->RegisterHandler(handler); });
+  if (handler) ErrorMessages::Pending::PostFailuresOf([&] { DocumentFileHandlerManager::Instance()->RegisterHandler(handler); });
 }
 
 void MyDocument::ManageChangeCounts() {
@@ -93,15 +81,15 @@ bool MyDocument::IsDocumentEdited() const {
 
 void MyDocument::CleanUp() {
   if (!fRecord) return;
-  if (!RunGuarded([&] { VrmDocumentUtils::DestroyDocument(GetModel()); })) return;
-  if (!RunGuarded([&] { ChangeHandler(nullptr); })) return;
+  if (!ErrorMessages::Pending::PostFailuresOf([&] { VrmDocumentUtils::DestroyDocument(GetModel()); })) return;
+  if (!ErrorMessages::Pending::PostFailuresOf([&] { ChangeHandler(nullptr); })) return;
   fRecord.reset();
 }
 
 void MyDocument::Close() {
   if (fClosed) return;
   const std::shared_ptr<MyDocument> keep = weak_from_this().lock();  // the controller may hold the last share
-  RunGuarded([&] { AutoTest::Stop(GetModel()); });
+  ErrorMessages::Pending::PostFailuresOf([&] { AutoTest::Stop(GetModel()); });
   CleanUp();
   fClosed = true;
   fWindowControllers.clear();
@@ -115,7 +103,7 @@ void MyDocument::SetWindowControllerMaker(WindowControllerMaker maker) {
 void MyDocument::MakeWindowControllers() {
   const WindowControllerMaker& maker = WindowControllerMakerSlot();
   if (maker)
-    RunGuarded([&] {
+    ErrorMessages::Pending::PostFailuresOf([&] {
       if (auto controller = maker(*this)) AddWindowController(controller);
     });
 }
@@ -146,13 +134,13 @@ bool MyDocument::WriteToURL(const DocumentURL& url, const std::string& typeName)
     type = DocumentFileHandler::kGeneralReprojectionDatabase;
   else
     return false;
-  return RunGuarded([&] { handler->SaveAs(UTF8String(url.path), type); });
+  return ErrorMessages::Pending::PostFailuresOf([&] { handler->SaveAs(UTF8String(url.path), type); });
 }
 
 bool MyDocument::ReadFromURL(const DocumentURL& url, const std::string&) {
   if (!GetHandler() || !url.IsFileURL()) return false;
   bool opened = false;
-  RunGuarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     const std::shared_ptr<DocumentFileHandler> handler =
         DocumentFileHandlerManager::Instance()->Open(UTF8String(url.path));
     if (!handler) return;
@@ -193,6 +181,12 @@ Vector2 MyDocument::EffectivePaperSize() const {
   return Vector2(fPrintInfo.paperSize.x * f, fPrintInfo.paperSize.y * f);
 }
 
+UTF8String MyDocument::DisplayName() const {
+  if (!fFileURL) return UTF8String("Untitled");
+  const std::string& path = fFileURL->path;
+  return UTF8String(path.substr(path.find_last_of('/') + 1));
+}
+
 Vector2 MyDocument::EffectiveImageableOrigin() const {
   const double f = fPrintInfo.Factor();
   const PrintRect& b = fPrintInfo.imageableBounds;
@@ -202,7 +196,7 @@ Vector2 MyDocument::EffectiveImageableOrigin() const {
 bool MyDocument::PrintDocument(const std::string& pdfPath) {
   if (!GetHandler()) return false;
   bool printed = false;
-  RunGuarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     const PrintRect& b = fPrintInfo.imageableBounds;
     fPrintInfo.leftMargin = b.x;
     fPrintInfo.bottomMargin = b.y;
@@ -218,13 +212,13 @@ bool MyDocument::PrintDocument(const std::string& pdfPath) {
 }
 
 void MyDocument::ExportDatabase() {
-  if (const auto handler = GetHandler()) RunGuarded([&] { handler->RunExportDatabaseUI(); });
+  if (const auto handler = GetHandler()) ErrorMessages::Pending::PostFailuresOf([&] { handler->RunExportDatabaseUI(); });
 }
 
 std::shared_ptr<MyDocument> MyDocument::Revert() {
   if (!ValidateMenuItem("revert:")) return nullptr;
   std::shared_ptr<MyDocument> reopened;
-  RunGuarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     if (!CoreUI::YesNoDialog(UTF8String("Revert?"),
                              UTF8String("Reverting to the last saved state is a change that cannot be undone.  "
                                         "Are you sure?"),

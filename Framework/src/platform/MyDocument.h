@@ -11,15 +11,12 @@
 
 #include "Coordinates.h"
 #include "PrintSettings.h"
+#include "ShownDocument.h"
 
 class DocumentFileHandler;
 class Model;
 
 namespace Platform {
-
-// Runs work from the platform's side: a cancel_exception is dropped, any other
-// exception is posted to the pending error messages. False when something was caught.
-bool RunGuarded(const std::function<void()>& work);
 
 // What the document needs of a window that shows it. The document window's controller
 // implements it; the document owns the controllers added to it.
@@ -40,7 +37,7 @@ struct DocumentURL {
   bool operator==(const DocumentURL& o) const { return scheme == o.scheme && path == o.path; }
 };
 
-class MyDocument : public std::enable_shared_from_this<MyDocument> {
+class MyDocument : public IShownDocument, public std::enable_shared_from_this<MyDocument> {
  public:
   static constexpr const char* kDocumentTypeName = "Varmolt Document";
   static constexpr const char* kDatabaseTypeName = "Varmolt Database";
@@ -58,12 +55,12 @@ class MyDocument : public std::enable_shared_from_this<MyDocument> {
   MyDocument();
   explicit MyDocument(const HandlerMaker& makeUntitled);
   // Unregisters its notifications and cleans up (nothing after Close).
-  ~MyDocument();
+  ~MyDocument() override;
   MyDocument(const MyDocument&) = delete;
   MyDocument& operator=(const MyDocument&) = delete;
 
   // The handler's model; empty without a handler.
-  std::shared_ptr<Model> GetModel() const;
+  std::shared_ptr<Model> GetModel() const override;
   std::shared_ptr<DocumentFileHandler> GetHandler() const;
   // Whether the record exists (until CleanUp).
   bool HasRecord() const { return fRecord != nullptr; }
@@ -110,9 +107,11 @@ class MyDocument : public std::enable_shared_from_this<MyDocument> {
   // Stores them and posts "redrawAllModelViews".
   void SetPrintInfo(const PrintSettings& settings);
   // Page geometry in document points, from the print settings and their scaling.
-  Vector2 EffectivePageArea() const;
-  Vector2 EffectivePaperSize() const;
-  Vector2 EffectiveImageableOrigin() const;
+  Vector2 EffectivePageArea() const override;
+  Vector2 EffectivePaperSize() const override;
+  Vector2 EffectiveImageableOrigin() const override;
+  // The file's name, or "Untitled".
+  UTF8String DisplayName() const override;
 
   // Sets the margins to the imageable area and automatic pagination, then prints
   // through a printing view of the document into the PDF file at pdfPath (the print

@@ -11,30 +11,13 @@
 #include "MyWindowController.h"
 #include "NotificationManager.h"
 #include "PageItemDrawOrder.h"
+#include "PostedFailures.h"
 #include "ThreadRenderedObjectDecoratorsMac.h"
 #include "VrmDocument.h"
 #include "VrmDocumentView.h"
 #include "VrmPageItem.h"
 
 namespace Platform {
-
-void PlainRulerView::Draw(cairo_t* cr, const ViewRect& rect) {
-  cairo_save(cr);
-  cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 1);
-  if (fHorizontal) {
-    cairo_move_to(cr, rect.x, fFrame.height - 0.5);
-    cairo_line_to(cr, rect.x + rect.width, fFrame.height - 0.5);
-  } else {
-    cairo_move_to(cr, fFrame.width - 0.5, rect.y);
-    cairo_line_to(cr, fFrame.width - 0.5, rect.y + rect.height);
-  }
-  cairo_stroke(cr);
-  cairo_restore(cr);
-}
 
 DocumentViewLayout ComputeDocumentViewLayout(const Vector2& pageSize, double zoom, double p, double s) {
   const auto extent = [&](double points) {
@@ -58,7 +41,7 @@ class MyDocumentView::SpinClient : public SpinTimerClient {
 };
 
 MyDocumentView::MyDocumentView() : fSpinClient(std::make_shared<SpinClient>(this)) {
-  Guarded([this] {
+  ErrorMessages::Pending::PostFailuresOf([this] {
     NotificationManager::Global().Register("redrawAllRulers", this, [this] { UpdateRulers(); });
     NotificationManager::Global().Register("screenResolutionChanged", this, [this] { ScreenResolutionChanged(); });
   });
@@ -78,8 +61,8 @@ MyDocumentView::~MyDocumentView() {
 void MyDocumentView::SetDocument(IShownDocument* document) {
   fDocument = document;
   CocoaViewBaseCPP& cpp = Cpp();
-  if (!Guarded([&] { cpp.model = document ? document->GetModel() : nullptr; })) return;
-  if (!Guarded([&] {
+  if (!ErrorMessages::Pending::PostFailuresOf([&] { cpp.model = document ? document->GetModel() : nullptr; })) return;
+  if (!ErrorMessages::Pending::PostFailuresOf([&] {
         fCpp2.documentView.reset();
         cpp.view.reset();
         auto view = std::make_shared<VrmDocumentView>(cpp.model, this, fZoomFactor);
@@ -87,21 +70,21 @@ void MyDocumentView::SetDocument(IShownDocument* document) {
         fCpp2.documentView = view;
       }))
     return;
-  if (!Guarded([&] {
+  if (!ErrorMessages::Pending::PostFailuresOf([&] {
         cpp.documentRoot = cpp.model ? QueryInterface<IVrmDocument>(cpp.model->GetRootObject()) : nullptr;
       }))
     return;
-  if (!Guarded([&] {
+  if (!ErrorMessages::Pending::PostFailuresOf([&] {
         cpp.enclosingGroup = cpp.model ? VrmDocumentUtils::GetEnclosingGroupOf(cpp.model) : nullptr;
         cpp.enclosingGroupItem = QueryInterface<IVrmPageItem>(cpp.enclosingGroup);
       }))
     return;
-  if (!Guarded([&] {
+  if (!ErrorMessages::Pending::PostFailuresOf([&] {
         fCpp2.documentController = std::make_shared<DocumentController>(cpp.model);
         fDocumentController = fCpp2.documentController.get();
       }))
     return;
-  Guarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     fHasRulers = fCpp2.documentView->GetHasRulersPref();
     fDrawingPageBoundaries = fCpp2.documentView->GetDrawingPageBoundariesPref();
     SetupCoordinateSystem();
@@ -165,7 +148,7 @@ void MyDocumentView::DrawRect(cairo_t* cr, const ViewRect& R, bool toScreen) {
   MyDocumentViewCPP::Decorators N;
   bool complete = false;
   cairo_save(cr);
-  Guarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     const CocoaViewBaseCPP& cpp = Cpp();
     const Vector2 size = cpp.documentRoot ? cpp.documentRoot->GetSize() : Vector2(0, 0);
     const ViewRect P = cpp.documentRoot ? RectToView(cpp.documentRoot->GetRect()) : ViewRect();
@@ -217,7 +200,7 @@ void MyDocumentView::DrawRect(cairo_t* cr, const ViewRect& R, bool toScreen) {
       bool failed = false;
       const auto rendered = QueryInterface<IThreadRenderedObject>(object);
       if (toScreen && rendered)
-        Guarded([&] {
+        ErrorMessages::Pending::PostFailuresOf([&] {
           bool decorate;
           if (ThreadRenderedObjectManager::Instance()->IsObjectRegistered(rendered)) {
             decorate = true;
@@ -235,7 +218,7 @@ void MyDocumentView::DrawRect(cairo_t* cr, const ViewRect& R, bool toScreen) {
         });
       if (!visible.IsEmpty()) {
         cairo_save(cr);
-        Guarded([&] {
+        ErrorMessages::Pending::PostFailuresOf([&] {
           if (decorators) decorators->DrawObjectOutline(Q.ToRect2());
           std::shared_ptr<void> cache = cpp.view->GetObjectDrawCache(object);
           const std::shared_ptr<void> before = cache;
@@ -286,12 +269,12 @@ void MyDocumentView::DrawRect(cairo_t* cr, const ViewRect& R, bool toScreen) {
     fCpp2.decorators.swap(N);
   }
   cairo_restore(cr);
-  Guarded([this] { LazyUpdateRulersOnDraw(); });
+  ErrorMessages::Pending::PostFailuresOf([this] { LazyUpdateRulersOnDraw(); });
 }
 
 void MyDocumentView::SpinTimerFire() {
   ++fSpinState;
-  Guarded([this] {
+  ErrorMessages::Pending::PostFailuresOf([this] {
     const MyDocumentViewCPP::Decorators decorators = fCpp2.decorators;
     for (const auto& [object, decorator] : decorators) InvalidateThreadRenderedObjectDecorators(object, decorator);
   });
@@ -307,7 +290,7 @@ void MyDocumentView::UnregisterForSpinTimer() {
 void MyDocumentView::InvalidateThreadRenderedObjectDecorators(
     const std::shared_ptr<IThreadRenderedObject>& object,
     const std::shared_ptr<ThreadRenderedObjectDecoratorsMac>& decorators) {
-  Guarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     const auto item = std::dynamic_pointer_cast<IVrmPageItem>(object);
     if (!item || !decorators) return;
     const ViewRect r = QuantizeRect(RectToView(item->GetDrawRect()));

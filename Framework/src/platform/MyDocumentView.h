@@ -46,29 +46,6 @@ class IRulerView {
   ViewRect fFrame;
 };
 
-// A strip without ticks: a white background and its inner edge.
-class PlainRulerView : public IRulerView {
- public:
-  explicit PlainRulerView(bool horizontal) : fHorizontal(horizontal) {}
-  void SetFrame(const ViewRect& frame) override { fFrame = frame; }
-  void Draw(cairo_t* cr, const ViewRect& rect) override;
-  void SetCenteringBiasPixels(double pixels) override { fBias = pixels, fHasBias = true; }
-  void RemoveCenteringBias() override { fBias = 0, fHasBias = false; }
-  void SetScale(double unitsPerPixel, double originPoints) override {
-    fUnitsPerPixel = unitsPerPixel, fOrigin = originPoints;
-  }
-  void SetTickPosition(double pixel) override { fTick = pixel; }
-
-  bool HasBias() const { return fHasBias; }
-  double Bias() const { return fBias; }
-  double UnitsPerPixel() const { return fUnitsPerPixel; }
-  double Origin() const { return fOrigin; }
-
- private:
-  bool fHorizontal, fHasBias = false;
-  double fBias = 0, fUnitsPerPixel = 1, fOrigin = 0, fTick = 0;
-};
-
 // The layout of a page of pageSize points at zoom, with p working screen pixels per
 // point and s of them scaled: the view's extent covers the page rounded up to whole
 // device pixels; the matrix scales by s x zoom.

@@ -11,6 +11,8 @@
 #include "FrameworkUtils.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
+#include "PostedFailures.h"
+#include "RulerViews.h"
 #include "ThreadStuff.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -196,10 +198,45 @@ void RulerOverlayView::MouseUp() {
 // ---------------------------------------------------------------------------
 // Controller
 
+namespace {
+
+// A tick ruler as the document view and the window controller use it.
+class TickRulerView : public IRulerView {
+ public:
+  explicit TickRulerView(bool horizontal) {
+    if (horizontal)
+      fRuler = std::make_unique<HRulerView>(Rect2(0, 0, 100, T));
+    else
+      fRuler = std::make_unique<VRulerView>(Rect2(0, 0, T, 100));
+  }
+  void SetFrame(const ViewRect& frame) override {
+    fFrame = frame;
+    fRuler->SetFrame(frame.ToRect2());
+  }
+  void Draw(cairo_t* cr, const ViewRect& rect) override { fRuler->DrawRect(cr, rect.ToRect2()); }
+  void SetCenteringBiasPixels(double pixels) override { fRuler->SetCenteringBiasPixels(pixels); }
+  void RemoveCenteringBias() override { fRuler->RemoveCenteringBias(); }
+  void SetScale(double unitsPerPixel, double originPoints) override {
+    fRuler->SetPixelPosition(0, originPoints, unitsPerPixel);
+  }
+  void SetTickPosition(double pixel) override { fRuler->SetTick(std::isnan(pixel) ? RulerView::kNoTick : pixel); }
+
+ private:
+  std::unique_ptr<RulerView> fRuler;
+};
+
+}  // namespace
+
 MyWindowController::MyWindowController(IShownDocument* document, RulerFactory rulers)
     : fDocument(document), fRulerFactory(std::move(rulers)) {
   if (!fRulerFactory)
-    fRulerFactory = [](bool horizontal) { return std::make_shared<PlainRulerView>(horizontal); };
+    fRulerFactory = [](bool horizontal) { return std::make_shared<TickRulerView>(horizontal); };
+}
+
+std::shared_ptr<DocumentWindowController> MyWindowController::MakeFor(MyDocument& document) {
+  auto controller = std::make_shared<MyWindowController>(&document);
+  controller->WindowDidLoad(Vector2(kDocumentWindowWidth, kDocumentWindowHeight));
+  return controller;
 }
 
 MyWindowController::~MyWindowController() {
@@ -240,7 +277,7 @@ void MyWindowController::RestoreViewPositionDeferred() {
   if (!fScrollView || !fDocumentView) return;
   CenteringClipView& clip = fScrollView->ContentView();
   clip.SetRulerInset(int(Inset()));
-  Guarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     const auto& view = fDocumentView->Cpp2().documentView;
     Vector2 centre;
     double zoom;
@@ -455,8 +492,9 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
     ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no document at ^1."), path));
     return 1;
   }
-  const std::shared_ptr<Model> model = VrmDocumentUtils::ReconstituteDocumentFromFile(path);
-  if (!model) return 1;
+  MyDocument document;
+  if (!document.ReadFromURL(DocumentURL::FileURLWithPath(path.Units()), MyDocument::kDocumentTypeName)) return 1;
+  const std::shared_ptr<Model> model = document.GetModel();
   const auto waitForMaps = [&] {
     if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) return true;
     ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
@@ -464,14 +502,11 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
   };
   if (!waitForMaps()) return 1;
   cairo_surface_t* surface = nullptr;
-  const bool ok = Guarded([&] {
+  const bool ok = ErrorMessages::Pending::PostFailuresOf([&] {
     const std::shared_ptr<IVrmDocument> root = QueryInterface<IVrmDocument>(model->GetRootObject());
     const Vector2 page = root ? root->GetSize() : Vector2(0, 0);
     if (!(page.x >= 1) || !(page.y >= 1) || !(page.x <= 1e6) || !(page.y <= 1e6))
       throw Formatting::Exception("The document's page size is not usable");
-    std::string name = path.Units();
-    name = name.substr(name.find_last_of('/') + 1);
-    ModelShownDocument document(model, UTF8String(name));
     MyWindowController controller(&document);
     controller.WindowDidLoad(Vector2(options.width, options.height));
     MyDocumentView& view = *controller.DocumentView();

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "CenteringClipView.h"
+#include "MyDocument.h"
 #include "MyDocumentView.h"
 #include "UTFString.h"
 
@@ -76,14 +77,20 @@ class RulerOverlayView : public HeadlessView {
   Vector2 fCornerDragPoint = Vector2(0, 0);
 };
 
-class MyWindowController {
+class MyWindowController : public DocumentWindowController {
  public:
   typedef std::function<std::shared_ptr<IRulerView>(bool horizontal)> RulerFactory;
 
   // The document (not owned) outlives the controller; the factory makes the rulers
-  // (plain strips without one).
+  // (the tick rulers without one).
   explicit MyWindowController(IShownDocument* document, RulerFactory rulers = nullptr);
-  ~MyWindowController();
+  ~MyWindowController() override;
+  // The document's window, built, with a content area of the default size.
+  static std::shared_ptr<DocumentWindowController> MakeFor(MyDocument& document);
+
+  // DocumentWindowController: the unsaved-changes mark.
+  void SetDocumentEdited(bool edited) override { fDocumentEdited = edited; }
+  bool DocumentEdited() const { return fDocumentEdited; }
   MyWindowController(const MyWindowController&) = delete;
   MyWindowController& operator=(const MyWindowController&) = delete;
 
@@ -139,11 +146,15 @@ class MyWindowController {
   std::unique_ptr<RulerOverlayView> fOverlay;
   Vector2 fContentSize = Vector2(0, 0);
   UTF8String fTitle;
+  bool fDocumentEdited = false;
 };
 
 // The picture of the document window: varmolt window DOC OUT.png.
+// The content area of a document window that the program opens.
+inline constexpr double kDocumentWindowWidth = 1024, kDocumentWindowHeight = 768;
+
 struct WindowPictureOptions {
-  unsigned width = 1024, height = 768;
+  unsigned width = unsigned(kDocumentWindowWidth), height = unsigned(kDocumentWindowHeight);
   std::optional<double> zoom;
   std::optional<Vector2> centre;
   std::optional<bool> rulers, pageBoundaries;

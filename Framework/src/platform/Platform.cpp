@@ -23,6 +23,7 @@
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "HeadlessUI.h"
+#include "MyWindowController.h"
 #include "PlatformHooks.h"
 #include "VrmAssert.h"
 #include "dialogs/DialogControllers.h"
@@ -452,6 +453,7 @@ void InstallHooks() {
   CoreUI::InstallBackend(NewHeadlessBackend());  // also points the framework's screen and browser slots at it
   CoreUI::InstallDrawingBackend(NewCairoDrawingBackend());
   InstallDialogControllers();
+  MyDocument::SetWindowControllerMaker(&MyWindowController::MakeFor);
 }
 
 }  // namespace Platform

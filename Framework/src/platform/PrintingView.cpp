@@ -14,6 +14,7 @@
 #include "Model.h"
 #include "MyDocument.h"
 #include "OptimizingGraphicsPortRecorder.h"
+#include "PostedFailures.h"
 #include "ReplacingFile.h"
 #include "TiledImageUtils.h"
 #include "VrmDocument.h"
@@ -53,7 +54,7 @@ bool PrintingView::SetDocument(MyDocument* document) {
   fModel = document ? document->GetModel() : nullptr;
   fParts.clear();
   if (!fModel) return false;  // a document without content prints nothing
-  return RunGuarded([&] {
+  return ErrorMessages::Pending::PostFailuresOf([&] {
     const auto root = std::dynamic_pointer_cast<IVrmDocument>(fModel->GetRootObject());
     if (!root) throw std::logic_error("The document has no page.");
     const Vector2 size = root->GetSize();
@@ -67,7 +68,7 @@ bool PrintingView::SetDocument(MyDocument* document) {
 void PrintingView::DrawRect(const PrintRect& dirty) {
   fReplayFlips.clear();
   if (fParts.empty()) return;
-  RunGuarded([&] {
+  ErrorMessages::Pending::PostFailuresOf([&] {
     for (const DocumentOutput::RecordedPart& part : fParts) {
       const Vector2 p = fDocumentToView.Apply(part.rectangle.Corner0());
       const Vector2 q = fDocumentToView.Apply(part.rectangle.Corner1());
