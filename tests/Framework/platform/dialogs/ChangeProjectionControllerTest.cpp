@@ -13,6 +13,7 @@
 #include "FrameworkUtils.h"
 #include "ProjectionActionDialogs.h"
 #include "ProjectionHierarchy.h"
+#include "ShownControls.h"
 #include "SpecialFolders.h"
 
 namespace {
@@ -63,14 +64,6 @@ class ChangeProjectionDialog : public HeadlessUI {
     EXPECT_EQ(windows.size(), 1u);
     if (!windows.empty()) window = windows[0];
     return result;
-  }
-  static const Platform::ShownControl& Control(const std::vector<Platform::ShownControl>& controls,
-                                               const char* outlet) {
-    for (const auto& c : controls)
-      if (c.outlet.Units() == outlet) return c;
-    static const Platform::ShownControl none{};
-    ADD_FAILURE() << outlet;
-    return none;
   }
   std::vector<std::string> Refusals() {
     std::vector<std::string> out;

@@ -7,6 +7,7 @@
 #include "Formatting.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "MapSettingDialogs.h"
+#include "ShownControls.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ class DatumDialog : public HeadlessUI {
   static std::string Text(const std::vector<Platform::ShownControl>& controls, const char* outlet) {
     return Platform::ShownText(controls, outlet).Units();
   }
-  static const Platform::ShownControl& Control(const std::vector<Platform::ShownControl>& controls,
-                                               const char* outlet) {
-    for (const auto& c : controls)
-      if (c.outlet.Units() == outlet) return c;
-    ADD_FAILURE() << outlet;
-    return controls.front();
-  }
-
   DatumDialogInput input{std::make_shared<Datum>(UTF8String("WGS 84")), AuxiliaryLatitudes::Disabled, nullptr};
   DatumDialogOutput output;
 };

@@ -8,6 +8,7 @@
 
 #include "DistortionVisualizationDialog.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
+#include "ShownControls.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ class DistortionDialog : public HeadlessUI {
     for (const auto& alert : Alerts()) messages.push_back(alert.information.Units());
     return messages;
   }
-  static const Platform::ShownControl& Control(const std::vector<Platform::ShownControl>& controls,
-                                               const char* outlet) {
-    for (const auto& c : controls)
-      if (c.outlet.Units() == outlet) return c;
-    static const Platform::ShownControl none{};
-    ADD_FAILURE() << outlet;
-    return none;
-  }
-
   DistortionVisualizationDialogInput input{
       0, std::make_shared<const DistortionSpec>(DistortionSpec::areal, DistortionSpec::logarithmic, 17, 0,
                                                 vrm::Radians(0), vrm::Radians(M_PI), 2, 50)};

@@ -9,6 +9,7 @@
 #include "Formatting.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "MapDialogs.h"
+#include "ShownControls.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ using Platform::DialogStep;
 using Platform::ShownText;
 
 const char* const kAspects[] = {"transverse", "polar", "equatorial", "oblique"};
-
-const Platform::ShownControl& Control(const std::vector<Platform::ShownControl>& controls, const char* outlet) {
-  for (const auto& c : controls)
-    if (c.outlet.Units() == outlet) return c;
-  static const Platform::ShownControl none{};
-  ADD_FAILURE() << outlet;
-  return none;
-}
 
 // The one aspect radio that is on; empty when none or several.
 std::string Aspect(const std::vector<Platform::ShownControl>& controls) {
