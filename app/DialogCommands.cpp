@@ -361,6 +361,8 @@ int RunDialogCommand(int argc, char** argv) {
   Platform::TakeShownWindows();
   Platform::TakeShownAlerts();
   Platform::QueueDialogSteps(steps);
+  Platform::TakeRefusedDialogSteps();
+  Platform::SetStrictDialogSteps(true);
 
   const auto loop = &Platform::RunMainLoopFor;
   int status = 1;
@@ -379,6 +381,12 @@ int RunDialogCommand(int argc, char** argv) {
   }
   const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
   const std::vector<std::string> refusals = Refusals();
+  // A value that fits no control of the dialog: the dialog was cancelled (its step is on
+  // standard error).
+  if (Platform::TakeRefusedDialogSteps() > 0 && status == 0) {
+    std::fprintf(stderr, "varmolt %s: a value fits no control of the dialog\n", command.name);
+    status = 2;
+  }
   if (status == 0 && !windows.empty()) {
     const Platform::ShownWindow& window = windows.back();
     if (projects)

@@ -439,9 +439,12 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   auto datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
   EXPECT_TRUE(Ellipsoid(*datums[0]) == Ellipsoid(UTF8String("Airy 1830")));
   EXPECT_TRUE(*datums[1] == *datums[0]);
-  ASSERT_EQ(Varmolt("datum Settings.vrm3 --ellipsoid-codes 7030 --datum-codes 6326"), 0);
+  // The built-in table has no geodetic datum 6326: a choice that fits no item is
+  // refused, the document untouched; the WGS 84 ellipsoid alone is taken.
+  ExpectRefused("datum Settings.vrm3 --ellipsoid-codes 7030 --datum-codes 6326",
+                "fits no enabled control of the dialog");
+  ASSERT_EQ(Varmolt("datum Settings.vrm3 --ellipsoid-codes 7030"), 0);
   datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
-  // The built-in table has no geodetic datum 6326: the WGS 84 ellipsoid alone.
   EXPECT_TRUE(*datums[0] == DefaultEllipsoidalDatum());
   EXPECT_EQ(datums[0]->Get().EllipsoidEPSGCode(), 7030u);
   ExpectRefused("datum Settings.vrm3 --semimajor -1", "Invalid semimajor axis");

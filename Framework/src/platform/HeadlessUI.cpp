@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "CoreUI/DynamicUIDialogController.h"
 #include "Platform.h"
@@ -105,6 +106,8 @@ struct State {
   std::set<ControlNode*> controls;
 
   std::deque<DialogStep> dialogSteps;
+  bool strictDialogSteps = false;
+  unsigned refusedDialogSteps = 0;
   std::deque<UTF8String> savePanelAnswers;
   std::deque<UTF8String> folderPanelAnswers;
   std::deque<unsigned> progressCancels;
@@ -764,9 +767,19 @@ class HeadlessBackend : public CoreUI::Backend {
           case DialogStep::kExpand: done = controller.Expand(step.label, step.value, true); break;
           case DialogStep::kCollapse: done = controller.Expand(step.label, step.value, false); break;
         }
-        if (!done)
-          std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",
-                       step.label.c_str(), step.value.c_str(), controller.Title().c_str());
+        if (done) continue;
+        std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",
+                     step.label.c_str(), step.value.c_str(), controller.Title().c_str());
+        bool strict;
+        {
+          std::lock_guard<std::mutex> guard(S().lock);
+          strict = S().strictDialogSteps;
+          if (strict) {
+            S().dialogSteps.clear();
+            ++S().refusedDialogSteps;
+          }
+        }
+        if (strict) controller.Press(UTF8String("cancelButton"));
       }
     } else if (IsInteractive()) {
       AskAtTerminal(controller, okay);
@@ -898,10 +911,21 @@ void QueueProgressCancel(unsigned updates) {
   S().progressCancels.push_back(updates);
 }
 
+void SetStrictDialogSteps(bool strict) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().strictDialogSteps = strict;
+}
+
+unsigned TakeRefusedDialogSteps() {
+  std::lock_guard<std::mutex> guard(S().lock);
+  return std::exchange(S().refusedDialogSteps, 0u);
+}
+
 void ClearScript() {
   ClearAlertAnswers();
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogSteps.clear();
+  S().strictDialogSteps = false;
   S().savePanelAnswers.clear();
   S().folderPanelAnswers.clear();
   S().progressCancels.clear();

@@ -62,6 +62,11 @@ struct DialogStep {
 // it), then OK or Cancel, again after a refused OK; without a person OK is pressed
 // once and Cancel follows when the dialog is still open.
 void QueueDialogSteps(const std::vector<DialogStep>& steps);
+// With strict steps (until the script is cleared) a dialog window step that fits no
+// enabled control presses Cancel instead of being skipped: the command that gave it
+// did not happen as asked. The steps so refused since the last call:
+void SetStrictDialogSteps(bool strict);
+unsigned TakeRefusedDialogSteps();
 // The next save panel answers this path; an empty one presses Cancel.
 void QueueSavePanelAnswer(const UTF8String& path);
 // The next folder panel answers this path; an empty one presses Cancel. Unscripted
