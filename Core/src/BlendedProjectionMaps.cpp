@@ -223,8 +223,8 @@ std::shared_ptr<Graticule::Class> BlendGraticules(const Graticule::Class& g1, do
     Setter set;
     unsigned defaultCount;
     double defaultLatitude;
-    bool on;
-    double count, latitude;
+    bool on = false;
+    double count = 0, latitude = 0;
   } prunings[] = {{&Graticule::Class::PrimaryPruningNorth, &Graticule::Class::SetPrimaryPruningNorth, 3, 30},
                   {&Graticule::Class::SecondaryPruningNorth, &Graticule::Class::SetSecondaryPruningNorth, 1, 15},
                   {&Graticule::Class::PrimaryPruningSouth, &Graticule::Class::SetPrimaryPruningSouth, 3, 30},

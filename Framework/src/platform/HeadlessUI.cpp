@@ -358,7 +358,7 @@ std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& control
     const UTF8String text = node                                         ? ControlText(*node)
                             : c.kind == CoreUI::WindowControlKind::kView ? controller.ViewState(c.outlet)
                                                                          : UTF8String();
-    ShownControl shown{c.outlet, c.kind, c.label, text, c.state, c.enabled, c.hidden, c.frame};
+    ShownControl shown{c.outlet, c.kind, c.label, text, c.state, c.enabled, c.hidden, c.frame, {}, {}, -1, {}};
     if (node && IsList(*node)) {
       const auto items = ShownItems(*node);
       for (std::size_t row = 0; row < items.size(); ++row) {
