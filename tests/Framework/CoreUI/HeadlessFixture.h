@@ -22,6 +22,7 @@ class HeadlessUI : public ::testing::Test {
     Platform::ResetHeadlessUI();
   }
 
+ public:
   // Alerts shown since the last call, other than assertion reports.
   static std::vector<Platform::Alert> Alerts() {
     std::vector<Platform::Alert> out;
@@ -29,6 +30,8 @@ class HeadlessUI : public ::testing::Test {
       if (alert.title.Units() != "Assertion") out.push_back(alert);
     return out;
   }
+
+ protected:
   static std::size_t AssertionReports() {
     std::size_t n = 0;
     for (const auto& alert : Platform::TakeShownAlerts()) n += alert.title.Units() == "Assertion";

@@ -25,17 +25,7 @@ class DistortionDialog : public HeadlessUI {
   // Runs the steps, then OK and Cancel; answers the refusals shown.
   std::vector<std::string> Run(int mode, std::vector<DialogStep> steps, bool expected) {
     input.mode = mode;
-    steps.push_back(DialogStep::Okay());
-    steps.push_back(DialogStep::Cancel());
-    Platform::QueueDialogSteps(steps);
-    EXPECT_EQ(RunDistortionVisualizationDialog(&input, &output), expected);
-    Platform::ClearScript();  // the Cancel after an accepted OK
-    auto windows = Platform::TakeShownWindows();
-    EXPECT_EQ(windows.size(), 1u);
-    if (!windows.empty()) window = windows[0];
-    std::vector<std::string> messages;
-    for (const auto& alert : Alerts()) messages.push_back(alert.information.Units());
-    return messages;
+    return RunScripted(steps, [&] { return RunDistortionVisualizationDialog(&input, &output); }, expected, window);
   }
   DistortionVisualizationDialogInput input{
       0, std::make_shared<const DistortionSpec>(DistortionSpec::areal, DistortionSpec::logarithmic, 17, 0,

@@ -7,6 +7,7 @@
 
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "MapDialogs.h"
+#include "ShownControls.h"
 
 namespace {
 
@@ -22,24 +23,11 @@ class GraticuleDialog : public HeadlessUI {
   }
   // Runs the steps, then OK and Cancel; answers the refusals shown.
   std::vector<std::string> Run(std::vector<DialogStep> steps, bool expected) {
-    steps.push_back(DialogStep::Okay());
-    steps.push_back(DialogStep::Cancel());
-    Platform::QueueDialogSteps(steps);
     output.graticule.reset();
-    EXPECT_EQ(RunGraticuleDialog(&input, &output), expected);
-    Platform::ClearScript();  // the Cancel after an accepted OK
-    auto windows = Platform::TakeShownWindows();
-    EXPECT_EQ(windows.size(), 1u);
-    if (!windows.empty()) window = windows[0];
-    std::vector<std::string> messages;
-    for (const auto& alert : Alerts()) messages.push_back(alert.information.Units());
-    return messages;
+    return RunScripted(steps, [&] { return RunGraticuleDialog(&input, &output); }, expected, window);
   }
   static bool Enabled(const std::vector<Platform::ShownControl>& controls, const char* outlet) {
-    for (const auto& c : controls)
-      if (c.outlet.Units() == outlet) return c.enabled;
-    ADD_FAILURE() << outlet;
-    return false;
+    return Control(controls, outlet).enabled;
   }
 
   GraticuleDialogInput input;
