@@ -127,6 +127,40 @@ class MyDocumentView : public CocoaViewBase {
   // UpdateRulers when the zoom or the visible origin changed since it last ran.
   void LazyUpdateRulersOnDraw();
 
+  // Navigation. The zoom changes only in ZoomWithFactor (no clamping or snapping);
+  // points and rects are in view coordinates unless named document.
+  bool CanZoomIn() const;
+  bool CanZoomOut() const;
+  void ZoomWithFactor(double zoom, const Vector2& documentCenter);
+  void ZoomInPoint(const Vector2& viewPoint);
+  void ZoomOutPoint(const Vector2& viewPoint);
+  void ZoomInRect(const ViewRect& viewRect);
+  void NavZoomIn();
+  void NavZoomOut();
+  void NavZoom(double zoom);
+  void NavPan(const Vector2& documentCenter);
+  void CenterViewPoint(const Vector2& viewPoint);
+  // The part of the page the window shows, in document coordinates, and its middle.
+  Rect2 NavVisibleRect() const;
+  Vector2 DocumentCenterPoint() const;
+  // Menu commands.
+  void ZoomIn();
+  void ZoomOut();
+  void FitInWindow();
+  void ActualSize();
+  void ActualPixelsOfSelectedObject();
+  void ToggleRulers();
+  void TogglePageBoundaries();
+  // Forwarded by the window controller.
+  void WindowDidBecomeMain();
+  void WindowDidResignMain();
+  void WindowDidBecomeKey();
+  void WindowDidResignKey();
+  void PersistViewPosition();
+  void RestorePersistedViewPosition();
+  void RestorePersistedWindowPosition();
+  void PersistWindowPosition(const ViewRect& screenFrame);
+
   // The current tool's drawing over the page (rubber bands), on screen passes only.
   std::function<void(cairo_t*, const ViewRect&)> fToolDrawRect;
 
