@@ -1,6 +1,7 @@
-// Stands in for the view's dialog actions and the new-map graticule defaults: each
-// option names an outlet of the dialog (in kebab case); text options are typed, choices
-// chosen, check boxes set on or off and buttons pressed, in the order given, then OK.
+// Stands in for the view's dialog actions and the new-map graticule and line-styles
+// defaults: each option names an outlet of the dialog (in kebab case); text options are
+// typed, choices chosen, check boxes set on or off and buttons pressed, in the order
+// given, then OK.
 // A boundary XML file is typed into the custom boundaries dialog, which its button opens.
 #include <cctype>
 #include <cstdio>
@@ -26,8 +27,10 @@ struct OutletOption {
   const char* outlet;
   // kOnOff sets a check box ("on" or "off"); kRows clicks the rows of a toggling
   // table ("NAME; NAME", after None); kProjection selects the catalogue row; kCustomFile
-  // types a file's text into the custom boundaries dialog.
-  enum { kText, kPress, kChoose, kOnOff, kRows, kProjection, kCustomFile } kind;
+  // types a file's text into the custom boundaries dialog; kStylePath selects the
+  // outline row of a style path; kGesture hands the value to a view ("R G B A" to a
+  // colour well).
+  enum { kText, kPress, kChoose, kOnOff, kRows, kProjection, kCustomFile, kStylePath, kGesture } kind;
 };
 
 // How the command reaches its dialog.
@@ -64,6 +67,20 @@ std::vector<OutletOption> DistortionOptions() {
     options.push_back({nullptr, field, OutletOption::kText});
   options.push_back({nullptr, "chooseColorScheme", OutletOption::kChoose});
   return options;
+}
+
+// The path first, then what to do with its definition, in the order given.
+std::vector<OutletOption> LineStylesOptions() {
+  return {{"--path", "tree", OutletOption::kStylePath},
+          {"--definition-type", "definition_type", OutletOption::kChoose},
+          {"--definition-color-well", "definition_colorWell", OutletOption::kGesture},
+          {"--definition-red", "definition_red", OutletOption::kText},
+          {"--definition-green", "definition_green", OutletOption::kText},
+          {"--definition-blue", "definition_blue", OutletOption::kText},
+          {"--definition-alpha", "definition_alpha", OutletOption::kText},
+          {"--definition-width", "definition_width", OutletOption::kText},
+          {"--definition-dashes", "definition_dashes", OutletOption::kText},
+          {"--clear", "definition_clear_button", OutletOption::kPress}};
 }
 
 const std::vector<DialogCommand>& Commands() {
@@ -182,6 +199,8 @@ const std::vector<DialogCommand>& Commands() {
         {"--none", "noneButton", OutletOption::kPress}},
        Runs::kChangeProjection},
       {"distortion", DistortionOptions(), Runs::kDistortion},
+      {"line-styles", LineStylesOptions()},
+      {"new-map-line-styles", LineStylesOptions(), Runs::kNewMapDefaults},
   };
   return commands;
 }
@@ -335,6 +354,10 @@ int RunDialogCommand(int argc, char** argv) {
                 return 2;
               }
               break;
+            case OutletOption::kStylePath:
+              steps.push_back(DialogStep::Gesture(outlet, UTF8String("select " + value)));
+              break;
+            case OutletOption::kGesture: steps.push_back(DialogStep::Gesture(outlet, UTF8String(value))); break;
             case OutletOption::kPress:
             case OutletOption::kCustomFile: break;
           }

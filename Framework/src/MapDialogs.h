@@ -77,6 +77,6 @@ bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput
 // "Graticule": the lines drawn, their spacings, origins, pruning and lists; OK puts a
 // new description into the output.
 bool RunGraticuleDialog(const GraticuleDialogInput* input, GraticuleDialogOutput* output);
-// One style path chosen from those shown (kGraticule at first), with its drawing,
-// width and colour.
+// "LineStyles": the definitions of the style paths shown (kGraticule selected at
+// first); the output's styles are the dialog's working copy, to be used at OK only.
 bool RunLineStylesDialog(const LineStylesDialogInput* input, LineStylesDialogOutput* output);

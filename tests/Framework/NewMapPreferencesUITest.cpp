@@ -50,7 +50,7 @@ TEST_F(NewMapDefaultsCommands, ConfirmedDialogsStoreAChoice) {
   EXPECT_TRUE(CanResetNewMapDatabasesAction());
 
   // Line styles: the graticule's style is edited unless another is chosen.
-  Platform::QueueDialogSteps({DialogStep::Type("Width (points)", "2.5"), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Type("definition_width", "2.5"), DialogStep::Okay()});
   NewMapLineStylesAction();
   LineStyle graticule;
   ASSERT_TRUE(Reloaded().GetNewMapLineStyles()->FindDefinition(StockStylePath::kGraticule, graticule));

@@ -292,13 +292,26 @@ TEST_F(RealMapActions, LineStylesListsStockAndCoveragePaths) {
     fView.Select(std::shared_ptr<ModelObject>(map));
     Platform::QueueDialogSteps({DialogStep::Cancel()});
     fView.LineStylesAction();
-    const auto dialogs = Platform::TakeShownDialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
+    const auto windows = Platform::TakeShownWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    // Every path and prefix is a row of the outline, all expanded, under its last name.
     std::vector<std::string> items;
-    for (const UTF8String& item : dialogs[0].rows.at(0).items) items.push_back(item.Units());
+    for (const auto& control : windows[0].controls)
+      if (control.outlet.Units() == "tree")
+        for (const UTF8String& row : control.rows) items.push_back(row.Units());
+    std::set<StyleHierarchy::Path> paths = stock;
+    if (withDatabase) paths.insert(StyleHierarchy::Path("Coverage/Test/Coast"));
+    std::set<StyleHierarchy::Path> nodes;
+    for (const auto& path : paths) {
+      std::vector<StyleHierarchy::Path> prefixes;
+      path.GetRootToLeafPaths(prefixes);
+      nodes.insert(prefixes.begin(), prefixes.end());
+    }
     std::vector<std::string> expected;
-    for (const auto& path : stock) expected.push_back(path.GetString().Units());
-    if (withDatabase) expected.push_back("Coverage/Test/Coast");
+    for (const auto& node : nodes) {
+      const std::string& text = node.GetString().Units();
+      expected.push_back(text.substr(text.rfind('/') + 1));
+    }
     std::sort(expected.begin(), expected.end());
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, expected);
@@ -308,8 +321,9 @@ TEST_F(RealMapActions, LineStylesListsStockAndCoveragePaths) {
   fView.DeselectAll();
   const auto map = std::dynamic_pointer_cast<MapPageItem>(VrmDocumentUtils::GetEnclosingGroupOf(fModel)->GetChild(0));
   fView.Select(std::shared_ptr<ModelObject>(map));
-  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Width (points)"), UTF8String("3")), DialogStep::Okay()});
+  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("definition_width"), UTF8String("3")), DialogStep::Okay()});
   fView.LineStylesAction();
+  Platform::TakeShownWindows();
   EXPECT_TRUE(fModel->GetTransactionManager()->CanUndo());
   if (map->Churn()) WaitUntilRendered(*map->Churn());
 }

@@ -22,6 +22,7 @@
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/NewMapFixtures.h"
 #include "Graticule.h"
+#include "LineStyles.h"
 #include "MapPageItemWait.h"
 #include "MapSettings.h"
 #include "PageItemDrawOrder.h"
@@ -448,8 +449,28 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   EXPECT_TRUE(*datums[0] == DefaultEllipsoidalDatum());
   EXPECT_EQ(datums[0]->Get().EllipsoidEPSGCode(), 7030u);
   ExpectRefused("datum Settings.vrm3 --semimajor -1", "Invalid semimajor axis");
-  ExpectRefused("line-styles Settings.vrm3 --select 1 --width -1", "Please provide a valid line width.");
-  ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --width 3"), 0);
+  // Dashes that are no pattern leave the graticule's inherited.
+  ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --path Graticule --definition-dashes '2 x'"), 0);
+  LineStyle graticule;
+  ASSERT_TRUE(Saved<std::shared_ptr<const LineStyles>>(MapSettings::LineStyles)
+                  .at(1)
+                  ->FindDefinition(StockStylePath::kGraticule, graticule));
+  EXPECT_FALSE(graticule.Has(LineStyle::kDash));
+  ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --path Graticule/Parallel/Equator --definition-width 3 "
+                    "--definition-dashes '4, 2' --path Map --definition-type 'Not drawn'"),
+            0);
+  const auto styles = Saved<std::shared_ptr<const LineStyles>>(MapSettings::LineStyles).at(1);
+  LineStyle equator, map;
+  ASSERT_TRUE(styles->FindDefinition(StockStylePath::kGraticuleParallelEquator, equator));
+  EXPECT_EQ(equator.Width(), 3.0f);
+  EXPECT_EQ(equator.Dash(), (std::vector<float>{4, 2}));
+  ASSERT_TRUE(styles->FindDefinition(StockStylePath::kMap, map));
+  EXPECT_FALSE(map.Draw());
+  // A path that is not listed, and a field its kind hides, fit no control.
+  ExpectRefused("line-styles Settings.vrm3 --select 1 --path No/Such --definition-width 2",
+                "fits no enabled control of the dialog");
+  ExpectRefused("line-styles Settings.vrm3 --select 1 --path Map --definition-width 2",
+                "fits no enabled control of the dialog");
   ExpectRefused("databases Settings.vrm3 --databases /nowhere/none.smsb", "The file does not exist");
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0"), 0);
 }

@@ -18,6 +18,7 @@ void InstallDialogControllers() {
   InstallPasteAttributesController();
   InstallDistortionVisualizationController();
   InstallChangeProjectionController();
+  InstallLineStylesController();
 }
 
 }  // namespace Platform

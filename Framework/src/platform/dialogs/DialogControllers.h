@@ -20,5 +20,6 @@ void InstallGraticuleController();
 void InstallPasteAttributesController();
 void InstallDistortionVisualizationController();
 void InstallChangeProjectionController();
+void InstallLineStylesController();
 
 }  // namespace Platform

@@ -1,0 +1,10 @@
+#include "ColorPanel.h"
+
+namespace Platform {
+
+ColorPanel& SharedColorPanel() {
+  static ColorPanel panel;
+  return panel;
+}
+
+}  // namespace Platform

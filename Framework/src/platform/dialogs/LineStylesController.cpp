@@ -1,0 +1,442 @@
+// The line styles dialog: the styled paths in an outline, the definition at the
+// selected path (its kind, colour, width and dashes) and the effective style that the
+// path gets from the root and its prefixes. The output's styles are the working copy:
+// every accepted edit changes them at once; the caller takes them only at OK.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "ColorPanel.h"
+#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUI/CoreUIFields.h"
+#include "CoreUI/DialogFrame.h"
+#include "CoreUI/LineStyleDashes.h"
+#include "CoreUI/UIBackend.h"
+#include "DialogControllers.h"
+#include "Formatting.h"
+#include "LineStyles.h"
+#include "MapDialogs.h"
+#include "Parsing.h"
+
+namespace {
+
+using StyleHierarchy::Path;
+using StyleHierarchy::UITreeNode;
+
+// The style paths as an outline: each node of the path tree has an item of its own (a
+// string of its display name), "Map" and then "Graticule" come first at the top level,
+// and the selected path stays the last one chosen when the selection empties.
+class StylePathOutline {
+ public:
+  StylePathOutline(CoreUI::DialogController& dialog, void* outline, const std::set<Path>& pathsToShow,
+                   const std::set<Path>& pathsToExpand, const Path& initialPath)
+      : fDialog(dialog), fOutline(outline) {
+    for (const Path& path : pathsToShow) fRoot.AddChildrenForPath(path);
+    if (!initialPath.GetString().Units().empty()) fRoot.AddChildrenForPath(initialPath);
+    fRoot.MakeFirstChild(StockStylePath::kGraticule);
+    fRoot.MakeFirstChild(StockStylePath::kMap);
+    for (const auto& child : fRoot.childNodes) AddItems(*child, nullptr);
+
+    std::set<Path> expand;
+    std::vector<Path> prefixes;
+    for (const Path& path : pathsToExpand) {
+      path.GetRootToLeafPaths(prefixes);
+      expand.insert(prefixes.begin(), prefixes.end());
+    }
+    initialPath.GetRootToLeafPaths(prefixes);
+    expand.insert(prefixes.begin(), prefixes.end());
+    for (const Path& path : expand)
+      if (void* item = ItemOf(path)) fDialog.SetExpanded(fOutline, item, true);
+
+    fSelected = initialPath;
+    const int row = CoreUI::GetBackend().ListRowForItem(fOutline, ItemOf(initialPath));
+    if (row >= 0) {
+      fDialog.SelectRows(fOutline, {row}, false);
+      CoreUI::GetBackend().ListScrollRowToVisible(fOutline, row);
+    }
+  }
+  StylePathOutline(const StylePathOutline&) = delete;
+  StylePathOutline& operator=(const StylePathOutline&) = delete;
+
+  const Path& SelectedPath() const { return fSelected; }
+  void SetAction(std::function<void()> action) { fAction = std::move(action); }
+
+  void SelectionDidChange() {
+    CoreUI::Backend& backend = CoreUI::GetBackend();
+    const std::vector<int> rows = backend.ListSelectedRows(fOutline);
+    const UITreeNode* node = rows.empty() ? nullptr : NodeOf(backend.ListItemAtRow(fOutline, rows.front()));
+    if (!node) return;
+    fSelected = node->nodePath;
+    if (fAction) fAction();
+  }
+
+  void UserDoubleClicked() {
+    CoreUI::Backend& backend = CoreUI::GetBackend();
+    void* item = backend.ListItemAtRow(fOutline, backend.ListClickedRow(fOutline));
+    const UITreeNode* node = NodeOf(item);
+    if (!node || node->childNodes.empty()) return;
+    fDialog.SetExpanded(fOutline, item, !backend.ListItemExpanded(fOutline, item));
+  }
+
+  // Shows the path's row, expanding its parents, and selects it; false when the
+  // outline has no such path.
+  bool Select(const Path& path) {
+    void* item = ItemOf(path);
+    if (!item) return false;
+    std::vector<Path> prefixes;
+    path.GetRootToLeafPaths(prefixes);
+    prefixes.pop_back();
+    for (const Path& prefix : prefixes) fDialog.SetExpanded(fOutline, ItemOf(prefix), true);
+    const int row = CoreUI::GetBackend().ListRowForItem(fOutline, item);
+    if (row < 0) return false;
+    fDialog.SelectRows(fOutline, {row}, false);
+    return true;
+  }
+
+ private:
+  void AddItems(const UITreeNode& node, void* parent) {
+    fItems.push_back(std::make_unique<UTF8String>(node.GetDisplayName()));
+    void* item = fItems.back().get();
+    fNodeOfItem[item] = &node;
+    fItemOfPath[node.nodePath] = item;
+    CoreUI::GetBackend().ListAppend(fOutline, parent, item, *fItems.back());
+    for (const auto& child : node.childNodes) AddItems(*child, item);
+  }
+  const UITreeNode* NodeOf(void* item) const {
+    const auto it = fNodeOfItem.find(item);
+    return it == fNodeOfItem.end() ? nullptr : it->second;
+  }
+  void* ItemOf(const Path& path) const {
+    const auto it = fItemOfPath.find(path);
+    return it == fItemOfPath.end() ? nullptr : it->second;
+  }
+
+  CoreUI::DialogController& fDialog;
+  void* fOutline;
+  UITreeNode fRoot;
+  std::vector<std::unique_ptr<UTF8String>> fItems;
+  std::map<void*, const UITreeNode*> fNodeOfItem;
+  std::map<Path, void*> fItemOfPath;
+  Path fSelected;
+  std::function<void()> fAction;
+};
+
+struct Rgba {
+  double red = 1, green = 1, blue = 1, alpha = 1;
+};
+
+// A colour component as the fields show it: a whole number from 0 to 255.
+unsigned Component255(double component) {
+  const float scaled = std::floor(static_cast<float>(component) * 255.0f + 0.5f);
+  return scaled >= 255 ? 255u : scaled > 0 ? static_cast<unsigned>(scaled) : 0u;
+}
+
+// The text fields of one side of the dialog (definition or effective style), the
+// colour well, and the labels shown and hidden with them.
+struct StyleControls {
+  explicit StyleControls(const char* iprefix) : prefix(iprefix) {}
+  const char* prefix;
+  void *red = nullptr, *green = nullptr, *blue = nullptr, *alpha = nullptr, *width = nullptr, *dashes = nullptr;
+  Rgba well;
+};
+
+const char* const kValueNames[] = {"colorWell", "red", "green", "blue", "alpha", "width", "dashes"};
+const char* const kValueTitles[] = {"Color", "Red", "Green", "Blue", "Alpha", "Width", "Dashes"};
+
+const char kTransparencyWarning[] =
+    "You've chosen different transparency (alpha) values for different parts of the graticule.  The alpha from the "
+    "root of the Graticule tree will be used.";
+
+class LineStylesController : public CoreUI::DialogController {
+ public:
+  LineStylesController(const LineStylesDialogInput* input, LineStylesDialogOutput* output)
+      : DialogController(UTF8String("LineStyles")), input(input), output(output) {
+    Platform::SharedColorPanel().SetShowsAlpha(true);
+    output->lineStyles = input->lineStyles ? input->lineStyles->Clone() : std::make_shared<LineStyles>();
+  }
+  // The dialog's colour panel goes with it.
+  ~LineStylesController() override { Platform::SharedColorPanel().OrderOut(); }
+
+ protected:
+  void BuildWindow() override {
+    SetTitle(UTF8String("Line Styles"));
+    tree = AddOutline("tree", UTF8String("Style paths"));
+    definition_type = AddPopUp("definition_type", UTF8String("Definition"), [this] { DefinitionTypeChanged(); });
+    for (const char* item : {"Inherited", "Drawn", "Not drawn"}) AddUIPopUpItem(definition_type, UTF8String(item));
+    AddStyleControls(definition, true);
+    AddStaticText("definition_clear_label", UTF8String("Remove the definitions of this path and below"));
+    AddButton("definition_clear_button", UTF8String("Clear"), [this] { ClearPress(); });
+    final_text = AddStaticText("final_text", UTF8String());
+    AddStyleControls(effective, false);
+    AddOkayCancel();
+  }
+
+  void WindowDidLoad() override {
+    manager = std::make_unique<StylePathOutline>(*this, tree, input->pathsToShow, input->pathsToExpand,
+                                                 StockStylePath::kGraticule);
+    manager->SetAction([this] { UpdateControlStates(); });
+    UpdateControlStates();
+  }
+
+  void ListSelectionDidChange(void* list) override {
+    if (manager && list == tree) manager->SelectionDidChange();
+  }
+  void ListDoubleClicked(void* list) override {
+    if (manager && list == tree) manager->UserDoubleClicked();
+  }
+
+  void ControlTextDidChange(void* control) override {
+    for (void* field : {definition.red, definition.green, definition.blue, definition.alpha, definition.width,
+                        definition.dashes})
+      if (control == field) return ApplyToSelection();
+  }
+
+  // The wells show "R G B A" (0 to 1). A gesture on the definition's well picks such a
+  // colour; one on the outline, "select PATH", selects that path's row.
+  UTF8String ViewState(const UTF8String& view) const override {
+    const StyleControls* side = view.Units() == OutletName(definition, "colorWell") ? &definition
+                                : view.Units() == OutletName(effective, "colorWell")    ? &effective
+                                                                                : nullptr;
+    if (!side) return UTF8String();
+    const Rgba& c = side->well;
+    const auto text = [](double v) { return Formatting::Double(v, 4).Units(); };
+    return UTF8String(text(c.red) + " " + text(c.green) + " " + text(c.blue) + " " + text(c.alpha));
+  }
+
+  bool ViewGesture(const UTF8String& view, const UTF8String& gesture) override {
+    if (view.Units() == "tree" && manager) {
+      const std::string& text = gesture.Units();
+      return text.compare(0, 7, "select ") == 0 && manager->Select(Path(UTF8String(text.substr(7))));
+    }
+    const std::string well = OutletName(definition, "colorWell");
+    const CoreUI::WindowControl* control = Find(UTF8String(well));
+    if (view.Units() != well || !control || control->hidden || !control->enabled) return false;
+    std::vector<UTF8String> pieces;
+    Parsing::Split(gesture, pieces, UTF8String(" ,;"));
+    if (pieces.size() != 4) return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+      if (!Parsing::Double(pieces[i], v[i]) || !(v[i] >= 0 && v[i] <= 1)) return false;
+    definition.well = {v[0], v[1], v[2], v[3]};
+    ColorWellChanged();
+    return true;
+  }
+
+  void OkPress() override {
+    LineStyles& styles = *output->lineStyles;
+    if (styles.HasInconsistentGraticuleAlpha() &&
+        !CoreUI::OkayCancelDialog(UTF8String("Graticule Transparency Warning"), UTF8String(kTransparencyWarning)))
+      return;
+    // Definitions that only say drawn change nothing; those that hide stay.
+    std::vector<Path> empty;
+    for (const auto& [path, style] : styles.GetDefinitions()) {
+      bool hasValue = false;
+      for (LineStyle::Property p : {LineStyle::kRed, LineStyle::kGreen, LineStyle::kBlue, LineStyle::kAlpha,
+                                    LineStyle::kWidth, LineStyle::kDash})
+        hasValue = hasValue || style.Has(p);
+      if (!hasValue && (!style.Has(LineStyle::kDraw) || style.Draw())) empty.push_back(path);
+    }
+    for (const Path& path : empty) styles.RemoveDefinition(path);
+    StopModal(1);
+  }
+
+ private:
+  static std::string OutletName(const StyleControls& side, const char* name) {
+    return std::string(side.prefix) + "_" + name;
+  }
+
+  // The well, the six fields and their labels; the effective style's are displays only.
+  void AddStyleControls(StyleControls& side, bool editable) {
+    void** fields[] = {&side.red, &side.green, &side.blue, &side.alpha, &side.width, &side.dashes};
+    for (int i = 0; i < 7; ++i) {
+      const std::string outlet = OutletName(side, kValueNames[i]);
+      const std::string label = outlet + "_label";
+      const UTF8String title(editable ? kValueTitles[i] : std::string("Effective ") + kValueTitles[i]);
+      AddStaticText(label.c_str(), title);
+      if (i == 0) {
+        Add(CoreUI::WindowControl(UTF8String(outlet), CoreUI::WindowControlKind::kView, title), false);
+      } else {
+        *fields[i - 1] = AddTextField(outlet.c_str(), title);
+        if (!editable) SetEnabled(outlet.c_str(), false);
+      }
+    }
+  }
+
+  void SetValueControlsHidden(const StyleControls& side, bool hidden) {
+    for (const char* name : kValueNames) {
+      Mutable(OutletName(side, name).c_str())->hidden = hidden;
+      Mutable((OutletName(side, name) + "_label").c_str())->hidden = hidden;
+    }
+  }
+
+  const Path& SelectedPath() const { return manager->SelectedPath(); }
+
+  // The definition at the selected path; false, and a default style, when it has none.
+  bool Definition(LineStyle& style) const {
+    style = LineStyle();
+    return output->lineStyles->FindDefinition(SelectedPath(), style);
+  }
+
+  static bool SaysNotDrawn(const LineStyle& style) { return style.Has(LineStyle::kDraw) && !style.Draw(); }
+
+  void UpdateControlStates() {
+    UpdateDefinitionControlStates();
+    UpdateFinalControlStates();
+  }
+
+  void UpdateDefinitionControlStates() {
+    LineStyle style;
+    const bool defined = Definition(style);
+    SetValueControlsHidden(definition, !defined || SaysNotDrawn(style));
+    SetUIPopUpIndexOfSelectedItem(definition_type, !defined ? 0 : SaysNotDrawn(style) ? 2 : 1);
+    Fill(definition, style);
+  }
+
+  void UpdateFinalControlStates() {
+    const LineStyle style = output->lineStyles->StyleForPath(SelectedPath());
+    LineStyle own;
+    const bool hiddenHere = Definition(own) && SaysNotDrawn(own);
+    if (!style.Draw()) {
+      SetUIStringValue(final_text, UTF8String(hiddenHere
+                                                  ? "This coverage will not be drawn because it is hidden at this level"
+                                                  : "This coverage will not be drawn because it is hidden by a parent "
+                                                    "definition"));
+      SetValueControlsHidden(effective, true);
+    } else {
+      ClearUIField(final_text);
+      SetValueControlsHidden(effective, false);
+    }
+    Fill(effective, style);
+  }
+
+  static void Fill(StyleControls& side, const LineStyle& style) {
+    const struct {
+      void* field;
+      LineStyle::Property property;
+      float value;
+    } components[] = {{side.red, LineStyle::kRed, style.Red()},
+                      {side.green, LineStyle::kGreen, style.Green()},
+                      {side.blue, LineStyle::kBlue, style.Blue()},
+                      {side.alpha, LineStyle::kAlpha, style.Alpha()}};
+    for (const auto& c : components) {
+      if (style.Has(c.property))
+        SetUIUnsignedValue(c.field, Component255(c.value));
+      else
+        ClearUIField(c.field);
+    }
+    UpdateColorWell(side, style);
+    if (style.Has(LineStyle::kWidth))
+      SetUIDoubleValue(side.width, style.Width(), 4);
+    else
+      ClearUIField(side.width);
+    if (style.Has(LineStyle::kDash))
+      SetUIStringValue(side.dashes, FormatDashes(style.Dash()));
+    else
+      ClearUIField(side.dashes);
+  }
+
+  static void UpdateColorWell(StyleControls& side, const LineStyle& style) {
+    const bool all = style.Has(LineStyle::kRed) && style.Has(LineStyle::kGreen) && style.Has(LineStyle::kBlue) &&
+                     style.Has(LineStyle::kAlpha);
+    side.well = all ? Rgba{style.Red(), style.Green(), style.Blue(), style.Alpha()} : Rgba();
+  }
+
+  void DefinitionTypeChanged() {
+    LineStyles& styles = *output->lineStyles;
+    const Path path = SelectedPath();
+    LineStyle style;
+    const bool defined = Definition(style);
+    const int kind = GetUIPopUpIndexOfSelectedItem(definition_type);
+    if (kind == 0) {
+      if (defined) {
+        cpp[path] = style;
+        styles.RemoveDefinition(path);
+      }
+    } else if (kind == 1 || kind == 2) {
+      if (!defined) {
+        const auto removed = cpp.find(path);
+        if (removed != cpp.end()) style = removed->second;
+      }
+      style.SetDraw(kind == 1);
+      styles.AddDefinition(path, style);
+      cpp.erase(path);
+    }
+    UpdateControlStates();
+  }
+
+  // The definition as the fields read: text that is no valid value leaves its property
+  // out, so the path inherits it. Infinite widths are refused like negative ones:
+  // nothing could draw them and a saved document would not read back.
+  void ApplyToSelection() {
+    LineStyle style;
+    unsigned n = 0;
+    if (GetUIUnsignedValue(definition.red, n) && n <= 255) style.SetRed(static_cast<float>(n) / 255.0f);
+    if (GetUIUnsignedValue(definition.green, n) && n <= 255) style.SetGreen(static_cast<float>(n) / 255.0f);
+    if (GetUIUnsignedValue(definition.blue, n) && n <= 255) style.SetBlue(static_cast<float>(n) / 255.0f);
+    if (GetUIUnsignedValue(definition.alpha, n) && n <= 255) style.SetAlpha(static_cast<float>(n) / 255.0f);
+    double width = 0;
+    if (GetUIDoubleValue(definition.width, width) && width >= 0 && std::isfinite(static_cast<float>(width)))
+      style.SetWidth(static_cast<float>(width));
+    std::vector<float> dashes;
+    if (ParseDashes(GetUIStringValue(definition.dashes), dashes)) style.SetDash(dashes);
+    UpdateColorWell(definition, style);
+    LineStyle current;
+    if (Definition(current) && current.Has(LineStyle::kDraw)) style.SetDraw(current.Draw());
+    if (style != current) {
+      output->lineStyles->AddDefinition(SelectedPath(), style);
+      UpdateFinalControlStates();
+    }
+  }
+
+  void ColorWellChanged() {
+    const Rgba c = definition.well;
+    SetUIUnsignedValue(definition.red, Component255(c.red));
+    SetUIUnsignedValue(definition.green, Component255(c.green));
+    SetUIUnsignedValue(definition.blue, Component255(c.blue));
+    // A typed alpha that the well shows the same to the hundredth stays as typed.
+    unsigned n = 0;
+    const bool same = GetUIUnsignedValue(definition.alpha, n) && n <= 255 &&
+                      std::round(n / 255.0 * 100) == std::round(c.alpha * 100);
+    if (!same) SetUIUnsignedValue(definition.alpha, Component255(c.alpha));
+    ApplyToSelection();
+  }
+
+  // The path's own former definition is kept so that a defined kind brings it back;
+  // those below it go for good.
+  void ClearPress() {
+    LineStyles& styles = *output->lineStyles;
+    const Path path = SelectedPath();
+    LineStyle kept;
+    Definition(kept);
+    LineStyles::Definitions remaining = styles.GetDefinitions();
+    LineStyles::RemoveDefinitionAndChildren(path, remaining);
+    std::vector<Path> removed;
+    for (const auto& entry : styles.GetDefinitions())
+      if (!remaining.count(entry.first)) removed.push_back(entry.first);
+    for (const Path& p : removed) styles.RemoveDefinition(p);
+    LineStyles::RemoveDefinitionAndChildren(path, cpp);
+    cpp[path] = kept;
+    UpdateControlStates();
+  }
+
+  const LineStylesDialogInput* input;
+  LineStylesDialogOutput* output;
+  void* tree = nullptr;
+  void* definition_type = nullptr;
+  void* final_text = nullptr;
+  StyleControls definition{"definition"}, effective{"final"};
+  // The definitions removed in this dialog, by path.
+  LineStyles::Definitions cpp;
+  std::unique_ptr<StylePathOutline> manager;
+};
+
+}  // namespace
+
+void Platform::InstallLineStylesController() {
+  CoreUI::InstallDialogController<LineStylesController, LineStylesDialogInput, LineStylesDialogOutput>(
+      "LineStyles");
+}
