@@ -190,17 +190,17 @@ class LineStylesController : public CoreUI::DialogController {
   }
 
   void ControlTextDidChange(void* control) override {
-    for (void* field : {definition.red, definition.green, definition.blue, definition.alpha, definition.width,
-                        definition.dashes})
+    for (void* field :
+         {definition.red, definition.green, definition.blue, definition.alpha, definition.width, definition.dashes})
       if (control == field) return ApplyToSelection();
   }
 
   // The wells show "R G B A" (0 to 1). A gesture on the definition's well picks such a
   // colour; one on the outline, "select PATH", selects that path's row.
   UTF8String ViewState(const UTF8String& view) const override {
-    const StyleControls* side = view.Units() == OutletName(definition, "colorWell") ? &definition
-                                : view.Units() == OutletName(effective, "colorWell")    ? &effective
-                                                                                : nullptr;
+    const StyleControls* side = nullptr;
+    for (const StyleControls* candidate : {&definition, &effective})
+      if (view.Units() == OutletName(*candidate, "colorWell")) side = candidate;
     if (!side) return UTF8String();
     const Rgba& c = side->well;
     const auto text = [](double v) { return Formatting::Double(v, 4).Units(); };
@@ -273,7 +273,11 @@ class LineStylesController : public CoreUI::DialogController {
     }
   }
 
-  const Path& SelectedPath() const { return manager->SelectedPath(); }
+  // The empty path while the outline is missing (it could not be built).
+  const Path& SelectedPath() const {
+    static const Path none;
+    return manager ? manager->SelectedPath() : none;
+  }
 
   // The definition at the selected path; false, and a default style, when it has none.
   bool Definition(LineStyle& style) const {
@@ -301,10 +305,10 @@ class LineStylesController : public CoreUI::DialogController {
     LineStyle own;
     const bool hiddenHere = Definition(own) && SaysNotDrawn(own);
     if (!style.Draw()) {
-      SetUIStringValue(final_text, UTF8String(hiddenHere
-                                                  ? "This coverage will not be drawn because it is hidden at this level"
-                                                  : "This coverage will not be drawn because it is hidden by a parent "
-                                                    "definition"));
+      SetUIStringValue(final_text,
+                       UTF8String(hiddenHere ? "This coverage will not be drawn because it is hidden at this level"
+                                             : "This coverage will not be drawn because it is hidden by a parent "
+                                               "definition"));
       SetValueControlsHidden(effective, true);
     } else {
       ClearUIField(final_text);
@@ -399,8 +403,8 @@ class LineStylesController : public CoreUI::DialogController {
     SetUIUnsignedValue(definition.blue, Component255(c.blue));
     // A typed alpha that the well shows the same to the hundredth stays as typed.
     unsigned n = 0;
-    const bool same = GetUIUnsignedValue(definition.alpha, n) && n <= 255 &&
-                      std::round(n / 255.0 * 100) == std::round(c.alpha * 100);
+    const bool same =
+        GetUIUnsignedValue(definition.alpha, n) && n <= 255 && std::round(n / 255.0 * 100) == std::round(c.alpha * 100);
     if (!same) SetUIUnsignedValue(definition.alpha, Component255(c.alpha));
     ApplyToSelection();
   }
@@ -437,6 +441,5 @@ class LineStylesController : public CoreUI::DialogController {
 }  // namespace
 
 void Platform::InstallLineStylesController() {
-  CoreUI::InstallDialogController<LineStylesController, LineStylesDialogInput, LineStylesDialogOutput>(
-      "LineStyles");
+  CoreUI::InstallDialogController<LineStylesController, LineStylesDialogInput, LineStylesDialogOutput>("LineStyles");
 }

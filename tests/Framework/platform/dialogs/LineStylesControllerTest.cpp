@@ -117,7 +117,7 @@ TEST_F(LineStylesDialog, TypedComponents) {
     } else if (c.present) {
       EXPECT_EQ(c.property == LineStyle::kAlpha ? style.Alpha() : style.Red(), c.value);
     }
-    EXPECT_TRUE(style.Draw());  // the kind stays
+    EXPECT_TRUE(style.Draw());          // the kind stays
     EXPECT_EQ(Shown(c.field), c.text);  // what was typed stays as typed
   }
   // What the path then inherits is shown as its effective style.
@@ -129,9 +129,7 @@ TEST_F(LineStylesDialog, TypedComponents) {
 
 TEST_F(LineStylesDialog, ColorWell) {
   // An alpha typed as the well shows it to the hundredth stays as typed.
-  Run({DialogStep::Type("definition_alpha", "224"),
-       DialogStep::Gesture("definition_colorWell", "0.5 0 1 0.88")},
-      true);
+  Run({DialogStep::Type("definition_alpha", "224"), DialogStep::Gesture("definition_colorWell", "0.5 0 1 0.88")}, true);
   EXPECT_EQ(Shown("definition_red"), "128");
   EXPECT_EQ(Shown("definition_green"), "0");
   EXPECT_EQ(Shown("definition_blue"), "255");
