@@ -457,13 +457,17 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
                   ->FindDefinition(StockStylePath::kGraticule, graticule));
   EXPECT_FALSE(graticule.Has(LineStyle::kDash));
   ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --path Graticule/Parallel/Equator --definition-width 3 "
-                    "--definition-dashes '4, 2' --path Map --definition-type 'Not drawn'"),
+                    "--definition-dashes '4, 2' --definition-color-well '0 0 1 0.88' --path Map "
+                    "--definition-type 'Not drawn'"),
             0);
   const auto styles = Saved<std::shared_ptr<const LineStyles>>(MapSettings::LineStyles).at(1);
   LineStyle equator, map;
   ASSERT_TRUE(styles->FindDefinition(StockStylePath::kGraticuleParallelEquator, equator));
   EXPECT_EQ(equator.Width(), 3.0f);
   EXPECT_EQ(equator.Dash(), (std::vector<float>{4, 2}));
+  EXPECT_EQ(equator.Red(), 0.0f);
+  EXPECT_EQ(equator.Blue(), 1.0f);
+  EXPECT_EQ(equator.Alpha(), 225 / 255.0f);  // the field's, which the well's 0.88 matches
   ASSERT_TRUE(styles->FindDefinition(StockStylePath::kMap, map));
   EXPECT_FALSE(map.Draw());
   // A path that is not listed, and a field its kind hides, fit no control.
