@@ -129,8 +129,15 @@ inline double MollweideTheta(double phi, double tolerance) {
   return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
     double s2, c2;
     vrm::SinCos(2 * theta, &s2, &c2);
-    const double c = vrm::Cos(theta);
-    return (2 * theta + s2 - target) / (4 * c * c);
+    // 4 cos^2 theta = 2 + 2 cos 2 theta, which cancels only toward the poles.
+    double slope;
+    if (c2 > -0.5) {
+      slope = 2 + 2 * c2;
+    } else {
+      const double c = vrm::Cos(theta);
+      slope = 4 * c * c;
+    }
+    return (2 * theta + s2 - target) / slope;
   });
 }
 

@@ -200,12 +200,16 @@ void NellEquatorial::Initialize() {
 
 Vector2 NellEquatorial::FImpl(const SphericalCycle& p) const {
   const double target = 2 * vrm::Sin(p.phi);
-  const double theta = NewtonRule(SineSumStartTable()(target), fTolerance, [target](double t) {
-    double s, c;
+  double s, c, last = vrm::Nan;
+  const double theta = NewtonRule(SineSumStartTable()(target), fTolerance, [&](double t) {
     vrm::SinCos(t, &s, &c);
+    last = t;
     return (s + t - target) / (c + 1);
   });
-  return Vector2((vrm::Cos(theta) + 1) * (WrappingLongitude(p) * 0.5), theta);
+  // After a converged rule the last step is tiny: cos theta is the last cosine moved by it.
+  const double step = last - theta;
+  const double cosTheta = std::fabs(step) < 1e-8 ? c + s * step : vrm::Cos(theta);
+  return Vector2((cosTheta + 1) * (WrappingLongitude(p) * 0.5), theta);
 }
 
 void NellEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

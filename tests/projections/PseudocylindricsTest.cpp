@@ -514,6 +514,23 @@ TEST(PseudocylindricsTest, TabledStartsKeepTheForwards) {
       }
 }
 
+// Nell's abscissa takes cos theta from the rule's last step: as near the exact value as the
+// cosine of the answer would be.
+TEST(PseudocylindricsTest, NellAbscissaFromTheLastStep) {
+  const AngleEquation nell{"Nell", Make<NellDescriptor>(), 2, [](long double t) { return t + std::sin(t); },
+                           [](long double t) { return 1 + std::cos(t); }, [](long double t) { return t; },
+                           [](double phi) { return 0.999 * phi; }};
+  for (double phi : AngleRows()) {
+    SCOPED_TRACE(phi);
+    const double x = (*nell.projection)(SphericalCycle(phi, vrm::pi)).x;
+    const double target = 2 * vrm::Sin(phi), former = FormerRoot(nell, phi, target);
+    const long double root = ExactRoot(nell, target, former), exact = (std::cos(root) + 1) * vrm::piHalf;
+    const long double resolution = std::fabs(std::sin(root)) * Resolution(nell, target, root) * vrm::piHalf;
+    const double formerX = (std::cos(former) + 1) * (vrm::pi * 0.5);
+    EXPECT_LE(std::fabs(x - exact), std::max(std::fabs(formerX - exact), resolution) + 2 * UlpOf(exact));
+  }
+}
+
 TEST(PseudocylindricsTest, BromleyScalesAndOutline) {
   const auto p = Make<BromleyDescriptor>();
   const auto& bromley = dynamic_cast<const BromleyEquatorial&>(*p);
