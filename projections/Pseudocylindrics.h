@@ -88,6 +88,28 @@ double NewtonRule(double theta0, double tolerance, Step&& step) {
   return theta;
 }
 
+// The rule with steps that take the sine and cosine of theta into s and c: afterwards s and c
+// are those of the answer, the last step's moved by that step to first order (exact to
+// rounding for a converged rule, whose last step is far below the tolerance), else computed.
+template <class Step>
+double NewtonRuleSinCos(double theta0, double tolerance, double& s, double& c, Step&& step) {
+  double last = vrm::Nan;
+  const double theta = NewtonRule(theta0, tolerance, [&](double t) {
+    vrm::SinCos(t, &s, &c);
+    last = t;
+    return step(t, s, c);
+  });
+  const double d = last - theta;
+  if (std::fabs(d) < 1e-8) {
+    const double s0 = s;
+    s = s0 - c * d;
+    c += s0 * d;
+  } else {
+    vrm::SinCos(theta, &s, &c);
+  }
+  return theta;
+}
+
 // A start for Newton's rule on f(theta) = target, f odd and increasing on [0, top]: f's inverse
 // read from a table computed once, in w = (f(top) - |target|)^(1/order), where order is that of
 // the zero of f(top) - f at top (1 where f'(top) > 0, 3 where f' has a double zero there), so
@@ -129,8 +151,15 @@ inline double MollweideTheta(double phi, double tolerance) {
   return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
     double s2, c2;
     vrm::SinCos(2 * theta, &s2, &c2);
-    const double c = vrm::Cos(theta);
-    return (2 * theta + s2 - target) / (4 * c * c);
+    // 4 cos^2 theta = 2 + 2 cos 2 theta, which cancels only toward the poles.
+    double slope;
+    if (c2 > -0.5) {
+      slope = 2 + 2 * c2;
+    } else {
+      const double c = vrm::Cos(theta);
+      slope = 4 * c * c;
+    }
+    return (2 * theta + s2 - target) / slope;
   });
 }
 

@@ -21,16 +21,17 @@ namespace {
 // -1 for a negative latitude, +1 otherwise (also for -0).
 double Sgn(double phi) { return phi < 0 ? -1.0 : 1.0; }
 
-// The Eckert IV auxiliary angle: theta + sin theta cos theta + 2 sin theta = K sin phi,
-// the pole itself within the pole band.
-double EckertIVTheta(double phi, double k, double poleBand, double tolerance) {
-  if (vrm::piHalf - std::fabs(phi) < poleBand) return Sgn(phi) * vrm::piHalf;
+// The sine and cosine of the Eckert IV auxiliary angle, theta + sin theta cos theta +
+// 2 sin theta = K sin phi, the pole itself within the pole band.
+void EckertIVSinCos(double phi, double k, double poleBand, double tolerance, double& s, double& c) {
+  if (vrm::piHalf - std::fabs(phi) < poleBand) {
+    vrm::SinCos(Sgn(phi) * vrm::piHalf, &s, &c);
+    return;
+  }
   static const NewtonStartTable start([](double t) { return t + std::sin(t) * std::cos(t) + 2 * std::sin(t); },
                                       vrm::piHalf, 2);
   const double target = k * vrm::Sin(phi);
-  return NewtonRule(start(target), tolerance, [target](double theta) {
-    double s, c;
-    vrm::SinCos(theta, &s, &c);
+  NewtonRuleSinCos(start(target), tolerance, s, c, [target](double theta, double s, double c) {
     return (theta + s * c + 2 * s - target) / (2 * c * (1 + c));
   });
 }
@@ -154,12 +155,10 @@ void EckertVIEquatorial::Initialize() {
 Vector2 EckertVIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double target = fK * vrm::Sin(p.phi);
-  const double theta = NewtonRule(SineSumStartTable()(target), fTolerance, [target](double t) {
-    double s, c;
-    vrm::SinCos(t, &s, &c);
-    return (t + s - target) / (1 + c);
-  });
-  return Vector2(fC * lambda * (1 + vrm::Cos(theta)), fC2 * theta);
+  double s, c;
+  const double theta = NewtonRuleSinCos(SineSumStartTable()(target), fTolerance, s, c,
+                                        [target](double t, double s, double c) { return (t + s - target) / (1 + c); });
+  return Vector2(fC * lambda * (1 + c), fC2 * theta);
 }
 
 void EckertVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -197,7 +196,7 @@ void EckertIVEquatorial::Initialize() {
 Vector2 EckertIVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   double s, c;
-  vrm::SinCos(EckertIVTheta(p.phi, fK, fPoleBand, fTolerance), &s, &c);
+  EckertIVSinCos(p.phi, fK, fPoleBand, fTolerance, s, c);
   return Vector2(fCx * lambda * (1 + c), fCy * s);
 }
 
@@ -228,7 +227,7 @@ void EckertIIIpIVEquatorial::Initialize() {
 Vector2 EckertIIIpIVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p), phi = p.phi;
   double s, c;
-  vrm::SinCos(EckertIVTheta(phi, fK, fPoleBand, fTolerance), &s, &c);
+  EckertIVSinCos(phi, fK, fPoleBand, fTolerance, s, c);
   const double q = (phi + phi) / vrm::pi;
   return Vector2(0.5 * (fC3 * lambda * (1 + std::sqrt(1 - q * q)) + fC4 * lambda * (1 + c)),
                  0.5 * (fC3y * phi + fCy * s));

@@ -237,12 +237,11 @@ Vector2 McBrydeThomasFPSEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double r = 2 * ((vrm::pi / 4 + 1) * vrm::Sin(p.phi));
   static const NewtonStartTable start([](double t) { return t + 2 * std::sin(t); }, vrm::piHalf, 1);
-  const double theta = NewtonRule(start(r), fTolerance, [r](double t) {
-    double s, c;
-    vrm::SinCos(t, &s, &c);
+  double s, c;
+  const double theta = NewtonRuleSinCos(start(r), fTolerance, s, c, [r](double t, double s, double c) {
     return (t + 2 * s - r) / (1 + 2 * c);
   });
-  return Vector2(((vrm::Cos(theta) + 0.5) * (fScale * lambda)) * fXRatio, fScale * theta);
+  return Vector2(((c + 0.5) * (fScale * lambda)) * fXRatio, fScale * theta);
 }
 
 void McBrydeThomasFPSEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

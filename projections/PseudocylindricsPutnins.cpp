@@ -200,12 +200,10 @@ void NellEquatorial::Initialize() {
 
 Vector2 NellEquatorial::FImpl(const SphericalCycle& p) const {
   const double target = 2 * vrm::Sin(p.phi);
-  const double theta = NewtonRule(SineSumStartTable()(target), fTolerance, [target](double t) {
-    double s, c;
-    vrm::SinCos(t, &s, &c);
-    return (s + t - target) / (c + 1);
-  });
-  return Vector2((vrm::Cos(theta) + 1) * (WrappingLongitude(p) * 0.5), theta);
+  double s, c;
+  const double theta = NewtonRuleSinCos(SineSumStartTable()(target), fTolerance, s, c,
+                                        [target](double t, double s, double c) { return (s + t - target) / (c + 1); });
+  return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), theta);
 }
 
 void NellEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -343,13 +341,12 @@ Vector2 McBrydeS3Equatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   if (std::fabs(p.phi) <= fJoint) return Vector2(lambda * vrm::Cos(p.phi), p.phi);
   const double target = 2 * ((vrm::piFourth + 1) * vrm::Sin(p.phi));
-  const double theta = NewtonRule(p.phi, fTolerance, [target](double t) {
-    double s, c;
-    vrm::SinCos(t, &s, &c);
+  double s, c;
+  const double theta = NewtonRuleSinCos(p.phi, fTolerance, s, c, [target](double t, double s, double c) {
     return (t + 2 * s - target) / (1 + 2 * c);
   });
   const double offset = p.phi > 0 ? -0.069065 : 0.069065;
-  return Vector2(((vrm::Cos(theta) + 0.5) * (fC * lambda)) * fTwoThirds, fC * theta + offset);
+  return Vector2(((c + 0.5) * (fC * lambda)) * fTwoThirds, fC * theta + offset);
 }
 
 void McBrydeS3Equatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -457,13 +454,10 @@ Vector2 PutninsP2Equatorial::FImpl(const SphericalCycle& p) const {
   static const NewtonStartTable start(
       [](double t) { return t + std::sin(t) * std::cos(t) - std::sin(t); }, vrm::pi / 3, 2);
   const double theta0 = std::fabs(p.phi) < kP2TableBound ? start(target) : p.phi / 2;
-  const double theta = NewtonRule(theta0, fTolerance, [target](double t) {
-    double s, c;
-    vrm::SinCos(t, &s, &c);
+  double s, c;
+  NewtonRuleSinCos(theta0, fTolerance, s, c, [target](double t, double s, double c) {
     return (t + s * c - s - target) / (1 + c * c - s * s - c);
   });
-  double s, c;
-  vrm::SinCos(theta, &s, &c);
   return Vector2(1.8949 * WrappingLongitude(p) * (c - 0.5), 1.71848 * s);
 }
 

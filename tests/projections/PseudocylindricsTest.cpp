@@ -514,6 +514,43 @@ TEST(PseudocylindricsTest, TabledStartsKeepTheForwards) {
       }
 }
 
+// The abscissas take cos theta from the rule's last step: as near the exact value as the
+// cosine of the answer would be (the y field holds x at longitude pi).
+TEST(PseudocylindricsTest, AbscissasFromTheLastStep) {
+  const auto sineSum = [](long double t) { return t + std::sin(t); };
+  const auto sineSumSlope = [](long double t) { return 1 + std::cos(t); };
+  const long double pi = vrm::pi;
+  const AngleEquation rows[] = {
+      {"Nell", Make<NellDescriptor>(), 2, sineSum, sineSumSlope,
+       [=](long double t) { return (std::cos(t) + 1) * pi / 2; }, [](double phi) { return 0.999 * phi; }},
+      {"Eckert VI", Make<EckertVIDescriptor>(), 1 + vrm::pi / 2, sineSum, sineSumSlope,
+       [=](long double t) { return pi * (1 + std::cos(t)) / std::sqrt(pi + 2); }, [](double phi) { return phi; }},
+      {"Eckert IV", Make<EckertIVDescriptor>(), (vrm::pi + 4) / 2,
+       [](long double t) { return t + std::sin(t) * std::cos(t) + 2 * std::sin(t); },
+       [](long double t) { return 2 * std::cos(t) * (1 + std::cos(t)); },
+       [=](long double t) { return 2 * pi * (1 + std::cos(t)) / std::sqrt(pi * (pi + 4)); },
+       [](double phi) { return phi; }},
+      {"McBryde-Thomas flat-pole sinusoidal", Make<McBrydeThomasFPSDescriptor>(), 2 * (vrm::pi / 4 + 1),
+       [](long double t) { return t + 2 * std::sin(t); }, [](long double t) { return 1 + 2 * std::cos(t); },
+       [=](long double t) { return (std::cos(t) + 0.5L) * std::sqrt(6 / (pi + 4)) * pi * 2 / 3; },
+       [](double phi) { return phi; }},
+      {"Putnins P2", Make<PutninsP2Descriptor>(), (4 * vrm::pi - 5.196152422706632) / 6 / 2,
+       [](long double t) { return t + std::sin(t) * std::cos(t) - std::sin(t); },
+       [](long double t) { return 1 + std::cos(2 * t) - std::cos(t); },
+       [=](long double t) { return 1.8949L * pi * (std::cos(t) - 0.5L); }, [](double phi) { return phi / 2; }},
+  };
+  for (const AngleEquation& e : rows)
+    for (double phi : AngleRows()) {
+      SCOPED_TRACE(testing::Message() << e.name << " " << phi);
+      if (e.name == std::string("Eckert IV") && vrm::piHalf - std::fabs(phi) < 4 * kTolerance) continue;
+      const double x = (*e.projection)(SphericalCycle(phi, vrm::pi)).x;
+      const double target = e.k * vrm::Sin(phi), former = FormerRoot(e, phi, target);
+      const long double root = ExactRoot(e, target, former), exact = e.y(root);
+      const long double resolution = std::fabs(e.y(root + Resolution(e, target, root)) - exact);
+      EXPECT_LE(std::fabs(x - exact), std::max(std::fabs(double(e.y(former)) - exact), resolution) + 2 * UlpOf(exact));
+    }
+}
+
 TEST(PseudocylindricsTest, BromleyScalesAndOutline) {
   const auto p = Make<BromleyDescriptor>();
   const auto& bromley = dynamic_cast<const BromleyEquatorial&>(*p);
