@@ -12,6 +12,7 @@
 #include "MapPageItemWait.h"
 #include "Model.h"
 #include "PanelLinks.h"
+#include "Platform.h"
 #include "PostedFailures.h"
 #include "RulerViews.h"
 #include "ThreadStuff.h"
@@ -238,6 +239,11 @@ std::shared_ptr<DocumentWindowController> MyWindowController::MakeFor(MyDocument
   auto controller = std::make_shared<MyWindowController>(&document);
   controller->WindowDidLoad(Vector2(kDocumentWindowWidth, kDocumentWindowHeight));
   if (MyDocumentView* view = controller->DocumentView()) view->RestorePersistedWindowPosition();
+  // The view position once the window's set-up has finished, on a later pass.
+  const std::weak_ptr<MyWindowController> weak = controller;
+  AddTimer(0, false, [weak] {
+    if (const auto live = weak.lock()) live->RestoreViewPositionDeferred();
+  });
   return controller;
 }
 

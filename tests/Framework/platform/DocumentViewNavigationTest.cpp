@@ -9,9 +9,11 @@
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "Framework/ModelFixtures.h"
 #include "FrameworkUtils.h"
+#include "MyDocument.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
 #include "PanelLinks.h"
+#include "Platform.h"
 #include "ScreenGeometry.h"
 #include "VrmDocument.h"
 #include "VrmDocumentView.h"
@@ -407,6 +409,33 @@ TEST_F(DocumentWindowPositions, StoredFramesReturnOnAScreenThatIsThere) {
   w.View().Cpp2().documentView->SetPersistedWindowPosition(Rect2(40, 40, 300, 300), true);
   w.View().RestorePersistedWindowPosition();
   EXPECT_EQ(w.controller.WindowFrame(), GetMaximizedWindowRect());
+}
+
+TEST_F(DocumentWindowPositions, TheProgramsWindowsCascadeAndRestoreTheViewLater) {
+  auto first = std::make_shared<MyDocument>(), second = std::make_shared<MyDocument>();
+  auto a = std::dynamic_pointer_cast<MyWindowController>(MyWindowController::MakeFor(*first));
+  const auto b = std::dynamic_pointer_cast<MyWindowController>(MyWindowController::MakeFor(*second));
+  ASSERT_TRUE(a && b);
+  const Rect2 ra = TopLeftBasedScreenRect2FromNSRect(a->WindowFrame());
+  const Rect2 rb = TopLeftBasedScreenRect2FromNSRect(b->WindowFrame());
+  EXPECT_EQ(rb.x0 - ra.x0, 24);
+  EXPECT_EQ(rb.y0 - ra.y0, 24);
+  EXPECT_EQ(a->ScrollView()->Frame().width, a->WindowFrame().width);
+
+  a->DocumentView()->Cpp2().documentView->SetPersistedViewPosition(Vector2(100, 100), 3);
+  a.reset();
+  std::weak_ptr<MyWindowController> closed;
+  {
+    auto c = std::dynamic_pointer_cast<MyWindowController>(MyWindowController::MakeFor(*second));
+    closed = c;
+  }
+  const auto again = std::dynamic_pointer_cast<MyWindowController>(MyWindowController::MakeFor(*first));
+  EXPECT_EQ(again->DocumentView()->ZoomFactor(), 1);
+  RunMainLoopFor(0);  // a window closed before its turn is passed over
+  EXPECT_TRUE(closed.expired());
+  EXPECT_EQ(again->DocumentView()->ZoomFactor(), 3);
+  first->Close();
+  second->Close();
 }
 
 }  // namespace
