@@ -371,6 +371,16 @@ TEST_F(DocumentWindowPositions, NewWindowsCascadeFiveDeep) {
   }
 }
 
+// Measured from the primary screen's visible frame (a dock on the left moves it); a
+// page without extent takes the maximised rectangle's aspect instead of none.
+TEST_F(DocumentWindowPositions, CascadeStartsAtTheVisibleFrameAndNeedsNoPage) {
+  const ScreenRect visible{70, 0, 1360, 900};
+  SetScreens({visible});
+  EXPECT_EQ(CascadedWindowRect2(visible, Vector2(180, 280), 1), Rect2(132, 28, 132 + 434, 28 + 675));
+  for (const Vector2 page : {Vector2(0, 0), Vector2(100, 0), Vector2(std::nan(""), 5)})
+    EXPECT_EQ(CascadedWindowRect2(visible, page, 0), Rect2(108, 4, 108 + 1020, 4 + 675)) << page.x << " " << page.y;
+}
+
 TEST_F(DocumentWindowPositions, StoredFramesReturnOnAScreenThatIsThere) {
   const ScreenRect main{0, 0, 1920, 1080}, second{1920, 0, 1280, 1024};
   SetScreens({main, second});
