@@ -11,6 +11,7 @@
 #include "MyWindowController.h"
 #include "NotificationManager.h"
 #include "PageItemDrawOrder.h"
+#include "PanelLinks.h"
 #include "PostedFailures.h"
 #include "ThreadRenderedObjectDecoratorsMac.h"
 #include "VrmDocument.h"
@@ -48,6 +49,7 @@ MyDocumentView::MyDocumentView() : fSpinClient(std::make_shared<SpinClient>(this
 }
 
 MyDocumentView::~MyDocumentView() {
+  NavigatorForgetView(this);
   NotificationManager::Global().Unregister(this);
   UnregisterForSpinTimer();
   fHRuler.reset();
@@ -134,6 +136,7 @@ void MyDocumentView::UpdateRulers() {
   if (fVRuler) fVRuler->SetScale(fRulerPerPixel, zero.y);
   fLastDrawRulerOrigin = Vector2(visible.x, visible.y);
   fLastDrawRulerZoom = fZoomFactor;
+  Navigator().UpdateMasterPosition();
   if (fController) fController->UpdateRulerOverlay();
 }
 
@@ -145,6 +148,7 @@ void MyDocumentView::LazyUpdateRulersOnDraw() {
 }
 
 void MyDocumentView::DrawRect(cairo_t* cr, const ViewRect& R, bool toScreen) {
+  PersistViewPosition();
   MyDocumentViewCPP::Decorators N;
   bool complete = false;
   cairo_save(cr);

@@ -11,6 +11,8 @@
 #include "FrameworkUtils.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
+#include "PanelLinks.h"
+#include "Platform.h"
 #include "PostedFailures.h"
 #include "RulerViews.h"
 #include "ThreadStuff.h"
@@ -236,6 +238,12 @@ MyWindowController::MyWindowController(IShownDocument* document, RulerFactory ru
 std::shared_ptr<DocumentWindowController> MyWindowController::MakeFor(MyDocument& document) {
   auto controller = std::make_shared<MyWindowController>(&document);
   controller->WindowDidLoad(Vector2(kDocumentWindowWidth, kDocumentWindowHeight));
+  if (MyDocumentView* view = controller->DocumentView()) view->RestorePersistedWindowPosition();
+  // The view position once the window's set-up has finished, on a later pass.
+  const std::weak_ptr<MyWindowController> weak = controller;
+  AddTimer(0, false, [weak] {
+    if (const auto live = weak.lock()) live->RestoreViewPositionDeferred();
+  });
   return controller;
 }
 
@@ -248,6 +256,7 @@ MyWindowController::~MyWindowController() {
 
 void MyWindowController::WindowDidLoad(const Vector2& contentSize) {
   fContentSize = contentSize;
+  fWindowFrame = ScreenRect{0, 0, contentSize.x, contentSize.y};
   fDocumentView = std::make_unique<MyDocumentView>();
   fScrollView = std::make_unique<RulerAwareScrollView>(ViewRect{0, 0, contentSize.x, contentSize.y});
   fScrollView->SetDocumentView(fDocumentView.get());
@@ -277,16 +286,7 @@ void MyWindowController::RestoreViewPositionDeferred() {
   if (!fScrollView || !fDocumentView) return;
   CenteringClipView& clip = fScrollView->ContentView();
   clip.SetRulerInset(int(Inset()));
-  ErrorMessages::Pending::PostFailuresOf([&] {
-    const auto& view = fDocumentView->Cpp2().documentView;
-    Vector2 centre;
-    double zoom;
-    if (view && view->GetPersistedViewPosition(centre, zoom) && VrmDocumentView::IsZoomStep(zoom)) {
-      fDocumentView->SetZoomFactor(zoom);
-      const Vector2 p = fDocumentView->PointToView(centre);
-      clip.ScrollToPoint(Vector2(p.x - clip.Frame().width / 2, p.y - clip.Frame().height / 2));
-    }
-  });
+  fDocumentView->RestorePersistedViewPosition();
   fDocumentView->UpdateRulers();
   if (fDocumentView->HasRulers()) {
     const ViewRect& b = clip.Bounds();
@@ -431,16 +431,39 @@ Vector2 MyWindowController::WindowWillResize(const Vector2& size) {
 }
 
 void MyWindowController::WindowDidResize(const Vector2& size) {
-  fContentSize = size;
+  // The top edge stays where it was (screen coordinates run up).
+  fWindowFrame.y += fWindowFrame.height - size.y;
+  fWindowFrame.width = size.x;
+  fWindowFrame.height = size.y;
+  WindowFrameDidChange();
+}
+
+void MyWindowController::SetWindowFrame(const ScreenRect& frame) {
+  fWindowFrame = frame;
+  WindowFrameDidChange();
+}
+
+void MyWindowController::WindowFrameDidChange() {
+  fContentSize = Vector2(fWindowFrame.width, fWindowFrame.height);
   RepositionViews();
+  Navigator().UpdateMasterPosition();
+  if (fDocumentView)
+    fDocumentView->PersistWindowPosition(
+        ViewRect{fWindowFrame.x, fWindowFrame.y, fWindowFrame.width, fWindowFrame.height});
 }
 
 void MyWindowController::WindowDidBecomeMain() {
-  if (fDocumentView) fDocumentView->InvalidateSelectedObjects(false);
+  if (fDocumentView) fDocumentView->WindowDidBecomeMain();
 }
-void MyWindowController::WindowDidResignMain() { WindowDidBecomeMain(); }
-void MyWindowController::WindowDidBecomeKey() { WindowDidBecomeMain(); }
-void MyWindowController::WindowDidResignKey() { WindowDidBecomeMain(); }
+void MyWindowController::WindowDidResignMain() {
+  if (fDocumentView) fDocumentView->WindowDidResignMain();
+}
+void MyWindowController::WindowDidBecomeKey() {
+  if (fDocumentView) fDocumentView->WindowDidBecomeKey();
+}
+void MyWindowController::WindowDidResignKey() {
+  if (fDocumentView) fDocumentView->WindowDidResignKey();
+}
 
 void MyWindowController::DrawWindow(cairo_t* cr) {
   if (!fScrollView) return;

@@ -14,6 +14,7 @@
 #include "CenteringClipView.h"
 #include "MyDocument.h"
 #include "MyDocumentView.h"
+#include "ScreenGeometry.h"
 #include "UTFString.h"
 
 namespace Platform {
@@ -116,6 +117,12 @@ class MyWindowController : public DocumentWindowController {
   void SynchronizeWindowTitleWithDocumentName();
   const UTF8String& Title() const { return fTitle; }
 
+  // The window's frame in screen coordinates. Headless windows have no title bar: the
+  // content area is the frame's size. A new frame lays the views out again and is
+  // stored in the document, as a resize is.
+  const ScreenRect& WindowFrame() const { return fWindowFrame; }
+  void SetWindowFrame(const ScreenRect& frame);
+
   Vector2 WindowWillResize(const Vector2& size);
   void WindowDidResize(const Vector2& size);
   void WindowDidBecomeMain();
@@ -137,6 +144,7 @@ class MyWindowController : public DocumentWindowController {
  private:
   ViewRect ClipFrame() const;
   double Inset() const;
+  void WindowFrameDidChange();
 
   IShownDocument* fDocument;
   RulerFactory fRulerFactory;
@@ -145,6 +153,7 @@ class MyWindowController : public DocumentWindowController {
   std::unique_ptr<RulerAwareScrollView> fScrollView;
   std::unique_ptr<RulerOverlayView> fOverlay;
   Vector2 fContentSize = Vector2(0, 0);
+  ScreenRect fWindowFrame;
   UTF8String fTitle;
   bool fDocumentEdited = false;
 };

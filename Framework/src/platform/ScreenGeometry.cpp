@@ -129,6 +129,38 @@ ScreenRect BestFitWindowRect(const ScreenRect& r) {
   return ScreenRect{fitted.x0, fitted.y0, fitted.x1 - fitted.x0, fitted.y1 - fitted.y0};
 }
 
+namespace {
+unsigned gCascadePlace = 0;
+}  // namespace
+
+unsigned NextWindowCascadePlace() {
+  const unsigned k = gCascadePlace;
+  gCascadePlace = (gCascadePlace + 1) % 5;
+  return k;
+}
+
+void ResetWindowCascade() { gCascadePlace = 0; }
+
+Rect2 CascadedWindowRect2(const ScreenRect& maximized, const Vector2& pageSize, unsigned k) {
+  const double mw = maximized.width, mh = maximized.height;
+  double a = pageSize.x / pageSize.y;
+  if (!std::isfinite(a) || !(a > 0)) a = mw / mh;
+  double w = 0, h = 0;
+  if (std::isfinite(a) && a > 0) {
+    if (mw / mh >= a) {
+      h = Round(0.75 * mh);
+      w = Round(a * h);
+    } else {
+      w = Round(0.75 * mw);
+      h = Round(w / a);
+    }
+  }
+  const auto screens = Screens();
+  const double left = screens.empty() || !screens[0] ? 0 : screens[0]->x;
+  const double x = left + 38 + 24.0 * k, y = 4 + 24.0 * k;
+  return Rect2(x, y, x + w, y + h);
+}
+
 int UTF8ValidateOneChar(const char* p) {
   if (!p) return 0;
   const auto* b = reinterpret_cast<const unsigned char*>(p);

@@ -43,6 +43,16 @@ double CalculateFitMetric(const Rect2& window, const Rect2& frame);
 Rect2 BestFitOfRectWithinFrame(const Rect2& r, const Rect2& frame);
 ScreenRect BestFitWindowRect(const ScreenRect& r);
 
+// New document windows without a stored frame cascade five places deep: the place of
+// the next one (0, 1, 2, 3, 4, then 0 again), shared by every window of the run.
+unsigned NextWindowCascadePlace();
+void ResetWindowCascade();
+// The top-left-based frame of a new document window at cascade place k: three
+// quarters of the maximised rectangle along its tighter axis, in the page's aspect
+// (the maximised rectangle's own without a usable page), its top-left corner 38 + 24k
+// right of and 4 + 24k below the primary screen's visible top-left corner.
+Rect2 CascadedWindowRect2(const ScreenRect& maximized, const Vector2& pageSize, unsigned k);
+
 // The length (1 to 4) of the well-formed UTF-8 sequence at p, or 0 (also for null
 // and for the terminating NUL).
 int UTF8ValidateOneChar(const char* p);
