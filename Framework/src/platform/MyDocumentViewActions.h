@@ -1,0 +1,68 @@
+#pragma once
+// The menu side of the document window's view: the actions it answers, each forwarded
+// to the view's portable document view or its document controller, the validation of
+// the items that send them, the updates of the state menus' check marks and the
+// dispatch of the portable menus' items. Actions arrive through the responder chain,
+// whose first responder is the key window's document view. Main thread only.
+//
+// The actions come from tables: the view's own table is consulted first, then the
+// tables added with AddDocumentViewActions in the order added; the first row that
+// names an action decides both what it does and whether its items are enabled.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CoreUI/CoreUIMenus.h"
+#include "CoreUI/UIBackend.h"
+
+namespace Platform {
+
+class AppController;
+class MyDocumentView;
+
+// sender: the menu item that sent the action (a backend handle), or null.
+typedef std::function<void(MyDocumentView& view, void* sender)> DocumentViewActionRun;
+// Whether an item with the action is enabled; it may set the item's check mark.
+typedef std::function<bool(MyDocumentView& view, void* item)> DocumentViewActionEnabled;
+
+struct DocumentViewAction {
+  const char* action;  // the selector, "tissot:"
+  DocumentViewActionRun run;
+  DocumentViewActionEnabled enabled;  // empty: always enabled
+};
+typedef std::vector<DocumentViewAction> DocumentViewActionTable;
+
+// Adds a table consulted after the tables already there.
+void AddDocumentViewActions(DocumentViewActionTable table);
+// For a static registration in the file that holds the table.
+struct DocumentViewActionsRegistration {
+  explicit DocumentViewActionsRegistration(DocumentViewActionTable table) { AddDocumentViewActions(std::move(table)); }
+};
+// The row that decides the action; null when no table names it.
+const DocumentViewAction* FindDocumentViewAction(const std::string& action);
+// The view's own rows, in menu order.
+const DocumentViewActionTable& DocumentViewOwnActions();
+
+// Runs the action under the entry guard (cancellation dropped, other failures
+// posted); false when no table names it.
+bool PerformDocumentViewAction(MyDocumentView& view, const std::string& action, void* sender = nullptr);
+// validateMenuItem: an action no table names is enabled; a query that raises is
+// posted and disables the item.
+bool ValidateDocumentViewMenuItem(MyDocumentView& view, const std::string& action, void* item = nullptr);
+
+// The platform state of a portable check state; a value the map lacks is off.
+CoreUI::MenuItemState PlatformMenuState(CoreUI::MenuItem::CheckState state);
+CoreUI::MenuItemState PlatformMenuState(const std::map<unsigned, unsigned>& states, unsigned code);
+
+// The key window's document view: the newest window of the document opened last that
+// is still open; null without one.
+MyDocumentView* KeyDocumentView();
+// Sends the action to the key window's document view: false when there is none or it
+// does not answer the action.
+bool SendActionToKeyDocumentView(const std::string& action, void* sender = nullptr);
+// Makes the key window's document view the first responder of the controller's
+// actions and menu validation.
+void InstallDocumentViewResponder(AppController& controller);
+
+}  // namespace Platform
