@@ -312,19 +312,18 @@ bool ValidateDocumentViewMenuItem(MyDocumentView& view, const std::string& actio
   return enabled;
 }
 
-CoreUI::MenuItemState PlatformMenuState(CoreUI::MenuItem::CheckState state) {
-  static const std::map<CoreUI::MenuItem::CheckState, CoreUI::MenuItemState> table = {
+CoreUI::MenuItemState PlatformMenuState(unsigned checkState) {
+  static const std::map<unsigned, CoreUI::MenuItemState> table = {
       {CoreUI::MenuItem::kOff, CoreUI::MenuItemState::kOff},
       {CoreUI::MenuItem::kMixed, CoreUI::MenuItemState::kMixed},
       {CoreUI::MenuItem::kOn, CoreUI::MenuItemState::kOn}};
-  const auto it = table.find(state);
+  const auto it = table.find(checkState);
   return it == table.end() ? CoreUI::MenuItemState::kOff : it->second;
 }
 
 CoreUI::MenuItemState PlatformMenuState(const std::map<unsigned, unsigned>& states, unsigned code) {
   const auto it = states.find(code);
-  return it == states.end() ? CoreUI::MenuItemState::kOff
-                            : PlatformMenuState(static_cast<CoreUI::MenuItem::CheckState>(it->second));
+  return PlatformMenuState(it == states.end() ? unsigned(CoreUI::MenuItem::kOff) : it->second);
 }
 
 MyDocumentView* KeyDocumentView() {

@@ -51,8 +51,9 @@ bool PerformDocumentViewAction(MyDocumentView& view, const std::string& action, 
 // posted and disables the item.
 bool ValidateDocumentViewMenuItem(MyDocumentView& view, const std::string& action, void* item = nullptr);
 
-// The platform state of a portable check state; a value the map lacks is off.
-CoreUI::MenuItemState PlatformMenuState(CoreUI::MenuItem::CheckState state);
+// The platform state of a portable check state (CoreUI::MenuItem::CheckState); any
+// other value, and a code the map lacks, is off.
+CoreUI::MenuItemState PlatformMenuState(unsigned checkState);
 CoreUI::MenuItemState PlatformMenuState(const std::map<unsigned, unsigned>& states, unsigned code);
 
 // The key window's document view: the newest window of the document opened last that
