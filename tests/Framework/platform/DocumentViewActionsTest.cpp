@@ -2,7 +2,10 @@
 // routing of the visible-rectangle, placed-image and portable-menu commands, and the
 // key window's view as the first responder of the application controller.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +15,7 @@
 #include "AppController.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "DocumentController.h"
+#include "LuaScripting.h"
 #include "Framework/FakeMapFixtures.h"
 #include "Interruption.h"
 #include "MyDocument.h"
@@ -23,6 +27,8 @@
 #include "PlacedImage.h"
 #include "Framework/PlacedImageFixtures.h"
 #include "ProjectionMenus.h"
+#include "ScopedEnv.h"
+#include "ScriptMenu.h"
 #include "SpecialFolders.h"
 #include "ThreadStuff.h"
 #include "VrmDocument.h"
@@ -466,6 +472,39 @@ TEST_F(KeyDocumentWindow, ActionsAndValidationGoToTheNewestWindow) {
   fController->SendAction("updateTissotMenuItem:");
   EXPECT_EQ(MenuItemOf(fController->Menus().tissotMenuItem).state, S::kOff);
   EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(KeyDocumentWindow, ScriptsItemsRunOnTheKeyWindowsDocument) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("documentviewactions-" + std::to_string(getpid()));
+  std::filesystem::create_directories(data / "Orvelstrande/Scripts");
+  std::ofstream(data / "Orvelstrande/Scripts/viewlabel.lua") << "document.get():place_label('x')";
+  {
+    ScopedEnv home("XDG_DATA_HOME", data.c_str());
+    Launch();
+    const auto other = SharedDocumentController::Shared().OpenUntitledDocument(true);
+    const auto key = SharedDocumentController::Shared().OpenUntitledDocument(true);
+    ASSERT_TRUE(other && key);
+    fController->MenuNeedsUpdate(fController->Menus().scriptMenu);
+    void* item = nullptr;
+    for (void* each : MenuItemHandles(fController->Menus().scriptMenu))
+      if (MenuItemOf(each).title.Units() == "viewlabel") item = each;
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(ScriptMenu::Instance()->OwnsItem(item));
+    EXPECT_TRUE(SendActionToKeyDocumentView("coreUIMenuItemAction:", item));
+    for (int i = 0; i < 20000 && LuaScripting::IsScriptRunning(); ++i)
+      if (!LuaScripting::MainThreadPeriodicDispatch()) sleep_milliseconds(1);
+    LuaScripting::WaitForScriptThread();
+    const auto children = [](const std::shared_ptr<MyDocument>& document) {
+      VrmViewBase::Objects out;
+      VrmDocumentUtils::GetEnclosingGroupOf(document->GetModel())->GetAllChildren(out);
+      return out.size();
+    };
+    EXPECT_EQ(children(key), 1u);
+    EXPECT_EQ(children(other), 0u);
+    EXPECT_TRUE(TakePosted().empty());
+  }
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace
