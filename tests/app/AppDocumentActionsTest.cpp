@@ -43,7 +43,9 @@ TEST_F(AppDocumentActions, ActionsReachTheWindowAndMenusShowItsStates) {
                                      "about:\n"
                                      "quit\n";
   std::string output;
-  EXPECT_EQ(Varmolt("app --commands '" + Path("commands") + "'", output), 1) << output;  // the unknown line
+  // Fresh preferences: the views' defaults (rulers shown) hold.
+  EXPECT_EQ(Varmolt("app --commands '" + Path("commands") + "'", output, "XDG_CONFIG_HOME='" + Path("config") + "' "), 1)
+      << output;  // the unknown line
   EXPECT_NE(output.find("varmolt app: unknown command noSuchAction:"), std::string::npos) << output;
 
   const std::string edit = MenuBlock(output, "Edit"), selected = MenuBlock(output, "Edit", 2);

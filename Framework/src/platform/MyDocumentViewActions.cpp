@@ -147,19 +147,18 @@ void UpdateProjectionMenus(MyDocumentView& view) {
 }
 
 // A row that forwards to the portable view: action and query.
-DocumentViewAction Forward(const char* action, void (VrmDocumentView::*run)(),
+template <class Result>
+DocumentViewAction Forward(const char* action, Result (VrmDocumentView::*run)(),
                            bool (VrmDocumentView::*enabled)() const = nullptr) {
-  DocumentViewAction row{action, [run](MyDocumentView& view, void*) { (DocView(view).*run)(); }, nullptr};
+  DocumentViewAction row{action, [run](MyDocumentView& view, void*) { (void)(DocView(view).*run)(); }, nullptr};
   if (enabled) row.enabled = [enabled](MyDocumentView& view, void*) { return (DocView(view).*enabled)(); };
   return row;
 }
 
-template <class Result>
-DocumentViewAction ForwardAnswering(const char* action, Result (VrmDocumentView::*run)(),
-                                    bool (VrmDocumentView::*enabled)() const = nullptr) {
-  DocumentViewAction row{action, [run](MyDocumentView& view, void*) { (void)(DocView(view).*run)(); }, nullptr};
-  if (enabled) row.enabled = [enabled](MyDocumentView& view, void*) { return (DocView(view).*enabled)(); };
-  return row;
+// The validation of an action whose handler another table holds.
+DocumentViewAction Validation(const char* action, bool (VrmDocumentView::*enabled)() const) {
+  return DocumentViewAction{action, nullptr,
+                            [enabled](MyDocumentView& view, void*) { return (DocView(view).*enabled)(); }};
 }
 
 DocumentViewAction Coded(const CodedItem& item, void (*set)(VrmDocumentView&, unsigned),
@@ -197,8 +196,8 @@ DocumentViewActionTable OwnTable() {
        [](MyDocumentView& v, void*) { return DocView(v).CanCenterWithinRectAction(); }},
       Forward("cancelDrawing:", &V::CancelDrawingAction, &V::CanCancelDrawingAction),
       Forward("redraw:", &V::RedrawAction, &V::CanRedrawAction),
-      ForwardAnswering("exportDocument:", &V::ExportDocumentAction),
-      ForwardAnswering("exportSelectedItems:", &V::ExportSelectedItemsAction, &V::CanExportSelectedItemsAction),
+      Forward("exportDocument:", &V::ExportDocumentAction),
+      Forward("exportSelectedItems:", &V::ExportSelectedItemsAction, &V::CanExportSelectedItemsAction),
       {"placeImage:", [](MyDocumentView& v, void*) { PlaceImage(v); }, nullptr},
       {"addLayerToPlacedImage:", [](MyDocumentView& v, void*) { AddLayerToPlacedImage(v); },
        [](MyDocumentView& v, void*) { return DocView(v).CanAddLayerToPlacedImageAction(); }},
@@ -259,6 +258,9 @@ DocumentViewActionTable OwnTable() {
       {"updateTissotMenuItem:", [](MyDocumentView& v, void*) { UpdateTissot(v); }, nullptr},
       {"updateMapQualityMenuItems:", [](MyDocumentView& v, void*) { UpdateMapQuality(v); }, nullptr},
       {"updateInterruptionsMenuItems:", [](MyDocumentView& v, void*) { UpdateInterruptions(v); }, nullptr},
+      // The developer commands: the others are always enabled.
+      Validation("joinSelectedPaths:", &V::CanJoinSelectedPathsAction),
+      Validation("generateInfos:", &V::CanGenerateInfosAction),
   };
   const auto anyQuality = [](MyDocumentView& v) { return DocView(v).GetMapQualityMenuState() != 0; };
   const auto anyGeneralization = [](MyDocumentView& v) { return !DocView(v).GetGeneralizeVectorsMenuState().empty(); };
@@ -288,13 +290,22 @@ const DocumentViewActionTable& DocumentViewOwnActions() {
 
 void AddDocumentViewActions(DocumentViewActionTable table) { AddedTables().push_back(std::move(table)); }
 
-const DocumentViewAction* FindDocumentViewAction(const std::string& action) {
+namespace {
+
+template <class Part>
+const DocumentViewAction* FindRow(const std::string& action, Part DocumentViewAction::*part) {
   for (const DocumentViewAction& row : DocumentViewOwnActions())
-    if (action == row.action) return &row;
+    if (action == row.action && row.*part) return &row;
   for (const DocumentViewActionTable& table : AddedTables())
     for (const DocumentViewAction& row : table)
-      if (action == row.action) return &row;
+      if (action == row.action && row.*part) return &row;
   return nullptr;
+}
+
+}  // namespace
+
+const DocumentViewAction* FindDocumentViewAction(const std::string& action) {
+  return FindRow(action, &DocumentViewAction::run);
 }
 
 bool PerformDocumentViewAction(MyDocumentView& view, const std::string& action, void* sender) {
@@ -305,8 +316,8 @@ bool PerformDocumentViewAction(MyDocumentView& view, const std::string& action, 
 }
 
 bool ValidateDocumentViewMenuItem(MyDocumentView& view, const std::string& action, void* item) {
-  const DocumentViewAction* row = FindDocumentViewAction(action);
-  if (!row || !row->enabled) return true;
+  const DocumentViewAction* row = FindRow(action, &DocumentViewAction::enabled);
+  if (!row) return true;
   bool enabled = false;
   ErrorMessages::Pending::PostFailuresOf([&] { enabled = row->enabled(view, item); });
   return enabled;

@@ -6,8 +6,10 @@
 // whose first responder is the key window's document view. Main thread only.
 //
 // The actions come from tables: the view's own table is consulted first, then the
-// tables added with AddDocumentViewActions in the order added; the first row that
-// names an action decides both what it does and whether its items are enabled.
+// tables added with AddDocumentViewActions in the order added. The first row that
+// names an action with a run decides what it does, the first with an enabled query
+// whether its items are enabled: a row without a run only validates an action that a
+// later table runs (the view's table so validates the developer commands).
 #include <functional>
 #include <map>
 #include <string>
@@ -27,9 +29,9 @@ typedef std::function<void(MyDocumentView& view, void* sender)> DocumentViewActi
 typedef std::function<bool(MyDocumentView& view, void* item)> DocumentViewActionEnabled;
 
 struct DocumentViewAction {
-  const char* action;  // the selector, "tissot:"
-  DocumentViewActionRun run;
-  DocumentViewActionEnabled enabled;  // empty: always enabled
+  const char* action;                 // the selector, "tissot:"
+  DocumentViewActionRun run;          // empty: validation only
+  DocumentViewActionEnabled enabled;  // empty: always enabled (unless an earlier row says)
 };
 typedef std::vector<DocumentViewAction> DocumentViewActionTable;
 
@@ -39,7 +41,7 @@ void AddDocumentViewActions(DocumentViewActionTable table);
 struct DocumentViewActionsRegistration {
   explicit DocumentViewActionsRegistration(DocumentViewActionTable table) { AddDocumentViewActions(std::move(table)); }
 };
-// The row that decides the action; null when no table names it.
+// The row that runs the action; null when no table does (the view does not answer it).
 const DocumentViewAction* FindDocumentViewAction(const std::string& action);
 // The view's own rows, in menu order.
 const DocumentViewActionTable& DocumentViewOwnActions();
@@ -47,7 +49,7 @@ const DocumentViewActionTable& DocumentViewOwnActions();
 // Runs the action under the entry guard (cancellation dropped, other failures
 // posted); false when no table names it.
 bool PerformDocumentViewAction(MyDocumentView& view, const std::string& action, void* sender = nullptr);
-// validateMenuItem: an action no table names is enabled; a query that raises is
+// validateMenuItem: an action without a query is enabled; a query that raises is
 // posted and disables the item.
 bool ValidateDocumentViewMenuItem(MyDocumentView& view, const std::string& action, void* item = nullptr);
 

@@ -195,7 +195,11 @@ TEST_F(DocumentViewActions, TablesAddedLaterAnswerOnlyWhatTheViewDoesNot) {
       {"probeActionThatThrows:", [](MyDocumentView&, void*) { throw std::runtime_error("the probe failed"); },
        [](MyDocumentView&, void*) -> bool { throw std::runtime_error("the probe cannot tell"); }},
       {"probeActionCancelled:", [](MyDocumentView&, void*) { throw cancel_exception(); }, nullptr},
+      {"joinSelectedPaths:", [](MyDocumentView&, void*) { ++runs; }, nullptr},
   });
+  // The view validates a developer command that a later table runs: no segments selected.
+  ASSERT_TRUE(FindDocumentViewAction("joinSelectedPaths:"));
+  EXPECT_FALSE(ValidateDocumentViewMenuItem(View(), "joinSelectedPaths:"));
   EXPECT_FALSE(Enabled("cut:"));  // the view's own row decides
   runs = 0;
   Run("cut:");
