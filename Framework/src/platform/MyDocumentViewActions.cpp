@@ -1,7 +1,8 @@
 #include "MyDocumentViewActions.h"
 
-#include <algorithm>
 #include <deque>
+#include <set>
+#include <stdexcept>
 
 #include "AppController.h"
 #include "DocumentController.h"
