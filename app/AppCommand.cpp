@@ -2,7 +2,9 @@
 // one line at a time (from FILE, else standard input): an action with its argument
 // ("about:"), "menu TITLE" (the menu as it opens: its items with check and enabled
 // marks), a document line ("new", "open PATH", "save PATH", "revert", "close") or
-// "quit". The splash shows first; alerts print on standard error and take their
+// "quit". Actions go to the key document window's view first (the newest window of the
+// document opened last); a path after the action ("placeImage: PATH") answers the
+// open panel it shows. The splash shows first; alerts print on standard error and take their
 // scripted or default answer.
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "AppController.h"
 #include "CoreUI/UIBackend.h"
 #include "HeadlessUI.h"
+#include "MyDocumentViewActions.h"
+#include "OpenPanel.h"
 #include "Platform.h"
 
 bool RunAppDocumentLine(const std::string& line, bool* ok);  // AppDocumentLines.cpp
@@ -48,7 +52,7 @@ void PrintMenu(Platform::AppController& controller, void* menu, int depth) {
   for (void* handle : Platform::MenuItemHandles(menu)) {
     const auto action = actions.find(handle);
     if (action != actions.end())
-      CoreUI::GetBackend().SetMenuItemEnabled(handle, controller.ValidateMenuItem(action->second));
+      CoreUI::GetBackend().SetMenuItemEnabled(handle, controller.ValidateMenuItem(action->second, handle));
     const Platform::MenuItemInfo item = Platform::MenuItemOf(handle);
     if (item.separator) {
       std::printf("%s-\n", std::string(2 * depth, ' ').c_str());
@@ -64,6 +68,18 @@ void PrintMenu(Platform::AppController& controller, void* menu, int depth) {
       PrintMenu(controller, item.submenu, depth + 1);
     }
   }
+}
+
+// An action, with the path its open panel takes when one follows it.
+bool RunActionLine(Platform::AppController& controller, const std::string& line) {
+  const std::size_t space = line.find_first_of(" \t");
+  const std::string action = Selector(line.substr(0, space));
+  const std::string path = space == std::string::npos ? std::string() : Trimmed(line.substr(space));
+  if (action.empty() || action.back() != ':') return false;
+  if (!path.empty()) Platform::QueueOpenPanelAnswer(path);
+  const bool known = Platform::SendActionToKeyDocumentView(action) || controller.PerformAction(action);
+  if (!path.empty()) Platform::ClearOpenPanelAnswers();  // an action that showed no panel leaves none waiting
+  return known;
 }
 
 }  // namespace
@@ -83,6 +99,7 @@ int RunAppCommand(int argc, char** argv) {
     return 2;
   }
   Platform::AppController* controller = Platform::AppController::TheController();
+  Platform::InstallDocumentViewResponder(*controller);
   std::istream& in = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
   int status = 0;
   Platform::RunMainLoopFor(0.02);  // the splash tick, and what start-up posted
@@ -104,7 +121,7 @@ int RunAppCommand(int argc, char** argv) {
         std::printf("%s\n", Platform::MenuTitle(menu).c_str());
         PrintMenu(*controller, menu, 1);
       }
-    } else if (!controller->PerformAction(Selector(line))) {
+    } else if (!RunActionLine(*controller, line)) {
       std::fprintf(stderr, "varmolt app: unknown command %s\n", line.c_str());
       status = 1;
     }

@@ -53,7 +53,9 @@ void Usage() {
   std::printf(
       "usage: varmolt app [--commands FILE]\n"
       "                                  the application without a window system: reads actions\n"
-      "                                  (about:, credits:, runTests:, ...), \"menu TITLE\" and \"quit\",\n"
+      "                                  (about:, credits:, runTests:, ...; a document action such as\n"
+      "                                  tissot: or \"placeImage: PATH\" goes to the newest window),\n"
+      "                                  \"menu TITLE\" and \"quit\",\n"
       "                                  one a line, from FILE or standard input\n"
       "       varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
       "       varmolt benchmark [FILE]   run the benchmarks and write their report\n"

@@ -128,38 +128,107 @@ MainMenuBar LoadMainMenuBar() {
                            {"Save As...", kDocumentAction},
                            {"Revert to Saved", kDocumentAction},
                            {nullptr, nullptr},
-                           {"Export...", kDocumentAction},
+                           {"Export...", "exportDocument:"},
                            {"Print...", kDocumentAction}});
+  void* edit = nib.Menu("Edit");
+  nib.Items(edit, {{"Undo", "undo:"},
+                   {"Redo", "redo:"},
+                   {nullptr, nullptr},
+                   {"Cut", "cut:"},
+                   {"Copy", "copy:"},
+                   {"Paste", "paste:"},
+                   {"Delete", "delete:"},
+                   {nullptr, nullptr},
+                   {"Select All", "selectAll:"},
+                   {"Deselect All", "deselectAll:"}});
   for (const char* title : kClassTitles) {
     void* item = nullptr;
     nib.Menu(title, &item);
     bar.classMenuItems.push_back(item);
   }
   void* map = nib.Menu("Map");
+  nib.Items(map, {{"New Map", "newMap:"},
+                  {"Place Image...", "placeImage:"},
+                  {"Add Layer to Placed Image...", "addLayerToPlacedImage:"},
+                  {"Placed Image Resolution...", "setPlacedImageResolution:"},
+                  {nullptr, nullptr},
+                  {"Change Projection...", "changeProjection:"},
+                  {"Reset Projection", "resetProjection:"},
+                  {"Projection Parameters...", "parameters:"},
+                  {"Projection Center...", "projectionCenter:"},
+                  {"Nominal Scale...", "nominalScale:"},
+                  {"Map Size...", "mapSize:"},
+                  {"Stretch Factor...", "stretchFactor:"},
+                  {"Undistorted Location...", "undistortedLocation:"},
+                  {"Project Point...", "projectPoint:"},
+                  {"Boundaries...", "boundaries:"},
+                  {"Graticule...", "graticule:"},
+                  {"Line Styles...", "lineStyles:"},
+                  {"Datum...", "datum:"},
+                  {"Databases...", "databases:"},
+                  {"Generalization Level...", "generalizationLevel:"},
+                  {nullptr, nullptr},
+                  {"Copy Attributes", "copyAttributes:"},
+                  {"Paste Attributes", "pasteAttributes:"},
+                  {nullptr, nullptr}});
   void* generalize = nib.Submenu(map, "Generalize Vectors");
-  nib.Items(generalize, {{"None", kDocumentAction},
-                         {"Douglas-Peucker", kDocumentAction},
-                         {"Visvalingam-Whyatt", kDocumentAction},
-                         {"Bézier", kDocumentAction}},
+  nib.Items(generalize, {{"None", "generalizeVectorsNone:"},
+                         {"Douglas-Peucker", "generalizeVectorsDouglasPeucker:"},
+                         {"Visvalingam-Whyatt", "generalizeVectorsVW:"},
+                         {"Bézier", "generalizeVectorsBezier:"}},
             &bar.generalizeVectorsItems);
-  bar.tissotMenuItem = nib.Item(map, {"Tissot Indicatrices", kDocumentAction});
+  bar.tissotMenuItem = nib.Item(map, {"Tissot Indicatrices", "tissot:"});
   void* quality = nib.Submenu(map, "Quality");
-  nib.Items(quality, {{"Draft", kDocumentAction}, {"Proof", kDocumentAction}, {"Final", kDocumentAction}},
+  nib.Items(quality, {{"Draft", "draftQuality:"}, {"Proof", "proofQuality:"}, {"Final", "finalQuality:"}},
             &bar.qualityItems);
   void* interruptions = nib.Submenu(map, "Interruptions");
   nib.Items(interruptions,
-            {{"None", kDocumentAction},
-             {"Gores", kDocumentAction},
-             {"Rosette", kDocumentAction},
-             {"McBryde", kDocumentAction},
-             {"Boggs", kDocumentAction},
-             {"Goode Continental", kDocumentAction},
-             {"Goode Oceanic", kDocumentAction},
-             {"Segmented", kDocumentAction},
-             {"Sinoidal", kDocumentAction},
-             {"Hemispheric", kDocumentAction},
-             {"Philbrick", kDocumentAction}},
+            {{"None", "noneInterruptions:"},
+             {"Gores", "goresInterruptions:"},
+             {"Rosette", "rosetteInterruptions:"},
+             {"McBryde", "mcBrydeInterruptions:"},
+             {"Boggs", "boggsInterruptions:"},
+             {"Goode Continental", "goodeContinentalInterruptions:"},
+             {"Goode Oceanic", "goodeOceanicInterruptions:"},
+             {"Segmented", "segmentedInterruptions:"},
+             {"Sinoidal", "sinoidalInterruptions:"},
+             {"Hemispheric", "hemisphericInterruptions:"},
+             {"Philbrick", "philbrickInterruptions:"}},
             &bar.interruptionsItems);
+  nib.Items(map, {{nullptr, nullptr},
+                  {"Distortion Visualization...", "distortionVisualization:"},
+                  {"Blend...", "blend:"},
+                  {"Export Animation Frames...", "exportAnimationFrames:"},
+                  {"Export Selected Items...", "exportSelectedItems:"},
+                  {nullptr, nullptr},
+                  {"Cancel Drawing", "cancelDrawing:"},
+                  {"Redraw", "redraw:"}});
+  void* arrange = nib.Menu("Arrange");
+  nib.Items(arrange, {{"Bring to Front", "bringToFront:"},
+                      {"Send to Back", "sendToBack:"},
+                      {"Bring Forward", "bringForward:"},
+                      {"Send Backward", "sendBackward:"},
+                      {nullptr, nullptr},
+                      {"Group", "group:"},
+                      {"Ungroup", "ungroup:"},
+                      {nullptr, nullptr},
+                      {"Align Multiple", "alignMultiple:"},
+                      {"Scale to Window", "scaleToWindow:"},
+                      {"Scale to Document", "scaleToDocument:"},
+                      {"Center in Window", "centerInWindow:"},
+                      {"Center in Document", "centerInDocument:"},
+                      {nullptr, nullptr},
+                      {"Document Layout...", "documentLayout:"},
+                      {"Size Document to Content...", "sizeDocumentToContent:"}});
+  void* view = nib.Menu("View");
+  nib.Items(view, {{"Zoom In", "zoomIn:"},
+                   {"Zoom Out", "zoomOut:"},
+                   {"Fit in Window", "fitInWindow:"},
+                   {"Actual Size", "actualSize:"},
+                   {"Actual Pixels of Selected Object", "actualPixelsOfSelectedObject:"},
+                   {nullptr, nullptr},
+                   {"Rulers", "rulers:"},
+                   {"Page Boundaries", "pageBoundaries:"}});
   void* defaults = nib.Menu("New Map Defaults");
   nib.Items(defaults, {{"Databases...", "newMapDatabases:"},
                        {"Graticule...", "newMapGraticule:"},
@@ -343,6 +412,12 @@ bool AppController::ValidateMenuItem(const std::string& action) {
       enabled = true;
   });
   return enabled;
+}
+
+bool AppController::ValidateMenuItem(const std::string& action, void* item) {
+  bool enabled = true;
+  if (fKeyValidator && fKeyValidator(action, item, &enabled)) return enabled;
+  return ValidateMenuItem(action);
 }
 
 namespace {

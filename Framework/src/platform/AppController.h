@@ -102,6 +102,8 @@ class AppController {
   void MenuNeedsUpdate(void* menu);
   // Whether an item that sends this action is enabled.
   bool ValidateMenuItem(const std::string& action);
+  // The same for the item (it may get a check mark), the key document view asked first.
+  bool ValidateMenuItem(const std::string& action, void* item);
   // Runs a menu command of the controller; false for an action it does not know.
   bool PerformAction(const std::string& action);
   // The actions PerformAction knows, in menu order.
@@ -113,6 +115,11 @@ class AppController {
   // The key window's document view: answers true when it handled the action.
   void SetKeyDocumentResponder(std::function<bool(const std::string&)> responder) {
     fKeyResponder = std::move(responder);
+  }
+  // The key window's document view validates the items whose actions it answers:
+  // true when it answered, with *enabled set.
+  void SetKeyDocumentValidator(std::function<bool(const std::string&, void*, bool*)> validator) {
+    fKeyValidator = std::move(validator);
   }
 
   // The fallbacks of the state menus.
@@ -130,6 +137,7 @@ class AppController {
   std::vector<std::function<void()>> fHeartbeatSteps;
   MainMenuBar fMenus;
   std::function<bool(const std::string&)> fKeyResponder;
+  std::function<bool(const std::string&, void*, bool*)> fKeyValidator;
 };
 
 }  // namespace Platform

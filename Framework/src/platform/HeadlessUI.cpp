@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "CoreUI/DynamicUIDialogController.h"
+#include "OpenPanel.h"
 #include "Platform.h"
 #include "ScreenGeometry.h"
 #include "VrmAssert.h"
@@ -923,6 +924,7 @@ unsigned TakeRefusedDialogSteps() {
 
 void ClearScript() {
   ClearAlertAnswers();
+  ClearOpenPanelAnswers();
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogSteps.clear();
   S().strictDialogSteps = false;
@@ -946,6 +948,7 @@ void ResetHeadlessUI() {
   ClearScript();
   ResetScreens();
   TakeShownAlerts();
+  TakeShownOpenPanels();
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogs.clear();
   S().windows.clear();
