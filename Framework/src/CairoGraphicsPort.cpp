@@ -34,6 +34,19 @@ long FaceIndex(const UTFString<UTF8StringTraits>& path, const UTFString<UTF8Stri
   return 0;
 }
 
+// A cairo face for the face at index of a font file; null when cairo refuses it.
+cairo_font_face_t* FontFaceForFile(const FcChar8* file, int index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return nullptr;
+  FcPatternAddString(pattern, FC_FILE, file);
+  FcPatternAddInteger(pattern, FC_INDEX, index);
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+  FcPatternDestroy(pattern);
+  if (cairo_font_face_status(face) == CAIRO_STATUS_SUCCESS) return face;
+  cairo_font_face_destroy(face);
+  return nullptr;
+}
+
 // A cairo face for fontconfig's best match for a name no installed font answers for:
 // the font cairo's own choice would give, without its per-name faces that are never
 // freed.
@@ -51,17 +64,7 @@ cairo_font_face_t* FontFaceForBestMatch(const UTFString<UTF8StringTraits>& name)
     int index = 0;
     if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      FcPattern* pattern = FcPatternCreate();
-      if (pattern) {
-        FcPatternAddString(pattern, FC_FILE, file);
-        FcPatternAddInteger(pattern, FC_INDEX, index);
-        face = cairo_ft_font_face_create_for_pattern(pattern);
-        FcPatternDestroy(pattern);
-        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-          cairo_font_face_destroy(face);
-          face = nullptr;
-        }
-      }
+      face = FontFaceForFile(file, index);
     }
     if (match) FcPatternDestroy(match);
   }
@@ -86,17 +89,8 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
       face = FontFaceForBestMatch(psName);
     } else {
       const UTFString<UTF8StringTraits> path = Fonts::GetPath(installed);
-      FcPattern* pattern = FcPatternCreate();
-      if (pattern) {
-        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
-        FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(FaceIndex(path, installed)));
-        face = cairo_ft_font_face_create_for_pattern(pattern);
-        FcPatternDestroy(pattern);
-        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-          cairo_font_face_destroy(face);
-          face = nullptr;
-        }
-      }
+      face = FontFaceForFile(reinterpret_cast<const FcChar8*>(path.c_str()),
+                             static_cast<int>(FaceIndex(path, installed)));
     }
   } catch (const std::exception&) {
     face = nullptr;  // cairo's own choice for the name

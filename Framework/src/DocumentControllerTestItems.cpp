@@ -45,10 +45,11 @@ const TestTextRow kTextRows[] = {
 // The current value unless it is below the minimum; a value that is not a number stays.
 double AtLeast(double value, double minimum) { return value < minimum ? minimum : value; }
 
-std::shared_ptr<ModelObject> NewObject(const std::shared_ptr<Model>& model, const char* classID) {
-  std::shared_ptr<ModelObject> object = ModelObject::CreateObject(model, ClassID(classID));
-  if (!object) throw Formatting::Exception(UTF8String("Cannot construct class ^1."), UTF8String(classID));
-  return object;
+template <class Item>
+std::shared_ptr<Item> NewItem(const std::shared_ptr<Model>& model, const char* classID) {
+  std::shared_ptr<Item> item = std::dynamic_pointer_cast<Item>(ModelObject::CreateObject(model, ClassID(classID)));
+  if (!item) throw Formatting::Exception(UTF8String("Cannot construct class ^1."), UTF8String(classID));
+  return item;
 }
 
 }  // namespace
@@ -64,29 +65,25 @@ bool DocumentController::DoPlaceTestPageItems() {
     const std::shared_ptr<ModelObject> group = GetEnclosingGroup();
 
     for (const TestSquare& square : kSquares) {
-      const std::shared_ptr<ModelObject> object = NewObject(model, "CPoly");
-      const std::shared_ptr<ColoredPoly> poly = std::dynamic_pointer_cast<ColoredPoly>(object);
-      if (!poly) throw Formatting::Exception(UTF8String("Cannot construct class ^1."), UTF8String("CPoly"));
+      const std::shared_ptr<ColoredPoly> poly = NewItem<ColoredPoly>(model, "CPoly");
       poly->SetColor(square.colour);
       poly->AddPoint(Vector2(square.x, square.y));
       poly->AddPoint(Vector2(square.x, square.y + 72));
       poly->AddPoint(Vector2(square.x + 72, square.y + 72));
       poly->AddPoint(Vector2(square.x + 72, square.y));
-      object->MoveObjectInto(group, kAppendIndex);
+      poly->MoveObjectInto(group, kAppendIndex);
     }
 
     for (const bool flipped : {false, true}) {
       const double x = Millimetres(flipped ? 300 : 10);
       for (const TestTextRow& row : kTextRows) {
-        const std::shared_ptr<ModelObject> object = NewObject(model, "TextPageItem");
-        const std::shared_ptr<TextPageItem> text = std::dynamic_pointer_cast<TextPageItem>(object);
-        if (!text) throw Formatting::Exception(UTF8String("Cannot construct class ^1."), UTF8String("TextPageItem"));
+        const std::shared_ptr<TextPageItem> text = NewItem<TextPageItem>(model, "TextPageItem");
         if (flipped)
           text->SetTextFlippedCoordinateSystem(UTF8String(row.text), font, row.size, row.tracking);
         else
           text->SetText(UTF8String(row.text), font, row.size, row.tracking);
         text->Translate(Vector2(x, row.y));
-        object->MoveObjectInto(group, kAppendIndex);
+        text->MoveObjectInto(group, kAppendIndex);
       }
     }
   });
