@@ -13,6 +13,7 @@
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/ModelFixtures.h"
 #include "Framework/NewMapFixtures.h"
+#include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"
@@ -203,10 +204,19 @@ TEST_F(DeveloperActions, PanelsAskForTheirFilesAndACancelledImportStillFits) {
   EXPECT_EQ(TakePosted().size(), 1u);
 }
 
-TEST_F(DeveloperActions, TestPageItemsGoThroughTheViewsController) {
+TEST_F(DeveloperActions, TestPageItemsAndThePersistHistoryReachTheViewsDocument) {
   EXPECT_TRUE(PerformDeveloperAction(View(), "addTestPageItems:"));
   EXPECT_EQ(Children().size(), 21u);
   EXPECT_TRUE(Portable().GetSelection().empty());
+
+  auto& slot = FrameworkServices::Get().runCreditsDialogWithAbsolutePath;
+  const auto saved = slot;
+  std::string title;
+  slot = [&](const UTF8String&, const UTF8String& shown) { title = shown.Units(); };
+  EXPECT_TRUE(PerformDeveloperAction(View(), "persistHistory:"));
+  slot = saved;
+  EXPECT_EQ(title, "Persist History");
+  EXPECT_TRUE(TakePosted().empty());
 }
 
 }  // namespace
