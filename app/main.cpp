@@ -46,6 +46,9 @@ int RunAppCommand(int argc, char** argv);      // AppCommand.cpp
 bool IsGlobeCommand(const char* name);         // GlobeCommand.cpp
 int RunGlobeCommand(int argc, char** argv);
 int RunPrintCommand(int argc, char** argv);    // PrintCommand.cpp
+bool IsDeveloperCommand(const char* name);     // DeveloperCommands.cpp
+int RunDeveloperCommand(int argc, char** argv);
+int RunDeveloperAid(int argc, char** argv);
 
 namespace {
 
@@ -176,7 +179,20 @@ void Usage() {
       "               | export-segments DOC\n"
       "                                  edit a vector database as segment items of DOC (the import\n"
       "                                  needs <document max_linear_points='360000' /> in\n"
-      "                                  specialsettings.xml); the export prints the file it wrote\n");
+      "                                  specialsettings.xml); the export prints the file it wrote\n"
+      "       varmolt test-map DOC ACTION  place the test map of a developer action (mercatorDistortion1:,\n"
+      "                                  sinusoidalReprojection:, ...)\n"
+      "       varmolt test-page-items DOC  add the test squares and text items\n"
+      "       varmolt autotest DOC --mode 1|2|3 [--first N] [--last N] [--scale-multiplier S] [--x-limit P]\n"
+      "                        [--transform11 A] [--transform12 B] [--transform21 C] [--transform22 D]\n"
+      "                        [--center-offset \"LAT, LON, SPIN\"] [--quality draft|proof|final]\n"
+      "                        [--resolution PPP]\n"
+      "                                  place a test map of every projection (1 reprojections,\n"
+      "                                  2 distortion maps, 3 both)\n"
+      "       varmolt dev TestFilter DOC [--select I] [--centre C] [--edge E] [--corner K]\n"
+      "       varmolt dev TestDialog | fustytest [IN.bmp [OUT.tif]] | TestStuff DOC [--select I]\n"
+      "                                  the developer aids (fustytest: 000.bmp and 000.tif in the\n"
+      "                                  temporary folder by default)\n");
 }
 
 int RunTests(const char* only) {
@@ -185,8 +201,11 @@ int RunTests(const char* only) {
   return status;
 }
 
-// The self-tests that are kept in the code but not registered.
-int RunUnregisteredTest(const char* name) {
+// The self-tests and developer aids that are kept in the code but not registered.
+int RunUnregisteredTest(int argc, char** argv) {
+  const int aid = RunDeveloperAid(argc, argv);
+  if (aid >= 0) return aid;
+  const char* name = argv[2];
   const TestCollector::Entry tests[] = {{"testAcos", &testAcos, "Core/src/Complex"}};
   for (const TestCollector::Entry& entry : tests)
     if (std::strcmp(entry.name, name) == 0) {
@@ -290,7 +309,7 @@ static int RunCommandLine(int argc, char** argv) {
   try {
     if (std::strcmp(argv[1], "app") == 0) return RunAppCommand(argc, argv);
     if (std::strcmp(argv[1], "test") == 0) return RunTests(argc > 2 ? argv[2] : nullptr);
-    if (std::strcmp(argv[1], "dev") == 0 && argc > 2) return RunUnregisteredTest(argv[2]);
+    if (std::strcmp(argv[1], "dev") == 0 && argc > 2) return RunUnregisteredTest(argc, argv);
     if (std::strcmp(argv[1], "benchmark") == 0) return RunBenchmarks(argc > 2 ? argv[2] : nullptr);
     if (std::strcmp(argv[1], "coverage-report") == 0) return RunCoverageReport(argc, argv);
     if (std::strcmp(argv[1], "new-map") == 0 && argc > 2) return RunNewMap(argc, argv);
@@ -309,6 +328,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (IsSegmentCommand(argv[1])) return RunSegmentCommand(argc, argv);
     if (IsGlobeCommand(argv[1])) return RunGlobeCommand(argc, argv);
     if (std::strcmp(argv[1], "print") == 0) return RunPrintCommand(argc, argv);
+    if (IsDeveloperCommand(argv[1])) return RunDeveloperCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

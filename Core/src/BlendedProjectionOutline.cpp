@@ -289,4 +289,11 @@ std::shared_ptr<IProjection> Make(const ScaledProjectionComponents& a, const Sca
   return blend;
 }
 
+void TestStuff(MapPageItemChurnDescriptor::Class& map) {
+  SphericalPaths paths;
+  BoundaryInspector inspector(paths, map);
+  Render::BoundaryDrawer(map, inspector);
+  Render::UserPathDrawer(map, inspector);
+}
+
 }  // namespace BlendedProjection

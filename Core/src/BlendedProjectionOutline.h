@@ -32,3 +32,15 @@ class BoundaryInspector : public Render::BoundaryDrawerCallback {
 };
 
 }  // namespace BlendedProjection
+
+namespace MapPageItemChurnDescriptor {
+class Class;
+}
+
+namespace BlendedProjection {
+
+// A developer's inspection of a map's boundary: the map's boundary and user-path curves
+// are reported to an inspector that copies their points, and all of it is dropped.
+void TestStuff(MapPageItemChurnDescriptor::Class& map);
+
+}  // namespace BlendedProjection

@@ -34,8 +34,47 @@ long FaceIndex(const UTFString<UTF8StringTraits>& path, const UTFString<UTF8Stri
   return 0;
 }
 
+// A cairo face for the face at index of a font file; null when cairo refuses it.
+cairo_font_face_t* FontFaceForFile(const FcChar8* file, int index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return nullptr;
+  FcPatternAddString(pattern, FC_FILE, file);
+  FcPatternAddInteger(pattern, FC_INDEX, index);
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+  FcPatternDestroy(pattern);
+  if (cairo_font_face_status(face) == CAIRO_STATUS_SUCCESS) return face;
+  cairo_font_face_destroy(face);
+  return nullptr;
+}
+
+// A cairo face for fontconfig's best match for a name no installed font answers for:
+// the font cairo's own choice would give, without its per-name faces that are never
+// freed.
+cairo_font_face_t* FontFaceForBestMatch(const UTFString<UTF8StringTraits>& name) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return nullptr;
+  cairo_font_face_t* face = nullptr;
+  FcPattern* request = FcPatternCreate();
+  if (request && FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()))) {
+    FcConfigSubstitute(config, request, FcMatchPattern);
+    FcDefaultSubstitute(request);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, request, &result);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      face = FontFaceForFile(file, index);
+    }
+    if (match) FcPatternDestroy(match);
+  }
+  if (request) FcPatternDestroy(request);
+  FcConfigDestroy(config);
+  return face;
+}
+
 // A cairo face for the font file behind a PostScript name, made once per name and
-// kept for the process; null when no installed font answers for the name.
+// kept for the process; a name no installed font answers for gets the best match.
 cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) {
   static std::mutex m;
   static auto* cache = new std::map<std::string, cairo_font_face_t*>;
@@ -46,19 +85,12 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
   try {
     UTFString<UTF8StringTraits> installed = psName;
     if (Fonts::PSNameToDisplayName(installed).empty()) installed = Fonts::MatchFamily(psName);
-    if (!installed.empty()) {
+    if (installed.empty()) {
+      face = FontFaceForBestMatch(psName);
+    } else {
       const UTFString<UTF8StringTraits> path = Fonts::GetPath(installed);
-      FcPattern* pattern = FcPatternCreate();
-      if (pattern) {
-        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
-        FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(FaceIndex(path, installed)));
-        face = cairo_ft_font_face_create_for_pattern(pattern);
-        FcPatternDestroy(pattern);
-        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-          cairo_font_face_destroy(face);
-          face = nullptr;
-        }
-      }
+      face = FontFaceForFile(reinterpret_cast<const FcChar8*>(path.c_str()),
+                             static_cast<int>(FaceIndex(path, installed)));
     }
   } catch (const std::exception&) {
     face = nullptr;  // cairo's own choice for the name

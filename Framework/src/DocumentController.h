@@ -90,6 +90,9 @@ class DocumentController {
   bool DoPlaceNewMap(std::shared_ptr<MapPageItemChurnDescriptor::Class> descriptor);
   bool DoPlaceTextItem(const UTFString<UTF8StringTraits>& text, const UTFString<UTF8StringTraits>& fontName,
                        double size);
+  // The developer's test page: the page raised to at least 600 x 400 points, then three
+  // coloured squares and eighteen text items appended behind the existing items.
+  bool DoPlaceTestPageItems();
 
   // Layout and map settings; each ends with the document boundary check.
   bool DoDocumentSize(const Vector2& size);

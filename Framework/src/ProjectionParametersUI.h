@@ -19,6 +19,9 @@ namespace ProjectionParametersUI {
 // replaced in the array by a clone, so the values the array held (and other arrays
 // may share) are never modified: the edits land in the clones.
 bool RunDialog(const UTF8String& title, const std::shared_ptr<ProjectionParameterArray>& parameters);
+// A developer's test: the dialog on a copy of the parameters of an equidistant conic
+// projection, titled "Testing ProjectionParametersUI"; the answer is dropped.
+void TestDialog();
 bool HasVisibleParameters(const std::shared_ptr<const ProjectionParameterArray>& parameters);
 // The bridge for the value's type; null for nil, union and unknown types. A value
 // whose class does not match its type code raises std::bad_cast.

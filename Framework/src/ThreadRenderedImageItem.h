@@ -101,6 +101,14 @@ class ThreadRenderedImageItem : public VrmPageItem, public IThreadRenderedObject
   // Makes every view redraw the item.
   void PlatformRequestRedraw();
 
+  // The developer's filter test: asks for the three coefficients of a 3 x 3 sharpening
+  // kernel ("Filter coefficients"), stops an edition that still renders and filters the
+  // full-resolution level of every raster layer other than "vector" and "computed" in
+  // place. Inside an open transaction. cancel_exception at Cancel, std::runtime_error
+  // "Bad value for coefficient (1,0)" and the like for a text that is not a number (the
+  // coefficients before it keep their new values).
+  void TestFilter();
+
  protected:
   void AdoptChurn(std::shared_ptr<Churn> churn);
   void ReleaseChurn();

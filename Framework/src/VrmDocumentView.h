@@ -4,6 +4,7 @@
 // …Action to perform it. The window's view catches and posts what an action lets
 // through. Main thread only.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -245,6 +246,12 @@ class VrmDocumentView : public VrmViewBase {
   bool CanJoinSelectedPathsAction() const;
   void JoinSelectedPathsAction();
   void ExportModifiedDatabase();
+
+  // Developer commands. Generate Infos writes the projection information pages
+  // (runMainLoopFor lets the sample maps render); the filter test runs on the one
+  // selected thread-rendered item in one transaction, and nothing with another selection.
+  void GenerateInfosAction(const std::function<void(double)>& runMainLoopFor);
+  void TestFilterAction();
 
  private:
   // Whether the latest drag event's move is the newest undo step.

@@ -6,13 +6,20 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "PendingMessages.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "TestStuff.h"
 #include "Varmolt2Document.h"
 #include "Varmolt2Writer.h"
 
@@ -371,3 +378,40 @@ TEST(Varmolt2Projections, AnchorPointsImplyTheCentre) {
   const Translated moved = Translate(55, {20, -30, 20, 30});
   EXPECT_GT(std::fabs(moved.map.projectionCenter.phi), 1);
 }
+
+namespace {
+
+// The registered self-test reads the developer's file in the user's Application
+// Support folder; the scratch folder stands in for that.
+TEST(Varmolt2SelfTest, PassesWithoutTheFileAndFailsOnATruncatedOne) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string savedValue = saved ? saved : "";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("varmolt2-selftest-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "Orvelstrande");
+  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+
+  const TestCollector::Entry* entry = nullptr;
+  for (const TestCollector::Entry& e : TestCollector::Registered())
+    if (std::string(e.name) == "Varmolt2DocumentTest") entry = &e;
+  ASSERT_TRUE(entry);
+  static std::string failure;
+  const auto observe = [](const TestCollector::Entry&, const std::string& text) { failure = text; };
+  EXPECT_TRUE(TestCollector::RunOne(*entry, observe));
+
+  const std::string bytes = Varmolt2Writer::Document({OldMap()});
+  const std::string truncated = bytes.substr(0, bytes.size() - 1);
+  ASSERT_EQ(ReadCode(truncated), 1);
+  std::ofstream(folder / "Orvelstrande" / "Varmolt2File", std::ios::binary) << truncated;
+  EXPECT_FALSE(TestCollector::RunOne(*entry, observe));
+  EXPECT_NE(failure.find("Varmolt2: The file ended unexpectedly"), std::string::npos) << failure;
+  TakePosted();
+
+  if (saved)
+    setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
