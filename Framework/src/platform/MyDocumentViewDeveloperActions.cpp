@@ -8,6 +8,8 @@
 #include "DocumentController.h"
 #include "FrameworkUtils.h"
 #include "MyDocumentView.h"
+#include "MyDocumentViewActions.h"
+#include "OpenPanel.h"
 #include "Platform.h"
 #include "PostedFailures.h"
 #include "SpecialFolders.h"
@@ -58,21 +60,16 @@ const std::vector<DeveloperTestMap> kTestMaps = {
     {"hammerRetroReprojection1:", 1, "Hammer retroazimuthal front hemisphere", 1},
 };
 
-DeveloperOpenPanel& OpenPanel() {
-  static DeveloperOpenPanel panel;
-  return panel;
-}
-
 // The chosen file: the given path, else the panel's answer; false at Cancel.
-bool ChooseFile(const DeveloperOpenPanelRequest& request, const UTF8String& given, UTF8String& path) {
+bool ChooseFile(const OpenPanelRequest& request, const UTF8String& given, UTF8String& path) {
   if (!given.empty()) {
     path = given;
     return true;
   }
-  return OpenPanel() && OpenPanel()(request, path);
+  return RunOpenPanel(request, path);
 }
 
-DeveloperOpenPanelRequest Request(const char* title, const char* message, std::vector<UTF8String> extensions) {
+OpenPanelRequest Request(const char* title, const char* message, std::vector<UTF8String> extensions) {
   return {UTF8String(title), UTF8String(message), File::GetSpecialFolder(File::kHomeFolder), std::move(extensions)};
 }
 
@@ -140,7 +137,23 @@ const DeveloperTestMap* FindDeveloperTestMap(const std::string& selector) {
   return nullptr;
 }
 
-void SetDeveloperOpenPanel(DeveloperOpenPanel panel) { OpenPanel() = std::move(panel); }
+namespace {
+
+// The developer rows of the document view's menu table; the view's own rows validate
+// joinSelectedPaths: and generateInfos:.
+DocumentViewActionTable MenuRows() {
+  DocumentViewActionTable rows;
+  const auto add = [&](const char* selector) {
+    rows.push_back({selector, [selector](MyDocumentView& view, void*) { PerformDeveloperAction(view, selector); }, {}});
+  };
+  for (const DeveloperTestMap& map : kTestMaps) add(map.selector);
+  for (const auto& action : Actions()) add(action.first.c_str());
+  return rows;
+}
+
+const DocumentViewActionsRegistration kMenuRows(MenuRows());
+
+}  // namespace
 
 bool IsDeveloperAction(const std::string& selector) {
   return FindDeveloperTestMap(selector) || Actions().count(selector) != 0;

@@ -2,7 +2,9 @@
 // The document view's developer actions, by selector: the test maps of chosen
 // projections, the automatic sweeps, test items, vector-database editing, the
 // projection information pages and the persist history. Each runs with the view's
-// exception rule: a cancellation is dropped, anything else posted. Main thread only.
+// exception rule: a cancellation is dropped, anything else posted. The actions that
+// ask for a file use the shared open panel. They are rows of the view's menu table
+// too. Main thread only.
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,15 +26,6 @@ struct DeveloperTestMap {
 // The thirty-six test-map actions, distortion maps first; null for another selector.
 const std::vector<DeveloperTestMap>& DeveloperTestMaps();
 const DeveloperTestMap* FindDeveloperTestMap(const std::string& selector);
-
-// The open panel of the actions that ask for a file. A panel answers the chosen path,
-// or false at Cancel; the default one answers Cancel.
-struct DeveloperOpenPanelRequest {
-  UTF8String title, message, folder;
-  std::vector<UTF8String> extensions;  // empty: any file
-};
-typedef std::function<bool(const DeveloperOpenPanelRequest&, UTF8String& path)> DeveloperOpenPanel;
-void SetDeveloperOpenPanel(DeveloperOpenPanel panel);
 
 // Whether the selector ("mercatorDistortion1:", "addAllMaps:", "persistHistory:" ...)
 // is one of the developer actions.

@@ -383,7 +383,9 @@ TEST_F(DocumentViewActions, OpenPanelRefusesWhatItCouldNotChoose) {
     QueueOpenPanelAnswer(answer);
     UTF8String path;
     EXPECT_EQ(RunOpenPanel(request, path), chosen) << answer;
-    if (chosen) EXPECT_EQ(path.Units(), answer);
+    if (chosen) {
+      EXPECT_EQ(path.Units(), answer);
+    }
   }
   EXPECT_TRUE(IsAllowedFileType(UTF8String("a/B.JPG"), request.allowedTypes));
   EXPECT_FALSE(IsAllowedFileType(UTF8String("a.tif/b"), request.allowedTypes));

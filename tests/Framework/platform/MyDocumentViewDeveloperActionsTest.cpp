@@ -18,7 +18,9 @@
 #include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"
 #include "MyDocumentView.h"
+#include "MyDocumentViewActions.h"
 #include "MyWindowController.h"
+#include "OpenPanel.h"
 #include "ProjectionManager.h"
 #include "ThreadRenderedObjectManager.h"
 #include "VrmDocument.h"
@@ -45,21 +47,18 @@ class ShownModel : public IShownDocument {
 bool Renders() { return ThreadRenderedObjectManager::Instance()->HasAnyRegisteredObjects(); }
 
 // A document of 500 x 1000 points in a window whose clip view is 800 x 600, without
-// default databases; the open panels are recorded and answer Cancel.
+// default databases; the open panels answer Cancel.
 class DeveloperActions : public HeadlessUI {
  protected:
   void SetUp() override {
     HeadlessUI::SetUp();
-    SetDeveloperOpenPanel([this](const DeveloperOpenPanelRequest& request, UTF8String&) {
-      fPanels.push_back(request);
-      return false;
-    });
+    ClearOpenPanelAnswers();
+    TakeShownOpenPanels();
     fController.WindowDidLoad(Vector2(815, 615));
   }
   void TearDown() override {
     AutoTest::Stop(fModel);
     for (int i = 0; i < 2000 && Renders(); ++i) Platform::RunMainLoopFor(0.01);
-    SetDeveloperOpenPanel(nullptr);
     HeadlessUI::TearDown();
   }
   MyDocumentView& View() { return *fController.DocumentView(); }
@@ -93,7 +92,6 @@ class DeveloperActions : public HeadlessUI {
   }();
   ShownModel fDocument{fModel};
   MyWindowController fController{&fDocument};
-  std::vector<DeveloperOpenPanelRequest> fPanels;
 };
 
 TEST(DeveloperTestMaps, ThirtySixActionsOverEighteenRegisteredSettings) {
@@ -148,10 +146,11 @@ TEST_F(DeveloperActions, TestMapActionPlacesItsProjectionAloneSelected) {
     MapPageItemChurnDescriptor::DescriptorKind kind;
     const char* projection;
     unsigned variant;
-  } cases[] = {{"mercatorDistortion1:", MapPageItemChurnDescriptor::kDistortionMap, "Mercator", 1},
-               {"mercatorReprojection:", MapPageItemChurnDescriptor::kRasterReprojection, "Gauss conformal", 0}};
+    bool fromMenu;  // through the view's menu table
+  } cases[] = {{"mercatorDistortion1:", MapPageItemChurnDescriptor::kDistortionMap, "Mercator", 1, false},
+               {"mercatorReprojection:", MapPageItemChurnDescriptor::kRasterReprojection, "Gauss conformal", 0, true}};
   for (const auto& c : cases) {
-    EXPECT_TRUE(PerformDeveloperAction(View(), c.selector));
+    EXPECT_TRUE(c.fromMenu ? PerformDocumentViewAction(View(), c.selector) : PerformDeveloperAction(View(), c.selector));
     const Objects children = Children();
     const auto descriptor = DescriptorOf(children.front());
     ASSERT_TRUE(descriptor) << c.selector;
@@ -188,19 +187,20 @@ TEST_F(DeveloperActions, PanelsAskForTheirFilesAndACancelledImportStillFits) {
   EXPECT_TRUE(PerformDeveloperAction(View(), "importDatabaseForEdit:"));
   EXPECT_DOUBLE_EQ(View().ZoomFactor(), std::min(clip.width / (500 * s), clip.height / (1000 * s)));
   EXPECT_TRUE(PerformDeveloperAction(View(), "placeTestVectorItem:"));
-  ASSERT_EQ(fPanels.size(), 2u);
-  EXPECT_EQ(fPanels[0].title.Units(), "Import Database For Edit");
-  EXPECT_EQ(fPanels[0].message.Units(), "Select a vector database support by Varmolt:");
-  EXPECT_TRUE(fPanels[0].extensions.empty());
-  EXPECT_EQ(fPanels[1].title.Units(), "Place TestVectorItem");
-  EXPECT_EQ(fPanels[1].message.Units(), "Select an AI out of Varmolt 2 to place into the document:");
-  EXPECT_EQ(fPanels[1].extensions, (std::vector<UTF8String>{UTF8String("ai"), UTF8String("ps")}));
+  const std::vector<ShownOpenPanel> panels = TakeShownOpenPanels();
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(panels[0].request.title.Units(), "Import Database For Edit");
+  EXPECT_EQ(panels[0].request.message.Units(), "Select a vector database support by Varmolt:");
+  EXPECT_TRUE(panels[0].request.allowedTypes.empty());
+  EXPECT_EQ(panels[1].request.title.Units(), "Place TestVectorItem");
+  EXPECT_EQ(panels[1].request.message.Units(), "Select an AI out of Varmolt 2 to place into the document:");
+  EXPECT_EQ(panels[1].request.allowedTypes, (std::vector<UTF8String>{UTF8String("ai"), UTF8String("ps")}));
   EXPECT_TRUE(Children().empty());
   EXPECT_FALSE(fModel->GetTransactionManager()->CanUndo());
 
   // A path given stands for the panel's answer; the action's failure is posted.
   EXPECT_TRUE(PerformDeveloperAction(View(), "importDatabaseForEdit:", UTF8String("/nonexistent/db.unknown")));
-  EXPECT_EQ(fPanels.size(), 2u);
+  EXPECT_TRUE(TakeShownOpenPanels().empty());
   EXPECT_EQ(TakePosted().size(), 1u);
 }
 
