@@ -311,8 +311,10 @@ void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, c
   }
   fRGB->ChangeColor(fLastRGB);
   *fRGB *= UnitInterval(coverage);
-  fModel->WritePixelToRawCoordinate(*fRGB, column, row);
+  fModel->WritePixelToRawCoordinate(*fRGB, column, row, fPending);
 }
+
+void PixelPlacer::EndBandImpl() { fModel->FlushMark(fPending); }
 
 std::shared_ptr<PartialsCallback> PlacerGenerator::CreateImpl(std::shared_ptr<IFullProjection> projection) {
   return std::make_shared<PixelPlacer>(std::move(projection), fExpressions, fModel, fScale, fColorScheme);

@@ -249,6 +249,7 @@ class PixelPlacer final : public PartialsCallback {
   void CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                     const SphericalCycle& point, const Vector2& position, const SphericalCycle& point2,
                     bool inverse) override;
+  void EndBandImpl() override;
 
  private:
   ColorPtr fLab, fRGB;
@@ -267,6 +268,8 @@ class PixelPlacer final : public PartialsCallback {
   bool fConverted = false;
   ColorCIELab fLastLab;
   ColorRGB fLastRGB;
+  // The band's tile marks, one a run of pixels in a tile.
+  IImageModel::PendingMark fPending;
 };
 
 }  // namespace DistortionMap

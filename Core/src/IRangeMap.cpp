@@ -11,6 +11,17 @@ namespace IRangeMap {
 
 using IRegionMap::Terior;
 
+namespace {
+
+// The context as the maps use it. Contexts are ContextImpl itself, which the exact-type test
+// finds without the cast's search of the class hierarchy (a query of every pixel pays for it).
+ContextImpl& Impl(Context& context) {
+  if (typeid(context) == typeid(ContextImpl)) return static_cast<ContextImpl&>(context);
+  return dynamic_cast<ContextImpl&>(context);
+}
+
+}  // namespace
+
 const char* Error::what() const noexcept {
   switch (fCode) {
     case UnknownTerior: return "IRangeMapError: UnknownTerior";
@@ -137,7 +148,7 @@ bool RangeMap::Acceptable(ContextImpl& ctx, const Vector2& p, SphericalCycle& s)
 }
 
 bool RangeMap::InsideImpl(Context& context, const Vector2& user, SphericalCycle* where, bool wantCoordinates) const {
-  ContextImpl& ctx = dynamic_cast<ContextImpl&>(context);
+  ContextImpl& ctx = Impl(context);
   SphericalCycle local;
   SphericalCycle& r = where ? *where : local;
   const Terior t = GetTeriorImpl(user);
@@ -152,7 +163,7 @@ bool RangeMap::InsideImpl(Context& context, const Vector2& user, SphericalCycle*
 
 bool RangeMap::InsideImpl(Context& context, unsigned x, unsigned y, SphericalCycle* where, bool wantCoordinates,
                           bool checkRange) const {
-  ContextImpl& ctx = dynamic_cast<ContextImpl&>(context);
+  ContextImpl& ctx = Impl(context);
   if (where) *where = NoPoint();
   SphericalCycle local;
   SphericalCycle& r = where ? *where : local;

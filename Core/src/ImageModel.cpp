@@ -152,17 +152,51 @@ void ImageModelRaster<bits, alpha>::WritePixelToRawCoordinate(const IColor& colo
 }
 
 template <unsigned bits, bool alpha>
-void ImageModelRaster<bits, alpha>::ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) {
+void ImageModelRaster<bits, alpha>::ComposeUnmarked(const IColor& color, unsigned x, unsigned y) {
   typedef typename PixelMap<bits>::Pixel Pixel;
   const Pixel source = ColorToPixel<bits>(fKind, color, alpha);
   if (!alpha || !fLayout.carried || !fLayout.hasTransparency) {
-    fMap->SetAndMark(x, y, source);
+    fMap->Set(x, y, source);
     return;
   }
   const uint64_t old = fMap->Get(x, y);
   const uint64_t result = fLayout.unitBits == 8 ? CompositeUnits<unsigned char>(old, source, fLayout.colorUnits)
                                                 : CompositeUnits<unsigned short>(old, source, fLayout.colorUnits);
-  fMap->SetAndMark(x, y, Pixel(result));
+  fMap->Set(x, y, Pixel(result));
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) {
+  ComposeUnmarked(color, x, y);
+  fMap->MarkPixel(x, y);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y,
+                                                                PendingMark& pending) {
+  ComposeUnmarked(color, x, y);
+  DeferMark(x, y, pending);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::WritePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y,
+                                                              PendingMark& pending) {
+  fMap->Set(x, y, ColorToPixel<bits>(fKind, color, alpha));
+  DeferMark(x, y, pending);
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::DeferMark(unsigned x, unsigned y, PendingMark& pending) {
+  const uint64_t tile = uint64_t(y / PixelMap<bits>::kTileHeight) << 32 | (x / PixelMap<bits>::kTileWidth);
+  if (tile == pending.tile) return;
+  FlushMark(pending);
+  pending.tile = tile;
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::FlushMark(PendingMark& pending) {
+  if (pending.tile != UINT64_MAX) fMap->MarkTile(pending.tile & 0xFFFFFFFFu, pending.tile >> 32);
+  pending.tile = UINT64_MAX;
 }
 
 template <unsigned bits, bool alpha>

@@ -75,6 +75,24 @@ class IImageModel : public virtual IGraphicsState {
   virtual void WritePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) = 0;
   // Premultiplied colour over the pixel; the same as writing without alpha.
   virtual void ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) = 0;
+
+  // The tile whose changed mark a writer still owes; one writer's own.
+  struct PendingMark {
+    uint64_t tile = UINT64_MAX;
+  };
+  // As ComposePixelToRawCoordinate, but the pixel's tile is marked changed only once the writer
+  // moves on to another tile or flushes: one mark for a run of pixels in one tile, always after
+  // them. A writer that shares its rows' marks with other threads saves their contention.
+  virtual void ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y, PendingMark& pending) {
+    ComposePixelToRawCoordinate(color, x, y);
+    (void)pending;
+  }
+  virtual void WritePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y, PendingMark& pending) {
+    WritePixelToRawCoordinate(color, x, y);
+    (void)pending;
+  }
+  // Marks the tile still owed, if any.
+  virtual void FlushMark(PendingMark& pending) { pending.tile = UINT64_MAX; }
 };
 
 // The pixel layout a request gives.
@@ -132,10 +150,17 @@ class ImageModelRaster : public virtual IImageModel, public CGraphicsState {
   bool GetColor(IColor& color, const Vector2& p) const override;
   void WritePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) override;
   void ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y) override;
+  void ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y, PendingMark& pending) override;
+  void WritePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y, PendingMark& pending) override;
+  void FlushMark(PendingMark& pending) override;
 
   const std::shared_ptr<PixelMap<bits>>& GetPixelMap() const { return fMap; }
 
  private:
+  // Composes the pixel and leaves its tile unmarked.
+  void ComposeUnmarked(const IColor& color, unsigned x, unsigned y);
+  // Owes the mark of the pixel's tile, marking the tile owed before when it is another.
+  void DeferMark(unsigned x, unsigned y, PendingMark& pending);
   // The pixel under the model point, false outside.
   bool Sample(const Vector2& p, unsigned& x, unsigned& y) const;
 

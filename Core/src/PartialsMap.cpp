@@ -328,6 +328,10 @@ void PartialsMap::Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) co
   StatePool::checked_out_resource checkedOut(pool);
   const PartialsState& state = checkedOut.get();
   const ScopedDomainRestriction restricted(state.context->GetContentProjection().get(), true);
+  struct BandEnd {
+    PartialsCallback& callback;
+    ~BandEnd() { callback.EndBand(); }
+  } bandEnd{*state.callback};
   const SphericalCycle noPoint = IRangeMap::NoPoint();
   for (uint32_t j = firstRow + rows; j-- > firstRow;) {
     for (uint32_t i = 0; i < fWidth; ++i) {

@@ -28,8 +28,11 @@ class PartialsCallback {
                 const SphericalCycle& point, const Vector2& position, const SphericalCycle& point2, bool inverse) {
     CallbackImpl(coverage, column, row, jacobian, point, position, point2, inverse);
   }
+  // After the last pixel of a band of rows, however the band ends.
+  void EndBand() { EndBandImpl(); }
 
  protected:
+  virtual void EndBandImpl() {}
   virtual void CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                             const SphericalCycle& point, const Vector2& position, const SphericalCycle& point2,
                             bool inverse) = 0;

@@ -327,6 +327,23 @@ namespace {
 // range map, on it but showing nothing, or showing sphere point s with fraction f.
 enum class Shown { offMap, nothing, point };
 
+// A unit's writes to the output: each tile is marked changed once the unit leaves it, and the
+// last one when the unit ends, however it ends.
+class UnitWriter {
+ public:
+  explicit UnitWriter(IImageModel& model) : fModel(model) {}
+  ~UnitWriter() { fModel.FlushMark(fPending); }
+  UnitWriter(const UnitWriter&) = delete;
+  UnitWriter& operator=(const UnitWriter&) = delete;
+  void Compose(const IColor& color, unsigned x, unsigned y) {
+    fModel.ComposePixelToRawCoordinate(color, x, y, fPending);
+  }
+
+ private:
+  IImageModel& fModel;
+  IImageModel::PendingMark fPending;
+};
+
 Shown OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, bool checkRange, double& f,
                   SphericalCycle& s) {
   const Vector2 d = U.Apply(Vector2(x, y));
@@ -347,6 +364,7 @@ void AliasedParts::Compute(Resources& r) {
   const GraphicsMatrix U = r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false);
   const IFullProjection& source = *r.sourceProjection;
   unsigned char pixel[8] = {0};
+  UnitWriter writer(*r.imageModel);
   const unsigned nColumns = unsigned(std::nearbyint(fRect.columns / fRect.xStep));
   const unsigned nRows = unsigned(std::nearbyint(fRect.rows / fRect.yStep));
   for (unsigned i = 0; i < nRows; ++i) {
@@ -367,7 +385,7 @@ void AliasedParts::Compute(Resources& r) {
       BufferToColor(pixel, *r.sourceColor, r.bitsPerSample, r.samplesPerPixel, r.hasAlpha);
       if (f < 1) *r.sourceColor *= UnitInterval(f);
       r.colorConverter->Convert(r.sourceColor->Base(), r.outputColor->Base());
-      r.imageModel->ComposePixelToRawCoordinate(*r.outputColor, column, row);
+      writer.Compose(*r.outputColor, column, row);
     }
   }
 }
@@ -514,6 +532,7 @@ void AntialiasedParts::Compute(Resources& r) {
   ContributionList list;
   list.reserve(256);
   std::shared_ptr<IColor> visual = NewRGB(0, 0, 0, 65535);
+  UnitWriter writer(*r.imageModel);
   TileTraversal::Optimal walk(nColumns, nRows);
   unsigned C, D;
   while (walk.Next(C, D)) {
@@ -534,7 +553,7 @@ void AntialiasedParts::Compute(Resources& r) {
     const IColor& color = gDebugVisualizeContibutions.load(std::memory_order_relaxed)
                               ? GetVisualizeContributionsColor(*visual, unsigned(list.size()))
                               : *r.outputColor;
-    r.imageModel->ComposePixelToRawCoordinate(color, fRect.column0 + C, fRect.row0 - D);
+    writer.Compose(color, fRect.column0 + C, fRect.row0 - D);
   }
 }
 

@@ -108,22 +108,19 @@ struct V2toV2Function {
 };
 
 // A direct-mapped cache of 65536 slots in front of a plane-to-plane function; a
-// slot is key x, key y, value x, value y, on a 32-byte boundary.
+// slot is key x, key y, value x, value y, on a 32-byte boundary. The 2 MiB table is
+// made on first use, so that a cache nobody consults costs nothing.
 template <class Function>
 class MemoizedV2V2Function {
  public:
   static constexpr uint32_t kSlots = 65536;
-  explicit MemoizedV2V2Function(const Function& function)
-      : fFunction(function), fTable(size_t(kSlots) * 4 + 3, std::numeric_limits<double>::quiet_NaN()) {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(fTable.data());
-    fOffset = uint32_t(((32 - address % 32) % 32) / sizeof(double));
-  }
+  explicit MemoizedV2V2Function(const Function& function) : fFunction(function) {}
   MemoizedV2V2Function(const MemoizedV2V2Function&) = delete;
   MemoizedV2V2Function& operator=(const MemoizedV2V2Function&) = delete;
 
   Vector2 operator()(const Vector2& p) {
     ++fCalls;
-    double* slot = fTable.data() + fOffset + size_t(Slot(p)) * 4;
+    double* slot = Table() + size_t(Slot(p)) * 4;
     if (std::memcmp(slot, &p.x, sizeof(double)) == 0 && std::memcmp(slot + 1, &p.y, sizeof(double)) == 0) {
       ++fHits;
       return Vector2(slot[2], slot[3]);
@@ -145,12 +142,21 @@ class MemoizedV2V2Function {
   static uint32_t Slot(const Vector2& p);
   uint64_t Calls() const { return fCalls; }
   uint64_t Hits() const { return fHits; }
-  const double* Slots() const { return fTable.data() + fOffset; }
+  const double* Slots() const { return Table(); }
 
  private:
+  double* Table() const {
+    if (fTable.empty()) {
+      fTable.assign(size_t(kSlots) * 4 + 3, std::numeric_limits<double>::quiet_NaN());
+      const uintptr_t address = reinterpret_cast<uintptr_t>(fTable.data());
+      fOffset = uint32_t(((32 - address % 32) % 32) / sizeof(double));
+    }
+    return fTable.data() + fOffset;
+  }
+
   Function fFunction;
-  std::vector<double> fTable;
-  uint32_t fOffset = 0;
+  mutable std::vector<double> fTable;
+  mutable uint32_t fOffset = 0;
   uint64_t fCalls = 0;
   uint64_t fHits = 0;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MessageOf.h"
 
@@ -123,6 +124,43 @@ TEST(ImageModel, WritingKeepsTheWordAndMarksTheTile) {
   auto marks = model->GetTiledImage()->GetAndClearDirtyState();
   EXPECT_EQ(marks->count(), 1u);
   EXPECT_TRUE(marks->test(1));
+}
+
+TEST(ImageModel, PendingMarksFollowTheWrites) {
+  // 32-bit pixels in 32 x 32 tiles: 3 x 2 of them; tile (x, y) is bit 3 y + x.
+  const ColorSpacePtr rgb = GetDefaultRGBSpace();
+  const auto color = rgb->New(ColorRGB(0x8000, 0x4000, 0x2000, 0x8000));
+  for (bool compose : {false, true}) {
+    SCOPED_TRACE(compose ? "compose" : "write");
+    auto model = std::dynamic_pointer_cast<ImageModelRaster<32, true>>(NewModel(rgb, 8, true));
+    auto plain = std::dynamic_pointer_cast<ImageModelRaster<32, true>>(NewModel(rgb, 8, true));
+    ASSERT_NE(model, nullptr);
+    IImageModel::PendingMark pending;
+    const auto dirty = [&] { return model->GetTiledImage()->GetAndClearDirtyState(); };
+    const struct {
+      unsigned x, y;
+      std::vector<unsigned> marked;  // the tiles marked by the time the pixel is written
+    } steps[] = {{1, 1, {}}, {31, 31, {}}, {32, 0, {0}}, {5, 35, {1}}, {6, 35, {}}, {40, 3, {3}}};
+    for (const auto& step : steps) {
+      if (compose) {
+        model->ComposePixelToRawCoordinate(*color, step.x, step.y, pending);
+        plain->ComposePixelToRawCoordinate(*color, step.x, step.y);
+      } else {
+        model->WritePixelToRawCoordinate(*color, step.x, step.y, pending);
+        plain->WritePixelToRawCoordinate(*color, step.x, step.y);
+      }
+      const auto marks = dirty();
+      EXPECT_EQ(marks->count(), step.marked.size()) << step.x << ", " << step.y;
+      for (unsigned tile : step.marked) EXPECT_TRUE(marks->test(tile)) << tile;
+      EXPECT_EQ(model->GetPixelMap()->Get(step.x, step.y), plain->GetPixelMap()->Get(step.x, step.y));
+    }
+    model->FlushMark(pending);
+    auto marks = dirty();
+    EXPECT_EQ(marks->count(), 1u);
+    EXPECT_TRUE(marks->test(1));
+    model->FlushMark(pending);
+    EXPECT_TRUE(dirty()->none());
+  }
 }
 
 TEST(ImageModel, SamplingRoundsTiesToEven) {

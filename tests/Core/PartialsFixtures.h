@@ -88,7 +88,8 @@ class GridRangeMap : public IRangeMap::Class {
   bool InsideImpl(IRangeMap::Context& ctx, const Vector2& user, SphericalCycle* where) const override {
     if (onInside) onInside();
     if (hole && hole(user)) return false;
-    const SphericalCycle s = (*ctx.GetContentProjection())(fInverse.Apply(user));
+    // Its contexts are the ones NewContextImpl makes; their projection is taken without a reference count.
+    const SphericalCycle s = (*static_cast<IRangeMap::ContextImpl&>(ctx).Projection(true))(fInverse.Apply(user));
     if (!IRangeMap::ValidPoint(s)) return false;
     if (where) *where = s;
     return true;

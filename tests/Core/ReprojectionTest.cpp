@@ -602,6 +602,36 @@ TEST(Reprojection, OneAndEightThreadsGiveTheSamePixels) {
   }
 }
 
+TEST(Reprojection, EveryPaintedTileIsMarkedChanged) {
+  // Units on eight threads share the rows of tile marks; a mark owed at a unit's end is never dropped.
+  const NoiseWorld source;
+  RasterDatabaseReader reader(UTF8String(source.path.c_str()));
+  ASSERT_TRUE(reader.IsReadable());
+  thread_pool eight(8);
+  for (uint32_t mode : {0u, 2u}) {
+    SCOPED_TRACE(mode);
+    const Output out(ByName("sinusoidal"), mode == 0 ? 40 : 20);
+    out.model->GetTiledImage()->GetAndClearDirtyState();
+    const auto context =
+        Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode);
+    context->SetThreadPool(&eight);
+    context->Image();
+    const auto marks = out.model->GetTiledImage()->GetAndClearDirtyState();
+    const unsigned W = unsigned(out.model->Columns()), H = unsigned(out.model->Rows());
+    const unsigned tilesWide = (W + 31) / 32;  // 32 x 32 tiles of 32-bit pixels
+    unsigned painted = 0;
+    for (unsigned r = 0; r < H; ++r)
+      for (unsigned c = 0; c < W; ++c)
+        if (out.At(c, r)[3] != 0) {
+          ++painted;
+          EXPECT_TRUE(marks->test((r / 32) * tilesWide + c / 32)) << c << ", " << r;
+        }
+    EXPECT_GT(painted, W * H / 2);
+    // At the larger scale the map's corner tile lies off the sinusoid: nothing there is written or marked.
+    if (mode == 0) EXPECT_FALSE(marks->test(0));
+  }
+}
+
 TEST(Reprojection, PlateCarreeSourceModel) {
   EXPECT_EQ(Reprojection::SourceCentralLongitude(-180), 0);
   EXPECT_DOUBLE_EQ(Reprojection::SourceCentralLongitude(0), vrm::pi);
