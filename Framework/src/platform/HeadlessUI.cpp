@@ -945,6 +945,7 @@ void SetMainScreen(double scale, const CoreUI::ScreenSize& size) {
 void ResetHeadlessUI() {
   ClearScript();
   ResetScreens();
+  ResetHeadlessEvents();
   TakeShownAlerts();
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogs.clear();
