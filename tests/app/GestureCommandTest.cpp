@@ -33,11 +33,18 @@ class GestureCommand : public ScratchFolderUI {
     fDoc = (fFolder / "doc.vrm3").string();
     ASSERT_EQ(DocumentCommands::NewMap(UTF8String(fDoc), UTF8String("sinusoidal"), &Platform::RunMainLoopFor), 0)
         << TakePosted().size();
+    // The map in the page's middle, which the window's middle shows.
+    std::string output;
+    ASSERT_EQ(RunCommand("CI=1 '" + Program() + "' center-within '" + fDoc + "' --select 0 --in document 2>&1", &output),
+              0)
+        << output;
+  }
+  static std::string Program() {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
   }
 
   int Varmolt(const std::string& options, std::string& output) const {
-    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
-    return RunCommand("CI=1 '" + program + "' gesture '" + fDoc + "' " + options + " 2>&1", &output);
+    return RunCommand("CI=1 '" + Program() + "' gesture '" + fDoc + "' " + options + " 2>&1", &output);
   }
   // The page items' drawing rectangles in drawing order.
   std::vector<Rect2> Rects() const {
@@ -70,7 +77,6 @@ TEST_F(GestureCommand, ASelectionDragMovesTheMapAndIsSaved) {
   const std::vector<Rect2> before = Rects();
   ASSERT_EQ(before.size(), 1u);
   std::string output;
-  // The window's middle shows the page's middle, on the map.
   ASSERT_EQ(Varmolt("--tool selection --zoom 2 --press 500,380 --drag 520,380 --drag 550,380 --release 550,380",
                     output),
             0)
