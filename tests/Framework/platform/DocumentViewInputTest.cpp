@@ -1,7 +1,6 @@
 // The document view's keys, tool changes, pointer tracking, Shift highlight and drops,
 // as events delivered to the key window.
 #include <filesystem>
-#include <functional>
 
 #include "Framework/PlacedImageFixtures.h"
 #include "MouseTools.h"
@@ -14,19 +13,13 @@ namespace {
 
 using namespace WindowInputFixtures;
 
-struct InputCase {
-  const char* name;
-  std::function<void(WindowInput&)> run;
-};
-
-class ViewInput : public WindowInput, public ::testing::WithParamInterface<InputCase> {};
+class ViewInput : public WindowInput, public ::testing::WithParamInterface<WindowCase> {};
 
 bool IsHandTool(MDVTool* tool) { return dynamic_cast<MDVHandTool*>(tool) != nullptr; }
 
-const InputCase kInputCases[] = {
+const WindowCase kInputCases[] = {
     {"SpaceWithTheHandToolOrAButtonDownDoesNothing",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        // Space released with no lent tool changes nothing; space lends one and gives it back.
        WindowInput::Key(InputEvent::kKeyUp, kKeySpace, " ");
        MDVTool* selection = t.View().CurrentToolHandler();
@@ -48,8 +41,7 @@ const InputCase kInputCases[] = {
        EXPECT_EQ(t.View().CurrentToolHandler(), hand);
      }},
     {"PickingAToolWhileSpaceIsHeldEndsTheLentHand",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        WindowInput::Key(InputEvent::kKeyDown, kKeySpace, " ");
        ASSERT_TRUE(t.View().TempHandToolActive());
        ToolChooser().SetCurrentTool(kZoomTool);
@@ -59,8 +51,7 @@ const InputCase kInputCases[] = {
        EXPECT_NE(dynamic_cast<MDVZoomTool*>(t.View().CurrentToolHandler()), nullptr);
      }},
     {"KeysDuringADragAreIgnored",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        WindowInput::Mouse(InputEvent::kMouseDown, t.At(500, 300));
        WindowInput::Key(InputEvent::kKeyDown, kKeySpace, " ");
        WindowInput::Press(0, "h");
@@ -74,8 +65,7 @@ const InputCase kInputCases[] = {
        EXPECT_FALSE(t.fModel->GetTransactionManager()->CanUndo());
      }},
     {"ShiftRightArrowIsTenViewUnitsFivePointsAtZoomTwo",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        t.View().SetZoomFactor(2);
        t.Portable().Select(t.fItem);
        WindowInput::Press(kKeyRightArrow, "", kShiftKeyMask);
@@ -98,8 +88,7 @@ const InputCase kInputCases[] = {
        }
      }},
     {"OnlyLeftShiftAloneHidesTheHighlight",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        t.Portable().Select(t.fItem);
        WindowInput::Key(InputEvent::kFlagsChanged, kKeyRightShift, "", kShiftKeyMask);
        EXPECT_FALSE(t.View().ForceUnhighlighted());
@@ -115,8 +104,7 @@ const InputCase kInputCases[] = {
        EXPECT_FALSE(t.View().ForceUnhighlighted());
      }},
     {"ImageFilesByExtensionAnyCase",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        const auto file = [](const char* path) { return DocumentURL::FileURLWithPath(path); };
        EXPECT_EQ(MyDocumentView::CollectImageURLs({file("/a/b.JPG"), file("/a/notes.txt"), DocumentURL{"https", "/c.jpg"},
                                                    file("/a/b.JPG"), file("/a/c.tif")}),
@@ -129,8 +117,7 @@ const InputCase kInputCases[] = {
        EXPECT_TRUE(t.View().PrepareForDragOperation({file("/a/map.pdf")}));
      }},
     {"TwoImagesPlaceTwoItemsAtTheFrontInTwoSteps",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        const std::string a = PlacedImageFixtures::GrayTIFF("input-drop-a.tif", 8, 8);
        const std::string b = PlacedImageFixtures::GrayTIFF("input-drop-b.TIFF", 8, 8);
        EXPECT_TRUE(t.View().PerformDragOperation({DocumentURL::FileURLWithPath(a), DocumentURL::FileURLWithPath(b)}));
@@ -147,8 +134,7 @@ const InputCase kInputCases[] = {
        std::filesystem::remove(b);
      }},
     {"WithoutAToolTheMouseOnlyTracks",
-     [](WindowInput& w) {
-       WindowInput& t = w;
+     [](WindowInput& t) {
        ToolChooser().SetCurrentTool(5);
        EXPECT_EQ(t.View().CurrentToolHandler(), nullptr);
        EXPECT_EQ(t.View().EffectiveToolCursor().Units(), "arrowCursor");
@@ -175,7 +161,6 @@ const InputCase kInputCases[] = {
 
 TEST_P(ViewInput, Case) { GetParam().run(*this); }
 
-INSTANTIATE_TEST_SUITE_P(Table, ViewInput, ::testing::ValuesIn(kInputCases),
-                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ViewInput, ::testing::ValuesIn(kInputCases), CaseName);
 
 }  // namespace

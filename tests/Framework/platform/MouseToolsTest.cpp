@@ -1,6 +1,5 @@
 // The mouse tools' gestures in a key document window: selection clicks, moves and
 // rubber bands, zoom clicks and rectangles, the hand's scroll and autoscrolling.
-#include <functional>
 
 #include "DocumentController.h"
 #include "MouseTools.h"
@@ -13,14 +12,9 @@ namespace {
 
 using namespace WindowInputFixtures;
 
-struct ToolCase {
-  const char* name;
-  std::function<void(WindowInput&)> run;
-};
+class MouseTools : public WindowInput, public ::testing::WithParamInterface<WindowCase> {};
 
-class MouseTools : public WindowInput, public ::testing::WithParamInterface<ToolCase> {};
-
-const ToolCase kToolCases[] = {
+const WindowCase kToolCases[] = {
     {"AClickOnNothingDeselectsUnlessShiftOrCommandAddsTheBand",
      [](WindowInput& t) {
        auto other = t.AddItem(Rect2(300, 100, 350, 150));
@@ -174,7 +168,6 @@ const ToolCase kToolCases[] = {
 
 TEST_P(MouseTools, Case) { GetParam().run(*this); }
 
-INSTANTIATE_TEST_SUITE_P(Table, MouseTools, ::testing::ValuesIn(kToolCases),
-                         [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MouseTools, ::testing::ValuesIn(kToolCases), CaseName);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // item, and the events a person makes in it, at window points or at document points.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CenteringClipView.h"
@@ -132,5 +134,12 @@ class WindowInput : public HeadlessUI {
   std::unique_ptr<KeyWindowScope> fKey;
   std::shared_ptr<NamedItem> fItem;
 };
+
+// One named case of a table run in a fresh window.
+struct WindowCase {
+  const char* name;
+  std::function<void(WindowInput&)> run;
+};
+inline std::string CaseName(const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; }
 
 }  // namespace WindowInputFixtures
