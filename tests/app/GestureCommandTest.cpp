@@ -35,9 +35,8 @@ class GestureCommand : public ScratchFolderUI {
         << TakePosted().size();
     // The map in the page's middle, which the window's middle shows.
     std::string output;
-    ASSERT_EQ(RunCommand("CI=1 '" + Program() + "' center-within '" + fDoc + "' --select 0 --in document 2>&1", &output),
-              0)
-        << output;
+    const std::string center = "CI=1 '" + Program() + "' center-within '" + fDoc + "' --select 0 --in document 2>&1";
+    ASSERT_EQ(RunCommand(center, &output), 0) << output;
   }
   static std::string Program() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();

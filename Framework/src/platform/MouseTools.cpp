@@ -19,7 +19,9 @@ ViewRect Spanned(const Vector2& a, const Vector2& b) {
   return ViewRect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
-ViewRect Grown(const ViewRect& r, double by) { return ViewRect{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+ViewRect Grown(const ViewRect& r, double by) {
+  return ViewRect{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
 
 // A 1-unit grey outline without antialiasing, over an optional fill.
 void DrawBand(cairo_t* cr, const ViewRect& r, bool fill) {

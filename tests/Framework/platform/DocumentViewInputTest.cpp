@@ -106,8 +106,9 @@ const WindowCase kInputCases[] = {
     {"ImageFilesByExtensionAnyCase",
      [](WindowInput& t) {
        const auto file = [](const char* path) { return DocumentURL::FileURLWithPath(path); };
-       EXPECT_EQ(MyDocumentView::CollectImageURLs({file("/a/b.JPG"), file("/a/notes.txt"), DocumentURL{"https", "/c.jpg"},
-                                                   file("/a/b.JPG"), file("/a/c.tif")}),
+       EXPECT_EQ(MyDocumentView::CollectImageURLs({file("/a/b.JPG"), file("/a/notes.txt"),
+                                                   DocumentURL{"https", "/c.jpg"}, file("/a/b.JPG"),
+                                                   file("/a/c.tif")}),
                  (std::vector<UTF8String>{UTF8String("/a/b.JPG"), UTF8String("/a/c.tif")}));
        EXPECT_FALSE(t.View().PrepareForDragOperation({file("/a/notes.txt")}));
        EXPECT_FALSE(t.View().PrepareForDragOperation({file("/a/map.pdf")}));
