@@ -29,6 +29,7 @@
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
 int RunWindow(int argc, char** argv);  // WindowCommand.cpp
+int RunGesture(int argc, char** argv);  // GestureCommand.cpp
 bool IsAnalysisCommand(const char* name);      // AnalysisCommands.cpp
 int RunAnalysisCommand(int argc, char** argv);
 bool IsMapActionCommand(const char* name);
@@ -80,6 +81,13 @@ void Usage() {
       "       varmolt window DOC OUT.png [--size WxH] [--zoom Z] [--center X,Y] [--rulers on|off]\n"
       "                      [--page-boundaries on|off]\n"
       "                                  write the whole document window (1024x768) as a PNG\n"
+      "       varmolt gesture DOC --tool selection|hand|zoom|measure --press X,Y [--drag X,Y]...\n"
+      "                      --release X,Y [--modifiers shift,control,option,command] [--size WxH]\n"
+      "                      [--zoom Z] [--window OUT.png]\n"
+      "       varmolt gesture DOC [--tool T] --key KEYS... | --drop FILE...\n"
+      "                                  replay one gesture in DOC's window (points from its top\n"
+      "                                  left; KEYS: characters or space, delete, left, right, up,\n"
+      "                                  down) and save DOC when it changed\n"
       "       varmolt reset-projection DOC [--select I,J]\n"
       "       varmolt placed-image-resolution DOC [--select I] [--resolution PPP]\n"
       "       varmolt boundaries DOC [--select I] [--unconstrained-boundary] [--corners-boundary]\n"
@@ -318,6 +326,7 @@ static int RunCommandLine(int argc, char** argv) {
     if (std::strcmp(argv[1], "export") == 0 && argc > 2) return RunExport(argc, argv);
     if (std::strcmp(argv[1], "view") == 0) return RunView(argc, argv);
     if (std::strcmp(argv[1], "window") == 0) return RunWindow(argc, argv);
+    if (std::strcmp(argv[1], "gesture") == 0) return RunGesture(argc, argv);
     if (IsMapActionCommand(argv[1])) return RunMapActionCommand(argc, argv);
     if (IsArrangementCommand(argv[1])) return RunArrangementCommand(argc, argv);
     if (IsAnalysisCommand(argv[1])) return RunAnalysisCommand(argc, argv);

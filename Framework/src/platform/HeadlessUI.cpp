@@ -947,6 +947,7 @@ void SetMainScreen(double scale, const CoreUI::ScreenSize& size) {
 void ResetHeadlessUI() {
   ClearScript();
   ResetScreens();
+  ResetHeadlessEvents();
   TakeShownAlerts();
   TakeShownOpenPanels();
   std::lock_guard<std::mutex> guard(S().lock);

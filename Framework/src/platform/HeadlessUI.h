@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CoreUI/DialogFrame.h"
+#include "Coordinates.h"
 #include "CoreUI/UIBackend.h"
 #include "UTFString.h"
 
@@ -177,5 +178,53 @@ MenuItemInfo MenuItemOf(void* item);
 std::vector<void*> MenuItemHandles(void* menu);
 // Menus, items and controls not yet freed.
 std::size_t LiveUIObjects();
+
+// Input events: records the headless window system delivers to the key window.
+// Locations are in the window's content area, from its top left, y down, in view
+// units. Modifier bits and key codes are the platform's.
+enum : unsigned {
+  kShiftKeyMask = 0x20000,
+  kControlKeyMask = 0x40000,
+  kOptionKeyMask = 0x80000,
+  kCommandKeyMask = 0x100000
+};
+enum : unsigned short {
+  kKeySpace = 49,
+  kKeyDelete = 51,
+  kKeyLeftShift = 56,
+  kKeyRightShift = 60,
+  kKeyForwardDelete = 117,
+  kKeyLeftArrow = 123,
+  kKeyRightArrow = 124,
+  kKeyDownArrow = 125,
+  kKeyUpArrow = 126
+};
+struct InputEvent {
+  enum Kind { kNone, kMouseDown, kMouseDragged, kMouseUp, kMouseMoved, kKeyDown, kKeyUp, kFlagsChanged };
+  Kind kind = kNone;
+  Vector2 location = Vector2(0, 0);
+  unsigned modifiers = 0;
+  unsigned short keyCode = 0;
+  UTF8String characters;
+  unsigned clickCount = 0;
+  double time = 0;  // seconds
+};
+class IEventWindow {
+ public:
+  virtual ~IEventWindow() = default;
+  virtual void SendEvent(const InputEvent& event) = 0;
+};
+// Not owned; null when no window is key.
+void SetKeyWindow(IEventWindow* window);
+IEventWindow* KeyWindow();
+// Makes the event current and hands it to the key window; false without one.
+bool DeliverEvent(const InputEvent& event);
+// The last event delivered (kind kNone before the first), and the pointer's place.
+const InputEvent& CurrentEvent();
+// The cursor shown, by name ("arrowCursor" before any is set).
+void SetCursor(const UTF8String& name);
+const UTF8String& CurrentCursor();
+// No key window, no current event, the arrow cursor.
+void ResetHeadlessEvents();
 
 }  // namespace Platform

@@ -45,6 +45,7 @@ MyDocumentView::MyDocumentView() : fSpinClient(std::make_shared<SpinClient>(this
   ErrorMessages::Pending::PostFailuresOf([this] {
     NotificationManager::Global().Register("redrawAllRulers", this, [this] { UpdateRulers(); });
     NotificationManager::Global().Register("screenResolutionChanged", this, [this] { ScreenResolutionChanged(); });
+    NotificationManager::Global().Register("setCurrentTool", this, [this] { ObserveSetCurrentTool(); });
   });
 }
 
@@ -52,6 +53,11 @@ MyDocumentView::~MyDocumentView() {
   NavigatorForgetView(this);
   NotificationManager::Global().Unregister(this);
   UnregisterForSpinTimer();
+  StopAutoscrollTimer();
+  fToolDrawRect = nullptr;
+  fTempHandToolHandler.reset();
+  fBeforeTempHandToolHandler.reset();
+  fCurrentToolHandler.reset();
   fHRuler.reset();
   fVRuler.reset();
   fCpp2.decorators.clear();
@@ -91,6 +97,7 @@ void MyDocumentView::SetDocument(IShownDocument* document) {
     fDrawingPageBoundaries = fCpp2.documentView->GetDrawingPageBoundariesPref();
     SetupCoordinateSystem();
   });
+  LoadCurrentToolHandler();
 }
 
 void MyDocumentView::SetupCoordinateSystem() {

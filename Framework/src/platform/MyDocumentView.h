@@ -11,6 +11,8 @@
 
 #include "CocoaViewBase.h"
 #include "GraphicsMatrix.h"
+#include "HeadlessUI.h"
+#include "MyDocument.h"
 
 class DocumentController;
 class IThreadRenderedObject;
@@ -20,6 +22,7 @@ class VrmDocumentView;
 namespace Platform {
 
 class CenteringClipView;
+class MDVTool;
 class MyWindowController;
 
 // The rulers' thickness: also the clip view's inset, the side of the corner box and the
@@ -164,7 +167,45 @@ class MyDocumentView : public CocoaViewBase {
   // The current tool's drawing over the page (rubber bands), on screen passes only.
   std::function<void(cairo_t*, const ViewRect&)> fToolDrawRect;
 
+  // Input. Events carry window points (HeadlessUI.h); the tool of the tool panel's
+  // number takes the mouse, the space bar lends a hand tool.
+  MyWindowController* WindowController() const { return fController; }
+  CenteringClipView* ClipView() const { return fClipView; }
+  Vector2 ConvertFromWindow(const Vector2& windowPoint) const;
+  unsigned CurrentTool() const { return fCurrentTool; }
+  MDVTool* CurrentToolHandler() const { return fCurrentToolHandler.get(); }
+  bool TempHandToolActive() const { return fTempHandToolHandler != nullptr; }
+  bool IsMouseDown() const { return fMouseDown; }
+  bool HasAutoscrollTimer() const { return fAutoscrollTimer != 0; }
+  void LoadCurrentToolHandler();
+  void ObserveSetCurrentTool();
+  void StartTempHandTool();
+  void StopTempHandTool();
+  // The tool's cursor, else "arrowCursor".
+  UTF8String EffectiveToolCursor() const;
+  void CursorUpdate();
+  // Shows the tool's cursor at once when the pointer is over the visible part.
+  void InvalidateToolCursor();
+  void MouseDown(const InputEvent& event);
+  void MouseDragged(const InputEvent& event);
+  void MouseUp(const InputEvent& event);
+  void MouseMoved(const InputEvent& event);
+  void AutoscrollTimerFire();
+  // The rulers' pointer ticks and the info panel's text of the item under the pointer.
+  void MousePositionTrack(const InputEvent& event);
+  void KeyDown(const InputEvent& event);
+  void KeyUp(const InputEvent& event);
+  void FlagsChanged(const InputEvent& event);
+  // Drops of dragged URLs: the image files among them (PDF only with the feature flag),
+  // in order, each once.
+  static std::vector<UTF8String> CollectImageURLs(const std::vector<DocumentURL>& urls);
+  bool PrepareForDragOperation(const std::vector<DocumentURL>& urls) const;
+  // Places each image at the front, one transaction each; whether there was one.
+  bool PerformDragOperation(const std::vector<DocumentURL>& urls);
+
  private:
+  void StopAutoscrollTimer();
+
   class SpinClient;
 
   MyDocumentViewCPP fCpp2;
@@ -182,6 +223,10 @@ class MyDocumentView : public CocoaViewBase {
   std::shared_ptr<SpinClient> fSpinClient;
   CenteringClipView* fClipView = nullptr;
   MyWindowController* fController = nullptr;
+  unsigned fCurrentTool = 0;
+  std::shared_ptr<MDVTool> fCurrentToolHandler, fBeforeTempHandToolHandler, fTempHandToolHandler;
+  bool fMouseDown = false;
+  int fAutoscrollTimer = 0;
 };
 
 }  // namespace Platform

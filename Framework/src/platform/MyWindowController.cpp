@@ -524,37 +524,53 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
     return false;
   };
   if (!waitForMaps()) return 1;
-  cairo_surface_t* surface = nullptr;
   const bool ok = ErrorMessages::Pending::PostFailuresOf([&] {
     const std::shared_ptr<IVrmDocument> root = QueryInterface<IVrmDocument>(model->GetRootObject());
     const Vector2 page = root ? root->GetSize() : Vector2(0, 0);
     if (!(page.x >= 1) || !(page.y >= 1) || !(page.x <= 1e6) || !(page.y <= 1e6))
       throw Formatting::Exception("The document's page size is not usable");
     MyWindowController controller(&document);
-    controller.WindowDidLoad(Vector2(options.width, options.height));
-    MyDocumentView& view = *controller.DocumentView();
-    if (options.rulers) view.SetHasRulers(*options.rulers);
-    if (options.pageBoundaries) view.SetDrawingPageBoundaries(*options.pageBoundaries);
-    controller.RepositionViews();
-    CenteringClipView& clip = controller.ScrollView()->ContentView();
+    LayOutWindowForPicture(controller, options);
+    WriteControllerPicture(controller, out, runMainLoopFor);
+  });
+  return ok ? 0 : 1;
+}
 
-    Vector2 centre(page.x / 2, page.y / 2);
-    double zoom = 0, persistedZoom = 0;
-    Vector2 persistedCentre;
-    if (options.zoom)
-      zoom = *options.zoom;
-    else if (view.Cpp2().documentView->GetPersistedViewPosition(persistedCentre, persistedZoom) &&
-             VrmDocumentView::IsZoomStep(persistedZoom))
-      zoom = persistedZoom, centre = persistedCentre;
-    else
-      zoom = FitZoom(page, clip.Frame(), clip.RulerInset(), FrameworkUtils::GetWorkingScreenScaledPixelsPerPoint());
-    if (options.centre) centre = *options.centre;
-    view.SetZoomFactor(zoom);
-    const Vector2 p = view.PointToView(centre);
-    clip.ScrollToPoint(Vector2(std::round(p.x - clip.Frame().width / 2), std::round(p.y - clip.Frame().height / 2)));
-    controller.ScrollContentDidChange();
+void LayOutWindowForPicture(MyWindowController& controller, const WindowPictureOptions& options) {
+  controller.WindowDidLoad(Vector2(options.width, options.height));
+  MyDocumentView& view = *controller.DocumentView();
+  if (options.rulers) view.SetHasRulers(*options.rulers);
+  if (options.pageBoundaries) view.SetDrawingPageBoundaries(*options.pageBoundaries);
+  controller.RepositionViews();
+  CenteringClipView& clip = controller.ScrollView()->ContentView();
 
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(options.width), int(options.height));
+  const std::shared_ptr<IVrmDocument>& root = view.Cpp().documentRoot;
+  const Vector2 page = root ? root->GetSize() : Vector2(0, 0);
+  Vector2 centre(page.x / 2, page.y / 2);
+  double zoom = 0, persistedZoom = 0;
+  Vector2 persistedCentre;
+  if (options.zoom)
+    zoom = *options.zoom;
+  else if (view.Cpp2().documentView &&
+           view.Cpp2().documentView->GetPersistedViewPosition(persistedCentre, persistedZoom) &&
+           VrmDocumentView::IsZoomStep(persistedZoom))
+    zoom = persistedZoom, centre = persistedCentre;
+  else
+    zoom = FitZoom(page, clip.Frame(), clip.RulerInset(), FrameworkUtils::GetWorkingScreenScaledPixelsPerPoint());
+  if (options.centre) centre = *options.centre;
+  view.SetZoomFactor(zoom);
+  const Vector2 p = view.PointToView(centre);
+  clip.ScrollToPoint(Vector2(std::round(p.x - clip.Frame().width / 2), std::round(p.y - clip.Frame().height / 2)));
+  controller.ScrollContentDidChange();
+}
+
+void WriteControllerPicture(MyWindowController& controller, const UTF8String& out,
+                            const std::function<void(double)>& runMainLoopFor) {
+  MyDocumentView& view = *controller.DocumentView();
+  const std::shared_ptr<Model>& model = view.Cpp().model;
+  const Vector2 size = controller.ContentSize();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.x), int(size.y));
+  try {
     ThrowOnCairoError(cairo_surface_status(surface));
     // Draw until the items' caches are complete and nothing asks to be drawn again.
     for (unsigned pass = 0; pass < kMaxRedrawPasses; ++pass) {
@@ -565,13 +581,18 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
       ThrowOnCairoError(status);
       if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
       runMainLoopFor(0);
-      if (!waitForMaps()) throw cancel_exception();
+      if (model && !MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) {
+        ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
+        throw cancel_exception();
+      }
       if (!view.NeedsDisplay()) break;
     }
     WritePNGFile(surface, out);
-  });
-  if (surface) cairo_surface_destroy(surface);
-  return ok ? 0 : 1;
+  } catch (...) {
+    cairo_surface_destroy(surface);
+    throw;
+  }
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace Platform

@@ -131,6 +131,7 @@ class MyWindowController : public DocumentWindowController {
   void WindowDidResignKey();
 
   MyDocumentView* DocumentView() { return fDocumentView.get(); }
+  const Vector2& ContentSize() const { return fContentSize; }
   RulerAwareScrollView* ScrollView() { return fScrollView.get(); }
   RulerOverlayView* Overlay() { return fOverlay.get(); }
   IRulerView* HRulerView() const { return fHRuler.get(); }
@@ -173,5 +174,12 @@ struct WindowPictureOptions {
 // (posted); out is then untouched.
 int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const WindowPictureOptions& options,
                        const std::function<void(double)>& runMainLoopFor);
+// The steps of the picture: the window built at the options' size, rulers, page
+// boundaries, zoom (else the persisted one, else the largest step that fits) and
+// centre (else the persisted one, else the page's middle); then drawn until nothing
+// is left to redraw and written as a PNG (raises on failure).
+void LayOutWindowForPicture(MyWindowController& controller, const WindowPictureOptions& options);
+void WriteControllerPicture(MyWindowController& controller, const UTF8String& out,
+                            const std::function<void(double)>& runMainLoopFor);
 
 }  // namespace Platform

@@ -1,0 +1,126 @@
+// varmolt gesture, run as the user runs it, on a document with one map (no databases).
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "DocumentCommands.h"
+#include "DocumentController.h"
+#include "Framework/CoreUI/ScratchFolderFixture.h"
+#include "Framework/NewMapFixtures.h"
+#include "Framework/PlacedImageFixtures.h"
+#include "PageItemDrawOrder.h"
+#include "PendingMessages.h"
+#include "Platform.h"
+#include "ShellCommand.h"
+#include "VrmDocument.h"
+#include "VrmDocumentFile.h"
+#include "VrmPageItem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GestureCommand : public ScratchFolderUI {
+ protected:
+  GestureCommand() : ScratchFolderUI("gesturecommand") {}
+  void SetUp() override {
+    ScratchFolderUI::SetUp();
+    fDoc = (fFolder / "doc.vrm3").string();
+    ASSERT_EQ(DocumentCommands::NewMap(UTF8String(fDoc), UTF8String("sinusoidal"), &Platform::RunMainLoopFor), 0)
+        << TakePosted().size();
+    // The map in the page's middle, which the window's middle shows.
+    std::string output;
+    const std::string center = "CI=1 '" + Program() + "' center-within '" + fDoc + "' --select 0 --in document 2>&1";
+    ASSERT_EQ(RunCommand(center, &output), 0) << output;
+  }
+  static std::string Program() {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
+  }
+
+  int Varmolt(const std::string& options, std::string& output) const {
+    return RunCommand("CI=1 '" + Program() + "' gesture '" + fDoc + "' " + options + " 2>&1", &output);
+  }
+  // The page items' drawing rectangles in drawing order.
+  std::vector<Rect2> Rects() const {
+    const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(fDoc));
+    std::vector<Rect2> rects;
+    if (!model) return rects;
+    PageItemDrawOrder order(model);
+    while (const auto object = order.NextObject()) rects.push_back(QueryInterface<IVrmPageItem>(object)->GetDrawRect());
+    return rects;
+  }
+  std::string Bytes() const {
+    std::ifstream in(fDoc, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The pixel of a PNG, without alpha.
+  static uint32_t Pixel(const std::string& png, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    uint32_t p = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+      std::memcpy(&p, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
+    cairo_surface_destroy(s);
+    return p & 0xffffff;
+  }
+
+  ScopedEmptyDefaultDatabases fNoDatabases;
+  std::string fDoc;
+};
+
+TEST_F(GestureCommand, ASelectionDragMovesTheMapAndIsSaved) {
+  const std::vector<Rect2> before = Rects();
+  ASSERT_EQ(before.size(), 1u);
+  std::string output;
+  ASSERT_EQ(Varmolt("--tool selection --zoom 2 --press 500,380 --drag 520,380 --drag 550,380 --release 550,380",
+                    output),
+            0)
+      << output;
+  const std::vector<Rect2> after = Rects();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NEAR(after[0].x0 - before[0].x0, 25, 1e-9);
+  EXPECT_NEAR(after[0].y0 - before[0].y0, 0, 1e-9);
+}
+
+TEST_F(GestureCommand, ARefusedMoveLeavesTheFileAndAZoomDragItsPicture) {
+  const std::string before = Bytes();
+  std::string output;
+  EXPECT_EQ(Varmolt("--tool selection --zoom 1 --press 500,380 --drag 5000,380 --release 5000,380", output), 1);
+  EXPECT_NE(output.find(DocumentController::GetObjectsOutsideDocumentBoundaryErrorString().Units()), std::string::npos)
+      << output;
+  EXPECT_TRUE(Bytes() == before);
+
+  // At zoom 0.5 the window's corner is beside the page; zoomed into 100 by 100 units
+  // the page covers it. Zooming changes nothing of the document.
+  const std::string small = (fFolder / "small.png").string(), large = (fFolder / "large.png").string();
+  ASSERT_EQ(Varmolt("--tool zoom --zoom 0.5 --press 500,380 --release 500,380 --modifiers option --window " + small,
+                    output),
+            0)
+      << output;
+  ASSERT_EQ(Varmolt("--tool zoom --zoom 0.5 --press 450,330 --drag 550,430 --release 550,430 --window " + large,
+                    output),
+            0)
+      << output;
+  EXPECT_EQ(Pixel(small, 40, 40), 0x999999u);
+  EXPECT_NE(Pixel(large, 40, 40), 0x999999u);
+  EXPECT_TRUE(Bytes() == before);
+}
+
+TEST_F(GestureCommand, KeysAndDrops) {
+  const std::string image = PlacedImageFixtures::GrayTIFF("gesture-drop.tif", 8, 8);
+  std::string output;
+  EXPECT_EQ(Varmolt("--drop '" + (fFolder / "notes.txt").string() + "'", output), 2) << output;
+  ASSERT_EQ(Varmolt("--drop '" + image + "'", output), 0) << output;
+  EXPECT_EQ(Rects().size(), 2u);
+  fs::remove(image);
+  // The placed image is at the front and selected by nothing: delete removes nothing.
+  ASSERT_EQ(Varmolt("--key delete", output), 0) << output;
+  EXPECT_EQ(Rects().size(), 2u);
+  EXPECT_EQ(Varmolt("--press 1,1", output), 2);
+}
+
+}  // namespace
