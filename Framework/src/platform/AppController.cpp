@@ -15,6 +15,7 @@
 #include "NewMapPreferences.h"
 #include "NewMapPreferencesUI.h"
 #include "Platform.h"
+#include "Panels.h"
 #include "PostedFailures.h"
 #include "Preferences.h"
 #include "ProjectionMenus.h"
@@ -234,6 +235,7 @@ void AppController::AwakeFromNib(MainMenuBar menus, const std::function<void()>&
     ui.AppendMenuItem(fMenus.fileMenu, item);
     fMenus.actions[item] = "persistHistory:";
   }
+  StartPanels();
 }
 
 void AppController::SplashTimerFire() {

@@ -11,6 +11,7 @@
 #include "MyWindowController.h"
 #include "NotificationManager.h"
 #include "PageItemDrawOrder.h"
+#include "PanelLinks.h"
 #include "PostedFailures.h"
 #include "ThreadRenderedObjectDecoratorsMac.h"
 #include "VrmDocument.h"
@@ -48,6 +49,7 @@ MyDocumentView::MyDocumentView() : fSpinClient(std::make_shared<SpinClient>(this
 }
 
 MyDocumentView::~MyDocumentView() {
+  NavigatorForgetView(this);
   NotificationManager::Global().Unregister(this);
   UnregisterForSpinTimer();
   fHRuler.reset();
