@@ -13,6 +13,7 @@
 #include "AppController.h"
 #include "CoreUI/UIBackend.h"
 #include "HeadlessUI.h"
+#include "Panels.h"
 #include "Platform.h"
 
 bool RunAppDocumentLine(const std::string& line, bool* ok);  // AppDocumentLines.cpp
@@ -83,6 +84,9 @@ int RunAppCommand(int argc, char** argv) {
     return 2;
   }
   Platform::AppController* controller = Platform::AppController::TheController();
+  // The application is the active one while it runs; the info panel's text prints.
+  Platform::SetApplicationActive(true);
+  Platform::InfoPanelController::SetPrintsChanges(true);
   std::istream& in = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
   int status = 0;
   Platform::RunMainLoopFor(0.02);  // the splash tick, and what start-up posted

@@ -46,6 +46,8 @@ int RunAppCommand(int argc, char** argv);      // AppCommand.cpp
 bool IsGlobeCommand(const char* name);         // GlobeCommand.cpp
 int RunGlobeCommand(int argc, char** argv);
 int RunPrintCommand(int argc, char** argv);    // PrintCommand.cpp
+int RunInfoCommand(int argc, char** argv);     // InfoCommand.cpp
+int RunPreferencesCommand(int argc, char** argv);  // PreferencesCommand.cpp
 
 namespace {
 
@@ -73,8 +75,17 @@ void Usage() {
       "       varmolt view DOC OUT.png [--zoom Z]\n"
       "                                  write what DOC's window shows at zoom Z (1) as a PNG\n"
       "       varmolt window DOC OUT.png [--size WxH] [--zoom Z] [--center X,Y] [--rulers on|off]\n"
-      "                      [--page-boundaries on|off]\n"
-      "                                  write the whole document window (1024x768) as a PNG\n"
+      "                      [--page-boundaries on|off] [--navigator NAV.png [--navigator-size WxH]]\n"
+      "                                  write the whole document window (1024x768) as a PNG, and\n"
+      "                                  the navigator's miniature of it (200x200)\n"
+      "       varmolt info DOC --at X,Y [--zoom Z]\n"
+      "                                  print the info panel's text for the page item at X,Y\n"
+      "       varmolt preferences [--undo-steps N] [--save-embeds-images yes|no]\n"
+      "                           [--save-compressed-fast yes|no] [--unit mm|cm|inches|points]\n"
+      "                           [--show-drawing-frequently yes|no] [--resolution default|custom]\n"
+      "                           [--custom-resolution PIXELS-PER-POINT] [--bar-length POINTS]\n"
+      "                           [--tile-cache-megabytes N] [--temp-folder default|PATH]\n"
+      "                                  set the preferences as the window would, or print them"
       "       varmolt reset-projection DOC [--select I,J]\n"
       "       varmolt placed-image-resolution DOC [--select I] [--resolution PPP]\n"
       "       varmolt boundaries DOC [--select I] [--unconstrained-boundary] [--corners-boundary]\n"
@@ -304,6 +315,8 @@ static int RunCommandLine(int argc, char** argv) {
     if (IsSegmentCommand(argv[1])) return RunSegmentCommand(argc, argv);
     if (IsGlobeCommand(argv[1])) return RunGlobeCommand(argc, argv);
     if (std::strcmp(argv[1], "print") == 0) return RunPrintCommand(argc, argv);
+    if (std::strcmp(argv[1], "info") == 0) return RunInfoCommand(argc, argv);
+    if (std::strcmp(argv[1], "preferences") == 0) return RunPreferencesCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include "FrameworkUtils.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
+#include "NavPanel.h"
 #include "PostedFailures.h"
 #include "RulerViews.h"
 #include "ThreadStuff.h"
@@ -546,6 +547,9 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
       if (!view.NeedsDisplay()) break;
     }
     WritePNGFile(surface, out);
+    if (options.navigatorOut)
+      WriteNavigatorPicture(view, *options.navigatorOut, options.navigatorWidth, options.navigatorHeight,
+                            runMainLoopFor);
   });
   if (surface) cairo_surface_destroy(surface);
   return ok ? 0 : 1;
