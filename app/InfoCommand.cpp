@@ -9,6 +9,7 @@
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
+#include "MapPageItemWait.h"
 #include "MyDocument.h"
 #include "MyDocumentView.h"
 #include "Panels.h"
@@ -77,7 +78,10 @@ int RunInfoCommand(int argc, char** argv) {
   {
     Platform::MyDocument document;
     if (document.ReadFromURL(Platform::DocumentURL::FileURLWithPath(path.Units()), Platform::MyDocument::kDocumentTypeName)) {
-      const bool ok = ErrorMessages::Pending::PostFailuresOf([&] {
+      // A map answers from its rendered projection.
+      const bool rendered = MapPageItemWait::UntilNoItemRenders(document.GetModel(), &Platform::RunMainLoopFor, 3600);
+      if (!rendered) ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
+      const bool ok = rendered && ErrorMessages::Pending::PostFailuresOf([&] {
         Platform::MyDocumentView view;
         view.SetDocument(&document);
         view.SetZoomFactor(zoom);

@@ -30,9 +30,6 @@ class PreferencesController : public CoreUI::DialogController {
   PreferencesController() : DialogController(UTF8String("Preferences")) {
     Guarded([&] { data = std::make_unique<PreferencesData>(); });
   }
-  ~PreferencesController() override {
-    if (switchBackTimer) RemoveTimer(switchBackTimer);
-  }
 
  protected:
   void BuildWindow() override {
@@ -169,14 +166,9 @@ class PreferencesController : public CoreUI::DialogController {
     SetEnabled("chooseCustomTemp", true);
     SetState("useDefaultTemp", false);
     if (data->customTempFolderPath.empty()) ChooseCustomTempPress();
-    if (data->customTempFolderPath.empty() && !switchBackTimer)
-      switchBackTimer = AddTimer(
-          0, false,
-          [this] {
-            switchBackTimer = 0;
-            DeferredSwitchBackToDefaultTemp();
-          },
-          true);
+    // Cancelled: back to the default folder. The radio buttons of the headless window
+    // take their state before the action runs, so nothing is left to defer.
+    if (data->customTempFolderPath.empty()) DeferredSwitchBackToDefaultTemp();
   }
 
   void DeferredSwitchBackToDefaultTemp() {
@@ -214,7 +206,6 @@ class PreferencesController : public CoreUI::DialogController {
   void *barLengthField = nullptr, *barLengthUnit = nullptr, *resolutionField = nullptr, *resolutionUnit = nullptr;
   unsigned barPixels = 0;
   double barLength = 0;
-  int switchBackTimer = 0;
 };
 
 }  // namespace
