@@ -17,6 +17,7 @@
 #include "HeadlessUI.h"
 #include "MyDocumentViewActions.h"
 #include "OpenPanel.h"
+#include "Panels.h"
 #include "Platform.h"
 
 bool RunAppDocumentLine(const std::string& line, bool* ok);  // AppDocumentLines.cpp
@@ -100,6 +101,9 @@ int RunAppCommand(int argc, char** argv) {
   }
   Platform::AppController* controller = Platform::AppController::TheController();
   Platform::InstallDocumentViewResponder(*controller);
+  // The application is the active one while it runs; the info panel's text prints.
+  Platform::SetApplicationActive(true);
+  Platform::InfoPanelController::SetPrintsChanges(true);
   std::istream& in = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
   int status = 0;
   Platform::RunMainLoopFor(0.02);  // the splash tick, and what start-up posted

@@ -1,5 +1,6 @@
 // The document window's picture: varmolt window DOC OUT.png [--size WxH] [--zoom Z]
-// [--center X,Y] [--rulers on|off] [--page-boundaries on|off].
+// [--center X,Y] [--rulers on|off] [--page-boundaries on|off]
+// [--navigator NAV.png [--navigator-size WxH]].
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,16 @@ bool ParsePair(const char* text, char separator, double& a, double& b) {
   return end != second && *end == 0;
 }
 
+// W×H, WxH or WXH, whole numbers from least to 16384.
+bool ParseSize(const char* value, double least, double& a, double& b) {
+  const std::string given(value), times("\u00d7");
+  const std::size_t at = given.find(times);
+  const std::string size =
+      at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
+  return (ParsePair(size.c_str(), 'x', a, b) || ParsePair(size.c_str(), 'X', a, b)) && a >= least && b >= least &&
+         a <= 16384 && b <= 16384 && a == unsigned(a) && b == unsigned(b);
+}
+
 }  // namespace
 
 int RunWindow(int argc, char** argv) {
@@ -45,14 +56,14 @@ int RunWindow(int argc, char** argv) {
     bool ok = false;
     double a = 0, b = 0;
     if (std::strcmp(option, "--size") == 0) {
-      // W×H, WxH or WXH
-      const std::string given(value), times("\u00d7");
-      const std::size_t at = given.find(times);
-      const std::string size =
-          at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
-      ok = (ParsePair(size.c_str(), 'x', a, b) || ParsePair(size.c_str(), 'X', a, b)) && a >= 100 && b >= 100 &&
-           a <= 16384 && b <= 16384 && a == unsigned(a) && b == unsigned(b);
+      ok = ParseSize(value, 100, a, b);
       if (ok) options.width = unsigned(a), options.height = unsigned(b);
+    } else if (std::strcmp(option, "--navigator-size") == 0) {
+      ok = ParseSize(value, 10, a, b);
+      if (ok) options.navigatorWidth = unsigned(a), options.navigatorHeight = unsigned(b);
+    } else if (std::strcmp(option, "--navigator") == 0) {
+      ok = *value != 0;
+      options.navigatorOut = UTF8String(value);
     } else if (std::strcmp(option, "--zoom") == 0) {
       char* end = nullptr;
       a = std::strtod(value, &end);

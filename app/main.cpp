@@ -50,6 +50,8 @@ int RunPrintCommand(int argc, char** argv);    // PrintCommand.cpp
 bool IsDeveloperCommand(const char* name);     // DeveloperCommands.cpp
 int RunDeveloperCommand(int argc, char** argv);
 int RunDeveloperAid(int argc, char** argv);
+int RunInfoCommand(int argc, char** argv);     // InfoCommand.cpp
+int RunPreferencesCommand(int argc, char** argv);  // PreferencesCommand.cpp
 
 namespace {
 
@@ -79,8 +81,9 @@ void Usage() {
       "       varmolt view DOC OUT.png [--zoom Z]\n"
       "                                  write what DOC's window shows at zoom Z (1) as a PNG\n"
       "       varmolt window DOC OUT.png [--size WxH] [--zoom Z] [--center X,Y] [--rulers on|off]\n"
-      "                      [--page-boundaries on|off]\n"
-      "                                  write the whole document window (1024x768) as a PNG\n"
+      "                      [--page-boundaries on|off] [--navigator NAV.png [--navigator-size WxH]]\n"
+      "                                  write the whole document window (1024x768) as a PNG, and\n"
+      "                                  the navigator's miniature of it (200x200)\n"
       "       varmolt gesture DOC --tool selection|hand|zoom|measure --press X,Y [--drag X,Y]...\n"
       "                      --release X,Y [--modifiers shift,control,option,command] [--size WxH]\n"
       "                      [--zoom Z] [--window OUT.png]\n"
@@ -88,6 +91,14 @@ void Usage() {
       "                                  replay one gesture in DOC's window (points from its top\n"
       "                                  left; KEYS: characters or space, delete, left, right, up,\n"
       "                                  down) and save DOC when it changed\n"
+      "       varmolt info DOC --at X,Y [--zoom Z]\n"
+      "                                  print the info panel's text for the page item at X,Y\n"
+      "       varmolt preferences [--undo-steps N] [--save-embeds-images yes|no]\n"
+      "                           [--save-compressed-fast yes|no] [--unit mm|cm|inches|points]\n"
+      "                           [--show-drawing-frequently yes|no] [--resolution default|custom]\n"
+      "                           [--custom-resolution PIXELS-PER-POINT] [--bar-length POINTS]\n"
+      "                           [--tile-cache-megabytes N] [--temp-folder default|PATH]\n"
+      "                                  set the preferences as the window would, or print them\n"
       "       varmolt reset-projection DOC [--select I,J]\n"
       "       varmolt placed-image-resolution DOC [--select I] [--resolution PPP]\n"
       "       varmolt boundaries DOC [--select I] [--unconstrained-boundary] [--corners-boundary]\n"
@@ -338,6 +349,8 @@ static int RunCommandLine(int argc, char** argv) {
     if (IsGlobeCommand(argv[1])) return RunGlobeCommand(argc, argv);
     if (std::strcmp(argv[1], "print") == 0) return RunPrintCommand(argc, argv);
     if (IsDeveloperCommand(argv[1])) return RunDeveloperCommand(argc, argv);
+    if (std::strcmp(argv[1], "info") == 0) return RunInfoCommand(argc, argv);
+    if (std::strcmp(argv[1], "preferences") == 0) return RunPreferencesCommand(argc, argv);
   } catch (const cancel_exception&) {
     return 1;
   } catch (const std::exception& e) {

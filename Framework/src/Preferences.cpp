@@ -404,6 +404,23 @@ void SetTileCacheMegabytes(unsigned int megabytes) {
 }
 unsigned int GetUndoSteps() { return Preferences::Default()->Get<unsigned int>("undoHistorySteps", 20); }
 
+void SetUndoSteps(unsigned int steps) { Preferences::Default()->Set<unsigned int>("undoHistorySteps", steps); }
+void SetSaveEmbedsImages(bool embeds) { Preferences::Default()->Set<bool>("saveEmbedsImages", embeds); }
+void SetSaveCompressedFast(bool fast) { Preferences::Default()->Set<bool>("saveCompressedFast", fast); }
+void SetDefaultUnitOfMeasure(UnitOfMeasure unit) {
+  Preferences::Default()->Set<unsigned int>("defaultUnitOfMeasure", unsigned(unit));
+}
+void SetShowDrawingFrequently(bool frequently) {
+  Preferences::Default()->Set<bool>("showDrawingFrequently", frequently);
+}
+void SetUseCustomResolution(bool use) { Preferences::Default()->Set<bool>("useCustomResolution", use); }
+void SetCustomResolution(double pixelsPerPoint) {
+  Preferences::Default()->Set<double>("customResolution", pixelsPerPoint);
+}
+void SetCustomTempFolderPath(const UTF8String& path) {
+  Preferences::Default()->Set<UTF8String>("customTempFolderPath", path);
+}
+
 double PointsPerUnitOfMeasure(unsigned int unit) {
   switch (unit) {
     case kCentimeters:

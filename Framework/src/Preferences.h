@@ -191,4 +191,14 @@ UTF8String UserDistanceString(double points);
 // "72 pixels/inch": the resolution in pixels per the user's unit.
 UTF8String UserResolutionString(double pixelsPerPoint);
 
+// The setters of the preferences window, each on the default store.
+void SetUndoSteps(unsigned int steps);
+void SetSaveEmbedsImages(bool embeds);
+void SetSaveCompressedFast(bool fast);
+void SetDefaultUnitOfMeasure(UnitOfMeasure unit);
+void SetShowDrawingFrequently(bool frequently);
+void SetUseCustomResolution(bool use);
+void SetCustomResolution(double pixelsPerPoint);
+void SetCustomTempFolderPath(const UTF8String& path);
+
 }  // namespace VrmPrefs

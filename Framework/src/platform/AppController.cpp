@@ -15,8 +15,11 @@
 #include "NewMapPreferences.h"
 #include "NewMapPreferencesUI.h"
 #include "Platform.h"
+#include "NavPanel.h"
+#include "Panels.h"
 #include "PostedFailures.h"
 #include "Preferences.h"
+#include "dialogs/PreferencesController.h"
 #include "ProjectionMenus.h"
 #include "Reprojection.h"
 #include "ScriptDispatch.h"
@@ -303,6 +306,7 @@ void AppController::AwakeFromNib(MainMenuBar menus, const std::function<void()>&
     ui.AppendMenuItem(fMenus.fileMenu, item);
     fMenus.actions[item] = "persistHistory:";
   }
+  StartPanels();
 }
 
 void AppController::SplashTimerFire() {
@@ -408,6 +412,9 @@ bool AppController::ValidateMenuItem(const std::string& action) {
       enabled = NewMapPreferencesUI::CanResetNewMapGraticuleAction();
     else if (action == "resetNewMapLineStyles:")
       enabled = NewMapPreferencesUI::CanResetNewMapLineStylesAction();
+    else if (action == "copyInfoPanel:")
+      enabled = InfoPanelController::TheController().IsWindowLoaded() &&
+                InfoPanelController::TheController().Window()->IsVisible();
     else
       enabled = true;
   });
@@ -458,6 +465,11 @@ const std::vector<Command>& Commands() {
       {"runBenchmarks:", true, [] { BenchmarkCollector::RunBenchmarks(); }},
       {"CreateDatabaseCoverageReport:", true, [] { StyleHierarchyTesting::CreateDatabaseCoverageReport(); }},
       {"visualizeContributions:", false, [] { Reprojection::gDebugVisualizeContibutions = !Reprojection::gDebugVisualizeContibutions; }},
+      {"preferences:", false, [] { RunPreferences(); }},
+      {"showToolPanel:", false, [] { ToolPanelController::TheController().Show(); }},
+      {"showNavPanel:", false, [] { NavPanelController::TheController().Show(); }},
+      {"showInfoPanel:", false, [] { InfoPanelController::TheController().Show(); }},
+      {"copyInfoPanel:", false, [] { InfoPanelController::TheController().CopyInfoPanel(); }},
   };
   return commands;
 }

@@ -11,6 +11,7 @@
 #include "FrameworkUtils.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
+#include "NavPanel.h"
 #include "PanelLinks.h"
 #include "Platform.h"
 #include "PostedFailures.h"
@@ -532,6 +533,9 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
     MyWindowController controller(&document);
     LayOutWindowForPicture(controller, options);
     WriteControllerPicture(controller, out, runMainLoopFor);
+    if (options.navigatorOut)
+      WriteNavigatorPicture(*controller.DocumentView(), *options.navigatorOut, options.navigatorWidth,
+                            options.navigatorHeight, runMainLoopFor);
   });
   return ok ? 0 : 1;
 }

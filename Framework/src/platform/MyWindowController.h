@@ -168,6 +168,9 @@ struct WindowPictureOptions {
   std::optional<double> zoom;
   std::optional<Vector2> centre;
   std::optional<bool> rulers, pageBoundaries;
+  // The navigator's miniature of the window, written too when a path is given.
+  std::optional<UTF8String> navigatorOut;
+  unsigned navigatorWidth = 200, navigatorHeight = 200;
 };
 // Opens the document (never written), waits for its maps, lays the window out, draws
 // until nothing is left to redraw and writes the PNG. 0 on success, 1 on failure
