@@ -38,7 +38,6 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"reset-projection", true, {}},
       {"placed-image-resolution", true, {{"--resolution", "Resolution", ControlOption::kResolution}}},
-      {"new-map-databases", false, {{"--databases", "Databases", ControlOption::kText}}},
       {"new-map-line-styles",
        false,
        {{"--style", "Style", ControlOption::kText},
@@ -51,7 +50,6 @@ const std::vector<Command>& Commands() {
         {"--draw", "Draw", ControlOption::kOnOff},
         {"--width", "Width (points)", ControlOption::kText},
         {"--color", "Color (red green blue, 0 to 1)", ControlOption::kText}}},
-      {"databases", true, {{"--databases", "Databases", ControlOption::kText}}},
       {"generalization-level", true, {{"--detail", "Vector line work detail (normally 1.0):", ControlOption::kText}}},
       {"parameters", true, {{"--set", "", ControlOption::kLabelledText}}},
       {"document-layout",

@@ -18,6 +18,8 @@ void InstallDialogControllers() {
   InstallPasteAttributesController();
   InstallDistortionVisualizationController();
   InstallChangeProjectionController();
+  InstallAssignCoverageController();
+  InstallDatabasesController();
 }
 
 }  // namespace Platform

@@ -20,5 +20,7 @@ void InstallGraticuleController();
 void InstallPasteAttributesController();
 void InstallDistortionVisualizationController();
 void InstallChangeProjectionController();
+void InstallAssignCoverageController();
+void InstallDatabasesController();
 
 }  // namespace Platform
