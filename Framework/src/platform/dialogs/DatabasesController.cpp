@@ -4,7 +4,6 @@
 // ones), removed and relinked; plate carrée images filtered or not; a datum assigned
 // through the datum dialog, and a coverage path through the assign-coverage dialog.
 #include <algorithm>
-#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,14 +17,13 @@
 #include "CoreUI/UIBackend.h"
 #include "Datum.h"
 #include "DialogControllers.h"
-#include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
 #include "LineStyles.h"
 #include "MapDialogs.h"
 #include "MapSettingDialogs.h"
+#include "PostedFailures.h"
 #include "SpecialFolders.h"
-#include "ThreadStuff.h"
 #include "VectorDatabaseReader.h"
 
 namespace {
@@ -49,17 +47,8 @@ class DatabasesController : public CoreUI::DialogController {
  public:
   DatabasesController(const DatabasesDialogInput* input, DatabasesDialogOutput* output)
       : DialogController(UTF8String("Databases")), input(input), output(output) {
-    try {
-      LoadRecentDatabases(cpp.recentPaths);
-    } catch (const cancel_exception&) {
+    if (!ErrorMessages::Pending::PostFailuresOf([this] { LoadRecentDatabases(cpp.recentPaths); }))
       cpp.recentPaths.clear();
-    } catch (const std::exception& e) {
-      cpp.recentPaths.clear();
-      ErrorMessages::Pending::PostException(e);
-    } catch (...) {
-      cpp.recentPaths.clear();
-      ErrorMessages::Pending::PostUnknownException();
-    }
   }
   ~DatabasesController() override {
     if (recentMenu) CoreUI::GetBackend().Release(recentMenu);
@@ -128,15 +117,9 @@ class DatabasesController : public CoreUI::DialogController {
 
   // The row's text; empty when it cannot be made (the failure is posted).
   static UTF8String RowText(const Class& database) {
-    try {
-      return TextForDatabase(database);
-    } catch (const cancel_exception&) {
-    } catch (const std::exception& e) {
-      ErrorMessages::Pending::PostException(e);
-    } catch (...) {
-      ErrorMessages::Pending::PostUnknownException();
-    }
-    return UTF8String();
+    UTF8String text;
+    ErrorMessages::Pending::PostFailuresOf([&] { text = TextForDatabase(database); });
+    return text;
   }
 
   // The table shows the working list again; selected rows stay selected while they

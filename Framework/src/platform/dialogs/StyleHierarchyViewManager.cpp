@@ -1,35 +1,14 @@
 #include "StyleHierarchyViewManager.h"
 
-#include <exception>
-
 #include "CoreUI/DialogFrame.h"
 #include "CoreUI/UIBackend.h"
-#include "ErrorMessages.h"
 #include "LineStyles.h"
-#include "ThreadStuff.h"
+#include "PostedFailures.h"
 
 namespace Platform {
 
-namespace {
-
 using StyleHierarchy::Path;
 using StyleHierarchy::UITreeNode;
-
-// Posts what an outline method raised; a cancellation is ignored.
-template <class T, class Body>
-T Posting(T neutral, const Body& body) {
-  try {
-    return body();
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-  return neutral;
-}
-
-}  // namespace
 
 struct StyleHierarchyViewManager::CPP {
   UITreeNode root{Path()};
@@ -47,10 +26,8 @@ StyleHierarchyViewManager::StyleHierarchyViewManager(CoreUI::DialogController& d
                                                      const std::set<Path>& pathsToExpand,
                                                      const Path& initialPathSelection)
     : fDialog(dialog), fOutlineView(outlineView), cpp(std::make_unique<CPP>()) {
-  Posting(0, [&] {
-    Build(pathsToShow, pathsToExpand, initialPathSelection);
-    return 0;
-  });
+  // What was built before a failure stays.
+  ErrorMessages::Pending::PostFailuresOf([&] { Build(pathsToShow, pathsToExpand, initialPathSelection); });
 }
 
 StyleHierarchyViewManager::~StyleHierarchyViewManager() = default;
@@ -64,10 +41,13 @@ void StyleHierarchyViewManager::Build(const std::set<Path>& pathsToShow, const s
   Fill(nullptr);
 
   std::set<Path> expand;
-  std::vector<Path> prefixes;
-  for (const Path& path : pathsToExpand) path.GetRootToLeafPaths(prefixes);
-  initialPathSelection.GetRootToLeafPaths(prefixes);
-  expand.insert(prefixes.begin(), prefixes.end());
+  const auto addPrefixes = [&expand](const Path& path) {
+    std::vector<Path> prefixes;
+    path.GetRootToLeafPaths(prefixes);
+    expand.insert(prefixes.begin(), prefixes.end());
+  };
+  for (const Path& path : pathsToExpand) addPrefixes(path);
+  addPrefixes(initialPathSelection);
   for (const Path& path : expand)
     if (void* item = ItemForPath(path)) fDialog.SetExpanded(fOutlineView, item, true);
 
@@ -146,13 +126,12 @@ void* StyleHierarchyViewManager::ItemAtRow(int row) const {
 }
 
 void StyleHierarchyViewManager::SelectionDidChange() {
-  Posting(0, [this] {
+  ErrorMessages::Pending::PostFailuresOf([this] {
     const std::vector<int> rows = CoreUI::GetBackend().ListSelectedRows(fOutlineView);
     const UITreeNode* node = rows.empty() ? nullptr : NodeOf(ItemAtRow(rows.front()));
-    if (!node) return 0;  // an emptied selection keeps the last path
+    if (!node) return;  // an emptied selection keeps the last path
     cpp->selectedPath = node->nodePath;
     if (fTarget && fAction) fAction(fTarget, *this);
-    return 0;
   });
 }
 

@@ -34,6 +34,18 @@ std::vector<std::string> Texts(const std::vector<UTF8String>& texts) {
   return out;
 }
 
+// The 100-byte header of a polyline shapefile (or its index) without shapes.
+std::string EmptyShapefileHeader() {
+  std::string header(100, '\0');
+  header[2] = '\x27';  // file code 9994, big-endian
+  header[3] = '\x0a';
+  header[27] = 50;  // length in 16-bit words, big-endian
+  header[28] = '\xe8';  // version 1000, little-endian
+  header[29] = '\x03';
+  header[32] = 3;  // polylines
+  return header;
+}
+
 class DatabasesDialog : public HeadlessUI {
  protected:
   void SetUp() override {
@@ -135,8 +147,8 @@ TEST_F(DatabasesDialog, AddedFilesStandAtTheTopInThePanelsOrderAndSelected) {
 
   // A file already listed is passed over without a word; a companion file of a
   // shapefile stands for its ".shp".
-  Write("roads.shp");
-  Write("roads.shx");
+  Write("roads.shp", EmptyShapefileHeader());
+  Write("roads.shx", EmptyShapefileHeader());
   ASSERT_TRUE(Run({Press("addAny")}, {{b, Write("roads.dbf")}}));
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Names(), (std::vector<std::string>{"roads.shp", "a.smsb", "b.smsb", "c.smsb", "old.smsb"}));

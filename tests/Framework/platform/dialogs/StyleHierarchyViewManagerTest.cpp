@@ -1,6 +1,6 @@
 // The outline of style paths and the assign-coverage dialog built on it, answered from
 // the script.
-#include "StyleHierarchyViewManager.h"
+#include "dialogs/StyleHierarchyViewManager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AssignCoverageController.h"
+#include "dialogs/AssignCoverageController.h"
 #include "CoreUI/DialogFrame.h"
 #include "ShownControls.h"
 #include "StyleHierarchy.h"
