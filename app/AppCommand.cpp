@@ -16,7 +16,6 @@
 #include "CoreUI/UIBackend.h"
 #include "HeadlessUI.h"
 #include "MyDocumentViewActions.h"
-#include "OpenPanel.h"
 #include "Panels.h"
 #include "Platform.h"
 
@@ -77,7 +76,7 @@ bool RunActionLine(Platform::AppController& controller, const std::string& line)
   const std::string action = Selector(line.substr(0, space));
   const std::string path = space == std::string::npos ? std::string() : Trimmed(line.substr(space));
   if (action.empty() || action.back() != ':') return false;
-  if (!path.empty()) Platform::QueueOpenPanelAnswer(path);
+  if (!path.empty()) Platform::QueueOpenPanelPath(path);
   const bool known = Platform::SendActionToKeyDocumentView(action) || controller.PerformAction(action);
   if (!path.empty()) Platform::ClearOpenPanelAnswers();  // an action that showed no panel leaves none waiting
   return known;

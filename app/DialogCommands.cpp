@@ -29,8 +29,24 @@ struct OutletOption {
   // table ("NAME; NAME", after None); kProjection selects the catalogue row; kCustomFile
   // types a file's text into the custom boundaries dialog; kStylePath selects the
   // outline row of a style path; kGesture hands the value to a view ("R G B A" to a
-  // colour well).
-  enum { kText, kPress, kChoose, kOnOff, kRows, kProjection, kCustomFile, kStylePath, kGesture } kind;
+  // colour well); kOpenFiles presses the button and answers its open panel with the
+  // paths that follow (up to the next option); kSelectedRows selects the table's rows
+  // ("I,J") and presses the button; kCoverage presses the button and picks the style
+  // path in the dialog it opens.
+  enum {
+    kText,
+    kPress,
+    kChoose,
+    kOnOff,
+    kRows,
+    kProjection,
+    kCustomFile,
+    kStylePath,
+    kGesture,
+    kOpenFiles,
+    kSelectedRows,
+    kCoverage
+  } kind;
 };
 
 // How the command reaches its dialog.
@@ -81,6 +97,24 @@ std::vector<OutletOption> LineStylesOptions() {
           {"--definition-width", "definition_width", OutletOption::kText},
           {"--definition-dashes", "definition_dashes", OutletOption::kText},
           {"--clear", "definition_clear_button", OutletOption::kPress}};
+}
+
+std::vector<OutletOption> DatabasesOptions() {
+  return {{"--add-any", "addAny", OutletOption::kOpenFiles},
+          {"--remove", "remove", OutletOption::kSelectedRows},
+          {"--up", "up", OutletOption::kSelectedRows},
+          {"--assign-coverage", "assignCoverage", OutletOption::kCoverage}};
+}
+
+// The outline steps that pick a style path: its parents expanded, its row clicked;
+// then OK.
+void CoverageSteps(const std::string& path, std::vector<DialogStep>& steps) {
+  std::vector<UTF8String> parts;
+  Parsing::Split(UTF8String(path), parts, UTF8String("/"));
+  const UTF8String outline("tree");
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) steps.push_back(DialogStep::Expand(outline, parts[i]));
+  steps.push_back(DialogStep::Click(outline, parts.empty() ? UTF8String(path) : parts.back()));
+  steps.push_back(DialogStep::Okay());
 }
 
 const std::vector<DialogCommand>& Commands() {
@@ -201,6 +235,8 @@ const std::vector<DialogCommand>& Commands() {
       {"distortion", DistortionOptions(), Runs::kDistortion},
       {"line-styles", LineStylesOptions()},
       {"new-map-line-styles", LineStylesOptions(), Runs::kNewMapDefaults},
+      {"databases", DatabasesOptions()},
+      {"new-map-databases", DatabasesOptions(), Runs::kNewMapDefaults},
   };
   return commands;
 }
@@ -307,6 +343,7 @@ int RunDialogCommand(int argc, char** argv) {
   bool latitude = false, longitude = false;  // of the point not yet projected
   const bool datum = std::strcmp(command.name, "datum") == 0;
   std::string held = "semimajor";
+  std::vector<std::vector<UTF8String>> openPanels;  // answered in order
   for (int i = takesDocument ? 3 : 2; i < argc; ++i) {
     bool known = false;
     if (takesDocument && std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
@@ -331,6 +368,12 @@ int RunDialogCommand(int argc, char** argv) {
           steps.push_back(DialogStep::Type(UTF8String("text"), xml));
           steps.push_back(DialogStep::Okay());
           known = true;
+        } else if (option.kind == OutletOption::kOpenFiles) {
+          std::vector<UTF8String> paths;
+          while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) paths.push_back(UTF8String(argv[++i]));
+          known = !paths.empty();
+          steps.push_back(DialogStep::Press(outlet));
+          openPanels.push_back(paths);
         } else if (i + 1 < argc) {
           const std::string value(argv[++i]);
           known = true;
@@ -358,8 +401,17 @@ int RunDialogCommand(int argc, char** argv) {
               steps.push_back(DialogStep::Gesture(outlet, UTF8String("select " + value)));
               break;
             case OutletOption::kGesture: steps.push_back(DialogStep::Gesture(outlet, UTF8String(value))); break;
+            case OutletOption::kSelectedRows:
+              steps.push_back(DialogStep::SelectRows(UTF8String("mapDatabases"), UTF8String(value)));
+              steps.push_back(DialogStep::Press(outlet));
+              break;
+            case OutletOption::kCoverage:
+              steps.push_back(DialogStep::Press(outlet));
+              CoverageSteps(value, steps);
+              break;
             case OutletOption::kPress:
-            case OutletOption::kCustomFile: break;
+            case OutletOption::kCustomFile:
+            case OutletOption::kOpenFiles: break;
           }
         }
         (std::strcmp(option.outlet, "latitudeField") == 0 ? latitude : longitude) |= projects && known;
@@ -386,6 +438,10 @@ int RunDialogCommand(int argc, char** argv) {
   Platform::QueueDialogSteps(steps);
   Platform::TakeRefusedDialogSteps();
   Platform::SetStrictDialogSteps(true);
+  for (const auto& paths : openPanels) Platform::QueueOpenPanelAnswer(paths);
+  // The databases dialog reports a file it cannot take at once and stays open: that
+  // refuses the command.
+  if (!openPanels.empty()) Platform::SetErrorsEndDialogSteps(true);
 
   const auto loop = &Platform::RunMainLoopFor;
   int status = 1;

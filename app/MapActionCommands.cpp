@@ -38,8 +38,6 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"reset-projection", true, {}},
       {"placed-image-resolution", true, {{"--resolution", "Resolution", ControlOption::kResolution}}},
-      {"new-map-databases", false, {{"--databases", "Databases", ControlOption::kText}}},
-      {"databases", true, {{"--databases", "Databases", ControlOption::kText}}},
       {"generalization-level", true, {{"--detail", "Vector line work detail (normally 1.0):", ControlOption::kText}}},
       {"parameters", true, {{"--set", "", ControlOption::kLabelledText}}},
       {"document-layout",

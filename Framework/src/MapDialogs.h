@@ -72,7 +72,8 @@ bool RunPasteAttributesDialog(const PasteAttributesDialogInput* input, PasteAttr
 // "ProjectionCenter": the centre's three angles and the boundary policy; the
 // controller is the platform layer's.
 bool RunProjectionCenterDialog(const ProjectionCenterDialogInput* input, ProjectionCenterDialogOutput* output);
-// The database files as one list, "; " between paths; each must be a usable database.
+// "Databases": the list of databases, edited in the output's list from the input's; the
+// controller is the platform layer's.
 bool RunDatabasesDialog(const DatabasesDialogInput* input, DatabasesDialogOutput* output);
 // "Graticule": the lines drawn, their spacings, origins, pruning and lists; OK puts a
 // new description into the output.

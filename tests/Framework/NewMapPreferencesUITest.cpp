@@ -75,8 +75,9 @@ TEST_F(NewMapDefaultsCommands, CancelKeepsTheStoredChoice) {
   Platform::QueueDialogSteps({DialogStep::Type("latitudeSpacing", "10"), DialogStep::Cancel()});
   NewMapPreferencesUI::NewMapGraticuleAction();
   EXPECT_EQ(Reloaded().GetNewMapGraticule()->ParallelSpacing().Value(), 30);
-  // A database that cannot be read is refused and the dialog stays open.
-  Platform::QueueDialogSteps({DialogStep::Type("Databases", "/no/such/database.shp"), DialogStep::Okay()});
+  // A database that cannot be read is refused; Cancel then keeps the choice.
+  Platform::QueueDialogSteps({DialogStep::Press("addAny"), DialogStep::Cancel()});
+  Platform::QueueOpenPanelAnswer({UTF8String("/no/such/database.smsb")});
   NewMapPreferencesUI::NewMapDatabasesAction();
   EXPECT_FALSE(Reloaded().GetNewMapDatabases());
   EXPECT_EQ(Alerts().size(), 1u);

@@ -72,16 +72,6 @@ class SettingActions : public HeadlessUI {
     for (const auto manager = fModel->GetTransactionManager(); manager->CanUndo(); ++steps) manager->Undo();
     return steps;
   }
-  static Platform::ShownDialog OnlyDialog() {
-    auto dialogs = Platform::TakeShownDialogs();
-    EXPECT_EQ(dialogs.size(), 1u);
-    return dialogs.empty() ? Platform::ShownDialog() : dialogs.front();
-  }
-  static const Platform::ShownRow& Row(const Platform::ShownDialog& dialog, const char* label) {
-    for (const auto& row : dialog.rows)
-      if (row.label.Units() == label) return row;
-    throw std::runtime_error(std::string("no row ") + label);
-  }
 
   std::shared_ptr<Model> fModel = VrmDocumentUtils::MakeNewDocument(Vector2());
   VrmDocumentView fView{fModel, nullptr};
@@ -198,7 +188,10 @@ TEST_F(SettingActions, DatabasesShowsTheFirstMapAndReplacesEveryList) {
   SelectMaps();
   Platform::QueueDialogSteps({DialogStep::Okay()});
   fView.DatabasesAction();
-  EXPECT_EQ(Row(OnlyDialog(), "Databases").text.Units(), "");
+  const auto windows = Platform::TakeShownWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  for (const auto& control : windows[0].controls)
+    if (control.outlet.Units() == "mapDatabases") EXPECT_TRUE(control.rows.empty());
   for (const auto& map : fMaps) {
     ASSERT_EQ(map->fSets.size(), 1u);
     EXPECT_EQ(KeysOf(map->fSets[0]), std::vector<unsigned>{K::Databases});

@@ -475,8 +475,43 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
                 "fits no enabled control of the dialog");
   ExpectRefused("line-styles Settings.vrm3 --select 1 --path Map --definition-width 2",
                 "fits no enabled control of the dialog");
-  ExpectRefused("databases Settings.vrm3 --databases /nowhere/none.smsb", "The file does not exist");
+  ExpectRefused("databases Settings.vrm3 --add-any /nowhere/none.smsb",
+                "/nowhere/none.smsb could not be added.  The file does not exist.");
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0"), 0);
+}
+
+TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
+  const auto names = [] {
+    std::vector<std::vector<std::string>> lists;
+    for (const auto& list : Saved<std::vector<DatabaseAttr::Class>>(MapSettings::Databases)) {
+      lists.emplace_back();
+      for (const auto& database : list) lists.back().push_back(database.fileLink.GetDisplayName().Units());
+    }
+    return lists;
+  };
+  const auto before = names();
+  std::string files;
+  for (const char* name : {"a.smsb", "b.smsb", "c.smsb"}) {
+    std::ofstream(Path(name)) << "";
+    files += " '" + Path(name) + "'";
+  }
+  // Added at the top in this order, c moved above b, then a removed.
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0,1 --add-any" + files + " --up 2 --remove 0"), 0);
+  auto after = names();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t map = 0; map < after.size(); ++map) {
+    std::vector<std::string> expected{"c.smsb", "b.smsb"};
+    expected.insert(expected.end(), before[map].begin(), before[map].end());
+    EXPECT_EQ(after[map], expected);
+  }
+  // The assign-coverage dialog opens inside and returns to the databases dialog.
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0,1 --up 1 --assign-coverage Coverage/Unspecified"), 0);
+  after = names();
+  EXPECT_EQ(std::vector<std::string>(after[0].begin(), after[0].begin() + 2),
+            (std::vector<std::string>{"b.smsb", "c.smsb"}));
+  ExpectRefused("databases Settings.vrm3 --up 1 --assign-coverage Coverage/Nowhere",
+                "fits no enabled control of the dialog");
+  ExpectRefused("databases Settings.vrm3 --remove 7", "fits no enabled control of the dialog");
 }
 
 namespace {

@@ -67,6 +67,15 @@ struct FolderPanelRequest {
   UTF8String message;
 };
 
+// The file chooser: existing files only; folder, when given, is where it starts.
+struct OpenPanelRequest {
+  UTF8String title;
+  UTF8String message;
+  UTF8String folder;
+  bool allowsMultipleSelection = false;
+  std::vector<UTF8String> allowedTypes;  // file name extensions; empty: any file
+};
+
 // A modal progress window, closed when destroyed.
 class ProgressWindow {
  public:
@@ -151,6 +160,19 @@ class Backend {
     (void)request;
     (void)path;
     return false;
+  }
+  // Writes the chosen files' paths in the panel's order; false at Cancel (and for a
+  // backend without one).
+  virtual bool RunOpenPanel(const OpenPanelRequest& request, std::vector<UTF8String>& paths) {
+    (void)request;
+    (void)paths;
+    return false;
+  }
+  // Pops the menu up as a context menu at the current event and answers the item
+  // chosen; null when the menu was dismissed.
+  virtual void* PopUpContextMenu(void* menu) {
+    (void)menu;
+    return nullptr;
   }
   virtual std::unique_ptr<ProgressWindow> OpenProgressWindow() = 0;
   // Loads the session's window and runs its loop, serving the default run-loop mode

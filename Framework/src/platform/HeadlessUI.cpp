@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "CoreUI/DynamicUIDialogController.h"
-#include "OpenPanel.h"
+#include "Parsing.h"
 #include "Platform.h"
 #include "ScreenGeometry.h"
 #include "VrmAssert.h"
@@ -108,15 +108,20 @@ struct State {
 
   std::deque<DialogStep> dialogSteps;
   bool strictDialogSteps = false;
+  bool errorsEndDialogSteps = false;
   unsigned refusedDialogSteps = 0;
   std::deque<UTF8String> savePanelAnswers;
   std::deque<UTF8String> folderPanelAnswers;
+  std::deque<std::vector<UTF8String>> openPanelAnswers;
+  std::deque<UTF8String> contextMenuAnswers;
   std::deque<unsigned> progressCancels;
 
   std::vector<ShownDialog> dialogs;
   std::vector<ShownWindow> windows;
   std::vector<ShownSavePanel> savePanels;
   std::vector<ShownFolderPanel> folderPanels;
+  std::vector<ShownOpenPanel> openPanels;
+  std::vector<ShownContextMenu> contextMenus;
   std::vector<std::shared_ptr<ShownProgressWindow>> progress;  // each shared with its window
   std::vector<OpenedItem> opened;
 
@@ -375,6 +380,28 @@ std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& control
 }
 
 // Loads the window; its record as first shown.
+bool IsEnabledList(const CoreUI::WindowControl& c) {
+  return (c.kind == CoreUI::WindowControlKind::kTable || c.kind == CoreUI::WindowControlKind::kOutline) && c.enabled &&
+         !c.hidden;
+}
+
+// "0,1,3": every piece a row the list shows; false otherwise.
+bool SelectRowsByIndex(CoreUI::DialogController& controller, const UTF8String& list, const UTF8String& text) {
+  const CoreUI::WindowControl* c = controller.Find(list, &IsEnabledList);
+  if (!c) return false;
+  std::vector<UTF8String> pieces;
+  Parsing::Split(text, pieces, UTF8String(","));
+  const int count = CoreUI::GetBackend().ListRowCount(c->handle);
+  std::vector<int> rows;
+  for (const UTF8String& piece : pieces) {
+    unsigned row = 0;
+    if (!Parsing::Unsigned(piece, row) || row >= static_cast<unsigned>(count)) return false;
+    rows.push_back(static_cast<int>(row));
+  }
+  controller.SelectRows(c->handle, rows, false);
+  return true;
+}
+
 ShownWindow LoadAndDescribe(CoreUI::DialogController& controller) {
   controller.LoadWindow();
   ShownWindow shown;
@@ -672,6 +699,10 @@ class HeadlessBackend : public CoreUI::Backend {
     alert.critical = style == CoreUI::AlertStyle::kCritical;
     alert.warning = style == CoreUI::AlertStyle::kWarning;
     alert.defaultButton = 0;
+    if (alert.critical) {
+      std::lock_guard<std::mutex> guard(S().lock);
+      if (S().errorsEndDialogSteps) S().dialogSteps.clear();
+    }
     ModalScope modal;
     return Platform::RunAlert(alert);
   }
@@ -724,6 +755,56 @@ class HeadlessBackend : public CoreUI::Backend {
     return true;
   }
 
+  bool RunOpenPanel(const CoreUI::OpenPanelRequest& request, std::vector<UTF8String>& paths) override {
+    CheckThread();
+    ShownOpenPanel shown{request, {}};
+    bool scripted = false;
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      if (!S().openPanelAnswers.empty()) {
+        scripted = true;
+        shown.paths = S().openPanelAnswers.front();
+        S().openPanelAnswers.pop_front();
+      }
+    }
+    ModalScope modal;
+    if (!scripted && IsInteractive()) {
+      std::fprintf(stderr, "\n%s%s%s\n%s (\"; \" between files): ", request.title.c_str(),
+                   request.message.empty() ? "" : "\n", request.message.c_str(),
+                   request.folder.empty() ? "Files" : ("Files in " + request.folder.Units()).c_str());
+      std::string line;
+      if (ReadLine(line)) Parsing::Split(UTF8String(line), shown.paths, UTF8String(";"));
+    }
+    if (!request.allowsMultipleSelection && shown.paths.size() > 1) shown.paths.resize(1);
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      S().openPanels.push_back(shown);
+    }
+    if (shown.paths.empty()) return false;
+    paths = shown.paths;
+    return true;
+  }
+
+  void* PopUpContextMenu(void* menu) override {
+    CheckThread();
+    MenuNode* m = Live<MenuNode>(menu);
+    if (!m) return nullptr;
+    ShownContextMenu shown{m->title, {}, UTF8String()};
+    for (ItemNode* item : m->items)
+      if (!item->separator) shown.items.push_back(item->title);
+    UTF8String answer;
+    TakeScriptedPath(S().contextMenuAnswers, answer);
+    void* chosen = nullptr;
+    for (ItemNode* item : m->items)
+      if (!chosen && !item->separator && item->enabled && !answer.empty() && item->title.Units() == answer.Units()) {
+        chosen = item;
+        shown.chosen = item->title;
+      }
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().contextMenus.push_back(shown);
+    return chosen;
+  }
+
   int RunModalWindow(CoreUI::DialogController& controller) override {
     CheckThread();
     ModalScope modal;
@@ -767,6 +848,7 @@ class HeadlessBackend : public CoreUI::Backend {
           case DialogStep::kDoubleClick: done = controller.Click(step.label, step.value, 2); break;
           case DialogStep::kExpand: done = controller.Expand(step.label, step.value, true); break;
           case DialogStep::kCollapse: done = controller.Expand(step.label, step.value, false); break;
+          case DialogStep::kSelectRows: done = SelectRowsByIndex(controller, step.label, step.value); break;
         }
         if (done) continue;
         std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",
@@ -907,6 +989,25 @@ void QueueFolderPanelAnswer(const UTF8String& path) {
   S().folderPanelAnswers.push_back(path);
 }
 
+void QueueOpenPanelAnswer(const std::vector<UTF8String>& paths) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().openPanelAnswers.push_back(paths);
+}
+
+void QueueOpenPanelPath(const UTF8String& path) {
+  QueueOpenPanelAnswer(path.empty() ? std::vector<UTF8String>() : std::vector<UTF8String>{path});
+}
+
+void ClearOpenPanelAnswers() {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().openPanelAnswers.clear();
+}
+
+void QueueContextMenuAnswer(const UTF8String& title) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().contextMenuAnswers.push_back(title);
+}
+
 void QueueProgressCancel(unsigned updates) {
   std::lock_guard<std::mutex> guard(S().lock);
   S().progressCancels.push_back(updates);
@@ -915,6 +1016,11 @@ void QueueProgressCancel(unsigned updates) {
 void SetStrictDialogSteps(bool strict) {
   std::lock_guard<std::mutex> guard(S().lock);
   S().strictDialogSteps = strict;
+}
+
+void SetErrorsEndDialogSteps(bool end) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().errorsEndDialogSteps = end;
 }
 
 unsigned TakeRefusedDialogSteps() {
@@ -928,8 +1034,11 @@ void ClearScript() {
   std::lock_guard<std::mutex> guard(S().lock);
   S().dialogSteps.clear();
   S().strictDialogSteps = false;
+  S().errorsEndDialogSteps = false;
   S().savePanelAnswers.clear();
   S().folderPanelAnswers.clear();
+  S().openPanelAnswers.clear();
+  S().contextMenuAnswers.clear();
   S().progressCancels.clear();
 }
 
@@ -955,6 +1064,8 @@ void ResetHeadlessUI() {
   S().windows.clear();
   S().savePanels.clear();
   S().folderPanels.clear();
+  S().openPanels.clear();
+  S().contextMenus.clear();
   S().progress.clear();
   S().opened.clear();
   S().keys = CoreUI::ModifierKeys();
@@ -971,6 +1082,8 @@ UTF8String ShownText(const std::vector<ShownControl>& controls, const char* outl
 }
 std::vector<ShownSavePanel> TakeShownSavePanels() { return TakeAll(S().savePanels); }
 std::vector<ShownFolderPanel> TakeShownFolderPanels() { return TakeAll(S().folderPanels); }
+std::vector<ShownOpenPanel> TakeShownOpenPanels() { return TakeAll(S().openPanels); }
+std::vector<ShownContextMenu> TakeShownContextMenus() { return TakeAll(S().contextMenus); }
 std::vector<ShownProgressWindow> TakeShownProgressWindows() {
   std::vector<ShownProgressWindow> out;
   for (const auto& record : TakeAll(S().progress)) {

@@ -34,7 +34,20 @@ std::shared_ptr<CoreUI::Backend> NewHeadlessBackend();
 // OK or Cancel. Dialogs take the steps in order; one whose steps run out presses
 // Cancel, and the steps after its closing OK or Cancel go to the next dialog.
 struct DialogStep {
-  enum Kind { kType, kChoose, kOkay, kCancel, kPress, kGesture, kCheck, kClick, kDoubleClick, kExpand, kCollapse };
+  enum Kind {
+    kType,
+    kChoose,
+    kOkay,
+    kCancel,
+    kPress,
+    kGesture,
+    kCheck,
+    kClick,
+    kDoubleClick,
+    kExpand,
+    kCollapse,
+    kSelectRows
+  };
   Kind kind;
   UTF8String label, value;
 
@@ -56,6 +69,9 @@ struct DialogStep {
   static DialogStep DoubleClick(const UTF8String& list, const UTF8String& row) { return {kDoubleClick, list, row}; }
   static DialogStep Expand(const UTF8String& list, const UTF8String& row) { return {kExpand, list, row}; }
   static DialogStep Collapse(const UTF8String& list, const UTF8String& row) { return {kCollapse, list, row}; }
+  // Exactly these rows of a table or outline selected, by index ("0,1,3"; "" none), as
+  // a user extending the selection would.
+  static DialogStep SelectRows(const UTF8String& list, const UTF8String& rows) { return {kSelectRows, list, rows}; }
 };
 // Dialog windows (the modal dialog frame) take the same steps: a label may also be an
 // outlet name, and OK and Cancel press "okButton" and "cancelButton". Unscripted, at a
@@ -68,11 +84,24 @@ void QueueDialogSteps(const std::vector<DialogStep>& steps);
 // did not happen as asked. The steps so refused since the last call:
 void SetStrictDialogSteps(bool strict);
 unsigned TakeRefusedDialogSteps();
+// With this set (until the script is cleared) an error alert drops the dialog steps
+// still queued, so that the dialogs up, nested ones first, press Cancel: a dialog that
+// reports a failure at once and stays open then ends unconfirmed.
+void SetErrorsEndDialogSteps(bool end);
 // The next save panel answers this path; an empty one presses Cancel.
 void QueueSavePanelAnswer(const UTF8String& path);
 // The next folder panel answers this path; an empty one presses Cancel. Unscripted
 // folder panels press Cancel unless asked at a terminal.
 void QueueFolderPanelAnswer(const UTF8String& path);
+// The next open panel answers these paths; none presses Cancel. Unscripted open
+// panels press Cancel unless asked at a terminal.
+void QueueOpenPanelAnswer(const std::vector<UTF8String>& paths);
+// One file; an empty path presses Cancel.
+void QueueOpenPanelPath(const UTF8String& path);
+void ClearOpenPanelAnswers();
+// The next context menu chooses the item of that title; an empty title, or one that
+// no enabled item has, dismisses it. Unscripted context menus are dismissed.
+void QueueContextMenuAnswer(const UTF8String& title);
 // The next progress window answers Cancel from its update number `updates` + 1 on.
 void QueueProgressCancel(unsigned updates);
 // Forgets the whole script, alerts included.
@@ -106,6 +135,15 @@ struct ShownSavePanel {
 struct ShownFolderPanel {
   CoreUI::FolderPanelRequest request;
   UTF8String path;  // empty when cancelled
+};
+struct ShownOpenPanel {
+  CoreUI::OpenPanelRequest request;
+  std::vector<UTF8String> paths;  // empty when cancelled
+};
+struct ShownContextMenu {
+  UTF8String title;
+  std::vector<UTF8String> items;
+  UTF8String chosen;  // empty when dismissed
 };
 struct ProgressStep {
   UTF8String label;
@@ -155,6 +193,8 @@ UTF8String ShownText(const std::vector<ShownControl>& controls, const char* outl
 std::vector<ShownDialog> TakeShownDialogs();
 std::vector<ShownSavePanel> TakeShownSavePanels();
 std::vector<ShownFolderPanel> TakeShownFolderPanels();
+std::vector<ShownOpenPanel> TakeShownOpenPanels();
+std::vector<ShownContextMenu> TakeShownContextMenus();
 std::vector<ShownProgressWindow> TakeShownProgressWindows();
 std::vector<OpenedItem> TakeOpenedItems();
 // A file or folder to open in its default application or the file browser: recorded

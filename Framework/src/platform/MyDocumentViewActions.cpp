@@ -63,10 +63,10 @@ void SetMark(void* item, bool on) { SetItemState(item, on ? CoreUI::MenuItemStat
 
 // The view's controller's placed-image operations take a file from the open panel.
 bool ChooseImage(const char* message, bool withPhotoshopAndPDF, UTF8String& path) {
-  OpenPanelRequest request;
+  CoreUI::OpenPanelRequest request;
   request.title = "Place Image";
   request.message = message;
-  request.directory = File::GetSpecialFolder(File::kHomeFolder);
+  request.folder = File::GetSpecialFolder(File::kHomeFolder);
   request.allowedTypes = {kTIFFType, kJPEGType};
   if (withPhotoshopAndPDF) {
     request.allowedTypes.push_back("psb");

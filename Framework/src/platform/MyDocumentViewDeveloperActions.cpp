@@ -61,7 +61,7 @@ const std::vector<DeveloperTestMap> kTestMaps = {
 };
 
 // The chosen file: the given path, else the panel's answer; false at Cancel.
-bool ChooseFile(const OpenPanelRequest& request, const UTF8String& given, UTF8String& path) {
+bool ChooseFile(const CoreUI::OpenPanelRequest& request, const UTF8String& given, UTF8String& path) {
   if (!given.empty()) {
     path = given;
     return true;
@@ -69,8 +69,13 @@ bool ChooseFile(const OpenPanelRequest& request, const UTF8String& given, UTF8St
   return RunOpenPanel(request, path);
 }
 
-OpenPanelRequest Request(const char* title, const char* message, std::vector<UTF8String> extensions) {
-  return {UTF8String(title), UTF8String(message), File::GetSpecialFolder(File::kHomeFolder), std::move(extensions)};
+CoreUI::OpenPanelRequest Request(const char* title, const char* message, std::vector<UTF8String> extensions) {
+  CoreUI::OpenPanelRequest request;
+  request.title = title;
+  request.message = message;
+  request.folder = File::GetSpecialFolder(File::kHomeFolder);
+  request.allowedTypes = std::move(extensions);
+  return request;
 }
 
 VrmDocumentView& PortableView(MyDocumentView& view) {

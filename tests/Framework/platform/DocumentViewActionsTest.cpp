@@ -327,12 +327,12 @@ TEST_F(DocumentViewActions, PlacedImagesComeFromTheOpenPanel) {
   ASSERT_EQ(panels.size(), 1u);
   EXPECT_EQ(panels[0].request.title.Units(), "Place Image");
   EXPECT_EQ(panels[0].request.message.Units(), "Select a TIFF, JPEG, or Photoshop image to place:");
-  EXPECT_EQ(panels[0].request.directory, File::GetSpecialFolder(File::kHomeFolder));
+  EXPECT_EQ(panels[0].request.folder, File::GetSpecialFolder(File::kHomeFolder));
   EXPECT_EQ(panels[0].request.allowedTypes,
             (std::vector<UTF8String>{UTF8String("tiff"), UTF8String("jpeg"), UTF8String("psb"), UTF8String("psd")}));
   EXPECT_EQ(Items(), 0u);
 
-  QueueOpenPanelAnswer(tiff);
+  QueueOpenPanelPath(tiff);
   Run("placeImage:");
   ASSERT_EQ(Items(), 1u);
   VrmViewBase::Objects children;
@@ -350,7 +350,7 @@ TEST_F(DocumentViewActions, PlacedImagesComeFromTheOpenPanel) {
   fModel->GetTransactionManager()->ClearUndoRedoHistory();
   Doc().Select(image);
   Doc().Select(other);
-  QueueOpenPanelAnswer(tiff);
+  QueueOpenPanelPath(tiff);
   Run("addLayerToPlacedImage:");
   panels = TakeShownOpenPanels();
   ASSERT_EQ(panels.size(), 1u);
@@ -360,14 +360,14 @@ TEST_F(DocumentViewActions, PlacedImagesComeFromTheOpenPanel) {
   // One object that is no image: the controller refuses it.
   Doc().DeselectAll();
   Doc().Select(other);
-  QueueOpenPanelAnswer(tiff);
+  QueueOpenPanelPath(tiff);
   Run("addLayerToPlacedImage:");
   EXPECT_EQ(TakePosted(), std::vector<std::string>{"Can only add layers to images."});
   // The image alone takes the layer, in one undo step.
   Doc().DeselectAll();
   Doc().Select(image);
   EXPECT_TRUE(Enabled("addLayerToPlacedImage:"));
-  QueueOpenPanelAnswer(layer);
+  QueueOpenPanelPath(layer);
   Run("addLayerToPlacedImage:");
   EXPECT_TRUE(CanUndo());
   EXPECT_TRUE(TakePosted().empty());
@@ -375,12 +375,13 @@ TEST_F(DocumentViewActions, PlacedImagesComeFromTheOpenPanel) {
 
 TEST_F(DocumentViewActions, OpenPanelRefusesWhatItCouldNotChoose) {
   const std::string tiff = PlacedImageFixtures::GrayTIFF("documentviewactions-refused.tif", 4, 4);
-  const OpenPanelRequest request{UTF8String("Place Image"), UTF8String("m"), UTF8String("/"),
-                                 {UTF8String(kTIFFType), UTF8String(kJPEGType)}};
+  CoreUI::OpenPanelRequest request;
+  request.title = "Place Image";
+  request.allowedTypes = {UTF8String(kTIFFType), UTF8String(kJPEGType)};
   const std::vector<std::pair<std::string, bool>> cases = {
       {tiff, true}, {"/nonexistent/picture.tif", false}, {"/etc/hostname", false}, {"", false}};
   for (const auto& [answer, chosen] : cases) {
-    QueueOpenPanelAnswer(answer);
+    QueueOpenPanelPath(answer);
     UTF8String path;
     EXPECT_EQ(RunOpenPanel(request, path), chosen) << answer;
     if (chosen) {

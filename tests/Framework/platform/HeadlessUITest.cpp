@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "CoreUI/UIBackend.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
@@ -107,6 +108,42 @@ TEST_F(Headless, SavePanelAnswersFromTheScriptElseCancels) {
   EXPECT_EQ(shown[0].request.suggestedName.Units(), "World.tif");
   EXPECT_EQ(shown[0].path.Units(), "/tmp/out/World.tif");
   EXPECT_TRUE(shown[2].path.empty());
+}
+
+TEST_F(Headless, OpenPanelsAndContextMenusAnswerFromTheScript) {
+  CoreUI::OpenPanelRequest request;
+  request.title = "Relink";
+  Platform::QueueOpenPanelAnswer({"/tmp/a.shp", "/tmp/b.shp"});
+  Platform::QueueOpenPanelAnswer({});
+  std::vector<UTF8String> paths;
+  EXPECT_TRUE(GetBackend().RunOpenPanel(request, paths));
+  ASSERT_EQ(paths.size(), 1u);  // one file unless the panel takes several
+  EXPECT_EQ(paths[0].Units(), "/tmp/a.shp");
+  paths.clear();
+  EXPECT_FALSE(GetBackend().RunOpenPanel(request, paths));
+  EXPECT_FALSE(GetBackend().RunOpenPanel(request, paths));  // unscripted: Cancel
+  EXPECT_TRUE(paths.empty());
+  EXPECT_EQ(Platform::TakeShownOpenPanels().size(), 3u);
+
+  void* menu = GetBackend().NewMenu("Recent");
+  void* items[2] = {GetBackend().NewMenuItem("a.shp", false), GetBackend().NewMenuItem("b.shp", false)};
+  GetBackend().SetMenuItemEnabled(items[1], false);
+  for (void* item : items) {
+    GetBackend().AppendMenuItem(menu, item);
+    GetBackend().Release(item);
+  }
+  for (const char* answer : {"a.shp", "b.shp", "c.shp"}) Platform::QueueContextMenuAnswer(answer);
+  EXPECT_EQ(GetBackend().PopUpContextMenu(menu), items[0]);
+  EXPECT_EQ(GetBackend().PopUpContextMenu(menu), nullptr);  // disabled
+  EXPECT_EQ(GetBackend().PopUpContextMenu(menu), nullptr);  // no such item
+  EXPECT_EQ(GetBackend().PopUpContextMenu(menu), nullptr);  // unscripted
+  const auto shown = Platform::TakeShownContextMenus();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].title.Units(), "Recent");
+  EXPECT_EQ(shown[0].items.size(), 2u);
+  EXPECT_EQ(shown[0].chosen.Units(), "a.shp");
+  EXPECT_TRUE(shown[1].chosen.empty());
+  GetBackend().Release(menu);
 }
 
 TEST_F(Headless, PopUpsAndStaleHandles) {

@@ -19,6 +19,8 @@ void InstallDialogControllers() {
   InstallDistortionVisualizationController();
   InstallChangeProjectionController();
   InstallLineStylesController();
+  InstallAssignCoverageController();
+  InstallDatabasesController();
 }
 
 }  // namespace Platform

@@ -21,5 +21,7 @@ void InstallPasteAttributesController();
 void InstallDistortionVisualizationController();
 void InstallChangeProjectionController();
 void InstallLineStylesController();
+void InstallAssignCoverageController();
+void InstallDatabasesController();
 
 }  // namespace Platform
