@@ -220,7 +220,7 @@ TEST(DistortionMapTest, BoundsOfADistortionChoice) {
     const ExpressionList list = NewExpressions(row.spec, scale);
     ASSERT_EQ(list.size(), row.expected.size());
     for (size_t i = 0; i < list.size(); ++i)
-      for (const auto [a, b] : {std::pair{1.0, 1.0}, {1.2, 0.9}, {1.7, 0.6}, {2.5, 1.1}, {0.7, 0.69}})
+      for (const auto& [a, b] : {std::pair{1.0, 1.0}, {1.2, 0.9}, {1.7, 0.6}, {2.5, 1.1}, {0.7, 0.69}})
         EXPECT_DOUBLE_EQ(list[i]->Map(a, b), row.expected[i]->Map(a, b)) << row.spec.GetType() << " " << i;
   }
   // The angular transfer runs from ratio 1 to the upper bound.

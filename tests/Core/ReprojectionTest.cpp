@@ -628,7 +628,9 @@ TEST(Reprojection, EveryPaintedTileIsMarkedChanged) {
         }
     EXPECT_GT(painted, W * H / 2);
     // At the larger scale the map's corner tile lies off the sinusoid: nothing there is written or marked.
-    if (mode == 0) EXPECT_FALSE(marks->test(0));
+    if (mode == 0) {
+      EXPECT_FALSE(marks->test(0));
+    }
   }
 }
 

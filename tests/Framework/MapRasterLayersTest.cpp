@@ -347,8 +347,9 @@ TEST_F(RasterLayer, ADatabaseOnAnotherDatumIsShifted) {
     SCOPED_TRACE(testing::Message() << "pixel row " << y << ", latitude " << g.phi * 180 / vrm::pi);
     EXPECT_EQ(LatitudeRows::RowAt(*same, x, y), LatitudeRows::RowAt(*plain, x, y));
     // Away from a row's edge the nearest row is certain.
-    if (std::fabs(onMap - std::round(onMap)) < 0.4)
+    if (std::fabs(onMap - std::round(onMap)) < 0.4) {
       EXPECT_EQ(LatitudeRows::RowAt(*plain, x, y), unsigned(std::lround(onMap)));
+    }
     if (std::fabs(onDatabase - std::round(onDatabase)) < 0.4) {
       EXPECT_EQ(LatitudeRows::RowAt(*shifted, x, y), unsigned(std::lround(onDatabase)));
       moved += std::lround(onDatabase) != std::lround(onMap);

@@ -208,8 +208,9 @@ TEST_F(AnalysisActions, AnimationFramesDialogAndExport) {
   for (const auto& [outlet, value] : defaults)
     EXPECT_EQ(Platform::ShownText(windows[0].controls, outlet).Units(), value) << outlet;
   for (const auto& control : windows[0].controls)
-    if (control.outlet.Units() == "centerMaps" || control.outlet.Units() == "alignCoordinate")
+    if (control.outlet.Units() == "centerMaps" || control.outlet.Units() == "alignCoordinate") {
       EXPECT_EQ(control.state, control.outlet.Units() == "centerMaps") << control.outlet.Units();
+    }
   EXPECT_TRUE(Platform::TakeShownProgressWindows().empty());
 
   ScratchFolder folder;

@@ -191,7 +191,9 @@ TEST_F(SettingActions, DatabasesShowsTheFirstMapAndReplacesEveryList) {
   const auto windows = Platform::TakeShownWindows();
   ASSERT_EQ(windows.size(), 1u);
   for (const auto& control : windows[0].controls)
-    if (control.outlet.Units() == "mapDatabases") EXPECT_TRUE(control.rows.empty());
+    if (control.outlet.Units() == "mapDatabases") {
+      EXPECT_TRUE(control.rows.empty());
+    }
   for (const auto& map : fMaps) {
     ASSERT_EQ(map->fSets.size(), 1u);
     EXPECT_EQ(KeysOf(map->fSets[0]), std::vector<unsigned>{K::Databases});

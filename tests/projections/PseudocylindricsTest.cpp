@@ -749,7 +749,9 @@ TEST(PseudocylindricsTest, GoodeInverseStartsFromItsPieces) {
       ASSERT_FALSE(b.IsNan()) << phi << " " << lambda;
       // The projection's own inverse, mostly the pieces' inverse confirmed by the forward.
       EXPECT_NEAR(own.phi, b.phi, 1e-12) << phi << " " << lambda;
-      if (std::fabs(phi) < 90) EXPECT_NEAR(own.lambda, b.lambda, 1e-12) << phi << " " << lambda;
+      if (std::fabs(phi) < 90) {
+        EXPECT_NEAR(own.lambda, b.lambda, 1e-12) << phi << " " << lambda;
+      }
       EXPECT_TRUE(WithinInverseBound((*p)(b), target)) << phi << " " << lambda;
       worst = std::max({worst, std::fabs(a.phi - b.phi), std::fabs(b.phi - s.phi)});
       if (std::fabs(phi) < 90) worst = std::max(worst, std::fabs(b.lambda - s.lambda));

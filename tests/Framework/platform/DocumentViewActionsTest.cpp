@@ -461,6 +461,8 @@ TEST_F(KeyDocumentWindow, ActionsAndValidationGoToTheNewestWindow) {
   const bool rulers = first->HasRulers();
   fController->SendAction("rulers:");
   EXPECT_NE(first->HasRulers(), rulers);
+  fController->SendAction("rulers:");  // the toggle is also the application's default: put it back
+  EXPECT_EQ(first->HasRulers(), rulers);
 
   // A state menu opening reaches the view's update instead of the fallback's.
   auto map = MakeObject<FakeMap>(document->GetModel());
