@@ -573,30 +573,19 @@ void WriteControllerPicture(MyWindowController& controller, const UTF8String& ou
   MyDocumentView& view = *controller.DocumentView();
   const std::shared_ptr<Model>& model = view.Cpp().model;
   const Vector2 size = controller.ContentSize();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.x), int(size.y));
-  try {
-    ThrowOnCairoError(cairo_surface_status(surface));
-    // Draw until the items' caches are complete and nothing asks to be drawn again.
-    for (unsigned pass = 0; pass < kMaxRedrawPasses; ++pass) {
-      cairo_t* cr = cairo_create(surface);
-      controller.DrawWindow(cr);
-      const cairo_status_t status = cairo_status(cr);
-      cairo_destroy(cr);
-      ThrowOnCairoError(status);
-      if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
-      runMainLoopFor(0);
-      if (model && !MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) {
-        ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-        throw cancel_exception();
-      }
-      if (!view.NeedsDisplay()) break;
-    }
-    WritePNGFile(surface, out);
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
-  cairo_surface_destroy(surface);
+  // Draw until the items' caches are complete and nothing asks to be drawn again.
+  WriteSettledPNG(
+      unsigned(size.x), unsigned(size.y), kMaxRedrawPasses, [&](cairo_t* cr) { controller.DrawWindow(cr); },
+      [&] {
+        if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
+        runMainLoopFor(0);
+        if (model && !MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) {
+          ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
+          throw cancel_exception();
+        }
+        return !view.NeedsDisplay();
+      },
+      out);
 }
 
 }  // namespace Platform

@@ -278,26 +278,18 @@ void WriteNavigatorPicture(MyDocumentView& master, const UTF8String& out, unsign
   view.SetFrame(ViewRect{0, 0, double(width), double(height)});
   view.SetMasterView(&master);
   if (view.MasterView() != &master) throw Formatting::Exception("The navigator could not show the document");
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
-  try {
-    ThrowOnCairoError(cairo_surface_status(surface));
-    for (unsigned pass = 0; pass < kMaxNavigatorPasses; ++pass) {
-      view.TakeDirtyRect();
-      cairo_t* cr = cairo_create(surface);
-      view.DrawRect(cr, view.Bounds(), true);
-      const cairo_status_t status = cairo_status(cr);
-      cairo_destroy(cr);
-      ThrowOnCairoError(status);
-      if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
-      if (runMainLoopFor) runMainLoopFor(0);
-      if (!view.NeedsDisplay()) break;
-    }
-    WritePNGFile(surface, out);
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
-  cairo_surface_destroy(surface);
+  WriteSettledPNG(
+      width, height, kMaxNavigatorPasses,
+      [&](cairo_t* cr) {
+        view.TakeDirtyRect();
+        view.DrawRect(cr, view.Bounds(), true);
+      },
+      [&] {
+        if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
+        if (runMainLoopFor) runMainLoopFor(0);
+        return !view.NeedsDisplay();
+      },
+      out);
 }
 
 }  // namespace Platform

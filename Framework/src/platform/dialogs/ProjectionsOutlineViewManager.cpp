@@ -7,6 +7,7 @@
 #include "ErrorMessages.h"
 #include "File.h"
 #include "FrameworkUtils.h"
+#include "OutlineFill.h"
 #include "ThreadStuff.h"
 
 namespace Platform {
@@ -41,7 +42,7 @@ ProjectionsOutlineViewManager::ProjectionsOutlineViewManager(CoreUI::DialogContr
   try {
     fRoot = ProjectionHierarchy::ConstructCurrent();
     for (std::size_t i = 0; i < fRoot->fChildren.size(); ++i) AddClassItem(fRoot->fChildren[i], i);
-    Fill(nullptr);
+    FillOutline(fOutlineView, *this, nullptr);
   } catch (...) {
     // An outline that could not be built shows nothing.
     CoreUI::GetBackend().ListClear(fOutlineView);
@@ -71,18 +72,6 @@ void ProjectionsOutlineViewManager::AddClassItem(const std::shared_ptr<Projectio
     AddItem(child);
     if (const auto family = child->Family())
       for (const auto& projection : family->fChildren) AddItem(projection);
-  }
-}
-
-// Hands the backend's outline the items, walking the data source.
-void ProjectionsOutlineViewManager::Fill(void* parent) {
-  CoreUI::Backend& backend = CoreUI::GetBackend();
-  const int count = NumberOfChildrenOfItem(parent);
-  for (int i = 0; i < count; ++i) {
-    void* child = ChildOfItem(i, parent);
-    if (!child) continue;
-    backend.ListAppend(fOutlineView, parent, child, *static_cast<UTF8String*>(child));
-    if (IsItemExpandable(child)) Fill(child);
   }
 }
 

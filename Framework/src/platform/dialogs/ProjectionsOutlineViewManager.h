@@ -53,7 +53,6 @@ class ProjectionsOutlineViewManager {
   std::shared_ptr<ProjectionHierarchy::Object> NodeOf(void* item) const;
   void* AddItem(const std::shared_ptr<ProjectionHierarchy::Object>& node);
   void AddClassItem(const std::shared_ptr<ProjectionHierarchy::Class>& cls, std::size_t position);
-  void Fill(void* parent);
 
   CoreUI::DialogController& fDialog;
   void* fOutlineView;

@@ -3,6 +3,7 @@
 #include "CoreUI/DialogFrame.h"
 #include "CoreUI/UIBackend.h"
 #include "LineStyles.h"
+#include "OutlineFill.h"
 #include "PostedFailures.h"
 
 namespace Platform {
@@ -38,7 +39,7 @@ void StyleHierarchyViewManager::Build(const std::set<Path>& pathsToShow, const s
   cpp->root.MakeFirstChild(StockStylePath::kGraticule);
   cpp->root.MakeFirstChild(StockStylePath::kMap);
   for (const auto& child : cpp->root.childNodes) AddUITreeNode(*child);
-  Fill(nullptr);
+  FillOutline(fOutlineView, *this, nullptr);
 
   std::set<Path> expand;
   const auto addPrefixes = [&expand](const Path& path) {
@@ -66,18 +67,6 @@ void StyleHierarchyViewManager::AddUITreeNode(UITreeNode& node) {
   cpp->itemToNode[item] = &node;
   cpp->pathToItem[node.nodePath] = item;
   for (const auto& child : node.childNodes) AddUITreeNode(*child);
-}
-
-// Hands the backend's outline the items, walking the data source.
-void StyleHierarchyViewManager::Fill(void* parent) {
-  CoreUI::Backend& backend = CoreUI::GetBackend();
-  const int count = NumberOfChildrenOfItem(parent);
-  for (int i = 0; i < count; ++i) {
-    void* child = ChildOfItem(i, parent);
-    if (!child) continue;
-    backend.ListAppend(fOutlineView, parent, child, *static_cast<UTF8String*>(child));
-    Fill(child);
-  }
 }
 
 UITreeNode* StyleHierarchyViewManager::NodeOf(void* item) const {

@@ -64,7 +64,6 @@ class StyleHierarchyViewManager {
   struct CPP;
   StyleHierarchy::UITreeNode* NodeOf(void* item) const;
   void AddUITreeNode(StyleHierarchy::UITreeNode& node);
-  void Fill(void* parent);
   void Build(const std::set<StyleHierarchy::Path>& pathsToShow, const std::set<StyleHierarchy::Path>& pathsToExpand,
              const StyleHierarchy::Path& initialPathSelection);
 
