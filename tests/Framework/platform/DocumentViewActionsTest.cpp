@@ -26,6 +26,7 @@
 #include "PendingMessages.h"
 #include "PlacedImage.h"
 #include "Framework/PlacedImageFixtures.h"
+#include "Framework/platform/ShownModelFixture.h"
 #include "ProjectionMenus.h"
 #include "ScopedEnv.h"
 #include "ScriptMenu.h"
@@ -41,18 +42,7 @@ namespace K = MapSettings;
 typedef CoreUI::MenuItemState S;
 typedef std::shared_ptr<const IInterruption::Base> InterruptionPtr;
 
-class ShownModel : public IShownDocument {
- public:
-  explicit ShownModel(std::shared_ptr<Model> model) : fModel(std::move(model)) {}
-  std::shared_ptr<Model> GetModel() const override { return fModel; }
-  Vector2 EffectivePaperSize() const override { return Vector2(595, 842); }
-  Vector2 EffectivePageArea() const override { return Vector2(559, 806); }
-  Vector2 EffectiveImageableOrigin() const override { return Vector2(18, 18); }
-  UTF8String DisplayName() const override { return UTF8String("Atlas"); }
-
- private:
-  std::shared_ptr<Model> fModel;
-};
+using WindowTestFixtures::ShownModel;
 
 // A map whose size follows its nominal scale, its top-left corner kept.
 class ScalingMap : public FakeMap {
@@ -125,7 +115,7 @@ class DocumentViewActions : public HeadlessUI {
 
   std::unique_ptr<AppController> fController;
   std::shared_ptr<Model> fModel = NewDocument(Vector2(500.5, 1000));
-  ShownModel fDocument{fModel};
+  ShownModel fDocument{fModel, UTF8String("Atlas")};
   std::unique_ptr<MyWindowController> fWindow;
 };
 

@@ -8,6 +8,7 @@
 #include "DocumentController.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "Framework/ModelFixtures.h"
+#include "Framework/platform/ShownModelFixture.h"
 #include "FrameworkUtils.h"
 #include "MyDocument.h"
 #include "MyDocumentView.h"
@@ -21,19 +22,6 @@
 namespace {
 
 using namespace Platform;
-
-class PageDocument : public IShownDocument {
- public:
-  explicit PageDocument(std::shared_ptr<Model> model) : fModel(std::move(model)) {}
-  std::shared_ptr<Model> GetModel() const override { return fModel; }
-  Vector2 EffectivePaperSize() const override { return Vector2(595, 842); }
-  Vector2 EffectivePageArea() const override { return Vector2(559, 806); }
-  Vector2 EffectiveImageableOrigin() const override { return Vector2(18, 18); }
-  UTF8String DisplayName() const override { return UTF8String("Chart"); }
-
- private:
-  std::shared_ptr<Model> fModel;
-};
 
 std::shared_ptr<Model> NewModel(Vector2 page) {
   const auto model = VrmDocumentUtils::MakeNewDocument(page);
@@ -58,7 +46,7 @@ class RecordingNavigator : public INavigatorPanel {
 // A document window of 800 by 600 (a clip view of 785 by 585) on a model.
 struct Window {
   explicit Window(std::shared_ptr<Model> m, Vector2 content = Vector2(800, 600))
-      : model(std::move(m)), document(model), controller(&document) {
+      : model(std::move(m)), document(model, UTF8String("Chart")), controller(&document) {
     controller.WindowDidLoad(content);
   }
   explicit Window(Vector2 page) : Window(NewModel(page)) {}
@@ -69,7 +57,7 @@ struct Window {
     return View().PointToDocument(Vector2(v.x + v.width / 2, v.y + v.height / 2));
   }
   std::shared_ptr<Model> model;
-  PageDocument document;
+  WindowTestFixtures::ShownModel document;
   MyWindowController controller;
 };
 

@@ -20,6 +20,7 @@
 #include "Framework/ModelFixtures.h"
 #include "Framework/NewMapFixtures.h"
 #include "Framework/ThreadRenderedFixtures.h"
+#include "Framework/platform/ShownModelFixture.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
 #include "ThreadRenderedObjectDecoratorsMac.h"
@@ -33,20 +34,7 @@ namespace {
 using namespace Platform;
 
 // A model on A4 paper (595 by 842 points) with 18-point margins.
-class ModelShownDocument : public IShownDocument {
- public:
-  ModelShownDocument(std::shared_ptr<Model> model, UTF8String displayName)
-      : fModel(std::move(model)), fName(std::move(displayName)) {}
-  std::shared_ptr<Model> GetModel() const override { return fModel; }
-  Vector2 EffectivePaperSize() const override { return Vector2(595, 842); }
-  Vector2 EffectivePageArea() const override { return Vector2(595 - 36, 842 - 36); }
-  Vector2 EffectiveImageableOrigin() const override { return Vector2(18, 18); }
-  UTF8String DisplayName() const override { return fName; }
-
- private:
-  std::shared_ptr<Model> fModel;
-  UTF8String fName;
-};
+typedef WindowTestFixtures::ShownModel ModelShownDocument;
 
 
 // A ruler that only records its zero point.

@@ -13,6 +13,7 @@
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/ModelFixtures.h"
 #include "Framework/NewMapFixtures.h"
+#include "Framework/platform/ShownModelFixture.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "MapPageItem.h"
@@ -31,18 +32,7 @@ namespace {
 using namespace Platform;
 typedef std::vector<std::shared_ptr<ModelObject>> Objects;
 
-class ShownModel : public IShownDocument {
- public:
-  explicit ShownModel(std::shared_ptr<Model> model) : fModel(std::move(model)) {}
-  std::shared_ptr<Model> GetModel() const override { return fModel; }
-  Vector2 EffectivePaperSize() const override { return Vector2(612, 792); }
-  Vector2 EffectivePageArea() const override { return Vector2(540, 720); }
-  Vector2 EffectiveImageableOrigin() const override { return Vector2(36, 36); }
-  UTF8String DisplayName() const override { return UTF8String("Test"); }
-
- private:
-  std::shared_ptr<Model> fModel;
-};
+using WindowTestFixtures::ShownModel;
 
 bool Renders() { return ThreadRenderedObjectManager::Instance()->HasAnyRegisteredObjects(); }
 
@@ -90,7 +80,7 @@ class DeveloperActions : public HeadlessUI {
     model->GetTransactionManager()->ClearUndoRedoHistory();
     return model;
   }();
-  ShownModel fDocument{fModel};
+  ShownModel fDocument{fModel, UTF8String("Test"), Vector2(612, 792), Vector2(540, 720), Vector2(36, 36)};
   MyWindowController fController{&fDocument};
 };
 

@@ -8,6 +8,7 @@
 
 #include "DocumentController.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
+#include "Framework/platform/ShownModelFixture.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
 #include "NavPanel.h"
@@ -242,23 +243,16 @@ TEST(NavigatorZoom, SliderAndTextFollowTheZoom) {
 // A document window on a page of that size.
 struct Window {
   explicit Window(Vector2 page)
-      : model(VrmDocumentUtils::MakeNewDocument(page)), document(model), controller(&document) {
+      : model(VrmDocumentUtils::MakeNewDocument(page)),
+        document(model, UTF8String("Nav"), Vector2(540, 720), Vector2(540, 720), Vector2(0, 0)),
+        controller(&document) {
     EXPECT_TRUE(DocumentController(model).DoDocumentSize(page));
     controller.WindowDidLoad(Vector2(415, 315));
   }
   MyDocumentView& View() { return *controller.DocumentView(); }
 
-  struct ShownPage : IShownDocument {
-    explicit ShownPage(std::shared_ptr<Model> m) : model(std::move(m)) {}
-    std::shared_ptr<Model> GetModel() const override { return model; }
-    Vector2 EffectivePaperSize() const override { return Vector2(540, 720); }
-    Vector2 EffectivePageArea() const override { return Vector2(540, 720); }
-    Vector2 EffectiveImageableOrigin() const override { return Vector2(0, 0); }
-    UTF8String DisplayName() const override { return UTF8String("Nav"); }
-    std::shared_ptr<Model> model;
-  };
   std::shared_ptr<Model> model;
-  ShownPage document;
+  WindowTestFixtures::ShownModel document;
   MyWindowController controller;
 };
 

@@ -13,6 +13,7 @@
 #include "DocumentWindowEvents.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "Framework/ModelFixtures.h"
+#include "Framework/platform/ShownModelFixture.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
 #include "PanelLinks.h"
@@ -22,19 +23,6 @@
 namespace WindowInputFixtures {
 
 using namespace Platform;
-
-class PageDocument : public IShownDocument {
- public:
-  explicit PageDocument(std::shared_ptr<Model> model) : fModel(std::move(model)) {}
-  std::shared_ptr<Model> GetModel() const override { return fModel; }
-  Vector2 EffectivePaperSize() const override { return Vector2(600, 400); }
-  Vector2 EffectivePageArea() const override { return Vector2(600, 400); }
-  Vector2 EffectiveImageableOrigin() const override { return Vector2(0, 0); }
-  UTF8String DisplayName() const override { return UTF8String("Input"); }
-
- private:
-  std::shared_ptr<Model> fModel;
-};
 
 // A ruler that keeps the pointer ticks it is given.
 class TickRecorder : public IRulerView {
@@ -62,7 +50,8 @@ class WindowInput : public HeadlessUI {
     ToolChooser().SetCurrentTool(kSelectionTool);
     fModel = VrmDocumentUtils::MakeNewDocument(Vector2(600, 400));
     ASSERT_TRUE(DocumentController(fModel).DoDocumentSize(Vector2(600, 400)));
-    fDocument = std::make_unique<PageDocument>(fModel);
+    fDocument = std::make_unique<WindowTestFixtures::ShownModel>(fModel, UTF8String("Input"), Vector2(600, 400),
+                                                                Vector2(600, 400), Vector2(0, 0));
     fController = std::make_unique<MyWindowController>(fDocument.get(), [this](bool horizontal) {
       auto ruler = std::make_shared<TickRecorder>();
       (horizontal ? fHRuler : fVRuler) = ruler;
@@ -128,7 +117,7 @@ class WindowInput : public HeadlessUI {
   static void Click(const Vector2& at, unsigned modifiers = 0) { Drag({at}, modifiers); }
 
   std::shared_ptr<Model> fModel;
-  std::unique_ptr<PageDocument> fDocument;
+  std::unique_ptr<WindowTestFixtures::ShownModel> fDocument;
   std::shared_ptr<TickRecorder> fHRuler, fVRuler;
   std::unique_ptr<MyWindowController> fController;
   std::unique_ptr<KeyWindowScope> fKey;

@@ -7,6 +7,7 @@
 
 #include "CoreUI/PreferencesData.h"
 #include "DocumentController.h"
+#include "Framework/platform/ShownModelFixture.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
 #include "NotificationManager.h"
@@ -186,17 +187,9 @@ class KeptRuler : public Platform::IRulerView {
   Platform::HRulerView ruler;
 };
 
-struct PageDocument : Platform::IShownDocument {
-  std::shared_ptr<Model> GetModel() const override { return model; }
-  Vector2 EffectivePaperSize() const override { return Vector2(540, 720); }
-  Vector2 EffectivePageArea() const override { return Vector2(540, 720); }
-  Vector2 EffectiveImageableOrigin() const override { return Vector2(0, 0); }
-  UTF8String DisplayName() const override { return UTF8String("Page"); }
-  std::shared_ptr<Model> model = VrmDocumentUtils::MakeNewDocument(Vector2(500, 400));
-};
-
 TEST_F(PreferencesWindow, AnOpenWindowsRulersTakeTheNewUnit) {
-  PageDocument document;
+  WindowTestFixtures::ShownModel document(VrmDocumentUtils::MakeNewDocument(Vector2(500, 400)), UTF8String("Page"),
+                                          Vector2(540, 720), Vector2(540, 720), Vector2(0, 0));
   Platform::MyWindowController controller(&document, [](bool) { return std::make_shared<KeptRuler>(); });
   controller.WindowDidLoad(Vector2(415, 315));
   const auto& ruler = dynamic_cast<KeptRuler&>(*controller.HRulerView()).ruler;
