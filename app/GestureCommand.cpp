@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ActionCommandSupport.h"
 #include "DocumentWindowEvents.h"
 #include "File.h"
 #include "MapPageItemWait.h"
@@ -58,15 +59,6 @@ const struct {
                   {"right", Platform::kKeyRightArrow},      {"down", Platform::kKeyDownArrow},
                   {"up", Platform::kKeyUpArrow}};
 
-bool ParsePoint(const char* text, Vector2& p) {
-  char* end = nullptr;
-  p.x = std::strtod(text, &end);
-  if (end == text || *end != ',') return false;
-  const char* second = end + 1;
-  p.y = std::strtod(second, &end);
-  return end != second && *end == 0 && std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 bool ParseModifiers(const char* text, unsigned& mask) {
   std::string rest(text);
   mask = 0;
@@ -79,24 +71,6 @@ bool ParseModifiers(const char* text, unsigned& mask) {
     if (!known) return false;
     rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
   }
-  return true;
-}
-
-bool ParseSize(const char* value, unsigned& width, unsigned& height) {
-  const std::string given(value), times("\u00d7");
-  const std::size_t at = given.find(times);
-  std::string size = at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
-  for (char& c : size)
-    if (c == 'X') c = 'x';
-  char* end = nullptr;
-  const double w = std::strtod(size.c_str(), &end);
-  if (end == size.c_str() || *end != 'x') return false;
-  const char* second = end + 1;
-  const double h = std::strtod(second, &end);
-  if (end == second || *end != 0 || !(w >= 100 && h >= 100 && w <= 16384 && h <= 16384) || w != unsigned(w) ||
-      h != unsigned(h))
-    return false;
-  width = unsigned(w), height = unsigned(h);
   return true;
 }
 
@@ -166,7 +140,7 @@ int Parse(int argc, char** argv, Gesture& g) {
     } else if (std::strcmp(option, "--modifiers") == 0) {
       ok = ParseModifiers(value, modifiers);
     } else if (std::strcmp(option, "--size") == 0) {
-      ok = ParseSize(value, g.window.width, g.window.height);
+      ok = ParseSize(value, 100, g.window.width, g.window.height);
     } else if (std::strcmp(option, "--zoom") == 0) {
       char* end = nullptr;
       const double zoom = std::strtod(value, &end);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ActionCommandSupport.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
@@ -24,13 +25,6 @@ bool ParseNumber(const char* text, double& out) {
   char* end = nullptr;
   out = std::strtod(text, &end);
   return end != text && *end == 0 && std::isfinite(out);
-}
-
-bool ParsePoint(const char* text, Vector2& out) {
-  const char* comma = std::strchr(text, ',');
-  if (!comma) return false;
-  const std::string x(text, comma);
-  return ParseNumber(x.c_str(), out.x) && ParseNumber(comma + 1, out.y);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Stands in for the view's map actions and the New Map Defaults menu: each option is
 // typed into, or chosen in, the dialog control it is named after, then OK is pressed.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,32 @@ bool ParseIndices(const char* text, DocumentCommands::ItemIndices& out) {
 }
 
 // The message of the last refusal the dialog showed.
+bool ParsePair(const char* text, char separator, double& a, double& b) {
+  char* end = nullptr;
+  a = std::strtod(text, &end);
+  if (end == text || *end != separator) return false;
+  const char* second = end + 1;
+  b = std::strtod(second, &end);
+  return end != second && *end == 0;
+}
+
+bool ParsePoint(const char* text, Vector2& p) {
+  return ParsePair(text, ',', p.x, p.y) && std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+bool ParseSize(const char* text, unsigned least, unsigned& width, unsigned& height) {
+  const std::string given(text), times("\u00d7");
+  const std::size_t at = given.find(times);
+  const std::string size =
+      at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
+  double a = 0, b = 0;
+  if (!(ParsePair(size.c_str(), 'x', a, b) || ParsePair(size.c_str(), 'X', a, b)) || !(a >= least && b >= least) ||
+      !(a <= 16384 && b <= 16384) || a != unsigned(a) || b != unsigned(b))
+    return false;
+  width = unsigned(a), height = unsigned(b);
+  return true;
+}
+
 void PrintRefusal(const char* command) {
   const std::vector<Platform::Alert> alerts = Platform::TakeShownAlerts();
   for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ActionCommandSupport.h"
 #include "MyWindowController.h"
 #include "Platform.h"
 
@@ -16,26 +17,6 @@ bool ParseOnOff(const char* text, std::optional<bool>& out) {
   if (std::strcmp(text, "on") == 0) return out = true, true;
   if (std::strcmp(text, "off") == 0) return out = false, true;
   return false;
-}
-
-// Two numbers joined by the separator, nothing else.
-bool ParsePair(const char* text, char separator, double& a, double& b) {
-  char* end = nullptr;
-  a = std::strtod(text, &end);
-  if (end == text || *end != separator) return false;
-  const char* second = end + 1;
-  b = std::strtod(second, &end);
-  return end != second && *end == 0;
-}
-
-// W×H, WxH or WXH, whole numbers from least to 16384.
-bool ParseSize(const char* value, double least, double& a, double& b) {
-  const std::string given(value), times("\u00d7");
-  const std::size_t at = given.find(times);
-  const std::string size =
-      at == std::string::npos ? given : given.substr(0, at) + "x" + given.substr(at + times.size());
-  return (ParsePair(size.c_str(), 'x', a, b) || ParsePair(size.c_str(), 'X', a, b)) && a >= least && b >= least &&
-         a <= 16384 && b <= 16384 && a == unsigned(a) && b == unsigned(b);
 }
 
 }  // namespace
@@ -56,11 +37,9 @@ int RunWindow(int argc, char** argv) {
     bool ok = false;
     double a = 0, b = 0;
     if (std::strcmp(option, "--size") == 0) {
-      ok = ParseSize(value, 100, a, b);
-      if (ok) options.width = unsigned(a), options.height = unsigned(b);
+      ok = ParseSize(value, 100, options.width, options.height);
     } else if (std::strcmp(option, "--navigator-size") == 0) {
-      ok = ParseSize(value, 10, a, b);
-      if (ok) options.navigatorWidth = unsigned(a), options.navigatorHeight = unsigned(b);
+      ok = ParseSize(value, 10, options.navigatorWidth, options.navigatorHeight);
     } else if (std::strcmp(option, "--navigator") == 0) {
       ok = *value != 0;
       options.navigatorOut = UTF8String(value);
@@ -70,8 +49,9 @@ int RunWindow(int argc, char** argv) {
       ok = end != value && *end == 0;
       options.zoom = a;
     } else if (std::strcmp(option, "--center") == 0) {
-      ok = ParsePair(value, ',', a, b) && std::isfinite(a) && std::isfinite(b);
-      options.centre = Vector2(a, b);
+      Vector2 centre(0, 0);
+      ok = ParsePoint(value, centre);
+      options.centre = centre;
     } else if (std::strcmp(option, "--rulers") == 0) {
       ok = ParseOnOff(value, options.rulers);
     } else if (std::strcmp(option, "--page-boundaries") == 0) {
