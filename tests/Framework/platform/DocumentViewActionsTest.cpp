@@ -57,11 +57,7 @@ class ScalingMap : public FakeMap {
   }
 };
 
-std::shared_ptr<Model> NewDocument(Vector2 page) {
-  const auto model = VrmDocumentUtils::MakeNewDocument(page);
-  EXPECT_TRUE(DocumentController(model).DoDocumentSize(page));
-  return model;
-}
+using WindowTestFixtures::NewDocument;
 
 class DocumentViewActions : public HeadlessUI {
  protected:

@@ -23,11 +23,7 @@ namespace {
 
 using namespace Platform;
 
-std::shared_ptr<Model> NewModel(Vector2 page) {
-  const auto model = VrmDocumentUtils::MakeNewDocument(page);
-  EXPECT_TRUE(DocumentController(model).DoDocumentSize(page));
-  return model;
-}
+using WindowTestFixtures::NewDocument;
 
 // A navigator that counts what the document views ask of it.
 class RecordingNavigator : public INavigatorPanel {
@@ -49,7 +45,7 @@ struct Window {
       : model(std::move(m)), document(model, UTF8String("Chart")), controller(&document) {
     controller.WindowDidLoad(content);
   }
-  explicit Window(Vector2 page) : Window(NewModel(page)) {}
+  explicit Window(Vector2 page) : Window(NewDocument(page)) {}
   MyDocumentView& View() { return *controller.DocumentView(); }
   CenteringClipView& Clip() { return controller.ScrollView()->ContentView(); }
   Vector2 VisibleCentre() {
@@ -194,7 +190,7 @@ TEST_F(DocumentViewNavigation, ExtentsOfZeroOrNaNChangeNothing) {
     }
   }
   {
-    Window w(NewModel(kA4), Vector2(10, 10));  // the scrollers leave no clip area
+    Window w(NewDocument(kA4), Vector2(10, 10));  // the scrollers leave no clip area
     ASSERT_EQ(w.Clip().Bounds().width, 0);
     w.View().FitInWindow();
     EXPECT_EQ(w.View().ZoomFactor(), 1);
@@ -286,7 +282,7 @@ TEST_F(DocumentViewNavigation, FocusMakesTheNavigatorsMaster) {
 }
 
 TEST_F(DocumentViewNavigation, ViewPositionFollowsDrawingAndIsRestored) {
-  const auto model = NewModel(kA4);
+  const auto model = NewDocument(kA4);
   {
     Window w(model);
     w.View().ZoomWithFactor(0.9, Vector2(250, 420));  // off the steps, as fit leaves it
@@ -344,7 +340,7 @@ TEST_F(DocumentWindowPositions, NewWindowsCascadeFiveDeep) {
     ResetWindowCascade();
     std::vector<ScreenRect> frames;
     for (int i = 0; i < 6; ++i) {
-      Window w(NewModel(c.page));
+      Window w(NewDocument(c.page));
       w.View().RestorePersistedWindowPosition();
       frames.push_back(w.controller.WindowFrame());
     }
@@ -372,7 +368,7 @@ TEST_F(DocumentWindowPositions, CascadeStartsAtTheVisibleFrameAndNeedsNoPage) {
 TEST_F(DocumentWindowPositions, StoredFramesReturnOnAScreenThatIsThere) {
   const ScreenRect main{0, 0, 1920, 1080}, second{1920, 0, 1280, 1024};
   SetScreens({main, second});
-  const auto model = NewModel(kA4);
+  const auto model = NewDocument(kA4);
   {
     Window w(model);
     w.controller.SetWindowFrame(ScreenRect{2100, 200, 600, 500});

@@ -91,11 +91,7 @@ struct Surface {
   cairo_surface_t* surface;
 };
 
-std::shared_ptr<Model> NewDocument(Vector2 page) {
-  const auto model = VrmDocumentUtils::MakeNewDocument(page);
-  EXPECT_TRUE(DocumentController(model).DoDocumentSize(page));
-  return model;
-}
+using WindowTestFixtures::NewDocument;
 
 // A document view bound to a new document of the page size.
 struct BoundView {

@@ -2,13 +2,17 @@
 // A document as the document window sees it, for the window tests: a model with a
 // fixed paper size, page area and imageable origin (A4 with 18-point margins unless
 // given) and a display name.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <utility>
 
 #include "Coordinates.h"
+#include "DocumentController.h"
 #include "Model.h"
 #include "ShownDocument.h"
 #include "UTFString.h"
+#include "VrmDocument.h"
 
 namespace WindowTestFixtures {
 
@@ -33,5 +37,12 @@ class ShownModel : public Platform::IShownDocument {
   UTF8String fName;
   Vector2 fPaper, fPageArea, fOrigin;
 };
+
+// A new document whose page has the size.
+inline std::shared_ptr<Model> NewDocument(Vector2 page) {
+  const auto model = VrmDocumentUtils::MakeNewDocument(page);
+  EXPECT_TRUE(DocumentController(model).DoDocumentSize(page));
+  return model;
+}
 
 }  // namespace WindowTestFixtures
