@@ -1,4 +1,4 @@
-// Forward Putniṇš P2 and P6, Craster parabolic, Collignon, loximuthal and Nell
+// Forward Putniṇš P2 and P6, Craster parabolic, Collignon, loximuthal, Nell and Hatano
 // against PROJ (+R=1) on the same points.
 #include <vector>
 
@@ -21,6 +21,7 @@ void Register() {
   RegisterPair("LoximuthalForward", OnSphere<LoximuthalDescriptor>, "+proj=loxim +R=1 +lat_1=30", In, PJ_FWD);
   RegisterPair("NellForward", OnSphere<NellDescriptor>, "+proj=nell +R=1", In, PJ_FWD);
   RegisterPair("PutninsP6Forward", OnSphere<PutninsP6Descriptor>, "+proj=putp6 +R=1", In, PJ_FWD);
+  RegisterPair("HatanoForward", OnSphere<HatanoDescriptor>, "+proj=hatano +R=1", In, PJ_FWD);
 }
 
 const int kRegistered = (Register(), 0);
