@@ -407,9 +407,9 @@ void BoggsEquatorial::Initialize() {
 Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   if (std::fabs(p.phi) == vrm::piHalf) return Vector2(0, (p.phi + SignOf(p.phi) * fSqrt2) * fYFactor);
-  const double theta = CompositeMollweideTheta(p.phi, fTolerance);
-  return Vector2(fXFactor * lambda / (fSecantWeight / vrm::Cos(theta) + 1 / vrm::Cos(p.phi)),
-                 (fSqrt2 * vrm::Sin(theta) + p.phi) * fYFactor);
+  double s, c;
+  CompositeMollweideSinCos(p.phi, vrm::Sin(p.phi), fTolerance, s, c);
+  return Vector2(fXFactor * lambda / (fSecantWeight / c + 1 / vrm::Cos(p.phi)), (fSqrt2 * s + p.phi) * fYFactor);
 }
 
 void BoggsEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -496,6 +496,38 @@ double SplineValue(const double* table, const double* second, double m) {
          ((A * A * A - A) * second[u] + (B * B * B - B) * second[u + 1]) * 25 / 6;
 }
 
+// The cubic of each window through its four nodes, in t = phi less the window's second node,
+// for both tables: the power coefficients from the divided differences in long double.
+struct WindowCubics {
+  double x[18][4], y[18][4];
+  WindowCubics() {
+    for (int j = 0; j < 18; ++j) {
+      Expand(kX + j, j, x[j]);
+      Expand(kY + j, j, y[j]);
+    }
+  }
+  static void Expand(const double* values, int j, double (&c)[4]) {
+    long double d[4], v[4];
+    for (int i = 0; i < 4; ++i) {
+      d[i] = (long double)kLatitudes[j + i] - kLatitudes[j + 1];
+      v[i] = values[i];
+    }
+    for (int m = 1; m < 4; ++m)
+      for (int i = 3; i >= m; --i) v[i] = (v[i] - v[i - 1]) / (d[i] - d[i - m]);
+    // v0 + v1 (t - d0) + v2 (t - d0) t + v3 (t - d0) t (t - d2), as d1 = 0.
+    const long double c3 = v[3], c2 = v[2] - v[3] * (d[0] + d[2]), c1 = v[1] - v[2] * d[0] + v[3] * d[0] * d[2];
+    c[0] = values[1];
+    c[1] = double(c1);
+    c[2] = double(c2);
+    c[3] = double(c3);
+  }
+};
+
+const WindowCubics& Cubics() {
+  static const WindowCubics cubics;
+  return cubics;
+}
+
 }  // namespace robinson
 
 double RobinsonEquatorial::Window(const double* table, int j, double phi) {
@@ -547,6 +579,16 @@ Vector2 RobinsonEquatorial::InterpolatedXY(double a) {
   return Vector2(x, y);
 }
 
+Vector2 RobinsonEquatorial::WindowCubicXY(double a) {
+  using namespace robinson;
+  const int j = WindowStart(a);
+  const WindowCubics& w = Cubics();
+  const double t = a - kLatitudes[j + 1];
+  const double* cx = w.x[j];
+  const double* cy = w.y[j];
+  return Vector2(((cx[3] * t + cx[2]) * t + cx[1]) * t + cx[0], ((cy[3] * t + cy[2]) * t + cy[1]) * t + cy[0]);
+}
+
 Vector2 RobinsonEquatorial::InterpolatedXYByTables(double a) {
   const int j = robinson::WindowStart(a);
   return Vector2(Window(robinson::kX, j, a), Window(robinson::kY, j, a));
@@ -583,7 +625,7 @@ Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
       return Vector2(lambda * (X * kXScale), (c0 + (p.phi < 0 ? -1 : 1) * (Horner(kYPolynomial, a) - c0)) * kYScale);
     }
     default: {
-      const Vector2 v = InterpolatedXY(a);
+      const Vector2 v = WindowCubicXY(a);
       X = v.x;
       Y = v.y;
     }

@@ -110,6 +110,69 @@ double NewtonRuleSinCos(double theta0, double tolerance, double& s, double& c, S
   return theta;
 }
 
+// NewtonRuleSinCos where a step's sine and cosine come from the previous step's, turned through
+// the step d to second order, when |d| < 1e-7 (so that what is left, d^3 / 6, lies below
+// rounding), else computed; s and c of the answer likewise.
+template <class Step>
+double NewtonRuleTurning(double theta0, double tolerance, double& s, double& c, Step&& step) {
+  double last = vrm::Nan;
+  const auto turn = [&](double t) {
+    const double d = last - t;
+    if (std::fabs(d) < 1e-7) {
+      const double s0 = s, h = d * d / 2;
+      s = s0 - (c * d + s0 * h);
+      c = c - (c * h - s0 * d);
+    } else {
+      vrm::SinCos(t, &s, &c);
+    }
+    last = t;
+  };
+  const double theta = NewtonRule(theta0, tolerance, [&](double t) {
+    turn(t);
+    return step(t, s, c);
+  });
+  turn(theta);
+  return theta;
+}
+
+// The rule with steps that take the sine and cosine of 2 theta, turned from the previous step's
+// as in NewtonRuleTurning where the double angle moved by less than 1e-7: afterwards s and c are
+// those of the answer theta, in [-pi/2, pi/2], from the last step's double angle by the
+// half-angle formulas (the larger of the two from its root, the other from sin 2 theta), moved
+// by that step to first order; else, or beyond pi/2, computed.
+template <class Step>
+double NewtonRuleHalfAngle(double theta0, double tolerance, double& s, double& c, Step&& step) {
+  double last = vrm::Nan, s2 = vrm::Nan, c2 = vrm::Nan;
+  const double theta = NewtonRule(theta0, tolerance, [&](double t) {
+    const double d2 = 2 * (last - t);
+    if (std::fabs(d2) < 1e-7) {
+      const double s0 = s2, h = d2 * d2 / 2;
+      s2 = s0 - (c2 * d2 + s0 * h);
+      c2 = c2 - (c2 * h - s0 * d2);
+    } else {
+      vrm::SinCos(2 * t, &s2, &c2);
+    }
+    last = t;
+    return step(t, s2, c2);
+  });
+  const double d = last - theta;
+  if (std::fabs(d) < 1e-8 && std::fabs(last) <= vrm::piHalf) {
+    double s0, c0;
+    if (c2 >= 0) {
+      c0 = std::sqrt((1 + c2) / 2);
+      s0 = s2 / (2 * c0);
+    } else {
+      s0 = std::copysign(std::sqrt((1 - c2) / 2), last);
+      c0 = s2 / (2 * s0);
+    }
+    s = s0 - c0 * d;
+    c = c0 + s0 * d;
+  } else {
+    vrm::SinCos(theta, &s, &c);
+  }
+  return theta;
+}
+
 // A start for Newton's rule on f(theta) = target, f odd and increasing on [0, top]: f's inverse
 // read from a table computed once, in w = (f(top) - |target|)^(1/order), where order is that of
 // the zero of f(top) - f at top (1 where f'(top) > 0, 3 where f' has a double zero there), so
@@ -175,6 +238,17 @@ inline double CompositeMollweideTheta(double phi, double tolerance) {
     const double slope = c2 + 2 + c2;
     return slope == 0 ? 0.0 : (2 * theta + s2 - target) / slope;
   });
+}
+
+// The composite's angle short of the poles, for the latitude's sine, with the sine and cosine
+// of the angle from the rule's last double angle.
+inline double CompositeMollweideSinCos(double phi, double sinPhi, double tolerance, double& s, double& c) {
+  const double target = vrm::pi * sinPhi;
+  return NewtonRuleHalfAngle(MollweideStart(phi, target), tolerance, s, c,
+                             [target](double theta, double s2, double c2) {
+                               const double slope = c2 + 2 + c2;
+                               return slope == 0 ? 0.0 : (2 * theta + s2 - target) / slope;
+                             });
 }
 
 // The constants of the sinusoid-Mollweide composites, from the joint of the two.
@@ -529,6 +603,8 @@ class RobinsonEquatorial : public Projection {
   // a pass over each; the same operations, so the same bits.
   static Vector2 InterpolatedXY(double a);
   static Vector2 InterpolatedXYByTables(double a);
+  // The same cubics in power form, computed once per window: what the forward evaluates.
+  static Vector2 WindowCubicXY(double a);
 
  protected:
   // Style 0 in closed form; the others numerically.

@@ -31,7 +31,7 @@ void EckertIVSinCos(double phi, double k, double poleBand, double tolerance, dou
   static const NewtonStartTable start([](double t) { return t + std::sin(t) * std::cos(t) + 2 * std::sin(t); },
                                       vrm::piHalf, 2);
   const double target = k * vrm::Sin(phi);
-  NewtonRuleSinCos(start(target), tolerance, s, c, [target](double theta, double s, double c) {
+  NewtonRuleTurning(start(target), tolerance, s, c, [target](double theta, double s, double c) {
     return (theta + s * c + 2 * s - target) / (2 * c * (1 + c));
   });
 }
@@ -203,7 +203,8 @@ Vector2 EckertIVEquatorial::FImpl(const SphericalCycle& p) const {
 SphericalCycle EckertIVEquatorial::FImpl(const Vector2& p) const {
   const double s = p.y * fInverseY;
   if (!(std::fabs(s) <= 1)) return NoLocation();
-  const double theta = vrm::Asin(s), c = vrm::Cos(theta);
+  // cos theta = sqrt((1 - s)(1 + s)), which keeps its digits toward the poles.
+  const double theta = vrm::Asin(s), c = std::sqrt((1 - s) * (1 + s));
   return Location(vrm::Asin((theta + s * c + 2 * s) * fInverseK), InverseLongitude(p.x / (fCx * (1 + c))));
 }
 

@@ -10,6 +10,7 @@
 #include "IPlanePath.h"
 #include "ParametricCurve.h"
 #include "ProjectionFactory.h"
+#include "ThreadStuff.h"
 
 using namespace pseudocylindrics;
 using BoundingPlaneCurves::NewMeridian;
@@ -201,8 +202,8 @@ void NellEquatorial::Initialize() {
 Vector2 NellEquatorial::FImpl(const SphericalCycle& p) const {
   const double target = 2 * vrm::Sin(p.phi);
   double s, c;
-  const double theta = NewtonRuleSinCos(SineSumStartTable()(target), fTolerance, s, c,
-                                        [target](double t, double s, double c) { return (s + t - target) / (c + 1); });
+  const double theta = NewtonRuleTurning(SineSumStartTable()(target), fTolerance, s, c,
+                                         [target](double t, double s, double c) { return (s + t - target) / (c + 1); });
   return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), theta);
 }
 
@@ -309,13 +310,11 @@ Vector2 HatanoEquatorial::FImpl(const SphericalCycle& p) const {
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
   const bool north = p.phi >= 0;
   const double target = (north ? 2.67595 : 2.43763) * vrm::Sin(p.phi);
-  const double theta = NewtonRule(0.5 * p.phi, fTolerance, [target](double t) {
-    double s2, c2;
-    vrm::SinCos(2 * t, &s2, &c2);
+  // The start from the Mollweide angle's table: the right-hand side stays below pi.
+  double s, c;
+  NewtonRuleHalfAngle(MollweideStartTable()(target), fTolerance, s, c, [target](double t, double s2, double c2) {
     return (2 * t + s2 - target) / (c2 + 2 + c2);
   });
-  double s, c;
-  vrm::SinCos(theta, &s, &c);
   return Vector2(c * (lambda * 0.85), (north ? 1.75859 : 1.93052) * s);
 }
 
@@ -388,22 +387,41 @@ constexpr double kSqrt3OverPi = 0.9772050238058398;  // sqrt(3/pi)
 // Beyond this latitude P2's auxiliary angle starts from phi / 2 (85 degrees).
 constexpr double kP2TableBound = 85 * vrm::toRadians;
 
-// P6 and P6´: p in [0, sqrt 3] with f(p) = 0, where f' = lead - 2 sqrt(1 + p^2); sqrt 3
-// where f has no root below it. Root stops on the step, not on f: one Newton step
-// polishes an answer that leaves |f| above 1e-9, and one that still does gives NaN.
-double P6Parameter(const ScalarFunction& f, double lead, double absPhi, double k, double tolerance, double pole,
-                   double guess) {
+// P6 and P6´: p in [0, sqrt 3] with f(p) = (lead - sqrt(1 + p^2)) p - asinh p - k = 0, where
+// f' = lead - 2 sqrt(1 + p^2); sqrt 3 where f has no root below it. Newton's rule from the
+// inverse of f + k, tabled once, ends in two steps; an answer whose last residual is above
+// 1e-9 gives NaN. The cancel flag is polled once, as the root finder did. asinh p is
+// ln(1 + p + p^2 / (1 + sqrt(1 + p^2))), which keeps its digits for small p, where
+// ln(p + sqrt(1 + p^2)) loses them (and all of them below 1e-16).
+template <int lead>
+double P6Value(double p, double k, double& r) {
+  r = std::sqrt(1 + p * p);
+  return (lead - r) * p - std::log1p(p + p * p / (1 + r)) - k;
+}
+template <int lead>
+double P6Value(double p, double k) {
+  double r;
+  return P6Value<lead>(p, k, r);
+}
+
+template <int lead>
+double P6Parameter(double absPhi, double k, double tolerance, double pole) {
   if (absPhi == vrm::piHalf) return pole;
-  const double atPole = f(pole);
+  // f(pole) with k = 0, once: the same operations as f(pole) for each k.
+  static const double top = P6Value<lead>(kSqrt3, 0);
+  const double atPole = (pole == kSqrt3 ? top : P6Value<lead>(pole, 0)) - k;
   // Near the pole of P6´ f stays below 0 up to sqrt 3.
   if (!(atPole > 0)) return std::isnan(atPole) ? vrm::Nan : pole;
-  double p = Root(0, absPhi * guess, pole, tolerance, f, -k, atPole);
-  double residual = f(p);
-  if (!(std::fabs(residual) <= 1e-9)) {
-    p = std::fmin(std::fmax(p - residual / (lead - 2 * std::sqrt(1 + p * p)), 0.0), pole);
-    residual = f(p);
-  }
-  return std::fabs(residual) <= 1e-9 ? p : vrm::Nan;
+  check_current_thread_cancel_flag();
+  // f(sqrt 3) - f has a double zero at sqrt 3 for lead 4 (f' = 0 there), a simple one for 6.
+  static const NewtonStartTable start([](double p) { return P6Value<lead>(p, 0); }, kSqrt3, lead == 4 ? 2 : 1);
+  double residual = vrm::Nan;
+  const double p = NewtonRule(start(k), tolerance, [&](double p) {
+    double r;
+    residual = P6Value<lead>(p, k, r);
+    return residual / (lead - 2 * r);
+  });
+  return std::fabs(residual) <= 1e-9 ? std::fmin(std::fmax(p, 0.0), pole) : vrm::Nan;
 }
 
 }  // namespace
@@ -577,7 +595,7 @@ Vector2 PutninsP6Equatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
   const double a = std::fabs(p.phi), k = 2.14714 * vrm::Sin(a);
-  const double q = P6Parameter(P6Func(k), 4, a, k, fTolerance, fPoleValue, fGuessFactor);
+  const double q = P6Parameter<4>(a, k, fTolerance, fPoleValue);
   if (std::isnan(q)) return NoPoint();
   return Vector2(1.01346 * lambda * (2 - std::sqrt(1 + q * q)), std::copysign(0.9191005, p.phi) * q);
 }
@@ -609,7 +627,7 @@ Vector2 PutninsP6PEquatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
   const double a = std::fabs(p.phi), k = 5.61125 * vrm::Sin(a);
-  const double q = P6Parameter(P6PFunc(k), 6, a, k, fTolerance, fPoleValue, fGuessFactor);
+  const double q = P6Parameter<6>(a, k, fTolerance, fPoleValue);
   if (std::isnan(q)) return NoPoint();
   return Vector2(0.44329 * lambda * (3 - std::sqrt(1 + q * q)), std::copysign(0.804049, p.phi) * q);
 }

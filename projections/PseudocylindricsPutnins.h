@@ -363,8 +363,8 @@ class QuarticAuthalicDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 // ===========================================================================
 // The Putniṇš projections. P1, P3 and P5 have pointed poles and their primed forms
-// pole lines half the equator; P2 and P6 solve for an auxiliary value, P6 and P6´
-// with Root.
+// pole lines half the equator; P2, P6 and P6´ solve for an auxiliary value by Newton's
+// rule.
 
 class PutninsP1Equatorial : public Projection {
  public:
@@ -589,7 +589,7 @@ class PutninsP6Equatorial : public Projection {
 
  protected:
   using Projection::FImpl;
-  // Passes on the cancel_exception of Root.
+  // Passes on the cancel_exception of the thread's cancel flag.
   Vector2 FImpl(const SphericalCycle& p) const override;
   // The numerical inverse, and the poles' points, which it cannot reach.
   SphericalCycle FImpl(const Vector2& p) const override;
@@ -620,7 +620,7 @@ class PutninsP6PEquatorial : public Projection {
 
  protected:
   using Projection::FImpl;
-  // Passes on the cancel_exception of Root.
+  // Passes on the cancel_exception of the thread's cancel flag.
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;

@@ -193,6 +193,12 @@ double pseudocylindrics::WagnerTheta(double, double rhs, double tolerance, int* 
   });
 }
 
+double pseudocylindrics::WagnerTheta(double rhs, double tolerance, double& s, double& c) {
+  return NewtonRuleHalfAngle(MollweideStartTable()(rhs), tolerance, s, c, [rhs](double theta, double s2, double c2) {
+    return (2 * theta + s2 - rhs) / (2 + 2 * c2);
+  });
+}
+
 void WagnerVEquatorial::Initialize() {
   fTolerance = std::sqrt(vrm::granularity);
   SetBoundariesImpl();
@@ -201,7 +207,7 @@ void WagnerVEquatorial::Initialize() {
 Vector2 WagnerVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   double s, c;
-  vrm::SinCos(WagnerTheta(p.phi, 3.00896 * vrm::Sin(0.8855 * p.phi), fTolerance), &s, &c);
+  WagnerTheta(3.00896 * vrm::Sin(0.8855 * p.phi), fTolerance, s, c);
   return Vector2(0.90977 * lambda * c, 1.65014 * s);
 }
 
@@ -224,7 +230,7 @@ void WagnerIVEquatorial::Initialize() {
 Vector2 WagnerIVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   double s, c;
-  vrm::SinCos(WagnerTheta(p.phi, fK * vrm::Sin(p.phi), fTolerance), &s, &c);
+  WagnerTheta(fK * vrm::Sin(p.phi), fTolerance, s, c);
   return Vector2(fXFactor * lambda * c, fYFactor * s);
 }
 

@@ -185,6 +185,8 @@ class WagnerVIEquatorial : public Projection {
 namespace pseudocylindrics {
 // The auxiliary angle for the right-hand side rhs; steps, when given, counts the Newton steps.
 double WagnerTheta(double phi, double rhs, double tolerance, int* steps = nullptr);
+// The same angle with its sine and cosine, from the rule's last double angle.
+double WagnerTheta(double rhs, double tolerance, double& s, double& c);
 }  // namespace pseudocylindrics
 
 class WagnerVEquatorial : public Projection {

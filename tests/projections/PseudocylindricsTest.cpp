@@ -551,6 +551,215 @@ TEST(PseudocylindricsTest, AbscissasFromTheLastStep) {
     }
 }
 
+namespace {
+
+// A forward whose angle solves an equation of the Mollweide kind: how it forms the right-hand
+// side, its former rule, its former coordinates at longitude pi (in double, with the former
+// trigonometry), and the coordinates at longitude pi from an exact angle.
+struct FormerForward {
+  const char* name;
+  std::shared_ptr<IProjection> projection;
+  std::function<double(double)> target;
+  std::function<double(double, double)> former;      // phi, target
+  std::function<Vector2(double, double)> formerXY;   // phi, former angle
+  std::function<long double(long double, double)> x, y;  // theta, phi
+};
+
+// Each coordinate lies no farther from the exact root's than the former forward's, or than what
+// the double target can tell apart, within 2 ulp; at longitudes pi and -pi.
+void ExpectNoFartherThanBefore(const AngleEquation& e, const FormerForward& r, double phi, double target) {
+  const double former = r.former(phi, target);
+  const Vector2 before = r.formerXY(phi, former);
+  const long double root = ExactRoot(e, target, former), step = Resolution(e, target, root);
+  for (double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(testing::Message() << r.name << " " << phi << " " << sign);
+    const Vector2 v = (*r.projection)(SphericalCycle(phi, sign * vrm::pi));
+    for (int axis = 0; axis < 2; ++axis) {
+      const auto out = [&](long double t) { return axis == 0 ? sign * r.x(t, phi) : r.y(t, phi); };
+      const long double exact = out(root), was = axis == 0 ? sign * before.x : before.y;
+      const long double allowed =
+          std::max(std::fabs(was - exact), std::fabs(out(root + step) - exact)) + 2 * UlpOf(exact);
+      EXPECT_LE(std::fabs((axis == 0 ? v.x : v.y) - exact), allowed) << (axis == 0 ? "x" : "y");
+    }
+  }
+}
+
+}  // namespace
+
+// The forwards that take the sine and cosine of the angle from the rule's last double angle, and
+// Hatano's from the Mollweide table's start, against their former rules and trigonometry.
+TEST(PseudocylindricsTest, HalfAnglesKeepTheForwards) {
+  const auto w4 = Make<WagnerIVDescriptor>();
+  const auto& iv = dynamic_cast<const WagnerIVEquatorial&>(*w4);
+  const double k4 = iv.K(), x4 = iv.XFactor(), pi = vrm::pi;
+  const auto wagner = [](double phi, double target) { return WagnerTheta(phi, target, kTolerance); };
+  // x factor and y factor of a forward x = factor lambda cos theta, y = factor sin theta.
+  const auto cosSin = [](double xFactor, double yFactor) {
+    return [=](double, double theta) {
+      double s, c;
+      vrm::SinCos(theta, &s, &c);
+      return Vector2(xFactor * vrm::pi * c, yFactor * s);
+    };
+  };
+  const FormerForward rows[] = {
+      {"Wagner IV", w4, [=](double phi) { return k4 * vrm::Sin(phi); }, wagner, cosSin(x4, 1.56548),
+       [=](long double t, double) { return x4 * pi * std::cos(t); },
+       [](long double t, double) { return (long double)1.56548 * std::sin(t); }},
+      {"Wagner V", Make<WagnerVDescriptor>(), [](double phi) { return 3.00896 * vrm::Sin(0.8855 * phi); }, wagner,
+       cosSin(0.90977, 1.65014), [=](long double t, double) { return (long double)(0.90977 * pi) * std::cos(t); },
+       [](long double t, double) { return (long double)1.65014 * std::sin(t); }},
+      {"Hatano", Make<HatanoDescriptor>(),
+       [](double phi) { return (phi >= 0 ? 2.67595 : 2.43763) * vrm::Sin(phi); },
+       [](double phi, double target) {
+         return NewtonRule(0.5 * phi, kTolerance, [target](double t) {
+           double s2, c2;
+           vrm::SinCos(2 * t, &s2, &c2);
+           return (2 * t + s2 - target) / (c2 + 2 + c2);
+         });
+       },
+       [](double phi, double theta) {
+         double s, c;
+         vrm::SinCos(theta, &s, &c);
+         return Vector2(c * (vrm::pi * 0.85), (phi >= 0 ? 1.75859 : 1.93052) * s);
+       },
+       [=](long double t, double) { return std::cos(t) * (long double)(pi * 0.85); },
+       [](long double t, double phi) { return (long double)(phi >= 0 ? 1.75859 : 1.93052) * std::sin(t); }},
+      {"Boggs", Make<BoggsDescriptor>(), [](double phi) { return vrm::pi * vrm::Sin(phi); },
+       [](double phi, double) { return CompositeMollweideTheta(phi, kTolerance); },
+       [](double phi, double theta) {
+         const double weight = vrm::pi / 2.8284271247461903;
+         return Vector2(2.00276 * vrm::pi / (weight / vrm::Cos(theta) + 1 / vrm::Cos(phi)),
+                        (kSqrt2 * vrm::Sin(theta) + phi) * 0.4993109508877749);
+       },
+       [=](long double t, double phi) {
+         const long double weight = pi / 2.8284271247461903;
+         return (long double)(2.00276 * pi) / (weight / std::cos(t) + 1 / std::cos((long double)phi));
+       },
+       [=](long double t, double phi) { return (kSqrt2 * std::sin(t) + phi) * (long double)0.4993109508877749; }},
+  };
+  for (const FormerForward& r : rows)
+    for (double phi : AngleRows()) {
+      // Boggs's poles are their own case, as before.
+      if (r.name == std::string("Boggs") && std::fabs(phi) == vrm::piHalf) continue;
+      ExpectNoFartherThanBefore(kMollweide, r, phi, r.target(phi));
+    }
+  for (const FormerForward& r : rows) EXPECT_TRUE(NoPointAt((*r.projection)(SphericalCycle(vrm::Nan, 1.0)))) << r.name;
+}
+
+// Putniņš P6 and P6´ by Newton's rule against the former root finder (Brent's method from the
+// linear start, polished by one Newton step where the residual stayed above 1e-9).
+TEST(PseudocylindricsTest, PutninsP6NewtonKeepsTheForward) {
+  const double pole = 1.7320508075688772;
+  const struct {
+    const char* name;
+    std::shared_ptr<IProjection> projection;
+    int lead;
+    double k, xFactor, xOffset, yFactor;
+  } rows[] = {{"P6", Make<PutninsP6Descriptor>(), 4, 2.14714, 1.01346, 2, 0.9191005},
+              {"P6´", Make<PutninsP6PDescriptor>(), 6, 5.61125, 0.44329, 3, 0.804049}};
+  for (const auto& r : rows) {
+    const long double lead = r.lead;
+    const AngleEquation e{r.name, r.projection, 0,
+                          [=](long double p) { return (lead - std::sqrt(1 + p * p)) * p - std::asinh(p); },
+                          [=](long double p) { return lead - 2 * std::sqrt(1 + p * p); }, nullptr, nullptr};
+    const auto former = [&](double phi, double k) {
+      const P6Func p6(k);
+      const P6PFunc p6p(k);
+      const ScalarFunction& f = r.lead == 4 ? static_cast<const ScalarFunction&>(p6) : p6p;
+      if (std::fabs(phi) == vrm::piHalf || !(f(pole) > 0)) return pole;
+      double p = Root(0, std::fabs(phi) * 1.1026577908435842, pole, kTolerance, f, -k, f(pole));
+      if (!(std::fabs(f(p)) <= 1e-9))
+        p = std::fmin(std::fmax(p - f(p) / (r.lead - 2 * std::sqrt(1 + p * p)), 0.0), pole);
+      return p;
+    };
+    const FormerForward f{
+        r.name,
+        r.projection,
+        [&](double phi) { return r.k * vrm::Sin(std::fabs(phi)); },
+        former,
+        [&](double phi, double p) {
+          return Vector2(r.xFactor * vrm::pi * (r.xOffset - std::sqrt(1 + p * p)), std::copysign(r.yFactor, phi) * p);
+        },
+        [&](long double p, double) { return r.xFactor * (long double)vrm::pi * (r.xOffset - std::sqrt(1 + p * p)); },
+        [&](long double p, double phi) { return std::copysign(r.yFactor, phi) * p; }};
+    for (double phi : AngleRows()) {
+      const double k = f.target(phi);
+      if (former(phi, k) == pole) {
+        EXPECT_EQ((*r.projection)(SphericalCycle(phi, vrm::pi)).y, std::copysign(r.yFactor, phi) * pole) << phi;
+        continue;
+      }
+      ExpectNoFartherThanBefore(e, f, phi, k);
+    }
+  }
+}
+
+// Robinson's forward evaluates each window's cubic in power form: no farther from the exact cubic
+// through the window's nodes than the former Neville pass, within 2 ulp.
+TEST(PseudocylindricsTest, RobinsonWindowCubicsKeepTheForward) {
+  const auto robinson = Make(RobinsonDescriptor(), RobinsonStyle(0));
+  std::vector<double> rows = {0.0, 1e-300, vrm::piHalf, std::nextafter(vrm::piHalf, 0.0), 1e-8};
+  for (double degrees = 0; degrees <= 90; degrees += 0.05) rows.push_back(degrees * vrm::toRadians);
+  for (int node = 0; node <= 18; ++node)
+    for (double d : {-1e-15, 0.0, 1e-15}) rows.push_back(node * 5 * vrm::toRadians + d);
+  const double xs[] = {1.0007, 1.0,    0.9986, 0.9954, 0.99,   0.9822, 0.973,  0.96,   0.9427, 0.9216, 0.8962,
+                       0.8679, 0.835,  0.7986, 0.7597, 0.7186, 0.6732, 0.6213, 0.5722, 0.5322, 0.5013};
+  const double ys[] = {-0.062, 0.0,    0.062,  0.124,  0.186,  0.248,  0.31,   0.372,  0.434, 0.4958, 0.5571,
+                       0.6176, 0.6769, 0.7346, 0.7903, 0.8435, 0.8936, 0.9394, 0.9761, 1.0,   1.0111};
+  for (double a : rows) {
+    if (a > vrm::piHalf) continue;
+    // The window as the forward picks it: centred below 55 degrees, one node lower above.
+    const int u = int(std::fmin(std::fmax(std::floor(a * vrm::toDegrees * 0.2), 0.0), 18.0)), j = u < 11 ? u : u - 1;
+    const auto lagrange = [&](const double* values) {
+      long double sum = 0;
+      for (int i = 0; i < 4; ++i) {
+        long double w = values[j + i];
+        for (int m = 0; m < 4; ++m)
+          if (m != i)
+            w *= ((long double)a - (j + m - 1) * 5 * vrm::toRadians) /
+                 ((long double)((j + i - 1) * 5 * vrm::toRadians) - (j + m - 1) * 5 * vrm::toRadians);
+        sum += w;
+      }
+      return sum;
+    };
+    const Vector2 former = RobinsonEquatorial::InterpolatedXY(a);
+    for (double phi : {a, -a})
+      for (double lambda : {vrm::pi, -vrm::pi}) {
+        SCOPED_TRACE(testing::Message() << phi << " " << lambda);
+        const Vector2 v = (*robinson)(SphericalCycle(phi, lambda));
+        const long double x = lambda * (lagrange(xs) * (long double)0.8487),
+                          y = std::copysign(1.0, phi) * lagrange(ys) * (long double)1.3523;
+        const double formerX = lambda * (former.x * 0.8487), formerY = std::copysign(former.y * 1.3523, phi);
+        EXPECT_LE(std::fabs(v.x - x), std::fabs(formerX - x) + 2 * UlpOf(x));
+        EXPECT_LE(std::fabs(v.y - y), std::fabs(formerY - y) + 2 * UlpOf(y));
+      }
+  }
+}
+
+// Eckert IV's inverse takes cos theta as sqrt((1 - s)(1 + s)): no farther from the exact inverse
+// than the former cosine of the arcsine, within 2 ulp, on a grid of ordinates and at the edges.
+TEST(PseudocylindricsTest, EckertIVInverseKeepsItsAnswers) {
+  const auto p = Make<EckertIVDescriptor>();
+  const double inverseY = std::sqrt((vrm::pi + 4) / vrm::pi) / 2, inverseK = 2 / (vrm::pi + 4),
+               cx = 2 / std::sqrt(vrm::pi * (vrm::pi + 4)), top = 1 / inverseY;
+  std::vector<double> ys = {0.0, 1e-300, -1e-300, top, -top, std::nextafter(top, 0.0), 1e-8};
+  for (int i = -200; i <= 200; ++i) ys.push_back(i * top / 200);
+  for (double y : ys)
+    for (double x : {0.5, cx * vrm::pi, -cx * vrm::pi}) {
+      SCOPED_TRACE(testing::Message() << x << " " << y);
+      const SphericalCycle now = (*p)(Vector2(x, y));
+      const double s = y * inverseY;
+      if (!(std::fabs(s) <= 1)) continue;
+      const double theta = vrm::Asin(s), c = vrm::Cos(theta);
+      const double formerPhi = vrm::Asin((theta + s * c + 2 * s) * inverseK), formerLambda = x / (cx * (1 + c));
+      const long double ls = s, lc = std::sqrt((1 - ls) * (1 + ls)), lt = std::asin(ls);
+      const long double phi = std::asin((lt + ls * lc + 2 * ls) * inverseK), lambda = x / (cx * (1 + lc));
+      EXPECT_LE(std::fabs(now.phi - phi), std::fabs(formerPhi - phi) + 2 * UlpOf(phi));
+      if (std::fabs(lambda) <= vrm::pi) {
+        EXPECT_LE(std::fabs(now.lambda - lambda), std::fabs(formerLambda - lambda) + 2 * UlpOf(lambda));
+      }
+    }
+}
+
 TEST(PseudocylindricsTest, BromleyScalesAndOutline) {
   const auto p = Make<BromleyDescriptor>();
   const auto& bromley = dynamic_cast<const BromleyEquatorial&>(*p);
