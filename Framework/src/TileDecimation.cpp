@@ -26,13 +26,58 @@ struct Wide<unsigned short> {
   typedef uint32_t type;
 };
 
-// One block is 32 bytes of two source rows and gives 16 output bytes. The samples of
-// each source register are split into its even and odd samples, widened to twice their
-// size, so that the vertical sums and most of the horizontal ones need no shuffles.
+// One block is 32 bytes of each of two source rows and gives 16 output bytes.
+// Pixels of 4 or 8 bytes are averaged in their own sample size: with
+// avg(x, y) = (x + y + 1) >> 1, p = avg(a, b) and q = avg(c, d),
+//   (a + b + c + d) >> 2 = avg(p, q) - (((p ^ q) | (a ^ b) | (c ^ d)) & 1),
+// where a, b are horizontal neighbours in one row and c, d below them.
 inline __m128 AsPs(__m128i v) { return _mm_castsi128_ps(v); }
+inline __m128i AsSi(__m128 v) { return _mm_castps_si128(v); }
 
-template <unsigned N>
-inline __m128i Block8(const unsigned char* a, const unsigned char* b) {
+template <class T>
+inline __m128i Avg(__m128i x, __m128i y) {
+  if constexpr (sizeof(T) == 1)
+    return _mm_avg_epu8(x, y);
+  else
+    return _mm_avg_epu16(x, y);
+}
+
+template <class T>
+inline __m128i Sub(__m128i x, __m128i y) {
+  if constexpr (sizeof(T) == 1)
+    return _mm_sub_epi8(x, y);
+  else
+    return _mm_sub_epi16(x, y);
+}
+
+// The pixels of two registers split into the even and the odd ones, for pixels of
+// 4 or 8 bytes.
+template <unsigned PixelBytes>
+inline void Split(__m128i v0, __m128i v1, __m128i& even, __m128i& odd) {
+  if constexpr (PixelBytes == 4) {
+    even = AsSi(_mm_shuffle_ps(AsPs(v0), AsPs(v1), _MM_SHUFFLE(2, 0, 2, 0)));
+    odd = AsSi(_mm_shuffle_ps(AsPs(v0), AsPs(v1), _MM_SHUFFLE(3, 1, 3, 1)));
+  } else {
+    even = _mm_unpacklo_epi64(v0, v1);
+    odd = _mm_unpackhi_epi64(v0, v1);
+  }
+}
+
+template <class T, unsigned N>
+inline __m128i BlockOfAverages(const unsigned char* a, const unsigned char* b, __m128i one) {
+  const __m128i* ra = reinterpret_cast<const __m128i*>(a);
+  const __m128i* rb = reinterpret_cast<const __m128i*>(b);
+  __m128i ae, ao, be, bo;
+  Split<sizeof(T) * N>(_mm_load_si128(ra), _mm_load_si128(ra + 1), ae, ao);
+  Split<sizeof(T) * N>(_mm_load_si128(rb), _mm_load_si128(rb + 1), be, bo);
+  const __m128i p = Avg<T>(ae, ao), q = Avg<T>(be, bo);
+  const __m128i odd = _mm_or_si128(_mm_xor_si128(p, q), _mm_or_si128(_mm_xor_si128(ae, ao), _mm_xor_si128(be, bo)));
+  return Sub<T>(Avg<T>(p, q), _mm_and_si128(odd, one));
+}
+
+// Gray and alpha bytes: 16-bit sums of the even and the odd bytes, neighbours added
+// by madd.
+inline __m128i BlockOfSums(const unsigned char* a, const unsigned char* b) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   __m128i e[2], o[2];
   for (int i = 0; i < 2; ++i) {
@@ -41,57 +86,23 @@ inline __m128i Block8(const unsigned char* a, const unsigned char* b) {
     e[i] = _mm_add_epi16(_mm_and_si128(va, low), _mm_and_si128(vb, low));
     o[i] = _mm_add_epi16(_mm_srli_epi16(va, 8), _mm_srli_epi16(vb, 8));
   }
-  if constexpr (N == 2) {
-    // 16-bit lane k holds pixel k's sample: neighbours are adjacent lanes.
-    const __m128i ones = _mm_set1_epi16(1);
-    const __m128i se = _mm_packs_epi32(_mm_madd_epi16(e[0], ones), _mm_madd_epi16(e[1], ones));
-    const __m128i so = _mm_packs_epi32(_mm_madd_epi16(o[0], ones), _mm_madd_epi16(o[1], ones));
-    return _mm_or_si128(_mm_srli_epi16(se, 2), _mm_slli_epi16(_mm_srli_epi16(so, 2), 8));
-  } else {
-    // A 64-bit lane holds two samples of each of two neighbours: add its halves.
-    __m128i w[2];
-    for (int i = 0; i < 2; ++i) {
-      const __m128i se = _mm_add_epi16(e[i], _mm_srli_epi64(e[i], 32));
-      const __m128i so = _mm_add_epi16(o[i], _mm_srli_epi64(o[i], 32));
-      w[i] = _mm_or_si128(_mm_srli_epi16(se, 2), _mm_slli_epi16(_mm_srli_epi16(so, 2), 8));
-    }
-    return _mm_castps_si128(_mm_shuffle_ps(AsPs(w[0]), AsPs(w[1]), _MM_SHUFFLE(2, 0, 2, 0)));
-  }
-}
-
-template <unsigned N>
-inline __m128i Block16(const unsigned char* a, const unsigned char* b) {
-  const __m128i low = _mm_set1_epi32(0xFFFF);
-  __m128i e[2], o[2];
-  for (int i = 0; i < 2; ++i) {
-    const __m128i va = _mm_load_si128(reinterpret_cast<const __m128i*>(a) + i);
-    const __m128i vb = _mm_load_si128(reinterpret_cast<const __m128i*>(b) + i);
-    e[i] = _mm_add_epi32(_mm_and_si128(va, low), _mm_and_si128(vb, low));
-    o[i] = _mm_add_epi32(_mm_srli_epi32(va, 16), _mm_srli_epi32(vb, 16));
-  }
-  if constexpr (N == 2) {
-    // 32-bit lane k holds pixel k's sample: a 64-bit lane holds two neighbours.
-    __m128i w[2];
-    for (int i = 0; i < 2; ++i) {
-      const __m128i se = _mm_add_epi32(e[i], _mm_srli_epi64(e[i], 32));
-      const __m128i so = _mm_add_epi32(o[i], _mm_srli_epi64(o[i], 32));
-      w[i] = _mm_or_si128(_mm_srli_epi32(se, 2), _mm_slli_epi32(_mm_srli_epi32(so, 2), 16));
-    }
-    return _mm_castps_si128(_mm_shuffle_ps(AsPs(w[0]), AsPs(w[1]), _MM_SHUFFLE(2, 0, 2, 0)));
-  } else {
-    // A register holds two neighbours, one per 64-bit half.
-    const __m128i se = _mm_add_epi32(_mm_unpacklo_epi64(e[0], e[1]), _mm_unpackhi_epi64(e[0], e[1]));
-    const __m128i so = _mm_add_epi32(_mm_unpacklo_epi64(o[0], o[1]), _mm_unpackhi_epi64(o[0], o[1]));
-    return _mm_or_si128(_mm_srli_epi32(se, 2), _mm_slli_epi32(_mm_srli_epi32(so, 2), 16));
-  }
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i se = _mm_packs_epi32(_mm_madd_epi16(e[0], ones), _mm_madd_epi16(e[1], ones));
+  const __m128i so = _mm_packs_epi32(_mm_madd_epi16(o[0], ones), _mm_madd_epi16(o[1], ones));
+  return _mm_or_si128(_mm_srli_epi16(se, 2), _mm_slli_epi16(_mm_srli_epi16(so, 2), 8));
 }
 
 template <class T, unsigned N>
-inline __m128i Block(const unsigned char* a, const unsigned char* b) {
-  if constexpr (sizeof(T) == 1)
-    return Block8<N>(a, b);
+inline __m128i Block(const unsigned char* a, const unsigned char* b, __m128i one) {
+  if constexpr (sizeof(T) * N == 2)
+    return BlockOfSums(a, b);
   else
-    return Block16<N>(a, b);
+    return BlockOfAverages<T, N>(a, b, one);
+}
+
+template <class T>
+inline __m128i Ones() {
+  return sizeof(T) == 1 ? _mm_set1_epi8(1) : _mm_set1_epi16(1);
 }
 
 }  // namespace
@@ -127,13 +138,14 @@ void DecimateSSE2(void* dst, unsigned dstRowBytes, const void* src, unsigned src
   if (blocks == 0) return;
   const std::size_t srcStride = srcRowBytes & ~15u;
   const std::size_t dstStride = dstRowBytes & ~15u;
+  const __m128i one = Ones<T>();
   unsigned char* d = static_cast<unsigned char*>(dst);
   const unsigned char* s = static_cast<const unsigned char*>(src);
   for (unsigned r = 0; r < srcRows / 2; ++r) {
     const unsigned char* a = s;
     const unsigned char* b = s + srcStride;
     for (unsigned k = 0; k < blocks; ++k) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(d + 16 * k), Block<T, N>(a + 32 * k, b + 32 * k));
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + 16 * k), Block<T, N>(a + 32 * k, b + 32 * k, one));
     }
     s += 2 * srcStride;
     d += dstStride;

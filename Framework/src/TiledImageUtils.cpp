@@ -114,8 +114,15 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
         unsigned char* position =
             base + stride * std::ptrdiff_t(row - y) + std::ptrdiff_t(groupLeft - x) * bytesPerPixel;
         const std::size_t rowOffset = std::size_t(row - uint64_t(tileRow) * tileHeight) * tileRowBytes;
+        const bool prefetch = intoImage && row + 1 < bandEnd;
         for (unsigned k = 0; k < groupCount; ++k) {
-          converter(position, segments[k].pixels + rowOffset, segments[k].count);
+          unsigned char* const pixels = segments[k].pixels + rowOffset;
+          if (prefetch) {
+            // This tile's next row, for writing: the group's other tiles come first.
+            const std::size_t bytes = std::size_t(segments[k].count) * imageBytesPerPixel;
+            for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(pixels + tileRowBytes + b, 1);
+          }
+          converter(position, pixels, segments[k].count);
           position += std::ptrdiff_t(segments[k].count) * bytesPerPixel;
         }
       }

@@ -132,3 +132,38 @@ TEST(TileDecimation, VectorFormIgnoresTheRestOfARowAndUsesTheStrides) {
   EXPECT_EQ(dst.bytes[16], 0x5A);
   EXPECT_EQ(dst.bytes[3 * 32], 0x5A);
 }
+
+TEST(TileDecimation, VectorFormGivesTheMeanOfEveryBlockOfEdgeSamples) {
+  // Every 2 x 2 block drawn from samples at both ends of the range and around the
+  // middle, where rounding and carries go wrong first.
+  const unsigned eight[] = {0, 1, 2, 3, 127, 128, 253, 254, 255};
+  const unsigned sixteen[] = {0, 1, 2, 3, 32767, 32768, 65533, 65534, 65535};
+  constexpr unsigned kValues = 9, kBlocks = kValues * kValues * kValues * kValues;
+  for (const Layout& l : kLayouts) {
+    const unsigned* values = l.sampleBytes == 1 ? eight : sixteen;
+    const unsigned pixelBytes = l.sampleBytes * l.samples;
+    const unsigned outPixels = l.rowBytes / (2 * pixelBytes);
+    auto put = [&](Tile& t, unsigned offset, unsigned v) {
+      if (l.sampleBytes == 1)
+        t.bytes[offset] = static_cast<unsigned char>(v);
+      else
+        std::memcpy(t.bytes + offset, &v, 2);  // little-endian
+    };
+    for (unsigned first = 0; first < kBlocks;) {
+      Tile src, dst;
+      std::memset(src.bytes, 0, 4096);
+      std::memset(dst.bytes, 0xA5, 4096);
+      for (unsigned r = 0; r < l.rows / 2; ++r)
+        for (unsigned c = 0; c < outPixels; ++c)
+          for (unsigned k = 0; k < l.samples; ++k, ++first) {
+            unsigned n = first % kBlocks;
+            for (unsigned dr = 0; dr < 2; ++dr)
+              for (unsigned dc = 0; dc < 2; ++dc, n /= kValues)
+                put(src, (2 * r + dr) * l.rowBytes + (2 * c + dc) * pixelBytes + k * l.sampleBytes,
+                    values[n % kValues]);
+          }
+      l.vector(dst.bytes, l.rowBytes, src.bytes, l.rowBytes, l.rowBytes, l.rows);
+      ExpectQuarterIsTheMeanAndRestUntouched(l, src, dst, 0xA5, "SSE2");
+    }
+  }
+}

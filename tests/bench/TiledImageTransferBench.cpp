@@ -1,9 +1,12 @@
 // Moving a cached 1024 x 1024 RGBA8 swapped image to and from a packed buffer
-// against copying the same 4 MiB.
+// against copying the same bytes: memcpy of each tile row's run between the same
+// tiles and the same buffer, in the same order, with every tile locked beforehand;
+// contiguous is one memcpy of the 4 MiB, which no tiled layout can reach.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "SwappedTiledImage.h"
@@ -16,6 +19,10 @@ namespace {
 constexpr unsigned kSide = 1024;
 constexpr unsigned kRowBytes = 4 * kSide;
 constexpr std::size_t kBytes = std::size_t(kRowBytes) * kSide;
+// Tiles of 32 x 32 pixels: rows of 128 bytes.
+constexpr unsigned kTileSide = 32;
+constexpr unsigned kTileRowBytes = 4 * kTileSide;
+constexpr unsigned kTilesWide = kSide / kTileSide;
 
 // A private cache twice the image, so every tile stays cached.
 struct CachedImage {
@@ -43,9 +50,44 @@ void Pass(benchmark::State& state, F f) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
-void Copy(benchmark::State& state) {
+void Contiguous(benchmark::State& state) {
   CachedImage& in = In();
   Pass(state, [&] { std::memcpy(in.buffer.get(), in.pixels.get(), kBytes); });
+}
+
+// Every tile of the image locked, for the whole row.
+struct LockedTiles {
+  std::vector<TiledImageUtils::TileReference> tiles;
+  explicit LockedTiles(ITiledImage* image) : tiles(std::size_t(kTilesWide) * kTilesWide) {
+    for (unsigned i = 0; i < tiles.size(); ++i) tiles[i].Lock(image, i);
+  }
+};
+
+// f(buffer run, tile run) for each tile row's run, band by band and row by row.
+template <class F>
+void EachRun(const LockedTiles& locked, unsigned char* buffer, F f) {
+  for (unsigned band = 0; band < kTilesWide; ++band)
+    for (unsigned r = 0; r < kTileSide; ++r) {
+      unsigned char* line = buffer + std::size_t(band * kTileSide + r) * kRowBytes;
+      for (unsigned c = 0; c < kTilesWide; ++c)
+        f(line + kTileRowBytes * c, locked.tiles[band * kTilesWide + c].Pixels() + kTileRowBytes * r);
+    }
+}
+
+void CopyOut(benchmark::State& state) {
+  CachedImage& in = In();
+  const LockedTiles locked(in.image.get());
+  Pass(state, [&] {
+    EachRun(locked, in.buffer.get(), [](unsigned char* b, unsigned char* t) { std::memcpy(b, t, kTileRowBytes); });
+  });
+}
+
+void CopyIn(benchmark::State& state) {
+  CachedImage& in = In();
+  const LockedTiles locked(in.image.get());
+  Pass(state, [&] {
+    EachRun(locked, in.pixels.get(), [](unsigned char* b, unsigned char* t) { std::memcpy(t, b, kTileRowBytes); });
+  });
 }
 
 const bool sRegistered = [] {
@@ -53,12 +95,19 @@ const bool sRegistered = [] {
     CachedImage& in = In();
     Pass(s, [&] { TiledImageUtils::GetRect(in.image, 0, 0, kSide, kSide, in.buffer.get(), kRowBytes); });
   })->Setup(&Prepare);
-  benchmark::RegisterBenchmark("GetRect/memcpy", &Copy)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("GetRect/memcpy", &CopyOut)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("GetRect/contiguous", &Contiguous)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("PutRect/ours", [](benchmark::State& s) {
+    CachedImage& in = In();
+    Pass(s, [&] { TiledImageUtils::PutRect(in.image, 0, 0, kSide, kSide, in.pixels.get(), kRowBytes); });
+  })->Setup(&Prepare);
+  benchmark::RegisterBenchmark("PutRect/memcpy", &CopyIn)->Setup(&Prepare);
   benchmark::RegisterBenchmark("PutRectFromCairo/ours", [](benchmark::State& s) {
     CachedImage& in = In();
     Pass(s, [&] { TiledImageUtils::PutRectFromCairo(in.image, 0, 0, kSide, kSide, in.pixels.get(), kRowBytes); });
   })->Setup(&Prepare);
-  benchmark::RegisterBenchmark("PutRectFromCairo/memcpy", &Copy)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("PutRectFromCairo/memcpy", &CopyIn)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("PutRectFromCairo/contiguous", &Contiguous)->Setup(&Prepare);
   return true;
 }();
 
