@@ -443,8 +443,7 @@ int RunDialogCommand(int argc, char** argv) {
     case Runs::kDistortion:
       status = DocumentCommands::RunViewAction(
           document, select, loop, "Distortion Visualization needs exactly one selected map.",
-          [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); },
-          &VrmDocumentView::CanDistortionVisualizationAction,
+          &DocumentCommands::SelectChosen, &VrmDocumentView::CanDistortionVisualizationAction,
           [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
       break;
   }
