@@ -127,10 +127,8 @@ int RunAnalysisCommand(int argc, char** argv) {
   // The chosen items, every item without a selection.
   const auto run = [&](const char* refusal, bool (VrmDocumentView::*enabled)() const,
                        const std::function<void(VrmDocumentView&)>& action) {
-    return DocumentCommands::RunViewAction(
-        document, select, loop, refusal,
-        [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); }, enabled,
-        action);
+    return DocumentCommands::RunViewAction(document, select, loop, refusal, &DocumentCommands::SelectChosen, enabled,
+                                           action);
   };
   if (std::strcmp(command.name, "blend") == 0)
     status = run("Blend needs exactly two selected maps.", &VrmDocumentView::CanBlendAction,

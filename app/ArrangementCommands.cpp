@@ -167,8 +167,8 @@ int RunArrangementCommand(int argc, char** argv) {
   int status = 1;
   for (const auto& entry : actions)
     if (Is(entry.name, name))
-      status = DocumentCommands::SelectionAction(document, o.select, &Platform::RunMainLoopFor, entry.refusal,
-                                                 entry.enabled, entry.action);
+      status = DocumentCommands::RunViewAction(document, o.select, &Platform::RunMainLoopFor, entry.refusal,
+                                               &DocumentCommands::SelectChosen, entry.enabled, entry.action);
 
   // A lobe count the dialog refused until its script ran out: nothing was saved.
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();

@@ -29,6 +29,7 @@
 
 namespace {
 
+using DocumentCommands::SelectChosen;
 using Platform::DialogStep;
 typedef std::vector<std::shared_ptr<ModelObject>> Objects;
 
@@ -92,8 +93,6 @@ bool ParseFields(const char* command, int argc, char** argv, int first, const Fi
 
 // Every action below is always enabled.
 const auto kAlways = &VrmDocumentView::CanDocumentLayoutAction;
-
-void SelectChosen(VrmDocumentView& view, Objects& items) { view.Select(items); }
 
 // The chosen item, or the first item in drawing order that fits.
 template <class Fits>

@@ -106,17 +106,6 @@ std::vector<OutletOption> DatabasesOptions() {
           {"--assign-coverage", "assignCoverage", OutletOption::kCoverage}};
 }
 
-// The outline steps that pick a style path: its parents expanded, its row clicked;
-// then OK.
-void CoverageSteps(const std::string& path, std::vector<DialogStep>& steps) {
-  std::vector<UTF8String> parts;
-  Parsing::Split(UTF8String(path), parts, UTF8String("/"));
-  const UTF8String outline("tree");
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) steps.push_back(DialogStep::Expand(outline, parts[i]));
-  steps.push_back(DialogStep::Click(outline, parts.empty() ? UTF8String(path) : parts.back()));
-  steps.push_back(DialogStep::Okay());
-}
-
 const std::vector<DialogCommand>& Commands() {
   static const std::vector<DialogCommand> commands = {
       {"nominal-scale",
@@ -407,7 +396,8 @@ int RunDialogCommand(int argc, char** argv) {
               break;
             case OutletOption::kCoverage:
               steps.push_back(DialogStep::Press(outlet));
-              CoverageSteps(value, steps);
+              steps.push_back(DialogStep::Gesture(UTF8String("tree"), UTF8String("select " + value)));
+              steps.push_back(DialogStep::Okay());
               break;
             case OutletOption::kPress:
             case OutletOption::kCustomFile:
@@ -453,8 +443,7 @@ int RunDialogCommand(int argc, char** argv) {
     case Runs::kDistortion:
       status = DocumentCommands::RunViewAction(
           document, select, loop, "Distortion Visualization needs exactly one selected map.",
-          [](VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items) { view.Select(items); },
-          &VrmDocumentView::CanDistortionVisualizationAction,
+          &DocumentCommands::SelectChosen, &VrmDocumentView::CanDistortionVisualizationAction,
           [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
       break;
   }

@@ -92,6 +92,8 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
 }
 
+void SelectChosen(VrmDocumentView& view, Objects& items) { view.Select(items); }
+
 namespace {
 
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
@@ -100,8 +102,6 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   return DocumentCommands::RunViewAction(path, select, runMainLoopFor, refusal, choose, enabled,
                        std::function<void(VrmDocumentView&)>([action](VrmDocumentView& view) { (view.*action)(); }));
 }
-
-void SelectAll(VrmDocumentView& view, Objects& items) { view.Select(items); }
 
 // The chosen items, or without a selection the first item in drawing order that fits.
 void SelectFirstUnlessChosen(const ItemIndices& select, VrmDocumentView& view, Objects& items,
@@ -119,7 +119,7 @@ void SelectFirstUnlessChosen(const ItemIndices& select, VrmDocumentView& view, O
 }  // namespace
 
 int ResetProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
-  return RunViewAction(path, select, runMainLoopFor, "Reset Projection needs at least one selected map.", &SelectAll,
+  return RunViewAction(path, select, runMainLoopFor, "Reset Projection needs at least one selected map.", &SelectChosen,
                        &VrmDocumentView::CanResetProjectionAction, &VrmDocumentView::ResetProjectionAction);
 }
 
@@ -178,7 +178,7 @@ int MapSetting(const char* name, const UTF8String& path, const ItemIndices& sele
                const MainLoopStep& runMainLoopFor) {
   for (const auto& entry : kMapSettingCommands)
     if (UTF8String(entry.name) == UTF8String(name))
-      return RunViewAction(path, select, runMainLoopFor, entry.refusal, &SelectAll, entry.enabled, entry.action);
+      return RunViewAction(path, select, runMainLoopFor, entry.refusal, &SelectChosen, entry.enabled, entry.action);
   return 1;
 }
 
@@ -198,12 +198,6 @@ int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& se
         view.Select(items);
       },
       &VrmDocumentView::CanPasteAttributesAction, &VrmDocumentView::PasteAttributesAction);
-}
-
-int SelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
-                    const char* refusal, bool (VrmDocumentView::*enabled)() const,
-                    const std::function<void(VrmDocumentView&)>& action) {
-  return RunViewAction(path, select, runMainLoopFor, refusal, &SelectAll, enabled, action);
 }
 
 namespace {
@@ -273,7 +267,7 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
 
 int GeneralizationLevel(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
   return RunViewAction(path, select, runMainLoopFor, "Generalization Level needs at least one selected map.",
-                       &SelectAll, &VrmDocumentView::CanGeneralizationLevelAction,
+                       &SelectChosen, &VrmDocumentView::CanGeneralizationLevelAction,
                        &VrmDocumentView::GeneralizationLevelAction);
 }
 
@@ -291,7 +285,7 @@ int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoop
 
 int ChangeProjection(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
   return RunViewAction(path, select, runMainLoopFor, "Change Projection needs at least one selected map.",
-                       &SelectAll, &VrmDocumentView::CanChangeProjectionAction,
+                       &SelectChosen, &VrmDocumentView::CanChangeProjectionAction,
                        std::function<void(VrmDocumentView&)>([](VrmDocumentView& view) {
                          view.ChangeProjectionAction();
                        }));

@@ -27,10 +27,13 @@ typedef std::vector<unsigned> ItemIndices;
 // Opens the document, selects the chosen page items in a view (choose may narrow
 // them), runs the action when enabled() allows it, else posts the refusal and answers
 // 2, and saves what the action changed; 0 on success, 1 on failure (posted).
+// SelectChosen is the choose that selects the chosen items as they are: every item
+// without a selection.
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal,
                   const std::function<void(VrmDocumentView&, std::vector<std::shared_ptr<ModelObject>>&)>& choose,
                   bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action);
+void SelectChosen(VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items);
 
 // The map actions below save the document only when the action changed it: 0 then,
 // and also when it changed nothing (a cancelled dialog); 1 on failure (posted), 2 for
@@ -61,13 +64,6 @@ int ChangeProjection(const UTF8String& path, const ItemIndices& select, const Ma
 int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
 // Document Layout, with printable pages of printablePage points (width, height) as a unit.
 int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor);
-
-// Any view action on the chosen items (every item without a selection), run when
-// enabled answers true and refused with refusal otherwise; saved and answered as the
-// map actions above.
-int SelectionAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
-                    const char* refusal, bool (VrmDocumentView::*enabled)() const,
-                    const std::function<void(VrmDocumentView&)>& action);
 
 // The New Map Defaults commands by their sub-command names ("new-map-databases",
 // "reset-new-map-graticule" ...), the preferences written after; false for another name.

@@ -37,7 +37,6 @@ namespace {
 
 typedef std::vector<std::shared_ptr<ModelObject>> Objects;
 
-void SelectChosen(VrmDocumentView& view, Objects& items) { view.Select(items); }
 void SelectNothing(VrmDocumentView&, Objects&) {}
 
 }  // namespace

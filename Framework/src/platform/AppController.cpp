@@ -33,11 +33,7 @@
 
 namespace Platform {
 
-namespace {
-
-void Guarded(const std::function<void()>& f) { ErrorMessages::Pending::PostFailuresOf(f); }
-
-}  // namespace
+using ErrorMessages::Pending::PostFailuresOf;
 
 // ---------------------------------------------------------------------------
 // Timers
@@ -277,7 +273,7 @@ AppController::AppController(bool withSplash)
 }
 
 AppController::~AppController() {
-  Guarded([] { Preferences::WriteDefaultIfDirty(); });
+  PostFailuresOf([] { Preferences::WriteDefaultIfDirty(); });
   fSplashTimer.Stop();
   fSpinTimer.Stop();
   fHeartbeatTimer.Stop();
@@ -292,8 +288,8 @@ void AppController::AwakeFromNib(MainMenuBar menus, const std::function<void()>&
   std::vector<void*> classMenus;
   for (void* item : fMenus.classMenuItems) classMenus.push_back(MenuItemOf(item).submenu);
   // A catalogue that cannot be built leaves its menus empty; the failure is shown.
-  Guarded([&] { ProjectionMenus::CreateFrom(classMenus); });
-  Guarded([&] { ScriptMenu::CreateFrom(fMenus.scriptMenu); });
+  PostFailuresOf([&] { ProjectionMenus::CreateFrom(classMenus); });
+  PostFailuresOf([&] { ScriptMenu::CreateFrom(fMenus.scriptMenu); });
   const auto removeFromBar = [&](void* item) {
     const std::vector<void*> items = MenuItemHandles(fMenus.bar);
     const auto it = std::find(items.begin(), items.end(), item);
@@ -312,7 +308,7 @@ void AppController::AwakeFromNib(MainMenuBar menus, const std::function<void()>&
 void AppController::SplashTimerFire() {
   if (IsModalWindowUp()) return;
   fSplashTimer.Stop();
-  Guarded([] {
+  PostFailuresOf([] {
     WarnIfMissingDefaultDatabases();
     ShowSplash(true);
   });
@@ -320,11 +316,11 @@ void AppController::SplashTimerFire() {
 
 void AppController::SpinTimerFire() {
   const std::vector<std::shared_ptr<SpinTimerClient>> clients = fSpinClients;
-  for (const auto& client : clients) Guarded([&] { client->SpinTimerFire(); });
+  for (const auto& client : clients) PostFailuresOf([&] { client->SpinTimerFire(); });
 }
 
 void AppController::HeartbeatTimerFire() {
-  Guarded([&] {
+  PostFailuresOf([&] {
     for (const auto& step : fHeartbeatSteps) step();
   });
 }
@@ -364,7 +360,7 @@ void SetOff(const std::vector<void*>& items) {
 }  // namespace
 
 void AppController::MenuNeedsUpdate(void* menu) {
-  Guarded([&] {
+  PostFailuresOf([&] {
     if (menu == fMenus.scriptMenu && ScriptMenu::Instance()) ScriptMenu::Instance()->Update();
     for (void* item : fMenus.classMenuItems)
       if (menu == SubmenuOf(item)) SendAction("updateProjectionMenus:");
@@ -394,7 +390,7 @@ void AppController::SendAction(const std::string& action) {
 }
 
 void AppController::UpdateProjectionMenus() {
-  Guarded([] {
+  PostFailuresOf([] {
     if (ProjectionMenus::Instance()) ProjectionMenus::Instance()->UpdateDisableAll();
   });
 }
@@ -405,7 +401,7 @@ void AppController::UpdateInterruptionsMenuItems() { SetOff(fMenus.interruptions
 
 bool AppController::ValidateMenuItem(const std::string& action) {
   bool enabled = false;
-  Guarded([&] {
+  PostFailuresOf([&] {
     if (action == "resetNewMapDatabases:")
       enabled = NewMapPreferencesUI::CanResetNewMapDatabasesAction();
     else if (action == "resetNewMapGraticule:")
@@ -489,7 +485,7 @@ bool AppController::PerformAction(const std::string& action) {
   for (const Command& command : Commands()) {
     if (action != command.action) continue;
     if (command.guarded)
-      Guarded(command.run);
+      PostFailuresOf(command.run);
     else
       command.run();
     return true;

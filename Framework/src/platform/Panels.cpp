@@ -33,7 +33,7 @@ std::vector<PanelWindow*> gPanelWindows;
 ToolPanelController* gToolController = nullptr;
 InfoPanelController* gInfoController = nullptr;
 
-void Guarded(const std::function<void()>& f) { ErrorMessages::Pending::PostFailuresOf(f); }
+using ErrorMessages::Pending::PostFailuresOf;
 
 // With a display and xclip installed, the text also goes to the X clipboard; nothing
 // else depends on it.
@@ -185,13 +185,13 @@ void PanelControllerBase::Startup() {
 void PanelControllerBase::Show() {
   LoadPersistedWindowPosition();
   Window()->OrderFront();
-  Guarded([&] { Preferences::Default()->Set<bool>(VisibleKey(), true); });
+  PostFailuresOf([&] { Preferences::Default()->Set<bool>(VisibleKey(), true); });
 }
 
 void PanelControllerBase::LoadPersistedWindowPosition() {
   PanelWindow* window = Window();
   if (!window) return;
-  Guarded([&] {
+  PostFailuresOf([&] {
     const std::shared_ptr<PreferenceStore> store = Preferences::Default();
     if (!store->Has<Rect2>(FrameKey())) return;
     const double nan = std::nan("");
@@ -205,11 +205,12 @@ void PanelControllerBase::LoadPersistedWindowPosition() {
 
 void PanelControllerBase::PersistWindowPosition() {
   if (fInhibitPersistPosition != 0 || !fWindow) return;
-  Guarded([&] { Preferences::Default()->Set<Rect2>(FrameKey(), TopLeftBasedScreenRect2FromNSRect(fWindow->Frame())); });
+  PostFailuresOf(
+      [&] { Preferences::Default()->Set<Rect2>(FrameKey(), TopLeftBasedScreenRect2FromNSRect(fWindow->Frame())); });
 }
 
 void PanelControllerBase::WindowWillClose() {
-  Guarded([&] { Preferences::Default()->Set<bool>(VisibleKey(), false); });
+  PostFailuresOf([&] { Preferences::Default()->Set<bool>(VisibleKey(), false); });
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,10 @@ class AssignCoverageController : public CoreUI::DialogController {
   void ListDoubleClicked(void* list) override {
     if (manager && list == tree) manager->UserDoubleClicked();
   }
+  // "select PATH" on the outline selects that path's row.
+  bool ViewGesture(const UTF8String& view, const UTF8String& gesture) override {
+    return view.Units() == "tree" && manager && manager->Gesture(gesture);
+  }
 
   void OkPress() override {
     if (manager) manager->GetSelectedPath(resultPath);

@@ -3,11 +3,8 @@
 // path gets from the root and its prefixes. The output's styles are the working copy:
 // every accepted edit changes them at once; the caller takes them only at OK.
 #include <cmath>
-#include <cstdio>
-#include <functional>
-#include <map>
 #include <memory>
-#include <set>
+#include <string>
 #include <vector>
 
 #include "ColorPanel.h"
@@ -21,109 +18,11 @@
 #include "LineStyles.h"
 #include "MapDialogs.h"
 #include "Parsing.h"
+#include "StyleHierarchyViewManager.h"
 
 namespace {
 
 using StyleHierarchy::Path;
-using StyleHierarchy::UITreeNode;
-
-// The style paths as an outline: each node of the path tree has an item of its own (a
-// string of its display name), "Map" and then "Graticule" come first at the top level,
-// and the selected path stays the last one chosen when the selection empties.
-class StylePathOutline {
- public:
-  StylePathOutline(CoreUI::DialogController& dialog, void* outline, const std::set<Path>& pathsToShow,
-                   const std::set<Path>& pathsToExpand, const Path& initialPath)
-      : fDialog(dialog), fOutline(outline) {
-    for (const Path& path : pathsToShow) fRoot.AddChildrenForPath(path);
-    if (!initialPath.GetString().Units().empty()) fRoot.AddChildrenForPath(initialPath);
-    fRoot.MakeFirstChild(StockStylePath::kGraticule);
-    fRoot.MakeFirstChild(StockStylePath::kMap);
-    for (const auto& child : fRoot.childNodes) AddItems(*child, nullptr);
-
-    std::set<Path> expand;
-    std::vector<Path> prefixes;
-    for (const Path& path : pathsToExpand) {
-      path.GetRootToLeafPaths(prefixes);
-      expand.insert(prefixes.begin(), prefixes.end());
-    }
-    initialPath.GetRootToLeafPaths(prefixes);
-    expand.insert(prefixes.begin(), prefixes.end());
-    for (const Path& path : expand)
-      if (void* item = ItemOf(path)) fDialog.SetExpanded(fOutline, item, true);
-
-    fSelected = initialPath;
-    const int row = CoreUI::GetBackend().ListRowForItem(fOutline, ItemOf(initialPath));
-    if (row >= 0) {
-      fDialog.SelectRows(fOutline, {row}, false);
-      CoreUI::GetBackend().ListScrollRowToVisible(fOutline, row);
-    }
-  }
-  StylePathOutline(const StylePathOutline&) = delete;
-  StylePathOutline& operator=(const StylePathOutline&) = delete;
-
-  const Path& SelectedPath() const { return fSelected; }
-  void SetAction(std::function<void()> action) { fAction = std::move(action); }
-
-  void SelectionDidChange() {
-    CoreUI::Backend& backend = CoreUI::GetBackend();
-    const std::vector<int> rows = backend.ListSelectedRows(fOutline);
-    const UITreeNode* node = rows.empty() ? nullptr : NodeOf(backend.ListItemAtRow(fOutline, rows.front()));
-    if (!node) return;
-    fSelected = node->nodePath;
-    if (fAction) fAction();
-  }
-
-  void UserDoubleClicked() {
-    CoreUI::Backend& backend = CoreUI::GetBackend();
-    void* item = backend.ListItemAtRow(fOutline, backend.ListClickedRow(fOutline));
-    const UITreeNode* node = NodeOf(item);
-    if (!node || node->childNodes.empty()) return;
-    fDialog.SetExpanded(fOutline, item, !backend.ListItemExpanded(fOutline, item));
-  }
-
-  // Shows the path's row, expanding its parents, and selects it; false when the
-  // outline has no such path.
-  bool Select(const Path& path) {
-    void* item = ItemOf(path);
-    if (!item) return false;
-    std::vector<Path> prefixes;
-    path.GetRootToLeafPaths(prefixes);
-    prefixes.pop_back();
-    for (const Path& prefix : prefixes) fDialog.SetExpanded(fOutline, ItemOf(prefix), true);
-    const int row = CoreUI::GetBackend().ListRowForItem(fOutline, item);
-    if (row < 0) return false;
-    fDialog.SelectRows(fOutline, {row}, false);
-    return true;
-  }
-
- private:
-  void AddItems(const UITreeNode& node, void* parent) {
-    fItems.push_back(std::make_unique<UTF8String>(node.GetDisplayName()));
-    void* item = fItems.back().get();
-    fNodeOfItem[item] = &node;
-    fItemOfPath[node.nodePath] = item;
-    CoreUI::GetBackend().ListAppend(fOutline, parent, item, *fItems.back());
-    for (const auto& child : node.childNodes) AddItems(*child, item);
-  }
-  const UITreeNode* NodeOf(void* item) const {
-    const auto it = fNodeOfItem.find(item);
-    return it == fNodeOfItem.end() ? nullptr : it->second;
-  }
-  void* ItemOf(const Path& path) const {
-    const auto it = fItemOfPath.find(path);
-    return it == fItemOfPath.end() ? nullptr : it->second;
-  }
-
-  CoreUI::DialogController& fDialog;
-  void* fOutline;
-  UITreeNode fRoot;
-  std::vector<std::unique_ptr<UTF8String>> fItems;
-  std::map<void*, const UITreeNode*> fNodeOfItem;
-  std::map<Path, void*> fItemOfPath;
-  Path fSelected;
-  std::function<void()> fAction;
-};
 
 struct Rgba {
   double red = 1, green = 1, blue = 1, alpha = 1;
@@ -176,9 +75,12 @@ class LineStylesController : public CoreUI::DialogController {
   }
 
   void WindowDidLoad() override {
-    manager = std::make_unique<StylePathOutline>(*this, tree, input->pathsToShow, input->pathsToExpand,
-                                                 StockStylePath::kGraticule);
-    manager->SetAction([this] { UpdateControlStates(); });
+    manager = std::make_unique<Platform::StyleHierarchyViewManager>(*this, tree, input->pathsToShow,
+                                                                    input->pathsToExpand, StockStylePath::kGraticule);
+    manager->SetTarget(this);
+    manager->SetAction([](void* target, Platform::StyleHierarchyViewManager&) {
+      static_cast<LineStylesController*>(target)->UpdateControlStates();
+    });
     UpdateControlStates();
   }
 
@@ -208,10 +110,7 @@ class LineStylesController : public CoreUI::DialogController {
   }
 
   bool ViewGesture(const UTF8String& view, const UTF8String& gesture) override {
-    if (view.Units() == "tree" && manager) {
-      const std::string& text = gesture.Units();
-      return text.compare(0, 7, "select ") == 0 && manager->Select(Path(UTF8String(text.substr(7))));
-    }
+    if (view.Units() == "tree") return manager && manager->Gesture(gesture);
     const std::string well = OutletName(definition, "colorWell");
     const CoreUI::WindowControl* control = Find(UTF8String(well));
     if (view.Units() != well || !control || control->hidden || !control->enabled) return false;
@@ -273,10 +172,11 @@ class LineStylesController : public CoreUI::DialogController {
     }
   }
 
-  // The empty path while the outline is missing (it could not be built).
-  const Path& SelectedPath() const {
-    static const Path none;
-    return manager ? manager->SelectedPath() : none;
+  // The empty path while the outline is missing.
+  Path SelectedPath() const {
+    Path path;
+    if (manager) manager->GetSelectedPath(&path);
+    return path;
   }
 
   // The definition at the selected path; false, and a default style, when it has none.
@@ -435,7 +335,7 @@ class LineStylesController : public CoreUI::DialogController {
   StyleControls definition{"definition"}, effective{"final"};
   // The definitions removed in this dialog, by path.
   LineStyles::Definitions cpp;
-  std::unique_ptr<StylePathOutline> manager;
+  std::unique_ptr<Platform::StyleHierarchyViewManager> manager;
 };
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "ProjectionsOutlineViewManager.h"
 
-#include <exception>
-
 #include "CoreUI/DialogFrame.h"
 #include "CoreUI/UIBackend.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "FrameworkUtils.h"
 #include "OutlineFill.h"
-#include "ThreadStuff.h"
+#include "PostedFailures.h"
 
 namespace Platform {
 
@@ -16,18 +14,12 @@ namespace {
 
 using ProjectionHierarchy::Object;
 
-// Posts what an outline method raised; a cancellation is ignored.
+// What an outline method answers; neutral when it raised (posted).
 template <class T, class Body>
 T Posting(T neutral, const Body& body) {
-  try {
-    return body();
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-  } catch (...) {
-    ErrorMessages::Pending::PostUnknownException();
-  }
-  return neutral;
+  T answer = neutral;
+  ErrorMessages::Pending::PostFailuresOf([&] { answer = body(); });
+  return answer;
 }
 
 }  // namespace

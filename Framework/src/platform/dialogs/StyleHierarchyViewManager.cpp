@@ -36,6 +36,7 @@ StyleHierarchyViewManager::~StyleHierarchyViewManager() = default;
 void StyleHierarchyViewManager::Build(const std::set<Path>& pathsToShow, const std::set<Path>& pathsToExpand,
                                       const Path& initialPathSelection) {
   for (const Path& path : pathsToShow) cpp->root.AddChildrenForPath(path);
+  if (!initialPathSelection.GetString().Units().empty()) cpp->root.AddChildrenForPath(initialPathSelection);
   cpp->root.MakeFirstChild(StockStylePath::kGraticule);
   cpp->root.MakeFirstChild(StockStylePath::kMap);
   for (const auto& child : cpp->root.childNodes) AddUITreeNode(*child);
@@ -80,6 +81,24 @@ void* StyleHierarchyViewManager::ItemForPath(const Path& path) const {
 }
 
 void StyleHierarchyViewManager::GetSelectedPath(Path* path) const { *path = cpp->selectedPath; }
+
+bool StyleHierarchyViewManager::SelectPath(const Path& path) {
+  void* item = ItemForPath(path);
+  if (!item) return false;
+  std::vector<Path> prefixes;
+  path.GetRootToLeafPaths(prefixes);
+  prefixes.pop_back();
+  for (const Path& prefix : prefixes) fDialog.SetExpanded(fOutlineView, ItemForPath(prefix), true);
+  const int row = CoreUI::GetBackend().ListRowForItem(fOutlineView, item);
+  if (row < 0) return false;
+  fDialog.SelectRows(fOutlineView, {row}, false);
+  return true;
+}
+
+bool StyleHierarchyViewManager::Gesture(const UTF8String& gesture) {
+  const std::string& text = gesture.Units();
+  return text.compare(0, 7, "select ") == 0 && SelectPath(Path(UTF8String(text.substr(7))));
+}
 
 int StyleHierarchyViewManager::NumberOfChildrenOfItem(void* item) const {
   const UITreeNode* node = item ? NodeOf(item) : &cpp->root;

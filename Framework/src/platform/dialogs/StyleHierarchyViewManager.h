@@ -3,6 +3,8 @@
 // prefixes, children matched ignoring letter case, "Map" then "Graticule" first at the
 // top level. The manager expands and selects the paths it is given, keeps the last
 // path selected (an emptied selection keeps it) and tells its target of each change.
+// Rows are selected by full path, as rows of the same name under different parents
+// ("Meridian/Additional", "Parallel/Additional") cannot be told apart by their text.
 // Main thread only, inside the dialog that owns the outline; the dialog forwards the
 // outline's events.
 #include <functional>
@@ -26,8 +28,9 @@ class StyleHierarchyViewManager {
   // Told of a selection change, with the manager as sender.
   typedef std::function<void(void* target, StyleHierarchyViewManager& sender)> Action;
 
-  // Fills the outline (a backend outline of the dialog), expands every prefix of the
-  // paths to expand and of the initial path, and selects the initial path's row.
+  // Fills the outline (a backend outline of the dialog) with the paths to show and the
+  // initial path, expands every prefix of the paths to expand and of the initial path,
+  // and selects the initial path's row.
   StyleHierarchyViewManager(CoreUI::DialogController& dialog, void* outlineView,
                             const std::set<StyleHierarchy::Path>& pathsToShow,
                             const std::set<StyleHierarchy::Path>& pathsToExpand,
@@ -37,6 +40,12 @@ class StyleHierarchyViewManager {
   StyleHierarchyViewManager& operator=(const StyleHierarchyViewManager&) = delete;
 
   void GetSelectedPath(StyleHierarchy::Path* path) const;
+
+  // Shows the path's row, expanding its parents, and selects it as a click does; false
+  // when the outline has no such path.
+  bool SelectPath(const StyleHierarchy::Path& path);
+  // The outline's scripted gesture "select PATH" (SelectPath); false for any other.
+  bool Gesture(const UTF8String& gesture);
 
   void* Target() const { return fTarget; }
   void SetTarget(void* target) { fTarget = target; }

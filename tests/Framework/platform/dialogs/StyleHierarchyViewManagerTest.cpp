@@ -46,6 +46,9 @@ class OutlineWindow : public CoreUI::DialogController {
   void ListDoubleClicked(void* list) override {
     if (manager && list == tree) manager->UserDoubleClicked();
   }
+  bool ViewGesture(const UTF8String& view, const UTF8String& gesture) override {
+    return view.Units() == "tree" && manager && manager->Gesture(gesture);
+  }
   void OkPress() override {
     manager->GetSelectedPath(&result);
     StopModal(1);
@@ -131,6 +134,50 @@ TEST_F(StyleOutline, DoubleClickTogglesParentsOnly) {
   OutlineWindow collapse({"Coverage/Ocean/Coast"}, {"Coverage/Ocean"}, Path());
   ASSERT_TRUE(Run(collapse, {DialogStep::DoubleClick(tree, UTF8String("Coverage"))}));
   EXPECT_EQ(Texts(Control(window.closing, "tree").rows), std::vector<std::string>{"Coverage"});
+}
+
+TEST_F(StyleOutline, SelectingByPathTellsSameNamedRowsApart) {
+  const std::set<Path> show = {"Graticule/Meridian/Additional", "Graticule/Parallel/Additional"};
+  const auto select = [](const char* path) {
+    return DialogStep::Gesture(UTF8String("tree"), UTF8String(std::string("select ") + path));
+  };
+  const struct {
+    const char* path;
+    std::vector<std::string> rows;  // only the chosen row's parents expanded
+    int selected;
+  } cases[] = {
+      {"Graticule/Parallel/Additional", {"Graticule", "Meridian", "Parallel", "Additional"}, 3},
+      {"Graticule/Meridian/Additional", {"Graticule", "Meridian", "Additional", "Parallel"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    OutlineWindow outline(show, {}, Path());
+    ASSERT_TRUE(Run(outline, {select(c.path)}));
+    const auto& tree = Control(window.closing, "tree");
+    EXPECT_EQ(Texts(tree.rows), c.rows);
+    EXPECT_EQ(tree.selectedRows, std::vector<int>{c.selected});
+    EXPECT_EQ(outline.result.GetString().Units(), c.path);
+    EXPECT_EQ(outline.told, 1);
+  }
+  // A path the outline lacks, a bare name and another gesture are refused and change
+  // nothing.
+  Platform::SetStrictDialogSteps(true);
+  for (const char* gesture : {"select Graticule/Nowhere", "select Additional", "choose Graticule"}) {
+    SCOPED_TRACE(gesture);
+    OutlineWindow outline(show, {}, "Graticule");
+    EXPECT_FALSE(Run(outline, {DialogStep::Gesture(UTF8String("tree"), UTF8String(gesture))}));
+    EXPECT_EQ(Platform::TakeRefusedDialogSteps(), 1u);
+    EXPECT_EQ(outline.told, 0);
+  }
+  Platform::SetStrictDialogSteps(false);
+}
+
+TEST_F(StyleOutline, TheInitialPathIsShownAmongThePaths) {
+  OutlineWindow outline({"Map/Boundary"}, {}, "Coverage/Ocean");
+  ASSERT_TRUE(Run(outline, {}));
+  const auto& tree = Control(window.controls, "tree");
+  EXPECT_EQ(Texts(tree.rows), (std::vector<std::string>{"Map", "Coverage", "Ocean"}));
+  EXPECT_EQ(tree.selectedRows, std::vector<int>{2});
 }
 
 class AssignCoverage : public StyleOutline {
