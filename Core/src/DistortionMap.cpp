@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "DistanceUnits.h"
 #include "EllipticIntegrals.h"
@@ -213,6 +214,8 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
       fColorScheme(colorScheme) {
   const std::shared_ptr<const Datum> datum = fProjection->GetDatum();
   fESquared = datum ? datum->ESquared() : 0;
+  // The general analyzer's metric factors follow from the latitude alone.
+  fLatitudeOnly = fAnalyzer && typeid(*fAnalyzer) == typeid(ProjectionAnalyzer);
   fConformal = fProjection->IsConformal();
   fAuthalic = fProjection->IsAuthalic();
   if (!fToRGB) throw IColorSpace::Error(IColorSpace::Error::nullConverter);
@@ -230,7 +233,12 @@ PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const Spherica
     }
     const double q2 = fQ * fQ;
     double h2 = (f.b * f.b + f.d * f.d) * q2, k2 = (f.a * f.a + f.c * f.c) * q2;
-    const double lphi2 = fAnalyzerPointer->LphiSquare(p), llambda2 = fAnalyzerPointer->LlambdaSquare(p);
+    if (!fLatitudeOnly || !(p.phi == fMetricPhi)) {
+      fMetricLphi2 = fAnalyzerPointer->LphiSquare(p);
+      fMetricLlambda2 = fAnalyzerPointer->LlambdaSquare(p);
+      fMetricPhi = p.phi;
+    }
+    const double lphi2 = fMetricLphi2, llambda2 = fMetricLlambda2;
     if (lphi2 != 1) h2 /= lphi2;
     if (llambda2 != 1) k2 /= llambda2;
     const double A = h2 + k2;
@@ -286,8 +294,12 @@ PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const Spherica
 namespace {
 // A channel rounded to nearest, ties to even; NaN gives 0.
 uint16_t Channel(double v) {
-  const double r = std::nearbyint(v * 65535);
-  return r > 0 ? uint16_t(std::min(r, 65535.0)) : 0;
+  const double t = v * 65535;
+  if (!(t > 0)) return 0;
+  if (t >= 65535) return 65535;
+  // Adding and taking away 2^52 rounds a smaller positive number to a whole one, ties to even.
+  const double r = (t + 0x1p52) - 0x1p52;
+  return uint16_t(r);
 }
 }  // namespace
 
@@ -301,6 +313,20 @@ void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, c
                                const SphericalCycle& point, const Vector2&, const SphericalCycle& point2,
                                bool inverse) {
   check_current_thread_cancel_flag();
+  Place(coverage, column, row, jacobian, point, point2, inverse);
+}
+
+void PixelPlacer::RowImpl(const PartialsRow& r) {
+  const volatile bool* cancel = get_current_thread_cancel_flag_address();
+  const SphericalCycle none = IRangeMap::NoPoint();
+  for (uint32_t i = 0; i < r.count; ++i) {
+    if (read_cancel_flag(cancel)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
+    Place(r.coverage[i], i, r.row, r.jacobian[i], r.point[i], none, r.inverse[i]);
+  }
+}
+
+inline void PixelPlacer::Place(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
+                               const SphericalCycle& point, const SphericalCycle& point2, bool inverse) {
   const ColorCIELab record = Record(Evaluate(jacobian, point, point2, inverse), fColorScheme);
   // Neighbouring pixels (all those off the map, for one) often share their colour.
   if (!fConverted || record.L != fLastLab.L || record.a != fLastLab.a || record.b != fLastLab.b) {
@@ -308,9 +334,16 @@ void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, c
     fLastRGB = fLab->GetRGB(*fToRGB);
     fLastLab = record;
     fConverted = true;
+    fScaled = false;
   }
-  fRGB->ChangeColor(fLastRGB);
-  *fRGB *= UnitInterval(coverage);
+  // The colour at this coverage unless the last pixel left it so.
+  if (!fScaled || coverage != fLastCoverage) {
+    fScaled = false;
+    fRGB->ChangeColor(fLastRGB);
+    if (coverage != 1) *fRGB *= UnitInterval(coverage);
+    fLastCoverage = coverage;
+    fScaled = true;
+  }
   fModel->WritePixelToRawCoordinate(*fRGB, column, row, fPending);
 }
 

@@ -249,9 +249,13 @@ class PixelPlacer final : public PartialsCallback {
   void CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                     const SphericalCycle& point, const Vector2& position, const SphericalCycle& point2,
                     bool inverse) override;
+  void RowImpl(const PartialsRow& row) override;
   void EndBandImpl() override;
 
  private:
+  void Place(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian, const SphericalCycle& point,
+             const SphericalCycle& point2, bool inverse);
+
   ColorPtr fLab, fRGB;
   std::shared_ptr<IFullProjection> fProjection;
   std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
@@ -263,11 +267,17 @@ class PixelPlacer final : public PartialsCallback {
   std::shared_ptr<const CIEXYZToRGB> fToRGB;
   double fESquared;
   bool fConformal, fAuthalic;
+  // The metric factors of the last latitude, kept when the analyzer's depend on nothing else.
+  bool fLatitudeOnly = false;
+  mutable double fMetricPhi = vrm::Nan, fMetricLphi2 = vrm::Nan, fMetricLlambda2 = vrm::Nan;
   uint16_t fColorScheme;
   // The last record converted and its colour.
   bool fConverted = false;
   ColorCIELab fLastLab;
   ColorRGB fLastRGB;
+  // Whether the RGB colour holds the last one converted at the last coverage.
+  bool fScaled = false;
+  double fLastCoverage = 1;
   // The band's tile marks, one a run of pixels in a tile.
   IImageModel::PendingMark fPending;
 };

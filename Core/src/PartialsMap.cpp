@@ -85,20 +85,26 @@ template class TiledArray<MapPair>;
 // ---------------------------------------------------------------------------
 // Sample windows
 
-namespace PartialsWindow {
+namespace {
 
-void Derivatives(unsigned count, unsigned own, const double* abscissae, const double* phi, const double* lambda,
-                 double& dphi, double& dlambda) {
-  double x[5], p[5], l[5];
+// Derivatives for a window of count samples, count known where it is compiled.
+template <unsigned count>
+inline void WindowDerivatives(unsigned own, const double* abscissae, const double* phi, const double* lambda,
+                              double& dphi, double& dlambda) {
+  double x[count], p[count], l[count];
   x[0] = abscissae[own], p[0] = phi[own], l[0] = lambda[own];
   for (unsigned i = 0, k = 1; i < count; ++i)
     if (i != own) x[k] = abscissae[i], p[k] = phi[i], l[k] = lambda[i], ++k;
-  const auto [low, high] = std::minmax_element(l, l + count);
-  if (*high - *low > 5.5)
+  double low = l[0], high = l[0];
+  for (unsigned i = 1; i < count; ++i) {
+    if (l[i] < low) low = l[i];
+    if (!(l[i] < high)) high = l[i];
+  }
+  if (high - low > 5.5)
     for (unsigned i = 0; i < count; ++i)
       if (l[i] < 0) l[i] += 2 * vrm::pi;
   // The first derivatives at x[0] of both Newton forms, which share their spans and products.
-  const unsigned n = count - 1;
+  constexpr unsigned n = count - 1;
   for (unsigned j = 1; j <= n; ++j)
     for (unsigned i = n; i >= j; --i) {
       const double r = 1 / (x[i] - x[i - j]);
@@ -114,6 +120,26 @@ void Derivatives(unsigned count, unsigned own, const double* abscissae, const do
   }
 }
 
+}  // namespace
+
+namespace PartialsWindow {
+
+void Derivatives(unsigned count, unsigned own, const double* abscissae, const double* phi, const double* lambda,
+                 double& dphi, double& dlambda) {
+  switch (count) {
+    case 1:
+      return WindowDerivatives<1>(own, abscissae, phi, lambda, dphi, dlambda);
+    case 2:
+      return WindowDerivatives<2>(own, abscissae, phi, lambda, dphi, dlambda);
+    case 3:
+      return WindowDerivatives<3>(own, abscissae, phi, lambda, dphi, dlambda);
+    case 4:
+      return WindowDerivatives<4>(own, abscissae, phi, lambda, dphi, dlambda);
+    default:
+      return WindowDerivatives<5>(own, abscissae, phi, lambda, dphi, dlambda);
+  }
+}
+
 }  // namespace PartialsWindow
 
 // ---------------------------------------------------------------------------
@@ -121,7 +147,94 @@ void Derivatives(unsigned count, unsigned own, const double* abscissae, const do
 
 namespace {
 
-typedef TiledArray<MapPair> SampleArray;
+// Where a sample inverted to (NaN where nowhere); its position follows from its column and row.
+struct Sample {
+  double phi, lambda;
+
+  bool Valid() const { return phi >= -vrm::piHalf && phi <= vrm::piHalf && lambda >= -vrm::pi && lambda <= vrm::pi; }
+};
+
+// What the derivatives of a centred five-sample window take from its abscissae alone: the
+// reciprocal spans of the divided differences and the Newton products, in the order used.
+struct CentredSpans {
+  double r[10], u[4];
+};
+
+// From the window's abscissae in index order.
+CentredSpans SpansOf(const double* a) {
+  const double x[5] = {a[2], a[0], a[1], a[3], a[4]};
+  CentredSpans s;
+  unsigned m = 0;
+  for (unsigned j = 1; j <= 4; ++j)
+    for (unsigned i = 4; i >= j; --i) s.r[m++] = 1 / (x[i] - x[i - j]);
+  double u = 1;
+  for (unsigned k = 1; k <= 4; ++k) {
+    if (k >= 2) u *= x[0] - x[k - 1];
+    s.u[k - 1] = u;
+  }
+  return s;
+}
+
+// A sample's latitude and longitude as two lanes, worked on together.
+typedef double Lanes __attribute__((vector_size(16)));
+static_assert(sizeof(Sample) == sizeof(Lanes), "a sample is its two lanes");
+
+inline Lanes LanesOf(const Sample& s) {
+  Lanes v;
+  std::memcpy(&v, &s, sizeof v);
+  return v;
+}
+
+// WindowDerivatives<5> with own = 2 over the samples first, first + stride, ... in index order.
+inline void CentredDerivatives(const CentredSpans& s, const Sample* first, uint64_t stride, double& dphi,
+                               double& dlambda) {
+  Lanes q[5] = {LanesOf(first[2 * stride]), LanesOf(first[0]), LanesOf(first[stride]), LanesOf(first[3 * stride]),
+                LanesOf(first[4 * stride])};
+  double low = q[0][1], high = q[0][1];
+  for (unsigned i = 1; i < 5; ++i) {
+    if (q[i][1] < low) low = q[i][1];
+    if (!(q[i][1] < high)) high = q[i][1];
+  }
+  if (high - low > 5.5)
+    for (unsigned i = 0; i < 5; ++i)
+      if (q[i][1] < 0) q[i][1] += 2 * vrm::pi;
+  unsigned m = 0;
+  for (unsigned j = 1; j <= 4; ++j)
+    for (unsigned i = 4; i >= j; --i) {
+      const Lanes r = {s.r[m], s.r[m]};
+      ++m;
+      q[i] = (q[i] - q[i - 1]) * r;
+    }
+  Lanes d = {0, 0};
+  for (unsigned k = 1; k <= 4; ++k) {
+    const Lanes u = {s.u[k - 1], s.u[k - 1]};
+    d += q[k] * u;
+  }
+  dphi = d[0];
+  dlambda = d[1];
+}
+
+// The samples row by row, uninitialised until the inversion writes every one.
+class SampleArray {
+ public:
+  SampleArray(uint32_t width, uint32_t height) : fWidth(width) {
+    const uint64_t count = uint64_t(width) * height;
+    if (count <= kLargestArray / sizeof(Sample)) fSamples.reset(new (std::nothrow) Sample[size_t(count)]);
+    if (!fSamples) throw IPartialsMap::PartialsMapError(IPartialsMap::PartialsMapError::cannotAllocate);
+  }
+
+  Sample* Row(uint32_t j) { return fSamples.get() + uint64_t(j) * fWidth; }
+  const Sample* Row(uint32_t j) const { return fSamples.get() + uint64_t(j) * fWidth; }
+  // The stride between rows.
+  uint64_t Stride() const { return fWidth; }
+
+ private:
+  // Far above any map the pixel limit lets through.
+  static constexpr uint64_t kLargestArray = uint64_t(1) << 40;
+
+  std::unique_ptr<Sample[]> fSamples;
+  uint64_t fWidth;
+};
 
 // What one pool thread works with: a range-map context, the callback made for its
 // content projection, and a clone of the partials map's content projection whose
@@ -172,6 +285,18 @@ class PartialsTask : public task_base {
   FirstFailure& fFailure;
 };
 
+// The running thread's cancel flag, read without a lookup per sample.
+class CancelPoll {
+ public:
+  CancelPoll() : fFlag(get_current_thread_cancel_flag_address()) { (*this)(); }
+  void operator()() const {
+    if (read_cancel_flag(fFlag)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
+  }
+
+ private:
+  const volatile bool* fFlag;
+};
+
 class PartialsMap final : public IPartialsMap {
  public:
   PartialsMap(FullProjectionPtr boundary, FullProjectionPtr content, std::shared_ptr<const UserPath> path,
@@ -188,21 +313,14 @@ class PartialsMap final : public IPartialsMap {
         fWidth(width),
         fHeight(height),
         fRangeMap(std::move(rangeMap)),
-        fSamples(width, height),
-        fPositioning(positioning) {
-    if (!fRangeMap) throw PartialsMapError(PartialsMapError::cannotAllocate);
-    try {
-      fSamples.Allocate(true);
-    } catch (const SampleArray::TiledArrayError&) {
-      throw PartialsMapError(PartialsMapError::cannotAllocate);
-    }
-  }
+        fSamples(Samples(fRangeMap, width, height)),
+        fPositioning(positioning) {}
 
   // The Jacobian at sample (i, j), which is valid, into d: (dx/dphi, dx/dlambda, dy/dphi,
   // dy/dlambda) in plane units with forward set, else (dphi/dx, dlambda/dx, dphi/dy, dlambda/dy).
-  void PartialsGuts(const PartialsState& state, const SphericalCycle& point, double d[4], bool& forward,
-                    bool& inverse, uint32_t i, uint32_t j) const;
-  void Invert(uint32_t row, double y, StatePool& pool);
+  void PartialsGuts(const PartialsState& state, const Sample& sample, double d[4], bool& forward, bool& inverse,
+                    uint32_t i, uint32_t j) const;
+  void Invert(uint32_t row, StatePool& pool);
   void Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) const;
 
  protected:
@@ -213,6 +331,11 @@ class PartialsMap final : public IPartialsMap {
   PositionInPixel PositioningImpl() const override { return fPositioning; }
 
  private:
+  static SampleArray Samples(const std::shared_ptr<const IRangeMap::Class>& rangeMap, uint32_t width,
+                             uint32_t height) {
+    if (!rangeMap) throw PartialsMapError(PartialsMapError::cannotAllocate);
+    return SampleArray(width, height);
+  }
   // Runs the tasks, rethrowing the first task failure, else cancellation unless all completed.
   static void RunJob(const std::vector<std::shared_ptr<task_base>>& tasks, FirstFailure& failure);
 
@@ -224,6 +347,9 @@ class PartialsMap final : public IPartialsMap {
   uint32_t fWidth, fHeight;
   std::shared_ptr<const IRangeMap::Class> fRangeMap;
   SampleArray fSamples;
+  // The sample positions: x by column, y by row; the centred windows' spans by column and by row.
+  std::vector<double> fX, fY;
+  std::vector<CentredSpans> fRowSpans, fColumnSpans;
   PositionInPixel fPositioning;
   std::shared_ptr<PartialsCallbackGenerator> fGenerator;
   StatePool fPool;
@@ -231,16 +357,15 @@ class PartialsMap final : public IPartialsMap {
 
 class InvertParts final : public PartialsTask {
  public:
-  InvertParts(PartialsMap& map, uint32_t row, double y, StatePool& pool, FirstFailure& failure)
-      : PartialsTask(failure), fMap(map), fRow(row), fY(y), fPool(pool) {}
+  InvertParts(PartialsMap& map, uint32_t row, StatePool& pool, FirstFailure& failure)
+      : PartialsTask(failure), fMap(map), fRow(row), fPool(pool) {}
 
  protected:
-  void Work() override { fMap.Invert(fRow, fY, fPool); }
+  void Work() override { fMap.Invert(fRow, fPool); }
 
  private:
   PartialsMap& fMap;
   uint32_t fRow;
-  double fY;
   StatePool& fPool;
 };
 
@@ -287,17 +412,34 @@ void PartialsMap::ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator>
     fPool.add(state);
   }
 
+  // Row k from the bottom lies at y = bottom + k.
+  const bool corner = fPositioning == PositionInPixel::Corner;
+  const double left = fRangeMap->Left(), increment = fRangeMap->HorizontalIncrement(), bottom = fRangeMap->Bottom();
+  fX.resize(fWidth);
+  fY.resize(fHeight);
+  for (uint32_t i = 0; i < fWidth; ++i) {
+    const double x = left + i * increment;
+    fX[i] = corner ? x - 0.5 : x;
+  }
+  for (uint32_t k = 0; k < fHeight; ++k) {
+    const double y = bottom + k;
+    fY[fHeight - 1 - k] = corner ? y - 0.5 : y;
+  }
+  fRowSpans.resize(fWidth);
+  fColumnSpans.resize(fHeight);
+  for (uint32_t i = 2; i + 2 < fWidth; ++i) fRowSpans[i] = SpansOf(&fX[i - 2]);
+  for (uint32_t j = 2; j + 2 < fHeight; ++j) fColumnSpans[j] = SpansOf(&fY[j - 2]);
+
   FirstFailure failure;
   std::vector<std::shared_ptr<task_base>> tasks;
-  const double bottom = fRangeMap->Bottom();
   for (uint32_t k = 0; k < fHeight; ++k)
-    tasks.push_back(std::make_shared<InvertParts>(*this, fHeight - 1 - k, bottom + k, fPool, failure));
+    tasks.push_back(std::make_shared<InvertParts>(*this, fHeight - 1 - k, fPool, failure));
   RunJob(tasks, failure);
 
-  // Bands of at most 40 rows, from the bottom row up; at least four per thread where the
+  // Bands of at most 40 rows, from the bottom row up; at least eight per thread where the
   // map is tall enough, so that the threads finish together.
   tasks.clear();
-  const uint32_t band = uint32_t(std::clamp<uint64_t>((uint64_t(fHeight) + 4 * threads - 1) / (4 * threads), 1, 40));
+  const uint32_t band = uint32_t(std::clamp<uint64_t>((uint64_t(fHeight) + 8 * threads - 1) / (8 * threads), 1, 40));
   for (uint32_t remaining = fHeight; remaining > 0;) {
     const uint32_t rows = std::min(remaining, band);
     tasks.push_back(std::make_shared<ComputePartialsParts>(*this, remaining - rows, rows, fPool, failure));
@@ -306,25 +448,23 @@ void PartialsMap::ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator>
   RunJob(tasks, failure);
 }
 
-void PartialsMap::Invert(uint32_t row, double y, StatePool& pool) {
-  check_current_thread_cancel_flag();
+void PartialsMap::Invert(uint32_t row, StatePool& pool) {
+  const CancelPoll poll;
   StatePool::checked_out_resource state(pool);
   IRangeMap::Context& context = *state.get().context;
   const ScopedDomainRestriction restricted(context.GetContentProjection().get(), true);
-  const double left = fRangeMap->Left(), increment = fRangeMap->HorizontalIncrement();
-  const bool corner = fPositioning == PositionInPixel::Corner;
+  Sample* samples = fSamples.Row(row);
+  const double y = fY[row];
   for (uint32_t i = 0; i < fWidth; ++i) {
-    const double x = left + i * increment;
-    const Vector2 position = corner ? Vector2(x - 0.5, y - 0.5) : Vector2(x, y);
     SphericalCycle point = IRangeMap::NoPoint();
-    fRangeMap->Inside(context, position, &point);
-    fSamples.At(i, row) = MapPair{position, point.phi, point.lambda};
-    check_current_thread_cancel_flag();
+    fRangeMap->Inside(context, Vector2(fX[i], y), &point);
+    samples[i] = Sample{point.phi, point.lambda};
+    poll();
   }
 }
 
 void PartialsMap::Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) const {
-  check_current_thread_cancel_flag();
+  const CancelPoll poll;
   StatePool::checked_out_resource checkedOut(pool);
   const PartialsState& state = checkedOut.get();
   const ScopedDomainRestriction restricted(state.context->GetContentProjection().get(), true);
@@ -332,48 +472,61 @@ void PartialsMap::Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) co
     PartialsCallback& callback;
     ~BandEnd() { callback.EndBand(); }
   } bandEnd{*state.callback};
-  const SphericalCycle noPoint = IRangeMap::NoPoint();
+  PartialsCallback& callback = *state.callback;
+  const GraphicsMatrix& m = fMatrix;
+  // One row's deliveries, handed over together.
+  std::vector<double> coverage(fWidth);
+  std::vector<Matrix22> jacobians(fWidth);
+  std::vector<SphericalCycle> points(fWidth);
+  std::vector<Vector2> positions(fWidth);
+  std::unique_ptr<bool[]> inverses(new bool[fWidth]);
   for (uint32_t j = firstRow + rows; j-- > firstRow;) {
+    const Sample* row = fSamples.Row(j);
+    const double y = fY[j];
     for (uint32_t i = 0; i < fWidth; ++i) {
-      const MapPair& sample = fSamples.At(i, j);
+      const Sample& sample = row[i];
+      const Vector2 position(fX[i], y);
       SphericalCycle point(sample.phi, sample.lambda, 0, 0);
       double d[4] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
       bool forward = false, inverse = true;
-      const double coverage = fRangeMap->PixelFraction(sample.position);
+      coverage[i] = fRangeMap->PixelFraction(position);
       if (sample.Valid()) {
-        PartialsGuts(state, point, d, forward, inverse, i, j);
+        PartialsGuts(state, sample, d, forward, inverse, i, j);
       } else {
         // The first valid neighbour lends its Jacobian and point.
         const int64_t neighbours[4][2] = {{i + 1, j}, {int64_t(i) - 1, j}, {i, int64_t(j) - 1}, {i, j + 1}};
         for (const auto& n : neighbours) {
           if (n[0] < 0 || n[1] < 0 || n[0] >= fWidth || n[1] >= fHeight) continue;
-          const MapPair& other = fSamples.At(uint32_t(n[0]), uint32_t(n[1]));
+          const Sample& other = fSamples.Row(uint32_t(n[1]))[n[0]];
           point = SphericalCycle(other.phi, other.lambda, 0, 0);
           if (!other.Valid()) continue;
-          PartialsGuts(state, point, d, forward, inverse, uint32_t(n[0]), uint32_t(n[1]));
+          PartialsGuts(state, other, d, forward, inverse, uint32_t(n[0]), uint32_t(n[1]));
           break;
         }
       }
-      Matrix22 jacobian;
       if (forward) {
-        const GraphicsMatrix& m = fMatrix;
         const double xphi = m.a * d[0] + m.c * d[2], yphi = m.b * d[0] + m.d * d[2];
         const double xlambda = m.a * d[1] + m.c * d[3], ylambda = m.b * d[1] + m.d * d[3];
-        jacobian = Matrix22(xlambda, xphi, ylambda, yphi);
+        jacobians[i] = Matrix22(xlambda, xphi, ylambda, yphi);
       } else {
-        jacobian = Matrix22(d[1], d[3], d[0], d[2]);
+        jacobians[i] = Matrix22(d[1], d[3], d[0], d[2]);
       }
-      state.callback->Callback(coverage, i, j, jacobian, point, sample.position, noPoint, inverse);
-      check_current_thread_cancel_flag();
+      points[i] = point;
+      positions[i] = position;
+      inverses[i] = inverse;
+      poll();
     }
+    callback.Row(PartialsRow{j, fWidth, coverage.data(), jacobians.data(), points.data(), positions.data(),
+                             inverses.get()});
+    poll();
   }
 }
 
-void PartialsMap::PartialsGuts(const PartialsState& state, const SphericalCycle& point, double d[4], bool& forward,
+void PartialsMap::PartialsGuts(const PartialsState& state, const Sample& sample, double d[4], bool& forward,
                                bool& inverse, uint32_t i, uint32_t j) const {
-  const double toPole = (vrm::piHalf - std::fabs(point.phi)) * fPixelsPerDegree * 180 / vrm::pi;
+  const double toPole = (vrm::piHalf - std::fabs(sample.phi)) * fPixelsPerDegree * 180 / vrm::pi;
   if (toPole < 3) {
-    state.analysis->GetAnalyzer()->Partials(point, d[0], d[1], d[2], d[3]);
+    state.analysis->GetAnalyzer()->Partials(SphericalCycle(sample.phi, sample.lambda, 0, 0), d[0], d[1], d[2], d[3]);
     forward = true;
     inverse = false;
     return;
@@ -381,19 +534,30 @@ void PartialsMap::PartialsGuts(const PartialsState& state, const SphericalCycle&
   double x[5], phi[5], lambda[5];
   uint32_t first, last;
   // Along the row.
-  PartialsWindow::Choose(i, fWidth, [&](uint32_t q) { return fSamples.At(q, j).Valid(); }, first, last);
-  for (uint32_t q = first; q <= last; ++q) {
-    const MapPair& s = fSamples.At(q, j);
-    x[q - first] = s.position.x, phi[q - first] = s.phi, lambda[q - first] = s.lambda;
+  const Sample* row = fSamples.Row(j);
+  if (i >= 2 && i + 2 < fWidth && row[i - 2].Valid() && row[i - 1].Valid() && row[i + 1].Valid() &&
+      row[i + 2].Valid()) {
+    CentredDerivatives(fRowSpans[i], row + i - 2, 1, d[0], d[1]);
+  } else {
+    PartialsWindow::Choose(i, fWidth, [&](uint32_t q) { return row[q].Valid(); }, first, last);
+    for (uint32_t q = first; q <= last; ++q)
+      x[q - first] = fX[q], phi[q - first] = row[q].phi, lambda[q - first] = row[q].lambda;
+    PartialsWindow::Derivatives(last - first + 1, i - first, x, phi, lambda, d[0], d[1]);
   }
-  PartialsWindow::Derivatives(last - first + 1, i - first, x, phi, lambda, d[0], d[1]);
   // Along the column.
-  PartialsWindow::Choose(j, fHeight, [&](uint32_t q) { return fSamples.At(i, q).Valid(); }, first, last);
-  for (uint32_t q = first; q <= last; ++q) {
-    const MapPair& s = fSamples.At(i, q);
-    x[q - first] = s.position.y, phi[q - first] = s.phi, lambda[q - first] = s.lambda;
+  const Sample* column = fSamples.Row(0) + i;
+  const uint64_t stride = fSamples.Stride();
+  if (j >= 2 && j + 2 < fHeight && column[(j - 2) * stride].Valid() && column[(j - 1) * stride].Valid() &&
+      column[(j + 1) * stride].Valid() && column[(j + 2) * stride].Valid()) {
+    CentredDerivatives(fColumnSpans[j], column + (j - 2) * stride, stride, d[2], d[3]);
+  } else {
+    PartialsWindow::Choose(j, fHeight, [&](uint32_t q) { return column[q * stride].Valid(); }, first, last);
+    for (uint32_t q = first; q <= last; ++q) {
+      const Sample& s = column[q * stride];
+      x[q - first] = fY[q], phi[q - first] = s.phi, lambda[q - first] = s.lambda;
+    }
+    PartialsWindow::Derivatives(last - first + 1, j - first, x, phi, lambda, d[2], d[3]);
   }
-  PartialsWindow::Derivatives(last - first + 1, j - first, x, phi, lambda, d[2], d[3]);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Partials maps: the Jacobian of a map's projection at every pixel of a map
 // raster, estimated from the inverse-projected positions of neighbouring pixels
-// (or, near the poles, taken from the projection's analyzer) and handed pixel by
-// pixel to one callback per pool thread.
+// (or, near the poles, taken from the projection's analyzer) and handed row by
+// row to one callback per pool thread.
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -17,6 +17,17 @@
 class IFullProjection;
 class UserPath;
 
+// One row of pixels as the partials map hands them over: columns 0 ... count - 1 of the
+// row, each pixel's values at its column's index.
+struct PartialsRow {
+  uint32_t row, count;
+  const double* coverage;
+  const Matrix22* jacobian;
+  const SphericalCycle* point;
+  const Vector2* position;
+  const bool* inverse;
+};
+
 // Receives the Jacobian of one pixel; each pool thread calls its own callback.
 class PartialsCallback {
  public:
@@ -28,10 +39,18 @@ class PartialsCallback {
                 const SphericalCycle& point, const Vector2& position, const SphericalCycle& point2, bool inverse) {
     CallbackImpl(coverage, column, row, jacobian, point, position, point2, inverse);
   }
+  // The pixels of a row in column order, point2 (NaN, NaN, 0, 0) for all; by default one
+  // Callback each.
+  void Row(const PartialsRow& row) { RowImpl(row); }
   // After the last pixel of a band of rows, however the band ends.
   void EndBand() { EndBandImpl(); }
 
  protected:
+  virtual void RowImpl(const PartialsRow& row) {
+    const SphericalCycle none = IRangeMap::NoPoint();
+    for (uint32_t i = 0; i < row.count; ++i)
+      CallbackImpl(row.coverage[i], i, row.row, row.jacobian[i], row.point[i], row.position[i], none, row.inverse[i]);
+  }
   virtual void EndBandImpl() {}
   virtual void CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                             const SphericalCycle& point, const Vector2& position, const SphericalCycle& point2,

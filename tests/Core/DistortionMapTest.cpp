@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "MessageOf.h"
+#include "ProjectionAnalyzer.h"
 #include "ProjectionManager.h"
 #include "UserPath.h"
 #include "PartialsFixtures.h"
@@ -262,6 +263,48 @@ TEST(DistortionMapTest, PlacerIntensitiesAndRecord) {
   EXPECT_EQ(PixelPlacer::Record(nan, 0).a, 0);
 }
 
+// Plate carrée whose analyzer's parallel scale also varies with longitude.
+class LongitudeMetric : public TestPlain {
+ public:
+  LongitudeMetric() : TestPlain(PlateCarree) {}
+
+ protected:
+  class Analyzer : public ProjectionAnalyzer {
+   public:
+    using ProjectionAnalyzer::ProjectionAnalyzer;
+    std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<Analyzer>(*this); }
+
+   protected:
+    double LlambdaSquareImpl(const Spherical& p) const override {
+      return ProjectionAnalyzer::LlambdaSquareImpl(p) * (1 + p.lambda * p.lambda);
+    }
+  };
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override {
+    return std::make_shared<Analyzer>(*this, 0.0);
+  }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<LongitudeMetric>(*this); }
+};
+
+TEST(DistortionMapTest, PlacerMetricFactorsFollowEveryPoint) {
+  // Points in turn along a parallel and across: each evaluates as it would first in a new placer.
+  const std::shared_ptr<IFullProjection> projections[] = {
+      Plain(TestPlain::PlateCarree), NewFullProjection(std::make_shared<LongitudeMetric>(), nullptr)};
+  const SphericalCycle points[] = {{0.5, 0.1, 0, 0}, {0.5, 0.9, 0, 0}, {-0.3, 0.9, 0, 0}, {-0.3, -1.2, 0, 0}};
+  const Matrix22 jacobian(1.5, 0.2, -0.1, 0.8);
+  for (const auto& projection : projections) {
+    const auto areal = std::make_shared<Fixed>(Type::Areal, 0.5);
+    const auto model = RGBA(1, 1);
+    const PixelPlacer placer(projection, {areal}, model, 1, 0);
+    for (const SphericalCycle& p : points) placer.Evaluate(jacobian, p, kNoPoint, false);
+    ASSERT_EQ(areal->mapped.size(), 4u);
+    for (unsigned k = 0; k < 4; ++k) {
+      const auto fresh = std::make_shared<Fixed>(Type::Areal, 0.5);
+      PixelPlacer(projection, {fresh}, model, 1, 0).Evaluate(jacobian, points[k], kNoPoint, false);
+      EXPECT_EQ(areal->mapped[k], fresh->mapped.at(0)) << k;
+    }
+  }
+}
+
 TEST(DistortionMapTest, EqualAreaAndConformalShortcuts) {
   const auto angular = std::make_shared<Fixed>(Type::Angular, 0.6);
   const auto areal = std::make_shared<Fixed>(Type::Areal, 0.2);
@@ -306,6 +349,30 @@ TEST(DistortionMapTest, PixelsScaleWithCoverage) {
   placer.Callback(1, 3, 0, Matrix22(1, 0, 0, 2), kNoPoint, Vector2(), kNoPoint, false);
   for (unsigned x : {2u, 3u})
     for (uint16_t channel : PixelAt(*model, x, 0)) EXPECT_GE(channel, 254 * 257) << x;
+}
+
+TEST(DistortionMapTest, ARowPaintsEachPixelAsAFreshPlacerWould) {
+  // Colours and coverages repeat and change in turn: a remembered colour must follow both.
+  const ExpressionList list = {NewLogarithmic(Type::Areal, 0.5, 4), NewLogarithmic(Type::Angular, 1, 3)};
+  const auto projection = Plain(TestPlain::PlateCarree);
+  const SphericalCycle a(0.2, 0.3, 0, 0), b(-0.7, 1.1, 0, 0);
+  const std::vector<SphericalCycle> points = {a, a, a, b, kNoPoint, kNoPoint, kNoPoint, a};
+  const std::vector<double> coverage = {1, 0.5, 0.5, 0.5, 0.25, 1, 1, 0.25};
+  const std::vector<Matrix22> jacobians(8, Matrix22(40, 3, -2, 55));
+  const std::vector<Vector2> positions(8);
+  const bool inverse[8] = {};
+  const auto model = RGBA(8, 1), expected = RGBA(8, 1);
+  PixelPlacer placer(projection, list, model, 30, 0);
+  placer.Row(PartialsRow{0, 8, coverage.data(), jacobians.data(), points.data(), positions.data(), inverse});
+  placer.EndBand();
+  for (uint32_t i = 0; i < 8; ++i) {
+    PixelPlacer fresh(projection, list, expected, 30, 0);
+    fresh.Callback(coverage[i], i, 0, jacobians[i], points[i], positions[i], kNoPoint, false);
+    fresh.EndBand();
+    EXPECT_EQ(PixelAt(*model, i, 0), PixelAt(*expected, i, 0)) << i;
+  }
+  EXPECT_NE(PixelAt(*model, 0, 0), PixelAt(*model, 1, 0));
+  EXPECT_NE(PixelAt(*model, 2, 0), PixelAt(*model, 3, 0));
 }
 
 TEST(DistortionMapTest, NewContextRefusesOversizedOrUndefinedMaps) {

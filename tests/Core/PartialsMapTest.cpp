@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "MessageOf.h"
 #include "PartialsFixtures.h"
@@ -223,6 +225,85 @@ TEST(PartialsMapTest, SinusoidalPartialsAgreeWithTheAnalyticInverse) {
   EXPECT_GT(pole, 0);
   EXPECT_TRUE(std::isnan(map->QueryInverse(3, 4).phi));
   EXPECT_TRUE(std::isnan(map->QueryInverse(0, 0).lambda));
+}
+
+// Plate carrée turned half a turn in longitude: the map's middle column is the antimeridian.
+class TurnedPlateCarree : public TestPlain {
+ public:
+  TurnedPlateCarree() : TestPlain(PlateCarree) {}
+
+ protected:
+  using TestPlain::FImpl;
+  SphericalCycle FImpl(const Vector2& v) const override {
+    if (!(std::fabs(v.x) <= vrm::pi && std::fabs(v.y) <= vrm::piHalf)) return SphericalCycle();
+    return SphericalCycle(v.y, v.x > 0 ? v.x - vrm::pi : v.x + vrm::pi);
+  }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<TurnedPlateCarree>(*this); }
+};
+
+TEST(PartialsMapTest, EveryJacobianFollowsTheWindowRule) {
+  // Scattered holes give windows of every shape; the turned map's windows cross the antimeridian.
+  const double s = 30;
+  const GraphicsMatrix m(s, 0, 0, s, 0, 0);
+  const std::shared_ptr<IFullProjection> projections[] = {
+      NewFullProjection(std::make_shared<TestPlain>(TestPlain::Mollweide), nullptr),
+      NewFullProjection(std::make_shared<TurnedPlateCarree>(), nullptr)};
+  for (const auto& p : projections) {
+    const auto grid = GridOver(p, m, vrm::pi, vrm::piHalf);
+    grid->hole = [](const Vector2& u) { return std::fmod(std::fabs(u.x * 7 + u.y * 3), 23) < 1; };
+    const auto map = MapOver(grid, p, m, s);
+    Recorder recorder(map->Width(), map->Height());
+    map->ComputePartials(std::shared_ptr<PartialsCallbackGenerator>(&recorder, [](auto*) {}));
+    // The samples as the range map inverts them, and the window rule over them.
+    const uint32_t w = map->Width(), h = map->Height();
+    const auto context = grid->NewContext();
+    std::vector<MapPair> samples(size_t(w) * h);
+    for (uint32_t j = 0; j < h; ++j)
+      for (uint32_t i = 0; i < w; ++i) {
+        const Vector2 user(grid->Left() + i, grid->Top() - double(j));
+        SphericalCycle point = IRangeMap::NoPoint();
+        grid->Inside(*context, user, &point);
+        samples[size_t(j) * w + i] = MapPair{user, point.phi, point.lambda};
+      }
+    const auto at = [&](uint32_t i, uint32_t j) -> const MapPair& { return samples[size_t(j) * w + i]; };
+    // The derivatives over the window of pixel (i, j) along its row or down its column; whether
+    // the window is other than the centred five, and whether its longitudes spread beyond 5.5.
+    const auto window = [&](uint32_t i, uint32_t j, bool down, double& dphi, double& dlambda) {
+      const uint32_t index = down ? j : i;
+      const auto sample = [&](uint32_t q) -> const MapPair& { return down ? at(i, q) : at(q, j); };
+      uint32_t first, last;
+      PartialsWindow::Choose(index, down ? h : w, [&](uint32_t q) { return sample(q).Valid(); }, first, last);
+      double x[5], phi[5], lambda[5];
+      for (uint32_t q = first; q <= last; ++q) {
+        const MapPair& t = sample(q);
+        x[q - first] = down ? t.position.y : t.position.x, phi[q - first] = t.phi, lambda[q - first] = t.lambda;
+      }
+      PartialsWindow::Derivatives(last - first + 1, index - first, x, phi, lambda, dphi, dlambda);
+      const auto [low, high] = std::minmax_element(lambda, lambda + (last - first + 1));
+      return std::make_pair(last - first != 4 || first + 2 != index, *high - *low > 5.5);
+    };
+    int checked = 0, uneven = 0, across = 0;
+    for (uint32_t j = 0; j < h; ++j)
+      for (uint32_t i = 0; i < w; ++i) {
+        const MapPair& own = at(i, j);
+        if (!own.Valid() || (vrm::piHalf - std::fabs(own.phi)) * (s * vrm::pi / 180) * 180 / vrm::pi < 3) continue;
+        double d[4];
+        for (const bool down : {false, true}) {
+          const auto [shifted, spread] = window(i, j, down, d[2 * down], d[2 * down + 1]);
+          uneven += shifted;
+          across += spread;
+        }
+        const Delivery& delivered = recorder.At(i, j);
+        ASSERT_TRUE(delivered.inverse) << i << " " << j;
+        EXPECT_EQ(delivered.jacobian, Matrix22(d[1], d[3], d[0], d[2])) << i << " " << j;
+        ++checked;
+      }
+    EXPECT_GT(checked, 5000);
+    EXPECT_GT(uneven, 1000);
+    if (p == projections[1]) {
+      EXPECT_GT(across, 50);
+    }
+  }
 }
 
 TEST(PartialsMapTest, NearThePolesTheAnalyzerAnswersThroughTheMatrix) {
