@@ -356,6 +356,7 @@ constexpr int kHyperNewtonCap = 100;
 // Above this (Y/gamma)^k the area is the whole profile less its tail.
 constexpr double kHyperTopZ = 0.5;
 constexpr int kHyperStartNodes = 1024;
+constexpr int kHyperStartBuckets = 2048;
 // Enough for both series below kHyperTopZ whenever k is above 0.2.
 constexpr int kHyperSeriesTerms = 400;
 
@@ -452,18 +453,30 @@ void HyperellipticalEquatorial::Initialize() {
   }
   if (std::isnan(fYLeft)) fYLeft = lo;
   if (!fStartTable && fK != 1) {
-    auto table = std::make_shared<std::vector<StartNode>>();
-    table->reserve(kHyperStartNodes + 1);
+    auto table = std::make_shared<StartTable>();
+    std::vector<StartNode>& nodes = table->nodes;
+    nodes.reserve(kHyperStartNodes + 1);
     for (int i = 0; i <= kHyperStartNodes; ++i) {
       const double Y = fYLeft * i / kHyperStartNodes;
       double integral = 0, halfWidth = 0;
       const double z = HyperYleft(Y, integral, halfWidth);
       const double rise = fAlpha + fProfileFactor * halfWidth;
-      if (!(z > (table->empty() ? -1.0 : table->back().z)) || !(rise > 0)) {
-        table->clear();
+      if (!(z > (nodes.empty() ? -1.0 : nodes.back().z)) || !(rise > 0)) {
+        nodes.clear();
         break;
       }
-      table->push_back(StartNode{z, Y, 1 / rise});
+      nodes.push_back(StartNode{z, Y, 1 / rise});
+    }
+    if (!nodes.empty()) {
+      const double width = nodes.back().z / kHyperStartBuckets;
+      table->inverseWidth = 1 / width;
+      for (int j = 0; j <= kHyperStartBuckets; ++j) {
+        const double lower = j * width;
+        table->lower.push_back(lower);
+        table->first.push_back(uint32_t(
+            std::upper_bound(nodes.begin(), nodes.end(), lower, [](double s, const StartNode& n) { return s < n.z; }) -
+            nodes.begin()));
+      }
     }
     fStartTable = std::move(table);
   }
@@ -472,12 +485,18 @@ void HyperellipticalEquatorial::Initialize() {
 
 double HyperellipticalEquatorial::StartOrdinate(double S) const {
   const double plain = std::min(0.999 * fYLeft, 0.9 * fGamma * S);
-  const std::vector<StartNode>& t = *fStartTable;
+  const StartTable& table = *fStartTable;
+  const std::vector<StartNode>& t = table.nodes;
   // The pole's interval keeps the plain start, where the iteration ends on the pole line.
   if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
-  // The cubic through the two nodes about S with their slopes.
-  const size_t i = std::upper_bound(t.begin(), t.end(), S, [](double s, const StartNode& n) { return s < n.z; }) -
+  // The last node not above S, searched among those of S's bucket.
+  std::size_t j = std::min(std::size_t(S * table.inverseWidth), std::size_t(kHyperStartBuckets - 1));
+  while (j > 0 && S < table.lower[j]) --j;
+  while (j + 1 < kHyperStartBuckets && S >= table.lower[j + 1]) ++j;
+  const size_t i = std::upper_bound(t.begin() + table.first[j], t.begin() + table.first[j + 1], S,
+                                    [](double s, const StartNode& n) { return s < n.z; }) -
                    t.begin() - 1;
+  // The cubic through the two nodes about S with their slopes.
   const StartNode &a = t[i], &b = t[i + 1];
   const double h = b.z - a.z, u = (S - a.z) / h, u1 = 1 - u;
   const double y = u1 * u1 * (1 + 2 * u) * a.y + u * u * (3 - 2 * u) * b.y +

@@ -339,7 +339,15 @@ class HyperellipticalEquatorial : public Projection {
   struct StartNode {
     double z, y, slope;  // the area, the ordinate and dY/dZ
   };
-  std::shared_ptr<const std::vector<StartNode>> fStartTable;
+  // The nodes, with buckets equally spaced in the area: bucket j begins at lower[j], and
+  // first[j] is the first node above that.
+  struct StartTable {
+    std::vector<StartNode> nodes;
+    std::vector<double> lower;
+    std::vector<uint32_t> first;
+    double inverseWidth = 0;
+  };
+  std::shared_ptr<const StartTable> fStartTable;
   // The coefficients of the two series of the area, 2F1(1, (2 + k)/k; (k + 1)/k; z) and
   // 2F1(1 + 1/k, 1 - 1/k; (1 + 1/k) + 1; u), as the general series builds them.
   std::vector<double> fAreaTerms, fTailTerms;

@@ -947,12 +947,43 @@ struct FormerHyper {
     }
     return alpha * Y - (alpha - 1) * (1 / gamma) * integral;
   }
+  // The start as it was: the Hermite cubic between the nodes about S, found by one binary search.
+  struct Node {
+    double z, y, slope;
+  };
+  std::vector<Node> nodes;
+  void BuildNodes(double top) {
+    for (int i = 0; i <= 1024; ++i) {
+      const double Y = top * i / 1024;
+      double integral = 0, halfWidth = 0;
+      const double z = Z(Y, integral, halfWidth), rise = alpha + (1 - alpha) * (1 / gamma) * halfWidth;
+      // Where the area does not rise along the ordinate there is no table.
+      if (!(z > (nodes.empty() ? -1.0 : nodes.back().z)) || !(rise > 0)) {
+        nodes.clear();
+        return;
+      }
+      nodes.push_back(Node{z, Y, 1 / rise});
+    }
+  }
+  double Start(double S, double top) const {
+    const double plain = std::min(0.999 * top, 0.9 * gamma * S);
+    const std::vector<Node>& t = nodes;
+    if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
+    const size_t i =
+        std::upper_bound(t.begin(), t.end(), S, [](double s, const Node& n) { return s < n.z; }) - t.begin() - 1;
+    const Node &a = t[i], &b = t[i + 1];
+    const double h = b.z - a.z, u = (S - a.z) / h, u1 = 1 - u;
+    const double y =
+        u1 * u1 * (1 + 2 * u) * a.y + u * u * (3 - 2 * u) * b.y + h * u * u1 * (u1 * a.slope - u * b.slope);
+    return std::isfinite(y) && y >= 0 ? std::min(y, top) : plain;
+  }
 };
 
 }  // namespace
 
-// The area's two series run on real numbers from coefficients computed once: the same sums as the
-// general function gives, so the same areas on a dense grid of ordinates and the same forward.
+// The area's two series run on real numbers from coefficients computed once, and the start's node
+// is found within a bucket of areas: the same sums as the general function gives, so the same
+// areas on a dense grid of ordinates, the same starts and the same forward.
 TEST(PseudocylindricsHufnagelTest, HyperellipticalRealSeriesKeepTheArea) {
   const struct {
     double alpha, gamma, k, stretch;
@@ -964,7 +995,8 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalRealSeriesKeepTheArea) {
   for (const auto& r : rows) {
     const auto p = OnSphere(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine));
     const auto& hyper = dynamic_cast<const HyperellipticalEquatorial&>(*p);
-    const FormerHyper former(hyper, r.k);
+    FormerHyper former(hyper, r.k);
+    former.BuildNodes(hyper.PoleOrdinate());
     std::vector<double> ordinates = {0, 1e-300, hyper.Gamma(), std::nextafter(hyper.Gamma(), 0.0),
                                      hyper.Gamma() - 1e-4, hyper.Gamma() - 0.99e-4, hyper.PoleOrdinate()};
     for (int i = 1; i < 4000; ++i) ordinates.push_back(hyper.Gamma() * i / 4000);
@@ -980,7 +1012,8 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalRealSeriesKeepTheArea) {
     for (double phi : AngleRows())
       for (double lambda : {vrm::pi, -vrm::pi}) {
         const double S = std::fabs(vrm::Sin(phi));
-        double Y = hyper.StartOrdinate(S), next = Y, halfWidth = 0;
+        double Y = former.Start(S, hyper.PoleOrdinate()), next = Y, halfWidth = 0;
+        EXPECT_EQ(hyper.StartOrdinate(S), Y) << r.k << " " << phi;
         for (int i = 0; phi != 0 && i < 100; ++i) {
           double integral = 0;
           const double z = former.Z(Y, integral, halfWidth);
