@@ -357,7 +357,7 @@ constexpr int kHyperNewtonCap = 100;
 constexpr double kHyperTopZ = 0.5;
 constexpr int kHyperStartNodes = 1024;
 constexpr int kHyperStartBuckets = 2048;
-// Enough for both series below kHyperTopZ whenever k is above 0.2.
+// Terms kept of each series; a sum that needs more is left to the general function.
 constexpr int kHyperSeriesTerms = 400;
 
 // The coefficients c_n of sum c_n u^n = 2F1(a, b; c; u), by the general series' own recurrence.
@@ -383,7 +383,10 @@ double RealSeries(const std::vector<double>& terms, double u) {
     const double tSq = t * t;
     sum += t;
     moduli += std::fabs(t);
-    if (tSq <= 1e-32) return std::fabs(sum) > 0 && moduli / std::fabs(sum) * 2.220446049250313e-16 <= 1e-13 ? sum : vrm::Nan;
+    if (tSq <= 1e-32) {
+      const double size = std::fabs(sum);
+      return size > 0 && moduli / size * 2.220446049250313e-16 <= 1e-13 ? sum : vrm::Nan;
+    }
     if (tSq != tSq) return vrm::Nan;
   }
   return vrm::Nan;
@@ -725,6 +728,10 @@ double HufnagelEquatorial::PsiFromPhi(vrm::Latitude phi) const {
 }
 
 double HufnagelEquatorial::PsiFromPhi(double phi, double& s, double& c) const {
+  s = 0;
+  c = 1;
+  // The cylindric limit has psiMax 0 and no tables.
+  if (fCylindric) return 0;
   const double a = std::clamp(std::fabs(phi), 0.0, vrm::piHalf);
   const double scale = fK * 0.25 * fK;
   const double target = vrm::pi * vrm::Sin(a);
@@ -740,6 +747,7 @@ double HufnagelEquatorial::PsiFromPhi(double phi, double& s, double& c) const {
   for (int i = 0; a != vrm::piHalf && i < kHufnagelStartSteps; ++i) {
     const Harmonics h(s, c);
     const double delta = (G(psi, h) * scale - target) / (scale * GPrime(h));
+    // A step this large means the table is off here: the rule below takes it.
     if (!(std::fabs(delta) < 1e-6)) break;
     step(delta);
     if (std::fabs(delta) <= kHufnagelStartStep) break;
@@ -778,7 +786,7 @@ double HufnagelEquatorial::PsiFromY(double Y) const {
 double HufnagelEquatorial::PsiFromY(double Y, double& s, double& c) const {
   s = 0;
   c = 1;
-  if (Y == 0) return 0;
+  if (Y == 0 || fCylindric) return 0;
   const double sign = Y < 0 ? -1 : 1;
   const double a = std::fabs(Y);
   double psi = (*fYStart)(a);

@@ -1076,4 +1076,9 @@ TEST(PseudocylindricsHufnagelTest, HufnagelParallelFromTheOrdinateOfPresets) {
       EXPECT_LE(std::fabs(psi - exact), 2 * UlpOf(exact) + resolution + 1e-20L) << r.psiMax << " " << i << " " << psi;
     }
   }
+  // The cylindric limit has no tables and no angle.
+  const auto cylindric =
+      std::dynamic_pointer_cast<HufnagelEquatorial>(OnSphere(HufnagelDescriptor(), Hufnagel(0, 0.05, -0.05, 0.5)));
+  EXPECT_EQ(cylindric->PsiFromY(0.5), 0);
+  EXPECT_EQ(cylindric->PsiFromPhi(vrm::Latitude(0.5)), 0);
 }
