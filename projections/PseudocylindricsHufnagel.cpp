@@ -42,6 +42,17 @@ ProjectionParameterValuePtr Real(const char* title, double value, std::shared_pt
 
 [[noreturn]] void Incompatible() { throw ProjectionError(ProjectionError::eIncompatibleParameters); }
 
+// Below this a step turns the sine and cosine of the angle before it instead of evaluating
+// them again: the second-order turn is then exact to rounding.
+constexpr double kTurnBound = 1e-8;
+
+// The sine and cosine of a + d from those of a, to second order in d.
+inline void Turn(double d, double& s, double& c) {
+  const double h = 0.5 * d * d, s0 = s;
+  s = s0 + (c * d - s0 * h);
+  c = c - (s0 * d + c * h);
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -91,15 +102,25 @@ Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double r = fC3 * vrm::Sin(p.phi);
   static const NewtonStartTable start(
       [](double t) { return 0.45503 * std::sin(0.732552432440352 * t) + std::sin(t); }, vrm::piHalf, 1);
-  const double theta = NewtonRule(start(r), fTolerance, [this, r](double t) {
-    double s, c, sp, cp;
-    vrm::SinCos(t, &s, &c);
-    vrm::SinCos(fInverseC2 * t, &sp, &cp);
+  // The sines and cosines of theta and theta/C2 at the angle `at`; a small step turns them.
+  double s = 0, c = 1, sp = 0, cp = 1, at = vrm::Nan;
+  const auto moveTo = [&](double t) {
+    const double d = t - at;
+    if (std::fabs(d) < kTurnBound) {
+      Turn(d, s, c);
+      Turn(fInverseC2 * d, sp, cp);
+    } else {
+      vrm::SinCos(t, &s, &c);
+      vrm::SinCos(fInverseC2 * t, &sp, &cp);
+    }
+    at = t;
+  };
+  const double theta = NewtonRule(start(r), fTolerance, [&](double t) {
+    moveTo(t);
     return (fC1 * sp + s - r) / (fC1 * fInverseC2 * cp + c);
   });
-  double sp, cp;
-  vrm::SinCos(fInverseC2 * theta, &sp, &cp);
-  return Vector2((fCx * lambda) * (3 * vrm::Cos(theta) / cp + 1), fCy * sp);
+  moveTo(theta);
+  return Vector2((fCx * lambda) * (3 * c / cp + 1), fCy * sp);
 }
 
 // A longitude on the edge of the world, -pi or pi, is in the world's own cycle.
@@ -107,12 +128,15 @@ SphericalCycle McBrydeThomasIIEquatorial::FImpl(const Vector2& p) const {
   const double t = p.y / fCy;
   if (!(std::fabs(t) <= 1)) return NoLocation();
   const double theta = vrm::Asin(t) * fC2;
+  double s, c;
+  vrm::SinCos(theta, &s, &c);
+  // theta/C2 has the sine t and the cosine sqrt(1 - t^2).
+  const double cp = std::sqrt((1 - t) * (1 + t));
   // The forward's pole rows come back within rounding of the unit.
-  const double v = (fC1 * vrm::Sin(fInverseC2 * theta) + vrm::Sin(theta)) * fInverseC3;
+  const double v = (fC1 * t + s) * fInverseC3;
   if (!(std::fabs(v) <= 1 + 4 * vrm::granularity)) return NoLocation();
   const double phi = vrm::Asin(std::clamp(v, -1.0, 1.0));
-  double lambda = SnappedWithin(p.x / ((3 * vrm::Cos(theta) / vrm::Cos(fInverseC2 * theta) + 1) * fCx), vrm::pi,
-                                kLongitudeSlack);
+  double lambda = SnappedWithin(p.x / ((3 * c / cp + 1) * fCx), vrm::pi, kLongitudeSlack);
   uint32_t n = 0;
   if (!(std::fabs(lambda) <= vrm::pi)) {
     const double q = std::fabs(lambda) / vrm::pi;
@@ -332,6 +356,41 @@ constexpr int kHyperNewtonCap = 100;
 // Above this (Y/gamma)^k the area is the whole profile less its tail.
 constexpr double kHyperTopZ = 0.5;
 constexpr int kHyperStartNodes = 1024;
+constexpr int kHyperStartBuckets = 2048;
+// Terms kept of each series; a sum that needs more is left to the general function.
+constexpr int kHyperSeriesTerms = 400;
+
+// The coefficients c_n of sum c_n u^n = 2F1(a, b; c; u), by the general series' own recurrence.
+std::vector<double> SeriesTerms(double a, double b, double c) {
+  std::vector<double> terms(kHyperSeriesTerms);
+  double k = 1.0;
+  terms[0] = k;
+  for (int n = 1; n < kHyperSeriesTerms; ++n) {
+    k = k * (a + n - 1) * (b + n - 1) / (n * (c + n - 1));
+    terms[n] = k;
+  }
+  return terms;
+}
+
+// The general series at a real u in [0, 0.5] with its coefficients given: the same operations
+// in the same order, so the same sum, accepted on the same condition; NaN where the terms run
+// out or the condition fails, for the general function to settle.
+double RealSeries(const std::vector<double>& terms, double u) {
+  double sum = 1.0, power = 1.0, moduli = 1.0;
+  for (std::size_t n = 1; n < terms.size(); ++n) {
+    power *= u;
+    const double t = terms[n] * power;
+    const double tSq = t * t;
+    sum += t;
+    moduli += std::fabs(t);
+    if (tSq <= 1e-32) {
+      const double size = std::fabs(sum);
+      return size > 0 && moduli / size * 2.220446049250313e-16 <= 1e-13 ? sum : vrm::Nan;
+    }
+    if (tSq != tSq) return vrm::Nan;
+  }
+  return vrm::Nan;
+}
 }  // namespace
 
 void HyperellipticalEquatorial::Initialize() {
@@ -373,6 +432,8 @@ void HyperellipticalEquatorial::Initialize() {
       !(fGamma > 0) || !(fK > 0) || !(fStretch > 0) || !(fTestValue >= 1) || !std::isfinite(fFullProfile))
     Incompatible();
   fGammaToK = std::exp(fK * std::log(fGamma));
+  fAreaTerms = SeriesTerms(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK);
+  fTailTerms = SeriesTerms(1 + fInverseK, 1 - fInverseK, (1 + fInverseK) + 1);
   fInverseGamma = 1 / fGamma;
   fProfileFactor = (1 - fAlpha) * fInverseGamma;
   double lo = 0, hi = fGamma;
@@ -395,18 +456,30 @@ void HyperellipticalEquatorial::Initialize() {
   }
   if (std::isnan(fYLeft)) fYLeft = lo;
   if (!fStartTable && fK != 1) {
-    auto table = std::make_shared<std::vector<StartNode>>();
-    table->reserve(kHyperStartNodes + 1);
+    auto table = std::make_shared<StartTable>();
+    std::vector<StartNode>& nodes = table->nodes;
+    nodes.reserve(kHyperStartNodes + 1);
     for (int i = 0; i <= kHyperStartNodes; ++i) {
       const double Y = fYLeft * i / kHyperStartNodes;
       double integral = 0, halfWidth = 0;
       const double z = HyperYleft(Y, integral, halfWidth);
       const double rise = fAlpha + fProfileFactor * halfWidth;
-      if (!(z > (table->empty() ? -1.0 : table->back().z)) || !(rise > 0)) {
-        table->clear();
+      if (!(z > (nodes.empty() ? -1.0 : nodes.back().z)) || !(rise > 0)) {
+        nodes.clear();
         break;
       }
-      table->push_back(StartNode{z, Y, 1 / rise});
+      nodes.push_back(StartNode{z, Y, 1 / rise});
+    }
+    if (!nodes.empty()) {
+      const double width = nodes.back().z / kHyperStartBuckets;
+      table->inverseWidth = 1 / width;
+      for (int j = 0; j <= kHyperStartBuckets; ++j) {
+        const double lower = j * width;
+        table->lower.push_back(lower);
+        table->first.push_back(uint32_t(
+            std::upper_bound(nodes.begin(), nodes.end(), lower, [](double s, const StartNode& n) { return s < n.z; }) -
+            nodes.begin()));
+      }
     }
     fStartTable = std::move(table);
   }
@@ -415,12 +488,18 @@ void HyperellipticalEquatorial::Initialize() {
 
 double HyperellipticalEquatorial::StartOrdinate(double S) const {
   const double plain = std::min(0.999 * fYLeft, 0.9 * fGamma * S);
-  const std::vector<StartNode>& t = *fStartTable;
+  const StartTable& table = *fStartTable;
+  const std::vector<StartNode>& t = table.nodes;
   // The pole's interval keeps the plain start, where the iteration ends on the pole line.
   if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
-  // The cubic through the two nodes about S with their slopes.
-  const size_t i = std::upper_bound(t.begin(), t.end(), S, [](double s, const StartNode& n) { return s < n.z; }) -
+  // The last node not above S, searched among those of S's bucket.
+  std::size_t j = std::min(std::size_t(S * table.inverseWidth), std::size_t(kHyperStartBuckets - 1));
+  while (j > 0 && S < table.lower[j]) --j;
+  while (j + 1 < kHyperStartBuckets && S >= table.lower[j + 1]) ++j;
+  const size_t i = std::upper_bound(t.begin() + table.first[j], t.begin() + table.first[j + 1], S,
+                                    [](double s, const StartNode& n) { return s < n.z; }) -
                    t.begin() - 1;
+  // The cubic through the two nodes about S with their slopes.
   const StartNode &a = t[i], &b = t[i + 1];
   const double h = b.z - a.z, u = (S - a.z) / h, u1 = 1 - u;
   const double y = u1 * u1 * (1 + 2 * u) * a.y + u * u * (3 - 2 * u) * b.y +
@@ -442,15 +521,17 @@ double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double&
   }
   if (Y != fGamma) halfWidth = std::exp(fInverseK * std::log(fGammaToK - yk));
   if (z < kHyperTopZ) {
-    const Complex f = Hypergeometric2F1(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK, Complex(z), Complex(u));
-    integral = (fGammaToK - yk) * halfWidth * Y * f.re / fGammaToK;
+    double f = RealSeries(fAreaTerms, z);
+    if (std::isnan(f)) f = Hypergeometric2F1(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK, Complex(z), Complex(u)).re;
+    integral = (fGammaToK - yk) * halfWidth * Y * f / fGammaToK;
   } else {
     // The whole profile less the tail from Y to gamma, which in u = 1 - (t/gamma)^k is
     // gamma (1/k) u^(1+1/k)/(1+1/k) 2F1(1 + 1/k, 1 - 1/k; 2 + 1/k; u): the form of z
     // loses digits as z nears 1.
     const double a = 1 + fInverseK;
-    const Complex f = Hypergeometric2F1(a, 1 - fInverseK, a + 1, Complex(u), Complex(1 - u));
-    const double tail = u == 0 ? 0 : fGamma * fInverseK * std::exp(a * std::log(u)) / a * f.re;
+    double f = u >= 0 && u <= kHyperTopZ ? RealSeries(fTailTerms, u) : vrm::Nan;
+    if (std::isnan(f)) f = Hypergeometric2F1(a, 1 - fInverseK, a + 1, Complex(u), Complex(1 - u)).re;
+    const double tail = u == 0 ? 0 : fGamma * fInverseK * std::exp(a * std::log(u)) / a * f;
     integral = fGamma * (fGamma * fFullProfile - tail);
   }
   return fAlpha * Y - (fAlpha - 1) * fInverseGamma * integral;
@@ -544,21 +625,6 @@ constexpr int kHufnagelNewtonCap = 25;
 constexpr unsigned long kHufnagelSamples = 101;
 const char* const kPsiMaxTitle = "0° << Ψ[max] ≤ 90°";
 
-// The quadratic through the table point below x, the one before it and the one
-// after it (kept inside the table), of ys against the increasing xs at x; NaN
-// outside the table or where two of the three abscissas coincide.
-double Interpolate(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
-  const std::size_t n = xs.size();
-  if (n < 3 || !(x >= xs.front() && x <= xs.back())) return vrm::Nan;
-  const std::size_t above = std::size_t(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
-  const std::size_t lo = std::min(above - 1, n - 2);
-  const std::size_t j = std::min(lo == 0 ? 0 : lo - 1, n - 3);
-  const double x0 = xs[j], x1 = xs[j + 1], x2 = xs[j + 2];
-  if (x0 == x1 || x1 == x2) return vrm::Nan;
-  return ys[j] * ((x - x1) * (x - x2)) / ((x0 - x1) * (x0 - x2)) +
-         ys[j + 1] * ((x - x0) * (x - x2)) / ((x1 - x0) * (x1 - x2)) +
-         ys[j + 2] * ((x - x0) * (x - x1)) / ((x2 - x0) * (x2 - x1));
-}
 }  // namespace
 
 HufnagelEquatorial::Harmonics::Harmonics(double psi) {
@@ -632,67 +698,129 @@ void HufnagelEquatorial::Initialize() {
     fQ.push_back(q);
     fPsi.push_back(psi);
   }
+  // The orders of the top's roots of G(top) - G and q(top) - q: 1 where the slope is positive
+  // there, 2 where it vanishes (psiMax 90 degrees, some harmonics), 3 where the bend does too.
+  const auto q = [this](double psi) { return vrm::Sin(psi) * std::sqrt(RSquared(Harmonics(psi))); };
+  const double h = 1e-4, slope = GPrime(top) / 2, qSlope = (q(fPsiMax + h) - q(fPsiMax - h)) / (2 * h);
+  const double bend = (GPrime(Harmonics(fPsiMax - h)) - GPrime(Harmonics(fPsiMax + h))) / (4 * h);
+  const int order = slope > 1e-7 ? 1 : bend > 1e-3 ? 2 : 3;
+  const double qBend = (2 * q(fPsiMax) - q(fPsiMax - h) - q(fPsiMax + h)) / (2 * h * h);
+  const int qOrder = qSlope > 1e-7 ? 1 : qBend > 1e-3 ? 2 : 3;
+  if (!fPhiStart) {
+    const double scale = fK * 0.25 * fK;
+    fPhiStart = std::make_shared<const NewtonStartTable>(
+        [this, scale](double psi) { return G(psi, Harmonics(psi)) * scale; }, fPsiMax, order);
+  }
+  if (!fYStart) fYStart = std::make_shared<const NewtonStartTable>(q, fPsiMax, qOrder);
   SetBoundariesImpl();
 }
 
+namespace {
+// The table's start is some 1e-10 from the root: Newton's steps from it until one is this
+// small leave the iteration a start whose residual is the rounding's.
+constexpr double kHufnagelStartStep = 1e-9;
+constexpr int kHufnagelStartSteps = 4;
+}  // namespace
+
 double HufnagelEquatorial::PsiFromPhi(vrm::Latitude phi) const {
-  const double a = std::clamp(std::fabs(phi.Value()), 0.0, vrm::piHalf);
-  const double s = vrm::Sin(a);
-  double psi = Interpolate(fPhi, fPsi, a);
-  // Two equal latitudes at the top of the table give no interpolation there.
-  if (!std::isfinite(psi)) psi = fPsiMax * (a / vrm::piHalf);
-  psi = std::clamp(psi, std::min(0.0, fPsiMax), std::max(0.0, fPsiMax));
+  double s, c;
+  return PsiFromPhi(phi.Value(), s, c);
+}
+
+double HufnagelEquatorial::PsiFromPhi(double phi, double& s, double& c) const {
+  s = 0;
+  c = 1;
+  // The cylindric limit has psiMax 0 and no tables.
+  if (fCylindric) return 0;
+  const double a = std::clamp(std::fabs(phi), 0.0, vrm::piHalf);
   const double scale = fK * 0.25 * fK;
+  const double target = vrm::pi * vrm::Sin(a);
+  // The pole is the table's top, where the residual is the rounding's.
+  double psi = a == vrm::piHalf ? fPsiMax : std::clamp((*fPhiStart)(target), 0.0, fPsiMax);
+  vrm::SinCos(psi, &s, &c);
+  // s and c follow psi by delta: turned when small, else evaluated.
+  const auto step = [&](double delta) {
+    psi -= delta;
+    if (std::fabs(delta) < kTurnBound) Turn(-delta, s, c);
+    else vrm::SinCos(psi, &s, &c);
+  };
+  for (int i = 0; a != vrm::piHalf && i < kHufnagelStartSteps; ++i) {
+    const Harmonics h(s, c);
+    const double delta = (G(psi, h) * scale - target) / (scale * GPrime(h));
+    // A step this large means the table is off here: the rule below takes it.
+    if (!(std::fabs(delta) < 1e-6)) break;
+    step(delta);
+    if (std::fabs(delta) <= kHufnagelStartStep) break;
+  }
   double last = HUGE_VAL;
   for (int i = 0; i < kHufnagelNewtonCap; ++i) {
-    const Harmonics h(psi);
-    const double f = G(psi, h) * scale - vrm::pi * s;
+    const Harmonics h(s, c);
+    const double f = G(psi, h) * scale - target;
     if (std::fabs(f) <= 1e-9) break;
     double delta = f / (scale * GPrime(h));
     if (std::fabs(delta) < last) {
-      psi -= delta;
       last = std::fabs(delta);
     } else {
       if (std::fabs(delta) < 1e-9) break;
       delta = (delta < 0 ? -1 : 1) * last / 2;
-      psi -= delta;
       last /= 2;
     }
+    step(delta);
   }
-  const double result = std::min(fPsiMax, psi);
-  return std::signbit(phi.Value()) ? -result : result;
+  if (!(psi <= fPsiMax)) {
+    psi = fPsiMax;
+    vrm::SinCos(psi, &s, &c);
+  }
+  if (std::signbit(phi)) {
+    s = -s;
+    return -psi;
+  }
+  return psi;
 }
 
 double HufnagelEquatorial::PsiFromY(double Y) const {
-  if (Y == 0) return 0;
+  double s, c;
+  return PsiFromY(Y, s, c);
+}
+
+double HufnagelEquatorial::PsiFromY(double Y, double& s, double& c) const {
+  s = 0;
+  c = 1;
+  if (Y == 0 || fCylindric) return 0;
   const double sign = Y < 0 ? -1 : 1;
   const double a = std::fabs(Y);
-  double psi = Interpolate(fQ, fPsi, a);
+  double psi = (*fYStart)(a);
+  vrm::SinCos(psi, &s, &c);
   double last = HUGE_VAL;
-  for (int i = 0; i < kHufnagelNewtonCap; ++i) {
-    const Harmonics h(psi);
-    // sin^2 psi, without the cancellation of 1 - cos 2psi near 0.
-    const double sin2 = h.c2 > 0 ? h.s2 * h.s2 / (2 * (1 + h.c2)) : (1 - h.c2) / 2;
+  // The table's top is the top of the map, where q' may vanish: no step from there.
+  for (int i = 0; psi < fPsiMax && i < kHufnagelNewtonCap; ++i) {
+    const Harmonics h(s, c);
+    const double sin2 = s * s;
     const double r2 = RSquared(h);
     const double f = sin2 * r2 - a * a;
-    if (f == 0) break;
-    const double delta = f / (r2 * h.s2 - sin2 * (2 * fA * h.s2 + 4 * fB * h.s4));
+    // A residual within the rounding of a^2 holds no step's worth of information.
+    if (std::fabs(f) <= 2 * std::numeric_limits<double>::epsilon() * (a * a)) break;
+    double delta = f / (r2 * h.s2 - sin2 * (2 * fA * h.s2 + 4 * fB * h.s4));
+    // Beside a top where q' vanishes a step may overshoot it: it ends on the top.
+    if (psi - delta > fPsiMax) delta = psi - fPsiMax;
     if (!(std::fabs(delta) < last)) break;
     psi -= delta;
+    if (std::fabs(delta) < kTurnBound) Turn(-delta, s, c);
+    else vrm::SinCos(psi, &s, &c);
     last = std::fabs(delta);
     // Quadratic convergence: the next step would lie below the rounding of psi.
     if (last <= 1e-9 * psi) break;
   }
+  s *= sign;
   return sign * psi;
 }
 
 Vector2 HufnagelEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   if (fCylindric) return Vector2(p.lambda * fK, vrm::Sin(p.phi) * fInverseK);
-  const double psi = PsiFromPhi(p.phi);
-  const double r = std::sqrt(RSquared(Harmonics(psi)));
   double s, c;
-  vrm::SinCos(psi, &s, &c);
+  PsiFromPhi(p.phi, s, c);
+  const double r = std::sqrt(RSquared(Harmonics(s, c)));
   return Vector2(p.lambda * (c * (((fM * fK) * r) * fInversePi)), s * (r * (fK * fInverseM)));
 }
 
@@ -706,10 +834,9 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   const double Y = p.y * fInverseK * fM;
   // Above the top or below the bottom of the map the table offers no start.
   if (std::fabs(Y) > fQ.back()) return NoLocation();
-  const double psi = PsiFromY(Y);
-  if (std::isnan(psi) || std::fabs(psi) > fPsiMax) return NoLocation();
   double s, c;
-  vrm::SinCos(psi, &s, &c);
+  const double psi = PsiFromY(Y, s, c);
+  if (std::isnan(psi) || std::fabs(psi) > fPsiMax) return NoLocation();
   const Harmonics h(s, c);
   const double K = InverseUnit(G(psi, h) * (fInversePi * 0.25 * fK * fK));
   if (std::isnan(K)) return NoLocation();

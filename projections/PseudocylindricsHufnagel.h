@@ -339,7 +339,18 @@ class HyperellipticalEquatorial : public Projection {
   struct StartNode {
     double z, y, slope;  // the area, the ordinate and dY/dZ
   };
-  std::shared_ptr<const std::vector<StartNode>> fStartTable;
+  // The nodes, with buckets equally spaced in the area: bucket j begins at lower[j], and
+  // first[j] is the first node above that.
+  struct StartTable {
+    std::vector<StartNode> nodes;
+    std::vector<double> lower;
+    std::vector<uint32_t> first;
+    double inverseWidth = 0;
+  };
+  std::shared_ptr<const StartTable> fStartTable;
+  // The coefficients of the two series of the area, 2F1(1, (2 + k)/k; (k + 1)/k; z) and
+  // 2F1(1 + 1/k, 1 - 1/k; (1 + 1/k) + 1; u), as the general series builds them.
+  std::vector<double> fAreaTerms, fTailTerms;
 };
 
 class HyperellipticalDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -358,7 +369,10 @@ class HufnagelEquatorial : public Projection {
                      const ProjectionCenter& centerSetting,
                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
       : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) { Initialize(); }
-  HufnagelEquatorial(const HufnagelEquatorial& source) : Projection(source) { Initialize(); }
+  HufnagelEquatorial(const HufnagelEquatorial& source)
+      : Projection(source), fPhiStart(source.fPhiStart), fYStart(source.fYStart) {
+    Initialize();
+  }
 
   double PsiFromPhi(vrm::Latitude phi) const;
   double PsiFromY(double Y) const;
@@ -381,6 +395,9 @@ class HufnagelEquatorial : public Projection {
     void Multiples();
     double s2, c2, s4, c4, s6, c6;
   };
+  // Each also gives the sine and cosine of the angle it returns.
+  double PsiFromPhi(double phi, double& s, double& c) const;
+  double PsiFromY(double Y, double& s, double& c) const;
   double RSquared(const Harmonics& h) const;
   double G(double psi, const Harmonics& h) const;
   double GPrime(const Harmonics& h) const;
@@ -390,6 +407,8 @@ class HufnagelEquatorial : public Projection {
          fInversePi = vrm::Nan, fRatio = vrm::Nan;
   std::vector<double> fQ, fPsi, fPhi;
   double fPsiMax = vrm::Nan;
+  // Where the iterations start: psi from (k^2/4) G(psi) and from sin psi r(psi); shared by copies.
+  std::shared_ptr<const pseudocylindrics::NewtonStartTable> fPhiStart, fYStart;
 };
 
 class HufnagelDescriptor : public pseudocylindrics::FamilyDescriptor {

@@ -2,12 +2,14 @@
 // mpmath), inverses, failures, filters and their stored forms, presets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Hypergeometric.h"
 #include "IPlanePath.h"
 #include "MessageOf.h"
 #include "ProjectionFactory.h"
@@ -695,4 +697,388 @@ TEST(PseudocylindricsHufnagelTest, HufnagelPresets) {
   const ProjectionFactoryPtr base = registry.GetProjectionByName(UTF8String("Hufnagel"))->DefaultAspect();
   EXPECT_EQ(base->GetVersion(), 0);
   EXPECT_TRUE(base->GetDefaultParameters()->Visible(1));
+}
+
+// ---- the iterated forwards against their former iterations ----
+
+namespace {
+
+double UlpOf(long double x) {
+  const double d = std::fabs(double(x));
+  return std::nextafter(d, HUGE_VAL) - d;
+}
+
+// The half-degree grid and the edge rows.
+std::vector<double> AngleRows() {
+  std::vector<double> rows = {vrm::piHalf, -vrm::piHalf, 1e-300, -1e-300, 0.0, std::nextafter(vrm::piHalf, 0.0),
+                              vrm::piHalf - 1e-3, 1e-8};
+  for (double degrees = -90; degrees <= 90; degrees += 0.5) rows.push_back(degrees * kDeg);
+  return rows;
+}
+
+// The root of f = target in long double by Newton's rule from start.
+template <class F, class DF>
+long double ExactRoot(F f, DF df, long double target, long double start) {
+  long double t = start;
+  for (int i = 0; i < 40; ++i) {
+    const long double d = df(t);
+    if (d == 0) break;
+    t -= (f(t) - target) / d;
+  }
+  return t;
+}
+
+// Within 2 ulp of the exact value, or of what the former answer or the double residual allow.
+void ExpectNoFartherThanFormer(double now, double former, long double exact, long double resolution,
+                               const std::string& what) {
+  EXPECT_LE(std::fabs(now - exact), std::max<long double>(std::fabs(former - exact), resolution) + 2 * UlpOf(exact))
+      << what << " now " << now << " former " << former;
+}
+
+}  // namespace
+
+// The rule's sines and cosines are turned by its small steps instead of evaluated again; the
+// former rule evaluated them at every step and twice more for x and y.
+TEST(PseudocylindricsHufnagelTest, McBrydeThomasIITurnedStepsKeepTheForward) {
+  const double c1 = 0.45503, c2 = 1.36509, ic2 = 0.732552432440352, c3 = 1.41546, cx = 0.22248, cy = 1.444946;
+  const NewtonStartTable start([&](double t) { return c1 * std::sin(ic2 * t) + std::sin(t); }, vrm::piHalf, 1);
+  const auto p = OnSphere<McBrydeThomasIIDescriptor>();
+  const auto f = [&](long double t) { return c1 * std::sin(ic2 * t) + std::sin(t); };
+  const auto df = [&](long double t) { return c1 * ic2 * std::cos(ic2 * t) + std::cos(t); };
+  for (double phi : AngleRows())
+    for (double lambda : {vrm::pi, -vrm::pi}) {
+      const std::string what = std::to_string(phi) + " " + std::to_string(lambda);
+      const double r = c3 * vrm::Sin(phi);
+      const double theta = NewtonRule(start(r), kTolerance, [&](double t) {
+        double s, c, sp, cp;
+        vrm::SinCos(t, &s, &c);
+        vrm::SinCos(ic2 * t, &sp, &cp);
+        return (c1 * sp + s - r) / (c1 * ic2 * cp + c);
+      });
+      double sp, cp;
+      vrm::SinCos(ic2 * theta, &sp, &cp);
+      const Vector2 former((cx * lambda) * (3 * vrm::Cos(theta) / cp + 1), cy * sp);
+      const Vector2 now = (*p)(SphericalCycle(phi, lambda));
+      const long double root = ExactRoot(f, df, r, theta);
+      const auto x = [&](long double t) { return cx * lambda * (3 * std::cos(t) / std::cos(t / c2) + 1); };
+      const auto y = [&](long double t) { return cy * std::sin(t / c2); };
+      const long double step = 2 * UlpOf(r) / std::fabs(df(root));
+      ExpectNoFartherThanFormer(now.x, former.x, x(root), std::fabs(x(root + step) - x(root)), what);
+      ExpectNoFartherThanFormer(now.y, former.y, y(root), std::fabs(y(root + step) - y(root)), what);
+    }
+}
+
+// The inverse takes the sine and cosine of theta/C2 from the ordinate itself: against the
+// long-double closed form, no farther than the former evaluation, within 2 ulp and what rounding
+// the sine of the latitude and the width's cosines can cost.
+TEST(PseudocylindricsHufnagelTest, McBrydeThomasIIInverseAgainstLongDouble) {
+  const double c1 = 0.45503, c2 = 1.36509, ic2 = 0.732552432440352, c3 = 1.41546, ic3 = 0.7064841111723398,
+               cx = 0.22248, cy = 1.444946, e = 2.220446049250313e-16;
+  const auto p = OnSphere<McBrydeThomasIIDescriptor>();
+  for (double y : {0.0, 1e-300, 0.01, -0.4, 0.9, -1.2, 1.3, 1.3192})
+    for (double x : {0.0, 0.3, -1.9, 2.7}) {
+      const std::string what = std::to_string(x) + " " + std::to_string(y);
+      const SphericalCycle g = (*p)(Vector2(x, y));
+      const long double t = y / cy, theta = std::asin(t) * c2, cp = std::sqrt(1 - t * t);
+      const long double width = 1 + 3 * std::cos(theta) / cp, lambda = x / (cx * width);
+      if (std::fabs(lambda) > vrm::pi) continue;
+      const long double v = (c1 * t + std::sin(theta)) / c3, phi = std::asin(v);
+      const double formerTheta = vrm::Asin(y / cy) * c2;
+      const double formerPhi = vrm::Asin((c1 * vrm::Sin(ic2 * formerTheta) + vrm::Sin(formerTheta)) * ic3);
+      const double formerLambda = x / ((3 * vrm::Cos(formerTheta) / vrm::Cos(ic2 * formerTheta) + 1) * cx);
+      ExpectNoFartherThanFormer(g.phi, formerPhi, phi, 4 * e / std::sqrt(1 - v * v), what);
+      const long double widthError = 12 * e * (1 / cp + std::fabs(std::cos(theta)) / (cp * cp)) / std::fabs(width);
+      ExpectNoFartherThanFormer(g.lambda, formerLambda, lambda, std::fabs(lambda) * widthError, what);
+    }
+}
+
+namespace {
+
+// The Hufnagel angle as it was found before the start tables: a quadratic through 101 samples
+// equally spaced in psi, then Newton's rule until the residual is within 1e-9.
+struct FormerHufnagel {
+  double a, b, psiMax, k, scale;
+  std::vector<double> phis, psis;
+
+  struct H {
+    double s2, c2, s4, c4, s6, c6;
+    explicit H(double psi) {
+      vrm::SinCos(2 * psi, &s2, &c2);
+      s4 = 2 * s2 * c2;
+      c4 = c2 * c2 - s2 * s2;
+      s6 = s2 * (3 - 4 * s2 * s2);
+      c6 = c2 * (4 * c2 * c2 - 3);
+    }
+  };
+  double G(double psi, const H& h) const {
+    return 2 * psi + (1 + a - b / 2) * h.s2 + ((a + b) / 2) * h.s4 + (b / 2) * h.s6;
+  }
+  double GPrime(const H& h) const { return 2 + 2 * (1 + a - b / 2) * h.c2 + 2 * (a + b) * h.c4 + 3 * b * h.c6; }
+
+  FormerHufnagel(double psiMaxDegrees, double a_, double b_) : a(a_), b(b_), psiMax(psiMaxDegrees * kDeg) {
+    k = std::sqrt((vrm::pi * 4) / G(psiMax, H(psiMax)));
+    scale = k * 0.25 * k;
+    for (int i = 0; i <= 100; ++i) {
+      const double psi = (double(i) * 0.01) * psiMax;
+      const double K = std::clamp(G(psi, H(psi)) * (((0.3183098861837907 * 0.25) * k) * k), -1.0, 1.0);
+      phis.push_back(i == 0 ? 0 : i == 100 ? vrm::piHalf : double(vrm::Asin(K)));
+      psis.push_back(psi);
+    }
+  }
+  double Interpolate(double x) const {
+    const std::size_t n = phis.size();
+    const std::size_t above = std::size_t(std::upper_bound(phis.begin(), phis.end(), x) - phis.begin());
+    const std::size_t lo = std::min(above - 1, n - 2);
+    const std::size_t j = std::min(lo == 0 ? 0 : lo - 1, n - 3);
+    const double x0 = phis[j], x1 = phis[j + 1], x2 = phis[j + 2];
+    if (x0 == x1 || x1 == x2) return vrm::Nan;
+    return psis[j] * ((x - x1) * (x - x2)) / ((x0 - x1) * (x0 - x2)) +
+           psis[j + 1] * ((x - x0) * (x - x2)) / ((x1 - x0) * (x1 - x2)) +
+           psis[j + 2] * ((x - x0) * (x - x1)) / ((x2 - x0) * (x2 - x1));
+  }
+  double Psi(double phi) const {
+    const double a = std::fabs(phi), s = vrm::Sin(a);
+    double psi = Interpolate(a);
+    if (!std::isfinite(psi)) psi = psiMax * (a / vrm::piHalf);
+    psi = std::clamp(psi, 0.0, psiMax);
+    double last = HUGE_VAL;
+    for (int i = 0; i < 25; ++i) {
+      const H h(psi);
+      const double f = G(psi, h) * scale - vrm::pi * s;
+      if (std::fabs(f) <= 1e-9) break;
+      double delta = f / (scale * GPrime(h));
+      if (std::fabs(delta) < last) {
+        psi -= delta;
+        last = std::fabs(delta);
+      } else {
+        if (std::fabs(delta) < 1e-9) break;
+        delta = (delta < 0 ? -1 : 1) * last / 2;
+        psi -= delta;
+        last /= 2;
+      }
+    }
+    const double result = std::min(psiMax, psi);
+    return std::signbit(phi) ? -result : result;
+  }
+};
+
+}  // namespace
+
+// The forward's angle starts from a table and one Newton step; the former iteration stopped on
+// its residual wherever its interpolated start put it. On the grid and the edge rows the answer,
+// x and y lie no farther from the long-double root than the former ones, within 2 ulp.
+TEST(PseudocylindricsHufnagelTest, HufnagelTabledStartKeepsTheForward) {
+  const struct {
+    double psiMax, a, b, ratio;
+  } rows[] = {
+      {90, 0.05555555555555555, -0.05555555555555555, 0.5},  // II, the defaults
+      {90, 0.5, 0.05555555555555555, 0.5},                   // III
+      {60, -0.09523809523809523, 0.09523809523809523, 0.5},  // V
+      {45, 0.6666666666666666, 0.3333333333333333, 0.5},     // IX
+      {30, -0.6666666666666666, 0.6666666666666666, 0.5},    // X
+      {40, 0, -0.1111111111111111, 0.4098360655737705},      // XII
+      {90, 0, 0, 0.5},                                       // Mollweide
+  };
+  for (const auto& r : rows) {
+    const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)));
+    const FormerHufnagel former(r.psiMax, r.a, r.b);
+    const long double A = r.a, B = r.b, k = p->AreaScale(), m = p->AspectFactor(), scale = former.scale;
+    const auto f = [&](long double t) {
+      return scale * (2 * t + (1 + A - B / 2) * std::sin(2 * t) + (A + B) / 2 * std::sin(4 * t) + B / 2 * std::sin(6 * t));
+    };
+    const auto df = [&](long double t) {
+      return scale * (2 + 2 * (1 + A - B / 2) * std::cos(2 * t) + 2 * (A + B) * std::cos(4 * t) + 3 * B * std::cos(6 * t));
+    };
+    const auto radius = [&](long double t) { return std::sqrt(1 + A * std::cos(2 * t) + B * std::cos(4 * t)); };
+    for (double phi : AngleRows()) {
+      const std::string what = std::to_string(r.psiMax) + " " + std::to_string(r.a) + " " + std::to_string(phi);
+      const double target = vrm::pi * vrm::Sin(std::fabs(phi)), was = former.Psi(phi), now = p->PsiFromPhi(vrm::Latitude(phi));
+      long double root = std::fabs(phi) == vrm::piHalf ? former.psiMax : ExactRoot(f, df, target, std::fabs(now));
+      root = std::min<long double>(root, former.psiMax);
+      if (std::signbit(phi)) root = -root;
+      const long double step = std::fabs(phi) == vrm::piHalf ? 0 : 2 * UlpOf(target) / std::fabs(df(root));
+      ExpectNoFartherThanFormer(now, was, root, step, what);
+      for (double lambda : {vrm::pi, -vrm::pi}) {
+        const auto x = [&](long double t) { return lambda * std::cos(t) * m * k * radius(t) / vrm::pi; };
+        const auto y = [&](long double t) { return std::sin(t) * radius(t) * k / m; };
+        double s, c;
+        vrm::SinCos(was, &s, &c);
+        const FormerHufnagel::H h(was);
+        const double rw = std::sqrt(1 + r.a * h.c2 + r.b * h.c4), md = p->AspectFactor(), kd = p->AreaScale();
+        const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+        const double formerX = lambda * (c * (((md * kd) * rw) * 0.3183098861837907)),
+                     formerY = s * (rw * (kd * (1 / md)));
+        ExpectNoFartherThanFormer(v.x, formerX, x(root), std::fabs(x(root + step) - x(root)), what + " x");
+        ExpectNoFartherThanFormer(v.y, formerY, y(root), std::fabs(y(root + step) - y(root)), what + " y");
+      }
+    }
+  }
+}
+
+namespace {
+
+// The hyperelliptical area as it was computed through the general hypergeometric function.
+struct FormerHyper {
+  double alpha, gamma, k, inverseK, gammaToK, fullProfile;
+  FormerHyper(const HyperellipticalEquatorial& p, double k_)
+      : alpha(p.Alpha()), gamma(p.Gamma()), k(k_), inverseK(1 / k_), gammaToK(std::exp(k_ * std::log(p.Gamma()))) {
+    fullProfile = std::sqrt(vrm::pi) * vrm::TwoToX(-2 / k) * std::tgamma(1 + inverseK) / std::tgamma(0.5 + inverseK);
+  }
+  double Z(double Y, double& integral, double& halfWidth) const {
+    const double yk = Y == 0 ? 0 : std::exp(k * std::log(Y));
+    const double z = yk / gammaToK, d = gamma - Y;
+    halfWidth = 0;
+    double u;
+    if (d < 1e-4) {
+      const double e = d * (1 / gamma);
+      u = k * e - 0.5 * k * (k - 1) * e * e + k * (k - 1) * (k - 2) * e * e * e / 6;
+    } else {
+      u = 1 - z;
+    }
+    if (Y != gamma) halfWidth = std::exp(inverseK * std::log(gammaToK - yk));
+    if (z < 0.5) {
+      const Complex f = Hypergeometric2F1(1, (2 + k) * inverseK, (k + 1) * inverseK, Complex(z), Complex(u));
+      integral = (gammaToK - yk) * halfWidth * Y * f.re / gammaToK;
+    } else {
+      const double a = 1 + inverseK;
+      const Complex f = Hypergeometric2F1(a, 1 - inverseK, a + 1, Complex(u), Complex(1 - u));
+      const double tail = u == 0 ? 0 : gamma * inverseK * std::exp(a * std::log(u)) / a * f.re;
+      integral = gamma * (gamma * fullProfile - tail);
+    }
+    return alpha * Y - (alpha - 1) * (1 / gamma) * integral;
+  }
+  // The start as it was: the Hermite cubic between the nodes about S, found by one binary search.
+  struct Node {
+    double z, y, slope;
+  };
+  std::vector<Node> nodes;
+  void BuildNodes(double top) {
+    for (int i = 0; i <= 1024; ++i) {
+      const double Y = top * i / 1024;
+      double integral = 0, halfWidth = 0;
+      const double z = Z(Y, integral, halfWidth), rise = alpha + (1 - alpha) * (1 / gamma) * halfWidth;
+      // Where the area does not rise along the ordinate there is no table.
+      if (!(z > (nodes.empty() ? -1.0 : nodes.back().z)) || !(rise > 0)) {
+        nodes.clear();
+        return;
+      }
+      nodes.push_back(Node{z, Y, 1 / rise});
+    }
+  }
+  double Start(double S, double top) const {
+    const double plain = std::min(0.999 * top, 0.9 * gamma * S);
+    const std::vector<Node>& t = nodes;
+    if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
+    const size_t i =
+        std::upper_bound(t.begin(), t.end(), S, [](double s, const Node& n) { return s < n.z; }) - t.begin() - 1;
+    const Node &a = t[i], &b = t[i + 1];
+    const double h = b.z - a.z, u = (S - a.z) / h, u1 = 1 - u;
+    const double y =
+        u1 * u1 * (1 + 2 * u) * a.y + u * u * (3 - 2 * u) * b.y + h * u * u1 * (u1 * a.slope - u * b.slope);
+    return std::isfinite(y) && y >= 0 ? std::min(y, top) : plain;
+  }
+};
+
+}  // namespace
+
+// The area's two series run on real numbers from coefficients computed once, and the start's node
+// is found within a bucket of areas: the same sums as the general function gives, so the same
+// areas on a dense grid of ordinates, the same starts and the same forward.
+TEST(PseudocylindricsHufnagelTest, HyperellipticalRealSeriesKeepTheArea) {
+  const struct {
+    double alpha, gamma, k, stretch;
+    bool noPoleLine;
+  } rows[] = {
+      {0, 1.183136, 2.5, 0.86787543518635, false}, {0.3, 1.3, 3, 1.1, false}, {0, 1, 2.5, 1, true},
+      {0, 1.01, 60, 1, false}, {0.2, 3.2, 0.5, 1, false},
+  };
+  for (const auto& r : rows) {
+    const auto p = OnSphere(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, r.stretch, r.noPoleLine));
+    const auto& hyper = dynamic_cast<const HyperellipticalEquatorial&>(*p);
+    FormerHyper former(hyper, r.k);
+    former.BuildNodes(hyper.PoleOrdinate());
+    std::vector<double> ordinates = {0, 1e-300, hyper.Gamma(), std::nextafter(hyper.Gamma(), 0.0),
+                                     hyper.Gamma() - 1e-4, hyper.Gamma() - 0.99e-4, hyper.PoleOrdinate()};
+    for (int i = 1; i < 4000; ++i) ordinates.push_back(hyper.Gamma() * i / 4000);
+    for (double Y : ordinates) {
+      double integral = 0, halfWidth = 0, formerIntegral = 0, formerHalfWidth = 0;
+      const double z = hyper.HyperYleft(Y, integral, halfWidth);
+      EXPECT_EQ(z, former.Z(Y, formerIntegral, formerHalfWidth)) << r.k << " " << Y;
+      EXPECT_EQ(integral, formerIntegral) << r.k << " " << Y;
+      EXPECT_EQ(halfWidth, formerHalfWidth) << r.k << " " << Y;
+    }
+    // The forward's iteration as it was, on the grid and the edge rows.
+    const double profile = (1 - hyper.Alpha()) * (1 / hyper.Gamma());
+    for (double phi : AngleRows())
+      for (double lambda : {vrm::pi, -vrm::pi}) {
+        const double S = std::fabs(vrm::Sin(phi));
+        double Y = former.Start(S, hyper.PoleOrdinate()), next = Y, halfWidth = 0;
+        EXPECT_EQ(hyper.StartOrdinate(S), Y) << r.k << " " << phi;
+        for (int i = 0; phi != 0 && i < 100; ++i) {
+          double integral = 0;
+          const double z = former.Z(Y, integral, halfWidth);
+          double delta = (hyper.Gamma() * (hyper.Alpha() * Y - S) + (1 - hyper.Alpha()) * integral) /
+                         (hyper.Alpha() * hyper.Gamma() + (1 - hyper.Alpha()) * halfWidth);
+          if (std::isnan(delta)) {
+            delta = 0;
+            next = Y;
+          } else {
+            next = Y - delta;
+            for (int j = 0; j < 100 && next > hyper.PoleOrdinate(); ++j) next = Y - (delta *= 0.5);
+          }
+          if (std::fabs(S - z) <= 1e-11 || std::fabs(delta) <= 1e-15) break;
+          Y = next;
+        }
+        if (phi == 0) continue;  // the equator has its own closed form
+        if (next != hyper.Gamma())
+          halfWidth = std::exp(1 / r.k * std::log(former.gammaToK - std::exp(r.k * std::log(next))));
+        const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+        EXPECT_EQ(v.x, (profile * halfWidth + hyper.Alpha()) * lambda * r.stretch) << r.k << " " << phi;
+        EXPECT_EQ(v.y, (phi < 0 ? -next : next) * (1 / r.stretch)) << r.k << " " << phi;
+      }
+  }
+}
+
+// The inverse's start table for the presets with lower and higher harmonics and a flat top
+// (psiMax below 90 degrees, where q' does not vanish): the answer is the long-double root
+// within 2 ulp and what the double residual can tell apart.
+TEST(PseudocylindricsHufnagelTest, HufnagelParallelFromTheOrdinateOfPresets) {
+  const struct {
+    double psiMax, a, b, ratio;
+  } rows[] = {
+      {90, 0.5, 0.05555555555555555, 0.5},                   // III
+      {60, -0.09523809523809523, 0.09523809523809523, 0.5},  // V
+      {45, 0.6666666666666666, 0.3333333333333333, 0.5},     // IX
+      {30, -0.6666666666666666, 0.6666666666666666, 0.5},    // X
+      {40, 0, -0.1111111111111111, 0.4098360655737705},      // XII
+  };
+  for (const auto& r : rows) {
+    const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(
+        OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)));
+    const long double A = r.a, B = r.b, top = r.psiMax * kDeg;
+    const auto q = [&](long double psi) {
+      return std::sin(psi) * std::sqrt(1 + A * std::cos(2 * psi) + B * std::cos(4 * psi));
+    };
+    for (int i = -200; i <= 200; ++i) {
+      const double Y = double(q(top) * i / 200), psi = p->PsiFromY(Y);
+      long double lo = -top, hi = top;
+      for (int k = 0; k < 80; ++k) ((q((lo + hi) / 2) < Y) ? lo : hi) = (lo + hi) / 2;
+      const long double exact = (lo + hi) / 2;
+      const long double slope = (q(exact + 1e-7L) - q(exact - 1e-7L)) / 2e-7L;
+      // At the top q' vanishes for III and IX: there the residual tells apart only the psi
+      // whose q lies a few units of Y below the top's.
+      long double resolution = 2 * UlpOf(Y) / std::fabs(slope);
+      if (std::abs(i) == 200) {
+        long double near = 0, far = 0.1L;
+        for (int k = 0; k < 80; ++k) ((q(top) - q(top - (near + far) / 2) < 8 * UlpOf(Y)) ? near : far) = (near + far) / 2;
+        resolution = far;
+      }
+      EXPECT_LE(std::fabs(psi - exact), 2 * UlpOf(exact) + resolution + 1e-20L) << r.psiMax << " " << i << " " << psi;
+    }
+  }
+  // The cylindric limit has no tables and no angle.
+  const auto cylindric =
+      std::dynamic_pointer_cast<HufnagelEquatorial>(OnSphere(HufnagelDescriptor(), Hufnagel(0, 0.05, -0.05, 0.5)));
+  EXPECT_EQ(cylindric->PsiFromY(0.5), 0);
+  EXPECT_EQ(cylindric->PsiFromPhi(vrm::Latitude(0.5)), 0);
 }
