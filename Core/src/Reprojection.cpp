@@ -100,6 +100,47 @@ const float fractionals[21][2] = {{0.15f, 0.15f},   {0.15f, -0.15f}, {-0.15f, -0
                                   {-0.45f, 0},      {0.45f, 0.45f},  {0.45f, -0.45f},  {-0.45f, -0.45f}, {-0.45f, 0.45f},
                                   {0, 0}};
 
+namespace {
+
+// Neville's scheme through three nodes, step for step as InterExtrapolate takes it, so
+// that the value is the same to the bit.
+double ThreeNodeNeville(const double* xa, const double* ya, double x) {
+  unsigned ns = 0;
+  double dif = std::fabs(x - xa[0]);
+  for (unsigned i = 1; i < 3; ++i) {
+    const double dift = std::fabs(x - xa[i]);
+    if (dift < dif) {
+      ns = i;
+      dif = dift;
+    }
+  }
+  double c[3] = {ya[0], ya[1], ya[2]}, d[3] = {ya[0], ya[1], ya[2]};
+  double value = ya[ns];
+  int k = int(ns);
+  for (unsigned m = 1; m < 3; ++m) {
+    for (unsigned i = 0; i < 3 - m; ++i) {
+      const double ho = xa[i] - x, hp = xa[i + m] - x;
+      const double w = c[i + 1] - d[i];
+      double den = ho - hp;
+      if (den == 0) den = 1e-19;
+      const double q = w / den;
+      d[i] = hp * q;
+      c[i] = ho * q;
+    }
+    double correction;
+    if (2 * k < int(3 - m)) {
+      correction = c[k];
+    } else {
+      correction = d[k - 1];
+      --k;
+    }
+    value = value + correction;
+  }
+  return value;
+}
+
+}  // namespace
+
 double SombreroHeight(double d, double k) {
   // A NaN distance contributes nothing.
   if (std::isnan(d * k)) return 0;
@@ -107,9 +148,7 @@ double SombreroHeight(double d, double k) {
   if (c >= 1) return 0;
   const double r = std::sqrt(c);
   const int i = std::min(39, int(std::floor(40 * r)));
-  double y = 0, dy = 0;
-  InterExtrapolate(radii + i, distribution + i, 3, r, &y, &dy);
-  return y;
+  return ThreeNodeNeville(radii + i, distribution + i, r);
 }
 
 std::atomic<bool> gDebugVisualizeContibutions(false);
@@ -146,7 +185,33 @@ void ConvertPixelToColorBase(unsigned n, const double* values, ColorBase& record
   }
 }
 
-CellPointCache::CellPointCache() : fSlots(size_t(kSamples) << (2 * kCellBits), Slot{INT32_MIN, INT32_MIN, kNoPoint}) {}
+void WalkMarks::Start(const GridLocale::Cell& seed) {
+  if (fStamps.empty()) fStamps.assign(size_t(4) * kHalf * kHalf, 0);
+  if (++fStamp == 0) {
+    std::fill(fStamps.begin(), fStamps.end(), 0);
+    fStamp = 1;
+  }
+  fOrigin = seed;
+  if (fBeyondUsed) {
+    fBeyond->clear();
+    fBeyondUsed = false;
+  }
+  fEmptyKey = fDeletedKey = false;
+}
+
+bool WalkMarks::TestAndSetBeyond(const GridLocale::Cell& cell) {
+  if (cell == GridLocale::kEmptyKey || cell == GridLocale::kDeletedKey) {
+    bool& flag = cell == GridLocale::kEmptyKey ? fEmptyKey : fDeletedKey;
+    const bool was = flag;
+    flag = true;
+    return was;
+  }
+  if (!fBeyond) fBeyond.reset(GridLocale::Set::HashTypeFactory());
+  fBeyondUsed = true;
+  return !fBeyond->insert(cell).second;
+}
+
+void CellPointCache::Fill() { fSlots.assign(size_t(kSamples) << (2 * kCellBits), Slot{INT32_MIN, INT32_MIN, kNoPoint}); }
 
 namespace {
 std::atomic<int> sLiveResources(0);
@@ -157,8 +222,7 @@ Resources::Resources(const V2toV2Function& function, std::shared_ptr<const IRang
     : planeFunction(function),
       memo(function),
       sourceRangeMap(std::move(sourceMap)),
-      outputRangeMap(std::move(outputMap)),
-      visited(GridLocale::Set::HashTypeFactory()) {
+      outputRangeMap(std::move(outputMap)) {
   cells.reserve(10000);
   ++sLiveResources;
 }
@@ -176,6 +240,7 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
                                        const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
     : memo(&r.memo),
       cellPoints(&r.cellPoints),
+      sourceCells(&r.sourceCells),
       sourceProjection(r.sourceProjection.get()),
       sourceRangeMap(r.sourceRangeMap.get()),
       sourcePlaneToPixel(&r.sourcePlaneToPixel),
@@ -192,7 +257,19 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
       pixelsHigh(r.pixelsHigh),
       anisotropic(isAnisotropic) {}
 
+void ReprojectHitFilter::SetKnownPoints(const Vector2 (&pixels)[2], const Vector2 (&values)[2]) {
+  for (unsigned i = 0; i < 2; ++i) {
+    knownPixels[i] = pixels[i];
+    knownValues[i] = values[i];
+  }
+  knownCount = 2;
+}
+
 bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
+  for (unsigned i = 0; i < knownCount; ++i)
+    if (std::memcmp(&knownPixels[i].x, &pixel.x, sizeof(double)) == 0 &&
+        std::memcmp(&knownPixels[i].y, &pixel.y, sizeof(double)) == 0)
+      return UserDistance(knownValues[i], d);
   return UserDistance(memo->Uncached(sourcePixelToPlane->Apply(pixel)), d);
 }
 
@@ -212,9 +289,13 @@ bool ReprojectHitFilter::UserDistance(const Vector2& out, double& d) const {
 }
 
 int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
-  if (!InDatabase(cell, pixelsWide, pixelsHigh) ||
-      sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) == 0)
-    return GridLocale::kGap;
+  if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
+  SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
+  if (!(slot.known & SourceCellCache::kRasterShows)) {
+    slot.rasterShows = sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) != 0;
+    slot.known |= SourceCellCache::kRasterShows;
+  }
+  if (!slot.rasterShows) return GridLocale::kGap;
   const double X = cell.first, Y = cell.second;
   double best = std::numeric_limits<double>::infinity();
   Vector2 bestOffset(0, 0);
@@ -393,8 +474,11 @@ void AliasedParts::Compute(Resources& r) {
 void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const GridLocale::Cell& start,
                                   const Vector2& q, const Vector2& centre) {
   const Vector2 offset(q.x - start.first, q.y - start.second);
-  const Vector2 q1 = r.memo.Uncached(r.sourcePixelToPlane.Apply(Vector2(q.x, q.y + 1)));
-  const Vector2 q2 = r.memo.Uncached(r.sourcePixelToPlane.Apply(Vector2(q.x + 1, q.y)));
+  // Usually the offset points of the cells above and beside the start, to the bit.
+  const Vector2 pixels[2] = {Vector2(q.x, q.y + 1), Vector2(q.x + 1, q.y)};
+  const Vector2 values[2] = {r.memo.Uncached(r.sourcePixelToPlane.Apply(pixels[0])),
+                             r.memo.Uncached(r.sourcePixelToPlane.Apply(pixels[1]))};
+  const Vector2 &q1 = values[0], &q2 = values[1];
   bool anisotropic = true;
   double compressed = 0.0;
   if (!HasNan(q1) && !HasNan(q2)) {
@@ -405,9 +489,10 @@ void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const Gr
     anisotropic = A1 + A2 - 2 * std::fabs(K) > 0.5 * (A1 + A2 + 2 * std::fabs(K));
     compressed = std::fabs(A1 * A2 * K) < 0.01 ? 1.0 : 0.0;
   }
-  const ReprojectHitFilter filter(r, list, offset, centre, compressed, anisotropic);
+  ReprojectHitFilter filter(r, list, offset, centre, compressed, anisotropic);
+  filter.SetKnownPoints(pixels, values);
   r.cells.clear();
-  GridLocale::Floodwalk(start, filter, &r.cells, r.visited.get());
+  Floodwalk(start, filter, r.cells, r.visited);
 }
 
 namespace {
@@ -420,12 +505,22 @@ double SourceFraction(Resources& r, int X, int Y) {
   return r.sourceRangeMap->PixelFraction(user);
 }
 
+// The cache slot of a source cell that shows; null for one that does not or lies off the database.
+const SourceCellCache::Slot* ShownCell(Resources& r, int X, int Y) {
+  if (!InDatabase(GridLocale::Cell(X, Y), r.pixelsWide, r.pixelsHigh)) return nullptr;
+  SourceCellCache::Slot& slot = r.sourceCells.At(X, Y);
+  if (!(slot.known & SourceCellCache::kShows)) {
+    slot.shows = SourceFraction(r, X, Y) != 0;
+    if (slot.shows) r.pixelAccessor->GetPixel(unsigned(X), unsigned(Y), slot.bytes);
+    slot.known |= SourceCellCache::kShows;
+  }
+  return slot.shows ? &slot : nullptr;
+}
+
 template <class Sample, unsigned N>
-void ReadSamples(Resources& r, int X, int Y, double* values) {
-  unsigned char bytes[8] = {0};
-  r.pixelAccessor->GetPixel(unsigned(X), unsigned(Y), bytes);
+void ReadSamples(const SourceCellCache::Slot& cell, double* values) {
   Sample samples[N];
-  std::memcpy(samples, bytes, sizeof(samples));
+  std::memcpy(samples, cell.bytes, sizeof(samples));
   const double scale = sizeof(Sample) == 1 ? 1.0 / 255 : 1.0 / 65535;
   for (unsigned i = 0; i < N; ++i) values[i] = samples[i] * scale;
 }
@@ -448,8 +543,8 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
     double n = 0;
     std::fill(values, values + channels, 0.0);
     if (ox == 0 && oy == 0) {
-      if (SourceFraction(r, X, Y) != 0) {
-        ReadSamples<Sample, N>(r, X, Y, values);
+      if (const SourceCellCache::Slot* cell = ShownCell(r, X, Y)) {
+        ReadSamples<Sample, N>(*cell, values);
         if (implicitAlpha) values[N] = 1;
         n = 1;
       }
@@ -466,16 +561,14 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
         for (int i = -1; i <= 1; ++i) {
           const double k = kernel[j + 1][i + 1];
           if (k == 0) continue;
-          int nx = X + j, ny = Y + i;
-          if (SourceFraction(r, nx, ny) == 0) {
+          const SourceCellCache::Slot* cell = ShownCell(r, X + j, Y + i);
+          if (!cell) {
             GridLocale::Cell across;
             if (!CellBeyond(r, Vector2(X - j + ox, Y - i + oy), Vector2(X + ox, Y + oy), across)) continue;
-            nx = across.first;
-            ny = across.second;
-            if (SourceFraction(r, nx, ny) == 0) continue;
+            cell = ShownCell(r, across.first, across.second);
+            if (!cell) continue;
           }
-          if (!InDatabase(GridLocale::Cell(nx, ny), r.pixelsWide, r.pixelsHigh)) continue;
-          ReadSamples<Sample, N>(r, nx, ny, sample);
+          ReadSamples<Sample, N>(*cell, sample);
           for (unsigned s = 0; s < N; ++s) values[s] += k * sample[s];
           if (implicitAlpha) values[N] += k;
           kernelSum += k;

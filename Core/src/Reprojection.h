@@ -167,11 +167,12 @@ class MemoizedV2V2Function {
 class CellPointCache {
  public:
   static constexpr unsigned kCellBits = 5, kSamples = 32;
-  CellPointCache();
+  CellPointCache() = default;
   // Sample k (0 to 19 a sub-cell position, 20 the cell itself) of cell (X, Y); the
   // function takes the source pixel point.
   template <class Function>
   Vector2 operator()(int32_t X, int32_t Y, unsigned k, const Vector2& pixel, Function&& function) {
+    if (fSlots.empty()) Fill();
     Slot& s = fSlots[((uint32_t(Y) & kMask) << kCellBits | (uint32_t(X) & kMask)) * kSamples + k];
     if (s.X == X && s.Y == Y) return s.value;
     s.X = X;
@@ -186,8 +187,111 @@ class CellPointCache {
     int32_t X, Y;
     Vector2 value;
   };
+  // The slots are made on first use: a draft run never asks.
+  void Fill();
   std::vector<Slot> fSlots;
 };
+
+// What the walk and the kernel ask of a source cell, direct-mapped by the cell's low
+// coordinate bits; each answer is found once, when first asked.
+class SourceCellCache {
+ public:
+  static constexpr unsigned kCellBits = 6;
+  enum Known : uint8_t { kShows = 1, kRasterShows = 2 };
+  struct Slot {
+    int32_t X, Y;
+    uint8_t known;
+    // The source fraction through the cell's user point is not 0; then the pixel's bytes.
+    bool shows;
+    unsigned char bytes[8];
+    // The range map's fraction of the cell's pixel is not 0.
+    bool rasterShows;
+  };
+  // The slot of cell (X, Y), emptied when it held another cell.
+  Slot& At(int32_t X, int32_t Y) {
+    if (fSlots.empty()) fSlots.assign(size_t(1) << (2 * kCellBits), Slot{INT32_MIN, INT32_MIN, 0, false, {}, false});
+    Slot& s = fSlots[(uint32_t(Y) & kMask) << kCellBits | (uint32_t(X) & kMask)];
+    if (s.X != X || s.Y != Y) s = Slot{X, Y, 0, false, {}, false};
+    return s;
+  }
+
+ private:
+  static constexpr uint32_t kMask = (1u << kCellBits) - 1;
+  std::vector<Slot> fSlots;
+};
+
+// The cells one flood walk has visited: stamps in a window about the seed, kept from walk
+// to walk (each walk takes a new stamp, so nothing is cleared), and a hash set beyond it.
+class WalkMarks {
+ public:
+  static constexpr uint32_t kHalf = 64;
+  WalkMarks() = default;
+  WalkMarks(const WalkMarks&) = delete;
+  WalkMarks& operator=(const WalkMarks&) = delete;
+  // A new walk about the seed, with nothing visited.
+  void Start(const GridLocale::Cell& seed);
+  // Whether the cell was visited before; it is visited from now on.
+  bool TestAndSet(const GridLocale::Cell& cell) {
+    const uint32_t dx = uint32_t(cell.first) - uint32_t(fOrigin.first) + kHalf;
+    const uint32_t dy = uint32_t(cell.second) - uint32_t(fOrigin.second) + kHalf;
+    if ((dx | dy) >= 2 * kHalf) return TestAndSetBeyond(cell);
+    uint8_t& stamp = fStamps[dy * (2 * kHalf) + dx];
+    const bool was = stamp == fStamp;
+    stamp = fStamp;
+    return was;
+  }
+
+ private:
+  bool TestAndSetBeyond(const GridLocale::Cell& cell);
+
+  GridLocale::Cell fOrigin{0, 0};
+  // Byte stamps: the window is cleared once in 255 walks.
+  uint8_t fStamp = 0;
+  std::vector<uint8_t> fStamps;
+  std::unique_ptr<GridLocale::HashType> fBeyond;
+  bool fBeyondUsed = false;
+  // The two cells the hash set reserves for itself.
+  bool fEmptyKey = false, fDeletedKey = false;
+};
+
+// GridLocale::Floodwalk over the marks: the same cells, in the same order, to the same filter.
+template <class Filter>
+void Floodwalk(const GridLocale::Cell& seed, const Filter& filter, std::vector<GridLocale::Cell>& stack,
+               WalkMarks& visited) {
+  using GridLocale::Cell;
+  // Neighbours and reflections wrap around in 32 bits.
+  auto add = [](int a, int b) { return int(uint32_t(a) + uint32_t(b)); };
+  auto sub = [](int a, int b) { return int(uint32_t(a) - uint32_t(b)); };
+  stack.clear();
+  if (filter(seed) == GridLocale::kInside) stack.push_back(seed);
+  visited.Start(seed);
+  visited.TestAndSet(seed);
+  while (!stack.empty()) {
+    const Cell c = stack.back();
+    stack.pop_back();
+    Cell gaps[8];
+    int gapCount = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        const Cell n(add(c.first, dx), add(c.second, dy));
+        if (visited.TestAndSet(n)) continue;
+        const int status = filter(n);
+        if (status == GridLocale::kInside)
+          stack.push_back(n);
+        else if (status == GridLocale::kGap)
+          gaps[gapCount++] = n;
+      }
+    while (gapCount > 0) {
+      const Cell& g = gaps[--gapCount];
+      const Cell behind(sub(add(c.first, c.first), g.first), sub(add(c.second, c.second), g.second));
+      Cell landing(0, 0);
+      if (filter.CrossGap(behind, c, landing) == 0 && !visited.TestAndSet(landing)) {
+        if (filter(landing) == GridLocale::kInside) stack.push_back(landing);
+      }
+    }
+  }
+}
 
 uint32_t MemoSlot(const Vector2& p);
 template <class Function>
@@ -231,9 +335,10 @@ struct Resources {
   V2toV2Function planeFunction;
   MemoizedV2V2Function<V2toV2Function> memo;
   CellPointCache cellPoints;
+  SourceCellCache sourceCells;
   std::shared_ptr<const IRangeMap::Class> sourceRangeMap, outputRangeMap;
   std::vector<GridLocale::Cell> cells;
-  std::shared_ptr<GridLocale::HashType> visited;
+  WalkMarks visited;
   std::shared_ptr<const RasterDatabasePixelAccessor> pixelAccessor;
   std::shared_ptr<IImageModel> imageModel;
   GraphicsMatrix sourcePlaneToPixel, sourcePixelToPlane, outputPlaneToUser;
@@ -254,10 +359,13 @@ typedef resource_pool<ResourcesPtr> ResourcePool;
 double Radius(uint32_t mode);
 
 // The flood-walk filter over source cells of one output pixel.
-class ReprojectHitFilter : public GridLocale::HitFilter {
+class ReprojectHitFilter final : public GridLocale::HitFilter {
  public:
   ReprojectHitFilter(Resources& resources, ContributionList& contributions, const Vector2& offset,
                      const Vector2& centre, double compressed, bool anisotropic);
+  // Source pixel points whose output plane points the caller has already: a cell whose
+  // offset point is one of them to the bit takes its value.
+  void SetKnownPoints(const Vector2 (&pixels)[2], const Vector2 (&values)[2]);
   // 0 accepted and recorded, 1 mapped but too far, 2 unusable.
   int operator()(const GridLocale::Cell& cell) const override;
   // 0 with the cell as far beyond near as far lies before it, 2 without.
@@ -265,18 +373,21 @@ class ReprojectHitFilter : public GridLocale::HitFilter {
 
  private:
   // The squared output-user distance of a source pixel point from the centre; false unmapped.
-  // Points of one output pixel alone (its own offset) bypass the caches; a cell's own
-  // sample k (see CellPointCache) comes from the cell cache.
+  // Points of one output pixel alone (its own offset) bypass the caches but for the known
+  // points; a cell's own sample k (see CellPointCache) comes from the cell cache.
   bool Distance(const Vector2& pixel, double& d) const;
   bool CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel, double& d) const;
   bool UserDistance(const Vector2& out, double& d) const;
 
   MemoizedV2V2Function<V2toV2Function>* memo;
   CellPointCache* cellPoints;
+  SourceCellCache* sourceCells;
   IFullProjection* sourceProjection;
   const IRangeMap::Class* sourceRangeMap;
   const GraphicsMatrix *sourcePlaneToPixel, *sourcePixelToPlane, *outputPlaneToUser;
   ContributionList* contributions;
+  Vector2 knownPixels[2], knownValues[2];
+  unsigned knownCount = 0;
   Vector2 offset;
   Vector2 centre;
   double radius, inverseRadius;

@@ -50,6 +50,7 @@ TEST(MemoizedUnaryFunction, RefusesSizesThatAreNotPowersOfTwoAndEmptyFunctions) 
 #include "ImageModel.h"
 #include "Mercator.h"
 #include "MessageOf.h"
+#include "NumericalMethods.h"
 #include "PlateCarreeRangeMap.h"
 #include "ProjectionManager.h"
 #include "RangeMaps.h"
@@ -199,6 +200,89 @@ TEST(Reprojection, SombreroKernel) {
   EXPECT_DOUBLE_EQ(Reprojection::radii[42], 1.025);
   EXPECT_EQ(Reprojection::distribution[41], 0.0);
   EXPECT_EQ(double(Reprojection::fractionals[0][0]), 0.15000000596046448);
+}
+
+TEST(Reprojection, SombreroKernelIsTheNevilleValueToTheBit) {
+  // Against the general three-node interpolation it replaces, at every node, between
+  // nodes, on both sides of the last node and for both radii.
+  for (double k : {1 / 1.44, 2.0})
+    for (int i = 0; i <= 100000; ++i) {
+      const double d = i * 1.5e-5;
+      const double c = d * k;
+      double expected = 0;
+      if (c < 1) {
+        const double r = std::sqrt(c);
+        const int n = std::min(39, int(std::floor(40 * r)));
+        double dy;
+        InterExtrapolate(Reprojection::radii + n, Reprojection::distribution + n, 3, r, &expected, &dy);
+      }
+      const double got = Reprojection::SombreroHeight(d, k);
+      if (std::memcmp(&got, &expected, sizeof got) != 0) {
+        ADD_FAILURE() << "d " << d << " k " << k << ": " << got << " against " << expected;
+        return;
+      }
+    }
+}
+
+namespace {
+
+// A walk's region: cells within the radius of the centre, except a gap column that the walk
+// crosses two cells on; a cross from the trap cell lands on a key the hash set reserves.
+struct RecordingFilter : GridLocale::HitFilter {
+  RecordingFilter(GridLocale::Cell c, double r, int gap) : centre(c), radius(r), gapColumn(gap) {}
+  int operator()(const GridLocale::Cell& cell) const override {
+    seen.push_back(cell);
+    if (cell.first == gapColumn) return GridLocale::kGap;
+    const double dx = double(cell.first) - centre.first, dy = double(cell.second) - centre.second;
+    return dx * dx + dy * dy <= radius * radius ? GridLocale::kInside : GridLocale::kStop;
+  }
+  int CrossGap(const GridLocale::Cell& behind, const GridLocale::Cell& from, GridLocale::Cell& landing) const override {
+    if (from == GridLocale::Cell(Wrap(centre.first, 1), centre.second)) {
+      landing = GridLocale::kEmptyKey;
+      return 0;
+    }
+    // Two cells on from the gap: from + 2 (from - behind).
+    landing = GridLocale::Cell(Wrap(from.first, 2 * int64_t(from.first) - 2 * int64_t(behind.first)),
+                               Wrap(from.second, 2 * int64_t(from.second) - 2 * int64_t(behind.second)));
+    return 0;
+  }
+  static int Wrap(int a, int64_t b) { return int(uint32_t(a) + uint32_t(uint64_t(b))); }
+  GridLocale::Cell centre;
+  double radius;
+  int gapColumn;
+  mutable std::vector<GridLocale::Cell> seen;
+};
+
+}  // namespace
+
+TEST(Reprojection, FloodWalkVisitsAsTheGridWalkDoes) {
+  // One set of marks for every walk, as a work unit keeps it: small walks, walks past the
+  // window into the hash part, and walks after those over the same cells.
+  const struct {
+    GridLocale::Cell seed;
+    double radius;
+    int gapColumn;
+  } walks[] = {{{10, 10}, 3, 12},     {{10, 10}, 3, 12},      {{0, 0}, 90, 40},   {{5, 3}, 90, -30},
+               {{2, 2}, 1.5, 1000},   {{-7, 100}, 70, -100},  {{-7, 100}, 2, -6}, {{INT32_MAX, 0}, 4, 0}};
+  Reprojection::WalkMarks marks;
+  std::vector<GridLocale::Cell> stack;
+  for (const auto& w : walks) {
+    SCOPED_TRACE(std::to_string(w.seed.first) + ", " + std::to_string(w.seed.second) + " r " +
+                 std::to_string(w.radius));
+    RecordingFilter grid(w.seed, w.radius, w.gapColumn), ours(w.seed, w.radius, w.gapColumn);
+    GridLocale::Floodwalk(w.seed, grid);
+    Reprojection::Floodwalk(w.seed, ours, stack, marks);
+    EXPECT_GT(grid.seen.size(), 8u);
+    EXPECT_TRUE(grid.seen == ours.seen) << grid.seen.size() << " cells against " << ours.seen.size();
+  }
+  // Small walks past the stamps' wrap: none sees the marks of an earlier walk.
+  for (int k = 0; k < 600; ++k) {
+    const GridLocale::Cell seed(k % 7, 3);
+    RecordingFilter grid(seed, 2, 100), ours(seed, 2, 100);
+    GridLocale::Floodwalk(seed, grid);
+    Reprojection::Floodwalk(seed, ours, stack, marks);
+    ASSERT_TRUE(grid.seen == ours.seen) << "walk " << k;
+  }
 }
 
 TEST(Reprojection, MemoSlotsAndHits) {
