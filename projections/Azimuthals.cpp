@@ -22,6 +22,7 @@
 #include "FullProjection.h"
 #include "IPersistable.h"
 #include "Matrix33.h"
+#include "NumericalInverse.h"
 #include "ParametricCurve.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
@@ -62,6 +63,22 @@ std::shared_ptr<const ProjectionParameterArray> Parameters(std::initializer_list
   return parameters;
 }
 
+// The point of a radius law's inverse z(rho) about the centre, where the numerical inverse
+// of that law starts; no point where z leaves [0, zMax].
+class RadialStart : public InverseTransformation {
+ public:
+  RadialStart(double (*z)(double rho), double zMax) : fZ(z), fZMax(zMax) {}
+  SphericalCycle operator()(const Vector2& v) const override {
+    const double z = fZ(std::sqrt(v.x * v.x + v.y * v.y));
+    if (!(z >= 0 && z <= fZMax)) return NoLocation();
+    return SphericalCycle(vrm::piHalf - z, PolarLongitude(v), 0, 0);
+  }
+
+ private:
+  double (*fZ)(double);
+  double fZMax;
+};
+
 }  // namespace
 
 // ===========================================================================
@@ -96,6 +113,14 @@ Vector2 StereographicPolar::FImpl(const SphericalCycle& p) const {
 }
 
 void StereographicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
+
+std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart() const {
+  return std::make_shared<RadialStart>([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
+}
+
+void StereographicPolar::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
 
 StereographicDescriptor::StereographicDescriptor() : FamilyDescriptor("stereographic", "stereographic", "perspective") {
   Add<StereographicPolar>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical, NoParameters(),
@@ -212,6 +237,14 @@ Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
 }
 
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
+
+std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
+  return std::make_shared<RadialStart>([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
+}
+
+void GnomonicPolar::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {
   fE = datum.Eccentricity().k;

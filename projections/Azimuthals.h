@@ -151,6 +151,9 @@ class LambertAzimuthalDescriptor : public azimuthals::FamilyDescriptor {
 class StereographicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(StereographicPolar)
 
+  // The radius law's inverse, z = 2 atan(rho/2), where the Newton iteration starts.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
@@ -158,6 +161,7 @@ class StereographicPolar : public Projection {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
   void SetBoundariesImpl() override;
+  void SetupInverse() const override;
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -251,11 +255,15 @@ class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
 class GnomonicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(GnomonicPolar)
 
+  // The radius law's inverse, z = atan rho, where the Newton iteration starts.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
   void SetBoundariesImpl() override;
+  void SetupInverse() const override;
 
  private:
   void Initialize() { SetBoundariesImpl(); }

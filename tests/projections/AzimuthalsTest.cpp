@@ -418,6 +418,18 @@ TEST(AzimuthalsTest, OutlinesRunClockwiseOrCounterClockwise) {
 
 // ---- gnomonic ----
 
+// The numerical inverses start from the radius laws' inverses, out to 80° beyond the equator
+// and to 10° above it.
+TEST(AzimuthalsTest, RadialStartsMeetTheImages) {
+  const auto stereographic = OnSphere<StereographicDescriptor>();
+  ExpectStartMeetsImages(stereographic, *As<StereographicPolar>(stereographic).NewInverseStart(), {-80, 90, 5},
+                         {-180, 180, 22.5}, 1e-12);
+  const auto gnomonic = OnSphere<GnomonicDescriptor>();
+  const auto start = As<GnomonicPolar>(gnomonic).NewInverseStart();
+  ExpectStartMeetsImages(gnomonic, *start, {10, 90, 5}, {-180, 180, 22.5}, 1e-12);
+  EXPECT_TRUE((*start)(Vector2(NAN, 0)).IsNan());
+}
+
 TEST(AzimuthalsTest, GnomonicOnTheSphere) {
   const auto p = OnSphere<GnomonicDescriptor>();
   ExpectPoint((*p)(SphericalCycle(kPi / 4, kPi / 2)), 1, 0, 1e-15);
