@@ -4,6 +4,7 @@
 #include "Pseudoconics.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
@@ -581,6 +582,11 @@ void PseudoconicEAEquatorial::Initialize() {
     fYOff[int(b)] = 0;
     fYOff[int(b)] = -Raw(b, phi0, 0, false).y;
   }
+  fRadii.clear();
+  if (fClosedOnly && !fDelegated) {
+    double slope;
+    for (int i = 0; i <= 720; ++i) fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
+  }
   SetBoundariesImpl();
 }
 
@@ -617,26 +623,32 @@ Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
   return Vector2(rho * st, -rho * ct);
 }
 
+double PseudoconicEAEquatorial::Radius(double phi, double& slope) const {
+  double s, c;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double d = std::sqrt(fS1S2Plus1 - s * fR);
+  slope = -fEAScale * fR * c / (2 * d) - fW;
+  return fEAScale * d + fWK - fW * phi;
+}
+
 SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
-  if (fDelegated || !fClosedOnly) return SphericalCycle();
-  const auto radius = [this](double phi, double& slope) {
-    double s, c;
-    vrm::SinCos(vrm::Radians(phi), &s, &c);
-    const double d = std::sqrt(fS1S2Plus1 - s * fR);
-    slope = -fEAScale * fR * c / (2 * d) - fW;
-    return fEAScale * d + fWK - fW * phi;
-  };
+  if (fRadii.size() != 721) return SphericalCycle();
   double slope;
-  const double y = v.y - fYOff[int(Branch::Closed)], sign = radius(0, slope) < 0 ? -1 : 1;
+  const double y = v.y - fYOff[int(Branch::Closed)], sign = fRadii[360] < 0 ? -1 : 1;
   const double r = sign * std::sqrt(v.x * v.x + y * y);
-  // Newton's steps converge quadratically: the one after a step of 1e-9 leaves only rounding.
-  double phi = 0;
+  if (std::isnan(r)) return SphericalCycle();
+  // The radius falls with the latitude: the quarter degree that holds r, and the line between its ends.
+  const auto above = std::upper_bound(fRadii.begin(), fRadii.end(), r, std::greater<double>());
+  const long i = std::clamp<long>(above - fRadii.begin(), 1, 720);
+  const double r0 = fRadii[i - 1], r1 = fRadii[i];
+  double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDegree;
+  // Newton's steps converge quadratically: the one after a step of 1e-8 leaves only rounding.
   for (int step = 0; step < 50; ++step) {
-    const double miss = radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
+    const double miss = Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
     if (!std::isfinite(next)) return SphericalCycle();
     const double moved = std::fabs(next - phi);
     phi = next;
-    if (moved <= 1e-9) break;
+    if (moved <= 1e-8) break;
   }
   double s, c;
   vrm::SinCos(vrm::Radians(phi), &s, &c);

@@ -2,6 +2,7 @@
 // The projection classes and parameter filters of the pseudoconic family.
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Conics.h"
 #include "FullProjection.h"
@@ -249,6 +250,11 @@ class PseudoconicEAEquatorial : public Projection {
   double fR = NAN, fT = NAN, fS1S2Plus1 = NAN, fEAScale = NAN, fWK = NAN;
   bool fDelegated = false;
   std::shared_ptr<IProjection> fDelegate;
+  // The closed form's radius at every quarter degree of latitude from -90 up, where the inverse's
+  // start finds its first latitude; empty unless every point takes the closed form.
+  std::vector<double> fRadii;
+  // The closed form's radius at phi and its derivative.
+  double Radius(double phi, double& slope) const;
 };
 
 // ===========================================================================
