@@ -935,7 +935,12 @@ void FisheyePolar::Initialize() {
   fBeta = Corrected(beta, FisheyeMagnificationFilter());
   fMu = Corrected(mu, FisheyeSpreadFilter());
   double e = 1;
-  for (uint32_t j = 1; j <= fMu; ++j) e = e / (1 / double(j + j) + 1);
+  fRatios.clear();
+  for (uint32_t j = 1; j <= fMu; ++j) {
+    const double m = 1 / double(j + j);
+    e = e / (m + 1);
+    fRatios.push_back(1 - m);
+  }
   fProduct = e;
   SetBoundariesImpl();
 }
@@ -949,14 +954,17 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   vrm::SinCos(z / 2, &s, &c);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
-  for (uint32_t j = 1; j <= fMu; ++j) {
-    const double m = 1 / double(j + j);
-    t = (1 - m) * c2 * t;
+  for (const double ratio : fRatios) {
+    t = ratio * c2 * t;
     g = g + t;
     if (g + t / rest == g) break;
   }
   const double rho = 2 * (fBeta - 1) * s * fProduct * g + z;
-  return Vector2(vrm::Sin(p.lambda) * rho, -vrm::Cos(p.lambda) * rho);
+  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
+  double sl, cl;
+  vrm::SinCos(p.lambda, &sl, &cl);
+  if (cl == 0) cl = vrm::Cos(p.lambda);
+  return Vector2(sl * rho, -cl * rho);
 }
 
 void FisheyePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }

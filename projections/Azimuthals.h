@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "AspectList.h"
 #include "Datum.h"
@@ -660,6 +661,8 @@ class FisheyePolar : public Projection {
   uint32_t fMu = 0;
   // The product of 2j / (2j + 1) for j = 1 ... mu.
   double fProduct = vrm::Nan;
+  // 1 - 1/(2j) for j = 1 ... mu, the ratios of the sum's terms before the factor c.
+  std::vector<double> fRatios;
 };
 
 class FisheyeDescriptor : public azimuthals::FamilyDescriptor {
