@@ -298,8 +298,8 @@ SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
   if (!(rho <= 2)) return SphericalCycle();
   double phi = fPhiC, lambda = 0;
   if (rho != 0) {
-    double sc, cc;
-    vrm::SinCos(vrm::Radians(2 * vrm::Asin(0.5 * rho)), &sc, &cc);
+    // The sine and cosine of c = 2 asin(rho / 2).
+    const double h = 0.5 * rho, sc = 2 * h * std::sqrt(1 - h * h), cc = 1 - 2 * h * h;
     phi = vrm::Asin(cc * fSinC + sc * Y * fCosC / rho);
     lambda = vrm::Atan2(X * sc, rho * fCosC * cc - Y * fSinC * sc);
   }
