@@ -22,6 +22,7 @@
 #include "FullProjection.h"
 #include "IPersistable.h"
 #include "Matrix33.h"
+#include "NumericalInverse.h"
 #include "ParametricCurve.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
@@ -62,6 +63,22 @@ std::shared_ptr<const ProjectionParameterArray> Parameters(std::initializer_list
   return parameters;
 }
 
+// The point of a radius law's inverse z(rho) about the centre, where the numerical inverse
+// of that law starts; no point where z leaves [0, zMax].
+class RadialStart : public InverseTransformation {
+ public:
+  RadialStart(double (*z)(double rho), double zMax) : fZ(z), fZMax(zMax) {}
+  SphericalCycle operator()(const Vector2& v) const override {
+    const double z = fZ(std::sqrt(v.x * v.x + v.y * v.y));
+    if (!(z >= 0 && z <= fZMax)) return NoLocation();
+    return SphericalCycle(vrm::piHalf - z, PolarLongitude(v), 0, 0);
+  }
+
+ private:
+  double (*fZ)(double);
+  double fZMax;
+};
+
 }  // namespace
 
 // ===========================================================================
@@ -96,6 +113,14 @@ Vector2 StereographicPolar::FImpl(const SphericalCycle& p) const {
 }
 
 void StereographicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
+
+std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart() const {
+  return std::make_shared<RadialStart>([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
+}
+
+void StereographicPolar::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
 
 StereographicDescriptor::StereographicDescriptor() : FamilyDescriptor("stereographic", "stereographic", "perspective") {
   Add<StereographicPolar>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical, NoParameters(),
@@ -212,6 +237,14 @@ Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
 }
 
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
+
+std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
+  return std::make_shared<RadialStart>([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
+}
+
+void GnomonicPolar::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {
   fE = datum.Eccentricity().k;
@@ -902,7 +935,12 @@ void FisheyePolar::Initialize() {
   fBeta = Corrected(beta, FisheyeMagnificationFilter());
   fMu = Corrected(mu, FisheyeSpreadFilter());
   double e = 1;
-  for (uint32_t j = 1; j <= fMu; ++j) e = e / (1 / double(j + j) + 1);
+  fRatios.clear();
+  for (uint32_t j = 1; j <= fMu; ++j) {
+    const double m = 1 / double(j + j);
+    e = e / (m + 1);
+    fRatios.push_back(1 - m);
+  }
   fProduct = e;
   SetBoundariesImpl();
 }
@@ -916,14 +954,17 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   vrm::SinCos(z / 2, &s, &c);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
-  for (uint32_t j = 1; j <= fMu; ++j) {
-    const double m = 1 / double(j + j);
-    t = (1 - m) * c2 * t;
+  for (const double ratio : fRatios) {
+    t = ratio * c2 * t;
     g = g + t;
     if (g + t / rest == g) break;
   }
   const double rho = 2 * (fBeta - 1) * s * fProduct * g + z;
-  return Vector2(vrm::Sin(p.lambda) * rho, -vrm::Cos(p.lambda) * rho);
+  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
+  double sl, cl;
+  vrm::SinCos(p.lambda, &sl, &cl);
+  if (cl == 0) cl = vrm::Cos(p.lambda);
+  return Vector2(sl * rho, -cl * rho);
 }
 
 void FisheyePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }

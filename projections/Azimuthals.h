@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "AspectList.h"
 #include "Datum.h"
@@ -151,6 +152,9 @@ class LambertAzimuthalDescriptor : public azimuthals::FamilyDescriptor {
 class StereographicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(StereographicPolar)
 
+  // The radius law's inverse, z = 2 atan(rho/2), where the Newton iteration starts.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
@@ -158,6 +162,7 @@ class StereographicPolar : public Projection {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
   void SetBoundariesImpl() override;
+  void SetupInverse() const override;
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -251,11 +256,15 @@ class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
 class GnomonicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(GnomonicPolar)
 
+  // The radius law's inverse, z = atan rho, where the Newton iteration starts.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
   void SetBoundariesImpl() override;
+  void SetupInverse() const override;
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -652,6 +661,8 @@ class FisheyePolar : public Projection {
   uint32_t fMu = 0;
   // The product of 2j / (2j + 1) for j = 1 ... mu.
   double fProduct = vrm::Nan;
+  // 1 - 1/(2j) for j = 1 ... mu, the ratios of the sum's terms before the factor c.
+  std::vector<double> fRatios;
 };
 
 class FisheyeDescriptor : public azimuthals::FamilyDescriptor {

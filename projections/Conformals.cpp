@@ -14,6 +14,7 @@
 #include "IPersistable.h"
 #include "IPlanePath.h"
 #include "Interruption.h"
+#include "NumericalInverse.h"
 #include "ParametricCurve.h"
 #include "ProjectionClass.h"
 #include "ProjectionFactory.h"
@@ -349,6 +350,35 @@ Vector2 LagrangeEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void LagrangeEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
+
+namespace {
+
+class LagrangeStart : public InverseTransformation {
+ public:
+  LagrangeStart(double scale, double w, double k) : fInverseScale(1 / scale), fInverseW(1 / w), fLnK(vrm::Ln(k)) {}
+  SphericalCycle operator()(const Vector2& p) const override {
+    // atan of (x + i y) / 2: twice its real part is w lambda, twice its imaginary part a.
+    const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
+    const double lambda = std::atan2(2 * u, 1 - u2 - v * v) * fInverseW;
+    const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
+    // The bounding meridians may come out a rounding beyond +-pi.
+    if (!(std::fabs(lambda) <= vrm::pi + 1e-14) || std::isnan(a)) return SphericalCycle();
+    return SphericalCycle(std::atan(std::sinh((a - fLnK) * fInverseW)), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  }
+
+ private:
+  double fInverseScale, fInverseW, fLnK;
+};
+
+}  // namespace
+
+std::shared_ptr<const InverseTransformation> LagrangeEquatorial::NewInverseStart() const {
+  return std::make_shared<LagrangeStart>(fScale, fW, fK);
+}
+
+void LagrangeEquatorial::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
 
 void OblatedLagrangeEquatorial::Initialize() {
   const ProjectionParameterArray& parameters = Parameters(*this, 7);

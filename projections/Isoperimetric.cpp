@@ -2,6 +2,7 @@
 // pseudoazimuthal, with the family's registration table.
 #include "Isoperimetric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -48,6 +49,64 @@ void AddSphericalAspect(const std::shared_ptr<AspectList>& aspects, Aspect::Proj
   AddAspect<T>(aspects, kind, AspectDatum(DatumModels::Spherical), std::make_shared<ProjectionParameterArray>(),
                AltNames(moniker), AltNames(menuMoniker), std::make_shared<GlobalUserPathSpec>(), centre,
                ProjectionTraitsSet(), IInterruption::NewNil(), 0, vrm::Longitude(0), nullptr);
+}
+
+// Neville's scheme of InterExtrapolate for S value sets on the same n <= 5 nodes at once, in the
+// same operations and order: each set's value is the one InterExtrapolate gives it. False, as
+// there, when two nodes coincide.
+template <int S>
+bool NevilleSets(const double* xa, int n, double x, const double (*ya)[S], double* y) {
+  double c[5][S], d[5][S];
+  int ns = 0;
+  double dif = std::fabs(x - xa[0]);
+  for (int i = 0; i < n; ++i) {
+    const double dift = std::fabs(x - xa[i]);
+    if (dift < dif) {
+      ns = i;
+      dif = dift;
+    }
+    for (int s = 0; s < S; ++s) c[i][s] = d[i][s] = ya[i][s];
+  }
+  for (int s = 0; s < S; ++s) y[s] = ya[ns][s];
+  int k = ns;
+  bool ok = true;
+  for (int m = 1; m < n; ++m) {
+    for (int i = 0; i < n - m; ++i) {
+      const double ho = xa[i] - x, hp = xa[i + m] - x;
+      double den = ho - hp;
+      if (den == 0) {
+        den = 1e-19;
+        ok = false;
+      }
+      for (int s = 0; s < S; ++s) {
+        const double q = (c[i + 1][s] - d[i][s]) / den;
+        d[i][s] = hp * q;
+        c[i][s] = ho * q;
+      }
+    }
+    if (2 * k < n - m) {
+      for (int s = 0; s < S; ++s) y[s] = y[s] + c[k][s];
+    } else {
+      for (int s = 0; s < S; ++s) y[s] = y[s] + d[k - 1][s];
+      --k;
+    }
+  }
+  return ok;
+}
+
+// The nodes that TwoDPolynomialInterpolation takes of five about v: the four or five from the
+// window of degree 4 around the interval holding v.
+void FiveNodeWindow(const double* nodes, double v, int& start, int& count) {
+  int lo = 0, hi = 5;
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    if (nodes[mid] > v)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  start = std::clamp(lo - 2, 0, 1);
+  count = std::min(5, 5 - start);
 }
 
 }  // namespace
@@ -112,22 +171,29 @@ Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
     return std::min(whole < 3 ? 0 : whole - 2, count - 5);
   };
   const int r0 = start(A, fLatitudeStep, fRows), c0 = start(B, fLongitudeStep, fColumns);
-  double latitudes[5], longitudes[5], X[25], Y[25];
+  double latitudes[5], longitudes[5];
   latitudes[0] = r0 * fLatitudeStep;
   longitudes[0] = c0 * fLongitudeStep;
   for (int k = 1; k < 5; ++k) {
     latitudes[k] = latitudes[k - 1] + fLatitudeStep;
     longitudes[k] = longitudes[k - 1] + fLongitudeStep;
   }
-  for (int k = 0; k < 5; ++k)
-    for (int m = 0; m < 5; ++m) {
-      const Vector2& v = GridPoint(r0 + k, c0 + m);
-      X[k * 5 + m] = v.x;
-      Y[k * 5 + m] = v.y;
+  // TwoDPolynomialInterpolation of x and of y, both at once: along each latitude node's row
+  // of the window, then along the latitudes.
+  if (B < longitudes[0] || B > longitudes[4] || A < latitudes[0] || A > latitudes[4]) return NoPoint();
+  int first, count;
+  FiveNodeWindow(longitudes, B, first, count);
+  double rows[5][10], rowValues[5][2], xy[2];
+  for (int m = 0; m < count; ++m)
+    for (int k = 0; k < 5; ++k) {
+      const Vector2& v = GridPoint(r0 + k, c0 + first + m);
+      rows[m][2 * k] = v.x;
+      rows[m][2 * k + 1] = v.y;
     }
-  double x = vrm::Nan, y = vrm::Nan, error;
-  if (!TwoDPolynomialInterpolation(latitudes, longitudes, X, 5, 5, A, B, &x, &error)) x = vrm::Nan;
-  if (!TwoDPolynomialInterpolation(latitudes, longitudes, Y, 5, 5, A, B, &y, &error)) y = vrm::Nan;
+  if (!NevilleSets<10>(longitudes + first, count, B, rows, &rowValues[0][0])) return NoPoint();
+  FiveNodeWindow(latitudes, A, first, count);
+  if (!NevilleSets<2>(latitudes + first, count, A, rowValues + first, xy)) return NoPoint();
+  double x = xy[0], y = xy[1];
   if (p.lambda < 0) x = -x;
   if (p.phi < 0) y = -y;
   return Vector2(x, y);

@@ -4,9 +4,11 @@
 #include "Pseudoconics.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
+#include "NumericalInverse.h"
 #include "ParametricCurve.h"
 #include "ProjectionManager.h"
 
@@ -134,6 +136,17 @@ double DefaultMeanSineLatitude() {
 }
 
 Vector2 Scaled(const Vector2& v, double s) { return Vector2(v.x * s, v.y * s); }
+
+// A projection's InverseStart as an inverse transformation; the projection outlives it.
+template <class P>
+class ChainStart : public InverseTransformation {
+ public:
+  explicit ChainStart(const P& p) : fP(p) {}
+  SphericalCycle operator()(const Vector2& v) const override { return fP.InverseStart(v); }
+
+ private:
+  const P& fP;
+};
 
 // The circle of radius 2 about the origin: the whole sphere in the Lambert azimuthal map.
 PlanePathListPtr LambertCircle() {
@@ -277,6 +290,30 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   return Vector2(k * c * sl, k * (fCosC * s - fSinC * c * cl));
 }
 
+SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
+  if (fT == 0) return (*fA)(v);
+  if (fT == 1) return (*fL)(v);
+  // L's inverse of t v about (phiC, 0), then B and A's inverse.
+  const double X = fT * v.x, Y = fT * v.y, rho = std::sqrt(X * X + Y * Y);
+  if (!(rho <= 2)) return SphericalCycle();
+  double phi = fPhiC, lambda = 0;
+  if (rho != 0) {
+    // The sine and cosine of c = 2 asin(rho / 2).
+    const double h = 0.5 * rho, sc = 2 * h * std::sqrt(1 - h * h), cc = 1 - 2 * h * h;
+    phi = vrm::Asin(cc * fSinC + sc * Y * fCosC / rho);
+    lambda = vrm::Atan2(X * sc, rho * fCosC * cc - Y * fSinC * sc);
+  }
+  return (*fA)(Scaled((*fB)(SphericalCycle(phi, lambda, 0, 0)), fTInv));
+}
+
+std::shared_ptr<const InverseTransformation> AlbersLambert::NewInverseStart() const {
+  return std::make_shared<ChainStart<AlbersLambert>>(*this);
+}
+
+void AlbersLambert::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
+
 void AlbersLambert::SetBoundariesImpl() { SetBounds(fT == 1 ? LambertCircle() : GetCylindricPath(this)); }
 
 void LambertAlbers::Initialize(const std::shared_ptr<const Datum>& datum) {
@@ -326,6 +363,27 @@ Vector2 LambertAlbers::FImpl(const SphericalCycle& p) const {
   return Vector2(r * st * fTInv, (fRho0 - r * ct) * fTInv);
 }
 
+SphericalCycle LambertAlbers::InverseStart(const Vector2& v) const {
+  if (fT == 0) return (*fOblique)(v);
+  if (fT == 1) return (*fA)(v);
+  // A's inverse of t v, then O scaled by 1/t and O's inverse.
+  const SphericalCycle q = (*fA)(Scaled(v, fT));
+  if (!InStandardGeographicRange(q)) return SphericalCycle();
+  double s, c, sl, cl;
+  vrm::SinCos(vrm::Radians(q.phi), &s, &c);
+  vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+  const double k = std::sqrt(2 / (1 + fSin0 * s + fCos0 * c * cl)) * fTInv;
+  return (*fOblique)(Vector2(k * c * sl, k * (fCos0 * s - fSin0 * c * cl)));
+}
+
+std::shared_ptr<const InverseTransformation> LambertAlbers::NewInverseStart() const {
+  return std::make_shared<ChainStart<LambertAlbers>>(*this);
+}
+
+void LambertAlbers::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
+
 void LambertAlbers::SetBoundariesImpl() {
   if (fT == 1) return SetBounds(GetCylindricPath(this));
   if (fT == 0) return SetBounds(LambertCircle());
@@ -372,6 +430,15 @@ void AlbersLambertHomotopy::Initialize() {
   else
     fLambertAlbers = std::make_shared<LambertAlbers>(c.datum, c.aspectCenter, c.centerSetting, blend, c.traits);
   SetBoundariesImpl();
+}
+
+std::shared_ptr<const InverseTransformation> AlbersLambertHomotopy::NewInverseStart() const {
+  if (fAlbersStart) return dynamic_cast<const AlbersLambert&>(*fAlbersLambert).NewInverseStart();
+  return dynamic_cast<const LambertAlbers&>(*fLambertAlbers).NewInverseStart();
+}
+
+void AlbersLambertHomotopy::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
 }
 
 class AlbersLambertHomotopyDescriptor : public PseudoconicDescriptor {
@@ -439,6 +506,26 @@ Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   return Vector2(b.x * fTInv * fQInv, (b.y - fYB0) * fTInv * fQ);
 }
 
+SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
+  const std::shared_ptr<IProjection>& first = fAlbersStart ? fAlbers : fBonne;
+  const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
+  if (fT == 0) return (*first)(v);
+  if (fT == 1) return (*last)(v);
+  const SphericalCycle q = fAlbersStart ? (*fBonne)(Vector2(v.x * fT * fQ, v.y * fT * fQInv + fYB0))
+                                        : (*fAlbers)(Scaled(v, fT));
+  if (!InStandardGeographicRange(q)) return SphericalCycle();
+  const Vector2 scaled = fAlbersStart ? (*fAlbers)(q) : (*fIntermediate)(q);
+  return (*first)(Scaled(scaled, fTInv));
+}
+
+std::shared_ptr<const InverseTransformation> AlbersBonne::NewInverseStart() const {
+  return std::make_shared<ChainStart<AlbersBonne>>(*this);
+}
+
+void AlbersBonne::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
+}
+
 class AlbersBonneDescriptor : public PseudoconicDescriptor {
  public:
   AlbersBonneDescriptor() : PseudoconicDescriptor("Albers-Bonne homotopy") {
@@ -495,6 +582,11 @@ void PseudoconicEAEquatorial::Initialize() {
     fYOff[int(b)] = 0;
     fYOff[int(b)] = -Raw(b, phi0, 0, false).y;
   }
+  fRadii.clear();
+  if (fClosedOnly && !fDelegated) {
+    double slope;
+    for (int i = 0; i <= 720; ++i) fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
+  }
   SetBoundariesImpl();
 }
 
@@ -529,6 +621,49 @@ Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
   const double d = std::sqrt(fS1S2Plus1 - s * fR), rho = fEAScale * d + fWK - fW * phi;
   vrm::SinCos(vrm::Radians(lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
   return Vector2(rho * st, -rho * ct);
+}
+
+double PseudoconicEAEquatorial::Radius(double phi, double& slope) const {
+  double s, c;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double d = std::sqrt(fS1S2Plus1 - s * fR);
+  slope = -fEAScale * fR * c / (2 * d) - fW;
+  return fEAScale * d + fWK - fW * phi;
+}
+
+SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
+  if (fRadii.size() != 721) return SphericalCycle();
+  double slope;
+  const double y = v.y - fYOff[int(Branch::Closed)], sign = fRadii[360] < 0 ? -1 : 1;
+  const double r = sign * std::sqrt(v.x * v.x + y * y);
+  if (std::isnan(r)) return SphericalCycle();
+  // The radius falls with the latitude: the quarter degree that holds r, and the line between its ends.
+  const auto above = std::upper_bound(fRadii.begin(), fRadii.end(), r, std::greater<double>());
+  const long i = std::clamp<long>(above - fRadii.begin(), 1, 720);
+  const double r0 = fRadii[i - 1], r1 = fRadii[i];
+  double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDegree;
+  // Newton's steps converge quadratically: the one after a step of 1e-8 leaves only rounding.
+  for (int step = 0; step < 50; ++step) {
+    const double miss = Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
+    if (!std::isfinite(next)) return SphericalCycle();
+    const double moved = std::fabs(next - phi);
+    phi = next;
+    if (moved <= 1e-8) break;
+  }
+  double s, c;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double d = std::sqrt(fS1S2Plus1 - s * fR);
+  const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (fT * c + fW * d) * r / (c * d);
+  if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
+std::shared_ptr<const InverseTransformation> PseudoconicEAEquatorial::NewInverseStart() const {
+  return std::make_shared<ChainStart<PseudoconicEAEquatorial>>(*this);
+}
+
+void PseudoconicEAEquatorial::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
 }
 
 Vector2 PseudoconicEAEquatorial::Raw(Branch branch, double phi, double lambda, bool check) const {

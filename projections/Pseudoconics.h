@@ -2,6 +2,7 @@
 // The projection classes and parameter filters of the pseudoconic family.
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Conics.h"
 #include "FullProjection.h"
@@ -78,11 +79,16 @@ class AlbersLambert : public Projection {
   double Beta2() const { return fBeta2; }
   const std::shared_ptr<IProjection>& Start() const { return fA; }
   const std::shared_ptr<IProjection>& Intermediate() const { return fB; }
+  // The chain taken back through the links' inverses, where the Newton iteration starts;
+  // NaN where a link has no inverse.
+  SphericalCycle InverseStart(const Vector2& v) const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
+  void SetupInverse() const override;
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
@@ -114,11 +120,15 @@ class LambertAlbers : public Projection {
   double Phi0() const { return fPhi0; }
   const std::shared_ptr<IProjection>& End() const { return fA; }
   const std::shared_ptr<const ObliqueLambert>& Oblique() const { return fOblique; }
+  // The chain taken back through the links' inverses, where the Newton iteration starts.
+  SphericalCycle InverseStart(const Vector2& v) const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
+  void SetupInverse() const override;
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
@@ -141,11 +151,14 @@ class AlbersLambertHomotopy : public Projection {
   double Omega() const { return fOmega; }
   // The AlbersLambert or LambertAlbers that maps.
   const std::shared_ptr<IProjection>& Blend() const { return fAlbersStart ? fAlbersLambert : fLambertAlbers; }
+  // The blend's start of the Newton iteration.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override { return (*Blend())(p); }
   void SetBoundariesImpl() override { SetBounds(Blend()->GetBounds()); }
+  void SetupInverse() const override;
 
  private:
   void Initialize();
@@ -171,11 +184,15 @@ class AlbersBonne : public Projection {
   double IntermediateOrigin() const { return fBetaOrigin; }
   // The latitude of origin of A''.
   double AlbersOrigin() const { return fPhi0; }
+  // The chain taken back through the links' inverses, where the Newton iteration starts.
+  SphericalCycle InverseStart(const Vector2& v) const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+  void SetupInverse() const override;
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
@@ -205,11 +222,16 @@ class PseudoconicEAEquatorial : public Projection {
   Vector2 In(Branch branch, double phi, double lambda) const;
   // The branch the forward takes at a point.
   Branch BranchAt(double phi, double lambda) const;
+  // Where every point takes the closed form: its radius solved for the latitude by Newton's
+  // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
+  SphericalCycle InverseStart(const Vector2& v) const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+  void SetupInverse() const override;
 
  private:
   void Initialize();
@@ -228,6 +250,11 @@ class PseudoconicEAEquatorial : public Projection {
   double fR = NAN, fT = NAN, fS1S2Plus1 = NAN, fEAScale = NAN, fWK = NAN;
   bool fDelegated = false;
   std::shared_ptr<IProjection> fDelegate;
+  // The closed form's radius at every quarter degree of latitude from -90 up, where the inverse's
+  // start finds its first latitude; empty unless every point takes the closed form.
+  std::vector<double> fRadii;
+  // The closed form's radius at phi and its derivative.
+  double Radius(double phi, double& slope) const;
 };
 
 // ===========================================================================

@@ -418,6 +418,18 @@ TEST(AzimuthalsTest, OutlinesRunClockwiseOrCounterClockwise) {
 
 // ---- gnomonic ----
 
+// The numerical inverses start from the radius laws' inverses, out to 80° beyond the equator
+// and to 10° above it.
+TEST(AzimuthalsTest, RadialStartsMeetTheImages) {
+  const auto stereographic = OnSphere<StereographicDescriptor>();
+  ExpectStartMeetsImages(stereographic, *As<StereographicPolar>(stereographic).NewInverseStart(), {-80, 90, 5},
+                         {-180, 180, 22.5}, 1e-12);
+  const auto gnomonic = OnSphere<GnomonicDescriptor>();
+  const auto start = As<GnomonicPolar>(gnomonic).NewInverseStart();
+  ExpectStartMeetsImages(gnomonic, *start, {10, 90, 5}, {-180, 180, 22.5}, 1e-12);
+  EXPECT_TRUE((*start)(Vector2(NAN, 0)).IsNan());
+}
+
 TEST(AzimuthalsTest, GnomonicOnTheSphere) {
   const auto p = OnSphere<GnomonicDescriptor>();
   ExpectPoint((*p)(SphericalCycle(kPi / 4, kPi / 2)), 1, 0, 1e-15);
@@ -1157,6 +1169,42 @@ TEST(AzimuthalsTest, FisheyeRadii) {
   }
   for (double stored : {0.5, vrm::Nan})
     EXPECT_EQ(As<FisheyePolar>(fisheye(stored, 8)).Magnification(), 5) << stored;
+}
+
+// The forward keeps the bits of the sum with its ratios divided out per term and the longitude's
+// separate sine and cosine, on the half-degree grid and the edge rows.
+TEST(AzimuthalsTest, FisheyeForwardKeepsItsBits) {
+  const FisheyeDescriptor d;
+  for (double beta : {5.0, 1.0, 2.5})
+    for (uint32_t mu : {0u, 1u, 8u, 40u}) {
+      const auto p = OnSphere(d, Stored<WholeParameterValue>(Stored<RealParameterValue>(Defaults(d), 0, beta), 1, mu));
+      double e = 1;
+      for (uint32_t j = 1; j <= mu; ++j) e = e / (1 / double(j + j) + 1);
+      const auto expectSame = [&](double phi, double lambda) {
+        const double z = kPi / 2 - phi;
+        double s, c;
+        vrm::SinCos(z / 2, &s, &c);
+        const double c2 = c * c, rest = s * s;
+        double g = 1, t = 1;
+        for (uint32_t j = 1; j <= mu; ++j) {
+          const double m = 1 / double(j + j);
+          t = (1 - m) * c2 * t;
+          g = g + t;
+          if (g + t / rest == g) break;
+        }
+        const double rho = 2 * (beta - 1) * s * e * g + z;
+        const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+        EXPECT_EQ(std::bit_cast<uint64_t>(v.x), std::bit_cast<uint64_t>(vrm::Sin(lambda) * rho)) << phi << " " << lambda;
+        EXPECT_EQ(std::bit_cast<uint64_t>(v.y), std::bit_cast<uint64_t>(-vrm::Cos(lambda) * rho)) << phi << " " << lambda;
+      };
+      for (double lat = -90; lat <= 90; lat += 0.5)
+        for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+      for (double edge : {kPi / 2, -kPi / 2, kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0})
+        for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0}) {
+          expectSame(std::clamp(edge, -kPi / 2, kPi / 2), other);
+          expectSame(other, edge);
+        }
+    }
 }
 
 // d rho / dz = 1 + (beta - 1) cos^(2 mu + 1)(z/2), by central differences.

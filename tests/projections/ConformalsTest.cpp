@@ -389,6 +389,18 @@ TEST(ConformalsTest, LagrangeDefaults) {
   EXPECT_LT(west.x, 0);
 }
 
+// The numerical inverse starts from the complex arctangent: for the defaults (w = 3/4, the
+// parallel 30°) and w = 3/2 about -40°, whose map repeats beyond 120° of longitude.
+TEST(ConformalsTest, LagrangeStartMeetsTheImages) {
+  const auto defaults = OnSphere<LagrangeDescriptor>();
+  ExpectStartMeetsImages(defaults, *As<LagrangeEquatorial>(defaults).NewInverseStart(), {-90, 90, 7.5},
+                         {-180, 180, 15}, 1e-12);
+  const auto narrow = OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(-40)},
+                                                                                {1, LongitudeValue(60)}}));
+  ExpectStartMeetsImages(narrow, *As<LagrangeEquatorial>(narrow).NewInverseStart(), {-90, 90, 7.5},
+                         {-115, 115, 11.5}, 1e-10);
+}
+
 TEST(ConformalsTest, OblatedLagrangeIsAPolynomialOfTheLagrange) {
   const auto lagrange = OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(0)},
                                                                                   {1, LongitudeValue(180)}}));

@@ -4,13 +4,17 @@
 // registration table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "Isoperimetric.h"
+#include "NumericalMethods.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 
@@ -116,6 +120,50 @@ TEST(IsoperimetricTest, CordiformForward) {
       EXPECT_NEAR(back.phi, lat * kDeg, 1e-8) << lat << " " << lon;
       EXPECT_NEAR(back.lambda, lon * kDeg, 1e-8) << lat << " " << lon;
     }
+}
+
+// Both coordinates interpolated at once give the bits of the two-dimensional interpolation of
+// each, on the half-degree grid, the edge rows and points just off the nodes.
+TEST(IsoperimetricTest, CordiformForwardKeepsTheInterpolationsBits) {
+  const auto p = Cordiform();
+  const auto& c = As<IsoperimetricEquatorial>(p);
+  const auto reference = [&](double phi, double lambda) {
+    const double A = std::fabs(phi) * vrm::toDegrees, B = std::fabs(lambda) * vrm::toDegrees;
+    const auto start = [](double value, int count) {
+      const int whole = static_cast<int>(value);
+      return std::min(whole < 3 ? 0 : whole - 2, count - 5);
+    };
+    const int r0 = start(A, 91), c0 = start(B, 181);
+    double latitudes[5], longitudes[5], X[25], Y[25];
+    for (int k = 0; k < 5; ++k) {
+      latitudes[k] = r0 + k;
+      longitudes[k] = c0 + k;
+      for (int m = 0; m < 5; ++m) {
+        X[k * 5 + m] = c.GridPoint(r0 + k, c0 + m).x;
+        Y[k * 5 + m] = c.GridPoint(r0 + k, c0 + m).y;
+      }
+    }
+    double x = vrm::Nan, y = vrm::Nan, error;
+    EXPECT_TRUE(TwoDPolynomialInterpolation(latitudes, longitudes, X, 5, 5, A, B, &x, &error));
+    EXPECT_TRUE(TwoDPolynomialInterpolation(latitudes, longitudes, Y, 5, 5, A, B, &y, &error));
+    return Vector2(lambda < 0 ? -x : x, phi < 0 ? -y : y);
+  };
+  const auto expectSame = [&](double phi, double lambda) {
+    const Vector2 ours = (*p)(SphericalCycle(phi, lambda)), theirs = reference(phi, lambda);
+    EXPECT_EQ(std::bit_cast<uint64_t>(ours.x), std::bit_cast<uint64_t>(theirs.x)) << phi << " " << lambda;
+    EXPECT_EQ(std::bit_cast<uint64_t>(ours.y), std::bit_cast<uint64_t>(theirs.y)) << phi << " " << lambda;
+  };
+  for (double lat = -90; lat <= 90; lat += 0.5)
+    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+  for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0})
+    for (double other : {0.3, -1.2, 1e-300, 0.0, 2.9}) {
+      expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+      expectSame(std::clamp(other, -vrm::piHalf, vrm::piHalf), edge);
+    }
+  for (double d : {1e-12, -1e-12, 3e-9})
+    for (double lat : {0.0, 2.0, 3.0, 45.0, 87.0, 88.0, 89.0})
+      for (double lon : {0.0, 2.0, 3.0, 90.0, 176.0, 177.0, 178.0, 179.0})
+        expectSame(std::clamp(lat + d, 0.0, 90.0) * kDeg, std::clamp(lon + d, 0.0, 180.0) * kDeg);
 }
 
 TEST(IsoperimetricTest, CordiformOutlineAndClones) {

@@ -18,9 +18,11 @@
 #include "IPersistable.h"
 #include "IPlanePath.h"
 #include "IProjection.h"
+#include "NumericalInverse.h"
 #include "PersistIOStream.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionFactory.h"
+#include "Projection.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
 
@@ -328,6 +330,57 @@ inline void ExpectProjGrid(const IProjection& p, const std::string& definition, 
       EXPECT_NEAR(v.x, r.x * scale, tolerance) << lon << " " << lat;
       EXPECT_NEAR(v.y, r.y * scale + yShift, tolerance) << lon << " " << lat;
     }
+}
+
+// Latitudes and longitudes (degrees) from `from` to `to` by `step`.
+struct DegreeRange {
+  double from, to, step;
+};
+
+// The density tree of a projection, as its own numerical inverse takes it.
+struct SharedDensityTree : DensityTreeFactory {
+  std::shared_ptr<const Projection> p;
+  std::shared_ptr<const DensityTree> operator()() const override {
+    return p->GetProjectionShared()->GetDensityTree(p.get());
+  }
+};
+
+// The images of a grid taken back: `start` alone within `tolerance` of each point, and the
+// numerical inverse started from it within the inverse bound of the target and within the
+// tolerance, in under a third of the forward evaluations that the density tree's starts take.
+// Longitudes are compared modulo 2 pi, away from the poles.
+inline void ExpectStartMeetsImages(const std::shared_ptr<IProjection>& projection, const InverseTransformation& start,
+                                   const DegreeRange& latitudes, const DegreeRange& longitudes, double tolerance) {
+  constexpr double deg = 0.017453292519943295;
+  const std::shared_ptr<const Projection> p = std::dynamic_pointer_cast<const Projection>(projection);
+  ASSERT_TRUE(p);
+  auto tree = std::make_shared<SharedDensityTree>();
+  tree->p = p;
+  const std::shared_ptr<const InverseTransformation> guess(&start, [](const InverseTransformation*) {});
+  uint64_t withStart = 0, withTree = 0;
+  const auto expectNear = [&](const SphericalCycle& back, const SphericalCycle& s, double lat) {
+    ASSERT_FALSE(back.IsNan());
+    EXPECT_NEAR(back.phi, s.phi, tolerance);
+    if (std::fabs(lat) < 90) {
+      EXPECT_NEAR(std::remainder(back.lambda - s.lambda, 2 * vrm::pi), 0, tolerance) << back.lambda;
+    }
+  };
+  for (double lat = latitudes.from; lat <= latitudes.to; lat += latitudes.step)
+    for (double lon = longitudes.from; lon <= longitudes.to; lon += longitudes.step) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const SphericalCycle s(lat * deg, lon * deg);
+      const Vector2 target = (*p)(s);
+      expectNear(start(target), s, lat);
+      // New inverters for each target, so that none is predicted from the last two.
+      const TransformationInverter seeded(*p, tree), started(*p, tree, nullptr, guess);
+      const SphericalCycle back = started(target);
+      expectNear(back, s, lat);
+      EXPECT_TRUE(WithinInverseBound((*p)(back), target));
+      EXPECT_FALSE(seeded(target).IsNan());
+      withStart += started.Evaluations();
+      withTree += seeded.Evaluations();
+    }
+  EXPECT_LT(withStart * 3, withTree) << withStart << " against " << withTree;
 }
 
 }  // namespace projection_checks

@@ -22,6 +22,7 @@ using projection_checks::As;
 using projection_checks::At;
 using projection_checks::NoLocationAt;
 using projection_checks::ProjOperation;
+using projection_checks::ExpectStartMeetsImages;
 using projection_checks::RoundTripGrid;
 
 namespace {
@@ -947,6 +948,32 @@ TEST(PseudoconicsTest, HomotopyRefusesBadWeightsAndChoices) {
 }
 
 // --- Albers-Bonne homotopy ----------------------------------------------------
+
+// The numerical inverses of the blends start from their chains taken back link by link: both
+// starts of each homotopy, the round trip's two halves and the ends of the weight; the
+// equal-area pseudoconic's from its radius solved for the latitude. Up to 60°: beyond it, far
+// out in longitude, the Albers start's chain has points that no start inverts.
+TEST(PseudoconicsTest, ChainStartsMeetTheImages) {
+  const struct {
+    const char* name;
+    uint16_t pick;
+    double w;
+  } cases[] = {{"Albers-Lambert homotopy", 0, 0.5},  {"Albers-Lambert homotopy", 1, 0.5},
+               {"Albers-Lambert homotopy", 2, 0.3},  {"Albers-Lambert homotopy", 2, 0.8},
+               {"Albers-Lambert homotopy", 0, 0},    {"Albers-Lambert homotopy", 1, 1},
+               {"Albers-Bonne homotopy", 0, 0.5},    {"Albers-Bonne homotopy", 1, 0.5},
+               {"Albers-Bonne homotopy", 0, 1},      {"Albers-Bonne homotopy", 1, 0},
+               {"equal-area pseudoconic", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.pick << " " << c.w);
+    const std::string name = c.name;
+    const auto p = name == "equal-area pseudoconic" ? Make(c.name) : Make(c.name, Choosing(c.name, c.pick, c.w));
+    const auto start = name == "Albers-Bonne homotopy"    ? As<AlbersBonne>(p).NewInverseStart()
+                       : name == "equal-area pseudoconic" ? As<PseudoconicEAEquatorial>(p).NewInverseStart()
+                                                          : As<AlbersLambertHomotopy>(p).NewInverseStart();
+    ExpectStartMeetsImages(p, *start, {-80, 60, 10}, {-170, 170, 17}, 1e-9);
+  }
+}
 
 TEST(PseudoconicsTest, AlbersBonneDefaults) {
   const auto p = Make("Albers-Bonne homotopy");
