@@ -24,8 +24,7 @@ uint32_t JenkinsShiftHash(uint32_t a) {
   return a;
 }
 
-// Differences and neighbours wrap around in 32 bits.
-int WrapAdd(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+// Differences wrap around in 32 bits.
 int WrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 const std::size_t kOverflowBuckets = 131072;
@@ -168,35 +167,8 @@ void Floodwalk(const Cell& seed, const HitFilter& filter, std::vector<Cell>* sta
     ownStack.reserve(100);
     stack = &ownStack;
   }
-  stack->clear();
-  if (filter(seed) == kInside) stack->push_back(seed);
   Set visited(seed, overflow);
-  visited.set(seed);
-  while (!stack->empty()) {
-    const Cell c = stack->back();
-    stack->pop_back();
-    Cell gaps[8];
-    int gapCount = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (dx == 0 && dy == 0) continue;
-        const Cell n(WrapAdd(c.first, dx), WrapAdd(c.second, dy));
-        if (visited.test_and_set(n)) continue;
-        const int status = filter(n);
-        if (status == kInside)
-          stack->push_back(n);
-        else if (status == kGap)
-          gaps[gapCount++] = n;
-      }
-    while (gapCount > 0) {
-      const Cell& g = gaps[--gapCount];
-      const Cell behind(WrapSub(WrapAdd(c.first, c.first), g.first), WrapSub(WrapAdd(c.second, c.second), g.second));
-      Cell landing(0, 0);
-      if (filter.CrossGap(behind, c, landing) == 0 && !visited.test_and_set(landing)) {
-        if (filter(landing) == kInside) stack->push_back(landing);
-      }
-    }
-  }
+  FloodwalkWith(seed, filter, *stack, [&visited](const Cell& cell) { return visited.test_and_set(cell); });
 }
 
 // Membership, counting and emptiness inside the window (edges included), beyond

@@ -116,6 +116,43 @@ class HitFilter {
 void Floodwalk(const Cell& seed, const HitFilter& filter, std::vector<Cell>* stack = nullptr,
                HashType* overflow = nullptr);
 
+// The walk over any filter with HitFilter's two calls and any set of visited cells:
+// testAndSet(cell) says whether the cell was visited and marks it so; it starts empty.
+template <class Filter, class TestAndSet>
+void FloodwalkWith(const Cell& seed, const Filter& filter, std::vector<Cell>& stack, TestAndSet&& testAndSet) {
+  // Neighbours and reflections wrap around in 32 bits.
+  auto add = [](int a, int b) { return int(uint32_t(a) + uint32_t(b)); };
+  auto sub = [](int a, int b) { return int(uint32_t(a) - uint32_t(b)); };
+  stack.clear();
+  if (filter(seed) == kInside) stack.push_back(seed);
+  testAndSet(seed);
+  while (!stack.empty()) {
+    const Cell c = stack.back();
+    stack.pop_back();
+    Cell gaps[8];
+    int gapCount = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        const Cell n(add(c.first, dx), add(c.second, dy));
+        if (testAndSet(n)) continue;
+        const int status = filter(n);
+        if (status == kInside)
+          stack.push_back(n);
+        else if (status == kGap)
+          gaps[gapCount++] = n;
+      }
+    while (gapCount > 0) {
+      const Cell& g = gaps[--gapCount];
+      const Cell behind(sub(add(c.first, c.first), g.first), sub(add(c.second, c.second), g.second));
+      Cell landing(0, 0);
+      if (filter.CrossGap(behind, c, landing) == 0 && !testAndSet(landing)) {
+        if (filter(landing) == kInside) stack.push_back(landing);
+      }
+    }
+  }
+}
+
 void Testset();
 
 }  // namespace GridLocale

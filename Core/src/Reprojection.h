@@ -258,39 +258,9 @@ class WalkMarks {
 template <class Filter>
 void Floodwalk(const GridLocale::Cell& seed, const Filter& filter, std::vector<GridLocale::Cell>& stack,
                WalkMarks& visited) {
-  using GridLocale::Cell;
-  // Neighbours and reflections wrap around in 32 bits.
-  auto add = [](int a, int b) { return int(uint32_t(a) + uint32_t(b)); };
-  auto sub = [](int a, int b) { return int(uint32_t(a) - uint32_t(b)); };
-  stack.clear();
-  if (filter(seed) == GridLocale::kInside) stack.push_back(seed);
   visited.Start(seed);
-  visited.TestAndSet(seed);
-  while (!stack.empty()) {
-    const Cell c = stack.back();
-    stack.pop_back();
-    Cell gaps[8];
-    int gapCount = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (dx == 0 && dy == 0) continue;
-        const Cell n(add(c.first, dx), add(c.second, dy));
-        if (visited.TestAndSet(n)) continue;
-        const int status = filter(n);
-        if (status == GridLocale::kInside)
-          stack.push_back(n);
-        else if (status == GridLocale::kGap)
-          gaps[gapCount++] = n;
-      }
-    while (gapCount > 0) {
-      const Cell& g = gaps[--gapCount];
-      const Cell behind(sub(add(c.first, c.first), g.first), sub(add(c.second, c.second), g.second));
-      Cell landing(0, 0);
-      if (filter.CrossGap(behind, c, landing) == 0 && !visited.TestAndSet(landing)) {
-        if (filter(landing) == GridLocale::kInside) stack.push_back(landing);
-      }
-    }
-  }
+  GridLocale::FloodwalkWith(seed, filter, stack,
+                            [&visited](const GridLocale::Cell& cell) { return visited.TestAndSet(cell); });
 }
 
 uint32_t MemoSlot(const Vector2& p);
