@@ -237,6 +237,8 @@ SphericalCycle SphereStep(const SphericalCycle& p, const Vector2& f0, const Vect
 // Sphere steps that may each evaluate: from a start near the answer they meet the target to
 // rounding in two or three evaluations, where the local plane's steps cost its trigonometry too.
 constexpr int kSphereSteps = 3;
+// The largest miss of a prediction (radians) that corrects the next one.
+constexpr double kKeptMiss = 1e-3;
 
 // Counts the forward evaluations of an inversion.
 class CountingTransformation : public ForwardTransformation {
@@ -488,11 +490,13 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     }
     if (!converged && !fallback.IsNan() && accepts(F(fallback), fallback)) result = fallback;
   }
-  if (!result.IsNan() && !resultImage.IsNan() && !predicted.IsNan()) {
+  const double missPhi = result.phi - predicted.phi, missLambda = Wrapped(result.lambda - predicted.lambda);
+  // Only the small misses of a smooth line are kept: a result found elsewhere starts anew.
+  if (!resultImage.IsNan() && std::fabs(missPhi) < kKeptMiss && std::fabs(missLambda) < kKeptMiss) {
     fMisses[1][0] = fMisses[0][0];
     fMisses[1][1] = fMisses[0][1];
-    fMisses[0][0] = result.phi - predicted.phi;
-    fMisses[0][1] = Wrapped(result.lambda - predicted.lambda);
+    fMisses[0][0] = missPhi;
+    fMisses[0][1] = missLambda;
     fKeptMisses = std::min(fKeptMisses + 1, 2);
   } else {
     fKeptMisses = 0;
