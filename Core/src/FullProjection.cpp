@@ -1,7 +1,11 @@
 #include "FullProjection.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "IPlanePath.h"
 #include "Projection.h"
+#include "Transcendental.h"
 
 namespace {
 
@@ -15,6 +19,136 @@ PlanePathListPtr TransformBounds(const PlanePathListPtr& bounds, const Vector2Tr
   if (!bounds || !transform) return bounds;
   return IPlanePath::Transform(bounds, transform);
 }
+
+// The linear map l (x' = l0 x + l1 y, y' = l2 x + l3 y) whose derivative a plane transform
+// has everywhere; false for one that is not linear or not known here.
+bool LinearPart(const Vector2Transform& t, double l[4]) {
+  if (t.IsNull()) {
+    l[0] = 1, l[1] = 0, l[2] = 0, l[3] = 1;
+    return true;
+  }
+  if (const auto* s = dynamic_cast<const ScaleTransform*>(&t)) {
+    l[0] = s->Factor(), l[1] = 0, l[2] = 0, l[3] = s->Factor();
+    return true;
+  }
+  if (const auto* s = dynamic_cast<const AxisScaleTransform<0>*>(&t)) {
+    l[0] = s->Factor(), l[1] = 0, l[2] = 0, l[3] = 1;
+    return true;
+  }
+  if (const auto* s = dynamic_cast<const AxisScaleTransform<1>*>(&t)) {
+    l[0] = 1, l[1] = 0, l[2] = 0, l[3] = s->Factor();
+    return true;
+  }
+  if (const auto* r = dynamic_cast<const RotateTransform*>(&t)) {
+    l[0] = r->Cosine(), l[1] = -r->Sine(), l[2] = r->Sine(), l[3] = r->Cosine();
+    return true;
+  }
+  if (const auto* a = dynamic_cast<const AffineTransform*>(&t)) {
+    const GraphicsMatrix& m = a->Matrix();
+    l[0] = m.a, l[1] = m.c, l[2] = m.b, l[3] = m.d;
+    return true;
+  }
+  if (const auto* c = dynamic_cast<const ComposedVector2Transform*>(&t)) {
+    double f[4], b[4];
+    if (!c->Front() || !c->Back() || !LinearPart(*c->Front(), f) || !LinearPart(*c->Back(), b)) return false;
+    l[0] = f[0] * b[0] + f[1] * b[2], l[1] = f[0] * b[1] + f[1] * b[3];
+    l[2] = f[2] * b[0] + f[3] * b[2], l[3] = f[2] * b[1] + f[3] * b[3];
+    return true;
+  }
+  return false;
+}
+
+// Whether a rotation only turns about the polar axis, where its derivative is the identity.
+bool TurnsAboutTheAxis(const Matrix33& m) { return m.m2 == 0 && m.m5 == 0 && m.m6 == 0 && m.m7 == 0 && m.m8 == 1; }
+
+// Closed-form first partials of a full projection's forward chain: a rotation (or none), the
+// wrapped projection's own closed-form partials and a linear plane transform (or none). Each
+// evaluation gives the image with the partials, the rotation's trigonometry done once.
+class ChainPartials : public ClosedFormPartials {
+ public:
+  // `inner` analyses the projection itself, so that its images are the projection's.
+  ChainPartials(const ForwardTransformation& full, double eSquared, std::shared_ptr<const IProjection> projection,
+                std::shared_ptr<const ClosedFormPartials> inner, std::shared_ptr<const RotationTransform> rotation,
+                Vector2TransformPtr back, const double linear[4])
+      : ClosedFormPartials(full, eSquared),
+        fProjection(std::move(projection)),
+        fInner(std::move(inner)),
+        fRotation(std::move(rotation)),
+        fBack(std::move(back)) {
+    std::copy(linear, linear + 4, fLinear);
+    fTurnsOnly = !fRotation || fRotation->IsNull() || TurnsAboutTheAxis(fRotation->Matrix());
+  }
+  ChainPartials(const ChainPartials& other)
+      : ClosedFormPartials(other),
+        fProjection(other.fProjection),
+        fInner(std::static_pointer_cast<const ClosedFormPartials>(other.fInner->Clone())),
+        fRotation(other.fRotation),
+        fBack(other.fBack),
+        fTurnsOnly(other.fTurnsOnly) {
+    std::copy(other.fLinear, other.fLinear + 4, fLinear);
+  }
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<ChainPartials>(*this); }
+
+  bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double d[4]) const override {
+    double r[4];  // phi' and lambda' of the rotated point, each by phi and lambda
+    const SphericalCycle q = Rotated(p, r);
+    Vector2 i;
+    double e[4];
+    const bool finite = fInner->ImageAndPartials(q, i, e);
+    image = fBack ? (*fBack)(i) : i;
+    if (!finite) return false;
+    // The wrapped projection's partials by the rotation's, then the plane's linear map.
+    const double m[4] = {e[0] * r[0] + e[1] * r[2], e[0] * r[1] + e[1] * r[3], e[2] * r[0] + e[3] * r[2],
+                         e[2] * r[1] + e[3] * r[3]};
+    d[0] = fLinear[0] * m[0] + fLinear[1] * m[2];
+    d[1] = fLinear[0] * m[1] + fLinear[1] * m[3];
+    d[2] = fLinear[2] * m[0] + fLinear[3] * m[2];
+    d[3] = fLinear[2] * m[1] + fLinear[3] * m[3];
+    return std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]) && std::isfinite(d[3]);
+  }
+
+ protected:
+  void FirstPartials(const Spherical& p, double d[4]) const override {
+    Vector2 image;
+    if (!ImageAndPartials(SphericalCycle(p, 0), image, d)) d[0] = d[1] = d[2] = d[3] = vrm::Nan;
+  }
+
+ private:
+  // The rotated point as the rotation gives it, and its partials; infinite at the rotated poles.
+  SphericalCycle Rotated(const SphericalCycle& p, double r[4]) const {
+    if (fTurnsOnly) {
+      r[0] = 1, r[1] = 0, r[2] = 0, r[3] = 1;
+      return fRotation ? (*fRotation)(p) : p;
+    }
+    double sinP, cosP, sinL, cosL;
+    vrm::SinCos(vrm::Radians(p.phi), &sinP, &cosP);
+    vrm::SinCos(vrm::Radians(p.lambda), &sinL, &cosL);
+    const Matrix33& m = fRotation->Matrix();
+    // The row vector times the matrix, in the order of its operator.
+    const auto times = [&m](double x, double y, double z) {
+      return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
+    };
+    const Vector3 v = times(cosP * sinL, -cosP * cosL, sinP);
+    const Vector3 vPhi = times(-sinP * sinL, sinP * cosL, cosP), vLambda = times(cosP * cosL, cosP * sinL, 0);
+    SphericalCycle q(p);
+    q.phi = vrm::Asin(std::clamp(v.z, -1.0, 1.0));
+    q.lambda = vrm::Atan2(v.x, -v.y);
+    // phi' = asin z, lambda' = atan2(x, -y), with x^2 + y^2 = cos^2 phi'
+    const double c2 = v.x * v.x + v.y * v.y, c = std::sqrt(c2);
+    r[0] = vPhi.z / c;
+    r[1] = vLambda.z / c;
+    r[2] = (v.x * vPhi.y - v.y * vPhi.x) / c2;
+    r[3] = (v.x * vLambda.y - v.y * vLambda.x) / c2;
+    return q;
+  }
+
+  std::shared_ptr<const IProjection> fProjection;  // keeps the inner analyzer's transformation
+  std::shared_ptr<const ClosedFormPartials> fInner;
+  std::shared_ptr<const RotationTransform> fRotation;
+  Vector2TransformPtr fBack;
+  double fLinear[4];
+  bool fTurnsOnly;
+};
 
 }  // namespace
 
@@ -88,13 +222,28 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
   }
   fInverseOnce.execute([this] { SetupInverse(); });
   // Fetched before the lock: no lock is held while the tree's build waits on the pool.
-  fShared->GetDensityTree(this);
+  if (!fTreeFetched.load(std::memory_order_relaxed) && fShared->GetDensityTree(this))
+    fTreeFetched.store(true, std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(fInverseMutex);
   return (*fInverse)(v);
 }
 
 void FullProjection::SetupInverse() const {
-  fInverse = NewNumericalInverse(*this, std::make_shared<FPDTFactory>(fShared, weak_from_this()));
+  fInverse = NewNumericalInverse(*this, std::make_shared<FPDTFactory>(fShared, weak_from_this()), ChainedPartials());
+}
+
+std::shared_ptr<const IProjectionAnalyzer> FullProjection::ChainedPartials() const {
+  if (fForwardInterceptor || fNested) return nullptr;
+  const auto rotation = std::dynamic_pointer_cast<const RotationTransform>(fForwardFront);
+  if (fForwardFront && !rotation) return nullptr;
+  double linear[4] = {1, 0, 0, 1};
+  if (fForwardBack && !LinearPart(*fForwardBack, linear)) return nullptr;
+  const std::shared_ptr<const IProjectionAnalyzer> analyzer = fProjection->GetAnalyzer();
+  const auto* inner = dynamic_cast<const ClosedFormPartials*>(analyzer.get());
+  if (!inner || &inner->Transformation() != static_cast<const ForwardTransformation*>(fProjection.get())) return nullptr;
+  return std::make_shared<ChainPartials>(*this, fDatum ? fDatum->ESquared() : 0.0, fProjection,
+                                         std::static_pointer_cast<const ClosedFormPartials>(inner->Clone()), rotation,
+                                         fForwardBack, linear);
 }
 
 PlanePathListPtr FullProjection::GetBoundsImpl() const { return SharingOwner(fBounds, weak_from_this().lock()); }

@@ -2,6 +2,7 @@
 // A projection wrapped for a map: spherical transforms before it, interceptors
 // around it, plane transforms after it, a domain restriction, outlines in the
 // final plane, and an inverse that is numerical whenever the analytic one is lost.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -106,6 +107,10 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   SphericalCycle operator()(const Vector2& p) const override;
   Vector2 operator()(const SphericalCycle& p, bool check) const override;
   const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
+  // An analyzer of the forward chain's closed-form first partials, made for one user, when every
+  // link has them: a rotation or none in front, the projection's own, a linear plane map or none
+  // behind, and no interceptor or nesting; else null.
+  std::shared_ptr<const IProjectionAnalyzer> ChainedPartials() const;
 
  protected:
   Version GetVersionImpl() const override { return fProjection->GetVersion(); }
@@ -175,6 +180,7 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   mutable execute_once fAnalyzerOnce;
   mutable execute_once fInverseOnce;
   mutable std::mutex fInverseMutex;
+  mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
   Rect2 fCrop;
   bool fRestrictDomain = false;
   bool fAnalyticInverse;

@@ -181,18 +181,13 @@ namespace {
 // Below this distance from the plane's pole the chain rule loses the longitude.
 constexpr double kPartialsPoleDistance = 1e-3;
 
-// The Jacobian of F(P(c)) in the plane c from F's first partials; false where they fail.
-bool ChainedJacobian(const Vector2& c, const SphericalToPlanar& P, const IProjectionAnalyzer& partials,
-                     double j[4]) {
-  const auto* stereographic = dynamic_cast<const Stereographic*>(&P);
+// The Jacobian of F(P(c)) in the plane c of the stereographic P from F's first partials d
+// (x_phi, x_lambda, y_phi, y_lambda) at P(c); false near the plane's pole.
+bool ChainedJacobian(const Vector2& c, const Stereographic& P, const double d[4], double j[4]) {
   const double r2 = c.LengthSquared(), r = std::sqrt(r2);
-  if (!stereographic || !(r >= kPartialsPoleDistance) || !std::isfinite(r2)) return false;
-  double d[4];  // x_phi, x_lambda, y_phi, y_lambda
-  if (!partials.Partials(P(c), d)) return false;
-  for (double v : d)
-    if (!std::isfinite(v)) return false;
+  if (!(r >= kPartialsPoleDistance) || !std::isfinite(r2)) return false;
   // phi = sign (pi/2 - 2 atan r), lambda = atan2(x, y)
-  const double g = -2 * stereographic->Sign() / (r * (1 + r2));
+  const double g = -2 * P.Sign() / (r * (1 + r2));
   const double phiX = g * c.x, phiY = g * c.y, lambdaX = c.y / r2, lambdaY = -c.x / r2;
   j[0] = d[0] * phiX + d[1] * lambdaX;
   j[1] = d[0] * phiY + d[1] * lambdaY;
@@ -200,6 +195,50 @@ bool ChainedJacobian(const Vector2& c, const SphericalToPlanar& P, const IProjec
   j[3] = d[2] * phiY + d[3] * lambdaY;
   return true;
 }
+
+bool ChainedJacobian(const Vector2& c, const SphericalToPlanar& P, const IProjectionAnalyzer& partials,
+                     double j[4]) {
+  const auto* stereographic = dynamic_cast<const Stereographic*>(&P);
+  double d[4];
+  if (!stereographic || !(c.LengthSquared() >= kPartialsPoleDistance * kPartialsPoleDistance) ||
+      !partials.Partials(P(c), d))
+    return false;
+  for (double v : d)
+    if (!std::isfinite(v)) return false;
+  return ChainedJacobian(c, *stereographic, d, j);
+}
+
+// The Newton step of the plane from the Jacobian j; NaN where it is singular.
+Vector2 JacobianStep(const Vector2& f0, const Vector2& t, const Vector2& c, const double j[4]) {
+  const double det = j[0] * j[3] - j[2] * j[1];
+  const Vector2 r = f0 - t;
+  if (det == 0 || !std::isfinite(det)) return Vector2();
+  return Vector2(c.x - (j[3] * r.x - j[1] * r.y) / det, c.y - (j[0] * r.y - j[2] * r.x) / det);
+}
+
+// The Newton step on the sphere from p (image f0, partials d) toward t, its longitude wrapped;
+// NaN where the partials are singular or the step leaves the latitudes.
+// A longitude wrapped into [-pi, pi].
+double Wrapped(double lambda) {
+  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+  return lambda;
+}
+
+SphericalCycle SphereStep(const SphericalCycle& p, const Vector2& f0, const Vector2& t, const double d[4]) {
+  const double det = d[0] * d[3] - d[1] * d[2];
+  if (det == 0 || !std::isfinite(det)) return SphericalCycle();
+  const Vector2 r = t - f0;
+  const double phi = p.phi + (d[3] * r.x - d[1] * r.y) / det;
+  double lambda = p.lambda + (d[0] * r.y - d[2] * r.x) / det;
+  if (!(std::fabs(phi) <= vrm::piHalf) || !std::isfinite(lambda)) return SphericalCycle();
+  return SphericalCycle(phi, Wrapped(lambda), 0, 0);
+}
+
+// Sphere steps that may each evaluate: from a start near the answer they meet the target to
+// rounding in two or three evaluations, where the local plane's steps cost its trigonometry too.
+constexpr int kSphereSteps = 3;
+// The largest miss of a prediction (radians) that corrects the next one.
+constexpr double kKeptMiss = 1e-3;
 
 // Counts the forward evaluations of an inversion.
 class CountingTransformation : public ForwardTransformation {
@@ -225,11 +264,8 @@ Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const Fo
                  const SphericalToPlanar& P, const IProjectionAnalyzer* partials) {
   double jacobian[4];
   if (partials && ChainedJacobian(c, P, *partials, jacobian)) {
-    const double det = jacobian[0] * jacobian[3] - jacobian[2] * jacobian[1];
-    const Vector2 r = f0 - t;
-    if (det != 0 && std::isfinite(det))
-      return Vector2(c.x - (jacobian[3] * r.x - jacobian[1] * r.y) / det,
-                     c.y - (jacobian[0] * r.y - jacobian[2] * r.x) / det);
+    const Vector2 m = JacobianStep(f0, t, c, jacobian);
+    if (!m.IsNan()) return m;
   }
   double h, k;
   const Vector2 f1 = Difference(f0, c, 0, F, P, h);
@@ -251,6 +287,8 @@ TransformationInverter::TransformationInverter(const ForwardTransformation& f,
     fProxy = std::make_shared<FullProxy>(*full);
   else
     fProxy = std::make_shared<BaseProxy>(f);
+  const auto* closed = dynamic_cast<const ClosedFormPartials*>(fPartials.get());
+  if (closed && &closed->Transformation() == &f) fClosed = closed;
 }
 
 SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
@@ -258,20 +296,95 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   const CountingTransformation F(*fProxy, fEvaluations);
   const IProjectionAnalyzer* partials = fPartials.get();
   SphericalCycle result, S;
+  // The image of a point, with the partials there when the analyzer gives them (`kept`).
+  const auto evaluate = [&](const SphericalCycle& p, double d[4], bool& kept) {
+    kept = false;
+    if (!fClosed) return F(p);
+    ++fEvaluations;
+    Vector2 image;
+    kept = fClosed->ImageAndPartials(p, image, d);
+    return image;
+  };
+  // The Newton step of the plane from c = P(p), with the kept partials when there are some.
+  const auto newton = [&](const Vector2& a, const Vector2& c, const Stereographic& P, const double d[4],
+                          bool kept) {
+    double j[4];
+    if (kept && ChainedJacobian(c, P, d, j)) {
+      const Vector2 m = JacobianStep(a, v, c, j);
+      if (!m.IsNan()) return m;
+    }
+    return Newton2D(a, v, c, F, P, fClosed ? nullptr : partials);
+  };
+  Vector2 resultImage;  // with resultPartials, what the history keeps of the result
+  double resultPartials[4] = {0, 0, 0, 0};
+  const auto keep = [&](const Vector2& image, const double d[4], bool kept) {
+    resultImage = kept ? image : Vector2();
+    if (kept) std::copy(d, d + 4, resultPartials);
+  };
+
+  SphericalCycle predicted;  // the sphere step's prediction, before its correction
+  // Steps on the sphere from p (image a, partials d) near the answer; the result only when they
+  // meet the target to rounding.
+  const auto polish = [&](const SphericalCycle& start, const Vector2& image, const double partialsThere[4]) {
+    SphericalCycle p = start;
+    Vector2 a = image;
+    double d[4];
+    std::copy(partialsThere, partialsThere + 4, d);
+    double miss = (a - v).LengthSquared();
+    for (int step = 0; step < kSphereSteps; ++step) {
+      const SphericalCycle q = SphereStep(p, a, v, d);
+      if (q.IsNan()) return false;
+      bool kept;
+      const Vector2 b = evaluate(q, d, kept);
+      const double m = (b - v).LengthSquared();
+      if (!(m < miss)) return false;
+      if (ExactImage(b, v)) {
+        result = q;
+        keep(b, d, kept);
+        return true;
+      }
+      if (!kept) return false;
+      p = q;
+      a = b;
+      miss = m;
+    }
+    return false;
+  };
 
   if (InStandardGeographicRange(fLastResult) && InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
           0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
-    const Stereographic P = Stereographic::Of(fLastResult);
-    const Vector2 M = Newton2D(fLastTarget, v, P(fLastResult), F, P, partials);
-    if (!M.IsNan()) S = P(M);
+    if (!fLastImage.IsNan()) predicted = SphereStep(fLastResult, fLastImage, v, fLastPartials);
+    if (!predicted.IsNan()) {
+      S = predicted;
+      if (fKeptMisses > 0) {
+        const int n = fKeptMisses;
+        // The misses extrapolated: constant from one, linear from two.
+        S.phi += n == 1 ? fMisses[0][0] : 2 * fMisses[0][0] - fMisses[1][0];
+        S.lambda += n == 1 ? fMisses[0][1] : 2 * fMisses[0][1] - fMisses[1][1];
+        S.lambda = Wrapped(S.lambda);
+        if (!(std::fabs(S.phi) <= vrm::piHalf)) S = predicted;
+      }
+    }
+    if (!InStandardGeographicRange(S)) {
+      const Stereographic P = Stereographic::Of(fLastResult);
+      const Vector2 M = Newton2D(fLastTarget, v, P(fLastResult), F, P, partials);
+      if (!M.IsNan()) S = P(M);
+    }
   }
   if (fStart && !InStandardGeographicRange(S)) S = (*fStart)(v);
   // A start whose image meets the target to rounding needs no steps; its image seeds the first pass.
   Vector2 startImage;
+  double startPartials[4];
+  bool startKept = false;
   if (InStandardGeographicRange(S)) {
-    startImage = F(S);
-    if (ExactImage(startImage, v)) result = S;
+    startImage = evaluate(S, startPartials, startKept);
+    if (ExactImage(startImage, v)) {
+      result = S;
+      keep(startImage, startPartials, startKept);
+    } else if (startKept) {
+      polish(S, startImage, startPartials);
+    }
   }
 
   const std::shared_ptr<const DensityTree> tree = !result.IsNan() || !fFactory ? nullptr : (*fFactory)();
@@ -297,6 +410,8 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       double ePrev = vrm::Infinity;
       Vector2 b, M;
       double floor = 0;
+      double d[4];
+      bool kept = false;
       const auto keepFallback = [&] {
         if (ePrev < 1e-5 && ePrev < fallbackError) {
           fallback = S;
@@ -304,7 +419,15 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
         }
       };
       for (;;) {
-        const Vector2 c = P(S), a = start == 0 && j == 0 && !startImage.IsNan() ? startImage : F(S);
+        const Vector2 c = P(S);
+        Vector2 a;
+        if (start == 0 && j == 0 && !startImage.IsNan()) {
+          a = startImage;
+          kept = startKept;
+          std::copy(startPartials, startPartials + 4, d);
+        } else {
+          a = evaluate(S, d, kept);
+        }
         if (j == 0 && a.IsNan()) {
           fContext.BanLast();
           break;
@@ -318,7 +441,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
             fContext.BanLast();
             break;
           }
-          M = Newton2D(a, v, c, F, P, partials);
+          M = newton(a, c, P, d, kept);
           b = c;
           k = 0;
         } else {
@@ -349,9 +472,12 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
         }
         if (stop || j >= kInverterStepCap) {
           // The relative error only picks the candidates; the image must meet the bound.
+          const bool direct = WithinInverseBound(a, v);
           if (ePrev < kConverged && accepts(a, S)) {
             result = S;
             converged = true;
+            // Closed-form steps finish what the relative error left short of rounding.
+            if (direct && (ExactImage(a, v) || !kept || !polish(S, a, d))) keep(a, d, kept);
           } else {
             fContext.BanLast();
           }
@@ -364,12 +490,26 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     }
     if (!converged && !fallback.IsNan() && accepts(F(fallback), fallback)) result = fallback;
   }
+  const double missPhi = result.phi - predicted.phi, missLambda = Wrapped(result.lambda - predicted.lambda);
+  // Only the small misses of a smooth line are kept: a result found elsewhere starts anew.
+  if (!resultImage.IsNan() && std::fabs(missPhi) < kKeptMiss && std::fabs(missLambda) < kKeptMiss) {
+    fMisses[1][0] = fMisses[0][0];
+    fMisses[1][1] = fMisses[0][1];
+    fMisses[0][0] = missPhi;
+    fMisses[0][1] = missLambda;
+    fKeptMisses = std::min(fKeptMisses + 1, 2);
+  } else {
+    fKeptMisses = 0;
+  }
   if (!result.IsNan()) result = Normalized(result);
+  if (result.IsNan()) resultImage = Vector2();
 
   fPreviousResult = fLastResult;
   fPreviousTarget = fLastTarget;
   fLastResult = result;
   fLastTarget = v;
+  fLastImage = resultImage;
+  std::copy(resultPartials, resultPartials + 4, fLastPartials);
   return result;
 }
 

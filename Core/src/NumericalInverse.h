@@ -81,7 +81,8 @@ bool ExactImage(const Vector2& image, const Vector2& target);
 class TransformationInverter : public InverseTransformation {
  public:
   // The transformation (and a full projection it may be) must outlive the inverter; `partials`,
-  // when given, is an analyzer of f's closed-form first partials, used by this inverter alone;
+  // when given, is an analyzer of f's closed-form first partials, used by this inverter alone
+  // (with a ClosedFormPartials, whose transformation is f, each evaluation gives both);
   // `start`, when given, guesses the inverse (NaN where it has none) for the first start.
   TransformationInverter(const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory,
                          std::shared_ptr<const IProjectionAnalyzer> partials = nullptr,
@@ -95,9 +96,17 @@ class TransformationInverter : public InverseTransformation {
   std::shared_ptr<const DensityTreeFactory> fFactory;
   std::shared_ptr<const IProjectionAnalyzer> fPartials;
   std::shared_ptr<const InverseTransformation> fStart;
+  const ClosedFormPartials* fClosed = nullptr;  // fPartials, when it gives images with the partials
   mutable uint64_t fEvaluations = 0;
   mutable SphericalCycle fLastResult, fPreviousResult;
   mutable Vector2 fLastTarget, fPreviousTarget;
+  // The last result's image and partials as evaluated; the image is NaN when they were not kept.
+  mutable Vector2 fLastImage;
+  mutable double fLastPartials[4] = {0, 0, 0, 0};
+  // How far the last two results lay from the sphere steps that predicted them (latitude,
+  // longitude), the later first; a scan line's misses change slowly and correct the next prediction.
+  mutable double fMisses[2][2] = {{0, 0}, {0, 0}};
+  mutable int fKeptMisses = 0;
   mutable DensityTreeContext fContext;
 };
 

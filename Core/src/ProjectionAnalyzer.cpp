@@ -272,6 +272,13 @@ std::shared_ptr<IProjectionAnalyzer> ProjectionAnalyzer::Clone() const {
   return std::make_shared<ProjectionAnalyzer>(*this);
 }
 
+bool ClosedFormPartials::ImageAndPartials(const SphericalCycle& p, Vector2& image, double partials[4]) const {
+  image = Transformation()(p);
+  FirstPartials(p, partials);
+  return std::isfinite(partials[0]) && std::isfinite(partials[1]) && std::isfinite(partials[2]) &&
+         std::isfinite(partials[3]);
+}
+
 std::shared_ptr<IProjectionAnalyzer> NewProjectionAnalyzer(const ForwardTransformation& f, double eSquared) {
   return std::make_shared<ProjectionAnalyzer>(f, eSquared);
 }

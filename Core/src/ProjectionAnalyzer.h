@@ -255,6 +255,10 @@ class ClosedFormPartials : public ProjectionAnalyzer {
  public:
   using ProjectionAnalyzer::ProjectionAnalyzer;
 
+  // The transformation's image of p, and its four first partials there (in the order of
+  // Partials); false, with the image set, when a partial is not a finite number.
+  virtual bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double partials[4]) const;
+
  protected:
   virtual void FirstPartials(const Spherical& p, double partials[4]) const = 0;
 

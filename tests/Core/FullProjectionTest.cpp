@@ -21,6 +21,55 @@ struct ReversingInterceptor : NullForwardInterceptor {
   bool Reverses() const override { return true; }
 };
 
+// Plate carree of the unit sphere, inverted numerically; with `partials` its analyzer has
+// the closed-form first partials.
+class NumericPlateCarree : public Projection {
+ public:
+  explicit NumericPlateCarree(bool partials)
+      : Projection(nullptr, ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)),
+                   ProjectionCenter(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0)), nullptr,
+                   ProjectionTraitsSet()),
+        fPartials(partials) {
+    SetBoundariesImpl();
+  }
+
+ protected:
+  class Partials : public ClosedFormPartials {
+   public:
+    using ClosedFormPartials::ClosedFormPartials;
+    std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<Partials>(*this); }
+
+   protected:
+    void FirstPartials(const Spherical&, double d[4]) const override {
+      d[0] = 0, d[1] = 1, d[2] = 1, d[3] = 0;
+    }
+  };
+  using Projection::FImpl;
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    return InStandardGeographicRange(p) ? Vector2(p.lambda, p.phi) : Vector2();
+  }
+  void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<NumericPlateCarree>(*this); }
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override {
+    return fPartials ? std::make_shared<Partials>(*this, 0.0) : Projection::MakeAnalyzerImpl();
+  }
+
+ private:
+  bool fPartials;
+};
+
+Vector3 OnUnitSphere(const SphericalCycle& p) {
+  return Vector3(std::cos(p.phi) * std::cos(p.lambda), std::cos(p.phi) * std::sin(p.lambda), std::sin(p.phi));
+}
+
+// The full projection's own tree, for an inverter made in the test.
+struct FullTreeFactory : DensityTreeFactory {
+  std::shared_ptr<const FullProjection> full;
+  std::shared_ptr<const DensityTree> operator()() const override {
+    return full->GetProjectionShared()->GetDensityTree(full.get());
+  }
+};
+
 }  // namespace
 
 TEST(FullProjectionTest, UnconfiguredAnswersAsTheProjection) {
@@ -134,4 +183,102 @@ TEST(FullProjectionTest, CloneSharesTheTreeAndMakesItsOwnInverse) {
   EXPECT_EQ(clone->GetProjectionShared()->GetDensityTree(nullptr), full->GetProjectionShared()->GetDensityTree(nullptr));
   EXPECT_EQ(clone->GetBounds(), full->GetBounds());
   EXPECT_NE(clone->ForwardComputation(), full->ForwardComputation());
+}
+
+// A rotated plate carree behind linear plane transforms: the chain's closed-form partials
+// match differences of the forward, every scan-line target inverts to the rotation's own
+// inverse, and each inversion takes far fewer forward evaluations than with differences.
+TEST(FullProjectionTest, ChainedPartialsInvertWithFewerEvaluations) {
+  const struct {
+    const char* name;
+    double lambda0, phi0, gamma;  // the rotation, none when all three are NaN
+    Vector2TransformPtr back;
+  } rows[] = {
+      {"oblique, scaled", 0.35, 0.7, 0.4, std::make_shared<ScaleTransform>(2.5)},
+      {"turn only, affine", 1.1, 0, 0,
+       std::make_shared<AffineTransform>(GraphicsMatrix(1.5, 0.2, -0.3, 0.8, 4, -2))},
+      {"no rotation, turned and stretched", vrm::Nan, vrm::Nan, vrm::Nan,
+       NewComposedVector2Transform(std::make_shared<ScaleXTransform>(-2),
+                                   std::make_shared<RotateTransform>(std::cos(0.3), std::sin(0.3), 0.3))},
+      {"transverse", 0, vrm::piHalf, 0, nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto full = NewFullProjection(std::make_shared<NumericPlateCarree>(true), nullptr);
+    const auto plain = NewFullProjection(std::make_shared<NumericPlateCarree>(false), nullptr);
+    std::shared_ptr<const InverseCoordinateRotation> back;
+    if (!std::isnan(r.lambda0)) {
+      const auto rotation = std::make_shared<CoordinateRotation>(vrm::Longitude(r.lambda0), vrm::Latitude(r.phi0),
+                                                                 vrm::Radians(r.gamma));
+      back = std::make_shared<InverseCoordinateRotation>(vrm::Longitude(r.lambda0), vrm::Latitude(r.phi0),
+                                                         vrm::Radians(r.gamma));
+      full->SetForwardFrontTransform(rotation);
+      plain->SetForwardFrontTransform(rotation);
+    }
+    if (r.back) {
+      full->SetForwardBackTransform(r.back);
+      plain->SetForwardBackTransform(r.back);
+    }
+    const auto partials = full->ChainedPartials();
+    ASSERT_TRUE(partials);
+    EXPECT_FALSE(plain->ChainedPartials());
+    for (const SphericalCycle& p : {SphericalCycle(0.3, -2.0), SphericalCycle(-1.2, 0.4), SphericalCycle(0.05, 3.0)}) {
+      double d[4];
+      ASSERT_TRUE(partials->Partials(p, d));
+      // The images that come with the partials are the forward's own.
+      Vector2 image;
+      double e[4];
+      ASSERT_TRUE(dynamic_cast<const ClosedFormPartials&>(*partials).ImageAndPartials(p, image, e));
+      EXPECT_EQ(image, (*full)(p));
+      constexpr double h = 1e-6;
+      const Vector2 dPhi = ((*full)(SphericalCycle(p.phi + h, p.lambda)) - (*full)(SphericalCycle(p.phi - h, p.lambda))) / (2 * h);
+      const Vector2 dLambda = ((*full)(SphericalCycle(p.phi, p.lambda + h)) - (*full)(SphericalCycle(p.phi, p.lambda - h))) / (2 * h);
+      EXPECT_NEAR(d[0], dPhi.x, 1e-7);
+      EXPECT_NEAR(d[1], dLambda.x, 1e-7);
+      EXPECT_NEAR(d[2], dPhi.y, 1e-7);
+      EXPECT_NEAR(d[3], dLambda.y, 1e-7);
+    }
+
+    auto factory = std::make_shared<FullTreeFactory>();
+    factory->full = full;
+    TransformationInverter chained(*full, factory, partials), differences(*full, factory);
+    int count = 0;
+    double worst = 0, worstDifferences = 0;
+    // Scan lines over the image of the inner plane, cut short of its edges.
+    for (double y = -1.55; y <= 1.55; y += 0.05)
+      for (double x = -3.1; x <= 3.1; x += 0.0125, ++count) {
+        const Vector2 inner(x, y), target = r.back ? (*r.back)(inner) : inner;
+        const SphericalCycle expected = back ? (*back)(SphericalCycle(y, x)) : SphericalCycle(y, x);
+        const SphericalCycle a = chained(target), b = differences(target);
+        ASSERT_FALSE(a.IsNan()) << x << " " << y;
+        ASSERT_TRUE(WithinInverseBound((*full)(a), target)) << x << " " << y;
+        // Near the rotated poles the longitude is ill-conditioned: compare on the sphere.
+        const Vector3 u = OnUnitSphere(a), w = OnUnitSphere(expected), z = OnUnitSphere(b);
+        worst = std::max(worst, (u - w).Length());
+        worstDifferences = std::max(worstDifferences, (z - w).Length());
+      }
+    EXPECT_LT(worst, 1e-13);
+    EXPECT_LT(worstDifferences, 1e-9);
+    const double perInverse = double(chained.Evaluations()) / count;
+    EXPECT_LT(perInverse, 3.0) << "with differences " << double(differences.Evaluations()) / count;
+    EXPECT_LT(chained.Evaluations() * 2, differences.Evaluations());
+  }
+}
+
+// The chain has closed-form partials only when every link has them.
+TEST(FullProjectionTest, ChainedPartialsNeedEveryLink) {
+  const auto withPartials = [] { return NewFullProjection(std::make_shared<NumericPlateCarree>(true), nullptr); };
+  EXPECT_TRUE(withPartials()->ChainedPartials());
+  const auto intercepted = withPartials();
+  intercepted->SetForwardComputation(NewNullForwardInterceptor());
+  EXPECT_FALSE(intercepted->ChainedPartials());
+  const auto stretched = withPartials();
+  stretched->SetForwardBackTransform(std::make_shared<StretchMirror>());
+  EXPECT_FALSE(stretched->ChainedPartials());
+  const auto latitude = withPartials();
+  latitude->SetForwardFrontTransform(std::make_shared<ComposedSphericalTransform>(
+      std::make_shared<CoordinateRotation>(vrm::Longitude(0.1), vrm::Latitude(0.2), vrm::Radians(0)),
+      std::make_shared<CoordinateRotation>(vrm::Longitude(0.3), vrm::Latitude(0.1), vrm::Radians(0))));
+  EXPECT_FALSE(latitude->ChainedPartials());
+  EXPECT_FALSE(NewFullProjection(withPartials(), nullptr)->ChainedPartials());
 }

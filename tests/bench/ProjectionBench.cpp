@@ -32,7 +32,22 @@ class Generator {
   uint64_t fState = 20261219;
 };
 
-// Plate carree of the unit sphere without a closed-form inverse.
+// The plate carree's closed-form first partials, as its own projection class has them.
+class PlateCarreePartials : public ClosedFormPartials {
+ public:
+  using ClosedFormPartials::ClosedFormPartials;
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<PlateCarreePartials>(*this); }
+
+ protected:
+  void FirstPartials(const Spherical&, double d[4]) const override {
+    d[0] = 0;
+    d[1] = 1;
+    d[2] = 1;
+    d[3] = 0;
+  }
+};
+
+// Plate carree of the unit sphere without a closed-form inverse, with its closed-form partials.
 class BenchPlateCarree : public Projection {
  public:
   BenchPlateCarree()
@@ -49,6 +64,9 @@ class BenchPlateCarree : public Projection {
   }
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<BenchPlateCarree>(*this); }
+  std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override {
+    return std::make_shared<PlateCarreePartials>(*this, 0.0);
+  }
 };
 
 struct Inputs {
