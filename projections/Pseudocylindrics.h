@@ -110,6 +110,14 @@ double NewtonRuleSinCos(double theta0, double tolerance, double& s, double& c, S
   return theta;
 }
 
+// The sine and cosine of a + d from those of a, to second order in d (exact to rounding for
+// |d| below about 1e-7, where d^3 / 6 lies below it).
+inline void TurnSinCos(double d, double& s, double& c) {
+  const double h = 0.5 * d * d, s0 = s;
+  s = s0 + (c * d - s0 * h);
+  c = c - (s0 * d + c * h);
+}
+
 // NewtonRuleSinCos where a step's sine and cosine come from the previous step's, turned through
 // the step d to second order, when |d| < 1e-7 (so that what is left, d^3 / 6, lies below
 // rounding), else computed; s and c of the answer likewise.
@@ -117,11 +125,9 @@ template <class Step>
 double NewtonRuleTurning(double theta0, double tolerance, double& s, double& c, Step&& step) {
   double last = vrm::Nan;
   const auto turn = [&](double t) {
-    const double d = last - t;
+    const double d = t - last;
     if (std::fabs(d) < 1e-7) {
-      const double s0 = s, h = d * d / 2;
-      s = s0 - (c * d + s0 * h);
-      c = c - (c * h - s0 * d);
+      TurnSinCos(d, s, c);
     } else {
       vrm::SinCos(t, &s, &c);
     }
@@ -144,11 +150,9 @@ template <class Step>
 double NewtonRuleHalfAngle(double theta0, double tolerance, double& s, double& c, Step&& step) {
   double last = vrm::Nan, s2 = vrm::Nan, c2 = vrm::Nan;
   const double theta = NewtonRule(theta0, tolerance, [&](double t) {
-    const double d2 = 2 * (last - t);
+    const double d2 = 2 * (t - last);
     if (std::fabs(d2) < 1e-7) {
-      const double s0 = s2, h = d2 * d2 / 2;
-      s2 = s0 - (c2 * d2 + s0 * h);
-      c2 = c2 - (c2 * h - s0 * d2);
+      TurnSinCos(d2, s2, c2);
     } else {
       vrm::SinCos(2 * t, &s2, &c2);
     }

@@ -46,13 +46,6 @@ ProjectionParameterValuePtr Real(const char* title, double value, std::shared_pt
 // them again: the second-order turn is then exact to rounding.
 constexpr double kTurnBound = 1e-8;
 
-// The sine and cosine of a + d from those of a, to second order in d.
-inline void Turn(double d, double& s, double& c) {
-  const double h = 0.5 * d * d, s0 = s;
-  s = s0 + (c * d - s0 * h);
-  c = c - (s0 * d + c * h);
-}
-
 }  // namespace
 
 // ===========================================================================
@@ -107,8 +100,8 @@ Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
   const auto moveTo = [&](double t) {
     const double d = t - at;
     if (std::fabs(d) < kTurnBound) {
-      Turn(d, s, c);
-      Turn(fInverseC2 * d, sp, cp);
+      TurnSinCos(d, s, c);
+      TurnSinCos(fInverseC2 * d, sp, cp);
     } else {
       vrm::SinCos(t, &s, &c);
       vrm::SinCos(fInverseC2 * t, &sp, &cp);
@@ -741,7 +734,7 @@ double HufnagelEquatorial::PsiFromPhi(double phi, double& s, double& c) const {
   // s and c follow psi by delta: turned when small, else evaluated.
   const auto step = [&](double delta) {
     psi -= delta;
-    if (std::fabs(delta) < kTurnBound) Turn(-delta, s, c);
+    if (std::fabs(delta) < kTurnBound) TurnSinCos(-delta, s, c);
     else vrm::SinCos(psi, &s, &c);
   };
   for (int i = 0; a != vrm::piHalf && i < kHufnagelStartSteps; ++i) {
@@ -805,7 +798,7 @@ double HufnagelEquatorial::PsiFromY(double Y, double& s, double& c) const {
     if (psi - delta > fPsiMax) delta = psi - fPsiMax;
     if (!(std::fabs(delta) < last)) break;
     psi -= delta;
-    if (std::fabs(delta) < kTurnBound) Turn(-delta, s, c);
+    if (std::fabs(delta) < kTurnBound) TurnSinCos(-delta, s, c);
     else vrm::SinCos(psi, &s, &c);
     last = std::fabs(delta);
     // Quadratic convergence: the next step would lie below the rounding of psi.
