@@ -883,7 +883,8 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
   if (alpha < 0) alpha += vrm::twoPi;
   const double k = std::floor(alpha * fN * (1 / vrm::pi));
-  const bool even = std::fmod(k, 2) == 0;
+  // k is a whole number from 0 to 2n (or NaN, which is odd as fmod makes it).
+  const bool even = k == k && (static_cast<int64_t>(k) & 1) == 0;
   const double beta = even ? alpha - fInverseN * (vrm::pi * k) : fInverseN * (vrm::pi * (k + 1)) - alpha;
   const double v = beta * fN;
   const double psi = vrm::Atan2(v * fT * fSin, v * fSin + vrm::twoPi * fT);
@@ -947,22 +948,29 @@ void FisheyePolar::Initialize() {
 
 // The integral of cos^(2 mu + 1) from 0 to z/2 is e sin(z/2) g, with g the sum for j = 0 ... mu
 // of c^j (2j - 1)!! / (2j)!!, c = cos^2(z/2). Its terms fall at least by the factor c, so the
-// sum stops once the bound T / (1 - c) on what remains no longer changes g.
+// sum may stop once the bound T / (1 - c) on what remains no longer changes g. Once it does
+// not, no later term (none larger than T / (1 - c)) changes g either: the test runs after
+// every eighth term only, and g is the same as if it ran after each.
 Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
+  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
+  double sl, cl;
+  vrm::SinCos(p.lambda, &sl, &cl);
   const double z = vrm::piHalf - p.phi;
   double s, c;
   vrm::SinCos(z / 2, &s, &c);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
-  for (const double ratio : fRatios) {
-    t = ratio * c2 * t;
-    g = g + t;
-    if (g + t / rest == g) break;
+  const double* ratio = fRatios.data();
+  const double* const end = ratio + fRatios.size();
+  while (ratio != end) {
+    const double* const block = end - ratio > 8 ? ratio + 8 : end;
+    for (; ratio != block; ++ratio) {
+      t = *ratio * c2 * t;
+      g = g + t;
+    }
+    if (ratio != end && g + t / rest == g) break;
   }
   const double rho = 2 * (fBeta - 1) * s * fProduct * g + z;
-  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
-  double sl, cl;
-  vrm::SinCos(p.lambda, &sl, &cl);
   if (cl == 0) cl = vrm::Cos(p.lambda);
   return Vector2(sl * rho, -cl * rho);
 }
@@ -995,7 +1003,7 @@ const char* ExtrudedGlobePolar::Error::what() const noexcept {
 
 // Node i at distance i (pi/2) / N from the pole; a radius that is not a number fails like
 // one that does not grow.
-std::shared_ptr<const Spline> ExtrudedGlobePolar::InitSpline() const {
+std::vector<Vector2> ExtrudedGlobePolar::Nodes() const {
   const ProjectionParameterArray* parameters = Const().parameters.get();
   const uint64_t n = parameters ? parameters->size() : 0;
   if (n <= 3) throw Error(Error::eNotEnoughParameters);
@@ -1009,21 +1017,64 @@ std::shared_ptr<const Spline> ExtrudedGlobePolar::InitSpline() const {
   }
   const double q = vrm::piHalf / nodes[n].y;
   for (Vector2& node : nodes) node.y *= q;
-  return std::make_shared<const Spline>(nodes, vrm::Nan, vrm::Nan);
+  return nodes;
 }
 
+std::shared_ptr<const Spline> ExtrudedGlobePolar::InitSpline() const {
+  return std::make_shared<const Spline>(Nodes(), vrm::Nan, vrm::Nan);
+}
+
+// The second derivatives by Spline's sweep for natural ends.
 void ExtrudedGlobePolar::Initialize() {
-  fSpline = InitSpline();
-  fEquator = (*fSpline)(vrm::piHalf);
+  const std::vector<Vector2> nodes = Nodes();
+  const std::size_t n = nodes.size();
+  std::vector<double> y2(n), u(n);
+  auto X = [&](std::size_t i) { return nodes[i].x; };
+  auto Y = [&](std::size_t i) { return nodes[i].y; };
+  y2[0] = u[0] = 0;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const double sig = (X(i) - X(i - 1)) / (X(i + 1) - X(i - 1));
+    const double p = sig * y2[i - 1] + 2;
+    y2[i] = (sig - 1) / p;
+    u[i] = (Y(i + 1) - Y(i)) / (X(i + 1) - X(i)) - (Y(i) - Y(i - 1)) / (X(i) - X(i - 1));
+    u[i] = (6 * u[i] / (X(i + 1) - X(i - 1)) - sig * u[i - 1]) / p;
+  }
+  y2[n - 1] = 0;
+  for (std::size_t k = n - 1; k-- > 0;) y2[k] = y2[k] * y2[k + 1] + u[k];
+  fNodes.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double h = i + 1 < n ? X(i + 1) - X(i) : vrm::Nan;
+    fNodes[i] = Node{X(i), Y(i), y2[i], h, h * h};
+  }
+  fInverseStep = double(n - 1) / vrm::piHalf;
+  fEquator = Radius(vrm::piHalf);
   fVersion = Const().parameters->size() == 9 ? Version(kBaseVersion) : Version(kBaseVersion) + 1;
   SetBoundariesImpl();
 }
 
+// Spline's search gives the last node at or below z (the first interval below the table, the
+// last beyond it and for NaN); the even spacing gives it but for rounding at the nodes.
+double ExtrudedGlobePolar::Radius(double z) const {
+  const int last = static_cast<int>(fNodes.size()) - 2;
+  const double g = z * fInverseStep;
+  int lo = last;
+  if (g < last) lo = g < 1 ? 0 : static_cast<int>(g);
+  while (lo < last && z >= fNodes[lo + 1].x) ++lo;
+  while (lo > 0 && z < fNodes[lo].x) --lo;
+  const Node& a = fNodes[lo];
+  const Node& b = fNodes[lo + 1];
+  const double A = (b.x - z) / a.h, B = (z - a.x) / a.h;
+  return A * a.y + B * b.y + ((A * A * A - A) * a.second + (B * B * B - B) * b.second) * a.hh / 6;
+}
+
 Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
+  const double z = vrm::piHalf - p.phi;
+  // Selections rather than branches: the hemispheres come in no order.
+  const bool south = z > vrm::piHalf;
+  const double r = Radius(south ? vrm::pi - z : z);
+  const double rho = south ? 2 * fEquator - r : r;
   double s, c;
   vrm::SinCos(p.lambda, &s, &c);
-  const double z = vrm::piHalf - p.phi;
-  const double rho = z > vrm::piHalf ? 2 * fEquator - (*fSpline)(vrm::pi - z) : (*fSpline)(z);
   return Vector2(s * rho, -c * rho);
 }
 

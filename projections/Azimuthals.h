@@ -704,9 +704,18 @@ class ExtrudedGlobePolar : public Projection {
 
  private:
   void Initialize();
+  // The spline's nodes, checked and scaled.
+  std::vector<Vector2> Nodes() const;
+  // The spline's value, as Spline gives it, with the interval found from the even spacing.
+  double Radius(double z) const;
 
+  // A spline node with its second derivative, and the width of the interval it begins.
+  struct Node {
+    double x, y, second, h, hh;
+  };
+  std::vector<Node> fNodes;
+  double fInverseStep = vrm::Nan;  // nodes per radian
   double fEquator = vrm::Nan;
-  std::shared_ptr<const Spline> fSpline;
   Version fVersion = Version(kBaseVersion);
 };
 

@@ -140,10 +140,42 @@ constexpr double kNaturalEarthPoleSlope = -0.1051042352656765;
 
 }  // namespace
 
+// Spline's tridiagonal sweep with its node spacings, here all 1.
+TableSpline::TableSpline(const std::vector<double>& y, double slopeStart, double slopeEnd) {
+  const std::size_t n = y.size();
+  if (n == 0) throw NumericalError(NumericalError::kEmptyArray);
+  if (n < 2) throw NumericalError(NumericalError::kIllFormed);
+  std::vector<double> y2(n), u(n);
+  if (std::isnan(slopeStart)) {
+    y2[0] = u[0] = 0;
+  } else {
+    y2[0] = -0.5;
+    u[0] = 3 * ((y[1] - y[0]) - slopeStart);
+  }
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const double sig = 0.5, p = sig * y2[i - 1] + 2;
+    y2[i] = (sig - 1) / p;
+    u[i] = (y[i + 1] - y[i]) - (y[i] - y[i - 1]);
+    u[i] = (6 * u[i] / 2 - sig * u[i - 1]) / p;
+  }
+  double qn = 0, un = 0;
+  if (!std::isnan(slopeEnd)) {
+    qn = 0.5;
+    un = 3 * (slopeEnd - (y[n - 1] - y[n - 2]));
+  }
+  y2[n - 1] = (un - qn * u[n - 2]) / (qn * y2[n - 2] + 1);
+  for (std::size_t k = n - 1; k-- > 0;) y2[k] = y2[k] * y2[k + 1] + u[k];
+  fNodes.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    fNodes[i] = Node{y[i], y2[i]};
+    fZero = fZero && y[i] == 0;
+  }
+}
+
 SplinePtr SetupSpline(const double* table, double slopeStart, double slopeEnd) {
-  std::vector<Vector2> points;
-  for (int i = 0; !std::isnan(table[i]); ++i) points.emplace_back(double(i), table[i]);
-  return std::make_shared<const Spline>(points, slopeStart, slopeEnd);
+  std::vector<double> values;
+  for (int i = 0; !std::isnan(table[i]); ++i) values.push_back(table[i]);
+  return std::make_shared<const TableSpline>(values, slopeStart, slopeEnd);
 }
 
 FlexProjectorEquatorial::FlexProjectorEquatorial(
@@ -178,6 +210,7 @@ void FlexProjectorEquatorial::Initialize() {
   fLatitudeIndexScale = 36 / kPi;
   fMeridianStep = 15 * vrm::toRadians;
   fHeightFactor = 1;
+  fSameNodes = fLength->Size() == fDistance->Size() && fLength->Size() == fBend->Size();
   const double yPole = TableForward(SphericalCycle(vrm::piHalf, 0)).y;
   const double xEdge = TableForward(SphericalCycle(0, kPi)).x;
   fHeightFactor = xEdge * fRatio / yPole;
@@ -188,9 +221,14 @@ Vector2 FlexProjectorEquatorial::TableForward(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
   const double l = std::fabs(p.lambda);
   const double u = l * fLongitudeIndexScale, v = std::fabs(p.phi) * fLatitudeIndexScale;
-  const double x = fScale * (*fLength)(v) * (p.lambda + SignBit(p.lambda) * (*fShift)(u)*fMeridianStep);
-  const double y = SignBit(p.phi) * fHeightFactor * kPi * (*fDistance)(v)*fScale;
-  const double B = (*fBend)(v);
+  // A zero table's +0 takes the sign of the longitude, which the sum then keeps.
+  const double shifted =
+      fShift->IsZero() ? p.lambda : p.lambda + SignBit(p.lambda) * (*fShift)(u)*fMeridianStep;
+  const TableSpline::Weights w = fLength->Locate(v);
+  const double x = fScale * (*fLength)(w) * shifted;
+  const double y = SignBit(p.phi) * fHeightFactor * kPi * (fSameNodes ? (*fDistance)(w) : (*fDistance)(v)) * fScale;
+  if (fBend->IsZero()) return Vector2(x, y);
+  const double B = fSameNodes ? (*fBend)(w) : (*fBend)(v);
   if (B == 0) return Vector2(x, y);
   const double t = l / kPi;
   double f = 1;

@@ -6,6 +6,7 @@
 // registration order; the family's one registration table is in Miscellaneous.cpp.
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "AspectList.h"
 #include "Coordinates.h"
@@ -130,7 +131,45 @@ class PseudorthographicDescriptor : public miscellaneous::FamilyDescriptor {
 // latitude, of the meridians' sideways shift, the parallels' length, their distance
 // from the equator and their bend. A4 and Natural Earth pick the tables.
 
-typedef std::shared_ptr<const Spline> SplinePtr;
+// The cubic spline through (i, y[i]) for i = 0 ... n - 1, built and evaluated with Spline's
+// own operations (so with its values to the bit), its interval found without a search.
+// NumericalError for fewer than two values.
+class TableSpline {
+ public:
+  TableSpline(const std::vector<double>& y, double slopeStart, double slopeEnd);
+
+  // The interval of x with its weights, as Spline finds and weighs it: the last interval
+  // beyond the table (and for NaN), the first below it.
+  struct Weights {
+    int lo;
+    double A, B, A3, B3;
+  };
+  Weights Locate(double x) const {
+    int lo = static_cast<int>(fNodes.size()) - 2;
+    if (x < lo) lo = x < 1 ? 0 : static_cast<int>(x);
+    const double A = double(lo + 1) - x, B = x - double(lo);
+    return Weights{lo, A, B, A * A * A - A, B * B * B - B};
+  }
+  // The value at the located x, for any spline with as many nodes.
+  double operator()(const Weights& w) const {
+    const Node& a = fNodes[w.lo];
+    const Node& b = fNodes[w.lo + 1];
+    return w.A * a.y + w.B * b.y + (w.A3 * a.second + w.B3 * b.second) / 6;
+  }
+  double operator()(double x) const { return (*this)(Locate(x)); }
+  std::size_t Size() const { return fNodes.size(); }
+  // Every value zero, so that the spline is +0 at every finite x.
+  bool IsZero() const { return fZero; }
+
+ private:
+  struct Node {
+    double y, second;
+  };
+  std::vector<Node> fNodes;
+  bool fZero = true;
+};
+
+typedef std::shared_ptr<const TableSpline> SplinePtr;
 
 // The spline through (i, table[i]) for i = 0, 1, ... up to the entry before the first
 // NaN, with these end slopes (NaN for a natural end).
@@ -163,6 +202,8 @@ class FlexProjectorEquatorial : public miscellaneous::FamilyProjection {
  private:
   void Initialize();
 
+  // The latitude tables have the same nodes, so that one search serves them all.
+  bool fSameNodes = false;
   double fLongitudeIndexScale = vrm::Nan, fLatitudeIndexScale = vrm::Nan, fMeridianStep = vrm::Nan;
   double fRatio, fHeightFactor = 1, fScale;
   int fBendShape;

@@ -1134,6 +1134,42 @@ TEST(AzimuthalsTest, PolygonKeepsArea) {
 
 // ---- fisheye ----
 
+// The sector's parity from the integer rather than fmod keeps every bit, on the half-degree
+// grid and the edge rows (the vertex and edge directions included).
+TEST(AzimuthalsTest, PolygonForwardKeepsItsBits) {
+  for (uint32_t n : {3u, 5u, 12u, 999u}) {
+    const auto p = With<PolygonQuasiazimuthalDescriptor, WholeParameterValue>(0, n);
+    const double inverseN = 1.0 / n;
+    double sine, cosine;
+    vrm::SinCos(inverseN * vrm::twoPi, &sine, &cosine);
+    const double T = sine / (cosine - 1), R = 2 * std::sqrt(vrm::twoPi * inverseN / sine);
+    const auto expectSame = [&](double phi, double lambda) {
+      double alpha = lambda + kPi * inverseN;
+      if (alpha < -kPi || alpha > kPi) alpha -= vrm::twoPi * std::floor((alpha + kPi) / vrm::twoPi);
+      if (alpha < 0) alpha += vrm::twoPi;
+      const double k = std::floor(alpha * n * (1 / kPi));
+      const bool even = std::fmod(k, 2) == 0;
+      const double beta = even ? alpha - inverseN * (kPi * k) : inverseN * (kPi * (k + 1)) - alpha;
+      const double v = beta * n;
+      const double psi = vrm::Atan2(v * T * sine, v * sine + vrm::twoPi * T);
+      const double gamma = even ? k * kPi * inverseN + psi : (k + 1) * kPi * inverseN - psi;
+      const double theta = gamma - kPi / 2 - kPi * inverseN;
+      double sinPsi, cosPsi, s, c;
+      vrm::SinCos(psi, &sinPsi, &cosPsi);
+      const double rho = R * T / (T * cosPsi - sinPsi) * vrm::Sin(kPi / 4 - phi / 2);
+      vrm::SinCos(theta, &s, &c);
+      const Vector2 w = (*p)(SphericalCycle(phi, lambda));
+      EXPECT_TRUE(SameBits(w.x, rho * c) && SameBits(w.y, rho * s)) << n << ": " << phi << " " << lambda;
+    };
+    for (double lat = -90; lat <= 90; lat += 0.5)
+      for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+    std::vector<double> longitudes = {kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi, 0.0)};
+    for (uint32_t j = 0; j <= 2 * std::min(n, 12u); ++j) longitudes.push_back(-kPi + j * kPi * inverseN);
+    for (double lambda : longitudes)
+      for (double phi : {kPi / 2, -kPi / 2, 1e-300, 0.0, -0.0, 0.7}) expectSame(phi, lambda);
+  }
+}
+
 TEST(AzimuthalsTest, FisheyeRadii) {
   const auto fisheye = [](double beta, uint32_t mu) {
     const FisheyeDescriptor d;
@@ -1319,6 +1355,44 @@ TEST(AzimuthalsTest, ExtrudedGlobeErrors) {
   auto text = std::make_shared<ProjectionParameterArray>(*RadiiOf({1, 2, 3}));
   text->push_back(std::make_shared<StringParameterValue>(UTF8String("r")), true, true);
   EXPECT_THROW(ExtrudedGlobe(text), std::bad_cast);
+}
+
+// The radii found from the even spacing keep the bits of the searched spline: the current and
+// the version-768 radii, four radii and radii bunched near the pole, on the half-degree grid
+// and the edge rows (the nodes themselves included).
+TEST(AzimuthalsTest, ExtrudedGlobeKeepsTheSplinesBits) {
+  const auto older = GetProjectionByName(UTF8String("azimuthal extruded globe"))->Aspects()->NthVersioned(0, 768);
+  const std::shared_ptr<IProjection> globes[] = {
+      OnSphere<ExtrudedGlobeDescriptor>(),
+      older->New(Sphere(), older->DefaultCenter(), older->DefaultCenter(), older->GetDefaultParameters()),
+      ExtrudedGlobe(RadiiOf({1, 2, 3, 4})), ExtrudedGlobe(RadiiOf({0.001, 0.002, 0.5, 0.6, 7, 7.5, 30}))};
+  for (const auto& p : globes) {
+    const ExtrudedGlobePolar& globe = As<ExtrudedGlobePolar>(p);
+    const std::shared_ptr<const Spline> spline = globe.InitSpline();
+    const double equator = (*spline)(kPi / 2);
+    const size_t n = globe.Const().parameters->size();
+    const auto expectSame = [&](double phi, double lambda) {
+      const double z = kPi / 2 - phi;
+      const double rho = z > kPi / 2 ? 2 * equator - (*spline)(kPi - z) : (*spline)(z);
+      double s, c;
+      vrm::SinCos(lambda, &s, &c);
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+      EXPECT_TRUE(SameBits(v.x, s * rho)) << n << ": " << phi << " " << lambda;
+      EXPECT_TRUE(SameBits(v.y, -c * rho)) << n << ": " << phi << " " << lambda;
+    };
+    for (double lat = -90; lat <= 90; lat += 0.5)
+      for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+    std::vector<double> edges = {kPi / 2, -kPi / 2, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi / 2, 0.0)};
+    for (size_t i = 0; i <= n; ++i) {
+      const double node = kPi / 2 - double(i) * (kPi / 2 / double(n));
+      for (double phi : {node, std::nextafter(node, 1.0), std::nextafter(node, -1.0)}) edges.push_back(phi);
+    }
+    for (double phi : edges)
+      for (double lambda : {0.3, -1.2, 1e-300, 0.0, -0.0, kPi, -kPi}) {
+        expectSame(phi, lambda);
+        expectSame(-phi, lambda);
+      }
+  }
 }
 
 TEST(AzimuthalsTest, ExtrudedGlobeVersions) {

@@ -3,6 +3,7 @@
 // registration table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "Miscellaneous.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "Transcendental.h"
 
 using namespace miscellaneous;
 using namespace projection_checks;
@@ -294,6 +296,111 @@ TEST(MiscellaneousTest, FlexProjectorBendShapes) {
   EXPECT_EQ(At(*a4, 0, 90).y, 0);
   EXPECT_NEAR(At(*a4, 90, 90).y, At(*a4, 90, 0).y, 1e-15);
   EXPECT_NEAR(As<FlexProjectorEquatorial>(a4).HeightFactor(), 0.655, 1e-15);
+}
+
+// The table forward as the numerical library's splines give it, with its height factor.
+struct SplineTableForward {
+  Spline shift, length, distance, bend;
+  double ratio, scale;
+  int shape;
+  double heightFactor = 1;
+
+  static Spline Of(const std::vector<double>& table, double slopeStart = kNan, double slopeEnd = kNan) {
+    std::vector<Vector2> points;
+    for (size_t i = 0; i < table.size(); ++i) points.emplace_back(double(i), table[i]);
+    return Spline(points, slopeStart, slopeEnd);
+  }
+  SplineTableForward(Spline s, Spline l, Spline d, Spline b, double r, double sc, int sh)
+      : shift(std::move(s)), length(std::move(l)), distance(std::move(d)), bend(std::move(b)), ratio(r), scale(sc),
+        shape(sh) {
+    heightFactor = (*this)(0, kPi).x * ratio / (*this)(kPi / 2, 0).y;
+  }
+  Vector2 operator()(double phi, double lambda) const {
+    if (!InStandardGeographicRange(SphericalCycle(phi, lambda))) return Vector2(kNan, kNan);
+    const auto sign = [](double v) { return std::signbit(v) ? -1.0 : 1.0; };
+    const double l = std::fabs(lambda), u = l * (12 / kPi), v = std::fabs(phi) * (36 / kPi);
+    const double x = scale * length(v) * (lambda + sign(lambda) * shift(u) * (15 * vrm::toRadians));
+    const double y = sign(phi) * heightFactor * kPi * distance(v) * scale;
+    const double B = bend(v);
+    if (B == 0) return Vector2(x, y);
+    const double t = l / kPi;
+    double f = 1;
+    if (shape == FlexProjectorEquatorial::kCubic) f = B < 0 ? 1 + B * (1 - t * t * t) : 1 - B * t * t * t;
+    if (shape == FlexProjectorEquatorial::kQuadratic) f = B < 0 ? 1 + B * (1 - t * t) : 1 - B * t * t;
+    if (shape == FlexProjectorEquatorial::kCosine) {
+      const double c = vrm::Cos(l / 2);
+      f = B < 0 ? 1 + B * c : 1 - B * (1 - c);
+    }
+    return Vector2(x, y * f);
+  }
+};
+
+// The tables' own spline evaluation keeps the bits of the searched splines: A4, Natural
+// Earth's spline (with its end slopes) and tables of unequal length with a shift and each bend
+// shape, on the half-degree grid and the edge rows.
+TEST(MiscellaneousTest, FlexTablesKeepTheSplinesBits) {
+  const std::vector<double> zeros13(13, 0.0);
+  const SplineTableForward a4(
+      SplineTableForward::Of(zeros13),
+      SplineTableForward::Of({1.0, 0.998, 0.991, 0.98, 0.965, 0.946, 0.922, 0.895, 0.864, 0.828, 0.789, 0.745, 0.697,
+                              0.647, 0.596, 0.54, 0.479, 0.415, 0.333}),
+      SplineTableForward::Of({0.0, 0.075, 0.1496, 0.2235, 0.2955, 0.366, 0.435, 0.502, 0.567, 0.629, 0.6885, 0.746,
+                              0.801, 0.85, 0.893, 0.93, 0.959, 0.982, 1.0}),
+      SplineTableForward::Of({-0.2218, -0.2214, -0.2198, -0.2166, -0.2123, -0.2068, -0.2, -0.1919, -0.1824, -0.1716,
+                              -0.1593, -0.1455, -0.1301, -0.113, -0.0943, -0.0737, -0.0512, -0.0267, 0.0}),
+      0.655, 0.7785, FlexProjectorEquatorial::kCosine);
+  const SplineTableForward naturalEarth(
+      SplineTableForward::Of(zeros13),
+      SplineTableForward::Of({1.0, 0.9988, 0.9953, 0.9894, 0.9811, 0.9703, 0.957, 0.9409, 0.9222, 0.9006, 0.8763,
+                              0.8492, 0.8196, 0.7874, 0.7525, 0.716, 0.6754, 0.627, 0.563},
+                             0, -0.1051042352656765),
+      SplineTableForward::Of({0.0, 0.062, 0.124, 0.186, 0.248, 0.31, 0.372, 0.434, 0.4958, 0.5571, 0.6176, 0.6769,
+                              0.7346, 0.7903, 0.8435, 0.8936, 0.9394, 0.9761, 1.0}),
+      SplineTableForward::Of(std::vector<double>(19, 0.0)), 0.52, 0.8707, FlexProjectorEquatorial::kCosine);
+  struct Case {
+    const char* name;
+    std::shared_ptr<IProjection> ours;
+    SplineTableForward oracle;
+  };
+  std::vector<Case> cases = {{"A4", Registered("A4"), a4},
+                             {"Natural Earth spline", NaturalEarthSpline(), naturalEarth}};
+  // A shifting table with a clamped start, lengths and distances of three nodes (extrapolated
+  // beyond 10 degrees) and bends of four nodes with a clamped end.
+  const double shift[] = {0, 0.02, -0.01, 0.03, 0, 0.01, 0.02, 0, -0.02, 0.01, 0, 0.01, 0.02, kNan};
+  const double lengths[] = {1, 0.9, 0.7, kNan}, distances[] = {0, 0.2, 0.45, kNan};
+  const double bends[] = {-0.1, 0.05, -0.02, 0.1, kNan};
+  const auto d = std::make_shared<Datum>(DefaultSphericalDatum());
+  for (int shape : {0, 1, 2, 7}) {
+    const auto ours = std::make_shared<FlexProjectorEquatorial>(
+        d, OriginCentre(), OriginCentre(), NoParameters(), ProjectionTraitsSet(), 0.6, 0.9,
+        SetupSpline(shift, 0.5, kNan), SetupSpline(lengths, kNan, kNan), SetupSpline(distances, kNan, kNan),
+        SetupSpline(bends, kNan, -0.3), shape);
+    const std::vector<double> shifts(std::begin(shift), std::end(shift) - 1);
+    cases.push_back({"mixed", ours,
+                     SplineTableForward(SplineTableForward::Of(shifts, 0.5), SplineTableForward::Of({1, 0.9, 0.7}),
+                                        SplineTableForward::Of({0, 0.2, 0.45}),
+                                        SplineTableForward::Of({-0.1, 0.05, -0.02, 0.1}, kNan, -0.3), 0.6, 0.9,
+                                        shape)});
+  }
+  const auto sameBits = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(As<FlexProjectorEquatorial>(c.ours).HeightFactor(), c.oracle.heightFactor);
+    const auto expectSame = [&](double phi, double lambda) {
+      const Vector2 v = (*c.ours)(SphericalCycle(phi, lambda)), w = c.oracle(phi, lambda);
+      EXPECT_TRUE(sameBits(v.x, w.x) && sameBits(v.y, w.y)) << phi << " " << lambda << ": " << v.x << " " << v.y
+                                                            << " against " << w.x << " " << w.y;
+    };
+    for (double lat = -90; lat <= 90; lat += 0.5)
+      for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+    for (double edge : {kPi / 2, -kPi / 2, kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi / 2, 0.0)})
+      for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, kPi / 2, kNan}) {
+        expectSame(std::clamp(edge, -kPi / 2, kPi / 2), other);
+        expectSame(other, edge);
+      }
+  }
 }
 
 // ---- inverses ----
