@@ -879,6 +879,8 @@ void PolygonQuasiazimuthalPolar::Initialize() {
 // the edge has the area of the sphere's lune up to the meridian (minus pi, the radius
 // negative with it).
 Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
+  // The parallel's scale first: it depends on nothing of the sector.
+  const double scale = vrm::Sin(vrm::pi / 4 - p.phi / 2);
   double alpha = p.lambda + vrm::pi * fInverseN;
   if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
   if (alpha < 0) alpha += vrm::twoPi;
@@ -890,11 +892,11 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   const double psi = vrm::Atan2(v * fT * fSin, v * fSin + vrm::twoPi * fT);
   const double gamma = even ? k * vrm::pi * fInverseN + psi : (k + 1) * vrm::pi * fInverseN - psi;
   const double theta = gamma - vrm::piHalf - vrm::pi * fInverseN;
-  double sinPsi, cosPsi;
-  vrm::SinCos(psi, &sinPsi, &cosPsi);
-  const double rho = fR * fT / (fT * cosPsi - sinPsi) * vrm::Sin(vrm::pi / 4 - p.phi / 2);
   double s, c;
   vrm::SinCos(theta, &s, &c);
+  double sinPsi, cosPsi;
+  vrm::SinCos(psi, &sinPsi, &cosPsi);
+  const double rho = fR * fT / (fT * cosPsi - sinPsi) * scale;
   return Vector2(rho * c, rho * s);
 }
 
