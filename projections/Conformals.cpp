@@ -121,13 +121,14 @@ void FirstKindOfOneComplement::Two(double x0, double x1, double* f0, double* f1)
     return;
   }
   // SSE2 lanes: each lane's divisions and sums are the scalar ones.
-  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(~(1ll << 63)));
-  __m128d y = _mm_and_pd(_mm_div_pd(one, _mm_set_pd(x1, x0)), magnitude), l = zero;
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), sign = _mm_set1_pd(-0.0);
+  __m128d y = _mm_andnot_pd(sign, _mm_div_pd(one, _mm_set_pd(x1, x0))), l = zero;
   const int last = fSteps - 1;
   for (int k = 0; k <= last; ++k) {
     y = _mm_add_pd(_mm_div_pd(_mm_set1_pd(-fE[k]), y), y);
     const __m128d vanished = _mm_cmpeq_pd(y, zero);
-    if (_mm_movemask_pd(vanished)) y = _mm_or_pd(_mm_andnot_pd(vanished, y), _mm_and_pd(vanished, _mm_set1_pd(fVanishing[k])));
+    if (_mm_movemask_pd(vanished))
+      y = _mm_or_pd(_mm_andnot_pd(vanished, y), _mm_and_pd(vanished, _mm_set1_pd(fVanishing[k])));
     if (k < last) l = _mm_add_pd(l, l);
     l = _mm_add_pd(l, _mm_and_pd(_mm_cmplt_pd(y, zero), one));
   }
