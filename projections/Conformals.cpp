@@ -113,30 +113,41 @@ double FirstKindOfOneComplement::operator()(double x) const {
   return x < 0 ? -e : e;
 }
 
-void FirstKindOfOneComplement::Two(double x0, double x1, double* f0, double* f1) const {
+void FirstKindOfOneComplement::Pair(const FirstKindOfOneComplement& c0, double x0, const FirstKindOfOneComplement& c1,
+                                    double x1, double* f0, double* f1) {
   const auto plain = [](double x) { return x != 0 && std::isfinite(x * x); };
-  if (fSteps == 0 || !plain(x0) || !plain(x1)) {
-    *f0 = (*this)(x0);
-    *f1 = (*this)(x1);
+  if (c0.fSteps == 0 || c1.fSteps == 0 || !plain(x0) || !plain(x1)) {
+    *f0 = c0(x0);
+    *f1 = c1(x1);
     return;
   }
-  // SSE2 lanes: each lane's divisions and sums are the scalar ones.
+  // SSE2 lanes: each lane's divisions and sums are the scalar ones; a lane whose steps are
+  // done keeps its y and l.
   const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), sign = _mm_set1_pd(-0.0);
   __m128d y = _mm_andnot_pd(sign, _mm_div_pd(one, _mm_set_pd(x1, x0))), l = zero;
-  const int last = fSteps - 1;
+  const int last0 = c0.fSteps - 1, last1 = c1.fSteps - 1, last = std::max(last0, last1);
+  const auto lanes = [](bool lane0, bool lane1) {
+    return _mm_castsi128_pd(_mm_set_epi64x(lane1 ? -1 : 0, lane0 ? -1 : 0));
+  };
   for (int k = 0; k <= last; ++k) {
-    y = _mm_add_pd(_mm_div_pd(_mm_set1_pd(-fE[k]), y), y);
-    const __m128d vanished = _mm_cmpeq_pd(y, zero);
-    if (_mm_movemask_pd(vanished))
-      y = _mm_or_pd(_mm_andnot_pd(vanished, y), _mm_and_pd(vanished, _mm_set1_pd(fVanishing[k])));
-    if (k < last) l = _mm_add_pd(l, l);
-    l = _mm_add_pd(l, _mm_and_pd(_mm_cmplt_pd(y, zero), one));
+    const bool on0 = k <= last0, on1 = k <= last1;
+    const __m128d on = lanes(on0, on1);
+    const __m128d e = _mm_set_pd(on1 ? -c1.fE[k] : -1, on0 ? -c0.fE[k] : -1);
+    const __m128d stepped = _mm_add_pd(_mm_div_pd(e, y), y);
+    y = _mm_or_pd(_mm_andnot_pd(on, y), _mm_and_pd(on, stepped));
+    const __m128d vanished = _mm_and_pd(on, _mm_cmpeq_pd(y, zero));
+    if (_mm_movemask_pd(vanished)) {
+      const __m128d stand = _mm_set_pd(on1 ? c1.fVanishing[k] : 0, on0 ? c0.fVanishing[k] : 0);
+      y = _mm_or_pd(_mm_andnot_pd(vanished, y), _mm_and_pd(vanished, stand));
+    }
+    l = _mm_add_pd(l, _mm_and_pd(lanes(k < last0, k < last1), l));
+    l = _mm_add_pd(l, _mm_and_pd(_mm_and_pd(on, _mm_cmplt_pd(y, zero)), one));
   }
   double ys[2], ls[2];
   _mm_storeu_pd(ys, y);
   _mm_storeu_pd(ls, l);
-  const double e0 = (vrm::Atan(fM / ys[0]) + vrm::pi * ls[0]) * fA / fM;
-  const double e1 = (vrm::Atan(fM / ys[1]) + vrm::pi * ls[1]) * fA / fM;
+  const double e0 = (vrm::Atan(c0.fM / ys[0]) + vrm::pi * ls[0]) * c0.fA / c0.fM;
+  const double e1 = (vrm::Atan(c1.fM / ys[1]) + vrm::pi * ls[1]) * c1.fA / c1.fM;
   *f0 = x0 < 0 ? -e0 : e0;
   *f1 = x1 < 0 ? -e1 : e1;
 }
@@ -597,16 +608,18 @@ Vector2 EllipticConformalEquatorial::FImpl(const SphericalCycle& p) const {
   const double wLess = e1 >= 0 ? e1 + root : 8 * S2 * lessC * l / (root - e1);
   const double wMore = e2 >= 0 ? e2 + root : -8 * cphi * S2 * lessL * l / (root - e2);
   const double cosine = RootOf(wLess * wMore);
-  const double beta = fFirstS(cosine / (2 * std::fabs(l) * S)) * fQ;
-  double st, ct;
-  if (l > 0) vrm::SinCos(beta, &ct, &st);
-  else
-    vrm::SinCos(beta, &st, &ct);
   // u1's amplitude.
   const double sLess = e3 >= 0 ? e3 + root : 8 * C * S2 * lessC * G / (root - e3);
   const double e4 = 2 * G - E;
   const double gLess = e4 <= 0 ? e4 - root : 8 * cphi * S2 * moreL * G / (e4 + root);
-  const double u1 = fFirstC(RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))));
+  double u2, u1;
+  FirstKindOfOneComplement::Pair(fFirstS, cosine / (2 * std::fabs(l) * S), fFirstC,
+                                 RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))), &u2, &u1);
+  const double beta = u2 * fQ;
+  double st, ct;
+  if (l > 0) vrm::SinCos(beta, &ct, &st);
+  else
+    vrm::SinCos(beta, &st, &ct);
   double sh, ch;
   vrm::SinhCosh(u1 * fQ, &sh, &ch);
   return Vector2(fF * SignOf(lambda) * st * (2 * ch), fF * SignOf(phi) * ct * (2 * sh));

@@ -68,7 +68,10 @@ class FirstKindOfOneComplement {
   explicit FirstKindOfOneComplement(double kc = 0);
   double operator()(double x) const;
   // The integrals of two arguments, their steps side by side.
-  void Two(double x0, double x1, double* f0, double* f1) const;
+  void Two(double x0, double x1, double* f0, double* f1) const { Pair(*this, x0, *this, x1, f0, f1); }
+  // The integral of x0 for c0's complement and of x1 for c1's, their steps side by side.
+  static void Pair(const FirstKindOfOneComplement& c0, double x0, const FirstKindOfOneComplement& c1, double x1,
+                   double* f0, double* f1);
 
  private:
   static constexpr int kMaxSteps = 16;

@@ -281,6 +281,18 @@ TEST(ConformalsTest, OneComplementIntegralKeepsBulirschsBits) {
       ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(other, kc, 1, 1))) << kc << " " << x << " " << other;
     }
   }
+  // Two complements side by side, whose Landen steps end apart.
+  for (double kc0 : complements)
+    for (double kc1 : complements) {
+      const conformals::FirstKindOfOneComplement first0(kc0), first1(kc1);
+      for (size_t i = 0; i < xs.size(); i += 3) {
+        const double x0 = xs[i], x1 = xs[(i * 11 + 1) % xs.size()];
+        double f0, f1;
+        conformals::FirstKindOfOneComplement::Pair(first0, x0, first1, x1, &f0, &f1);
+        ASSERT_EQ(Bits(f0), Bits(BulirschElliptic(x0, kc0, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
+        ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(x1, kc1, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
+      }
+    }
 }
 
 // F of the square's modulus, one or two amplitudes, against its former sum of BulirschElliptic.
@@ -622,6 +634,64 @@ TEST(ConformalsTest, EllipseOfTheDefaultModularAngle) {
   // The east-west scale at the centre is 1; the centre is the origin.
   EXPECT_NEAR((*p)(SphericalCycle(0, 0.001)).x / 0.001, 1, 3e-5);
   EXPECT_EQ(At(*p, 0, 0), Vector2(0, 0));
+}
+
+// The ellipse's forward against its former steps through BulirschElliptic, for three modular
+// angles, on the half-degree grid and the edge rows.
+TEST(ConformalsTest, EllipticConformalForwardKeepsItsBits) {
+  using namespace conformals;
+  for (double alpha : {23.895833333333332, 45.0, 89.8}) {
+    const auto p =
+        OnSphere(EllipticConformalDescriptor(), With<EllipticConformalDescriptor>({{0, LatitudeValue(alpha)}}));
+    const auto& e = As<EllipticConformalEquatorial>(p);
+    const double S = e.SinAlpha(), C = e.CosAlpha(), S2 = S * S, q = vrm::pi / (e.KPrime() * 4);
+    const double lessAlpha = S * S / (1 + C), scale = e.F();
+    const auto former = [&](double phi, double lambda) {
+      lambda = WrappedLongitude(lambda);
+      double sphi, cphi, slambda, clambda;
+      vrm::SinCos(phi, &sphi, &cphi);
+      vrm::SinCos(lambda, &slambda, &clambda);
+      cphi = std::fabs(cphi);
+      const double lessC = sphi * sphi / (1 + cphi);
+      const double lessL = clambda <= 0 ? 1 - clambda : slambda * slambda / (1 + clambda);
+      const double moreL = clambda >= 0 ? 1 + clambda : slambda * slambda / (1 - clambda);
+      const double lessG0 = lessC + cphi * lessL, moreG0 = lessC + cphi * moreL;
+      const double h = 2 * lessAlpha * cphi, g = moreG0 * (1 + C), l = h - g, G = g + h;
+      const double E = lessG0 * S2;
+      const double e3 = E - 2 * G * C;
+      const double root = std::sqrt(NotNegative(e3 * e3 + 8 * C * S2 * lessC * G)), W = E + root;
+      const double e1 = E - 2 * l, e2 = E + 2 * l;
+      const double wLess = e1 >= 0 ? e1 + root : 8 * S2 * lessC * l / (root - e1);
+      const double wMore = e2 >= 0 ? e2 + root : -8 * cphi * S2 * lessL * l / (root - e2);
+      const double cosine = RootOf(wLess * wMore);
+      const double beta = BulirschElliptic(cosine / (2 * std::fabs(l) * S), S, 1, 1) * q;
+      double st, ct;
+      if (l > 0)
+        vrm::SinCos(beta, &ct, &st);
+      else
+        vrm::SinCos(beta, &st, &ct);
+      const double sLess = e3 >= 0 ? e3 + root : 8 * C * S2 * lessC * G / (root - e3);
+      const double e4 = 2 * G - E;
+      const double gLess = e4 <= 0 ? e4 - root : 8 * cphi * S2 * moreL * G / (e4 + root);
+      const double u1 =
+          BulirschElliptic(RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))), C, 1, 1);
+      double sh, ch;
+      vrm::SinhCosh(u1 * q, &sh, &ch);
+      return Vector2(scale * SignOf(lambda) * st * (2 * ch), scale * SignOf(phi) * ct * (2 * sh));
+    };
+    const auto expectSame = [&](double phi, double lambda) {
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda)), w = former(phi, lambda);
+      EXPECT_EQ(Bits(v.x), Bits(w.x)) << alpha << ": " << phi << " " << lambda;
+      EXPECT_EQ(Bits(v.y), Bits(w.y)) << alpha << ": " << phi << " " << lambda;
+    };
+    for (double lat = -90; lat <= 90; lat += 0.5)
+      for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+    for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0})
+      for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
+        expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+        expectSame(other, edge);
+      }
+  }
 }
 
 TEST(ConformalsTest, ModularAngleSetsTheAxisRatio) {
