@@ -427,6 +427,12 @@ void PtolemyII::Initialize() {
   fY0 = vrm::pi;
   fSouth = kPtolemySouth;
   fNorth = kPtolemyNorth;
+  const double fitted[3] = {-fSouth, kSyene, fNorth};
+  for (int i = 0; i < 3; ++i) {
+    fRho[i] = kHalfPi - fitted[i] + fE;
+    fRho2[i] = fRho[i] * fRho[i];
+    fCos[i] = vrm::Cos(fitted[i]);
+  }
   SetBoundariesImpl();
 }
 
@@ -440,15 +446,14 @@ Vector2 PtolemyII::FImpl(const SphericalCycle& p) const {
   const auto radius = [this](double psi) { return kHalfPi - psi + fE; };
   const double r = radius(p.phi);
   if (lambda == 0) return Vector2(0, fY0 - r);
-  double x[3], y[3], s[3];
-  const double fitted[3] = {-fSouth, kSyene, fNorth};
+  double x[3], y[3];
+  const double* s = fRho2;
   for (int i = 0; i < 3; ++i) {
-    const double rho = radius(fitted[i]);
+    const double rho = fRho[i];
     double sinTheta, cosTheta;
-    vrm::SinCos(lambda * vrm::Cos(fitted[i]) / rho, &sinTheta, &cosTheta);
+    vrm::SinCos(lambda * fCos[i] / rho, &sinTheta, &cosTheta);
     x[i] = rho * sinTheta;
     y[i] = -rho * cosTheta;
-    s[i] = rho * rho;
   }
   // The meridian is the circle through the three points: the points P with
   // det[|P|^2 x y 1; s_i x_i y_i 1] = 0, s_i = |P_i|^2. On the parallel |P| = r that

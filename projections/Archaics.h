@@ -245,6 +245,8 @@ class PtolemyII : public Projection {
   double fY0 = vrm::Nan;     // the vertical offset pi
   double fSouth = vrm::Nan;  // 16°25'
   double fNorth = vrm::Nan;  // 63°
+  // Of the three fitted parallels -fSouth, Syene's and fNorth: radius, its square, cosine.
+  double fRho[3] = {}, fRho2[3] = {}, fCos[3] = {};
 };
 
 class PtolemyIIDescriptor : public archaics::FamilyDescriptor {

@@ -2,6 +2,8 @@
 // oblated Lagrange, the conformal world in an ellipse, and the family's registration table.
 #include "Conformals.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -65,15 +67,114 @@ namespace {
 constexpr double kNearQuarterTurn = 0.009999833334166664;
 }  // namespace
 
-SquareModulus::SquareModulus() : moduli(kHalfSqrt2, kHalfSqrt2) {
-  moduli.Rectify();
-  K = LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf));
+// Bulirsch's el2 with a = b = 1 keeps a - b = 0, so its terms in c, d, f and p add nothing;
+// a, b, m, kc and the stop follow from kc alone. The steps are those of BulirschElliptic.
+FirstKindOfOneComplement::FirstKindOfOneComplement(double kc) : fKc(kc) {
+  constexpr double ca = 0x1p-50, cb = 0x1p-107;
+  if (!(std::isfinite(kc) && kc != 0 && std::fabs(kc) != 1)) return;
+  double a = 1, b = 1, i = 1, m = 1;
+  kc = std::fabs(kc);
+  for (int k = 0; k < kMaxSteps; ++k) {
+    b = i * kc + b;
+    const double e = m * kc;
+    i = a;
+    const double g = m;
+    m = kc + m;
+    a = (b / m + a) / 2;
+    fE[k] = e;
+    fVanishing[k] = std::sqrt(e) * cb;
+    if (!(std::fabs(g - kc) > ca * g)) {
+      fSteps = k + 1;
+      fA = a;
+      fM = m;
+      return;
+    }
+    kc = 2 * std::sqrt(e);
+  }
 }
 
+double FirstKindOfOneComplement::operator()(double x) const {
+  // Infinities and NaNs go the general way; so does an x whose square overflows, where
+  // BulirschElliptic's terms in c and p, which add nothing elsewhere, make its answer NaN.
+  if (fSteps == 0 || !std::isfinite(x * x)) return BulirschElliptic(x, fKc, 1, 1);
+  if (x == 0) return 0;
+  double y = std::fabs(1 / x), l = 0;
+  const int last = fSteps - 1;
+  for (int k = 0; k < last; ++k) {
+    y = -fE[k] / y + y;
+    if (y == 0) y = fVanishing[k];
+    l = 2 * l;
+    if (y < 0) l += 1;
+  }
+  y = -fE[last] / y + y;
+  if (y == 0) y = fVanishing[last];
+  if (y < 0) l += 1;
+  const double e = (vrm::Atan(fM / y) + vrm::pi * l) * fA / fM;
+  return x < 0 ? -e : e;
+}
+
+void FirstKindOfOneComplement::Pair(const FirstKindOfOneComplement& c0, double x0, const FirstKindOfOneComplement& c1,
+                                    double x1, double* f0, double* f1) {
+  const auto plain = [](double x) { return x != 0 && std::isfinite(x * x); };
+  if (c0.fSteps == 0 || c1.fSteps == 0 || !plain(x0) || !plain(x1)) {
+    *f0 = c0(x0);
+    *f1 = c1(x1);
+    return;
+  }
+  // SSE2 lanes: each lane's divisions and sums are the scalar ones; a lane whose steps are
+  // done keeps its y and l.
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), sign = _mm_set1_pd(-0.0);
+  __m128d y = _mm_andnot_pd(sign, _mm_div_pd(one, _mm_set_pd(x1, x0))), l = zero;
+  const int last0 = c0.fSteps - 1, last1 = c1.fSteps - 1, last = std::max(last0, last1);
+  const auto lanes = [](bool lane0, bool lane1) {
+    return _mm_castsi128_pd(_mm_set_epi64x(lane1 ? -1 : 0, lane0 ? -1 : 0));
+  };
+  for (int k = 0; k <= last; ++k) {
+    const bool on0 = k <= last0, on1 = k <= last1;
+    const __m128d on = lanes(on0, on1);
+    const __m128d e = _mm_set_pd(on1 ? -c1.fE[k] : -1, on0 ? -c0.fE[k] : -1);
+    const __m128d stepped = _mm_add_pd(_mm_div_pd(e, y), y);
+    y = _mm_or_pd(_mm_andnot_pd(on, y), _mm_and_pd(on, stepped));
+    const __m128d vanished = _mm_and_pd(on, _mm_cmpeq_pd(y, zero));
+    if (_mm_movemask_pd(vanished)) {
+      const __m128d stand = _mm_set_pd(on1 ? c1.fVanishing[k] : 0, on0 ? c0.fVanishing[k] : 0);
+      y = _mm_or_pd(_mm_andnot_pd(vanished, y), _mm_and_pd(vanished, stand));
+    }
+    l = _mm_add_pd(l, _mm_and_pd(lanes(k < last0, k < last1), l));
+    l = _mm_add_pd(l, _mm_and_pd(_mm_and_pd(on, _mm_cmplt_pd(y, zero)), one));
+  }
+  double ys[2], ls[2];
+  _mm_storeu_pd(ys, y);
+  _mm_storeu_pd(ls, l);
+  const double e0 = (vrm::Atan(c0.fM / ys[0]) + vrm::pi * ls[0]) * c0.fA / c0.fM;
+  const double e1 = (vrm::Atan(c1.fM / ys[1]) + vrm::pi * ls[1]) * c1.fA / c1.fM;
+  *f0 = x0 < 0 ? -e0 : e0;
+  *f1 = x1 < 0 ? -e1 : e1;
+}
+
+namespace {
+Moduli RectifiedSquareModuli() {
+  Moduli moduli(kHalfSqrt2, kHalfSqrt2);
+  moduli.Rectify();
+  return moduli;
+}
+}  // namespace
+
+SquareModulus::SquareModulus()
+    : moduli(RectifiedSquareModuli()), K(LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf))), first(moduli.kp) {}
+
 double SquareModulus::F(double sine, double cosine) const {
+  if (cosine < kNearQuarterTurn) return K - first(cosine / (moduli.kp * sine));
+  return first(sine / cosine);
+}
+
+void SquareModulus::TwoF(const CornerPair& ab, double* fA, double* fB) const {
+  const bool nearA = ab.cosA < kNearQuarterTurn, nearB = ab.cosB < kNearQuarterTurn;
   const double kc = moduli.kp;
-  if (cosine < kNearQuarterTurn) return K - BulirschElliptic(cosine / (kc * sine), kc, 1, 1);
-  return BulirschElliptic(sine / cosine, kc, 1, 1);
+  first.Two(nearA ? ab.cosA / (kc * ab.sinA) : ab.sinA / ab.cosA, nearB ? ab.cosB / (kc * ab.sinB) : ab.sinB / ab.cosB,
+            fA, fB);
+  if (nearA) *fA = K - *fA;
+  if (nearB) *fB = K - *fB;
 }
 
 PlanePathListPtr FourSegmentOutline(const Vector2 (&corners)[4]) {
@@ -153,7 +254,8 @@ Vector2 PeircePolar::FImpl(const SphericalCycle& p) const {
   const double g = Clamp(cphi * clambda, -1, 1), e = Clamp(cphi * slambda, -1, 1);
   // 1 - g^2 - e^2 = sin^2 phi.
   const CornerPair ab = CornerPairStep(g, e, sphi * sphi);
-  double X = fSquare.F(ab.sinA, ab.cosA), Y = fSquare.F(ab.sinB, ab.cosB);
+  double X, Y;
+  fSquare.TwoF(ab, &X, &Y);
   // The signs of sin(lambda + pi/4) and cos(lambda + pi/4), from lambda itself: the sum
   // would lose lambda's last digits, which count at the diamond's vertices.
   if (slambda + clambda < 0) X = -X;
@@ -185,7 +287,6 @@ PeirceDescriptor::PeirceDescriptor() : FamilyDescriptor("Peirce quincuncial", "P
 
 void GuyouEquatorial::Initialize() {
   fK = SquareModulus().K;
-  fKc = kHalfSqrt2;
   SetBoundariesImpl();
 }
 
@@ -207,7 +308,8 @@ Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
     const double r = std::sqrt(Clamp(m * m + X2, 0, 1));
     const double t = NotNegative(m >= 0 ? m + r : X2 / (r - m)), u = NotNegative(m <= 0 ? r - m : X2 / (m + r));
     const double V = NotNegative(2 * s2 / (1 - m + r) / t), W = NotNegative(2 * c2 * se2 / (1 + m + r) / u);
-    const double X = BulirschElliptic(std::sqrt(W), fKc, 1, 1), Y = BulirschElliptic(std::sqrt(V), fKc, 1, 1);
+    double X, Y;
+    fFirst.Two(std::sqrt(W), std::sqrt(V), &X, &Y);
     v = Vector2(X * SignOf(epsilon) - K, Y * SignOf(phi));
   }
   if (lambda >= 0) v.x += 2 * K;
@@ -237,7 +339,8 @@ namespace {
 // P and d = 1 - a^2 - P^2 give the diamond's coordinates, before the factor c.
 Vector2 AdamsDiamond(const SquareModulus& square, double a, double P, double d) {
   const CornerPair ab = CornerPairStep(a, P, d);
-  double T = square.F(ab.sinA, ab.cosA), U = square.F(ab.sinB, ab.cosB);
+  double T, U;
+  square.TwoF(ab, &T, &U);
   if (P + a < 0) T = -T;
   if (P < a) U = -U;
   return Vector2(T - U, T + U);
@@ -285,7 +388,9 @@ Vector2 AdamsWorldI::FImpl(const SphericalCycle& p) const {
   const double a = Clamp((l - h) * c, -1, 1), b = Clamp(c * (l + h), -1, 1);
   // 1 - a^2 - b^2 = 1 - l^2 - h^2.
   const CornerPair ab = CornerPairStep(a, b, w * cl * cl);
-  return Vector2(2 * (fSquare.F(ab.sinA, ab.cosA) * SignOf(lambda)), 2 * (fSquare.F(ab.sinB, ab.cosB) * SignOf(phi)));
+  double FA, FB;
+  fSquare.TwoF(ab, &FA, &FB);
+  return Vector2(2 * (FA * SignOf(lambda)), 2 * (FB * SignOf(phi)));
 }
 
 void AdamsWorldI::SetBoundariesImpl() {
@@ -464,6 +569,8 @@ void EllipticConformalEquatorial::Initialize() {
   fKPrime = LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf));
   fQ = vrm::pi / (fKPrime * 4);
   fLessC = fSinAlpha * fSinAlpha / (1 + fCosAlpha);
+  fFirstS = FirstKindOfOneComplement(fSinAlpha);
+  fFirstC = FirstKindOfOneComplement(fCosAlpha);
   // The east-west scale at the centre, extrapolated from two differences, made 1.
   fF = 1;
   const double x1 = EllipticConformalEquatorial::FImpl(SphericalCycle(0, 0.001)).x;
@@ -501,16 +608,18 @@ Vector2 EllipticConformalEquatorial::FImpl(const SphericalCycle& p) const {
   const double wLess = e1 >= 0 ? e1 + root : 8 * S2 * lessC * l / (root - e1);
   const double wMore = e2 >= 0 ? e2 + root : -8 * cphi * S2 * lessL * l / (root - e2);
   const double cosine = RootOf(wLess * wMore);
-  const double beta = BulirschElliptic(cosine / (2 * std::fabs(l) * S), S, 1, 1) * fQ;
-  double st, ct;
-  if (l > 0) vrm::SinCos(beta, &ct, &st);
-  else
-    vrm::SinCos(beta, &st, &ct);
   // u1's amplitude.
   const double sLess = e3 >= 0 ? e3 + root : 8 * C * S2 * lessC * G / (root - e3);
   const double e4 = 2 * G - E;
   const double gLess = e4 <= 0 ? e4 - root : 8 * cphi * S2 * moreL * G / (e4 + root);
-  const double u1 = BulirschElliptic(RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))), C, 1, 1);
+  double u2, u1;
+  FirstKindOfOneComplement::Pair(fFirstS, cosine / (2 * std::fabs(l) * S), fFirstC,
+                                 RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))), &u2, &u1);
+  const double beta = u2 * fQ;
+  double st, ct;
+  if (l > 0) vrm::SinCos(beta, &ct, &st);
+  else
+    vrm::SinCos(beta, &st, &ct);
   double sh, ch;
   vrm::SinhCosh(u1 * fQ, &sh, &ch);
   return Vector2(fF * SignOf(lambda) * st * (2 * ch), fF * SignOf(phi) * ct * (2 * sh));

@@ -5,7 +5,9 @@
 // and the family's registration table.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "GraphicsMatrix.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "Transcendental.h"
 
 using namespace projection_checks;
 
@@ -479,6 +482,59 @@ TEST(ArchaicsTest, PtolemyII) {
     EXPECT_TRUE(NoPointAt(At(*p, lat, lon))) << lat << " " << lon;
   EXPECT_EQ(ClosedOutlineCurves(*p), 4u);
   ExpectRoundTrips(*p, 16, 1e-9, "Ptolemy II", {-89, -45, 0, 10, 60, 89});
+}
+
+// The forward with its fitted parallels' radii and cosines kept against its former steps, which
+// took them per point, on the half-degree grid and the edge rows.
+TEST(ArchaicsTest, PtolemyIIKeepsItsBits) {
+  const auto p = Make("Ptolemy II");
+  const double south = (16 + 25.0 / 60) * vrm::toRadians, north = 63 * vrm::toRadians;
+  const auto former = [&](double phi, double lambda) {
+    const auto radius = [](double psi) { return kHalfPi - psi + kHalfPi; };
+    const double r = radius(phi);
+    if (lambda == 0) return Vector2(0, vrm::pi - r);
+    double x[3], y[3], s[3];
+    const double fitted[3] = {-south, archaics::kSyene, north};
+    for (int i = 0; i < 3; ++i) {
+      const double rho = radius(fitted[i]);
+      double sinTheta, cosTheta;
+      vrm::SinCos(lambda * vrm::Cos(fitted[i]) / rho, &sinTheta, &cosTheta);
+      x[i] = rho * sinTheta;
+      y[i] = -rho * cosTheta;
+      s[i] = rho * rho;
+    }
+    const auto minor = [](const double* a, const double* b) {
+      return (a[1] - a[0]) * (b[2] - b[0]) - (a[2] - a[0]) * (b[1] - b[0]);
+    };
+    const double m0 = minor(x, y), m1 = minor(s, y), m2 = minor(s, x);
+    const double m3 =
+        s[0] * (x[1] * y[2] - x[2] * y[1]) - s[1] * (x[0] * y[2] - x[2] * y[0]) + s[2] * (x[0] * y[1] - x[1] * y[0]);
+    const double normal2 = m1 * m1 + m2 * m2, c = m3 - r * r * m0;
+    const Vector2 foot(-m1 * c / normal2, m2 * c / normal2);
+    Vector2 along = Vector2(m2, m1) / std::sqrt(normal2);
+    const double half = std::sqrt(r * r - c * c / normal2);
+    if ((Vector2(x[1], y[1]) - foot).Dot(along) < 0) along = -along;
+    const Vector2 v = foot + half * along;
+    return Vector2(v.x, v.y + vrm::pi);
+  };
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  const auto expectSame = [&](double phi, double lambda) {
+    const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+    if (!(phi >= -south && phi <= north && std::fabs(lambda) <= kHalfPi)) {
+      EXPECT_TRUE(std::isnan(v.x) && std::isnan(v.y)) << phi << " " << lambda;
+      return;
+    }
+    const Vector2 w = former(phi, lambda);
+    EXPECT_EQ(bits(v.x), bits(w.x)) << phi << " " << lambda;
+    EXPECT_EQ(bits(v.y), bits(w.y)) << phi << " " << lambda;
+  };
+  for (double lat = -90; lat <= 90; lat += 0.5)
+    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+  for (double edge : {kHalfPi, -kHalfPi, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0, -south, north})
+    for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, kHalfPi, -kHalfPi}) {
+      expectSame(edge, other);
+      expectSame(other, edge);
+    }
 }
 
 // ---- both Ptolemy projections ----

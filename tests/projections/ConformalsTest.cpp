@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -248,6 +252,117 @@ TEST(ConformalsTest, CompleteIntegral) {
                                                                  : As<AdamsWorldII>(p).K();
     EXPECT_NEAR(K, reference, 1e-15) << m.name;
   }
+}
+
+namespace {
+// Bits of a double, so that the comparisons see signs of zero and NaNs.
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+}  // namespace
+
+// The integral of one complement takes BulirschElliptic's steps: the same bits for every
+// argument, one at a time and two at once, on the modular paths and the fallbacks.
+TEST(ConformalsTest, OneComplementIntegralKeepsBulirschsBits) {
+  std::vector<double> xs = {0.0, 5e-324, 1e-300, 1e-8, 0.5, 1, 2, 1e8, 1e300, std::numeric_limits<double>::max(),
+                            vrm::Infinity, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
+  for (double t = -20; t <= 20; t += 0.0073) xs.push_back(std::pow(10.0, t));
+  const size_t positive = xs.size();
+  for (size_t i = 0; i < positive; ++i) xs.push_back(-xs[i]);
+  xs.push_back(vrm::Nan);
+  const double complements[] = {conformals::kHalfSqrt2, conformals::SquareModulus().moduli.kp, 0.1, 0.9999999,
+                                1e-8, 1e-300, -0.5, std::sin(0.3), 0, 1, -1, vrm::Nan, vrm::Infinity};
+  for (double kc : complements) {
+    const conformals::FirstKindOfOneComplement first(kc);
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double x = xs[i], other = xs[(i * 7 + 3) % xs.size()], expected = BulirschElliptic(x, kc, 1, 1);
+      ASSERT_EQ(Bits(first(x)), Bits(expected)) << kc << " " << x;
+      double f0, f1;
+      first.Two(x, other, &f0, &f1);
+      ASSERT_EQ(Bits(f0), Bits(expected)) << kc << " " << x << " " << other;
+      ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(other, kc, 1, 1))) << kc << " " << x << " " << other;
+    }
+  }
+  // Two complements side by side, whose Landen steps end apart.
+  for (double kc0 : complements)
+    for (double kc1 : complements) {
+      const conformals::FirstKindOfOneComplement first0(kc0), first1(kc1);
+      for (size_t i = 0; i < xs.size(); i += 3) {
+        const double x0 = xs[i], x1 = xs[(i * 11 + 1) % xs.size()];
+        double f0, f1;
+        conformals::FirstKindOfOneComplement::Pair(first0, x0, first1, x1, &f0, &f1);
+        ASSERT_EQ(Bits(f0), Bits(BulirschElliptic(x0, kc0, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
+        ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(x1, kc1, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
+      }
+    }
+}
+
+// F of the square's modulus, one or two amplitudes, against its former sum of BulirschElliptic.
+TEST(ConformalsTest, SquareModulusKeepsItsIntegrals) {
+  const conformals::SquareModulus square;
+  const auto former = [&](double sine, double cosine) {
+    const double kc = square.moduli.kp;
+    if (cosine < 0.009999833334166664) return square.K - BulirschElliptic(cosine / (kc * sine), kc, 1, 1);
+    return BulirschElliptic(sine / cosine, kc, 1, 1);
+  };
+  std::vector<double> angles = {0, 5e-324, 1e-300, 1e-8, vrm::piHalf, std::nextafter(vrm::piHalf, 0), 1.5607964,
+                                1.5607963};
+  for (double a = 0; a <= 90; a += 0.01) angles.push_back(a * kDeg);
+  for (size_t i = 0; i < angles.size(); ++i) {
+    const double a = angles[i], b = angles[(i * 13 + 5) % angles.size()];
+    const conformals::CornerPair ab{std::sin(a), std::cos(a), std::sin(b), std::cos(b)};
+    EXPECT_EQ(Bits(square.F(ab.sinA, ab.cosA)), Bits(former(ab.sinA, ab.cosA))) << a;
+    double fA, fB;
+    square.TwoF(ab, &fA, &fB);
+    EXPECT_EQ(Bits(fA), Bits(former(ab.sinA, ab.cosA))) << a << " " << b;
+    EXPECT_EQ(Bits(fB), Bits(former(ab.sinB, ab.cosB))) << a << " " << b;
+  }
+  // The sine and cosine of pi/2 as the corner step gives them.
+  double fA, fB;
+  square.TwoF(conformals::CornerPair{1, 0, 0, 1}, &fA, &fB);
+  EXPECT_EQ(Bits(fA), Bits(former(1, 0)));
+  EXPECT_EQ(Bits(fB), Bits(0.0));
+}
+
+// Guyou's forward against its former steps through BulirschElliptic, on the half-degree grid
+// and the edge rows.
+TEST(ConformalsTest, GuyouForwardKeepsItsBits) {
+  using namespace conformals;
+  const auto p = OnSphere<GuyouDescriptor>();
+  const double K = SquareModulus().K;
+  const auto former = [&](double phi, double lambda) {
+    lambda = WrappedLongitude(lambda);
+    Vector2 v;
+    if (std::fabs(phi) == vrm::piHalf) {
+      v = Vector2(-K, std::copysign(K, phi));
+    } else {
+      const double epsilon = lambda >= 0 ? lambda - vrm::piHalf : lambda + vrm::piHalf;
+      double sphi, cphi, seps, ceps;
+      vrm::SinCos(phi, &sphi, &cphi);
+      vrm::SinCos(epsilon, &seps, &ceps);
+      const double c2 = cphi * cphi, s2 = sphi * sphi, se2 = seps * seps, X2 = c2 * (ceps * ceps);
+      const double m = Clamp((c2 * se2 - s2) * 0.5, -1, 1);
+      const double r = std::sqrt(Clamp(m * m + X2, 0, 1));
+      const double t = NotNegative(m >= 0 ? m + r : X2 / (r - m)), u = NotNegative(m <= 0 ? r - m : X2 / (m + r));
+      const double V = NotNegative(2 * s2 / (1 - m + r) / t), W = NotNegative(2 * c2 * se2 / (1 + m + r) / u);
+      const double X = BulirschElliptic(std::sqrt(W), kHalfSqrt2, 1, 1);
+      const double Y = BulirschElliptic(std::sqrt(V), kHalfSqrt2, 1, 1);
+      v = Vector2(X * SignOf(epsilon) - K, Y * SignOf(phi));
+    }
+    if (lambda >= 0) v.x += 2 * K;
+    return v;
+  };
+  const auto expectSame = [&](double phi, double lambda) {
+    const Vector2 v = (*p)(SphericalCycle(phi, lambda)), w = former(phi, lambda);
+    EXPECT_EQ(Bits(v.x), Bits(w.x)) << phi << " " << lambda;
+    EXPECT_EQ(Bits(v.y), Bits(w.y)) << phi << " " << lambda;
+  };
+  for (double lat = -90; lat <= 90; lat += 0.5)
+    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+  for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0,
+                      std::nextafter(vrm::piHalf, 0), vrm::piHalf - 1e-8})
+    for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
+      expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+      expectSame(other, edge);
+    }
 }
 
 TEST(ConformalsTest, PeircePoints) {
@@ -519,6 +634,64 @@ TEST(ConformalsTest, EllipseOfTheDefaultModularAngle) {
   // The east-west scale at the centre is 1; the centre is the origin.
   EXPECT_NEAR((*p)(SphericalCycle(0, 0.001)).x / 0.001, 1, 3e-5);
   EXPECT_EQ(At(*p, 0, 0), Vector2(0, 0));
+}
+
+// The ellipse's forward against its former steps through BulirschElliptic, for three modular
+// angles, on the half-degree grid and the edge rows.
+TEST(ConformalsTest, EllipticConformalForwardKeepsItsBits) {
+  using namespace conformals;
+  for (double alpha : {23.895833333333332, 45.0, 89.8}) {
+    const auto p =
+        OnSphere(EllipticConformalDescriptor(), With<EllipticConformalDescriptor>({{0, LatitudeValue(alpha)}}));
+    const auto& e = As<EllipticConformalEquatorial>(p);
+    const double S = e.SinAlpha(), C = e.CosAlpha(), S2 = S * S, q = vrm::pi / (e.KPrime() * 4);
+    const double lessAlpha = S * S / (1 + C), scale = e.F();
+    const auto former = [&](double phi, double lambda) {
+      lambda = WrappedLongitude(lambda);
+      double sphi, cphi, slambda, clambda;
+      vrm::SinCos(phi, &sphi, &cphi);
+      vrm::SinCos(lambda, &slambda, &clambda);
+      cphi = std::fabs(cphi);
+      const double lessC = sphi * sphi / (1 + cphi);
+      const double lessL = clambda <= 0 ? 1 - clambda : slambda * slambda / (1 + clambda);
+      const double moreL = clambda >= 0 ? 1 + clambda : slambda * slambda / (1 - clambda);
+      const double lessG0 = lessC + cphi * lessL, moreG0 = lessC + cphi * moreL;
+      const double h = 2 * lessAlpha * cphi, g = moreG0 * (1 + C), l = h - g, G = g + h;
+      const double E = lessG0 * S2;
+      const double e3 = E - 2 * G * C;
+      const double root = std::sqrt(NotNegative(e3 * e3 + 8 * C * S2 * lessC * G)), W = E + root;
+      const double e1 = E - 2 * l, e2 = E + 2 * l;
+      const double wLess = e1 >= 0 ? e1 + root : 8 * S2 * lessC * l / (root - e1);
+      const double wMore = e2 >= 0 ? e2 + root : -8 * cphi * S2 * lessL * l / (root - e2);
+      const double cosine = RootOf(wLess * wMore);
+      const double beta = BulirschElliptic(cosine / (2 * std::fabs(l) * S), S, 1, 1) * q;
+      double st, ct;
+      if (l > 0)
+        vrm::SinCos(beta, &ct, &st);
+      else
+        vrm::SinCos(beta, &st, &ct);
+      const double sLess = e3 >= 0 ? e3 + root : 8 * C * S2 * lessC * G / (root - e3);
+      const double e4 = 2 * G - E;
+      const double gLess = e4 <= 0 ? e4 - root : 8 * cphi * S2 * moreL * G / (e4 + root);
+      const double u1 =
+          BulirschElliptic(RootOf(sLess * (W + 2 * C * G)) / (C * RootOf(gLess * (2 * G + W))), C, 1, 1);
+      double sh, ch;
+      vrm::SinhCosh(u1 * q, &sh, &ch);
+      return Vector2(scale * SignOf(lambda) * st * (2 * ch), scale * SignOf(phi) * ct * (2 * sh));
+    };
+    const auto expectSame = [&](double phi, double lambda) {
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda)), w = former(phi, lambda);
+      EXPECT_EQ(Bits(v.x), Bits(w.x)) << alpha << ": " << phi << " " << lambda;
+      EXPECT_EQ(Bits(v.y), Bits(w.y)) << alpha << ": " << phi << " " << lambda;
+    };
+    for (double lat = -90; lat <= 90; lat += 0.5)
+      for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+    for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0})
+      for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
+        expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+        expectSame(other, edge);
+      }
+  }
 }
 
 TEST(ConformalsTest, ModularAngleSetsTheAxisRatio) {
