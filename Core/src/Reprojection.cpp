@@ -211,7 +211,9 @@ bool WalkMarks::TestAndSetBeyond(const GridLocale::Cell& cell) {
   return !fBeyond->insert(cell).second;
 }
 
-void CellPointCache::Fill() { fSlots.assign(size_t(kSamples) << (2 * kCellBits), Slot{INT32_MIN, INT32_MIN, kNoPoint}); }
+void CellPointCache::Fill() {
+  fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Slot{INT32_MIN, INT32_MIN, 0, false, Bounds{0, 0, 0, 0, false}, {}});
+}
 
 namespace {
 std::atomic<int> sLiveResources(0);
@@ -230,6 +232,27 @@ Resources::Resources(const V2toV2Function& function, std::shared_ptr<const IRang
 Resources::~Resources() { --sLiveResources; }
 
 int Resources::LiveCount() { return sLiveResources.load(); }
+
+namespace {
+
+// The kernel about an offset, as BuildPixel weighs a cell's 3 x 3 neighbours.
+void KernelAbout(double ox, double oy, double inverseRadius, double* kernel) {
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i)
+      kernel[(j + 1) * 3 + i + 1] = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), inverseRadius);
+}
+
+}  // namespace
+
+const double* Resources::SubCellKernel(unsigned k) {
+  if (fSubCellKernels.empty() || fKernelInverseRadius != inverseRadius) {
+    fSubCellKernels.resize(20 * 9);
+    for (unsigned n = 0; n < 20; ++n)
+      KernelAbout(fractionals[n][0], fractionals[n][1], inverseRadius, &fSubCellKernels[n * 9]);
+    fKernelInverseRadius = inverseRadius;
+  }
+  return &fSubCellKernels[k * 9];
+}
 
 double Radius(uint32_t mode) { return mode == 1 ? 0.5 : 1.44; }
 
@@ -288,6 +311,26 @@ bool ReprojectHitFilter::UserDistance(const Vector2& out, double& d) const {
   return !std::isnan(d);
 }
 
+bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const {
+  const double X = cell.first, Y = cell.second;
+  const CellPointCache::Bounds& b = cellPoints->SubCellBounds(
+      cell.first, cell.second,
+      [X, Y](unsigned k) { return Vector2(X + fractionals[k][0], Y + fractionals[k][1]); },
+      [this](const Vector2& p) { return memo->Uncached(sourcePixelToPlane->Apply(p)); },
+      [this](const Vector2& out, Vector2& user) {
+        if (HasNan(out)) return false;
+        user = outputPlaneToUser->Apply(out);
+        return !HasNan(user);
+      });
+  if (!b.any) return false;
+  mapped = true;
+  // Each difference, square and sum is monotone in its arguments, so no sample's
+  // distance as UserDistance computes it lies below this one.
+  const double ex = centre.x < b.x0 ? b.x0 - centre.x : centre.x > b.x1 ? b.x1 - centre.x : 0.0;
+  const double ey = centre.y < b.y0 ? b.y0 - centre.y : centre.y > b.y1 ? b.y1 - centre.y : 0.0;
+  return ex * ex + ey * ey < radius;
+}
+
 int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
   SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
@@ -317,7 +360,8 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
       bestOffset = offset;
     }
   }
-  if (mode >= 2 && anisotropic && best > radius) {
+  uint8_t sample = GridInfo::kOwnOffset;
+  if (mode >= 2 && anisotropic && best > radius && SubCellMayHit(cell, mapped)) {
     for (unsigned k = 0; k < 20; ++k) {
       const auto& f = fractionals[k];
       if (!CellDistance(cell, k, Vector2(X + f[0], Y + f[1]), d)) continue;
@@ -325,12 +369,13 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
       if (d < radius && d < best) {
         best = d;
         bestOffset = Vector2(f[0], f[1]);
+        sample = uint8_t(k);
         break;
       }
     }
   }
   if (best < radius) {
-    contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(best, inverseRadius), bestOffset}));
+    contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(best, inverseRadius), bestOffset, sample}));
     return GridLocale::kInside;
   }
   return mapped ? GridLocale::kStop : GridLocale::kGap;
@@ -517,12 +562,24 @@ const SourceCellCache::Slot* ShownCell(Resources& r, int X, int Y) {
   return slot.shows ? &slot : nullptr;
 }
 
+// Each byte's sample value, as ReadSamples computes it.
+struct ByteSamples {
+  double values[256];
+  ByteSamples() {
+    for (unsigned b = 0; b < 256; ++b) values[b] = (unsigned char)(b) * (1.0 / 255);
+  }
+};
+const ByteSamples sByteSamples;
+
 template <class Sample, unsigned N>
 void ReadSamples(const SourceCellCache::Slot& cell, double* values) {
-  Sample samples[N];
-  std::memcpy(samples, cell.bytes, sizeof(samples));
-  const double scale = sizeof(Sample) == 1 ? 1.0 / 255 : 1.0 / 65535;
-  for (unsigned i = 0; i < N; ++i) values[i] = samples[i] * scale;
+  if constexpr (sizeof(Sample) == 1) {
+    for (unsigned i = 0; i < N; ++i) values[i] = sByteSamples.values[cell.bytes[i]];
+  } else {
+    Sample samples[N];
+    std::memcpy(samples, cell.bytes, sizeof(samples));
+    for (unsigned i = 0; i < N; ++i) values[i] = samples[i] * (1.0 / 65535);
+  }
 }
 
 }  // namespace
@@ -534,8 +591,9 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
   const unsigned channels = N + (implicitAlpha ? 1 : 0);
   std::fill(accumulator, accumulator + channels, 0.0);
   double values[N + 1], sample[N];
-  // The 3 x 3 kernel about the last offset: most contributions share their pixel's offset.
-  double kernel[3][3];
+  // The 3 x 3 kernel about the last own offset (most contributions share their pixel's
+  // offset); sub-cell positions have theirs made once.
+  double own[9];
   double kernelX = vrm::Nan, kernelY = vrm::Nan;
   for (const Contribution* c = first; c != last; ++c) {
     const int X = c->first.first, Y = c->first.second;
@@ -549,17 +607,18 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
         n = 1;
       }
     } else {
-      if (!(ox == kernelX && oy == kernelY)) {
-        for (int j = -1; j <= 1; ++j)
-          for (int i = -1; i <= 1; ++i)
-            kernel[j + 1][i + 1] = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), r.inverseRadius);
+      const double* kernel = own;
+      if (c->second.sample < 20) {
+        kernel = r.SubCellKernel(c->second.sample);
+      } else if (!(ox == kernelX && oy == kernelY)) {
+        KernelAbout(ox, oy, r.inverseRadius, own);
         kernelX = ox;
         kernelY = oy;
       }
       double kernelSum = 0;
       for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) {
-          const double k = kernel[j + 1][i + 1];
+          const double k = kernel[(j + 1) * 3 + i + 1];
           if (k == 0) continue;
           const SourceCellCache::Slot* cell = ShownCell(r, X + j, Y + i);
           if (!cell) {

@@ -164,28 +164,69 @@ class MemoizedV2V2Function {
 // The output plane points of a source cell's own sample points (the cell itself and
 // its 20 sub-cell positions), direct-mapped by the cell's low coordinate bits so that a
 // cell's neighbours lie close by; a value is what the function gives, cached or not.
+// The map is tall: near the poles one output pixel gathers source cells from a hundred
+// rows and a few columns.
 class CellPointCache {
  public:
-  static constexpr unsigned kCellBits = 5, kSamples = 32;
+  static constexpr unsigned kColumnBits = 4, kRowBits = 8, kSamples = 21;
   CellPointCache() = default;
   // Sample k (0 to 19 a sub-cell position, 20 the cell itself) of cell (X, Y); the
   // function takes the source pixel point.
   template <class Function>
   Vector2 operator()(int32_t X, int32_t Y, unsigned k, const Vector2& pixel, Function&& function) {
     if (fSlots.empty()) Fill();
-    Slot& s = fSlots[((uint32_t(Y) & kMask) << kCellBits | (uint32_t(X) & kMask)) * kSamples + k];
-    if (s.X == X && s.Y == Y) return s.value;
-    s.X = X;
-    s.Y = Y;
-    s.value = function(pixel);
-    return s.value;
+    Slot& s = fSlots[(uint32_t(Y) & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask)];
+    if (s.X != X || s.Y != Y) {
+      s.X = X;
+      s.Y = Y;
+      s.known = 0;
+      s.boundsKnown = false;
+    }
+    const uint32_t bit = uint32_t(1) << k;
+    if (!(s.known & bit)) {
+      s.values[k] = function(pixel);
+      s.known |= bit;
+    }
+    return s.values[k];
+  }
+
+  // The bounds of the user points of the cell's 20 sub-cell samples that have one
+  // (sample k's source pixel point pixel(k), its user point user(value, u), false unmapped).
+  struct Bounds {
+    double x0, x1, y0, y1;
+    bool any;
+  };
+  template <class Pixel, class Function, class User>
+  const Bounds& SubCellBounds(int32_t X, int32_t Y, Pixel&& pixel, Function&& function, User&& user) {
+    if (fSlots.empty()) Fill();
+    Slot& s = fSlots[(uint32_t(Y) & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask)];
+    if (s.X == X && s.Y == Y && s.boundsKnown) return s.bounds;
+    Bounds b{0, 0, 0, 0, false};
+    for (unsigned k = 0; k < 20; ++k) {
+      Vector2 u;
+      if (!user((*this)(X, Y, k, pixel(k), function), u)) continue;
+      if (!b.any) {
+        b = Bounds{u.x, u.x, u.y, u.y, true};
+        continue;
+      }
+      b.x0 = std::min(b.x0, u.x);
+      b.x1 = std::max(b.x1, u.x);
+      b.y0 = std::min(b.y0, u.y);
+      b.y1 = std::max(b.y1, u.y);
+    }
+    s.bounds = b;
+    s.boundsKnown = true;
+    return s.bounds;
   }
 
  private:
-  static constexpr uint32_t kMask = (1u << kCellBits) - 1;
+  static constexpr uint32_t kColumnMask = (1u << kColumnBits) - 1, kRowMask = (1u << kRowBits) - 1;
   struct Slot {
     int32_t X, Y;
-    Vector2 value;
+    uint32_t known;
+    bool boundsKnown;
+    Bounds bounds;
+    Vector2 values[kSamples];
   };
   // The slots are made on first use: a draft run never asks.
   void Fill();
@@ -193,10 +234,10 @@ class CellPointCache {
 };
 
 // What the walk and the kernel ask of a source cell, direct-mapped by the cell's low
-// coordinate bits; each answer is found once, when first asked.
+// coordinate bits (tall, as the cell points are); each answer is found once, when first asked.
 class SourceCellCache {
  public:
-  static constexpr unsigned kCellBits = 6;
+  static constexpr unsigned kColumnBits = 5, kRowBits = 8;
   enum Known : uint8_t { kShows = 1, kRasterShows = 2 };
   struct Slot {
     int32_t X, Y;
@@ -209,14 +250,15 @@ class SourceCellCache {
   };
   // The slot of cell (X, Y), emptied when it held another cell.
   Slot& At(int32_t X, int32_t Y) {
-    if (fSlots.empty()) fSlots.assign(size_t(1) << (2 * kCellBits), Slot{INT32_MIN, INT32_MIN, 0, false, {}, false});
-    Slot& s = fSlots[(uint32_t(Y) & kMask) << kCellBits | (uint32_t(X) & kMask)];
+    if (fSlots.empty())
+      fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Slot{INT32_MIN, INT32_MIN, 0, false, {}, false});
+    Slot& s = fSlots[(uint32_t(Y) & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask)];
     if (s.X != X || s.Y != Y) s = Slot{X, Y, 0, false, {}, false};
     return s;
   }
 
  private:
-  static constexpr uint32_t kMask = (1u << kCellBits) - 1;
+  static constexpr uint32_t kColumnMask = (1u << kColumnBits) - 1, kRowMask = (1u << kRowBits) - 1;
   std::vector<Slot> fSlots;
 };
 
@@ -288,6 +330,9 @@ void ConvertPixelToColorBase(unsigned n, const double* values, ColorBase& record
 struct GridInfo {
   double weight;
   Vector2 offset;
+  // The sub-cell position the offset is (an index of fractionals), or kOwnOffset.
+  uint8_t sample = kOwnOffset;
+  static constexpr uint8_t kOwnOffset = 255;
 };
 typedef std::pair<GridLocale::Cell, GridInfo> Contribution;
 typedef std::vector<Contribution> ContributionList;
@@ -321,6 +366,13 @@ struct Resources {
   std::shared_ptr<IFullProjection> sourceProjection, contentProjection;
   std::shared_ptr<IRangeMap::Context> sourceContext, outputContext;
   std::shared_ptr<IColor> sourceColor, outputColor;
+  // The 3 x 3 kernel about sub-cell position k (0 to 19, see fractionals) at the inverse
+  // radius, row by row as BuildPixel takes it; made on first use.
+  const double* SubCellKernel(unsigned k);
+
+ private:
+  std::vector<double> fSubCellKernels;
+  double fKernelInverseRadius = 0;
 };
 typedef std::shared_ptr<Resources> ResourcesPtr;
 typedef resource_pool<ResourcesPtr> ResourcePool;
@@ -348,6 +400,9 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
   bool Distance(const Vector2& pixel, double& d) const;
   bool CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel, double& d) const;
   bool UserDistance(const Vector2& out, double& d) const;
+  // Whether some sub-cell sample of the cell may lie nearer the centre than the radius:
+  // false only when none can (the bounds' distance is a lower bound to the bit).
+  bool SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const;
 
   MemoizedV2V2Function<V2toV2Function>* memo;
   CellPointCache* cellPoints;

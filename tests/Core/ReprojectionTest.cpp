@@ -502,6 +502,55 @@ TEST(Reprojection, HitFilter) {
   }
 }
 
+// The anisotropic search passes over a cell only where no sub-cell sample can be nearer
+// than the radius: every centre about a cell, under stretched and compressed output
+// matrices, gives the answer of trying each sample in turn. One filter's resources serve
+// all centres, so that the cell's kept bounds meet centres on every side of them.
+TEST(Reprojection, SubCellSearchMatchesTryingEverySample) {
+  const GraphicsMatrix matrices[] = {GraphicsMatrix(64, 0, 0, -64, 0, 0), GraphicsMatrix(64, 0, 0, -6.4, 0, 0),
+                                     GraphicsMatrix(640, 0, 0, -64, 0, 0), GraphicsMatrix(45, 45, 45, -45, 0, 0)};
+  for (const GraphicsMatrix& m : matrices) {
+    FilterFixture f(2);
+    f.r.outputPlaneToUser = m;
+    auto user = [&](const Vector2& pixel) { return m.Apply(f.r.planeFunction(f.r.sourcePixelToPlane.Apply(pixel))); };
+    for (const GridLocale::Cell& cell : {GridLocale::Cell(10, 10), GridLocale::Cell(11, 10), GridLocale::Cell(10, 11)}) {
+      const Vector2 own = user(Vector2(cell.first, cell.second));
+      for (int i = -48; i <= 48; ++i)
+        for (int j = -48; j <= 48; ++j) {
+          const Vector2 centre(own.x + i / 16.0 + 1e-3 * j, own.y + j / 16.0 - 1e-3 * i);
+          auto d = [&](const Vector2& pixel) {
+            const Vector2 u = user(pixel);
+            return (u.x - centre.x) * (u.x - centre.x) + (u.y - centre.y) * (u.y - centre.y);
+          };
+          int code = 1;
+          Vector2 offset(0, 0);
+          unsigned sample = Reprojection::GridInfo::kOwnOffset;
+          if (d(Vector2(cell.first, cell.second)) < f.r.radius) {
+            code = 0;
+          } else {
+            for (unsigned k = 0; k < 20 && code; ++k) {
+              const auto& q = Reprojection::fractionals[k];
+              if (d(Vector2(cell.first + q[0], cell.second + q[1])) < f.r.radius) {
+                code = 0;
+                offset = Vector2(q[0], q[1]);
+                sample = k;
+              }
+            }
+          }
+          ContributionList list;
+          const Reprojection::ReprojectHitFilter filter(f.r, list, Vector2(0, 0), centre, 0.0, true);
+          ASSERT_EQ(filter(cell), code) << i << ", " << j;
+          if (code == 0) {
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0].second.offset.x, offset.x);
+            EXPECT_EQ(list[0].second.offset.y, offset.y);
+            EXPECT_EQ(list[0].second.sample, sample);
+          }
+        }
+    }
+  }
+}
+
 TEST(Reprojection, BuildPixelRefusesLayouts) {
   FilterFixture f(2);
   const ContributionList list;
