@@ -273,6 +273,11 @@ void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
   fL = NewFullProjection(NewPolarLambert(datum), Const().datum);
   fL->SetForwardFrontTransform(fRotation);
   vrm::SinCos(vrm::Radians(fPhiC), &fSinC, &fCosC);
+  fConeA = dynamic_cast<const AlbersEquatorial*>(fA.get());
+  fConeB = dynamic_cast<const AlbersEquatorial*>(fB.get());
+  if (!fConeA || !fConeB || !fConeA->IsCone() || !fConeB->IsCone()) fConeA = fConeB = nullptr;
+  fNAInv = fConeA ? 1 / fConeA->N() : NAN;
+  fNBInv = fConeB ? 1 / fConeB->N() : NAN;
   SetBoundariesImpl();
 }
 
@@ -280,8 +285,22 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   if (fT == 0) return (*fA)(p);
   if (fT == 1) return (*fL)(p);
-  const Vector2 a = (*fA)(p);
-  const SphericalCycle q = (*fB)(Vector2(fT * a.x, fT * a.y));
+  SphericalCycle q;
+  if (fConeA) {
+    // A, then B's inverse, as the cones give them.
+    const AlbersEquatorial &A = *fConeA, &B = *fConeB;
+    const Vector2 a = ConePoint(A.N(), A.Rho0(), ApexSqrt(A.C() - 2 * A.N() * vrm::Sin(vrm::Radians(p.phi))) * fNAInv,
+                                p.lambda);
+    const double x = fT * a.x, y = fT * a.y, n = B.N(), dy = B.Rho0() - y;
+    const double theta = n > 0 ? vrm::Atan2(x, B.Rho0() - y) : vrm::Atan2(-x, y - B.Rho0());
+    const double r2 = n * n * (x * x + dy * dy);
+    const double phi = vrm::Asin(InverseUnit((B.C() - r2) * fNBInv * 0.5)), lambda = InverseLongitude(theta * fNBInv);
+    if (std::isnan(phi) || std::isnan(lambda)) return Vector2(NAN, NAN);
+    q = SphericalCycle(phi, lambda);
+  } else {
+    const Vector2 a = (*fA)(p);
+    q = (*fB)(Vector2(fT * a.x, fT * a.y));
+  }
   // L in closed form: the Lambert azimuthal map centred on (phiC, 0), scaled by 1/t.
   double s, c, sl, cl;
   vrm::SinCos(vrm::Radians(q.phi), &s, &c);
@@ -488,7 +507,32 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   fBonne = NewBonne(datum, bonne, bonne);
   fAlbers = NewAlbers(datum, fPhi0, vrm::Asin(s1pp), vrm::Asin(s2pp));
   fYB0 = fAlbersStart ? (*fBonne)(SphericalCycle(fPhi0, 0, 0, 0)).y : NAN;
+  fIntermediateBonne = dynamic_cast<const BonneEquatorial*>(fIntermediate.get());
+  fAlbersCone = dynamic_cast<const AlbersEquatorial*>(fAlbers.get());
+  if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !fAlbersCone || !fAlbersCone->IsCone())
+    fIntermediateBonne = nullptr, fAlbersCone = nullptr;
+  fAlbersNInv = fAlbersCone ? 1 / fAlbersCone->N() : NAN;
   SetBoundariesImpl();
+}
+
+Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
+  const BonneEquatorial& b = *fIntermediateBonne;
+  if (std::isnan(scaled.x) || std::isnan(scaled.y)) return Vector2(NAN, NAN);
+  const double e = b.Rho0() - (scaled.y + b.Y0());
+  const double rho = (b.Sin1() < 0 ? -1 : 1) * std::sqrt(scaled.x * scaled.x + e * e);
+  const double phi = b.K() - rho;
+  if (std::fabs(phi) > kHalfPi + 1e-9) return Vector2(NAN, NAN);
+  // The poles, and the cosine's exact zero there, as the links take them.
+  if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
+  double s, c;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double t = b.Phi1() < 0 ? -1 : 1;
+  const double lambda = InverseLongitude(rho * vrm::Atan2(t * scaled.x, t * e) / c);
+  if (std::isnan(lambda)) return Vector2(NAN, NAN);
+  const AlbersEquatorial& a = *fAlbersCone;
+  const double r = ApexSqrt(a.C() - 2 * a.N() * s) * fAlbersNInv;
+  const Vector2 v = ConePoint(a.N(), a.Rho0(), r, lambda);
+  return Vector2(v.x * fTInv, v.y * fTInv);
 }
 
 Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
@@ -499,7 +543,7 @@ Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   if (fT == 1) return (*last)(p);
   const Vector2 a = (*first)(p);
   const Vector2 scaled(fT * a.x, fT * a.y);
-  if (!fAlbersStart) return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
+  if (!fAlbersStart) return fIntermediateBonne ? BonneChain(scaled) : Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
   // B's image of A'''s origin moves to the origin before the scaling back, so the
   // chain leaves A'' as t goes to 0 for any parameters.
   const Vector2 b = (*fBonne)((*fAlbers)(scaled));

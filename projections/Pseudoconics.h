@@ -8,6 +8,8 @@
 #include "FullProjection.h"
 #include "SphericalTransform.h"
 
+class BonneEquatorial;
+
 namespace pseudoconics {
 
 // The standard parallel below which the Bonne forward takes its series in the parallel.
@@ -29,6 +31,19 @@ double ShieldBonneParallel(double phi1, double nInv);
 // cot phi, exactly 0 at the poles.
 inline double PolyconicCot(double phi) {
   return std::fabs(phi) == conics::kHalfPi ? 0 : 1 / vrm::Tan(vrm::Radians(phi));
+}
+
+// sin phi, cos phi and PolyconicCot(phi) of a latitude (|phi| <= pi/2) from one SinCos: the
+// tangent is the kernels' quotient below 87 degrees, its own series beyond, and cos is 0 at the poles.
+inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double e = vrm::piHalf - std::fabs(phi);
+  if (e == 0) {
+    c = 0;
+    cot = 0;
+  } else {
+    cot = e < 0.05 ? 1 / vrm::Tan(vrm::Radians(phi)) : 1 / (s / c);
+  }
 }
 
 // The point at angle e on a parallel's arc of radius r whose centre lies r above y on the
@@ -94,6 +109,9 @@ class AlbersLambert : public Projection {
   void Initialize(const std::shared_ptr<const Datum>& datum);
 
   std::shared_ptr<IProjection> fA, fB;
+  // A and B where both are cones, taken inline; null otherwise.
+  const AlbersEquatorial *fConeA = nullptr, *fConeB = nullptr;
+  double fNAInv = NAN, fNBInv = NAN;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;
   double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN, fSinC = NAN, fCosC = NAN;
@@ -184,6 +202,10 @@ class AlbersBonne : public Projection {
   double IntermediateOrigin() const { return fBetaOrigin; }
   // The latitude of origin of A''.
   double AlbersOrigin() const { return fPhi0; }
+  // The links: A'', B and B' (null in the Albers start).
+  const std::shared_ptr<IProjection>& AlbersLink() const { return fAlbers; }
+  const std::shared_ptr<IProjection>& BonneLink() const { return fBonne; }
+  const std::shared_ptr<IProjection>& IntermediateLink() const { return fIntermediate; }
   // The chain taken back through the links' inverses, where the Newton iteration starts.
   SphericalCycle InverseStart(const Vector2& v) const;
   std::shared_ptr<const InverseTransformation> NewInverseStart() const;
@@ -196,8 +218,15 @@ class AlbersBonne : public Projection {
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
+  // B''s inverse and A'' of the Bonne start in one pass, sharing the latitude's sine and cosine;
+  // as the links give it.
+  Vector2 BonneChain(const Vector2& scaled) const;
 
   std::shared_ptr<IProjection> fAlbers, fBonne, fIntermediate;
+  // The links of the Bonne start where BonneChain serves them; null otherwise.
+  const BonneEquatorial* fIntermediateBonne = nullptr;
+  const AlbersEquatorial* fAlbersCone = nullptr;
+  double fAlbersNInv = NAN;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
   double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;
   bool fAlbersStart = false;
@@ -326,8 +355,12 @@ class PolyconicEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (p.phi == 0) return Vector2(p.lambda, -fPhi0);
-    return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(p.phi), p.lambda * vrm::Sin(vrm::Radians(p.phi)),
-                                  p.phi - fPhi0);
+    if (!(std::fabs(p.phi) <= conics::kHalfPi))
+      return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(p.phi), p.lambda * vrm::Sin(vrm::Radians(p.phi)),
+                                    p.phi - fPhi0);
+    double s, c, cot;
+    pseudoconics::PolyconicTrig(p.phi, s, c, cot);
+    return pseudoconics::ArcPoint(cot, p.lambda * s, p.phi - fPhi0);
   }
   // Newton's method in the latitude; the numerical inverse where it does not settle on the map.
   SphericalCycle FImpl(const Vector2& p) const override;
@@ -352,9 +385,15 @@ class EllipsoidalPolyconicEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (p.phi == 0) return Vector2(p.lambda, -fM0);
-    const double n = calcn(vrm::Latitude(p.phi)) * pseudoconics::PolyconicCot(p.phi);
-    return pseudoconics::ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)),
-                                  fRectifying.M(vrm::Radians(p.phi)) - fM0);
+    if (!(std::fabs(p.phi) <= conics::kHalfPi)) {
+      const double n = calcn(vrm::Latitude(p.phi)) * pseudoconics::PolyconicCot(p.phi);
+      return pseudoconics::ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)),
+                                    fRectifying.M(vrm::Radians(p.phi)) - fM0);
+    }
+    double s, c, cot;
+    pseudoconics::PolyconicTrig(p.phi, s, c, cot);
+    const double n = 1 / std::sqrt(fModuli.kp * fModuli.kp + fModuli.k * fModuli.k * c * c) * cot;
+    return pseudoconics::ArcPoint(n, p.lambda * s, fRectifying.M(vrm::Radians(p.phi)) - fM0);
   }
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
@@ -440,6 +479,10 @@ class BonneEquatorial : public Projection {
   bool UsesSeries() const { return fConic && std::fabs(fPhi1) < pseudoconics::kBonneSeriesLimit; }
   double Rho0() const { return fRho0; }
   double Y0() const { return fY0; }
+  // The conic constants: the standard parallel, its sine, and rho0 + phi1.
+  double Phi1() const { return fPhi1; }
+  double Sin1() const { return fSin1; }
+  double K() const { return fK; }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1274,4 +1277,112 @@ TEST(PseudoconicsTest, FamilyTableInAPrivateRegistry) {
                                        "American polyconic", "globe gores", "heart", "Bonne", "amulet"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+}
+
+// --- Forwards taken inline, against the former code -----------------------------
+
+namespace {
+
+// Both NaN, or within one ulp of each other (signed zeros apart count as one).
+bool WithinUlp(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  if (a == b) return true;
+  if ((a < 0) != (b < 0)) return false;
+  return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)) <= 1;
+}
+
+// The half-degree grid and the edge rows (the poles and one ulp inside them, +-180, +-0, +-1e-300).
+void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& now,
+                         const std::function<Vector2(const SphericalCycle&)>& former) {
+  const double edges[] = {-kHalfPi, std::nextafter(-kHalfPi, 0.0), -1e-300, -0.0, 0.0, 1e-300,
+                          std::nextafter(kHalfPi, 0.0), kHalfPi};
+  const double meridians[] = {-vrm::pi, -1e-300, -0.0, 0.0, 1e-300, vrm::pi};
+  std::vector<SphericalCycle> points;
+  for (int i = -180; i <= 180; ++i)
+    for (int j = -360; j <= 360; ++j) points.emplace_back(i * 0.5 * kDeg, j * 0.5 * kDeg);
+  for (double phi : edges)
+    for (int j = -360; j <= 360; ++j) points.emplace_back(phi, j * 0.5 * kDeg);
+  for (double lambda : meridians)
+    for (int i = -180; i <= 180; ++i) points.emplace_back(i * 0.5 * kDeg, lambda);
+  for (double phi : edges)
+    for (double lambda : meridians) points.emplace_back(phi, lambda);
+  int misses = 0;
+  for (const SphericalCycle& p : points) {
+    const Vector2 a = now(p), b = former(p);
+    if (WithinUlp(a.x, b.x) && WithinUlp(a.y, b.y)) continue;
+    if (++misses <= 5)
+      ADD_FAILURE() << Number(p.phi) << " " << Number(p.lambda) << ": " << Number(a.x) << " " << Number(a.y)
+                    << " was " << Number(b.x) << " " << Number(b.y);
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+}  // namespace
+
+// The blends' forwards take their cones inline and share the latitude's sine and cosine between
+// links: the former chains of registered links are the oracle, on both signs of the parallels.
+TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
+  for (const auto& [pick, w, latitudes] : std::vector<std::tuple<uint16_t, double, std::vector<double>>>{
+           {1, 0.5, {29.5, 45.5, 37.07}}, {1, 0.1, {20, 60, 30}}, {1, 0.9, {-20, -60, -30}}, {1, 0.3, {-10, 50, -5}}}) {
+    SCOPED_TRACE(testing::Message() << "Albers-Bonne " << w << " " << latitudes[2]);
+    auto parameters = Choosing("Albers-Bonne homotopy", pick, w);
+    for (unsigned long i = 0; i < 3; ++i)
+      (*parameters)[i + 2] = std::make_shared<LatitudeParameterValue>(
+          UTF8String("Latitude"), vrm::Degrees(latitudes[i]), std::make_shared<StandardParallelWithPolesFilter>());
+    const auto p = Make("Albers-Bonne homotopy", parameters);
+    const auto& ab = As<AlbersBonne>(p);
+    const double t = ab.T(), tInv = 1 / t;
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+                          const Vector2 a = (*ab.BonneLink())(s);
+                          const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
+                          return Vector2(b.x * tInv, b.y * tInv);
+                        });
+  }
+  for (const auto& [w, phi1, phi2] :
+       std::vector<std::tuple<double, double, double>>{{0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}}) {
+    SCOPED_TRACE(testing::Message() << "Albers-Lambert " << w << " " << phi1 << " " << phi2);
+    const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
+    const auto& al = As<AlbersLambert>(p);
+    const double t = al.T(), tInv = 1 / t;
+    double sinC, cosC;
+    vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+                          const Vector2 a = (*al.Start())(s);
+                          const SphericalCycle q = (*al.Intermediate())(Vector2(t * a.x, t * a.y));
+                          double sn, c, sl, cl;
+                          vrm::SinCos(vrm::Radians(q.phi), &sn, &c);
+                          vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+                          const double k = std::sqrt(2 / (1 + sinC * sn + cosC * c * cl)) * tInv;
+                          return Vector2(k * c * sl, k * (cosC * sn - sinC * c * cl));
+                        });
+  }
+}
+
+// The polyconics take sin, cos and cot of the latitude from one SinCos.
+TEST(PseudoconicsTest, PolyconicTrigKeepsTheForwards) {
+  for (double phi0 : {0.0, 30.0, -45.0}) {
+    SCOPED_TRACE(phi0);
+    const auto sphere = Direct<PolyconicEquatorial>(Latitudes({phi0}));
+    const double y0 = -(*sphere)(SphericalCycle(0, 0)).y;
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*sphere)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (s.phi == 0) return Vector2(s.lambda, -y0);
+                          return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(s.phi),
+                                                        s.lambda * vrm::Sin(vrm::Radians(s.phi)), s.phi - y0);
+                        });
+    const auto ellipsoid = Direct<EllipsoidalPolyconicEquatorial>(Latitudes({phi0}), kWGS84);
+    const auto& e = As<EllipsoidalPolyconicEquatorial>(ellipsoid);
+    const RectifyingLatitude arc(kWGS84->Eccentricity());
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*ellipsoid)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (s.phi == 0) return Vector2(s.lambda, -e.M0());
+                          const double n = e.calcn(vrm::Latitude(s.phi)) * pseudoconics::PolyconicCot(s.phi);
+                          return pseudoconics::ArcPoint(n, s.lambda * vrm::Sin(vrm::Radians(s.phi)),
+                                                        arc.M(vrm::Radians(s.phi)) - e.M0());
+                        });
+  }
 }
