@@ -631,6 +631,18 @@ void PseudoconicEAEquatorial::Initialize() {
     double slope;
     for (int i = 0; i <= 720; ++i) fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
   }
+  fRadiusBuckets.clear();
+  const bool falls = fRadii.size() == 721 && fRadii[0] > fRadii[720] &&
+                     std::is_sorted(fRadii.begin(), fRadii.end(), std::greater<double>()) &&
+                     std::isfinite(fRadii[0] - fRadii[720]);
+  if (falls) {
+    fRadiusBucketScale = kRadiusBuckets / (fRadii[0] - fRadii[720]);
+    for (int b = 0; b < kRadiusBuckets; ++b) {
+      const double top = fRadii[0] - b / fRadiusBucketScale;
+      fRadiusBuckets.push_back(
+          int(std::upper_bound(fRadii.begin(), fRadii.end(), top, std::greater<double>()) - fRadii.begin()));
+    }
+  }
   SetBoundariesImpl();
 }
 
@@ -682,8 +694,7 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   const double r = sign * std::sqrt(v.x * v.x + y * y);
   if (std::isnan(r)) return SphericalCycle();
   // The radius falls with the latitude: the quarter degree that holds r, and the line between its ends.
-  const auto above = std::upper_bound(fRadii.begin(), fRadii.end(), r, std::greater<double>());
-  const long i = std::clamp<long>(above - fRadii.begin(), 1, 720);
+  const long i = std::clamp<long>(RadiusIndex(r), 1, 720);
   const double r0 = fRadii[i - 1], r1 = fRadii[i];
   double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDegree;
   // Newton's steps converge quadratically: the one after a step of 1e-8 leaves only rounding.
@@ -700,6 +711,17 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (fT * c + fW * d) * r / (c * d);
   if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
   return SphericalCycle(phi, lambda, 0, 0);
+}
+
+long PseudoconicEAEquatorial::RadiusIndex(double r) const {
+  if (fRadiusBuckets.empty())
+    return std::upper_bound(fRadii.begin(), fRadii.end(), r, std::greater<double>()) - fRadii.begin();
+  const double b = (fRadii[0] - r) * fRadiusBucketScale;
+  long i = fRadiusBuckets[b > 0 ? std::min<long>(long(b), kRadiusBuckets - 1) : 0];
+  // The bucket's index is near; the radii's order settles it.
+  while (i > 0 && fRadii[i - 1] < r) --i;
+  while (i < 721 && !(fRadii[i] < r)) ++i;
+  return i;
 }
 
 std::shared_ptr<const InverseTransformation> PseudoconicEAEquatorial::NewInverseStart() const {

@@ -255,6 +255,11 @@ class PseudoconicEAEquatorial : public Projection {
   // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
   SphericalCycle InverseStart(const Vector2& v) const;
   std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  // The closed form's radii at every quarter degree from -90 up (empty unless every point takes
+  // the closed form), and the first index i with Radii()[i] < r (r not NaN), as std::upper_bound
+  // finds it in the falling radii.
+  const std::vector<double>& Radii() const { return fRadii; }
+  long RadiusIndex(double r) const;
 
  protected:
   using Projection::FImpl;
@@ -282,6 +287,12 @@ class PseudoconicEAEquatorial : public Projection {
   // The closed form's radius at every quarter degree of latitude from -90 up, where the inverse's
   // start finds its first latitude; empty unless every point takes the closed form.
   std::vector<double> fRadii;
+  // Where the radii fall: for each of kRadiusBuckets equal steps of the radius from fRadii[0]
+  // down, the first quarter degree whose radius lies below the step's top. Empty when the radii
+  // do not fall.
+  static constexpr int kRadiusBuckets = 1024;
+  std::vector<int> fRadiusBuckets;
+  double fRadiusBucketScale = NAN;
   // The closed form's radius at phi and its derivative.
   double Radius(double phi, double& slope) const;
 };

@@ -1386,3 +1386,26 @@ TEST(PseudoconicsTest, PolyconicTrigKeepsTheForwards) {
                         });
   }
 }
+
+// The inverse's start finds the quarter degree of a radius through buckets of the radius: the
+// index std::upper_bound finds, at every tabled radius, one ulp either side and beyond both ends.
+TEST(PseudoconicsTest, PseudoconicRadiusBucketsFindTheBinarySearchIndex) {
+  struct Case {
+    double phi0, phi1, phi2, phi3, w;
+  } cases[] = {{0, 29.5, 45.5, kPhi0Degrees, 0.5}, {20, -10, 70, 60, 0.2}, {-30, -40, -20, -50, 0.9},
+               {0, 60, 80, 89, 0.999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phi1 << " " << c.phi2 << " " << c.w);
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(c.phi0, c.phi1, c.phi2, c.phi3, c.w));
+    const auto& ea = As<PseudoconicEAEquatorial>(p);
+    const std::vector<double>& radii = ea.Radii();
+    ASSERT_EQ(radii.size(), 721u);
+    std::vector<double> rs = {radii[0] + 1, radii[720] - 1, INFINITY, -INFINITY};
+    for (double r : radii)
+      for (double d : {-1.0, 0.0, 1.0}) rs.push_back(d == 0 ? r : std::nextafter(r, d * INFINITY));
+    for (int k = 0; k <= 5000; ++k) rs.push_back(radii[720] + (radii[0] - radii[720]) * k / 5000);
+    for (double r : rs)
+      EXPECT_EQ(ea.RadiusIndex(r), std::upper_bound(radii.begin(), radii.end(), r, std::greater<double>()) - radii.begin())
+          << Number(r);
+  }
+}
