@@ -54,6 +54,20 @@ inline Vector2 ArcPoint(double r, double e, double y) {
   return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
 }
 
+// RectifyingLatitude::M from the latitude's sine and cosine (vrm::SinCos of phi), so that a
+// caller that has them computes them once: the same series coefficients and Clenshaw steps where
+// the ellipsoid takes the series, M itself elsewhere.
+class MeridianArcFromSinCos {
+ public:
+  MeridianArcFromSinCos(const RectifyingLatitude& arc, const Moduli& moduli);
+  double operator()(const RectifyingLatitude& arc, double phi, double s, double c) const;
+
+ private:
+  bool fSeries = false;
+  double fSeriesCoefficients[RectifyingLatitude::kSeriesOrder] = {};
+  double fTwoEOverPi = NAN;
+};
+
 }  // namespace pseudoconics
 
 // ===========================================================================
@@ -394,18 +408,7 @@ class EllipsoidalPolyconicEquatorial : public Projection {
   double M0() const { return fM0; }
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override {
-    if (p.phi == 0) return Vector2(p.lambda, -fM0);
-    if (!(std::fabs(p.phi) <= conics::kHalfPi)) {
-      const double n = calcn(vrm::Latitude(p.phi)) * pseudoconics::PolyconicCot(p.phi);
-      return pseudoconics::ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)),
-                                    fRectifying.M(vrm::Radians(p.phi)) - fM0);
-    }
-    double s, c, cot;
-    pseudoconics::PolyconicTrig(p.phi, s, c, cot);
-    const double n = 1 / std::sqrt(fModuli.kp * fModuli.kp + fModuli.k * fModuli.k * c * c) * cot;
-    return pseudoconics::ArcPoint(n, p.lambda * s, fRectifying.M(vrm::Radians(p.phi)) - fM0);
-  }
+  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
 
@@ -414,6 +417,7 @@ class EllipsoidalPolyconicEquatorial : public Projection {
 
   Moduli fModuli{0, 1};
   RectifyingLatitude fRectifying{Moduli{0, 1}};
+  pseudoconics::MeridianArcFromSinCos fArc{fRectifying, Moduli{0, 1}};
   double fM0 = NAN;
 };
 

@@ -1409,3 +1409,100 @@ TEST(PseudoconicsTest, PseudoconicRadiusBucketsFindTheBinarySearchIndex) {
           << Number(r);
   }
 }
+
+// The ellipsoidal polyconic sums the meridian arc's series from the sine and cosine it already
+// has: bit for bit RectifyingLatitude::M, for the series' ellipsoids, a sphere and one too flat
+// for the series, on a dense grid of latitudes, the edges and beyond the poles.
+TEST(PseudoconicsTest, MeridianArcFromSinCosIsTheArc) {
+  const Moduli moduli[] = {kWGS84->Eccentricity(), Datum(Ellipsoid(7008u)).Eccentricity(), Moduli(0, 1),
+                           Moduli(0.5, std::sqrt(0.75))};
+  for (const Moduli& m : moduli) {
+    SCOPED_TRACE(m.k);
+    const RectifyingLatitude arc(m);
+    const pseudoconics::MeridianArcFromSinCos fromSinCos(arc, m);
+    std::vector<double> phis = {kHalfPi, -kHalfPi, std::nextafter(kHalfPi, 0.0), std::nextafter(kHalfPi, 2.0),
+                                1e-300, -1e-300, 0.0, -0.0, 2.0, -3.0};
+    for (int i = -90000; i <= 90000; ++i) phis.push_back(i * 1e-3 * kDeg);
+    for (int i = 0; i < 10000; ++i) phis.push_back(std::sin(i * 1.7) * kHalfPi);
+    int misses = 0;
+    for (double phi : phis) {
+      double s, c;
+      vrm::SinCos(vrm::Radians(phi), &s, &c);
+      const double a = fromSinCos(arc, phi, s, c), b = arc.M(vrm::Radians(phi));
+      if (std::bit_cast<int64_t>(a) != std::bit_cast<int64_t>(b) && ++misses <= 5)
+        ADD_FAILURE() << Number(phi) << ": " << Number(a) << " against " << Number(b);
+    }
+    EXPECT_EQ(misses, 0);
+  }
+}
+
+namespace {
+
+// The ellipsoidal polyconic's former inverse: Newton's method in the latitude with the arc from
+// RectifyingLatitude::M; NaN where the class hands the point to the numerical inverse.
+SphericalCycle FormerPolyconicInverse(const Vector2& v, double m0, const Moduli& moduli) {
+  const RectifyingLatitude rectifying(moduli);
+  const double e2 = moduli.k * moduli.k, kp2 = moduli.kp * moduli.kp, x = v.x, A = v.y + m0;
+  const auto arc = [&](double phi, double& m, double& mPrime, double& c, double& cPrime) {
+    double sn, cs;
+    vrm::SinCos(phi, &sn, &cs);
+    const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
+    m = rectifying.M(vrm::Radians(phi));
+    mPrime = kp2 / (w2 * w);
+    c = t * w;
+    cPrime = w / (cs * cs) - e2 * sn * sn / w;
+  };
+  if (std::isnan(x) || std::isnan(A)) return SphericalCycle();
+  if (A == 0) return std::fabs(x) <= vrm::pi ? SphericalCycle(0, x) : SphericalCycle();
+  constexpr double kInside = vrm::piHalf - 1e-9;
+  double phi = std::clamp(A, -kInside, kInside), m, mPrime, c, cPrime;
+  for (int step = 0;; ++step) {
+    if (step == 40) return SphericalCycle();
+    arc(phi, m, mPrime, c, cPrime);
+    const double d = A - m, q = x * x + d * d;
+    const double delta = (c * q - 2 * d) / (cPrime * q + 2 * mPrime * (1 - c * d));
+    if (!std::isfinite(delta)) return SphericalCycle();
+    const double next = phi - delta;
+    phi = std::fabs(next) < vrm::piHalf ? next : (phi + std::copysign(vrm::piHalf, next)) / 2;
+    if (std::fabs(delta) <= 1e-14 * std::max(1.0, std::fabs(phi))) break;
+  }
+  if (!(std::fabs(phi) < vrm::piHalf)) return SphericalCycle();
+  arc(phi, m, mPrime, c, cPrime);
+  const double s = vrm::Sin(phi);
+  const double lambda = s == 0 ? x : vrm::Atan2(x * c, 1 - c * (A - m)) / s;
+  if (!(std::fabs(lambda) <= vrm::pi * (1 + 8 * vrm::granularity))) return SphericalCycle();
+  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi));
+}
+
+}  // namespace
+
+// The ellipsoidal polyconic's inverse takes the arc from the sine and cosine of its Newton steps:
+// the former inverse's answers on the images of the half-degree grid, the edge rows and beyond.
+TEST(PseudoconicsTest, PolyconicArcFromSinCosKeepsTheInverse) {
+  for (double phi0 : {30.0, -45.0}) {
+    SCOPED_TRACE(phi0);
+    const auto p = Direct<EllipsoidalPolyconicEquatorial>(Latitudes({phi0}), kWGS84);
+    const double m0 = As<EllipsoidalPolyconicEquatorial>(p).M0();
+    std::vector<Vector2> targets = {Vector2(0, -m0), Vector2(1e-300, 1e-300), Vector2(4, 0), Vector2(0, 3),
+                                    Vector2(-3.5, -2)};
+    for (int i = -180; i <= 180; i += 2)
+      for (int j = -360; j <= 360; j += 2) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+    for (double phi : {-kHalfPi, std::nextafter(kHalfPi, 0.0), 1e-300, -1e-300})
+      for (int j = -360; j <= 360; ++j) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300})
+      for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    int misses = 0, compared = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle former = FormerPolyconicInverse(v, m0, kWGS84->Eccentricity());
+      if (former.IsNan()) continue;
+      ++compared;
+      const SphericalCycle now = (*p)(v);
+      if (WithinUlp(now.phi, former.phi) && WithinUlp(now.lambda, former.lambda)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                      << " was " << Number(former.phi) << " " << Number(former.lambda);
+    }
+    EXPECT_EQ(misses, 0);
+    EXPECT_GT(compared, 60000);
+  }
+}
