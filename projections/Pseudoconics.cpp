@@ -512,6 +512,8 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !fAlbersCone || !fAlbersCone->IsCone())
     fIntermediateBonne = nullptr, fAlbersCone = nullptr;
   fAlbersNInv = fAlbersCone ? 1 / fAlbersCone->N() : NAN;
+  fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
+  if (!fBonneLink) fIntermediateBonne = nullptr, fAlbersCone = nullptr;
   SetBoundariesImpl();
 }
 
@@ -541,7 +543,7 @@ Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
   if (fT == 0) return (*first)(p);
   if (fT == 1) return (*last)(p);
-  const Vector2 a = (*first)(p);
+  const Vector2 a = fIntermediateBonne ? fBonneLink->BonneEquatorial::FImpl(p) : (*first)(p);
   const Vector2 scaled(fT * a.x, fT * a.y);
   if (!fAlbersStart) return fIntermediateBonne ? BonneChain(scaled) : Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
   // B's image of A'''s origin moves to the origin before the scaling back, so the
@@ -555,6 +557,18 @@ SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
   const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
   if (fT == 0) return (*first)(v);
   if (fT == 1) return (*last)(v);
+  if (fIntermediateBonne) {
+    // A'''s inverse as the cone gives it, then B' and B's inverse.
+    const AlbersEquatorial& a = *fAlbersCone;
+    const double x = v.x * fT, y = v.y * fT, n = a.N();
+    const double theta = n > 0 ? vrm::Atan2(x, a.Rho0() - y) : vrm::Atan2(-x, y - a.Rho0());
+    const double dy = a.Rho0() - y, r2 = n * n * (x * x + dy * dy);
+    const double phi = vrm::Asin(InverseUnit((a.C() - r2) * fAlbersNInv * 0.5)), lambda = InverseLongitude(theta * fAlbersNInv);
+    if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle();
+    const SphericalCycle q(phi, lambda);
+    if (!InStandardGeographicRange(q)) return SphericalCycle();
+    return fBonneLink->BonneEquatorial::FImpl(Scaled(fIntermediateBonne->BonneEquatorial::FImpl(q), fTInv));
+  }
   const SphericalCycle q = fAlbersStart ? (*fBonne)(Vector2(v.x * fT * fQ, v.y * fT * fQInv + fYB0))
                                         : (*fAlbers)(Scaled(v, fT));
   if (!InStandardGeographicRange(q)) return SphericalCycle();

@@ -239,6 +239,7 @@ class AlbersBonne : public Projection {
   std::shared_ptr<IProjection> fAlbers, fBonne, fIntermediate;
   // The links of the Bonne start where BonneChain serves them; null otherwise.
   const BonneEquatorial* fIntermediateBonne = nullptr;
+  const BonneEquatorial* fBonneLink = nullptr;
   const AlbersEquatorial* fAlbersCone = nullptr;
   double fAlbersNInv = NAN;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
@@ -512,6 +513,9 @@ class BonneEquatorial : public Projection {
   double fSin1 = NAN, fCos1 = NAN, fRho0 = NAN, fK = NAN, fY0 = 0;
   bool fConic = true;
   Version fVersion = Version(kBaseVersion);
+
+  // The Albers-Bonne chains call their Bonne links directly.
+  friend class AlbersBonne;
 };
 
 // The maker of the preset "Werner": the Bonne with its origin and standard parallel at the North Pole.

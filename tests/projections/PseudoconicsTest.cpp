@@ -1506,3 +1506,40 @@ TEST(PseudoconicsTest, PolyconicArcFromSinCosKeepsTheInverse) {
     EXPECT_GT(compared, 60000);
   }
 }
+
+// The Bonne start's inverse start takes A'''s inverse inline and calls its Bonne links directly:
+// the former start through the registered links, on the images of the half-degree grid and
+// the edge rows, and on points off the map.
+TEST(PseudoconicsTest, InlineChainStartKeepsTheLinksStart) {
+  for (const auto& latitudes : std::vector<std::vector<double>>{{29.5, 45.5, 37.07}, {-20, -60, -30}, {-10, 50, -5}}) {
+    SCOPED_TRACE(latitudes[2]);
+    auto parameters = Choosing("Albers-Bonne homotopy", 1, 0.4);
+    for (unsigned long i = 0; i < 3; ++i)
+      (*parameters)[i + 2] = std::make_shared<LatitudeParameterValue>(
+          UTF8String("Latitude"), vrm::Degrees(latitudes[i]), std::make_shared<StandardParallelWithPolesFilter>());
+    const auto p = Make("Albers-Bonne homotopy", parameters);
+    const auto& ab = As<AlbersBonne>(p);
+    const double t = ab.T(), tInv = 1 / t;
+    std::vector<Vector2> targets = {Vector2(0, 0), Vector2(1e-300, -1e-300), Vector2(9, 9), Vector2(-4, -7),
+                                    Vector2(NAN, 0)};
+    for (int i = -180; i <= 180; ++i)
+      for (int j = -360; j <= 360; j += 2) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300})
+      for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    int misses = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle now = ab.InverseStart(v);
+      SphericalCycle former;
+      const SphericalCycle q = (*ab.AlbersLink())(Vector2(v.x * t, v.y * t));
+      if (InStandardGeographicRange(q)) {
+        const Vector2 b = (*ab.IntermediateLink())(q);
+        former = (*ab.BonneLink())(Vector2(b.x * tInv, b.y * tInv));
+      }
+      if (WithinUlp(now.phi, former.phi) && WithinUlp(now.lambda, former.lambda)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                      << " was " << Number(former.phi) << " " << Number(former.lambda);
+    }
+    EXPECT_EQ(misses, 0);
+  }
+}
