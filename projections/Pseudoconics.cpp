@@ -273,6 +273,11 @@ void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
   fL = NewFullProjection(NewPolarLambert(datum), Const().datum);
   fL->SetForwardFrontTransform(fRotation);
   vrm::SinCos(vrm::Radians(fPhiC), &fSinC, &fCosC);
+  fConeA = dynamic_cast<const AlbersEquatorial*>(fA.get());
+  fConeB = dynamic_cast<const AlbersEquatorial*>(fB.get());
+  if (!fConeA || !fConeB || !fConeA->IsCone() || !fConeB->IsCone()) fConeA = fConeB = nullptr;
+  fNAInv = fConeA ? 1 / fConeA->N() : NAN;
+  fNBInv = fConeB ? 1 / fConeB->N() : NAN;
   SetBoundariesImpl();
 }
 
@@ -280,8 +285,22 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   if (fT == 0) return (*fA)(p);
   if (fT == 1) return (*fL)(p);
-  const Vector2 a = (*fA)(p);
-  const SphericalCycle q = (*fB)(Vector2(fT * a.x, fT * a.y));
+  SphericalCycle q;
+  if (fConeA) {
+    // A, then B's inverse, as the cones give them.
+    const AlbersEquatorial &A = *fConeA, &B = *fConeB;
+    const Vector2 a = ConePoint(A.N(), A.Rho0(), ApexSqrt(A.C() - 2 * A.N() * vrm::Sin(vrm::Radians(p.phi))) * fNAInv,
+                                p.lambda);
+    const double x = fT * a.x, y = fT * a.y, n = B.N(), dy = B.Rho0() - y;
+    const double theta = n > 0 ? vrm::Atan2(x, B.Rho0() - y) : vrm::Atan2(-x, y - B.Rho0());
+    const double r2 = n * n * (x * x + dy * dy);
+    const double phi = vrm::Asin(InverseUnit((B.C() - r2) * fNBInv * 0.5)), lambda = InverseLongitude(theta * fNBInv);
+    if (std::isnan(phi) || std::isnan(lambda)) return Vector2(NAN, NAN);
+    q = SphericalCycle(phi, lambda);
+  } else {
+    const Vector2 a = (*fA)(p);
+    q = (*fB)(Vector2(fT * a.x, fT * a.y));
+  }
   // L in closed form: the Lambert azimuthal map centred on (phiC, 0), scaled by 1/t.
   double s, c, sl, cl;
   vrm::SinCos(vrm::Radians(q.phi), &s, &c);
@@ -488,7 +507,34 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   fBonne = NewBonne(datum, bonne, bonne);
   fAlbers = NewAlbers(datum, fPhi0, vrm::Asin(s1pp), vrm::Asin(s2pp));
   fYB0 = fAlbersStart ? (*fBonne)(SphericalCycle(fPhi0, 0, 0, 0)).y : NAN;
+  fIntermediateBonne = dynamic_cast<const BonneEquatorial*>(fIntermediate.get());
+  fAlbersCone = dynamic_cast<const AlbersEquatorial*>(fAlbers.get());
+  if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !fAlbersCone || !fAlbersCone->IsCone())
+    fIntermediateBonne = nullptr, fAlbersCone = nullptr;
+  fAlbersNInv = fAlbersCone ? 1 / fAlbersCone->N() : NAN;
+  fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
+  if (!fBonneLink) fIntermediateBonne = nullptr, fAlbersCone = nullptr;
   SetBoundariesImpl();
+}
+
+Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
+  const BonneEquatorial& b = *fIntermediateBonne;
+  if (std::isnan(scaled.x) || std::isnan(scaled.y)) return Vector2(NAN, NAN);
+  const double e = b.Rho0() - (scaled.y + b.Y0());
+  const double rho = (b.Sin1() < 0 ? -1 : 1) * std::sqrt(scaled.x * scaled.x + e * e);
+  const double phi = b.K() - rho;
+  if (std::fabs(phi) > kHalfPi + 1e-9) return Vector2(NAN, NAN);
+  // The poles, and the cosine's exact zero there, as the links take them.
+  if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
+  double s, c;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double t = b.Phi1() < 0 ? -1 : 1;
+  const double lambda = InverseLongitude(rho * vrm::Atan2(t * scaled.x, t * e) / c);
+  if (std::isnan(lambda)) return Vector2(NAN, NAN);
+  const AlbersEquatorial& a = *fAlbersCone;
+  const double r = ApexSqrt(a.C() - 2 * a.N() * s) * fAlbersNInv;
+  const Vector2 v = ConePoint(a.N(), a.Rho0(), r, lambda);
+  return Vector2(v.x * fTInv, v.y * fTInv);
 }
 
 Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
@@ -497,9 +543,9 @@ Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
   if (fT == 0) return (*first)(p);
   if (fT == 1) return (*last)(p);
-  const Vector2 a = (*first)(p);
+  const Vector2 a = fIntermediateBonne ? fBonneLink->BonneEquatorial::FImpl(p) : (*first)(p);
   const Vector2 scaled(fT * a.x, fT * a.y);
-  if (!fAlbersStart) return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
+  if (!fAlbersStart) return fIntermediateBonne ? BonneChain(scaled) : Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
   // B's image of A'''s origin moves to the origin before the scaling back, so the
   // chain leaves A'' as t goes to 0 for any parameters.
   const Vector2 b = (*fBonne)((*fAlbers)(scaled));
@@ -511,6 +557,18 @@ SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
   const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
   if (fT == 0) return (*first)(v);
   if (fT == 1) return (*last)(v);
+  if (fIntermediateBonne) {
+    // A'''s inverse as the cone gives it, then B' and B's inverse.
+    const AlbersEquatorial& a = *fAlbersCone;
+    const double x = v.x * fT, y = v.y * fT, n = a.N();
+    const double theta = n > 0 ? vrm::Atan2(x, a.Rho0() - y) : vrm::Atan2(-x, y - a.Rho0());
+    const double dy = a.Rho0() - y, r2 = n * n * (x * x + dy * dy);
+    const double phi = vrm::Asin(InverseUnit((a.C() - r2) * fAlbersNInv * 0.5)), lambda = InverseLongitude(theta * fAlbersNInv);
+    if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle();
+    const SphericalCycle q(phi, lambda);
+    if (!InStandardGeographicRange(q)) return SphericalCycle();
+    return fBonneLink->BonneEquatorial::FImpl(Scaled(fIntermediateBonne->BonneEquatorial::FImpl(q), fTInv));
+  }
   const SphericalCycle q = fAlbersStart ? (*fBonne)(Vector2(v.x * fT * fQ, v.y * fT * fQInv + fYB0))
                                         : (*fAlbers)(Scaled(v, fT));
   if (!InStandardGeographicRange(q)) return SphericalCycle();
@@ -587,6 +645,18 @@ void PseudoconicEAEquatorial::Initialize() {
     double slope;
     for (int i = 0; i <= 720; ++i) fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
   }
+  fRadiusBuckets.clear();
+  const bool falls = fRadii.size() == 721 && fRadii[0] > fRadii[720] &&
+                     std::is_sorted(fRadii.begin(), fRadii.end(), std::greater<double>()) &&
+                     std::isfinite(fRadii[0] - fRadii[720]);
+  if (falls) {
+    fRadiusBucketScale = kRadiusBuckets / (fRadii[0] - fRadii[720]);
+    for (int b = 0; b < kRadiusBuckets; ++b) {
+      const double top = fRadii[0] - b / fRadiusBucketScale;
+      fRadiusBuckets.push_back(
+          int(std::upper_bound(fRadii.begin(), fRadii.end(), top, std::greater<double>()) - fRadii.begin()));
+    }
+  }
   SetBoundariesImpl();
 }
 
@@ -638,8 +708,7 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   const double r = sign * std::sqrt(v.x * v.x + y * y);
   if (std::isnan(r)) return SphericalCycle();
   // The radius falls with the latitude: the quarter degree that holds r, and the line between its ends.
-  const auto above = std::upper_bound(fRadii.begin(), fRadii.end(), r, std::greater<double>());
-  const long i = std::clamp<long>(above - fRadii.begin(), 1, 720);
+  const long i = std::clamp<long>(RadiusIndex(r), 1, 720);
   const double r0 = fRadii[i - 1], r1 = fRadii[i];
   double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDegree;
   // Newton's steps converge quadratically: the one after a step of 1e-8 leaves only rounding.
@@ -656,6 +725,17 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (fT * c + fW * d) * r / (c * d);
   if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
   return SphericalCycle(phi, lambda, 0, 0);
+}
+
+long PseudoconicEAEquatorial::RadiusIndex(double r) const {
+  if (fRadiusBuckets.empty())
+    return std::upper_bound(fRadii.begin(), fRadii.end(), r, std::greater<double>()) - fRadii.begin();
+  const double b = (fRadii[0] - r) * fRadiusBucketScale;
+  long i = fRadiusBuckets[b > 0 ? std::min<long>(long(b), kRadiusBuckets - 1) : 0];
+  // The bucket's index is near; the radii's order settles it.
+  while (i > 0 && fRadii[i - 1] < r) --i;
+  while (i < 721 && !(fRadii[i] < r)) ++i;
+  return i;
 }
 
 std::shared_ptr<const InverseTransformation> PseudoconicEAEquatorial::NewInverseStart() const {
@@ -957,7 +1037,7 @@ SphericalCycle EllipsoidalPolyconicEquatorial::FImpl(const Vector2& p) const {
     double sn, cs;
     vrm::SinCos(phi, &sn, &cs);
     const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
-    m = fRectifying.M(vrm::Radians(phi));
+    m = fArc(fRectifying, phi, sn, cs);
     mPrime = kp2 / (w2 * w);
     c = t * w;
     // d/dphi (tan phi sqrt(1 - e^2 sin^2 phi)) = w / cos^2 phi - e^2 sin^2 phi / w
@@ -966,9 +1046,71 @@ SphericalCycle EllipsoidalPolyconicEquatorial::FImpl(const Vector2& p) const {
   return s.IsNan() ? Projection::FImpl(p) : s;
 }
 
+Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
+  if (p.phi == 0) return Vector2(p.lambda, -fM0);
+  if (!(std::fabs(p.phi) <= kHalfPi)) {
+    const double n = calcn(vrm::Latitude(p.phi)) * PolyconicCot(p.phi);
+    return ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)), fRectifying.M(vrm::Radians(p.phi)) - fM0);
+  }
+  double s, c;
+  vrm::SinCos(vrm::Radians(p.phi), &s, &c);
+  const double m = fArc(fRectifying, p.phi, s, c);
+  // cos phi is 0 at the poles, and the tangent its own series within 0.05 of them.
+  const double e = vrm::piHalf - std::fabs(p.phi);
+  double cot = 0, cn = 0;
+  if (e != 0) {
+    cot = e < 0.05 ? 1 / vrm::Tan(vrm::Radians(p.phi)) : 1 / (s / c);
+    cn = c;
+  }
+  const double n = 1 / std::sqrt(fModuli.kp * fModuli.kp + fModuli.k * fModuli.k * cn * cn) * cot;
+  return ArcPoint(n, p.lambda * s, m - fM0);
+}
+
+namespace {
+
+// The rectifying latitude's coefficients of n^8 ... n^0 for each sine term, as RectifyingLatitude has them.
+constexpr double kMuOfPhi[RectifyingLatitude::kSeriesOrder][9] = {
+    {0, 57.0 / 2048.0, 0, -3.0 / 32.0, 0, 9.0 / 16.0, 0, -3.0 / 2.0, 0},
+    {-105.0 / 4096.0, 0, 135.0 / 2048.0, 0, -15.0 / 32.0, 0, 15.0 / 16.0, 0, 0},
+    {0, -105.0 / 2048.0, 0, 105.0 / 256.0, 0, -35.0 / 48.0, 0, 0, 0},
+    {693.0 / 16384.0, 0, -189.0 / 512.0, 0, 315.0 / 512.0, 0, 0, 0, 0},
+    {0, 693.0 / 2048.0, 0, -693.0 / 1280.0, 0, 0, 0, 0, 0},
+    {-1287.0 / 4096.0, 0, 1001.0 / 2048.0, 0, 0, 0, 0, 0, 0},
+    {0, -6435.0 / 14336.0, 0, 0, 0, 0, 0, 0, 0},
+    {109395.0 / 262144.0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+}  // namespace
+
+pseudoconics::MeridianArcFromSinCos::MeridianArcFromSinCos(const RectifyingLatitude& arc, const Moduli& moduli)
+    : fSeries(arc.UsesSeries()), fTwoEOverPi(2.0 * arc.Mp() / vrm::pi) {
+  if (!fSeries) return;
+  // The third flattening from the modulus' complement, as RectifyingLatitude finds it.
+  const double n = (1.0 - moduli.kp) / (1.0 + moduli.kp);
+  for (int k = 0; k < RectifyingLatitude::kSeriesOrder; ++k) {
+    double v = 0;
+    for (double c : kMuOfPhi[k]) v = v * n + c;
+    fSeriesCoefficients[k] = v;
+  }
+}
+
+double pseudoconics::MeridianArcFromSinCos::operator()(const RectifyingLatitude& arc, double phi, double s,
+                                                       double c) const {
+  if (!fSeries || !(std::fabs(phi) <= kHalfPi)) return arc.M(vrm::Radians(phi));
+  const double sin2 = 2 * s * c, y = 2 * (c - s) * (c + s);
+  double b1 = 0, b2 = 0;
+  for (int k = RectifyingLatitude::kSeriesOrder - 1; k >= 0; --k) {
+    const double b0 = fSeriesCoefficients[k] + y * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  return (phi + b1 * sin2) * fTwoEOverPi;
+}
+
 void EllipsoidalPolyconicEquatorial::Initialize(const Moduli& moduli) {
   fModuli = moduli;
   fRectifying = RectifyingLatitude(moduli);
+  fArc = MeridianArcFromSinCos(fRectifying, moduli);
   fM0 = fRectifying.M(vrm::Radians(FiniteDegrees(Parameters(*this, 1), 0) * kDegree));
   SetBoundariesImpl();
 }

@@ -8,6 +8,8 @@
 #include "FullProjection.h"
 #include "SphericalTransform.h"
 
+class BonneEquatorial;
+
 namespace pseudoconics {
 
 // The standard parallel below which the Bonne forward takes its series in the parallel.
@@ -31,6 +33,19 @@ inline double PolyconicCot(double phi) {
   return std::fabs(phi) == conics::kHalfPi ? 0 : 1 / vrm::Tan(vrm::Radians(phi));
 }
 
+// sin phi, cos phi and PolyconicCot(phi) of a latitude (|phi| <= pi/2) from one SinCos: the
+// tangent is the kernels' quotient below 87 degrees, its own series beyond, and cos is 0 at the poles.
+inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double e = vrm::piHalf - std::fabs(phi);
+  if (e == 0) {
+    c = 0;
+    cot = 0;
+  } else {
+    cot = e < 0.05 ? 1 / vrm::Tan(vrm::Radians(phi)) : 1 / (s / c);
+  }
+}
+
 // The point at angle e on a parallel's arc of radius r whose centre lies r above y on the
 // central meridian; 1 - cos e as s^2 / (1 + c) where it would cancel.
 inline Vector2 ArcPoint(double r, double e, double y) {
@@ -38,6 +53,20 @@ inline Vector2 ArcPoint(double r, double e, double y) {
   vrm::SinCos(vrm::Radians(e), &s, &c);
   return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
 }
+
+// RectifyingLatitude::M from the latitude's sine and cosine (vrm::SinCos of phi), so that a
+// caller that has them computes them once: the same series coefficients and Clenshaw steps where
+// the ellipsoid takes the series, M itself elsewhere.
+class MeridianArcFromSinCos {
+ public:
+  MeridianArcFromSinCos(const RectifyingLatitude& arc, const Moduli& moduli);
+  double operator()(const RectifyingLatitude& arc, double phi, double s, double c) const;
+
+ private:
+  bool fSeries = false;
+  double fSeriesCoefficients[RectifyingLatitude::kSeriesOrder] = {};
+  double fTwoEOverPi = NAN;
+};
 
 }  // namespace pseudoconics
 
@@ -94,6 +123,9 @@ class AlbersLambert : public Projection {
   void Initialize(const std::shared_ptr<const Datum>& datum);
 
   std::shared_ptr<IProjection> fA, fB;
+  // A and B where both are cones, taken inline; null otherwise.
+  const AlbersEquatorial *fConeA = nullptr, *fConeB = nullptr;
+  double fNAInv = NAN, fNBInv = NAN;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;
   double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN, fSinC = NAN, fCosC = NAN;
@@ -184,6 +216,10 @@ class AlbersBonne : public Projection {
   double IntermediateOrigin() const { return fBetaOrigin; }
   // The latitude of origin of A''.
   double AlbersOrigin() const { return fPhi0; }
+  // The links: A'', B and B' (null in the Albers start).
+  const std::shared_ptr<IProjection>& AlbersLink() const { return fAlbers; }
+  const std::shared_ptr<IProjection>& BonneLink() const { return fBonne; }
+  const std::shared_ptr<IProjection>& IntermediateLink() const { return fIntermediate; }
   // The chain taken back through the links' inverses, where the Newton iteration starts.
   SphericalCycle InverseStart(const Vector2& v) const;
   std::shared_ptr<const InverseTransformation> NewInverseStart() const;
@@ -196,8 +232,16 @@ class AlbersBonne : public Projection {
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
+  // B''s inverse and A'' of the Bonne start in one pass, sharing the latitude's sine and cosine;
+  // as the links give it.
+  Vector2 BonneChain(const Vector2& scaled) const;
 
   std::shared_ptr<IProjection> fAlbers, fBonne, fIntermediate;
+  // The links of the Bonne start where BonneChain serves them; null otherwise.
+  const BonneEquatorial* fIntermediateBonne = nullptr;
+  const BonneEquatorial* fBonneLink = nullptr;
+  const AlbersEquatorial* fAlbersCone = nullptr;
+  double fAlbersNInv = NAN;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
   double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;
   bool fAlbersStart = false;
@@ -226,6 +270,11 @@ class PseudoconicEAEquatorial : public Projection {
   // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
   SphericalCycle InverseStart(const Vector2& v) const;
   std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  // The closed form's radii at every quarter degree from -90 up (empty unless every point takes
+  // the closed form), and the first index i with Radii()[i] < r (r not NaN), as std::upper_bound
+  // finds it in the falling radii.
+  const std::vector<double>& Radii() const { return fRadii; }
+  long RadiusIndex(double r) const;
 
  protected:
   using Projection::FImpl;
@@ -253,6 +302,12 @@ class PseudoconicEAEquatorial : public Projection {
   // The closed form's radius at every quarter degree of latitude from -90 up, where the inverse's
   // start finds its first latitude; empty unless every point takes the closed form.
   std::vector<double> fRadii;
+  // Where the radii fall: for each of kRadiusBuckets equal steps of the radius from fRadii[0]
+  // down, the first quarter degree whose radius lies below the step's top. Empty when the radii
+  // do not fall.
+  static constexpr int kRadiusBuckets = 1024;
+  std::vector<int> fRadiusBuckets;
+  double fRadiusBucketScale = NAN;
   // The closed form's radius at phi and its derivative.
   double Radius(double phi, double& slope) const;
 };
@@ -326,8 +381,12 @@ class PolyconicEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (p.phi == 0) return Vector2(p.lambda, -fPhi0);
-    return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(p.phi), p.lambda * vrm::Sin(vrm::Radians(p.phi)),
-                                  p.phi - fPhi0);
+    if (!(std::fabs(p.phi) <= conics::kHalfPi))
+      return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(p.phi), p.lambda * vrm::Sin(vrm::Radians(p.phi)),
+                                    p.phi - fPhi0);
+    double s, c, cot;
+    pseudoconics::PolyconicTrig(p.phi, s, c, cot);
+    return pseudoconics::ArcPoint(cot, p.lambda * s, p.phi - fPhi0);
   }
   // Newton's method in the latitude; the numerical inverse where it does not settle on the map.
   SphericalCycle FImpl(const Vector2& p) const override;
@@ -350,12 +409,7 @@ class EllipsoidalPolyconicEquatorial : public Projection {
   double M0() const { return fM0; }
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override {
-    if (p.phi == 0) return Vector2(p.lambda, -fM0);
-    const double n = calcn(vrm::Latitude(p.phi)) * pseudoconics::PolyconicCot(p.phi);
-    return pseudoconics::ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)),
-                                  fRectifying.M(vrm::Radians(p.phi)) - fM0);
-  }
+  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
 
@@ -364,6 +418,7 @@ class EllipsoidalPolyconicEquatorial : public Projection {
 
   Moduli fModuli{0, 1};
   RectifyingLatitude fRectifying{Moduli{0, 1}};
+  pseudoconics::MeridianArcFromSinCos fArc{fRectifying, Moduli{0, 1}};
   double fM0 = NAN;
 };
 
@@ -440,6 +495,10 @@ class BonneEquatorial : public Projection {
   bool UsesSeries() const { return fConic && std::fabs(fPhi1) < pseudoconics::kBonneSeriesLimit; }
   double Rho0() const { return fRho0; }
   double Y0() const { return fY0; }
+  // The conic constants: the standard parallel, its sine, and rho0 + phi1.
+  double Phi1() const { return fPhi1; }
+  double Sin1() const { return fSin1; }
+  double K() const { return fK; }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
@@ -454,6 +513,9 @@ class BonneEquatorial : public Projection {
   double fSin1 = NAN, fCos1 = NAN, fRho0 = NAN, fK = NAN, fY0 = 0;
   bool fConic = true;
   Version fVersion = Version(kBaseVersion);
+
+  // The Albers-Bonne chains call their Bonne links directly.
+  friend class AlbersBonne;
 };
 
 // The maker of the preset "Werner": the Bonne with its origin and standard parallel at the North Pole.

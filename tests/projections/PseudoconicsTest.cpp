@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1274,4 +1277,269 @@ TEST(PseudoconicsTest, FamilyTableInAPrivateRegistry) {
                                        "American polyconic", "globe gores", "heart", "Bonne", "amulet"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
+}
+
+// --- Forwards taken inline, against the former code -----------------------------
+
+namespace {
+
+// Both NaN, or within one ulp of each other (signed zeros apart count as one).
+bool WithinUlp(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  if (a == b) return true;
+  if ((a < 0) != (b < 0)) return false;
+  return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)) <= 1;
+}
+
+// The half-degree grid and the edge rows (the poles and one ulp inside them, +-180, +-0, +-1e-300).
+void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& now,
+                         const std::function<Vector2(const SphericalCycle&)>& former) {
+  const double edges[] = {-kHalfPi, std::nextafter(-kHalfPi, 0.0), -1e-300, -0.0, 0.0, 1e-300,
+                          std::nextafter(kHalfPi, 0.0), kHalfPi};
+  const double meridians[] = {-vrm::pi, -1e-300, -0.0, 0.0, 1e-300, vrm::pi};
+  std::vector<SphericalCycle> points;
+  for (int i = -180; i <= 180; ++i)
+    for (int j = -360; j <= 360; ++j) points.emplace_back(i * 0.5 * kDeg, j * 0.5 * kDeg);
+  for (double phi : edges)
+    for (int j = -360; j <= 360; ++j) points.emplace_back(phi, j * 0.5 * kDeg);
+  for (double lambda : meridians)
+    for (int i = -180; i <= 180; ++i) points.emplace_back(i * 0.5 * kDeg, lambda);
+  for (double phi : edges)
+    for (double lambda : meridians) points.emplace_back(phi, lambda);
+  int misses = 0;
+  for (const SphericalCycle& p : points) {
+    const Vector2 a = now(p), b = former(p);
+    if (WithinUlp(a.x, b.x) && WithinUlp(a.y, b.y)) continue;
+    if (++misses <= 5)
+      ADD_FAILURE() << Number(p.phi) << " " << Number(p.lambda) << ": " << Number(a.x) << " " << Number(a.y)
+                    << " was " << Number(b.x) << " " << Number(b.y);
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+}  // namespace
+
+// The blends' forwards take their cones inline and share the latitude's sine and cosine between
+// links: the former chains of registered links are the oracle, on both signs of the parallels.
+TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
+  for (const auto& [pick, w, latitudes] : std::vector<std::tuple<uint16_t, double, std::vector<double>>>{
+           {1, 0.5, {29.5, 45.5, 37.07}}, {1, 0.1, {20, 60, 30}}, {1, 0.9, {-20, -60, -30}}, {1, 0.3, {-10, 50, -5}}}) {
+    SCOPED_TRACE(testing::Message() << "Albers-Bonne " << w << " " << latitudes[2]);
+    auto parameters = Choosing("Albers-Bonne homotopy", pick, w);
+    for (unsigned long i = 0; i < 3; ++i)
+      (*parameters)[i + 2] = std::make_shared<LatitudeParameterValue>(
+          UTF8String("Latitude"), vrm::Degrees(latitudes[i]), std::make_shared<StandardParallelWithPolesFilter>());
+    const auto p = Make("Albers-Bonne homotopy", parameters);
+    const auto& ab = As<AlbersBonne>(p);
+    const double t = ab.T(), tInv = 1 / t;
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+                          const Vector2 a = (*ab.BonneLink())(s);
+                          const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
+                          return Vector2(b.x * tInv, b.y * tInv);
+                        });
+  }
+  for (const auto& [w, phi1, phi2] :
+       std::vector<std::tuple<double, double, double>>{{0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}}) {
+    SCOPED_TRACE(testing::Message() << "Albers-Lambert " << w << " " << phi1 << " " << phi2);
+    const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
+    const auto& al = As<AlbersLambert>(p);
+    const double t = al.T(), tInv = 1 / t;
+    double sinC, cosC;
+    vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+                          const Vector2 a = (*al.Start())(s);
+                          const SphericalCycle q = (*al.Intermediate())(Vector2(t * a.x, t * a.y));
+                          double sn, c, sl, cl;
+                          vrm::SinCos(vrm::Radians(q.phi), &sn, &c);
+                          vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+                          const double k = std::sqrt(2 / (1 + sinC * sn + cosC * c * cl)) * tInv;
+                          return Vector2(k * c * sl, k * (cosC * sn - sinC * c * cl));
+                        });
+  }
+}
+
+// The polyconics take sin, cos and cot of the latitude from one SinCos.
+TEST(PseudoconicsTest, PolyconicTrigKeepsTheForwards) {
+  for (double phi0 : {0.0, 30.0, -45.0}) {
+    SCOPED_TRACE(phi0);
+    const auto sphere = Direct<PolyconicEquatorial>(Latitudes({phi0}));
+    const double y0 = -(*sphere)(SphericalCycle(0, 0)).y;
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*sphere)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (s.phi == 0) return Vector2(s.lambda, -y0);
+                          return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(s.phi),
+                                                        s.lambda * vrm::Sin(vrm::Radians(s.phi)), s.phi - y0);
+                        });
+    const auto ellipsoid = Direct<EllipsoidalPolyconicEquatorial>(Latitudes({phi0}), kWGS84);
+    const auto& e = As<EllipsoidalPolyconicEquatorial>(ellipsoid);
+    const RectifyingLatitude arc(kWGS84->Eccentricity());
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*ellipsoid)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (s.phi == 0) return Vector2(s.lambda, -e.M0());
+                          const double n = e.calcn(vrm::Latitude(s.phi)) * pseudoconics::PolyconicCot(s.phi);
+                          return pseudoconics::ArcPoint(n, s.lambda * vrm::Sin(vrm::Radians(s.phi)),
+                                                        arc.M(vrm::Radians(s.phi)) - e.M0());
+                        });
+  }
+}
+
+// The inverse's start finds the quarter degree of a radius through buckets of the radius: the
+// index std::upper_bound finds, at every tabled radius, one ulp either side and beyond both ends.
+TEST(PseudoconicsTest, PseudoconicRadiusBucketsFindTheBinarySearchIndex) {
+  struct Case {
+    double phi0, phi1, phi2, phi3, w;
+  } cases[] = {{0, 29.5, 45.5, kPhi0Degrees, 0.5}, {20, -10, 70, 60, 0.2}, {-30, -40, -20, -50, 0.9},
+               {0, 60, 80, 89, 0.999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phi1 << " " << c.phi2 << " " << c.w);
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(c.phi0, c.phi1, c.phi2, c.phi3, c.w));
+    const auto& ea = As<PseudoconicEAEquatorial>(p);
+    const std::vector<double>& radii = ea.Radii();
+    ASSERT_EQ(radii.size(), 721u);
+    std::vector<double> rs = {radii[0] + 1, radii[720] - 1, INFINITY, -INFINITY};
+    for (double r : radii)
+      for (double d : {-1.0, 0.0, 1.0}) rs.push_back(d == 0 ? r : std::nextafter(r, d * INFINITY));
+    for (int k = 0; k <= 5000; ++k) rs.push_back(radii[720] + (radii[0] - radii[720]) * k / 5000);
+    for (double r : rs)
+      EXPECT_EQ(ea.RadiusIndex(r), std::upper_bound(radii.begin(), radii.end(), r, std::greater<double>()) - radii.begin())
+          << Number(r);
+  }
+}
+
+// The ellipsoidal polyconic sums the meridian arc's series from the sine and cosine it already
+// has: bit for bit RectifyingLatitude::M, for the series' ellipsoids, a sphere and one too flat
+// for the series, on a dense grid of latitudes, the edges and beyond the poles.
+TEST(PseudoconicsTest, MeridianArcFromSinCosIsTheArc) {
+  const Moduli moduli[] = {kWGS84->Eccentricity(), Datum(Ellipsoid(7008u)).Eccentricity(), Moduli(0, 1),
+                           Moduli(0.5, std::sqrt(0.75))};
+  for (const Moduli& m : moduli) {
+    SCOPED_TRACE(m.k);
+    const RectifyingLatitude arc(m);
+    const pseudoconics::MeridianArcFromSinCos fromSinCos(arc, m);
+    std::vector<double> phis = {kHalfPi, -kHalfPi, std::nextafter(kHalfPi, 0.0), std::nextafter(kHalfPi, 2.0),
+                                1e-300, -1e-300, 0.0, -0.0, 2.0, -3.0};
+    for (int i = -90000; i <= 90000; ++i) phis.push_back(i * 1e-3 * kDeg);
+    for (int i = 0; i < 10000; ++i) phis.push_back(std::sin(i * 1.7) * kHalfPi);
+    int misses = 0;
+    for (double phi : phis) {
+      double s, c;
+      vrm::SinCos(vrm::Radians(phi), &s, &c);
+      const double a = fromSinCos(arc, phi, s, c), b = arc.M(vrm::Radians(phi));
+      if (std::bit_cast<int64_t>(a) != std::bit_cast<int64_t>(b) && ++misses <= 5)
+        ADD_FAILURE() << Number(phi) << ": " << Number(a) << " against " << Number(b);
+    }
+    EXPECT_EQ(misses, 0);
+  }
+}
+
+namespace {
+
+// The ellipsoidal polyconic's former inverse: Newton's method in the latitude with the arc from
+// RectifyingLatitude::M; NaN where the class hands the point to the numerical inverse.
+SphericalCycle FormerPolyconicInverse(const Vector2& v, double m0, const Moduli& moduli) {
+  const RectifyingLatitude rectifying(moduli);
+  const double e2 = moduli.k * moduli.k, kp2 = moduli.kp * moduli.kp, x = v.x, A = v.y + m0;
+  const auto arc = [&](double phi, double& m, double& mPrime, double& c, double& cPrime) {
+    double sn, cs;
+    vrm::SinCos(phi, &sn, &cs);
+    const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
+    m = rectifying.M(vrm::Radians(phi));
+    mPrime = kp2 / (w2 * w);
+    c = t * w;
+    cPrime = w / (cs * cs) - e2 * sn * sn / w;
+  };
+  if (std::isnan(x) || std::isnan(A)) return SphericalCycle();
+  if (A == 0) return std::fabs(x) <= vrm::pi ? SphericalCycle(0, x) : SphericalCycle();
+  constexpr double kInside = vrm::piHalf - 1e-9;
+  double phi = std::clamp(A, -kInside, kInside), m, mPrime, c, cPrime;
+  for (int step = 0;; ++step) {
+    if (step == 40) return SphericalCycle();
+    arc(phi, m, mPrime, c, cPrime);
+    const double d = A - m, q = x * x + d * d;
+    const double delta = (c * q - 2 * d) / (cPrime * q + 2 * mPrime * (1 - c * d));
+    if (!std::isfinite(delta)) return SphericalCycle();
+    const double next = phi - delta;
+    phi = std::fabs(next) < vrm::piHalf ? next : (phi + std::copysign(vrm::piHalf, next)) / 2;
+    if (std::fabs(delta) <= 1e-14 * std::max(1.0, std::fabs(phi))) break;
+  }
+  if (!(std::fabs(phi) < vrm::piHalf)) return SphericalCycle();
+  arc(phi, m, mPrime, c, cPrime);
+  const double s = vrm::Sin(phi);
+  const double lambda = s == 0 ? x : vrm::Atan2(x * c, 1 - c * (A - m)) / s;
+  if (!(std::fabs(lambda) <= vrm::pi * (1 + 8 * vrm::granularity))) return SphericalCycle();
+  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi));
+}
+
+}  // namespace
+
+// The ellipsoidal polyconic's inverse takes the arc from the sine and cosine of its Newton steps:
+// the former inverse's answers on the images of the half-degree grid, the edge rows and beyond.
+TEST(PseudoconicsTest, PolyconicArcFromSinCosKeepsTheInverse) {
+  for (double phi0 : {30.0, -45.0}) {
+    SCOPED_TRACE(phi0);
+    const auto p = Direct<EllipsoidalPolyconicEquatorial>(Latitudes({phi0}), kWGS84);
+    const double m0 = As<EllipsoidalPolyconicEquatorial>(p).M0();
+    std::vector<Vector2> targets = {Vector2(0, -m0), Vector2(1e-300, 1e-300), Vector2(4, 0), Vector2(0, 3),
+                                    Vector2(-3.5, -2)};
+    for (int i = -180; i <= 180; i += 2)
+      for (int j = -360; j <= 360; j += 2) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+    for (double phi : {-kHalfPi, std::nextafter(kHalfPi, 0.0), 1e-300, -1e-300})
+      for (int j = -360; j <= 360; ++j) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300})
+      for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    int misses = 0, compared = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle former = FormerPolyconicInverse(v, m0, kWGS84->Eccentricity());
+      if (former.IsNan()) continue;
+      ++compared;
+      const SphericalCycle now = (*p)(v);
+      if (WithinUlp(now.phi, former.phi) && WithinUlp(now.lambda, former.lambda)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                      << " was " << Number(former.phi) << " " << Number(former.lambda);
+    }
+    EXPECT_EQ(misses, 0);
+    EXPECT_GT(compared, 60000);
+  }
+}
+
+// The Bonne start's inverse start takes A'''s inverse inline and calls its Bonne links directly:
+// the former start through the registered links, on the images of the half-degree grid and
+// the edge rows, and on points off the map.
+TEST(PseudoconicsTest, InlineChainStartKeepsTheLinksStart) {
+  for (const auto& latitudes : std::vector<std::vector<double>>{{29.5, 45.5, 37.07}, {-20, -60, -30}, {-10, 50, -5}}) {
+    SCOPED_TRACE(latitudes[2]);
+    auto parameters = Choosing("Albers-Bonne homotopy", 1, 0.4);
+    for (unsigned long i = 0; i < 3; ++i)
+      (*parameters)[i + 2] = std::make_shared<LatitudeParameterValue>(
+          UTF8String("Latitude"), vrm::Degrees(latitudes[i]), std::make_shared<StandardParallelWithPolesFilter>());
+    const auto p = Make("Albers-Bonne homotopy", parameters);
+    const auto& ab = As<AlbersBonne>(p);
+    const double t = ab.T(), tInv = 1 / t;
+    std::vector<Vector2> targets = {Vector2(0, 0), Vector2(1e-300, -1e-300), Vector2(9, 9), Vector2(-4, -7),
+                                    Vector2(NAN, 0)};
+    for (int i = -180; i <= 180; ++i)
+      for (int j = -360; j <= 360; j += 2) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300})
+      for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    int misses = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle now = ab.InverseStart(v);
+      SphericalCycle former;
+      const SphericalCycle q = (*ab.AlbersLink())(Vector2(v.x * t, v.y * t));
+      if (InStandardGeographicRange(q)) {
+        const Vector2 b = (*ab.IntermediateLink())(q);
+        former = (*ab.BonneLink())(Vector2(b.x * tInv, b.y * tInv));
+      }
+      if (WithinUlp(now.phi, former.phi) && WithinUlp(now.lambda, former.lambda)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                      << " was " << Number(former.phi) << " " << Number(former.lambda);
+    }
+    EXPECT_EQ(misses, 0);
+  }
 }
