@@ -157,7 +157,7 @@ void MollweideEquatorial::Initialize() {
 Vector2 MollweideEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   double s, c;
-  vrm::SinCos(MollweideTheta(p.phi, fTolerance), &s, &c);
+  MollweideSinCos(p.phi, fTolerance, s, c);
   return Vector2(lambda * fXFactor * c, fYFactor * s);
 }
 
