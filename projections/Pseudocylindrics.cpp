@@ -125,7 +125,9 @@ pseudocylindrics::NewtonStartTable::NewtonStartTable(const std::function<double(
 double pseudocylindrics::NewtonStartTable::operator()(double target) const {
   const double a = std::fabs(target);
   if (!(a >= fLinearBound)) return target * fInverseSlope;  // NaN stays NaN
-  const double u = OrderRoot(std::fmax(fFTop - a, 0.0), fOrder) * fInverseStep;
+  // Not fmax, which is a library call here.
+  const double gap = fFTop - a;
+  const double u = OrderRoot(gap > 0 ? gap : 0.0, fOrder) * fInverseStep;
   const int j = std::clamp(int(u) - 1, 0, kNodes - 2);
   const double t = u - j, t1 = t - 1, t2 = t - 2, t3 = t - 3;
   const double b = (fB[j + 3] * t * t1 * t2 - fB[j] * t1 * t2 * t3) / 6 +
@@ -157,7 +159,7 @@ void MollweideEquatorial::Initialize() {
 Vector2 MollweideEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   double s, c;
-  vrm::SinCos(MollweideTheta(p.phi, fTolerance), &s, &c);
+  MollweideSinCos(p.phi, fTolerance, s, c);
   return Vector2(lambda * fXFactor * c, fYFactor * s);
 }
 

@@ -230,6 +230,23 @@ inline double MollweideTheta(double phi, double tolerance) {
   });
 }
 
+// MollweideTheta with the sine and cosine of the answer in s and c: each step takes sin 2 theta
+// and cos 2 theta from the sine and cosine of theta, turned from the previous step's as in
+// NewtonRuleTurning, and 4 cos^2 theta from the cosine where 2 + 2 cos 2 theta would cancel.
+inline double MollweideSinCos(double phi, double tolerance, double& s, double& c) {
+  if (std::fabs(phi) == vrm::piHalf) {
+    vrm::SinCos(phi, &s, &c);
+    return phi;
+  }
+  const double target = vrm::pi * vrm::Sin(phi);
+  return NewtonRuleTurning(MollweideStart(phi, target), tolerance, s, c,
+                           [target](double theta, double sn, double cs) {
+                             const double c2 = (cs - sn) * (cs + sn);
+                             const double slope = c2 > -0.5 ? 2 + 2 * c2 : 4 * cs * cs;
+                             return (2 * theta + 2 * sn * cs - target) / slope;
+                           });
+}
+
 // The same angle as the sinusoid-Mollweide composites compute it, with
 // f' = cos 2 theta + 2 + cos 2 theta.
 inline double CompositeMollweideTheta(double phi, double tolerance) {

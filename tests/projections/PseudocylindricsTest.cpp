@@ -693,6 +693,67 @@ TEST(PseudocylindricsTest, PutninsP6NewtonKeepsTheForward) {
   }
 }
 
+namespace {
+
+// The Mollweide angle as it was: the rule on fresh sin 2 theta and cos 2 theta.
+double FormerMollweideTheta(double phi, double target) {
+  if (std::fabs(phi) == vrm::piHalf) return phi;
+  return NewtonRule(MollweideStart(phi, target), kTolerance, [target](double t) {
+    double s2, c2;
+    vrm::SinCos(2 * t, &s2, &c2);
+    double slope;
+    if (c2 > -0.5) {
+      slope = 2 + 2 * c2;
+    } else {
+      const double c = vrm::Cos(t);
+      slope = 4 * c * c;
+    }
+    return (2 * t + s2 - target) / slope;
+  });
+}
+
+// The half-degree grid and the edge rows, with a hundredth-degree grid from pole to pole.
+std::vector<double> AngleRowsDense() {
+  std::vector<double> rows = AngleRows();
+  for (int i = -8999; i <= 8999; ++i) rows.push_back(i * 0.01 * vrm::toRadians);
+  return rows;
+}
+
+}  // namespace
+
+// Mollweide's steps turn the previous step's sine and cosine of the angle, and give those of
+// the answer: against the former rule and trigonometry.
+TEST(PseudocylindricsTest, MollweideTurnedStepsKeepTheForward) {
+  const auto mollweide = Make<MollweideDescriptor>();
+  const double xFactor = (1 / vrm::pi) * 2.8284271247461903;
+  const FormerForward r{"Mollweide", mollweide, [](double phi) { return vrm::pi * vrm::Sin(phi); },
+                        FormerMollweideTheta,
+                        [=](double, double theta) {
+                          double s, c;
+                          vrm::SinCos(theta, &s, &c);
+                          return Vector2(vrm::pi * xFactor * c, kSqrt2 * s);
+                        },
+                        [=](long double t, double) { return (long double)vrm::pi * xFactor * std::cos(t); },
+                        [](long double t, double) { return (long double)kSqrt2 * std::sin(t); }};
+  for (double phi : AngleRowsDense()) {
+    if (std::fabs(phi) == vrm::piHalf) {
+      const Vector2 pole = (*mollweide)(SphericalCycle(phi, vrm::pi));
+      EXPECT_EQ(pole.y, std::copysign(kSqrt2, phi));
+      EXPECT_EQ(pole.x, vrm::pi * xFactor * vrm::Cos(vrm::piHalf));
+      continue;
+    }
+    ExpectNoFartherThanBefore(kMollweide, r, phi, r.target(phi));
+  }
+  // The same coordinates at the small and the zero longitudes, in proportion.
+  for (double phi : {0.3, -1.2, 1e-300}) {
+    const Vector2 v = (*mollweide)(SphericalCycle(phi, 1e-300)), w = (*mollweide)(SphericalCycle(phi, vrm::pi));
+    EXPECT_EQ(v.y, w.y);
+    EXPECT_NEAR(v.x / 1e-300, w.x / vrm::pi, 1e-15);
+    EXPECT_EQ((*mollweide)(SphericalCycle(phi, 0.0)).x, 0.0);
+  }
+  EXPECT_TRUE(NoPointAt((*mollweide)(SphericalCycle(vrm::Nan, 1.0))));
+}
+
 // Robinson's forward evaluates each window's cubic in power form: no farther from the exact cubic
 // through the window's nodes than the former Neville pass, within 2 ulp.
 TEST(PseudocylindricsTest, RobinsonWindowCubicsKeepTheForward) {
