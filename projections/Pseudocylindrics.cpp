@@ -364,10 +364,6 @@ SphericalCycle GoodeEquatorial::FImpl(const Vector2& p) const {
   return Projection::FImpl(p);
 }
 
-void GoodeEquatorial::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), MakeAnalyzer(), NewInverseStart()));
-}
-
 void GoodeEquatorial::SetBoundariesImpl() {
   SetBounds(SplitMeridiansOutline(this, {-fConstants.joint, fConstants.joint}));
 }
