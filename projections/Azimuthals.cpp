@@ -118,10 +118,6 @@ std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart
   return std::make_shared<RadialStart>([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
 }
 
-void StereographicPolar::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
-}
-
 StereographicDescriptor::StereographicDescriptor() : FamilyDescriptor("stereographic", "stereographic", "perspective") {
   Add<StereographicPolar>(Aspect::ProjectionAspects::Polar, DatumModels::Spherical, NoParameters(),
                           AltNames("stereographic", "planisphærium"), AltNames("stereographic", "planisphærium"),
@@ -240,10 +236,6 @@ void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadi
 
 std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
   return std::make_shared<RadialStart>([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
-}
-
-void GnomonicPolar::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {

@@ -153,7 +153,7 @@ class StereographicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(StereographicPolar)
 
   // The radius law's inverse, z = 2 atan(rho/2), where the Newton iteration starts.
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
@@ -162,7 +162,6 @@ class StereographicPolar : public Projection {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
   void SetBoundariesImpl() override;
-  void SetupInverse() const override;
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -257,14 +256,13 @@ class GnomonicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(GnomonicPolar)
 
   // The radius law's inverse, z = atan rho, where the Newton iteration starts.
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
   void SetBoundariesImpl() override;
-  void SetupInverse() const override;
 
  private:
   void Initialize() { SetBoundariesImpl(); }

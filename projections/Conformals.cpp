@@ -481,10 +481,6 @@ std::shared_ptr<const InverseTransformation> LagrangeEquatorial::NewInverseStart
   return std::make_shared<LagrangeStart>(fScale, fW, fK);
 }
 
-void LagrangeEquatorial::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
-}
-
 void OblatedLagrangeEquatorial::Initialize() {
   const ProjectionParameterArray& parameters = Parameters(*this, 7);
   fS = RealAt(parameters, 2);

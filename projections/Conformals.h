@@ -332,14 +332,13 @@ class LagrangeEquatorial : public Projection {
   double W() const { return fW; }
   // The closed-form inverse of x + i y = 2 tan((w lambda + i a) / 2), a the scaled isometric
   // latitude, where the Newton iteration starts; NaN beyond the longitudes of the map.
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
-  void SetupInverse() const override;
 
  private:
   void Initialize();

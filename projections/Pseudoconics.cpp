@@ -329,10 +329,6 @@ std::shared_ptr<const InverseTransformation> AlbersLambert::NewInverseStart() co
   return std::make_shared<ChainStart<AlbersLambert>>(*this);
 }
 
-void AlbersLambert::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
-}
-
 void AlbersLambert::SetBoundariesImpl() { SetBounds(fT == 1 ? LambertCircle() : GetCylindricPath(this)); }
 
 void LambertAlbers::Initialize(const std::shared_ptr<const Datum>& datum) {
@@ -399,10 +395,6 @@ std::shared_ptr<const InverseTransformation> LambertAlbers::NewInverseStart() co
   return std::make_shared<ChainStart<LambertAlbers>>(*this);
 }
 
-void LambertAlbers::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
-}
-
 void LambertAlbers::SetBoundariesImpl() {
   if (fT == 1) return SetBounds(GetCylindricPath(this));
   if (fT == 0) return SetBounds(LambertCircle());
@@ -454,10 +446,6 @@ void AlbersLambertHomotopy::Initialize() {
 std::shared_ptr<const InverseTransformation> AlbersLambertHomotopy::NewInverseStart() const {
   if (fAlbersStart) return dynamic_cast<const AlbersLambert&>(*fAlbersLambert).NewInverseStart();
   return dynamic_cast<const LambertAlbers&>(*fLambertAlbers).NewInverseStart();
-}
-
-void AlbersLambertHomotopy::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
 }
 
 class AlbersLambertHomotopyDescriptor : public PseudoconicDescriptor {
@@ -578,10 +566,6 @@ SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
 
 std::shared_ptr<const InverseTransformation> AlbersBonne::NewInverseStart() const {
   return std::make_shared<ChainStart<AlbersBonne>>(*this);
-}
-
-void AlbersBonne::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
 }
 
 class AlbersBonneDescriptor : public PseudoconicDescriptor {
@@ -740,10 +724,6 @@ long PseudoconicEAEquatorial::RadiusIndex(double r) const {
 
 std::shared_ptr<const InverseTransformation> PseudoconicEAEquatorial::NewInverseStart() const {
   return std::make_shared<ChainStart<PseudoconicEAEquatorial>>(*this);
-}
-
-void PseudoconicEAEquatorial::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), nullptr, NewInverseStart()));
 }
 
 Vector2 PseudoconicEAEquatorial::Raw(Branch branch, double phi, double lambda, bool check) const {

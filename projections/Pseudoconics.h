@@ -111,13 +111,12 @@ class AlbersLambert : public Projection {
   // The chain taken back through the links' inverses, where the Newton iteration starts;
   // NaN where a link has no inverse.
   SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  void SetupInverse() const override;
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
@@ -154,13 +153,12 @@ class LambertAlbers : public Projection {
   const std::shared_ptr<const ObliqueLambert>& Oblique() const { return fOblique; }
   // The chain taken back through the links' inverses, where the Newton iteration starts.
   SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  void SetupInverse() const override;
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
@@ -184,13 +182,12 @@ class AlbersLambertHomotopy : public Projection {
   // The AlbersLambert or LambertAlbers that maps.
   const std::shared_ptr<IProjection>& Blend() const { return fAlbersStart ? fAlbersLambert : fLambertAlbers; }
   // The blend's start of the Newton iteration.
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override { return (*Blend())(p); }
   void SetBoundariesImpl() override { SetBounds(Blend()->GetBounds()); }
-  void SetupInverse() const override;
 
  private:
   void Initialize();
@@ -222,13 +219,12 @@ class AlbersBonne : public Projection {
   const std::shared_ptr<IProjection>& IntermediateLink() const { return fIntermediate; }
   // The chain taken back through the links' inverses, where the Newton iteration starts.
   SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
-  void SetupInverse() const override;
 
  private:
   void Initialize(const std::shared_ptr<const Datum>& datum);
@@ -269,7 +265,7 @@ class PseudoconicEAEquatorial : public Projection {
   // Where every point takes the closed form: its radius solved for the latitude by Newton's
   // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
   SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
   // The closed form's radii at every quarter degree from -90 up (empty unless every point takes
   // the closed form), and the first index i with Radii()[i] < r (r not NaN), as std::upper_bound
   // finds it in the falling radii.
@@ -280,7 +276,6 @@ class PseudoconicEAEquatorial : public Projection {
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
-  void SetupInverse() const override;
 
  private:
   void Initialize();

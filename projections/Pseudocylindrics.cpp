@@ -361,13 +361,15 @@ std::shared_ptr<const InverseTransformation> GoodeEquatorial::NewInverseStart() 
 }
 
 SphericalCycle GoodeEquatorial::FImpl(const Vector2& p) const {
+  if (std::fabs(p.y) <= fConstants.joint) {
+    // The sinusoid's start, checked by its forward image from the same cosine.
+    const double c = vrm::Cos(p.y), lambda = p.x / c;
+    if (std::fabs(lambda) <= vrm::pi && ExactImage(Vector2(c * lambda, p.y), p)) return SphericalCycle(p.y, lambda, 0, 0);
+    return Projection::FImpl(p);
+  }
   const SphericalCycle s = GoodeStart(fConstants)(p);
   if (InStandardGeographicRange(s) && ExactImage(FImpl(s), p)) return s;
   return Projection::FImpl(p);
-}
-
-void GoodeEquatorial::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), MakeAnalyzer(), NewInverseStart()));
 }
 
 void GoodeEquatorial::SetBoundariesImpl() {

@@ -516,7 +516,7 @@ class GoodeEquatorial : public Projection {
   double JointLatitude() const { return fConstants.joint; }
   double Offset() const { return fConstants.offset; }
   // The inverses of the two pieces, where the Newton iteration starts; NaN off the map.
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const;
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
@@ -527,7 +527,6 @@ class GoodeEquatorial : public Projection {
   std::shared_ptr<IProjection> CloneImpl() const override;
   // Closed-form partials of both pieces; the Newton iteration starts from their inverses.
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
-  void SetupInverse() const override;
 
  private:
   void Initialize();

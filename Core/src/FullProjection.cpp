@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "IPlanePath.h"
 #include "Projection.h"
@@ -61,6 +62,35 @@ bool LinearPart(const Vector2Transform& t, double l[4]) {
 // Whether a rotation only turns about the polar axis, where its derivative is the identity.
 bool TurnsAboutTheAxis(const Matrix33& m) { return m.m2 == 0 && m.m5 == 0 && m.m6 == 0 && m.m7 == 0 && m.m8 == 1; }
 
+// The row vector times the matrix, in the order of its operator.
+inline Vector3 Times(const Matrix33& m, double x, double y, double z) {
+  return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
+}
+
+// The rotation by m of a point, in the rotation's own arithmetic; sinP ... cosL are p's.
+inline SphericalCycle RotatedBy(const Matrix33& m, const SphericalCycle& p, double sinP, double cosP, double sinL,
+                                double cosL, Vector3& v) {
+  v = Times(m, cosP * sinL, -cosP * cosL, sinP);
+  SphericalCycle q(p);
+  q.phi = vrm::Asin(std::clamp(v.z, -1.0, 1.0));
+  q.lambda = vrm::Atan2(v.x, -v.y);
+  return q;
+}
+
+// A rotation the forward computes inline: the one of the rotation classes whose turns about the
+// axis alone take their own shortcut.
+const RotationTransform* PlainRotation(const SphericalTransformPtr& t) {
+  if (!t || (typeid(*t) != typeid(CoordinateRotation) && typeid(*t) != typeid(InverseCoordinateRotation)))
+    return nullptr;
+  return static_cast<const RotationTransform*>(t.get());
+}
+
+const ScaleTransform* PlainScale(const Vector2TransformPtr& t) {
+  return t && typeid(*t) == typeid(ScaleTransform) ? static_cast<const ScaleTransform*>(t.get()) : nullptr;
+}
+
+inline Vector2 Scaled(const ScaleTransform& s, const Vector2& p) { return Vector2(s.Factor() * p.x, s.Factor() * p.y); }
+
 // Closed-form first partials of a full projection's forward chain: a rotation (or none), the
 // wrapped projection's own closed-form partials and a linear plane transform (or none). Each
 // evaluation gives the image with the partials, the rotation's trigonometry done once.
@@ -74,7 +104,8 @@ class ChainPartials : public ClosedFormPartials {
         fProjection(std::move(projection)),
         fInner(std::move(inner)),
         fRotation(std::move(rotation)),
-        fBack(std::move(back)) {
+        fBack(std::move(back)),
+        fScale(PlainScale(fBack)) {
     std::copy(linear, linear + 4, fLinear);
     fTurnsOnly = !fRotation || fRotation->IsNull() || TurnsAboutTheAxis(fRotation->Matrix());
   }
@@ -84,6 +115,7 @@ class ChainPartials : public ClosedFormPartials {
         fInner(std::static_pointer_cast<const ClosedFormPartials>(other.fInner->Clone())),
         fRotation(other.fRotation),
         fBack(other.fBack),
+        fScale(other.fScale),
         fTurnsOnly(other.fTurnsOnly) {
     std::copy(other.fLinear, other.fLinear + 4, fLinear);
   }
@@ -95,7 +127,7 @@ class ChainPartials : public ClosedFormPartials {
     Vector2 i;
     double e[4];
     const bool finite = fInner->ImageAndPartials(q, i, e);
-    image = fBack ? (*fBack)(i) : i;
+    image = fScale ? Scaled(*fScale, i) : fBack ? (*fBack)(i) : i;
     if (!finite) return false;
     // The wrapped projection's partials by the rotation's, then the plane's linear map.
     const double m[4] = {e[0] * r[0] + e[1] * r[2], e[0] * r[1] + e[1] * r[3], e[2] * r[0] + e[3] * r[2],
@@ -124,15 +156,9 @@ class ChainPartials : public ClosedFormPartials {
     vrm::SinCos(vrm::Radians(p.phi), &sinP, &cosP);
     vrm::SinCos(vrm::Radians(p.lambda), &sinL, &cosL);
     const Matrix33& m = fRotation->Matrix();
-    // The row vector times the matrix, in the order of its operator.
-    const auto times = [&m](double x, double y, double z) {
-      return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
-    };
-    const Vector3 v = times(cosP * sinL, -cosP * cosL, sinP);
-    const Vector3 vPhi = times(-sinP * sinL, sinP * cosL, cosP), vLambda = times(cosP * cosL, cosP * sinL, 0);
-    SphericalCycle q(p);
-    q.phi = vrm::Asin(std::clamp(v.z, -1.0, 1.0));
-    q.lambda = vrm::Atan2(v.x, -v.y);
+    Vector3 v;
+    const SphericalCycle q = RotatedBy(m, p, sinP, cosP, sinL, cosL, v);
+    const Vector3 vPhi = Times(m, -sinP * sinL, sinP * cosL, cosP), vLambda = Times(m, cosP * cosL, cosP * sinL, 0);
     // phi' = asin z, lambda' = atan2(x, -y), with x^2 + y^2 = cos^2 phi'
     const double c2 = v.x * v.x + v.y * v.y, c = std::sqrt(c2);
     r[0] = vPhi.z / c;
@@ -146,6 +172,7 @@ class ChainPartials : public ClosedFormPartials {
   std::shared_ptr<const ClosedFormPartials> fInner;
   std::shared_ptr<const RotationTransform> fRotation;
   Vector2TransformPtr fBack;
+  const ScaleTransform* fScale;  // fBack, when it is a plain scale
   double fLinear[4];
   bool fTurnsOnly;
 };
@@ -182,10 +209,31 @@ FullProjection::FullProjection(const FullProjection& source)
       fRestrictDomain(source.fRestrictDomain),
       fAnalyticInverse(source.fAnalyticInverse),
       fNested(source.fNested),
-      fCropSet(source.fCropSet) {}
+      fCropSet(source.fCropSet) {
+  FindShortcuts();
+}
+
+void FullProjection::FindShortcuts() {
+  fFrontRotation = PlainRotation(fForwardFront);
+  fBackScale = PlainScale(fForwardBack);
+}
+
+void FullProjection::SetForwardFrontTransformImpl(SphericalTransformPtr t) {
+  fForwardFront = std::move(t);
+  FindShortcuts();
+}
 
 Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* nestedChecked, bool check) const {
-  const SphericalCycle q = fForwardFront ? (*fForwardFront)(p) : p;
+  SphericalCycle q;
+  if (fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix())) {
+    double sinP, cosP, sinL, cosL;
+    vrm::SinCos(vrm::Radians(p.phi), &sinP, &cosP);
+    vrm::SinCos(vrm::Radians(p.lambda), &sinL, &cosL);
+    Vector3 v;
+    q = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
+  } else {
+    q = fForwardFront ? (*fForwardFront)(p) : p;
+  }
   Vector2 r;
   if (nestedChecked)
     r = (*nestedChecked)(q, check);
@@ -193,6 +241,7 @@ Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* 
     r = (*fForwardInterceptor)(q, *fProjection);
   else
     r = (*fProjection)(q);
+  if (fBackScale) return Scaled(*fBackScale, r);
   return fForwardBack ? (*fForwardBack)(r) : r;
 }
 
@@ -220,7 +269,7 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
     const SphericalCycle s = fInverseInterceptor ? (*fInverseInterceptor)(w, *fProjection) : (*fProjection)(w);
     return fInverseBack ? (*fInverseBack)(s) : s;
   }
-  fInverseOnce.execute([this] { SetupInverse(); });
+  if (!fInverseOnce.done()) fInverseOnce.execute([this] { SetupInverse(); });
   // Fetched before the lock: no lock is held while the tree's build waits on the pool.
   if (!fTreeFetched.load(std::memory_order_relaxed) && fShared->GetDensityTree(this))
     fTreeFetched.store(true, std::memory_order_relaxed);
@@ -276,6 +325,7 @@ void FullProjection::SetInverseComputationImpl(InverseInterceptorPtr i) {
 
 void FullProjection::SetForwardBackTransformImpl(Vector2TransformPtr t) {
   fForwardBack = std::move(t);
+  FindShortcuts();
   if (fForwardBack) fBounds = TransformBounds(fBounds, fForwardBack);
 }
 

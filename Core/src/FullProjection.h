@@ -136,7 +136,7 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   std::shared_ptr<IProjection> GetImpl() const override { return fProjection; }
   void SetForwardComputationImpl(ForwardInterceptorPtr f) override;
   ForwardInterceptorPtr ForwardComputationImpl() const override { return fForwardInterceptor; }
-  void SetForwardFrontTransformImpl(SphericalTransformPtr t) override { fForwardFront = std::move(t); }
+  void SetForwardFrontTransformImpl(SphericalTransformPtr t) override;
   SphericalTransformPtr ForwardFrontTransformImpl() const override { return fForwardFront; }
   void SetForwardBackTransformImpl(Vector2TransformPtr t) override;
   Vector2TransformPtr ForwardBackTransformImpl() const override { return fForwardBack; }
@@ -161,6 +161,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   bool Outside(const SphericalCycle& p) const { return fRegionMap && !fRegionMap->Inside(p); }
   const IFullProjection* Nested() const { return fNested ? dynamic_cast<const IFullProjection*>(fProjection.get()) : nullptr; }
   Vector2 Forward(const SphericalCycle& q, const IFullProjection* nestedChecked, bool check) const;
+  // Finds the front and back transforms that the forward computes inline.
+  void FindShortcuts();
 
   std::shared_ptr<IProjection> fProjection;
   std::shared_ptr<const Datum> fDatum;
@@ -170,6 +172,9 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   Vector2TransformPtr fForwardBack;
   Vector2TransformPtr fInverseFront;
   SphericalTransformPtr fInverseBack;
+  // fForwardFront when it is a plain rotation, fForwardBack when it is a plain scale.
+  const RotationTransform* fFrontRotation = nullptr;
+  const ScaleTransform* fBackScale = nullptr;
   mutable std::shared_ptr<InverseTransformation> fInverse;
   PlanePathListPtr fBounds;
   std::shared_ptr<const IRegionMap::Map> fGlobalRegionMap;

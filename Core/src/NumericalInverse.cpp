@@ -295,6 +295,9 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   if (!FinitePoint(v)) return SphericalCycle();
   const CountingTransformation F(*fProxy, fEvaluations);
   const IProjectionAnalyzer* partials = fPartials.get();
+  // ExactImage with the target's bound computed once.
+  const double exactBound = kExactImageBound * std::max(1.0, v.Length()), exactBoundSquared = exactBound * exactBound;
+  const auto exact = [&](const Vector2& image) { return (image - v).LengthSquared() <= exactBoundSquared; };
   SphericalCycle result, S;
   // The image of a point, with the partials there when the analyzer gives them (`kept`).
   const auto evaluate = [&](const SphericalCycle& p, double d[4], bool& kept) {
@@ -338,7 +341,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       const Vector2 b = evaluate(q, d, kept);
       const double m = (b - v).LengthSquared();
       if (!(m < miss)) return false;
-      if (ExactImage(b, v)) {
+      if (exact(b)) {
         result = q;
         keep(b, d, kept);
         return true;
@@ -351,7 +354,8 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     return false;
   };
 
-  if (InStandardGeographicRange(fLastResult) && InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
+  if (fStart) S = (*fStart)(v);
+  if (!InStandardGeographicRange(S) && InStandardGeographicRange(fLastResult) && InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
           0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
     if (!fLastImage.IsNan()) predicted = SphereStep(fLastResult, fLastImage, v, fLastPartials);
@@ -372,14 +376,13 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       if (!M.IsNan()) S = P(M);
     }
   }
-  if (fStart && !InStandardGeographicRange(S)) S = (*fStart)(v);
   // A start whose image meets the target to rounding needs no steps; its image seeds the first pass.
   Vector2 startImage;
   double startPartials[4];
   bool startKept = false;
   if (InStandardGeographicRange(S)) {
     startImage = evaluate(S, startPartials, startKept);
-    if (ExactImage(startImage, v)) {
+    if (exact(startImage)) {
       result = S;
       keep(startImage, startPartials, startKept);
     } else if (startKept) {
@@ -477,7 +480,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
             result = S;
             converged = true;
             // Closed-form steps finish what the relative error left short of rounding.
-            if (direct && (ExactImage(a, v) || !kept || !polish(S, a, d))) keep(a, d, kept);
+            if (direct && (exact(a) || !kept || !polish(S, a, d))) keep(a, d, kept);
           } else {
             fContext.BanLast();
           }

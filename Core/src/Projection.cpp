@@ -53,11 +53,11 @@ std::shared_ptr<const DensityTreeFactory> Projection::NewDTFactory() const {
 // An analyzer of closed-form partials gives the Newton steps their Jacobian; the inverter
 // holds its own one, made for it, as it serves one thread at a time.
 void Projection::SetupInverse() const {
-  SetInverse(NewNumericalInverse(*this, NewDTFactory(), ClosedFormPartialsOf(MakeAnalyzer())));
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), ClosedFormPartialsOf(MakeAnalyzer()), NewInverseStart()));
 }
 
 SphericalCycle Projection::FImpl(const Vector2& p) const {
-  fInverseOnce.execute([this] { SetupInverse(); });
+  if (!fInverseOnce.done()) fInverseOnce.execute([this] { SetupInverse(); });
   // The tree is fetched before the lock, so no lock is held while its build waits on the pool.
   fShared->GetDensityTree(this);
   std::lock_guard<std::mutex> lock(fInverseMutex);

@@ -78,6 +78,12 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // Builds the numerical inverse; runs at most once per object.
   virtual void SetupInverse() const;
 
+ public:
+  // A closed-form guess the numerical inverse starts from, where the class has one.
+  virtual std::shared_ptr<const InverseTransformation> NewInverseStart() const { return nullptr; }
+
+ protected:
+
   // For SetBoundariesImpl and constructors: replaces the outline.
   void SetBounds(PlanePathListPtr bounds) {
     fBounds = std::move(bounds);

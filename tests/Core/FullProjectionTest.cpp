@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "IPlanePath.h"
 #include "TestProjections.h"
 #include "VrmRandom.h"
@@ -281,4 +284,60 @@ TEST(FullProjectionTest, ChainedPartialsNeedEveryLink) {
       std::make_shared<CoordinateRotation>(vrm::Longitude(0.3), vrm::Latitude(0.1), vrm::Radians(0))));
   EXPECT_FALSE(latitude->ChainedPartials());
   EXPECT_FALSE(NewFullProjection(withPartials(), nullptr)->ChainedPartials());
+}
+
+namespace {
+// Equal to the bit, NaN equal to NaN.
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+}  // namespace
+
+// A rotation in front and a scale behind are computed inline: every image stays the one of the
+// links called in turn, for the forward and for the images the chained partials come with.
+TEST(FullProjectionTest, InlineRotationAndScaleKeepTheChainsBits) {
+  const auto oblique = [](bool inverse, double lambda0, double phi0, double gamma) -> SphericalTransformPtr {
+    if (inverse)
+      return std::make_shared<InverseCoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0),
+                                                         vrm::Radians(gamma));
+    return std::make_shared<CoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0), vrm::Radians(gamma));
+  };
+  const struct {
+    const char* name;
+    SphericalTransformPtr front;
+    Vector2TransformPtr back;
+  } rows[] = {
+      {"oblique, scaled", oblique(false, 0.35, 0.7, 0.4), std::make_shared<ScaleTransform>(2.5)},
+      {"inverse oblique, scaled", oblique(true, -1.2, -0.3, 2.0), std::make_shared<ScaleTransform>(-0.75)},
+      {"transverse, affine", oblique(false, 0, vrm::piHalf, 0),
+       std::make_shared<AffineTransform>(GraphicsMatrix(1.5, 0.2, -0.3, 0.8, 4, -2))},
+      {"turn only, scaled", oblique(false, 1.1, 0, 0), std::make_shared<ScaleTransform>(3)},
+      {"identity", oblique(false, 0, 0, 0), nullptr},
+      {"tiny tilt", oblique(false, 0.2, 1e-9, 0), std::make_shared<ScaleTransform>(1e-300)},
+  };
+  std::vector<SphericalCycle> points;
+  for (double phi = -90; phi <= 90; phi += 0.5)
+    for (double lambda = -180; lambda <= 180; lambda += 0.5) points.emplace_back(phi * vrm::toRadians, lambda * vrm::toRadians);
+  for (const double phi : {-vrm::piHalf, vrm::piHalf, 1e-300, -1e-300, 0.0, -0.0})
+    for (const double lambda : {-vrm::pi, vrm::pi, 1e-300, -0.0, 0.4, 4.0, vrm::Nan}) points.emplace_back(phi, lambda);
+  points.emplace_back(vrm::Nan, 0.3);
+  points.emplace_back(2.0, 0.3);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto inner = std::make_shared<NumericPlateCarree>(true);
+    const auto full = NewFullProjection(inner, nullptr);
+    full->SetForwardFrontTransform(r.front);
+    if (r.back) full->SetForwardBackTransform(r.back);
+    const auto copy = std::static_pointer_cast<const IProjection>(full->Clone());
+    const auto partials = full->ChainedPartials();
+    ASSERT_TRUE(partials);
+    const auto& closed = dynamic_cast<const ClosedFormPartials&>(*partials);
+    for (const SphericalCycle& p : points) {
+      const Vector2 i = (*inner)((*r.front)(p)), expected = r.back ? (*r.back)(i) : i;
+      Vector2 image;
+      double d[4];
+      closed.ImageAndPartials(p, image, d);
+      for (const Vector2& a : {(*full)(p), (*copy)(p), image})
+        ASSERT_TRUE(SameBits(a.x, expected.x) && SameBits(a.y, expected.y))
+            << p.phi << " " << p.lambda << ": " << a.x << " " << a.y << " against " << expected.x << " " << expected.y;
+    }
+  }
 }

@@ -307,3 +307,45 @@ TEST(NumericalInverseTest, ClosedFormPartialsNeedFewerEvaluations) {
   EXPECT_LT(closedForm.Evaluations() * 3, differences.Evaluations() * 2)
       << closedForm.Evaluations() << " against " << differences.Evaluations();
 }
+
+namespace {
+// The sinusoid's closed-form inverse as a class's start, with no answer right of `cut`.
+struct SinusoidStart : InverseTransformation {
+  double cut = 1.0;
+  SphericalCycle operator()(const Vector2& v) const override {
+    return v.x > cut ? SphericalCycle() : TestSinusoidal::Analytic(v);
+  }
+};
+}  // namespace
+
+// Along a scan line the class's start comes before the prediction from the last answers: where
+// its image meets the target it is the answer, after one evaluation; where it has none, the
+// prediction still serves.
+TEST(NumericalInverseTest, TheClassStartComesBeforeTheScanLinesPrediction) {
+  const auto p = std::make_shared<TestSinusoidal>();
+  const auto start = std::make_shared<SinusoidStart>();
+  TransformationInverter inverse(*p, FactoryOf(p), std::make_shared<SinusoidalPartials>(*p, 0), start);
+  int started = 0, predicted = 0;
+  uint64_t predictedEvaluations = 0;
+  for (double y = -1.25; y <= 1.25; y += 0.125)
+    for (double x = -2.5; x <= 2.5; x += 0.01) {
+      const Vector2 v(x, y);
+      if (std::fabs(x) >= 0.99 * vrm::pi * std::cos(y)) continue;
+      const uint64_t before = inverse.Evaluations();
+      const SphericalCycle r = inverse(v), s = (*start)(v);
+      ASSERT_FALSE(r.IsNan()) << x << " " << y;
+      ASSERT_TRUE(WithinInverseBound((*p)(r), v)) << x << " " << y;
+      if (!s.IsNan() && ExactImage((*p)(s), v)) {
+        ++started;
+        EXPECT_EQ(inverse.Evaluations() - before, 1u) << x << " " << y;
+        EXPECT_EQ(r.phi, s.phi) << x << " " << y;
+        EXPECT_EQ(r.lambda, s.lambda) << x << " " << y;
+      } else if (s.IsNan()) {
+        ++predicted;
+        predictedEvaluations += inverse.Evaluations() - before;
+      }
+    }
+  EXPECT_GT(started, 2000);
+  EXPECT_GT(predicted, 500);
+  EXPECT_LT(double(predictedEvaluations) / predicted, 3.0);
+}

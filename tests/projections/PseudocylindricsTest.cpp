@@ -1034,6 +1034,36 @@ TEST(PseudocylindricsTest, GoodeInverseStartsFromItsPieces) {
   EXPECT_TRUE(started(Vector2(3.5, 0)).IsNan());
 }
 
+// Between the joints the start is checked by its forward image from the start's own cosine:
+// the answers are the start's wherever the forward's image met the target before.
+TEST(PseudocylindricsTest, GoodeSinusoidCheckKeepsTheAnswers) {
+  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
+  ASSERT_TRUE(p);
+  const auto start = p->NewInverseStart();
+  const double joint = p->JointLatitude();
+  std::vector<Vector2> targets;
+  for (double phi = -90; phi <= 90; phi += 0.5)
+    for (double lambda = -180; lambda <= 180; lambda += 0.5) {
+      const Vector2 v = (*p)(SphericalCycle(phi * kDeg, lambda * kDeg));
+      targets.push_back(v);
+      targets.emplace_back(std::nextafter(v.x, 10.0), v.y);
+    }
+  for (const double y : {joint, -joint, std::nextafter(joint, 0.0), 0.0, -0.0, 1e-300})
+    for (const double x : {0.0, -0.0, 1e-300, vrm::pi * std::cos(y), -vrm::pi * std::cos(y), 3.5, vrm::Nan})
+      targets.emplace_back(x, y);
+  int accepted = 0;
+  for (const Vector2& v : targets) {
+    const SphericalCycle s = (*start)(v);
+    if (!(std::fabs(v.y) <= joint) || !InStandardGeographicRange(s) || !ExactImage((*p)(s), v)) continue;
+    ++accepted;
+    const SphericalCycle r = (*p)(v);
+    EXPECT_EQ(r.phi, s.phi) << v.x << " " << v.y;
+    EXPECT_EQ(r.lambda, s.lambda) << v.x << " " << v.y;
+    EXPECT_EQ(std::signbit(r.lambda), std::signbit(s.lambda)) << v.x << " " << v.y;
+  }
+  EXPECT_GT(accepted, 100000);
+}
+
 // ---- Robinson ----
 
 TEST(PseudocylindricsTest, RobinsonValues) {
