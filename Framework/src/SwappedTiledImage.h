@@ -59,6 +59,17 @@ class SwappedTiledImage : public ITiledImage {
     mutex::scoped_lock lock(fLock);
     fDirty.set(index);
   }
+  void LockTilesImpl(unsigned first, unsigned count, void** tiles) override {
+    if (uint64_t(first) + count > fTileIDs.size())
+      throw std::out_of_range("SwappedTiledImage: tile index outside the grid");
+    if (count > 0) fFile->Cache().QueryTiles(fFile.get(), &fTileIDs[first], count, tiles);
+  }
+  void DirtyTilesImpl(unsigned first, unsigned count, void* const* tiles) override {
+    fFile->Cache().DirtyTiles(tiles, count);
+    mutex::scoped_lock lock(fLock);
+    for (unsigned k = 0; k < count; ++k) fDirty.set(first + k);
+  }
+  void UnlockTilesImpl(void* const* tiles, unsigned count) override { fFile->Cache().ReleaseTiles(tiles, count); }
   std::shared_ptr<DirtySet> GetAndClearDirtyStateImpl() override {
     std::shared_ptr<DirtySet> set = std::make_shared<DirtySet>(fTileIDs.size());
     mutex::scoped_lock lock(fLock);
