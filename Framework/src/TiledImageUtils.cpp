@@ -85,7 +85,7 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
   const unsigned firstColumn = x / tileWidth, lastColumn = unsigned((right - 1) / tileWidth);
   const std::size_t groupSize = std::min(kMaxLockedTiles, lastColumn - firstColumn + 1);
   // A group of tiles of one band, locked together; tiles[k] is column first + k. What
-  // leaves early marks the tiles written so far dirty and unlocks the group.
+  // leaves early marks the tiles it may have written dirty and unlocks the group.
   struct Group {
     ITiledImage* image;
     bool intoImage;
@@ -136,7 +136,9 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
                              std::size_t(segmentLeft - tileLeft) * imageBytesPerPixel;
       }
       const uint64_t groupLeft = std::max<uint64_t>(x, uint64_t(groupFirst) * tileWidth);
-      unsigned char* line = base + stride * std::ptrdiff_t(bandTop - y) + std::ptrdiff_t(groupLeft - x) * bytesPerPixel;
+      unsigned char* line =
+          base + stride * std::ptrdiff_t(bandTop - y) + std::ptrdiff_t(groupLeft - x) * bytesPerPixel;
+      group.written = groupCount;
       for (unsigned r = 0; r < rows; ++r, line += stride) {
         unsigned char* position = line;
         const std::size_t rowOffset = std::size_t(r) * tileRowBytes;
@@ -145,7 +147,6 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
           position += std::ptrdiff_t(segments[k].count) * bytesPerPixel;
         }
       }
-      group.written = groupCount;
       group.Release();
     }
     bandTop = bandEnd;
