@@ -213,6 +213,7 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
       fToRGB(std::dynamic_pointer_cast<const CIEXYZToRGB>(fRGBSpace->GetCIEXYZConverter())),
       fColorScheme(colorScheme),
       fConvertedColours(std::size_t(1) << kConvertedSlotBits) {
+  for (const ExpressionPtr& e : fExpressions) fTypes.push_back(e->GetType());
   const std::shared_ptr<const Datum> datum = fProjection->GetDatum();
   fESquared = datum ? datum->ESquared() : 0;
   // The general analyzer's metric factors follow from the latitude alone.
@@ -260,8 +261,9 @@ PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const Spherica
       a = (ap + bq) / 2;
       b = (ap - bq) / 2;
     };
-    for (const ExpressionPtr& e : fExpressions) {
-      switch (e->GetType()) {
+    for (std::size_t n = 0; n < fExpressions.size(); ++n) {
+      const IExpression* const e = fExpressions[n].get();
+      switch (fTypes[n]) {
         case Type::Areal:
           if (fConformal) {
             v.areal = v.last = e->MapAlt(h2, 1);

@@ -261,6 +261,8 @@ class PixelPlacer final : public PartialsCallback {
   std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
   const IProjectionAnalyzer* fAnalyzerPointer;
   ExpressionList fExpressions;
+  // Each expression's type, asked once.
+  std::vector<Type> fTypes;
   std::shared_ptr<IImageModel> fModel;
   double fS, fQ;
   ColorSpacePtr fLabSpace, fRGBSpace;
