@@ -211,7 +211,9 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
       fLabSpace(GetDefaultCIELabSpace()),
       fRGBSpace(GetDefaultRGBSpace()),
       fToRGB(std::dynamic_pointer_cast<const CIEXYZToRGB>(fRGBSpace->GetCIEXYZConverter())),
-      fColorScheme(colorScheme) {
+      fColorScheme(colorScheme),
+      fConvertedColours(std::size_t(1) << kConvertedSlotBits) {
+  for (const ExpressionPtr& e : fExpressions) fTypes.push_back(e->GetType());
   const std::shared_ptr<const Datum> datum = fProjection->GetDatum();
   fESquared = datum ? datum->ESquared() : 0;
   // The general analyzer's metric factors follow from the latitude alone.
@@ -247,15 +249,21 @@ PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const Spherica
     auto tissot = [&] {
       if (axes) return;
       axes = true;
-      const double s = std::sin(p.phi), w = 1 - fESquared * s * s;
-      const double T = 2 * std::fabs(f.Determinant()) * q2 * w * w / ((1 - fESquared) * std::cos(p.phi));
+      if (!(p.phi == fTissotPhi)) {
+        const double s = std::sin(p.phi), w = 1 - fESquared * s * s;
+        fTissotW = w;
+        fTissotCos = std::cos(p.phi);
+        fTissotPhi = p.phi;
+      }
+      const double T = 2 * std::fabs(f.Determinant()) * q2 * fTissotW * fTissotW / ((1 - fESquared) * fTissotCos);
       const double ap = std::sqrt(A + T), bp = std::sqrt(std::max(0.0, A - T));
       const double bq = std::isnan(A - T) ? vrm::Nan : bp;
       a = (ap + bq) / 2;
       b = (ap - bq) / 2;
     };
-    for (const ExpressionPtr& e : fExpressions) {
-      switch (e->GetType()) {
+    for (std::size_t n = 0; n < fExpressions.size(); ++n) {
+      const IExpression* const e = fExpressions[n].get();
+      switch (fTypes[n]) {
         case Type::Areal:
           if (fConformal) {
             v.areal = v.last = e->MapAlt(h2, 1);
@@ -329,10 +337,17 @@ inline void PixelPlacer::Place(double coverage, uint32_t column, uint32_t row, c
                                const SphericalCycle& point, const SphericalCycle& point2, bool inverse) {
   const ColorCIELab record = Record(Evaluate(jacobian, point, point2, inverse), fColorScheme);
   // Neighbouring pixels (all those off the map, for one) often share their colour.
-  if (!fConverted || record.L != fLastLab.L || record.a != fLastLab.a || record.b != fLastLab.b) {
-    fLab->ChangeColor(record);
-    fLastRGB = fLab->GetRGB(*fToRGB);
-    fLastLab = record;
+  const uint64_t key = uint64_t(record.L) | uint64_t(record.a) << 16 | uint64_t(record.b) << 32 |
+                       uint64_t(record.transparency) << 48;
+  if (!fConverted || key != fLastKey) {
+    ConvertedColour& slot = fConvertedColours[(key * 0x9E3779B97F4A7C15ull) >> (64 - kConvertedSlotBits)];
+    if (slot.key != key) {
+      fLab->ChangeColor(record);
+      const ColorRGB rgb = fLab->GetRGB(*fToRGB);
+      slot = ConvertedColour{key, rgb.red, rgb.green, rgb.blue, rgb.transparency};
+    }
+    fLastRGB = ColorRGB(slot.red, slot.green, slot.blue, slot.transparency);
+    fLastKey = key;
     fConverted = true;
     fScaled = false;
   }

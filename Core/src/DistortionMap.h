@@ -261,6 +261,8 @@ class PixelPlacer final : public PartialsCallback {
   std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
   const IProjectionAnalyzer* fAnalyzerPointer;
   ExpressionList fExpressions;
+  // Each expression's type, asked once.
+  std::vector<Type> fTypes;
   std::shared_ptr<IImageModel> fModel;
   double fS, fQ;
   ColorSpacePtr fLabSpace, fRGBSpace;
@@ -270,11 +272,21 @@ class PixelPlacer final : public PartialsCallback {
   // The metric factors of the last latitude, kept when the analyzer's depend on nothing else.
   bool fLatitudeOnly = false;
   mutable double fMetricPhi = vrm::Nan, fMetricLphi2 = vrm::Nan, fMetricLlambda2 = vrm::Nan;
+  // The Tissot axes' latitude terms of the last latitude they were computed for.
+  mutable double fTissotPhi = vrm::Nan, fTissotW = vrm::Nan, fTissotCos = vrm::Nan;
   uint16_t fColorScheme;
-  // The last record converted and its colour.
+  // The last record converted (as its key) and its colour.
   bool fConverted = false;
-  ColorCIELab fLastLab;
+  uint64_t fLastKey = 0;
   ColorRGB fLastRGB;
+  // Colours of earlier records at the slot of a hash of the record's key (the four
+  // channels; never 0, as records are opaque); key 0 marks an empty slot.
+  struct ConvertedColour {
+    uint64_t key = 0;
+    uint16_t red = 0, green = 0, blue = 0, transparency = 0;
+  };
+  static constexpr unsigned kConvertedSlotBits = 11;
+  std::vector<ConvertedColour> fConvertedColours;
   // Whether the RGB colour holds the last one converted at the last coverage.
   bool fScaled = false;
   double fLastCoverage = 1;

@@ -34,6 +34,12 @@ class ITiledImage {
   void DirtyTile(unsigned index) { DirtyTileImpl(index); }
   // The tiles marked since the last call; the image's own set is empty afterwards.
   std::shared_ptr<DirtySet> GetAndClearDirtyState() { return GetAndClearDirtyStateImpl(); }
+  // A run of tiles of one row at once: tiles[k] gets tile first + k, locked once; when
+  // a lock fails, none of the run stays locked.
+  void LockTiles(unsigned first, unsigned count, void** tiles) { LockTilesImpl(first, count, tiles); }
+  // Marks tiles first .. first + count - 1 dirty; tiles[k] is tile first + k, locked.
+  void DirtyTiles(unsigned first, unsigned count, void* const* tiles) { DirtyTilesImpl(first, count, tiles); }
+  void UnlockTiles(void* const* tiles, unsigned count) { UnlockTilesImpl(tiles, count); }
 
  // The implementations; clients may call either form.
   virtual unsigned GetBitsPerPixelImpl() const = 0;
@@ -50,4 +56,20 @@ class ITiledImage {
   virtual void UnlockTileImpl(void* tile) = 0;
   virtual void DirtyTileImpl(unsigned index) = 0;
   virtual std::shared_ptr<DirtySet> GetAndClearDirtyStateImpl() = 0;
+  // Tile by tile, unless an image does better.
+  virtual void LockTilesImpl(unsigned first, unsigned count, void** tiles) {
+    unsigned k = 0;
+    try {
+      for (; k < count; ++k) tiles[k] = LockTileImpl(first + k);
+    } catch (...) {
+      UnlockTilesImpl(tiles, k);
+      throw;
+    }
+  }
+  virtual void DirtyTilesImpl(unsigned first, unsigned count, void* const*) {
+    for (unsigned k = 0; k < count; ++k) DirtyTileImpl(first + k);
+  }
+  virtual void UnlockTilesImpl(void* const* tiles, unsigned count) {
+    for (unsigned k = 0; k < count; ++k) UnlockTileImpl(tiles[k]);
+  }
 };

@@ -109,15 +109,34 @@ void SwapRedAndBlueScalar(unsigned char* dst, const unsigned char* src, uint32_t
   }
 }
 
+namespace {
+
+// Each pixel's two 16-bit halves exchanged, then bytes 1 and 3 taken back from the
+// pixel itself.
+inline __m128i SwapRedAndBlue(__m128i w, __m128i keep) {
+  const __m128i turned = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_xor_si128(w, _mm_andnot_si128(keep, _mm_xor_si128(w, turned)));
+}
+
+}  // namespace
+
 void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t pixels) {
-  const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u));
   uint32_t i = 0;
+  // A cache line of 16 pixels at a time: four loads, then four stores.
+  for (; i + 16 <= pixels; i += 16) {
+    const __m128i* s = reinterpret_cast<const __m128i*>(src + 4 * std::size_t(i));
+    const __m128i w0 = _mm_loadu_si128(s), w1 = _mm_loadu_si128(s + 1);
+    const __m128i w2 = _mm_loadu_si128(s + 2), w3 = _mm_loadu_si128(s + 3);
+    __m128i* d = reinterpret_cast<__m128i*>(dst + 4 * std::size_t(i));
+    _mm_storeu_si128(d, SwapRedAndBlue(w0, keep));
+    _mm_storeu_si128(d + 1, SwapRedAndBlue(w1, keep));
+    _mm_storeu_si128(d + 2, SwapRedAndBlue(w2, keep));
+    _mm_storeu_si128(d + 3, SwapRedAndBlue(w3, keep));
+  }
   for (; i + 4 <= pixels; i += 4) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * std::size_t(i)));
-    const __m128i swapped = _mm_or_si128(_mm_and_si128(w, keep),
-                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 16), low),
-                                                      _mm_slli_epi32(_mm_and_si128(w, low), 16)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * std::size_t(i)), swapped);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * std::size_t(i)), SwapRedAndBlue(w, keep));
   }
   SwapRedAndBlueScalar(dst + 4 * std::size_t(i), src + 4 * std::size_t(i), pixels - i);
 }

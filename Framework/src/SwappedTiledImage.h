@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 #include "ITiledImage.h"
@@ -59,6 +60,23 @@ class SwappedTiledImage : public ITiledImage {
     mutex::scoped_lock lock(fLock);
     fDirty.set(index);
   }
+  // Runs of tiles in one call of the cache, unless a derived image has tile calls of its own.
+  void LockTilesImpl(unsigned first, unsigned count, void** tiles) override {
+    if (!OwnTileCalls()) return ITiledImage::LockTilesImpl(first, count, tiles);
+    if (uint64_t(first) + count > fTileIDs.size())
+      throw std::out_of_range("SwappedTiledImage: tile index outside the grid");
+    if (count > 0) fFile->Cache().QueryTiles(fFile.get(), &fTileIDs[first], count, tiles);
+  }
+  void DirtyTilesImpl(unsigned first, unsigned count, void* const* tiles) override {
+    if (!OwnTileCalls()) return ITiledImage::DirtyTilesImpl(first, count, tiles);
+    fFile->Cache().DirtyTiles(tiles, count);
+    mutex::scoped_lock lock(fLock);
+    for (unsigned k = 0; k < count; ++k) fDirty.set(first + k);
+  }
+  void UnlockTilesImpl(void* const* tiles, unsigned count) override {
+    if (!OwnTileCalls()) return ITiledImage::UnlockTilesImpl(tiles, count);
+    fFile->Cache().ReleaseTiles(tiles, count);
+  }
   std::shared_ptr<DirtySet> GetAndClearDirtyStateImpl() override {
     std::shared_ptr<DirtySet> set = std::make_shared<DirtySet>(fTileIDs.size());
     mutex::scoped_lock lock(fLock);
@@ -69,6 +87,8 @@ class SwappedTiledImage : public ITiledImage {
  private:
   // The tile ids take at most 320 MiB.
   static constexpr uint64_t kMaxTiles = (uint64_t(320) << 20) / sizeof(uint32_t);
+
+  bool OwnTileCalls() const { return typeid(*this) == typeid(SwappedTiledImage); }
 
   uint32_t TileID(unsigned index) const {
     if (index >= fTileIDs.size()) throw std::out_of_range("SwappedTiledImage: tile index outside the grid");

@@ -150,17 +150,18 @@ TileCache::Entry* TileCache::GetFreeEntry() {
   return victim;
 }
 
-void* TileCache::QueryTile(TileBackingFile* file, unsigned id) {
-  mutex::scoped_lock lock(fLock);
-  if (Entry* e = fTileMap.find(EntryKey::key_type(reinterpret_cast<std::uintptr_t>(file), id))) {
+TileCache::Entry* TileCache::QueryLocked(TileBackingFile* file, uint32_t id, Entry* hint) {
+  const EntryKey::key_type key(reinterpret_cast<std::uintptr_t>(file), id);
+  Entry* e = hint ? fTileMap.next(hint) : nullptr;
+  if (!e || EntryKey::key(*e) != key) e = fTileMap.find(key);
+  if (e) {
     if ((e->fLockCountAndDirty & kLockMask) == 0) fVictimList.unlink(e);
     ++e->fLockCountAndDirty;
-    return BufferOf(e);
+    return e;
   }
-  Entry* e = GetFreeEntry();
-  unsigned char* buffer = BufferOf(e);
+  e = GetFreeEntry();
   try {
-    file->ReadTile(id, buffer);
+    file->ReadTile(id, BufferOf(e));
   } catch (...) {
     fUnusedList.push_front(e);
     throw;
@@ -169,7 +170,27 @@ void* TileCache::QueryTile(TileBackingFile* file, unsigned id) {
   e->fTileID = id;
   e->fLockCountAndDirty = 1;
   fTileMap.insert(e);
-  return buffer;
+  return e;
+}
+
+void* TileCache::QueryTile(TileBackingFile* file, unsigned id) {
+  mutex::scoped_lock lock(fLock);
+  return BufferOf(QueryLocked(file, id, nullptr));
+}
+
+void TileCache::QueryTiles(TileBackingFile* file, const uint32_t* ids, unsigned count, void** buffers) {
+  mutex::scoped_lock lock(fLock);
+  Entry* last = nullptr;
+  unsigned k = 0;
+  try {
+    for (; k < count; ++k) {
+      last = QueryLocked(file, ids[k], last);
+      buffers[k] = BufferOf(last);
+    }
+  } catch (...) {
+    while (k > 0) ReleaseLocked(EntryOf(buffers[--k]));
+    throw;
+  }
 }
 
 void TileCache::AddRefTile(void* buffer) {
@@ -181,9 +202,7 @@ void TileCache::AddRefTile(void* buffer) {
   if (tile_is_locked) ++e->fLockCountAndDirty;
 }
 
-void TileCache::ReleaseTile(void* buffer) {
-  mutex::scoped_lock lock(fLock);
-  Entry* e = EntryOf(buffer);
+void TileCache::ReleaseLocked(Entry* e) {
   if (!e) return;
   const bool tile_is_locked = (e->fLockCountAndDirty & kLockMask) != 0;
   if (!tile_is_locked) {
@@ -197,6 +216,22 @@ void TileCache::ReleaseTile(void* buffer) {
     e->fLockCountAndDirty = 0;
     fUnusedList.push_back(e);
   }
+}
+
+void TileCache::ReleaseTile(void* buffer) {
+  mutex::scoped_lock lock(fLock);
+  ReleaseLocked(EntryOf(buffer));
+}
+
+void TileCache::ReleaseTiles(void* const* buffers, unsigned count) {
+  mutex::scoped_lock lock(fLock);
+  for (unsigned k = 0; k < count; ++k) ReleaseLocked(EntryOf(buffers[k]));
+}
+
+void TileCache::DirtyTiles(void* const* buffers, unsigned count) {
+  mutex::scoped_lock lock(fLock);
+  for (unsigned k = 0; k < count; ++k)
+    if (Entry* e = EntryOf(buffers[k])) e->fLockCountAndDirty |= kDirtyBit;
 }
 
 void TileCache::DirtyTile(void* buffer) {

@@ -44,6 +44,11 @@ class TileCache {
   void DirtyTile(void* buffer);
   // Marks the tile dirty when it is cached.
   void DirtyTile(TileBackingFile* file, unsigned id);
+  // QueryTile for each of count ids under one lock; when one fails, the tiles of the
+  // run already locked are released and its error raised.
+  void QueryTiles(TileBackingFile* file, const uint32_t* ids, unsigned count, void** buffers);
+  void DirtyTiles(void* const* buffers, unsigned count);
+  void ReleaseTiles(void* const* buffers, unsigned count);
   // Forgets every cached tile of the file without writing it.
   void UncacheAllInFile(TileBackingFile* file);
 
@@ -95,6 +100,10 @@ class TileCache {
   unsigned char* BufferOf(const Entry* e) const;
   Entry* EntryOf(void* buffer);
   Entry* GetFreeEntry();
+  // The parts of QueryTile and ReleaseTile under the lock; hint is an entry that may
+  // precede the tile's in the map.
+  Entry* QueryLocked(TileBackingFile* file, uint32_t id, Entry* hint);
+  void ReleaseLocked(Entry* e);
 
   EntryList fUnusedList{kUnused};
   EntryList fVictimList{kVictim};

@@ -84,8 +84,28 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
   const unsigned tilesWide = image->GetTilesWide();
   const unsigned firstColumn = x / tileWidth, lastColumn = unsigned((right - 1) / tileWidth);
   const std::size_t groupSize = std::min(kMaxLockedTiles, lastColumn - firstColumn + 1);
-  std::vector<TileReference> slots(groupSize);
-  // Where each column's run of a row starts in its tile's first row, and its length.
+  // A group of tiles of one band, locked together; tiles[k] is column first + k. What
+  // leaves early marks the tiles it may have written dirty and unlocks the group.
+  struct Group {
+    ITiledImage* image;
+    bool intoImage;
+    std::vector<void*> tiles;
+    unsigned first = 0, count = 0, written = 0;
+    void Release() {
+      const unsigned n = count;
+      count = 0;
+      if (intoImage && written > 0) image->DirtyTiles(first, written, tiles.data());
+      image->UnlockTiles(tiles.data(), n);
+    }
+    ~Group() {
+      if (count > 0) {
+        try {
+          Release();
+        } catch (...) {
+        }
+      }
+    }
+  } group{image, intoImage, std::vector<void*>(groupSize)};
   struct Segment {
     unsigned char* pixels;
     uint32_t count;
@@ -97,37 +117,37 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
   for (uint64_t bandTop = y; bandTop < bottom;) {
     const unsigned tileRow = unsigned(bandTop / tileHeight);
     const uint64_t bandEnd = std::min(uint64_t(tileRow + 1) * tileHeight, bottom);
+    const unsigned rows = unsigned(bandEnd - bandTop);
+    const std::size_t firstOffset = std::size_t(bandTop - uint64_t(tileRow) * tileHeight) * tileRowBytes;
     for (unsigned groupFirst = firstColumn; groupFirst <= lastColumn; groupFirst += kMaxLockedTiles) {
       const unsigned groupCount = std::min(lastColumn - groupFirst + 1, kMaxLockedTiles);
+      check_current_thread_cancel_flag();
+      image->LockTiles(tileRow * tilesWide + groupFirst, groupCount, group.tiles.data());
+      group.first = tileRow * tilesWide + groupFirst;
+      group.count = groupCount;
+      group.written = 0;
+      // Row by row, each row's runs tile by tile.
       for (unsigned k = 0; k < groupCount; ++k) {
         check_current_thread_cancel_flag();
-        const unsigned column = groupFirst + k;
-        slots[k].Lock(image, tileRow * tilesWide + column);
-        const uint64_t tileLeft = uint64_t(column) * tileWidth;
+        const uint64_t tileLeft = uint64_t(groupFirst + k) * tileWidth;
         const uint64_t segmentLeft = std::max<uint64_t>(x, tileLeft);
-        const uint64_t segmentRight = std::min<uint64_t>(right, tileLeft + tileWidth);
-        segments[k].pixels = slots[k].Pixels() + std::size_t(segmentLeft - tileLeft) * imageBytesPerPixel;
-        segments[k].count = uint32_t(segmentRight - segmentLeft);
+        segments[k].count = uint32_t(std::min<uint64_t>(right, tileLeft + tileWidth) - segmentLeft);
+        segments[k].pixels = static_cast<unsigned char*>(group.tiles[k]) + firstOffset +
+                             std::size_t(segmentLeft - tileLeft) * imageBytesPerPixel;
       }
       const uint64_t groupLeft = std::max<uint64_t>(x, uint64_t(groupFirst) * tileWidth);
-      for (uint64_t row = bandTop; row < bandEnd; ++row) {
-        unsigned char* position =
-            base + stride * std::ptrdiff_t(row - y) + std::ptrdiff_t(groupLeft - x) * bytesPerPixel;
-        const std::size_t rowOffset = std::size_t(row - uint64_t(tileRow) * tileHeight) * tileRowBytes;
-        const bool prefetch = intoImage && row + 1 < bandEnd;
+      unsigned char* line =
+          base + stride * std::ptrdiff_t(bandTop - y) + std::ptrdiff_t(groupLeft - x) * bytesPerPixel;
+      group.written = groupCount;
+      for (unsigned r = 0; r < rows; ++r, line += stride) {
+        unsigned char* position = line;
+        const std::size_t rowOffset = std::size_t(r) * tileRowBytes;
         for (unsigned k = 0; k < groupCount; ++k) {
-          unsigned char* const pixels = segments[k].pixels + rowOffset;
-          if (prefetch) {
-            // This tile's next row, for writing: the group's other tiles come first.
-            const std::size_t bytes = std::size_t(segments[k].count) * imageBytesPerPixel;
-            for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(pixels + tileRowBytes + b, 1);
-          }
-          converter(position, pixels, segments[k].count);
+          converter(position, segments[k].pixels + rowOffset, segments[k].count);
           position += std::ptrdiff_t(segments[k].count) * bytesPerPixel;
         }
       }
-      if (intoImage)
-        for (unsigned k = 0; k < groupCount; ++k) image->DirtyTile(slots[k].Index());
+      group.Release();
     }
     bandTop = bandEnd;
   }

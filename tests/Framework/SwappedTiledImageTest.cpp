@@ -93,6 +93,40 @@ TEST(SwappedTiledImage, IndicesOutsideTheGridAreRefused) {
   EXPECT_EQ(store.cache.GetCachedCount(), 0u);
 }
 
+// Runs of tiles: locked as the single calls lock them, marked dirty exactly where
+// asked, written back on eviction, and refused whole past the grid.
+TEST(SwappedTiledImage, RunsOfTilesLockDirtyAndUnlockTogether) {
+  SmallStore store;
+  const auto image = FactoryForSwappedTiledImageInBackingFile(store.file)(1, 4, 256, 64);  // 8 x 2 tiles
+  ASSERT_TRUE(image);
+  void* run[3];
+  image->LockTiles(9, 3, run);
+  for (unsigned k = 0; k < 3; ++k) {
+    void* single = image->LockTile(9 + k);
+    EXPECT_EQ(single, run[k]) << k;
+    image->UnlockTile(single);
+    std::memset(run[k], int(0x40 + k), 4096);
+  }
+  image->DirtyTiles(10, 2, run + 1);
+  image->UnlockTiles(run, 3);
+  const auto dirty = image->GetAndClearDirtyState();
+  EXPECT_EQ(dirty->count(), 2u);
+  EXPECT_TRUE(dirty->test(10) && dirty->test(11));
+
+  // Four other tiles evict the three; only the dirty ones come back written.
+  for (unsigned i = 0; i < 4; ++i) image->UnlockTile(image->LockTile(i));
+  image->LockTiles(9, 3, run);
+  const unsigned char* bytes[3] = {static_cast<unsigned char*>(run[0]), static_cast<unsigned char*>(run[1]),
+                                   static_cast<unsigned char*>(run[2])};
+  EXPECT_EQ(bytes[0][4095], 0);
+  EXPECT_EQ(bytes[1][0], 0x41);
+  EXPECT_EQ(bytes[2][4095], 0x42);
+  image->UnlockTiles(run, 3);
+
+  EXPECT_THROW(image->LockTiles(14, 3, run), std::out_of_range);
+  EXPECT_EQ(store.cache.GetVictimCount(), 4u);
+}
+
 // Pixels written through locked tiles survive eviction from a cache smaller than the image.
 TEST(SwappedTiledImage, WrittenTilesComeBackAfterEviction) {
   SmallStore store;

@@ -191,6 +191,62 @@ TEST(TileStore, EveryEntryLockedIsAnErrorThatChangesNothing) {
   EXPECT_NE(cache.QueryTile(&f.file, 2), nullptr);
 }
 
+// A run queried at once takes the same entries as one query per tile, whatever mix
+// of cached and uncached tiles and order of ids it holds; tiles marked dirty in a
+// run are written back; a run that cannot be locked whole leaves every entry as it was.
+TEST(TileStore, RunsOfTilesLockAsSingleQueriesDo) {
+  TileCache cache(4 * 4096);
+  FakeBackedFile f(&cache);
+  for (int i = 0; i < 6; ++i) f.file.AllocateTile();
+  std::vector<unsigned char> ramp = Ramp(3);
+  void* q1 = cache.QueryTile(&f.file, 1);
+  std::memcpy(q1, ramp.data(), 4096);
+  cache.DirtyTile(q1);
+  void* q2 = cache.QueryTile(&f.file, 2);
+  cache.ReleaseTile(q2);  // cached, unlocked
+
+  // 1 locked and cached, 2 cached, 0 and 3 read; the ids neither ascend nor follow each other.
+  const uint32_t ids[] = {2, 3, 1, 0};
+  void* run[4];
+  cache.QueryTiles(&f.file, ids, 4, run);
+  EXPECT_EQ(run[0], q2);
+  EXPECT_EQ(run[2], q1);
+  EXPECT_TRUE(Holds(run[2], ramp));
+  EXPECT_TRUE(AllBytes(run[1], 0) && AllBytes(run[3], 0));
+  EXPECT_EQ(cache.GetUnusedCount() + cache.GetVictimCount(), 0u);
+  std::memcpy(run[0], Ramp(5).data(), 4096);
+  std::memcpy(run[1], Ramp(7).data(), 4096);
+  cache.DirtyTiles(run, 2);
+  cache.ReleaseTiles(run, 4);
+  cache.ReleaseTile(q1);
+  EXPECT_EQ(cache.GetVictimCount(), 4u);
+
+  // Tiles 4 and 5 evict the two oldest victims: 2 and 3, both dirty, are written back.
+  cache.ReleaseTile(cache.QueryTile(&f.file, 4));
+  cache.ReleaseTile(cache.QueryTile(&f.file, 5));
+  EXPECT_EQ(f.fake->fWriteOffsets.size(), 2u);
+  std::vector<unsigned char> back(4096);
+  f.file.ReadTile(3, back.data());
+  EXPECT_TRUE(Holds(back.data(), Ramp(7)));
+
+  // Two entries locked outside: a run of three fails at its third tile and keeps none.
+  void* held[2];
+  const uint32_t heldIds[] = {0, 1};
+  cache.QueryTiles(&f.file, heldIds, 2, held);
+  const uint32_t tooMany[] = {4, 5, 2};
+  try {
+    cache.QueryTiles(&f.file, tooMany, 3, run);
+    ADD_FAILURE() << "no error";
+  } catch (const TileStoreError& e) {
+    EXPECT_EQ(e.GetCode(), TileStoreError::kAllEntriesLocked);
+  }
+  EXPECT_EQ(cache.GetVictimCount(), 2u);
+  EXPECT_EQ(cache.GetCachedCount(), 4u);
+  cache.ReleaseTiles(held, 2);
+  EXPECT_EQ(cache.GetVictimCount(), 4u);
+  EXPECT_EQ(AssertionAlerts(), 0u);
+}
+
 TEST(TileStore, HitsNeitherReadNorWriteAndReleaseNeverWrites) {
   TileCache cache(8192);
   FakeBackedFile f(&cache);
