@@ -166,7 +166,6 @@ Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
   vrm::SinCos(vrm::Radians(k.lambdaB - lambda), &sinDl, &cosDl);
   const double tanPhi = sinPhi / cosPhi;
   auto tanN = [&k](double z) { return vrm::Exp(k.n * vrm::Ln(vrm::Tan(vrm::Radians(z)))); };
-  const double zB = vrm::Acos(sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl);
   const double azB = vrm::Atan2(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl);
   double xp, yp;
   if (azB > k.alphaBA) {
@@ -186,6 +185,7 @@ Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
     yp = k.rhoC - rho * ct;
   } else {
     // The cone about pole B.
+    const double zB = vrm::Acos(sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl);
     const double tz = tanN(zB / 2);
     double rho = k.F * tz;
     const double kk = vrm::Acos((tanN((kPoleDistance - zB) / 2) + tz) / k.T);
@@ -405,6 +405,7 @@ void LambertEquatorial::Initialize() {
 
 void LambertEllipsoidalEquatorial::Initialize(const Moduli& moduli) {
   fModuli = moduli;
+  fConformal = ConformalLatitude(moduli);
   const ConicParallels p = ReadParallels(*this);
   const double e = fModuli.k;
   auto m = [e](double phi) {
@@ -435,6 +436,14 @@ SphericalCycle LambertEllipsoidalEquatorial::FImpl(const Vector2& p) const {
   ConePolar(p, &theta, &r);
   const double t = vrm::Power(r, fNInv);
   const double guess = kHalfPi - 2 * vrm::Atan(t);
+  // The conformal latitude is pi/2 - 2 atan t = 2 atan((1 - t) / (1 + t)), so written without
+  // rounding at the scale of pi/2: where its series serves and the answer lies on the map, the
+  // series is the root. Off the map the root finder's bracket and residual decide.
+  if (fConformal.UsesSeries()) {
+    const double phi = fConformal.From(2 * vrm::Atan((1 - t) / (1 + t)));
+    if (fN > 0 ? phi >= fLower && phi <= kHalfPi : phi >= -kHalfPi && phi <= fUpper)
+      return SphericalCycle(phi, theta * fNInv);
+  }
   const LambertPhiIter f(fModuli.k, t);
   const double phi = fN > 0 ? Root(fLower, guess, kHalfPi, 1e-11, f, NAN, NAN)
                             : Root(-kHalfPi, guess, fUpper, 1e-11, f, NAN, NAN);
@@ -494,6 +503,10 @@ class EquidistantConicDescriptor : public ProjectionDescriptor {
 // The latitude whose authalic function is q, Newton's iteration on q(phi) (Snyder's) from
 // asin(q / 2), which lies below the root, so that the steps never overshoot; beyond the poles'
 // q nothing.
+namespace {
+constexpr double kAuthalicSeriesStartBound = 1.5;
+}  // namespace
+
 SphericalCycle EllipsoidalAlbersEquatorial::FImpl(const Vector2& p) const {
   double q, lambda;
   if (fCone) {
@@ -504,12 +517,18 @@ SphericalCycle EllipsoidalAlbersEquatorial::FImpl(const Vector2& p) const {
     lambda = p.x * fNInv;
     q = 2 * fN * (p.y + fRho0);
   }
-  const double qp = calcq(vrm::Latitude(kHalfPi));
+  const double qp = fQp;
   if (!(std::fabs(q) <= qp * (1 + 1e-12)) || std::isnan(lambda)) return SphericalCycle(NAN, NAN);
   if (std::fabs(q) >= qp) return SphericalCycle(std::copysign(kHalfPi, q), lambda);
   const double e2 = fModuli.k * fModuli.k, kp2 = fModuli.kp * fModuli.kp;
+  if (e2 == 0) return SphericalCycle(vrm::Asin(q / 2), lambda);
+  // From the authalic latitude's series where it serves, the iteration ends in a step. Near the
+  // poles the ratio's arcsine is ill-conditioned: the former start serves there.
   double phi = vrm::Asin(q / 2);
-  if (e2 == 0) return SphericalCycle(phi, lambda);
+  if (fAuthalic.UsesSeries()) {
+    const double beta = vrm::Asin(q / qp);
+    if (std::fabs(beta) <= kAuthalicSeriesStartBound) phi = fAuthalic.From(beta);
+  }
   for (int i = 0; i < 64; ++i) {
     double s, c;
     vrm::SinCos(vrm::Radians(phi), &s, &c);

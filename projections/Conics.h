@@ -428,6 +428,8 @@ class EllipsoidalAlbersEquatorial : public Projection {
  private:
   void Initialize(const Moduli& moduli) {
     fModuli = moduli;
+    fAuthalic = AuthalicLatitude(moduli);
+    fQp = calcq(vrm::Latitude(conics::kHalfPi));
     const conics::ConicParallels p = conics::ReadParallels(*this);
     fCone = !p.Cylindric();
     const double m1 = calcm(vrm::Latitude(p.phi1));
@@ -453,7 +455,8 @@ class EllipsoidalAlbersEquatorial : public Projection {
   }
 
   Moduli fModuli{0, 1};
-  double fN = 0, fC = 0, fNInv = 0, fRho0 = 0;
+  AuthalicLatitude fAuthalic{Moduli{0, 1}};
+  double fN = 0, fC = 0, fNInv = 0, fRho0 = 0, fQp = 0;
   double fExtreme = NAN;
   bool fCone = true;
 };
@@ -717,4 +720,5 @@ class LambertEllipsoidalEquatorial : public LambertBase {
   void Initialize(const Moduli& moduli);
 
   Moduli fModuli{0, 1};
+  ConformalLatitude fConformal{Moduli{0, 1}};
 };

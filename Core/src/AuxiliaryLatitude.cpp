@@ -67,22 +67,50 @@ constexpr double kPhiOfBeta[kSeriesOrder][9] = {
     {1392441148867.0 / 325641566250.0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-// x + sum c_k(n) sin 2kx for the table's coefficients at n, by Clenshaw's recurrence with one
-// sine and cosine of x, held to the latitudes. Row k starts at n^k: its Horner sum starts there.
-double LatitudeSeries(const double (&table)[kSeriesOrder][9], double n, double x) {
+// The coefficients c_k(n) of the table's rows at n, each by its Horner sum from n^k.
+void SeriesAt(const double (&table)[kSeriesOrder][9], double n, double (&c)[kSeriesOrder]) {
+  for (int k = kSeriesOrder - 1; k >= 0; --k) {
+    double v = 0;
+    for (int j = 0; j < kSeriesOrder - k; ++j) v = v * n + table[k][j];
+    for (int j = kSeriesOrder - k; j < 9; ++j) v *= n;
+    c[k] = v;
+  }
+}
+
+// sum c_k sin 2kx = sin 2x sum c_k U_{k-1}(cos 2x): the polynomial's coefficients in powers of
+// cos 2x, summed in long double. Each c_k is of order n^k, so nothing cancels.
+void ToPowers(const double (&c)[kSeriesOrder], double (&a)[kSeriesOrder]) {
+  long double u[kSeriesOrder][kSeriesOrder] = {};
+  u[0][0] = 1;
+  u[1][1] = 2;
+  for (int k = 2; k < kSeriesOrder; ++k)
+    for (int j = 0; j < kSeriesOrder; ++j) u[k][j] = (j > 0 ? 2 * u[k - 1][j - 1] : 0) - u[k - 2][j];
+  for (int j = 0; j < kSeriesOrder; ++j) {
+    long double sum = 0;
+    for (int k = kSeriesOrder - 1; k >= 0; --k) sum += c[k] * u[k][j];
+    a[j] = double(sum);
+  }
+}
+
+// x + sin 2x P(cos 2x) for the coefficients a of P in powers of cos 2x, by Estrin's scheme:
+// one sine and cosine of x and a short chain of dependent operations.
+inline double PowerSeries(double x, const double (&a)[kSeriesOrder]) {
   double s, co;
   vrm::SinCos(x, &s, &co);
-  const double y = 2 * (co - s) * (co + s);
-  double b1 = 0, b2 = 0;
-  for (int k = kSeriesOrder - 1; k >= 0; --k) {
-    double c = 0;
-    for (int j = 0; j < kSeriesOrder - k; ++j) c = c * n + table[k][j];
-    for (int j = kSeriesOrder - k; j < 9; ++j) c *= n;
-    const double b0 = c + y * b1 - b2;
-    b2 = b1;
-    b1 = b0;
-  }
-  return std::clamp(x + b1 * 2 * s * co, -kPiHalf, kPiHalf);
+  const double z = (co - s) * (co + s), z2 = z * z, z4 = z2 * z2;
+  const double p = ((a[0] + a[1] * z) + z2 * (a[2] + a[3] * z)) + z4 * ((a[4] + a[5] * z) + z2 * (a[6] + a[7] * z));
+  return x + p * (2 * s * co);
+}
+
+// The series of a table at n as power coefficients.
+void LatitudeSeriesPowers(const double (&table)[kSeriesOrder][9], double n, double (&a)[kSeriesOrder]) {
+  double c[kSeriesOrder];
+  SeriesAt(table, n, c);
+  ToPowers(c, a);
+}
+
+inline double ClampedSeries(const double (&a)[kSeriesOrder], double x) {
+  return std::clamp(PowerSeries(x, a), -kPiHalf, kPiHalf);
 }
 
 // The third flattening from the complementary modulus.
@@ -156,19 +184,24 @@ double AuthalicIteration(double beta, double qp, double k, double rkp2, double r
 
 // ---- conformal
 
-ConformalLatitude::ConformalLatitude(const Moduli& moduli) : fModuli(moduli) {}
+ConformalLatitude::ConformalLatitude(const Moduli& moduli) : fModuli(moduli) {
+  const double n = ThirdFlattening(Kp(fModuli));
+  fSeries = std::fabs(n) <= kSeriesFlattening;
+  if (fSeries) {
+    LatitudeSeriesPowers(kChiOfPhi, n, fToSeries);
+    LatitudeSeriesPowers(kPhiOfChi, n, fFromSeries);
+  }
+}
 
 // Within the latitudes of an ellipsoid of small flattening (a sphere included) by the series;
 // elsewhere by the closed form and the iteration, as the free functions answer.
 vrm::Radians ConformalLatitude::To(vrm::Radians phi) const {
-  const double n = ThirdFlattening(Kp(fModuli));
-  if (std::fabs(n) <= kSeriesFlattening && std::fabs(phi) <= kPiHalf) return LatitudeSeries(kChiOfPhi, n, phi);
+  if (fSeries && std::fabs(phi) <= kPiHalf) return ClampedSeries(fToSeries, phi);
   return ToConformalLatitude(phi, fModuli);
 }
 
 vrm::Radians ConformalLatitude::From(vrm::Radians chi) const {
-  const double n = ThirdFlattening(Kp(fModuli));
-  if (std::fabs(n) <= kSeriesFlattening && std::fabs(chi) <= kPiHalf) return LatitudeSeries(kPhiOfChi, n, chi);
+  if (fSeries && std::fabs(chi) <= kPiHalf) return ClampedSeries(fFromSeries, chi);
   return ConformalIteration(chi, K(fModuli));
 }
 
@@ -195,6 +228,12 @@ AuthalicLatitude::AuthalicLatitude(const Moduli& moduli) {
   fRK = 1.0 / fK;
   fQp = L(fK) * fKp2 * fR2K + 1.0;
   fRQp = 1.0 / fQp;
+  const double n = ThirdFlattening(std::sqrt(fKp2));
+  fSeries = std::fabs(n) <= kSeriesFlattening;
+  if (fSeries) {
+    LatitudeSeriesPowers(kBetaOfPhi, n, fToSeries);
+    LatitudeSeriesPowers(kPhiOfBeta, n, fFromSeries);
+  }
 }
 
 double AuthalicLatitude::Q(vrm::Radians phi) const {
@@ -206,14 +245,12 @@ double AuthalicLatitude::Rq() const { return std::sqrt(fQp / 2.0); }
 
 // As the conformal latitude: the series where they serve, else the closed form and the iteration.
 vrm::Radians AuthalicLatitude::To(vrm::Radians phi) const {
-  const double n = ThirdFlattening(std::sqrt(fKp2));
-  if (std::fabs(n) <= kSeriesFlattening && std::fabs(phi) <= kPiHalf) return LatitudeSeries(kBetaOfPhi, n, phi);
+  if (fSeries && std::fabs(phi) <= kPiHalf) return ClampedSeries(fToSeries, phi);
   return vrm::Asin(ClampUnit(Q(phi) * fRQp));
 }
 
 vrm::Radians AuthalicLatitude::From(vrm::Radians beta) const {
-  const double n = ThirdFlattening(std::sqrt(fKp2));
-  if (std::fabs(n) <= kSeriesFlattening && std::fabs(beta) <= kPiHalf) return LatitudeSeries(kPhiOfBeta, n, beta);
+  if (fSeries && std::fabs(beta) <= kPiHalf) return ClampedSeries(fFromSeries, beta);
   return AuthalicIteration(beta, fQp, fK, fRKp2, fRK);
 }
 
@@ -275,30 +312,26 @@ constexpr double kPhiOfMu[RectifyingLatitude::kSeriesOrder][9] = {
     {332287993.0 / 27525120.0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
+// The coefficients at n of the rectifying rows, as power coefficients.
 void EvaluateSeries(const double (&table)[RectifyingLatitude::kSeriesOrder][9], double n,
                     double (&out)[RectifyingLatitude::kSeriesOrder]) {
-  for (int k = 0; k < RectifyingLatitude::kSeriesOrder; ++k) {
-    double v = 0;
-    for (double c : table[k]) v = v * n + c;
-    out[k] = v;
-  }
-}
-
-// x + sum c[k-1] sin 2kx by Clenshaw's recurrence.
-double SineSeries(double x, const double (&c)[RectifyingLatitude::kSeriesOrder]) {
-  double s, co;
-  vrm::SinCos(x, &s, &co);
-  const double sin2 = 2 * s * co, y = 2 * (co - s) * (co + s);
-  double b1 = 0, b2 = 0;
-  for (int k = RectifyingLatitude::kSeriesOrder - 1; k >= 0; --k) {
-    const double b0 = c[k] + y * b1 - b2;
-    b2 = b1;
-    b1 = b0;
-  }
-  return x + b1 * sin2;
+  double c[RectifyingLatitude::kSeriesOrder];
+  SeriesAt(table, n, c);
+  ToPowers(c, out);
 }
 
 }  // namespace
+
+void LatitudeSeriesCoefficients(LatitudeSeries series, double n, double (&c)[kLatitudeSeriesOrder]) {
+  switch (series) {
+    case LatitudeSeries::ConformalOfGeodetic: return SeriesAt(kChiOfPhi, n, c);
+    case LatitudeSeries::GeodeticOfConformal: return SeriesAt(kPhiOfChi, n, c);
+    case LatitudeSeries::AuthalicOfGeodetic: return SeriesAt(kBetaOfPhi, n, c);
+    case LatitudeSeries::GeodeticOfAuthalic: return SeriesAt(kPhiOfBeta, n, c);
+    case LatitudeSeries::RectifyingOfGeodetic: return SeriesAt(kMuOfPhi, n, c);
+    case LatitudeSeries::GeodeticOfRectifying: return SeriesAt(kPhiOfMu, n, c);
+  }
+}
 
 RectifyingLatitude::RectifyingLatitude(const Moduli& moduli) : fE(vrm::Nan) {
   fK = K(moduli);
@@ -316,12 +349,12 @@ RectifyingLatitude::RectifyingLatitude(const Moduli& moduli) : fE(vrm::Nan) {
 }
 
 double RectifyingLatitude::M(vrm::Radians phi) const {
-  if (fSeries && std::fabs(phi) <= kPiHalf) return SineSeries(phi, fToSeries) * fTwoEOverPi;
+  if (fSeries && std::fabs(phi) <= kPiHalf) return PowerSeries(phi, fToSeries) * fTwoEOverPi;
   return MeridianArc(Moduli(fK, fKp), phi);
 }
 
 vrm::Radians RectifyingLatitude::To(vrm::Radians phi) const {
-  if (fSeries && std::fabs(phi) <= kPiHalf) return SineSeries(phi, fToSeries);
+  if (fSeries && std::fabs(phi) <= kPiHalf) return PowerSeries(phi, fToSeries);
   return ToByIntegral(phi);
 }
 
@@ -330,7 +363,7 @@ vrm::Radians RectifyingLatitude::ToByIntegral(vrm::Radians phi) const {
 }
 
 vrm::Radians RectifyingLatitude::From(vrm::Radians mu) const {
-  if (fSeries && std::fabs(mu) <= kPiHalf) return std::clamp(SineSeries(mu, fFromSeries), -kPiHalf, kPiHalf);
+  if (fSeries && std::fabs(mu) <= kPiHalf) return std::clamp(PowerSeries(mu, fFromSeries), -kPiHalf, kPiHalf);
   return FromByRoot(mu);
 }
 

@@ -12,14 +12,23 @@ class AuxiliaryLatitude {
   virtual vrm::Radians From(vrm::Radians x) const = 0;  // auxiliary to geodetic
 };
 
+// The order of the Fourier series in the third flattening n that serve where |n| <= 0.01.
+inline constexpr int kLatitudeSeriesOrder = 8;
+
 class ConformalLatitude : public AuxiliaryLatitude {
  public:
   explicit ConformalLatitude(const Moduli& moduli);
   vrm::Radians To(vrm::Radians phi) const override;
   vrm::Radians From(vrm::Radians chi) const override;
+  // Whether the Fourier series in the third flattening serves the ellipsoid.
+  bool UsesSeries() const { return fSeries; }
 
  private:
   Moduli fModuli;
+  bool fSeries = false;
+  // chi = phi + sin 2phi P(cos 2phi) and back: the polynomials' coefficients in powers of cos 2x.
+  double fToSeries[kLatitudeSeriesOrder];
+  double fFromSeries[kLatitudeSeriesOrder];
 };
 
 class AuthalicLatitude : public AuxiliaryLatitude {
@@ -34,8 +43,13 @@ class AuthalicLatitude : public AuxiliaryLatitude {
   virtual double Qp() const { return fQp; }
   // Rq = sqrt(qp / 2): the radius of the sphere of the ellipsoid's area (Snyder eq. 3-13).
   virtual double Rq() const;
+  // Whether the Fourier series in the third flattening serves the ellipsoid.
+  bool UsesSeries() const { return fSeries; }
 
  private:
+  bool fSeries = false;
+  double fToSeries[kLatitudeSeriesOrder];    // beta = phi + sin 2phi P(cos 2phi)
+  double fFromSeries[kLatitudeSeriesOrder];  // phi = beta + sin 2beta P(cos 2beta)
   double fQp;    // qp
   double fRQp;   // 1 / qp
   double fK;     // e, the first eccentricity (the modulus k)
@@ -63,12 +77,12 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   vrm::Radians ToByIntegral(vrm::Radians phi) const;
   vrm::Radians FromByRoot(vrm::Radians mu) const;
 
-  static constexpr int kSeriesOrder = 8;
+  static constexpr int kSeriesOrder = kLatitudeSeriesOrder;
 
  private:
   bool fSeries = false;
-  double fToSeries[kSeriesOrder];    // mu = phi + sum fToSeries[k-1] sin 2k phi
-  double fFromSeries[kSeriesOrder];  // phi = mu + sum fFromSeries[k-1] sin 2k mu
+  double fToSeries[kSeriesOrder];    // mu = phi + sin 2phi P(cos 2phi), P's coefficients in powers
+  double fFromSeries[kSeriesOrder];  // phi = mu + sin 2mu P(cos 2mu)
   double fK;           // e, the first eccentricity (the modulus k)
   double fK2;          // e^2
   double fKp;          // sqrt(1 - e^2) (the complementary modulus k')
@@ -98,6 +112,12 @@ class GeocentricLatitude : public AuxiliaryLatitude {
   double fKp2;   // 1 - e^2: tan psi = (1 - e^2) tan phi
   double fRKp2;  // 1 / (1 - e^2)
 };
+
+// The series x' = x + sum_k c_k sin 2kx (k = 1 ... 8) between the geodetic latitude and an
+// auxiliary one: c_k at the third flattening n, each the Horner sum of its row in n.
+enum class LatitudeSeries { ConformalOfGeodetic, GeodeticOfConformal, AuthalicOfGeodetic, GeodeticOfAuthalic,
+                            RectifyingOfGeodetic, GeodeticOfRectifying };
+void LatitudeSeriesCoefficients(LatitudeSeries series, double n, double (&c)[kLatitudeSeriesOrder]);
 
 vrm::Radians ToConformalLatitude(vrm::Radians phi, const Moduli& moduli);
 vrm::Radians FromConformalLatitude(vrm::Radians chi, const Moduli& moduli);

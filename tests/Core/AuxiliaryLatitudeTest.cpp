@@ -3,7 +3,11 @@
 #include <GeographicLib/Ellipsoid.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "Transcendental.h"
 
 namespace {
 
@@ -215,6 +219,56 @@ TEST(AuxiliaryLatitudeTest, ConformalAndAuthalicSeriesOnlyForSmallFlattening) {
   EXPECT_DOUBLE_EQ(authalic.To(2.0), ToAuthalicLatitude(2.0, kWGS84));
   EXPECT_TRUE(std::isnan(authalic.To(vrm::Nan)));
   EXPECT_TRUE(std::isnan(conformal.From(vrm::Nan)));
+}
+
+// The former summation: Clenshaw's recurrence on the sine coefficients, x + b1 sin 2x.
+double ClenshawSeries(LatitudeSeries series, double n, double x, bool clamp) {
+  double c[kLatitudeSeriesOrder];
+  LatitudeSeriesCoefficients(series, n, c);
+  double s, co;
+  vrm::SinCos(x, &s, &co);
+  const double y = 2 * (co - s) * (co + s);
+  double b1 = 0, b2 = 0;
+  for (int k = kLatitudeSeriesOrder - 1; k >= 0; --k) {
+    const double b0 = c[k] + y * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  const double v = x + b1 * 2 * s * co;
+  return clamp ? std::clamp(v, -vrm::piHalf, vrm::piHalf) : v;
+}
+
+// Each series, now a polynomial in cos 2x, gives the former recurrence's answer within 1 ulp on
+// a dense grid and the edge latitudes, for the table's ellipsoids and the flattest the series serves.
+TEST(AuxiliaryLatitudeTest, PowerFormKeepsTheClenshawSums) {
+  std::vector<double> xs = {0.0, -0.0, 1e-300, -1e-300, 1e-10, vrm::piHalf, -vrm::piHalf,
+                            std::nextafter(vrm::piHalf, 0.0), -std::nextafter(vrm::piHalf, 0.0)};
+  for (double x = -vrm::piHalf; x <= vrm::piHalf; x += 1.3e-4) xs.push_back(x);
+  const double n01 = 0.00999, flattest = 2 * n01 / (1 + n01);
+  for (double f : {kRectifyingFlattening[0], kRectifyingFlattening[1], kRectifyingFlattening[2], flattest}) {
+    const Moduli moduli = ModuliOfFlattening(f);
+    const double n = (1.0 - moduli.kp) / (1.0 + moduli.kp);
+    const ConformalLatitude conformal(moduli);
+    const AuthalicLatitude authalic(moduli);
+    const RectifyingLatitude rectifying(moduli);
+    ASSERT_TRUE(conformal.UsesSeries() && authalic.UsesSeries() && rectifying.UsesSeries()) << f;
+    double worst = 0;
+    for (double x : xs) {
+      SCOPED_TRACE(testing::Message() << "f " << f << " x " << x);
+      const double pairs[6][2] = {
+          {conformal.To(x), ClenshawSeries(LatitudeSeries::ConformalOfGeodetic, n, x, true)},
+          {conformal.From(x), ClenshawSeries(LatitudeSeries::GeodeticOfConformal, n, x, true)},
+          {authalic.To(x), ClenshawSeries(LatitudeSeries::AuthalicOfGeodetic, n, x, true)},
+          {authalic.From(x), ClenshawSeries(LatitudeSeries::GeodeticOfAuthalic, n, x, true)},
+          {rectifying.To(x), ClenshawSeries(LatitudeSeries::RectifyingOfGeodetic, n, x, false)},
+          {rectifying.From(x), ClenshawSeries(LatitudeSeries::GeodeticOfRectifying, n, x, true)}};
+      for (const auto& [now, former] : pairs) {
+        ASSERT_EQ(std::signbit(now), std::signbit(former));
+        worst = std::max(worst, UlpDistance(now, former));
+      }
+    }
+    EXPECT_LE(worst, 1) << f;
+  }
 }
 
 TEST(AuxiliaryLatitudeTest, AgreesWithGeographicLib) {

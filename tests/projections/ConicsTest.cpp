@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
 #include "ProjectionChecks.h"
+#include "NumericalMethods.h"
 #include "ProjectionManager.h"
+#include "Transcendental.h"
 
 namespace {
 
@@ -524,6 +528,141 @@ TEST(ConicsTest, LambertDrawableLatitudes) {
   const auto q = Make("Lambert conformal conic", 1);
   EXPECT_TRUE(q->InDomain(SphericalCycle(As<LambertBase>(q).LowerLatitude(), 0)));
   EXPECT_FALSE(q->InDomain(SphericalCycle(As<LambertBase>(q).LowerLatitude() - 1e-9, 0)));
+}
+
+// The former ellipsoidal Lambert inverse: the root of the isometric equation, found to 1e-11.
+SphericalCycle FormerLambertInverse(const LambertBase& l, double e, const Vector2& p) {
+  if (std::isnan(p.x) || std::isnan(p.y)) return SphericalCycle(NAN, NAN);
+  const double n = l.N(), dy = l.Rho0() - p.y;
+  const double theta = n > 0 ? vrm::Atan2(p.x, dy) : vrm::Atan2(-p.x, -dy);
+  const double r = std::sqrt(p.x * p.x + dy * dy) * (n > 0 ? 1 : -1) * (1 / l.F());
+  const double t = vrm::Power(r, 1 / n);
+  const double guess = conics::kHalfPi - 2 * vrm::Atan(t);
+  const LambertPhiIter f(e, t);
+  const double phi = n > 0 ? Root(l.LowerLatitude(), guess, conics::kHalfPi, 1e-11, f, NAN, NAN)
+                           : Root(-conics::kHalfPi, guess, l.UpperLatitude(), 1e-11, f, NAN, NAN);
+  if (!(std::fabs(f(phi)) <= 1e-9)) return SphericalCycle(NAN, NAN);
+  return SphericalCycle(phi, theta * (1 / n));
+}
+
+// The latitude of the image's isometric value t in long double.
+long double LambertRoot(const LambertBase& l, long double e, const Vector2& p) {
+  const double n = l.N(), dy = l.Rho0() - p.y;
+  const double t = vrm::Power(std::sqrt(p.x * p.x + dy * dy) * (n > 0 ? 1 : -1) * (1 / l.F()), 1 / n);
+  long double phi = conics::kHalfPi - 2 * std::atan((long double)t);
+  for (int i = 0; i < 60; ++i) {
+    const long double es = e * std::sin(phi);
+    phi = 1.5707963267948966192313216916397514L - 2 * std::atan(t * std::pow((1 - es) / (1 + es), e / 2));
+  }
+  return phi;
+}
+
+// The former ellipsoidal Albers inverse: q from the image, then Snyder's iteration from asin(q / 2).
+SphericalCycle FormerAlbersInverse(const EllipsoidalAlbersEquatorial& a, double e, const Vector2& p, double* qOut) {
+  const double fN = a.N(), fNInv = 1 / fN, fRho0 = a.Rho0(), fC = a.C();
+  double q, lambda;
+  if (a.IsCone()) {
+    const double dy = fRho0 - p.y;
+    lambda = (fN > 0 ? vrm::Atan2(p.x, dy) : vrm::Atan2(-p.x, -dy)) * fNInv;
+    q = (fC - fN * fN * (p.x * p.x + dy * dy)) * fNInv;
+  } else {
+    lambda = p.x * fNInv;
+    q = 2 * fN * (p.y + fRho0);
+  }
+  *qOut = q;
+  const double qp = a.calcq(vrm::Latitude(conics::kHalfPi));
+  if (!(std::fabs(q) <= qp * (1 + 1e-12)) || std::isnan(lambda)) return SphericalCycle(NAN, NAN);
+  if (std::fabs(q) >= qp) return SphericalCycle(std::copysign(conics::kHalfPi, q), lambda);
+  const double e2 = e * e, kp2 = 1 - e2;
+  double phi = vrm::Asin(q / 2);
+  for (int i = 0; i < 64; ++i) {
+    double s, c;
+    vrm::SinCos(vrm::Radians(phi), &s, &c);
+    const double w = 1 - e2 * s * s;
+    const double step = (q - a.calcq(vrm::Latitude(phi))) * w * w / (2 * kp2 * c);
+    if (!std::isfinite(step)) break;
+    phi = std::clamp(phi + step, -conics::kHalfPi, conics::kHalfPi);
+    if (std::fabs(step) <= 1e-15) break;
+  }
+  return SphericalCycle(phi, lambda);
+}
+
+// The latitude of q in long double, by Newton's method.
+long double AlbersRoot(long double e, double q) {
+  long double phi = std::asin((long double)q / 2);
+  for (int i = 0; i < 40; ++i) {
+    const long double s = std::sin(phi), c = std::cos(phi), w = 1 - e * e * s * s;
+    const long double qf = (1 - e * e) * (s / w + std::log((1 + e * s) / (1 - e * s)) / (2 * e));
+    if (!(c > 0)) break;
+    phi += (q - qf) * w * w / (2 * (1 - e * e) * c);
+  }
+  return phi;
+}
+
+double Ulp(double x) { return std::nextafter(std::fabs(x), INFINITY) - std::fabs(x); }
+
+// The conic inverses that start from the conformal or authalic series give the former iteration's
+// latitude within 1 ulp, or lie no farther than it (plus 2 ulp) from the long-double root; longitudes
+// and the points off the map are unchanged. Half-degree parallels and the edge rows.
+TEST(ConicsTest, SeriesInversesKeepTheFormerLatitudes) {
+  std::vector<double> lats = {90, -90, 1e-300, -1e-300, 0, 89.99999, -89.99999};
+  std::vector<double> lons = {180, -180, 1e-300, 0};
+  for (double v = -89.75; v < 90; v += 0.5) lats.push_back(v);
+  for (double v = -177.25; v < 180; v += 5) lons.push_back(v);
+  const long double e = std::sqrt((long double)kWGS84->ESquared());
+  for (const auto& parallels : {Parallels(0, 30, 60), Parallels(-10, -30, -60), Parallels(0, 29.5, 45.5),
+                                Parallels(0, -20, -60), Parallels(0, 20, -20)}) {
+    const auto lambert = Make("Lambert conformal conic", 1, parallels);
+    const auto albers = Make("Albers equal-area conic", 1, parallels);
+    const auto& l = As<LambertBase>(lambert);
+    const auto& a = As<EllipsoidalAlbersEquatorial>(albers);
+    const bool lambertCone = !l.Delegate();
+    for (double lat : lats)
+      for (double lon : lons) {
+        const SphericalCycle g(lat * kDeg, lon * kDeg);
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        if (lambertCone) {
+          const Vector2 image = (*lambert)(g);
+          const SphericalCycle now = (*lambert)(image), former = FormerLambertInverse(l, double(e), image);
+          ASSERT_EQ(std::isnan(now.phi), std::isnan(former.phi));
+          if (!std::isnan(now.phi)) {
+            EXPECT_TRUE(now.lambda == former.lambda || (std::isnan(now.lambda) && std::isnan(former.lambda)));
+            if (std::fabs(now.phi - former.phi) > Ulp(former.phi)) {
+              // Both subtract from pi/2 (the residual, the conformal latitude): near the equator
+              // they round at that scale, not the latitude's.
+              const long double root = LambertRoot(l, e, image);
+              EXPECT_LE(std::fabs(now.phi - root),
+                        std::fabs(former.phi - root) + 2 * Ulp(std::max(std::fabs(former.phi), 0.1)));
+            }
+          }
+        }
+        const Vector2 image = (*albers)(g);
+        double q;
+        const SphericalCycle now = (*albers)(image), former = FormerAlbersInverse(a, double(e), image, &q);
+        ASSERT_EQ(std::isnan(now.phi), std::isnan(former.phi));
+        if (std::isnan(now.phi)) continue;
+        EXPECT_TRUE(now.lambda == former.lambda || (std::isnan(now.lambda) && std::isnan(former.lambda)));
+        if (std::fabs(now.phi - former.phi) > Ulp(former.phi)) {
+          // Either iteration stops where q(phi) meets q within its rounding: near the poles that
+          // leaves the latitude uncertain by the rounding of q times dphi/dq.
+          const long double root = AlbersRoot(e, q);
+          const double s = std::sin(former.phi), w = 1 - e * e * s * s;
+          const double dPhiDq = w * w / (2 * (1 - e * e) * std::cos(former.phi));
+          EXPECT_LE(std::fabs(now.phi - root),
+                    std::fabs(former.phi - root) + 2 * Ulp(former.phi) + 2 * Ulp(q) * dPhiDq);
+        }
+      }
+  }
+  // Far out, beyond the limits and not a number, both answer alike.
+  for (const auto& parallels : {Parallels(0, 30, 60), Parallels(-10, -30, -60)}) {
+    const auto lambert = Make("Lambert conformal conic", 1, parallels);
+    const auto& l = As<LambertBase>(lambert);
+    for (const Vector2& v : {Vector2(0, -1e6), Vector2(0, 1e6), Vector2(3e5, 2), Vector2(NAN, 0), Vector2(0, 1e300)}) {
+      const SphericalCycle now = (*lambert)(v), former = FormerLambertInverse(l, double(e), v);
+      EXPECT_EQ(std::isnan(now.phi), std::isnan(former.phi)) << v.x << " " << v.y;
+      if (!std::isnan(former.phi)) EXPECT_NEAR(now.phi, former.phi, 1e-11) << v.x << " " << v.y;
+    }
+  }
 }
 
 TEST(ConicsTest, LambertIsConformal) {
