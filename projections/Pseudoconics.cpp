@@ -1017,7 +1017,7 @@ SphericalCycle EllipsoidalPolyconicEquatorial::FImpl(const Vector2& p) const {
     double sn, cs;
     vrm::SinCos(phi, &sn, &cs);
     const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
-    m = fArc(fRectifying, phi, sn, cs);
+    m = fRectifying.M(vrm::Radians(phi), sn, cs);
     mPrime = kp2 / (w2 * w);
     c = t * w;
     // d/dphi (tan phi sqrt(1 - e^2 sin^2 phi)) = w / cos^2 phi - e^2 sin^2 phi / w
@@ -1034,7 +1034,7 @@ Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
   }
   double s, c;
   vrm::SinCos(vrm::Radians(p.phi), &s, &c);
-  const double m = fArc(fRectifying, p.phi, s, c);
+  const double m = fRectifying.M(vrm::Radians(p.phi), s, c);
   // cos phi is 0 at the poles, and the tangent its own series within 0.05 of them.
   const double e = vrm::piHalf - std::fabs(p.phi);
   double cot = 0, cn = 0;
@@ -1046,51 +1046,9 @@ Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
   return ArcPoint(n, p.lambda * s, m - fM0);
 }
 
-namespace {
-
-// The rectifying latitude's coefficients of n^8 ... n^0 for each sine term, as RectifyingLatitude has them.
-constexpr double kMuOfPhi[RectifyingLatitude::kSeriesOrder][9] = {
-    {0, 57.0 / 2048.0, 0, -3.0 / 32.0, 0, 9.0 / 16.0, 0, -3.0 / 2.0, 0},
-    {-105.0 / 4096.0, 0, 135.0 / 2048.0, 0, -15.0 / 32.0, 0, 15.0 / 16.0, 0, 0},
-    {0, -105.0 / 2048.0, 0, 105.0 / 256.0, 0, -35.0 / 48.0, 0, 0, 0},
-    {693.0 / 16384.0, 0, -189.0 / 512.0, 0, 315.0 / 512.0, 0, 0, 0, 0},
-    {0, 693.0 / 2048.0, 0, -693.0 / 1280.0, 0, 0, 0, 0, 0},
-    {-1287.0 / 4096.0, 0, 1001.0 / 2048.0, 0, 0, 0, 0, 0, 0},
-    {0, -6435.0 / 14336.0, 0, 0, 0, 0, 0, 0, 0},
-    {109395.0 / 262144.0, 0, 0, 0, 0, 0, 0, 0, 0},
-};
-
-}  // namespace
-
-pseudoconics::MeridianArcFromSinCos::MeridianArcFromSinCos(const RectifyingLatitude& arc, const Moduli& moduli)
-    : fSeries(arc.UsesSeries()), fTwoEOverPi(2.0 * arc.Mp() / vrm::pi) {
-  if (!fSeries) return;
-  // The third flattening from the modulus' complement, as RectifyingLatitude finds it.
-  const double n = (1.0 - moduli.kp) / (1.0 + moduli.kp);
-  for (int k = 0; k < RectifyingLatitude::kSeriesOrder; ++k) {
-    double v = 0;
-    for (double c : kMuOfPhi[k]) v = v * n + c;
-    fSeriesCoefficients[k] = v;
-  }
-}
-
-double pseudoconics::MeridianArcFromSinCos::operator()(const RectifyingLatitude& arc, double phi, double s,
-                                                       double c) const {
-  if (!fSeries || !(std::fabs(phi) <= kHalfPi)) return arc.M(vrm::Radians(phi));
-  const double sin2 = 2 * s * c, y = 2 * (c - s) * (c + s);
-  double b1 = 0, b2 = 0;
-  for (int k = RectifyingLatitude::kSeriesOrder - 1; k >= 0; --k) {
-    const double b0 = fSeriesCoefficients[k] + y * b1 - b2;
-    b2 = b1;
-    b1 = b0;
-  }
-  return (phi + b1 * sin2) * fTwoEOverPi;
-}
-
 void EllipsoidalPolyconicEquatorial::Initialize(const Moduli& moduli) {
   fModuli = moduli;
   fRectifying = RectifyingLatitude(moduli);
-  fArc = MeridianArcFromSinCos(fRectifying, moduli);
   fM0 = fRectifying.M(vrm::Radians(FiniteDegrees(Parameters(*this, 1), 0) * kDegree));
   SetBoundariesImpl();
 }

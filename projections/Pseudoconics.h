@@ -54,20 +54,6 @@ inline Vector2 ArcPoint(double r, double e, double y) {
   return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
 }
 
-// RectifyingLatitude::M from the latitude's sine and cosine (vrm::SinCos of phi), so that a
-// caller that has them computes them once: the same series coefficients and Clenshaw steps where
-// the ellipsoid takes the series, M itself elsewhere.
-class MeridianArcFromSinCos {
- public:
-  MeridianArcFromSinCos(const RectifyingLatitude& arc, const Moduli& moduli);
-  double operator()(const RectifyingLatitude& arc, double phi, double s, double c) const;
-
- private:
-  bool fSeries = false;
-  double fSeriesCoefficients[RectifyingLatitude::kSeriesOrder] = {};
-  double fTwoEOverPi = NAN;
-};
-
 }  // namespace pseudoconics
 
 // ===========================================================================
@@ -413,7 +399,6 @@ class EllipsoidalPolyconicEquatorial : public Projection {
 
   Moduli fModuli{0, 1};
   RectifyingLatitude fRectifying{Moduli{0, 1}};
-  pseudoconics::MeridianArcFromSinCos fArc{fRectifying, Moduli{0, 1}};
   double fM0 = NAN;
 };
 

@@ -68,6 +68,8 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   // The meridian arc from the equator, m(phi) = int_0^phi (1 - e^2) / (1 - e^2 sin^2)^(3/2);
   // the rectifying latitude is mu = m(phi) pi / (2 mp).
   virtual double M(vrm::Radians phi) const;
+  // M(phi) from the latitude's sine s and cosine c, where the caller has them already.
+  double M(vrm::Radians phi, double s, double c) const;
   virtual vrm::Radians MInv(vrm::Radians m) const;
   // mp = m(pi/2) = E(e), the complete elliptic integral of the second kind: a quarter meridian.
   virtual double Mp() const { return fE; }

@@ -1410,16 +1410,15 @@ TEST(PseudoconicsTest, PseudoconicRadiusBucketsFindTheBinarySearchIndex) {
   }
 }
 
-// The ellipsoidal polyconic sums the meridian arc's series from the sine and cosine it already
-// has: bit for bit RectifyingLatitude::M, for the series' ellipsoids, a sphere and one too flat
+// The meridian arc from the sine and cosine the ellipsoidal polyconic already has: bit for bit
+// RectifyingLatitude::M, for the series' ellipsoids, a sphere and one too flat
 // for the series, on a dense grid of latitudes, the edges and beyond the poles.
-TEST(PseudoconicsTest, MeridianArcFromSinCosIsTheArc) {
+TEST(PseudoconicsTest, ArcFromTheLatitudesSinCosIsTheArc) {
   const Moduli moduli[] = {kWGS84->Eccentricity(), Datum(Ellipsoid(7008u)).Eccentricity(), Moduli(0, 1),
                            Moduli(0.5, std::sqrt(0.75))};
   for (const Moduli& m : moduli) {
     SCOPED_TRACE(m.k);
     const RectifyingLatitude arc(m);
-    const pseudoconics::MeridianArcFromSinCos fromSinCos(arc, m);
     std::vector<double> phis = {kHalfPi, -kHalfPi, std::nextafter(kHalfPi, 0.0), std::nextafter(kHalfPi, 2.0),
                                 1e-300, -1e-300, 0.0, -0.0, 2.0, -3.0};
     for (int i = -90000; i <= 90000; ++i) phis.push_back(i * 1e-3 * kDeg);
@@ -1428,7 +1427,7 @@ TEST(PseudoconicsTest, MeridianArcFromSinCosIsTheArc) {
     for (double phi : phis) {
       double s, c;
       vrm::SinCos(vrm::Radians(phi), &s, &c);
-      const double a = fromSinCos(arc, phi, s, c), b = arc.M(vrm::Radians(phi));
+      const double a = arc.M(vrm::Radians(phi), s, c), b = arc.M(vrm::Radians(phi));
       if (std::bit_cast<int64_t>(a) != std::bit_cast<int64_t>(b) && ++misses <= 5)
         ADD_FAILURE() << Number(phi) << ": " << Number(a) << " against " << Number(b);
     }
