@@ -1018,23 +1018,13 @@ std::shared_ptr<const Spline> ExtrudedGlobePolar::InitSpline() const {
   return std::make_shared<const Spline>(Nodes(), vrm::Nan, vrm::Nan);
 }
 
-// The second derivatives by Spline's sweep for natural ends.
+// The nodes with Spline's second derivatives for natural ends.
 void ExtrudedGlobePolar::Initialize() {
   const std::vector<Vector2> nodes = Nodes();
   const std::size_t n = nodes.size();
-  std::vector<double> y2(n), u(n);
+  const std::vector<double> y2 = Spline(nodes, vrm::Nan, vrm::Nan).SecondDerivatives();
   auto X = [&](std::size_t i) { return nodes[i].x; };
   auto Y = [&](std::size_t i) { return nodes[i].y; };
-  y2[0] = u[0] = 0;
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const double sig = (X(i) - X(i - 1)) / (X(i + 1) - X(i - 1));
-    const double p = sig * y2[i - 1] + 2;
-    y2[i] = (sig - 1) / p;
-    u[i] = (Y(i + 1) - Y(i)) / (X(i + 1) - X(i)) - (Y(i) - Y(i - 1)) / (X(i) - X(i - 1));
-    u[i] = (6 * u[i] / (X(i + 1) - X(i - 1)) - sig * u[i - 1]) / p;
-  }
-  y2[n - 1] = 0;
-  for (std::size_t k = n - 1; k-- > 0;) y2[k] = y2[k] * y2[k + 1] + u[k];
   fNodes.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double h = i + 1 < n ? X(i + 1) - X(i) : vrm::Nan;

@@ -140,31 +140,12 @@ constexpr double kNaturalEarthPoleSlope = -0.1051042352656765;
 
 }  // namespace
 
-// Spline's tridiagonal sweep with its node spacings, here all 1.
+// The values y[i] at x = i with Spline's second derivatives (the unit spacing is exact).
 TableSpline::TableSpline(const std::vector<double>& y, double slopeStart, double slopeEnd) {
   const std::size_t n = y.size();
-  if (n == 0) throw NumericalError(NumericalError::kEmptyArray);
-  if (n < 2) throw NumericalError(NumericalError::kIllFormed);
-  std::vector<double> y2(n), u(n);
-  if (std::isnan(slopeStart)) {
-    y2[0] = u[0] = 0;
-  } else {
-    y2[0] = -0.5;
-    u[0] = 3 * ((y[1] - y[0]) - slopeStart);
-  }
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const double sig = 0.5, p = sig * y2[i - 1] + 2;
-    y2[i] = (sig - 1) / p;
-    u[i] = (y[i + 1] - y[i]) - (y[i] - y[i - 1]);
-    u[i] = (6 * u[i] / 2 - sig * u[i - 1]) / p;
-  }
-  double qn = 0, un = 0;
-  if (!std::isnan(slopeEnd)) {
-    qn = 0.5;
-    un = 3 * (slopeEnd - (y[n - 1] - y[n - 2]));
-  }
-  y2[n - 1] = (un - qn * u[n - 2]) / (qn * y2[n - 2] + 1);
-  for (std::size_t k = n - 1; k-- > 0;) y2[k] = y2[k] * y2[k + 1] + u[k];
+  std::vector<Vector2> points(n);
+  for (std::size_t i = 0; i < n; ++i) points[i] = Vector2(double(i), y[i]);
+  const std::vector<double> y2 = Spline(points, slopeStart, slopeEnd).SecondDerivatives();
   fNodes.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     fNodes[i] = Node{y[i], y2[i]};

@@ -78,6 +78,8 @@ class Spline {
   double operator()(double x) const;
   double Derivative(double x) const;
   void Seek(double x, int& lo, int& hi) const;
+  // The second derivatives at the nodes.
+  const std::vector<double>& SecondDerivatives() const { return fSecond; }
 
  private:
   std::vector<Vector2> fPoints;
