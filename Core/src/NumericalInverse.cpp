@@ -354,8 +354,10 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     return false;
   };
 
+  // The class's start first; the scan line's prediction only where the start gives no answer.
   if (fStart) S = (*fStart)(v);
-  if (!InStandardGeographicRange(S) && InStandardGeographicRange(fLastResult) && InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
+  if (!InStandardGeographicRange(S) && InStandardGeographicRange(fLastResult) &&
+      InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
           0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
     if (!fLastImage.IsNan()) predicted = SphereStep(fLastResult, fLastImage, v, fLastPartials);
