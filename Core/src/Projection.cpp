@@ -57,7 +57,7 @@ void Projection::SetupInverse() const {
 }
 
 SphericalCycle Projection::FImpl(const Vector2& p) const {
-  if (!fInverseOnce.done()) fInverseOnce.execute([this] { SetupInverse(); });
+  fInverseOnce.execute([this] { SetupInverse(); });
   // The tree is fetched before the lock, so no lock is held while its build waits on the pool.
   fShared->GetDensityTree(this);
   std::lock_guard<std::mutex> lock(fInverseMutex);

@@ -187,8 +187,7 @@ reader_writer_lock::scoped_write::scoped_write(std::atomic<int>& readers, std::a
 }
 reader_writer_lock::scoped_write::~scoped_write() { fWriter.fetch_sub(1, std::memory_order_seq_cst); }
 
-void execute_once::execute(const std::function<void()>& fn) {
-  if (fDone.load(std::memory_order_acquire)) return;
+void execute_once::Run(const std::function<void()>& fn) {
   mutex::scoped_lock lock(fMutex);
   if (fDone.load(std::memory_order_relaxed)) return;
   fn();

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 // Keeps unrelated data out of the cache lines of a synchronisation object.
 struct cache_guard {
@@ -185,10 +186,15 @@ class atomic_variable {
 // Runs a function once per object; a function that throws is tried again next time.
 class execute_once {
  public:
-  void execute(const std::function<void()>& fn);
+  // Once done, a call costs one load.
+  template <class F>
+  void execute(F&& fn) {
+    if (!done()) Run(std::forward<F>(fn));
+  }
   bool done() const { return fDone.load(std::memory_order_acquire) != 0; }
 
  private:
+  void Run(const std::function<void()>& fn);
   std::atomic<int> fDone{0};
   mutex fMutex;
 };
