@@ -77,8 +77,8 @@ inline SphericalCycle RotatedBy(const Matrix33& m, const SphericalCycle& p, doub
   return q;
 }
 
-// A rotation the forward computes inline: the one of the rotation classes whose turns about the
-// axis alone take their own shortcut.
+// A front rotation the forward calls without dispatch: one of the two rotation classes, whose
+// call is RotationTransform's own.
 const RotationTransform* PlainRotation(const SphericalTransformPtr& t) {
   if (!t || (typeid(*t) != typeid(CoordinateRotation) && typeid(*t) != typeid(InverseCoordinateRotation)))
     return nullptr;
@@ -224,16 +224,8 @@ void FullProjection::SetForwardFrontTransformImpl(SphericalTransformPtr t) {
 }
 
 Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* nestedChecked, bool check) const {
-  SphericalCycle q;
-  if (fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix())) {
-    double sinP, cosP, sinL, cosL;
-    vrm::SinCos(vrm::Radians(p.phi), &sinP, &cosP);
-    vrm::SinCos(vrm::Radians(p.lambda), &sinL, &cosL);
-    Vector3 v;
-    q = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
-  } else {
-    q = fForwardFront ? (*fForwardFront)(p) : p;
-  }
+  const SphericalCycle q = fFrontRotation ? fFrontRotation->RotationTransform::operator()(p)
+                                          : fForwardFront ? (*fForwardFront)(p) : p;
   Vector2 r;
   if (nestedChecked)
     r = (*nestedChecked)(q, check);
@@ -269,7 +261,7 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
     const SphericalCycle s = fInverseInterceptor ? (*fInverseInterceptor)(w, *fProjection) : (*fProjection)(w);
     return fInverseBack ? (*fInverseBack)(s) : s;
   }
-  if (!fInverseOnce.done()) fInverseOnce.execute([this] { SetupInverse(); });
+  fInverseOnce.execute([this] { SetupInverse(); });
   // Fetched before the lock: no lock is held while the tree's build waits on the pool.
   if (!fTreeFetched.load(std::memory_order_relaxed) && fShared->GetDensityTree(this))
     fTreeFetched.store(true, std::memory_order_relaxed);

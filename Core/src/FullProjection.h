@@ -161,7 +161,7 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   bool Outside(const SphericalCycle& p) const { return fRegionMap && !fRegionMap->Inside(p); }
   const IFullProjection* Nested() const { return fNested ? dynamic_cast<const IFullProjection*>(fProjection.get()) : nullptr; }
   Vector2 Forward(const SphericalCycle& q, const IFullProjection* nestedChecked, bool check) const;
-  // Finds the front and back transforms that the forward computes inline.
+  // Finds the front and back transforms that the forward calls without dispatch.
   void FindShortcuts();
 
   std::shared_ptr<IProjection> fProjection;
