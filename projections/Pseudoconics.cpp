@@ -276,8 +276,6 @@ void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
   fConeA = dynamic_cast<const AlbersEquatorial*>(fA.get());
   fConeB = dynamic_cast<const AlbersEquatorial*>(fB.get());
   if (!fConeA || !fConeB || !fConeA->IsCone() || !fConeB->IsCone()) fConeA = fConeB = nullptr;
-  fNAInv = fConeA ? 1 / fConeA->N() : NAN;
-  fNBInv = fConeB ? 1 / fConeB->N() : NAN;
   SetBoundariesImpl();
 }
 
@@ -288,15 +286,9 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   SphericalCycle q;
   if (fConeA) {
     // A, then B's inverse, as the cones give them.
-    const AlbersEquatorial &A = *fConeA, &B = *fConeB;
-    const Vector2 a = ConePoint(A.N(), A.Rho0(), ApexSqrt(A.C() - 2 * A.N() * vrm::Sin(vrm::Radians(p.phi))) * fNAInv,
-                                p.lambda);
-    const double x = fT * a.x, y = fT * a.y, n = B.N(), dy = B.Rho0() - y;
-    const double theta = n > 0 ? vrm::Atan2(x, B.Rho0() - y) : vrm::Atan2(-x, y - B.Rho0());
-    const double r2 = n * n * (x * x + dy * dy);
-    const double phi = vrm::Asin(InverseUnit((B.C() - r2) * fNBInv * 0.5)), lambda = InverseLongitude(theta * fNBInv);
-    if (std::isnan(phi) || std::isnan(lambda)) return Vector2(NAN, NAN);
-    q = SphericalCycle(phi, lambda);
+    const Vector2 a = fConeA->ConeForward(vrm::Sin(vrm::Radians(p.phi)), p.lambda);
+    q = fConeB->ConeInverse(Vector2(fT * a.x, fT * a.y));
+    if (std::isnan(q.phi) || std::isnan(q.lambda)) return Vector2(NAN, NAN);
   } else {
     const Vector2 a = (*fA)(p);
     q = (*fB)(Vector2(fT * a.x, fT * a.y));
@@ -499,7 +491,6 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   fAlbersCone = dynamic_cast<const AlbersEquatorial*>(fAlbers.get());
   if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !fAlbersCone || !fAlbersCone->IsCone())
     fIntermediateBonne = nullptr, fAlbersCone = nullptr;
-  fAlbersNInv = fAlbersCone ? 1 / fAlbersCone->N() : NAN;
   fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
   if (!fBonneLink) fIntermediateBonne = nullptr, fAlbersCone = nullptr;
   SetBoundariesImpl();
@@ -519,9 +510,7 @@ Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
   const double t = b.Phi1() < 0 ? -1 : 1;
   const double lambda = InverseLongitude(rho * vrm::Atan2(t * scaled.x, t * e) / c);
   if (std::isnan(lambda)) return Vector2(NAN, NAN);
-  const AlbersEquatorial& a = *fAlbersCone;
-  const double r = ApexSqrt(a.C() - 2 * a.N() * s) * fAlbersNInv;
-  const Vector2 v = ConePoint(a.N(), a.Rho0(), r, lambda);
+  const Vector2 v = fAlbersCone->ConeForward(s, lambda);
   return Vector2(v.x * fTInv, v.y * fTInv);
 }
 
@@ -547,14 +536,8 @@ SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
   if (fT == 1) return (*last)(v);
   if (fIntermediateBonne) {
     // A'''s inverse as the cone gives it, then B' and B's inverse.
-    const AlbersEquatorial& a = *fAlbersCone;
-    const double x = v.x * fT, y = v.y * fT, n = a.N();
-    const double theta = n > 0 ? vrm::Atan2(x, a.Rho0() - y) : vrm::Atan2(-x, y - a.Rho0());
-    const double dy = a.Rho0() - y, r2 = n * n * (x * x + dy * dy);
-    const double phi = vrm::Asin(InverseUnit((a.C() - r2) * fAlbersNInv * 0.5)), lambda = InverseLongitude(theta * fAlbersNInv);
-    if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle();
-    const SphericalCycle q(phi, lambda);
-    if (!InStandardGeographicRange(q)) return SphericalCycle();
+    const SphericalCycle q = fAlbersCone->ConeInverse(Vector2(v.x * fT, v.y * fT));
+    if (std::isnan(q.phi) || std::isnan(q.lambda) || !InStandardGeographicRange(q)) return SphericalCycle();
     return fBonneLink->BonneEquatorial::FImpl(Scaled(fIntermediateBonne->BonneEquatorial::FImpl(q), fTInv));
   }
   const SphericalCycle q = fAlbersStart ? (*fBonne)(Vector2(v.x * fT * fQ, v.y * fT * fQInv + fYB0))

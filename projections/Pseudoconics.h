@@ -110,7 +110,6 @@ class AlbersLambert : public Projection {
   std::shared_ptr<IProjection> fA, fB;
   // A and B where both are cones, taken inline; null otherwise.
   const AlbersEquatorial *fConeA = nullptr, *fConeB = nullptr;
-  double fNAInv = NAN, fNBInv = NAN;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;
   double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN, fSinC = NAN, fCosC = NAN;
@@ -223,7 +222,6 @@ class AlbersBonne : public Projection {
   const BonneEquatorial* fIntermediateBonne = nullptr;
   const BonneEquatorial* fBonneLink = nullptr;
   const AlbersEquatorial* fAlbersCone = nullptr;
-  double fAlbersNInv = NAN;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
   double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;
   bool fAlbersStart = false;
