@@ -717,7 +717,7 @@ std::shared_ptr<ProjectionParameterArray> BlendParameters(double phi1, double ph
 
 // A registered projection's defaults with the choice `pick` of `count`, the weight and the latitudes.
 std::shared_ptr<ProjectionParameterArray> Choosing(const char* name, uint16_t pick, double w,
-                                                   std::initializer_list<double> latitudes = {}, uint16_t count = 0) {
+                                                   const std::vector<double>& latitudes = {}, uint16_t count = 0) {
   auto parameters = GetProjectionByName(UTF8String(name))->DefaultAspect()->GetDefaultParameters()->Clone();
   auto choice = std::make_shared<EnumerationParameterValue>(UTF8String("Initial projection"));
   const auto& defaults = dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]);
@@ -1325,11 +1325,7 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
   for (const auto& [pick, w, latitudes] : std::vector<std::tuple<uint16_t, double, std::vector<double>>>{
            {1, 0.5, {29.5, 45.5, 37.07}}, {1, 0.1, {20, 60, 30}}, {1, 0.9, {-20, -60, -30}}, {1, 0.3, {-10, 50, -5}}}) {
     SCOPED_TRACE(testing::Message() << "Albers-Bonne " << w << " " << latitudes[2]);
-    auto parameters = Choosing("Albers-Bonne homotopy", pick, w);
-    for (unsigned long i = 0; i < 3; ++i)
-      (*parameters)[i + 2] = std::make_shared<LatitudeParameterValue>(
-          UTF8String("Latitude"), vrm::Degrees(latitudes[i]), std::make_shared<StandardParallelWithPolesFilter>());
-    const auto p = Make("Albers-Bonne homotopy", parameters);
+    const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", pick, w, latitudes));
     const auto& ab = As<AlbersBonne>(p);
     const double t = ab.T(), tInv = 1 / t;
     ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
@@ -1512,11 +1508,7 @@ TEST(PseudoconicsTest, PolyconicArcFromSinCosKeepsTheInverse) {
 TEST(PseudoconicsTest, InlineChainStartKeepsTheLinksStart) {
   for (const auto& latitudes : std::vector<std::vector<double>>{{29.5, 45.5, 37.07}, {-20, -60, -30}, {-10, 50, -5}}) {
     SCOPED_TRACE(latitudes[2]);
-    auto parameters = Choosing("Albers-Bonne homotopy", 1, 0.4);
-    for (unsigned long i = 0; i < 3; ++i)
-      (*parameters)[i + 2] = std::make_shared<LatitudeParameterValue>(
-          UTF8String("Latitude"), vrm::Degrees(latitudes[i]), std::make_shared<StandardParallelWithPolesFilter>());
-    const auto p = Make("Albers-Bonne homotopy", parameters);
+    const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 1, 0.4, latitudes));
     const auto& ab = As<AlbersBonne>(p);
     const double t = ab.T(), tInv = 1 / t;
     std::vector<Vector2> targets = {Vector2(0, 0), Vector2(1e-300, -1e-300), Vector2(9, 9), Vector2(-4, -7),

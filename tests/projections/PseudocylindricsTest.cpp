@@ -695,23 +695,6 @@ TEST(PseudocylindricsTest, PutninsP6NewtonKeepsTheForward) {
 
 namespace {
 
-// The Mollweide angle as it was: the rule on fresh sin 2 theta and cos 2 theta.
-double FormerMollweideTheta(double phi, double target) {
-  if (std::fabs(phi) == vrm::piHalf) return phi;
-  return NewtonRule(MollweideStart(phi, target), kTolerance, [target](double t) {
-    double s2, c2;
-    vrm::SinCos(2 * t, &s2, &c2);
-    double slope;
-    if (c2 > -0.5) {
-      slope = 2 + 2 * c2;
-    } else {
-      const double c = vrm::Cos(t);
-      slope = 4 * c * c;
-    }
-    return (2 * t + s2 - target) / slope;
-  });
-}
-
 // The half-degree grid and the edge rows, with a hundredth-degree grid from pole to pole.
 std::vector<double> AngleRowsDense() {
   std::vector<double> rows = AngleRows();
@@ -727,7 +710,8 @@ TEST(PseudocylindricsTest, MollweideTurnedStepsKeepTheForward) {
   const auto mollweide = Make<MollweideDescriptor>();
   const double xFactor = (1 / vrm::pi) * 2.8284271247461903;
   const FormerForward r{"Mollweide", mollweide, [](double phi) { return vrm::pi * vrm::Sin(phi); },
-                        FormerMollweideTheta,
+                        // The angle as it was: the rule on fresh sin 2 theta and cos 2 theta.
+                        [](double phi, double) { return MollweideTheta(phi, kTolerance); },
                         [=](double, double theta) {
                           double s, c;
                           vrm::SinCos(theta, &s, &c);
