@@ -111,11 +111,12 @@ void SwapRedAndBlueScalar(unsigned char* dst, const unsigned char* src, uint32_t
 
 namespace {
 
-// Each pixel's two 16-bit halves exchanged, then bytes 1 and 3 taken back from the
-// pixel itself.
+// Bytes 0 and 2 of each pixel, its 16-bit halves exchanged, over bytes 1 and 3.
 inline __m128i SwapRedAndBlue(__m128i w, __m128i keep) {
-  const __m128i turned = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-  return _mm_xor_si128(w, _mm_andnot_si128(keep, _mm_xor_si128(w, turned)));
+  const __m128i swapped = _mm_andnot_si128(keep, w);
+  const __m128i turned =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(swapped, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_or_si128(_mm_and_si128(w, keep), turned);
 }
 
 }  // namespace

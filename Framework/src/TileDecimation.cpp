@@ -144,9 +144,16 @@ void DecimateSSE2(void* dst, unsigned dstRowBytes, const void* src, unsigned src
   for (unsigned r = 0; r < srcRows / 2; ++r) {
     const unsigned char* a = s;
     const unsigned char* b = s + srcStride;
-    for (unsigned k = 0; k < blocks; ++k) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(d + 16 * k), Block<T, N>(a + 32 * k, b + 32 * k, one));
+    __m128i* o = reinterpret_cast<__m128i*>(d);
+    unsigned k = 0;
+    // Two cache lines of each source row give one line of output.
+    for (; k + 4 <= blocks; k += 4, a += 128, b += 128, o += 4) {
+      _mm_store_si128(o, Block<T, N>(a, b, one));
+      _mm_store_si128(o + 1, Block<T, N>(a + 32, b + 32, one));
+      _mm_store_si128(o + 2, Block<T, N>(a + 64, b + 64, one));
+      _mm_store_si128(o + 3, Block<T, N>(a + 96, b + 96, one));
     }
+    for (; k < blocks; ++k, a += 32, b += 32, ++o) _mm_store_si128(o, Block<T, N>(a, b, one));
     s += 2 * srcStride;
     d += dstStride;
   }

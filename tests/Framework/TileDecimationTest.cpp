@@ -167,3 +167,21 @@ TEST(TileDecimation, VectorFormGivesTheMeanOfEveryBlockOfEdgeSamples) {
     }
   }
 }
+
+TEST(TileDecimation, VectorFormMatchesTheScalarOneForEveryRowWidth) {
+  // Whole cache lines of output and the blocks left over, with strides wider than the rows.
+  RandomTestData data(5);
+  Tile src;
+  data.RandomFill(src.bytes, 4096);
+  for (const Layout& l : kLayouts) {
+    for (unsigned blocks = 1; blocks <= 9; ++blocks) {
+      const unsigned width = 32 * blocks, srcRowBytes = 32 * 10, dstRowBytes = 16 * 12;
+      Tile dst, reference;
+      std::memset(dst.bytes, 0x3C, 4096);
+      std::memset(reference.bytes, 0x3C, 4096);
+      l.vector(dst.bytes, dstRowBytes, src.bytes, srcRowBytes, width + 16, 12);
+      l.scalar(reference.bytes, dstRowBytes, src.bytes, srcRowBytes, width, 12);
+      EXPECT_EQ(std::memcmp(dst.bytes, reference.bytes, 4096), 0) << l.name << " " << blocks << " blocks";
+    }
+  }
+}
