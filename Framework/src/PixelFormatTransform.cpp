@@ -119,9 +119,9 @@ inline __m128i SwapRedAndBlue(__m128i w, __m128i keep) {
   return _mm_or_si128(_mm_and_si128(w, keep), turned);
 }
 
-}  // namespace
-
-void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t pixels) {
+// The SSE2 swap, inlined into the 8-bit RGBA TransferFromCairo (one call a tile row's run).
+inline __attribute__((always_inline)) void SwapRedAndBlueVector(unsigned char* dst, const unsigned char* src,
+                                                                uint32_t pixels) {
   const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u));
   uint32_t i = 0;
   // A cache line of 16 pixels at a time: four loads, then four stores.
@@ -139,13 +139,19 @@ void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t p
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * std::size_t(i)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * std::size_t(i)), SwapRedAndBlue(w, keep));
   }
-  SwapRedAndBlueScalar(dst + 4 * std::size_t(i), src + 4 * std::size_t(i), pixels - i);
+  if (i < pixels) SwapRedAndBlueScalar(dst + 4 * std::size_t(i), src + 4 * std::size_t(i), pixels - i);
+}
+
+}  // namespace
+
+void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t pixels) {
+  SwapRedAndBlueVector(dst, src, pixels);
 }
 
 template <class ST, unsigned SPP>
 void TransferFromCairo(void* cairo, void* image, uint32_t pixels) {
   if constexpr (sizeof(ST) == 1 && SPP == 4) {
-    SwapRedAndBlueSSE2(static_cast<unsigned char*>(image), static_cast<const unsigned char*>(cairo), pixels);
+    SwapRedAndBlueVector(static_cast<unsigned char*>(image), static_cast<const unsigned char*>(cairo), pixels);
     return;
   }
   const unsigned char* c = static_cast<const unsigned char*>(cairo);
