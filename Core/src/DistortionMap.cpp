@@ -213,7 +213,13 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
       fToRGB(std::dynamic_pointer_cast<const CIEXYZToRGB>(fRGBSpace->GetCIEXYZConverter())),
       fColorScheme(colorScheme),
       fConvertedColours(std::size_t(1) << kConvertedSlotBits) {
-  for (const ExpressionPtr& e : fExpressions) fTypes.push_back(e->GetType());
+  for (const ExpressionPtr& e : fExpressions) {
+    fTypes.push_back(e->GetType());
+    const std::type_info& form = typeid(*e);
+    fForms.push_back(form == typeid(InfiniteLogarithmic) ? Form::infinite
+                     : form == typeid(FiniteLogarithmic) ? Form::finite
+                                                         : Form::other);
+  }
   const std::shared_ptr<const Datum> datum = fProjection->GetDatum();
   fESquared = datum ? datum->ESquared() : 0;
   // The general analyzer's metric factors follow from the latitude alone.
@@ -221,6 +227,24 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
   fConformal = fProjection->IsConformal();
   fAuthalic = fProjection->IsAuthalic();
   if (!fToRGB) throw IColorSpace::Error(IColorSpace::Error::nullConverter);
+}
+
+// Neither logarithmic class overrides Map, which is MapAlt(a b, a / b).
+inline double PixelPlacer::MapAlt(std::size_t n, double s, double r) const {
+  const IExpression* const e = fExpressions[n].get();
+  switch (fForms[n]) {
+    case Form::infinite:
+      return static_cast<const InfiniteLogarithmic*>(e)->InfiniteLogarithmic::MapAlt(s, r);
+    case Form::finite:
+      return static_cast<const FiniteLogarithmic*>(e)->FiniteLogarithmic::MapAlt(s, r);
+    default:
+      return e->MapAlt(s, r);
+  }
+}
+
+inline double PixelPlacer::Map(std::size_t n, double a, double b) const {
+  if (fForms[n] == Form::other) return fExpressions[n]->Map(a, b);
+  return MapAlt(n, a * b, a / b);
 }
 
 PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const SphericalCycle& p,
@@ -262,29 +286,28 @@ PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const Spherica
       b = (ap - bq) / 2;
     };
     for (std::size_t n = 0; n < fExpressions.size(); ++n) {
-      const IExpression* const e = fExpressions[n].get();
       switch (fTypes[n]) {
         case Type::Areal:
           if (fConformal) {
-            v.areal = v.last = e->MapAlt(h2, 1);
+            v.areal = v.last = MapAlt(n, h2, 1);
           } else if (!fAuthalic) {
             tissot();
-            v.areal = v.last = e->Map(a, b);
+            v.areal = v.last = Map(n, a, b);
           }
           break;
         case Type::Angular:
           if (fAuthalic) {
             // The axis ratio a map of areal scale 1 would have.
             const double r1 = (A + std::sqrt(std::max(0.0, A * A - 4))) / 2;
-            v.angular = v.last = e->MapAlt(1, r1);
+            v.angular = v.last = MapAlt(n, 1, r1);
           } else if (!fConformal) {
             tissot();
-            v.angular = v.last = e->Map(a, b);
+            v.angular = v.last = Map(n, a, b);
           }
           break;
         case Type::Scalar:
           tissot();
-          v.last = e->Map(a, b);
+          v.last = Map(n, a, b);
           break;
       }
     }

@@ -261,8 +261,13 @@ class PixelPlacer final : public PartialsCallback {
   std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
   const IProjectionAnalyzer* fAnalyzerPointer;
   ExpressionList fExpressions;
-  // Each expression's type, asked once.
+  // Each expression's type, asked once, and whether it is one of the final
+  // logarithmic classes, called without dispatch.
+  enum class Form : uint8_t { other, infinite, finite };
   std::vector<Type> fTypes;
+  std::vector<Form> fForms;
+  double Map(std::size_t n, double a, double b) const;
+  double MapAlt(std::size_t n, double s, double r) const;
   std::shared_ptr<IImageModel> fModel;
   double fS, fQ;
   ColorSpacePtr fLabSpace, fRGBSpace;

@@ -4,6 +4,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "MessageOf.h"
@@ -327,6 +328,47 @@ TEST(DistortionMapTest, EqualAreaAndConformalShortcuts) {
   EXPECT_EQ(areal->alt[0], std::make_pair(4.0, 1.0));
   EXPECT_EQ(c.angular, 0);
   EXPECT_EQ(angular->mapped.size() + angular->alt.size(), 1u);
+}
+
+// Passes every call on to another expression through its virtual functions.
+class Forwarding : public IExpression {
+ public:
+  explicit Forwarding(ExpressionPtr inner) : fInner(std::move(inner)) {}
+  double Map(double a, double b) const override { return fInner->Map(a, b); }
+  double MapAlt(double s, double r) const override { return fInner->MapAlt(s, r); }
+  Type GetType() const override { return fInner->GetType(); }
+
+ private:
+  ExpressionPtr fInner;
+};
+
+TEST(DistortionMapTest, LogarithmicExpressionsGiveThePlacerTheirOwnValues) {
+  // The placer calls the logarithmic classes without dispatch; through a forwarding
+  // expression they are called as any other, and every intensity must be the same.
+  const ExpressionList lists[] = {
+      {NewLogarithmic(Type::Areal, 0.5, vrm::Infinity), NewLogarithmic(Type::Angular, 0.5, vrm::Infinity),
+       NewLogarithmic(Type::Scalar, 0.5, vrm::Infinity)},
+      {NewLogarithmic(Type::Areal, 0.5, 4), NewLogarithmic(Type::Angular, 1, 3), NewLogarithmic(Type::Scalar, 0.25, 8)},
+      {NewGradationMapper(NewLogarithmic(Type::Angular, 1, 3), 5, GraphicsMatrix())}};
+  const ProjectionTraitsSet traits[] = {ProjectionTraitsSet(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic),
+                                        ProjectionTraitsSet(ProjectionTraits::IsConformal)};
+  const Matrix22 jacobians[] = {{1, 0, 0, 2}, {1.5, 0.2, -0.1, 0.8}, {0.3, -2, 1.7, 0.01}, {1, 0, 0, 1}};
+  const SphericalCycle points[] = {{0, 0.3, 0, 0}, {1.2, -2.5, 0, 0}, {-1.5, 0.1, 0, 0}};
+  const auto model = RGBA(1, 1);
+  for (const ExpressionList& list : lists)
+    for (const ProjectionTraitsSet& t : traits) {
+      ExpressionList forwarded;
+      for (const ExpressionPtr& e : list) forwarded.push_back(std::make_shared<Forwarding>(e));
+      const auto projection = Plain(TestPlain::PlateCarree, t);
+      const PixelPlacer direct(projection, list, model, 1.5, 0), virtual_(projection, forwarded, model, 1.5, 0);
+      for (const Matrix22& j : jacobians)
+        for (const SphericalCycle& p : points)
+          for (bool inverse : {false, true}) {
+            const PixelPlacer::Intensities a = direct.Evaluate(j, p, kNoPoint, inverse);
+            const PixelPlacer::Intensities b = virtual_.Evaluate(j, p, kNoPoint, inverse);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a.areal << " " << a.angular << " " << a.last;
+          }
+    }
 }
 
 TEST(DistortionMapTest, PixelsScaleWithCoverage) {
