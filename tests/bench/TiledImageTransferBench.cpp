@@ -1,8 +1,10 @@
 // Moving a cached 1024 x 1024 RGBA8 swapped image to and from a packed buffer
 // against copying the same bytes: memcpy of each tile row's run between the same
 // tiles and the same buffer, in the same order, with every tile locked beforehand;
-// contiguous is one memcpy of the 4 MiB, which no tiled layout can reach.
+// contiguous is one memcpy of the 4 MiB, which no tiled layout can reach; sse2copy
+// copies the same runs with the 16-byte loads and stores that SSE2 code has.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <cstring>
 #include <memory>
@@ -90,6 +92,25 @@ void CopyIn(benchmark::State& state) {
   });
 }
 
+void CopyInSSE2(benchmark::State& state) {
+  CachedImage& in = In();
+  const LockedTiles locked(in.image.get());
+  Pass(state, [&] {
+    EachRun(locked, in.pixels.get(), [](unsigned char* b, unsigned char* t) {
+      for (unsigned i = 0; i < kTileRowBytes; i += 64) {
+        const __m128i* from = reinterpret_cast<const __m128i*>(b + i);
+        const __m128i w0 = _mm_loadu_si128(from), w1 = _mm_loadu_si128(from + 1);
+        const __m128i w2 = _mm_loadu_si128(from + 2), w3 = _mm_loadu_si128(from + 3);
+        __m128i* to = reinterpret_cast<__m128i*>(t + i);
+        _mm_storeu_si128(to, w0);
+        _mm_storeu_si128(to + 1, w1);
+        _mm_storeu_si128(to + 2, w2);
+        _mm_storeu_si128(to + 3, w3);
+      }
+    });
+  });
+}
+
 const bool sRegistered = [] {
   benchmark::RegisterBenchmark("GetRect/ours", [](benchmark::State& s) {
     CachedImage& in = In();
@@ -107,6 +128,7 @@ const bool sRegistered = [] {
     Pass(s, [&] { TiledImageUtils::PutRectFromCairo(in.image, 0, 0, kSide, kSide, in.pixels.get(), kRowBytes); });
   })->Setup(&Prepare);
   benchmark::RegisterBenchmark("PutRectFromCairo/memcpy", &CopyIn)->Setup(&Prepare);
+  benchmark::RegisterBenchmark("PutRectFromCairo/sse2copy", &CopyInSSE2)->Setup(&Prepare);
   benchmark::RegisterBenchmark("PutRectFromCairo/contiguous", &Contiguous)->Setup(&Prepare);
   return true;
 }();
