@@ -72,10 +72,12 @@ std::shared_ptr<const ProjectionParameterArray> Parameters(std::initializer_list
 }
 
 // The point of a radius law's inverse z(rho) about the centre, where the numerical inverse
-// of that law starts; no point where z leaves [0, zMax].
+// of that law starts; no point where z leaves [0, zMax]. Z is the law's own type, so that
+// its call inlines.
+template <class Z>
 class RadialStart : public InverseTransformation {
  public:
-  RadialStart(double (*z)(double rho), double zMax) : fZ(z), fZMax(zMax) {}
+  RadialStart(Z z, double zMax) : fZ(z), fZMax(zMax) {}
   SphericalCycle operator()(const Vector2& v) const override {
     const double z = fZ(std::sqrt(v.x * v.x + v.y * v.y));
     if (!(z >= 0 && z <= fZMax)) return NoLocation();
@@ -83,9 +85,14 @@ class RadialStart : public InverseTransformation {
   }
 
  private:
-  double (*fZ)(double);
+  Z fZ;
   double fZMax;
 };
+
+template <class Z>
+std::shared_ptr<const InverseTransformation> NewRadialStart(Z z, double zMax) {
+  return std::make_shared<RadialStart<Z>>(z, zMax);
+}
 
 }  // namespace
 
@@ -123,7 +130,7 @@ Vector2 StereographicPolar::FImpl(const SphericalCycle& p) const {
 void StereographicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart() const {
-  return std::make_shared<RadialStart>([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
+  return NewRadialStart([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
 }
 
 StereographicDescriptor::StereographicDescriptor() : FamilyDescriptor("stereographic", "stereographic", "perspective") {
@@ -243,7 +250,7 @@ Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
-  return std::make_shared<RadialStart>([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
+  return NewRadialStart([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {
@@ -962,12 +969,13 @@ void FisheyePolar::Initialize() {
 // not, no later term (none larger than T / (1 - c)) changes g either: the test runs after
 // every eighth term only, and g is the same as if it ran after each.
 Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
-  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
-  double sl, cl;
-  vrm::SinCos(p.lambda, &sl, &cl);
+  // The sum's chain first: the longitude's sine and cosine wait beside it.
   const double z = vrm::piHalf - p.phi;
   double s, c;
   vrm::SinCos(z / 2, &s, &c);
+  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
+  double sl, cl;
+  vrm::SinCos(p.lambda, &sl, &cl);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
   const double* ratio = fRatios.data();
