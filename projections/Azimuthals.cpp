@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
@@ -37,6 +38,13 @@ PlanePathListPtr azimuthals::CircleOutline(double radius, double sweep) {
 
 namespace {
 
+// Branch-free choices for conditions that follow the point and mispredict as branches: a
+// where the low lane of m is set, else b.
+inline double Choose(__m128d m, double a, double b) {
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
+}
+inline __m128d IsLess(double a, double b) { return _mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)); }
+
 // Parameter `index` as a value of type V: ProjectionError when there is none, std::bad_cast
 // when it is of another type.
 template <class V>
@@ -64,10 +72,12 @@ std::shared_ptr<const ProjectionParameterArray> Parameters(std::initializer_list
 }
 
 // The point of a radius law's inverse z(rho) about the centre, where the numerical inverse
-// of that law starts; no point where z leaves [0, zMax].
+// of that law starts; no point where z leaves [0, zMax]. Z is the law's own type, so that
+// its call inlines.
+template <class Z>
 class RadialStart : public InverseTransformation {
  public:
-  RadialStart(double (*z)(double rho), double zMax) : fZ(z), fZMax(zMax) {}
+  RadialStart(Z z, double zMax) : fZ(z), fZMax(zMax) {}
   SphericalCycle operator()(const Vector2& v) const override {
     const double z = fZ(std::sqrt(v.x * v.x + v.y * v.y));
     if (!(z >= 0 && z <= fZMax)) return NoLocation();
@@ -75,9 +85,14 @@ class RadialStart : public InverseTransformation {
   }
 
  private:
-  double (*fZ)(double);
+  Z fZ;
   double fZMax;
 };
+
+template <class Z>
+std::shared_ptr<const InverseTransformation> NewRadialStart(Z z, double zMax) {
+  return std::make_shared<RadialStart<Z>>(z, zMax);
+}
 
 }  // namespace
 
@@ -115,7 +130,7 @@ Vector2 StereographicPolar::FImpl(const SphericalCycle& p) const {
 void StereographicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart() const {
-  return std::make_shared<RadialStart>([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
+  return NewRadialStart([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
 }
 
 StereographicDescriptor::StereographicDescriptor() : FamilyDescriptor("stereographic", "stereographic", "perspective") {
@@ -235,7 +250,7 @@ Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
-  return std::make_shared<RadialStart>([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
+  return NewRadialStart([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {
@@ -863,32 +878,40 @@ void PolygonQuasiazimuthalPolar::Initialize() {
   vrm::SinCos(fInverseN * vrm::twoPi, &fSin, &fCos);
   fT = fSin / (fCos - 1);
   fR = 2 * std::sqrt(vrm::twoPi * fInverseN / fSin);
+  fHalfSector = vrm::pi * fInverseN;
+  fTwoPiT = vrm::twoPi * fT;
+  fRT = fR * fT;
   SetBoundariesImpl();
 }
 
 // alpha is the longitude's angle from a vertex direction, beta its angle from the nearer
 // vertex direction of its half-sector; psi is the direction in which the triangle under
 // the edge has the area of the sphere's lune up to the meridian (minus pi, the radius
-// negative with it).
+// negative with it). The half-sector's side and parity are chosen without branches.
 Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
-  // The parallel's scale first: it depends on nothing of the sector.
-  const double scale = vrm::Sin(vrm::pi / 4 - p.phi / 2);
-  double alpha = p.lambda + vrm::pi * fInverseN;
+  double alpha = p.lambda + fHalfSector;
   if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
-  if (alpha < 0) alpha += vrm::twoPi;
+  alpha = Choose(IsLess(alpha, 0), alpha + vrm::twoPi, alpha);
   const double k = std::floor(alpha * fN * (1 / vrm::pi));
-  // k is a whole number from 0 to 2n (or NaN, which is odd as fmod makes it).
-  const bool even = k == k && (static_cast<int64_t>(k) & 1) == 0;
-  const double beta = even ? alpha - fInverseN * (vrm::pi * k) : fInverseN * (vrm::pi * (k + 1)) - alpha;
+  // k is a whole number from 0 to 2n (or NaN, which is odd as fmod makes it); cvttsd2si is
+  // defined for NaN too.
+  const int64_t whole = _mm_cvttsd_si64(_mm_set_sd(k));
+  const __m128d even =
+      _mm_and_pd(_mm_cmpeq_sd(_mm_set_sd(k), _mm_set_sd(k)), _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1)));
+  // The sector's edges k pi / n and (k + 1) pi / n, as both forms of the sums take them.
+  const double low = k * vrm::pi * fInverseN, high = (k + 1) * vrm::pi * fInverseN;
+  const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
-  const double psi = vrm::Atan2(v * fT * fSin, v * fSin + vrm::twoPi * fT);
-  const double gamma = even ? k * vrm::pi * fInverseN + psi : (k + 1) * vrm::pi * fInverseN - psi;
-  const double theta = gamma - vrm::piHalf - vrm::pi * fInverseN;
+  const double psi = vrm::Atan2(v * fT * fSin, v * fSin + fTwoPiT);
+  const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
+  const double theta = gamma - vrm::piHalf - fHalfSector;
   double s, c;
   vrm::SinCos(theta, &s, &c);
   double sinPsi, cosPsi;
   vrm::SinCos(psi, &sinPsi, &cosPsi);
-  const double rho = fR * fT / (fT * cosPsi - sinPsi) * scale;
+  // The parallel's scale depends on nothing of the sector.
+  const double scale = vrm::Sin(vrm::pi / 4 - p.phi / 2);
+  const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
   return Vector2(rho * c, rho * s);
 }
 
@@ -946,12 +969,13 @@ void FisheyePolar::Initialize() {
 // not, no later term (none larger than T / (1 - c)) changes g either: the test runs after
 // every eighth term only, and g is the same as if it ran after each.
 Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
-  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
-  double sl, cl;
-  vrm::SinCos(p.lambda, &sl, &cl);
+  // The sum's chain first: the longitude's sine and cosine wait beside it.
   const double z = vrm::piHalf - p.phi;
   double s, c;
   vrm::SinCos(z / 2, &s, &c);
+  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
+  double sl, cl;
+  vrm::SinCos(p.lambda, &sl, &cl);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
   const double* ratio = fRatios.data();
@@ -1054,9 +1078,9 @@ double ExtrudedGlobePolar::Radius(double z) const {
 Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
   const double z = vrm::piHalf - p.phi;
   // Selections rather than branches: the hemispheres come in no order.
-  const bool south = z > vrm::piHalf;
-  const double r = Radius(south ? vrm::pi - z : z);
-  const double rho = south ? 2 * fEquator - r : r;
+  const __m128d south = IsLess(vrm::piHalf, z);
+  const double r = Radius(Choose(south, vrm::pi - z, z));
+  const double rho = Choose(south, 2 * fEquator - r, r);
   double s, c;
   vrm::SinCos(p.lambda, &s, &c);
   return Vector2(s * rho, -c * rho);

@@ -621,6 +621,8 @@ class PolygonQuasiazimuthalPolar : public Projection {
   double fR = vrm::Nan, fSin = vrm::Nan, fCos = vrm::Nan, fT = vrm::Nan;
   uint32_t fN = 5;
   double fInverseN = vrm::Nan;
+  // pi / n, 2 pi T and R T, as the forward's products take them.
+  double fHalfSector = vrm::Nan, fTwoPiT = vrm::Nan, fRT = vrm::Nan;
 };
 
 class PolygonQuasiazimuthalDescriptor : public azimuthals::FamilyDescriptor {

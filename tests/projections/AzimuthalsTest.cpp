@@ -1163,10 +1163,11 @@ TEST(AzimuthalsTest, PolygonForwardKeepsItsBits) {
     };
     for (double lat = -90; lat <= 90; lat += 0.5)
       for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
-    std::vector<double> longitudes = {kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi, 0.0)};
+    // NaN falls in an odd half-sector, as fmod puts it.
+    std::vector<double> longitudes = {kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi, 0.0), NAN};
     for (uint32_t j = 0; j <= 2 * std::min(n, 12u); ++j) longitudes.push_back(-kPi + j * kPi * inverseN);
     for (double lambda : longitudes)
-      for (double phi : {kPi / 2, -kPi / 2, 1e-300, 0.0, -0.0, 0.7}) expectSame(phi, lambda);
+      for (double phi : {kPi / 2, -kPi / 2, 1e-300, 0.0, -0.0, 0.7, double(NAN)}) expectSame(phi, lambda);
   }
 }
 
@@ -1382,7 +1383,7 @@ TEST(AzimuthalsTest, ExtrudedGlobeKeepsTheSplinesBits) {
     };
     for (double lat = -90; lat <= 90; lat += 0.5)
       for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
-    std::vector<double> edges = {kPi / 2, -kPi / 2, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi / 2, 0.0)};
+    std::vector<double> edges = {kPi / 2, -kPi / 2, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi / 2, 0.0), NAN};
     for (size_t i = 0; i <= n; ++i) {
       const double node = kPi / 2 - double(i) * (kPi / 2 / double(n));
       for (double phi : {node, std::nextafter(node, 1.0), std::nextafter(node, -1.0)}) edges.push_back(phi);
