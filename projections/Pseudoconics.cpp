@@ -314,6 +314,7 @@ SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
     phi = vrm::Asin(cc * fSinC + sc * Y * fCosC / rho);
     lambda = vrm::Atan2(X * sc, rho * fCosC * cc - Y * fSinC * sc);
   }
+  if (fConeA) return fConeA->ConeInverse(Scaled(fConeB->ConeForward(vrm::Sin(vrm::Radians(phi)), lambda), fTInv));
   return (*fA)(Scaled((*fB)(SphericalCycle(phi, lambda, 0, 0)), fTInv));
 }
 

@@ -110,7 +110,7 @@ class AlbersLambert : public Projection {
   void Initialize(const std::shared_ptr<const Datum>& datum);
 
   std::shared_ptr<IProjection> fA, fB;
-  // A and B where both are cones, taken inline; null otherwise.
+  // A and B where both are cones, taken inline in the forward and the start; null otherwise.
   const AlbersEquatorial *fConeA = nullptr, *fConeB = nullptr;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;

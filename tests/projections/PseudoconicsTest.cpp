@@ -1651,3 +1651,46 @@ TEST(PseudoconicsTest, InlineChainStartKeepsTheLinksStart) {
     EXPECT_EQ(misses, 0);
   }
 }
+
+// The Albers-Lambert start takes B's forward and A's inverse inline: the former start through the
+// registered links, on the images of the half-degree grid and the edge rows, and on points off the map.
+TEST(PseudoconicsTest, InlineAlbersLambertStartKeepsTheLinksStart) {
+  for (const auto& [w, phi1, phi2] :
+       std::vector<std::tuple<double, double, double>>{{0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}}) {
+    SCOPED_TRACE(testing::Message() << w << " " << phi1 << " " << phi2);
+    const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
+    const auto& al = As<AlbersLambert>(p);
+    const double t = al.T(), tInv = 1 / t;
+    double sinC, cosC;
+    vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
+    const auto former = [&](const Vector2& v) {
+      const double X = t * v.x, Y = t * v.y, rho = std::sqrt(X * X + Y * Y);
+      if (!(rho <= 2)) return SphericalCycle();
+      double phi = al.PhiC(), lambda = 0;
+      if (rho != 0) {
+        const double h = 0.5 * rho, sc = 2 * h * std::sqrt(1 - h * h), cc = 1 - 2 * h * h;
+        phi = vrm::Asin(cc * sinC + sc * Y * cosC / rho);
+        lambda = vrm::Atan2(X * sc, rho * cosC * cc - Y * sinC * sc);
+      }
+      const Vector2 b = (*al.Intermediate())(SphericalCycle(phi, lambda, 0, 0));
+      return (*al.Start())(Vector2(b.x * tInv, b.y * tInv));
+    };
+    std::vector<Vector2> targets = {Vector2(0, 0), Vector2(1e-300, -1e-300), Vector2(9, 9), Vector2(-4, -7),
+                                    Vector2(NAN, 0), Vector2(2 * tInv, 0)};
+    for (int i = -180; i <= 180; ++i)
+      for (int j = -360; j <= 360; j += 2) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300, -0.0})
+      for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    for (double phi : {-kHalfPi, kHalfPi, -1e-300})
+      for (int j = -360; j <= 360; ++j) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
+    int misses = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle now = al.InverseStart(v), was = former(v);
+      if (WithinUlp(now.phi, was.phi) && WithinUlp(now.lambda, was.lambda)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                      << " was " << Number(was.phi) << " " << Number(was.lambda);
+    }
+    EXPECT_EQ(misses, 0);
+  }
+}
