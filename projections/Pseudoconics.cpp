@@ -314,6 +314,7 @@ SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
     phi = vrm::Asin(cc * fSinC + sc * Y * fCosC / rho);
     lambda = vrm::Atan2(X * sc, rho * fCosC * cc - Y * fSinC * sc);
   }
+  if (fConeA) return fConeA->ConeInverse(Scaled(fConeB->ConeForward(vrm::Sin(vrm::Radians(phi)), lambda), fTInv));
   return (*fA)(Scaled((*fB)(SphericalCycle(phi, lambda, 0, 0)), fTInv));
 }
 
@@ -944,6 +945,12 @@ void PolyconicEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+PolyconicStarts::PolyconicStarts(const std::function<double(double, double)>& root) {
+  fNodes.resize(kNodesX * kNodesA);
+  for (int i = 0; i < kNodesX; ++i)
+    for (int j = 0; j < kNodesA; ++j) fNodes[i * kNodesA + j] = root(i / kScale, j / kScale);
+}
+
 namespace {
 
 constexpr int kPolyconicSteps = 40;
@@ -951,27 +958,41 @@ constexpr int kPolyconicSteps = 40;
 // The parallel through a plane point (x, A - M0) of a polyconic is the root of
 // g(phi) = C (x^2 + (A - M)^2) - 2 (A - M), where M is the meridian arc and C = tan phi / N the
 // parallel's curvature; g' = C' (x^2 + (A - M)^2) + 2 M' (1 - C (A - M)). `arc` gives M, M', C
-// and C' of a latitude. The longitude follows from sin E = x C, cos E = 1 - C (A - M) with
-// E = lambda sin phi. NaN when Newton's method leaves the globe, does not settle, or the
-// longitude lies beyond the map.
+// and C' of a latitude. Newton's method from `start`; NaN when it does not settle.
 template <class Arc>
-SphericalCycle PolyconicInverse(double x, double A, const Arc& arc) {
-  if (std::isnan(x) || std::isnan(A)) return SphericalCycle();
-  if (A == 0) return std::fabs(x) <= vrm::pi ? SphericalCycle(0, x) : SphericalCycle();
+double PolyconicLatitude(double x, double A, double start, const Arc& arc) {
   // A step that would leave the globe goes halfway to the pole instead.
   constexpr double kInside = vrm::piHalf - 1e-9;
-  double phi = std::clamp(A, -kInside, kInside), m, mPrime, c, cPrime;
+  double phi = std::clamp(start, -kInside, kInside), m, mPrime, c, cPrime;
   for (int step = 0;; ++step) {
-    if (step == kPolyconicSteps) return SphericalCycle();
+    if (step == kPolyconicSteps) return NAN;
     arc(phi, m, mPrime, c, cPrime);
     const double d = A - m, q = x * x + d * d;
     const double delta = (c * q - 2 * d) / (cPrime * q + 2 * mPrime * (1 - c * d));
-    if (!std::isfinite(delta)) return SphericalCycle();
+    if (!std::isfinite(delta)) return NAN;
     const double next = phi - delta;
     phi = std::fabs(next) < vrm::piHalf ? next : (phi + std::copysign(vrm::piHalf, next)) / 2;
-    if (std::fabs(delta) <= 1e-14 * std::max(1.0, std::fabs(phi))) break;
+    if (std::fabs(delta) <= 1e-14 * std::max(1.0, std::fabs(phi))) return phi;
   }
+}
+
+// The grid's nodes as Newton's method settles them from A.
+template <class Arc>
+PolyconicStarts MakeStarts(const Arc& arc) {
+  return PolyconicStarts([&](double x, double A) { return A == 0 ? 0 : PolyconicLatitude(x, A, A, arc); });
+}
+
+// The longitude follows from sin E = x C, cos E = 1 - C (A - M) with E = lambda sin phi. Newton's
+// steps start from `starts` where it has a latitude, else from A. NaN when they leave the globe
+// or do not settle, or the longitude lies beyond the map.
+template <class Arc>
+SphericalCycle PolyconicInverse(double x, double A, const PolyconicStarts& starts, const Arc& arc) {
+  if (std::isnan(x) || std::isnan(A)) return SphericalCycle();
+  if (A == 0) return std::fabs(x) <= vrm::pi ? SphericalCycle(0, x) : SphericalCycle();
+  const double start = starts(x, A);
+  const double phi = PolyconicLatitude(x, A, std::isnan(start) ? A : start, arc);
   if (!(std::fabs(phi) < vrm::piHalf)) return SphericalCycle();
+  double m, mPrime, c, cPrime;
   arc(phi, m, mPrime, c, cPrime);
   const double s = vrm::Sin(phi);
   const double lambda = s == 0 ? x : vrm::Atan2(x * c, 1 - c * (A - m)) / s;
@@ -980,23 +1001,33 @@ SphericalCycle PolyconicInverse(double x, double A, const Arc& arc) {
   return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi));
 }
 
+void SphereArc(double phi, double& m, double& mPrime, double& c, double& cPrime) {
+  m = phi;
+  mPrime = 1;
+  c = vrm::Tan(phi);
+  cPrime = 1 + c * c;
+}
+
 }  // namespace
 
+SphericalCycle PolyconicEquatorial::NewtonInverse(const Vector2& p) const {
+  static const PolyconicStarts starts = MakeStarts(SphereArc);
+  return PolyconicInverse(p.x, p.y + fPhi0, starts, SphereArc);
+}
+
 SphericalCycle PolyconicEquatorial::FImpl(const Vector2& p) const {
-  const SphericalCycle s = PolyconicInverse(p.x, p.y + fPhi0, [](double phi, double& m, double& mPrime, double& c,
-                                                                 double& cPrime) {
-    m = phi;
-    mPrime = 1;
-    c = vrm::Tan(phi);
-    cPrime = 1 + c * c;
-  });
+  const SphericalCycle s = NewtonInverse(p);
   return s.IsNan() ? Projection::FImpl(p) : s;
 }
 
 SphericalCycle EllipsoidalPolyconicEquatorial::FImpl(const Vector2& p) const {
+  const SphericalCycle s = NewtonInverse(p);
+  return s.IsNan() ? Projection::FImpl(p) : s;
+}
+
+SphericalCycle EllipsoidalPolyconicEquatorial::NewtonInverse(const Vector2& p) const {
   const double e2 = fModuli.k * fModuli.k, kp2 = fModuli.kp * fModuli.kp;
-  const SphericalCycle s = PolyconicInverse(p.x, p.y + fM0, [&](double phi, double& m, double& mPrime, double& c,
-                                                                double& cPrime) {
+  const auto arc = [&](double phi, double& m, double& mPrime, double& c, double& cPrime) {
     double sn, cs;
     vrm::SinCos(phi, &sn, &cs);
     const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
@@ -1005,8 +1036,10 @@ SphericalCycle EllipsoidalPolyconicEquatorial::FImpl(const Vector2& p) const {
     c = t * w;
     // d/dphi (tan phi sqrt(1 - e^2 sin^2 phi)) = w / cos^2 phi - e^2 sin^2 phi / w
     cPrime = w / (cs * cs) - e2 * sn * sn / w;
-  });
-  return s.IsNan() ? Projection::FImpl(p) : s;
+  };
+  LazyStarts& lazy = *fStarts;
+  std::call_once(lazy.once, [&] { lazy.starts = std::make_unique<const PolyconicStarts>(MakeStarts(arc)); });
+  return PolyconicInverse(p.x, p.y + fM0, *lazy.starts, arc);
 }
 
 Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
@@ -1033,6 +1066,7 @@ void EllipsoidalPolyconicEquatorial::Initialize(const Moduli& moduli) {
   fModuli = moduli;
   fRectifying = RectifyingLatitude(moduli);
   fM0 = fRectifying.M(vrm::Radians(FiniteDegrees(Parameters(*this, 1), 0) * kDegree));
+  fStarts = std::make_shared<LazyStarts>();
   SetBoundariesImpl();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The projection classes and parameter filters of the pseudoconic family.
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Conics.h"
@@ -108,7 +110,7 @@ class AlbersLambert : public Projection {
   void Initialize(const std::shared_ptr<const Datum>& datum);
 
   std::shared_ptr<IProjection> fA, fB;
-  // A and B where both are cones, taken inline; null otherwise.
+  // A and B where both are cones, taken inline in the forward and the start; null otherwise.
   const AlbersEquatorial *fConeA = nullptr, *fConeB = nullptr;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;
@@ -354,8 +356,39 @@ class RectangularPolyconicEquatorial : public Projection {
   double fPhi0 = NAN, fS1 = NAN, fS1Inv = NAN;
 };
 
+namespace pseudoconics {
+
+// First latitudes of the polyconics' Newton iteration: its roots as started from the latitude
+// A itself, at the nodes of a grid of step 1/16 over |x| <= 3.3125 and |A| <= 2.75, taken
+// between the nodes by bilinear interpolation (odd in A, even in x). NaN off the grid and in
+// cells with a node where that iteration fails.
+class PolyconicStarts {
+ public:
+  static constexpr int kNodesX = 54, kNodesA = 45;
+  static constexpr double kScale = 16;
+  // `root(x, A)`: the latitude Newton's method settles on from A, NaN where it fails.
+  explicit PolyconicStarts(const std::function<double(double, double)>& root);
+  double operator()(double x, double A) const {
+    const double u = std::fabs(x) * kScale, v = std::fabs(A) * kScale;
+    if (!(u < kNodesX - 1 && v < kNodesA - 1)) return NAN;
+    const int i = int(u), j = int(v);
+    const double fu = u - i, fv = v - j;
+    const double* n = &fNodes[i * kNodesA + j];
+    const double phi = (1 - fu) * ((1 - fv) * n[0] + fv * n[1]) + fu * ((1 - fv) * n[kNodesA] + fv * n[kNodesA + 1]);
+    return A < 0 ? -phi : phi;
+  }
+
+ private:
+  std::vector<double> fNodes;
+};
+
+}  // namespace pseudoconics
+
 class PolyconicEquatorial : public Projection {
   VRM_INITIALIZED_PROJECTION(PolyconicEquatorial)
+
+  // Newton's method in the latitude; NaN where it does not settle on the map.
+  SphericalCycle NewtonInverse(const Vector2& p) const;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
@@ -367,7 +400,7 @@ class PolyconicEquatorial : public Projection {
     pseudoconics::PolyconicTrig(p.phi, s, c, cot);
     return pseudoconics::ArcPoint(cot, p.lambda * s, p.phi - fPhi0);
   }
-  // Newton's method in the latitude; the numerical inverse where it does not settle on the map.
+  // NewtonInverse; the numerical inverse where it has no answer.
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
 
@@ -386,9 +419,12 @@ class EllipsoidalPolyconicEquatorial : public Projection {
     return 1 / std::sqrt(fModuli.kp * fModuli.kp + fModuli.k * fModuli.k * c * c);
   }
   double M0() const { return fM0; }
+  // Newton's method in the latitude; NaN where it does not settle on the map.
+  SphericalCycle NewtonInverse(const Vector2& p) const;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // NewtonInverse; the numerical inverse where it has no answer.
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetPseudocylindricPath(this)); }
 
@@ -398,6 +434,12 @@ class EllipsoidalPolyconicEquatorial : public Projection {
   Moduli fModuli{0, 1};
   RectifyingLatitude fRectifying{Moduli{0, 1}};
   double fM0 = NAN;
+  // The inverse's starts, made on its first call.
+  struct LazyStarts {
+    std::once_flag once;
+    std::unique_ptr<const pseudoconics::PolyconicStarts> starts;
+  };
+  std::shared_ptr<LazyStarts> fStarts;
 };
 
 // ===========================================================================

@@ -1433,12 +1433,20 @@ TEST(PseudoconicsTest, ArcFromTheLatitudesSinCosIsTheArc) {
 
 namespace {
 
-// The ellipsoidal polyconic's former inverse: Newton's method in the latitude with the arc from
-// RectifyingLatitude::M; NaN where the class hands the point to the numerical inverse.
-SphericalCycle FormerPolyconicInverse(const Vector2& v, double m0, const Moduli& moduli) {
-  const RectifyingLatitude rectifying(moduli);
-  const double e2 = moduli.k * moduli.k, kp2 = moduli.kp * moduli.kp, x = v.x, A = v.y + m0;
-  const auto arc = [&](double phi, double& m, double& mPrime, double& c, double& cPrime) {
+// The polyconics' arc as the former inverse took it: M, M', C and C' of a latitude.
+using PolyconicArc = std::function<void(double, double&, double&, double&, double&)>;
+
+PolyconicArc FormerArc(const Moduli& moduli) {
+  if (moduli.k == 0)
+    return [](double phi, double& m, double& mPrime, double& c, double& cPrime) {
+      m = phi;
+      mPrime = 1;
+      c = vrm::Tan(phi);
+      cPrime = 1 + c * c;
+    };
+  const double e2 = moduli.k * moduli.k, kp2 = moduli.kp * moduli.kp;
+  return [=, rectifying = RectifyingLatitude(moduli)](double phi, double& m, double& mPrime, double& c,
+                                                      double& cPrime) {
     double sn, cs;
     vrm::SinCos(phi, &sn, &cs);
     const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
@@ -1447,6 +1455,11 @@ SphericalCycle FormerPolyconicInverse(const Vector2& v, double m0, const Moduli&
     c = t * w;
     cPrime = w / (cs * cs) - e2 * sn * sn / w;
   };
+}
+
+// The polyconics' former inverse: Newton's method in the latitude from A; NaN where the class hands
+// the point to the numerical inverse.
+SphericalCycle FormerPolyconicInverse(double x, double A, const PolyconicArc& arc) {
   if (std::isnan(x) || std::isnan(A)) return SphericalCycle();
   if (A == 0) return std::fabs(x) <= vrm::pi ? SphericalCycle(0, x) : SphericalCycle();
   constexpr double kInside = vrm::piHalf - 1e-9;
@@ -1469,33 +1482,137 @@ SphericalCycle FormerPolyconicInverse(const Vector2& v, double m0, const Moduli&
   return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi));
 }
 
+// The meridian arc in long double, in units of the semi-major axis: (1 - e^2) times the integral
+// of (1 - e^2 sin^2 t)^-3/2, from the integrand's cosine series (its coefficients by the
+// trapezoid rule, exact here for a periodic analytic integrand).
+class LongArc {
+ public:
+  explicit LongArc(long double e2) : fE2(e2) {
+    constexpr int kPoints = 64;
+    for (int k = 0; k < kTerms; ++k) {
+      long double sum = 0;
+      for (int j = 0; j < kPoints; ++j) {
+        const long double t = j * 3.14159265358979323846264338327950288L / kPoints, s = std::sin(t);
+        sum += std::pow(1 - e2 * s * s, -1.5L) * std::cos(2 * k * t);
+      }
+      fA[k] = sum / kPoints * (k == 0 ? 1 : 2);
+    }
+  }
+  long double M(long double phi) const {
+    long double m = fA[0] * phi;
+    for (int k = 1; k < kTerms; ++k) m += fA[k] * std::sin(2 * k * phi) / (2 * k);
+    return (1 - fE2) * m;
+  }
+  long double MPrime(long double phi) const {
+    const long double s = std::sin(phi);
+    return (1 - fE2) * std::pow(1 - fE2 * s * s, -1.5L);
+  }
+
+ private:
+  static constexpr int kTerms = 14;
+  long double fE2;
+  long double fA[kTerms];
+};
+
+// The longitude of the plane point (x, A - M0) on the parallel phi, in long double.
+long double LongPolyconicLongitude(double x, double A, long double phi, const LongArc& arc, long double e2) {
+  const long double s = std::sin(phi), c = std::tan(phi) * std::sqrt(1 - e2 * s * s);
+  return std::atan2(x * c, 1 - c * (A - arc.M(phi))) / s;
+}
+
+long double LongPolyconicLatitude(double x, long double A, long double p, const LongArc& arc, long double e2) {
+  for (int step = 0; step < 8; ++step) {
+    const long double s = std::sin(p), w = std::sqrt(1 - e2 * s * s), cs = std::cos(p), c = std::tan(p) * w;
+    const long double d = A - arc.M(p), cPrime = w / (cs * cs) - e2 * s * s / w, q = (long double)x * x + d * d;
+    p -= (c * q - 2 * d) / (cPrime * q + 2 * arc.MPrime(p) * (1 - c * d));
+  }
+  return p;
+}
+
+// The root of the inverse's equation in long double for the double inputs x and A, by Newton's
+// method from `phi`, and its longitude; with what rounding in double costs them before any step
+// does: how far the root moves when A moves by one ulp (A - M rounds to that), and the longitude
+// when A or the latitude moves by one ulp.
+struct LongRoot {
+  double phi, lambda, phiPerUlp, lambdaPerUlp;
+};
+LongRoot LongPolyconicRoot(double x, double A, double phi, const LongArc& arc, long double e2) {
+  const long double p = LongPolyconicLatitude(x, A, phi, arc, e2);
+  const long double lambda = LongPolyconicLongitude(x, A, p, arc, e2);
+  const double ulp = std::nextafter(std::fabs(double(p)), INFINITY) - std::fabs(double(p));
+  const double ulpA = std::nextafter(std::fabs(A), INFINITY) - std::fabs(A);
+  const long double movedPhi = std::fabs(LongPolyconicLatitude(x, A + (long double)ulpA, p, arc, e2) - p);
+  const long double moved = std::fabs(LongPolyconicLongitude(x, A, p + ulp, arc, e2) - lambda) +
+                            std::fabs(LongPolyconicLongitude(x, A + ulpA, p, arc, e2) - lambda);
+  return {double(p), double(lambda), double(movedPhi), double(moved)};
+}
+
+double Ulp(double v) { return std::nextafter(std::fabs(v), INFINITY) - std::fabs(v); }
+
 }  // namespace
 
-// The ellipsoidal polyconic's inverse takes the arc from the sine and cosine of its Newton steps:
-// the former inverse's answers on the images of the half-degree grid, the edge rows and beyond.
-TEST(PseudoconicsTest, PolyconicArcFromSinCosKeepsTheInverse) {
-  for (double phi0 : {30.0, -45.0}) {
-    SCOPED_TRACE(phi0);
-    const auto p = Direct<EllipsoidalPolyconicEquatorial>(Latitudes({phi0}), kWGS84);
-    const double m0 = As<EllipsoidalPolyconicEquatorial>(p).M0();
+// The polyconics' Newton steps start from roots interpolated on a grid, no longer from A: the
+// former inverse (kept here) ends at a tolerance, so each answer must lie no farther from the long
+// double root than the former one, plus 2 ulp and what rounding A - M alone moves the root by; the
+// longitude, computed from the latitude by the same formula, plus 3 ulp (its Tan, Atan2, Sin and
+// quotient round anew) and what one ulp of the latitude or of A moves it by. NaN (the numerical
+// inverse's points) exactly where it had NaN. On the images of the half-degree grid, the edge rows,
+// and plane points on and off the map.
+TEST(PseudoconicsTest, PolyconicStartsKeepTheRoots) {
+  struct Case {
+    bool ellipsoid;
+    double phi0;
+  } cases[] = {{false, 0}, {false, 30}, {false, -45}, {true, 30}, {true, -45}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.ellipsoid << " " << k.phi0);
+    const std::shared_ptr<IProjection> p = k.ellipsoid
+                                               ? Direct<EllipsoidalPolyconicEquatorial>(Latitudes({k.phi0}), kWGS84)
+                                               : Direct<PolyconicEquatorial>(Latitudes({k.phi0}));
+    const Moduli moduli = k.ellipsoid ? kWGS84->Eccentricity() : Moduli(0, 1);
+    const long double e2 = (long double)moduli.k * moduli.k;
+    const double m0 = k.ellipsoid ? As<EllipsoidalPolyconicEquatorial>(p).M0() : k.phi0 * kDeg;
+    const auto newton = [&](const Vector2& v) {
+      return k.ellipsoid ? As<EllipsoidalPolyconicEquatorial>(p).NewtonInverse(v)
+                         : As<PolyconicEquatorial>(p).NewtonInverse(v);
+    };
+    const PolyconicArc former = FormerArc(moduli);
+    // A - M rounds by one ulp of A; the ellipsoid's M lies within 2 ulp of the arc.
+    const double arcUlps = k.ellipsoid ? 3 : 1;
+    const LongArc arc(e2);
+    for (double phi : {0.1, -0.7, 1.5}) {
+      double m, mp, c, cp;
+      former(phi, m, mp, c, cp);
+      EXPECT_NEAR(double(arc.M(phi)), m, 4e-16);
+    }
     std::vector<Vector2> targets = {Vector2(0, -m0), Vector2(1e-300, 1e-300), Vector2(4, 0), Vector2(0, 3),
-                                    Vector2(-3.5, -2)};
-    for (int i = -180; i <= 180; i += 2)
+                                    Vector2(-3.5, -2), Vector2(NAN, 0), Vector2(0, -1e-300)};
+    for (int i = -180; i <= 180; ++i)
       for (int j = -360; j <= 360; j += 2) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
-    for (double phi : {-kHalfPi, std::nextafter(kHalfPi, 0.0), 1e-300, -1e-300})
+    for (double phi : {-kHalfPi, std::nextafter(kHalfPi, 0.0), 1e-300, -1e-300, -0.0})
       for (int j = -360; j <= 360; ++j) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
-    for (double lambda : {-vrm::pi, vrm::pi, 1e-300})
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300, -0.0})
       for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    for (int i = -100; i <= 100; ++i)
+      for (int j = -75; j <= 75; ++j) targets.push_back(Vector2(i * 0.04, j * 0.04));
     int misses = 0, compared = 0;
     for (const Vector2& v : targets) {
-      const SphericalCycle former = FormerPolyconicInverse(v, m0, kWGS84->Eccentricity());
-      if (former.IsNan()) continue;
-      ++compared;
-      const SphericalCycle now = (*p)(v);
-      if (WithinUlp(now.phi, former.phi) && WithinUlp(now.lambda, former.lambda)) continue;
-      if (++misses <= 5)
+      const SphericalCycle was = FormerPolyconicInverse(v.x, v.y + m0, former), now = newton(v);
+      bool ok = was.IsNan() == now.IsNan();
+      if (ok && !was.IsNan() && !(now.phi == was.phi && now.lambda == was.lambda)) {
+        const LongRoot root = LongPolyconicRoot(v.x, v.y + m0, was.phi, arc, e2);
+        ok = std::fabs(now.phi - root.phi) <=
+                 std::fabs(was.phi - root.phi) + 2 * Ulp(root.phi) + arcUlps * root.phiPerUlp &&
+             std::fabs(now.lambda - root.lambda) <=
+                 std::fabs(was.lambda - root.lambda) + 3 * Ulp(root.lambda) + root.lambdaPerUlp;
+      }
+      compared += !was.IsNan();
+      if (ok) continue;
+      if (++misses <= 5) {
+        const LongRoot root = LongPolyconicRoot(v.x, v.y + m0, was.phi, arc, e2);
         ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
-                      << " was " << Number(former.phi) << " " << Number(former.lambda);
+                      << " was " << Number(was.phi) << " " << Number(was.lambda) << ", the root " << Number(root.phi)
+                      << " " << Number(root.lambda);
+      }
     }
     EXPECT_EQ(misses, 0);
     EXPECT_GT(compared, 60000);
@@ -1530,6 +1647,49 @@ TEST(PseudoconicsTest, InlineChainStartKeepsTheLinksStart) {
       if (++misses <= 5)
         ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
                       << " was " << Number(former.phi) << " " << Number(former.lambda);
+    }
+    EXPECT_EQ(misses, 0);
+  }
+}
+
+// The Albers-Lambert start takes B's forward and A's inverse inline: the former start through the
+// registered links, on the images of the half-degree grid and the edge rows, and on points off the map.
+TEST(PseudoconicsTest, InlineAlbersLambertStartKeepsTheLinksStart) {
+  for (const auto& [w, phi1, phi2] :
+       std::vector<std::tuple<double, double, double>>{{0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}}) {
+    SCOPED_TRACE(testing::Message() << w << " " << phi1 << " " << phi2);
+    const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
+    const auto& al = As<AlbersLambert>(p);
+    const double t = al.T(), tInv = 1 / t;
+    double sinC, cosC;
+    vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
+    const auto former = [&](const Vector2& v) {
+      const double X = t * v.x, Y = t * v.y, rho = std::sqrt(X * X + Y * Y);
+      if (!(rho <= 2)) return SphericalCycle();
+      double phi = al.PhiC(), lambda = 0;
+      if (rho != 0) {
+        const double h = 0.5 * rho, sc = 2 * h * std::sqrt(1 - h * h), cc = 1 - 2 * h * h;
+        phi = vrm::Asin(cc * sinC + sc * Y * cosC / rho);
+        lambda = vrm::Atan2(X * sc, rho * cosC * cc - Y * sinC * sc);
+      }
+      const Vector2 b = (*al.Intermediate())(SphericalCycle(phi, lambda, 0, 0));
+      return (*al.Start())(Vector2(b.x * tInv, b.y * tInv));
+    };
+    std::vector<Vector2> targets = {Vector2(0, 0), Vector2(1e-300, -1e-300), Vector2(9, 9), Vector2(-4, -7),
+                                    Vector2(NAN, 0), Vector2(2 * tInv, 0)};
+    for (int i = -180; i <= 180; ++i)
+      for (int j = -360; j <= 360; j += 2) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300, -0.0})
+      for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    for (double phi : {-kHalfPi, kHalfPi, -1e-300})
+      for (int j = -360; j <= 360; ++j) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
+    int misses = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle now = al.InverseStart(v), was = former(v);
+      if (WithinUlp(now.phi, was.phi) && WithinUlp(now.lambda, was.lambda)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                      << " was " << Number(was.phi) << " " << Number(was.lambda);
     }
     EXPECT_EQ(misses, 0);
   }
