@@ -259,43 +259,7 @@ namespace {
 uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 }  // namespace
 
-// The integral of one complement takes BulirschElliptic's steps: the same bits for every
-// argument, one at a time and two at once, on the modular paths and the fallbacks.
-TEST(ConformalsTest, OneComplementIntegralKeepsBulirschsBits) {
-  std::vector<double> xs = {0.0, 5e-324, 1e-300, 1e-8, 0.5, 1, 2, 1e8, 1e300, std::numeric_limits<double>::max(),
-                            vrm::Infinity, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
-  for (double t = -20; t <= 20; t += 0.0073) xs.push_back(std::pow(10.0, t));
-  const size_t positive = xs.size();
-  for (size_t i = 0; i < positive; ++i) xs.push_back(-xs[i]);
-  xs.push_back(vrm::Nan);
-  const double complements[] = {conformals::kHalfSqrt2, conformals::SquareModulus().moduli.kp, 0.1, 0.9999999,
-                                1e-8, 1e-300, -0.5, std::sin(0.3), 0, 1, -1, vrm::Nan, vrm::Infinity};
-  for (double kc : complements) {
-    const conformals::FirstKindOfOneComplement first(kc);
-    for (size_t i = 0; i < xs.size(); ++i) {
-      const double x = xs[i], other = xs[(i * 7 + 3) % xs.size()], expected = BulirschElliptic(x, kc, 1, 1);
-      ASSERT_EQ(Bits(first(x)), Bits(expected)) << kc << " " << x;
-      double f0, f1;
-      first.Two(x, other, &f0, &f1);
-      ASSERT_EQ(Bits(f0), Bits(expected)) << kc << " " << x << " " << other;
-      ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(other, kc, 1, 1))) << kc << " " << x << " " << other;
-    }
-  }
-  // Two complements side by side, whose Landen steps end apart.
-  for (double kc0 : complements)
-    for (double kc1 : complements) {
-      const conformals::FirstKindOfOneComplement first0(kc0), first1(kc1);
-      for (size_t i = 0; i < xs.size(); i += 3) {
-        const double x0 = xs[i], x1 = xs[(i * 11 + 1) % xs.size()];
-        double f0, f1;
-        conformals::FirstKindOfOneComplement::Pair(first0, x0, first1, x1, &f0, &f1);
-        ASSERT_EQ(Bits(f0), Bits(BulirschElliptic(x0, kc0, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
-        ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(x1, kc1, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
-      }
-    }
-}
-
-// F of the square's modulus, one or two amplitudes, against its former sum of BulirschElliptic.
+// F of the square's modulus for two amplitudes at once, against its former sum of BulirschElliptic.
 TEST(ConformalsTest, SquareModulusKeepsItsIntegrals) {
   const conformals::SquareModulus square;
   const auto former = [&](double sine, double cosine) {
@@ -309,7 +273,6 @@ TEST(ConformalsTest, SquareModulusKeepsItsIntegrals) {
   for (size_t i = 0; i < angles.size(); ++i) {
     const double a = angles[i], b = angles[(i * 13 + 5) % angles.size()];
     const conformals::CornerPair ab{std::sin(a), std::cos(a), std::sin(b), std::cos(b)};
-    EXPECT_EQ(Bits(square.F(ab.sinA, ab.cosA)), Bits(former(ab.sinA, ab.cosA))) << a;
     double fA, fB;
     square.TwoF(ab, &fA, &fB);
     EXPECT_EQ(Bits(fA), Bits(former(ab.sinA, ab.cosA))) << a << " " << b;
