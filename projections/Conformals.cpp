@@ -2,6 +2,8 @@
 // oblated Lagrange, the conformal world in an ellipse, and the family's registration table.
 #include "Conformals.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -157,8 +159,7 @@ std::shared_ptr<ProjectionParameterArray> NoParameters() { return std::make_shar
 Vector2 PeircePolar::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = p.lambda, c = kHalfSqrt2, K = fSquare.K;
   double sphi, cphi, slambda, clambda;
-  vrm::SinCos(phi, &sphi, &cphi);
-  vrm::SinCos(lambda, &slambda, &clambda);
+  vrm::SinCosPair(phi, lambda, &sphi, &cphi, &slambda, &clambda);
   const double g = Clamp(cphi * clambda, -1, 1), e = Clamp(cphi * slambda, -1, 1);
   // 1 - g^2 - e^2 = sin^2 phi.
   const CornerPair ab = CornerPairStep(g, e, sphi * sphi);
@@ -207,17 +208,21 @@ Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
     // The longitude from the hemisphere's central meridian.
     const double epsilon = lambda >= 0 ? lambda - vrm::piHalf : lambda + vrm::piHalf;
     double sphi, cphi, seps, ceps;
-    vrm::SinCos(phi, &sphi, &cphi);
-    vrm::SinCos(epsilon, &seps, &ceps);
+    vrm::SinCosPair(phi, epsilon, &sphi, &cphi, &seps, &ceps);
     const double c2 = cphi * cphi, s2 = sphi * sphi, se2 = seps * seps, X2 = c2 * (ceps * ceps);
     const double m = Clamp((c2 * se2 - s2) * 0.5, -1, 1);
     // (X2 + 1)^2/4 - c2 se2 s2 = m^2 + X2, and t u = X2, 1 - t = 2 s2/(1 - m + r),
     // 1 - u = 2 c2 se2/(1 + m + r): each without cancellation.
     const double r = std::sqrt(Clamp(m * m + X2, 0, 1));
     const double t = NotNegative(m >= 0 ? m + r : X2 / (r - m)), u = NotNegative(m <= 0 ? r - m : X2 / (m + r));
-    const double V = NotNegative(2 * s2 / (1 - m + r) / t), W = NotNegative(2 * c2 * se2 / (1 + m + r) / u);
-    double X, Y;
-    fFirst.Two(std::sqrt(W), std::sqrt(V), &X, &Y);
+    // W = 2 c2 se2/(1 + m + r)/u and V = 2 s2/(1 - m + r)/t side by side, each raised to 0
+    // (maxpd with 0 first keeps a NaN), then their roots.
+    const __m128d WV = _mm_max_pd(_mm_setzero_pd(), _mm_div_pd(_mm_div_pd(_mm_set_pd(2 * s2, 2 * c2 * se2),
+                                                                          _mm_set_pd(1 - m + r, 1 + m + r)),
+                                                               _mm_set_pd(t, u)));
+    double roots[2], X, Y;
+    _mm_storeu_pd(roots, _mm_sqrt_pd(WV));
+    fFirst.Two(roots[0], roots[1], &X, &Y);
     v = Vector2(X * SignOf(epsilon) - K, Y * SignOf(phi));
   }
   if (lambda >= 0) v.x += 2 * K;
@@ -260,8 +265,7 @@ Vector2 AdamsHemisphere::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda);
   if (std::fabs(lambda) > vrm::piHalf) return Vector2(vrm::Nan, vrm::Nan);
   double Q, P, slambda, clambda;  // cos phi, sin phi
-  vrm::SinCos(vrm::piHalf - p.phi, &Q, &P);
-  vrm::SinCos(lambda, &slambda, &clambda);
+  vrm::SinCosPair(vrm::piHalf - p.phi, lambda, &Q, &P, &slambda, &clambda);
   const double a = Clamp(slambda * Q, -1, 1), qc = Q * clambda;
   const Vector2 d = AdamsDiamond(fSquare, a, P, qc * qc);
   return Vector2(d.x * kHalfSqrt2, d.y * kHalfSqrt2);
@@ -493,8 +497,7 @@ void EllipticConformalEquatorial::Initialize() {
 Vector2 EllipticConformalEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi, S = fSinAlpha, C = fCosAlpha, S2 = S * S;
   double sphi, cphi, slambda, clambda;
-  vrm::SinCos(phi, &sphi, &cphi);
-  vrm::SinCos(lambda, &slambda, &clambda);
+  vrm::SinCosPair(phi, lambda, &sphi, &cphi, &slambda, &clambda);
   // cos phi is not negative on the globe (the sine and cosine of pi/2 may give -0).
   cphi = std::fabs(cphi);
   // 1 - cos phi, 1 - cos lambda and 1 + cos lambda.
@@ -620,8 +623,7 @@ Vector2 GS50Oblique::FImplBase(const SphericalCycle& p) const {
   if (!InDomainImpl(p)) return kNoPoint;
   const double chi = fModuli.k == 0 ? p.phi : double(ToConformalLatitude(vrm::Radians(p.phi), fModuli));
   double schi, cchi, sd, cd;
-  vrm::SinCos(chi, &schi, &cchi);
-  vrm::SinCos(p.lambda - fLambda0, &sd, &cd);
+  vrm::SinCosPair(chi, p.lambda - fLambda0, &schi, &cchi, &sd, &cd);
   const double k = 2 / (1 + fSinChi0 * schi + fCosChi0 * cchi * cd);
   const double x = k * cchi * sd, y = k * (fCosChi0 * schi - fSinChi0 * cchi * cd);
   // The powers of z = x + i y one by one, each times its coefficient, summed upward.
@@ -772,8 +774,7 @@ double AugustAnalyzer::HSquareImpl(const Spherical& p) const {
 // dz/dlambda = (q d^2/2)((q + c) + i tau s) and dz/dphi = i (dz/dlambda)/C (the map is conformal).
 vrm::Radians AugustAnalyzer::ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const {
   double S, C, s, c;
-  vrm::SinCos(p.phi, &S, &C);
-  vrm::SinCos(p.lambda / 2, &s, &c);
+  vrm::SinCosPair(p.phi, p.lambda / 2, &S, &C, &s, &c);
   const double tau = vrm::Tan(p.phi / 2), q = std::sqrt((1 - tau) * (1 + tau)), d = 1 / (1 + q * c);
   const Complex z(d * q * s, d * tau), zLambda = Complex(q + c, tau * s) * (q * d * d / 2);
   const Complex G = Quotient(z * zLambda * 2, 1 + z * z);
@@ -844,12 +845,15 @@ void EisenlohrEquatorial::Initialize() {
 
 Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
   double s1, c1, s2, c2;
-  vrm::SinCos(p.lambda / 2, &s1, &c1);
-  vrm::SinCos(p.phi / 2, &s2, &c2);
+  vrm::SinCosPair(p.lambda / 2, p.phi / 2, &s1, &c1, &s2, &c2);
   const double C = vrm::Cos(p.phi), e = std::sqrt(0.5 * C);
-  const double T = s2 / (std::sqrt(2 * C) * c1 + c2);
-  const double V = std::sqrt(((c1 + s1) * e + c2) / (c2 + (c1 - s1) * e));
-  const double W = std::sqrt(2 / (1 + T * T));
+  // sqrt(2 C) = 2 e exactly: 0.5 C is exact (C is 0 or above 1e-17), and a root of four times
+  // a value is twice its root. The two quotients, then the two roots, side by side.
+  double q[2], roots[2];
+  _mm_storeu_pd(q, _mm_div_pd(_mm_set_pd((c1 + s1) * e + c2, s2), _mm_set_pd(c2 + (c1 - s1) * e, 2 * e * c1 + c2)));
+  const double T = q[0];
+  _mm_storeu_pd(roots, _mm_sqrt_pd(_mm_set_pd(2 / (1 + T * T), q[1])));
+  const double V = roots[0], W = roots[1];
   const double K = fScaleFactor;
   return Vector2(K * (W * (V - 1 / V) - 2 * vrm::Ln(V)), K * (W * T * (V + 1 / V) - 2 * vrm::Atan(T)));
 }
@@ -1027,8 +1031,7 @@ bool QuickieOblique::InDomainImpl(const SphericalCycle& p) const {
 Vector2 QuickieOblique::FImpl(const SphericalCycle& p) const {
   if (!(double(fCap->Distance(p)) <= 1 + 1e-9)) return kNoPoint;
   double s, c, sl, cl;
-  vrm::SinCos(p.phi, &s, &c);
-  vrm::SinCos(p.lambda, &sl, &cl);
+  vrm::SinCosPair(p.phi, p.lambda, &s, &c, &sl, &cl);
   const double rho = (1 - s) / c;
   const Complex delta(rho * cl - fZ0.re, rho * sl - fZ0.im);
   const Complex W = fZ0 + fA1 * delta + fA2 * (delta * delta);
@@ -1052,8 +1055,7 @@ Vector2 DoubleHemisphericStereographic::FImpl(const SphericalCycle& p) const {
   const bool western = WrappedLongitude(p.lambda) < 0;
   const double mu = western ? p.lambda + vrm::piHalf : p.lambda - vrm::piHalf;
   double sphi, cphi, smu, cmu;
-  vrm::SinCos(p.phi, &sphi, &cphi);
-  vrm::SinCos(mu, &smu, &cmu);
+  vrm::SinCosPair(p.phi, mu, &sphi, &cphi, &smu, &cmu);
   const double k = 2 / (cphi * cmu + 1);
   return Vector2(k * cphi * smu + (western ? -2 : 2), k * sphi);
 }

@@ -918,11 +918,11 @@ void FirstKindOfOneComplement::Pair(const FirstKindOfOneComplement& c0, double x
     l = _mm_add_pd(l, _mm_and_pd(lanes(k < last0, k < last1), l));
     l = _mm_add_pd(l, _mm_and_pd(_mm_and_pd(on, _mm_cmplt_pd(y, zero)), one));
   }
-  double ys[2], ls[2];
-  _mm_storeu_pd(ys, y);
-  _mm_storeu_pd(ls, l);
-  const double e0 = (vrm::Atan(c0.fM / ys[0]) + vrm::pi * ls[0]) * c0.fA / c0.fM;
-  const double e1 = (vrm::Atan(c1.fM / ys[1]) + vrm::pi * ls[1]) * c1.fA / c1.fM;
-  *f0 = x0 < 0 ? -e0 : e0;
-  *f1 = x1 < 0 ? -e1 : e1;
+  // The two arctangents and the closing products side by side too; y is never NaN here.
+  const __m128d m = _mm_set_pd(c1.fM, c0.fM);
+  const __m128d angle = _mm_add_pd(vrm::AtanLanes(_mm_div_pd(m, y)), _mm_mul_pd(_mm_set1_pd(vrm::pi), l));
+  double e[2];
+  _mm_storeu_pd(e, _mm_div_pd(_mm_mul_pd(angle, _mm_set_pd(c1.fA, c0.fA)), m));
+  *f0 = x0 < 0 ? -e[0] : e[0];
+  *f1 = x1 < 0 ? -e[1] : e[1];
 }

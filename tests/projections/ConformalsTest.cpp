@@ -12,6 +12,7 @@
 #include <limits>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -853,6 +854,39 @@ TEST(ConformalsTest, EisenlohrPointsInverseAndOutline) {
 }
 
 // The iteration has a cap: off the map, at its cusps, infinite or not a number, each answers.
+// Eisenlohr's forward against its former steps (each quotient and root on its own, sqrt(2 C)
+// taken afresh), on the half-degree grid, the edge rows and points off the grid.
+TEST(ConformalsTest, EisenlohrForwardKeepsItsBits) {
+  const auto p = OnSphere<EisenlohrDescriptor>();
+  const auto former = [](double phi, double lambda) {
+    double s1, c1, s2, c2;
+    vrm::SinCos(lambda / 2, &s1, &c1);
+    vrm::SinCos(phi / 2, &s2, &c2);
+    const double C = vrm::Cos(phi), e = std::sqrt(0.5 * C);
+    const double T = s2 / (std::sqrt(2 * C) * c1 + c2);
+    const double V = std::sqrt(((c1 + s1) * e + c2) / (c2 + (c1 - s1) * e));
+    const double W = std::sqrt(2 / (1 + T * T));
+    const double K = conformals::kEisenlohrK;
+    return Vector2(K * (W * (V - 1 / V) - 2 * vrm::Ln(V)), K * (W * T * (V + 1 / V) - 2 * vrm::Atan(T)));
+  };
+  const auto expectSame = [&](double phi, double lambda) {
+    const Vector2 v = (*p)(SphericalCycle(phi, lambda)), w = former(phi, lambda);
+    EXPECT_EQ(Bits(v.x), Bits(w.x)) << phi << " " << lambda;
+    EXPECT_EQ(Bits(v.y), Bits(w.y)) << phi << " " << lambda;
+  };
+  for (double lat = -90; lat <= 90; lat += 0.5)
+    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+  for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0,
+                      std::nextafter(vrm::piHalf, 0), vrm::piHalf - 1e-8})
+    for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
+      expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+      expectSame(other, edge);
+    }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 20000; ++k) expectSame(unit(random) * vrm::piHalf, unit(random) * vrm::pi);
+}
+
 TEST(ConformalsTest, EisenlohrInverseAlwaysAnswers) {
   const auto p = OnSphere<EisenlohrDescriptor>();
   const double inf = HUGE_VAL, nan = vrm::Nan;
