@@ -3,6 +3,8 @@
 // registration table.
 #include "Archaics.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <iterator>
 
@@ -387,8 +389,7 @@ Vector2 PtolemyI::FImpl(const SphericalCycle& p) const {
     // The meridian runs straight from its equator point P0 to its point P1 on the
     // southern limit; X is where that line meets the parallel's circle.
     double sin0, cos0, sin1, cos1;
-    vrm::SinCos(fN * lambda, &sin0, &cos0);
-    vrm::SinCos(fQ * lambda * fN, &sin1, &cos1);
+    vrm::SinCosPair(fN * lambda, fQ * lambda * fN, &sin0, &cos0, &sin1, &cos1);
     const Vector2 p0(fRho0 * sin0, fRho0 * cos0), p1((fRho0 + fSouth) * sin1, (fRho0 + fSouth) * cos1);
     const double e = (p1.y - p0.y) / (p1.x - p0.x), l = p1.y - e * p1.x, r = fRho0 - phi;
     double x1, x2;
@@ -448,12 +449,13 @@ Vector2 PtolemyII::FImpl(const SphericalCycle& p) const {
   if (lambda == 0) return Vector2(0, fY0 - r);
   double x[3], y[3];
   const double* s = fRho2;
+  double angle[3], sinTheta[3], cosTheta[3];
+  for (int i = 0; i < 3; ++i) angle[i] = lambda * fCos[i] / fRho[i];
+  vrm::SinCosPair(angle[0], angle[1], &sinTheta[0], &cosTheta[0], &sinTheta[1], &cosTheta[1]);
+  vrm::SinCos(angle[2], &sinTheta[2], &cosTheta[2]);
   for (int i = 0; i < 3; ++i) {
-    const double rho = fRho[i];
-    double sinTheta, cosTheta;
-    vrm::SinCos(lambda * fCos[i] / rho, &sinTheta, &cosTheta);
-    x[i] = rho * sinTheta;
-    y[i] = -rho * cosTheta;
+    x[i] = fRho[i] * sinTheta[i];
+    y[i] = -fRho[i] * cosTheta[i];
   }
   // The meridian is the circle through the three points: the points P with
   // det[|P|^2 x y 1; s_i x_i y_i 1] = 0, s_i = |P_i|^2. On the parallel |P| = r that
@@ -469,8 +471,12 @@ Vector2 PtolemyII::FImpl(const SphericalCycle& p) const {
   const double normal2 = m1 * m1 + m2 * m2, c = m3 - r * r * m0;
   // The line's point nearest the origin, its direction, and the half chord it cuts
   // from the parallel (NaN where they do not meet).
-  const Vector2 foot(-m1 * c / normal2, m2 * c / normal2);
-  Vector2 along = Vector2(m2, m1) / std::sqrt(normal2);
+  // The four quotients two by two.
+  double q[4];
+  _mm_storeu_pd(q, _mm_div_pd(_mm_set_pd(m2 * c, -m1 * c), _mm_set1_pd(normal2)));
+  _mm_storeu_pd(q + 2, _mm_div_pd(_mm_set_pd(m1, m2), _mm_set1_pd(std::sqrt(normal2))));
+  const Vector2 foot(q[0], q[1]);
+  Vector2 along(q[2], q[3]);
   const double half = std::sqrt(r * r - c * c / normal2);
   // Of the two crossings the drawn one lies on Syene's side of the line through
   // both circles' centres.

@@ -67,91 +67,6 @@ namespace {
 constexpr double kNearQuarterTurn = 0.009999833334166664;
 }  // namespace
 
-// Bulirsch's el2 with a = b = 1 keeps a - b = 0, so its terms in c, d, f and p add nothing;
-// a, b, m, kc and the stop follow from kc alone. The steps are those of BulirschElliptic.
-FirstKindOfOneComplement::FirstKindOfOneComplement(double kc) : fKc(kc) {
-  constexpr double ca = 0x1p-50, cb = 0x1p-107;
-  if (!(std::isfinite(kc) && kc != 0 && std::fabs(kc) != 1)) return;
-  double a = 1, b = 1, i = 1, m = 1;
-  kc = std::fabs(kc);
-  for (int k = 0; k < kMaxSteps; ++k) {
-    b = i * kc + b;
-    const double e = m * kc;
-    i = a;
-    const double g = m;
-    m = kc + m;
-    a = (b / m + a) / 2;
-    fE[k] = e;
-    fVanishing[k] = std::sqrt(e) * cb;
-    if (!(std::fabs(g - kc) > ca * g)) {
-      fSteps = k + 1;
-      fA = a;
-      fM = m;
-      return;
-    }
-    kc = 2 * std::sqrt(e);
-  }
-}
-
-double FirstKindOfOneComplement::operator()(double x) const {
-  // Infinities and NaNs go the general way; so does an x whose square overflows, where
-  // BulirschElliptic's terms in c and p, which add nothing elsewhere, make its answer NaN.
-  if (fSteps == 0 || !std::isfinite(x * x)) return BulirschElliptic(x, fKc, 1, 1);
-  if (x == 0) return 0;
-  double y = std::fabs(1 / x), l = 0;
-  const int last = fSteps - 1;
-  for (int k = 0; k < last; ++k) {
-    y = -fE[k] / y + y;
-    if (y == 0) y = fVanishing[k];
-    l = 2 * l;
-    if (y < 0) l += 1;
-  }
-  y = -fE[last] / y + y;
-  if (y == 0) y = fVanishing[last];
-  if (y < 0) l += 1;
-  const double e = (vrm::Atan(fM / y) + vrm::pi * l) * fA / fM;
-  return x < 0 ? -e : e;
-}
-
-void FirstKindOfOneComplement::Pair(const FirstKindOfOneComplement& c0, double x0, const FirstKindOfOneComplement& c1,
-                                    double x1, double* f0, double* f1) {
-  const auto plain = [](double x) { return x != 0 && std::isfinite(x * x); };
-  if (c0.fSteps == 0 || c1.fSteps == 0 || !plain(x0) || !plain(x1)) {
-    *f0 = c0(x0);
-    *f1 = c1(x1);
-    return;
-  }
-  // SSE2 lanes: each lane's divisions and sums are the scalar ones; a lane whose steps are
-  // done keeps its y and l.
-  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), sign = _mm_set1_pd(-0.0);
-  __m128d y = _mm_andnot_pd(sign, _mm_div_pd(one, _mm_set_pd(x1, x0))), l = zero;
-  const int last0 = c0.fSteps - 1, last1 = c1.fSteps - 1, last = std::max(last0, last1);
-  const auto lanes = [](bool lane0, bool lane1) {
-    return _mm_castsi128_pd(_mm_set_epi64x(lane1 ? -1 : 0, lane0 ? -1 : 0));
-  };
-  for (int k = 0; k <= last; ++k) {
-    const bool on0 = k <= last0, on1 = k <= last1;
-    const __m128d on = lanes(on0, on1);
-    const __m128d e = _mm_set_pd(on1 ? -c1.fE[k] : -1, on0 ? -c0.fE[k] : -1);
-    const __m128d stepped = _mm_add_pd(_mm_div_pd(e, y), y);
-    y = _mm_or_pd(_mm_andnot_pd(on, y), _mm_and_pd(on, stepped));
-    const __m128d vanished = _mm_and_pd(on, _mm_cmpeq_pd(y, zero));
-    if (_mm_movemask_pd(vanished)) {
-      const __m128d stand = _mm_set_pd(on1 ? c1.fVanishing[k] : 0, on0 ? c0.fVanishing[k] : 0);
-      y = _mm_or_pd(_mm_andnot_pd(vanished, y), _mm_and_pd(vanished, stand));
-    }
-    l = _mm_add_pd(l, _mm_and_pd(lanes(k < last0, k < last1), l));
-    l = _mm_add_pd(l, _mm_and_pd(_mm_and_pd(on, _mm_cmplt_pd(y, zero)), one));
-  }
-  double ys[2], ls[2];
-  _mm_storeu_pd(ys, y);
-  _mm_storeu_pd(ls, l);
-  const double e0 = (vrm::Atan(c0.fM / ys[0]) + vrm::pi * ls[0]) * c0.fA / c0.fM;
-  const double e1 = (vrm::Atan(c1.fM / ys[1]) + vrm::pi * ls[1]) * c1.fA / c1.fM;
-  *f0 = x0 < 0 ? -e0 : e0;
-  *f1 = x1 < 0 ? -e1 : e1;
-}
-
 namespace {
 Moduli RectifiedSquareModuli() {
   Moduli moduli(kHalfSqrt2, kHalfSqrt2);
@@ -162,11 +77,6 @@ Moduli RectifiedSquareModuli() {
 
 SquareModulus::SquareModulus()
     : moduli(RectifiedSquareModuli()), K(LegendreEllipticF(moduli, vrm::Radians(vrm::piHalf))), first(moduli.kp) {}
-
-double SquareModulus::F(double sine, double cosine) const {
-  if (cosine < kNearQuarterTurn) return K - first(cosine / (moduli.kp * sine));
-  return first(sine / cosine);
-}
 
 void SquareModulus::TwoF(const CornerPair& ab, double* fA, double* fB) const {
   const bool nearA = ab.cosA < kNearQuarterTurn, nearB = ab.cosB < kNearQuarterTurn;
@@ -249,8 +159,7 @@ std::shared_ptr<ProjectionParameterArray> NoParameters() { return std::make_shar
 Vector2 PeircePolar::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = p.lambda, c = kHalfSqrt2, K = fSquare.K;
   double sphi, cphi, slambda, clambda;
-  vrm::SinCos(phi, &sphi, &cphi);
-  vrm::SinCos(lambda, &slambda, &clambda);
+  vrm::SinCosPair(phi, lambda, &sphi, &cphi, &slambda, &clambda);
   const double g = Clamp(cphi * clambda, -1, 1), e = Clamp(cphi * slambda, -1, 1);
   // 1 - g^2 - e^2 = sin^2 phi.
   const CornerPair ab = CornerPairStep(g, e, sphi * sphi);
@@ -299,17 +208,21 @@ Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
     // The longitude from the hemisphere's central meridian.
     const double epsilon = lambda >= 0 ? lambda - vrm::piHalf : lambda + vrm::piHalf;
     double sphi, cphi, seps, ceps;
-    vrm::SinCos(phi, &sphi, &cphi);
-    vrm::SinCos(epsilon, &seps, &ceps);
+    vrm::SinCosPair(phi, epsilon, &sphi, &cphi, &seps, &ceps);
     const double c2 = cphi * cphi, s2 = sphi * sphi, se2 = seps * seps, X2 = c2 * (ceps * ceps);
     const double m = Clamp((c2 * se2 - s2) * 0.5, -1, 1);
     // (X2 + 1)^2/4 - c2 se2 s2 = m^2 + X2, and t u = X2, 1 - t = 2 s2/(1 - m + r),
     // 1 - u = 2 c2 se2/(1 + m + r): each without cancellation.
     const double r = std::sqrt(Clamp(m * m + X2, 0, 1));
     const double t = NotNegative(m >= 0 ? m + r : X2 / (r - m)), u = NotNegative(m <= 0 ? r - m : X2 / (m + r));
-    const double V = NotNegative(2 * s2 / (1 - m + r) / t), W = NotNegative(2 * c2 * se2 / (1 + m + r) / u);
-    double X, Y;
-    fFirst.Two(std::sqrt(W), std::sqrt(V), &X, &Y);
+    // W = 2 c2 se2/(1 + m + r)/u and V = 2 s2/(1 - m + r)/t side by side, each raised to 0
+    // (maxpd with 0 first keeps a NaN), then their roots.
+    const __m128d WV = _mm_max_pd(_mm_setzero_pd(), _mm_div_pd(_mm_div_pd(_mm_set_pd(2 * s2, 2 * c2 * se2),
+                                                                          _mm_set_pd(1 - m + r, 1 + m + r)),
+                                                               _mm_set_pd(t, u)));
+    double roots[2], X, Y;
+    _mm_storeu_pd(roots, _mm_sqrt_pd(WV));
+    fFirst.Two(roots[0], roots[1], &X, &Y);
     v = Vector2(X * SignOf(epsilon) - K, Y * SignOf(phi));
   }
   if (lambda >= 0) v.x += 2 * K;
@@ -352,8 +265,7 @@ Vector2 AdamsHemisphere::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda);
   if (std::fabs(lambda) > vrm::piHalf) return Vector2(vrm::Nan, vrm::Nan);
   double Q, P, slambda, clambda;  // cos phi, sin phi
-  vrm::SinCos(vrm::piHalf - p.phi, &Q, &P);
-  vrm::SinCos(lambda, &slambda, &clambda);
+  vrm::SinCosPair(vrm::piHalf - p.phi, lambda, &Q, &P, &slambda, &clambda);
   const double a = Clamp(slambda * Q, -1, 1), qc = Q * clambda;
   const Vector2 d = AdamsDiamond(fSquare, a, P, qc * qc);
   return Vector2(d.x * kHalfSqrt2, d.y * kHalfSqrt2);
@@ -585,8 +497,7 @@ void EllipticConformalEquatorial::Initialize() {
 Vector2 EllipticConformalEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi, S = fSinAlpha, C = fCosAlpha, S2 = S * S;
   double sphi, cphi, slambda, clambda;
-  vrm::SinCos(phi, &sphi, &cphi);
-  vrm::SinCos(lambda, &slambda, &clambda);
+  vrm::SinCosPair(phi, lambda, &sphi, &cphi, &slambda, &clambda);
   // cos phi is not negative on the globe (the sine and cosine of pi/2 may give -0).
   cphi = std::fabs(cphi);
   // 1 - cos phi, 1 - cos lambda and 1 + cos lambda.
@@ -712,8 +623,7 @@ Vector2 GS50Oblique::FImplBase(const SphericalCycle& p) const {
   if (!InDomainImpl(p)) return kNoPoint;
   const double chi = fModuli.k == 0 ? p.phi : double(ToConformalLatitude(vrm::Radians(p.phi), fModuli));
   double schi, cchi, sd, cd;
-  vrm::SinCos(chi, &schi, &cchi);
-  vrm::SinCos(p.lambda - fLambda0, &sd, &cd);
+  vrm::SinCosPair(chi, p.lambda - fLambda0, &schi, &cchi, &sd, &cd);
   const double k = 2 / (1 + fSinChi0 * schi + fCosChi0 * cchi * cd);
   const double x = k * cchi * sd, y = k * (fCosChi0 * schi - fSinChi0 * cchi * cd);
   // The powers of z = x + i y one by one, each times its coefficient, summed upward.
@@ -864,8 +774,7 @@ double AugustAnalyzer::HSquareImpl(const Spherical& p) const {
 // dz/dlambda = (q d^2/2)((q + c) + i tau s) and dz/dphi = i (dz/dlambda)/C (the map is conformal).
 vrm::Radians AugustAnalyzer::ArealIsocolAzimuthImpl(const Spherical& p, double& north, double& east) const {
   double S, C, s, c;
-  vrm::SinCos(p.phi, &S, &C);
-  vrm::SinCos(p.lambda / 2, &s, &c);
+  vrm::SinCosPair(p.phi, p.lambda / 2, &S, &C, &s, &c);
   const double tau = vrm::Tan(p.phi / 2), q = std::sqrt((1 - tau) * (1 + tau)), d = 1 / (1 + q * c);
   const Complex z(d * q * s, d * tau), zLambda = Complex(q + c, tau * s) * (q * d * d / 2);
   const Complex G = Quotient(z * zLambda * 2, 1 + z * z);
@@ -936,12 +845,15 @@ void EisenlohrEquatorial::Initialize() {
 
 Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
   double s1, c1, s2, c2;
-  vrm::SinCos(p.lambda / 2, &s1, &c1);
-  vrm::SinCos(p.phi / 2, &s2, &c2);
+  vrm::SinCosPair(p.lambda / 2, p.phi / 2, &s1, &c1, &s2, &c2);
   const double C = vrm::Cos(p.phi), e = std::sqrt(0.5 * C);
-  const double T = s2 / (std::sqrt(2 * C) * c1 + c2);
-  const double V = std::sqrt(((c1 + s1) * e + c2) / (c2 + (c1 - s1) * e));
-  const double W = std::sqrt(2 / (1 + T * T));
+  // sqrt(2 C) = 2 e exactly: 0.5 C is exact (C is 0 or above 1e-17), and a root of four times
+  // a value is twice its root. The two quotients, then the two roots, side by side.
+  double q[2], roots[2];
+  _mm_storeu_pd(q, _mm_div_pd(_mm_set_pd((c1 + s1) * e + c2, s2), _mm_set_pd(c2 + (c1 - s1) * e, 2 * e * c1 + c2)));
+  const double T = q[0];
+  _mm_storeu_pd(roots, _mm_sqrt_pd(_mm_set_pd(2 / (1 + T * T), q[1])));
+  const double V = roots[0], W = roots[1];
   const double K = fScaleFactor;
   return Vector2(K * (W * (V - 1 / V) - 2 * vrm::Ln(V)), K * (W * T * (V + 1 / V) - 2 * vrm::Atan(T)));
 }
@@ -1119,8 +1031,7 @@ bool QuickieOblique::InDomainImpl(const SphericalCycle& p) const {
 Vector2 QuickieOblique::FImpl(const SphericalCycle& p) const {
   if (!(double(fCap->Distance(p)) <= 1 + 1e-9)) return kNoPoint;
   double s, c, sl, cl;
-  vrm::SinCos(p.phi, &s, &c);
-  vrm::SinCos(p.lambda, &sl, &cl);
+  vrm::SinCosPair(p.phi, p.lambda, &s, &c, &sl, &cl);
   const double rho = (1 - s) / c;
   const Complex delta(rho * cl - fZ0.re, rho * sl - fZ0.im);
   const Complex W = fZ0 + fA1 * delta + fA2 * (delta * delta);
@@ -1144,8 +1055,7 @@ Vector2 DoubleHemisphericStereographic::FImpl(const SphericalCycle& p) const {
   const bool western = WrappedLongitude(p.lambda) < 0;
   const double mu = western ? p.lambda + vrm::piHalf : p.lambda - vrm::piHalf;
   double sphi, cphi, smu, cmu;
-  vrm::SinCos(p.phi, &sphi, &cphi);
-  vrm::SinCos(mu, &smu, &cmu);
+  vrm::SinCosPair(p.phi, mu, &sphi, &cphi, &smu, &cmu);
   const double k = 2 / (cphi * cmu + 1);
   return Vector2(k * cphi * smu + (western ? -2 : 2), k * sphi);
 }

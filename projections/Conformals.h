@@ -15,6 +15,7 @@
 #include "AspectList.h"
 #include "Complex.h"
 #include "Coordinates.h"
+#include "EllipticIntegrals.h"
 #include "GeographicRange.h"
 #include "Geodesics.h"
 #include "Moduli.h"
@@ -60,34 +61,10 @@ struct CornerPair {
 };
 CornerPair CornerPairStep(double a, double b, double d);
 
-// Bulirsch's integral of the first kind, int_0^{atan x} 1 / sqrt(cos^2 + kc^2 sin^2), for one
-// complement kc: BulirschElliptic(x, kc, 1, 1) in the same operations, with the Landen steps
-// that depend on kc alone taken once. What is left for x is the one sequence the answer reads.
-class FirstKindOfOneComplement {
- public:
-  explicit FirstKindOfOneComplement(double kc = 0);
-  double operator()(double x) const;
-  // The integrals of two arguments, their steps side by side.
-  void Two(double x0, double x1, double* f0, double* f1) const { Pair(*this, x0, *this, x1, f0, f1); }
-  // The integral of x0 for c0's complement and of x1 for c1's, their steps side by side.
-  static void Pair(const FirstKindOfOneComplement& c0, double x0, const FirstKindOfOneComplement& c1, double x1,
-                   double* f0, double* f1);
-
- private:
-  static constexpr int kMaxSteps = 16;
-  double fKc;
-  // The steps' e = m kc and their stand-ins for a vanishing y; 0 steps: BulirschElliptic itself.
-  double fE[kMaxSteps], fVanishing[kMaxSteps];
-  int fSteps = 0;
-  double fA = 0, fM = 0;
-};
-
 // The elliptic modulus 1/sqrt 2 made exact, and its complete integral K.
 struct SquareModulus {
   SquareModulus();
-  // F of the amplitude in [0, pi/2] of that sine and cosine, without forming the amplitude.
-  double F(double sine, double cosine) const;
-  // F of two amplitudes at once.
+  // F of the amplitudes in [0, pi/2] of two sines and cosines, without forming the amplitudes.
   void TwoF(const CornerPair& ab, double* fA, double* fB) const;
 
   Moduli moduli;
@@ -248,7 +225,7 @@ class GuyouEquatorial : public Projection {
 
   double fK = vrm::Nan;
   // Bulirsch's integral of the complement 1/sqrt 2.
-  conformals::FirstKindOfOneComplement fFirst{conformals::kHalfSqrt2};
+  FirstKindOfOneComplement fFirst{conformals::kHalfSqrt2};
 };
 
 class GuyouDescriptor : public conformals::FamilyDescriptor {
@@ -426,7 +403,7 @@ class EllipticConformalEquatorial : public Projection {
   // 1 - cos alpha, from the sine.
   double fLessC = vrm::Nan;
   // Bulirsch's integrals of the complements sin alpha and cos alpha.
-  conformals::FirstKindOfOneComplement fFirstS, fFirstC;
+  FirstKindOfOneComplement fFirstS, fFirstC;
 };
 
 class EllipticConformalDescriptor : public conformals::FamilyDescriptor {

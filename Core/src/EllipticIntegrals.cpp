@@ -1,5 +1,7 @@
 #include "EllipticIntegrals.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -839,4 +841,88 @@ Complex InverseDixonEllipticSM(const Complex& z, const Moduli& moduli) {
   HalfPlane(s, c);
   const Complex F = ComplexElliptic(s, c, moduli, 1);
   return Complex(F.re, std::fabs(F.im)) * denom;
+}
+
+// Bulirsch's el2 with a = b = 1 keeps a - b = 0, so its terms in c, d, f and p add nothing;
+// a, b, m, kc and the stop follow from kc alone. The steps are those of BulirschElliptic.
+FirstKindOfOneComplement::FirstKindOfOneComplement(double kc) : fKc(kc) {
+  if (!(std::isfinite(kc) && kc != 0 && std::fabs(kc) != 1)) return;
+  double a = 1, b = 1, i = 1, m = 1;
+  kc = std::fabs(kc);
+  for (int k = 0; k < kMaxSteps; ++k) {
+    b = i * kc + b;
+    const double e = m * kc;
+    i = a;
+    const double g = m;
+    m = kc + m;
+    a = (b / m + a) / 2;
+    fE[k] = e;
+    fVanishing[k] = std::sqrt(e) * cb;
+    if (!(std::fabs(g - kc) > ca * g)) {
+      fSteps = k + 1;
+      fA = a;
+      fM = m;
+      return;
+    }
+    kc = 2 * std::sqrt(e);
+  }
+}
+
+double FirstKindOfOneComplement::operator()(double x) const {
+  // Infinities and NaNs go the general way; so does an x whose square overflows, where
+  // BulirschElliptic's terms in c and p, which add nothing elsewhere, make its answer NaN.
+  if (fSteps == 0 || !std::isfinite(x * x)) return BulirschElliptic(x, fKc, 1, 1);
+  if (x == 0) return 0;
+  double y = std::fabs(1 / x), l = 0;
+  const int last = fSteps - 1;
+  for (int k = 0; k < last; ++k) {
+    y = -fE[k] / y + y;
+    if (y == 0) y = fVanishing[k];
+    l = 2 * l;
+    if (y < 0) l += 1;
+  }
+  y = -fE[last] / y + y;
+  if (y == 0) y = fVanishing[last];
+  if (y < 0) l += 1;
+  const double e = (vrm::Atan(fM / y) + vrm::pi * l) * fA / fM;
+  return x < 0 ? -e : e;
+}
+
+void FirstKindOfOneComplement::Pair(const FirstKindOfOneComplement& c0, double x0, const FirstKindOfOneComplement& c1,
+                                    double x1, double* f0, double* f1) {
+  const auto plain = [](double x) { return x != 0 && std::isfinite(x * x); };
+  if (c0.fSteps == 0 || c1.fSteps == 0 || !plain(x0) || !plain(x1)) {
+    *f0 = c0(x0);
+    *f1 = c1(x1);
+    return;
+  }
+  // SSE2 lanes: each lane's divisions and sums are the scalar ones; a lane whose steps are
+  // done keeps its y and l.
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), sign = _mm_set1_pd(-0.0);
+  __m128d y = _mm_andnot_pd(sign, _mm_div_pd(one, _mm_set_pd(x1, x0))), l = zero;
+  const int last0 = c0.fSteps - 1, last1 = c1.fSteps - 1, last = std::max(last0, last1);
+  const auto lanes = [](bool lane0, bool lane1) {
+    return _mm_castsi128_pd(_mm_set_epi64x(lane1 ? -1 : 0, lane0 ? -1 : 0));
+  };
+  for (int k = 0; k <= last; ++k) {
+    const bool on0 = k <= last0, on1 = k <= last1;
+    const __m128d on = lanes(on0, on1);
+    const __m128d e = _mm_set_pd(on1 ? -c1.fE[k] : -1, on0 ? -c0.fE[k] : -1);
+    const __m128d stepped = _mm_add_pd(_mm_div_pd(e, y), y);
+    y = _mm_or_pd(_mm_andnot_pd(on, y), _mm_and_pd(on, stepped));
+    const __m128d vanished = _mm_and_pd(on, _mm_cmpeq_pd(y, zero));
+    if (_mm_movemask_pd(vanished)) {
+      const __m128d stand = _mm_set_pd(on1 ? c1.fVanishing[k] : 0, on0 ? c0.fVanishing[k] : 0);
+      y = _mm_or_pd(_mm_andnot_pd(vanished, y), _mm_and_pd(vanished, stand));
+    }
+    l = _mm_add_pd(l, _mm_and_pd(lanes(k < last0, k < last1), l));
+    l = _mm_add_pd(l, _mm_and_pd(_mm_and_pd(on, _mm_cmplt_pd(y, zero)), one));
+  }
+  // The two arctangents and the closing products side by side too; y is never NaN here.
+  const __m128d m = _mm_set_pd(c1.fM, c0.fM);
+  const __m128d angle = _mm_add_pd(vrm::AtanLanes(_mm_div_pd(m, y)), _mm_mul_pd(_mm_set1_pd(vrm::pi), l));
+  double e[2];
+  _mm_storeu_pd(e, _mm_div_pd(_mm_mul_pd(angle, _mm_set_pd(c1.fA, c0.fA)), m));
+  *f0 = x0 < 0 ? -e[0] : e[0];
+  *f1 = x1 < 0 ? -e[1] : e[1];
 }

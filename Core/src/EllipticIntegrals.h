@@ -1,7 +1,7 @@
 #pragma once
 // Elliptic integrals: Bulirsch's cel, el2 and el3, Legendre's integrals of the first,
 // second and third kind, the integrals of a complex amplitude, their inverses and the
-// inverse of Dixon's sm.
+// inverse of Dixon's sm; the first-kind integral of one complement, its Landen steps taken once.
 #include "Complex.h"
 #include "Moduli.h"
 #include "VrmBase.h"
@@ -30,3 +30,25 @@ Complex InverseLegendreF(const Complex& f, const Moduli& moduli);
 Complex InverseLegendreE(const Complex& e, const Moduli& moduli);
 // The inverse of Dixon's elliptic function sm, through F with the caller's modulus.
 Complex InverseDixonEllipticSM(const Complex& z, const Moduli& moduli);
+
+// Bulirsch's integral of the first kind, int_0^{atan x} 1 / sqrt(cos^2 + kc^2 sin^2), for one
+// complement kc: BulirschElliptic(x, kc, 1, 1) in the same operations, with the Landen steps
+// that depend on kc alone taken once. What is left for x is the one sequence the answer reads.
+class FirstKindOfOneComplement {
+ public:
+  explicit FirstKindOfOneComplement(double kc = 0);
+  double operator()(double x) const;
+  // The integrals of two arguments, their steps side by side.
+  void Two(double x0, double x1, double* f0, double* f1) const { Pair(*this, x0, *this, x1, f0, f1); }
+  // The integral of x0 for c0's complement and of x1 for c1's, their steps side by side.
+  static void Pair(const FirstKindOfOneComplement& c0, double x0, const FirstKindOfOneComplement& c1, double x1,
+                   double* f0, double* f1);
+
+ private:
+  static constexpr int kMaxSteps = 16;
+  double fKc;
+  // The steps' e = m kc and their stand-ins for a vanishing y; 0 steps: BulirschElliptic itself.
+  double fE[kMaxSteps], fVanishing[kMaxSteps];
+  int fSteps = 0;
+  double fA = 0, fM = 0;
+};

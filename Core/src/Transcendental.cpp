@@ -306,6 +306,25 @@ void SinCos(Radians a, double* sine, double* cosine) {
   *cosine = NegateIf(folded, c);
 }
 
+void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
+  double x0 = Value(a0), x1 = Value(a1);
+  if (!(std::fabs(x0) < kReducible) || !(std::fabs(x1) < kReducible)) {
+    SinCos(a0, sine0, cosine0);
+    SinCos(a1, sine1, cosine1);
+    return;
+  }
+  Mask folded0, folded1;
+  x0 = Reduce(x0, &folded0);
+  x1 = Reduce(x1, &folded1);
+  double s0, c0, s1, c1;
+  Kernels(x0, &s0, &c0);
+  Kernels(x1, &s1, &c1);
+  *sine0 = s0;
+  *cosine0 = NegateIf(folded0, c0);
+  *sine1 = s1;
+  *cosine1 = NegateIf(folded1, c1);
+}
+
 double Tan(Radians a) {
   double x = Value(a);
   if (!(std::fabs(x) <= 1000.0)) return Nan;
@@ -355,6 +374,40 @@ Radians Atan(double x) {
   if (x != x) return Radians(Nan);
   const double a = std::fabs(x);
   return Radians(NegateIf(Less(x, 0), a > 1.0 ? piHalf - AtanKernel(1.0 / a) : AtanKernel(a)));
+}
+
+__m128d AtanLanes(__m128d x) {
+  const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0);
+  const __m128d a = _mm_andnot_pd(sign, x);
+  const __m128d outside = _mm_cmpgt_pd(a, one);
+  const __m128d u = _mm_or_pd(_mm_and_pd(outside, _mm_div_pd(one, a)), _mm_andnot_pd(outside, a));
+  // AtanKernel on both lanes: u is in [0, 1], so the table index is 0 to 10.
+  const __m128i whole = _mm_cvttpd_epi32(_mm_mul_pd(_mm_set1_pd(10.0), u));
+  const __m128d h = _mm_mul_pd(_mm_cvtepi32_pd(whole), _mm_set1_pd(0.1));
+  const __m128d uh = _mm_sub_pd(u, h);
+  const __m128d t = _mm_div_pd(uh, _mm_add_pd(_mm_mul_pd(_mm_add_pd(h, uh), h), one));
+  const __m128d t2 = _mm_mul_pd(t, t);
+  __m128d p = _mm_set1_pd(kAtan[8]);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(kAtan[k]));
+  // A NaN lane's index (INT_MIN) is held in the table; its answer is NaN all the same.
+  const unsigned k0 = std::min(unsigned(_mm_cvtsi128_si32(whole)), 10u);
+  const unsigned k1 = std::min(unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1))), 10u);
+  const __m128d r = _mm_add_pd(_mm_set_pd(atanTab[k1], atanTab[k0]), _mm_mul_pd(t, p));
+  const __m128d folded = _mm_sub_pd(_mm_set1_pd(piHalf), r);
+  const __m128d m = _mm_or_pd(_mm_and_pd(outside, folded), _mm_andnot_pd(outside, r));
+  return _mm_xor_pd(m, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), sign));
+}
+
+void AtanPair(double x0, double x1, double* atan0, double* atan1) {
+  if (x0 != x0 || x1 != x1) {
+    *atan0 = Value(Atan(x0));
+    *atan1 = Value(Atan(x1));
+    return;
+  }
+  double r[2];
+  _mm_storeu_pd(r, AtanLanes(_mm_set_pd(x1, x0)));
+  *atan0 = r[0];
+  *atan1 = r[1];
 }
 
 Radians Atan2(double y, double x) {

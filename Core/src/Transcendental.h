@@ -2,6 +2,8 @@
 // The system's own elementary functions, polynomial and trigonometric equation
 // solvers, and the gamma family. Trigonometric functions use their own kernels;
 // only exp, log and tgamma come from the C library.
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "VrmBase.h"
@@ -28,9 +30,15 @@ double Sin(Radians a);
 double Cos(Radians a);
 double Tan(Radians a);
 void SinCos(Radians a, double* sine, double* cosine);
+// SinCos of two angles, their steps interleaved: each pair has SinCos's bits.
+void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
+// Atan of two arguments, lane by lane in the same operations: each answer has Atan's bits.
+void AtanPair(double x0, double x1, double* atan0, double* atan1);
+// The same on the two lanes of an SSE2 register; a NaN lane gives a NaN.
+__m128d AtanLanes(__m128d x);
 Radians Asin(double x);
 Radians Acos(double x);
 Radians Atan2(double y, double x);  // in (-pi, pi]

@@ -6,8 +6,12 @@
 #include <boost/math/special_functions/ellint_3.hpp>
 #include <boost/math/special_functions/jacobi_elliptic.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "EllipticIntegrals.h"
 
@@ -393,4 +397,48 @@ TEST(BulirschIntegrals, SignFollowsTheIntegral) {
   };
   for (const Case& c : cases)
     EXPECT_LT(Rel(BulirschElliptic(c.x, c.kc, c.a, c.b), c.want), 1e-14) << c.x << " " << c.a << " " << c.b;
+}
+
+namespace {
+// Bits of a double, so that the comparisons see signs of zero and NaNs.
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+}  // namespace
+
+// The integral of one complement takes BulirschElliptic's steps: the same bits for every
+// argument, one at a time and two at once, on the modular paths and the fallbacks.
+TEST(BulirschIntegrals, OneComplementIntegralKeepsBulirschsBits) {
+  std::vector<double> xs = {0.0, 5e-324, 1e-300, 1e-8, 0.5, 1, 2, 1e8, 1e300, std::numeric_limits<double>::max(),
+                            kInf, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
+  for (double t = -20; t <= 20; t += 0.0073) xs.push_back(std::pow(10.0, t));
+  const size_t positive = xs.size();
+  for (size_t i = 0; i < positive; ++i) xs.push_back(-xs[i]);
+  xs.push_back(kNan);
+  // The square maps' complement 1/sqrt 2 as the nearest double and as their rectified moduli give it.
+  Moduli square(0.7071067811865476, 0.7071067811865476);
+  square.Rectify();
+  const double complements[] = {0.7071067811865476, square.kp, 0.1, 0.9999999, 1e-8, 1e-300, -0.5, std::sin(0.3),
+                                0, 1, -1, kNan, kInf};
+  for (double kc : complements) {
+    const FirstKindOfOneComplement first(kc);
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double x = xs[i], other = xs[(i * 7 + 3) % xs.size()], expected = BulirschElliptic(x, kc, 1, 1);
+      ASSERT_EQ(Bits(first(x)), Bits(expected)) << kc << " " << x;
+      double f0, f1;
+      first.Two(x, other, &f0, &f1);
+      ASSERT_EQ(Bits(f0), Bits(expected)) << kc << " " << x << " " << other;
+      ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(other, kc, 1, 1))) << kc << " " << x << " " << other;
+    }
+  }
+  // Two complements side by side, whose Landen steps end apart.
+  for (double kc0 : complements)
+    for (double kc1 : complements) {
+      const FirstKindOfOneComplement first0(kc0), first1(kc1);
+      for (size_t i = 0; i < xs.size(); i += 3) {
+        const double x0 = xs[i], x1 = xs[(i * 11 + 1) % xs.size()];
+        double f0, f1;
+        FirstKindOfOneComplement::Pair(first0, x0, first1, x1, &f0, &f1);
+        ASSERT_EQ(Bits(f0), Bits(BulirschElliptic(x0, kc0, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
+        ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(x1, kc1, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
+      }
+    }
 }

@@ -220,9 +220,33 @@ TEST(TranscendentalBits, KernelResultsUnchanged) {
          h.Add(s);
          h.Add(c);
        })},
+      // SinCos's hash: each angle of a pair gives SinCos's bits.
+      {"SinCosPair", 0xe2a4fbc45076665ULL, [&] {
+         BitHash h;
+         for (size_t i = 0; i + 1 < angles.size(); i += 2) {
+           double s0, c0, s1, c1;
+           SinCosPair(angles[i], angles[i + 1], &s0, &c0, &s1, &c1);
+           h.Add(s0);
+           h.Add(c0);
+           h.Add(s1);
+           h.Add(c1);
+         }
+         return h.Value();
+       }()},
       {"Tan", 0xb57453749a273311ULL, HashOver(angles, [](BitHash& h, double x) { h.Add(Tan(x)); })},
       {"FastCos", 0x54b7c2c0d9696c2fULL, HashOver(degrees, [](BitHash& h, double x) { h.Add(FastCos(x)); })},
       {"Atan", 0x217b42c305f1ebaaULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(Atan(x)); })},
+      // Atan's hash: each lane of the pair gives Atan's bits, whatever argument shares the pair.
+      {"AtanPair", 0x217b42c305f1ebaaULL, [&] {
+         BitHash h;
+         for (size_t i = 0; i + 1 < ratios.size(); i += 2) {
+           double a0, a1;
+           AtanPair(ratios[i], ratios[i + 1], &a0, &a1);
+           h.Add(a0);
+           h.Add(a1);
+         }
+         return h.Value();
+       }()},
       {"Asin", 0x945c8963c56c3986ULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(Asin(x)); })},
       {"Acos", 0x3a4d000e6822835aULL, HashOver(ratios, [](BitHash& h, double x) { h.Add(Acos(x)); })},
       {"Atan2", 0x452cc3fe2126dcf1ULL, HashOver(points, [](BitHash& h, double y, double x) { h.Add(Atan2(y, x)); })},

@@ -12,6 +12,7 @@
 #include <limits>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -259,43 +260,7 @@ namespace {
 uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 }  // namespace
 
-// The integral of one complement takes BulirschElliptic's steps: the same bits for every
-// argument, one at a time and two at once, on the modular paths and the fallbacks.
-TEST(ConformalsTest, OneComplementIntegralKeepsBulirschsBits) {
-  std::vector<double> xs = {0.0, 5e-324, 1e-300, 1e-8, 0.5, 1, 2, 1e8, 1e300, std::numeric_limits<double>::max(),
-                            vrm::Infinity, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
-  for (double t = -20; t <= 20; t += 0.0073) xs.push_back(std::pow(10.0, t));
-  const size_t positive = xs.size();
-  for (size_t i = 0; i < positive; ++i) xs.push_back(-xs[i]);
-  xs.push_back(vrm::Nan);
-  const double complements[] = {conformals::kHalfSqrt2, conformals::SquareModulus().moduli.kp, 0.1, 0.9999999,
-                                1e-8, 1e-300, -0.5, std::sin(0.3), 0, 1, -1, vrm::Nan, vrm::Infinity};
-  for (double kc : complements) {
-    const conformals::FirstKindOfOneComplement first(kc);
-    for (size_t i = 0; i < xs.size(); ++i) {
-      const double x = xs[i], other = xs[(i * 7 + 3) % xs.size()], expected = BulirschElliptic(x, kc, 1, 1);
-      ASSERT_EQ(Bits(first(x)), Bits(expected)) << kc << " " << x;
-      double f0, f1;
-      first.Two(x, other, &f0, &f1);
-      ASSERT_EQ(Bits(f0), Bits(expected)) << kc << " " << x << " " << other;
-      ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(other, kc, 1, 1))) << kc << " " << x << " " << other;
-    }
-  }
-  // Two complements side by side, whose Landen steps end apart.
-  for (double kc0 : complements)
-    for (double kc1 : complements) {
-      const conformals::FirstKindOfOneComplement first0(kc0), first1(kc1);
-      for (size_t i = 0; i < xs.size(); i += 3) {
-        const double x0 = xs[i], x1 = xs[(i * 11 + 1) % xs.size()];
-        double f0, f1;
-        conformals::FirstKindOfOneComplement::Pair(first0, x0, first1, x1, &f0, &f1);
-        ASSERT_EQ(Bits(f0), Bits(BulirschElliptic(x0, kc0, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
-        ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(x1, kc1, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
-      }
-    }
-}
-
-// F of the square's modulus, one or two amplitudes, against its former sum of BulirschElliptic.
+// F of the square's modulus for two amplitudes at once, against its former sum of BulirschElliptic.
 TEST(ConformalsTest, SquareModulusKeepsItsIntegrals) {
   const conformals::SquareModulus square;
   const auto former = [&](double sine, double cosine) {
@@ -309,7 +274,6 @@ TEST(ConformalsTest, SquareModulusKeepsItsIntegrals) {
   for (size_t i = 0; i < angles.size(); ++i) {
     const double a = angles[i], b = angles[(i * 13 + 5) % angles.size()];
     const conformals::CornerPair ab{std::sin(a), std::cos(a), std::sin(b), std::cos(b)};
-    EXPECT_EQ(Bits(square.F(ab.sinA, ab.cosA)), Bits(former(ab.sinA, ab.cosA))) << a;
     double fA, fB;
     square.TwoF(ab, &fA, &fB);
     EXPECT_EQ(Bits(fA), Bits(former(ab.sinA, ab.cosA))) << a << " " << b;
@@ -890,6 +854,39 @@ TEST(ConformalsTest, EisenlohrPointsInverseAndOutline) {
 }
 
 // The iteration has a cap: off the map, at its cusps, infinite or not a number, each answers.
+// Eisenlohr's forward against its former steps (each quotient and root on its own, sqrt(2 C)
+// taken afresh), on the half-degree grid, the edge rows and points off the grid.
+TEST(ConformalsTest, EisenlohrForwardKeepsItsBits) {
+  const auto p = OnSphere<EisenlohrDescriptor>();
+  const auto former = [](double phi, double lambda) {
+    double s1, c1, s2, c2;
+    vrm::SinCos(lambda / 2, &s1, &c1);
+    vrm::SinCos(phi / 2, &s2, &c2);
+    const double C = vrm::Cos(phi), e = std::sqrt(0.5 * C);
+    const double T = s2 / (std::sqrt(2 * C) * c1 + c2);
+    const double V = std::sqrt(((c1 + s1) * e + c2) / (c2 + (c1 - s1) * e));
+    const double W = std::sqrt(2 / (1 + T * T));
+    const double K = conformals::kEisenlohrK;
+    return Vector2(K * (W * (V - 1 / V) - 2 * vrm::Ln(V)), K * (W * T * (V + 1 / V) - 2 * vrm::Atan(T)));
+  };
+  const auto expectSame = [&](double phi, double lambda) {
+    const Vector2 v = (*p)(SphericalCycle(phi, lambda)), w = former(phi, lambda);
+    EXPECT_EQ(Bits(v.x), Bits(w.x)) << phi << " " << lambda;
+    EXPECT_EQ(Bits(v.y), Bits(w.y)) << phi << " " << lambda;
+  };
+  for (double lat = -90; lat <= 90; lat += 0.5)
+    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+  for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0,
+                      std::nextafter(vrm::piHalf, 0), vrm::piHalf - 1e-8})
+    for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
+      expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+      expectSame(other, edge);
+    }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 20000; ++k) expectSame(unit(random) * vrm::piHalf, unit(random) * vrm::pi);
+}
+
 TEST(ConformalsTest, EisenlohrInverseAlwaysAnswers) {
   const auto p = OnSphere<EisenlohrDescriptor>();
   const double inf = HUGE_VAL, nan = vrm::Nan;

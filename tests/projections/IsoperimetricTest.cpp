@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -160,6 +161,14 @@ TEST(IsoperimetricTest, CordiformForwardKeepsTheInterpolationsBits) {
       expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
       expectSame(std::clamp(other, -vrm::piHalf, vrm::piHalf), edge);
     }
+  // Points off the half-degree grid, many within 3 degrees of the equator and the central
+  // meridian, where the node offsets round and the divisors are no longer whole.
+  std::mt19937_64 random(86);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 100000; ++k) {
+    const double near = k % 2 ? 3 * kDeg : 1.0;
+    expectSame(unit(random) * vrm::piHalf * near, unit(random) * vrm::pi * (k % 4 < 2 ? near : 1.0));
+  }
   for (double d : {1e-12, -1e-12, 3e-9})
     for (double lat : {0.0, 2.0, 3.0, 45.0, 87.0, 88.0, 89.0})
       for (double lon : {0.0, 2.0, 3.0, 90.0, 176.0, 177.0, 178.0, 179.0})
