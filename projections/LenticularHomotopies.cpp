@@ -235,7 +235,9 @@ Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
   return Vector2(x, p.y * std::sqrt(4 - x2W2) * 0.5);
 }
 
-Vector2 HamusoidalEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 HamusoidalEquatorial::FImpl(const SphericalCycle& p) const { return Forward(p); }
+
+Vector2 HamusoidalEquatorial::Forward(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   double sinPhi, cosPhi;
   vrm::SinCos(p.phi, &sinPhi, &cosPhi);
@@ -286,15 +288,29 @@ std::shared_ptr<IProjection> GrabHamusoidal(std::shared_ptr<const Datum> datum, 
 
 // ---- kiss ----
 
+namespace {
+
+// The grabbed projection as a hamusoidal, to be called without dispatch; null when it is not one.
+const HamusoidalEquatorial* PlainHamusoidal(const std::shared_ptr<IProjection>& projection) {
+  return dynamic_cast<const HamusoidalEquatorial*>(projection.get());
+}
+
+}  // namespace
+
 void KissEquatorial::Initialize() {
   const RealParameterValue* w = RealAt(Const().parameters.get(), 0);
   fW = w ? w->Get() : 0.65;
   fNorth = GrabHamusoidal(Const().datum, Const().aspectCenter, Const().centerSetting, true, fW);
   fSouth = GrabHamusoidal(Const().datum, Const().aspectCenter, Const().centerSetting, false, fW);
+  fPlainNorth = PlainHamusoidal(fNorth);
+  fPlainSouth = PlainHamusoidal(fSouth);
   SetBoundariesImpl();
 }
 
-Vector2 KissEquatorial::FImpl(const SphericalCycle& p) const { return p.phi > 0 ? (*fNorth)(p) : (*fSouth)(p); }
+Vector2 KissEquatorial::FImpl(const SphericalCycle& p) const {
+  if (fPlainNorth && fPlainSouth) return p.phi > 0 ? fPlainNorth->Forward(p) : fPlainSouth->Forward(p);
+  return p.phi > 0 ? (*fNorth)(p) : (*fSouth)(p);
+}
 
 void KissEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 

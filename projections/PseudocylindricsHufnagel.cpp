@@ -616,31 +616,36 @@ HyperellipticalDescriptor::HyperellipticalDescriptor() : FamilyDescriptor("hyper
 namespace {
 constexpr int kHufnagelNewtonCap = 25;
 constexpr unsigned long kHufnagelSamples = 101;
+// The latitude below which the inverse turns the nodes' sines and cosines; beyond it the closing
+// arcsine amplifies their last bits.
+constexpr double kNodeLatitude = 75 * vrm::toRadians;
 const char* const kPsiMaxTitle = "0° << Ψ[max] ≤ 90°";
 
 }  // namespace
 
-HufnagelEquatorial::Harmonics::Harmonics(double psi) {
+inline HufnagelEquatorial::Harmonics::Harmonics(double psi) {
   vrm::SinCos(2 * psi, &s2, &c2);
   Multiples();
 }
 
-HufnagelEquatorial::Harmonics::Harmonics(double s, double c) : s2(2 * s * c), c2((c - s) * (c + s)) { Multiples(); }
+inline HufnagelEquatorial::Harmonics::Harmonics(double s, double c) : s2(2 * s * c), c2((c - s) * (c + s)) {
+  Multiples();
+}
 
-void HufnagelEquatorial::Harmonics::Multiples() {
+inline void HufnagelEquatorial::Harmonics::Multiples() {
   s4 = 2 * s2 * c2;
   c4 = c2 * c2 - s2 * s2;
   s6 = s2 * (3 - 4 * s2 * s2);
   c6 = c2 * (4 * c2 * c2 - 3);
 }
 
-double HufnagelEquatorial::RSquared(const Harmonics& h) const { return 1 + fA * h.c2 + fB * h.c4; }
+inline double HufnagelEquatorial::RSquared(const Harmonics& h) const { return 1 + fA * h.c2 + fB * h.c4; }
 
-double HufnagelEquatorial::G(double psi, const Harmonics& h) const {
+inline double HufnagelEquatorial::G(double psi, const Harmonics& h) const {
   return 2 * psi + (1 + fA - fB / 2) * h.s2 + ((fA + fB) / 2) * h.s4 + (fB / 2) * h.s6;
 }
 
-double HufnagelEquatorial::GPrime(const Harmonics& h) const {
+inline double HufnagelEquatorial::GPrime(const Harmonics& h) const {
   return 2 + 2 * (1 + fA - fB / 2) * h.c2 + 2 * (fA + fB) * h.c4 + 3 * fB * h.c6;
 }
 
@@ -705,7 +710,33 @@ void HufnagelEquatorial::Initialize() {
         [this, scale](double psi) { return G(psi, Harmonics(psi)) * scale; }, fPsiMax, order);
   }
   if (!fYStart) fYStart = std::make_shared<const NewtonStartTable>(q, fPsiMax, qOrder);
+  fNodeStep = fPsiMax / kNodes;
+  fInverseNodeStep = kNodes / fPsiMax;
+  fNodeBound = (*fPhiStart)(vrm::pi * vrm::Sin(kNodeLatitude));
+  if (!fNodeTrig) {
+    auto trig = std::make_shared<std::vector<double>>(4 * (kNodes + 1));
+    for (int j = 0; j <= kNodes; ++j) {
+      const long double node = j * fNodeStep, s = std::sin(node), c = std::cos(node);
+      double* at = trig->data() + 4 * j;
+      at[0] = double(s), at[1] = double(s - at[0]), at[2] = double(c), at[3] = double(c - at[2]);
+    }
+    fNodeTrig = std::move(trig);
+  }
   SetBoundariesImpl();
+}
+
+// Within half a node step, below 1.6e-3 (psiMax at most 90 degrees), the omitted terms d^6/720
+// and d^7/5040 of the turn lie below 3e-20 of the node's sine and cosine; the node's rests make
+// the sum round once.
+bool HufnagelEquatorial::NodeSinCos(double psi, double& s, double& c) const {
+  if (!(psi >= 0 && psi < fNodeBound)) return false;
+  const int j = std::min(int(psi * fInverseNodeStep + 0.5), kNodes);
+  const double d = psi - j * fNodeStep, d2 = d * d;
+  const double sd = d * (1 - d2 * (1.0 / 6 - d2 * (1.0 / 120))), versine = d2 * (0.5 - d2 * (1.0 / 24));
+  const double* at = fNodeTrig->data() + 4 * j;
+  s = at[0] + (at[1] + (at[2] * sd - at[0] * versine));
+  c = at[2] + (at[3] - (at[0] * sd + at[2] * versine));
+  return true;
 }
 
 namespace {
@@ -783,7 +814,7 @@ double HufnagelEquatorial::PsiFromY(double Y, double& s, double& c) const {
   const double sign = Y < 0 ? -1 : 1;
   const double a = std::fabs(Y);
   double psi = (*fYStart)(a);
-  vrm::SinCos(psi, &s, &c);
+  if (!NodeSinCos(psi, s, c)) vrm::SinCos(psi, &s, &c);
   double last = HUGE_VAL;
   // The table's top is the top of the map, where q' may vanish: no step from there.
   for (int i = 0; psi < fPsiMax && i < kHufnagelNewtonCap; ++i) {
