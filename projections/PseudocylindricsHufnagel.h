@@ -339,18 +339,18 @@ class HyperellipticalEquatorial : public Projection {
   struct StartNode {
     double z, y, slope;  // the area, the ordinate and dY/dZ
   };
-  // The nodes, with buckets equally spaced in the area: bucket j begins at lower[j], and
+  // The nodes, with buckets equally spaced in the area: bucket j begins at j width, and
   // first[j] is the first node above that.
   struct StartTable {
     std::vector<StartNode> nodes;
-    std::vector<double> lower;
     std::vector<uint32_t> first;
-    double inverseWidth = 0;
+    double width = 0, inverseWidth = 0;
   };
   std::shared_ptr<const StartTable> fStartTable;
   // The coefficients of the two series of the area, 2F1(1, (2 + k)/k; (k + 1)/k; z) and
   // 2F1(1 + 1/k, 1 - 1/k; (1 + 1/k) + 1; u), as the general series builds them.
   std::vector<double> fAreaTerms, fTailTerms;
+  bool fAreaTermsPositive = false, fTailTermsPositive = false;  // no coefficient below 0
 };
 
 class HyperellipticalDescriptor : public pseudocylindrics::FamilyDescriptor {
