@@ -228,14 +228,16 @@ void HamusoidalEquatorial::Initialize() {
 
 // 2 asin(u/2) rather than acos(1 - u^2/2): the same angle without the
 // cancellation beside u = 0.
-Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
+inline Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
   const double x2W2 = p.x * p.x * fW2;
   const double x = fW < 0.0001 ? p.x * (1 + x2W2 * (0.0046875 * x2W2 + 1.0 / 24))
                                : (p.x < 0 ? -1 : 1) * 2 * vrm::Asin(std::fabs(fW * p.x) / 2) * fInvW;
   return Vector2(x, p.y * std::sqrt(4 - x2W2) * 0.5);
 }
 
-Vector2 HamusoidalEquatorial::FImpl(const SphericalCycle& p) const {
+Vector2 HamusoidalEquatorial::FImpl(const SphericalCycle& p) const { return Forward(p); }
+
+Vector2 HamusoidalEquatorial::Forward(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   double sinPhi, cosPhi;
   vrm::SinCos(p.phi, &sinPhi, &cosPhi);
@@ -286,15 +288,29 @@ std::shared_ptr<IProjection> GrabHamusoidal(std::shared_ptr<const Datum> datum, 
 
 // ---- kiss ----
 
+namespace {
+
+// The grabbed projection as a hamusoidal, to be called without dispatch; null when it is not one.
+const HamusoidalEquatorial* PlainHamusoidal(const std::shared_ptr<IProjection>& projection) {
+  return dynamic_cast<const HamusoidalEquatorial*>(projection.get());
+}
+
+}  // namespace
+
 void KissEquatorial::Initialize() {
   const RealParameterValue* w = RealAt(Const().parameters.get(), 0);
   fW = w ? w->Get() : 0.65;
   fNorth = GrabHamusoidal(Const().datum, Const().aspectCenter, Const().centerSetting, true, fW);
   fSouth = GrabHamusoidal(Const().datum, Const().aspectCenter, Const().centerSetting, false, fW);
+  fPlainNorth = PlainHamusoidal(fNorth);
+  fPlainSouth = PlainHamusoidal(fSouth);
   SetBoundariesImpl();
 }
 
-Vector2 KissEquatorial::FImpl(const SphericalCycle& p) const { return p.phi > 0 ? (*fNorth)(p) : (*fSouth)(p); }
+Vector2 KissEquatorial::FImpl(const SphericalCycle& p) const {
+  if (fPlainNorth && fPlainSouth) return p.phi > 0 ? fPlainNorth->Forward(p) : fPlainSouth->Forward(p);
+  return p.phi > 0 ? (*fNorth)(p) : (*fSouth)(p);
+}
 
 void KissEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 

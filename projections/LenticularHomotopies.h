@@ -99,6 +99,8 @@ class HamusoidalEquatorial : public Projection {
   bool Horizontal() const { return fHorizontal; }
   bool Vertical() const { return fVertical; }
   bool VerticalFirst() const { return fVerticalFirst; }
+  // The forward, without dispatch.
+  Vector2 Forward(const SphericalCycle& p) const;
 
  protected:
   using Projection::FImpl;
@@ -146,6 +148,8 @@ class KissEquatorial : public Projection {
 
   double fW = vrm::Nan;
   std::shared_ptr<IProjection> fNorth, fSouth;
+  // fNorth and fSouth as hamusoidals, when they are (as the registry makes them), else null.
+  const HamusoidalEquatorial *fPlainNorth = nullptr, *fPlainSouth = nullptr;
 };
 
 class KissDescriptor : public lenticulars::FamilyDescriptor {

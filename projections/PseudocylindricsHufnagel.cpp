@@ -368,8 +368,23 @@ std::vector<double> SeriesTerms(double a, double b, double c) {
 // The general series at a real u in [0, 0.5] with its coefficients given: the same operations
 // in the same order, so the same sum, accepted on the same condition; NaN where the terms run
 // out or the condition fails, for the general function to settle.
-double RealSeries(const std::vector<double>& terms, double u) {
+double RealSeries(const std::vector<double>& terms, double u, bool positive) {
   double sum = 1.0, power = 1.0, moduli = 1.0;
+  // With no negative coefficient and u >= 0 the moduli's sum is the sum itself.
+  if (positive && u >= 0) {
+    for (std::size_t n = 1; n < terms.size(); ++n) {
+      power *= u;
+      const double t = terms[n] * power;
+      const double tSq = t * t;
+      sum += t;
+      if (tSq <= 1e-32) {
+        const double size = std::fabs(sum);
+        return size > 0 && size / size * 2.220446049250313e-16 <= 1e-13 ? sum : vrm::Nan;
+      }
+      if (tSq != tSq) return vrm::Nan;
+    }
+    return vrm::Nan;
+  }
   for (std::size_t n = 1; n < terms.size(); ++n) {
     power *= u;
     const double t = terms[n] * power;
@@ -427,6 +442,11 @@ void HyperellipticalEquatorial::Initialize() {
   fGammaToK = std::exp(fK * std::log(fGamma));
   fAreaTerms = SeriesTerms(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK);
   fTailTerms = SeriesTerms(1 + fInverseK, 1 - fInverseK, (1 + fInverseK) + 1);
+  const auto positive = [](const std::vector<double>& terms) {
+    return std::all_of(terms.begin(), terms.end(), [](double t) { return t >= 0; });
+  };
+  fAreaTermsPositive = positive(fAreaTerms);
+  fTailTermsPositive = positive(fTailTerms);
   fInverseGamma = 1 / fGamma;
   fProfileFactor = (1 - fAlpha) * fInverseGamma;
   double lo = 0, hi = fGamma;
@@ -465,10 +485,10 @@ void HyperellipticalEquatorial::Initialize() {
     }
     if (!nodes.empty()) {
       const double width = nodes.back().z / kHyperStartBuckets;
+      table->width = width;
       table->inverseWidth = 1 / width;
       for (int j = 0; j <= kHyperStartBuckets; ++j) {
         const double lower = j * width;
-        table->lower.push_back(lower);
         table->first.push_back(uint32_t(
             std::upper_bound(nodes.begin(), nodes.end(), lower, [](double s, const StartNode& n) { return s < n.z; }) -
             nodes.begin()));
@@ -487,8 +507,9 @@ double HyperellipticalEquatorial::StartOrdinate(double S) const {
   if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
   // The last node not above S, searched among those of S's bucket.
   std::size_t j = std::min(std::size_t(S * table.inverseWidth), std::size_t(kHyperStartBuckets - 1));
-  while (j > 0 && S < table.lower[j]) --j;
-  while (j + 1 < kHyperStartBuckets && S >= table.lower[j + 1]) ++j;
+  // The buckets' bounds computed as the table computed them, not loaded.
+  while (j > 0 && S < int(j) * table.width) --j;
+  while (j + 1 < kHyperStartBuckets && S >= int(j + 1) * table.width) ++j;
   const size_t i = std::upper_bound(t.begin() + table.first[j], t.begin() + table.first[j + 1], S,
                                     [](double s, const StartNode& n) { return s < n.z; }) -
                    t.begin() - 1;
@@ -514,7 +535,7 @@ double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double&
   }
   if (Y != fGamma) halfWidth = std::exp(fInverseK * std::log(fGammaToK - yk));
   if (z < kHyperTopZ) {
-    double f = RealSeries(fAreaTerms, z);
+    double f = RealSeries(fAreaTerms, z, fAreaTermsPositive);
     if (std::isnan(f)) f = Hypergeometric2F1(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK, Complex(z), Complex(u)).re;
     integral = (fGammaToK - yk) * halfWidth * Y * f / fGammaToK;
   } else {
@@ -522,7 +543,7 @@ double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double&
     // gamma (1/k) u^(1+1/k)/(1+1/k) 2F1(1 + 1/k, 1 - 1/k; 2 + 1/k; u): the form of z
     // loses digits as z nears 1.
     const double a = 1 + fInverseK;
-    double f = u >= 0 && u <= kHyperTopZ ? RealSeries(fTailTerms, u) : vrm::Nan;
+    double f = u >= 0 && u <= kHyperTopZ ? RealSeries(fTailTerms, u, fTailTermsPositive) : vrm::Nan;
     if (std::isnan(f)) f = Hypergeometric2F1(a, 1 - fInverseK, a + 1, Complex(u), Complex(1 - u)).re;
     const double tail = u == 0 ? 0 : fGamma * fInverseK * std::exp(a * std::log(u)) / a * f;
     integral = fGamma * (fGamma * fFullProfile - tail);
@@ -616,31 +637,36 @@ HyperellipticalDescriptor::HyperellipticalDescriptor() : FamilyDescriptor("hyper
 namespace {
 constexpr int kHufnagelNewtonCap = 25;
 constexpr unsigned long kHufnagelSamples = 101;
+// The latitude below which the inverse turns the nodes' sines and cosines; beyond it the closing
+// arcsine amplifies their last bits.
+constexpr double kNodeLatitude = 75 * vrm::toRadians;
 const char* const kPsiMaxTitle = "0° << Ψ[max] ≤ 90°";
 
 }  // namespace
 
-HufnagelEquatorial::Harmonics::Harmonics(double psi) {
+inline HufnagelEquatorial::Harmonics::Harmonics(double psi) {
   vrm::SinCos(2 * psi, &s2, &c2);
   Multiples();
 }
 
-HufnagelEquatorial::Harmonics::Harmonics(double s, double c) : s2(2 * s * c), c2((c - s) * (c + s)) { Multiples(); }
+inline HufnagelEquatorial::Harmonics::Harmonics(double s, double c) : s2(2 * s * c), c2((c - s) * (c + s)) {
+  Multiples();
+}
 
-void HufnagelEquatorial::Harmonics::Multiples() {
+inline void HufnagelEquatorial::Harmonics::Multiples() {
   s4 = 2 * s2 * c2;
   c4 = c2 * c2 - s2 * s2;
   s6 = s2 * (3 - 4 * s2 * s2);
   c6 = c2 * (4 * c2 * c2 - 3);
 }
 
-double HufnagelEquatorial::RSquared(const Harmonics& h) const { return 1 + fA * h.c2 + fB * h.c4; }
+inline double HufnagelEquatorial::RSquared(const Harmonics& h) const { return 1 + fA * h.c2 + fB * h.c4; }
 
-double HufnagelEquatorial::G(double psi, const Harmonics& h) const {
+inline double HufnagelEquatorial::G(double psi, const Harmonics& h) const {
   return 2 * psi + (1 + fA - fB / 2) * h.s2 + ((fA + fB) / 2) * h.s4 + (fB / 2) * h.s6;
 }
 
-double HufnagelEquatorial::GPrime(const Harmonics& h) const {
+inline double HufnagelEquatorial::GPrime(const Harmonics& h) const {
   return 2 + 2 * (1 + fA - fB / 2) * h.c2 + 2 * (fA + fB) * h.c4 + 3 * fB * h.c6;
 }
 
@@ -705,7 +731,33 @@ void HufnagelEquatorial::Initialize() {
         [this, scale](double psi) { return G(psi, Harmonics(psi)) * scale; }, fPsiMax, order);
   }
   if (!fYStart) fYStart = std::make_shared<const NewtonStartTable>(q, fPsiMax, qOrder);
+  fNodeStep = fPsiMax / kNodes;
+  fInverseNodeStep = kNodes / fPsiMax;
+  fNodeBound = (*fPhiStart)(vrm::pi * vrm::Sin(kNodeLatitude));
+  if (!fNodeTrig) {
+    auto trig = std::make_shared<std::vector<double>>(4 * (kNodes + 1));
+    for (int j = 0; j <= kNodes; ++j) {
+      const long double node = j * fNodeStep, s = std::sin(node), c = std::cos(node);
+      double* at = trig->data() + 4 * j;
+      at[0] = double(s), at[1] = double(s - at[0]), at[2] = double(c), at[3] = double(c - at[2]);
+    }
+    fNodeTrig = std::move(trig);
+  }
   SetBoundariesImpl();
+}
+
+// Within half a node step, below 1.6e-3 (psiMax at most 90 degrees), the omitted terms d^6/720
+// and d^7/5040 of the turn lie below 3e-20 of the node's sine and cosine; the node's rests make
+// the sum round once.
+bool HufnagelEquatorial::NodeSinCos(double psi, double& s, double& c) const {
+  if (!(psi >= 0 && psi < fNodeBound)) return false;
+  const int j = std::min(int(psi * fInverseNodeStep + 0.5), kNodes);
+  const double d = psi - j * fNodeStep, d2 = d * d;
+  const double sd = d * (1 - d2 * (1.0 / 6 - d2 * (1.0 / 120))), versine = d2 * (0.5 - d2 * (1.0 / 24));
+  const double* at = fNodeTrig->data() + 4 * j;
+  s = at[0] + (at[1] + (at[2] * sd - at[0] * versine));
+  c = at[2] + (at[3] - (at[0] * sd + at[2] * versine));
+  return true;
 }
 
 namespace {
@@ -783,7 +835,7 @@ double HufnagelEquatorial::PsiFromY(double Y, double& s, double& c) const {
   const double sign = Y < 0 ? -1 : 1;
   const double a = std::fabs(Y);
   double psi = (*fYStart)(a);
-  vrm::SinCos(psi, &s, &c);
+  if (!NodeSinCos(psi, s, c)) vrm::SinCos(psi, &s, &c);
   double last = HUGE_VAL;
   // The table's top is the top of the map, where q' may vanish: no step from there.
   for (int i = 0; psi < fPsiMax && i < kHufnagelNewtonCap; ++i) {

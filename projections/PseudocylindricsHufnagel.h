@@ -339,18 +339,18 @@ class HyperellipticalEquatorial : public Projection {
   struct StartNode {
     double z, y, slope;  // the area, the ordinate and dY/dZ
   };
-  // The nodes, with buckets equally spaced in the area: bucket j begins at lower[j], and
+  // The nodes, with buckets equally spaced in the area: bucket j begins at j width, and
   // first[j] is the first node above that.
   struct StartTable {
     std::vector<StartNode> nodes;
-    std::vector<double> lower;
     std::vector<uint32_t> first;
-    double inverseWidth = 0;
+    double width = 0, inverseWidth = 0;
   };
   std::shared_ptr<const StartTable> fStartTable;
   // The coefficients of the two series of the area, 2F1(1, (2 + k)/k; (k + 1)/k; z) and
   // 2F1(1 + 1/k, 1 - 1/k; (1 + 1/k) + 1; u), as the general series builds them.
   std::vector<double> fAreaTerms, fTailTerms;
+  bool fAreaTermsPositive = false, fTailTermsPositive = false;  // no coefficient below 0
 };
 
 class HyperellipticalDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -370,7 +370,7 @@ class HufnagelEquatorial : public Projection {
                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
       : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) { Initialize(); }
   HufnagelEquatorial(const HufnagelEquatorial& source)
-      : Projection(source), fPhiStart(source.fPhiStart), fYStart(source.fYStart) {
+      : Projection(source), fPhiStart(source.fPhiStart), fYStart(source.fYStart), fNodeTrig(source.fNodeTrig) {
     Initialize();
   }
 
@@ -398,6 +398,9 @@ class HufnagelEquatorial : public Projection {
   // Each also gives the sine and cosine of the angle it returns.
   double PsiFromPhi(double phi, double& s, double& c) const;
   double PsiFromY(double Y, double& s, double& c) const;
+  // The sine and cosine of psi in [0, psiMax] from those of the nearest node, turned; false
+  // elsewhere.
+  bool NodeSinCos(double psi, double& s, double& c) const;
   double RSquared(const Harmonics& h) const;
   double G(double psi, const Harmonics& h) const;
   double GPrime(const Harmonics& h) const;
@@ -409,6 +412,11 @@ class HufnagelEquatorial : public Projection {
   double fPsiMax = vrm::Nan;
   // Where the iterations start: psi from (k^2/4) G(psi) and from sin psi r(psi); shared by copies.
   std::shared_ptr<const pseudocylindrics::NewtonStartTable> fPhiStart, fYStart;
+  // The sine and cosine of psi at nodes j psiMax / kNodes, each as a double and the rest to its
+  // long-double value, four numbers a node; shared by copies.
+  static constexpr int kNodes = 512;
+  std::shared_ptr<const std::vector<double>> fNodeTrig;
+  double fNodeStep = vrm::Nan, fInverseNodeStep = vrm::Nan, fNodeBound = vrm::Nan;
 };
 
 class HufnagelDescriptor : public pseudocylindrics::FamilyDescriptor {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -354,6 +355,26 @@ TEST(LenticularHomotopiesTest, Kiss) {
   ExpectIdentical(*Kiss(0.85), *Hamusoidal(0, 0.85), "0.85");
   // Without parameters the lip is 0.65.
   EXPECT_EQ(Direct<KissEquatorial>(std::make_shared<ProjectionParameterArray>())->W(), 0.65);
+}
+
+// Kiss calls its halves' hamusoidals without their wrappers: the wrappers' forwards, as it called
+// them before, bit for bit on the half-degree grid and the edge rows.
+TEST(LenticularHomotopiesTest, KissCallsItsHalvesDirectly) {
+  std::vector<double> angles = {0.0, -0.0, 1e-300, -1e-300, kPi / 2, -kPi / 2, kPi, -kPi, std::nextafter(kPi / 2, 0.0)};
+  for (double d = -180; d <= 180; d += 0.5) angles.push_back(d * kDeg);
+  for (double w : {0.65, 0.3}) {
+    const auto kiss = Kiss(w);
+    const auto& k = As<KissEquatorial>(kiss);
+    for (double phi : angles) {
+      if (std::fabs(phi) > kPi / 2) continue;
+      for (double lambda : angles) {
+        const SphericalCycle p(phi, lambda);
+        const Vector2 v = (*kiss)(p), half = phi > 0 ? (*k.North())(p) : (*k.South())(p);
+        EXPECT_EQ(std::memcmp(&v, &half, sizeof v), 0) << w << " " << phi << " " << lambda;
+      }
+    }
+    EXPECT_TRUE(std::isnan((*kiss)(SphericalCycle(vrm::Nan, 0.5)).x));
+  }
 }
 
 // ---- the unregistered experiments ----

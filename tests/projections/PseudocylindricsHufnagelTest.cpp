@@ -1082,3 +1082,100 @@ TEST(PseudocylindricsHufnagelTest, HufnagelParallelFromTheOrdinateOfPresets) {
   EXPECT_EQ(cylindric->PsiFromY(0.5), 0);
   EXPECT_EQ(cylindric->PsiFromPhi(vrm::Latitude(0.5)), 0);
 }
+
+// The inverse's angle starts from the sine and cosine of the nearest tabled node, turned, where
+// it evaluated them afresh: on the forward's images of the grid and the edge rows, latitude and
+// longitude lie no farther from the long-double inverse than the former ones, within 2 ulp (or
+// what the double residual tells apart).
+TEST(PseudocylindricsHufnagelTest, HufnagelNodeTrigKeepsTheInverse) {
+  const struct {
+    double psiMax, a, b, ratio;
+  } rows[] = {
+      {90, 0.05555555555555555, -0.05555555555555555, 0.5},  // II, the defaults
+      {90, 0.5, 0.05555555555555555, 0.5},                   // III
+      {60, -0.09523809523809523, 0.09523809523809523, 0.5},  // V
+      {45, 0.6666666666666666, 0.3333333333333333, 0.5},     // IX
+      {30, -0.6666666666666666, 0.6666666666666666, 0.5},    // X
+      {40, 0, -0.1111111111111111, 0.4098360655737705},      // XII
+      {90, 0, 0, 0.5},                                       // Mollweide
+  };
+  for (const auto& r : rows) {
+    const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(
+        OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)));
+    const FormerHufnagel former(r.psiMax, r.a, r.b);
+    const double A = r.a, B = r.b, top = former.psiMax, k = p->AreaScale(), m = p->AspectFactor();
+    // The former inverse: its start table, evaluated trigonometry, Newton steps and formulas.
+    const auto q = [&](double psi) {
+      const FormerHufnagel::H h(psi);
+      return vrm::Sin(psi) * std::sqrt(1 + A * h.c2 + B * h.c4);
+    };
+    const double hstep = 1e-4, qSlope = (q(top + hstep) - q(top - hstep)) / (2 * hstep);
+    const double qBend = (2 * q(top) - q(top - hstep) - q(top + hstep)) / (2 * hstep * hstep);
+    const NewtonStartTable start(q, top, qSlope > 1e-7 ? 1 : qBend > 1e-3 ? 2 : 3);
+    const auto formerInverse = [&](const Vector2& v) {
+      const double X = v.x * (1 / k) * (1 / m), Y = v.y * (1 / k) * m, a = std::fabs(Y);
+      if (a > q(1.0 * top)) return NoLocation();
+      if (Y == 0) return Location(0, InverseLongitude((X * vrm::pi) / (std::sqrt(1 + A + B) * 1)));
+      double psi = start(a), s, c;
+      vrm::SinCos(psi, &s, &c);
+      double last = HUGE_VAL;
+      for (int i = 0; psi < top && i < 25; ++i) {
+        const double s2 = 2 * s * c, c2 = (c - s) * (c + s), s4 = 2 * s2 * c2, c4 = c2 * c2 - s2 * s2;
+        const double sin2 = s * s, r2 = 1 + A * c2 + B * c4, f = sin2 * r2 - a * a;
+        if (std::fabs(f) <= 2 * std::numeric_limits<double>::epsilon() * (a * a)) break;
+        double delta = f / (r2 * s2 - sin2 * (2 * A * s2 + 4 * B * s4));
+        if (psi - delta > top) delta = psi - top;
+        if (!(std::fabs(delta) < last)) break;
+        psi -= delta;
+        if (std::fabs(delta) < 1e-8) {
+          TurnSinCos(-delta, s, c);
+        } else {
+          vrm::SinCos(psi, &s, &c);
+        }
+        last = std::fabs(delta);
+        if (last <= 1e-9 * psi) break;
+      }
+      if (Y < 0) psi = -psi, s = -s;
+      const double s2 = 2 * s * c, c2 = (c - s) * (c + s), s4 = 2 * s2 * c2, c4 = c2 * c2 - s2 * s2,
+                   s6 = s2 * (3 - 4 * s2 * s2);
+      const double g = 2 * psi + (1 + A - B / 2) * s2 + ((A + B) / 2) * s4 + (B / 2) * s6;
+      const double K = InverseUnit(g * (0.3183098861837907 * 0.25 * k * k));
+      if (c == 0) return Location(vrm::Asin(K), 0);
+      return Location(vrm::Asin(K), InverseLongitude((X * vrm::pi) / (std::sqrt(1 + A * c2 + B * c4) * c)));
+    };
+    const long double Al = A, Bl = B;
+    const auto radius = [&](long double t) { return std::sqrt(1 + Al * std::cos(2 * t) + Bl * std::cos(4 * t)); };
+    const auto ql = [&](long double t) { return std::sin(t) * radius(t); };
+    const auto phiOf = [&](long double t) {
+      const long double g = 2 * t + (1 + Al - Bl / 2) * std::sin(2 * t) + (Al + Bl) / 2 * std::sin(4 * t) +
+                            Bl / 2 * std::sin(6 * t);
+      return std::asin(std::clamp<long double>(g * k * k / (4 * (long double)vrm::pi), -1, 1));
+    };
+    for (double phi : AngleRows())
+      for (double lambda : {vrm::pi, -vrm::pi, 1.0}) {
+        const std::string what = std::to_string(r.psiMax) + " " + std::to_string(r.a) + " " + std::to_string(phi) +
+                                 " " + std::to_string(lambda);
+        const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+        const SphericalCycle now = (*p)(v), was = formerInverse(v);
+        if (std::isnan(was.phi)) {
+          EXPECT_TRUE(std::isnan(now.phi)) << what;
+          continue;
+        }
+        const double X = v.x * (1 / k) * (1 / m), Y = v.y * (1 / k) * m, a = std::fabs(Y);
+        long double lo = 0, hi = top;
+        for (int i = 0; i < 90; ++i) ((ql((lo + hi) / 2) < a) ? lo : hi) = (lo + hi) / 2;
+        const long double root = (lo + hi) / 2, sign = Y < 0 ? -1 : 1;
+        const long double slope = (ql(root + 1e-7L) - ql(root - 1e-7L)) / 2e-7L;
+        // At a top where q' vanishes the residual fixes the angle only to some 1e-8.
+        const long double step = root > top - 1e-6 ? 1e-7L : 2 * UlpOf(a) / std::fabs(slope);
+        const auto lambdaOf = [&](long double t) { return X * (long double)vrm::pi / (radius(t) * std::cos(t)); };
+        ExpectNoFartherThanFormer(now.phi, was.phi, sign * phiOf(root),
+                                  std::fabs(phiOf(root + step) - phiOf(root)), what + " phi");
+        if (root < top - 1e-6)
+          ExpectNoFartherThanFormer(now.lambda, was.lambda, lambdaOf(root),
+                                    std::fabs(lambdaOf(root + step) - lambdaOf(root)), what + " lambda");
+        else
+          EXPECT_NEAR(now.lambda, was.lambda, 1e-6) << what;
+      }
+  }
+}
