@@ -254,6 +254,19 @@ const double* Resources::SubCellKernel(unsigned k) {
   return &fSubCellKernels[k * 9];
 }
 
+const double* Resources::OffsetKernel(double ox, double oy) {
+  // Equal offsets (0 and -0 alike) give equal kernels.
+  for (OffsetKernelSlot& k : fOffsetKernels)
+    if (ox == k.ox && oy == k.oy && inverseRadius == k.inverseRadius) return k.kernel;
+  OffsetKernelSlot& k = fOffsetKernels[fOffsetKernelNext];
+  fOffsetKernelNext = (fOffsetKernelNext + 1) % kOffsetKernels;
+  KernelAbout(ox, oy, inverseRadius, k.kernel);
+  k.ox = ox;
+  k.oy = oy;
+  k.inverseRadius = inverseRadius;
+  return k.kernel;
+}
+
 double Radius(uint32_t mode) { return mode == 1 ? 0.5 : 1.44; }
 
 // ---------------------------------------------------------------------------
@@ -591,10 +604,6 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
   const unsigned channels = N + (implicitAlpha ? 1 : 0);
   std::fill(accumulator, accumulator + channels, 0.0);
   double values[N + 1], sample[N];
-  // The 3 x 3 kernel about the last own offset (most contributions share their pixel's
-  // offset); sub-cell positions have theirs made once.
-  double own[9];
-  double kernelX = vrm::Nan, kernelY = vrm::Nan;
   for (const Contribution* c = first; c != last; ++c) {
     const int X = c->first.first, Y = c->first.second;
     const double ox = c->second.offset.x, oy = c->second.offset.y;
@@ -607,14 +616,8 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
         n = 1;
       }
     } else {
-      const double* kernel = own;
-      if (c->second.sample < 20) {
-        kernel = r.SubCellKernel(c->second.sample);
-      } else if (!(ox == kernelX && oy == kernelY)) {
-        KernelAbout(ox, oy, r.inverseRadius, own);
-        kernelX = ox;
-        kernelY = oy;
-      }
+      // Most contributions share their pixel's offset; sub-cell positions have theirs made once.
+      const double* kernel = c->second.sample < 20 ? r.SubCellKernel(c->second.sample) : r.OffsetKernel(ox, oy);
       double kernelSum = 0;
       for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i) {

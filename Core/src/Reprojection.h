@@ -369,10 +369,20 @@ struct Resources {
   // The 3 x 3 kernel about sub-cell position k (0 to 19, see fractionals) at the inverse
   // radius, row by row as BuildPixel takes it; made on first use.
   const double* SubCellKernel(unsigned k);
+  // The 3 x 3 kernel about the offset (ox, oy) at the inverse radius; the last few are
+  // kept, since neighbouring output pixels often share their offsets.
+  const double* OffsetKernel(double ox, double oy);
 
  private:
+  static constexpr unsigned kOffsetKernels = 4;
   std::vector<double> fSubCellKernels;
   double fKernelInverseRadius = 0;
+  struct OffsetKernelSlot {
+    double ox = std::numeric_limits<double>::quiet_NaN(), oy = ox, inverseRadius = 0;
+    double kernel[9];
+  };
+  OffsetKernelSlot fOffsetKernels[kOffsetKernels];
+  unsigned fOffsetKernelNext = 0;
 };
 typedef std::shared_ptr<Resources> ResourcesPtr;
 typedef resource_pool<ResourcesPtr> ResourcePool;

@@ -551,6 +551,26 @@ TEST(Reprojection, SubCellSearchMatchesTryingEverySample) {
   }
 }
 
+// The offset kernels kept between pixels are the kernels made afresh, through more offsets
+// than are kept, 0 and -0 alike, and a change of radius.
+TEST(Reprojection, KeptOffsetKernelsAreTheKernelsMadeAfresh) {
+  FilterFixture f(2);
+  const Vector2 offsets[] = {{0.2, 0.1}, {-0.0, 0.3}, {0.0, 0.3}, {0.2, 0.1 + 1e-13}, {-0.35, -0.4}, {0.45, -0.2}};
+  for (int round = 0; round < 30; ++round) {
+    if (round == 20) {
+      f.r.radius = Reprojection::Radius(1);
+      f.r.inverseRadius = 1 / f.r.radius;
+    }
+    const Vector2& o = offsets[(round * 5 + round / 6) % 6];
+    const double* kernel = f.r.OffsetKernel(o.x, o.y);
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i)
+        ASSERT_EQ(kernel[(j + 1) * 3 + i + 1],
+                  Reprojection::SombreroHeight((j - o.x) * (j - o.x) + (i - o.y) * (i - o.y), f.r.inverseRadius))
+            << round << ": " << j << ", " << i;
+  }
+}
+
 TEST(Reprojection, BuildPixelRefusesLayouts) {
   FilterFixture f(2);
   const ContributionList list;
