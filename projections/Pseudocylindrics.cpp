@@ -362,9 +362,14 @@ std::shared_ptr<const InverseTransformation> GoodeEquatorial::NewInverseStart() 
 
 SphericalCycle GoodeEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(p.y) <= fConstants.joint) {
-    // The sinusoid's start, checked by its forward image from the same cosine.
+    // The sinusoid's start, checked by its forward image from the same cosine: ExactImage, where
+    // only x can miss and the bound's scale max(1, |p|) needs its root only beyond 1.
     const double c = vrm::Cos(p.y), lambda = p.x / c;
-    if (std::fabs(lambda) <= vrm::pi && ExactImage(Vector2(c * lambda, p.y), p)) return SphericalCycle(p.y, lambda, 0, 0);
+    if (std::fabs(lambda) <= vrm::pi) {
+      const double l2 = p.x * p.x + p.y * p.y, bound = kExactImageBound * (l2 <= 1 ? 1.0 : std::sqrt(l2)),
+                   dx = c * lambda - p.x;
+      if (dx * dx <= bound * bound) return SphericalCycle(p.y, lambda, 0, 0);
+    }
     return Projection::FImpl(p);
   }
   const SphericalCycle s = GoodeStart(fConstants)(p);

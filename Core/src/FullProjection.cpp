@@ -6,6 +6,7 @@
 
 #include "IPlanePath.h"
 #include "Projection.h"
+#include "SinCosPair.h"
 #include "Transcendental.h"
 
 namespace {
@@ -153,8 +154,7 @@ class ChainPartials : public ClosedFormPartials {
       return fRotation ? (*fRotation)(p) : p;
     }
     double sinP, cosP, sinL, cosL;
-    vrm::SinCos(vrm::Radians(p.phi), &sinP, &cosP);
-    vrm::SinCos(vrm::Radians(p.lambda), &sinL, &cosL);
+    vrm::SinCosPair(p.phi, p.lambda, &sinP, &cosP, &sinL, &cosL);
     const Matrix33& m = fRotation->Matrix();
     Vector3 v;
     const SphericalCycle q = RotatedBy(m, p, sinP, cosP, sinL, cosL, v);
@@ -215,6 +215,8 @@ FullProjection::FullProjection(const FullProjection& source)
 
 void FullProjection::FindShortcuts() {
   fFrontRotation = PlainRotation(fForwardFront);
+  // A rotation whose matrix leaves the polar axis is never one of its shortcuts.
+  fFrontByMatrix = fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix());
   fBackScale = PlainScale(fForwardBack);
 }
 
@@ -224,8 +226,15 @@ void FullProjection::SetForwardFrontTransformImpl(SphericalTransformPtr t) {
 }
 
 Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* nestedChecked, bool check) const {
-  const SphericalCycle q = fFrontRotation ? fFrontRotation->RotationTransform::operator()(p)
-                                          : fForwardFront ? (*fForwardFront)(p) : p;
+  SphericalCycle q;
+  if (fFrontByMatrix) {
+    double sinP, cosP, sinL, cosL;
+    vrm::SinCosPair(p.phi, p.lambda, &sinP, &cosP, &sinL, &cosL);
+    Vector3 v;
+    q = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
+  } else {
+    q = fFrontRotation ? fFrontRotation->RotationTransform::operator()(p) : fForwardFront ? (*fForwardFront)(p) : p;
+  }
   Vector2 r;
   if (nestedChecked)
     r = (*nestedChecked)(q, check);
@@ -262,10 +271,10 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
     return fInverseBack ? (*fInverseBack)(s) : s;
   }
   fInverseOnce.execute([this] { SetupInverse(); });
-  // Fetched before the lock: no lock is held while the tree's build waits on the pool.
+  // Fetched before the call is held: nothing is held while the tree's build waits on the pool.
   if (!fTreeFetched.load(std::memory_order_relaxed) && fShared->GetDensityTree(this))
     fTreeFetched.store(true, std::memory_order_relaxed);
-  std::lock_guard<std::mutex> lock(fInverseMutex);
+  const InverterCall call(fInverseBusy);
   return (*fInverse)(v);
 }
 

@@ -106,6 +106,11 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   Vector2 operator()(const SphericalCycle& p) const override;
   SphericalCycle operator()(const Vector2& p) const override;
   Vector2 operator()(const SphericalCycle& p, bool check) const override;
+  // The forward of operator()(p), called without dispatch.
+  Vector2 ForwardDirect(const SphericalCycle& p) const {
+    if (fRestrictDomain && Outside(p)) return Vector2();
+    return Forward(p, nullptr, false);
+  }
   const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
   // An analyzer of the forward chain's closed-form first partials, made for one user, when every
   // link has them: a rotation or none in front, the projection's own, a linear plane map or none
@@ -175,6 +180,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   // fForwardFront when it is a plain rotation, fForwardBack when it is a plain scale.
   const RotationTransform* fFrontRotation = nullptr;
   const ScaleTransform* fBackScale = nullptr;
+  // fFrontRotation takes its matrix's path (it turns more than the longitudes).
+  bool fFrontByMatrix = false;
   mutable std::shared_ptr<InverseTransformation> fInverse;
   PlanePathListPtr fBounds;
   std::shared_ptr<const IRegionMap::Map> fGlobalRegionMap;
@@ -184,7 +191,7 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   mutable std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
   mutable execute_once fAnalyzerOnce;
   mutable execute_once fInverseOnce;
-  mutable std::mutex fInverseMutex;
+  mutable std::atomic<bool> fInverseBusy{false};  // the inverter keeps a history: one call at a time
   mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
   Rect2 fCrop;
   bool fRestrictDomain = false;

@@ -2,8 +2,10 @@
 // Numerical inverses of forward transformations: a damped Newton iteration in a
 // local stereographic plane, seeded from a density tree of forward samples or a
 // fixed start; the pass-through interceptors of full projections.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "DensityTree.h"
 #include "IProjection.h"
@@ -119,6 +121,21 @@ class SimpleTransformationInverter : public InverseTransformation {
  private:
   std::shared_ptr<BaseProxy> fProxy;
   SphericalCycle fStart;
+};
+
+// Holds an inverter for one call: one atomic exchange uncontended; a second caller yields until
+// the first is done (threads that invert side by side use clones).
+class InverterCall {
+ public:
+  explicit InverterCall(std::atomic<bool>& busy) : fBusy(busy) {
+    while (fBusy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~InverterCall() { fBusy.store(false, std::memory_order_release); }
+  InverterCall(const InverterCall&) = delete;
+  InverterCall& operator=(const InverterCall&) = delete;
+
+ private:
+  std::atomic<bool>& fBusy;
 };
 
 // Iteration caps: passes of one start, and of the simple inverter.

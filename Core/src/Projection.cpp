@@ -58,8 +58,9 @@ void Projection::SetupInverse() const {
 
 SphericalCycle Projection::FImpl(const Vector2& p) const {
   fInverseOnce.execute([this] { SetupInverse(); });
-  // The tree is fetched before the lock, so no lock is held while its build waits on the pool.
-  fShared->GetDensityTree(this);
-  std::lock_guard<std::mutex> lock(fInverseMutex);
+  // The tree is fetched before the call is held, so nothing is held while its build waits on the pool.
+  if (!fTreeFetched.load(std::memory_order_relaxed) && fShared->GetDensityTree(this))
+    fTreeFetched.store(true, std::memory_order_relaxed);
+  const InverterCall call(fInverseBusy);
   return (*fInverse)(p);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The base class of every projection implementation: its constant configuration,
 // its outline, a cached analyzer and a numerical inverse built on first use.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -104,7 +105,8 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   mutable execute_once fInverseOnce;
   mutable std::shared_ptr<InverseTransformation> fInverse;
   // The inverter keeps a history: one call at a time.
-  mutable std::mutex fInverseMutex;
+  mutable std::atomic<bool> fInverseBusy{false};
+  mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
 };
 
 // The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
