@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "AuxiliaryLatitude.h"
+#include "MeridianArcTable.h"
 #include "Moduli.h"
 #include "NumericalMethods.h"
 #include "ParametricCurve.h"
@@ -61,7 +62,7 @@ class PlateCarreeEllipsoidalEquatorial : public Projection {
  private:
   Moduli fModuli;
   double fKp2;
-  RectifyingLatitude fRectifying;
+  MeridianArcTable fRectifying;
   double fMuScale;
 };
 
