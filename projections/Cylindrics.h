@@ -25,7 +25,12 @@
 
 // The longitude normalised into [-pi, pi) when outside [-pi, pi], then moved by whole
 // turns: odd cycles repeat the opposite hemisphere beyond the edge, even ones the same.
-double CycleShiftedLongitude(double lambda, int32_t cycle);
+double CycleShiftedLongitudeOf(double lambda, int32_t cycle);
+inline double CycleShiftedLongitude(double lambda, int32_t cycle) {
+  // The first cycle of a longitude within [-pi, pi] is the longitude itself, zeros' signs too.
+  if (cycle == 0 && std::fabs(lambda) <= vrm::pi) return lambda;
+  return CycleShiftedLongitudeOf(lambda, cycle);
+}
 
 // ---- plate carrée ----
 

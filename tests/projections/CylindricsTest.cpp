@@ -77,6 +77,16 @@ TEST(CylindricsTest, CycleShift) {
               {0, 1, vrm::twoPi},           {1.5 * vrm::pi, 0, -vrm::piHalf}, {vrm::pi, 0, vrm::pi},
               {1.5 * vrm::pi, 1, -vrm::piHalf + vrm::twoPi}};
   for (const auto& r : rows) EXPECT_NEAR(CycleShiftedLongitude(r.lambda, r.cycle), r.x, 1e-15) << r.lambda;
+  // The first cycle's shortcut keeps the general rule's bits, zeros' signs included.
+  std::vector<double> lambdas = {0.0, -0.0, 1e-300, -1e-300, vrm::pi, -vrm::pi, std::nextafter(vrm::pi, 4.0), 7.0,
+                                 -1e3, NAN, INFINITY};
+  for (double v = -180; v <= 180; v += 0.5) lambdas.push_back(v * vrm::toRadians);
+  for (double lambda : lambdas)
+    for (int32_t cycle : {0, 1, -1, 2}) {
+      const double now = CycleShiftedLongitude(lambda, cycle), former = CycleShiftedLongitudeOf(lambda, cycle);
+      EXPECT_TRUE((now == former && std::signbit(now) == std::signbit(former)) || (std::isnan(now) && std::isnan(former)))
+          << lambda << " " << cycle;
+    }
 }
 
 TEST(CylindricsTest, SphericalPlateCarree) {
