@@ -82,7 +82,7 @@ ProjectionCenter Centre(double spin = 0) {
 
 // ---- shared helpers ----
 
-double CycleShiftedLongitude(double lambda, int32_t cycle) {
+double CycleShiftedLongitudeOf(double lambda, int32_t cycle) {
   if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
   const uint32_t n = (uint32_t(cycle) + 1) >> 1;
   const bool odd = (cycle & 1) != 0;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "AuxiliaryLatitude.h"
+#include "MeridianArcTable.h"
 #include "Moduli.h"
 #include "NumericalMethods.h"
 #include "ParametricCurve.h"
@@ -24,7 +25,12 @@
 
 // The longitude normalised into [-pi, pi) when outside [-pi, pi], then moved by whole
 // turns: odd cycles repeat the opposite hemisphere beyond the edge, even ones the same.
-double CycleShiftedLongitude(double lambda, int32_t cycle);
+double CycleShiftedLongitudeOf(double lambda, int32_t cycle);
+inline double CycleShiftedLongitude(double lambda, int32_t cycle) {
+  // The first cycle of a longitude within [-pi, pi] is the longitude itself, zeros' signs too.
+  if (cycle == 0 && std::fabs(lambda) <= vrm::pi) return lambda;
+  return CycleShiftedLongitudeOf(lambda, cycle);
+}
 
 // ---- plate carrée ----
 
@@ -61,7 +67,7 @@ class PlateCarreeEllipsoidalEquatorial : public Projection {
  private:
   Moduli fModuli;
   double fKp2;
-  RectifyingLatitude fRectifying;
+  MeridianArcTable fRectifying;
   double fMuScale;
 };
 

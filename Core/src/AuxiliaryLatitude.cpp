@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "EllipticIntegrals.h"
+#include "MeridianArcTable.h"
 #include "NumericalMethods.h"
 #include "Transcendental.h"
 
@@ -399,6 +400,52 @@ vrm::Radians ToRectifyingLatitude(vrm::Radians phi, const Moduli& moduli) {
 vrm::Radians FromRectifyingLatitude(vrm::Radians mu, const Moduli& moduli) {
   const RectifyingLatitude rectifying(moduli);
   return rectifying.From(mu);
+}
+
+// ---- the tabled meridian arc
+
+namespace {
+
+// Row i about x_i = i pi/64: the m-th derivative of sum_k c_k sin 2kx is
+// sum_k c_k (2k)^m sin(2kx + m pi/2), divided by m!, in long double.
+template <class Table>
+void FillTaylorRows(const double (&c)[kSeriesOrder], Table& table) {
+  for (int i = 0; i < MeridianArcTable::kRows; ++i) {
+    const double centre = i * (vrm::pi / 64);
+    long double s[kSeriesOrder], co[kSeriesOrder];
+    for (int k = 0; k < kSeriesOrder; ++k) {
+      const long double angle = 2.0L * (k + 1) * centre;
+      s[k] = std::sin(angle);
+      co[k] = std::cos(angle);
+    }
+    table[i][0] = centre;
+    long double factorial = 1;
+    for (int m = 0; m < MeridianArcTable::kTerms; ++m) {
+      if (m > 0) factorial *= m;
+      long double sum = 0;
+      for (int k = kSeriesOrder - 1; k >= 0; --k) {
+        long double power = 1;
+        for (int j = 0; j < m; ++j) power *= 2.0L * (k + 1);
+        const long double phase = m % 4 == 0 ? s[k] : m % 4 == 1 ? co[k] : m % 4 == 2 ? -s[k] : -co[k];
+        sum += c[k] * power * phase;
+      }
+      table[i][m + 1] = double(sum / factorial);
+    }
+  }
+}
+
+}  // namespace
+
+MeridianArcTable::MeridianArcTable(const Moduli& moduli)
+    : fRectifying(moduli), fSeries(fRectifying.UsesSeries()), fTwoEOverPi(2.0 * fRectifying.Mp() / vrm::pi),
+      fPiOverTwoE(vrm::pi / (2.0 * fRectifying.Mp())), fTo(), fFrom() {
+  if (!fSeries) return;
+  const double n = (1.0 - Kp(moduli)) / (1.0 + Kp(moduli));
+  double c[kSeriesOrder];
+  SeriesAt(kMuOfPhi, n, c);
+  FillTaylorRows(c, fTo);
+  SeriesAt(kPhiOfMu, n, c);
+  FillTaylorRows(c, fFrom);
 }
 
 // ---- parametric and geocentric

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "MeridianArcTable.h"
 #include "Transcendental.h"
 
 namespace {
@@ -268,6 +269,51 @@ TEST(AuxiliaryLatitudeTest, PowerFormKeepsTheClenshawSums) {
       }
     }
     EXPECT_LE(worst, 1) << f;
+  }
+}
+
+// The tabled arc and its inverse against the series they replace: within 1 ulp and of the same
+// sign on a dense grid, random latitudes, the rows' joints and the edge rows; the series' own
+// answers outside the quarter meridian, for NaN and beyond the flattening the series serves.
+TEST(AuxiliaryLatitudeTest, MeridianArcTableKeepsTheSeries) {
+  std::vector<double> xs = {0.0, -0.0, 1e-300, -1e-300, 4.9e-324, 1e-10, vrm::piHalf, -vrm::piHalf,
+                            std::nextafter(vrm::piHalf, 0.0), -std::nextafter(vrm::piHalf, 0.0)};
+  for (double x = -vrm::piHalf; x <= vrm::piHalf; x += 0.5 * kDeg) xs.push_back(x);
+  for (int i = 0; i <= 64; ++i)
+    for (double d : {-1e-15, 0.0, 1e-15}) xs.push_back(i * vrm::pi / 128 + d);
+  uint64_t state = 12345;
+  for (int i = 0; i < 400000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    xs.push_back((double(state >> 11) / 9007199254740992.0 - 0.5) * vrm::pi);
+  }
+  const double n01 = 0.00999, flattest = 2 * n01 / (1 + n01);
+  for (double f : {kRectifyingFlattening[0], kRectifyingFlattening[1], kRectifyingFlattening[2], flattest, 0.0}) {
+    const Moduli moduli = ModuliOfFlattening(f);
+    const RectifyingLatitude series(moduli);
+    const MeridianArcTable table(moduli);
+    ASSERT_EQ(table.Mp(), series.Mp());
+    double worst = 0;
+    for (double x : xs) {
+      SCOPED_TRACE(testing::Message() << "f " << f << " x " << x);
+      const double pairs[3][2] = {{table.M(x), series.M(x)}, {table.From(x), series.From(x)},
+                                  {table.MInv(x), series.MInv(x)}};
+      for (const auto& [now, former] : pairs) {
+        ASSERT_EQ(std::signbit(now), std::signbit(former));
+        worst = std::max(worst, UlpDistance(now, former));
+      }
+    }
+    EXPECT_LE(worst, 1) << f;
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (double x : {1.6, -2.0, 1e3, vrm::Nan}) {
+      EXPECT_TRUE(same(table.M(x), series.M(x))) << x;
+      EXPECT_TRUE(same(table.From(x), series.From(x))) << x;
+    }
+  }
+  const MeridianArcTable flat(ModuliOfFlattening(0.1));
+  const RectifyingLatitude flatSeries(ModuliOfFlattening(0.1));
+  for (double x : {0.0, 0.3, -1.2, vrm::piHalf}) {
+    EXPECT_EQ(flat.M(x), flatSeries.M(x));
+    EXPECT_EQ(flat.From(x), flatSeries.From(x));
   }
 }
 

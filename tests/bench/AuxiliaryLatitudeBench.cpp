@@ -9,6 +9,7 @@
 
 #include "AuxiliaryLatitude.h"
 #include "BenchSupport.h"
+#include "MeridianArcTable.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ const bool sRegistered = [] {
   static const ConformalLatitude conformal(WGS84());
   static const AuthalicLatitude authalic(WGS84());
   static const RectifyingLatitude rectifying(WGS84());
+  static const MeridianArcTable table(WGS84());
   static const GeographicLib::Ellipsoid reference(1, 1 / kInverseFlattening);
   Row("AuxiliaryLatitude/Conformal/To/series", [](double x) { return conformal.To(x); });
   Row("AuxiliaryLatitude/Conformal/To/formula", [](double x) { return ToConformalLatitude(x, WGS84()); });
@@ -67,10 +69,13 @@ const bool sRegistered = [] {
   Row("AuxiliaryLatitude/Authalic/From/geographiclib",
       [](double x) { return reference.InverseAuthalicLatitude(x / kDegree) * kDegree; });
   Row("AuxiliaryLatitude/Rectifying/To/series", [](double x) { return rectifying.To(x); });
+  Row("AuxiliaryLatitude/Rectifying/M/series", [](double x) { return rectifying.M(x); });
+  Row("AuxiliaryLatitude/Rectifying/M/table", [](double x) { return table.M(x); });
   Row("AuxiliaryLatitude/Rectifying/To/integral", [](double x) { return rectifying.ToByIntegral(x); });
   Row("AuxiliaryLatitude/Rectifying/To/geographiclib",
       [](double x) { return reference.RectifyingLatitude(x / kDegree) * kDegree; });
   Row("AuxiliaryLatitude/Rectifying/From/series", [](double x) { return rectifying.From(x); });
+  Row("AuxiliaryLatitude/Rectifying/From/table", [](double x) { return table.From(x); });
   Row("AuxiliaryLatitude/Rectifying/From/root", [](double x) { return rectifying.FromByRoot(x); });
   Row("AuxiliaryLatitude/Rectifying/From/geographiclib",
       [](double x) { return reference.InverseRectifyingLatitude(x / kDegree) * kDegree; });

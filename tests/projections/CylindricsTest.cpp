@@ -77,6 +77,16 @@ TEST(CylindricsTest, CycleShift) {
               {0, 1, vrm::twoPi},           {1.5 * vrm::pi, 0, -vrm::piHalf}, {vrm::pi, 0, vrm::pi},
               {1.5 * vrm::pi, 1, -vrm::piHalf + vrm::twoPi}};
   for (const auto& r : rows) EXPECT_NEAR(CycleShiftedLongitude(r.lambda, r.cycle), r.x, 1e-15) << r.lambda;
+  // The first cycle's shortcut keeps the general rule's bits, zeros' signs included.
+  std::vector<double> lambdas = {0.0, -0.0, 1e-300, -1e-300, vrm::pi, -vrm::pi, std::nextafter(vrm::pi, 4.0), 7.0,
+                                 -1e3, NAN, INFINITY};
+  for (double v = -180; v <= 180; v += 0.5) lambdas.push_back(v * vrm::toRadians);
+  for (double lambda : lambdas)
+    for (int32_t cycle : {0, 1, -1, 2}) {
+      const double now = CycleShiftedLongitude(lambda, cycle), former = CycleShiftedLongitudeOf(lambda, cycle);
+      EXPECT_TRUE((now == former && std::signbit(now) == std::signbit(former)) || (std::isnan(now) && std::isnan(former)))
+          << lambda << " " << cycle;
+    }
 }
 
 TEST(CylindricsTest, SphericalPlateCarree) {
@@ -618,6 +628,39 @@ TEST(CylindricsTest, EqualAreaMapWithAnUnusableStoredParallelFallsBack) {
   ASSERT_TRUE(r.mapFullProjection);
   EXPECT_EQ(double(dynamic_cast<const LatitudeParameterValue&>(*(*r.parameters)[0]).Get()), 30);
   EXPECT_EQ(TakePosted().size(), 1u);
+}
+
+// The ellipsoidal plate carrée takes its arcs from the tabled series: within 1 ulp of the series'
+// answers (the former forward and inverse) on a half-degree grid, the edge rows and off the map.
+TEST(CylindricsTest, EllipsoidalPlateCarreeKeepsTheSeriesArcs) {
+  const auto datum = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
+  const auto p = Make<PlateCarreeEllipsoidalEquatorial>(DefaultEllipsoidalDatum());
+  const RectifyingLatitude series(datum->Eccentricity());
+  const double muScale = vrm::piHalf / series.Mp();
+  const auto ulp = [](double x) { return std::nextafter(std::fabs(x), INFINITY) - std::fabs(x); };
+  std::vector<double> lats = {90, -90, 0, -0.0, 1e-300, -1e-300, 45, 89.99999};
+  for (double v = -89.75; v < 90; v += 0.5) lats.push_back(v);
+  for (double lat : lats)
+    for (double lon : {-180.0, -0.0, 1e-300, 33.5, 180.0}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const SphericalCycle g(lat * vrm::toRadians, lon * vrm::toRadians);
+      const Vector2 v = (*p)(g);
+      const double former = series.M(g.phi);
+      EXPECT_EQ(std::signbit(v.y), std::signbit(former));
+      EXPECT_LE(std::fabs(v.y - former), ulp(former));
+      const SphericalCycle back = (*p)(v);
+      if (!(v.x < vrm::pi)) continue;
+      const double formerPhi = series.From(v.y * muScale);
+      EXPECT_EQ(back.lambda, v.x);
+      EXPECT_EQ(std::signbit(back.phi), std::signbit(formerPhi));
+      EXPECT_LE(std::fabs(back.phi - formerPhi), ulp(formerPhi));
+    }
+  const double mp = series.Mp();
+  for (const Vector2& v : {Vector2(0, mp), Vector2(0, -mp), Vector2(1, std::nextafter(mp, 0.0)), Vector2(0, 1e-300)})
+    EXPECT_LE(std::fabs((*p)(v).phi - series.From(v.y * muScale)), ulp(series.From(v.y * muScale))) << v.y;
+  for (const Vector2& v : {Vector2(0, std::nextafter(mp, 2.0)), Vector2(NAN, 0), Vector2(0, NAN)})
+    EXPECT_TRUE(std::isnan((*p)(v).phi)) << v.x << " " << v.y;
+  EXPECT_TRUE(std::isnan((*p)(SphericalCycle(NAN, 0)).y));
 }
 
 TEST(CylindricsTest, EqualAreaMatchesProj) {
