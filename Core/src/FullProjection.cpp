@@ -6,7 +6,6 @@
 
 #include "IPlanePath.h"
 #include "Projection.h"
-#include "SinCosPair.h"
 #include "Transcendental.h"
 
 namespace {
@@ -154,7 +153,7 @@ class ChainPartials : public ClosedFormPartials {
       return fRotation ? (*fRotation)(p) : p;
     }
     double sinP, cosP, sinL, cosL;
-    vrm::SinCosPair(p.phi, p.lambda, &sinP, &cosP, &sinL, &cosL);
+    vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
     const Matrix33& m = fRotation->Matrix();
     Vector3 v;
     const SphericalCycle q = RotatedBy(m, p, sinP, cosP, sinL, cosL, v);
@@ -229,7 +228,7 @@ Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* 
   SphericalCycle q;
   if (fFrontByMatrix) {
     double sinP, cosP, sinL, cosL;
-    vrm::SinCosPair(p.phi, p.lambda, &sinP, &cosP, &sinL, &cosL);
+    vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
     Vector3 v;
     q = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
   } else {

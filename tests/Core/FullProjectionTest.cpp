@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "IPlanePath.h"
-#include "SinCosPair.h"
 #include "TestProjections.h"
 #include "VrmRandom.h"
 
@@ -341,33 +340,4 @@ TEST(FullProjectionTest, InlineRotationAndScaleKeepTheChainsBits) {
             << p.phi << " " << p.lambda << ": " << a.x << " " << a.y << " against " << expected.x << " " << expected.y;
     }
   }
-}
-
-// Both lanes of the paired sine and cosine against the scalar function: a fine grid over
-// (-pi, pi), where the pair computes, and the edges of its folds and octants, every edge
-// beside every other so that each lane meets each case, the scalar fallbacks included.
-TEST(FullProjectionTest, PairedSinCosKeepsTheScalarBits) {
-  std::vector<double> angles;
-  for (int k = -2880; k <= 2880; ++k) angles.push_back(k * (vrm::pi / 2880) * (1 - 1e-9));
-  const auto random = VrmRandom::Initialize(86);
-  for (int k = 0; k < 20000; ++k) angles.push_back((2 * VrmRandom::Number(*random) - 1) * vrm::pi);
-  std::vector<double> edges;
-  for (const double e : {vrm::pi, vrm::piHalf, vrm::piFourth})
-    for (const double a : {e, std::nextafter(e, 0.0), std::nextafter(e, 4.0)}) {
-      edges.push_back(a);
-      edges.push_back(-a);
-    }
-  for (const double a : {0.0, -0.0, 1e-300, -1e-300, 4.0, -7.0, 1e20, vrm::Infinity, -vrm::Infinity, vrm::Nan})
-    edges.push_back(a);
-  const auto same = [](double a, double b) {
-    double sa, ca, sb, cb, s, c, t, d;
-    vrm::SinCosPair(a, b, &sa, &ca, &sb, &cb);
-    vrm::SinCos(vrm::Radians(a), &s, &c);
-    vrm::SinCos(vrm::Radians(b), &t, &d);
-    return SameBits(sa, s) && SameBits(ca, c) && SameBits(sb, t) && SameBits(cb, d);
-  };
-  for (std::size_t k = 0; k < angles.size(); ++k)
-    ASSERT_TRUE(same(angles[k], angles[angles.size() - 1 - k])) << angles[k] << " " << angles[angles.size() - 1 - k];
-  for (const double a : edges)
-    for (const double b : edges) ASSERT_TRUE(same(a, b)) << a << " " << b;
 }

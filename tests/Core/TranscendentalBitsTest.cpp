@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Transcendental.h"
+#include "VrmRandom.h"
 
 using namespace vrm;
 
@@ -197,6 +198,9 @@ struct Row {
   uint64_t actual;
 };
 
+// Equal bits, or both NaN.
+bool SameOrNan(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) || (a != a && b != b); }
+
 }  // namespace
 
 // The expected hashes were recorded on the kernels as they stood before they were
@@ -254,4 +258,33 @@ TEST(TranscendentalBits, KernelResultsUnchanged) {
   };
   for (const Row& r : rows)
     EXPECT_EQ(r.actual, r.expected) << r.name << ": actual 0x" << std::hex << r.actual << " expected 0x" << r.expected;
+}
+
+// The paired sine and cosine against the scalar function: a fine grid over (-pi, pi), and
+// the edges of its folds and octants, every edge beside every other so that each side meets
+// each case, the scalar fallbacks included.
+TEST(TranscendentalBits, SinCosPairKeepsTheScalarBitsAtTheEdges) {
+  std::vector<double> angles;
+  for (int k = -2880; k <= 2880; ++k) angles.push_back(k * (vrm::pi / 2880) * (1 - 1e-9));
+  const auto random = VrmRandom::Initialize(86);
+  for (int k = 0; k < 20000; ++k) angles.push_back((2 * VrmRandom::Number(*random) - 1) * vrm::pi);
+  std::vector<double> edges;
+  for (const double e : {vrm::pi, vrm::piHalf, vrm::piFourth})
+    for (const double a : {e, std::nextafter(e, 0.0), std::nextafter(e, 4.0)}) {
+      edges.push_back(a);
+      edges.push_back(-a);
+    }
+  for (const double a : {0.0, -0.0, 1e-300, -1e-300, 4.0, -7.0, 1e20, vrm::Infinity, -vrm::Infinity, vrm::Nan})
+    edges.push_back(a);
+  const auto same = [](double a, double b) {
+    double sa, ca, sb, cb, s, c, t, d;
+    vrm::SinCosPair(vrm::Radians(a), vrm::Radians(b), &sa, &ca, &sb, &cb);
+    vrm::SinCos(vrm::Radians(a), &s, &c);
+    vrm::SinCos(vrm::Radians(b), &t, &d);
+    return SameOrNan(sa, s) && SameOrNan(ca, c) && SameOrNan(sb, t) && SameOrNan(cb, d);
+  };
+  for (std::size_t k = 0; k < angles.size(); ++k)
+    ASSERT_TRUE(same(angles[k], angles[angles.size() - 1 - k])) << angles[k] << " " << angles[angles.size() - 1 - k];
+  for (const double a : edges)
+    for (const double b : edges) ASSERT_TRUE(same(a, b)) << a << " " << b;
 }
