@@ -2,6 +2,7 @@
 // What the benchmark rows share: aligned buffers of reproducible random bytes, and
 // the timed loop of one call.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,21 @@ inline Buffer RandomPremultipliedBuffer(std::size_t bytes, uint64_t seed) {
 }
 
 // Calls f once an iteration; what it wrote is taken as used.
+// Copies bytes (a multiple of 64) with 16-byte SSE2 loads and stores, a cache line a step: the
+// baseline a vector pass over the same bytes can at best reach.
+inline void CopySSE2(unsigned char* to, const unsigned char* from, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; i += 64) {
+    const __m128i* s = reinterpret_cast<const __m128i*>(from + i);
+    const __m128i w0 = _mm_loadu_si128(s), w1 = _mm_loadu_si128(s + 1);
+    const __m128i w2 = _mm_loadu_si128(s + 2), w3 = _mm_loadu_si128(s + 3);
+    __m128i* d = reinterpret_cast<__m128i*>(to + i);
+    _mm_storeu_si128(d, w0);
+    _mm_storeu_si128(d + 1, w1);
+    _mm_storeu_si128(d + 2, w2);
+    _mm_storeu_si128(d + 3, w3);
+  }
+}
+
 template <class F>
 void Repeat(benchmark::State& state, F f) {
   for (auto _ : state) {

@@ -2,7 +2,6 @@
 // against copying the tile, as bytes read: with memcpy (the C library's widest
 // moves) and with the 16-byte loads and stores that SSE2 code has.
 #include <benchmark/benchmark.h>
-#include <emmintrin.h>
 
 #include <cstring>
 #include <string>
@@ -42,6 +41,8 @@ void DecimateTile(benchmark::State& state, Decimate decimate) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
 }
 
+// A copy of the tile's bytes, the rows' references.
+template <void (*Copy)(unsigned char*, const unsigned char*, std::size_t)>
 void CopyTile(benchmark::State& state) {
   Tiles& t = In();
   bench::Repeat(state, [&] {
@@ -49,31 +50,12 @@ void CopyTile(benchmark::State& state) {
     const unsigned char* s = t.source.get();
     benchmark::DoNotOptimize(d);
     benchmark::DoNotOptimize(s);
-    std::memcpy(d, s, kTileBytes);
+    Copy(d, s, kTileBytes);
   });
   state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
 }
 
-void CopyTileSSE2(benchmark::State& state) {
-  Tiles& t = In();
-  bench::Repeat(state, [&] {
-    unsigned char* d = t.destination.get();
-    const unsigned char* s = t.source.get();
-    benchmark::DoNotOptimize(d);
-    benchmark::DoNotOptimize(s);
-    for (unsigned i = 0; i < kTileBytes; i += 64) {
-      const __m128i* from = reinterpret_cast<const __m128i*>(s + i);
-      const __m128i w0 = _mm_load_si128(from), w1 = _mm_load_si128(from + 1);
-      const __m128i w2 = _mm_load_si128(from + 2), w3 = _mm_load_si128(from + 3);
-      __m128i* to = reinterpret_cast<__m128i*>(d + i);
-      _mm_store_si128(to, w0);
-      _mm_store_si128(to + 1, w1);
-      _mm_store_si128(to + 2, w2);
-      _mm_store_si128(to + 3, w3);
-    }
-  });
-  state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
-}
+void Memcpy(unsigned char* to, const unsigned char* from, std::size_t bytes) { std::memcpy(to, from, bytes); }
 
 template <class T, unsigned N>
 void Rows(const std::string& layout) {
@@ -84,8 +66,8 @@ void Rows(const std::string& layout) {
   benchmark::RegisterBenchmark((row + "scalar").c_str(), [](benchmark::State& s) {
     DecimateTile<T, N>(s, &TileDecimation::DecimateScalar<T, N>);
   });
-  benchmark::RegisterBenchmark((row + "memcpy").c_str(), &CopyTile);
-  benchmark::RegisterBenchmark((row + "sse2copy").c_str(), &CopyTileSSE2);
+  benchmark::RegisterBenchmark((row + "memcpy").c_str(), &CopyTile<Memcpy>);
+  benchmark::RegisterBenchmark((row + "sse2copy").c_str(), &CopyTile<bench::CopySSE2>);
 }
 
 const bool sRegistered = [] {

@@ -4,7 +4,6 @@
 // contiguous is one memcpy of the 4 MiB, which no tiled layout can reach; sse2copy
 // copies the same runs with the 16-byte loads and stores that SSE2 code has.
 #include <benchmark/benchmark.h>
-#include <emmintrin.h>
 
 #include <cstring>
 #include <memory>
@@ -97,16 +96,7 @@ void CopyInSSE2(benchmark::State& state) {
   const LockedTiles locked(in.image.get());
   Pass(state, [&] {
     EachRun(locked, in.pixels.get(), [](unsigned char* b, unsigned char* t) {
-      for (unsigned i = 0; i < kTileRowBytes; i += 64) {
-        const __m128i* from = reinterpret_cast<const __m128i*>(b + i);
-        const __m128i w0 = _mm_loadu_si128(from), w1 = _mm_loadu_si128(from + 1);
-        const __m128i w2 = _mm_loadu_si128(from + 2), w3 = _mm_loadu_si128(from + 3);
-        __m128i* to = reinterpret_cast<__m128i*>(t + i);
-        _mm_storeu_si128(to, w0);
-        _mm_storeu_si128(to + 1, w1);
-        _mm_storeu_si128(to + 2, w2);
-        _mm_storeu_si128(to + 3, w3);
-      }
+      bench::CopySSE2(t, b, kTileRowBytes);
     });
   });
 }

@@ -258,6 +258,21 @@ TEST(ConformalsTest, CompleteIntegral) {
 namespace {
 // Bits of a double, so that the comparisons see signs of zero and NaNs.
 uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+
+// The half-degree grid, then each edge value beside ordinary ones in both coordinates (the
+// latitude clamped to the poles); extra edges join the common ones.
+template <class F>
+void OnGridAndEdgeRows(const F& expectSame, std::initializer_list<double> extraEdges = {}) {
+  for (double lat = -90; lat <= 90; lat += 0.5)
+    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+  std::vector<double> edges = {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0};
+  edges.insert(edges.end(), extraEdges);
+  for (double edge : edges)
+    for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
+      expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+      expectSame(other, edge);
+    }
+}
 }  // namespace
 
 // F of the square's modulus for two amplitudes at once, against its former sum of BulirschElliptic.
@@ -319,14 +334,7 @@ TEST(ConformalsTest, GuyouForwardKeepsItsBits) {
     EXPECT_EQ(Bits(v.x), Bits(w.x)) << phi << " " << lambda;
     EXPECT_EQ(Bits(v.y), Bits(w.y)) << phi << " " << lambda;
   };
-  for (double lat = -90; lat <= 90; lat += 0.5)
-    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
-  for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0,
-                      std::nextafter(vrm::piHalf, 0), vrm::piHalf - 1e-8})
-    for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
-      expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
-      expectSame(other, edge);
-    }
+  OnGridAndEdgeRows(expectSame, {std::nextafter(vrm::piHalf, 0), vrm::piHalf - 1e-8});
 }
 
 TEST(ConformalsTest, PeircePoints) {
@@ -648,13 +656,7 @@ TEST(ConformalsTest, EllipticConformalForwardKeepsItsBits) {
       EXPECT_EQ(Bits(v.x), Bits(w.x)) << alpha << ": " << phi << " " << lambda;
       EXPECT_EQ(Bits(v.y), Bits(w.y)) << alpha << ": " << phi << " " << lambda;
     };
-    for (double lat = -90; lat <= 90; lat += 0.5)
-      for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
-    for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0})
-      for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
-        expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
-        expectSame(other, edge);
-      }
+    OnGridAndEdgeRows(expectSame);
   }
 }
 
@@ -874,14 +876,7 @@ TEST(ConformalsTest, EisenlohrForwardKeepsItsBits) {
     EXPECT_EQ(Bits(v.x), Bits(w.x)) << phi << " " << lambda;
     EXPECT_EQ(Bits(v.y), Bits(w.y)) << phi << " " << lambda;
   };
-  for (double lat = -90; lat <= 90; lat += 0.5)
-    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
-  for (double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0,
-                      std::nextafter(vrm::piHalf, 0), vrm::piHalf - 1e-8})
-    for (double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
-      expectSame(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
-      expectSame(other, edge);
-    }
+  OnGridAndEdgeRows(expectSame, {std::nextafter(vrm::piHalf, 0), vrm::piHalf - 1e-8});
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(-1, 1);
   for (int k = 0; k < 20000; ++k) expectSame(unit(random) * vrm::piHalf, unit(random) * vrm::pi);

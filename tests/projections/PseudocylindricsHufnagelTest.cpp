@@ -864,22 +864,24 @@ struct FormerHufnagel {
 
 }  // namespace
 
+// Parameter sets of the family (II, III, V, IX, X, XII and a Mollweide-like one).
+const struct {
+  double psiMax, a, b, ratio;
+} kHufnagelRows[] = {
+    {90, 0.05555555555555555, -0.05555555555555555, 0.5},  // II, the defaults
+    {90, 0.5, 0.05555555555555555, 0.5},                   // III
+    {60, -0.09523809523809523, 0.09523809523809523, 0.5},  // V
+    {45, 0.6666666666666666, 0.3333333333333333, 0.5},     // IX
+    {30, -0.6666666666666666, 0.6666666666666666, 0.5},    // X
+    {40, 0, -0.1111111111111111, 0.4098360655737705},      // XII
+    {90, 0, 0, 0.5},                                       // Mollweide
+};
+
 // The forward's angle starts from a table and one Newton step; the former iteration stopped on
 // its residual wherever its interpolated start put it. On the grid and the edge rows the answer,
 // x and y lie no farther from the long-double root than the former ones, within 2 ulp.
 TEST(PseudocylindricsHufnagelTest, HufnagelTabledStartKeepsTheForward) {
-  const struct {
-    double psiMax, a, b, ratio;
-  } rows[] = {
-      {90, 0.05555555555555555, -0.05555555555555555, 0.5},  // II, the defaults
-      {90, 0.5, 0.05555555555555555, 0.5},                   // III
-      {60, -0.09523809523809523, 0.09523809523809523, 0.5},  // V
-      {45, 0.6666666666666666, 0.3333333333333333, 0.5},     // IX
-      {30, -0.6666666666666666, 0.6666666666666666, 0.5},    // X
-      {40, 0, -0.1111111111111111, 0.4098360655737705},      // XII
-      {90, 0, 0, 0.5},                                       // Mollweide
-  };
-  for (const auto& r : rows) {
+  for (const auto& r : kHufnagelRows) {
     const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)));
     const FormerHufnagel former(r.psiMax, r.a, r.b);
     const long double A = r.a, B = r.b, k = p->AreaScale(), m = p->AspectFactor(), scale = former.scale;
@@ -1088,18 +1090,7 @@ TEST(PseudocylindricsHufnagelTest, HufnagelParallelFromTheOrdinateOfPresets) {
 // longitude lie no farther from the long-double inverse than the former ones, within 2 ulp (or
 // what the double residual tells apart).
 TEST(PseudocylindricsHufnagelTest, HufnagelNodeTrigKeepsTheInverse) {
-  const struct {
-    double psiMax, a, b, ratio;
-  } rows[] = {
-      {90, 0.05555555555555555, -0.05555555555555555, 0.5},  // II, the defaults
-      {90, 0.5, 0.05555555555555555, 0.5},                   // III
-      {60, -0.09523809523809523, 0.09523809523809523, 0.5},  // V
-      {45, 0.6666666666666666, 0.3333333333333333, 0.5},     // IX
-      {30, -0.6666666666666666, 0.6666666666666666, 0.5},    // X
-      {40, 0, -0.1111111111111111, 0.4098360655737705},      // XII
-      {90, 0, 0, 0.5},                                       // Mollweide
-  };
-  for (const auto& r : rows) {
+  for (const auto& r : kHufnagelRows) {
     const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(
         OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio)));
     const FormerHufnagel former(r.psiMax, r.a, r.b);
