@@ -29,26 +29,7 @@ namespace {
 inline double Value(Radians a) { return a.Value(); }
 inline double Value(Degrees a) { return a.Value(); }
 
-// Taylor coefficients of sin (through x^17, divided by x) and cos (through x^16),
-// lowest power first.
-constexpr double kSinCos[2][9] = {{1.0,
-                                   -0.16666666666666666,
-                                   0.008333333333333333,
-                                   -0.0001984126984126984,
-                                   2.7557319223985893e-06,
-                                   -2.505210838544172e-08,
-                                   1.6059043836821613e-10,
-                                   -7.647163731819816e-13,
-                                   2.8114572543455206e-15},
-                                  {1.0,
-                                   -0.5,
-                                   0.041666666666666664,
-                                   -0.001388888888888889,
-                                   2.48015873015873e-05,
-                                   -2.755731922398589e-07,
-                                   2.08767569878681e-09,
-                                   -1.1470745597729725e-11,
-                                   4.779477332387385e-14}};
+constexpr const double (&kSinCos)[2][9] = trigkernel::kTaylor;
 // Arctangent series (through t^17, divided by t).
 constexpr double kAtan[9] = {1.0,
                              -0.3333333333333333,
@@ -306,7 +287,7 @@ void SinCos(Radians a, double* sine, double* cosine) {
   *cosine = NegateIf(folded, c);
 }
 
-void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
+void SinCosPairAnyRange(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
   double x0 = Value(a0), x1 = Value(a1);
   if (!(std::fabs(x0) < kReducible) || !(std::fabs(x1) < kReducible)) {
     SinCos(a0, sine0, cosine0);

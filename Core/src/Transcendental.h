@@ -31,7 +31,10 @@ double Cos(Radians a);
 double Tan(Radians a);
 void SinCos(Radians a, double* sine, double* cosine);
 // SinCos of two angles, their steps interleaved: each pair has SinCos's bits.
-void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1);
+void SinCosPairAnyRange(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1);
+// The same, inline: below pi the two angles' sines in one register's lanes and their cosines in
+// another, in SinCos's operations lane by lane.
+inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
@@ -71,5 +74,68 @@ double FFactorial(double x);  // Gamma(x + 1); throws std::overflow_error for ne
 double Pochhammer(unsigned n, double x);
 double GammaRatio(double a, double b);  // Gamma(a)/Gamma(b)
 double Beta(double a, double b);
+
+namespace trigkernel {
+
+// Taylor coefficients of sin (through x^17, divided by x) and cos (through x^16),
+// lowest power first.
+alignas(16) inline constexpr double kTaylor[2][9] = {{1.0,
+                                                      -0.16666666666666666,
+                                                      0.008333333333333333,
+                                                      -0.0001984126984126984,
+                                                      2.7557319223985893e-06,
+                                                      -2.505210838544172e-08,
+                                                      1.6059043836821613e-10,
+                                                      -7.647163731819816e-13,
+                                                      2.8114572543455206e-15},
+                                                     {1.0,
+                                                      -0.5,
+                                                      0.041666666666666664,
+                                                      -0.001388888888888889,
+                                                      2.48015873015873e-05,
+                                                      -2.755731922398589e-07,
+                                                      2.08767569878681e-09,
+                                                      -1.1470745597729725e-11,
+                                                      4.779477332387385e-14}};
+
+// a where m is set, else b
+inline __m128d Select(__m128d m, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+
+inline __m128d Clamp1(__m128d p) { return _mm_max_pd(_mm_min_pd(p, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0)); }
+
+}  // namespace trigkernel
+
+inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
+  using namespace trigkernel;
+  const double a = a0.Value(), b = a1.Value();
+  if (!(__builtin_fabs(a) < pi && __builtin_fabs(b) < pi)) {
+    SinCosPairAnyRange(a0, a1, sine0, cosine0, sine1, cosine1);
+    return;
+  }
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  const __m128d x = _mm_set_pd(b, a);
+  // Below pi no reduction; beyond pi/2 the angle folds to copysign(pi, x) - x.
+  const __m128d folded = _mm_or_pd(_mm_cmplt_pd(_mm_set1_pd(piHalf), x), _mm_cmple_pd(x, _mm_set1_pd(-piHalf)));
+  const __m128d r = Select(folded, _mm_sub_pd(_mm_or_pd(_mm_set1_pd(pi), _mm_and_pd(x, signBit)), x), x);
+  // Beyond pi/4 the polynomials take r -+ pi/2 and swap.
+  const __m128d rSign = _mm_and_pd(r, signBit);
+  const __m128d high = _mm_cmplt_pd(_mm_set1_pd(piFourth), _mm_andnot_pd(signBit, r));
+  const __m128d t = Select(high, _mm_sub_pd(r, _mm_or_pd(_mm_set1_pd(piHalf), rSign)), r);
+  const __m128d t2 = _mm_mul_pd(t, t);
+  __m128d ps = _mm_set1_pd(kTaylor[0][8]), pc = _mm_set1_pd(kTaylor[1][8]);
+  for (int k = 7; k >= 0; --k) {
+    ps = _mm_add_pd(_mm_mul_pd(ps, t2), _mm_set1_pd(kTaylor[0][k]));
+    pc = _mm_add_pd(_mm_mul_pd(pc, t2), _mm_set1_pd(kTaylor[1][k]));
+  }
+  const __m128d sine = Clamp1(_mm_mul_pd(ps, t)), cosine = Clamp1(_mm_mul_pd(pc, _mm_set1_pd(1.0)));
+  const __m128d negS = _mm_and_pd(_mm_cmplt_pd(r, _mm_set1_pd(-piFourth)), signBit);
+  const __m128d negC = _mm_and_pd(_mm_cmplt_pd(_mm_set1_pd(piFourth), r), signBit);
+  const __m128d s = Select(high, _mm_xor_pd(cosine, negS), sine);
+  const __m128d c = _mm_xor_pd(Select(high, _mm_xor_pd(sine, negC), cosine), _mm_and_pd(folded, signBit));
+  *sine0 = _mm_cvtsd_f64(s);
+  *sine1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s, s));
+  *cosine0 = _mm_cvtsd_f64(c);
+  *cosine1 = _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
+}
 
 }  // namespace vrm
