@@ -289,7 +289,9 @@ TEST(AzimuthalsPerspectiveTest, RoundTripsAndClones) {
         EXPECT_TRUE(SameBits(v.x, w.x) && SameBits(v.y, w.y)) << lat << " " << lon;
         const SphericalCycle back = (*p)(v);
         EXPECT_NEAR(back.phi, lat * kDeg, 2e-8) << lat << " " << lon;
-        if (lat < 90) EXPECT_NEAR(std::remainder(back.lambda - lon * kDeg, 2 * vrm::pi), 0, 1e-12) << lat << " " << lon;
+        if (lat < 90) {
+          EXPECT_NEAR(std::remainder(back.lambda - lon * kDeg, 2 * vrm::pi), 0, 1e-12) << lat << " " << lon;
+        }
       }
     // Away from the horizon, where the latitude is well conditioned.
     const double inner = from + (90 - from) / 4;

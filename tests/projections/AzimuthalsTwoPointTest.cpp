@@ -394,8 +394,12 @@ TEST(AzimuthalsTwoPointTest, DegenerateAnchorsAreRefused) {
       const ProjectionCenter centre = Named(name).DefaultAspect()->ParametricCenter(*anchors);
       const SphericalDegrees first = Anchor(*anchors, 0);
       EXPECT_EQ(std::isnan(centre.Phi().Value()), std::isnan(first.latitude));
-      if (std::isfinite(first.latitude)) EXPECT_DOUBLE_EQ(centre.Phi().Value(), first.latitude * kDeg);
-      if (std::isfinite(first.longitude)) EXPECT_DOUBLE_EQ(centre.Lambda().Value(), first.longitude * kDeg);
+      if (std::isfinite(first.latitude)) {
+        EXPECT_DOUBLE_EQ(centre.Phi().Value(), first.latitude * kDeg);
+      }
+      if (std::isfinite(first.longitude)) {
+        EXPECT_DOUBLE_EQ(centre.Lambda().Value(), first.longitude * kDeg);
+      }
       EXPECT_EQ(centre.Spin().Value(), 0);
     }
   // Anchors closer than the arccosine of their distance resolves (some 1e-8 radian) give
@@ -439,7 +443,9 @@ TEST(AzimuthalsTwoPointTest, InvertNumerically) {
       for (const Vector2& v : kStrayPoints) {
         const SphericalCycle s = (*p)(v);
         EXPECT_EQ(std::isnan(s.phi), std::isnan(s.lambda)) << v.x << " " << v.y;
-        if (!std::isfinite(v.x) || !std::isfinite(v.y)) EXPECT_TRUE(NoLocationAt(s)) << v.x << " " << v.y;
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+          EXPECT_TRUE(NoLocationAt(s)) << v.x << " " << v.y;
+        }
       }
     }
   // Outside the equidistant outline there is nothing.

@@ -660,7 +660,9 @@ TEST(ConicsTest, SeriesInversesKeepTheFormerLatitudes) {
     for (const Vector2& v : {Vector2(0, -1e6), Vector2(0, 1e6), Vector2(3e5, 2), Vector2(NAN, 0), Vector2(0, 1e300)}) {
       const SphericalCycle now = (*lambert)(v), former = FormerLambertInverse(l, double(e), v);
       EXPECT_EQ(std::isnan(now.phi), std::isnan(former.phi)) << v.x << " " << v.y;
-      if (!std::isnan(former.phi)) EXPECT_NEAR(now.phi, former.phi, 1e-11) << v.x << " " << v.y;
+      if (!std::isnan(former.phi)) {
+        EXPECT_NEAR(now.phi, former.phi, 1e-11) << v.x << " " << v.y;
+      }
     }
   }
 }
