@@ -270,10 +270,7 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
     return fInverseBack ? (*fInverseBack)(s) : s;
   }
   fInverseOnce.execute([this] { SetupInverse(); });
-  // Fetched before the call is held: nothing is held while the tree's build waits on the pool.
-  if (!fTreeFetched.load(std::memory_order_relaxed) && fShared->GetDensityTree(this))
-    fTreeFetched.store(true, std::memory_order_relaxed);
-  const InverterCall call(fInverseBusy);
+  const InverterCall call(fInverseBusy, fTreeFetched, *fShared, this);
   return (*fInverse)(v);
 }
 

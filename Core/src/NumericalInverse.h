@@ -124,10 +124,15 @@ class SimpleTransformationInverter : public InverseTransformation {
 };
 
 // Holds an inverter for one call: one atomic exchange uncontended; a second caller yields until
-// the first is done (threads that invert side by side use clones).
+// the first is done (threads that invert side by side use clones). Until the shared density tree
+// is built it is asked for first, so that nothing is held while its build waits on the pool.
 class InverterCall {
  public:
-  explicit InverterCall(std::atomic<bool>& busy) : fBusy(busy) {
+  InverterCall(std::atomic<bool>& busy, std::atomic<bool>& treeFetched, const ProjectionShared& shared,
+               const IProjection* asker)
+      : fBusy(busy) {
+    if (!treeFetched.load(std::memory_order_relaxed) && shared.GetDensityTree(asker))
+      treeFetched.store(true, std::memory_order_relaxed);
     while (fBusy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
   }
   ~InverterCall() { fBusy.store(false, std::memory_order_release); }

@@ -58,9 +58,6 @@ void Projection::SetupInverse() const {
 
 SphericalCycle Projection::FImpl(const Vector2& p) const {
   fInverseOnce.execute([this] { SetupInverse(); });
-  // The tree is fetched before the call is held, so nothing is held while its build waits on the pool.
-  if (!fTreeFetched.load(std::memory_order_relaxed) && fShared->GetDensityTree(this))
-    fTreeFetched.store(true, std::memory_order_relaxed);
-  const InverterCall call(fInverseBusy);
+  const InverterCall call(fInverseBusy, fTreeFetched, *fShared, this);
   return (*fInverse)(p);
 }
