@@ -99,12 +99,27 @@ class BenchImageItem : public VrmPageItem {
 
 VRM_REGISTER_MODEL_OBJECT_CLASS(BenchImageItem, "BenchImageItem");
 
+// The rows' scratch folder, removed with its files when the bench exits.
+struct ScratchFolder {
+  std::string path;
+
+  ScratchFolder() : path(File::GetSpecialFolder(File::kTemporaryFolder).Units() + "/documentbench.XXXXXX") {
+    if (!mkdtemp(path.data())) path.clear();
+  }
+  ~ScratchFolder() {
+    if (path.empty()) return;
+    std::remove((path + "/map.vrm3").c_str());
+    std::remove((path + "/map.archive").c_str());
+    rmdir(path.c_str());
+  }
+};
+
 struct Scene {
   std::shared_ptr<Model> model;
   std::vector<uint8_t> body;  // the document's body, as the container holds it
-  std::string folder;
+  const std::string& folder;
 
-  Scene() {
+  explicit Scene(const std::string& scratch) : folder(scratch) {
     Preferences::Default()->Set<bool>("saveEmbedsImages", true);
     model = VrmDocumentUtils::MakeNewDocument(Vector2(kWidth, kHeight));
     const auto item =
@@ -123,19 +138,12 @@ struct Scene {
       VrmDocumentUtils::PersistDocumentToStream(model, os, false);
     }
     body.assign(buffer.fBuffer.begin(), buffer.fBuffer.end());
-
-    folder = File::GetSpecialFolder(File::kTemporaryFolder).Units() + "/documentbench.XXXXXX";
-    if (!mkdtemp(folder.data())) folder.clear();
-  }
-  ~Scene() {
-    std::remove((folder + "/map.vrm3").c_str());
-    std::remove((folder + "/map.archive").c_str());
-    rmdir(folder.c_str());
   }
 };
 
 Scene& TheScene() {
-  static Scene* scene = new Scene;  // made once for every row
+  static ScratchFolder scratch;
+  static Scene* scene = new Scene(scratch.path);  // made once for every row, left to the process's exit
   return *scene;
 }
 
