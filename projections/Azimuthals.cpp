@@ -8,6 +8,7 @@
 #include "Azimuthals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <emmintrin.h>
 #include <initializer_list>
@@ -44,6 +45,52 @@ inline double Choose(__m128d m, double a, double b) {
   return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
 }
 inline __m128d IsLess(double a, double b) { return _mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)); }
+
+// The kernels' sine and cosine coefficients side by side, sine in the low lane.
+struct alignas(16) SinCosCoefficients {
+  double sine, cosine;
+};
+constexpr std::array<SinCosCoefficients, 9> PairedKernel() {
+  std::array<SinCosCoefficients, 9> pairs{};
+  for (int k = 0; k < 9; ++k) pairs[k] = {vrm::trigkernel::kTaylor[0][k], vrm::trigkernel::kTaylor[1][k]};
+  return pairs;
+}
+alignas(16) constexpr std::array<SinCosCoefficients, 9> kPairedKernel = PairedKernel();
+
+// vrm::SinCos of one angle, inline, in SinCos's operations, both polynomials in one register's
+// lanes. Angles that reach beyond pi (kTurns) have SinCos's reduction chosen without a branch;
+// the others go to SinCos itself beyond pi. Beyond the reducible range, or for NaN, SinCos.
+template <bool kTurns>
+inline void InlineSinCos(double a, double* sine, double* cosine) {
+  if (!(std::fabs(a) < (kTurns ? 5.0e19 : vrm::pi))) {
+    vrm::SinCos(a, sine, cosine);
+    return;
+  }
+  const __m128d signBit = _mm_set_sd(-0.0);
+  double y = a;
+  if (kTurns) {
+    // Only |a| >= pi is reduced, and there the sign of a tells pi from -pi.
+    const double turn = std::copysign(vrm::pi, a), u = (a + turn) * vrm::rTwoPi;
+    y = Choose(IsLess(std::fabs(a), vrm::pi), a, (u - double(int64_t(u))) * vrm::twoPi - turn);
+  }
+  const __m128d x = _mm_set_sd(y);
+  // Beyond pi/2 the angle folds to copysign(pi, x) - x and the cosine changes sign.
+  const __m128d folded = _mm_or_pd(_mm_cmplt_sd(_mm_set_sd(vrm::piHalf), x), _mm_cmple_sd(x, _mm_set_sd(-vrm::piHalf)));
+  const double r = Choose(folded, std::copysign(vrm::pi, y) - y, y);
+  // Beyond pi/4 the polynomials take r -+ pi/2 and swap.
+  const __m128d high = IsLess(vrm::piFourth, std::fabs(r));
+  const double t = Choose(high, r - std::copysign(vrm::piHalf, r), r);
+  const __m128d t2 = _mm_set1_pd(t * t);
+  __m128d p = _mm_load_pd(&kPairedKernel[8].sine);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&kPairedKernel[k].sine));
+  p = _mm_mul_pd(p, _mm_set_pd(1.0, t));
+  p = _mm_max_pd(_mm_min_pd(p, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0));
+  const double s = _mm_cvtsd_f64(p), c = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+  const double negS = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(IsLess(r, -vrm::piFourth), signBit)));
+  const double negC = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(s), _mm_and_pd(IsLess(vrm::piFourth, r), signBit)));
+  *sine = Choose(high, negS, s);
+  *cosine = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Choose(high, negC, c)), _mm_and_pd(folded, signBit)));
+}
 
 // Parameter `index` as a value of type V: ProjectionError when there is none, std::bad_cast
 // when it is of another type.
@@ -905,12 +952,12 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   const double psi = vrm::Atan2(v * fT * fSin, v * fSin + fTwoPiT);
   const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
   const double theta = gamma - vrm::piHalf - fHalfSector;
+  // The parallel's scale depends on nothing of the sector: its sine (SinCos's sine is
+  // vrm::Sin's) shares psi's pass.
+  double sinPsi, cosPsi, scale, unused;
+  vrm::SinCosPair(psi, vrm::pi / 4 - p.phi / 2, &sinPsi, &cosPsi, &scale, &unused);
   double s, c;
-  vrm::SinCos(theta, &s, &c);
-  double sinPsi, cosPsi;
-  vrm::SinCos(psi, &sinPsi, &cosPsi);
-  // The parallel's scale depends on nothing of the sector.
-  const double scale = vrm::Sin(vrm::pi / 4 - p.phi / 2);
+  InlineSinCos<true>(theta, &s, &c);
   const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
   return Vector2(rho * c, rho * s);
 }
@@ -969,22 +1016,28 @@ void FisheyePolar::Initialize() {
 // not, no later term (none larger than T / (1 - c)) changes g either: the test runs after
 // every eighth term only, and g is the same as if it ran after each.
 Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
-  // The sum's chain first: the longitude's sine and cosine wait beside it.
+  // Both angles' sines and cosines in one pass. One SinCos gives vrm::Sin and vrm::Cos but
+  // for the sign of the cosine's zero.
   const double z = vrm::piHalf - p.phi;
-  double s, c;
-  vrm::SinCos(z / 2, &s, &c);
-  // One SinCos gives vrm::Sin and vrm::Cos but for the sign of the cosine's zero.
-  double sl, cl;
-  vrm::SinCos(p.lambda, &sl, &cl);
+  double s, c, sl, cl;
+  vrm::SinCosPair(z / 2, p.lambda, &s, &c, &sl, &cl);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
   const double* ratio = fRatios.data();
   const double* const end = ratio + fRatios.size();
   while (ratio != end) {
-    const double* const block = end - ratio > 8 ? ratio + 8 : end;
-    for (; ratio != block; ++ratio) {
-      t = *ratio * c2 * t;
-      g = g + t;
+    if (end - ratio >= 8) {
+      // A whole block, unrolled: the same terms in the same order.
+      for (int j = 0; j < 8; ++j) {
+        t = ratio[j] * c2 * t;
+        g = g + t;
+      }
+      ratio += 8;
+    } else {
+      for (; ratio != end; ++ratio) {
+        t = *ratio * c2 * t;
+        g = g + t;
+      }
     }
     if (ratio != end && g + t / rest == g) break;
   }
@@ -1071,8 +1124,13 @@ double ExtrudedGlobePolar::Radius(double z) const {
   while (lo > 0 && z < fNodes[lo].x) --lo;
   const Node& a = fNodes[lo];
   const Node& b = fNodes[lo + 1];
-  const double A = (b.x - z) / a.h, B = (z - a.x) / a.h;
-  return A * a.y + B * b.y + ((A * A * A - A) * a.second + (B * B * B - B) * b.second) * a.hh / 6;
+  // A and B side by side in one register, each lane in the scalar operations.
+  const __m128d AB = _mm_div_pd(_mm_set_pd(z - a.x, b.x - z), _mm_set1_pd(a.h));
+  const __m128d values = _mm_mul_pd(AB, _mm_set_pd(b.y, a.y));
+  const __m128d cubes = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(AB, AB), AB), AB), _mm_set_pd(b.second, a.second));
+  const double yA = _mm_cvtsd_f64(values), yB = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+  const double cA = _mm_cvtsd_f64(cubes), cB = _mm_cvtsd_f64(_mm_unpackhi_pd(cubes, cubes));
+  return yA + yB + (cA + cB) * a.hh / 6;
 }
 
 Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
@@ -1082,7 +1140,7 @@ Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
   const double r = Radius(Choose(south, vrm::pi - z, z));
   const double rho = Choose(south, 2 * fEquator - r, r);
   double s, c;
-  vrm::SinCos(p.lambda, &s, &c);
+  InlineSinCos<false>(p.lambda, &s, &c);
   return Vector2(s * rho, -c * rho);
 }
 
