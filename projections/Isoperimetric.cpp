@@ -105,9 +105,10 @@ class FiveWholeNodes {
   FiveWholeNodes(const double* xa, double x) {
     double h[5];
     for (int i = 0; i < 5; ++i) h[i] = xa[i] - x;
-    double dif = std::fabs(x - xa[0]);
-    for (int i = 0; i < 5; ++i) {
-      const double dift = std::fabs(x - xa[i]);
+    // |x - xa[i]| is |h[i]|: a difference and its reverse round alike.
+    double dif = std::fabs(h[0]);
+    for (int i = 1; i < 5; ++i) {
+      const double dift = std::fabs(h[i]);
       const bool nearer = dift < dif;
       fNearest = nearer ? i : fNearest;
       dif = nearer ? dift : dif;
@@ -170,18 +171,11 @@ class FiveWholeNodes {
 };
 
 // The nodes that TwoDPolynomialInterpolation takes of five about v: the four or five from the
-// window of degree 4 around the interval holding v.
+// window of degree 4 around the interval holding v. Its search of the ascending nodes starts
+// the window at the second node exactly when the fourth is not above v.
 void FiveNodeWindow(const double* nodes, double v, int& start, int& count) {
-  int lo = 0, hi = 5;
-  while (hi - lo > 1) {
-    const int mid = (lo + hi) / 2;
-    if (nodes[mid] > v)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  start = std::clamp(lo - 2, 0, 1);
-  count = std::min(5, 5 - start);
+  start = nodes[3] > v ? 0 : 1;
+  count = 5 - start;
 }
 
 }  // namespace
