@@ -357,11 +357,11 @@ void LagrangeEquatorial::Initialize() {
 Vector2 LagrangeEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi;
   if (std::fabs(phi) == vrm::piHalf) return Vector2(0 * fScale, std::copysign(2.0, phi) * fScale);
-  const double s = vrm::Sin(phi);
+  // sin phi beside the sine and cosine of w lambda; the sine lane has Sin's bits.
+  double s, c, sine, cosine;
+  vrm::SinCosPair(phi, fW * lambda, &s, &c, &sine, &cosine);
   const double v = vrm::Exp(vrm::Ln((1 + s) / (1 - s)) * (fW * 0.5)) * fK;
   const double inverse = 1 / v;
-  double sine, cosine;
-  vrm::SinCos(fW * lambda, &sine, &cosine);
   const double m = 1 / ((v + inverse) * 0.5 + cosine);
   return Vector2(sine * (2 * m) * fScale, (v - inverse) * m * fScale);
 }

@@ -2,6 +2,8 @@
 // pseudoazimuthal, with the family's registration table.
 #include "Isoperimetric.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -94,19 +96,86 @@ bool NevilleSets(const double* xa, int n, double x, const double (*ya)[S], doubl
   return ok;
 }
 
-// The nodes that TwoDPolynomialInterpolation takes of five about v: the four or five from the
-// window of degree 4 around the interval holding v.
-void FiveNodeWindow(const double* nodes, double v, int& start, int& count) {
-  int lo = 0, hi = 5;
-  while (hi - lo > 1) {
-    const int mid = (lo + hi) / 2;
-    if (nodes[mid] > v)
-      hi = mid;
-    else
-      lo = mid;
+// NevilleSets on five nodes a whole step apart for one set whose x and y are two SSE2 lanes,
+// where the nodes' offsets from x are exact (x beyond about 6 steps): every divisor but those
+// three steps apart is then -1, -2 or -4, whose quotients are products with exact reciprocals.
+// Each lane takes NevilleSets' operations in its order and gets its bits.
+class FiveWholeNodes {
+ public:
+  FiveWholeNodes(const double* xa, double x) {
+    double h[5];
+    for (int i = 0; i < 5; ++i) h[i] = xa[i] - x;
+    // |x - xa[i]| is |h[i]|: a difference and its reverse round alike.
+    double dif = std::fabs(h[0]);
+    for (int i = 1; i < 5; ++i) {
+      const double dift = std::fabs(h[i]);
+      const bool nearer = dift < dif;
+      fNearest = nearer ? i : fNearest;
+      dif = nearer ? dift : dif;
+    }
+    bool exact = h[0] - h[4] == -4;
+    for (int i = 0; i < 4; ++i) exact &= h[i] - h[i + 1] == -1;
+    for (int i = 0; i < 3; ++i) exact &= h[i] - h[i + 2] == -2;
+    fExact = exact;
+    for (int i = 0; i < 5; ++i) fH[i] = _mm_set1_pd(h[i]);
+    fThree[0] = _mm_set1_pd(h[0] - h[3]);
+    fThree[1] = _mm_set1_pd(h[1] - h[4]);
   }
-  start = std::clamp(lo - 2, 0, 1);
-  count = std::min(5, 5 - start);
+  bool Exact() const { return fExact; }
+
+  // The values at x of `sets` sets of five nodes each, ya[5 r + i] the r-th set's i-th.
+  void operator()(const __m128d* ya, int sets, __m128d* out) const {
+    switch (fNearest) {
+      case 0: return Run<0>(ya, sets, out);
+      case 1: return Run<1>(ya, sets, out);
+      case 2: return Run<2>(ya, sets, out);
+      case 3: return Run<3>(ya, sets, out);
+      default: return Run<4>(ya, sets, out);
+    }
+  }
+
+ private:
+  template <int Nearest>
+  void Run(const __m128d* ya, int sets, __m128d* out) const {
+    for (int r = 0; r < sets; ++r) {
+      const __m128d* set = ya + 5 * r;
+      __m128d c[5], d[5];
+#pragma GCC unroll 5
+      for (int i = 0; i < 5; ++i) c[i] = d[i] = set[i];
+      __m128d y = set[Nearest];
+      int k = Nearest;
+#pragma GCC unroll 4
+      for (int m = 1; m < 5; ++m) {
+#pragma GCC unroll 4
+        for (int i = 0; i < 5 - m; ++i) {
+          const __m128d w = _mm_sub_pd(c[i + 1], d[i]);
+          const __m128d q = m == 3 ? _mm_div_pd(w, fThree[i]) : _mm_mul_pd(w, _mm_set1_pd(-1.0 / m));
+          d[i] = _mm_mul_pd(fH[i + m], q);
+          c[i] = _mm_mul_pd(fH[i], q);
+        }
+        // The correction c[k], or d[k - 1] with k stepping back.
+        if (2 * k < 5 - m) {
+          y = _mm_add_pd(y, c[k]);
+        } else {
+          y = _mm_add_pd(y, d[k - 1]);
+          --k;
+        }
+      }
+      out[r] = y;
+    }
+  }
+
+  __m128d fH[5], fThree[2];
+  int fNearest = 0;
+  bool fExact = true;
+};
+
+// The nodes that TwoDPolynomialInterpolation takes of five about v: the four or five from the
+// window of degree 4 around the interval holding v. Its search of the ascending nodes starts
+// the window at the second node exactly when the fourth is not above v.
+void FiveNodeWindow(const double* nodes, double v, int& start, int& count) {
+  start = nodes[3] > v ? 0 : 1;
+  count = 5 - start;
 }
 
 }  // namespace
@@ -183,6 +252,22 @@ Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
   if (B < longitudes[0] || B > longitudes[4] || A < latitudes[0] || A > latitudes[4]) return NoPoint();
   int first, count;
   FiveNodeWindow(longitudes, B, first, count);
+  if (count == 5) {
+    int latitudeFirst, latitudeCount;
+    FiveNodeWindow(latitudes, A, latitudeFirst, latitudeCount);
+    const FiveWholeNodes alongRows(longitudes, B), alongColumn(latitudes, A);
+    if (latitudeCount == 5 && alongRows.Exact() && alongColumn.Exact()) {
+      __m128d nodes[25], column[5], xy;
+      for (int k = 0; k < 5; ++k)
+        for (int m = 0; m < 5; ++m) nodes[5 * k + m] = _mm_loadu_pd(&GridPoint(r0 + k, c0 + m).x);
+      alongRows(nodes, 5, column);
+      alongColumn(column, 1, &xy);
+      double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+      if (p.lambda < 0) x = -x;
+      if (p.phi < 0) y = -y;
+      return Vector2(x, y);
+    }
+  }
   double rows[5][10], rowValues[5][2], xy[2];
   for (int m = 0; m < count; ++m)
     for (int k = 0; k < 5; ++k) {

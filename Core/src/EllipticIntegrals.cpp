@@ -213,6 +213,13 @@ double BulirschElliptic(double x, double kc, double a, double b) {
     return x < 0 ? -complete : complete;
   }
   double c = x * x;
+  if (std::isinf(c) && std::isfinite(kc)) {
+    // |x| beyond 1.3e154: the complete integral less its piece beyond atan x. There
+    // t = pi/2 - theta < 1/|x| and the integrand is b / sqrt(t^2 + kc^2) to double precision.
+    const double rest = b == 0 ? 0 : b * Asinh(1 / (std::fabs(x) * std::fabs(kc)));
+    const double integral = BulirschCElliptic(kc, 1, a, b) - rest;
+    return x < 0 ? -integral : integral;
+  }
   double d = 1 + c;
   double p = std::sqrt((1 + kc * kc * c) / d);
   d = x / d;
@@ -869,8 +876,8 @@ FirstKindOfOneComplement::FirstKindOfOneComplement(double kc) : fKc(kc) {
 }
 
 double FirstKindOfOneComplement::operator()(double x) const {
-  // Infinities and NaNs go the general way; so does an x whose square overflows, where
-  // BulirschElliptic's terms in c and p, which add nothing elsewhere, make its answer NaN.
+  // Infinities and NaNs go the general way; so does an x whose square overflows, which
+  // BulirschElliptic answers in its limit form.
   if (fSteps == 0 || !std::isfinite(x * x)) return BulirschElliptic(x, fKc, 1, 1);
   if (x == 0) return 0;
   double y = std::fabs(1 / x), l = 0;

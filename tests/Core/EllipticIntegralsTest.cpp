@@ -56,6 +56,37 @@ TEST(BulirschIntegrals, SpecialValues) {
   EXPECT_LT(Rel(BulirschThirdElliptic(0.8, 1, 2.5), std::atan(0.8 * std::sqrt(2.5)) / std::sqrt(2.5)), 1e-15);
 }
 
+// Beyond |x| = 1.3e154, where x^2 overflows: 50-digit values of a F + (b - a)(F - E) / m at
+// amplitude atan x, m = 1 - kc^2 (mpmath), and no step across the largest x with a finite square.
+TEST(BulirschIntegrals, ArgumentsWhoseSquareOverflows) {
+  struct Case {
+    double x, kc, a, b, want;
+  };
+  const Case cases[] = {
+      {1.5e154, 0.6, 1, 1, 1.9953027776647294},
+      {-1e155, 0.6, 2, 5, -7.3606969670239416},
+      {1e300, 0.1, 1, 1, 3.6956373629898746},
+      {std::numeric_limits<double>::max(), 0.5, -1, 2, 1.6253228322250916},
+      {2e154, 1e-160, 1, 1, 355.98439868220193},  // the piece beyond atan x is asinh(5e5)
+      {1e300, 1e-300, 1, 1, 691.28044867231405},
+      {1e160, 1e-165, 2, 1, 370.10676205958225},
+      {-1e200, 3, 0.5, -2, 0.35929620121326241},
+      {1e170, -0.25, 1, 0.25, 1.4180833944487242},
+  };
+  for (const Case& c : cases)
+    EXPECT_LT(Rel(BulirschElliptic(c.x, c.kc, c.a, c.b), c.want), 1e-15) << c.x << " " << c.kc;
+  double last = std::sqrt(std::numeric_limits<double>::max());
+  while (std::isinf(last * last)) last = std::nextafter(last, 0.0);
+  const double next = std::nextafter(last, kInf);
+  ASSERT_TRUE(std::isinf(next * next));
+  for (double kc : {0.6, 1e-160, 3.0}) {
+    EXPECT_LT(Rel(BulirschElliptic(next, kc, 2, 5), BulirschElliptic(last, kc, 2, 5)), 1e-15) << kc;
+    EXPECT_EQ(BulirschElliptic(-next, kc, 2, 5), -BulirschElliptic(next, kc, 2, 5)) << kc;
+  }
+  // The one-complement integral answers the same there.
+  EXPECT_EQ(FirstKindOfOneComplement(0.6)(1.5e154), BulirschElliptic(1.5e154, 0.6, 1, 1));
+}
+
 TEST(BulirschIntegrals, NanCases) {
   EXPECT_TRUE(std::isnan(BulirschThirdElliptic(2, 0.5, -0.25)));  // 1 + p x^2 = 0
   EXPECT_TRUE(std::isnan(BulirschThirdElliptic(0.5, 1, -1)));

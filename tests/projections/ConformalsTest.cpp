@@ -488,6 +488,42 @@ TEST(ConformalsTest, LagrangeStartMeetsTheImages) {
                          {-115, 115, 11.5}, 1e-10);
 }
 
+// The sine of phi taken beside w lambda's sine and cosine keeps the forward's bits, for the
+// defaults and a w beyond 1, whose angles w lambda pass pi.
+TEST(ConformalsTest, LagrangeForwardKeepsItsBits) {
+  using conformals::WrappedLongitude;
+  const std::pair<std::shared_ptr<IProjection>, double> maps[] = {
+      {OnSphere<LagrangeDescriptor>(), 30},
+      {OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(-40)}, {1, LongitudeValue(60)}})),
+       -40}};
+  std::mt19937_64 random(86);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const auto& [p, phi1] : maps) {
+    const auto& l = As<LagrangeEquatorial>(p);
+    const double w = l.W(), scale = l.Scale();
+    const double s1 = vrm::Sin(phi1 * kDeg);
+    const double k = vrm::Exp(vrm::Ln((1 - s1) / (1 + s1)) * (w * 0.5));
+    const auto former = [&](double phi, double lambda) {
+      lambda = WrappedLongitude(lambda);
+      if (std::fabs(phi) == vrm::piHalf) return Vector2(0 * scale, std::copysign(2.0, phi) * scale);
+      const double s = vrm::Sin(phi);
+      const double v = vrm::Exp(vrm::Ln((1 + s) / (1 - s)) * (w * 0.5)) * k;
+      const double inverse = 1 / v;
+      double sine, cosine;
+      vrm::SinCos(w * lambda, &sine, &cosine);
+      const double m = 1 / ((v + inverse) * 0.5 + cosine);
+      return Vector2(sine * (2 * m) * scale, (v - inverse) * m * scale);
+    };
+    const auto expectSame = [&](double phi, double lambda) {
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda)), f = former(phi, lambda);
+      EXPECT_EQ(Bits(v.x), Bits(f.x)) << w << " " << phi << " " << lambda;
+      EXPECT_EQ(Bits(v.y), Bits(f.y)) << w << " " << phi << " " << lambda;
+    };
+    OnGridAndEdgeRows(expectSame, {std::nextafter(vrm::piHalf, 0), 1e-8});
+    for (int i = 0; i < 100000; ++i) expectSame(unit(random) * vrm::piHalf, unit(random) * vrm::pi);
+  }
+}
+
 TEST(ConformalsTest, OblatedLagrangeIsAPolynomialOfTheLagrange) {
   const auto lagrange = OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(0)},
                                                                                   {1, LongitudeValue(180)}}));
