@@ -1,5 +1,7 @@
 #include "FullProjection.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -67,13 +69,33 @@ inline Vector3 Times(const Matrix33& m, double x, double y, double z) {
   return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
 }
 
+// vrm::Asin(z) and vrm::Atan2(y, x) with their bits, both arctangent kernels in one register's
+// lanes: asin z = atan(z / sqrt((1 - z)(1 + z))), and atan2 folds the smaller of |x|, |y| over the
+// larger. Zero x, NaN and infinities take the scalar functions.
+inline void AsinAtan2(double z, double y, double x, double* asinZ, double* atan2YX) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  if (!(x != 0 && std::fabs(z) <= 1 && ax < vrm::Infinity && ay < vrm::Infinity)) {
+    *asinZ = vrm::Asin(z);
+    *atan2YX = vrm::Atan2(y, x);
+    return;
+  }
+  const bool wide = ax > ay;
+  const __m128d quotients = _mm_div_pd(_mm_set_pd(wide ? ay : ax, z),
+                                       _mm_set_pd(wide ? ax : ay, std::sqrt((1.0 - z) * (1.0 + z))));
+  double a[2];
+  _mm_storeu_pd(a, vrm::AtanLanes(quotients));
+  *asinZ = a[0];
+  double r = wide ? a[1] : vrm::piHalf - a[1];
+  if ((x < 0) != (y < 0)) r = -r;
+  *atan2YX = x < 0 ? r + (y < 0 ? -vrm::pi : vrm::pi) : r;
+}
+
 // The rotation by m of a point, in the rotation's own arithmetic; sinP ... cosL are p's.
 inline SphericalCycle RotatedBy(const Matrix33& m, const SphericalCycle& p, double sinP, double cosP, double sinL,
                                 double cosL, Vector3& v) {
   v = Times(m, cosP * sinL, -cosP * cosL, sinP);
   SphericalCycle q(p);
-  q.phi = vrm::Asin(std::clamp(v.z, -1.0, 1.0));
-  q.lambda = vrm::Atan2(v.x, -v.y);
+  AsinAtan2(std::clamp(v.z, -1.0, 1.0), v.x, -v.y, &q.phi, &q.lambda);
   return q;
 }
 
@@ -159,11 +181,10 @@ class ChainPartials : public ClosedFormPartials {
     const SphericalCycle q = RotatedBy(m, p, sinP, cosP, sinL, cosL, v);
     const Vector3 vPhi = Times(m, -sinP * sinL, sinP * cosL, cosP), vLambda = Times(m, cosP * cosL, cosP * sinL, 0);
     // phi' = asin z, lambda' = atan2(x, -y), with x^2 + y^2 = cos^2 phi'
-    const double c2 = v.x * v.x + v.y * v.y, c = std::sqrt(c2);
-    r[0] = vPhi.z / c;
-    r[1] = vLambda.z / c;
-    r[2] = (v.x * vPhi.y - v.y * vPhi.x) / c2;
-    r[3] = (v.x * vLambda.y - v.y * vLambda.x) / c2;
+    const double c2 = v.x * v.x + v.y * v.y;
+    const __m128d c = _mm_set1_pd(std::sqrt(c2)), sq = _mm_set1_pd(c2);
+    _mm_storeu_pd(r, _mm_div_pd(_mm_set_pd(vLambda.z, vPhi.z), c));
+    _mm_storeu_pd(r + 2, _mm_div_pd(_mm_set_pd(v.x * vLambda.y - v.y * vLambda.x, v.x * vPhi.y - v.y * vPhi.x), sq));
     return q;
   }
 

@@ -4,7 +4,6 @@
 // final plane, and an inverse that is numerical whenever the analytic one is lost.
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "Datum.h"
 #include "IProjection.h"

@@ -506,8 +506,11 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   } else {
     fKeptMisses = 0;
   }
-  if (!result.IsNan()) result = Normalized(result);
-  if (result.IsNan()) resultImage = Vector2();
+  // The sphere steps leave their answers in range; only the others are normalized.
+  if (result.IsNan())
+    resultImage = Vector2();
+  else if (!(std::fabs(result.phi) <= vrm::piHalf && std::fabs(result.lambda) <= vrm::pi))
+    result = Normalized(result);
 
   fPreviousResult = fLastResult;
   fPreviousTarget = fLastTarget;

@@ -3,7 +3,6 @@
 // its outline, a cached analyzer and a numerical inverse built on first use.
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "Datum.h"
 #include "IProjection.h"

@@ -320,6 +320,12 @@ TEST(FullProjectionTest, InlineRotationAndScaleKeepTheChainsBits) {
     for (const double lambda : {-vrm::pi, vrm::pi, 1e-300, -0.0, 0.4, 4.0, vrm::Nan}) points.emplace_back(phi, lambda);
   points.emplace_back(vrm::Nan, 0.3);
   points.emplace_back(2.0, 0.3);
+  // Rotated points anywhere: both arcsine branches and both sides of the arctangent's fold.
+  const auto random = VrmRandom::Initialize(86);
+  for (int i = 0; i < 20000; ++i) {
+    const double phi = std::asin(2 * VrmRandom::Number(*random) - 1);
+    points.emplace_back(phi, (2 * VrmRandom::Number(*random) - 1) * vrm::pi);
+  }
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const auto inner = std::make_shared<NumericPlateCarree>(true);
