@@ -227,6 +227,9 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
   fConformal = fProjection->IsConformal();
   fAuthalic = fProjection->IsAuthalic();
   if (!fToRGB) throw IColorSpace::Error(IColorSpace::Error::nullConverter);
+  fScratch = NewRGB(0, 0, 0, 0);
+  uint64_t value;
+  fRawRows = fModel && fModel->RawPixelValue(*fScratch, value);
 }
 
 // Neither logarithmic class overrides Map, which is MapAlt(a b, a / b).
@@ -334,10 +337,21 @@ uint16_t Channel(double v) {
 }
 }  // namespace
 
+uint64_t PixelPlacer::RecordKey(const Intensities& v, uint16_t colorScheme) {
+  const uint64_t balance = Channel((v.angular - v.areal) / 2 + 0.5);
+  const uint64_t l = Channel(1 - v.last);
+  constexpr uint64_t neutral = 32768, opaque = uint64_t(65535) << 48;
+  return colorScheme == 0 ? l | balance << 16 | neutral << 32 | opaque : l | neutral << 16 | balance << 32 | opaque;
+}
+
+namespace {
+inline ColorCIELab RecordOfKey(uint64_t key) {
+  return ColorCIELab(uint16_t(key), uint16_t(key >> 16), uint16_t(key >> 32), uint16_t(key >> 48));
+}
+}  // namespace
+
 ColorCIELab PixelPlacer::Record(const Intensities& v, uint16_t colorScheme) {
-  const uint16_t balance = Channel((v.angular - v.areal) / 2 + 0.5);
-  const uint16_t l = Channel(1 - v.last);
-  return colorScheme == 0 ? ColorCIELab(l, balance, 32768, 65535) : ColorCIELab(l, 32768, balance, 65535);
+  return RecordOfKey(RecordKey(v, colorScheme));
 }
 
 void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
@@ -350,30 +364,62 @@ void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, c
 void PixelPlacer::RowImpl(const PartialsRow& r) {
   const volatile bool* cancel = get_current_thread_cancel_flag_address();
   const SphericalCycle none = IRangeMap::NoPoint();
+  if (!fRawRows) {
+    for (uint32_t i = 0; i < r.count; ++i) {
+      if (read_cancel_flag(cancel)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
+      Place(r.coverage[i], i, r.row, r.jacobian[i], r.point[i], none, r.inverse[i]);
+    }
+    return;
+  }
+  fRowValues.resize(r.count);
+  uint64_t* values = fRowValues.data();
   for (uint32_t i = 0; i < r.count; ++i) {
     if (read_cancel_flag(cancel)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
-    Place(r.coverage[i], i, r.row, r.jacobian[i], r.point[i], none, r.inverse[i]);
+    // The record as its key, made in registers.
+    const uint64_t key = RecordKey(Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]), fColorScheme);
+    if (!fConverted || key != fLastKey) Convert(key);
+    const double coverage = r.coverage[i];
+    if (coverage == 1) {
+      values[i] = fLastValue;
+    } else {
+      // What the pixel write makes of the colour scaled to the coverage.
+      if (!(key == fCoveredKey && coverage == fCoveredCoverage)) {
+        fScratch->ChangeColor(fLastRGB);
+        *fScratch *= UnitInterval(coverage);
+        fModel->RawPixelValue(*fScratch, fCoveredValue);
+        fCoveredKey = key;
+        fCoveredCoverage = coverage;
+      }
+      values[i] = fCoveredValue;
+    }
   }
+  fModel->WriteRawRow(0, r.row, values, r.count);
+}
+
+void PixelPlacer::Convert(uint64_t key) {
+  ConvertedColour& slot = fConvertedColours[(key * 0x9E3779B97F4A7C15ull) >> (64 - kConvertedSlotBits)];
+  if (slot.key != key) {
+    fLab->ChangeColor(RecordOfKey(key));
+    const ColorRGB rgb = fLab->GetRGB(*fToRGB);
+    uint64_t value = 0;
+    if (fRawRows) {
+      fScratch->ChangeColor(rgb);
+      fModel->RawPixelValue(*fScratch, value);
+    }
+    slot = ConvertedColour{key, rgb.red, rgb.green, rgb.blue, rgb.transparency, value};
+  }
+  fLastRGB = ColorRGB(slot.red, slot.green, slot.blue, slot.transparency);
+  fLastValue = slot.value;
+  fLastKey = key;
+  fConverted = true;
+  fScaled = false;
 }
 
 inline void PixelPlacer::Place(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                                const SphericalCycle& point, const SphericalCycle& point2, bool inverse) {
-  const ColorCIELab record = Record(Evaluate(jacobian, point, point2, inverse), fColorScheme);
   // Neighbouring pixels (all those off the map, for one) often share their colour.
-  const uint64_t key = uint64_t(record.L) | uint64_t(record.a) << 16 | uint64_t(record.b) << 32 |
-                       uint64_t(record.transparency) << 48;
-  if (!fConverted || key != fLastKey) {
-    ConvertedColour& slot = fConvertedColours[(key * 0x9E3779B97F4A7C15ull) >> (64 - kConvertedSlotBits)];
-    if (slot.key != key) {
-      fLab->ChangeColor(record);
-      const ColorRGB rgb = fLab->GetRGB(*fToRGB);
-      slot = ConvertedColour{key, rgb.red, rgb.green, rgb.blue, rgb.transparency};
-    }
-    fLastRGB = ColorRGB(slot.red, slot.green, slot.blue, slot.transparency);
-    fLastKey = key;
-    fConverted = true;
-    fScaled = false;
-  }
+  const uint64_t key = RecordKey(Evaluate(jacobian, point, point2, inverse), fColorScheme);
+  if (!fConverted || key != fLastKey) Convert(key);
   // The colour at this coverage unless the last pixel left it so.
   if (!fScaled || coverage != fLastCoverage) {
     fScaled = false;
