@@ -19,6 +19,8 @@ class IProjectionAnalyzer;
 
 namespace DistortionMap {
 
+struct PairedLogarithms;
+
 // The distortion measure of an expression.
 enum class Type : uint32_t { Areal = 0, Angular = 1, Scalar = 2 };
 
@@ -111,6 +113,7 @@ class FiniteLogarithmic final : public IExpression {
   Type GetType() const override { return fType; }
 
  private:
+  friend struct PairedLogarithms;
   Type fType;
   double fK0, fUpper, fKL;
 };
@@ -123,6 +126,7 @@ class InfiniteLogarithmic final : public IExpression {
   Type GetType() const override { return fType; }
 
  private:
+  friend struct PairedLogarithms;
   Type fType;
   double fK0;
 };
@@ -243,6 +247,11 @@ class PixelPlacer final : public PartialsCallback {
 
   Intensities Evaluate(const Matrix22& jacobian, const SphericalCycle& point, const SphericalCycle& point2,
                        bool inverse) const;
+  // Evaluate of two pixels side by side, in the two lanes of each operation; false, with
+  // nothing evaluated, unless both points are valid and share their latitude and their
+  // inverse flag, every expression is logarithmic and the metric follows from the latitude.
+  bool EvaluatePair(const Matrix22* jacobians, const SphericalCycle* points, const bool* inverse,
+                    Intensities* v) const;
   static ColorCIELab Record(const Intensities& v, uint16_t colorScheme);
   // The record's L, a, b and transparency channels, 16 bits each from the lowest.
   static uint64_t RecordKey(const Intensities& v, uint16_t colorScheme);
@@ -270,6 +279,8 @@ class PixelPlacer final : public PartialsCallback {
   enum class Form : uint8_t { other, infinite, finite };
   std::vector<Type> fTypes;
   std::vector<Form> fForms;
+  // Whether pixels may be evaluated in pairs, and whether any expression needs the axes.
+  bool fPairs = false, fNeedsAxes = false;
   double Map(std::size_t n, double a, double b) const;
   double MapAlt(std::size_t n, double s, double r) const;
   std::shared_ptr<IImageModel> fModel;
