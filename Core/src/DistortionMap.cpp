@@ -338,14 +338,10 @@ inline double High(Pair v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 inline Pair Both(double x) { return _mm_set1_pd(x); }
 inline Pair Lanes(double low, double high) { return _mm_set_pd(high, low); }
 inline Pair Abs(Pair v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
-// std::max(x, y) and std::min(x, y) lane by lane: y where x < y (x > y), else x.
+// std::max(x, y) lane by lane: y where x < y, else x.
 inline Pair Max(Pair x, Pair y) {
   const Pair less = _mm_cmplt_pd(x, y);
   return _mm_or_pd(_mm_and_pd(less, y), _mm_andnot_pd(less, x));
-}
-inline Pair Min(Pair x, Pair y) {
-  const Pair greater = _mm_cmpgt_pd(x, y);
-  return _mm_or_pd(_mm_and_pd(greater, y), _mm_andnot_pd(greater, x));
 }
 inline Pair Log(Pair v) { return Lanes(std::log(Low(v)), std::log(High(v))); }
 
