@@ -1,5 +1,7 @@
 #include "DistortionMap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -227,6 +229,12 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
   fConformal = fProjection->IsConformal();
   fAuthalic = fProjection->IsAuthalic();
   if (!fToRGB) throw IColorSpace::Error(IColorSpace::Error::nullConverter);
+  fPairs = fLatitudeOnly && std::find(fForms.begin(), fForms.end(), Form::other) == fForms.end();
+  for (Type t : fTypes)
+    fNeedsAxes = fNeedsAxes || t == Type::Scalar || (!fConformal && !fAuthalic);
+  fScratch = NewRGB(0, 0, 0, 0);
+  uint64_t value;
+  fRawRows = fModel && fModel->RawPixelValue(*fScratch, value);
 }
 
 // Neither logarithmic class overrides Map, which is MapAlt(a b, a / b).
@@ -323,6 +331,132 @@ PixelPlacer::Intensities PixelPlacer::Evaluate(const Matrix22& j, const Spherica
 }
 
 namespace {
+
+typedef __m128d Pair;
+inline double Low(Pair v) { return _mm_cvtsd_f64(v); }
+inline double High(Pair v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+inline Pair Both(double x) { return _mm_set1_pd(x); }
+inline Pair Lanes(double low, double high) { return _mm_set_pd(high, low); }
+inline Pair Abs(Pair v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+// std::max(x, y) lane by lane: y where x < y, else x.
+inline Pair Max(Pair x, Pair y) {
+  const Pair less = _mm_cmplt_pd(x, y);
+  return _mm_or_pd(_mm_and_pd(less, y), _mm_andnot_pd(less, x));
+}
+inline Pair Log(Pair v) { return Lanes(std::log(Low(v)), std::log(High(v))); }
+
+// Clamp lane by lane: 0 below 0, 1 above 1, NaN stays NaN.
+inline Pair ClampPair(Pair x) {
+  const Pair zero = _mm_setzero_pd(), one = Both(1);
+  const Pair below = _mm_cmplt_pd(x, zero), above = _mm_cmpgt_pd(x, one);
+  const Pair kept = _mm_andnot_pd(_mm_or_pd(below, above), x);
+  return _mm_or_pd(kept, _mm_and_pd(above, one));
+}
+
+// LogarithmicMeasure lane by lane.
+inline Pair MeasurePair(Type type, double k0, Pair s, Pair r) {
+  const Pair S = Abs(_mm_mul_pd(s, Both(k0))), R = Abs(_mm_mul_pd(r, Both(k0)));
+  if (type == Type::Areal) return S;
+  if (type == Type::Angular) return R;
+  const Pair one = Both(1);
+  return _mm_sub_pd(_mm_add_pd(Max(S, _mm_div_pd(one, S)), Max(R, _mm_div_pd(one, R))), one);
+}
+
+}  // namespace
+
+// The final logarithmic classes' MapAlt lane by lane, through their own members.
+struct PairedLogarithms {
+  static Pair Infinite(const InfiniteLogarithmic& e, Pair s, Pair r) {
+    const Pair one = Both(1);
+    const Pair l = Abs(Log(MeasurePair(e.fType, e.fK0, s, r)));
+    return ClampPair(_mm_sub_pd(one, _mm_div_pd(one, _mm_add_pd(one, _mm_div_pd(l, Both(2))))));
+  }
+  static Pair Finite(const FiniteLogarithmic& e, Pair s, Pair r) {
+    return ClampPair(_mm_mul_pd(Abs(Log(MeasurePair(e.fType, e.fK0, s, r))), Both(e.fKL)));
+  }
+};
+
+bool PixelPlacer::EvaluatePair(const Matrix22* j, const SphericalCycle* p, const bool* inverse,
+                               Intensities* v) const {
+  if (!(fPairs && IRangeMap::ValidPoint(p[0]) && IRangeMap::ValidPoint(p[1]) && p[0].phi == p[1].phi &&
+        inverse[0] == inverse[1]))
+    return false;
+  Pair fa = Lanes(j[0].a, j[1].a), fb = Lanes(j[0].b, j[1].b), fc = Lanes(j[0].c, j[1].c),
+       fd = Lanes(j[0].d, j[1].d);
+  if (inverse[0]) {
+    const Pair det = _mm_sub_pd(_mm_mul_pd(fa, fd), _mm_mul_pd(fb, fc));
+    const Pair negative = _mm_set1_pd(-0.0);
+    const Pair a = _mm_div_pd(fd, det), b = _mm_div_pd(_mm_xor_pd(fb, negative), det);
+    const Pair c = _mm_div_pd(_mm_xor_pd(fc, negative), det), d = _mm_div_pd(fa, det);
+    fa = a, fb = b, fc = c, fd = d;
+  }
+  const double q2 = fQ * fQ;
+  Pair h2 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(fb, fb), _mm_mul_pd(fd, fd)), Both(q2));
+  Pair k2 = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(fa, fa), _mm_mul_pd(fc, fc)), Both(q2));
+  if (!(p[0].phi == fMetricPhi)) {
+    fMetricLphi2 = fAnalyzerPointer->LphiSquare(p[0]);
+    fMetricLlambda2 = fAnalyzerPointer->LlambdaSquare(p[0]);
+    fMetricPhi = p[0].phi;
+  }
+  if (fMetricLphi2 != 1) h2 = _mm_div_pd(h2, Both(fMetricLphi2));
+  if (fMetricLlambda2 != 1) k2 = _mm_div_pd(k2, Both(fMetricLlambda2));
+  const Pair A = _mm_add_pd(h2, k2);
+  Pair a = Both(vrm::Nan), b = Both(vrm::Nan);
+  if (fNeedsAxes) {
+    if (!(p[0].phi == fTissotPhi)) {
+      const double s = std::sin(p[0].phi), w = 1 - fESquared * s * s;
+      fTissotW = w;
+      fTissotCos = std::cos(p[0].phi);
+      fTissotPhi = p[0].phi;
+    }
+    const Pair det = _mm_sub_pd(_mm_mul_pd(fa, fd), _mm_mul_pd(fb, fc));
+    const Pair T = _mm_div_pd(
+        _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(Both(2), Abs(det)), Both(q2)), Both(fTissotW)), Both(fTissotW)),
+        Both((1 - fESquared) * fTissotCos));
+    const Pair difference = _mm_sub_pd(A, T);
+    const Pair ap = _mm_sqrt_pd(_mm_add_pd(A, T)), bp = _mm_sqrt_pd(Max(_mm_setzero_pd(), difference));
+    // NaN where A - T is.
+    const Pair bq = _mm_or_pd(_mm_and_pd(_mm_cmpunord_pd(difference, difference), Both(vrm::Nan)),
+                              _mm_andnot_pd(_mm_cmpunord_pd(difference, difference), bp));
+    a = _mm_div_pd(_mm_add_pd(ap, bq), Both(2));
+    b = _mm_div_pd(_mm_sub_pd(ap, bq), Both(2));
+  }
+  auto mapAlt = [&](std::size_t n, Pair s, Pair r) {
+    const IExpression* const e = fExpressions[n].get();
+    return fForms[n] == Form::infinite ? PairedLogarithms::Infinite(*static_cast<const InfiniteLogarithmic*>(e), s, r)
+                                       : PairedLogarithms::Finite(*static_cast<const FiniteLogarithmic*>(e), s, r);
+  };
+  auto map = [&](std::size_t n) { return mapAlt(n, _mm_mul_pd(a, b), _mm_div_pd(a, b)); };
+  Pair areal = _mm_setzero_pd(), angular = _mm_setzero_pd(), last = _mm_setzero_pd();
+  for (std::size_t n = 0; n < fExpressions.size(); ++n) {
+    switch (fTypes[n]) {
+      case Type::Areal:
+        if (fConformal) {
+          areal = last = mapAlt(n, h2, Both(1));
+        } else if (!fAuthalic) {
+          areal = last = map(n);
+        }
+        break;
+      case Type::Angular:
+        if (fAuthalic) {
+          const Pair r1 = _mm_div_pd(
+              _mm_add_pd(A, _mm_sqrt_pd(Max(_mm_setzero_pd(), _mm_sub_pd(_mm_mul_pd(A, A), Both(4))))), Both(2));
+          angular = last = mapAlt(n, Both(1), r1);
+        } else if (!fConformal) {
+          angular = last = map(n);
+        }
+        break;
+      case Type::Scalar:
+        last = map(n);
+        break;
+    }
+  }
+  v[0] = Intensities{Low(areal), Low(angular), Low(last)};
+  v[1] = Intensities{High(areal), High(angular), High(last)};
+  return true;
+}
+
+namespace {
 // A channel rounded to nearest, ties to even; NaN gives 0.
 uint16_t Channel(double v) {
   const double t = v * 65535;
@@ -334,10 +468,21 @@ uint16_t Channel(double v) {
 }
 }  // namespace
 
+uint64_t PixelPlacer::RecordKey(const Intensities& v, uint16_t colorScheme) {
+  const uint64_t balance = Channel((v.angular - v.areal) / 2 + 0.5);
+  const uint64_t l = Channel(1 - v.last);
+  constexpr uint64_t neutral = 32768, opaque = uint64_t(65535) << 48;
+  return colorScheme == 0 ? l | balance << 16 | neutral << 32 | opaque : l | neutral << 16 | balance << 32 | opaque;
+}
+
+namespace {
+inline ColorCIELab RecordOfKey(uint64_t key) {
+  return ColorCIELab(uint16_t(key), uint16_t(key >> 16), uint16_t(key >> 32), uint16_t(key >> 48));
+}
+}  // namespace
+
 ColorCIELab PixelPlacer::Record(const Intensities& v, uint16_t colorScheme) {
-  const uint16_t balance = Channel((v.angular - v.areal) / 2 + 0.5);
-  const uint16_t l = Channel(1 - v.last);
-  return colorScheme == 0 ? ColorCIELab(l, balance, 32768, 65535) : ColorCIELab(l, 32768, balance, 65535);
+  return RecordOfKey(RecordKey(v, colorScheme));
 }
 
 void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
@@ -350,30 +495,75 @@ void PixelPlacer::CallbackImpl(double coverage, uint32_t column, uint32_t row, c
 void PixelPlacer::RowImpl(const PartialsRow& r) {
   const volatile bool* cancel = get_current_thread_cancel_flag_address();
   const SphericalCycle none = IRangeMap::NoPoint();
+  if (!fRawRows) {
+    for (uint32_t i = 0; i < r.count; ++i) {
+      if (read_cancel_flag(cancel)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
+      Place(r.coverage[i], i, r.row, r.jacobian[i], r.point[i], none, r.inverse[i]);
+    }
+    return;
+  }
+  fRowValues.resize(r.count);
+  uint64_t* values = fRowValues.data();
+  Intensities pair[2];
+  bool paired = false;
   for (uint32_t i = 0; i < r.count; ++i) {
     if (read_cancel_flag(cancel)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
-    Place(r.coverage[i], i, r.row, r.jacobian[i], r.point[i], none, r.inverse[i]);
+    // Even pixels evaluate their right neighbour with them where they can.
+    Intensities v;
+    if (paired) {
+      v = pair[1];
+      paired = false;
+    } else if (i + 1 < r.count && EvaluatePair(r.jacobian + i, r.point + i, r.inverse + i, pair)) {
+      v = pair[0];
+      paired = true;
+    } else {
+      v = Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]);
+    }
+    // The record as its key, made in registers.
+    const uint64_t key = RecordKey(v, fColorScheme);
+    if (!fConverted || key != fLastKey) Convert(key);
+    const double coverage = r.coverage[i];
+    if (coverage == 1) {
+      values[i] = fLastValue;
+    } else {
+      // What the pixel write makes of the colour scaled to the coverage.
+      if (!(key == fCoveredKey && coverage == fCoveredCoverage)) {
+        fScratch->ChangeColor(fLastRGB);
+        *fScratch *= UnitInterval(coverage);
+        fModel->RawPixelValue(*fScratch, fCoveredValue);
+        fCoveredKey = key;
+        fCoveredCoverage = coverage;
+      }
+      values[i] = fCoveredValue;
+    }
   }
+  fModel->WriteRawRow(0, r.row, values, r.count);
+}
+
+void PixelPlacer::Convert(uint64_t key) {
+  ConvertedColour& slot = fConvertedColours[(key * 0x9E3779B97F4A7C15ull) >> (64 - kConvertedSlotBits)];
+  if (slot.key != key) {
+    fLab->ChangeColor(RecordOfKey(key));
+    const ColorRGB rgb = fLab->GetRGB(*fToRGB);
+    uint64_t value = 0;
+    if (fRawRows) {
+      fScratch->ChangeColor(rgb);
+      fModel->RawPixelValue(*fScratch, value);
+    }
+    slot = ConvertedColour{key, rgb.red, rgb.green, rgb.blue, rgb.transparency, value};
+  }
+  fLastRGB = ColorRGB(slot.red, slot.green, slot.blue, slot.transparency);
+  fLastValue = slot.value;
+  fLastKey = key;
+  fConverted = true;
+  fScaled = false;
 }
 
 inline void PixelPlacer::Place(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                                const SphericalCycle& point, const SphericalCycle& point2, bool inverse) {
-  const ColorCIELab record = Record(Evaluate(jacobian, point, point2, inverse), fColorScheme);
   // Neighbouring pixels (all those off the map, for one) often share their colour.
-  const uint64_t key = uint64_t(record.L) | uint64_t(record.a) << 16 | uint64_t(record.b) << 32 |
-                       uint64_t(record.transparency) << 48;
-  if (!fConverted || key != fLastKey) {
-    ConvertedColour& slot = fConvertedColours[(key * 0x9E3779B97F4A7C15ull) >> (64 - kConvertedSlotBits)];
-    if (slot.key != key) {
-      fLab->ChangeColor(record);
-      const ColorRGB rgb = fLab->GetRGB(*fToRGB);
-      slot = ConvertedColour{key, rgb.red, rgb.green, rgb.blue, rgb.transparency};
-    }
-    fLastRGB = ColorRGB(slot.red, slot.green, slot.blue, slot.transparency);
-    fLastKey = key;
-    fConverted = true;
-    fScaled = false;
-  }
+  const uint64_t key = RecordKey(Evaluate(jacobian, point, point2, inverse), fColorScheme);
+  if (!fConverted || key != fLastKey) Convert(key);
   // The colour at this coverage unless the last pixel left it so.
   if (!fScaled || coverage != fLastCoverage) {
     fScaled = false;

@@ -19,6 +19,8 @@ class IProjectionAnalyzer;
 
 namespace DistortionMap {
 
+struct PairedLogarithms;
+
 // The distortion measure of an expression.
 enum class Type : uint32_t { Areal = 0, Angular = 1, Scalar = 2 };
 
@@ -111,6 +113,7 @@ class FiniteLogarithmic final : public IExpression {
   Type GetType() const override { return fType; }
 
  private:
+  friend struct PairedLogarithms;
   Type fType;
   double fK0, fUpper, fKL;
 };
@@ -123,6 +126,7 @@ class InfiniteLogarithmic final : public IExpression {
   Type GetType() const override { return fType; }
 
  private:
+  friend struct PairedLogarithms;
   Type fType;
   double fK0;
 };
@@ -243,7 +247,14 @@ class PixelPlacer final : public PartialsCallback {
 
   Intensities Evaluate(const Matrix22& jacobian, const SphericalCycle& point, const SphericalCycle& point2,
                        bool inverse) const;
+  // Evaluate of two pixels side by side, in the two lanes of each operation; false, with
+  // nothing evaluated, unless both points are valid and share their latitude and their
+  // inverse flag, every expression is logarithmic and the metric follows from the latitude.
+  bool EvaluatePair(const Matrix22* jacobians, const SphericalCycle* points, const bool* inverse,
+                    Intensities* v) const;
   static ColorCIELab Record(const Intensities& v, uint16_t colorScheme);
+  // The record's L, a, b and transparency channels, 16 bits each from the lowest.
+  static uint64_t RecordKey(const Intensities& v, uint16_t colorScheme);
 
  protected:
   void CallbackImpl(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
@@ -255,6 +266,8 @@ class PixelPlacer final : public PartialsCallback {
  private:
   void Place(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian, const SphericalCycle& point,
              const SphericalCycle& point2, bool inverse);
+  // Makes the colour of the record of the key the last one converted.
+  void Convert(uint64_t key);
 
   ColorPtr fLab, fRGB;
   std::shared_ptr<IFullProjection> fProjection;
@@ -266,6 +279,8 @@ class PixelPlacer final : public PartialsCallback {
   enum class Form : uint8_t { other, infinite, finite };
   std::vector<Type> fTypes;
   std::vector<Form> fForms;
+  // Whether pixels may be evaluated in pairs, and whether any expression needs the axes.
+  bool fPairs = false, fNeedsAxes = false;
   double Map(std::size_t n, double a, double b) const;
   double MapAlt(std::size_t n, double s, double r) const;
   std::shared_ptr<IImageModel> fModel;
@@ -289,12 +304,23 @@ class PixelPlacer final : public PartialsCallback {
   struct ConvertedColour {
     uint64_t key = 0;
     uint16_t red = 0, green = 0, blue = 0, transparency = 0;
+    // The model's storage value of the colour, where the model writes raw rows.
+    uint64_t value = 0;
   };
   static constexpr unsigned kConvertedSlotBits = 11;
   std::vector<ConvertedColour> fConvertedColours;
+  uint64_t fLastValue = 0;
   // Whether the RGB colour holds the last one converted at the last coverage.
   bool fScaled = false;
   double fLastCoverage = 1;
+  // Rows go to the model as raw values where it takes them: a row's values, and the
+  // last partly covered pixel's key, coverage and value.
+  bool fRawRows = false;
+  std::vector<uint64_t> fRowValues;
+  ColorPtr fScratch;
+  uint64_t fCoveredKey = 0;
+  double fCoveredCoverage = vrm::Nan;
+  uint64_t fCoveredValue = 0;
   // The band's tile marks, one a run of pixels in a tile.
   IImageModel::PendingMark fPending;
 };

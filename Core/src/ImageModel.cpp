@@ -1,5 +1,6 @@
 #include "ImageModel.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <initializer_list>
@@ -197,6 +198,36 @@ template <unsigned bits, bool alpha>
 void ImageModelRaster<bits, alpha>::FlushMark(PendingMark& pending) {
   if (pending.tile != UINT64_MAX) fMap->MarkTile(pending.tile & 0xFFFFFFFFu, pending.tile >> 32);
   pending.tile = UINT64_MAX;
+}
+
+template <unsigned bits, bool alpha>
+bool ImageModelRaster<bits, alpha>::RawPixelValue(const IColor& color, uint64_t& value) const {
+  value = ColorToPixel<bits>(fKind, color, alpha);
+  return true;
+}
+
+template <unsigned bits, bool alpha>
+void ImageModelRaster<bits, alpha>::WriteRawRow(unsigned x, unsigned y, const uint64_t* values, unsigned count) {
+  typedef PixelMap<bits> Map;
+  typedef typename Map::Pixel Pixel;
+  typedef typename Map::Word Word;
+  constexpr unsigned tileWidth = Map::kTileWidth;
+  Map& map = *fMap;
+  const uint64_t end = uint64_t(x) + count;
+  for (uint64_t left = x; left < end;) {
+    const uint64_t right = std::min(end, (left / tileWidth + 1) * tileWidth);
+    const uint64_t* v = values + (left - x);
+    if constexpr (Map::kPixelsPerWord == 1) {
+      // The run is consecutive words of one tile row.
+      Word* w = map.WordAt(unsigned(left), y);
+      constexpr Word mask = Map::kFullWordMask;
+      for (uint64_t i = 0; i < right - left; ++i) w[i] = Word((w[i] & ~mask) | (Word(Pixel(v[i])) & mask));
+    } else {
+      for (uint64_t i = left; i < right; ++i) map.Set(unsigned(i), y, Pixel(v[i - left]));
+    }
+    map.MarkTile(left / tileWidth, y / Map::kTileHeight);
+    left = right;
+  }
 }
 
 template <unsigned bits, bool alpha>

@@ -93,6 +93,19 @@ class IImageModel : public virtual IGraphicsState {
   }
   // Marks the tile still owed, if any.
   virtual void FlushMark(PendingMark& pending) { pending.tile = UINT64_MAX; }
+
+  // The raw row path: a colour as the storage value WritePixelToRawCoordinate would write,
+  // false for a model without the path (its writers go pixel by pixel).
+  virtual bool RawPixelValue(const IColor& color, uint64_t& value) const {
+    (void)color;
+    (void)value;
+    return false;
+  }
+  // Writes count values of RawPixelValue to row y from column x on, as many pixel writes
+  // would, and marks each tile of the run after its pixels. Only where RawPixelValue answers.
+  virtual void WriteRawRow(unsigned x, unsigned y, const uint64_t* values, unsigned count) {
+    (void)x, (void)y, (void)values, (void)count;
+  }
 };
 
 // The pixel layout a request gives.
@@ -153,6 +166,8 @@ class ImageModelRaster : public virtual IImageModel, public CGraphicsState {
   void ComposePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y, PendingMark& pending) override;
   void WritePixelToRawCoordinate(const IColor& color, unsigned x, unsigned y, PendingMark& pending) override;
   void FlushMark(PendingMark& pending) override;
+  bool RawPixelValue(const IColor& color, uint64_t& value) const override;
+  void WriteRawRow(unsigned x, unsigned y, const uint64_t* values, unsigned count) override;
 
   const std::shared_ptr<PixelMap<bits>>& GetPixelMap() const { return fMap; }
 

@@ -371,6 +371,63 @@ TEST(DistortionMapTest, LogarithmicExpressionsGiveThePlacerTheirOwnValues) {
     }
 }
 
+TEST(DistortionMapTest, PairedPixelsEvaluateAsSinglePixelsDo) {
+  // Each lane of a pair must give the single pixel's intensities to the bit, across the
+  // expression forms, the projection kinds, the sphere and the ellipsoid, degenerate and
+  // NaN Jacobians; pairs that cannot share their work are refused.
+  const ExpressionList lists[] = {
+      {NewLogarithmic(Type::Areal, 0.5, vrm::Infinity), NewLogarithmic(Type::Angular, 0.5, vrm::Infinity),
+       NewLogarithmic(Type::Scalar, 0.5, vrm::Infinity)},
+      {NewLogarithmic(Type::Areal, 0.5, 4), NewLogarithmic(Type::Angular, 1, 3), NewLogarithmic(Type::Scalar, 0.25, 8)},
+      {NewLogarithmic(Type::Scalar, 2, vrm::Infinity)}};
+  const ProjectionTraitsSet traits[] = {ProjectionTraitsSet(), ProjectionTraitsSet(ProjectionTraits::IsAuthalic),
+                                        ProjectionTraitsSet(ProjectionTraits::IsConformal)};
+  const auto ellipsoid = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
+  const Matrix22 jacobians[] = {{1, 0, 0, 2},    {1.5, 0.2, -0.1, 0.8},      {0.3, -2, 1.7, 0.01},
+                                {0, 0, 0, 0},    {1, 2, 2, 4},               {-3, 0.5, 0.25, -1e-300},
+                                {1e300, 0, 0, 1e300}, {vrm::Nan, 1, 0, 1}, {1, 0, 0, 1}};
+  const double latitudes[] = {0, 0.7, -1.5, vrm::piHalf};
+  const auto model = RGBA(1, 1);
+  for (const ExpressionList& list : lists)
+    for (const ProjectionTraitsSet& t : traits)
+      for (bool onEllipsoid : {false, true}) {
+        ProjectionTraitsSet withInverse = t;
+        const auto plain = std::make_shared<TestPlain>(TestPlain::PlateCarree, withInverse.Add(ProjectionTraits::HasInverse));
+        const auto projection = NewFullProjection(plain, onEllipsoid ? ellipsoid : nullptr);
+        const PixelPlacer paired(projection, list, model, 1.5, 0), single(projection, list, model, 1.5, 0);
+        for (double phi : latitudes)
+          for (const Matrix22& j0 : jacobians)
+            for (const Matrix22& j1 : jacobians)
+              for (bool inverse : {false, true}) {
+                const Matrix22 j[2] = {j0, j1};
+                const SphericalCycle p[2] = {{phi, 0.3, 0, 0}, {phi, -2.9, 0, 0}};
+                const bool flags[2] = {inverse, inverse};
+                PixelPlacer::Intensities v[2];
+                ASSERT_TRUE(paired.EvaluatePair(j, p, flags, v));
+                for (int k = 0; k < 2; ++k) {
+                  const PixelPlacer::Intensities w = single.Evaluate(j[k], p[k], kNoPoint, inverse);
+                  EXPECT_EQ(std::memcmp(&v[k], &w, sizeof w), 0)
+                      << phi << " " << k << " " << v[k].last << " " << w.last << " " << v[k].angular << " " << w.angular;
+                }
+              }
+        const Matrix22 j[2] = {jacobians[1], jacobians[2]};
+        PixelPlacer::Intensities v[2];
+        const SphericalCycle apart[2] = {{0.1, 0, 0, 0}, {0.2, 0, 0, 0}}, offMap[2] = {{0.1, 0, 0, 0}, kNoPoint};
+        const bool same[2] = {false, false}, mixed[2] = {false, true};
+        EXPECT_FALSE(paired.EvaluatePair(j, apart, same, v));
+        EXPECT_FALSE(paired.EvaluatePair(j, offMap, same, v));
+        EXPECT_FALSE(paired.EvaluatePair(j, apart + 0, mixed, v));
+      }
+  // Expressions of other classes are evaluated one pixel at a time.
+  const PixelPlacer graded(Plain(TestPlain::PlateCarree), {NewGradationMapper(NewLogarithmic(Type::Angular, 1, 3), 5, GraphicsMatrix())},
+                           model, 1, 0);
+  const Matrix22 j[2] = {jacobians[0], jacobians[1]};
+  const SphericalCycle p[2] = {{0.1, 0, 0, 0}, {0.1, 1, 0, 0}};
+  const bool flags[2] = {false, false};
+  PixelPlacer::Intensities v[2];
+  EXPECT_FALSE(graded.EvaluatePair(j, p, flags, v));
+}
+
 TEST(DistortionMapTest, PixelsScaleWithCoverage) {
   const auto model = RGBA(4, 1);
   const ExpressionList list = {std::make_shared<Fixed>(Type::Angular, 0.6)};

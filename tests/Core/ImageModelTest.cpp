@@ -261,3 +261,46 @@ TEST(ImageModel, ShapesWriteNoPixel) {
   for (unsigned y = 0; y < 64; ++y)
     for (unsigned x = 0; x < 64; ++x) ASSERT_EQ(raster->GetPixelMap()->Get(x, y), 0) << x << " " << y;
 }
+
+TEST(ImageModel, RawRowsWriteWhatPixelWritesWrite) {
+  // Widths of 4, 2 and 1 pixels a word (the 24-bit word keeps its top byte), runs across tiles.
+  const ColorSpacePtr gray = GetDefaultGraySpace(), rgb = GetDefaultRGBSpace();
+  const struct {
+    ColorSpacePtr space;
+    unsigned requested;
+    bool alpha;
+  } cases[] = {{gray, 8, false}, {gray, 16, false}, {rgb, 8, false}, {rgb, 8, true}, {rgb, 16, true}};
+  for (const auto& c : cases) {
+    auto raw = NewModel(c.space, c.requested, c.alpha, 150, 40);
+    auto plain = NewModel(c.space, c.requested, c.alpha, 150, 40);
+    SCOPED_TRACE(raw->PixelBitCount());
+    const unsigned x = 3, y = 37, count = 140;
+    std::vector<uint64_t> values(count);
+    for (unsigned i = 0; i < count; ++i) {
+      const uint16_t v = uint16_t(i * 467 + 11);
+      const ColorPtr color = c.space == gray ? gray->New(ColorGray(v, uint16_t(~v)))
+                                             : rgb->New(ColorRGB(v, uint16_t(v * 3), uint16_t(~v), uint16_t(v ^ 0x5A5A)));
+      ASSERT_TRUE(raw->RawPixelValue(*color, values[i]));
+      plain->WritePixelToRawCoordinate(*color, x + i, y);
+    }
+    // A word whose top byte the 24-bit layout keeps.
+    typedef ImageModelRaster<24, false> RGB24;
+    auto word = [&](const std::shared_ptr<IImageModel>& m) {
+      return std::dynamic_pointer_cast<RGB24>(m)->GetPixelMap()->WordAt(50, y);
+    };
+    if (raw->PixelBitCount() == 24) *word(raw) |= 0xAB000000u, *word(plain) |= 0xAB000000u;
+    raw->WriteRawRow(x, y, values.data(), count);
+    for (unsigned i = 0; i < 150; ++i) {
+      const auto p = raw->GetColor(Vector2(i + 0.5, -(y + 0.5))), q = plain->GetColor(Vector2(i + 0.5, -(y + 0.5)));
+      ASSERT_NE(p, nullptr);
+      const unsigned n = p->GetChannelCount() + 1;
+      EXPECT_EQ(std::vector<uint16_t>(p->ChannelArray(), p->ChannelArray() + n),
+                std::vector<uint16_t>(q->ChannelArray(), q->ChannelArray() + n))
+          << i;
+    }
+    if (raw->PixelBitCount() == 24) {
+      EXPECT_EQ(*word(raw) >> 24, 0xABu);
+    }
+    EXPECT_EQ(*raw->GetTiledImage()->GetAndClearDirtyState(), *plain->GetTiledImage()->GetAndClearDirtyState());
+  }
+}
