@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "EllipticIntegrals.h"
-#include "MeridianArcTable.h"
 #include "NumericalMethods.h"
 #include "Transcendental.h"
 

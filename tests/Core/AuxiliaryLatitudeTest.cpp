@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "MeridianArcTable.h"
 #include "Transcendental.h"
 
 namespace {
