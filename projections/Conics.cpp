@@ -162,8 +162,7 @@ Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
   const Constants& k = fK;
   const double lambda = WrapLongitude(p.lambda);
   double sinPhi, cosPhi, sinDl, cosDl;
-  vrm::SinCos(vrm::Radians(p.phi), &sinPhi, &cosPhi);
-  vrm::SinCos(vrm::Radians(k.lambdaB - lambda), &sinDl, &cosDl);
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(k.lambdaB - lambda), &sinPhi, &cosPhi, &sinDl, &cosDl);
   const double tanPhi = sinPhi / cosPhi;
   auto tanN = [&k](double z) { return vrm::Exp(k.n * vrm::Ln(vrm::Tan(vrm::Radians(z)))); };
   const double azB = vrm::Atan2(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl);

@@ -534,10 +534,12 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
-    const double m = fRectifying.M(vrm::Radians(p.phi));
-    if (!fCone) return Vector2(fN * p.lambda, m - fRho0);
-    const double rho = fG - m;
-    return conics::ConePoint(fN, fRho0, rho, p.lambda);
+    if (!fCone) return Vector2(fN * p.lambda, fRectifying.M(vrm::Radians(p.phi)) - fRho0);
+    // The arc's latitude and the cone's angle side by side.
+    double s, c, st, ct;
+    vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(fN * p.lambda), &s, &c, &st, &ct);
+    const double rho = fG - fRectifying.M(vrm::Radians(p.phi), s, c);
+    return Vector2(rho * st, fRho0 - rho * ct);
   }
   // As on the sphere, with the meridian arc's inverse; no latitude beyond a quarter meridian.
   SphericalCycle FImpl(const Vector2& p) const override {

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "AuxiliaryLatitude.h"
-#include "MeridianArcTable.h"
 #include "Moduli.h"
 #include "NumericalMethods.h"
 #include "ParametricCurve.h"

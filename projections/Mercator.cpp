@@ -1315,7 +1315,7 @@ MercatorEllipsoidal::MercatorEllipsoidal(std::shared_ptr<const Datum> datum, con
     : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
       fEpsilon(kPoleMargin),
       fConformal(Const().datum->Eccentricity()),
-      fE(Const().datum->Eccentricity().k) {
+      fIsometric(Const().datum->Eccentricity()) {
   SetBoundariesImpl();
 }
 
@@ -1323,18 +1323,12 @@ MercatorEllipsoidal::MercatorEllipsoidal(const MercatorEllipsoidal& source)
     : Projection(source),
       fEpsilon(kPoleMargin),
       fConformal(Const().datum->Eccentricity()),
-      fE(Const().datum->Eccentricity().k) {
+      fIsometric(Const().datum->Eccentricity()) {
   SetBoundariesImpl();
 }
 
 Vector2 MercatorEllipsoidal::FImpl(const SphericalCycle& p) const {
-  // The isometric latitude ψ = asinh(tan φ) − e·atanh(e·sin φ), ln tan(π/4 + χ/2) of the
-  // conformal latitude χ without rounding χ first: near the poles that loses every digit. The
-  // poles themselves, where tan of the rounded π/2 is finite, are at infinity.
-  const double psi = std::fabs(p.phi) == kPi / 2
-                         ? std::copysign(vrm::Infinity, p.phi)
-                         : std::asinh(std::tan(p.phi)) - fE * std::atanh(fE * std::sin(p.phi));
-  return Vector2(CycleAbscissa(p.lambda, p.cycle), psi);
+  return Vector2(CycleAbscissa(p.lambda, p.cycle), fIsometric.Psi(p.phi));
 }
 
 SphericalCycle MercatorEllipsoidal::FImpl(const Vector2& p) const {

@@ -386,7 +386,7 @@ class MercatorEllipsoidal : public Projection {
  private:
   double fEpsilon;
   ConformalLatitude fConformal;
-  double fE;  // the first eccentricity
+  IsometricLatitude fIsometric;
 };
 
 // "Mercator": spherical and ellipsoidal normal aspects, Hotine and the ellipsoidal transverse Mercator.

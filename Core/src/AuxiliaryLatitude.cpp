@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "EllipticIntegrals.h"
-#include "MeridianArcTable.h"
 #include "NumericalMethods.h"
 #include "Transcendental.h"
 
@@ -408,9 +407,8 @@ namespace {
 
 // Row i about x_i = i pi/64: the m-th derivative of sum_k c_k sin 2kx is
 // sum_k c_k (2k)^m sin(2kx + m pi/2), divided by m!, in long double.
-template <class Table>
-void FillTaylorRows(const double (&c)[kSeriesOrder], Table& table) {
-  for (int i = 0; i < MeridianArcTable::kRows; ++i) {
+void FillTaylorRows(const double (&c)[kSeriesOrder], OddTaylorTable& table) {
+  for (int i = 0; i < OddTaylorTable::kRows; ++i) {
     const double centre = i * (vrm::pi / 64);
     long double s[kSeriesOrder], co[kSeriesOrder];
     for (int k = 0; k < kSeriesOrder; ++k) {
@@ -418,9 +416,9 @@ void FillTaylorRows(const double (&c)[kSeriesOrder], Table& table) {
       s[k] = std::sin(angle);
       co[k] = std::cos(angle);
     }
-    table[i][0] = centre;
+    double taylor[OddTaylorTable::kTerms];
     long double factorial = 1;
-    for (int m = 0; m < MeridianArcTable::kTerms; ++m) {
+    for (int m = 0; m < OddTaylorTable::kTerms; ++m) {
       if (m > 0) factorial *= m;
       long double sum = 0;
       for (int k = kSeriesOrder - 1; k >= 0; --k) {
@@ -429,8 +427,40 @@ void FillTaylorRows(const double (&c)[kSeriesOrder], Table& table) {
         const long double phase = m % 4 == 0 ? s[k] : m % 4 == 1 ? co[k] : m % 4 == 2 ? -s[k] : -co[k];
         sum += c[k] * power * phase;
       }
-      table[i][m + 1] = double(sum / factorial);
+      taylor[m] = double(sum / factorial);
     }
+    table.SetRow(i, centre, taylor);
+  }
+}
+
+// Row i about x_i = i pi/64 of e atanh(e sin x), by truncated power series in t = x - x_i in
+// long double: u = e sin(x_i + t), then atanh(u)' = u' / (1 - u^2), integrated term by term.
+void FillIsometricTermRows(double e, OddTaylorTable& table) {
+  constexpr int kTerms = OddTaylorTable::kTerms;
+  for (int i = 0; i < OddTaylorTable::kRows; ++i) {
+    const double centre = i * (vrm::pi / 64);
+    const long double s = std::sin((long double)centre), c = std::cos((long double)centre);
+    long double u[kTerms], factorial = 1;
+    for (int m = 0; m < kTerms; ++m) {
+      if (m > 0) factorial *= m;
+      const long double phase = m % 4 == 0 ? s : m % 4 == 1 ? c : m % 4 == 2 ? -s : -c;
+      u[m] = e * phase / factorial;
+    }
+    long double v[kTerms - 1], q[kTerms - 1];
+    for (int m = 0; m < kTerms - 1; ++m) {
+      long double square = 0;
+      for (int j = 0; j <= m; ++j) square += u[j] * u[m - j];
+      v[m] = (m == 0 ? 1.0L : 0.0L) - square;
+    }
+    for (int m = 0; m < kTerms - 1; ++m) {
+      long double r = (m + 1) * u[m + 1];
+      for (int j = 1; j <= m; ++j) r -= v[j] * q[m - j];
+      q[m] = r / v[0];
+    }
+    double taylor[kTerms];
+    taylor[0] = double(e * std::atanh(u[0]));
+    for (int m = 1; m < kTerms; ++m) taylor[m] = double(e * q[m - 1] / m);
+    table.SetRow(i, centre, taylor);
   }
 }
 
@@ -446,6 +476,11 @@ MeridianArcTable::MeridianArcTable(const Moduli& moduli)
   FillTaylorRows(c, fTo);
   SeriesAt(kPhiOfMu, n, c);
   FillTaylorRows(c, fFrom);
+}
+
+IsometricLatitude::IsometricLatitude(const Moduli& moduli)
+    : fE(moduli.k), fTabled(std::fabs(ThirdFlattening(Kp(moduli))) <= kSeriesFlattening) {
+  if (fTabled) FillIsometricTermRows(fE, fTerm);
 }
 
 // ---- parametric and geocentric

@@ -2,6 +2,11 @@
 // Conversions between the geodetic latitude and the auxiliary latitudes of an
 // ellipsoid given by its modulus pair. Angles are radians; lengths are in units
 // of the semi-major axis.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "Moduli.h"
 #include "VrmBase.h"
 
@@ -91,6 +96,100 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   double fTwoEOverPi;  // 2 mp / pi
   double fPiOverTwoE;  // pi / (2 mp)
   double fE;           // mp = E(e)
+};
+
+// Short Taylor polynomials of an odd function of latitude about every pi/64 of [0, pi/2]: one
+// lookup and one 9-term polynomial a point, no sine or cosine.
+class OddTaylorTable {
+ public:
+  static constexpr int kRows = 33;   // centres 0, pi/64, ... pi/2
+  static constexpr int kTerms = 9;   // degree 8 in the distance from the centre
+
+  // Row i: its centre, then the function's Taylor coefficients there, constant term first.
+  void SetRow(int i, double centre, const double (&taylor)[kTerms]) {
+    fRows[i][0] = centre;
+    for (int m = 0; m < kTerms; ++m) fRows[i][m + 1] = taylor[m];
+  }
+  // The function at x in [-pi/2, pi/2].
+  double operator()(double x) const {
+    const double a = std::fabs(x);
+    const double* r = fRows[std::min(int(a * kRowsPerRadian + 0.5), kRows - 1)];
+    const double t = a - r[0], t2 = t * t, t4 = t2 * t2;
+    const double f = (((r[1] + r[2] * t) + t2 * (r[3] + r[4] * t)) + t4 * ((r[5] + r[6] * t) + t2 * (r[7] + r[8] * t))) +
+                     (t4 * t4) * r[9];
+    // At zero the sign of zero times the slope.
+    return x < 0 ? -f : x > 0 ? f : x * fRows[0][2];
+  }
+
+ private:
+  static constexpr double kRowsPerRadian = 64 / 3.141592653589793;
+  double fRows[kRows][kTerms + 1] = {};
+};
+
+// The rectifying latitude and the meridian arc where the series serves, from tables of the
+// series' sine sums: within 1 ulp of RectifyingLatitude's answers; elsewhere its answers.
+class MeridianArcTable {
+ public:
+  explicit MeridianArcTable(const Moduli& moduli);
+  double M(vrm::Radians phi) const {
+    if (!(fSeries && std::fabs(phi) <= kHalfPi)) return fRectifying.M(phi);
+    const double mu = phi + fTo(phi), m = mu * fTwoEOverPi;
+    // Where the scale moves m below mu's binade, a unit of mu would be two of m.
+    if (SameBinade(mu, m)) return m;
+    return fRectifying.M(phi);
+  }
+  vrm::Radians From(vrm::Radians mu) const {
+    if (!(fSeries && std::fabs(mu) <= kHalfPi)) return fRectifying.From(mu);
+    return std::clamp(mu + fFrom(mu), -kHalfPi, kHalfPi);
+  }
+  vrm::Radians MInv(double m) const { return From(m * fPiOverTwoE); }
+  double Mp() const { return fRectifying.Mp(); }
+  const RectifyingLatitude& Rectifying() const { return fRectifying; }
+
+  static constexpr int kRows = OddTaylorTable::kRows;
+  static constexpr int kTerms = OddTaylorTable::kTerms;
+
+ private:
+  static constexpr double kHalfPi = 1.5707963267948966;
+
+  static bool SameBinade(double a, double b) {
+    uint64_t ua, ub;
+    std::memcpy(&ua, &a, sizeof ua);
+    std::memcpy(&ub, &b, sizeof ub);
+    return ((ua ^ ub) >> 52) == 0;
+  }
+
+  RectifyingLatitude fRectifying;
+  bool fSeries;
+  double fTwoEOverPi;  // as RectifyingLatitude's: 2 mp / pi
+  double fPiOverTwoE;  // pi / (2 mp)
+  OddTaylorTable fTo;    // mu - phi at phi
+  OddTaylorTable fFrom;  // phi - mu at mu
+};
+
+// The isometric latitude psi = asinh(tan phi) - e atanh(e sin phi), ln tan(pi/4 + chi/2) of the
+// conformal latitude chi without rounding chi first: near the poles that loses every digit. The
+// poles themselves, where tan of the rounded pi/2 is finite, are at infinity. Where the series
+// serves the conformal latitude, the ellipsoid's term e atanh(e sin phi) comes from a table.
+class IsometricLatitude {
+ public:
+  explicit IsometricLatitude(const Moduli& moduli);
+  double Psi(vrm::Radians phi) const {
+    if (fTabled && std::fabs(phi) < kHalfPi) return std::asinh(std::tan(phi)) - fTerm(phi);
+    return ByFormula(phi);
+  }
+  // The same by the closed form throughout.
+  double ByFormula(vrm::Radians phi) const {
+    if (std::fabs(phi) == kHalfPi) return std::copysign(vrm::Infinity, phi);
+    return std::asinh(std::tan(phi)) - fE * std::atanh(fE * std::sin(phi));
+  }
+  bool Tabled() const { return fTabled; }
+
+ private:
+  static constexpr double kHalfPi = 1.5707963267948966;
+  double fE;  // the first eccentricity
+  bool fTabled;
+  OddTaylorTable fTerm;  // e atanh(e sin phi)
 };
 
 class ParametricLatitude : public AuxiliaryLatitude {

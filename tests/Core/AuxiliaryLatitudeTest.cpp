@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "MeridianArcTable.h"
 #include "Transcendental.h"
 
 namespace {
@@ -92,6 +91,8 @@ const RectifyingRow kRectifyingRows[] = {
 
 // The flattenings of the table's ellipsoids above, as the reference script gives them.
 const double kRectifyingFlattening[] = {1.0 / 298.257223563, 1.0 - 6356583.8 / 6378206.4, 1.0 / 191.0, 0.0};
+// The most flattened ellipsoid the series serve, n just below 0.01.
+const double kFlattestSeries = 2 * 0.00999 / (1 + 0.00999);
 
 TEST(AuxiliaryLatitudeTest, RectifyingSeriesWithinTwoUlpOfReference) {
   for (const RectifyingRow& r : kRectifyingRows) {
@@ -245,8 +246,7 @@ TEST(AuxiliaryLatitudeTest, PowerFormKeepsTheClenshawSums) {
   std::vector<double> xs = {0.0, -0.0, 1e-300, -1e-300, 1e-10, vrm::piHalf, -vrm::piHalf,
                             std::nextafter(vrm::piHalf, 0.0), -std::nextafter(vrm::piHalf, 0.0)};
   for (double x = -vrm::piHalf; x <= vrm::piHalf; x += 1.3e-4) xs.push_back(x);
-  const double n01 = 0.00999, flattest = 2 * n01 / (1 + n01);
-  for (double f : {kRectifyingFlattening[0], kRectifyingFlattening[1], kRectifyingFlattening[2], flattest}) {
+  for (double f : {kRectifyingFlattening[0], kRectifyingFlattening[1], kRectifyingFlattening[2], kFlattestSeries}) {
     const Moduli moduli = ModuliOfFlattening(f);
     const double n = (1.0 - moduli.kp) / (1.0 + moduli.kp);
     const ConformalLatitude conformal(moduli);
@@ -272,10 +272,8 @@ TEST(AuxiliaryLatitudeTest, PowerFormKeepsTheClenshawSums) {
   }
 }
 
-// The tabled arc and its inverse against the series they replace: within 1 ulp and of the same
-// sign on a dense grid, random latitudes, the rows' joints and the edge rows; the series' own
-// answers outside the quarter meridian, for NaN and beyond the flattening the series serves.
-TEST(AuxiliaryLatitudeTest, MeridianArcTableKeepsTheSeries) {
+// Latitudes for the tables: the edge rows, half degrees, the rows' joints and random ones.
+std::vector<double> TableLatitudes() {
   std::vector<double> xs = {0.0, -0.0, 1e-300, -1e-300, 4.9e-324, 1e-10, vrm::piHalf, -vrm::piHalf,
                             std::nextafter(vrm::piHalf, 0.0), -std::nextafter(vrm::piHalf, 0.0)};
   for (double x = -vrm::piHalf; x <= vrm::piHalf; x += 0.5 * kDeg) xs.push_back(x);
@@ -286,8 +284,15 @@ TEST(AuxiliaryLatitudeTest, MeridianArcTableKeepsTheSeries) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     xs.push_back((double(state >> 11) / 9007199254740992.0 - 0.5) * vrm::pi);
   }
-  const double n01 = 0.00999, flattest = 2 * n01 / (1 + n01);
-  for (double f : {kRectifyingFlattening[0], kRectifyingFlattening[1], kRectifyingFlattening[2], flattest, 0.0}) {
+  return xs;
+}
+
+// The tabled arc and its inverse against the series they replace: within 1 ulp and of the same
+// sign on a dense grid, random latitudes, the rows' joints and the edge rows; the series' own
+// answers outside the quarter meridian, for NaN and beyond the flattening the series serves.
+TEST(AuxiliaryLatitudeTest, MeridianArcTableKeepsTheSeries) {
+  const std::vector<double> xs = TableLatitudes();
+  for (double f : {kRectifyingFlattening[0], kRectifyingFlattening[1], kRectifyingFlattening[2], kFlattestSeries, 0.0}) {
     const Moduli moduli = ModuliOfFlattening(f);
     const RectifyingLatitude series(moduli);
     const MeridianArcTable table(moduli);
@@ -315,6 +320,47 @@ TEST(AuxiliaryLatitudeTest, MeridianArcTableKeepsTheSeries) {
     EXPECT_EQ(flat.M(x), flatSeries.M(x));
     EXPECT_EQ(flat.From(x), flatSeries.From(x));
   }
+}
+
+// The tabled isometric latitude against the closed form it replaces, written out here: within
+// 1 ulp and of the same sign on the tables' latitudes; infinite at the poles; the closed form's
+// own answers beyond the quarter meridian, for NaN and beyond the flattening the table serves.
+// And against GeographicLib's.
+TEST(AuxiliaryLatitudeTest, IsometricLatitudeTableKeepsTheClosedForm) {
+  const std::vector<double> xs = TableLatitudes();
+  const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (double f : {kRectifyingFlattening[0], kRectifyingFlattening[1], kRectifyingFlattening[2], kFlattestSeries, 0.0}) {
+    const Moduli moduli = ModuliOfFlattening(f);
+    const double e = moduli.k;
+    const auto former = [e](double phi) {
+      return std::fabs(phi) == vrm::piHalf ? std::copysign(vrm::Infinity, phi)
+                                           : std::asinh(std::tan(phi)) - e * std::atanh(e * std::sin(phi));
+    };
+    const IsometricLatitude isometric(moduli);
+    ASSERT_TRUE(isometric.Tabled());
+    double worst = 0;
+    for (double x : xs) {
+      const double now = isometric.Psi(x), was = former(x);
+      ASSERT_EQ(std::signbit(now), std::signbit(was)) << f << " " << x;
+      if (std::isinf(was)) {
+        ASSERT_EQ(now, was) << f << " " << x;
+        continue;
+      }
+      worst = std::max(worst, UlpDistance(now, was));
+    }
+    EXPECT_LE(worst, 1) << f;
+    for (double x : {1.6, -2.0, 1e3, vrm::Nan}) EXPECT_TRUE(same(isometric.Psi(x), former(x))) << f << " " << x;
+    const GeographicLib::Ellipsoid reference(1, f);
+    for (double degrees : {-89.99, -60.0, -1e-9, 0.0, 12.5, 45.0, 80.0, 89.9999})
+      EXPECT_NEAR(isometric.Psi(degrees * kDeg), reference.IsometricLatitude(degrees) * kDeg, 1e-14 / std::cos(degrees * kDeg))
+          << f << " " << degrees;
+  }
+  const Moduli flat = ModuliOfFlattening(0.1);
+  const IsometricLatitude untabled(flat);
+  EXPECT_FALSE(untabled.Tabled());
+  for (double x : {0.0, 0.3, -1.2, 1.5, vrm::piHalf})
+    EXPECT_EQ(untabled.Psi(x), std::fabs(x) == vrm::piHalf ? vrm::Infinity
+                                                           : std::asinh(std::tan(x)) - flat.k * std::atanh(flat.k * std::sin(x)));
 }
 
 TEST(AuxiliaryLatitudeTest, AgreesWithGeographicLib) {

@@ -9,7 +9,6 @@
 
 #include "AuxiliaryLatitude.h"
 #include "BenchSupport.h"
-#include "MeridianArcTable.h"
 
 namespace {
 

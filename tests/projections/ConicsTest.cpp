@@ -390,6 +390,33 @@ TEST(ConicsTest, EquidistantSpacingAndRoundTrips) {
   EXPECT_TRUE((*cylinder)(Vector2(0, 3.0)).IsNan());
 }
 
+// The ellipsoidal cone's forward takes the arc's sine and cosine in one pair with the cone's
+// angle: the same bits as the arc from its own sine and cosine and the cone point's, on
+// half-degree parallels, the edge rows, NaN, and cones of either sign and with an apex.
+TEST(ConicsTest, EllipsoidalEquidistantForwardKeepsItsBits) {
+  std::vector<double> lats = {90, -90, 0, -0.0, 1e-300, -1e-300, 89.99999, -89.99999, NAN};
+  std::vector<double> lons = {180, -180, 0, -0.0, 1e-300, -1e-300, NAN};
+  for (double v = -89.75; v < 90; v += 0.5) lats.push_back(v);
+  for (double v = -179.75; v < 180; v += 0.5) lons.push_back(v);
+  const RectifyingLatitude series(kWGS84->Eccentricity());
+  const auto same = [](double a, double b) {
+    return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
+  };
+  for (const auto& parallels : {std::shared_ptr<ProjectionParameterArray>(), Parallels(10, 30, 90),
+                                Parallels(-10, -20, -70)}) {
+    const auto p = Make("equidistant conic", 1, parallels);
+    const auto& cone = As<EllipsoidalEquidistantConicEquatorial>(p);
+    ASSERT_TRUE(cone.IsCone());
+    for (double lat : lats)
+      for (double lon : lons) {
+        const SphericalCycle g(lat * kDeg, lon * kDeg);
+        const Vector2 now = (*p)(g);
+        const Vector2 former = conics::ConePoint(cone.N(), cone.Rho0(), cone.G() - series.M(g.phi), g.lambda);
+        EXPECT_TRUE(same(now.x, former.x) && same(now.y, former.y)) << lat << " " << lon;
+      }
+  }
+}
+
 // Within 10° of the poles on WGS 84: the forward against PROJ, and round trips through the
 // ellipsoidal Albers' own inverse and the numerical inverse of the equidistant conic.
 TEST(ConicsTest, EllipsoidalInversesTowardThePoles) {
@@ -891,6 +918,72 @@ struct ReferenceRing {
 };
 
 }  // namespace
+
+namespace {
+
+// The bipolar forward as it was, with one sine and cosine call an angle.
+Vector2 FormerBipolarForward(const BipolarOblique::Constants& k, const SphericalCycle& p) {
+  constexpr double kPoleALongitude = 110 * kDeg, kPoleDistance = 104 * kDeg;
+  const double lambda = WrapLongitude(p.lambda);
+  double sinPhi, cosPhi, sinDl, cosDl;
+  vrm::SinCos(vrm::Radians(p.phi), &sinPhi, &cosPhi);
+  vrm::SinCos(vrm::Radians(k.lambdaB - lambda), &sinDl, &cosDl);
+  const double tanPhi = sinPhi / cosPhi;
+  auto tanN = [&k](double z) { return vrm::Exp(k.n * vrm::Ln(vrm::Tan(vrm::Radians(z)))); };
+  const double azB = vrm::Atan2(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl);
+  double xp, yp;
+  if (azB > k.alphaBA) {
+    double sinA, cosA;
+    vrm::SinCos(vrm::Radians(lambda + kPoleALongitude), &sinA, &cosA);
+    const double zA = vrm::Acos(k.sinPhiA * sinPhi + k.cosPhiA * cosPhi * cosA);
+    const double azA = vrm::Atan2(sinA, k.cosPhiA * tanPhi - k.sinPhiA * cosA);
+    const double tz = tanN(zA / 2);
+    double rho = k.F * tz;
+    const double kk = vrm::Acos((tz + tanN((kPoleDistance - zA) / 2)) / k.T);
+    const double t = k.n * (k.alphaAB - azA);
+    if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk + t));
+    double st, ct;
+    vrm::SinCos(vrm::Radians(t), &st, &ct);
+    xp = rho * st;
+    yp = k.rhoC - rho * ct;
+  } else {
+    const double zB = vrm::Acos(sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl);
+    const double tz = tanN(zB / 2);
+    double rho = k.F * tz;
+    const double kk = vrm::Acos((tanN((kPoleDistance - zB) / 2) + tz) / k.T);
+    const double t = k.n * (k.alphaBA - azB);
+    if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk - t));
+    double st, ct;
+    vrm::SinCos(vrm::Radians(t), &st, &ct);
+    xp = rho * st;
+    yp = rho * ct - k.rhoC;
+  }
+  return Vector2(-xp * k.cosBeta - yp * k.sinBeta, xp * k.sinBeta - yp * k.cosBeta);
+}
+
+}  // namespace
+
+// The forward takes the latitude's and the longitude difference's sines and cosines in one pair:
+// the former bits on a half-degree grid over both cones and the edge rows.
+TEST(ConicsTest, BipolarForwardKeepsItsBits) {
+  const auto p = Make("bipolar oblique conic conformal", 0);
+  const BipolarOblique::Constants& k = As<BipolarOblique>(p).GetConstants();
+  std::vector<double> lats = {90, -90, 0, -0.0, 1e-300, -1e-300};
+  std::vector<double> lons = {180, -180, 0, -0.0, 1e-300, -1e-300, 250, -300};
+  for (double v = -89.75; v < 90; v += 0.5) lats.push_back(v);
+  for (double v = -179.75; v < 180; v += 0.5) lons.push_back(v);
+  int mapped = 0;
+  for (double lat : lats)
+    for (double lon : lons) {
+      const SphericalCycle g(lat * kDeg, lon * kDeg);
+      const Vector2 now = (*p)(g);
+      if (now.IsNan()) continue;
+      ++mapped;
+      const Vector2 former = FormerBipolarForward(k, g);
+      ASSERT_TRUE(now.x == former.x && now.y == former.y) << lat << " " << lon;
+    }
+  EXPECT_GT(mapped, 10000);
+}
 
 TEST(ConicsTest, BipolarDomain) {
   const auto p = Make("bipolar oblique conic conformal", 0);
