@@ -8,7 +8,6 @@
 #include "Azimuthals.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <emmintrin.h>
 #include <initializer_list>
@@ -39,58 +38,9 @@ PlanePathListPtr azimuthals::CircleOutline(double radius, double sweep) {
 
 namespace {
 
-// Branch-free choices for conditions that follow the point and mispredict as branches: a
-// where the low lane of m is set, else b.
-inline double Choose(__m128d m, double a, double b) {
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
-}
-inline __m128d IsLess(double a, double b) { return _mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)); }
-
-// The kernels' sine and cosine coefficients side by side, sine in the low lane.
-struct alignas(16) SinCosCoefficients {
-  double sine, cosine;
-};
-constexpr std::array<SinCosCoefficients, 9> PairedKernel() {
-  std::array<SinCosCoefficients, 9> pairs{};
-  for (int k = 0; k < 9; ++k) pairs[k] = {vrm::trigkernel::kTaylor[0][k], vrm::trigkernel::kTaylor[1][k]};
-  return pairs;
-}
-alignas(16) constexpr std::array<SinCosCoefficients, 9> kPairedKernel = PairedKernel();
-
-// vrm::SinCos of one angle, inline, in SinCos's operations, both polynomials in one register's
-// lanes. Angles that reach beyond pi (kTurns) have SinCos's reduction chosen without a branch;
-// the others go to SinCos itself beyond pi. Beyond the reducible range, or for NaN, SinCos.
-template <bool kTurns>
-inline void InlineSinCos(double a, double* sine, double* cosine) {
-  if (!(std::fabs(a) < (kTurns ? 5.0e19 : vrm::pi))) {
-    vrm::SinCos(a, sine, cosine);
-    return;
-  }
-  const __m128d signBit = _mm_set_sd(-0.0);
-  double y = a;
-  if (kTurns) {
-    // Only |a| >= pi is reduced, and there the sign of a tells pi from -pi.
-    const double turn = std::copysign(vrm::pi, a), u = (a + turn) * vrm::rTwoPi;
-    y = Choose(IsLess(std::fabs(a), vrm::pi), a, (u - double(int64_t(u))) * vrm::twoPi - turn);
-  }
-  const __m128d x = _mm_set_sd(y);
-  // Beyond pi/2 the angle folds to copysign(pi, x) - x and the cosine changes sign.
-  const __m128d folded = _mm_or_pd(_mm_cmplt_sd(_mm_set_sd(vrm::piHalf), x), _mm_cmple_sd(x, _mm_set_sd(-vrm::piHalf)));
-  const double r = Choose(folded, std::copysign(vrm::pi, y) - y, y);
-  // Beyond pi/4 the polynomials take r -+ pi/2 and swap.
-  const __m128d high = IsLess(vrm::piFourth, std::fabs(r));
-  const double t = Choose(high, r - std::copysign(vrm::piHalf, r), r);
-  const __m128d t2 = _mm_set1_pd(t * t);
-  __m128d p = _mm_load_pd(&kPairedKernel[8].sine);
-  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&kPairedKernel[k].sine));
-  p = _mm_mul_pd(p, _mm_set_pd(1.0, t));
-  p = _mm_max_pd(_mm_min_pd(p, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0));
-  const double s = _mm_cvtsd_f64(p), c = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
-  const double negS = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(IsLess(r, -vrm::piFourth), signBit)));
-  const double negC = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(s), _mm_and_pd(IsLess(vrm::piFourth, r), signBit)));
-  *sine = Choose(high, negS, s);
-  *cosine = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Choose(high, negC, c)), _mm_and_pd(folded, signBit)));
-}
+// Branch-free choices for conditions that follow the point and mispredict as branches.
+using vrm::trigkernel::Choose;
+using vrm::trigkernel::IsLess;
 
 // Parameter `index` as a value of type V: ProjectionError when there is none, std::bad_cast
 // when it is of another type.
@@ -957,7 +907,7 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double sinPsi, cosPsi, scale, unused;
   vrm::SinCosPair(psi, vrm::pi / 4 - p.phi / 2, &sinPsi, &cosPsi, &scale, &unused);
   double s, c;
-  InlineSinCos<true>(theta, &s, &c);
+  vrm::SinCosInline<true>(vrm::Radians(theta), &s, &c);
   const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
   return Vector2(rho * c, rho * s);
 }
@@ -1140,7 +1090,7 @@ Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
   const double r = Radius(Choose(south, vrm::pi - z, z));
   const double rho = Choose(south, 2 * fEquator - r, r);
   double s, c;
-  InlineSinCos<false>(p.lambda, &s, &c);
+  vrm::SinCosInline(p.lambda, &s, &c);
   return Vector2(s * rho, -c * rho);
 }
 

@@ -35,6 +35,11 @@ void SinCosPairAnyRange(Radians a0, Radians a1, double* sine0, double* cosine0, 
 // The same, inline: below pi the two angles' sines in one register's lanes and their cosines in
 // another, in SinCos's operations lane by lane.
 inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1);
+// SinCos of one angle, inline, both polynomials in one register's lanes: SinCos's bits. Below pi
+// it runs inline; beyond pi it calls SinCos, unless kReduce, which reduces inline without a
+// branch (for angles that often pass pi). Beyond SinCos's reducible range, or for NaN, SinCos.
+template <bool kReduce = false>
+inline void SinCosInline(Radians a, double* sine, double* cosine);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
@@ -103,7 +108,55 @@ inline __m128d Select(__m128d m, __m128d a, __m128d b) { return _mm_or_pd(_mm_an
 
 inline __m128d Clamp1(__m128d p) { return _mm_max_pd(_mm_min_pd(p, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0)); }
 
+// a where the low lane of m is set, else b
+inline double Choose(__m128d m, double a, double b) {
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
+}
+inline __m128d IsLess(double a, double b) { return _mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)); }
+
+// kTaylor's sine and cosine coefficients side by side, sine in the low lane.
+struct alignas(16) TaylorPair {
+  double sine, cosine;
+};
+inline constexpr TaylorPair kTaylorPairs[9] = {
+    {kTaylor[0][0], kTaylor[1][0]}, {kTaylor[0][1], kTaylor[1][1]}, {kTaylor[0][2], kTaylor[1][2]},
+    {kTaylor[0][3], kTaylor[1][3]}, {kTaylor[0][4], kTaylor[1][4]}, {kTaylor[0][5], kTaylor[1][5]},
+    {kTaylor[0][6], kTaylor[1][6]}, {kTaylor[0][7], kTaylor[1][7]}, {kTaylor[0][8], kTaylor[1][8]}};
+
 }  // namespace trigkernel
+
+template <bool kReduce>
+inline void SinCosInline(Radians angle, double* sine, double* cosine) {
+  using namespace trigkernel;
+  const double a = angle.Value();
+  if (!(__builtin_fabs(a) < (kReduce ? 5.0e19 : pi))) {
+    SinCos(angle, sine, cosine);
+    return;
+  }
+  const __m128d signBit = _mm_set_sd(-0.0);
+  double y = a;
+  if (kReduce) {
+    // Only |a| >= pi is reduced, and there the sign of a tells pi from -pi.
+    const double turn = __builtin_copysign(pi, a), u = (a + turn) * rTwoPi;
+    y = Choose(IsLess(__builtin_fabs(a), pi), a, (u - double(int64_t(u))) * twoPi - turn);
+  }
+  const __m128d x = _mm_set_sd(y);
+  // Beyond pi/2 the angle folds to copysign(pi, x) - x and the cosine changes sign.
+  const __m128d folded = _mm_or_pd(_mm_cmplt_sd(_mm_set_sd(piHalf), x), _mm_cmple_sd(x, _mm_set_sd(-piHalf)));
+  const double r = Choose(folded, __builtin_copysign(pi, y) - y, y);
+  // Beyond pi/4 the polynomials take r -+ pi/2 and swap.
+  const __m128d high = IsLess(piFourth, __builtin_fabs(r));
+  const double t = Choose(high, r - __builtin_copysign(piHalf, r), r);
+  const __m128d t2 = _mm_set1_pd(t * t);
+  __m128d p = _mm_load_pd(&kTaylorPairs[8].sine);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&kTaylorPairs[k].sine));
+  p = Clamp1(_mm_mul_pd(p, _mm_set_pd(1.0, t)));
+  const double s = _mm_cvtsd_f64(p), c = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+  const double negS = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(IsLess(r, -piFourth), signBit)));
+  const double negC = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(s), _mm_and_pd(IsLess(piFourth, r), signBit)));
+  *sine = Choose(high, negS, s);
+  *cosine = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Choose(high, negC, c)), _mm_and_pd(folded, signBit)));
+}
 
 inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
   using namespace trigkernel;

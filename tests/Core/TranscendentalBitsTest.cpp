@@ -288,3 +288,25 @@ TEST(TranscendentalBits, SinCosPairKeepsTheScalarBitsAtTheEdges) {
   for (const double a : edges)
     for (const double b : edges) ASSERT_TRUE(same(a, b)) << a << " " << b;
 }
+
+TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
+  std::vector<double> angles;
+  for (int k = -5760; k <= 5760; ++k) angles.push_back(k * (vrm::pi / 1440) * (1 - 1e-9));
+  const auto random = VrmRandom::Initialize(87);
+  for (int k = 0; k < 20000; ++k) angles.push_back((2 * VrmRandom::Number(*random) - 1) * 3 * vrm::pi);
+  for (const double e : {vrm::pi, vrm::piHalf, vrm::piFourth, 3 * vrm::piHalf, vrm::twoPi, 5.0e19})
+    for (const double a : {e, std::nextafter(e, 0.0), std::nextafter(e, 1e30)}) {
+      angles.push_back(a);
+      angles.push_back(-a);
+    }
+  for (const double a : {0.0, -0.0, 1e-300, -1e-300, 1e6, -1e15, vrm::Infinity, -vrm::Infinity, vrm::Nan})
+    angles.push_back(a);
+  for (const double a : angles) {
+    double s, c, s0, c0, s1, c1;
+    vrm::SinCos(vrm::Radians(a), &s, &c);
+    vrm::SinCosInline(vrm::Radians(a), &s0, &c0);
+    vrm::SinCosInline<true>(vrm::Radians(a), &s1, &c1);
+    ASSERT_TRUE(SameOrNan(s0, s) && SameOrNan(c0, c)) << a;
+    ASSERT_TRUE(SameOrNan(s1, s) && SameOrNan(c1, c)) << a;
+  }
+}
