@@ -64,6 +64,7 @@ class MemoizedUnaryFunction {
 // Reprojection of raster databases into maps.
 
 class IFullProjection;
+class FullProjection;
 class IImageModel;
 class IColor;
 class IColorConverter;
@@ -104,7 +105,12 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space);
 struct V2toV2Function {
   IFullProjection* sourceProjection = nullptr;
   IFullProjection* contentProjection = nullptr;
+  // The content projection when it is a FullProjection itself, whose forward is then
+  // called without dispatch (the same value); null for any other class.
+  const FullProjection* contentDirect = nullptr;
   Vector2 operator()(const Vector2& p) const;
+  // The function over the two projections, with contentDirect found.
+  static V2toV2Function Of(IFullProjection* source, IFullProjection* content);
 };
 
 // A direct-mapped cache of 65536 slots in front of a plane-to-plane function; a

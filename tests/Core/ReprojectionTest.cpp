@@ -285,6 +285,30 @@ TEST(Reprojection, FloodWalkVisitsAsTheGridWalkDoes) {
   }
 }
 
+// The plane function calls a FullProjection's forward without dispatch: the same values
+// to the bit, outside a restricted domain, off the sphere and across a turned source.
+TEST(Reprojection, DirectPlaneFunctionKeepsTheVirtualValues) {
+  const auto source = Reprojection::NewPlateCarreeSourceProjection(0.5);
+  const auto content = ByName("Mercator");
+  content->SetDomainRestrictionPath(
+      TrapezoidalBoundary(vrm::Latitude(-1), vrm::Longitude(-2), vrm::Latitude(1.2), vrm::Longitude(2.5)));
+  content->RestrictDomain(true);
+  const Reprojection::V2toV2Function plain{source.get(), content.get()};
+  const auto direct = Reprojection::V2toV2Function::Of(source.get(), content.get());
+  ASSERT_EQ(direct.contentDirect, content.get());
+  unsigned outside = 0, off = 0;
+  for (int i = -70; i <= 70; ++i)
+    for (int j = -40; j <= 40; ++j) {
+      const Vector2 p(i * 0.05 + 1e-3 * j, j * 0.05);
+      const Vector2 a = plain(p), b = direct(p);
+      ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << p.x << ", " << p.y;
+      off += std::isnan(a.x) && !IRangeMap::ValidPoint((*source)(p));
+      outside += std::isnan(a.x) && IRangeMap::ValidPoint((*source)(p));
+    }
+  EXPECT_GT(outside, 1000u);
+  EXPECT_GT(off, 1000u);
+}
+
 TEST(Reprojection, MemoSlotsAndHits) {
   // The published integer hash, whose top bit the slot does not use.
   auto published = [](const Vector2& p) {
