@@ -278,6 +278,7 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
                                        const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
     : memo(&r.memo),
       cellPoints(&r.cellPoints),
+      recentPoints(&r.recentPoints),
       sourceCells(&r.sourceCells),
       sourceProjection(r.sourceProjection.get()),
       sourceRangeMap(r.sourceRangeMap.get()),
@@ -308,7 +309,10 @@ bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
     if (std::memcmp(&knownPixels[i].x, &pixel.x, sizeof(double)) == 0 &&
         std::memcmp(&knownPixels[i].y, &pixel.y, sizeof(double)) == 0)
       return UserDistance(knownValues[i], d);
-  return UserDistance(memo->Uncached(sourcePixelToPlane->Apply(pixel)), d);
+  return UserDistance((*recentPoints)(pixel, [this](const Vector2& p) {
+                        return memo->Uncached(sourcePixelToPlane->Apply(p));
+                      }),
+                      d);
 }
 
 bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel,
@@ -547,8 +551,8 @@ void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const Gr
   const Vector2 offset(q.x - start.first, q.y - start.second);
   // Usually the offset points of the cells above and beside the start, to the bit.
   const Vector2 pixels[2] = {Vector2(q.x, q.y + 1), Vector2(q.x + 1, q.y)};
-  const Vector2 values[2] = {r.memo.Uncached(r.sourcePixelToPlane.Apply(pixels[0])),
-                             r.memo.Uncached(r.sourcePixelToPlane.Apply(pixels[1]))};
+  auto function = [&r](const Vector2& p) { return r.memo.Uncached(r.sourcePixelToPlane.Apply(p)); };
+  const Vector2 values[2] = {r.recentPoints(pixels[0], function), r.recentPoints(pixels[1], function)};
   const Vector2 &q1 = values[0], &q2 = values[1];
   bool anisotropic = true;
   double compressed = 0.0;
