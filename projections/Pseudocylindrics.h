@@ -210,28 +210,9 @@ inline double MollweideStart(double phi, double target) {
   return std::copysign(vrm::piHalf - std::cbrt(1.5 * vrm::pi * s * s), phi);
 }
 
-// The Mollweide auxiliary angle: 2 theta + sin 2 theta = pi sin phi, with f' = 4 cos^2
-// theta; the poles are theta = phi.
-inline double MollweideTheta(double phi, double tolerance) {
-  if (std::fabs(phi) == vrm::piHalf) return phi;
-  const double target = vrm::pi * vrm::Sin(phi);
-  return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
-    double s2, c2;
-    vrm::SinCos(2 * theta, &s2, &c2);
-    // 4 cos^2 theta = 2 + 2 cos 2 theta, which cancels only toward the poles.
-    double slope;
-    if (c2 > -0.5) {
-      slope = 2 + 2 * c2;
-    } else {
-      const double c = vrm::Cos(theta);
-      slope = 4 * c * c;
-    }
-    return (2 * theta + s2 - target) / slope;
-  });
-}
-
-// MollweideTheta with the sine and cosine of the answer in s and c: each step takes sin 2 theta
-// and cos 2 theta from the sine and cosine of theta, turned from the previous step's as in
+// The Mollweide auxiliary angle, 2 theta + sin 2 theta = pi sin phi with f' = 4 cos^2 theta (the
+// poles are theta = phi), with its sine and cosine in s and c: each step takes sin 2 theta and
+// cos 2 theta from the sine and cosine of theta, turned from the previous step's as in
 // NewtonRuleTurning, and 4 cos^2 theta from the cosine where 2 + 2 cos 2 theta would cancel.
 inline double MollweideSinCos(double phi, double tolerance, double& s, double& c) {
   if (std::fabs(phi) == vrm::piHalf) {

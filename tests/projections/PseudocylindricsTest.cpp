@@ -13,6 +13,7 @@
 #include "ProjectionAnalyzer.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "MollweideOracle.h"
 #include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
 #include "PseudocylindricsEckert.h"
