@@ -228,7 +228,7 @@ void HamusoidalEquatorial::Initialize() {
 
 // 2 asin(u/2) rather than acos(1 - u^2/2): the same angle without the
 // cancellation beside u = 0.
-inline Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
+[[gnu::always_inline]] inline Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
   const double x2W2 = p.x * p.x * fW2;
   const double x = fW < 0.0001 ? p.x * (1 + x2W2 * (0.0046875 * x2W2 + 1.0 / 24))
                                : (p.x < 0 ? -1 : 1) * 2 * vrm::Asin(std::fabs(fW * p.x) / 2) * fInvW;
