@@ -3,6 +3,7 @@
 // straight lines. Shared helpers first, then each projection's classes and its
 // descriptor in registration order; the family's one registration table is in
 // Pseudocylindrics.cpp.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstdint>
@@ -185,7 +186,10 @@ double NewtonRuleHalfAngle(double theta0, double tolerance, double& s, double& c
 class NewtonStartTable {
  public:
   NewtonStartTable(const std::function<double(double)>& f, double top, int order);
-  double operator()(double target) const;
+  inline double operator()(double target) const;
+  static double OrderRoot(double w, int order) {
+    return order == 1 ? w : order == 2 ? std::sqrt(w) : std::cbrt(w);
+  }
 
  private:
   static constexpr int kNodes = 1024;
@@ -193,6 +197,20 @@ class NewtonStartTable {
   int fOrder;
   double fB[kNodes + 2];  // top - theta at w = i / fInverseStep
 };
+
+// Inline, for the iterations' chains of latency.
+double NewtonStartTable::operator()(double target) const {
+  const double a = std::fabs(target);
+  if (!(a >= fLinearBound)) return target * fInverseSlope;  // NaN stays NaN
+  // Not fmax, which is a library call here.
+  const double gap = fFTop - a;
+  const double u = OrderRoot(gap > 0 ? gap : 0.0, fOrder) * fInverseStep;
+  const int j = std::clamp(int(u) - 1, 0, kNodes - 2);
+  const double t = u - j, t1 = t - 1, t2 = t - 2, t3 = t - 3;
+  const double b = (fB[j + 3] * t * t1 * t2 - fB[j] * t1 * t2 * t3) / 6 +
+                   (fB[j + 1] * t * t2 * t3 - fB[j + 2] * t * t1 * t3) / 2;
+  return std::copysign(fTop - b, target);
+}
 
 // The table of the Mollweide auxiliary angle, 2 theta + sin 2 theta = pi sin phi.
 const NewtonStartTable& MollweideStartTable();
