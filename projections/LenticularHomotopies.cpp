@@ -228,7 +228,7 @@ void HamusoidalEquatorial::Initialize() {
 
 // 2 asin(u/2) rather than acos(1 - u^2/2): the same angle without the
 // cancellation beside u = 0.
-inline Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
+[[gnu::always_inline]] inline Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
   const double x2W2 = p.x * p.x * fW2;
   const double x = fW < 0.0001 ? p.x * (1 + x2W2 * (0.0046875 * x2W2 + 1.0 / 24))
                                : (p.x < 0 ? -1 : 1) * 2 * vrm::Asin(std::fabs(fW * p.x) / 2) * fInvW;
@@ -240,16 +240,16 @@ Vector2 HamusoidalEquatorial::FImpl(const SphericalCycle& p) const { return Forw
 Vector2 HamusoidalEquatorial::Forward(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   double sinPhi, cosPhi;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
   Vector2 q;
   if (fW < 0.0001) {
+    vrm::SinCos(p.phi, &sinPhi, &cosPhi);
     const double r = 1 / (1 + cosPhi), root = std::sqrt(2 * r), z = fW2 * p.lambda * p.lambda, rc = r * cosPhi;
     const double z2 = 0.09375 * rc * rc - rc / 48;
     q.x = root * cosPhi * p.lambda * (1 + z * (rc / 4 - 1.0 / 6 + z * (z2 - rc / 24 + 1.0 / 120)));
     q.y = root * sinPhi * (1 + z * (rc / 4 + z * z2));
   } else {
     double sinWL, cosWL;
-    vrm::SinCos(fW * p.lambda, &sinWL, &cosWL);
+    vrm::SinCosPair(p.phi, fW * p.lambda, &sinPhi, &cosPhi, &sinWL, &cosWL);
     const double b = std::sqrt(2 / (1 + cosPhi * cosWL));
     q = Vector2(fInvW * b * cosPhi * sinWL, b * sinPhi);
   }

@@ -100,10 +100,6 @@ SinusoidalDescriptor::SinusoidalDescriptor() : FamilyDescriptor("sinusoidal", "s
 
 // ---- Newton start tables ----
 
-namespace {
-double OrderRoot(double w, int order) { return order == 1 ? w : order == 2 ? std::sqrt(w) : std::cbrt(w); }
-}  // namespace
-
 pseudocylindrics::NewtonStartTable::NewtonStartTable(const std::function<double(double)>& f, double top, int order)
     : fTop(top), fFTop(f(top)), fOrder(order) {
   fInverseStep = kNodes / OrderRoot(fFTop - f(0), order);
@@ -120,19 +116,6 @@ pseudocylindrics::NewtonStartTable::NewtonStartTable(const std::function<double(
     }
     fB[i] = (lo + hi) / 2;
   }
-}
-
-double pseudocylindrics::NewtonStartTable::operator()(double target) const {
-  const double a = std::fabs(target);
-  if (!(a >= fLinearBound)) return target * fInverseSlope;  // NaN stays NaN
-  // Not fmax, which is a library call here.
-  const double gap = fFTop - a;
-  const double u = OrderRoot(gap > 0 ? gap : 0.0, fOrder) * fInverseStep;
-  const int j = std::clamp(int(u) - 1, 0, kNodes - 2);
-  const double t = u - j, t1 = t - 1, t2 = t - 2, t3 = t - 3;
-  const double b = (fB[j + 3] * t * t1 * t2 - fB[j] * t1 * t2 * t3) / 6 +
-                   (fB[j + 1] * t * t2 * t3 - fB[j + 2] * t * t1 * t3) / 2;
-  return std::copysign(fTop - b, target);
 }
 
 // ---- Mollweide, Bromley and Atlantis ----

@@ -3,6 +3,7 @@
 // straight lines. Shared helpers first, then each projection's classes and its
 // descriptor in registration order; the family's one registration table is in
 // Pseudocylindrics.cpp.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstdint>
@@ -91,11 +92,13 @@ double NewtonRule(double theta0, double tolerance, Step&& step) {
 // The rule with steps that take the sine and cosine of theta into s and c: afterwards s and c
 // are those of the answer, the last step's moved by that step to first order (exact to
 // rounding for a converged rule, whose last step is far below the tolerance), else computed.
+// The steps' sines and cosines come inline, from the paired function's two equal lanes.
 template <class Step>
 double NewtonRuleSinCos(double theta0, double tolerance, double& s, double& c, Step&& step) {
   double last = vrm::Nan;
   const double theta = NewtonRule(theta0, tolerance, [&](double t) {
-    vrm::SinCos(t, &s, &c);
+    double s1, c1;
+    vrm::SinCosPair(t, t, &s, &c, &s1, &c1);
     last = t;
     return step(t, s, c);
   });
@@ -185,7 +188,10 @@ double NewtonRuleHalfAngle(double theta0, double tolerance, double& s, double& c
 class NewtonStartTable {
  public:
   NewtonStartTable(const std::function<double(double)>& f, double top, int order);
-  double operator()(double target) const;
+  inline double operator()(double target) const;
+  static double OrderRoot(double w, int order) {
+    return order == 1 ? w : order == 2 ? std::sqrt(w) : std::cbrt(w);
+  }
 
  private:
   static constexpr int kNodes = 1024;
@@ -193,6 +199,20 @@ class NewtonStartTable {
   int fOrder;
   double fB[kNodes + 2];  // top - theta at w = i / fInverseStep
 };
+
+// Inline, for the iterations' chains of latency.
+double NewtonStartTable::operator()(double target) const {
+  const double a = std::fabs(target);
+  if (!(a >= fLinearBound)) return target * fInverseSlope;  // NaN stays NaN
+  // Not fmax, which is a library call here.
+  const double gap = fFTop - a;
+  const double u = OrderRoot(gap > 0 ? gap : 0.0, fOrder) * fInverseStep;
+  const int j = std::clamp(int(u) - 1, 0, kNodes - 2);
+  const double t = u - j, t1 = t - 1, t2 = t - 2, t3 = t - 3;
+  const double b = (fB[j + 3] * t * t1 * t2 - fB[j] * t1 * t2 * t3) / 6 +
+                   (fB[j + 1] * t * t2 * t3 - fB[j + 2] * t * t1 * t3) / 2;
+  return std::copysign(fTop - b, target);
+}
 
 // The table of the Mollweide auxiliary angle, 2 theta + sin 2 theta = pi sin phi.
 const NewtonStartTable& MollweideStartTable();
@@ -210,28 +230,9 @@ inline double MollweideStart(double phi, double target) {
   return std::copysign(vrm::piHalf - std::cbrt(1.5 * vrm::pi * s * s), phi);
 }
 
-// The Mollweide auxiliary angle: 2 theta + sin 2 theta = pi sin phi, with f' = 4 cos^2
-// theta; the poles are theta = phi.
-inline double MollweideTheta(double phi, double tolerance) {
-  if (std::fabs(phi) == vrm::piHalf) return phi;
-  const double target = vrm::pi * vrm::Sin(phi);
-  return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
-    double s2, c2;
-    vrm::SinCos(2 * theta, &s2, &c2);
-    // 4 cos^2 theta = 2 + 2 cos 2 theta, which cancels only toward the poles.
-    double slope;
-    if (c2 > -0.5) {
-      slope = 2 + 2 * c2;
-    } else {
-      const double c = vrm::Cos(theta);
-      slope = 4 * c * c;
-    }
-    return (2 * theta + s2 - target) / slope;
-  });
-}
-
-// MollweideTheta with the sine and cosine of the answer in s and c: each step takes sin 2 theta
-// and cos 2 theta from the sine and cosine of theta, turned from the previous step's as in
+// The Mollweide auxiliary angle, 2 theta + sin 2 theta = pi sin phi with f' = 4 cos^2 theta (the
+// poles are theta = phi), with its sine and cosine in s and c: each step takes sin 2 theta and
+// cos 2 theta from the sine and cosine of theta, turned from the previous step's as in
 // NewtonRuleTurning, and 4 cos^2 theta from the cosine where 2 + 2 cos 2 theta would cancel.
 inline double MollweideSinCos(double phi, double tolerance, double& s, double& c) {
   if (std::fabs(phi) == vrm::piHalf) {

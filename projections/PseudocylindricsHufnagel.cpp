@@ -828,7 +828,7 @@ double HufnagelEquatorial::PsiFromY(double Y) const {
   return PsiFromY(Y, s, c);
 }
 
-double HufnagelEquatorial::PsiFromY(double Y, double& s, double& c) const {
+[[gnu::always_inline]] inline double HufnagelEquatorial::PsiFromY(double Y, double& s, double& c) const {
   s = 0;
   c = 1;
   if (Y == 0 || fCylindric) return 0;

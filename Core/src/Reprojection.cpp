@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <typeinfo>
 
 #include "Color.h"
 #include "ColorSpace.h"
@@ -71,7 +72,23 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
   const SphericalCycle s = (*sourceProjection)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
-  return (*contentProjection)(s);
+  return contentDirect ? contentDirect->ForwardDirect(s) : (*contentProjection)(s);
+}
+
+namespace {
+
+// The projection as a FullProjection when it is of that class itself (a subclass may
+// override the forward), else null.
+const FullProjection* ExactlyFull(const IFullProjection* p) {
+  return p && typeid(*p) == typeid(FullProjection) ? static_cast<const FullProjection*>(p) : nullptr;
+}
+
+}  // namespace
+
+V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* content) {
+  V2toV2Function f{source, content};
+  f.contentDirect = ExactlyFull(content);
+  return f;
 }
 
 uint32_t MemoSlot(const Vector2& p) {
@@ -103,40 +120,25 @@ const float fractionals[21][2] = {{0.15f, 0.15f},   {0.15f, -0.15f}, {-0.15f, -0
 namespace {
 
 // Neville's scheme through three nodes, step for step as InterExtrapolate takes it, so
-// that the value is the same to the bit.
-double ThreeNodeNeville(const double* xa, const double* ya, double x) {
-  unsigned ns = 0;
-  double dif = std::fabs(x - xa[0]);
-  for (unsigned i = 1; i < 3; ++i) {
-    const double dift = std::fabs(x - xa[i]);
-    if (dift < dif) {
-      ns = i;
-      dif = dift;
-    }
+// that the value is the same to the bit: the two first-order corrections of each pair of
+// nodes, then the second-order one, each path from the nearest node written out.
+inline double NevilleQuotient(double w, double den) { return w / (den == 0 ? 1e-19 : den); }
+
+inline double ThreeNodeNeville(const double* xa, const double* ya, double x) {
+  const double h0 = xa[0] - x, h1 = xa[1] - x, h2 = xa[2] - x;
+  // The first nearest node, as |x - xa[i]| compares them (the same magnitudes).
+  const double a0 = std::fabs(h0), a1 = std::fabs(h1), a2 = std::fabs(h2);
+  unsigned ns = a1 < a0 ? 1 : 0;
+  if (a2 < (ns ? a1 : a0)) ns = 2;
+  const double q01 = NevilleQuotient(ya[1] - ya[0], h0 - h1);
+  const double q12 = NevilleQuotient(ya[2] - ya[1], h1 - h2);
+  const double d0 = h1 * q01, c0 = h0 * q01, d1 = h2 * q12, c1 = h1 * q12;
+  const double q02 = NevilleQuotient(c1 - d0, h0 - h2);
+  switch (ns) {
+    case 0: return (ya[0] + c0) + h0 * q02;
+    case 1: return (ya[1] + d0) + h0 * q02;
+    default: return (ya[2] + d1) + h2 * q02;
   }
-  double c[3] = {ya[0], ya[1], ya[2]}, d[3] = {ya[0], ya[1], ya[2]};
-  double value = ya[ns];
-  int k = int(ns);
-  for (unsigned m = 1; m < 3; ++m) {
-    for (unsigned i = 0; i < 3 - m; ++i) {
-      const double ho = xa[i] - x, hp = xa[i + m] - x;
-      const double w = c[i + 1] - d[i];
-      double den = ho - hp;
-      if (den == 0) den = 1e-19;
-      const double q = w / den;
-      d[i] = hp * q;
-      c[i] = ho * q;
-    }
-    double correction;
-    if (2 * k < int(3 - m)) {
-      correction = c[k];
-    } else {
-      correction = d[k - 1];
-      --k;
-    }
-    value = value + correction;
-  }
-  return value;
 }
 
 }  // namespace
@@ -276,6 +278,7 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
                                        const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
     : memo(&r.memo),
       cellPoints(&r.cellPoints),
+      recentPoints(&r.recentPoints),
       sourceCells(&r.sourceCells),
       sourceProjection(r.sourceProjection.get()),
       sourceRangeMap(r.sourceRangeMap.get()),
@@ -306,7 +309,10 @@ bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
     if (std::memcmp(&knownPixels[i].x, &pixel.x, sizeof(double)) == 0 &&
         std::memcmp(&knownPixels[i].y, &pixel.y, sizeof(double)) == 0)
       return UserDistance(knownValues[i], d);
-  return UserDistance(memo->Uncached(sourcePixelToPlane->Apply(pixel)), d);
+  return UserDistance((*recentPoints)(pixel, [this](const Vector2& p) {
+                        return memo->Uncached(sourcePixelToPlane->Apply(p));
+                      }),
+                      d);
 }
 
 bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel,
@@ -483,6 +489,17 @@ class UnitWriter {
   IImageModel::PendingMark fPending;
 };
 
+// A projection's forward, without dispatch when it is a FullProjection itself.
+class DirectForward {
+ public:
+  explicit DirectForward(const IFullProjection& p) : fProjection(p), fDirect(ExactlyFull(&p)) {}
+  Vector2 operator()(const SphericalCycle& s) const { return fDirect ? fDirect->ForwardDirect(s) : fProjection(s); }
+
+ private:
+  const IFullProjection& fProjection;
+  const FullProjection* fDirect;
+};
+
 Shown OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, bool checkRange, double& f,
                   SphericalCycle& s) {
   const Vector2 d = U.Apply(Vector2(x, y));
@@ -501,7 +518,7 @@ Shown OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, boo
 
 void AliasedParts::Compute(Resources& r) {
   const GraphicsMatrix U = r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false);
-  const IFullProjection& source = *r.sourceProjection;
+  const DirectForward source(*r.sourceProjection);
   unsigned char pixel[8] = {0};
   UnitWriter writer(*r.imageModel);
   const unsigned nColumns = unsigned(std::nearbyint(fRect.columns / fRect.xStep));
@@ -534,8 +551,8 @@ void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const Gr
   const Vector2 offset(q.x - start.first, q.y - start.second);
   // Usually the offset points of the cells above and beside the start, to the bit.
   const Vector2 pixels[2] = {Vector2(q.x, q.y + 1), Vector2(q.x + 1, q.y)};
-  const Vector2 values[2] = {r.memo.Uncached(r.sourcePixelToPlane.Apply(pixels[0])),
-                             r.memo.Uncached(r.sourcePixelToPlane.Apply(pixels[1]))};
+  auto function = [&r](const Vector2& p) { return r.memo.Uncached(r.sourcePixelToPlane.Apply(p)); };
+  const Vector2 values[2] = {r.recentPoints(pixels[0], function), r.recentPoints(pixels[1], function)};
   const Vector2 &q1 = values[0], &q2 = values[1];
   bool anisotropic = true;
   double compressed = 0.0;
@@ -681,7 +698,7 @@ void AntialiasedParts::BuildPixel(Resources& r, const ContributionList& list, do
 
 void AntialiasedParts::Compute(Resources& r) {
   const GraphicsMatrix U = r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::UserToDevice, false);
-  const IFullProjection& source = *r.sourceProjection;
+  const DirectForward source(*r.sourceProjection);
   const unsigned nColumns = unsigned(std::nearbyint(fRect.columns / fRect.xStep));
   const unsigned nRows = unsigned(std::nearbyint(fRect.rows / fRect.yStep));
   ContributionList list;
@@ -909,7 +926,8 @@ void ContextImpl::ImageImpl() {
   for (unsigned i = 0; i < std::max(threads.number_of_threads(), 1u); ++i) {
     auto source = CloneFull(*sourceProjection);
     auto content = CloneFull(*contentProjection);
-    auto r = std::make_shared<Resources>(V2toV2Function{source.get(), content.get()}, sourceRangeMap, outputRangeMap);
+    auto r = std::make_shared<Resources>(V2toV2Function::Of(source.get(), content.get()), sourceRangeMap,
+                                          outputRangeMap);
     r->pixelAccessor = pixelAccessor;
     r->imageModel = fImageModel;
     r->sourcePlaneToPixel = sourcePlaneToPixel;

@@ -1,6 +1,7 @@
 #pragma once
 // Resampling raster databases into maps, and its helpers.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -64,6 +65,7 @@ class MemoizedUnaryFunction {
 // Reprojection of raster databases into maps.
 
 class IFullProjection;
+class FullProjection;
 class IImageModel;
 class IColor;
 class IColorConverter;
@@ -104,7 +106,12 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space);
 struct V2toV2Function {
   IFullProjection* sourceProjection = nullptr;
   IFullProjection* contentProjection = nullptr;
+  // The content projection when it is a FullProjection itself, whose forward is then
+  // called without dispatch (the same value); null for any other class.
+  const FullProjection* contentDirect = nullptr;
   Vector2 operator()(const Vector2& p) const;
+  // The function over the two projections, with contentDirect found.
+  static V2toV2Function Of(IFullProjection* source, IFullProjection* content);
 };
 
 // A direct-mapped cache of 65536 slots in front of a plane-to-plane function; a
@@ -233,6 +240,55 @@ class CellPointCache {
   std::vector<Slot> fSlots;
 };
 
+// The plane function's values at recent source pixel points, direct-mapped by the points'
+// whole parts: a pixel's offset points are its source point moved by whole cells, so a
+// neighbour whose source point lies a whole number of cells away asks many of the same
+// points again. A hit needs the point's bits; a value is what the function gives.
+class RecentPoints {
+ public:
+  static constexpr unsigned kBits = 6, kWays = 4;
+  template <class Function>
+  Vector2 operator()(const Vector2& p, Function&& function) {
+    if (fPassing > 0) {
+      --fPassing;
+      return function(p);
+    }
+    if (!(std::fabs(p.x) < 2147483648.0 && std::fabs(p.y) < 2147483648.0)) return function(p);
+    if (fSquares.empty()) fSquares.assign(size_t(1) << (2 * kBits), Square());
+    // Where few points come back (neighbours' source points seldom lie whole cells apart),
+    // the next points pass by the cache for a while.
+    if (++fAsked == kProbe) {
+      if (fFound < kProbe / 16) fPassing = 16 * kProbe;
+      fAsked = fFound = 0;
+    }
+    Square& square = fSquares[(uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask)];
+    for (const Slot& s : square.ways)
+      if (std::memcmp(&s.x, &p.x, sizeof(double)) == 0 && std::memcmp(&s.y, &p.y, sizeof(double)) == 0) {
+        ++fFound;
+        return Vector2(s.vx, s.vy);
+      }
+    const Vector2 v = function(p);
+    square.ways[square.next] = Slot{p.x, p.y, v.x, v.y};
+    square.next = (square.next + 1) % kWays;
+    return v;
+  }
+
+ private:
+  static constexpr uint32_t kMask = (1u << kBits) - 1, kProbe = 4096;
+  // Points kept are finite, so an empty slot never matches.
+  static constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
+  struct Slot {
+    double x = kNoKey, y = kNoKey, vx = 0, vy = 0;
+  };
+  // The last few points asked in one square of whole parts, replaced in turn.
+  struct Square {
+    Slot ways[kWays];
+    unsigned next = 0;
+  };
+  std::vector<Square> fSquares;
+  uint32_t fAsked = 0, fFound = 0, fPassing = 0;
+};
+
 // What the walk and the kernel ask of a source cell, direct-mapped by the cell's low
 // coordinate bits (tall, as the cell points are); each answer is found once, when first asked.
 class SourceCellCache {
@@ -350,6 +406,7 @@ struct Resources {
   V2toV2Function planeFunction;
   MemoizedV2V2Function<V2toV2Function> memo;
   CellPointCache cellPoints;
+  RecentPoints recentPoints;
   SourceCellCache sourceCells;
   std::shared_ptr<const IRangeMap::Class> sourceRangeMap, outputRangeMap;
   std::vector<GridLocale::Cell> cells;
@@ -405,8 +462,8 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
 
  private:
   // The squared output-user distance of a source pixel point from the centre; false unmapped.
-  // Points of one output pixel alone (its own offset) bypass the caches but for the known
-  // points; a cell's own sample k (see CellPointCache) comes from the cell cache.
+  // Points at the pixel's own offset come from the known points or the recent points;
+  // a cell's own sample k (see CellPointCache) comes from the cell cache.
   bool Distance(const Vector2& pixel, double& d) const;
   bool CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel, double& d) const;
   bool UserDistance(const Vector2& out, double& d) const;
@@ -416,6 +473,7 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
 
   MemoizedV2V2Function<V2toV2Function>* memo;
   CellPointCache* cellPoints;
+  RecentPoints* recentPoints;
   SourceCellCache* sourceCells;
   IFullProjection* sourceProjection;
   const IRangeMap::Class* sourceRangeMap;

@@ -285,6 +285,63 @@ TEST(Reprojection, FloodWalkVisitsAsTheGridWalkDoes) {
   }
 }
 
+// The recent points give the function's own values: a point kept answers without a call,
+// 0 and -0 are different points, a fifth point in one square drops the oldest, points beyond
+// 32 bits and NaN are always computed, and a stretch of points that never come back makes
+// the cache pass points by for a while without changing a value.
+TEST(Reprojection, RecentPointsGiveTheFunctionsValues) {
+  Reprojection::RecentPoints cache;
+  auto f = [](const Vector2& p) { return Vector2(p.x * 3 - p.y, std::signbit(p.x) ? -p.y : p.y); };
+  unsigned calls = 0;
+  auto counted = [&calls, &f](const Vector2& p) {
+    ++calls;
+    return f(p);
+  };
+  auto same = [](const Vector2& a, const Vector2& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const struct {
+    Vector2 p;
+    unsigned calls;  // after the point
+  } steps[] = {{{10.25, 20.5}, 1},  {{10.25, 20.5}, 1}, {{0.0, 1}, 2},      {{-0.0, 1}, 3},     {{-0.0, 1}, 3},
+               {{5, 7.5}, 4},       {{5.125, 7.5}, 5},  {{5.25, 7.5}, 6},   {{5.375, 7.5}, 7},  {{5.5, 7.5}, 8},
+               {{5.125, 7.5}, 8},   {{5, 7.5}, 9},      {{1e300, 0}, 10},   {{1e300, 0}, 11},   {{vrm::Nan, 2}, 12},
+               {{vrm::Nan, 2}, 13}, {{-3e9, 4}, 14},    {{-3e9, 4}, 15}};
+  for (const auto& step : steps) {
+    const Vector2 got = cache(step.p, counted), expected = f(step.p);
+    EXPECT_TRUE(same(got, expected) || (std::isnan(got.x) && std::isnan(expected.x))) << step.p.x << ", " << step.p.y;
+    EXPECT_EQ(calls, step.calls) << step.p.x << ", " << step.p.y;
+  }
+  // Thousands of points that never come back, then points that do: every value stays the function's.
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 30000; ++i) {
+      const Vector2 p = round == 1 ? Vector2(i % 50 + 0.375, i % 7 + 0.625) : Vector2(i * 0.37, 1e-3 * i);
+      ASSERT_TRUE(same(cache(p, f), f(p))) << round << ": " << i;
+    }
+}
+
+// The plane function calls a FullProjection's forward without dispatch: the same values
+// to the bit, outside a restricted domain, off the sphere and across a turned source.
+TEST(Reprojection, DirectPlaneFunctionKeepsTheVirtualValues) {
+  const auto source = Reprojection::NewPlateCarreeSourceProjection(0.5);
+  const auto content = ByName("Mercator");
+  content->SetDomainRestrictionPath(
+      TrapezoidalBoundary(vrm::Latitude(-1), vrm::Longitude(-2), vrm::Latitude(1.2), vrm::Longitude(2.5)));
+  content->RestrictDomain(true);
+  const Reprojection::V2toV2Function plain{source.get(), content.get()};
+  const auto direct = Reprojection::V2toV2Function::Of(source.get(), content.get());
+  ASSERT_EQ(direct.contentDirect, content.get());
+  unsigned outside = 0, off = 0;
+  for (int i = -70; i <= 70; ++i)
+    for (int j = -40; j <= 40; ++j) {
+      const Vector2 p(i * 0.05 + 1e-3 * j, j * 0.05);
+      const Vector2 a = plain(p), b = direct(p);
+      ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << p.x << ", " << p.y;
+      off += std::isnan(a.x) && !IRangeMap::ValidPoint((*source)(p));
+      outside += std::isnan(a.x) && IRangeMap::ValidPoint((*source)(p));
+    }
+  EXPECT_GT(outside, 1000u);
+  EXPECT_GT(off, 1000u);
+}
+
 TEST(Reprojection, MemoSlotsAndHits) {
   // The published integer hash, whose top bit the slot does not use.
   auto published = [](const Vector2& p) {

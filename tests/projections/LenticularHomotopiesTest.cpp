@@ -337,6 +337,43 @@ TEST(LenticularHomotopiesTest, HamusoidalOutlineAndFallbacks) {
   ExpectIdentical(*bare, *Hamusoidal(0, 0.25), "fallback");
 }
 
+// The hamusoidal forward as it was, with the latitude's and the scaled longitude's sines and
+// cosines from two calls.
+Vector2 FormerHamusoidal(const HamusoidalEquatorial& h, double phi, double lambda) {
+  const double w = h.W(), w2 = w * w, invW = 1 / w;
+  double sinPhi, cosPhi, sinWL, cosWL;
+  vrm::SinCos(phi, &sinPhi, &cosPhi);
+  vrm::SinCos(w * lambda, &sinWL, &cosWL);
+  const double b = std::sqrt(2 / (1 + cosPhi * cosWL));
+  Vector2 q(invW * b * cosPhi * sinWL, b * sinPhi);
+  const auto horizontal = [&](const Vector2& p) {
+    const double x2W2 = p.x * p.x * w2;
+    return Vector2((p.x < 0 ? -1 : 1) * 2 * vrm::Asin(std::fabs(w * p.x) / 2) * invW, p.y * std::sqrt(4 - x2W2) * 0.5);
+  };
+  if (h.Horizontal() && !h.VerticalFirst()) q = horizontal(q);
+  if (h.Vertical())
+    q = Vector2(q.x * std::sqrt(4 - q.y * q.y) * 0.5, (q.y < 0 ? -1 : 1) * 2 * vrm::Asin(std::fabs(q.y) / 2));
+  if (h.Horizontal() && h.VerticalFirst()) q = horizontal(q);
+  return q;
+}
+
+// Both sines and cosines from one paired call: the same bits for every axis choice.
+TEST(LenticularHomotopiesTest, HamusoidalPairedTrigKeepsItsBits) {
+  std::vector<double> angles = {0.0, -0.0, 1e-300, -1e-300, kPi / 2, -kPi / 2, kPi, -kPi, std::nextafter(kPi / 2, 0.0)};
+  for (double d = -180; d <= 180; d += 0.5) angles.push_back(d * kDeg);
+  for (uint16_t choice = 0; choice < 4; ++choice)
+    for (double w : {0.0001, 0.5, 0.85, 1.0}) {
+      const auto h = Hamusoidal(choice, w);
+      for (double phi : angles) {
+        if (std::fabs(phi) > kPi / 2) continue;
+        for (double lambda : angles) {
+          const Vector2 v = (*h)(SphericalCycle(phi, lambda)), former = FormerHamusoidal(As<HamusoidalEquatorial>(h), phi, lambda);
+          EXPECT_EQ(std::memcmp(&v, &former, sizeof v), 0) << choice << " " << w << " " << phi << " " << lambda;
+        }
+      }
+    }
+}
+
 TEST(LenticularHomotopiesTest, Kiss) {
   const auto kiss = Kiss(0.65);
   const auto& k = As<KissEquatorial>(kiss);

@@ -15,6 +15,7 @@
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "MollweideOracle.h"
 #include "ProjectionChecks.h"
 #include "PseudocylindricsHufnagel.h"
 

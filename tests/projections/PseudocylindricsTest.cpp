@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ProjectionAnalyzer.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "MollweideOracle.h"
 #include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
 #include "PseudocylindricsEckert.h"
@@ -703,6 +705,44 @@ std::vector<double> AngleRowsDense() {
 }
 
 }  // namespace
+
+// The sine-and-cosine rule takes its steps' trigonometry inline from the paired function: the
+// same angle, sine and cosine to the bit as from the scalar calls, for P2's steps (from the
+// table, and from phi / 2 beside the poles, where they are many) and for the sine sum's.
+TEST(PseudocylindricsTest, InlineTrigKeepsTheSinCosRule) {
+  const auto former = [](double theta0, double& s, double& c, const auto& step) {
+    double last = vrm::Nan;
+    const double theta = NewtonRule(theta0, kTolerance, [&](double t) {
+      vrm::SinCos(t, &s, &c);
+      last = t;
+      return step(t, s, c);
+    });
+    const double d = last - theta;
+    if (std::fabs(d) < 1e-8) {
+      const double s0 = s;
+      s = s0 - c * d;
+      c += s0 * d;
+    } else {
+      vrm::SinCos(theta, &s, &c);
+    }
+    return theta;
+  };
+  const double p2 = (4 * vrm::pi - 5.196152422706632) / 6 / 2, sum = 1 + vrm::pi / 2;
+  const NewtonStartTable p2Start([](double t) { return t + std::sin(t) * std::cos(t) - std::sin(t); }, vrm::pi / 3, 2);
+  for (double phi : AngleRowsDense())
+    for (int row = 0; row < 3; ++row) {
+      const double target = (row == 2 ? sum : p2) * vrm::Sin(phi);
+      const auto step = [=](double t, double s, double c) {
+        return row == 2 ? (t + s - target) / (1 + c) : (t + s * c - s - target) / (1 + c * c - s * s - c);
+      };
+      const double start = row == 0 ? phi / 2 : row == 1 ? p2Start(target) : SineSumStartTable()(target);
+      double s, c, s0, c0;
+      const double now = NewtonRuleSinCos(start, kTolerance, s, c, step), was = former(start, s0, c0, step);
+      EXPECT_EQ(std::memcmp(&now, &was, sizeof now), 0) << row << " " << phi;
+      EXPECT_EQ(std::memcmp(&s, &s0, sizeof s), 0) << row << " " << phi;
+      EXPECT_EQ(std::memcmp(&c, &c0, sizeof c), 0) << row << " " << phi;
+    }
+}
 
 // Mollweide's steps turn the previous step's sine and cosine of the angle, and give those of
 // the answer: against the former rule and trigonometry.
