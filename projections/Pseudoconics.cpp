@@ -654,9 +654,16 @@ void PseudoconicEAEquatorial::Initialize() {
     fYOff[int(b)] = -Raw(b, phi0, 0, false).y;
   }
   fRadii.clear();
+  fSlopeInverses.clear();
   if (fClosedOnly && !fDelegated) {
     double slope;
-    for (int i = 0; i <= 720; ++i) fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
+    bool finite = true;
+    for (int i = 0; i <= 720; ++i) {
+      fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
+      fSlopeInverses.push_back(1 / slope);
+      finite = finite && std::isfinite(fSlopeInverses.back());
+    }
+    if (!finite) fSlopeInverses.clear();
   }
   fRadiusBuckets.clear();
   const bool falls = fRadii.size() == 721 && fRadii[0] > fRadii[720] &&
@@ -720,10 +727,19 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   const double y = v.y - fYOff[int(Branch::Closed)], sign = fRadii[360] < 0 ? -1 : 1;
   const double r = sign * std::sqrt(v.x * v.x + y * y);
   if (std::isnan(r)) return SphericalCycle();
-  // The radius falls with the latitude: the quarter degree that holds r, and the line between its ends.
+  // The radius falls with the latitude: the quarter degree that holds r, and in it the cubic
+  // through its ends with the radius's slopes there (else the line between its ends).
   const long i = std::clamp<long>(RadiusIndex(r), 1, 720);
-  const double r0 = fRadii[i - 1], r1 = fRadii[i];
-  double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDegree;
+  const double r0 = fRadii[i - 1], r1 = fRadii[i], u = std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0);
+  constexpr double kStep = 0.25 * kDegree;
+  double phi = ((i - 361) + u) * kStep;
+  // Near the poles, where the radius's rounding moves the latitude most, the line as before.
+  if (!fSlopeInverses.empty() && u > 0 && u < 1 && i > 40 && i < 680) {
+    // d phi / d u at the ends.
+    const double m0 = (r1 - r0) * fSlopeInverses[i - 1], m1 = (r1 - r0) * fSlopeInverses[i];
+    const double u2 = u * u, u3 = u2 * u;
+    phi = (i - 361) * kStep + kStep * (3 * u2 - 2 * u3) + m0 * (u3 - 2 * u2 + u) + m1 * (u3 - u2);
+  }
   // Newton's steps converge quadratically: the one after a step of 1e-8 leaves only rounding.
   for (int step = 0; step < 50; ++step) {
     const double miss = Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
@@ -736,8 +752,10 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   vrm::SinCos(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(fS1S2Plus1 - s * fR);
   const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (fT * c + fW * d) * r / (c * d);
-  if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
-  return SphericalCycle(phi, lambda, 0, 0);
+  // The bounding meridians come back within rounding of +-pi, which grows near the poles as the
+  // latitude's rounding moves the longitude.
+  if (c == 0 || !(std::fabs(lambda) <= vrm::pi * (1 + MeridianSlack(s / c)))) return SphericalCycle();
+  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
 }
 
 long PseudoconicEAEquatorial::RadiusIndex(double r) const {

@@ -286,7 +286,12 @@ class PseudoconicEAEquatorial : public Projection {
   // the closed form), and the first index i with Radii()[i] < r (r not NaN), as std::upper_bound
   // finds it in the falling radii.
   const std::vector<double>& Radii() const { return fRadii; }
+  // How far beyond +-pi, relatively, the start's longitude at a latitude of that tangent may come
+  // back and be taken as +-pi.
+  static double MeridianSlack(double tangent) { return 64 * vrm::granularity * (1 + std::fabs(tangent)); }
   long RadiusIndex(double r) const;
+  // The closed form's radius at phi and its derivative.
+  double Radius(double phi, double& slope) const;
 
  protected:
   using Projection::FImpl;
@@ -313,14 +318,15 @@ class PseudoconicEAEquatorial : public Projection {
   // The closed form's radius at every quarter degree of latitude from -90 up, where the inverse's
   // start finds its first latitude; empty unless every point takes the closed form.
   std::vector<double> fRadii;
+  // The reciprocals of the radius's derivative at those latitudes, for the start's Hermite
+  // interpolation; empty where one is not finite.
+  std::vector<double> fSlopeInverses;
   // Where the radii fall: for each of kRadiusBuckets equal steps of the radius from fRadii[0]
   // down, the first quarter degree whose radius lies below the step's top. Empty when the radii
   // do not fall.
   static constexpr int kRadiusBuckets = 1024;
   std::vector<int> fRadiusBuckets;
   double fRadiusBucketScale = NAN;
-  // The closed form's radius at phi and its derivative.
-  double Radius(double phi, double& slope) const;
 };
 
 // ===========================================================================
