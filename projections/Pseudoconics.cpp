@@ -227,6 +227,45 @@ BlendInputs ReadBlend(const Projection& p) {
 
 }  // namespace
 
+void pseudoconics::Atan2AndAsin(double y, double x, double u, double& atan2, double& asin) {
+  // Atan2's exact cases and NaN, and Asin's NaN beyond 1, as the calls give them.
+  if (x == 0 || std::isnan(x) || std::isnan(y) || (std::isinf(x) && std::isinf(y)) || !(std::fabs(u) <= 1)) {
+    atan2 = vrm::Atan2(y, x);
+    asin = vrm::Asin(u);
+    return;
+  }
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const bool wide = ax > ay, xNegative = x < 0, yNegative = y < 0;
+  // Both arguments lie in [0, 1] or are Asin's quotient: AtanLanes takes them as Atan2's kernel
+  // and Asin's arctangent do.
+  alignas(16) double r[2];
+  _mm_store_pd(r, vrm::AtanLanes(_mm_set_pd(u / std::sqrt((1.0 - u) * (1.0 + u)), wide ? ay / ax : ax / ay)));
+  double a = wide ? r[0] : vrm::piHalf - r[0];
+  if (xNegative != yNegative) a = -a;
+  atan2 = xNegative ? a + (yNegative ? -vrm::pi : vrm::pi) : a;
+  asin = r[1];
+}
+
+Vector2 pseudoconics::InlineCone::Forward(double phi, double lambda, double& sinPhi) const {
+  double cosPhi, s, c;
+  vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(n * lambda), &sinPhi, &cosPhi, &s, &c);
+  const double rho = ApexSqrt(this->c - 2 * n * sinPhi) * nInv;
+  return Vector2(rho * s, rho0 - rho * c);
+}
+
+SphericalCycle pseudoconics::InlineCone::Inverse(const Vector2& p) const {
+  const double dy = rho0 - p.y;
+  const double r2 = n * n * (p.x * p.x + dy * dy);
+  const double u = InverseUnit((c - r2) * nInv * 0.5);
+  double theta, phi;
+  if (n > 0)
+    Atan2AndAsin(p.x, rho0 - p.y, u, theta, phi);
+  else
+    Atan2AndAsin(-p.x, p.y - rho0, u, theta, phi);
+  const double lambda = InverseLongitude(theta * nInv);
+  return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
+}
+
 double pseudoconics::FindSinPhi4::operator()(double x) const {
   const double c2 = 1 - x * x;
   return x - 2 * fF * std::sqrt(c2) + (2 * std::sqrt(fA * c2 + 4) - fA * x) / (fA + 4);
@@ -273,9 +312,10 @@ void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
   fL = NewFullProjection(NewPolarLambert(datum), Const().datum);
   fL->SetForwardFrontTransform(fRotation);
   vrm::SinCos(vrm::Radians(fPhiC), &fSinC, &fCosC);
-  fConeA = dynamic_cast<const AlbersEquatorial*>(fA.get());
-  fConeB = dynamic_cast<const AlbersEquatorial*>(fB.get());
-  if (!fConeA || !fConeB || !fConeA->IsCone() || !fConeB->IsCone()) fConeA = fConeB = nullptr;
+  const auto* coneA = dynamic_cast<const AlbersEquatorial*>(fA.get());
+  const auto* coneB = dynamic_cast<const AlbersEquatorial*>(fB.get());
+  fCones = coneA && coneB && coneA->IsCone() && coneB->IsCone();
+  if (fCones) fConeA = InlineCone(*coneA), fConeB = InlineCone(*coneB);
   SetBoundariesImpl();
 }
 
@@ -284,10 +324,11 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   if (fT == 0) return (*fA)(p);
   if (fT == 1) return (*fL)(p);
   SphericalCycle q;
-  if (fConeA) {
+  if (fCones) {
     // A, then B's inverse, as the cones give them.
-    const Vector2 a = fConeA->ConeForward(vrm::Sin(vrm::Radians(p.phi)), p.lambda);
-    q = fConeB->ConeInverse(Vector2(fT * a.x, fT * a.y));
+    double sinPhi;
+    const Vector2 a = fConeA.Forward(p.phi, p.lambda, sinPhi);
+    q = fConeB.Inverse(Vector2(fT * a.x, fT * a.y));
     if (std::isnan(q.phi) || std::isnan(q.lambda)) return Vector2(NAN, NAN);
   } else {
     const Vector2 a = (*fA)(p);
@@ -295,8 +336,7 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   }
   // L in closed form: the Lambert azimuthal map centred on (phiC, 0), scaled by 1/t.
   double s, c, sl, cl;
-  vrm::SinCos(vrm::Radians(q.phi), &s, &c);
-  vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+  vrm::SinCosPair(vrm::Radians(q.phi), vrm::Radians(q.lambda), &s, &c, &sl, &cl);
   const double k = std::sqrt(2 / (1 + fSinC * s + fCosC * c * cl)) * fTInv;
   return Vector2(k * c * sl, k * (fCosC * s - fSinC * c * cl));
 }
@@ -311,10 +351,12 @@ SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
   if (rho != 0) {
     // The sine and cosine of c = 2 asin(rho / 2).
     const double h = 0.5 * rho, sc = 2 * h * std::sqrt(1 - h * h), cc = 1 - 2 * h * h;
-    phi = vrm::Asin(cc * fSinC + sc * Y * fCosC / rho);
-    lambda = vrm::Atan2(X * sc, rho * fCosC * cc - Y * fSinC * sc);
+    Atan2AndAsin(X * sc, rho * fCosC * cc - Y * fSinC * sc, cc * fSinC + sc * Y * fCosC / rho, lambda, phi);
   }
-  if (fConeA) return fConeA->ConeInverse(Scaled(fConeB->ConeForward(vrm::Sin(vrm::Radians(phi)), lambda), fTInv));
+  if (fCones) {
+    double sinPhi;
+    return fConeA.Inverse(Scaled(fConeB.Forward(phi, lambda, sinPhi), fTInv));
+  }
   return (*fA)(Scaled((*fB)(SphericalCycle(phi, lambda, 0, 0)), fTInv));
 }
 
@@ -433,6 +475,8 @@ void AlbersLambertHomotopy::Initialize() {
     fAlbersLambert = std::make_shared<AlbersLambert>(c.datum, c.aspectCenter, c.centerSetting, blend, c.traits);
   else
     fLambertAlbers = std::make_shared<LambertAlbers>(c.datum, c.aspectCenter, c.centerSetting, blend, c.traits);
+  fDirectAlbersLambert = dynamic_cast<const AlbersLambert*>(fAlbersLambert.get());
+  fDirectLambertAlbers = dynamic_cast<const LambertAlbers*>(fLambertAlbers.get());
   SetBoundariesImpl();
 }
 
@@ -494,6 +538,7 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
     fIntermediateBonne = nullptr, fAlbersCone = nullptr;
   fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
   if (!fBonneLink) fIntermediateBonne = nullptr, fAlbersCone = nullptr;
+  if (fAlbersCone) fAlbersInline = InlineCone(*fAlbersCone);
   SetBoundariesImpl();
 }
 
@@ -537,7 +582,7 @@ SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
   if (fT == 1) return (*last)(v);
   if (fIntermediateBonne) {
     // A'''s inverse as the cone gives it, then B' and B's inverse.
-    const SphericalCycle q = fAlbersCone->ConeInverse(Vector2(v.x * fT, v.y * fT));
+    const SphericalCycle q = fAlbersInline.Inverse(Vector2(v.x * fT, v.y * fT));
     if (std::isnan(q.phi) || std::isnan(q.lambda) || !InStandardGeographicRange(q)) return SphericalCycle();
     return fBonneLink->BonneEquatorial::FImpl(Scaled(fIntermediateBonne->BonneEquatorial::FImpl(q), fTInv));
   }
@@ -609,9 +654,16 @@ void PseudoconicEAEquatorial::Initialize() {
     fYOff[int(b)] = -Raw(b, phi0, 0, false).y;
   }
   fRadii.clear();
+  fSlopeInverses.clear();
   if (fClosedOnly && !fDelegated) {
     double slope;
-    for (int i = 0; i <= 720; ++i) fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
+    bool finite = true;
+    for (int i = 0; i <= 720; ++i) {
+      fRadii.push_back(Radius((i - 360) * 0.25 * kDegree, slope));
+      fSlopeInverses.push_back(1 / slope);
+      finite = finite && std::isfinite(fSlopeInverses.back());
+    }
+    if (!finite) fSlopeInverses.clear();
   }
   fRadiusBuckets.clear();
   const bool falls = fRadii.size() == 721 && fRadii[0] > fRadii[720] &&
@@ -675,10 +727,19 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   const double y = v.y - fYOff[int(Branch::Closed)], sign = fRadii[360] < 0 ? -1 : 1;
   const double r = sign * std::sqrt(v.x * v.x + y * y);
   if (std::isnan(r)) return SphericalCycle();
-  // The radius falls with the latitude: the quarter degree that holds r, and the line between its ends.
+  // The radius falls with the latitude: the quarter degree that holds r, and in it the cubic
+  // through its ends with the radius's slopes there (else the line between its ends).
   const long i = std::clamp<long>(RadiusIndex(r), 1, 720);
-  const double r0 = fRadii[i - 1], r1 = fRadii[i];
-  double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDegree;
+  const double r0 = fRadii[i - 1], r1 = fRadii[i], u = std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0);
+  constexpr double kStep = 0.25 * kDegree;
+  double phi = ((i - 361) + u) * kStep;
+  // Near the poles, where the radius's rounding moves the latitude most, the line as before.
+  if (!fSlopeInverses.empty() && u > 0 && u < 1 && i > 40 && i < 680) {
+    // d phi / d u at the ends.
+    const double m0 = (r1 - r0) * fSlopeInverses[i - 1], m1 = (r1 - r0) * fSlopeInverses[i];
+    const double u2 = u * u, u3 = u2 * u;
+    phi = (i - 361) * kStep + kStep * (3 * u2 - 2 * u3) + m0 * (u3 - 2 * u2 + u) + m1 * (u3 - u2);
+  }
   // Newton's steps converge quadratically: the one after a step of 1e-8 leaves only rounding.
   for (int step = 0; step < 50; ++step) {
     const double miss = Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
@@ -691,8 +752,10 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   vrm::SinCos(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(fS1S2Plus1 - s * fR);
   const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (fT * c + fW * d) * r / (c * d);
-  if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
-  return SphericalCycle(phi, lambda, 0, 0);
+  // The bounding meridians come back within rounding of +-pi, which grows near the poles as the
+  // latitude's rounding moves the longitude.
+  if (c == 0 || !(std::fabs(lambda) <= vrm::pi * (1 + MeridianSlack(s / c)))) return SphericalCycle();
+  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
 }
 
 long PseudoconicEAEquatorial::RadiusIndex(double r) const {

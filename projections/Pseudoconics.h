@@ -76,6 +76,24 @@ class FindSinPhi4 : public ScalarFunction {
   double fF, fA;
 };
 
+// vrm::Atan2(y, x) and vrm::Asin(u), their arctangents on the two lanes of one vrm::AtanLanes:
+// the bits of the two calls.
+void Atan2AndAsin(double y, double x, double u, double& atan2, double& asin);
+
+// A spherical Albers cone's constants, copied for chains that take its forward and inverse inline.
+struct InlineCone {
+  InlineCone() = default;
+  explicit InlineCone(const AlbersEquatorial& cone)
+      : n(cone.N()), nInv(1 / cone.N()), c(cone.C()), rho0(cone.Rho0()) {}
+  // ConeForward of the latitude: its sine (given back) and the sine and cosine of n lambda from one
+  // vrm::SinCosPair.
+  Vector2 Forward(double phi, double lambda, double& sinPhi) const;
+  // ConeInverse, its arctangents paired.
+  SphericalCycle Inverse(const Vector2& p) const;
+
+  double n = NAN, nInv = NAN, c = NAN, rho0 = NAN;
+};
+
 // t = sqrt(w), exactly 0 below 1e-8.
 inline double BlendScale(double w) {
   const double t = std::sqrt(w);
@@ -110,11 +128,15 @@ class AlbersLambert : public Projection {
   void Initialize(const std::shared_ptr<const Datum>& datum);
 
   std::shared_ptr<IProjection> fA, fB;
-  // A and B where both are cones, taken inline in the forward and the start; null otherwise.
-  const AlbersEquatorial *fConeA = nullptr, *fConeB = nullptr;
+  // A and B where both are cones, taken inline in the forward and the start.
+  bool fCones = false;
+  pseudoconics::InlineCone fConeA, fConeB;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;
   double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN, fSinC = NAN, fCosC = NAN;
+
+  // The homotopy calls its blend's forward directly.
+  friend class AlbersLambertHomotopy;
 };
 
 // The Lambert azimuthal map O centred on (phi0, 0), scaled by t, back through O,
@@ -156,6 +178,8 @@ class LambertAlbers : public Projection {
   double fT = NAN, fN = NAN, fTInv = NAN, fNInv = NAN, fRho0 = NAN, fSin0 = NAN, fCos0 = NAN, fS1 = NAN,
          fC1Squared = NAN, fPhi0 = NAN;
   std::shared_ptr<const ObliqueLambert> fOblique;
+
+  friend class AlbersLambertHomotopy;
 };
 
 // ===========================================================================
@@ -173,7 +197,10 @@ class AlbersLambertHomotopy : public Projection {
 
  protected:
   using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override { return (*Blend())(p); }
+  // The blend's forward without its dispatch.
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    return fAlbersStart ? fDirectAlbersLambert->AlbersLambert::FImpl(p) : fDirectLambertAlbers->LambertAlbers::FImpl(p);
+  }
   void SetBoundariesImpl() override { SetBounds(Blend()->GetBounds()); }
 
  private:
@@ -182,6 +209,8 @@ class AlbersLambertHomotopy : public Projection {
   double fOmega = NAN;
   bool fAlbersStart = false, fLambertStart = false;
   std::shared_ptr<IProjection> fAlbersLambert, fLambertAlbers;
+  const AlbersLambert* fDirectAlbersLambert = nullptr;
+  const LambertAlbers* fDirectLambertAlbers = nullptr;
 };
 
 // ===========================================================================
@@ -224,6 +253,7 @@ class AlbersBonne : public Projection {
   const BonneEquatorial* fIntermediateBonne = nullptr;
   const BonneEquatorial* fBonneLink = nullptr;
   const AlbersEquatorial* fAlbersCone = nullptr;
+  pseudoconics::InlineCone fAlbersInline;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
   double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;
   bool fAlbersStart = false;
@@ -256,7 +286,12 @@ class PseudoconicEAEquatorial : public Projection {
   // the closed form), and the first index i with Radii()[i] < r (r not NaN), as std::upper_bound
   // finds it in the falling radii.
   const std::vector<double>& Radii() const { return fRadii; }
+  // How far beyond +-pi, relatively, the start's longitude at a latitude of that tangent may come
+  // back and be taken as +-pi.
+  static double MeridianSlack(double tangent) { return 64 * vrm::granularity * (1 + std::fabs(tangent)); }
   long RadiusIndex(double r) const;
+  // The closed form's radius at phi and its derivative.
+  double Radius(double phi, double& slope) const;
 
  protected:
   using Projection::FImpl;
@@ -283,14 +318,15 @@ class PseudoconicEAEquatorial : public Projection {
   // The closed form's radius at every quarter degree of latitude from -90 up, where the inverse's
   // start finds its first latitude; empty unless every point takes the closed form.
   std::vector<double> fRadii;
+  // The reciprocals of the radius's derivative at those latitudes, for the start's Hermite
+  // interpolation; empty where one is not finite.
+  std::vector<double> fSlopeInverses;
   // Where the radii fall: for each of kRadiusBuckets equal steps of the radius from fRadii[0]
   // down, the first quarter degree whose radius lies below the step's top. Empty when the radii
   // do not fall.
   static constexpr int kRadiusBuckets = 1024;
   std::vector<int> fRadiusBuckets;
   double fRadiusBucketScale = NAN;
-  // The closed form's radius at phi and its derivative.
-  double Radius(double phi, double& slope) const;
 };
 
 // ===========================================================================

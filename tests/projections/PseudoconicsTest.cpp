@@ -1694,3 +1694,177 @@ TEST(PseudoconicsTest, InlineAlbersLambertStartKeepsTheLinksStart) {
     EXPECT_EQ(misses, 0);
   }
 }
+
+// Atan2 and Asin on the two lanes of one arctangent: bit for bit the two calls, at Atan2's exact
+// cases, NaN, infinities, signed zeros, the bands of Asin's kernel and on a dense sweep.
+TEST(PseudoconicsTest, Atan2AndAsinKeepTheCallsBits) {
+  const double specials[] = {0.0,  -0.0, 1e-300, -1e-300, 1,     -1,   0.7,  std::nextafter(0.7, 0.0),
+                             0.72, 0.5,  -0.3,   2,       -1e300, INFINITY, -INFINITY, NAN};
+  std::vector<std::tuple<double, double, double>> cases;
+  const size_t n = std::size(specials);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j)
+      for (size_t k : {i, j, (i + j) % n}) cases.emplace_back(specials[i], specials[j], specials[k]);
+  for (int k = 0; k <= 20000; ++k) {
+    const double a = -vrm::pi + 2 * vrm::pi * k / 20000;
+    cases.emplace_back(std::sin(a), std::cos(a) * 3, std::cos(a));
+    cases.emplace_back(std::cos(a) * 1e-3, std::sin(a), 1 - k * 1e-17);
+  }
+  const auto same = [](double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  int misses = 0;
+  for (const auto& [y, x, u] : cases) {
+    double atan2, asin;
+    pseudoconics::Atan2AndAsin(y, x, u, atan2, asin);
+    const double a = vrm::Atan2(y, x), b = vrm::Asin(u);
+    if (same(atan2, a) && same(asin, b)) continue;
+    if (++misses <= 5)
+      ADD_FAILURE() << Number(y) << " " << Number(x) << " " << Number(u) << ": " << Number(atan2) << " "
+                    << Number(asin) << " not " << Number(a) << " " << Number(b);
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+namespace {
+
+// The equal-area pseudoconic's closed-form constants as the class makes them, its radius in long
+// double, and the root of radius(phi) = r.
+struct LongPseudoconic {
+  LongPseudoconic(double phi1, double phi2, double phi3, double weight) {
+    const double s1 = vrm::Sin(vrm::Radians(phi1 * kDeg)), s2 = vrm::Sin(vrm::Radians(phi2 * kDeg));
+    const double p3 = phi3 * kDeg, k = 1 / vrm::Tan(vrm::Radians(p3)) + p3;
+    r = s1 + s2;
+    s1s2Plus1 = s1 * s2 + 1;
+    w = weight;
+    t = 1 - weight;
+    eaScale = 2 * t / r;
+    wk = weight * k;
+  }
+  long double Radius(long double phi, long double& slope) const {
+    const long double s = sinl(phi), c = cosl(phi), d = sqrtl(s1s2Plus1 - s * r);
+    slope = -eaScale * r * c / (2 * d) - w;
+    return eaScale * d + wk - w * phi;
+  }
+  long double Root(double radius, long double phi) const {
+    for (int step = 0; step < 30; ++step) {
+      long double slope;
+      const long double next = phi - (Radius(phi, slope) - radius) / slope;
+      if (!(std::fabs(next) <= 1.6L)) return NAN;
+      phi = next;
+    }
+    return phi;
+  }
+  long double Longitude(long double phi, double angle, double radius) const {
+    const long double c = cosl(phi), d = sqrtl(s1s2Plus1 - sinl(phi) * r);
+    return angle * (t * c + w * d) * radius / (c * d);
+  }
+  double r, s1s2Plus1, w, t, eaScale, wk;
+};
+
+// The start as it was: the line between the quarter degree's ends, then Newton's steps.
+SphericalCycle FormerPseudoconicStart(const PseudoconicEAEquatorial& ea, const LongPseudoconic& k, double yOff,
+                                      const Vector2& v) {
+  const std::vector<double>& radii = ea.Radii();
+  double slope;
+  const double y = v.y - yOff, sign = radii[360] < 0 ? -1 : 1;
+  const double r = sign * std::sqrt(v.x * v.x + y * y);
+  if (std::isnan(r)) return SphericalCycle();
+  const long i = std::clamp<long>(ea.RadiusIndex(r), 1, 720);
+  const double r0 = radii[i - 1], r1 = radii[i];
+  double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDeg;
+  for (int step = 0; step < 50; ++step) {
+    const double miss = ea.Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
+    if (!std::isfinite(next)) return SphericalCycle();
+    const double moved = std::fabs(next - phi);
+    phi = next;
+    if (moved <= 1e-8) break;
+  }
+  double s, c;
+  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  const double d = std::sqrt(k.s1s2Plus1 - s * k.r);
+  const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (k.t * c + k.w * d) * r / (c * d);
+  if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
+}  // namespace
+
+// The inverse's start interpolates the latitude by the radius's slopes at the quarter degrees, so one
+// Newton step settles it. The former answers are themselves Newton's to rounding: each new latitude
+// lies no farther from the long-double root than the former start's, plus 2 ulp and the latitude
+// that the radius's rounding moves (the radius is flat in double over a few ulps of latitude); the
+// longitude likewise, plus 4 ulp (its formula's own rounding) and the effect of the latitudes'
+// difference and that allowance. NaN falls where it did, but at the bounding meridians, where the
+// start now takes back longitudes that rounding left beyond them. The start itself and the inverse,
+// on the images of a half-degree grid and one between its nodes, the edge rows (the poles, where
+// only the inverter's search answers) and points off the map.
+TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
+  struct Case {
+    double phi0, phi1, phi2, phi3, w;
+  } cases[] = {{0, 29.5, 45.5, kPhi0Degrees, 0.5}, {20, -10, 70, 60, 0.2}, {-30, -40, -20, -50, 0.9},
+               {0, 60, 80, 89, 0.999}};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(testing::Message() << cs.phi1 << " " << cs.phi2 << " " << cs.phi3 << " " << cs.w);
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(cs.phi0, cs.phi1, cs.phi2, cs.phi3, cs.w));
+    const auto& ea = As<PseudoconicEAEquatorial>(p);
+    ASSERT_EQ(ea.Radii().size(), 721u);
+    const LongPseudoconic k(cs.phi1, cs.phi2, cs.phi3, cs.w);
+    double slope;
+    const double yOff = ea.Radius(cs.phi0 * kDeg, slope), sign = ea.Radii()[360] < 0 ? -1 : 1;
+    std::vector<Vector2> targets = {Vector2(0, 0), Vector2(1e-300, -1e-300), Vector2(9, 9), Vector2(-4, -7),
+                                    Vector2(NAN, 0)};
+    // The half-degree grid's latitudes are nodes of the start's table; the shifted grid lies between.
+    for (double shift : {0.0, 0.137})
+      for (int i = -180; i <= 180; ++i)
+        for (int j = -360; j <= 360; j += 2)
+          targets.push_back((*p)(SphericalCycle(std::min(90.0, i * 0.5 + shift) * kDeg, j * 0.5 * kDeg)));
+    for (double lambda : {-vrm::pi, vrm::pi, 1e-300, -0.0})
+      for (int i = -180; i <= 180; ++i) targets.push_back((*p)(SphericalCycle((i * 0.5 + 0.137) * kDeg, lambda)));
+    for (double phi : {-kHalfPi, kHalfPi, -1e-300, std::nextafter(kHalfPi, 0.0)})
+      for (int j = -360; j <= 360; ++j) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
+    int misses = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle was = FormerPseudoconicStart(ea, k, yOff, v);
+      const SphericalCycle start = ea.InverseStart(v);
+      for (const SphericalCycle& now : {start, (*p)(v)}) {
+        const double y = v.y - yOff, r = sign * std::sqrt(v.x * v.x + y * y);
+        const long double root = std::isnan(now.phi) ? NAN : k.Root(r, now.phi);
+        long double rootSlope = NAN;
+        k.Radius(root, rootSlope);
+        // The radius's rounding: four operations, by its largest term.
+        const long double d = sqrtl(k.s1s2Plus1 - sinl(root) * k.r);
+        const double terms = std::max({std::fabs(r), std::fabs(k.wk), double(std::fabs(k.eaScale * d)),
+                                       double(std::fabs(k.w * root))});
+        const double rounding = 4 * Ulp(terms) / double(std::fabs(rootSlope));
+        bool ok;
+        if (std::isnan(was.phi)) {
+          // Where the former start had none, the inverter's own search answered, and still does;
+          // at the bounding meridians, where the former start's rounding left them, the start now
+          // takes them.
+          ok = std::isnan(start.phi) ||
+               (vrm::pi - std::fabs(start.lambda) <=
+                    vrm::pi * PseudoconicEAEquatorial::MeridianSlack(double(tanl(root))) &&
+                                         std::fabs(start.phi - root) <= 2 * Ulp(root) + rounding);
+        } else if (std::isnan(now.phi)) {
+          ok = false;
+        } else {
+          const double angle = vrm::Atan2(sign * v.x, -sign * y);
+          // On the map, within its bounding meridians.
+          const long double lambda = std::clamp<long double>(k.Longitude(root, angle, r), -vrm::pi, vrm::pi);
+          const long double effect =
+              std::fabs(k.Longitude(root + 1e-9L, angle, r) - k.Longitude(root - 1e-9L, angle, r)) / 2e-9L;
+          const long double moved = effect * (std::fabs(now.phi - was.phi) + 2 * Ulp(root) + rounding);
+          ok = std::fabs(now.phi - root) <= std::fabs(was.phi - root) + 2 * Ulp(root) + rounding &&
+               std::fabs(now.lambda - lambda) <= std::fabs(was.lambda - lambda) + 4 * Ulp(was.lambda) + moved;
+        }
+        if (ok) continue;
+        if (++misses <= 5) {
+          ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                        << " was " << Number(was.phi) << " " << Number(was.lambda) << ", root " << Number(double(root));
+        }
+      }
+    }
+    EXPECT_EQ(misses, 0);
+  }
+}
