@@ -227,25 +227,6 @@ BlendInputs ReadBlend(const Projection& p) {
 
 }  // namespace
 
-void pseudoconics::Atan2AndAsin(double y, double x, double u, double& atan2, double& asin) {
-  // Atan2's exact cases and NaN, and Asin's NaN beyond 1, as the calls give them.
-  if (x == 0 || std::isnan(x) || std::isnan(y) || (std::isinf(x) && std::isinf(y)) || !(std::fabs(u) <= 1)) {
-    atan2 = vrm::Atan2(y, x);
-    asin = vrm::Asin(u);
-    return;
-  }
-  const double ax = std::fabs(x), ay = std::fabs(y);
-  const bool wide = ax > ay, xNegative = x < 0, yNegative = y < 0;
-  // Both arguments lie in [0, 1] or are Asin's quotient: AtanLanes takes them as Atan2's kernel
-  // and Asin's arctangent do.
-  alignas(16) double r[2];
-  _mm_store_pd(r, vrm::AtanLanes(_mm_set_pd(u / std::sqrt((1.0 - u) * (1.0 + u)), wide ? ay / ax : ax / ay)));
-  double a = wide ? r[0] : vrm::piHalf - r[0];
-  if (xNegative != yNegative) a = -a;
-  atan2 = xNegative ? a + (yNegative ? -vrm::pi : vrm::pi) : a;
-  asin = r[1];
-}
-
 Vector2 pseudoconics::InlineCone::Forward(double phi, double lambda, double& sinPhi) const {
   double cosPhi, s, c;
   vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(n * lambda), &sinPhi, &cosPhi, &s, &c);
@@ -259,9 +240,9 @@ SphericalCycle pseudoconics::InlineCone::Inverse(const Vector2& p) const {
   const double u = InverseUnit((c - r2) * nInv * 0.5);
   double theta, phi;
   if (n > 0)
-    Atan2AndAsin(p.x, rho0 - p.y, u, theta, phi);
+    vrm::Atan2AndAsin(p.x, rho0 - p.y, u, &theta, &phi);
   else
-    Atan2AndAsin(-p.x, p.y - rho0, u, theta, phi);
+    vrm::Atan2AndAsin(-p.x, p.y - rho0, u, &theta, &phi);
   const double lambda = InverseLongitude(theta * nInv);
   return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
 }
@@ -351,7 +332,7 @@ SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
   if (rho != 0) {
     // The sine and cosine of c = 2 asin(rho / 2).
     const double h = 0.5 * rho, sc = 2 * h * std::sqrt(1 - h * h), cc = 1 - 2 * h * h;
-    Atan2AndAsin(X * sc, rho * fCosC * cc - Y * fSinC * sc, cc * fSinC + sc * Y * fCosC / rho, lambda, phi);
+    vrm::Atan2AndAsin(X * sc, rho * fCosC * cc - Y * fSinC * sc, cc * fSinC + sc * Y * fCosC / rho, &lambda, &phi);
   }
   if (fCones) {
     double sinPhi;

@@ -76,10 +76,6 @@ class FindSinPhi4 : public ScalarFunction {
   double fF, fA;
 };
 
-// vrm::Atan2(y, x) and vrm::Asin(u), their arctangents on the two lanes of one vrm::AtanLanes:
-// the bits of the two calls.
-void Atan2AndAsin(double y, double x, double u, double& atan2, double& asin);
-
 // A spherical Albers cone's constants, copied for chains that take its forward and inverse inline.
 struct InlineCone {
   InlineCone() = default;

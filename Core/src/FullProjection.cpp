@@ -69,33 +69,12 @@ inline Vector3 Times(const Matrix33& m, double x, double y, double z) {
   return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
 }
 
-// vrm::Asin(z) and vrm::Atan2(y, x) with their bits, both arctangent kernels in one register's
-// lanes: asin z = atan(z / sqrt((1 - z)(1 + z))), and atan2 folds the smaller of |x|, |y| over the
-// larger. Zero x, NaN and infinities take the scalar functions.
-inline void AsinAtan2(double z, double y, double x, double* asinZ, double* atan2YX) {
-  const double ax = std::fabs(x), ay = std::fabs(y);
-  if (!(x != 0 && std::fabs(z) <= 1 && ax < vrm::Infinity && ay < vrm::Infinity)) {
-    *asinZ = vrm::Asin(z);
-    *atan2YX = vrm::Atan2(y, x);
-    return;
-  }
-  const bool wide = ax > ay;
-  const __m128d quotients = _mm_div_pd(_mm_set_pd(wide ? ay : ax, z),
-                                       _mm_set_pd(wide ? ax : ay, std::sqrt((1.0 - z) * (1.0 + z))));
-  double a[2];
-  _mm_storeu_pd(a, vrm::AtanLanes(quotients));
-  *asinZ = a[0];
-  double r = wide ? a[1] : vrm::piHalf - a[1];
-  if ((x < 0) != (y < 0)) r = -r;
-  *atan2YX = x < 0 ? r + (y < 0 ? -vrm::pi : vrm::pi) : r;
-}
-
 // The rotation by m of a point, in the rotation's own arithmetic; sinP ... cosL are p's.
 inline SphericalCycle RotatedBy(const Matrix33& m, const SphericalCycle& p, double sinP, double cosP, double sinL,
                                 double cosL, Vector3& v) {
   v = Times(m, cosP * sinL, -cosP * cosL, sinP);
   SphericalCycle q(p);
-  AsinAtan2(std::clamp(v.z, -1.0, 1.0), v.x, -v.y, &q.phi, &q.lambda);
+  vrm::Atan2AndAsin(v.x, -v.y, std::clamp(v.z, -1.0, 1.0), &q.lambda, &q.phi);
   return q;
 }
 

@@ -47,6 +47,10 @@ Radians Atan(double x);
 void AtanPair(double x0, double x1, double* atan0, double* atan1);
 // The same on the two lanes of an SSE2 register; a NaN lane gives a NaN.
 __m128d AtanLanes(__m128d x);
+// Atan2(y, x) and Asin(u) with the bits of the two calls, both arctangents on AtanLanes' lanes:
+// asin u = atan(u / sqrt((1 - u)(1 + u))), and atan2 folds the smaller of |x|, |y| over the
+// larger. Zero x, NaN, infinities and |u| > 1 take the scalar functions.
+inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* asin);
 Radians Asin(double x);
 Radians Acos(double x);
 Radians Atan2(double y, double x);  // in (-pi, pi]
@@ -124,6 +128,24 @@ inline constexpr TaylorPair kTaylorPairs[9] = {
     {kTaylor[0][6], kTaylor[1][6]}, {kTaylor[0][7], kTaylor[1][7]}, {kTaylor[0][8], kTaylor[1][8]}};
 
 }  // namespace trigkernel
+
+inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* asin) {
+  const double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
+  if (!(x != 0 && __builtin_fabs(u) <= 1 && ax < Infinity && ay < Infinity)) {
+    *atan2 = Atan2(y, x);
+    *asin = Asin(u);
+    return;
+  }
+  const bool wide = ax > ay;
+  const __m128d quotients =
+      _mm_div_pd(_mm_set_pd(wide ? ay : ax, u), _mm_set_pd(wide ? ax : ay, __builtin_sqrt((1.0 - u) * (1.0 + u))));
+  alignas(16) double a[2];
+  _mm_store_pd(a, AtanLanes(quotients));
+  *asin = a[0];
+  double r = wide ? a[1] : piHalf - a[1];
+  if ((x < 0) != (y < 0)) r = -r;
+  *atan2 = x < 0 ? r + (y < 0 ? -pi : pi) : r;
+}
 
 template <bool kReduce>
 inline void SinCosInline(Radians angle, double* sine, double* cosine) {

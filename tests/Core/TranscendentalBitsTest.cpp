@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Transcendental.h"
@@ -309,4 +310,40 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
     ASSERT_TRUE(SameOrNan(s0, s) && SameOrNan(c0, c)) << a;
     ASSERT_TRUE(SameOrNan(s1, s) && SameOrNan(c1, c)) << a;
   }
+}
+
+// Atan2 and Asin on the two lanes of one arctangent: bit for bit the two calls, at Atan2's exact
+// cases, NaN, infinities, signed zeros, the bands of Asin's kernel and on a dense sweep.
+TEST(TranscendentalBits, Atan2AndAsinKeepTheCallsBits) {
+  const double specials[] = {0.0,  -0.0, 1e-300, -1e-300, 1,     -1,   0.7,  std::nextafter(0.7, 0.0),
+                             0.72, 0.5,  -0.3,   2,       -1e300, INFINITY, -INFINITY, NAN};
+  std::vector<std::tuple<double, double, double>> cases;
+  const size_t n = std::size(specials);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j)
+      for (size_t k : {i, j, (i + j) % n}) cases.emplace_back(specials[i], specials[j], specials[k]);
+  for (int k = 0; k <= 20000; ++k) {
+    const double a = -vrm::pi + 2 * vrm::pi * k / 20000;
+    cases.emplace_back(std::sin(a), std::cos(a) * 3, std::cos(a));
+    cases.emplace_back(std::cos(a) * 1e-3, std::sin(a), 1 - k * 1e-17);
+  }
+  const auto same = [](double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  const auto Number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return std::string(text);
+  };
+  int misses = 0;
+  for (const auto& [y, x, u] : cases) {
+    double atan2, asin;
+    vrm::Atan2AndAsin(y, x, u, &atan2, &asin);
+    const double a = vrm::Atan2(y, x), b = vrm::Asin(u);
+    if (same(atan2, a) && same(asin, b)) continue;
+    if (++misses <= 5)
+      ADD_FAILURE() << Number(y) << " " << Number(x) << " " << Number(u) << ": " << Number(atan2) << " "
+                    << Number(asin) << " not " << Number(a) << " " << Number(b);
+  }
+  EXPECT_EQ(misses, 0);
 }

@@ -1317,6 +1317,10 @@ void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& no
   EXPECT_EQ(misses, 0);
 }
 
+// The Albers-Lambert blends the inline tests run: weight and the two parallels in degrees.
+const std::tuple<double, double, double> kAlbersLambertSets[] = {
+    {0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}};
+
 }  // namespace
 
 // The blends' forwards take their cones inline and share the latitude's sine and cosine between
@@ -1336,8 +1340,7 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
                           return Vector2(b.x * tInv, b.y * tInv);
                         });
   }
-  for (const auto& [w, phi1, phi2] :
-       std::vector<std::tuple<double, double, double>>{{0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}}) {
+  for (const auto& [w, phi1, phi2] : kAlbersLambertSets) {
     SCOPED_TRACE(testing::Message() << "Albers-Lambert " << w << " " << phi1 << " " << phi2);
     const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
     const auto& al = As<AlbersLambert>(p);
@@ -1655,8 +1658,7 @@ TEST(PseudoconicsTest, InlineChainStartKeepsTheLinksStart) {
 // The Albers-Lambert start takes B's forward and A's inverse inline: the former start through the
 // registered links, on the images of the half-degree grid and the edge rows, and on points off the map.
 TEST(PseudoconicsTest, InlineAlbersLambertStartKeepsTheLinksStart) {
-  for (const auto& [w, phi1, phi2] :
-       std::vector<std::tuple<double, double, double>>{{0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}}) {
+  for (const auto& [w, phi1, phi2] : kAlbersLambertSets) {
     SCOPED_TRACE(testing::Message() << w << " " << phi1 << " " << phi2);
     const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
     const auto& al = As<AlbersLambert>(p);
@@ -1693,37 +1695,6 @@ TEST(PseudoconicsTest, InlineAlbersLambertStartKeepsTheLinksStart) {
     }
     EXPECT_EQ(misses, 0);
   }
-}
-
-// Atan2 and Asin on the two lanes of one arctangent: bit for bit the two calls, at Atan2's exact
-// cases, NaN, infinities, signed zeros, the bands of Asin's kernel and on a dense sweep.
-TEST(PseudoconicsTest, Atan2AndAsinKeepTheCallsBits) {
-  const double specials[] = {0.0,  -0.0, 1e-300, -1e-300, 1,     -1,   0.7,  std::nextafter(0.7, 0.0),
-                             0.72, 0.5,  -0.3,   2,       -1e300, INFINITY, -INFINITY, NAN};
-  std::vector<std::tuple<double, double, double>> cases;
-  const size_t n = std::size(specials);
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j)
-      for (size_t k : {i, j, (i + j) % n}) cases.emplace_back(specials[i], specials[j], specials[k]);
-  for (int k = 0; k <= 20000; ++k) {
-    const double a = -vrm::pi + 2 * vrm::pi * k / 20000;
-    cases.emplace_back(std::sin(a), std::cos(a) * 3, std::cos(a));
-    cases.emplace_back(std::cos(a) * 1e-3, std::sin(a), 1 - k * 1e-17);
-  }
-  const auto same = [](double a, double b) {
-    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
-  int misses = 0;
-  for (const auto& [y, x, u] : cases) {
-    double atan2, asin;
-    pseudoconics::Atan2AndAsin(y, x, u, atan2, asin);
-    const double a = vrm::Atan2(y, x), b = vrm::Asin(u);
-    if (same(atan2, a) && same(asin, b)) continue;
-    if (++misses <= 5)
-      ADD_FAILURE() << Number(y) << " " << Number(x) << " " << Number(u) << ": " << Number(atan2) << " "
-                    << Number(asin) << " not " << Number(a) << " " << Number(b);
-  }
-  EXPECT_EQ(misses, 0);
 }
 
 namespace {
