@@ -111,35 +111,47 @@ void SwapRedAndBlueScalar(unsigned char* dst, const unsigned char* src, uint32_t
 
 namespace {
 
-// Bytes 0 and 2 of each pixel, its 16-bit halves exchanged, over bytes 1 and 3.
-inline __m128i SwapRedAndBlue(__m128i w, __m128i keep) {
-  const __m128i swapped = _mm_andnot_si128(keep, w);
+// Each pixel's 16-bit halves exchanged, then bytes 0 and 2 taken from that and bytes 1
+// and 3 from w: w ^ ((turned ^ w) & moved). Written so, no operand needs a register copy.
+inline __m128i SwapRedAndBlue(__m128i w, __m128i moved) {
   const __m128i turned =
-      _mm_shufflehi_epi16(_mm_shufflelo_epi16(swapped, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-  return _mm_or_si128(_mm_and_si128(w, keep), turned);
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_xor_si128(w, _mm_and_si128(_mm_xor_si128(turned, w), moved));
+}
+
+// One cache line of 16 pixels: four loads, then four stores.
+inline void SwapRedAndBlueLine(unsigned char* dst, const unsigned char* src, __m128i moved) {
+  const __m128i* s = reinterpret_cast<const __m128i*>(src);
+  const __m128i w0 = _mm_loadu_si128(s), w1 = _mm_loadu_si128(s + 1);
+  const __m128i w2 = _mm_loadu_si128(s + 2), w3 = _mm_loadu_si128(s + 3);
+  __m128i* d = reinterpret_cast<__m128i*>(dst);
+  _mm_storeu_si128(d, SwapRedAndBlue(w0, moved));
+  _mm_storeu_si128(d + 1, SwapRedAndBlue(w1, moved));
+  _mm_storeu_si128(d + 2, SwapRedAndBlue(w2, moved));
+  _mm_storeu_si128(d + 3, SwapRedAndBlue(w3, moved));
 }
 
 // The SSE2 swap, inlined into the 8-bit RGBA TransferFromCairo (one call a tile row's run).
+// Two lines a step (a whole 32-pixel tile row), then one, then 4 pixels at a time; the
+// loops count with the pointers alone, so a step has little besides its vector work.
 inline __attribute__((always_inline)) void SwapRedAndBlueVector(unsigned char* dst, const unsigned char* src,
                                                                 uint32_t pixels) {
-  const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u));
-  uint32_t i = 0;
-  // A cache line of 16 pixels at a time: four loads, then four stores.
-  for (; i + 16 <= pixels; i += 16) {
-    const __m128i* s = reinterpret_cast<const __m128i*>(src + 4 * std::size_t(i));
-    const __m128i w0 = _mm_loadu_si128(s), w1 = _mm_loadu_si128(s + 1);
-    const __m128i w2 = _mm_loadu_si128(s + 2), w3 = _mm_loadu_si128(s + 3);
-    __m128i* d = reinterpret_cast<__m128i*>(dst + 4 * std::size_t(i));
-    _mm_storeu_si128(d, SwapRedAndBlue(w0, keep));
-    _mm_storeu_si128(d + 1, SwapRedAndBlue(w1, keep));
-    _mm_storeu_si128(d + 2, SwapRedAndBlue(w2, keep));
-    _mm_storeu_si128(d + 3, SwapRedAndBlue(w3, keep));
+  const __m128i moved = _mm_set1_epi32(0x00FF00FF);
+  for (const unsigned char* const pairs = src + 128 * std::size_t(pixels / 32); src != pairs;
+       src += 128, dst += 128) {
+    SwapRedAndBlueLine(dst, src, moved);
+    SwapRedAndBlueLine(dst + 64, src + 64, moved);
   }
-  for (; i + 4 <= pixels; i += 4) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * std::size_t(i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * std::size_t(i)), SwapRedAndBlue(w, keep));
+  if (pixels & 16) {
+    SwapRedAndBlueLine(dst, src, moved);
+    src += 64;
+    dst += 64;
   }
-  if (i < pixels) SwapRedAndBlueScalar(dst + 4 * std::size_t(i), src + 4 * std::size_t(i), pixels - i);
+  for (const unsigned char* const quads = src + 16 * std::size_t((pixels & 15) / 4); src != quads;
+       src += 16, dst += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     SwapRedAndBlue(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), moved));
+  if (pixels & 3) SwapRedAndBlueScalar(dst, src, pixels & 3);
 }
 
 }  // namespace

@@ -92,6 +92,34 @@ TEST(PixelFormatTransform, RedBlueSwapMatchesItsScalarTwin) {
   }
 }
 
+// Runs that end in each of the swap's steps (two lines, one line, 4 pixels, single pixels)
+// through both entries, the plain one and the cairo row converter, with source and
+// destination off 16-byte alignment by different amounts.
+TEST(PixelFormatTransform, RedBlueSwapCoversEveryStepOfLongRuns) {
+  constexpr std::size_t kMost = 101;
+  std::vector<u8> source(4 * kMost + 16);
+  uint32_t state = 12345;
+  for (u8& b : source) b = u8((state = state * 1103515245u + 12345u) >> 23);
+  for (uint32_t pixels : {15u, 31u, 32u, 35u, 48u, 51u, 63u, 64u, 65u, 80u, 96u, 97u, 101u}) {
+    for (std::size_t from : {0u, 3u}) {
+      const std::size_t to = 7;
+      std::vector<u8> vector(4 * kMost + 16, 0xEE), converted(vector), scalar(vector);
+      SwapRedAndBlueSSE2(vector.data() + to, source.data() + from, pixels);
+      TransferFromCairo<u8, 4>(source.data() + from, converted.data() + to, pixels);
+      SwapRedAndBlueScalar(scalar.data() + to, source.data() + from, pixels);
+      EXPECT_EQ(vector, scalar) << pixels << " " << from;
+      EXPECT_EQ(converted, scalar) << pixels << " " << from;
+      for (uint32_t i = 0; i < pixels; ++i) {
+        const u8* in = source.data() + from + 4 * i;
+        const u8* out = scalar.data() + to + 4 * i;
+        ASSERT_TRUE(out[0] == in[2] && out[1] == in[1] && out[2] == in[0] && out[3] == in[3]) << pixels << " " << i;
+      }
+      for (std::size_t i = 0; i < to; ++i) ASSERT_EQ(vector[i], 0xEE);
+      for (std::size_t i = to + 4 * pixels; i < vector.size(); ++i) ASSERT_EQ(vector[i], 0xEE) << pixels;
+    }
+  }
+}
+
 TEST(PixelFormatTransform, ExportRowsWidenAndNarrowWithoutRounding) {
   const u16 rgba16[4] = {0x01FF, 0x80FF, 0xFF00, 0xFFFF};
   u8 rgba8[4];
