@@ -1,7 +1,12 @@
 // Halving one cached 4096-byte tile: the vector form against the scalar one and
 // against copying the tile, as bytes read: with memcpy (the C library's widest
-// moves) and with the 16-byte loads and stores that SSE2 code has.
+// moves) and with the 16-byte loads and stores that SSE2 code has. The copies write
+// the 4096 bytes they read; the halving writes 1024. sse2fold has the halving's own
+// loads and stores, four 16-byte loads to one store, with one OR each in place of
+// its arithmetic.
 #include <benchmark/benchmark.h>
+
+#include <emmintrin.h>
 
 #include <cstring>
 #include <string>
@@ -57,6 +62,21 @@ void CopyTile(benchmark::State& state) {
 
 void Memcpy(unsigned char* to, const unsigned char* from, std::size_t bytes) { std::memcpy(to, from, bytes); }
 
+// Each 64 bytes read give 16 written, where the halving reads and writes them: 32
+// bytes of each of two rows kRowBytes apart, the output rows kRowBytes apart too.
+template <unsigned kRowBytes>
+void FoldSSE2(unsigned char* to, const unsigned char* from, std::size_t bytes) {
+  for (std::size_t row = 0; row < bytes; row += 2 * kRowBytes, to += kRowBytes) {
+    __m128i* d = reinterpret_cast<__m128i*>(to);
+    for (unsigned k = 0; k < kRowBytes; k += 32) {
+      const __m128i* a = reinterpret_cast<const __m128i*>(from + row + k);
+      const __m128i* b = reinterpret_cast<const __m128i*>(from + row + kRowBytes + k);
+      _mm_store_si128(d++, _mm_or_si128(_mm_or_si128(_mm_load_si128(a), _mm_load_si128(a + 1)),
+                                        _mm_or_si128(_mm_load_si128(b), _mm_load_si128(b + 1))));
+    }
+  }
+}
+
 template <class T, unsigned N>
 void Rows(const std::string& layout) {
   const std::string row = "DecimateSSE2<" + layout + ">/";
@@ -68,6 +88,7 @@ void Rows(const std::string& layout) {
   });
   benchmark::RegisterBenchmark((row + "memcpy").c_str(), &CopyTile<Memcpy>);
   benchmark::RegisterBenchmark((row + "sse2copy").c_str(), &CopyTile<bench::CopySSE2>);
+  benchmark::RegisterBenchmark((row + "sse2fold").c_str(), &CopyTile<FoldSSE2<RowBytes<T, N>()>>);
 }
 
 const bool sRegistered = [] {
