@@ -109,61 +109,14 @@ void SwapRedAndBlueScalar(unsigned char* dst, const unsigned char* src, uint32_t
   }
 }
 
-namespace {
-
-// Each pixel's 16-bit halves exchanged, then bytes 0 and 2 taken from that and bytes 1
-// and 3 from w: w ^ ((turned ^ w) & moved). Written so, no operand needs a register copy.
-inline __m128i SwapRedAndBlue(__m128i w, __m128i moved) {
-  const __m128i turned =
-      _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-  return _mm_xor_si128(w, _mm_and_si128(_mm_xor_si128(turned, w), moved));
-}
-
-// One cache line of 16 pixels: four loads, then four stores.
-inline void SwapRedAndBlueLine(unsigned char* dst, const unsigned char* src, __m128i moved) {
-  const __m128i* s = reinterpret_cast<const __m128i*>(src);
-  const __m128i w0 = _mm_loadu_si128(s), w1 = _mm_loadu_si128(s + 1);
-  const __m128i w2 = _mm_loadu_si128(s + 2), w3 = _mm_loadu_si128(s + 3);
-  __m128i* d = reinterpret_cast<__m128i*>(dst);
-  _mm_storeu_si128(d, SwapRedAndBlue(w0, moved));
-  _mm_storeu_si128(d + 1, SwapRedAndBlue(w1, moved));
-  _mm_storeu_si128(d + 2, SwapRedAndBlue(w2, moved));
-  _mm_storeu_si128(d + 3, SwapRedAndBlue(w3, moved));
-}
-
-// The SSE2 swap, inlined into the 8-bit RGBA TransferFromCairo (one call a tile row's run).
-// Two lines a step (a whole 32-pixel tile row), then one, then 4 pixels at a time; the
-// loops count with the pointers alone, so a step has little besides its vector work.
-inline __attribute__((always_inline)) void SwapRedAndBlueVector(unsigned char* dst, const unsigned char* src,
-                                                                uint32_t pixels) {
-  const __m128i moved = _mm_set1_epi32(0x00FF00FF);
-  for (const unsigned char* const pairs = src + 128 * std::size_t(pixels / 32); src != pairs;
-       src += 128, dst += 128) {
-    SwapRedAndBlueLine(dst, src, moved);
-    SwapRedAndBlueLine(dst + 64, src + 64, moved);
-  }
-  if (pixels & 16) {
-    SwapRedAndBlueLine(dst, src, moved);
-    src += 64;
-    dst += 64;
-  }
-  for (const unsigned char* const quads = src + 16 * std::size_t((pixels & 15) / 4); src != quads;
-       src += 16, dst += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                     SwapRedAndBlue(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), moved));
-  if (pixels & 3) SwapRedAndBlueScalar(dst, src, pixels & 3);
-}
-
-}  // namespace
-
 void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t pixels) {
-  SwapRedAndBlueVector(dst, src, pixels);
+  SwapRedAndBlueInline(dst, src, pixels);
 }
 
 template <class ST, unsigned SPP>
 void TransferFromCairo(void* cairo, void* image, uint32_t pixels) {
   if constexpr (sizeof(ST) == 1 && SPP == 4) {
-    SwapRedAndBlueVector(static_cast<unsigned char*>(image), static_cast<const unsigned char*>(cairo), pixels);
+    SwapRedAndBlueInline(static_cast<unsigned char*>(image), static_cast<const unsigned char*>(cairo), pixels);
     return;
   }
   const unsigned char* c = static_cast<const unsigned char*>(cairo);

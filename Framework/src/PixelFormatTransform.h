@@ -8,7 +8,10 @@
 // take the outside row first and the image's pixels second, whichever way the data
 // flows; all other converters take the destination first. Counts are pixels unless
 // said otherwise. Widening multiplies by 257, narrowing keeps the high byte.
+#include <emmintrin.h>
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace PixelFormatTransform {
@@ -44,6 +47,7 @@ void TransferFromCairo(void* cairo, void* image, uint32_t pixels);
 // at a time with SSE2, and its scalar twin.
 void SwapRedAndBlueSSE2(unsigned char* dst, const unsigned char* src, uint32_t pixels);
 void SwapRedAndBlueScalar(unsigned char* dst, const unsigned char* src, uint32_t pixels);
+// SwapRedAndBlueInline (below) is its body, for callers that walk many short runs.
 // TransferFromCairo into a stack buffer, then CompositePixels over the image row.
 // A run longer than the buffer is reported and done in buffer-sized pieces.
 template <class ST, unsigned SPP>
@@ -99,5 +103,52 @@ template <class ST>
 void SwapSamplesEndianScalar(ST* samples, uint32_t count);
 template <class ST>
 ST SwapSampleEndian(ST sample);
+
+namespace swap_detail {
+
+// Each pixel's 16-bit halves exchanged, then bytes 0 and 2 taken from that and bytes 1
+// and 3 from w: w ^ ((turned ^ w) & moved). Written so, no operand needs a register copy.
+inline __m128i Swap(__m128i w, __m128i moved) {
+  const __m128i turned =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_xor_si128(w, _mm_and_si128(_mm_xor_si128(turned, w), moved));
+}
+
+// One cache line of 16 pixels: four loads, then four stores.
+inline void SwapLine(unsigned char* dst, const unsigned char* src, __m128i moved) {
+  const __m128i* s = reinterpret_cast<const __m128i*>(src);
+  const __m128i w0 = _mm_loadu_si128(s), w1 = _mm_loadu_si128(s + 1);
+  const __m128i w2 = _mm_loadu_si128(s + 2), w3 = _mm_loadu_si128(s + 3);
+  __m128i* d = reinterpret_cast<__m128i*>(dst);
+  _mm_storeu_si128(d, Swap(w0, moved));
+  _mm_storeu_si128(d + 1, Swap(w1, moved));
+  _mm_storeu_si128(d + 2, Swap(w2, moved));
+  _mm_storeu_si128(d + 3, Swap(w3, moved));
+}
+
+}  // namespace swap_detail
+
+// The SSE2 swap: two lines a step (a whole 32-pixel tile row), then one, then 4 pixels at
+// a time; the loops count with the pointers alone, so a step has little besides its vector
+// work.
+inline __attribute__((always_inline)) void SwapRedAndBlueInline(unsigned char* dst, const unsigned char* src,
+                                                                uint32_t pixels) {
+  const __m128i moved = _mm_set1_epi32(0x00FF00FF);
+  for (const unsigned char* const pairs = src + 128 * std::size_t(pixels / 32); src != pairs;
+       src += 128, dst += 128) {
+    swap_detail::SwapLine(dst, src, moved);
+    swap_detail::SwapLine(dst + 64, src + 64, moved);
+  }
+  if (pixels & 16) {
+    swap_detail::SwapLine(dst, src, moved);
+    src += 64;
+    dst += 64;
+  }
+  for (const unsigned char* const quads = src + 16 * std::size_t((pixels & 15) / 4); src != quads;
+       src += 16, dst += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     swap_detail::Swap(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), moved));
+  if (pixels & 3) SwapRedAndBlueScalar(dst, src, pixels & 3);
+}
 
 }  // namespace PixelFormatTransform

@@ -49,35 +49,14 @@ void ReportUnsupportedFormat(int line) { ASSERTION_FAILED(VrmSourcePath(__FILE__
 
 }  // namespace
 
-void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, unsigned height, void* buffer,
-                  int32_t rowBytes, unsigned bytesPerPixel, RowTransfer converter, bool intoImage) {
-  unsigned tileWidth, tileHeight;
-  switch (image->GetBitsPerPixel()) {
-    case 8:
-      tileWidth = 64, tileHeight = 64;
-      break;
-    case 16:
-      tileWidth = 64, tileHeight = 32;
-      break;
-    case 32:
-      tileWidth = 32, tileHeight = 32;
-      break;
-    case 64:
-      tileWidth = 32, tileHeight = 16;
-      break;
-    default:
-      ReportUnsupportedFormat(__LINE__);
-      return;
-  }
-  const uint64_t right = uint64_t(x) + width, bottom = uint64_t(y) + height;
-  if (right > image->GetPixelsWide() || bottom > image->GetPixelsHigh())
-    throw Formatting::Exception(Formatting::StringPrintf(
-        "Error: TransferRectImpl (x=%u, y=%u, width=%u, height=%u, cbotnr=%d, cbpp=%u, d=%s) image "
-        "pixelsWide=%u pixelsHigh=%u",
-        x, y, width, height, rowBytes, bytesPerPixel, intoImage ? "true" : "false", image->GetPixelsWide(),
-        image->GetPixelsHigh()));
-  if (width == 0 || height == 0) return;
+namespace {
 
+// The bands of a checked, non-empty rectangle, each run handed to the converter.
+template <class Convert>
+void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, unsigned height, void* buffer,
+                   int32_t rowBytes, unsigned bytesPerPixel, Convert converter, bool intoImage, unsigned tileWidth,
+                   unsigned tileHeight) {
+  const uint64_t right = uint64_t(x) + width, bottom = uint64_t(y) + height;
   const std::ptrdiff_t stride = rowBytes != 0 ? rowBytes : std::ptrdiff_t(width) * bytesPerPixel;
   const std::size_t tileRowBytes = std::size_t(tileWidth) * (image->GetBitsPerPixel() / 8);
   const unsigned imageBytesPerPixel = image->GetBitsPerPixel() / 8;
@@ -151,6 +130,51 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
     }
     bandTop = bandEnd;
   }
+}
+
+}  // namespace
+
+void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, unsigned height, void* buffer,
+                  int32_t rowBytes, unsigned bytesPerPixel, RowTransfer converter, bool intoImage) {
+  unsigned tileWidth, tileHeight;
+  switch (image->GetBitsPerPixel()) {
+    case 8:
+      tileWidth = 64, tileHeight = 64;
+      break;
+    case 16:
+      tileWidth = 64, tileHeight = 32;
+      break;
+    case 32:
+      tileWidth = 32, tileHeight = 32;
+      break;
+    case 64:
+      tileWidth = 32, tileHeight = 16;
+      break;
+    default:
+      ReportUnsupportedFormat(__LINE__);
+      return;
+  }
+  const uint64_t right = uint64_t(x) + width, bottom = uint64_t(y) + height;
+  if (right > image->GetPixelsWide() || bottom > image->GetPixelsHigh())
+    throw Formatting::Exception(Formatting::StringPrintf(
+        "Error: TransferRectImpl (x=%u, y=%u, width=%u, height=%u, cbotnr=%d, cbpp=%u, d=%s) image "
+        "pixelsWide=%u pixelsHigh=%u",
+        x, y, width, height, rowBytes, bytesPerPixel, intoImage ? "true" : "false", image->GetPixelsWide(),
+        image->GetPixelsHigh()));
+  if (width == 0 || height == 0) return;
+
+  // The 8-bit RGBA transfer from cairo walks its many short runs with the swap inline.
+  if (converter == &TransferFromCairo<unsigned char, 4>) {
+    TransferBands(
+        image, x, y, width, height, buffer, rowBytes, bytesPerPixel,
+        [](void* cairo, void* pixels, uint32_t count) {
+          SwapRedAndBlueInline(static_cast<unsigned char*>(pixels), static_cast<const unsigned char*>(cairo), count);
+        },
+        intoImage, tileWidth, tileHeight);
+    return;
+  }
+  TransferBands(image, x, y, width, height, buffer, rowBytes, bytesPerPixel, converter, intoImage, tileWidth,
+                tileHeight);
 }
 
 bool IsSupportedFormat(const ITiledImage& image) {

@@ -156,6 +156,34 @@ TEST(TiledImageUtils, CairoAndExportLayouts) {
                                         128 + 200 - 128 * 200 / 255}));
 }
 
+// Cairo rows into an RGBA8 image in runs of 27, 32 and 31 pixels (a tile row is 32), the
+// buffer walked bottom up: red and blue change places, nothing outside the rectangle
+// changes.
+TEST(TiledImageUtils, CairoRowsSwapInEveryRunOfABand) {
+  Store store;
+  auto image = store.Make(1, 4, 100, 40);
+  const auto before = PatternRect(0, 0, 100, 40, 4);
+  PutRect(image, 0, 0, 100, 40, before.data(), 0);
+  const unsigned x = 5, y = 3, width = 90, height = 35;
+  const auto cairo = PatternRect(200, 0, width, height, 4);
+  // Row 0 of the rectangle is the buffer's last row.
+  PutRectFromCairo(image, x, y, width, height, cairo.data() + std::size_t(height - 1) * width * 4,
+                   -int32_t(width * 4));
+  std::vector<unsigned char> after(before.size());
+  GetRect(image, 0, 0, 100, 40, after.data(), 0);
+  for (unsigned py = 0; py < 40; ++py)
+    for (unsigned px = 0; px < 100; ++px) {
+      const unsigned char* got = after.data() + (std::size_t(py) * 100 + px) * 4;
+      const unsigned char* old = before.data() + (std::size_t(py) * 100 + px) * 4;
+      if (px < x || px >= x + width || py < y || py >= y + height) {
+        ASSERT_EQ(std::memcmp(got, old, 4), 0) << px << " " << py;
+        continue;
+      }
+      const unsigned char* in = cairo.data() + (std::size_t(height - 1 - (py - y)) * width + (px - x)) * 4;
+      ASSERT_TRUE(got[0] == in[2] && got[1] == in[1] && got[2] == in[0] && got[3] == in[3]) << px << " " << py;
+    }
+}
+
 TEST(TiledImageUtils, UnsupportedFormatsTransferNothing) {
   Platform::TakeShownAlerts();
   MemoryImage odd(8, 3, 10, 10);  // 24 bits a pixel
