@@ -239,15 +239,22 @@ OrthographicDescriptor::OrthographicDescriptor() : FamilyDescriptor("orthographi
 // ===========================================================================
 // Gnomonic
 
+// tan z as the quotient of one pass's sine and cosine, where vrm::Tan takes the same kernels;
+// within 0.05 of pi/2 Tan's own series.
 Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
   if (!(p.phi > 0)) return NoPoint();
-  return PolarPoint(vrm::Tan(vrm::piHalf - p.phi), p.lambda);
+  const double z = vrm::piHalf - p.phi;
+  double sz, cz, s, c;
+  vrm::SinCosPair(z, p.lambda, &sz, &cz, &s, &c);
+  const double rho = vrm::piHalf - std::fabs(z) < 0.05 ? vrm::Tan(z) : sz / cz;
+  return Vector2(rho * s, -rho * c);
 }
 
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
+// Atan's bits from its lanes, which take no branch on the side of 1.
 std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
-  return NewRadialStart([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
+  return NewRadialStart([](double rho) { return _mm_cvtsd_f64(vrm::AtanLanes(_mm_set_sd(rho))); }, vrm::piHalf);
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {

@@ -441,6 +441,47 @@ TEST(AzimuthalsTest, GnomonicOnTheSphere) {
   ExpectNorthernRoundTrips(*p, 1e-9);
 }
 
+// The forward's tangent from its sine and cosine pass and the start's arctangent from its lanes
+// against the former calls: the numerical inverse, built on both, keeps its bits with them.
+TEST(AzimuthalsTest, GnomonicForwardAndStartKeepTheirBits) {
+  const auto p = OnSphere<GnomonicDescriptor>();
+  const auto expectSame = [&](double phi, double lambda) {
+    const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+    if (!(phi > 0)) {
+      EXPECT_TRUE(std::isnan(v.x) && std::isnan(v.y)) << phi << " " << lambda;
+      return;
+    }
+    const double rho = vrm::Tan(kPi / 2 - phi);
+    double s, c;
+    vrm::SinCos(lambda, &s, &c);
+    EXPECT_TRUE(SameBits(v.x, rho * s) && SameBits(v.y, -rho * c)) << phi << " " << lambda;
+  };
+  for (double lat = -90; lat <= 90; lat += 0.5)
+    for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+  // About the joint of the tangent's series, 0.05 from the equator, and the edge rows.
+  std::vector<double> latitudes = {kPi / 2, -kPi / 2, 1e-300, -1e-300, 0.0, -0.0, 1e-17, NAN, 4.0};
+  for (double joint : {0.05, 0.05 + 1e-16, 0.05 - 1e-16})
+    for (double phi : {joint, std::nextafter(joint, 0.0), std::nextafter(joint, 1.0)}) latitudes.push_back(phi);
+  for (double phi : latitudes)
+    for (double lambda : {kPi, -kPi, 1e-300, 0.0, -0.0, 0.3, -2.9, 7.0, double(NAN)}) expectSame(phi, lambda);
+
+  const auto start = As<GnomonicPolar>(p).NewInverseStart();
+  const auto expectSameStart = [&](const Vector2& v) {
+    const SphericalCycle s = (*start)(v);
+    const double z = vrm::Atan(std::sqrt(v.x * v.x + v.y * v.y));
+    if (!(z >= 0 && z <= kPi / 2)) {
+      EXPECT_TRUE(s.IsNan()) << v.x << " " << v.y;
+      return;
+    }
+    EXPECT_TRUE(SameBits(s.phi, kPi / 2 - z) && SameBits(s.lambda, vrm::Atan2(v.x, -v.y))) << v.x << " " << v.y;
+  };
+  for (double x = -6; x <= 6; x += 0.0125)
+    for (double y = -6; y <= 6; y += 0.0625) expectSameStart(Vector2(x, y));
+  for (double r : {0.0, -0.0, 1e-300, 0.1, 0.99999999, 1.0, std::nextafter(1.0, 2.0), 1e6, 1e300, double(INFINITY)})
+    for (const Vector2& v : {Vector2(r, 0), Vector2(0, -r), Vector2(r, r), Vector2(-r, 0.5)}) expectSameStart(v);
+  EXPECT_TRUE((*start)(Vector2(NAN, 1)).IsNan());
+}
+
 TEST(AzimuthalsTest, GnomonicEllipsoidalPolarEdges) {
   const auto p = AspectOf("gnomonic", 1, kWgs84);
   ASSERT_NE(dynamic_cast<const GnomonicEllipsoidalPolar*>(p.get()), nullptr);
