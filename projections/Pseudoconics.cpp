@@ -230,8 +230,7 @@ BlendInputs ReadBlend(const Projection& p) {
 Vector2 pseudoconics::InlineCone::Forward(double phi, double lambda, double& sinPhi) const {
   double cosPhi, s, c;
   vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(n * lambda), &sinPhi, &cosPhi, &s, &c);
-  const double rho = ApexSqrt(this->c - 2 * n * sinPhi) * nInv;
-  return Vector2(rho * s, rho0 - rho * c);
+  return Point(sinPhi, s, c);
 }
 
 SphericalCycle pseudoconics::InlineCone::Inverse(const Vector2& p) const {
@@ -514,12 +513,11 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   fAlbers = NewAlbers(datum, fPhi0, vrm::Asin(s1pp), vrm::Asin(s2pp));
   fYB0 = fAlbersStart ? (*fBonne)(SphericalCycle(fPhi0, 0, 0, 0)).y : NAN;
   fIntermediateBonne = dynamic_cast<const BonneEquatorial*>(fIntermediate.get());
-  fAlbersCone = dynamic_cast<const AlbersEquatorial*>(fAlbers.get());
-  if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !fAlbersCone || !fAlbersCone->IsCone())
-    fIntermediateBonne = nullptr, fAlbersCone = nullptr;
+  const auto* cone = dynamic_cast<const AlbersEquatorial*>(fAlbers.get());
+  if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !cone || !cone->IsCone()) fIntermediateBonne = nullptr;
   fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
-  if (!fBonneLink) fIntermediateBonne = nullptr, fAlbersCone = nullptr;
-  if (fAlbersCone) fAlbersInline = InlineCone(*fAlbersCone);
+  if (!fBonneLink) fIntermediateBonne = nullptr;
+  if (fIntermediateBonne) fAlbersInline = InlineCone(*cone);
   SetBoundariesImpl();
 }
 
@@ -537,7 +535,7 @@ Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
   const double t = b.Phi1() < 0 ? -1 : 1;
   const double lambda = InverseLongitude(rho * vrm::Atan2(t * scaled.x, t * e) / c);
   if (std::isnan(lambda)) return Vector2(NAN, NAN);
-  const Vector2 v = fAlbersCone->ConeForward(s, lambda);
+  const Vector2 v = fAlbersInline.FromSine(s, lambda);
   return Vector2(v.x * fTInv, v.y * fTInv);
 }
 
