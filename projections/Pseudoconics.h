@@ -38,7 +38,7 @@ inline double PolyconicCot(double phi) {
 // sin phi, cos phi and PolyconicCot(phi) of a latitude (|phi| <= pi/2) from one SinCos: the
 // tangent is the kernels' quotient below 87 degrees, its own series beyond, and cos is 0 at the poles.
 inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
-  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double e = vrm::piHalf - std::fabs(phi);
   if (e == 0) {
     c = 0;
@@ -52,7 +52,7 @@ inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
 // central meridian; 1 - cos e as s^2 / (1 + c) where it would cancel.
 inline Vector2 ArcPoint(double r, double e, double y) {
   double s, c;
-  vrm::SinCos(vrm::Radians(e), &s, &c);
+  vrm::SinCosInline(vrm::Radians(e), &s, &c);
   return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
 }
 
