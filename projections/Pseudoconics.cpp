@@ -1303,7 +1303,9 @@ VRM_FLAT SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(phi) > kHalfPi + 1e-9) return none;
   if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), 0);
   const double t = fPhi1 < 0 ? -1 : 1;
-  const double lambda = InverseLongitude(rho * vrm::Atan2(t * p.x, t * e) / vrm::Cos(vrm::Radians(phi)));
+  double s, c;
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  const double lambda = InverseLongitude(rho * vrm::Atan2(t * p.x, t * e) / c);
   return std::isnan(lambda) ? none : SphericalCycle(phi, lambda);
 }
 

@@ -1419,6 +1419,29 @@ TEST(PseudoconicsTest, InlineTrigKeepsTheForwardsBits) {
     ASSERT_TRUE(b.IsConic() && !b.UsesSeries());
     ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
                         [&](const SphericalCycle& s) { return FormerBonne(b, s); }, true);
+    // The inverse, on the forward's images and points off the map.
+    int misses = 0;
+    for (int i = -180; i <= 180; ++i)
+      for (int j = -360; j <= 360; j += 3) {
+        for (const Vector2& v : {(*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)), Vector2(i * 0.02, j * 0.01)}) {
+          const SphericalCycle now = (*p)(v);
+          const double e = b.Rho0() - (v.y + b.Y0()), rho = (b.Sin1() < 0 ? -1 : 1) * std::sqrt(v.x * v.x + e * e);
+          const double phi = b.K() - rho, t = b.Phi1() < 0 ? -1 : 1;
+          SphericalCycle was(NAN, NAN);
+          if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) {
+            was = SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), 0);
+          } else if (std::fabs(phi) <= kHalfPi + 1e-9) {
+            const double lambda =
+                InverseLongitude(rho * vrm::Atan2(t * v.x, t * e) / vrm::Cos(vrm::Radians(phi)));
+            if (!std::isnan(lambda)) was = SphericalCycle(phi, lambda);
+          }
+          if (SameBits(now.phi, was.phi) && SameBits(now.lambda, was.lambda)) continue;
+          if (++misses <= 5)
+            ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " "
+                          << Number(now.lambda) << " was " << Number(was.phi) << " " << Number(was.lambda);
+        }
+      }
+    EXPECT_EQ(misses, 0);
   }
   struct Pseudoconic {
     double phi0, phi1, phi2, phi3, w;
@@ -1933,5 +1956,37 @@ TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
       }
     }
     EXPECT_EQ(misses, 0);
+  }
+}
+
+// The blends' numerical inverses start from their closed-form chains, whose images meet the target
+// to rounding nearly everywhere: little more than one forward evaluation, the check, for each
+// inverse over the map (the density tree's starts take several), and the points come back.
+TEST(PseudoconicsTest, BlendInversesTakeAboutOneForwardEach) {
+  for (const auto& [name, pick, w] : std::vector<std::tuple<const char*, int, double>>{
+           {"Albers-Lambert homotopy", 0, 0.5}, {"Albers-Lambert homotopy", 1, 0.3},
+           {"Albers-Bonne homotopy", 1, 0.5}, {"Albers-Bonne homotopy", 0, 0.6},
+           {"equal-area pseudoconic", -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << name << " " << pick << " " << w);
+    const auto p =
+        std::dynamic_pointer_cast<const Projection>(pick < 0 ? Make(name) : Make(name, Choosing(name, pick, w)));
+    ASSERT_TRUE(p);
+    auto tree = std::make_shared<projection_checks::SharedDensityTree>();
+    tree->p = p;
+    const TransformationInverter inverse(*p, tree, nullptr, p->NewInverseStart());
+    uint64_t targets = 0;
+    for (int lat = -85; lat <= 85; lat += 5)
+      for (int lon = -175; lon <= 175; lon += 7) {
+        const SphericalCycle s(lat * kDeg, lon * kDeg);
+        const Vector2 v = (*p)(s);
+        // The Albers start leaves parts of the globe off its map.
+        if (v.IsNan()) continue;
+        ++targets;
+        const SphericalCycle back = inverse(v);
+        EXPECT_NEAR(back.phi, s.phi, 1e-11) << lat << " " << lon;
+        EXPECT_NEAR(back.lambda, s.lambda, 1e-11) << lat << " " << lon;
+      }
+    EXPECT_GT(targets, 1500u);
+    EXPECT_LE(inverse.Evaluations(), targets * 5 / 4) << targets;
   }
 }
