@@ -91,6 +91,19 @@ std::shared_ptr<const InverseTransformation> NewRadialStart(Z z, double zMax) {
   return std::make_shared<RadialStart<Z>>(z, zMax);
 }
 
+// The plane point at rho = k tan a along the meridian lambda. The tangent is the quotient of
+// the sine and cosine from the pass that gives lambda's, as vrm::Tan takes them from the same
+// kernels; within 0.05 of pi/2, and for NaN, it is Tan's own.
+inline Vector2 TangentPolarPoint(double k, double a, double lambda) {
+  double sa, ca, s, c;
+  vrm::SinCosPair(a, lambda, &sa, &ca, &s, &c);
+  const double rho = k * (vrm::piHalf - std::fabs(a) >= 0.05 ? sa / ca : double(vrm::Tan(a)));
+  return Vector2(rho * s, -rho * c);
+}
+
+// Atan's bits from its lanes, which take no branch on the side of 1.
+inline double BranchFreeAtan(double x) { return _mm_cvtsd_f64(vrm::AtanLanes(_mm_set_sd(x))); }
+
 }  // namespace
 
 // ===========================================================================
@@ -121,13 +134,13 @@ LambertAzimuthalDescriptor::LambertAzimuthalDescriptor()
 
 Vector2 StereographicPolar::FImpl(const SphericalCycle& p) const {
   if (p.phi == -vrm::piHalf) return NoPoint();
-  return PolarPoint(2 * vrm::Tan(vrm::pi / 4 - p.phi / 2), p.lambda);
+  return TangentPolarPoint(2, vrm::pi / 4 - p.phi / 2, p.lambda);
 }
 
 void StereographicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart() const {
-  return NewRadialStart([](double rho) { return 2 * double(vrm::Atan(rho / 2)); }, vrm::pi);
+  return NewRadialStart([](double rho) { return 2 * BranchFreeAtan(rho / 2); }, vrm::pi);
 }
 
 StereographicDescriptor::StereographicDescriptor() : FamilyDescriptor("stereographic", "stereographic", "perspective") {
@@ -241,13 +254,13 @@ OrthographicDescriptor::OrthographicDescriptor() : FamilyDescriptor("orthographi
 
 Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
   if (!(p.phi > 0)) return NoPoint();
-  return PolarPoint(vrm::Tan(vrm::piHalf - p.phi), p.lambda);
+  return TangentPolarPoint(1, vrm::piHalf - p.phi, p.lambda);
 }
 
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
-  return NewRadialStart([](double rho) { return double(vrm::Atan(rho)); }, vrm::piHalf);
+  return NewRadialStart([](double rho) { return BranchFreeAtan(rho); }, vrm::piHalf);
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {

@@ -15,6 +15,9 @@
 using namespace conics;
 using namespace pseudoconics;
 
+// The chains' hot paths take the elementary functions' inline kernels whole.
+#define VRM_FLAT [[gnu::flatten]]
+
 namespace {
 
 // The shape the family's descriptors share: version 768, full and menu name the
@@ -227,14 +230,13 @@ BlendInputs ReadBlend(const Projection& p) {
 
 }  // namespace
 
-Vector2 pseudoconics::InlineCone::Forward(double phi, double lambda, double& sinPhi) const {
+VRM_FLAT Vector2 pseudoconics::InlineCone::Forward(double phi, double lambda, double& sinPhi) const {
   double cosPhi, s, c;
   vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(n * lambda), &sinPhi, &cosPhi, &s, &c);
-  const double rho = ApexSqrt(this->c - 2 * n * sinPhi) * nInv;
-  return Vector2(rho * s, rho0 - rho * c);
+  return Point(sinPhi, s, c);
 }
 
-SphericalCycle pseudoconics::InlineCone::Inverse(const Vector2& p) const {
+VRM_FLAT SphericalCycle pseudoconics::InlineCone::Inverse(const Vector2& p) const {
   const double dy = rho0 - p.y;
   const double r2 = n * n * (p.x * p.x + dy * dy);
   const double u = InverseUnit((c - r2) * nInv * 0.5);
@@ -300,7 +302,7 @@ void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
   SetBoundariesImpl();
 }
 
-Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
+VRM_FLAT Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   if (fT == 0) return (*fA)(p);
   if (fT == 1) return (*fL)(p);
@@ -322,7 +324,7 @@ Vector2 AlbersLambert::FImpl(const SphericalCycle& p) const {
   return Vector2(k * c * sl, k * (fCosC * s - fSinC * c * cl));
 }
 
-SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
+VRM_FLAT SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
   if (fT == 0) return (*fA)(v);
   if (fT == 1) return (*fL)(v);
   // L's inverse of t v about (phiC, 0), then B and A's inverse.
@@ -368,13 +370,12 @@ void LambertAlbers::Initialize(const std::shared_ptr<const Datum>& datum) {
   SetBoundariesImpl();
 }
 
-Vector2 LambertAlbers::FImpl(const SphericalCycle& p) const {
+VRM_FLAT Vector2 LambertAlbers::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   if (fT == 0) return (*fZ)((*fRotation)(p));
   if (fT == 1) return (*fA)(p);
   double s, c, sl, cl;
-  vrm::SinCos(vrm::Radians(p.phi), &s, &c);
-  vrm::SinCos(vrm::Radians(p.lambda), &sl, &cl);
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &s, &c, &sl, &cl);
   // t O(P), then back through O.
   const double k = fT * std::sqrt(2 / (1 + fSin0 * s + fCos0 * c * cl));
   const double X = k * c * sl, Y = k * (fCos0 * s - fSin0 * c * cl);
@@ -382,15 +383,14 @@ Vector2 LambertAlbers::FImpl(const SphericalCycle& p) const {
   double phi = fPhi0, lambda = 0;
   if (rho != 0) {
     double sc, cc;
-    vrm::SinCos(vrm::Radians(2 * vrm::Asin(0.5 * rho)), &sc, &cc);
-    phi = vrm::Asin(cc * fSin0 + sc * Y * fCos0 / rho);
-    lambda = vrm::Atan2(X * sc, rho * fCos0 * cc - Y * fSin0 * sc);
+    vrm::SinCosInline(vrm::Radians(2 * vrm::Asin(0.5 * rho)), &sc, &cc);
+    vrm::Atan2AndAsin(X * sc, rho * fCos0 * cc - Y * fSin0 * sc, cc * fSin0 + sc * Y * fCos0 / rho, &lambda, &phi);
   }
   // The end conic; a cylinder has no apex to measure from.
   if (fN == 0) return Scaled((*fA)(SphericalCycle(phi, lambda)), fTInv);
   const double r = std::sqrt(2 * fN * (fS1 - vrm::Sin(vrm::Radians(phi))) + fC1Squared) * fNInv;
   double st, ct;
-  vrm::SinCos(vrm::Radians(lambda * fN), &st, &ct);
+  vrm::SinCosInline(vrm::Radians(lambda * fN), &st, &ct);
   return Vector2(r * st * fTInv, (fRho0 - r * ct) * fTInv);
 }
 
@@ -401,8 +401,7 @@ SphericalCycle LambertAlbers::InverseStart(const Vector2& v) const {
   const SphericalCycle q = (*fA)(Scaled(v, fT));
   if (!InStandardGeographicRange(q)) return SphericalCycle();
   double s, c, sl, cl;
-  vrm::SinCos(vrm::Radians(q.phi), &s, &c);
-  vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+  vrm::SinCosPair(vrm::Radians(q.phi), vrm::Radians(q.lambda), &s, &c, &sl, &cl);
   const double k = std::sqrt(2 / (1 + fSin0 * s + fCos0 * c * cl)) * fTInv;
   return (*fOblique)(Vector2(k * c * sl, k * (fCos0 * s - fSin0 * c * cl)));
 }
@@ -514,16 +513,15 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   fAlbers = NewAlbers(datum, fPhi0, vrm::Asin(s1pp), vrm::Asin(s2pp));
   fYB0 = fAlbersStart ? (*fBonne)(SphericalCycle(fPhi0, 0, 0, 0)).y : NAN;
   fIntermediateBonne = dynamic_cast<const BonneEquatorial*>(fIntermediate.get());
-  fAlbersCone = dynamic_cast<const AlbersEquatorial*>(fAlbers.get());
-  if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !fAlbersCone || !fAlbersCone->IsCone())
-    fIntermediateBonne = nullptr, fAlbersCone = nullptr;
+  const auto* cone = dynamic_cast<const AlbersEquatorial*>(fAlbers.get());
+  if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !cone || !cone->IsCone()) fIntermediateBonne = nullptr;
   fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
-  if (!fBonneLink) fIntermediateBonne = nullptr, fAlbersCone = nullptr;
-  if (fAlbersCone) fAlbersInline = InlineCone(*fAlbersCone);
+  if (!fBonneLink) fIntermediateBonne = nullptr;
+  if (fIntermediateBonne) fAlbersInline = InlineCone(*cone);
   SetBoundariesImpl();
 }
 
-Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
+VRM_FLAT Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
   const BonneEquatorial& b = *fIntermediateBonne;
   if (std::isnan(scaled.x) || std::isnan(scaled.y)) return Vector2(NAN, NAN);
   const double e = b.Rho0() - (scaled.y + b.Y0());
@@ -533,15 +531,15 @@ Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
   // The poles, and the cosine's exact zero there, as the links take them.
   if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
   double s, c;
-  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double t = b.Phi1() < 0 ? -1 : 1;
   const double lambda = InverseLongitude(rho * vrm::Atan2(t * scaled.x, t * e) / c);
   if (std::isnan(lambda)) return Vector2(NAN, NAN);
-  const Vector2 v = fAlbersCone->ConeForward(s, lambda);
+  const Vector2 v = fAlbersInline.FromSine(s, lambda);
   return Vector2(v.x * fTInv, v.y * fTInv);
 }
 
-Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
+VRM_FLAT Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   const std::shared_ptr<IProjection>& first = fAlbersStart ? fAlbers : fBonne;
   const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
@@ -556,7 +554,7 @@ Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   return Vector2(b.x * fTInv * fQInv, (b.y - fYB0) * fTInv * fQ);
 }
 
-SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
+VRM_FLAT SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
   const std::shared_ptr<IProjection>& first = fAlbersStart ? fAlbers : fBonne;
   const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
   if (fT == 0) return (*first)(v);
@@ -686,23 +684,23 @@ Vector2 PseudoconicEAEquatorial::FImpl(const SphericalCycle& p) const {
   return In(BranchAt(p.phi, p.lambda), p.phi, p.lambda);
 }
 
-Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
+VRM_FLAT Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
   double s, c, st, ct;
-  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(fS1S2Plus1 - s * fR), rho = fEAScale * d + fWK - fW * phi;
-  vrm::SinCos(vrm::Radians(lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
+  vrm::SinCosInline(vrm::Radians(lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
   return Vector2(rho * st, -rho * ct);
 }
 
 double PseudoconicEAEquatorial::Radius(double phi, double& slope) const {
   double s, c;
-  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(fS1S2Plus1 - s * fR);
   slope = -fEAScale * fR * c / (2 * d) - fW;
   return fEAScale * d + fWK - fW * phi;
 }
 
-SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
+VRM_FLAT SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
   if (fRadii.size() != 721) return SphericalCycle();
   double slope;
   const double y = v.y - fYOff[int(Branch::Closed)], sign = fRadii[360] < 0 ? -1 : 1;
@@ -730,7 +728,7 @@ SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) const {
     if (moved <= 1e-8) break;
   }
   double s, c;
-  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(fS1S2Plus1 - s * fR);
   const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (fT * c + fW * d) * r / (c * d);
   // The bounding meridians come back within rounding of +-pi, which grows near the poles as the
@@ -1073,7 +1071,7 @@ SphericalCycle EllipsoidalPolyconicEquatorial::NewtonInverse(const Vector2& p) c
   const double e2 = fModuli.k * fModuli.k, kp2 = fModuli.kp * fModuli.kp;
   const auto arc = [&](double phi, double& m, double& mPrime, double& c, double& cPrime) {
     double sn, cs;
-    vrm::SinCos(phi, &sn, &cs);
+    vrm::SinCosInline(vrm::Radians(phi), &sn, &cs);
     const double w2 = kp2 + e2 * cs * cs, w = std::sqrt(w2), t = sn / cs;
     m = fRectifying.M(vrm::Radians(phi), sn, cs);
     mPrime = kp2 / (w2 * w);
@@ -1086,14 +1084,14 @@ SphericalCycle EllipsoidalPolyconicEquatorial::NewtonInverse(const Vector2& p) c
   return PolyconicInverse(p.x, p.y + fM0, *lazy.starts, arc);
 }
 
-Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
+VRM_FLAT Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
   if (p.phi == 0) return Vector2(p.lambda, -fM0);
   if (!(std::fabs(p.phi) <= kHalfPi)) {
     const double n = calcn(vrm::Latitude(p.phi)) * PolyconicCot(p.phi);
     return ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)), fRectifying.M(vrm::Radians(p.phi)) - fM0);
   }
   double s, c;
-  vrm::SinCos(vrm::Radians(p.phi), &s, &c);
+  vrm::SinCosInline(vrm::Radians(p.phi), &s, &c);
   const double m = fRectifying.M(vrm::Radians(p.phi), s, c);
   // cos phi is 0 at the poles, and the tangent its own series within 0.05 of them.
   const double e = vrm::piHalf - std::fabs(p.phi);
@@ -1261,7 +1259,7 @@ void BonneEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 BonneEquatorial::FImpl(const SphericalCycle& p) const {
+VRM_FLAT Vector2 BonneEquatorial::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
   const double phi = p.phi, lambda = p.lambda;
   if (!fConic) return Vector2(lambda * vrm::Cos(vrm::Radians(phi)), phi - fY0);
@@ -1278,12 +1276,19 @@ Vector2 BonneEquatorial::FImpl(const SphericalCycle& p) const {
   }
   const double delta = phi - fPhi1, delta2 = delta * delta, rho = fK - phi;
   // Near the standard parallel, and at the Werner pole where rho and cos phi both vanish.
-  const double g = delta2 < 5e-11 ? (1 - delta2 / 2) * fSin1 : vrm::Cos(vrm::Radians(phi)) / rho;
-  const Vector2 v = ConePoint(1, fRho0, rho, lambda * g);
-  return Vector2(v.x, v.y - fY0);
+  double g = (1 - delta2 / 2) * fSin1;
+  if (!(delta2 < 5e-11)) {
+    double s, c;
+    vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+    // vrm::Cos gives the poles a zero of the latitude's sign.
+    g = (std::fabs(phi) == kHalfPi ? std::copysign(0.0, phi) : c) / rho;
+  }
+  double s, c;
+  vrm::SinCosInline<true>(vrm::Radians(lambda * g), &s, &c);
+  return Vector2(rho * s, fRho0 - rho * c - fY0);
 }
 
-SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
+VRM_FLAT SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   const SphericalCycle none(NAN, NAN);
   if (std::isnan(p.x) || std::isnan(p.y)) return none;
   if (!fConic) {
@@ -1298,7 +1303,9 @@ SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(phi) > kHalfPi + 1e-9) return none;
   if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), 0);
   const double t = fPhi1 < 0 ? -1 : 1;
-  const double lambda = InverseLongitude(rho * vrm::Atan2(t * p.x, t * e) / vrm::Cos(vrm::Radians(phi)));
+  double s, c;
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  const double lambda = InverseLongitude(rho * vrm::Atan2(t * p.x, t * e) / c);
   return std::isnan(lambda) ? none : SphericalCycle(phi, lambda);
 }
 

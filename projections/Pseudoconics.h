@@ -38,7 +38,7 @@ inline double PolyconicCot(double phi) {
 // sin phi, cos phi and PolyconicCot(phi) of a latitude (|phi| <= pi/2) from one SinCos: the
 // tangent is the kernels' quotient below 87 degrees, its own series beyond, and cos is 0 at the poles.
 inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
-  vrm::SinCos(vrm::Radians(phi), &s, &c);
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double e = vrm::piHalf - std::fabs(phi);
   if (e == 0) {
     c = 0;
@@ -52,7 +52,7 @@ inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
 // central meridian; 1 - cos e as s^2 / (1 + c) where it would cancel.
 inline Vector2 ArcPoint(double r, double e, double y) {
   double s, c;
-  vrm::SinCos(vrm::Radians(e), &s, &c);
+  vrm::SinCosInline(vrm::Radians(e), &s, &c);
   return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
 }
 
@@ -84,8 +84,19 @@ struct InlineCone {
   // ConeForward of the latitude: its sine (given back) and the sine and cosine of n lambda from one
   // vrm::SinCosPair.
   Vector2 Forward(double phi, double lambda, double& sinPhi) const;
+  // ConeForward of the latitude's sine, its trig inline.
+  Vector2 FromSine(double sinPhi, double lambda) const {
+    double s, c;
+    vrm::SinCosInline(vrm::Radians(n * lambda), &s, &c);
+    return Point(sinPhi, s, c);
+  }
   // ConeInverse, its arctangents paired.
   SphericalCycle Inverse(const Vector2& p) const;
+  // The point at the latitude's sine and the sine and cosine of n lambda.
+  Vector2 Point(double sinPhi, double s, double c) const {
+    const double rho = conics::ApexSqrt(this->c - 2 * n * sinPhi) * nInv;
+    return Vector2(rho * s, rho0 - rho * c);
+  }
 
   double n = NAN, nInv = NAN, c = NAN, rho0 = NAN;
 };
@@ -248,7 +259,7 @@ class AlbersBonne : public Projection {
   // The links of the Bonne start where BonneChain serves them; null otherwise.
   const BonneEquatorial* fIntermediateBonne = nullptr;
   const BonneEquatorial* fBonneLink = nullptr;
-  const AlbersEquatorial* fAlbersCone = nullptr;
+  // A'' where BonneChain serves, its forward and inverse inline.
   pseudoconics::InlineCone fAlbersInline;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
   double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;

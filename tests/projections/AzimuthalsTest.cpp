@@ -441,6 +441,58 @@ TEST(AzimuthalsTest, GnomonicOnTheSphere) {
   ExpectNorthernRoundTrips(*p, 1e-9);
 }
 
+// The tangents of the stereographic and gnomonic forwards from their sine and cosine pass and
+// their starts' arctangents from its lanes, against the former calls: the numerical inverses,
+// built on both, keep their bits with them.
+TEST(AzimuthalsTest, TangentRadiiAndTheirStartsKeepTheirBits) {
+  const struct {
+    std::shared_ptr<IProjection> p;
+    double k, zMax;
+  } cases[] = {{OnSphere<StereographicDescriptor>(), 2, kPi}, {OnSphere<GnomonicDescriptor>(), 1, kPi / 2}};
+  for (const auto& c : cases) {
+    const bool stereographic = c.k == 2;
+    const auto start =
+        stereographic ? As<StereographicPolar>(c.p).NewInverseStart() : As<GnomonicPolar>(c.p).NewInverseStart();
+    const auto expectSame = [&](double phi, double lambda) {
+      const Vector2 v = (*c.p)(SphericalCycle(phi, lambda));
+      if (stereographic ? phi == -kPi / 2 : !(phi > 0)) {
+        EXPECT_TRUE(std::isnan(v.x) && std::isnan(v.y)) << phi << " " << lambda;
+        return;
+      }
+      const double rho = stereographic ? 2 * vrm::Tan(kPi / 4 - phi / 2) : vrm::Tan(kPi / 2 - phi);
+      double s, cosine;
+      vrm::SinCos(lambda, &s, &cosine);
+      EXPECT_TRUE(SameBits(v.x, rho * s) && SameBits(v.y, -rho * cosine)) << c.k << ": " << phi << " " << lambda;
+    };
+    for (double lat = -90; lat <= 90; lat += 0.5)
+      for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
+    // About the joint of the tangent's series, 0.05 short of pi/2, and the edge rows.
+    std::vector<double> latitudes = {kPi / 2, -kPi / 2, 1e-300, -1e-300, 0.0, -0.0, 1e-17, NAN, 4.0, -4.0};
+    for (double joint : {0.05, -kPi / 2 + 0.1})
+      for (double d : {0.0, 1e-16, -1e-16, 4e-16, -4e-16}) latitudes.push_back(joint + d);
+    for (double phi : latitudes)
+      for (double lambda : {kPi, -kPi, 1e-300, 0.0, -0.0, 0.3, -2.9, 7.0, double(NAN)}) expectSame(phi, lambda);
+
+    const auto expectSameStart = [&](const Vector2& v) {
+      const SphericalCycle s = (*start)(v);
+      const double rho = std::sqrt(v.x * v.x + v.y * v.y);
+      const double z = stereographic ? 2 * vrm::Atan(rho / 2) : double(vrm::Atan(rho));
+      if (!(z >= 0 && z <= c.zMax)) {
+        EXPECT_TRUE(s.IsNan()) << v.x << " " << v.y;
+        return;
+      }
+      EXPECT_TRUE(SameBits(s.phi, kPi / 2 - z) && SameBits(s.lambda, vrm::Atan2(v.x, -v.y)))
+          << c.k << ": " << v.x << " " << v.y;
+    };
+    for (double x = -6; x <= 6; x += 0.0125)
+      for (double y = -6; y <= 6; y += 0.0625) expectSameStart(Vector2(x, y));
+    for (double r : {0.0, -0.0, 1e-300, 0.1, 0.99999999, 1.0, std::nextafter(1.0, 2.0), 2.0, std::nextafter(2.0, 3.0),
+                     1e6, 1e300, double(INFINITY)})
+      for (const Vector2& v : {Vector2(r, 0), Vector2(0, -r), Vector2(r, r), Vector2(-r, 0.5)}) expectSameStart(v);
+    EXPECT_TRUE((*start)(Vector2(NAN, 1)).IsNan());
+  }
+}
+
 TEST(AzimuthalsTest, GnomonicEllipsoidalPolarEdges) {
   const auto p = AspectOf("gnomonic", 1, kWgs84);
   ASSERT_NE(dynamic_cast<const GnomonicEllipsoidalPolar*>(p.get()), nullptr);

@@ -1291,9 +1291,15 @@ bool WithinUlp(double a, double b) {
   return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)) <= 1;
 }
 
-// The half-degree grid and the edge rows (the poles and one ulp inside them, +-180, +-0, +-1e-300).
+// The same bits, signed zeros and NaN included.
+bool SameBits(double a, double b) {
+  return std::bit_cast<int64_t>(a) == std::bit_cast<int64_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// The half-degree grid and the edge rows (the poles and one ulp inside them, +-180, +-0, +-1e-300);
+// within one ulp, or with `bits` the same bits.
 void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& now,
-                         const std::function<Vector2(const SphericalCycle&)>& former) {
+                         const std::function<Vector2(const SphericalCycle&)>& former, bool bits = false) {
   const double edges[] = {-kHalfPi, std::nextafter(-kHalfPi, 0.0), -1e-300, -0.0, 0.0, 1e-300,
                           std::nextafter(kHalfPi, 0.0), kHalfPi};
   const double meridians[] = {-vrm::pi, -1e-300, -0.0, 0.0, 1e-300, vrm::pi};
@@ -1309,7 +1315,7 @@ void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& no
   int misses = 0;
   for (const SphericalCycle& p : points) {
     const Vector2 a = now(p), b = former(p);
-    if (WithinUlp(a.x, b.x) && WithinUlp(a.y, b.y)) continue;
+    if (bits ? SameBits(a.x, b.x) && SameBits(a.y, b.y) : WithinUlp(a.x, b.x) && WithinUlp(a.y, b.y)) continue;
     if (++misses <= 5)
       ADD_FAILURE() << Number(p.phi) << " " << Number(p.lambda) << ": " << Number(a.x) << " " << Number(a.y)
                     << " was " << Number(b.x) << " " << Number(b.y);
@@ -1320,6 +1326,21 @@ void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& no
 // The Albers-Lambert blends the inline tests run: weight and the two parallels in degrees.
 const std::tuple<double, double, double> kAlbersLambertSets[] = {
     {0.5, 29.5, 45.5}, {0.1, 20, 60}, {0.8, -20, -60}, {0.3, -10, 50}};
+
+// The former trig of the forwards, out of line: the parallel's arc point, and the conic Bonne
+// away from its series.
+Vector2 FormerArcPoint(double r, double e, double y) {
+  double s, c;
+  vrm::SinCos(vrm::Radians(e), &s, &c);
+  return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
+}
+Vector2 FormerBonne(const BonneEquatorial& b, const SphericalCycle& p) {
+  if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
+  const double delta = p.phi - b.Phi1(), delta2 = delta * delta, rho = b.K() - p.phi;
+  const double g = delta2 < 5e-11 ? (1 - delta2 / 2) * b.Sin1() : vrm::Cos(vrm::Radians(p.phi)) / rho;
+  const Vector2 v = conics::ConePoint(1, b.Rho0(), rho, p.lambda * g);
+  return Vector2(v.x, v.y - b.Y0());
+}
 
 }  // namespace
 
@@ -1335,7 +1356,7 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
     ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
                         [&](const SphericalCycle& s) {
                           if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
-                          const Vector2 a = (*ab.BonneLink())(s);
+                          const Vector2 a = FormerBonne(As<BonneEquatorial>(ab.BonneLink()), s);
                           const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
                           return Vector2(b.x * tInv, b.y * tInv);
                         });
@@ -1370,8 +1391,8 @@ TEST(PseudoconicsTest, PolyconicTrigKeepsTheForwards) {
     ExpectFormerForward([&](const SphericalCycle& s) { return (*sphere)(s); },
                         [&](const SphericalCycle& s) {
                           if (s.phi == 0) return Vector2(s.lambda, -y0);
-                          return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(s.phi),
-                                                        s.lambda * vrm::Sin(vrm::Radians(s.phi)), s.phi - y0);
+                          return FormerArcPoint(pseudoconics::PolyconicCot(s.phi),
+                                                s.lambda * vrm::Sin(vrm::Radians(s.phi)), s.phi - y0);
                         });
     const auto ellipsoid = Direct<EllipsoidalPolyconicEquatorial>(Latitudes({phi0}), kWGS84);
     const auto& e = As<EllipsoidalPolyconicEquatorial>(ellipsoid);
@@ -1380,9 +1401,107 @@ TEST(PseudoconicsTest, PolyconicTrigKeepsTheForwards) {
                         [&](const SphericalCycle& s) {
                           if (s.phi == 0) return Vector2(s.lambda, -e.M0());
                           const double n = e.calcn(vrm::Latitude(s.phi)) * pseudoconics::PolyconicCot(s.phi);
-                          return pseudoconics::ArcPoint(n, s.lambda * vrm::Sin(vrm::Radians(s.phi)),
-                                                        arc.M(vrm::Radians(s.phi)) - e.M0());
+                          return FormerArcPoint(n, s.lambda * vrm::Sin(vrm::Radians(s.phi)),
+                                                arc.M(vrm::Radians(s.phi)) - e.M0());
                         });
+  }
+}
+
+// The conic Bonne, the equal-area pseudoconic's closed form and the Lambert-start blend take their
+// trig inline (one angle, or two paired): the former out-of-line calls are the oracle, bit for bit.
+TEST(PseudoconicsTest, InlineTrigKeepsTheForwardsBits) {
+  // Origin and standard parallel: the Werner pole, both signs, and near the series' limit.
+  for (const auto& [phi0, phi1] : std::vector<std::pair<double, double>>{
+           {45, 45}, {0, -30}, {90, 90}, {-60, -75}, {10, 0.6}, {0, 89.9}}) {
+    SCOPED_TRACE(testing::Message() << "Bonne " << phi0 << " " << phi1);
+    const auto p = Direct<BonneEquatorial>(Latitudes({phi0, phi1}));
+    const auto& b = As<BonneEquatorial>(p);
+    ASSERT_TRUE(b.IsConic() && !b.UsesSeries());
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
+                        [&](const SphericalCycle& s) { return FormerBonne(b, s); }, true);
+    // The inverse, on the forward's images and points off the map.
+    int misses = 0;
+    for (int i = -180; i <= 180; ++i)
+      for (int j = -360; j <= 360; j += 3) {
+        for (const Vector2& v : {(*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)), Vector2(i * 0.02, j * 0.01)}) {
+          const SphericalCycle now = (*p)(v);
+          const double e = b.Rho0() - (v.y + b.Y0()), rho = (b.Sin1() < 0 ? -1 : 1) * std::sqrt(v.x * v.x + e * e);
+          const double phi = b.K() - rho, t = b.Phi1() < 0 ? -1 : 1;
+          SphericalCycle was(NAN, NAN);
+          if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) {
+            was = SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), 0);
+          } else if (std::fabs(phi) <= kHalfPi + 1e-9) {
+            const double lambda =
+                InverseLongitude(rho * vrm::Atan2(t * v.x, t * e) / vrm::Cos(vrm::Radians(phi)));
+            if (!std::isnan(lambda)) was = SphericalCycle(phi, lambda);
+          }
+          if (SameBits(now.phi, was.phi) && SameBits(now.lambda, was.lambda)) continue;
+          if (++misses <= 5)
+            ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " "
+                          << Number(now.lambda) << " was " << Number(was.phi) << " " << Number(was.lambda);
+        }
+      }
+    EXPECT_EQ(misses, 0);
+  }
+  struct Pseudoconic {
+    double phi0, phi1, phi2, phi3, w;
+  };
+  for (const Pseudoconic& c : {Pseudoconic{0, 29.5, 45.5, kPhi0Degrees, 0.5}, Pseudoconic{20, -10, 70, 60, 0.2},
+                               Pseudoconic{-30, -40, -20, -50, 0.9}, Pseudoconic{0, 60, 80, 89, 0.999}}) {
+    SCOPED_TRACE(testing::Message() << "pseudoconic " << c.phi1 << " " << c.phi2 << " " << c.w);
+    const auto p = Make("equal-area pseudoconic", PseudoconicParameters(c.phi0, c.phi1, c.phi2, c.phi3, c.w));
+    ASSERT_EQ(As<PseudoconicEAEquatorial>(p).Radii().size(), 721u);
+    const double s1 = vrm::Sin(vrm::Radians(c.phi1 * kDeg)), s2 = vrm::Sin(vrm::Radians(c.phi2 * kDeg));
+    const double phi3 = c.phi3 * kDeg, k = 1 / vrm::Tan(vrm::Radians(phi3)) + phi3, w = c.w, t = 1 - w;
+    const double r = s1 + s2, scale = 2 * t / r, wk = w * k, s1s2 = s1 * s2 + 1;
+    const auto closed = [&](double phi, double lambda) {
+      double s, cs, st, ct;
+      vrm::SinCos(vrm::Radians(phi), &s, &cs);
+      const double d = std::sqrt(s1s2 - s * r), rho = scale * d + wk - w * phi;
+      vrm::SinCos(vrm::Radians(lambda * cs * d / ((t * cs + w * d) * rho)), &st, &ct);
+      return Vector2(rho * st, -rho * ct);
+    };
+    const double yOff = -closed(c.phi0 * kDeg, 0).y;
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
+                        [&](const SphericalCycle& s) {
+                          if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+                          const Vector2 v = closed(s.phi, s.lambda);
+                          return Vector2(v.x, v.y + yOff);
+                        },
+                        true);
+  }
+  for (const auto& [w, phi1, phi2] : kAlbersLambertSets) {
+    SCOPED_TRACE(testing::Message() << "Lambert-Albers " << w << " " << phi1 << " " << phi2);
+    const auto p = Direct<LambertAlbers>(BlendParameters(phi1, phi2, w));
+    const auto& la = As<LambertAlbers>(p);
+    const double t = la.T(), tInv = 1 / t, u = 1 - t;
+    const double s1 = vrm::Sin(vrm::Radians(phi1 * kDeg)), s2 = vrm::Sin(vrm::Radians(phi2 * kDeg));
+    double sin0, cos0;
+    vrm::SinCos(vrm::Radians(la.Phi0()), &sin0, &cos0);
+    const double s1pp = s1 + u * (sin0 - s1), c1Squared = 1 - s1pp * s1pp, s2pp = s2 + u * (sin0 - s2);
+    const double n = (s2pp + s1pp) * 0.5, nInv = 1 / n, rho0 = std::sqrt(2 * n * (s1pp - sin0) + c1Squared) * nInv;
+    ExpectFormerForward([&](const SphericalCycle& q) { return (*p)(q); },
+                        [&](const SphericalCycle& q) {
+                          if (!InStandardGeographicRange(q)) return Vector2(NAN, NAN);
+                          double s, c, sl, cl;
+                          vrm::SinCos(vrm::Radians(q.phi), &s, &c);
+                          vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+                          const double k = t * std::sqrt(2 / (1 + sin0 * s + cos0 * c * cl));
+                          const double X = k * c * sl, Y = k * (cos0 * s - sin0 * c * cl);
+                          const double rho = std::sqrt(X * X + Y * Y);
+                          double phi = la.Phi0(), lambda = 0;
+                          if (rho != 0) {
+                            double sc, cc;
+                            vrm::SinCos(vrm::Radians(2 * vrm::Asin(0.5 * rho)), &sc, &cc);
+                            phi = vrm::Asin(cc * sin0 + sc * Y * cos0 / rho);
+                            lambda = vrm::Atan2(X * sc, rho * cos0 * cc - Y * sin0 * sc);
+                          }
+                          const double rr = std::sqrt(2 * n * (s1pp - vrm::Sin(vrm::Radians(phi))) + c1Squared) * nInv;
+                          double st, ct;
+                          vrm::SinCos(vrm::Radians(lambda * n), &st, &ct);
+                          return Vector2(rr * st * tInv, (rho0 - rr * ct) * tInv);
+                        },
+                        true);
   }
 }
 
@@ -1643,7 +1762,7 @@ TEST(PseudoconicsTest, InlineChainStartKeepsTheLinksStart) {
       SphericalCycle former;
       const SphericalCycle q = (*ab.AlbersLink())(Vector2(v.x * t, v.y * t));
       if (InStandardGeographicRange(q)) {
-        const Vector2 b = (*ab.IntermediateLink())(q);
+        const Vector2 b = FormerBonne(As<BonneEquatorial>(ab.IntermediateLink()), q);
         former = (*ab.BonneLink())(Vector2(b.x * tInv, b.y * tInv));
       }
       if (WithinUlp(now.phi, former.phi) && WithinUlp(now.lambda, former.lambda)) continue;
@@ -1837,5 +1956,37 @@ TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
       }
     }
     EXPECT_EQ(misses, 0);
+  }
+}
+
+// The blends' numerical inverses start from their closed-form chains, whose images meet the target
+// to rounding nearly everywhere: little more than one forward evaluation, the check, for each
+// inverse over the map (the density tree's starts take several), and the points come back.
+TEST(PseudoconicsTest, BlendInversesTakeAboutOneForwardEach) {
+  for (const auto& [name, pick, w] : std::vector<std::tuple<const char*, int, double>>{
+           {"Albers-Lambert homotopy", 0, 0.5}, {"Albers-Lambert homotopy", 1, 0.3},
+           {"Albers-Bonne homotopy", 1, 0.5}, {"Albers-Bonne homotopy", 0, 0.6},
+           {"equal-area pseudoconic", -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << name << " " << pick << " " << w);
+    const auto p =
+        std::dynamic_pointer_cast<const Projection>(pick < 0 ? Make(name) : Make(name, Choosing(name, pick, w)));
+    ASSERT_TRUE(p);
+    auto tree = std::make_shared<projection_checks::SharedDensityTree>();
+    tree->p = p;
+    const TransformationInverter inverse(*p, tree, nullptr, p->NewInverseStart());
+    uint64_t targets = 0;
+    for (int lat = -85; lat <= 85; lat += 5)
+      for (int lon = -175; lon <= 175; lon += 7) {
+        const SphericalCycle s(lat * kDeg, lon * kDeg);
+        const Vector2 v = (*p)(s);
+        // The Albers start leaves parts of the globe off its map.
+        if (v.IsNan()) continue;
+        ++targets;
+        const SphericalCycle back = inverse(v);
+        EXPECT_NEAR(back.phi, s.phi, 1e-11) << lat << " " << lon;
+        EXPECT_NEAR(back.lambda, s.lambda, 1e-11) << lat << " " << lon;
+      }
+    EXPECT_GT(targets, 1500u);
+    EXPECT_LE(inverse.Evaluations(), targets * 5 / 4) << targets;
   }
 }
