@@ -229,6 +229,11 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
   fConformal = fProjection->IsConformal();
   fAuthalic = fProjection->IsAuthalic();
   if (!fToRGB) throw IColorSpace::Error(IColorSpace::Error::nullConverter);
+  if (const auto* lab = dynamic_cast<const CIELabClass*>(fLab.get()); lab && lab->GetConverter() &&
+                                                                      typeid(*lab->GetConverter()) ==
+                                                                          typeid(DefaultCIELabConverter))
+    fDirectLab = static_cast<const DefaultCIELabConverter*>(lab->GetConverter().get());
+  if (typeid(*fToRGB) == typeid(DefaultRGBConverter)) fDirectRGB = static_cast<const DefaultRGBConverter*>(fToRGB.get());
   fPairs = fLatitudeOnly && std::find(fForms.begin(), fForms.end(), Form::other) == fForms.end();
   for (Type t : fTypes)
     fNeedsAxes = fNeedsAxes || t == Type::Scalar || (!fConformal && !fAuthalic);
@@ -421,12 +426,12 @@ bool PixelPlacer::EvaluatePair(const Matrix22* j, const SphericalCycle* p, const
     a = _mm_div_pd(_mm_add_pd(ap, bq), Both(2));
     b = _mm_div_pd(_mm_sub_pd(ap, bq), Both(2));
   }
-  auto mapAlt = [&](std::size_t n, Pair s, Pair r) {
+  auto mapAlt = [&](std::size_t n, Pair s, Pair r) __attribute__((always_inline)) {
     const IExpression* const e = fExpressions[n].get();
     return fForms[n] == Form::infinite ? PairedLogarithms::Infinite(*static_cast<const InfiniteLogarithmic*>(e), s, r)
                                        : PairedLogarithms::Finite(*static_cast<const FiniteLogarithmic*>(e), s, r);
   };
-  auto map = [&](std::size_t n) { return mapAlt(n, _mm_mul_pd(a, b), _mm_div_pd(a, b)); };
+  auto map = [&](std::size_t n) __attribute__((always_inline)) { return mapAlt(n, _mm_mul_pd(a, b), _mm_div_pd(a, b)); };
   Pair areal = _mm_setzero_pd(), angular = _mm_setzero_pd(), last = _mm_setzero_pd();
   for (std::size_t n = 0; n < fExpressions.size(); ++n) {
     switch (fTypes[n]) {
@@ -503,24 +508,23 @@ void PixelPlacer::RowImpl(const PartialsRow& r) {
     return;
   }
   fRowValues.resize(r.count);
+  fRowKeys.resize(r.count);
   uint64_t* values = fRowValues.data();
-  Intensities pair[2];
-  bool paired = false;
+  uint64_t* keys = fRowKeys.data();
+  // The row's records as keys first, then their colours: neither pass waits on the other's work.
   for (uint32_t i = 0; i < r.count; ++i) {
     if (read_cancel_flag(cancel)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
-    // Even pixels evaluate their right neighbour with them where they can.
-    Intensities v;
-    if (paired) {
-      v = pair[1];
-      paired = false;
-    } else if (i + 1 < r.count && EvaluatePair(r.jacobian + i, r.point + i, r.inverse + i, pair)) {
-      v = pair[0];
-      paired = true;
+    // A pixel evaluates its right neighbour with it where it can.
+    Intensities pair[2];
+    if (i + 1 < r.count && EvaluatePair(r.jacobian + i, r.point + i, r.inverse + i, pair)) {
+      keys[i] = RecordKey(pair[0], fColorScheme);
+      keys[++i] = RecordKey(pair[1], fColorScheme);
     } else {
-      v = Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]);
+      keys[i] = RecordKey(Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]), fColorScheme);
     }
-    // The record as its key, made in registers.
-    const uint64_t key = RecordKey(v, fColorScheme);
+  }
+  for (uint32_t i = 0; i < r.count; ++i) {
+    const uint64_t key = keys[i];
     if (!fConverted || key != fLastKey) Convert(key);
     const double coverage = r.coverage[i];
     if (coverage == 1) {
@@ -543,8 +547,18 @@ void PixelPlacer::RowImpl(const PartialsRow& r) {
 void PixelPlacer::Convert(uint64_t key) {
   ConvertedColour& slot = fConvertedColours[(key * 0x9E3779B97F4A7C15ull) >> (64 - kConvertedSlotBits)];
   if (slot.key != key) {
-    fLab->ChangeColor(RecordOfKey(key));
-    const ColorRGB rgb = fLab->GetRGB(*fToRGB);
+    ColorRGB rgb;
+    if (fDirectLab && fDirectRGB) {
+      // What GetRGB does through these two converters, without dispatch.
+      const ColorCIELab lab = RecordOfKey(key);
+      ColorCIEXYZ xyz = fDirectLab->DefaultCIELabConverter::FromCIELab(lab);
+      xyz.transparency = lab.transparency;
+      rgb = fDirectRGB->DefaultRGBConverter::ToRGB(xyz);
+      rgb.transparency = lab.transparency;
+    } else {
+      fLab->ChangeColor(RecordOfKey(key));
+      rgb = fLab->GetRGB(*fToRGB);
+    }
     uint64_t value = 0;
     if (fRawRows) {
       fScratch->ChangeColor(rgb);

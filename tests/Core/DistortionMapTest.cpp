@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "MessageOf.h"
 #include "ProjectionAnalyzer.h"
@@ -472,6 +473,45 @@ TEST(DistortionMapTest, ARowPaintsEachPixelAsAFreshPlacerWould) {
   }
   EXPECT_NE(PixelAt(*model, 0, 0), PixelAt(*model, 1, 0));
   EXPECT_NE(PixelAt(*model, 2, 0), PixelAt(*model, 3, 0));
+}
+
+TEST(DistortionMapTest, RowColoursAreTheirRecordsColoursInTheModelsSpace) {
+  // A row of records across the whole channel range in both schemes, some partly covered:
+  // every pixel must be the record's colour as the Lab colour converts it to RGB.
+  const ExpressionList list = {NewLogarithmic(Type::Areal, 0.5, 4), NewLogarithmic(Type::Angular, 1, 3),
+                               NewLogarithmic(Type::Scalar, 0.25, 8)};
+  const auto projection = Plain(TestPlain::PlateCarree);
+  const auto toRGB = std::dynamic_pointer_cast<const CIEXYZToRGB>(GetDefaultRGBSpace()->GetCIEXYZConverter());
+  ASSERT_TRUE(toRGB);
+  constexpr uint32_t n = 96;
+  std::vector<Matrix22> jacobians;
+  std::vector<SphericalCycle> points;
+  std::vector<double> coverage;
+  for (uint32_t i = 0; i < n; ++i) {
+    const double t = i / double(n);
+    jacobians.push_back(Matrix22(40 * std::exp(3 * t - 1.5), 3 * t, -2, 40 * std::exp(1.5 - 4 * t)));
+    points.push_back(i % 11 == 10 ? kNoPoint : SphericalCycle(0.1 * (i / 4), 0.3, 0, 0));
+    coverage.push_back(i % 7 == 3 ? 0.25 + t / 2 : 1);
+  }
+  const std::vector<Vector2> positions(n);
+  const bool inverse[n] = {};
+  for (uint16_t scheme : {0, 1}) {
+    const auto model = RGBA(n, 1), expected = RGBA(n, 1);
+    PixelPlacer placer(projection, list, model, 30, scheme);
+    placer.Row(PartialsRow{0, n, coverage.data(), jacobians.data(), points.data(), positions.data(), inverse});
+    placer.EndBand();
+    const PixelPlacer single(projection, list, expected, 30, scheme);
+    std::set<std::vector<uint16_t>> colours;
+    for (uint32_t i = 0; i < n; ++i) {
+      const ColorCIELab record = PixelPlacer::Record(single.Evaluate(jacobians[i], points[i], kNoPoint, false), scheme);
+      const ColorPtr colour = NewRGB(NewCIELab(record)->GetRGB(*toRGB));
+      if (coverage[i] != 1) *colour *= UnitInterval(coverage[i]);
+      expected->WritePixelToRawCoordinate(*colour, i, 0);
+      EXPECT_EQ(PixelAt(*model, i, 0), PixelAt(*expected, i, 0)) << scheme << " " << i;
+      colours.insert(PixelAt(*model, i, 0));
+    }
+    EXPECT_GT(colours.size(), 30u) << scheme;
+  }
 }
 
 TEST(DistortionMapTest, NewContextRefusesOversizedOrUndefinedMaps) {
