@@ -371,12 +371,12 @@ inline Pair MeasurePair(Type type, double k0, Pair s, Pair r) {
 
 // The final logarithmic classes' MapAlt lane by lane, through their own members.
 struct PairedLogarithms {
-  static Pair Infinite(const InfiniteLogarithmic& e, Pair s, Pair r) {
+  __attribute__((always_inline)) static Pair Infinite(const InfiniteLogarithmic& e, Pair s, Pair r) {
     const Pair one = Both(1);
     const Pair l = Abs(Log(MeasurePair(e.fType, e.fK0, s, r)));
     return ClampPair(_mm_sub_pd(one, _mm_div_pd(one, _mm_add_pd(one, _mm_div_pd(l, Both(2))))));
   }
-  static Pair Finite(const FiniteLogarithmic& e, Pair s, Pair r) {
+  __attribute__((always_inline)) static Pair Finite(const FiniteLogarithmic& e, Pair s, Pair r) {
     return ClampPair(_mm_mul_pd(Abs(Log(MeasurePair(e.fType, e.fK0, s, r))), Both(e.fKL)));
   }
 };
@@ -462,23 +462,22 @@ bool PixelPlacer::EvaluatePair(const Matrix22* j, const SphericalCycle* p, const
 }
 
 namespace {
-// A channel rounded to nearest, ties to even; NaN gives 0.
-uint16_t Channel(double v) {
-  const double t = v * 65535;
-  if (!(t > 0)) return 0;
-  if (t >= 65535) return 65535;
-  // Adding and taking away 2^52 rounds a smaller positive number to a whole one, ties to even.
-  const double r = (t + 0x1p52) - 0x1p52;
-  return uint16_t(r);
-}
-}  // namespace
-
-uint64_t PixelPlacer::RecordKey(const Intensities& v, uint16_t colorScheme) {
-  const uint64_t balance = Channel((v.angular - v.areal) / 2 + 0.5);
-  const uint64_t l = Channel(1 - v.last);
+// The balance and the lightness as 16-bit channels in two lanes, without branches: each
+// times 65535, held within [0, 65535] (NaN to 0), rounded to nearest, ties to even (adding
+// and taking away 2^52 rounds a smaller positive number to a whole one).
+__attribute__((always_inline)) inline uint64_t KeyOf(const PixelPlacer::Intensities& v, uint16_t colorScheme) {
+  const Pair t = _mm_mul_pd(Lanes((v.angular - v.areal) / 2 + 0.5, 1 - v.last), Both(65535));
+  const Pair held = _mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), Both(65535));
+  const Pair whole = _mm_sub_pd(_mm_add_pd(held, Both(0x1p52)), Both(0x1p52));
+  const __m128i channels = _mm_cvttpd_epi32(whole);
+  const uint64_t balance = uint32_t(_mm_cvtsi128_si32(channels));
+  const uint64_t l = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(channels, 1)));
   constexpr uint64_t neutral = 32768, opaque = uint64_t(65535) << 48;
   return colorScheme == 0 ? l | balance << 16 | neutral << 32 | opaque : l | neutral << 16 | balance << 32 | opaque;
 }
+}  // namespace
+
+uint64_t PixelPlacer::RecordKey(const Intensities& v, uint16_t colorScheme) { return KeyOf(v, colorScheme); }
 
 namespace {
 inline ColorCIELab RecordOfKey(uint64_t key) {
@@ -517,10 +516,10 @@ void PixelPlacer::RowImpl(const PartialsRow& r) {
     // A pixel evaluates its right neighbour with it where it can.
     Intensities pair[2];
     if (i + 1 < r.count && EvaluatePair(r.jacobian + i, r.point + i, r.inverse + i, pair)) {
-      keys[i] = RecordKey(pair[0], fColorScheme);
-      keys[++i] = RecordKey(pair[1], fColorScheme);
+      keys[i] = KeyOf(pair[0], fColorScheme);
+      keys[++i] = KeyOf(pair[1], fColorScheme);
     } else {
-      keys[i] = RecordKey(Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]), fColorScheme);
+      keys[i] = KeyOf(Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]), fColorScheme);
     }
   }
   for (uint32_t i = 0; i < r.count; ++i) {
@@ -576,7 +575,7 @@ void PixelPlacer::Convert(uint64_t key) {
 inline void PixelPlacer::Place(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                                const SphericalCycle& point, const SphericalCycle& point2, bool inverse) {
   // Neighbouring pixels (all those off the map, for one) often share their colour.
-  const uint64_t key = RecordKey(Evaluate(jacobian, point, point2, inverse), fColorScheme);
+  const uint64_t key = KeyOf(Evaluate(jacobian, point, point2, inverse), fColorScheme);
   if (!fConverted || key != fLastKey) Convert(key);
   // The colour at this coverage unless the last pixel left it so.
   if (!fScaled || coverage != fLastCoverage) {

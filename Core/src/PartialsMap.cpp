@@ -527,6 +527,18 @@ void PartialsMap::Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) co
         poll();
         continue;
       }
+      if (inner && i >= 1 && i + 1 < fWidth &&
+          !(valid[i - 1] | valid[i] | valid[i + 1] | validAbove[i] | validBelow[i])) {
+        // Off the map with no neighbour on it: no Jacobian, and the point of the last
+        // neighbour asked, the one below.
+        const Sample& below = row[i + stride];
+        jacobians[i] = Matrix22(vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan);
+        points[i] = SphericalCycle(below.phi, below.lambda, 0, 0);
+        positions[i] = position;
+        inverses[i] = true;
+        poll();
+        continue;
+      }
       SphericalCycle point(sample.phi, sample.lambda, 0, 0);
       double d[4] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
       bool forward = false, inverse = true;

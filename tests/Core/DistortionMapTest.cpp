@@ -265,6 +265,37 @@ TEST(DistortionMapTest, PlacerIntensitiesAndRecord) {
   EXPECT_EQ(PixelPlacer::Record(nan, 0).a, 0);
 }
 
+TEST(DistortionMapTest, RecordKeysRoundEachChannelToNearestEven) {
+  // Each channel is its value times 65535 rounded to nearest, ties to even, with NaN and
+  // anything not above 0 at 0 and anything from 65535 on at 65535; values near the ties,
+  // the ends, signed zeros, subnormals, infinities and NaN.
+  const auto channel = [](double v) -> uint64_t {
+    const double t = v * 65535;
+    if (!(t > 0)) return 0;
+    if (t >= 65535) return 65535;
+    return uint64_t(std::nearbyint(t));
+  };
+  std::vector<double> values = {vrm::Nan, -vrm::Infinity, vrm::Infinity, -1, -0.0, 0, 5e-324, 1e-300,
+                                0.3,      0.5,            1,             1 + 0x1p-52, 2};
+  for (double k : {0.0, 1.0, 2.0, 100.0, 32767.0, 65533.0, 65534.0}) {
+    const double tie = (k + 0.5) / 65535;
+    for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0)}) values.insert(values.end(), {v, 1 - v});
+  }
+  int checked = 0;
+  for (double angular : values)
+    for (double areal : values)
+      for (double last : values) {
+        PixelPlacer::Intensities v;
+        v.angular = angular, v.areal = areal, v.last = last;
+        const uint64_t balance = channel((angular - areal) / 2 + 0.5), l = channel(1 - last);
+        const uint64_t opaque = uint64_t(65535) << 48, neutral = 32768;
+        ASSERT_EQ(PixelPlacer::RecordKey(v, 0), l | balance << 16 | neutral << 32 | opaque) << angular << " " << areal << " " << last;
+        ASSERT_EQ(PixelPlacer::RecordKey(v, 1), l | neutral << 16 | balance << 32 | opaque) << angular << " " << areal << " " << last;
+        ++checked;
+      }
+  EXPECT_GT(checked, 100000);
+}
+
 // Plate carrée whose analyzer's parallel scale also varies with longitude.
 class LongitudeMetric : public TestPlain {
  public:
