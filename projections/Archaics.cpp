@@ -450,9 +450,11 @@ Vector2 PtolemyII::FImpl(const SphericalCycle& p) const {
   double x[3], y[3];
   const double* s = fRho2;
   double angle[3], sinTheta[3], cosTheta[3];
-  for (int i = 0; i < 3; ++i) angle[i] = lambda * fCos[i] / fRho[i];
+  // The first two quotients in one division; the third angle's trigonometry inline.
+  _mm_storeu_pd(angle, _mm_div_pd(_mm_set_pd(lambda * fCos[1], lambda * fCos[0]), _mm_set_pd(fRho[1], fRho[0])));
+  angle[2] = lambda * fCos[2] / fRho[2];
   vrm::SinCosPair(angle[0], angle[1], &sinTheta[0], &cosTheta[0], &sinTheta[1], &cosTheta[1]);
-  vrm::SinCos(angle[2], &sinTheta[2], &cosTheta[2]);
+  vrm::SinCosInline<false>(angle[2], &sinTheta[2], &cosTheta[2]);
   for (int i = 0; i < 3; ++i) {
     x[i] = fRho[i] * sinTheta[i];
     y[i] = -fRho[i] * cosTheta[i];

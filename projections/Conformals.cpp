@@ -310,14 +310,70 @@ void AdamsWorldI::SetBoundariesImpl() {
   SetBounds(FourSegmentOutline({Vector2(-H, -H), Vector2(-H, H), Vector2(H, H), Vector2(H, -H)}));
 }
 
-Vector2 AdamsWorldII::FImpl(const SphericalCycle& p) const {
+Vector2 AdamsWorldII::Forward(const SphericalCycle& p, double& P, double& w, double& s, double& cl) const {
   const double lambda = WrappedLongitude(p.lambda);
-  const double P = Clamp(vrm::Tan(p.phi / 2), -1, 1), w = (1 - P) * (1 + P);
-  double s, cl;
+  P = Clamp(vrm::Tan(p.phi / 2), -1, 1);
+  w = (1 - P) * (1 + P);
   vrm::SinCos(lambda / 2, &s, &cl);
   const double a = Clamp(s * std::sqrt(w), -1, 1);
   const Vector2 d = AdamsDiamond(fSquare, a, P, w * cl * cl);
   return Vector2(2 * d.x * kHalfSqrt2, 2 * d.y * kHalfSqrt2);
+}
+
+Vector2 AdamsWorldII::FImpl(const SphericalCycle& p) const {
+  double P, w, s, cl;
+  return Forward(p, P, w, s, cl);
+}
+
+namespace {
+
+// The map is twice the hemisphere's of the halved isometric coordinates zeta = lambda + i psi,
+// whose complex derivative is cos(zeta)^(-1/2); so its own is D = cos(zeta/2)^(-1/2), with
+// cos(zeta/2) = (cos(lambda/2) - i sin(lambda/2) P) / sqrt w, as tanh(psi/2) = tan(phi/2) = P.
+// x + i y moves by D per unit of lambda and by i D sec phi per unit of phi. Not finite at the
+// poles and the corners.
+class AdamsWorldIIPartials : public ClosedFormPartials {
+ public:
+  explicit AdamsWorldIIPartials(const AdamsWorldII& f) : ClosedFormPartials(f, 0), fA(f) {}
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<AdamsWorldIIPartials>(*this); }
+
+  bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double d[4]) const override {
+    double P, w, s, cl;
+    image = fA.Forward(p, P, w, s, cl);
+    FromTerms(P, w, s, cl, d);
+    return std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]) && std::isfinite(d[3]);
+  }
+
+ protected:
+  void FirstPartials(const Spherical& p, double d[4]) const override {
+    double P, w, s, cl;
+    fA.Forward(SphericalCycle(p, 0), P, w, s, cl);
+    FromTerms(P, w, s, cl, d);
+  }
+
+ private:
+  // 1/sqrt(cl - i sP) = (alpha + i sP / (2 alpha)) / r, r = |cl - i sP|, alpha = sqrt((r + cl)/2).
+  static void FromTerms(double P, double w, double s, double cl, double d[4]) {
+    const double sP = s * P, r = std::sqrt(cl * cl + sP * sP), alpha = std::sqrt((r + cl) * 0.5);
+    const double q = std::sqrt(std::sqrt(w)) / r, re = q * alpha, im = q * sP / (2 * alpha);
+    const double sec = (1 + P * P) / w;
+    d[0] = -im * sec;
+    d[1] = re;
+    d[2] = re * sec;
+    d[3] = im;
+  }
+
+  const AdamsWorldII& fA;
+};
+
+}  // namespace
+
+std::shared_ptr<const IProjectionAnalyzer> AdamsWorldII::NewInversePartials() const {
+  return std::make_shared<AdamsWorldIIPartials>(*this);
+}
+
+void AdamsWorldII::SetupInverse() const {
+  SetInverse(NewNumericalInverse(*this, NewDTFactory(), NewInversePartials(), NewInverseStart()));
 }
 
 void AdamsWorldII::SetBoundariesImpl() {

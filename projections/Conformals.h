@@ -268,9 +268,17 @@ class AdamsWorldI : public conformals::SquareMap {
 class AdamsWorldII : public conformals::SquareMap {
   VRM_CONFORMAL_PROJECTION(AdamsWorldII, SquareMap)
 
+  // The forward with the terms of the half-angles beside it: P = tan(phi/2) clamped,
+  // w = 1 - P^2 and the sine and cosine of lambda/2.
+  Vector2 Forward(const SphericalCycle& p, double& P, double& w, double& s, double& cl) const;
+  // The forward's closed-form first partials, for the numerical inverse's steps.
+  std::shared_ptr<const IProjectionAnalyzer> NewInversePartials() const;
+
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
+  // The numerical inverse, its steps on closed-form partials; the analyzer stays numerical.
+  void SetupInverse() const override;
 };
 
 class AdamsWorldIIDescriptor : public conformals::FamilyDescriptor {

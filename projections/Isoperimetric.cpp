@@ -123,26 +123,26 @@ class FiveWholeNodes {
   }
   bool Exact() const { return fExact; }
 
-  // The values at x of `sets` sets of five nodes each, ya[5 r + i] the r-th set's i-th.
-  void operator()(const __m128d* ya, int sets, __m128d* out) const {
+  // The values at x of `sets` sets of five nodes each, load(r, i) the r-th set's i-th.
+  template <class Load>
+  void operator()(const Load& load, int sets, __m128d* out) const {
     switch (fNearest) {
-      case 0: return Run<0>(ya, sets, out);
-      case 1: return Run<1>(ya, sets, out);
-      case 2: return Run<2>(ya, sets, out);
-      case 3: return Run<3>(ya, sets, out);
-      default: return Run<4>(ya, sets, out);
+      case 0: return Run<0>(load, sets, out);
+      case 1: return Run<1>(load, sets, out);
+      case 2: return Run<2>(load, sets, out);
+      case 3: return Run<3>(load, sets, out);
+      default: return Run<4>(load, sets, out);
     }
   }
 
  private:
-  template <int Nearest>
-  void Run(const __m128d* ya, int sets, __m128d* out) const {
+  template <int Nearest, class Load>
+  void Run(const Load& load, int sets, __m128d* out) const {
     for (int r = 0; r < sets; ++r) {
-      const __m128d* set = ya + 5 * r;
       __m128d c[5], d[5];
 #pragma GCC unroll 5
-      for (int i = 0; i < 5; ++i) c[i] = d[i] = set[i];
-      __m128d y = set[Nearest];
+      for (int i = 0; i < 5; ++i) c[i] = d[i] = load(r, i);
+      __m128d y = c[Nearest];
       int k = Nearest;
 #pragma GCC unroll 4
       for (int m = 1; m < 5; ++m) {
@@ -257,11 +257,10 @@ Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
     FiveNodeWindow(latitudes, A, latitudeFirst, latitudeCount);
     const FiveWholeNodes alongRows(longitudes, B), alongColumn(latitudes, A);
     if (latitudeCount == 5 && alongRows.Exact() && alongColumn.Exact()) {
-      __m128d nodes[25], column[5], xy;
-      for (int k = 0; k < 5; ++k)
-        for (int m = 0; m < 5; ++m) nodes[5 * k + m] = _mm_loadu_pd(&GridPoint(r0 + k, c0 + m).x);
-      alongRows(nodes, 5, column);
-      alongColumn(column, 1, &xy);
+      // The window's rows straight from the grid, then the column of their values.
+      __m128d column[5], xy;
+      alongRows([&](int k, int m) { return _mm_loadu_pd(&GridPoint(r0 + k, c0 + m).x); }, 5, column);
+      alongColumn([&](int, int k) { return column[k]; }, 1, &xy);
       double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
       if (p.lambda < 0) x = -x;
       if (p.phi < 0) y = -y;

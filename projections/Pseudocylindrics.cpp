@@ -254,14 +254,20 @@ void GoodeEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+namespace {
+
+// Goode's Mollweide piece beyond the joints, with the sine and cosine of its angle.
+Vector2 GoodeMollweidePiece(const JointConstants& k, const SphericalCycle& p, double& s, double& c) {
+  vrm::SinCos(CompositeMollweideTheta(p.phi, k.tolerance), &s, &c);
+  return Vector2(c * (k.xFactor * WrappingLongitude(p)), k.sqrt2 * s - SignOf(p.phi) * k.offset);
+}
+
+}  // namespace
+
 Vector2 GoodeEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
-  if (std::fabs(p.phi) > fConstants.joint) {
-    double s, c;
-    vrm::SinCos(CompositeMollweideTheta(p.phi, fConstants.tolerance), &s, &c);
-    return Vector2(c * (fConstants.xFactor * lambda), fConstants.sqrt2 * s - SignOf(p.phi) * fConstants.offset);
-  }
-  return Vector2(vrm::Cos(p.phi) * lambda, p.phi);
+  double s, c;
+  if (std::fabs(p.phi) > fConstants.joint) return GoodeMollweidePiece(fConstants, p, s, c);
+  return Vector2(vrm::Cos(p.phi) * WrappingLongitude(p), p.phi);
 }
 
 namespace {
@@ -281,6 +287,16 @@ class GoodeAnalyzer : public ClosedFormPartials {
   GoodeAnalyzer(const GoodeAnalyzer& other) = default;
   std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<GoodeAnalyzer>(*this); }
 
+  // Beyond the joints the image and the partials share one Mollweide angle, each as the forward
+  // and FirstPartials give it.
+  bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double d[4]) const override {
+    if (!(std::fabs(p.phi) > fC.joint)) return ClosedFormPartials::ImageAndPartials(p, image, d);
+    double s, c;
+    image = GoodeMollweidePiece(fC, p, s, c);
+    MollweidePartials(p, s, c, d);
+    return std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]) && std::isfinite(d[3]);
+  }
+
  protected:
   void FirstPartials(const Spherical& p, double d[4]) const override {
     if (std::fabs(p.phi) <= fC.joint) {
@@ -294,6 +310,12 @@ class GoodeAnalyzer : public ClosedFormPartials {
     }
     double s, c;
     vrm::SinCos(CompositeMollweideTheta(p.phi, fC.tolerance), &s, &c);
+    MollweidePartials(p, s, c, d);
+  }
+
+ private:
+  // The Mollweide piece's partials from the sine and cosine of its angle.
+  void MollweidePartials(const Spherical& p, double s, double c, double d[4]) const {
     const double slope = MollweideThetaSlope(p.phi, c);
     if (!std::isfinite(slope)) {
       ProjectionAnalyzer::PartialsImpl(p, d[0], d[1], d[2], d[3]);
@@ -305,7 +327,6 @@ class GoodeAnalyzer : public ClosedFormPartials {
     d[3] = 0;
   }
 
- private:
   JointConstants fC;
 };
 

@@ -229,6 +229,11 @@ PixelPlacer::PixelPlacer(std::shared_ptr<IFullProjection> projection, const Expr
   fConformal = fProjection->IsConformal();
   fAuthalic = fProjection->IsAuthalic();
   if (!fToRGB) throw IColorSpace::Error(IColorSpace::Error::nullConverter);
+  if (const auto* lab = dynamic_cast<const CIELabClass*>(fLab.get()); lab && lab->GetConverter() &&
+                                                                      typeid(*lab->GetConverter()) ==
+                                                                          typeid(DefaultCIELabConverter))
+    fDirectLab = static_cast<const DefaultCIELabConverter*>(lab->GetConverter().get());
+  if (typeid(*fToRGB) == typeid(DefaultRGBConverter)) fDirectRGB = static_cast<const DefaultRGBConverter*>(fToRGB.get());
   fPairs = fLatitudeOnly && std::find(fForms.begin(), fForms.end(), Form::other) == fForms.end();
   for (Type t : fTypes)
     fNeedsAxes = fNeedsAxes || t == Type::Scalar || (!fConformal && !fAuthalic);
@@ -366,12 +371,12 @@ inline Pair MeasurePair(Type type, double k0, Pair s, Pair r) {
 
 // The final logarithmic classes' MapAlt lane by lane, through their own members.
 struct PairedLogarithms {
-  static Pair Infinite(const InfiniteLogarithmic& e, Pair s, Pair r) {
+  __attribute__((always_inline)) static Pair Infinite(const InfiniteLogarithmic& e, Pair s, Pair r) {
     const Pair one = Both(1);
     const Pair l = Abs(Log(MeasurePair(e.fType, e.fK0, s, r)));
     return ClampPair(_mm_sub_pd(one, _mm_div_pd(one, _mm_add_pd(one, _mm_div_pd(l, Both(2))))));
   }
-  static Pair Finite(const FiniteLogarithmic& e, Pair s, Pair r) {
+  __attribute__((always_inline)) static Pair Finite(const FiniteLogarithmic& e, Pair s, Pair r) {
     return ClampPair(_mm_mul_pd(Abs(Log(MeasurePair(e.fType, e.fK0, s, r))), Both(e.fKL)));
   }
 };
@@ -421,12 +426,12 @@ bool PixelPlacer::EvaluatePair(const Matrix22* j, const SphericalCycle* p, const
     a = _mm_div_pd(_mm_add_pd(ap, bq), Both(2));
     b = _mm_div_pd(_mm_sub_pd(ap, bq), Both(2));
   }
-  auto mapAlt = [&](std::size_t n, Pair s, Pair r) {
+  auto mapAlt = [&](std::size_t n, Pair s, Pair r) __attribute__((always_inline)) {
     const IExpression* const e = fExpressions[n].get();
     return fForms[n] == Form::infinite ? PairedLogarithms::Infinite(*static_cast<const InfiniteLogarithmic*>(e), s, r)
                                        : PairedLogarithms::Finite(*static_cast<const FiniteLogarithmic*>(e), s, r);
   };
-  auto map = [&](std::size_t n) { return mapAlt(n, _mm_mul_pd(a, b), _mm_div_pd(a, b)); };
+  auto map = [&](std::size_t n) __attribute__((always_inline)) { return mapAlt(n, _mm_mul_pd(a, b), _mm_div_pd(a, b)); };
   Pair areal = _mm_setzero_pd(), angular = _mm_setzero_pd(), last = _mm_setzero_pd();
   for (std::size_t n = 0; n < fExpressions.size(); ++n) {
     switch (fTypes[n]) {
@@ -457,23 +462,22 @@ bool PixelPlacer::EvaluatePair(const Matrix22* j, const SphericalCycle* p, const
 }
 
 namespace {
-// A channel rounded to nearest, ties to even; NaN gives 0.
-uint16_t Channel(double v) {
-  const double t = v * 65535;
-  if (!(t > 0)) return 0;
-  if (t >= 65535) return 65535;
-  // Adding and taking away 2^52 rounds a smaller positive number to a whole one, ties to even.
-  const double r = (t + 0x1p52) - 0x1p52;
-  return uint16_t(r);
-}
-}  // namespace
-
-uint64_t PixelPlacer::RecordKey(const Intensities& v, uint16_t colorScheme) {
-  const uint64_t balance = Channel((v.angular - v.areal) / 2 + 0.5);
-  const uint64_t l = Channel(1 - v.last);
+// The balance and the lightness as 16-bit channels in two lanes, without branches: each
+// times 65535, held within [0, 65535] (NaN to 0), rounded to nearest, ties to even (adding
+// and taking away 2^52 rounds a smaller positive number to a whole one).
+__attribute__((always_inline)) inline uint64_t KeyOf(const PixelPlacer::Intensities& v, uint16_t colorScheme) {
+  const Pair t = _mm_mul_pd(Lanes((v.angular - v.areal) / 2 + 0.5, 1 - v.last), Both(65535));
+  const Pair held = _mm_min_pd(_mm_max_pd(t, _mm_setzero_pd()), Both(65535));
+  const Pair whole = _mm_sub_pd(_mm_add_pd(held, Both(0x1p52)), Both(0x1p52));
+  const __m128i channels = _mm_cvttpd_epi32(whole);
+  const uint64_t balance = uint32_t(_mm_cvtsi128_si32(channels));
+  const uint64_t l = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(channels, 1)));
   constexpr uint64_t neutral = 32768, opaque = uint64_t(65535) << 48;
   return colorScheme == 0 ? l | balance << 16 | neutral << 32 | opaque : l | neutral << 16 | balance << 32 | opaque;
 }
+}  // namespace
+
+uint64_t PixelPlacer::RecordKey(const Intensities& v, uint16_t colorScheme) { return KeyOf(v, colorScheme); }
 
 namespace {
 inline ColorCIELab RecordOfKey(uint64_t key) {
@@ -503,24 +507,23 @@ void PixelPlacer::RowImpl(const PartialsRow& r) {
     return;
   }
   fRowValues.resize(r.count);
+  fRowKeys.resize(r.count);
   uint64_t* values = fRowValues.data();
-  Intensities pair[2];
-  bool paired = false;
+  uint64_t* keys = fRowKeys.data();
+  // The row's records as keys first, then their colours: neither pass waits on the other's work.
   for (uint32_t i = 0; i < r.count; ++i) {
     if (read_cancel_flag(cancel)) clear_current_thread_cancel_flag_and_throw_cancel_exception();
-    // Even pixels evaluate their right neighbour with them where they can.
-    Intensities v;
-    if (paired) {
-      v = pair[1];
-      paired = false;
-    } else if (i + 1 < r.count && EvaluatePair(r.jacobian + i, r.point + i, r.inverse + i, pair)) {
-      v = pair[0];
-      paired = true;
+    // A pixel evaluates its right neighbour with it where it can.
+    Intensities pair[2];
+    if (i + 1 < r.count && EvaluatePair(r.jacobian + i, r.point + i, r.inverse + i, pair)) {
+      keys[i] = KeyOf(pair[0], fColorScheme);
+      keys[++i] = KeyOf(pair[1], fColorScheme);
     } else {
-      v = Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]);
+      keys[i] = KeyOf(Evaluate(r.jacobian[i], r.point[i], none, r.inverse[i]), fColorScheme);
     }
-    // The record as its key, made in registers.
-    const uint64_t key = RecordKey(v, fColorScheme);
+  }
+  for (uint32_t i = 0; i < r.count; ++i) {
+    const uint64_t key = keys[i];
     if (!fConverted || key != fLastKey) Convert(key);
     const double coverage = r.coverage[i];
     if (coverage == 1) {
@@ -543,8 +546,18 @@ void PixelPlacer::RowImpl(const PartialsRow& r) {
 void PixelPlacer::Convert(uint64_t key) {
   ConvertedColour& slot = fConvertedColours[(key * 0x9E3779B97F4A7C15ull) >> (64 - kConvertedSlotBits)];
   if (slot.key != key) {
-    fLab->ChangeColor(RecordOfKey(key));
-    const ColorRGB rgb = fLab->GetRGB(*fToRGB);
+    ColorRGB rgb;
+    if (fDirectLab && fDirectRGB) {
+      // What GetRGB does through these two converters, without dispatch.
+      const ColorCIELab lab = RecordOfKey(key);
+      ColorCIEXYZ xyz = fDirectLab->DefaultCIELabConverter::FromCIELab(lab);
+      xyz.transparency = lab.transparency;
+      rgb = fDirectRGB->DefaultRGBConverter::ToRGB(xyz);
+      rgb.transparency = lab.transparency;
+    } else {
+      fLab->ChangeColor(RecordOfKey(key));
+      rgb = fLab->GetRGB(*fToRGB);
+    }
     uint64_t value = 0;
     if (fRawRows) {
       fScratch->ChangeColor(rgb);
@@ -562,7 +575,7 @@ void PixelPlacer::Convert(uint64_t key) {
 inline void PixelPlacer::Place(double coverage, uint32_t column, uint32_t row, const Matrix22& jacobian,
                                const SphericalCycle& point, const SphericalCycle& point2, bool inverse) {
   // Neighbouring pixels (all those off the map, for one) often share their colour.
-  const uint64_t key = RecordKey(Evaluate(jacobian, point, point2, inverse), fColorScheme);
+  const uint64_t key = KeyOf(Evaluate(jacobian, point, point2, inverse), fColorScheme);
   if (!fConverted || key != fLastKey) Convert(key);
   // The colour at this coverage unless the last pixel left it so.
   if (!fScaled || coverage != fLastCoverage) {

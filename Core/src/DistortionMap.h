@@ -287,6 +287,9 @@ class PixelPlacer final : public PartialsCallback {
   double fS, fQ;
   ColorSpacePtr fLabSpace, fRGBSpace;
   std::shared_ptr<const CIEXYZToRGB> fToRGB;
+  // The record colour's converter and fToRGB where they are the built-in ones, else null.
+  const DefaultCIELabConverter* fDirectLab = nullptr;
+  const DefaultRGBConverter* fDirectRGB = nullptr;
   double fESquared;
   bool fConformal, fAuthalic;
   // The metric factors of the last latitude, kept when the analyzer's depend on nothing else.
@@ -316,7 +319,7 @@ class PixelPlacer final : public PartialsCallback {
   // Rows go to the model as raw values where it takes them: a row's values, and the
   // last partly covered pixel's key, coverage and value.
   bool fRawRows = false;
-  std::vector<uint64_t> fRowValues;
+  std::vector<uint64_t> fRowValues, fRowKeys;
   ColorPtr fScratch;
   uint64_t fCoveredKey = 0;
   double fCoveredCoverage = vrm::Nan;

@@ -1,5 +1,7 @@
 #include "PartialsMap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -176,42 +178,40 @@ CentredSpans SpansOf(const double* a) {
 }
 
 // A sample's latitude and longitude as two lanes, worked on together.
-typedef double Lanes __attribute__((vector_size(16)));
-static_assert(sizeof(Sample) == sizeof(Lanes), "a sample is its two lanes");
-
-inline Lanes LanesOf(const Sample& s) {
-  Lanes v;
-  std::memcpy(&v, &s, sizeof v);
-  return v;
-}
+static_assert(sizeof(Sample) == sizeof(__m128d), "a sample is its two lanes");
 
 // WindowDerivatives<5> with own = 2 over the samples first, first + stride, ... in index order.
-inline void CentredDerivatives(const CentredSpans& s, const Sample* first, uint64_t stride, double& dphi,
-                               double& dlambda) {
-  Lanes q[5] = {LanesOf(first[2 * stride]), LanesOf(first[0]), LanesOf(first[stride]), LanesOf(first[3 * stride]),
-                LanesOf(first[4 * stride])};
-  double low = q[0][1], high = q[0][1];
+// The lanes stay in registers: each sample is loaded whole, and its longitude again on its own.
+__attribute__((always_inline)) inline void CentredDerivatives(const CentredSpans& s, const Sample* first,
+                                                              uint64_t stride, double& dphi, double& dlambda) {
+  const Sample* const at[5] = {first + 2 * stride, first, first + stride, first + 3 * stride, first + 4 * stride};
+  __m128d q[5];
+  for (unsigned i = 0; i < 5; ++i) q[i] = _mm_loadu_pd(&at[i]->phi);
+  double low = at[0]->lambda, high = low;
   for (unsigned i = 1; i < 5; ++i) {
-    if (q[i][1] < low) low = q[i][1];
-    if (!(q[i][1] < high)) high = q[i][1];
+    const double l = at[i]->lambda;
+    if (l < low) low = l;
+    if (!(l < high)) high = l;
   }
-  if (high - low > 5.5)
-    for (unsigned i = 0; i < 5; ++i)
-      if (q[i][1] < 0) q[i][1] += 2 * vrm::pi;
+  if (high - low > 5.5) {
+    // Negative longitudes, and only they, move by a turn.
+    const __m128d turn = _mm_set_pd(2 * vrm::pi, 0), lambdaLane = _mm_castsi128_pd(_mm_set_epi64x(-1, 0));
+    for (unsigned i = 0; i < 5; ++i) {
+      const __m128d negative = _mm_and_pd(_mm_cmplt_pd(q[i], _mm_setzero_pd()), lambdaLane);
+      q[i] = _mm_or_pd(_mm_and_pd(negative, _mm_add_pd(q[i], turn)), _mm_andnot_pd(negative, q[i]));
+    }
+  }
   unsigned m = 0;
   for (unsigned j = 1; j <= 4; ++j)
     for (unsigned i = 4; i >= j; --i) {
-      const Lanes r = {s.r[m], s.r[m]};
+      const __m128d r = _mm_set1_pd(s.r[m]);
       ++m;
-      q[i] = (q[i] - q[i - 1]) * r;
+      q[i] = _mm_mul_pd(_mm_sub_pd(q[i], q[i - 1]), r);
     }
-  Lanes d = {0, 0};
-  for (unsigned k = 1; k <= 4; ++k) {
-    const Lanes u = {s.u[k - 1], s.u[k - 1]};
-    d += q[k] * u;
-  }
-  dphi = d[0];
-  dlambda = d[1];
+  __m128d d = _mm_setzero_pd();
+  for (unsigned k = 1; k <= 4; ++k) d = _mm_add_pd(d, _mm_mul_pd(q[k], _mm_set1_pd(s.u[k - 1])));
+  dphi = _mm_cvtsd_f64(d);
+  dlambda = _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
 }
 
 // The samples row by row, uninitialised until the inversion writes every one.
@@ -219,12 +219,18 @@ class SampleArray {
  public:
   SampleArray(uint32_t width, uint32_t height) : fWidth(width) {
     const uint64_t count = uint64_t(width) * height;
-    if (count <= kLargestArray / sizeof(Sample)) fSamples.reset(new (std::nothrow) Sample[size_t(count)]);
-    if (!fSamples) throw IPartialsMap::PartialsMapError(IPartialsMap::PartialsMapError::cannotAllocate);
+    if (count <= kLargestArray / sizeof(Sample)) {
+      fSamples.reset(new (std::nothrow) Sample[size_t(count)]);
+      fValid.reset(new (std::nothrow) uint8_t[size_t(count)]);
+    }
+    if (!fSamples || !fValid) throw IPartialsMap::PartialsMapError(IPartialsMap::PartialsMapError::cannotAllocate);
   }
 
   Sample* Row(uint32_t j) { return fSamples.get() + uint64_t(j) * fWidth; }
   const Sample* Row(uint32_t j) const { return fSamples.get() + uint64_t(j) * fWidth; }
+  // Each sample's Valid() as 1 or 0, written with the row.
+  uint8_t* ValidRow(uint32_t j) { return fValid.get() + uint64_t(j) * fWidth; }
+  const uint8_t* ValidRow(uint32_t j) const { return fValid.get() + uint64_t(j) * fWidth; }
   // The stride between rows.
   uint64_t Stride() const { return fWidth; }
 
@@ -233,6 +239,7 @@ class SampleArray {
   static constexpr uint64_t kLargestArray = uint64_t(1) << 40;
 
   std::unique_ptr<Sample[]> fSamples;
+  std::unique_ptr<uint8_t[]> fValid;
   uint64_t fWidth;
 };
 
@@ -320,7 +327,8 @@ class PartialsMap final : public IPartialsMap {
   // dy/dlambda) in plane units with forward set, else (dphi/dx, dlambda/dx, dphi/dy, dlambda/dy).
   void PartialsGuts(const PartialsState& state, const Sample& sample, double d[4], bool& forward, bool& inverse,
                     uint32_t i, uint32_t j) const;
-  void Invert(uint32_t row, StatePool& pool);
+  // Rows firstRow ... firstRow + rows - 1, from the bottom one up.
+  void Invert(uint32_t firstRow, uint32_t rows, StatePool& pool);
   void Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) const;
 
  protected:
@@ -357,15 +365,15 @@ class PartialsMap final : public IPartialsMap {
 
 class InvertParts final : public PartialsTask {
  public:
-  InvertParts(PartialsMap& map, uint32_t row, StatePool& pool, FirstFailure& failure)
-      : PartialsTask(failure), fMap(map), fRow(row), fPool(pool) {}
+  InvertParts(PartialsMap& map, uint32_t firstRow, uint32_t rows, StatePool& pool, FirstFailure& failure)
+      : PartialsTask(failure), fMap(map), fFirstRow(firstRow), fRows(rows), fPool(pool) {}
 
  protected:
-  void Work() override { fMap.Invert(fRow, fPool); }
+  void Work() override { fMap.Invert(fFirstRow, fRows, fPool); }
 
  private:
   PartialsMap& fMap;
-  uint32_t fRow;
+  uint32_t fFirstRow, fRows;
   StatePool& fPool;
 };
 
@@ -430,16 +438,19 @@ void PartialsMap::ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator>
   for (uint32_t i = 2; i + 2 < fWidth; ++i) fRowSpans[i] = SpansOf(&fX[i - 2]);
   for (uint32_t j = 2; j + 2 < fHeight; ++j) fColumnSpans[j] = SpansOf(&fY[j - 2]);
 
+  // Both phases work in bands of at most 40 rows, from the bottom row up; at least eight
+  // per thread where the map is tall enough, so that the threads finish together.
+  const uint32_t band = uint32_t(std::clamp<uint64_t>((uint64_t(fHeight) + 8 * threads - 1) / (8 * threads), 1, 40));
   FirstFailure failure;
   std::vector<std::shared_ptr<task_base>> tasks;
-  for (uint32_t k = 0; k < fHeight; ++k)
-    tasks.push_back(std::make_shared<InvertParts>(*this, fHeight - 1 - k, fPool, failure));
+  for (uint32_t remaining = fHeight; remaining > 0;) {
+    const uint32_t rows = std::min(remaining, band);
+    tasks.push_back(std::make_shared<InvertParts>(*this, remaining - rows, rows, fPool, failure));
+    remaining -= rows;
+  }
   RunJob(tasks, failure);
 
-  // Bands of at most 40 rows, from the bottom row up; at least eight per thread where the
-  // map is tall enough, so that the threads finish together.
   tasks.clear();
-  const uint32_t band = uint32_t(std::clamp<uint64_t>((uint64_t(fHeight) + 8 * threads - 1) / (8 * threads), 1, 40));
   for (uint32_t remaining = fHeight; remaining > 0;) {
     const uint32_t rows = std::min(remaining, band);
     tasks.push_back(std::make_shared<ComputePartialsParts>(*this, remaining - rows, rows, fPool, failure));
@@ -448,18 +459,22 @@ void PartialsMap::ComputePartialsImpl(std::shared_ptr<PartialsCallbackGenerator>
   RunJob(tasks, failure);
 }
 
-void PartialsMap::Invert(uint32_t row, StatePool& pool) {
+void PartialsMap::Invert(uint32_t firstRow, uint32_t rows, StatePool& pool) {
   const CancelPoll poll;
   StatePool::checked_out_resource state(pool);
   IRangeMap::Context& context = *state.get().context;
   const ScopedDomainRestriction restricted(context.GetContentProjection().get(), true);
-  Sample* samples = fSamples.Row(row);
-  const double y = fY[row];
-  for (uint32_t i = 0; i < fWidth; ++i) {
-    SphericalCycle point = IRangeMap::NoPoint();
-    fRangeMap->Inside(context, Vector2(fX[i], y), &point);
-    samples[i] = Sample{point.phi, point.lambda};
-    poll();
+  for (uint32_t row = firstRow + rows; row-- > firstRow;) {
+    Sample* samples = fSamples.Row(row);
+    uint8_t* valid = fSamples.ValidRow(row);
+    const double y = fY[row];
+    for (uint32_t i = 0; i < fWidth; ++i) {
+      SphericalCycle point = IRangeMap::NoPoint();
+      fRangeMap->Inside(context, Vector2(fX[i], y), &point);
+      samples[i] = Sample{point.phi, point.lambda};
+      valid[i] = samples[i].Valid();
+      poll();
+    }
   }
 }
 
@@ -480,16 +495,53 @@ void PartialsMap::Partials(uint32_t firstRow, uint32_t rows, StatePool& pool) co
   std::vector<SphericalCycle> points(fWidth);
   std::vector<Vector2> positions(fWidth);
   std::unique_ptr<bool[]> inverses(new bool[fWidth]);
+  const uint64_t stride = fSamples.Stride();
   for (uint32_t j = firstRow + rows; j-- > firstRow;) {
     const Sample* row = fSamples.Row(j);
     const double y = fY[j];
+    // Where the rows two above and two below exist, a pixel whose centred windows are
+    // whole and which lies off the poles takes both windows' derivatives here.
+    const bool inner = j >= 2 && j + 2 < fHeight;
+    const uint8_t* valid = fSamples.ValidRow(j);
+    const uint8_t* validAbove2 = inner ? fSamples.ValidRow(j - 2) : valid;
+    const uint8_t* validAbove = inner ? fSamples.ValidRow(j - 1) : valid;
+    const uint8_t* validBelow = inner ? fSamples.ValidRow(j + 1) : valid;
+    const uint8_t* validBelow2 = inner ? fSamples.ValidRow(j + 2) : valid;
+    const CentredSpans& columnSpans = fColumnSpans[j];
+    const uint32_t innerFirst = inner ? 2 : fWidth, innerEnd = fWidth >= 2 ? fWidth - 2 : 0;
     for (uint32_t i = 0; i < fWidth; ++i) {
       const Sample& sample = row[i];
       const Vector2 position(fX[i], y);
+      coverage[i] = fRangeMap->PixelFraction(position);
+      if (i >= innerFirst && i < innerEnd &&
+          (valid[i - 2] & valid[i - 1] & valid[i] & valid[i + 1] & valid[i + 2] & validAbove2[i] & validAbove[i] &
+           validBelow[i] & validBelow2[i]) &&
+          !((vrm::piHalf - std::fabs(sample.phi)) * fPixelsPerDegree * 180 / vrm::pi < 3)) {
+        double d[4];
+        CentredDerivatives(fRowSpans[i], row + i - 2, 1, d[0], d[1]);
+        CentredDerivatives(columnSpans, row + i - 2 * stride, stride, d[2], d[3]);
+        jacobians[i] = Matrix22(d[1], d[3], d[0], d[2]);
+        points[i] = SphericalCycle(sample.phi, sample.lambda, 0, 0);
+        positions[i] = position;
+        inverses[i] = true;
+        poll();
+        continue;
+      }
+      if (inner && i >= 1 && i + 1 < fWidth &&
+          !(valid[i - 1] | valid[i] | valid[i + 1] | validAbove[i] | validBelow[i])) {
+        // Off the map with no neighbour on it: no Jacobian, and the point of the last
+        // neighbour asked, the one below.
+        const Sample& below = row[i + stride];
+        jacobians[i] = Matrix22(vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan);
+        points[i] = SphericalCycle(below.phi, below.lambda, 0, 0);
+        positions[i] = position;
+        inverses[i] = true;
+        poll();
+        continue;
+      }
       SphericalCycle point(sample.phi, sample.lambda, 0, 0);
       double d[4] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};
       bool forward = false, inverse = true;
-      coverage[i] = fRangeMap->PixelFraction(position);
       if (sample.Valid()) {
         PartialsGuts(state, sample, d, forward, inverse, i, j);
       } else {

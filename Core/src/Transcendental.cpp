@@ -30,16 +30,7 @@ inline double Value(Radians a) { return a.Value(); }
 inline double Value(Degrees a) { return a.Value(); }
 
 constexpr const double (&kSinCos)[2][9] = trigkernel::kTaylor;
-// Arctangent series (through t^17, divided by t).
-constexpr double kAtan[9] = {1.0,
-                             -0.3333333333333333,
-                             0.2,
-                             -0.14285714285714285,
-                             0.1111111111111111,
-                             -0.09090909090909091,
-                             0.07692307692307693,
-                             -0.06666666666666667,
-                             0.058823529411764705};
+using trigkernel::kAtan;
 
 // c[0] + t (c[1] + t (c[2] + ...)), by Horner's rule from the highest coefficient.
 template <std::size_t N>
@@ -357,27 +348,7 @@ Radians Atan(double x) {
   return Radians(NegateIf(Less(x, 0), a > 1.0 ? piHalf - AtanKernel(1.0 / a) : AtanKernel(a)));
 }
 
-__m128d AtanLanes(__m128d x) {
-  const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0);
-  const __m128d a = _mm_andnot_pd(sign, x);
-  const __m128d outside = _mm_cmpgt_pd(a, one);
-  const __m128d u = _mm_or_pd(_mm_and_pd(outside, _mm_div_pd(one, a)), _mm_andnot_pd(outside, a));
-  // AtanKernel on both lanes: u is in [0, 1], so the table index is 0 to 10.
-  const __m128i whole = _mm_cvttpd_epi32(_mm_mul_pd(_mm_set1_pd(10.0), u));
-  const __m128d h = _mm_mul_pd(_mm_cvtepi32_pd(whole), _mm_set1_pd(0.1));
-  const __m128d uh = _mm_sub_pd(u, h);
-  const __m128d t = _mm_div_pd(uh, _mm_add_pd(_mm_mul_pd(_mm_add_pd(h, uh), h), one));
-  const __m128d t2 = _mm_mul_pd(t, t);
-  __m128d p = _mm_set1_pd(kAtan[8]);
-  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(kAtan[k]));
-  // A NaN lane's index (INT_MIN) is held in the table; its answer is NaN all the same.
-  const unsigned k0 = std::min(unsigned(_mm_cvtsi128_si32(whole)), 10u);
-  const unsigned k1 = std::min(unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1))), 10u);
-  const __m128d r = _mm_add_pd(_mm_set_pd(atanTab[k1], atanTab[k0]), _mm_mul_pd(t, p));
-  const __m128d folded = _mm_sub_pd(_mm_set1_pd(piHalf), r);
-  const __m128d m = _mm_or_pd(_mm_and_pd(outside, folded), _mm_andnot_pd(outside, r));
-  return _mm_xor_pd(m, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), sign));
-}
+__m128d AtanLanes(__m128d x) { return AtanLanesInline<true>(x); }
 
 void AtanPair(double x0, double x1, double* atan0, double* atan1) {
   if (x0 != x0 || x1 != x1) {

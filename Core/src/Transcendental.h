@@ -47,6 +47,10 @@ Radians Atan(double x);
 void AtanPair(double x0, double x1, double* atan0, double* atan1);
 // The same on the two lanes of an SSE2 register; a NaN lane gives a NaN.
 __m128d AtanLanes(__m128d x);
+// AtanLanes inline; without kFold every lane must have |x| <= 1 (or be NaN), and the
+// reciprocal that folds the lanes beyond 1 is left out of the chain.
+template <bool kFold = true>
+inline __m128d AtanLanesInline(__m128d x);
 // Atan2(y, x) and Asin(u) with the bits of the two calls, both arctangents on AtanLanes' lanes:
 // asin u = atan(u / sqrt((1 - u)(1 + u))), and atan2 folds the smaller of |x|, |y| over the
 // larger. Zero x, NaN, infinities and |u| > 1 take the scalar functions.
@@ -118,6 +122,17 @@ inline double Choose(__m128d m, double a, double b) {
 }
 inline __m128d IsLess(double a, double b) { return _mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b)); }
 
+// Arctangent series (through t^17, divided by t).
+inline constexpr double kAtan[9] = {1.0,
+                                    -0.3333333333333333,
+                                    0.2,
+                                    -0.14285714285714285,
+                                    0.1111111111111111,
+                                    -0.09090909090909091,
+                                    0.07692307692307693,
+                                    -0.06666666666666667,
+                                    0.058823529411764705};
+
 // kTaylor's sine and cosine coefficients side by side, sine in the low lane.
 struct alignas(16) TaylorPair {
   double sine, cosine;
@@ -129,6 +144,33 @@ inline constexpr TaylorPair kTaylorPairs[9] = {
 
 }  // namespace trigkernel
 
+template <bool kFold>
+inline __m128d AtanLanesInline(__m128d x) {
+  using namespace trigkernel;
+  const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0);
+  const __m128d a = _mm_andnot_pd(sign, x);
+  __m128d u = a, outside = _mm_setzero_pd();
+  if (kFold) {
+    outside = _mm_cmpgt_pd(a, one);
+    u = _mm_or_pd(_mm_and_pd(outside, _mm_div_pd(one, a)), _mm_andnot_pd(outside, a));
+  }
+  // The kernel on both lanes: u is in [0, 1], so the table index is 0 to 10.
+  const __m128i whole = _mm_cvttpd_epi32(_mm_mul_pd(_mm_set1_pd(10.0), u));
+  const __m128d h = _mm_mul_pd(_mm_cvtepi32_pd(whole), _mm_set1_pd(0.1));
+  const __m128d uh = _mm_sub_pd(u, h);
+  const __m128d t = _mm_div_pd(uh, _mm_add_pd(_mm_mul_pd(_mm_add_pd(h, uh), h), one));
+  const __m128d t2 = _mm_mul_pd(t, t);
+  __m128d p = _mm_set1_pd(kAtan[8]);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(kAtan[k]));
+  // A NaN lane's index (INT_MIN) is held in the table; its answer is NaN all the same.
+  const unsigned k0 = unsigned(_mm_cvtsi128_si32(whole)), k1 = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+  const __m128d r =
+      _mm_add_pd(_mm_set_pd(atanTab[k1 < 10u ? k1 : 10u], atanTab[k0 < 10u ? k0 : 10u]), _mm_mul_pd(t, p));
+  __m128d m = r;
+  if (kFold) m = _mm_or_pd(_mm_and_pd(outside, _mm_sub_pd(_mm_set1_pd(piHalf), r)), _mm_andnot_pd(outside, r));
+  return _mm_xor_pd(m, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), sign));
+}
+
 inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* asin) {
   const double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
   if (!(x != 0 && __builtin_fabs(u) <= 1 && ax < Infinity && ay < Infinity)) {
@@ -139,10 +181,12 @@ inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* as
   const bool wide = ax > ay;
   const __m128d quotients =
       _mm_div_pd(_mm_set_pd(wide ? ay : ax, u), _mm_set_pd(wide ? ax : ay, __builtin_sqrt((1.0 - u) * (1.0 + u))));
-  alignas(16) double a[2];
-  _mm_store_pd(a, AtanLanes(quotients));
-  *asin = a[0];
-  double r = wide ? a[1] : piHalf - a[1];
+  // Below 0.7 the arcsine's quotient stays under 0.99, and the arctangent's is at most 1: no
+  // lane folds. The side is known from u, before the quotients.
+  const __m128d a = __builtin_fabs(u) < 0.7 ? AtanLanesInline<false>(quotients) : AtanLanesInline<true>(quotients);
+  *asin = _mm_cvtsd_f64(a);
+  double r = _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+  if (!wide) r = piHalf - r;
   if ((x < 0) != (y < 0)) r = -r;
   *atan2 = x < 0 ? r + (y < 0 ? -pi : pi) : r;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "MessageOf.h"
 #include "ProjectionAnalyzer.h"
@@ -264,6 +265,37 @@ TEST(DistortionMapTest, PlacerIntensitiesAndRecord) {
   EXPECT_EQ(PixelPlacer::Record(nan, 0).a, 0);
 }
 
+TEST(DistortionMapTest, RecordKeysRoundEachChannelToNearestEven) {
+  // Each channel is its value times 65535 rounded to nearest, ties to even, with NaN and
+  // anything not above 0 at 0 and anything from 65535 on at 65535; values near the ties,
+  // the ends, signed zeros, subnormals, infinities and NaN.
+  const auto channel = [](double v) -> uint64_t {
+    const double t = v * 65535;
+    if (!(t > 0)) return 0;
+    if (t >= 65535) return 65535;
+    return uint64_t(std::nearbyint(t));
+  };
+  std::vector<double> values = {vrm::Nan, -vrm::Infinity, vrm::Infinity, -1, -0.0, 0, 5e-324, 1e-300,
+                                0.3,      0.5,            1,             1 + 0x1p-52, 2};
+  for (double k : {0.0, 1.0, 2.0, 100.0, 32767.0, 65533.0, 65534.0}) {
+    const double tie = (k + 0.5) / 65535;
+    for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0)}) values.insert(values.end(), {v, 1 - v});
+  }
+  int checked = 0;
+  for (double angular : values)
+    for (double areal : values)
+      for (double last : values) {
+        PixelPlacer::Intensities v;
+        v.angular = angular, v.areal = areal, v.last = last;
+        const uint64_t balance = channel((angular - areal) / 2 + 0.5), l = channel(1 - last);
+        const uint64_t opaque = uint64_t(65535) << 48, neutral = 32768;
+        ASSERT_EQ(PixelPlacer::RecordKey(v, 0), l | balance << 16 | neutral << 32 | opaque) << angular << " " << areal << " " << last;
+        ASSERT_EQ(PixelPlacer::RecordKey(v, 1), l | neutral << 16 | balance << 32 | opaque) << angular << " " << areal << " " << last;
+        ++checked;
+      }
+  EXPECT_GT(checked, 100000);
+}
+
 // Plate carrée whose analyzer's parallel scale also varies with longitude.
 class LongitudeMetric : public TestPlain {
  public:
@@ -472,6 +504,45 @@ TEST(DistortionMapTest, ARowPaintsEachPixelAsAFreshPlacerWould) {
   }
   EXPECT_NE(PixelAt(*model, 0, 0), PixelAt(*model, 1, 0));
   EXPECT_NE(PixelAt(*model, 2, 0), PixelAt(*model, 3, 0));
+}
+
+TEST(DistortionMapTest, RowColoursAreTheirRecordsColoursInTheModelsSpace) {
+  // A row of records across the whole channel range in both schemes, some partly covered:
+  // every pixel must be the record's colour as the Lab colour converts it to RGB.
+  const ExpressionList list = {NewLogarithmic(Type::Areal, 0.5, 4), NewLogarithmic(Type::Angular, 1, 3),
+                               NewLogarithmic(Type::Scalar, 0.25, 8)};
+  const auto projection = Plain(TestPlain::PlateCarree);
+  const auto toRGB = std::dynamic_pointer_cast<const CIEXYZToRGB>(GetDefaultRGBSpace()->GetCIEXYZConverter());
+  ASSERT_TRUE(toRGB);
+  constexpr uint32_t n = 96;
+  std::vector<Matrix22> jacobians;
+  std::vector<SphericalCycle> points;
+  std::vector<double> coverage;
+  for (uint32_t i = 0; i < n; ++i) {
+    const double t = i / double(n);
+    jacobians.push_back(Matrix22(40 * std::exp(3 * t - 1.5), 3 * t, -2, 40 * std::exp(1.5 - 4 * t)));
+    points.push_back(i % 11 == 10 ? kNoPoint : SphericalCycle(0.1 * (i / 4), 0.3, 0, 0));
+    coverage.push_back(i % 7 == 3 ? 0.25 + t / 2 : 1);
+  }
+  const std::vector<Vector2> positions(n);
+  const bool inverse[n] = {};
+  for (uint16_t scheme : {0, 1}) {
+    const auto model = RGBA(n, 1), expected = RGBA(n, 1);
+    PixelPlacer placer(projection, list, model, 30, scheme);
+    placer.Row(PartialsRow{0, n, coverage.data(), jacobians.data(), points.data(), positions.data(), inverse});
+    placer.EndBand();
+    const PixelPlacer single(projection, list, expected, 30, scheme);
+    std::set<std::vector<uint16_t>> colours;
+    for (uint32_t i = 0; i < n; ++i) {
+      const ColorCIELab record = PixelPlacer::Record(single.Evaluate(jacobians[i], points[i], kNoPoint, false), scheme);
+      const ColorPtr colour = NewRGB(NewCIELab(record)->GetRGB(*toRGB));
+      if (coverage[i] != 1) *colour *= UnitInterval(coverage[i]);
+      expected->WritePixelToRawCoordinate(*colour, i, 0);
+      EXPECT_EQ(PixelAt(*model, i, 0), PixelAt(*expected, i, 0)) << scheme << " " << i;
+      colours.insert(PixelAt(*model, i, 0));
+    }
+    EXPECT_GT(colours.size(), 30u) << scheme;
+  }
 }
 
 TEST(DistortionMapTest, NewContextRefusesOversizedOrUndefinedMaps) {

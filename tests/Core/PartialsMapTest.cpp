@@ -359,9 +359,14 @@ TEST(PartialsMapTest, AnInvalidPixelBorrowsItsRightNeighbour) {
   EXPECT_EQ(right.coverage, 1);
   // The left neighbour's window stops short of the hole but still differentiates.
   EXPECT_PRED3(Near, recorder.At(i - 1, j).jacobian.d * s, 1.0, 1e-6);
-  // Beyond the world nothing is usable.
-  const Delivery& corner = recorder.At(0, 0);
-  EXPECT_TRUE(std::isnan(corner.jacobian.a) && std::isnan(corner.jacobian.d));
+  // Beyond the world nothing is usable, at the corner or inside the grid.
+  for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{0, 0}, {1, 3}, {map->Width() / 2 - 40, 5}}) {
+    const Delivery& off = recorder.At(x, y);
+    EXPECT_TRUE(std::isnan(off.jacobian.a) && std::isnan(off.jacobian.b) && std::isnan(off.jacobian.c) &&
+                std::isnan(off.jacobian.d))
+        << x << " " << y;
+    EXPECT_TRUE(std::isnan(off.point.phi) && off.inverse && off.coverage == 1) << x << " " << y;
+  }
 }
 
 TEST(PartialsMapTest, CancellingEitherPhaseRaisesCancellation) {

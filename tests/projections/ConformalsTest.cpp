@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <functional>
+#include <iomanip>
 #include <memory>
 #include <random>
 #include <string>
@@ -450,6 +452,122 @@ TEST(ConformalsTest, OutlinesAreClosedFourSegmentPaths) {
                 {{-kTwoRoot2K, 0}, {0, kTwoRoot2K}, {kTwoRoot2K, 0}, {0, -kTwoRoot2K}});
   expectCorners(*OnSphere<AdamsWorldIDescriptor>(),
                 {{-kTwoK, -kTwoK}, {-kTwoK, kTwoK}, {kTwoK, kTwoK}, {kTwoK, -kTwoK}});
+}
+
+namespace {
+double Ulp(double x) {
+  x = std::fabs(x);
+  return std::nextafter(x, HUGE_VAL) - x;
+}
+
+using LongComplex = std::complex<long double>;
+
+// Carlson's R_F by duplication, for arguments off the negative real axis.
+LongComplex CarlsonRF(LongComplex x, LongComplex y, LongComplex z) {
+  for (int i = 0; i < 24; ++i) {
+    const LongComplex sx = std::sqrt(x), sy = std::sqrt(y), sz = std::sqrt(z), l = sx * sy + sx * sz + sy * sz;
+    x = (x + l) * 0.25L;
+    y = (y + l) * 0.25L;
+    z = (z + l) * 0.25L;
+  }
+  const LongComplex a = (x + y + z) / 3.0L, X = 1.0L - x / a, Y = 1.0L - y / a, Z = -X - Y;
+  const LongComplex e2 = X * Y - Z * Z, e3 = X * Y * Z;
+  return (1.0L - e2 / 10.0L + e3 / 14.0L + e2 * e2 / 24.0L - 3.0L * e2 * e3 / 44.0L) / std::sqrt(a);
+}
+
+// Adams world in a square II in long double, of zeta = lambda + i psi (psi the isometric latitude):
+// 4 times the integral of (1 - t^4)^(-1/2) from 0 to tan(zeta/4), whose derivative is cos(zeta/2)^(-1/2).
+LongComplex AdamsWorldIIOf(LongComplex zeta) {
+  const LongComplex z = std::tan(zeta * 0.25L);
+  return 4.0L * z * CarlsonRF(1.0L - z * z, 1.0L + z * z, 1.0L);
+}
+
+// The root of the long-double map at the target, by Newton's steps from a point near it.
+// Also the length of the map's derivative there.
+bool AdamsWorldIIRoot(const Vector2& target, const SphericalCycle& near, long double& phi, long double& lambda,
+                      long double& derivative) {
+  LongComplex zeta(near.lambda, asinhl(tanl(near.phi)));
+  const LongComplex t(target.x, target.y);
+  for (int step = 0; step < 3; ++step) zeta -= (AdamsWorldIIOf(zeta) - t) * std::sqrt(std::cos(zeta * 0.5L));
+  phi = atanl(sinhl(zeta.imag()));
+  lambda = zeta.real();
+  derivative = 1 / std::sqrt(std::abs(std::cos(zeta * 0.5L)));
+  return std::isfinite(phi) && std::isfinite(lambda);
+}
+}  // namespace
+
+// The inverse's Newton steps take the forward's closed-form partials, which agree with the
+// numerical analyzer's; the long-double map they come from meets the forward. The former
+// answers are Newton's to rounding: each new coordinate lies no farther from the long-double
+// root than the former one, plus 2 ulp and the angle by which an image within the inverter's
+// exactness bound moves it (the closed-form steps stop there, the differences' steps went on),
+// on the images of the half-degree grid and the edge rows, in a third of the forward
+// evaluations inside the poles' and bounding meridians' rows; NaN falls where it did. The
+// projection's own inverse answers as the inverter on those partials.
+TEST(ConformalsTest, AdamsWorldIIInverseStepsOnClosedFormPartials) {
+  const auto p = OnSphere<AdamsWorldIIDescriptor>();
+  const auto& a = As<AdamsWorldII>(p);
+  const auto partials = a.NewInversePartials();
+  ASSERT_TRUE(ClosedFormPartialsOf(partials));
+  const auto differences = p->GetAnalyzer();
+  for (double phi : {-1.5, -0.7, 0.0, 1e-300, 0.4, 1.2, 1.56})
+    for (double lambda : {-3.1, -1.0, 0.0, 0.5, 2.9}) {
+      double c[4], d[4];
+      ASSERT_TRUE(partials->Partials(SphericalCycle(phi, lambda), c));
+      ASSERT_TRUE(differences->Partials(SphericalCycle(phi, lambda), d));
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(c[i], d[i], 1e-6 * std::max(1.0, std::fabs(d[i]))) << phi << " " << lambda << " " << i;
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+      const LongComplex l = AdamsWorldIIOf(LongComplex(lambda, asinhl(tanl(phi))));
+      EXPECT_NEAR(v.x, double(l.real()), 1e-14) << phi << " " << lambda;
+      EXPECT_NEAR(v.y, double(l.imag()), 1e-14) << phi << " " << lambda;
+    }
+  const auto& closed = dynamic_cast<const ClosedFormPartials&>(*partials);
+  Vector2 image;
+  double none[4];
+  // The corners, where the derivative is infinite.
+  for (const SphericalCycle& s : {SphericalCycle(0, vrm::pi), SphericalCycle(-0.0, -vrm::pi)}) {
+    EXPECT_FALSE(closed.ImageAndPartials(s, image, none)) << s.phi << " " << s.lambda;
+    EXPECT_EQ(image, (*p)(s));
+  }
+
+  auto tree = std::make_shared<SharedDensityTree>();
+  tree->p = std::dynamic_pointer_cast<const Projection>(p);
+  const TransformationInverter former(a, tree), now(a, tree, partials);
+  int misses = 0;
+  uint64_t formerInside = 0, nowInside = 0;
+  const auto expectKept = [&](double phi, double lambda) {
+    const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+    const uint64_t formerBefore = former.Evaluations(), nowBefore = now.Evaluations();
+    const SphericalCycle was = former(v), is = now(v), own = (*p)(v);
+    if (std::fabs(phi) < 1.56 && std::fabs(lambda) < 3.13) {
+      formerInside += former.Evaluations() - formerBefore;
+      nowInside += now.Evaluations() - nowBefore;
+    }
+    EXPECT_EQ(Bits(own.phi), Bits(is.phi));
+    EXPECT_EQ(Bits(own.lambda), Bits(is.lambda));
+    long double rootPhi, rootLambda, derivative;
+    bool ok = std::isnan(was.phi) == std::isnan(is.phi);
+    if (ok && !std::isnan(is.phi) && AdamsWorldIIRoot(v, is, rootPhi, rootLambda, derivative)) {
+      // What an image within the inverter's bound of an exact one moves the root by.
+      const double moved = kExactImageBound * std::max(1.0, v.Length()) / double(derivative);
+      const double phiExcess = std::fabs(is.phi - rootPhi) - std::fabs(was.phi - rootPhi);
+      ok = phiExcess <= 2 * Ulp(double(rootPhi)) + moved * double(cosl(rootPhi));
+      // The longitude of a pole is any; one of the bounding meridians is either.
+      if (cosl(rootPhi) > 1e-9) {
+        const auto off = [&](double l) { return std::fabs(std::remainder(double(l - rootLambda), vrm::twoPi)); };
+        const double lambdaExcess = off(is.lambda) - off(was.lambda);
+        ok = ok && lambdaExcess <= 2 * Ulp(double(rootLambda)) + moved;
+      }
+    }
+    if (!ok && ++misses <= 5)
+      ADD_FAILURE() << std::setprecision(17) << phi << " " << lambda << ": " << is.phi << " " << is.lambda << " was "
+                    << was.phi << " " << was.lambda << ", root " << double(rootPhi) << " " << double(rootLambda);
+  };
+  OnGridAndEdgeRows(expectKept, {std::nextafter(vrm::piHalf, 0), 1e-8});
+  EXPECT_EQ(misses, 0);
+  // Inside the poles' and bounding meridians' rows, where the tree's starts take few steps.
+  EXPECT_LT(nowInside * 3, formerInside) << nowInside << " against " << formerInside;
 }
 
 // ---- Lagrange ----

@@ -1007,6 +1007,23 @@ struct GoodeTree : DensityTreeFactory {
     return p->GetProjectionShared()->GetDensityTree(p.get());
   }
 };
+
+// An analyzer's image and partials as the base class gives them: the forward, then FirstPartials.
+class BaseImageAndPartials : public ClosedFormPartials {
+ public:
+  BaseImageAndPartials(const ForwardTransformation& f, std::shared_ptr<const IProjectionAnalyzer> inner)
+      : ClosedFormPartials(f, 0), fInner(std::move(inner)) {}
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<BaseImageAndPartials>(*this); }
+  bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double d[4]) const override {
+    return dynamic_cast<const ClosedFormPartials&>(*fInner).ClosedFormPartials::ImageAndPartials(p, image, d);
+  }
+
+ protected:
+  void FirstPartials(const Spherical& p, double d[4]) const override { fInner->Partials(SphericalCycle(p, 0), d); }
+
+ private:
+  std::shared_ptr<const IProjectionAnalyzer> fInner;
+};
 }  // namespace
 
 // The closed-form partials agree with differences of the forward on both pieces, and the
@@ -1086,6 +1103,67 @@ TEST(PseudocylindricsTest, GoodeSinusoidCheckKeepsTheAnswers) {
     EXPECT_EQ(std::signbit(r.lambda), std::signbit(s.lambda)) << v.x << " " << v.y;
   }
   EXPECT_GT(accepted, 100000);
+}
+
+// The analyzer gives the image and the partials beyond the joints from one Mollweide angle: the
+// bits of the forward and of FirstPartials, and so the inverse keeps its answers (checked against
+// the former inverse: the start where its image meets the target, else an inverter that saw the
+// same targets).
+TEST(PseudocylindricsTest, GoodeInverterKeepsTheCheckedAnswers) {
+  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
+  ASSERT_TRUE(p);
+  const auto start = p->NewInverseStart();
+  const auto analyzer = p->GetAnalyzer();
+  const auto* closed = dynamic_cast<const ClosedFormPartials*>(analyzer.get());
+  ASSERT_TRUE(closed);
+  const double joint = p->JointLatitude();
+  const auto same = [](double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  std::vector<double> phis, lambdas;
+  for (double phi = -90; phi <= 90; phi += 0.5) phis.push_back(phi * kDeg);
+  for (const double phi : {joint, std::nextafter(joint, 2.0), -std::nextafter(joint, 2.0),
+                           std::nextafter(vrm::piHalf, 0.0), 1.5707963, 1e-300, -0.0, vrm::Nan})
+    phis.push_back(phi);
+  for (double lambda = -180; lambda <= 180; lambda += 0.5) lambdas.push_back(lambda * kDeg);
+  for (const double lambda : {1e-300, -0.0, std::nextafter(vrm::pi, 0.0), vrm::Nan}) lambdas.push_back(lambda);
+  for (const double phi : phis)
+    for (const double lambda : lambdas) {
+      const SphericalCycle q(phi, lambda);
+      Vector2 image, forward;
+      double d[4], e[4];
+      const bool finite = closed->ImageAndPartials(q, image, d);
+      // The base class's: the forward, then FirstPartials.
+      const bool formerFinite = closed->ClosedFormPartials::ImageAndPartials(q, forward, e);
+      ASSERT_TRUE(same(image.x, forward.x) && same(image.y, forward.y)) << phi << " " << lambda;
+      for (int k = 0; k < 4; ++k) ASSERT_TRUE(same(d[k], e[k])) << phi << " " << lambda << " " << k;
+      EXPECT_EQ(finite, formerFinite) << phi << " " << lambda;
+    }
+
+  // The former inverse: the start where the forward takes it back to the target, else the inverter.
+  auto tree = std::make_shared<GoodeTree>();
+  tree->p = p;
+  TransformationInverter former(*p, tree, std::make_shared<BaseImageAndPartials>(*p, analyzer), start);
+  std::vector<Vector2> targets;
+  for (const double phi : phis)
+    for (const double lambda : lambdas) {
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+      targets.push_back(v);
+      targets.emplace_back(std::nextafter(v.x, 10.0), std::nextafter(v.y, -10.0));
+    }
+  for (const double y : {std::nextafter(joint, 2.0), -std::nextafter(joint, 2.0), kSqrt2 - p->Offset(), 1.3})
+    for (const double x : {0.0, -0.0, 1e-300, 3.5, vrm::Nan}) targets.emplace_back(x, y);
+  int checked = 0, inverted = 0;
+  for (const Vector2& v : targets) {
+    if (!(std::fabs(v.y) > joint)) continue;
+    const SphericalCycle s = (*start)(v), r = (*p)(v);
+    const bool accepted = InStandardGeographicRange(s) && ExactImage((*p)(s), v);
+    const SphericalCycle old = accepted ? s : former(v);
+    ++(accepted ? checked : inverted);
+    EXPECT_TRUE(same(r.phi, old.phi) && same(r.lambda, old.lambda)) << v.x << " " << v.y;
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_GT(inverted, 10000);
 }
 
 // ---- Robinson ----
