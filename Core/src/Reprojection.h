@@ -182,7 +182,7 @@ class CellPointCache {
   template <class Function>
   Vector2 operator()(int32_t X, int32_t Y, unsigned k, const Vector2& pixel, Function&& function) {
     if (fSlots.empty()) Fill();
-    Slot& s = fSlots[(uint32_t(Y) & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask)];
+    Slot& s = fSlots[Index(X, Y)];
     if (s.X != X || s.Y != Y) {
       s.X = X;
       s.Y = Y;
@@ -206,7 +206,7 @@ class CellPointCache {
   template <class Pixel, class Function, class User>
   const Bounds& SubCellBounds(int32_t X, int32_t Y, Pixel&& pixel, Function&& function, User&& user) {
     if (fSlots.empty()) Fill();
-    Slot& s = fSlots[(uint32_t(Y) & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask)];
+    Slot& s = fSlots[Index(X, Y)];
     if (s.X == X && s.Y == Y && s.boundsKnown) return s.bounds;
     Bounds b{0, 0, 0, 0, false};
     for (unsigned k = 0; k < 20; ++k) {
@@ -228,6 +228,12 @@ class CellPointCache {
 
  private:
   static constexpr uint32_t kColumnMask = (1u << kColumnBits) - 1, kRowMask = (1u << kRowBits) - 1;
+  // Each band of columns starts its rows 17 slots further on, so that a wide run of cells
+  // (a few rows, many columns) finds as many slots as a tall one.
+  static uint32_t Index(int32_t X, int32_t Y) {
+    const uint32_t row = uint32_t(Y) + 17 * (uint32_t(X) >> kColumnBits);
+    return (row & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask);
+  }
   struct Slot {
     int32_t X, Y;
     uint32_t known;
@@ -308,13 +314,19 @@ class SourceCellCache {
   Slot& At(int32_t X, int32_t Y) {
     if (fSlots.empty())
       fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Slot{INT32_MIN, INT32_MIN, 0, false, {}, false});
-    Slot& s = fSlots[(uint32_t(Y) & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask)];
+    Slot& s = fSlots[Index(X, Y)];
     if (s.X != X || s.Y != Y) s = Slot{X, Y, 0, false, {}, false};
     return s;
   }
 
  private:
   static constexpr uint32_t kColumnMask = (1u << kColumnBits) - 1, kRowMask = (1u << kRowBits) - 1;
+  // Each band of columns starts its rows 17 slots further on, so that a wide run of cells
+  // (a few rows, many columns) finds as many slots as a tall one.
+  static uint32_t Index(int32_t X, int32_t Y) {
+    const uint32_t row = uint32_t(Y) + 17 * (uint32_t(X) >> kColumnBits);
+    return (row & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask);
+  }
   std::vector<Slot> fSlots;
 };
 

@@ -318,6 +318,43 @@ TEST(Reprojection, RecentPointsGiveTheFunctionsValues) {
     }
 }
 
+// The cell caches hold a run of cells whole whether it is tall (the cylindric's polar rows) or
+// wide (a pseudocylindric's polar rows: one output pixel over a few rows of many columns):
+// asking the same cells again computes nothing, and every value is the function's.
+TEST(Reprojection, CellCachesHoldTallAndWideRunsOfCells) {
+  const struct {
+    int32_t x0, y0, columns, rows;
+  } runs[] = {{0, 0, 4, 256},    {-2, 1000, 3, 256}, {0, 0, 240, 1},    {-120, -7, 240, 2},
+              {5000, 300, 16, 17}, {3, 2147483600, 200, 2}};
+  auto f = [](const Vector2& p) { return Vector2(p.x * 0.5 + p.y, p.y - 3 * p.x); };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::to_string(run.x0) + ", " + std::to_string(run.y0) + ": " + std::to_string(run.columns) + " x " +
+                 std::to_string(run.rows));
+    Reprojection::CellPointCache points;
+    Reprojection::SourceCellCache cells;
+    unsigned calls = 0;
+    auto counted = [&calls, &f](const Vector2& p) {
+      ++calls;
+      return f(p);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      calls = 0;
+      unsigned lost = 0;
+      for (int32_t j = 0; j < run.rows; ++j)
+        for (int32_t i = 0; i < run.columns; ++i) {
+          const int32_t X = run.x0 + i, Y = run.y0 + j;
+          const Vector2 pixel(X, Y), got = points(X, Y, 20, pixel, counted);
+          ASSERT_EQ(got.x, f(pixel).x);
+          ASSERT_EQ(got.y, f(pixel).y);
+          Reprojection::SourceCellCache::Slot& slot = cells.At(X, Y);
+          lost += pass == 1 && !(slot.known & Reprojection::SourceCellCache::kShows);
+          slot.known |= Reprojection::SourceCellCache::kShows;
+        }
+      EXPECT_EQ(calls, pass == 0 ? unsigned(run.columns * run.rows) : 0u) << "pass " << pass;
+      EXPECT_EQ(lost, 0u);
+    }
+  }
+}
 // The plane function calls a FullProjection's forward without dispatch: the same values
 // to the bit, outside a restricted domain, off the sphere and across a turned source.
 TEST(Reprojection, DirectPlaneFunctionKeepsTheVirtualValues) {
