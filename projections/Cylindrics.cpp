@@ -30,9 +30,11 @@ constexpr double kRootResidual = 1e-9;
 constexpr double kRootTolerance = 1e-12;
 
 // The root finder's answer, polished by Newton steps on a difference quotient while
-// they shrink the residual (the longitude integral is steep near its foot point).
-double CheckedRoot(double lo, double guess, double hi, const ScalarFunction& f) {
-  double x = Root(lo, guess, hi, kRootTolerance, f, vrm::Nan, vrm::Nan), fx = f(x);
+// they shrink the residual (the longitude integral is steep near its foot point). The
+// caller may know f at the ends.
+double CheckedRoot(double lo, double guess, double hi, const ScalarFunction& f, double fLo = vrm::Nan,
+                   double fHi = vrm::Nan) {
+  double x = Root(lo, guess, hi, kRootTolerance, f, fLo, fHi), fx = f(x);
   for (int i = 0; i < 16 && std::fabs(fx) > 1e-15; ++i) {
     const double h = std::fmax(1e-12, 1e-9 * std::fabs(x));
     const double x2 = x + h <= hi ? x + h : x - h;
@@ -439,8 +441,10 @@ Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
                           .Azimuth(Spherical(a, bigLambda));
     const double start = std::fmin(std::fmax(std::acos(std::fabs(std::sin(az))), a), vrm::piHalf);
     const double sinA = std::sin(a), cosA = std::cos(a);
-    const double theta = CheckedRoot(0, std::acos(std::fmin(std::cos(start) / cosA, 1.0)), vrm::piHalf,
-                                     ForwardGapDifference(sinA, cosA, fModuli.k, bigLambda));
+    // At theta = 0 the foot point is the point itself: the difference is exactly -lambda.
+    const ForwardGapDifference difference(sinA, cosA, fModuli.k, bigLambda);
+    const double theta = CheckedRoot(0, std::acos(std::fmin(std::cos(start) / cosA, 1.0)), vrm::piHalf, difference,
+                                     -bigLambda, difference(vrm::piHalf));
     if (std::isnan(theta)) return Vector2();
     const FootGap g = ForwardGap(sinA, cosA, theta);
     x = -fRectifying.M(std::atan2(g.sinPhi1, g.cosPhi1));
