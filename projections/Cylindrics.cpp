@@ -17,6 +17,7 @@
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "ThreadStuff.h"
 #include "Transcendental.h"
 #include "UserPathSpec.h"
 #include "Geodesics.h"
@@ -29,9 +30,11 @@ constexpr double kRootResidual = 1e-9;
 constexpr double kRootTolerance = 1e-12;
 
 // The root finder's answer, polished by Newton steps on a difference quotient while
-// they shrink the residual (the longitude integral is steep near its foot point).
-double CheckedRoot(double lo, double guess, double hi, const ScalarFunction& f) {
-  double x = Root(lo, guess, hi, kRootTolerance, f, vrm::Nan, vrm::Nan), fx = f(x);
+// they shrink the residual (the longitude integral is steep near its foot point). The
+// caller may know f at the ends.
+double CheckedRoot(double lo, double guess, double hi, const ScalarFunction& f, double fLo = vrm::Nan,
+                   double fHi = vrm::Nan) {
+  double x = Root(lo, guess, hi, kRootTolerance, f, fLo, fHi), fx = f(x);
   for (int i = 0; i < 16 && std::fabs(fx) > 1e-15; ++i) {
     const double h = std::fmax(1e-12, 1e-9 * std::fabs(x));
     const double x2 = x + h <= hi ? x + h : x - h;
@@ -227,8 +230,8 @@ double CassiniQuarterLength(double phi1, double e2, double kp) {
 // (W W1)^2, so tau = sqrt(sin^2 phi1 - sin^2 phi) / (W1 sin phi), sqrt(1 - k^2 p1^2) = k' / W1
 // and kc = W1: written so, nothing cancels for foot points near the equator. The gap
 // d = sin^2 phi1 - sin^2 phi comes from the caller, who can form it without cancellation.
-namespace {
-double PhiIntegralOfGap(double sinPhi, double sinPhi1, double d, const Moduli& moduli) {
+namespace cassini {
+double DistanceOfGap(double sinPhi, double sinPhi1, double d, const Moduli& moduli) {
   const double k2 = moduli.k * moduli.k, kp = moduli.kp;
   const double w1 = std::sqrt(1 - k2 * sinPhi1 * sinPhi1);
   double tau = 0;
@@ -237,11 +240,11 @@ double PhiIntegralOfGap(double sinPhi, double sinPhi1, double d, const Moduli& m
   if (std::isinf(tau)) return s * BulirschCElliptic(kc, 1, 1, kc * kc);
   return s * BulirschElliptic(std::fabs(tau), kc, 1, kc * kc);
 }
-}  // namespace
+}  // namespace cassini
 
 double PhiIntegral(double phi, double phi1, const Moduli& moduli) {
   const double sinPhi = std::sin(phi), sinPhi1 = std::sin(phi1);
-  return PhiIntegralOfGap(sinPhi, sinPhi1, (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi), moduli);
+  return cassini::DistanceOfGap(sinPhi, sinPhi1, (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi), moduli);
 }
 
 // With p1^2 = cos^2 phi1 / W1^2 and Q = 1 - e^2 p1^2 = (1 - e^2) / W1^2, the characteristic
@@ -264,27 +267,93 @@ double LambdaIntegral(double phi1, double sinPhi, double e) {
   return LambdaIntegralOfGap(sinPhi1, std::cos(phi1), sinPhi, (sinPhi1 - sinPhi) * (sinPhi1 + sinPhi), e);
 }
 
+namespace cassini {
+
+FootGap InverseGap(double sinPhi1, double cosPhi1, double theta) {
+  const double w = sinPhi1 * std::sin(theta), sinPhi = sinPhi1 * std::cos(theta);
+  return {sinPhi1, cosPhi1, sinPhi, std::sqrt(cosPhi1 * cosPhi1 + w * w), w * w};
+}
+
+// The distance over k' is the integral of W1 / W^3 in theta, W^2 = 1 - g cos^2 theta with
+// g = e^2 sin^2 phi1: theta (1 + sum alpha_m g^m) + sum_j A_j(g) sin 2j theta, A_j = g^j times
+// its row, through g^10: below 2^-64 of it while e^2 <= 0.015.
+constexpr double kSeriesLimit = 0.015;
+constexpr double kThetaTerms[10] = {0.25, 0.203125, 0.17578125, 0.15728759765625, 0.1436920166015625,
+                                    0.13314533233642578, 0.12465023994445801, 0.11761459056288004,
+                                    0.11166141391731799, 0.10653766612813342};
+constexpr double kSineTerms[55] = {
+    // j = 1
+    0.375, 0.28125, 0.2314453125, 0.199951171875, 0.17795562744140625, 0.16157341003417969, 0.14880993962287903,
+    0.13852941244840622, 0.13003433018457144, 0.12287097997614183,
+    // j = 2
+    0.05859375, 0.0732421875, 0.07598876953125, 0.0748443603515625, 0.072374939918518066, 0.06952241063117981,
+    0.066656609997153282, 0.063923138659447432, 0.061373635635391111,
+    // j = 3
+    0.011393229166666666, 0.019938151041666668, 0.025412241617838543, 0.028761227925618488, 0.030733694632848103,
+    0.031820846100648247, 0.032334941206499934, 0.032475201005581766,
+    // j = 4
+    0.00240325927734375, 0.0054073333740234375, 0.0082086324691772461, 0.010568708181381226, 0.012468638364225626,
+    0.013961632386781275, 0.015116684116946999,
+    // j = 5
+    0.00052871704101562498, 0.0014539718627929687, 0.0025651037693023683, 0.0037123784422874451,
+    0.0048099337611347435, 0.0058154875296168029,
+    // j = 6
+    0.00011932849884033203, 0.0003878176212310791, 0.00078016333281993866, 0.0012554130516946316,
+    0.0017753571137291146,
+    // j = 7
+    2.7396849223545621e-05, 0.00010273818458829607, 0.00023217759527532117, 0.00041150121043236662,
+    // j = 8
+    6.367627065628767e-06, 2.706241502892226e-05, 6.7888190642406698e-05,
+    // j = 9
+    1.49364091662897e-06, 7.0947943539876078e-06,
+    // j = 10
+    3.5287266655359415e-07};
+
+// Newton's method on that series from the sphere's theta, where it is exact; the residual
+// (theta - D / k') + its small rest keeps the root to the rounding of D / k'. Three steps.
+double InverseAngle(double sinPhi1, double, double distance, double r, const Moduli& moduli) {
+  const double e2 = moduli.k * moduli.k;
+  if (!(e2 <= kSeriesLimit)) return vrm::Nan;
+  check_current_thread_cancel_flag();
+  const double g = e2 * sinPhi1 * sinPhi1, target = distance / moduli.kp, w1 = std::sqrt(1 - g);
+  double alpha = 0, a[10];
+  for (int m = 9; m >= 0; --m) alpha = g * (kThetaTerms[m] + alpha);
+  for (int j = 1, row = 0; j <= 10; row += 11 - j, ++j) {
+    double sum = 0;
+    for (int m = 10 - j; m >= 0; --m) sum = kSineTerms[row + m] + g * sum;
+    a[j - 1] = sum;
+  }
+  double gj = g;
+  for (int j = 0; j < 10; ++j, gj *= g) a[j] *= gj;
+  double theta = vrm::piHalf * distance / r;
+  for (int i = 0; i < 8; ++i) {
+    const double s = std::sin(theta), c = std::cos(theta);
+    const double s2 = 2 * s * c, c2 = (c - s) * (c + s);
+    double b1 = 0, b2 = 0;
+    for (int j = 9; j >= 0; --j) {
+      const double b0 = a[j] + 2 * c2 * b1 - b2;
+      b2 = b1;
+      b1 = b0;
+    }
+    const double w2 = 1 - g * c * c;
+    const double step = ((theta - target) + (theta * alpha + b1 * s2)) * (w2 * std::sqrt(w2)) / w1;
+    theta = std::fmin(std::fmax(theta - step, 0.0), vrm::piHalf);
+    if (!(std::fabs(step) > 1e-8 * theta)) return std::isnan(step) ? vrm::Nan : theta;
+  }
+  return vrm::Nan;
+}
+
+}  // namespace cassini
+
 namespace {
 
-// Both integrals grow with the square root of the gap d = sin^2 phi1 - sin^2 phi, so a root in
-// phi1 (or phi) beside the foot point is out of reach of a root finder's tolerance. The roots
-// are sought in an angle theta in [0, pi/2] instead, in which both ends are regular.
-struct FootGap {
-  double sinPhi1, cosPhi1, sinPhi, cosPhi, d;
-};
+using cassini::FootGap;
 
 // Forward, the point's latitude A fixed: sin^2 phi1 = sin^2 A + cos^2 A sin^2 theta, so that
 // cos phi1 = cos A cos theta; theta = 0 is the point's own latitude, pi/2 the pole.
 FootGap ForwardGap(double sinA, double cosA, double theta) {
   const double w = cosA * std::sin(theta);
   return {std::sqrt(sinA * sinA + w * w), cosA * std::cos(theta), sinA, cosA, w * w};
-}
-
-// Inverse, the foot latitude fixed: sin phi = sin phi1 cos theta; theta = 0 is the foot point,
-// pi/2 the equator (on the sphere theta is the distance itself).
-FootGap InverseGap(double sinPhi1, double cosPhi1, double theta) {
-  const double w = sinPhi1 * std::sin(theta), sinPhi = sinPhi1 * std::cos(theta);
-  return {sinPhi1, cosPhi1, sinPhi, std::sqrt(cosPhi1 * cosPhi1 + w * w), w * w};
 }
 
 class ForwardGapDifference : public ScalarFunction {
@@ -305,8 +374,8 @@ class InverseGapDifference : public ScalarFunction {
   InverseGapDifference(double sinPhi1, double cosPhi1, double distance, const Moduli& moduli)
       : fSinPhi1(sinPhi1), fCosPhi1(cosPhi1), fDistance(distance), fModuli(moduli) {}
   double operator()(double theta) const override {
-    const FootGap g = InverseGap(fSinPhi1, fCosPhi1, theta);
-    return PhiIntegralOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli) - fDistance;
+    const FootGap g = cassini::InverseGap(fSinPhi1, fCosPhi1, theta);
+    return cassini::DistanceOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli) - fDistance;
   }
 
  private:
@@ -372,12 +441,14 @@ Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
                           .Azimuth(Spherical(a, bigLambda));
     const double start = std::fmin(std::fmax(std::acos(std::fabs(std::sin(az))), a), vrm::piHalf);
     const double sinA = std::sin(a), cosA = std::cos(a);
-    const double theta = CheckedRoot(0, std::acos(std::fmin(std::cos(start) / cosA, 1.0)), vrm::piHalf,
-                                     ForwardGapDifference(sinA, cosA, fModuli.k, bigLambda));
+    // At theta = 0 the foot point is the point itself: the difference is exactly -lambda.
+    const ForwardGapDifference difference(sinA, cosA, fModuli.k, bigLambda);
+    const double theta = CheckedRoot(0, std::acos(std::fmin(std::cos(start) / cosA, 1.0)), vrm::piHalf, difference,
+                                     -bigLambda, difference(vrm::piHalf));
     if (std::isnan(theta)) return Vector2();
     const FootGap g = ForwardGap(sinA, cosA, theta);
     x = -fRectifying.M(std::atan2(g.sinPhi1, g.cosPhi1));
-    y = PhiIntegralOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli);
+    y = cassini::DistanceOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli);
   } else {
     // Near the equator the root is ill-conditioned: interpolate towards the equator.
     const Vector2 p1 = FImpl(SphericalCycle(4e-6, bigLambda)), p2 = FImpl(SphericalCycle(2e-6, bigLambda));
@@ -407,12 +478,15 @@ SphericalCycle PlateCarreeCassini::FImpl(const Vector2& p) const {
     lambda = ay;  // the equator itself
   } else {
     const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
-    const double theta = CheckedRoot(0, vrm::piHalf * ay / r, vrm::piHalf,
-                                     InverseGapDifference(sinPhi1, cosPhi1, ay, fModuli));
+    double theta = cassini::InverseAngle(sinPhi1, cosPhi1, ay, r, fModuli);
+    if (std::isnan(theta))
+      theta = CheckedRoot(0, vrm::piHalf * ay / r, vrm::piHalf, InverseGapDifference(sinPhi1, cosPhi1, ay, fModuli));
     if (std::isnan(theta)) return none;
-    const FootGap g = InverseGap(sinPhi1, cosPhi1, theta);
+    const FootGap g = cassini::InverseGap(sinPhi1, cosPhi1, theta);
     phi = std::atan2(g.sinPhi, g.cosPhi);
-    lambda = LambdaIntegralOfGap(g.sinPhi1, g.cosPhi1, g.sinPhi, g.d, fModuli.k);
+    // Where the gap is below the normal doubles, the longitude's first-order term.
+    lambda = g.d >= 0x1p-1022 ? LambdaIntegralOfGap(g.sinPhi1, g.cosPhi1, g.sinPhi, g.d, fModuli.k)
+                              : ay * std::sqrt(1 - fE2 * sinPhi1 * sinPhi1) / cosPhi1;
   }
   if (p.y < 0) lambda = -lambda;
   if (p.x > 0) phi = -phi;

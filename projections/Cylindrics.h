@@ -78,6 +78,23 @@ double LambdaIntegral(double phi1, double sinPhi, double e);
 // The length from the foot point at phi1 to where its perpendicular geodesic meets the equator.
 double CassiniQuarterLength(double phi1, double e2, double kp);
 
+// Cassini-Soldner's roots are sought in an angle theta in [0, pi/2], in which both ends are
+// regular: the integrals grow with the square root of the gap d = sin^2 phi1 - sin^2 phi.
+namespace cassini {
+struct FootGap {
+  double sinPhi1, cosPhi1, sinPhi, cosPhi, d;
+};
+// The foot latitude fixed: sin phi = sin phi1 cos theta; theta = 0 is the foot point, pi/2 the
+// equator (on the sphere theta is the distance itself).
+FootGap InverseGap(double sinPhi1, double cosPhi1, double theta);
+// PhiIntegral by the gap d, formed by the caller without cancellation.
+double DistanceOfGap(double sinPhi, double sinPhi1, double d, const Moduli& moduli);
+// The theta at which the foot point's perpendicular geodesic has run the distance (at most r,
+// the length to the equator), by a series in e^2 where it serves (e^2 <= 0.015); NaN elsewhere
+// and where the steps do not settle.
+double InverseAngle(double sinPhi1, double cosPhi1, double distance, double r, const Moduli& moduli);
+}  // namespace cassini
+
 class LambdaDifference : public ScalarFunction {
  public:
   LambdaDifference(double e, double sinA, double lambda) : fE(e), fSinA(sinA), fLambda(lambda) {}

@@ -16,6 +16,7 @@
 #include "FullProjection.h"
 #include "IPlanePath.h"
 #include "MessageOf.h"
+#include "NumericalMethods.h"
 #include "PendingMessages.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
@@ -309,6 +310,149 @@ TEST(CylindricsTest, CassiniPassesCancellation) {
   flag = true;
   EXPECT_THROW((*p)(v), cancel_exception);
   set_current_thread_cancel_flag_address(previous);
+}
+
+namespace {
+
+// The former inverse's root search, kept as the oracle: Brent's method to 1e-12, then Newton
+// steps on a difference quotient while they shrink the residual.
+class FormerCassiniDistance : public ScalarFunction {
+ public:
+  FormerCassiniDistance(double sinPhi1, double cosPhi1, double distance, const Moduli& moduli)
+      : fSinPhi1(sinPhi1), fCosPhi1(cosPhi1), fDistance(distance), fModuli(moduli) {}
+  double operator()(double theta) const override {
+    const cassini::FootGap g = cassini::InverseGap(fSinPhi1, fCosPhi1, theta);
+    return cassini::DistanceOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli) - fDistance;
+  }
+
+ private:
+  double fSinPhi1, fCosPhi1, fDistance;
+  Moduli fModuli;
+};
+
+double FormerCassiniAngle(double sinPhi1, double cosPhi1, double distance, double r, const Moduli& moduli) {
+  const FormerCassiniDistance f(sinPhi1, cosPhi1, distance, moduli);
+  const double lo = 0, hi = vrm::piHalf;
+  double x = Root(lo, vrm::piHalf * distance / r, hi, 1e-12, f, vrm::Nan, vrm::Nan), fx = f(x);
+  for (int i = 0; i < 16 && std::fabs(fx) > 1e-15; ++i) {
+    const double h = std::fmax(1e-12, 1e-9 * std::fabs(x));
+    const double x2 = x + h <= hi ? x + h : x - h;
+    const double slope = (f(x2) - fx) / (x2 - x);
+    if (!std::isfinite(slope) || slope == 0) break;
+    const double next = std::fmin(std::fmax(x - fx / slope, lo), hi), fNext = f(next);
+    if (!(std::fabs(fNext) < std::fabs(fx))) break;
+    x = next;
+    fx = fNext;
+  }
+  return std::fabs(fx) <= 1e-9 ? x : vrm::Nan;
+}
+
+// The distance along the foot point's perpendicular geodesic in long double: k' times the
+// integral of W1 / W^3 over theta, W^2 = 1 - e^2 sin^2 phi1 cos^2 theta, by 16-point
+// Gauss-Legendre on eight panels.
+class LongCassiniDistance {
+ public:
+  LongCassiniDistance(long double sinPhi1, const Moduli& m)
+      : fG(static_cast<long double>(m.k) * m.k * sinPhi1 * sinPhi1), fScale(m.kp * std::sqrt(1 - fG)) {
+    const long double pi = 3.14159265358979323846264338327950288L;
+    for (int i = 0; i < 16; ++i) {
+      long double x = std::cos(pi * (i + 0.75L) / 16.5L), dp = 1;
+      for (int step = 0; step < 40; ++step) {
+        long double p0 = 1, p1 = x;
+        for (int n = 2; n <= 16; ++n) {
+          const long double pn = ((2 * n - 1) * x * p1 - (n - 1) * p0) / n;
+          p0 = p1;
+          p1 = pn;
+        }
+        dp = 16 * (x * p1 - p0) / (x * x - 1);
+        x -= p1 / dp;
+      }
+      fNode[i] = x;
+      fWeight[i] = 2 / ((1 - x * x) * dp * dp);
+    }
+  }
+  long double Slope(long double theta) const {
+    const long double c = std::cos(theta), w2 = 1 - fG * c * c;
+    return fScale / (w2 * std::sqrt(w2));
+  }
+  long double operator()(long double theta) const {
+    long double sum = 0;
+    const long double h = theta / 8;
+    for (int panel = 0; panel < 8; ++panel)
+      for (int i = 0; i < 16; ++i) sum += fWeight[i] * Slope(h * (panel + (1 + fNode[i]) / 2));
+    return sum * h / 2;
+  }
+  long double Root(long double distance, long double theta) const {
+    for (int i = 0; i < 6; ++i) theta -= ((*this)(theta) - distance) / Slope(theta);
+    return theta;
+  }
+
+ private:
+  long double fG, fScale;
+  long double fNode[16] = {}, fWeight[16] = {};
+};
+
+}  // namespace
+
+// The inverse's angle by Newton's method on a series in e^2: each answer no farther from the
+// long-double root than the former root search's, plus 2 ulp, on a grid of foot latitudes and
+// distances with their edges, for three ellipsoids and the sphere. Beyond the series (f = 1/3)
+// the former search answers.
+TEST(CylindricsTest, CassiniInverseAngleKeepsTheRoots) {
+  for (const double f : {1 / 298.257223563, 1 - 6356583.8 / 6378206.4, 1.0 / 135, 0.0, 1.0 / 3}) {
+    const Moduli m(std::sqrt((2 - f) * f), 1 - f);
+    const double e2 = m.k * m.k;
+    std::vector<double> feet = {1e-300, 1e-9, 1e-6, 1e-3, vrm::piHalf};
+    for (int i = 1; i < 90; ++i) feet.push_back(i * vrm::piHalf / 90);
+    std::vector<double> fractions = {1e-300, 1e-200, 1e-12, 1e-6, 1 - 1e-6, 1 - 1e-12, 1};
+    for (int j = 1; j < 100; ++j) fractions.push_back(j / 100.0 + 0.0013);
+    for (const double phi1 : feet) {
+      const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
+      const double r = CassiniQuarterLength(phi1, e2, m.kp);
+      const LongCassiniDistance exact(sinPhi1, m);
+      for (const double fraction : fractions) {
+        const double distance = std::fmin(fraction * r, r);
+        SCOPED_TRACE(testing::Message() << "f " << f << " phi1 " << phi1 << " distance " << distance);
+        const double now = cassini::InverseAngle(sinPhi1, cosPhi1, distance, r, m);
+        if (f > 0.1) {
+          ASSERT_TRUE(std::isnan(now));
+          continue;
+        }
+        const double before = FormerCassiniAngle(sinPhi1, cosPhi1, distance, r, m);
+        const long double root = exact.Root(distance, now);
+        // The long-double integral is the function the former search solved, but where the
+        // gap's square underflows (a foot point at 1e-300) and the former answers miss.
+        if (phi1 > 1e-150) {
+          ASSERT_NEAR(double(root), before, 1e-11 + 1e-9 * before);
+        }
+        const double ulp = std::nextafter(double(root), 4.0) - double(root);
+        EXPECT_LE(std::fabs(now - root), (std::isnan(before) ? 0 : std::fabs(before - root)) + 2 * ulp);
+      }
+    }
+  }
+}
+
+// Where the gap between the latitudes underflows: beside the equator (x at 1e-300 and 1e-200)
+// the geodesic is the equator, beside the central meridian (y at 1e-300) the longitude is the
+// distance over the parallel's radius at the foot point, which GeographicLib gives (y = 0).
+TEST(CylindricsTest, CassiniInverseWhereTheGapUnderflows) {
+  const auto p = Make<PlateCarreeCassini>(DefaultEllipsoidalDatum());
+  const GeographicLib::CassiniSoldner ref(0, 0, GeographicLib::Geodesic(1, 1 / 298.257223563));
+  const double e2 = DefaultEllipsoidalDatum().ESquared();
+  for (const double x : {-1e-300, 1e-200})
+    for (const double y : {1e-300, -1e-10, 0.5, -1.2}) {
+      const SphericalCycle s = (*p)(Vector2(x, y));
+      EXPECT_EQ(s.lambda, y) << x << " " << y;
+      EXPECT_TRUE(s.phi != 0 && std::signbit(s.phi) != std::signbit(x) && std::fabs(s.phi) < 2 * std::fabs(x)) << x << " " << y << " " << s.phi;
+    }
+  for (const double x : {-0.4, 1.2}) {
+    double lat, lon;
+    ref.Reverse(0, -x, lat, lon);
+    const double phi1 = lat * vrm::toRadians, sinPhi1 = std::sin(phi1);
+    const SphericalCycle s = (*p)(Vector2(x, 1e-300));
+    EXPECT_NEAR(s.phi, phi1, 1e-15) << x;
+    EXPECT_NEAR(s.lambda, 1e-300 * std::sqrt(1 - e2 * sinPhi1 * sinPhi1) / std::cos(phi1), 1e-315) << x;
+  }
 }
 
 TEST(CylindricsTest, PlateCarreeDescriptor) {
