@@ -20,27 +20,6 @@ namespace {
 // 2^-51: how far the eastern edge of an outline stays inside the antimeridian.
 constexpr double kEdge = 4 * vrm::granularity;
 
-// Atan2(y, x) and Acos(u) with the bits of the two calls, both arctangents on AtanLanes' lanes:
-// acos u is the arctangent of sqrt((1 - u)(1 + u)) / |u|, folded to pi - r for negative u.
-// Zero x, NaN, infinities and |u| > 1 take the scalar functions.
-inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* acos) {
-  const double ax = std::fabs(x), ay = std::fabs(y), au = std::fabs(u);
-  if (!(x != 0 && au <= 1 && ax < vrm::Infinity && ay < vrm::Infinity)) {
-    *atan2 = vrm::Atan2(y, x);
-    *acos = vrm::Acos(u);
-    return;
-  }
-  const bool wide = ax > ay;
-  const __m128d quotients =
-      _mm_div_pd(_mm_set_pd(wide ? ay : ax, std::sqrt((1.0 - u) * (1.0 + u))), _mm_set_pd(wide ? ax : ay, au));
-  alignas(16) double a[2];
-  _mm_store_pd(a, vrm::AtanLanes(quotients));
-  *acos = u < 0 ? vrm::pi - a[0] : a[0];
-  double r = wide ? a[1] : vrm::piHalf - a[1];
-  if ((x < 0) != (y < 0)) r = -r;
-  *atan2 = x < 0 ? r + (y < 0 ? -vrm::pi : vrm::pi) : r;
-}
-
 // A preset: a clone of the base's default factory with some parameters set and fixed.
 struct PresetSetting {
   unsigned long index;
@@ -188,7 +167,7 @@ Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
   auto tanN = [&k](double z) { return vrm::Exp(k.n * vrm::Ln(vrm::Tan(vrm::Radians(z)))); };
   // Pole B's azimuth picks the cone; its distance comes in the same arctangent lanes.
   double azB, zB;
-  Atan2AndAcos(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl, sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl, &azB,
+  vrm::Atan2AndAcos(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl, sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl, &azB,
                &zB);
   double xp, yp;
   if (azB > k.alphaBA) {
@@ -196,7 +175,7 @@ Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
     double sinA, cosA;
     vrm::SinCos(vrm::Radians(lambda + kPoleALongitude), &sinA, &cosA);
     double zA, azA;
-    Atan2AndAcos(sinA, k.cosPhiA * tanPhi - k.sinPhiA * cosA, k.sinPhiA * sinPhi + k.cosPhiA * cosPhi * cosA, &azA,
+    vrm::Atan2AndAcos(sinA, k.cosPhiA * tanPhi - k.sinPhiA * cosA, k.sinPhiA * sinPhi + k.cosPhiA * cosPhi * cosA, &azA,
                  &zA);
     const double tz = tanN(zA / 2);
     double rho = k.F * tz;

@@ -55,6 +55,9 @@ inline __m128d AtanLanesInline(__m128d x);
 // asin u = atan(u / sqrt((1 - u)(1 + u))), and atan2 folds the smaller of |x|, |y| over the
 // larger. Zero x, NaN, infinities and |u| > 1 take the scalar functions.
 inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* asin);
+// Atan2(y, x) and Acos(u) the same way: acos u is the arctangent of sqrt((1 - u)(1 + u)) / |u|,
+// taken from pi for negative u.
+inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* acos);
 Radians Asin(double x);
 Radians Acos(double x);
 Radians Atan2(double y, double x);  // in (-pi, pi]
@@ -171,9 +174,25 @@ inline __m128d AtanLanesInline(__m128d x) {
   return _mm_xor_pd(m, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), sign));
 }
 
+namespace trigkernel {
+
+// Atan2(y, x) from r, the arctangent of the smaller of |x|, |y| over the larger.
+inline double Atan2FromFolded(double r, bool wide, double y, double x) {
+  if (!wide) r = piHalf - r;
+  if ((x < 0) != (y < 0)) r = -r;
+  return x < 0 ? r + (y < 0 ? -pi : pi) : r;
+}
+
+// Where the paired forms hand over to the scalar calls.
+inline bool PairsArctangents(double ax, double ay, double u) {
+  return ax != 0 && __builtin_fabs(u) <= 1 && ax < Infinity && ay < Infinity;
+}
+
+}  // namespace trigkernel
+
 inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* asin) {
   const double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
-  if (!(x != 0 && __builtin_fabs(u) <= 1 && ax < Infinity && ay < Infinity)) {
+  if (!trigkernel::PairsArctangents(ax, ay, u)) {
     *atan2 = Atan2(y, x);
     *asin = Asin(u);
     return;
@@ -185,10 +204,21 @@ inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* as
   // lane folds. The side is known from u, before the quotients.
   const __m128d a = __builtin_fabs(u) < 0.7 ? AtanLanesInline<false>(quotients) : AtanLanesInline<true>(quotients);
   *asin = _mm_cvtsd_f64(a);
-  double r = _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
-  if (!wide) r = piHalf - r;
-  if ((x < 0) != (y < 0)) r = -r;
-  *atan2 = x < 0 ? r + (y < 0 ? -pi : pi) : r;
+  *atan2 = trigkernel::Atan2FromFolded(_mm_cvtsd_f64(_mm_unpackhi_pd(a, a)), wide, y, x);
+}
+
+inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* acos) {
+  const double ax = __builtin_fabs(x), ay = __builtin_fabs(y), au = __builtin_fabs(u);
+  if (!trigkernel::PairsArctangents(ax, ay, u)) {
+    *atan2 = Atan2(y, x);
+    *acos = Acos(u);
+    return;
+  }
+  const bool wide = ax > ay;
+  const __m128d a = AtanLanesInline<true>(
+      _mm_div_pd(_mm_set_pd(wide ? ay : ax, __builtin_sqrt((1.0 - u) * (1.0 + u))), _mm_set_pd(wide ? ax : ay, au)));
+  *acos = u < 0 ? pi - _mm_cvtsd_f64(a) : _mm_cvtsd_f64(a);
+  *atan2 = trigkernel::Atan2FromFolded(_mm_cvtsd_f64(_mm_unpackhi_pd(a, a)), wide, y, x);
 }
 
 template <bool kReduce>

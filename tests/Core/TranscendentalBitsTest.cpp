@@ -312,9 +312,9 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   }
 }
 
-// Atan2 and Asin on the two lanes of one arctangent: bit for bit the two calls, at Atan2's exact
-// cases, NaN, infinities, signed zeros, the bands of Asin's kernel and on a dense sweep.
-TEST(TranscendentalBits, Atan2AndAsinKeepTheCallsBits) {
+// Atan2 with Asin or Acos on the two lanes of one arctangent: bit for bit the two calls, at
+// Atan2's exact cases, NaN, infinities, signed zeros, the bands of the kernels and on a dense sweep.
+TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
   const double specials[] = {0.0,  -0.0, 1e-300, -1e-300, 1,     -1,   0.7,  std::nextafter(0.7, 0.0),
                              0.72, 0.5,  -0.3,   2,       -1e300, INFINITY, -INFINITY, NAN};
   std::vector<std::tuple<double, double, double>> cases;
@@ -337,13 +337,15 @@ TEST(TranscendentalBits, Atan2AndAsinKeepTheCallsBits) {
   };
   int misses = 0;
   for (const auto& [y, x, u] : cases) {
-    double atan2, asin;
-    vrm::Atan2AndAsin(y, x, u, &atan2, &asin);
-    const double a = vrm::Atan2(y, x), b = vrm::Asin(u);
-    if (same(atan2, a) && same(asin, b)) continue;
-    if (++misses <= 5)
-      ADD_FAILURE() << Number(y) << " " << Number(x) << " " << Number(u) << ": " << Number(atan2) << " "
-                    << Number(asin) << " not " << Number(a) << " " << Number(b);
+    for (const bool cosine : {false, true}) {
+      double atan2, other;
+      (cosine ? vrm::Atan2AndAcos : vrm::Atan2AndAsin)(y, x, u, &atan2, &other);
+      const double a = vrm::Atan2(y, x), b = cosine ? vrm::Acos(u) : vrm::Asin(u);
+      if (same(atan2, a) && same(other, b)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << (cosine ? "acos " : "asin ") << Number(y) << " " << Number(x) << " " << Number(u) << ": "
+                      << Number(atan2) << " " << Number(other) << " not " << Number(a) << " " << Number(b);
+    }
   }
   EXPECT_EQ(misses, 0);
 }
