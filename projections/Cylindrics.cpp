@@ -385,6 +385,11 @@ class InverseGapDifference : public ScalarFunction {
 
 }  // namespace
 
+double cassini::SearchedAngle(double sinPhi1, double cosPhi1, double distance, double r, const Moduli& moduli) {
+  const InverseGapDifference difference(sinPhi1, cosPhi1, distance, moduli);
+  return CheckedRoot(0, vrm::piHalf * distance / r, vrm::piHalf, difference);
+}
+
 Vector2 CassiniBound::FImpl(UnitParameter t) const {
   const double tt = fSign < 0 ? double(UnitInterval(1 - double(t))) : double(t);
   const double u = tt > 0.5 ? 1 - tt : tt;
@@ -480,7 +485,7 @@ SphericalCycle PlateCarreeCassini::FImpl(const Vector2& p) const {
     const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
     double theta = cassini::InverseAngle(sinPhi1, cosPhi1, ay, r, fModuli);
     if (std::isnan(theta))
-      theta = CheckedRoot(0, vrm::piHalf * ay / r, vrm::piHalf, InverseGapDifference(sinPhi1, cosPhi1, ay, fModuli));
+      theta = cassini::SearchedAngle(sinPhi1, cosPhi1, ay, r, fModuli);
     if (std::isnan(theta)) return none;
     const FootGap g = cassini::InverseGap(sinPhi1, cosPhi1, theta);
     phi = std::atan2(g.sinPhi, g.cosPhi);

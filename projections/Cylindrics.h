@@ -93,6 +93,9 @@ double DistanceOfGap(double sinPhi, double sinPhi1, double d, const Moduli& modu
 // the length to the equator), by a series in e^2 where it serves (e^2 <= 0.015); NaN elsewhere
 // and where the steps do not settle.
 double InverseAngle(double sinPhi1, double cosPhi1, double distance, double r, const Moduli& moduli);
+// The same theta by a root search on the distance itself, for every ellipsoid; NaN where the
+// residual stays above 1e-9.
+double SearchedAngle(double sinPhi1, double cosPhi1, double distance, double r, const Moduli& moduli);
 }  // namespace cassini
 
 class LambdaDifference : public ScalarFunction {

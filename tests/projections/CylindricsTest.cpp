@@ -314,39 +314,6 @@ TEST(CylindricsTest, CassiniPassesCancellation) {
 
 namespace {
 
-// The former inverse's root search, kept as the oracle: Brent's method to 1e-12, then Newton
-// steps on a difference quotient while they shrink the residual.
-class FormerCassiniDistance : public ScalarFunction {
- public:
-  FormerCassiniDistance(double sinPhi1, double cosPhi1, double distance, const Moduli& moduli)
-      : fSinPhi1(sinPhi1), fCosPhi1(cosPhi1), fDistance(distance), fModuli(moduli) {}
-  double operator()(double theta) const override {
-    const cassini::FootGap g = cassini::InverseGap(fSinPhi1, fCosPhi1, theta);
-    return cassini::DistanceOfGap(g.sinPhi, g.sinPhi1, g.d, fModuli) - fDistance;
-  }
-
- private:
-  double fSinPhi1, fCosPhi1, fDistance;
-  Moduli fModuli;
-};
-
-double FormerCassiniAngle(double sinPhi1, double cosPhi1, double distance, double r, const Moduli& moduli) {
-  const FormerCassiniDistance f(sinPhi1, cosPhi1, distance, moduli);
-  const double lo = 0, hi = vrm::piHalf;
-  double x = Root(lo, vrm::piHalf * distance / r, hi, 1e-12, f, vrm::Nan, vrm::Nan), fx = f(x);
-  for (int i = 0; i < 16 && std::fabs(fx) > 1e-15; ++i) {
-    const double h = std::fmax(1e-12, 1e-9 * std::fabs(x));
-    const double x2 = x + h <= hi ? x + h : x - h;
-    const double slope = (f(x2) - fx) / (x2 - x);
-    if (!std::isfinite(slope) || slope == 0) break;
-    const double next = std::fmin(std::fmax(x - fx / slope, lo), hi), fNext = f(next);
-    if (!(std::fabs(fNext) < std::fabs(fx))) break;
-    x = next;
-    fx = fNext;
-  }
-  return std::fabs(fx) <= 1e-9 ? x : vrm::Nan;
-}
-
 // The distance along the foot point's perpendicular geodesic in long double: k' times the
 // integral of W1 / W^3 over theta, W^2 = 1 - e^2 sin^2 phi1 cos^2 theta, by 16-point
 // Gauss-Legendre on eight panels.
@@ -395,9 +362,9 @@ class LongCassiniDistance {
 }  // namespace
 
 // The inverse's angle by Newton's method on a series in e^2: each answer no farther from the
-// long-double root than the former root search's, plus 2 ulp, on a grid of foot latitudes and
-// distances with their edges, for three ellipsoids and the sphere. Beyond the series (f = 1/3)
-// the former search answers.
+// long-double root than the root search it falls back on, plus 2 ulp, on a grid of foot
+// latitudes and distances with their edges, for three ellipsoids and the sphere. Beyond the
+// series (f = 1/3) it declines.
 TEST(CylindricsTest, CassiniInverseAngleKeepsTheRoots) {
   for (const double f : {1 / 298.257223563, 1 - 6356583.8 / 6378206.4, 1.0 / 135, 0.0, 1.0 / 3}) {
     const Moduli m(std::sqrt((2 - f) * f), 1 - f);
@@ -418,7 +385,7 @@ TEST(CylindricsTest, CassiniInverseAngleKeepsTheRoots) {
           ASSERT_TRUE(std::isnan(now));
           continue;
         }
-        const double before = FormerCassiniAngle(sinPhi1, cosPhi1, distance, r, m);
+        const double before = cassini::SearchedAngle(sinPhi1, cosPhi1, distance, r, m);
         const long double root = exact.Root(distance, now);
         // The long-double integral is the function the former search solved, but where the
         // gap's square underflows (a foot point at 1e-300) and the former answers miss.
