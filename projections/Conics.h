@@ -351,27 +351,20 @@ class AlbersEquatorial : public Projection {
   double C() const { return fC; }
   double Rho0() const { return fRho0; }
   bool IsCone() const { return fCone; }
-  // The cone's forward from the latitude's sine, and its inverse (IsCone() only), for chains
-  // that call them without dispatch.
-  Vector2 ConeForward(double sinPhi, double lambda) const {
-    return conics::ConePoint(fN, fRho0, conics::ApexSqrt(fC - 2 * fN * sinPhi) * fNInv, lambda);
+
+ protected:
+  Vector2 FImpl(const SphericalCycle& p) const override {
+    const double sinPhi = vrm::Sin(vrm::Radians(p.phi));
+    if (!fCone) return Vector2(fN * p.lambda, sinPhi * fNInv - fRho0);
+    return conics::ConePoint(fN, fRho0, conics::ApexSqrt(fC - 2 * fN * sinPhi) * fNInv, p.lambda);
   }
   // Rounding leaves the poles' sines and the bounding meridians a few ulps beyond their bounds.
-  SphericalCycle ConeInverse(const Vector2& p) const {
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (!fCone) return Located(vrm::Asin(InverseUnit((p.y + fRho0) * fN)), InverseLongitude(p.x * fNInv));
     const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
     const double dy = fRho0 - p.y;
     const double r2 = fN * fN * (p.x * p.x + dy * dy);
     return Located(vrm::Asin(InverseUnit((fC - r2) * fNInv * 0.5)), InverseLongitude(theta * fNInv));
-  }
-
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override {
-    if (!fCone) return Vector2(fN * p.lambda, vrm::Sin(vrm::Radians(p.phi)) * fNInv - fRho0);
-    return ConeForward(vrm::Sin(vrm::Radians(p.phi)), p.lambda);
-  }
-  SphericalCycle FImpl(const Vector2& p) const override {
-    if (!fCone) return Located(vrm::Asin(InverseUnit((p.y + fRho0) * fN)), InverseLongitude(p.x * fNInv));
-    return ConeInverse(p);
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
 

@@ -329,14 +329,9 @@ double InverseAngle(double sinPhi1, double, double distance, double r, const Mod
   for (int i = 0; i < 8; ++i) {
     const double s = std::sin(theta), c = std::cos(theta);
     const double s2 = 2 * s * c, c2 = (c - s) * (c + s);
-    double b1 = 0, b2 = 0;
-    for (int j = 9; j >= 0; --j) {
-      const double b0 = a[j] + 2 * c2 * b1 - b2;
-      b2 = b1;
-      b1 = b0;
-    }
     const double w2 = 1 - g * c * c;
-    const double step = ((theta - target) + (theta * alpha + b1 * s2)) * (w2 * std::sqrt(w2)) / w1;
+    const double step =
+        ((theta - target) + (theta * alpha + ClenshawSineSum(s2, c2, a))) * (w2 * std::sqrt(w2)) / w1;
     theta = std::fmin(std::fmax(theta - step, 0.0), vrm::piHalf);
     if (!(std::fabs(step) > 1e-8 * theta)) return std::isnan(step) ? vrm::Nan : theta;
   }

@@ -432,16 +432,7 @@ Complex ClenshawSine(double xi, double eta, const double (&c)[6], double sign) {
 }
 
 // Σ c_j sin(2ja) by Clenshaw summation, given sin 2a and cos 2a.
-double SineSum(double s2, double c2, const double (&c)[6]) {
-  const double w = 2 * c2;
-  double b1 = 0, b2 = 0;
-  for (int j = 5; j >= 0; --j) {
-    const double b0 = c[j] + w * b1 - b2;
-    b2 = b1;
-    b1 = b0;
-  }
-  return b1 * s2;
-}
+double SineSum(double s2, double c2, const double (&c)[6]) { return ClenshawSineSum(s2, c2, c); }
 
 // The sine and cosine of a + d from those of a, for a small d (|d| < 0.01).
 void AddSmallAngle(double& s, double& c, double d) {

@@ -81,16 +81,16 @@ struct InlineCone {
   InlineCone() = default;
   explicit InlineCone(const AlbersEquatorial& cone)
       : n(cone.N()), nInv(1 / cone.N()), c(cone.C()), rho0(cone.Rho0()) {}
-  // ConeForward of the latitude: its sine (given back) and the sine and cosine of n lambda from one
+  // The cone's forward of the latitude: its sine (given back) and the sine and cosine of n lambda from one
   // vrm::SinCosPair.
   Vector2 Forward(double phi, double lambda, double& sinPhi) const;
-  // ConeForward of the latitude's sine, its trig inline.
+  // The cone's forward of the latitude's sine, its trig inline.
   Vector2 FromSine(double sinPhi, double lambda) const {
     double s, c;
     vrm::SinCosInline(vrm::Radians(n * lambda), &s, &c);
     return Point(sinPhi, s, c);
   }
-  // ConeInverse, its arctangents paired.
+  // The cone's inverse, its arctangents paired.
   SphericalCycle Inverse(const Vector2& p) const;
   // The point at the latitude's sine and the sine and cosine of n lambda.
   Vector2 Point(double sinPhi, double s, double c) const {

@@ -92,13 +92,12 @@ double NewtonRule(double theta0, double tolerance, Step&& step) {
 // The rule with steps that take the sine and cosine of theta into s and c: afterwards s and c
 // are those of the answer, the last step's moved by that step to first order (exact to
 // rounding for a converged rule, whose last step is far below the tolerance), else computed.
-// The steps' sines and cosines come inline, from the paired function's two equal lanes.
+// The steps' sines and cosines come inline.
 template <class Step>
 double NewtonRuleSinCos(double theta0, double tolerance, double& s, double& c, Step&& step) {
   double last = vrm::Nan;
   const double theta = NewtonRule(theta0, tolerance, [&](double t) {
-    double s1, c1;
-    vrm::SinCosPair(t, t, &s, &c, &s1, &c1);
+    vrm::SinCosInline(vrm::Radians(t), &s, &c);
     last = t;
     return step(t, s, c);
   });

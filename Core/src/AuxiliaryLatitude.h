@@ -4,6 +4,7 @@
 // of the semi-major axis.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -97,6 +98,19 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   double fPiOverTwoE;  // pi / (2 mp)
   double fE;           // mp = E(e)
 };
+
+// The sum of c_j sin(2(j + 1)a), j = 0 ... N - 1, by Clenshaw's recurrence from sin 2a and cos 2a.
+template <std::size_t N>
+inline double ClenshawSineSum(double s2, double c2, const double (&c)[N]) {
+  const double w = 2 * c2;
+  double b1 = 0, b2 = 0;
+  for (std::size_t j = N; j-- > 0;) {
+    const double b0 = c[j] + w * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  return b1 * s2;
+}
 
 // Short Taylor polynomials of an odd function of latitude about every pi/64 of [0, pi/2]: one
 // lookup and one 9-term polynomial a point, no sine or cosine.

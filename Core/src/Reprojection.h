@@ -168,11 +168,21 @@ class MemoizedV2V2Function {
   uint64_t fHits = 0;
 };
 
+// The slot of cell (X, Y) in a direct-mapped table of 2^kColumnBits columns by 2^kRowBits
+// rows, from the cell's low coordinate bits so that its neighbours lie close by. Each band of
+// columns starts its rows 17 slots further on, so that a wide run of cells (a few rows, many
+// columns, as beside the sinusoid's poles) finds as many slots as a tall one (a hundred rows
+// and a few columns, as beside the cylindric's).
+template <unsigned kColumnBits, unsigned kRowBits>
+inline uint32_t CellSlot(int32_t X, int32_t Y) {
+  constexpr uint32_t kColumnMask = (1u << kColumnBits) - 1, kRowMask = (1u << kRowBits) - 1;
+  const uint32_t row = uint32_t(Y) + 17 * (uint32_t(X) >> kColumnBits);
+  return (row & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask);
+}
+
 // The output plane points of a source cell's own sample points (the cell itself and
-// its 20 sub-cell positions), direct-mapped by the cell's low coordinate bits so that a
-// cell's neighbours lie close by; a value is what the function gives, cached or not.
-// The map is tall: near the poles one output pixel gathers source cells from a hundred
-// rows and a few columns.
+// its 20 sub-cell positions), in CellSlot's slots; a value is what the function gives,
+// cached or not.
 class CellPointCache {
  public:
   static constexpr unsigned kColumnBits = 4, kRowBits = 8, kSamples = 21;
@@ -227,13 +237,7 @@ class CellPointCache {
   }
 
  private:
-  static constexpr uint32_t kColumnMask = (1u << kColumnBits) - 1, kRowMask = (1u << kRowBits) - 1;
-  // Each band of columns starts its rows 17 slots further on, so that a wide run of cells
-  // (a few rows, many columns) finds as many slots as a tall one.
-  static uint32_t Index(int32_t X, int32_t Y) {
-    const uint32_t row = uint32_t(Y) + 17 * (uint32_t(X) >> kColumnBits);
-    return (row & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask);
-  }
+  static uint32_t Index(int32_t X, int32_t Y) { return CellSlot<kColumnBits, kRowBits>(X, Y); }
   struct Slot {
     int32_t X, Y;
     uint32_t known;
@@ -295,8 +299,8 @@ class RecentPoints {
   uint32_t fAsked = 0, fFound = 0, fPassing = 0;
 };
 
-// What the walk and the kernel ask of a source cell, direct-mapped by the cell's low
-// coordinate bits (tall, as the cell points are); each answer is found once, when first asked.
+// What the walk and the kernel ask of a source cell, in CellSlot's slots; each answer is found
+// once, when first asked.
 class SourceCellCache {
  public:
   static constexpr unsigned kColumnBits = 5, kRowBits = 8;
@@ -320,13 +324,7 @@ class SourceCellCache {
   }
 
  private:
-  static constexpr uint32_t kColumnMask = (1u << kColumnBits) - 1, kRowMask = (1u << kRowBits) - 1;
-  // Each band of columns starts its rows 17 slots further on, so that a wide run of cells
-  // (a few rows, many columns) finds as many slots as a tall one.
-  static uint32_t Index(int32_t X, int32_t Y) {
-    const uint32_t row = uint32_t(Y) + 17 * (uint32_t(X) >> kColumnBits);
-    return (row & kRowMask) << kColumnBits | (uint32_t(X) & kColumnMask);
-  }
+  static uint32_t Index(int32_t X, int32_t Y) { return CellSlot<kColumnBits, kRowBits>(X, Y); }
   std::vector<Slot> fSlots;
 };
 
