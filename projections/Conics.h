@@ -95,6 +95,45 @@ inline Vector2 ConePoint(double n, double rho0, double rho, double lambda) {
   return Vector2(rho * s, rho0 - rho * c);
 }
 
+// A spherical Albers cone of constant n, its C and its origin's radius rho0: the forward and the
+// inverse, their trig inline, for the conic and the chains that take it as a link.
+struct AlbersCone {
+  // The point of the latitude: its sine (given back) and the sine and cosine of n lambda from one
+  // vrm::SinCosPair.
+  Vector2 Forward(double phi, double lambda, double& sinPhi) const {
+    double cosPhi, s, c;
+    vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(n * lambda), &sinPhi, &cosPhi, &s, &c);
+    return Point(sinPhi, s, c);
+  }
+  // The point of the latitude's sine.
+  Vector2 FromSine(double sinPhi, double lambda) const {
+    double s, c;
+    vrm::SinCosInline(vrm::Radians(n * lambda), &s, &c);
+    return Point(sinPhi, s, c);
+  }
+  // The point at the latitude's sine and the sine and cosine of n lambda.
+  Vector2 Point(double sinPhi, double s, double c) const {
+    const double rho = ApexSqrt(this->c - 2 * n * sinPhi) * nInv;
+    return Vector2(rho * s, rho0 - rho * c);
+  }
+  // Both coordinates, or neither; the arctangents paired. Rounding leaves the poles' sines and the
+  // bounding meridians a few ulps beyond their bounds.
+  SphericalCycle Inverse(const Vector2& p) const {
+    const double dy = rho0 - p.y;
+    const double r2 = n * n * (p.x * p.x + dy * dy);
+    const double u = InverseUnit((c - r2) * nInv * 0.5);
+    double theta, phi;
+    if (n > 0)
+      vrm::Atan2AndAsin(p.x, rho0 - p.y, u, &theta, &phi);
+    else
+      vrm::Atan2AndAsin(-p.x, p.y - rho0, u, &theta, &phi);
+    const double lambda = InverseLongitude(theta * nInv);
+    return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
+  }
+
+  double n = NAN, nInv = NAN, c = NAN, rho0 = NAN;
+};
+
 // The outline from the extreme standard parallel: a pole there is the apex.
 inline PlanePathListPtr ConicOutline(const ForwardTransformation* f, double extreme) {
   if (extreme == kHalfPi) return GetConicPath(f);
@@ -347,55 +386,52 @@ class PerspectiveConicEquatorial : public Projection {
 class AlbersEquatorial : public Projection {
   VRM_INITIALIZED_PROJECTION(AlbersEquatorial)
 
-  double N() const { return fN; }
-  double C() const { return fC; }
-  double Rho0() const { return fRho0; }
+  double N() const { return fK.n; }
+  double C() const { return fK.c; }
+  double Rho0() const { return fK.rho0; }
   bool IsCone() const { return fCone; }
+  // The cone's constants, its forward and inverse; meaningful where IsCone().
+  const conics::AlbersCone& Cone() const { return fK; }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
-    const double sinPhi = vrm::Sin(vrm::Radians(p.phi));
-    if (!fCone) return Vector2(fN * p.lambda, sinPhi * fNInv - fRho0);
-    return conics::ConePoint(fN, fRho0, conics::ApexSqrt(fC - 2 * fN * sinPhi) * fNInv, p.lambda);
+    double sinPhi;
+    if (fCone) return fK.Forward(p.phi, p.lambda, sinPhi);
+    sinPhi = vrm::Sin(vrm::Radians(p.phi));
+    return Vector2(fK.n * p.lambda, sinPhi * fK.nInv - fK.rho0);
   }
-  // Rounding leaves the poles' sines and the bounding meridians a few ulps beyond their bounds.
   SphericalCycle FImpl(const Vector2& p) const override {
-    if (!fCone) return Located(vrm::Asin(InverseUnit((p.y + fRho0) * fN)), InverseLongitude(p.x * fNInv));
-    const double theta = fN > 0 ? vrm::Atan2(p.x, fRho0 - p.y) : vrm::Atan2(-p.x, p.y - fRho0);
-    const double dy = fRho0 - p.y;
-    const double r2 = fN * fN * (p.x * p.x + dy * dy);
-    return Located(vrm::Asin(InverseUnit((fC - r2) * fNInv * 0.5)), InverseLongitude(theta * fNInv));
+    if (fCone) return fK.Inverse(p);
+    const double phi = vrm::Asin(InverseUnit((p.y + fK.rho0) * fK.n)), lambda = InverseLongitude(p.x * fK.nInv);
+    return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
   }
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
 
  private:
-  // Both coordinates, or neither.
-  static SphericalCycle Located(double phi, double lambda) {
-    return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
-  }
-
   void Initialize() {
     const conics::ConicParallels p = conics::ReadParallels(*this);
     double s1, c1, s2, c2;
     vrm::SinCos(vrm::Radians(p.phi1), &s1, &c1);
     vrm::SinCos(vrm::Radians(p.phi2), &s2, &c2);
     fCone = !p.Cylindric();
+    fK = conics::AlbersCone();
     if (fCone) {
-      fN = (s1 + s2) / 2;
-      fC = c1 * c1 + 2 * fN * s1;
-      fNInv = 1 / fN;
-      fRho0 = conics::ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi0))) / fN;
+      fK.n = (s1 + s2) / 2;
+      fK.c = c1 * c1 + 2 * fK.n * s1;
+      fK.nInv = 1 / fK.n;
+      fK.rho0 = conics::ApexSqrt(fK.c - 2 * fK.n * vrm::Sin(vrm::Radians(p.phi0))) / fK.n;
     } else {
-      fN = c1;
-      fNInv = 1 / fN;
-      fRho0 = vrm::Tan(vrm::Radians(p.phi0));
+      fK.n = c1;
+      fK.c = 0;
+      fK.nInv = 1 / fK.n;
+      fK.rho0 = vrm::Tan(vrm::Radians(p.phi0));
     }
-    conics::RequireFinite({fN, fNInv, fC, fRho0});
+    conics::RequireFinite({fK.n, fK.nInv, fK.c, fK.rho0});
     fExtreme = p.Extreme();
     SetBoundariesImpl();
   }
 
-  double fN = 0, fC = 0, fNInv = 0, fRho0 = 0;
+  conics::AlbersCone fK;
   double fExtreme = NAN;
   bool fCone = true;
 };

@@ -230,25 +230,6 @@ BlendInputs ReadBlend(const Projection& p) {
 
 }  // namespace
 
-VRM_FLAT Vector2 pseudoconics::InlineCone::Forward(double phi, double lambda, double& sinPhi) const {
-  double cosPhi, s, c;
-  vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(n * lambda), &sinPhi, &cosPhi, &s, &c);
-  return Point(sinPhi, s, c);
-}
-
-VRM_FLAT SphericalCycle pseudoconics::InlineCone::Inverse(const Vector2& p) const {
-  const double dy = rho0 - p.y;
-  const double r2 = n * n * (p.x * p.x + dy * dy);
-  const double u = InverseUnit((c - r2) * nInv * 0.5);
-  double theta, phi;
-  if (n > 0)
-    vrm::Atan2AndAsin(p.x, rho0 - p.y, u, &theta, &phi);
-  else
-    vrm::Atan2AndAsin(-p.x, p.y - rho0, u, &theta, &phi);
-  const double lambda = InverseLongitude(theta * nInv);
-  return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
-}
-
 double pseudoconics::FindSinPhi4::operator()(double x) const {
   const double c2 = 1 - x * x;
   return x - 2 * fF * std::sqrt(c2) + (2 * std::sqrt(fA * c2 + 4) - fA * x) / (fA + 4);
@@ -298,7 +279,7 @@ void AlbersLambert::Initialize(const std::shared_ptr<const Datum>& datum) {
   const auto* coneA = dynamic_cast<const AlbersEquatorial*>(fA.get());
   const auto* coneB = dynamic_cast<const AlbersEquatorial*>(fB.get());
   fCones = coneA && coneB && coneA->IsCone() && coneB->IsCone();
-  if (fCones) fConeA = InlineCone(*coneA), fConeB = InlineCone(*coneB);
+  if (fCones) fConeA = coneA->Cone(), fConeB = coneB->Cone();
   SetBoundariesImpl();
 }
 
@@ -517,7 +498,7 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   if (!fIntermediateBonne || !fIntermediateBonne->IsConic() || !cone || !cone->IsCone()) fIntermediateBonne = nullptr;
   fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
   if (!fBonneLink) fIntermediateBonne = nullptr;
-  if (fIntermediateBonne) fAlbersInline = InlineCone(*cone);
+  if (fIntermediateBonne) fAlbersInline = cone->Cone();
   SetBoundariesImpl();
 }
 

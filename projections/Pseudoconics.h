@@ -76,31 +76,6 @@ class FindSinPhi4 : public ScalarFunction {
   double fF, fA;
 };
 
-// A spherical Albers cone's constants, copied for chains that take its forward and inverse inline.
-struct InlineCone {
-  InlineCone() = default;
-  explicit InlineCone(const AlbersEquatorial& cone)
-      : n(cone.N()), nInv(1 / cone.N()), c(cone.C()), rho0(cone.Rho0()) {}
-  // The cone's forward of the latitude: its sine (given back) and the sine and cosine of n lambda from one
-  // vrm::SinCosPair.
-  Vector2 Forward(double phi, double lambda, double& sinPhi) const;
-  // The cone's forward of the latitude's sine, its trig inline.
-  Vector2 FromSine(double sinPhi, double lambda) const {
-    double s, c;
-    vrm::SinCosInline(vrm::Radians(n * lambda), &s, &c);
-    return Point(sinPhi, s, c);
-  }
-  // The cone's inverse, its arctangents paired.
-  SphericalCycle Inverse(const Vector2& p) const;
-  // The point at the latitude's sine and the sine and cosine of n lambda.
-  Vector2 Point(double sinPhi, double s, double c) const {
-    const double rho = conics::ApexSqrt(this->c - 2 * n * sinPhi) * nInv;
-    return Vector2(rho * s, rho0 - rho * c);
-  }
-
-  double n = NAN, nInv = NAN, c = NAN, rho0 = NAN;
-};
-
 // t = sqrt(w), exactly 0 below 1e-8.
 inline double BlendScale(double w) {
   const double t = std::sqrt(w);
@@ -137,7 +112,7 @@ class AlbersLambert : public Projection {
   std::shared_ptr<IProjection> fA, fB;
   // A and B where both are cones, taken inline in the forward and the start.
   bool fCones = false;
-  pseudoconics::InlineCone fConeA, fConeB;
+  conics::AlbersCone fConeA, fConeB;
   std::shared_ptr<IFullProjection> fL;
   std::shared_ptr<const CoordinateRotation> fRotation;
   double fT = NAN, fTInv = NAN, fPhi0 = NAN, fPhiC = NAN, fBeta1 = NAN, fBeta2 = NAN, fSinC = NAN, fCosC = NAN;
@@ -260,7 +235,7 @@ class AlbersBonne : public Projection {
   const BonneEquatorial* fIntermediateBonne = nullptr;
   const BonneEquatorial* fBonneLink = nullptr;
   // A'' where BonneChain serves, its forward and inverse inline.
-  pseudoconics::InlineCone fAlbersInline;
+  conics::AlbersCone fAlbersInline;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
   double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;
   bool fAlbersStart = false;

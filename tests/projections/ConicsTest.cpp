@@ -312,6 +312,51 @@ TEST(ConicsTest, AlbersInversesTakeThePolesAndTheSeamBack) {
   }
 }
 
+// The cone's forward and inverse, inline and with their arctangents paired, keep the bits of the
+// former calls, kept here as the oracle: the forward on a half-degree grid and the edge rows, the
+// inverse at those images, beyond the apex and at the edges of the plane.
+TEST(ConicsTest, AlbersSphereKeepsItsBits) {
+  std::vector<double> lats = {90, -90, 0, -0.0, 1e-300, -1e-300, 89.99999, -89.99999, NAN};
+  std::vector<double> lons = {180, -180, 0, -0.0, 1e-300, -1e-300, 250, -300, NAN};
+  for (double v = -89.75; v < 90; v += 0.5) lats.push_back(v);
+  for (double v = -179.75; v < 180; v += 0.5) lons.push_back(v);
+  const auto same = [](double a, double b) {
+    return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
+  };
+  for (const auto& parallels : {std::shared_ptr<ProjectionParameterArray>(), Parallels(10, 45, 45),
+                                Parallels(0, -90, -45), Parallels(45, 45, 90), Parallels(-30, 20, -60)}) {
+    const auto p = Make("Albers equal-area conic", 0, parallels);
+    const auto& a = As<AlbersEquatorial>(p);
+    ASSERT_TRUE(a.IsCone());
+    const double n = a.N(), nInv = 1 / a.N(), c = a.C(), rho0 = a.Rho0();
+    const auto formerForward = [&](const SphericalCycle& g) {
+      const double sinPhi = vrm::Sin(vrm::Radians(g.phi));
+      return conics::ConePoint(n, rho0, conics::ApexSqrt(c - 2 * n * sinPhi) * nInv, g.lambda);
+    };
+    const auto formerInverse = [&](const Vector2& v) {
+      const double theta = n > 0 ? vrm::Atan2(v.x, rho0 - v.y) : vrm::Atan2(-v.x, v.y - rho0);
+      const double dy = rho0 - v.y;
+      const double r2 = n * n * (v.x * v.x + dy * dy);
+      const double phi = vrm::Asin(InverseUnit((c - r2) * nInv * 0.5)), lambda = InverseLongitude(theta * nInv);
+      return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle(NAN, NAN) : SphericalCycle(phi, lambda);
+    };
+    std::vector<Vector2> plane = {Vector2(0, rho0), Vector2(-0.0, rho0), Vector2(0, rho0 + 1e-300),
+                                  Vector2(1e-300, rho0), Vector2(0, 10), Vector2(5, -5), Vector2(0, 0),
+                                  Vector2(NAN, 0), Vector2(0, INFINITY), Vector2(-INFINITY, 1)};
+    for (double lat : lats)
+      for (double lon : lons) {
+        const SphericalCycle g(lat * kDeg, lon * kDeg);
+        const Vector2 now = (*p)(g), former = formerForward(g);
+        ASSERT_TRUE(same(now.x, former.x) && same(now.y, former.y)) << lat << " " << lon;
+        plane.push_back(now);
+      }
+    for (const Vector2& v : plane) {
+      const SphericalCycle now = (*p)(v), former = formerInverse(v);
+      ASSERT_TRUE(same(now.phi, former.phi) && same(now.lambda, former.lambda)) << v.x << " " << v.y;
+    }
+  }
+}
+
 // --- Equidistant ------------------------------------------------------------
 
 TEST(ConicsTest, EquidistantConstantsAndTraits) {
