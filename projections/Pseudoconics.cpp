@@ -514,7 +514,7 @@ VRM_FLAT Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
   double s, c;
   vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double t = b.Phi1() < 0 ? -1 : 1;
-  const double lambda = InverseLongitude(rho * vrm::Atan2(t * scaled.x, t * e) / c);
+  const double lambda = InverseLongitude(rho * Atan2Inline(t * scaled.x, t * e) / c);
   if (std::isnan(lambda)) return Vector2(NAN, NAN);
   const Vector2 v = fAlbersInline.FromSine(s, lambda);
   return Vector2(v.x * fTInv, v.y * fTInv);
@@ -1265,7 +1265,8 @@ VRM_FLAT Vector2 BonneEquatorial::FImpl(const SphericalCycle& p) const {
     g = (std::fabs(phi) == kHalfPi ? std::copysign(0.0, phi) : c) / rho;
   }
   double s, c;
-  vrm::SinCosInline<true>(vrm::Radians(lambda * g), &s, &c);
+  // |lambda g| <= pi: g = cos phi / rho is at most 1.
+  vrm::SinCosInline(vrm::Radians(lambda * g), &s, &c);
   return Vector2(rho * s, fRho0 - rho * c - fY0);
 }
 
@@ -1286,7 +1287,7 @@ VRM_FLAT SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   const double t = fPhi1 < 0 ? -1 : 1;
   double s, c;
   vrm::SinCosInline(vrm::Radians(phi), &s, &c);
-  const double lambda = InverseLongitude(rho * vrm::Atan2(t * p.x, t * e) / c);
+  const double lambda = InverseLongitude(rho * Atan2Inline(t * p.x, t * e) / c);
   return std::isnan(lambda) ? none : SphericalCycle(phi, lambda);
 }
 
