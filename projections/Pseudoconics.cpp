@@ -944,10 +944,14 @@ void RectangularPolyconicEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 RectangularPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
+VRM_FLAT Vector2 RectangularPolyconicEquatorial::FImpl(const SphericalCycle& p) const {
   const double a = fS1 == 0 ? p.lambda / 2 : vrm::Tan(vrm::Radians(fS1 * p.lambda / 2)) * fS1Inv;
   if (p.phi == 0) return Vector2(2 * a, -fPhi0);
-  return ArcPoint(PolyconicCot(p.phi), 2 * vrm::Atan(a * vrm::Sin(vrm::Radians(p.phi))), p.phi - fPhi0);
+  // The latitude's sine and the arctangent from the inline kernels.
+  double s, c;
+  vrm::SinCosInline(vrm::Radians(p.phi), &s, &c);
+  const double e = 2 * _mm_cvtsd_f64(vrm::AtanLanesInline(_mm_set_sd(a * s)));
+  return ArcPoint(PolyconicCot(p.phi), e, p.phi - fPhi0);
 }
 
 class RectangularPolyconicDescriptor : public PseudoconicDescriptor {

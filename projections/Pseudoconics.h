@@ -56,11 +56,13 @@ inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
 }
 
 // The point at angle e on a parallel's arc of radius r whose centre lies r above y on the
-// central meridian; 1 - cos e as s^2 / (1 + c) where it would cancel.
+// central meridian; 1 - cos e as s^2 / (1 + c) where it would cancel. Both forms are taken and
+// one chosen without a branch: the sign of c follows the points.
 inline Vector2 ArcPoint(double r, double e, double y) {
   double s, c;
   vrm::SinCosInline(vrm::Radians(e), &s, &c);
-  return Vector2(r * s, y + r * (c > 0 ? s * s / (1 + c) : 1 - c));
+  const double f = vrm::trigkernel::Choose(vrm::trigkernel::IsLess(0.0, c), s * s / (1 + c), 1 - c);
+  return Vector2(r * s, y + r * f);
 }
 
 }  // namespace pseudoconics

@@ -1382,6 +1382,25 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
   }
 }
 
+// The rectangular polyconic takes the latitude's sine and the arctangent inline, and the arc point
+// chooses its form without a branch: the former calls are the oracle, bit for bit.
+TEST(PseudoconicsTest, RectangularPolyconicKeepsItsBits) {
+  for (const auto& [phi0, phi1] : std::vector<std::pair<double, double>>{{0, 45}, {30, -45}, {-20, 0}, {10, 89.5}}) {
+    SCOPED_TRACE(testing::Message() << phi0 << " " << phi1);
+    const auto p = Direct<RectangularPolyconicEquatorial>(Latitudes({phi0, phi1}));
+    const double y0 = phi0 * kDeg, s1 = vrm::Sin(vrm::Radians(std::fabs(phi1) * kDeg)), s1Inv = 1 / s1;
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
+                        [&](const SphericalCycle& s) {
+                          const double a =
+                              s1 == 0 ? s.lambda / 2 : vrm::Tan(vrm::Radians(s1 * s.lambda / 2)) * s1Inv;
+                          if (s.phi == 0) return Vector2(2 * a, -y0);
+                          return FormerArcPoint(pseudoconics::PolyconicCot(s.phi),
+                                                2 * vrm::Atan(a * vrm::Sin(vrm::Radians(s.phi))), s.phi - y0);
+                        },
+                        true);
+  }
+}
+
 // The polyconics take sin, cos and cot of the latitude from one SinCos.
 TEST(PseudoconicsTest, PolyconicTrigKeepsTheForwards) {
   for (double phi0 : {0.0, 30.0, -45.0}) {
