@@ -7,6 +7,8 @@
 #include "PseudocylindricsPutnins.h"
 #include "PseudocylindricsWagner.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -256,9 +258,23 @@ void GoodeEquatorial::Initialize() {
 
 namespace {
 
+// Cos's bits inline for |phi| < pi/4, where the sinusoid band lies: SinCos's cosine there.
+inline double BandCosine(double phi) {
+  double s, c;
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  return c;
+}
+
+// Asin's bits inline for |x| <= 1: the arctangent of x / sqrt((1 - x)(1 + x)), which stays
+// below 1 for |x| < 0.7.
+inline double InlineAsin(double x) {
+  const __m128d q = _mm_set_sd(x / std::sqrt((1.0 - x) * (1.0 + x)));
+  return _mm_cvtsd_f64(std::fabs(x) < 0.7 ? vrm::AtanLanesInline<false>(q) : vrm::AtanLanesInline<true>(q));
+}
+
 // Goode's Mollweide piece beyond the joints, with the sine and cosine of its angle.
 Vector2 GoodeMollweidePiece(const JointConstants& k, const SphericalCycle& p, double& s, double& c) {
-  vrm::SinCos(CompositeMollweideTheta(p.phi, k.tolerance), &s, &c);
+  vrm::SinCosInline(vrm::Radians(CompositeMollweideTheta(p.phi, k.tolerance)), &s, &c);
   return Vector2(c * (k.xFactor * WrappingLongitude(p)), k.sqrt2 * s - SignOf(p.phi) * k.offset);
 }
 
@@ -267,7 +283,7 @@ Vector2 GoodeMollweidePiece(const JointConstants& k, const SphericalCycle& p, do
 Vector2 GoodeEquatorial::FImpl(const SphericalCycle& p) const {
   double s, c;
   if (std::fabs(p.phi) > fConstants.joint) return GoodeMollweidePiece(fConstants, p, s, c);
-  return Vector2(vrm::Cos(p.phi) * WrappingLongitude(p), p.phi);
+  return Vector2(BandCosine(p.phi) * WrappingLongitude(p), p.phi);
 }
 
 namespace {
@@ -301,7 +317,7 @@ class GoodeAnalyzer : public ClosedFormPartials {
   void FirstPartials(const Spherical& p, double d[4]) const override {
     if (std::fabs(p.phi) <= fC.joint) {
       double s, c;
-      vrm::SinCos(p.phi, &s, &c);
+      vrm::SinCosInline(vrm::Radians(p.phi), &s, &c);
       d[0] = -s * p.lambda;
       d[1] = c;
       d[2] = 1;
@@ -309,7 +325,7 @@ class GoodeAnalyzer : public ClosedFormPartials {
       return;
     }
     double s, c;
-    vrm::SinCos(CompositeMollweideTheta(p.phi, fC.tolerance), &s, &c);
+    vrm::SinCosInline(vrm::Radians(CompositeMollweideTheta(p.phi, fC.tolerance)), &s, &c);
     MollweidePartials(p, s, c, d);
   }
 
@@ -338,12 +354,12 @@ class GoodeStart : public InverseTransformation {
     double phi, lambda;
     if (std::fabs(v.y) <= fC.joint) {
       phi = v.y;
-      lambda = v.x / vrm::Cos(phi);
+      lambda = v.x / BandCosine(phi);
     } else {
       const double s = std::copysign((std::fabs(v.y) + fC.offset) / fC.sqrt2, v.y);
       if (!(std::fabs(s) <= 1)) return SphericalCycle();
-      const double theta = vrm::Asin(s), c = std::sqrt(1 - s * s);
-      phi = vrm::Asin(std::clamp((2 * theta + 2 * s * c) / vrm::pi, -1.0, 1.0));
+      const double theta = InlineAsin(s), c = std::sqrt(1 - s * s);
+      phi = InlineAsin(std::clamp((2 * theta + 2 * s * c) / vrm::pi, -1.0, 1.0));
       lambda = c == 0 ? 0 : v.x / (fC.xFactor * c);
     }
     if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
@@ -368,7 +384,7 @@ SphericalCycle GoodeEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(p.y) <= fConstants.joint) {
     // The sinusoid's start, checked by its forward image from the same cosine: ExactImage, where
     // only x can miss and the bound's scale max(1, |p|) needs its root only beyond 1.
-    const double c = vrm::Cos(p.y), lambda = p.x / c;
+    const double c = BandCosine(p.y), lambda = p.x / c;
     if (std::fabs(lambda) <= vrm::pi) {
       const double l2 = p.x * p.x + p.y * p.y, bound = kExactImageBound * (l2 <= 1 ? 1.0 : std::sqrt(l2)),
                    dx = c * lambda - p.x;

@@ -254,7 +254,7 @@ inline double CompositeMollweideTheta(double phi, double tolerance) {
   const double target = vrm::pi * vrm::Sin(phi);
   return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
     double s2, c2;
-    vrm::SinCos(2 * theta, &s2, &c2);
+    vrm::SinCosInline(vrm::Radians(2 * theta), &s2, &c2);
     // Within some 1e-11 of a pole cos 2 theta rounds to -1; the start is the answer there.
     const double slope = c2 + 2 + c2;
     return slope == 0 ? 0.0 : (2 * theta + s2 - target) / slope;

@@ -649,11 +649,12 @@ inline HufnagelEquatorial::Harmonics::Harmonics(double psi) {
   Multiples();
 }
 
-inline HufnagelEquatorial::Harmonics::Harmonics(double s, double c) : s2(2 * s * c), c2((c - s) * (c + s)) {
+[[gnu::always_inline]] inline HufnagelEquatorial::Harmonics::Harmonics(double s, double c)
+    : s2(2 * s * c), c2((c - s) * (c + s)) {
   Multiples();
 }
 
-inline void HufnagelEquatorial::Harmonics::Multiples() {
+[[gnu::always_inline]] inline void HufnagelEquatorial::Harmonics::Multiples() {
   s4 = 2 * s2 * c2;
   c4 = c2 * c2 - s2 * s2;
   s6 = s2 * (3 - 4 * s2 * s2);
@@ -749,7 +750,7 @@ void HufnagelEquatorial::Initialize() {
 // Within half a node step, below 1.6e-3 (psiMax at most 90 degrees), the omitted terms d^6/720
 // and d^7/5040 of the turn lie below 3e-20 of the node's sine and cosine; the node's rests make
 // the sum round once.
-bool HufnagelEquatorial::NodeSinCos(double psi, double& s, double& c) const {
+[[gnu::always_inline]] inline bool HufnagelEquatorial::NodeSinCos(double psi, double& s, double& c) const {
   if (!(psi >= 0 && psi < fNodeBound)) return false;
   const int j = std::min(int(psi * fInverseNodeStep + 0.5), kNodes);
   const double d = psi - j * fNodeStep, d2 = d * d;

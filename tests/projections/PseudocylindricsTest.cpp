@@ -1166,6 +1166,97 @@ TEST(PseudocylindricsTest, GoodeInverterKeepsTheCheckedAnswers) {
   EXPECT_GT(inverted, 10000);
 }
 
+// The forward, the analyzer's partials and the pieces' start take their sines, cosines and
+// arcsines inline: the former calls' bits on the half-degree grid and the edge rows, and the
+// inverse keeps the start wherever the former forward took it back to the target.
+TEST(PseudocylindricsTest, GoodeInlineTrigKeepsTheBits) {
+  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
+  ASSERT_TRUE(p);
+  const JointConstants k = ComputeJointConstants(false);
+  const auto same = [](double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  // The former code, with the out-of-line calls.
+  const auto formerTheta = [&](double phi) {
+    if (std::fabs(phi) == vrm::piHalf) return phi;
+    const double target = vrm::pi * vrm::Sin(phi);
+    return NewtonRule(MollweideStart(phi, target), k.tolerance, [target](double theta) {
+      double s2, c2;
+      vrm::SinCos(2 * theta, &s2, &c2);
+      const double slope = c2 + 2 + c2;
+      return slope == 0 ? 0.0 : (2 * theta + s2 - target) / slope;
+    });
+  };
+  const auto formerForward = [&](const SphericalCycle& q, double& s, double& c) {
+    if (std::fabs(q.phi) > k.joint) {
+      vrm::SinCos(formerTheta(q.phi), &s, &c);
+      return Vector2(c * (k.xFactor * WrappingLongitude(q)), k.sqrt2 * s - (std::signbit(q.phi) ? -1 : 1) * k.offset);
+    }
+    vrm::SinCos(q.phi, &s, &c);
+    return Vector2(vrm::Cos(q.phi) * WrappingLongitude(q), q.phi);
+  };
+  const auto formerStart = [&](const Vector2& v) {
+    double phi, lambda;
+    if (std::fabs(v.y) <= k.joint) {
+      phi = v.y;
+      lambda = v.x / vrm::Cos(phi);
+    } else {
+      const double s = std::copysign((std::fabs(v.y) + k.offset) / k.sqrt2, v.y);
+      if (!(std::fabs(s) <= 1)) return SphericalCycle();
+      const double theta = vrm::Asin(s), c = std::sqrt(1 - s * s);
+      phi = vrm::Asin(std::clamp((2 * theta + 2 * s * c) / vrm::pi, -1.0, 1.0));
+      lambda = c == 0 ? 0 : v.x / (k.xFactor * c);
+    }
+    if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
+    return SphericalCycle(phi, lambda, 0, 0);
+  };
+  const auto start = p->NewInverseStart();
+  const auto analyzer = p->GetAnalyzer();
+  const auto* closed = dynamic_cast<const ClosedFormPartials*>(analyzer.get());
+  ASSERT_TRUE(closed);
+  int mismatches = 0, kept = 0;
+  const auto expect = [&](bool ok, const char* what, double a, double b) {
+    if (!ok && ++mismatches <= 5) ADD_FAILURE() << what << " " << a << " " << b;
+  };
+  const auto check = [&](double phi, double lambda) {
+    const SphericalCycle q(phi, lambda);
+    double s, c;
+    const Vector2 f = formerForward(q, s, c), v = (*p)(q);
+    expect(same(v.x, f.x) && same(v.y, f.y), "forward", phi, lambda);
+    // The partials where they are closed-form: the sinusoid's, and the Mollweide angle's short of the poles.
+    double d[4];
+    Vector2 image;
+    closed->ImageAndPartials(q, image, d);
+    if (std::fabs(phi) <= k.joint) {
+      expect(same(d[0], -s * lambda) && same(d[1], c), "sinusoid partials", phi, lambda);
+    } else if (std::fabs(phi) < vrm::piHalf) {
+      const double slope = vrm::pi * vrm::Cos(phi) / (4 * c * c);
+      expect(same(d[0], -k.xFactor * lambda * s * slope) && same(d[1], k.xFactor * c) &&
+                 same(d[2], k.sqrt2 * c * slope),
+             "Mollweide partials", phi, lambda);
+    }
+    for (const Vector2& t : {f, Vector2(std::nextafter(f.x, 10.0), std::nextafter(f.y, -10.0))}) {
+      const SphericalCycle was = formerStart(t), is = (*start)(t);
+      expect(same(was.phi, is.phi) && same(was.lambda, is.lambda), "start", t.x, t.y);
+      double ws, wc;
+      if (!InStandardGeographicRange(was) || !ExactImage(formerForward(was, ws, wc), t)) continue;
+      ++kept;
+      const SphericalCycle r = (*p)(t);
+      expect(same(r.phi, was.phi) && same(r.lambda, was.lambda), "inverse", t.x, t.y);
+    }
+  };
+  for (double phi = -90; phi <= 90; phi += 0.5)
+    for (double lambda = -180; lambda <= 180; lambda += 0.5) check(phi * kDeg, lambda * kDeg);
+  for (const double edge : {vrm::piHalf, -vrm::piHalf, vrm::pi, -vrm::pi, 1e-300, -1e-300, 0.0, -0.0, k.joint,
+                            std::nextafter(k.joint, 2.0), -std::nextafter(k.joint, 2.0), vrm::Nan})
+    for (const double other : {0.3, -1.2, 1e-300, 0.0, -0.0, vrm::piHalf, -vrm::piHalf}) {
+      check(std::clamp(edge, -vrm::piHalf, vrm::piHalf), other);
+      check(other, edge);
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(kept, 100000);
+}
+
 // ---- Robinson ----
 
 TEST(PseudocylindricsTest, RobinsonValues) {
