@@ -39,6 +39,16 @@ SphericalCycle SinusoidalEquatorial::FImpl(const Vector2& p) const {
   return Location(p.y, InverseLongitude(p.x / c));
 }
 
+void SinusoidalEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  if (y < -vrm::piHalf || y > vrm::piHalf) {
+    std::fill(out, out + count, NoLocation());
+    return;
+  }
+  const double c = vrm::Cos(y);
+  for (uint32_t i = 0; i < count; ++i)
+    out[i] = c == 0 && x[i] == 0 ? Location(y, 0) : Location(y, InverseLongitude(x[i] / c));
+}
+
 void SinusoidalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 std::shared_ptr<const IProjectionAnalyzer> SinusoidalEquatorial::MakeAnalyzerImpl() const {

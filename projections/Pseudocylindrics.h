@@ -377,6 +377,8 @@ class SinusoidalEquatorial : public Projection {
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // A row shares its latitude and its parallel's cosine.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
   std::shared_ptr<IProjection> CloneImpl() const override;

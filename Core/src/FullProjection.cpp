@@ -180,6 +180,7 @@ class ChainPartials : public ClosedFormPartials {
 
 FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum)
     : fProjection(std::move(projection)),
+      fRowProjection(dynamic_cast<const Projection*>(fProjection.get())),
       fDatum(std::move(datum)),
       fBounds(fProjection->GetBounds()),
       fGlobalRegionMap(GlobalRegionMap()),
@@ -192,6 +193,7 @@ FullProjection::FullProjection(const FullProjection& source)
     : IFullProjection(),
       std::enable_shared_from_this<FullProjection>(),
       fProjection(source.fProjection->Clone()),
+      fRowProjection(dynamic_cast<const Projection*>(fProjection.get())),
       fDatum(source.fDatum ? std::shared_ptr<const Datum>(source.fDatum->Clone()) : nullptr),
       fForwardInterceptor(source.fForwardInterceptor ? source.fForwardInterceptor->Clone() : nullptr),
       fInverseInterceptor(source.fInverseInterceptor ? source.fInverseInterceptor->Clone() : nullptr),
@@ -272,6 +274,14 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
   fInverseOnce.execute([this] { SetupInverse(); });
   const InverterCall call(fInverseBusy, fTreeFetched, *fShared, this);
   return (*fInverse)(v);
+}
+
+void FullProjection::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  if (!fAnalyticInverse || fInverseFront || fInverseInterceptor || !fRowProjection)
+    return IFullProjection::InverseRowImpl(x, y, count, out);
+  fRowProjection->InverseRow(x, y, count, out);
+  if (fInverseBack)
+    for (uint32_t i = 0; i < count; ++i) out[i] = (*fInverseBack)(out[i]);
 }
 
 void FullProjection::SetupInverse() const {

@@ -16,6 +16,8 @@
 #include "UserPath.h"
 #include "Vector2Transform.h"
 
+class Projection;
+
 typedef std::shared_ptr<const ForwardInterceptor> ForwardInterceptorPtr;
 typedef std::shared_ptr<const InverseInterceptor> InverseInterceptorPtr;
 
@@ -49,8 +51,16 @@ class IFullProjection : public IProjection {
   Rect2 CropRect() const { return CropRectImpl(); }
   void SetInverseComputation(InverseInterceptorPtr i) { SetInverseComputationImpl(std::move(i)); }
   InverseInterceptorPtr InverseComputation() const { return InverseComputationImpl(); }
+  // The inverses of the plane points (x[i], y), i < count, into out[i]: each what operator() answers.
+  void InverseRow(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+    InverseRowImpl(x, y, count, out);
+  }
 
  protected:
+  // One call of operator() a point.
+  virtual void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+    for (uint32_t i = 0; i < count; ++i) out[i] = (*this)(Vector2(x[i], y));
+  }
   virtual SphericalCycle ApplyForwardTransformsImpl(const SphericalCycle& p) const = 0;
   virtual std::shared_ptr<IProjection> GetImpl() const = 0;
   virtual void SetForwardComputationImpl(ForwardInterceptorPtr f) = 0;
@@ -158,6 +168,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   Rect2 CropRectImpl() const override { return fCropSet ? fCrop : Rect2(); }
   void SetInverseComputationImpl(InverseInterceptorPtr i) override;
   InverseInterceptorPtr InverseComputationImpl() const override { return fInverseInterceptor; }
+  // The wrapped projection's row where nothing but an inverse back transform surrounds it.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
 
   virtual void SetupInverse() const;
 
@@ -169,6 +181,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   void FindShortcuts();
 
   std::shared_ptr<IProjection> fProjection;
+  // fProjection when it is a Projection, else null.
+  const Projection* fRowProjection;
   std::shared_ptr<const Datum> fDatum;
   ForwardInterceptorPtr fForwardInterceptor;
   InverseInterceptorPtr fInverseInterceptor;

@@ -108,6 +108,11 @@ class Class {
   bool Inside(Context& ctx, unsigned x, unsigned y, SphericalCycle* where, bool checkRange) const {
     return InsideImpl(ctx, x, y, where, checkRange);
   }
+  // Inside for the user points (x[i], y), i < count: where[i] is what Inside leaves in a
+  // point that starts as NoPoint().
+  void InsideRow(Context& ctx, const double* x, double y, uint32_t count, SphericalCycle* where) const {
+    InsideRowImpl(ctx, x, y, count, where);
+  }
   bool InsideMaybe(const Vector2& user) const { return InsideMaybeImpl(user); }
   bool InsideMaybe(unsigned x, unsigned y) const { return InsideMaybeImpl(x, y); }
   bool OutsideMaybe(const Vector2& user) const { return OutsideMaybeImpl(user); }
@@ -140,6 +145,13 @@ class Class {
   virtual IRegionMap::Terior GetTeriorImpl(unsigned x, unsigned y) const = 0;
   virtual bool InsideImpl(Context& ctx, const Vector2& user, SphericalCycle* where) const = 0;
   virtual bool InsideImpl(Context& ctx, unsigned x, unsigned y, SphericalCycle* where, bool checkRange) const = 0;
+  // One Inside a point.
+  virtual void InsideRowImpl(Context& ctx, const double* x, double y, uint32_t count, SphericalCycle* where) const {
+    for (uint32_t i = 0; i < count; ++i) {
+      where[i] = NoPoint();
+      InsideImpl(ctx, Vector2(x[i], y), &where[i]);
+    }
+  }
   virtual bool InsideMaybeImpl(const Vector2& user) const = 0;
   virtual bool InsideMaybeImpl(unsigned x, unsigned y) const = 0;
   virtual bool OutsideMaybeImpl(const Vector2& user) const = 0;

@@ -464,17 +464,16 @@ void PartialsMap::Invert(uint32_t firstRow, uint32_t rows, StatePool& pool) {
   StatePool::checked_out_resource state(pool);
   IRangeMap::Context& context = *state.get().context;
   const ScopedDomainRestriction restricted(context.GetContentProjection().get(), true);
+  std::vector<SphericalCycle> points(fWidth);
   for (uint32_t row = firstRow + rows; row-- > firstRow;) {
     Sample* samples = fSamples.Row(row);
     uint8_t* valid = fSamples.ValidRow(row);
-    const double y = fY[row];
+    fRangeMap->InsideRow(context, fX.data(), fY[row], fWidth, points.data());
     for (uint32_t i = 0; i < fWidth; ++i) {
-      SphericalCycle point = IRangeMap::NoPoint();
-      fRangeMap->Inside(context, Vector2(fX[i], y), &point);
-      samples[i] = Sample{point.phi, point.lambda};
+      samples[i] = Sample{points[i].phi, points[i].lambda};
       valid[i] = samples[i].Valid();
-      poll();
     }
+    poll();
   }
 }
 

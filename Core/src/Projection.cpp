@@ -61,3 +61,7 @@ SphericalCycle Projection::FImpl(const Vector2& p) const {
   const InverterCall call(fInverseBusy, fTreeFetched, *fShared, this);
   return (*fInverse)(p);
 }
+
+void Projection::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  for (uint32_t i = 0; i < count; ++i) out[i] = (*this)(Vector2(x[i], y));
+}

@@ -2,6 +2,7 @@
 // The base class of every projection implementation: its constant configuration,
 // its outline, a cached analyzer and a numerical inverse built on first use.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "Datum.h"
@@ -46,6 +47,11 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   Vector2 operator()(const SphericalCycle& p) const override { return FImpl(p); }
   SphericalCycle operator()(const Vector2& p) const override { return FImpl(p); }
 
+  // The inverses of the plane points (x[i], y), i < count, into out[i]: each what operator() answers.
+  void InverseRow(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+    InverseRowImpl(x, y, count, out);
+  }
+
   const ProjectionConst& Const() const { return fConst; }
   // The client of the density tree shared with copies.
   const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
@@ -77,6 +83,8 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   virtual std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const;
   // Builds the numerical inverse; runs at most once per object.
   virtual void SetupInverse() const;
+  // One call of operator() a point; classes whose inverse shares work along a row override it.
+  virtual void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const;
 
  public:
   // A closed-form guess the numerical inverse starts from, where the class has one.

@@ -241,6 +241,8 @@ SphericalCycle PlateCarreeInverse(const Vector2& p) {
 SimpleRangeMap::SimpleRangeMap(std::shared_ptr<const UserPath> boundary) {
   fBoundary = std::move(boundary);
   Build();
+  fOuter = RangeMap::GetTeriorImpl(fWidth, fHeight);
+  fBuilt = true;
 }
 
 SimpleRangeMap::~SimpleRangeMap() = default;
@@ -316,12 +318,21 @@ Terior SimpleRangeMap::PointTerior(unsigned x, unsigned y) const {
   return Terior(fQueryMap->Get(x, y));
 }
 
-Terior SimpleRangeMap::PointTeriorImpl(const Spherical& s) const {
-  return GetTeriorImpl(fUser.Apply(Vector2(s.lambda, s.phi)));
+Terior SimpleRangeMap::TeriorOf(const Spherical& s) const {
+  const Vector2 user = fUser.Apply(Vector2(s.lambda, s.phi));
+  if (!fBuilt) return GetTeriorImpl(user);
+  if (user.IsNan()) return Terior::Exterior;
+  // DeviceIndex's rounding; an index off the raster takes the outer terior.
+  const Vector2 d = fUserToDevice.Apply(user);
+  const double x = std::nearbyint(d.x), y = std::nearbyint(d.y);
+  if (!(x >= 0 && y >= 0 && x < double(fWidth) && y < double(fHeight))) return fOuter;
+  return Terior(fQueryMap->Get(unsigned(x), unsigned(y)));
 }
 
+Terior SimpleRangeMap::PointTeriorImpl(const Spherical& s) const { return TeriorOf(s); }
+
 bool SimpleRangeMap::InsideImpl(const Spherical& s) const {
-  switch (PointTeriorImpl(s)) {
+  switch (TeriorOf(s)) {
     case Terior::Interior: return true;
     case Terior::Edge: return fBoundary->Inside(s);
     default: return false;

@@ -20,7 +20,7 @@ class SimplePlateCarree : public IProjectionBase {
 // [-pi, pi) x [-pi/2, pi/2] the failure value.
 SphericalCycle PlateCarreeInverse(const Vector2& p);
 
-class SimpleRangeMap : public RangeMap, public IRegionMap::Map {
+class SimpleRangeMap final : public RangeMap, public IRegionMap::Map {
  public:
   explicit SimpleRangeMap(std::shared_ptr<const UserPath> boundary);
   ~SimpleRangeMap() override;
@@ -58,10 +58,15 @@ class SimpleRangeMap : public RangeMap, public IRegionMap::Map {
 
  private:
   void Build();
+  // GetTeriorImpl of the point's user coordinates, without dispatch.
+  IRegionMap::Terior TeriorOf(const Spherical& s) const;
 
   // The grid: pixel (i, j) is centred on the plane point (c.x + (i - 180) / s, c.y + (90 - j) / s).
   Vector2 fCentre{0, 0};
   double fScale = 0;
+  // The terior of the pixels beyond the raster, found once the raster is built.
+  IRegionMap::Terior fOuter = IRegionMap::Terior::Unknown;
+  bool fBuilt = false;
 };
 
 }  // namespace IRangeMap

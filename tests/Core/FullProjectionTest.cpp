@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "../projections/ProjectionChecks.h"
 #include "IPlanePath.h"
+#include "Pseudocylindrics.h"
 #include "TestProjections.h"
 #include "VrmRandom.h"
 
@@ -344,6 +346,54 @@ TEST(FullProjectionTest, InlineRotationAndScaleKeepTheChainsBits) {
       for (const Vector2& a : {(*full)(p), (*copy)(p), full->ForwardDirect(p), image})
         ASSERT_TRUE(SameBits(a.x, expected.x) && SameBits(a.y, expected.y))
             << p.phi << " " << p.lambda << ": " << a.x << " " << a.y << " against " << expected.x << " " << expected.y;
+    }
+  }
+}
+
+// A row of plane points shares its ordinate: the full projection's row, and the wrapped
+// projection's own, answer what one call a point answers, to the bit, on rows through and
+// beyond the poles, at signed zeros, infinities and NaN, over abscissae at and beyond the edge.
+TEST(FullProjectionTest, InverseRowsKeepTheCallsBits) {
+  const auto sinusoidal = [] { return projection_checks::OnSphere<SinusoidalDescriptor>(); };
+  ASSERT_TRUE(dynamic_cast<const SinusoidalEquatorial*>(sinusoidal().get()));
+  const auto rotation = std::make_shared<CoordinateRotation>(vrm::Longitude(0.4), vrm::Latitude(0.7), vrm::Radians(0.2));
+  const struct {
+    const char* name;
+    std::shared_ptr<IProjection> inner;
+    SphericalTransformPtr back;
+    Vector2TransformPtr front;
+  } rows[] = {
+      {"sinusoidal", sinusoidal(), nullptr, nullptr},
+      {"sinusoidal, rotated back", sinusoidal(), rotation, nullptr},
+      {"sinusoidal, scaled in front", sinusoidal(), nullptr, std::make_shared<ScaleTransform>(0.5)},
+      {"closed-form test sinusoidal", std::make_shared<TestAnalyticSinusoidal>(), nullptr, nullptr},
+      {"numerical inverse", std::make_shared<NumericPlateCarree>(false), nullptr, nullptr},
+  };
+  std::vector<double> ys = {-vrm::piHalf, vrm::piHalf, std::nextafter(vrm::piHalf, 2.0),
+                            std::nextafter(-vrm::piHalf, -2.0), std::nextafter(vrm::piHalf, 0.0),
+                            0.0, -0.0, 1e-300, vrm::Nan, vrm::Infinity, -vrm::Infinity};
+  for (double y = -1.6; y <= 1.6; y += 0.04) ys.push_back(y);
+  std::vector<double> xs = {vrm::pi, -vrm::pi, std::nextafter(vrm::pi, 4.0), 0.0, -0.0, 1e-300,
+                            vrm::Nan, vrm::Infinity, -vrm::Infinity};
+  for (double x = -3.3; x <= 3.3; x += 0.03) xs.push_back(x);
+  const auto same = [](const SphericalCycle& a, const SphericalCycle& b) {
+    return SameBits(a.phi, b.phi) && SameBits(a.lambda, b.lambda) && SameBits(a.height, b.height) &&
+           a.cycle == b.cycle;
+  };
+  std::vector<SphericalCycle> row(xs.size()), own(xs.size());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto full = NewFullProjection(r.inner, nullptr);
+    if (r.back) full->SetInverseBackTransform(r.back);
+    if (r.front) full->SetInverseFrontTransform(r.front);
+    const auto& projection = dynamic_cast<const Projection&>(*r.inner);
+    for (const double y : ys) {
+      full->InverseRow(xs.data(), y, uint32_t(xs.size()), row.data());
+      projection.InverseRow(xs.data(), y, uint32_t(xs.size()), own.data());
+      for (size_t i = 0; i < xs.size(); ++i) {
+        ASSERT_TRUE(same(row[i], (*full)(Vector2(xs[i], y)))) << xs[i] << " " << y;
+        ASSERT_TRUE(same(own[i], projection(Vector2(xs[i], y)))) << xs[i] << " " << y;
+      }
     }
   }
 }

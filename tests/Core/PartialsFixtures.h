@@ -1,8 +1,10 @@
 #pragma once
 // Small range maps and projections for the partials and distortion maps' tests.
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "FullProjection.h"
 #include "IRangeMap.h"
@@ -93,6 +95,22 @@ class GridRangeMap : public IRangeMap::Class {
     if (!IRangeMap::ValidPoint(s)) return false;
     if (where) *where = s;
     return true;
+  }
+  // Without hooks, a row whose plane points share their ordinate inverts as a row.
+  void InsideRowImpl(IRangeMap::Context& ctx, const double* x, double y, uint32_t count,
+                     SphericalCycle* where) const override {
+    if (onInside || hole || count == 0) return Class::InsideRowImpl(ctx, x, y, count, where);
+    thread_local std::vector<double> plane;
+    plane.resize(count);
+    const double level = fInverse.Apply(Vector2(x[0], y)).y;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Vector2 q = fInverse.Apply(Vector2(x[i], y));
+      if (std::memcmp(&q.y, &level, sizeof level) != 0) return Class::InsideRowImpl(ctx, x, y, count, where);
+      plane[i] = q.x;
+    }
+    static_cast<IRangeMap::ContextImpl&>(ctx).Projection(true)->InverseRow(plane.data(), level, count, where);
+    for (uint32_t i = 0; i < count; ++i)
+      if (!IRangeMap::ValidPoint(where[i])) where[i] = IRangeMap::NoPoint();
   }
   bool InsideImpl(IRangeMap::Context&, unsigned, unsigned, SphericalCycle*, bool) const override { return false; }
   bool InsideMaybeImpl(const Vector2&) const override { return true; }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "MessageOf.h"
@@ -367,6 +369,35 @@ TEST(PartialsMapTest, AnInvalidPixelBorrowsItsRightNeighbour) {
         << x << " " << y;
     EXPECT_TRUE(std::isnan(off.point.phi) && off.inverse && off.coverage == 1) << x << " " << y;
   }
+}
+
+// A row asked at once leaves every point as one Inside a point leaves it: level rows take the
+// projection's row; a turned matrix and a hole take the call a point.
+TEST(PartialsMapTest, InsideRowsLeaveWhatInsideLeaves) {
+  const auto p = Sinusoidal();
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const GraphicsMatrix& m : {GraphicsMatrix(10, 0, 0, 10, 0, 0), GraphicsMatrix(8, 3, -3, 8, 0.5, 0)})
+    for (const bool hole : {false, true}) {
+      SCOPED_TRACE(std::to_string(m.b) + (hole ? ", hole" : ""));
+      const auto grid = GridOver(p, m, vrm::pi, vrm::piHalf);
+      if (hole) grid->hole = [](const Vector2& u) { return std::fabs(u.x - 3) < 2; };
+      const auto context = grid->NewContext();
+      std::vector<double> xs = {vrm::Nan, vrm::Infinity, -vrm::Infinity};
+      for (uint32_t i = 0; i < grid->Width(); ++i) xs.push_back(grid->Left() + i);
+      std::vector<double> ys = {vrm::Nan};
+      for (uint32_t j = 0; j < grid->Height(); ++j) ys.push_back(grid->Top() - j);
+      std::vector<SphericalCycle> row(xs.size());
+      for (const double y : ys) {
+        grid->InsideRow(*context, xs.data(), y, uint32_t(xs.size()), row.data());
+        for (size_t i = 0; i < xs.size(); ++i) {
+          SphericalCycle point = IRangeMap::NoPoint();
+          grid->Inside(*context, Vector2(xs[i], y), &point);
+          ASSERT_TRUE(same(row[i].phi, point.phi) && same(row[i].lambda, point.lambda) &&
+                      same(row[i].height, point.height) && row[i].cycle == point.cycle)
+              << xs[i] << " " << y;
+        }
+      }
+    }
 }
 
 TEST(PartialsMapTest, CancellingEitherPhaseRaisesCancellation) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "PixelMap.h"
 #include "UserPath.h"
@@ -187,5 +188,41 @@ TEST(RegionMap, InsideAgreesWithTheBoundary) {
     unsigned m[4];
     simple.Margins(m[0], m[1], m[2], m[3]);
     EXPECT_EQ(m[0] + m[1] + m[2] + m[3], 0u);
+  }
+}
+
+// A point's pixel is found without the range map's dispatch: its terior and its inside answer
+// are the user-point query's, on the raster, beyond it and for points off the sphere.
+TEST(RegionMap, PointQueriesAnswerAsTheUserPointQuery) {
+  const struct {
+    const char* name;
+    std::shared_ptr<UserPath> path;
+    double south, west, north, east;  // where the fine grid goes
+  } rows[] = {
+      {"globe", GlobalBoundary(), -90, -180, 90, 180},
+      {"box", Box(10, 20, 30, 50), 5, 15, 35, 55},
+      {"box across the antimeridian", Box(-10, 150, 25, -160), -15, 145, 30, 180},
+      {"zoomed box", Box(10, 20, 10.01, 20.01), 9.99, 19.99, 10.02, 20.02},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto map = IRegionMap::New(r.path);
+    const auto& simple = static_cast<const IRangeMap::Class&>(Simple(*map));
+    const GraphicsMatrix user = simple.GetMatrix(IRangeMap::MatrixKind::User, false);
+    std::vector<Spherical> points;
+    for (double lat = -91; lat <= 91; lat += 0.5)
+      for (double lon = -181; lon <= 181; lon += 0.5) points.emplace_back(lat * kDeg, lon * kDeg);
+    const double dLat = (r.north - r.south) / 150, dLon = (r.east - r.west) / 150;
+    for (int i = 0; i <= 150; ++i)
+      for (int j = 0; j <= 150; ++j) points.emplace_back((r.south + i * dLat) * kDeg, (r.west + j * dLon) * kDeg);
+    for (const double phi : {-vrm::piHalf, vrm::piHalf, 0.0, -0.0, vrm::Nan, vrm::Infinity})
+      for (const double lambda : {-vrm::pi, vrm::pi, 0.0, -0.0, 4.0, vrm::Nan, -vrm::Infinity})
+        points.emplace_back(phi, lambda);
+    for (const Spherical& s : points) {
+      const Terior t = simple.GetTerior(user.Apply(Vector2(s.lambda, s.phi)));
+      ASSERT_EQ(map->PointTerior(s), t) << s.phi << " " << s.lambda;
+      ASSERT_EQ(map->Inside(s), t == Terior::Interior || (t == Terior::Edge && r.path->Inside(s)))
+          << s.phi << " " << s.lambda;
+    }
   }
 }

@@ -62,6 +62,14 @@ class TestAnalyticSinusoidal : public TestSinusoidal {
     const SphericalCycle s = Analytic(p);
     return InStandardGeographicRange(s) ? s : SphericalCycle();
   }
+  // Analytic's arithmetic with one cosine a row.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override {
+    const double c = std::cos(y);
+    for (uint32_t i = 0; i < count; ++i) {
+      const SphericalCycle s(y, x[i] / c);
+      out[i] = InStandardGeographicRange(s) ? s : SphericalCycle();
+    }
+  }
   std::shared_ptr<IProjection> CloneImpl() const override {
     ++Count()->clones;
     return std::make_shared<TestAnalyticSinusoidal>(*this);
