@@ -11,16 +11,12 @@ namespace IRangeMap {
 
 using IRegionMap::Terior;
 
-namespace {
-
-// The context as the maps use it. Contexts are ContextImpl itself, which the exact-type test
-// finds without the cast's search of the class hierarchy (a query of every pixel pays for it).
+// Contexts are ContextImpl itself, which the exact-type test finds without the cast's search
+// of the class hierarchy (a query of every pixel pays for it).
 ContextImpl& Impl(Context& context) {
   if (typeid(context) == typeid(ContextImpl)) return static_cast<ContextImpl&>(context);
   return dynamic_cast<ContextImpl&>(context);
 }
-
-}  // namespace
 
 const char* Error::what() const noexcept {
   switch (fCode) {

@@ -78,6 +78,9 @@ class ContextImpl : public Context {
   std::shared_ptr<IFullProjection> fBoundary;
 };
 
+// The context as the maps use it.
+ContextImpl& Impl(Context& context);
+
 // The failure value of a spherical result.
 inline SphericalCycle NoPoint() { return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0); }
 // Latitude and longitude in range and a height that is not NaN.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "FullProjection.h"
 #include "IBoundingPixels.h"
@@ -129,6 +130,36 @@ SphericalCycle ProjectedRangeMap::operator()(ContextImpl& ctx, const Vector2& pl
 
 Vector2 ProjectedRangeMap::operator()(ContextImpl& ctx, const SphericalCycle& s, bool useContent) const {
   return (*ctx.Projection(useContent))(s);
+}
+
+void ProjectedRangeMap::InsideRowImpl(Context& context, const double* x, double y, uint32_t count,
+                                      SphericalCycle* where) const {
+  IFullProjection& content = *Impl(context).Projection(true);
+  constexpr uint32_t kRun = 256;
+  double plane[kRun];
+  double level = 0;
+  uint32_t first = 0, n = 0;
+  const auto flush = [&] {
+    if (n) content.InverseRow(plane, level, n, where + first);
+    n = 0;
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    const Vector2 user(x[i], y);
+    if (GetTeriorImpl(user) == IRegionMap::Terior::Interior) {
+      const Vector2 p = UserToPlane(user);
+      if (n == kRun || (n && std::memcmp(&p.y, &level, sizeof level) != 0)) flush();
+      if (n == 0) {
+        first = i;
+        level = p.y;
+      }
+      plane[n++] = p.x;
+      continue;
+    }
+    flush();
+    where[i] = NoPoint();
+    InsideImpl(context, user, &where[i]);
+  }
+  flush();
 }
 
 std::shared_ptr<Context> ProjectedRangeMap::NewContextImpl() const {

@@ -49,6 +49,9 @@ class ProjectedRangeMap : public RangeMap {
   bool InDomain(const SphericalCycle& s, bool useContent) const override;
   SphericalCycle operator()(ContextImpl& ctx, const Vector2& plane, bool useContent) const override;
   Vector2 operator()(ContextImpl& ctx, const SphericalCycle& s, bool useContent) const override;
+  // Runs of interior points whose plane points share their ordinate invert through the
+  // content projection's row; the other points as Inside answers them, in the same order.
+  void InsideRowImpl(Context& ctx, const double* x, double y, uint32_t count, SphericalCycle* where) const override;
   // Clones of both projections; a clone that is no full projection is null.
   std::shared_ptr<Context> NewContextImpl() const override;
   std::shared_ptr<Context> NewContextImpl(std::shared_ptr<IFullProjection> content) const override;

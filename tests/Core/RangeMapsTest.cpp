@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AspectList.h"
 #include "Datum.h"
@@ -502,4 +504,45 @@ TEST(RangeMapContexts, HoldClonesOfBothProjections) {
   EXPECT_TRUE(map->Inside(*ctx, 50, 25, &where, true));
   EXPECT_NEAR(where.lambda, 50.5 / 30, 1e-12);
   EXPECT_NEAR(where.phi, -25.5 / 30, 1e-12);
+}
+
+// A row asked at once leaves every point bit for bit as one Inside a point leaves it: free maps
+// under level and turned matrices, a finitized map, closed-form and numerical inverses.
+TEST(RangeMapRows, LeaveWhatInsideLeavesAPoint) {
+  const struct {
+    const char* name;
+    std::shared_ptr<IFullProjection> projection;
+    std::shared_ptr<UserPath> boundary;
+  } rows[] = {
+      {"sinusoidal", FromFactory(GetProjectionByName(UTF8String("sinusoidal"))->Aspects()->Nth(0)), GlobalBoundary()},
+      {"plate carrée box", PlateCarree(), Box(-0.6, -2.5, 1.1, 0.4)},
+      {"Mercator", Mercator(), Box(-1.35, -3, 1.35, 3)},
+      {"cylindric equal-area", EqualArea(), GlobalBoundary()},
+  };
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const auto& r : rows)
+    for (const int kind : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(r.name) + ", map " + std::to_string(kind));
+      const auto map = kind == 0   ? IRangeMap::New(r.projection, r.projection, r.boundary, Scale(31))
+                       : kind == 1 ? IRangeMap::New(r.projection, r.projection, r.boundary,
+                                                    GraphicsMatrix(30, 7, -7, 30, 0.25, -0.5))
+                                   : IRangeMap::New(r.projection, r.projection, r.boundary, 150, Rect2(0, vrm::Nan, 1, 1));
+      ASSERT_NE(map, nullptr);
+      const auto context = map->NewContext();
+      const GraphicsMatrix toUser = map->GetMatrix(IRangeMap::MatrixKind::UserToDevice, true);
+      std::vector<double> xs = {vrm::Nan, vrm::Infinity, -vrm::Infinity, -1e300};
+      for (unsigned i = 0; i < map->Width() + 2; ++i) xs.push_back(toUser.Apply(Vector2(double(i) - 1, 0)).x);
+      std::vector<SphericalCycle> row(xs.size());
+      for (unsigned j = 0; j < map->Height() + 2; j += 3) {
+        const double y = j == 0 ? vrm::Nan : toUser.Apply(Vector2(0, double(j) - 1)).y;
+        map->InsideRow(*context, xs.data(), y, uint32_t(xs.size()), row.data());
+        for (size_t i = 0; i < xs.size(); ++i) {
+          SphericalCycle point = IRangeMap::NoPoint();
+          map->Inside(*context, Vector2(xs[i], y), &point);
+          ASSERT_TRUE(same(row[i].phi, point.phi) && same(row[i].lambda, point.lambda) &&
+                      same(row[i].height, point.height) && row[i].cycle == point.cycle)
+              << xs[i] << " " << y;
+        }
+      }
+    }
 }
