@@ -899,7 +899,7 @@ void EisenlohrEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
   // cos phi first and inline: its root heads the longest chain. At the poles it may be -0,
   // which the sums below take as 0.
   double sinPhi, C;
