@@ -170,22 +170,16 @@ class FiveWholeNodes {
   bool fExact = true;
 };
 
-// FiveWholeNodes on the nodes first, first + 1, ... first + 4 for an x in [first + 2, first + 3):
-// the nearest node is the third or the fourth, so each lane takes its correction by a mask
-// instead of a branch; the offsets' exactness is tested two at a time. Same operations, same bits.
+// FiveWholeNodes on the nodes first, first + 1, ... first + 4 for an x in [first + 2, first + 3),
+// x >= 2: the offsets are exact (each a multiple of x's ulp below 2^53 of them), so the divisors
+// are -1 ... -4 and need no test; the nearest node is the third or the fourth, so each lane
+// takes its correction by a mask instead of a branch. Same operations, same bits.
 class InteriorFiveNodes {
  public:
   InteriorFiveNodes(double first, double x) {
     const __m128d X = _mm_set1_pd(x);
     const __m128d h01 = _mm_sub_pd(_mm_set_pd(first + 1, first), X);
     const __m128d h23 = _mm_sub_pd(_mm_set_pd(first + 3, first + 2), X);
-    const __m128d h4 = _mm_set1_pd((first + 4) - x);
-    const __m128d h12 = _mm_shuffle_pd(h01, h23, 1), h34 = _mm_shuffle_pd(h23, h4, 1);
-    const __m128d one = _mm_set1_pd(-1.0);
-    __m128d same = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(h01, h12), one), _mm_cmpeq_pd(_mm_sub_pd(h23, h34), one));
-    same = _mm_and_pd(same, _mm_cmpeq_pd(_mm_sub_pd(h01, h23), _mm_set1_pd(-2.0)));
-    same = _mm_and_pd(same, _mm_cmpeq_pd(_mm_sub_pd(_mm_unpacklo_pd(h23, h01), h4), _mm_set_pd(-4.0, -2.0)));
-    fExact = _mm_movemask_pd(same) == 3;
     // |h3| < |h2|: the fourth node is the nearer, ties going to the third.
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), h23);
     const __m128d fourth = _mm_cmplt_pd(_mm_shuffle_pd(magnitude, magnitude, 1), magnitude);
@@ -194,12 +188,8 @@ class InteriorFiveNodes {
     fH[1] = _mm_unpackhi_pd(h01, h01);
     fH[2] = _mm_unpacklo_pd(h23, h23);
     fH[3] = _mm_unpackhi_pd(h23, h23);
-    fH[4] = h4;
-    const __m128d three = _mm_sub_pd(h01, h34);
-    fThree[0] = _mm_unpacklo_pd(three, three);
-    fThree[1] = _mm_unpackhi_pd(three, three);
+    fH[4] = _mm_set1_pd((first + 4) - x);
   }
-  bool Exact() const { return fExact; }
 
   // The quotients by -1, -2 and -4 are exact: their factors are carried to the corrections (a
   // power of two commutes with each rounding) rather than taken at every step.
@@ -216,7 +206,7 @@ class InteriorFiveNodes {
 #pragma GCC unroll 4
         for (int i = 0; i < 5 - m; ++i) {
           __m128d q = _mm_sub_pd(c[i + 1], d[i]);
-          if (m == 3) q = _mm_div_pd(q, fThree[i]);
+          if (m == 3) q = _mm_div_pd(q, _mm_set1_pd(-3.0));
           d[i] = _mm_mul_pd(fH[i + m], q);
           c[i] = _mm_mul_pd(fH[i], q);
         }
@@ -236,8 +226,7 @@ class InteriorFiveNodes {
     return _mm_or_pd(_mm_and_pd(fFourth, fromFourth), _mm_andnot_pd(fFourth, fromThird));
   }
 
-  __m128d fH[5], fThree[2], fFourth;
-  bool fExact;
+  __m128d fH[5], fFourth;
 };
 
 // The nodes that TwoDPolynomialInterpolation takes of five about v: the four or five from the
@@ -306,15 +295,13 @@ Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
   if (wholeA >= 3 && wholeA <= fRows - 3 && wholeB >= 3 && wholeB <= fColumns - 3) {
     // The point in the window's middle cell.
     const InteriorFiveNodes alongRows(c0 * fLongitudeStep, B), alongColumn(r0 * fLatitudeStep, A);
-    if (alongRows.Exact() && alongColumn.Exact()) {
-      __m128d column[5], xy;
-      alongRows.Run<5>([&](int k, int m) { return _mm_loadu_pd(&GridPoint(r0 + k, c0 + m).x); }, column);
-      alongColumn.Run<1>([&](int, int k) { return column[k]; }, &xy);
-      double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
-      if (p.lambda < 0) x = -x;
-      if (p.phi < 0) y = -y;
-      return Vector2(x, y);
-    }
+    __m128d column[5], xy;
+    alongRows.Run<5>([&](int k, int m) { return _mm_loadu_pd(&GridPoint(r0 + k, c0 + m).x); }, column);
+    alongColumn.Run<1>([&](int, int k) { return column[k]; }, &xy);
+    double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+    if (p.lambda < 0) x = -x;
+    if (p.phi < 0) y = -y;
+    return Vector2(x, y);
   }
   double latitudes[5], longitudes[5];
   latitudes[0] = r0 * fLatitudeStep;
