@@ -199,7 +199,7 @@ void GuyouEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi, K = fK;
   Vector2 v;
   if (std::fabs(phi) == vrm::piHalf) {
