@@ -439,7 +439,7 @@ void PtolemyII::Initialize() {
 
 bool PtolemyII::InDomainImpl(const SphericalCycle& p) const { return InPtolemyDomain(p); }
 
-Vector2 PtolemyII::FImpl(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 PtolemyII::FImpl(const SphericalCycle& p) const {
   if (!InDomainImpl(p)) return NoPoint();
   const double lambda = WrapLongitude(p.lambda);
   // The parallel psi is the circle of radius pi/2 - psi + e about the origin; the

@@ -199,7 +199,7 @@ void GuyouEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 GuyouEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi, K = fK;
   Vector2 v;
   if (std::fabs(phi) == vrm::piHalf) {
@@ -899,10 +899,14 @@ void EisenlohrEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
+  // cos phi first and inline: its root heads the longest chain. At the poles it may be -0,
+  // which the sums below take as 0.
+  double sinPhi, C;
+  vrm::SinCosInline<false>(p.phi, &sinPhi, &C);
   double s1, c1, s2, c2;
   vrm::SinCosPair(p.lambda / 2, p.phi / 2, &s1, &c1, &s2, &c2);
-  const double C = vrm::Cos(p.phi), e = std::sqrt(0.5 * C);
+  const double e = std::sqrt(0.5 * C);
   // sqrt(2 C) = 2 e exactly: 0.5 C is exact (C is 0 or above 1e-17), and a root of four times
   // a value is twice its root. The two quotients, then the two roots, side by side.
   double q[2], roots[2];
@@ -911,7 +915,10 @@ Vector2 EisenlohrEquatorial::FImpl(const SphericalCycle& p) const {
   _mm_storeu_pd(roots, _mm_sqrt_pd(_mm_set_pd(2 / (1 + T * T), q[1])));
   const double V = roots[0], W = roots[1];
   const double K = fScaleFactor;
-  return Vector2(K * (W * (V - 1 / V) - 2 * vrm::Ln(V)), K * (W * T * (V + 1 / V) - 2 * vrm::Atan(T)));
+  // |T| <= 1 but where rounding at the poles passes 1: there the call, which folds.
+  const double atanT =
+      std::fabs(T) <= 1 ? _mm_cvtsd_f64(vrm::AtanLanesInline<false>(_mm_set_sd(T))) : vrm::Atan(T).Value();
+  return Vector2(K * (W * (V - 1 / V) - 2 * vrm::Ln(V)), K * (W * T * (V + 1 / V) - 2 * atanT));
 }
 
 SphericalCycle EisenlohrEquatorial::FImpl(const Vector2& p) const {

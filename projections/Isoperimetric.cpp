@@ -170,6 +170,65 @@ class FiveWholeNodes {
   bool fExact = true;
 };
 
+// FiveWholeNodes on the nodes first, first + 1, ... first + 4 for an x in [first + 2, first + 3),
+// x >= 2: the offsets are exact (each a multiple of x's ulp below 2^53 of them), so the divisors
+// are -1 ... -4 and need no test; the nearest node is the third or the fourth, so each lane
+// takes its correction by a mask instead of a branch. Same operations, same bits.
+class InteriorFiveNodes {
+ public:
+  InteriorFiveNodes(double first, double x) {
+    const __m128d X = _mm_set1_pd(x);
+    const __m128d h01 = _mm_sub_pd(_mm_set_pd(first + 1, first), X);
+    const __m128d h23 = _mm_sub_pd(_mm_set_pd(first + 3, first + 2), X);
+    // |h3| < |h2|: the fourth node is the nearer, ties going to the third.
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), h23);
+    const __m128d fourth = _mm_cmplt_pd(_mm_shuffle_pd(magnitude, magnitude, 1), magnitude);
+    fFourth = _mm_unpacklo_pd(fourth, fourth);
+    fH[0] = _mm_unpacklo_pd(h01, h01);
+    fH[1] = _mm_unpackhi_pd(h01, h01);
+    fH[2] = _mm_unpacklo_pd(h23, h23);
+    fH[3] = _mm_unpackhi_pd(h23, h23);
+    fH[4] = _mm_set1_pd((first + 4) - x);
+  }
+
+  // The quotients by -1, -2 and -4 are exact: their factors are carried to the corrections (a
+  // power of two commutes with each rounding) rather than taken at every step.
+  template <int Sets, class Load>
+  void Run(const Load& load, __m128d* out) const {
+#pragma GCC unroll 5
+    for (int r = 0; r < Sets; ++r) {
+      __m128d c[5], d[5];
+#pragma GCC unroll 5
+      for (int i = 0; i < 5; ++i) c[i] = d[i] = load(r, i);
+      __m128d y = Select(c[3], c[2]);
+#pragma GCC unroll 4
+      for (int m = 1; m < 5; ++m) {
+#pragma GCC unroll 4
+        for (int i = 0; i < 5 - m; ++i) {
+          __m128d q = _mm_sub_pd(c[i + 1], d[i]);
+          if (m == 3) q = _mm_div_pd(q, _mm_set1_pd(-3.0));
+          d[i] = _mm_mul_pd(fH[i + m], q);
+          c[i] = _mm_mul_pd(fH[i], q);
+        }
+        // The corrections of the paths from the fourth node and from the third, with the
+        // factors -1, 1/2, 1/2 and -1/8 carried so far.
+        if (m == 1) y = _mm_sub_pd(y, Select(d[2], d[1]));
+        if (m == 2) y = _mm_add_pd(y, _mm_mul_pd(Select(d[1], c[1]), _mm_set1_pd(0.5)));
+        if (m == 3) y = _mm_add_pd(y, _mm_mul_pd(d[0], _mm_set1_pd(0.5)));
+        if (m == 4) y = _mm_add_pd(y, _mm_mul_pd(c[0], _mm_set1_pd(-0.125)));
+      }
+      out[r] = y;
+    }
+  }
+
+ private:
+  __m128d Select(__m128d fromFourth, __m128d fromThird) const {
+    return _mm_or_pd(_mm_and_pd(fFourth, fromFourth), _mm_andnot_pd(fFourth, fromThird));
+  }
+
+  __m128d fH[5], fFourth;
+};
+
 // The nodes that TwoDPolynomialInterpolation takes of five about v: the four or five from the
 // window of degree 4 around the interval holding v. Its search of the ascending nodes starts
 // the window at the second node exactly when the fourth is not above v.
@@ -193,12 +252,7 @@ IsoperimetricEquatorial::IsoperimetricEquatorial(std::shared_ptr<const Datum> da
 }
 
 IsoperimetricEquatorial::IsoperimetricEquatorial(const IsoperimetricEquatorial& source)
-    : Projection(source),
-      fLatitudeStep(source.fLatitudeStep),
-      fLongitudeStep(source.fLongitudeStep),
-      fRows(source.fRows),
-      fColumns(source.fColumns),
-      fGrid(source.fGrid) {
+    : Projection(source), fGrid(source.fGrid) {
   SetBoundariesImpl();
 }
 
@@ -235,11 +289,20 @@ Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
   const double A = std::fabs(p.phi) * vrm::toDegrees, B = std::fabs(p.lambda) * vrm::toDegrees;
   // The 5 x 5 window of grid points about the point, kept inside the grid.
-  const auto start = [](double value, double step, int count) {
-    const int whole = static_cast<int>(value / step);
-    return std::min(whole < 3 ? 0 : whole - 2, count - 5);
-  };
-  const int r0 = start(A, fLatitudeStep, fRows), c0 = start(B, fLongitudeStep, fColumns);
+  const int wholeA = static_cast<int>(A / fLatitudeStep), wholeB = static_cast<int>(B / fLongitudeStep);
+  const auto start = [](int whole, int count) { return std::min(whole < 3 ? 0 : whole - 2, count - 5); };
+  const int r0 = start(wholeA, fRows), c0 = start(wholeB, fColumns);
+  if (wholeA >= 3 && wholeA <= fRows - 3 && wholeB >= 3 && wholeB <= fColumns - 3) {
+    // The point in the window's middle cell.
+    const InteriorFiveNodes alongRows(c0 * fLongitudeStep, B), alongColumn(r0 * fLatitudeStep, A);
+    __m128d column[5], xy;
+    alongRows.Run<5>([&](int k, int m) { return _mm_loadu_pd(&GridPoint(r0 + k, c0 + m).x); }, column);
+    alongColumn.Run<1>([&](int, int k) { return column[k]; }, &xy);
+    double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+    if (p.lambda < 0) x = -x;
+    if (p.phi < 0) y = -y;
+    return Vector2(x, y);
+  }
   double latitudes[5], longitudes[5];
   latitudes[0] = r0 * fLatitudeStep;
   longitudes[0] = c0 * fLongitudeStep;

@@ -44,10 +44,10 @@ class IsoperimetricEquatorial : public Projection {
   std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  double fLatitudeStep = 1;   // degrees
-  double fLongitudeStep = 1;  // degrees
-  int fRows = 91;             // the latitudes 0, 1, ... 90
-  int fColumns = 181;         // the longitudes 0, 1, ... 180
+  static constexpr double fLatitudeStep = 1;   // degrees
+  static constexpr double fLongitudeStep = 1;  // degrees
+  static constexpr int fRows = 91;             // the latitudes 0, 1, ... 90
+  static constexpr int fColumns = 181;         // the longitudes 0, 1, ... 180
   std::shared_ptr<const Grid> fGrid;
 };
 

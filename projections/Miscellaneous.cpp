@@ -198,7 +198,7 @@ void FlexProjectorEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 FlexProjectorEquatorial::TableForward(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 FlexProjectorEquatorial::TableForward(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
   const double l = std::fabs(p.lambda);
   const double u = l * fLongitudeIndexScale, v = std::fabs(p.phi) * fLatitudeIndexScale;
@@ -222,7 +222,9 @@ Vector2 FlexProjectorEquatorial::TableForward(const SphericalCycle& p) const {
       break;
     case kCosine: {
       // A positive bend keeps the centre and moves the ends by the fraction B, as the other shapes do.
-      const double c = vrm::Cos(l / 2);
+      // The cosine inline: Cos's bits but at l = pi, where -0 in place of 0 gives the same f.
+      double s, c;
+      vrm::SinCosInline<false>(l / 2, &s, &c);
       f = B < 0 ? 1 + B * c : 1 - B * (1 - c);
       break;
     }

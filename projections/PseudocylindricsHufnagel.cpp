@@ -553,7 +553,9 @@ double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double&
 
 Vector2 HyperellipticalEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
-  const double sine = vrm::Sin(p.phi);
+  // The sine inline: Sin's bits.
+  double sine, cosine;
+  vrm::SinCosInline<false>(p.phi, &sine, &cosine);
   const double S = std::fabs(sine);
   double x, y;
   if (fK == 1) {

@@ -465,7 +465,7 @@ void PutninsP2Equatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 PutninsP2Equatorial::FImpl(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 PutninsP2Equatorial::FImpl(const SphericalCycle& p) const {
   const double target = fThetaFactor / 2 * vrm::Sin(p.phi);
   // Near the poles the root is double (theta = +-pi/3) and the steps shrink linearly; where
   // they do, the start stays phi / 2, as the answers there depend on where the steps end.
@@ -591,7 +591,7 @@ void PutninsP6Equatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 PutninsP6Equatorial::FImpl(const SphericalCycle& p) const {
+[[gnu::flatten]] Vector2 PutninsP6Equatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
   const double a = std::fabs(p.phi), k = 2.14714 * vrm::Sin(a);
