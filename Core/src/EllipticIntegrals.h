@@ -2,9 +2,32 @@
 // Elliptic integrals: Bulirsch's cel, el2 and el3, Legendre's integrals of the first,
 // second and third kind, the integrals of a complex amplitude, their inverses and the
 // inverse of Dixon's sm; the first-kind integral of one complement, its Landen steps taken once.
+#include <cmath>
+
 #include "Complex.h"
 #include "Moduli.h"
 #include "VrmBase.h"
+
+// Sqrt(z) in the same operations, inline for the integrals' inner loops: the ratio of the
+// parts' squares is taken only where a part would cancel.
+inline Complex SquareRoot(const Complex& z) {
+  const double x = z.re, y = z.im;
+  const double r = std::sqrt(x * x + y * y);
+  double re, im;
+  if (r + x < 0.001 * r) {
+    const double e = y * y / (x * x);
+    re = 0.5 * (std::fabs(y) / std::sqrt(-x)) * std::sqrt(1.0 - e * (0.25 + e * (-0.125 + e * 0.078125)));
+  } else {
+    re = std::sqrt((r + x) / 2.0);
+  }
+  if (r - x < 0.001 * r) {
+    const double e = y * y / (x * x);
+    im = 0.5 * (std::fabs(y) / std::sqrt(x)) * std::sqrt(1.0 + e * (-0.25 + e * (0.125 + e * -0.078125)));
+  } else {
+    im = std::sqrt((r - x) / 2.0);
+  }
+  return Complex(re, std::copysign(im, y));
+}
 
 // Bulirsch's general complete integral:
 // int_0^{pi/2} (a cos^2 + b sin^2) / ((cos^2 + p sin^2) sqrt(cos^2 + kc^2 sin^2)).
