@@ -1,10 +1,9 @@
 #pragma once
-// The inverses of the complex elliptic integrals as they stood before their steps changed, and the
-// long-double amplitude their steps approach: the oracles of the faster forms.
+// The inverses of the complex elliptic integrals as they stood before the check of their answer
+// changed: the oracle of the faster form.
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <utility>
 
@@ -79,49 +78,3 @@ inline std::pair<Complex, bool> Newton(const Complex& target, const Moduli& modu
 }
 
 }  // namespace former
-
-namespace longdouble {
-
-using Cld = std::complex<long double>;
-
-// E of the amplitude phi in Carlson's form of cot phi, as the inverse integrates it, by 32
-// duplications (the arguments then agree to 4^-32 and R_F, R_D are their means' powers).
-inline Cld SecondKind(const Cld& phi, double k, double kp) {
-  const long double k2 = static_cast<long double>(k) * k, kp2 = static_cast<long double>(kp) * kp;
-  const Cld t = std::cos(phi) / std::sin(phi);
-  Cld x = t * t, y = x + kp2, z = x + 1.0L, sum = 0;
-  long double fourM = 1;
-  for (int m = 0; m < 32; ++m) {
-    const Cld sx = std::sqrt(x), sy = std::sqrt(y), sz = std::sqrt(z), lambda = sx * sy + sx * sz + sy * sz;
-    sum += fourM / (sz * (z + lambda));
-    x = (x + lambda) * 0.25L;
-    y = (y + lambda) * 0.25L;
-    z = (z + lambda) * 0.25L;
-    fourM *= 0.25L;
-  }
-  const Cld mean = (x + y + z) / 3.0L;
-  return 1.0L / std::sqrt(mean) - k2 / 3 * (3.0L * sum + fourM / (mean * std::sqrt(mean)));
-}
-
-// tan phi of the amplitude with E(phi) = target, by Newton's steps in long double from tan phi = t.
-inline Cld TanAmplitudeOfE(const Complex& target, const Complex& t, double k, double kp) {
-  const long double k2 = static_cast<long double>(k) * k;
-  const Cld want(target.re, target.im);
-  Cld phi = std::atan(Cld(t.re, t.im));
-  for (int i = 0; i < 8; ++i) {
-    const Cld s = std::sin(phi);
-    phi -= (SecondKind(phi, k, kp) - want) / std::sqrt(1.0L - k2 * s * s);
-  }
-  return std::tan(phi);
-}
-
-// Whether each part of `now` is no farther from the long-double root than that of `was`, plus 2 ulp.
-inline bool NoFarther(const Complex& now, const Complex& was, const Cld& root) {
-  const auto part = [](double n, double w, long double r) {
-    const double ulp = std::nextafter(std::fabs(static_cast<double>(r)), std::numeric_limits<double>::infinity()) - std::fabs(static_cast<double>(r));
-    return std::fabs(n - r) <= std::fabs(w - r) + 2 * ulp;
-  };
-  return part(now.re, was.re, root.real()) && part(now.im, was.im, root.imag());
-}
-
-}  // namespace longdouble
