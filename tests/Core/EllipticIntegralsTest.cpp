@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "Core/InverseLegendreOracle.h"
 #include "EllipticIntegrals.h"
 
 namespace {
@@ -472,4 +473,68 @@ TEST(BulirschIntegrals, OneComplementIntegralKeepsBulirschsBits) {
         ASSERT_EQ(Bits(f1), Bits(BulirschElliptic(x1, kc1, 1, 1))) << kc0 << " " << kc1 << " " << x0 << " " << x1;
       }
     }
+}
+
+TEST(ComplexIntegrals, InlineSquareRootKeepsSqrtsBits) {
+  std::vector<double> parts = {0.0, -0.0, 5e-324, 1e-300, 1e-160, 1e-8, 0.5, 1, 2, 1e8, 1e160, 1e300,
+                               std::numeric_limits<double>::max(), kInf, kNan};
+  for (double t = -12; t <= 12; t += 0.0137) parts.push_back(std::pow(10.0, t));
+  const size_t positive = parts.size();
+  for (size_t i = 0; i < positive; ++i) parts.push_back(-parts[i]);
+  for (double x : parts)
+    for (double y : parts) {
+      const Complex z(x, y), want = Sqrt(z), got = SquareRoot(z);
+      ASSERT_EQ(Bits(got.re), Bits(want.re)) << x << " " << y;
+      ASSERT_EQ(Bits(got.im), Bits(want.im)) << x << " " << y;
+    }
+  // Beside the real axis, where the parts' ratio enters.
+  for (double x = -3; x <= 3; x += 0.25)
+    for (double y = 1e-12; y < 0.1; y *= 1.7) {
+      const Complex z(x, y), want = Sqrt(z), got = SquareRoot(z);
+      ASSERT_EQ(Bits(got.re), Bits(want.re)) << x << " " << y;
+      ASSERT_EQ(Bits(got.im), Bits(want.im)) << x << " " << y;
+    }
+}
+
+
+// Where the former check passed the steps' answer, the inverse returns those very bits; where it
+// failed, the inverse does not return that answer either.
+TEST(InverseIntegrals, LastResidualPassesWhatTheCheckPassed) {
+  struct Case {
+    double k;
+    unsigned kind;
+    double reEnd, imEnd, reStep, imStep;
+  };
+  const double e = 0.0818191908426215;  // WGS 84, as the exact transverse Mercator inverts it
+  const Moduli wgs84 = FromK(e);
+  const double E = BulirschCElliptic(wgs84.kp, 1, 1, wgs84.kp * wgs84.kp);
+  const Case cases[] = {{e, 2, E, 5, 0.01, 0.01},     {0.6, 2, 1.3, 2, 0.02, 0.02}, {0.99, 2, 1.0, 1.5, 0.02, 0.02},
+                        {e, 1, 1.57, 3, 0.02, 0.02}, {0.6, 1, 1.75, 1.9, 0.02, 0.02}};
+  int passed = 0, failed = 0;
+  for (const Case& c : cases) {
+    const Moduli m = FromK(c.k);
+    std::vector<double> res = {0, 1e-300, c.reEnd, std::nextafter(c.reEnd, 0.0)}, ims = {0, 1e-300};
+    for (double x = c.reStep; x < c.reEnd; x += c.reStep) res.push_back(x);
+    for (double y = c.imStep; y < c.imEnd; y += c.imStep) ims.push_back(y);
+    const double K = BulirschCElliptic(m.kp, 1, 1, 1);
+    for (double x : res)
+      for (double y : ims) {
+        const Complex target(x, y);
+        // The first kind's own paths on the imaginary axis and beside Re f = K.
+        if (c.kind == 1 && (x == 0 || (K - x < 1e-3 && K - x < y))) continue;
+        const auto [was, checked] = former::Newton(target, m, c.kind);
+        const Complex now = c.kind == 1 ? InverseLegendreF(target, m) : InverseLegendreE(target, m);
+        if (checked) {
+          ++passed;
+          ASSERT_EQ(Bits(now.re), Bits(was.re)) << c.k << " " << c.kind << " " << x << " " << y;
+          ASSERT_EQ(Bits(now.im), Bits(was.im)) << c.k << " " << c.kind << " " << x << " " << y;
+        } else {
+          ++failed;
+          EXPECT_FALSE(Bits(now.re) == Bits(was.re) && Bits(now.im) == Bits(was.im))
+              << c.k << " " << c.kind << " " << x << " " << y;
+        }
+      }
+  }
+  EXPECT_GT(passed, 100000);
+  EXPECT_GT(failed, 0);  // the grid reaches targets the steps miss
 }
