@@ -104,6 +104,32 @@ inline Vector2 TangentPolarPoint(double k, double a, double lambda) {
 // Atan's bits from its lanes, which take no branch on the side of 1.
 inline double BranchFreeAtan(double x) { return _mm_cvtsd_f64(vrm::AtanLanes(_mm_set_sd(x))); }
 
+// The point of a register's low and high lanes. The high lane leaves by a shuffle: the compiler's
+// own pairing of the two products would pass it through memory.
+inline Vector2 LanePoint(__m128d xy) {
+  double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+  asm("" : "+x"(x), "+x"(y));
+  return Vector2(x, y);
+}
+
+// The angle SinCosInline<true> reduces a to, for |a| < 3 pi or NaN: there the whole turns of u
+// are 0 or +-1, from a comparison.
+inline double ReducedWithinThreeTurns(double a) {
+  const double turn = std::copysign(vrm::pi, a), u = (a + turn) * vrm::rTwoPi;
+  const double turns = Choose(IsLess(std::fabs(u), 1.0), 0.0, std::copysign(1.0, u));
+  return Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn);
+}
+
+// vrm::Atan2's bits for x < 0, inline: the smaller magnitude over the larger is at most 1, so
+// the kernel's lane takes no reciprocal. NaN gives NaN; zero x takes the call.
+inline double PolygonAtan2(double y, double x) {
+  if (!(x < 0) || y != y) return vrm::Atan2(y, x);
+  const double ax = -x, ay = std::fabs(y);
+  const bool wide = ax > ay;
+  const double r = _mm_cvtsd_f64(vrm::AtanLanesInline<false>(_mm_set_sd(wide ? ay / ax : ax / ay)));
+  return vrm::trigkernel::Atan2FromFolded(r, wide, y, x);
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -902,17 +928,18 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double alpha = p.lambda + fHalfSector;
   if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
   alpha = Choose(IsLess(alpha, 0), alpha + vrm::twoPi, alpha);
-  const double k = std::floor(alpha * fN * (1 / vrm::pi));
-  // k is a whole number from 0 to 2n (or NaN, which is odd as fmod makes it); cvttsd2si is
-  // defined for NaN too.
-  const int64_t whole = _mm_cvttsd_si64(_mm_set_sd(k));
-  const __m128d even =
-      _mm_and_pd(_mm_cmpeq_sd(_mm_set_sd(k), _mm_set_sd(k)), _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1)));
+  // q is from 0 to 2n, where truncation is the floor, or NaN, which k keeps and which is odd as
+  // fmod makes it; cvttsd2si is defined for NaN too.
+  const double q = alpha * fN * (1 / vrm::pi);
+  const int64_t whole = _mm_cvttsd_si64(_mm_set_sd(q));
+  const __m128d isNumber = _mm_cmpeq_sd(_mm_set_sd(q), _mm_set_sd(q));
+  const double k = Choose(isNumber, double(whole), q);
+  const __m128d even = _mm_and_pd(isNumber, _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1)));
   // The sector's edges k pi / n and (k + 1) pi / n, as both forms of the sums take them.
   const double low = k * vrm::pi * fInverseN, high = (k + 1) * vrm::pi * fInverseN;
   const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
-  const double psi = vrm::Atan2(v * fT * fSin, v * fSin + fTwoPiT);
+  const double psi = PolygonAtan2(v * fT * fSin, v * fSin + fTwoPiT);
   const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
   const double theta = gamma - vrm::piHalf - fHalfSector;
   // The parallel's scale depends on nothing of the sector: its sine (SinCos's sine is
@@ -920,9 +947,9 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double sinPsi, cosPsi, scale, unused;
   vrm::SinCosPair(psi, vrm::pi / 4 - p.phi / 2, &sinPsi, &cosPsi, &scale, &unused);
   double s, c;
-  vrm::SinCosInline<true>(vrm::Radians(theta), &s, &c);
+  vrm::SinCosInline(vrm::Radians(ReducedWithinThreeTurns(theta)), &s, &c);
   const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
-  return Vector2(rho * c, rho * s);
+  return LanePoint(_mm_mul_pd(_mm_set1_pd(rho), _mm_set_pd(s, c)));
 }
 
 void PolygonQuasiazimuthalPolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
@@ -1006,7 +1033,7 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   }
   const double rho = 2 * (fBeta - 1) * s * fProduct * g + z;
   if (cl == 0) cl = vrm::Cos(p.lambda);
-  return Vector2(sl * rho, -cl * rho);
+  return LanePoint(_mm_mul_pd(_mm_set_pd(-cl, sl), _mm_set1_pd(rho)));
 }
 
 void FisheyePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
@@ -1104,7 +1131,7 @@ Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
   const double rho = Choose(south, 2 * fEquator - r, r);
   double s, c;
   vrm::SinCosInline(p.lambda, &s, &c);
-  return Vector2(s * rho, -c * rho);
+  return LanePoint(_mm_mul_pd(_mm_set_pd(-c, s), _mm_set1_pd(rho)));
 }
 
 void ExtrudedGlobePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
