@@ -917,6 +917,8 @@ void PolygonQuasiazimuthalPolar::Initialize() {
   fHalfSector = vrm::pi * fInverseN;
   fTwoPiT = vrm::twoPi * fT;
   fRT = fR * fT;
+  fEdges.resize(2 * fN + 2);
+  for (uint32_t j = 0; j < fEdges.size(); ++j) fEdges[j] = double(j) * vrm::pi * fInverseN;
   SetBoundariesImpl();
 }
 
@@ -928,15 +930,25 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double alpha = p.lambda + fHalfSector;
   if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
   alpha = Choose(IsLess(alpha, 0), alpha + vrm::twoPi, alpha);
-  // q is from 0 to 2n, where truncation is the floor, or NaN, which k keeps and which is odd as
-  // fmod makes it; cvttsd2si is defined for NaN too.
+  // Half-sector k, and the sector's edges k pi / n and (k + 1) pi / n as both forms of the sums
+  // take them. From 0 to 2n, where truncation is the floor, they are the table's. NaN (odd, as
+  // fmod makes it) and what an angle far out of range leaves take the floor; cvttsd2si is
+  // defined for NaN too.
   const double q = alpha * fN * (1 / vrm::pi);
-  const int64_t whole = _mm_cvttsd_si64(_mm_set_sd(q));
-  const __m128d isNumber = _mm_cmpeq_sd(_mm_set_sd(q), _mm_set_sd(q));
-  const double k = Choose(isNumber, double(whole), q);
-  const __m128d even = _mm_and_pd(isNumber, _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1)));
-  // The sector's edges k pi / n and (k + 1) pi / n, as both forms of the sums take them.
-  const double low = k * vrm::pi * fInverseN, high = (k + 1) * vrm::pi * fInverseN;
+  int64_t whole = _mm_cvttsd_si64(_mm_set_sd(q));
+  __m128d even;
+  double low, high;
+  if (q >= 0 && uint64_t(whole) < fEdges.size() - 1) {
+    even = _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1));
+    low = fEdges[whole];
+    high = fEdges[whole + 1];
+  } else {
+    const double k = std::floor(q);
+    whole = _mm_cvttsd_si64(_mm_set_sd(k));
+    even = _mm_and_pd(_mm_cmpeq_sd(_mm_set_sd(k), _mm_set_sd(k)), _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1)));
+    low = k * vrm::pi * fInverseN;
+    high = (k + 1) * vrm::pi * fInverseN;
+  }
   const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
   const double psi = PolygonAtan2(v * fT * fSin, v * fSin + fTwoPiT);
