@@ -112,12 +112,15 @@ inline Vector2 LanePoint(__m128d xy) {
   return Vector2(x, y);
 }
 
-// The angle SinCosInline<true> reduces a to, for |a| < 3 pi or NaN: there the whole turns of u
-// are 0 or +-1, from a comparison.
-inline double ReducedWithinThreeTurns(double a) {
+// SinCosInline<true>'s bits. Within 2.75 pi the whole turns of its u are 0 or +-1 and come from
+// a comparison (a reduced angle of -+pi takes SinCos, which gives the kernel's answer for it);
+// beyond it, and for NaN, SinCosInline<true> itself.
+inline void SinCosWithinTurns(double a, double* sine, double* cosine) {
+  if (!(std::fabs(a) < 2.75 * vrm::pi)) return vrm::SinCosInline<true>(vrm::Radians(a), sine, cosine);
   const double turn = std::copysign(vrm::pi, a), u = (a + turn) * vrm::rTwoPi;
   const double turns = Choose(IsLess(std::fabs(u), 1.0), 0.0, std::copysign(1.0, u));
-  return Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn);
+  vrm::SinCosInline(vrm::Radians(Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn)), sine,
+                    cosine);
 }
 
 // vrm::Atan2's bits for x < 0, inline: the smaller magnitude over the larger is at most 1, so
@@ -959,7 +962,7 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double sinPsi, cosPsi, scale, unused;
   vrm::SinCosPair(psi, vrm::pi / 4 - p.phi / 2, &sinPsi, &cosPsi, &scale, &unused);
   double s, c;
-  vrm::SinCosInline(vrm::Radians(ReducedWithinThreeTurns(theta)), &s, &c);
+  SinCosWithinTurns(theta, &s, &c);
   const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
   return LanePoint(_mm_mul_pd(_mm_set1_pd(rho), _mm_set_pd(s, c)));
 }

@@ -1218,7 +1218,8 @@ TEST(AzimuthalsTest, PolygonForwardKeepsItsBits) {
     // NaN falls in an odd half-sector, as fmod puts it.
     // Beyond +-pi the sector is wrapped; far beyond, the wrapped angle may leave [0, 2 pi).
     std::vector<double> longitudes = {kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi, 0.0), NAN,
-                                      3 * kPi, -7.5, 1e17, -2.829736297707331e16, 1.4352975688775189e231};
+                                      3 * kPi, -7.5, 1e17, -2.829736297707331e16, -2.2832741963395046e17,
+                                      1.4352975688775189e231};
     for (uint32_t j = 0; j <= 2 * std::min(n, 12u); ++j) longitudes.push_back(-kPi + j * kPi * inverseN);
     for (double lambda : longitudes)
       for (double phi : {kPi / 2, -kPi / 2, 1e-300, 0.0, -0.0, 0.7, double(NAN)}) expectSame(phi, lambda);
