@@ -104,8 +104,8 @@ inline Vector2 TangentPolarPoint(double k, double a, double lambda) {
 // Atan's bits from its lanes, which take no branch on the side of 1.
 inline double BranchFreeAtan(double x) { return _mm_cvtsd_f64(vrm::AtanLanes(_mm_set_sd(x))); }
 
-// The point of a register's low and high lanes. The high lane leaves by a shuffle: the compiler's
-// own pairing of the two products would pass it through memory.
+// The point of a register's low and high lanes. The empty asm keeps the two coordinates apart:
+// paired again as the compiler pairs them, they would leave through memory, not by a shuffle.
 inline Vector2 LanePoint(__m128d xy) {
   double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
   asm("" : "+x"(x), "+x"(y));
@@ -123,9 +123,9 @@ inline void SinCosWithinTurns(double a, double* sine, double* cosine) {
                     cosine);
 }
 
-// vrm::Atan2's bits for x < 0, inline: the smaller magnitude over the larger is at most 1, so
-// the kernel's lane takes no reciprocal. NaN gives NaN; zero x takes the call.
-inline double PolygonAtan2(double y, double x) {
+// vrm::Atan2's bits, inline for x < 0: the smaller magnitude over the larger is at most 1, so
+// the kernel's lane takes no reciprocal. Other x, and NaN, take the call.
+inline double NegativeXAtan2(double y, double x) {
   if (!(x < 0) || y != y) return vrm::Atan2(y, x);
   const double ax = -x, ay = std::fabs(y);
   const bool wide = ax > ay;
@@ -954,7 +954,7 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   }
   const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
-  const double psi = PolygonAtan2(v * fT * fSin, v * fSin + fTwoPiT);
+  const double psi = NegativeXAtan2(v * fT * fSin, v * fSin + fTwoPiT);
   const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
   const double theta = gamma - vrm::piHalf - fHalfSector;
   // The parallel's scale depends on nothing of the sector: its sine (SinCos's sine is
