@@ -1018,8 +1018,8 @@ void FisheyePolar::Initialize() {
 // The integral of cos^(2 mu + 1) from 0 to z/2 is e sin(z/2) g, with g the sum for j = 0 ... mu
 // of c^j (2j - 1)!! / (2j)!!, c = cos^2(z/2). Its terms fall at least by the factor c, so the
 // sum may stop once the bound T / (1 - c) on what remains no longer changes g. Once it does
-// not, no later term (none larger than T / (1 - c)) changes g either: the test runs after
-// every eighth term only, and g is the same as if it ran after each.
+// not, no later term (none larger than T / (1 - c)) changes g either: the test runs only after
+// the first term and every eighth one after it, and g is the same as if it ran after each.
 Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   // Both angles' sines and cosines in one pass. One SinCos gives vrm::Sin and vrm::Cos but
   // for the sign of the cosine's zero.
@@ -1030,6 +1030,11 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   double g = 1, t = 1;
   const double* ratio = fRatios.data();
   const double* const end = ratio + fRatios.size();
+  // The first term's product with t = 1 is the term itself: one product fewer on the chain.
+  if (ratio != end) {
+    t = *ratio++ * c2;
+    g = g + t;
+  }
   while (ratio != end) {
     if (end - ratio >= 8) {
       // A whole block, unrolled: the same terms in the same order.
