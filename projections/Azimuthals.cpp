@@ -104,6 +104,35 @@ inline Vector2 TangentPolarPoint(double k, double a, double lambda) {
 // Atan's bits from its lanes, which take no branch on the side of 1.
 inline double BranchFreeAtan(double x) { return _mm_cvtsd_f64(vrm::AtanLanes(_mm_set_sd(x))); }
 
+// The point of a register's low and high lanes. The empty asm keeps the two coordinates apart:
+// paired again as the compiler pairs them, they would leave through memory, not by a shuffle.
+inline Vector2 LanePoint(__m128d xy) {
+  double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+  asm("" : "+x"(x), "+x"(y));
+  return Vector2(x, y);
+}
+
+// SinCosInline<true>'s bits. Within 2.75 pi the whole turns of its u are 0 or +-1 and come from
+// a comparison (a reduced angle of -+pi takes SinCos, which gives the kernel's answer for it);
+// beyond it, and for NaN, SinCosInline<true> itself.
+inline void SinCosWithinTurns(double a, double* sine, double* cosine) {
+  if (!(std::fabs(a) < 2.75 * vrm::pi)) return vrm::SinCosInline<true>(vrm::Radians(a), sine, cosine);
+  const double turn = std::copysign(vrm::pi, a), u = (a + turn) * vrm::rTwoPi;
+  const double turns = Choose(IsLess(std::fabs(u), 1.0), 0.0, std::copysign(1.0, u));
+  vrm::SinCosInline(vrm::Radians(Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn)), sine,
+                    cosine);
+}
+
+// vrm::Atan2's bits, inline for x < 0: the smaller magnitude over the larger is at most 1, so
+// the kernel's lane takes no reciprocal. Other x, and NaN, take the call.
+inline double NegativeXAtan2(double y, double x) {
+  if (!(x < 0) || y != y) return vrm::Atan2(y, x);
+  const double ax = -x, ay = std::fabs(y);
+  const bool wide = ax > ay;
+  const double r = _mm_cvtsd_f64(vrm::AtanLanesInline<false>(_mm_set_sd(wide ? ay / ax : ax / ay)));
+  return vrm::trigkernel::Atan2FromFolded(r, wide, y, x);
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -891,6 +920,8 @@ void PolygonQuasiazimuthalPolar::Initialize() {
   fHalfSector = vrm::pi * fInverseN;
   fTwoPiT = vrm::twoPi * fT;
   fRT = fR * fT;
+  fEdges.resize(2 * fN + 2);
+  for (uint32_t j = 0; j < fEdges.size(); ++j) fEdges[j] = double(j) * vrm::pi * fInverseN;
   SetBoundariesImpl();
 }
 
@@ -902,17 +933,28 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double alpha = p.lambda + fHalfSector;
   if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
   alpha = Choose(IsLess(alpha, 0), alpha + vrm::twoPi, alpha);
-  const double k = std::floor(alpha * fN * (1 / vrm::pi));
-  // k is a whole number from 0 to 2n (or NaN, which is odd as fmod makes it); cvttsd2si is
+  // Half-sector k, and the sector's edges k pi / n and (k + 1) pi / n as both forms of the sums
+  // take them. From 0 to 2n, where truncation is the floor, they are the table's. NaN (odd, as
+  // fmod makes it) and what an angle far out of range leaves take the floor; cvttsd2si is
   // defined for NaN too.
-  const int64_t whole = _mm_cvttsd_si64(_mm_set_sd(k));
-  const __m128d even =
-      _mm_and_pd(_mm_cmpeq_sd(_mm_set_sd(k), _mm_set_sd(k)), _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1)));
-  // The sector's edges k pi / n and (k + 1) pi / n, as both forms of the sums take them.
-  const double low = k * vrm::pi * fInverseN, high = (k + 1) * vrm::pi * fInverseN;
+  const double q = alpha * fN * (1 / vrm::pi);
+  int64_t whole = _mm_cvttsd_si64(_mm_set_sd(q));
+  __m128d even;
+  double low, high;
+  if (q >= 0 && uint64_t(whole) < fEdges.size() - 1) {
+    even = _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1));
+    low = fEdges[whole];
+    high = fEdges[whole + 1];
+  } else {
+    const double k = std::floor(q);
+    whole = _mm_cvttsd_si64(_mm_set_sd(k));
+    even = _mm_and_pd(_mm_cmpeq_sd(_mm_set_sd(k), _mm_set_sd(k)), _mm_castsi128_pd(_mm_cvtsi64_si128((whole & 1) - 1)));
+    low = k * vrm::pi * fInverseN;
+    high = (k + 1) * vrm::pi * fInverseN;
+  }
   const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
-  const double psi = vrm::Atan2(v * fT * fSin, v * fSin + fTwoPiT);
+  const double psi = NegativeXAtan2(v * fT * fSin, v * fSin + fTwoPiT);
   const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
   const double theta = gamma - vrm::piHalf - fHalfSector;
   // The parallel's scale depends on nothing of the sector: its sine (SinCos's sine is
@@ -920,9 +962,9 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double sinPsi, cosPsi, scale, unused;
   vrm::SinCosPair(psi, vrm::pi / 4 - p.phi / 2, &sinPsi, &cosPsi, &scale, &unused);
   double s, c;
-  vrm::SinCosInline<true>(vrm::Radians(theta), &s, &c);
+  SinCosWithinTurns(theta, &s, &c);
   const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
-  return Vector2(rho * c, rho * s);
+  return LanePoint(_mm_mul_pd(_mm_set1_pd(rho), _mm_set_pd(s, c)));
 }
 
 void PolygonQuasiazimuthalPolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
@@ -976,8 +1018,8 @@ void FisheyePolar::Initialize() {
 // The integral of cos^(2 mu + 1) from 0 to z/2 is e sin(z/2) g, with g the sum for j = 0 ... mu
 // of c^j (2j - 1)!! / (2j)!!, c = cos^2(z/2). Its terms fall at least by the factor c, so the
 // sum may stop once the bound T / (1 - c) on what remains no longer changes g. Once it does
-// not, no later term (none larger than T / (1 - c)) changes g either: the test runs after
-// every eighth term only, and g is the same as if it ran after each.
+// not, no later term (none larger than T / (1 - c)) changes g either: the test runs only after
+// the first term and every eighth one after it, and g is the same as if it ran after each.
 Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   // Both angles' sines and cosines in one pass. One SinCos gives vrm::Sin and vrm::Cos but
   // for the sign of the cosine's zero.
@@ -988,6 +1030,11 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   double g = 1, t = 1;
   const double* ratio = fRatios.data();
   const double* const end = ratio + fRatios.size();
+  // The first term's product with t = 1 is the term itself: one product fewer on the chain.
+  if (ratio != end) {
+    t = *ratio++ * c2;
+    g = g + t;
+  }
   while (ratio != end) {
     if (end - ratio >= 8) {
       // A whole block, unrolled: the same terms in the same order.
@@ -1006,7 +1053,7 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   }
   const double rho = 2 * (fBeta - 1) * s * fProduct * g + z;
   if (cl == 0) cl = vrm::Cos(p.lambda);
-  return Vector2(sl * rho, -cl * rho);
+  return LanePoint(_mm_mul_pd(_mm_set_pd(-cl, sl), _mm_set1_pd(rho)));
 }
 
 void FisheyePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }
@@ -1104,7 +1151,7 @@ Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
   const double rho = Choose(south, 2 * fEquator - r, r);
   double s, c;
   vrm::SinCosInline(p.lambda, &s, &c);
-  return Vector2(s * rho, -c * rho);
+  return LanePoint(_mm_mul_pd(_mm_set_pd(-c, s), _mm_set1_pd(rho)));
 }
 
 void ExtrudedGlobePolar::SetBoundariesImpl() { SetBounds(GetAzimuthalPath(this)); }

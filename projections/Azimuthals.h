@@ -623,6 +623,8 @@ class PolygonQuasiazimuthalPolar : public Projection {
   double fInverseN = vrm::Nan;
   // pi / n, 2 pi T and R T, as the forward's products take them.
   double fHalfSector = vrm::Nan, fTwoPiT = vrm::Nan, fRT = vrm::Nan;
+  // j pi / n for j = 0 ... 2n + 1, the half-sectors' edges.
+  std::vector<double> fEdges;
 };
 
 class PolygonQuasiazimuthalDescriptor : public azimuthals::FamilyDescriptor {

@@ -1216,7 +1216,10 @@ TEST(AzimuthalsTest, PolygonForwardKeepsItsBits) {
     for (double lat = -90; lat <= 90; lat += 0.5)
       for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
     // NaN falls in an odd half-sector, as fmod puts it.
-    std::vector<double> longitudes = {kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi, 0.0), NAN};
+    // Beyond +-pi the sector is wrapped; far beyond, the wrapped angle may leave [0, 2 pi).
+    std::vector<double> longitudes = {kPi, -kPi, 1e-300, -1e-300, 0.0, -0.0, std::nextafter(kPi, 0.0), NAN,
+                                      3 * kPi, -7.5, 1e17, -2.829736297707331e16, -2.2832741963395046e17,
+                                      1.4352975688775189e231};
     for (uint32_t j = 0; j <= 2 * std::min(n, 12u); ++j) longitudes.push_back(-kPi + j * kPi * inverseN);
     for (double lambda : longitudes)
       for (double phi : {kPi / 2, -kPi / 2, 1e-300, 0.0, -0.0, 0.7, double(NAN)}) expectSame(phi, lambda);
