@@ -191,20 +191,21 @@ class CellPointCache {
   // function takes the source pixel point.
   template <class Function>
   Vector2 operator()(int32_t X, int32_t Y, unsigned k, const Vector2& pixel, Function&& function) {
-    if (fSlots.empty()) Fill();
-    Slot& s = fSlots[Index(X, Y)];
-    if (s.X != X || s.Y != Y) {
-      s.X = X;
-      s.Y = Y;
-      s.known = 0;
-      s.boundsKnown = false;
-    }
+    if (k == kSamples - 1) return Own(X, Y, pixel, function);
+    const uint32_t i = Head(X, Y);
+    Slot& s = fSlots[i];
     const uint32_t bit = uint32_t(1) << k;
+    Vector2& value = fValues[size_t(i) * (kSamples - 1) + k];
     if (!(s.known & bit)) {
-      s.values[k] = function(pixel);
+      value = function(pixel);
       s.known |= bit;
     }
-    return s.values[k];
+    return value;
+  }
+
+  // Starts loading the slot of the cell's own point, for a cell asked soon.
+  void PrefetchOwn(int32_t X, int32_t Y) const {
+    if (!fOwn.empty()) __builtin_prefetch(&fOwn[Index(X, Y)]);
   }
 
   // The bounds of the user points of the cell's 20 sub-cell samples that have one
@@ -215,9 +216,8 @@ class CellPointCache {
   };
   template <class Pixel, class Function, class User>
   const Bounds& SubCellBounds(int32_t X, int32_t Y, Pixel&& pixel, Function&& function, User&& user) {
-    if (fSlots.empty()) Fill();
-    Slot& s = fSlots[Index(X, Y)];
-    if (s.X == X && s.Y == Y && s.boundsKnown) return s.bounds;
+    Slot& s = fSlots[Head(X, Y)];
+    if (s.boundsKnown) return s.bounds;
     Bounds b{0, 0, 0, 0, false};
     for (unsigned k = 0; k < 20; ++k) {
       Vector2 u;
@@ -238,16 +238,46 @@ class CellPointCache {
 
  private:
   static uint32_t Index(int32_t X, int32_t Y) { return CellSlot<kColumnBits, kRowBits>(X, Y); }
-  struct Slot {
+  // The slot of cell (X, Y), emptied when it held another cell.
+  uint32_t Head(int32_t X, int32_t Y) {
+    if (fSlots.empty()) Fill();
+    const uint32_t i = Index(X, Y);
+    Slot& s = fSlots[i];
+    if (s.X != X || s.Y != Y) {
+      s.X = X;
+      s.Y = Y;
+      s.known = 0;
+      s.boundsKnown = false;
+    }
+    return i;
+  }
+  // The cell's own point, asked far more often than the sub-cell samples, in a table of its
+  // own with two slots to a cache line.
+  template <class Function>
+  Vector2 Own(int32_t X, int32_t Y, const Vector2& pixel, Function&& function) {
+    if (fOwn.empty()) fOwn.assign(size_t(1) << (kColumnBits + kRowBits), OwnSlot{INT32_MIN, INT32_MIN, false, {}});
+    OwnSlot& s = fOwn[Index(X, Y)];
+    if (s.X != X || s.Y != Y || !s.known) s = OwnSlot{X, Y, true, function(pixel)};
+    return s.value;
+  }
+  // What is known of a cell, one cache line a slot; the sub-cell values lie apart, read
+  // only when their bounds are made or the samples are tried.
+  struct alignas(64) Slot {
     int32_t X, Y;
     uint32_t known;
     bool boundsKnown;
     Bounds bounds;
-    Vector2 values[kSamples];
+  };
+  struct alignas(32) OwnSlot {
+    int32_t X, Y;
+    bool known;
+    Vector2 value;
   };
   // The slots are made on first use: a draft run never asks.
   void Fill();
   std::vector<Slot> fSlots;
+  std::vector<Vector2> fValues;
+  std::vector<OwnSlot> fOwn;
 };
 
 // The plane function's values at recent source pixel points, direct-mapped by the points'
@@ -264,38 +294,47 @@ class RecentPoints {
       return function(p);
     }
     if (!(std::fabs(p.x) < 2147483648.0 && std::fabs(p.y) < 2147483648.0)) return function(p);
-    if (fSquares.empty()) fSquares.assign(size_t(1) << (2 * kBits), Square());
+    if (fKeys.empty()) Fill();
     // Where few points come back (neighbours' source points seldom lie whole cells apart),
     // the next points pass by the cache for a while.
     if (++fAsked == kProbe) {
       if (fFound < kProbe / 16) fPassing = 16 * kProbe;
       fAsked = fFound = 0;
     }
-    Square& square = fSquares[(uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask)];
-    for (const Slot& s : square.ways)
-      if (std::memcmp(&s.x, &p.x, sizeof(double)) == 0 && std::memcmp(&s.y, &p.y, sizeof(double)) == 0) {
+    const uint32_t square = (uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask);
+    // A square's keys fill one cache line, so that a miss reads one line.
+    const Keys& keys = fKeys[square];
+    for (unsigned w = 0; w < kWays; ++w)
+      if (std::memcmp(&keys.xy[2 * w], &p.x, sizeof(double)) == 0 &&
+          std::memcmp(&keys.xy[2 * w + 1], &p.y, sizeof(double)) == 0) {
         ++fFound;
-        return Vector2(s.vx, s.vy);
+        return fValues[square * kWays + w];
       }
     const Vector2 v = function(p);
-    square.ways[square.next] = Slot{p.x, p.y, v.x, v.y};
-    square.next = (square.next + 1) % kWays;
+    const unsigned w = fNext[square];
+    fKeys[square].xy[2 * w] = p.x;
+    fKeys[square].xy[2 * w + 1] = p.y;
+    fValues[square * kWays + w] = v;
+    fNext[square] = uint8_t((w + 1) % kWays);
     return v;
+  }
+  // Starts loading the keys of the point's square, for a point asked soon.
+  void Prefetch(const Vector2& p) const {
+    if (fPassing > 0 || fKeys.empty() || !(std::fabs(p.x) < 2147483648.0 && std::fabs(p.y) < 2147483648.0)) return;
+    __builtin_prefetch(&fKeys[(uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask)]);
   }
 
  private:
-  static constexpr uint32_t kMask = (1u << kBits) - 1, kProbe = 4096;
-  // Points kept are finite, so an empty slot never matches.
-  static constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
-  struct Slot {
-    double x = kNoKey, y = kNoKey, vx = 0, vy = 0;
+  static constexpr uint32_t kMask = (1u << kBits) - 1, kProbe = 4096, kSquares = 1u << (2 * kBits);
+  // The last few points asked in one square of whole parts, replaced in turn; points kept
+  // are finite, so an empty key (NaN) never matches.
+  struct alignas(64) Keys {
+    double xy[2 * kWays];
   };
-  // The last few points asked in one square of whole parts, replaced in turn.
-  struct Square {
-    Slot ways[kWays];
-    unsigned next = 0;
-  };
-  std::vector<Square> fSquares;
+  void Fill();
+  std::vector<Keys> fKeys;
+  std::vector<Vector2> fValues;
+  std::vector<uint8_t> fNext;
   uint32_t fAsked = 0, fFound = 0, fPassing = 0;
 };
 
@@ -314,6 +353,10 @@ class SourceCellCache {
     // The range map's fraction of the cell's pixel is not 0.
     bool rasterShows;
   };
+  // Starts loading the slot of a cell asked soon.
+  void Prefetch(int32_t X, int32_t Y) const {
+    if (!fSlots.empty()) __builtin_prefetch(&fSlots[Index(X, Y)]);
+  }
   // The slot of cell (X, Y), emptied when it held another cell.
   Slot& At(int32_t X, int32_t Y) {
     if (fSlots.empty())
