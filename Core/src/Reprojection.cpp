@@ -218,14 +218,6 @@ void CellPointCache::Fill() {
   fValues.assign((size_t(1) << (kColumnBits + kRowBits)) * (kSamples - 1), Vector2(0, 0));
 }
 
-void RecentPoints::Fill() {
-  Keys empty;
-  std::fill(std::begin(empty.xy), std::end(empty.xy), std::numeric_limits<double>::quiet_NaN());
-  fKeys.assign(kSquares, empty);
-  fValues.assign(size_t(kSquares) * kWays, Vector2(0, 0));
-  fNext.assign(kSquares, 0);
-}
-
 namespace {
 std::atomic<int> sLiveResources(0);
 }
@@ -361,11 +353,6 @@ bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mappe
 
 int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
-  // The walk usually asks the next cell along the row next.
-  const int32_t next = int32_t(uint32_t(cell.first) + 1);
-  sourceCells->Prefetch(next, cell.second);
-  if (compressed == 1.0) cellPoints->PrefetchOwn(next, cell.second);
-  recentPoints->Prefetch(Vector2(next + offset.x, cell.second + offset.y));
   SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
   if (!(slot.known & SourceCellCache::kRasterShows)) {
     slot.rasterShows = sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) != 0;

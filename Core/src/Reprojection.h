@@ -203,11 +203,6 @@ class CellPointCache {
     return value;
   }
 
-  // Starts loading the slot of the cell's own point, for a cell asked soon.
-  void PrefetchOwn(int32_t X, int32_t Y) const {
-    if (!fOwn.empty()) __builtin_prefetch(&fOwn[Index(X, Y)]);
-  }
-
   // The bounds of the user points of the cell's 20 sub-cell samples that have one
   // (sample k's source pixel point pixel(k), its user point user(value, u), false unmapped).
   struct Bounds {
@@ -286,7 +281,7 @@ class CellPointCache {
 // points again. A hit needs the point's bits; a value is what the function gives.
 class RecentPoints {
  public:
-  static constexpr unsigned kBits = 6, kWays = 4;
+  static constexpr unsigned kBits = 5, kWays = 4;
   template <class Function>
   Vector2 operator()(const Vector2& p, Function&& function) {
     if (fPassing > 0) {
@@ -294,47 +289,38 @@ class RecentPoints {
       return function(p);
     }
     if (!(std::fabs(p.x) < 2147483648.0 && std::fabs(p.y) < 2147483648.0)) return function(p);
-    if (fKeys.empty()) Fill();
+    if (fSquares.empty()) fSquares.assign(size_t(1) << (2 * kBits), Square());
     // Where few points come back (neighbours' source points seldom lie whole cells apart),
     // the next points pass by the cache for a while.
     if (++fAsked == kProbe) {
       if (fFound < kProbe / 16) fPassing = 16 * kProbe;
       fAsked = fFound = 0;
     }
-    const uint32_t square = (uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask);
-    // A square's keys fill one cache line, so that a miss reads one line.
-    const Keys& keys = fKeys[square];
-    for (unsigned w = 0; w < kWays; ++w)
-      if (std::memcmp(&keys.xy[2 * w], &p.x, sizeof(double)) == 0 &&
-          std::memcmp(&keys.xy[2 * w + 1], &p.y, sizeof(double)) == 0) {
+    Square& square = fSquares[(uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask)];
+    for (const Slot& s : square.ways)
+      if (std::memcmp(&s.x, &p.x, sizeof(double)) == 0 && std::memcmp(&s.y, &p.y, sizeof(double)) == 0) {
         ++fFound;
-        return fValues[square * kWays + w];
+        return Vector2(s.vx, s.vy);
       }
     const Vector2 v = function(p);
-    const unsigned w = fNext[square];
-    fKeys[square].xy[2 * w] = p.x;
-    fKeys[square].xy[2 * w + 1] = p.y;
-    fValues[square * kWays + w] = v;
-    fNext[square] = uint8_t((w + 1) % kWays);
+    square.ways[square.next] = Slot{p.x, p.y, v.x, v.y};
+    square.next = (square.next + 1) % kWays;
     return v;
-  }
-  // Starts loading the keys of the point's square, for a point asked soon.
-  void Prefetch(const Vector2& p) const {
-    if (fPassing > 0 || fKeys.empty() || !(std::fabs(p.x) < 2147483648.0 && std::fabs(p.y) < 2147483648.0)) return;
-    __builtin_prefetch(&fKeys[(uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask)]);
   }
 
  private:
-  static constexpr uint32_t kMask = (1u << kBits) - 1, kProbe = 4096, kSquares = 1u << (2 * kBits);
-  // The last few points asked in one square of whole parts, replaced in turn; points kept
-  // are finite, so an empty key (NaN) never matches.
-  struct alignas(64) Keys {
-    double xy[2 * kWays];
+  static constexpr uint32_t kMask = (1u << kBits) - 1, kProbe = 4096;
+  // Points kept are finite, so an empty slot never matches.
+  static constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
+  struct Slot {
+    double x = kNoKey, y = kNoKey, vx = 0, vy = 0;
   };
-  void Fill();
-  std::vector<Keys> fKeys;
-  std::vector<Vector2> fValues;
-  std::vector<uint8_t> fNext;
+  // The last few points asked in one square of whole parts, replaced in turn.
+  struct Square {
+    Slot ways[kWays];
+    unsigned next = 0;
+  };
+  std::vector<Square> fSquares;
   uint32_t fAsked = 0, fFound = 0, fPassing = 0;
 };
 
@@ -353,10 +339,6 @@ class SourceCellCache {
     // The range map's fraction of the cell's pixel is not 0.
     bool rasterShows;
   };
-  // Starts loading the slot of a cell asked soon.
-  void Prefetch(int32_t X, int32_t Y) const {
-    if (!fSlots.empty()) __builtin_prefetch(&fSlots[Index(X, Y)]);
-  }
   // The slot of cell (X, Y), emptied when it held another cell.
   Slot& At(int32_t X, int32_t Y) {
     if (fSlots.empty())
