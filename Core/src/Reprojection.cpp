@@ -214,7 +214,8 @@ bool WalkMarks::TestAndSetBeyond(const GridLocale::Cell& cell) {
 }
 
 void CellPointCache::Fill() {
-  fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Slot{INT32_MIN, INT32_MIN, 0, false, Bounds{0, 0, 0, 0, false}, {}});
+  fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Slot{INT32_MIN, INT32_MIN, 0, false, Bounds{0, 0, 0, 0, false}});
+  fValues.assign((size_t(1) << (kColumnBits + kRowBits)) * (kSamples - 1), Vector2(0, 0));
 }
 
 namespace {

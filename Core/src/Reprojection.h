@@ -191,20 +191,16 @@ class CellPointCache {
   // function takes the source pixel point.
   template <class Function>
   Vector2 operator()(int32_t X, int32_t Y, unsigned k, const Vector2& pixel, Function&& function) {
-    if (fSlots.empty()) Fill();
-    Slot& s = fSlots[Index(X, Y)];
-    if (s.X != X || s.Y != Y) {
-      s.X = X;
-      s.Y = Y;
-      s.known = 0;
-      s.boundsKnown = false;
-    }
+    if (k == kSamples - 1) return Own(X, Y, pixel, function);
+    const uint32_t i = Head(X, Y);
+    Slot& s = fSlots[i];
     const uint32_t bit = uint32_t(1) << k;
+    Vector2& value = fValues[size_t(i) * (kSamples - 1) + k];
     if (!(s.known & bit)) {
-      s.values[k] = function(pixel);
+      value = function(pixel);
       s.known |= bit;
     }
-    return s.values[k];
+    return value;
   }
 
   // The bounds of the user points of the cell's 20 sub-cell samples that have one
@@ -215,9 +211,8 @@ class CellPointCache {
   };
   template <class Pixel, class Function, class User>
   const Bounds& SubCellBounds(int32_t X, int32_t Y, Pixel&& pixel, Function&& function, User&& user) {
-    if (fSlots.empty()) Fill();
-    Slot& s = fSlots[Index(X, Y)];
-    if (s.X == X && s.Y == Y && s.boundsKnown) return s.bounds;
+    Slot& s = fSlots[Head(X, Y)];
+    if (s.boundsKnown) return s.bounds;
     Bounds b{0, 0, 0, 0, false};
     for (unsigned k = 0; k < 20; ++k) {
       Vector2 u;
@@ -238,16 +233,46 @@ class CellPointCache {
 
  private:
   static uint32_t Index(int32_t X, int32_t Y) { return CellSlot<kColumnBits, kRowBits>(X, Y); }
-  struct Slot {
+  // The slot of cell (X, Y), emptied when it held another cell.
+  uint32_t Head(int32_t X, int32_t Y) {
+    if (fSlots.empty()) Fill();
+    const uint32_t i = Index(X, Y);
+    Slot& s = fSlots[i];
+    if (s.X != X || s.Y != Y) {
+      s.X = X;
+      s.Y = Y;
+      s.known = 0;
+      s.boundsKnown = false;
+    }
+    return i;
+  }
+  // The cell's own point, asked far more often than the sub-cell samples, in a table of its
+  // own with two slots to a cache line.
+  template <class Function>
+  Vector2 Own(int32_t X, int32_t Y, const Vector2& pixel, Function&& function) {
+    if (fOwn.empty()) fOwn.assign(size_t(1) << (kColumnBits + kRowBits), OwnSlot{INT32_MIN, INT32_MIN, false, {}});
+    OwnSlot& s = fOwn[Index(X, Y)];
+    if (s.X != X || s.Y != Y || !s.known) s = OwnSlot{X, Y, true, function(pixel)};
+    return s.value;
+  }
+  // What is known of a cell, one cache line a slot; the sub-cell values lie apart, read
+  // only when their bounds are made or the samples are tried.
+  struct alignas(64) Slot {
     int32_t X, Y;
     uint32_t known;
     bool boundsKnown;
     Bounds bounds;
-    Vector2 values[kSamples];
+  };
+  struct alignas(32) OwnSlot {
+    int32_t X, Y;
+    bool known;
+    Vector2 value;
   };
   // The slots are made on first use: a draft run never asks.
   void Fill();
   std::vector<Slot> fSlots;
+  std::vector<Vector2> fValues;
+  std::vector<OwnSlot> fOwn;
 };
 
 // The plane function's values at recent source pixel points, direct-mapped by the points'
@@ -256,7 +281,7 @@ class CellPointCache {
 // points again. A hit needs the point's bits; a value is what the function gives.
 class RecentPoints {
  public:
-  static constexpr unsigned kBits = 6, kWays = 4;
+  static constexpr unsigned kBits = 5, kWays = 4;
   template <class Function>
   Vector2 operator()(const Vector2& p, Function&& function) {
     if (fPassing > 0) {

@@ -355,6 +355,57 @@ TEST(Reprojection, CellCachesHoldTallAndWideRunsOfCells) {
     }
   }
 }
+// A cell's own point and its sub-cell samples and bounds stay the cell's when cells sharing
+// its slot come between, in any order of asking: every value is the function's, and a cell
+// asked again after another took its slot is computed again.
+TEST(Reprojection, CellCacheKeepsOwnPointsAndSubCellsApart) {
+  auto f = [](const Vector2& p) { return Vector2(p.x * 0.5 + p.y, p.y - 3 * p.x); };
+  unsigned calls = 0;
+  auto counted = [&](const Vector2& p) {
+    ++calls;
+    return f(p);
+  };
+  auto sample = [](double x, double y, unsigned k) {
+    return k == 20 ? Vector2(x, y) : Vector2(x + Reprojection::fractionals[k][0], y + Reprojection::fractionals[k][1]);
+  };
+  auto identity = [](const Vector2& out, Vector2& user) {
+    user = out;
+    return true;
+  };
+  // Cells (7, 3) and (7, 259) share a slot; (8, 3) does not.
+  const struct {
+    int32_t x, y;
+    unsigned k;  // 21: the sub-cell bounds
+    unsigned calls;  // computed by this step
+  } steps[] = {{7, 3, 20, 1},  {7, 3, 4, 1},  {7, 3, 20, 0},   {7, 259, 4, 1}, {7, 3, 4, 1},    {7, 3, 20, 0},
+               {7, 259, 20, 1}, {7, 3, 20, 1}, {7, 3, 21, 19},  {7, 3, 21, 0},  {8, 3, 21, 20},  {7, 259, 21, 20},
+               {7, 3, 21, 20},  {7, 3, 4, 0},  {7, 259, 13, 1}, {7, 3, 13, 1}};
+  Reprojection::CellPointCache cache;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.x) + ", " + std::to_string(step.y) + " sample " + std::to_string(step.k));
+    calls = 0;
+    if (step.k == 21) {
+      const auto& b = cache.SubCellBounds(
+          step.x, step.y, [&](unsigned k) { return sample(step.x, step.y, k); }, counted, identity);
+      double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+      for (unsigned k = 0; k < 20; ++k) {
+        const Vector2 v = f(sample(step.x, step.y, k));
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+      }
+      EXPECT_TRUE(b.any);
+      EXPECT_EQ(b.x0, x0);
+      EXPECT_EQ(b.x1, x1);
+      EXPECT_EQ(b.y0, y0);
+      EXPECT_EQ(b.y1, y1);
+    } else {
+      const Vector2 p = sample(step.x, step.y, step.k), got = cache(step.x, step.y, step.k, p, counted);
+      EXPECT_EQ(got.x, f(p).x);
+      EXPECT_EQ(got.y, f(p).y);
+    }
+    EXPECT_EQ(calls, step.calls);
+  }
+}
+
 // The plane function calls a FullProjection's forward without dispatch: the same values
 // to the bit, outside a restricted domain, off the sphere and across a turned source.
 TEST(Reprojection, DirectPlaneFunctionKeepsTheVirtualValues) {
