@@ -405,14 +405,25 @@ double LongitudeSeries::Angle(double sinA, double cosA, double lambda) const {
     }
     const double s2 = 2 * u * v / q, c2 = (v - u) * (v + u) / q;
     const double j = a0 * tau + ClenshawSineSum(s2, c2, b);
-    const double residual = dOmega - fF * (c1 / w1) * j;
+    const double correction = fF * (c1 / w1) * j, residual = dOmega - correction;
     const double g = (1 + fKp) / (1 + fKp * std::sqrt(1 + k2 * (v * v) / q));
-    const double slope = sinA / s12 + fF * (fKp * fKp * u * j / (w12 * w1) - c1 * c1 * g * sinA / (w12 * s12) +
-                                            fE2 * c1 * c1 * u * (2 * tau + s2) / (8 * w12 * w12 * w1));
+    const double correctionSlope = fF * (fKp * fKp * u * j / (w12 * w1) - c1 * c1 * g * sinA / (w12 * s12) +
+                                         fE2 * c1 * c1 * u * (2 * tau + s2) / (8 * w12 * w12 * w1));
+    const double slope = sinA / s12 + correctionSlope;
     const double step = residual / slope;
     if (std::isnan(step)) return vrm::Nan;
+    const double last = theta;
     theta = std::fmin(std::fmax(theta - step, 0.0), vrm::piHalf);
-    if (!(std::fabs(step) > 1e-10 * theta)) return theta;
+    if (!(std::fabs(step) > 1e-10 * theta)) {
+      // One more step on the residual at the answer, its spherical part in long double: the
+      // roundings of theta's sine and cosine and of lambda's would each move theta by about an ulp.
+      // The correction moves on by its slope over the last step.
+      if (theta == 0 || theta == vrm::piHalf) return theta;
+      long double st2, ct2;
+      sincosl(theta, &st2, &ct2);
+      const long double rest = (atan2l(st2, sinA * ct2) - lambda) - correction + correctionSlope * (theta - last);
+      return double(theta - rest / slope);
+    }
   }
   return vrm::Nan;
 }

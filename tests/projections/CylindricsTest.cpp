@@ -501,6 +501,11 @@ TEST(CylindricsTest, CassiniForwardAngleKeepsTheRoots) {
         ASSERT_NEAR(double(root), before, 1e-11 + 1e-9 * before);
         const double ulp = std::nextafter(double(root), 4.0) - double(root);
         EXPECT_LE(std::fabs(now - root), std::fabs(before - root) + 2 * ulp);
+        // Away from the equator's ill-conditioned rows, within 2 ulp outright (the former search
+        // missed by up to thousands).
+        if (a > 1e-5 && lambda > 1e-6) {
+          EXPECT_LE(std::fabs(now - root), 2 * ulp);
+        }
       }
     }
   }
@@ -564,9 +569,9 @@ bool SameBits(double a, double b) { return a == b ? std::signbit(a) == std::sign
 // (the poles, the central meridian and its antimeridian, the meridians 90 degrees away, points
 // off the domain) the bits are the same; beside the equator the interpolation moves only with
 // its two ends' roots, far below its own error of about 1e-11; elsewhere each coordinate is within 16 ulp of its long-double
-// value from the long-double root. The former search missed by up to 185 ulp in x and 9890 in y
-// on a 1-degree grid (it stopped at an absolute residual: a part in 1e6 of y at 1e-9 from the
-// antimeridian).
+// value from the long-double root (about 4 and 6 at worst). The former search missed by up to 185
+// ulp in x and 9890 in y on a 1-degree grid (it stopped at an absolute residual: a part in 1e6 of
+// y at 1e-9 from the antimeridian).
 TEST(CylindricsTest, CassiniForwardKeepsTheFormerOutputs) {
   const Datum wgs = DefaultEllipsoidalDatum();
   const Moduli m = wgs.Eccentricity();
@@ -607,6 +612,7 @@ TEST(CylindricsTest, CassiniForwardKeepsTheFormerOutputs) {
           const double ulpX = std::nextafter(std::fabs(double(x)), 4.0) - std::fabs(double(x));
           const double ulpY = std::nextafter(std::fabs(double(y)), 4.0) - std::fabs(double(y));
           EXPECT_LE(std::fabs(now.x - x), 16 * ulpX);
+
           // Where the gap's square underflows, both give y = 0.
           if (std::fabs(y) < 1e-150) {
             EXPECT_TRUE(SameBits(now.y, before.y));
