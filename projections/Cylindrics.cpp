@@ -345,9 +345,10 @@ FootGap ForwardGap(double sinA, double cosA, double theta) {
 
 // G(q) = 1 / (1 + r (sqrt(1 + q) - 1)), r = (1 - f) / (2 - f), is the integrand with q = k^2 cos^2 t;
 // its power series in q, and cos^(2m) t = 4^-m (C(2m, m) + 2 sum_l C(2m, m - l) cos 2lt), give the
-// cosine series' rows. The terms beyond k^12 are below 2^-64 of J while e^2 <= 0.015. The
-// flattening comes from e alone, as the longitude integral's k' does: f is the small difference
-// 1 - k', and a k' rounded apart from e would move it by 1e-14 of itself.
+// cosine series' rows. The first term left out, in k^16, moves lambda by at most 1.5e-19 while
+// e^2 <= 0.015 (1e-22 on WGS 84). The flattening comes from e alone, as the longitude integral's
+// k' does: f is the small difference 1 - k', and a k' rounded apart from e would move it by 1e-14
+// of itself.
 LongitudeSeries::LongitudeSeries(const Moduli& moduli)
     : fServes(moduli.k * moduli.k <= kSeriesLimit),
       fE2(moduli.k * moduli.k),

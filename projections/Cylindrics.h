@@ -108,10 +108,10 @@ double SearchedFootAngle(double a, double sinA, double cosA, double lambda, doub
 // The forward's theta by Newton's method on the longitude of the geodesic through the foot
 // point, lambda = omega - f cos beta1 J(tau): omega and tau the longitude and arc on the auxiliary
 // sphere (beta the reduced latitude), J the integral of (2 - f) / (1 + (1 - f) sqrt(1 + k^2 cos^2 t))
-// from the foot point, k^2 = e'^2 sin^2 beta1, as a cosine series through k^12. Serves e^2 <= 0.015.
+// from the foot point, k^2 = e'^2 sin^2 beta1, as a cosine series through k^14. Serves e^2 <= 0.015.
 class LongitudeSeries {
  public:
-  static constexpr int kOrder = 6;
+  static constexpr int kOrder = 7;
   explicit LongitudeSeries(const Moduli& moduli);
   bool Serves() const { return fServes; }
   // ForwardGap's theta for the point at latitude A (sine and cosine, 0 < A < pi/2) and longitude
