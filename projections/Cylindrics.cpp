@@ -338,18 +338,103 @@ double InverseAngle(double sinPhi1, double, double distance, double r, const Mod
   return vrm::Nan;
 }
 
+FootGap ForwardGap(double sinA, double cosA, double theta) {
+  const double w = cosA * std::sin(theta);
+  return {std::sqrt(sinA * sinA + w * w), cosA * std::cos(theta), sinA, cosA, w * w};
+}
+
+// G(q) = 1 / (1 + r (sqrt(1 + q) - 1)), r = (1 - f) / (2 - f), is the integrand with q = k^2 cos^2 t;
+// its power series in q, and cos^(2m) t = 4^-m (C(2m, m) + 2 sum_l C(2m, m - l) cos 2lt), give the
+// cosine series' rows. The first term left out, in k^16, moves lambda by at most 1.5e-19 while
+// e^2 <= 0.015 (1e-22 on WGS 84). The flattening comes from e alone, as the longitude integral's
+// k' does: f is the small difference 1 - k', and a k' rounded apart from e would move it by 1e-14
+// of itself.
+LongitudeSeries::LongitudeSeries(const Moduli& moduli)
+    : fServes(moduli.k * moduli.k <= kSeriesLimit),
+      fE2(moduli.k * moduli.k),
+      fKp(std::sqrt((1 - moduli.k) * (1 + moduli.k))),
+      fF(fE2 / (1 + fKp)) {
+  if (!fServes) return;
+  const double r = fKp / (1 + fKp);
+  double s[kOrder + 1] = {0}, g[kOrder + 1] = {1};
+  for (int m = 1; m <= kOrder; ++m) s[m] = (m == 1 ? 1.0 : s[m - 1]) * (1.5 - m) / m;
+  for (int m = 1; m <= kOrder; ++m) {
+    double sum = 0;
+    for (int i = 1; i <= m; ++i) sum += s[i] * g[m - i];
+    g[m] = -r * sum;
+  }
+  for (int m = 0; m <= kOrder; ++m) {
+    const double scale = std::ldexp(g[m], -2 * m);
+    for (int l = 0; l <= m; ++l) {
+      double binomial = 1;  // C(2m, m - l)
+      for (int i = 1; i <= m - l; ++i) binomial = binomial * (m + l + i) / i;
+      fCosine[l][m - l] = scale * binomial * (l == 0 ? 1 : 2);
+      if (l > 0) fSine[l][m - l] = fCosine[l][m - l] / (2 * l);
+    }
+  }
+}
+
+// With cos phi1 = cos A cos theta (ForwardGap's theta): omega = atan2(sin theta, sin A cos theta),
+// tau = atan2(cos A sin theta, sin A W1) and k^2 = e^2 sin^2 phi1 / W1^2. From the sphere's theta,
+// Newton's steps on lambda(theta); the slope takes J's dependence on k^2 to first order.
+double LongitudeSeries::Angle(double sinA, double cosA, double lambda) const {
+  if (!fServes) return vrm::Nan;
+  check_current_thread_cancel_flag();
+  const double sinA2 = sinA * sinA;
+  const double sl = std::sin(lambda), cl = std::cos(lambda);
+  // Beside the equator towards lambda = pi/2 the sphere's theta starts far below the root, and the
+  // first steps only double it.
+  double theta = std::atan2(sinA * sl, cl);
+  for (int i = 0; i < 24; ++i) {
+    const double st = std::sin(theta), ct = std::cos(theta);
+    const double u = cosA * st, s12 = sinA2 + u * u, w12 = 1 - fE2 * s12, w1 = std::sqrt(w12);
+    const double v = sinA * w1, c1 = cosA * ct;
+    // omega - lambda from the tangent of the difference, its numerator's products exact: near the
+    // root the two nearly cancel.
+    const double p = sinA * ct, pe = std::fma(sinA, ct, -p);
+    const double t1 = st * cl, e1 = std::fma(st, cl, -t1), t2 = p * sl, e2 = std::fma(p, sl, -t2);
+    const double dOmega = std::atan2((t1 - t2) + ((e1 - e2) - pe * sl), p * cl + st * sl);
+    const double tau = std::atan2(u, v);
+    const double k2 = fE2 * s12 / w12, q = v * v + u * u;
+    double a0 = 0, b[kOrder];
+    for (int m = kOrder; m >= 0; --m) a0 = fCosine[0][m] + k2 * a0;
+    double kl = k2;
+    for (int l = 1; l <= kOrder; ++l, kl *= k2) {
+      double sum = 0;
+      for (int m = kOrder - l; m >= 0; --m) sum = fSine[l][m] + k2 * sum;
+      b[l - 1] = sum * kl;
+    }
+    const double s2 = 2 * u * v / q, c2 = (v - u) * (v + u) / q;
+    const double j = a0 * tau + ClenshawSineSum(s2, c2, b);
+    const double correction = fF * (c1 / w1) * j, residual = dOmega - correction;
+    const double g = (1 + fKp) / (1 + fKp * std::sqrt(1 + k2 * (v * v) / q));
+    const double correctionSlope = fF * (fKp * fKp * u * j / (w12 * w1) - c1 * c1 * g * sinA / (w12 * s12) +
+                                         fE2 * c1 * c1 * u * (2 * tau + s2) / (8 * w12 * w12 * w1));
+    const double slope = sinA / s12 + correctionSlope;
+    const double step = residual / slope;
+    if (std::isnan(step)) return vrm::Nan;
+    const double last = theta;
+    theta = std::fmin(std::fmax(theta - step, 0.0), vrm::piHalf);
+    if (!(std::fabs(step) > 1e-10 * theta)) {
+      // One more step on the residual at the answer, its spherical part in long double: the
+      // roundings of theta's sine and cosine and of lambda's would each move theta by about an ulp.
+      // The correction moves on by its slope over the last step.
+      if (theta == 0 || theta == vrm::piHalf) return theta;
+      long double st2, ct2;
+      sincosl(theta, &st2, &ct2);
+      const long double rest = (atan2l(st2, sinA * ct2) - lambda) - correction + correctionSlope * (theta - last);
+      return double(theta - rest / slope);
+    }
+  }
+  return vrm::Nan;
+}
+
 }  // namespace cassini
 
 namespace {
 
 using cassini::FootGap;
-
-// Forward, the point's latitude A fixed: sin^2 phi1 = sin^2 A + cos^2 A sin^2 theta, so that
-// cos phi1 = cos A cos theta; theta = 0 is the point's own latitude, pi/2 the pole.
-FootGap ForwardGap(double sinA, double cosA, double theta) {
-  const double w = cosA * std::sin(theta);
-  return {std::sqrt(sinA * sinA + w * w), cosA * std::cos(theta), sinA, cosA, w * w};
-}
+using cassini::ForwardGap;
 
 class ForwardGapDifference : public ScalarFunction {
  public:
@@ -385,6 +470,16 @@ double cassini::SearchedAngle(double sinPhi1, double cosPhi1, double distance, d
   return CheckedRoot(0, vrm::piHalf * distance / r, vrm::piHalf, difference);
 }
 
+double cassini::SearchedFootAngle(double a, double sinA, double cosA, double lambda, double e) {
+  const double az =
+      SphericalDistance(Spherical(0, vrm::piHalf - 4 * vrm::granularity)).Azimuth(Spherical(a, lambda));
+  const double start = std::fmin(std::fmax(std::acos(std::fabs(std::sin(az))), a), vrm::piHalf);
+  // At theta = 0 the foot point is the point itself: the difference is exactly -lambda.
+  const ForwardGapDifference difference(sinA, cosA, e, lambda);
+  return CheckedRoot(0, std::acos(std::fmin(std::cos(start) / cosA, 1.0)), vrm::piHalf, difference, -lambda,
+                     difference(vrm::piHalf));
+}
+
 Vector2 CassiniBound::FImpl(UnitParameter t) const {
   const double tt = fSign < 0 ? double(UnitInterval(1 - double(t))) : double(t);
   const double u = tt > 0.5 ? 1 - tt : tt;
@@ -404,7 +499,8 @@ PlateCarreeCassini::PlateCarreeCassini(std::shared_ptr<const Datum> datum, const
       fModuli(0, 1),
       fE2(0),
       fR0(vrm::piHalf),
-      fRectifying(Const().datum->Eccentricity()) {
+      fRectifying(Const().datum->Eccentricity()),
+      fLongitude(Const().datum->Eccentricity()) {
   fModuli = Const().datum->Eccentricity();
   fE2 = Const().datum->ESquared();
   fR0 = CassiniQuarterLength(0, fE2, fModuli.kp);
@@ -437,14 +533,9 @@ Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
     x = -mp;
     y = 0;
   } else if (a > 1e-6) {
-    const double az = SphericalDistance(Spherical(0, vrm::piHalf - 4 * vrm::granularity))
-                          .Azimuth(Spherical(a, bigLambda));
-    const double start = std::fmin(std::fmax(std::acos(std::fabs(std::sin(az))), a), vrm::piHalf);
     const double sinA = std::sin(a), cosA = std::cos(a);
-    // At theta = 0 the foot point is the point itself: the difference is exactly -lambda.
-    const ForwardGapDifference difference(sinA, cosA, fModuli.k, bigLambda);
-    const double theta = CheckedRoot(0, std::acos(std::fmin(std::cos(start) / cosA, 1.0)), vrm::piHalf, difference,
-                                     -bigLambda, difference(vrm::piHalf));
+    double theta = fLongitude.Angle(sinA, cosA, bigLambda);
+    if (std::isnan(theta)) theta = cassini::SearchedFootAngle(a, sinA, cosA, bigLambda, fModuli.k);
     if (std::isnan(theta)) return Vector2();
     const FootGap g = ForwardGap(sinA, cosA, theta);
     x = -fRectifying.M(std::atan2(g.sinPhi1, g.cosPhi1));

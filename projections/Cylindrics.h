@@ -96,6 +96,35 @@ double InverseAngle(double sinPhi1, double cosPhi1, double distance, double r, c
 // The same theta by a root search on the distance itself, for every ellipsoid; NaN where the
 // residual stays above 1e-9.
 double SearchedAngle(double sinPhi1, double cosPhi1, double distance, double r, const Moduli& moduli);
+
+// Forward, the point's latitude A fixed: sin^2 phi1 = sin^2 A + cos^2 A sin^2 theta, so that
+// cos phi1 = cos A cos theta; theta = 0 is the point's own latitude, pi/2 the pole.
+FootGap ForwardGap(double sinA, double cosA, double theta);
+// The forward's theta for the point at latitude a (0 < a < pi/2, its sine and cosine given) and
+// longitude lambda in (0, pi/2) by a root search on the longitude integral, for every
+// ellipsoid; NaN where the residual stays above 1e-9.
+double SearchedFootAngle(double a, double sinA, double cosA, double lambda, double e);
+
+// The forward's theta by Newton's method on the longitude of the geodesic through the foot
+// point, lambda = omega - f cos beta1 J(tau): omega and tau the longitude and arc on the auxiliary
+// sphere (beta the reduced latitude), J the integral of (2 - f) / (1 + (1 - f) sqrt(1 + k^2 cos^2 t))
+// from the foot point, k^2 = e'^2 sin^2 beta1, as a cosine series through k^14. Serves e^2 <= 0.015.
+class LongitudeSeries {
+ public:
+  static constexpr int kOrder = 7;
+  explicit LongitudeSeries(const Moduli& moduli);
+  bool Serves() const { return fServes; }
+  // ForwardGap's theta for the point at latitude A (sine and cosine, 0 < A < pi/2) and longitude
+  // lambda in (0, pi/2); NaN where the series does not serve or the steps do not settle.
+  double Angle(double sinA, double cosA, double lambda) const;
+
+ private:
+  bool fServes;
+  double fE2, fKp, fF;
+  // The cosine series' coefficients of k^(2m): [l][m - l], l = 0 ... kOrder; and the sine sum's
+  // (a_l / 2l) in the same layout for l >= 1.
+  double fCosine[kOrder + 1][kOrder + 1] = {}, fSine[kOrder + 1][kOrder + 1] = {};
+};
 }  // namespace cassini
 
 class LambdaDifference : public ScalarFunction {
@@ -151,6 +180,7 @@ class PlateCarreeCassini : public Projection {
   double fE2;
   double fR0;
   RectifyingLatitude fRectifying;
+  cassini::LongitudeSeries fLongitude;
 };
 
 // "plate carrée": the spherical and ellipsoidal equatorial aspects and Cassini-Soldner.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <memory>
 #include <optional>
 #include <string>
@@ -314,13 +315,9 @@ TEST(CylindricsTest, CassiniPassesCancellation) {
 
 namespace {
 
-// The distance along the foot point's perpendicular geodesic in long double: k' times the
-// integral of W1 / W^3 over theta, W^2 = 1 - e^2 sin^2 phi1 cos^2 theta, by 16-point
-// Gauss-Legendre on eight panels.
-class LongCassiniDistance {
- public:
-  LongCassiniDistance(long double sinPhi1, const Moduli& m)
-      : fG(static_cast<long double>(m.k) * m.k * sinPhi1 * sinPhi1), fScale(m.kp * std::sqrt(1 - fG)) {
+// 16-point Gauss-Legendre nodes and weights on [-1, 1] in long double.
+struct LongGaussLegendre {
+  LongGaussLegendre() {
     const long double pi = 3.14159265358979323846264338327950288L;
     for (int i = 0; i < 16; ++i) {
       long double x = std::cos(pi * (i + 0.75L) / 16.5L), dp = 1;
@@ -334,20 +331,36 @@ class LongCassiniDistance {
         dp = 16 * (x * p1 - p0) / (x * x - 1);
         x -= p1 / dp;
       }
-      fNode[i] = x;
-      fWeight[i] = 2 / ((1 - x * x) * dp * dp);
+      node[i] = x;
+      weight[i] = 2 / ((1 - x * x) * dp * dp);
     }
   }
+  // The integral of f over [0, b] on the given number of panels.
+  template <class F>
+  long double Integral(const F& f, long double b, int panels) const {
+    long double sum = 0;
+    const long double h = b / panels;
+    for (int panel = 0; panel < panels; ++panel)
+      for (int i = 0; i < 16; ++i) sum += weight[i] * f(h * (panel + (1 + node[i]) / 2));
+    return sum * h / 2;
+  }
+  long double node[16] = {}, weight[16] = {};
+};
+const LongGaussLegendre kRule;
+
+// The distance along the foot point's perpendicular geodesic in long double: k' times the
+// integral of W1 / W^3 over theta, W^2 = 1 - e^2 sin^2 phi1 cos^2 theta, by 16-point
+// Gauss-Legendre on eight panels.
+class LongCassiniDistance {
+ public:
+  LongCassiniDistance(long double sinPhi1, const Moduli& m)
+      : fG(static_cast<long double>(m.k) * m.k * sinPhi1 * sinPhi1), fScale(m.kp * std::sqrt(1 - fG)) {}
   long double Slope(long double theta) const {
     const long double c = std::cos(theta), w2 = 1 - fG * c * c;
     return fScale / (w2 * std::sqrt(w2));
   }
   long double operator()(long double theta) const {
-    long double sum = 0;
-    const long double h = theta / 8;
-    for (int panel = 0; panel < 8; ++panel)
-      for (int i = 0; i < 16; ++i) sum += fWeight[i] * Slope(h * (panel + (1 + fNode[i]) / 2));
-    return sum * h / 2;
+    return kRule.Integral([this](long double t) { return Slope(t); }, theta, 8);
   }
   long double Root(long double distance, long double theta) const {
     for (int i = 0; i < 6; ++i) theta -= ((*this)(theta) - distance) / Slope(theta);
@@ -356,7 +369,6 @@ class LongCassiniDistance {
 
  private:
   long double fG, fScale;
-  long double fNode[16] = {}, fWeight[16] = {};
 };
 
 }  // namespace
@@ -420,6 +432,194 @@ TEST(CylindricsTest, CassiniInverseWhereTheGapUnderflows) {
     EXPECT_NEAR(s.phi, phi1, 1e-15) << x;
     EXPECT_NEAR(s.lambda, 1e-300 * std::sqrt(1 - e2 * sinPhi1 * sinPhi1) / std::cos(phi1), 1e-315) << x;
   }
+}
+
+namespace {
+
+// The forward's theta (cos phi1 = cos A cos theta) in long double for the point at latitude a and
+// longitude lambda: the root of lambda = omega - f cos beta1 J(tau), omega = atan2(sin theta,
+// sin A cos theta) and tau = atan2(cos A sin theta, sin A W1) on the auxiliary sphere, J the
+// integral of (2 - f) / (1 + (1 - f) sqrt(1 + k^2 cos^2 t)), k^2 = e^2 sin^2 phi1 / W1^2, by
+// Gauss-Legendre; the ellipsoid is the eccentricity's, as the longitude integral takes it.
+long double LongFootAngle(double a, double lambda, double e) {
+  using L = long double;
+  const L e2 = L(e) * e, kp = std::sqrt(1 - e2), fl = e2 / (1 + kp), sinA = std::sin(L(a)), cosA = std::cos(L(a));
+  const L halfPi = 1.57079632679489661923132169163975144L;
+  const auto residual = [&](L theta) {
+    const L st = std::sin(theta), ct = std::cos(theta), u = cosA * st, s12 = sinA * sinA + u * u;
+    const L w12 = 1 - e2 * s12, w1 = std::sqrt(w12), k2 = e2 * s12 / w12;
+    const L j = kRule.Integral(
+        [&](L t) {
+          const L c = std::cos(t);
+          return (2 - fl) / (1 + kp * std::sqrt(1 + k2 * c * c));
+        },
+        std::atan2(u, sinA * w1), 2);
+    return std::atan2(st, sinA * ct) - fl * cosA * ct / w1 * j - L(lambda);
+  };
+  // Newton's method on a difference quotient, each step halved until the residual falls.
+  L theta = std::atan2(sinA * std::sin(L(lambda)), std::cos(L(lambda))), r = residual(theta);
+  for (int i = 0; i < 40 && r != 0; ++i) {
+    const L h = 1e-9L * (theta + 1e-30L), slope = (residual(theta + h) - r) / h;
+    L step = r / slope, next = theta, rNext = r;
+    for (int k = 0; k < 60; ++k, step /= 2) {
+      next = std::fmin(std::fmax(theta - step, 0.0L), halfPi);
+      rNext = residual(next);
+      if (std::fabs(rNext) < std::fabs(r)) break;
+    }
+    if (!(std::fabs(rNext) < std::fabs(r))) break;
+    theta = next;
+    r = rNext;
+  }
+  return theta;
+}
+
+}  // namespace
+
+// The forward's theta by Newton's method on the longitude's series: no farther from the
+// long-double root than the root search's, plus 2 ulp, on a grid of latitudes and longitudes
+// with their edges, for three ellipsoids and the sphere. Beyond the series (f = 1/3) it declines.
+TEST(CylindricsTest, CassiniForwardAngleKeepsTheRoots) {
+  for (const double f : {1 / 298.257223563, 1 - 6356583.8 / 6378206.4, 1.0 / 135, 0.0, 1.0 / 3}) {
+    const Moduli m(std::sqrt((2 - f) * f), 1 - f);
+    const cassini::LongitudeSeries series(m);
+    std::vector<double> lats = {2e-6, 4e-6, 1e-5, 1e-3, vrm::piHalf - 1e-6, vrm::piHalf - 1e-12};
+    for (int i = 1; i < 120; ++i) lats.push_back(i * vrm::piHalf / 120);
+    std::vector<double> lons = {1e-300, 1e-200, 1e-12, 1e-6, vrm::piHalf - 1e-6, vrm::piHalf - 1e-12};
+    for (int j = 0; j < 120; ++j) lons.push_back(j * vrm::piHalf / 120 + 0.0013);
+    for (const double a : lats) {
+      const double sinA = std::sin(a), cosA = std::cos(a);
+      for (const double lambda : lons) {
+        SCOPED_TRACE(testing::Message() << "f " << f << " a " << a << " lambda " << lambda);
+        const double now = series.Angle(sinA, cosA, lambda);
+        if (f > 0.1) {
+          ASSERT_FALSE(series.Serves());
+          ASSERT_TRUE(std::isnan(now));
+          continue;
+        }
+        const double before = cassini::SearchedFootAngle(a, sinA, cosA, lambda, m.k);
+        const long double root = LongFootAngle(a, lambda, m.k);
+        ASSERT_NEAR(double(root), before, 1e-11 + 1e-9 * before);
+        const double ulp = std::nextafter(double(root), 4.0) - double(root);
+        EXPECT_LE(std::fabs(now - root), std::fabs(before - root) + 2 * ulp);
+        // Away from the equator's ill-conditioned rows, within 2 ulp outright (the former search
+        // missed by up to thousands).
+        if (a > 1e-5 && lambda > 1e-6) {
+          EXPECT_LE(std::fabs(now - root), 2 * ulp);
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+// The forward as it stood with the root search alone: the oracle of the outputs.
+Vector2 FormerCassiniForward(const PlateCarreeCassini& projection, const SphericalCycle& p, const Moduli& m,
+                             const RectifyingLatitude& rectifying) {
+  if (!projection.InDomain(p)) return Vector2();
+  const double a = std::fabs(p.phi), l = std::fabs(p.lambda);
+  const double bigLambda = l <= vrm::piHalf ? l : vrm::pi - l;
+  const double mp = rectifying.Mp();
+  double x, y;
+  if (bigLambda == 0) {
+    x = -rectifying.M(a);
+    y = 0;
+  } else if (bigLambda == vrm::piHalf) {
+    x = -mp;
+    y = mp - rectifying.M(a);
+  } else if (a == vrm::piHalf) {
+    x = -mp;
+    y = 0;
+  } else if (a > 1e-6) {
+    const double sinA = std::sin(a), cosA = std::cos(a);
+    const double theta = cassini::SearchedFootAngle(a, sinA, cosA, bigLambda, m.k);
+    if (std::isnan(theta)) return Vector2();
+    const cassini::FootGap g = cassini::ForwardGap(sinA, cosA, theta);
+    x = -rectifying.M(std::atan2(g.sinPhi1, g.cosPhi1));
+    y = cassini::DistanceOfGap(g.sinPhi, g.sinPhi1, g.d, m);
+  } else {
+    const Vector2 p1 = FormerCassiniForward(projection, SphericalCycle(4e-6, bigLambda), m, rectifying),
+                  p2 = FormerCassiniForward(projection, SphericalCycle(2e-6, bigLambda), m, rectifying);
+    const double xa[3] = {4e-6, 2e-6, 0}, xs[3] = {p1.x, p2.x, 0}, ys[3] = {p1.y, p2.y, bigLambda};
+    double dy;
+    InterExtrapolate(xa, xs, 3, a, &x, &dy);
+    InterExtrapolate(xa, ys, 3, a, &y, &dy);
+  }
+  if (p.phi < 0) x = -x;
+  if (p.lambda < 0) y = -y;
+  if (l > vrm::piHalf) x = x < 0 ? -(2 * mp + x) : 2 * mp - x;
+  return Vector2(x, y);
+}
+
+// The meridian arc from the equator in long double: (1 - e^2) times the integral of W^-3.
+long double LongMeridianArc(long double phi, long double e2) {
+  return (1 - e2) * kRule.Integral(
+                        [&](long double t) {
+                          const long double s = std::sin(t), w2 = 1 - e2 * s * s;
+                          return 1 / (w2 * std::sqrt(w2));
+                        },
+                        phi, 8);
+}
+
+bool SameBits(double a, double b) { return a == b ? std::signbit(a) == std::signbit(b) : std::isnan(a) && std::isnan(b); }
+
+}  // namespace
+
+// The forward against the former one over the globe, with the edge rows. Where no root is sought
+// (the poles, the central meridian and its antimeridian, the meridians 90 degrees away, points
+// off the domain) the bits are the same; beside the equator the interpolation moves only with
+// its two ends' roots, far below its own error of about 1e-11; elsewhere each coordinate is within 16 ulp of its long-double
+// value from the long-double root (about 4 and 6 at worst). The former search missed by up to 185
+// ulp in x and 9890 in y on a 1-degree grid (it stopped at an absolute residual: a part in 1e6 of
+// y at 1e-9 from the antimeridian).
+TEST(CylindricsTest, CassiniForwardKeepsTheFormerOutputs) {
+  const Datum wgs = DefaultEllipsoidalDatum();
+  const Moduli m = wgs.Eccentricity();
+  const auto p = Make<PlateCarreeCassini>(wgs);
+  const RectifyingLatitude rectifying(m);
+  const long double e2 = static_cast<long double>(m.k) * m.k, mp = LongMeridianArc(vrm::piHalf, e2);
+  std::vector<double> lats = {vrm::piHalf, vrm::piHalf - 1e-9, 1e-300, 0.0, 1e-7, 1e-6, 3e-6};
+  for (int i = -35; i <= 35; ++i) lats.push_back(i * 2.5 * vrm::toRadians + 0.001);
+  std::vector<double> lons = {vrm::pi, vrm::pi - 1e-9, vrm::piHalf, vrm::piHalf + 1e-9, vrm::piHalf - 1e-9, 1e-300, 0.0};
+  for (int j = -71; j <= 71; ++j) lons.push_back(j * 2.5 * vrm::toRadians + 0.001);
+  for (const double phi : lats)
+    for (const double lambda : lons)
+      for (const double sp : {1.0, -1.0})
+        for (const double sl : {1.0, -1.0}) {
+          const SphericalCycle s(sp * phi, sl * lambda);
+          SCOPED_TRACE(testing::Message() << std::setprecision(17) << s.phi << " " << s.lambda);
+          const Vector2 now = (*p)(s), before = FormerCassiniForward(*p, s, m, rectifying);
+          const double a = std::fabs(s.phi), l = std::fabs(s.lambda);
+          const double bigLambda = l <= vrm::piHalf ? l : vrm::pi - l;
+          if (!p->InDomain(s) || bigLambda == 0 || bigLambda == vrm::piHalf || a == vrm::piHalf) {
+            EXPECT_TRUE(SameBits(now.x, before.x) && SameBits(now.y, before.y));
+            continue;
+          }
+          if (a <= 1e-6) {
+            EXPECT_NEAR(now.x, before.x, 1e-13);
+            EXPECT_NEAR(now.y, before.y, 1e-13);
+            continue;
+          }
+          // The long-double point from the long-double root.
+          const long double theta = LongFootAngle(a, bigLambda, m.k);
+          const long double sinA = std::sin(static_cast<long double>(a)), cosA = std::cos(static_cast<long double>(a));
+          const long double u = cosA * std::sin(theta), sinPhi1 = std::sqrt(sinA * sinA + u * u);
+          long double x = -LongMeridianArc(std::atan2(sinPhi1, cosA * std::cos(theta)), e2);
+          long double y = LongCassiniDistance(sinPhi1, m)(std::atan2(u, sinA));
+          if (s.phi < 0) x = -x;
+          if (s.lambda < 0) y = -y;
+          if (l > vrm::piHalf) x = x < 0 ? -(2 * mp + x) : 2 * mp - x;
+          const double ulpX = std::nextafter(std::fabs(double(x)), 4.0) - std::fabs(double(x));
+          const double ulpY = std::nextafter(std::fabs(double(y)), 4.0) - std::fabs(double(y));
+          EXPECT_LE(std::fabs(now.x - x), 16 * ulpX);
+
+          // Where the gap's square underflows, both give y = 0.
+          if (std::fabs(y) < 1e-150) {
+            EXPECT_TRUE(SameBits(now.y, before.y));
+          } else {
+            EXPECT_LE(std::fabs(now.y - y), 16 * ulpY);
+          }
+        }
 }
 
 TEST(CylindricsTest, PlateCarreeDescriptor) {
