@@ -123,16 +123,6 @@ inline void SinCosWithinTurns(double a, double* sine, double* cosine) {
                     cosine);
 }
 
-// vrm::Atan2's bits, inline for x < 0: the smaller magnitude over the larger is at most 1, so
-// the kernel's lane takes no reciprocal. Other x, and NaN, take the call.
-inline double NegativeXAtan2(double y, double x) {
-  if (!(x < 0) || y != y) return vrm::Atan2(y, x);
-  const double ax = -x, ay = std::fabs(y);
-  const bool wide = ax > ay;
-  const double r = _mm_cvtsd_f64(vrm::AtanLanesInline<false>(_mm_set_sd(wide ? ay / ax : ax / ay)));
-  return vrm::trigkernel::Atan2FromFolded(r, wide, y, x);
-}
-
 }  // namespace
 
 // ===========================================================================
@@ -954,7 +944,7 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   }
   const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
-  const double psi = NegativeXAtan2(v * fT * fSin, v * fSin + fTwoPiT);
+  const double psi = vrm::Atan2Inline(v * fT * fSin, v * fSin + fTwoPiT);
   const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
   const double theta = gamma - vrm::piHalf - fHalfSector;
   // The parallel's scale depends on nothing of the sector: its sine (SinCos's sine is

@@ -209,7 +209,7 @@ double RealOf(const Complex& z) { return z.re; }
 double ImagOf(double) { return 0; }
 double ImagOf(const Complex& z) { return z.im; }
 double SqrtOf(double x) { return std::sqrt(x); }
-Complex SqrtOf(const Complex& z) { return SquareRoot(z); }
+Complex SqrtOf(const Complex& z) { return Sqrt(z); }
 double ExpOf(double x) { return std::exp(x); }
 Complex ExpOf(const Complex& z) { return Exp(z); }
 double LnOf(double x) { return std::log(x); }
@@ -333,7 +333,7 @@ Complex InvEllTMCommon(const Complex& w, const Moduli& moduli) {
   // The amplitude π/2 is the equator's point on the central meridian.
   if (std::isinf(w.re) || std::isinf(w.im)) return Complex(1, 0);
   const Complex q = w * moduli.kp;
-  const Complex R = SquareRoot(1.0 + q * q);
+  const Complex R = Sqrt(1.0 + q * q);
   Complex X;
   if (AbsSq(q) < 4e-5) {
     const Complex t = q * 0.5, t2 = t * t;

@@ -514,7 +514,7 @@ VRM_FLAT Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
   double s, c;
   vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double t = b.Phi1() < 0 ? -1 : 1;
-  const double lambda = InverseLongitude(rho * Atan2Inline(t * scaled.x, t * e) / c);
+  const double lambda = InverseLongitude(rho * vrm::Atan2Inline(t * scaled.x, t * e) / c);
   if (std::isnan(lambda)) return Vector2(NAN, NAN);
   const Vector2 v = fAlbersInline.FromSine(s, lambda);
   return Vector2(v.x * fTInv, v.y * fTInv);
@@ -1291,7 +1291,7 @@ VRM_FLAT SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   const double t = fPhi1 < 0 ? -1 : 1;
   double s, c;
   vrm::SinCosInline(vrm::Radians(phi), &s, &c);
-  const double lambda = InverseLongitude(rho * Atan2Inline(t * p.x, t * e) / c);
+  const double lambda = InverseLongitude(rho * vrm::Atan2Inline(t * p.x, t * e) / c);
   return std::isnan(lambda) ? none : SphericalCycle(phi, lambda);
 }
 

@@ -30,13 +30,6 @@ inline double SinAXoverX(double a, double x) {
 // from phi1 / 2; NaN when 100 steps do not settle it.
 double ShieldBonneParallel(double phi1, double nInv);
 
-// vrm::Atan2(y, x) with its bits, inline: its lane beside the arcsine of 0.
-inline double Atan2Inline(double y, double x) {
-  double a, zero;
-  vrm::Atan2AndAsin(y, x, 0.0, &a, &zero);
-  return a;
-}
-
 // cot phi, exactly 0 at the poles.
 inline double PolyconicCot(double phi) {
   return std::fabs(phi) == conics::kHalfPi ? 0 : 1 / vrm::Tan(vrm::Radians(phi));

@@ -30,24 +30,6 @@ void CoshSinh(double y, double* ch, double* sh) {
   }
 }
 
-// The principal square root of x + iy with both parts free of cancellation.
-Complex SqrtParts(double x, double y) {
-  const double r = std::sqrt(x * x + y * y);
-  const double e = y * y / (x * x);
-  double re, im;
-  // The series parts, sqrt(x e (...)) = |y| / sqrt|x| sqrt(...), taken in that order so that
-  // a tiny y does not vanish in y^2.
-  if (r + x < 0.001 * r)
-    re = 0.5 * (std::fabs(y) / std::sqrt(-x)) * std::sqrt(1.0 - e * (0.25 + e * (-0.125 + e * 0.078125)));
-  else
-    re = std::sqrt((r + x) / 2.0);
-  if (r - x < 0.001 * r)
-    im = 0.5 * (std::fabs(y) / std::sqrt(x)) * std::sqrt(1.0 + e * (-0.25 + e * (0.125 + e * -0.078125)));
-  else
-    im = std::sqrt((r - x) / 2.0);
-  return Complex(re, std::copysign(im, y));
-}
-
 }  // namespace
 
 void SinCos(const Complex& z, Complex* sine, Complex* cosine) {
@@ -99,8 +81,6 @@ Complex Exp(const Complex& z) {
   return Complex(e * c, e * s);
 }
 
-Complex Sqrt(const Complex& z) { return SqrtParts(z.re, z.im); }
-
 Complex Atan(const Complex& z) {
   const double x = z.re, y = z.im;
   if (y == 0) return Complex(vrm::Atan(x), 0.0);
@@ -137,7 +117,7 @@ Complex Atan(const Complex& z) {
 Complex Acos(const Complex& z) {
   const double x = z.re, y = z.im;
   if (AbsSq(z - 1.0) > 1e-4) {
-    const Complex w = SqrtParts((1.0 - x * x) + y * y, -2.0 * x * y);
+    const Complex w = Sqrt(Complex((1.0 - x * x) + y * y, -2.0 * x * y));
     const Complex l = Ln(z + Complex(-w.im, w.re));
     return Complex(l.im, -l.re);
   }

@@ -1,5 +1,7 @@
 #pragma once
 // The complex number of the whole system and the complex elementary functions.
+#include <emmintrin.h>
+
 #include <cmath>
 
 struct Complex {
@@ -77,7 +79,7 @@ Complex Tan(const Complex& z);
 Complex Atan(const Complex& z);   // real part in [-pi/2, pi/2]
 Complex Acos(const Complex& z);   // real part in [0, pi]
 Complex Ln(const Complex& z);     // imaginary part in (-pi, pi]
-Complex Sqrt(const Complex& z);   // real part >= 0
+inline Complex Sqrt(const Complex& z);  // real part >= 0
 Complex Exp(const Complex& z);
 Complex Binomial(const Complex& z, double p);  // (1 + z)^p - 1
 Complex Ln1PlusX(const Complex& z);            // ln(1 + z)
@@ -86,3 +88,31 @@ Complex XPowK(const Complex& z);               // e^z - 1
 
 // Checks Acos at two points off the real axis. Not registered: `varmolt dev testAcos` runs it.
 void testAcos();
+
+// The principal square root with both parts free of cancellation, inline for the integrals'
+// inner loops: the two roots of the parts side by side in one SSE2 square root; where a part
+// would cancel, its series in the ratio of the parts' squares, taken in that order so that a
+// tiny y does not vanish in y^2.
+inline Complex Sqrt(const Complex& z) {
+  const double x = z.re, y = z.im;
+  const double r = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x * x + y * y)));
+  const bool reCancels = r + x < 0.001 * r, imCancels = r - x < 0.001 * r;
+  if (!reCancels && !imCancels) {
+    const __m128d roots = _mm_sqrt_pd(_mm_set_pd((r - x) / 2.0, (r + x) / 2.0));
+    return Complex(_mm_cvtsd_f64(roots), std::copysign(_mm_cvtsd_f64(_mm_unpackhi_pd(roots, roots)), y));
+  }
+  double re, im;
+  if (reCancels) {
+    const double e = y * y / (x * x);
+    re = 0.5 * (std::fabs(y) / std::sqrt(-x)) * std::sqrt(1.0 - e * (0.25 + e * (-0.125 + e * 0.078125)));
+  } else {
+    re = std::sqrt((r + x) / 2.0);
+  }
+  if (imCancels) {
+    const double e = y * y / (x * x);
+    im = 0.5 * (std::fabs(y) / std::sqrt(x)) * std::sqrt(1.0 + e * (-0.25 + e * (0.125 + e * -0.078125)));
+  } else {
+    im = std::sqrt((r - x) / 2.0);
+  }
+  return Complex(re, std::copysign(im, y));
+}

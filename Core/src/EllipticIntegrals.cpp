@@ -84,7 +84,7 @@ Complex Carlson(const Complex& x0, const Complex& y0, const Complex& z0, double 
     if (AbsSq(AF) > fourM * fourM * boundF && AbsSq(AD) > fourM * fourM * boundD) break;
     // Arguments that never meet the bounds (NaN, a vanishing mean) end here.
     if (IsNan(AF) || IsNan(AD) || m >= 100) return Complex(vrm::Nan, vrm::Nan);
-    const Complex sx = SquareRoot(x), sy = SquareRoot(y), sz = SquareRoot(z);
+    const Complex sx = Sqrt(x), sy = Sqrt(y), sz = Sqrt(z);
     const Complex lambda = sx * sy + sx * sz + sy * sz;
     sum += Complex(fourM, 0) / (sz * (z + lambda));
     x = (x + lambda) * 0.25;
@@ -104,7 +104,7 @@ Complex Carlson(const Complex& x0, const Complex& y0, const Complex& z0, double 
   Complex seriesF = Complex(1, 0) - E2 * (1.0 / 10) + E3 * (1.0 / 14);
   seriesF += E2 * E2 * (1.0 / 24);
   seriesF -= E2 * E3 * (3.0 / 44);
-  const Complex RF = seriesF / SquareRoot(AF);
+  const Complex RF = seriesF / Sqrt(AF);
   if (kind != 2) return RF;
   // R_D
   X = (A0D - x0) / (AD * (1 / fourM));
@@ -122,7 +122,7 @@ Complex Carlson(const Complex& x0, const Complex& y0, const Complex& z0, double 
   seriesD -= E4 * (3.0 / 22);
   seriesD -= E2 * E3 * (9.0 / 52);
   seriesD += E5 * (3.0 / 26);
-  const Complex AD32 = AD * SquareRoot(AD);
+  const Complex AD32 = AD * Sqrt(AD);
   const Complex RD = seriesD / AD32 * fourM + sum * 3;
   return RF - RD * (k2 / 3);
 }
@@ -512,7 +512,7 @@ Complex ComplexElliptic(Complex s, Complex c, const Moduli& moduli, unsigned kin
   if ((AbsSq(c) < 0.5 || 1 - k2 < 1e-5) && std::fabs(sc.re) > 1e-8 && kp != 0) {
     // The complementary amplitude psi, with F(phi) + F(psi) = K (useless at k = 1,
     // where K is infinite).
-    const Complex delta = SquareRoot(c * c + s * s * (kp * kp));
+    const Complex delta = Sqrt(c * c + s * s * (kp * kp));
     const Complex sinPsi = c / delta;
     const Complex cosPsi = s * kp / delta;
     const Complex I = CarlsonOfAmplitude(sinPsi, cosPsi, k2, kp * kp, kind);
@@ -623,7 +623,7 @@ Complex TanAmplitudeOfE(const Complex& e, const Moduli& moduli) {
   for (int i = 0; i < 100 && !IsNan(r); ++i) {
     if (AbsSq(r) <= 1e-30 * std::max(1.0, AbsSq(e))) break;
     const Complex sine = Sin(phi);
-    const Complex root = SquareRoot(Complex(1, 0) - sine * sine * k2);
+    const Complex root = Sqrt(Complex(1, 0) - sine * sine * k2);
     Complex step = r / root;
     // Halve the step until the residual shrinks.
     for (int j = 0; j < 30; ++j, step *= 0.5) {
@@ -659,7 +659,7 @@ bool CloseTo(const Complex& value, const Complex& target, double relative) {
 // Whether tan phi = t is an amplitude of the target, through the forward integral.
 bool SolvesTarget(const Complex& t, const Complex& target, const Moduli& moduli, unsigned kind) {
   if (IsNan(t)) return false;
-  const Complex c = Complex(1, 0) / SquareRoot(Complex(1, 0) + t * t);
+  const Complex c = Complex(1, 0) / Sqrt(Complex(1, 0) + t * t);
   return CloseTo(FoldedIntegral(t * c, c, moduli, kind), target, 1e-10);
 }
 
@@ -742,8 +742,8 @@ Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned ki
     return FoldedIntegral(s, c, moduli, kind) - target;
   };
   // sqrt(1 - k^2 sin^2), written both ways: 1/F' and E'.
-  auto deltaOfCos = [&](const Complex& c) { return SquareRoot(c * c * k2 + Complex(kp2, 0)); };
-  auto deltaOfSin = [&](const Complex& s) { return SquareRoot(Complex(1, 0) - s * s * k2); };
+  auto deltaOfCos = [&](const Complex& c) { return Sqrt(c * c * k2 + Complex(kp2, 0)); };
+  auto deltaOfSin = [&](const Complex& s) { return Sqrt(Complex(1, 0) - s * s * k2); };
   // The change of the amplitude for a residual r: r / F' or r / E'.
   auto dPhi = [&](const Complex& r, const Complex& root) { return kind == 2 ? r / root : r * root; };
 
@@ -776,10 +776,10 @@ Complex InverseLegendre(const Complex& target, const Moduli& moduli, unsigned ki
     previous = N;
     if (refineSine) {
       s -= correction;
-      c = SquareRoot(Complex(1, 0) - s * s);
+      c = Sqrt(Complex(1, 0) - s * s);
     } else {
       c -= correction;
-      s = SquareRoot(Complex(1, 0) - c * c);
+      s = Sqrt(Complex(1, 0) - c * c);
     }
   }
   const Complex newton = s / c;
@@ -851,7 +851,7 @@ Complex InverseDixonEllipticSM(const Complex& z, const Moduli& moduli) {
   const Complex D = d * 2 + Complex(cubeRoot2, 0);
   const Complex Q = D + Complex(cubeRoot2 * sqrt3, 0);
   const Complex c = (D - Complex(cubeRoot2 * sqrt3, 0)) / Q;
-  Complex s = SquareRoot(D) * (2 * fourthRoot3 * sixthRoot2) / Q;
+  Complex s = Sqrt(D) * (2 * fourthRoot3 * sixthRoot2) / Q;
   HalfPlane(s, c);
   const Complex F = ComplexElliptic(s, c, moduli, 1);
   return Complex(F.re, std::fabs(F.im)) * denom;

@@ -2,40 +2,9 @@
 // Elliptic integrals: Bulirsch's cel, el2 and el3, Legendre's integrals of the first,
 // second and third kind, the integrals of a complex amplitude, their inverses and the
 // inverse of Dixon's sm; the first-kind integral of one complement, its Landen steps taken once.
-#include <emmintrin.h>
-
-#include <cmath>
-
 #include "Complex.h"
 #include "Moduli.h"
 #include "VrmBase.h"
-
-// Sqrt(z) in the same operations, inline for the integrals' inner loops: the two roots of the
-// parts side by side in one SSE2 square root, and the ratio of the parts' squares only where a
-// part would cancel.
-inline Complex SquareRoot(const Complex& z) {
-  const double x = z.re, y = z.im;
-  const double r = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x * x + y * y)));
-  const bool reCancels = r + x < 0.001 * r, imCancels = r - x < 0.001 * r;
-  if (!reCancels && !imCancels) {
-    const __m128d roots = _mm_sqrt_pd(_mm_set_pd((r - x) / 2.0, (r + x) / 2.0));
-    return Complex(_mm_cvtsd_f64(roots), std::copysign(_mm_cvtsd_f64(_mm_unpackhi_pd(roots, roots)), y));
-  }
-  double re, im;
-  if (reCancels) {
-    const double e = y * y / (x * x);
-    re = 0.5 * (std::fabs(y) / std::sqrt(-x)) * std::sqrt(1.0 - e * (0.25 + e * (-0.125 + e * 0.078125)));
-  } else {
-    re = std::sqrt((r + x) / 2.0);
-  }
-  if (imCancels) {
-    const double e = y * y / (x * x);
-    im = 0.5 * (std::fabs(y) / std::sqrt(x)) * std::sqrt(1.0 + e * (-0.25 + e * (0.125 + e * -0.078125)));
-  } else {
-    im = std::sqrt((r - x) / 2.0);
-  }
-  return Complex(re, std::copysign(im, y));
-}
 
 // Bulirsch's general complete integral:
 // int_0^{pi/2} (a cos^2 + b sin^2) / ((cos^2 + p sin^2) sqrt(cos^2 + kc^2 sin^2)).

@@ -58,6 +58,9 @@ inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* as
 // Atan2(y, x) and Acos(u) the same way: acos u is the arctangent of sqrt((1 - u)(1 + u)) / |u|,
 // taken from pi for negative u.
 inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* acos);
+// Atan2(y, x) with its bits on one lane of the same kernel; where the pairs take the scalar
+// functions, the call.
+inline double Atan2Inline(double y, double x);
 Radians Asin(double x);
 Radians Acos(double x);
 Radians Atan2(double y, double x);  // in (-pi, pi]
@@ -219,6 +222,15 @@ inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* ac
       _mm_div_pd(_mm_set_pd(wide ? ay : ax, __builtin_sqrt((1.0 - u) * (1.0 + u))), _mm_set_pd(wide ? ax : ay, au)));
   *acos = u < 0 ? pi - _mm_cvtsd_f64(a) : _mm_cvtsd_f64(a);
   *atan2 = trigkernel::Atan2FromFolded(_mm_cvtsd_f64(_mm_unpackhi_pd(a, a)), wide, y, x);
+}
+
+// The smaller magnitude over the larger never folds.
+inline double Atan2Inline(double y, double x) {
+  const double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
+  if (!trigkernel::PairsArctangents(ax, ay, 0)) return Atan2(y, x);
+  const bool wide = ax > ay;
+  const double r = _mm_cvtsd_f64(AtanLanesInline<false>(_mm_set_sd(wide ? ay / ax : ax / ay)));
+  return trigkernel::Atan2FromFolded(r, wide, y, x);
 }
 
 template <bool kReduce>

@@ -475,7 +475,28 @@ TEST(BulirschIntegrals, OneComplementIntegralKeepsBulirschsBits) {
     }
 }
 
-TEST(ComplexIntegrals, InlineSquareRootKeepsSqrtsBits) {
+namespace {
+
+// The complex square root as it stood out of line: the oracle of the inline one.
+Complex FormerSqrt(const Complex& z) {
+  const double x = z.re, y = z.im;
+  const double r = std::sqrt(x * x + y * y);
+  const double e = y * y / (x * x);
+  double re, im;
+  if (r + x < 0.001 * r)
+    re = 0.5 * (std::fabs(y) / std::sqrt(-x)) * std::sqrt(1.0 - e * (0.25 + e * (-0.125 + e * 0.078125)));
+  else
+    re = std::sqrt((r + x) / 2.0);
+  if (r - x < 0.001 * r)
+    im = 0.5 * (std::fabs(y) / std::sqrt(x)) * std::sqrt(1.0 + e * (-0.25 + e * (0.125 + e * -0.078125)));
+  else
+    im = std::sqrt((r - x) / 2.0);
+  return Complex(re, std::copysign(im, y));
+}
+
+}  // namespace
+
+TEST(ComplexIntegrals, InlineSquareRootKeepsTheFormerBits) {
   std::vector<double> parts = {0.0, -0.0, 5e-324, 1e-300, 1e-160, 1e-8, 0.5, 1, 2, 1e8, 1e160, 1e300,
                                std::numeric_limits<double>::max(), kInf, kNan};
   for (double t = -12; t <= 12; t += 0.0137) parts.push_back(std::pow(10.0, t));
@@ -483,19 +504,18 @@ TEST(ComplexIntegrals, InlineSquareRootKeepsSqrtsBits) {
   for (size_t i = 0; i < positive; ++i) parts.push_back(-parts[i]);
   for (double x : parts)
     for (double y : parts) {
-      const Complex z(x, y), want = Sqrt(z), got = SquareRoot(z);
+      const Complex z(x, y), want = FormerSqrt(z), got = Sqrt(z);
       ASSERT_EQ(Bits(got.re), Bits(want.re)) << x << " " << y;
       ASSERT_EQ(Bits(got.im), Bits(want.im)) << x << " " << y;
     }
   // Beside the real axis, where the parts' ratio enters.
   for (double x = -3; x <= 3; x += 0.25)
     for (double y = 1e-12; y < 0.1; y *= 1.7) {
-      const Complex z(x, y), want = Sqrt(z), got = SquareRoot(z);
+      const Complex z(x, y), want = FormerSqrt(z), got = Sqrt(z);
       ASSERT_EQ(Bits(got.re), Bits(want.re)) << x << " " << y;
       ASSERT_EQ(Bits(got.im), Bits(want.im)) << x << " " << y;
     }
 }
-
 
 // Where the former check passed the steps' answer, the inverse returns those very bits; where it
 // failed, the inverse does not return that answer either.

@@ -312,8 +312,9 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   }
 }
 
-// Atan2 with Asin or Acos on the two lanes of one arctangent: bit for bit the two calls, at
-// Atan2's exact cases, NaN, infinities, signed zeros, the bands of the kernels and on a dense sweep.
+// Atan2 with Asin or Acos on the two lanes of one arctangent, and Atan2 alone on one lane: bit
+// for bit the calls, at Atan2's exact cases, NaN, infinities, signed zeros, the bands of the
+// kernels and on a dense sweep.
 TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
   const double specials[] = {0.0,  -0.0, 1e-300, -1e-300, 1,     -1,   0.7,  std::nextafter(0.7, 0.0),
                              0.72, 0.5,  -0.3,   2,       -1e300, INFINITY, -INFINITY, NAN};
@@ -341,7 +342,7 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
       double atan2, other;
       (cosine ? vrm::Atan2AndAcos : vrm::Atan2AndAsin)(y, x, u, &atan2, &other);
       const double a = vrm::Atan2(y, x), b = cosine ? vrm::Acos(u) : vrm::Asin(u);
-      if (same(atan2, a) && same(other, b)) continue;
+      if (same(atan2, a) && same(other, b) && same(vrm::Atan2Inline(y, x), a)) continue;
       if (++misses <= 5)
         ADD_FAILURE() << (cosine ? "acos " : "asin ") << Number(y) << " " << Number(x) << " " << Number(u) << ": "
                       << Number(atan2) << " " << Number(other) << " not " << Number(a) << " " << Number(b);
