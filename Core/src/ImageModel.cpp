@@ -210,7 +210,6 @@ template <unsigned bits, bool alpha>
 void ImageModelRaster<bits, alpha>::WriteRawRow(unsigned x, unsigned y, const uint64_t* values, unsigned count) {
   typedef PixelMap<bits> Map;
   typedef typename Map::Pixel Pixel;
-  typedef typename Map::Word Word;
   constexpr unsigned tileWidth = Map::kTileWidth;
   Map& map = *fMap;
   const uint64_t end = uint64_t(x) + count;
@@ -219,9 +218,7 @@ void ImageModelRaster<bits, alpha>::WriteRawRow(unsigned x, unsigned y, const ui
     const uint64_t* v = values + (left - x);
     if constexpr (Map::kPixelsPerWord == 1) {
       // The run is consecutive words of one tile row.
-      Word* w = map.WordAt(unsigned(left), y);
-      constexpr Word mask = Map::kFullWordMask;
-      for (uint64_t i = 0; i < right - left; ++i) w[i] = Word((w[i] & ~mask) | (Word(Pixel(v[i])) & mask));
+      map.SetRun(unsigned(left), y, v, right - left);
     } else {
       for (uint64_t i = left; i < right; ++i) map.Set(unsigned(i), y, Pixel(v[i - left]));
     }

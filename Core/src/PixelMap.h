@@ -137,6 +137,13 @@ class PixelMap {
     const Word shifted = kPixelsPerWord == 1 ? Word(value) : Word(Word(value) << PixelShift(x % kPixelsPerWord));
     *w = Word((*w & ~mask) | (shifted & mask));
   }
+  // Set for pixels x ... x + count - 1 of one tile row, one word a pixel, from raw values.
+  void SetRun(unsigned x, unsigned y, const uint64_t* values, uint64_t count)
+    requires(kPixelsPerWord == 1)
+  {
+    Word* w = WordAt(x, y);
+    for (uint64_t i = 0; i < count; ++i) w[i] = Word((w[i] & ~kFullWordMask) | (Word(Pixel(values[i])) & kFullWordMask));
+  }
 
   // Atomic: any number of threads may mark at once.
   void MarkTile(uint64_t tx, uint64_t ty) {
