@@ -186,8 +186,10 @@ TEST(PlacedImage, UndoAndRedoLoadNothing) {
   const auto first = p.item->Churn();
   p.Add(b);
   const auto second = p.item->Churn();
-  EXPECT_EQ(second->LoaderCount(), 1u);  // the first file is taken over
+  // The first file's image is taken over; only the new file loads (its loader may have ended already).
+  EXPECT_LE(second->LoaderCount(), 1u);
   EXPECT_EQ(second->GetLayers()[0].GetName(), UTF8String(b.c_str()));
+  EXPECT_EQ(second->GetLayers()[1].GetImage(), first->GetLayers()[0].GetImage());
   ASSERT_TRUE(p.Loaded());
 
   p.model->GetTransactionManager()->Undo();
@@ -206,9 +208,13 @@ TEST(PlacedImage, UndoAndRedoLoadNothing) {
 
   // Redraw loads every file again in a fresh edition.
   p.Change([&] { p.item->Redraw(); });
-  EXPECT_NE(p.item->Churn(), second);
-  EXPECT_EQ(p.item->Churn()->LoaderCount(), 2u);
+  const auto third = p.item->Churn();
+  EXPECT_NE(third, second);
   ASSERT_TRUE(p.Loaded());
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(third->GetLayers()[i].GetImage());
+    EXPECT_NE(third->GetLayers()[i].GetImage(), second->GetLayers()[i].GetImage()) << i;
+  }
   EXPECT_TRUE(TakePosted().empty());
 }
 
