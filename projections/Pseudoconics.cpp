@@ -499,24 +499,54 @@ void AlbersBonne::Initialize(const std::shared_ptr<const Datum>& datum) {
   fBonneLink = fIntermediateBonne ? dynamic_cast<const BonneEquatorial*>(fBonne.get()) : nullptr;
   if (!fBonneLink) fIntermediateBonne = nullptr;
   if (fIntermediateBonne) fAlbersInline = cone->Cone();
+  fStartCosine = fIntermediateBonne && fBonneLink->IsConic() && !fBonneLink->UsesSeries();
   SetBoundariesImpl();
 }
 
-VRM_FLAT Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
-  const BonneEquatorial& b = *fIntermediateBonne;
-  if (std::isnan(scaled.x) || std::isnan(scaled.y)) return Vector2(NAN, NAN);
-  const double e = b.Rho0() - (scaled.y + b.Y0());
-  const double rho = (b.Sin1() < 0 ? -1 : 1) * std::sqrt(scaled.x * scaled.x + e * e);
-  const double phi = b.K() - rho;
-  if (std::fabs(phi) > kHalfPi + 1e-9) return Vector2(NAN, NAN);
-  // The poles, and the cosine's exact zero there, as the links take them.
-  if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
-  double s, c;
-  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+namespace {
+
+// A conic Bonne's inverse of a point that is not NaN, as the class takes it: off the map, within
+// 1e-9 of a pole (only the latitude set), or inside with the latitude, its sine and cosine and
+// the longitude.
+enum class BonnePoint { Off, Pole, Inside };
+struct BonneInverse {
+  double phi, sinPhi, cosPhi, lambda;
+};
+inline BonnePoint ConicBonneInverse(const BonneEquatorial& b, const Vector2& p, BonneInverse& r) {
+  const double e = b.Rho0() - (p.y + b.Y0());
+  const double rho = (b.Sin1() < 0 ? -1 : 1) * std::sqrt(p.x * p.x + e * e);
+  r.phi = b.K() - rho;
+  if (std::fabs(r.phi) > kHalfPi + 1e-9) return BonnePoint::Off;
+  if (std::fabs(std::fabs(r.phi) - kHalfPi) <= 1e-9) return BonnePoint::Pole;
+  vrm::SinCosInline(vrm::Radians(r.phi), &r.sinPhi, &r.cosPhi);
   const double t = b.Phi1() < 0 ? -1 : 1;
-  const double lambda = InverseLongitude(rho * vrm::Atan2Inline(t * scaled.x, t * e) / c);
-  if (std::isnan(lambda)) return Vector2(NAN, NAN);
-  const Vector2 v = fAlbersInline.FromSine(s, lambda);
+  r.lambda = InverseLongitude(rho * vrm::Atan2Inline(t * p.x, t * e) / r.cosPhi);
+  return std::isnan(r.lambda) ? BonnePoint::Off : BonnePoint::Inside;
+}
+
+// The latitude of the last Albers-Bonne start found on this thread, and its cosine as the Bonne
+// link's inverse found it: the inverter's first forward is at that latitude. The cosine is the
+// latitude's alone, so a stale entry is still right.
+struct StartCosine {
+  double phi = NAN, cosPhi = NAN;
+};
+thread_local StartCosine tStartCosine;
+
+}  // namespace
+
+VRM_FLAT Vector2 AlbersBonne::BonneChain(const Vector2& scaled) const {
+  if (std::isnan(scaled.x) || std::isnan(scaled.y)) return Vector2(NAN, NAN);
+  BonneInverse q;
+  switch (ConicBonneInverse(*fIntermediateBonne, scaled, q)) {
+    case BonnePoint::Off:
+      return Vector2(NAN, NAN);
+    case BonnePoint::Pole:
+      // The poles, and the cosine's exact zero there, as the links take them.
+      return Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
+    case BonnePoint::Inside:
+      break;
+  }
+  const Vector2 v = fAlbersInline.FromSine(q.sinPhi, q.lambda);
   return Vector2(v.x * fTInv, v.y * fTInv);
 }
 
@@ -526,7 +556,14 @@ VRM_FLAT Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   const std::shared_ptr<IProjection>& last = fAlbersStart ? fBonne : fAlbers;
   if (fT == 0) return (*first)(p);
   if (fT == 1) return (*last)(p);
-  const Vector2 a = fIntermediateBonne ? fBonneLink->BonneEquatorial::FImpl(p) : (*first)(p);
+  Vector2 a;
+  if (fStartCosine) {
+    double s, c = tStartCosine.cosPhi;
+    if (!(p.phi == tStartCosine.phi)) vrm::SinCosInline(vrm::Radians(p.phi), &s, &c);
+    a = fBonneLink->ConicFromCosine(p.phi, p.lambda, c);
+  } else {
+    a = fIntermediateBonne ? fBonneLink->BonneEquatorial::FImpl(p) : (*first)(p);
+  }
   const Vector2 scaled(fT * a.x, fT * a.y);
   if (!fAlbersStart) return fIntermediateBonne ? BonneChain(scaled) : Scaled((*fAlbers)((*fIntermediate)(scaled)), fTInv);
   // B's image of A'''s origin moves to the origin before the scaling back, so the
@@ -544,7 +581,21 @@ VRM_FLAT SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
     // A'''s inverse as the cone gives it, then B' and B's inverse.
     const SphericalCycle q = fAlbersInline.Inverse(Vector2(v.x * fT, v.y * fT));
     if (std::isnan(q.phi) || std::isnan(q.lambda) || !InStandardGeographicRange(q)) return SphericalCycle();
-    return fBonneLink->BonneEquatorial::FImpl(Scaled(fIntermediateBonne->BonneEquatorial::FImpl(q), fTInv));
+    const Vector2 w = Scaled(fIntermediateBonne->BonneEquatorial::FImpl(q), fTInv);
+    if (!fStartCosine) return fBonneLink->BonneEquatorial::FImpl(w);
+    // B's inverse as the link takes it, its latitude's cosine kept for the forward.
+    if (std::isnan(w.x) || std::isnan(w.y)) return SphericalCycle(NAN, NAN);
+    BonneInverse r;
+    switch (ConicBonneInverse(*fBonneLink, w, r)) {
+      case BonnePoint::Off:
+        return SphericalCycle(NAN, NAN);
+      case BonnePoint::Pole:
+        return SphericalCycle(std::clamp(r.phi, -kHalfPi, kHalfPi), 0);
+      case BonnePoint::Inside:
+        break;
+    }
+    tStartCosine = {r.phi, r.cosPhi};
+    return SphericalCycle(r.phi, r.lambda);
   }
   const SphericalCycle q = fAlbersStart ? (*fBonne)(Vector2(v.x * fT * fQ, v.y * fT * fQInv + fYB0))
                                         : (*fAlbers)(Scaled(v, fT));
@@ -1259,15 +1310,17 @@ VRM_FLAT Vector2 BonneEquatorial::FImpl(const SphericalCycle& p) const {
                      fPhi1Fourth * (phi3 * u2 / 2 - 2 * phi * u2 / 3 - phi * u4 / 8);
     return Vector2(x, y - fY0);
   }
+  double s, c;
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  return ConicFromCosine(phi, lambda, c);
+}
+
+inline Vector2 BonneEquatorial::ConicFromCosine(double phi, double lambda, double cosPhi) const {
   const double delta = phi - fPhi1, delta2 = delta * delta, rho = fK - phi;
   // Near the standard parallel, and at the Werner pole where rho and cos phi both vanish.
   double g = (1 - delta2 / 2) * fSin1;
-  if (!(delta2 < 5e-11)) {
-    double s, c;
-    vrm::SinCosInline(vrm::Radians(phi), &s, &c);
-    // vrm::Cos gives the poles a zero of the latitude's sign.
-    g = (std::fabs(phi) == kHalfPi ? std::copysign(0.0, phi) : c) / rho;
-  }
+  // vrm::Cos gives the poles a zero of the latitude's sign.
+  if (!(delta2 < 5e-11)) g = (std::fabs(phi) == kHalfPi ? std::copysign(0.0, phi) : cosPhi) / rho;
   double s, c;
   // |lambda g| <= pi: g = cos phi / rho is at most 1.
   vrm::SinCosInline(vrm::Radians(lambda * g), &s, &c);

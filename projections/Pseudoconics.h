@@ -238,6 +238,9 @@ class AlbersBonne : public Projection {
   const BonneEquatorial* fBonneLink = nullptr;
   // A'' where BonneChain serves, its forward and inverse inline.
   conics::AlbersCone fAlbersInline;
+  // Where BonneChain serves and B's forward is its closed form, the start hands the forward that
+  // follows it the cosine of its latitude.
+  bool fStartCosine = false;
   double fT = NAN, fTInv = NAN, fQ = NAN, fQInv = NAN, fYB0 = NAN;
   double fBeta = NAN, fBetaOrigin = NAN, fPhi0 = NAN;
   bool fAlbersStart = false;
@@ -539,6 +542,8 @@ class BonneEquatorial : public Projection {
   double Phi1() const { return fPhi1; }
   double Sin1() const { return fSin1; }
   double K() const { return fK; }
+  // The conic forward away from its series, from the latitude's cosine as vrm::SinCosInline gives it.
+  Vector2 ConicFromCosine(double phi, double lambda, double cosPhi) const;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;

@@ -1382,6 +1382,53 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
   }
 }
 
+// The Bonne start's chain start finds B's inverse inline and hands the cosine of its latitude to
+// the forward that follows it: the start against the former link calls, and that forward against
+// the same forward after another start, bit for bit. Images of the grid, the poles and the
+// bounding meridians, and points off the map; a Werner link and a southern cone among the sets.
+TEST(PseudoconicsTest, AlbersBonneStartKeepsTheLinksBits) {
+  for (const auto& [w, latitudes] : std::vector<std::pair<double, std::vector<double>>>{
+           {0.5, {29.5, 45.5, 37.07}}, {0.1, {20, 60, 30}}, {0.9, {-20, -60, -30}}, {0.3, {-10, 50, -5}},
+           {0.6, {10, 50, 90}}}) {
+    SCOPED_TRACE(testing::Message() << w << " " << latitudes[2]);
+    const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 1, w, latitudes));
+    const auto& ab = As<AlbersBonne>(p);
+    const double t = ab.T(), tInv = 1 / t;
+    const auto former = [&](const Vector2& v) {
+      const SphericalCycle q = (*ab.AlbersLink())(Vector2(v.x * t, v.y * t));
+      if (std::isnan(q.phi) || std::isnan(q.lambda) || !InStandardGeographicRange(q)) return SphericalCycle();
+      const Vector2 b = (*ab.IntermediateLink())(q);
+      return (*ab.BonneLink())(Vector2(b.x * tInv, b.y * tInv));
+    };
+    const Vector2 elsewhere = (*p)(SphericalCycle(10 * kDeg, 10 * kDeg));
+    std::vector<Vector2> targets;
+    for (int i = -180; i <= 180; ++i)
+      for (int j = -360; j <= 360; j += 3) {
+        targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+        targets.emplace_back(i * 0.02, j * 0.01);
+      }
+    for (int j = -360; j <= 360; ++j)
+      for (double phi : {-kHalfPi, kHalfPi}) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
+    for (int i = -180; i <= 180; ++i)
+      for (double lambda : {-vrm::pi, vrm::pi}) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, lambda)));
+    int misses = 0;
+    for (const Vector2& v : targets) {
+      const SphericalCycle now = ab.InverseStart(v), was = former(v);
+      const Vector2 after = (*p)(now);
+      ab.InverseStart(elsewhere);
+      const Vector2 again = (*p)(now);
+      if (SameBits(now.phi, was.phi) && SameBits(now.lambda, was.lambda) && SameBits(after.x, again.x) &&
+          SameBits(after.y, again.y))
+        continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                      << " was " << Number(was.phi) << " " << Number(was.lambda) << "; forward " << Number(after.x)
+                      << " " << Number(after.y) << " and " << Number(again.x) << " " << Number(again.y);
+    }
+    EXPECT_EQ(misses, 0);
+  }
+}
+
 // The rectangular polyconic takes the latitude's sine and the arctangent inline, and the arc point
 // chooses its form without a branch: the former calls are the oracle, bit for bit.
 TEST(PseudoconicsTest, RectangularPolyconicKeepsItsBits) {
