@@ -1315,7 +1315,7 @@ VRM_FLAT Vector2 BonneEquatorial::FImpl(const SphericalCycle& p) const {
   return ConicFromCosine(phi, lambda, c);
 }
 
-inline Vector2 BonneEquatorial::ConicFromCosine(double phi, double lambda, double cosPhi) const {
+Vector2 BonneEquatorial::ConicFromCosine(double phi, double lambda, double cosPhi) const {
   const double delta = phi - fPhi1, delta2 = delta * delta, rho = fK - phi;
   // Near the standard parallel, and at the Werner pole where rho and cos phi both vanish.
   double g = (1 - delta2 / 2) * fSin1;
