@@ -105,6 +105,18 @@ inline __m128i Ones() {
   return sizeof(T) == 1 ? _mm_set1_epi8(1) : _mm_set1_epi16(1);
 }
 
+// Rows of kBlocks blocks: each two cache lines of each source row give one line of output.
+template <class T, unsigned N, unsigned kBlocks>
+inline void RowsOf(unsigned char* d, std::size_t dstStride, const unsigned char* s, const unsigned char* end,
+                   std::size_t srcStride, __m128i one) {
+  for (; s != end; s += 2 * srcStride, d += dstStride) {
+    const unsigned char* const b = s + srcStride;
+    __m128i* const o = reinterpret_cast<__m128i*>(d);
+#pragma GCC unroll 8
+    for (unsigned k = 0; k < kBlocks; ++k) _mm_store_si128(o + k, Block<T, N>(s + 32 * k, b + 32 * k, one));
+  }
+}
+
 }  // namespace
 
 template <class T, unsigned N>
@@ -141,7 +153,11 @@ void DecimateSSE2(void* dst, unsigned dstRowBytes, const void* src, unsigned src
   const __m128i one = Ones<T>();
   unsigned char* d = static_cast<unsigned char*>(dst);
   const unsigned char* s = static_cast<const unsigned char*>(src);
-  for (unsigned r = 0; r < srcRows / 2; ++r) {
+  const unsigned char* const end = s + 2 * srcStride * (srcRows / 2);
+  // A tile's rows (128 or 256 bytes) without a loop inside the row.
+  if (blocks == 4) return RowsOf<T, N, 4>(d, dstStride, s, end, srcStride, one);
+  if (blocks == 8) return RowsOf<T, N, 8>(d, dstStride, s, end, srcStride, one);
+  for (; s != end; s += 2 * srcStride, d += dstStride) {
     const unsigned char* a = s;
     const unsigned char* b = s + srcStride;
     __m128i* o = reinterpret_cast<__m128i*>(d);
@@ -154,8 +170,6 @@ void DecimateSSE2(void* dst, unsigned dstRowBytes, const void* src, unsigned src
       _mm_store_si128(o + 3, Block<T, N>(a + 96, b + 96, one));
     }
     for (; k < blocks; ++k, a += 32, b += 32, ++o) _mm_store_si128(o, Block<T, N>(a, b, one));
-    s += 2 * srcStride;
-    d += dstStride;
   }
 }
 

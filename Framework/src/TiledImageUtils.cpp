@@ -168,7 +168,16 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
     TransferBands(
         image, x, y, width, height, buffer, rowBytes, bytesPerPixel,
         [](void* cairo, void* pixels, uint32_t count) {
-          SwapRedAndBlueInline(static_cast<unsigned char*>(pixels), static_cast<const unsigned char*>(cairo), count);
+          unsigned char* const to = static_cast<unsigned char*>(pixels);
+          const unsigned char* const from = static_cast<const unsigned char*>(cairo);
+          if (count == 32) {
+            // A whole tile row: two cache lines, no loop.
+            const __m128i moved = _mm_set1_epi32(0x00FF00FF);
+            swap_detail::SwapLine(to, from, moved);
+            swap_detail::SwapLine(to + 64, from + 64, moved);
+          } else {
+            SwapRedAndBlueInline(to, from, count);
+          }
         },
         intoImage, tileWidth, tileHeight);
     return;
