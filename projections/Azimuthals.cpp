@@ -8,6 +8,7 @@
 #include "Azimuthals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <emmintrin.h>
 #include <initializer_list>
@@ -112,15 +113,54 @@ inline Vector2 LanePoint(__m128d xy) {
   return Vector2(x, y);
 }
 
-// SinCosInline<true>'s bits. Within 2.75 pi the whole turns of its u are 0 or +-1 and come from
-// a comparison (a reduced angle of -+pi takes SinCos, which gives the kernel's answer for it);
-// beyond it, and for NaN, SinCosInline<true> itself.
-inline void SinCosWithinTurns(double a, double* sine, double* cosine) {
-  if (!(std::fabs(a) < 2.75 * vrm::pi)) return vrm::SinCosInline<true>(vrm::Radians(a), sine, cosine);
+// The angle SinCosInline<true> reduces a to, |a| < 2.75 pi: there the whole turns of its u are
+// 0 or +-1 and come from a comparison (a reduced angle of -+pi takes SinCos, which gives the
+// kernel's answer for it).
+inline double WithinTurns(double a) {
   const double turn = std::copysign(vrm::pi, a), u = (a + turn) * vrm::rTwoPi;
   const double turns = Choose(IsLess(std::fabs(u), 1.0), 0.0, std::copysign(1.0, u));
-  vrm::SinCosInline(vrm::Radians(Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn)), sine,
-                    cosine);
+  return Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn);
+}
+
+// The arctangent's series beside the sine's or the cosine's, the arctangent in the low lane.
+struct alignas(16) AtanTaylorPair {
+  double atan, taylor;
+};
+constexpr std::array<std::array<AtanTaylorPair, 9>, 2> PairAtanWithTaylor() {
+  std::array<std::array<AtanTaylorPair, 9>, 2> pairs{};
+  for (int j = 0; j < 2; ++j)
+    for (int k = 0; k < 9; ++k) pairs[j][k] = {vrm::trigkernel::kAtan[k], vrm::trigkernel::kTaylor[j][k]};
+  return pairs;
+}
+alignas(16) constexpr std::array<std::array<AtanTaylorPair, 9>, 2> kAtanTaylor = PairAtanWithTaylor();
+
+// vrm::Atan2(y, x) and vrm::Sin(a), 0 <= a <= pi/2, with the calls' bits: Atan2Inline's
+// arctangent and the sine's polynomial (the cosine's beyond pi/4) share one pass, lane by
+// lane in the operations of the kernels. Where Atan2Inline takes the call, or a is outside
+// [0, pi/2] or NaN, the calls.
+inline void Atan2AndSine(double y, double x, double a, double* atan2, double* sine) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  if (!(vrm::trigkernel::PairsArctangents(ax, ay, 0) && a >= 0 && a <= vrm::piHalf)) {
+    *atan2 = vrm::Atan2(y, x);
+    *sine = vrm::Sin(a);
+    return;
+  }
+  const bool wide = ax > ay;
+  const double u = wide ? ay / ax : ax / ay;
+  const __m128i whole = _mm_cvttpd_epi32(_mm_set_sd(10.0 * u));
+  const double h = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole)) * 0.1, uh = u - h;
+  const double ta = uh / ((h + uh) * h + 1.0);
+  const __m128d high = IsLess(vrm::piFourth, a);
+  const double ts = Choose(high, a - vrm::piHalf, a);
+  const __m128d t = _mm_set_pd(ts, ta), t2 = _mm_mul_pd(t, t);
+  const AtanTaylorPair* c = kAtanTaylor[_mm_movemask_pd(high) & 1].data();
+  __m128d p = _mm_load_pd(&c[8].atan);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&c[k].atan));
+  const __m128d m = _mm_mul_pd(p, _mm_set_pd(Choose(high, 1.0, ts), ta));
+  const unsigned k0 = unsigned(_mm_cvtsi128_si32(whole));
+  const double r = vrm::atanTab[k0 < 10u ? k0 : 10u] + _mm_cvtsd_f64(m);
+  *sine = _mm_cvtsd_f64(vrm::trigkernel::Clamp1(_mm_unpackhi_pd(m, m)));
+  *atan2 = vrm::trigkernel::Atan2FromFolded(r, wide, y, x);
 }
 
 }  // namespace
@@ -944,15 +984,20 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   }
   const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
-  const double psi = vrm::Atan2Inline(v * fT * fSin, v * fSin + fTwoPiT);
+  // The parallel's scale depends on nothing of the sector: its sine shares the arctangent's pass.
+  double psi, scale;
+  Atan2AndSine(v * fT * fSin, v * fSin + fTwoPiT, vrm::pi / 4 - p.phi / 2, &psi, &scale);
   const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
   const double theta = gamma - vrm::piHalf - fHalfSector;
-  // The parallel's scale depends on nothing of the sector: its sine (SinCos's sine is
-  // vrm::Sin's) shares psi's pass.
-  double sinPsi, cosPsi, scale, unused;
-  vrm::SinCosPair(psi, vrm::pi / 4 - p.phi / 2, &sinPsi, &cosPsi, &scale, &unused);
-  double s, c;
-  SinCosWithinTurns(theta, &s, &c);
+  // Both angles' sines and cosines in one pass (SinCos's bits; theta reduced as
+  // SinCosInline<true> reduces it). Beyond 2.75 pi, and for NaN, SinCosInline<true> itself.
+  double sinPsi, cosPsi, s, c;
+  if (std::fabs(theta) < 2.75 * vrm::pi) {
+    vrm::SinCosPair(vrm::Radians(psi), vrm::Radians(WithinTurns(theta)), &sinPsi, &cosPsi, &s, &c);
+  } else {
+    vrm::SinCosInline(vrm::Radians(psi), &sinPsi, &cosPsi);
+    vrm::SinCosInline<true>(vrm::Radians(theta), &s, &c);
+  }
   const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
   return LanePoint(_mm_mul_pd(_mm_set1_pd(rho), _mm_set_pd(s, c)));
 }
@@ -1134,13 +1179,13 @@ double ExtrudedGlobePolar::Radius(double z) const {
 }
 
 Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
+  double s, c;
+  vrm::SinCosInline(p.lambda, &s, &c);
   const double z = vrm::piHalf - p.phi;
   // Selections rather than branches: the hemispheres come in no order.
   const __m128d south = IsLess(vrm::piHalf, z);
   const double r = Radius(Choose(south, vrm::pi - z, z));
   const double rho = Choose(south, 2 * fEquator - r, r);
-  double s, c;
-  vrm::SinCosInline(p.lambda, &s, &c);
   return LanePoint(_mm_mul_pd(_mm_set_pd(-c, s), _mm_set1_pd(rho)));
 }
 
