@@ -961,7 +961,11 @@ void PolygonQuasiazimuthalPolar::Initialize() {
 // negative with it). The half-sector's side and parity are chosen without branches.
 Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double alpha = p.lambda + fHalfSector;
-  if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
+  // Up to 2 pi the floor below is 0 or 1: a selection, as the points come in no order.
+  if (alpha >= -vrm::pi && alpha <= vrm::twoPi)
+    alpha = Choose(IsLess(vrm::pi, alpha), alpha - vrm::twoPi, alpha);
+  else if (alpha < -vrm::pi || alpha > vrm::pi)
+    alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
   alpha = Choose(IsLess(alpha, 0), alpha + vrm::twoPi, alpha);
   // Half-sector k, and the sector's edges k pi / n and (k + 1) pi / n as both forms of the sums
   // take them. From 0 to 2n, where truncation is the floor, they are the table's. NaN (odd, as
@@ -1179,13 +1183,13 @@ double ExtrudedGlobePolar::Radius(double z) const {
 }
 
 Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
-  double s, c;
-  vrm::SinCosInline(p.lambda, &s, &c);
   const double z = vrm::piHalf - p.phi;
   // Selections rather than branches: the hemispheres come in no order.
   const __m128d south = IsLess(vrm::piHalf, z);
   const double r = Radius(Choose(south, vrm::pi - z, z));
   const double rho = Choose(south, 2 * fEquator - r, r);
+  double s, c;
+  vrm::SinCosInline(p.lambda, &s, &c);
   return LanePoint(_mm_mul_pd(_mm_set_pd(-c, s), _mm_set1_pd(rho)));
 }
 
