@@ -1146,10 +1146,21 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
       }
       ratio += 8;
     } else {
-      for (; ratio != end; ++ratio) {
-        t = *ratio * c2 * t;
+      // The last terms, fewer than eight, unrolled as well: from end - m on, in order.
+      const auto term = [&](int j) {
+        t = end[-j] * c2 * t;
         g = g + t;
+      };
+      switch (end - ratio) {
+        case 7: term(7); [[fallthrough]];
+        case 6: term(6); [[fallthrough]];
+        case 5: term(5); [[fallthrough]];
+        case 4: term(4); [[fallthrough]];
+        case 3: term(3); [[fallthrough]];
+        case 2: term(2); [[fallthrough]];
+        case 1: term(1);
       }
+      ratio = end;
     }
     if (ratio != end && g + t / rest == g) break;
   }
@@ -1231,9 +1242,13 @@ double ExtrudedGlobePolar::Radius(double z) const {
   const int last = static_cast<int>(fNodes.size()) - 2;
   const double g = z * fInverseStep;
   int lo = last;
-  if (g < last) lo = g < 1 ? 0 : static_cast<int>(g);
-  while (lo < last && z >= fNodes[lo + 1].x) ++lo;
-  while (lo > 0 && z < fNodes[lo].x) --lo;
+  // Below 1 (and below 0) the truncation's 0 or less gives 0, without a branch: the caps near
+  // the poles come in no order. The search runs only where the guess misses.
+  if (g < last) lo = std::max(_mm_cvttsd_si32(_mm_set_sd(g)), 0);
+  if (z >= fNodes[lo + 1].x || z < fNodes[lo].x) {
+    while (lo < last && z >= fNodes[lo + 1].x) ++lo;
+    while (lo > 0 && z < fNodes[lo].x) --lo;
+  }
   const Node& a = fNodes[lo];
   const Node& b = fNodes[lo + 1];
   // A and B side by side in one register, each lane in the scalar operations.
