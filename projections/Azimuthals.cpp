@@ -185,6 +185,38 @@ inline void SinCosPairOf(double a, double b, double* sine0, double* cosine0, dou
   *cosine1 = _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
 }
 
+// SinCosInline's operations below pi with the angle in both lanes: the sine's steps in the
+// low lane and the cosine's in the high one, so that the swap and the signs beyond pi/4 are a
+// shuffle and one selection rather than scalar selections. Beyond pi, and for NaN,
+// SinCosInline.
+inline void SinCosBothLanes(double a, double* sine, double* cosine) {
+  using vrm::trigkernel::Select;
+  if (!(std::fabs(a) < vrm::pi)) return vrm::SinCosInline(vrm::Radians(a), sine, cosine);
+  const PairConstants* k2 = &kPairConstants;
+  const vrm::trigkernel::TaylorPair* pairs = vrm::trigkernel::kTaylorPairs;
+  asm("" : "+r"(k2), "+r"(pairs));
+  const __m128d signBit = _mm_load_pd(k2->signBit), one = _mm_load_pd(k2->one);
+  const __m128d halfPi = _mm_load_pd(k2->halfPi), fourthPi = _mm_load_pd(k2->fourthPi);
+  const __m128d x = _mm_set1_pd(a);
+  const __m128d folded = _mm_or_pd(_mm_cmplt_pd(halfPi, x), _mm_cmple_pd(x, _mm_load_pd(k2->minusHalfPi)));
+  const __m128d r = Select(folded, _mm_sub_pd(_mm_or_pd(_mm_load_pd(k2->pi), _mm_and_pd(x, signBit)), x), x);
+  const __m128d high = _mm_cmplt_pd(fourthPi, _mm_andnot_pd(signBit, r));
+  const __m128d t = Select(high, _mm_sub_pd(r, _mm_or_pd(halfPi, _mm_and_pd(r, signBit))), r);
+  const __m128d t2 = _mm_mul_pd(t, t);
+  __m128d p = _mm_load_pd(&pairs[8].sine);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&pairs[k].sine));
+  p = _mm_max_pd(_mm_min_pd(_mm_mul_pd(p, _mm_move_sd(one, t)), one), _mm_load_pd(k2->minusOne));
+  // Beyond pi/4 the sine is the cosine's polynomial, negated below -pi/4, and the cosine the
+  // sine's, negated above pi/4 (-r < -pi/4 in the high lane).
+  const __m128d highSign = _mm_unpacklo_pd(_mm_setzero_pd(), signBit);
+  const __m128d negate =
+      _mm_and_pd(_mm_cmplt_pd(_mm_xor_pd(r, highSign), _mm_load_pd(k2->minusFourthPi)), signBit);
+  const __m128d swapped = _mm_xor_pd(_mm_shuffle_pd(p, p, 1), negate);
+  const __m128d both = _mm_xor_pd(Select(high, swapped, p), _mm_and_pd(folded, highSign));
+  *sine = _mm_cvtsd_f64(both);
+  *cosine = _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
+}
+
 // The arctangent's series beside the sine's or the cosine's, the arctangent in the low lane.
 struct alignas(16) AtanTaylorPair {
   double atan, taylor;
@@ -1267,7 +1299,7 @@ Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
   const double r = Radius(Choose(south, vrm::pi - z, z));
   const double rho = Choose(south, 2 * fEquator - r, r);
   double s, c;
-  vrm::SinCosInline(p.lambda, &s, &c);
+  SinCosBothLanes(p.lambda, &s, &c);
   return LanePoint(_mm_mul_pd(_mm_set_pd(-c, s), _mm_set1_pd(rho)));
 }
 
