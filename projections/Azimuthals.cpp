@@ -8,6 +8,7 @@
 #include "Azimuthals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <emmintrin.h>
 #include <initializer_list>
@@ -112,15 +113,149 @@ inline Vector2 LanePoint(__m128d xy) {
   return Vector2(x, y);
 }
 
-// SinCosInline<true>'s bits. Within 2.75 pi the whole turns of its u are 0 or +-1 and come from
-// a comparison (a reduced angle of -+pi takes SinCos, which gives the kernel's answer for it);
-// beyond it, and for NaN, SinCosInline<true> itself.
-inline void SinCosWithinTurns(double a, double* sine, double* cosine) {
-  if (!(std::fabs(a) < 2.75 * vrm::pi)) return vrm::SinCosInline<true>(vrm::Radians(a), sine, cosine);
+// The angle SinCosInline<true> reduces a to, |a| < 2.75 pi: there the whole turns of its u are
+// 0 or +-1 and come from a comparison (a reduced angle of -+pi takes SinCos, which gives the
+// kernel's answer for it).
+inline double WithinTurns(double a) {
   const double turn = std::copysign(vrm::pi, a), u = (a + turn) * vrm::rTwoPi;
   const double turns = Choose(IsLess(std::fabs(u), 1.0), 0.0, std::copysign(1.0, u));
-  vrm::SinCosInline(vrm::Radians(Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn)), sine,
-                    cosine);
+  return Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn);
+}
+
+// Each of kTaylor's coefficients in both lanes, the sine's and the cosine's.
+struct alignas(16) TaylorTwice {
+  double sine[2], cosine[2];
+};
+constexpr std::array<TaylorTwice, 9> TwiceTaylor() {
+  std::array<TaylorTwice, 9> twice{};
+  for (int k = 0; k < 9; ++k) {
+    const double s = vrm::trigkernel::kTaylor[0][k], c = vrm::trigkernel::kTaylor[1][k];
+    twice[k] = {{s, s}, {c, c}};
+  }
+  return twice;
+}
+alignas(16) constexpr std::array<TaylorTwice, 9> kTaylorTwice = TwiceTaylor();
+
+// The kernel's constants in both lanes.
+struct alignas(16) PairConstants {
+  double signBit[2], one[2], minusOne[2], pi[2], halfPi[2], minusHalfPi[2], fourthPi[2], minusFourthPi[2];
+};
+alignas(16) constexpr PairConstants kPairConstants = {
+    {-0.0, -0.0},           {1.0, 1.0},
+    {-1.0, -1.0},           {vrm::pi, vrm::pi},
+    {vrm::piHalf, vrm::piHalf}, {-vrm::piHalf, -vrm::piHalf},
+    {vrm::piFourth, vrm::piFourth}, {-vrm::piFourth, -vrm::piFourth}};
+
+// vrm::SinCosPair in its operations, lane by lane; each coefficient is one load of both lanes
+// rather than a load and an unpack (SSE2 has no broadcast).
+inline void SinCosPairOf(double a, double b, double* sine0, double* cosine0, double* sine1, double* cosine1) {
+  using vrm::trigkernel::Select;
+  if (!(std::fabs(a) < vrm::pi && std::fabs(b) < vrm::pi)) {
+    vrm::SinCosPairAnyRange(vrm::Radians(a), vrm::Radians(b), sine0, cosine0, sine1, cosine1);
+    return;
+  }
+  // Hidden from the compiler, which would build the constants again by unpacks.
+  const TaylorTwice* twice = kTaylorTwice.data();
+  const PairConstants* k2 = &kPairConstants;
+  asm("" : "+r"(twice), "+r"(k2));
+  const __m128d signBit = _mm_load_pd(k2->signBit), one = _mm_load_pd(k2->one);
+  const __m128d halfPi = _mm_load_pd(k2->halfPi), fourthPi = _mm_load_pd(k2->fourthPi);
+  const __m128d x = _mm_set_pd(b, a);
+  const __m128d folded =
+      _mm_or_pd(_mm_cmplt_pd(halfPi, x), _mm_cmple_pd(x, _mm_load_pd(k2->minusHalfPi)));
+  const __m128d r = Select(folded, _mm_sub_pd(_mm_or_pd(_mm_load_pd(k2->pi), _mm_and_pd(x, signBit)), x), x);
+  const __m128d rSign = _mm_and_pd(r, signBit);
+  const __m128d high = _mm_cmplt_pd(fourthPi, _mm_andnot_pd(signBit, r));
+  const __m128d t = Select(high, _mm_sub_pd(r, _mm_or_pd(halfPi, rSign)), r);
+  const __m128d t2 = _mm_mul_pd(t, t);
+  __m128d ps = _mm_load_pd(twice[8].sine), pc = _mm_load_pd(twice[8].cosine);
+  for (int k = 7; k >= 0; --k) {
+    ps = _mm_add_pd(_mm_mul_pd(ps, t2), _mm_load_pd(twice[k].sine));
+    pc = _mm_add_pd(_mm_mul_pd(pc, t2), _mm_load_pd(twice[k].cosine));
+  }
+  const __m128d sine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(ps, t), one), _mm_load_pd(k2->minusOne));
+  const __m128d cosine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(pc, one), one), _mm_load_pd(k2->minusOne));
+  const __m128d negS = _mm_and_pd(_mm_cmplt_pd(r, _mm_load_pd(k2->minusFourthPi)), signBit);
+  const __m128d negC = _mm_and_pd(_mm_cmplt_pd(fourthPi, r), signBit);
+  const __m128d s = Select(high, _mm_xor_pd(cosine, negS), sine);
+  const __m128d c = _mm_xor_pd(Select(high, _mm_xor_pd(sine, negC), cosine), _mm_and_pd(folded, signBit));
+  *sine0 = _mm_cvtsd_f64(s);
+  *sine1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s, s));
+  *cosine0 = _mm_cvtsd_f64(c);
+  *cosine1 = _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
+}
+
+// SinCosInline's operations below pi with the angle in both lanes: the sine's steps in the
+// low lane and the cosine's in the high one, so that the swap and the signs beyond pi/4 are a
+// shuffle and one selection rather than scalar selections. Beyond pi, and for NaN,
+// SinCosInline.
+inline void SinCosBothLanes(double a, double* sine, double* cosine) {
+  using vrm::trigkernel::Select;
+  if (!(std::fabs(a) < vrm::pi)) return vrm::SinCosInline(vrm::Radians(a), sine, cosine);
+  const PairConstants* k2 = &kPairConstants;
+  const vrm::trigkernel::TaylorPair* pairs = vrm::trigkernel::kTaylorPairs;
+  asm("" : "+r"(k2), "+r"(pairs));
+  const __m128d signBit = _mm_load_pd(k2->signBit), one = _mm_load_pd(k2->one);
+  const __m128d halfPi = _mm_load_pd(k2->halfPi), fourthPi = _mm_load_pd(k2->fourthPi);
+  const __m128d x = _mm_set1_pd(a);
+  const __m128d folded = _mm_or_pd(_mm_cmplt_pd(halfPi, x), _mm_cmple_pd(x, _mm_load_pd(k2->minusHalfPi)));
+  const __m128d r = Select(folded, _mm_sub_pd(_mm_or_pd(_mm_load_pd(k2->pi), _mm_and_pd(x, signBit)), x), x);
+  const __m128d high = _mm_cmplt_pd(fourthPi, _mm_andnot_pd(signBit, r));
+  const __m128d t = Select(high, _mm_sub_pd(r, _mm_or_pd(halfPi, _mm_and_pd(r, signBit))), r);
+  const __m128d t2 = _mm_mul_pd(t, t);
+  __m128d p = _mm_load_pd(&pairs[8].sine);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&pairs[k].sine));
+  p = _mm_max_pd(_mm_min_pd(_mm_mul_pd(p, _mm_move_sd(one, t)), one), _mm_load_pd(k2->minusOne));
+  // Beyond pi/4 the sine is the cosine's polynomial, negated below -pi/4, and the cosine the
+  // sine's, negated above pi/4 (-r < -pi/4 in the high lane).
+  const __m128d highSign = _mm_unpacklo_pd(_mm_setzero_pd(), signBit);
+  const __m128d negate =
+      _mm_and_pd(_mm_cmplt_pd(_mm_xor_pd(r, highSign), _mm_load_pd(k2->minusFourthPi)), signBit);
+  const __m128d swapped = _mm_xor_pd(_mm_shuffle_pd(p, p, 1), negate);
+  const __m128d both = _mm_xor_pd(Select(high, swapped, p), _mm_and_pd(folded, highSign));
+  *sine = _mm_cvtsd_f64(both);
+  *cosine = _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
+}
+
+// The arctangent's series beside the sine's or the cosine's, the arctangent in the low lane.
+struct alignas(16) AtanTaylorPair {
+  double atan, taylor;
+};
+constexpr std::array<std::array<AtanTaylorPair, 9>, 2> PairAtanWithTaylor() {
+  std::array<std::array<AtanTaylorPair, 9>, 2> pairs{};
+  for (int j = 0; j < 2; ++j)
+    for (int k = 0; k < 9; ++k) pairs[j][k] = {vrm::trigkernel::kAtan[k], vrm::trigkernel::kTaylor[j][k]};
+  return pairs;
+}
+alignas(16) constexpr std::array<std::array<AtanTaylorPair, 9>, 2> kAtanTaylor = PairAtanWithTaylor();
+
+// vrm::Atan2(y, x) and vrm::Sin(a), 0 <= a <= pi/2, with the calls' bits: Atan2Inline's
+// arctangent and the sine's polynomial (the cosine's beyond pi/4) share one pass, lane by
+// lane in the operations of the kernels. Where Atan2Inline takes the call, or a is outside
+// [0, pi/2] or NaN, the calls.
+inline void Atan2AndSine(double y, double x, double a, double* atan2, double* sine) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  if (!(vrm::trigkernel::PairsArctangents(ax, ay, 0) && a >= 0 && a <= vrm::piHalf)) {
+    *atan2 = vrm::Atan2(y, x);
+    *sine = vrm::Sin(a);
+    return;
+  }
+  const bool wide = ax > ay;
+  const double u = wide ? ay / ax : ax / ay;
+  const __m128i whole = _mm_cvttpd_epi32(_mm_set_sd(10.0 * u));
+  const double h = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole)) * 0.1, uh = u - h;
+  const double ta = uh / ((h + uh) * h + 1.0);
+  const __m128d high = IsLess(vrm::piFourth, a);
+  const double ts = Choose(high, a - vrm::piHalf, a);
+  const __m128d t = _mm_set_pd(ts, ta), t2 = _mm_mul_pd(t, t);
+  const AtanTaylorPair* c = kAtanTaylor[_mm_movemask_pd(high) & 1].data();
+  __m128d p = _mm_load_pd(&c[8].atan);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&c[k].atan));
+  const __m128d m = _mm_mul_pd(p, _mm_set_pd(Choose(high, 1.0, ts), ta));
+  const unsigned k0 = unsigned(_mm_cvtsi128_si32(whole));
+  const double r = vrm::atanTab[k0 < 10u ? k0 : 10u] + _mm_cvtsd_f64(m);
+  *sine = _mm_cvtsd_f64(vrm::trigkernel::Clamp1(_mm_unpackhi_pd(m, m)));
+  *atan2 = vrm::trigkernel::Atan2FromFolded(r, wide, y, x);
 }
 
 }  // namespace
@@ -921,7 +1056,11 @@ void PolygonQuasiazimuthalPolar::Initialize() {
 // negative with it). The half-sector's side and parity are chosen without branches.
 Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   double alpha = p.lambda + fHalfSector;
-  if (alpha < -vrm::pi || alpha > vrm::pi) alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
+  // Up to 2 pi the floor below is 0 or 1: a selection, as the points come in no order.
+  if (alpha >= -vrm::pi && alpha <= vrm::twoPi)
+    alpha = Choose(IsLess(vrm::pi, alpha), alpha - vrm::twoPi, alpha);
+  else if (alpha < -vrm::pi || alpha > vrm::pi)
+    alpha -= vrm::twoPi * std::floor((alpha + vrm::pi) / vrm::twoPi);
   alpha = Choose(IsLess(alpha, 0), alpha + vrm::twoPi, alpha);
   // Half-sector k, and the sector's edges k pi / n and (k + 1) pi / n as both forms of the sums
   // take them. From 0 to 2n, where truncation is the floor, they are the table's. NaN (odd, as
@@ -944,15 +1083,20 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   }
   const double beta = Choose(even, alpha - low, high - alpha);
   const double v = beta * fN;
-  const double psi = vrm::Atan2Inline(v * fT * fSin, v * fSin + fTwoPiT);
+  // The parallel's scale depends on nothing of the sector: its sine shares the arctangent's pass.
+  double psi, scale;
+  Atan2AndSine(v * fT * fSin, v * fSin + fTwoPiT, vrm::pi / 4 - p.phi / 2, &psi, &scale);
   const double gamma = Choose(even, low, high) + Choose(even, psi, -psi);
   const double theta = gamma - vrm::piHalf - fHalfSector;
-  // The parallel's scale depends on nothing of the sector: its sine (SinCos's sine is
-  // vrm::Sin's) shares psi's pass.
-  double sinPsi, cosPsi, scale, unused;
-  vrm::SinCosPair(psi, vrm::pi / 4 - p.phi / 2, &sinPsi, &cosPsi, &scale, &unused);
-  double s, c;
-  SinCosWithinTurns(theta, &s, &c);
+  // Both angles' sines and cosines in one pass (SinCos's bits; theta reduced as
+  // SinCosInline<true> reduces it). Beyond 2.75 pi, and for NaN, SinCosInline<true> itself.
+  double sinPsi, cosPsi, s, c;
+  if (std::fabs(theta) < 2.75 * vrm::pi) {
+    SinCosPairOf(psi, WithinTurns(theta), &sinPsi, &cosPsi, &s, &c);
+  } else {
+    vrm::SinCosInline(vrm::Radians(psi), &sinPsi, &cosPsi);
+    vrm::SinCosInline<true>(vrm::Radians(theta), &s, &c);
+  }
   const double rho = fRT / (fT * cosPsi - sinPsi) * scale;
   return LanePoint(_mm_mul_pd(_mm_set1_pd(rho), _mm_set_pd(s, c)));
 }
@@ -1015,7 +1159,7 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   // for the sign of the cosine's zero.
   const double z = vrm::piHalf - p.phi;
   double s, c, sl, cl;
-  vrm::SinCosPair(z / 2, p.lambda, &s, &c, &sl, &cl);
+  SinCosPairOf(z / 2, p.lambda, &s, &c, &sl, &cl);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
   const double* ratio = fRatios.data();
@@ -1034,10 +1178,21 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
       }
       ratio += 8;
     } else {
-      for (; ratio != end; ++ratio) {
-        t = *ratio * c2 * t;
+      // The last terms, fewer than eight, unrolled as well: from end - m on, in order.
+      const auto term = [&](int j) {
+        t = end[-j] * c2 * t;
         g = g + t;
+      };
+      switch (end - ratio) {
+        case 7: term(7); [[fallthrough]];
+        case 6: term(6); [[fallthrough]];
+        case 5: term(5); [[fallthrough]];
+        case 4: term(4); [[fallthrough]];
+        case 3: term(3); [[fallthrough]];
+        case 2: term(2); [[fallthrough]];
+        case 1: term(1);
       }
+      ratio = end;
     }
     if (ratio != end && g + t / rest == g) break;
   }
@@ -1119,9 +1274,13 @@ double ExtrudedGlobePolar::Radius(double z) const {
   const int last = static_cast<int>(fNodes.size()) - 2;
   const double g = z * fInverseStep;
   int lo = last;
-  if (g < last) lo = g < 1 ? 0 : static_cast<int>(g);
-  while (lo < last && z >= fNodes[lo + 1].x) ++lo;
-  while (lo > 0 && z < fNodes[lo].x) --lo;
+  // Below 1 (and below 0) the truncation's 0 or less gives 0, without a branch: the caps near
+  // the poles come in no order. The search runs only where the guess misses.
+  if (g < last) lo = std::max(_mm_cvttsd_si32(_mm_set_sd(g)), 0);
+  if (z >= fNodes[lo + 1].x || z < fNodes[lo].x) {
+    while (lo < last && z >= fNodes[lo + 1].x) ++lo;
+    while (lo > 0 && z < fNodes[lo].x) --lo;
+  }
   const Node& a = fNodes[lo];
   const Node& b = fNodes[lo + 1];
   // A and B side by side in one register, each lane in the scalar operations.
@@ -1140,7 +1299,7 @@ Vector2 ExtrudedGlobePolar::FImpl(const SphericalCycle& p) const {
   const double r = Radius(Choose(south, vrm::pi - z, z));
   const double rho = Choose(south, 2 * fEquator - r, r);
   double s, c;
-  vrm::SinCosInline(p.lambda, &s, &c);
+  SinCosBothLanes(p.lambda, &s, &c);
   return LanePoint(_mm_mul_pd(_mm_set_pd(-c, s), _mm_set1_pd(rho)));
 }
 

@@ -1451,6 +1451,24 @@ TEST(AzimuthalsTest, ExtrudedGlobeKeepsTheSplinesBits) {
   }
 }
 
+// The longitude's sine and cosine at the kernel's folds and swaps (every multiple of pi/4 and
+// its neighbours): the point is the radius at longitude 0 turned by vrm::SinCos's answers.
+TEST(AzimuthalsTest, ExtrudedGlobeLongitudesAtTheKernelsBoundaries) {
+  const auto p = OnSphere<ExtrudedGlobeDescriptor>();
+  for (double phi : {0.4, -1.1, kPi / 2}) {
+    const double rho = -(*p)(SphericalCycle(phi, 0)).y;
+    for (int k = -4; k <= 4; ++k) {
+      const double edge = k * (kPi / 4);
+      for (double lambda : {edge, std::nextafter(edge, -4.0), std::nextafter(edge, 4.0)}) {
+        double s, c;
+        vrm::SinCos(lambda, &s, &c);
+        const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+        EXPECT_TRUE(SameBits(v.x, s * rho) && SameBits(v.y, -c * rho)) << phi << " " << lambda;
+      }
+    }
+  }
+}
+
 TEST(AzimuthalsTest, ExtrudedGlobeVersions) {
   EXPECT_EQ(ExtrudedGlobe(RadiiOf({1, 2, 3, 4, 5, 6, 7, 8, 9}))->GetVersion(), 768);
   EXPECT_EQ(OnSphere<ExtrudedGlobeDescriptor>()->GetVersion(), 769);
