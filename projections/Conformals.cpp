@@ -476,10 +476,11 @@ SphericalCycle LagrangeEquatorial::FImpl(const Vector2& p) const {
   const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
   // |atan2(2u, d)| within the angle by the sign of a cross product; the ratio within its bounds.
   const double d = 1 - u2 - v * v, n = u2 + (1 + v) * (1 + v), m = u2 + (1 - v) * (1 - v);
-  if (d * fUncheckedSin >= 2 * std::fabs(u) * fUncheckedCos && n >= fUncheckedLow * m && n <= fUncheckedHigh * m) {
-    const SphericalCycle s = LagrangeStartAt(u, v, fInverseW, fLnK);
-    if (InStandardGeographicRange(s)) return s;
-  }
+  const bool unchecked =
+      d * fUncheckedSin >= 2 * std::fabs(u) * fUncheckedCos && n >= fUncheckedLow * m && n <= fUncheckedHigh * m;
+  // Elsewhere the start where its image meets the target to rounding, as the inverter takes it.
+  const SphericalCycle s = LagrangeStartAt(u, v, fInverseW, fLnK);
+  if (InStandardGeographicRange(s) && (unchecked || ExactImage(FImpl(s), p))) return s;
   return Projection::FImpl(p);
 }
 

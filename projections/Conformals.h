@@ -323,7 +323,7 @@ class LagrangeEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   // The start, unchecked within the longitudes and latitudes where its answer lies as near the
-  // root as the iteration's; elsewhere the numerical inverse.
+  // root as the iteration's, elsewhere where its image meets the target; else the numerical inverse.
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
