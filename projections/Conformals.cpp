@@ -398,6 +398,14 @@ AdamsWorldIDescriptor::AdamsWorldIDescriptor()
 // ===========================================================================
 // Lagrange and the oblated Lagrange
 
+namespace {
+// Within these the start's arctangents lie as near the root as Newton steps on the forward take
+// them; toward the poles and the bounding meridians its longitude loses a few units of rounding.
+constexpr double kUncheckedLongitude = 2.4;
+constexpr double kUncheckedAngle = 1.8;  // of w lambda, for w beyond 0.75
+constexpr double kUncheckedLatitude = 0.8;
+}  // namespace
+
 void LagrangeEquatorial::Initialize() {
   const ProjectionParameterArray& parameters = Parameters(*this, 2);
   const double phi1 = DegreesAt<LatitudeParameterValue>(parameters, 0);
@@ -407,6 +415,15 @@ void LagrangeEquatorial::Initialize() {
   const double s1 = vrm::Sin(phi1 * kDegree);
   fK = vrm::Exp(vrm::Ln((1 - s1) / (1 + s1)) * (fW * 0.5));
   RequireUsable(std::isfinite(fScale) && std::isfinite(fW) && std::isfinite(fK) && fK > 0);
+  fInverseScale = 1 / fScale;
+  fInverseW = 1 / fW;
+  fLnK = vrm::Ln(fK);
+  const double angle = std::min(fW * kUncheckedLongitude, kUncheckedAngle);
+  fUncheckedSin = std::sin(angle);
+  fUncheckedCos = std::cos(angle);
+  const double a = fW * std::asinh(std::tan(kUncheckedLatitude));
+  fUncheckedLow = std::exp(2 * (fLnK - a));
+  fUncheckedHigh = std::exp(2 * (fLnK + a));
   SetBoundariesImpl();
 }
 
@@ -426,17 +443,23 @@ void LagrangeEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(
 
 namespace {
 
+// The start from u + i v = (x + i y) / (2 scale): atan of it, twice its real part w lambda, twice
+// its imaginary part a.
+inline SphericalCycle LagrangeStartAt(double u, double v, double inverseW, double lnK) {
+  const double u2 = u * u;
+  const double lambda = std::atan2(2 * u, 1 - u2 - v * v) * inverseW;
+  const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
+  // The bounding meridians may come out a rounding beyond +-pi.
+  if (!(std::fabs(lambda) <= vrm::pi + 1e-14) || std::isnan(a)) return SphericalCycle();
+  return SphericalCycle(std::atan(std::sinh((a - lnK) * inverseW)), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+}
+
 class LagrangeStart : public InverseTransformation {
  public:
-  LagrangeStart(double scale, double w, double k) : fInverseScale(1 / scale), fInverseW(1 / w), fLnK(vrm::Ln(k)) {}
+  LagrangeStart(double inverseScale, double inverseW, double lnK)
+      : fInverseScale(inverseScale), fInverseW(inverseW), fLnK(lnK) {}
   SphericalCycle operator()(const Vector2& p) const override {
-    // atan of (x + i y) / 2: twice its real part is w lambda, twice its imaginary part a.
-    const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
-    const double lambda = std::atan2(2 * u, 1 - u2 - v * v) * fInverseW;
-    const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
-    // The bounding meridians may come out a rounding beyond +-pi.
-    if (!(std::fabs(lambda) <= vrm::pi + 1e-14) || std::isnan(a)) return SphericalCycle();
-    return SphericalCycle(std::atan(std::sinh((a - fLnK) * fInverseW)), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+    return LagrangeStartAt(0.5 * p.x * fInverseScale, 0.5 * p.y * fInverseScale, fInverseW, fLnK);
   }
 
  private:
@@ -446,7 +469,19 @@ class LagrangeStart : public InverseTransformation {
 }  // namespace
 
 std::shared_ptr<const InverseTransformation> LagrangeEquatorial::NewInverseStart() const {
-  return std::make_shared<LagrangeStart>(fScale, fW, fK);
+  return std::make_shared<LagrangeStart>(fInverseScale, fInverseW, fLnK);
+}
+
+SphericalCycle LagrangeEquatorial::FImpl(const Vector2& p) const {
+  const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
+  // |atan2(2u, d)| within the angle by the sign of a cross product; the ratio within its bounds.
+  const double d = 1 - u2 - v * v, n = u2 + (1 + v) * (1 + v), m = u2 + (1 - v) * (1 - v);
+  const bool unchecked =
+      d * fUncheckedSin >= 2 * std::fabs(u) * fUncheckedCos && n >= fUncheckedLow * m && n <= fUncheckedHigh * m;
+  // Elsewhere the start where its image meets the target to rounding, as the inverter takes it.
+  const SphericalCycle s = LagrangeStartAt(u, v, fInverseW, fLnK);
+  if (InStandardGeographicRange(s) && (unchecked || ExactImage(FImpl(s), p))) return s;
+  return Projection::FImpl(p);
 }
 
 void OblatedLagrangeEquatorial::Initialize() {

@@ -315,13 +315,16 @@ class LagrangeEquatorial : public Projection {
 
   double Scale() const { return fScale; }
   double W() const { return fW; }
+  double K() const { return fK; }
   // The closed-form inverse of x + i y = 2 tan((w lambda + i a) / 2), a the scaled isometric
   // latitude, where the Newton iteration starts; NaN beyond the longitudes of the map.
   std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
-  using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // The start, unchecked within the longitudes and latitudes where its answer lies as near the
+  // root as the iteration's, elsewhere where its image meets the target; else the numerical inverse.
+  SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
 
@@ -331,6 +334,10 @@ class LagrangeEquatorial : public Projection {
   double fScale = vrm::Nan;
   double fW = vrm::Nan;
   double fK = vrm::Nan;
+  // The start's constants, and the unchecked region's: the sine and cosine of its largest w lambda,
+  // and the bounds of the ratio whose logarithm is twice the scaled isometric latitude.
+  double fInverseScale = vrm::Nan, fInverseW = vrm::Nan, fLnK = vrm::Nan;
+  double fUncheckedSin = vrm::Nan, fUncheckedCos = vrm::Nan, fUncheckedLow = vrm::Nan, fUncheckedHigh = vrm::Nan;
 };
 
 // The inner Lagrange is made by name from the current registry: ProjectionManagerError 1

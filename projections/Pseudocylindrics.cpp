@@ -261,8 +261,14 @@ JointConstants pseudocylindrics::ComputeJointConstants(bool southern) {
   return JointConstants{southern ? -phi : phi, kSqrt2, 2.8284271247461903 / vrm::pi, y - phi, kTolerance};
 }
 
+// Up to this sine of the Mollweide angle the arcsines of the piece's inverse lie as near the
+// root as the forward's Newton angle lets a check tell; beyond it 1 - s^2 and the latitude's
+// arcsine lose digits, and the forward checks the start.
+constexpr double kUncheckedSine = 0.84;
+
 void GoodeEquatorial::Initialize() {
   fConstants = ComputeJointConstants(false);
+  fUncheckedY = kUncheckedSine * fConstants.sqrt2 - fConstants.offset;
   SetBoundariesImpl();
 }
 
@@ -403,7 +409,7 @@ SphericalCycle GoodeEquatorial::FImpl(const Vector2& p) const {
     return Projection::FImpl(p);
   }
   const SphericalCycle s = GoodeStart(fConstants)(p);
-  if (InStandardGeographicRange(s) && ExactImage(FImpl(s), p)) return s;
+  if (InStandardGeographicRange(s) && (std::fabs(p.y) <= fUncheckedY || ExactImage(FImpl(s), p))) return s;
   return Projection::FImpl(p);
 }
 

@@ -517,6 +517,8 @@ class GoodeEquatorial : public Projection {
 
   double JointLatitude() const { return fConstants.joint; }
   double Offset() const { return fConstants.offset; }
+  // The largest |y| beyond the joints whose piece inverse is taken without its forward.
+  double UncheckedOrdinate() const { return fUncheckedY; }
   // The inverses of the two pieces, where the Newton iteration starts; NaN off the map.
   std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
@@ -534,6 +536,7 @@ class GoodeEquatorial : public Projection {
   void Initialize();
 
   pseudocylindrics::JointConstants fConstants;
+  double fUncheckedY = vrm::Nan;
 };
 
 class PhilbrickEquatorial : public Projection {

@@ -642,6 +642,65 @@ TEST(ConformalsTest, LagrangeForwardKeepsItsBits) {
   }
 }
 
+// The start answers unchecked within a region of longitudes and latitudes: where the former
+// forward accepted it the bits stay; where the former inverse took Newton steps from it, the answer
+// is no farther from the long-double root than the former one, plus 2 ulp, and its image meets the
+// inverse bound. For the defaults and a w beyond 1.
+TEST(ConformalsTest, LagrangeUncheckedStartStaysNearTheRoot) {
+  const std::shared_ptr<IProjection> maps[] = {
+      OnSphere<LagrangeDescriptor>(),
+      OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(-40)}, {1, LongitudeValue(60)}}))};
+  const auto ulp = [](long double x) {
+    const double d = std::fabs(double(x));
+    return std::nextafter(d, 10.0) - d;
+  };
+  for (const auto& p : maps) {
+    const auto& l = As<LagrangeEquatorial>(p);
+    const auto start = l.NewInverseStart();
+    auto tree = std::make_shared<SharedDensityTree>();
+    tree->p = std::dynamic_pointer_cast<const Projection>(p);
+    const TransformationInverter former(*p, tree, nullptr, start);
+    const long double lnK = std::log((long double)l.K());
+    int kept = 0, nearer = 0, failures = 0;
+    const auto check = [&](const Vector2& v) {
+      const SphericalCycle s = (*start)(v), r = (*p)(v);
+      if (!InStandardGeographicRange(s)) return;  // both take the inverter, as before
+      if (ExactImage((*p)(s), v)) {
+        ++kept;
+        if (!(Bits(r.phi) == Bits(s.phi) && Bits(r.lambda) == Bits(s.lambda)) && failures++ < 10)
+          ADD_FAILURE() << "bits " << v.x << " " << v.y;
+        return;
+      }
+      const long double u = 0.5L * v.x / l.Scale(), w = 0.5L * v.y / l.Scale(), u2 = u * u;
+      const long double lambda = std::atan2(2 * u, 1 - u2 - w * w) / l.W();
+      const long double a = 0.5L * std::log((u2 + (1 + w) * (1 + w)) / (u2 + (1 - w) * (1 - w)));
+      const long double phi = std::atan(std::sinh((a - lnK) / l.W()));
+      const SphericalCycle old = former(v);
+      ++nearer;
+      const bool ok = WithinInverseBound((*p)(r), v) &&
+                      std::fabs(r.phi - phi) <= std::fabs(old.phi - phi) + 2 * ulp(phi) &&
+                      std::fabs(r.lambda - lambda) <= std::fabs(old.lambda - lambda) + 2 * ulp(lambda);
+      if (!ok && failures++ < 10)
+        ADD_FAILURE() << l.W() << " " << v.x << " " << v.y << ": " << r.phi << " " << r.lambda << " against "
+                      << old.phi << " " << old.lambda << " root " << double(phi) << " " << double(lambda);
+    };
+    for (double phi = -90; phi <= 90; phi += 0.05)
+      for (double lambda = -180; lambda <= 180; lambda += 0.301) {
+        const Vector2 v = (*p)(SphericalCycle(phi * kDeg, lambda * kDeg));
+        check(v);
+        check(Vector2(std::nextafter(v.x, 10.0), std::nextafter(v.y, -10.0)));
+      }
+    // The edge rows: the poles, the equator and centre line, the bounding meridians.
+    OnGridAndEdgeRows([&](double phi, double lambda) { check((*p)(SphericalCycle(phi, lambda))); },
+                      {std::nextafter(vrm::piHalf, 0), 1e-8});
+    for (const double x : {0.0, -0.0, 1e-300, -1e-300})
+      for (const double y : {0.0, -0.0, 1e-300, 1.0, -2.5}) check(Vector2(x, y));
+    EXPECT_EQ(failures, 0) << l.W();
+    EXPECT_GT(kept, 1000000) << l.W();
+    EXPECT_GT(nearer, 100) << l.W();
+  }
+}
+
 TEST(ConformalsTest, OblatedLagrangeIsAPolynomialOfTheLagrange) {
   const auto lagrange = OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(0)},
                                                                                   {1, LongitudeValue(180)}}));

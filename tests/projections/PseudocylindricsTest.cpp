@@ -1160,6 +1160,8 @@ TEST(PseudocylindricsTest, GoodeInverterKeepsTheCheckedAnswers) {
     const bool accepted = InStandardGeographicRange(s) && ExactImage((*p)(s), v);
     const SphericalCycle old = accepted ? s : former(v);
     ++(accepted ? checked : inverted);
+    // Up to the unchecked ordinate the start answers unchecked: GoodeUncheckedStartStaysNearTheRoot.
+    if (!accepted && InStandardGeographicRange(s) && std::fabs(v.y) <= p->UncheckedOrdinate()) continue;
     EXPECT_TRUE(same(r.phi, old.phi) && same(r.lambda, old.lambda)) << v.x << " " << v.y;
   }
   EXPECT_GT(checked, 1000);
@@ -1255,6 +1257,72 @@ TEST(PseudocylindricsTest, GoodeInlineTrigKeepsTheBits) {
     }
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(kept, 100000);
+}
+
+// Up to UncheckedOrdinate the pieces' inverse answers without its forward: where the former
+// forward accepted the start the bits stay; where it sent the target to the inverter, the start is
+// no farther from the long-double root than the inverter's answer was, plus 2 ulp, and its image
+// still meets the inverse bound.
+TEST(PseudocylindricsTest, GoodeUncheckedStartStaysNearTheRoot) {
+  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
+  ASSERT_TRUE(p);
+  const auto start = p->NewInverseStart();
+  const auto analyzer = p->GetAnalyzer();
+  const JointConstants k = ComputeJointConstants(false);
+  const double top = p->UncheckedOrdinate();
+  ASSERT_GT(top, k.joint);
+  auto tree = std::make_shared<GoodeTree>();
+  tree->p = p;
+  TransformationInverter former(*p, tree, analyzer, start);
+  const auto ulp = [](long double x) {
+    const double d = std::fabs(double(x));
+    return std::nextafter(d, 10.0) - d;
+  };
+  const auto same = [](double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  int kept = 0, nearer = 0, failures = 0;
+  const auto check = [&](const Vector2& v) {
+    if (!(std::fabs(v.y) > k.joint) || !(std::fabs(v.y) <= top)) return;
+    const SphericalCycle s = (*start)(v), r = (*p)(v);
+    // Without a start both take the inverter, as before.
+    if (!InStandardGeographicRange(s)) return;
+    if (ExactImage((*p)(s), v)) {
+      ++kept;
+      if (!(same(r.phi, s.phi) && same(r.lambda, s.lambda)) && failures++ < 10)
+        ADD_FAILURE() << "bits " << v.x << " " << v.y;
+      return;
+    }
+    // The Mollweide piece's inverse in long double, from the forward's own constants.
+    const long double sine = ((long double)std::fabs(v.y) + k.offset) / k.sqrt2, theta = std::asin(sine);
+    const long double phi = std::copysign(std::asin((2 * theta + std::sin(2 * theta)) / (long double)vrm::pi), v.y);
+    const long double lambda = v.x / (k.xFactor * std::cos(theta));
+    const SphericalCycle old = former(v);
+    ++nearer;
+    const bool ok = same(r.phi, s.phi) && same(r.lambda, s.lambda) && WithinInverseBound((*p)(r), v) &&
+                    std::fabs(r.phi - phi) <= std::fabs(old.phi - phi) + 2 * ulp(phi) &&
+                    std::fabs(r.lambda - lambda) <= std::fabs(old.lambda - lambda) + 2 * ulp(lambda);
+    if (!ok && failures++ < 10)
+      ADD_FAILURE() << v.x << " " << v.y << ": " << r.phi << " " << r.lambda << " against " << old.phi << " "
+                    << old.lambda << " root " << double(phi) << " " << double(lambda);
+  };
+  for (double phi = 40; phi <= 76; phi += 0.01)
+    for (double lambda = -180; lambda <= 180; lambda += 1.01)
+      for (const double sign : {1.0, -1.0}) {
+        const Vector2 v = (*p)(SphericalCycle(sign * phi * kDeg, lambda * kDeg));
+        check(v);
+        check(Vector2(std::nextafter(v.x, 10.0), std::nextafter(v.y, -10.0)));
+      }
+  // The bound's row and its neighbours, the centre line, the edges of the map.
+  for (const double y : {top, -top, std::nextafter(top, 0.0), std::nextafter(top, 2.0), std::nextafter(k.joint, 2.0),
+                         -std::nextafter(k.joint, 2.0)}) {
+    const double edge = k.xFactor * vrm::pi * std::sqrt(1 - std::pow((std::fabs(y) + k.offset) / k.sqrt2, 2));
+    for (const double x : {0.0, -0.0, 1e-300, -1e-300, 0.5, edge, -edge, std::nextafter(edge, 10.0), 3.5, vrm::Nan})
+      check(Vector2(x, y));
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(kept, 100000);
+  EXPECT_GT(nearer, 100);
 }
 
 // ---- Robinson ----
