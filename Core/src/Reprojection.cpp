@@ -1,5 +1,7 @@
 #include "Reprojection.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -130,8 +132,12 @@ inline double ThreeNodeNeville(const double* xa, const double* ya, double x) {
   const double a0 = std::fabs(h0), a1 = std::fabs(h1), a2 = std::fabs(h2);
   unsigned ns = a1 < a0 ? 1 : 0;
   if (a2 < (ns ? a1 : a0)) ns = 2;
-  const double q01 = NevilleQuotient(ya[1] - ya[0], h0 - h1);
-  const double q12 = NevilleQuotient(ya[2] - ya[1], h1 - h2);
+  // The two first-order quotients in one SSE2 division: each lane is its scalar operation.
+  const __m128d w = _mm_sub_pd(_mm_loadu_pd(ya + 1), _mm_loadu_pd(ya));
+  const __m128d den = _mm_sub_pd(_mm_set_pd(h1, h0), _mm_set_pd(h2, h1));
+  const __m128d zero = _mm_cmpeq_pd(den, _mm_setzero_pd());
+  const __m128d q = _mm_div_pd(w, _mm_or_pd(_mm_and_pd(zero, _mm_set1_pd(1e-19)), _mm_andnot_pd(zero, den)));
+  const double q01 = _mm_cvtsd_f64(q), q12 = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
   const double d0 = h1 * q01, c0 = h0 * q01, d1 = h2 * q12, c1 = h1 * q12;
   const double q02 = NevilleQuotient(c1 - d0, h0 - h2);
   switch (ns) {
@@ -353,6 +359,7 @@ bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mappe
 
 int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
+  recentPoints->Prefetch(Vector2(cell.first + offset.x, cell.second + offset.y));
   SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
   if (!(slot.known & SourceCellCache::kRasterShows)) {
     slot.rasterShows = sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) != 0;
