@@ -1,5 +1,7 @@
 #include "Reprojection.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -130,8 +132,12 @@ inline double ThreeNodeNeville(const double* xa, const double* ya, double x) {
   const double a0 = std::fabs(h0), a1 = std::fabs(h1), a2 = std::fabs(h2);
   unsigned ns = a1 < a0 ? 1 : 0;
   if (a2 < (ns ? a1 : a0)) ns = 2;
-  const double q01 = NevilleQuotient(ya[1] - ya[0], h0 - h1);
-  const double q12 = NevilleQuotient(ya[2] - ya[1], h1 - h2);
+  // The two first-order quotients in one SSE2 division: each lane is its scalar operation.
+  const __m128d w = _mm_sub_pd(_mm_loadu_pd(ya + 1), _mm_loadu_pd(ya));
+  const __m128d den = _mm_sub_pd(_mm_set_pd(h1, h0), _mm_set_pd(h2, h1));
+  const __m128d zero = _mm_cmpeq_pd(den, _mm_setzero_pd());
+  const __m128d q = _mm_div_pd(w, _mm_or_pd(_mm_and_pd(zero, _mm_set1_pd(1e-19)), _mm_andnot_pd(zero, den)));
+  const double q01 = _mm_cvtsd_f64(q), q12 = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
   const double d0 = h1 * q01, c0 = h0 * q01, d1 = h2 * q12, c1 = h1 * q12;
   const double q02 = NevilleQuotient(c1 - d0, h0 - h2);
   switch (ns) {
@@ -353,6 +359,7 @@ bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mappe
 
 int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
+  recentPoints->Prefetch(Vector2(cell.first + offset.x, cell.second + offset.y));
   SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
   if (!(slot.known & SourceCellCache::kRasterShows)) {
     slot.rasterShows = sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) != 0;
@@ -515,6 +522,84 @@ Shown OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, boo
   return Shown::point;
 }
 
+// Steps 1 to 3 for runs of output user points (x0 + xStep j, y) of one row, each as
+// OutputPoint answers it. On a free range map the wholly interior pixels whose plane points
+// share their ordinate invert through the content projection's row entry, the bits of one call
+// a point; every other pixel goes through OutputPoint, with the same calls in the same order.
+class OutputRows {
+ public:
+  struct Sample {
+    Shown shown;
+    double f;
+    SphericalCycle s;
+  };
+  OutputRows(Resources& r, const GraphicsMatrix& U, bool checkRange)
+      : fResources(r),
+        fUserToDevice(U),
+        fCheckRange(checkRange),
+        fRows(typeid(*r.outputRangeMap) == typeid(IRangeMap::FreeRangeMap) ||
+              typeid(*r.outputRangeMap) == typeid(IRangeMap::FreeRangeCropMap)),
+        fDeviceToPlane(r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, true)) {}
+
+  // Samples of the points j0 to j0 + n - 1 (n at most kRun) into out[0] to out[n - 1].
+  void Row(double x0, double xStep, unsigned j0, unsigned n, double y, Sample* out) {
+    const IRangeMap::Class& map = *fResources.outputRangeMap;
+    unsigned count = 0;
+    double level = 0;
+    const auto flush = [&] {
+      if (count == 0) return;
+      IRangeMap::Impl(*fResources.outputContext).Projection(true)->InverseRow(fPlane, level, count, fWhere);
+      for (unsigned k = 0; k < count; ++k) {
+        Sample& o = out[fIndex[k]];
+        o.s = fWhere[k];
+        o.shown = IRangeMap::ValidPoint(o.s) ? Shown::point : Shown::nothing;
+      }
+      count = 0;
+    };
+    for (unsigned i = 0; i < n; ++i) {
+      Sample& o = out[i];
+      const double x = x0 + xStep * (j0 + i);
+      if (!fRows) {
+        o.shown = OutputPoint(fResources, fUserToDevice, x, y, fCheckRange, o.f, o.s);
+        continue;
+      }
+      const Vector2 d = fUserToDevice.Apply(Vector2(x, y));
+      const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
+      if (px < 0 || py < 0 || uint32_t(px) >= map.Width() || uint32_t(py) >= map.Height()) {
+        o.shown = Shown::offMap;
+        continue;
+      }
+      o.f = map.PixelFraction(unsigned(px), unsigned(py));
+      if (o.f == 0) {
+        o.shown = Shown::nothing;
+        continue;
+      }
+      if (map.GetTerior(unsigned(px), unsigned(py)) != IRegionMap::Terior::Interior) {
+        flush();
+        o.shown = OutputPoint(fResources, fUserToDevice, x, y, fCheckRange, o.f, o.s);
+        continue;
+      }
+      const Vector2 p = fDeviceToPlane.Apply(Vector2(unsigned(px), unsigned(py)));
+      if (count && std::memcmp(&p.y, &level, sizeof level) != 0) flush();
+      if (count == 0) level = p.y;
+      fPlane[count] = p.x;
+      fIndex[count++] = i;
+    }
+    flush();
+  }
+
+  static constexpr unsigned kRun = 64;
+
+ private:
+  Resources& fResources;
+  const GraphicsMatrix& fUserToDevice;
+  bool fCheckRange, fRows;
+  GraphicsMatrix fDeviceToPlane;
+  double fPlane[kRun];
+  unsigned fIndex[kRun];
+  SphericalCycle fWhere[kRun];
+};
+
 }  // namespace
 
 void AliasedParts::Compute(Resources& r) {
@@ -524,18 +609,21 @@ void AliasedParts::Compute(Resources& r) {
   UnitWriter writer(*r.imageModel);
   const unsigned nColumns = unsigned(std::nearbyint(fRect.columns / fRect.xStep));
   const unsigned nRows = unsigned(std::nearbyint(fRect.rows / fRect.yStep));
+  OutputRows rows(r, U, r.mode >= 2);
+  OutputRows::Sample samples[OutputRows::kRun];
   for (unsigned i = 0; i < nRows; ++i) {
     const double y = fRect.y0 + fRect.yStep * i;
     const uint32_t row = fRect.row0 - i;
     for (unsigned j = 0; j < nColumns; ++j) {
-      const double x = fRect.x0 + fRect.xStep * j;
+      const unsigned k = j % OutputRows::kRun;
+      if (k == 0) rows.Row(fRect.x0, fRect.xStep, j, std::min(OutputRows::kRun, nColumns - j), y, samples);
       const uint32_t column = fRect.column0 + j;
-      double f;
-      SphericalCycle s;
-      const Shown shown = OutputPoint(r, U, x, y, r.mode >= 2, f, s);
+      const Shown shown = samples[k].shown;
       if (shown == Shown::offMap) continue;
       check_current_thread_cancel_flag();
       if (shown == Shown::nothing) continue;
+      const double f = samples[k].f;
+      const SphericalCycle& s = samples[k].s;
       const GridLocale::Cell c = RoundCell(r.sourcePlaneToPixel.Apply(source(s)));
       if (!InDatabase(c, r.pixelsWide, r.pixelsHigh)) continue;
       r.pixelAccessor->GetPixel(unsigned(c.first), unsigned(c.second), pixel);
@@ -707,13 +795,31 @@ void AntialiasedParts::Compute(Resources& r) {
   std::shared_ptr<IColor> visual = NewRGB(0, 0, 0, 65535);
   UnitWriter writer(*r.imageModel);
   TileTraversal::Optimal walk(nColumns, nRows);
+  // The output points a block at a time: the walk takes whole rows, or whole aligned
+  // 16 x 16 squares where it follows a Hilbert curve (square units a power of two wide).
+  OutputRows rows(r, U, true);
+  const bool squares = nColumns > 1 && nColumns == nRows && (nColumns & (nColumns - 1)) == 0;
+  const unsigned blockWidth = squares ? std::min(nColumns, 16u) : std::max(nColumns, 1u);
+  const unsigned blockHeight = squares ? blockWidth : 1;
+  std::vector<OutputRows::Sample> block(size_t(blockWidth) * blockHeight);
+  unsigned blockColumn = UINT32_MAX, blockRow = UINT32_MAX;
   unsigned C, D;
   while (walk.Next(C, D)) {
     check_current_thread_cancel_flag();
+    if (C / blockWidth != blockColumn || D / blockHeight != blockRow) {
+      blockColumn = C / blockWidth;
+      blockRow = D / blockHeight;
+      const unsigned c0 = blockColumn * blockWidth, d0 = blockRow * blockHeight;
+      for (unsigned d = d0; d < std::min(d0 + blockHeight, nRows); ++d)
+        for (unsigned c = c0; c < std::min(c0 + blockWidth, nColumns); c += OutputRows::kRun)
+          rows.Row(fRect.x0, fRect.xStep, c, std::min({OutputRows::kRun, nColumns - c, c0 + blockWidth - c}),
+                   fRect.y0 + fRect.yStep * d, &block[size_t(d - d0) * blockWidth + (c - c0)]);
+    }
+    const OutputRows::Sample& sample = block[size_t(D - blockRow * blockHeight) * blockWidth + (C - blockColumn * blockWidth)];
+    if (sample.shown != Shown::point) continue;
     const double x = fRect.x0 + fRect.xStep * C, y = fRect.y0 + fRect.yStep * D;
-    double f;
-    SphericalCycle s;
-    if (OutputPoint(r, U, x, y, true, f, s) != Shown::point) continue;
+    const double f = sample.f;
+    const SphericalCycle& s = sample.s;
     const Vector2 q = r.sourcePlaneToPixel.Apply(source(s));
     const GridLocale::Cell start = RoundCell(q);
     if (!InDatabase(start, r.pixelsWide, r.pixelsHigh)) continue;

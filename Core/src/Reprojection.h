@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <exception>
 #include <limits>
 #include <map>
@@ -296,20 +297,41 @@ class RecentPoints {
       if (fFound < kProbe / 16) fPassing = 16 * kProbe;
       fAsked = fFound = 0;
     }
-    Square& square = fSquares[(uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask)];
-    for (const Slot& s : square.ways)
-      if (std::memcmp(&s.x, &p.x, sizeof(double)) == 0 && std::memcmp(&s.y, &p.y, sizeof(double)) == 0) {
-        ++fFound;
-        return Vector2(s.vx, s.vy);
-      }
+    Square& square = fSquares[SquareOf(p)];
+    // A key is stored only when no way holds it, so at most one way matches: all ways are
+    // compared to the bit without a branch, and one branch tells hit from miss.
+    const __m128i key = _mm_castpd_si128(_mm_set_pd(p.y, p.x));
+    unsigned way = kWays;
+    for (unsigned w = 0; w < kWays; ++w) {
+      const __m128i keyed = _mm_castpd_si128(_mm_loadu_pd(&square.ways[w].x));
+      way = _mm_movemask_epi8(_mm_cmpeq_epi32(keyed, key)) == 0xFFFF ? w : way;
+    }
+    if (way < kWays) {
+      ++fFound;
+      return Vector2(square.ways[way].vx, square.ways[way].vy);
+    }
     const Vector2 v = function(p);
     square.ways[square.next] = Slot{p.x, p.y, v.x, v.y};
     square.next = (square.next + 1) % kWays;
     return v;
   }
 
+  // Starts loading the square of a point that is asked soon: the load of a square seldom
+  // finds it in the first-level cache, and the answer is wanted at once.
+  void Prefetch(const Vector2& p) const {
+    if (fPassing > 0 || fSquares.empty() || !(std::fabs(p.x) < 2147483648.0 && std::fabs(p.y) < 2147483648.0))
+      return;
+    // As asm: GCC finds a function that only prefetches pure and drops its calls.
+    const char* square = reinterpret_cast<const char*>(&fSquares[SquareOf(p)]);
+    asm volatile("prefetcht0 %0" : : "m"(*square));
+    asm volatile("prefetcht0 %0" : : "m"(square[sizeof(Square) - 1]));
+  }
+
  private:
   static constexpr uint32_t kMask = (1u << kBits) - 1, kProbe = 4096;
+  static uint32_t SquareOf(const Vector2& p) {
+    return (uint32_t(int64_t(p.y)) & kMask) << kBits | (uint32_t(int64_t(p.x)) & kMask);
+  }
   // Points kept are finite, so an empty slot never matches.
   static constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
   struct Slot {

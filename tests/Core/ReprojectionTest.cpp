@@ -1224,3 +1224,25 @@ TEST(Reprojection, AFailingUnitFailsTheRunWithItsError) {
     EXPECT_EQ(Reprojection::Resources::LiveCount(), 0);
   }
 }
+
+// By hand, before and after work on the resampling's speed: one digest a run of the noise
+// world into seven projections at three scales in draft and final quality; every digest must
+// stay. --gtest_also_run_disabled_tests --gtest_filter=Reprojection.DISABLED_PrintPixelDigests
+TEST(Reprojection, DISABLED_PrintPixelDigests) {
+  const NoiseWorld source;
+  RasterDatabaseReader reader(UTF8String(source.path.c_str()));
+  ASSERT_TRUE(reader.IsReadable());
+  for (const char* name : {"Lambert equal-area cylindric", "sinusoidal", "Mercator", "Mollweide", "Robinson",
+                           "orthographic", "Winkel tripel"})
+    for (const double scale : {20.0, 720 / vrm::twoPi, 200.0})
+      for (const uint32_t mode : {0u, 2u}) {
+        Output out(ByName(name), scale);
+        Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode)
+            ->Image();
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned r = 0; r < out.model->Rows(); ++r)
+          for (unsigned c = 0; c < out.model->Columns(); ++c)
+            for (const uint8_t b : out.At(c, r)) h = (h ^ b) * 1099511628211ull;
+        std::printf("%-30s %8.3f %u %016llx\n", name, scale, mode, (unsigned long long)h);
+      }
+}
