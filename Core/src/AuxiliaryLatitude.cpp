@@ -92,12 +92,8 @@ void ToPowers(const double (&c)[kSeriesOrder], double (&a)[kSeriesOrder]) {
   }
 }
 
-// x + sin 2x P(cos 2x) for the coefficients a of P in powers of cos 2x, by Estrin's scheme:
-// one sine and cosine of x and a short chain of dependent operations.
 inline double PowerSeries(double x, double s, double co, const double (&a)[kSeriesOrder]) {
-  const double z = (co - s) * (co + s), z2 = z * z, z4 = z2 * z2;
-  const double p = ((a[0] + a[1] * z) + z2 * (a[2] + a[3] * z)) + z4 * ((a[4] + a[5] * z) + z2 * (a[6] + a[7] * z));
-  return x + p * (2 * s * co);
+  return LatitudePowerSeries(x, s, co, a);
 }
 
 inline double PowerSeries(double x, const double (&a)[kSeriesOrder]) {
@@ -355,11 +351,6 @@ RectifyingLatitude::RectifyingLatitude(const Moduli& moduli) : fE(vrm::Nan) {
 double RectifyingLatitude::M(vrm::Radians phi) const {
   if (fSeries && std::fabs(phi) <= kPiHalf) return PowerSeries(phi, fToSeries) * fTwoEOverPi;
   return MeridianArc(Moduli(fK, fKp), phi);
-}
-
-double RectifyingLatitude::M(vrm::Radians phi, double s, double c) const {
-  if (fSeries && std::fabs(phi) <= kPiHalf) return PowerSeries(phi, s, c, fToSeries) * fTwoEOverPi;
-  return M(phi);
 }
 
 vrm::Radians RectifyingLatitude::To(vrm::Radians phi) const {

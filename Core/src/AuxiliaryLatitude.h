@@ -66,6 +66,14 @@ class AuthalicLatitude : public AuxiliaryLatitude {
   double fRK;    // 1 / e
 };
 
+// x + sin 2x P(cos 2x) from x's sine s and cosine co, for the coefficients a of P in powers of
+// cos 2x, by Estrin's scheme: a short chain of dependent operations.
+inline double LatitudePowerSeries(double x, double s, double co, const double (&a)[kLatitudeSeriesOrder]) {
+  const double z = (co - s) * (co + s), z2 = z * z, z4 = z2 * z2;
+  const double p = ((a[0] + a[1] * z) + z2 * (a[2] + a[3] * z)) + z4 * ((a[4] + a[5] * z) + z2 * (a[6] + a[7] * z));
+  return x + p * (2 * s * co);
+}
+
 class RectifyingLatitude : public AuxiliaryLatitude {
  public:
   explicit RectifyingLatitude(const Moduli& moduli);
@@ -74,8 +82,12 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   // The meridian arc from the equator, m(phi) = int_0^phi (1 - e^2) / (1 - e^2 sin^2)^(3/2);
   // the rectifying latitude is mu = m(phi) pi / (2 mp).
   virtual double M(vrm::Radians phi) const;
-  // M(phi) from the latitude's sine s and cosine c, where the caller has them already.
-  double M(vrm::Radians phi, double s, double c) const;
+  // M(phi) from the latitude's sine s and cosine c, where the caller has them already; inline,
+  // where the series serves, for forwards that take it once a point.
+  double M(vrm::Radians phi, double s, double c) const {
+    if (fSeries && std::fabs(phi) <= kHalfPi) return LatitudePowerSeries(phi, s, c, fToSeries) * fTwoEOverPi;
+    return M(phi);
+  }
   virtual vrm::Radians MInv(vrm::Radians m) const;
   // mp = m(pi/2) = E(e), the complete elliptic integral of the second kind: a quarter meridian.
   virtual double Mp() const { return fE; }
@@ -88,6 +100,8 @@ class RectifyingLatitude : public AuxiliaryLatitude {
   static constexpr int kSeriesOrder = kLatitudeSeriesOrder;
 
  private:
+  static constexpr double kHalfPi = 1.5707963267948966;
+
   bool fSeries = false;
   double fToSeries[kSeriesOrder];    // mu = phi + sin 2phi P(cos 2phi), P's coefficients in powers
   double fFromSeries[kSeriesOrder];  // phi = mu + sin 2mu P(cos 2mu)

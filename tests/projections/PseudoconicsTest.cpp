@@ -2056,3 +2056,82 @@ TEST(PseudoconicsTest, BlendInversesTakeAboutOneForwardEach) {
     EXPECT_LE(inverse.Evaluations(), targets * 5 / 4) << targets;
   }
 }
+
+// The ellipsoidal polyconic's trig skips SinCosInline's clamp, which never acts, and for the latitude
+// its fold: SinCosInline is the oracle, bit for bit, on a dense grid, across the octants' bounds and
+// at the ends (the latitudes' form from -pi/2 to pi/2, the folding form to pi and beyond).
+TEST(PseudoconicsTest, PolyconicSinCosKeepsSinCosInlineBits) {
+  std::vector<double> angles = {-0.0, 0.0, 1e-300, -1e-300, 4e-324, vrm::pi, -vrm::pi, 4.0, -7.0, 1e300,
+                                vrm::Infinity, -vrm::Infinity, vrm::Nan};
+  for (double bound : {vrm::piFourth, vrm::piHalf, 3 * vrm::piFourth, vrm::pi})
+    for (double sign : {-1.0, 1.0})
+      for (double d : {-2.0, -1.0, 0.0, 1.0, 2.0}) angles.push_back(sign * bound + d * std::ldexp(bound, -53));
+  for (int i = -314159; i <= 314159; ++i) angles.push_back(i * 1e-5);
+  int misses = 0;
+  for (double a : angles) {
+    double s0, c0;
+    vrm::SinCosInline(vrm::Radians(a), &s0, &c0);
+    for (bool fold : {false, true}) {
+      if (!fold && !(std::fabs(a) <= kHalfPi)) continue;
+      double s, c;
+      fold ? pseudoconics::PolyconicSinCos<true>(a, s, c) : pseudoconics::PolyconicSinCos<false>(a, s, c);
+      if (SameBits(s, s0) && SameBits(c, c0)) continue;
+      if (++misses <= 5)
+        ADD_FAILURE() << fold << " " << Number(a) << ": " << Number(s) << " " << Number(c) << " was " << Number(s0)
+                      << " " << Number(c0);
+    }
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+// The ellipsoidal polyconic's forward takes that trig, the meridian arc's series inline and its
+// moduli's squares once, and its arc point inline: the former forward is the oracle, bit for bit, on a 0.01 degree grid of
+// latitudes and the edge rows, for WGS 84, Clarke 1866 and the flattest of the series' ellipsoids.
+TEST(PseudoconicsTest, EllipsoidalPolyconicKeepsItsBits) {
+  const DistanceUnits metres;
+  const std::shared_ptr<const Datum> datums[] = {
+      kWGS84, std::make_shared<Datum>(Ellipsoid(7008u)),
+      std::make_shared<Datum>(Ellipsoid(UTF8String("flat"), DistanceUnits(metres.Agent(), 1.0), UnitInterval(1.0 / 191), 0))};
+  const double edges[] = {-kHalfPi, std::nextafter(-kHalfPi, 0.0), -1e-300, -0.0, 0.0, 1e-300,
+                          std::nextafter(kHalfPi, 0.0), kHalfPi, vrm::Nan, 2.0, -2.0};
+  const double meridians[] = {-vrm::pi, -3.0, -1.0, -1e-300, -0.0, 0.0, 1e-300, 0.7, 2.5, vrm::pi};
+  std::vector<double> phis(std::begin(edges), std::end(edges));
+  for (int i = -9000; i <= 9000; ++i) phis.push_back(i * 0.01 * kDeg);
+  for (const auto& datum : datums)
+    for (double phi0 : {0.0, 30.0, -60.0}) {
+      SCOPED_TRACE(testing::Message() << datum->Eccentricity().k << " " << phi0);
+      const auto p = Direct<EllipsoidalPolyconicEquatorial>(Latitudes({phi0}), datum);
+      const auto& e = As<EllipsoidalPolyconicEquatorial>(p);
+      const Moduli moduli = datum->Eccentricity();
+      const RectifyingLatitude arc(moduli);
+      const auto former = [&](const SphericalCycle& q) {
+        if (q.phi == 0) return Vector2(q.lambda, -e.M0());
+        if (!(std::fabs(q.phi) <= kHalfPi)) {
+          const double n = e.calcn(vrm::Latitude(q.phi)) * pseudoconics::PolyconicCot(q.phi);
+          return pseudoconics::ArcPoint(n, q.lambda * vrm::Sin(vrm::Radians(q.phi)), arc.M(vrm::Radians(q.phi)) - e.M0());
+        }
+        double s, c;
+        vrm::SinCosInline(vrm::Radians(q.phi), &s, &c);
+        const double m = arc.M(vrm::Radians(q.phi));
+        const double edge = vrm::piHalf - std::fabs(q.phi);
+        double cot = 0, cn = 0;
+        if (edge != 0) {
+          cot = edge < 0.05 ? 1 / vrm::Tan(vrm::Radians(q.phi)) : 1 / (s / c);
+          cn = c;
+        }
+        const double n = 1 / std::sqrt(moduli.kp * moduli.kp + moduli.k * moduli.k * cn * cn) * cot;
+        return pseudoconics::ArcPoint(n, q.lambda * s, m - e.M0());
+      };
+      int misses = 0;
+      for (double phi : phis)
+        for (double lambda : meridians) {
+          const SphericalCycle q(phi, lambda);
+          const Vector2 a = (*p)(q), b = former(q);
+          if (SameBits(a.x, b.x) && SameBits(a.y, b.y)) continue;
+          if (++misses <= 5)
+            ADD_FAILURE() << Number(phi) << " " << Number(lambda) << ": " << Number(a.x) << " " << Number(a.y)
+                          << " was " << Number(b.x) << " " << Number(b.y);
+        }
+      EXPECT_EQ(misses, 0);
+    }
+}
