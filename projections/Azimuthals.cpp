@@ -122,69 +122,6 @@ inline double WithinTurns(double a) {
   return Choose(IsLess(std::fabs(a), vrm::pi), a, (u - turns) * vrm::twoPi - turn);
 }
 
-// Each of kTaylor's coefficients in both lanes, the sine's and the cosine's.
-struct alignas(16) TaylorTwice {
-  double sine[2], cosine[2];
-};
-constexpr std::array<TaylorTwice, 9> TwiceTaylor() {
-  std::array<TaylorTwice, 9> twice{};
-  for (int k = 0; k < 9; ++k) {
-    const double s = vrm::trigkernel::kTaylor[0][k], c = vrm::trigkernel::kTaylor[1][k];
-    twice[k] = {{s, s}, {c, c}};
-  }
-  return twice;
-}
-alignas(16) constexpr std::array<TaylorTwice, 9> kTaylorTwice = TwiceTaylor();
-
-// The kernel's constants in both lanes.
-struct alignas(16) PairConstants {
-  double signBit[2], one[2], minusOne[2], pi[2], halfPi[2], minusHalfPi[2], fourthPi[2], minusFourthPi[2];
-};
-alignas(16) constexpr PairConstants kPairConstants = {
-    {-0.0, -0.0},           {1.0, 1.0},
-    {-1.0, -1.0},           {vrm::pi, vrm::pi},
-    {vrm::piHalf, vrm::piHalf}, {-vrm::piHalf, -vrm::piHalf},
-    {vrm::piFourth, vrm::piFourth}, {-vrm::piFourth, -vrm::piFourth}};
-
-// vrm::SinCosPair in its operations, lane by lane; each coefficient is one load of both lanes
-// rather than a load and an unpack (SSE2 has no broadcast).
-inline void SinCosPairOf(double a, double b, double* sine0, double* cosine0, double* sine1, double* cosine1) {
-  using vrm::trigkernel::Select;
-  if (!(std::fabs(a) < vrm::pi && std::fabs(b) < vrm::pi)) {
-    vrm::SinCosPairAnyRange(vrm::Radians(a), vrm::Radians(b), sine0, cosine0, sine1, cosine1);
-    return;
-  }
-  // Hidden from the compiler, which would build the constants again by unpacks.
-  const TaylorTwice* twice = kTaylorTwice.data();
-  const PairConstants* k2 = &kPairConstants;
-  asm("" : "+r"(twice), "+r"(k2));
-  const __m128d signBit = _mm_load_pd(k2->signBit), one = _mm_load_pd(k2->one);
-  const __m128d halfPi = _mm_load_pd(k2->halfPi), fourthPi = _mm_load_pd(k2->fourthPi);
-  const __m128d x = _mm_set_pd(b, a);
-  const __m128d folded =
-      _mm_or_pd(_mm_cmplt_pd(halfPi, x), _mm_cmple_pd(x, _mm_load_pd(k2->minusHalfPi)));
-  const __m128d r = Select(folded, _mm_sub_pd(_mm_or_pd(_mm_load_pd(k2->pi), _mm_and_pd(x, signBit)), x), x);
-  const __m128d rSign = _mm_and_pd(r, signBit);
-  const __m128d high = _mm_cmplt_pd(fourthPi, _mm_andnot_pd(signBit, r));
-  const __m128d t = Select(high, _mm_sub_pd(r, _mm_or_pd(halfPi, rSign)), r);
-  const __m128d t2 = _mm_mul_pd(t, t);
-  __m128d ps = _mm_load_pd(twice[8].sine), pc = _mm_load_pd(twice[8].cosine);
-  for (int k = 7; k >= 0; --k) {
-    ps = _mm_add_pd(_mm_mul_pd(ps, t2), _mm_load_pd(twice[k].sine));
-    pc = _mm_add_pd(_mm_mul_pd(pc, t2), _mm_load_pd(twice[k].cosine));
-  }
-  const __m128d sine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(ps, t), one), _mm_load_pd(k2->minusOne));
-  const __m128d cosine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(pc, one), one), _mm_load_pd(k2->minusOne));
-  const __m128d negS = _mm_and_pd(_mm_cmplt_pd(r, _mm_load_pd(k2->minusFourthPi)), signBit);
-  const __m128d negC = _mm_and_pd(_mm_cmplt_pd(fourthPi, r), signBit);
-  const __m128d s = Select(high, _mm_xor_pd(cosine, negS), sine);
-  const __m128d c = _mm_xor_pd(Select(high, _mm_xor_pd(sine, negC), cosine), _mm_and_pd(folded, signBit));
-  *sine0 = _mm_cvtsd_f64(s);
-  *sine1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s, s));
-  *cosine0 = _mm_cvtsd_f64(c);
-  *cosine1 = _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
-}
-
 // SinCosInline's operations below pi with the angle in both lanes: the sine's steps in the
 // low lane and the cosine's in the high one, so that the swap and the signs beyond pi/4 are a
 // shuffle and one selection rather than scalar selections. Beyond pi, and for NaN,
@@ -192,7 +129,7 @@ inline void SinCosPairOf(double a, double b, double* sine0, double* cosine0, dou
 inline void SinCosBothLanes(double a, double* sine, double* cosine) {
   using vrm::trigkernel::Select;
   if (!(std::fabs(a) < vrm::pi)) return vrm::SinCosInline(vrm::Radians(a), sine, cosine);
-  const PairConstants* k2 = &kPairConstants;
+  const vrm::trigkernel::PairConstants* k2 = &vrm::trigkernel::kPairConstants;
   const vrm::trigkernel::TaylorPair* pairs = vrm::trigkernel::kTaylorPairs;
   asm("" : "+r"(k2), "+r"(pairs));
   const __m128d signBit = _mm_load_pd(k2->signBit), one = _mm_load_pd(k2->one);
@@ -1092,7 +1029,7 @@ Vector2 PolygonQuasiazimuthalPolar::FImpl(const SphericalCycle& p) const {
   // SinCosInline<true> reduces it). Beyond 2.75 pi, and for NaN, SinCosInline<true> itself.
   double sinPsi, cosPsi, s, c;
   if (std::fabs(theta) < 2.75 * vrm::pi) {
-    SinCosPairOf(psi, WithinTurns(theta), &sinPsi, &cosPsi, &s, &c);
+    vrm::SinCosPair(vrm::Radians(psi), vrm::Radians(WithinTurns(theta)), &sinPsi, &cosPsi, &s, &c);
   } else {
     vrm::SinCosInline(vrm::Radians(psi), &sinPsi, &cosPsi);
     vrm::SinCosInline<true>(vrm::Radians(theta), &s, &c);
@@ -1159,7 +1096,7 @@ Vector2 FisheyePolar::FImpl(const SphericalCycle& p) const {
   // for the sign of the cosine's zero.
   const double z = vrm::piHalf - p.phi;
   double s, c, sl, cl;
-  SinCosPairOf(z / 2, p.lambda, &s, &c, &sl, &cl);
+  vrm::SinCosPair(vrm::Radians(z / 2), vrm::Radians(p.lambda), &s, &c, &sl, &cl);
   const double c2 = c * c, rest = s * s;
   double g = 1, t = 1;
   const double* ratio = fRatios.data();

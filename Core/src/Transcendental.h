@@ -148,6 +148,28 @@ inline constexpr TaylorPair kTaylorPairs[9] = {
     {kTaylor[0][3], kTaylor[1][3]}, {kTaylor[0][4], kTaylor[1][4]}, {kTaylor[0][5], kTaylor[1][5]},
     {kTaylor[0][6], kTaylor[1][6]}, {kTaylor[0][7], kTaylor[1][7]}, {kTaylor[0][8], kTaylor[1][8]}};
 
+// kTaylor's coefficients each in both lanes, and the kernel's constants the same way: one load
+// each (SSE2 has no broadcast).
+struct alignas(16) TaylorTwice {
+  double sine[2], cosine[2];
+};
+inline constexpr TaylorTwice kTaylorTwice[9] = {
+    {{kTaylor[0][0], kTaylor[0][0]}, {kTaylor[1][0], kTaylor[1][0]}},
+    {{kTaylor[0][1], kTaylor[0][1]}, {kTaylor[1][1], kTaylor[1][1]}},
+    {{kTaylor[0][2], kTaylor[0][2]}, {kTaylor[1][2], kTaylor[1][2]}},
+    {{kTaylor[0][3], kTaylor[0][3]}, {kTaylor[1][3], kTaylor[1][3]}},
+    {{kTaylor[0][4], kTaylor[0][4]}, {kTaylor[1][4], kTaylor[1][4]}},
+    {{kTaylor[0][5], kTaylor[0][5]}, {kTaylor[1][5], kTaylor[1][5]}},
+    {{kTaylor[0][6], kTaylor[0][6]}, {kTaylor[1][6], kTaylor[1][6]}},
+    {{kTaylor[0][7], kTaylor[0][7]}, {kTaylor[1][7], kTaylor[1][7]}},
+    {{kTaylor[0][8], kTaylor[0][8]}, {kTaylor[1][8], kTaylor[1][8]}}};
+struct alignas(16) PairConstants {
+  double signBit[2], one[2], minusOne[2], pi[2], halfPi[2], minusHalfPi[2], fourthPi[2], minusFourthPi[2];
+};
+inline constexpr PairConstants kPairConstants = {
+    {-0.0, -0.0},         {1.0, 1.0},           {-1.0, -1.0},           {pi, pi},
+    {piHalf, piHalf}, {-piHalf, -piHalf}, {piFourth, piFourth}, {-piFourth, -piFourth}};
+
 }  // namespace trigkernel
 
 template <bool kFold>
@@ -273,24 +295,31 @@ inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, d
     SinCosPairAnyRange(a0, a1, sine0, cosine0, sine1, cosine1);
     return;
   }
-  const __m128d signBit = _mm_set1_pd(-0.0);
+  // Hidden from the compiler, which would otherwise build the constants again by unpacks.
+  const TaylorTwice* twice = kTaylorTwice;
+  const PairConstants* k2 = &kPairConstants;
+  asm("" : "+r"(twice), "+r"(k2));
+  const __m128d signBit = _mm_load_pd(k2->signBit), one = _mm_load_pd(k2->one);
+  const __m128d halfPi = _mm_load_pd(k2->halfPi), fourthPi = _mm_load_pd(k2->fourthPi);
   const __m128d x = _mm_set_pd(b, a);
   // Below pi no reduction; beyond pi/2 the angle folds to copysign(pi, x) - x.
-  const __m128d folded = _mm_or_pd(_mm_cmplt_pd(_mm_set1_pd(piHalf), x), _mm_cmple_pd(x, _mm_set1_pd(-piHalf)));
-  const __m128d r = Select(folded, _mm_sub_pd(_mm_or_pd(_mm_set1_pd(pi), _mm_and_pd(x, signBit)), x), x);
+  const __m128d folded = _mm_or_pd(_mm_cmplt_pd(halfPi, x), _mm_cmple_pd(x, _mm_load_pd(k2->minusHalfPi)));
+  const __m128d r = Select(folded, _mm_sub_pd(_mm_or_pd(_mm_load_pd(k2->pi), _mm_and_pd(x, signBit)), x), x);
   // Beyond pi/4 the polynomials take r -+ pi/2 and swap.
   const __m128d rSign = _mm_and_pd(r, signBit);
-  const __m128d high = _mm_cmplt_pd(_mm_set1_pd(piFourth), _mm_andnot_pd(signBit, r));
-  const __m128d t = Select(high, _mm_sub_pd(r, _mm_or_pd(_mm_set1_pd(piHalf), rSign)), r);
+  const __m128d high = _mm_cmplt_pd(fourthPi, _mm_andnot_pd(signBit, r));
+  const __m128d t = Select(high, _mm_sub_pd(r, _mm_or_pd(halfPi, rSign)), r);
   const __m128d t2 = _mm_mul_pd(t, t);
-  __m128d ps = _mm_set1_pd(kTaylor[0][8]), pc = _mm_set1_pd(kTaylor[1][8]);
+  __m128d ps = _mm_load_pd(twice[8].sine), pc = _mm_load_pd(twice[8].cosine);
   for (int k = 7; k >= 0; --k) {
-    ps = _mm_add_pd(_mm_mul_pd(ps, t2), _mm_set1_pd(kTaylor[0][k]));
-    pc = _mm_add_pd(_mm_mul_pd(pc, t2), _mm_set1_pd(kTaylor[1][k]));
+    ps = _mm_add_pd(_mm_mul_pd(ps, t2), _mm_load_pd(twice[k].sine));
+    pc = _mm_add_pd(_mm_mul_pd(pc, t2), _mm_load_pd(twice[k].cosine));
   }
-  const __m128d sine = Clamp1(_mm_mul_pd(ps, t)), cosine = Clamp1(_mm_mul_pd(pc, _mm_set1_pd(1.0)));
-  const __m128d negS = _mm_and_pd(_mm_cmplt_pd(r, _mm_set1_pd(-piFourth)), signBit);
-  const __m128d negC = _mm_and_pd(_mm_cmplt_pd(_mm_set1_pd(piFourth), r), signBit);
+  const __m128d minusOne = _mm_load_pd(k2->minusOne);
+  const __m128d sine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(ps, t), one), minusOne);
+  const __m128d cosine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(pc, one), one), minusOne);
+  const __m128d negS = _mm_and_pd(_mm_cmplt_pd(r, _mm_load_pd(k2->minusFourthPi)), signBit);
+  const __m128d negC = _mm_and_pd(_mm_cmplt_pd(fourthPi, r), signBit);
   const __m128d s = Select(high, _mm_xor_pd(cosine, negS), sine);
   const __m128d c = _mm_xor_pd(Select(high, _mm_xor_pd(sine, negC), cosine), _mm_and_pd(folded, signBit));
   *sine0 = _mm_cvtsd_f64(s);
