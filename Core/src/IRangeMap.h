@@ -116,6 +116,11 @@ class Class {
   void InsideRow(Context& ctx, const double* x, double y, uint32_t count, SphericalCycle* where) const {
     InsideRowImpl(ctx, x, y, count, where);
   }
+  // The same for the pixels (x[i], y[i]), i < count, as the pixel Inside answers them.
+  void InsideRow(Context& ctx, const uint32_t* x, const uint32_t* y, uint32_t count, SphericalCycle* where,
+                 bool checkRange) const {
+    InsideRowImpl(ctx, x, y, count, where, checkRange);
+  }
   bool InsideMaybe(const Vector2& user) const { return InsideMaybeImpl(user); }
   bool InsideMaybe(unsigned x, unsigned y) const { return InsideMaybeImpl(x, y); }
   bool OutsideMaybe(const Vector2& user) const { return OutsideMaybeImpl(user); }
@@ -153,6 +158,13 @@ class Class {
     for (uint32_t i = 0; i < count; ++i) {
       where[i] = NoPoint();
       InsideImpl(ctx, Vector2(x[i], y), &where[i]);
+    }
+  }
+  virtual void InsideRowImpl(Context& ctx, const uint32_t* x, const uint32_t* y, uint32_t count,
+                             SphericalCycle* where, bool checkRange) const {
+    for (uint32_t i = 0; i < count; ++i) {
+      where[i] = NoPoint();
+      InsideImpl(ctx, x[i], y[i], &where[i], checkRange);
     }
   }
   virtual bool InsideMaybeImpl(const Vector2& user) const = 0;

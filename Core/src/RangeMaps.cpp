@@ -132,9 +132,13 @@ Vector2 ProjectedRangeMap::operator()(ContextImpl& ctx, const SphericalCycle& s,
   return (*ctx.Projection(useContent))(s);
 }
 
-void ProjectedRangeMap::InsideRowImpl(Context& context, const double* x, double y, uint32_t count,
-                                      SphericalCycle* where) const {
-  IFullProjection& content = *Impl(context).Projection(true);
+namespace {
+
+// Runs of the points i < count for which interior(i, plane) holds and whose plane points share
+// their ordinate invert through the content projection's row, the bits of one inverse a point;
+// other(i) answers every other point, all in the order of i.
+template <class Interior, class Other>
+void InvertRuns(IFullProjection& content, uint32_t count, SphericalCycle* where, Interior interior, Other other) {
   constexpr uint32_t kRun = 256;
   double plane[kRun];
   double level = 0;
@@ -144,9 +148,8 @@ void ProjectedRangeMap::InsideRowImpl(Context& context, const double* x, double 
     n = 0;
   };
   for (uint32_t i = 0; i < count; ++i) {
-    const Vector2 user(x[i], y);
-    if (GetTeriorImpl(user) == IRegionMap::Terior::Interior) {
-      const Vector2 p = UserToPlane(user);
+    Vector2 p;
+    if (interior(i, p)) {
       if (n == kRun || (n && std::memcmp(&p.y, &level, sizeof level) != 0)) flush();
       if (n == 0) {
         first = i;
@@ -156,10 +159,42 @@ void ProjectedRangeMap::InsideRowImpl(Context& context, const double* x, double 
       continue;
     }
     flush();
-    where[i] = NoPoint();
-    InsideImpl(context, user, &where[i]);
+    other(i);
   }
   flush();
+}
+
+}  // namespace
+
+void ProjectedRangeMap::InsideRowImpl(Context& context, const double* x, double y, uint32_t count,
+                                      SphericalCycle* where) const {
+  InvertRuns(
+      *Impl(context).Projection(true), count, where,
+      [&](uint32_t i, Vector2& p) {
+        const Vector2 user(x[i], y);
+        if (GetTeriorImpl(user) != IRegionMap::Terior::Interior) return false;
+        p = UserToPlane(user);
+        return true;
+      },
+      [&](uint32_t i) {
+        where[i] = NoPoint();
+        InsideImpl(context, Vector2(x[i], y), &where[i]);
+      });
+}
+
+void ProjectedRangeMap::InsideRowImpl(Context& context, const uint32_t* x, const uint32_t* y, uint32_t count,
+                                      SphericalCycle* where, bool checkRange) const {
+  InvertRuns(
+      *Impl(context).Projection(true), count, where,
+      [&](uint32_t i, Vector2& p) {
+        if (GetTeriorImpl(x[i], y[i]) != IRegionMap::Terior::Interior) return false;
+        p = UnmapImpl(Vector2(x[i], y[i]));
+        return true;
+      },
+      [&](uint32_t i) {
+        where[i] = NoPoint();
+        InsideImpl(context, x[i], y[i], &where[i], checkRange);
+      });
 }
 
 std::shared_ptr<Context> ProjectedRangeMap::NewContextImpl() const {

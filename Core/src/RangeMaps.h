@@ -52,6 +52,8 @@ class ProjectedRangeMap : public RangeMap {
   // Runs of interior points whose plane points share their ordinate invert through the
   // content projection's row; the other points as Inside answers them, in the same order.
   void InsideRowImpl(Context& ctx, const double* x, double y, uint32_t count, SphericalCycle* where) const override;
+  void InsideRowImpl(Context& ctx, const uint32_t* x, const uint32_t* y, uint32_t count, SphericalCycle* where,
+                     bool checkRange) const override;
   // Clones of both projections; a clone that is no full projection is null.
   std::shared_ptr<Context> NewContextImpl() const override;
   std::shared_ptr<Context> NewContextImpl(std::shared_ptr<IFullProjection> content) const override;

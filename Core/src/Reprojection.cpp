@@ -508,24 +508,9 @@ class DirectForward {
   const FullProjection* fDirect;
 };
 
-Shown OutputPoint(Resources& r, const GraphicsMatrix& U, double x, double y, bool checkRange, double& f,
-                  SphericalCycle& s) {
-  const Vector2 d = U.Apply(Vector2(x, y));
-  const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
-  const IRangeMap::Class& out = *r.outputRangeMap;
-  if (px < 0 || py < 0 || uint32_t(px) >= out.Width() || uint32_t(py) >= out.Height()) return Shown::offMap;
-  f = out.PixelFraction(unsigned(px), unsigned(py));
-  if (f == 0) return Shown::nothing;
-  s = IRangeMap::NoPoint();
-  if (!out.Inside(*r.outputContext, unsigned(px), unsigned(py), &s, checkRange) || !IRangeMap::ValidPoint(s))
-    return Shown::nothing;
-  return Shown::point;
-}
-
-// Steps 1 to 3 for runs of output user points (x0 + xStep j, y) of one row, each as
-// OutputPoint answers it. On a free range map the wholly interior pixels whose plane points
-// share their ordinate invert through the content projection's row entry, the bits of one call
-// a point; every other pixel goes through OutputPoint, with the same calls in the same order.
+// Steps 1 to 3 for runs of output user points (x0 + xStep j, y) of one row: a point off the
+// map, or on a pixel with no fraction, shows nothing; the other pixels go to the range map's
+// pixel row, in order.
 class OutputRows {
  public:
   struct Sample {
@@ -534,36 +519,15 @@ class OutputRows {
     SphericalCycle s;
   };
   OutputRows(Resources& r, const GraphicsMatrix& U, bool checkRange)
-      : fResources(r),
-        fUserToDevice(U),
-        fCheckRange(checkRange),
-        fRows(typeid(*r.outputRangeMap) == typeid(IRangeMap::FreeRangeMap) ||
-              typeid(*r.outputRangeMap) == typeid(IRangeMap::FreeRangeCropMap)),
-        fDeviceToPlane(r.outputRangeMap->GetMatrix(IRangeMap::MatrixKind::PlaneToDevice, true)) {}
+      : fResources(r), fUserToDevice(U), fCheckRange(checkRange) {}
 
   // Samples of the points j0 to j0 + n - 1 (n at most kRun) into out[0] to out[n - 1].
   void Row(double x0, double xStep, unsigned j0, unsigned n, double y, Sample* out) {
     const IRangeMap::Class& map = *fResources.outputRangeMap;
     unsigned count = 0;
-    double level = 0;
-    const auto flush = [&] {
-      if (count == 0) return;
-      IRangeMap::Impl(*fResources.outputContext).Projection(true)->InverseRow(fPlane, level, count, fWhere);
-      for (unsigned k = 0; k < count; ++k) {
-        Sample& o = out[fIndex[k]];
-        o.s = fWhere[k];
-        o.shown = IRangeMap::ValidPoint(o.s) ? Shown::point : Shown::nothing;
-      }
-      count = 0;
-    };
     for (unsigned i = 0; i < n; ++i) {
       Sample& o = out[i];
-      const double x = x0 + xStep * (j0 + i);
-      if (!fRows) {
-        o.shown = OutputPoint(fResources, fUserToDevice, x, y, fCheckRange, o.f, o.s);
-        continue;
-      }
-      const Vector2 d = fUserToDevice.Apply(Vector2(x, y));
+      const Vector2 d = fUserToDevice.Apply(Vector2(x0 + xStep * (j0 + i), y));
       const int32_t px = CellIndex(d.x), py = CellIndex(d.y);
       if (px < 0 || py < 0 || uint32_t(px) >= map.Width() || uint32_t(py) >= map.Height()) {
         o.shown = Shown::offMap;
@@ -574,18 +538,16 @@ class OutputRows {
         o.shown = Shown::nothing;
         continue;
       }
-      if (map.GetTerior(unsigned(px), unsigned(py)) != IRegionMap::Terior::Interior) {
-        flush();
-        o.shown = OutputPoint(fResources, fUserToDevice, x, y, fCheckRange, o.f, o.s);
-        continue;
-      }
-      const Vector2 p = fDeviceToPlane.Apply(Vector2(unsigned(px), unsigned(py)));
-      if (count && std::memcmp(&p.y, &level, sizeof level) != 0) flush();
-      if (count == 0) level = p.y;
-      fPlane[count] = p.x;
+      fX[count] = uint32_t(px);
+      fY[count] = uint32_t(py);
       fIndex[count++] = i;
     }
-    flush();
+    map.InsideRow(*fResources.outputContext, fX, fY, count, fWhere, fCheckRange);
+    for (unsigned k = 0; k < count; ++k) {
+      Sample& o = out[fIndex[k]];
+      o.s = fWhere[k];
+      o.shown = IRangeMap::ValidPoint(o.s) ? Shown::point : Shown::nothing;
+    }
   }
 
   static constexpr unsigned kRun = 64;
@@ -593,9 +555,8 @@ class OutputRows {
  private:
   Resources& fResources;
   const GraphicsMatrix& fUserToDevice;
-  bool fCheckRange, fRows;
-  GraphicsMatrix fDeviceToPlane;
-  double fPlane[kRun];
+  bool fCheckRange;
+  uint32_t fX[kRun], fY[kRun];
   unsigned fIndex[kRun];
   SphericalCycle fWhere[kRun];
 };

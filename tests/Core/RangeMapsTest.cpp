@@ -507,7 +507,8 @@ TEST(RangeMapContexts, HoldClonesOfBothProjections) {
 }
 
 // A row asked at once leaves every point bit for bit as one Inside a point leaves it: free maps
-// under level and turned matrices, a finitized map, closed-form and numerical inverses.
+// under level and turned matrices, a finitized map, closed-form and numerical inverses; user
+// points, and pixels of one row and of a diagonal, with and without the range check.
 TEST(RangeMapRows, LeaveWhatInsideLeavesAPoint) {
   const struct {
     const char* name;
@@ -542,6 +543,30 @@ TEST(RangeMapRows, LeaveWhatInsideLeavesAPoint) {
           ASSERT_TRUE(same(row[i].phi, point.phi) && same(row[i].lambda, point.lambda) &&
                       same(row[i].height, point.height) && row[i].cycle == point.cycle)
               << xs[i] << " " << y;
+        }
+      }
+      const auto samePixels = [&](const std::vector<uint32_t>& px, const std::vector<uint32_t>& py, bool check) {
+        std::vector<SphericalCycle> pixels(px.size());
+        map->InsideRow(*context, px.data(), py.data(), uint32_t(px.size()), pixels.data(), check);
+        for (size_t i = 0; i < px.size(); ++i) {
+          SphericalCycle point = IRangeMap::NoPoint();
+          map->Inside(*context, px[i], py[i], &point, check);
+          ASSERT_TRUE(same(pixels[i].phi, point.phi) && same(pixels[i].lambda, point.lambda) &&
+                      same(pixels[i].height, point.height) && pixels[i].cycle == point.cycle)
+              << px[i] << " " << py[i] << " " << check;
+        }
+      };
+      for (const bool check : {false, true}) {
+        std::vector<uint32_t> px, py, dx, dy;
+        for (unsigned i = 0; i < map->Width(); ++i) px.push_back(i);
+        for (unsigned i = 0; i < std::min(map->Width(), map->Height()); ++i) {
+          dx.push_back(i);
+          dy.push_back(map->Height() - 1 - i);
+        }
+        samePixels(dx, dy, check);
+        for (unsigned j = 0; j < map->Height(); j += 3) {
+          py.assign(px.size(), j);
+          samePixels(px, py, check);
         }
       }
     }
