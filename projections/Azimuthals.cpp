@@ -142,7 +142,8 @@ inline void SinCosBothLanes(double a, double* sine, double* cosine) {
   const __m128d t2 = _mm_mul_pd(t, t);
   __m128d p = _mm_load_pd(&pairs[8].sine);
   for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&pairs[k].sine));
-  p = _mm_max_pd(_mm_min_pd(_mm_mul_pd(p, _mm_move_sd(one, t)), one), _mm_load_pd(k2->minusOne));
+  // Unclamped, as in SinCosHalfTurn.
+  p = _mm_mul_pd(p, _mm_move_sd(one, t));
   // Beyond pi/4 the sine is the cosine's polynomial, negated below -pi/4, and the cosine the
   // sine's, negated above pi/4 (-r < -pi/4 in the high lane).
   const __m128d highSign = _mm_unpacklo_pd(_mm_setzero_pd(), signBit);
@@ -191,7 +192,7 @@ inline void Atan2AndSine(double y, double x, double a, double* atan2, double* si
   const __m128d m = _mm_mul_pd(p, _mm_set_pd(Choose(high, 1.0, ts), ta));
   const unsigned k0 = unsigned(_mm_cvtsi128_si32(whole));
   const double r = vrm::atanTab[k0 < 10u ? k0 : 10u] + _mm_cvtsd_f64(m);
-  *sine = _mm_cvtsd_f64(vrm::trigkernel::Clamp1(_mm_unpackhi_pd(m, m)));
+  *sine = _mm_cvtsd_f64(_mm_unpackhi_pd(m, m));
   *atan2 = vrm::trigkernel::Atan2FromFolded(r, wide, y, x);
 }
 

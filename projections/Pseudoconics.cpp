@@ -1127,7 +1127,7 @@ VRM_FLAT Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) 
     return ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)), fRectifying.M(vrm::Radians(p.phi)) - fM0);
   }
   double s, c;
-  PolyconicSinCos<false>(p.phi, s, c);
+  vrm::SinCosLatitude(vrm::Radians(p.phi), &s, &c);
   const double m = fRectifying.M(vrm::Radians(p.phi), s, c);
   // cos phi is 0 at the poles, and the tangent its own series within 0.05 of them.
   const double e = vrm::piHalf - std::fabs(p.phi);
@@ -1139,7 +1139,7 @@ VRM_FLAT Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) 
   const double n = 1 / std::sqrt(fKp2 + fK2 * cn * cn) * cot;
   // ArcPoint's operations, on that trig.
   double se, ce;
-  PolyconicSinCos<true>(p.lambda * s, se, ce);
+  vrm::SinCosInline(vrm::Radians(p.lambda * s), &se, &ce);
   const double f = vrm::trigkernel::Choose(vrm::trigkernel::IsLess(0.0, ce), se * se / (1 + ce), 1 - ce);
   return Vector2(n * se, (m - fM0) + n * f);
 }

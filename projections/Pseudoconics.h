@@ -48,34 +48,6 @@ inline void PolyconicTrig(double phi, double& s, double& c, double& cot) {
   }
 }
 
-// SinCosInline's sine and cosine, its bits, with fewer steps: the polynomials' values stay within
-// [-1, 1] unclamped, and without kFold the angle is a latitude above -pi/2, which never folds.
-// kFold takes |a| < pi; beyond, and at -pi/2 without kFold, SinCosInline.
-template <bool kFold>
-inline void PolyconicSinCos(double a, double& s, double& c) {
-  using namespace vrm::trigkernel;
-  if (kFold ? !(__builtin_fabs(a) < vrm::pi) : a == -vrm::piHalf) return vrm::SinCosInline(vrm::Radians(a), &s, &c);
-  const __m128d signBit = _mm_set_sd(-0.0);
-  __m128d folded = _mm_setzero_pd();
-  double r = a;
-  if (kFold) {
-    const __m128d x = _mm_set_sd(a);
-    folded = _mm_or_pd(_mm_cmplt_sd(_mm_set_sd(vrm::piHalf), x), _mm_cmple_sd(x, _mm_set_sd(-vrm::piHalf)));
-    r = Choose(folded, __builtin_copysign(vrm::pi, a) - a, a);
-  }
-  const __m128d high = IsLess(vrm::piFourth, __builtin_fabs(r));
-  const double t = Choose(high, r - __builtin_copysign(vrm::piHalf, r), r);
-  const __m128d t2 = _mm_set1_pd(t * t);
-  __m128d p = _mm_load_pd(&kTaylorPairs[8].sine);
-  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&kTaylorPairs[k].sine));
-  const double sine = _mm_cvtsd_f64(p) * t, cosine = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
-  const double negS = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(cosine), _mm_and_pd(IsLess(r, -vrm::piFourth), signBit)));
-  const double negC = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(sine), _mm_and_pd(IsLess(vrm::piFourth, r), signBit)));
-  s = Choose(high, negS, sine);
-  c = Choose(high, negC, cosine);
-  if (kFold) c = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(folded, signBit)));
-}
-
 // The point at angle e on a parallel's arc of radius r whose centre lies r above y on the
 // central meridian; 1 - cos e as s^2 / (1 + c) where it would cancel. Both forms are taken and
 // one chosen without a branch: the sign of c follows the points.

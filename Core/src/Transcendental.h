@@ -40,6 +40,9 @@ inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, d
 // branch (for angles that often pass pi). Beyond SinCos's reducible range, or for NaN, SinCos.
 template <bool kReduce = false>
 inline void SinCosInline(Radians a, double* sine, double* cosine);
+// SinCosInline for a latitude above -pi/2 and at most pi/2, which never folds; other angles
+// (NaN included) go to SinCosInline.
+inline void SinCosLatitude(Radians phi, double* sine, double* cosine);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
@@ -120,8 +123,6 @@ alignas(16) inline constexpr double kTaylor[2][9] = {{1.0,
 // a where m is set, else b
 inline __m128d Select(__m128d m, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
 
-inline __m128d Clamp1(__m128d p) { return _mm_max_pd(_mm_min_pd(p, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0)); }
-
 // a where the low lane of m is set, else b
 inline double Choose(__m128d m, double a, double b) {
   return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
@@ -164,11 +165,11 @@ inline constexpr TaylorTwice kTaylorTwice[9] = {
     {{kTaylor[0][7], kTaylor[0][7]}, {kTaylor[1][7], kTaylor[1][7]}},
     {{kTaylor[0][8], kTaylor[0][8]}, {kTaylor[1][8], kTaylor[1][8]}}};
 struct alignas(16) PairConstants {
-  double signBit[2], one[2], minusOne[2], pi[2], halfPi[2], minusHalfPi[2], fourthPi[2], minusFourthPi[2];
+  double signBit[2], one[2], pi[2], halfPi[2], minusHalfPi[2], fourthPi[2], minusFourthPi[2];
 };
-inline constexpr PairConstants kPairConstants = {
-    {-0.0, -0.0},         {1.0, 1.0},           {-1.0, -1.0},           {pi, pi},
-    {piHalf, piHalf}, {-piHalf, -piHalf}, {piFourth, piFourth}, {-piFourth, -piFourth}};
+inline constexpr PairConstants kPairConstants = {{-0.0, -0.0},     {1.0, 1.0},         {pi, pi},
+                                                 {piHalf, piHalf}, {-piHalf, -piHalf}, {piFourth, piFourth},
+                                                 {-piFourth, -piFourth}};
 
 }  // namespace trigkernel
 
@@ -255,6 +256,33 @@ inline double Atan2Inline(double y, double x) {
   return trigkernel::Atan2FromFolded(r, wide, y, x);
 }
 
+namespace trigkernel {
+
+// The sine and cosine of r, |r| <= pi/2 (not NaN). Beyond pi/4 the polynomials take r -+ pi/2
+// and swap. They need no clamp: on |t| <= pi/4 the sine stays below 0.71, and the cosine's last
+// step adds a product of at most 0 to 1.
+inline void SinCosHalfTurn(double r, double& sine, double& cosine) {
+  const __m128d signBit = _mm_set_sd(-0.0);
+  const __m128d high = IsLess(piFourth, __builtin_fabs(r));
+  const double t = Choose(high, r - __builtin_copysign(piHalf, r), r);
+  const __m128d t2 = _mm_set1_pd(t * t);
+  __m128d p = _mm_load_pd(&kTaylorPairs[8].sine);
+  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&kTaylorPairs[k].sine));
+  const double s = _mm_cvtsd_f64(p) * t, c = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+  const double negS = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(IsLess(r, -piFourth), signBit)));
+  const double negC = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(s), _mm_and_pd(IsLess(piFourth, r), signBit)));
+  sine = Choose(high, negS, s);
+  cosine = Choose(high, negC, c);
+}
+
+}  // namespace trigkernel
+
+inline void SinCosLatitude(Radians phi, double* sine, double* cosine) {
+  const double a = phi.Value();
+  if (!(a > -piHalf && a <= piHalf)) return SinCosInline(phi, sine, cosine);
+  trigkernel::SinCosHalfTurn(a, *sine, *cosine);
+}
+
 template <bool kReduce>
 inline void SinCosInline(Radians angle, double* sine, double* cosine) {
   using namespace trigkernel;
@@ -273,19 +301,9 @@ inline void SinCosInline(Radians angle, double* sine, double* cosine) {
   const __m128d x = _mm_set_sd(y);
   // Beyond pi/2 the angle folds to copysign(pi, x) - x and the cosine changes sign.
   const __m128d folded = _mm_or_pd(_mm_cmplt_sd(_mm_set_sd(piHalf), x), _mm_cmple_sd(x, _mm_set_sd(-piHalf)));
-  const double r = Choose(folded, __builtin_copysign(pi, y) - y, y);
-  // Beyond pi/4 the polynomials take r -+ pi/2 and swap.
-  const __m128d high = IsLess(piFourth, __builtin_fabs(r));
-  const double t = Choose(high, r - __builtin_copysign(piHalf, r), r);
-  const __m128d t2 = _mm_set1_pd(t * t);
-  __m128d p = _mm_load_pd(&kTaylorPairs[8].sine);
-  for (int k = 7; k >= 0; --k) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_load_pd(&kTaylorPairs[k].sine));
-  p = Clamp1(_mm_mul_pd(p, _mm_set_pd(1.0, t)));
-  const double s = _mm_cvtsd_f64(p), c = _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
-  const double negS = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(IsLess(r, -piFourth), signBit)));
-  const double negC = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(s), _mm_and_pd(IsLess(piFourth, r), signBit)));
-  *sine = Choose(high, negS, s);
-  *cosine = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(Choose(high, negC, c)), _mm_and_pd(folded, signBit)));
+  double c;
+  SinCosHalfTurn(Choose(folded, __builtin_copysign(pi, y) - y, y), *sine, c);
+  *cosine = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(folded, signBit)));
 }
 
 inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
@@ -299,7 +317,7 @@ inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, d
   const TaylorTwice* twice = kTaylorTwice;
   const PairConstants* k2 = &kPairConstants;
   asm("" : "+r"(twice), "+r"(k2));
-  const __m128d signBit = _mm_load_pd(k2->signBit), one = _mm_load_pd(k2->one);
+  const __m128d signBit = _mm_load_pd(k2->signBit);
   const __m128d halfPi = _mm_load_pd(k2->halfPi), fourthPi = _mm_load_pd(k2->fourthPi);
   const __m128d x = _mm_set_pd(b, a);
   // Below pi no reduction; beyond pi/2 the angle folds to copysign(pi, x) - x.
@@ -315,9 +333,8 @@ inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, d
     ps = _mm_add_pd(_mm_mul_pd(ps, t2), _mm_load_pd(twice[k].sine));
     pc = _mm_add_pd(_mm_mul_pd(pc, t2), _mm_load_pd(twice[k].cosine));
   }
-  const __m128d minusOne = _mm_load_pd(k2->minusOne);
-  const __m128d sine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(ps, t), one), minusOne);
-  const __m128d cosine = _mm_max_pd(_mm_min_pd(_mm_mul_pd(pc, one), one), minusOne);
+  // Unclamped, as in SinCosHalfTurn.
+  const __m128d sine = _mm_mul_pd(ps, t), cosine = pc;
   const __m128d negS = _mm_and_pd(_mm_cmplt_pd(r, _mm_load_pd(k2->minusFourthPi)), signBit);
   const __m128d negC = _mm_and_pd(_mm_cmplt_pd(fourthPi, r), signBit);
   const __m128d s = Select(high, _mm_xor_pd(cosine, negS), sine);

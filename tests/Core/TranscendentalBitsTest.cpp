@@ -290,9 +290,17 @@ TEST(TranscendentalBits, SinCosPairKeepsTheScalarBitsAtTheEdges) {
     for (const double b : edges) ASSERT_TRUE(same(a, b)) << a << " " << b;
 }
 
+// Inline, reducing inline, and for a latitude: bit for bit the scalar, across the octants'
+// bounds and beyond the ranges where each hands over.
 TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   std::vector<double> angles;
   for (int k = -5760; k <= 5760; ++k) angles.push_back(k * (vrm::pi / 1440) * (1 - 1e-9));
+  for (int k = -314159; k <= 314159; ++k) angles.push_back(k * 1e-5);
+  for (const double e : {vrm::piFourth, vrm::piHalf, 3 * vrm::piFourth, vrm::pi})
+    for (const double d : {-2.0, -1.0, 1.0, 2.0}) {
+      angles.push_back(e + d * std::ldexp(e, -53));
+      angles.push_back(-e + d * std::ldexp(e, -53));
+    }
   const auto random = VrmRandom::Initialize(87);
   for (int k = 0; k < 20000; ++k) angles.push_back((2 * VrmRandom::Number(*random) - 1) * 3 * vrm::pi);
   for (const double e : {vrm::pi, vrm::piHalf, vrm::piFourth, 3 * vrm::piHalf, vrm::twoPi, 5.0e19})
@@ -300,7 +308,8 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
       angles.push_back(a);
       angles.push_back(-a);
     }
-  for (const double a : {0.0, -0.0, 1e-300, -1e-300, 1e6, -1e15, vrm::Infinity, -vrm::Infinity, vrm::Nan})
+  for (const double a : {0.0, -0.0, 1e-300, -1e-300, 4e-324, -4e-324, 1e6, -1e15, 1e300, vrm::Infinity,
+                         -vrm::Infinity, vrm::Nan})
     angles.push_back(a);
   for (const double a : angles) {
     double s, c, s0, c0, s1, c1;
@@ -308,6 +317,8 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
     vrm::SinCosInline(vrm::Radians(a), &s0, &c0);
     vrm::SinCosInline<true>(vrm::Radians(a), &s1, &c1);
     ASSERT_TRUE(SameOrNan(s0, s) && SameOrNan(c0, c)) << a;
+    ASSERT_TRUE(SameOrNan(s1, s) && SameOrNan(c1, c)) << a;
+    vrm::SinCosLatitude(vrm::Radians(a), &s1, &c1);
     ASSERT_TRUE(SameOrNan(s1, s) && SameOrNan(c1, c)) << a;
   }
 }

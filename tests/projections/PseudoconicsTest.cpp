@@ -2057,34 +2057,7 @@ TEST(PseudoconicsTest, BlendInversesTakeAboutOneForwardEach) {
   }
 }
 
-// The ellipsoidal polyconic's trig skips SinCosInline's clamp, which never acts, and for the latitude
-// its fold: SinCosInline is the oracle, bit for bit, on a dense grid, across the octants' bounds and
-// at the ends (the latitudes' form from -pi/2 to pi/2, the folding form to pi and beyond).
-TEST(PseudoconicsTest, PolyconicSinCosKeepsSinCosInlineBits) {
-  std::vector<double> angles = {-0.0, 0.0, 1e-300, -1e-300, 4e-324, vrm::pi, -vrm::pi, 4.0, -7.0, 1e300,
-                                vrm::Infinity, -vrm::Infinity, vrm::Nan};
-  for (double bound : {vrm::piFourth, vrm::piHalf, 3 * vrm::piFourth, vrm::pi})
-    for (double sign : {-1.0, 1.0})
-      for (double d : {-2.0, -1.0, 0.0, 1.0, 2.0}) angles.push_back(sign * bound + d * std::ldexp(bound, -53));
-  for (int i = -314159; i <= 314159; ++i) angles.push_back(i * 1e-5);
-  int misses = 0;
-  for (double a : angles) {
-    double s0, c0;
-    vrm::SinCosInline(vrm::Radians(a), &s0, &c0);
-    for (bool fold : {false, true}) {
-      if (!fold && !(std::fabs(a) <= kHalfPi)) continue;
-      double s, c;
-      fold ? pseudoconics::PolyconicSinCos<true>(a, s, c) : pseudoconics::PolyconicSinCos<false>(a, s, c);
-      if (SameBits(s, s0) && SameBits(c, c0)) continue;
-      if (++misses <= 5)
-        ADD_FAILURE() << fold << " " << Number(a) << ": " << Number(s) << " " << Number(c) << " was " << Number(s0)
-                      << " " << Number(c0);
-    }
-  }
-  EXPECT_EQ(misses, 0);
-}
-
-// The ellipsoidal polyconic's forward takes that trig, the meridian arc's series inline and its
+// The ellipsoidal polyconic's forward takes the latitude's trig without its fold, the meridian arc's series inline and its
 // moduli's squares once, and its arc point inline: the former forward is the oracle, bit for bit, on a 0.01 degree grid of
 // latitudes and the edge rows, for WGS 84, Clarke 1866 and the flattest of the series' ellipsoids.
 TEST(PseudoconicsTest, EllipsoidalPolyconicKeepsItsBits) {
