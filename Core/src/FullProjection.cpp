@@ -124,10 +124,20 @@ class ChainPartials : public ClosedFormPartials {
 
   bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double d[4]) const override {
     double r[4];  // phi' and lambda' of the rotated point, each by phi and lambda
-    const SphericalCycle q = Rotated(p, r);
     Vector2 i;
     double e[4];
-    const bool finite = fInner->ImageAndPartials(q, i, e);
+    bool finite;
+    if (fTurnsOnly) {
+      r[0] = 1, r[1] = 0, r[2] = 0, r[3] = 1;
+      finite = fInner->ImageAndPartials(fRotation ? (*fRotation)(p) : p, i, e);
+    } else {
+      // The rotated point first, so that the wrapped projection's image waits on nothing else.
+      double sinP, cosP, sinL, cosL;
+      vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
+      Vector3 v;
+      finite = fInner->ImageAndPartials(RotatedBy(fRotation->Matrix(), p, sinP, cosP, sinL, cosL, v), i, e);
+      RotationPartials(sinP, cosP, sinL, cosL, v, r);
+    }
     image = fScale ? Scaled(*fScale, i) : fBack ? (*fBack)(i) : i;
     if (!finite) return false;
     // The wrapped projection's partials by the rotation's, then the plane's linear map.
@@ -147,24 +157,16 @@ class ChainPartials : public ClosedFormPartials {
   }
 
  private:
-  // The rotated point as the rotation gives it, and its partials; infinite at the rotated poles.
-  SphericalCycle Rotated(const SphericalCycle& p, double r[4]) const {
-    if (fTurnsOnly) {
-      r[0] = 1, r[1] = 0, r[2] = 0, r[3] = 1;
-      return fRotation ? (*fRotation)(p) : p;
-    }
-    double sinP, cosP, sinL, cosL;
-    vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
+  // The partials r of the rotated point (phi', lambda', each by phi and lambda) from p's sines and
+  // cosines and the rotated vector v; infinite at the rotated poles.
+  void RotationPartials(double sinP, double cosP, double sinL, double cosL, const Vector3& v, double r[4]) const {
     const Matrix33& m = fRotation->Matrix();
-    Vector3 v;
-    const SphericalCycle q = RotatedBy(m, p, sinP, cosP, sinL, cosL, v);
     const Vector3 vPhi = Times(m, -sinP * sinL, sinP * cosL, cosP), vLambda = Times(m, cosP * cosL, cosP * sinL, 0);
     // phi' = asin z, lambda' = atan2(x, -y), with x^2 + y^2 = cos^2 phi'
     const double c2 = v.x * v.x + v.y * v.y;
     const __m128d c = _mm_set1_pd(std::sqrt(c2)), sq = _mm_set1_pd(c2);
     _mm_storeu_pd(r, _mm_div_pd(_mm_set_pd(vLambda.z, vPhi.z), c));
     _mm_storeu_pd(r + 2, _mm_div_pd(_mm_set_pd(v.x * vLambda.y - v.y * vLambda.x, v.x * vPhi.y - v.y * vPhi.x), sq));
-    return q;
   }
 
   std::shared_ptr<const IProjection> fProjection;  // keeps the inner analyzer's transformation

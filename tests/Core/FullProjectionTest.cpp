@@ -9,6 +9,7 @@
 #include "IPlanePath.h"
 #include "Pseudocylindrics.h"
 #include "TestProjections.h"
+#include "Transcendental.h"
 #include "VrmRandom.h"
 
 namespace {
@@ -347,6 +348,153 @@ TEST(FullProjectionTest, InlineRotationAndScaleKeepTheChainsBits) {
         ASSERT_TRUE(SameBits(a.x, expected.x) && SameBits(a.y, expected.y))
             << p.phi << " " << p.lambda << ": " << a.x << " " << a.y << " against " << expected.x << " " << expected.y;
     }
+  }
+}
+
+namespace {
+
+// The chain's partials in the former order of their arithmetic: the rotation's partials in one
+// step with the rotated point, then the wrapped projection. The oracle of the bit test below.
+class FormerChainPartials : public ClosedFormPartials {
+ public:
+  FormerChainPartials(const FullProjection& full, std::shared_ptr<const ClosedFormPartials> inner,
+                      std::shared_ptr<const RotationTransform> rotation, Vector2TransformPtr back, const double l[4])
+      : ClosedFormPartials(full, 0.0), fInner(std::move(inner)), fRotation(std::move(rotation)), fBack(std::move(back)) {
+    std::copy(l, l + 4, fLinear);
+    const Matrix33* m = fRotation ? &fRotation->Matrix() : nullptr;
+    fTurnsOnly = !fRotation || fRotation->IsNull() ||
+                 (m->m2 == 0 && m->m5 == 0 && m->m6 == 0 && m->m7 == 0 && m->m8 == 1);
+  }
+  std::shared_ptr<IProjectionAnalyzer> Clone() const override { return std::make_shared<FormerChainPartials>(*this); }
+
+  bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double d[4]) const override {
+    double r[4];
+    const SphericalCycle q = Rotated(p, r);
+    Vector2 i;
+    double e[4];
+    const bool finite = fInner->ImageAndPartials(q, i, e);
+    image = fBack ? (*fBack)(i) : i;
+    if (!finite) return false;
+    const double m[4] = {e[0] * r[0] + e[1] * r[2], e[0] * r[1] + e[1] * r[3], e[2] * r[0] + e[3] * r[2],
+                         e[2] * r[1] + e[3] * r[3]};
+    d[0] = fLinear[0] * m[0] + fLinear[1] * m[2];
+    d[1] = fLinear[0] * m[1] + fLinear[1] * m[3];
+    d[2] = fLinear[2] * m[0] + fLinear[3] * m[2];
+    d[3] = fLinear[2] * m[1] + fLinear[3] * m[3];
+    return std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]) && std::isfinite(d[3]);
+  }
+
+ protected:
+  void FirstPartials(const Spherical& p, double d[4]) const override {
+    Vector2 image;
+    if (!ImageAndPartials(SphericalCycle(p, 0), image, d)) d[0] = d[1] = d[2] = d[3] = vrm::Nan;
+  }
+
+ private:
+  static Vector3 Times(const Matrix33& m, double x, double y, double z) {
+    return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
+  }
+  SphericalCycle Rotated(const SphericalCycle& p, double r[4]) const {
+    if (fTurnsOnly) {
+      r[0] = 1, r[1] = 0, r[2] = 0, r[3] = 1;
+      return fRotation ? (*fRotation)(p) : p;
+    }
+    double sinP, cosP, sinL, cosL;
+    vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
+    const Matrix33& m = fRotation->Matrix();
+    const Vector3 v = Times(m, cosP * sinL, -cosP * cosL, sinP);
+    SphericalCycle q(p);
+    vrm::Atan2AndAsin(v.x, -v.y, std::clamp(v.z, -1.0, 1.0), &q.lambda, &q.phi);
+    const Vector3 vPhi = Times(m, -sinP * sinL, sinP * cosL, cosP), vLambda = Times(m, cosP * cosL, cosP * sinL, 0);
+    const double c2 = v.x * v.x + v.y * v.y, c = std::sqrt(c2);
+    r[0] = vPhi.z / c, r[1] = vLambda.z / c;
+    r[2] = (v.x * vPhi.y - v.y * vPhi.x) / c2, r[3] = (v.x * vLambda.y - v.y * vLambda.x) / c2;
+    return q;
+  }
+
+  std::shared_ptr<const ClosedFormPartials> fInner;
+  std::shared_ptr<const RotationTransform> fRotation;
+  Vector2TransformPtr fBack;
+  double fLinear[4];
+  bool fTurnsOnly;
+};
+
+}  // namespace
+
+// The chain's partials keep the former bits: each image, partial and answer of ImageAndPartials,
+// and so each answer of an inverter that steps with them, on a dense grid, at the poles, the
+// antimeridian, signed zeros, 1e-300 and NaN, and at the rotated poles, where they are infinite.
+TEST(FullProjectionTest, ChainedPartialsKeepTheirBits) {
+  const auto oblique = [](bool inverse, double lambda0, double phi0, double gamma) -> std::shared_ptr<RotationTransform> {
+    if (inverse)
+      return std::make_shared<InverseCoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0),
+                                                         vrm::Radians(gamma));
+    return std::make_shared<CoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0), vrm::Radians(gamma));
+  };
+  const struct {
+    const char* name;
+    std::shared_ptr<RotationTransform> front, frontInverse;
+    Vector2TransformPtr back;
+    double linear[4];
+  } rows[] = {
+      {"oblique, scaled", oblique(false, 0.35, 0.7, 0.4), oblique(true, 0.35, 0.7, 0.4),
+       std::make_shared<ScaleTransform>(2.5), {2.5, 0, 0, 2.5}},
+      {"inverse oblique, scaled", oblique(true, -1.2, -0.3, 2.0), oblique(false, -1.2, -0.3, 2.0),
+       std::make_shared<ScaleTransform>(-0.75), {-0.75, 0, 0, -0.75}},
+      {"transverse, affine", oblique(false, 0, vrm::piHalf, 0), oblique(true, 0, vrm::piHalf, 0),
+       std::make_shared<AffineTransform>(GraphicsMatrix(1.5, 0.2, -0.3, 0.8, 4, -2)), {1.5, -0.3, 0.2, 0.8}},
+      {"turn only, scaled", oblique(false, 1.1, 0, 0), oblique(true, 1.1, 0, 0), std::make_shared<ScaleTransform>(3),
+       {3, 0, 0, 3}},
+      {"identity", oblique(false, 0, 0, 0), oblique(true, 0, 0, 0), nullptr, {1, 0, 0, 1}},
+      {"no rotation", nullptr, nullptr, nullptr, {1, 0, 0, 1}},
+  };
+  std::vector<SphericalCycle> points;
+  for (double phi = -90; phi <= 90; phi += 0.5)
+    for (double lambda = -180; lambda <= 180; lambda += 0.5)
+      points.emplace_back(phi * vrm::toRadians, lambda * vrm::toRadians);
+  for (const double phi : {-vrm::piHalf, vrm::piHalf, 1e-300, -1e-300, 0.0, -0.0})
+    for (const double lambda : {-vrm::pi, vrm::pi, 1e-300, -0.0, 0.4, 4.0, vrm::Nan}) points.emplace_back(phi, lambda);
+  points.emplace_back(vrm::Nan, 0.3);
+  points.emplace_back(2.0, 0.3);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto inner = std::make_shared<NumericPlateCarree>(true);
+    const auto full = NewFullProjection(inner, nullptr);
+    if (r.front) full->SetForwardFrontTransform(r.front);
+    if (r.back) full->SetForwardBackTransform(r.back);
+    const auto partials = full->ChainedPartials();
+    ASSERT_TRUE(partials);
+    const auto& closed = dynamic_cast<const ClosedFormPartials&>(*partials);
+    const auto former = std::make_shared<FormerChainPartials>(
+        *full, std::static_pointer_cast<const ClosedFormPartials>(inner->GetAnalyzer()->Clone()), r.front, r.back,
+        r.linear);
+    std::vector<SphericalCycle> tested = points;
+    // The rotated poles, where the rotation's partials divide by zero.
+    if (r.frontInverse)
+      for (const double phi : {-vrm::piHalf, vrm::piHalf}) tested.push_back((*r.frontInverse)(SphericalCycle(phi, 0.0)));
+    for (const SphericalCycle& p : tested) {
+      Vector2 a, b;
+      double d[4] = {7, 7, 7, 7}, e[4] = {7, 7, 7, 7};
+      const bool ours = closed.ImageAndPartials(p, a, d), theirs = former->ImageAndPartials(p, b, e);
+      ASSERT_EQ(ours, theirs) << p.phi << " " << p.lambda;
+      ASSERT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y)) << p.phi << " " << p.lambda;
+      for (int k = 0; k < 4; ++k) ASSERT_TRUE(SameBits(d[k], e[k])) << p.phi << " " << p.lambda << " partial " << k;
+    }
+    // Scan lines over the whole image and beyond its edges, and the edge rows.
+    auto factory = std::make_shared<FullTreeFactory>();
+    factory->full = full;
+    TransformationInverter now(*full, factory, partials), then(*full, factory, former);
+    std::vector<double> ys = {-vrm::piHalf, vrm::piHalf, 0.0, -0.0, 1e-300};
+    for (double y = -1.6; y <= 1.6; y += 0.04) ys.push_back(y);
+    std::vector<double> xs = {-vrm::pi, vrm::pi, 0.0, -0.0, 1e-300};
+    for (double x = -3.15; x <= 3.15; x += 0.025) xs.push_back(x);
+    for (const double y : ys)
+      for (const double x : xs) {
+        const Vector2 inner(x, y), target = r.back ? (*r.back)(inner) : inner;
+        const SphericalCycle u = now(target), w = then(target);
+        ASSERT_TRUE(SameBits(u.phi, w.phi) && SameBits(u.lambda, w.lambda)) << x << " " << y;
+      }
+    EXPECT_EQ(now.Evaluations(), then.Evaluations());
   }
 }
 
