@@ -2,6 +2,9 @@
 #include "EllipsoidalMercatorOrdinate.h"
 
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -56,11 +59,26 @@ EllipsoidalMercatorOrdinate::Row MakeRow(double centre, long double e) {
   return row;
 }
 
+// The rows of the last few eccentricities, each built once: a projection's construction or
+// clone then costs a look-up, not 120 rows in long double.
+std::shared_ptr<const EllipsoidalMercatorOrdinate::Row[]> RowsOf(double e) {
+  using Rows = std::shared_ptr<const EllipsoidalMercatorOrdinate::Row[]>;
+  constexpr size_t kKept = 8;
+  static std::mutex mutex;
+  static std::deque<std::pair<double, Rows>> kept;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& [eccentricity, rows] : kept)
+    if (eccentricity == e) return rows;
+  const auto rows = std::shared_ptr<EllipsoidalMercatorOrdinate::Row[]>(
+      new EllipsoidalMercatorOrdinate::Row[EllipsoidalMercatorOrdinate::kRows]);
+  for (int i = 0; i < EllipsoidalMercatorOrdinate::kRows; ++i) rows[i] = MakeRow(i * (3.141592653589793 / 256), e);
+  kept.emplace_back(e, rows);
+  if (kept.size() > kKept) kept.pop_front();
+  return rows;
+}
+
 }  // namespace
 
 EllipsoidalMercatorOrdinate::EllipsoidalMercatorOrdinate(const Moduli& moduli) : fIsometric(moduli) {
-  if (!fIsometric.Tabled()) return;
-  const auto rows = std::shared_ptr<Row[]>(new Row[kRows]);
-  for (int i = 0; i < kRows; ++i) rows[i] = MakeRow(i * (3.141592653589793 / 256), moduli.k);
-  fRows = rows;
+  if (fIsometric.Tabled()) fRows = RowsOf(moduli.k);
 }

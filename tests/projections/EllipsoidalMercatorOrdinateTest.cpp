@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "Datum.h"
 #include "Mercator.h"
@@ -107,6 +110,27 @@ TEST(EllipsoidalMercatorOrdinateTest, FormerAnswersOutsideTheRows) {
   const EllipsoidalMercatorOrdinate wgs84(ModuliOfEccentricity(kEccentricities[0]));
   EXPECT_EQ(wgs84.Psi(kHalfPi), vrm::Infinity);
   EXPECT_EQ(wgs84.Psi(-kHalfPi), -vrm::Infinity);
+}
+
+// Rows are kept for a few eccentricities and shared: built from several threads at once, and
+// for more ellipsoids than are kept, each ordinate answers for its own ellipsoid.
+TEST(EllipsoidalMercatorOrdinateTest, EachEllipsoidKeepsItsOwnRows) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([k, &wrong] {
+      for (int round = 0; round < 2; ++round) {
+        for (int j = 0; j < 12; ++j) {
+          const double e = 0.01 * ((j + k) % 12);
+          const EllipsoidalMercatorOrdinate ordinate(ModuliOfEccentricity(e));
+          const long double s = std::sin((long double)0.7), truth = std::atanh(s) - e * std::atanh((long double)e * s);
+          if (UlpError(ordinate.Psi(0.7), truth) > 0.6) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 // The ellipsoidal Mercator's ordinate is the rows' answer, in its clones too; the abscissa
