@@ -1306,7 +1306,7 @@ MercatorEllipsoidal::MercatorEllipsoidal(std::shared_ptr<const Datum> datum, con
     : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits),
       fEpsilon(kPoleMargin),
       fConformal(Const().datum->Eccentricity()),
-      fIsometric(Const().datum->Eccentricity()) {
+      fOrdinate(Const().datum->Eccentricity()) {
   SetBoundariesImpl();
 }
 
@@ -1314,12 +1314,12 @@ MercatorEllipsoidal::MercatorEllipsoidal(const MercatorEllipsoidal& source)
     : Projection(source),
       fEpsilon(kPoleMargin),
       fConformal(Const().datum->Eccentricity()),
-      fIsometric(Const().datum->Eccentricity()) {
+      fOrdinate(source.fOrdinate) {
   SetBoundariesImpl();
 }
 
 Vector2 MercatorEllipsoidal::FImpl(const SphericalCycle& p) const {
-  return Vector2(CycleAbscissa(p.lambda, p.cycle), fIsometric.Psi(p.phi));
+  return Vector2(CycleAbscissa(p.lambda, p.cycle), fOrdinate.Psi(p.phi));
 }
 
 SphericalCycle MercatorEllipsoidal::FImpl(const Vector2& p) const {

@@ -10,6 +10,7 @@
 #include "Projection.h"
 #include "ProjectionDescriptor.h"
 #include "AuxiliaryLatitude.h"
+#include "EllipsoidalMercatorOrdinate.h"
 #include "Complex.h"
 #include "ProjectionParameters.h"
 #include "Geodesics.h"
@@ -386,7 +387,7 @@ class MercatorEllipsoidal : public Projection {
  private:
   double fEpsilon;
   ConformalLatitude fConformal;
-  IsometricLatitude fIsometric;
+  EllipsoidalMercatorOrdinate fOrdinate;
 };
 
 // "Mercator": spherical and ellipsoidal normal aspects, Hotine and the ellipsoidal transverse Mercator.
