@@ -193,7 +193,8 @@ inline double AcosInline(double u) {
 // about pole B is the one about A with t and the ordinate negated, which is exact.
 [[gnu::flatten]] Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
   const Constants& k = fK;
-  const double lambda = WrapLongitude(p.lambda);
+  // WrapLongitude keeps a longitude within [-pi, pi] as it is: the call only beyond.
+  const double lambda = p.lambda < -vrm::pi || p.lambda > vrm::pi ? WrapLongitude(p.lambda) : p.lambda;
   double sinPhi, cosPhi, sinDl, cosDl, sinA, cosA;
   vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(k.lambdaB - lambda), &sinPhi, &cosPhi, &sinDl, &cosDl);
   vrm::SinCosInline<true>(vrm::Radians(lambda + kPoleALongitude), &sinA, &cosA);
