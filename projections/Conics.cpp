@@ -158,46 +158,65 @@ void BipolarOblique::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
-  const Constants& k = fK;
-  const double lambda = WrapLongitude(p.lambda);
-  double sinPhi, cosPhi, sinDl, cosDl;
-  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(k.lambdaB - lambda), &sinPhi, &cosPhi, &sinDl, &cosDl);
-  const double tanPhi = sinPhi / cosPhi;
-  auto tanN = [&k](double z) { return vrm::Exp(k.n * vrm::Ln(vrm::Tan(vrm::Radians(z)))); };
-  // Pole B's azimuth picks the cone; its distance comes in the same arctangent lanes.
-  double azB, zB;
-  vrm::Atan2AndAcos(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl, sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl, &azB,
-               &zB);
-  double xp, yp;
-  if (azB > k.alphaBA) {
-    // The cone about pole A.
-    double sinA, cosA;
-    vrm::SinCos(vrm::Radians(lambda + kPoleALongitude), &sinA, &cosA);
-    double zA, azA;
-    vrm::Atan2AndAcos(sinA, k.cosPhiA * tanPhi - k.sinPhiA * cosA, k.sinPhiA * sinPhi + k.cosPhiA * cosPhi * cosA, &azA,
-                 &zA);
-    const double tz = tanN(zA / 2);
-    double rho = k.F * tz;
-    const double kk = vrm::Acos((tz + tanN((kPoleDistance - zA) / 2)) / k.T);
-    const double t = k.n * (k.alphaAB - azA);
-    if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk + t));
-    double st, ct;
-    vrm::SinCos(vrm::Radians(t), &st, &ct);
-    xp = rho * st;
-    yp = k.rhoC - rho * ct;
-  } else {
-    // The cone about pole B.
-    const double tz = tanN(zB / 2);
-    double rho = k.F * tz;
-    const double kk = vrm::Acos((tanN((kPoleDistance - zB) / 2) + tz) / k.T);
-    const double t = k.n * (k.alphaBA - azB);
-    if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk - t));
-    double st, ct;
-    vrm::SinCos(vrm::Radians(t), &st, &ct);
-    xp = rho * st;
-    yp = rho * ct - k.rhoC;
+namespace {
+
+// Tan of two angles in [-pi/2, pi/2] side by side: one sine-cosine pair and one division, with
+// Tan's bits (below pi/2 SinCos neither reduces nor folds, and Tan is its quotient). Within 0.05
+// of pi/2, where Tan takes its series, the calls.
+inline void TanPair(double a, double b, double* tanA, double* tanB) {
+  if (!(vrm::piHalf - std::fabs(a) >= 0.05 && vrm::piHalf - std::fabs(b) >= 0.05)) {
+    *tanA = vrm::Tan(vrm::Radians(a));
+    *tanB = vrm::Tan(vrm::Radians(b));
+    return;
   }
+  double sa, ca, sb, cb, q[2];
+  vrm::SinCosPair(vrm::Radians(a), vrm::Radians(b), &sa, &ca, &sb, &cb);
+  _mm_storeu_pd(q, _mm_div_pd(_mm_set_pd(sb, sa), _mm_set_pd(cb, ca)));
+  *tanA = q[0];
+  *tanB = q[1];
+}
+
+// Acos on one lane of the arctangent kernel, as Atan2AndAcos takes it: Acos's bits. Above 0.72
+// the quotient is under 0.97, where the kernel's fold would change nothing: it is left out.
+inline double AcosInline(double u) {
+  const double au = std::fabs(u);
+  const __m128d q = _mm_set_sd(std::sqrt((1.0 - u) * (1.0 + u)) / au);
+  const double a = _mm_cvtsd_f64(au > 0.72 ? vrm::AtanLanesInline<false>(q) : vrm::AtanLanesInline<true>(q));
+  return u < 0 ? vrm::pi - a : a;
+}
+
+}  // namespace
+
+// Both cones' radii need tan^n of half the distance z from their pole and of half its
+// complement to the poles' distance: the two tangents come in one pass. Both poles' azimuths
+// and distances are taken side by side and the cone picked after, without a branch; the cone
+// about pole B is the one about A with t and the ordinate negated, which is exact.
+[[gnu::flatten]] Vector2 BipolarOblique::FImpl(const SphericalCycle& p) const {
+  const Constants& k = fK;
+  // WrapLongitude keeps a longitude within [-pi, pi] as it is: the call only beyond.
+  const double lambda = p.lambda < -vrm::pi || p.lambda > vrm::pi ? WrapLongitude(p.lambda) : p.lambda;
+  double sinPhi, cosPhi, sinDl, cosDl, sinA, cosA;
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(k.lambdaB - lambda), &sinPhi, &cosPhi, &sinDl, &cosDl);
+  vrm::SinCosInline<true>(vrm::Radians(lambda + kPoleALongitude), &sinA, &cosA);
+  const double tanPhi = sinPhi / cosPhi;
+  double azB, zB, azA, zA;
+  vrm::Atan2AndAcos(sinDl, k.cosPhiB * tanPhi - k.sinPhiB * cosDl, sinPhi * k.sinPhiB + cosPhi * k.cosPhiB * cosDl, &azB,
+                    &zB);
+  vrm::Atan2AndAcos(sinA, k.cosPhiA * tanPhi - k.sinPhiA * cosA, k.sinPhiA * sinPhi + k.cosPhiA * cosPhi * cosA, &azA,
+                    &zA);
+  // Pole B's azimuth picks the cone.
+  const bool aboutA = azB > k.alphaBA;
+  const double z = aboutA ? zA : zB;
+  const double t = aboutA ? k.n * (k.alphaAB - azA) : -(k.n * (k.alphaBA - azB));
+  double t0, t1;
+  TanPair(z / 2, (kPoleDistance - z) / 2, &t0, &t1);
+  const double tz = vrm::Exp(k.n * vrm::Ln(t0)), tFar = vrm::Exp(k.n * vrm::Ln(t1));
+  double rho = k.F * tz;
+  const double kk = AcosInline((tz + tFar) / k.T);
+  if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk + t));
+  double st, ct;
+  vrm::SinCosInline(vrm::Radians(aboutA ? t : -t), &st, &ct);
+  const double xp = rho * st, ypA = k.rhoC - rho * ct, yp = aboutA ? ypA : -ypA;
   return Vector2(-xp * k.cosBeta - yp * k.sinBeta, xp * k.sinBeta - yp * k.cosBeta);
 }
 

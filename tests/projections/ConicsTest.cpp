@@ -1008,8 +1008,10 @@ Vector2 FormerBipolarForward(const BipolarOblique::Constants& k, const Spherical
 
 }  // namespace
 
-// The forward takes the latitude's and the longitude difference's sines and cosines in one pair:
-// the former bits on a half-degree grid over both cones and the edge rows.
+// The forward takes the latitude's and the longitude difference's sines and cosines in one pair,
+// both poles' azimuths and distances side by side, the two tangents in one pass and the arc
+// cosine inline: the former bits on a half-degree grid over both cones (and beyond the ring,
+// where the tangent takes its series near pole A's antipode) and the edge rows.
 TEST(ConicsTest, BipolarForwardKeepsItsBits) {
   const auto p = Make("bipolar oblique conic conformal", 0);
   const BipolarOblique::Constants& k = As<BipolarOblique>(p).GetConstants();

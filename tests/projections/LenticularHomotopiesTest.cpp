@@ -357,7 +357,8 @@ Vector2 FormerHamusoidal(const HamusoidalEquatorial& h, double phi, double lambd
   return q;
 }
 
-// Both sines and cosines from one paired call: the same bits for every axis choice.
+// Both sines and cosines from one paired call and the steps' arcsines inline: the same bits for
+// every axis choice.
 TEST(LenticularHomotopiesTest, HamusoidalPairedTrigKeepsItsBits) {
   std::vector<double> angles = {0.0, -0.0, 1e-300, -1e-300, kPi / 2, -kPi / 2, kPi, -kPi, std::nextafter(kPi / 2, 0.0)};
   for (double d = -180; d <= 180; d += 0.5) angles.push_back(d * kDeg);

@@ -793,6 +793,43 @@ TEST(PseudocylindricsHufnagelTest, McBrydeThomasIIInverseAgainstLongDouble) {
     }
 }
 
+// The inverse's arcsines on the arctangent kernel's lane and theta's sine and cosine inline: the
+// former calls' bits for the latitude and the width on a dense row of ordinates (both sides of
+// the arcsine's 0.7, the pole rows and the ends, 1-ulp shifts), longitudes inside the map.
+TEST(PseudocylindricsHufnagelTest, McBrydeThomasIIInverseKeepsItsBits) {
+  const double c1 = 0.45503, c2 = 1.36509, ic3 = 0.7064841111723398, cx = 0.22248, cy = 1.444946;
+  const auto p = OnSphere<McBrydeThomasIIDescriptor>();
+  const auto former = [&](double x, double y, double* phi, double* lambda) {
+    const double t = y / cy, theta = vrm::Asin(t) * c2;
+    double s, c;
+    vrm::SinCos(theta, &s, &c);
+    const double cp = std::sqrt((1 - t) * (1 + t)), v = (c1 * t + s) * ic3;
+    *phi = vrm::Asin(std::clamp(v, -1.0, 1.0));
+    *lambda = x / ((3 * c / cp + 1) * cx);
+  };
+  std::vector<double> ts = {0.0, -0.0, 1e-300, -1e-300, 1.0, -1.0, std::nextafter(1.0, 0.0), 0.7, -0.7};
+  for (int i = -4000; i <= 4000; ++i) ts.push_back(i / 4000.0);
+  for (double t = std::nextafter(0.7, 0.0), n = 0; n < 5; ++n, t = std::nextafter(t, 1.0)) ts.push_back(t);
+  // The forward's pole row: the latitude's sine passes 1 by rounding.
+  const double poleY = (*p)(SphericalCycle(vrm::piHalf, 0)).y;
+  for (double y : {poleY, std::nextafter(poleY, 0.0), -poleY}) ts.push_back(y / cy);
+  int mapped = 0;
+  for (double t : ts)
+    for (double x : {0.0, 0.4, -1.7, 1e-300}) {
+      const double y = t * cy;
+      const SphericalCycle now = (*p)(Vector2(x, y));
+      if (NoLocationAt(now)) continue;
+      double phi, lambda;
+      former(x, y, &phi, &lambda);
+      ++mapped;
+      ASSERT_EQ(now.phi, phi) << x << " " << y;
+      if (std::fabs(lambda) < 3) {
+        ASSERT_EQ(now.lambda, lambda) << x << " " << y;
+      }
+    }
+  EXPECT_GT(mapped, 25000);
+}
+
 namespace {
 
 // The Hufnagel angle as it was found before the start tables: a quadratic through 101 samples
