@@ -73,6 +73,7 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
     void Release() {
       const unsigned n = count;
       count = 0;
+      if (intoImage && written == n) return image->DirtyAndUnlockTiles(first, n, tiles.data());
       if (intoImage && written > 0) image->DirtyTiles(first, written, tiles.data());
       image->UnlockTiles(tiles.data(), n);
     }
@@ -88,6 +89,7 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
   struct Segment {
     unsigned char* pixels;
     uint32_t count;
+    std::ptrdiff_t bufferBytes;
   };
   std::vector<Segment> segments(groupSize);
   unsigned char* const base = static_cast<unsigned char*>(buffer);
@@ -107,10 +109,10 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
       group.written = 0;
       // Row by row, each row's runs tile by tile.
       for (unsigned k = 0; k < groupCount; ++k) {
-        check_current_thread_cancel_flag();
         const uint64_t tileLeft = uint64_t(groupFirst + k) * tileWidth;
         const uint64_t segmentLeft = std::max<uint64_t>(x, tileLeft);
         segments[k].count = uint32_t(std::min<uint64_t>(right, tileLeft + tileWidth) - segmentLeft);
+        segments[k].bufferBytes = std::ptrdiff_t(segments[k].count) * bytesPerPixel;
         segments[k].pixels = static_cast<unsigned char*>(group.tiles[k]) + firstOffset +
                              std::size_t(segmentLeft - tileLeft) * imageBytesPerPixel;
       }
@@ -123,7 +125,7 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
         const std::size_t rowOffset = std::size_t(r) * tileRowBytes;
         for (unsigned k = 0; k < groupCount; ++k) {
           converter(position, segments[k].pixels + rowOffset, segments[k].count);
-          position += std::ptrdiff_t(segments[k].count) * bytesPerPixel;
+          position += segments[k].bufferBytes;
         }
       }
       group.Release();
