@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Formatting.h"
@@ -134,6 +135,19 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
   }
 }
 
+// The bytes of a pixel of an identity transfer in the given direction, else 0.
+unsigned IdentityPixelBytes(RowTransfer converter, bool intoImage) {
+  const RowTransfer identities[2][4] = {
+      {&IdentityPixelTransferOutOfImage<unsigned char, 2>, &IdentityPixelTransferOutOfImage<unsigned char, 4>,
+       &IdentityPixelTransferOutOfImage<unsigned short, 2>, &IdentityPixelTransferOutOfImage<unsigned short, 4>},
+      {&IdentityPixelTransferIntoImage<unsigned char, 2>, &IdentityPixelTransferIntoImage<unsigned char, 4>,
+       &IdentityPixelTransferIntoImage<unsigned short, 2>, &IdentityPixelTransferIntoImage<unsigned short, 4>}};
+  const unsigned bytes[4] = {2, 4, 4, 8};
+  for (unsigned i = 0; i < 4; ++i)
+    if (converter == identities[intoImage ? 1 : 0][i]) return bytes[i];
+  return 0;
+}
+
 }  // namespace
 
 void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, unsigned height, void* buffer,
@@ -165,6 +179,19 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
         image->GetPixelsHigh()));
   if (width == 0 || height == 0) return;
 
+  // Copies in the image's own layout call memcpy for each run directly.
+  if (const unsigned pixelBytes = IdentityPixelBytes(converter, intoImage)) {
+    const auto copy = [pixelBytes, intoImage](void* outside, void* pixels, uint32_t count) {
+      const std::size_t bytes = std::size_t(count) * pixelBytes;
+      if (intoImage)
+        std::memcpy(pixels, outside, bytes);
+      else
+        std::memcpy(outside, pixels, bytes);
+    };
+    TransferBands(image, x, y, width, height, buffer, rowBytes, bytesPerPixel, copy, intoImage, tileWidth,
+                  tileHeight);
+    return;
+  }
   // The 8-bit RGBA transfer from cairo walks its many short runs with the swap inline.
   if (converter == &TransferFromCairo<unsigned char, 4>) {
     TransferBands(
