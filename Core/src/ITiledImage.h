@@ -40,6 +40,10 @@ class ITiledImage {
   // Marks tiles first .. first + count - 1 dirty; tiles[k] is tile first + k, locked.
   void DirtyTiles(unsigned first, unsigned count, void* const* tiles) { DirtyTilesImpl(first, count, tiles); }
   void UnlockTiles(void* const* tiles, unsigned count) { UnlockTilesImpl(tiles, count); }
+  // DirtyTiles, then UnlockTiles of the same run.
+  void DirtyAndUnlockTiles(unsigned first, unsigned count, void* const* tiles) {
+    DirtyAndUnlockTilesImpl(first, count, tiles);
+  }
 
  // The implementations; clients may call either form.
   virtual unsigned GetBitsPerPixelImpl() const = 0;
@@ -71,5 +75,9 @@ class ITiledImage {
   }
   virtual void UnlockTilesImpl(void* const* tiles, unsigned count) {
     for (unsigned k = 0; k < count; ++k) UnlockTileImpl(tiles[k]);
+  }
+  virtual void DirtyAndUnlockTilesImpl(unsigned first, unsigned count, void* const* tiles) {
+    DirtyTilesImpl(first, count, tiles);
+    UnlockTilesImpl(tiles, count);
   }
 };

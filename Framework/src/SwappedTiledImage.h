@@ -77,6 +77,16 @@ class SwappedTiledImage : public ITiledImage {
     if (!OwnTileCalls()) return ITiledImage::UnlockTilesImpl(tiles, count);
     fFile->Cache().ReleaseTiles(tiles, count);
   }
+  // The image's marks first, while the tiles are still locked.
+  void DirtyAndUnlockTilesImpl(unsigned first, unsigned count, void* const* tiles) override {
+    if (!OwnTileCalls()) return ITiledImage::DirtyAndUnlockTilesImpl(first, count, tiles);
+    if (count == 0) return;
+    {
+      mutex::scoped_lock lock(fLock);
+      fDirty.set(first, count, true);
+    }
+    fFile->Cache().DirtyAndReleaseTiles(tiles, count);
+  }
   std::shared_ptr<DirtySet> GetAndClearDirtyStateImpl() override {
     std::shared_ptr<DirtySet> set = std::make_shared<DirtySet>(fTileIDs.size());
     mutex::scoped_lock lock(fLock);

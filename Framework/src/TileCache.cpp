@@ -234,6 +234,15 @@ void TileCache::DirtyTiles(void* const* buffers, unsigned count) {
     if (Entry* e = EntryOf(buffers[k])) e->fLockCountAndDirty |= kDirtyBit;
 }
 
+void TileCache::DirtyAndReleaseTiles(void* const* buffers, unsigned count) {
+  mutex::scoped_lock lock(fLock);
+  for (unsigned k = 0; k < count; ++k)
+    if (Entry* e = EntryOf(buffers[k])) {
+      e->fLockCountAndDirty |= kDirtyBit;
+      ReleaseLocked(e);
+    }
+}
+
 void TileCache::DirtyTile(void* buffer) {
   mutex::scoped_lock lock(fLock);
   if (Entry* e = EntryOf(buffer)) e->fLockCountAndDirty |= kDirtyBit;

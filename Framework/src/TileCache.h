@@ -49,6 +49,8 @@ class TileCache {
   void QueryTiles(TileBackingFile* file, const uint32_t* ids, unsigned count, void** buffers);
   void DirtyTiles(void* const* buffers, unsigned count);
   void ReleaseTiles(void* const* buffers, unsigned count);
+  // DirtyTiles and ReleaseTiles under one lock.
+  void DirtyAndReleaseTiles(void* const* buffers, unsigned count);
   // Forgets every cached tile of the file without writing it.
   void UncacheAllInFile(TileBackingFile* file);
 

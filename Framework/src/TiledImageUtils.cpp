@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Formatting.h"
@@ -73,6 +74,7 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
     void Release() {
       const unsigned n = count;
       count = 0;
+      if (intoImage && written == n) return image->DirtyAndUnlockTiles(first, n, tiles.data());
       if (intoImage && written > 0) image->DirtyTiles(first, written, tiles.data());
       image->UnlockTiles(tiles.data(), n);
     }
@@ -88,6 +90,7 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
   struct Segment {
     unsigned char* pixels;
     uint32_t count;
+    std::ptrdiff_t bufferBytes;
   };
   std::vector<Segment> segments(groupSize);
   unsigned char* const base = static_cast<unsigned char*>(buffer);
@@ -107,10 +110,10 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
       group.written = 0;
       // Row by row, each row's runs tile by tile.
       for (unsigned k = 0; k < groupCount; ++k) {
-        check_current_thread_cancel_flag();
         const uint64_t tileLeft = uint64_t(groupFirst + k) * tileWidth;
         const uint64_t segmentLeft = std::max<uint64_t>(x, tileLeft);
         segments[k].count = uint32_t(std::min<uint64_t>(right, tileLeft + tileWidth) - segmentLeft);
+        segments[k].bufferBytes = std::ptrdiff_t(segments[k].count) * bytesPerPixel;
         segments[k].pixels = static_cast<unsigned char*>(group.tiles[k]) + firstOffset +
                              std::size_t(segmentLeft - tileLeft) * imageBytesPerPixel;
       }
@@ -123,13 +126,26 @@ void TransferBands(ITiledImage* image, unsigned x, unsigned y, unsigned width, u
         const std::size_t rowOffset = std::size_t(r) * tileRowBytes;
         for (unsigned k = 0; k < groupCount; ++k) {
           converter(position, segments[k].pixels + rowOffset, segments[k].count);
-          position += std::ptrdiff_t(segments[k].count) * bytesPerPixel;
+          position += segments[k].bufferBytes;
         }
       }
       group.Release();
     }
     bandTop = bandEnd;
   }
+}
+
+// The bytes of a pixel of an identity transfer in the given direction, else 0.
+unsigned IdentityPixelBytes(RowTransfer converter, bool intoImage) {
+  const RowTransfer identities[2][4] = {
+      {&IdentityPixelTransferOutOfImage<unsigned char, 2>, &IdentityPixelTransferOutOfImage<unsigned char, 4>,
+       &IdentityPixelTransferOutOfImage<unsigned short, 2>, &IdentityPixelTransferOutOfImage<unsigned short, 4>},
+      {&IdentityPixelTransferIntoImage<unsigned char, 2>, &IdentityPixelTransferIntoImage<unsigned char, 4>,
+       &IdentityPixelTransferIntoImage<unsigned short, 2>, &IdentityPixelTransferIntoImage<unsigned short, 4>}};
+  const unsigned bytes[4] = {2, 4, 4, 8};
+  for (unsigned i = 0; i < 4; ++i)
+    if (converter == identities[intoImage ? 1 : 0][i]) return bytes[i];
+  return 0;
 }
 
 }  // namespace
@@ -163,6 +179,19 @@ void TransferRect(ITiledImage* image, unsigned x, unsigned y, unsigned width, un
         image->GetPixelsHigh()));
   if (width == 0 || height == 0) return;
 
+  // Copies in the image's own layout call memcpy for each run directly.
+  if (const unsigned pixelBytes = IdentityPixelBytes(converter, intoImage)) {
+    const auto copy = [pixelBytes, intoImage](void* outside, void* pixels, uint32_t count) {
+      const std::size_t bytes = std::size_t(count) * pixelBytes;
+      if (intoImage)
+        std::memcpy(pixels, outside, bytes);
+      else
+        std::memcpy(outside, pixels, bytes);
+    };
+    TransferBands(image, x, y, width, height, buffer, rowBytes, bytesPerPixel, copy, intoImage, tileWidth,
+                  tileHeight);
+    return;
+  }
   // The 8-bit RGBA transfer from cairo walks its many short runs with the swap inline.
   if (converter == &TransferFromCairo<unsigned char, 4>) {
     TransferBands(

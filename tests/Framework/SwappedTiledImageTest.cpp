@@ -127,6 +127,35 @@ TEST(SwappedTiledImage, RunsOfTilesLockDirtyAndUnlockTogether) {
   EXPECT_EQ(store.cache.GetVictimCount(), 4u);
 }
 
+// The joined mark and unlock: every tile of the run in the image's dirty set, one lock
+// taken from each (a tile locked twice stays locked), and all written back on eviction.
+TEST(SwappedTiledImage, DirtyAndUnlockTilesMarksAndReleasesTheRun) {
+  SmallStore store;
+  const auto image = FactoryForSwappedTiledImageInBackingFile(store.file)(1, 4, 256, 64);  // 8 x 2 tiles
+  ASSERT_TRUE(image);
+  void* run[3];
+  image->LockTiles(9, 3, run);
+  image->LockTile(run[1]);
+  for (unsigned k = 0; k < 3; ++k) std::memset(run[k], int(0x50 + k), 4096);
+  image->DirtyAndUnlockTiles(9, 3, run);
+  const auto dirty = image->GetAndClearDirtyState();
+  EXPECT_EQ(dirty->count(), 3u);
+  EXPECT_TRUE(dirty->test(9) && dirty->test(10) && dirty->test(11));
+  EXPECT_EQ(store.cache.GetVictimCount(), 2u);
+  image->UnlockTile(run[1]);
+  EXPECT_EQ(store.cache.GetVictimCount(), 3u);
+
+  for (unsigned i = 0; i < 4; ++i) image->UnlockTile(image->LockTile(i));
+  image->LockTiles(9, 3, run);
+  for (unsigned k = 0; k < 3; ++k) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(run[k]);
+    EXPECT_EQ(bytes[0], 0x50 + k) << k;
+    EXPECT_EQ(bytes[4095], 0x50 + k) << k;
+  }
+  image->UnlockTiles(run, 3);
+  EXPECT_TRUE(image->GetAndClearDirtyState()->none());
+}
+
 // Pixels written through locked tiles survive eviction from a cache smaller than the image.
 TEST(SwappedTiledImage, WrittenTilesComeBackAfterEviction) {
   SmallStore store;
