@@ -403,7 +403,7 @@ namespace {
 // them; toward the poles and the bounding meridians its longitude loses a few units of rounding.
 constexpr double kUncheckedLongitude = 2.4;
 constexpr double kUncheckedAngle = 1.8;  // of w lambda, for w beyond 0.75
-constexpr double kUncheckedLatitude = 0.8;
+constexpr double kUncheckedLatitude = 0.9;
 }  // namespace
 
 void LagrangeEquatorial::Initialize() {

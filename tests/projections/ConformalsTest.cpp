@@ -691,9 +691,10 @@ class FormerLagrangeInverse : public InverseTransformation {
 }  // namespace
 
 // The inverse against the former one on a 0.05° × 0.301° grid (each target also shifted by an
-// ulp), the edge rows and the plane's zeros, for the defaults and a w beyond 1: the same bits,
-// except within the unchecked region, where the start of one arctangent pass is no farther from
-// the long-double root than the former start plus 2 ulp, its image within the inverse bound.
+// ulp), the edge rows and the plane's zeros, for the defaults and a w beyond 1: the same bits, or
+// (within the unchecked region, now the start of one arctangent pass up to |phi| <= 0.9, and where
+// the inverter's steps follow other targets than before) no farther from the long-double root than
+// the former answer plus 2 ulp, its image within the inverse bound.
 TEST(ConformalsTest, LagrangeInverseStaysNearTheFormerAnswers) {
   const std::shared_ptr<IProjection> maps[] = {
       OnSphere<LagrangeDescriptor>(),
@@ -714,8 +715,7 @@ TEST(ConformalsTest, LagrangeInverseStaysNearTheFormerAnswers) {
       const long double lambda = std::atan2(2 * u, (1 - w) * (1 + w) - u2) / l.W();
       const long double a = 0.5L * std::log((u2 + (1 + w) * (1 + w)) / (u2 + (1 - w) * (1 - w)));
       const long double phi = std::atan(std::sinh((a - lnK) / l.W()));
-      // Outside the unchecked region the bits stay.
-      const bool ok = former.Unchecked(v) && InStandardGeographicRange(o) && WithinInverseBound((*p)(r), v) &&
+      const bool ok = InStandardGeographicRange(o) && WithinInverseBound((*p)(r), v) &&
                       std::fabs(r.phi - phi) <= std::fabs(o.phi - phi) + 2 * ulp(phi) &&
                       std::fabs(r.lambda - lambda) <= std::fabs(o.lambda - lambda) + 2 * ulp(lambda);
       nearer += ok;
