@@ -403,7 +403,7 @@ namespace {
 // them; toward the poles and the bounding meridians its longitude loses a few units of rounding.
 constexpr double kUncheckedLongitude = 2.4;
 constexpr double kUncheckedAngle = 1.8;  // of w lambda, for w beyond 0.75
-constexpr double kUncheckedLatitude = 0.8;
+constexpr double kUncheckedLatitude = 0.9;
 }  // namespace
 
 void LagrangeEquatorial::Initialize() {
@@ -443,13 +443,106 @@ void LagrangeEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(
 
 namespace {
 
+// atan(k / 64) in two parts, k = 0..64.
+constexpr double kLagrangeAtanHi[65] = {
+    0.0, 0.015623728620476831, 0.031239833430268277, 0.046840712915969654, 0.06241880999595735,
+    0.0779666338315423, 0.09347678115858947, 0.10894195698986579, 0.12435499454676144, 0.13970887428916365,
+    0.15499674192394097, 0.1702119252854744, 0.18534794999569476, 0.2003985538258785, 0.21535769969773805,
+    0.23021958727684372, 0.24497866312686414, 0.2596296294082575, 0.2741674511196588, 0.2885873618940774,
+    0.3028848683749714, 0.31705575320914703, 0.3310960767041321, 0.34500217720710513, 0.35877067027057225,
+    0.3723984466767542, 0.38588266939807375, 0.39922076957525254, 0.4124104415973873, 0.42544963737004227,
+    0.43833655985795783, 0.4510696559885235, 0.4636476090008061, 0.4760693303227612, 0.48833395105640554,
+    0.5004408131472942, 0.5123894603107377, 0.5241796287829132, 0.5358112379604637, 0.5472843809874369,
+    0.5585993153435624, 0.5697564534829784, 0.5807563535676704, 0.5915997103351114, 0.6022873461349642,
+    0.6128202021652414, 0.6231993299340659, 0.6334258829691446, 0.6435011087932844, 0.6534263411807619,
+    0.6632029927060933, 0.6728325475937632, 0.6823165548747481, 0.6916566218531999, 0.7008544078844502,
+    0.7099116184635249, 0.7188299996216245, 0.7276113326265107, 0.7362574289814281, 0.7447701257160751,
+    0.7531512809621944, 0.7614027698055784, 0.7695264804056583, 0.7775243103733478, 0.7853981633974483};
+constexpr double kLagrangeAtanLo[65] = {
+    0.0, -4.913600136566304e-19, -1.188442711587748e-18, -1.655677442254952e-19, -1.5490756308295046e-18,
+    5.804551873143357e-18, -6.2844725995420954e-18, 6.8267122072409585e-18, -3.1253241424539383e-18,
+    -2.9579864247315813e-18, 9.585415594114324e-18, -3.541164079802125e-18, 4.180692268843079e-18,
+    3.1399542871844493e-18, 4.738160130078733e-19, 1.2313404529142703e-17, 1.0698755618734451e-17,
+    1.9238754924615304e-17, 8.261353575163773e-18, -1.428369957377257e-17, -1.1010827903001369e-17,
+    -1.893928924292642e-17, -7.952610375793799e-18, -2.2938804755578304e-17, -2.4623815582638635e-17,
+    1.9612311504845653e-17, 2.378822732491941e-17, 2.246598105617042e-17, -1.587652227770689e-17,
+    2.3315530741892885e-17, -2.494277030626541e-17, -2.2703795229420475e-17, 2.2698777452961687e-17,
+    1.4654487332256713e-17, -1.1373236189329585e-17, -4.7181675085518756e-17, -2.5462781472855804e-17,
+    5.520094119641666e-18, -4.0637956834825575e-18, 4.923709671396255e-17, -5.4556305485916264e-18,
+    1.2255062085054184e-17, -1.441464378193067e-17, 4.920495453686772e-17, 2.950430737228402e-17,
+    -3.1552061848586226e-17, 2.672403885140095e-17, -2.7290767436015276e-17, 1.5834785051444286e-17,
+    3.5800634857340095e-17, -3.076054864429649e-17, -1.899315009714705e-17, 6.943223671560008e-18,
+    -8.117151192285796e-18, -1.987626234335816e-17, -4.597166450584887e-17, -2.1478388444456983e-17,
+    2.569325697391839e-18, 3.473937648299457e-17, 3.708315849135547e-17, -2.4256934659182068e-17,
+    9.850030332752822e-18, -3.704991905602721e-17, -2.6676490951944502e-17, 3.061616997868383e-17};
+// The arctangent's odd series beyond t: (atan t - t) / t^3 through t^10, for |t| < 0.055.
+constexpr double kLagrangeAtanSeries[6] = {-1.0 / 3, 1.0 / 5, -1.0 / 7, 1.0 / 9, -1.0 / 11, 1.0 / 13};
+constexpr double kPiHalfLow = 6.123233995736766e-17, kPiLow = 1.2246467991473532e-16;
+
+// atan(q + lo) on both lanes, q in [0, 1] and lo a rounding of it, as hi + rest: the table's
+// angle at the nearest k / 64 (none below 1/16, where the series alone takes q) and the series of
+// the remaining angle's tangent t = (q - h) / (1 + q h), q - h exact.
+inline void LagrangeAtanLanes(__m128d q, __m128d lo, __m128d* hi, __m128d* rest) {
+  const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(q, _mm_set1_pd(64.0)));
+  unsigned k0 = unsigned(_mm_cvtsi128_si32(k)), k1 = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)));
+  // A NaN lane's index (INT_MIN) takes the series; its answer is NaN all the same.
+  k0 = k0 >= 4 && k0 <= 64 ? k0 : 0;
+  k1 = k1 >= 4 && k1 <= 64 ? k1 : 0;
+  const __m128d h = _mm_mul_pd(_mm_set_pd(double(k1), double(k0)), _mm_set1_pd(1.0 / 64));
+  const __m128d t = _mm_div_pd(_mm_add_pd(_mm_sub_pd(q, h), lo), _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(q, h)));
+  const __m128d t2 = _mm_mul_pd(t, t);
+  __m128d p = _mm_set1_pd(kLagrangeAtanSeries[5]);
+  for (int j = 4; j >= 0; --j) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(kLagrangeAtanSeries[j]));
+  *hi = _mm_set_pd(kLagrangeAtanHi[k1], kLagrangeAtanHi[k0]);
+  *rest = _mm_add_pd(t, _mm_add_pd(_mm_set_pd(kLagrangeAtanLo[k1], kLagrangeAtanLo[k0]),
+                                   _mm_mul_pd(_mm_mul_pd(t, t2), p)));
+}
+
 // The start from u + i v = (x + i y) / (2 scale): atan of it, twice its real part w lambda, twice
-// its imaginary part a.
+// its imaginary part a. The latitude is the Gudermannian of t = (a - ln k) / w, 2 atan tanh(t / 2),
+// the half-angle's tangent e / (e + 2) with e = expm1|t|; it and the longitude's folded quotient
+// share one arctangent pass.
+inline SphericalCycle LagrangeFastStartAt(double u, double v, double inverseW, double lnK) {
+  const double u2 = u * u;
+  const double y = 2 * u, x = 1 - u2 - v * v;
+  const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
+  if (std::isnan(a)) return SphericalCycle();
+  const double t = (a - lnK) * inverseW;
+  // Beyond 40 the half-angle's tangent rounds to 1.
+  const double e = std::expm1(std::min(std::fabs(t), 40.0));
+  // s + sLow = e + 2 exactly, and the quotient's part from sLow.
+  const double s = e + 2, back = s - e, sLow = (e - (s - back)) + (2 - back), inverseS = 1 / s;
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const bool wide = ax > ay;
+  const __m128d q = _mm_div_pd(_mm_set_pd(wide ? ay : ax, e), _mm_set_pd(wide ? ax : ay, s));
+  const double qLow = -_mm_cvtsd_f64(q) * sLow * inverseS;
+  __m128d hi, rest;
+  LagrangeAtanLanes(q, _mm_set_sd(qLow), &hi, &rest);
+  const double phi = std::copysign(2 * (_mm_cvtsd_f64(hi) + _mm_cvtsd_f64(rest)), t);
+  // atan2 as c + sigma atan(q) with c 0, pi/2 or pi.
+  const double hiL = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)), restL = _mm_cvtsd_f64(_mm_unpackhi_pd(rest, rest));
+  double angle;
+  if (wide && !(x < 0)) {
+    angle = hiL + restL;
+  } else {
+    const double sigma = wide == (x < 0) ? -1.0 : 1.0;
+    const double c = wide ? vrm::pi : vrm::piHalf, cLow = wide ? kPiLow : kPiHalfLow;
+    const double sum = c + sigma * hiL, sumLow = (c - sum) + sigma * hiL;
+    angle = sum + (sumLow + (cLow + sigma * restL));
+  }
+  // At the poles both parts are 0.
+  const double lambda = (ax == 0 && ay == 0 ? std::atan2(y, x) : std::copysign(angle, y)) * inverseW;
+  // The bounding meridians may come out a rounding beyond +-pi.
+  if (!(std::fabs(lambda) <= vrm::pi + 1e-14)) return SphericalCycle();
+  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+}
+
+// The same start in the C library's arctangents and sinh, for the inverter and where the forward
+// checks it.
 inline SphericalCycle LagrangeStartAt(double u, double v, double inverseW, double lnK) {
   const double u2 = u * u;
   const double lambda = std::atan2(2 * u, 1 - u2 - v * v) * inverseW;
   const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
-  // The bounding meridians may come out a rounding beyond +-pi.
   if (!(std::fabs(lambda) <= vrm::pi + 1e-14) || std::isnan(a)) return SphericalCycle();
   return SphericalCycle(std::atan(std::sinh((a - lnK) * inverseW)), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
 }
@@ -478,9 +571,13 @@ SphericalCycle LagrangeEquatorial::FImpl(const Vector2& p) const {
   const double d = 1 - u2 - v * v, n = u2 + (1 + v) * (1 + v), m = u2 + (1 - v) * (1 - v);
   const bool unchecked =
       d * fUncheckedSin >= 2 * std::fabs(u) * fUncheckedCos && n >= fUncheckedLow * m && n <= fUncheckedHigh * m;
+  if (unchecked) {
+    const SphericalCycle s = LagrangeFastStartAt(u, v, fInverseW, fLnK);
+    if (InStandardGeographicRange(s)) return s;
+  }
   // Elsewhere the start where its image meets the target to rounding, as the inverter takes it.
   const SphericalCycle s = LagrangeStartAt(u, v, fInverseW, fLnK);
-  if (InStandardGeographicRange(s) && (unchecked || ExactImage(FImpl(s), p))) return s;
+  if (InStandardGeographicRange(s) && ExactImage(FImpl(s), p)) return s;
   return Projection::FImpl(p);
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <functional>
 #include <iomanip>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -642,11 +643,59 @@ TEST(ConformalsTest, LagrangeForwardKeepsItsBits) {
   }
 }
 
-// The start answers unchecked within a region of longitudes and latitudes: where the former
-// forward accepted it the bits stay; where the former inverse took Newton steps from it, the answer
-// is no farther from the long-double root than the former one, plus 2 ulp, and its image meets the
-// inverse bound. For the defaults and a w beyond 1.
-TEST(ConformalsTest, LagrangeUncheckedStartStaysNearTheRoot) {
+namespace {
+// The former inverse: the start of libm's atan2, log, sinh and atan, unchecked within |lambda| <=
+// 2.4, w lambda <= 1.8, |phi| <= 0.8, elsewhere where its image meets the target, else the inverter.
+class FormerLagrangeInverse : public InverseTransformation {
+ public:
+  explicit FormerLagrangeInverse(const std::shared_ptr<IProjection>& p)
+      : fP(p), fL(As<LagrangeEquatorial>(p)), fInverseScale(1 / fL.Scale()), fInverseW(1 / fL.W()),
+        fLnK(vrm::Ln(fL.K())) {
+    const double angle = std::min(fL.W() * 2.4, 1.8);
+    fSin = std::sin(angle);
+    fCos = std::cos(angle);
+    const double a = fL.W() * std::asinh(std::tan(0.8));
+    fLow = std::exp(2 * (fLnK - a));
+    fHigh = std::exp(2 * (fLnK + a));
+    auto tree = std::make_shared<SharedDensityTree>();
+    tree->p = std::dynamic_pointer_cast<const Projection>(p);
+    fInverter = std::make_unique<TransformationInverter>(*p, tree, nullptr, std::shared_ptr<const InverseTransformation>(
+                                                                              std::shared_ptr<void>(), this));
+  }
+  SphericalCycle Start(const Vector2& p) const {
+    const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
+    const double lambda = std::atan2(2 * u, 1 - u2 - v * v) * fInverseW;
+    const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
+    if (!(std::fabs(lambda) <= vrm::pi + 1e-14) || std::isnan(a)) return SphericalCycle();
+    return SphericalCycle(std::atan(std::sinh((a - fLnK) * fInverseW)), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  }
+  // The inverter's start.
+  SphericalCycle operator()(const Vector2& p) const override { return Start(p); }
+  bool Unchecked(const Vector2& p) const {
+    const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
+    const double d = 1 - u2 - v * v, n = u2 + (1 + v) * (1 + v), m = u2 + (1 - v) * (1 - v);
+    return d * fSin >= 2 * std::fabs(u) * fCos && n >= fLow * m && n <= fHigh * m;
+  }
+  SphericalCycle Inverse(const Vector2& p) const {
+    const SphericalCycle s = Start(p);
+    if (InStandardGeographicRange(s) && (Unchecked(p) || ExactImage((*fP)(s), p))) return s;
+    return (*fInverter)(p);
+  }
+
+ private:
+  std::shared_ptr<IProjection> fP;
+  const LagrangeEquatorial& fL;
+  double fInverseScale, fInverseW, fLnK, fSin, fCos, fLow, fHigh;
+  std::unique_ptr<TransformationInverter> fInverter;
+};
+}  // namespace
+
+// The inverse against the former one on a 0.05° × 0.301° grid (each target also shifted by an
+// ulp), the edge rows and the plane's zeros, for the defaults and a w beyond 1: the same bits, or
+// (within the unchecked region, now the start of one arctangent pass up to |phi| <= 0.9, and where
+// the inverter's steps follow other targets than before) no farther from the long-double root than
+// the former answer plus 2 ulp, its image within the inverse bound.
+TEST(ConformalsTest, LagrangeInverseStaysNearTheFormerAnswers) {
   const std::shared_ptr<IProjection> maps[] = {
       OnSphere<LagrangeDescriptor>(),
       OnSphere(LagrangeDescriptor(), With<LagrangeDescriptor>({{0, LatitudeValue(-40)}, {1, LongitudeValue(60)}}))};
@@ -656,33 +705,24 @@ TEST(ConformalsTest, LagrangeUncheckedStartStaysNearTheRoot) {
   };
   for (const auto& p : maps) {
     const auto& l = As<LagrangeEquatorial>(p);
-    const auto start = l.NewInverseStart();
-    auto tree = std::make_shared<SharedDensityTree>();
-    tree->p = std::dynamic_pointer_cast<const Projection>(p);
-    const TransformationInverter former(*p, tree, nullptr, start);
+    const FormerLagrangeInverse former(p);
     const long double lnK = std::log((long double)l.K());
-    int kept = 0, nearer = 0, failures = 0;
+    int nearer = 0, failures = 0;
     const auto check = [&](const Vector2& v) {
-      const SphericalCycle s = (*start)(v), r = (*p)(v);
-      if (!InStandardGeographicRange(s)) return;  // both take the inverter, as before
-      if (ExactImage((*p)(s), v)) {
-        ++kept;
-        if (!(Bits(r.phi) == Bits(s.phi) && Bits(r.lambda) == Bits(s.lambda)) && failures++ < 10)
-          ADD_FAILURE() << "bits " << v.x << " " << v.y;
-        return;
-      }
+      const SphericalCycle r = (*p)(v), o = former.Inverse(v);
+      if (Bits(r.phi) == Bits(o.phi) && Bits(r.lambda) == Bits(o.lambda)) return;
       const long double u = 0.5L * v.x / l.Scale(), w = 0.5L * v.y / l.Scale(), u2 = u * u;
-      const long double lambda = std::atan2(2 * u, 1 - u2 - w * w) / l.W();
+      const long double lambda = std::atan2(2 * u, (1 - w) * (1 + w) - u2) / l.W();
       const long double a = 0.5L * std::log((u2 + (1 + w) * (1 + w)) / (u2 + (1 - w) * (1 - w)));
       const long double phi = std::atan(std::sinh((a - lnK) / l.W()));
-      const SphericalCycle old = former(v);
-      ++nearer;
-      const bool ok = WithinInverseBound((*p)(r), v) &&
-                      std::fabs(r.phi - phi) <= std::fabs(old.phi - phi) + 2 * ulp(phi) &&
-                      std::fabs(r.lambda - lambda) <= std::fabs(old.lambda - lambda) + 2 * ulp(lambda);
+      const bool ok = InStandardGeographicRange(o) && WithinInverseBound((*p)(r), v) &&
+                      std::fabs(r.phi - phi) <= std::fabs(o.phi - phi) + 2 * ulp(phi) &&
+                      std::fabs(r.lambda - lambda) <= std::fabs(o.lambda - lambda) + 2 * ulp(lambda);
+      nearer += ok;
       if (!ok && failures++ < 10)
-        ADD_FAILURE() << l.W() << " " << v.x << " " << v.y << ": " << r.phi << " " << r.lambda << " against "
-                      << old.phi << " " << old.lambda << " root " << double(phi) << " " << double(lambda);
+        ADD_FAILURE() << std::setprecision(17) << l.W() << " " << v.x << " " << v.y << ": " << r.phi << " "
+                      << r.lambda << " against " << o.phi << " " << o.lambda << " root " << double(phi) << " "
+                      << double(lambda);
     };
     for (double phi = -90; phi <= 90; phi += 0.05)
       for (double lambda = -180; lambda <= 180; lambda += 0.301) {
@@ -690,14 +730,12 @@ TEST(ConformalsTest, LagrangeUncheckedStartStaysNearTheRoot) {
         check(v);
         check(Vector2(std::nextafter(v.x, 10.0), std::nextafter(v.y, -10.0)));
       }
-    // The edge rows: the poles, the equator and centre line, the bounding meridians.
     OnGridAndEdgeRows([&](double phi, double lambda) { check((*p)(SphericalCycle(phi, lambda))); },
                       {std::nextafter(vrm::piHalf, 0), 1e-8});
     for (const double x : {0.0, -0.0, 1e-300, -1e-300})
-      for (const double y : {0.0, -0.0, 1e-300, 1.0, -2.5}) check(Vector2(x, y));
+      for (const double y : {0.0, -0.0, 1e-300, 1.0, -2.5, vrm::Nan}) check(Vector2(x, y));
     EXPECT_EQ(failures, 0) << l.W();
-    EXPECT_GT(kept, 1000000) << l.W();
-    EXPECT_GT(nearer, 100) << l.W();
+    EXPECT_GT(nearer, 100000) << l.W();
   }
 }
 
