@@ -312,6 +312,21 @@ class SimpleCylindric final : public Projection {
   }
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   Vector2 FImpl(const SphericalCycle& p) const override { return fF.Forward(p); }
+  // Formulas that split their forward by latitude say so with these two.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override {
+    if constexpr (requires(const F& f, LatitudePart& l) { f.LatitudePart(phi, l); }) {
+      fF.LatitudePart(phi, part);
+      return true;
+    } else {
+      return false;
+    }
+  }
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override {
+    if constexpr (requires(const F& f) { f.ForwardAtLatitude(p, part); })
+      return fF.ForwardAtLatitude(p, part);
+    else
+      return fF.Forward(p);
+  }
   SphericalCycle FImpl(const Vector2& p) const override {
     if constexpr (requires(const F& f) { f.Inverse(p); })
       return fF.Inverse(p);
@@ -342,6 +357,11 @@ struct EqualAreaSphereFormulas {
   explicit EqualAreaSphereFormulas(const ProjectionConst& configuration);
   Vector2 Forward(const SphericalCycle& p) const;
   SphericalCycle Inverse(const Vector2& p) const;
+  // y, and x from the longitude: Forward's bits.
+  void LatitudePart(double phi, ::LatitudePart& part) const { part.a = vrm::Sin(vrm::Radians(phi)) * inverseC; }
+  Vector2 ForwardAtLatitude(const SphericalCycle& p, const ::LatitudePart& part) const {
+    return Vector2(CycleShiftedLongitude(p.lambda, p.cycle) * c, part.a);
+  }
 
   double c;
   double inverseC;

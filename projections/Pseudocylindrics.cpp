@@ -49,6 +49,15 @@ void SinusoidalEquatorial::InverseRowImpl(const double* x, double y, uint32_t co
     out[i] = c == 0 && x[i] == 0 ? Location(y, 0) : Location(y, InverseLongitude(x[i] / c));
 }
 
+bool SinusoidalEquatorial::LatitudePartImpl(double phi, LatitudePart& part) const {
+  part.a = vrm::Cos(phi);
+  return true;
+}
+
+Vector2 SinusoidalEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  return Vector2(WrappingLongitude(p) * part.a, p.phi);
+}
+
 void SinusoidalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 std::shared_ptr<const IProjectionAnalyzer> SinusoidalEquatorial::MakeAnalyzerImpl() const {

@@ -379,6 +379,9 @@ class SinusoidalEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   // A row shares its latitude and its parallel's cosine.
   void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
+  // The parallel's cosine.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
   std::shared_ptr<IProjection> CloneImpl() const override;

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "IPlanePath.h"
+#include "IRangeMap.h"
 #include "Projection.h"
 #include "Transcendental.h"
 
@@ -212,7 +213,8 @@ FullProjection::FullProjection(const FullProjection& source)
       fRestrictDomain(source.fRestrictDomain),
       fAnalyticInverse(source.fAnalyticInverse),
       fNested(source.fNested),
-      fCropSet(source.fCropSet) {
+      fCropSet(source.fCropSet),
+      fWholeSphere(source.fWholeSphere) {
   FindShortcuts();
 }
 
@@ -257,6 +259,27 @@ Vector2 FullProjection::operator()(const SphericalCycle& p) const {
 Vector2 FullProjection::operator()(const SphericalCycle& p, bool check) const {
   if (check && Outside(p)) return Vector2();
   return Forward(p, fForwardInterceptor ? nullptr : Nested(), check);
+}
+
+bool FullProjection::ForwardLatitudePart(double phi, LatitudePart& part) const {
+  if (fForwardFront || fForwardInterceptor || fNested || !fRowProjection) return false;
+  return fRowProjection->ForwardLatitudePart(phi, part);
+}
+
+Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const {
+  if (fRestrictDomain && Outside(p)) return Vector2();
+  const Vector2 r = fRowProjection->ForwardAtLatitude(p, part);
+  if (fBackScale) return Scaled(*fBackScale, r);
+  return fForwardBack ? (*fForwardBack)(r) : r;
+}
+
+void FullProjection::ForwardRow(const SphericalCycle* p, uint32_t count, Vector2* out) const {
+  LatitudePart part;
+  if (count == 0 || !ForwardLatitudePart(p[0].phi, part)) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = ForwardDirect(p[i]);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) out[i] = ForwardDirectAtLatitude(p[i], part);
 }
 
 SphericalCycle FullProjection::ApplyForwardTransformsImpl(const SphericalCycle& p) const {
@@ -359,9 +382,13 @@ void FullProjection::SetDomainRestrictionPathImpl(std::shared_ptr<const UserPath
   fRestrictionPath = std::move(path);
   if (fRestrictionPath) {
     fRegionMap = IRegionMap::New(fRestrictionPath);
+    // A boundary without rings about a valid point fills its map with interior.
+    fWholeSphere =
+        fRestrictionPath->GetRings().empty() && IRangeMap::ValidPoint(fRestrictionPath->InsidePoint());
   } else {
     fRestrictDomain = false;
     fRegionMap.reset();
+    fWholeSphere = false;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "Vector2Transform.h"
 
 class Projection;
+struct LatitudePart;
 
 typedef std::shared_ptr<const ForwardInterceptor> ForwardInterceptorPtr;
 typedef std::shared_ptr<const InverseInterceptor> InverseInterceptorPtr;
@@ -120,6 +121,13 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
     if (fRestrictDomain && Outside(p)) return Vector2();
     return Forward(p, nullptr, false);
   }
+  // ForwardDirect split by latitude, where the chain is the wrapped projection's forward with at
+  // most a plane transform behind it and the projection splits: the part of a latitude (false
+  // where there is none), then the forward of a point on it, ForwardDirect's bits.
+  bool ForwardLatitudePart(double phi, LatitudePart& part) const;
+  Vector2 ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const;
+  // The forwards of points that share one latitude (the bits of p[0].phi), each ForwardDirect's.
+  void ForwardRow(const SphericalCycle* p, uint32_t count, Vector2* out) const;
   const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
   // An analyzer of the forward chain's closed-form first partials, made for one user, when every
   // link has them: a rotation or none in front, the projection's own, a linear plane map or none
@@ -174,7 +182,13 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   virtual void SetupInverse() const;
 
  private:
-  bool Outside(const SphericalCycle& p) const { return fRegionMap && !fRegionMap->Inside(p); }
+  // The whole sphere's map holds every valid point, so those skip its query.
+  bool Outside(const SphericalCycle& p) const {
+    if (fWholeSphere && p.phi >= -vrm::piHalf && p.phi <= vrm::piHalf && p.lambda >= -vrm::pi &&
+        p.lambda <= vrm::pi)
+      return false;
+    return fRegionMap && !fRegionMap->Inside(p);
+  }
   const IFullProjection* Nested() const { return fNested ? dynamic_cast<const IFullProjection*>(fProjection.get()) : nullptr; }
   Vector2 Forward(const SphericalCycle& q, const IFullProjection* nestedChecked, bool check) const;
   // Finds the front and back transforms that the forward calls without dispatch.
@@ -211,6 +225,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   bool fAnalyticInverse;
   bool fNested;
   bool fCropSet = false;
+  // fRegionMap is the whole sphere's.
+  bool fWholeSphere = true;
 };
 
 std::shared_ptr<FullProjection> NewFullProjection(std::shared_ptr<IProjection> projection,

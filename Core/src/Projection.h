@@ -23,6 +23,12 @@ struct ProjectionConst {
 
 class Projection;
 
+// What a projection's forward computes from the latitude alone, in the class's own terms: the
+// same for every point of one parallel.
+struct LatitudePart {
+  double a = 0, b = 0;
+};
+
 // Hands a projection's numerical inverse the tree of its density-tree client.
 class DTFactory : public SharedTreeFactory {
  public:
@@ -50,6 +56,14 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // The inverses of the plane points (x[i], y), i < count, into out[i]: each what operator() answers.
   void InverseRow(const double* x, double y, uint32_t count, SphericalCycle* out) const {
     InverseRowImpl(x, y, count, out);
+  }
+
+  // The latitude's part of the forward; false (part untouched) for a class whose forward does
+  // not split so.
+  bool ForwardLatitudePart(double phi, LatitudePart& part) const { return LatitudePartImpl(phi, part); }
+  // operator()(p) to the bit, from the part ForwardLatitudePart gave for p.phi.
+  Vector2 ForwardAtLatitude(const SphericalCycle& p, const LatitudePart& part) const {
+    return ForwardAtLatitudeImpl(p, part);
   }
 
   const ProjectionConst& Const() const { return fConst; }
@@ -85,6 +99,9 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   virtual void SetupInverse() const;
   // One call of operator() a point; classes whose inverse shares work along a row override it.
   virtual void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const;
+  // Overridden together by classes whose forward splits into a latitude's part and the rest.
+  virtual bool LatitudePartImpl(double, LatitudePart&) const { return false; }
+  virtual Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart&) const { return FImpl(p); }
 
  public:
   // A closed-form guess the numerical inverse starts from, where the class has one.

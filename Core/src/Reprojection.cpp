@@ -19,6 +19,7 @@
 #include "NumericalMethods.h"
 #include "PixelToColor.h"
 #include "PlateCarreeRangeMap.h"
+#include "Projection.h"
 #include "ProjectionManager.h"
 #include "RangeMaps.h"
 #include "RasterDatabaseReader.h"
@@ -72,8 +73,18 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
 }
 
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
-  const SphericalCycle s = (*sourceProjection)(p);
+  const SphericalCycle s = sourceInverse ? (*sourceInverse)(p) : (*sourceProjection)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
+  if (splits) {
+    uint64_t bits;
+    std::memcpy(&bits, &s.phi, sizeof bits);
+    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> 60];
+    if (std::memcmp(&slot.phi, &s.phi, sizeof bits) != 0) {
+      if (!contentDirect->ForwardLatitudePart(s.phi, slot.part)) return contentDirect->ForwardDirect(s);
+      slot.phi = s.phi;
+    }
+    return contentDirect->ForwardDirectAtLatitude(s, slot.part);
+  }
   return contentDirect ? contentDirect->ForwardDirect(s) : (*contentProjection)(s);
 }
 
@@ -90,6 +101,11 @@ const FullProjection* ExactlyFull(const IFullProjection* p) {
 V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* content) {
   V2toV2Function f{source, content};
   f.contentDirect = ExactlyFull(content);
+  if (ExactlyFull(source) && source->HasInverse() && !source->InverseFrontTransform() &&
+      !source->InverseComputation() && !source->InverseBackTransform())
+    f.sourceInverse = source->Get().get();
+  LatitudePart part;
+  f.splits = f.contentDirect && f.contentDirect->ForwardLatitudePart(0, part);
   return f;
 }
 

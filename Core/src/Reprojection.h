@@ -16,6 +16,7 @@
 #include "Coordinates.h"
 #include "GraphicsMatrix.h"
 #include "GridLocaleMap.h"
+#include "Projection.h"
 #include "ThreadStuff.h"
 
 // A direct-mapped cache in front of a one-argument function: each argument has one
@@ -110,6 +111,18 @@ struct V2toV2Function {
   // The content projection when it is a FullProjection itself, whose forward is then
   // called without dispatch (the same value); null for any other class.
   const FullProjection* contentDirect = nullptr;
+  // The source's analytic inverse, called without the full projection around it where nothing
+  // but that inverse is configured (the same value); else null.
+  const IProjection* sourceInverse = nullptr;
+  // contentDirect's forward splits by latitude: the parts of recent latitudes are kept, by
+  // their bits (a source row's points share theirs), in a table of each copy's own.
+  bool splits = false;
+  struct LatitudeSlot {
+    double phi = std::numeric_limits<double>::quiet_NaN();
+    LatitudePart part;
+  };
+  static constexpr unsigned kLatitudeSlots = 16;
+  mutable LatitudeSlot latitudes[kLatitudeSlots] = {};
   Vector2 operator()(const Vector2& p) const;
   // The function over the two projections, with contentDirect found.
   static V2toV2Function Of(IFullProjection* source, IFullProjection* content);

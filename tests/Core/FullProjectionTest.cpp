@@ -7,9 +7,12 @@
 
 #include "../projections/ProjectionChecks.h"
 #include "IPlanePath.h"
+#include "IRegionMap.h"
+#include "Projection.h"
 #include "Pseudocylindrics.h"
 #include "TestProjections.h"
 #include "Transcendental.h"
+#include "UserPath.h"
 #include "VrmRandom.h"
 
 namespace {
@@ -542,6 +545,99 @@ TEST(FullProjectionTest, InverseRowsKeepTheCallsBits) {
         ASSERT_TRUE(same(row[i], (*full)(Vector2(xs[i], y)))) << xs[i] << " " << y;
         ASSERT_TRUE(same(own[i], projection(Vector2(xs[i], y)))) << xs[i] << " " << y;
       }
+    }
+  }
+}
+
+// The forward split by latitude, and the row built on it, answer what ForwardDirect answers,
+// to the bit, at and beyond the poles and the antimeridian, at signed zeros, on other cycles
+// and through NaN; chains that do not split say so and still give the row ForwardDirect's bits.
+TEST(FullProjectionTest, ForwardRowsKeepTheForwardsBits) {
+  const auto registered = [](const char* name) { return projection_checks::Registered(name); };
+  const auto sinusoidal = [] { return projection_checks::OnSphere<SinusoidalDescriptor>(); };
+  const auto rotation = std::make_shared<CoordinateRotation>(vrm::Longitude(0.4), vrm::Latitude(0.7), vrm::Radians(0.2));
+  const struct {
+    const char* name;
+    std::shared_ptr<IProjection> inner;
+    SphericalTransformPtr front;
+    Vector2TransformPtr back;
+    std::shared_ptr<UserPath> domain;
+    bool splits;
+  } rows[] = {
+      {"Lambert cylindric", registered("Lambert equal-area cylindric"), nullptr, nullptr, nullptr, true},
+      {"Gall orthographic", registered("Gall orthographic"), nullptr, nullptr, nullptr, true},
+      {"sinusoidal", sinusoidal(), nullptr, nullptr, nullptr, true},
+      {"sinusoidal, scaled", sinusoidal(), nullptr, std::make_shared<ScaleTransform>(-2.5), nullptr, true},
+      {"sinusoidal, affine",
+       sinusoidal(), nullptr, std::make_shared<AffineTransform>(GraphicsMatrix(1.5, 0.2, -0.3, 0.8, 4, -2)), nullptr,
+       true},
+      {"sinusoidal, restricted", sinusoidal(), nullptr, nullptr,
+       TrapezoidalBoundary(vrm::Latitude(-0.5), vrm::Longitude(-1), vrm::Latitude(0.5), vrm::Longitude(1)), true},
+      {"sinusoidal, rotated", sinusoidal(), rotation, nullptr, nullptr, false},
+      {"Mollweide", projection_checks::OnSphere<MollweideDescriptor>(), nullptr, nullptr, nullptr, false},
+  };
+  std::vector<double> phis = {-vrm::piHalf, vrm::piHalf, std::nextafter(vrm::piHalf, 2.0),
+                              std::nextafter(vrm::piHalf, 0.0), 0.0, -0.0, 1e-300, 2.0, vrm::Nan};
+  for (double phi = -90; phi <= 90; phi += 0.75) phis.push_back(phi * vrm::toRadians);
+  std::vector<SphericalCycle> row;
+  for (const double lambda : {-vrm::pi, vrm::pi, std::nextafter(vrm::pi, 4.0), 0.0, -0.0, 1e-300, 4.0, -7.0,
+                              vrm::Nan, vrm::Infinity})
+    for (const int32_t cycle : {0, 1, -2}) row.emplace_back(0, lambda, 0, cycle);
+  for (double lambda = -180; lambda <= 180; lambda += 1.25) row.emplace_back(0, lambda * vrm::toRadians);
+  std::vector<Vector2> out(row.size());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto full = NewFullProjection(r.inner, nullptr);
+    if (r.front) full->SetForwardFrontTransform(r.front);
+    if (r.back) full->SetForwardBackTransform(r.back);
+    full->RestrictDomain(true);
+    if (r.domain) full->SetDomainRestrictionPath(r.domain);
+    LatitudePart part;
+    EXPECT_EQ(full->ForwardLatitudePart(0.3, part), r.splits);
+    for (const double phi : phis) {
+      for (SphericalCycle& p : row) p.phi = phi;
+      full->ForwardRow(row.data(), uint32_t(row.size()), out.data());
+      const bool splits = full->ForwardLatitudePart(phi, part);
+      for (size_t i = 0; i < row.size(); ++i) {
+        const Vector2 expected = full->ForwardDirect(row[i]);
+        const auto same = [&](const Vector2& a) { return SameBits(a.x, expected.x) && SameBits(a.y, expected.y); };
+        ASSERT_TRUE(same(out[i])) << phi << " " << row[i].lambda << " " << row[i].cycle;
+        if (splits) ASSERT_TRUE(same(full->ForwardDirectAtLatitude(row[i], part))) << phi << " " << row[i].lambda;
+      }
+    }
+  }
+}
+
+// The whole sphere's domain takes every valid point without asking its map, and the answer is
+// the map's: at the box's edges, just beyond them, at NaN, for the default map, for a ringless
+// boundary and, asking the map, for a boundary of rings.
+TEST(FullProjectionTest, WholeSphereDomainAnswersAsItsMap) {
+  const struct {
+    const char* name;
+    std::shared_ptr<UserPath> path;
+  } domains[] = {
+      {"default", nullptr},
+      {"ringless boundary", GlobalBoundary()},
+      {"band", TrapezoidalBoundary(vrm::Latitude(-1.5), vrm::Longitude(-vrm::pi), vrm::Latitude(1.5),
+                                   vrm::Longitude(vrm::pi))},
+  };
+  const double beyond = std::nextafter(vrm::piHalf, 2.0), around = std::nextafter(vrm::pi, 4.0);
+  std::vector<SphericalCycle> points;
+  for (const double phi : {-vrm::piHalf, vrm::piHalf, beyond, -beyond, 0.0, -0.0, 1.4999, 1.5001, vrm::Nan})
+    for (const double lambda : {-vrm::pi, vrm::pi, around, -around, 0.0, -0.0, 3.0, vrm::Nan})
+      points.emplace_back(phi, lambda);
+  points.emplace_back(0.2, 0.3, vrm::Nan, 0);
+  for (const auto& d : domains) {
+    SCOPED_TRACE(d.name);
+    const auto plain = NewFullProjection(std::make_shared<TestAnalyticSinusoidal>(), nullptr);
+    const auto full = NewFullProjection(std::make_shared<TestAnalyticSinusoidal>(), nullptr);
+    full->RestrictDomain(true);
+    if (d.path) full->SetDomainRestrictionPath(d.path);
+    const auto region = IRegionMap::New(d.path ? d.path : GlobalBoundary());
+    for (const SphericalCycle& p : points) {
+      const Vector2 expected = region->Inside(p) ? plain->ForwardDirect(p) : Vector2();
+      for (const Vector2& a : {full->ForwardDirect(p), (*full)(p, true)})
+        ASSERT_TRUE(SameBits(a.x, expected.x) && SameBits(a.y, expected.y)) << p.phi << " " << p.lambda;
     }
   }
 }

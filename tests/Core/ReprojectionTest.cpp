@@ -430,6 +430,45 @@ TEST(Reprojection, DirectPlaneFunctionKeepsTheVirtualValues) {
   EXPECT_GT(off, 1000u);
 }
 
+// The plane function's shortcuts, the source's bare inverse and the content's forward split by
+// latitude with its table of recent latitudes, keep the values of the calls through dispatch,
+// to the bit: with and without a turned source, on a restricted and on the whole sphere, and
+// where the content does not split.
+TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
+  const struct {
+    const char* content;
+    double turn;
+    bool restricted, bare, splits;
+  } rows[] = {
+      {"Lambert equal-area cylindric", 0, false, true, true},
+      {"Lambert equal-area cylindric", 0.5, true, false, true},
+      {"sinusoidal", 0, true, true, true},
+      {"sinusoidal", -2.0, false, false, true},
+      {"Mollweide", 0, false, true, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.content) + " " + std::to_string(r.turn));
+    const auto source = Reprojection::NewPlateCarreeSourceProjection(r.turn);
+    const auto content = ByName(r.content);
+    if (r.restricted)
+      content->SetDomainRestrictionPath(
+          TrapezoidalBoundary(vrm::Latitude(-1), vrm::Longitude(-2), vrm::Latitude(1.2), vrm::Longitude(2.5)));
+    content->RestrictDomain(true);
+    const Reprojection::V2toV2Function plain{source.get(), content.get()};
+    const auto direct = Reprojection::V2toV2Function::Of(source.get(), content.get());
+    EXPECT_EQ(direct.sourceInverse != nullptr, r.bare);
+    EXPECT_EQ(direct.splits, r.splits);
+    // Rows of one ordinate, then columns that change it at every point, twice over.
+    for (int pass = 0; pass < 4; ++pass)
+      for (int i = -70; i <= 70; ++i)
+        for (int j = -34; j <= 34; ++j) {
+          const Vector2 p = pass % 2 ? Vector2(j * 0.05 + 1e-3 * i, i * 0.0225) : Vector2(i * 0.05, j * 0.05);
+          const Vector2 a = plain(p), b = direct(p);
+          ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << p.x << ", " << p.y;
+        }
+  }
+}
+
 TEST(Reprojection, MemoSlotsAndHits) {
   // The published integer hash, whose top bit the slot does not use.
   auto published = [](const Vector2& p) {
