@@ -518,7 +518,7 @@ inline BonnePoint ConicBonneInverse(const BonneEquatorial& b, const Vector2& p, 
   r.phi = b.K() - rho;
   if (std::fabs(r.phi) > kHalfPi + 1e-9) return BonnePoint::Off;
   if (std::fabs(std::fabs(r.phi) - kHalfPi) <= 1e-9) return BonnePoint::Pole;
-  vrm::SinCosInline(vrm::Radians(r.phi), &r.sinPhi, &r.cosPhi);
+  vrm::SinCosLatitude(vrm::Radians(r.phi), &r.sinPhi, &r.cosPhi);
   const double t = b.Phi1() < 0 ? -1 : 1;
   r.lambda = InverseLongitude(rho * vrm::Atan2Inline(t * p.x, t * e) / r.cosPhi);
   return std::isnan(r.lambda) ? BonnePoint::Off : BonnePoint::Inside;
@@ -559,7 +559,7 @@ VRM_FLAT Vector2 AlbersBonne::FImpl(const SphericalCycle& p) const {
   Vector2 a;
   if (fStartCosine) {
     double s, c = tStartCosine.cosPhi;
-    if (!(p.phi == tStartCosine.phi)) vrm::SinCosInline(vrm::Radians(p.phi), &s, &c);
+    if (!(p.phi == tStartCosine.phi)) vrm::SinCosLatitude(vrm::Radians(p.phi), &s, &c);
     a = fBonneLink->ConicFromCosine(p.phi, p.lambda, c);
   } else {
     a = fIntermediateBonne ? fBonneLink->BonneEquatorial::FImpl(p) : (*first)(p);
@@ -1317,7 +1317,7 @@ VRM_FLAT Vector2 BonneEquatorial::FImpl(const SphericalCycle& p) const {
     return Vector2(x, y - fY0);
   }
   double s, c;
-  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  vrm::SinCosLatitude(vrm::Radians(phi), &s, &c);
   return ConicFromCosine(phi, lambda, c);
 }
 
@@ -1349,7 +1349,7 @@ VRM_FLAT SphericalCycle BonneEquatorial::FImpl(const Vector2& p) const {
   if (std::fabs(std::fabs(phi) - kHalfPi) <= 1e-9) return SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), 0);
   const double t = fPhi1 < 0 ? -1 : 1;
   double s, c;
-  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  vrm::SinCosLatitude(vrm::Radians(phi), &s, &c);
   const double lambda = InverseLongitude(rho * vrm::Atan2Inline(t * p.x, t * e) / c);
   return std::isnan(lambda) ? none : SphericalCycle(phi, lambda);
 }
