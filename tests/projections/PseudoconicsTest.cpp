@@ -1345,7 +1345,7 @@ Vector2 FormerBonne(const BonneEquatorial& b, const SphericalCycle& p) {
 }  // namespace
 
 // The blends' forwards take their cones inline and share the latitude's sine and cosine between
-// links: the former chains of registered links are the oracle, on both signs of the parallels.
+// links: the former chains of registered links are the oracle, on both signs of the parallels, bit for bit.
 TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
   for (const auto& [pick, w, latitudes] : std::vector<std::tuple<uint16_t, double, std::vector<double>>>{
            {1, 0.5, {29.5, 45.5, 37.07}}, {1, 0.1, {20, 60, 30}}, {1, 0.9, {-20, -60, -30}}, {1, 0.3, {-10, 50, -5}}}) {
@@ -1359,7 +1359,8 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
                           const Vector2 a = FormerBonne(As<BonneEquatorial>(ab.BonneLink()), s);
                           const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
                           return Vector2(b.x * tInv, b.y * tInv);
-                        });
+                        },
+                        true);
   }
   for (const auto& [w, phi1, phi2] : kAlbersLambertSets) {
     SCOPED_TRACE(testing::Message() << "Albers-Lambert " << w << " " << phi1 << " " << phi2);
@@ -1378,7 +1379,8 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
                           vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
                           const double k = std::sqrt(2 / (1 + sinC * sn + cosC * c * cl)) * tInv;
                           return Vector2(k * c * sl, k * (cosC * sn - sinC * c * cl));
-                        });
+                        },
+                        true);
   }
 }
 
