@@ -73,7 +73,9 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
 }
 
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
-  const SphericalCycle s = sourceInverse ? (*sourceInverse)(p) : (*sourceProjection)(p);
+  const SphericalCycle s = sourceRow       ? (*sourceRow)(p)
+                           : sourceInverse ? (*sourceInverse)(p)
+                                           : (*sourceProjection)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
   if (splits) {
     uint64_t bits;
@@ -104,6 +106,7 @@ V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* cont
   if (ExactlyFull(source) && source->HasInverse() && !source->InverseFrontTransform() &&
       !source->InverseComputation() && !source->InverseBackTransform())
     f.sourceInverse = source->Get().get();
+  f.sourceRow = dynamic_cast<const Projection*>(f.sourceInverse);
   LatitudePart part;
   f.splits = f.contentDirect && f.contentDirect->ForwardLatitudePart(0, part);
   return f;
