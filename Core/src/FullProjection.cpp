@@ -245,6 +245,8 @@ Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* 
     r = (*nestedChecked)(q, check);
   else if (fForwardInterceptor)
     r = (*fForwardInterceptor)(q, *fProjection);
+  else if (!fBackScale && !fForwardBack)
+    return (*fProjection)(q);
   else
     r = (*fProjection)(q);
   if (fBackScale) return Scaled(*fBackScale, r);
@@ -268,6 +270,9 @@ bool FullProjection::ForwardLatitudePart(double phi, LatitudePart& part) const {
 
 Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const {
   if (fRestrictDomain && Outside(p)) return Vector2();
+  // Without a plane transform the row projection's answer is returned as it comes, never
+  // stored and loaded again as one vector.
+  if (!fBackScale && !fForwardBack) return fRowProjection->ForwardAtLatitude(p, part);
   const Vector2 r = fRowProjection->ForwardAtLatitude(p, part);
   if (fBackScale) return Scaled(*fBackScale, r);
   return fForwardBack ? (*fForwardBack)(r) : r;

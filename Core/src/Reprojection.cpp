@@ -73,12 +73,14 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
 }
 
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
-  const SphericalCycle s = sourceInverse ? (*sourceInverse)(p) : (*sourceProjection)(p);
+  const SphericalCycle s = sourceRow       ? (*sourceRow)(p)
+                           : sourceInverse ? (*sourceInverse)(p)
+                                           : (*sourceProjection)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
   if (splits) {
     uint64_t bits;
     std::memcpy(&bits, &s.phi, sizeof bits);
-    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> 60];
+    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> 58];
     if (std::memcmp(&slot.phi, &s.phi, sizeof bits) != 0) {
       if (!contentDirect->ForwardLatitudePart(s.phi, slot.part)) return contentDirect->ForwardDirect(s);
       slot.phi = s.phi;
@@ -104,6 +106,7 @@ V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* cont
   if (ExactlyFull(source) && source->HasInverse() && !source->InverseFrontTransform() &&
       !source->InverseComputation() && !source->InverseBackTransform())
     f.sourceInverse = source->Get().get();
+  f.sourceRow = dynamic_cast<const Projection*>(f.sourceInverse);
   LatitudePart part;
   f.splits = f.contentDirect && f.contentDirect->ForwardLatitudePart(0, part);
   return f;
@@ -163,17 +166,21 @@ inline double ThreeNodeNeville(const double* xa, const double* ya, double x) {
   }
 }
 
-}  // namespace
-
-double SombreroHeight(double d, double k) {
+// SombreroHeight inline, so that a kernel's nine heights overlap: c is 0 or more, so the root
+// needs no error path and 40 r (below 41) truncates to its floor.
+__attribute__((always_inline)) inline double Sombrero(double d, double k) {
   // A NaN distance contributes nothing.
   if (std::isnan(d * k)) return 0;
   const double c = std::max(0.0, d * k);
   if (c >= 1) return 0;
-  const double r = std::sqrt(c);
-  const int i = std::min(39, int(std::floor(40 * r)));
+  const double r = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(c)));
+  const int i = std::min(39, int(40 * r));
   return ThreeNodeNeville(radii + i, distribution + i, r);
 }
+
+}  // namespace
+
+double SombreroHeight(double d, double k) { return Sombrero(d, k); }
 
 std::atomic<bool> gDebugVisualizeContibutions(false);
 
@@ -264,7 +271,7 @@ namespace {
 void KernelAbout(double ox, double oy, double inverseRadius, double* kernel) {
   for (int j = -1; j <= 1; ++j)
     for (int i = -1; i <= 1; ++i)
-      kernel[(j + 1) * 3 + i + 1] = SombreroHeight((j - ox) * (j - ox) + (i - oy) * (i - oy), inverseRadius);
+      kernel[(j + 1) * 3 + i + 1] = Sombrero((j - ox) * (j - ox) + (i - oy) * (i - oy), inverseRadius);
 }
 
 }  // namespace
@@ -390,7 +397,7 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   if (compressed == 1.0 && CellDistance(cell, 20, Vector2(X, Y), d)) {
     mapped = true;
     if (d < radius) {
-      contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(d, inverseRadius), Vector2(0, 0)}));
+      contributions->push_back(Contribution(cell, GridInfo{Sombrero(d, inverseRadius), Vector2(0, 0)}));
       return GridLocale::kInside;
     }
     if (d == radius) return 2 - int(mapped);
@@ -418,7 +425,7 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
     }
   }
   if (best < radius) {
-    contributions->push_back(Contribution(cell, GridInfo{SombreroHeight(best, inverseRadius), bestOffset, sample}));
+    contributions->push_back(Contribution(cell, GridInfo{Sombrero(best, inverseRadius), bestOffset, sample}));
     return GridLocale::kInside;
   }
   return mapped ? GridLocale::kStop : GridLocale::kGap;

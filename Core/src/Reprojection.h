@@ -114,6 +114,9 @@ struct V2toV2Function {
   // The source's analytic inverse, called without the full projection around it where nothing
   // but that inverse is configured (the same value); else null.
   const IProjection* sourceInverse = nullptr;
+  // sourceInverse as the Projection it is, called through its own table without the virtual
+  // base's thunk (the same overrider); else null.
+  const Projection* sourceRow = nullptr;
   // contentDirect's forward splits by latitude: the parts of recent latitudes are kept, by
   // their bits (a source row's points share theirs), in a table of each copy's own.
   bool splits = false;
@@ -121,7 +124,7 @@ struct V2toV2Function {
     double phi = std::numeric_limits<double>::quiet_NaN();
     LatitudePart part;
   };
-  static constexpr unsigned kLatitudeSlots = 16;
+  static constexpr unsigned kLatitudeSlots = 64;
   mutable LatitudeSlot latitudes[kLatitudeSlots] = {};
   Vector2 operator()(const Vector2& p) const;
   // The function over the two projections, with contentDirect found.
@@ -303,7 +306,10 @@ class RecentPoints {
       return function(p);
     }
     if (!(std::fabs(p.x) < 2147483648.0 && std::fabs(p.y) < 2147483648.0)) return function(p);
-    if (fSquares.empty()) fSquares.assign(size_t(1) << (2 * kBits), Square());
+    if (fSquares.empty()) {
+      fSquares.assign(size_t(1) << (2 * kBits), Square());
+      fNext.assign(size_t(1) << (2 * kBits), 0);
+    }
     // Where few points come back (neighbours' source points seldom lie whole cells apart),
     // the next points pass by the cache for a while.
     if (++fAsked == kProbe) {
@@ -324,8 +330,9 @@ class RecentPoints {
       return Vector2(square.ways[way].vx, square.ways[way].vy);
     }
     const Vector2 v = function(p);
-    square.ways[square.next] = Slot{p.x, p.y, v.x, v.y};
-    square.next = (square.next + 1) % kWays;
+    uint8_t& next = fNext[SquareOf(p)];
+    square.ways[next] = Slot{p.x, p.y, v.x, v.y};
+    next = uint8_t((next + 1) % kWays);
     return v;
   }
 
@@ -337,7 +344,7 @@ class RecentPoints {
     // As asm: GCC finds a function that only prefetches pure and drops its calls.
     const char* square = reinterpret_cast<const char*>(&fSquares[SquareOf(p)]);
     asm volatile("prefetcht0 %0" : : "m"(*square));
-    asm volatile("prefetcht0 %0" : : "m"(square[sizeof(Square) - 1]));
+    asm volatile("prefetcht0 %0" : : "m"(square[64]));
   }
 
  private:
@@ -350,12 +357,14 @@ class RecentPoints {
   struct Slot {
     double x = kNoKey, y = kNoKey, vx = 0, vy = 0;
   };
-  // The last few points asked in one square of whole parts, replaced in turn.
-  struct Square {
+  // The last few points asked in one square of whole parts, replaced in turn (the way to
+  // replace next kept apart, so that a square fills two whole cache lines).
+  struct alignas(64) Square {
     Slot ways[kWays];
-    unsigned next = 0;
   };
+  static_assert(sizeof(Square) == 128);
   std::vector<Square> fSquares;
+  std::vector<uint8_t> fNext;
   uint32_t fAsked = 0, fFound = 0, fPassing = 0;
 };
 
