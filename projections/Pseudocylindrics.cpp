@@ -395,6 +395,43 @@ class GoodeStart : public InverseTransformation {
   JointConstants fC;
 };
 
+// (x - sin x) / x^3 in powers of x^2 through x^18: below x = 1.2 the terms beyond lie under 2^-60.
+constexpr double kSineRemainderSeries[10] = {1.0 / 6,
+                                       -1.0 / 120,
+                                       1.0 / 5040,
+                                       -1.0 / 362880,
+                                       1.0 / 39916800,
+                                       -1.0 / 6227020800,
+                                       1.0 / 1307674368000,
+                                       -1.0 / 355687428096000,
+                                       1.0 / 121645100408832000,
+                                       -1.0 / 51090942171709440000.0};
+constexpr double kPiHalfLow = 6.123233995736766e-17, kPiLow = 1.2246467991473532e-16;
+constexpr double kPolarCheckedWithin = 1e-3;
+
+// The Mollweide piece's inverse toward a pole, every quantity from its distance to the pole:
+// 1 - s = (sqrt2 - |y| - offset) / sqrt2, where sqrt2 - |y| is exact; the angle's complement
+// delta = 2 atan sqrt((1 - s) / (1 + s)); 1 - sin phi = (2 delta - sin 2 delta) / pi by its
+// series, less pi's rounding as the forward's pi sin phi takes it; the latitude's complement the
+// same half-angle arctangent of that. NaN off the map, where the longitude rounds beyond pi, and
+// within kPolarCheckedWithin of the pole, where the forward's Newton angle stops short of its
+// root by more than the inverse bound and the forward checks the start.
+SphericalCycle GoodePolarInverse(const JointConstants& k, const Vector2& v) {
+  const double d = (k.sqrt2 - std::fabs(v.y)) - k.offset;
+  if (!(d >= 0)) return SphericalCycle();
+  const double u = d / k.sqrt2, c = std::sqrt(u * (2 - u));
+  const double delta = 2 * _mm_cvtsd_f64(vrm::AtanLanesInline<false>(_mm_set_sd(std::sqrt(u / (2 - u)))));
+  const double x = 2 * delta, x2 = x * x;
+  double series = kSineRemainderSeries[9];
+  for (int j = 8; j >= 0; --j) series = series * x2 + kSineRemainderSeries[j];
+  const double m = (x * x2 * series - kPiLow) / vrm::pi;
+  const double epsilon = 2 * _mm_cvtsd_f64(vrm::AtanLanesInline<false>(_mm_set_sd(std::sqrt(m / (2 - m)))));
+  if (!(epsilon >= kPolarCheckedWithin)) return SphericalCycle();
+  const double lambda = v.x / (k.xFactor * c);
+  if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
+  return SphericalCycle(std::copysign(vrm::piHalf + (kPiHalfLow - epsilon), v.y), lambda, 0, 0);
+}
+
 }  // namespace
 
 std::shared_ptr<const IProjectionAnalyzer> GoodeEquatorial::MakeAnalyzerImpl() const {
@@ -417,6 +454,11 @@ SphericalCycle GoodeEquatorial::FImpl(const Vector2& p) const {
     }
     return Projection::FImpl(p);
   }
+  if (std::fabs(p.y) > fUncheckedY) {
+    const SphericalCycle s = GoodePolarInverse(fConstants, p);
+    if (InStandardGeographicRange(s)) return s;
+  }
+  // Off the map, or at its edge: the start where the forward takes it back, else the inverter.
   const SphericalCycle s = GoodeStart(fConstants)(p);
   if (InStandardGeographicRange(s) && (std::fabs(p.y) <= fUncheckedY || ExactImage(FImpl(s), p))) return s;
   return Projection::FImpl(p);

@@ -527,8 +527,9 @@ class GoodeEquatorial : public Projection {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
-  // The pieces' inverse where the forward takes it back to the point to rounding, else the
-  // numerical inverse.
+  // The sinusoid's inverse where its forward takes it back to the point to rounding; the Mollweide
+  // piece's up to UncheckedOrdinate, its polar form beyond; else the start where the forward takes
+  // it back, else the numerical inverse.
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;

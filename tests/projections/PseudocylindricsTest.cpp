@@ -1160,8 +1160,10 @@ TEST(PseudocylindricsTest, GoodeInverterKeepsTheCheckedAnswers) {
     const bool accepted = InStandardGeographicRange(s) && ExactImage((*p)(s), v);
     const SphericalCycle old = accepted ? s : former(v);
     ++(accepted ? checked : inverted);
-    // Up to the unchecked ordinate the start answers unchecked: GoodeUncheckedStartStaysNearTheRoot.
+    // Up to the unchecked ordinate the start answers unchecked: GoodeUncheckedStartStaysNearTheRoot;
+    // beyond it the polar inverse: GoodePolarInverseStaysNearTheRoot.
     if (!accepted && InStandardGeographicRange(s) && std::fabs(v.y) <= p->UncheckedOrdinate()) continue;
+    if (std::fabs(v.y) > p->UncheckedOrdinate()) continue;
     EXPECT_TRUE(same(r.phi, old.phi) && same(r.lambda, old.lambda)) << v.x << " " << v.y;
   }
   EXPECT_GT(checked, 1000);
@@ -1242,6 +1244,8 @@ TEST(PseudocylindricsTest, GoodeInlineTrigKeepsTheBits) {
       expect(same(was.phi, is.phi) && same(was.lambda, is.lambda), "start", t.x, t.y);
       double ws, wc;
       if (!InStandardGeographicRange(was) || !ExactImage(formerForward(was, ws, wc), t)) continue;
+      // Beyond the unchecked ordinate the polar inverse answers: GoodePolarInverseStaysNearTheRoot.
+      if (std::fabs(t.y) > p->UncheckedOrdinate()) continue;
       ++kept;
       const SphericalCycle r = (*p)(t);
       expect(same(r.phi, was.phi) && same(r.lambda, was.lambda), "inverse", t.x, t.y);
@@ -1323,6 +1327,107 @@ TEST(PseudocylindricsTest, GoodeUncheckedStartStaysNearTheRoot) {
   EXPECT_EQ(failures, 0);
   EXPECT_GT(kept, 100000);
   EXPECT_GT(nearer, 100);
+}
+
+// Beyond UncheckedOrdinate the inverse takes the Mollweide piece's polar form unchecked: against
+// the former inverse (the start where its forward took it back to the target, else the inverter)
+// it keeps the bits or lies no farther from the long-double root than the former answer plus
+// 2 ulp, and its image meets the inverse bound. The root in long double from the pole distance,
+// as the naive arcsines lose digits there; checked against them away from the pole. Within 1e-3
+// of the pole, where the forward's angle misses its root by more than the bound, the former path.
+TEST(PseudocylindricsTest, GoodePolarInverseStaysNearTheRoot) {
+  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
+  ASSERT_TRUE(p);
+  const auto start = p->NewInverseStart();
+  const auto analyzer = p->GetAnalyzer();
+  const JointConstants k = ComputeJointConstants(false);
+  const double top = p->UncheckedOrdinate(), pole = k.sqrt2 - k.offset;
+  auto tree = std::make_shared<GoodeTree>();
+  tree->p = p;
+  TransformationInverter former(*p, tree, analyzer, start);
+  const auto ulp = [](long double x) {
+    const double d = std::fabs(double(x));
+    return std::nextafter(d, 10.0) - d;
+  };
+  const auto same = [](double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  const long double halfPi = std::acos(-1.0L) / 2;
+  // The root, or false off the map.
+  const auto root = [&](const Vector2& v, long double& phi, long double& lambda) {
+    const long double d = ((long double)k.sqrt2 - std::fabs(v.y)) - k.offset;
+    if (!(d >= 0)) return false;
+    const long double u = d / k.sqrt2, delta = 2 * std::atan(std::sqrt(u / (2 - u))), x = 2 * delta;
+    // x - sin x by its series.
+    long double term = x * x * x / 6, sum = 0;
+    for (int n = 0; n < 16; ++n) {
+      sum += term;
+      term *= -x * x / ((2 * n + 4) * (2 * n + 5));
+    }
+    // 1 - sin phi with the forward's pi: where it passes 1 the pole.
+    const long double m = std::max(0.0L, (sum + ((long double)vrm::pi - 2 * halfPi)) / (long double)vrm::pi);
+    phi = std::copysign(halfPi - 2 * std::atan(std::sqrt(m / (2 - m))), (long double)v.y);
+    lambda = v.x / (k.xFactor * std::sin(delta));
+    return true;
+  };
+  // The root's form against the arcsines where they keep their digits.
+  for (const double y : {top, 1.2, 1.25}) {
+    long double phi, lambda;
+    ASSERT_TRUE(root(Vector2(1, y), phi, lambda));
+    const long double sine = ((long double)y + k.offset) / k.sqrt2, theta = std::asin(sine);
+    EXPECT_LT(std::fabs(phi - std::asin((2 * theta + std::sin(2 * theta)) / (long double)vrm::pi)), 1e-17L) << y;
+    EXPECT_LT(std::fabs(lambda - 1 / (k.xFactor * std::cos(theta))), 1e-17L) << y;
+  }
+  int kept = 0, nearer = 0, failures = 0;
+  const auto check = [&](const Vector2& v) {
+    if (!(std::fabs(v.y) > top)) return;
+    const SphericalCycle s = (*start)(v), r = (*p)(v);
+    const SphericalCycle old = InStandardGeographicRange(s) && ExactImage((*p)(s), v) ? s : former(v);
+    if (same(r.phi, old.phi) && same(r.lambda, old.lambda)) {
+      ++kept;
+      return;
+    }
+    ++nearer;
+    long double phi = 0, lambda = 0;
+    const bool onMap = root(v, phi, lambda);
+    // Where the inverter found nothing, within 2 ulp of the root.
+    const bool found = InStandardGeographicRange(old);
+    const long double oldPhi = found ? old.phi : phi, oldLambda = found ? old.lambda : lambda;
+    const bool ok = onMap && InStandardGeographicRange(r) && WithinInverseBound((*p)(r), v) &&
+                    std::fabs(r.phi - phi) <= std::fabs(oldPhi - phi) + 2 * ulp(phi) &&
+                    std::fabs(r.lambda - lambda) <= std::fabs(oldLambda - lambda) + 2 * ulp(lambda);
+    if (!ok && failures++ < 10)
+      ADD_FAILURE() << v.x << " " << v.y << ": " << r.phi << " " << r.lambda << " against " << old.phi << " "
+                    << old.lambda << " root " << double(phi) << " " << double(lambda) << " image "
+                    << ((*p)(r) - v).x << " " << ((*p)(r) - v).y << " old " << ((*p)(old) - v).x << " " << ((*p)(old) - v).y
+                    << " dphi " << double(r.phi - phi) / ulp(phi) << " " << double(old.phi - phi) / ulp(phi)
+                    << " dl " << double(r.lambda - lambda) / ulp(lambda) << " " << double(old.lambda - lambda) / ulp(lambda);
+  };
+  std::vector<double> phis;
+  for (double phi = 55; phi <= 90; phi += 0.02) phis.push_back(phi * kDeg);
+  for (double e = 1e-2; e > 1e-12; e /= 1.5) phis.push_back(vrm::piHalf - e);
+  phis.push_back(std::nextafter(vrm::piHalf, 0.0));
+  phis.push_back(vrm::piHalf);
+  for (const double phi : phis)
+    for (double lambda = -180; lambda <= 180; lambda += 1.01)
+      for (const double sign : {1.0, -1.0}) {
+        const Vector2 v = (*p)(SphericalCycle(sign * phi, lambda * kDeg));
+        check(v);
+        check(Vector2(std::nextafter(v.x, 10.0), std::nextafter(v.y, -10.0)));
+        check(Vector2(std::nextafter(v.x, -10.0), std::nextafter(v.y, 10.0)));
+      }
+  // The bound's neighbours, the pole's row and beyond it, the centre line, the edges of the map.
+  for (const double y : {std::nextafter(top, 2.0), -std::nextafter(top, 2.0), pole, -pole, std::nextafter(pole, 0.0),
+                         std::nextafter(pole, 2.0), -std::nextafter(pole, 2.0), 1.3}) {
+    const double sine = std::min(1.0, (std::fabs(y) + k.offset) / k.sqrt2);
+    const double edge = k.xFactor * vrm::pi * std::sqrt(1 - sine * sine);
+    for (const double x : {0.0, -0.0, 1e-300, -1e-300, 0.5, edge, -edge, std::nextafter(edge, 10.0),
+                           std::nextafter(edge, 0.0), 3.5, vrm::Nan})
+      check(Vector2(x, y));
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(kept, 10);
+  EXPECT_GT(nearer, 100000);
 }
 
 // ---- Robinson ----
