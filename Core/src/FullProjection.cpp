@@ -278,15 +278,6 @@ Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const L
   return fForwardBack ? (*fForwardBack)(r) : r;
 }
 
-void FullProjection::ForwardRow(const SphericalCycle* p, uint32_t count, Vector2* out) const {
-  LatitudePart part;
-  if (count == 0 || !ForwardLatitudePart(p[0].phi, part)) {
-    for (uint32_t i = 0; i < count; ++i) out[i] = ForwardDirect(p[i]);
-    return;
-  }
-  for (uint32_t i = 0; i < count; ++i) out[i] = ForwardDirectAtLatitude(p[i], part);
-}
-
 SphericalCycle FullProjection::ApplyForwardTransformsImpl(const SphericalCycle& p) const {
   if (fRestrictDomain && Outside(p)) return SphericalCycle();
   SphericalCycle q = fForwardFront ? (*fForwardFront)(p) : p;

@@ -126,8 +126,6 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   // where there is none), then the forward of a point on it, ForwardDirect's bits.
   bool ForwardLatitudePart(double phi, LatitudePart& part) const;
   Vector2 ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const;
-  // The forwards of points that share one latitude (the bits of p[0].phi), each ForwardDirect's.
-  void ForwardRow(const SphericalCycle* p, uint32_t count, Vector2* out) const;
   const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
   // An analyzer of the forward chain's closed-form first partials, made for one user, when every
   // link has them: a rotation or none in front, the projection's own, a linear plane map or none

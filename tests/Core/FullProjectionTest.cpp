@@ -549,10 +549,10 @@ TEST(FullProjectionTest, InverseRowsKeepTheCallsBits) {
   }
 }
 
-// The forward split by latitude, and the row built on it, answer what ForwardDirect answers,
-// to the bit, at and beyond the poles and the antimeridian, at signed zeros, on other cycles
-// and through NaN; chains that do not split say so and still give the row ForwardDirect's bits.
-TEST(FullProjectionTest, ForwardRowsKeepTheForwardsBits) {
+// The forward split by latitude answers what ForwardDirect answers, to the bit, at and beyond
+// the poles and the antimeridian, at signed zeros, on other cycles and through NaN; chains that
+// do not split say so.
+TEST(FullProjectionTest, LatitudePartsKeepTheForwardsBits) {
   const auto registered = [](const char* name) { return projection_checks::Registered(name); };
   const auto sinusoidal = [] { return projection_checks::OnSphere<SinusoidalDescriptor>(); };
   const auto rotation = std::make_shared<CoordinateRotation>(vrm::Longitude(0.4), vrm::Latitude(0.7), vrm::Radians(0.2));
@@ -584,7 +584,6 @@ TEST(FullProjectionTest, ForwardRowsKeepTheForwardsBits) {
                               vrm::Nan, vrm::Infinity})
     for (const int32_t cycle : {0, 1, -2}) row.emplace_back(0, lambda, 0, cycle);
   for (double lambda = -180; lambda <= 180; lambda += 1.25) row.emplace_back(0, lambda * vrm::toRadians);
-  std::vector<Vector2> out(row.size());
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const auto full = NewFullProjection(r.inner, nullptr);
@@ -596,13 +595,10 @@ TEST(FullProjectionTest, ForwardRowsKeepTheForwardsBits) {
     EXPECT_EQ(full->ForwardLatitudePart(0.3, part), r.splits);
     for (const double phi : phis) {
       for (SphericalCycle& p : row) p.phi = phi;
-      full->ForwardRow(row.data(), uint32_t(row.size()), out.data());
-      const bool splits = full->ForwardLatitudePart(phi, part);
-      for (size_t i = 0; i < row.size(); ++i) {
-        const Vector2 expected = full->ForwardDirect(row[i]);
-        const auto same = [&](const Vector2& a) { return SameBits(a.x, expected.x) && SameBits(a.y, expected.y); };
-        ASSERT_TRUE(same(out[i])) << phi << " " << row[i].lambda << " " << row[i].cycle;
-        if (splits) ASSERT_TRUE(same(full->ForwardDirectAtLatitude(row[i], part))) << phi << " " << row[i].lambda;
+      if (!full->ForwardLatitudePart(phi, part)) continue;
+      for (const SphericalCycle& p : row) {
+        const Vector2 expected = full->ForwardDirect(p), got = full->ForwardDirectAtLatitude(p, part);
+        ASSERT_TRUE(SameBits(got.x, expected.x) && SameBits(got.y, expected.y)) << phi << " " << p.lambda << " " << p.cycle;
       }
     }
   }
