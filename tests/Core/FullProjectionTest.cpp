@@ -295,29 +295,30 @@ TEST(FullProjectionTest, ChainedPartialsNeedEveryLink) {
 namespace {
 // Equal to the bit, NaN equal to NaN.
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+// The coordinate rotation of (lambda0, phi0, gamma), or its inverse; angles in radians.
+std::shared_ptr<RotationTransform> Oblique(bool inverse, double lambda0, double phi0, double gamma) {
+  if (inverse)
+    return std::make_shared<InverseCoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0), vrm::Radians(gamma));
+  return std::make_shared<CoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0), vrm::Radians(gamma));
+}
 }  // namespace
 
 // A rotation in front and a scale behind are computed inline: every image stays the one of the
 // links called in turn, for the forward and for the images the chained partials come with.
 TEST(FullProjectionTest, InlineRotationAndScaleKeepTheChainsBits) {
-  const auto oblique = [](bool inverse, double lambda0, double phi0, double gamma) -> SphericalTransformPtr {
-    if (inverse)
-      return std::make_shared<InverseCoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0),
-                                                         vrm::Radians(gamma));
-    return std::make_shared<CoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0), vrm::Radians(gamma));
-  };
   const struct {
     const char* name;
     SphericalTransformPtr front;
     Vector2TransformPtr back;
   } rows[] = {
-      {"oblique, scaled", oblique(false, 0.35, 0.7, 0.4), std::make_shared<ScaleTransform>(2.5)},
-      {"inverse oblique, scaled", oblique(true, -1.2, -0.3, 2.0), std::make_shared<ScaleTransform>(-0.75)},
-      {"transverse, affine", oblique(false, 0, vrm::piHalf, 0),
+      {"oblique, scaled", Oblique(false, 0.35, 0.7, 0.4), std::make_shared<ScaleTransform>(2.5)},
+      {"inverse oblique, scaled", Oblique(true, -1.2, -0.3, 2.0), std::make_shared<ScaleTransform>(-0.75)},
+      {"transverse, affine", Oblique(false, 0, vrm::piHalf, 0),
        std::make_shared<AffineTransform>(GraphicsMatrix(1.5, 0.2, -0.3, 0.8, 4, -2))},
-      {"turn only, scaled", oblique(false, 1.1, 0, 0), std::make_shared<ScaleTransform>(3)},
-      {"identity", oblique(false, 0, 0, 0), nullptr},
-      {"tiny tilt", oblique(false, 0.2, 1e-9, 0), std::make_shared<ScaleTransform>(1e-300)},
+      {"turn only, scaled", Oblique(false, 1.1, 0, 0), std::make_shared<ScaleTransform>(3)},
+      {"identity", Oblique(false, 0, 0, 0), nullptr},
+      {"tiny tilt", Oblique(false, 0.2, 1e-9, 0), std::make_shared<ScaleTransform>(1e-300)},
   };
   std::vector<SphericalCycle> points;
   for (double phi = -90; phi <= 90; phi += 0.5)
@@ -428,27 +429,21 @@ class FormerChainPartials : public ClosedFormPartials {
 // and so each answer of an inverter that steps with them, on a dense grid, at the poles, the
 // antimeridian, signed zeros, 1e-300 and NaN, and at the rotated poles, where they are infinite.
 TEST(FullProjectionTest, ChainedPartialsKeepTheirBits) {
-  const auto oblique = [](bool inverse, double lambda0, double phi0, double gamma) -> std::shared_ptr<RotationTransform> {
-    if (inverse)
-      return std::make_shared<InverseCoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0),
-                                                         vrm::Radians(gamma));
-    return std::make_shared<CoordinateRotation>(vrm::Longitude(lambda0), vrm::Latitude(phi0), vrm::Radians(gamma));
-  };
   const struct {
     const char* name;
     std::shared_ptr<RotationTransform> front, frontInverse;
     Vector2TransformPtr back;
     double linear[4];
   } rows[] = {
-      {"oblique, scaled", oblique(false, 0.35, 0.7, 0.4), oblique(true, 0.35, 0.7, 0.4),
+      {"oblique, scaled", Oblique(false, 0.35, 0.7, 0.4), Oblique(true, 0.35, 0.7, 0.4),
        std::make_shared<ScaleTransform>(2.5), {2.5, 0, 0, 2.5}},
-      {"inverse oblique, scaled", oblique(true, -1.2, -0.3, 2.0), oblique(false, -1.2, -0.3, 2.0),
+      {"inverse oblique, scaled", Oblique(true, -1.2, -0.3, 2.0), Oblique(false, -1.2, -0.3, 2.0),
        std::make_shared<ScaleTransform>(-0.75), {-0.75, 0, 0, -0.75}},
-      {"transverse, affine", oblique(false, 0, vrm::piHalf, 0), oblique(true, 0, vrm::piHalf, 0),
+      {"transverse, affine", Oblique(false, 0, vrm::piHalf, 0), Oblique(true, 0, vrm::piHalf, 0),
        std::make_shared<AffineTransform>(GraphicsMatrix(1.5, 0.2, -0.3, 0.8, 4, -2)), {1.5, -0.3, 0.2, 0.8}},
-      {"turn only, scaled", oblique(false, 1.1, 0, 0), oblique(true, 1.1, 0, 0), std::make_shared<ScaleTransform>(3),
+      {"turn only, scaled", Oblique(false, 1.1, 0, 0), Oblique(true, 1.1, 0, 0), std::make_shared<ScaleTransform>(3),
        {3, 0, 0, 3}},
-      {"identity", oblique(false, 0, 0, 0), oblique(true, 0, 0, 0), nullptr, {1, 0, 0, 1}},
+      {"identity", Oblique(false, 0, 0, 0), Oblique(true, 0, 0, 0), nullptr, {1, 0, 0, 1}},
       {"no rotation", nullptr, nullptr, nullptr, {1, 0, 0, 1}},
   };
   std::vector<SphericalCycle> points;

@@ -1263,28 +1263,44 @@ TEST(PseudocylindricsTest, GoodeInlineTrigKeepsTheBits) {
   EXPECT_GT(kept, 100000);
 }
 
+namespace {
+// Goode's map with the former inverse's parts, for the tests that hold the unchecked forms
+// against it: the pieces' start and the tree-seeded inverter.
+struct FormerGoode {
+  std::shared_ptr<const GoodeEquatorial> p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
+  std::shared_ptr<const InverseTransformation> start = p ? p->NewInverseStart() : nullptr;
+  std::shared_ptr<const IProjectionAnalyzer> analyzer = p ? p->GetAnalyzer() : nullptr;
+  JointConstants k = ComputeJointConstants(false);
+  double top = p ? p->UncheckedOrdinate() : 0;
+  std::shared_ptr<GoodeTree> tree = [this] {
+    auto t = std::make_shared<GoodeTree>();
+    t->p = p;
+    return t;
+  }();
+
+  TransformationInverter Former() const { return TransformationInverter(*p, tree, analyzer, start); }
+  static double Ulp(long double x) {
+    const double d = std::fabs(double(x));
+    return std::nextafter(d, 10.0) - d;
+  }
+  static bool Same(double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  }
+};
+}  // namespace
+
 // Up to UncheckedOrdinate the pieces' inverse answers without its forward: where the former
 // forward accepted the start the bits stay; where it sent the target to the inverter, the start is
 // no farther from the long-double root than the inverter's answer was, plus 2 ulp, and its image
 // still meets the inverse bound.
 TEST(PseudocylindricsTest, GoodeUncheckedStartStaysNearTheRoot) {
-  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
-  ASSERT_TRUE(p);
-  const auto start = p->NewInverseStart();
-  const auto analyzer = p->GetAnalyzer();
-  const JointConstants k = ComputeJointConstants(false);
-  const double top = p->UncheckedOrdinate();
+  const FormerGoode g;
+  ASSERT_TRUE(g.p);
+  const auto& [p, start, analyzer, k, top, tree] = g;
   ASSERT_GT(top, k.joint);
-  auto tree = std::make_shared<GoodeTree>();
-  tree->p = p;
-  TransformationInverter former(*p, tree, analyzer, start);
-  const auto ulp = [](long double x) {
-    const double d = std::fabs(double(x));
-    return std::nextafter(d, 10.0) - d;
-  };
-  const auto same = [](double a, double b) {
-    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
+  TransformationInverter former = g.Former();
+  const auto ulp = &FormerGoode::Ulp;
+  const auto same = &FormerGoode::Same;
   int kept = 0, nearer = 0, failures = 0;
   const auto check = [&](const Vector2& v) {
     if (!(std::fabs(v.y) > k.joint) || !(std::fabs(v.y) <= top)) return;
@@ -1336,22 +1352,13 @@ TEST(PseudocylindricsTest, GoodeUncheckedStartStaysNearTheRoot) {
 // as the naive arcsines lose digits there; checked against them away from the pole. Within 1e-3
 // of the pole, where the forward's angle misses its root by more than the bound, the former path.
 TEST(PseudocylindricsTest, GoodePolarInverseStaysNearTheRoot) {
-  const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
-  ASSERT_TRUE(p);
-  const auto start = p->NewInverseStart();
-  const auto analyzer = p->GetAnalyzer();
-  const JointConstants k = ComputeJointConstants(false);
-  const double top = p->UncheckedOrdinate(), pole = k.sqrt2 - k.offset;
-  auto tree = std::make_shared<GoodeTree>();
-  tree->p = p;
-  TransformationInverter former(*p, tree, analyzer, start);
-  const auto ulp = [](long double x) {
-    const double d = std::fabs(double(x));
-    return std::nextafter(d, 10.0) - d;
-  };
-  const auto same = [](double a, double b) {
-    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
+  const FormerGoode g;
+  ASSERT_TRUE(g.p);
+  const auto& [p, start, analyzer, k, top, tree] = g;
+  const double pole = k.sqrt2 - k.offset;
+  TransformationInverter former = g.Former();
+  const auto ulp = &FormerGoode::Ulp;
+  const auto same = &FormerGoode::Same;
   const long double halfPi = std::acos(-1.0L) / 2;
   // The root, or false off the map.
   const auto root = [&](const Vector2& v, long double& phi, long double& lambda) {
