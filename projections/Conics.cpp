@@ -176,15 +176,6 @@ inline void TanPair(double a, double b, double* tanA, double* tanB) {
   *tanB = q[1];
 }
 
-// Acos on one lane of the arctangent kernel, as Atan2AndAcos takes it: Acos's bits. Above 0.72
-// the quotient is under 0.97, where the kernel's fold would change nothing: it is left out.
-inline double AcosInline(double u) {
-  const double au = std::fabs(u);
-  const __m128d q = _mm_set_sd(std::sqrt((1.0 - u) * (1.0 + u)) / au);
-  const double a = _mm_cvtsd_f64(au > 0.72 ? vrm::AtanLanesInline<false>(q) : vrm::AtanLanesInline<true>(q));
-  return u < 0 ? vrm::pi - a : a;
-}
-
 }  // namespace
 
 // Both cones' radii need tan^n of half the distance z from their pole and of half its
@@ -212,7 +203,7 @@ inline double AcosInline(double u) {
   TanPair(z / 2, (kPoleDistance - z) / 2, &t0, &t1);
   const double tz = vrm::Exp(k.n * vrm::Ln(t0)), tFar = vrm::Exp(k.n * vrm::Ln(t1));
   double rho = k.F * tz;
-  const double kk = AcosInline((tz + tFar) / k.T);
+  const double kk = vrm::AcosInline((tz + tFar) / k.T);
   if (kk > std::fabs(t)) rho /= vrm::Cos(vrm::Radians(kk + t));
   double st, ct;
   vrm::SinCosInline(vrm::Radians(aboutA ? t : -t), &st, &ct);

@@ -226,23 +226,12 @@ void HamusoidalEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-namespace {
-
-// Asin(u) inline, on one lane of the arctangent kernel as Atan2AndAsin takes it: Asin's bits.
-// Below 0.7 the quotient stays under 0.99 and needs no fold.
-[[gnu::always_inline]] inline double AsinInline(double u) {
-  const __m128d q = _mm_set_sd(u / std::sqrt((1.0 - u) * (1.0 + u)));
-  return _mm_cvtsd_f64(std::fabs(u) < 0.7 ? vrm::AtanLanesInline<false>(q) : vrm::AtanLanesInline<true>(q));
-}
-
-}  // namespace
-
 // 2 asin(u/2) rather than acos(1 - u^2/2): the same angle without the
 // cancellation beside u = 0.
 [[gnu::always_inline]] inline Vector2 HamusoidalEquatorial::HorizontalStep(const Vector2& p) const {
   const double x2W2 = p.x * p.x * fW2;
   const double x = fW < 0.0001 ? p.x * (1 + x2W2 * (0.0046875 * x2W2 + 1.0 / 24))
-                               : (p.x < 0 ? -1 : 1) * 2 * AsinInline(std::fabs(fW * p.x) / 2) * fInvW;
+                               : (p.x < 0 ? -1 : 1) * 2 * vrm::AsinInline(std::fabs(fW * p.x) / 2) * fInvW;
   return Vector2(x, p.y * std::sqrt(4 - x2W2) * 0.5);
 }
 
@@ -266,7 +255,7 @@ Vector2 HamusoidalEquatorial::Forward(const SphericalCycle& p) const {
   }
   if (fHorizontal && !fVerticalFirst) q = HorizontalStep(q);
   if (fVertical)
-    q = Vector2(q.x * std::sqrt(4 - q.y * q.y) * 0.5, (q.y < 0 ? -1 : 1) * 2 * AsinInline(std::fabs(q.y) / 2));
+    q = Vector2(q.x * std::sqrt(4 - q.y * q.y) * 0.5, (q.y < 0 ? -1 : 1) * 2 * vrm::AsinInline(std::fabs(q.y) / 2));
   if (fHorizontal && fVerticalFirst) q = HorizontalStep(q);
   return q;
 }

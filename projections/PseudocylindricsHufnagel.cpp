@@ -116,17 +116,6 @@ Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((fCx * lambda) * (3 * c / cp + 1), fCy * sp);
 }
 
-namespace {
-
-// Asin(u) for |u| <= 1 given root = sqrt((1 - u)(1 + u)), on one lane of the arctangent kernel as
-// Atan2AndAsin takes it: Asin's bits. Below 0.7 the quotient stays under 0.99 and needs no fold.
-inline double AsinGivenRoot(double u, double root) {
-  const __m128d q = _mm_set_sd(u / root);
-  return _mm_cvtsd_f64(std::fabs(u) < 0.7 ? vrm::AtanLanesInline<false>(q) : vrm::AtanLanesInline<true>(q));
-}
-
-}  // namespace
-
 // A longitude on the edge of the world, -pi or pi, is in the world's own cycle. The arcsines and
 // theta's sine and cosine inline.
 [[gnu::flatten]] SphericalCycle McBrydeThomasIIEquatorial::FImpl(const Vector2& p) const {
@@ -134,14 +123,14 @@ inline double AsinGivenRoot(double u, double root) {
   if (!(std::fabs(t) <= 1)) return NoLocation();
   // theta/C2 has the sine t and the cosine sqrt(1 - t^2), the root of t's arcsine.
   const double cp = std::sqrt((1 - t) * (1 + t));
-  const double theta = AsinGivenRoot(t, cp) * fC2;
+  const double theta = vrm::AsinInline(t, cp) * fC2;
   double s, c;
   vrm::SinCosInline(theta, &s, &c);
   // The forward's pole rows come back within rounding of the unit.
   const double v = (fC1 * t + s) * fInverseC3;
   if (!(std::fabs(v) <= 1 + 4 * vrm::granularity)) return NoLocation();
   const double w = std::clamp(v, -1.0, 1.0);
-  const double phi = AsinGivenRoot(w, std::sqrt((1 - w) * (1 + w)));
+  const double phi = vrm::AsinInline(w);
   double lambda = SnappedWithin(p.x / ((3 * c / cp + 1) * fCx), vrm::pi, kLongitudeSlack);
   uint32_t n = 0;
   if (!(std::fabs(lambda) <= vrm::pi)) {

@@ -73,9 +73,7 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
 }
 
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
-  const SphericalCycle s = sourceRow       ? (*sourceRow)(p)
-                           : sourceInverse ? (*sourceInverse)(p)
-                                           : (*sourceProjection)(p);
+  const SphericalCycle s = sourceInverse ? (*sourceInverse)(p) : (*sourceProjection)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
   if (splits) {
     uint64_t bits;
@@ -105,8 +103,7 @@ V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* cont
   f.contentDirect = ExactlyFull(content);
   if (ExactlyFull(source) && source->HasInverse() && !source->InverseFrontTransform() &&
       !source->InverseComputation() && !source->InverseBackTransform())
-    f.sourceInverse = source->Get().get();
-  f.sourceRow = dynamic_cast<const Projection*>(f.sourceInverse);
+    f.sourceInverse = dynamic_cast<const Projection*>(source->Get().get());
   LatitudePart part;
   f.splits = f.contentDirect && f.contentDirect->ForwardLatitudePart(0, part);
   return f;

@@ -112,11 +112,9 @@ struct V2toV2Function {
   // called without dispatch (the same value); null for any other class.
   const FullProjection* contentDirect = nullptr;
   // The source's analytic inverse, called without the full projection around it where nothing
-  // but that inverse is configured (the same value); else null.
-  const IProjection* sourceInverse = nullptr;
-  // sourceInverse as the Projection it is, called through its own table without the virtual
-  // base's thunk (the same overrider); else null.
-  const Projection* sourceRow = nullptr;
+  // but that inverse is configured, and through the Projection's own table without the virtual
+  // base's thunk (the same value); else null.
+  const Projection* sourceInverse = nullptr;
   // contentDirect's forward splits by latitude: the parts of recent latitudes are kept, by
   // their bits (a source row's points share theirs), in a table of each copy's own.
   bool splits = false;

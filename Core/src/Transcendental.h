@@ -64,6 +64,11 @@ inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* ac
 // Atan2(y, x) with its bits on one lane of the same kernel; where the pairs take the scalar
 // functions, the call.
 inline double Atan2Inline(double y, double x);
+// Asin(u) and Acos(u) for |u| <= 1 on one lane of the same kernel, as Atan2AndAsin and
+// Atan2AndAcos take them: the calls' bits. root is sqrt((1 - u)(1 + u)) where the caller has it.
+inline double AsinInline(double u, double root);
+inline double AsinInline(double u);
+inline double AcosInline(double u);
 Radians Asin(double x);
 Radians Acos(double x);
 Radians Atan2(double y, double x);  // in (-pi, pi]
@@ -254,6 +259,22 @@ inline double Atan2Inline(double y, double x) {
   const bool wide = ax > ay;
   const double r = _mm_cvtsd_f64(AtanLanesInline<false>(_mm_set_sd(wide ? ay / ax : ax / ay)));
   return trigkernel::Atan2FromFolded(r, wide, y, x);
+}
+
+// Below 0.7 the arcsine's quotient stays under 0.99 and needs no fold.
+[[gnu::always_inline]] inline double AsinInline(double u, double root) {
+  const __m128d q = _mm_set_sd(u / root);
+  return _mm_cvtsd_f64(__builtin_fabs(u) < 0.7 ? AtanLanesInline<false>(q) : AtanLanesInline<true>(q));
+}
+
+[[gnu::always_inline]] inline double AsinInline(double u) { return AsinInline(u, __builtin_sqrt((1.0 - u) * (1.0 + u))); }
+
+// Above 0.72 the quotient is under 0.97, where the fold would change nothing: it is left out.
+inline double AcosInline(double u) {
+  const double au = __builtin_fabs(u);
+  const __m128d q = _mm_set_sd(__builtin_sqrt((1.0 - u) * (1.0 + u)) / au);
+  const double a = _mm_cvtsd_f64(au > 0.72 ? AtanLanesInline<false>(q) : AtanLanesInline<true>(q));
+  return u < 0 ? pi - a : a;
 }
 
 namespace trigkernel {
