@@ -1,13 +1,17 @@
 // The raster layer of a map: the 8192 x 4096 plate carree world image drawn as the map's
 // one raster database into the sinusoidal map 8192 pixels wide, in draft and final
 // quality, against GDALWarp (-r near, -r lanczos) of the same image to the same
-// projection and width. Writing the image is not timed.
+// projection and width. Writing the image is not timed. Our rows' label is an FNV-1a
+// digest of the last image's pixels, row by row, to compare outputs across builds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "BenchSupport.h"
+#include "ITiledImage.h"
 #include "MapPageItemRenderer.h"
 #include "TestMap.h"
 #include "WarpReference.h"
@@ -31,6 +35,24 @@ MapPageItemChurnDescriptor::Class SinusoidalMap(uint16_t quality) {
   return MapPageItemChurnDescriptor::Class(record);
 }
 
+std::string Digest(ITiledImage& image) {
+  const unsigned tw = image.GetTilePixelWidth(), th = image.GetTilePixelHeight();
+  const unsigned bytes = image.GetBitsPerPixel() / 8;
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned y = 0; y < image.GetPixelsHigh(); ++y)
+    for (unsigned tx = 0; tx < image.GetTilesWide(); ++tx) {
+      const unsigned index = (y / th) * image.GetTilesWide() + tx;
+      auto* tile = static_cast<uint8_t*>(image.LockTile(index));
+      const unsigned n = std::min(tw, image.GetPixelsWide() - tx * tw) * bytes;
+      const uint8_t* p = tile + std::size_t(y % th) * tw * bytes;
+      for (unsigned i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+      image.UnlockTile(tile);
+    }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
+  return text;
+}
+
 void Ours(benchmark::State& state, uint16_t quality) {
   if (!bench::WorldImage().reader->IsReadable()) return state.SkipWithError("the world image is unreadable");
   MapPageItemChurnDescriptor::Class map = SinusoidalMap(quality);
@@ -39,11 +61,14 @@ void Ours(benchmark::State& state, uint16_t quality) {
     mutable std::shared_ptr<ITiledImage> kept;
   } keep;
   Render::Warnings warnings;
+  std::shared_ptr<ITiledImage> last;
   bench::Repeat(state, [&] {
+    last.reset();
     Render::Reprojection(warnings, 0, map, keep);
-    keep.kept.reset();
+    last = std::move(keep.kept);
   });
-  if (!warnings.empty()) state.SkipWithError(warnings.front().second.Units().c_str());
+  if (!warnings.empty()) return state.SkipWithError(warnings.front().second.Units().c_str());
+  if (last) state.SetLabel(Digest(*last));
   state.SetItemsProcessed(int64_t(state.iterations()) * map.rangeWidth * map.rangeHeight);
 }
 
