@@ -24,6 +24,10 @@ constexpr unsigned kMaxPlanes = 5;
 template <class T>
 void TransformChunkyPixels(const uint8_t* src, uint8_t* dst, uint32_t width, unsigned n, unsigned skip,
                            bool complementFirst) {
+  if (skip == 0 && !complementFirst) {
+    std::memcpy(dst, src, uint64_t{width} * n * sizeof(T));
+    return;
+  }
   const T ones = static_cast<T>(~T{0});
   for (uint32_t x = 0; x < width; ++x) {
     for (unsigned i = 0; i < n; ++i) {
