@@ -1,7 +1,9 @@
 // The raster layer of a map: the 8192 x 4096 plate carree world image drawn as the map's
 // one raster database into the sinusoidal map 8192 pixels wide, in draft and final
 // quality, against GDALWarp (-r near, -r lanczos) of the same image to the same
-// projection and width. Writing the image is not timed. Our rows' label is an FNV-1a
+// projection and width, and against a plain reprojection context into the same map's
+// range map and image, made once and only run in the timed loop (ratio ours/plain: what
+// the layer costs beyond the pixel loop). Writing the image is not timed. Our rows' label is an FNV-1a
 // digest of the last image's pixels, row by row, to compare outputs across builds.
 #include <benchmark/benchmark.h>
 
@@ -11,8 +13,13 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "ColorSpace.h"
+#include "Datum.h"
+#include "DistanceUnits.h"
 #include "ITiledImage.h"
+#include "ImageModel.h"
 #include "MapPageItemRenderer.h"
+#include "Reprojection.h"
 #include "TestMap.h"
 #include "WarpReference.h"
 
@@ -72,11 +79,32 @@ void Ours(benchmark::State& state, uint16_t quality) {
   state.SetItemsProcessed(int64_t(state.iterations()) * map.rangeWidth * map.rangeHeight);
 }
 
+// The layer's pixel loop alone: its image model and context as the layer makes them,
+// built before the timed loop.
+void Plain(benchmark::State& state, uint16_t quality) {
+  bench::Source& in = bench::WorldImage();
+  if (!in.reader->IsReadable()) return state.SkipWithError("the world image is unreadable");
+  MapPageItemChurnDescriptor::Class d = SinusoidalMap(quality);
+  const std::shared_ptr<const Datum> datum = d.GetProjectionDatum();
+  const DistanceUnits units =
+      datum ? NaturalDistanceUnits(*datum, EllipsoidalUnits(1.0)) : NaturalDistanceUnits(EllipsoidalUnits(1.0));
+  const auto model = NewImageModelRaster(d.rangeWidth, d.rangeHeight, GetDefaultRGBSpace(), 8, Vector2(1, 1), units,
+                                         true);
+  model->Precatenate(d.pageMatrix);
+  model->SetOrigin(d.extentOrigin);
+  const auto context = Reprojection::New(*in.reader, nullptr, model, d.rangeMap, d.baseFullProjection,
+                                         d.mapFullProjection, d.boundary, d.quality);
+  bench::Repeat(state, [&] { context->Image(); });
+  state.SetItemsProcessed(int64_t(state.iterations()) * d.rangeWidth * d.rangeHeight);
+}
+
 const bool sRegistered = [] {
   // The final quality takes minutes an iteration on the full image: one each.
   auto rows = [](const char* name, uint16_t quality, const char* resampling, bool once) {
     for (auto* row : {benchmark::RegisterBenchmark((std::string("MapRender/RasterLayer/") + name + "/ours").c_str(),
                                                    [quality](benchmark::State& s) { Ours(s, quality); }),
+                      benchmark::RegisterBenchmark((std::string("MapRender/RasterLayer/") + name + "/plain").c_str(),
+                                                   [quality](benchmark::State& s) { Plain(s, quality); }),
                       benchmark::RegisterBenchmark(
                           (std::string("MapRender/RasterLayer/") + name + "/gdalwarp").c_str(),
                           [resampling](benchmark::State& s) {
