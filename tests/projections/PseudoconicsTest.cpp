@@ -1296,13 +1296,15 @@ bool SameBits(double a, double b) {
   return std::bit_cast<int64_t>(a) == std::bit_cast<int64_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
-// The half-degree grid and the edge rows (the poles and one ulp inside them, +-180, +-0, +-1e-300);
-// within one ulp, or with `bits` the same bits.
-void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& now,
-                         const std::function<Vector2(const SphericalCycle&)>& former, bool bits = false) {
-  const double edges[] = {-kHalfPi, std::nextafter(-kHalfPi, 0.0), -1e-300, -0.0, 0.0, 1e-300,
-                          std::nextafter(kHalfPi, 0.0), kHalfPi};
-  const double meridians[] = {-vrm::pi, -1e-300, -0.0, 0.0, 1e-300, vrm::pi};
+// The half-degree grid and the edge rows (the poles and one ulp inside them, +-180, +-0, +-1e-300, NaN).
+std::vector<SphericalCycle> EdgeGrid(bool withNan = false) {
+  std::vector<double> edges = {-kHalfPi, std::nextafter(-kHalfPi, 0.0), -1e-300, -0.0, 0.0, 1e-300,
+                               std::nextafter(kHalfPi, 0.0), kHalfPi};
+  std::vector<double> meridians = {-vrm::pi, -1e-300, -0.0, 0.0, 1e-300, vrm::pi};
+  if (withNan) {
+    edges.push_back(NAN);
+    meridians.push_back(NAN);
+  }
   std::vector<SphericalCycle> points;
   for (int i = -180; i <= 180; ++i)
     for (int j = -360; j <= 360; ++j) points.emplace_back(i * 0.5 * kDeg, j * 0.5 * kDeg);
@@ -1312,8 +1314,14 @@ void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& no
     for (int i = -180; i <= 180; ++i) points.emplace_back(i * 0.5 * kDeg, lambda);
   for (double phi : edges)
     for (double lambda : meridians) points.emplace_back(phi, lambda);
+  return points;
+}
+
+// Within one ulp, or with `bits` the same bits.
+void ExpectFormerForward(const std::function<Vector2(const SphericalCycle&)>& now,
+                         const std::function<Vector2(const SphericalCycle&)>& former, bool bits = false) {
   int misses = 0;
-  for (const SphericalCycle& p : points) {
+  for (const SphericalCycle& p : EdgeGrid()) {
     const Vector2 a = now(p), b = former(p);
     if (bits ? SameBits(a.x, b.x) && SameBits(a.y, b.y) : WithinUlp(a.x, b.x) && WithinUlp(a.y, b.y)) continue;
     if (++misses <= 5)
@@ -1382,6 +1390,160 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
                         },
                         true);
   }
+}
+
+namespace {
+
+// --- The chains' forwards against their formulas in long double ---------------------------------
+
+using Long = long double;
+
+// InverseLongitude and InverseUnit in long double, on the same bounds and slacks.
+Long LongClamped(Long v, double bound, double slack) {
+  const Long a = fabsl(v);
+  if (a > bound && a <= Long(bound) + slack) return copysignl(bound, v);
+  return a <= bound ? v : Long(NAN);
+}
+Long LongLongitude(Long lambda) { return LongClamped(lambda, vrm::pi, 1e-10); }
+Long LongUnit(Long u) { return LongClamped(u, 1, 1e-12); }
+Long LongApexSqrt(Long v) { return sqrtl(v < 0 && v > -1e-14L ? 0 : v); }
+
+struct LongPoint {
+  Long x, y;
+};
+
+// The Albers cone's point at the latitude's sine and longitude.
+LongPoint LongAlbers(const conics::AlbersCone& k, Long sinPhi, Long lambda) {
+  const Long rho = LongApexSqrt(k.c - 2 * Long(k.n) * sinPhi) * k.nInv, theta = k.n * lambda;
+  return {rho * sinl(theta), k.rho0 - rho * cosl(theta)};
+}
+
+// A conic Bonne away from its series, forward and inverse; the inverse gives the latitude and
+// the longitude, NaN off the map.
+LongPoint LongBonne(const BonneEquatorial& b, Long phi, Long lambda) {
+  const Long delta = phi - b.Phi1(), delta2 = delta * delta, rho = b.K() - phi;
+  const Long g = delta2 < 5e-11L ? (1 - delta2 / 2) * b.Sin1() : (fabsl(phi) == kHalfPi ? 0 : cosl(phi)) / rho;
+  return {rho * sinl(lambda * g), b.Rho0() - rho * cosl(lambda * g) - b.Y0()};
+}
+LongPoint LongBonneInverse(const BonneEquatorial& b, Long x, Long y) {
+  const Long e = b.Rho0() - (y + b.Y0()), rho = (b.Sin1() < 0 ? -1 : 1) * sqrtl(x * x + e * e);
+  const Long phi = b.K() - rho;
+  if (fabsl(phi) > kHalfPi + 1e-9L) return {NAN, NAN};
+  if (fabsl(fabsl(phi) - kHalfPi) <= 1e-9L) return {std::clamp<Long>(phi, -kHalfPi, kHalfPi), 0};
+  const Long t = b.Phi1() < 0 ? -1 : 1, lambda = LongLongitude(rho * atan2l(t * x, t * e) / cosl(phi));
+  return std::isnan(lambda) ? LongPoint{NAN, NAN} : LongPoint{phi, lambda};
+}
+
+// An ulp of the larger of |v| and the map's scale r.
+double ScaleUlp(double v, double r) {
+  const double m = std::max(std::fabs(v), r);
+  return std::nextafter(m, INFINITY) - m;
+}
+
+// The accuracy the chains' forwards keep. Where `formerUlps` is set, the former lies within that many
+// ulps (of the larger of its magnitude and the map's scale r) of the long-double value of its formula.
+// A new forward gives NaN where the former does; elsewhere each coordinate lies no farther from the
+// long-double value than the former's plus two such ulps.
+void ExpectWithinLongDouble(const std::function<Vector2(const SphericalCycle&)>& now,
+                            const std::function<Vector2(const SphericalCycle&)>& former,
+                            const std::function<LongPoint(const SphericalCycle&)>& exact, double formerUlps,
+                            double r = 1) {
+  int misses = 0;
+  for (const SphericalCycle& p : EdgeGrid(true)) {
+    const Vector2 n = now(p), o = former(p);
+    const bool finite = std::isfinite(o.x) && std::isfinite(o.y);
+    if (SameBits(n.x, o.x) && SameBits(n.y, o.y) && !(finite && formerUlps > 0)) continue;
+    bool ok = false;
+    LongPoint l{NAN, NAN};
+    if (std::isnan(o.x) || std::isnan(o.y)) {
+      ok = std::isnan(n.x) && std::isnan(n.y);
+    } else if (finite) {
+      l = exact(p);
+      const auto within = [&](double nv, double ov, Long lv) {
+        const double u = ScaleUlp(ov, r);
+        return (formerUlps <= 0 || fabsl(ov - lv) <= formerUlps * u) && fabsl(nv - lv) <= fabsl(ov - lv) + 2 * u;
+      };
+      ok = within(n.x, o.x, l.x) && within(n.y, o.y, l.y);
+    }
+    if (ok) continue;
+    if (++misses <= 5)
+      ADD_FAILURE() << Number(p.phi) << " " << Number(p.lambda) << ": " << Number(n.x) << " " << Number(n.y)
+                    << " was " << Number(o.x) << " " << Number(o.y) << ", long double " << Number(double(l.x))
+                    << " " << Number(double(l.y));
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+}  // namespace
+
+// The chains' forwards against their links' formulas in long double (on the links' constants), at
+// five weights and on both signs of the parallels: the chains amplify their links' rounding to
+// tens of ulps of the map's scale, and a forward that takes them otherwise than the former chains
+// of registered links (the oracle) loses at most two ulps of that scale against the long double.
+TEST(PseudoconicsTest, ChainForwardsKeepTheirLongDoubleAccuracy) {
+  const double weights[] = {0, 0.25, 0.5, 0.75, 1};
+  for (const auto& latitudes : std::vector<std::vector<double>>{{29.5, 45.5, kPhi0Degrees}, {-20, -60, -30}})
+    for (double w : weights) {
+      SCOPED_TRACE(testing::Message() << "Albers-Bonne " << w << " " << latitudes[0] << " " << latitudes[2]);
+      const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 1, w, latitudes));
+      const auto& ab = As<AlbersBonne>(p);
+      const double t = ab.T(), tInv = 1 / t;
+      const auto& bonne = As<BonneEquatorial>(ab.BonneLink());
+      ExpectWithinLongDouble(
+          [&](const SphericalCycle& s) { return (*p)(s); },
+          [&](const SphericalCycle& s) {
+            if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+            if (t == 0) return (*ab.BonneLink())(s);
+            if (t == 1) return (*ab.AlbersLink())(s);
+            const Vector2 a = FormerBonne(bonne, s);
+            const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
+            return Vector2(b.x * tInv, b.y * tInv);
+          },
+          [&](const SphericalCycle& s) {
+            const LongPoint a = LongBonne(bonne, s.phi, s.lambda);
+            const LongPoint q = LongBonneInverse(As<BonneEquatorial>(ab.IntermediateLink()), t * a.x, t * a.y);
+            const LongPoint b = LongAlbers(As<AlbersEquatorial>(ab.AlbersLink()).Cone(), sinl(q.x), q.y);
+            return LongPoint{b.x / t, b.y / t};
+          },
+          t == 0 || t == 1 ? 0 : 32);
+    }
+  for (const auto& [phi1, phi2] : std::vector<std::pair<double, double>>{{29.5, 45.5}, {-20, -60}})
+    for (double w : weights) {
+      SCOPED_TRACE(testing::Message() << "Albers-Lambert " << w << " " << phi1 << " " << phi2);
+      const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
+      const auto& al = As<AlbersLambert>(p);
+      const double t = al.T(), tInv = 1 / t;
+      double sinC, cosC;
+      vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
+      const auto lambert = [&](Long s, Long c, Long lambda) {
+        const Long cl = cosl(lambda), k = sqrtl(2 / (1 + sinC * s + cosC * c * cl)) / t;
+        return LongPoint{k * c * sinl(lambda), k * (cosC * s - sinC * c * cl)};
+      };
+      ExpectWithinLongDouble(
+          [&](const SphericalCycle& s) { return (*p)(s); },
+          [&](const SphericalCycle& s) {
+            if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+            if (t == 0 || t == 1) return (*p)(s);
+            const Vector2 a = (*al.Start())(s);
+            const SphericalCycle q = (*al.Intermediate())(Vector2(t * a.x, t * a.y));
+            double sn, c, sl, cl;
+            vrm::SinCos(vrm::Radians(q.phi), &sn, &c);
+            vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+            const double k = std::sqrt(2 / (1 + sinC * sn + cosC * c * cl)) * tInv;
+            return Vector2(k * c * sl, k * (cosC * sn - sinC * c * cl));
+          },
+          [&](const SphericalCycle& s) {
+            const conics::AlbersCone& a = As<AlbersEquatorial>(al.Start()).Cone();
+            const conics::AlbersCone& b = As<AlbersEquatorial>(al.Intermediate()).Cone();
+            const LongPoint x = LongAlbers(a, sinl(s.phi), s.lambda);
+            const Long X = t * x.x, dy = b.rho0 - t * x.y;
+            const Long u = LongUnit((b.c - Long(b.n) * b.n * (X * X + dy * dy)) * b.nInv * 0.5L);
+            const Long lambda = LongLongitude((b.n > 0 ? atan2l(X, dy) : atan2l(-X, -dy)) * b.nInv);
+            const Long phi = asinl(u);
+            return lambert(sinl(phi), cosl(phi), lambda);
+          },
+          t == 0 || t == 1 ? 0 : 128);
+    }
 }
 
 // The Bonne start's chain start finds B's inverse inline and hands the cosine of its latitude to
