@@ -308,7 +308,8 @@ void KissEquatorial::Initialize() {
 }
 
 Vector2 KissEquatorial::FImpl(const SphericalCycle& p) const {
-  if (fPlainNorth && fPlainSouth) return p.phi > 0 ? fPlainNorth->Forward(p) : fPlainSouth->Forward(p);
+  // The half picked without a branch: the hemispheres come in no order.
+  if (fPlainNorth && fPlainSouth) return (p.phi > 0 ? fPlainNorth : fPlainSouth)->Forward(p);
   return p.phi > 0 ? (*fNorth)(p) : (*fSouth)(p);
 }
 

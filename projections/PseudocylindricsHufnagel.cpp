@@ -370,7 +370,7 @@ std::vector<double> SeriesTerms(double a, double b, double c) {
 // The general series at a real u in [0, 0.5] with its coefficients given: the same operations
 // in the same order, so the same sum, accepted on the same condition; NaN where the terms run
 // out or the condition fails, for the general function to settle.
-double RealSeries(const std::vector<double>& terms, double u, bool positive) {
+[[gnu::always_inline]] inline double RealSeries(const std::vector<double>& terms, double u, bool positive) {
   double sum = 1.0, power = 1.0, moduli = 1.0;
   // With no negative coefficient and u >= 0 the moduli's sum is the sum itself.
   if (positive && u >= 0) {
@@ -483,8 +483,9 @@ void HyperellipticalEquatorial::Initialize() {
         nodes.clear();
         break;
       }
-      nodes.push_back(StartNode{z, Y, 1 / rise});
+      nodes.push_back(StartNode{z, Y, 1 / rise, 0});
     }
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].gap = nodes[i + 1].z - nodes[i].z;
     if (!nodes.empty()) {
       const double width = nodes.back().z / kHyperStartBuckets;
       table->width = width;
@@ -501,29 +502,38 @@ void HyperellipticalEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-double HyperellipticalEquatorial::StartOrdinate(double S) const {
+double HyperellipticalEquatorial::StartOrdinate(double S) const { return Start(S); }
+
+// Inline in the forward, as Area is.
+[[gnu::always_inline]] inline double HyperellipticalEquatorial::Start(double S) const {
   const double plain = std::min(0.999 * fYLeft, 0.9 * fGamma * S);
   const StartTable& table = *fStartTable;
   const std::vector<StartNode>& t = table.nodes;
   // The pole's interval keeps the plain start, where the iteration ends on the pole line.
   if (t.size() < 3 || !(S >= 0) || !(S < t[t.size() - 2].z)) return plain;
-  // The last node not above S, searched among those of S's bucket.
-  std::size_t j = std::min(std::size_t(S * table.inverseWidth), std::size_t(kHyperStartBuckets - 1));
-  // The buckets' bounds computed as the table computed them, not loaded.
-  while (j > 0 && S < int(j) * table.width) --j;
-  while (j + 1 < kHyperStartBuckets && S >= int(j + 1) * table.width) ++j;
-  const size_t i = std::upper_bound(t.begin() + table.first[j], t.begin() + table.first[j + 1], S,
-                                    [](double s, const StartNode& n) { return s < n.z; }) -
-                   t.begin() - 1;
+  // The last node not above S: from the last one not above S's bucket's lower bound, a step
+  // back where the bucket's index rounded up, then forward over the bucket's few nodes (the
+  // first step without a branch).
+  const std::size_t j = std::min(std::size_t(S * table.inverseWidth), std::size_t(kHyperStartBuckets - 1));
+  std::size_t i = table.first[j] - 1;
+  while (i > 0 && t[i].z > S) --i;
+  i += t[i + 1].z <= S;
+  while (t[i + 1].z <= S) ++i;
   // The cubic through the two nodes about S with their slopes.
   const StartNode &a = t[i], &b = t[i + 1];
-  const double h = b.z - a.z, u = (S - a.z) / h, u1 = 1 - u;
+  const double h = a.gap, u = (S - a.z) / h, u1 = 1 - u;
   const double y = u1 * u1 * (1 + 2 * u) * a.y + u * u * (3 - 2 * u) * b.y +
                    h * u * u1 * (u1 * a.slope - u * b.slope);
   return std::isfinite(y) && y >= 0 ? std::min(y, fYLeft) : plain;
 }
 
 double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double& halfWidth) const {
+  return Area(Y, integral, halfWidth);
+}
+
+// Inline in the forward: its outputs stay in registers.
+[[gnu::always_inline]] inline double HyperellipticalEquatorial::Area(double Y, double& integral,
+                                                                     double& halfWidth) const {
   const double yk = Y == 0 ? 0 : std::exp(fK * std::log(Y));
   const double z = yk / fGammaToK;
   const double d = fGamma - Y;
@@ -571,10 +581,10 @@ Vector2 HyperellipticalEquatorial::FImpl(const SphericalCycle& p) const {
     x = ((1 - fAlpha) * fInverseGamma * fGamma + fAlpha) * p.lambda;
     y = 0;
   } else {
-    double Y = StartOrdinate(S), next = Y, halfWidth = 0;
+    double Y = Start(S), next = Y, halfWidth = 0;
     for (int i = 0; i < kHyperNewtonCap; ++i) {
       double integral = 0;
-      const double z = HyperYleft(Y, integral, halfWidth);
+      const double z = Area(Y, integral, halfWidth);
       double delta =
           (fGamma * (fAlpha * Y - S) + (1 - fAlpha) * integral) / (fAlpha * fGamma + (1 - fAlpha) * halfWidth);
       if (std::isnan(delta)) {

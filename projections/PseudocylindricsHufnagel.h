@@ -328,6 +328,8 @@ class HyperellipticalEquatorial : public Projection {
 
  private:
   void Initialize();
+  double Start(double S) const;
+  double Area(double Y, double& integral, double& halfWidth) const;
   double fAlpha = vrm::Nan, fGamma = vrm::Nan, fInverseGamma = vrm::Nan, fK = vrm::Nan, fInverseK = vrm::Nan,
          fProfileFactor = vrm::Nan, fGammaToK = vrm::Nan, fTestValue = vrm::Nan, fYLeft = vrm::Nan,
          fStretch = vrm::Nan, fInverseStretch = vrm::Nan;
@@ -337,7 +339,7 @@ class HyperellipticalEquatorial : public Projection {
   // Nodes of the area along the ordinate, equally spaced from 0 to the pole line, for the
   // iteration's start; shared by copies, empty where the area does not rise along the ordinate.
   struct StartNode {
-    double z, y, slope;  // the area, the ordinate and dY/dZ
+    double z, y, slope, gap;  // the area, the ordinate, dY/dZ and the next node's area less z
   };
   // The nodes, with buckets equally spaced in the area: bucket j begins at j width, and
   // first[j] is the first node above that.

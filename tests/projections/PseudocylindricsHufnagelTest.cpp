@@ -1079,6 +1079,28 @@ TEST(PseudocylindricsHufnagelTest, HyperellipticalRealSeriesKeepTheArea) {
   }
 }
 
+// The start's node found from the bucket's first node by short steps: the binary search's node on
+// each node's own area and its neighbours (where the steps stop) and on a dense grid of areas.
+TEST(PseudocylindricsHufnagelTest, HyperellipticalStartFindsTheSearchedNode) {
+  const struct {
+    double alpha, gamma, k;
+    bool noPoleLine;
+  } rows[] = {{0, 1.183136, 2.5, false}, {0.3, 1.3, 3, false}, {0, 1.01, 60, false}, {0.2, 3.2, 0.5, false}};
+  for (const auto& r : rows) {
+    const auto p = OnSphere(HyperellipticalDescriptor(), Hyper(r.alpha, r.gamma, r.k, 1, r.noPoleLine));
+    const auto& hyper = dynamic_cast<const HyperellipticalEquatorial&>(*p);
+    FormerHyper former(hyper, r.k);
+    former.BuildNodes(hyper.PoleOrdinate());
+    ASSERT_FALSE(former.nodes.empty()) << r.k;
+    std::vector<double> areas = {0, 1e-300, 1, std::nextafter(1.0, 0.0)};
+    for (const auto& n : former.nodes)
+      for (double S : {n.z, std::nextafter(n.z, 0.0), std::nextafter(n.z, 2.0)}) areas.push_back(S);
+    for (int i = 1; i < 100000; ++i) areas.push_back(i / 100000.0);
+    for (double S : areas)
+      EXPECT_EQ(hyper.StartOrdinate(S), former.Start(S, hyper.PoleOrdinate())) << r.k << " " << S;
+  }
+}
+
 // The inverse's start table for the presets with lower and higher harmonics and a flat top
 // (psiMax below 90 degrees, where q' does not vanish): the answer is the long-double root
 // within 2 ulp and what the double residual can tell apart.
