@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -398,35 +400,6 @@ AdamsWorldIDescriptor::AdamsWorldIDescriptor()
 // ===========================================================================
 // Lagrange and the oblated Lagrange
 
-namespace {
-// Within these the start's arctangents lie as near the root as Newton steps on the forward take
-// them; toward the poles and the bounding meridians its longitude loses a few units of rounding.
-constexpr double kUncheckedLongitude = 2.4;
-constexpr double kUncheckedAngle = 1.8;  // of w lambda, for w beyond 0.75
-constexpr double kUncheckedLatitude = 0.9;
-}  // namespace
-
-void LagrangeEquatorial::Initialize() {
-  const ProjectionParameterArray& parameters = Parameters(*this, 2);
-  const double phi1 = DegreesAt<LatitudeParameterValue>(parameters, 0);
-  const double twoL = 2 * DegreesAt<LongitudeParameterValue>(parameters, 1);
-  fScale = twoL / 180;
-  fW = 180 / twoL;
-  const double s1 = vrm::Sin(phi1 * kDegree);
-  fK = vrm::Exp(vrm::Ln((1 - s1) / (1 + s1)) * (fW * 0.5));
-  RequireUsable(std::isfinite(fScale) && std::isfinite(fW) && std::isfinite(fK) && fK > 0);
-  fInverseScale = 1 / fScale;
-  fInverseW = 1 / fW;
-  fLnK = vrm::Ln(fK);
-  const double angle = std::min(fW * kUncheckedLongitude, kUncheckedAngle);
-  fUncheckedSin = std::sin(angle);
-  fUncheckedCos = std::cos(angle);
-  const double a = fW * std::asinh(std::tan(kUncheckedLatitude));
-  fUncheckedLow = std::exp(2 * (fLnK - a));
-  fUncheckedHigh = std::exp(2 * (fLnK + a));
-  SetBoundariesImpl();
-}
-
 Vector2 LagrangeEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi;
   if (std::fabs(phi) == vrm::piHalf) return Vector2(0 * fScale, std::copysign(2.0, phi) * fScale);
@@ -479,62 +452,341 @@ constexpr double kLagrangeAtanLo[65] = {
 constexpr double kLagrangeAtanSeries[6] = {-1.0 / 3, 1.0 / 5, -1.0 / 7, 1.0 / 9, -1.0 / 11, 1.0 / 13};
 constexpr double kPiHalfLow = 6.123233995736766e-17, kPiLow = 1.2246467991473532e-16;
 
-// atan(q + lo) on both lanes, q in [0, 1] and lo a rounding of it, as hi + rest: the table's
-// angle at the nearest k / 64 (none below 1/16, where the series alone takes q) and the series of
-// the remaining angle's tangent t = (q - h) / (1 + q h), q - h exact.
-inline void LagrangeAtanLanes(__m128d q, __m128d lo, __m128d* hi, __m128d* rest) {
+// 128 / j and ln(j / 128) in two parts, j = 91..181.
+constexpr double kLagrangeLogInverse[91] = {
+    1.4065934065934067, 1.391304347826087, 1.3763440860215055, 1.3617021276595744,
+    1.3473684210526315, 1.3333333333333333, 1.3195876288659794, 1.3061224489795917,
+    1.292929292929293, 1.28, 1.2673267326732673, 1.2549019607843137,
+    1.2427184466019416, 1.2307692307692308, 1.2190476190476192, 1.2075471698113207,
+    1.1962616822429906, 1.1851851851851851, 1.1743119266055047, 1.1636363636363636,
+    1.1531531531531531, 1.1428571428571428, 1.1327433628318584, 1.1228070175438596,
+    1.1130434782608696, 1.103448275862069, 1.0940170940170941, 1.0847457627118644,
+    1.0756302521008403, 1.0666666666666667, 1.0578512396694215, 1.0491803278688525,
+    1.0406504065040652, 1.032258064516129, 1.024, 1.0158730158730158,
+    1.0078740157480315, 1.0, 0.9922480620155039, 0.9846153846153847,
+    0.9770992366412213, 0.9696969696969697, 0.9624060150375939, 0.9552238805970149,
+    0.9481481481481482, 0.9411764705882353, 0.9343065693430657, 0.927536231884058,
+    0.920863309352518, 0.9142857142857143, 0.9078014184397163, 0.9014084507042254,
+    0.8951048951048951, 0.8888888888888888, 0.8827586206896552, 0.8767123287671232,
+    0.8707482993197279, 0.8648648648648649, 0.8590604026845637, 0.8533333333333334,
+    0.847682119205298, 0.8421052631578947, 0.8366013071895425, 0.8311688311688312,
+    0.8258064516129032, 0.8205128205128205, 0.8152866242038217, 0.810126582278481,
+    0.8050314465408805, 0.8, 0.7950310559006211, 0.7901234567901234,
+    0.7852760736196319, 0.7804878048780488, 0.7757575757575758, 0.7710843373493976,
+    0.7664670658682635, 0.7619047619047619, 0.757396449704142, 0.7529411764705882,
+    0.7485380116959064, 0.7441860465116279, 0.7398843930635838, 0.735632183908046,
+    0.7314285714285714, 0.7272727272727273, 0.7231638418079096, 0.7191011235955056,
+    0.7150837988826816, 0.7111111111111111, 0.7071823204419889};
+constexpr double kLagrangeLogHi[91] = {
+    -0.34117075740276714, -0.33024168687057687, -0.3194307707663612, -0.3087354816496133,
+    -0.29815337231907635, -0.2876820724517809, -0.27731928541623435, -0.26706278524904525,
+    -0.2569104137850272, -0.24686007793152578, -0.2369097470783577, -0.22705745063534608,
+    -0.2173012756899814, -0.2076393647782445, -0.1980699137620938, -0.18859116980755003,
+    -0.179201429457711, -0.16989903679539747, -0.16068238169047347, -0.15154989812720093,
+    -0.14250006260728304, -0.13353139262452263, -0.1246424452072766, -0.1158318155251217,
+    -0.1070981355563671, -0.09844007281325252, -0.08985632912186105, -0.0813456394539524,
+    -0.07290677080808779, -0.06453852113757118, -0.05623971832287608, -0.048009219186360606,
+    -0.039845908547199674, -0.0317486983145803, -0.023716526617316044, -0.015748356968139168,
+    -0.007843177461025893, 0.0, 0.007782140442054949, 0.015504186535965254,
+    0.02316705928153438, 0.030771658666753687, 0.0383188643021366, 0.0458095360312942,
+    0.053244514518812285, 0.06062462181643484, 0.06795066190850775, 0.07522342123758753,
+    0.08244366921107459, 0.08961215868968714, 0.09672962645855111, 0.10379679368164356,
+    0.11081436634029011, 0.11778303565638346, 0.12470347850095724, 0.13157635778871926,
+    0.13840232285911913, 0.1451820098444979, 0.15191604202584197, 0.15860503017663857,
+    0.16524957289530717, 0.17185025692665923, 0.1784076574728183, 0.184922338494012,
+    0.19139485299962947, 0.19782574332991987, 0.2042155414286909, 0.21056476910734964,
+    0.21687393830061436, 0.22314355131420976, 0.22937410106484582, 0.2355660713127669,
+    0.24171993688714516, 0.24783616390458127, 0.25391520998096345, 0.25995752443692605,
+    0.26596354849713794, 0.27193371548364176, 0.2778684510034563, 0.2837681731306446,
+    0.28963329258304266, 0.2954642128938359, 0.3012613305781618, 0.3070250352949119,
+    0.3127557100038969, 0.3184537311185346, 0.324119468654212, 0.329753286372468,
+    0.3353555419211378, 0.3409265869705932, 0.34646676734620857};
+constexpr double kLagrangeLogLo[91] = {
+    1.9366790062602867e-17, 1.0828321637483858e-17, -1.354256857264811e-18, 1.6199186085148102e-17,
+    1.720695867445866e-17, -2.607160616442564e-17, 7.44528405583513e-18, 7.32891532732017e-18,
+    -2.502843296152504e-17, -1.361743371748368e-17, -1.9682402978398164e-18, -9.551415762738488e-18,
+    -1.6168452453763015e-18, -1.2053243216686129e-17, -3.742843482461439e-18, 7.432164219196925e-18,
+    1.0785017454858423e-17, 4.868008764439071e-19, 3.650183553047837e-18, -5.1669593684615594e-18,
+    9.926388234225749e-18, 3.664457663660085e-18, 5.808912678940971e-18, -4.338484369808096e-18,
+    1.73705104015906e-18, 4.439009633675136e-18, 6.273760163689594e-19, -5.07707635593117e-18,
+    6.306860257532778e-18, 6.470486661692933e-18, 3.2835149805605613e-18, -1.4390903347292205e-18,
+    3.129547680315208e-18, -3.0382263084680858e-18, 1.5774243488668215e-18, -1.0021578630528974e-18,
+    -2.764708154124904e-19, 0.0, -1.2819179123343845e-20, -3.278321022892429e-19,
+    -1.1769544932063305e-18, 1.0431732029005968e-18, -2.357996157351286e-18, 1.902959866474257e-18,
+    -1.665575816973663e-18, 2.6424025938726934e-18, -1.2802141240611733e-18, -5.930604196293241e-18,
+    5.700437773813987e-18, -5.4268129336647135e-18, -5.597397486289965e-19, 5.47772415726659e-18,
+    1.183748342825649e-18, -1.1971685747593677e-18, -4.6522609636496624e-18, 1.1123000879729588e-17,
+    4.447777301357527e-18, 8.242418783022475e-18, 6.4838631244022194e-18, 1.1257003872182592e-17,
+    -1.0094935622322628e-17, -6.0224538210113705e-18, -1.2432553788701131e-17, 3.0236614153574064e-18,
+    -1.2129496905792884e-17, 1.2821194372980142e-17, 2.7338281018722773e-18, -4.249405314729895e-18,
+    4.551026193234283e-18, -9.091270597324799e-18, 9.927671823978025e-18, -2.3943371495187355e-18,
+    8.900990022166643e-18, -1.2432209578702523e-17, -8.048097394424201e-18, 2.069806938978935e-17,
+    5.3393802761314314e-18, 7.83319637697442e-19, -9.16018294909263e-19, -2.032665581126656e-17,
+    2.0535953219858174e-17, -2.16461086040599e-17, -9.048511144048564e-18, -1.2319916200101964e-17,
+    -1.451808353098951e-17, 2.7114779367326236e-17, -7.958214381893813e-18, 2.122020616196946e-18,
+    1.834564437059473e-17, 1.7467136443544747e-17, 1.028583585496265e-17};
+// 2^(j / 64) in two parts, j = 0..63.
+constexpr double kLagrangeExpHi[64] = {
+    1.0, 1.0108892860517005, 1.0218971486541166, 1.0330248790212284,
+    1.0442737824274138, 1.0556451783605572, 1.0671404006768237, 1.0787607977571199,
+    1.0905077326652577, 1.102382583307841, 1.1143867425958924, 1.1265216186082418,
+    1.1387886347566916, 1.1511892299529827, 1.1637248587775775, 1.1763969916502812,
+    1.189207115002721, 1.202156731452703, 1.215247359980469, 1.22848053610687,
+    1.241857812073484, 1.255380757024691, 1.2690509571917332, 1.2828700160787783,
+    1.2968395546510096, 1.3109612115247644, 1.3252366431597413, 1.339667524053303,
+    1.3542555469368927, 1.3690024229745905, 1.383909881963832, 1.3989796725383112,
+    1.4142135623730951, 1.42961333839197, 1.4451808069770467, 1.460917794180647,
+    1.4768261459394993, 1.4929077282912648, 1.5091644275934228, 1.5255981507445384,
+    1.5422108254079407, 1.559004400237837, 1.5759808451078865, 1.593142151342267,
+    1.6104903319492543, 1.6280274218573478, 1.645755478153965, 1.6636765803267364,
+    1.681792830507429, 1.7001063537185235, 1.718619298122478, 1.7373338352737062,
+    1.7562521603732995, 1.7753764925265212, 1.7947090750031072, 1.8142521755003989,
+    1.8340080864093424, 1.8539791250833855, 1.8741676341103, 1.8945759815869656,
+    1.9152065613971474, 1.9360617934922943, 1.9571441241754002, 1.978456026387951};
+constexpr double kLagrangeExpLo[64] = {
+    0.0, -1.5234778603368577e-17, 5.109225028973444e-17, 7.600838874027088e-18,
+    8.551889705537965e-17, 1.759325738772092e-18, -7.899853966841582e-17, -6.656660436056593e-17,
+    -3.046782079812471e-17, 5.2660368715706944e-17, 1.0410278456845571e-16, 5.165856758795457e-17,
+    8.912812676025408e-17, 3.250710218863827e-17, 3.8292048369240935e-17, 5.554203254218079e-17,
+    3.982015231465646e-17, 6.644981499252301e-17, -7.712630692681488e-17, -1.89878163130253e-17,
+    4.658027591836937e-17, -6.7113898212968784e-18, 2.667932131342186e-18, 1.713594918243561e-17,
+    2.5382502794888315e-17, -7.181536135519454e-17, -2.8587312100388614e-17, 8.927282594831732e-17,
+    7.70094837980299e-17, 9.593797919118849e-17, -6.770511658794786e-17, -9.614213209051323e-17,
+    -9.667293313452913e-17, -1.2031642489053655e-17, -3.0237581349939873e-17, -5.600377186075216e-17,
+    -3.483994556892796e-17, 1.4192920154284036e-17, -1.016455327754295e-16, -1.1024941712342561e-16,
+    7.949834809697621e-17, 3.7812070533575275e-17, -1.0136916471278304e-17, -1.0094406542311964e-16,
+    2.4707192569797888e-17, -6.712955084707084e-17, -1.0125679913674773e-16, 5.8909926967131e-17,
+    8.199010020581497e-17, -8.0237193703977e-18, -1.851380418263111e-17, 3.164389299292957e-17,
+    2.960140695448873e-17, 6.429731796556572e-17, 1.8227458427912087e-17, -9.969531538920349e-17,
+    3.283107224245627e-17, 9.761887490727594e-17, -6.122763413004143e-17, 3.4034035352165297e-17,
+    -1.0619946056195963e-16, 1.0332385960676326e-16, 8.960767791036668e-17, 4.0388753109278167e-17};
+
+// The rounding error of a + b = s.
+inline __m128d SumError(__m128d a, __m128d b, __m128d s) {
+  const __m128d back = _mm_sub_pd(s, a);
+  return _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, back)), _mm_sub_pd(b, back));
+}
+inline double SumError(double a, double b, double s) {
+  const double back = s - a;
+  return (a - (s - back)) + (b - back);
+}
+// a = h + l, each half of 26 bits.
+inline void Split(__m128d a, __m128d* h, __m128d* l) {
+  const __m128d c = _mm_mul_pd(_mm_set1_pd(134217729.0), a);
+  *h = _mm_sub_pd(c, _mm_sub_pd(c, a));
+  *l = _mm_sub_pd(a, *h);
+}
+inline void Split(double a, double* h, double* l) {
+  const double c = 134217729.0 * a;
+  *h = c - (c - a);
+  *l = a - *h;
+}
+// The rounding error of a b = p, b split into bh + bl.
+inline __m128d ProductError(__m128d a, __m128d bh, __m128d bl, __m128d p) {
+  __m128d ah, al;
+  Split(a, &ah, &al);
+  return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(ah, bh), p), _mm_mul_pd(ah, bl)), _mm_mul_pd(al, bh)),
+                    _mm_mul_pd(al, bl));
+}
+inline __m128d ProductError(__m128d a, __m128d b, __m128d p) {
+  __m128d bh, bl;
+  Split(b, &bh, &bl);
+  return ProductError(a, bh, bl, p);
+}
+inline double ProductError(double a, double b, double p) {
+  double ah, al, bh, bl;
+  Split(a, &ah, &al);
+  Split(b, &bh, &bl);
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+// a - q b exactly, for q = a / b rounded.
+inline double QuotientRemainder(double a, double b, double q) {
+  const double p = q * b;
+  return (a - p) - ProductError(q, b, p);
+}
+inline double Low(__m128d a) { return _mm_cvtsd_f64(a); }
+inline double High(__m128d a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+
+// ln 2 with 32 bits in its first part, so that k ln2Hi is exact.
+constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
+
+// ln(xh + xl) on both lanes as hi + lo, xh positive and normal, |xl / xh| below 1e-8: xh =
+// 2^k f with f in [sqrt 1/2, sqrt 2), f = c (1 + r) with c the nearest j / 128, and
+// ln(1 + r) = r + r^2 Q(r) through r^9.
+inline void LagrangeLogLanes(__m128d xh, __m128d xl, __m128d* hi, __m128d* lo) {
+  const __m128d rho = _mm_div_pd(xl, xh);
+  const __m128i bits = _mm_castpd_si128(xh);
+  const __m128d f1 = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi64x(0xFFFFFFFFFFFFFll)),
+                                                   _mm_set1_epi64x(0x3FF0000000000000ll)));
+  const __m128d above = _mm_cmpge_pd(f1, _mm_set1_pd(1.4142135623730951));
+  const __m128d f = _mm_mul_pd(f1, _mm_or_pd(_mm_and_pd(above, _mm_set1_pd(0.5)), _mm_andnot_pd(above, _mm_set1_pd(1.0))));
+  // The exponent field as a double: 2^52 + e, less 2^52 + 1023.
+  const __m128d e = _mm_castsi128_pd(_mm_or_si128(_mm_srli_epi64(bits, 52), _mm_set1_epi64x(0x4330000000000000ll)));
+  const __m128d k = _mm_add_pd(_mm_sub_pd(e, _mm_set1_pd(4503599627371519.0)), _mm_and_pd(above, _mm_set1_pd(1.0)));
+  const __m128i j = _mm_cvtpd_epi32(_mm_mul_pd(f, _mm_set1_pd(128.0)));
+  const int j0 = _mm_cvtsi128_si32(j) - 91, j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1)) - 91;
+  const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(j), _mm_set1_pd(1.0 / 128));
+  const __m128d d = _mm_sub_pd(f, c);  // exact
+  const __m128d inverse = _mm_set_pd(kLagrangeLogInverse[j1], kLagrangeLogInverse[j0]);
+  const __m128d r = _mm_mul_pd(d, inverse);
+  // r's rounding: c has 8 bits, so r c splits exactly over r's halves.
+  __m128d rh, rl;
+  Split(r, &rh, &rl);
+  const __m128d p = _mm_mul_pd(r, c);
+  const __m128d pe = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(rh, c), p), _mm_mul_pd(rl, c));
+  const __m128d rLow = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(d, p), pe), inverse);
+  const __m128d r2 = _mm_mul_pd(r, r);
+  const __m128d q01 = _mm_add_pd(_mm_set1_pd(-0.5), _mm_mul_pd(r, _mm_set1_pd(1.0 / 3)));
+  const __m128d q23 = _mm_add_pd(_mm_set1_pd(-0.25), _mm_mul_pd(r, _mm_set1_pd(0.2)));
+  const __m128d q45 = _mm_add_pd(_mm_set1_pd(-1.0 / 6), _mm_mul_pd(r, _mm_set1_pd(1.0 / 7)));
+  const __m128d q67 = _mm_add_pd(_mm_set1_pd(-1.0 / 8), _mm_mul_pd(r, _mm_set1_pd(1.0 / 9)));
+  const __m128d r4 = _mm_mul_pd(r2, r2);
+  const __m128d Q = _mm_add_pd(_mm_add_pd(q01, _mm_mul_pd(r2, q23)), _mm_mul_pd(r4, _mm_add_pd(q45, _mm_mul_pd(r2, q67))));
+  const __m128d kh = _mm_mul_pd(k, _mm_set1_pd(kLn2Hi));
+  const __m128d tableHi = _mm_set_pd(kLagrangeLogHi[j1], kLagrangeLogHi[j0]);
+  const __m128d s1 = _mm_add_pd(kh, tableHi), s2 = _mm_add_pd(s1, r);
+  const __m128d small =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(k, _mm_set1_pd(kLn2Lo)), _mm_set_pd(kLagrangeLogLo[j1], kLagrangeLogLo[j0])),
+                 _mm_add_pd(_mm_mul_pd(r2, Q), _mm_add_pd(_mm_mul_pd(rLow, _mm_sub_pd(_mm_set1_pd(1.0), r)),
+                                                          _mm_mul_pd(rho, _mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(rho, _mm_set1_pd(0.5)))))));
+  *hi = s2;
+  *lo = _mm_add_pd(_mm_add_pd(SumError(kh, tableHi, s1), SumError(s1, r, s2)), small);
+}
+
+// e^-(t + tl) for t in [0, 18] as hi + lo: 2^(-n/64) from the table and the exponent, e^r
+// of the rest r = n ln2/64 - t through r^6.
+inline void LagrangeExpNegative(double t, double tl, double* hi, double* lo) {
+  // n = the nearest integer to 64 t / ln 2, rounded by the addition of 1.5 2^52.
+  const double shifted = t * (64 / 0.6931471805599453) + 6755399441055744.0, nd = shifted - 6755399441055744.0;
+  int64_t bitsN;
+  std::memcpy(&bitsN, &shifted, sizeof bitsN);
+  const int n = int(bitsN & 0xFFFFF);
+  const int k = (-n) >> 6, j = (-n) & 63;
+  const double rh = nd * (kLn2Hi / 64) - t;  // exact
+  const double rest = nd * (kLn2Lo / 64) - tl, r = rh + rest, rLow = SumError(rh, rest, r);
+  const double r2 = r * r;
+  const double P = (0.5 + r * (1.0 / 6)) + r2 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720));
+  const double c = r2 * P, rc = r + c, rcLow = SumError(r, c, rc) + rLow;
+  double scale;
+  const uint64_t scaleBits = uint64_t(1023 + k) << 52;
+  std::memcpy(&scale, &scaleBits, sizeof scale);
+  const double F = kLagrangeExpHi[j] * scale, FLow = kLagrangeExpLo[j] * scale;
+  const double s = F * rc, h = F + s;
+  *hi = h;
+  *lo = (s - (h - F)) + (FLow + F * rcLow);
+}
+
+// atan(q + lo) on both lanes, q in [0, 1] and lo a rounding of it, as hi + restHi + restLo: the
+// table's angle at the nearest k / 64 (none below 1/16, where the series alone takes q) and the
+// series of the remaining angle's tangent t = (q - h + lo) / (1 + q h), q - h exact.
+inline void LagrangeAtanLanes(__m128d q, __m128d lo, __m128d* hi, __m128d* restHi, __m128d* restLo) {
   const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(q, _mm_set1_pd(64.0)));
   unsigned k0 = unsigned(_mm_cvtsi128_si32(k)), k1 = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)));
   // A NaN lane's index (INT_MIN) takes the series; its answer is NaN all the same.
   k0 = k0 >= 4 && k0 <= 64 ? k0 : 0;
   k1 = k1 >= 4 && k1 <= 64 ? k1 : 0;
   const __m128d h = _mm_mul_pd(_mm_set_pd(double(k1), double(k0)), _mm_set1_pd(1.0 / 64));
-  const __m128d t = _mm_div_pd(_mm_add_pd(_mm_sub_pd(q, h), lo), _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(q, h)));
-  const __m128d t2 = _mm_mul_pd(t, t);
-  __m128d p = _mm_set1_pd(kLagrangeAtanSeries[5]);
-  for (int j = 4; j >= 0; --j) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(kLagrangeAtanSeries[j]));
+  const __m128d d = _mm_sub_pd(q, h);
+  const __m128d n = _mm_add_pd(d, lo), nLow = SumError(d, lo, n);
+  const __m128d den = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(q, h));
+  // t's rounding is below 2^-60 of the angle where the table takes part; below it t = n exactly.
+  const __m128d t = _mm_div_pd(n, den), tLow = _mm_div_pd(nLow, den);
+  const __m128d t2 = _mm_mul_pd(t, t), t4 = _mm_mul_pd(t2, t2);
+  const auto pair = [&](int i) {
+    return _mm_add_pd(_mm_set1_pd(kLagrangeAtanSeries[i]), _mm_mul_pd(t2, _mm_set1_pd(kLagrangeAtanSeries[i + 1])));
+  };
+  const __m128d s = _mm_add_pd(pair(0), _mm_mul_pd(t4, _mm_add_pd(pair(2), _mm_mul_pd(t4, pair(4)))));
   *hi = _mm_set_pd(kLagrangeAtanHi[k1], kLagrangeAtanHi[k0]);
-  *rest = _mm_add_pd(t, _mm_add_pd(_mm_set_pd(kLagrangeAtanLo[k1], kLagrangeAtanLo[k0]),
-                                   _mm_mul_pd(_mm_mul_pd(t, t2), p)));
+  const __m128d small = _mm_add_pd(_mm_add_pd(_mm_set_pd(kLagrangeAtanLo[k1], kLagrangeAtanLo[k0]), tLow),
+                                   _mm_mul_pd(_mm_mul_pd(t, t2), s));
+  *restHi = _mm_add_pd(t, small);
+  *restLo = _mm_sub_pd(small, _mm_sub_pd(*restHi, t));
 }
 
-// The start from u + i v = (x + i y) / (2 scale): atan of it, twice its real part w lambda, twice
-// its imaginary part a. The latitude is the Gudermannian of t = (a - ln k) / w, 2 atan tanh(t / 2),
-// the half-angle's tangent e / (e + 2) with e = expm1|t|; it and the longitude's folded quotient
-// share one arctangent pass.
-inline SphericalCycle LagrangeFastStartAt(double u, double v, double inverseW, double lnK) {
-  const double u2 = u * u;
-  const double y = 2 * u, x = 1 - u2 - v * v;
-  const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
-  if (std::isnan(a)) return SphericalCycle();
-  const double t = (a - lnK) * inverseW;
-  // Beyond 40 the half-angle's tangent rounds to 1.
-  const double e = std::expm1(std::min(std::fabs(t), 40.0));
-  // s + sLow = e + 2 exactly, and the quotient's part from sLow.
-  const double s = e + 2, back = s - e, sLow = (e - (s - back)) + (2 - back), inverseS = 1 / s;
-  const double ax = std::fabs(x), ay = std::fabs(y);
+// 1/(2 scale) in two parts (the first also as its two halves), 1/w and ln k in two parts.
+struct LagrangeStartConstants {
+  double c, cHead, cTail, cLow, inverseW, inverseWLow, lnK, lnKLow;
+};
+
+// The start in two-part arithmetic throughout, within an ulp of the exact inverse of the given
+// target: u + i v = (x + i y) / (2 scale) in two parts; a = (ln n - ln m) / 2 with n, m = u^2 +
+// (1 -+ v)^2; the latitude is pi/2 - 2 atan e^-|t|, t = (a - ln k) / w (below 1/64 the
+// Gudermannian's series), and the longitude atan2(2u, 1 - u^2 - v^2) / w, both arctangents on
+// one pass. False where it takes no answer: NaN or huge targets, beyond the map's
+// bounding meridians, within 3e-8 of the poles.
+inline bool LagrangeExactStartAt(double X, double Y, const LagrangeStartConstants& k, SphericalCycle* out) {
+  const __m128d xy = _mm_set_pd(Y, X);
+  const __m128d H = _mm_mul_pd(xy, _mm_set1_pd(k.c));
+  const __m128d L = _mm_add_pd(ProductError(xy, _mm_set1_pd(k.cHead), _mm_set1_pd(k.cTail), H),
+                               _mm_mul_pd(xy, _mm_set1_pd(k.cLow)));
+  const double uh = Low(H), ul = Low(L), vh = High(H), vl = High(L);
+  if (!(std::fabs(uh) + std::fabs(vh) <= 1e100)) return false;
+  // (1 + v, 1 - v), their squares, plus u^2: (n, m).
+  const __m128d vv = _mm_set_pd(-vh, vh), vvl = _mm_set_pd(-vl, vl);
+  const __m128d wh = _mm_add_pd(_mm_set1_pd(1.0), vv), wl = _mm_add_pd(SumError(_mm_set1_pd(1.0), vv, wh), vvl);
+  const __m128d w2 = _mm_mul_pd(wh, wh);
+  const __m128d w2l = _mm_add_pd(ProductError(wh, wh, w2), _mm_mul_pd(wl, _mm_add_pd(_mm_add_pd(wh, wh), wl)));
+  const double u2 = uh * uh, u2l = ProductError(uh, uh, u2) + ul * (2 * uh + ul);
+  // Not renormalized: from m = 1e-15 on, |nml| / nm is below 1e-8.
+  const __m128d nm = _mm_add_pd(w2, _mm_set1_pd(u2));
+  const __m128d nml = _mm_add_pd(SumError(w2, _mm_set1_pd(u2), nm), _mm_add_pd(w2l, _mm_set1_pd(u2l)));
+  if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(nm, _mm_set1_pd(1e-15)), _mm_cmple_pd(nm, _mm_set1_pd(1e300)))) != 3)
+    return false;
+  // x = (1 + v)(1 - v) - u^2, y = 2u.
+  const double w0 = Low(wh), w1 = High(wh);
+  const double pw = w0 * w1, pwl = ProductError(w0, w1, pw) + (w0 * High(wl) + w1 * Low(wl));
+  const double x0 = pw - u2, xl0 = SumError(pw, -u2, x0) + (pwl - u2l);
+  const double xh = x0 + xl0, xl = SumError(x0, xl0, xh);
+  const double yh = 2 * uh, yl = 2 * ul;
+  __m128d lh, ll;
+  LagrangeLogLanes(nm, nml, &lh, &ll);
+  const double lnN = Low(lh), lnM = High(lh), ah = 0.5 * (lnN - lnM);
+  const double al = 0.5 * (SumError(lnN, -lnM, lnN - lnM) + (Low(ll) - High(ll)));
+  const double dh = ah - k.lnK, dl = SumError(ah, -k.lnK, dh) + (al - k.lnKLow);
+  // t = th + tl, not renormalized (the logarithms' second parts hold their series).
+  const double th = dh * k.inverseW, tl = ProductError(dh, k.inverseW, th) + (dl * k.inverseW + dh * k.inverseWLow);
+  // Within 3e-8 of the poles, where sin phi rounds to +-1 and the forward has no image, none.
+  const double T = std::fabs(th), TLow = th < 0 ? -tl : tl;
+  if (!(T <= 18)) return false;
+  double eh, el;
+  LagrangeExpNegative(T, TLow, &eh, &el);
+  // The longitude's folded quotient in two parts.
+  const double ax = std::fabs(xh), ay = std::fabs(yh);
+  const double axl = xh < 0 ? -xl : xl, ayl = yh < 0 ? -yl : yl;
   const bool wide = ax > ay;
-  const __m128d q = _mm_div_pd(_mm_set_pd(wide ? ay : ax, e), _mm_set_pd(wide ? ax : ay, s));
-  const double qLow = -_mm_cvtsd_f64(q) * sLow * inverseS;
-  __m128d hi, rest;
-  LagrangeAtanLanes(q, _mm_set_sd(qLow), &hi, &rest);
-  const double phi = std::copysign(2 * (_mm_cvtsd_f64(hi) + _mm_cvtsd_f64(rest)), t);
-  // atan2 as c + sigma atan(q) with c 0, pi/2 or pi.
-  const double hiL = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)), restL = _mm_cvtsd_f64(_mm_unpackhi_pd(rest, rest));
-  double angle;
-  if (wide && !(x < 0)) {
-    angle = hiL + restL;
+  const double num = wide ? ay : ax, numLow = wide ? ayl : axl, den = wide ? ax : ay, denLow = wide ? axl : ayl;
+  const double q = num / den, qp = q * den;
+  const double qLow = (((num - qp) - ProductError(q, den, qp)) + (numLow - q * denLow)) / den;
+  __m128d hi, restHi, restLo;
+  LagrangeAtanLanes(_mm_set_pd(q, eh), _mm_set_pd(qLow, el), &hi, &restHi, &restLo);
+  double phi;
+  if (T < 1.0 / 64) {
+    const double t = T + TLow, t2 = t * t;
+    const double g = (-1.0 / 6 + t2 * (1.0 / 24)) + t2 * t2 * (-61.0 / 5040 + t2 * (277.0 / 72576));
+    phi = t + (SumError(T, TLow, t) + t * t2 * g);
   } else {
-    const double sigma = wide == (x < 0) ? -1.0 : 1.0;
-    const double c = wide ? vrm::pi : vrm::piHalf, cLow = wide ? kPiLow : kPiHalfLow;
-    const double sum = c + sigma * hiL, sumLow = (c - sum) + sigma * hiL;
-    angle = sum + (sumLow + (cLow + sigma * restL));
+    const double h2 = 2 * Low(hi), s = vrm::piHalf - h2, r2 = 2 * Low(restHi), s2 = s - r2;
+    phi = s2 + ((SumError(vrm::piHalf, -h2, s) + SumError(s, -r2, s2)) + (kPiHalfLow - 2 * Low(restLo)));
   }
-  // At the poles both parts are 0.
-  const double lambda = (ax == 0 && ay == 0 ? std::atan2(y, x) : std::copysign(angle, y)) * inverseW;
-  // The bounding meridians may come out a rounding beyond +-pi.
-  if (!(std::fabs(lambda) <= vrm::pi + 1e-14)) return SphericalCycle();
-  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  // atan2 as c + sigma atan(q) with c 0, pi/2 or pi, in two parts.
+  const double hiL = High(hi), restHiL = High(restHi), restLoL = High(restLo);
+  double gh, gl;
+  if (wide && !(xh < 0)) {
+    gh = hiL + restHiL;
+    gl = SumError(hiL, restHiL, gh) + restLoL;
+  } else {
+    const double sigma = wide == (xh < 0) ? -1.0 : 1.0;
+    const double c = wide ? vrm::pi : vrm::piHalf, cLow = wide ? kPiLow : kPiHalfLow;
+    const double s = c + sigma * hiL, s2 = s + sigma * restHiL;
+    gh = s2;
+    gl = (SumError(c, sigma * hiL, s) + SumError(s, sigma * restHiL, s2)) + (cLow + sigma * restLoL);
+  }
+  const double lp = gh * k.inverseW, lpl = ProductError(gh, k.inverseW, lp);
+  const double lambda = std::copysign(lp + (lpl + (gl * k.inverseW + gh * k.inverseWLow)), yh);
+  // The bounding meridians may come out a rounding beyond +-pi; NaN fails here.
+  if (!(std::fabs(lambda) <= vrm::pi + 1e-14)) return false;
+  *out = SphericalCycle(std::copysign(phi, th + tl), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  return true;
 }
 
 // The same start in the C library's arctangents and sinh, for the inverter and where the forward
@@ -561,22 +813,43 @@ class LagrangeStart : public InverseTransformation {
 
 }  // namespace
 
+void LagrangeEquatorial::Initialize() {
+  const ProjectionParameterArray& parameters = Parameters(*this, 2);
+  const double phi1 = DegreesAt<LatitudeParameterValue>(parameters, 0);
+  const double twoL = 2 * DegreesAt<LongitudeParameterValue>(parameters, 1);
+  fScale = twoL / 180;
+  fW = 180 / twoL;
+  const double s1 = vrm::Sin(phi1 * kDegree);
+  fK = vrm::Exp(vrm::Ln((1 - s1) / (1 + s1)) * (fW * 0.5));
+  RequireUsable(std::isfinite(fScale) && std::isfinite(fW) && std::isfinite(fK) && fK > 0);
+  fInverseScale = 1 / fScale;
+  fInverseW = 1 / fW;
+  fLnK = vrm::Ln(fK);
+  // The second parts of 1/(2 scale) and 1/w from their remainders, of ln k from the two-part
+  // logarithm.
+  fHalfInverseScale = 0.5 * fInverseScale;
+  const double split = 134217729.0 * fHalfInverseScale;
+  fHalfInverseScaleHead = split - (split - fHalfInverseScale);
+  fHalfInverseScaleTail = fHalfInverseScale - fHalfInverseScaleHead;
+  fHalfInverseScaleLow = QuotientRemainder(0.5, fScale, fHalfInverseScale) / fScale;
+  fInverseWLow = QuotientRemainder(1, fW, fInverseW) / fW;
+  __m128d lnK, lnKLow;
+  LagrangeLogLanes(_mm_set1_pd(fK), _mm_setzero_pd(), &lnK, &lnKLow);
+  fLnKLow = (_mm_cvtsd_f64(lnK) - fLnK) + _mm_cvtsd_f64(lnKLow);
+  SetBoundariesImpl();
+}
+
 std::shared_ptr<const InverseTransformation> LagrangeEquatorial::NewInverseStart() const {
   return std::make_shared<LagrangeStart>(fInverseScale, fInverseW, fLnK);
 }
 
 SphericalCycle LagrangeEquatorial::FImpl(const Vector2& p) const {
-  const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
-  // |atan2(2u, d)| within the angle by the sign of a cross product; the ratio within its bounds.
-  const double d = 1 - u2 - v * v, n = u2 + (1 + v) * (1 + v), m = u2 + (1 - v) * (1 - v);
-  const bool unchecked =
-      d * fUncheckedSin >= 2 * std::fabs(u) * fUncheckedCos && n >= fUncheckedLow * m && n <= fUncheckedHigh * m;
-  if (unchecked) {
-    const SphericalCycle s = LagrangeFastStartAt(u, v, fInverseW, fLnK);
-    if (InStandardGeographicRange(s)) return s;
-  }
-  // Elsewhere the start where its image meets the target to rounding, as the inverter takes it.
-  const SphericalCycle s = LagrangeStartAt(u, v, fInverseW, fLnK);
+  SphericalCycle s;
+  const LagrangeStartConstants k{fHalfInverseScale, fHalfInverseScaleHead, fHalfInverseScaleTail, fHalfInverseScaleLow,
+                                 fInverseW,         fInverseWLow,          fLnK,                  fLnKLow};
+  if (LagrangeExactStartAt(p.x, p.y, k, &s) && InStandardGeographicRange(s)) return s;
+  // Elsewhere the former start where its image meets the target to rounding, as the inverter takes it.
+  s = LagrangeStartAt(0.5 * p.x * fInverseScale, 0.5 * p.y * fInverseScale, fInverseW, fLnK);
   if (InStandardGeographicRange(s) && ExactImage(FImpl(s), p)) return s;
   return Projection::FImpl(p);
 }
