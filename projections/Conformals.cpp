@@ -800,12 +800,12 @@ inline void LagrangeExpNegative(double t, double tl, double* hi, double* lo) {
 // table's angle at the nearest k / 64 (none below 1/16, where the series alone takes q) and the
 // series of the remaining angle's tangent t = (q - h + lo) / (1 + q h), q - h exact.
 inline void LagrangeAtanLanes(__m128d q, __m128d lo, __m128d* hi, __m128d* restHi, __m128d* restLo) {
-  const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(q, _mm_set1_pd(64.0)));
-  unsigned k0 = unsigned(_mm_cvtsi128_si32(k)), k1 = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)));
+  const __m128i k64 = _mm_cvtpd_epi32(_mm_mul_pd(q, _mm_set1_pd(64.0)));
   // A NaN lane's index (INT_MIN) takes the series; its answer is NaN all the same.
-  k0 = k0 >= 4 && k0 <= 64 ? k0 : 0;
-  k1 = k1 >= 4 && k1 <= 64 ? k1 : 0;
-  const __m128d h = _mm_mul_pd(_mm_set_pd(double(k1), double(k0)), _mm_set1_pd(1.0 / 64));
+  const __m128i k = _mm_and_si128(k64, _mm_and_si128(_mm_cmpgt_epi32(k64, _mm_set1_epi32(3)),
+                                                     _mm_cmplt_epi32(k64, _mm_set1_epi32(65))));
+  const int k0 = _mm_cvtsi128_si32(k), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1));
+  const __m128d h = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(1.0 / 64));
   const __m128d d = _mm_sub_pd(q, h);
   const __m128d n = _mm_add_pd(d, lo), nLow = SumError(d, lo, n);
   const __m128d den = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(q, h));
