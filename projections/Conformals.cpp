@@ -832,8 +832,8 @@ struct LagrangeStartConstants {
 // target: u + i v = (x + i y) / (2 scale) in two parts; a = (ln n - ln m) / 2 with n, m = u^2 +
 // (1 -+ v)^2; the latitude is pi/2 - 2 atan e^-|t|, t = (a - ln k) / w (below 1/64 the
 // Gudermannian's series), and the longitude atan2(2u, 1 - u^2 - v^2) / w, both arctangents on
-// one pass. False where it takes no answer: NaN or huge targets, beyond the map's
-// bounding meridians, within 3e-8 of the poles.
+// one pass. False where it takes no answer: NaN or huge targets, beyond the map's bounding
+// meridians, near the poles (within 3e-8, or where n or m falls below 1e-15).
 inline bool LagrangeExactStartAt(double X, double Y, const LagrangeStartConstants& k, SphericalCycle* out) {
   const __m128d xy = _mm_set_pd(Y, X);
   const __m128d H = _mm_mul_pd(xy, _mm_set1_pd(k.c));
