@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -398,35 +400,6 @@ AdamsWorldIDescriptor::AdamsWorldIDescriptor()
 // ===========================================================================
 // Lagrange and the oblated Lagrange
 
-namespace {
-// Within these the start's arctangents lie as near the root as Newton steps on the forward take
-// them; toward the poles and the bounding meridians its longitude loses a few units of rounding.
-constexpr double kUncheckedLongitude = 2.4;
-constexpr double kUncheckedAngle = 1.8;  // of w lambda, for w beyond 0.75
-constexpr double kUncheckedLatitude = 0.9;
-}  // namespace
-
-void LagrangeEquatorial::Initialize() {
-  const ProjectionParameterArray& parameters = Parameters(*this, 2);
-  const double phi1 = DegreesAt<LatitudeParameterValue>(parameters, 0);
-  const double twoL = 2 * DegreesAt<LongitudeParameterValue>(parameters, 1);
-  fScale = twoL / 180;
-  fW = 180 / twoL;
-  const double s1 = vrm::Sin(phi1 * kDegree);
-  fK = vrm::Exp(vrm::Ln((1 - s1) / (1 + s1)) * (fW * 0.5));
-  RequireUsable(std::isfinite(fScale) && std::isfinite(fW) && std::isfinite(fK) && fK > 0);
-  fInverseScale = 1 / fScale;
-  fInverseW = 1 / fW;
-  fLnK = vrm::Ln(fK);
-  const double angle = std::min(fW * kUncheckedLongitude, kUncheckedAngle);
-  fUncheckedSin = std::sin(angle);
-  fUncheckedCos = std::cos(angle);
-  const double a = fW * std::asinh(std::tan(kUncheckedLatitude));
-  fUncheckedLow = std::exp(2 * (fLnK - a));
-  fUncheckedHigh = std::exp(2 * (fLnK + a));
-  SetBoundariesImpl();
-}
-
 Vector2 LagrangeEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi;
   if (std::fabs(phi) == vrm::piHalf) return Vector2(0 * fScale, std::copysign(2.0, phi) * fScale);
@@ -479,62 +452,461 @@ constexpr double kLagrangeAtanLo[65] = {
 constexpr double kLagrangeAtanSeries[6] = {-1.0 / 3, 1.0 / 5, -1.0 / 7, 1.0 / 9, -1.0 / 11, 1.0 / 13};
 constexpr double kPiHalfLow = 6.123233995736766e-17, kPiLow = 1.2246467991473532e-16;
 
-// atan(q + lo) on both lanes, q in [0, 1] and lo a rounding of it, as hi + rest: the table's
-// angle at the nearest k / 64 (none below 1/16, where the series alone takes q) and the series of
-// the remaining angle's tangent t = (q - h) / (1 + q h), q - h exact.
-inline void LagrangeAtanLanes(__m128d q, __m128d lo, __m128d* hi, __m128d* rest) {
-  const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(q, _mm_set1_pd(64.0)));
-  unsigned k0 = unsigned(_mm_cvtsi128_si32(k)), k1 = unsigned(_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)));
-  // A NaN lane's index (INT_MIN) takes the series; its answer is NaN all the same.
-  k0 = k0 >= 4 && k0 <= 64 ? k0 : 0;
-  k1 = k1 >= 4 && k1 <= 64 ? k1 : 0;
-  const __m128d h = _mm_mul_pd(_mm_set_pd(double(k1), double(k0)), _mm_set1_pd(1.0 / 64));
-  const __m128d t = _mm_div_pd(_mm_add_pd(_mm_sub_pd(q, h), lo), _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(q, h)));
-  const __m128d t2 = _mm_mul_pd(t, t);
-  __m128d p = _mm_set1_pd(kLagrangeAtanSeries[5]);
-  for (int j = 4; j >= 0; --j) p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(kLagrangeAtanSeries[j]));
-  *hi = _mm_set_pd(kLagrangeAtanHi[k1], kLagrangeAtanHi[k0]);
-  *rest = _mm_add_pd(t, _mm_add_pd(_mm_set_pd(kLagrangeAtanLo[k1], kLagrangeAtanLo[k0]),
-                                   _mm_mul_pd(_mm_mul_pd(t, t2), p)));
+// 1 / c and ln c in two parts for c = 1 + (j + 1/2) / 256, j = 0..255.
+constexpr double kLagrangeLogInverse[256] = {
+    0.9980506822612085, 0.9941747572815534, 0.9903288201160542, 0.9865125240847784,
+    0.982725527831094, 0.9789674952198852, 0.9752380952380952, 0.9715370018975332,
+    0.9678638941398866, 0.9642184557438794, 0.9606003752345216, 0.9570093457943926,
+    0.9534450651769087, 0.9499072356215214, 0.9463955637707948, 0.9429097605893186,
+    0.9394495412844037, 0.9360146252285192, 0.9326047358834244, 0.9292196007259528,
+    0.9258589511754068, 0.9225225225225225, 0.9192100538599641, 0.9159212880143113,
+    0.9126559714795008, 0.9094138543516874, 0.9061946902654867, 0.9029982363315696,
+    0.8998242530755711, 0.8966725043782837, 0.893542757417103, 0.8904347826086957,
+    0.8873483535528596, 0.8842832469775475, 0.8812392426850258, 0.8782161234991424,
+    0.8752136752136752, 0.8722316865417377, 0.8692699490662139, 0.8663282571912013,
+    0.863406408094435, 0.8605042016806723, 0.8576214405360134, 0.8547579298831386,
+    0.8519134775374376, 0.8490878938640133, 0.8462809917355372, 0.8434925864909391,
+    0.8407224958949097, 0.8379705400981997, 0.835236541598695, 0.832520325203252,
+    0.8298217179902755, 0.827140549273021, 0.8244766505636071, 0.8218298555377207,
+    0.8192, 0.8165869218500797, 0.8139904610492846, 0.8114104595879557,
+    0.8088467614533965, 0.8062992125984252, 0.8037676609105181, 0.8012519561815337,
+    0.7987519500780031, 0.7962674961119751, 0.7937984496124031, 0.7913446676970634,
+    0.7889060092449923, 0.7864823348694316, 0.7840735068912711, 0.7816793893129771,
+    0.7792998477929984, 0.7769347496206374, 0.7745839636913767, 0.7722473604826546,
+    0.7699248120300752, 0.767616191904048, 0.7653213751868461, 0.7630402384500745,
+    0.7607726597325408, 0.7585185185185185, 0.7562776957163959, 0.7540500736377025,
+    0.7518355359765051, 0.7496339677891655, 0.7474452554744525, 0.745269286754003,
+    0.7431059506531205, 0.7409551374819102, 0.7388167388167388, 0.7366906474820144,
+    0.7345767575322812, 0.7324749642346209, 0.7303851640513552, 0.7283072546230441,
+    0.7262411347517731, 0.7241867043847242, 0.7221438645980254, 0.720112517580872,
+    0.7180925666199158, 0.7160839160839161, 0.7140864714086471, 0.7121001390820584,
+    0.710124826629681, 0.7081604426002767, 0.7062068965517241, 0.7042640990371389,
+    0.7023319615912208, 0.7004103967168263, 0.6984993178717599, 0.6965986394557823,
+    0.694708276797829, 0.6928281461434371, 0.6909581646423751, 0.6890982503364738,
+    0.687248322147651, 0.6854082998661312, 0.6835781041388518, 0.681757656458056,
+    0.6799468791500664, 0.6781456953642384, 0.6763540290620872, 0.6745718050065876,
+    0.6727989487516426, 0.6710353866317169, 0.6692810457516339, 0.6675358539765319,
+    0.6657997399219766, 0.6640726329442282, 0.6623544631306598, 0.6606451612903226,
+    0.6589446589446589, 0.6572528883183568, 0.6555697823303457, 0.6538952745849298,
+    0.6522292993630573, 0.650571791613723, 0.6489226869455006, 0.6472819216182049,
+    0.6456494325346784, 0.6440251572327044, 0.6424090338770388, 0.6408010012515645,
+    0.6392009987515606, 0.6376089663760897, 0.6360248447204969, 0.6344485749690211,
+    0.6328800988875154, 0.6313193588162762, 0.6297662976629766, 0.6282208588957056,
+    0.6266829865361077, 0.6251526251526252, 0.6236297198538368, 0.6221142162818954,
+    0.6206060606060606, 0.619105199516324, 0.617611580217129, 0.6161251504211793,
+    0.6146458583433373, 0.6131736526946108, 0.6117084826762246, 0.6102502979737783,
+    0.6087990487514863, 0.6073546856465006, 0.6059171597633136, 0.6044864226682408,
+    0.6030624263839811, 0.6016451233842538, 0.6002344665885111, 0.5988304093567252,
+    0.5974329054842473, 0.5960419091967404, 0.59465737514518, 0.593279258400927,
+    0.5919075144508671, 0.5905420991926182, 0.5891829689298044, 0.5878300803673938,
+    0.586483390607102, 0.5851428571428572, 0.5838084378563284, 0.5824800910125142,
+    0.5811577752553916, 0.579841449603624, 0.5785310734463277, 0.5772266065388951,
+    0.5759280089988752, 0.574635241301908, 0.5733482642777156, 0.5720670391061452,
+    0.5707915273132664, 0.5695216907675195, 0.5682574916759157, 0.5669988925802879,
+    0.5657458563535912, 0.5644983461962514, 0.5632563256325632, 0.562019758507135,
+    0.56078860898138, 0.5595628415300546, 0.5583424209378408, 0.5571273122959739,
+    0.5559174809989142, 0.5547128927410617, 0.5535135135135135, 0.552319309600863,
+    0.5511302475780409, 0.5499462943071965, 0.5487674169346195, 0.5475935828877005,
+    0.5464247598719317, 0.5452609158679447, 0.5441020191285866, 0.542948038176034,
+    0.5417989417989418, 0.5406546990496304, 0.5395152792413066, 0.5383806519453207,
+    0.5372507869884575, 0.5361256544502618, 0.5350052246603971, 0.5338894681960376,
+    0.5327783558792925, 0.5316718587746625, 0.5305699481865285, 0.5294725956566702,
+    0.5283797729618163, 0.5272914521112255, 0.526207605344296, 0.5251282051282051,
+    0.5240532241555783, 0.5229826353421859, 0.5219164118246687, 0.5208545269582909,
+    0.5197969543147208, 0.5187436676798379, 0.5176946410515673, 0.5166498486377397,
+    0.5156092648539778, 0.5145728643216081, 0.5135406218655968, 0.5125125125125125,
+    0.5114885114885115, 0.5104685942173479, 0.5094527363184079, 0.5084409136047666,
+    0.5074331020812686, 0.506429277942631, 0.5054294175715696, 0.5044334975369458,
+    0.5034414945919371, 0.5024533856722276, 0.5014691478942214, 0.5004887585532747};
+constexpr double kLagrangeLogHi[256] = {
+    0.0019512201312617493, 0.005842275624228361, 0.009718249468921346, 0.013579258126380854,
+    0.017425416713859134, 0.021256839025415118, 0.02507363755211596, 0.028875923501854542,
+    0.032663806818791594, 0.03643739620243105, 0.04019679912633675, 0.04394212185649876,
+    0.047673469469356904, 0.05139094586948937, 0.05509465380697374, 0.058784694894427655,
+    0.06246116962373629, 0.06612417738247342, 0.06977381647002284, 0.0734101841134067,
+    0.07703337648282702, 0.08064348870692672, 0.08424061488777623, 0.08782484811559138,
+    0.09139628048318853, 0.0949550031001826, 0.09850110610693316, 0.10203467868824428,
+    0.10555580908682313, 0.10906458461650244, 0.11256109167523178, 0.11604541575784265,
+    0.11951764146859177, 0.12297785253348746, 0.12642613181240345, 0.1298625613109846,
+    0.1332872221923487, 0.13670019478858866, 0.14010155861207893, 0.14349139236659042,
+    0.14686977395821768, 0.15023678050612196, 0.1535924883530943, 0.15693697307594157,
+    0.1602703094956998, 0.16359257168767766, 0.16690383299133368, 0.17020416601999047,
+    0.17349364267038925, 0.17677233413208754, 0.1800403108967036, 0.18329764276701008,
+    0.18654439886588003, 0.1897806476450883, 0.19300645689397097, 0.19622189374794535,
+    0.19942702469689372, 0.20262191559341292, 0.20580663166093274, 0.20898123750170539,
+    0.2121457971046684, 0.21530037385318387, 0.21844503053265557, 0.22157982933802703,
+    0.22470483188116225, 0.2278200991981116, 0.2309256917562647, 0.23402166946139277,
+    0.23710809166458222, 0.24018501716906146, 0.24325250423692327, 0.24631061059574413,
+    0.24935939344510272, 0.2523989094629994, 0.2554292148121785, 0.2584503651463547,
+    0.26146241561634637, 0.2644654208761159, 0.26745943508872067, 0.270444511932174,
+    0.27342070460522, 0.27638806583302206, 0.2793466478727672, 0.28229650251918836,
+    0.2852376811100046, 0.28817023453128227, 0.2910942132227175, 0.29400966718284155,
+    0.2969166459741508, 0.2998151987281621, 0.30270537415039545, 0.30558722052528436,
+    0.3084607857210161, 0.3113261171943025, 0.3141832619950823, 0.31703226677115715,
+    0.31987317777276086, 0.32270604085706495, 0.3255309014926197, 0.3283478047637331,
+    0.33115679537478815, 0.3339579176544999, 0.33675121556011256, 0.3395367326815389,
+    0.3423145122454413, 0.3450845971192569, 0.347847029815167, 0.3506018524940116,
+    0.35334910696915034, 0.3560888347102707, 0.3588210768471437, 0.3615458741733289,
+    0.3642632671498288, 0.366973295908694, 0.3696760002565791, 0.3723714196782514,
+    0.37505959334005173, 0.37774056009330953, 0.3804143584777117, 0.38308102672462696,
+    0.3857406027603858, 0.38839312420951694, 0.391038628397941, 0.39367715235612216,
+    0.39630873282217804, 0.3989334062449492, 0.40155120878702805, 0.4041621763277484,
+    0.4067663444661362, 0.4093637485238217, 0.4119544235479142, 0.4145384043138392,
+    0.4171157253281397, 0.41968642083124047, 0.42225052480017816, 0.4248080709512953,
+    0.4273590927429006, 0.42990362337789545, 0.43244169580636643, 0.4349733427281461,
+    0.4374985965953402, 0.4400174896148241, 0.44253005375070725, 0.4450363207267669,
+    0.44753632202885146, 0.4500300889072539, 0.4525176523790556, 0.454999043230441,
+    0.45747429201898393, 0.45994342907590513, 0.4624064845083028, 0.4648634882013549,
+    0.4673144698204951, 0.4697594588135616, 0.47219848441292045, 0.47463157563756203,
+    0.4770587612951732, 0.4794800699841835, 0.4818955300957872, 0.4843051698159404,
+    0.4867090171273349, 0.4891070998113477, 0.49149944544996754, 0.4938860814276984,
+    0.49626703493344027, 0.49864233296234767, 0.5010120023176661, 0.5033760696125467,
+    0.5057345612718396, 0.5080875035338663, 0.5104349224521714, 0.5127768438972524,
+    0.515113293558272, 0.5174442969447476, 0.519769879388223, 0.5220900660439202,
+    0.5244048818923716, 0.5267143517410341, 0.5290185002258843, 0.531317351812995,
+    0.5336109308000945, 0.5358992613181066, 0.5381823673326752, 0.5404602726456692,
+    0.5427330008966718, 0.5450005755644522, 0.5472630199684217, 0.5495203572700718,
+    0.5517726104743967, 0.5540198024313016, 0.5562619558369912, 0.5584990932353476,
+    0.5607312370192883, 0.5629584094321125, 0.5651806325688301, 0.5673979283774776,
+    0.5696103186604183, 0.5718178250756288, 0.574020469137971, 0.5762182722204505,
+    0.5784112555554607, 0.5805994402360135, 0.5827828472169571, 0.5849614973161793,
+    0.587135411215799, 0.5893046094633444, 0.5914691124729174, 0.5936289405263474,
+    0.5957841137743307, 0.5979346522375593, 0.600080575807836, 0.6022219042491792,
+    0.6043586571989144, 0.6064908541687551, 0.6086185145458719, 0.6107416575939497,
+    0.612860302454235, 0.6149744681465704, 0.6170841735704201, 0.6191894375058825,
+    0.6212902786146943, 0.6233867154412225, 0.6254787664134465, 0.6275664498439304,
+    0.6296497839307847, 0.6317287867586178, 0.6338034762994782, 0.6358738704137865,
+    0.6379399868512584, 0.6400018432518171, 0.6420594571464973, 0.6441128459583394,
+    0.646162027003275, 0.6482070174910026, 0.6502478345258553, 0.6522844951076587,
+    0.6543170161325811, 0.6563454143939738, 0.6583697065832044, 0.6603899092904802,
+    0.6624060390056649, 0.664418112119085, 0.6664261449223305, 0.6684301536090458,
+    0.6704301542757128, 0.6724261629224277, 0.6744181954536683, 0.6764062676790545,
+    0.6783903953141012, 0.6803705939809637, 0.6823468792091756, 0.68431926643638,
+    0.6862877710090521, 0.688252408183217, 0.6902131931251577, 0.6921701409121187};
+constexpr double kLagrangeLogLo[256] = {
+    1.0219835235715959e-19, -2.9977498684025744e-19, -5.4121446945839194e-20, -4.2564778893805965e-19,
+    -7.930339309600615e-19, -1.4672122445753155e-18, 1.0436737280282193e-18, -3.958237145953925e-19,
+    3.2137479899873427e-18, 6.646489732166908e-19, 3.2701228202402602e-18, 1.6937468575336251e-18,
+    -7.870678899236812e-19, -2.507748248897374e-19, -1.3930782317464188e-18, -1.907982501648531e-18,
+    1.4978068596302668e-18, 6.273795438752119e-19, 4.30263499441864e-18, -1.583444187336235e-18,
+    -5.849476510698109e-19, 8.3511763690095115e-19, 4.3010502267360414e-18, -5.943776205117117e-18,
+    3.68557579677329e-18, 2.757005002303505e-18, -3.2823579183838276e-18, 1.270120514141349e-18,
+    3.768263496733737e-18, -6.5439375965481166e-18, 4.21251805382902e-18, 6.523568250648718e-18,
+    6.317546480577967e-18, -2.6556757566389632e-18, -3.3930485621794785e-18, 6.7913679708942475e-18,
+    5.4138932268586174e-18, -1.4054634696317188e-19, -9.060680129479457e-18, -6.651095110888148e-18,
+    -1.3095486658506112e-17, 1.1093377468022436e-17, -9.826977407254641e-19, -1.925318924654277e-18,
+    8.056249348852825e-18, 7.057912917148893e-19, -5.807755616764237e-18, 5.824871705125833e-18,
+    -8.655458536441879e-18, -4.1916460870394425e-19, 5.473243479257458e-18, 7.916064890804867e-18,
+    -5.2568157045427994e-18, 4.6147825932037784e-18, 6.750015036761848e-18, 5.78647827985703e-18,
+    -4.0443992965043624e-18, -4.9792806181107735e-18, -2.9929664309192887e-18, -1.3293625477971984e-17,
+    -7.511578341069786e-18, -1.1102464888714096e-17, -9.289435366531877e-18, -9.597232225307235e-18,
+    7.036556313488362e-18, -6.075458515600861e-18, -1.2978341345525103e-18, 7.084735410896746e-18,
+    -5.717872604233848e-18, -2.2549066707706437e-18, 9.590934299504426e-18, 1.4011576532971364e-19,
+    9.925832304970219e-18, 1.3243886304043958e-17, -5.5694155127982066e-18, 1.5858091590383778e-18,
+    -1.1449266754676084e-17, 2.4580011601807535e-17, 2.016149769976068e-19, 4.85900732087533e-18,
+    2.0184945555486516e-17, -1.769574031820569e-17, 1.3154779699911696e-17, -2.1210941373299616e-17,
+    -4.358829311824243e-20, 1.3116746400885017e-17, 3.506303086428485e-18, 5.310691862828975e-18,
+    -9.186186474655122e-18, 2.0695268039763336e-17, 1.8264928405980387e-18, -1.726862063132527e-17,
+    4.0879808229846266e-18, -4.3785185679582705e-18, 1.9945107763958697e-17, -2.553561065361781e-17,
+    4.226777461860662e-18, 2.4886685504283264e-17, 7.982418811269688e-18, -5.4465738894892634e-18,
+    3.2249878518498553e-18, -2.1785310062313607e-17, 1.3526531069976654e-17, 1.5126218437684832e-17,
+    -2.5174950588821345e-18, 2.703140132700724e-17, -2.7621319368788918e-17, -1.985620434879667e-17,
+    2.416406989135081e-17, 2.2629657413256162e-17, 2.41213167048661e-18, -4.643493295967272e-18,
+    1.262163618171579e-18, 3.3838502864178613e-18, 6.798740551968771e-18, -6.768796165584149e-19,
+    -2.6074074729225793e-18, -8.25467480059893e-18, -1.787120797427632e-17, -1.1995687959201075e-18,
+    -5.005986991599505e-18, -1.9186206219647427e-17, -2.116595858304854e-17, -2.0449188252410376e-17,
+    6.836828197255065e-18, 2.749533739542004e-18, 6.231751229602984e-18, -2.1695427049783218e-17,
+    2.6581914132840757e-18, 2.499985418004932e-17, 4.3623551383577745e-18, 6.534808112511231e-18,
+    -1.8729837194908997e-17, 9.30091221591502e-18, 1.871471571677837e-17, 1.4238490840767582e-17,
+    2.1398133120176393e-17, -7.282777114985609e-18, 2.4817919174853164e-17, 4.908262865435138e-18,
+    1.6637028490954876e-17, -4.540244404090515e-18, 1.6469166690678283e-18, -2.735688222158849e-17,
+    -2.6830723574191336e-17, 1.0482204631426909e-17, -2.6919174388975687e-17, 2.1334710893399463e-17,
+    -2.5461310223248967e-17, 6.190893535096888e-18, 1.148155182366148e-17, -1.902805751581566e-19,
+    -2.7668562425071272e-17, 1.3604514010677583e-17, -1.2633496908704671e-17, -3.790065439387033e-18,
+    -1.7139367991749e-17, 8.525857388853186e-18, 1.7481066379207123e-17, 3.5677706168048313e-19,
+    1.92839982518414e-17, -3.751890321193367e-18, -7.116532909190097e-18, -1.6579118624360085e-17,
+    4.312911790184354e-18, 4.289102399854411e-18, -1.0007288892234061e-17, -5.31282860642031e-17,
+    -4.6470138578775485e-17, 1.4505632943340415e-17, -3.585029339182391e-17, 1.1444682622533377e-17,
+    4.8339715454862845e-17, 2.8177698523149904e-18, -3.940446555663399e-17, -3.917191324355436e-18,
+    -1.8139781741373363e-17, -2.535190845384617e-17, -4.890201563032574e-18, 1.3040184788251123e-17,
+    -5.3828143227347984e-17, 3.190179710294352e-17, 3.989369121188678e-17, 8.463182462628146e-18,
+    -3.4219762537108625e-17, -2.105204871867412e-17, -1.704948497921861e-17, -5.1934781596822336e-17,
+    5.2599307126362696e-17, -3.079070901345033e-17, 3.336720040259973e-17, -4.6256777457987893e-17,
+    4.6839984148926994e-17, -1.7042111959773323e-17, 1.9387247143718157e-17, 3.464836226489537e-17,
+    1.1945652576378524e-18, -2.0146310944500342e-17, 4.778063488149272e-17, 1.366329185536286e-17,
+    -7.698302474142241e-18, 2.128297056151948e-17, 8.33073654914868e-18, -3.707989188709499e-17,
+    1.8987345572894768e-17, -2.5018414344399913e-17, -3.7695698027256035e-17, -3.51346969129305e-17,
+    1.7816722362772207e-17, 2.4496929644771795e-17, 1.5587830943263674e-17, 6.788123556059673e-18,
+    5.226909503661331e-17, -2.1329706721707723e-17, -5.2520389791682134e-17, -6.1689954183845824e-18,
+    1.825045608124219e-17, 4.0411229735936387e-17, -3.325092542975137e-17, 9.103530216773612e-18,
+    2.9427414809687244e-18, -2.044050980251351e-17, 1.4794863167224272e-17, 3.9452499485876365e-17,
+    -3.8397135709731005e-17, 5.0227414029331385e-18, -5.5064279228610405e-17, 2.8240936607807975e-17,
+    3.537217417034205e-17, 4.461218338816567e-17, 1.867757576812261e-17, -5.3613468216694554e-18,
+    -7.956805450960636e-18, -2.6274351247734646e-17, -2.986766811450636e-17, 3.232394330534481e-17,
+    1.0329240456212693e-17, 4.017297386130854e-17, -4.3138470059370875e-17, -4.3045160645945897e-17,
+    -5.208440851345718e-17, 1.5997637826375377e-17, 2.1336162420219705e-18, -5.134703904895736e-17,
+    -4.1350264894123556e-17, 6.878006568590063e-18, 1.7686126858815728e-17, -3.0910972694609277e-17,
+    2.842164343284052e-18, -3.599057476286331e-17, 1.272346439272551e-17, -4.7186274200598867e-17,
+    2.78022122426446e-17, 4.940280121618286e-17, 5.076746247141217e-17, -6.560160582733407e-18};
+// 2^(j / 64) in two parts, j = 0..63.
+constexpr double kLagrangeExpHi[64] = {
+    1.0, 1.0108892860517005, 1.0218971486541166, 1.0330248790212284,
+    1.0442737824274138, 1.0556451783605572, 1.0671404006768237, 1.0787607977571199,
+    1.0905077326652577, 1.102382583307841, 1.1143867425958924, 1.1265216186082418,
+    1.1387886347566916, 1.1511892299529827, 1.1637248587775775, 1.1763969916502812,
+    1.189207115002721, 1.202156731452703, 1.215247359980469, 1.22848053610687,
+    1.241857812073484, 1.255380757024691, 1.2690509571917332, 1.2828700160787783,
+    1.2968395546510096, 1.3109612115247644, 1.3252366431597413, 1.339667524053303,
+    1.3542555469368927, 1.3690024229745905, 1.383909881963832, 1.3989796725383112,
+    1.4142135623730951, 1.42961333839197, 1.4451808069770467, 1.460917794180647,
+    1.4768261459394993, 1.4929077282912648, 1.5091644275934228, 1.5255981507445384,
+    1.5422108254079407, 1.559004400237837, 1.5759808451078865, 1.593142151342267,
+    1.6104903319492543, 1.6280274218573478, 1.645755478153965, 1.6636765803267364,
+    1.681792830507429, 1.7001063537185235, 1.718619298122478, 1.7373338352737062,
+    1.7562521603732995, 1.7753764925265212, 1.7947090750031072, 1.8142521755003989,
+    1.8340080864093424, 1.8539791250833855, 1.8741676341103, 1.8945759815869656,
+    1.9152065613971474, 1.9360617934922943, 1.9571441241754002, 1.978456026387951};
+constexpr double kLagrangeExpLo[64] = {
+    0.0, -1.5234778603368577e-17, 5.109225028973444e-17, 7.600838874027088e-18,
+    8.551889705537965e-17, 1.759325738772092e-18, -7.899853966841582e-17, -6.656660436056593e-17,
+    -3.046782079812471e-17, 5.2660368715706944e-17, 1.0410278456845571e-16, 5.165856758795457e-17,
+    8.912812676025408e-17, 3.250710218863827e-17, 3.8292048369240935e-17, 5.554203254218079e-17,
+    3.982015231465646e-17, 6.644981499252301e-17, -7.712630692681488e-17, -1.89878163130253e-17,
+    4.658027591836937e-17, -6.7113898212968784e-18, 2.667932131342186e-18, 1.713594918243561e-17,
+    2.5382502794888315e-17, -7.181536135519454e-17, -2.8587312100388614e-17, 8.927282594831732e-17,
+    7.70094837980299e-17, 9.593797919118849e-17, -6.770511658794786e-17, -9.614213209051323e-17,
+    -9.667293313452913e-17, -1.2031642489053655e-17, -3.0237581349939873e-17, -5.600377186075216e-17,
+    -3.483994556892796e-17, 1.4192920154284036e-17, -1.016455327754295e-16, -1.1024941712342561e-16,
+    7.949834809697621e-17, 3.7812070533575275e-17, -1.0136916471278304e-17, -1.0094406542311964e-16,
+    2.4707192569797888e-17, -6.712955084707084e-17, -1.0125679913674773e-16, 5.8909926967131e-17,
+    8.199010020581497e-17, -8.0237193703977e-18, -1.851380418263111e-17, 3.164389299292957e-17,
+    2.960140695448873e-17, 6.429731796556572e-17, 1.8227458427912087e-17, -9.969531538920349e-17,
+    3.283107224245627e-17, 9.761887490727594e-17, -6.122763413004143e-17, 3.4034035352165297e-17,
+    -1.0619946056195963e-16, 1.0332385960676326e-16, 8.960767791036668e-17, 4.0388753109278167e-17};
+
+// The rounding error of a + b = s.
+inline __m128d SumError(__m128d a, __m128d b, __m128d s) {
+  const __m128d back = _mm_sub_pd(s, a);
+  return _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, back)), _mm_sub_pd(b, back));
+}
+inline double SumError(double a, double b, double s) {
+  const double back = s - a;
+  return (a - (s - back)) + (b - back);
+}
+// a = h + l, each half of 26 bits.
+inline void Split(__m128d a, __m128d* h, __m128d* l) {
+  const __m128d c = _mm_mul_pd(_mm_set1_pd(134217729.0), a);
+  *h = _mm_sub_pd(c, _mm_sub_pd(c, a));
+  *l = _mm_sub_pd(a, *h);
+}
+inline void Split(double a, double* h, double* l) {
+  const double c = 134217729.0 * a;
+  *h = c - (c - a);
+  *l = a - *h;
+}
+// The rounding error of a b = p, b split into bh + bl.
+inline __m128d ProductError(__m128d a, __m128d bh, __m128d bl, __m128d p) {
+  __m128d ah, al;
+  Split(a, &ah, &al);
+  return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(ah, bh), p), _mm_mul_pd(ah, bl)), _mm_mul_pd(al, bh)),
+                    _mm_mul_pd(al, bl));
+}
+inline __m128d ProductError(__m128d a, __m128d b, __m128d p) {
+  __m128d bh, bl;
+  Split(b, &bh, &bl);
+  return ProductError(a, bh, bl, p);
+}
+inline double ProductError(double a, double b, double p) {
+  double ah, al, bh, bl;
+  Split(a, &ah, &al);
+  Split(b, &bh, &bl);
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+// a - q b exactly, for q = a / b rounded.
+inline double QuotientRemainder(double a, double b, double q) {
+  const double p = q * b;
+  return (a - p) - ProductError(q, b, p);
+}
+inline double Low(__m128d a) { return _mm_cvtsd_f64(a); }
+inline double High(__m128d a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+
+// ln 2 with 32 bits in its first part, so that k ln2Hi is exact.
+constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
+
+// ln(xh + xl) on both lanes as hi + lo, xh positive and normal, |xl / xh| below 1e-8: xh =
+// 2^k f with f in [1, 2), f = c (1 + r) with c the centre of f's 1/256 (its first 8 bits and a
+// ninth), and ln(1 + r) = r + r^2 Q(r) through r^7.
+inline void LagrangeLogLanes(__m128d xh, __m128d xl, __m128d* hi, __m128d* lo) {
+  const __m128d rho = _mm_div_pd(xl, xh);
+  const __m128i bits = _mm_castpd_si128(xh);
+  const __m128i fraction = _mm_and_si128(bits, _mm_set1_epi64x(0xFFFFFFFFFFFFFll));
+  const __m128d f = _mm_castsi128_pd(_mm_or_si128(fraction, _mm_set1_epi64x(0x3FF0000000000000ll)));
+  const __m128d c = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(fraction, _mm_set1_epi64x(0xFF00000000000ll)),
+                                                  _mm_set1_epi64x(0x3FF0080000000000ll)));
+  // The exponent field as a double: 2^52 + e, less 2^52 + 1023.
+  const __m128d k = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(_mm_srli_epi64(bits, 52), _mm_set1_epi64x(0x4330000000000000ll))),
+                               _mm_set1_pd(4503599627371519.0));
+  const __m128i j = _mm_srli_epi64(fraction, 44);
+  const int j0 = _mm_cvtsi128_si32(j), j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 2));
+  const __m128d d = _mm_sub_pd(f, c);  // exact
+  const __m128d inverse = _mm_set_pd(kLagrangeLogInverse[j1], kLagrangeLogInverse[j0]);
+  const __m128d r = _mm_mul_pd(d, inverse);
+  // r's rounding: c has 9 bits, so r c splits exactly over r's halves.
+  __m128d rh, rl;
+  Split(r, &rh, &rl);
+  const __m128d p = _mm_mul_pd(r, c);
+  const __m128d pe = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(rh, c), p), _mm_mul_pd(rl, c));
+  const __m128d rLow = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(d, p), pe), inverse);
+  const __m128d r2 = _mm_mul_pd(r, r);
+  const __m128d q01 = _mm_add_pd(_mm_set1_pd(-0.5), _mm_mul_pd(r, _mm_set1_pd(1.0 / 3)));
+  const __m128d q23 = _mm_add_pd(_mm_set1_pd(-0.25), _mm_mul_pd(r, _mm_set1_pd(0.2)));
+  const __m128d q45 = _mm_add_pd(_mm_set1_pd(-1.0 / 6), _mm_mul_pd(r, _mm_set1_pd(1.0 / 7)));
+  const __m128d Q = _mm_add_pd(q01, _mm_mul_pd(r2, _mm_add_pd(q23, _mm_mul_pd(r2, q45))));
+  const __m128d kh = _mm_mul_pd(k, _mm_set1_pd(kLn2Hi));
+  const __m128d tableHi = _mm_set_pd(kLagrangeLogHi[j1], kLagrangeLogHi[j0]);
+  const __m128d s1 = _mm_add_pd(kh, tableHi), s2 = _mm_add_pd(s1, r);
+  const __m128d small =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(k, _mm_set1_pd(kLn2Lo)), _mm_set_pd(kLagrangeLogLo[j1], kLagrangeLogLo[j0])),
+                 _mm_add_pd(_mm_mul_pd(r2, Q), _mm_add_pd(_mm_mul_pd(rLow, _mm_sub_pd(_mm_set1_pd(1.0), r)),
+                                                          _mm_mul_pd(rho, _mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(rho, _mm_set1_pd(0.5)))))));
+  *hi = s2;
+  *lo = _mm_add_pd(_mm_add_pd(SumError(kh, tableHi, s1), SumError(s1, r, s2)), small);
 }
 
-// The start from u + i v = (x + i y) / (2 scale): atan of it, twice its real part w lambda, twice
-// its imaginary part a. The latitude is the Gudermannian of t = (a - ln k) / w, 2 atan tanh(t / 2),
-// the half-angle's tangent e / (e + 2) with e = expm1|t|; it and the longitude's folded quotient
-// share one arctangent pass.
-inline SphericalCycle LagrangeFastStartAt(double u, double v, double inverseW, double lnK) {
-  const double u2 = u * u;
-  const double y = 2 * u, x = 1 - u2 - v * v;
-  const double a = 0.5 * std::log((u2 + (1 + v) * (1 + v)) / (u2 + (1 - v) * (1 - v)));
-  if (std::isnan(a)) return SphericalCycle();
-  const double t = (a - lnK) * inverseW;
-  // Beyond 40 the half-angle's tangent rounds to 1.
-  const double e = std::expm1(std::min(std::fabs(t), 40.0));
-  // s + sLow = e + 2 exactly, and the quotient's part from sLow.
-  const double s = e + 2, back = s - e, sLow = (e - (s - back)) + (2 - back), inverseS = 1 / s;
-  const double ax = std::fabs(x), ay = std::fabs(y);
+// e^-(t + tl) for t in [0, 18] as hi + lo: 2^(-n/64) from the table and the exponent, e^r
+// of the rest r = n ln2/64 - t through r^6.
+inline void LagrangeExpNegative(double t, double tl, double* hi, double* lo) {
+  // n = the nearest integer to 64 t / ln 2, rounded by the addition of 1.5 2^52.
+  const double shifted = t * (64 / 0.6931471805599453) + 6755399441055744.0, nd = shifted - 6755399441055744.0;
+  int64_t bitsN;
+  std::memcpy(&bitsN, &shifted, sizeof bitsN);
+  const int n = int(bitsN & 0xFFFFF);
+  const int k = (-n) >> 6, j = (-n) & 63;
+  const double rh = nd * (kLn2Hi / 64) - t;  // exact
+  const double rest = nd * (kLn2Lo / 64) - tl, r = rh + rest, rLow = SumError(rh, rest, r);
+  const double r2 = r * r;
+  const double P = (0.5 + r * (1.0 / 6)) + r2 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720));
+  const double c = r2 * P, rc = r + c, rcLow = SumError(r, c, rc) + rLow;
+  double scale;
+  const uint64_t scaleBits = uint64_t(1023 + k) << 52;
+  std::memcpy(&scale, &scaleBits, sizeof scale);
+  const double F = kLagrangeExpHi[j] * scale, FLow = kLagrangeExpLo[j] * scale;
+  const double s = F * rc, h = F + s;
+  *hi = h;
+  *lo = (s - (h - F)) + (FLow + F * rcLow);
+}
+
+// atan(q + lo) on both lanes, q in [0, 1] and lo a rounding of it, as hi + restHi + restLo: the
+// table's angle at the nearest k / 64 (none below 1/16, where the series alone takes q) and the
+// series of the remaining angle's tangent t = (q - h + lo) / (1 + q h), q - h exact.
+inline void LagrangeAtanLanes(__m128d q, __m128d lo, __m128d* hi, __m128d* restHi, __m128d* restLo) {
+  const __m128i k64 = _mm_cvtpd_epi32(_mm_mul_pd(q, _mm_set1_pd(64.0)));
+  // A NaN lane's index (INT_MIN) takes the series; its answer is NaN all the same.
+  const __m128i k = _mm_and_si128(k64, _mm_and_si128(_mm_cmpgt_epi32(k64, _mm_set1_epi32(3)),
+                                                     _mm_cmplt_epi32(k64, _mm_set1_epi32(65))));
+  const int k0 = _mm_cvtsi128_si32(k), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1));
+  const __m128d h = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(1.0 / 64));
+  const __m128d d = _mm_sub_pd(q, h);
+  const __m128d n = _mm_add_pd(d, lo), nLow = SumError(d, lo, n);
+  const __m128d den = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(q, h));
+  // t's rounding is below 2^-60 of the angle where the table takes part; below it t = n exactly.
+  const __m128d t = _mm_div_pd(n, den), tLow = _mm_div_pd(nLow, den);
+  const __m128d t2 = _mm_mul_pd(t, t), t4 = _mm_mul_pd(t2, t2);
+  const auto pair = [&](int i) {
+    return _mm_add_pd(_mm_set1_pd(kLagrangeAtanSeries[i]), _mm_mul_pd(t2, _mm_set1_pd(kLagrangeAtanSeries[i + 1])));
+  };
+  const __m128d s = _mm_add_pd(pair(0), _mm_mul_pd(t4, _mm_add_pd(pair(2), _mm_mul_pd(t4, pair(4)))));
+  *hi = _mm_set_pd(kLagrangeAtanHi[k1], kLagrangeAtanHi[k0]);
+  const __m128d small = _mm_add_pd(_mm_add_pd(_mm_set_pd(kLagrangeAtanLo[k1], kLagrangeAtanLo[k0]), tLow),
+                                   _mm_mul_pd(_mm_mul_pd(t, t2), s));
+  *restHi = _mm_add_pd(t, small);
+  *restLo = _mm_sub_pd(small, _mm_sub_pd(*restHi, t));
+}
+
+// 1/(2 scale) in two parts (the first also as its two halves), 1/w and ln k in two parts.
+struct LagrangeStartConstants {
+  double c, cHead, cTail, cLow, inverseW, inverseWLow, lnK, lnKLow;
+};
+
+// The start in two-part arithmetic throughout, within an ulp of the exact inverse of the given
+// target: u + i v = (x + i y) / (2 scale) in two parts; a = (ln n - ln m) / 2 with n, m = u^2 +
+// (1 -+ v)^2; the latitude is pi/2 - 2 atan e^-|t|, t = (a - ln k) / w (below 1/64 the
+// Gudermannian's series), and the longitude atan2(2u, 1 - u^2 - v^2) / w, both arctangents on
+// one pass. False where it takes no answer: NaN or huge targets, beyond the map's bounding
+// meridians, near the poles (within 3e-8, or where n or m falls below 1e-15).
+inline bool LagrangeExactStartAt(double X, double Y, const LagrangeStartConstants& k, SphericalCycle* out) {
+  const __m128d xy = _mm_set_pd(Y, X);
+  const __m128d H = _mm_mul_pd(xy, _mm_set1_pd(k.c));
+  const __m128d L = _mm_add_pd(ProductError(xy, _mm_set1_pd(k.cHead), _mm_set1_pd(k.cTail), H),
+                               _mm_mul_pd(xy, _mm_set1_pd(k.cLow)));
+  const double uh = Low(H), ul = Low(L), vh = High(H), vl = High(L);
+  if (!(std::fabs(uh) + std::fabs(vh) <= 1e100)) return false;
+  // (1 + v, 1 - v), their squares, plus u^2: (n, m).
+  const __m128d vv = _mm_set_pd(-vh, vh), vvl = _mm_set_pd(-vl, vl);
+  const __m128d wh = _mm_add_pd(_mm_set1_pd(1.0), vv), wl = _mm_add_pd(SumError(_mm_set1_pd(1.0), vv, wh), vvl);
+  const __m128d w2 = _mm_mul_pd(wh, wh);
+  const __m128d w2l = _mm_add_pd(ProductError(wh, wh, w2), _mm_mul_pd(wl, _mm_add_pd(_mm_add_pd(wh, wh), wl)));
+  const double u2 = uh * uh, u2l = ProductError(uh, uh, u2) + ul * (2 * uh + ul);
+  // Not renormalized: from m = 1e-15 on, |nml| / nm is below 1e-8.
+  const __m128d nm = _mm_add_pd(w2, _mm_set1_pd(u2));
+  const __m128d nml = _mm_add_pd(SumError(w2, _mm_set1_pd(u2), nm), _mm_add_pd(w2l, _mm_set1_pd(u2l)));
+  if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(nm, _mm_set1_pd(1e-15)), _mm_cmple_pd(nm, _mm_set1_pd(1e300)))) != 3)
+    return false;
+  // x = (1 + v)(1 - v) - u^2, y = 2u.
+  const double w0 = Low(wh), w1 = High(wh);
+  const double pw = w0 * w1, pwl = ProductError(w0, w1, pw) + (w0 * High(wl) + w1 * Low(wl));
+  const double x0 = pw - u2, xl0 = SumError(pw, -u2, x0) + (pwl - u2l);
+  const double xh = x0 + xl0, xl = SumError(x0, xl0, xh);
+  const double yh = 2 * uh, yl = 2 * ul;
+  __m128d lh, ll;
+  LagrangeLogLanes(nm, nml, &lh, &ll);
+  const double lnN = Low(lh), lnM = High(lh), ah = 0.5 * (lnN - lnM);
+  const double al = 0.5 * (SumError(lnN, -lnM, lnN - lnM) + (Low(ll) - High(ll)));
+  const double dh = ah - k.lnK, dl = SumError(ah, -k.lnK, dh) + (al - k.lnKLow);
+  // t = th + tl, not renormalized (the logarithms' second parts hold their series).
+  const double th = dh * k.inverseW, tl = ProductError(dh, k.inverseW, th) + (dl * k.inverseW + dh * k.inverseWLow);
+  // Within 3e-8 of the poles, where sin phi rounds to +-1 and the forward has no image, none.
+  const double T = std::fabs(th), TLow = th < 0 ? -tl : tl;
+  if (!(T <= 18)) return false;
+  double eh, el;
+  LagrangeExpNegative(T, TLow, &eh, &el);
+  // The longitude's folded quotient in two parts.
+  const double ax = std::fabs(xh), ay = std::fabs(yh);
+  const double axl = xh < 0 ? -xl : xl, ayl = yh < 0 ? -yl : yl;
   const bool wide = ax > ay;
-  const __m128d q = _mm_div_pd(_mm_set_pd(wide ? ay : ax, e), _mm_set_pd(wide ? ax : ay, s));
-  const double qLow = -_mm_cvtsd_f64(q) * sLow * inverseS;
-  __m128d hi, rest;
-  LagrangeAtanLanes(q, _mm_set_sd(qLow), &hi, &rest);
-  const double phi = std::copysign(2 * (_mm_cvtsd_f64(hi) + _mm_cvtsd_f64(rest)), t);
-  // atan2 as c + sigma atan(q) with c 0, pi/2 or pi.
-  const double hiL = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi)), restL = _mm_cvtsd_f64(_mm_unpackhi_pd(rest, rest));
-  double angle;
-  if (wide && !(x < 0)) {
-    angle = hiL + restL;
+  const double num = wide ? ay : ax, numLow = wide ? ayl : axl, den = wide ? ax : ay, denLow = wide ? axl : ayl;
+  const double q = num / den, qp = q * den;
+  const double qLow = (((num - qp) - ProductError(q, den, qp)) + (numLow - q * denLow)) / den;
+  __m128d hi, restHi, restLo;
+  LagrangeAtanLanes(_mm_set_pd(q, eh), _mm_set_pd(qLow, el), &hi, &restHi, &restLo);
+  double phi;
+  if (T < 1.0 / 64) {
+    const double t = T + TLow, t2 = t * t;
+    const double g = (-1.0 / 6 + t2 * (1.0 / 24)) + t2 * t2 * (-61.0 / 5040 + t2 * (277.0 / 72576));
+    phi = t + (SumError(T, TLow, t) + t * t2 * g);
   } else {
-    const double sigma = wide == (x < 0) ? -1.0 : 1.0;
-    const double c = wide ? vrm::pi : vrm::piHalf, cLow = wide ? kPiLow : kPiHalfLow;
-    const double sum = c + sigma * hiL, sumLow = (c - sum) + sigma * hiL;
-    angle = sum + (sumLow + (cLow + sigma * restL));
+    const double h2 = 2 * Low(hi), s = vrm::piHalf - h2, r2 = 2 * Low(restHi), s2 = s - r2;
+    phi = s2 + ((SumError(vrm::piHalf, -h2, s) + SumError(s, -r2, s2)) + (kPiHalfLow - 2 * Low(restLo)));
   }
-  // At the poles both parts are 0.
-  const double lambda = (ax == 0 && ay == 0 ? std::atan2(y, x) : std::copysign(angle, y)) * inverseW;
-  // The bounding meridians may come out a rounding beyond +-pi.
-  if (!(std::fabs(lambda) <= vrm::pi + 1e-14)) return SphericalCycle();
-  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  // atan2 as c + sigma atan(q) with c 0, pi/2 or pi, in two parts.
+  const double hiL = High(hi), restHiL = High(restHi), restLoL = High(restLo);
+  double gh, gl;
+  if (wide && !(xh < 0)) {
+    gh = hiL + restHiL;
+    gl = SumError(hiL, restHiL, gh) + restLoL;
+  } else {
+    const double sigma = wide == (xh < 0) ? -1.0 : 1.0;
+    const double c = wide ? vrm::pi : vrm::piHalf, cLow = wide ? kPiLow : kPiHalfLow;
+    const double s = c + sigma * hiL, s2 = s + sigma * restHiL;
+    gh = s2;
+    gl = (SumError(c, sigma * hiL, s) + SumError(s, sigma * restHiL, s2)) + (cLow + sigma * restLoL);
+  }
+  const double lp = gh * k.inverseW, lpl = ProductError(gh, k.inverseW, lp);
+  const double lambda = std::copysign(lp + (lpl + (gl * k.inverseW + gh * k.inverseWLow)), yh);
+  // The bounding meridians may come out a rounding beyond +-pi; NaN fails here.
+  if (!(std::fabs(lambda) <= vrm::pi + 1e-14)) return false;
+  *out = SphericalCycle(std::copysign(phi, th + tl), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  return true;
 }
 
 // The same start in the C library's arctangents and sinh, for the inverter and where the forward
@@ -561,22 +933,43 @@ class LagrangeStart : public InverseTransformation {
 
 }  // namespace
 
+void LagrangeEquatorial::Initialize() {
+  const ProjectionParameterArray& parameters = Parameters(*this, 2);
+  const double phi1 = DegreesAt<LatitudeParameterValue>(parameters, 0);
+  const double twoL = 2 * DegreesAt<LongitudeParameterValue>(parameters, 1);
+  fScale = twoL / 180;
+  fW = 180 / twoL;
+  const double s1 = vrm::Sin(phi1 * kDegree);
+  fK = vrm::Exp(vrm::Ln((1 - s1) / (1 + s1)) * (fW * 0.5));
+  RequireUsable(std::isfinite(fScale) && std::isfinite(fW) && std::isfinite(fK) && fK > 0);
+  fInverseScale = 1 / fScale;
+  fInverseW = 1 / fW;
+  fLnK = vrm::Ln(fK);
+  // The second parts of 1/(2 scale) and 1/w from their remainders, of ln k from the two-part
+  // logarithm.
+  fHalfInverseScale = 0.5 * fInverseScale;
+  const double split = 134217729.0 * fHalfInverseScale;
+  fHalfInverseScaleHead = split - (split - fHalfInverseScale);
+  fHalfInverseScaleTail = fHalfInverseScale - fHalfInverseScaleHead;
+  fHalfInverseScaleLow = QuotientRemainder(0.5, fScale, fHalfInverseScale) / fScale;
+  fInverseWLow = QuotientRemainder(1, fW, fInverseW) / fW;
+  __m128d lnK, lnKLow;
+  LagrangeLogLanes(_mm_set1_pd(fK), _mm_setzero_pd(), &lnK, &lnKLow);
+  fLnKLow = (_mm_cvtsd_f64(lnK) - fLnK) + _mm_cvtsd_f64(lnKLow);
+  SetBoundariesImpl();
+}
+
 std::shared_ptr<const InverseTransformation> LagrangeEquatorial::NewInverseStart() const {
   return std::make_shared<LagrangeStart>(fInverseScale, fInverseW, fLnK);
 }
 
 SphericalCycle LagrangeEquatorial::FImpl(const Vector2& p) const {
-  const double u = 0.5 * p.x * fInverseScale, v = 0.5 * p.y * fInverseScale, u2 = u * u;
-  // |atan2(2u, d)| within the angle by the sign of a cross product; the ratio within its bounds.
-  const double d = 1 - u2 - v * v, n = u2 + (1 + v) * (1 + v), m = u2 + (1 - v) * (1 - v);
-  const bool unchecked =
-      d * fUncheckedSin >= 2 * std::fabs(u) * fUncheckedCos && n >= fUncheckedLow * m && n <= fUncheckedHigh * m;
-  if (unchecked) {
-    const SphericalCycle s = LagrangeFastStartAt(u, v, fInverseW, fLnK);
-    if (InStandardGeographicRange(s)) return s;
-  }
-  // Elsewhere the start where its image meets the target to rounding, as the inverter takes it.
-  const SphericalCycle s = LagrangeStartAt(u, v, fInverseW, fLnK);
+  SphericalCycle s;
+  const LagrangeStartConstants k{fHalfInverseScale, fHalfInverseScaleHead, fHalfInverseScaleTail, fHalfInverseScaleLow,
+                                 fInverseW,         fInverseWLow,          fLnK,                  fLnKLow};
+  if (LagrangeExactStartAt(p.x, p.y, k, &s) && InStandardGeographicRange(s)) return s;
+  // Elsewhere the former start where its image meets the target to rounding, as the inverter takes it.
+  s = LagrangeStartAt(0.5 * p.x * fInverseScale, 0.5 * p.y * fInverseScale, fInverseW, fLnK);
   if (InStandardGeographicRange(s) && ExactImage(FImpl(s), p)) return s;
   return Projection::FImpl(p);
 }

@@ -322,8 +322,8 @@ class LagrangeEquatorial : public Projection {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
-  // The start, unchecked within the longitudes and latitudes where its answer lies as near the
-  // root as the iteration's, elsewhere where its image meets the target; else the numerical inverse.
+  // The start in two-part arithmetic, within an ulp of the exact inverse, unchecked; where it takes
+  // no answer, the former start where its image meets the target; else the numerical inverse.
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
@@ -334,10 +334,11 @@ class LagrangeEquatorial : public Projection {
   double fScale = vrm::Nan;
   double fW = vrm::Nan;
   double fK = vrm::Nan;
-  // The start's constants, and the unchecked region's: the sine and cosine of its largest w lambda,
-  // and the bounds of the ratio whose logarithm is twice the scaled isometric latitude.
+  // The start's constants; the two-part start's 1/(2 scale) (also split in halves of 26 bits) and
+  // the second parts it adds to 1/(2 scale), 1/w and ln k.
   double fInverseScale = vrm::Nan, fInverseW = vrm::Nan, fLnK = vrm::Nan;
-  double fUncheckedSin = vrm::Nan, fUncheckedCos = vrm::Nan, fUncheckedLow = vrm::Nan, fUncheckedHigh = vrm::Nan;
+  double fHalfInverseScale = vrm::Nan, fHalfInverseScaleHead = vrm::Nan, fHalfInverseScaleTail = vrm::Nan;
+  double fHalfInverseScaleLow = vrm::Nan, fInverseWLow = vrm::Nan, fLnKLow = vrm::Nan;
 };
 
 // The inner Lagrange is made by name from the current registry: ProjectionManagerError 1

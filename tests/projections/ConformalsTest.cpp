@@ -15,6 +15,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <quadmath.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -692,9 +693,10 @@ class FormerLagrangeInverse : public InverseTransformation {
 
 // The inverse against the former one on a 0.05° × 0.301° grid (each target also shifted by an
 // ulp), the edge rows and the plane's zeros, for the defaults and a w beyond 1: the same bits, or
-// (within the unchecked region, now the start of one arctangent pass up to |phi| <= 0.9, and where
-// the inverter's steps follow other targets than before) no farther from the long-double root than
-// the former answer plus 2 ulp, its image within the inverse bound.
+// (where the two-part start now answers unchecked, and where the inverter's steps follow other
+// targets than before) no farther from the root than the former answer plus 2 ulp, its image
+// within the inverse bound. The root is taken in long double, its latitude within 1e-3 of the
+// equator in quadruple precision, where long double's rounding (1e-20) passes 2 ulp.
 TEST(ConformalsTest, LagrangeInverseStaysNearTheFormerAnswers) {
   const std::shared_ptr<IProjection> maps[] = {
       OnSphere<LagrangeDescriptor>(),
@@ -707,6 +709,7 @@ TEST(ConformalsTest, LagrangeInverseStaysNearTheFormerAnswers) {
     const auto& l = As<LagrangeEquatorial>(p);
     const FormerLagrangeInverse former(p);
     const long double lnK = std::log((long double)l.K());
+    const __float128 lnKQuad = logq(l.K());
     int nearer = 0, failures = 0;
     const auto check = [&](const Vector2& v) {
       const SphericalCycle r = (*p)(v), o = former.Inverse(v);
@@ -714,7 +717,12 @@ TEST(ConformalsTest, LagrangeInverseStaysNearTheFormerAnswers) {
       const long double u = 0.5L * v.x / l.Scale(), w = 0.5L * v.y / l.Scale(), u2 = u * u;
       const long double lambda = std::atan2(2 * u, (1 - w) * (1 + w) - u2) / l.W();
       const long double a = 0.5L * std::log((u2 + (1 + w) * (1 + w)) / (u2 + (1 - w) * (1 - w)));
-      const long double phi = std::atan(std::sinh((a - lnK) / l.W()));
+      long double phi = std::atan(std::sinh((a - lnK) / l.W()));
+      if (std::fabs(phi) < 1e-3) {
+        const __float128 uq = __float128(0.5) * v.x / l.Scale(), wq = __float128(0.5) * v.y / l.Scale(), uq2 = uq * uq;
+        const __float128 aq = __float128(0.5) * logq((uq2 + (1 + wq) * (1 + wq)) / (uq2 + (1 - wq) * (1 - wq)));
+        phi = (long double)atanq(sinhq((aq - lnKQuad) / l.W()));
+      }
       const bool ok = InStandardGeographicRange(o) && WithinInverseBound((*p)(r), v) &&
                       std::fabs(r.phi - phi) <= std::fabs(o.phi - phi) + 2 * ulp(phi) &&
                       std::fabs(r.lambda - lambda) <= std::fabs(o.lambda - lambda) + 2 * ulp(lambda);
