@@ -78,7 +78,7 @@ Vector2 V2toV2Function::operator()(const Vector2& p) const {
   if (splits) {
     uint64_t bits;
     std::memcpy(&bits, &s.phi, sizeof bits);
-    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kLatitudeBits)];
     if (std::memcmp(&slot.phi, &s.phi, sizeof bits) != 0) {
       if (!contentDirect->ForwardLatitudePart(s.phi, slot.part)) return contentDirect->ForwardDirect(s);
       slot.phi = s.phi;

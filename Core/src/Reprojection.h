@@ -116,13 +116,14 @@ struct V2toV2Function {
   // base's thunk (the same value); else null.
   const Projection* sourceInverse = nullptr;
   // contentDirect's forward splits by latitude: the parts of recent latitudes are kept, by
-  // their bits (a source row's points share theirs), in a table of each copy's own.
+  // their bits (a source row's points share theirs), in a table of each copy's own, large
+  // enough for the few hundred rows a final pixel block asks.
   bool splits = false;
   struct LatitudeSlot {
     double phi = std::numeric_limits<double>::quiet_NaN();
     LatitudePart part;
   };
-  static constexpr unsigned kLatitudeSlots = 64;
+  static constexpr unsigned kLatitudeBits = 9, kLatitudeSlots = 1u << kLatitudeBits;
   mutable LatitudeSlot latitudes[kLatitudeSlots] = {};
   Vector2 operator()(const Vector2& p) const;
   // The function over the two projections, with contentDirect found.
