@@ -175,9 +175,58 @@ __attribute__((always_inline)) inline double Sombrero(double d, double k) {
   return ThreeNodeNeville(radii + i, distribution + i, r);
 }
 
+// Two Sombrero heights, one a lane: each lane takes the scalar form's operations on its
+// operands in its order (both nearest nodes' sums are made and the nearer one is chosen),
+// so that each height is Sombrero's to the bit. A lane whose product is 1 or more, or NaN,
+// is 0 and works on c = 0.
+inline __m128d SombreroPair(__m128d d, double k) {
+  const __m128d t = _mm_mul_pd(d, _mm_set1_pd(k));
+  const __m128d live = _mm_cmplt_pd(t, _mm_set1_pd(1.0));
+  const int lanes = _mm_movemask_pd(live);
+  if (lanes == 0) return _mm_setzero_pd();
+  const __m128d c = _mm_and_pd(live, _mm_max_pd(t, _mm_setzero_pd()));
+  const __m128d r = _mm_sqrt_pd(c);
+  const __m128i floors = _mm_cvttpd_epi32(_mm_mul_pd(_mm_set1_pd(40.0), r));
+  const int i0 = std::min(39, _mm_cvtsi128_si32(floors));
+  const int i1 = std::min(39, _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, 1)));
+  const __m128d x0 = _mm_set_pd(radii[i1], radii[i0]), x1 = _mm_set_pd(radii[i1 + 1], radii[i0 + 1]),
+                x2 = _mm_set_pd(radii[i1 + 2], radii[i0 + 2]);
+  const __m128d y0 = _mm_set_pd(distribution[i1], distribution[i0]),
+                y1 = _mm_set_pd(distribution[i1 + 1], distribution[i0 + 1]),
+                y2 = _mm_set_pd(distribution[i1 + 2], distribution[i0 + 2]);
+  const __m128d h0 = _mm_sub_pd(x0, r), h1 = _mm_sub_pd(x1, r), h2 = _mm_sub_pd(x2, r);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d a0 = _mm_andnot_pd(sign, h0), a1 = _mm_andnot_pd(sign, h1), a2 = _mm_andnot_pd(sign, h2);
+  // ns is 1 where a1 < a0, then 2 where a2 lies below the chosen one.
+  const __m128d first = _mm_cmplt_pd(a1, a0);
+  const __m128d nearer = _mm_or_pd(_mm_and_pd(first, a1), _mm_andnot_pd(first, a0));
+  const __m128d second = _mm_cmplt_pd(a2, nearer);
+  auto quotient = [](__m128d w, __m128d den) {
+    const __m128d zero = _mm_cmpeq_pd(den, _mm_setzero_pd());
+    return _mm_div_pd(w, _mm_or_pd(_mm_and_pd(zero, _mm_set1_pd(1e-19)), _mm_andnot_pd(zero, den)));
+  };
+  const __m128d q01 = quotient(_mm_sub_pd(y1, y0), _mm_sub_pd(h0, h1));
+  const __m128d q12 = quotient(_mm_sub_pd(y2, y1), _mm_sub_pd(h1, h2));
+  const __m128d d0 = _mm_mul_pd(h1, q01), c0 = _mm_mul_pd(h0, q01), d1 = _mm_mul_pd(h2, q12),
+                c1 = _mm_mul_pd(h1, q12);
+  const __m128d q02 = quotient(_mm_sub_pd(c1, d0), _mm_sub_pd(h0, h2));
+  const __m128d v0 = _mm_add_pd(_mm_add_pd(y0, c0), _mm_mul_pd(h0, q02));
+  const __m128d v1 = _mm_add_pd(_mm_add_pd(y1, d0), _mm_mul_pd(h0, q02));
+  const __m128d v2 = _mm_add_pd(_mm_add_pd(y2, d1), _mm_mul_pd(h2, q02));
+  const __m128d v01 = _mm_or_pd(_mm_and_pd(first, v1), _mm_andnot_pd(first, v0));
+  const __m128d v = _mm_or_pd(_mm_and_pd(second, v2), _mm_andnot_pd(second, v01));
+  return _mm_and_pd(live, v);
+}
+
 }  // namespace
 
 double SombreroHeight(double d, double k) { return Sombrero(d, k); }
+
+void SombreroHeights(const double* d, unsigned n, double k, double* heights) {
+  unsigned i = 0;
+  for (; i + 2 <= n; i += 2) _mm_storeu_pd(heights + i, SombreroPair(_mm_loadu_pd(d + i), k));
+  if (i < n) heights[i] = _mm_cvtsd_f64(SombreroPair(_mm_set1_pd(d[i]), k));
+}
 
 std::atomic<bool> gDebugVisualizeContibutions(false);
 
@@ -264,11 +313,25 @@ int Resources::LiveCount() { return sLiveResources.load(); }
 
 namespace {
 
-// The kernel about an offset, as BuildPixel weighs a cell's 3 x 3 neighbours.
+// The kernel about an offset, as BuildPixel weighs a cell's 3 x 3 neighbours: the squared
+// distances of the neighbours that may weigh (product below 1) are gathered and their
+// heights made two at a time; the others are 0, as Sombrero gives them.
 void KernelAbout(double ox, double oy, double inverseRadius, double* kernel) {
+  double d[9];
   for (int j = -1; j <= 1; ++j)
-    for (int i = -1; i <= 1; ++i)
-      kernel[(j + 1) * 3 + i + 1] = Sombrero((j - ox) * (j - ox) + (i - oy) * (i - oy), inverseRadius);
+    for (int i = -1; i <= 1; ++i) d[(j + 1) * 3 + i + 1] = (j - ox) * (j - ox) + (i - oy) * (i - oy);
+  unsigned live[10], n = 0;
+  for (unsigned m = 0; m < 9; ++m) {
+    kernel[m] = 0;
+    live[n] = m;
+    n += d[m] * inverseRadius < 1 ? 1 : 0;
+  }
+  if (n % 2) live[n] = live[n - 1];
+  for (unsigned m = 0; m < n; m += 2) {
+    const __m128d h = SombreroPair(_mm_set_pd(d[live[m + 1]], d[live[m]]), inverseRadius);
+    kernel[live[m]] = _mm_cvtsd_f64(h);
+    kernel[live[m + 1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
+  }
 }
 
 }  // namespace

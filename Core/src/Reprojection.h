@@ -452,6 +452,8 @@ extern const float fractionals[21][2];
 
 // The kernel value at squared distance d with inverse radius k; 0 once d k >= 1.
 double SombreroHeight(double d, double k);
+// SombreroHeight of d[0] to d[n - 1] into heights, two at a time in SSE2 lanes (the same bits).
+void SombreroHeights(const double* d, unsigned n, double k, double* heights);
 
 // When set, antialiased pixels show how many source pixels contributed.
 extern std::atomic<bool> gDebugVisualizeContibutions;

@@ -224,6 +224,29 @@ TEST(Reprojection, SombreroKernelIsTheNevilleValueToTheBit) {
     }
 }
 
+TEST(Reprojection, PairedSombreroHeightsAreTheScalarHeightsToTheBit) {
+  // Lanes that differ in node, in nearest node and in being cut off, odd counts, and the
+  // special distances, against the scalar height.
+  std::vector<double> d;
+  for (int i = 0; i <= 20000; ++i) d.push_back(i * 7.3e-5);
+  for (double v : {-3.0, 0.0, -0.0, 1.44, 1.44 * (1 - 1e-16), 1e300, vrm::Nan, vrm::Infinity, -vrm::Infinity})
+    d.push_back(v);
+  for (double k : {1 / 1.44, 2.0, 0.0}) {
+    // Neighbours paired both ways.
+    for (unsigned shift : {0u, 1u}) {
+      std::vector<double> h(d.size() - shift, -1.0);
+      Reprojection::SombreroHeights(d.data() + shift, unsigned(h.size()), k, h.data());
+      for (size_t i = 0; i < h.size(); ++i) {
+        const double expected = Reprojection::SombreroHeight(d[i + shift], k);
+        if (std::memcmp(&h[i], &expected, sizeof expected) != 0) {
+          ADD_FAILURE() << "d " << d[i + shift] << " k " << k << ": " << h[i] << " against " << expected;
+          return;
+        }
+      }
+    }
+  }
+}
+
 namespace {
 
 // A walk's region: cells within the radius of the centre, except a gap column that the walk
