@@ -316,7 +316,8 @@ namespace {
 // The kernel about an offset, as BuildPixel weighs a cell's 3 x 3 neighbours: the squared
 // distances of the neighbours that may weigh (product below 1) are gathered and their
 // heights made two at a time; the others are 0, as Sombrero gives them.
-void KernelAbout(double ox, double oy, double inverseRadius, double* kernel) {
+void KernelAbout(double ox, double oy, double inverseRadius, Resources::Kernel& out) {
+  double* kernel = out.weights;
   double d[9];
   for (int j = -1; j <= 1; ++j)
     for (int i = -1; i <= 1; ++i) d[(j + 1) * 3 + i + 1] = (j - ox) * (j - ox) + (i - oy) * (i - oy);
@@ -332,21 +333,25 @@ void KernelAbout(double ox, double oy, double inverseRadius, double* kernel) {
     kernel[live[m]] = _mm_cvtsd_f64(h);
     kernel[live[m + 1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
   }
+  out.count = 0;
+  for (unsigned m = 0; m < 9; ++m) {
+    out.taps[out.count] = uint8_t(m);
+    out.count += kernel[m] != 0 ? 1 : 0;
+  }
 }
 
 }  // namespace
 
-const double* Resources::SubCellKernel(unsigned k) {
+const Resources::Kernel& Resources::SubCell(unsigned k) {
   if (fSubCellKernels.empty() || fKernelInverseRadius != inverseRadius) {
-    fSubCellKernels.resize(20 * 9);
-    for (unsigned n = 0; n < 20; ++n)
-      KernelAbout(fractionals[n][0], fractionals[n][1], inverseRadius, &fSubCellKernels[n * 9]);
+    fSubCellKernels.resize(20);
+    for (unsigned n = 0; n < 20; ++n) KernelAbout(fractionals[n][0], fractionals[n][1], inverseRadius, fSubCellKernels[n]);
     fKernelInverseRadius = inverseRadius;
   }
-  return &fSubCellKernels[k * 9];
+  return fSubCellKernels[k];
 }
 
-const double* Resources::OffsetKernel(double ox, double oy) {
+const Resources::Kernel& Resources::Offset(double ox, double oy) {
   // Equal offsets (0 and -0 alike) give equal kernels.
   for (OffsetKernelSlot& k : fOffsetKernels)
     if (ox == k.ox && oy == k.oy && inverseRadius == k.inverseRadius) return k.kernel;
@@ -713,15 +718,17 @@ double SourceFraction(Resources& r, int X, int Y) {
   return r.sourceRangeMap->PixelFraction(user);
 }
 
+__attribute__((noinline)) void LearnShown(Resources& r, SourceCellCache::Slot& slot, int X, int Y) {
+  slot.shows = SourceFraction(r, X, Y) != 0;
+  if (slot.shows) r.pixelAccessor->GetPixel(unsigned(X), unsigned(Y), slot.bytes);
+  slot.known |= SourceCellCache::kShows;
+}
+
 // The cache slot of a source cell that shows; null for one that does not or lies off the database.
-const SourceCellCache::Slot* ShownCell(Resources& r, int X, int Y) {
+inline const SourceCellCache::Slot* ShownCell(Resources& r, int X, int Y) {
   if (!InDatabase(GridLocale::Cell(X, Y), r.pixelsWide, r.pixelsHigh)) return nullptr;
   SourceCellCache::Slot& slot = r.sourceCells.At(X, Y);
-  if (!(slot.known & SourceCellCache::kShows)) {
-    slot.shows = SourceFraction(r, X, Y) != 0;
-    if (slot.shows) r.pixelAccessor->GetPixel(unsigned(X), unsigned(Y), slot.bytes);
-    slot.known |= SourceCellCache::kShows;
-  }
+  if (!(slot.known & SourceCellCache::kShows)) LearnShown(r, slot, X, Y);
   return slot.shows ? &slot : nullptr;
 }
 
@@ -752,44 +759,48 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
                                   const Contribution* last, double invSum) {
   const bool implicitAlpha = !r.hasAlpha;
   const unsigned channels = N + (implicitAlpha ? 1 : 0);
-  std::fill(accumulator, accumulator + channels, 0.0);
+  // Every loop runs over N + 1 values, so that they stay in registers: the last one is the
+  // implicit alpha's, read only when there is one.
+  double sums[N + 1];
+  std::fill(sums, sums + N + 1, 0.0);
   double values[N + 1], sample[N];
   for (const Contribution* c = first; c != last; ++c) {
     const int X = c->first.first, Y = c->first.second;
     const double ox = c->second.offset.x, oy = c->second.offset.y;
     double n = 0;
-    std::fill(values, values + channels, 0.0);
+    std::fill(values, values + N + 1, 0.0);
     if (ox == 0 && oy == 0) {
       if (const SourceCellCache::Slot* cell = ShownCell(r, X, Y)) {
         ReadSamples<Sample, N>(*cell, values);
-        if (implicitAlpha) values[N] = 1;
+        values[N] = 1;
         n = 1;
       }
     } else {
       // Most contributions share their pixel's offset; sub-cell positions have theirs made once.
-      const double* kernel = c->second.sample < 20 ? r.SubCellKernel(c->second.sample) : r.OffsetKernel(ox, oy);
+      const Resources::Kernel& kernel = c->second.sample < 20 ? r.SubCell(c->second.sample) : r.Offset(ox, oy);
       double kernelSum = 0;
-      for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-          const double k = kernel[(j + 1) * 3 + i + 1];
-          if (k == 0) continue;
-          const SourceCellCache::Slot* cell = ShownCell(r, X + j, Y + i);
-          if (!cell) {
-            GridLocale::Cell across;
-            if (!CellBeyond(r, Vector2(X - j + ox, Y - i + oy), Vector2(X + ox, Y + oy), across)) continue;
-            cell = ShownCell(r, across.first, across.second);
-            if (!cell) continue;
-          }
-          ReadSamples<Sample, N>(*cell, sample);
-          for (unsigned s = 0; s < N; ++s) values[s] += k * sample[s];
-          if (implicitAlpha) values[N] += k;
-          kernelSum += k;
+      for (unsigned t = 0; t < kernel.count; ++t) {
+        const unsigned m = kernel.taps[t];
+        const int j = int(m / 3) - 1, i = int(m % 3) - 1;
+        const double k = kernel.weights[m];
+        const SourceCellCache::Slot* cell = ShownCell(r, X + j, Y + i);
+        if (!cell) {
+          GridLocale::Cell across;
+          if (!CellBeyond(r, Vector2(X - j + ox, Y - i + oy), Vector2(X + ox, Y + oy), across)) continue;
+          cell = ShownCell(r, across.first, across.second);
+          if (!cell) continue;
         }
+        ReadSamples<Sample, N>(*cell, sample);
+        for (unsigned s = 0; s < N; ++s) values[s] += k * sample[s];
+        values[N] += k;
+        kernelSum += k;
+      }
       n = kernelSum != 0 ? 1 / kernelSum : 0;
     }
     if (n != 0)
-      for (unsigned s = 0; s < channels; ++s) accumulator[s] += n * c->second.weight * invSum * values[s];
+      for (unsigned s = 0; s < N + 1; ++s) sums[s] += n * c->second.weight * invSum * values[s];
   }
+  std::copy(sums, sums + channels, accumulator);
 }
 
 void AntialiasedParts::BuildPixel(Resources& r, const ContributionList& list, double invSum, double fraction) {

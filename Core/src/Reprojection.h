@@ -503,20 +503,29 @@ struct Resources {
   std::shared_ptr<IFullProjection> sourceProjection, contentProjection;
   std::shared_ptr<IRangeMap::Context> sourceContext, outputContext;
   std::shared_ptr<IColor> sourceColor, outputColor;
-  // The 3 x 3 kernel about sub-cell position k (0 to 19, see fractionals) at the inverse
-  // radius, row by row as BuildPixel takes it; made on first use.
-  const double* SubCellKernel(unsigned k);
-  // The 3 x 3 kernel about the offset (ox, oy) at the inverse radius; the last few are
-  // kept, since neighbouring output pixels often share their offsets.
-  const double* OffsetKernel(double ox, double oy);
+  // A 3 x 3 kernel, row by row as BuildPixel takes it, and the places of its weights that
+  // are not 0, in that order.
+  struct Kernel {
+    double weights[9];
+    unsigned count;
+    uint8_t taps[9];
+  };
+  // The kernel about sub-cell position k (0 to 19, see fractionals) at the inverse radius;
+  // made on first use.
+  const Kernel& SubCell(unsigned k);
+  // The kernel about the offset (ox, oy) at the inverse radius; the last few are kept, since
+  // neighbouring output pixels often share their offsets.
+  const Kernel& Offset(double ox, double oy);
+  const double* SubCellKernel(unsigned k) { return SubCell(k).weights; }
+  const double* OffsetKernel(double ox, double oy) { return Offset(ox, oy).weights; }
 
  private:
   static constexpr unsigned kOffsetKernels = 4;
-  std::vector<double> fSubCellKernels;
+  std::vector<Kernel> fSubCellKernels;
   double fKernelInverseRadius = 0;
   struct OffsetKernelSlot {
     double ox = std::numeric_limits<double>::quiet_NaN(), oy = ox, inverseRadius = 0;
-    double kernel[9];
+    Kernel kernel;
   };
   OffsetKernelSlot fOffsetKernels[kOffsetKernels];
   unsigned fOffsetKernelNext = 0;
