@@ -294,10 +294,11 @@ class CellPointCache {
 // The plane function's values at recent source pixel points, direct-mapped by the points'
 // whole parts: a pixel's offset points are its source point moved by whole cells, so a
 // neighbour whose source point lies a whole number of cells away asks many of the same
-// points again. A hit needs the point's bits; a value is what the function gives.
+// points again. A hit needs the point's bits; a value is what the function gives. Its
+// 256 squares (32 KB) stay near the first-level cache.
 class RecentPoints {
  public:
-  static constexpr unsigned kBits = 5, kWays = 4;
+  static constexpr unsigned kBits = 4, kWays = 4;
   template <class Function>
   Vector2 operator()(const Vector2& p, Function&& function) {
     if (fPassing > 0) {
