@@ -778,6 +778,32 @@ TEST(Reprojection, KeptOffsetKernelsAreTheKernelsMadeAfresh) {
   }
 }
 
+// A kernel's taps are the places of its weights that are not 0, in order: offsets that cut
+// corners and edges off, both radii, and the sub-cell kernels.
+TEST(Reprojection, KernelTapsAreItsWeightsThatAreNotZero) {
+  FilterFixture f(2);
+  auto check = [](const Reprojection::Resources::Kernel& kernel) {
+    std::vector<unsigned> expected;
+    for (unsigned m = 0; m < 9; ++m)
+      if (kernel.weights[m] != 0) expected.push_back(m);
+    return std::vector<unsigned>(kernel.taps, kernel.taps + kernel.count) == expected;
+  };
+  for (double radius : {Reprojection::Radius(2), Reprojection::Radius(1)}) {
+    f.r.radius = radius;
+    f.r.inverseRadius = 1 / radius;
+    for (const Vector2& o : {Vector2(0.5, 0.5), Vector2(-0.45, 0.1), Vector2(0.2, -0.0), Vector2(0.05, 0.49)})
+      EXPECT_TRUE(check(f.r.Offset(o.x, o.y))) << radius << ": " << o.x << ", " << o.y;
+    for (unsigned k = 0; k < 20; ++k) EXPECT_TRUE(check(f.r.SubCell(k))) << radius << ": " << k;
+  }
+  // The first radius keeps the centre and the four edges at a zero offset, the second the centre only.
+  f.r.radius = Reprojection::Radius(2);
+  f.r.inverseRadius = 1 / f.r.radius;
+  EXPECT_EQ(f.r.Offset(1e-9, 0).count, 5u);
+  f.r.radius = Reprojection::Radius(1);
+  f.r.inverseRadius = 1 / f.r.radius;
+  EXPECT_EQ(f.r.Offset(1e-9, 0).count, 1u);
+}
+
 TEST(Reprojection, BuildPixelRefusesLayouts) {
   FilterFixture f(2);
   const ContributionList list;
