@@ -78,7 +78,7 @@ Vector2 V2toV2Function::operator()(const Vector2& p) const {
   if (splits) {
     uint64_t bits;
     std::memcpy(&bits, &s.phi, sizeof bits);
-    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kLatitudeBits)];
     if (std::memcmp(&slot.phi, &s.phi, sizeof bits) != 0) {
       if (!contentDirect->ForwardLatitudePart(s.phi, slot.part)) return contentDirect->ForwardDirect(s);
       slot.phi = s.phi;
@@ -175,9 +175,58 @@ __attribute__((always_inline)) inline double Sombrero(double d, double k) {
   return ThreeNodeNeville(radii + i, distribution + i, r);
 }
 
+// Two Sombrero heights, one a lane: each lane takes the scalar form's operations on its
+// operands in its order (both nearest nodes' sums are made and the nearer one is chosen),
+// so that each height is Sombrero's to the bit. A lane whose product is 1 or more, or NaN,
+// is 0 and works on c = 0.
+inline __m128d SombreroPair(__m128d d, double k) {
+  const __m128d t = _mm_mul_pd(d, _mm_set1_pd(k));
+  const __m128d live = _mm_cmplt_pd(t, _mm_set1_pd(1.0));
+  const int lanes = _mm_movemask_pd(live);
+  if (lanes == 0) return _mm_setzero_pd();
+  const __m128d c = _mm_and_pd(live, _mm_max_pd(t, _mm_setzero_pd()));
+  const __m128d r = _mm_sqrt_pd(c);
+  const __m128i floors = _mm_cvttpd_epi32(_mm_mul_pd(_mm_set1_pd(40.0), r));
+  const int i0 = std::min(39, _mm_cvtsi128_si32(floors));
+  const int i1 = std::min(39, _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, 1)));
+  const __m128d x0 = _mm_set_pd(radii[i1], radii[i0]), x1 = _mm_set_pd(radii[i1 + 1], radii[i0 + 1]),
+                x2 = _mm_set_pd(radii[i1 + 2], radii[i0 + 2]);
+  const __m128d y0 = _mm_set_pd(distribution[i1], distribution[i0]),
+                y1 = _mm_set_pd(distribution[i1 + 1], distribution[i0 + 1]),
+                y2 = _mm_set_pd(distribution[i1 + 2], distribution[i0 + 2]);
+  const __m128d h0 = _mm_sub_pd(x0, r), h1 = _mm_sub_pd(x1, r), h2 = _mm_sub_pd(x2, r);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d a0 = _mm_andnot_pd(sign, h0), a1 = _mm_andnot_pd(sign, h1), a2 = _mm_andnot_pd(sign, h2);
+  // ns is 1 where a1 < a0, then 2 where a2 lies below the chosen one.
+  const __m128d first = _mm_cmplt_pd(a1, a0);
+  const __m128d nearer = _mm_or_pd(_mm_and_pd(first, a1), _mm_andnot_pd(first, a0));
+  const __m128d second = _mm_cmplt_pd(a2, nearer);
+  auto quotient = [](__m128d w, __m128d den) {
+    const __m128d zero = _mm_cmpeq_pd(den, _mm_setzero_pd());
+    return _mm_div_pd(w, _mm_or_pd(_mm_and_pd(zero, _mm_set1_pd(1e-19)), _mm_andnot_pd(zero, den)));
+  };
+  const __m128d q01 = quotient(_mm_sub_pd(y1, y0), _mm_sub_pd(h0, h1));
+  const __m128d q12 = quotient(_mm_sub_pd(y2, y1), _mm_sub_pd(h1, h2));
+  const __m128d d0 = _mm_mul_pd(h1, q01), c0 = _mm_mul_pd(h0, q01), d1 = _mm_mul_pd(h2, q12),
+                c1 = _mm_mul_pd(h1, q12);
+  const __m128d q02 = quotient(_mm_sub_pd(c1, d0), _mm_sub_pd(h0, h2));
+  const __m128d v0 = _mm_add_pd(_mm_add_pd(y0, c0), _mm_mul_pd(h0, q02));
+  const __m128d v1 = _mm_add_pd(_mm_add_pd(y1, d0), _mm_mul_pd(h0, q02));
+  const __m128d v2 = _mm_add_pd(_mm_add_pd(y2, d1), _mm_mul_pd(h2, q02));
+  const __m128d v01 = _mm_or_pd(_mm_and_pd(first, v1), _mm_andnot_pd(first, v0));
+  const __m128d v = _mm_or_pd(_mm_and_pd(second, v2), _mm_andnot_pd(second, v01));
+  return _mm_and_pd(live, v);
+}
+
 }  // namespace
 
 double SombreroHeight(double d, double k) { return Sombrero(d, k); }
+
+void SombreroHeights(const double* d, unsigned n, double k, double* heights) {
+  unsigned i = 0;
+  for (; i + 2 <= n; i += 2) _mm_storeu_pd(heights + i, SombreroPair(_mm_loadu_pd(d + i), k));
+  if (i < n) heights[i] = _mm_cvtsd_f64(SombreroPair(_mm_set1_pd(d[i]), k));
+}
 
 std::atomic<bool> gDebugVisualizeContibutions(false);
 
@@ -264,26 +313,45 @@ int Resources::LiveCount() { return sLiveResources.load(); }
 
 namespace {
 
-// The kernel about an offset, as BuildPixel weighs a cell's 3 x 3 neighbours.
-void KernelAbout(double ox, double oy, double inverseRadius, double* kernel) {
+// The kernel about an offset, as BuildPixel weighs a cell's 3 x 3 neighbours: the squared
+// distances of the neighbours that may weigh (product below 1) are gathered and their
+// heights made two at a time; the others are 0, as Sombrero gives them.
+void KernelAbout(double ox, double oy, double inverseRadius, Resources::Kernel& out) {
+  double* kernel = out.weights;
+  double d[9];
   for (int j = -1; j <= 1; ++j)
-    for (int i = -1; i <= 1; ++i)
-      kernel[(j + 1) * 3 + i + 1] = Sombrero((j - ox) * (j - ox) + (i - oy) * (i - oy), inverseRadius);
+    for (int i = -1; i <= 1; ++i) d[(j + 1) * 3 + i + 1] = (j - ox) * (j - ox) + (i - oy) * (i - oy);
+  unsigned live[10], n = 0;
+  for (unsigned m = 0; m < 9; ++m) {
+    kernel[m] = 0;
+    live[n] = m;
+    n += d[m] * inverseRadius < 1 ? 1 : 0;
+  }
+  if (n % 2) live[n] = live[n - 1];
+  for (unsigned m = 0; m < n; m += 2) {
+    const __m128d h = SombreroPair(_mm_set_pd(d[live[m + 1]], d[live[m]]), inverseRadius);
+    kernel[live[m]] = _mm_cvtsd_f64(h);
+    kernel[live[m + 1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
+  }
+  out.count = 0;
+  for (unsigned m = 0; m < 9; ++m) {
+    out.taps[out.count] = uint8_t(m);
+    out.count += kernel[m] != 0 ? 1 : 0;
+  }
 }
 
 }  // namespace
 
-const double* Resources::SubCellKernel(unsigned k) {
+const Resources::Kernel& Resources::SubCell(unsigned k) {
   if (fSubCellKernels.empty() || fKernelInverseRadius != inverseRadius) {
-    fSubCellKernels.resize(20 * 9);
-    for (unsigned n = 0; n < 20; ++n)
-      KernelAbout(fractionals[n][0], fractionals[n][1], inverseRadius, &fSubCellKernels[n * 9]);
+    fSubCellKernels.resize(20);
+    for (unsigned n = 0; n < 20; ++n) KernelAbout(fractionals[n][0], fractionals[n][1], inverseRadius, fSubCellKernels[n]);
     fKernelInverseRadius = inverseRadius;
   }
-  return &fSubCellKernels[k * 9];
+  return fSubCellKernels[k];
 }
 
-const double* Resources::OffsetKernel(double ox, double oy) {
+const Resources::Kernel& Resources::Offset(double ox, double oy) {
   // Equal offsets (0 and -0 alike) give equal kernels.
   for (OffsetKernelSlot& k : fOffsetKernels)
     if (ox == k.ox && oy == k.oy && inverseRadius == k.inverseRadius) return k.kernel;
@@ -650,15 +718,17 @@ double SourceFraction(Resources& r, int X, int Y) {
   return r.sourceRangeMap->PixelFraction(user);
 }
 
+__attribute__((noinline)) void LearnShown(Resources& r, SourceCellCache::Slot& slot, int X, int Y) {
+  slot.shows = SourceFraction(r, X, Y) != 0;
+  if (slot.shows) r.pixelAccessor->GetPixel(unsigned(X), unsigned(Y), slot.bytes);
+  slot.known |= SourceCellCache::kShows;
+}
+
 // The cache slot of a source cell that shows; null for one that does not or lies off the database.
-const SourceCellCache::Slot* ShownCell(Resources& r, int X, int Y) {
+inline const SourceCellCache::Slot* ShownCell(Resources& r, int X, int Y) {
   if (!InDatabase(GridLocale::Cell(X, Y), r.pixelsWide, r.pixelsHigh)) return nullptr;
   SourceCellCache::Slot& slot = r.sourceCells.At(X, Y);
-  if (!(slot.known & SourceCellCache::kShows)) {
-    slot.shows = SourceFraction(r, X, Y) != 0;
-    if (slot.shows) r.pixelAccessor->GetPixel(unsigned(X), unsigned(Y), slot.bytes);
-    slot.known |= SourceCellCache::kShows;
-  }
+  if (!(slot.known & SourceCellCache::kShows)) LearnShown(r, slot, X, Y);
   return slot.shows ? &slot : nullptr;
 }
 
@@ -689,44 +759,48 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
                                   const Contribution* last, double invSum) {
   const bool implicitAlpha = !r.hasAlpha;
   const unsigned channels = N + (implicitAlpha ? 1 : 0);
-  std::fill(accumulator, accumulator + channels, 0.0);
+  // Every loop runs over N + 1 values, so that they stay in registers: the last one is the
+  // implicit alpha's, read only when there is one.
+  double sums[N + 1];
+  std::fill(sums, sums + N + 1, 0.0);
   double values[N + 1], sample[N];
   for (const Contribution* c = first; c != last; ++c) {
     const int X = c->first.first, Y = c->first.second;
     const double ox = c->second.offset.x, oy = c->second.offset.y;
     double n = 0;
-    std::fill(values, values + channels, 0.0);
+    std::fill(values, values + N + 1, 0.0);
     if (ox == 0 && oy == 0) {
       if (const SourceCellCache::Slot* cell = ShownCell(r, X, Y)) {
         ReadSamples<Sample, N>(*cell, values);
-        if (implicitAlpha) values[N] = 1;
+        values[N] = 1;
         n = 1;
       }
     } else {
       // Most contributions share their pixel's offset; sub-cell positions have theirs made once.
-      const double* kernel = c->second.sample < 20 ? r.SubCellKernel(c->second.sample) : r.OffsetKernel(ox, oy);
+      const Resources::Kernel& kernel = c->second.sample < 20 ? r.SubCell(c->second.sample) : r.Offset(ox, oy);
       double kernelSum = 0;
-      for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-          const double k = kernel[(j + 1) * 3 + i + 1];
-          if (k == 0) continue;
-          const SourceCellCache::Slot* cell = ShownCell(r, X + j, Y + i);
-          if (!cell) {
-            GridLocale::Cell across;
-            if (!CellBeyond(r, Vector2(X - j + ox, Y - i + oy), Vector2(X + ox, Y + oy), across)) continue;
-            cell = ShownCell(r, across.first, across.second);
-            if (!cell) continue;
-          }
-          ReadSamples<Sample, N>(*cell, sample);
-          for (unsigned s = 0; s < N; ++s) values[s] += k * sample[s];
-          if (implicitAlpha) values[N] += k;
-          kernelSum += k;
+      for (unsigned t = 0; t < kernel.count; ++t) {
+        const unsigned m = kernel.taps[t];
+        const int j = int(m / 3) - 1, i = int(m % 3) - 1;
+        const double k = kernel.weights[m];
+        const SourceCellCache::Slot* cell = ShownCell(r, X + j, Y + i);
+        if (!cell) {
+          GridLocale::Cell across;
+          if (!CellBeyond(r, Vector2(X - j + ox, Y - i + oy), Vector2(X + ox, Y + oy), across)) continue;
+          cell = ShownCell(r, across.first, across.second);
+          if (!cell) continue;
         }
+        ReadSamples<Sample, N>(*cell, sample);
+        for (unsigned s = 0; s < N; ++s) values[s] += k * sample[s];
+        values[N] += k;
+        kernelSum += k;
+      }
       n = kernelSum != 0 ? 1 / kernelSum : 0;
     }
     if (n != 0)
-      for (unsigned s = 0; s < channels; ++s) accumulator[s] += n * c->second.weight * invSum * values[s];
+      for (unsigned s = 0; s < N + 1; ++s) sums[s] += n * c->second.weight * invSum * values[s];
   }
+  std::copy(sums, sums + channels, accumulator);
 }
 
 void AntialiasedParts::BuildPixel(Resources& r, const ContributionList& list, double invSum, double fraction) {

@@ -116,13 +116,14 @@ struct V2toV2Function {
   // base's thunk (the same value); else null.
   const Projection* sourceInverse = nullptr;
   // contentDirect's forward splits by latitude: the parts of recent latitudes are kept, by
-  // their bits (a source row's points share theirs), in a table of each copy's own.
+  // their bits (a source row's points share theirs), in a table of each copy's own, large
+  // enough for the few hundred rows a final pixel block asks.
   bool splits = false;
   struct LatitudeSlot {
     double phi = std::numeric_limits<double>::quiet_NaN();
     LatitudePart part;
   };
-  static constexpr unsigned kLatitudeSlots = 64;
+  static constexpr unsigned kLatitudeBits = 9, kLatitudeSlots = 1u << kLatitudeBits;
   mutable LatitudeSlot latitudes[kLatitudeSlots] = {};
   Vector2 operator()(const Vector2& p) const;
   // The function over the two projections, with contentDirect found.
@@ -293,10 +294,11 @@ class CellPointCache {
 // The plane function's values at recent source pixel points, direct-mapped by the points'
 // whole parts: a pixel's offset points are its source point moved by whole cells, so a
 // neighbour whose source point lies a whole number of cells away asks many of the same
-// points again. A hit needs the point's bits; a value is what the function gives.
+// points again. A hit needs the point's bits; a value is what the function gives. Its
+// 256 squares (32 KB) stay near the first-level cache.
 class RecentPoints {
  public:
-  static constexpr unsigned kBits = 5, kWays = 4;
+  static constexpr unsigned kBits = 4, kWays = 4;
   template <class Function>
   Vector2 operator()(const Vector2& p, Function&& function) {
     if (fPassing > 0) {
@@ -451,6 +453,8 @@ extern const float fractionals[21][2];
 
 // The kernel value at squared distance d with inverse radius k; 0 once d k >= 1.
 double SombreroHeight(double d, double k);
+// SombreroHeight of d[0] to d[n - 1] into heights, two at a time in SSE2 lanes (the same bits).
+void SombreroHeights(const double* d, unsigned n, double k, double* heights);
 
 // When set, antialiased pixels show how many source pixels contributed.
 extern std::atomic<bool> gDebugVisualizeContibutions;
@@ -500,20 +504,29 @@ struct Resources {
   std::shared_ptr<IFullProjection> sourceProjection, contentProjection;
   std::shared_ptr<IRangeMap::Context> sourceContext, outputContext;
   std::shared_ptr<IColor> sourceColor, outputColor;
-  // The 3 x 3 kernel about sub-cell position k (0 to 19, see fractionals) at the inverse
-  // radius, row by row as BuildPixel takes it; made on first use.
-  const double* SubCellKernel(unsigned k);
-  // The 3 x 3 kernel about the offset (ox, oy) at the inverse radius; the last few are
-  // kept, since neighbouring output pixels often share their offsets.
-  const double* OffsetKernel(double ox, double oy);
+  // A 3 x 3 kernel, row by row as BuildPixel takes it, and the places of its weights that
+  // are not 0, in that order.
+  struct Kernel {
+    double weights[9];
+    unsigned count;
+    uint8_t taps[9];
+  };
+  // The kernel about sub-cell position k (0 to 19, see fractionals) at the inverse radius;
+  // made on first use.
+  const Kernel& SubCell(unsigned k);
+  // The kernel about the offset (ox, oy) at the inverse radius; the last few are kept, since
+  // neighbouring output pixels often share their offsets.
+  const Kernel& Offset(double ox, double oy);
+  const double* SubCellKernel(unsigned k) { return SubCell(k).weights; }
+  const double* OffsetKernel(double ox, double oy) { return Offset(ox, oy).weights; }
 
  private:
   static constexpr unsigned kOffsetKernels = 4;
-  std::vector<double> fSubCellKernels;
+  std::vector<Kernel> fSubCellKernels;
   double fKernelInverseRadius = 0;
   struct OffsetKernelSlot {
     double ox = std::numeric_limits<double>::quiet_NaN(), oy = ox, inverseRadius = 0;
-    double kernel[9];
+    Kernel kernel;
   };
   OffsetKernelSlot fOffsetKernels[kOffsetKernels];
   unsigned fOffsetKernelNext = 0;

@@ -224,6 +224,29 @@ TEST(Reprojection, SombreroKernelIsTheNevilleValueToTheBit) {
     }
 }
 
+TEST(Reprojection, PairedSombreroHeightsAreTheScalarHeightsToTheBit) {
+  // Lanes that differ in node, in nearest node and in being cut off, odd counts, and the
+  // special distances, against the scalar height.
+  std::vector<double> d;
+  for (int i = 0; i <= 20000; ++i) d.push_back(i * 7.3e-5);
+  for (double v : {-3.0, 0.0, -0.0, 1.44, 1.44 * (1 - 1e-16), 1e300, vrm::Nan, vrm::Infinity, -vrm::Infinity})
+    d.push_back(v);
+  for (double k : {1 / 1.44, 2.0, 0.0}) {
+    // Neighbours paired both ways.
+    for (unsigned shift : {0u, 1u}) {
+      std::vector<double> h(d.size() - shift, -1.0);
+      Reprojection::SombreroHeights(d.data() + shift, unsigned(h.size()), k, h.data());
+      for (size_t i = 0; i < h.size(); ++i) {
+        const double expected = Reprojection::SombreroHeight(d[i + shift], k);
+        if (std::memcmp(&h[i], &expected, sizeof expected) != 0) {
+          ADD_FAILURE() << "d " << d[i + shift] << " k " << k << ": " << h[i] << " against " << expected;
+          return;
+        }
+      }
+    }
+  }
+}
+
 namespace {
 
 // A walk's region: cells within the radius of the centre, except a gap column that the walk
@@ -753,6 +776,32 @@ TEST(Reprojection, KeptOffsetKernelsAreTheKernelsMadeAfresh) {
                   Reprojection::SombreroHeight((j - o.x) * (j - o.x) + (i - o.y) * (i - o.y), f.r.inverseRadius))
             << round << ": " << j << ", " << i;
   }
+}
+
+// A kernel's taps are the places of its weights that are not 0, in order: offsets that cut
+// corners and edges off, both radii, and the sub-cell kernels.
+TEST(Reprojection, KernelTapsAreItsWeightsThatAreNotZero) {
+  FilterFixture f(2);
+  auto check = [](const Reprojection::Resources::Kernel& kernel) {
+    std::vector<unsigned> expected;
+    for (unsigned m = 0; m < 9; ++m)
+      if (kernel.weights[m] != 0) expected.push_back(m);
+    return std::vector<unsigned>(kernel.taps, kernel.taps + kernel.count) == expected;
+  };
+  for (double radius : {Reprojection::Radius(2), Reprojection::Radius(1)}) {
+    f.r.radius = radius;
+    f.r.inverseRadius = 1 / radius;
+    for (const Vector2& o : {Vector2(0.5, 0.5), Vector2(-0.45, 0.1), Vector2(0.2, -0.0), Vector2(0.05, 0.49)})
+      EXPECT_TRUE(check(f.r.Offset(o.x, o.y))) << radius << ": " << o.x << ", " << o.y;
+    for (unsigned k = 0; k < 20; ++k) EXPECT_TRUE(check(f.r.SubCell(k))) << radius << ": " << k;
+  }
+  // The first radius keeps the centre and the four edges at a zero offset, the second the centre only.
+  f.r.radius = Reprojection::Radius(2);
+  f.r.inverseRadius = 1 / f.r.radius;
+  EXPECT_EQ(f.r.Offset(1e-9, 0).count, 5u);
+  f.r.radius = Reprojection::Radius(1);
+  f.r.inverseRadius = 1 / f.r.radius;
+  EXPECT_EQ(f.r.Offset(1e-9, 0).count, 1u);
 }
 
 TEST(Reprojection, BuildPixelRefusesLayouts) {
