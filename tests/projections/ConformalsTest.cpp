@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "EllipticIntegrals.h"
+#include "LagrangeTables.h"
 #include "MessageOf.h"
 #include "PersistIOStream.h"
 #include "ProjectionChecks.h"
@@ -745,6 +746,25 @@ TEST(ConformalsTest, LagrangeInverseStaysNearTheFormerAnswers) {
     EXPECT_EQ(failures, 0) << l.W();
     EXPECT_GT(nearer, 100000) << l.W();
   }
+}
+
+// The inverse's start tables against quadruple precision: each first part the value rounded to
+// double, the two parts together within 2^-100 of it (relative), and each reciprocal the rounded
+// reciprocal of its centre.
+TEST(ConformalsTest, LagrangeTablesHoldTheirValuesInTwoParts) {
+  const auto check = [](const char* name, int i, double hi, double lo, __float128 exact) {
+    SCOPED_TRACE(testing::Message() << name << " " << i);
+    EXPECT_EQ(hi, double(exact));
+    EXPECT_LE(fabsq(__float128(hi) + lo - exact), fabsq(exact) * ldexpq(1, -100));
+  };
+  for (int k = 0; k <= 64; ++k)
+    check("atan", k, kLagrangeAtanHi[k], kLagrangeAtanLo[k], atanq(__float128(k) / 64));
+  for (int j = 0; j < 256; ++j) {
+    const __float128 c = 1 + (j + __float128(0.5)) / 256;
+    EXPECT_EQ(kLagrangeLogInverse[j], double(1 / c)) << j;
+    check("log", j, kLagrangeLogHi[j], kLagrangeLogLo[j], logq(c));
+  }
+  for (int j = 0; j < 64; ++j) check("exp", j, kLagrangeExpHi[j], kLagrangeExpLo[j], exp2q(__float128(j) / 64));
 }
 
 TEST(ConformalsTest, OblatedLagrangeIsAPolynomialOfTheLagrange) {
