@@ -1350,6 +1350,33 @@ Vector2 FormerBonne(const BonneEquatorial& b, const SphericalCycle& p) {
   return Vector2(v.x, v.y - b.Y0());
 }
 
+// The former chains of the blends' registered links, between the end weights: the start scaled by
+// t, the intermediate link's inverse, the last link, scaled back.
+Vector2 FormerAlbersBonne(const AlbersBonne& ab, const SphericalCycle& s) {
+  if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+  const double t = ab.T(), tInv = 1 / t;
+  const Vector2 a = FormerBonne(As<BonneEquatorial>(ab.BonneLink()), s);
+  const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
+  return Vector2(b.x * tInv, b.y * tInv);
+}
+struct FormerAlbersLambert {
+  explicit FormerAlbersLambert(const AlbersLambert& al) : al(al), t(al.T()), tInv(1 / t) {
+    vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
+  }
+  Vector2 operator()(const SphericalCycle& s) const {
+    if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
+    const Vector2 a = (*al.Start())(s);
+    const SphericalCycle q = (*al.Intermediate())(Vector2(t * a.x, t * a.y));
+    double sn, c, sl, cl;
+    vrm::SinCos(vrm::Radians(q.phi), &sn, &c);
+    vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
+    const double k = std::sqrt(2 / (1 + sinC * sn + cosC * c * cl)) * tInv;
+    return Vector2(k * c * sl, k * (cosC * sn - sinC * c * cl));
+  }
+  const AlbersLambert& al;
+  double t, tInv, sinC = 0, cosC = 1;
+};
+
 }  // namespace
 
 // The blends' forwards take their cones inline and share the latitude's sine and cosine between
@@ -1360,34 +1387,15 @@ TEST(PseudoconicsTest, InlineChainsKeepTheLinksForwards) {
     SCOPED_TRACE(testing::Message() << "Albers-Bonne " << w << " " << latitudes[2]);
     const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", pick, w, latitudes));
     const auto& ab = As<AlbersBonne>(p);
-    const double t = ab.T(), tInv = 1 / t;
     ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
-                        [&](const SphericalCycle& s) {
-                          if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
-                          const Vector2 a = FormerBonne(As<BonneEquatorial>(ab.BonneLink()), s);
-                          const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
-                          return Vector2(b.x * tInv, b.y * tInv);
-                        },
+                        [&](const SphericalCycle& s) { return FormerAlbersBonne(ab, s); },
                         true);
   }
   for (const auto& [w, phi1, phi2] : kAlbersLambertSets) {
     SCOPED_TRACE(testing::Message() << "Albers-Lambert " << w << " " << phi1 << " " << phi2);
     const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
-    const auto& al = As<AlbersLambert>(p);
-    const double t = al.T(), tInv = 1 / t;
-    double sinC, cosC;
-    vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
-    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); },
-                        [&](const SphericalCycle& s) {
-                          if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
-                          const Vector2 a = (*al.Start())(s);
-                          const SphericalCycle q = (*al.Intermediate())(Vector2(t * a.x, t * a.y));
-                          double sn, c, sl, cl;
-                          vrm::SinCos(vrm::Radians(q.phi), &sn, &c);
-                          vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
-                          const double k = std::sqrt(2 / (1 + sinC * sn + cosC * c * cl)) * tInv;
-                          return Vector2(k * c * sl, k * (cosC * sn - sinC * c * cl));
-                        },
+    const FormerAlbersLambert former(As<AlbersLambert>(p));
+    ExpectFormerForward([&](const SphericalCycle& s) { return (*p)(s); }, former,
                         true);
   }
 }
@@ -1487,17 +1495,14 @@ TEST(PseudoconicsTest, ChainForwardsKeepTheirLongDoubleAccuracy) {
       SCOPED_TRACE(testing::Message() << "Albers-Bonne " << w << " " << latitudes[0] << " " << latitudes[2]);
       const auto p = Make("Albers-Bonne homotopy", Choosing("Albers-Bonne homotopy", 1, w, latitudes));
       const auto& ab = As<AlbersBonne>(p);
-      const double t = ab.T(), tInv = 1 / t;
+      const double t = ab.T();
       const auto& bonne = As<BonneEquatorial>(ab.BonneLink());
       ExpectWithinLongDouble(
           [&](const SphericalCycle& s) { return (*p)(s); },
           [&](const SphericalCycle& s) {
-            if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
-            if (t == 0) return (*ab.BonneLink())(s);
-            if (t == 1) return (*ab.AlbersLink())(s);
-            const Vector2 a = FormerBonne(bonne, s);
-            const Vector2 b = (*ab.AlbersLink())((*ab.IntermediateLink())(Vector2(t * a.x, t * a.y)));
-            return Vector2(b.x * tInv, b.y * tInv);
+            if (t == 0 && InStandardGeographicRange(s)) return (*ab.BonneLink())(s);
+            if (t == 1 && InStandardGeographicRange(s)) return (*ab.AlbersLink())(s);
+            return FormerAlbersBonne(ab, s);
           },
           [&](const SphericalCycle& s) {
             const LongPoint a = LongBonne(bonne, s.phi, s.lambda);
@@ -1512,9 +1517,8 @@ TEST(PseudoconicsTest, ChainForwardsKeepTheirLongDoubleAccuracy) {
       SCOPED_TRACE(testing::Message() << "Albers-Lambert " << w << " " << phi1 << " " << phi2);
       const auto p = Direct<AlbersLambert>(BlendParameters(phi1, phi2, w));
       const auto& al = As<AlbersLambert>(p);
-      const double t = al.T(), tInv = 1 / t;
-      double sinC, cosC;
-      vrm::SinCos(vrm::Radians(al.PhiC()), &sinC, &cosC);
+      const FormerAlbersLambert former(al);
+      const double t = former.t, sinC = former.sinC, cosC = former.cosC;
       const auto lambert = [&](Long s, Long c, Long lambda) {
         const Long cl = cosl(lambda), k = sqrtl(2 / (1 + sinC * s + cosC * c * cl)) / t;
         return LongPoint{k * c * sinl(lambda), k * (cosC * s - sinC * c * cl)};
@@ -1522,15 +1526,8 @@ TEST(PseudoconicsTest, ChainForwardsKeepTheirLongDoubleAccuracy) {
       ExpectWithinLongDouble(
           [&](const SphericalCycle& s) { return (*p)(s); },
           [&](const SphericalCycle& s) {
-            if (!InStandardGeographicRange(s)) return Vector2(NAN, NAN);
-            if (t == 0 || t == 1) return (*p)(s);
-            const Vector2 a = (*al.Start())(s);
-            const SphericalCycle q = (*al.Intermediate())(Vector2(t * a.x, t * a.y));
-            double sn, c, sl, cl;
-            vrm::SinCos(vrm::Radians(q.phi), &sn, &c);
-            vrm::SinCos(vrm::Radians(q.lambda), &sl, &cl);
-            const double k = std::sqrt(2 / (1 + sinC * sn + cosC * c * cl)) * tInv;
-            return Vector2(k * c * sl, k * (cosC * sn - sinC * c * cl));
+            if ((t == 0 || t == 1) && InStandardGeographicRange(s)) return (*p)(s);
+            return former(s);
           },
           [&](const SphericalCycle& s) {
             const conics::AlbersCone& a = As<AlbersEquatorial>(al.Start()).Cone();
