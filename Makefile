@@ -42,7 +42,7 @@ bench:
 	./tools/install-deps.sh bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARMOLT_TESTS=OFF -DVARMOLT_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target varmolt_bench
-	./$(BENCH_DIR)/varmolt_bench $(BENCH_ARGS)
+	./tools/with-scratch-home.sh ./$(BENCH_DIR)/varmolt_bench $(BENCH_ARGS)
 
 # Each entry keeps its corpus in build/fuzz/<entry>.corpus; standard output (the
 # readers' notes on unknown words) is closed.
