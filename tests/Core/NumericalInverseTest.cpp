@@ -349,3 +349,38 @@ TEST(NumericalInverseTest, TheClassStartComesBeforeTheScanLinesPrediction) {
   EXPECT_GT(predicted, 500);
   EXPECT_LT(double(predictedEvaluations) / predicted, 3.0);
 }
+
+namespace {
+// The local plane with its image rounded to steps of 1e-9: Newton's steps stall on the step of
+// images nearest the target, short of a target between them.
+struct Quantized : ForwardTransformation {
+  Stereographic plane{1};
+  Vector2 operator()(const SphericalCycle& s) const override {
+    const Vector2 q = plane(s);
+    return Vector2(std::round(q.x * 1e9) * 1e-9, std::round(q.y * 1e9) * 1e-9);
+  }
+};
+}  // namespace
+
+// A step that no longer lowers the error ends the iteration with an answer only where the image
+// already lies within the inverse bound: 3e-10 off the nearest image, the stalled point's relative
+// error is far below the convergence threshold, yet the inverters answer nothing; 4e-11 off, they
+// answer with the stalled point.
+TEST(NumericalInverseTest, AStalledStepEndsWithAnAnswerOnlyWithinTheBound) {
+  const Quantized f;
+  const auto p = std::make_shared<TestSinusoidal>();
+  const Vector2 image(0.3, 0.2);
+  for (const double off : {3e-10, -3e-10, 4e-11, -4e-11}) {
+    SCOPED_TRACE(off);
+    const Vector2 target(image.x + off, image.y);
+    const bool within = std::fabs(off) < kInverseBound;
+    // The stalled point's error passes the iteration's convergence test either way.
+    EXPECT_LT(InverseError(image, target), 1e-7);
+    TransformationInverter inverse(f, FactoryOf(p));
+    const SphericalCycle simple = (*NewNumericalInverse(f, f.plane(Vector2(0.29, 0.21))))(target);
+    for (const SphericalCycle& r : {inverse(target), simple}) {
+      ASSERT_EQ(r.IsNan(), !within);
+      if (within) EXPECT_TRUE(WithinInverseBound(f(r), target));
+    }
+  }
+}
