@@ -27,6 +27,7 @@
 #include "ProjectionOutlines.h"
 #include "ScalarDerivative.h"
 #include "Transcendental.h"
+#include "TwoPart.h"
 #include "UserPathSpec.h"
 
 using namespace conformals;
@@ -421,44 +422,10 @@ namespace {
 constexpr double kLagrangeAtanSeries[6] = {-1.0 / 3, 1.0 / 5, -1.0 / 7, 1.0 / 9, -1.0 / 11, 1.0 / 13};
 constexpr double kPiHalfLow = 6.123233995736766e-17, kPiLow = 1.2246467991473532e-16;
 
-// The rounding error of a + b = s.
-inline __m128d SumError(__m128d a, __m128d b, __m128d s) {
-  const __m128d back = _mm_sub_pd(s, a);
-  return _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, back)), _mm_sub_pd(b, back));
-}
-inline double SumError(double a, double b, double s) {
-  const double back = s - a;
-  return (a - (s - back)) + (b - back);
-}
-// a = h + l, each half of 26 bits.
-inline void Split(__m128d a, __m128d* h, __m128d* l) {
-  const __m128d c = _mm_mul_pd(_mm_set1_pd(134217729.0), a);
-  *h = _mm_sub_pd(c, _mm_sub_pd(c, a));
-  *l = _mm_sub_pd(a, *h);
-}
-inline void Split(double a, double* h, double* l) {
-  const double c = 134217729.0 * a;
-  *h = c - (c - a);
-  *l = a - *h;
-}
-// The rounding error of a b = p, b split into bh + bl.
-inline __m128d ProductError(__m128d a, __m128d bh, __m128d bl, __m128d p) {
-  __m128d ah, al;
-  Split(a, &ah, &al);
-  return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(ah, bh), p), _mm_mul_pd(ah, bl)), _mm_mul_pd(al, bh)),
-                    _mm_mul_pd(al, bl));
-}
-inline __m128d ProductError(__m128d a, __m128d b, __m128d p) {
-  __m128d bh, bl;
-  Split(b, &bh, &bl);
-  return ProductError(a, bh, bl, p);
-}
-inline double ProductError(double a, double b, double p) {
-  double ah, al, bh, bl;
-  Split(a, &ah, &al);
-  Split(b, &bh, &bl);
-  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-}
+using vrm::ProductError;
+using vrm::Split;
+using vrm::SumError;
+
 // a - q b exactly, for q = a / b rounded.
 inline double QuotientRemainder(double a, double b, double q) {
   const double p = q * b;

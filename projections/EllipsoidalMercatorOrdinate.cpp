@@ -11,12 +11,6 @@ namespace {
 constexpr int kTerms = EllipsoidalMercatorOrdinate::kDegree + 1;
 using Series = long double[kTerms];
 
-// The high 26 bits of x, for products that are exact.
-double HighHalf(double x) {
-  const double gamma = x * 134217729.0;
-  return gamma - (gamma - x);
-}
-
 // psi's Taylor row about `centre`. Its slope is (1 - e^2) / (cos phi (1 - e^2 sin^2 phi)),
 // expanded by power series in long double from the sine and cosine of the centre.
 EllipsoidalMercatorOrdinate::Row MakeRow(double centre, long double e) {
@@ -52,8 +46,7 @@ EllipsoidalMercatorOrdinate::Row MakeRow(double centre, long double e) {
   row.f0 = double(f0);
   row.f0Low = double(f0 - row.f0);
   row.f1 = double(slope[0]);
-  row.f1High = HighHalf(row.f1);
-  row.f1Mid = row.f1 - row.f1High;
+  vrm::Split(row.f1, &row.f1High, &row.f1Mid);
   row.f1Low = double(slope[0] - row.f1);
   for (int m = 2; m < kTerms; ++m) row.f[m - 2] = double(slope[m - 1] / m);
   return row;

@@ -11,6 +11,7 @@
 
 #include "AuxiliaryLatitude.h"
 #include "Moduli.h"
+#include "TwoPart.h"
 
 class EllipsoidalMercatorOrdinate {
  public:
@@ -47,7 +48,8 @@ class EllipsoidalMercatorOrdinate {
                       t4 * ((f[4] + f[5] * t) + t2 * (f[6] + f[7] * t))) +
                      t8 * ((f[8] + f[9] * t) + t2 * f[10]);
     // f1 t exactly, as the rounded product and its error (f1 = f1High + f1Mid).
-    const double gamma = t * 134217729.0, tHigh = gamma - (gamma - t), tLow = t - tHigh;
+    double tHigh, tLow;
+    vrm::Split(t, &tHigh, &tLow);
     const double p = r.f1 * t;
     const double pError = (((r.f1High * tHigh - p) + r.f1High * tLow) + r.f1Mid * tHigh) + r.f1Mid * tLow;
     // |p| <= |f0| except on the first row, where f0 is zero.

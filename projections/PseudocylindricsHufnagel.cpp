@@ -488,7 +488,6 @@ void HyperellipticalEquatorial::Initialize() {
     for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].gap = nodes[i + 1].z - nodes[i].z;
     if (!nodes.empty()) {
       const double width = nodes.back().z / kHyperStartBuckets;
-      table->width = width;
       table->inverseWidth = 1 / width;
       for (int j = 0; j <= kHyperStartBuckets; ++j) {
         const double lower = j * width;

@@ -341,12 +341,12 @@ class HyperellipticalEquatorial : public Projection {
   struct StartNode {
     double z, y, slope, gap;  // the area, the ordinate, dY/dZ and the next node's area less z
   };
-  // The nodes, with buckets equally spaced in the area: bucket j begins at j width, and
-  // first[j] is the first node above that.
+  // The nodes, with buckets equally spaced in the area: bucket j begins at j times the last
+  // node's area over the bucket count, and first[j] is the first node above that.
   struct StartTable {
     std::vector<StartNode> nodes;
     std::vector<uint32_t> first;
-    double width = 0, inverseWidth = 0;
+    double inverseWidth = 0;
   };
   std::shared_ptr<const StartTable> fStartTable;
   // The coefficients of the two series of the area, 2F1(1, (2 + k)/k; (k + 1)/k; z) and

@@ -321,18 +321,16 @@ void KernelAbout(double ox, double oy, double inverseRadius, Resources::Kernel& 
   double d[9];
   for (int j = -1; j <= 1; ++j)
     for (int i = -1; i <= 1; ++i) d[(j + 1) * 3 + i + 1] = (j - ox) * (j - ox) + (i - oy) * (i - oy);
-  unsigned live[10], n = 0;
+  unsigned live[9], n = 0;
+  double gathered[9], heights[9];
   for (unsigned m = 0; m < 9; ++m) {
     kernel[m] = 0;
     live[n] = m;
+    gathered[n] = d[m];
     n += d[m] * inverseRadius < 1 ? 1 : 0;
   }
-  if (n % 2) live[n] = live[n - 1];
-  for (unsigned m = 0; m < n; m += 2) {
-    const __m128d h = SombreroPair(_mm_set_pd(d[live[m + 1]], d[live[m]]), inverseRadius);
-    kernel[live[m]] = _mm_cvtsd_f64(h);
-    kernel[live[m + 1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
-  }
+  SombreroHeights(gathered, n, inverseRadius, heights);
+  for (unsigned m = 0; m < n; ++m) kernel[live[m]] = heights[m];
   out.count = 0;
   for (unsigned m = 0; m < 9; ++m) {
     out.taps[out.count] = uint8_t(m);

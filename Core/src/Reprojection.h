@@ -517,8 +517,6 @@ struct Resources {
   // The kernel about the offset (ox, oy) at the inverse radius; the last few are kept, since
   // neighbouring output pixels often share their offsets.
   const Kernel& Offset(double ox, double oy);
-  const double* SubCellKernel(unsigned k) { return SubCell(k).weights; }
-  const double* OffsetKernel(double ox, double oy) { return Offset(ox, oy).weights; }
 
  private:
   static constexpr unsigned kOffsetKernels = 4;

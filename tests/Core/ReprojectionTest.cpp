@@ -769,7 +769,7 @@ TEST(Reprojection, KeptOffsetKernelsAreTheKernelsMadeAfresh) {
       f.r.inverseRadius = 1 / f.r.radius;
     }
     const Vector2& o = offsets[(round * 5 + round / 6) % 6];
-    const double* kernel = f.r.OffsetKernel(o.x, o.y);
+    const double* kernel = f.r.Offset(o.x, o.y).weights;
     for (int j = -1; j <= 1; ++j)
       for (int i = -1; i <= 1; ++i)
         ASSERT_EQ(kernel[(j + 1) * 3 + i + 1],
