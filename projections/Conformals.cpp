@@ -652,9 +652,7 @@ void LagrangeEquatorial::Initialize() {
   // The second parts of 1/(2 scale) and 1/w from their remainders, of ln k from the two-part
   // logarithm.
   fHalfInverseScale = 0.5 * fInverseScale;
-  const double split = 134217729.0 * fHalfInverseScale;
-  fHalfInverseScaleHead = split - (split - fHalfInverseScale);
-  fHalfInverseScaleTail = fHalfInverseScale - fHalfInverseScaleHead;
+  Split(fHalfInverseScale, &fHalfInverseScaleHead, &fHalfInverseScaleTail);
   fHalfInverseScaleLow = QuotientRemainder(0.5, fScale, fHalfInverseScale) / fScale;
   fInverseWLow = QuotientRemainder(1, fW, fInverseW) / fW;
   __m128d lnK, lnKLow;
