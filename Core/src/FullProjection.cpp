@@ -179,7 +179,169 @@ class ChainPartials : public ClosedFormPartials {
   bool fTurnsOnly;
 };
 
+// The inverse of a matrix, in long double, rounded.
+Matrix33 InverseOf(const Matrix33& m) {
+  const long double a = m.m0, b = m.m1, c = m.m2, d = m.m3, e = m.m4, f = m.m5, g = m.m6, h = m.m7, i = m.m8;
+  const long double A = e * i - f * h, B = f * g - d * i, C = d * h - e * g;
+  const long double det = a * A + b * B + c * C;
+  return Matrix33(double(A / det), double((c * h - b * i) / det), double((b * f - c * e) / det), double(B / det),
+                  double((a * i - c * g) / det), double((c * d - a * f) / det), double(C / det),
+                  double((b * g - a * h) / det), double((a * e - b * d) / det));
+}
+
+Matrix33 Transposed(const Matrix33& m) { return Matrix33(m.m0, m.m3, m.m6, m.m1, m.m4, m.m7, m.m2, m.m5, m.m8); }
+
+// Within this distance of the wrapped projection's antimeridian an answer stands only where the
+// chain's image of it meets the target: the rotation's round trip may carry the answer across.
+constexpr double kCutMargin = 1e-6;
+// Nearer the rotated poles than this cosine of the rotated latitude the inverter's own steps along
+// the scan line answer: the rotation turned back loses what the chain's image pins there.
+constexpr double kStartCosine = 0.1;
+// The rounding of the rotation turned back and forward again, in the rotated angles (radians).
+constexpr double kRoundTrip = vrm::granularity;
+
 }  // namespace
+
+// The inverse through a chain whose links but the wrapped projection invert in closed form: the
+// plane map undone, the wrapped projection's own inverse (one Newton step on its partials after
+// it), the rotation turned back by its inverted matrix. Where the wrapped projection's image of its
+// answer meets the target to rounding, away from the rotated poles and antimeridian, and where the
+// round trip through the rotation moves the chain's image by less than the exactness bound, the
+// answer stands without the chain's forward; on the antimeridian it stands where the chain's image
+// of it meets the target; elsewhere away from the rotated poles it is the inverter's start, and
+// near them the inverter answers alone.
+class ChainInverse : public InverseTransformation {
+ public:
+  ChainInverse(const IFullProjection& chain, std::shared_ptr<const IProjection> projection,
+               std::shared_ptr<const ClosedFormPartials> inner, std::shared_ptr<const RotationTransform> rotation,
+               Vector2TransformPtr back, const double linear[4])
+      : fChain(chain), fProjection(std::move(projection)), fInner(std::move(inner)), fRotation(std::move(rotation)) {
+    if (fRotation && fRotation->IsNull()) fRotation.reset();
+    if (fRotation) fBackMatrix = Transposed(InverseOf(fRotation->Matrix()));
+    const double det = linear[0] * linear[3] - linear[1] * linear[2];
+    fInvertible = det != 0 && std::isfinite(det);
+    if (back && !back->IsNull()) {
+      fOffset = (*back)(Vector2(0, 0));
+      fInverse[0] = linear[3] / det, fInverse[1] = -linear[1] / det;
+      fInverse[2] = -linear[2] / det, fInverse[3] = linear[0] / det;
+      fPlaneMap = true;
+    }
+    // The plane map's largest stretch, by its rows.
+    fStretch = std::max(std::fabs(linear[0]) + std::fabs(linear[1]), std::fabs(linear[2]) + std::fabs(linear[3]));
+  }
+  bool Usable() const { return fInvertible && std::isfinite(fOffset.x) && std::isfinite(fOffset.y); }
+
+  // The answer for v, with `settled` set where it stands unchecked.
+  SphericalCycle Inverse(const Vector2& v, bool& settled) const {
+    settled = false;
+    if (v.x == fLastTarget.x && v.y == fLastTarget.y) {
+      settled = fLastSettled;
+      return fLastAnswer;
+    }
+    fLastTarget = v;
+    fLastSettled = false;
+    fLastAnswer = Answer(v, fLastSettled, fLastStarts);
+    settled = fLastSettled;
+    return fLastAnswer;
+  }
+  SphericalCycle operator()(const Vector2& v) const override {
+    bool settled;
+    const SphericalCycle p = Inverse(v, settled);
+    return settled || fLastStarts ? p : SphericalCycle();
+  }
+
+ private:
+  SphericalCycle Answer(const Vector2& v, bool& settled, bool& starts) const {
+    starts = false;
+    Vector2 w = v;
+    if (fPlaneMap) {
+      const Vector2 r = v - fOffset;
+      w = Vector2(fInverse[0] * r.x + fInverse[1] * r.y, fInverse[2] * r.x + fInverse[3] * r.y);
+    }
+    SphericalCycle u = (*fProjection)(w);
+    if (!InStandardGeographicRange(u)) return SphericalCycle();
+    Vector2 image;
+    double d[4];
+    const bool exact = fInner->ImageAndPartials(u, image, d) && ExactImage(image, w);
+    if (exact) {
+      // One step of the wrapped projection's Newton iteration takes its answer to rounding.
+      const double det = d[0] * d[3] - d[1] * d[2];
+      const Vector2 r = w - image;
+      if (det != 0 && std::isfinite(det) && (r.x != 0 || r.y != 0)) {
+        const SphericalCycle q(u.phi + (d[3] * r.x - d[1] * r.y) / det, u.lambda + (d[0] * r.y - d[2] * r.x) / det,
+                               0, 0);
+        if (InStandardGeographicRange(q)) u = q;
+      }
+    }
+    double cosP;
+    SphericalCycle p = Back(u, cosP);
+    if (!exact || !InStandardGeographicRange(p) || !(std::fabs(cosP) >= kStartCosine)) return p;
+    if (!(vrm::pi - std::fabs(u.lambda) >= kCutMargin)) {
+      // On the cut the rotation's round trip may carry the image to the other edge: the answer
+      // stands where the chain's image of it meets the target, moved inward by a few units if need be.
+      for (int k = 0; k <= 4; ++k) {
+        const double inward = k == 0 ? 0 : std::ldexp(vrm::pi * vrm::granularity, k);
+        const SphericalCycle w(u.phi, std::copysign(std::min(std::fabs(u.lambda), vrm::pi - inward), u.lambda), 0, 0);
+        const SphericalCycle q = Back(w, cosP);
+        if (InStandardGeographicRange(q) && ExactImage(fChain(q, false), v)) {
+          settled = true;
+          return q;
+        }
+      }
+      return p;
+    }
+    starts = true;
+    // The round trip moves the rotated point by a few units of rounding, the longitude by their
+    // quotient by the parallel's radius; the wrapped projection's partials and the plane map carry
+    // that to the image.
+    const double turn = fRotation ? 1 + 1 / std::fabs(cosP) : 1;
+    const double spread =
+        fStretch * turn * std::max(std::fabs(d[0]) + std::fabs(d[1]), std::fabs(d[2]) + std::fabs(d[3]));
+    if (!(spread * kRoundTrip <= kExactImageBound * std::max(1.0, v.Length()))) return p;
+    settled = true;
+    return p;
+  }
+
+  // The rotation turned back from the wrapped projection's answer u, with the cosine of u's latitude.
+  SphericalCycle Back(const SphericalCycle& u, double& cosP) const {
+    SphericalCycle p(u.phi, u.lambda, 0, 0);
+    if (!fRotation) {
+      cosP = std::cos(u.phi);
+      return p;
+    }
+    double sinP, sinL, cosL;
+    vrm::SinCosPair(vrm::Radians(u.phi), vrm::Radians(u.lambda), &sinP, &cosP, &sinL, &cosL);
+    // The forward's row vector times the matrix, undone by the matrix times the column.
+    const Matrix33& m = fBackMatrix;
+    const double x = cosP * sinL, y = -cosP * cosL, z = sinP;
+    const double bx = m.m0 * x + m.m1 * y + m.m2 * z, by = m.m3 * x + m.m4 * y + m.m5 * z,
+                 bz = m.m6 * x + m.m7 * y + m.m8 * z;
+    if (std::fabs(bz) <= 0.5) {
+      vrm::Atan2AndAsin(bx, -by, bz, &p.lambda, &p.phi);
+    } else {
+      // Toward the poles the arcsine magnifies the rounding of z: the arctangent over the
+      // parallel's radius does not.
+      p.lambda = vrm::Atan2Inline(bx, -by);
+      p.phi = vrm::AsinInline(bz, std::sqrt(bx * bx + by * by));
+    }
+    return p;
+  }
+
+  const IFullProjection& fChain;  // the projection that holds this inverse
+  std::shared_ptr<const IProjection> fProjection;
+  std::shared_ptr<const ClosedFormPartials> fInner;
+  std::shared_ptr<const RotationTransform> fRotation;
+  Matrix33 fBackMatrix;  // the rotation's matrix inverted, transposed: its rows apply as the forward's columns
+  Vector2 fOffset{0, 0};
+  double fInverse[4] = {1, 0, 0, 1};
+  double fStretch = 1;
+  bool fPlaneMap = false;
+  bool fInvertible = true;
+  mutable Vector2 fLastTarget;
+  mutable SphericalCycle fLastAnswer;
+  mutable bool fLastSettled = false;
+  mutable bool fLastStarts = false;
+};
 
 FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum)
     : fProjection(std::move(projection)),
@@ -294,6 +456,14 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
   }
   fInverseOnce.execute([this] { SetupInverse(); });
   const InverterCall call(fInverseBusy, fTreeFetched, *fShared, this);
+  if (fChainInverse) {
+    bool settled;
+    const SphericalCycle s = fChainInverse->Inverse(v, settled);
+    if (settled) {
+      fChainInverter->Remember(v, s);
+      return s;
+    }
+  }
   return (*fInverse)(v);
 }
 
@@ -306,7 +476,18 @@ void FullProjection::InverseRowImpl(const double* x, double y, uint32_t count, S
 }
 
 void FullProjection::SetupInverse() const {
-  fInverse = NewNumericalInverse(*this, std::make_shared<FPDTFactory>(fShared, weak_from_this()), ChainedPartials());
+  const std::shared_ptr<const IProjectionAnalyzer> partials = ChainedPartials();
+  if (partials) {
+    const auto rotation = std::dynamic_pointer_cast<const RotationTransform>(fForwardFront);
+    double linear[4] = {1, 0, 0, 1};
+    if (fForwardBack) LinearPart(*fForwardBack, linear);
+    const auto inner = std::static_pointer_cast<const ClosedFormPartials>(fProjection->GetAnalyzer()->Clone());
+    auto chain = std::make_shared<ChainInverse>(*this, fProjection, inner, rotation, fForwardBack, linear);
+    if (chain->Usable()) fChainInverse = std::move(chain);
+  }
+  fInverse = NewNumericalInverse(*this, std::make_shared<FPDTFactory>(fShared, weak_from_this()), partials,
+                                 fChainInverse);
+  if (fChainInverse) fChainInverter = static_cast<const TransformationInverter*>(fInverse.get());
 }
 
 std::shared_ptr<const IProjectionAnalyzer> FullProjection::ChainedPartials() const {

@@ -16,6 +16,7 @@
 #include "UserPath.h"
 #include "Vector2Transform.h"
 
+class ChainInverse;
 class Projection;
 struct LatitudePart;
 
@@ -208,6 +209,9 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   // fFrontRotation takes its matrix's path (it turns more than the longitudes).
   bool fFrontByMatrix = false;
   mutable std::shared_ptr<InverseTransformation> fInverse;
+  // The chain's closed-form inverse around the wrapped projection's own, where the chain has one.
+  mutable std::shared_ptr<const ChainInverse> fChainInverse;
+  mutable const TransformationInverter* fChainInverter = nullptr;  // fInverse, told the chain's answers
   PlanePathListPtr fBounds;
   std::shared_ptr<const IRegionMap::Map> fGlobalRegionMap;
   std::shared_ptr<const IRegionMap::Map> fRegionMap;

@@ -360,6 +360,12 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
           0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
+    // A remembered answer has no image kept: one evaluation gives it with its partials.
+    if (fLastImage.IsNan() && fClosed) {
+      bool kept;
+      const Vector2 image = evaluate(fLastResult, fLastPartials, kept);
+      if (kept) fLastImage = image;
+    }
     if (!fLastImage.IsNan()) predicted = SphereStep(fLastResult, fLastImage, v, fLastPartials);
     if (!predicted.IsNan()) {
       S = predicted;
@@ -519,6 +525,15 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   fLastImage = resultImage;
   std::copy(resultPartials, resultPartials + 4, fLastPartials);
   return result;
+}
+
+void TransformationInverter::Remember(const Vector2& target, const SphericalCycle& result) const {
+  fPreviousResult = fLastResult;
+  fPreviousTarget = fLastTarget;
+  fLastResult = result;
+  fLastTarget = target;
+  fLastImage = Vector2();
+  fKeptMisses = 0;
 }
 
 SimpleTransformationInverter::SimpleTransformationInverter(const ForwardTransformation& f,

@@ -92,6 +92,9 @@ class TransformationInverter : public InverseTransformation {
   SphericalCycle operator()(const Vector2& target) const override;
   // Forward evaluations made by all inversions so far.
   uint64_t Evaluations() const { return fEvaluations; }
+  // Takes an answer found elsewhere into the history, without its image, so that a scan line's
+  // next target is predicted from it.
+  void Remember(const Vector2& target, const SphericalCycle& result) const;
 
  private:
   std::shared_ptr<TransformProxy> fProxy;

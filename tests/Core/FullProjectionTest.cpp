@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iomanip>
 #include <vector>
 
 #include "../projections/ProjectionChecks.h"
@@ -630,5 +632,110 @@ TEST(FullProjectionTest, WholeSphereDomainAnswersAsItsMap) {
       for (const Vector2& a : {full->ForwardDirect(p), (*full)(p, true)})
         ASSERT_TRUE(SameBits(a.x, expected.x) && SameBits(a.y, expected.y)) << p.phi << " " << p.lambda;
     }
+  }
+}
+
+namespace {
+// The rotated, scaled plate carree in long double on the rotation's own double matrix: its root at
+// a target by Newton's steps on central differences from a point near it, and its Jacobian there
+// inverted (rows: latitude, longitude).
+struct LongChain {
+  Matrix33 m;
+  long double scale;
+  void Forward(long double phi, long double lambda, long double& x, long double& y) const {
+    const long double a = cosl(phi) * sinl(lambda), b = -cosl(phi) * cosl(lambda), c = sinl(phi);
+    const long double vx = a * m.m0 + b * m.m3 + c * m.m6, vy = a * m.m1 + b * m.m4 + c * m.m7,
+                      vz = a * m.m2 + b * m.m5 + c * m.m8;
+    x = scale * atan2l(vx, -vy);
+    y = scale * asinl(std::clamp(vz, -1.0L, 1.0L));
+  }
+  bool Root(const Vector2& v, const SphericalCycle& near, long double& phi, long double& lambda,
+            long double inverse[4]) const {
+    phi = near.phi, lambda = near.lambda;
+    const long double h = 1e-10L, turn = 2 * scale * 3.14159265358979323846264338327950288L;
+    for (int step = 0; step < 8; ++step) {
+      long double x, y, xp, yp, xm, ym, xl, yl, xk, yk;
+      Forward(phi, lambda, x, y);
+      Forward(phi + h, lambda, xp, yp);
+      Forward(phi - h, lambda, xm, ym);
+      Forward(phi, lambda + h, xl, yl);
+      Forward(phi, lambda - h, xk, yk);
+      const auto unwrap = [&](long double d) { return d - turn * std::round(d / turn); };
+      const long double a = unwrap(xp - xm) / (2 * h), b = unwrap(xl - xk) / (2 * h), c = (yp - ym) / (2 * h),
+                        d = (yl - yk) / (2 * h), det = a * d - b * c;
+      const long double rx = unwrap(v.x - x), ry = v.y - y;
+      inverse[0] = d / det, inverse[1] = -b / det, inverse[2] = -c / det, inverse[3] = a / det;
+      phi += inverse[0] * rx + inverse[1] * ry;
+      lambda += inverse[2] * rx + inverse[3] * ry;
+    }
+    return std::isfinite(phi) && std::isfinite(lambda);
+  }
+};
+
+double Ulp(long double x) {
+  const double d = std::fabs(double(x));
+  return std::nextafter(d, 10.0) - d;
+}
+}  // namespace
+
+// The chain's inverse (the scale undone, the plate carree's own inverse, the rotation turned back)
+// against the former one, the inverter on the chain's partials alone, along the scan lines of the
+// images of a half-degree grid of the rotated frame, with the rows near and at the rotated poles
+// and the columns at and next to the rotated antimeridian: NaN where it was, each image within the
+// inverse bound, and where the bits differ each coordinate no farther from the long-double root
+// than the former one, plus 2 ulp and the angle by which an image within the inverter's exactness
+// bound moves it (the former answers stop anywhere within it).
+TEST(FullProjectionTest, ChainInverseStaysNearTheFormerAnswers) {
+  const struct {
+    double lambda0, phi0, gamma, scale;
+  } rows[] = {{0.35, 0.7, 0.4, 2.5}, {-1.2, -0.3, 2.0, -0.75}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.scale);
+    const auto rotation = std::make_shared<CoordinateRotation>(vrm::Longitude(r.lambda0), vrm::Latitude(r.phi0),
+                                                               vrm::Radians(r.gamma));
+    const auto full = NewFullProjection(std::make_shared<NumericPlateCarree>(true), nullptr);
+    full->SetForwardFrontTransform(rotation);
+    full->SetForwardBackTransform(std::make_shared<ScaleTransform>(r.scale));
+    auto factory = std::make_shared<FullTreeFactory>();
+    factory->full = full;
+    const TransformationInverter former(*full, factory, full->ChainedPartials());
+    const LongChain chain{rotation->Matrix(), r.scale};
+    std::vector<double> phis, lambdas;
+    for (double phi = -90; phi <= 90; phi += 0.5) phis.push_back(phi * vrm::toRadians);
+    for (const double phi : {89.99, 89.999, 90 - 1e-5, 88.0}) {
+      phis.push_back(phi * vrm::toRadians);
+      phis.push_back(-phi * vrm::toRadians);
+    }
+    for (double lambda = -180; lambda <= 180; lambda += 0.5) lambdas.push_back(lambda * vrm::toRadians);
+    for (const double off : {1e-12, 1e-9, 1e-7, 1e-3}) {
+      lambdas.push_back(vrm::pi - off);
+      lambdas.push_back(off - vrm::pi);
+    }
+    int failures = 0;
+    for (const double phi : phis)
+      for (const double lambda : lambdas) {
+        const Vector2 v(r.scale * lambda, r.scale * phi);
+        const SphericalCycle is = (*full)(v), was = former(v);
+        bool ok = is.IsNan() == was.IsNan() && (is.IsNan() || WithinInverseBound((*full)(is), v));
+        const bool same = std::memcmp(&is.phi, &was.phi, sizeof(double)) == 0 &&
+                          std::memcmp(&is.lambda, &was.lambda, sizeof(double)) == 0;
+        long double rootPhi = 0, rootLambda = 0, inverse[4];
+        // On the pole rows every longitude is the root's.
+        if (ok && !same && !is.IsNan() && std::fabs(phi) < vrm::piHalf && chain.Root(v, is, rootPhi, rootLambda, inverse)) {
+          const double exact = kExactImageBound * std::max(1.0, v.Length());
+          const double movedPhi = exact * double(fabsl(inverse[0]) + fabsl(inverse[1]));
+          const double movedLambda = exact * double(fabsl(inverse[2]) + fabsl(inverse[3]));
+          ok = std::fabs(is.phi - rootPhi) - std::fabs(was.phi - rootPhi) <= 2 * Ulp(rootPhi) + movedPhi;
+          if (cosl(rootPhi) > 1e-9) {
+            const auto off = [&](double l) { return std::fabs(std::remainder(double(l - rootLambda), vrm::twoPi)); };
+            ok = ok && off(is.lambda) - off(was.lambda) <= 2 * Ulp(rootLambda) + movedLambda;
+          }
+        }
+        if (!ok && ++failures <= 5)
+          ADD_FAILURE() << std::setprecision(17) << v.x << " " << v.y << ": " << is.phi << " " << is.lambda
+                        << " was " << was.phi << " " << was.lambda << ", root " << double(rootPhi) << " "
+                        << double(rootLambda);
+      }
+    EXPECT_EQ(failures, 0);
   }
 }
