@@ -716,10 +716,30 @@ Vector2 PseudoconicEAEquatorial::FImpl(const SphericalCycle& p) const {
   return In(BranchAt(p.phi, p.lambda), p.phi, p.lambda);
 }
 
+namespace {
+
+// The latitude of the last equal-area pseudoconic start found on this thread, its cosine and
+// d = sqrt(s1 s2 + 1 - r sin phi) for that s1 s2 + 1 and r, as the closed form finds them: the
+// inverter's first forward is at that latitude. They are the latitude's and those constants' alone,
+// so a stale entry is still right.
+struct StartLatitude {
+  double phi = NAN, r = NAN, s1s2Plus1 = NAN, c = NAN, d = NAN;
+};
+thread_local StartLatitude tStartLatitude;
+
+}  // namespace
+
 VRM_FLAT Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
-  double s, c, st, ct;
-  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
-  const double d = std::sqrt(fS1S2Plus1 - s * fR), rho = fEAScale * d + fWK - fW * phi;
+  double s, c, d, st, ct;
+  const StartLatitude& kept = tStartLatitude;
+  if (phi == kept.phi && fR == kept.r && fS1S2Plus1 == kept.s1s2Plus1) {
+    c = kept.c;
+    d = kept.d;
+  } else {
+    vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+    d = std::sqrt(fS1S2Plus1 - s * fR);
+  }
+  const double rho = fEAScale * d + fWK - fW * phi;
   vrm::SinCosInline(vrm::Radians(lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
   return Vector2(rho * st, -rho * ct);
 }
@@ -738,6 +758,7 @@ VRM_FLAT SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) 
   const double y = v.y - fYOff[int(Branch::Closed)], sign = fRadii[360] < 0 ? -1 : 1;
   const double r = sign * std::sqrt(v.x * v.x + y * y);
   if (std::isnan(r)) return SphericalCycle();
+  const double angle = vrm::Atan2Inline(sign * v.x, -sign * y);
   // The radius falls with the latitude: the quarter degree that holds r, and in it the cubic
   // through its ends with the radius's slopes there (else the line between its ends).
   const long i = std::clamp<long>(RadiusIndex(r), 1, 720);
@@ -759,13 +780,16 @@ VRM_FLAT SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) 
     phi = next;
     if (moved <= 1e-8) break;
   }
+  // The inverter checks the start by the forward at phi, which takes this trig as kept here.
   double s, c;
-  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  vrm::SinCosLatitude(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(fS1S2Plus1 - s * fR);
-  const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (fT * c + fW * d) * r / (c * d);
+  tStartLatitude = {phi, fR, fS1S2Plus1, c, d};
+  const double lambda = angle * (fT * c + fW * d) * r / (c * d);
   // The bounding meridians come back within rounding of +-pi, which grows near the poles as the
-  // latitude's rounding moves the longitude.
-  if (c == 0 || !(std::fabs(lambda) <= vrm::pi * (1 + MeridianSlack(s / c)))) return SphericalCycle();
+  // latitude's rounding moves the longitude; c = 0 leaves lambda infinite or NaN.
+  if (!(std::fabs(lambda) <= vrm::pi) && (c == 0 || !(std::fabs(lambda) <= vrm::pi * (1 + MeridianSlack(s / c)))))
+    return SphericalCycle();
   return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
 }
 
@@ -774,7 +798,9 @@ long PseudoconicEAEquatorial::RadiusIndex(double r) const {
     return std::upper_bound(fRadii.begin(), fRadii.end(), r, std::greater<double>()) - fRadii.begin();
   const double b = (fRadii[0] - r) * fRadiusBucketScale;
   long i = fRadiusBuckets[b > 0 ? std::min<long>(long(b), kRadiusBuckets - 1) : 0];
-  // The bucket's index is near; the radii's order settles it.
+  // The bucket's index is near, most often one short: a step without a branch, then the radii's
+  // order settles it.
+  i += long(i < 721) & long(!(fRadii[std::min<long>(i, 720)] < r));
   while (i > 0 && fRadii[i - 1] < r) --i;
   while (i < 721 && !(fRadii[i] < r)) ++i;
   return i;

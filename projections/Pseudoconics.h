@@ -267,6 +267,7 @@ class PseudoconicEAEquatorial : public Projection {
   Branch BranchAt(double phi, double lambda) const;
   // Where every point takes the closed form: its radius solved for the latitude by Newton's
   // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
+  // It leaves its latitude's trig on the thread for the closed form's forward that checks it.
   SphericalCycle InverseStart(const Vector2& v) const;
   std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
   // The closed form's radii at every quarter degree from -90 up (empty unless every point takes

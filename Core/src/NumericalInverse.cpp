@@ -298,7 +298,9 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   // ExactImage with the target's bound computed once.
   const double exactBound = kExactImageBound * std::max(1.0, v.Length()), exactBoundSquared = exactBound * exactBound;
   const auto exact = [&](const Vector2& image) { return (image - v).LengthSquared() <= exactBoundSquared; };
-  SphericalCycle result, S;
+  SphericalCycle result;
+  // The class's start first, built in place: loads of a copy of it would wait on its stores.
+  SphericalCycle S = fStart ? (*fStart)(v) : SphericalCycle();
   // The image of a point, with the partials there when the analyzer gives them (`kept`).
   const auto evaluate = [&](const SphericalCycle& p, double d[4], bool& kept) {
     kept = false;
@@ -354,8 +356,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     return false;
   };
 
-  // The class's start first; the scan line's prediction only where the start gives no answer.
-  if (fStart) S = (*fStart)(v);
+  // The scan line's prediction only where the start gives no answer.
   if (!InStandardGeographicRange(S) && InStandardGeographicRange(fLastResult) &&
       InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <

@@ -2186,6 +2186,80 @@ TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
   }
 }
 
+// The start keeps its latitude's trig for the forward that checks it: the start against the former
+// one (its own Atan2 and a full SinCos, the Hermite slopes from Radius), and the forwards of that
+// projection, of one with the same standard parallels and of one with others, at the start's
+// answer against the same forwards after another start, bit for bit. Images of the half-degree
+// grid, of the poles and the bounding meridians, and points off the map.
+TEST(PseudoconicsTest, PseudoconicStartAndItsForwardKeepTheirBits) {
+  const auto p = Make("equal-area pseudoconic", PseudoconicParameters(0, 29.5, 45.5, kPhi0Degrees, 0.5));
+  const auto sameParallels = Make("equal-area pseudoconic", PseudoconicParameters(10, 29.5, 45.5, 60, 0.3));
+  const auto others = Make("equal-area pseudoconic", PseudoconicParameters(-30, -40, -20, -50, 0.9));
+  const auto& ea = As<PseudoconicEAEquatorial>(p);
+  const std::vector<double>& radii = ea.Radii();
+  ASSERT_EQ(radii.size(), 721u);
+  double slope;
+  const double yOff = ea.Radius(0, slope), sign = radii[360] < 0 ? -1 : 1;
+  const LongPseudoconic k(29.5, 45.5, kPhi0Degrees, 0.5);
+  std::vector<double> slopeInverses;
+  for (int i = 0; i <= 720; ++i) {
+    ea.Radius((i - 360) * 0.25 * kDeg, slope);
+    slopeInverses.push_back(1 / slope);
+  }
+  const auto former = [&](const Vector2& v) {
+    const double y = v.y - yOff, r = sign * std::sqrt(v.x * v.x + y * y);
+    if (std::isnan(r)) return SphericalCycle();
+    const long i = std::clamp<long>(ea.RadiusIndex(r), 1, 720);
+    const double r0 = radii[i - 1], r1 = radii[i], u = std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0);
+    constexpr double kStep = 0.25 * kDeg;
+    double phi = ((i - 361) + u) * kStep;
+    if (u > 0 && u < 1 && i > 40 && i < 680) {
+      const double m0 = (r1 - r0) * slopeInverses[i - 1], m1 = (r1 - r0) * slopeInverses[i];
+      const double u2 = u * u, u3 = u2 * u;
+      phi = (i - 361) * kStep + kStep * (3 * u2 - 2 * u3) + m0 * (u3 - 2 * u2 + u) + m1 * (u3 - u2);
+    }
+    for (int step = 0; step < 50; ++step) {
+      const double miss = ea.Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
+      if (!std::isfinite(next)) return SphericalCycle();
+      const double moved = std::fabs(next - phi);
+      phi = next;
+      if (moved <= 1e-8) break;
+    }
+    double sn, c;
+    vrm::SinCos(vrm::Radians(phi), &sn, &c);
+    const double d = std::sqrt(k.s1s2Plus1 - sn * k.r);
+    const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (k.t * c + k.w * d) * r / (c * d);
+    if (c == 0 || !(std::fabs(lambda) <= vrm::pi * (1 + PseudoconicEAEquatorial::MeridianSlack(sn / c))))
+      return SphericalCycle();
+    return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  };
+  const Vector2 elsewhere = (*p)(SphericalCycle(10 * kDeg, 10 * kDeg));
+  std::vector<Vector2> targets = {Vector2(9, 9), Vector2(-4, -7), Vector2(NAN, 0), Vector2(0, yOff)};
+  for (int i = -180; i <= 180; ++i)
+    for (int j = -360; j <= 360; j += 3) targets.push_back((*p)(SphericalCycle(i * 0.5 * kDeg, j * 0.5 * kDeg)));
+  for (int j = -360; j <= 360; ++j)
+    for (double phi : {-kHalfPi, kHalfPi}) targets.push_back((*p)(SphericalCycle(phi, j * 0.5 * kDeg)));
+  for (int i = -180; i <= 180; ++i)
+    for (double lambda : {-vrm::pi, vrm::pi}) targets.push_back((*p)(SphericalCycle((i * 0.5 + 0.137) * kDeg, lambda)));
+  int misses = 0;
+  for (const Vector2& v : targets) {
+    const SphericalCycle now = ea.InverseStart(v), was = former(v);
+    bool same = SameBits(now.phi, was.phi) && SameBits(now.lambda, was.lambda);
+    for (const auto& q : {p, sameParallels, others}) {
+      ea.InverseStart(v);
+      const Vector2 after = (*q)(now);
+      ea.InverseStart(elsewhere);
+      const Vector2 again = (*q)(now);
+      same = same && SameBits(after.x, again.x) && SameBits(after.y, again.y);
+    }
+    if (same) continue;
+    if (++misses <= 5)
+      ADD_FAILURE() << Number(v.x) << " " << Number(v.y) << ": " << Number(now.phi) << " " << Number(now.lambda)
+                    << " was " << Number(was.phi) << " " << Number(was.lambda);
+  }
+  EXPECT_EQ(misses, 0);
+}
+
 // The blends' numerical inverses start from their closed-form chains, whose images meet the target
 // to rounding nearly everywhere: little more than one forward evaluation, the check, for each
 // inverse over the map (the density tree's starts take several), and the points come back.
