@@ -2079,17 +2079,11 @@ struct LongPseudoconic {
   double r, s1s2Plus1, w, t, eaScale, wk;
 };
 
-// The start as it was: the line between the quarter degree's ends, then Newton's steps.
-SphericalCycle FormerPseudoconicStart(const PseudoconicEAEquatorial& ea, const LongPseudoconic& k, double yOff,
-                                      const Vector2& v) {
-  const std::vector<double>& radii = ea.Radii();
+// The former start's Newton steps on the radius from phi, then the longitude from the angle of
+// (x, y); NaN beyond the bounding meridians, with the slack of the poles' rounding when `slack`.
+SphericalCycle FormerStartFrom(const PseudoconicEAEquatorial& ea, const LongPseudoconic& k, double phi, double r,
+                               double x, double y, bool slack) {
   double slope;
-  const double y = v.y - yOff, sign = radii[360] < 0 ? -1 : 1;
-  const double r = sign * std::sqrt(v.x * v.x + y * y);
-  if (std::isnan(r)) return SphericalCycle();
-  const long i = std::clamp<long>(ea.RadiusIndex(r), 1, 720);
-  const double r0 = radii[i - 1], r1 = radii[i];
-  double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDeg;
   for (int step = 0; step < 50; ++step) {
     const double miss = ea.Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
     if (!std::isfinite(next)) return SphericalCycle();
@@ -2100,9 +2094,23 @@ SphericalCycle FormerPseudoconicStart(const PseudoconicEAEquatorial& ea, const L
   double s, c;
   vrm::SinCos(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(k.s1s2Plus1 - s * k.r);
-  const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (k.t * c + k.w * d) * r / (c * d);
-  if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
-  return SphericalCycle(phi, lambda, 0, 0);
+  const double lambda = vrm::Atan2(x, y) * (k.t * c + k.w * d) * r / (c * d);
+  const double bound = slack ? vrm::pi * (1 + PseudoconicEAEquatorial::MeridianSlack(s / c)) : vrm::pi;
+  if (c == 0 || !(std::fabs(lambda) <= bound)) return SphericalCycle();
+  return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+}
+
+// The start as it was: the line between the quarter degree's ends, then Newton's steps.
+SphericalCycle FormerPseudoconicStart(const PseudoconicEAEquatorial& ea, const LongPseudoconic& k, double yOff,
+                                      const Vector2& v) {
+  const std::vector<double>& radii = ea.Radii();
+  const double y = v.y - yOff, sign = radii[360] < 0 ? -1 : 1;
+  const double r = sign * std::sqrt(v.x * v.x + y * y);
+  if (std::isnan(r)) return SphericalCycle();
+  const long i = std::clamp<long>(ea.RadiusIndex(r), 1, 720);
+  const double r0 = radii[i - 1], r1 = radii[i];
+  const double phi = ((i - 361) + std::clamp((r0 - r) / (r0 - r1), 0.0, 1.0)) * 0.25 * kDeg;
+  return FormerStartFrom(ea, k, phi, r, sign * v.x, -sign * y, false);
 }
 
 }  // namespace
@@ -2218,20 +2226,7 @@ TEST(PseudoconicsTest, PseudoconicStartAndItsForwardKeepTheirBits) {
       const double u2 = u * u, u3 = u2 * u;
       phi = (i - 361) * kStep + kStep * (3 * u2 - 2 * u3) + m0 * (u3 - 2 * u2 + u) + m1 * (u3 - u2);
     }
-    for (int step = 0; step < 50; ++step) {
-      const double miss = ea.Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
-      if (!std::isfinite(next)) return SphericalCycle();
-      const double moved = std::fabs(next - phi);
-      phi = next;
-      if (moved <= 1e-8) break;
-    }
-    double sn, c;
-    vrm::SinCos(vrm::Radians(phi), &sn, &c);
-    const double d = std::sqrt(k.s1s2Plus1 - sn * k.r);
-    const double lambda = vrm::Atan2(sign * v.x, -sign * y) * (k.t * c + k.w * d) * r / (c * d);
-    if (c == 0 || !(std::fabs(lambda) <= vrm::pi * (1 + PseudoconicEAEquatorial::MeridianSlack(sn / c))))
-      return SphericalCycle();
-    return SphericalCycle(phi, std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+    return FormerStartFrom(ea, k, phi, r, sign * v.x, -sign * y, true);
   };
   const Vector2 elsewhere = (*p)(SphericalCycle(10 * kDeg, 10 * kDeg));
   std::vector<Vector2> targets = {Vector2(9, 9), Vector2(-4, -7), Vector2(NAN, 0), Vector2(0, yOff)};
