@@ -189,8 +189,6 @@ Matrix33 InverseOf(const Matrix33& m) {
                   double((b * g - a * h) / det), double((a * e - b * d) / det));
 }
 
-Matrix33 Transposed(const Matrix33& m) { return Matrix33(m.m0, m.m3, m.m6, m.m1, m.m4, m.m7, m.m2, m.m5, m.m8); }
-
 // Within this distance of the wrapped projection's antimeridian an answer stands only where the
 // chain's image of it meets the target: the rotation's round trip may carry the answer across.
 constexpr double kCutMargin = 1e-6;
@@ -217,7 +215,7 @@ class ChainInverse : public InverseTransformation {
                Vector2TransformPtr back, const double linear[4])
       : fChain(chain), fProjection(std::move(projection)), fInner(std::move(inner)), fRotation(std::move(rotation)) {
     if (fRotation && fRotation->IsNull()) fRotation.reset();
-    if (fRotation) fBackMatrix = Transposed(InverseOf(fRotation->Matrix()));
+    if (fRotation) fBackMatrix = InverseOf(fRotation->Matrix());
     const double det = linear[0] * linear[3] - linear[1] * linear[2];
     fInvertible = det != 0 && std::isfinite(det);
     if (back && !back->IsNull()) {
@@ -311,18 +309,15 @@ class ChainInverse : public InverseTransformation {
     }
     double sinP, sinL, cosL;
     vrm::SinCosPair(vrm::Radians(u.phi), vrm::Radians(u.lambda), &sinP, &cosP, &sinL, &cosL);
-    // The forward's row vector times the matrix, undone by the matrix times the column.
-    const Matrix33& m = fBackMatrix;
-    const double x = cosP * sinL, y = -cosP * cosL, z = sinP;
-    const double bx = m.m0 * x + m.m1 * y + m.m2 * z, by = m.m3 * x + m.m4 * y + m.m5 * z,
-                 bz = m.m6 * x + m.m7 * y + m.m8 * z;
-    if (std::fabs(bz) <= 0.5) {
-      vrm::Atan2AndAsin(bx, -by, bz, &p.lambda, &p.phi);
+    // The forward's row vector times the matrix, undone by the inverted matrix.
+    const Vector3 b = Times(fBackMatrix, cosP * sinL, -cosP * cosL, sinP);
+    if (std::fabs(b.z) <= 0.5) {
+      vrm::Atan2AndAsin(b.x, -b.y, b.z, &p.lambda, &p.phi);
     } else {
       // Toward the poles the arcsine magnifies the rounding of z: the arctangent over the
       // parallel's radius does not.
-      p.lambda = vrm::Atan2Inline(bx, -by);
-      p.phi = vrm::AsinInline(bz, std::sqrt(bx * bx + by * by));
+      p.lambda = vrm::Atan2Inline(b.x, -b.y);
+      p.phi = vrm::AsinInline(b.z, std::sqrt(b.x * b.x + b.y * b.y));
     }
     return p;
   }
@@ -331,7 +326,7 @@ class ChainInverse : public InverseTransformation {
   std::shared_ptr<const IProjection> fProjection;
   std::shared_ptr<const ClosedFormPartials> fInner;
   std::shared_ptr<const RotationTransform> fRotation;
-  Matrix33 fBackMatrix;  // the rotation's matrix inverted, transposed: its rows apply as the forward's columns
+  Matrix33 fBackMatrix;  // the rotation's matrix inverted
   Vector2 fOffset{0, 0};
   double fInverse[4] = {1, 0, 0, 1};
   double fStretch = 1;
@@ -477,11 +472,10 @@ void FullProjection::InverseRowImpl(const double* x, double y, uint32_t count, S
 
 void FullProjection::SetupInverse() const {
   const std::shared_ptr<const IProjectionAnalyzer> partials = ChainedPartials();
-  if (partials) {
-    const auto rotation = std::dynamic_pointer_cast<const RotationTransform>(fForwardFront);
-    double linear[4] = {1, 0, 0, 1};
-    if (fForwardBack) LinearPart(*fForwardBack, linear);
-    const auto inner = std::static_pointer_cast<const ClosedFormPartials>(fProjection->GetAnalyzer()->Clone());
+  std::shared_ptr<const RotationTransform> rotation;
+  std::shared_ptr<const ClosedFormPartials> inner;
+  double linear[4];
+  if (ClosedFormLinks(rotation, inner, linear)) {
     auto chain = std::make_shared<ChainInverse>(*this, fProjection, inner, rotation, fForwardBack, linear);
     if (chain->Usable()) fChainInverse = std::move(chain);
   }
@@ -490,18 +484,27 @@ void FullProjection::SetupInverse() const {
   if (fChainInverse) fChainInverter = static_cast<const TransformationInverter*>(fInverse.get());
 }
 
-std::shared_ptr<const IProjectionAnalyzer> FullProjection::ChainedPartials() const {
-  if (fForwardInterceptor || fNested) return nullptr;
-  const auto rotation = std::dynamic_pointer_cast<const RotationTransform>(fForwardFront);
-  if (fForwardFront && !rotation) return nullptr;
-  double linear[4] = {1, 0, 0, 1};
-  if (fForwardBack && !LinearPart(*fForwardBack, linear)) return nullptr;
+bool FullProjection::ClosedFormLinks(std::shared_ptr<const RotationTransform>& rotation,
+                                     std::shared_ptr<const ClosedFormPartials>& inner, double linear[4]) const {
+  if (fForwardInterceptor || fNested) return false;
+  rotation = std::dynamic_pointer_cast<const RotationTransform>(fForwardFront);
+  if (fForwardFront && !rotation) return false;
+  linear[0] = 1, linear[1] = 0, linear[2] = 0, linear[3] = 1;
+  if (fForwardBack && !LinearPart(*fForwardBack, linear)) return false;
   const std::shared_ptr<const IProjectionAnalyzer> analyzer = fProjection->GetAnalyzer();
-  const auto* inner = dynamic_cast<const ClosedFormPartials*>(analyzer.get());
-  if (!inner || &inner->Transformation() != static_cast<const ForwardTransformation*>(fProjection.get())) return nullptr;
-  return std::make_shared<ChainPartials>(*this, fDatum ? fDatum->ESquared() : 0.0, fProjection,
-                                         std::static_pointer_cast<const ClosedFormPartials>(inner->Clone()), rotation,
-                                         fForwardBack, linear);
+  const auto* own = dynamic_cast<const ClosedFormPartials*>(analyzer.get());
+  if (!own || &own->Transformation() != static_cast<const ForwardTransformation*>(fProjection.get())) return false;
+  inner = std::static_pointer_cast<const ClosedFormPartials>(own->Clone());
+  return true;
+}
+
+std::shared_ptr<const IProjectionAnalyzer> FullProjection::ChainedPartials() const {
+  std::shared_ptr<const RotationTransform> rotation;
+  std::shared_ptr<const ClosedFormPartials> inner;
+  double linear[4];
+  if (!ClosedFormLinks(rotation, inner, linear)) return nullptr;
+  return std::make_shared<ChainPartials>(*this, fDatum ? fDatum->ESquared() : 0.0, fProjection, std::move(inner),
+                                         std::move(rotation), fForwardBack, linear);
 }
 
 PlanePathListPtr FullProjection::GetBoundsImpl() const { return SharingOwner(fBounds, weak_from_this().lock()); }

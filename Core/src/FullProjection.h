@@ -192,6 +192,10 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   Vector2 Forward(const SphericalCycle& q, const IFullProjection* nestedChecked, bool check) const;
   // Finds the front and back transforms that the forward calls without dispatch.
   void FindShortcuts();
+  // The links of ChainedPartials' chains: the rotation (or null), a clone of the projection's own
+  // closed-form partials and the plane map's linear part; false for other chains.
+  bool ClosedFormLinks(std::shared_ptr<const RotationTransform>& rotation,
+                       std::shared_ptr<const ClosedFormPartials>& inner, double linear[4]) const;
 
   std::shared_ptr<IProjection> fProjection;
   // fProjection when it is a Projection, else null.

@@ -671,11 +671,6 @@ struct LongChain {
     return std::isfinite(phi) && std::isfinite(lambda);
   }
 };
-
-double Ulp(long double x) {
-  const double d = std::fabs(double(x));
-  return std::nextafter(d, 10.0) - d;
-}
 }  // namespace
 
 // The chain's inverse (the scale undone, the plate carree's own inverse, the rotation turned back)
@@ -717,18 +712,17 @@ TEST(FullProjectionTest, ChainInverseStaysNearTheFormerAnswers) {
         const Vector2 v(r.scale * lambda, r.scale * phi);
         const SphericalCycle is = (*full)(v), was = former(v);
         bool ok = is.IsNan() == was.IsNan() && (is.IsNan() || WithinInverseBound((*full)(is), v));
-        const bool same = std::memcmp(&is.phi, &was.phi, sizeof(double)) == 0 &&
-                          std::memcmp(&is.lambda, &was.lambda, sizeof(double)) == 0;
+        const bool same = SameBits(is.phi, was.phi) && SameBits(is.lambda, was.lambda);
         long double rootPhi = 0, rootLambda = 0, inverse[4];
         // On the pole rows every longitude is the root's.
         if (ok && !same && !is.IsNan() && std::fabs(phi) < vrm::piHalf && chain.Root(v, is, rootPhi, rootLambda, inverse)) {
           const double exact = kExactImageBound * std::max(1.0, v.Length());
           const double movedPhi = exact * double(fabsl(inverse[0]) + fabsl(inverse[1]));
           const double movedLambda = exact * double(fabsl(inverse[2]) + fabsl(inverse[3]));
-          ok = std::fabs(is.phi - rootPhi) - std::fabs(was.phi - rootPhi) <= 2 * Ulp(rootPhi) + movedPhi;
+          ok = std::fabs(is.phi - rootPhi) - std::fabs(was.phi - rootPhi) <= 2 * projection_checks::UlpOf(rootPhi) + movedPhi;
           if (cosl(rootPhi) > 1e-9) {
             const auto off = [&](double l) { return std::fabs(std::remainder(double(l - rootLambda), vrm::twoPi)); };
-            ok = ok && off(is.lambda) - off(was.lambda) <= 2 * Ulp(rootLambda) + movedLambda;
+            ok = ok && off(is.lambda) - off(was.lambda) <= 2 * projection_checks::UlpOf(rootLambda) + movedLambda;
           }
         }
         if (!ok && ++failures <= 5)

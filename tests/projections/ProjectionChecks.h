@@ -76,6 +76,12 @@ inline std::unique_ptr<IPersistable> ReadBack(const std::function<void(PersistOS
   return std::unique_ptr<IPersistable>(IPersistable::InitializeFrom(is));
 }
 
+// The unit in the last place of x rounded to a double, at its magnitude.
+inline double UlpOf(long double x) {
+  const double d = std::fabs(double(x));
+  return std::nextafter(d, HUGE_VAL) - d;
+}
+
 inline bool NoPointAt(const Vector2& v) { return std::isnan(v.x) && std::isnan(v.y); }
 inline bool NoLocationAt(const SphericalCycle& s) { return std::isnan(s.phi) && std::isnan(s.lambda); }
 

@@ -24,6 +24,7 @@ using projection_checks::AreaScale;
 using projection_checks::As;
 using projection_checks::At;
 using projection_checks::NoLocationAt;
+using projection_checks::UlpOf;
 using projection_checks::ProjOperation;
 using projection_checks::ExpectStartMeetsImages;
 using projection_checks::RoundTripGrid;
@@ -1896,7 +1897,6 @@ LongRoot LongPolyconicRoot(double x, double A, double phi, const LongArc& arc, l
   return {double(p), double(lambda), double(movedPhi), double(moved)};
 }
 
-double Ulp(double v) { return std::nextafter(std::fabs(v), INFINITY) - std::fabs(v); }
 
 }  // namespace
 
@@ -1950,9 +1950,9 @@ TEST(PseudoconicsTest, PolyconicStartsKeepTheRoots) {
       if (ok && !was.IsNan() && !(now.phi == was.phi && now.lambda == was.lambda)) {
         const LongRoot root = LongPolyconicRoot(v.x, v.y + m0, was.phi, arc, e2);
         ok = std::fabs(now.phi - root.phi) <=
-                 std::fabs(was.phi - root.phi) + 2 * Ulp(root.phi) + arcUlps * root.phiPerUlp &&
+                 std::fabs(was.phi - root.phi) + 2 * UlpOf(root.phi) + arcUlps * root.phiPerUlp &&
              std::fabs(now.lambda - root.lambda) <=
-                 std::fabs(was.lambda - root.lambda) + 3 * Ulp(root.lambda) + root.lambdaPerUlp;
+                 std::fabs(was.lambda - root.lambda) + 3 * UlpOf(root.lambda) + root.lambdaPerUlp;
       }
       compared += !was.IsNan();
       if (ok) continue;
@@ -2161,7 +2161,7 @@ TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
         const long double d = sqrtl(k.s1s2Plus1 - sinl(root) * k.r);
         const double terms = std::max({std::fabs(r), std::fabs(k.wk), double(std::fabs(k.eaScale * d)),
                                        double(std::fabs(k.w * root))});
-        const double rounding = 4 * Ulp(terms) / double(std::fabs(rootSlope));
+        const double rounding = 4 * UlpOf(terms) / double(std::fabs(rootSlope));
         bool ok;
         if (std::isnan(was.phi)) {
           // Where the former start had none, the inverter's own search answered, and still does;
@@ -2170,7 +2170,7 @@ TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
           ok = std::isnan(start.phi) ||
                (vrm::pi - std::fabs(start.lambda) <=
                     vrm::pi * PseudoconicEAEquatorial::MeridianSlack(double(tanl(root))) &&
-                                         std::fabs(start.phi - root) <= 2 * Ulp(root) + rounding);
+                                         std::fabs(start.phi - root) <= 2 * UlpOf(root) + rounding);
         } else if (std::isnan(now.phi)) {
           ok = false;
         } else {
@@ -2179,9 +2179,9 @@ TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
           const long double lambda = std::clamp<long double>(k.Longitude(root, angle, r), -vrm::pi, vrm::pi);
           const long double effect =
               std::fabs(k.Longitude(root + 1e-9L, angle, r) - k.Longitude(root - 1e-9L, angle, r)) / 2e-9L;
-          const long double moved = effect * (std::fabs(now.phi - was.phi) + 2 * Ulp(root) + rounding);
-          ok = std::fabs(now.phi - root) <= std::fabs(was.phi - root) + 2 * Ulp(root) + rounding &&
-               std::fabs(now.lambda - lambda) <= std::fabs(was.lambda - lambda) + 4 * Ulp(was.lambda) + moved;
+          const long double moved = effect * (std::fabs(now.phi - was.phi) + 2 * UlpOf(root) + rounding);
+          ok = std::fabs(now.phi - root) <= std::fabs(was.phi - root) + 2 * UlpOf(root) + rounding &&
+               std::fabs(now.lambda - lambda) <= std::fabs(was.lambda - lambda) + 4 * UlpOf(was.lambda) + moved;
         }
         if (ok) continue;
         if (++misses <= 5) {

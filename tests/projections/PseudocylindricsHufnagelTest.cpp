@@ -704,11 +704,6 @@ TEST(PseudocylindricsHufnagelTest, HufnagelPresets) {
 
 namespace {
 
-double UlpOf(long double x) {
-  const double d = std::fabs(double(x));
-  return std::nextafter(d, HUGE_VAL) - d;
-}
-
 // The half-degree grid and the edge rows.
 std::vector<double> AngleRows() {
   std::vector<double> rows = {vrm::piHalf, -vrm::piHalf, 1e-300, -1e-300, 0.0, std::nextafter(vrm::piHalf, 0.0),

@@ -400,11 +400,6 @@ double FormerRoot(const AngleEquation& e, double phi, double target) {
   return NewtonRule(e.formerStart(phi), kTolerance, [&](double t) { return double(e.f(t) - target) / double(e.df(t)); });
 }
 
-double UlpOf(long double x) {
-  const double d = std::fabs(double(x));
-  return std::nextafter(d, HUGE_VAL) - d;
-}
-
 // How far the double residual f(theta) - target fixes the root: two units of the target over
 // f' there (large near the poles, where f' vanishes).
 long double Resolution(const AngleEquation& e, double target, long double root) {
