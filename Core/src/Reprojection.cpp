@@ -397,6 +397,13 @@ void ReprojectHitFilter::SetKnownPoints(const Vector2 (&pixels)[2], const Vector
   knownCount = 2;
 }
 
+inline bool ReprojectHitFilter::UserDistance(const Vector2& out, double& d) const {
+  if (HasNan(out)) return false;
+  const Vector2 user = outputPlaneToUser->Apply(out);
+  d = (user.x - centre.x) * (user.x - centre.x) + (user.y - centre.y) * (user.y - centre.y);
+  return !std::isnan(d);
+}
+
 bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
   for (unsigned i = 0; i < knownCount; ++i)
     if (std::memcmp(&knownPixels[i].x, &pixel.x, sizeof(double)) == 0 &&
@@ -414,13 +421,6 @@ bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, 
     return memo->Uncached(sourcePixelToPlane->Apply(p));
   });
   return UserDistance(out, d);
-}
-
-bool ReprojectHitFilter::UserDistance(const Vector2& out, double& d) const {
-  if (HasNan(out)) return false;
-  const Vector2 user = outputPlaneToUser->Apply(out);
-  d = (user.x - centre.x) * (user.x - centre.x) + (user.y - centre.y) * (user.y - centre.y);
-  return !std::isnan(d);
 }
 
 bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const {
@@ -444,6 +444,22 @@ bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mappe
 }
 
 int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
+  const size_t n = contributions->size();
+  const int status = Classify(cell);
+  if (contributions->size() > n) Weigh(contributions->data() + n, contributions->data() + n + 1, inverseRadius);
+  return status;
+}
+
+void ReprojectHitFilter::Weigh(Contribution* first, Contribution* last, double inverseRadius) {
+  for (; last - first >= 2; first += 2) {
+    const __m128d h = SombreroPair(_mm_set_pd(first[1].second.weight, first[0].second.weight), inverseRadius);
+    first[0].second.weight = _mm_cvtsd_f64(h);
+    first[1].second.weight = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
+  }
+  if (first != last) first->second.weight = Sombrero(first->second.weight, inverseRadius);
+}
+
+int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
   if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
   recentPoints->Prefetch(Vector2(cell.first + offset.x, cell.second + offset.y));
   SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
@@ -460,7 +476,7 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   if (compressed == 1.0 && CellDistance(cell, 20, Vector2(X, Y), d)) {
     mapped = true;
     if (d < radius) {
-      contributions->push_back(Contribution(cell, GridInfo{Sombrero(d, inverseRadius), Vector2(0, 0)}));
+      contributions->push_back(Contribution(cell, GridInfo{d, Vector2(0, 0)}));
       return GridLocale::kInside;
     }
     if (d == radius) return 2 - int(mapped);
@@ -475,20 +491,32 @@ int ReprojectHitFilter::operator()(const GridLocale::Cell& cell) const {
   }
   uint8_t sample = GridInfo::kOwnOffset;
   if (mode >= 2 && anisotropic && best > radius && SubCellMayHit(cell, mapped)) {
-    for (unsigned k = 0; k < 20; ++k) {
-      const auto& f = fractionals[k];
-      if (!CellDistance(cell, k, Vector2(X + f[0], Y + f[1]), d)) continue;
-      mapped = true;
-      if (d < radius && d < best) {
-        best = d;
-        bestOffset = Vector2(f[0], f[1]);
-        sample = uint8_t(k);
-        break;
-      }
+    // The bounds found every sample: their points are read in place, two at a time, each
+    // lane taking UserDistance's operations (a NaN point or distance is never inside). The
+    // mapped cell's best lies beyond the radius, so the first sample inside wins.
+    const Vector2* values = cellPoints->SubCellValues(cell.first, cell.second);
+    const GraphicsMatrix& m = *outputPlaneToUser;
+    const __m128d ma = _mm_set1_pd(m.a), mb = _mm_set1_pd(m.b), mc = _mm_set1_pd(m.c), md = _mm_set1_pd(m.d);
+    const __m128d tx = _mm_set1_pd(m.tx), ty = _mm_set1_pd(m.ty);
+    const __m128d cx = _mm_set1_pd(centre.x), cy = _mm_set1_pd(centre.y), limit = _mm_set1_pd(radius);
+    for (unsigned k = 0; k < 20; k += 2) {
+      const __m128d p0 = _mm_loadu_pd(&values[k].x), p1 = _mm_loadu_pd(&values[k + 1].x);
+      const __m128d px = _mm_unpacklo_pd(p0, p1), py = _mm_unpackhi_pd(p0, p1);
+      const __m128d ux = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ma, px), _mm_mul_pd(mc, py)), tx);
+      const __m128d uy = _mm_add_pd(_mm_add_pd(_mm_mul_pd(mb, px), _mm_mul_pd(md, py)), ty);
+      const __m128d ex = _mm_sub_pd(ux, cx), ey = _mm_sub_pd(uy, cy);
+      const __m128d dd = _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
+      const int inside = _mm_movemask_pd(_mm_cmplt_pd(dd, limit));
+      if (inside == 0) continue;
+      const unsigned j = k + ((inside & 1) ? 0 : 1);
+      best = (inside & 1) ? _mm_cvtsd_f64(dd) : _mm_cvtsd_f64(_mm_unpackhi_pd(dd, dd));
+      bestOffset = Vector2(fractionals[j][0], fractionals[j][1]);
+      sample = uint8_t(j);
+      break;
     }
   }
   if (best < radius) {
-    contributions->push_back(Contribution(cell, GridInfo{Sombrero(best, inverseRadius), bestOffset, sample}));
+    contributions->push_back(Contribution(cell, GridInfo{best, bestOffset, sample}));
     return GridLocale::kInside;
   }
   return mapped ? GridLocale::kStop : GridLocale::kGap;
@@ -703,7 +731,9 @@ void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const Gr
   ReprojectHitFilter filter(r, list, offset, centre, compressed, anisotropic);
   filter.SetKnownPoints(pixels, values);
   r.cells.clear();
-  Floodwalk(start, filter, r.cells, r.visited);
+  const size_t first = list.size();
+  Floodwalk(start, ReprojectHitFilter::Deferred{filter}, r.cells, r.visited);
+  ReprojectHitFilter::Weigh(list.data() + first, list.data() + list.size(), r.inverseRadius);
 }
 
 namespace {

@@ -246,6 +246,9 @@ class CellPointCache {
     s.boundsKnown = true;
     return s.bounds;
   }
+  // The output plane points of the cell's 20 sub-cell samples: all found once SubCellBounds
+  // has made the cell's bounds, while no other cell has taken its slot.
+  const Vector2* SubCellValues(int32_t X, int32_t Y) const { return &fValues[size_t(Index(X, Y)) * (kSamples - 1)]; }
 
  private:
   static uint32_t Index(int32_t X, int32_t Y) { return CellSlot<kColumnBits, kRowBits>(X, Y); }
@@ -384,9 +387,8 @@ class SourceCellCache {
     bool rasterShows;
   };
   // The slot of cell (X, Y), emptied when it held another cell.
-  Slot& At(int32_t X, int32_t Y) {
-    if (fSlots.empty())
-      fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Slot{INT32_MIN, INT32_MIN, 0, false, {}, false});
+  __attribute__((always_inline)) Slot& At(int32_t X, int32_t Y) {
+    if (fSlots.empty()) Fill();
     Slot& s = fSlots[Index(X, Y)];
     if (s.X != X || s.Y != Y) s = Slot{X, Y, 0, false, {}, false};
     return s;
@@ -394,6 +396,9 @@ class SourceCellCache {
 
  private:
   static uint32_t Index(int32_t X, int32_t Y) { return CellSlot<kColumnBits, kRowBits>(X, Y); }
+  __attribute__((noinline)) void Fill() {
+    fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Slot{INT32_MIN, INT32_MIN, 0, false, {}, false});
+  }
   std::vector<Slot> fSlots;
 };
 
@@ -547,6 +552,19 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
   int operator()(const GridLocale::Cell& cell) const override;
   // 0 with the cell as far beyond near as far lies before it, 2 without.
   int CrossGap(const GridLocale::Cell& far, const GridLocale::Cell& near, GridLocale::Cell& result) const override;
+  // As operator(), but an accepted cell's weight is left as its squared distance for Weigh.
+  int Classify(const GridLocale::Cell& cell) const;
+  // The kernel heights of contributions whose weights are squared distances, two at a time
+  // (each one Sombrero's to the bit).
+  static void Weigh(Contribution* first, Contribution* last, double inverseRadius);
+  // The filter a walk takes: Classify's statuses, the heights left for Weigh.
+  struct Deferred {
+    const ReprojectHitFilter& filter;
+    int operator()(const GridLocale::Cell& cell) const { return filter.Classify(cell); }
+    int CrossGap(const GridLocale::Cell& far, const GridLocale::Cell& near, GridLocale::Cell& result) const {
+      return filter.CrossGap(far, near, result);
+    }
+  };
 
  private:
   // The squared output-user distance of a source pixel point from the centre; false unmapped.
