@@ -459,9 +459,24 @@ void ReprojectHitFilter::Weigh(Contribution* first, Contribution* last, double i
   if (first != last) first->second.weight = Sombrero(first->second.weight, inverseRadius);
 }
 
+void ReprojectHitFilter::Prepare(const GridLocale::Cell* cells, unsigned n) const {
+  preparedNext = 0;
+  // A compressed pixel tries each cell's own point first, and seldom needs the offset point.
+  preparedCount = compressed == 1.0 ? 0 : n;
+  for (unsigned i = 0; i < preparedCount; ++i) {
+    Prepared& p = prepared[i];
+    p.cell = cells[i];
+    p.d = 0;
+    p.mapped = InDatabase(p.cell, pixelsWide, pixelsHigh) &&
+               Distance(Vector2(p.cell.first + offset.x, p.cell.second + offset.y), p.d);
+  }
+}
+
 int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
+  const Prepared* ready = nullptr;
+  if (preparedNext < preparedCount && prepared[preparedNext].cell == cell) ready = &prepared[preparedNext++];
   if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
-  recentPoints->Prefetch(Vector2(cell.first + offset.x, cell.second + offset.y));
+  if (!ready) recentPoints->Prefetch(Vector2(cell.first + offset.x, cell.second + offset.y));
   SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
   if (!(slot.known & SourceCellCache::kRasterShows)) {
     slot.rasterShows = sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) != 0;
@@ -482,7 +497,7 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
     if (d == radius) return 2 - int(mapped);
     best = d;
   }
-  if (Distance(Vector2(X + offset.x, Y + offset.y), d)) {
+  if (ready ? (d = ready->d, ready->mapped) : Distance(Vector2(X + offset.x, Y + offset.y), d)) {
     mapped = true;
     if (d < best) {
       best = d;

@@ -709,6 +709,50 @@ TEST(Reprojection, HitFilter) {
   }
 }
 
+// The walk a pixel takes, which finds each popped cell's neighbours' offset points together
+// and the kernel heights after the walk, gives the grid walk's contributions over the filter
+// itself, in order and to the bit: sheared and stretched outputs, compressed or not, in
+// proof and final modes, one set of resources for every walk.
+TEST(Reprojection, PreparedWalkGivesThePlainFiltersContributions) {
+  // A source cell is a quarter of an output pixel or less, so that each walk takes dozens.
+  const GraphicsMatrix matrices[] = {GraphicsMatrix(16, 0, 0, -16, 0, 0), GraphicsMatrix(12, 12, 12, -12, 0, 0),
+                                     GraphicsMatrix(24, 5, 0, -10, 0, 0)};
+  for (uint32_t mode : {1u, 2u}) {
+    FilterFixture f(mode);
+    Reprojection::WalkMarks marks;
+    std::vector<GridLocale::Cell> stack;
+    for (const GraphicsMatrix& m : matrices) {
+      f.r.outputPlaneToUser = m;
+      for (const Vector2& q : {Vector2(20.3, 15.7), Vector2(0.2, 100.5), Vector2(190.6, 7.25), Vector2(57.5, 0.1)})
+        for (double compressed : {0.0, 1.0})
+          for (bool anisotropic : {false, true}) {
+            SCOPED_TRACE(std::to_string(q.x) + ", " + std::to_string(q.y) + " mode " + std::to_string(mode) +
+                         " compressed " + std::to_string(compressed) + " anisotropic " + std::to_string(anisotropic));
+            const GridLocale::Cell seed(int(std::nearbyint(q.x)), int(std::nearbyint(q.y)));
+            const Vector2 offset(q.x - seed.first, q.y - seed.second);
+            const Vector2 centre = m.Apply(f.r.planeFunction(f.r.sourcePixelToPlane.Apply(q)));
+            Reprojection::ContributionList plain, prepared;
+            const Reprojection::ReprojectHitFilter a(f.r, plain, offset, centre, compressed, anisotropic);
+            GridLocale::Floodwalk(seed, a);
+            const Reprojection::ReprojectHitFilter b(f.r, prepared, offset, centre, compressed, anisotropic);
+            Reprojection::Floodwalk(seed, Reprojection::ReprojectHitFilter::Deferred{b}, stack, marks);
+            Reprojection::ReprojectHitFilter::Weigh(prepared.data(), prepared.data() + prepared.size(),
+                                                    f.r.inverseRadius);
+            EXPECT_GE(plain.size(), 8u);
+            ASSERT_EQ(plain.size(), prepared.size());
+            for (size_t i = 0; i < plain.size(); ++i) {
+              const auto &x = plain[i], &y = prepared[i];
+              EXPECT_EQ(x.first, y.first) << i;
+              EXPECT_EQ(std::memcmp(&x.second.weight, &y.second.weight, sizeof(double)), 0) << i;
+              EXPECT_EQ(x.second.offset.x, y.second.offset.x) << i;
+              EXPECT_EQ(x.second.offset.y, y.second.offset.y) << i;
+              EXPECT_EQ(x.second.sample, y.second.sample) << i;
+            }
+          }
+    }
+  }
+}
+
 // The anisotropic search passes over a cell only where no sub-cell sample can be nearer
 // than the radius: every centre about a cell, under stretched and compressed output
 // matrices, gives the answer of trying each sample in turn. One filter's resources serve
