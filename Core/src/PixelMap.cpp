@@ -1,6 +1,9 @@
 #include "PixelMap.h"
 
+#include <cstring>
 #include <mutex>
+
+#include "ThreadStuff.h"
 
 const char* PixelMapError::what() const noexcept {
   switch (fCode) {
@@ -52,6 +55,16 @@ void* AllocateBlock(std::size_t bytes) {
 }
 
 void FreeBlock(void* block) { ::operator delete(block); }
+
+void ZeroBlocks(void* const* blocks, std::size_t count, std::size_t bytes, std::size_t lastBytes) {
+  const auto zero = [=](std::size_t b) { std::memset(blocks[b], 0, b + 1 < count ? bytes : lastBytes); };
+  // Below some 16 MB the workers would cost more than they save.
+  if (count < 16) {
+    for (std::size_t b = 0; b < count; ++b) zero(b);
+    return;
+  }
+  run_shared(get_default_thread_pool(), count, zero);
+}
 
 }  // namespace PixelMapMemory
 

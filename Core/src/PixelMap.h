@@ -41,6 +41,9 @@ typedef std::function<void*(std::size_t)> BlockAllocator;
 void SetBlockAllocator(BlockAllocator allocator);
 void* AllocateBlock(std::size_t bytes);
 void FreeBlock(void* block);
+// Zeroes blocks[0 ... count - 1], each of bytes but the last of lastBytes; many blocks
+// are shared with the default thread pool's free workers.
+void ZeroBlocks(void* const* blocks, std::size_t count, std::size_t bytes, std::size_t lastBytes);
 // Above this many bytes of tiles and tables a map is refused as out of memory.
 constexpr uint64_t kMostBytes = uint64_t(1) << 40;
 }  // namespace PixelMapMemory
@@ -224,10 +227,12 @@ void PixelMap<bits>::Allocate(bool zero) {
       void* raw = PixelMapMemory::AllocateBlock(bytes);
       if (!raw) throw std::bad_alloc();
       fRawBlocks.push_back(raw);
-      if (zero) std::memset(raw, 0, bytes);
       fAlignedBlocks.push_back(
           reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(raw) + 4095) & ~uintptr_t(4095)));
     }
+    if (zero && blocks)
+      PixelMapMemory::ZeroBlocks(fRawBlocks.data(), blocks, kTilesPerBlock * 4096 + 4096,
+                                 (n - (blocks - 1) * kTilesPerBlock) * 4096 + 4096);
   } catch (...) {
     Dispose();
     throw PixelMapError(PixelMapError::CantAllocate);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 
 #include "ErrorMessages.h"
 
@@ -634,6 +637,48 @@ void parallel_job::cancel() {
 parallel_job::external_state_type parallel_job::get_state() const {
   mutex::scoped_lock lock(fPool.fMutex);
   return fExternal;
+}
+
+void run_shared(thread_pool& pool, std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  const auto drain = [&] {
+    volatile bool quiet = false;
+    scoped_thread_cancel_flag install(&quiet);
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      try {
+        work(i);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  const std::size_t helpers = count == 0 ? 0 : std::min<std::size_t>(pool.number_of_threads(), count - 1);
+  if (helpers == 0) {
+    drain();
+  } else {
+    volatile float* const progress = get_current_thread_phase_progress_address();
+    set_current_thread_phase_progress_address(nullptr);
+    std::unique_ptr<parallel_job> job;
+    try {
+      job = std::make_unique<parallel_job>(pool);
+    } catch (...) {
+      set_current_thread_phase_progress_address(progress);
+      throw;
+    }
+    set_current_thread_phase_progress_address(progress);
+    for (std::size_t i = 0; i < helpers; ++i) job->add(task_from_function(drain));
+    job->release();
+    drain();
+    // Workers that have not begun are not waited for; those running finish their item.
+    volatile bool quiet = false;
+    scoped_thread_cancel_flag install(&quiet);
+    job->cancel();
+    job->acquire();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 semaphore& acquire_but_throw_on_cancel(semaphore& s) {

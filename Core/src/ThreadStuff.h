@@ -449,6 +449,12 @@ class parallel_job {
   volatile float* fProgress;
 };
 
+// Runs work(0) ... work(count - 1) on the calling thread and on the pool's free workers
+// and returns when all have run. The caller takes every item no worker has begun, so a
+// busy pool only makes it slower; the items are not cancelled midway and the caller's
+// phase progress is left alone. The first exception an item throws is rethrown.
+void run_shared(thread_pool& pool, std::size_t count, const std::function<void(std::size_t)>& work);
+
 // Takes one unit of the semaphore, or throws cancel_exception when the calling
 // thread's cancel flag is set (polled every 10 ms).
 semaphore& acquire_but_throw_on_cancel(semaphore& s);

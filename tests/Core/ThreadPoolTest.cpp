@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ErrorMessages.h"
+#include "MessageOf.h"
 #include "PendingMessages.h"
 #include "File.h"
 #include "Formatting.h"
@@ -298,6 +299,63 @@ TEST(ThreadPool, DefaultPoolsAndProgress) {
   job.acquire();
   EXPECT_EQ(sum, 5050);
   EXPECT_EQ(progress, 1.0f);
+}
+
+// Each item runs once: with no items, from a worker of the same pool, on the caller
+// alone while the pool's only worker is held, and under a cancelled caller, whose items
+// see no cancellation; the caller's progress is left alone and the first failure is
+// rethrown once every item has run.
+TEST(ThreadPool, RunSharedRunsEachItemOnce) {
+  thread_pool pool(1);
+  const auto runsOnce = [&pool](std::size_t n) {
+    std::vector<std::atomic<int>> runs(n);
+    run_shared(pool, n, [&](std::size_t i) {
+      check_current_thread_cancel_flag();
+      ++runs[i];
+    });
+    for (const auto& r : runs)
+      if (r != 1) return false;
+    return true;
+  };
+  for (std::size_t n : {0, 1, 2, 300}) EXPECT_TRUE(runsOnce(n)) << n;
+
+  bool nested = false;
+  parallel_job outer(pool);
+  outer.add(task_from_function([&] { nested = runsOnce(50); }));
+  outer.release();
+  outer.acquire();
+  EXPECT_TRUE(nested);
+
+  semaphore gate(0);
+  parallel_job blocker(pool);
+  blocker.add(task_from_function([&] { gate.acquire(); }));
+  blocker.release();
+  std::vector<std::thread::id> where(40);
+  run_shared(pool, where.size(), [&](std::size_t i) { where[i] = std::this_thread::get_id(); });
+  EXPECT_EQ(where, std::vector<std::thread::id>(where.size(), std::this_thread::get_id()));
+  gate.release();
+  blocker.acquire();
+
+  volatile bool cancelled = true;
+  volatile float progress = 0.25f;
+  {
+    scoped_thread_cancel_flag install(&cancelled);
+    set_current_thread_phase_progress_address(&progress);
+    EXPECT_TRUE(runsOnce(100));
+    set_current_thread_phase_progress_address(nullptr);
+  }
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(progress, 0.25f);
+
+  std::atomic<int> ran{0};
+  const std::string failure = MessageOf([&] {
+    run_shared(pool, 20, [&](std::size_t i) {
+      ++ran;
+      if (i == 3 || i == 7) throw std::runtime_error("item " + std::to_string(i));
+    });
+  });
+  EXPECT_TRUE(failure == "item 3" || failure == "item 7") << failure;
+  EXPECT_EQ(ran, 20);
 }
 
 TEST(ResourcePool, ReverseOrderAndCancellableWait) {
