@@ -10,6 +10,7 @@
 #include "PixelArchive.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
+#include "ThreadStuff.h"
 #include "TiledImageFilters.h"
 #include "TiledImageUtils.h"
 #include "VrmRasterFormatLoader.h"
@@ -206,7 +207,9 @@ void RasterDatabaseReader::LoadImageRect(const std::shared_ptr<ITiledImage>& ima
   fImageReaderUsed = true;
   TiledImageUtils::VrmRasterFormatLoader loader(fImageReader.get());
   if (!loader.CanLoad()) throw Formatting::Exception(kUnsupportedAttributes);
-  loader.Load(image, x0, y0, x1, y1, TiledImageUtils::VrmRasterFormatLoader::ProgressCallback());
+  // The image is a view of a pixel map, which takes writes to distinct rows at once.
+  loader.Load(image, x0, y0, x1, y1, TiledImageUtils::VrmRasterFormatLoader::ProgressCallback(),
+              &get_default_thread_pool());
 }
 
 std::unique_ptr<RasterDatabasePixelAccessor> RasterDatabaseReader::CreatePixelAccessor(

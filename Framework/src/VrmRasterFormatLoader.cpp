@@ -17,6 +17,8 @@ namespace {
 using namespace PixelFormatTransform;
 
 constexpr unsigned kBandRows = 32;
+// The bands read ahead of their conversion when a pool shares the work.
+constexpr unsigned kGroupBands = 8;
 // The most a scan line or a band buffer may take.
 constexpr uint64_t kMaxBufferBytes = uint64_t(320) << 20;
 
@@ -73,7 +75,7 @@ VrmRasterFormatLoader::VrmRasterFormatLoader(VrmRasterFormat::IImageReader* read
 }
 
 void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination, unsigned x0, unsigned y0,
-                                 unsigned x1, unsigned y1, const ProgressCallback& progress) {
+                                 unsigned x1, unsigned y1, const ProgressCallback& progress, thread_pool* pool) {
   const unsigned sourceWidth = fReader->GetWidth(), sourceHeight = fReader->GetHeight();
   if (x0 >= sourceWidth || x1 >= sourceWidth || y1 >= sourceHeight || y1 < y0)
     throw Formatting::Exception("VrmRasterFormatLoader cannot load a region larger than the source image");
@@ -105,6 +107,42 @@ void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination
   volatile float* phase = get_current_thread_phase_progress_address();
   const unsigned firstPart = wraps ? sourceWidth - x0 : width;
   const std::size_t secondPartOffset = std::size_t(fBytesPerSample) * firstPart * fSamplesPerPixel;
+  if (pool) {
+    // The raw rows of a group of bands, read in order; each band is then converted into
+    // its own buffer and written by whichever thread takes it.
+    const unsigned groupBands = unsigned(std::max<uint64_t>(1, std::min<uint64_t>(
+        kGroupBands, (kMaxBufferBytes / 4) / (uint64_t(bandRows) * (lineBytes + rowBytes)))));
+    std::vector<unsigned char> raw(std::size_t(lineBytes) * bandRows * groupBands);
+    std::vector<std::vector<unsigned char>> bands(groupBands);
+    const auto convertBand = [&](uint64_t groupStart, unsigned rows, unsigned b) {
+      const unsigned first = b * bandRows, count = std::min(rows - first, bandRows);
+      std::vector<unsigned char>& out = bands[b];
+      if (out.empty()) out.resize(std::size_t(rowBytes) * bandRows);
+      for (unsigned r = 0; r < count; ++r) {
+        const unsigned char* in = raw.data() + std::size_t(first + r) * lineBytes;
+        unsigned char* row = out.data() + std::size_t(r) * rowBytes;
+        fConverter(row, in + std::size_t(x0) * sourcePixelBytes, firstPart);
+        if (wraps) fConverter(row + secondPartOffset, in, x1 + 1);
+      }
+      PutRect(destination, 0, unsigned(groupStart + first - y0), width, count, out.data(), int32_t(rowBytes));
+    };
+    const uint64_t groupRows = uint64_t(bandRows) * groupBands;
+    unsigned done = 0;
+    for (uint64_t start = y0; start <= y1; start += groupRows) {
+      const unsigned rows = unsigned(std::min<uint64_t>(uint64_t(y1) + 1, start + groupRows) - start);
+      for (unsigned r = 0; r < rows; ++r) {
+        check_current_thread_cancel_flag();
+        if (phase) store_phase_progress(phase, float(done + r) / float(height));
+        if (!fReader->GetNextScanLine(raw.data() + std::size_t(r) * lineBytes))
+          throw Formatting::Exception(kReadFailed);
+      }
+      run_shared(*pool, (rows + bandRows - 1) / bandRows,
+                 [&](std::size_t b) { convertBand(start, rows, unsigned(b)); });
+      for (unsigned r = 0; r < rows; ++r, ++done)
+        if (progress) progress(done);
+    }
+    return;
+  }
   unsigned done = 0;
   for (uint64_t start = y0; start <= y1; start += bandRows) {
     const unsigned rows = unsigned(std::min<uint64_t>(uint64_t(y1) + 1, start + bandRows) - start);

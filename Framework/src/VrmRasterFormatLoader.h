@@ -12,6 +12,7 @@
 namespace VrmRasterFormat {
 class IImageReader;
 }
+class thread_pool;
 
 namespace TiledImageUtils {
 
@@ -33,9 +34,11 @@ class VrmRasterFormatLoader {
   // Copies columns x0 to x1 and rows y0 to y1, inclusive, into the destination, whose
   // size must be the rectangle's; with x1 < x0 the columns wrap past the last one to
   // 0. A reader that cannot seek must stand at its first row. Only for a loader that
-  // can load.
+  // can load. With a pool, for a destination that takes writes to distinct rows from
+  // several threads at once, groups of rows read in order are converted and written on
+  // the pool's free workers, and progress is called for a group's rows once it is written.
   void Load(const std::shared_ptr<ITiledImage>& destination, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
-            const ProgressCallback& progress);
+            const ProgressCallback& progress, thread_pool* pool = nullptr);
 
  private:
   typedef void (*RowConverter)(void* dst, const void* src, uint32_t pixels);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ImageTiling.h"
 #include "MessageOf.h"
+#include "PixelMap.h"
 #include "SwappedTiledImage.h"
 #include "ThreadStuff.h"
 #include "TiledImageUtils.h"
@@ -291,4 +293,50 @@ TEST(VrmRasterFormatLoader, CancellationIsHonouredBeforeEachRow) {
     if (row == 2) cancel = true;
   }),
                cancel_exception);
+}
+
+// Shared with a pool, the rows land as a lone loader writes them, over several groups
+// of bands and a short last band, with wrapped columns; progress still counts each row in order.
+TEST(VrmRasterFormatLoader, PoolWritesWhatTheLoneLoaderWrites) {
+  using namespace VrmRasterFormat;
+  struct Case {
+    ColorSpace space;
+    unsigned bits;
+    bool alpha;
+    unsigned x0, y0, x1, y1;
+  };
+  const unsigned W = 7, H = 600;
+  const Case cases[] = {
+      {kRGBSpace, 8, true, 0, 0, W - 1, H - 1},     {kRGBSpace, 8, false, 5, 3, 1, 560},
+      {kRGBSpace, 16, true, 0, 17, W - 1, 300},     {kGrayscaleSpace, 16, false, 4, 0, 3, H - 1},
+      {kGrayscaleSpace, 8, true, 0, 250, W - 1, 262},
+  };
+  thread_pool pool(3);
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.space) + "/" + std::to_string(c.bits) + " from row " +
+                             std::to_string(c.y0);
+    const unsigned width = c.x1 >= c.x0 ? c.x1 - c.x0 + 1 : W - c.x0 + c.x1 + 1, height = c.y1 - c.y0 + 1;
+    std::vector<uint64_t> pixels[2];
+    for (int shared = 0; shared < 2; ++shared) {
+      FakeReader reader(c.space, c.bits, c.alpha, W, H);
+      VrmRasterFormatLoader loader(&reader);
+      const unsigned bits = 8 * loader.BytesPerSample() * loader.SamplesPerPixel();
+      PixelMap<16> map16(bits == 16 ? width : 1, bits == 16 ? height : 1);
+      PixelMap<32> map32(bits == 32 ? width : 1, bits == 32 ? height : 1);
+      PixelMap<64> map64(bits == 64 ? width : 1, bits == 64 ? height : 1);
+      void* map = bits == 16 ? static_cast<void*>(&map16) : bits == 32 ? static_cast<void*>(&map32) : &map64;
+      auto image = std::make_shared<ImageTiling::GenericWrapper>(map, static_cast<unsigned char>(bits),
+                                                                 static_cast<unsigned char>(loader.SamplesPerPixel()));
+      std::vector<unsigned> rows;
+      loader.Load(image, c.x0, c.y0, c.x1, c.y1, [&](unsigned row) { rows.push_back(row); },
+                  shared ? &pool : nullptr);
+      ASSERT_EQ(rows.size(), height) << what;
+      for (unsigned i = 0; i < height; ++i) ASSERT_EQ(rows[i], i) << what;
+      for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+          pixels[shared].push_back(bits == 16 ? map16.Get(x, y) : bits == 32 ? map32.Get(x, y) : map64.Get(x, y));
+    }
+    EXPECT_EQ(pixels[1], pixels[0]) << what;
+    EXPECT_NE(pixels[0], std::vector<uint64_t>(pixels[0].size(), 0)) << what;
+  }
 }
