@@ -3,7 +3,9 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <typeinfo>
 
 #include "IPlanePath.h"
@@ -60,6 +62,14 @@ bool LinearPart(const Vector2Transform& t, double l[4]) {
     return true;
   }
   return false;
+}
+
+inline bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// ExactImage, inline.
+inline bool ExactTo(const Vector2& image, const Vector2& target) {
+  const double bound = kExactImageBound * std::max(1.0, target.Length());
+  return (image - target).LengthSquared() <= bound * bound;
 }
 
 // Whether a rotation only turns about the polar axis, where its derivative is the identity.
@@ -256,11 +266,23 @@ class ChainInverse : public InverseTransformation {
       const Vector2 r = v - fOffset;
       w = Vector2(fInverse[0] * r.x + fInverse[1] * r.y, fInverse[2] * r.x + fInverse[3] * r.y);
     }
+    // The wrapped projection's inverter leaves its answer's image and partials on the thread.
+    KeptInversion& kept = ThisThreadsKeptInversion();
+    kept.partials = nullptr;
     SphericalCycle u = (*fProjection)(w);
     if (!InStandardGeographicRange(u)) return SphericalCycle();
     Vector2 image;
     double d[4];
-    const bool exact = fInner->ImageAndPartials(u, image, d) && ExactImage(image, w);
+    bool imaged;
+    if (kept.partials && Equivalent(kept.partials) && SameBits(kept.phi, u.phi) && SameBits(kept.lambda, u.lambda) &&
+        SameBits(kept.height, u.height) && kept.cycle == u.cycle) {
+      image = Vector2(kept.image[0], kept.image[1]);
+      std::copy(kept.d, kept.d + 4, d);
+      imaged = true;
+    } else {
+      imaged = fInner->ImageAndPartials(u, image, d);
+    }
+    const bool exact = imaged && ExactTo(image, w);
     if (exact) {
       // One step of the wrapped projection's Newton iteration takes its answer to rounding.
       const double det = d[0] * d[3] - d[1] * d[2];
@@ -300,6 +322,16 @@ class ChainInverse : public InverseTransformation {
     return p;
   }
 
+  // Whether an analyzer's images and partials are fInner's: of the same class and transformation.
+  bool Equivalent(const ClosedFormPartials* a) const {
+    if (a == fEquivalent) return true;
+    if (&a->Transformation() != &fInner->Transformation() || typeid(*a) != typeid(*fInner) ||
+        !SameBits(a->ESquared(), fInner->ESquared()))
+      return false;
+    fEquivalent = a;
+    return true;
+  }
+
   // The rotation turned back from the wrapped projection's answer u, with the cosine of u's latitude.
   SphericalCycle Back(const SphericalCycle& u, double& cosP) const {
     SphericalCycle p(u.phi, u.lambda, 0, 0);
@@ -336,6 +368,9 @@ class ChainInverse : public InverseTransformation {
   mutable SphericalCycle fLastAnswer;
   mutable bool fLastSettled = false;
   mutable bool fLastStarts = false;
+  // The last analyzer found equivalent to fInner: the wrapped projection's inverter's, which lives
+  // as long as the projection.
+  mutable const ClosedFormPartials* fEquivalent = nullptr;
 };
 
 FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum)

@@ -46,6 +46,12 @@ double InverseError(const Vector2& a, const Vector2& v, double floor) {
   return (dx * dx + dy * dy) / std::max({sx * sx + sy * sy, floor, kErrorFloor});
 }
 
+namespace {
+constinit thread_local KeptInversion gKeptInversion;
+}  // namespace
+
+KeptInversion& ThisThreadsKeptInversion() { return gKeptInversion; }
+
 bool ExactImage(const Vector2& image, const Vector2& target) {
   const double bound = kExactImageBound * std::max(1.0, target.Length());
   return (image - target).LengthSquared() <= bound * bound;
@@ -514,10 +520,18 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     fKeptMisses = 0;
   }
   // The sphere steps leave their answers in range; only the others are normalized.
-  if (result.IsNan())
+  KeptInversion& kept = gKeptInversion;
+  kept.partials = fClosed && !resultImage.IsNan() ? fClosed : nullptr;
+  if (result.IsNan()) {
     resultImage = Vector2();
-  else if (!(std::fabs(result.phi) <= vrm::piHalf && std::fabs(result.lambda) <= vrm::pi))
+    kept.partials = nullptr;
+  } else if (!(std::fabs(result.phi) <= vrm::piHalf && std::fabs(result.lambda) <= vrm::pi)) {
     result = Normalized(result);
+    kept.partials = nullptr;
+  }
+  kept.phi = result.phi, kept.lambda = result.lambda, kept.height = result.height, kept.cycle = result.cycle;
+  kept.image[0] = resultImage.x, kept.image[1] = resultImage.y;
+  std::copy(resultPartials, resultPartials + 4, kept.d);
 
   fPreviousResult = fLastResult;
   fPreviousTarget = fLastTarget;

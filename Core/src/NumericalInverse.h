@@ -115,6 +115,19 @@ class TransformationInverter : public InverseTransformation {
   mutable DensityTreeContext fContext;
 };
 
+// The last answer of a TransformationInverter on this thread with the image and partials its
+// closed-form analyzer gave there (`partials` null where it kept none), for a caller that would
+// evaluate them again.
+struct KeptInversion {
+  const ClosedFormPartials* partials = nullptr;
+  double phi = 0, lambda = 0, height = 0;
+  int32_t cycle = 0;
+  double image[2] = {0, 0};
+  double d[4] = {0, 0, 0, 0};
+};
+// This thread's record.
+KeptInversion& ThisThreadsKeptInversion();
+
 // The same iteration from one fixed start, without damping or restarts.
 class SimpleTransformationInverter : public InverseTransformation {
  public:
