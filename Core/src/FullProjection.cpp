@@ -66,12 +66,6 @@ bool LinearPart(const Vector2Transform& t, double l[4]) {
 
 inline bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-// ExactImage, inline.
-inline bool ExactTo(const Vector2& image, const Vector2& target) {
-  const double bound = kExactImageBound * std::max(1.0, target.Length());
-  return (image - target).LengthSquared() <= bound * bound;
-}
-
 // Whether a rotation only turns about the polar axis, where its derivative is the identity.
 bool TurnsAboutTheAxis(const Matrix33& m) { return m.m2 == 0 && m.m5 == 0 && m.m6 == 0 && m.m7 == 0 && m.m8 == 1; }
 
@@ -282,7 +276,7 @@ class ChainInverse : public InverseTransformation {
     } else {
       imaged = fInner->ImageAndPartials(u, image, d);
     }
-    const bool exact = imaged && ExactTo(image, w);
+    const bool exact = imaged && ExactImage(image, w);
     if (exact) {
       // One step of the wrapped projection's Newton iteration takes its answer to rounding.
       const double det = d[0] * d[3] - d[1] * d[2];
@@ -324,12 +318,8 @@ class ChainInverse : public InverseTransformation {
 
   // Whether an analyzer's images and partials are fInner's: of the same class and transformation.
   bool Equivalent(const ClosedFormPartials* a) const {
-    if (a == fEquivalent) return true;
-    if (&a->Transformation() != &fInner->Transformation() || typeid(*a) != typeid(*fInner) ||
-        !SameBits(a->ESquared(), fInner->ESquared()))
-      return false;
-    fEquivalent = a;
-    return true;
+    return &a->Transformation() == &fInner->Transformation() && typeid(*a) == typeid(*fInner) &&
+           SameBits(a->ESquared(), fInner->ESquared());
   }
 
   // The rotation turned back from the wrapped projection's answer u, with the cosine of u's latitude.
@@ -368,9 +358,6 @@ class ChainInverse : public InverseTransformation {
   mutable SphericalCycle fLastAnswer;
   mutable bool fLastSettled = false;
   mutable bool fLastStarts = false;
-  // The last analyzer found equivalent to fInner: the wrapped projection's inverter's, which lives
-  // as long as the projection.
-  mutable const ClosedFormPartials* fEquivalent = nullptr;
 };
 
 FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum)

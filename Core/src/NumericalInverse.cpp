@@ -52,11 +52,6 @@ constinit thread_local KeptInversion gKeptInversion;
 
 KeptInversion& ThisThreadsKeptInversion() { return gKeptInversion; }
 
-bool ExactImage(const Vector2& image, const Vector2& target) {
-  const double bound = kExactImageBound * std::max(1.0, target.Length());
-  return (image - target).LengthSquared() <= bound * bound;
-}
-
 bool WithinInverseBound(const Vector2& image, const Vector2& target) {
   const double bound = kInverseBound * std::max(1.0, target.Length());
   return (image - target).LengthSquared() <= bound * bound;

@@ -2,6 +2,7 @@
 // Numerical inverses of forward transformations: a damped Newton iteration in a
 // local stereographic plane, seeded from a density tree of forward samples or a
 // fixed start; the pass-through interceptors of full projections.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,10 @@ bool WithinInverseBound(const Vector2& image, const Vector2& target);
 // An image within a few units of rounding of the target (scaled as above), where Newton steps
 // can gain nothing.
 constexpr double kExactImageBound = 8 * vrm::granularity;
-bool ExactImage(const Vector2& image, const Vector2& target);
+inline bool ExactImage(const Vector2& image, const Vector2& target) {
+  const double bound = kExactImageBound * std::max(1.0, target.Length());
+  return (image - target).LengthSquared() <= bound * bound;
+}
 
 // The general inverter: predicted from its last two answers, else from the transformation's own
 // guess where it has one, or seeded by the nearest density-tree samples, restarting up to 11 times. A result whose image misses the target
