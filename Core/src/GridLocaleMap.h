@@ -117,7 +117,9 @@ void Floodwalk(const Cell& seed, const HitFilter& filter, std::vector<Cell>* sta
                HashType* overflow = nullptr);
 
 // The walk over any filter with HitFilter's two calls and any set of visited cells:
-// testAndSet(cell) says whether the cell was visited and marks it so; it starts empty.
+// testAndSet(cell) says whether the cell was visited and marks it so; it starts empty. A
+// popped cell's new neighbours are all marked before the filter sees them (it never reads
+// the marks), and a filter with Prepare(cells, n) is shown them before it is asked of each.
 template <class Filter, class TestAndSet>
 void FloodwalkWith(const Cell& seed, const Filter& filter, std::vector<Cell>& stack, TestAndSet&& testAndSet) {
   // Neighbours and reflections wrap around in 32 bits.
@@ -129,19 +131,24 @@ void FloodwalkWith(const Cell& seed, const Filter& filter, std::vector<Cell>& st
   while (!stack.empty()) {
     const Cell c = stack.back();
     stack.pop_back();
-    Cell gaps[8];
-    int gapCount = 0;
+    Cell fresh[8];
+    unsigned n = 0;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dy == 0) continue;
-        const Cell n(add(c.first, dx), add(c.second, dy));
-        if (testAndSet(n)) continue;
-        const int status = filter(n);
-        if (status == kInside)
-          stack.push_back(n);
-        else if (status == kGap)
-          gaps[gapCount++] = n;
+        const Cell cell(add(c.first, dx), add(c.second, dy));
+        if (!testAndSet(cell)) fresh[n++] = cell;
       }
+    if constexpr (requires { filter.Prepare(fresh, n); }) filter.Prepare(fresh, n);
+    Cell gaps[8];
+    int gapCount = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      const int status = filter(fresh[i]);
+      if (status == kInside)
+        stack.push_back(fresh[i]);
+      else if (status == kGap)
+        gaps[gapCount++] = fresh[i];
+    }
     while (gapCount > 0) {
       const Cell& g = gaps[--gapCount];
       const Cell behind(sub(add(c.first, c.first), g.first), sub(add(c.second, c.second), g.second));

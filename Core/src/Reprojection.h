@@ -437,48 +437,12 @@ class WalkMarks {
 };
 
 // GridLocale::Floodwalk over the marks: the same cells, in the same order, to the same filter.
-// A popped cell's new neighbours are all marked first (the filter never reads the marks), and
-// a filter with Prepare(cells, n) is shown them before it is asked of each in turn.
 template <class Filter>
 void Floodwalk(const GridLocale::Cell& seed, const Filter& filter, std::vector<GridLocale::Cell>& stack,
                WalkMarks& visited) {
-  // Neighbours and reflections wrap around in 32 bits.
-  auto add = [](int a, int b) { return int(uint32_t(a) + uint32_t(b)); };
-  auto sub = [](int a, int b) { return int(uint32_t(a) - uint32_t(b)); };
   visited.Start(seed);
-  stack.clear();
-  if (filter(seed) == GridLocale::kInside) stack.push_back(seed);
-  visited.TestAndSet(seed);
-  while (!stack.empty()) {
-    const GridLocale::Cell c = stack.back();
-    stack.pop_back();
-    GridLocale::Cell fresh[8];
-    unsigned n = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (dx == 0 && dy == 0) continue;
-        const GridLocale::Cell cell(add(c.first, dx), add(c.second, dy));
-        if (!visited.TestAndSet(cell)) fresh[n++] = cell;
-      }
-    if constexpr (requires { filter.Prepare(fresh, n); }) filter.Prepare(fresh, n);
-    GridLocale::Cell gaps[8];
-    int gapCount = 0;
-    for (unsigned i = 0; i < n; ++i) {
-      const int status = filter(fresh[i]);
-      if (status == GridLocale::kInside)
-        stack.push_back(fresh[i]);
-      else if (status == GridLocale::kGap)
-        gaps[gapCount++] = fresh[i];
-    }
-    while (gapCount > 0) {
-      const GridLocale::Cell& g = gaps[--gapCount];
-      const GridLocale::Cell behind(sub(add(c.first, c.first), g.first), sub(add(c.second, c.second), g.second));
-      GridLocale::Cell landing(0, 0);
-      if (filter.CrossGap(behind, c, landing) == 0 && !visited.TestAndSet(landing)) {
-        if (filter(landing) == GridLocale::kInside) stack.push_back(landing);
-      }
-    }
-  }
+  GridLocale::FloodwalkWith(seed, filter, stack,
+                            [&visited](const GridLocale::Cell& cell) { return visited.TestAndSet(cell); });
 }
 
 uint32_t MemoSlot(const Vector2& p);
