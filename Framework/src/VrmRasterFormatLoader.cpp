@@ -107,6 +107,11 @@ void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination
   volatile float* phase = get_current_thread_phase_progress_address();
   const unsigned firstPart = wraps ? sourceWidth - x0 : width;
   const std::size_t secondPartOffset = std::size_t(fBytesPerSample) * firstPart * fSamplesPerPixel;
+  // One scan line's columns, the wrapped ones after the others.
+  const auto convertRow = [&](unsigned char* out, const unsigned char* in) {
+    fConverter(out, in + std::size_t(x0) * sourcePixelBytes, firstPart);
+    if (wraps) fConverter(out + secondPartOffset, in, x1 + 1);
+  };
   if (pool) {
     // The raw rows of a group of bands, read in order; each band is then converted into
     // its own buffer and written by whichever thread takes it.
@@ -118,12 +123,8 @@ void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination
       const unsigned first = b * bandRows, count = std::min(rows - first, bandRows);
       std::vector<unsigned char>& out = bands[b];
       if (out.empty()) out.resize(std::size_t(rowBytes) * bandRows);
-      for (unsigned r = 0; r < count; ++r) {
-        const unsigned char* in = raw.data() + std::size_t(first + r) * lineBytes;
-        unsigned char* row = out.data() + std::size_t(r) * rowBytes;
-        fConverter(row, in + std::size_t(x0) * sourcePixelBytes, firstPart);
-        if (wraps) fConverter(row + secondPartOffset, in, x1 + 1);
-      }
+      for (unsigned r = 0; r < count; ++r)
+        convertRow(out.data() + std::size_t(r) * rowBytes, raw.data() + std::size_t(first + r) * lineBytes);
       PutRect(destination, 0, unsigned(groupStart + first - y0), width, count, out.data(), int32_t(rowBytes));
     };
     const uint64_t groupRows = uint64_t(bandRows) * groupBands;
@@ -150,9 +151,7 @@ void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination
       check_current_thread_cancel_flag();
       if (phase) store_phase_progress(phase, float(done) / float(height));
       if (!fReader->GetNextScanLine(line.data())) throw Formatting::Exception(kReadFailed);
-      unsigned char* out = band.data() + std::size_t(r) * rowBytes;
-      fConverter(out, line.data() + std::size_t(x0) * sourcePixelBytes, firstPart);
-      if (wraps) fConverter(out + secondPartOffset, line.data(), x1 + 1);
+      convertRow(band.data() + std::size_t(r) * rowBytes, line.data());
       if (progress) progress(done);
     }
     PutRect(destination, 0, unsigned(start - y0), width, rows, band.data(), int32_t(rowBytes));
