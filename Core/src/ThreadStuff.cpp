@@ -659,16 +659,12 @@ void run_shared(thread_pool& pool, std::size_t count, const std::function<void(s
   if (helpers == 0) {
     drain();
   } else {
-    volatile float* const progress = get_current_thread_phase_progress_address();
-    set_current_thread_phase_progress_address(nullptr);
     std::unique_ptr<parallel_job> job;
-    try {
+    {
+      // The job would report into the caller's phase progress, which is not this call's.
+      scoped_thread_phase_progress detach(nullptr);
       job = std::make_unique<parallel_job>(pool);
-    } catch (...) {
-      set_current_thread_phase_progress_address(progress);
-      throw;
     }
-    set_current_thread_phase_progress_address(progress);
     for (std::size_t i = 0; i < helpers; ++i) job->add(task_from_function(drain));
     job->release();
     drain();

@@ -266,6 +266,21 @@ class scoped_thread_cancel_flag {
   volatile bool* fSaved;
 };
 
+// Installs a phase progress address for the current thread and restores the previous one.
+class scoped_thread_phase_progress {
+ public:
+  explicit scoped_thread_phase_progress(volatile float* install)
+      : fSaved(get_current_thread_phase_progress_address()) {
+    set_current_thread_phase_progress_address(install);
+  }
+  ~scoped_thread_phase_progress() { set_current_thread_phase_progress_address(fSaved); }
+  scoped_thread_phase_progress(const scoped_thread_phase_progress&) = delete;
+  scoped_thread_phase_progress& operator=(const scoped_thread_phase_progress&) = delete;
+
+ private:
+  volatile float* fSaved;
+};
+
 void sleep_milliseconds(unsigned int ms);
 
 // ---------------------------------------------------------------------------

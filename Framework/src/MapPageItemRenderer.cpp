@@ -129,11 +129,8 @@ void MapPageItemRenderer::ResetDynamicDrawing() { fPublisher.reset(); }
 
 void MapPageItemRenderer::run() {
   ThreadRenderedImageItemRenderGate gate;
-  set_current_thread_phase_progress_address(reinterpret_cast<volatile float*>(&fProgress));
-  ScopeGuard reset([this] {
-    ResetDynamicDrawing();
-    set_current_thread_phase_progress_address(nullptr);
-  });
+  scoped_thread_phase_progress progress(reinterpret_cast<volatile float*>(&fProgress));
+  ScopeGuard reset([this] { ResetDynamicDrawing(); });
 
   typedef void (MapPageItemRenderer::*LayerDrawer)(Render::Warnings&, unsigned long);
   const std::pair<const char*, LayerDrawer> table[] = {

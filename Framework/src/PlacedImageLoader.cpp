@@ -60,10 +60,7 @@ PageItemLayer PlacedImageLoader::GetResultLayer() const {
 
 void PlacedImageLoader::run() {
   ThreadRenderedImageItemRenderGate gate;
-  struct ProgressAddress {
-    explicit ProgressAddress(float volatile* p) { set_current_thread_phase_progress_address(p); }
-    ~ProgressAddress() { set_current_thread_phase_progress_address(nullptr); }
-  } progress(fProgress);
+  scoped_thread_phase_progress progress(fProgress);
 
   OpenedImageFile file;
   OpenPlacedImageFile(fFile, file);
