@@ -121,7 +121,8 @@ class TransformationInverter : public InverseTransformation {
 
 // The last answer of a TransformationInverter on this thread with the image and partials its
 // closed-form analyzer gave there (`partials` null where it kept none), for a caller that would
-// evaluate them again.
+// evaluate them again. It is the thread's, not the inverter's: an inverter shared by projections
+// on several threads may serve another between a caller's inverse and its read of the answer.
 struct KeptInversion {
   const ClosedFormPartials* partials = nullptr;
   double phi = 0, lambda = 0, height = 0;

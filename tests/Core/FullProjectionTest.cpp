@@ -12,6 +12,7 @@
 #include "IRegionMap.h"
 #include "Projection.h"
 #include "Pseudocylindrics.h"
+#include "SameBits.h"
 #include "TestProjections.h"
 #include "Transcendental.h"
 #include "UserPath.h"
@@ -295,9 +296,6 @@ TEST(FullProjectionTest, ChainedPartialsNeedEveryLink) {
 }
 
 namespace {
-// Equal to the bit, NaN equal to NaN.
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
-
 // The coordinate rotation of (lambda0, phi0, gamma), or its inverse; angles in radians.
 std::shared_ptr<RotationTransform> Oblique(bool inverse, double lambda0, double phi0, double gamma) {
   if (inverse)

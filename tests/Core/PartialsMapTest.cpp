@@ -12,6 +12,7 @@
 
 #include "MessageOf.h"
 #include "PartialsFixtures.h"
+#include "SameBits.h"
 #include "ScalarDerivative.h"
 #include "TestProjections.h"
 #include "ThreadStuff.h"
@@ -375,7 +376,6 @@ TEST(PartialsMapTest, AnInvalidPixelBorrowsItsRightNeighbour) {
 // projection's row; a turned matrix and a hole take the call a point.
 TEST(PartialsMapTest, InsideRowsLeaveWhatInsideLeaves) {
   const auto p = Sinusoidal();
-  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   for (const GraphicsMatrix& m : {GraphicsMatrix(10, 0, 0, 10, 0, 0), GraphicsMatrix(8, 3, -3, 8, 0.5, 0)})
     for (const bool hole : {false, true}) {
       SCOPED_TRACE(std::to_string(m.b) + (hole ? ", hole" : ""));
@@ -392,8 +392,8 @@ TEST(PartialsMapTest, InsideRowsLeaveWhatInsideLeaves) {
         for (size_t i = 0; i < xs.size(); ++i) {
           SphericalCycle point = IRangeMap::NoPoint();
           grid->Inside(*context, Vector2(xs[i], y), &point);
-          ASSERT_TRUE(same(row[i].phi, point.phi) && same(row[i].lambda, point.lambda) &&
-                      same(row[i].height, point.height) && row[i].cycle == point.cycle)
+          ASSERT_TRUE(IdenticalBits(row[i].phi, point.phi) && IdenticalBits(row[i].lambda, point.lambda) &&
+                      IdenticalBits(row[i].height, point.height) && row[i].cycle == point.cycle)
               << xs[i] << " " << y;
         }
       }

@@ -17,6 +17,7 @@
 #include "ParametricCurve.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
+#include "SameBits.h"
 #include "SettingsFiles.h"
 #include "ThreadStuff.h"
 #include "UserPath.h"
@@ -520,7 +521,6 @@ TEST(RangeMapRows, LeaveWhatInsideLeavesAPoint) {
       {"Mercator", Mercator(), Box(-1.35, -3, 1.35, 3)},
       {"cylindric equal-area", EqualArea(), GlobalBoundary()},
   };
-  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   for (const auto& r : rows)
     for (const int kind : {0, 1, 2}) {
       SCOPED_TRACE(std::string(r.name) + ", map " + std::to_string(kind));
@@ -540,8 +540,8 @@ TEST(RangeMapRows, LeaveWhatInsideLeavesAPoint) {
         for (size_t i = 0; i < xs.size(); ++i) {
           SphericalCycle point = IRangeMap::NoPoint();
           map->Inside(*context, Vector2(xs[i], y), &point);
-          ASSERT_TRUE(same(row[i].phi, point.phi) && same(row[i].lambda, point.lambda) &&
-                      same(row[i].height, point.height) && row[i].cycle == point.cycle)
+          ASSERT_TRUE(IdenticalBits(row[i].phi, point.phi) && IdenticalBits(row[i].lambda, point.lambda) &&
+                      IdenticalBits(row[i].height, point.height) && row[i].cycle == point.cycle)
               << xs[i] << " " << y;
         }
       }
@@ -551,8 +551,8 @@ TEST(RangeMapRows, LeaveWhatInsideLeavesAPoint) {
         for (size_t i = 0; i < px.size(); ++i) {
           SphericalCycle point = IRangeMap::NoPoint();
           map->Inside(*context, px[i], py[i], &point, check);
-          ASSERT_TRUE(same(pixels[i].phi, point.phi) && same(pixels[i].lambda, point.lambda) &&
-                      same(pixels[i].height, point.height) && pixels[i].cycle == point.cycle)
+          ASSERT_TRUE(IdenticalBits(pixels[i].phi, point.phi) && IdenticalBits(pixels[i].lambda, point.lambda) &&
+                      IdenticalBits(pixels[i].height, point.height) && pixels[i].cycle == point.cycle)
               << px[i] << " " << py[i] << " " << check;
         }
       };

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "SameBits.h"
 #include "Transcendental.h"
 #include "VrmRandom.h"
 
@@ -199,9 +200,6 @@ struct Row {
   uint64_t actual;
 };
 
-// Equal bits, or both NaN.
-bool SameOrNan(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) || (a != a && b != b); }
-
 }  // namespace
 
 // The expected hashes were recorded on the kernels as they stood before they were
@@ -282,7 +280,7 @@ TEST(TranscendentalBits, SinCosPairKeepsTheScalarBitsAtTheEdges) {
     vrm::SinCosPair(vrm::Radians(a), vrm::Radians(b), &sa, &ca, &sb, &cb);
     vrm::SinCos(vrm::Radians(a), &s, &c);
     vrm::SinCos(vrm::Radians(b), &t, &d);
-    return SameOrNan(sa, s) && SameOrNan(ca, c) && SameOrNan(sb, t) && SameOrNan(cb, d);
+    return SameBits(sa, s) && SameBits(ca, c) && SameBits(sb, t) && SameBits(cb, d);
   };
   for (std::size_t k = 0; k < angles.size(); ++k)
     ASSERT_TRUE(same(angles[k], angles[angles.size() - 1 - k])) << angles[k] << " " << angles[angles.size() - 1 - k];
@@ -316,10 +314,10 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
     vrm::SinCos(vrm::Radians(a), &s, &c);
     vrm::SinCosInline(vrm::Radians(a), &s0, &c0);
     vrm::SinCosInline<true>(vrm::Radians(a), &s1, &c1);
-    ASSERT_TRUE(SameOrNan(s0, s) && SameOrNan(c0, c)) << a;
-    ASSERT_TRUE(SameOrNan(s1, s) && SameOrNan(c1, c)) << a;
+    ASSERT_TRUE(SameBits(s0, s) && SameBits(c0, c)) << a;
+    ASSERT_TRUE(SameBits(s1, s) && SameBits(c1, c)) << a;
     vrm::SinCosLatitude(vrm::Radians(a), &s1, &c1);
-    ASSERT_TRUE(SameOrNan(s1, s) && SameOrNan(c1, c)) << a;
+    ASSERT_TRUE(SameBits(s1, s) && SameBits(c1, c)) << a;
   }
 }
 
@@ -339,9 +337,6 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
     cases.emplace_back(std::sin(a), std::cos(a) * 3, std::cos(a));
     cases.emplace_back(std::cos(a) * 1e-3, std::sin(a), 1 - k * 1e-17);
   }
-  const auto same = [](double a, double b) {
-    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
   const auto Number = [](double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", v);
@@ -353,7 +348,7 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
       double atan2, other;
       (cosine ? vrm::Atan2AndAcos : vrm::Atan2AndAsin)(y, x, u, &atan2, &other);
       const double a = vrm::Atan2(y, x), b = cosine ? vrm::Acos(u) : vrm::Asin(u);
-      if (same(atan2, a) && same(other, b) && same(vrm::Atan2Inline(y, x), a)) continue;
+      if (SameBits(atan2, a) && SameBits(other, b) && SameBits(vrm::Atan2Inline(y, x), a)) continue;
       if (++misses <= 5)
         ADD_FAILURE() << (cosine ? "acos " : "asin ") << Number(y) << " " << Number(x) << " " << Number(u) << ": "
                       << Number(atan2) << " " << Number(other) << " not " << Number(a) << " " << Number(b);

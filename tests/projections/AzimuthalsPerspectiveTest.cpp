@@ -23,6 +23,7 @@
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 #include "ProjectionSetup.h"
+#include "SameBits.h"
 #include "TestStuff.h"
 
 using namespace projection_checks;
@@ -103,7 +104,6 @@ void MakeRegistered(const char *name, std::shared_ptr<const ProjectionParameterA
   f->New(datum, c, c, parameters ? parameters : f->GetDefaultParameters());
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // The unit vector of a point of the polar frame, so that the vertical
 // perspective's plane point is (x, y) of the ray's meeting with the plane z
@@ -266,7 +266,7 @@ TEST(AzimuthalsPerspectiveTest, JamesVariantsAreFarsideDistances) {
     EXPECT_EQ(dynamic_cast<const RealParameterValue &>(*(*reported)[0]).Get(), r.distance);
     for (double lat : {80.0, 0.0, -40.0}) {
       const Vector2 a = At(*james, lat, 33), b = At(*farside, lat, 33);
-      EXPECT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y)) << lat;
+      EXPECT_TRUE(IdenticalBits(a.x, b.x) && IdenticalBits(a.y, b.y)) << lat;
     }
   }
   // The registered default is the Clarke revision.
@@ -286,7 +286,7 @@ TEST(AzimuthalsPerspectiveTest, RoundTripsAndClones) {
     for (double lat = 90; lat >= from; lat -= (90 - from) / 13)
       for (double lon = -180; lon <= 180; lon += 30) {
         const Vector2 v = At(*p, lat, lon), w = At(*clone, lat, lon);
-        EXPECT_TRUE(SameBits(v.x, w.x) && SameBits(v.y, w.y)) << lat << " " << lon;
+        EXPECT_TRUE(IdenticalBits(v.x, w.x) && IdenticalBits(v.y, w.y)) << lat << " " << lon;
         const SphericalCycle back = (*p)(v);
         EXPECT_NEAR(back.phi, lat * kDeg, 2e-8) << lat << " " << lon;
         if (lat < 90) {

@@ -25,6 +25,7 @@
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 #include "ProjectionSetup.h"
+#include "SameBits.h"
 
 using namespace projection_checks;
 
@@ -80,7 +81,6 @@ void ExpectNorthernRoundTrips(const IProjection& p, double tolerance) {
     }
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // The point at spherical distance and azimuth (degrees) from the centre, in degrees.
 SphericalDegrees Towards(double lat0, double lon0, double distance, double azimuth) {
@@ -263,10 +263,10 @@ TEST(AzimuthalsTest, ClonesMapBitForBitLikeTheirSources) {
       for (double lat = -90; lat <= 90; lat += 15)
         for (double lon = -180; lon <= 180; lon += 45) {
           const Vector2 a = At(*p, lat, lon), b = At(*clone, lat, lon);
-          EXPECT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y)) << lat << " " << lon;
+          EXPECT_TRUE(IdenticalBits(a.x, b.x) && IdenticalBits(a.y, b.y)) << lat << " " << lon;
           if (!p->HasInverse() || NoPointAt(a)) continue;
           const SphericalCycle u = (*p)(a), v = (*clone)(a);
-          EXPECT_TRUE(SameBits(u.phi, v.phi) && SameBits(u.lambda, v.lambda)) << lat << " " << lon;
+          EXPECT_TRUE(IdenticalBits(u.phi, v.phi) && IdenticalBits(u.lambda, v.lambda)) << lat << " " << lon;
         }
     }
   }
@@ -462,7 +462,7 @@ TEST(AzimuthalsTest, TangentRadiiAndTheirStartsKeepTheirBits) {
       const double rho = stereographic ? 2 * vrm::Tan(kPi / 4 - phi / 2) : vrm::Tan(kPi / 2 - phi);
       double s, cosine;
       vrm::SinCos(lambda, &s, &cosine);
-      EXPECT_TRUE(SameBits(v.x, rho * s) && SameBits(v.y, -rho * cosine)) << c.k << ": " << phi << " " << lambda;
+      EXPECT_TRUE(IdenticalBits(v.x, rho * s) && IdenticalBits(v.y, -rho * cosine)) << c.k << ": " << phi << " " << lambda;
     };
     for (double lat = -90; lat <= 90; lat += 0.5)
       for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
@@ -481,7 +481,7 @@ TEST(AzimuthalsTest, TangentRadiiAndTheirStartsKeepTheirBits) {
         EXPECT_TRUE(s.IsNan()) << v.x << " " << v.y;
         return;
       }
-      EXPECT_TRUE(SameBits(s.phi, kPi / 2 - z) && SameBits(s.lambda, vrm::Atan2(v.x, -v.y)))
+      EXPECT_TRUE(IdenticalBits(s.phi, kPi / 2 - z) && IdenticalBits(s.lambda, vrm::Atan2(v.x, -v.y)))
           << c.k << ": " << v.x << " " << v.y;
     };
     for (double x = -6; x <= 6; x += 0.0125)
@@ -1211,7 +1211,7 @@ TEST(AzimuthalsTest, PolygonForwardKeepsItsBits) {
       const double rho = R * T / (T * cosPsi - sinPsi) * vrm::Sin(kPi / 4 - phi / 2);
       vrm::SinCos(theta, &s, &c);
       const Vector2 w = (*p)(SphericalCycle(phi, lambda));
-      EXPECT_TRUE(SameBits(w.x, rho * c) && SameBits(w.y, rho * s)) << n << ": " << phi << " " << lambda;
+      EXPECT_TRUE(IdenticalBits(w.x, rho * c) && IdenticalBits(w.y, rho * s)) << n << ": " << phi << " " << lambda;
     };
     for (double lat = -90; lat <= 90; lat += 0.5)
       for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
@@ -1433,8 +1433,8 @@ TEST(AzimuthalsTest, ExtrudedGlobeKeepsTheSplinesBits) {
       double s, c;
       vrm::SinCos(lambda, &s, &c);
       const Vector2 v = (*p)(SphericalCycle(phi, lambda));
-      EXPECT_TRUE(SameBits(v.x, s * rho)) << n << ": " << phi << " " << lambda;
-      EXPECT_TRUE(SameBits(v.y, -c * rho)) << n << ": " << phi << " " << lambda;
+      EXPECT_TRUE(IdenticalBits(v.x, s * rho)) << n << ": " << phi << " " << lambda;
+      EXPECT_TRUE(IdenticalBits(v.y, -c * rho)) << n << ": " << phi << " " << lambda;
     };
     for (double lat = -90; lat <= 90; lat += 0.5)
       for (double lon = -180; lon <= 180; lon += 0.5) expectSame(lat * kDeg, lon * kDeg);
@@ -1463,7 +1463,7 @@ TEST(AzimuthalsTest, ExtrudedGlobeLongitudesAtTheKernelsBoundaries) {
         double s, c;
         vrm::SinCos(lambda, &s, &c);
         const Vector2 v = (*p)(SphericalCycle(phi, lambda));
-        EXPECT_TRUE(SameBits(v.x, s * rho) && SameBits(v.y, -c * rho)) << phi << " " << lambda;
+        EXPECT_TRUE(IdenticalBits(v.x, s * rho) && IdenticalBits(v.y, -c * rho)) << phi << " " << lambda;
       }
     }
   }

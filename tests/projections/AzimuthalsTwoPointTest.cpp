@@ -16,6 +16,7 @@
 #include "MessageOf.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "SameBits.h"
 #include "UserPathSpec.h"
 
 using namespace projection_checks;
@@ -62,7 +63,6 @@ void ExpectPoint(const Vector2& v, double x, double y, double tolerance) {
   EXPECT_NEAR(v.y, y, tolerance);
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 const GeographicLib::Geodesic& UnitSphere() {
   static const GeographicLib::Geodesic sphere(1, 0);
@@ -191,12 +191,12 @@ TEST(AzimuthalsTwoPointTest, ClonesMapBitForBitLikeTheirSources) {
     for (double lat = -90; lat <= 90; lat += 10)
       for (double lon = -180; lon <= 180; lon += 20) {
         const Vector2 a = At(*p, lat, lon), b = At(*clone, lat, lon);
-        EXPECT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y)) << name << " " << lat << " " << lon;
+        EXPECT_TRUE(IdenticalBits(a.x, b.x) && IdenticalBits(a.y, b.y)) << name << " " << lat << " " << lon;
         EXPECT_EQ(p->InDomain(SphericalCycle(lat * kDeg, lon * kDeg)),
                   clone->InDomain(SphericalCycle(lat * kDeg, lon * kDeg)));
         if (NoPointAt(a)) continue;
         const SphericalCycle u = (*p)(a), v = (*clone)(a);
-        EXPECT_TRUE(SameBits(u.phi, v.phi) && SameBits(u.lambda, v.lambda)) << name << " " << lat << " " << lon;
+        EXPECT_TRUE(IdenticalBits(u.phi, v.phi) && IdenticalBits(u.lambda, v.lambda)) << name << " " << lat << " " << lon;
       }
   }
 }

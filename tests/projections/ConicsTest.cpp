@@ -8,9 +8,10 @@
 
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
-#include "ProjectionChecks.h"
 #include "NumericalMethods.h"
+#include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "SameBits.h"
 #include "Transcendental.h"
 
 namespace {
@@ -320,9 +321,6 @@ TEST(ConicsTest, AlbersSphereKeepsItsBits) {
   std::vector<double> lons = {180, -180, 0, -0.0, 1e-300, -1e-300, 250, -300, NAN};
   for (double v = -89.75; v < 90; v += 0.5) lats.push_back(v);
   for (double v = -179.75; v < 180; v += 0.5) lons.push_back(v);
-  const auto same = [](double a, double b) {
-    return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
-  };
   for (const auto& parallels : {std::shared_ptr<ProjectionParameterArray>(), Parallels(10, 45, 45),
                                 Parallels(0, -90, -45), Parallels(45, 45, 90), Parallels(-30, 20, -60)}) {
     const auto p = Make("Albers equal-area conic", 0, parallels);
@@ -347,12 +345,12 @@ TEST(ConicsTest, AlbersSphereKeepsItsBits) {
       for (double lon : lons) {
         const SphericalCycle g(lat * kDeg, lon * kDeg);
         const Vector2 now = (*p)(g), former = formerForward(g);
-        ASSERT_TRUE(same(now.x, former.x) && same(now.y, former.y)) << lat << " " << lon;
+        ASSERT_TRUE(SameBits(now.x, former.x) && SameBits(now.y, former.y)) << lat << " " << lon;
         plane.push_back(now);
       }
     for (const Vector2& v : plane) {
       const SphericalCycle now = (*p)(v), former = formerInverse(v);
-      ASSERT_TRUE(same(now.phi, former.phi) && same(now.lambda, former.lambda)) << v.x << " " << v.y;
+      ASSERT_TRUE(SameBits(now.phi, former.phi) && SameBits(now.lambda, former.lambda)) << v.x << " " << v.y;
     }
   }
 }
@@ -444,9 +442,6 @@ TEST(ConicsTest, EllipsoidalEquidistantForwardKeepsItsBits) {
   for (double v = -89.75; v < 90; v += 0.5) lats.push_back(v);
   for (double v = -179.75; v < 180; v += 0.5) lons.push_back(v);
   const RectifyingLatitude series(kWGS84->Eccentricity());
-  const auto same = [](double a, double b) {
-    return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
-  };
   for (const auto& parallels : {std::shared_ptr<ProjectionParameterArray>(), Parallels(10, 30, 90),
                                 Parallels(-10, -20, -70)}) {
     const auto p = Make("equidistant conic", 1, parallels);
@@ -457,7 +452,7 @@ TEST(ConicsTest, EllipsoidalEquidistantForwardKeepsItsBits) {
         const SphericalCycle g(lat * kDeg, lon * kDeg);
         const Vector2 now = (*p)(g);
         const Vector2 former = conics::ConePoint(cone.N(), cone.Rho0(), cone.G() - series.M(g.phi), g.lambda);
-        EXPECT_TRUE(same(now.x, former.x) && same(now.y, former.y)) << lat << " " << lon;
+        EXPECT_TRUE(SameBits(now.x, former.x) && SameBits(now.y, former.y)) << lat << " " << lon;
       }
   }
 }

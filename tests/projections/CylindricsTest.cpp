@@ -23,6 +23,7 @@
 #include "ProjectionManager.h"
 #include "ProjectionParameters.h"
 #include "ProjectionSetup.h"
+#include "SameBits.h"
 #include "ThreadStuff.h"
 #include "UserPathSpec.h"
 
@@ -560,8 +561,6 @@ long double LongMeridianArc(long double phi, long double e2) {
                         },
                         phi, 8);
 }
-
-bool SameBits(double a, double b) { return a == b ? std::signbit(a) == std::signbit(b) : std::isnan(a) && std::isnan(b); }
 
 }  // namespace
 

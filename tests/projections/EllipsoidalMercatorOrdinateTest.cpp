@@ -12,6 +12,7 @@
 
 #include "Datum.h"
 #include "Mercator.h"
+#include "SameBits.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ double UlpError(double x, long double truth) {
   const double near = std::fabs(double(truth));
   const double ulp = near == 0 ? std::numeric_limits<double>::denorm_min() : std::nextafter(near, INFINITY) - near;
   return double(std::fabs(x - truth) / ulp);
-}
-
-bool Same(double a, double b) {
-  return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
 }
 
 // The rows' answer against the 40-digit values and against the closed form they replace
@@ -101,10 +98,10 @@ TEST(EllipsoidalMercatorOrdinateTest, FormerAnswersOutsideTheRows) {
     EXPECT_EQ(ordinate.Rowed(), former.Tabled()) << e;
     for (double phi : {beyond, 1.5, kHalfPi - 1e-6, std::nextafter(kHalfPi, 0.0), kHalfPi, 1.6, 1e3, vrm::Infinity,
                        vrm::Nan, 0.0, -0.0, 1e-300, -1e-300}) {
-      for (double x : {phi, -phi}) EXPECT_TRUE(Same(ordinate.Psi(x), former.Psi(x))) << e << " " << x;
+      for (double x : {phi, -phi}) EXPECT_TRUE(SameBits(ordinate.Psi(x), former.Psi(x))) << e << " " << x;
     }
     if (!ordinate.Rowed()) {
-      for (double phi : {0.3, -1.2, 1e-9}) EXPECT_TRUE(Same(ordinate.Psi(phi), former.Psi(phi))) << e;
+      for (double phi : {0.3, -1.2, 1e-9}) EXPECT_TRUE(SameBits(ordinate.Psi(phi), former.Psi(phi))) << e;
     }
   }
   const EllipsoidalMercatorOrdinate wgs84(ModuliOfEccentricity(kEccentricities[0]));
@@ -147,7 +144,7 @@ TEST(EllipsoidalMercatorOrdinateTest, MercatorTakesItsOrdinateFromTheRows) {
   for (double phi : {-1.4, -0.477, 0.0, 1e-300, 0.3, 0.9, 1.454}) {
     for (const auto& p : {std::shared_ptr<IProjection>(mercator), clone}) {
       const Vector2 v = (*p)(SphericalCycle(phi, 0.25));
-      EXPECT_TRUE(Same(v.y, ordinate.Psi(phi))) << phi;
+      EXPECT_TRUE(SameBits(v.y, ordinate.Psi(phi))) << phi;
       EXPECT_EQ(v.x, 0.25);
       EXPECT_NEAR((*p)(v).phi, phi, 1e-15) << phi;
     }

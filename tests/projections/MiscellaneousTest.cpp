@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "FullProjection.h"
-#include "IPlanePath.h"
 #include "Interruption.h"
+#include "IPlanePath.h"
 #include "Miscellaneous.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "SameBits.h"
 #include "Transcendental.h"
 
 using namespace miscellaneous;
@@ -382,15 +383,12 @@ TEST(MiscellaneousTest, FlexTablesKeepTheSplinesBits) {
                                         SplineTableForward::Of({-0.1, 0.05, -0.02, 0.1}, kNan, -0.3), 0.6, 0.9,
                                         shape)});
   }
-  const auto sameBits = [](double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) || (std::isnan(a) && std::isnan(b));
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(As<FlexProjectorEquatorial>(c.ours).HeightFactor(), c.oracle.heightFactor);
     const auto expectSame = [&](double phi, double lambda) {
       const Vector2 v = (*c.ours)(SphericalCycle(phi, lambda)), w = c.oracle(phi, lambda);
-      EXPECT_TRUE(sameBits(v.x, w.x) && sameBits(v.y, w.y)) << phi << " " << lambda << ": " << v.x << " " << v.y
+      EXPECT_TRUE(SameBits(v.x, w.x) && SameBits(v.y, w.y)) << phi << " " << lambda << ": " << v.x << " " << v.y
                                                             << " against " << w.x << " " << w.y;
     };
     for (double lat = -90; lat <= 90; lat += 0.5)

@@ -21,6 +21,7 @@
 #include "PseudocylindricsHufnagel.h"
 #include "PseudocylindricsPutnins.h"
 #include "PseudocylindricsWagner.h"
+#include "SameBits.h"
 
 using namespace pseudocylindrics;
 using namespace projection_checks;
@@ -1112,9 +1113,6 @@ TEST(PseudocylindricsTest, GoodeInverterKeepsTheCheckedAnswers) {
   const auto* closed = dynamic_cast<const ClosedFormPartials*>(analyzer.get());
   ASSERT_TRUE(closed);
   const double joint = p->JointLatitude();
-  const auto same = [](double a, double b) {
-    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
   std::vector<double> phis, lambdas;
   for (double phi = -90; phi <= 90; phi += 0.5) phis.push_back(phi * kDeg);
   for (const double phi : {joint, std::nextafter(joint, 2.0), -std::nextafter(joint, 2.0),
@@ -1130,8 +1128,8 @@ TEST(PseudocylindricsTest, GoodeInverterKeepsTheCheckedAnswers) {
       const bool finite = closed->ImageAndPartials(q, image, d);
       // The base class's: the forward, then FirstPartials.
       const bool formerFinite = closed->ClosedFormPartials::ImageAndPartials(q, forward, e);
-      ASSERT_TRUE(same(image.x, forward.x) && same(image.y, forward.y)) << phi << " " << lambda;
-      for (int k = 0; k < 4; ++k) ASSERT_TRUE(same(d[k], e[k])) << phi << " " << lambda << " " << k;
+      ASSERT_TRUE(SameBits(image.x, forward.x) && SameBits(image.y, forward.y)) << phi << " " << lambda;
+      for (int k = 0; k < 4; ++k) ASSERT_TRUE(SameBits(d[k], e[k])) << phi << " " << lambda << " " << k;
       EXPECT_EQ(finite, formerFinite) << phi << " " << lambda;
     }
 
@@ -1159,7 +1157,7 @@ TEST(PseudocylindricsTest, GoodeInverterKeepsTheCheckedAnswers) {
     // beyond it the polar inverse: GoodePolarInverseStaysNearTheRoot.
     if (!accepted && InStandardGeographicRange(s) && std::fabs(v.y) <= p->UncheckedOrdinate()) continue;
     if (std::fabs(v.y) > p->UncheckedOrdinate()) continue;
-    EXPECT_TRUE(same(r.phi, old.phi) && same(r.lambda, old.lambda)) << v.x << " " << v.y;
+    EXPECT_TRUE(SameBits(r.phi, old.phi) && SameBits(r.lambda, old.lambda)) << v.x << " " << v.y;
   }
   EXPECT_GT(checked, 1000);
   EXPECT_GT(inverted, 10000);
@@ -1172,9 +1170,6 @@ TEST(PseudocylindricsTest, GoodeInlineTrigKeepsTheBits) {
   const auto p = std::dynamic_pointer_cast<const GoodeEquatorial>(Make<GoodeDescriptor>());
   ASSERT_TRUE(p);
   const JointConstants k = ComputeJointConstants(false);
-  const auto same = [](double a, double b) {
-    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
   // The former code, with the out-of-line calls.
   const auto formerTheta = [&](double phi) {
     if (std::fabs(phi) == vrm::piHalf) return phi;
@@ -1221,29 +1216,29 @@ TEST(PseudocylindricsTest, GoodeInlineTrigKeepsTheBits) {
     const SphericalCycle q(phi, lambda);
     double s, c;
     const Vector2 f = formerForward(q, s, c), v = (*p)(q);
-    expect(same(v.x, f.x) && same(v.y, f.y), "forward", phi, lambda);
+    expect(SameBits(v.x, f.x) && SameBits(v.y, f.y), "forward", phi, lambda);
     // The partials where they are closed-form: the sinusoid's, and the Mollweide angle's short of the poles.
     double d[4];
     Vector2 image;
     closed->ImageAndPartials(q, image, d);
     if (std::fabs(phi) <= k.joint) {
-      expect(same(d[0], -s * lambda) && same(d[1], c), "sinusoid partials", phi, lambda);
+      expect(SameBits(d[0], -s * lambda) && SameBits(d[1], c), "sinusoid partials", phi, lambda);
     } else if (std::fabs(phi) < vrm::piHalf) {
       const double slope = vrm::pi * vrm::Cos(phi) / (4 * c * c);
-      expect(same(d[0], -k.xFactor * lambda * s * slope) && same(d[1], k.xFactor * c) &&
-                 same(d[2], k.sqrt2 * c * slope),
+      expect(SameBits(d[0], -k.xFactor * lambda * s * slope) && SameBits(d[1], k.xFactor * c) &&
+                 SameBits(d[2], k.sqrt2 * c * slope),
              "Mollweide partials", phi, lambda);
     }
     for (const Vector2& t : {f, Vector2(std::nextafter(f.x, 10.0), std::nextafter(f.y, -10.0))}) {
       const SphericalCycle was = formerStart(t), is = (*start)(t);
-      expect(same(was.phi, is.phi) && same(was.lambda, is.lambda), "start", t.x, t.y);
+      expect(SameBits(was.phi, is.phi) && SameBits(was.lambda, is.lambda), "start", t.x, t.y);
       double ws, wc;
       if (!InStandardGeographicRange(was) || !ExactImage(formerForward(was, ws, wc), t)) continue;
       // Beyond the unchecked ordinate the polar inverse answers: GoodePolarInverseStaysNearTheRoot.
       if (std::fabs(t.y) > p->UncheckedOrdinate()) continue;
       ++kept;
       const SphericalCycle r = (*p)(t);
-      expect(same(r.phi, was.phi) && same(r.lambda, was.lambda), "inverse", t.x, t.y);
+      expect(SameBits(r.phi, was.phi) && SameBits(r.lambda, was.lambda), "inverse", t.x, t.y);
     }
   };
   for (double phi = -90; phi <= 90; phi += 0.5)
@@ -1278,9 +1273,6 @@ struct FormerGoode {
     const double d = std::fabs(double(x));
     return std::nextafter(d, 10.0) - d;
   }
-  static bool Same(double a, double b) {
-    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  }
 };
 }  // namespace
 
@@ -1295,7 +1287,6 @@ TEST(PseudocylindricsTest, GoodeUncheckedStartStaysNearTheRoot) {
   ASSERT_GT(top, k.joint);
   TransformationInverter former = g.Former();
   const auto ulp = &FormerGoode::Ulp;
-  const auto same = &FormerGoode::Same;
   int kept = 0, nearer = 0, failures = 0;
   const auto check = [&](const Vector2& v) {
     if (!(std::fabs(v.y) > k.joint) || !(std::fabs(v.y) <= top)) return;
@@ -1304,7 +1295,7 @@ TEST(PseudocylindricsTest, GoodeUncheckedStartStaysNearTheRoot) {
     if (!InStandardGeographicRange(s)) return;
     if (ExactImage((*p)(s), v)) {
       ++kept;
-      if (!(same(r.phi, s.phi) && same(r.lambda, s.lambda)) && failures++ < 10)
+      if (!(SameBits(r.phi, s.phi) && SameBits(r.lambda, s.lambda)) && failures++ < 10)
         ADD_FAILURE() << "bits " << v.x << " " << v.y;
       return;
     }
@@ -1314,7 +1305,7 @@ TEST(PseudocylindricsTest, GoodeUncheckedStartStaysNearTheRoot) {
     const long double lambda = v.x / (k.xFactor * std::cos(theta));
     const SphericalCycle old = former(v);
     ++nearer;
-    const bool ok = same(r.phi, s.phi) && same(r.lambda, s.lambda) && WithinInverseBound((*p)(r), v) &&
+    const bool ok = SameBits(r.phi, s.phi) && SameBits(r.lambda, s.lambda) && WithinInverseBound((*p)(r), v) &&
                     std::fabs(r.phi - phi) <= std::fabs(old.phi - phi) + 2 * ulp(phi) &&
                     std::fabs(r.lambda - lambda) <= std::fabs(old.lambda - lambda) + 2 * ulp(lambda);
     if (!ok && failures++ < 10)
@@ -1353,7 +1344,6 @@ TEST(PseudocylindricsTest, GoodePolarInverseStaysNearTheRoot) {
   const double pole = k.sqrt2 - k.offset;
   TransformationInverter former = g.Former();
   const auto ulp = &FormerGoode::Ulp;
-  const auto same = &FormerGoode::Same;
   const long double halfPi = std::acos(-1.0L) / 2;
   // The root, or false off the map.
   const auto root = [&](const Vector2& v, long double& phi, long double& lambda) {
@@ -1385,7 +1375,7 @@ TEST(PseudocylindricsTest, GoodePolarInverseStaysNearTheRoot) {
     if (!(std::fabs(v.y) > top)) return;
     const SphericalCycle s = (*start)(v), r = (*p)(v);
     const SphericalCycle old = InStandardGeographicRange(s) && ExactImage((*p)(s), v) ? s : former(v);
-    if (same(r.phi, old.phi) && same(r.lambda, old.lambda)) {
+    if (SameBits(r.phi, old.phi) && SameBits(r.lambda, old.lambda)) {
       ++kept;
       return;
     }

@@ -20,6 +20,7 @@
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 #include "Retroazimuthals.h"
+#include "SameBits.h"
 
 using namespace projection_checks;
 
@@ -58,7 +59,6 @@ void ExpectPoint(const Vector2& v, double x, double y, double tolerance) {
   EXPECT_NEAR(v.y, y, tolerance);
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // The distance (radians) and azimuth (radians, clockwise from north) from a point to the
 // target, on the unit sphere.
@@ -163,10 +163,10 @@ TEST(RetroazimuthalsTest, ClonesMapBitForBitLikeTheirSources) {
     for (double lat = -90; lat <= 90; lat += 7.5)
       for (double lon = -180; lon <= 180; lon += 15) {
         const Vector2 a = At(*p, lat, lon), b = At(*clone, lat, lon);
-        EXPECT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y)) << name << " " << lat << " " << lon;
+        EXPECT_TRUE(IdenticalBits(a.x, b.x) && IdenticalBits(a.y, b.y)) << name << " " << lat << " " << lon;
         if (!p->HasInverse() || NoPointAt(a)) continue;
         const SphericalCycle u = (*p)(a), v = (*clone)(a);
-        EXPECT_TRUE(SameBits(u.phi, v.phi) && SameBits(u.lambda, v.lambda)) << name << " " << lat << " " << lon;
+        EXPECT_TRUE(IdenticalBits(u.phi, v.phi) && IdenticalBits(u.lambda, v.lambda)) << name << " " << lat << " " << lon;
       }
   }
 }
@@ -220,7 +220,7 @@ TEST(RetroazimuthalsTest, HammerHemispheresMeetAtTheSeam) {
     for (double lon : {-90.0, 90.0}) {
       const Vector2 a = At(*front, lat, lon), b = At(*back, lat, lon);
       EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y)) << lat << " " << lon;
-      EXPECT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y)) << lat << " " << lon;
+      EXPECT_TRUE(IdenticalBits(a.x, b.x) && IdenticalBits(a.y, b.y)) << lat << " " << lon;
     }
   }
   EXPECT_FALSE(front->InDomain(SphericalCycle(0, vrm::Nan)));
