@@ -784,8 +784,18 @@ struct ByteSamples {
 };
 const ByteSamples sByteSamples;
 
+// A pixel's N samples and a 1 after them, two to a lane pair (a last odd lane 0): the
+// kernel's and the pixel's sums then take the scalar form's operations on each value, and
+// stay in registers.
+template <unsigned N>
+struct SampleLanes {
+  static constexpr unsigned kPairs = (N + 2) / 2;
+  __m128d pairs[kPairs];
+};
+
 template <class Sample, unsigned N>
-void ReadSamples(const SourceCellCache::Slot& cell, double* values) {
+inline SampleLanes<N> ReadSamples(const SourceCellCache::Slot& cell) {
+  double values[2 * SampleLanes<N>::kPairs];
   if constexpr (sizeof(Sample) == 1) {
     for (unsigned i = 0; i < N; ++i) values[i] = sByteSamples.values[cell.bytes[i]];
   } else {
@@ -793,6 +803,11 @@ void ReadSamples(const SourceCellCache::Slot& cell, double* values) {
     std::memcpy(samples, cell.bytes, sizeof(samples));
     for (unsigned i = 0; i < N; ++i) values[i] = samples[i] * (1.0 / 65535);
   }
+  values[N] = 1;
+  if constexpr (N + 1 < 2 * SampleLanes<N>::kPairs) values[N + 1] = 0;
+  SampleLanes<N> lanes;
+  for (unsigned i = 0; i < SampleLanes<N>::kPairs; ++i) lanes.pairs[i] = _mm_set_pd(values[2 * i + 1], values[2 * i]);
+  return lanes;
 }
 
 }  // namespace
@@ -800,32 +815,29 @@ void ReadSamples(const SourceCellCache::Slot& cell, double* values) {
 template <class Sample, unsigned N>
 void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contribution* first,
                                   const Contribution* last, double invSum) {
-  const bool implicitAlpha = !r.hasAlpha;
-  const unsigned channels = N + (implicitAlpha ? 1 : 0);
-  // Every loop runs over N + 1 values, so that they stay in registers: the last one is the
-  // implicit alpha's, read only when there is one.
-  double sums[N + 1];
-  std::fill(sums, sums + N + 1, 0.0);
-  double values[N + 1], sample[N];
+  constexpr unsigned kPairs = SampleLanes<N>::kPairs;
+  const unsigned channels = N + (r.hasAlpha ? 0 : 1);
+  // Lane N of each sum is the implicit alpha's (the kernel weights' sum), read only when
+  // there is one.
+  __m128d sums[kPairs];
+  for (__m128d& v : sums) v = _mm_setzero_pd();
   for (const Contribution* c = first; c != last; ++c) {
     const int X = c->first.first, Y = c->first.second;
     const double ox = c->second.offset.x, oy = c->second.offset.y;
     double n = 0;
-    std::fill(values, values + N + 1, 0.0);
+    SampleLanes<N> values;
     if (ox == 0 && oy == 0) {
-      if (const SourceCellCache::Slot* cell = ShownCell(r, X, Y)) {
-        ReadSamples<Sample, N>(*cell, values);
-        values[N] = 1;
-        n = 1;
-      }
+      const SourceCellCache::Slot* cell = ShownCell(r, X, Y);
+      if (!cell) continue;
+      values = ReadSamples<Sample, N>(*cell);
+      n = 1;
     } else {
+      for (__m128d& v : values.pairs) v = _mm_setzero_pd();
       // Most contributions share their pixel's offset; sub-cell positions have theirs made once.
       const Resources::Kernel& kernel = c->second.sample < 20 ? r.SubCell(c->second.sample) : r.Offset(ox, oy);
-      double kernelSum = 0;
       for (unsigned t = 0; t < kernel.count; ++t) {
         const unsigned m = kernel.taps[t];
         const int j = int(m / 3) - 1, i = int(m % 3) - 1;
-        const double k = kernel.weights[m];
         const SourceCellCache::Slot* cell = ShownCell(r, X + j, Y + i);
         if (!cell) {
           GridLocale::Cell across;
@@ -833,17 +845,23 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
           cell = ShownCell(r, across.first, across.second);
           if (!cell) continue;
         }
-        ReadSamples<Sample, N>(*cell, sample);
-        for (unsigned s = 0; s < N; ++s) values[s] += k * sample[s];
-        values[N] += k;
-        kernelSum += k;
+        // Lane N adds k times 1: the kernel's sum.
+        const __m128d k = _mm_set1_pd(kernel.weights[m]);
+        const SampleLanes<N> sample = ReadSamples<Sample, N>(*cell);
+        for (unsigned p = 0; p < kPairs; ++p) values.pairs[p] = _mm_add_pd(values.pairs[p], _mm_mul_pd(k, sample.pairs[p]));
       }
+      const double kernelSum = (N % 2 == 0) ? _mm_cvtsd_f64(values.pairs[N / 2])
+                                            : _mm_cvtsd_f64(_mm_unpackhi_pd(values.pairs[N / 2], values.pairs[N / 2]));
       n = kernelSum != 0 ? 1 / kernelSum : 0;
     }
-    if (n != 0)
-      for (unsigned s = 0; s < N + 1; ++s) sums[s] += n * c->second.weight * invSum * values[s];
+    if (n != 0) {
+      const __m128d scale = _mm_set1_pd(n * c->second.weight * invSum);
+      for (unsigned p = 0; p < kPairs; ++p) sums[p] = _mm_add_pd(sums[p], _mm_mul_pd(scale, values.pairs[p]));
+    }
   }
-  std::copy(sums, sums + channels, accumulator);
+  double out[2 * kPairs];
+  for (unsigned p = 0; p < kPairs; ++p) _mm_storeu_pd(out + 2 * p, sums[p]);
+  std::copy(out, out + channels, accumulator);
 }
 
 void AntialiasedParts::BuildPixel(Resources& r, const ContributionList& list, double invSum, double fraction) {
