@@ -201,7 +201,7 @@ inline uint32_t CellSlot(int32_t X, int32_t Y) {
 // cached or not.
 class CellPointCache {
  public:
-  static constexpr unsigned kColumnBits = 4, kRowBits = 8, kSamples = 21;
+  static constexpr unsigned kColumnBits = 4, kRowBits = 9, kSamples = 21;
   CellPointCache() = default;
   // Sample k (0 to 19 a sub-cell position, 20 the cell itself) of cell (X, Y); the
   // function takes the source pixel point.

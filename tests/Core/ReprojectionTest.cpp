@@ -395,14 +395,16 @@ TEST(Reprojection, CellCacheKeepsOwnPointsAndSubCellsApart) {
     user = out;
     return true;
   };
-  // Cells (7, 3) and (7, 259) share a slot; (8, 3) does not.
+  // Cells (7, 3) and (7, 3 + the rows) share a slot; (8, 3) does not.
+  constexpr int32_t kShared = 3 + (1 << Reprojection::CellPointCache::kRowBits);
   const struct {
     int32_t x, y;
     unsigned k;  // 21: the sub-cell bounds
     unsigned calls;  // computed by this step
-  } steps[] = {{7, 3, 20, 1},  {7, 3, 4, 1},  {7, 3, 20, 0},   {7, 259, 4, 1}, {7, 3, 4, 1},    {7, 3, 20, 0},
-               {7, 259, 20, 1}, {7, 3, 20, 1}, {7, 3, 21, 19},  {7, 3, 21, 0},  {8, 3, 21, 20},  {7, 259, 21, 20},
-               {7, 3, 21, 20},  {7, 3, 4, 0},  {7, 259, 13, 1}, {7, 3, 13, 1}};
+  } steps[] = {{7, 3, 20, 1},       {7, 3, 4, 1},        {7, 3, 20, 0},       {7, kShared, 4, 1},
+               {7, 3, 4, 1},       {7, 3, 20, 0},       {7, kShared, 20, 1}, {7, 3, 20, 1},
+               {7, 3, 21, 19},     {7, 3, 21, 0},       {8, 3, 21, 20},      {7, kShared, 21, 20},
+               {7, 3, 21, 20},     {7, 3, 4, 0},        {7, kShared, 13, 1}, {7, 3, 13, 1}};
   Reprojection::CellPointCache cache;
   for (const auto& step : steps) {
     SCOPED_TRACE(std::to_string(step.x) + ", " + std::to_string(step.y) + " sample " + std::to_string(step.k));
