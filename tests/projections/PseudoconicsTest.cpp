@@ -19,6 +19,7 @@
 #include "MessageOf.h"
 #include "ProjectionChecks.h"
 #include "ProjectionManager.h"
+#include "SameBits.h"
 
 using projection_checks::AreaScale;
 using projection_checks::As;
@@ -1290,11 +1291,6 @@ bool WithinUlp(double a, double b) {
   if (a == b) return true;
   if ((a < 0) != (b < 0)) return false;
   return std::llabs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b)) <= 1;
-}
-
-// The same bits, signed zeros and NaN included.
-bool SameBits(double a, double b) {
-  return std::bit_cast<int64_t>(a) == std::bit_cast<int64_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
 // The half-degree grid and the edge rows (the poles and one ulp inside them, +-180, +-0, +-1e-300, NaN).
