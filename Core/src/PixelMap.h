@@ -288,6 +288,28 @@ void PixelMap<bits>::FillFromSeed(unsigned char value, unsigned seedX, unsigned 
     if (y + dy >= 0 && y + dy < height) stack.push_back({xl, xr, y, dy});
   };
   auto isOld = [&](int64_t x, int64_t y) { return Get(unsigned(x), unsigned(y)) == old; };
+  // Whole storage words inside the width go at once: a word of old pixels only is filled,
+  // a word without one passed by.
+  constexpr int64_t kWordPixels = kPixelsPerWord;
+  constexpr Word kOnes = kFullWordMask / ((Word(1) << bits) - 1);
+  const Word oldWord = Word(old) * kOnes, fillWord = Word(fill) * kOnes;
+  auto fillWordAt = [&](int64_t x, int64_t y) {
+    Word* w = WordAt(unsigned(x), unsigned(y));
+    if (*w != oldWord) return false;
+    *w = fillWord;
+    return true;
+  };
+  auto noOldIn = [&](int64_t x, int64_t y) {
+    const Word v = *WordAt(unsigned(x), unsigned(y)) ^ oldWord;
+    Word set = v;
+    for (unsigned b = 1; b < bits; ++b) set |= v >> b;
+    return (~set & kOnes) == 0;
+  };
+  // The tiles of a filled run x0 ... x1 of a row, marked once each.
+  auto markRun = [&](int64_t x0, int64_t x1, int64_t y) {
+    for (uint64_t tx = uint64_t(x0) / kTileWidth; x0 <= x1 && tx <= uint64_t(x1) / kTileWidth; ++tx)
+      MarkTile(tx, uint64_t(y) / kTileHeight);
+  };
   push(seedX, seedX, seedY, 1);
   push(seedX, seedX, int64_t(seedY) + 1, -1);
   while (!stack.empty()) {
@@ -295,7 +317,17 @@ void PixelMap<bits>::FillFromSeed(unsigned char value, unsigned seedX, unsigned 
     stack.pop_back();
     const int64_t row = s.y + s.dy;
     int64_t x = s.xl;
-    for (; x >= 0 && isOld(x, row); --x) SetAndMark(unsigned(x), unsigned(row), fill);
+    while (x >= 0) {
+      if (x % kWordPixels == kWordPixels - 1 && fillWordAt(x, row)) {
+        x -= kWordPixels;
+      } else if (isOld(x, row)) {
+        Set(unsigned(x), unsigned(row), fill);
+        --x;
+      } else {
+        break;
+      }
+    }
+    markRun(x + 1, s.xl, row);
     int64_t l = 0;
     bool skip = x >= s.xl;
     if (!skip) {
@@ -305,13 +337,24 @@ void PixelMap<bits>::FillFromSeed(unsigned char value, unsigned seedX, unsigned 
     }
     do {
       if (!skip) {
-        for (; x < width && isOld(x, row); ++x) SetAndMark(unsigned(x), unsigned(row), fill);
+        const int64_t first = x;
+        while (x < width) {
+          if (x % kWordPixels == 0 && x + kWordPixels <= width && fillWordAt(x, row)) {
+            x += kWordPixels;
+          } else if (isOld(x, row)) {
+            Set(unsigned(x), unsigned(row), fill);
+            ++x;
+          } else {
+            break;
+          }
+        }
+        markRun(first, x - 1, row);
         push(l, x - 1, row, s.dy);
         if (x > s.xr + 1) push(s.xr + 1, x - 1, row, -s.dy);
       }
       skip = false;
-      for (++x; x <= s.xr && !isOld(x, row); ++x) {
-      }
+      for (++x; x <= s.xr && !isOld(x, row);)
+        x += x % kWordPixels == 0 && x + kWordPixels - 1 <= s.xr && noOldIn(x, row) ? kWordPixels : 1;
       l = x;
     } while (x <= s.xr);
   }

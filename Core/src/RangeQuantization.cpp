@@ -1,5 +1,8 @@
 // Drawing outlines into the working raster of a range map and classifying its pixels.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "CurveSampling.h"
 #include "FullProjection.h"
@@ -7,6 +10,7 @@
 #include "IRangeMap.h"
 #include "PixelMap.h"
 #include "ScopedDomainRestriction.h"
+#include "ThreadStuff.h"
 #include "Transcendental.h"
 #include "UserPath.h"
 
@@ -38,6 +42,75 @@ void Grow(Vector2& low, Vector2& high, const Vector2& p) {
 void ResetExtents(Vector2* low, Vector2* high) {
   if (low) *low = Vector2(kInf, -kInf);
   if (high) *high = Vector2(-kInf, kInf);
+}
+
+// Grows a pair by another pair; the earlier value stays on a tie, so pairs grown over
+// consecutive parts of a sequence and then merged in order match one pass over it.
+void Merge(Vector2& low, Vector2& high, const Vector2& otherLow, const Vector2& otherHigh) {
+  if (otherLow.x < low.x) low.x = otherLow.x;
+  if (otherLow.y > low.y) low.y = otherLow.y;
+  if (otherHigh.x > high.x) high.x = otherHigh.x;
+  if (otherHigh.y < high.y) high.y = otherHigh.y;
+}
+
+constexpr unsigned kBandRows = WorkMap::kTileHeight;
+
+std::size_t BandCount(unsigned height) { return (std::size_t(height) + kBandRows - 1) / kBandRows; }
+
+// rows(band, y0, y1) for the bands of a map's rows, each once, on the calling thread and the
+// default pool's free workers; the bands touch distinct rows, and tiles are marked atomically.
+template <class F>
+void ForEachBand(unsigned height, F&& rows) {
+  run_shared(get_default_thread_pool(), BandCount(height), [&](std::size_t band) {
+    const unsigned y0 = unsigned(band * kBandRows);
+    rows(band, y0, std::min(height, y0 + kBandRows));
+  });
+}
+
+// The storage words of a row of a tile: the pixels from x = tx times the tile's width on.
+WorkMap::Word* TileRow(const WorkMap& map, uint64_t tx, unsigned y) {
+  return reinterpret_cast<WorkMap::Word*>(map.Tile(tx, y / WorkMap::kTileHeight) +
+                                          std::size_t(y % WorkMap::kTileHeight) * WorkMap::kTileRowBytes);
+}
+
+// word(tx, i, valid) for the storage words of row y, word i of tile tx's row, valid the
+// bits of the word's pixels inside the width; a tile of marked for which one of them
+// returns true is marked.
+template <class F>
+void ForEachWord(const WorkMap& map, unsigned y, WorkMap* marked, F&& word) {
+  constexpr uint64_t kTileWords = WorkMap::kTileWidth / WorkMap::kPixelsPerWord;
+  const uint64_t words = map.WordsPerRow();
+  for (uint64_t tx = 0; tx < map.TilesWide(); ++tx) {
+    const uint64_t first = tx * kTileWords, n = std::min(kTileWords, words - first);
+    bool any = false;
+    for (uint64_t i = 0; i < n; ++i)
+      any |= word(tx, i, first + i + 1 == words ? map.RowEndMask() : map.FullWordMask());
+    if (any && marked) marked->MarkTile(tx, y / WorkMap::kTileHeight);
+  }
+}
+
+constexpr uint32_t kNibbles = 0x11111111u;
+
+// The bits of a storage word's pixels that equal value.
+uint32_t PixelsEqual(uint32_t word, unsigned value) {
+  const uint32_t v = word ^ (value * kNibbles);
+  const uint32_t zero = ~(((v & 7 * kNibbles) + 7 * kNibbles) | v | 7 * kNibbles);
+  return (zero >> 3) * 15;
+}
+
+// False when none of the storage word's eight pixels at (x, y), x a multiple of eight,
+// has value under mask, so that a scan for such pixels may pass the word by.
+bool WordMayHold(const WorkMap& map, unsigned x, unsigned y, uint32_t mask, uint32_t value) {
+  return PixelsEqual(*map.WordAt(x, y) & (mask * kNibbles), value) != 0;
+}
+
+// The first x from x on in row y, up to the width, that a scan for pixels of value under
+// mask has to look at; whole words without such a pixel are passed by.
+unsigned NextCandidate(const WorkMap& map, unsigned x, unsigned y, uint32_t mask, uint32_t value) {
+  constexpr unsigned kWordPixels = WorkMap::kPixelsPerWord;
+  const unsigned width = map.Width();
+  while (x % kWordPixels == 0 && x + kWordPixels <= width && !WordMayHold(map, x, y, mask, value)) x += kWordPixels;
+  return x;
 }
 
 }  // namespace
@@ -206,15 +279,28 @@ bool QuantizingMap::AppendInteriorPoints(const IProjectionBase& projection, std:
 void QuantizingMap::TransferPixels(const WorkMap& from, WorkMap& to, Terior code) {
   if (from.Width() != to.Width() || from.Height() != to.Height()) return;
   const unsigned c = uint8_t(code);
-  for (unsigned y = 0; y < from.Height(); ++y)
-    for (unsigned x = 0; x < from.Width(); ++x)
-      if (from.Get(x, y) == c) to.SetAndMark(x, y, c);
+  ForEachBand(from.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
+    for (unsigned y = y0; y < y1; ++y)
+      ForEachWord(from, y, &to, [&](uint64_t tx, uint64_t i, uint32_t valid) {
+        const uint32_t m = PixelsEqual(TileRow(from, tx, y)[i], c) & valid;
+        uint32_t& w = TileRow(to, tx, y)[i];
+        w = (w & ~m) | (c * kNibbles & m);
+        return m != 0;
+      });
+  });
 }
 
 void QuantizingMap::ReplacePixels(WorkMap& map, Terior from, Terior to) {
-  for (unsigned y = 0; y < map.Height(); ++y)
-    for (unsigned x = 0; x < map.Width(); ++x)
-      if (map.Get(x, y) == uint8_t(from)) map.SetAndMark(x, y, uint8_t(to));
+  const unsigned f = uint8_t(from), t = uint8_t(to) & 15;
+  ForEachBand(map.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
+    for (unsigned y = y0; y < y1; ++y)
+      ForEachWord(map, y, &map, [&](uint64_t tx, uint64_t i, uint32_t valid) {
+        uint32_t& w = TileRow(map, tx, y)[i];
+        const uint32_t m = PixelsEqual(w, f) & valid;
+        w = (w & ~m) | (t * kNibbles & m);
+        return m != 0;
+      });
+  });
 }
 
 void QuantizingMap::NeighborsInterior(const WorkMap& map, unsigned x, unsigned y, unsigned* edge, unsigned* interior,
@@ -233,19 +319,35 @@ void QuantizingMap::NeighborsInterior(const WorkMap& map, unsigned x, unsigned y
 
 void QuantizingMap::FindExtents(const WorkMap& map, Vector2& low, Vector2& high, Vector2& domainLow,
                                 Vector2& domainHigh) const {
+  // Each band grows its own extents; they are merged in the bands' order.
+  struct Extents {
+    Vector2 low, high, domainLow, domainHigh;
+  };
+  std::vector<Extents> bands(BandCount(map.Height()));
+  for (Extents& e : bands) {
+    ResetExtents(&e.low, &e.high);
+    ResetExtents(&e.domainLow, &e.domainHigh);
+  }
+  ForEachBand(map.Height(), [&](std::size_t band, unsigned y0, unsigned y1) {
+    Extents& e = bands[band];
+    for (unsigned y = y0; y < y1; ++y)
+      for (unsigned x = NextCandidate(map, 0, y, 3, 3); x < map.Width(); x = NextCandidate(map, x + 1, y, 3, 3)) {
+        const unsigned code = map.Get(x, y);
+        if ((code & 3) != 3) continue;
+        const double offsets[4][2] = {{-1.5, -1.5}, {1.5, -1.5}, {1.5, 1.5}, {-1.5, 1.5}};
+        for (const auto& o : offsets) {
+          const Vector2 p = UnmapImpl(Vector2(x + o[0], y + o[1]));
+          Grow(e.low, e.high, p);
+          if (code == 7) Grow(e.domainLow, e.domainHigh, p);
+        }
+      }
+  });
   ResetExtents(&low, &high);
   ResetExtents(&domainLow, &domainHigh);
-  for (unsigned y = 0; y < map.Height(); ++y)
-    for (unsigned x = 0; x < map.Width(); ++x) {
-      const unsigned code = map.Get(x, y);
-      if ((code & 3) != 3) continue;
-      const double offsets[4][2] = {{-1.5, -1.5}, {1.5, -1.5}, {1.5, 1.5}, {-1.5, 1.5}};
-      for (const auto& o : offsets) {
-        const Vector2 p = UnmapImpl(Vector2(x + o[0], y + o[1]));
-        Grow(low, high, p);
-        if (code == 7) Grow(domainLow, domainHigh, p);
-      }
-    }
+  for (const Extents& e : bands) {
+    Merge(low, high, e.low, e.high);
+    Merge(domainLow, domainHigh, e.domainLow, e.domainHigh);
+  }
 }
 
 void QuantizingMap::FindExtents(const WorkMap& map, Vector2* low, Vector2* high) const {
@@ -256,9 +358,32 @@ void QuantizingMap::FindExtents(const WorkMap& map, Vector2* low, Vector2* high)
 }
 
 std::shared_ptr<PixelMap<2>> QuantizingMap::ConvertPixMapToQueryMap(const WorkMap& map) const {
-  auto q = std::make_shared<PixelMap<2>>(map.Width(), map.Height());
-  for (unsigned y = 0; y < map.Height(); ++y)
-    for (unsigned x = 0; x < map.Width(); ++x) q->SetAndMark(x, y, map.Get(x, y) & 3);
+  typedef PixelMap<2> QueryMap;
+  auto q = std::make_shared<QueryMap>(map.Width(), map.Height());
+  // Two pixels of a byte of the map, each pixel's low two bits, as four bits of the query map.
+  static const auto kPairs = [] {
+    std::array<uint8_t, 256> pairs{};
+    for (unsigned b = 0; b < 256; ++b) pairs[b] = uint8_t((b >> 4 & 3) << 2 | (b & 3));
+    return pairs;
+  }();
+  const unsigned width = map.Width();
+  ForEachBand(map.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
+    for (unsigned y = y0; y < y1; ++y) {
+      // Four pixels a byte of the query map, the first in its top bits; two a byte of the map.
+      for (unsigned x = 0; x < width; x += 4) {
+        const auto* in = reinterpret_cast<const uint8_t*>(TileRow(map, x / WorkMap::kTileWidth, y)) +
+                         (x % WorkMap::kTileWidth) / 2;
+        uint8_t* out = q->Tile(x / QueryMap::kTileWidth, y / QueryMap::kTileHeight) +
+                       std::size_t(y % QueryMap::kTileHeight) * QueryMap::kTileRowBytes +
+                       (x % QueryMap::kTileWidth) / 4;
+        const unsigned inside = std::min(4u, width - x);
+        const uint8_t keep = uint8_t(0xFF << (8 - 2 * inside));
+        *out = uint8_t((*out & ~keep) | ((kPairs[in[0]] << 4 | (inside > 2 ? kPairs[in[1]] : 0)) & keep));
+      }
+      if (y % QueryMap::kTileHeight == 0 || y == y0)
+        for (uint64_t tx = 0; tx < q->TilesWide(); ++tx) q->MarkTile(tx, y / QueryMap::kTileHeight);
+    }
+  });
   return q;
 }
 
@@ -284,10 +409,15 @@ Vector2 ClippedRangeXYCurve::FImpl(UnitParameter t) const {
 }
 
 void RangeMap::InitializeMap(WorkMap& map) const {
-  for (unsigned y = 0; y < map.Height(); ++y)
-    for (unsigned x = 0; x < map.Width(); ++x) map.Set(x, y, 0);
-  for (uint64_t ty = 0; ty < map.TilesHigh(); ++ty)
-    for (uint64_t tx = 0; tx < map.TilesWide(); ++tx) map.MarkTile(tx, ty);
+  ForEachBand(map.Height(), [&](std::size_t band, unsigned y0, unsigned y1) {
+    for (unsigned y = y0; y < y1; ++y)
+      ForEachWord(map, y, nullptr, [&](uint64_t tx, uint64_t i, uint32_t valid) {
+        TileRow(map, tx, y)[i] &= ~valid;
+        return false;
+      });
+    // A band is one row of tiles.
+    for (uint64_t tx = 0; tx < map.TilesWide(); ++tx) map.MarkTile(tx, band);
+  });
 }
 
 bool RangeMap::HandledUnknownPixel(WorkMap& map, const Rect2& crop, bool useContent,
@@ -321,12 +451,14 @@ void RangeMap::FillBounds(WorkMap& map, std::shared_ptr<const UserPath> boundary
   const unsigned cx = map.Width() / 2, cy = map.Height() / 2;
   if (cx < map.Width() && cy < map.Height() && map.Get(cx, cy) == unknown && !OnEdge(map, unknown, cx, cy))
     HandledUnknownPixel(map, crop, useContent, boundary, cx, cy);
+  // A fill changes pixels ahead of the scan: each word is looked at when the scan reaches it.
+  const auto next = [&](unsigned x, unsigned y) { return NextCandidate(map, x, y, 15, unknown); };
   for (unsigned y = 0; y < map.Height(); ++y)
-    for (unsigned x = 0; x < map.Width(); ++x)
+    for (unsigned x = next(0, y); x < map.Width(); x = next(x + 1, y))
       if (map.Get(x, y) == unknown && !OnEdge(map, unknown, x, y))
         HandledUnknownPixel(map, crop, useContent, boundary, x, y);
   for (unsigned y = 0; y < map.Height(); ++y)
-    for (unsigned x = 0; x < map.Width(); ++x)
+    for (unsigned x = next(0, y); x < map.Width(); x = next(x + 1, y))
       if (map.Get(x, y) == unknown) HandledUnknownPixel(map, crop, useContent, boundary, x, y);
 }
 
@@ -338,7 +470,7 @@ void RangeMap::PareSpurious(WorkMap& map, std::shared_ptr<const UserPath> bounda
   for (bool changed = true; changed;) {
     changed = false;
     for (unsigned y = 0; y < h; ++y)
-      for (unsigned x = 0; x < w; ++x) {
+      for (unsigned x = NextCandidate(map, 0, y, 3, fCodes[1]); x < w; x = NextCandidate(map, x + 1, y, 3, fCodes[1])) {
         const unsigned code = map.Get(x, y);
         if ((code & 3) != fCodes[1] || (code == 7 && !pareDomainEdges)) continue;
         unsigned edge, interior, exterior, unknown;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -32,6 +33,7 @@ class StubMap : public IRangeMap::RangeMap {
   using RangeMap::CropBounds;
   using RangeMap::FillBounds;
   using RangeMap::HandledUnknownPixel;
+  using RangeMap::InitializeMap;
   using RangeMap::IntersectMaps;
   using RangeMap::PareSpurious;
   using RangeMap::SetUserMatrix;
@@ -430,6 +432,109 @@ TEST(RangeQuantization, IntersectionAndTransfer) {
   EXPECT_EQ(Rows(*a), (std::vector<std::string>{"0010", "1300"}));
   auto q = map.ConvertPixMapToQueryMap(*Work({"73"}));
   EXPECT_EQ(q->Get(0, 0), 3);
+}
+
+namespace {
+
+// Two maps of the same random codes, their dirty marks cleared.
+std::pair<std::shared_ptr<IRangeMap::WorkMap>, std::shared_ptr<IRangeMap::WorkMap>> RandomPair(unsigned w, unsigned h,
+                                                                                              uint32_t seed) {
+  auto a = std::make_shared<IRangeMap::WorkMap>(w, h), b = std::make_shared<IRangeMap::WorkMap>(w, h);
+  const unsigned char codes[] = {0, 1, 2, 3, 7};
+  for (unsigned y = 0; y < h; ++y)
+    for (unsigned x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const unsigned char c = codes[(seed >> 16) % 5];
+      a->Set(x, y, c);
+      b->Set(x, y, c);
+    }
+  a->GetAndClearDirtyState();
+  b->GetAndClearDirtyState();
+  return {a, b};
+}
+
+template <unsigned bits>
+void ExpectSameMaps(PixelMap<bits>& got, PixelMap<bits>& want, const std::string& what) {
+  bool same = true;
+  for (unsigned y = 0; y < want.Height(); ++y)
+    for (unsigned x = 0; x < want.Width(); ++x) same = same && got.Get(x, y) == want.Get(x, y);
+  EXPECT_TRUE(same) << what;
+  EXPECT_EQ(*got.GetAndClearDirtyState(), *want.GetAndClearDirtyState()) << what;
+}
+
+}  // namespace
+
+// The passes over whole maps work a storage word or a band of rows at a time; they give
+// what one pixel at a time gives, pixels and dirty tiles, at the borders of words, tiles
+// and bands too.
+TEST(RangeQuantization, WholeMapPassesMatchPixelByPixel) {
+  using IRangeMap::WorkMap;
+  StubMap map(Query({"2"}));
+  map.SetUserMatrix(GraphicsMatrix(3, 0.5, -0.25, 2, 0.1, 0.7), Vector2(-1, 2));
+  const unsigned sizes[][2] = {{1, 1}, {7, 3}, {8, 64}, {130, 65}, {203, 150}, {256, 129}};
+  uint32_t seed = 11;
+  for (const auto& size : sizes) {
+    const unsigned w = size[0], h = size[1];
+    const std::string what = std::to_string(w) + " x " + std::to_string(h);
+    const auto each = [&](const std::function<void(unsigned, unsigned)>& f) {
+      for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) f(x, y);
+    };
+    for (const Terior from : {Terior::Unknown, Terior::Interior, Terior::Edge}) {
+      auto [got, want] = RandomPair(w, h, ++seed);
+      IRangeMap::QuantizingMap::ReplacePixels(*got, from, Terior::Exterior);
+      each([&](unsigned x, unsigned y) {
+        if (want->Get(x, y) == uint8_t(from)) want->SetAndMark(x, y, uint8_t(Terior::Exterior));
+      });
+      ExpectSameMaps(*got, *want, "replace " + what);
+
+      auto [source, unused] = RandomPair(w, h, ++seed);
+      auto [to, expected] = RandomPair(w, h, ++seed);
+      IRangeMap::QuantizingMap::TransferPixels(*source, *to, from);
+      each([&](unsigned x, unsigned y) {
+        if (source->Get(x, y) == uint8_t(from)) expected->SetAndMark(x, y, uint8_t(from));
+      });
+      ExpectSameMaps(*to, *expected, "transfer " + what);
+    }
+
+    auto [pixels, same] = RandomPair(w, h, ++seed);
+    const auto query = map.ConvertPixMapToQueryMap(*pixels);
+    PixelMap<2> expected(w, h);
+    each([&](unsigned x, unsigned y) { expected.SetAndMark(x, y, pixels->Get(x, y) & 3); });
+    ExpectSameMaps(*query, expected, "query " + what);
+
+    // Extents to the bit: the first of equal values stays, as in one pass in order.
+    Vector2 got[4], want[4] = {{vrm::Infinity, -vrm::Infinity}, {-vrm::Infinity, vrm::Infinity},
+                               {vrm::Infinity, -vrm::Infinity}, {-vrm::Infinity, vrm::Infinity}};
+    map.FindExtents(*pixels, got[0], got[1], got[2], got[3]);
+    each([&](unsigned x, unsigned y) {
+      const unsigned code = pixels->Get(x, y);
+      if ((code & 3) != 3) return;
+      for (const Vector2 o : {Vector2(-1.5, -1.5), Vector2(1.5, -1.5), Vector2(1.5, 1.5), Vector2(-1.5, 1.5)}) {
+        const Vector2 p = map.Unmap(Vector2(x + o.x, y + o.y));
+        for (int k = 0; k < (code == 7 ? 4 : 2); k += 2) {
+          if (p.x < want[k].x) want[k].x = p.x;
+          if (p.y > want[k].y) want[k].y = p.y;
+          if (p.x > want[k + 1].x) want[k + 1].x = p.x;
+          if (p.y < want[k + 1].y) want[k + 1].y = p.y;
+        }
+      }
+    });
+    EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << "extents " + what;
+
+    // The bits past the width of a row's last word are no pixels of the code.
+    auto [uniform, unchanged] = RandomPair(w, h, ++seed);
+    each([&](unsigned x, unsigned y) { uniform->Set(x, y, 2), unchanged->Set(x, y, 2); });
+    uniform->GetAndClearDirtyState(), unchanged->GetAndClearDirtyState();
+    IRangeMap::QuantizingMap::ReplacePixels(*uniform, Terior::Unknown, Terior::Exterior);
+    ExpectSameMaps(*uniform, *unchanged, "no unknown pixels " + what);
+
+    map.InitializeMap(*pixels);
+    each([&](unsigned x, unsigned y) { same->Set(x, y, 0); });
+    for (uint64_t ty = 0; ty < same->TilesHigh(); ++ty)
+      for (uint64_t tx = 0; tx < same->TilesWide(); ++tx) same->MarkTile(tx, ty);
+    ExpectSameMaps(*pixels, *same, "initialize " + what);
+  }
 }
 
 namespace {

@@ -222,9 +222,18 @@ void CheckRandomFills() {
       for (unsigned x = 0; x < w; ++x) m.Set(x, y, next() % density == 0 ? 1 : 0);
     const unsigned sx = next() % w, sy = next() % h;
     const int value = m.Get(sx, sy) == 1 ? 0 : 2 + next() % ((1u << bits) - 2);
-    const auto expected = FloodByBfs<bits>(Read(m), value, int(sx), int(sy));
+    const auto before = Read(m);
+    const auto expected = FloodByBfs<bits>(before, value, int(sx), int(sy));
+    m.GetAndClearDirtyState();
     m.FillFromSeed(value, sx, sy);
     ASSERT_EQ(Read(m), expected) << "trial " << trial;
+    // Marked: the tiles of the pixels filled.
+    typename PixelMap<bits>::DirtySet filled(m.TilesWide() * m.TilesHigh());
+    for (unsigned y = 0; y < h; ++y)
+      for (unsigned x = 0; x < w; ++x)
+        if (before[y][x] != expected[y][x])
+          filled.set((y / PixelMap<bits>::kTileHeight) * m.TilesWide() + x / PixelMap<bits>::kTileWidth);
+    ASSERT_EQ(*m.GetAndClearDirtyState(), filled) << "trial " << trial;
   }
 }
 

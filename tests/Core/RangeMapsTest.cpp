@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AspectList.h"
@@ -161,6 +163,38 @@ void ExpectPixelsAgree(const IRangeMap::Class& map, IFullProjection& projection,
     }
   EXPECT_GT(interior, 0u) << what;
   EXPECT_LE(wrong, (interior + exterior) / 100) << what;
+}
+
+uint64_t Fnv(uint64_t h, const void* data, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+  return h;
+}
+
+// A digest of a map's size, margins, classes and extents, down to the bits.
+uint64_t MapDigest(const IRangeMap::Class& map) {
+  unsigned numbers[6] = {map.Width(), map.Height()};
+  map.Margins(numbers[2], numbers[3], numbers[4], numbers[5]);
+  uint64_t h = Fnv(1469598103934665603ull, numbers, sizeof numbers);
+  for (unsigned y = 0; y < map.Height(); ++y)
+    for (unsigned x = 0; x < map.Width(); ++x) {
+      const auto t = uint8_t(map.GetTerior(x, y));
+      h = Fnv(h, &t, 1);
+    }
+  Vector2 corners[2];
+  if (auto* free = dynamic_cast<const FreeRangeMap*>(&map)) corners[0] = free->Low(), corners[1] = free->High();
+  if (auto* finitized = dynamic_cast<const FinitizedRangeMap*>(&map)) finitized->Dimensions(corners[0], corners[1]);
+  return Fnv(h, corners, sizeof corners);
+}
+
+// A sinusoidal world map's free range map and a finitized Mercator band.
+std::pair<uint64_t, uint64_t> BuildAndDigest() {
+  const auto sinusoidal = FromFactory(GetProjectionByName(UTF8String("sinusoidal"))->Aspects()->Nth(0));
+  Vector2 low, high;
+  const auto free = MapDimensionsAndRangeMap(sinusoidal, sinusoidal, GlobalBoundary(), Matrix22(111.5, 0, 0, 111.5),
+                                             nullptr, low, high, nullptr, nullptr, nullptr);
+  const auto mercator = Mercator();
+  const FinitizedRangeMap finitized(mercator, mercator, Box(-1.35, -3, 1.35, 3), 301);
+  return {MapDigest(*free), MapDigest(finitized)};
 }
 
 }  // namespace
@@ -570,4 +604,34 @@ TEST(RangeMapRows, LeaveWhatInsideLeavesAPoint) {
         }
       }
     }
+}
+
+TEST(RangeMapFactories, BuildsTheSameMapsWhateverThePoolIsDoing) {
+  // The digests of the maps as one thread builds them pixel by pixel.
+  const std::pair<uint64_t, uint64_t> serial{0xf4750fbd1c133740ull, 0x628afec4044330f7ull};
+  EXPECT_EQ(BuildAndDigest(), serial) << "free pool";
+
+  thread_pool& pool = get_default_thread_pool();
+  std::atomic<bool> release{false};
+  std::atomic<unsigned> started{0};
+  {
+    parallel_job busy(pool);
+    for (unsigned i = 0; i < pool.number_of_threads(); ++i)
+      busy.add(task_from_function([&] {
+        ++started;
+        while (!release) sleep_milliseconds(1);
+      }));
+    busy.release();
+    while (started < pool.number_of_threads()) sleep_milliseconds(1);
+    EXPECT_EQ(BuildAndDigest(), serial) << "every worker busy";
+    release = true;
+    busy.acquire();
+  }
+
+  std::pair<uint64_t, uint64_t> fromWorker;
+  parallel_job job(pool);
+  job.add(task_from_function([&] { fromWorker = BuildAndDigest(); }));
+  job.release();
+  job.acquire();
+  EXPECT_EQ(fromWorker, serial) << "built on a worker";
 }

@@ -3,8 +3,9 @@
 // quality, against GDALWarp (-r near, -r lanczos) of the same image to the same
 // projection and width, and against a plain reprojection context into the same map's
 // range map and image, made once and only run in the timed loop (ratio ours/plain: what
-// the layer costs beyond the pixel loop). Writing the image is not timed. Our rows' label is an FNV-1a
-// digest of the last image's pixels, row by row, to compare outputs across builds.
+// the layer costs beyond the pixel loop); and the build of the map's range map, which the
+// layer is given. Writing the image is not timed. Our rows' label is an FNV-1a digest of
+// the last image's pixels, row by row, to compare outputs across builds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "ITiledImage.h"
 #include "ImageModel.h"
 #include "MapPageItemRenderer.h"
+#include "RangeMaps.h"
 #include "Reprojection.h"
 #include "TestMap.h"
 #include "WarpReference.h"
@@ -98,7 +100,28 @@ void Plain(benchmark::State& state, uint16_t quality) {
   state.SetItemsProcessed(int64_t(state.iterations()) * d.rangeWidth * d.rangeHeight);
 }
 
+// The map's free range map, built as the map builds it; the label is a digest of its classes.
+void RangeMapRow(benchmark::State& state) {
+  const MapPageItemChurnDescriptor::Class d = SinusoidalMap(0);
+  std::shared_ptr<const IRangeMap::FreeRangeMap> map;
+  bench::Repeat(state, [&] {
+    map.reset();
+    Vector2 low, high;
+    map = MapDimensionsAndRangeMap(d.baseFullProjection, d.mapFullProjection, d.boundary, d.pageMatrix.GetLinear(),
+                                   nullptr, low, high, nullptr, nullptr, nullptr);
+  });
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned y = 0; y < map->Height(); ++y)
+    for (unsigned x = 0; x < map->Width(); ++x) h = (h ^ uint8_t(map->GetTerior(x, y))) * 1099511628211ull;
+  char text[40];
+  std::snprintf(text, sizeof text, "%ux%u %016llx", map->Width(), map->Height(), (unsigned long long)h);
+  state.SetLabel(text);
+}
+
 const bool sRegistered = [] {
+  benchmark::RegisterBenchmark("MapRender/RasterLayer/rangemap", RangeMapRow)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   // The final quality takes minutes an iteration on the full image: one each.
   auto rows = [](const char* name, uint16_t quality, const char* resampling, bool once) {
     for (auto* row : {benchmark::RegisterBenchmark((std::string("MapRender/RasterLayer/") + name + "/ours").c_str(),
