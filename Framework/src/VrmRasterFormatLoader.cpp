@@ -95,7 +95,7 @@ void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination
   const uint64_t rowBytes = uint64_t(fBytesPerSample) * width * fSamplesPerPixel;
   if (rowBytes > kMaxBufferBytes) throw Formatting::Exception(kNotSupported);
   const unsigned bandRows = unsigned(std::min<uint64_t>(kMaxBufferBytes / rowBytes, kBandRows));
-  std::vector<unsigned char> line(lineBytes), band(std::size_t(rowBytes) * bandRows);
+  std::vector<unsigned char> line(lineBytes);
 
   check_current_thread_cancel_flag();
   if (fReader->SupportsSeekToScanLine()) {
@@ -144,6 +144,7 @@ void VrmRasterFormatLoader::Load(const std::shared_ptr<ITiledImage>& destination
     }
     return;
   }
+  std::vector<unsigned char> band(std::size_t(rowBytes) * bandRows);
   unsigned done = 0;
   for (uint64_t start = y0; start <= y1; start += bandRows) {
     const unsigned rows = unsigned(std::min<uint64_t>(uint64_t(y1) + 1, start + bandRows) - start);
