@@ -251,35 +251,24 @@ volatile bool* get_main_thread_cancel_flag_address();
 // True on the thread that ran the static initialisers (the program's main thread).
 bool is_main_thread();
 
-// Remembers the current thread's cancel-flag slot and restores it on destruction.
-class scoped_thread_cancel_flag {
+// Remembers one of the current thread's slots (read by Get, written by Set) and restores it
+// on destruction; the explicit form installs an address first.
+template <class T, T* (*Get)(), void (*Set)(T*)>
+class scoped_thread_slot {
  public:
-  scoped_thread_cancel_flag() : fSaved(get_current_thread_cancel_flag_address()) {}
-  explicit scoped_thread_cancel_flag(volatile bool* install) : fSaved(get_current_thread_cancel_flag_address()) {
-    set_current_thread_cancel_flag_address(install);
-  }
-  ~scoped_thread_cancel_flag() { set_current_thread_cancel_flag_address(fSaved); }
-  scoped_thread_cancel_flag(const scoped_thread_cancel_flag&) = delete;
-  scoped_thread_cancel_flag& operator=(const scoped_thread_cancel_flag&) = delete;
+  scoped_thread_slot() : fSaved(Get()) {}
+  explicit scoped_thread_slot(T* install) : fSaved(Get()) { Set(install); }
+  ~scoped_thread_slot() { Set(fSaved); }
+  scoped_thread_slot(const scoped_thread_slot&) = delete;
+  scoped_thread_slot& operator=(const scoped_thread_slot&) = delete;
 
  private:
-  volatile bool* fSaved;
+  T* fSaved;
 };
-
-// Installs a phase progress address for the current thread and restores the previous one.
-class scoped_thread_phase_progress {
- public:
-  explicit scoped_thread_phase_progress(volatile float* install)
-      : fSaved(get_current_thread_phase_progress_address()) {
-    set_current_thread_phase_progress_address(install);
-  }
-  ~scoped_thread_phase_progress() { set_current_thread_phase_progress_address(fSaved); }
-  scoped_thread_phase_progress(const scoped_thread_phase_progress&) = delete;
-  scoped_thread_phase_progress& operator=(const scoped_thread_phase_progress&) = delete;
-
- private:
-  volatile float* fSaved;
-};
+using scoped_thread_cancel_flag =
+    scoped_thread_slot<volatile bool, get_current_thread_cancel_flag_address, set_current_thread_cancel_flag_address>;
+using scoped_thread_phase_progress = scoped_thread_slot<volatile float, get_current_thread_phase_progress_address,
+                                                        set_current_thread_phase_progress_address>;
 
 void sleep_milliseconds(unsigned int ms);
 
