@@ -127,6 +127,29 @@ class PixelMap {
     if constexpr (kPixelsPerWord == 1) return kFullWordMask;
     else return Word(((Word(1) << bits) - 1) << PixelShift(i));
   }
+  // A storage word with value in each of its pixels.
+  static constexpr Word Repeated(Pixel value)
+    requires(kPixelsPerWord > 1)
+  {
+    return Word(kFullWordMask / ((Word(1) << bits) - 1) * value);
+  }
+  // All the bits of those pixels of storage word w that equal value.
+  static constexpr Word PixelsEqual(Word w, Pixel value)
+    requires(kPixelsPerWord > 1)
+  {
+    // In each pixel of v, its low bits plus all ones carry into its top bit unless they are
+    // zero; only a zero pixel leaves the top bit clear of that carry, of its own top bit and of low.
+    constexpr Word low = Repeated(Pixel((1u << (bits - 1)) - 1));
+    const Word v = w ^ Repeated(value);
+    const Word zero = Word(~(((v & low) + low) | v | low));
+    return Word((zero >> (bits - 1)) * ((Word(1) << bits) - 1));
+  }
+  // The byte that holds pixel (x, y) of a map of under 8 bits, whose pixels fill each byte from its top bits.
+  unsigned char* ByteAt(unsigned x, unsigned y) const
+    requires(bits < 8)
+  {
+    return Tile(x / kTileWidth, y / kTileHeight) + (y % kTileHeight) * kTileRowBytes + (x % kTileWidth) * bits / 8;
+  }
 
   Pixel Get(unsigned x, unsigned y) const {
     const Word w = *WordAt(x, y);
@@ -291,20 +314,14 @@ void PixelMap<bits>::FillFromSeed(unsigned char value, unsigned seedX, unsigned 
   // Whole storage words inside the width go at once: a word of old pixels only is filled,
   // a word without one passed by.
   constexpr int64_t kWordPixels = kPixelsPerWord;
-  constexpr Word kOnes = kFullWordMask / ((Word(1) << bits) - 1);
-  const Word oldWord = Word(old) * kOnes, fillWord = Word(fill) * kOnes;
+  const Word oldWord = Repeated(old), fillWord = Repeated(fill);
   auto fillWordAt = [&](int64_t x, int64_t y) {
     Word* w = WordAt(unsigned(x), unsigned(y));
     if (*w != oldWord) return false;
     *w = fillWord;
     return true;
   };
-  auto noOldIn = [&](int64_t x, int64_t y) {
-    const Word v = *WordAt(unsigned(x), unsigned(y)) ^ oldWord;
-    Word set = v;
-    for (unsigned b = 1; b < bits; ++b) set |= v >> b;
-    return (~set & kOnes) == 0;
-  };
+  auto noOldIn = [&](int64_t x, int64_t y) { return PixelsEqual(*WordAt(unsigned(x), unsigned(y)), old) == 0; };
   // The tiles of a filled run x0 ... x1 of a row, marked once each.
   auto markRun = [&](int64_t x0, int64_t x1, int64_t y) {
     for (uint64_t tx = uint64_t(x0) / kTileWidth; x0 <= x1 && tx <= uint64_t(x1) / kTileWidth; ++tx)

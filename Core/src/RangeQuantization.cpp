@@ -67,41 +67,25 @@ void ForEachBand(unsigned height, F&& rows) {
   });
 }
 
-// The storage words of a row of a tile: the pixels from x = tx times the tile's width on.
-WorkMap::Word* TileRow(const WorkMap& map, uint64_t tx, unsigned y) {
-  return reinterpret_cast<WorkMap::Word*>(map.Tile(tx, y / WorkMap::kTileHeight) +
-                                          std::size_t(y % WorkMap::kTileHeight) * WorkMap::kTileRowBytes);
-}
-
-// word(tx, i, valid) for the storage words of row y, word i of tile tx's row, valid the
-// bits of the word's pixels inside the width; a tile of marked for which one of them
-// returns true is marked.
+// word(x, valid) for the storage words of row y, x the first of the word's pixels and valid
+// the bits of its pixels inside the width; a tile of marked for which one of them returns
+// true is marked.
 template <class F>
 void ForEachWord(const WorkMap& map, unsigned y, WorkMap* marked, F&& word) {
-  constexpr uint64_t kTileWords = WorkMap::kTileWidth / WorkMap::kPixelsPerWord;
-  const uint64_t words = map.WordsPerRow();
-  for (uint64_t tx = 0; tx < map.TilesWide(); ++tx) {
-    const uint64_t first = tx * kTileWords, n = std::min(kTileWords, words - first);
+  const uint64_t width = map.Width();
+  for (uint64_t x0 = 0; x0 < width; x0 += WorkMap::kTileWidth) {
+    const uint64_t x1 = std::min<uint64_t>(width, x0 + WorkMap::kTileWidth);
     bool any = false;
-    for (uint64_t i = 0; i < n; ++i)
-      any |= word(tx, i, first + i + 1 == words ? map.RowEndMask() : map.FullWordMask());
-    if (any && marked) marked->MarkTile(tx, y / WorkMap::kTileHeight);
+    for (uint64_t x = x0; x < x1; x += WorkMap::kPixelsPerWord)
+      any |= word(unsigned(x), x + WorkMap::kPixelsPerWord >= width ? map.RowEndMask() : map.FullWordMask());
+    if (any && marked) marked->MarkTile(x0 / WorkMap::kTileWidth, y / WorkMap::kTileHeight);
   }
-}
-
-constexpr uint32_t kNibbles = 0x11111111u;
-
-// The bits of a storage word's pixels that equal value.
-uint32_t PixelsEqual(uint32_t word, unsigned value) {
-  const uint32_t v = word ^ (value * kNibbles);
-  const uint32_t zero = ~(((v & 7 * kNibbles) + 7 * kNibbles) | v | 7 * kNibbles);
-  return (zero >> 3) * 15;
 }
 
 // False when none of the storage word's eight pixels at (x, y), x a multiple of eight,
 // has value under mask, so that a scan for such pixels may pass the word by.
 bool WordMayHold(const WorkMap& map, unsigned x, unsigned y, uint32_t mask, uint32_t value) {
-  return PixelsEqual(*map.WordAt(x, y) & (mask * kNibbles), value) != 0;
+  return WorkMap::PixelsEqual(*map.WordAt(x, y) & WorkMap::Repeated(uint8_t(mask)), uint8_t(value)) != 0;
 }
 
 // The first x from x on in row y, up to the width, that a scan for pixels of value under
@@ -281,10 +265,10 @@ void QuantizingMap::TransferPixels(const WorkMap& from, WorkMap& to, Terior code
   const unsigned c = uint8_t(code);
   ForEachBand(from.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
     for (unsigned y = y0; y < y1; ++y)
-      ForEachWord(from, y, &to, [&](uint64_t tx, uint64_t i, uint32_t valid) {
-        const uint32_t m = PixelsEqual(TileRow(from, tx, y)[i], c) & valid;
-        uint32_t& w = TileRow(to, tx, y)[i];
-        w = (w & ~m) | (c * kNibbles & m);
+      ForEachWord(from, y, &to, [&](unsigned x, WorkMap::Word valid) {
+        const WorkMap::Word m = WorkMap::PixelsEqual(*from.WordAt(x, y), uint8_t(c)) & valid;
+        WorkMap::Word& w = *to.WordAt(x, y);
+        w = (w & ~m) | (WorkMap::Repeated(uint8_t(c)) & m);
         return m != 0;
       });
   });
@@ -294,10 +278,10 @@ void QuantizingMap::ReplacePixels(WorkMap& map, Terior from, Terior to) {
   const unsigned f = uint8_t(from), t = uint8_t(to) & 15;
   ForEachBand(map.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
     for (unsigned y = y0; y < y1; ++y)
-      ForEachWord(map, y, &map, [&](uint64_t tx, uint64_t i, uint32_t valid) {
-        uint32_t& w = TileRow(map, tx, y)[i];
-        const uint32_t m = PixelsEqual(w, f) & valid;
-        w = (w & ~m) | (t * kNibbles & m);
+      ForEachWord(map, y, &map, [&](unsigned x, WorkMap::Word valid) {
+        WorkMap::Word& w = *map.WordAt(x, y);
+        const WorkMap::Word m = WorkMap::PixelsEqual(w, uint8_t(f)) & valid;
+        w = (w & ~m) | (WorkMap::Repeated(uint8_t(t)) & m);
         return m != 0;
       });
   });
@@ -371,11 +355,8 @@ std::shared_ptr<PixelMap<2>> QuantizingMap::ConvertPixMapToQueryMap(const WorkMa
     for (unsigned y = y0; y < y1; ++y) {
       // Four pixels a byte of the query map, the first in its top bits; two a byte of the map.
       for (unsigned x = 0; x < width; x += 4) {
-        const auto* in = reinterpret_cast<const uint8_t*>(TileRow(map, x / WorkMap::kTileWidth, y)) +
-                         (x % WorkMap::kTileWidth) / 2;
-        uint8_t* out = q->Tile(x / QueryMap::kTileWidth, y / QueryMap::kTileHeight) +
-                       std::size_t(y % QueryMap::kTileHeight) * QueryMap::kTileRowBytes +
-                       (x % QueryMap::kTileWidth) / 4;
+        const uint8_t* in = map.ByteAt(x, y);
+        uint8_t* out = q->ByteAt(x, y);
         const unsigned inside = std::min(4u, width - x);
         const uint8_t keep = uint8_t(0xFF << (8 - 2 * inside));
         *out = uint8_t((*out & ~keep) | ((kPairs[in[0]] << 4 | (inside > 2 ? kPairs[in[1]] : 0)) & keep));
@@ -411,8 +392,8 @@ Vector2 ClippedRangeXYCurve::FImpl(UnitParameter t) const {
 void RangeMap::InitializeMap(WorkMap& map) const {
   ForEachBand(map.Height(), [&](std::size_t band, unsigned y0, unsigned y1) {
     for (unsigned y = y0; y < y1; ++y)
-      ForEachWord(map, y, nullptr, [&](uint64_t tx, uint64_t i, uint32_t valid) {
-        TileRow(map, tx, y)[i] &= ~valid;
+      ForEachWord(map, y, nullptr, [&](unsigned x, WorkMap::Word valid) {
+        *map.WordAt(x, y) &= ~valid;
         return false;
       });
     // A band is one row of tiles.

@@ -806,7 +806,7 @@ inline SampleLanes<N> ReadSamples(const SourceCellCache::Slot& cell) {
   values[N] = 1;
   if constexpr (N + 1 < 2 * SampleLanes<N>::kPairs) values[N + 1] = 0;
   SampleLanes<N> lanes;
-  for (unsigned i = 0; i < SampleLanes<N>::kPairs; ++i) lanes.pairs[i] = _mm_set_pd(values[2 * i + 1], values[2 * i]);
+  for (unsigned i = 0; i < SampleLanes<N>::kPairs; ++i) lanes.pairs[i] = _mm_loadu_pd(values + 2 * i);
   return lanes;
 }
 

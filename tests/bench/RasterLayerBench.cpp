@@ -44,22 +44,31 @@ MapPageItemChurnDescriptor::Class SinusoidalMap(uint16_t quality) {
   return MapPageItemChurnDescriptor::Class(record);
 }
 
+// FNV-1a over bytes, shown as 16 hex digits.
+struct Fnv1a {
+  uint64_t h = 1469598103934665603ull;
+  void Add(uint8_t b) { h = (h ^ b) * 1099511628211ull; }
+  std::string Hex() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
+    return text;
+  }
+};
+
 std::string Digest(ITiledImage& image) {
   const unsigned tw = image.GetTilePixelWidth(), th = image.GetTilePixelHeight();
   const unsigned bytes = image.GetBitsPerPixel() / 8;
-  uint64_t h = 1469598103934665603ull;
+  Fnv1a digest;
   for (unsigned y = 0; y < image.GetPixelsHigh(); ++y)
     for (unsigned tx = 0; tx < image.GetTilesWide(); ++tx) {
       const unsigned index = (y / th) * image.GetTilesWide() + tx;
       auto* tile = static_cast<uint8_t*>(image.LockTile(index));
       const unsigned n = std::min(tw, image.GetPixelsWide() - tx * tw) * bytes;
       const uint8_t* p = tile + std::size_t(y % th) * tw * bytes;
-      for (unsigned i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+      for (unsigned i = 0; i < n; ++i) digest.Add(p[i]);
       image.UnlockTile(tile);
     }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
-  return text;
+  return digest.Hex();
 }
 
 void Ours(benchmark::State& state, uint16_t quality) {
@@ -110,12 +119,10 @@ void RangeMapRow(benchmark::State& state) {
     map = MapDimensionsAndRangeMap(d.baseFullProjection, d.mapFullProjection, d.boundary, d.pageMatrix.GetLinear(),
                                    nullptr, low, high, nullptr, nullptr, nullptr);
   });
-  uint64_t h = 1469598103934665603ull;
+  Fnv1a digest;
   for (unsigned y = 0; y < map->Height(); ++y)
-    for (unsigned x = 0; x < map->Width(); ++x) h = (h ^ uint8_t(map->GetTerior(x, y))) * 1099511628211ull;
-  char text[40];
-  std::snprintf(text, sizeof text, "%ux%u %016llx", map->Width(), map->Height(), (unsigned long long)h);
-  state.SetLabel(text);
+    for (unsigned x = 0; x < map->Width(); ++x) digest.Add(uint8_t(map->GetTerior(x, y)));
+  state.SetLabel(std::to_string(map->Width()) + "x" + std::to_string(map->Height()) + " " + digest.Hex());
 }
 
 const bool sRegistered = [] {
