@@ -240,11 +240,14 @@ class ChainInverse : public InverseTransformation {
       settled = fLastSettled;
       return fLastAnswer;
     }
+    // The answer is returned from registers, not loaded back from the members just stored.
+    bool starts = false;
+    const SphericalCycle answer = Answer(v, settled, starts);
     fLastTarget = v;
-    fLastSettled = false;
-    fLastAnswer = Answer(v, fLastSettled, fLastStarts);
-    settled = fLastSettled;
-    return fLastAnswer;
+    fLastAnswer = answer;
+    fLastSettled = settled;
+    fLastStarts = starts;
+    return answer;
   }
   SphericalCycle operator()(const Vector2& v) const override {
     bool settled;

@@ -467,8 +467,15 @@ void ReprojectHitFilter::Prepare(const GridLocale::Cell* cells, unsigned n) cons
     Prepared& p = prepared[i];
     p.cell = cells[i];
     p.d = 0;
-    p.mapped = InDatabase(p.cell, pixelsWide, pixelsHigh) &&
-               Distance(Vector2(p.cell.first + offset.x, p.cell.second + offset.y), p.d);
+    if (!InDatabase(p.cell, pixelsWide, pixelsHigh)) {
+      p.mapped = false;
+      continue;
+    }
+    // The point is stored as one vector: Distance loads it whole, which two stored halves
+    // could not forward.
+    Vector2 point;
+    _mm_storeu_pd(&point.x, _mm_add_pd(_mm_set_pd(p.cell.second, p.cell.first), _mm_loadu_pd(&offset.x)));
+    p.mapped = Distance(point, p.d);
   }
 }
 
@@ -835,6 +842,11 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
       for (__m128d& v : values.pairs) v = _mm_setzero_pd();
       // Most contributions share their pixel's offset; sub-cell positions have theirs made once.
       const Resources::Kernel& kernel = c->second.sample < 20 ? r.SubCell(c->second.sample) : r.Offset(ox, oy);
+      // The taps' cells first, where finding one may call out; then their sums, which without
+      // calls among them stay in registers.
+      const SourceCellCache::Slot* cells[9];
+      double weights[9];
+      unsigned found = 0;
       for (unsigned t = 0; t < kernel.count; ++t) {
         const unsigned m = kernel.taps[t];
         const int j = int(m / 3) - 1, i = int(m % 3) - 1;
@@ -845,9 +857,13 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
           cell = ShownCell(r, across.first, across.second);
           if (!cell) continue;
         }
+        cells[found] = cell;
+        weights[found++] = kernel.weights[m];
+      }
+      for (unsigned t = 0; t < found; ++t) {
         // Lane N adds k times 1: the kernel's sum.
-        const __m128d k = _mm_set1_pd(kernel.weights[m]);
-        const SampleLanes<N> sample = ReadSamples<Sample, N>(*cell);
+        const __m128d k = _mm_set1_pd(weights[t]);
+        const SampleLanes<N> sample = ReadSamples<Sample, N>(*cells[t]);
         for (unsigned p = 0; p < kPairs; ++p) values.pairs[p] = _mm_add_pd(values.pairs[p], _mm_mul_pd(k, sample.pairs[p]));
       }
       const double kernelSum = (N % 2 == 0) ? _mm_cvtsd_f64(values.pairs[N / 2])
