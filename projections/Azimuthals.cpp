@@ -105,12 +105,10 @@ inline Vector2 TangentPolarPoint(double k, double a, double lambda) {
 // Atan's bits from its lanes, which take no branch on the side of 1.
 inline double BranchFreeAtan(double x) { return _mm_cvtsd_f64(vrm::AtanLanes(_mm_set_sd(x))); }
 
-// The point of a register's low and high lanes. The empty asm keeps the two coordinates apart:
-// paired again as the compiler pairs them, they would leave through memory, not by a shuffle.
+// The point of a register's low and high lanes, kept apart: paired again as the compiler pairs
+// them, they would leave through memory, not by a shuffle.
 inline Vector2 LanePoint(__m128d xy) {
-  double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
-  asm("" : "+x"(x), "+x"(y));
-  return Vector2(x, y);
+  return Unpaired(Vector2(_mm_cvtsd_f64(xy), _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy))));
 }
 
 // The angle SinCosInline<true> reduces a to, |a| < 2.75 pi: there the whole turns of its u are

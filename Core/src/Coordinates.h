@@ -56,6 +56,15 @@ struct Vector2 {
 };
 inline Vector2 operator*(double k, const Vector2& v) { return Vector2(k * v.x, k * v.y); }
 
+// v with its coordinates kept in registers of their own. A point comes back from a call in two
+// registers; where the compiler pairs them into one it does so through memory, and the pair's load
+// waits on both stores.
+inline Vector2 Unpaired(const Vector2& v) {
+  double x = v.x, y = v.y;
+  asm("" : "+x"(x), "+x"(y));
+  return Vector2(x, y);
+}
+
 struct Spherical;
 
 struct Vector3 {

@@ -95,7 +95,9 @@ const ScaleTransform* PlainScale(const Vector2TransformPtr& t) {
   return t && typeid(*t) == typeid(ScaleTransform) ? static_cast<const ScaleTransform*>(t.get()) : nullptr;
 }
 
-inline Vector2 Scaled(const ScaleTransform& s, const Vector2& p) { return Vector2(s.Factor() * p.x, s.Factor() * p.y); }
+inline Vector2 Scaled(const ScaleTransform& s, const Vector2& p) {
+  return Unpaired(Vector2(s.Factor() * p.x, s.Factor() * p.y));
+}
 
 // Closed-form first partials of a full projection's forward chain: a rotation (or none), the
 // wrapped projection's own closed-form partials and a linear plane transform (or none). Each
@@ -455,7 +457,7 @@ Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const L
   // Without a plane transform the row projection's answer is returned as it comes, never
   // stored and loaded again as one vector.
   if (!fBackScale && !fForwardBack) return fRowProjection->ForwardAtLatitude(p, part);
-  const Vector2 r = fRowProjection->ForwardAtLatitude(p, part);
+  const Vector2 r = Unpaired(fRowProjection->ForwardAtLatitude(p, part));
   if (fBackScale) return Scaled(*fBackScale, r);
   return fForwardBack ? (*fForwardBack)(r) : r;
 }

@@ -213,7 +213,7 @@ class CellPointCache {
     const uint32_t bit = uint32_t(1) << k;
     Vector2& value = fValues[size_t(i) * (kSamples - 1) + k];
     if (!(s.known & bit)) {
-      value = function(pixel);
+      value = Unpaired(function(pixel));
       s.known |= bit;
     }
     return value;
@@ -271,7 +271,7 @@ class CellPointCache {
   Vector2 Own(int32_t X, int32_t Y, const Vector2& pixel, Function&& function) {
     if (fOwn.empty()) fOwn.assign(size_t(1) << (kColumnBits + kRowBits), OwnSlot{INT32_MIN, INT32_MIN, false, {}});
     OwnSlot& s = fOwn[Index(X, Y)];
-    if (s.X != X || s.Y != Y || !s.known) s = OwnSlot{X, Y, true, function(pixel)};
+    if (s.X != X || s.Y != Y || !s.known) s = OwnSlot{X, Y, true, Unpaired(function(pixel))};
     return s.value;
   }
   // What is known of a cell, one cache line a slot; the sub-cell values lie apart, read
@@ -332,7 +332,7 @@ class RecentPoints {
       ++fFound;
       return Vector2(square.ways[way].vx, square.ways[way].vy);
     }
-    const Vector2 v = function(p);
+    const Vector2 v = Unpaired(function(p));
     uint8_t& next = fNext[SquareOf(p)];
     square.ways[next] = Slot{p.x, p.y, v.x, v.y};
     next = uint8_t((next + 1) % kWays);

@@ -1151,6 +1151,47 @@ TEST(Reprojection, AntialiasedConstantImageKeepsItsColour) {
   }
 }
 
+// Final pixels of noise in gray and RGB sources, with alpha and without, of 8 and 16 bits (the
+// reader gives two samples or four of either size): the digests of the pixels as recorded.
+TEST(Reprojection, FinalPixelsOfEachSampleLayoutAreTheRecordedOnes) {
+  const struct {
+    uint16_t bits, samples, photometric;
+    int extra;
+    uint64_t digest;
+  } rows[] = {{8, 1, PHOTOMETRIC_MINISBLACK, -1, 0xa3b9577a3802f07aull},
+              {8, 2, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 0xb9817ae42aeb1e1eull},
+              {8, 3, PHOTOMETRIC_RGB, -1, 0x94f71bc5416eaabeull},
+              {8, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, 0x30b684f814bb218aull},
+              {16, 1, PHOTOMETRIC_MINISBLACK, -1, 0xfdb3af6b72d62313ull},
+              {16, 2, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, 0xf67f384806799981ull},
+              {16, 3, PHOTOMETRIC_RGB, -1, 0x58866ff1f0e2ec26ull},
+              {16, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, 0x5eab790bad601489ull}};
+  for (const auto& row : rows) {
+    LibtiffImage image;
+    image.width = 48;
+    image.height = 24;
+    image.bits = row.bits;
+    image.samples = row.samples;
+    image.photometric = row.photometric;
+    image.extraSample = row.extra;
+    image.pixels.resize(image.RowBytes() * image.height);
+    uint64_t state = 20261229;
+    for (uint8_t& b : image.pixels) b = uint8_t((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 56);
+    const std::string path = RasterScratchPath("ReprojectionTest-layout.tif");
+    ASSERT_TRUE(WriteWithLibtiff(path, image));
+    RasterDatabaseReader reader(UTF8String(path.c_str()));
+    ASSERT_TRUE(reader.IsReadable());
+    const Output out(ByName("sinusoidal"), 11);
+    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+    std::remove(path.c_str());
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned r = 0; r < out.model->Rows(); ++r)
+      for (unsigned c = 0; c < out.model->Columns(); ++c)
+        for (const uint8_t b : out.At(c, r)) h = (h ^ b) * 1099511628211ull;
+    EXPECT_EQ(h, row.digest) << row.bits << " x " << row.samples << std::hex << " 0x" << h;
+  }
+}
+
 TEST(Reprojection, WholeWorldSourceJoinsAtItsSeam) {
   // Only the last column has blue.
   SourceImage source("seam.tif", 64, 32, [](uint32_t x, uint32_t y) {
