@@ -107,13 +107,7 @@ TEST(RasterDatabaseReader, SampleLayoutsGiveTheirPixelWidths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.samples << " samples");
     ScratchFile file("layout.tif");
-    LibtiffImage image;
-    image.width = 4;
-    image.height = 2;
-    image.bits = c.bits;
-    image.samples = c.samples;
-    image.photometric = c.photometric;
-    image.extraSample = c.extra;
+    LibtiffImage image = LayoutImage(4, 2, c.bits, c.samples, c.photometric, c.extra);
     const unsigned bytes = c.bits / 8;
     // Every sample of pixel (x, y) is 10 x + y (times 257 at 16 bits), alpha full.
     for (uint32_t y = 0; y < 2; ++y)

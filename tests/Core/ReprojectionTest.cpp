@@ -904,11 +904,8 @@ namespace {
 
 // A 720 x 360 RGB noise image of the whole sphere, its world file beside it.
 struct NoiseWorld {
-  NoiseWorld() : path(RasterScratchPath("ReprojectionTest-noise.tif")) {
-    image.width = 720;
-    image.height = 360;
-    image.samples = 3;
-    image.photometric = PHOTOMETRIC_RGB;
+  NoiseWorld()
+      : path(RasterScratchPath("ReprojectionTest-noise.tif")), image(LayoutImage(720, 360, 8, 3, PHOTOMETRIC_RGB)) {
     for (uint32_t y = 0; y < image.height; ++y)
       for (uint32_t x = 0; x < image.width; ++x) {
         uint32_t h = (x * 73856093u) ^ (y * 19349663u);
@@ -1167,13 +1164,7 @@ TEST(Reprojection, FinalPixelsOfEachSampleLayoutAreTheRecordedOnes) {
               {16, 3, PHOTOMETRIC_RGB, -1, 0x58866ff1f0e2ec26ull},
               {16, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, 0x5eab790bad601489ull}};
   for (const auto& row : rows) {
-    LibtiffImage image;
-    image.width = 48;
-    image.height = 24;
-    image.bits = row.bits;
-    image.samples = row.samples;
-    image.photometric = row.photometric;
-    image.extraSample = row.extra;
+    LibtiffImage image = LayoutImage(48, 24, row.bits, row.samples, row.photometric, row.extra);
     image.pixels.resize(image.RowBytes() * image.height);
     uint64_t state = 20261229;
     for (uint8_t& b : image.pixels) b = uint8_t((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 56);

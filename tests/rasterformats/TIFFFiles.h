@@ -30,15 +30,23 @@ struct LibtiffImage {
   uint64_t RowBytes() const { return VrmRasterFormat::ScanLineBytes(bits, width, samples); }
 };
 
-// An 8-bit RGBA image (associated alpha) of width x height whose pixel (x, y) the function gives.
-template <class PixelOf>
-LibtiffImage RGBAImageOf(uint32_t width, uint32_t height, PixelOf pixelOf) {
+// An image of the layout, its pixels still to be given.
+inline LibtiffImage LayoutImage(uint32_t width, uint32_t height, uint16_t bits, uint16_t samples, uint16_t photometric,
+                                int extraSample = -1) {
   LibtiffImage image;
   image.width = width;
   image.height = height;
-  image.samples = 4;
-  image.photometric = PHOTOMETRIC_RGB;
-  image.extraSample = EXTRASAMPLE_ASSOCALPHA;
+  image.bits = bits;
+  image.samples = samples;
+  image.photometric = photometric;
+  image.extraSample = extraSample;
+  return image;
+}
+
+// An 8-bit RGBA image (associated alpha) of width x height whose pixel (x, y) the function gives.
+template <class PixelOf>
+LibtiffImage RGBAImageOf(uint32_t width, uint32_t height, PixelOf pixelOf) {
+  LibtiffImage image = LayoutImage(width, height, 8, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       const auto p = pixelOf(x, y);

@@ -68,12 +68,7 @@ std::string SaveWithLibtiff(const char* name, const LibtiffImage& image) {
 
 LibtiffImage Image(uint32_t width, uint32_t height, uint16_t bits, uint16_t samples, uint16_t photometric,
                    uint32_t seed = 1) {
-  LibtiffImage image;
-  image.width = width;
-  image.height = height;
-  image.bits = bits;
-  image.samples = samples;
-  image.photometric = photometric;
+  LibtiffImage image = LayoutImage(width, height, bits, samples, photometric);
   image.pixels = PatternBytes(image.RowBytes() * height, seed);
   return image;
 }
