@@ -801,13 +801,13 @@ struct SampleLanes {
 };
 
 template <class Sample, unsigned N>
-inline SampleLanes<N> ReadSamples(const SourceCellCache::Slot& cell) {
+inline SampleLanes<N> ReadSamples(const unsigned char* bytes) {
   double values[2 * SampleLanes<N>::kPairs];
   if constexpr (sizeof(Sample) == 1) {
-    for (unsigned i = 0; i < N; ++i) values[i] = sByteSamples.values[cell.bytes[i]];
+    for (unsigned i = 0; i < N; ++i) values[i] = sByteSamples.values[bytes[i]];
   } else {
     Sample samples[N];
-    std::memcpy(samples, cell.bytes, sizeof(samples));
+    std::memcpy(samples, bytes, sizeof(samples));
     for (unsigned i = 0; i < N; ++i) values[i] = samples[i] * (1.0 / 65535);
   }
   values[N] = 1;
@@ -836,15 +836,16 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
     if (ox == 0 && oy == 0) {
       const SourceCellCache::Slot* cell = ShownCell(r, X, Y);
       if (!cell) continue;
-      values = ReadSamples<Sample, N>(*cell);
+      values = ReadSamples<Sample, N>(cell->bytes);
       n = 1;
     } else {
       for (__m128d& v : values.pairs) v = _mm_setzero_pd();
       // Most contributions share their pixel's offset; sub-cell positions have theirs made once.
       const Resources::Kernel& kernel = c->second.sample < 20 ? r.SubCell(c->second.sample) : r.Offset(ox, oy);
-      // The taps' cells first, where finding one may call out; then their sums, which without
-      // calls among them stay in registers.
-      const SourceCellCache::Slot* cells[9];
+      // The taps' pixels first, where finding one may call out; then their sums, which without
+      // calls among them stay in registers. The pixels are copied: finding a later tap's cell
+      // may take the slot of an earlier one (across a pole or the seam).
+      unsigned char pixels[9][sizeof(SourceCellCache::Slot::bytes)];
       double weights[9];
       unsigned found = 0;
       for (unsigned t = 0; t < kernel.count; ++t) {
@@ -857,13 +858,13 @@ void AntialiasedParts::BuildPixel(Resources& r, double* accumulator, const Contr
           cell = ShownCell(r, across.first, across.second);
           if (!cell) continue;
         }
-        cells[found] = cell;
+        std::memcpy(pixels[found], cell->bytes, sizeof(cell->bytes));
         weights[found++] = kernel.weights[m];
       }
       for (unsigned t = 0; t < found; ++t) {
         // Lane N adds k times 1: the kernel's sum.
         const __m128d k = _mm_set1_pd(weights[t]);
-        const SampleLanes<N> sample = ReadSamples<Sample, N>(*cells[t]);
+        const SampleLanes<N> sample = ReadSamples<Sample, N>(pixels[t]);
         for (unsigned p = 0; p < kPairs; ++p) values.pairs[p] = _mm_add_pd(values.pairs[p], _mm_mul_pd(k, sample.pairs[p]));
       }
       const double kernelSum = (N % 2 == 0) ? _mm_cvtsd_f64(values.pairs[N / 2])

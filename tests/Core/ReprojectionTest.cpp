@@ -1148,6 +1148,28 @@ TEST(Reprojection, AntialiasedConstantImageKeepsItsColour) {
   }
 }
 
+namespace {
+
+// The digest of the final pixels of a whole-world plate carrée noise source of the image's layout.
+uint64_t FinalDigest(LibtiffImage image, const Output& out) {
+  image.pixels.resize(image.RowBytes() * image.height);
+  uint64_t state = 20261229;
+  for (uint8_t& b : image.pixels) b = uint8_t((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 56);
+  const std::string path = RasterScratchPath("ReprojectionTest-layout.tif");
+  EXPECT_TRUE(WriteWithLibtiff(path, image));
+  RasterDatabaseReader reader(UTF8String(path.c_str()));
+  EXPECT_TRUE(reader.IsReadable());
+  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+  std::remove(path.c_str());
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned r = 0; r < out.model->Rows(); ++r)
+    for (unsigned c = 0; c < out.model->Columns(); ++c)
+      for (const uint8_t b : out.At(c, r)) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
 // Final pixels of noise in gray and RGB sources, with alpha and without, of 8 and 16 bits (the
 // reader gives two samples or four of either size): the digests of the pixels as recorded.
 TEST(Reprojection, FinalPixelsOfEachSampleLayoutAreTheRecordedOnes) {
@@ -1164,23 +1186,19 @@ TEST(Reprojection, FinalPixelsOfEachSampleLayoutAreTheRecordedOnes) {
               {16, 3, PHOTOMETRIC_RGB, -1, 0x58866ff1f0e2ec26ull},
               {16, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, 0x5eab790bad601489ull}};
   for (const auto& row : rows) {
-    LibtiffImage image = LayoutImage(48, 24, row.bits, row.samples, row.photometric, row.extra);
-    image.pixels.resize(image.RowBytes() * image.height);
-    uint64_t state = 20261229;
-    for (uint8_t& b : image.pixels) b = uint8_t((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 56);
-    const std::string path = RasterScratchPath("ReprojectionTest-layout.tif");
-    ASSERT_TRUE(WriteWithLibtiff(path, image));
-    RasterDatabaseReader reader(UTF8String(path.c_str()));
-    ASSERT_TRUE(reader.IsReadable());
-    const Output out(ByName("sinusoidal"), 11);
-    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
-    std::remove(path.c_str());
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned r = 0; r < out.model->Rows(); ++r)
-      for (unsigned c = 0; c < out.model->Columns(); ++c)
-        for (const uint8_t b : out.At(c, r)) h = (h ^ b) * 1099511628211ull;
+    const uint64_t h =
+        FinalDigest(LayoutImage(48, 24, row.bits, row.samples, row.photometric, row.extra), Output(ByName("sinusoidal"), 11));
     EXPECT_EQ(h, row.digest) << row.bits << " x " << row.samples << std::hex << " 0x" << h;
   }
+}
+
+// A source 482 cells wide: the cell across the seam from a first-column kernel's left tap shares
+// its cache slot with the kernel's later tap a row up and two columns on, so each tap's pixel
+// must be taken before the next tap's cell is found.
+TEST(Reprojection, KernelTapsAcrossTheSeamKeepTheirOwnPixels) {
+  const uint64_t h = FinalDigest(LayoutImage(482, 241, 8, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA),
+                                 Output(ByName("plate carrée"), 1.3 * 482 / vrm::twoPi));
+  EXPECT_EQ(h, 0x315891d239e4608full) << std::hex << "0x" << h;
 }
 
 TEST(Reprojection, WholeWorldSourceJoinsAtItsSeam) {
