@@ -97,6 +97,21 @@ unsigned NextCandidate(const WorkMap& map, unsigned x, unsigned y, uint32_t mask
   return x;
 }
 
+// Sets to `value` the pixels of `to` (marking their tiles) where the pixels of `from`, of the
+// same size and perhaps the same map, equal `code`; a word at a time.
+void SetWhere(const WorkMap& from, unsigned code, WorkMap& to, unsigned value) {
+  const WorkMap::Word set = WorkMap::Repeated(uint8_t(value & ((1u << WorkMap::kBits) - 1)));
+  ForEachBand(from.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
+    for (unsigned y = y0; y < y1; ++y)
+      ForEachWord(from, y, &to, [&](unsigned x, WorkMap::Word valid) {
+        const WorkMap::Word m = WorkMap::PixelsEqual(*from.WordAt(x, y), uint8_t(code)) & valid;
+        WorkMap::Word& w = *to.WordAt(x, y);
+        w = (w & ~m) | (set & m);
+        return m != 0;
+      });
+  });
+}
+
 }  // namespace
 
 DiscreteCoord Discretize(const Vector2& device) {
@@ -262,30 +277,10 @@ bool QuantizingMap::AppendInteriorPoints(const IProjectionBase& projection, std:
 
 void QuantizingMap::TransferPixels(const WorkMap& from, WorkMap& to, Terior code) {
   if (from.Width() != to.Width() || from.Height() != to.Height()) return;
-  const unsigned c = uint8_t(code);
-  ForEachBand(from.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
-    for (unsigned y = y0; y < y1; ++y)
-      ForEachWord(from, y, &to, [&](unsigned x, WorkMap::Word valid) {
-        const WorkMap::Word m = WorkMap::PixelsEqual(*from.WordAt(x, y), uint8_t(c)) & valid;
-        WorkMap::Word& w = *to.WordAt(x, y);
-        w = (w & ~m) | (WorkMap::Repeated(uint8_t(c)) & m);
-        return m != 0;
-      });
-  });
+  SetWhere(from, uint8_t(code), to, uint8_t(code));
 }
 
-void QuantizingMap::ReplacePixels(WorkMap& map, Terior from, Terior to) {
-  const unsigned f = uint8_t(from), t = uint8_t(to) & 15;
-  ForEachBand(map.Height(), [&](std::size_t, unsigned y0, unsigned y1) {
-    for (unsigned y = y0; y < y1; ++y)
-      ForEachWord(map, y, &map, [&](unsigned x, WorkMap::Word valid) {
-        WorkMap::Word& w = *map.WordAt(x, y);
-        const WorkMap::Word m = WorkMap::PixelsEqual(w, uint8_t(f)) & valid;
-        w = (w & ~m) | (WorkMap::Repeated(uint8_t(t)) & m);
-        return m != 0;
-      });
-  });
-}
+void QuantizingMap::ReplacePixels(WorkMap& map, Terior from, Terior to) { SetWhere(map, uint8_t(from), map, uint8_t(to)); }
 
 void QuantizingMap::NeighborsInterior(const WorkMap& map, unsigned x, unsigned y, unsigned* edge, unsigned* interior,
                                       unsigned* exterior, unsigned* unknown) {

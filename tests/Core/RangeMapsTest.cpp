@@ -13,6 +13,7 @@
 
 #include "AspectList.h"
 #include "Datum.h"
+#include "Fnv1a.h"
 #include "FullProjection.h"
 #include "IPlanePath.h"
 #include "Mercator.h"
@@ -165,25 +166,19 @@ void ExpectPixelsAgree(const IRangeMap::Class& map, IFullProjection& projection,
   EXPECT_LE(wrong, (interior + exterior) / 100) << what;
 }
 
-uint64_t Fnv(uint64_t h, const void* data, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
-  return h;
-}
-
 // A digest of a map's size, margins, classes and extents, down to the bits.
 uint64_t MapDigest(const IRangeMap::Class& map) {
   unsigned numbers[6] = {map.Width(), map.Height()};
   map.Margins(numbers[2], numbers[3], numbers[4], numbers[5]);
-  uint64_t h = Fnv(1469598103934665603ull, numbers, sizeof numbers);
+  Fnv1a digest;
+  digest.Add(numbers, sizeof numbers);
   for (unsigned y = 0; y < map.Height(); ++y)
-    for (unsigned x = 0; x < map.Width(); ++x) {
-      const auto t = uint8_t(map.GetTerior(x, y));
-      h = Fnv(h, &t, 1);
-    }
+    for (unsigned x = 0; x < map.Width(); ++x) digest.Add(uint8_t(map.GetTerior(x, y)));
   Vector2 corners[2];
   if (auto* free = dynamic_cast<const FreeRangeMap*>(&map)) corners[0] = free->Low(), corners[1] = free->High();
   if (auto* finitized = dynamic_cast<const FinitizedRangeMap*>(&map)) finitized->Dimensions(corners[0], corners[1]);
-  return Fnv(h, corners, sizeof corners);
+  digest.Add(corners, sizeof corners);
+  return digest.h;
 }
 
 // A sinusoidal world map's free range map and a finitized Mercator band.

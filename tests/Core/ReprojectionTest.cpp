@@ -45,6 +45,7 @@ TEST(MemoizedUnaryFunction, RefusesSizesThatAreNotPowersOfTwoAndEmptyFunctions) 
 #include "../rasterformats/TIFFFiles.h"
 #include "Color.h"
 #include "Datum.h"
+#include "Fnv1a.h"
 #include "FullProjection.h"
 #include "IRangeMap.h"
 #include "ImageModel.h"
@@ -119,6 +120,15 @@ struct Output {
   std::shared_ptr<const IRangeMap::FreeRangeMap> map;
   std::shared_ptr<IImageModel> model;
 };
+
+// The FNV-1a digest of an output's pixels, row by row.
+uint64_t PixelDigest(const Output& out) {
+  Fnv1a digest;
+  for (unsigned r = 0; r < out.model->Rows(); ++r)
+    for (unsigned c = 0; c < out.model->Columns(); ++c)
+      for (const uint8_t b : out.At(c, r)) digest.Add(b);
+  return digest.h;
+}
 
 }  // namespace
 
@@ -1161,11 +1171,7 @@ uint64_t FinalDigest(LibtiffImage image, const Output& out) {
   EXPECT_TRUE(reader.IsReadable());
   Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
   std::remove(path.c_str());
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned r = 0; r < out.model->Rows(); ++r)
-    for (unsigned c = 0; c < out.model->Columns(); ++c)
-      for (const uint8_t b : out.At(c, r)) h = (h ^ b) * 1099511628211ull;
-  return h;
+  return PixelDigest(out);
 }
 
 }  // namespace
@@ -1423,10 +1429,6 @@ TEST(Reprojection, DISABLED_PrintPixelDigests) {
         Output out(ByName(name), scale);
         Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode)
             ->Image();
-        uint64_t h = 1469598103934665603ull;
-        for (unsigned r = 0; r < out.model->Rows(); ++r)
-          for (unsigned c = 0; c < out.model->Columns(); ++c)
-            for (const uint8_t b : out.At(c, r)) h = (h ^ b) * 1099511628211ull;
-        std::printf("%-30s %8.3f %u %016llx\n", name, scale, mode, (unsigned long long)h);
+        std::printf("%-30s %8.3f %u %016llx\n", name, scale, mode, (unsigned long long)PixelDigest(out));
       }
 }

@@ -17,6 +17,7 @@
 #include "ColorSpace.h"
 #include "Datum.h"
 #include "DistanceUnits.h"
+#include "Fnv1a.h"
 #include "ITiledImage.h"
 #include "ImageModel.h"
 #include "MapPageItemRenderer.h"
@@ -43,17 +44,6 @@ MapPageItemChurnDescriptor::Class SinusoidalMap(uint16_t quality) {
   record.pixelsPerDegree *= double(bench::kWidth) / map.innerWidth;
   return MapPageItemChurnDescriptor::Class(record);
 }
-
-// FNV-1a over bytes, shown as 16 hex digits.
-struct Fnv1a {
-  uint64_t h = 1469598103934665603ull;
-  void Add(uint8_t b) { h = (h ^ b) * 1099511628211ull; }
-  std::string Hex() const {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
-    return text;
-  }
-};
 
 std::string Digest(ITiledImage& image) {
   const unsigned tw = image.GetTilePixelWidth(), th = image.GetTilePixelHeight();
