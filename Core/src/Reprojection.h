@@ -298,10 +298,10 @@ class CellPointCache {
 // whole parts: a pixel's offset points are its source point moved by whole cells, so a
 // neighbour whose source point lies a whole number of cells away asks many of the same
 // points again. A hit needs the point's bits; a value is what the function gives. Its
-// 256 squares (32 KB) stay near the first-level cache.
+// 256 squares of one cache line each (16 KB) stay near the first-level cache.
 class RecentPoints {
  public:
-  static constexpr unsigned kBits = 4, kWays = 4;
+  static constexpr unsigned kBits = 4, kWays = 2;
   template <class Function>
   Vector2 operator()(const Vector2& p, Function&& function) {
     if (fPassing > 0) {
@@ -313,10 +313,11 @@ class RecentPoints {
       fSquares.assign(size_t(1) << (2 * kBits), Square());
       fNext.assign(size_t(1) << (2 * kBits), 0);
     }
-    // Where few points come back (neighbours' source points seldom lie whole cells apart),
-    // the next points pass by the cache for a while.
+    // Where fewer than half the points come back (neighbours' source points seldom lie whole
+    // cells apart), looking them up costs more than it saves: the next points pass by the
+    // cache for a while.
     if (++fAsked == kProbe) {
-      if (fFound < kProbe / 16) fPassing = 16 * kProbe;
+      if (fFound < kProbe / 2) fPassing = 16 * kProbe;
       fAsked = fFound = 0;
     }
     Square& square = fSquares[SquareOf(p)];
@@ -347,7 +348,6 @@ class RecentPoints {
     // As asm: GCC finds a function that only prefetches pure and drops its calls.
     const char* square = reinterpret_cast<const char*>(&fSquares[SquareOf(p)]);
     asm volatile("prefetcht0 %0" : : "m"(*square));
-    asm volatile("prefetcht0 %0" : : "m"(square[64]));
   }
 
  private:
@@ -361,11 +361,11 @@ class RecentPoints {
     double x = kNoKey, y = kNoKey, vx = 0, vy = 0;
   };
   // The last few points asked in one square of whole parts, replaced in turn (the way to
-  // replace next kept apart, so that a square fills two whole cache lines).
+  // replace next kept apart, so that a square fills one whole cache line).
   struct alignas(64) Square {
     Slot ways[kWays];
   };
-  static_assert(sizeof(Square) == 128);
+  static_assert(sizeof(Square) == 64);
   std::vector<Square> fSquares;
   std::vector<uint8_t> fNext;
   uint32_t fAsked = 0, fFound = 0, fPassing = 0;

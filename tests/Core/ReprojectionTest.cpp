@@ -319,7 +319,7 @@ TEST(Reprojection, FloodWalkVisitsAsTheGridWalkDoes) {
 }
 
 // The recent points give the function's own values: a point kept answers without a call,
-// 0 and -0 are different points, a fifth point in one square drops the oldest, points beyond
+// 0 and -0 are different points, a third point in one square drops the oldest, points beyond
 // 32 bits and NaN are always computed, and a stretch of points that never come back makes
 // the cache pass points by for a while without changing a value.
 TEST(Reprojection, RecentPointsGiveTheFunctionsValues) {
@@ -335,9 +335,9 @@ TEST(Reprojection, RecentPointsGiveTheFunctionsValues) {
     Vector2 p;
     unsigned calls;  // after the point
   } steps[] = {{{10.25, 20.5}, 1},  {{10.25, 20.5}, 1}, {{0.0, 1}, 2},      {{-0.0, 1}, 3},     {{-0.0, 1}, 3},
-               {{5, 7.5}, 4},       {{5.125, 7.5}, 5},  {{5.25, 7.5}, 6},   {{5.375, 7.5}, 7},  {{5.5, 7.5}, 8},
-               {{5.125, 7.5}, 8},   {{5, 7.5}, 9},      {{1e300, 0}, 10},   {{1e300, 0}, 11},   {{vrm::Nan, 2}, 12},
-               {{vrm::Nan, 2}, 13}, {{-3e9, 4}, 14},    {{-3e9, 4}, 15}};
+               {{5, 7.5}, 4},       {{5.125, 7.5}, 5},  {{5.25, 7.5}, 6},   {{5.125, 7.5}, 6},  {{5, 7.5}, 7},
+               {{1e300, 0}, 8},     {{1e300, 0}, 9},    {{vrm::Nan, 2}, 10}, {{vrm::Nan, 2}, 11}, {{-3e9, 4}, 12},
+               {{-3e9, 4}, 13}};
   for (const auto& step : steps) {
     const Vector2 got = cache(step.p, counted), expected = f(step.p);
     EXPECT_TRUE(same(got, expected) || (std::isnan(got.x) && std::isnan(expected.x))) << step.p.x << ", " << step.p.y;
