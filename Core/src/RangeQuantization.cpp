@@ -280,7 +280,9 @@ void QuantizingMap::TransferPixels(const WorkMap& from, WorkMap& to, Terior code
   SetWhere(from, uint8_t(code), to, uint8_t(code));
 }
 
-void QuantizingMap::ReplacePixels(WorkMap& map, Terior from, Terior to) { SetWhere(map, uint8_t(from), map, uint8_t(to)); }
+void QuantizingMap::ReplacePixels(WorkMap& map, Terior from, Terior to) {
+  SetWhere(map, uint8_t(from), map, uint8_t(to));
+}
 
 void QuantizingMap::NeighborsInterior(const WorkMap& map, unsigned x, unsigned y, unsigned* edge, unsigned* interior,
                                       unsigned* exterior, unsigned* unknown) {

@@ -50,6 +50,14 @@ bool InDatabase(const GridLocale::Cell& c, uint32_t wide, uint32_t high) {
   return c.first >= 0 && c.second >= 0 && uint32_t(c.first) < wide && uint32_t(c.second) < high;
 }
 
+// The cell moved by a pixel's offset, made by one packed add and stored whole: Distance loads
+// the point as one vector, which two stored halves could not forward.
+inline Vector2 OffsetPoint(const GridLocale::Cell& cell, const Vector2& offset) {
+  Vector2 point;
+  _mm_storeu_pd(&point.x, _mm_add_pd(_mm_set_pd(cell.second, cell.first), _mm_loadu_pd(&offset.x)));
+  return point;
+}
+
 }  // namespace
 
 const char* Error::what() const noexcept {
@@ -471,11 +479,7 @@ void ReprojectHitFilter::Prepare(const GridLocale::Cell* cells, unsigned n) cons
       p.mapped = false;
       continue;
     }
-    // The point is stored as one vector: Distance loads it whole, which two stored halves
-    // could not forward.
-    Vector2 point;
-    _mm_storeu_pd(&point.x, _mm_add_pd(_mm_set_pd(p.cell.second, p.cell.first), _mm_loadu_pd(&offset.x)));
-    p.mapped = Distance(point, p.d);
+    p.mapped = Distance(OffsetPoint(p.cell, offset), p.d);
   }
 }
 
@@ -483,7 +487,9 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
   const Prepared* ready = nullptr;
   if (preparedNext < preparedCount && prepared[preparedNext].cell == cell) ready = &prepared[preparedNext++];
   if (!InDatabase(cell, pixelsWide, pixelsHigh)) return GridLocale::kGap;
-  if (!ready) recentPoints->Prefetch(Vector2(cell.first + offset.x, cell.second + offset.y));
+  // An unprepared cell's offset point: its square is fetched now, its distance found below.
+  const Vector2 point = ready ? Vector2() : OffsetPoint(cell, offset);
+  if (!ready) recentPoints->Prefetch(point);
   SourceCellCache::Slot& slot = sourceCells->At(cell.first, cell.second);
   if (!(slot.known & SourceCellCache::kRasterShows)) {
     slot.rasterShows = sourceRangeMap->PixelFraction(unsigned(cell.first), unsigned(cell.second)) != 0;
@@ -504,7 +510,7 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
     if (d == radius) return 2 - int(mapped);
     best = d;
   }
-  if (ready ? (d = ready->d, ready->mapped) : Distance(Vector2(X + offset.x, Y + offset.y), d)) {
+  if (ready ? (d = ready->d, ready->mapped) : Distance(point, d)) {
     mapped = true;
     if (d < best) {
       best = d;

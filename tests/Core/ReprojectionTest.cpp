@@ -1192,8 +1192,8 @@ TEST(Reprojection, FinalPixelsOfEachSampleLayoutAreTheRecordedOnes) {
               {16, 3, PHOTOMETRIC_RGB, -1, 0x58866ff1f0e2ec26ull},
               {16, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, 0x5eab790bad601489ull}};
   for (const auto& row : rows) {
-    const uint64_t h =
-        FinalDigest(LayoutImage(48, 24, row.bits, row.samples, row.photometric, row.extra), Output(ByName("sinusoidal"), 11));
+    const LibtiffImage layout = LayoutImage(48, 24, row.bits, row.samples, row.photometric, row.extra);
+    const uint64_t h = FinalDigest(layout, Output(ByName("sinusoidal"), 11));
     EXPECT_EQ(h, row.digest) << row.bits << " x " << row.samples << std::hex << " 0x" << h;
   }
 }
