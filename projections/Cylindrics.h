@@ -43,6 +43,8 @@ class PlateCarreeEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
+  bool ForwardSeparatesImpl() const override { return true; }
+  bool InverseSeparatesImpl() const override { return true; }
   void SetBoundariesImpl() override;
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
   std::shared_ptr<IProjection> CloneImpl() const override;
@@ -327,6 +329,8 @@ class SimpleCylindric final : public Projection {
     else
       return fF.Forward(p);
   }
+  // Every cylindric's x is its longitude's image and y its latitude's.
+  bool ForwardSeparatesImpl() const override { return true; }
   SphericalCycle FImpl(const Vector2& p) const override {
     if constexpr (requires(const F& f) { f.Inverse(p); })
       return fF.Inverse(p);

@@ -357,6 +357,8 @@ class MercatorEquatorial : public Projection {
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
+  bool ForwardSeparatesImpl() const override { return true; }
+  bool InverseSeparatesImpl() const override { return true; }
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
@@ -380,6 +382,8 @@ class MercatorEllipsoidal : public Projection {
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
+  bool ForwardSeparatesImpl() const override { return true; }
+  bool InverseSeparatesImpl() const override { return true; }
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;

@@ -462,6 +462,13 @@ Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const L
   return fForwardBack ? (*fForwardBack)(r) : r;
 }
 
+bool FullProjection::ForwardSeparates() const {
+  // A restriction to the whole sphere, or without a region, leaves every valid point inside.
+  const bool restricts = fRestrictDomain && fRegionMap && !fWholeSphere;
+  if (fForwardFront || fForwardInterceptor || fNested || restricts || !fRowProjection) return false;
+  return (!fForwardBack || fBackScale) && fRowProjection->ForwardSeparates();
+}
+
 SphericalCycle FullProjection::ApplyForwardTransformsImpl(const SphericalCycle& p) const {
   if (fRestrictDomain && Outside(p)) return SphericalCycle();
   SphericalCycle q = fForwardFront ? (*fForwardFront)(p) : p;

@@ -65,6 +65,12 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   Vector2 ForwardAtLatitude(const SphericalCycle& p, const LatitudePart& part) const {
     return ForwardAtLatitudeImpl(p, part);
   }
+  // On points of the standard geographic range the forward's x depends on the longitude (and
+  // cycle) alone and its y on the latitude alone, to the bit, ForwardAtLatitude's too.
+  bool ForwardSeparates() const { return ForwardSeparatesImpl(); }
+  // The inverse's longitude depends on x alone and its latitude on y alone, to the bit, and
+  // its point lies outside the standard geographic range exactly where either coordinate's does.
+  bool InverseSeparates() const { return InverseSeparatesImpl(); }
 
   const ProjectionConst& Const() const { return fConst; }
   // The client of the density tree shared with copies.
@@ -102,6 +108,8 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // Overridden together by classes whose forward splits into a latitude's part and the rest.
   virtual bool LatitudePartImpl(double, LatitudePart&) const { return false; }
   virtual Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart&) const { return FImpl(p); }
+  virtual bool ForwardSeparatesImpl() const { return false; }
+  virtual bool InverseSeparatesImpl() const { return false; }
 
  public:
   // A closed-form guess the numerical inverse starts from, where the class has one.

@@ -80,7 +80,34 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
   }
 }
 
+namespace {
+
+inline uint64_t Bits(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+inline uint32_t AxisSlotOf(uint64_t bits) {
+  return uint32_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - V2toV2Function::kAxisBits));
+}
+
+}  // namespace
+
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
+  if (!separates) return Evaluate(p);
+  const uint64_t bx = Bits(p.x), by = Bits(p.y);
+  AxisSlot &sx = xs[AxisSlotOf(bx)], &sy = ys[AxisSlotOf(by)];
+  if (sx.key == bx && sy.key == by && bx != kEmptyAxisKey && by != kEmptyAxisKey) return Vector2(sx.value, sy.value);
+  const Vector2 v = Evaluate(p);
+  if (!HasNan(v)) {
+    sx = AxisSlot{bx, v.x};
+    sy = AxisSlot{by, v.y};
+  }
+  return v;
+}
+
+Vector2 V2toV2Function::Evaluate(const Vector2& p) const {
   const SphericalCycle s = sourceInverse ? (*sourceInverse)(p) : (*sourceProjection)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
   if (splits) {
@@ -114,6 +141,8 @@ V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* cont
     f.sourceInverse = dynamic_cast<const Projection*>(source->Get().get());
   LatitudePart part;
   f.splits = f.contentDirect && f.contentDirect->ForwardLatitudePart(0, part);
+  f.separates = f.contentDirect && f.sourceInverse && f.sourceInverse->InverseSeparates() &&
+                f.contentDirect->ForwardSeparates();
   return f;
 }
 

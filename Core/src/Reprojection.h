@@ -125,7 +125,22 @@ struct V2toV2Function {
   };
   static constexpr unsigned kLatitudeBits = 9, kLatitudeSlots = 1u << kLatitudeBits;
   mutable LatitudeSlot latitudes[kLatitudeSlots] = {};
+  // The source's inverse and the content's forward both separate, so the value's x follows from
+  // the point's x alone and its y from its y alone: the coordinates of recent values are kept by
+  // their arguments' bits (a source column's points share their x, a row's their y), and a point
+  // whose two coordinates are both kept is answered from them. Only values with no NaN are kept.
+  bool separates = false;
+  // A NaN's bits mark an empty slot: a NaN argument is never kept, its value having no point.
+  static constexpr uint64_t kEmptyAxisKey = 0x7FF0000000000001ull;
+  struct AxisSlot {
+    uint64_t key = kEmptyAxisKey;
+    double value = 0;
+  };
+  static constexpr unsigned kAxisBits = 9, kAxisSlots = 1u << kAxisBits;
+  mutable AxisSlot xs[kAxisSlots] = {}, ys[kAxisSlots] = {};
   Vector2 operator()(const Vector2& p) const;
+  // The value without the kept coordinates.
+  Vector2 Evaluate(const Vector2& p) const;
   // The function over the two projections, with contentDirect found.
   static V2toV2Function Of(IFullProjection* source, IFullProjection* content);
 };

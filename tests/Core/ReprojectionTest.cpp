@@ -36,6 +36,7 @@ TEST(MemoizedUnaryFunction, RefusesSizesThatAreNotPowersOfTwoAndEmptyFunctions) 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -465,21 +466,24 @@ TEST(Reprojection, DirectPlaneFunctionKeepsTheVirtualValues) {
   EXPECT_GT(off, 1000u);
 }
 
-// The plane function's shortcuts, the source's bare inverse and the content's forward split by
-// latitude with its table of recent latitudes, keep the values of the calls through dispatch,
-// to the bit: with and without a turned source, on a restricted and on the whole sphere, and
-// where the content does not split.
+// The plane function's shortcuts, the source's bare inverse, the content's forward split by
+// latitude with its table of recent latitudes and the kept coordinates of separating pairs, keep
+// the values of the calls through dispatch, to the bit: with and without a turned source, on a
+// restricted and on the whole sphere, and where the content does not split or separate.
 TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
   const struct {
     const char* content;
     double turn;
-    bool restricted, bare, splits;
+    bool restricted, bare, splits, separates;
   } rows[] = {
-      {"Lambert equal-area cylindric", 0, false, true, true},
-      {"Lambert equal-area cylindric", 0.5, true, false, true},
-      {"sinusoidal", 0, true, true, true},
-      {"sinusoidal", -2.0, false, false, true},
-      {"Mollweide", 0, false, true, false},
+      {"Lambert equal-area cylindric", 0, false, true, true, true},
+      {"Lambert equal-area cylindric", 0, true, true, true, false},
+      {"Lambert equal-area cylindric", 0.5, true, false, true, false},
+      {"Miller cylindric", 0, false, true, false, true},
+      {"plate carrée", 0, false, true, false, true},
+      {"sinusoidal", 0, true, true, true, false},
+      {"sinusoidal", -2.0, false, false, true, false},
+      {"Mollweide", 0, false, true, false, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.content) + " " + std::to_string(r.turn));
@@ -493,6 +497,7 @@ TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
     const auto direct = Reprojection::V2toV2Function::Of(source.get(), content.get());
     EXPECT_EQ(direct.sourceInverse != nullptr, r.bare);
     EXPECT_EQ(direct.splits, r.splits);
+    EXPECT_EQ(direct.separates, r.separates);
     // Rows of one ordinate, then columns that change it at every point, twice over.
     for (int pass = 0; pass < 4; ++pass)
       for (int i = -70; i <= 70; ++i)
@@ -501,6 +506,14 @@ TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
           const Vector2 a = plain(p), b = direct(p);
           ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << p.x << ", " << p.y;
         }
+    // NaN arguments, the bits that mark an empty slot among them, beside kept coordinates.
+    const double mark = std::bit_cast<double>(Reprojection::V2toV2Function::kEmptyAxisKey);
+    const auto fresh = Reprojection::V2toV2Function::Of(source.get(), content.get());
+    fresh(Vector2(0.5, 0.5));
+    for (const Vector2& p : {Vector2(mark, 0.5), Vector2(0.5, mark), Vector2(mark, mark), Vector2(vrm::Nan, 0.5)}) {
+      const Vector2 a = plain(p), b = fresh(p);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << p.x << ", " << p.y;
+    }
   }
 }
 

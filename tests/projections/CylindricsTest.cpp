@@ -1309,3 +1309,71 @@ TEST(CylindricsTest, RegistrationOrderAndNames) {
        {"БСАМ", "Урмаева III", "Craster rectangular equal-area", "Gall-Peters", "simple perspective cylindric"})
     EXPECT_TRUE(registry.GetProjectionByName(UTF8String(alias))) << alias;
 }
+
+// Every registered projection that says its forward or inverse separates does so, to the bit, on
+// a grid with the edges, signed zeros and points beyond the range: a forward's x is the same down
+// each meridian and its y along each parallel; an inverse's longitude is the same down each
+// column, its latitude along each row, and it has a point exactly where its column and row do.
+TEST(CylindricsTest, SeparatingProjectionsSeparate) {
+  std::vector<ProjectionDescriptorPtr> descriptors;
+  GetAllProjectionDescriptors(descriptors);
+  const std::vector<double> angles = {-vrm::pi, -3.0, -2.2, -vrm::piHalf, -1.0, -0.3, -0.0, 0.0, 1e-300,
+                                      0.4,      1.1,  vrm::piHalf, 2.5,   3.1,  vrm::pi};
+  std::vector<double> plane;
+  for (int i = -40; i <= 40; ++i) plane.push_back(i * 0.1);
+  plane.insert(plane.end(), {-0.0, vrm::pi, -vrm::pi, vrm::piHalf, -vrm::piHalf, 1e300});
+  const std::shared_ptr<const Datum> datums[] = {std::make_shared<Datum>(DefaultSphericalDatum()),
+                                                 std::make_shared<Datum>(DefaultEllipsoidalDatum())};
+  unsigned forwards = 0, inverses = 0;
+  for (const ProjectionDescriptorPtr& d : descriptors)
+    for (uint64_t a = 0; a < d->Aspects()->Count(); ++a)
+      for (const auto& datum : datums) {
+        const ProjectionFactoryPtr factory = d->Aspects()->Nth(a);
+        const ProjectionCenter centre = factory->DefaultCenter();
+        std::shared_ptr<IProjection> made;
+        try {
+          made = factory->New(datum, centre, centre, factory->GetDefaultParameters());
+        } catch (const std::exception&) {
+          continue;  // a datum, or defaults, that the aspect does not take
+        }
+        const auto* p = dynamic_cast<const Projection*>(made.get());
+        if (!p) continue;
+        const std::string name = std::string(d->FullName().c_str()) + " aspect " + std::to_string(a);
+        if (p->ForwardSeparates()) {
+          ++forwards;
+          std::vector<Vector2> row;
+          for (double lambda : angles) row.push_back((*p)(SphericalCycle(0.0, lambda)));
+          for (double phi : angles) {
+            if (std::fabs(phi) > vrm::piHalf) continue;
+            const double y = (*p)(SphericalCycle(phi, 0.0)).y;
+            for (size_t i = 0; i < angles.size(); ++i) {
+              const Vector2 v = (*p)(SphericalCycle(phi, angles[i]));
+              ASSERT_TRUE(SameBits(v.x, row[i].x) && SameBits(v.y, y)) << name << " at " << phi << ", " << angles[i];
+            }
+          }
+        }
+        if (p->InverseSeparates()) {
+          ++inverses;
+          auto valid = [](const SphericalCycle& s) { return InStandardGeographicRange(s); };
+          // A column's longitude and a row's latitude where the other coordinate has a point.
+          std::vector<std::optional<double>> lambdas(plane.size()), phis(plane.size());
+          for (size_t i = 0; i < plane.size(); ++i)
+            for (double other : plane) {
+              const SphericalCycle c = (*p)(Vector2(plane[i], other)), r = (*p)(Vector2(other, plane[i]));
+              if (valid(c) && !lambdas[i]) lambdas[i] = c.lambda;
+              if (valid(r) && !phis[i]) phis[i] = r.phi;
+            }
+          for (size_t i = 0; i < plane.size(); ++i)
+            for (size_t j = 0; j < plane.size(); ++j) {
+              const SphericalCycle s = (*p)(Vector2(plane[i], plane[j]));
+              ASSERT_EQ(valid(s), lambdas[i] && phis[j]) << name << " at " << plane[i] << ", " << plane[j];
+              if (valid(s))
+                ASSERT_TRUE(SameBits(s.lambda, *lambdas[i]) && SameBits(s.phi, *phis[j]))
+                    << name << " at " << plane[i] << ", " << plane[j];
+            }
+        }
+      }
+  // Plate carrée, Mercator and the simple cylindrics, on both datums.
+  EXPECT_GE(forwards, 20u);
+  EXPECT_GE(inverses, 3u);
+}
