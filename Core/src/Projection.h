@@ -68,8 +68,9 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // On points of the standard geographic range the forward's x depends on the longitude (and
   // cycle) alone and its y on the latitude alone, to the bit, ForwardAtLatitude's too.
   bool ForwardSeparates() const { return ForwardSeparatesImpl(); }
-  // The inverse's longitude depends on x alone and its latitude on y alone, to the bit, and
-  // its point lies outside the standard geographic range exactly where either coordinate's does.
+  // The inverse's longitude depends on x alone and its latitude on y alone, to the bit, its
+  // point lies outside the standard geographic range exactly where either coordinate's does, and
+  // its points inside have height 0 and cycle 0.
   bool InverseSeparates() const { return InverseSeparatesImpl(); }
 
   const ProjectionConst& Const() const { return fConst; }

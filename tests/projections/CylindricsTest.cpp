@@ -1313,7 +1313,8 @@ TEST(CylindricsTest, RegistrationOrderAndNames) {
 // Every registered projection that says its forward or inverse separates does so, to the bit, on
 // a grid with the edges, signed zeros and points beyond the range: a forward's x is the same down
 // each meridian and its y along each parallel; an inverse's longitude is the same down each
-// column, its latitude along each row, and it has a point exactly where its column and row do.
+// column, its latitude along each row, and it has a point, of height 0 and cycle 0, exactly where
+// its column and row do.
 TEST(CylindricsTest, SeparatingProjectionsSeparate) {
   std::vector<ProjectionDescriptorPtr> descriptors;
   GetAllProjectionDescriptors(descriptors);
@@ -1368,7 +1369,8 @@ TEST(CylindricsTest, SeparatingProjectionsSeparate) {
               const SphericalCycle s = (*p)(Vector2(plane[i], plane[j]));
               ASSERT_EQ(valid(s), lambdas[i] && phis[j]) << name << " at " << plane[i] << ", " << plane[j];
               if (valid(s))
-                ASSERT_TRUE(SameBits(s.lambda, *lambdas[i]) && SameBits(s.phi, *phis[j]))
+                ASSERT_TRUE(SameBits(s.lambda, *lambdas[i]) && SameBits(s.phi, *phis[j]) &&
+                            IdenticalBits(s.height, 0.0) && s.cycle == 0)
                     << name << " at " << plane[i] << ", " << plane[j];
             }
         }
