@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <typeinfo>
@@ -82,22 +83,18 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
 
 namespace {
 
-inline uint64_t Bits(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return bits;
-}
-
-inline uint32_t AxisSlotOf(uint64_t bits) {
-  return uint32_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - V2toV2Function::kAxisBits));
+// The slot of a double's bits among 2^kBits: Fibonacci hashing, the product's top bits.
+template <unsigned kBits>
+inline uint32_t BitsSlot(uint64_t bits) {
+  return uint32_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
 }
 
 }  // namespace
 
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
   if (!separates) return Evaluate(p);
-  const uint64_t bx = Bits(p.x), by = Bits(p.y);
-  AxisSlot &sx = xs[AxisSlotOf(bx)], &sy = ys[AxisSlotOf(by)];
+  const uint64_t bx = std::bit_cast<uint64_t>(p.x), by = std::bit_cast<uint64_t>(p.y);
+  AxisSlot &sx = xs[BitsSlot<kAxisBits>(bx)], &sy = ys[BitsSlot<kAxisBits>(by)];
   if (sx.key == bx && sy.key == by && bx != kEmptyAxisKey && by != kEmptyAxisKey) return Vector2(sx.value, sy.value);
   const Vector2 v = Evaluate(p);
   if (!HasNan(v)) {
@@ -111,10 +108,9 @@ Vector2 V2toV2Function::Evaluate(const Vector2& p) const {
   const SphericalCycle s = sourceInverse ? (*sourceInverse)(p) : (*sourceProjection)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
   if (splits) {
-    uint64_t bits;
-    std::memcpy(&bits, &s.phi, sizeof bits);
-    LatitudeSlot& slot = latitudes[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kLatitudeBits)];
-    if (std::memcmp(&slot.phi, &s.phi, sizeof bits) != 0) {
+    const uint64_t bits = std::bit_cast<uint64_t>(s.phi);
+    LatitudeSlot& slot = latitudes[BitsSlot<kLatitudeBits>(bits)];
+    if (std::bit_cast<uint64_t>(slot.phi) != bits) {
       if (!contentDirect->ForwardLatitudePart(s.phi, slot.part)) return contentDirect->ForwardDirect(s);
       slot.phi = s.phi;
     }
