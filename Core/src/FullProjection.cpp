@@ -465,8 +465,13 @@ Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const L
 bool FullProjection::ForwardSeparates() const {
   // A restriction to the whole sphere, or without a region, leaves every valid point inside.
   const bool restricts = fRestrictDomain && fRegionMap && !fWholeSphere;
-  if (fForwardFront || fForwardInterceptor || fNested || restricts || !fRowProjection) return false;
-  return (!fForwardBack || fBackScale) && fRowProjection->ForwardSeparates();
+  // A turn about the polar axis in front (a map's central meridian) moves the longitude alone.
+  const bool front = !fForwardFront || (fFrontRotation && !fFrontByMatrix && fFrontRotation->IsLongitudeOnly());
+  if (!front || fForwardInterceptor || restricts || (fForwardBack && !fBackScale)) return false;
+  if (fRowProjection) return fRowProjection->ForwardSeparates();
+  // A full projection wrapped whole, as a map's centre wraps its base, is called as ForwardDirect.
+  const auto* inner = dynamic_cast<const FullProjection*>(fProjection.get());
+  return inner && typeid(*inner) == typeid(FullProjection) && inner->ForwardSeparates();
 }
 
 SphericalCycle FullProjection::ApplyForwardTransformsImpl(const SphericalCycle& p) const {

@@ -129,7 +129,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   Vector2 ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const;
   // ForwardDirect's x depends on the longitude alone and its y on the latitude alone, on points
   // of the standard geographic range: the wrapped projection's forward separates, with no domain
-  // restriction that leaves such a point out, at most a scale behind it and nothing in front.
+  // restriction that leaves such a point out, at most a scale behind it and at most a turn about
+  // the polar axis in front.
   bool ForwardSeparates() const;
   const std::shared_ptr<ProjectionShared>& GetProjectionShared() const { return fShared; }
   // An analyzer of the forward chain's closed-form first partials, made for one user, when every

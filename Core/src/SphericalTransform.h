@@ -64,6 +64,8 @@ class RotationTransform : public SphericalTransform {
  public:
   SphericalCycle operator()(const SphericalCycle& p) const override;
   bool IsNull() const override { return fIsIdentity; }
+  // A turn about the polar axis alone: the latitude kept, the longitude shifted and wrapped.
+  bool IsLongitudeOnly() const { return fIsLongitudeOnly; }
   // The centre (latitude, longitude, spin) whose Set gives this rotation.
   virtual operator ProjectionCenter() const = 0;
 

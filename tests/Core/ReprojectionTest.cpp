@@ -475,6 +475,8 @@ TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
     const char* content;
     double turn;
     bool restricted, bare, splits, separates;
+    // A map's centre about its base: the turn in front, a meridian and a lift off the equator.
+    double meridian = 0, lift = 0;
   } rows[] = {
       {"Lambert equal-area cylindric", 0, false, true, true, true},
       {"Lambert equal-area cylindric", 0, true, true, true, false},
@@ -484,15 +486,26 @@ TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
       {"sinusoidal", 0, true, true, true, false},
       {"sinusoidal", -2.0, false, false, true, false},
       {"Mollweide", 0, false, true, false, false},
+      {"Lambert equal-area cylindric", 0, false, true, false, true, 1.0},
+      {"Mercator", 0, false, true, false, true, -2.5},
+      {"Lambert equal-area cylindric", 0, true, true, false, false, 1.0},
+      {"Lambert equal-area cylindric", 0, false, true, false, false, 1.0, 0.3},
+      {"sinusoidal", 0, false, true, false, false, 1.0},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(std::string(r.content) + " " + std::to_string(r.turn));
+    SCOPED_TRACE(std::string(r.content) + " " + std::to_string(r.turn) + " " + std::to_string(r.meridian));
     const auto source = Reprojection::NewPlateCarreeSourceProjection(r.turn);
-    const auto content = ByName(r.content);
+    std::shared_ptr<IFullProjection> content = ByName(r.content);
     if (r.restricted)
       content->SetDomainRestrictionPath(
           TrapezoidalBoundary(vrm::Latitude(-1), vrm::Longitude(-2), vrm::Latitude(1.2), vrm::Longitude(2.5)));
     content->RestrictDomain(true);
+    if (r.meridian != 0) {
+      const auto centred = NewFullProjection(content, kSphere);
+      centred->SetForwardFrontTransform(std::make_shared<CoordinateRotation>(
+          vrm::Longitude(r.meridian), vrm::Latitude(r.lift), vrm::Radians(0)));
+      content = centred;
+    }
     const Reprojection::V2toV2Function plain{source.get(), content.get()};
     const auto direct = Reprojection::V2toV2Function::Of(source.get(), content.get());
     EXPECT_EQ(direct.sourceInverse != nullptr, r.bare);
