@@ -407,6 +407,9 @@ void FullProjection::FindShortcuts() {
   // A rotation whose matrix leaves the polar axis is never one of its shortcuts.
   fFrontByMatrix = fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix());
   fBackScale = PlainScale(fForwardBack);
+  const auto* inner = dynamic_cast<const FullProjection*>(fProjection.get());
+  const bool turns = fFrontRotation && !fFrontByMatrix && fFrontRotation->IsLongitudeOnly();
+  fTurnedBase = turns && inner && typeid(*inner) == typeid(FullProjection) ? inner : nullptr;
 }
 
 void FullProjection::SetForwardFrontTransformImpl(SphericalTransformPtr t) {
@@ -448,16 +451,23 @@ Vector2 FullProjection::operator()(const SphericalCycle& p, bool check) const {
 }
 
 bool FullProjection::ForwardLatitudePart(double phi, LatitudePart& part) const {
-  if (fForwardFront || fForwardInterceptor || fNested || !fRowProjection) return false;
+  if (fForwardInterceptor) return false;
+  // The turn keeps the latitude.
+  if (fTurnedBase) return fTurnedBase->ForwardLatitudePart(phi, part);
+  if (fForwardFront || fNested || !fRowProjection) return false;
   return fRowProjection->ForwardLatitudePart(phi, part);
 }
 
 Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const {
   if (fRestrictDomain && Outside(p)) return Vector2();
+  auto at = [&] {
+    return fTurnedBase ? fTurnedBase->ForwardDirectAtLatitude(fFrontRotation->RotationTransform::operator()(p), part)
+                       : fRowProjection->ForwardAtLatitude(p, part);
+  };
   // Without a plane transform the row projection's answer is returned as it comes, never
   // stored and loaded again as one vector.
-  if (!fBackScale && !fForwardBack) return fRowProjection->ForwardAtLatitude(p, part);
-  const Vector2 r = Unpaired(fRowProjection->ForwardAtLatitude(p, part));
+  if (!fBackScale && !fForwardBack) return at();
+  const Vector2 r = Unpaired(at());
   if (fBackScale) return Scaled(*fBackScale, r);
   return fForwardBack ? (*fForwardBack)(r) : r;
 }
@@ -465,13 +475,10 @@ Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const L
 bool FullProjection::ForwardSeparates() const {
   // A restriction to the whole sphere, or without a region, leaves every valid point inside.
   const bool restricts = fRestrictDomain && fRegionMap && !fWholeSphere;
-  // A turn about the polar axis in front (a map's central meridian) moves the longitude alone.
-  const bool front = !fForwardFront || (fFrontRotation && !fFrontByMatrix && fFrontRotation->IsLongitudeOnly());
-  if (!front || fForwardInterceptor || restricts || (fForwardBack && !fBackScale)) return false;
-  if (fRowProjection) return fRowProjection->ForwardSeparates();
-  // A full projection wrapped whole, as a map's centre wraps its base, is called as ForwardDirect.
-  const auto* inner = dynamic_cast<const FullProjection*>(fProjection.get());
-  return inner && typeid(*inner) == typeid(FullProjection) && inner->ForwardSeparates();
+  if (fForwardInterceptor || restricts || (fForwardBack && !fBackScale)) return false;
+  // A turn of the longitudes in front of a wrapped FullProjection, whose forward is its ForwardDirect.
+  if (fTurnedBase) return fTurnedBase->ForwardSeparates();
+  return !fForwardFront && !fNested && fRowProjection && fRowProjection->ForwardSeparates();
 }
 
 SphericalCycle FullProjection::ApplyForwardTransformsImpl(const SphericalCycle& p) const {

@@ -123,8 +123,9 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
     return Forward(p, nullptr, false);
   }
   // ForwardDirect split by latitude, where the chain is the wrapped projection's forward with at
-  // most a plane transform behind it and the projection splits: the part of a latitude (false
-  // where there is none), then the forward of a point on it, ForwardDirect's bits.
+  // most a plane transform behind it and the projection splits, or a turn of the longitudes in
+  // front of a wrapped FullProjection that splits: the part of a latitude (false where there is
+  // none), then the forward of a point on it, ForwardDirect's bits.
   bool ForwardLatitudePart(double phi, LatitudePart& part) const;
   Vector2 ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const;
   // ForwardDirect's x depends on the longitude alone and its y on the latitude alone, on points
@@ -217,6 +218,9 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   const ScaleTransform* fBackScale = nullptr;
   // fFrontRotation takes its matrix's path (it turns more than the longitudes).
   bool fFrontByMatrix = false;
+  // The wrapped projection, when it is a FullProjection itself and fFrontRotation only turns the
+  // longitudes in front of it (a map's central meridian about its base); else null.
+  const FullProjection* fTurnedBase = nullptr;
   mutable std::shared_ptr<InverseTransformation> fInverse;
   // The chain's closed-form inverse around the wrapped projection's own, where the chain has one.
   mutable std::shared_ptr<const ChainInverse> fChainInverse;

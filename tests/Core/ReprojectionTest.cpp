@@ -486,11 +486,12 @@ TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
       {"sinusoidal", 0, true, true, true, false},
       {"sinusoidal", -2.0, false, false, true, false},
       {"Mollweide", 0, false, true, false, false},
-      {"Lambert equal-area cylindric", 0, false, true, false, true, 1.0},
+      {"Lambert equal-area cylindric", 0, false, true, true, true, 1.0},
       {"Mercator", 0, false, true, false, true, -2.5},
-      {"Lambert equal-area cylindric", 0, true, true, false, false, 1.0},
+      {"Lambert equal-area cylindric", 0, true, true, true, false, 1.0},
       {"Lambert equal-area cylindric", 0, false, true, false, false, 1.0, 0.3},
-      {"sinusoidal", 0, false, true, false, false, 1.0},
+      {"sinusoidal", 0, false, true, true, false, 1.0},
+      {"sinusoidal", 0, true, true, true, false, -3.0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.content) + " " + std::to_string(r.turn) + " " + std::to_string(r.meridian));
