@@ -83,14 +83,6 @@ inline SphericalCycle RotatedBy(const Matrix33& m, const SphericalCycle& p, doub
   return q;
 }
 
-// A front rotation the forward calls without dispatch: one of the two rotation classes, whose
-// call is RotationTransform's own.
-const RotationTransform* PlainRotation(const SphericalTransformPtr& t) {
-  if (!t || (typeid(*t) != typeid(CoordinateRotation) && typeid(*t) != typeid(InverseCoordinateRotation)))
-    return nullptr;
-  return static_cast<const RotationTransform*>(t.get());
-}
-
 const ScaleTransform* PlainScale(const Vector2TransformPtr& t) {
   return t && typeid(*t) == typeid(ScaleTransform) ? static_cast<const ScaleTransform*>(t.get()) : nullptr;
 }
@@ -403,7 +395,7 @@ FullProjection::FullProjection(const FullProjection& source)
 }
 
 void FullProjection::FindShortcuts() {
-  fFrontRotation = PlainRotation(fForwardFront);
+  fFrontRotation = PlainRotation(fForwardFront.get());
   // A rotation whose matrix leaves the polar axis is never one of its shortcuts.
   fFrontByMatrix = fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix());
   fBackScale = PlainScale(fForwardBack);

@@ -105,7 +105,9 @@ Vector2 V2toV2Function::operator()(const Vector2& p) const {
 }
 
 Vector2 V2toV2Function::Evaluate(const Vector2& p) const {
-  const SphericalCycle s = sourceInverse ? (*sourceInverse)(p) : (*sourceProjection)(p);
+  const SphericalCycle s = !sourceInverse ? (*sourceProjection)(p)
+                           : sourceTurn   ? sourceTurn->RotationTransform::operator()((*sourceInverse)(p))
+                                          : (*sourceInverse)(p);
   if (!IRangeMap::ValidPoint(s)) return kNoPoint;
   if (splits) {
     const uint64_t bits = std::bit_cast<uint64_t>(s.phi);
@@ -133,8 +135,16 @@ V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* cont
   V2toV2Function f{source, content};
   f.contentDirect = ExactlyFull(content);
   if (ExactlyFull(source) && source->HasInverse() && !source->InverseFrontTransform() &&
-      !source->InverseComputation() && !source->InverseBackTransform())
-    f.sourceInverse = dynamic_cast<const Projection*>(source->Get().get());
+      !source->InverseComputation()) {
+    // Nothing behind the inverse, or a turn that keeps the latitude and turns the longitude alone,
+    // which keeps a separating inverse separating.
+    const SphericalTransformPtr back = source->InverseBackTransform();
+    const RotationTransform* turn = PlainRotation(back.get());
+    if (!back || (turn && turn->IsLongitudeOnly())) {
+      f.sourceInverse = dynamic_cast<const Projection*>(source->Get().get());
+      f.sourceTurn = f.sourceInverse ? turn : nullptr;
+    }
+  }
   LatitudePart part;
   f.splits = f.contentDirect && f.contentDirect->ForwardLatitudePart(0, part);
   f.separates = f.contentDirect && f.sourceInverse && f.sourceInverse->InverseSeparates() &&

@@ -68,6 +68,7 @@ class MemoizedUnaryFunction {
 
 class IFullProjection;
 class FullProjection;
+class RotationTransform;
 class IImageModel;
 class IColor;
 class IColorConverter;
@@ -115,6 +116,9 @@ struct V2toV2Function {
   // but that inverse is configured, and through the Projection's own table without the virtual
   // base's thunk (the same value); else null.
   const Projection* sourceInverse = nullptr;
+  // A turn of the longitudes behind that inverse (a raster whose west edge is not -180 degrees),
+  // made as the full projection makes it, without dispatch; else null.
+  const RotationTransform* sourceTurn = nullptr;
   // contentDirect's forward splits by latitude: the parts of recent latitudes are kept, by
   // their bits (a source row's points share theirs), in a table of each copy's own, large
   // enough for the few hundred rows a final pixel block asks.

@@ -2,6 +2,7 @@
 #include "SphericalTransform.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "Datum.h"
 #include "Transcendental.h"
@@ -78,6 +79,12 @@ SphericalCycle RotationTransform::operator()(const SphericalCycle& p) const {
   r.phi = ClampedAsin(v.z);
   r.lambda = vrm::Atan2(v.x, -v.y);
   return r;
+}
+
+const RotationTransform* PlainRotation(const SphericalTransform* t) {
+  if (!t || (typeid(*t) != typeid(CoordinateRotation) && typeid(*t) != typeid(InverseCoordinateRotation)))
+    return nullptr;
+  return static_cast<const RotationTransform*>(t);
 }
 
 ProjectionCenter RotationTransform::CenterOf(const Matrix33& m) {

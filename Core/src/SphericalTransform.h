@@ -106,6 +106,10 @@ class InverseCoordinateRotation : public RotationTransform {
   operator ProjectionCenter() const override;
 };
 
+// The transform as one of the two rotation classes, whose call is RotationTransform's own and may
+// be made without dispatch; else null.
+const RotationTransform* PlainRotation(const SphericalTransform* t);
+
 // Seven-parameter (position-vector Helmert) shift from one datum to another
 // through WGS 84 geocentric metres.
 class DatumShift : public SphericalTransform {
