@@ -400,7 +400,7 @@ void FullProjection::FindShortcuts() {
   fFrontByMatrix = fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix());
   fBackScale = PlainScale(fForwardBack);
   const auto* inner = dynamic_cast<const FullProjection*>(fProjection.get());
-  const bool turns = fFrontRotation && !fFrontByMatrix && fFrontRotation->IsLongitudeOnly();
+  const bool turns = LongitudeTurn(fForwardFront.get()) && !fFrontByMatrix;
   fTurnedBase = turns && inner && typeid(*inner) == typeid(FullProjection) ? inner : nullptr;
 }
 
@@ -446,8 +446,8 @@ bool FullProjection::ForwardLatitudePart(double phi, LatitudePart& part) const {
   if (fForwardInterceptor) return false;
   // The turn keeps the latitude.
   if (fTurnedBase) return fTurnedBase->ForwardLatitudePart(phi, part);
-  if (fForwardFront || fNested || !fRowProjection) return false;
-  return fRowProjection->ForwardLatitudePart(phi, part);
+  const Projection* row = PlainRow();
+  return row && row->ForwardLatitudePart(phi, part);
 }
 
 Vector2 FullProjection::ForwardDirectAtLatitude(const SphericalCycle& p, const LatitudePart& part) const {
@@ -470,7 +470,8 @@ bool FullProjection::ForwardSeparates() const {
   if (fForwardInterceptor || restricts || (fForwardBack && !fBackScale)) return false;
   // A turn of the longitudes in front of a wrapped FullProjection, whose forward is its ForwardDirect.
   if (fTurnedBase) return fTurnedBase->ForwardSeparates();
-  return !fForwardFront && !fNested && fRowProjection && fRowProjection->ForwardSeparates();
+  const Projection* row = PlainRow();
+  return row && row->ForwardSeparates();
 }
 
 SphericalCycle FullProjection::ApplyForwardTransformsImpl(const SphericalCycle& p) const {

@@ -221,6 +221,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   // The wrapped projection, when it is a FullProjection itself and fFrontRotation only turns the
   // longitudes in front of it (a map's central meridian about its base); else null.
   const FullProjection* fTurnedBase = nullptr;
+  // The wrapped Projection when nothing stands in front of it; else null.
+  const Projection* PlainRow() const { return fForwardFront || fNested ? nullptr : fRowProjection; }
   mutable std::shared_ptr<InverseTransformation> fInverse;
   // The chain's closed-form inverse around the wrapped projection's own, where the chain has one.
   mutable std::shared_ptr<const ChainInverse> fChainInverse;

@@ -59,6 +59,12 @@ inline Vector2 OffsetPoint(const GridLocale::Cell& cell, const Vector2& offset) 
   return point;
 }
 
+// The slot of a double's bits among 2^kBits: Fibonacci hashing, the product's top bits.
+template <unsigned kBits>
+inline uint32_t BitsSlot(uint64_t bits) {
+  return uint32_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+}
+
 }  // namespace
 
 const char* Error::what() const noexcept {
@@ -80,16 +86,6 @@ uint32_t GRColorSpaceToColorSpace(uint32_t space) {
     default: return uint32_t(ColorSpaces::none);
   }
 }
-
-namespace {
-
-// The slot of a double's bits among 2^kBits: Fibonacci hashing, the product's top bits.
-template <unsigned kBits>
-inline uint32_t BitsSlot(uint64_t bits) {
-  return uint32_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
-}
-
-}  // namespace
 
 Vector2 V2toV2Function::operator()(const Vector2& p) const {
   if (!separates) return Evaluate(p);
@@ -139,8 +135,8 @@ V2toV2Function V2toV2Function::Of(IFullProjection* source, IFullProjection* cont
     // Nothing behind the inverse, or a turn that keeps the latitude and turns the longitude alone,
     // which keeps a separating inverse separating.
     const SphericalTransformPtr back = source->InverseBackTransform();
-    const RotationTransform* turn = PlainRotation(back.get());
-    if (!back || (turn && turn->IsLongitudeOnly())) {
+    const RotationTransform* turn = LongitudeTurn(back.get());
+    if (!back || turn) {
       f.sourceInverse = dynamic_cast<const Projection*>(source->Get().get());
       f.sourceTurn = f.sourceInverse ? turn : nullptr;
     }

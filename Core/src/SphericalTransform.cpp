@@ -87,6 +87,11 @@ const RotationTransform* PlainRotation(const SphericalTransform* t) {
   return static_cast<const RotationTransform*>(t);
 }
 
+const RotationTransform* LongitudeTurn(const SphericalTransform* t) {
+  const RotationTransform* r = PlainRotation(t);
+  return r && r->IsLongitudeOnly() ? r : nullptr;
+}
+
 ProjectionCenter RotationTransform::CenterOf(const Matrix33& m) {
   const double m00 = m.m0, m01 = m.m1, m02 = m.m2, m10 = m.m3, m11 = m.m4, m12 = m.m5, m20 = m.m6,
                m21 = m.m7, m22 = m.m8;

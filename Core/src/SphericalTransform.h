@@ -109,6 +109,8 @@ class InverseCoordinateRotation : public RotationTransform {
 // The transform as one of the two rotation classes, whose call is RotationTransform's own and may
 // be made without dispatch; else null.
 const RotationTransform* PlainRotation(const SphericalTransform* t);
+// PlainRotation's rotation when it turns the longitudes alone; else null.
+const RotationTransform* LongitudeTurn(const SphericalTransform* t);
 
 // Seven-parameter (position-vector Helmert) shift from one datum to another
 // through WGS 84 geocentric metres.
