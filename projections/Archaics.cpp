@@ -223,7 +223,7 @@ constexpr double kFournierBeta = (vrm::pi * vrm::pi * vrm::pi / (24 * kFournierP
 }  // namespace
 
 Vector2 FournierGlobularIEquatorial::FImpl(const SphericalCycle& p) const {
-  const double sinPhi = vrm::Sin(p.phi);
+  const double sinPhi = vrm::SinInline(p.phi);
   const double lambda = HemisphereLongitude(p.lambda);
   if (std::isnan(lambda)) return NoPoint();
   if (lambda == 0) return Vector2(0, p.phi);

@@ -652,12 +652,10 @@ void TiltedPerspective::Initialize() {
 }
 
 bool TiltedPerspective::Parts(const SphericalCycle& p, double& D, double& u, double& x0, double& y0) const {
-  double sinPhi, cosPhi;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  double sinPhi, cosPhi, sinLambda, cosLambda;
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   if (!(sinPhi >= fInverseP)) return false;
   const double rho = PerspectiveRadius(vrm::piHalf - p.phi, sinPhi, cosPhi, fH, fInverseH, fP);
-  double sinLambda, cosLambda;
-  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
   x0 = rho * sinLambda;
   y0 = -rho * cosLambda;
   u = x0 * fSinGamma + y0 * fCosGamma;
@@ -1349,8 +1347,7 @@ bool MillerOblated::InDomainImpl(const SphericalCycle& p) const {
 Vector2 MillerOblated::FImpl(const SphericalCycle& p) const {
   if (!InDomainImpl(p)) return NoPoint();
   double sinPhi, cosPhi, sinLambda, cosLambda;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   const Vector3 r = Vector3(cosPhi * sinLambda, -cosPhi * cosLambda, sinPhi) * fRotation->Matrix();
   const double k = 2 / (1 - r.y);
   const double xs = k * r.x, ys = k * r.z;

@@ -210,8 +210,7 @@ bool TwoPointAzimuthalBase::Initialize(const ProjectionParameterArray& parameter
 
 Vector2 TwoPointAzimuthalBase::operator()(const SphericalCycle& p) const {
   double sinPhi, cosPhi, sinDl, cosDl;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(p.lambda - fLambdaM, &sinDl, &cosDl);
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda - fLambdaM), &sinPhi, &cosPhi, &sinDl, &cosDl);
   const double g = fSinPhiM * sinPhi + fCosPhiM * cosPhi * cosDl;
   if (!(g > 0)) return NoPoint();
   const double inverse = 1 / g;

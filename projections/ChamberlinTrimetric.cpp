@@ -222,8 +222,7 @@ Vector2 ChamberlinTrimetricBase::Placed(const Vector2& triangle) const {
 // the edge's great circle; then the centroid of the three.
 Vector2 ChamberlinTrimetricBase::Triangle(const SphericalCycle& p) const {
   double sinPhi, cosPhi, sinLambda, cosLambda;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   const Vector3 x(cosPhi * cosLambda, cosPhi * sinLambda, sinPhi);
   double r[3];
   for (int i = 0; i < 3; ++i) r[i] = vrm::Atan2(fUnit[i].Cross(x).Length(), fUnit[i].Dot(x));

@@ -989,7 +989,7 @@ AugustAnalyzer::AugustPartials::AugustPartials(const AugustAnalyzer& analyzer, c
   vrm::SinCos(p.lambda / 2, &s, &c);
   c2 = c * c;
   c3 = c2 * c;
-  S = vrm::Sin(p.phi);
+  S = vrm::SinInline(p.phi);
   C = analyzer.CosinePhi(p);
   C2 = C * C;
   t = std::sqrt(C / (1 + C));

@@ -217,7 +217,7 @@ class TissotConicEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
-    const double rho = conics::ApexSqrt(2 * fNInv * (fC - vrm::Sin(vrm::Radians(p.phi))));
+    const double rho = conics::ApexSqrt(2 * fNInv * (fC - vrm::SinInline(p.phi)));
     return conics::ConePoint(fN, 0, rho, p.lambda);
   }
   using Projection::FImpl;
@@ -397,7 +397,7 @@ class AlbersEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override {
     double sinPhi;
     if (fCone) return fK.Forward(p.phi, p.lambda, sinPhi);
-    sinPhi = vrm::Sin(vrm::Radians(p.phi));
+    sinPhi = vrm::SinInline(p.phi);
     return Vector2(fK.n * p.lambda, sinPhi * fK.nInv - fK.rho0);
   }
   SphericalCycle FImpl(const Vector2& p) const override {
@@ -446,7 +446,7 @@ class EllipsoidalAlbersEquatorial : public Projection {
 
   double calcm(vrm::Latitude phi) const { return conics::EllipsoidM(fModuli, phi); }
   double calcq(vrm::Latitude phi) const {
-    const double e = fModuli.k, s = vrm::Sin(vrm::Radians(phi));
+    const double e = fModuli.k, s = vrm::SinInline(phi);
     return fModuli.kp * fModuli.kp * (s / (1 - e * e * s * s) + vrm::Ln1PlusX1MinusX(e * s) * (0.5 / e));
   }
 
@@ -630,7 +630,7 @@ class LambertPhiIter : public ScalarFunction {
  public:
   LambertPhiIter(double e, double t) : fE(e), fT(t) {}
   double operator()(double phi) const override {
-    const double es = fE * vrm::Sin(vrm::Radians(phi));
+    const double es = fE * vrm::SinInline(phi);
     return conics::kHalfPi - 2 * vrm::Atan(fT * vrm::Power((1 - es) / (1 + es), fE / 2)) - phi;
   }
 
@@ -708,9 +708,11 @@ class LambertEquatorial : public LambertBase {
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     if (fDelegate) return MercatorForward(p);
-    double s, c;
-    vrm::SinCos(vrm::Radians(p.phi / 2 + vrm::pi / 4), &s, &c);
-    return ConePoint(fF * vrm::Power(c / s, fN), p.lambda);
+    // The half-angle's and the cone angle's sines and cosines from one pass.
+    double s, c, sn, cn;
+    vrm::SinCosPair(vrm::Radians(p.phi / 2 + vrm::pi / 4), vrm::Radians(fN * p.lambda), &s, &c, &sn, &cn);
+    const double rho = fF * vrm::Power(c / s, fN);
+    return Vector2(rho * sn, fRho0 - rho * cn);
   }
   SphericalCycle FImpl(const Vector2& p) const override {
     if (std::isnan(p.x) || std::isnan(p.y)) return SphericalCycle(NAN, NAN);
@@ -738,16 +740,17 @@ class LambertEllipsoidalEquatorial : public LambertBase {
   }
 
   // ln t(phi) = (ln((1 - s)/(1 + s)) + e ln((1 + e s)/(1 - e s))) / 2.
-  double LnT(double phi) const {
-    const double s = vrm::Sin(vrm::Radians(phi));
-    return 0.5 * (-vrm::Ln1PlusX1MinusX(s) + fModuli.k * vrm::Ln1PlusX1MinusX(fModuli.k * s));
-  }
+  double LnT(double phi) const { return LnTOfSine(vrm::Sin(vrm::Radians(phi))); }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     if (fDelegate) return MercatorForward(p);
-    return ConePoint(fF * vrm::Exp(fN * LnT(p.phi)), p.lambda);
+    // sin phi beside the cone angle's sine and cosine; the sine lane has Sin's bits.
+    double s, c, sn, cn;
+    vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(fN * p.lambda), &s, &c, &sn, &cn);
+    const double rho = fF * vrm::Exp(fN * LnTOfSine(s));
+    return Vector2(rho * sn, fRho0 - rho * cn);
   }
   SphericalCycle FImpl(const Vector2& p) const override;
   std::shared_ptr<IProjection> CloneImpl() const override {
@@ -756,6 +759,9 @@ class LambertEllipsoidalEquatorial : public LambertBase {
 
  private:
   void Initialize(const Moduli& moduli);
+  double LnTOfSine(double s) const {
+    return 0.5 * (-vrm::Ln1PlusX1MinusX(s) + fModuli.k * vrm::Ln1PlusX1MinusX(fModuli.k * s));
+  }
 
   Moduli fModuli{0, 1};
   ConformalLatitude fConformal{Moduli{0, 1}};

@@ -796,7 +796,7 @@ EqualAreaSphereFormulas::EqualAreaSphereFormulas(const ProjectionConst& configur
     : c(vrm::Cos(vrm::Radians(StandardParallelOf(configuration.parameters.get())))), inverseC(1 / c) {}
 
 Vector2 EqualAreaSphereFormulas::Forward(const SphericalCycle& p) const {
-  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle) * c, vrm::Sin(vrm::Radians(p.phi)) * inverseC);
+  return Vector2(CycleShiftedLongitude(p.lambda, p.cycle) * c, vrm::SinInline(p.phi) * inverseC);
 }
 
 SphericalCycle EqualAreaSphereFormulas::Inverse(const Vector2& p) const {
@@ -818,7 +818,7 @@ EqualAreaEllipsoidFormulas::EqualAreaEllipsoidFormulas(const ProjectionConst& co
 }
 
 double EqualAreaEllipsoidFormulas::CalcQ(vrm::Latitude phi) const {
-  const double s = vrm::Sin(phi);
+  const double s = vrm::SinInline(phi);
   // The sphere's limit of the term L(e s) / (2 e) is s.
   if (halfInverseE == 0) return 2 * s;
   const double es = moduli.k * s;

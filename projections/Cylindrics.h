@@ -362,7 +362,7 @@ struct EqualAreaSphereFormulas {
   Vector2 Forward(const SphericalCycle& p) const;
   SphericalCycle Inverse(const Vector2& p) const;
   // y, and x from the longitude: Forward's bits.
-  void LatitudePart(double phi, ::LatitudePart& part) const { part.a = vrm::Sin(vrm::Radians(phi)) * inverseC; }
+  void LatitudePart(double phi, ::LatitudePart& part) const { part.a = vrm::SinInline(phi) * inverseC; }
   Vector2 ForwardAtLatitude(const SphericalCycle& p, const ::LatitudePart& part) const {
     return Vector2(CycleShiftedLongitude(p.lambda, p.cycle) * c, part.a);
   }

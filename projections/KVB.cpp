@@ -259,7 +259,7 @@ void MollweideOrtho::Initialize() {
 }
 
 Vector2 MollweideOrtho::FImpl(const SphericalCycle& p) const {
-  const Vector2 o(2 * vrm::Cos(p.phi) * vrm::Sin(p.lambda / 2), vrm::Sin(p.phi));
+  const Vector2 o(2 * vrm::Cos(p.phi) * vrm::Sin(p.lambda / 2), vrm::SinInline(p.phi));
   const Vector2 m = (*fInterruptedComponent)(p);
   return Vector2((1 - fP) * m.x + fP * o.x, (1 - fP) * m.y + fP * o.y);
 }

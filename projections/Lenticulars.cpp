@@ -83,8 +83,7 @@ double FittingFactor(const ProjectionParameterArray* parameters, double fallback
 
 Vector2 lenticulars::AitoffHalf(double phi, double a) {
   double sinPhi, cosPhi, sinA, cosA;
-  vrm::SinCos(phi, &sinPhi, &cosPhi);
-  vrm::SinCos(a, &sinA, &cosA);
+  vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(a), &sinPhi, &cosPhi, &sinA, &cosA);
   const double c = std::fmin(std::fmax(cosPhi * cosA, -1.0), 1.0);
   const double D = vrm::Acos(c);
   if (D == 0) return Vector2(0, 0);
@@ -861,14 +860,12 @@ void HammerEquatorial::Initialize() {
 }
 
 Vector2 HammerEquatorial::FImpl(const SphericalCycle& p) const {
-  double sinPhi, cosPhi;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  double sinPhi, cosPhi, sinWL, cosWL;
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(fW * p.lambda), &sinPhi, &cosPhi, &sinWL, &cosWL);
   if (fW == 0) {
     const double b = std::sqrt(2 / (1 + cosPhi));
     return Vector2(p.lambda * b * cosPhi, b * sinPhi);
   }
-  double sinWL, cosWL;
-  vrm::SinCos(fW * p.lambda, &sinWL, &cosWL);
   const double b = std::sqrt(2 / (1 + cosPhi * cosWL));
   return Vector2(fInvW * b * cosPhi * sinWL, b * sinPhi);
 }

@@ -89,7 +89,7 @@ void FamilyDescriptor::AddEquatorial(ProjectionNameListPtr monikers, ProjectionN
 // ---- pseudorthographic ----
 
 Vector2 PseudorthographicEquatorial::FImpl(const SphericalCycle& p) const {
-  return Vector2(2 * vrm::Cos(p.phi) * vrm::Sin(WrappedLongitude(p.lambda) / 2), vrm::Sin(p.phi));
+  return Vector2(2 * vrm::Cos(p.phi) * vrm::Sin(WrappedLongitude(p.lambda) / 2), vrm::SinInline(p.phi));
 }
 
 SphericalCycle PseudorthographicEquatorial::FImpl(const Vector2& p) const {

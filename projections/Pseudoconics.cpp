@@ -369,7 +369,7 @@ VRM_FLAT Vector2 LambertAlbers::FImpl(const SphericalCycle& p) const {
   }
   // The end conic; a cylinder has no apex to measure from.
   if (fN == 0) return Scaled((*fA)(SphericalCycle(phi, lambda)), fTInv);
-  const double r = std::sqrt(2 * fN * (fS1 - vrm::Sin(vrm::Radians(phi))) + fC1Squared) * fNInv;
+  const double r = std::sqrt(2 * fN * (fS1 - vrm::SinInline(phi)) + fC1Squared) * fNInv;
   double st, ct;
   vrm::SinCosInline(vrm::Radians(lambda * fN), &st, &ct);
   return Vector2(r * st * fTInv, (fRho0 - r * ct) * fTInv);
@@ -973,13 +973,13 @@ Vector2 ShieldEquatorial::BonneHalf(double phi, double lambda) const {
 }
 
 Vector2 ShieldEquatorial::AlbersHalf(double phi, double lambda) const {
-  return ConePoint(fN, fNInv, ApexSqrt(1 - 2 * fN * vrm::Sin(vrm::Radians(phi))) * fNInv, lambda);
+  return ConePoint(fN, fNInv, ApexSqrt(1 - 2 * fN * vrm::SinInline(phi)) * fNInv, lambda);
 }
 
 Vector2 ShieldEquatorial::FImpl(const SphericalCycle& p) const {
   if (!fConic) {
     if (p.phi < 0) return Vector2(p.lambda * vrm::Cos(vrm::Radians(p.phi)), p.phi);
-    return Vector2(p.lambda, vrm::Sin(vrm::Radians(p.phi)));
+    return Vector2(p.lambda, vrm::SinInline(p.phi));
   }
   // -0 lies in the south.
   const bool bonne = std::copysign(1.0, p.phi) != (fN < 0 ? -1.0 : 1.0);
@@ -1098,7 +1098,7 @@ SphericalCycle PolyconicInverse(double x, double A, const PolyconicStarts& start
   if (!(std::fabs(phi) < vrm::piHalf)) return SphericalCycle();
   double m, mPrime, c, cPrime;
   arc(phi, m, mPrime, c, cPrime);
-  const double s = vrm::Sin(phi);
+  const double s = vrm::SinInline(phi);
   const double lambda = s == 0 ? x : vrm::Atan2(x * c, 1 - c * (A - m)) / s;
   // The outer meridians come back within rounding of +-pi.
   if (!(std::fabs(lambda) <= vrm::pi * (1 + 8 * vrm::granularity))) return SphericalCycle();
@@ -1150,7 +1150,7 @@ VRM_FLAT Vector2 EllipsoidalPolyconicEquatorial::FImpl(const SphericalCycle& p) 
   if (p.phi == 0) return Vector2(p.lambda, -fM0);
   if (!(std::fabs(p.phi) <= kHalfPi)) {
     const double n = calcn(vrm::Latitude(p.phi)) * PolyconicCot(p.phi);
-    return ArcPoint(n, p.lambda * vrm::Sin(vrm::Radians(p.phi)), fRectifying.M(vrm::Radians(p.phi)) - fM0);
+    return ArcPoint(n, p.lambda * vrm::SinInline(p.phi), fRectifying.M(vrm::Radians(p.phi)) - fM0);
   }
   double s, c;
   vrm::SinCosLatitude(vrm::Radians(p.phi), &s, &c);
@@ -1237,7 +1237,7 @@ Vector2 GlobeGoresEquatorial::FImpl(const SphericalCycle& p) const {
     return Vector2(k * s * d + d3 * (k * s / 3 - lambda * c / 2),
                    m - d * k * (1 - c) + d3 * (lambda * s / 2 - k * (1 - c) / 3));
   }
-  return ArcPoint(k / vrm::Tan(vrm::Radians(phi)), lambda * vrm::Sin(vrm::Radians(phi)) * fKInv, m);
+  return ArcPoint(k / vrm::Tan(vrm::Radians(phi)), lambda * vrm::SinInline(phi) * fKInv, m);
 }
 
 class GlobeGoresDescriptor : public PseudoconicDescriptor {
@@ -1411,13 +1411,13 @@ void AmuletEquatorial::Initialize() {
 Vector2 AmuletEquatorial::FImpl(const SphericalCycle& p) const {
   if (!fConic) {
     if (p.phi < 0) return Vector2(p.lambda * vrm::Cos(vrm::Radians(p.phi)), p.phi);
-    return Vector2(p.lambda, vrm::Sin(vrm::Radians(p.phi)));
+    return Vector2(p.lambda, vrm::SinInline(p.phi));
   }
   if (p.phi < fPhi1) {
     const double rho = fK - p.phi;
     return ConePoint(1, fRho0, rho, p.lambda * vrm::Cos(vrm::Radians(p.phi)) / rho);
   }
-  return ConePoint(fN, fRho0, ApexSqrt(fC - 2 * fN * vrm::Sin(vrm::Radians(p.phi))) * fNInv, p.lambda);
+  return ConePoint(fN, fRho0, ApexSqrt(fC - 2 * fN * vrm::SinInline(p.phi)) * fNInv, p.lambda);
 }
 
 class AmuletDescriptor : public PseudoconicDescriptor {

@@ -418,7 +418,7 @@ class PolyconicEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (p.phi == 0) return Vector2(p.lambda, -fPhi0);
     if (!(std::fabs(p.phi) <= conics::kHalfPi))
-      return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(p.phi), p.lambda * vrm::Sin(vrm::Radians(p.phi)),
+      return pseudoconics::ArcPoint(pseudoconics::PolyconicCot(p.phi), p.lambda * vrm::SinInline(p.phi),
                                     p.phi - fPhi0);
     double s, c, cot;
     pseudoconics::PolyconicTrig(p.phi, s, c, cot);

@@ -504,7 +504,7 @@ Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   if (std::fabs(p.phi) == vrm::piHalf) return Vector2(0, (p.phi + SignOf(p.phi) * fSqrt2) * fYFactor);
   double s, c;
-  CompositeMollweideSinCos(p.phi, vrm::Sin(p.phi), fTolerance, s, c);
+  CompositeMollweideSinCos(p.phi, vrm::SinInline(p.phi), fTolerance, s, c);
   return Vector2(fXFactor * lambda / (fSecantWeight / c + 1 / vrm::Cos(p.phi)), (fSqrt2 * s + p.phi) * fYFactor);
 }
 

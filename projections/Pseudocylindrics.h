@@ -107,7 +107,7 @@ double NewtonRuleSinCos(double theta0, double tolerance, double& s, double& c, S
     s = s0 - c * d;
     c += s0 * d;
   } else {
-    vrm::SinCos(theta, &s, &c);
+    vrm::SinCosInline(vrm::Radians(theta), &s, &c);
   }
   return theta;
 }
@@ -131,7 +131,7 @@ double NewtonRuleTurning(double theta0, double tolerance, double& s, double& c, 
     if (std::fabs(d) < 1e-7) {
       TurnSinCos(d, s, c);
     } else {
-      vrm::SinCos(t, &s, &c);
+      vrm::SinCosInline(vrm::Radians(t), &s, &c);
     }
     last = t;
   };
@@ -156,7 +156,7 @@ double NewtonRuleHalfAngle(double theta0, double tolerance, double& s, double& c
     if (std::fabs(d2) < 1e-7) {
       TurnSinCos(d2, s2, c2);
     } else {
-      vrm::SinCos(2 * t, &s2, &c2);
+      vrm::SinCosInline(vrm::Radians(2 * t), &s2, &c2);
     }
     last = t;
     return step(t, s2, c2);
@@ -238,7 +238,7 @@ inline double MollweideSinCos(double phi, double tolerance, double& s, double& c
     vrm::SinCos(phi, &s, &c);
     return phi;
   }
-  const double target = vrm::pi * vrm::Sin(phi);
+  const double target = vrm::pi * vrm::SinInline(phi);
   return NewtonRuleTurning(MollweideStart(phi, target), tolerance, s, c,
                            [target](double theta, double sn, double cs) {
                              const double c2 = (cs - sn) * (cs + sn);
@@ -251,7 +251,7 @@ inline double MollweideSinCos(double phi, double tolerance, double& s, double& c
 // f' = cos 2 theta + 2 + cos 2 theta.
 inline double CompositeMollweideTheta(double phi, double tolerance) {
   if (std::fabs(phi) == vrm::piHalf) return phi;
-  const double target = vrm::pi * vrm::Sin(phi);
+  const double target = vrm::pi * vrm::SinInline(phi);
   return NewtonRule(MollweideStart(phi, target), tolerance, [target](double theta) {
     double s2, c2;
     vrm::SinCosInline(vrm::Radians(2 * theta), &s2, &c2);

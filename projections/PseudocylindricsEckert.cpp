@@ -30,7 +30,7 @@ void EckertIVSinCos(double phi, double k, double poleBand, double tolerance, dou
   }
   static const NewtonStartTable start([](double t) { return t + std::sin(t) * std::cos(t) + 2 * std::sin(t); },
                                       vrm::piHalf, 2);
-  const double target = k * vrm::Sin(phi);
+  const double target = k * vrm::SinInline(phi);
   NewtonRuleTurning(start(target), tolerance, s, c, [target](double theta, double s, double c) {
     return (theta + s * c + 2 * s - target) / (2 * c * (1 + c));
   });
@@ -154,7 +154,7 @@ void EckertVIEquatorial::Initialize() {
 
 Vector2 EckertVIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double target = fK * vrm::Sin(p.phi);
+  const double target = fK * vrm::SinInline(p.phi);
   double s, c;
   const double theta = NewtonRuleSinCos(SineSumStartTable()(target), fTolerance, s, c,
                                         [target](double t, double s, double c) { return (t + s - target) / (1 + c); });
@@ -341,7 +341,7 @@ void HEALPixEquatorial::Initialize() {
 
 Vector2 HEALPixEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
-  const double phi = p.phi, lambda = p.lambda, s = vrm::Sin(phi);
+  const double phi = p.phi, lambda = p.lambda, s = vrm::SinInline(phi);
   if (std::fabs(phi) <= fPhiP) return Vector2(lambda * fS, fA * s * fS);
   const double sigma = std::sqrt(3 * (1 - std::fabs(s)));
   const uint32_t k = std::min(uint32_t(std::floor((vrm::pi + lambda) * fB)), fH - 1);
@@ -558,7 +558,7 @@ Vector2 SinuCyliEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   const double phi = p.phi, lambda = p.lambda, w = fW;
   if (fSinusoidal) return Vector2(lambda * vrm::Cos(phi) * fInverseStretch, phi * fStretch);
-  if (fCylindric) return Vector2(lambda * fCosPhi1, vrm::Sin(phi) * fInverseCosPhi1);
+  if (fCylindric) return Vector2(lambda * fCosPhi1, vrm::SinInline(phi) * fInverseCosPhi1);
   if (!fHorizontal) {
     double s, c;
     vrm::SinCos(phi, &s, &c);
@@ -654,11 +654,11 @@ Vector2 CylindricSinusoidal::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = p.lambda, s = fS, c = fCosPhi1;
   const bool cylindricEnd = (s == 0) == fCylindricStart;
   if (s == 0 || s == 1) {
-    if (cylindricEnd) return Vector2(lambda * c, vrm::Sin(phi) * fInverseCosPhi1);
+    if (cylindricEnd) return Vector2(lambda * c, vrm::SinInline(phi) * fInverseCosPhi1);
     return Vector2(vrm::Cos(phi) * lambda, phi);
   }
   if (fCylindricStart) {
-    const double sp = vrm::Sin(phi);
+    const double sp = vrm::SinInline(phi);
     return Vector2(lambda * std::sqrt(1 - s * s * sp * sp) * fQ, vrm::Asin(s * sp) * fInverseQ * fInverseS);
   }
   double ss, cs;
@@ -707,7 +707,7 @@ double EqualEarthEquatorial::PPrime(double theta) const {
 
 Vector2 EqualEarthEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
-  const double s = fM * vrm::Sin(p.phi), c = std::sqrt(1 - s * s), theta = vrm::Asin(s);
+  const double s = fM * vrm::SinInline(p.phi), c = std::sqrt(1 - s * s), theta = vrm::Asin(s);
   return Vector2((c * fInverseM * p.lambda) / PPrime(theta), P(theta));
 }
 

@@ -92,7 +92,7 @@ void McBrydeThomasIIEquatorial::Initialize() {
 
 Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double r = fC3 * vrm::Sin(p.phi);
+  const double r = fC3 * vrm::SinInline(p.phi);
   static const NewtonStartTable start(
       [](double t) { return 0.45503 * std::sin(0.732552432440352 * t) + std::sin(t); }, vrm::piHalf, 1);
   // The sines and cosines of theta and theta/C2 at the angle `at`; a small step turns them.
@@ -103,8 +103,7 @@ Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
       TurnSinCos(d, s, c);
       TurnSinCos(fInverseC2 * d, sp, cp);
     } else {
-      vrm::SinCos(t, &s, &c);
-      vrm::SinCos(fInverseC2 * t, &sp, &cp);
+      vrm::SinCosPair(vrm::Radians(t), vrm::Radians(fInverseC2 * t), &s, &c, &sp, &cp);
     }
     at = t;
   };
@@ -191,8 +190,8 @@ void UrmayevIEquatorial::Initialize() {
 
 Vector2 UrmayevIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  if (fBeta == 0) return Vector2(fC * lambda, vrm::Sin(p.phi) / fC);
-  const double psi = vrm::Asin(fBeta * vrm::Sin(p.phi));
+  if (fBeta == 0) return Vector2(fC * lambda, vrm::SinInline(p.phi) / fC);
+  const double psi = vrm::Asin(fBeta * vrm::SinInline(p.phi));
   return Vector2((fC * lambda) * vrm::Cos(psi), psi * fYFactor);
 }
 
@@ -223,8 +222,8 @@ void UrmayevIIEquatorial::Initialize() {
 
 Vector2 UrmayevIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  if (fBeta == 0) return Vector2(fC * lambda, vrm::Sin(p.phi) / fC);
-  const double psi = vrm::Asin(fBeta * vrm::Sin(p.phi));
+  if (fBeta == 0) return Vector2(fC * lambda, vrm::SinInline(p.phi) / fC);
+  const double psi = vrm::Asin(fBeta * vrm::SinInline(p.phi));
   return Vector2((fC * vrm::Cos(psi)) * lambda, (1 + fQ * psi * psi) * (fYFactor * psi));
 }
 
@@ -254,7 +253,7 @@ void McBrydeThomasFPSEquatorial::Initialize() {
 
 Vector2 McBrydeThomasFPSEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double r = 2 * ((vrm::pi / 4 + 1) * vrm::Sin(p.phi));
+  const double r = 2 * ((vrm::pi / 4 + 1) * vrm::SinInline(p.phi));
   static const NewtonStartTable start([](double t) { return t + 2 * std::sin(t); }, vrm::piHalf, 1);
   double s, c;
   const double theta = NewtonRuleSinCos(start(r), fTolerance, s, c, [r](double t, double s, double c) {
@@ -289,7 +288,7 @@ void McBrydeThomasFPPEquatorial::Initialize() {
 
 Vector2 McBrydeThomasFPPEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double theta = vrm::Asin(fSineFactor * vrm::Sin(p.phi));
+  const double theta = vrm::Asin(fSineFactor * vrm::SinInline(p.phi));
   return Vector2((fXFactor * lambda) * (2 * vrm::Cos(fTwoThirds * theta) - 1), fYFactor * vrm::Sin(theta * fThird));
 }
 
@@ -318,7 +317,7 @@ void McBrydeThomasFPQEquatorial::Initialize() {
 
 Vector2 McBrydeThomasFPQEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double r = (fSqrt2 * 0.5 + 1) * vrm::Sin(p.phi);
+  const double r = (fSqrt2 * 0.5 + 1) * vrm::SinInline(p.phi);
   const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
     double s, c, sh, ch;
     vrm::SinCos(t, &s, &c);
@@ -793,15 +792,15 @@ double HufnagelEquatorial::PsiFromPhi(double phi, double& s, double& c) const {
   if (fCylindric) return 0;
   const double a = std::clamp(std::fabs(phi), 0.0, vrm::piHalf);
   const double scale = fK * 0.25 * fK;
-  const double target = vrm::pi * vrm::Sin(a);
+  const double target = vrm::pi * vrm::SinInline(a);
   // The pole is the table's top, where the residual is the rounding's.
   double psi = a == vrm::piHalf ? fPsiMax : std::clamp((*fPhiStart)(target), 0.0, fPsiMax);
-  vrm::SinCos(psi, &s, &c);
+  vrm::SinCosInline(vrm::Radians(psi), &s, &c);
   // s and c follow psi by delta: turned when small, else evaluated.
   const auto step = [&](double delta) {
     psi -= delta;
     if (std::fabs(delta) < kTurnBound) TurnSinCos(-delta, s, c);
-    else vrm::SinCos(psi, &s, &c);
+    else vrm::SinCosInline(vrm::Radians(psi), &s, &c);
   };
   for (int i = 0; a != vrm::piHalf && i < kHufnagelStartSteps; ++i) {
     const Harmonics h(s, c);
@@ -876,7 +875,7 @@ double HufnagelEquatorial::PsiFromY(double Y) const {
 
 Vector2 HufnagelEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
-  if (fCylindric) return Vector2(p.lambda * fK, vrm::Sin(p.phi) * fInverseK);
+  if (fCylindric) return Vector2(p.lambda * fK, vrm::SinInline(p.phi) * fInverseK);
   double s, c;
   PsiFromPhi(p.phi, s, c);
   const double r = std::sqrt(RSquared(Harmonics(s, c)));

@@ -151,7 +151,7 @@ void CollignonEquatorial::Initialize() {
 }
 
 Vector2 CollignonEquatorial::FImpl(const SphericalCycle& p) const {
-  const double d = std::sqrt(1 - vrm::Sin(p.phi));
+  const double d = std::sqrt(1 - vrm::SinInline(p.phi));
   return Vector2(fXFactor * WrappingLongitude(p) * d, (1 - d) * fYFactor);
 }
 
@@ -200,7 +200,7 @@ void NellEquatorial::Initialize() {
 }
 
 Vector2 NellEquatorial::FImpl(const SphericalCycle& p) const {
-  const double target = 2 * vrm::Sin(p.phi);
+  const double target = 2 * vrm::SinInline(p.phi);
   double s, c;
   const double theta = NewtonRuleTurning(SineSumStartTable()(target), fTolerance, s, c,
                                          [target](double t, double s, double c) { return (s + t - target) / (c + 1); });
@@ -309,7 +309,7 @@ Vector2 HatanoEquatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
   const bool north = p.phi >= 0;
-  const double target = (north ? 2.67595 : 2.43763) * vrm::Sin(p.phi);
+  const double target = (north ? 2.67595 : 2.43763) * vrm::SinInline(p.phi);
   // The start from the Mollweide angle's table: the right-hand side stays below pi.
   double s, c;
   NewtonRuleHalfAngle(MollweideStartTable()(target), fTolerance, s, c, [target](double t, double s2, double c2) {
@@ -339,7 +339,7 @@ void McBrydeS3Equatorial::Initialize() {
 Vector2 McBrydeS3Equatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   if (std::fabs(p.phi) <= fJoint) return Vector2(lambda * vrm::Cos(p.phi), p.phi);
-  const double target = 2 * ((vrm::piFourth + 1) * vrm::Sin(p.phi));
+  const double target = 2 * ((vrm::piFourth + 1) * vrm::SinInline(p.phi));
   double s, c;
   const double theta = NewtonRuleSinCos(p.phi, fTolerance, s, c, [target](double t, double s, double c) {
     return (t + 2 * s - target) / (1 + 2 * c);
@@ -466,7 +466,7 @@ void PutninsP2Equatorial::Initialize() {
 }
 
 [[gnu::flatten]] Vector2 PutninsP2Equatorial::FImpl(const SphericalCycle& p) const {
-  const double target = fThetaFactor / 2 * vrm::Sin(p.phi);
+  const double target = fThetaFactor / 2 * vrm::SinInline(p.phi);
   // Near the poles the root is double (theta = +-pi/3) and the steps shrink linearly; where
   // they do, the start stays phi / 2, as the answers there depend on where the steps end.
   static const NewtonStartTable start(
@@ -527,7 +527,7 @@ void PutninsP4PEquatorial::Initialize() {
 }
 
 Vector2 PutninsP4PEquatorial::FImpl(const SphericalCycle& p) const {
-  const double theta = vrm::Asin(fSineFactor * vrm::Sin(p.phi));
+  const double theta = vrm::Asin(fSineFactor * vrm::SinInline(p.phi));
   double s, c;
   vrm::SinCos(theta * 0.3333333333333333, &s, &c);
   return Vector2(fXScale * WrappingLongitude(p) * vrm::Cos(theta) / c, fYScale * s);

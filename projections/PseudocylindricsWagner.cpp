@@ -230,7 +230,7 @@ void WagnerIVEquatorial::Initialize() {
 Vector2 WagnerIVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   double s, c;
-  WagnerTheta(fK * vrm::Sin(p.phi), fTolerance, s, c);
+  WagnerTheta(fK * vrm::SinInline(p.phi), fTolerance, s, c);
   return Vector2(fXFactor * lambda * c, fYFactor * s);
 }
 
@@ -301,7 +301,7 @@ void WagnerIEquatorial::Initialize() {
 
 Vector2 WagnerIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double s = fSineFactor * vrm::Sin(p.phi);
+  const double s = fSineFactor * vrm::SinInline(p.phi);
   return Vector2(fXFactor * lambda * std::sqrt(1 - s * s), fYFactor * vrm::Asin(s).Value());
 }
 

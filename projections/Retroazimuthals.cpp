@@ -97,8 +97,8 @@ void Craig::Initialize() {
 Vector2 Craig::FImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return NoPoint();
   const double phi = p.phi, lambda = p.lambda;
-  double sinPhi, cosPhi;
-  vrm::SinCos(phi, &sinPhi, &cosPhi);
+  double sinPhi, cosPhi, sinLambda, cosLambda;
+  vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(lambda), &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   const double l2 = lambda * lambda;
   double y;
   if (l2 * l2 * l2 < 0x1p-53) {
@@ -106,8 +106,6 @@ Vector2 Craig::FImpl(const SphericalCycle& p) const {
     y = (sinPhi - cT) + l2 * (-sinPhi / 3 - cT / 6) + l2 * l2 * (-sinPhi / 45 - 7 * cT / 360) +
         l2 * l2 * l2 * (-2 * sinPhi / 945 - 31 * cT / 15120);
   } else {
-    double sinLambda, cosLambda;
-    vrm::SinCos(lambda, &sinLambda, &cosLambda);
     y = lambda * (sinPhi * cosLambda - cosPhi * fT) / sinLambda;
     // At lambda = +-pi the quotient is unbounded: there is no image.
     if (!std::isfinite(y)) return NoPoint();

@@ -43,6 +43,8 @@ inline void SinCosInline(Radians a, double* sine, double* cosine);
 // SinCosInline for a latitude above -pi/2 and at most pi/2, which never folds; other angles
 // (NaN included) go to SinCosInline.
 inline void SinCosLatitude(Radians phi, double* sine, double* cosine);
+// Sin's bits, inline below pi: SinCosInline's sine.
+inline double SinInline(Radians a);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
@@ -325,6 +327,12 @@ inline void SinCosInline(Radians angle, double* sine, double* cosine) {
   double c;
   SinCosHalfTurn(Choose(folded, __builtin_copysign(pi, y) - y, y), *sine, c);
   *cosine = _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(c), _mm_and_pd(folded, signBit)));
+}
+
+inline double SinInline(Radians a) {
+  double sine, cosine;
+  SinCosInline(a, &sine, &cosine);
+  return sine;
 }
 
 inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
