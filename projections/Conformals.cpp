@@ -297,9 +297,9 @@ AdamsHemisphereDescriptor::AdamsHemisphereDescriptor()
 Vector2 AdamsWorldI::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda), phi = p.phi, c = kHalfSqrt2;
   if (std::fabs(phi) == vrm::piHalf) return Vector2(0, 2 * std::copysign(fSquare.K, phi));
-  const double h = vrm::Tan(phi / 2), w = (1 - h) * (1 + h);
-  double s, cl;
-  vrm::SinCos(lambda / 2, &s, &cl);
+  double sh, ch, s, cl;
+  vrm::SinCosPair(phi / 2, lambda / 2, &sh, &ch, &s, &cl);
+  const double h = vrm::TanOf(phi / 2, sh, ch), w = (1 - h) * (1 + h);
   const double l = std::sqrt(w) * s;
   const double a = Clamp((l - h) * c, -1, 1), b = Clamp(c * (l + h), -1, 1);
   // 1 - a^2 - b^2 = 1 - l^2 - h^2.
@@ -316,9 +316,10 @@ void AdamsWorldI::SetBoundariesImpl() {
 
 Vector2 AdamsWorldII::Forward(const SphericalCycle& p, double& P, double& w, double& s, double& cl) const {
   const double lambda = WrappedLongitude(p.lambda);
-  P = Clamp(vrm::Tan(p.phi / 2), -1, 1);
+  double sh, ch;
+  vrm::SinCosPair(p.phi / 2, lambda / 2, &sh, &ch, &s, &cl);
+  P = Clamp(vrm::TanOf(p.phi / 2, sh, ch), -1, 1);
   w = (1 - P) * (1 + P);
-  vrm::SinCos(lambda / 2, &s, &cl);
   const double a = Clamp(s * std::sqrt(w), -1, 1);
   const Vector2 d = AdamsDiamond(fSquare, a, P, w * cl * cl);
   return Vector2(2 * d.x * kHalfSqrt2, 2 * d.y * kHalfSqrt2);
@@ -950,10 +951,10 @@ void AugustEquatorial::Initialize() {
 }
 
 Vector2 AugustEquatorial::FImpl(const SphericalCycle& p) const {
-  const double tau = Clamp(vrm::Tan(p.phi / 2), -1, 1);
+  double sh, ch, s, c;
+  vrm::SinCosPair(p.phi / 2, p.lambda / 2, &sh, &ch, &s, &c);
+  const double tau = Clamp(vrm::TanOf(p.phi / 2, sh, ch), -1, 1);
   const double q = std::sqrt(1 - tau * tau);
-  double s, c;
-  vrm::SinCos(p.lambda / 2, &s, &c);
   const double d = 1 / (1 + q * c);
   const double x1 = d * q * s, y1 = d * tau;
   constexpr double kFourThirds = 1.3333333333333333;

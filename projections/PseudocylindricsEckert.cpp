@@ -597,9 +597,12 @@ SinuCyliDescriptor::SinuCyliDescriptor() : FamilyDescriptor("sinucyli", "sinucyl
 Vector2 ToblerMercatorEquatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
-  const double c = vrm::Cos(p.phi);
+  // Cos's bits: SinCos's cosine but for the -0 it gives at pi/2.
+  double s, c;
+  vrm::SinCosLatitude(p.phi, &s, &c);
+  c += 0.0;
   // The Mercator ordinate ln tan(pi/4 + phi/2), exact on the equator.
-  return Vector2((c * c) * lambda, vrm::Asinh(vrm::Tan(p.phi)));
+  return Vector2((c * c) * lambda, vrm::Asinh(vrm::TanOf(p.phi, s, c)));
 }
 
 SphericalCycle ToblerMercatorEquatorial::FImpl(const Vector2& p) const {
@@ -721,8 +724,11 @@ SphericalCycle EqualEarthEquatorial::FImpl(const Vector2& p) const {
     theta -= delta;
     previous = delta;
   }
-  const double s = std::clamp(vrm::Sin(theta), -1.0, 1.0);
-  return Location(vrm::Asin(s * fInverseM), InverseLongitude(((PPrime(theta) * p.x) * fM) / vrm::Cos(theta)));
+  // theta stays below pi/2, where SinCos's cosine is Cos's.
+  double sine, cosine;
+  vrm::SinCosInline(theta, &sine, &cosine);
+  const double s = std::clamp(sine, -1.0, 1.0);
+  return Location(vrm::AsinInline(s * fInverseM), InverseLongitude(((PPrime(theta) * p.x) * fM) / cosine));
 }
 
 void EqualEarthEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -678,8 +678,17 @@ void CrasterParabolicEquatorial::Initialize() {
 }
 
 Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
-  return Vector2((2 * vrm::Cos(p.phi * 0.6666666666666666) - 1) * (fXScale * WrappingLongitude(p)),
-                 fYScale * vrm::Sin(p.phi * 0.3333333333333333));
+  const double third = p.phi * 0.3333333333333333, twoThirds = p.phi * 0.6666666666666666;
+  double s, c;
+  // Below pi/2 both angles' sines and cosines from one pass, SinCos's cosine there Cos's.
+  if (std::fabs(p.phi) <= vrm::piHalf) {
+    double cosThird, sinTwoThirds;
+    vrm::SinCosPair(third, twoThirds, &s, &cosThird, &sinTwoThirds, &c);
+  } else {
+    s = vrm::Sin(third);
+    c = vrm::Cos(twoThirds);
+  }
+  return Vector2((2 * c - 1) * (fXScale * WrappingLongitude(p)), fYScale * s);
 }
 
 void CrasterParabolicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

@@ -111,7 +111,8 @@ Vector2 Craig::FImpl(const SphericalCycle& p) const {
     if (!std::isfinite(y)) return NoPoint();
   }
   // Short of the fold.
-  const double fold = -vrm::Atan(vrm::Cos(lambda) * fFold->InverseT());
+  // Cos's bits: SinCos's cosine but for the -0 it gives at pi/2; the arctangent on one lane.
+  const double fold = -_mm_cvtsd_f64(vrm::AtanLanesInline(_mm_set_sd((cosLambda + 0.0) * fFold->InverseT())));
   if (fT >= 0 ? phi < fold : phi > fold) return NoPoint();
   // Beyond the fold's ends, short of the limit.
   const double a = WrappedLongitude(fFold->Start()), b = WrappedLongitude(fFold->End());

@@ -45,6 +45,9 @@ inline void SinCosInline(Radians a, double* sine, double* cosine);
 inline void SinCosLatitude(Radians phi, double* sine, double* cosine);
 // Sin's bits, inline below pi: SinCosInline's sine.
 inline double SinInline(Radians a);
+// Tan(a) from SinCos's sine and cosine of a: their quotient, as Tan takes it, for |a| <= 1.5;
+// else Tan's own.
+inline double TanOf(Radians a, double sine, double cosine);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
@@ -68,6 +71,7 @@ inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* ac
 inline double Atan2Inline(double y, double x);
 // Asin(u) and Acos(u) for |u| <= 1 on one lane of the same kernel, as Atan2AndAsin and
 // Atan2AndAcos take them: the calls' bits. root is sqrt((1 - u)(1 + u)) where the caller has it.
+// AsinInline(u) takes any u: beyond [-1, 1], and for NaN, it is Asin's.
 inline double AsinInline(double u, double root);
 inline double AsinInline(double u);
 inline double AcosInline(double u);
@@ -269,7 +273,10 @@ inline double Atan2Inline(double y, double x) {
   return _mm_cvtsd_f64(__builtin_fabs(u) < 0.7 ? AtanLanesInline<false>(q) : AtanLanesInline<true>(q));
 }
 
-[[gnu::always_inline]] inline double AsinInline(double u) { return AsinInline(u, __builtin_sqrt((1.0 - u) * (1.0 + u))); }
+[[gnu::always_inline]] inline double AsinInline(double u) {
+  if (!(__builtin_fabs(u) <= 1)) return Asin(u);
+  return AsinInline(u, __builtin_sqrt((1.0 - u) * (1.0 + u)));
+}
 
 // Above 0.72 the quotient is under 0.97, where the fold would change nothing: it is left out.
 inline double AcosInline(double u) {
@@ -333,6 +340,10 @@ inline double SinInline(Radians a) {
   double sine, cosine;
   SinCosInline(a, &sine, &cosine);
   return sine;
+}
+
+inline double TanOf(Radians a, double sine, double cosine) {
+  return __builtin_fabs(a.Value()) <= 1.5 ? sine / cosine : double(Tan(a));
 }
 
 inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
