@@ -564,7 +564,7 @@ double PerspectivePolar::Radius(double chi, double sinPhi, double cosPhi) const 
 
 Vector2 PerspectivePolar::FImpl(const SphericalCycle& p) const {
   double sinPhi, cosPhi;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCosInline(p.phi, &sinPhi, &cosPhi);
   if (!(sinPhi >= fInverseP)) return NoPoint();
   return PolarPoint(Radius(vrm::piHalf - p.phi, sinPhi, cosPhi), p.lambda);
 }

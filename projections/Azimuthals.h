@@ -40,7 +40,7 @@ inline SphericalCycle NoLocation() { return SphericalCycle(vrm::Nan, vrm::Nan, 0
 // The plane point at distance rho from the centre along the meridian lambda.
 inline Vector2 PolarPoint(double rho, double lambda) {
   double s, c;
-  vrm::SinCos(lambda, &s, &c);
+  vrm::SinCosInline(lambda, &s, &c);
   return Vector2(rho * s, -rho * c);
 }
 // The meridian of a plane point.

@@ -397,7 +397,7 @@ class AlbersEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override {
     double sinPhi;
     if (fCone) return fK.Forward(p.phi, p.lambda, sinPhi);
-    sinPhi = vrm::SinInline(p.phi);
+    sinPhi = vrm::Sin(p.phi);
     return Vector2(fK.n * p.lambda, sinPhi * fK.nInv - fK.rho0);
   }
   SphericalCycle FImpl(const Vector2& p) const override {
@@ -445,23 +445,26 @@ class EllipsoidalAlbersEquatorial : public Projection {
   bool IsCone() const { return fCone; }
 
   double calcm(vrm::Latitude phi) const { return conics::EllipsoidM(fModuli, phi); }
-  double calcq(vrm::Latitude phi) const {
-    const double e = fModuli.k, s = vrm::SinInline(phi);
-    return fModuli.kp * fModuli.kp * (s / (1 - e * e * s * s) + vrm::Ln1PlusX1MinusX(e * s) * (0.5 / e));
-  }
+  double calcq(vrm::Latitude phi) const { return QOfSine(vrm::SinInline(phi)); }
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
-    const double q = calcq(vrm::Latitude(p.phi));
-    if (!fCone) return Vector2(fN * p.lambda, q * fNInv * 0.5 - fRho0);
-    const double rho = conics::ApexSqrt(fC - fN * q) * fNInv;
-    return conics::ConePoint(fN, fRho0, rho, p.lambda);
+    if (!fCone) return Vector2(fN * p.lambda, calcq(vrm::Latitude(p.phi)) * fNInv * 0.5 - fRho0);
+    // sin phi beside the cone angle's sine and cosine; the sine lane has Sin's bits.
+    double s, c, sn, cn;
+    vrm::SinCosPair(p.phi, fN * p.lambda, &s, &c, &sn, &cn);
+    const double rho = conics::ApexSqrt(fC - fN * QOfSine(s)) * fNInv;
+    return Vector2(rho * sn, fRho0 - rho * cn);
   }
   // From rho and theta: q = (C - (rho n)^2) / n, and the latitude of q by Snyder's iteration.
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override { SetBounds(conics::ConicOutline(this, fExtreme)); }
 
  private:
+  double QOfSine(double s) const {
+    const double e = fModuli.k;
+    return fModuli.kp * fModuli.kp * (s / (1 - e * e * s * s) + vrm::Ln1PlusX1MinusX(e * s) * (0.5 / e));
+  }
   void Initialize(const Moduli& moduli) {
     fModuli = moduli;
     fAuthalic = AuthalicLatitude(moduli);

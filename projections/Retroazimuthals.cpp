@@ -189,8 +189,7 @@ Vector2 Littrow::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappedLongitude(p.lambda);
   if (!(std::fabs(lambda) <= vrm::piHalf)) return NoPoint();
   double sinPhi, cosPhi, sinLambda, cosLambda;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(lambda, &sinLambda, &cosLambda);
+  vrm::SinCosPair(p.phi, lambda, &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   return Vector2(sinLambda / cosPhi, sinPhi * cosLambda * (1 / cosPhi));
 }
 
@@ -249,8 +248,7 @@ void HammerRetroazimuthal::Initialize() {
 Vector2 HammerRetroazimuthal::FImpl(const SphericalCycle& p) const {
   if (!InDomainImpl(p)) return NoPoint();
   double sinPhi, cosPhi, sinLambda, cosLambda;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  vrm::SinCosPair(p.phi, p.lambda, &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   // cos z, z the distance from the target.
   const double a = fSinPhi0 * sinPhi + fCosPhi0 * cosPhi * cosLambda;
   // The target's antipode is the whole rim.

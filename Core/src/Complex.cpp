@@ -77,7 +77,7 @@ Complex Exp(const Complex& z) {
   const double e = vrm::Exp(z.re);
   if (z.im == 0) return Complex(e, z.im);
   double s, c;
-  vrm::SinCos(z.im, &s, &c);
+  vrm::SinCosInline(z.im, &s, &c);
   return Complex(e * c, e * s);
 }
 

@@ -37,8 +37,7 @@ double WrapLongitudeDegrees(double lambda) {
 Vector3::Vector3(const Spherical& s) {
   const double r = 1 + s.height;
   double sinL, cosL, sinP, cosP;
-  vrm::SinCos(vrm::Radians(s.lambda), &sinL, &cosL);
-  vrm::SinCos(vrm::Radians(s.phi), &sinP, &cosP);
+  vrm::SinCosPair(vrm::Radians(s.lambda), vrm::Radians(s.phi), &sinL, &cosL, &sinP, &cosP);
   x = r * cosP * cosL;
   y = r * cosP * sinL;
   z = r * sinP;
@@ -59,8 +58,7 @@ Vector3::Vector3(const Spherical& s, UnitInterval eccentricity) {
   const double e2 = e * e;
   if (e2 > 1) throw RangeError(RangeError::rangeOverflow);
   double sinL, cosL, sinP, cosP;
-  vrm::SinCos(vrm::Radians(s.lambda), &sinL, &cosL);
-  vrm::SinCos(vrm::Radians(s.phi), &sinP, &cosP);
+  vrm::SinCosPair(vrm::Radians(s.lambda), vrm::Radians(s.phi), &sinL, &cosL, &sinP, &cosP);
   const double es = e * sinP;
   const double N = 1 / std::sqrt(1 - es * es);
   x = (N + s.height) * cosP * cosL;

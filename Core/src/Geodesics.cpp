@@ -29,15 +29,15 @@ double SphericalDistance::CosC(double sinPhi, double cosPhi, double lambda) cons
 
 double SphericalDistance::SquareSinCHalf(const Spherical& point, double cosPhi) const {
   if (std::isnan(cosPhi)) cosPhi = vrm::Cos(point.phi);
-  const double sl = vrm::Sin((point.lambda - fLambda) * 0.5);
-  const double sp = vrm::Sin((point.phi - fPhi) * 0.5);
+  // Both sines from one pass: Sin's bits.
+  double sl, cl, sp, cp;
+  vrm::SinCosPair((point.lambda - fLambda) * 0.5, (point.phi - fPhi) * 0.5, &sl, &cl, &sp, &cp);
   return sl * sl * cosPhi * fCosPhi + sp * sp;
 }
 
 vrm::Radians SphericalDistance::Azimuth(const Spherical& point) const {
   double sinDl, cosDl, sinPhi, cosPhi;
-  vrm::SinCos(point.lambda - fLambda, &sinDl, &cosDl);
-  vrm::SinCos(point.phi, &sinPhi, &cosPhi);
+  vrm::SinCosPair(point.lambda - fLambda, point.phi, &sinDl, &cosDl, &sinPhi, &cosPhi);
   return vrm::Atan2(sinDl * cosPhi, fCosPhi * sinPhi - fSinPhi * cosPhi * cosDl);
 }
 
@@ -111,7 +111,7 @@ Spherical GreatCircle::PointAt(double d, double sinAlpha, double cosAlpha) const
     return Rollaround(phi, lambda);
   }
   double sinD, cosD, phi, dLambda;
-  vrm::SinCos(d, &sinD, &cosD);
+  vrm::SinCosInline(d, &sinD, &cosD);
   SphericalDistance(fPhi0, fSinPhi0, fCosPhi0, fLambda0).PointAt(sinD, cosD, sinAlpha, cosAlpha, &phi, &dLambda);
   return Spherical(phi, Wrap(fLambda0 + dLambda), 0);
 }
@@ -141,13 +141,13 @@ EllipsoidalUnits GreatCircle::Distance(UnitInterval t) const {
 vrm::Latitude GreatCircle::LatitudeGivenLongitude(vrm::Longitude lambda, int n) const {
   if (n != 0 || !(fSinAlpha != 0)) return vrm::Nan;
   double sinDl, cosDl;
-  vrm::SinCos(lambda - fLambda0, &sinDl, &cosDl);
+  vrm::SinCosInline(lambda - fLambda0, &sinDl, &cosDl);
   return vrm::Atan((cosDl * fSinPhi0 + fCosAlpha * sinDl / fSinAlpha) / fCosPhi0);
 }
 
 vrm::Longitude GreatCircle::LongitudeGivenLatitude(vrm::Latitude phi, int n) const {
   double sinPhi, cosPhi;
-  vrm::SinCos(phi, &sinPhi, &cosPhi);
+  vrm::SinCosInline(phi, &sinPhi, &cosPhi);
   const double A = fCosAlpha * cosPhi;
   const double B = fCosPhi0 * fSinAlpha * sinPhi;
   const double C = fSinPhi0 * fSinAlpha * cosPhi;
@@ -203,7 +203,7 @@ EllipsoidalUnits GreatCircle::Distance(const Spherical& point) const {
 
 Spherical GreatCircle::CoordinateAt(EllipsoidalUnits distance, vrm::Radians azimuth) const {
   double sinAlpha, cosAlpha;
-  vrm::SinCos(Wrap(azimuth), &sinAlpha, &cosAlpha);
+  vrm::SinCosInline(Wrap(azimuth), &sinAlpha, &cosAlpha);
   return PointAt(distance, sinAlpha, cosAlpha);
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 Vector3 RotationVector(double phi, double lambda) {
   double sinP, cosP, sinL, cosL;
-  vrm::SinCos(vrm::Radians(phi), &sinP, &cosP);
-  vrm::SinCos(vrm::Radians(lambda), &sinL, &cosL);
+  vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(lambda), &sinP, &cosP, &sinL, &cosL);
   return Vector3(cosP * sinL, -cosP * cosL, sinP);
 }
 
@@ -76,8 +75,9 @@ SphericalCycle RotationTransform::operator()(const SphericalCycle& p) const {
     return r;
   }
   const Vector3 v = RotationVector(p.phi, p.lambda) * fMatrix;
-  r.phi = ClampedAsin(v.z);
-  r.lambda = vrm::Atan2(v.x, -v.y);
+  // ClampedAsin's and Atan2's bits, both arctangents in one pass.
+  const double z = v.z > 1 ? 1 : v.z < -1 ? -1 : v.z;
+  vrm::Atan2AndAsin(v.x, -v.y, z, &r.lambda, &r.phi);
   return r;
 }
 
