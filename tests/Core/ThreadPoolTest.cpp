@@ -326,10 +326,15 @@ TEST(ThreadPool, RunSharedRunsEachItemOnce) {
   outer.acquire();
   EXPECT_TRUE(nested);
 
-  semaphore gate(0);
+  // The worker is held before the items are offered: none is left to take one.
+  semaphore gate(0), held(0);
   parallel_job blocker(pool);
-  blocker.add(task_from_function([&] { gate.acquire(); }));
+  blocker.add(task_from_function([&] {
+    held.release();
+    gate.acquire();
+  }));
   blocker.release();
+  held.acquire();
   std::vector<std::thread::id> where(40);
   run_shared(pool, where.size(), [&](std::size_t i) { where[i] = std::this_thread::get_id(); });
   EXPECT_EQ(where, std::vector<std::thread::id>(where.size(), std::this_thread::get_id()));
