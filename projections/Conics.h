@@ -397,7 +397,7 @@ class AlbersEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override {
     double sinPhi;
     if (fCone) return fK.Forward(p.phi, p.lambda, sinPhi);
-    sinPhi = vrm::Sin(p.phi);
+    sinPhi = vrm::Sin(vrm::Radians(p.phi));
     return Vector2(fK.n * p.lambda, sinPhi * fK.nInv - fK.rho0);
   }
   SphericalCycle FImpl(const Vector2& p) const override {

@@ -51,21 +51,22 @@ Vector2 ProjectSnyderEANormalFace(vrm::Radians G, vrm::Radians C, vrm::Radians c
   // The angle at the centre between the point's direction and the nearest vertex.
   const double Az = C - std::fabs(lambdaF);
   double sinAz, cosAz;
-  vrm::SinCos(Az, &sinAz, &cosAz);
+  vrm::SinCosInline(Az, &sinAz, &cosAz);
   const double H = vrm::Acos(sinAz * k.sinG * k.cosg - k.cosG * cosAz);
   // The area of the spherical triangle centre, vertex, edge point on the azimuth;
   // rounding near the vertex direction can make it negative or NaN.
   const double AG = H + (Az + G) - vrm::pi;
   const double t = AG < 0 || std::isnan(AG) ? 0 : 2 * AG;
   const double AzPrime = vrm::Atan(t / (k.RPrimeSq * k.tanSqg - k.cotTheta * t));
-  double sinAzP, cosAzP;
-  vrm::SinCos(AzPrime, &sinAzP, &cosAzP);
+  double sinAzP, cosAzP, sinBeta, cosBeta;
+  vrm::SinCosPair(AzPrime, C - AzPrime, &sinAzP, &cosAzP, &sinBeta, &cosBeta);
   // The arc from the centre to the edge along Az, and from the centre to the point.
   const double q = vrm::Atan(k.tang / (sinAz * k.cotTheta + cosAz));
   const double z = vrm::piHalf - phi;
-  const double rho = k.RPrime * k.tang / (sinAzP * k.cotTheta + cosAzP) * vrm::Sin(z / 2) / vrm::Sin(q / 2);
-  double sinBeta, cosBeta;
-  vrm::SinCos(C - AzPrime, &sinBeta, &cosBeta);
+  // Both half-arcs' sines from one pass: Sin's bits.
+  double sinZ, cosZ, sinQ, cosQ;
+  vrm::SinCosPair(z / 2, q / 2, &sinZ, &cosZ, &sinQ, &cosQ);
+  const double rho = k.RPrime * k.tang / (sinAzP * k.cotTheta + cosAzP) * sinZ / sinQ;
   Vector2 P(rho * sinBeta, -rho * cosBeta);
   if (lambdaF < 0) P.x = -P.x;
   return P;

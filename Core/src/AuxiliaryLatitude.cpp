@@ -96,9 +96,10 @@ inline double PowerSeries(double x, double s, double co, const double (&a)[kSeri
   return LatitudePowerSeries(x, s, co, a);
 }
 
+// x is a latitude.
 inline double PowerSeries(double x, const double (&a)[kSeriesOrder]) {
   double s, co;
-  vrm::SinCos(x, &s, &co);
+  vrm::SinCosLatitude(x, &s, &co);
   return PowerSeries(x, s, co, a);
 }
 
@@ -126,7 +127,7 @@ inline double ClampUnit(double x) {
 // x + c1 sin 2x + c2 sin 4x + c3 sin 6x + c4 sin 8x by Clenshaw's recurrence.
 double FourSines(double x, double c1, double c2, double c3, double c4) {
   double s, co;
-  vrm::SinCos(x, &s, &co);
+  vrm::SinCosInline(x, &s, &co);
   const double y = 2 * (co - s) * (co + s);
   const double b4 = c4, b3 = c3 + y * b4, b2 = c2 + y * b3 - b4, b1 = c1 + y * b2 - b3;
   return x + b1 * 2 * s * co;
@@ -169,7 +170,7 @@ double AuthalicIteration(double beta, double qp, double k, double rkp2, double r
   double previous = vrm::Infinity;
   for (int i = 0; i < kMaxSteps; ++i) {
     double s, c;
-    vrm::SinCos(phi, &s, &c);
+    vrm::SinCosInline(phi, &s, &c);
     const double x = k * s;
     const double w = 1.0 - x * x;
     const double delta = (w * w / (2.0 * c)) * (q - s / w - rk * 0.5 * L(x));
