@@ -292,8 +292,9 @@ void AiryPolar::Initialize() {
 // tan h and cos h from one sine and cosine.
 Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
   const double h = (vrm::piHalf - p.phi) / 2;
-  double sine, cosine;
-  vrm::SinCos(h, &sine, &cosine);
+  // The half-distance's and the meridian's sines and cosines from one pass.
+  double sine, cosine, sinL, cosL;
+  vrm::SinCosPair(h, p.lambda, &sine, &cosine, &sinL, &cosL);
   const double t = sine / cosine;
   double c;
   if (h < 0.001) {
@@ -302,7 +303,8 @@ Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
   } else {
     c = -vrm::Ln(cosine) / t;
   }
-  return PolarPoint(2 * (fK * t + c), p.lambda);
+  const double rho = 2 * (fK * t + c);
+  return Vector2(rho * sinL, -rho * cosL);
 }
 
 void AiryPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }

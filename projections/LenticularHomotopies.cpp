@@ -100,14 +100,14 @@ Vector2 DietrichKitada::Forward(double phi, double lambda, bool series) const {
     h = g * (1 / vrm::pi) + 1;
     met = Newton(h, fTolerance, kStepCap, [&](double z) {
       double s, c;
-      vrm::SinCos(z, &s, &c);
+      vrm::SinCosInline(z, &s, &c);
       return ((z - s * c) / (s * s) - g) / (2 * (s - z * c) / (s * s * s));
     });
   }
   if (!met) return NoPoint();
   double s, c;
-  vrm::SinCos(h, &s, &c);
-  const double r = fSqrt2 / s, sinA = vrm::Sin(a);
+  vrm::SinCosInline(h, &s, &c);
+  const double r = fSqrt2 / s, sinA = vrm::SinInline(a);
   // v: sin v - v cos h = (sin h - h cos h) sin a.
   double v;
   if (series) {
@@ -126,12 +126,12 @@ Vector2 DietrichKitada::Forward(double phi, double lambda, bool series) const {
     // Beside the poles the derivative vanishes at the root: the cap ends the search there.
     Newton(v, fTolerance, kLatitudeStepCap, [&](double z) {
       double sv, cv;
-      vrm::SinCos(z, &sv, &cv);
+      vrm::SinCosInline(z, &sv, &cv);
       return (sv - z * c - target) / (cv - c);
     });
   }
   double sinV, cosV;
-  vrm::SinCos(v, &sinV, &cosV);
+  vrm::SinCosInline(v, &sinV, &cosV);
   return Vector2(SignOf(lambda) * (cosV * r - (c * fSqrt2) / s), SignOf(phi) * r * sinV);
 }
 

@@ -514,12 +514,12 @@ DravecAsymmetricDescriptor::DravecAsymmetricDescriptor() : FamilyDescriptor("Dra
 // ---- Gott and Gott-Mugnolo equal-area ellipticals ----
 
 double GottEllipticalEquatorial::Theta(double psi, double tolerance, int* steps) {
-  const double target = vrm::pi * vrm::Sin(psi);
+  const double target = vrm::pi * vrm::SinInline(psi);
   double theta = 0.999 * psi, previous = HUGE_VAL;
   for (int i = 1; i <= kStepCap; ++i) {
     const bool more = std::fabs(previous) > tolerance * std::fabs(theta);
     double s, c;
-    vrm::SinCos(2 * theta, &s, &c);
+    vrm::SinCosInline(2 * theta, &s, &c);
     previous = (2 * theta + s - target) / (2 + 2 * c);
     theta -= previous;
     if (!more) {
@@ -538,15 +538,16 @@ void GottEllipticalEquatorial::Initialize() {
 }
 
 Vector2 GottEllipticalEquatorial::FImpl(const SphericalCycle& p) const {
-  double sinPhi, cosPhi;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  // Both angles' sines and cosines from one pass; the cosine's magnitude is Cos's.
   const double half = p.lambda / 2;
-  const double psi = vrm::Asin(cosPhi * vrm::Sin(half));
+  double sinPhi, cosPhi, sinHalf, cosHalf;
+  vrm::SinCosPair(p.phi, half, &sinPhi, &cosPhi, &sinHalf, &cosHalf);
+  const double psi = vrm::Asin(cosPhi * sinHalf);
   // mu = asin(sin phi / cos psi), from its sine and cosine (cos phi |cos lambda/2| / cos psi):
   // the arcsine loses its digits beside the poles' ends and has no value at the equator's.
-  const double mu = vrm::Atan2(sinPhi, cosPhi * std::fabs(vrm::Cos(half)));
+  const double mu = vrm::Atan2(sinPhi, cosPhi * std::fabs(cosHalf));
   double s, c;
-  vrm::SinCos(Theta(psi, fTolerance), &s, &c);
+  vrm::SinCosInline(Theta(psi, fTolerance), &s, &c);
   return Vector2(fXScale * s, mu * c);
 }
 
