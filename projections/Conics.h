@@ -91,7 +91,7 @@ inline double ApexSqrt(double v) { return std::sqrt(v < 0 && v > -1e-14 ? 0 : v)
 // The plane point at radius rho and longitude lambda of a cone n whose origin parallel has radius rho0.
 inline Vector2 ConePoint(double n, double rho0, double rho, double lambda) {
   double s, c;
-  vrm::SinCos(vrm::Radians(n * lambda), &s, &c);
+  vrm::SinCosInline(vrm::Radians(n * lambda), &s, &c);
   return Vector2(rho * s, rho0 - rho * c);
 }
 
