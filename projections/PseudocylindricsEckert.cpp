@@ -597,10 +597,10 @@ SinuCyliDescriptor::SinuCyliDescriptor() : FamilyDescriptor("sinucyli", "sinucyl
 Vector2 ToblerMercatorEquatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
-  // Cos's bits: SinCos's cosine but for the -0 it gives at pi/2.
+  // Cos's bits: SinCos's cosine where it is not 0 (the zeros' signs differ).
   double s, c;
   vrm::SinCosLatitude(p.phi, &s, &c);
-  c += 0.0;
+  if (c == 0) c = vrm::Cos(p.phi);
   // The Mercator ordinate ln tan(pi/4 + phi/2), exact on the equator.
   return Vector2((c * c) * lambda, vrm::Asinh(vrm::TanOf(p.phi, s, c)));
 }

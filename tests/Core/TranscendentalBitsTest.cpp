@@ -289,7 +289,9 @@ TEST(TranscendentalBits, SinCosPairKeepsTheScalarBitsAtTheEdges) {
 }
 
 // Inline, reducing inline, and for a latitude: bit for bit the scalar, across the octants'
-// bounds and beyond the ranges where each hands over.
+// bounds and beyond the ranges where each hands over. Sin is SinCos's sine and SinInline its
+// inline form; Tan is the quotient of SinCos's sine and cosine where TanOf takes it; below pi
+// Cos is SinCos's cosine wherever that is not 0 (at +-pi/2 the zeros' signs may differ).
 TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   std::vector<double> angles;
   for (int k = -5760; k <= 5760; ++k) angles.push_back(k * (vrm::pi / 1440) * (1 - 1e-9));
@@ -318,6 +320,9 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
     ASSERT_TRUE(SameBits(s1, s) && SameBits(c1, c)) << a;
     vrm::SinCosLatitude(vrm::Radians(a), &s1, &c1);
     ASSERT_TRUE(SameBits(s1, s) && SameBits(c1, c)) << a;
+    ASSERT_TRUE(SameBits(vrm::Sin(vrm::Radians(a)), s) && SameBits(vrm::SinInline(vrm::Radians(a)), s)) << a;
+    ASSERT_TRUE(SameBits(vrm::TanOf(vrm::Radians(a), s, c), vrm::Tan(vrm::Radians(a)))) << a;
+    if (std::fabs(a) < vrm::pi && c != 0) ASSERT_TRUE(SameBits(c, vrm::Cos(vrm::Radians(a)))) << a;
   }
 }
 
@@ -348,7 +353,10 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
       double atan2, other;
       (cosine ? vrm::Atan2AndAcos : vrm::Atan2AndAsin)(y, x, u, &atan2, &other);
       const double a = vrm::Atan2(y, x), b = cosine ? vrm::Acos(u) : vrm::Asin(u);
-      if (SameBits(atan2, a) && SameBits(other, b) && SameBits(vrm::Atan2Inline(y, x), a)) continue;
+      // AsinInline of one argument takes any: beyond [-1, 1] and for NaN it is Asin.
+      if (SameBits(atan2, a) && SameBits(other, b) && SameBits(vrm::Atan2Inline(y, x), a) &&
+          (cosine || SameBits(vrm::AsinInline(u), b)))
+        continue;
       if (++misses <= 5)
         ADD_FAILURE() << (cosine ? "acos " : "asin ") << Number(y) << " " << Number(x) << " " << Number(u) << ": "
                       << Number(atan2) << " " << Number(other) << " not " << Number(a) << " " << Number(b);
