@@ -98,8 +98,7 @@ std::shared_ptr<const InverseTransformation> NewRadialStart(Z z, double zMax) {
 inline Vector2 TangentPolarPoint(double k, double a, double lambda) {
   double sa, ca, s, c;
   vrm::SinCosPair(a, lambda, &sa, &ca, &s, &c);
-  const double rho = k * (vrm::piHalf - std::fabs(a) >= 0.05 ? sa / ca : double(vrm::Tan(a)));
-  return Vector2(rho * s, -rho * c);
+  return PolarPointAt(k * vrm::TanOf(a, sa, ca), s, c);
 }
 
 // Atan's bits from its lanes, which take no branch on the side of 1.
@@ -303,8 +302,7 @@ Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
   } else {
     c = -vrm::Ln(cosine) / t;
   }
-  const double rho = 2 * (fK * t + c);
-  return Vector2(rho * sinL, -rho * cosL);
+  return PolarPointAt(2 * (fK * t + c), sinL, cosL);
 }
 
 void AiryPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }

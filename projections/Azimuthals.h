@@ -37,11 +37,15 @@ inline constexpr double kUnboundedRadius = 1e6;
 inline Vector2 NoPoint() { return Vector2(vrm::Nan, vrm::Nan); }
 inline SphericalCycle NoLocation() { return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0); }
 
+// The plane point at distance rho from the centre along the meridian of the given sine and cosine.
+inline Vector2 PolarPointAt(double rho, double sinLambda, double cosLambda) {
+  return Vector2(rho * sinLambda, -rho * cosLambda);
+}
 // The plane point at distance rho from the centre along the meridian lambda.
 inline Vector2 PolarPoint(double rho, double lambda) {
   double s, c;
   vrm::SinCosInline(lambda, &s, &c);
-  return Vector2(rho * s, -rho * c);
+  return PolarPointAt(rho, s, c);
 }
 // The meridian of a plane point.
 inline double PolarLongitude(const Vector2& p) { return vrm::Atan2(p.x, -p.y); }

@@ -88,11 +88,16 @@ inline void RequireFinite(std::initializer_list<double> constants) {
 // The square root of a cone radius term; rounding can leave it a little below 0 at a pole that is the apex.
 inline double ApexSqrt(double v) { return std::sqrt(v < 0 && v > -1e-14 ? 0 : v); }
 
-// The plane point at radius rho and longitude lambda of a cone n whose origin parallel has radius rho0.
+// The plane point at radius rho of a cone whose origin parallel has radius rho0, at the cone angle
+// of the given sine and cosine.
+inline Vector2 ConePointAt(double rho0, double rho, double sine, double cosine) {
+  return Vector2(rho * sine, rho0 - rho * cosine);
+}
+// The same at longitude lambda of a cone n.
 inline Vector2 ConePoint(double n, double rho0, double rho, double lambda) {
   double s, c;
   vrm::SinCosInline(vrm::Radians(n * lambda), &s, &c);
-  return Vector2(rho * s, rho0 - rho * c);
+  return ConePointAt(rho0, rho, s, c);
 }
 
 // A spherical Albers cone of constant n, its C and its origin's radius rho0: the forward and the
@@ -454,7 +459,7 @@ class EllipsoidalAlbersEquatorial : public Projection {
     double s, c, sn, cn;
     vrm::SinCosPair(p.phi, fN * p.lambda, &s, &c, &sn, &cn);
     const double rho = conics::ApexSqrt(fC - fN * QOfSine(s)) * fNInv;
-    return Vector2(rho * sn, fRho0 - rho * cn);
+    return conics::ConePointAt(fRho0, rho, sn, cn);
   }
   // From rho and theta: q = (C - (rho n)^2) / n, and the latitude of q by Snyder's iteration.
   SphericalCycle FImpl(const Vector2& p) const override;
@@ -715,7 +720,7 @@ class LambertEquatorial : public LambertBase {
     double s, c, sn, cn;
     vrm::SinCosPair(vrm::Radians(p.phi / 2 + vrm::pi / 4), vrm::Radians(fN * p.lambda), &s, &c, &sn, &cn);
     const double rho = fF * vrm::Power(c / s, fN);
-    return Vector2(rho * sn, fRho0 - rho * cn);
+    return conics::ConePointAt(fRho0, rho, sn, cn);
   }
   SphericalCycle FImpl(const Vector2& p) const override {
     if (std::isnan(p.x) || std::isnan(p.y)) return SphericalCycle(NAN, NAN);
@@ -753,7 +758,7 @@ class LambertEllipsoidalEquatorial : public LambertBase {
     double s, c, sn, cn;
     vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(fN * p.lambda), &s, &c, &sn, &cn);
     const double rho = fF * vrm::Exp(fN * LnTOfSine(s));
-    return Vector2(rho * sn, fRho0 - rho * cn);
+    return conics::ConePointAt(fRho0, rho, sn, cn);
   }
   SphericalCycle FImpl(const Vector2& p) const override;
   std::shared_ptr<IProjection> CloneImpl() const override {

@@ -503,16 +503,11 @@ void BoggsEquatorial::Initialize() {
 Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   if (std::fabs(p.phi) == vrm::piHalf) return Vector2(0, (p.phi + SignOf(p.phi) * fSqrt2) * fYFactor);
-  // Short of the poles SinCos's cosine is Cos's.
   double sinPhi, cosPhi, s, c;
-  if (std::fabs(p.phi) < vrm::piHalf) {
-    vrm::SinCosLatitude(p.phi, &sinPhi, &cosPhi);
-  } else {
-    sinPhi = vrm::Sin(p.phi);
-    cosPhi = vrm::Cos(p.phi);
-  }
+  vrm::SinCosLatitude(p.phi, &sinPhi, &cosPhi);
   CompositeMollweideSinCos(p.phi, sinPhi, fTolerance, s, c);
-  return Vector2(fXFactor * lambda / (fSecantWeight / c + 1 / cosPhi), (fSqrt2 * s + p.phi) * fYFactor);
+  const double x = fXFactor * lambda / (fSecantWeight / c + 1 / vrm::CosOf(p.phi, cosPhi));
+  return Vector2(x, (fSqrt2 * s + p.phi) * fYFactor);
 }
 
 void BoggsEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

@@ -597,10 +597,9 @@ SinuCyliDescriptor::SinuCyliDescriptor() : FamilyDescriptor("sinucyli", "sinucyl
 Vector2 ToblerMercatorEquatorial::FImpl(const SphericalCycle& p) const {
   double lambda;
   if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
-  // Cos's bits: SinCos's cosine where it is not 0 (the zeros' signs differ).
   double s, c;
   vrm::SinCosLatitude(p.phi, &s, &c);
-  if (c == 0) c = vrm::Cos(p.phi);
+  c = vrm::CosOf(p.phi, c);
   // The Mercator ordinate ln tan(pi/4 + phi/2), exact on the equator.
   return Vector2((c * c) * lambda, vrm::Asinh(vrm::TanOf(p.phi, s, c)));
 }
@@ -724,11 +723,11 @@ SphericalCycle EqualEarthEquatorial::FImpl(const Vector2& p) const {
     theta -= delta;
     previous = delta;
   }
-  // theta stays below pi/2, where SinCos's cosine is Cos's.
   double sine, cosine;
   vrm::SinCosInline(theta, &sine, &cosine);
   const double s = std::clamp(sine, -1.0, 1.0);
-  return Location(vrm::AsinInline(s * fInverseM), InverseLongitude(((PPrime(theta) * p.x) * fM) / cosine));
+  return Location(vrm::AsinInline(s * fInverseM),
+                  InverseLongitude(((PPrime(theta) * p.x) * fM) / vrm::CosOf(theta, cosine)));
 }
 
 void EqualEarthEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -679,16 +679,10 @@ void CrasterParabolicEquatorial::Initialize() {
 
 Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
   const double third = p.phi * 0.3333333333333333, twoThirds = p.phi * 0.6666666666666666;
-  double s, c;
-  // Below pi/2 both angles' sines and cosines from one pass, SinCos's cosine there Cos's.
-  if (std::fabs(p.phi) <= vrm::piHalf) {
-    double cosThird, sinTwoThirds;
-    vrm::SinCosPair(third, twoThirds, &s, &cosThird, &sinTwoThirds, &c);
-  } else {
-    s = vrm::Sin(third);
-    c = vrm::Cos(twoThirds);
-  }
-  return Vector2((2 * c - 1) * (fXScale * WrappingLongitude(p)), fYScale * s);
+  // Both angles' sines and cosines from one pass.
+  double s, cosThird, sinTwoThirds, c;
+  vrm::SinCosPair(third, twoThirds, &s, &cosThird, &sinTwoThirds, &c);
+  return Vector2((2 * vrm::CosOf(twoThirds, c) - 1) * (fXScale * WrappingLongitude(p)), fYScale * s);
 }
 
 void CrasterParabolicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

@@ -111,9 +111,9 @@ Vector2 Craig::FImpl(const SphericalCycle& p) const {
     if (!std::isfinite(y)) return NoPoint();
   }
   // Short of the fold.
-  // Cos's bits: SinCos's cosine where it is not 0 (the zeros' signs differ); the arctangent on one lane.
-  const double cosine = cosLambda == 0 ? double(vrm::Cos(lambda)) : cosLambda;
-  const double fold = -_mm_cvtsd_f64(vrm::AtanLanesInline(_mm_set_sd(cosine * fFold->InverseT())));
+  // The arctangent on one lane.
+  const double u = vrm::CosOf(lambda, cosLambda) * fFold->InverseT();
+  const double fold = -_mm_cvtsd_f64(vrm::AtanLanesInline(_mm_set_sd(u)));
   if (fT >= 0 ? phi < fold : phi > fold) return NoPoint();
   // Beyond the fold's ends, short of the limit.
   const double a = WrappedLongitude(fFold->Start()), b = WrappedLongitude(fFold->End());

@@ -69,20 +69,6 @@ inline bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == 
 // Whether a rotation only turns about the polar axis, where its derivative is the identity.
 bool TurnsAboutTheAxis(const Matrix33& m) { return m.m2 == 0 && m.m5 == 0 && m.m6 == 0 && m.m7 == 0 && m.m8 == 1; }
 
-// The row vector times the matrix, in the order of its operator.
-inline Vector3 Times(const Matrix33& m, double x, double y, double z) {
-  return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
-}
-
-// The rotation by m of a point, in the rotation's own arithmetic; sinP ... cosL are p's.
-inline SphericalCycle RotatedBy(const Matrix33& m, const SphericalCycle& p, double sinP, double cosP, double sinL,
-                                double cosL, Vector3& v) {
-  v = Times(m, cosP * sinL, -cosP * cosL, sinP);
-  SphericalCycle q(p);
-  vrm::Atan2AndAsin(v.x, -v.y, std::clamp(v.z, -1.0, 1.0), &q.lambda, &q.phi);
-  return q;
-}
-
 const ScaleTransform* PlainScale(const Vector2TransformPtr& t) {
   return t && typeid(*t) == typeid(ScaleTransform) ? static_cast<const ScaleTransform*>(t.get()) : nullptr;
 }

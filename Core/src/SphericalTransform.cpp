@@ -9,12 +9,6 @@
 
 namespace {
 
-Vector3 RotationVector(double phi, double lambda) {
-  double sinP, cosP, sinL, cosL;
-  vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(lambda), &sinP, &cosP, &sinL, &cosL);
-  return Vector3(cosP * sinL, -cosP * cosL, sinP);
-}
-
 // asin with its argument clamped to [-1, 1]; NaN stays NaN.
 double ClampedAsin(double z) {
   if (z > 1) z = 1;
@@ -74,11 +68,10 @@ SphericalCycle RotationTransform::operator()(const SphericalCycle& p) const {
     r.lambda = lambda;
     return r;
   }
-  const Vector3 v = RotationVector(p.phi, p.lambda) * fMatrix;
-  // ClampedAsin's and Atan2's bits, both arctangents in one pass.
-  const double z = v.z > 1 ? 1 : v.z < -1 ? -1 : v.z;
-  vrm::Atan2AndAsin(v.x, -v.y, z, &r.lambda, &r.phi);
-  return r;
+  double sinP, cosP, sinL, cosL;
+  vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
+  Vector3 v;
+  return RotatedBy(fMatrix, p, sinP, cosP, sinL, cosL, v);
 }
 
 const RotationTransform* PlainRotation(const SphericalTransform* t) {

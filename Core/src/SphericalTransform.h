@@ -4,12 +4,15 @@
 // compositions. Transforms are immutable and shared as pointers to const.
 #include <memory>
 
+#include <algorithm>
+
 #include "AuxiliaryLatitude.h"
 #include "Coordinates.h"
 #include "IntRange.h"
 #include "Matrix33.h"
 #include "Moduli.h"
 #include "ProjectionClass.h"
+#include "Transcendental.h"
 #include "VrmBase.h"
 
 class Datum;
@@ -105,6 +108,21 @@ class InverseCoordinateRotation : public RotationTransform {
   void Set(vrm::Longitude lambda0, vrm::Latitude phi0, vrm::Radians gamma);
   operator ProjectionCenter() const override;
 };
+
+// The row vector times the matrix, in the order of Vector3's operator.
+inline Vector3 Times(const Matrix33& m, double x, double y, double z) {
+  return Vector3(x * m.m0 + y * m.m3 + z * m.m6, x * m.m1 + y * m.m4 + z * m.m7, x * m.m2 + y * m.m5 + z * m.m8);
+}
+
+// The rotation by m of a point, as RotationTransform makes it, from p's sines and cosines sinP ...
+// cosL, with the rotated unit vector v; the arcsine and arctangent from one kernel pass.
+inline SphericalCycle RotatedBy(const Matrix33& m, const SphericalCycle& p, double sinP, double cosP, double sinL,
+                                double cosL, Vector3& v) {
+  v = Times(m, cosP * sinL, -cosP * cosL, sinP);
+  SphericalCycle q(p);
+  vrm::Atan2AndAsin(v.x, -v.y, std::clamp(v.z, -1.0, 1.0), &q.lambda, &q.phi);
+  return q;
+}
 
 // The transform as one of the two rotation classes, whose call is RotationTransform's own and may
 // be made without dispatch; else null.

@@ -45,9 +45,11 @@ inline void SinCosInline(Radians a, double* sine, double* cosine);
 inline void SinCosLatitude(Radians phi, double* sine, double* cosine);
 // Sin's bits, inline below pi: SinCosInline's sine.
 inline double SinInline(Radians a);
-// Tan(a) from SinCos's sine and cosine of a: their quotient, as Tan takes it, for |a| <= 1.5;
-// else Tan's own.
+// Tan(a) from SinCos's sine and cosine of a: their quotient where Tan takes it (at least 0.05
+// short of +-pi/2); else Tan's own.
 inline double TanOf(Radians a, double sine, double cosine);
+// Cos(a) from SinCos's cosine of a: the same bits but where it is 0, whose sign may differ.
+inline double CosOf(Radians a, double cosine);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
@@ -343,8 +345,10 @@ inline double SinInline(Radians a) {
 }
 
 inline double TanOf(Radians a, double sine, double cosine) {
-  return __builtin_fabs(a.Value()) <= 1.5 ? sine / cosine : double(Tan(a));
+  return piHalf - __builtin_fabs(a.Value()) >= 0.05 ? sine / cosine : double(Tan(a));
 }
+
+inline double CosOf(Radians a, double cosine) { return cosine == 0 ? double(Cos(a)) : cosine; }
 
 inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
   using namespace trigkernel;

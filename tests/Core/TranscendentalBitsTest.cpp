@@ -290,8 +290,8 @@ TEST(TranscendentalBits, SinCosPairKeepsTheScalarBitsAtTheEdges) {
 
 // Inline, reducing inline, and for a latitude: bit for bit the scalar, across the octants'
 // bounds and beyond the ranges where each hands over. Sin is SinCos's sine and SinInline its
-// inline form; Tan is the quotient of SinCos's sine and cosine where TanOf takes it; below pi
-// Cos is SinCos's cosine wherever that is not 0 (at +-pi/2 the zeros' signs may differ).
+// inline form; Tan is the quotient of SinCos's sine and cosine where TanOf takes it; Cos is
+// SinCos's cosine wherever that is not 0 (at +-pi/2 the zeros' signs may differ), as CosOf takes it.
 TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   std::vector<double> angles;
   for (int k = -5760; k <= 5760; ++k) angles.push_back(k * (vrm::pi / 1440) * (1 - 1e-9));
@@ -322,7 +322,7 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
     ASSERT_TRUE(SameBits(s1, s) && SameBits(c1, c)) << a;
     ASSERT_TRUE(SameBits(vrm::Sin(vrm::Radians(a)), s) && SameBits(vrm::SinInline(vrm::Radians(a)), s)) << a;
     ASSERT_TRUE(SameBits(vrm::TanOf(vrm::Radians(a), s, c), vrm::Tan(vrm::Radians(a)))) << a;
-    if (std::fabs(a) < vrm::pi && c != 0) ASSERT_TRUE(SameBits(c, vrm::Cos(vrm::Radians(a)))) << a;
+    ASSERT_TRUE(SameBits(vrm::CosOf(vrm::Radians(a), c), vrm::Cos(vrm::Radians(a)))) << a;
   }
 }
 
