@@ -161,7 +161,7 @@ Vector2 BaconGlobularIEquatorial::FImpl(const SphericalCycle& p) const {
   if (std::isnan(lambda)) return NoPoint();
   const double s = SignOf(lambda), d = std::fabs(lambda);
   double sinPhi, cosPhi;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCosLatitude(p.phi, &sinPhi, &cosPhi);
   const double y = kHalfPi * sinPhi, delta = kHalfPi - std::fabs(p.phi), cos2 = cosPhi * cosPhi;
   if (d < kBaconSeriesWidth) {
     const double e = 1 - 2 * sinPhi * sinPhi, h = 1 / (vrm::pi * vrm::pi);
@@ -228,7 +228,7 @@ Vector2 FournierGlobularIEquatorial::FImpl(const SphericalCycle& p) const {
   if (std::isnan(lambda)) return NoPoint();
   if (lambda == 0) return Vector2(0, p.phi);
   const double d = std::fabs(lambda), absPhi = std::fabs(p.phi);
-  if (d == kHalfPi) return Vector2(lambda * vrm::Cos(p.phi), kHalfPi * sinPhi);
+  if (d == kHalfPi) return Vector2(lambda * vrm::CosInline(p.phi), kHalfPi * sinPhi);
   if (absPhi == kHalfPi) return Vector2(0, p.phi);
   // 1 - (2 lambda / pi)^2, with its digits beside the bounding meridians.
   const double v = (kHalfPi - d) * kTwoOverPi, A = (2 - v) * v;
@@ -265,7 +265,7 @@ FournierGlobularIDescriptor::FournierGlobularIDescriptor()
 
 Vector2 NicolosiGlobularEquatorial::FImpl(const SphericalCycle& p) const {
   double sinPhi, cosPhi;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+  vrm::SinCosLatitude(p.phi, &sinPhi, &cosPhi);
   const double lambda = HemisphereLongitude(p.lambda);
   if (std::isnan(lambda)) return NoPoint();
   if (lambda == 0) return Vector2(0, p.phi);

@@ -786,8 +786,7 @@ TiltedPerspectiveDescriptor::TiltedPerspectiveDescriptor()
 
 Vector2 WeichelPolar::FImpl(const SphericalCycle& p) const {
   double sinPhi, cosPhi, sinLambda, cosLambda;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(p.lambda, &sinLambda, &cosLambda);
+  vrm::SinCosPair(p.phi, p.lambda, &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   return Vector2(sinLambda * cosPhi - (1 - sinPhi) * cosLambda, -(cosLambda * cosPhi + (1 - sinPhi) * sinLambda));
 }
 

@@ -324,9 +324,12 @@ SphericalCycle PerspectiveConicEquatorial::FImpl(const Vector2& p) const {
   double phi, lambda;
   if (fCone) {
     const double dy = fRho0 - p.y;
-    lambda = (fN > 0 ? vrm::Atan2(p.x, dy) : vrm::Atan2(-p.x, -dy)) / fN;
     const double rho = std::copysign(std::sqrt(p.x * p.x + dy * dy), fN);
-    phi = vrm::Atan(fCot - rho / fCosDelta) + fPhiC;
+    // Both arctangents in one pass.
+    double theta, offset;
+    vrm::Atan2AndAtan(fN > 0 ? p.x : -p.x, fN > 0 ? dy : -dy, fCot - rho / fCosDelta, &theta, &offset);
+    lambda = theta / fN;
+    phi = offset + fPhiC;
   } else {
     lambda = p.x / fXScale;
     phi = vrm::Atan((p.y + fRho0) / fYScale);

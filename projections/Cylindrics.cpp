@@ -1062,7 +1062,7 @@ Vector2 BraunFormulas::Forward(const SphericalCycle& p) const {
   const double x = CycleShiftedLongitude(p.lambda, p.cycle);
   if (antipodal) return Vector2(x, 2 * vrm::Tan(vrm::Radians(0.5 * p.phi)));
   double s, c;
-  vrm::SinCos(vrm::Radians(p.phi), &s, &c);
+  vrm::SinCosLatitude(vrm::Radians(p.phi), &s, &c);
   return Vector2(x, 1.4 * s / (c + 0.4));
 }
 

@@ -259,7 +259,9 @@ void MollweideOrtho::Initialize() {
 }
 
 Vector2 MollweideOrtho::FImpl(const SphericalCycle& p) const {
-  const Vector2 o(2 * vrm::Cos(p.phi) * vrm::Sin(p.lambda / 2), vrm::SinInline(p.phi));
+  double sinPhi, cosPhi, sinHalf, cosHalf;
+  vrm::SinCosPair(p.phi, p.lambda / 2, &sinPhi, &cosPhi, &sinHalf, &cosHalf);
+  const Vector2 o(2 * vrm::CosOf(p.phi, cosPhi) * sinHalf, sinPhi);
   const Vector2 m = (*fInterruptedComponent)(p);
   return Vector2((1 - fP) * m.x + fP * o.x, (1 - fP) * m.y + fP * o.y);
 }

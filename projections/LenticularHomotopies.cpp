@@ -242,7 +242,7 @@ Vector2 HamusoidalEquatorial::Forward(const SphericalCycle& p) const {
   double sinPhi, cosPhi;
   Vector2 q;
   if (fW < 0.0001) {
-    vrm::SinCos(p.phi, &sinPhi, &cosPhi);
+    vrm::SinCosLatitude(p.phi, &sinPhi, &cosPhi);
     const double r = 1 / (1 + cosPhi), root = std::sqrt(2 * r), z = fW2 * p.lambda * p.lambda, rc = r * cosPhi;
     const double z2 = 0.09375 * rc * rc - rc / 48;
     q.x = root * cosPhi * p.lambda * (1 + z * (rc / 4 - 1.0 / 6 + z * (z2 - rc / 24 + 1.0 / 120)));

@@ -245,9 +245,9 @@ void GeneralizedWagnerEquatorial::Initialize() {
 Vector2 GeneralizedWagnerEquatorial::FImpl(const SphericalCycle& p) const {
   if (!pseudocylindrics::InDomain(p)) return NoPoint();
   if (p.phi == 0 && p.lambda == 0) return Vector2(0, 0);
-  double sinGamma, cosGamma;
-  vrm::SinCos(fN * std::fabs(p.lambda), &sinGamma, &cosGamma);
-  const double s = fM * vrm::Sin(fM2 * std::fabs(p.phi));
+  double sinGamma, cosGamma, sinPhi, cosPhi;
+  vrm::SinCosPair(fN * std::fabs(p.lambda), fM2 * std::fabs(p.phi), &sinGamma, &cosGamma, &sinPhi, &cosPhi);
+  const double s = fM * sinPhi;
   const double cosPsi = std::sqrt(1 - s * s);
   // 2 sin(alpha/2) / sin(alpha) as 1 / cos(alpha/2), which stays finite where alpha
   // rounds to 0 beside the centre.

@@ -89,7 +89,9 @@ void FamilyDescriptor::AddEquatorial(ProjectionNameListPtr monikers, ProjectionN
 // ---- pseudorthographic ----
 
 Vector2 PseudorthographicEquatorial::FImpl(const SphericalCycle& p) const {
-  return Vector2(2 * vrm::Cos(p.phi) * vrm::Sin(WrappedLongitude(p.lambda) / 2), vrm::SinInline(p.phi));
+  double sinPhi, cosPhi, sinHalf, cosHalf;
+  vrm::SinCosPair(p.phi, WrappedLongitude(p.lambda) / 2, &sinPhi, &cosPhi, &sinHalf, &cosHalf);
+  return Vector2(2 * vrm::CosOf(p.phi, cosPhi) * sinHalf, sinPhi);
 }
 
 SphericalCycle PseudorthographicEquatorial::FImpl(const Vector2& p) const {
@@ -470,9 +472,9 @@ Vector2 TsNIIGAiKEquatorial::FImpl(const SphericalCycle& p) const {
 void TsNIIGAiKEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 Vector2 LateralEquidistantEquatorial::FImpl(const SphericalCycle& p) const {
-  double s, c;
-  vrm::SinCos(p.phi, &s, &c);
-  double d = s * s + vrm::Cos(p.lambda) * c * c;
+  double s, c, sinLambda, cosLambda;
+  vrm::SinCosPair(p.phi, p.lambda, &s, &c, &sinLambda, &cosLambda);
+  double d = s * s + vrm::CosOf(p.lambda, cosLambda) * c * c;
   if (d > 1) d = 1;
   if (d < -1) d = -1;
   return Vector2(SignBit(p.lambda) * vrm::Acos(d), p.phi);
@@ -612,8 +614,7 @@ void ArmadilloOblique::Initialize() {
 
 Vector2 ArmadilloOblique::FImpl(const SphericalCycle& p) const {
   double sLambda, cLambda, s, c;
-  vrm::SinCos(p.lambda / 2, &sLambda, &cLambda);
-  vrm::SinCos(p.phi, &s, &c);
+  vrm::SinCosPair(p.lambda / 2, p.phi, &sLambda, &cLambda, &s, &c);
   if (!(p.phi >= -double(vrm::Atan(cLambda * fCotPhi0)))) return NoPoint();
   return Vector2(sLambda * (1 + c), s * fCosPhi0 + fYOffset - (1 + c) * fSinPhi0 * cLambda);
 }

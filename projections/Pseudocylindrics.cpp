@@ -28,7 +28,7 @@ using namespace pseudocylindrics;
 // ---- sinusoidal ----
 
 Vector2 SinusoidalEquatorial::FImpl(const SphericalCycle& p) const {
-  return Vector2(WrappingLongitude(p) * vrm::Cos(p.phi), p.phi);
+  return Vector2(WrappingLongitude(p) * vrm::CosInline(p.phi), p.phi);
 }
 
 SphericalCycle SinusoidalEquatorial::FImpl(const Vector2& p) const {
@@ -482,7 +482,7 @@ Vector2 PhilbrickEquatorial::FImpl(const SphericalCycle& p) const {
     vrm::SinCos(CompositeMollweideTheta(p.phi, fConstants.tolerance), &s, &c);
     return Vector2(c * (fConstants.xFactor * lambda), fConstants.sqrt2 * s);
   }
-  return Vector2(vrm::Cos(p.phi) * lambda, p.phi + SignOf(p.phi) * fConstants.offset);
+  return Vector2(vrm::CosInline(p.phi) * lambda, p.phi + SignOf(p.phi) * fConstants.offset);
 }
 
 void PhilbrickEquatorial::SetBoundariesImpl() { SetBounds(SplitMeridiansOutline(this, {fConstants.joint})); }

@@ -92,9 +92,9 @@ void KavrayskiyVEquatorial::Initialize() {
 
 Vector2 KavrayskiyVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  double s, c;
-  vrm::SinCos(fC * p.phi, &s, &c);
-  return Vector2((vrm::Cos(p.phi) * lambda) / ((c * fC) * fK), fK * s);
+  double s, c, sinPhi, cosPhi;
+  vrm::SinCosPair(fC * p.phi, p.phi, &s, &c, &sinPhi, &cosPhi);
+  return Vector2((vrm::CosOf(p.phi, cosPhi) * lambda) / ((c * fC) * fK), fK * s);
 }
 
 void KavrayskiyVEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -175,7 +175,7 @@ void EckertVEquatorial::Initialize() {
 
 Vector2 EckertVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  return Vector2(fC * lambda * (1 + vrm::Cos(p.phi)), fC2 * p.phi);
+  return Vector2(fC * lambda * (1 + vrm::CosInline(p.phi)), fC2 * p.phi);
 }
 
 void EckertVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

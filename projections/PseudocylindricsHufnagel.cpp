@@ -60,9 +60,9 @@ void McBrydeThomasIEquatorial::Initialize() {
 
 Vector2 McBrydeThomasIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  double s, c;
-  vrm::SinCos(fInverseQ * p.phi, &s, &c);
-  return Vector2(((fXFactor * lambda) * vrm::Cos(p.phi)) / c, fP * s);
+  double s, c, sinPhi, cosPhi;
+  vrm::SinCosPair(fInverseQ * p.phi, p.phi, &s, &c, &sinPhi, &cosPhi);
+  return Vector2(((fXFactor * lambda) * vrm::CosOf(p.phi, cosPhi)) / c, fP * s);
 }
 
 void McBrydeThomasIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

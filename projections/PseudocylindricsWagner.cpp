@@ -52,7 +52,7 @@ void FoucautEqualAreaEquatorial::Initialize() {
 Vector2 FoucautEqualAreaEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   double s, c;
-  vrm::SinCos(p.phi, &s, &c);
+  vrm::SinCosLatitude(p.phi, &s, &c);
   const double x = c == 0 && fWeight == 0 ? lambda : lambda * c / (fComplement * c + fWeight);
   return Vector2(x, fWeight * p.phi + fComplement * s);
 }
@@ -94,8 +94,12 @@ void FoucautStereographicEquatorial::Initialize() {
 }
 
 Vector2 FoucautStereographicEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p), half = p.phi * 0.5, c = vrm::Cos(half);
-  return Vector2(fXFactor * lambda * vrm::Cos(p.phi) * (c * c), fYFactor * vrm::Tan(half));
+  const double lambda = WrappingLongitude(p), half = p.phi * 0.5;
+  double sinHalf, cosHalf, sinPhi, cosPhi;
+  vrm::SinCosPair(half, p.phi, &sinHalf, &cosHalf, &sinPhi, &cosPhi);
+  const double c = vrm::CosOf(half, cosHalf);
+  return Vector2(fXFactor * lambda * vrm::CosOf(p.phi, cosPhi) * (c * c),
+                 fYFactor * vrm::TanOf(half, sinHalf, cosHalf));
 }
 
 void FoucautStereographicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -120,7 +124,7 @@ void WinkelIEquatorial::Initialize() {
 
 Vector2 WinkelIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  return Vector2((vrm::Cos(p.phi) + fCosParallel) * (lambda * 0.5), p.phi);
+  return Vector2((vrm::CosInline(p.phi) + fCosParallel) * (lambda * 0.5), p.phi);
 }
 
 void WinkelIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

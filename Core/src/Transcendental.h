@@ -50,6 +50,8 @@ inline double SinInline(Radians a);
 inline double TanOf(Radians a, double sine, double cosine);
 // Cos(a) from SinCos's cosine of a: the same bits but where it is 0, whose sign may differ.
 inline double CosOf(Radians a, double cosine);
+// Cos's bits, inline below pi: CosOf SinCosInline's cosine.
+inline double CosInline(Radians a);
 double FastCos(Degrees d);  // table interpolation in whole degrees
 
 Radians Atan(double x);
@@ -68,6 +70,9 @@ inline void Atan2AndAsin(double y, double x, double u, double* atan2, double* as
 // Atan2(y, x) and Acos(u) the same way: acos u is the arctangent of sqrt((1 - u)(1 + u)) / |u|,
 // taken from pi for negative u.
 inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* acos);
+// Atan2(y, x) and Atan(t) the same way, t folded over 1 where it passes 1; a NaN t takes the
+// scalar functions.
+inline void Atan2AndAtan(double y, double x, double t, double* atan2, double* atan);
 // Atan2(y, x) with its bits on one lane of the same kernel; where the pairs take the scalar
 // functions, the call.
 inline double Atan2Inline(double y, double x);
@@ -260,6 +265,19 @@ inline void Atan2AndAcos(double y, double x, double u, double* atan2, double* ac
   *atan2 = trigkernel::Atan2FromFolded(_mm_cvtsd_f64(_mm_unpackhi_pd(a, a)), wide, y, x);
 }
 
+inline void Atan2AndAtan(double y, double x, double t, double* atan2, double* atan) {
+  const double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
+  if (!trigkernel::PairsArctangents(ax, ay, 0) || t != t) {
+    *atan2 = Atan2(y, x);
+    *atan = Atan(t);
+    return;
+  }
+  const bool wide = ax > ay;
+  const __m128d a = AtanLanesInline<true>(_mm_set_pd(wide ? ay / ax : ax / ay, t));
+  *atan = _mm_cvtsd_f64(a);
+  *atan2 = trigkernel::Atan2FromFolded(_mm_cvtsd_f64(_mm_unpackhi_pd(a, a)), wide, y, x);
+}
+
 // The smaller magnitude over the larger never folds.
 inline double Atan2Inline(double y, double x) {
   const double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
@@ -349,6 +367,12 @@ inline double TanOf(Radians a, double sine, double cosine) {
 }
 
 inline double CosOf(Radians a, double cosine) { return cosine == 0 ? double(Cos(a)) : cosine; }
+
+inline double CosInline(Radians a) {
+  double sine, cosine;
+  SinCosInline(a, &sine, &cosine);
+  return CosOf(a, cosine);
+}
 
 inline void SinCosPair(Radians a0, Radians a1, double* sine0, double* cosine0, double* sine1, double* cosine1) {
   using namespace trigkernel;

@@ -291,7 +291,8 @@ TEST(TranscendentalBits, SinCosPairKeepsTheScalarBitsAtTheEdges) {
 // Inline, reducing inline, and for a latitude: bit for bit the scalar, across the octants'
 // bounds and beyond the ranges where each hands over. Sin is SinCos's sine and SinInline its
 // inline form; Tan is the quotient of SinCos's sine and cosine where TanOf takes it; Cos is
-// SinCos's cosine wherever that is not 0 (at +-pi/2 the zeros' signs may differ), as CosOf takes it.
+// SinCos's cosine wherever that is not 0 (at +-pi/2 the zeros' signs may differ), as CosOf and
+// CosInline take it.
 TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   std::vector<double> angles;
   for (int k = -5760; k <= 5760; ++k) angles.push_back(k * (vrm::pi / 1440) * (1 - 1e-9));
@@ -323,10 +324,11 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
     ASSERT_TRUE(SameBits(vrm::Sin(vrm::Radians(a)), s) && SameBits(vrm::SinInline(vrm::Radians(a)), s)) << a;
     ASSERT_TRUE(SameBits(vrm::TanOf(vrm::Radians(a), s, c), vrm::Tan(vrm::Radians(a)))) << a;
     ASSERT_TRUE(SameBits(vrm::CosOf(vrm::Radians(a), c), vrm::Cos(vrm::Radians(a)))) << a;
+    ASSERT_TRUE(SameBits(vrm::CosInline(vrm::Radians(a)), vrm::Cos(vrm::Radians(a)))) << a;
   }
 }
 
-// Atan2 with Asin or Acos on the two lanes of one arctangent, and Atan2 alone on one lane: bit
+// Atan2 with Asin, Acos or Atan on the two lanes of one arctangent, and Atan2 alone on one lane: bit
 // for bit the calls, at Atan2's exact cases, NaN, infinities, signed zeros, the bands of the
 // kernels and on a dense sweep.
 TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
@@ -341,6 +343,7 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
     const double a = -vrm::pi + 2 * vrm::pi * k / 20000;
     cases.emplace_back(std::sin(a), std::cos(a) * 3, std::cos(a));
     cases.emplace_back(std::cos(a) * 1e-3, std::sin(a), 1 - k * 1e-17);
+    cases.emplace_back(std::sin(a), std::cos(a), 5 * std::tan(a / 2.1));
   }
   const auto Number = [](double v) {
     char text[32];
@@ -348,17 +351,26 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
     return std::string(text);
   };
   int misses = 0;
+  const struct {
+    const char* name;
+    void (*paired)(double, double, double, double*, double*);
+    double (*call)(double);
+  } pairings[] = {
+      {"asin", vrm::Atan2AndAsin, [](double u) { return double(vrm::Asin(u)); }},
+      {"acos", vrm::Atan2AndAcos, [](double u) { return double(vrm::Acos(u)); }},
+      {"atan", vrm::Atan2AndAtan, [](double u) { return double(vrm::Atan(u)); }},
+  };
   for (const auto& [y, x, u] : cases) {
-    for (const bool cosine : {false, true}) {
+    for (const auto& pairing : pairings) {
       double atan2, other;
-      (cosine ? vrm::Atan2AndAcos : vrm::Atan2AndAsin)(y, x, u, &atan2, &other);
-      const double a = vrm::Atan2(y, x), b = cosine ? vrm::Acos(u) : vrm::Asin(u);
+      pairing.paired(y, x, u, &atan2, &other);
+      const double a = vrm::Atan2(y, x), b = pairing.call(u);
       // AsinInline of one argument takes any: beyond [-1, 1] and for NaN it is Asin.
       if (SameBits(atan2, a) && SameBits(other, b) && SameBits(vrm::Atan2Inline(y, x), a) &&
-          (cosine || SameBits(vrm::AsinInline(u), b)))
+          (pairing.paired != vrm::Atan2AndAsin || SameBits(vrm::AsinInline(u), b)))
         continue;
       if (++misses <= 5)
-        ADD_FAILURE() << (cosine ? "acos " : "asin ") << Number(y) << " " << Number(x) << " " << Number(u) << ": "
+        ADD_FAILURE() << pairing.name << " " << Number(y) << " " << Number(x) << " " << Number(u) << ": "
                       << Number(atan2) << " " << Number(other) << " not " << Number(a) << " " << Number(b);
     }
   }
