@@ -381,7 +381,7 @@ Vector2 PtolemyI::FImpl(const SphericalCycle& p) const {
   double X, Y;
   if (phi >= 0 || lambda == 0) {
     double sinTheta, cosTheta;
-    vrm::SinCos(fN * lambda, &sinTheta, &cosTheta);
+    vrm::SinCosInline(fN * lambda, &sinTheta, &cosTheta);
     const double r = fRho0 - phi;
     X = r * sinTheta;
     Y = r * cosTheta;

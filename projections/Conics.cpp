@@ -539,16 +539,14 @@ SphericalCycle EllipsoidalAlbersEquatorial::FImpl(const Vector2& p) const {
   if (e2 == 0) return SphericalCycle(vrm::Asin(q / 2), lambda);
   // From the authalic latitude's series where it serves, the iteration ends in a step. Near the
   // poles the ratio's arcsine is ill-conditioned: the former start serves there.
-  double phi = vrm::Asin(q / 2);
-  if (fAuthalic.UsesSeries()) {
-    const double beta = vrm::Asin(q / qp);
-    if (std::fabs(beta) <= kAuthalicSeriesStartBound) phi = fAuthalic.From(beta);
-  }
+  const double beta = fAuthalic.UsesSeries() ? double(vrm::Asin(q / qp)) : vrm::Nan;
+  double phi = std::fabs(beta) <= kAuthalicSeriesStartBound ? double(fAuthalic.From(beta)) : double(vrm::Asin(q / 2));
   for (int i = 0; i < 64; ++i) {
     double s, c;
-    vrm::SinCos(vrm::Radians(phi), &s, &c);
+    vrm::SinCosLatitude(vrm::Radians(phi), &s, &c);
     const double w = 1 - e2 * s * s;
-    const double step = (q - calcq(vrm::Latitude(phi))) * w * w / (2 * kp2 * c);
+    // calcq's q, from this sine.
+    const double step = (q - QOfSine(s)) * w * w / (2 * kp2 * c);
     if (!std::isfinite(step)) break;
     phi = std::clamp(phi + step, -kHalfPi, kHalfPi);
     if (std::fabs(step) <= 1e-15) break;

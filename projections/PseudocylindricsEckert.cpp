@@ -607,7 +607,7 @@ Vector2 ToblerMercatorEquatorial::FImpl(const SphericalCycle& p) const {
 SphericalCycle ToblerMercatorEquatorial::FImpl(const Vector2& p) const {
   if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
   const double phi = 2 * (vrm::Atan(vrm::Exp(p.y)) - vrm::pi / 4);
-  const double c = vrm::Cos(phi);
+  const double c = vrm::CosInline(phi);
   // The poles, at infinity, have no length: any longitude, 0.
   if (c == 0) return Location(phi, 0);
   return Location(phi, InverseLongitude(p.x / (c * c)));

@@ -328,8 +328,8 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   }
 }
 
-// Atan2 with Asin, Acos or Atan on the two lanes of one arctangent, and Atan2 alone on one lane: bit
-// for bit the calls, at Atan2's exact cases, NaN, infinities, signed zeros, the bands of the
+// Atan2 with Asin, Acos or Atan on the two lanes of one arctangent, and Atan2 alone on one lane:
+// bit for bit the calls, at Atan2's exact cases, NaN, infinities, signed zeros, the bands of the
 // kernels and on a dense sweep.
 TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
   const double specials[] = {0.0,  -0.0, 1e-300, -1e-300, 1,     -1,   0.7,  std::nextafter(0.7, 0.0),
