@@ -572,7 +572,10 @@ double Horner(const double (&c)[7], double t) {
 // The first node of the four-node window for a latitude in radians; the latitude is
 // held to [0, 90] degrees so that the window stays inside the table.
 int WindowStart(double phi) {
-  const int u = int(std::fmin(std::fmax(std::floor(phi * vrm::toDegrees * 0.2), 0.0), 18.0));
+  // The floor clamped to [0, 18], without the library's fmin, fmax and floor: above 0 the
+  // truncation is the floor, and NaN falls to 0.
+  const double f = phi * vrm::toDegrees * 0.2;
+  const int u = f >= 18 ? 18 : f > 0 ? int(f) : 0;
   return u < 11 ? u : u - 1;
 }
 
