@@ -267,7 +267,11 @@ Vector2 ChamberlinTrimetric::FImpl(const SphericalCycle& p) const {
 }
 
 bool ChamberlinTrimetric::InDomainImpl(const SphericalCycle& p) const {
-  return InStandardGeographicRange(p) && fFromCentre->Distance(p) <= fRadius + kDomainSlack;
+  if (!InStandardGeographicRange(p)) return false;
+  const double h = fCentreTrig.SquareSinCHalf(p, vrm::Nan);
+  if (h < fSurelyInside) return true;
+  if (h > fSurelyOutside) return false;
+  return fFromCentre->Distance(p) <= fRadius + kDomainSlack;
 }
 
 void ChamberlinTrimetric::SetBoundariesImpl() {
@@ -275,6 +279,11 @@ void ChamberlinTrimetric::SetBoundariesImpl() {
   const double m = LongestSide(anchors);
   fRadius = 0.9 * std::fmax(m, std::fmin(2 * m, vrm::twoPi / 3));
   fFromCentre = NewGeodesicsFromOrigin(Centre(), kSphere);
+  fCentreTrig = SphericalDistance(Centre());
+  // A part in 1e9 of the haversine moves the distance far more than its rounding.
+  const double limit = fRadius + kDomainSlack, s = vrm::Sin(vrm::Radians(limit / 2));
+  fSurelyInside = limit < vrm::pi ? s * s * (1 - 1e-9) : -1;
+  fSurelyOutside = limit < vrm::pi ? s * s * (1 + 1e-9) : 2;
   fCurve = std::make_shared<ChSmallCircle>(fFromCentre, Centre(), fRadius, this);
   SetBounds(OutlinePath({fCurve}));
 }

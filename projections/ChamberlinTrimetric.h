@@ -93,6 +93,10 @@ class ChamberlinTrimetric : public ChamberlinTrimetricBase, public Projection {
   std::shared_ptr<const ChSmallCircle> fCurve;
   std::shared_ptr<IGeodesicsFromOrigin> fFromCentre;
   double fRadius = vrm::Nan;
+  // The centre's trigonometry, and the haversines of distances surely inside and surely beyond
+  // the domain's radius: the test needs the distance itself only between them.
+  SphericalDistance fCentreTrig{0, 0, 1, 0};
+  double fSurelyInside = -1, fSurelyOutside = 2;
 };
 
 // The circle of radius R about C, clockwise from north, through a projection it does not own.

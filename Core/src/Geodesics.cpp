@@ -28,7 +28,7 @@ double SphericalDistance::CosC(double sinPhi, double cosPhi, double lambda) cons
 }
 
 double SphericalDistance::SquareSinCHalf(const Spherical& point, double cosPhi) const {
-  if (std::isnan(cosPhi)) cosPhi = vrm::Cos(point.phi);
+  if (std::isnan(cosPhi)) cosPhi = vrm::CosInline(point.phi);
   // Both sines from one pass: Sin's bits.
   double sl, cl, sp, cp;
   vrm::SinCosPair((point.lambda - fLambda) * 0.5, (point.phi - fPhi) * 0.5, &sl, &cl, &sp, &cp);

@@ -171,6 +171,20 @@ TEST(ChamberlinTrimetricTest, DomainAndOutline) {
     EXPECT_FALSE(p.InDomain(at(r + 1e-8))) << azimuth;
   }
   EXPECT_TRUE(NoPointAt(p(SphericalCycle(vrm::Nan, 0))));
+  // About the limit, in steps of rounding and wider, the test is the distance's own.
+  const auto fromCentre = NewGeodesicsFromOrigin(p.Centre(), kSphere);
+  int inside = 0, outside = 0;
+  for (int a = 0; a < 360; ++a)
+    for (const double step : {1e-16, 1e-12, 1e-10, 1e-9})
+      for (int k = -4; k <= 4; ++k) {
+        const Spherical s = CoordinateAt(p.Centre(), EllipsoidalUnits(r + 1e-9 + k * step), vrm::Radians(a * kDeg),
+                                         kSphere);
+        const bool expected = fromCentre->Distance(s) <= r + 1e-9;
+        ASSERT_EQ(p.InDomain(SphericalCycle(s, 0)), expected) << a << " " << k << " " << step;
+        ++(expected ? inside : outside);
+      }
+  EXPECT_GT(inside, 1000);
+  EXPECT_GT(outside, 1000);
   // The outline: the circle of radius R, clockwise from north; it closes.
   const auto curves = OutlineCurves(p);
   ASSERT_EQ(curves.size(), 1u);
