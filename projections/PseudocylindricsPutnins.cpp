@@ -128,7 +128,7 @@ TheTimesDescriptor::TheTimesDescriptor() : FamilyDescriptor("The Times", "The Ti
 
 Vector2 FournierIIEquatorial::FImpl(const SphericalCycle& p) const {
   double s, c;
-  vrm::SinCosLatitude(p.phi, &s, &c);
+  vrm::SinCos(p.phi, &s, &c);
   return Vector2(WrappingLongitude(p) * c, vrm::piHalf * s);
 }
 
@@ -338,7 +338,7 @@ void McBrydeS3Equatorial::Initialize() {
 
 Vector2 McBrydeS3Equatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  if (std::fabs(p.phi) <= fJoint) return Vector2(lambda * vrm::CosInline(p.phi), p.phi);
+  if (std::fabs(p.phi) <= fJoint) return Vector2(lambda * vrm::Cos(p.phi), p.phi);
   const double target = 2 * ((vrm::piFourth + 1) * vrm::SinInline(p.phi));
   double s, c;
   const double theta = NewtonRuleSinCos(p.phi, fTolerance, s, c, [target](double t, double s, double c) {
@@ -364,10 +364,7 @@ McBrydeS3Descriptor::McBrydeS3Descriptor() : FamilyDescriptor("McBryde S3", "McB
 // ---- quartic authalic ----
 
 Vector2 QuarticAuthalicEquatorial::FImpl(const SphericalCycle& p) const {
-  double sinPhi, cosPhi, sinHalf, cosHalf;
-  vrm::SinCosPair(p.phi, p.phi * 0.5, &sinPhi, &cosPhi, &sinHalf, &cosHalf);
-  return Vector2((vrm::CosOf(p.phi, cosPhi) * WrappingLongitude(p)) / vrm::CosOf(p.phi * 0.5, cosHalf),
-                 2 * sinHalf);
+  return Vector2((vrm::Cos(p.phi) * WrappingLongitude(p)) / vrm::Cos(p.phi * 0.5), 2 * vrm::Sin(0.5 * p.phi));
 }
 
 void QuarticAuthalicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
