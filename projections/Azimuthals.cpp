@@ -101,9 +101,6 @@ inline Vector2 TangentPolarPoint(double k, double a, double lambda) {
   return PolarPointAt(k * vrm::TanOf(a, sa, ca), s, c);
 }
 
-// Atan's bits from its lanes, which take no branch on the side of 1.
-inline double BranchFreeAtan(double x) { return _mm_cvtsd_f64(vrm::AtanLanes(_mm_set_sd(x))); }
-
 // The point of a register's low and high lanes, kept apart: paired again as the compiler pairs
 // them, they would leave through memory, not by a shuffle.
 inline Vector2 LanePoint(__m128d xy) {
@@ -229,7 +226,7 @@ Vector2 StereographicPolar::FImpl(const SphericalCycle& p) const {
 void StereographicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart() const {
-  return NewRadialStart([](double rho) { return 2 * BranchFreeAtan(rho / 2); }, vrm::pi);
+  return NewRadialStart([](double rho) { return 2 * vrm::AtanInline(rho / 2); }, vrm::pi);
 }
 
 StereographicDescriptor::StereographicDescriptor() : FamilyDescriptor("stereographic", "stereographic", "perspective") {
@@ -350,7 +347,7 @@ Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
-  return NewRadialStart([](double rho) { return BranchFreeAtan(rho); }, vrm::piHalf);
+  return NewRadialStart([](double rho) { return vrm::AtanInline(rho); }, vrm::piHalf);
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {

@@ -118,8 +118,7 @@ struct AlbersCone {
   }
   // The point at the latitude's sine and the sine and cosine of n lambda.
   Vector2 Point(double sinPhi, double s, double c) const {
-    const double rho = ApexSqrt(this->c - 2 * n * sinPhi) * nInv;
-    return Vector2(rho * s, rho0 - rho * c);
+    return ConePointAt(rho0, ApexSqrt(this->c - 2 * n * sinPhi) * nInv, s, c);
   }
   // Both coordinates, or neither; the arctangents paired. Rounding leaves the poles' sines and the
   // bounding meridians a few ulps beyond their bounds.

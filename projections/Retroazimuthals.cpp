@@ -111,9 +111,7 @@ Vector2 Craig::FImpl(const SphericalCycle& p) const {
     if (!std::isfinite(y)) return NoPoint();
   }
   // Short of the fold.
-  // The arctangent on one lane.
-  const double u = vrm::CosOf(lambda, cosLambda) * fFold->InverseT();
-  const double fold = -_mm_cvtsd_f64(vrm::AtanLanesInline(_mm_set_sd(u)));
+  const double fold = -vrm::AtanInline(vrm::CosOf(lambda, cosLambda) * fFold->InverseT());
   if (fT >= 0 ? phi < fold : phi > fold) return NoPoint();
   // Beyond the fold's ends, short of the limit.
   const double a = WrappedLongitude(fFold->Start()), b = WrappedLongitude(fFold->End());

@@ -2,9 +2,8 @@
 // Maps of the sphere (or ellipsoid) onto itself: rotations between projection
 // centres, substitutions of auxiliary latitudes, datum shifts and their
 // compositions. Transforms are immutable and shared as pointers to const.
-#include <memory>
-
 #include <algorithm>
+#include <memory>
 
 #include "AuxiliaryLatitude.h"
 #include "Coordinates.h"

@@ -76,6 +76,9 @@ inline void Atan2AndAtan(double y, double x, double t, double* atan2, double* at
 // Atan2(y, x) with its bits on one lane of the same kernel; where the pairs take the scalar
 // functions, the call.
 inline double Atan2Inline(double y, double x);
+// Atan(x) on one lane of the same kernel, without a branch on the side of 1: Atan's bits, and a
+// NaN for NaN.
+inline double AtanInline(double x);
 // Asin(u) and Acos(u) for |u| <= 1 on one lane of the same kernel, as Atan2AndAsin and
 // Atan2AndAcos take them: the calls' bits. root is sqrt((1 - u)(1 + u)) where the caller has it.
 // AsinInline(u) takes any u: beyond [-1, 1], and for NaN, it is Asin's.
@@ -277,6 +280,8 @@ inline void Atan2AndAtan(double y, double x, double t, double* atan2, double* at
   *atan = _mm_cvtsd_f64(a);
   *atan2 = trigkernel::Atan2FromFolded(_mm_cvtsd_f64(_mm_unpackhi_pd(a, a)), wide, y, x);
 }
+
+inline double AtanInline(double x) { return _mm_cvtsd_f64(AtanLanesInline<true>(_mm_set_sd(x))); }
 
 // The smaller magnitude over the larger never folds.
 inline double Atan2Inline(double y, double x) {

@@ -328,9 +328,9 @@ TEST(TranscendentalBits, SinCosInlineKeepsTheScalarBits) {
   }
 }
 
-// Atan2 with Asin, Acos or Atan on the two lanes of one arctangent, and Atan2 alone on one lane:
-// bit for bit the calls, at Atan2's exact cases, NaN, infinities, signed zeros, the bands of the
-// kernels and on a dense sweep.
+// Atan2 with Asin, Acos or Atan on the two lanes of one arctangent, and Atan2 and Atan alone on
+// one lane: bit for bit the calls, at Atan2's exact cases, NaN, infinities, signed zeros, the
+// bands of the kernels and on a dense sweep.
 TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
   const double specials[] = {0.0,  -0.0, 1e-300, -1e-300, 1,     -1,   0.7,  std::nextafter(0.7, 0.0),
                              0.72, 0.5,  -0.3,   2,       -1e300, INFINITY, -INFINITY, NAN};
@@ -367,7 +367,10 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
       const double a = vrm::Atan2(y, x), b = pairing.call(u);
       // AsinInline of one argument takes any: beyond [-1, 1] and for NaN it is Asin.
       if (SameBits(atan2, a) && SameBits(other, b) && SameBits(vrm::Atan2Inline(y, x), a) &&
-          (pairing.paired != vrm::Atan2AndAsin || SameBits(vrm::AsinInline(u), b)))
+          (pairing.paired != vrm::Atan2AndAsin || SameBits(vrm::AsinInline(u), b)) &&
+          // AtanInline gives a NaN for NaN, with no sign or payload promised.
+          (pairing.paired != vrm::Atan2AndAtan ||
+           (std::isnan(u) ? std::isnan(vrm::AtanInline(u)) : SameBits(vrm::AtanInline(u), b))))
         continue;
       if (++misses <= 5)
         ADD_FAILURE() << pairing.name << " " << Number(y) << " " << Number(x) << " " << Number(u) << ": "
