@@ -440,7 +440,7 @@ void HyperellipticalEquatorial::Initialize() {
   if (!std::isfinite(fAlpha) || !std::isfinite(fGamma) || !std::isfinite(fK) || !std::isfinite(fStretch) ||
       !(fGamma > 0) || !(fK > 0) || !(fStretch > 0) || !(fTestValue >= 1) || !std::isfinite(fFullProfile))
     Incompatible();
-  fGammaToK = std::exp(fK * std::log(fGamma));
+  fGammaToK = vrm::Exp(fK * vrm::Ln(fGamma));
   fAreaTerms = SeriesTerms(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK);
   fTailTerms = SeriesTerms(1 + fInverseK, 1 - fInverseK, (1 + fInverseK) + 1);
   const auto positive = [](const std::vector<double>& terms) {
@@ -532,7 +532,7 @@ double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double&
 // Inline in the forward: its outputs stay in registers.
 [[gnu::always_inline]] inline double HyperellipticalEquatorial::Area(double Y, double& integral,
                                                                      double& halfWidth) const {
-  const double yk = Y == 0 ? 0 : std::exp(fK * std::log(Y));
+  const double yk = Y == 0 ? 0 : vrm::Exp(fK * vrm::Ln(Y));
   const double z = yk / fGammaToK;
   const double d = fGamma - Y;
   halfWidth = 0;
@@ -543,7 +543,7 @@ double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double&
   } else {
     u = 1 - z;
   }
-  if (Y != fGamma) halfWidth = std::exp(fInverseK * std::log(fGammaToK - yk));
+  if (Y != fGamma) halfWidth = vrm::Exp(fInverseK * vrm::Ln(fGammaToK - yk));
   if (z < kHyperTopZ) {
     double f = RealSeries(fAreaTerms, z, fAreaTermsPositive);
     if (std::isnan(f)) f = Hypergeometric2F1(1, (2 + fK) * fInverseK, (fK + 1) * fInverseK, Complex(z), Complex(u)).re;
@@ -555,7 +555,7 @@ double HyperellipticalEquatorial::HyperYleft(double Y, double& integral, double&
     const double a = 1 + fInverseK;
     double f = u >= 0 && u <= kHyperTopZ ? RealSeries(fTailTerms, u, fTailTermsPositive) : vrm::Nan;
     if (std::isnan(f)) f = Hypergeometric2F1(a, 1 - fInverseK, a + 1, Complex(u), Complex(1 - u)).re;
-    const double tail = u == 0 ? 0 : fGamma * fInverseK * std::exp(a * std::log(u)) / a * f;
+    const double tail = u == 0 ? 0 : fGamma * fInverseK * vrm::Exp(a * vrm::Ln(u)) / a * f;
     integral = fGamma * (fGamma * fFullProfile - tail);
   }
   return fAlpha * Y - (fAlpha - 1) * fInverseGamma * integral;
@@ -600,7 +600,7 @@ Vector2 HyperellipticalEquatorial::FImpl(const SphericalCycle& p) const {
     }
     // The half-width at the ordinate returned, not at the one before the last step: x and y
     // are then one point, which the inverse takes back to its longitude.
-    if (next != fGamma) halfWidth = std::exp(fInverseK * std::log(fGammaToK - std::exp(fK * std::log(next))));
+    if (next != fGamma) halfWidth = vrm::Exp(fInverseK * vrm::Ln(fGammaToK - vrm::Exp(fK * vrm::Ln(next))));
     y = sine < 0 ? -next : next;
     x = ((1 - fAlpha) * fInverseGamma * halfWidth + fAlpha) * p.lambda;
   }
@@ -613,7 +613,7 @@ SphericalCycle HyperellipticalEquatorial::FImpl(const Vector2& p) const {
   const double X = p.x / fStretch;
   if (Y == 0) return Location(0, InverseLongitude(X));
   const double a = std::fabs(Y);
-  const double ak = std::exp(fK * std::log(a));
+  const double ak = vrm::Exp(fK * vrm::Ln(a));
   if (ak > fGammaToK + 1e-11) return NoLocation();
   if (std::fabs(ak - fGammaToK) < 1e-11) return Location(Y < 0 ? -vrm::piHalf : vrm::piHalf, 0);
   double integral = 0, halfWidth = 0;

@@ -179,14 +179,12 @@ const double atanTab[11] = {0.0,
 double SineCalc(double t) { return SinePoly(t); }
 double CosineCalc(double t) { return CosinePoly(t); }
 
-double Exp(double x) { return std::exp(x); }
-double Ln(double x) { return std::log(x); }
-double Exp2(double x) { return std::exp(x * 0.6931471805599453); }
-double Log10(double x) { return std::log(x) / 2.302585092994046; }
-double Log2(double x) { return std::log(x) * 1.4426950408889634; }
+double Exp2(double x) { return Exp(x * 0.6931471805599453); }
+double Log10(double x) { return Ln(x) / 2.302585092994046; }
+double Log2(double x) { return Ln(x) * 1.4426950408889634; }
 
 double Ln1PlusX(double x) {
-  if (std::fabs(x) > 0.09050773266525769) return std::log(x + 1.0);
+  if (std::fabs(x) > 0.09050773266525769) return Ln(x + 1.0);
   static constexpr double c[7] = {1.0,
                                   0.3333333333333333,
                                   0.2,
@@ -215,12 +213,12 @@ double AtanhSeries(double x) {
 
 double Ln1PlusX1MinusX(double x) {
   if (IsNan(x) || x < -1.0) return Nan;
-  if (x * x > 0.025) return std::log((1.0 + x) / (1.0 - x));
+  if (x * x > 0.025) return Ln((1.0 + x) / (1.0 - x));
   return AtanhSeries(x);
 }
 
 double ExpXMinus1(double x) {
-  if (std::fabs(x) > 1.0) return std::exp(x) - 1.0;
+  if (std::fabs(x) > 1.0) return Exp(x) - 1.0;
   static constexpr double c[19] = {1.0,
                                0.5,
                                0.16666666666666666,
@@ -421,11 +419,11 @@ inline double SinhOf(double x, double e) {
 
 double Sinh(double x) {
   if (std::fabs(x) < 0.002) return SinhSmall(x);
-  return SinhOf(x, std::exp(x));
+  return SinhOf(x, Exp(x));
 }
 
 double Cosh(double x) {
-  const double e = std::exp(x);
+  const double e = Exp(x);
   return (e + 1.0 / e) / 2.0;
 }
 
@@ -434,12 +432,12 @@ double Tanh(double x) {
     const double m = ExpXMinus1(2.0 * x);
     return m / (m + 2.0);
   }
-  const double e = std::exp(x);
+  const double e = Exp(x);
   return (e - 1.0 / e) / (1.0 / e + e);
 }
 
 void SinhCosh(double x, double* sinh, double* cosh) {
-  const double e = std::exp(x);
+  const double e = Exp(x);
   *cosh = (e + 1.0 / e) / 2.0;
   *sinh = std::fabs(x) < 0.002 ? SinhSmall(x) : SinhOf(x, e);
 }
@@ -451,9 +449,9 @@ double Asinh(double x) {
   if (a < kHyperbolicCancels)
     r = Ln1PlusX(a + a * a / (1.0 + std::sqrt(1.0 + a * a)));
   else if (a > 1e150)
-    r = std::log(a) + ln2;  // a^2 would overflow
+    r = Ln(a) + ln2;  // a^2 would overflow
   else
-    r = std::log(a + std::sqrt(a * a + 1.0));
+    r = Ln(a + std::sqrt(a * a + 1.0));
   return x < 0 ? -r : r;
 }
 
@@ -463,7 +461,7 @@ double Acosh(double x) {
     const double t = x - 1.0;
     return Ln1PlusX(t + std::sqrt(t * (2.0 + t)));
   }
-  return std::log(x + std::sqrt((1.0 + x) * (x - 1.0)));
+  return Ln(x + std::sqrt((1.0 + x) * (x - 1.0)));
 }
 
 double Atanh(double x) {
@@ -476,7 +474,7 @@ double Atanh(double x) {
 double Power(double a, double b) {
   if (a < 0) return Nan;
   if (a == 0 && b > 0) return 0.0;
-  return std::exp(std::log(a) * b);
+  return Exp(Ln(a) * b);
 }
 
 namespace {
@@ -491,7 +489,7 @@ double TenToX(double x) {
     if (n > 308) return Infinity;
     return kPowersOfTen[n - kPowersOfTenLowest];
   }
-  return std::exp(x * 2.302585092994046);
+  return Exp(x * 2.302585092994046);
 }
 
 double TwoToX(double x) {
@@ -500,12 +498,12 @@ double TwoToX(double x) {
     const int32_t n = int32_t(x);
     if (double(n) == x) return TwoToN(n);
   }
-  return std::exp(x * ln2);
+  return Exp(x * ln2);
 }
 
 double Binomial(double x, double p) {
   if (x < -1.0 || IsNan(x + p)) return Nan;
-  if (x * x > 0.025) return std::exp(std::log(1.0 + x) * p) - 1.0;
+  if (x * x > 0.025) return Exp(Ln(1.0 + x) * p) - 1.0;
   double term = p * x, sum = term;
   for (int k = 1; k < 2000; ++k) {
     const double next = term * (p - k) / (k + 1) * x;
@@ -590,7 +588,7 @@ void Cubic(double a, double b, double c, double d, double* r1, double* r2, doubl
     *r2 = m * Cos(Radians((theta + twoPi) / 3.0)) - B3;
     *r3 = m * Cos(Radians((theta + 2.0 * twoPi) / 3.0)) - B3;
   } else {
-    const double A = std::exp(std::log(std::fabs(R) + std::sqrt(R * R - Q3)) / 3.0);
+    const double A = Exp(Ln(std::fabs(R) + std::sqrt(R * R - Q3)) / 3.0);
     const double sign = R < 0 ? -1.0 : 1.0;
     *r1 = -sign * (A + Q / A) - B / 3.0;
     *r2 = *r3 = Nan;
@@ -686,7 +684,7 @@ double GammaRatioSeries(double a, double b) {
     }
     if (!converged) return Nan;
   }
-  const double l = std::exp(delta * std::log(2.718281828459045 / am) - (s + delta));
+  const double l = Exp(delta * Ln(2.718281828459045 / am) - (s + delta));
   return l * std::sqrt(am / bm) * StirlingSeries(am) / StirlingSeries(bm);
 }
 
@@ -709,17 +707,17 @@ double BinetSum(double x) {
 }
 
 // ln Gamma(x) by Binet's convergent series.
-double Binet(double x) { return (x - 0.5) * std::log(x) - x + HalfLn2Pi() + BinetSum(x); }
+double Binet(double x) { return (x - 0.5) * Ln(x) - x + HalfLn2Pi() + BinetSum(x); }
 
 // x! = Gamma(x + 1) by Stirling's series.
 double Stirling(double x) {
   static const double sqrt2Pi = std::sqrt(twoPi);
-  return sqrt2Pi * std::exp((x + 0.5) * std::log(x) - x) * StirlingSeries(x);
+  return sqrt2Pi * Exp((x + 0.5) * Ln(x) - x) * StirlingSeries(x);
 }
 }  // namespace
 
 double LogGamma(double x) {
-  if (x < 35.0) return std::log(std::tgamma(x));
+  if (x < 35.0) return Ln(std::tgamma(x));
   return Binet(x);
 }
 
@@ -781,7 +779,7 @@ bool IsGammaPole(double x) { return x <= 0 && x == std::trunc(x); }
 // combined before they cancel.
 double LnBetaLarge(double a, double b) {
   const double s = a + b;
-  return (a - 0.5) * std::log(a / s) + (b - 0.5) * std::log(b / s) - 0.5 * std::log(s) + HalfLn2Pi() +
+  return (a - 0.5) * Ln(a / s) + (b - 0.5) * Ln(b / s) - 0.5 * Ln(s) + HalfLn2Pi() +
          (BinetSum(a) + BinetSum(b) - BinetSum(s));
 }
 }  // namespace
@@ -792,8 +790,8 @@ double Beta(double a, double b) {
   if (a < 10 && b < 10 && a + b < 10) return std::tgamma(b) * (std::tgamma(a) / std::tgamma(a + b));
   const double q = std::fabs(a / b);
   if (0.95 < q && q < 1.05) {
-    if (a >= 35 && b >= 35) return std::exp(LnBetaLarge(a, b));
-    return std::exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+    if (a >= 35 && b >= 35) return Exp(LnBetaLarge(a, b));
+    return Exp(LogGamma(a) + LogGamma(b) - LogGamma(a + b));
   }
   const bool aLarger = std::fabs(a) >= std::fabs(b);
   const double g = aLarger ? a : b, h = aLarger ? b : a;
@@ -801,7 +799,7 @@ double Beta(double a, double b) {
   // Gamma(h) overflows above 171.6, and a ratio near the subnormal range has lost
   // its digits: combine the logarithms instead and exponentiate once.
   if (a > 0 && b > 0 && !(std::isfinite(gammaH) && std::fabs(ratio) > 0x1p-960))
-    return std::exp(a >= 35 && b >= 35 ? LnBetaLarge(a, b) : LogGamma(a) + LogGamma(b) - LogGamma(a + b));
+    return Exp(a >= 35 && b >= 35 ? LnBetaLarge(a, b) : LogGamma(a) + LogGamma(b) - LogGamma(a + b));
   return gammaH * ratio;
 }
 

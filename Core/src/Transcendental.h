@@ -4,6 +4,7 @@
 // only exp, log and tgamma come from the C library.
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "VrmBase.h"
@@ -13,8 +14,21 @@ namespace vrm {
 // arctan(k/10) for k = 0..10
 extern const double atanTab[11];
 
-double Exp(double x);
-double Ln(double x);
+#if defined(__GLIBC__) && defined(__x86_64__)
+// The C library's exp and log past their wrapper, which only sets errno (nothing here reads
+// it): glibc keeps the inner functions for older programs as __exp_finite and __log_finite,
+// and the wrapper calls them, so the bits are the same, one call fewer.
+extern "C" double __exp_finite(double);
+extern "C" double __log_finite(double);
+__asm__(".symver __exp_finite,__exp_finite@GLIBC_2.15");
+__asm__(".symver __log_finite,__log_finite@GLIBC_2.15");
+inline double Exp(double x) { return __exp_finite(x); }
+inline double Ln(double x) { return __log_finite(x); }
+#else
+inline double Exp(double x) { return std::exp(x); }
+inline double Ln(double x) { return std::log(x); }
+#endif
+
 double Exp2(double x);
 double Log10(double x);
 double Log2(double x);

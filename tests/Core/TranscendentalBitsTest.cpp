@@ -379,3 +379,28 @@ TEST(TranscendentalBits, PairedArctangentsKeepTheCallsBits) {
   }
   EXPECT_EQ(misses, 0);
 }
+
+// Exp and Ln are the C library's exp and log, called past the wrapper that sets errno: bit for bit
+// the library's, at the edges of their ranges, on the specials and over every binary exponent.
+TEST(TranscendentalBits, ExpAndLnAreTheLibrarysOwn) {
+  // Through volatile pointers, so that no value is folded while compiling.
+  double (*volatile libraryExp)(double) = static_cast<double (*)(double)>(std::exp);
+  double (*volatile libraryLog)(double) = static_cast<double (*)(double)>(std::log);
+  // Zeros, subnormals and the edges where exp overflows and underflows.
+  std::vector<double> arguments = {0.0, -0.0, 1.0, -1.0, 0x1p-1074, -0x1p-1074, 0x1p-1022, 1e300, -1e300,
+                                   709.782712893384, 709.79, -745.13321910194111, -745.2, INFINITY, -INFINITY, NAN};
+  Generator g(20261229);
+  for (int k = 0; k < 200000; ++k) {
+    arguments.push_back(g.LogUniform(-1074, 1023));
+    arguments.push_back(g.Uniform(-750, 750));
+    arguments.push_back(g.Near(1.0));
+  }
+  int misses = 0;
+  for (const double x : arguments) {
+    const double e = vrm::Exp(x), l = vrm::Ln(x), expected = libraryExp(x), logged = libraryLog(x);
+    if (SameBits(e, expected) && SameBits(l, logged)) continue;
+    if (++misses <= 5)
+      ADD_FAILURE() << std::hexfloat << x << ": exp " << e << " not " << expected << ", log " << l << " not " << logged;
+  }
+  EXPECT_EQ(misses, 0);
+}
