@@ -9,6 +9,7 @@
 #include "BoundingPlaneCurves.h"
 #include "GeographicRange.h"
 #include "IPlanePath.h"
+#include "Miscellaneous.h"
 #include "ParametricCurve.h"
 #include "PolyhedralConformals.h"
 #include "ProjectionClass.h"
@@ -259,9 +260,7 @@ void MollweideOrtho::Initialize() {
 }
 
 Vector2 MollweideOrtho::FImpl(const SphericalCycle& p) const {
-  double sinPhi, cosPhi, sinHalf, cosHalf;
-  vrm::SinCosPair(p.phi, p.lambda / 2, &sinPhi, &cosPhi, &sinHalf, &cosHalf);
-  const Vector2 o(2 * vrm::CosOf(p.phi, cosPhi) * sinHalf, sinPhi);
+  const Vector2 o = PseudorthographicPoint(p.phi, p.lambda);
   const Vector2 m = (*fInterruptedComponent)(p);
   return Vector2((1 - fP) * m.x + fP * o.x, (1 - fP) * m.y + fP * o.y);
 }

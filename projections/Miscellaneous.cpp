@@ -89,9 +89,7 @@ void FamilyDescriptor::AddEquatorial(ProjectionNameListPtr monikers, ProjectionN
 // ---- pseudorthographic ----
 
 Vector2 PseudorthographicEquatorial::FImpl(const SphericalCycle& p) const {
-  double sinPhi, cosPhi, sinHalf, cosHalf;
-  vrm::SinCosPair(p.phi, WrappedLongitude(p.lambda) / 2, &sinPhi, &cosPhi, &sinHalf, &cosHalf);
-  return Vector2(2 * vrm::CosOf(p.phi, cosPhi) * sinHalf, sinPhi);
+  return PseudorthographicPoint(p.phi, WrappedLongitude(p.lambda));
 }
 
 SphericalCycle PseudorthographicEquatorial::FImpl(const Vector2& p) const {

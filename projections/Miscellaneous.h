@@ -17,6 +17,7 @@
 #include "ProjectionClass.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionParameters.h"
+#include "Transcendental.h"
 #include "VrmBase.h"
 
 // ===========================================================================
@@ -106,6 +107,13 @@ const ProjectionDescriptorMakers& MiscellaneousMakers();
 // ===========================================================================
 // Pseudorthographic: x = 2 cos phi sin(lambda / 2), y = sin phi, inside the ellipse of
 // semi-axes 2 and 1.
+
+// The forward's point, both sines from one pass: Sin's and Cos's bits.
+inline Vector2 PseudorthographicPoint(double phi, double lambda) {
+  double sinPhi, cosPhi, sinHalf, cosHalf;
+  vrm::SinCosPair(phi, lambda / 2, &sinPhi, &cosPhi, &sinHalf, &cosHalf);
+  return Vector2(2 * vrm::CosOf(phi, cosPhi) * sinHalf, sinPhi);
+}
 
 class PseudorthographicEquatorial : public miscellaneous::FamilyProjection {
   VRM_MISCELLANEOUS_PROJECTION(PseudorthographicEquatorial, FamilyProjection)
