@@ -145,7 +145,9 @@ TEST(NumericalInverseTest, ErrorIsRelativeWithAFlooredDenominator) {
   EXPECT_DOUBLE_EQ(InverseError(Vector2(1e-3, 0), Vector2(0, 0), 1e-2), 1e-4);
 }
 
-TEST(NumericalInverseTest, RepeatedTargetSkipsTheSamplesBannedBefore) {
+// A target asked again is searched from the same starts in the same order: what an earlier call
+// banned never decides whether it inverts.
+TEST(NumericalInverseTest, ARepeatedTargetTakesTheSameStarts) {
   const auto p = std::make_shared<TestSinusoidal>();
   const auto tree = p->GetProjectionShared()->GetDensityTree(p.get());
   // The sample starts the inverter evaluates.
@@ -171,8 +173,7 @@ TEST(NumericalInverseTest, RepeatedTargetSkipsTheSamplesBannedBefore) {
   starts.seen.clear();
   EXPECT_TRUE(inverse(off).IsNan());
   ASSERT_EQ(first.size(), 12u);
-  ASSERT_EQ(starts.seen.size(), 12u);
-  for (const auto& s : starts.seen) EXPECT_EQ(std::count(first.begin(), first.end(), s), 0);
+  EXPECT_EQ(starts.seen, first);
 }
 
 namespace {
