@@ -193,7 +193,8 @@ Vector2 PlateCarreeEllipsoidalEquatorial::FImpl(const SphericalCycle& p) const {
 
 SphericalCycle PlateCarreeEllipsoidalEquatorial::FImpl(const Vector2& p) const {
   const double mp = fRectifying.Mp();
-  if (!(p.y >= -mp && p.y <= mp && p.x >= -vrm::pi && p.x < vrm::pi)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  // Both bounding meridians: the forward maps +180 degrees to x = pi.
+  if (!(p.y >= -mp && p.y <= mp && p.x >= -vrm::pi && p.x <= vrm::pi)) return SphericalCycle(vrm::Nan, vrm::Nan);
   return SphericalCycle(fRectifying.From(p.y * fMuScale), p.x);
 }
 
@@ -766,7 +767,8 @@ Vector2 GeographicProjection::FImpl(const SphericalCycle& p) const {
 }
 
 SphericalCycle GeographicProjection::FImpl(const Vector2& p) const {
-  if (!(p.y >= -vrm::piHalf && p.y <= vrm::piHalf && p.x >= -vrm::pi && p.x < vrm::pi))
+  // Both bounding meridians: the forward maps +180 degrees to x = pi.
+  if (!(p.y >= -vrm::piHalf && p.y <= vrm::piHalf && p.x >= -vrm::pi && p.x <= vrm::pi))
     return SphericalCycle(vrm::Nan, vrm::Nan);
   return SphericalCycle(p.y, p.x);
 }

@@ -92,19 +92,29 @@ Vector2 PseudorthographicEquatorial::FImpl(const SphericalCycle& p) const {
   return PseudorthographicPoint(p.phi, WrappedLongitude(p.lambda));
 }
 
+namespace {
+// sin(lambda / 2) of a plane point of the pseudorthographic, with y's root cos phi; NaN off the map.
+// A pole is one point, the end of the central meridian, which the forward leaves within rounding of
+// the axis.
+double PseudorthographicHalfSine(const Vector2& p, double& root) {
+  if (!(std::fabs(p.y) <= 1)) return kNan;
+  root = std::sqrt(1 - p.y * p.y);
+  if (root == 0) return std::fabs(p.x) <= 1e-15 ? 0 : kNan;
+  const double t = (p.x / 2) / root;
+  return std::fabs(t) <= 1 ? t : kNan;
+}
+}  // namespace
+
 SphericalCycle PseudorthographicEquatorial::FImpl(const Vector2& p) const {
-  SphericalCycle s(kNan, kNan, 0, 0);
-  if (std::fabs(p.y) > 1) return s;
-  s.phi = vrm::Asin(p.y);
-  const double t = (p.x / 2) / std::sqrt(1 - p.y * p.y);
-  if (!(std::fabs(t) <= 1)) return s;
-  s.lambda = 2 * vrm::Asin(t);
-  return s;
+  double root;
+  const double t = PseudorthographicHalfSine(p, root);
+  if (std::isnan(t)) return SphericalCycle(kNan, kNan, 0, 0);
+  return SphericalCycle(vrm::Asin(p.y), 2 * vrm::Asin(t), 0, 0);
 }
 
 bool PseudorthographicEquatorial::InRangeImpl(const Vector2& p) const {
-  if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.y) > 1) return false;
-  return std::fabs((p.x / 2) / std::sqrt(1 - p.y * p.y)) <= 1;
+  double root;
+  return !std::isnan(p.x) && !std::isnan(PseudorthographicHalfSine(p, root));
 }
 
 void PseudorthographicEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -392,7 +402,10 @@ Vector2 vanDerGrintenIIIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(SignBit(p.lambda) * kPi * X, SignBit(p.phi) * kPi * X1);
 }
 
-bool vanDerGrintenIIIEquatorial::InRangeImpl(const Vector2& p) const { return p.x * p.x + p.y * p.y <= kPi * kPi; }
+// The bounding circle, the image of the +-180 degree meridians, within rounding.
+bool vanDerGrintenIIIEquatorial::InRangeImpl(const Vector2& p) const {
+  return p.x * p.x + p.y * p.y <= kPi * kPi * (1 + 4 * vrm::granularity);
+}
 
 SphericalCycle vanDerGrintenIIIEquatorial::FImpl(const Vector2& p) const {
   if (!InRangeImpl(p)) return SphericalCycle(kNan, kNan, 0, 0);

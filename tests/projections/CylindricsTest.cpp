@@ -124,8 +124,10 @@ TEST(CylindricsTest, EllipsoidalPlateCarree) {
     EXPECT_NEAR(s.phi, deg * vrm::toRadians, 1e-14);
   }
   const double mp = Mp84();
-  EXPECT_TRUE(std::isnan((*p)(Vector2(vrm::pi, 0)).phi));
+  // Both bounding meridians, the images of -180 and 180 degrees, and nothing beyond.
+  EXPECT_EQ((*p)(Vector2(vrm::pi, 0)).lambda, vrm::pi);
   EXPECT_EQ((*p)(Vector2(-vrm::pi, 0)).lambda, -vrm::pi);
+  EXPECT_TRUE(std::isnan((*p)(Vector2(std::nextafter(vrm::pi, 4.0), 0)).phi));
   EXPECT_NEAR((*p)(Vector2(0, mp)).phi, vrm::piHalf, 1e-15);
   EXPECT_TRUE(std::isnan((*p)(Vector2(0, std::nextafter(mp, 2.0))).lambda));
   // dy/dphi = k'^2 / (1 - e^2 sin^2)^(3/2), the derivative of the meridian arc.
@@ -662,8 +664,9 @@ TEST(CylindricsTest, GeographicProjection) {
   EXPECT_NEAR((*p)(SphericalCycle(0, 1.5 * vrm::pi, 0, 1)).x, -vrm::piHalf + vrm::twoPi, 1e-15);
   const struct {
     double x, y, phi, lambda;
-  } rows[] = {{vrm::pi, 0, vrm::Nan, vrm::Nan},
+  } rows[] = {{vrm::pi, 0, 0, vrm::pi},
               {-vrm::pi, 0, 0, -vrm::pi},
+              {std::nextafter(vrm::pi, 4.0), 0, vrm::Nan, vrm::Nan},
               {0, vrm::piHalf, vrm::piHalf, 0},
               {0, vrm::piHalf + 1e-13, vrm::Nan, vrm::Nan},
               {vrm::Nan, 0, vrm::Nan, vrm::Nan}};

@@ -410,9 +410,11 @@ TEST(MiscellaneousTest, PseudorthographicInverseAndRange) {
   } rows[] = {
       {1, 0.70710678118654757, 45, 90},
       {0.5, 1.5, kNan, kNan},
-      {2.1, 0, 0, kNan},
-      {0, 1, 90, kNan},
-      {kNan, 0, 0, kNan},
+      {2.1, 0, kNan, kNan},
+      {0, 1, 90, 0},
+      {0, -1, -90, 0},
+      {1e-3, 1, kNan, kNan},
+      {kNan, 0, kNan, kNan},
       {2, 0, 0, 180},
   };
   for (const auto& r : rows) {
@@ -432,7 +434,7 @@ TEST(MiscellaneousTest, PseudorthographicInverseAndRange) {
   const struct {
     double x, y;
     bool in;
-  } range[] = {{2, 0, true},     {2.0001, 0, false}, {0, 1, false},     {0, -1, false},  {0, 0.999, true},
+  } range[] = {{2, 0, true},     {2.0001, 0, false}, {0, 1, true},      {0, -1, true},   {0, 0.999, true},
                {kNan, 0, false}, {0, kNan, false},   {1.5, 0.7, false}, {1.4, 0.7, true}};
   for (const auto& r : range) EXPECT_EQ(p->InRange(Vector2(r.x, r.y)), r.in) << r.x << " " << r.y;
 }
