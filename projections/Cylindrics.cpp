@@ -993,6 +993,12 @@ Vector2 CentralEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(CycleShiftedLongitude(p.lambda, p.cycle), vrm::Tan(vrm::Radians(p.phi)));
 }
 
+SphericalCycle CentralEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = std::atan(p.y);
+  if (!(std::fabs(phi) <= kLimit)) return SphericalCycle();
+  return SphericalCycle(phi, InverseLongitude(p.x), 0, 0);
+}
+
 void CentralEquatorial::SetBoundariesImpl() {
   using BoundingPlaneCurves::NewMeridian;
   using BoundingPlaneCurves::NewParallel;

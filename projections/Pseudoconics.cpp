@@ -140,17 +140,6 @@ double DefaultMeanSineLatitude() {
 
 Vector2 Scaled(const Vector2& v, double s) { return Vector2(v.x * s, v.y * s); }
 
-// A projection's InverseStart as an inverse transformation; the projection outlives it.
-template <class P>
-class ChainStart : public InverseTransformation {
- public:
-  explicit ChainStart(const P& p) : fP(p) {}
-  SphericalCycle operator()(const Vector2& v) const override { return fP.InverseStart(v); }
-
- private:
-  const P& fP;
-};
-
 // The circle of radius 2 about the origin: the whole sphere in the Lambert azimuthal map.
 PlanePathListPtr LambertCircle() {
   return OutlinePath({NewCircle(Vector2(2, 0), 2, vrm::Radians(0), vrm::Radians(-2 * vrm::pi))});
@@ -325,7 +314,7 @@ VRM_FLAT SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
 }
 
 std::shared_ptr<const InverseTransformation> AlbersLambert::NewInverseStart() const {
-  return std::make_shared<ChainStart<AlbersLambert>>(*this);
+  return std::make_shared<ClassStart<AlbersLambert>>(*this);
 }
 
 void AlbersLambert::SetBoundariesImpl() { SetBounds(fT == 1 ? LambertCircle() : GetCylindricPath(this)); }
@@ -388,7 +377,7 @@ SphericalCycle LambertAlbers::InverseStart(const Vector2& v) const {
 }
 
 std::shared_ptr<const InverseTransformation> LambertAlbers::NewInverseStart() const {
-  return std::make_shared<ChainStart<LambertAlbers>>(*this);
+  return std::make_shared<ClassStart<LambertAlbers>>(*this);
 }
 
 void LambertAlbers::SetBoundariesImpl() {
@@ -605,7 +594,7 @@ VRM_FLAT SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
 }
 
 std::shared_ptr<const InverseTransformation> AlbersBonne::NewInverseStart() const {
-  return std::make_shared<ChainStart<AlbersBonne>>(*this);
+  return std::make_shared<ClassStart<AlbersBonne>>(*this);
 }
 
 class AlbersBonneDescriptor : public PseudoconicDescriptor {
@@ -807,7 +796,7 @@ long PseudoconicEAEquatorial::RadiusIndex(double r) const {
 }
 
 std::shared_ptr<const InverseTransformation> PseudoconicEAEquatorial::NewInverseStart() const {
-  return std::make_shared<ChainStart<PseudoconicEAEquatorial>>(*this);
+  return std::make_shared<ClassStart<PseudoconicEAEquatorial>>(*this);
 }
 
 Vector2 PseudoconicEAEquatorial::Raw(Branch branch, double phi, double lambda, bool check) const {

@@ -747,28 +747,37 @@ SphericalCycle RobinsonEquatorial::FImpl(const Vector2& p) const {
   if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
   const double target = std::fabs(p.y) * kInverseYScale;
   if (target > 1) return NoLocation();
-  double phi, dy;
-  unsigned long lo, hi;
-  if (!PolynomialInterpolation(kY, kLatitudes, kNodes, 3, target, &phi, &dy, &lo, &hi)) return NoLocation();
-  const int j = WindowStart(phi);
-  for (int i = 0; i < 2; ++i) {
-    const double y0 = Window(kY, j, phi);
-    phi += (target - y0) * 0.001 / (Window(kY, j, phi + 0.001) - y0);
+  // The 5-degree band of the table whose nodes bracket the target, and the forward's cubic
+  // there: Newton's steps on that cubic and its derivative from the chord's latitude, while they
+  // bring the value closer, then again in the window the answer's latitude falls in.
+  int u = 0;
+  while (u < 17 && kY[u + 2] <= target) ++u;
+  const WindowCubics& w = Cubics();
+  const double band = kLatitudes[u + 2] - kLatitudes[u + 1];
+  double phi = kLatitudes[u + 1] + band * ((target - kY[u + 1]) / (kY[u + 2] - kY[u + 1]));
+  for (int pass = 0; pass < 2; ++pass) {
+    const int j = WindowStart(phi);
+    const double* c = w.y[j];
+    const double origin = kLatitudes[j + 1];
+    const auto residual = [&](double a, double& slope) {
+      const double t = a - origin;
+      slope = (3 * c[3] * t + 2 * c[2]) * t + c[1];
+      return ((c[3] * t + c[2]) * t + c[1]) * t + c[0] - target;
+    };
+    double slope, r = residual(phi, slope);
+    for (int i = 0; i < kNewtonStepCap && r != 0; ++i) {
+      if (!(slope > 0)) break;
+      double nextSlope;
+      const double next = std::fmin(std::fmax(phi - r / slope, 0.0), vrm::piHalf),
+                   rNext = residual(next, nextSlope);
+      if (!(std::fabs(rNext) < std::fabs(r))) break;
+      phi = next;
+      r = rNext;
+      slope = nextSlope;
+    }
+    if (WindowStart(phi) == j) break;
   }
-  // Two secant steps leave up to 3e-7 between 86 and 89 degrees: Newton's steps on the
-  // forward itself, its window included, while they bring the image closer to the point.
-  const auto Y = [](double phi) { return Window(kY, WindowStart(phi), phi); };
-  double r = Y(phi) - target;
-  for (int i = 0; i < kNewtonStepCap && r != 0; ++i) {
-    constexpr double h = 1e-7;
-    const double slope = (Y(phi + h) - Y(phi - h)) / (2 * h);
-    if (!(slope > 0)) break;
-    const double next = std::fmin(std::fmax(phi - r / slope, 0.0), vrm::piHalf), rNext = Y(next) - target;
-    if (!(std::fabs(rNext) < std::fabs(r))) break;
-    phi = next;
-    r = rNext;
-  }
-  return Location(p.y < 0 ? -phi : phi, InverseLongitude(p.x / (Window(kX, WindowStart(phi), phi) * kXScale)));
+  return Location(p.y < 0 ? -phi : phi, InverseLongitude(p.x / (WindowCubicXY(phi).x * kXScale)));
 }
 
 void RobinsonEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

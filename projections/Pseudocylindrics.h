@@ -218,6 +218,14 @@ const NewtonStartTable& MollweideStartTable();
 // The table of theta + sin theta on [0, pi/2] (Eckert VI, Nell).
 const NewtonStartTable& SineSumStartTable();
 
+// 2 theta + sin 2 theta for the auxiliary angle theta whose sine is s (NaN beyond +-1, past
+// rounding's slack), with theta's sine and cosine: the closed form the inverses start from.
+inline double MollweideRightHandSide(double s, double& sine, double& cosine) {
+  sine = InverseUnit(s);
+  cosine = std::sqrt((1 - sine) * (1 + sine));
+  return 2 * (std::asin(sine) + sine * cosine);
+}
+
 // Where the iterations of the Mollweide auxiliary angle start (target = pi sin phi): from the
 // table; beside the poles, where 2 theta + sin 2 theta is pi - (4/3)(pi/2 - |theta|)^3 to
 // leading order and f' vanishes, at that cube root (1 - sin|phi| = 2 sin^2((pi/2 - |phi|)/2)),

@@ -97,6 +97,11 @@ Vector2 KavrayskiyVEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((vrm::CosOf(p.phi, cosPhi) * lambda) / ((c * fC) * fK), fK * s);
 }
 
+SphericalCycle KavrayskiyVEquatorial::InverseStart(const Vector2& p) const {
+  const double s = InverseUnit(p.y / fK), phi = std::asin(s) / fC;
+  return Location(phi, InverseLongitude(p.x * (std::sqrt((1 - s) * (1 + s)) * fC * fK) / std::cos(phi)));
+}
+
 void KavrayskiyVEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 std::shared_ptr<IProjection> KavrayskiyVEquatorial::CloneImpl() const {
@@ -112,6 +117,11 @@ void KavrayskiyVIIEquatorial::Initialize() {
 Vector2 KavrayskiyVIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   return Vector2(std::sqrt(fPiSquaredThird - p.phi * p.phi) * (lambda * 1.5 * fInversePi), p.phi);
+}
+
+SphericalCycle KavrayskiyVIIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y);
+  return Location(phi, InverseLongitude(p.x / (std::sqrt(fPiSquaredThird - phi * phi) * (1.5 * fInversePi))));
 }
 
 void KavrayskiyVIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -161,6 +171,13 @@ Vector2 EckertVIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(fC * lambda * (1 + c), fC2 * theta);
 }
 
+// theta = y / 2C, then sin phi = (theta + sin theta) / K.
+SphericalCycle EckertVIEquatorial::InverseStart(const Vector2& p) const {
+  const double theta = InverseLatitude(p.y / fC2);
+  return Location(std::asin(InverseUnit((theta + std::sin(theta)) / fK)),
+                  InverseLongitude(p.x / (fC * (1 + std::cos(theta)))));
+}
+
 void EckertVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> EckertVIEquatorial::CloneImpl() const {
@@ -176,6 +193,11 @@ void EckertVEquatorial::Initialize() {
 Vector2 EckertVEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   return Vector2(fC * lambda * (1 + vrm::CosInline(p.phi)), fC2 * p.phi);
+}
+
+SphericalCycle EckertVEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / fC2);
+  return Location(phi, InverseLongitude(p.x / (fC * (1 + std::cos(phi)))));
 }
 
 void EckertVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -254,6 +276,11 @@ Vector2 EckertIIIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(fC * lambda * (1 + std::sqrt(1 - q)), 2 * fC * p.phi);
 }
 
+SphericalCycle EckertIIIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / (2 * fC)), d = fD * phi, q = std::fmin(1.0, d * d);
+  return Location(phi, InverseLongitude(p.x / (fC * (1 + std::sqrt(1 - q)))));
+}
+
 void EckertIIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> EckertIIIEquatorial::CloneImpl() const {
@@ -272,6 +299,12 @@ Vector2 EckertIIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(fA * lambda * t, fB * (2 - t) * Sgn(p.phi));
 }
 
+// t = 2 - |y| / B, then sin |phi| = (4 - t^2) / 3.
+SphericalCycle EckertIIEquatorial::InverseStart(const Vector2& p) const {
+  const double t = 2 - std::fabs(p.y) / fB;
+  return Location(std::copysign(std::asin(InverseUnit((4 - t * t) / 3)), p.y), InverseLongitude(p.x / (fA * t)));
+}
+
 void EckertIIEquatorial::SetBoundariesImpl() { SetBounds(EckertIandIIBoundaries(this)); }
 
 std::shared_ptr<IProjection> EckertIIEquatorial::CloneImpl() const {
@@ -286,6 +319,11 @@ void EckertIEquatorial::Initialize() {
 Vector2 EckertIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   return Vector2(fC * lambda * (1 - std::fabs(p.phi) / vrm::pi), fC * p.phi);
+}
+
+SphericalCycle EckertIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / fC);
+  return Location(phi, InverseLongitude(p.x / (fC * (1 - std::fabs(phi) / vrm::pi))));
 }
 
 void EckertIEquatorial::SetBoundariesImpl() { SetBounds(EckertIandIIBoundaries(this)); }

@@ -33,6 +33,8 @@ class KavrayskiyVEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(KavrayskiyVEquatorial)
+
  private:
   void Initialize();
 
@@ -55,6 +57,8 @@ class KavrayskiyVIIEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(KavrayskiyVIIEquatorial)
 
  private:
   void Initialize();
@@ -92,6 +96,8 @@ class EckertVIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(EckertVIEquatorial)
+
  private:
   void Initialize();
 
@@ -116,6 +122,8 @@ class EckertVEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(EckertVEquatorial)
 
  private:
   void Initialize();
@@ -201,6 +209,8 @@ class EckertIIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(EckertIIIEquatorial)
+
  private:
   void Initialize();
 
@@ -224,6 +234,8 @@ class EckertIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(EckertIIEquatorial)
+
  private:
   void Initialize();
 
@@ -246,6 +258,8 @@ class EckertIEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(EckertIEquatorial)
 
  private:
   void Initialize();

@@ -262,6 +262,13 @@ Vector2 McBrydeThomasFPSEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(((c + 0.5) * (fScale * lambda)) * fXRatio, fScale * theta);
 }
 
+// theta = y / scale, then 2 (pi/4 + 1) sin phi = theta + 2 sin theta.
+SphericalCycle McBrydeThomasFPSEquatorial::InverseStart(const Vector2& p) const {
+  const double theta = InverseLatitude(p.y / fScale);
+  return Location(std::asin(InverseUnit((theta + 2 * std::sin(theta)) / (2 * (vrm::pi / 4 + 1)))),
+                  InverseLongitude(p.x / (((std::cos(theta) + 0.5) * fScale) * fXRatio)));
+}
+
 void McBrydeThomasFPSEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> McBrydeThomasFPSEquatorial::CloneImpl() const {
@@ -290,6 +297,13 @@ Vector2 McBrydeThomasFPPEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double theta = vrm::Asin(fSineFactor * vrm::SinInline(p.phi));
   return Vector2((fXFactor * lambda) * (2 * vrm::Cos(fTwoThirds * theta) - 1), fYFactor * vrm::Sin(theta * fThird));
+}
+
+SphericalCycle McBrydeThomasFPPEquatorial::InverseStart(const Vector2& p) const {
+  const double theta = 3 * std::asin(InverseUnit(p.y / fYFactor));
+  if (!(std::fabs(theta) <= vrm::piHalf)) return NoLocation();
+  return Location(std::asin(InverseUnit(std::sin(theta) / fSineFactor)),
+                  InverseLongitude(p.x / (fXFactor * (2 * std::cos(fTwoThirds * theta) - 1))));
 }
 
 void McBrydeThomasFPPEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -327,6 +341,14 @@ Vector2 McBrydeThomasFPQEquatorial::FImpl(const SphericalCycle& p) const {
   double sh, ch;
   vrm::SinCos(0.5 * theta, &sh, &ch);
   return Vector2((fXFactor * lambda) * (1 + 2 * vrm::Cos(theta) / ch), fYFactor * sh);
+}
+
+// sin(theta/2) = y / Cy, then (1 + sqrt 2 / 2) sin phi = sin theta + sin(theta/2).
+SphericalCycle McBrydeThomasFPQEquatorial::InverseStart(const Vector2& p) const {
+  const double sh = InverseUnit(p.y / fYFactor), ch = std::sqrt((1 - sh) * (1 + sh));
+  const double sinTheta = 2 * sh * ch, cosTheta = (ch - sh) * (ch + sh);
+  return Location(std::asin(InverseUnit((sinTheta + sh) / (fSqrt2 * 0.5 + 1))),
+                  InverseLongitude(p.x / (fXFactor * (1 + 2 * cosTheta / ch))));
 }
 
 void McBrydeThomasFPQEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -220,6 +220,8 @@ class McBrydeThomasFPSEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(McBrydeThomasFPSEquatorial)
+
  private:
   void Initialize();
   double fScale = vrm::Nan, fXRatio = vrm::Nan, fTolerance = vrm::Nan;
@@ -249,6 +251,8 @@ class McBrydeThomasFPPEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(McBrydeThomasFPPEquatorial)
 
  private:
   void Initialize();
@@ -280,6 +284,8 @@ class McBrydeThomasFPQEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(McBrydeThomasFPQEquatorial)
 
  private:
   void Initialize();

@@ -80,6 +80,11 @@ Vector2 TrapezoidalEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 // The edge meridians break at the equator.
+SphericalCycle TrapezoidalEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y);
+  return Location(phi, InverseLongitude(p.x / ParallelScale(phi)));
+}
+
 void TrapezoidalEquatorial::SetBoundariesImpl() {
   SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, -vrm::piHalf, 0), NewMeridian(this, -vrm::pi, 0, vrm::piHalf),
                          NewParallel(this, vrm::piHalf, -vrm::pi, kAlmostPi, BoundingPlaneCurves::East),
@@ -114,6 +119,14 @@ Vector2 TheTimesEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((s * s * -0.34588 + 0.74482) * lambda, (fHalfSqrt2 + 1) * t);
 }
 
+// tan(phi/2) = y / (1 + sqrt 2 / 2).
+SphericalCycle TheTimesEquatorial::InverseStart(const Vector2& p) const {
+  const double t = p.y / (fHalfSqrt2 + 1);
+  if (!(std::fabs(t) <= 1)) return NoLocation();
+  const double s = std::sin(vrm::piFourth * t);
+  return Location(2 * std::atan(t), InverseLongitude(p.x / (s * s * -0.34588 + 0.74482)));
+}
+
 void TheTimesEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> TheTimesEquatorial::CloneImpl() const {
@@ -130,6 +143,11 @@ Vector2 FournierIIEquatorial::FImpl(const SphericalCycle& p) const {
   double s, c;
   vrm::SinCos(p.phi, &s, &c);
   return Vector2(WrappingLongitude(p) * c, vrm::piHalf * s);
+}
+
+SphericalCycle FournierIIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = std::asin(InverseUnit(p.y / vrm::piHalf));
+  return Location(phi, InverseLongitude(p.x / std::cos(phi)));
 }
 
 void FournierIIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -156,6 +174,13 @@ Vector2 CollignonEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 // Two meridians meeting at the apex and the south pole line.
+// sqrt(1 - sin phi) = 1 - y / sqrt pi.
+SphericalCycle CollignonEquatorial::InverseStart(const Vector2& p) const {
+  const double d = 1 - p.y / fYFactor;
+  if (!(d >= 0)) return NoLocation();
+  return Location(std::asin(InverseUnit(1 - d * d)), InverseLongitude(p.x / (fXFactor * d)));
+}
+
 void CollignonEquatorial::SetBoundariesImpl() {
   constexpr double east = vrm::pi - kInvertedConicEdge, south = -90 * vrm::toRadians, north = 90 * vrm::toRadians;
   SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, south, north), NewMeridian(this, east, north, south),
@@ -207,6 +232,13 @@ Vector2 NellEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), theta);
 }
 
+// theta = y, then 2 sin phi = theta + sin theta.
+SphericalCycle NellEquatorial::InverseStart(const Vector2& p) const {
+  const double theta = InverseLatitude(p.y);
+  return Location(std::asin(InverseUnit((theta + std::sin(theta)) * 0.5)),
+                  InverseLongitude(p.x / ((std::cos(theta) + 1) * 0.5)));
+}
+
 void NellEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> NellEquatorial::CloneImpl() const { return std::make_shared<NellEquatorial>(*this); }
@@ -220,6 +252,11 @@ NellDescriptor::NellDescriptor() : FamilyDescriptor("Nell", "Nell") {
 Vector2 ApianusIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double r = p.phi / vrm::piHalf;
   return Vector2(std::sqrt(1 - r * r) * WrappingLongitude(p), p.phi);
+}
+
+SphericalCycle ApianusIIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y), r = phi / vrm::piHalf;
+  return Location(phi, InverseLongitude(p.x / std::sqrt(1 - r * r)));
 }
 
 void ApianusIIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -276,6 +313,11 @@ Vector2 LoximuthalEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 // The last 0.001 of each edge meridian is a straight line to the pole point.
+SphericalCycle LoximuthalEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y);
+  return Location(phi, InverseLongitude(p.x / XFactor(phi)));
+}
+
 void LoximuthalEquatorial::SetBoundariesImpl() {
   using BoundingPlaneCurves::CurvePtr;
   constexpr double east = vrm::pi - kOutlineEdge, near = vrm::piHalf - 0.001, southPoint = 0.001 - vrm::piHalf;
@@ -316,6 +358,14 @@ Vector2 HatanoEquatorial::FImpl(const SphericalCycle& p) const {
     return (2 * t + s2 - target) / (c2 + 2 + c2);
   });
   return Vector2(c * (lambda * 0.85), (north ? 1.75859 : 1.93052) * s);
+}
+
+// The hemisphere by the sign of y, then the Mollweide angle's sine from y.
+SphericalCycle HatanoEquatorial::InverseStart(const Vector2& p) const {
+  const bool north = !std::signbit(p.y);
+  double s, c;
+  const double rhs = MollweideRightHandSide(p.y / (north ? 1.75859 : 1.93052), s, c);
+  return Location(std::asin(InverseUnit(rhs / (north ? 2.67595 : 2.43763))), InverseLongitude(p.x / (c * 0.85)));
 }
 
 void HatanoEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -365,6 +415,12 @@ McBrydeS3Descriptor::McBrydeS3Descriptor() : FamilyDescriptor("McBryde S3", "McB
 
 Vector2 QuarticAuthalicEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((vrm::Cos(p.phi) * WrappingLongitude(p)) / vrm::Cos(p.phi * 0.5), 2 * vrm::Sin(0.5 * p.phi));
+}
+
+SphericalCycle QuarticAuthalicEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = 2 * std::asin(InverseUnit(0.5 * p.y));
+  if (!(std::fabs(phi) <= vrm::piHalf)) return NoLocation();
+  return Location(phi, InverseLongitude(p.x * std::cos(phi * 0.5) / std::cos(phi)));
 }
 
 void QuarticAuthalicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -436,6 +492,11 @@ Vector2 PutninsP1Equatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(1.8949 * WrappingLongitude(p) * (std::sqrt(1 - 3 * (phi * phi * fInversePi2)) - 0.5), 0.94745 * phi);
 }
 
+SphericalCycle PutninsP1Equatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / 0.94745);
+  return Location(phi, InverseLongitude(p.x / (1.8949 * (std::sqrt(1 - 3 * (phi * phi * fInversePi2)) - 0.5))));
+}
+
 void PutninsP1Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 std::shared_ptr<IProjection> PutninsP1Equatorial::CloneImpl() const {
@@ -451,6 +512,11 @@ void PutninsP1PEquatorial::Initialize() {
 Vector2 PutninsP1PEquatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi;
   return Vector2(fScale * WrappingLongitude(p) * std::sqrt(1 - 3 * (phi * phi * fInversePi2)), fScale * phi);
+}
+
+SphericalCycle PutninsP1PEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / fScale);
+  return Location(phi, InverseLongitude(p.x / (fScale * std::sqrt(1 - 3 * (phi * phi * fInversePi2)))));
 }
 
 void PutninsP1PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -479,6 +545,13 @@ void PutninsP2Equatorial::Initialize() {
   return Vector2(1.8949 * WrappingLongitude(p) * (c - 0.5), 1.71848 * s);
 }
 
+// sin theta = y / 1.71848, then (theta + sin theta cos theta - sin theta) = (factor / 2) sin phi.
+SphericalCycle PutninsP2Equatorial::InverseStart(const Vector2& p) const {
+  const double s = InverseUnit(p.y / 1.71848), theta = std::asin(s), c = std::sqrt((1 - s) * (1 + s));
+  return Location(std::asin(InverseUnit((theta + s * c - s) / (fThetaFactor / 2))),
+                  InverseLongitude(p.x / (1.8949 * (c - 0.5))));
+}
+
 void PutninsP2Equatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> PutninsP2Equatorial::CloneImpl() const {
@@ -496,6 +569,11 @@ Vector2 PutninsP3Equatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(fScale * WrappingLongitude(p) * (1 - 4 * (phi * phi * fInversePi2)), fScale * phi);
 }
 
+SphericalCycle PutninsP3Equatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / fScale);
+  return Location(phi, InverseLongitude(p.x / (fScale * (1 - 4 * (phi * phi * fInversePi2)))));
+}
+
 void PutninsP3Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 std::shared_ptr<IProjection> PutninsP3Equatorial::CloneImpl() const {
@@ -511,6 +589,11 @@ void PutninsP3PEquatorial::Initialize() {
 Vector2 PutninsP3PEquatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi;
   return Vector2(fScale * WrappingLongitude(p) * (1 - 2 * (phi * phi * fInversePi2)), fScale * phi);
+}
+
+SphericalCycle PutninsP3PEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / fScale);
+  return Location(phi, InverseLongitude(p.x / (fScale * (1 - 2 * (phi * phi * fInversePi2)))));
 }
 
 void PutninsP3PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -533,6 +616,14 @@ Vector2 PutninsP4PEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(fXScale * WrappingLongitude(p) * vrm::Cos(theta) / c, fYScale * s);
 }
 
+// sin(theta/3) = y / Cy, then sin theta = factor sin phi.
+SphericalCycle PutninsP4PEquatorial::InverseStart(const Vector2& p) const {
+  const double s = InverseUnit(p.y / fYScale), third = std::asin(s), theta = 3 * third;
+  if (!(std::fabs(theta) <= vrm::piHalf)) return NoLocation();
+  return Location(std::asin(InverseUnit(std::sin(theta) / fSineFactor)),
+                  InverseLongitude(p.x * std::cos(third) / (fXScale * std::cos(theta))));
+}
+
 void PutninsP4PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> PutninsP4PEquatorial::CloneImpl() const {
@@ -548,6 +639,11 @@ void PutninsP5Equatorial::Initialize() {
 Vector2 PutninsP5Equatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi;
   return Vector2(fScale * WrappingLongitude(p) * (2 - std::sqrt(1 + phi * phi * fTwelveOverPi2)), fScale * phi);
+}
+
+SphericalCycle PutninsP5Equatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / fScale);
+  return Location(phi, InverseLongitude(p.x / (fScale * (2 - std::sqrt(1 + phi * phi * fTwelveOverPi2)))));
 }
 
 void PutninsP5Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -566,6 +662,12 @@ Vector2 PutninsP5PEquatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi;
   return Vector2(fScale * WrappingLongitude(p) * (1.5 - 0.5 * std::sqrt(1 + phi * phi * fTwelveOverPi2)),
                  fScale * phi);
+}
+
+SphericalCycle PutninsP5PEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y / fScale);
+  return Location(phi,
+                  InverseLongitude(p.x / (fScale * (1.5 - 0.5 * std::sqrt(1 + phi * phi * fTwelveOverPi2)))));
 }
 
 void PutninsP5PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -607,7 +709,15 @@ SphericalCycle PutninsP6Equatorial::FImpl(const Vector2& p) const {
   constexpr double kPoleY = 0.9191005 * kSqrt3;
   if (std::fabs(p.x) <= 1e-12 && std::fabs(std::fabs(p.y) - kPoleY) <= 1e-12)
     return SphericalCycle(std::copysign(vrm::piHalf, p.y), 0, 0, 0);
-  return Projection::FImpl(p);
+  return StartedInverse(InverseStart(p), p);
+}
+
+// p = |y| / 0.9191005, then 2.14714 sin |phi| = f(p) + k.
+SphericalCycle PutninsP6Equatorial::InverseStart(const Vector2& p) const {
+  const double q = std::fabs(p.y) / 0.9191005;
+  if (!(q <= fPoleValue)) return NoLocation();
+  return Location(std::copysign(std::asin(InverseUnit(P6Value<4>(q, 0) / 2.14714)), p.y),
+                  InverseLongitude(p.x / (1.01346 * (2 - std::sqrt(1 + q * q)))));
 }
 
 void PutninsP6Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -630,6 +740,16 @@ Vector2 PutninsP6PEquatorial::FImpl(const SphericalCycle& p) const {
   const double q = P6Parameter<6>(a, k, fTolerance, fPoleValue);
   if (std::isnan(q)) return NoPoint();
   return Vector2(0.44329 * lambda * (3 - std::sqrt(1 + q * q)), std::copysign(0.804049, p.phi) * q);
+}
+
+SphericalCycle PutninsP6PEquatorial::InverseStart(const Vector2& p) const {
+  const double q = std::fabs(p.y) / 0.804049;
+  if (!(q <= fPoleValue * (1 + 4 * vrm::granularity))) return NoLocation();
+  // The pole line is the image of the latitudes from 89.93 degrees: the pole.
+  if (q >= fPoleValue * (1 - 4 * vrm::granularity))
+    return Location(std::copysign(vrm::piHalf, p.y), InverseLongitude(p.x / (0.44329 * (3 - std::sqrt(1 + q * q)))));
+  return Location(std::copysign(std::asin(InverseUnit(P6Value<6>(q, 0) / 5.61125)), p.y),
+                  InverseLongitude(p.x / (0.44329 * (3 - std::sqrt(1 + q * q)))));
 }
 
 void PutninsP6PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

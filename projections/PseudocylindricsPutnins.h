@@ -32,6 +32,8 @@ class TrapezoidalEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(TrapezoidalEquatorial)
+
  private:
   void Initialize();
 
@@ -65,6 +67,8 @@ class TheTimesEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(TheTimesEquatorial)
+
  private:
   void Initialize();
 
@@ -95,6 +99,8 @@ class FournierIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(FournierIIEquatorial)
+
  private:
   void Initialize() { SetBoundariesImpl(); }
 };
@@ -123,6 +129,8 @@ class CollignonEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(CollignonEquatorial)
 
  private:
   void Initialize();
@@ -183,6 +191,8 @@ class NellEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(NellEquatorial)
+
  private:
   void Initialize();
 
@@ -212,6 +222,8 @@ class ApianusIIEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(ApianusIIEquatorial)
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -245,6 +257,8 @@ class LoximuthalEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(LoximuthalEquatorial)
 
  private:
   void Initialize();
@@ -285,6 +299,8 @@ class HatanoEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(HatanoEquatorial)
 
  private:
   void Initialize();
@@ -352,6 +368,8 @@ class QuarticAuthalicEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(QuarticAuthalicEquatorial)
+
  private:
   void Initialize() { SetBoundariesImpl(); }
 };
@@ -382,6 +400,8 @@ class PutninsP1Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(PutninsP1Equatorial)
+
  private:
   void Initialize();
 
@@ -403,6 +423,8 @@ class PutninsP1PEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(PutninsP1PEquatorial)
 
  private:
   void Initialize();
@@ -430,6 +452,8 @@ class PutninsP2Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(PutninsP2Equatorial)
+
  private:
   void Initialize();
 
@@ -452,6 +476,8 @@ class PutninsP3Equatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(PutninsP3Equatorial)
 
  private:
   void Initialize();
@@ -476,6 +502,8 @@ class PutninsP3PEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(PutninsP3PEquatorial)
+
  private:
   void Initialize();
 
@@ -498,6 +526,8 @@ class PutninsP4PEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(PutninsP4PEquatorial)
 
  private:
   void Initialize();
@@ -523,6 +553,8 @@ class PutninsP5Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(PutninsP5Equatorial)
+
  private:
   void Initialize();
 
@@ -545,6 +577,8 @@ class PutninsP5PEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(PutninsP5PEquatorial)
 
  private:
   void Initialize();
@@ -596,6 +630,8 @@ class PutninsP6Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START(PutninsP6Equatorial)
+
  private:
   void Initialize();
 
@@ -624,6 +660,8 @@ class PutninsP6PEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(PutninsP6PEquatorial)
 
  private:
   void Initialize();

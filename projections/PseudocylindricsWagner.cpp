@@ -127,6 +127,11 @@ Vector2 WinkelIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((vrm::CosInline(p.phi) + fCosParallel) * (lambda * 0.5), p.phi);
 }
 
+SphericalCycle WinkelIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y);
+  return Location(phi, InverseLongitude(p.x / ((std::cos(phi) + fCosParallel) * 0.5)));
+}
+
 void WinkelIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> WinkelIEquatorial::CloneImpl() const { return std::make_shared<WinkelIEquatorial>(*this); }
@@ -175,6 +180,11 @@ Vector2 WagnerVIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(lambda * std::sqrt(1 - 3 * (p.phi * p.phi * fInversePiSquared)), p.phi);
 }
 
+SphericalCycle WagnerVIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y);
+  return Location(phi, InverseLongitude(p.x / std::sqrt(1 - 3 * (phi * phi * fInversePiSquared))));
+}
+
 void WagnerVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> WagnerVIEquatorial::CloneImpl() const {
@@ -215,6 +225,12 @@ Vector2 WagnerVEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(0.90977 * lambda * c, 1.65014 * s);
 }
 
+SphericalCycle WagnerVEquatorial::InverseStart(const Vector2& p) const {
+  double s, c;
+  const double rhs = MollweideRightHandSide(p.y / 1.65014, s, c);
+  return Location(std::asin(InverseUnit(rhs / 3.00896)) / 0.8855, InverseLongitude(p.x / (0.90977 * c)));
+}
+
 void WagnerVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> WagnerVEquatorial::CloneImpl() const { return std::make_shared<WagnerVEquatorial>(*this); }
@@ -236,6 +252,12 @@ Vector2 WagnerIVEquatorial::FImpl(const SphericalCycle& p) const {
   double s, c;
   WagnerTheta(fK * vrm::SinInline(p.phi), fTolerance, s, c);
   return Vector2(fXFactor * lambda * c, fYFactor * s);
+}
+
+SphericalCycle WagnerIVEquatorial::InverseStart(const Vector2& p) const {
+  double s, c;
+  const double rhs = MollweideRightHandSide(p.y / fYFactor, s, c);
+  return Location(std::asin(InverseUnit(rhs / fK)), InverseLongitude(p.x / (fXFactor * c)));
 }
 
 void WagnerIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -264,6 +286,11 @@ Vector2 WagnerIIIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(fXFactor * lambda * vrm::Cos(fRatio * p.phi), p.phi);
 }
 
+SphericalCycle WagnerIIIEquatorial::InverseStart(const Vector2& p) const {
+  const double phi = InverseLatitude(p.y);
+  return Location(phi, InverseLongitude(p.x / (fXFactor * std::cos(fRatio * phi))));
+}
+
 void WagnerIIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 std::shared_ptr<IProjection> WagnerIIIEquatorial::CloneImpl() const {
@@ -281,6 +308,13 @@ Vector2 WagnerIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double theta = vrm::Asin(0.88022 * vrm::Sin(0.8855 * p.phi)).Value();
   return Vector2(0.92483 * lambda * vrm::Cos(theta), 1.38725 * theta);
+}
+
+SphericalCycle WagnerIIEquatorial::InverseStart(const Vector2& p) const {
+  const double theta = p.y / 1.38725;
+  if (!(std::fabs(theta) <= vrm::piHalf)) return NoLocation();
+  return Location(std::asin(InverseUnit(std::sin(theta) / 0.88022)) / 0.8855,
+                  InverseLongitude(p.x / (0.92483 * std::cos(theta))));
 }
 
 void WagnerIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -307,6 +341,13 @@ Vector2 WagnerIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double s = fSineFactor * vrm::SinInline(p.phi);
   return Vector2(fXFactor * lambda * std::sqrt(1 - s * s), fYFactor * vrm::Asin(s).Value());
+}
+
+SphericalCycle WagnerIEquatorial::InverseStart(const Vector2& p) const {
+  const double theta = p.y / fYFactor;
+  if (!(std::fabs(theta) <= vrm::piHalf)) return NoLocation();
+  const double s = std::sin(theta);
+  return Location(std::asin(InverseUnit(s / fSineFactor)), InverseLongitude(p.x / (fXFactor * std::sqrt(1 - s * s))));
 }
 
 void WagnerIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -113,6 +113,8 @@ class WinkelIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(WinkelIEquatorial)
+
  private:
   void Initialize();
 
@@ -172,6 +174,8 @@ class WagnerVIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(WagnerVIEquatorial)
+
  private:
   void Initialize();
 
@@ -207,6 +211,8 @@ class WagnerVEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(WagnerVEquatorial)
+
  private:
   void Initialize();
 
@@ -233,6 +239,8 @@ class WagnerIVEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(WagnerIVEquatorial)
 
  private:
   void Initialize();
@@ -266,6 +274,8 @@ class WagnerIIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(WagnerIIIEquatorial)
+
  private:
   void Initialize();
 
@@ -293,6 +303,8 @@ class WagnerIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
+  VRM_EXACT_START_INVERSE(WagnerIIEquatorial)
+
  private:
   void Initialize() { SetBoundariesImpl(); }
 };
@@ -318,6 +330,8 @@ class WagnerIEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+
+  VRM_EXACT_START_INVERSE(WagnerIEquatorial)
 
  private:
   void Initialize();

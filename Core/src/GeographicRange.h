@@ -33,5 +33,8 @@ inline constexpr double kUnitSlack = 1e-12;
 // An inverse's longitude.
 inline double InverseLongitude(double lambda) { return ClampedWithin(lambda, vrm::pi, kLongitudeSlack); }
 
+// An inverse's latitude.
+inline double InverseLatitude(double phi) { return ClampedWithin(phi, vrm::piHalf, kLongitudeSlack); }
+
 // The sine or cosine an inverse takes the arcsine or arccosine of.
 inline double InverseUnit(double s) { return ClampedWithin(s, 1, kUnitSlack); }

@@ -132,6 +132,9 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
     fBounds = std::move(bounds);
     fBoundsOwner.reset();
   }
+  // The inverse from a class's closed-form start (NaN where it has none): the start where its
+  // forward image meets the target to rounding, else the numerical inverse, which tries it first.
+  SphericalCycle StartedInverse(const SphericalCycle& start, const Vector2& p) const;
   // For SetupInverse overrides.
   void SetInverse(std::shared_ptr<InverseTransformation> inverse) const { fInverse = std::move(inverse); }
   std::shared_ptr<const DensityTreeFactory> NewDTFactory() const;
@@ -150,6 +153,32 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   mutable std::atomic<bool> fInverseBusy{false};
   mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
 };
+
+// A projection's InverseStart as the start of its numerical inverse; the projection outlives it.
+template <class P>
+class ClassStart : public InverseTransformation {
+ public:
+  explicit ClassStart(const P& p) : fP(p) {}
+  SphericalCycle operator()(const Vector2& v) const override { return fP.InverseStart(v); }
+
+ private:
+  const P& fP;
+};
+
+// For a class with a closed-form start `InverseStart` (NaN where it has none), handed to the
+// numerical inverse; VRM_EXACT_START_INVERSE also inverts by it wherever its forward image meets
+// the target to rounding.
+#define VRM_EXACT_START(Self)                                                      \
+ public:                                                                           \
+  SphericalCycle InverseStart(const Vector2& p) const;                             \
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override {  \
+    return std::make_shared<ClassStart<Self>>(*this);                              \
+  }                                                                                \
+                                                                                   \
+ protected:
+#define VRM_EXACT_START_INVERSE(Self) \
+  VRM_EXACT_START(Self)               \
+  SphericalCycle FImpl(const Vector2& p) const override { return StartedInverse(InverseStart(p), p); }
 
 // The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
 // class that computes all its state in `init` (the copy in `copyInit`, from the copied parameters).

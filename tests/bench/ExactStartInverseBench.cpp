@@ -1,0 +1,73 @@
+// The inverses that start from a closed form and accept it in one forward evaluation, and
+// Robinson's table inverse, against PROJ's inverse (+R=1) over the images of the same points.
+#include <vector>
+
+#include "Cylindrics.h"
+#include "ProjectionPasses.h"
+#include "Pseudocylindrics.h"
+#include "PseudocylindricsEckert.h"
+#include "PseudocylindricsHufnagel.h"
+#include "PseudocylindricsPutnins.h"
+#include "PseudocylindricsWagner.h"
+
+namespace {
+
+const std::vector<SphericalCycle>& Global() {
+  static const auto points = bench::UniformOnSphere(1000000);
+  return points;
+}
+
+// Within the central cylindric's band.
+const std::vector<SphericalCycle>& Band() {
+  static const auto points = bench::Points(1000000, -80, 80, -180, 180);
+  return points;
+}
+
+void Register() {
+  using bench::OnSphere;
+  const struct {
+    const char* name;
+    std::shared_ptr<IProjection> (*ours)();
+    const char* proj;
+  } rows[] = {
+      {"McBrydeThomasFlatPolarQuartic", OnSphere<McBrydeThomasFPQDescriptor>, "+proj=mbtfpq +R=1"},
+      {"McBrydeThomasFlatPolarParabolic", OnSphere<McBrydeThomasFPPDescriptor>, "+proj=mbtfpp +R=1"},
+      {"McBrydeThomasFlatPolarSinusoidal", OnSphere<McBrydeThomasFPSDescriptor>, "+proj=mbt_fps +R=1"},
+      {"PutninsP1", OnSphere<PutninsP1Descriptor>, "+proj=putp1 +R=1"},
+      {"PutninsP2", OnSphere<PutninsP2Descriptor>, "+proj=putp2 +R=1"},
+      {"PutninsP3", OnSphere<PutninsP3Descriptor>, "+proj=putp3 +R=1"},
+      {"PutninsP3Prime", OnSphere<PutninsP3PDescriptor>, "+proj=putp3p +R=1"},
+      {"PutninsP4Prime", OnSphere<PutninsP4PDescriptor>, "+proj=putp4p +R=1"},
+      {"PutninsP5", OnSphere<PutninsP5Descriptor>, "+proj=putp5 +R=1"},
+      {"PutninsP5Prime", OnSphere<PutninsP5PDescriptor>, "+proj=putp5p +R=1"},
+      {"PutninsP6", OnSphere<PutninsP6Descriptor>, "+proj=putp6 +R=1"},
+      {"PutninsP6Prime", OnSphere<PutninsP6PDescriptor>, "+proj=putp6p +R=1"},
+      {"WagnerI", OnSphere<WagnerIDescriptor>, "+proj=wag1 +R=1"},
+      {"WagnerII", OnSphere<WagnerIIDescriptor>, "+proj=wag2 +R=1"},
+      {"WagnerIII", OnSphere<WagnerIIIDescriptor>, "+proj=wag3 +R=1 +lat_ts=30"},
+      {"WagnerIV", OnSphere<WagnerIVDescriptor>, "+proj=wag4 +R=1"},
+      {"WagnerV", OnSphere<WagnerVDescriptor>, "+proj=wag5 +R=1"},
+      {"WagnerVI", OnSphere<WagnerVIDescriptor>, "+proj=wag6 +R=1"},
+      {"WinkelI", OnSphere<WinkelIDescriptor>, "+proj=wink1 +R=1 +lat_ts=50.459776252189805"},
+      {"EckertI", OnSphere<EckertIDescriptor>, "+proj=eck1 +R=1"},
+      {"EckertII", OnSphere<EckertIIDescriptor>, "+proj=eck2 +R=1"},
+      {"EckertIII", OnSphere<EckertIIIDescriptor>, "+proj=eck3 +R=1"},
+      {"EckertV", OnSphere<EckertVDescriptor>, "+proj=eck5 +R=1"},
+      {"EckertVI", OnSphere<EckertVIDescriptor>, "+proj=eck6 +R=1"},
+      {"KavrayskiyV", OnSphere<KavrayskiyVDescriptor>, "+proj=kav5 +R=1"},
+      {"KavrayskiyVII", OnSphere<KavrayskiyVIIDescriptor>, "+proj=kav7 +R=1"},
+      {"Nell", OnSphere<NellDescriptor>, "+proj=nell +R=1"},
+      {"Hatano", OnSphere<HatanoDescriptor>, "+proj=hatano +R=1"},
+      {"TheTimes", OnSphere<TheTimesDescriptor>, "+proj=times +R=1"},
+      {"Loximuthal", OnSphere<LoximuthalDescriptor>, "+proj=loxim +R=1 +lat_1=30"},
+      {"Collignon", OnSphere<CollignonDescriptor>, "+proj=collg +R=1"},
+  };
+  for (const auto& r : rows) bench::RegisterPair(std::string(r.name) + "StartedInverse", r.ours, r.proj, Global, PJ_INV);
+  bench::RegisterPair("RobinsonInverse", OnSphere<RobinsonDescriptor>, "+proj=robin +R=1", Global, PJ_INV);
+  bench::RegisterPair("CentralCylindricStartedInverse", OnSphere<CentralCylindricDescriptor>, "+proj=cc +R=1", Band,
+                      PJ_INV);
+}
+
+const int kRegistered = (Register(), 0);
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The inverses that start from a closed form (and Robinson's table inverse) against the
+// numerical inverse without that start, over a grid with the poles and the +-180 degree
+// meridians; and the starts' images, which the inverse takes at once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "Cylindrics.h"
+#include "ProjectionChecks.h"
+#include "Pseudocylindrics.h"
+#include "PseudocylindricsEckert.h"
+#include "PseudocylindricsHufnagel.h"
+#include "PseudocylindricsPutnins.h"
+#include "PseudocylindricsWagner.h"
+
+using namespace projection_checks;
+
+namespace {
+
+constexpr double kDeg = vrm::toRadians;
+
+struct Row {
+  const char* name;
+  std::shared_ptr<IProjection> (*make)();
+  double maxLatitude;  // degrees
+};
+
+const Row kRows[] = {
+    {"McBryde-Thomas flat-pole quartic", OnSphere<McBrydeThomasFPQDescriptor>, 90},
+    {"McBryde-Thomas flat-pole parabolic", OnSphere<McBrydeThomasFPPDescriptor>, 90},
+    {"McBryde-Thomas flat-pole sinusoidal", OnSphere<McBrydeThomasFPSDescriptor>, 90},
+    {"Putnins P1", OnSphere<PutninsP1Descriptor>, 90},
+    {"Putnins P1'", OnSphere<PutninsP1PDescriptor>, 90},
+    {"Putnins P2", OnSphere<PutninsP2Descriptor>, 90},
+    {"Putnins P3", OnSphere<PutninsP3Descriptor>, 90},
+    {"Putnins P3'", OnSphere<PutninsP3PDescriptor>, 90},
+    {"Putnins P4'", OnSphere<PutninsP4PDescriptor>, 90},
+    {"Putnins P5", OnSphere<PutninsP5Descriptor>, 90},
+    {"Putnins P5'", OnSphere<PutninsP5PDescriptor>, 90},
+    {"Putnins P6", OnSphere<PutninsP6Descriptor>, 90},
+    {"Putnins P6'", OnSphere<PutninsP6PDescriptor>, 90},
+    {"Wagner I", OnSphere<WagnerIDescriptor>, 90},
+    {"Wagner II", OnSphere<WagnerIIDescriptor>, 90},
+    {"Wagner III", OnSphere<WagnerIIIDescriptor>, 90},
+    {"Wagner IV", OnSphere<WagnerIVDescriptor>, 90},
+    {"Wagner V", OnSphere<WagnerVDescriptor>, 90},
+    {"Wagner VI", OnSphere<WagnerVIDescriptor>, 90},
+    {"Winkel I", OnSphere<WinkelIDescriptor>, 90},
+    {"Eckert I", OnSphere<EckertIDescriptor>, 90},
+    {"Eckert II", OnSphere<EckertIIDescriptor>, 90},
+    {"Eckert III", OnSphere<EckertIIIDescriptor>, 90},
+    {"Eckert V", OnSphere<EckertVDescriptor>, 90},
+    {"Eckert VI", OnSphere<EckertVIDescriptor>, 90},
+    {"Kavrayskiy V", OnSphere<KavrayskiyVDescriptor>, 90},
+    {"Kavrayskiy VII", OnSphere<KavrayskiyVIIDescriptor>, 90},
+    {"Nell", OnSphere<NellDescriptor>, 90},
+    {"Hatano", OnSphere<HatanoDescriptor>, 90},
+    {"The Times", OnSphere<TheTimesDescriptor>, 90},
+    {"Fournier II", OnSphere<FournierIIDescriptor>, 90},
+    {"Collignon", OnSphere<CollignonDescriptor>, 90},
+    {"Apian II", OnSphere<ApianusIIDescriptor>, 90},
+    {"trapezoidal", OnSphere<TrapezoidalDescriptor>, 90},
+    {"loximuthal", OnSphere<LoximuthalDescriptor>, 90},
+    {"quartic authalic", OnSphere<QuarticAuthalicDescriptor>, 90},
+    {"central cylindric", OnSphere<CentralCylindricDescriptor>, 80},
+    {"Robinson", OnSphere<RobinsonDescriptor>, 90},
+};
+
+// Every 7.5 degrees of latitude (the poles, or the band's edges, included) at every 15 degrees
+// of longitude from -180 to 180: the inverse of each image against a numerical inverse without
+// the class's start, 1e-12 in latitude and in longitude (modulo 2 pi, and only where the pole
+// is a line); the inverse's image meets the target to rounding wherever the start's does.
+TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
+  double largest = 0, poleRows = 0;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const std::shared_ptr<IProjection> p = row.make();
+    const auto* projection = dynamic_cast<const Projection*>(p.get());
+    ASSERT_TRUE(projection);
+    auto tree = std::make_shared<SharedDensityTree>();
+    tree->p = std::dynamic_pointer_cast<const Projection>(p);
+    const TransformationInverter previous(*p, tree, ClosedFormPartialsOf(p->GetAnalyzer()));
+    const std::shared_ptr<const InverseTransformation> start = projection->NewInverseStart();
+    int answered = 0;
+    for (double lat = -row.maxLatitude; lat <= row.maxLatitude; lat += row.maxLatitude / 12)
+      for (double lon = -180; lon <= 180; lon += 15) {
+        SCOPED_TRACE(testing::Message() << lat << " " << lon);
+        const Vector2 target = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
+        if (target.IsNan()) continue;
+        const SphericalCycle ours = (*p)(target), theirs = Projection::WithinRange(previous(target));
+        // A pole's point that the inverter cannot reach from neighbouring latitudes is the class's own.
+        if (theirs.IsNan() && !ours.IsNan()) {
+          EXPECT_EQ(std::fabs(ours.phi), vrm::piHalf);
+          continue;
+        }
+        ASSERT_EQ(ours.IsNan(), theirs.IsNan());
+        if (ours.IsNan()) continue;
+        ++answered;
+        const double dPhi = std::fabs(ours.phi - theirs.phi);
+        if (std::fabs(lat) == 90 && dPhi > 1e-12) {
+          // Where the parallels crowd at the pole both images meet the target and ours is the pole.
+          EXPECT_EQ(std::fabs(ours.phi), vrm::piHalf) << theirs.phi;
+          EXPECT_TRUE(ExactImage((*p)(theirs), target));
+          poleRows = std::max(poleRows, dPhi);
+        } else {
+          EXPECT_LE(dPhi, 1e-12) << ours.phi << " against " << theirs.phi;
+          largest = std::max(largest, dPhi);
+        }
+        const bool poleLine = std::fabs(lat) < 90 || std::fabs((*p)(SphericalCycle(lat * kDeg, vrm::pi)).x) > 1e-9;
+        if (poleLine) {
+          const double dLambda = std::fabs(std::remainder(ours.lambda - theirs.lambda, 2 * vrm::pi));
+          EXPECT_LE(dLambda, 1e-12) << ours.lambda << " against " << theirs.lambda;
+          largest = std::max(largest, dLambda);
+        }
+        if (start) {
+          const SphericalCycle s = (*start)(target);
+          if (InStandardGeographicRange(s) && ExactImage((*p)(s), target)) {
+            if (std::fabs(ours.phi) != vrm::piHalf) EXPECT_EQ(ours.phi, s.phi);
+            EXPECT_EQ(ours.lambda, s.lambda);
+          }
+        }
+        EXPECT_TRUE(WithinInverseBound((*p)(ours), target));
+      }
+    EXPECT_GT(answered, 300);
+  }
+  testing::Test::RecordProperty("largest_difference", testing::PrintToString(largest));
+  testing::Test::RecordProperty("largest_pole_difference", testing::PrintToString(poleRows));
+}
+
+// Each start is exact (its image meets the target to rounding) on most of the grid, so that the
+// inverse takes it in one evaluation; where a forward's own iteration stops short of rounding
+// (Putnins P2 and P6 toward their poles) the inverter finishes from it. Robinson has no start.
+TEST(ExactStartInverse, StartsAreExactAlmostEverywhere) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const std::shared_ptr<IProjection> p = row.make();
+    const std::shared_ptr<const InverseTransformation> start = dynamic_cast<const Projection&>(*p).NewInverseStart();
+    if (std::string(row.name) == "Robinson") {
+      EXPECT_FALSE(start);
+      continue;
+    }
+    ASSERT_TRUE(start);
+    int exact = 0, all = 0;
+    for (double lat = -row.maxLatitude + 0.5; lat < row.maxLatitude; lat += 1.7)
+      for (double lon = -179.5; lon < 180; lon += 3.1) {
+        const Vector2 target = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
+        const SphericalCycle s = (*start)(target);
+        ++all;
+        if (InStandardGeographicRange(s) && ExactImage((*p)(s), target)) ++exact;
+      }
+    EXPECT_GE(exact, all * 4 / 5) << exact << " of " << all;
+  }
+}
+
+// Robinson's inverse in the forward's own cubics: the image meets the target to rounding
+// across each 5-degree band and its nodes, the pole line and the +-180 degree meridians.
+TEST(ExactStartInverse, RobinsonImagesMeetTheirTargets) {
+  const std::shared_ptr<IProjection> p = OnSphere<RobinsonDescriptor>();
+  for (double lat = -90; lat <= 90; lat += 0.625)
+    for (double lon : {-180.0, -97.3, 0.0, 41.0, 180.0}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const Vector2 target = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
+      const SphericalCycle back = (*p)(target);
+      ASSERT_FALSE(back.IsNan());
+      EXPECT_TRUE(ExactImage((*p)(back), target)) << (*p)(back).x - target.x << " " << (*p)(back).y - target.y;
+      EXPECT_NEAR(back.phi, lat * kDeg, 1e-12);
+    }
+}
+
+}  // namespace
