@@ -333,8 +333,9 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
     qa = (K2 + E2) * halfInversePi2;
     qb = E * fInversePi * (1 - K * M);
     qc = (M * M - 1) * E2 / 2;
-    const double D = NonNegative(1 + K2 + E2 - 2 * K * M - E2 * M * M);
-    yPrime = (E2 * M + K - K * std::sqrt(D)) / (K2 + E2);
+    // K (1 - sqrt D) as K (1 - D) / (1 + sqrt D): near the central meridian 1 - sqrt D cancels.
+    const double oneMinusD = 2 * K * M - K2 - E2 + E2 * M * M, D = NonNegative(1 - oneMinusD);
+    yPrime = (E2 * M + K * oneMinusD / (1 + std::sqrt(D))) / (K2 + E2);
   }
   return Vector2(sLambda * RisingRoot(qa, qb, qc), sPhi * kPi * yPrime);
 }
