@@ -57,8 +57,8 @@ class Outline {
     for (const auto& path : *bounds) {
       std::vector<Vector2> points;
       for (const auto& curve : *path)
-        for (int i = 0; i <= kPerCurve; ++i) {
-          const Vector2 q = curve->F(UnitInterval(double(i) / kPerCurve));
+        for (double t : Parameters()) {
+          const Vector2 q = curve->F(UnitInterval(t));
           if (std::isfinite(q.x) && std::isfinite(q.y)) points.push_back(q);
         }
       for (size_t i = 1; i < points.size(); ++i) fSegments.push_back({points[i - 1], points[i], false});
@@ -106,6 +106,21 @@ class Outline {
 
  private:
   static constexpr int kPerCurve = 2048, kCells = 512;
+  // Evenly along each curve and ever closer to its ends, where a meridian may meet its pole with an
+  // unbounded slope (as the square root of the distance).
+  static const std::vector<double>& Parameters() {
+    static const std::vector<double> t = [] {
+      std::vector<double> t;
+      for (int i = 0; i <= kPerCurve; ++i) t.push_back(double(i) / kPerCurve);
+      for (double e = 1e-4; e > 1e-9; e /= 1.5) {
+        t.push_back(e);
+        t.push_back(1 - e);
+      }
+      std::sort(t.begin(), t.end());
+      return t;
+    }();
+    return t;
+  }
   struct Segment {
     Vector2 a, b;
     bool closed;
@@ -229,14 +244,10 @@ struct Exception {
 const Exception kExceptions[] = {
     {"quasiazimuthal equal-area apple aspect 0 sphere", {0, 0, 0, 0, 0, kInterior, 5.8e-7},
      "open: the numerical inverse a thousandth of a degree from the poles"},
-    {"Apian globular I aspect 0 sphere", {0, 2, 0, 2, 4, kInterior, kBorder},
+    {"Apian globular I aspect 0 sphere", {0, 2, 0, 2, 0, kInterior, kBorder},
      "open: the outline misses the corners beside the poles, and one image there does not invert"},
-    {"Apian globular II aspect 0 sphere", {0, 0, 0, 0, 52, kInterior, kBorder},
-     "open: the outline is short of the forward beside the poles"},
     {"Fournier globular I aspect 0 sphere", {0, 6, 0, 6, 0, kInterior, kBorder},
      "open: images beside the south pole do not invert"},
-    {"Ortelius oval aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
     {"Breusing geometric aspect 0 sphere", {0, 77, 0, 77, 0, kInterior, kBorder},
      "open: images beside the south pole do not invert"},
     {"Airy aspect 0 sphere", {0, 77, 0, 77, 0, kInterior, kBorder},
@@ -257,7 +268,7 @@ const Exception kExceptions[] = {
      "open: the map folds near the equator at |lambda| 115 to 125 degrees"},
     {"isoperimetric pseudoazimuthal aspect 0 sphere", {0, 0, 0, 0, 0, 1.6e-7, kBorder},
      "open: the numerical inverse is short of 1e-9 in the interior"},
-    {"Dietrich-Hammer homotopy aspect 0 sphere", {0, 50, 0, 50, 0, 5.4e-9, kBorder},
+    {"Dietrich-Hammer homotopy aspect 0 sphere", {0, 15, 0, 15, 0, 2.9e-9, kBorder},
      "open: images at and beside the poles do not invert; a coarser grid, its forward runs an inverse", 3},
     {"kiss aspect 0 sphere", {0, 2, 0, 2, 0, kInterior, kBorder},
      "open: the edge meridian at -66 degrees does not invert"},
@@ -279,32 +290,16 @@ const Exception kExceptions[] = {
      "open: the edge meridians at some latitudes are refused"},
     {"van der Grinten IV aspect 0 sphere", {0, 6, 0, 6, 0, 3e-8, kBorder},
      "open: the western edge and (-3, 0) do not invert"},
-    {"van der Grinten II aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
-    {"van der Grinten I aspect 0 sphere", {0, 0, 2, 0, 8, 1.9e-6, kBorder},
-     "open: (+-0.001, 0) come back 1.9e-6 off; the outline is short at its corners beside the poles"},
-    {"Larrivée aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
     {"Denoyer semi-elliptical aspect 0 sphere", {0, 0, 18, 0, 0, kInterior, 1.1e-5},
      "open: the numerical inverse a thousandth of a degree from the poles"},
     {"Adams world in a hexagon aspect 0 sphere", {0, 1, 0, 1, 0, kInterior, kBorder},
      "open: (0, -30) does not invert"},
     {"Cahill-Concialdi bat aspect 0 sphere", {0, 1, 0, 1, 0, kInterior, kBorder},
      "open: (89.999, -170) does not invert"},
-    {"Apian II aspect 0 sphere", {0, 0, 0, 0, 80, kInterior, kBorder},
-     "open: the outline is short of the forward beside the poles"},
     {"loximuthal aspect 0 sphere", {0, 0, 0, 0, 132, kInterior, kBorder},
      "open: the outline is short of the forward beside the poles"},
-    {"Winkel II aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
-    {"Putniṇš P6´ aspect 0 sphere", {0, 0, 162, 0, 0, kInterior, 1.3e-3},
-     "open: the numerical inverse at and beside the poles"},
-    {"Eckert III+IV aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
-    {"Eckert III aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
-    {"Cabot aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
+    {"Putniṇš P6´ aspect 0 sphere", {0, 0, 154, 0, 0, kInterior, 1.8e-5},
+     "kept: the parallels above 89.926 degrees collapse onto the pole line (5.61125 lies above f(sqrt 3)), so 89.999 comes back at the pole"},
     {"Hufnagel III aspect 0 sphere", {0, 4, 150, 4, 0, kInterior, 3.9e-6},
      "open: the numerical inverse a thousandth of a degree from the poles"},
     {"Hufnagel IV aspect 0 sphere", {0, 0, 154, 0, 0, kInterior, 3.9e-6},
@@ -315,8 +310,6 @@ const Exception kExceptions[] = {
      "open: images at and beside the south pole do not invert"},
     {"Tobler-Mercator aspect 0 sphere", {154, 0, 0, 0, 0, kInterior, kBorder},
      "kept: a pole's image is at infinity"},
-    {"Hölzel aspect 0 sphere", {0, 0, 0, 0, 8, kInterior, kBorder},
-     "open: the outline is short of the forward at its corners beside the poles"},
     {"Craig retroazimuthal aspect 0 sphere", {0, 0, 0, 0, 0, 4.1e-8, kBorder},
      "open: the numerical inverse is short of 1e-9 in the interior"},
     {"Littrow aspect 0 sphere", {0, 0, 124, 0, 0, 3.1e0, 3.2e0},
