@@ -81,11 +81,13 @@ double Ulp(double x) {
   return std::max(std::nextafter(a, vrm::Infinity) - a, std::numeric_limits<double>::min());
 }
 
-// The latitude clamped to the poles, the longitude wrapped across the cut: a step may pass it where
-// the map is continuous there (an azimuthal's is); where it is not, the far edge's image turns the
-// step back.
-SphericalCycle OnGlobe(double phi, double lambda) {
-  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+// The latitude clamped to the poles, the longitude wrapped across the cut (`wrap`) or clamped to
+// it: a step may pass it where the map is continuous there (an azimuthal's is); where it is not,
+// the far edge's image turns the step back, and it may stay on the near edge instead.
+SphericalCycle OnGlobe(double phi, double lambda, bool wrap = true) {
+  if (lambda < -vrm::pi || lambda > vrm::pi)
+    lambda = wrap ? lambda - vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi)
+                  : std::clamp(lambda, -vrm::pi, vrm::pi);
   return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), lambda, 0, 0);
 }
 
@@ -151,10 +153,20 @@ bool CloseFrom(const ForwardTransformation& F, const Vector2& v, double phiSign,
     const double length = std::hypot(dl, dp);
     bool moved = false;
     for (int halving = 0; halving < 12 && !moved; ++halving, dl /= 2, dp /= 2) {
-      const SphericalCycle q = OnGlobe(p.phi + dp, p.lambda + dl);
-      const Vector2 b = F(q);
       double el, ep;
-      if (b.IsNan() || !SphereNewtonStep(jl, jp, v - b, el, ep) || !(std::hypot(el, ep) < length)) continue;
+      const auto shorter = [&](const Vector2& b) {
+        return !b.IsNan() && SphereNewtonStep(jl, jp, v - b, el, ep) && std::hypot(el, ep) < length;
+      };
+      SphericalCycle q = OnGlobe(p.phi + dp, p.lambda + dl);
+      Vector2 b = F(q);
+      if (!shorter(b)) {
+        // A step across the cut that the far edge turns back, on the near edge.
+        if (std::fabs(p.lambda + dl) <= vrm::pi) continue;
+        q = OnGlobe(p.phi + dp, p.lambda + dl, false);
+        b = F(q);
+        // Only where the map is cut there: where it is continuous, the halved steps cross.
+        if (!shorter(b) || (F(SphericalCycle(q.phi, -q.lambda)) - b).Length() <= 1e-9 * (1 + b.Length())) continue;
+      }
       difference = std::min(std::hypot(q.phi - p.phi, q.lambda - p.lambda) / 16, kClosingDifference);
       p = q;
       image = b;

@@ -274,8 +274,6 @@ const Exception kExceptions[] = {
      "open: the edge meridian at -66 degrees does not invert"},
     {"Dravec-Snyder pointed-pole aspect 0 sphere", {0, 2, 0, 2, 0, kInterior, kBorder},
      "open: the western edge at +-69 degrees does not invert"},
-    {"Dravec-Kavrayskiy V aspect 0 sphere", {0, 2, 0, 2, 0, kInterior, kBorder},
-     "open: the western edge at +-84 degrees does not invert"},
     {"Dietrich-Kitada aspect 0 sphere", {0, 132, 0, 132, 0, 4.4e-9, kBorder},
      "open: images at and beside the poles do not invert"},
     {"Aitoff aspect 0 sphere", {0, 4, 0, 4, 0, kInterior, kBorder},
