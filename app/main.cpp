@@ -11,20 +11,18 @@
 #include "AppController.h"
 #include "AppStartup.h"
 #include "Complex.h"
-#include "DisplayListUtils.h"
 #include "DocumentCommands.h"
 #include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "ExportCommand.h"
-#include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "ServiceSlots.h"
 #include "Splash.h"
 #include "StyleHierarchy.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
-#include "TileCache.h"
 
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
@@ -251,17 +249,7 @@ int RunBenchmarks(const char* path) {
 // them. The coverage definitions load with them: a folder that cannot be found is
 // reported and the program goes on without its definitions.
 void AllocateStartUpStores() {
-  FrameworkServices::Services& services = FrameworkServices::Get();
-  services.runCreditsDialogWithAbsolutePath = &Platform::RunCreditsDialogWithAbsolutePath;
-  services.tileCacheInstance = [] { TileCache::Instance(); };
-  services.cairoMemoryManager = [] { DisplayListUtils::GetCairoMemoryManager(); };
-  services.initializeCoverageDefinitions = [] {
-    try {
-      StyleHierarchy::InitializeCoverageDefinitions();
-    } catch (const std::exception& e) {
-      ErrorMessages::Pending::PostException(e);
-    }
-  };
+  Platform::InstallServiceSlots();
   try {
     FrameworkUtils::AllocateLargeContiguousStuffEarlyDuringLaunch();
   } catch (const std::exception& e) {
