@@ -451,10 +451,18 @@ int RunDialogCommand(int argc, char** argv) {
   const std::vector<std::string> refusals = Refusals();
   // A value that fits no control of the dialog: the dialog was cancelled (its step is on
   // standard error).
-  if (Platform::TakeRefusedDialogSteps() > 0 && status == 0) {
-    std::fprintf(stderr, "varmolt %s: a value fits no control of the dialog\n", command.name);
+  UTF8String refused;
+  if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == 0) {
+    std::fprintf(stderr, "varmolt %s: %s\n", command.name, refused.c_str());
     status = 2;
   }
+  // Without options the databases dialog only shows the map's databases: its rows are
+  // the result.
+  if (status == 0 && std::strcmp(command.name, "databases") == 0 && steps.size() == 1 && !windows.empty())
+    for (const Platform::ShownControl& control : windows.front().controls)
+      if (control.outlet.Units() == "mapDatabases")
+        for (std::size_t row = 0; row < control.rows.size(); ++row)
+          std::printf("%zu %s\n", row, control.rows[row].c_str());
   if (status == 0 && !windows.empty()) {
     const Platform::ShownWindow& window = windows.back();
     if (projects)

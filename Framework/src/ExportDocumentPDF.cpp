@@ -3,6 +3,8 @@
 #include <podofo/podofo.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +19,7 @@
 #include "OptimizingGraphicsPortRecorder.h"
 #include "PDFGraphicsPort.h"
 #include "PixelFormatTransform.h"
+#include "ReplacingFile.h"
 #include "TiledImageUtils.h"
 
 using namespace PoDoFo;
@@ -41,6 +44,56 @@ class PdfMemoryInputStream : public PdfInputStream {
   const unsigned char* fData;
   std::size_t fSize;
   std::size_t fPosition = 0;
+};
+
+// A PoDoFo output device over an open file. Every write goes to the file, whose own
+// errors raise (File::Exception), so a full disk stops the export; nothing is kept
+// aside, and the length is what was written.
+class FileAccessOutputDevice : public PdfOutputDevice {
+ public:
+  explicit FileAccessOutputDevice(File::IFileAccess& file) : fFile(file) {}
+
+  size_t GetLength() const override { return fLength; }
+  size_t Tell() const override { return fPosition; }
+  void Print(const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    Printed(format, args);
+    va_end(args);
+  }
+  void PrintV(const char* format, long, va_list args) override { Printed(format, args); }
+  void Write(const char* buffer, size_t length) override {
+    fFile.Write(buffer, length);
+    fPosition += length;
+    fLength = std::max(fLength, fPosition);
+  }
+  size_t Read(char* buffer, size_t length) override {
+    const size_t n = std::min(length, fLength - fPosition);
+    fFile.Read(buffer, n);
+    fPosition += n;
+    return n;
+  }
+  void Seek(size_t offset) override {
+    if (offset > fLength) PODOFO_RAISE_ERROR(ePdfError_ValueOutOfRange);
+    fFile.Seek(File::kFromStart, int64_t(offset));
+    fPosition = offset;
+  }
+  void Flush() override {}
+
+ private:
+  void Printed(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (n < 0) PODOFO_RAISE_ERROR(ePdfError_InvalidDataType);
+    std::vector<char> text(std::size_t(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    Write(text.data(), std::size_t(n));
+  }
+
+  File::IFileAccess& fFile;
+  size_t fPosition = 0, fLength = 0;
 };
 
 void PDFOutputVector(PdfDocument& document, std::shared_ptr<PdfPainter>& painter, PdfFont* defaultFont,
@@ -137,7 +190,18 @@ void PDFExporter::run() {
     OptionalContext writing(fOptions.showProgress, 0, 1, UTF8String("Writing PDF file"));
     painter->FinishPage();
     cache.reset();
-    document.Write(fOptions.path.c_str());
+    // Into a temporary beside the target, which replaces it only once all of it is on disk.
+    try {
+      File::ReplacingFile out(fOptions.path);
+      {
+        FileAccessOutputDevice device(*out.GetFile());
+        document.Write(&device);
+      }
+      out.Commit();
+    } catch (const File::Exception& e) {
+      throw Formatting::Exception(UTF8String("Cannot write the PDF file ^1: ^2"), fOptions.path,
+                                  UTF8String(e.what()));
+    }
   } catch (...) {
     try {
       painter->FinishPage();

@@ -313,7 +313,8 @@ int document_place_label_trampoline(lua_State* L) {
     {
       const std::shared_ptr<IGraphicsPort> port = std::make_shared<OptimizingGraphicsPortRecorder>(list);
       port->setup_default_gstate();
-      port->transform(GraphicsMatrix(1, 0, 0, -1, 0, 0));
+      // The text stands upright in the item's y-down space, its baseline 10 points down.
+      port->transform(GraphicsMatrix(1, 0, 0, 1, 0, 20));
       port->show_text(0, -10, UTF8String(std::string(text, length)));
     }
     const std::weak_ptr<Model> weak = document->Check();
