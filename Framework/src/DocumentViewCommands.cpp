@@ -81,7 +81,8 @@ std::string ContentBytes(const std::shared_ptr<Model>& model) {
 
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
-                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action) {
+                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action,
+                  const UnchangedTest& unchanged) {
   const std::shared_ptr<Model> model = Open(path);
   if (!model) return 1;
   Objects items;
@@ -105,7 +106,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
     return 1;
   }
   // A dialog confirmed as it opened may still have applied its values: the file stays.
-  if (!model->GetTransactionManager()->CanUndo() || ContentBytes(model) == before)
+  if (!model->GetTransactionManager()->CanUndo() || (unchanged && unchanged()) || ContentBytes(model) == before)
     return ErrorMessages::Pending::Empty() ? 0 : 1;
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
   return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
@@ -193,11 +194,14 @@ bool IsMapSettingCommand(const char* name) {
   return false;
 }
 
-int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select,
-               const MainLoopStep& runMainLoopFor) {
+int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+               const UnchangedTest& unchanged) {
   for (const auto& entry : kMapSettingCommands)
-    if (UTF8String(entry.name) == UTF8String(name))
-      return RunViewAction(path, select, runMainLoopFor, entry.refusal, &SelectChosen, entry.enabled, entry.action);
+    if (UTF8String(entry.name) == UTF8String(name)) {
+      const auto action = entry.action;
+      return DocumentCommands::RunViewAction(path, select, runMainLoopFor, entry.refusal, &SelectChosen, entry.enabled,
+                                             [action](VrmDocumentView& view) { (view.*action)(); }, unchanged);
+    }
   return 1;
 }
 

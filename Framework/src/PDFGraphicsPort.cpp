@@ -52,9 +52,11 @@ PdfFont* FindOrCreatePdfFont(PDFCache& cache, PdfDocument& document, const UTFSt
   const PdfEncoding* pdfEncoding = encoding == PdfTextEncoding::kIdentity
                                        ? static_cast<const PdfEncoding*>(new PdfIdentityEncoding())
                                        : PdfEncodingFactory::GlobalMacRomanEncodingInstance();
-  PdfFont* font = subset ? document.CreateFontSubset(displayName.c_str(), false, false, false, pdfEncoding,
-                                                     fontPath.c_str())
-                         : document.CreateFont(displayName.c_str(), false, false, false, pdfEncoding,
+  // PoDoFo's own cache tells fonts apart by name, style and encoding alone: an
+  // unembedded font (the port's default) must not answer for an embedded one.
+  const std::string name = displayName.Units() + (embed ? "" : " (not embedded)");
+  PdfFont* font = subset ? document.CreateFontSubset(name.c_str(), false, false, false, pdfEncoding, fontPath.c_str())
+                         : document.CreateFont(name.c_str(), false, false, false, pdfEncoding,
                                                PdfFontCache::eFontCreationFlags_None, embed, fontPath.c_str());
   if (!font) throw Formatting::Exception(UTF8String("Cannot find font named '^1'"), displayName);
   cache.fPdfFonts.emplace_back(entry, font);

@@ -15,6 +15,7 @@
 #include "ThreadRenderedImageItem.h"
 #include "ThreadStuff.h"
 #include "CoreUI/UIBackend.h"
+#include "CoreUI/UIDrawing.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "CairoGraphicsPort.h"
+#include "CommandFolder.h"
 #include "CoreUI/BoundariesDialogCore.h"
 #include "DBSegmentPageItem.h"
 #include "DocumentController.h"
@@ -100,23 +101,9 @@ std::string LineWith(const std::string& text, const std::string& label) {
   return text.substr(from, text.find('\n', at) - from);
 }
 
-struct RGB {
-  unsigned width = 0, height = 0;
-  std::vector<unsigned char> pixels;
-  const unsigned char* At(unsigned x, unsigned y) const { return &pixels[(std::size_t(y) * width + x) * 3]; }
-  // Every sample of the 3 x 3 neighbourhood within 2 of the centre's.
-  bool Flat(unsigned x, unsigned y) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int k = 0; k < 3; ++k)
-          if (std::abs(At(x + dx, y + dy)[k] - At(x, y)[k]) > 2) return false;
-    return true;
-  }
-};
-
 // An 8-bit RGBA TIFF with associated alpha, over white.
-RGB ReadTiffOverWhite(const std::string& path) {
-  RGB image;
+RGBImage ReadTiffOverWhite(const std::string& path) {
+  RGBImage image;
   TIFF* tiff = TIFFOpen(path.c_str(), "r");
   if (!tiff) return image;
   uint32_t w = 0, h = 0;
@@ -133,24 +120,8 @@ RGB ReadTiffOverWhite(const std::string& path) {
   return image;
 }
 
-// A PNG as 8-bit RGB, read with libpng; empty when it cannot be read.
-RGB ReadPng(const std::string& path) {
-  RGB image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-    image.width = png.width, image.height = png.height;
-    image.pixels = std::move(pixels);
-  }
-  png_image_free(&png);
-  return image;
-}
-
-RGB ReadPPM(const std::string& path) {
-  RGB image;
+RGBImage ReadPPM(const std::string& path) {
+  RGBImage image;
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   unsigned maxval = 0;
@@ -209,7 +180,7 @@ TEST_F(MenuCommandsRun, NewMapSizeToContentAndExports) {
   // from edges (where either picture changes within one pixel).
   Output("pdftoppm -r " + std::to_string(kPixelsPerPoint * 72) + " -singlefile " + Path("World.pdf") + " " +
          Path("World-pdf"));
-  const RGB fromPdf = ReadPPM(Path("World-pdf.ppm")), fromTiff = ReadTiffOverWhite(Path("World.tif"));
+  const RGBImage fromPdf = ReadPPM(Path("World-pdf.ppm")), fromTiff = ReadTiffOverWhite(Path("World.tif"));
   ASSERT_EQ(fromPdf.width, width);
   ASSERT_EQ(fromPdf.height, height);
   ASSERT_EQ(fromTiff.pixels.size(), fromPdf.pixels.size());
@@ -230,7 +201,7 @@ TEST_F(MenuCommandsRun, NewMapSizeToContentAndExports) {
   // sinusoidal being equal-area, the sea (blue, about 71 % of the globe) covers 55-75 %
   // of the map, land and lines the rest.
   ASSERT_EQ(Varmolt("view World.vrm3 World.png"), 0);
-  const RGB window = ReadPng(Path("World.png"));
+  const RGBImage window = ReadPng(Path("World.png"));
   ASSERT_NEAR(window.width, page.x, 1);
   ASSERT_NEAR(window.height, page.y, 1);
   std::size_t map = 0, sea = 0, edge = 0;
@@ -803,7 +774,7 @@ TEST_F(OutputCommands, AFullDiskLeavesTheOldFile) {
 TEST_F(OutputCommands, ViewAtAZoomMatchesTheExportAtThatResolution) {
   ASSERT_EQ(Varmolt("view out/Doc.vrm3 out/z4.png --zoom 4"), 0);
   ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/r4.tif --resolution 4"), 0);
-  const RGB view = ReadPng(Path("out/z4.png")), exported = ReadTiffOverWhite(Path("out/r4.tif"));
+  const RGBImage view = ReadPng(Path("out/z4.png")), exported = ReadTiffOverWhite(Path("out/r4.tif"));
   ASSERT_EQ(view.width, 1600u);
   ASSERT_EQ(view.height, 880u);
   ASSERT_EQ(exported.width, view.width);
@@ -828,7 +799,7 @@ TEST_F(OutputCommands, AScriptLabelStandsUpright) {
   // The label alone, at its own resolution (300 dpi).
   constexpr double kResolution = 300.0 / 72;
   ASSERT_EQ(Varmolt("export-selected out/Doc.vrm3 out/label.tif --select 0"), 0);
-  const RGB page = ReadTiffOverWhite(Path("out/label.tif"));
+  const RGBImage page = ReadTiffOverWhite(Path("out/label.tif"));
   const Rect2 r = LabelRect();
   ASSERT_EQ(r.x1 - r.x0, 200);
   ASSERT_EQ(r.y1 - r.y0, 20);
