@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "ExportDocument.h"
@@ -46,12 +47,15 @@ class PdfMemoryInputStream : public PdfInputStream {
   std::size_t fPosition = 0;
 };
 
-// A PoDoFo output device over an open file. Every write goes to the file, whose own
-// errors raise (File::Exception), so a full disk stops the export; nothing is kept
-// aside, and the length is what was written.
+// A PoDoFo output device over an open file. Every write goes to the file, so a full
+// disk stops the export: the file's error is kept and raised as a PdfError, which
+// PoDoFo's writer unwinds through as it is made to; nothing is kept aside, and the
+// length is what was written.
 class FileAccessOutputDevice : public PdfOutputDevice {
  public:
   explicit FileAccessOutputDevice(File::IFileAccess& file) : fFile(file) {}
+  // The text of the file's error that stopped the writing; empty when none did.
+  const std::string& Failure() const { return fFailure; }
 
   size_t GetLength() const override { return fLength; }
   size_t Tell() const override { return fPosition; }
@@ -63,24 +67,34 @@ class FileAccessOutputDevice : public PdfOutputDevice {
   }
   void PrintV(const char* format, long, va_list args) override { Printed(format, args); }
   void Write(const char* buffer, size_t length) override {
-    fFile.Write(buffer, length);
+    Checked([&] { fFile.Write(buffer, length); });
     fPosition += length;
     fLength = std::max(fLength, fPosition);
   }
   size_t Read(char* buffer, size_t length) override {
     const size_t n = std::min(length, fLength - fPosition);
-    fFile.Read(buffer, n);
+    Checked([&] { fFile.Read(buffer, n); });
     fPosition += n;
     return n;
   }
   void Seek(size_t offset) override {
     if (offset > fLength) PODOFO_RAISE_ERROR(ePdfError_ValueOutOfRange);
-    fFile.Seek(File::kFromStart, int64_t(offset));
+    Checked([&] { fFile.Seek(File::kFromStart, int64_t(offset)); });
     fPosition = offset;
   }
   void Flush() override {}
 
  private:
+  template <class F>
+  void Checked(const F& f) {
+    try {
+      f();
+    } catch (const File::Exception& e) {
+      fFailure = e.what();
+      PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDeviceOperation, fFailure.c_str());
+    }
+  }
+
   void Printed(const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
@@ -94,6 +108,7 @@ class FileAccessOutputDevice : public PdfOutputDevice {
 
   File::IFileAccess& fFile;
   size_t fPosition = 0, fLength = 0;
+  std::string fFailure;
 };
 
 void PDFOutputVector(PdfDocument& document, std::shared_ptr<PdfPainter>& painter, PdfFont* defaultFont,
@@ -191,16 +206,23 @@ void PDFExporter::run() {
     painter->FinishPage();
     cache.reset();
     // Into a temporary beside the target, which replaces it only once all of it is on disk.
+    const auto cannotWrite = [this](const std::string& reason) {
+      return Formatting::Exception(UTF8String("Cannot write the PDF file ^1: ^2"), fOptions.path, UTF8String(reason));
+    };
     try {
       File::ReplacingFile out(fOptions.path);
       {
         FileAccessOutputDevice device(*out.GetFile());
-        document.Write(&device);
+        try {
+          document.Write(&device);
+        } catch (const PdfError&) {
+          if (!device.Failure().empty()) throw cannotWrite(device.Failure());
+          throw;
+        }
       }
       out.Commit();
     } catch (const File::Exception& e) {
-      throw Formatting::Exception(UTF8String("Cannot write the PDF file ^1: ^2"), fOptions.path,
-                                  UTF8String(e.what()));
+      throw cannotWrite(e.what());
     }
   } catch (...) {
     try {

@@ -79,7 +79,7 @@ TEST_F(GlobeCommand, HemispheresAreCircles) {
         const bool drawn = p[0] != background[0] || p[1] != background[1] || p[2] != background[2];
         rows[y] += drawn, columns[x] += drawn;
       }
-    unsigned x0 = 256, x1 = 0, y0 = picture.height, y1 = 0;
+    unsigned x0 = picture.width, x1 = 0, y0 = picture.height, y1 = 0;
     for (unsigned y = 0; y < picture.height; ++y)
       if (rows[y] > 4) y0 = std::min(y0, y), y1 = std::max(y1, y);
     for (unsigned x = 0; x < 256; ++x)

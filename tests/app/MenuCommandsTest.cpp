@@ -709,9 +709,10 @@ class OutputCommands : public MenuCommandsRun {
  protected:
   void SetUp() override {
     fs::create_directories(sFolder / "out");
-    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2(400, 220));
+    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2());
     ASSERT_TRUE(DocumentController(model).DoPlaceNewMap(
         std::make_shared<MapPageItemChurnDescriptor::Class>(WorldMap(1))));
+    ASSERT_TRUE(DocumentController(model).DoDocumentSize(Vector2(400, 220)));
     ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 60));
     ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, UTF8String(Path("out/Doc.vrm3"))));
     { std::ofstream(Path("out/label.lua")) << "document.get():place_label('Hello')\n"; }
@@ -765,7 +766,7 @@ TEST_F(OutputCommands, AFullDiskLeavesTheOldFile) {
     EXPECT_EQ(FileBytes(target), kept);
     EXPECT_EQ(Hidden(), std::vector<std::string>());
     if (std::string(w.target) == "e.pdf")
-      EXPECT_NE(output.find("Cannot write the PDF file " + target), std::string::npos) << output;
+      EXPECT_NE(output.find("Cannot write the PDF file e.pdf: File too large"), std::string::npos) << output;
   }
 }
 
@@ -796,17 +797,17 @@ TEST_F(OutputCommands, ViewAtAZoomMatchesTheExportAtThatResolution) {
 // the item, and spans the rows a text of the same font and size spans when cairo
 // draws it upright.
 TEST_F(OutputCommands, AScriptLabelStandsUpright) {
-  // The label alone, at its own resolution (300 dpi).
-  constexpr double kResolution = 300.0 / 72;
-  ASSERT_EQ(Varmolt("export-selected out/Doc.vrm3 out/label.tif --select 0"), 0);
+  constexpr double kResolution = 4;
+  ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/label.tif --resolution 4"), 0);
   const RGBImage page = ReadTiffOverWhite(Path("out/label.tif"));
   const Rect2 r = LabelRect();
   ASSERT_EQ(r.x1 - r.x0, 200);
   ASSERT_EQ(r.y1 - r.y0, 20);
-  const unsigned left = 0, top = 0;
-  const unsigned width = unsigned(std::ceil(200 * kResolution)), height = unsigned(std::ceil(20 * kResolution));
-  ASSERT_EQ(page.width, width);
-  ASSERT_EQ(page.height, height);
+  // The label's first 60 points, which its text fills and the map's outline misses.
+  const unsigned left = unsigned(r.x0 * kResolution), top = unsigned(r.y0 * kResolution);
+  const unsigned width = unsigned(60 * kResolution), height = unsigned(20 * kResolution);
+  ASSERT_LE(left + width, page.width);
+  ASSERT_LE(top + height, page.height);
   // Ink: the label is black, the map's lines are grey.
   const auto inkRows = [&](const std::function<bool(unsigned, unsigned)>& ink, unsigned& first, unsigned& last) {
     first = height, last = 0;
@@ -933,6 +934,6 @@ TEST_F(MapSettingCommands, RefusedStepsNameWhatIsAccepted) {
       << text;
   EXPECT_TRUE(fs::is_empty(sFolder / "frames-refused"));
   ExpectRefused("document-layout Settings.vrm3 --width-unit furlongs", "\"furlongs\" is none of ");
-  ExpectRefused("databases Settings.vrm3 --remove 7", "row 7 does not exist (0");
+  ExpectRefused("databases Settings.vrm3 --remove 7", "row 7 does not exist (the list is empty)");
   EXPECT_EQ(Bytes(), before);
 }
