@@ -214,7 +214,6 @@ int RunMapActionCommand(int argc, char** argv) {
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
   UTF8String refused;
   if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == 0) {
-    Platform::TakeShownAlerts();
     std::fprintf(stderr, "varmolt %s: %s\n", command.name, refused.c_str());
     status = 2;
   } else if (status == 0 && !dialogs.empty() && !dialogs.back().confirmed) {
