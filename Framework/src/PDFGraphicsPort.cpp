@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "DrawableText.h"
 #include "Formatting.h"
 
 using namespace PoDoFo;
@@ -221,7 +222,7 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
   PdfPainter& p = Top();
   p.SetFont(font);
   p.BeginText(x, y);
-  p.AddText(PdfString(reinterpret_cast<const pdf_utf8*>(text.c_str())));
+  p.AddText(PdfString(reinterpret_cast<const pdf_utf8*>(DrawableText(text).c_str())));
   p.EndText();
 }
 
