@@ -28,11 +28,15 @@ typedef std::vector<unsigned> ItemIndices;
 // them), runs the action when enabled() allows it, else posts the refusal and answers
 // 2, and saves what the action changed; 0 on success, 1 on failure (posted).
 // SelectChosen is the choose that selects the chosen items as they are: every item
-// without a selection.
+// without a selection. Nothing is saved when the document holds what it held before,
+// nor when unchanged, asked after the action, answers true (its dialog was confirmed
+// as it opened, though applying its values may have touched the maps).
+typedef std::function<bool()> UnchangedTest;
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal,
                   const std::function<void(VrmDocumentView&, std::vector<std::shared_ptr<ModelObject>>&)>& choose,
-                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action);
+                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action,
+                  const UnchangedTest& unchanged = UnchangedTest());
 void SelectChosen(VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items);
 
 // The map actions below save the document only when the action changed it: 0 then,
@@ -51,7 +55,8 @@ int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, con
 // "project-point", "undistorted-location") on the chosen items, every item without a
 // selection; false for another name.
 bool IsMapSettingCommand(const char* name);
-int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+               const UnchangedTest& unchanged = UnchangedTest());
 // Copy Attributes of the item at index from, then Paste Attributes onto the chosen items.
 int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& select,
                     const MainLoopStep& runMainLoopFor);
