@@ -210,19 +210,9 @@ TEST(ThreadExercises, TestTasks2RunsEveryTaskAndNestedTaskOnce) {
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
-TEST(ThreadExercises, SumThreadRunsTwiceAndPerThreadValuesStayApart) {
+// The sum thread's results on its two runs are checked by Threads.RestartAndTimedAcquire.
+TEST(ThreadExercises, SumThreadAndPerThreadValuesStayApart) {
   ThreadTesting::TestSumThread();
-  ThreadTesting::SumThread adder;
-  adder.a = 1;
-  adder.b = 2;
-  adder.release();
-  adder.acquire();
-  EXPECT_EQ(adder.sum, 3);
-  adder.a = 2;
-  adder.release();
-  adder.acquire();
-  EXPECT_EQ(adder.sum, 4);
-
   ThreadTesting::fred.set(7);
   std::intptr_t seen = 0;
   const auto other = thread_from_function([&] {
