@@ -45,8 +45,9 @@ bool WaitForMaps(const std::shared_ptr<Model>& model, const MainLoopStep& runMai
   return false;
 }
 
-// The page items at the indices, in drawing order; false for an index past them.
-bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objects& out) {
+}  // namespace
+
+bool ChosenItems(const std::shared_ptr<Model>& model, const ItemIndices& select, Objects& out) {
   Objects all;
   PageItemDrawOrder order(model);
   while (const std::shared_ptr<ModelObject> object = order.NextObject()) all.push_back(object);
@@ -64,6 +65,8 @@ bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objec
   }
   return true;
 }
+
+namespace {
 
 // The document as a save writes its object tree, without layer images and rendering
 // state: equal for two states of a document that hold the same content.
@@ -86,7 +89,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   const std::shared_ptr<Model> model = Open(path);
   if (!model) return 1;
   Objects items;
-  if (!Items(model, select, items)) return 2;
+  if (!ChosenItems(model, select, items)) return 2;
   // The items are complete before the action looks at them.
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
   std::string before;

@@ -11,6 +11,7 @@
 #include "DocumentCommands.h"
 #include "UTFString.h"
 
+class Model;
 class ModelObject;
 class VrmDocumentView;
 
@@ -23,6 +24,10 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
 
 // Page items chosen by their index in drawing order; empty selects nothing.
 typedef std::vector<unsigned> ItemIndices;
+// The page items at the indices, in drawing order (every item for no index); false,
+// the refusal posted ("There is no page item 3 in the document."), for an index past them.
+bool ChosenItems(const std::shared_ptr<Model>& model, const ItemIndices& select,
+                 std::vector<std::shared_ptr<ModelObject>>& out);
 
 // Opens the document, selects the chosen page items in a view (choose may narrow
 // them), runs the action when enabled() allows it, else posts the refusal and answers
