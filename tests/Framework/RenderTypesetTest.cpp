@@ -217,8 +217,8 @@ struct Box {
 
 // The world cities that the build's tool writes for new maps, laid out as the labels
 // layer draws them on the default world map and measured by the program's measurer:
-// no label meets another or another city's dot, and each lies inside the sinusoidal
-// outline, clear of its boundary line.
+// no label meets another or another city's dot, none covers its own city's point, and
+// each lies inside the sinusoidal outline, clear of its boundary line.
 TEST(TypesetLabels, DefaultWorldCitiesStayApartAndInsideTheOutline) {
   const std::string path =
       std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Databases/Default/World cities detail labels.txt";
@@ -271,6 +271,8 @@ TEST(TypesetLabels, DefaultWorldCitiesStayApartAndInsideTheOutline) {
     EXPECT_TRUE(inside(b.left, b.bottom) && inside(b.left, b.top) && inside(b.right, b.bottom) &&
                 inside(b.right, b.top))
         << name;
+    // Its own dot only at its side, not under its ink.
+    EXPECT_GE(b.Distance(circles[i].v[0], circles[i].v[1]), 0.5 * circles[i].v[2]) << name;
     for (std::size_t j = 0; j < boxes.size(); ++j) {
       if (j == i) continue;
       EXPECT_FALSE(j > i && b.Meets(boxes[j])) << name << " and " << records[j].toponym.Units();
