@@ -10,6 +10,7 @@
 
 #include "AnalysisDialogs.h"
 #include "DocumentViewCommands.h"
+#include "ExportCommand.h"
 #include "HeadlessUI.h"
 #include "Parsing.h"
 #include "Platform.h"
@@ -85,6 +86,7 @@ int RunAnalysisCommand(int argc, char** argv) {
   DocumentCommands::ItemIndices select;
   std::vector<DialogStep> steps;
   bool yes = false;
+  std::string outputFolder;
   for (int i = exportsSelection ? 4 : 3; i < argc; ++i) {
     bool known = false;
     if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc) {
@@ -103,6 +105,7 @@ int RunAnalysisCommand(int argc, char** argv) {
         } else if (i + 1 < argc) {
           const char* value = argv[++i];
           known = true;
+          if (std::strcmp(option.control, "outputFolder") == 0) outputFolder = value;
           steps.push_back(option.kind == Option::kChoose ? DialogStep::Choose(control, UTF8String(value))
                                                          : DialogStep::Type(control, UTF8String(value)));
         }
@@ -114,10 +117,14 @@ int RunAnalysisCommand(int argc, char** argv) {
   Platform::TakeShownDialogs();
   Platform::TakeShownWindows();
   Platform::TakeShownAlerts();
-  if (exportsSelection)
+  if (exportsSelection) {
+    if (const int refused = RefuseExportTarget(command.name, out)) return refused;
     Platform::QueueSavePanelAnswer(out);
-  else
+  } else {
     Platform::QueueDialogSteps(steps);
+    Platform::TakeRefusedDialogSteps();
+    Platform::SetStrictDialogSteps(true);  // a value that fits no control cancels the dialog
+  }
   // The question about a folder that holds files (resuming an aborted export): Yes.
   if (yes) Platform::QueueAlertAnswer(UTF8String("Yes"));
 
@@ -147,13 +154,22 @@ int RunAnalysisCommand(int argc, char** argv) {
   const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
   const bool refused = !exportsSelection && ((!dialogs.empty() && !dialogs.front().confirmed) ||
                                              (!windows.empty() && windows.front().response == 0));
-  if (status == 0 && refused) {
+  UTF8String refusedStep;
+  if (Platform::TakeRefusedDialogSteps(&refusedStep) > 0 && status == 0) {
+    std::fprintf(stderr, "varmolt %s: %s\n", command.name, refusedStep.c_str());
+    status = 2;
+  } else if (status == 0 && refused) {
     if (!PrintLastError(command.name)) std::fprintf(stderr, "varmolt %s: the dialog was not confirmed\n", command.name);
     status = 2;
   } else if (PrintLastError(command.name) && status == 0) {
     status = 1;  // the export's error
   }
   if (status == 0 && exportsSelection && !written) status = 1;
+  if (status == 0 && exportsSelection) NoteExportTarget(command.name, out);
+  // The drawn frames stay for a later run to resume from.
+  if (status == 0 && !exportsSelection && std::strcmp(command.name, "export-frames") == 0)
+    std::fprintf(stderr, "varmolt %s: the temporary frames (Animation-tempframe-*.tif) stay in %s\n", command.name,
+                 outputFolder.c_str());
   Platform::ClearScript();
   Platform::RunMainLoopFor(0);
   return status;

@@ -1,23 +1,31 @@
 // varmolt app [--commands FILE]: the application without a window system. It reads
 // one line at a time (from FILE, else standard input): an action with its argument
 // ("about:"), "menu TITLE" (the menu as it opens: its items with check and enabled
-// marks), a document line ("new", "open PATH", "save PATH", "revert", "close") or
-// "quit". Actions go to the key document window's view first (the newest window of the
-// document opened last); a path after the action ("placeImage: PATH") answers the
-// open panel it shows. The splash shows first; alerts print on standard error and take their
-// scripted or default answer.
+// marks), "choose MENU > ITEM [> ITEM]..." (the item of that path through the
+// submenus, as the menus show it when they open), a document line ("new", "open PATH",
+// "save PATH", "revert", "close") or "quit". Actions go to the key document window's
+// view first (the newest window of the document opened last), then to its document,
+// then to the application; a path after the action ("placeImage: PATH") answers the
+// open panel it shows. A script chosen in the Scripts menu runs to its end before the
+// next line is read. The splash shows first; alerts print on standard error and take
+// their scripted or default answer.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "AppController.h"
 #include "CoreUI/UIBackend.h"
+#include "File.h"
 #include "HeadlessUI.h"
+#include "LuaScripting.h"
 #include "MyDocumentViewActions.h"
 #include "Panels.h"
 #include "Platform.h"
+#include "ScriptMenu.h"
 
 bool RunAppDocumentLine(const std::string& line, bool* ok);  // AppDocumentLines.cpp
 void CloseAppDocuments();
@@ -47,13 +55,19 @@ void* FindMenu(void* menu, const std::string& title) {
   return nullptr;
 }
 
-void PrintMenu(Platform::AppController& controller, void* menu, int depth) {
+// The item as its menu opens: one that sends an action is enabled as its responder
+// says; a portable menu's item keeps what the menu's update gave it.
+Platform::MenuItemInfo ValidatedItem(Platform::AppController& controller, void* handle) {
   const auto& actions = controller.Menus().actions;
+  const auto action = actions.find(handle);
+  if (action != actions.end())
+    CoreUI::GetBackend().SetMenuItemEnabled(handle, controller.ValidateMenuItem(action->second, handle));
+  return Platform::MenuItemOf(handle);
+}
+
+void PrintMenu(Platform::AppController& controller, void* menu, int depth) {
   for (void* handle : Platform::MenuItemHandles(menu)) {
-    const auto action = actions.find(handle);
-    if (action != actions.end())
-      CoreUI::GetBackend().SetMenuItemEnabled(handle, controller.ValidateMenuItem(action->second, handle));
-    const Platform::MenuItemInfo item = Platform::MenuItemOf(handle);
+    const Platform::MenuItemInfo item = ValidatedItem(controller, handle);
     if (item.separator) {
       std::printf("%s-\n", std::string(2 * depth, ' ').c_str());
       continue;
@@ -70,6 +84,70 @@ void PrintMenu(Platform::AppController& controller, void* menu, int depth) {
   }
 }
 
+bool Failed(const std::string& message) {
+  std::fprintf(stderr, "varmolt app: %s\n", message.c_str());
+  return false;
+}
+
+// The item of the menu with that title; in the Scripts menu also the script of that
+// file name ("t.lua" for the item "t").
+void* FindItem(Platform::AppController& controller, void* menu, const std::string& title) {
+  for (void* handle : Platform::MenuItemHandles(menu)) {
+    const Platform::MenuItemInfo item = Platform::MenuItemOf(handle);
+    if (!item.separator && item.title.Units() == title) return handle;
+  }
+  ScriptMenu* scripts = ScriptMenu::Instance();
+  if (menu != controller.Menus().scriptMenu || !scripts) return nullptr;
+  for (void* handle : Platform::MenuItemHandles(menu)) {
+    const UTF8String path = scripts->PathOfItem(handle);
+    if (!path.empty() && File::NameWithoutPath(path).Units() == title) return handle;
+  }
+  return nullptr;
+}
+
+// "MENU > ITEM [> ITEM]...": each menu opens (and updates) on the way, and the item
+// at the end is chosen when it is enabled.
+bool RunChooseLine(Platform::AppController& controller, const std::string& text) {
+  std::vector<std::string> path;
+  for (std::size_t from = 0; from <= text.size();) {
+    const std::size_t to = std::min(text.find('>', from), text.size());
+    path.push_back(Trimmed(text.substr(from, to - from)));
+    if (path.back().empty()) return Failed("choose needs MENU > ITEM");
+    from = to + 1;
+  }
+  if (path.size() < 2) return Failed("choose needs MENU > ITEM");
+  void* menu = FindMenu(controller.Menus().bar, path[0]);
+  if (!menu) return Failed("no menu " + path[0]);
+  controller.MenuNeedsUpdate(menu);
+  std::string shown = path[0];
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    void* handle = FindItem(controller, menu, path[i]);
+    if (!handle) return Failed("no item " + path[i] + " in " + shown);
+    shown += " > " + path[i];
+    const Platform::MenuItemInfo item = ValidatedItem(controller, handle);
+    if (i + 1 < path.size()) {
+      if (!item.submenu) return Failed(shown + " has no submenu");
+      controller.MenuNeedsUpdate(item.submenu);
+      menu = item.submenu;
+      continue;
+    }
+    if (item.submenu) return Failed(shown + " is a submenu");
+    if (!item.enabled) return Failed(shown + " is disabled");
+    const auto& actions = controller.Menus().actions;
+    const auto action = actions.find(handle);
+    bool answered = false;
+    if (action != actions.end())
+      answered = Platform::SendActionToKeyWindow(action->second, handle) || controller.PerformAction(action->second);
+    else if (item.chooses)
+      answered = Platform::SendActionToKeyWindow("coreUIMenuItemAction:", handle);
+    if (!answered) return Failed("nothing here answers " + shown);
+  }
+  // A chosen script's calls run on the heartbeat.
+  while (LuaScripting::IsScriptRunning()) Platform::RunMainLoopFor(Platform::AppController::kHeartbeatInterval);
+  LuaScripting::WaitForScriptThread();
+  return true;
+}
+
 // An action, with the path its open panel takes when one follows it.
 bool RunActionLine(Platform::AppController& controller, const std::string& line) {
   const std::size_t space = line.find_first_of(" \t");
@@ -77,7 +155,7 @@ bool RunActionLine(Platform::AppController& controller, const std::string& line)
   const std::string path = space == std::string::npos ? std::string() : Trimmed(line.substr(space));
   if (action.empty() || action.back() != ':') return false;
   if (!path.empty()) Platform::QueueOpenPanelPath(path);
-  const bool known = Platform::SendActionToKeyDocumentView(action) || controller.PerformAction(action);
+  const bool known = Platform::SendActionToKeyWindow(action) || controller.PerformAction(action);
   if (!path.empty()) Platform::ClearOpenPanelAnswers();  // an action that showed no panel leaves none waiting
   return known;
 }
@@ -124,6 +202,8 @@ int RunAppCommand(int argc, char** argv) {
         std::printf("%s\n", Platform::MenuTitle(menu).c_str());
         PrintMenu(*controller, menu, 1);
       }
+    } else if (line.compare(0, 7, "choose ") == 0) {
+      if (!RunChooseLine(*controller, line.substr(7))) status = 1;
     } else if (!RunActionLine(*controller, line)) {
       std::fprintf(stderr, "varmolt app: unknown command %s\n", line.c_str());
       status = 1;

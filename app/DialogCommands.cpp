@@ -3,6 +3,7 @@
 // typed, choices chosen, check boxes set on or off and buttons pressed, in the order
 // given, then OK.
 // A boundary XML file is typed into the custom boundaries dialog, which its button opens.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -314,6 +315,18 @@ std::vector<std::string> Refusals() {
   return texts;
 }
 
+// Whether the controls hold the same values (texts, states, rows and selections).
+bool SameValues(const std::vector<Platform::ShownControl>& a, const std::vector<Platform::ShownControl>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Platform::ShownControl& x, const Platform::ShownControl& y) {
+                      return x.outlet.Units() == y.outlet.Units() && x.text.Units() == y.text.Units() &&
+                             x.state == y.state && x.rows.size() == y.rows.size() &&
+                             std::equal(x.rows.begin(), x.rows.end(), y.rows.begin(),
+                                        [](const UTF8String& p, const UTF8String& q) { return p.Units() == q.Units(); }) &&
+                             x.selectedRows == y.selectedRows;
+                    });
+}
+
 }  // namespace
 
 bool IsDialogCommand(const char* name) { return Find(name) != nullptr; }
@@ -434,9 +447,21 @@ int RunDialogCommand(int argc, char** argv) {
   if (!openPanels.empty()) Platform::SetErrorsEndDialogSteps(true);
 
   const auto loop = &Platform::RunMainLoopFor;
+  // The windows the action showed; confirmed with every value as it opened, the
+  // document is left as it was.
+  std::vector<Platform::ShownWindow> windows;
+  const auto unchanged = [&windows] {
+    for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
+    return !windows.empty() && windows.back().response != 0 &&
+           std::all_of(windows.begin(), windows.end(), [](const Platform::ShownWindow& window) {
+             return SameValues(window.controls, window.closing);
+           });
+  };
   int status = 1;
   switch (command.runs) {
-    case Runs::kMapSetting: status = DocumentCommands::MapSetting(command.name, document, select, loop); break;
+    case Runs::kMapSetting:
+      status = DocumentCommands::MapSetting(command.name, document, select, loop, unchanged);
+      break;
     case Runs::kPaste: status = DocumentCommands::PasteAttributes(document, from.front(), select, loop); break;
     case Runs::kChangeProjection: status = DocumentCommands::ChangeProjection(document, select, loop); break;
     case Runs::kNewMapDefaults: status = DocumentCommands::NewMapDefaults(command.name); break;
@@ -447,14 +472,22 @@ int RunDialogCommand(int argc, char** argv) {
           [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
       break;
   }
-  const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
+  for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
   const std::vector<std::string> refusals = Refusals();
   // A value that fits no control of the dialog: the dialog was cancelled (its step is on
   // standard error).
-  if (Platform::TakeRefusedDialogSteps() > 0 && status == 0) {
-    std::fprintf(stderr, "varmolt %s: a value fits no control of the dialog\n", command.name);
+  UTF8String refused;
+  if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == 0) {
+    std::fprintf(stderr, "varmolt %s: %s\n", command.name, refused.c_str());
     status = 2;
   }
+  // Without options the databases dialog only shows the map's databases: its rows are
+  // the result.
+  if (status == 0 && std::strcmp(command.name, "databases") == 0 && steps.size() == 1 && !windows.empty())
+    for (const Platform::ShownControl& control : windows.front().controls)
+      if (control.outlet.Units() == "mapDatabases")
+        for (std::size_t row = 0; row < control.rows.size(); ++row)
+          std::printf("%zu %s\n", row, control.rows[row].c_str());
   if (status == 0 && !windows.empty()) {
     const Platform::ShownWindow& window = windows.back();
     if (projects)

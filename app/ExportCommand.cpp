@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,22 @@ int BadOption(const char* text) {
 
 }  // namespace
 
+int RefuseExportTarget(const char* command, const UTF8String& out) {
+  const std::string& path = out.Units();
+  std::error_code error;
+  if (!path.empty() && path.back() != '/' && !std::filesystem::is_directory(path, error)) return 0;
+  std::fprintf(stderr, "varmolt %s: %s is a folder; OUT names the file to write\n", command,
+               path.empty() ? "\"\"" : path.c_str());
+  return 2;
+}
+
+void NoteExportTarget(const char* command, const UTF8String& out) {
+  ExportDocument::FileType type = ExportDocument::kTIFF;
+  if (ExportDocument::FileTypeOfPath(out, type)) return;
+  std::fprintf(stderr, "varmolt %s: wrote %s (\"%s\" added to the name given)\n", command,
+               ExportDocument::PathWithExtension(out, type).c_str(), ExportDocument::FileTypeExtension(type).c_str());
+}
+
 int RunExport(int argc, char** argv) {
   if (argc < 4) return BadOption(argc > 2 ? argv[2] : "(missing DOC or OUT)");
   const UTF8String doc(argv[2]), out(argv[3]);
@@ -74,6 +91,8 @@ int RunExport(int argc, char** argv) {
   }
   steps.push_back(Platform::DialogStep::Okay());
 
+  if (const int refused = RefuseExportTarget("export", out)) return refused;
+
   const std::shared_ptr<Model> model = VrmDocumentUtils::ReconstituteDocumentFromFile(doc);
   if (!model) {
     Platform::RunMainLoopFor(0);  // the reason is posted
@@ -95,5 +114,7 @@ int RunExport(int argc, char** argv) {
   }
   Platform::ClearScript();
   Platform::RunMainLoopFor(0);  // shows what the export posted
-  return written ? 0 : 1;
+  if (!written) return 1;
+  NoteExportTarget("export", out);
+  return 0;
 }

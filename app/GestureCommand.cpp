@@ -1,13 +1,18 @@
 // One gesture in a document window: varmolt gesture DOC --tool selection|hand|zoom|measure
 // --press X,Y [--drag X,Y]... --release X,Y [--modifiers shift,control,option,command]
-// [--size WxH] [--zoom Z] [--window OUT.png]; or --key KEYS... or --drop FILE... in
-// place of the mouse. Points are in the window's content area from its top left. DOC
-// is saved when the gesture changed it.
+// [--select I,J] [--size WxH] [--zoom Z] [--window OUT.png]; or --key KEYS... or
+// --drop FILE... in place of the mouse. Points are in the window's content area from
+// its top left; --select selects page items (in drawing order) before the gesture, as
+// a selection kept from earlier in the window would be. DOC is saved when the gesture
+// changed it.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +55,7 @@ const struct {
                   {"option", Platform::kOptionKeyMask},
                   {"command", Platform::kCommandKeyMask}};
 
-// The named keys; any other text presses its characters one by one.
+// The named keys, in any case; any other text presses its characters one by one.
 const struct {
   const char* name;
   unsigned short code;
@@ -78,6 +83,7 @@ struct Gesture {
   int tool = Platform::kSelectionTool;
   std::vector<InputEvent> events;
   std::vector<DocumentURL> drops;
+  DocumentCommands::ItemIndices select;
   bool hasPress = false, hasRelease = false, hasKeys = false;
   UTF8String windowOut;
   Platform::WindowPictureOptions window;
@@ -95,7 +101,7 @@ void AddKeys(Gesture& g, const char* text, unsigned modifiers) {
     g.events.push_back(e);
   };
   for (const auto& key : kNamedKeys)
-    if (std::strcmp(text, key.name) == 0) return press(key.code, key.code == Platform::kKeySpace ? " " : "");
+    if (strcasecmp(text, key.name) == 0) return press(key.code, key.code == Platform::kKeySpace ? " " : "");
   for (const char* c = text; *c; ++c) press(0, std::string(1, *c));
 }
 
@@ -137,6 +143,8 @@ int Parse(int argc, char** argv, Gesture& g) {
       ok = g.hasPress && !g.hasRelease && ParsePoint(value, p);
       g.hasRelease = true;
       mouse.emplace_back(InputEvent::kMouseUp, p);
+    } else if (std::strcmp(option, "--select") == 0) {
+      ok = ParseIndices(value, g.select);
     } else if (std::strcmp(option, "--modifiers") == 0) {
       ok = ParseModifiers(value, modifiers);
     } else if (std::strcmp(option, "--size") == 0) {
@@ -216,10 +224,16 @@ int RunGesture(int argc, char** argv) {
       return 1;
     }
     model->GetTransactionManager()->ClearUndoRedoHistory();
+    std::vector<std::shared_ptr<ModelObject>> selected;
+    if (!g.select.empty() && !DocumentCommands::ChosenItems(model, g.select, selected)) {
+      Platform::RunMainLoopFor(0);
+      return 2;
+    }
     Platform::ToolChooser().SetCurrentTool(g.tool);
     Platform::MyWindowController controller(&document);
     bool ok = ErrorMessages::Pending::PostFailuresOf([&] {
       Platform::LayOutWindowForPicture(controller, g.window);
+      if (VrmDocumentView* view = controller.DocumentView()->Cpp2().documentView.get()) view->Select(selected);
       Platform::KeyWindowScope key(controller);
       for (const InputEvent& e : g.events) Platform::DeliverEvent(e);
       if (!g.drops.empty()) {

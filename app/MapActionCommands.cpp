@@ -189,6 +189,8 @@ int RunMapActionCommand(int argc, char** argv) {
                         [](const DialogStep& step) { return step.kind == DialogStep::kChoose; });
   steps.push_back(DialogStep::Okay());
   Platform::QueueDialogSteps(steps);
+  Platform::TakeRefusedDialogSteps();
+  Platform::SetStrictDialogSteps(true);  // a value that fits no control cancels the dialog
   Platform::TakeShownDialogs();
   Platform::TakeShownAlerts();
 
@@ -210,7 +212,11 @@ int RunMapActionCommand(int argc, char** argv) {
 
   // A dialog that was not confirmed refused a value: nothing was saved.
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
-  if (status == 0 && !dialogs.empty() && !dialogs.back().confirmed) {
+  UTF8String refused;
+  if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == 0) {
+    std::fprintf(stderr, "varmolt %s: %s\n", command.name, refused.c_str());
+    status = 2;
+  } else if (status == 0 && !dialogs.empty() && !dialogs.back().confirmed) {
     PrintRefusal(command.name);
     status = 2;
   }

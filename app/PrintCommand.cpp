@@ -137,13 +137,12 @@ int RunPrintCommand(int argc, char** argv) {
       settings = *paper;
       settings.scalingFactor = scaling;
     } else if (std::strcmp(option, "--scale") == 0) {
-      char* end = nullptr;
-      const double percent = std::strtod(value, &end);
-      if (end == value || *end != 0 || !std::isfinite(percent) || percent <= 0 || percent > 10000) {
+      const std::optional<double> percent = Platform::ParseScalePercent(value);
+      if (!percent) {
         std::fprintf(stderr, "varmolt print: the scale %s is not a percentage above 0\n", value);
         return 2;
       }
-      settings.scalingFactor = percent / 100;
+      settings.scalingFactor = *percent / 100;
     } else {
       std::fprintf(stderr, "varmolt print: bad option %s\n", option);
       return 2;

@@ -1,6 +1,10 @@
 // The document window's picture: varmolt window DOC OUT.png [--size WxH] [--zoom Z]
 // [--center X,Y] [--rulers on|off] [--page-boundaries on|off]
-// [--navigator NAV.png [--navigator-size WxH]].
+// [--navigator NAV.png [--navigator-size WxH]] [--navigator-zoom in|out]...
+// [--navigator-slider V]... [--navigator-drag X,Y:X,Y]... The navigator's controls
+// act on the window, in the order given, before it is drawn (points of the
+// navigator's miniature from its top left); after each the window's zoom and the
+// centre of what it shows print as "zoom Z, centre X,Y" (document points).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,25 @@ bool ParseOnOff(const char* text, std::optional<bool>& out) {
   if (std::strcmp(text, "on") == 0) return out = true, true;
   if (std::strcmp(text, "off") == 0) return out = false, true;
   return false;
+}
+
+// --navigator-zoom, --navigator-slider and --navigator-drag; false for a bad value.
+bool ParseNavigatorControl(const char* option, const char* value, Platform::NavigatorControl& control) {
+  using Platform::NavigatorControl;
+  if (std::strcmp(option, "--navigator-zoom") == 0) {
+    control.kind = std::strcmp(value, "in") == 0 ? NavigatorControl::kZoomIn : NavigatorControl::kZoomOut;
+    return std::strcmp(value, "in") == 0 || std::strcmp(value, "out") == 0;
+  }
+  if (std::strcmp(option, "--navigator-slider") == 0) {
+    char* end = nullptr;
+    control.kind = NavigatorControl::kSlider;
+    control.value = std::strtod(value, &end);
+    return end != value && *end == 0 && control.value >= NavigatorControl::kSliderMinimum &&
+           control.value <= NavigatorControl::kSliderMaximum;
+  }
+  const char* colon = std::strchr(value, ':');
+  control.kind = NavigatorControl::kDrag;
+  return colon && ParsePoint(std::string(value, colon).c_str(), control.from) && ParsePoint(colon + 1, control.to);
 }
 
 }  // namespace
@@ -56,6 +79,10 @@ int RunWindow(int argc, char** argv) {
       ok = ParseOnOff(value, options.rulers);
     } else if (std::strcmp(option, "--page-boundaries") == 0) {
       ok = ParseOnOff(value, options.pageBoundaries);
+    } else if (std::strcmp(option, "--navigator-zoom") == 0 || std::strcmp(option, "--navigator-slider") == 0 ||
+               std::strcmp(option, "--navigator-drag") == 0) {
+      options.navigatorControls.emplace_back();
+      ok = ParseNavigatorControl(option, value, options.navigatorControls.back());
     } else {
       std::fprintf(stderr, "varmolt window: bad option %s\n", option);
       return 2;
@@ -65,6 +92,9 @@ int RunWindow(int argc, char** argv) {
       return 2;
     }
   }
+  options.navigatorResult = [](double zoom, const Vector2& centre) {
+    std::printf("zoom %.10g, centre %.10g,%.10g\n", zoom, centre.x, centre.y);
+  };
   const int status =
       Platform::WriteWindowPicture(UTF8String(argv[2]), UTF8String(argv[3]), options, &Platform::RunMainLoopFor);
   Platform::RunMainLoopFor(0);

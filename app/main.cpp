@@ -11,20 +11,18 @@
 #include "AppController.h"
 #include "AppStartup.h"
 #include "Complex.h"
-#include "DisplayListUtils.h"
 #include "DocumentCommands.h"
 #include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "ExportCommand.h"
-#include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "ServiceSlots.h"
 #include "Splash.h"
 #include "StyleHierarchy.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
-#include "TileCache.h"
 
 int RunProjectionMenus(int argc, char** argv);  // ProjectionMenusCommand.cpp
 int RunView(int argc, char** argv);
@@ -61,7 +59,7 @@ void Usage() {
       "                                  the application without a window system: reads actions\n"
       "                                  (about:, credits:, runTests:, ...; a document action such as\n"
       "                                  tissot: or \"placeImage: PATH\" goes to the newest window),\n"
-      "                                  \"menu TITLE\" and \"quit\",\n"
+      "                                  \"menu TITLE\", \"choose MENU > ITEM [> ITEM]...\" and \"quit\",\n"
       "                                  one a line, from FILE or standard input\n"
       "       varmolt test [NAME]        run the registered self-tests (or those named NAME)\n"
       "       varmolt benchmark [FILE]   run the benchmarks and write their report\n"
@@ -82,15 +80,18 @@ void Usage() {
       "                                  write what DOC's window shows at zoom Z (1) as a PNG\n"
       "       varmolt window DOC OUT.png [--size WxH] [--zoom Z] [--center X,Y] [--rulers on|off]\n"
       "                      [--page-boundaries on|off] [--navigator NAV.png [--navigator-size WxH]]\n"
+      "                      [--navigator-zoom in|out] [--navigator-slider V] [--navigator-drag X,Y:X,Y]\n"
       "                                  write the whole document window (1024x768) as a PNG, and\n"
-      "                                  the navigator's miniature of it (200x200)\n"
+      "                                  the navigator's miniature of it (200x200); its controls act\n"
+      "                                  first and the window's zoom and centre print\n"
       "       varmolt gesture DOC --tool selection|hand|zoom|measure --press X,Y [--drag X,Y]...\n"
       "                      --release X,Y [--modifiers shift,control,option,command] [--size WxH]\n"
-      "                      [--zoom Z] [--window OUT.png]\n"
-      "       varmolt gesture DOC [--tool T] --key KEYS... | --drop FILE...\n"
-      "                                  replay one gesture in DOC's window (points from its top\n"
-      "                                  left; KEYS: characters or space, delete, left, right, up,\n"
-      "                                  down) and save DOC when it changed\n"
+      "                      [--zoom Z] [--window OUT.png] [--select I,J]\n"
+      "       varmolt gesture DOC [--tool T] [--select I,J] --key KEYS... | --drop FILE...\n"
+      "                                  replay one gesture in DOC's window, with the page items I, J\n"
+      "                                  selected first (points from its top left; KEYS: characters\n"
+      "                                  or space, delete, left, right, up, down) and save DOC when\n"
+      "                                  it changed\n"
       "       varmolt info DOC --at X,Y [--zoom Z]\n"
       "                                  print the info panel's text for the page item at X,Y\n"
       "       varmolt preferences [--undo-steps N] [--save-embeds-images yes|no]\n"
@@ -251,17 +252,7 @@ int RunBenchmarks(const char* path) {
 // them. The coverage definitions load with them: a folder that cannot be found is
 // reported and the program goes on without its definitions.
 void AllocateStartUpStores() {
-  FrameworkServices::Services& services = FrameworkServices::Get();
-  services.runCreditsDialogWithAbsolutePath = &Platform::RunCreditsDialogWithAbsolutePath;
-  services.tileCacheInstance = [] { TileCache::Instance(); };
-  services.cairoMemoryManager = [] { DisplayListUtils::GetCairoMemoryManager(); };
-  services.initializeCoverageDefinitions = [] {
-    try {
-      StyleHierarchy::InitializeCoverageDefinitions();
-    } catch (const std::exception& e) {
-      ErrorMessages::Pending::PostException(e);
-    }
-  };
+  Platform::InstallServiceSlots();
   try {
     FrameworkUtils::AllocateLargeContiguousStuffEarlyDuringLaunch();
   } catch (const std::exception& e) {

@@ -324,7 +324,8 @@ Vector2 AdamsWorldII::Forward(const SphericalCycle& p, double& P, double& w, dou
   const double lambda = WrappedLongitude(p.lambda);
   double sh, ch;
   vrm::SinCosPair(p.phi / 2, lambda / 2, &sh, &ch, &s, &cl);
-  P = Clamp(vrm::TanOf(p.phi / 2, sh, ch), -1, 1);
+  // At a pole tan(phi/2) is +-1, which its rounding misses: the pole is the square's corner, one point.
+  P = std::fabs(p.phi) == vrm::piHalf ? std::copysign(1.0, p.phi) : Clamp(vrm::TanOf(p.phi / 2, sh, ch), -1, 1);
   w = (1 - P) * (1 + P);
   const double a = Clamp(s * std::sqrt(w), -1, 1);
   const Vector2 d = AdamsDiamond(fSquare, a, P, w * cl * cl);

@@ -310,6 +310,9 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = WrappedLongitude(p.lambda);
   const double a = std::fabs(phi), l = std::fabs(lambda), sPhi = SignBit(phi), sLambda = SignBit(lambda);
   const double phi2 = phi * phi;
+  // A pole is one point: there the root of the difference D, which rounds to about 1e-16 in place of 0,
+  // would leave it 4e-8 short of pi.
+  if (a == vrm::piHalf) return Vector2(std::copysign(0.0, lambda), sPhi * kPi);
   if (l < 1e-6 && a < 1e-5)
     return Vector2(sLambda * (l - l * phi2 * fInversePi2 + l * l * l * phi2 * fInversePi4),
                    sPhi * (a + phi2 * lambda * lambda * fInversePi3));
@@ -330,8 +333,9 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
     qa = (K2 + E2) * halfInversePi2;
     qb = E * fInversePi * (1 - K * M);
     qc = (M * M - 1) * E2 / 2;
-    const double D = NonNegative(1 + K2 + E2 - 2 * K * M - E2 * M * M);
-    yPrime = (E2 * M + K - K * std::sqrt(D)) / (K2 + E2);
+    // K (1 - sqrt D) as K (1 - D) / (1 + sqrt D): near the central meridian 1 - sqrt D cancels.
+    const double oneMinusD = 2 * K * M - K2 - E2 + E2 * M * M, D = NonNegative(1 - oneMinusD);
+    yPrime = (E2 * M + K * oneMinusD / (1 + std::sqrt(D))) / (K2 + E2);
   }
   return Vector2(sLambda * RisingRoot(qa, qb, qc), sPhi * kPi * yPrime);
 }
@@ -482,13 +486,14 @@ Vector2 TsNIIGAiKEquatorial::FImpl(const SphericalCycle& p) const {
 
 void TsNIIGAiKEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
+// x is the great-circle distance from the central meridian along the parallel's chord:
+// sin(x/2) = cos phi |sin(lambda/2)|, the arc cosine of sin^2 phi + cos lambda cos^2 phi without its
+// cancellation toward the poles.
 Vector2 LateralEquidistantEquatorial::FImpl(const SphericalCycle& p) const {
-  double s, c, sinLambda, cosLambda;
-  vrm::SinCosPair(p.phi, p.lambda, &s, &c, &sinLambda, &cosLambda);
-  double d = s * s + vrm::CosOf(p.lambda, cosLambda) * c * c;
-  if (d > 1) d = 1;
-  if (d < -1) d = -1;
-  return Vector2(SignBit(p.lambda) * vrm::Acos(d), p.phi);
+  double sinHalf, cosHalf, s, c;
+  vrm::SinCosPair(p.lambda / 2, p.phi, &sinHalf, &cosHalf, &s, &c);
+  const double h = std::fabs(sinHalf) * std::fabs(c), half = h > 1 ? 1 : h;
+  return Vector2(SignBit(p.lambda) * 2 * vrm::Asin(half), p.phi);
 }
 
 void LateralEquidistantEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

@@ -4,6 +4,7 @@
 // Putniṇš projections and Craster parabolic.
 #include "PseudocylindricsPutnins.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BoundingPlaneCurves.h"

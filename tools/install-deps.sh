@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev googletest
-  libcairo2-dev libpodofo-dev liblua5.1-0-dev
+  libcairo2-dev libpodofo-dev libssl-dev liblua5.1-0-dev
   libboost-dev libboost-stacktrace-dev
   libsparsehash-dev libtiff-dev libjpeg62-turbo-dev libpng-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev
@@ -14,6 +14,8 @@ PACKAGES=(
   xplanet-images
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
+  # The default city labels: the capitals and the largest cities.
+  libgweather-4-common libgeonames0
   # lp, through which "varmolt print" hands its PDF to a printer.
   cups-client
   # The tests' independent readers and makers of image files.

@@ -81,8 +81,14 @@ double Ulp(double x) {
   return std::max(std::nextafter(a, vrm::Infinity) - a, std::numeric_limits<double>::min());
 }
 
-SphericalCycle OnGlobe(double phi, double lambda) {
-  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+// The latitude clamped to the poles, the longitude wrapped across the cut (`wrap`) or clamped to
+// it: a step may pass it where the map is continuous there (an azimuthal's is); where it is not,
+// the far edge's image turns the step back, and it may stay on the near edge instead.
+SphericalCycle OnGlobe(double phi, double lambda, bool wrap = true) {
+  if (lambda < -vrm::pi || lambda > vrm::pi)
+    lambda = wrap ? lambda - vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi)
+                  : std::clamp(lambda, -vrm::pi, vrm::pi);
+  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), lambda, 0, 0);
 }
 
 // The image of p moved by h (sign as given, turned where the move would leave the globe or
@@ -147,10 +153,20 @@ bool CloseFrom(const ForwardTransformation& F, const Vector2& v, double phiSign,
     const double length = std::hypot(dl, dp);
     bool moved = false;
     for (int halving = 0; halving < 12 && !moved; ++halving, dl /= 2, dp /= 2) {
-      const SphericalCycle q = OnGlobe(p.phi + dp, p.lambda + dl);
-      const Vector2 b = F(q);
       double el, ep;
-      if (b.IsNan() || !SphereNewtonStep(jl, jp, v - b, el, ep) || !(std::hypot(el, ep) < length)) continue;
+      const auto shorter = [&](const Vector2& b) {
+        return !b.IsNan() && SphereNewtonStep(jl, jp, v - b, el, ep) && std::hypot(el, ep) < length;
+      };
+      SphericalCycle q = OnGlobe(p.phi + dp, p.lambda + dl);
+      Vector2 b = F(q);
+      if (!shorter(b)) {
+        // A step across the cut that the far edge turns back, on the near edge.
+        if (std::fabs(p.lambda + dl) <= vrm::pi) continue;
+        q = OnGlobe(p.phi + dp, p.lambda + dl, false);
+        b = F(q);
+        // Only where the map is cut there: where it is continuous, the halved steps cross.
+        if (!shorter(b) || (F(SphericalCycle(q.phi, -q.lambda)) - b).Length() <= 1e-9 * (1 + b.Length())) continue;
+      }
       difference = std::min(std::hypot(q.phi - p.phi, q.lambda - p.lambda) / 16, kClosingDifference);
       p = q;
       image = b;
@@ -177,9 +193,11 @@ bool CloseFrom(const ForwardTransformation& F, const Vector2& v, double phiSign,
 // an answer.
 bool PreferPole(const ForwardTransformation& F, const Vector2& v, double exactSquared, bool closed, SphericalCycle& S,
                 Vector2& a) {
-  const double inward = std::signbit(S.phi) ? 1 : -1;
+  const double inward = std::signbit(S.phi) ? 1 : -1, row = std::signbit(S.phi) ? -vrm::piHalf : vrm::piHalf;
+  // At S's longitude, or where the map has no point there (a hemisphere's), at the central meridian.
+  const double lambda = F(SphericalCycle(row, S.lambda)).IsNan() ? 0 : S.lambda;
   for (const double lambdaSign : {1.0, -1.0}) {
-    SphericalCycle pole(std::signbit(S.phi) ? -vrm::piHalf : vrm::piHalf, S.lambda);
+    SphericalCycle pole(row, lambda);
     Vector2 poleImage;
     if (!CloseFrom(F, v, inward, lambdaSign, true, pole, poleImage)) continue;
     if (!closed || Miss(poleImage, v) <= std::max(exactSquared, Miss(a, v))) {
@@ -471,7 +489,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       const Stereographic P = Stereographic::Of(S);
       int j = 0, k = 0;
       double ePrev = vrm::Infinity;
-      Vector2 b, M;
+      Vector2 b, M, baseImage;
       double floor = 0;
       double d[4];
       bool kept = false;
@@ -506,6 +524,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
           }
           M = newton(a, c, P, d, kept);
           b = c;
+          baseImage = a;
           k = 0;
         } else {
           bool damp;
@@ -534,6 +553,12 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
           break;
         }
         if (stop || j >= kInverterStepCap) {
+          // A last step off the map (beyond a hemisphere's edge) leaves its base as the candidate.
+          if (a.IsNan() && !baseImage.IsNan()) {
+            S = P(b);
+            a = baseImage;
+            kept = false;
+          }
           // The relative error only picks the candidates; the image must meet the bound.
           const bool direct = WithinInverseBound(a, v);
           Vector2 image;
@@ -597,6 +622,17 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     fContext.banned.clear();
     fContext.hasLast = false;
     search(classStart, true);
+    // A pole's image where the map is not smooth (the vertex of a net, a square's corner) stalls
+    // every start short of it: the poles' rows.
+    for (const double row : {vrm::piHalf, -vrm::piHalf}) {
+      if (!result.IsNan() || !fFactory) break;
+      SphericalCycle pole(row, 0);
+      Vector2 image;
+      if (PreferPole(F, v, exactBoundSquared, false, pole, image)) {
+        result = pole;
+        answerImage = image;
+      }
+    }
   }
   // Steps on the sphere from the answer until its image meets the target to rounding, so that
   // answers found from different starts agree to rounding; a pole, found on its row, stays.

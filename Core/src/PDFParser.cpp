@@ -25,6 +25,11 @@ const OperandVector& Operand::GetExpression() const { throw WrongOpTypeRequested
 Op Operand::GetOperator() const { throw WrongOpTypeRequested("operator"); }
 Type4Op Operand::GetOperator4() const { throw WrongOpTypeRequested("operator4"); }
 
+const std::shared_ptr<TNull>& TNull::Make() {
+  static const std::shared_ptr<TNull> null = std::make_shared<TNull>();
+  return null;
+}
+
 namespace {
 
 // In enumeration order.

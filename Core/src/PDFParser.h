@@ -27,6 +27,7 @@ enum class OType : uint32_t {
   Expression = 6,
   Operator = 7,
   Operator4 = 8,
+  Null = 9,  // the content keyword null; it answers no getter
 };
 
 // The content-stream operators; each enumerator's text is its word in a content stream.
@@ -134,6 +135,13 @@ VRM_PDF_OPERAND_CLASS(TOperator, Operator, Op, Op, GetOperator, Op)
 VRM_PDF_OPERAND_CLASS(TOperator4, Operator4, Type4Op, Type4Op, GetOperator4, Type4Op)
 
 #undef VRM_PDF_OPERAND_CLASS
+
+class TNull : public Operand {
+ public:
+  TNull() : Operand(OType::Null) {}
+  // The one null operand.
+  static const std::shared_ptr<TNull>& Make();
+};
 
 namespace detail {
 // An enumeration's texts by value, from its texts in enumeration order, and the inverse.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "PDFParserInterpreter.h"
 #include "PDFParserLexer.h"
@@ -78,24 +80,118 @@ class Tokenizer {
       } else {
         const std::size_t start = fPos;
         while (fPos < fEnd && IsRegularChar(fText[fPos])) ++fPos;
+        const std::string_view word(fText.data() + start, fPos - start);
+        if (word == "true" || word == "false") {
+          Append(Token::Bool, TBool::Make(word == "true"));
+          continue;
+        }
+        if (word == "null") {
+          Append(Token::Null, TNull::Make());
+          continue;
+        }
         Op op;
-        if (!words.Find(fText.data() + start, fPos - start, &op)) {
+        if (!words.Find(word.data(), word.size(), &op)) {
           std::cout << "Unknown operator: ";
-          std::cout.write(fText.data() + start, std::streamsize(fPos - start)) << '\n';
+          std::cout.write(word.data(), std::streamsize(word.size())) << '\n';
           throw std::invalid_argument("Unknown operator in PDF content");
         }
         Append(Token::Operator, SharedOperator(op));
+        if (op == Op_BI) fInlineStart = fContent.ops.size();
+        if (op == Op_ID) SkipInlineImageData();
       }
     }
     return std::move(fContent);
   }
 
  private:
+  static constexpr std::size_t kNoInlineImage = ~std::size_t(0);
+
   const std::string& fText;
   const std::size_t fEnd;
   std::size_t fPos = 0;
   std::size_t fOpen = 0;  // StartArray and StartDict items in seq
+  std::size_t fInlineStart = kNoInlineImage;  // the ops of the open inline image's dictionary
   Content fContent;
+
+  // Whether "EI" stands at pos as a word of its own.
+  bool IsEndOfInlineImage(std::size_t pos) const {
+    return pos + 2 <= fEnd && fText[pos] == 'E' && fText[pos + 1] == 'I' &&
+           (pos + 2 == fEnd || !IsRegularChar(fText[pos + 2]));
+  }
+
+  // The number of data bytes the inline image's dictionary gives: its length, or
+  // the size of unfiltered samples; kNoInlineImage when it gives neither.
+  std::size_t StatedInlineImageBytes() const {
+    const OperandVector& ops = fContent.ops;
+    std::unordered_map<std::string, const Operand*> entries;
+    for (std::size_t i = fInlineStart; i != kNoInlineImage && i + 1 < ops.size(); i += 2) {
+      if (ops[i]->Type() != OType::Name) break;
+      entries.emplace(ops[i]->GetName(), ops[i + 1].get());
+    }
+    auto entry = [&](const char* key, const char* abbreviation) -> const Operand* {
+      auto it = entries.find(abbreviation);
+      if (it == entries.end()) it = entries.find(key);
+      return it == entries.end() ? nullptr : it->second;
+    };
+    auto count = [](const Operand* value) {
+      if (!value || value->Type() != OType::Real) return -1.0;
+      const double v = value->GetReal();
+      return v >= 0 && v <= 4294967295.0 && v == std::floor(v) ? v : -1.0;
+    };
+    const double length = count(entry("Length", "L"));
+    if (length >= 0) return std::size_t(length);
+    if (entry("Filter", "F")) return kNoInlineImage;
+    const Operand* mask = entry("ImageMask", "IM");
+    const bool isMask = mask && mask->Type() == OType::Bool && mask->GetBool();
+    double components = 1;
+    if (!isMask) {
+      const Operand* space = entry("ColorSpace", "CS");
+      if (!space) return kNoInlineImage;
+      const std::string name = space->Type() == OType::Name ? space->GetName()
+                               : space->Type() == OType::Array && !space->GetArray().empty() &&
+                                         space->GetArray()[0]->Type() == OType::Name
+                                   ? space->GetArray()[0]->GetName()
+                                   : std::string();
+      if (name == "G" || name == "DeviceGray" || name == "I" || name == "Indexed")
+        components = 1;
+      else if (name == "RGB" || name == "DeviceRGB")
+        components = 3;
+      else if (name == "CMYK" || name == "DeviceCMYK")
+        components = 4;
+      else
+        return kNoInlineImage;
+    }
+    const double width = count(entry("Width", "W")), height = count(entry("Height", "H"));
+    const double bits = isMask ? 1 : count(entry("BitsPerComponent", "BPC"));
+    if (width < 0 || height < 0 || bits < 1 || bits > 16) return kNoInlineImage;
+    const double bytes = std::ceil(width * components * bits / 8) * height;
+    return bytes <= double(fEnd) ? std::size_t(bytes) : kNoInlineImage;
+  }
+
+  // After "ID": one white-space byte, then the image's bytes, which are no content.
+  // They end where the stated size says when "EI" follows there, else at the first
+  // "EI" between white space (as PDF readers find it).
+  void SkipInlineImageData() {
+    std::size_t start = fPos;
+    if (start < fEnd && IsPDFWhitespace(fText[start])) ++start;
+    const std::size_t stated = StatedInlineImageBytes();
+    fInlineStart = kNoInlineImage;
+    if (stated != kNoInlineImage && stated <= fEnd - start) {
+      std::size_t end = start + stated;
+      while (end < fEnd && IsPDFWhitespace(fText[end])) ++end;
+      if (IsEndOfInlineImage(end)) {
+        fPos = end;
+        return;
+      }
+    }
+    for (std::size_t pos = start; pos + 2 <= fEnd; ++pos) {
+      if ((pos == start || IsPDFWhitespace(fText[pos - 1])) && IsEndOfInlineImage(pos)) {
+        fPos = pos;
+        return;
+      }
+    }
+    throw std::invalid_argument("Inline image in PDF content has no EI");
+  }
 
   void Append(Token token, OperandPtr value) {
     fContent.seq.push_back(token);

@@ -22,6 +22,8 @@ enum class Token : uint32_t {
   Dictionary = 8,
   Expression = 9,  // a Type 4 procedure
   Evaluate = 10,   // evaluates the procedure on top of the stack; no value
+  Bool = 11,       // the keyword true or false
+  Null = 12,       // the keyword null
 };
 
 // Walking seq and taking the next ops entry for every item but StartArray,
@@ -32,7 +34,9 @@ struct Content {
 };
 
 // The whole content into a Content. Brace blocks are read as Type 4 procedures
-// and dropped. Errors are the lexer's, StackViolation and WrongOpTypeProvided.
+// and dropped; the data of an inline image (after its "ID") is passed over, by the
+// length its dictionary gives or up to the "EI" that stands between white space.
+// Errors are the lexer's, StackViolation and WrongOpTypeProvided.
 Content TokenizeContent(const std::string& content);
 
 // The (a, d) scale of the transformation matrix at the first "Do" of the named

@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <openssl/provider.h>
 #include <podofo/podofo.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -35,12 +37,32 @@ using PoDoFo::PdfVecObjects;
 // ---------------------------------------------------------------------------
 // Errors and opening
 
-// The library's error as the framework's exception.
+const char* const kPasswordProtected = "PDF file cannot be read: it is password-protected";
+
+// The library's error as the framework's exception. A file that needs a password is
+// said to be password-protected, whichever way the library failed to open it.
 [[noreturn]] void ThrowLibraryError(const PdfError& e) {
+  if (e.GetError() == PoDoFo::ePdfError_InvalidPassword) throw Formatting::Exception(kPasswordProtected);
   std::string text = "PDF file cannot be read: ";
   const char* message = PdfError::ErrorMessage(e.GetError());
   text += message && *message ? message : e.what();
   throw Formatting::Exception(text);
+}
+
+// The library checks passwords and decrypts with OpenSSL, whose RC4 and MD5 of the
+// older PDF security handlers (RC4 and AES-128) live in its legacy provider: without
+// it every such file fails as an internal error. Loading a provider by name ends the
+// automatic loading of the default one, so both are loaded, once for the process.
+// They are unloaded at exit, before OpenSSL's own clean-up.
+OSSL_PROVIDER* gLegacyProvider = nullptr;
+OSSL_PROVIDER* gDefaultProvider = nullptr;
+void LoadDecryptionProviders() {
+  gLegacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+  gDefaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+  std::atexit([] {
+    if (gLegacyProvider) OSSL_PROVIDER_unload(gLegacyProvider);
+    if (gDefaultProvider) OSSL_PROVIDER_unload(gDefaultProvider);
+  });
 }
 
 // Runs fn with the library's errors translated.
@@ -80,6 +102,7 @@ struct OpenDocument {
     static const bool quiet = [] {
       PdfError::EnableDebug(false);
       PdfError::EnableLogging(false);
+      LoadDecryptionProviders();
       return true;
     }();
     (void)quiet;

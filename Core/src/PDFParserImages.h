@@ -4,7 +4,8 @@
 // page paints it, and a text dump of a document's objects.
 //
 // Every operation opens the document itself and closes it before it returns. Errors
-// of the PDF library leave as Formatting::Exception with the library's text.
+// of the PDF library leave as Formatting::Exception with the library's text, except
+// for a file that needs a password: "PDF file cannot be read: it is password-protected".
 #include <cstdint>
 #include <sstream>
 #include <string>

@@ -48,7 +48,9 @@ class InterpreterState {
         case Token::String:
         case Token::Array:
         case Token::Dictionary:
-        case Token::Expression: PushNext(); break;
+        case Token::Expression:
+        case Token::Bool:
+        case Token::Null: PushNext(); break;
         case Token::Operator4: throw std::logic_error("PDF FunctionType 4 operator found outside of expression");
         case Token::StartArray: throw StackViolation("StartArray");
         case Token::StartDict: throw StackViolation("StartDict");

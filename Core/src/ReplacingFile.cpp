@@ -1,6 +1,8 @@
 #include "ReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +11,12 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "SpecialFolders.h"
 
@@ -34,6 +40,38 @@ UTF8String TemporaryPrefix(const UTF8String& target) {
   std::size_t keep = std::min<std::size_t>(name.size(), 128);
   while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   return UTF8String("." + name.substr(0, keep));
+}
+
+// Whether name is "<prefix>-<pid>-<seconds>-<10 letters or digits>", the name of a
+// temporary made for prefix; gives the pid.
+bool IsTemporaryName(const std::string& name, const std::string& prefix, long long& pid) {
+  if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '-')
+    return false;
+  std::size_t i = prefix.size() + 1;
+  auto number = [&](long long* value) {
+    const std::size_t start = i;
+    long long v = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 18) v = v * 10 + (name[i++] - '0');
+    if (value) *value = v;
+    return i > start && i < name.size() && name[i++] == '-';
+  };
+  if (!number(&pid) || !number(nullptr)) return false;
+  if (name.size() - i != 10) return false;
+  for (; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+// The temporaries that writers of this process are filling now.
+struct InFlight {
+  std::mutex lock;
+  std::set<std::string> names;
+};
+InFlight& Writing() {
+  static InFlight* writing = new InFlight;  // lives to the process's end
+  return *writing;
 }
 
 void SyncPath(const UTF8String& path, int flags) {
@@ -64,9 +102,46 @@ UTF8String ResolveWriteTarget(const UTF8String& path) {
   return resolved;
 }
 
-ReplacingFile::ReplacingFile(const UTF8String& path) : fTarget(ResolveWriteTarget(path)) {
-  fFile = OpenNewTemporary(FolderOf(fTarget), TemporaryPrefix(fTarget));
-  fTemporary = fFile->GetName();
+InFlightTemporary::InFlightTemporary(const UTF8String& folder, const UTF8String& prefix) {
+  InFlight& writing = Writing();
+  const std::lock_guard<std::mutex> lock(writing.lock);
+  fFile = OpenNewTemporary(folder, prefix);
+  fName = fFile->GetName();
+  writing.names.insert(fName.Units());
+}
+
+InFlightTemporary::~InFlightTemporary() {
+  InFlight& writing = Writing();
+  const std::lock_guard<std::mutex> lock(writing.lock);
+  writing.names.erase(fName.Units());
+}
+
+void RemoveStaleTemporaries(const UTF8String& folder, const UTF8String& prefix) {
+  InFlight& writing = Writing();
+  const std::lock_guard<std::mutex> lock(writing.lock);  // no temporary of this process is made meanwhile
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    long long pid = 0;
+    if (!IsTemporaryName(entry->d_name, prefix.Units(), pid)) continue;
+    const bool otherProcess = pid != getpid() && pid > 0 && pid <= std::numeric_limits<pid_t>::max();
+    if (otherProcess && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    const std::string name = Concat(folder, UTF8String(entry->d_name)).Units();
+    if (writing.names.count(name) == 0) stale.push_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : stale) {
+    struct stat info;
+    if (lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(name.c_str());
+  }
+}
+
+ReplacingFile::ReplacingFile(const UTF8String& path)
+    : fTarget(ResolveWriteTarget(path)), fInFlight(FolderOf(fTarget), TemporaryPrefix(fTarget)) {
+  fFile = fInFlight.fFile;
+  fInFlight.fFile.reset();
+  fTemporary = fInFlight.fName;
   struct stat info;
   const mode_t mode = stat(fTarget.c_str(), &info) == 0 ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
   if (chmod(fTemporary.c_str(), mode) != 0) {
@@ -105,6 +180,11 @@ void ReplacingFile::Commit() {
   try {
     SyncPath(FolderOf(fTarget), O_RDONLY | O_DIRECTORY);
   } catch (const Exception&) {
+  }
+  try {
+    RemoveStaleTemporaries(FolderOf(fTarget), TemporaryPrefix(fTarget));
+  } catch (const std::exception&) {
+    // The target is written; leftovers wait for the next write.
   }
 }
 

@@ -1,6 +1,7 @@
 #include "ThreadStuff.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <ctime>
 #include <unistd.h>
@@ -224,6 +225,9 @@ ThreadSlots& Slots() {
 [[maybe_unused]] ThreadSlots& sSlotsAtStartup = Slots();
 
 }  // namespace
+
+// After the layer's own slots, so that it takes the next index.
+vrm_thread_local<std::intptr_t> ThreadTesting::fred;
 
 volatile bool* get_main_thread_cancel_flag_address() { return &main_thread_cancel_flag; }
 bool is_main_thread() { return pthread_equal(pthread_self(), Slots().main_thread) != 0; }
@@ -749,3 +753,104 @@ bool cross_thread_dispatch_site::dispatch_one() {
   call->dispatch_in_target_thread();
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Exercises
+
+namespace {
+
+void PrintNow(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintNow(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  std::fflush(stdout);
+}
+
+class another_test_task : public task_base {
+ public:
+  another_test_task(int outer, int index) : fOuter(outer), fIndex(index) {}
+
+ protected:
+  void run() override { PrintNow("%d,%d ", fOuter, fIndex); }
+
+ private:
+  int fOuter, fIndex;
+};
+
+class test_task : public task_base {
+ public:
+  explicit test_task(int number) : fNumber(number) {}
+
+ protected:
+  void run() override {
+    PrintNow("Start %d\n", fNumber);
+    parallel_job nested(get_default_thread_pool());
+    for (int i = 0; i < 10; ++i) nested.add(std::make_shared<another_test_task>(fNumber, i));
+    nested.release();
+    if (fNumber == 1) PrintNow("\n");
+    nested.acquire();
+    check_current_thread_cancel_flag();
+    check_current_thread_cancel_flag();
+    PrintNow("End %d\n", fNumber);
+  }
+
+ private:
+  int fNumber;
+};
+
+}  // namespace
+
+void TestTasks() {
+  execute_once once;
+  for (int i = 0; i < 2; ++i) once.execute([] { PrintNow("f!\n"); });
+
+  resource_pool<int> pool;
+  pool.add(1);
+  pool.add(2);
+  typedef resource_pool<int>::checked_out_resource Resource;
+  for (int i = 0; i < 2; ++i) {
+    const Resource first(pool);
+    const Resource second(pool);
+    PrintNow("%d %d\n", first.get(), second.get());
+  }
+  // Two resources for three requests: the third waits until a cancellation.
+  const Resource first(pool);
+  const Resource second(pool);
+  const Resource third(pool);
+  PrintNow("%d %d\n", first.get(), second.get());
+}
+
+void TestTasks2() {
+  parallel_job job(get_default_thread_pool());
+  for (int i = 0; i < 10; ++i) job.add(std::make_shared<test_task>(i));
+  job.release();
+  job.wait_for_completion();
+  job.acquire();
+  PrintNow("Finished TestTasks2\n\n");
+}
+
+void fake_work(int) {}
+
+namespace ThreadTesting {
+
+void TestSumThread() {
+  SumThread adder;
+  adder.a = 1;
+  adder.b = 2;
+  adder.release();
+  adder.acquire();
+  adder.a = 2;
+  adder.release();
+  adder.acquire();
+}
+
+void f() {
+  [[maybe_unused]] const std::intptr_t before = fred.get();
+  [[maybe_unused]] const std::intptr_t again = fred.get();
+  fred.set(3);
+  fred.set(4);
+}
+
+}  // namespace ThreadTesting

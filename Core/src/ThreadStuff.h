@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -591,3 +592,36 @@ auto cross_thread_call(cross_thread_dispatch_site& site, F callee, Args... args)
   call.dispatch_in_source_thread(site);
   return call.result();
 }
+
+// ---------------------------------------------------------------------------
+// Exercises of the thread layer. They print what they do on standard output and
+// check nothing; nothing in the program calls them.
+
+// Runs a function twice through one execute_once, then checks integers out of a
+// pool of two: twice two at a time, then three, which waits until the calling
+// thread is cancelled.
+void TestTasks();
+// Ten tasks on the default pool, each waiting for ten nested tasks of its own.
+void TestTasks2();
+void fake_work(int);
+
+namespace ThreadTesting {
+
+class SumThread : public thread_base {
+ public:
+  ~SumThread() override { wait_until_ended(); }
+  int a = 0, b = 0, sum = 0;
+
+ protected:
+  void run() override { sum = a + b; }
+};
+
+// A per-thread value beside the thread layer's own.
+extern vrm_thread_local<std::intptr_t> fred;
+
+// One SumThread run twice: 1 + 2, then 2 + 2.
+void TestSumThread();
+// Reads fred twice, then sets it to 3 and to 4 for the calling thread.
+void f();
+
+}  // namespace ThreadTesting

@@ -293,8 +293,10 @@ void AnimationExportController::GetStatus(UTF8String& status, UTF8String& recove
   fStatusDirty = false;
 }
 
-void AnimationExportController::GetFrameProgress(unsigned& frame, unsigned& frames, double& fraction) {
+void AnimationExportController::GetFrameProgress(unsigned& frame, unsigned& frames, bool& finishing,
+                                                 double& fraction) {
   frames = fFrameCount;
+  finishing = fState == kFinalizing || fState == kComplete;
   frame = fState == kIdle ? std::min(1u, fFrameCount) : std::min(fCurrentFrame, fFrameCount);
   const double passes = 2.0 * std::max(fFrameCount, 1u);
   switch (fState) {

@@ -84,9 +84,10 @@ class IAnimationProgress {
   virtual UTF8String GetErrorMessage() = 0;
   virtual bool StatusDirty() = 0;
   virtual void GetStatus(UTF8String& status, UTF8String& recovered, UTF8String& elapsed, UTF8String& remaining) = 0;
-  // The frame worked on (the first before the export starts), the frame count and the fraction of the
+  // The frame worked on (the first before the export starts), the frame count, whether
+  // the pass is the finishing one (from the finalizing pass on) and the fraction of the
   // whole export done, both passes counted.
-  virtual void GetFrameProgress(unsigned& frame, unsigned& frames, double& fraction) = 0;
+  virtual void GetFrameProgress(unsigned& frame, unsigned& frames, bool& finishing, double& fraction) = 0;
 };
 
 class AnimationExportController : public IAnimationProgress {
@@ -103,7 +104,7 @@ class AnimationExportController : public IAnimationProgress {
   UTF8String GetErrorMessage() override { return fErrorMessage; }
   bool StatusDirty() override { return fStatusDirty; }
   void GetStatus(UTF8String& status, UTF8String& recovered, UTF8String& elapsed, UTF8String& remaining) override;
-  void GetFrameProgress(unsigned& frame, unsigned& frames, double& fraction) override;
+  void GetFrameProgress(unsigned& frame, unsigned& frames, bool& finishing, double& fraction) override;
 
   int GetState() const { return fState; }
   unsigned GetCurrentFrame() const { return fCurrentFrame; }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "DrawableText.h"
 #include "FontHandling.h"
 #include "Formatting.h"
 #include "ReplacingFile.h"
@@ -215,7 +216,8 @@ void CairoGraphicsPortImpl::end_transparency_group() {
   fGroupAlphas.pop_back();
 }
 
-void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& text) {
+void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& shown) {
+  const UTF8String text = DrawableText(shown);
   const float tracking = fTracker.Current().fTracking;
   if (tracking == 0) {
     cairo_show_text(fContext, text.c_str());
@@ -290,7 +292,8 @@ void TextMeasurer::HandleCairoErrors() {
   CheckContext();
 }
 
-void TextMeasurer::Measure(const UTFString<UTF8StringTraits>& text, Extents& out) {
+void TextMeasurer::Measure(const UTFString<UTF8StringTraits>& measured, Extents& out) {
+  const UTF8String text = DrawableText(measured);
   std::lock_guard<std::mutex> lock(gMutex);
   if (!gSurface) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);

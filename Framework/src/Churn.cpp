@@ -27,7 +27,9 @@ bool Churn::AdoptResultLayer(unsigned index, const PageItemLayer& layer) {
 }
 
 void Churn::PersistTo(PersistOStream& os) const {
-  os << PersistObjectVersion(kChurnVersion) << fEditionNumber << fCancelledOrErrored;
+  const bool contentOnly = os.GetPolicy(kContentOnlyPolicy) == "true";
+  os << PersistObjectVersion(kChurnVersion) << (contentOnly ? uint64_t(0) : fEditionNumber)
+     << (!contentOnly && fCancelledOrErrored);
   const bool embed = os.GetPolicy(kEmbedImagesPolicy) == "true";
   PageItemLayers layers = fLayers;  // the copies share the parts
   for (std::size_t i = 0; i < layers.size(); ++i)

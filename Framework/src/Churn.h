@@ -70,3 +70,7 @@ class Churn {
 // every layer under any other policy, is written with its name only.
 inline constexpr uint32_t kChurnVersion = 0x03000003;
 inline constexpr const char* kEmbedImagesPolicy = "embedImages";
+// Under the stream policy "contentOnly" = "true", for streams that are compared and
+// never read, the edition number and the flag are written as 0: two documents that
+// differ only in their rendering write the same bytes.
+inline constexpr const char* kContentOnlyPolicy = "contentOnly";

@@ -218,9 +218,9 @@ void CompressedIStream::ReadBuffers() {
     fIn >> packedBytes;
     // Nothing is allocated for lengths that no writer makes or the stream cannot hold.
     uint64_t remaining = 0;
-    if (rawBytes > CompressedStream::kMaxBlockBytes || packedBytes > CompressedStream::PackedBound(fMode, rawBytes) ||
-        (fIn.GetRemainingBytes(remaining) && packedBytes > remaining))
+    if (rawBytes > CompressedStream::kMaxBlockBytes || packedBytes > CompressedStream::PackedBound(fMode, rawBytes))
       ThrowDamaged();
+    if (fIn.GetRemainingBytes(remaining) && packedBytes > remaining) fIn.ThrowReadPastEnd();
     Buffer& buffer = *fBuffers[i];
     buffer.packed.resize(packedBytes);
     fIn.Read(buffer.packed.data(), packedBytes);
@@ -236,7 +236,7 @@ void CompressedIStream::DecompressBuffers(unsigned count) {
 }
 
 void CompressedIStream::ThrowDamaged() const {
-  throw Formatting::Exception("Error while decompressing stream - file may be have been damaged");
+  throw Formatting::Exception("Error while decompressing stream - file may have been damaged");
 }
 
 void BufferDecompressor::run() {

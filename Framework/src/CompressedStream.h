@@ -92,10 +92,10 @@ class CompressedIStream : public PersistIStream {
   ~CompressedIStream() override;
 
   // "CompressedIStream read past end of stream" beyond the end marker, "Error while
-  // decompressing stream - file may be have been damaged" for a block that does not
+  // decompressing stream - file may have been damaged" for a block that does not
   // decode to its raw length or whose lengths cannot be right (a raw length above
-  // 16 MiB, a packed length above the mode's bound or what the wrapped stream holds),
-  // checked before anything is allocated for it.
+  // 16 MiB, a packed length above the mode's bound), and the wrapped stream's error
+  // for a packed length beyond what it holds, checked before anything is allocated.
   void Read(void* bytes, std::size_t count) override;
   // True when no byte is left before the end marker; may read the next group.
   bool AtEnd() override;

@@ -130,8 +130,10 @@ class DocumentFileHandlerManager {
   static std::shared_ptr<DocumentFileHandler> New();
   void RunNewUI();
   // Opens a file by its content: a general reprojection database (type 1), a document
-  // (type 0), or a previous-version document (converted, type 0). Empty when no reader
-  // could read it (the reasons posted; the recent files stay as they were); the file
+  // (type 0), or a previous-version document (converted, type 0). Empty when it could
+  // not be read: the reader that recognised it has posted its one reason, and a file
+  // that none recognises is "Not a valid Varmolt document file", or the invalid-database
+  // error when its name ends in ".vrm3db"; the recent files stay as they were. The file
   // layer's error when it cannot be opened at all. The handler is not registered.
   std::shared_ptr<DocumentFileHandler> Open(const UTF8String& name);
   // The registered handler of that file, brought to the front, or Open's handler.

@@ -154,14 +154,18 @@ std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::New() {
 
 void DocumentFileHandlerManager::RunNewUI() { GetDocumentWindowManager()->OpenNewWindowFor(New()); }
 
+// A reader that has accepted a file by its content gives the one error about it: no
+// other reader is tried after it failed.
 std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::Open(const UTF8String& name) {
   std::shared_ptr<Model> model;
   auto type = DocumentFileHandler::kDocument;
   bool converted = false;
   if (GeneralReprojectionDatabase::CanRead(name)) {
     model = GeneralReprojectionDatabase::LoadModel(name);
-    if (model) type = DocumentFileHandler::kGeneralReprojectionDatabase;
-  } else if (!HasDocumentIdentifier(name) && Varmolt2::LooksLikeDocument(name)) {
+    type = DocumentFileHandler::kGeneralReprojectionDatabase;
+  } else if (HasDocumentIdentifier(name)) {
+    model = VrmDocumentUtils::ReconstituteDocumentFromFile(name);
+  } else if (Varmolt2::LooksLikeDocument(name)) {
     try {
       model = VrmDocumentUtils::ConvertVarmolt2File(name);
     } catch (...) {
@@ -171,8 +175,12 @@ std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::Open(const UTF8
       VrmDocumentUtils::AppendPersistHistory(model, "Convert", "Varmolt 2 Document");
       converted = true;
     }
+  } else if (EndsWith(name.Units(), kDatabaseExtension)) {
+    // Named as a database whose archive no longer reads as one.
+    ErrorMessages::Pending::PostException(InvalidGeneralReprojectionDatabase());
+  } else {
+    model = VrmDocumentUtils::ReconstituteDocumentFromFile(name);  // says it is no document
   }
-  if (!model) model = VrmDocumentUtils::ReconstituteDocumentFromFile(name);
   if (!model) return nullptr;
   auto handler = std::make_shared<DocumentFileHandler>(model, type, name, converted);
   AddToRecents(name);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "Churn.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
@@ -14,10 +15,12 @@
 #include "NewMapPreferencesUI.h"
 #include "OffscreenDocumentView.h"
 #include "PageItemDrawOrder.h"
+#include "PersistIOStream.h"
 #include "Preferences.h"
 #include "ThreadStuff.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
+#include "VrmDocumentPersist.h"
 #include "VrmDocumentView.h"
 
 namespace DocumentCommands {
@@ -42,8 +45,9 @@ bool WaitForMaps(const std::shared_ptr<Model>& model, const MainLoopStep& runMai
   return false;
 }
 
-// The page items at the indices, in drawing order; false for an index past them.
-bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objects& out) {
+}  // namespace
+
+bool ChosenItems(const std::shared_ptr<Model>& model, const ItemIndices& select, Objects& out) {
   Objects all;
   PageItemDrawOrder order(model);
   while (const std::shared_ptr<ModelObject> object = order.NextObject()) all.push_back(object);
@@ -62,18 +66,35 @@ bool Items(const std::shared_ptr<Model>& model, const ItemIndices& select, Objec
   return true;
 }
 
+namespace {
+
+// The document as a save writes its object tree, without layer images and rendering
+// state: equal for two states of a document that hold the same content.
+std::string ContentBytes(const std::shared_ptr<Model>& model) {
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream os(buffer);
+    os.SetPolicy(kContentOnlyPolicy, "true");
+    VrmDocumentUtils::DeepPersistObject(os, model->GetRootObject());
+  }
+  return std::string(buffer.fBuffer.begin(), buffer.fBuffer.end());
+}
+
 }  // namespace
 
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
-                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action) {
+                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action,
+                  const UnchangedTest& unchanged) {
   const std::shared_ptr<Model> model = Open(path);
   if (!model) return 1;
   Objects items;
-  if (!Items(model, select, items)) return 2;
+  if (!ChosenItems(model, select, items)) return 2;
   // The items are complete before the action looks at them.
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
+  std::string before;
   try {
+    before = ContentBytes(model);
     VrmDocumentView view(model, nullptr);
     choose(view, items);
     if (!(view.*enabled)()) {
@@ -87,7 +108,9 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
     ErrorMessages::Pending::PostException(e);
     return 1;
   }
-  if (!model->GetTransactionManager()->CanUndo()) return ErrorMessages::Pending::Empty() ? 0 : 1;
+  // A dialog confirmed as it opened may still have applied its values: the file stays.
+  if (!model->GetTransactionManager()->CanUndo() || (unchanged && unchanged()) || ContentBytes(model) == before)
+    return ErrorMessages::Pending::Empty() ? 0 : 1;
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
   return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
 }
@@ -174,11 +197,14 @@ bool IsMapSettingCommand(const char* name) {
   return false;
 }
 
-int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select,
-               const MainLoopStep& runMainLoopFor) {
+int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+               const UnchangedTest& unchanged) {
   for (const auto& entry : kMapSettingCommands)
-    if (UTF8String(entry.name) == UTF8String(name))
-      return RunViewAction(path, select, runMainLoopFor, entry.refusal, &SelectChosen, entry.enabled, entry.action);
+    if (UTF8String(entry.name) == UTF8String(name)) {
+      const auto action = entry.action;
+      return DocumentCommands::RunViewAction(path, select, runMainLoopFor, entry.refusal, &SelectChosen, entry.enabled,
+                                             [action](VrmDocumentView& view) { (view.*action)(); }, unchanged);
+    }
   return 1;
 }
 

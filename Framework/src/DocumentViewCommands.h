@@ -11,6 +11,7 @@
 #include "DocumentCommands.h"
 #include "UTFString.h"
 
+class Model;
 class ModelObject;
 class VrmDocumentView;
 
@@ -23,16 +24,24 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
 
 // Page items chosen by their index in drawing order; empty selects nothing.
 typedef std::vector<unsigned> ItemIndices;
+// The page items at the indices, in drawing order (every item for no index); false,
+// the refusal posted ("There is no page item 3 in the document."), for an index past them.
+bool ChosenItems(const std::shared_ptr<Model>& model, const ItemIndices& select,
+                 std::vector<std::shared_ptr<ModelObject>>& out);
 
 // Opens the document, selects the chosen page items in a view (choose may narrow
 // them), runs the action when enabled() allows it, else posts the refusal and answers
 // 2, and saves what the action changed; 0 on success, 1 on failure (posted).
 // SelectChosen is the choose that selects the chosen items as they are: every item
-// without a selection.
+// without a selection. Nothing is saved when the document holds what it held before,
+// nor when unchanged, asked after the action, answers true (its dialog was confirmed
+// as it opened, though applying its values may have touched the maps).
+typedef std::function<bool()> UnchangedTest;
 int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
                   const char* refusal,
                   const std::function<void(VrmDocumentView&, std::vector<std::shared_ptr<ModelObject>>&)>& choose,
-                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action);
+                  bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action,
+                  const UnchangedTest& unchanged = UnchangedTest());
 void SelectChosen(VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items);
 
 // The map actions below save the document only when the action changed it: 0 then,
@@ -51,7 +60,8 @@ int PlacedImageResolution(const UTF8String& path, const ItemIndices& select, con
 // "project-point", "undistorted-location") on the chosen items, every item without a
 // selection; false for another name.
 bool IsMapSettingCommand(const char* name);
-int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor);
+int MapSetting(const char* name, const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor,
+               const UnchangedTest& unchanged = UnchangedTest());
 // Copy Attributes of the item at index from, then Paste Attributes onto the chosen items.
 int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& select,
                     const MainLoopStep& runMainLoopFor);

@@ -178,13 +178,9 @@ bool RunExportDialog(const std::shared_ptr<Model>& model, const std::vector<std:
   const UTF8String name = File::NameWithoutPath(path);
 
   if (type == kPDF) {
-    File::ReplacingFile out(path);
-    PDFOptions options{model, objects, out.GetTemporaryName(), false, name};
-    ExportAsPDFThread thread(options);
+    ExportAsPDFThread thread(PDFOptions{model, objects, path, false, name});
     Progress::RunThreadWithDeterminateProgress(thread);
-    if (!thread.done()) return false;  // the temporary goes with out
-    out.Commit();
-    return true;
+    return thread.done();  // a failed export left the file as it was
   }
 
   const RecordedOutput recorded = RecordOutput(model, objects);

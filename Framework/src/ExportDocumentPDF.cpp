@@ -3,9 +3,12 @@
 #include <podofo/podofo.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "ExportDocument.h"
@@ -17,6 +20,7 @@
 #include "OptimizingGraphicsPortRecorder.h"
 #include "PDFGraphicsPort.h"
 #include "PixelFormatTransform.h"
+#include "ReplacingFile.h"
 #include "TiledImageUtils.h"
 
 using namespace PoDoFo;
@@ -41,6 +45,70 @@ class PdfMemoryInputStream : public PdfInputStream {
   const unsigned char* fData;
   std::size_t fSize;
   std::size_t fPosition = 0;
+};
+
+// A PoDoFo output device over an open file. Every write goes to the file, so a full
+// disk stops the export: the file's error is kept and raised as a PdfError, which
+// PoDoFo's writer unwinds through as it is made to; nothing is kept aside, and the
+// length is what was written.
+class FileAccessOutputDevice : public PdfOutputDevice {
+ public:
+  explicit FileAccessOutputDevice(File::IFileAccess& file) : fFile(file) {}
+  // The text of the file's error that stopped the writing; empty when none did.
+  const std::string& Failure() const { return fFailure; }
+
+  size_t GetLength() const override { return fLength; }
+  size_t Tell() const override { return fPosition; }
+  void Print(const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    Printed(format, args);
+    va_end(args);
+  }
+  void PrintV(const char* format, long, va_list args) override { Printed(format, args); }
+  void Write(const char* buffer, size_t length) override {
+    Checked([&] { fFile.Write(buffer, length); });
+    fPosition += length;
+    fLength = std::max(fLength, fPosition);
+  }
+  size_t Read(char* buffer, size_t length) override {
+    const size_t n = std::min(length, fLength - fPosition);
+    Checked([&] { fFile.Read(buffer, n); });
+    fPosition += n;
+    return n;
+  }
+  void Seek(size_t offset) override {
+    if (offset > fLength) PODOFO_RAISE_ERROR(ePdfError_ValueOutOfRange);
+    Checked([&] { fFile.Seek(File::kFromStart, int64_t(offset)); });
+    fPosition = offset;
+  }
+  void Flush() override {}
+
+ private:
+  template <class F>
+  void Checked(const F& f) {
+    try {
+      f();
+    } catch (const File::Exception& e) {
+      fFailure = e.what();
+      PODOFO_RAISE_ERROR_INFO(ePdfError_InvalidDeviceOperation, fFailure.c_str());
+    }
+  }
+
+  void Printed(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (n < 0) PODOFO_RAISE_ERROR(ePdfError_InvalidDataType);
+    std::vector<char> text(std::size_t(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    Write(text.data(), std::size_t(n));
+  }
+
+  File::IFileAccess& fFile;
+  size_t fPosition = 0, fLength = 0;
+  std::string fFailure;
 };
 
 void PDFOutputVector(PdfDocument& document, std::shared_ptr<PdfPainter>& painter, PdfFont* defaultFont,
@@ -137,7 +205,25 @@ void PDFExporter::run() {
     OptionalContext writing(fOptions.showProgress, 0, 1, UTF8String("Writing PDF file"));
     painter->FinishPage();
     cache.reset();
-    document.Write(fOptions.path.c_str());
+    // Into a temporary beside the target, which replaces it only once all of it is on disk.
+    const auto cannotWrite = [this](const std::string& reason) {
+      return Formatting::Exception(UTF8String("Cannot write the PDF file ^1: ^2"), fOptions.path, UTF8String(reason));
+    };
+    try {
+      File::ReplacingFile out(fOptions.path);
+      {
+        FileAccessOutputDevice device(*out.GetFile());
+        try {
+          document.Write(&device);
+        } catch (const PdfError&) {
+          if (!device.Failure().empty()) throw cannotWrite(device.Failure());
+          throw;
+        }
+      }
+      out.Commit();
+    } catch (const File::Exception& e) {
+      throw cannotWrite(e.what());
+    }
   } catch (...) {
     try {
       painter->FinishPage();

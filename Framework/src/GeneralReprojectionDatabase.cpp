@@ -106,11 +106,18 @@ void GeneralReprojectionDatabaseLoadModelThread::run() {
   Progress::Context progress(0, 1, UTF8String("Opening general reprojection database"));
   const ArchiveFile::Reader archive(File::Open(fName, File::kReadOnly), gGeneralReprojectionDatabaseGUID);
   if (!archive.IsReadable()) return;
+  std::shared_ptr<File::IFileAccess> body = archive.AccessSubFile(std::string(kDocumentSubFile));
   std::shared_ptr<Model> model;
-  {
-    PersistFileIStream is(archive.AccessSubFile(std::string(kDocumentSubFile)), true, kStreamBufferBytes);
+  try {
+    PersistFileIStream is(std::move(body), true, kStreamBufferBytes);
     is.SetPolicy(kInhibitPlacedImageReloadingPolicy, "true");
     model = VrmDocumentUtils::ReconstituteDocumentFromStream(is, false);
+  } catch (const cancel_exception&) {
+    throw;
+  } catch (const File::Exception&) {
+    throw;  // the device's fault, not the file's
+  } catch (const std::exception&) {
+    model.reset();  // an unreadable body: the file is a damaged database
   }
   if (!model) throw InvalidGeneralReprojectionDatabase();
   std::shared_ptr<MapPageItem> map;

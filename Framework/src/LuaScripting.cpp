@@ -16,6 +16,7 @@
 #include "AutoTest.h"
 #include "DisplayList.h"
 #include "DocumentController.h"
+#include "DrawableText.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
@@ -308,12 +309,14 @@ int document_place_label_trampoline(lua_State* L) {
   DocumentUserData* document = check_document(L, 1);
   size_t length = 0;
   const char* text = luaL_checklstring(L, 2, &length);
+  if (!IsWellFormedUTF8(std::string(text, length))) luaL_argerror(L, 2, "UTF-8 text expected");
   RunPart(L, context, [&] {
     const std::shared_ptr<DisplayList> list = std::make_shared<DisplayList>();
     {
       const std::shared_ptr<IGraphicsPort> port = std::make_shared<OptimizingGraphicsPortRecorder>(list);
       port->setup_default_gstate();
-      port->transform(GraphicsMatrix(1, 0, 0, -1, 0, 0));
+      // The text stands upright in the item's y-down space, its baseline 10 points down.
+      port->transform(GraphicsMatrix(1, 0, 0, 1, 0, 20));
       port->show_text(0, -10, UTF8String(std::string(text, length)));
     }
     const std::weak_ptr<Model> weak = document->Check();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "DrawableText.h"
 #include "Formatting.h"
 
 using namespace PoDoFo;
@@ -52,9 +53,11 @@ PdfFont* FindOrCreatePdfFont(PDFCache& cache, PdfDocument& document, const UTFSt
   const PdfEncoding* pdfEncoding = encoding == PdfTextEncoding::kIdentity
                                        ? static_cast<const PdfEncoding*>(new PdfIdentityEncoding())
                                        : PdfEncodingFactory::GlobalMacRomanEncodingInstance();
-  PdfFont* font = subset ? document.CreateFontSubset(displayName.c_str(), false, false, false, pdfEncoding,
-                                                     fontPath.c_str())
-                         : document.CreateFont(displayName.c_str(), false, false, false, pdfEncoding,
+  // PoDoFo's own cache tells fonts apart by name, style and encoding alone: an
+  // unembedded font (the port's default) must not answer for an embedded one.
+  const std::string name = displayName.Units() + (embed ? "" : " (not embedded)");
+  PdfFont* font = subset ? document.CreateFontSubset(name.c_str(), false, false, false, pdfEncoding, fontPath.c_str())
+                         : document.CreateFont(name.c_str(), false, false, false, pdfEncoding,
                                                PdfFontCache::eFontCreationFlags_None, embed, fontPath.c_str());
   if (!font) throw Formatting::Exception(UTF8String("Cannot find font named '^1'"), displayName);
   cache.fPdfFonts.emplace_back(entry, font);
@@ -219,7 +222,7 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
   PdfPainter& p = Top();
   p.SetFont(font);
   p.BeginText(x, y);
-  p.AddText(PdfString(reinterpret_cast<const pdf_utf8*>(text.c_str())));
+  p.AddText(PdfString(reinterpret_cast<const pdf_utf8*>(DrawableText(text).c_str())));
   p.EndText();
 }
 

@@ -511,6 +511,8 @@ PersistFileIStream::~PersistFileIStream() {
 }
 
 void PersistFileIStream::Read(void* bytes, std::size_t count) {
+  // A stored length that runs past the end is the file's fault, not the device's.
+  if (count > fRemainder + (fValid - fPosition)) ThrowReadPastEnd();
   char* out = static_cast<char*>(bytes);
   const std::size_t capacity = fBuffer.size();
   while (count > 0) {
@@ -521,14 +523,13 @@ void PersistFileIStream::Read(void* bytes, std::size_t count) {
       }
       if (count >= capacity) {
         fFile->Read(out, count);
-        fRemainder -= std::min<uint64_t>(fRemainder, count);
+        fRemainder -= count;
         return;
       }
-      // With nothing left, asking for a full buffer lets the file report the end.
-      const std::size_t n = fRemainder == 0 ? capacity : static_cast<std::size_t>(std::min<uint64_t>(fRemainder, capacity));
+      const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(fRemainder, capacity));
       fValid = fPosition = 0;
       fFile->Read(fBuffer.data(), n);
-      fRemainder -= std::min<uint64_t>(fRemainder, n);
+      fRemainder -= n;
       fValid = n;
     }
     const std::size_t k = std::min(fValid - fPosition, count);
@@ -544,7 +545,9 @@ bool PersistFileIStream::GetRemainingBytes(uint64_t& remaining) const {
   return true;
 }
 
-void PersistFileIStream::ThrowReadPastEnd() { throw File::CreatePOSIXException(EIO); }
+void PersistFileIStream::ThrowReadPastEnd() {
+  throw Formatting::Exception("The file ends early and may have been damaged.");
+}
 
 // ---------------------------------------------------------------------------
 // Self-tests

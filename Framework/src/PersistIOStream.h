@@ -544,10 +544,12 @@ class PersistFileIStream : public PersistIStream {
   // stream, and follows the reading from whichever thread reads.
   PersistFileIStream(std::shared_ptr<File::IFileAccess> file, bool trackProgress, std::size_t bufferCapacity);
   ~PersistFileIStream() override;
+  // More bytes than the file has left: ThrowReadPastEnd, and nothing is read.
   void Read(void* bytes, std::size_t count) override;
   // True when the file and the buffer are both exhausted.
   bool AtEnd() override { return fRemainder == 0 && fPosition == fValid; }
   bool GetRemainingBytes(uint64_t& remaining) const override;
+  // "The file ends early and may have been damaged."
   [[noreturn]] void ThrowReadPastEnd() override;
 
  private:

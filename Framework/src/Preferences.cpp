@@ -1,8 +1,6 @@
 #include "Preferences.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <limits>
-#include <set>
 #include <string>
 
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
+#include "ReplacingFile.h"
 #include "SpecialFolders.h"
 
 namespace {
@@ -151,28 +148,6 @@ bool SyncFile(const UTF8String& path) {
   return ok;
 }
 
-// Whether name is "<prefix>-<pid>-<seconds>-<10 letters or digits>", the name of a
-// temporary made for prefix; gives the pid.
-bool IsTemporaryName(const std::string& name, const std::string& prefix, long long& pid) {
-  if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '-')
-    return false;
-  std::size_t i = prefix.size() + 1;
-  auto number = [&](long long* value) {
-    const std::size_t start = i;
-    long long v = 0;
-    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 18) v = v * 10 + (name[i++] - '0');
-    if (value) *value = v;
-    return i > start && i < name.size() && name[i++] == '-';
-  };
-  if (!number(&pid) || !number(nullptr)) return false;
-  if (name.size() - i != 10) return false;
-  for (; i < name.size(); ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
-}
-
 // Renames path to the first of its unreadable names that is free; never replaces a file.
 void SetAside(const UTF8String& path) {
   for (unsigned int number = 1; number < 10000; ++number) {
@@ -188,70 +163,13 @@ void SetAside(const UTF8String& path) {
   throw File::CreatePOSIXException(EEXIST);
 }
 
-// The temporaries that writes of this process are filling now.
-struct InFlight {
-  mutex lock;
-  std::set<std::string> names;
-};
-InFlight& Writing() {
-  static InFlight* writing = new InFlight;  // lives to the process's end
-  return *writing;
-}
-
-// Opens a new temporary for path and holds its name in the set until destroyed.
-class WritingTemporary {
- public:
-  explicit WritingTemporary(const UTF8String& path) {
-    InFlight& writing = Writing();
-    mutex::scoped_lock lock(writing.lock);
-    fFile = File::OpenNewTemporary(File::FolderOf(path), File::NameWithoutPath(path));
-    fName = fFile->GetName().Units();
-    writing.names.insert(fName);
-  }
-  ~WritingTemporary() {
-    InFlight& writing = Writing();
-    mutex::scoped_lock lock(writing.lock);
-    writing.names.erase(fName);
-  }
-  WritingTemporary(const WritingTemporary&) = delete;
-  WritingTemporary& operator=(const WritingTemporary&) = delete;
-
-  std::shared_ptr<File::IFileAccess> fFile;
-  std::string fName;
-};
-
-// Removes the temporaries that writes of path left behind when they were stopped
-// before their rename. A temporary of another process that still runs may be in use.
-void RemoveStaleTemporaries(const UTF8String& path) {
-  const std::string folder = File::FolderOf(path).Units();
-  const std::string prefix = File::NameWithoutPath(path).Units();
-  InFlight& writing = Writing();
-  mutex::scoped_lock lock(writing.lock);  // no temporary of this process is made meanwhile
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = readdir(dir)) {
-    long long pid = 0;
-    if (!IsTemporaryName(entry->d_name, prefix, pid)) continue;
-    const bool otherProcess = pid != getpid() && pid > 0 && pid <= std::numeric_limits<pid_t>::max();
-    if (otherProcess && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
-    const std::string name = File::Concat(UTF8String(folder), UTF8String(entry->d_name)).Units();
-    if (writing.names.count(name) == 0) stale.push_back(name);
-  }
-  closedir(dir);
-  for (const std::string& name : stale) {
-    struct stat info;
-    if (lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(name.c_str());
-  }
-}
-
 // Writes the store to a new file in path's folder and renames it over path, so that
 // a failure at any point leaves the old file as it was. With setAside, an existing
 // file at path is first renamed to a free unreadable name.
 void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path, bool setAside) {
-  WritingTemporary inFlight(path);
+  File::InFlightTemporary inFlight(File::FolderOf(path), File::NameWithoutPath(path));
   std::shared_ptr<File::IFileAccess> file = std::move(inFlight.fFile);
-  const UTF8String temporary = file->GetName();
+  const UTF8String temporary = inFlight.fName;
   try {
     uint64_t written = 0;
     {
@@ -275,7 +193,7 @@ void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8Str
     throw;
   }
   try {
-    RemoveStaleTemporaries(path);
+    File::RemoveStaleTemporaries(File::FolderOf(path), File::NameWithoutPath(path));
   } catch (...) {
     // The store is written; leftovers wait for the next write.
   }

@@ -46,6 +46,12 @@ bool ScriptMenu::OwnsItem(void* platformItem) const {
   return item && item->GetTag() == this;
 }
 
+UTF8String ScriptMenu::PathOfItem(void* platformItem) const {
+  if (!OwnsItem(platformItem)) return UTF8String();
+  const auto path = std::static_pointer_cast<UTF8String>(CoreUI::MenuItem::FromPlatform(platformItem)->GetUserData());
+  return path ? *path : UTF8String();
+}
+
 void ScriptMenu::SelectItem(void* platformItem, const std::shared_ptr<Model>& document) {
   const std::shared_ptr<CoreUI::MenuItem> item = CoreUI::MenuItem::FromPlatform(platformItem);
   if (!item || item->GetTag() != this) return;

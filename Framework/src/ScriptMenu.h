@@ -4,6 +4,8 @@
 // the text editor instead. Rebuilt each time the menu opens. Main thread only.
 #include <memory>
 
+#include "UTFString.h"
+
 class Model;
 namespace CoreUI {
 class Menu;
@@ -24,6 +26,8 @@ class ScriptMenu {
 
   void Update();
   bool OwnsItem(void* platformItem) const;
+  // The script file behind an item of this menu; empty for the cancel item and others.
+  UTF8String PathOfItem(void* platformItem) const;
   void SelectItem(void* platformItem, const std::shared_ptr<Model>& document);
   const std::shared_ptr<CoreUI::Menu>& GetMenu() const { return fMenu; }
 

@@ -236,6 +236,7 @@ void ThreadRenderedImageItem::Draw(const DrawContext& context, std::shared_ptr<v
   for (unsigned i = layerCount; i-- > 0;) {
     const auto image = LayerImage(i);
     if (!image) continue;
+    if (PlatformLayerDrawVectors(context, i, deviceRect)) continue;
     unsigned level = image->GetParts() - 1;
     while (level > 0 && deviceWidth > image->GetWidth(level)) --level;
     const unsigned w = image->GetWidth(level), h = image->GetHeight(level);

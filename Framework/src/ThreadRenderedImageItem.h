@@ -87,6 +87,10 @@ class ThreadRenderedImageItem : public VrmPageItem, public IThreadRenderedObject
   // Platform drawing (device rectangles in device pixels).
   void PlatformDrawNoImageData(const DrawContext& context, const Rect2& deviceRect) const;
   void PlatformDrawEntire(const DrawContext& context) const;
+  // A layer with vectors, seen finer than its image holds, is drawn from its vectors at
+  // the device's resolution, as export rasterises them; false when the layer is drawn
+  // from its image (no vectors, the image fine enough, or a device that is no raster).
+  bool PlatformLayerDrawVectors(const DrawContext& context, unsigned layerIndex, const Rect2& deviceRect) const;
   void PlatformLayerDrawFromCache(const DrawContext& context, unsigned layerIndex,
                                   std::shared_ptr<LayerDrawCacheBase>& slot, const Rect2& deviceRect) const;
   void PlatformLayerDrawAndCache(const DrawContext& context, unsigned layerIndex,

@@ -2,15 +2,20 @@
 // caches, the background queue that refills them, drawing a bitmap into a device
 // rectangle with good resampling, the full-resolution drawing of contexts without
 // visible rectangles, and the placeholder of items without image data.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "CairoGraphicsPort.h"
 #include "DrawContext.h"
 #include "ModelObserver.h"
+#include "OptimizingGraphicsPortRecorder.h"
 #include "ThreadRenderedImageItem.h"
 #include "ThreadStuff.h"
 #include "CoreUI/UIBackend.h"
+#include "CoreUI/UIDrawing.h"
 
 namespace {
 
@@ -123,6 +128,42 @@ void ThreadRenderedImageItem::PlatformDrawNoImageData(const DrawContext& context
                      CoreUI::DrawColor());
 }
 
+bool ThreadRenderedImageItem::PlatformLayerDrawVectors(const DrawContext& context, unsigned layerIndex,
+                                                       const Rect2& deviceRect) const {
+  if (!fChurn || layerIndex >= fChurn->GetLayers().size()) return false;
+  const std::shared_ptr<const AnchoredDisplayList> list = fChurn->GetLayers()[layerIndex].GetDisplayList();
+  const auto image = LayerImage(layerIndex);
+  auto* cr = static_cast<cairo_t*>(CoreUI::CurrentNativeContext());
+  if (!list || !image || !cr || cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  // The device's pixels across the item: its view units through the surface's own scale.
+  const double s = 1 / context.fScale;
+  cairo_matrix_t device;
+  cairo_get_matrix(cr, &device);
+  const double across = std::fabs(deviceRect.x1 - deviceRect.x0) * s * std::hypot(device.xx, device.yx);
+  if (!(across > image->GetWidth(0) + 0.5)) return false;
+  const Rect2 viewRect(deviceRect.x0 * s, deviceRect.y0 * s, deviceRect.x1 * s, deviceRect.y1 * s);
+  const Vector2 size = list->GetOpposite() - list->GetOrigin();
+  const GraphicsMatrix toView(Rect2(0, 0, size.x, size.y), viewRect);
+  cairo_save(cr);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, toView.a, toView.b, toView.c, toView.d, toView.tx, toView.ty);
+  cairo_transform(cr, &m);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, static_cast<double>(1.2f));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  try {
+    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+      const auto port = std::make_shared<CairoGraphicsPort>(cr, toView.GetScaleY() < 0);
+      OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list->GetList(), port, -list->GetOrigin());
+    }
+  } catch (...) {
+    cairo_restore(cr);
+    throw;
+  }
+  cairo_restore(cr);
+  return true;
+}
+
 void ThreadRenderedImageItem::PlatformDrawEntire(const DrawContext& context) const {
   const Rect2 d = GetDrawRect();
   const GraphicsMatrix& m = context.fDocumentToPixelsMatrix;
@@ -132,6 +173,7 @@ void ThreadRenderedImageItem::PlatformDrawEntire(const DrawContext& context) con
   for (unsigned i = unsigned(fChurn ? fChurn->GetLayers().size() : 0); i-- > 0;) {
     const auto image = LayerImage(i);
     if (!image) continue;
+    if (PlatformLayerDrawVectors(context, i, Rect2(p.x, p.y, q.x, q.y))) continue;
     // The finest level a bitmap can hold.
     unsigned level = 0;
     while (level + 1 < image->GetParts() &&

@@ -345,9 +345,10 @@ std::shared_ptr<ITiledImage> ReconstituteImageFromStream(const ITiledImage::Fact
   unsigned short blockWidth, blockHeight;
   is >> bytesPerSample >> samplesPerPixel >> width >> height >> predictor >> blockWidth >> blockHeight;
   if (blockWidth == 0 || blockHeight == 0) throw Formatting::Exception(kAttributesNotSupported);
+  // Only the formats the writer writes are made: the factory is never asked for another.
   const bool plainSamples =
       (bytesPerSample == 1 || bytesPerSample == 2) && (samplesPerPixel == 2 || samplesPerPixel == 4);
-  if (predictor != 0 && !plainSamples) throw Formatting::Exception(kAttributesNotSupported);
+  if (!plainSamples) throw Formatting::Exception(kAttributesNotSupported);
   const unsigned bytesPerPixel = unsigned(bytesPerSample) * samplesPerPixel;
   const uint64_t blockBytes = uint64_t(std::min<unsigned>(blockWidth, width)) *
                               std::min<unsigned>(blockHeight, height) * bytesPerPixel;

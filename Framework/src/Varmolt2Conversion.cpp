@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AspectList.h"
 #include "DatabaseAttr.h"
 #include "Datum.h"
 #include "DocumentController.h"
@@ -26,8 +27,11 @@
 #include "MapPageItemChurnDescriptor.h"
 #include "ModelTransaction.h"
 #include "Parsing.h"
+#include "ProjectionDescriptor.h"
 #include "ProjectionFactory.h"
+#include "ProjectionManager.h"
 #include "ProjectionParameters.h"
+#include "ProjectionSetup.h"
 #include "SpecialFolders.h"
 #include "SphericalTransform.h"
 #include "ThreadStuff.h"
@@ -105,6 +109,41 @@ void CheckFinite(std::initializer_list<double> values) {
     if (!std::isfinite(v)) throw ProjectionFactoryError(ProjectionFactoryError::eParameterValue);
 }
 
+
+// The old record's parameters as the matched aspect takes them. The old version's
+// centre scale factor is the scale factor along the central meridian where an aspect
+// has one; a projection the old version gave no parameters takes the defaults of
+// those it has now. Otherwise the parameters stay as read.
+std::shared_ptr<const ProjectionParameterArray> ParametersForTheAspect(
+    const UTF8String& name, const ProjectionCenter& center, const Datum& datum, AuxiliaryLatitudes auxiliaryLatitude,
+    IProjection::Version version, const std::shared_ptr<const ProjectionParameterArray>& old) {
+  const bool none = !old || old->size() == 0;
+  const auto* scale = !old || old->size() != 1 || (*old)[0]->GetTitle().Units() != "Center scale factor"
+                          ? nullptr
+                          : dynamic_cast<const RealParameterValue*>((*old)[0].get());
+  if (!none && !scale) return old;
+  std::shared_ptr<const ProjectionParameterArray> defaults;
+  try {
+    defaults = GetNamedProjection(name)->descriptor->Aspects()->MatchAspect(center, datum, auxiliaryLatitude, version)
+                   ->GetDefaultParameters();
+  } catch (const std::exception&) {
+    return old;  // the map's own set-up reports the name
+  }
+  if (!defaults || defaults->size() == 0) return old;
+  if (none) return defaults;
+  for (unsigned long i = 0; i < defaults->size(); ++i) {
+    if ((*defaults)[i]->GetTitle().Units() != "Scale factor along central meridian") continue;
+    const auto value = std::dynamic_pointer_cast<const RealParameterValue>((*defaults)[i]);
+    if (!value) break;
+    const std::shared_ptr<ProjectionParameterArray> adopted = defaults->Clone();
+    const auto kept = std::make_shared<RealParameterValue>(*value);
+    kept->Set(scale->Get());
+    (*adopted)[i] = kept;
+    return adopted;
+  }
+  return old;
+}
+
 }  // namespace
 
 namespace MapPageItemChurnDescriptor {
@@ -118,7 +157,7 @@ Class::Class(const Varmolt2::Map& old) {
     CheckFinite({old.boundaryRotationCenter.phi, old.boundaryRotationCenter.lambda, old.boundaryRotationSpin});
 
   name = UTF8String(old.projectionName);
-  parameters = old.parameters;
+  CorrectProjectionName(name);  // old names this version spells otherwise ("Braun")
   pixelsPerDegree = old.pixelsPerDegree;
   pixelsPerPoint = 1.0;
   if (old.rotatedBoundary) {
@@ -162,6 +201,7 @@ Class::Class(const Varmolt2::Map& old) {
   distortionSpec = std::make_shared<DistortionSpec>(DistortionSpec::mixed, DistortionSpec::infinite, 17, 0,
                                                     vrm::Radians(0), vrm::Radians(vrm::pi), 1.0, vrm::Infinity);
   kind = kRasterReprojection;
+  parameters = ParametersForTheAspect(name, center, *datum, auxiliaryLatitude, version, old.parameters);
   RefreshFromPersist();
 }
 

@@ -95,13 +95,69 @@ TEST(PDFParserContent, CollectsArraysAndDictionaries) {
   EXPECT_EQ(open.ops.size(), 1u);
 }
 
+TEST(PDFParserContent, TheKeywordsAreOperands) {
+  const Content c = TokenizeContent("true false null [true] << /Hidden true /N null >>");
+  ASSERT_EQ(c.seq, (std::vector<Token>{Token::Bool, Token::Bool, Token::Null, Token::Array, Token::Dictionary}));
+  EXPECT_TRUE(c.ops[0]->GetBool());
+  EXPECT_FALSE(c.ops[1]->GetBool());
+  EXPECT_EQ(c.ops[2]->Type(), OType::Null);
+  EXPECT_EQ(MessageOf([&] { c.ops[2]->GetReal(); }), "PDFParser: you requested an unexpected operand type: real");
+  EXPECT_TRUE(c.ops[3]->GetArray()[0]->GetBool());
+  EXPECT_TRUE(c.ops[4]->GetDictionary().at("Hidden")->GetBool());
+  EXPECT_EQ(c.ops[4]->GetDictionary().at("N")->Type(), OType::Null);
+  // A marked-content property list with a boolean, around the painting.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ParseForImagePointDims("/OC << /Hidden true /Off false /Z null >> BDC q 40 0 0 30 0 0 cm /Im1 Do Q EMC",
+                                   "Im1", 7, 9),
+            std::make_pair(40.0, 30.0));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The bytes between "ID" and "EI" are an image's, never content.
+TEST(PDFParserContent, InlineImageDataIsPassedOver) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<Op> shown;
+  } rows[] = {
+      {"by its size", "q BI /W 2 /H 1 /CS /G /BPC 8 ID \x80\xff EI Q"s, {Op_q, Op_BI, Op_Q}},
+      {"by its size, past an EI inside the data", "BI /W 4 /H 1 /CS /G /BPC 8 ID \0EI  EI q"s, {Op_BI, Op_q}},
+      {"a mask whose data is EI", "BI /IM true /W 16 /H 1 ID EI EI q"s, {Op_BI, Op_q}},
+      {"full names, RGB rows padded to bytes",
+       "BI /Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 4 ID \x80\x81\x82\x83\x84\x85\x86\x87\x88\x89 EI q"s,
+       {Op_BI, Op_q}},
+      {"an indexed space", "BI /W 2 /H 2 /CS [/I /RGB 1 <000000ffffff>] /BPC 8 ID \x80" "EI\x81 EI q"s, {Op_BI, Op_q}},
+      {"by its stated length", "BI /W 9 /H 9 /CS /RGB /BPC 8 /F /AHx /L 6 ID 0a EI> EI q"s, {Op_BI, Op_q}},
+      {"filtered, to the EI between white space", "BI /W 9 /H 9 /CS /RGB /BPC 8 /F /AHx ID \x80\xff" "EIx\n EI\nq"s,
+       {Op_BI, Op_q}},
+      {"a size the data does not have", "BI /W 10 /H 10 /CS /G /BPC 8 ID \x80\x81 EI q"s, {Op_BI, Op_q}},
+      {"no data", "BI /W 0 /H 0 /CS /G /BPC 8 ID EI q"s, {Op_BI, Op_q}},
+      {"at the very end", "BI /CS /CMYK /W 1 /H 1 /BPC 8 ID \x01\x02\x03\x04 EI"s, {Op_BI}},
+  };
+  for (const auto& row : rows) {
+    testing::internal::CaptureStdout();
+    std::vector<Op> shown;
+    EXPECT_EQ(InterpretError(row.text, &shown), "(no exception)") << row.what;
+    EXPECT_EQ(shown, row.shown) << row.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << row.what;
+  }
+  EXPECT_EQ(MessageOf([] { TokenizeContent("q BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 Q"); }),
+            "Inline image in PDF content has no EI");
+  // An inline image painted before the image XObject.
+  const std::string before =
+      "q 2 0 0 2 0 0 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID "s + std::string("\xff\x80\x00 EI\x80\xff\x01\x02\x03\x04", 12) +
+      " EI Q q 40 0 0 30 0 0 cm /Im1 Do Q";
+  EXPECT_EQ(ParseForImagePointDims(before, "Im1", 7, 9), std::make_pair(40.0, 30.0));
+}
+
 TEST(PDFParserContent, TokenizerErrors) {
   testing::internal::CaptureStdout();
-  const std::string unknown = MessageOf([] { TokenizeContent("q true Q"); });
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown operator: true\n");
+  const std::string unknown = MessageOf([] { TokenizeContent("q truth Q"); });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown operator: truth\n");
   EXPECT_EQ(unknown, "Unknown operator in PDF content");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(MessageOf([] { TokenizeContent("null"); }), "Unknown operator in PDF content");
+  EXPECT_EQ(MessageOf([] { TokenizeContent("nul"); }), "Unknown operator in PDF content");
   testing::internal::GetCapturedStdout();
 
   const std::pair<std::string, std::string> rows[] = {
@@ -188,15 +244,12 @@ TEST(PDFParserInterpreter, InlineImages) {
   EXPECT_EQ(shown, std::vector<Op>{Op_BI});
   EXPECT_EQ(InterpretError("BI /W 4 /H 4 ID EI q", &shown), "(no exception)");
   EXPECT_EQ(shown, (std::vector<Op>{Op_BI, Op_q}));
-  EXPECT_EQ(InterpretError("BI /W 4 ID 1 EI"), "PDF OP_BI sequence has operator embedded");
   EXPECT_EQ(InterpretError("BI /W 4 q EI"), "PDF OP_BI sequence has operator embedded");
   EXPECT_EQ(InterpretError("BI /W [ /H 4 ID EI"), kStack + "StartArray");
   EXPECT_EQ(InterpretError("EI", &shown), kStack + "Op_EI without Op_BI");
   EXPECT_EQ(shown, std::vector<Op>{Op_EI});
-  EXPECT_EQ(InterpretError("ID", &shown), kStack + "Op_ID without Op_BI");
+  EXPECT_EQ(InterpretError("ID EI", &shown), kStack + "Op_ID without Op_BI");
   EXPECT_EQ(shown, std::vector<Op>{Op_ID});
-  // The image data after ID reads as a name and a value, then the scan stops at EI.
-  EXPECT_EQ(InterpretError("BI /W 4 ID /x 7 EI"), "(no exception)");
 }
 
 TEST(PDFParserInterpreter, Errors) {
@@ -216,7 +269,7 @@ TEST(PDFParserInterpreter, Errors) {
   Content c;
   c.seq = {Token::Operator4};
   EXPECT_EQ(MessageOf([&] { Calls(c); }), "PDF FunctionType 4 operator found outside of expression");
-  c.seq = {Token(11)};
+  c.seq = {Token(13)};
   EXPECT_EQ(MessageOf([&] { Calls(c); }), "ExecuteForImageBounds has unknown token");
   c.seq = {Token::Real, Token::Real};
   c.ops = {TReal::Make(1)};

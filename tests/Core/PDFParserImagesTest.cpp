@@ -154,6 +154,29 @@ TEST(PDFParserImages, ErrorsOfTheFileAndItsContent) {
   ::unlink(fifo.c_str());
 }
 
+// Each kind of encryption qpdf makes, with a user password; and, without one, a file
+// the library decrypts by itself.
+TEST(PDFParserImages, EncryptedFiles) {
+  const std::string plain = Im1PDF(&kPaints, "plain.pdf");
+  const struct {
+    const char* name;
+    const char* options;
+  } kinds[] = {{"rc4-40.pdf", "--allow-weak-crypto --encrypt user owner 40 --"},
+               {"aes-128.pdf", "--encrypt user owner 128 --use-aes=y --"},
+               {"aes-256.pdf", "--encrypt user owner 256 --"}};
+  for (const auto& kind : kinds) {
+    const std::string path = (std::filesystem::temp_directory_path() / kind.name).string();
+    ASSERT_EQ(RunCommand(std::string("qpdf ") + kind.options + " '" + plain + "' '" + path + "'"), 0) << kind.name;
+    EXPECT_EQ(MessageOf([&] { PDFParser::FindLargestImage(path); }), "PDF file cannot be read: it is password-protected")
+        << kind.name;
+  }
+  const std::string open = (std::filesystem::temp_directory_path() / "aes-128-open.pdf").string();
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 128 --use-aes=y -- '" + plain + "' '" + open + "'"), 0);
+  const PDFParser::ImageInfo info = PDFParser::GetLargestImage(open);
+  EXPECT_EQ(info.data, Pixels(60000));
+  EXPECT_EQ(info.placedWidth, 400);
+}
+
 std::string Deflated(const std::string& data) {
   uLongf size = compressBound(uLong(data.size()));
   std::string out(size, '\0');

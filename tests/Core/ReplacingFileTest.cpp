@@ -103,3 +103,31 @@ TEST_F(ReplacingFileTest, SymbolicLinksStayAndTheirTargetsAreReplaced) {
   std::filesystem::create_symlink("loop1", Path("loop2"));
   EXPECT_THROW(File::ReplacingFile(UTF8String(Path("loop1"))), File::Exception);
 }
+
+// A commit removes what killed writes of its target left; what writes still running
+// (in this process or another) fill, and the temporaries of other targets, stay.
+TEST_F(ReplacingFileTest, ACommitRemovesTheTemporariesOfGoneWriters) {
+  Put(Path("a.txt"), "old");
+  const std::string gone = ".a.txt-99999999-1700000000-XXXXa1B2c3";  // above the kernel's pid limit
+  const std::string running = ".a.txt-" + std::to_string(getppid()) + "-1700000000-XXXXa1B2c3";
+  const std::string kept[] = {running, ".b.txt-99999999-1700000000-XXXXa1B2c3",
+                              ".a.txt-99999999-1700000000-XXXXa1B2c",  // one letter short
+                              "a.txt-99999999-1700000000-XXXXa1B2c3"};
+  Put(Path(gone), "partial");
+  for (const std::string& name : kept) Put(Path(name), "keep");
+  std::filesystem::create_directory(Path(".a.txt-99999998-1700000000-XXXXa1B2c3"));  // not a file
+  // An earlier write of this process that was stopped before its rename.
+  const std::string mine =
+      File::OpenNewTemporary(UTF8String(fFolder), UTF8String(".a.txt"))->GetName().Units();
+
+  File::ReplacingFile concurrent(UTF8String(Path("a.txt")));
+  File::ReplacingFile file(UTF8String(Path("a.txt")));
+  Write(file, "new");
+  file.Commit();
+  EXPECT_EQ(Text(Path("a.txt")), "new");
+  EXPECT_FALSE(std::filesystem::exists(Path(gone)));
+  EXPECT_FALSE(std::filesystem::exists(mine));
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+  EXPECT_TRUE(std::filesystem::exists(concurrent.GetTemporaryName().Units()));
+  EXPECT_TRUE(std::filesystem::is_directory(Path(".a.txt-99999998-1700000000-XXXXa1B2c3")));
+}

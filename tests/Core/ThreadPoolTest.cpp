@@ -42,15 +42,6 @@ class Throwing : public thread_base {
   int fKind;
 };
 
-class SumThread : public thread_base {
- public:
-  int a = 0, b = 0, sum = 0;
-  ~SumThread() override { wait_until_ended(); }
-
- protected:
-  void run() override { sum = a + b; }
-};
-
 double Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -84,7 +75,7 @@ TEST(Threads, EndStates) {
 }
 
 TEST(Threads, RestartAndTimedAcquire) {
-  SumThread s;
+  ThreadTesting::SumThread s;
   s.a = 1;
   s.b = 2;
   s.release();

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "ThreadStuff.h"
@@ -129,4 +136,93 @@ TEST(ThreadStuff, SleepMilliseconds) {
   const double s = Seconds(start);
   EXPECT_GE(s, 1.5);
   EXPECT_LT(s, 2.5);
+}
+
+namespace {
+
+// Standard output into a scratch file while the object lives; Text() reads what has
+// reached it so far.
+class StandardOutputFile {
+ public:
+  StandardOutputFile() : fPath(std::filesystem::temp_directory_path() / "varmolt-stdout-XXXXXX") {
+    std::fflush(stdout);
+    const int fd = mkstemp(fPath.data());
+    fSaved = dup(1);
+    dup2(fd, 1);
+    close(fd);
+  }
+  ~StandardOutputFile() {
+    std::fflush(stdout);
+    dup2(fSaved, 1);
+    close(fSaved);
+    std::remove(fPath.c_str());
+  }
+  std::string Text() const {
+    std::ifstream in(fPath);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string fPath;
+  int fSaved = -1;
+};
+
+std::size_t Count(const std::string& text, const std::string& word) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The third block asks for three of the pool's two resources: only a cancellation of
+// its thread ends it, and the guards give both back as the exception passes.
+TEST(ThreadExercises, TestTasksWaitsForItsThirdResourceUntilCancelled) {
+  StandardOutputFile output;
+  const auto runner = thread_from_function(&TestTasks);
+  runner->release();
+  const auto start = std::chrono::steady_clock::now();
+  while (output.Text() != "f!\n2 1\n2 1\n" && Seconds(start) < 30) sleep_milliseconds(1);
+  EXPECT_EQ(output.Text(), "f!\n2 1\n2 1\n");
+  EXPECT_FALSE(runner->try_acquire(0.05));  // it cannot finish on its own
+  runner->cancel();
+  runner->acquire();
+  EXPECT_EQ(runner->get_state(), thread_base::kCancelled);
+  EXPECT_EQ(output.Text(), "f!\n2 1\n2 1\n");
+}
+
+TEST(ThreadExercises, TestTasks2RunsEveryTaskAndNestedTaskOnce) {
+  std::string text;
+  {
+    StandardOutputFile output;
+    TestTasks2();
+    text = output.Text();
+  }
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Count(text, "Start " + std::to_string(i) + "\n"), 1u) << i;
+    EXPECT_EQ(Count(text, "End " + std::to_string(i) + "\n"), 1u) << i;
+    for (int j = 0; j < 10; ++j)
+      EXPECT_EQ(Count(text, std::to_string(i) + "," + std::to_string(j) + " "), 1u)
+          << i << "," << j;
+  }
+  const std::string end = "Finished TestTasks2\n\n";
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+// The sum thread's results on its two runs are checked by Threads.RestartAndTimedAcquire.
+TEST(ThreadExercises, SumThreadAndPerThreadValuesStayApart) {
+  ThreadTesting::TestSumThread();
+  ThreadTesting::fred.set(7);
+  std::intptr_t seen = 0;
+  const auto other = thread_from_function([&] {
+    ThreadTesting::f();
+    seen = ThreadTesting::fred.get();
+  });
+  other->release();
+  other->acquire();
+  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(ThreadTesting::fred.get(), 7);
+  ThreadTesting::fred.set(0);
+  fake_work(1);
 }

@@ -305,8 +305,10 @@ TEST_F(AnimationProgress, StatusFollowsTheFramesToTheLast) {
   std::vector<std::pair<std::string, int>> shown, expected;
   for (const Platform::ProgressStep& step : OnlyWindowSteps()) shown.emplace_back(step.label.Units(), step.percent);
   const int percents[] = {0, 12, 25, 37, 50, 62, 75, 87};
-  for (int i = 0; i < 8; ++i) expected.emplace_back("Animation frame " + std::to_string(i % 4 + 1) + " of 4", percents[i]);
-  expected.emplace_back("Animation frame 4 of 4", 100);
+  for (int i = 0; i < 8; ++i)
+    expected.emplace_back((i < 4 ? "Drawing frame " : "Finishing frame ") + std::to_string(i % 4 + 1) + " of 4",
+                          percents[i]);
+  expected.emplace_back("Finishing frame 4 of 4", 100);
   EXPECT_EQ(shown, expected);
 }
 
@@ -320,7 +322,7 @@ TEST_F(AnimationProgress, ScriptedCancelLeavesFramesToResume) {
     const std::vector<Platform::ShownProgressWindow> windows = Platform::TakeShownProgressWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(windows.front().cancelled);
-    EXPECT_EQ(windows.front().steps.back().label.Units(), "Animation frame 4 of 6");
+    EXPECT_EQ(windows.front().steps.back().label.Units(), "Drawing frame 4 of 6");
   }
   EXPECT_EQ(first.created, (std::vector<unsigned>{1, 2, 3, 4}));
   FakeFactory second(6);
@@ -339,7 +341,7 @@ TEST_F(AnimationProgress, ErrorIsShownOnceAndCancelEndsTheWindow) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message.Units(), "Animation Export Error");
   EXPECT_EQ(alerts[0].information.Units(), "Error while rendering frame 2: boom");
-  EXPECT_EQ(OnlyWindowSteps().back().label.Units(), "Animation frame 2 of 4");
+  EXPECT_EQ(OnlyWindowSteps().back().label.Units(), "Drawing frame 2 of 4");
 }
 
 TEST_F(AnimationProgress, FrontItemOfAFrameMustBeAMap) {

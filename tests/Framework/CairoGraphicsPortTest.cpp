@@ -273,10 +273,37 @@ TEST(CairoGraphicsPort, MeasuringRecoversFromACairoError) {
   m.fFontSize = 20;
   TextMeasurer::Extents before, after, bad;
   m.Measure(UTF8String("Foo"), before);
-  EXPECT_EQ(MessageOf([&] { m.Measure(UTF8String("F\xff"), bad); }), "Cairo error 8: input string not valid UTF-8");
+  m.fFontSize = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(MessageOf([&] { m.Measure(UTF8String("Foo"), bad); }), "Cairo error 5: invalid matrix (not invertible)");
   EXPECT_NO_THROW(TextMeasurer::HandleCairoErrors());
   // The fresh context gets the face and size again.
+  m.fFontSize = 20;
   m.Measure(UTF8String("Foo"), after);
   EXPECT_EQ(after.fXAdvance, before.fXAdvance);
   EXPECT_EQ(after.fHeight, before.fHeight);
+}
+
+// Text that cairo would refuse (no UTF-8, noncharacters) is drawn and measured with
+// replacement characters: no cairo error, no assertion.
+TEST(CairoGraphicsPort, UndrawableTextGetsReplacementCharacters) {
+  TakeReports();
+  const std::string replaced = "F\xef\xbf\xbd\xef\xbf\xbd" "o";
+  const auto text = [](const std::string& bytes) {
+    return [bytes](IGraphicsPort& p) {
+      p.setup_default_gstate();
+      p.set_font_size(16);
+      p.show_text(2, 20, UTF8String(bytes));
+    };
+  };
+  const std::vector<uint8_t> expected = Draw(60, 30, text(replaced));
+  for (const std::string& bad : {std::string("F\xff\xc0o"), std::string("F\xef\xbf\xbf\xf4\x8f\xbf\xbfo")}) {
+    EXPECT_EQ(Draw(60, 30, text(bad)), expected);
+    EXPECT_EQ(Draw(60, 30, text(bad), true), expected);
+    TextMeasurer m;
+    TextMeasurer::Extents good, got;
+    m.Measure(UTF8String(replaced), good);
+    m.Measure(UTF8String(bad), got);
+    EXPECT_EQ(got.fXAdvance, good.fXAdvance);
+  }
+  EXPECT_TRUE(TakeReports().empty());
 }

@@ -16,7 +16,7 @@
 namespace {
 
 const char kPastEnd[] = "CompressedIStream read past end of stream";
-const char kDamaged[] = "Error while decompressing stream - file may be have been damaged";
+const char kDamaged[] = "Error while decompressing stream - file may have been damaged";
 // Tag 25, version 0x03000001, then the mode as a typed unsigned char.
 const std::string kHeaderLZJB = "19 00 11 00 01 00 00 03 06 00 01";
 const std::string kEndMarker = "0a 00 00 00 00 00";
@@ -267,9 +267,10 @@ TEST(CompressedStream, DamagedBlocks) {
       // Refused from the lengths alone: nothing is read or allocated for them.
       {"a raw length above 16 MiB", Concat(Hex(kHeaderLZJB), Concat(Typed32((16u << 20) + 1), Typed32(100)))},
       {"a packed length above the LZJB bound", Concat(Hex(kHeaderLZJB), Concat(Typed32(64), Typed32(64 + 9)))},
-      {"a packed length above what the stream holds", Concat(Hex(kHeaderLZJB), Concat(Typed32(1000), Typed32(72)))},
   };
   for (const Row& row : rows) EXPECT_EQ(ReadError(row.bytes), kDamaged) << row.what;
+  // A packed length beyond what the stream holds: the wrapped stream's own error.
+  EXPECT_EQ(ReadError(Concat(Hex(kHeaderLZJB), Concat(Typed32(1000), Typed32(72)))), "Read past end of memory stream");
 
   // The first group of a good container followed by a damaged one: the good data is
   // served first, the damage is reported when it is needed.

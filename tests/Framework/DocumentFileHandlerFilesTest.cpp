@@ -2,7 +2,9 @@
 // export as a general reprojection database, and the recent files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "CoreUI/HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using namespace GeneralReprojectionDatabaseFixtures;
+using Varmolt2Writer::OldMap;
 
 DocumentFileHandlerManager& Manager() { return *DocumentFileHandlerManager::Instance(); }
 
@@ -179,6 +182,50 @@ TEST_F(DocumentFiles, OpeningByType) {
   EXPECT_THROW(Manager().Open(Path("missing")), File::Exception);
   for (const auto& handler : {doc, db, old})
     VrmDocumentUtils::DestroyDocument(handler->GetModel());
+}
+
+// A file that a reader has recognised gives that reader's one message; a file named as
+// a database that no reader recognises is a damaged database.
+TEST_F(DocumentFiles, ADamagedFileGivesOneMessageNamingWhatItIs) {
+  const std::string invalid =
+      "Invalid general reprojection database; doesn't contain one placed image to reproject and one reference map.";
+  ASSERT_TRUE(GeneralReprojectionDatabase::SaveModel(ValidDocument("damaged-db.tif"), Path("good.vrm3db")));
+  const std::vector<uint8_t> db = FileBytes(folder.Path("good.vrm3db"));
+  // The body of the "document" sub-file, with a version no reader knows.
+  std::vector<uint8_t> newerBody = db;
+  const uint8_t bodyVersion[] = {0x11, 0x00, 0x02, 0x00, 0x00, 0x03};
+  const auto body = std::search(newerBody.begin(), newerBody.end(), std::begin(bodyVersion), std::end(bodyVersion));
+  ASSERT_NE(body, newerBody.end());
+  body[2] = 0x09;
+  // Its persist history with a count that runs past the end of the sub-file.
+  std::vector<uint8_t> cutBody = db;
+  const std::size_t count = std::size_t(body - newerBody.begin()) + 12;  // after both versions: tag, uint32
+  ASSERT_EQ(cutBody[count], 0x0a);
+  for (std::size_t i = 2; i < 6; ++i) cutBody[count + i] = i < 5 ? 0xff : 0x7f;
+  const std::vector<uint8_t> noTable(db.begin(), db.begin() + db.size() / 2);
+
+  OldMap unknownScheme;
+  unknownScheme.interruption = 9;
+  OldMap endless;
+  endless.metricLineCount = 100000;
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } rows[] = {
+      {"newer.vrm3db", std::string(newerBody.begin(), newerBody.end()), invalid},
+      {"cut-body.db", std::string(cutBody.begin(), cutBody.end()), invalid},
+      {"no-table.vrm3db", std::string(noTable.begin(), noTable.end()), invalid},
+      {"junk.vrm3db", "not a database", invalid},
+      {"junk", "not a document", "Not a valid Varmolt document file"},
+      {"scheme", Varmolt2Writer::Document({unknownScheme}), "Varmolt2: Document contains an unknown interruption scheme"},
+      {"endless", Varmolt2Writer::Document({endless}), "Varmolt2: The file ended unexpectedly"},
+  };
+  for (const auto& row : rows) {
+    std::ofstream(folder.Path(row.name), std::ios::binary) << row.bytes;
+    EXPECT_FALSE(Manager().Open(Path(row.name))) << row.name;
+    EXPECT_EQ(TakePosted(), std::vector<std::string>{row.message}) << row.name;
+  }
 }
 
 TEST_F(DocumentFiles, ExportAsADatabase) {

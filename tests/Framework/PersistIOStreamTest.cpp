@@ -520,6 +520,8 @@ class RecordingFile : public File::IFileAccess {
   bool fFailWrites = false;
 };
 
+const char* const kEndsEarly = "The file ends early and may have been damaged.";
+
 }  // namespace
 
 TEST(PersistFileStreams, BufferedWrites) {
@@ -564,7 +566,8 @@ TEST(PersistFileStreams, BufferedReads) {
     PersistFileIStream is(empty, false, 65536);
     EXPECT_TRUE(is.AtEnd());
     char c;
-    EXPECT_EQ(MessageOf([&] { is.Read(&c, 1); }), "Input/output error (5)");
+    EXPECT_EQ(MessageOf([&] { is.Read(&c, 1); }), kEndsEarly);
+    EXPECT_TRUE(empty->fReads.empty());
   }
   auto ten = std::make_shared<RecordingFile>("0123456789");
   ten->fPosition = 4;
@@ -592,6 +595,18 @@ TEST(PersistFileStreams, BufferedReads) {
   EXPECT_EQ(std::string(got, 10), "abcdefghij");
   EXPECT_EQ(small->fReads, (std::vector<uint64_t>{4, 4, 2}));
   EXPECT_TRUE(ss.AtEnd());
+
+  // A read that runs past the end takes nothing, whether buffered or straight through.
+  for (std::size_t capacity : {std::size_t(4), std::size_t(65536)}) {
+    auto cut = std::make_shared<RecordingFile>("abcdef");
+    PersistFileIStream cs(cut, false, capacity);
+    cs.Read(got, 3);
+    const std::size_t reads = cut->fReads.size();
+    EXPECT_EQ(MessageOf([&] { cs.Read(got, 4); }), kEndsEarly) << capacity;
+    EXPECT_EQ(cut->fReads.size(), reads) << capacity;
+    cs.Read(got, 3);
+    EXPECT_EQ(std::string(got, 3), "def") << capacity;
+  }
 }
 
 TEST(PersistFileStreams, ReadingUntilAtEndGetsEveryValue) {
@@ -640,14 +655,14 @@ TEST(PersistFileStreams, DiskRoundTripWithProgress) {
   }
   EXPECT_EQ(Progress::Tracking::CurrentFraction(), 0.0);  // the context is gone
 
-  // A stored count beyond the file's size is refused with the file's error.
+  // A stored count beyond the file's size: the file ends early.
   const std::string bytes =
       std::string("\x01\x00\x11\x00\x00\x00\x00\x03\x09\x00", 10) + std::string(7, '\0') + "\x10" + '\0';
   File::WriteFromString(path, bytes);
   PersistFileIStream is(File::Open(path, File::kReadOnly), false, 65536);
   std::vector<int> v;
   EXPECT_EQ(MessageOf([&] { PersistIOHelpers::LoadStandardRandomAccessContainer(is, v, PersistTypeID(1)); }),
-            "Input/output error (5)");
+            kEndsEarly);
   File::Delete(path);
 }
 

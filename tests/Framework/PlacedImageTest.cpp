@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "Formatting.h"
 #include "MessageOf.h"
@@ -17,6 +23,8 @@
 #include "PendingMessages.h"
 #include "PersistBuffers.h"
 #include "PlacedImageFixtures.h"
+#include "ShellCommand.h"
+#include "TiledImageUtils.h"
 #include "VrmDocument.h"
 
 namespace {
@@ -281,6 +289,67 @@ TEST(PlacedImage, ThePDFCheckRunsBesideALoader) {
   ASSERT_TRUE(p.Loaded());
   EXPECT_FALSE(p.item->CancelledOrErrored());
   EXPECT_TRUE(TakePosted().empty());
+}
+
+// The first image of the PDF's listing that is not inline, as pdfimages -png writes it.
+cairo_surface_t* PdfimagesXObject(const std::string& path, const std::string& prefix) {
+  std::string listing;
+  if (RunCommand("pdfimages -list '" + path + "' 2>/dev/null", &listing) != 0) return nullptr;
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    unsigned page = 0, num = 0;
+    if (!(fields >> page >> num) || line.find("[inline]") != std::string::npos) continue;
+    if (RunCommand("pdfimages -png '" + path + "' '" + prefix + "' 2>/dev/null") != 0) return nullptr;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%03u.png", num);
+    return cairo_image_surface_create_from_png((prefix + suffix).c_str());
+  }
+  return nullptr;
+}
+
+// Pages that paint an inline image before the image XObject, or that mark their content
+// with a boolean property: the XObject is placed with the pixels pdfimages gives.
+TEST(PlacedImage, PDFsWithInlineImagesAndMarkedContent) {
+  const std::string inlineData("\xff\x80\x00 EI\x80\xff\x01\x02\x03\x04", 12);
+  const std::string contents[] = {
+      "q 2 0 0 2 0 0 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " + inlineData + " EI Q q 30 0 0 20 0 0 cm /Im1 Do Q",
+      "/OC << /Hidden true /Z null >> BDC q 30 0 0 20 0 0 cm /Im1 Do Q EMC",
+  };
+  for (std::size_t i = 0; i < std::size(contents); ++i) {
+    const std::string name = "marked" + std::to_string(i);
+    const std::string path = PDFFixtures::WriteTemp(
+        name + ".pdf", PDFFixtures::OnePage({{"Im1", PDFFixtures::ImageDict(3, 2), PDFFixtures::Pixels(18)}},
+                                            &contents[i]));
+    Placed p;
+    p.Add(path);
+    ASSERT_TRUE(p.Loaded());
+    EXPECT_TRUE(TakePosted().empty()) << name;
+    EXPECT_EQ(p.item->GetSize(), Vector2(30, 20)) << name;
+    const std::shared_ptr<const ITiledImage> image = p.item->GetGeneralReprojectionDatabaseImage();
+    ASSERT_TRUE(image) << name;
+    cairo_surface_t* reference =
+        PdfimagesXObject(path, (std::filesystem::temp_directory_path() / name).string());
+    ASSERT_TRUE(reference && cairo_surface_status(reference) == CAIRO_STATUS_SUCCESS) << name;
+    const int width = cairo_image_surface_get_width(reference), height = cairo_image_surface_get_height(reference);
+    ASSERT_EQ(image->GetPixelsWide(), unsigned(width));
+    ASSERT_EQ(image->GetPixelsHigh(), unsigned(height));
+    std::vector<uint8_t> rgba(std::size_t(width) * height * 4);
+    TiledImageUtils::GetRectRGBA8(image, 0, 0, width, height, rgba.data(), width * 4);
+    cairo_surface_flush(reference);
+    const unsigned char* rows = cairo_image_surface_get_data(reference);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint32_t argb;
+        std::memcpy(&argb, rows + y * cairo_image_surface_get_stride(reference) + 4 * x, 4);
+        const uint8_t* ours = &rgba[(std::size_t(y) * width + x) * 4];
+        EXPECT_EQ(ours[0], (argb >> 16) & 0xFF) << name << " " << x << "," << y;
+        EXPECT_EQ(ours[1], (argb >> 8) & 0xFF) << name << " " << x << "," << y;
+        EXPECT_EQ(ours[2], argb & 0xFF) << name << " " << x << "," << y;
+      }
+    cairo_surface_destroy(reference);
+  }
 }
 
 // splitmix64

@@ -335,7 +335,10 @@ TEST(TiledImageStream, BadStreamsAreRefused) {
       {"predictor of 3 samples", 0x03000001, 1, 3, 1, 1, 1, 64, 64, 3, kNotSupported, 0},
       {"pixels beyond the stream", 0x03000001, 1, 4, 100000, 100000, 0, 64, 64, 16,
        "Read past end of memory stream", 0},
-      {"no image from the factory", 0x03000001, 4, 2, 2, 2, 0, 64, 64, 32, kNotSupported, 1},
+      // Formats the writer never writes reach no factory (the swapped image's asserts).
+      {"4-byte samples", 0x03000001, 4, 2, 2, 2, 0, 64, 64, 32, kNotSupported, 0},
+      {"0 samples per pixel", 0x03000001, 1, 0, 2, 2, 0, 64, 64, 0, kNotSupported, 0},
+      {"3 samples per pixel", 0x03000001, 2, 3, 2, 2, 0, 64, 64, 24, kNotSupported, 0},
   };
   for (const Case& c : cases) {
     PersistMemIOBuffer buffer;
@@ -350,6 +353,15 @@ TEST(TiledImageStream, BadStreamsAreRefused) {
     EXPECT_EQ(MessageOf([&] { ReconstituteImageFromStream(factory.Get(), is); }), c.message) << c.what;
     EXPECT_EQ(factory.calls, c.factoryCalls) << c.what;
   }
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream os(buffer);
+    WriteHeader(os, 0x03000001, 1, 2, 2, 2, 0, 64, 64);
+    os.Write(std::vector<unsigned char>(8).data(), 8);
+  }
+  PersistMemIStream is(buffer);
+  auto none = [](unsigned, unsigned, unsigned, unsigned) { return std::shared_ptr<ITiledImage>(); };
+  EXPECT_EQ(MessageOf([&] { ReconstituteImageFromStream(none, is); }), kNotSupported);
 }
 
 TEST(TiledImageStream, ImagesTheRectangleFunctionsCannotFillAreRefused) {
@@ -357,11 +369,12 @@ TEST(TiledImageStream, ImagesTheRectangleFunctionsCannotFillAreRefused) {
   PersistMemIOBuffer buffer;
   {
     PersistMemOStream os(buffer);
-    WriteHeader(os, 0x03000001, 4, 2, 2, 2, 0, 64, 64);
-    std::vector<unsigned char> bytes(32);
+    WriteHeader(os, 0x03000001, 1, 2, 2, 2, 0, 64, 64);
+    std::vector<unsigned char> bytes(8);
     os.Write(bytes.data(), bytes.size());
   }
   PersistMemIStream is(buffer);
+  // A factory that answers with another format than the one asked for.
   auto factory = [](unsigned, unsigned, unsigned w, unsigned h) { return std::make_shared<MemoryImage>(32, 2, w, h); };
   EXPECT_EQ(MessageOf([&] { ReconstituteImageFromStream(factory, is); }), "The image's attributes are not supported");
   // And such an image is not written as a stream of blank blocks either.

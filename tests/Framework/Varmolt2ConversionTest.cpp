@@ -21,6 +21,7 @@
 #include "MapRenderingFixtures.h"
 #include "ModelTransaction.h"
 #include "PendingMessages.h"
+#include "ProjectionParameters.h"
 #include "ScopedEnv.h"
 #include "SpecialFolders.h"
 #include "Varmolt2Document.h"
@@ -95,7 +96,7 @@ class Varmolt2Conversion : public HeadlessUI {
 }  // namespace
 
 TEST_F(Varmolt2Conversion, MapsThatFailAreSkippedAndCounted) {
-  Convert({WithProjection(6), WithProjection(598), WithProjection(19)});
+  Convert({WithProjection(6), WithProjection(889), WithProjection(19)});
   const auto maps = Maps();
   ASSERT_EQ(maps.size(), 2u);
   // Reverse file order: the last old map is front-most.
@@ -103,13 +104,13 @@ TEST_F(Varmolt2Conversion, MapsThatFailAreSkippedAndCounted) {
   EXPECT_EQ(NameOf(maps[1]), "plate carr\xC3\xA9" "e");
   const std::vector<std::string> posted = TakePosted();
   ASSERT_EQ(posted.size(), 2u);
-  EXPECT_NE(posted[0].find("B.S.A.M."), std::string::npos) << posted[0];
+  EXPECT_NE(posted[0].find("Eureka"), std::string::npos) << posted[0];
   EXPECT_EQ(posted[1], kCountMessage);
 }
 
 TEST_F(Varmolt2Conversion, OnlyTheLastMapsFailureLeavesTheFunction) {
-  const std::string error = FailureOf({WithProjection(598)});
-  EXPECT_NE(error.find("B.S.A.M."), std::string::npos) << error;
+  const std::string error = FailureOf({WithProjection(889)});
+  EXPECT_NE(error.find("Eureka"), std::string::npos) << error;
   EXPECT_TRUE(TakePosted().empty());
 
   Convert({WithProjection(877), WithProjection(13)});
@@ -181,6 +182,30 @@ TEST_F(Varmolt2Conversion, TheDescriptorCarriesTheOldSettings) {
   EXPECT_DOUBLE_EQ(bounds.y0, 72);
   EXPECT_DOUBLE_EQ(page.x - bounds.x1, 72);
   EXPECT_DOUBLE_EQ(page.y - bounds.y1, 72);
+}
+
+// Old names this version spells otherwise still convert; the old Mercator's centre
+// scale factor is the transverse aspect's scale factor along the central meridian.
+TEST_F(Varmolt2Conversion, BraunMapsAndTheMercatorScaleFactorConvert) {
+  OldMap transverse = WithProjection(1);
+  transverse.semiMajor = 6378137;
+  transverse.semiMinor = 6356752.314245;
+  transverse.centerSpin = 90;
+  transverse.p[0] = 0.9996;
+  Convert({WithProjection(599), WithProjection(598), transverse});
+  const auto maps = Maps();
+  ASSERT_EQ(maps.size(), 3u);
+  EXPECT_EQ(NameOf(maps[2]), "Braun cylindric");
+  EXPECT_EQ(NameOf(maps[1]), "BSAM");
+  EXPECT_EQ(NameOf(maps[0]), "ellipsoidal transverse Mercator");
+  const auto parameters = maps[0]->GetChurnDescriptorPtr()->parameters;
+  ASSERT_TRUE(parameters);
+  ASSERT_EQ(parameters->size(), 1u);
+  EXPECT_EQ((*parameters)[0]->GetTitle().Units(), "Scale factor along central meridian");
+  const auto* scale = dynamic_cast<const RealParameterValue*>((*parameters)[0].get());
+  ASSERT_TRUE(scale);
+  EXPECT_EQ(scale->Get(), 0.9996);
+  EXPECT_TRUE(TakePosted().empty());
 }
 
 TEST_F(Varmolt2Conversion, OldDatabaseNamesAreSearchedBreadthFirst) {

@@ -1,8 +1,12 @@
 #include "VrmDocumentFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,6 +226,11 @@ TEST_F(DocumentFile, ReadingVariants) {
       {"another identifier", Concat(Hex("bd e1 0d 7e 9d c5 4d bf a9 08 5d 0b f3 27 b6 77"), Slice(body, 0, 40)),
        "Not a valid Varmolt document file", false},
       {"fewer bytes than an identifier", Hex("bd e1 0d 7e"), "Not a valid Varmolt document file", false},
+      {"a body cut short", Concat(Header(banner), Concat(Hex("05 00 00"), Slice(body, 0, body.size() - 3))),
+       "The file ends early and may have been damaged.", false},
+      {"a container cut short",
+       Slice(Concat(Header(banner), Concat(Hex("05 00 01"), Contained(body))), 0, Header(banner).size() + 40),
+       "The file ends early and may have been damaged.", false},
       {"an unknown file version",
        Concat(Hex(kGUID + "11 00 02 00 00 03 05 00 00"), body),
        "Found unexpected object version 3.0.0.2.  You may need a newer version of Varmolt to read this data.", false},
@@ -300,6 +309,52 @@ TEST_F(DocumentFile, SavingReplacesTheTargetOnlyWhenComplete) {
   EXPECT_FALSE(PersistDocumentToFile(MakeTestDocument({3}), UTF8String(fFolder.Path("missing/map.vrm3"))));
   EXPECT_EQ(TakePosted(), std::vector<std::string>{"No such file or directory (2)"});
   EXPECT_EQ(fFolder.Names(), kept);
+}
+
+// A save killed while it writes leaves its temporary; the next complete save of the
+// same target removes it, and leaves the temporaries of running writers alone.
+TEST_F(DocumentFile, TheNextSaveRemovesTheTemporaryOfAKilledOne) {
+  const std::string target = fFolder.Path("map.vrm3");
+  ASSERT_TRUE(PersistDocumentToFile(MakeTestDocument({1}), UTF8String(target)));
+  const std::string running = ".map.vrm3-" + std::to_string(getppid()) + "-1700000000-XXXXa1B2c3";
+  const std::string other = ".atlas.vrm3-99999999-1700000000-XXXXa1B2c3";
+  for (const std::string& name : {running, other}) WriteFileBytes(fFolder.Path(name), {'x'});
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Writes part of the body, says so and waits for its end.
+    const auto model = MakeTestDocument({2, 3});
+    HookedItem::sWriteHook = [&] {
+      const char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(2);
+      for (;;) pause();
+    };
+    PersistDocumentToFile(model, UTF8String(target));
+    _exit(3);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool writing = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(writing);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const std::vector<std::string> left = fFolder.Names();
+  const std::string killed = ".map.vrm3-" + std::to_string(child) + "-";
+  EXPECT_EQ(left.size(), 4u);
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [&](const std::string& name) { return name.rfind(killed, 0) == 0; }),
+            1);
+
+  ASSERT_TRUE(PersistDocumentToFile(MakeTestDocument({4}), UTF8String(target)));
+  EXPECT_EQ(fFolder.Names(), (std::vector<std::string>{other, running, "map.vrm3"}));
+  const auto back = Read(FileBytes(target));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ValuesOf(back), std::vector<int>{4});
 }
 
 TEST_F(DocumentFile, CancelledSave) {

@@ -250,7 +250,7 @@ TEST_F(AnalysisActions, AnimationFramesDialogAndExport) {
   EXPECT_TRUE(Alerts().empty());
   const auto progress = Platform::TakeShownProgressWindows();
   ASSERT_EQ(progress.size(), 1u);
-  EXPECT_EQ(progress[0].steps.back().label.Units(), "Animation frame 2 of 2");
+  EXPECT_EQ(progress[0].steps.back().label.Units(), "Finishing frame 2 of 2");
   EXPECT_EQ(progress[0].steps.back().percent, 100);
   const std::vector<std::string> names = folder.Names();
   for (const char* name : {"Animation-frame-00001.tif", "Animation-frame-00002.tif"})

@@ -86,6 +86,34 @@ TEST_F(GestureCommand, ASelectionDragMovesTheMapAndIsSaved) {
   EXPECT_NEAR(after[0].y0 - before[0].y0, 0, 1e-9);
 }
 
+// An arrow key moves the selection one view unit, ten with Shift: 1 / zoom document
+// points a unit here (one screen pixel a point).
+TEST_F(GestureCommand, ArrowKeysNudgeTheSelectedItemsByViewUnits) {
+  const struct {
+    const char* options;
+    double dx, dy;
+  } cases[] = {
+      {"--zoom 1 --select 0 --key Right --key right --key down", 2, 1},
+      {"--zoom 2 --select 0 --modifiers shift --key Right", 5, 0},
+      {"--zoom 0.5 --select 0 --modifiers shift --key up --key Left", -20, -20},
+      {"--zoom 1 --key Right", 0, 0},  // nothing selected
+  };
+  std::string output;
+  for (const auto& c : cases) {
+    const std::vector<Rect2> before = Rects();
+    ASSERT_EQ(Varmolt(c.options, output), 0) << c.options << "\n" << output;
+    const std::vector<Rect2> after = Rects();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NEAR(after[0].x0 - before[0].x0, c.dx, 1e-9) << c.options;
+    EXPECT_NEAR(after[0].y0 - before[0].y0, c.dy, 1e-9) << c.options;
+  }
+  const std::string bytes = Bytes();
+  EXPECT_EQ(Varmolt("--select 1 --key right", output), 2);
+  EXPECT_NE(output.find("There is no page item 1 in the document."), std::string::npos) << output;
+  EXPECT_EQ(Varmolt("--select 0,x --key right", output), 2);
+  EXPECT_TRUE(Bytes() == bytes);
+}
+
 TEST_F(GestureCommand, ARefusedMoveLeavesTheFileAndAZoomDragItsPicture) {
   const std::string before = Bytes();
   std::string output;

@@ -1,9 +1,17 @@
 // The program's document sub-commands, run as the user runs them, on a small world map
 // from the default databases; every file written is read back by an independent reader.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <iterator>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +24,8 @@
 #include <tuple>
 #include <vector>
 
+#include "CairoGraphicsPort.h"
+#include "CommandFolder.h"
 #include "CoreUI/BoundariesDialogCore.h"
 #include "DBSegmentPageItem.h"
 #include "DocumentController.h"
@@ -91,57 +101,8 @@ std::string LineWith(const std::string& text, const std::string& label) {
   return text.substr(from, text.find('\n', at) - from);
 }
 
-struct RGB {
-  unsigned width = 0, height = 0;
-  std::vector<unsigned char> pixels;
-  const unsigned char* At(unsigned x, unsigned y) const { return &pixels[(std::size_t(y) * width + x) * 3]; }
-  // Every sample of the 3 x 3 neighbourhood within 2 of the centre's.
-  bool Flat(unsigned x, unsigned y) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int k = 0; k < 3; ++k)
-          if (std::abs(At(x + dx, y + dy)[k] - At(x, y)[k]) > 2) return false;
-    return true;
-  }
-};
-
-// An 8-bit RGBA TIFF with associated alpha, over white.
-RGB ReadTiffOverWhite(const std::string& path) {
-  RGB image;
-  TIFF* tiff = TIFFOpen(path.c_str(), "r");
-  if (!tiff) return image;
-  uint32_t w = 0, h = 0;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-  std::vector<unsigned char> row(TIFFScanlineSize(tiff));
-  image.width = w, image.height = h;
-  for (uint32_t y = 0; y < h; ++y) {
-    if (TIFFReadScanline(tiff, row.data(), y) < 0) break;
-    for (uint32_t x = 0; x < w; ++x)
-      for (int k = 0; k < 3; ++k) image.pixels.push_back(row[4 * x + k] + 255 - row[4 * x + 3]);
-  }
-  TIFFClose(tiff);
-  return image;
-}
-
-// A PNG as 8-bit RGB, read with libpng; empty when it cannot be read.
-RGB ReadPng(const std::string& path) {
-  RGB image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-    image.width = png.width, image.height = png.height;
-    image.pixels = std::move(pixels);
-  }
-  png_image_free(&png);
-  return image;
-}
-
-RGB ReadPPM(const std::string& path) {
-  RGB image;
+RGBImage ReadPPM(const std::string& path) {
+  RGBImage image;
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   unsigned maxval = 0;
@@ -200,7 +161,7 @@ TEST_F(MenuCommandsRun, NewMapSizeToContentAndExports) {
   // from edges (where either picture changes within one pixel).
   Output("pdftoppm -r " + std::to_string(kPixelsPerPoint * 72) + " -singlefile " + Path("World.pdf") + " " +
          Path("World-pdf"));
-  const RGB fromPdf = ReadPPM(Path("World-pdf.ppm")), fromTiff = ReadTiffOverWhite(Path("World.tif"));
+  const RGBImage fromPdf = ReadPPM(Path("World-pdf.ppm")), fromTiff = ReadTiffOverWhite(Path("World.tif"));
   ASSERT_EQ(fromPdf.width, width);
   ASSERT_EQ(fromPdf.height, height);
   ASSERT_EQ(fromTiff.pixels.size(), fromPdf.pixels.size());
@@ -221,7 +182,7 @@ TEST_F(MenuCommandsRun, NewMapSizeToContentAndExports) {
   // sinusoidal being equal-area, the sea (blue, about 71 % of the globe) covers 55-75 %
   // of the map, land and lines the rest.
   ASSERT_EQ(Varmolt("view World.vrm3 World.png"), 0);
-  const RGB window = ReadPng(Path("World.png"));
+  const RGBImage window = ReadPng(Path("World.png"));
   ASSERT_NEAR(window.width, page.x, 1);
   ASSERT_NEAR(window.height, page.y, 1);
   std::size_t map = 0, sea = 0, edge = 0;
@@ -311,7 +272,7 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
       "export-frames Analysis.vrm3 --select 0,1 --output-folder frames --number-of-frames 3 --resolution 0.05 "
       "--resolution-unit-of-measure pixels/point";
   ASSERT_EQ(Varmolt(frames, &progress), 0);
-  EXPECT_NE(progress.find("Animation frame 3 of 3: 100 %"), std::string::npos) << progress;
+  EXPECT_NE(progress.find("Finishing frame 3 of 3: 100 %"), std::string::npos) << progress;
   for (const char* name : {"Animation-frame-00001.tif", "Animation-frame-00002.tif", "Animation-frame-00003.tif"})
     EXPECT_NE(Output("tiffinfo " + (sFolder / "frames" / name).string()).find("Image Width:"), std::string::npos)
         << name;
@@ -694,4 +655,266 @@ TEST_F(MenuCommandsRun, MapDialogCommands) {
     EXPECT_NE(text.find(r.message), std::string::npos) << text;
     EXPECT_EQ(FileBytes(doc), saved);
   }
+}
+
+namespace {
+
+// The program as Varmolt runs it, in a child whose files may grow to at most limit
+// bytes: a write past it fails (SIGXFSZ ignored) as on a full disk.
+int VarmoltWithFileSizeLimit(const std::string& folder, const std::string& arguments, rlim_t limit,
+                             std::string& output) {
+  const std::string log = folder + "/.log-" + std::to_string(getpid());
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  const std::string command = "cd '" + folder + "' && XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
+                              (dirs ? std::string(":") + dirs : std::string()) + "' CI=1 '" +
+                              (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string() + "' " +
+                              arguments + " > '" + log + "' 2>&1";
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const rlimit size{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+    signal(SIGXFSZ, SIG_IGN);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  output = FileBytes(log);
+  fs::remove(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A small world map without databases and, placed by a script, a label.
+class OutputCommands : public MenuCommandsRun {
+ protected:
+  void SetUp() override {
+    fs::create_directories(sFolder / "out");
+    const auto model = VrmDocumentUtils::MakeNewDocument(Vector2());
+    ASSERT_TRUE(DocumentController(model).DoPlaceNewMap(
+        std::make_shared<MapPageItemChurnDescriptor::Class>(WorldMap(1))));
+    ASSERT_TRUE(DocumentController(model).DoDocumentSize(Vector2(400, 220)));
+    ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 60));
+    ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, UTF8String(Path("out/Doc.vrm3"))));
+    { std::ofstream(Path("out/label.lua")) << "document.get():place_label('Hello')\n"; }
+    ASSERT_EQ(Varmolt("script out/Doc.vrm3 out/label.lua"), 0);
+  }
+  void TearDown() override { fs::remove_all(sFolder / "out"); }
+  // The names in the folder that begin with "." (temporaries).
+  static std::vector<std::string> Hidden() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sFolder / "out"))
+      if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+    return names;
+  }
+  // The label's rectangle in points, from the saved document.
+  static Rect2 LabelRect() {
+    const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(Path("out/Doc.vrm3")));
+    const auto label = VrmDocumentUtils::GetEnclosingGroupOf(model)->GetChild(0);
+    return QueryInterface<IVrmPageItem>(label)->GetDrawRect();
+  }
+};
+
+}  // namespace
+
+// Each file the program writes, on a disk that fills up under it: it fails, the file
+// already there keeps its bytes and no temporary stays.
+TEST_F(OutputCommands, AFullDiskLeavesTheOldFile) {
+  const struct {
+    const char* arguments;
+    const char* target;
+    const char* again;  // the same write once more, of another content
+  } writes[] = {
+      {"export Doc.vrm3 e.tif --resolution 2", "e.tif", nullptr},
+      {"export Doc.vrm3 e.jpg --resolution 2", "e.jpg", nullptr},
+      {"export Doc.vrm3 e.psb --resolution 2", "e.psb", nullptr},
+      {"export Doc.vrm3 e.pdf", "e.pdf", nullptr},
+      {"view Doc.vrm3 e.png --zoom 2", "e.png", nullptr},
+      {"size-to-content Doc.vrm3 --margin 12", "Doc.vrm3", "size-to-content Doc.vrm3 --margin 14"},
+  };
+  const std::string folder = (sFolder / "out").string();
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.arguments);
+    const std::string target = folder + "/" + w.target;
+    // Written once without a limit, for its size; then the old file is that one.
+    std::string output;
+    ASSERT_EQ(VarmoltWithFileSizeLimit(folder, w.arguments, RLIM_INFINITY, output), 0) << output;
+    const std::string old = FileBytes(target);
+    ASSERT_GT(old.size(), 4096u);
+    if (!w.again) std::ofstream(target, std::ios::trunc) << "the old file";
+    const std::string kept = FileBytes(target);
+    EXPECT_EQ(VarmoltWithFileSizeLimit(folder, w.again ? w.again : w.arguments, old.size() / 2, output), 1) << output;
+    EXPECT_EQ(FileBytes(target), kept);
+    EXPECT_EQ(Hidden(), std::vector<std::string>());
+    if (std::string(w.target) == "e.pdf")
+      EXPECT_NE(output.find("Cannot write the PDF file e.pdf: File too large"), std::string::npos) << output;
+  }
+}
+
+// The window at zoom 4 shows what export draws at 4 pixels a point: the same pixels
+// but for antialiasing.
+TEST_F(OutputCommands, ViewAtAZoomMatchesTheExportAtThatResolution) {
+  ASSERT_EQ(Varmolt("view out/Doc.vrm3 out/z4.png --zoom 4"), 0);
+  ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/r4.tif --resolution 4"), 0);
+  const RGBImage view = ReadPng(Path("out/z4.png")), exported = ReadTiffOverWhite(Path("out/r4.tif"));
+  ASSERT_EQ(view.width, 1600u);
+  ASSERT_EQ(view.height, 880u);
+  ASSERT_EQ(exported.width, view.width);
+  ASSERT_EQ(exported.height, view.height);
+  double squares = 0;
+  std::size_t far = 0, inked = 0;
+  for (std::size_t i = 0; i < view.pixels.size(); ++i) {
+    const double d = (view.pixels[i] - exported.pixels[i]) / 255.0;
+    squares += d * d;
+    far += std::fabs(d) > 0.5;
+    inked += exported.pixels[i] < 128;
+  }
+  EXPECT_GT(inked, 10000u);  // graticule and label
+  EXPECT_LT(std::sqrt(squares / double(view.pixels.size())), 0.02);
+  EXPECT_LT(far, view.pixels.size() / 1000);
+}
+
+// The script's label stands upright: its ink lies above its baseline, 10 points down
+// the item, and spans the rows a text of the same font and size spans when cairo
+// draws it upright.
+TEST_F(OutputCommands, AScriptLabelStandsUpright) {
+  constexpr double kResolution = 4;
+  ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/label.tif --resolution 4"), 0);
+  const RGBImage page = ReadTiffOverWhite(Path("out/label.tif"));
+  const Rect2 r = LabelRect();
+  ASSERT_EQ(r.x1 - r.x0, 200);
+  ASSERT_EQ(r.y1 - r.y0, 20);
+  // The label's first 60 points, which its text fills and the map's outline misses.
+  const unsigned left = unsigned(r.x0 * kResolution), top = unsigned(r.y0 * kResolution);
+  const unsigned width = unsigned(60 * kResolution), height = unsigned(20 * kResolution);
+  ASSERT_LE(left + width, page.width);
+  ASSERT_LE(top + height, page.height);
+  // Ink: the label is black, the map's lines are grey.
+  const auto inkRows = [&](const std::function<bool(unsigned, unsigned)>& ink, unsigned& first, unsigned& last) {
+    first = height, last = 0;
+    std::size_t count = 0;
+    for (unsigned y = 0; y < height; ++y)
+      for (unsigned x = 0; x < width; ++x)
+        if (ink(x, y)) {
+          first = std::min(first, y), last = std::max(last, y);
+          ++count;
+        }
+    return count;
+  };
+  unsigned first = 0, last = 0;
+  const std::size_t ink = inkRows(
+      [&](unsigned x, unsigned y) {
+        const unsigned char* p = page.At(left + x, top + y);
+        return p[0] < 80 && p[1] < 80 && p[2] < 80;
+      },
+      first, last);
+  ASSERT_GT(ink, 200u);
+  const unsigned baseline = unsigned(10 * kResolution);
+  EXPECT_LE(last, baseline + 1);
+  EXPECT_LT(first, baseline - 20);
+
+  // The same text drawn upright by cairo through the default state.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, kResolution, kResolution);
+  {
+    auto port = std::make_shared<CairoGraphicsPort>(cr, false);
+    port->setup_default_gstate();
+    port->show_text(0, 10, UTF8String("Hello"));
+  }
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned refFirst = 0, refLast = 0;
+  inkRows([&](unsigned x, unsigned y) { return data[y * stride + 4 * x + 3] > 175; }, refFirst, refLast);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  EXPECT_NEAR(double(first), double(refFirst), 2);
+  EXPECT_NEAR(double(last), double(refLast), 2);
+}
+
+// Every font of an exported PDF is embedded, as a print shop needs.
+TEST_F(OutputCommands, ExportedPDFEmbedsItsFonts) {
+  ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/fonts.pdf"), 0);
+  const std::string fonts = Output("pdffonts " + Path("out/fonts.pdf"));
+  std::istringstream lines(fonts);
+  std::string line;
+  std::size_t listed = 0;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;  // the header and its rule
+    ++listed;
+    // name, type (one or two words), encoding, then "emb sub uni" as yes or no
+    std::istringstream words(line);
+    std::vector<std::string> w((std::istream_iterator<std::string>(words)), std::istream_iterator<std::string>());
+    ASSERT_GE(w.size(), 7u) << line;
+    EXPECT_EQ(w[w.size() - 5], "yes") << line;
+  }
+  EXPECT_GE(listed, 1u) << fonts;
+  EXPECT_NE(fonts.find("NimbusSans-Regular"), std::string::npos) << fonts;
+}
+
+// Export names its file: a folder is refused, an added extension is told.
+TEST_F(OutputCommands, ExportSaysWhichFileItWrites) {
+  fs::create_directories(sFolder / "out" / "maps");
+  for (const char* out : {"out/maps", "out/maps/", "out/none/"}) {
+    std::string text;
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' export out/Doc.vrm3 " + out +
+                             " 2>&1",
+                         &text),
+              2)
+        << out;
+    EXPECT_NE(text.find("is a folder"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(fs::is_empty(sFolder / "out" / "maps"));
+  EXPECT_FALSE(fs::exists(sFolder / "out" / "maps.tif"));
+  std::string text;
+  ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/goode.png --resolution 0.5", &text), 0);
+  EXPECT_NE(text.find("wrote out/goode.png.tif"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(sFolder / "out" / "goode.png.tif"));
+  ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/plain.tif --resolution 0.5", &text), 0);
+  EXPECT_EQ(text.find("wrote"), std::string::npos) << text;
+}
+
+// Confirmed as they open, the map-setting dialogs leave the document's bytes; the
+// databases dialog lists the map's databases.
+TEST_F(MapSettingCommands, DialogsConfirmedAsTheyOpenWriteNothing) {
+  const std::string before = Bytes();
+  for (const char* command : {"nominal-scale Settings.vrm3 --select 0", "map-size Settings.vrm3 --select 0",
+                              "stretch-factor Settings.vrm3 --select 0", "graticule Settings.vrm3",
+                              "databases Settings.vrm3", "datum Settings.vrm3", "line-styles Settings.vrm3 --select 0",
+                              "projection-center Settings.vrm3 --select 0", "boundaries Settings.vrm3 --select 0",
+                              "undistorted-location Settings.vrm3 --select 0"}) {
+    std::string text;
+    EXPECT_EQ(Varmolt(command, &text), 0) << text;
+    EXPECT_EQ(Bytes(), before) << command;
+  }
+  // With a database of its own, the dialog's rows are printed, index and name.
+  { std::ofstream(Path("listed.smsb")) << ""; }
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0 --add-any '" + Path("listed.smsb") + "'"), 0);
+  std::string rows;
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0", &rows), 0);
+  rows = "\n" + rows;
+  const std::size_t row = rows.find("\n0 ");
+  ASSERT_NE(row, std::string::npos) << rows;
+  EXPECT_NE(rows.substr(row, rows.find('\n', row + 1) - row).find("listed"), std::string::npos) << rows;
+}
+
+// A scripted value that fits no control ends the command with 2, writes nothing and
+// names what the control takes.
+TEST_F(MapSettingCommands, RefusedStepsNameWhatIsAccepted) {
+  fs::create_directories(sFolder / "frames-refused");
+  const std::string before = Bytes();
+  std::string text;
+  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                           "' export-frames Settings.vrm3 --select 0,1 --output-folder frames-refused "
+                           "--number-of-frames 2 --resolution 0.05 --resolution-unit-of-measure 'pixels per inch' 2>&1",
+                       &text),
+            2);
+  EXPECT_NE(text.find("\"pixels per inch\" is none of pixels/mm, pixels/cm, pixels/inch, pixels/point"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(fs::is_empty(sFolder / "frames-refused"));
+  ExpectRefused("document-layout Settings.vrm3 --width-unit furlongs", "\"furlongs\" is none of ");
+  ExpectRefused("databases Settings.vrm3 --remove 7", "row 7 does not exist (the list is empty)");
+  EXPECT_EQ(Bytes(), before);
 }

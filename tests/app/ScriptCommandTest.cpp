@@ -69,7 +69,8 @@ TEST_F(ScriptCommand, PlacesMapsThatTheDocumentKeeps) {
   EXPECT_NEAR(moved.y0, 600, 1e-9);
 }
 
-// A syntax error, a failing call or Ctrl-C: the reason printed, the file untouched.
+// A syntax error, a failing call, a refused argument or Ctrl-C: the reason printed, the
+// file untouched.
 TEST_F(ScriptCommand, SavesNothingAfterAFailure) {
   std::string output;
   ASSERT_EQ(Varmolt(Write("places.lua", "document.get():place_label('first')"), output), 0) << output;
@@ -78,10 +79,14 @@ TEST_F(ScriptCommand, SavesNothingAfterAFailure) {
     const char* source;
     const char* printed;
   } failures[] = {{"document.get():place_label('x')\nlocal = 1", "bad.lua:2:"},
-                  {"document.get():place_label('x')\ndocument.get():set_size(1, 1)", "required minimum"}};
+                  {"document.get():place_label('x')\ndocument.get():set_size(1, 1)", "required minimum"},
+                  // A label that is no UTF-8 is refused before it is drawn.
+                  {"document.get():place_label('x')\ndocument.get():place_label('ok\\255')",
+                   "bad argument #1 to 'place_label' (UTF-8 text expected)"}};
   for (const auto& k : failures) {
     EXPECT_EQ(Varmolt(Write("bad.lua", k.source), output), 1) << output;
     EXPECT_NE(output.find(k.printed), std::string::npos) << output;
+    EXPECT_EQ(output.find("Assertion failed"), std::string::npos) << output;
     EXPECT_EQ(Bytes(Path("doc.vrm3")), saved) << k.source;
   }
   // It ends even a loop that calls nothing; nothing is saved.

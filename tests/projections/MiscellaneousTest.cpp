@@ -517,6 +517,30 @@ TEST(MiscellaneousTest, VanDerGrintenIIsContinuousAcrossItsSeries) {
   EXPECT_NEAR(wrapped.y, west.y, 1e-14);
 }
 
+// The poles are one point each at y = +-pi, in the range and back; on the central meridian y is
+// PROJ's pi tan(theta / 2) right down to the series (the general formula's 1 - sqrt D cancelled
+// there, 22% of y at 0.001 degrees).
+TEST(MiscellaneousTest, VanDerGrintenIPolesAndCentralMeridianAgainstProj) {
+  const auto p = Registered("van der Grinten I");
+  const ProjOperation proj("+proj=vandg +R=1");
+  const struct {
+    double lat, lon;
+  } rows[] = {{90, 0}, {-90, 0}, {90, 135}, {-90, -180}, {0.001, 0}, {-0.001, 0}, {0.002, 0},
+              {0.01, 0}, {-1, 0}, {30, 0}, {89.999, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat << " " << r.lon);
+    const Vector2 v = At(*p, r.lat, r.lon), ref = proj.Forward(r.lat * kDeg, r.lon * kDeg);
+    EXPECT_NEAR(v.x, ref.x, 1e-15);
+    EXPECT_NEAR(v.y, ref.y, 1e-15 + 1e-12 * std::fabs(ref.y));
+    EXPECT_TRUE(p->InRange(v));
+    const SphericalCycle back = (*p)(v);
+    EXPECT_NEAR(back.phi, r.lat * kDeg, 1e-12);
+    if (std::fabs(r.lat) != 90) EXPECT_NEAR(back.lambda, r.lon * kDeg, 1e-12);
+  }
+  EXPECT_EQ(At(*p, 90, 45).y, vrm::pi);
+  EXPECT_EQ(At(*p, -90, 45).y, -vrm::pi);
+}
+
 TEST(MiscellaneousTest, VanDerGrintenIISeriesAgainstTheGeneralFormula) {
   const auto p = Registered("van der Grinten II");
   const auto& v = As<vanDerGrintenIIEquatorial>(p);

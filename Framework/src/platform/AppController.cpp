@@ -12,6 +12,7 @@
 #include "File.h"
 #include "FrameworkUtils.h"
 #include "HeadlessUI.h"
+#include "MyDocumentViewDeveloperActions.h"
 #include "NewMapPreferences.h"
 #include "NewMapPreferencesUI.h"
 #include "Platform.h"
@@ -107,9 +108,16 @@ class NibBuilder {
   CoreUI::Backend& fUI;
 };
 
-// The actions of the document window, for the items they send (the document view
-// answers them).
+// The items of the document window that the command line's document lines stand in
+// for: they send no action here.
 constexpr const char* kDocumentAction = nullptr;
+
+// A test map's item: its projection, and the variant when it is not the first.
+std::string TestMapTitle(const DeveloperTestMap& map) {
+  std::string title = map.projection;
+  if (map.variant) title += " (variant " + std::to_string(map.variant) + ")";
+  return title;
+}
 
 }  // namespace
 
@@ -117,7 +125,10 @@ MainMenuBar LoadMainMenuBar() {
   MainMenuBar bar;
   NibBuilder nib(bar);
   void* app = nib.Menu("Varmolt");
-  nib.Items(app, {{"About Varmolt", "aboutVarmolt:"}, {"Credits", "credits:"}});
+  nib.Items(app, {{"About Varmolt", "aboutVarmolt:"},
+                  {"Credits", "credits:"},
+                  {nullptr, nullptr},
+                  {"Preferences...", "preferences:"}});
   bar.fileMenu = nib.Menu("File");
   nib.Items(bar.fileMenu, {{"New", kDocumentAction},
                            {"Open...", kDocumentAction},
@@ -125,9 +136,12 @@ MainMenuBar LoadMainMenuBar() {
                            {"Close", kDocumentAction},
                            {"Save", kDocumentAction},
                            {"Save As...", kDocumentAction},
-                           {"Revert to Saved", kDocumentAction},
+                           {"Revert to Saved", "revert:"},
                            {nullptr, nullptr},
                            {"Export...", "exportDocument:"},
+                           {"Export Database...", "exportDatabase:"},
+                           {nullptr, nullptr},
+                           {"Page Setup...", "runPageLayout:"},
                            {"Print...", kDocumentAction}});
   void* edit = nib.Menu("Edit");
   nib.Items(edit, {{"Undo", "undo:"},
@@ -241,7 +255,33 @@ MainMenuBar LoadMainMenuBar() {
   nib.Items(test, {{"Run Tests", "runTests:"},
                    {"Run Benchmarks", "runBenchmarks:"},
                    {"Create Database Coverage Report", "CreateDatabaseCoverageReport:"},
-                   {"Visualize Contributions", "visualizeContributions:"}});
+                   {"Visualize Contributions", "visualizeContributions:"},
+                   {nullptr, nullptr}});
+  // The document view's developer actions.
+  void* distortions = nib.Submenu(test, "Distortion Test Maps");
+  void* reprojections = nib.Submenu(test, "Reprojection Test Maps");
+  for (const DeveloperTestMap& map : DeveloperTestMaps())
+    nib.Item(map.kind == 2 ? distortions : reprojections, {TestMapTitle(map).c_str(), map.selector});
+  nib.Items(test, {{"Add All Maps", "addAllMaps:"},
+                   {"Add All Reprojections", "addAllReprojections:"},
+                   {"Add All Distortions", "addAllDistortions:"},
+                   {nullptr, nullptr},
+                   {"Add Test Page Items", "addTestPageItems:"},
+                   {"Place Test Vector Item...", "placeTestVectorItem:"},
+                   {nullptr, nullptr},
+                   {"Import Database for Edit...", "importDatabaseForEdit:"},
+                   {"Toggle Closed Path Visibility", "toggleClosedPathVisibility:"},
+                   {"Join Selected Paths", "joinSelectedPaths:"},
+                   {"Export Modified Database...", "exportModifiedDatabase:"},
+                   {nullptr, nullptr},
+                   {"Generate Projection Infos", "generateInfos:"}});
+  void* window = nib.Menu("Window");
+  nib.Items(window, {{"New View", "newView:"},
+                     {nullptr, nullptr},
+                     {"Tool Panel", "showToolPanel:"},
+                     {"Navigator", "showNavPanel:"},
+                     {"Info Panel", "showInfoPanel:"},
+                     {"Copy Info Panel", "copyInfoPanel:"}});
   void* help = nib.Menu("Help");
   nib.Items(help, {{"Varmolt User's Manual", "usersManual:"},
                    {"Sample Documents", "sampleDocuments:"},

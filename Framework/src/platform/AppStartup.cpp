@@ -1,5 +1,6 @@
 #include "AppStartup.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,17 +76,45 @@ std::string ApplicationCacheFolder() {
   return Join(root, kApplicationIdentifier);
 }
 
-std::string FontConfiguration(const std::string& home, const std::string& fontCache) {
-  return "<?xml version=\"1.0\"?>\n"
-         "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-         "<fontconfig>\n"
-         "    <dir>/usr/share/fonts</dir>\n"
-         "    <dir>/usr/local/share/fonts</dir>\n"
-         "    <dir>" + XMLText(Join(home, ".local/share/fonts")) + "</dir>\n"
-         "    <cachedir>" + XMLText(fontCache) + "</cachedir>\n"
-         // The system's rules: without them no alias holds ("Helvetica" is Nimbus Sans).
-         "    <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
-         "</fontconfig>\n";
+std::vector<std::string> FacesWithType1Twins(const std::string& type1Folder,
+                                             const std::vector<std::string>& otherFolders) {
+  std::vector<std::string> twins;
+  DIR* folder = opendir(type1Folder.c_str());
+  if (!folder) return twins;
+  std::vector<std::string> bases;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pfb") == 0) bases.push_back(name.substr(0, name.size() - 4));
+  }
+  closedir(folder);
+  std::sort(bases.begin(), bases.end());
+  for (const std::string& base : bases)
+    for (const std::string& other : otherFolders)
+      for (const char* extension : {".otf", ".t1"}) {
+        const std::string path = Join(other, base + extension);
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) twins.push_back(path);
+      }
+  return twins;
+}
+
+std::string FontConfiguration(const std::string& home, const std::string& fontCache,
+                              const std::vector<std::string>& rejected) {
+  std::string text = "<?xml version=\"1.0\"?>\n"
+                     "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                     "<fontconfig>\n"
+                     "    <dir>/usr/share/fonts</dir>\n"
+                     "    <dir>/usr/local/share/fonts</dir>\n"
+                     "    <dir>" + XMLText(Join(home, ".local/share/fonts")) + "</dir>\n"
+                     "    <cachedir>" + XMLText(fontCache) + "</cachedir>\n";
+  if (!rejected.empty()) {
+    text += "    <selectfont>\n        <rejectfont>\n";
+    for (const std::string& path : rejected) text += "            <glob>" + XMLText(path) + "</glob>\n";
+    text += "        </rejectfont>\n    </selectfont>\n";
+  }
+  // The system's rules: without them no alias holds ("Helvetica" is Nimbus Sans).
+  return text + "    <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                "</fontconfig>\n";
 }
 
 std::string WriteFontConfiguration() {
@@ -93,7 +122,8 @@ std::string WriteFontConfiguration() {
   const std::string fontCache = Join(cache, "fontconfig");
   const std::string file = Join(cache, "fonts.conf");
   MakeFolders(fontCache);
-  WriteReplacing(file, FontConfiguration(Home(), fontCache));
+  WriteReplacing(file, FontConfiguration(Home(), fontCache,
+                                        FacesWithType1Twins(kType1Folder, {kURWOpenTypeFolder, kURWType1Folder})));
   setenv("FONTCONFIG_FILE", file.c_str(), 1);
   return file;
 }

@@ -1,5 +1,6 @@
 #include "CocoaGraphicsPort.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 #include "CairoGraphicsPort.h"
 #include "CoreUI/UIDrawing.h"
+#include "DrawableText.h"
 #include "FontHandling.h"
 
 namespace {
@@ -28,33 +30,24 @@ class SavedState {
   cairo_t* fContext;
 };
 
-// The text as the platform shows it: every byte that is not part of well-formed UTF-8
-// becomes its value in hexadecimal between angle brackets.
+// The text as the platform shows it: every byte that is not part of well-formed UTF-8,
+// and every byte of a noncharacter (which cairo refuses too), becomes its value in
+// hexadecimal between angle brackets.
 std::string PlatformText(const std::string& bytes) {
   std::string out;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned c = b[i];
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;
-    if (c < 0x80) length = 1;
-    else if (c >= 0xC2 && c <= 0xDF) length = 2;
-    else if (c >= 0xE0 && c <= 0xEF) length = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-    else if (c >= 0xF0 && c <= 0xF4) length = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-    bool ok = length > 0 && i + length <= n;
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const unsigned d = b[i + k];
-      ok = k == 1 ? d >= low && d <= high : d >= 0x80 && d <= 0xBF;
+  const unsigned char* end = b + bytes.size();
+  for (const unsigned char* p = b; p < end;) {
+    const std::size_t length = WellFormedUTF8Length(p, end);
+    if (length > 0 && !IsUTF8Noncharacter(p, length)) {
+      out.append(reinterpret_cast<const char*>(p), length);
+      p += length;
+      continue;
     }
-    if (ok) {
-      out.append(bytes, i, length);
-      i += length;
-    } else {
+    for (const unsigned char* q = p + std::max<std::size_t>(length, 1); p < q; ++p) {
       char marker[8];
-      std::snprintf(marker, sizeof marker, "<%02X>", c);
+      std::snprintf(marker, sizeof marker, "<%02X>", *p);
       out += marker;
-      ++i;
     }
   }
   return out;

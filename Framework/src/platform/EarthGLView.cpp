@@ -224,6 +224,22 @@ Matrix4 EarthGLView::Matrix(int which) {
   }
 }
 
+double EarthGLView::DiskUnit() const {
+  const double h = fDisplayMode == 1 ? fWidth / 4.0 : fWidth / 2.0;
+  return std::min(h, fHeight / 2.0);
+}
+
+Matrix4 EarthGLView::DiskMatrix(int which) const {
+  const double unit = DiskUnit();
+  const float x = float(unit / (fWidth / 2.0)), y = float(unit / (fHeight / 2.0));
+  switch (which) {
+    case 0: return Matrix4::Diagonal(x, y, -1);
+    case 1: return Matrix4::Diagonal(x, y, -1, -0.5f);
+    case 2: return Matrix4::Diagonal(x, y, -1, 0.5f);
+    default: return Matrix(which);
+  }
+}
+
 std::unique_ptr<GlobeRasterizer> EarthGLView::Draw() {
   std::unique_ptr<GlobeRasterizer> picture;
   ErrorMessages::Pending::PostFailuresOf([&] {
@@ -234,7 +250,7 @@ std::unique_ptr<GlobeRasterizer> EarthGLView::Draw() {
     r.Clear(fStyle->background);
     if (fDisplayMode == 0 || fDisplayMode == 1) {
       for (int k = 0; k < (fDisplayMode == 1 ? 2 : 1); ++k) {
-        const Matrix4 m = Matrix(fDisplayMode == 0 ? 0 : 1 + k);
+        const Matrix4 m = DiskMatrix(fDisplayMode == 0 ? 0 : 1 + k);
         DrawSphere(r, fRenderers[k].get(), m);
         DrawGraticule(r, fRenderers[k].get(), m);
         DrawAxis(r, fRenderers[k].get(), m);
@@ -340,9 +356,10 @@ void EarthGLView::Convert3DEvent(const MouseEvent& e, double* x, double* y, int*
     s = 1;
     px -= fWidth / 2.0;
   }
-  const double h = fDisplayMode == 1 ? fWidth / 4.0 : fWidth / 2.0;
-  *x = (px - h) / (0.8 * h);
-  *y = (e.y - fHeight / 2.0) / (0.8 * fHeight / 2.0);
+  // The disk is round: one unit on both axes.
+  const double h = fDisplayMode == 1 ? fWidth / 4.0 : fWidth / 2.0, unit = DiskUnit();
+  *x = (px - h) / (0.8 * unit);
+  *y = (e.y - fHeight / 2.0) / (0.8 * unit);
   if (side) *side = s;
 }
 
@@ -354,7 +371,10 @@ void EarthGLView::Convert2DEvent(const MouseEvent& e, double* latitude, double* 
 Spherical EarthGLView::PointOnDisk(int side, double x, double y) const {
   const Slot* slot = fRenderers[side].get();
   if (!slot) return Spherical();
-  const Position& p = slot->position;
+  return PointOnDisk(slot->position, x, y);
+}
+
+Spherical EarthGLView::PointOnDisk(const Position& p, double x, double y) {
   const EarthGLCore::InvCoordinateRotation inverse(vrm::Longitude(p.longitudinal), vrm::Latitude(-p.latitudinal),
                                                    vrm::Radians(p.transversal));
   return inverse(Vector3(x, y, std::sqrt(std::max(0.0, 1 - x * x - y * y))));
@@ -413,6 +433,7 @@ void EarthGLView::MouseDragged(const MouseEvent& e) {
 }
 
 void EarthGLView::MouseDownUnguarded(const MouseEvent& e) {
+  fGrabbing = false;
   double x = 0, y = 0;
   if (fDisplayMode == 0 || fDisplayMode == 1) {
     if (HandleArrowEvent(e)) return;
@@ -448,13 +469,18 @@ void EarthGLView::MouseDownUnguarded(const MouseEvent& e) {
   }
   const Spherical p = PointOnDisk(fMouseDownSide, x, y);
   const double phi = RoundToDegree(p.phi), lambda = RoundToDegree(p.lambda);
-  if (fNavRequester) {
-    if (fMouseDownSide == 0)
-      fNavRequester->SetLatitudinal(phi, lambda, sigma);
-    else
-      fNavRequester->SetLatitudinal(-phi, lambda - kPi, -sigma);
-  }
+  SendCentre(fMouseDownSide, phi, lambda, sigma);
   fRotating = false;
+  fGrabbing = true;
+  fGrabCentre = Position{phi, lambda, sigma};
+}
+
+void EarthGLView::SendCentre(int side, double phi, double lambda, double sigma) {
+  if (!fNavRequester) return;
+  if (side == 0)
+    fNavRequester->SetLatitudinal(phi, lambda, sigma);
+  else
+    fNavRequester->SetLatitudinal(-phi, lambda - kPi, -sigma);
 }
 
 void EarthGLView::MouseDraggedUnguarded(const MouseEvent& e) {
@@ -472,6 +498,17 @@ void EarthGLView::MouseDraggedUnguarded(const MouseEvent& e) {
         fNavRequester->SetLatitudinal(p.latitudinal, p.longitudinal, sigma);
       else
         fNavRequester->SetLatitudinal(-p.latitudinal, p.longitudinal - kPi, -sigma);
+    }
+  }
+  // The pressed point follows the mouse: the disk centres on the point that lies as
+  // far from the pressed one, the other way, as the mouse from the disk's centre.
+  if (fGrabbing) {
+    double x, y;
+    int side = 0;
+    Convert3DEvent(e, &x, &y, &side);
+    if (side == fMouseDownSide && x * x + y * y < 1) {
+      const Spherical p = PointOnDisk(fGrabCentre, -x, -y);
+      SendCentre(side, RoundToDegree(p.phi), RoundToDegree(p.lambda), fGrabCentre.transversal);
     }
   }
   if (fSelecting && fSelectionRequester) {
@@ -496,6 +533,7 @@ void EarthGLView::MouseUp(const MouseEvent&) {
   if (fSelecting && fSelectionRequester) fSelectionRequester->EndSelection();
   fRotating = false;
   fSelecting = false;
+  fGrabbing = false;
 }
 
 std::string EarthGLView::Describe() const {

@@ -110,12 +110,18 @@ class EarthGLView : public EarthGLViewNavRequest {
   static void SixArrowsRect(int width, int height, double out[4]);
   // The matrices of the display modes.
   static Matrix4 Matrix(int which);  // 0, 1, 2: M0, M1, M2; 3: identity
+  // The matrix of a globe's disk in this view (0 the globe, 1 and 2 the hemispheres):
+  // that of its mode, scaled so that the disk is round in a view of any shape.
+  Matrix4 DiskMatrix(int which) const;
+  // The disk's radius over 0.8, in view pixels: half its box's smaller side.
+  double DiskUnit() const;
 
   // Event mapping.
   void Convert3DEvent(const MouseEvent& e, double* x, double* y, int* side) const;
   void Convert2DEvent(const MouseEvent& e, double* latitude, double* longitude) const;
   // The geographic point under disk coordinates of a side, and radians rounded to whole degrees.
   Spherical PointOnDisk(int side, double x, double y) const;
+  static Spherical PointOnDisk(const Position& position, double x, double y);
   static double RoundToDegree(double radians);
 
   // Gestures.
@@ -143,12 +149,18 @@ class EarthGLView : public EarthGLViewNavRequest {
   void Draw2DMap(GlobeRasterizer& r);
   void MouseDownUnguarded(const MouseEvent& e);
   void MouseDraggedUnguarded(const MouseEvent& e);
+  // Sends a centre of a disk's own renderer to the navigation requester.
+  void SendCentre(int side, double phi, double lambda, double sigma);
 
   int fWidth, fHeight;
   EarthGLViewNavRequest* fNavRequester;
   EarthGLViewSelectionRequest* fSelectionRequester = nullptr;
   double fRotateInitialX = 0, fRotateInitialY = 0, fRotateInitialSigma = 0;
   bool fRotating = false, fSelecting = false;
+  // A press inside the rim holds the pressed point: a drag turns the globe after it,
+  // from the disk's position as the press centred it.
+  bool fGrabbing = false;
+  Position fGrabCentre;
   int fStyleNumber = 0, fDisplayMode = 0, fMouseDownSide = 0;
   int fArrowTimer = 0, fArrowTimerCountdown = 0, fArrowHit = 0;
 

@@ -110,6 +110,7 @@ struct State {
   bool strictDialogSteps = false;
   bool errorsEndDialogSteps = false;
   unsigned refusedDialogSteps = 0;
+  std::string refusedDialogStep;  // what the last one refused, and what it accepts
   std::deque<UTF8String> savePanelAnswers;
   std::deque<UTF8String> folderPanelAnswers;
   std::deque<std::vector<UTF8String>> openPanelAnswers;
@@ -400,6 +401,37 @@ bool SelectRowsByIndex(CoreUI::DialogController& controller, const UTF8String& l
   }
   controller.SelectRows(c->handle, rows, false);
   return true;
+}
+
+bool IsEnabledPopUp(const CoreUI::WindowControl& c) {
+  return c.kind == CoreUI::WindowControlKind::kPopUp && c.enabled && !c.hidden;
+}
+
+// What a step that fit no control could have been: the items of its pop-up, or the
+// rows its list has; empty when the dialog shows no such control.
+std::string AcceptedValues(const CoreUI::DialogController& controller, const DialogStep& step) {
+  if (step.kind == DialogStep::kChoose) {
+    const CoreUI::WindowControl* c = controller.Find(step.label, &IsEnabledPopUp);
+    const ControlNode* node = c ? LiveControl(c->handle) : nullptr;
+    if (!node || node->items.empty()) return std::string();
+    std::string items;
+    for (const UTF8String& item : node->items) items += (items.empty() ? "" : ", ") + item.Units();
+    return "\"" + step.value.Units() + "\" is none of " + items;
+  }
+  if (step.kind == DialogStep::kSelectRows) {
+    const CoreUI::WindowControl* c = controller.Find(step.label, &IsEnabledList);
+    if (!c) return std::string();
+    const int count = CoreUI::GetBackend().ListRowCount(c->handle);
+    std::vector<UTF8String> pieces;
+    Parsing::Split(step.value, pieces, UTF8String(","));
+    for (const UTF8String& piece : pieces) {
+      unsigned row = 0;
+      if (Parsing::Unsigned(piece, row) && row < static_cast<unsigned>(count)) continue;
+      return "row " + piece.Units() + " does not exist " +
+             (count > 0 ? "(0\u2013" + std::to_string(count - 1) + ")" : std::string("(the list is empty)"));
+    }
+  }
+  return std::string();
 }
 
 ShownWindow LoadAndDescribe(CoreUI::DialogController& controller) {
@@ -851,8 +883,10 @@ class HeadlessBackend : public CoreUI::Backend {
           case DialogStep::kSelectRows: done = SelectRowsByIndex(controller, step.label, step.value); break;
         }
         if (done) continue;
-        std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\")\n",
-                     step.label.c_str(), step.value.c_str(), controller.Title().c_str());
+        const std::string accepted = AcceptedValues(controller, step);
+        std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\"%s%s)\n",
+                     step.label.c_str(), step.value.c_str(), controller.Title().c_str(), accepted.empty() ? "" : ": ",
+                     accepted.c_str());
         bool strict;
         {
           std::lock_guard<std::mutex> guard(S().lock);
@@ -860,6 +894,10 @@ class HeadlessBackend : public CoreUI::Backend {
           if (strict) {
             S().dialogSteps.clear();
             ++S().refusedDialogSteps;
+            S().refusedDialogStep = accepted.empty() ? "\"" + step.value.Units() + "\" fits no enabled control \"" +
+                                                           step.label.Units() + "\" of the dialog \"" +
+                                                           controller.Title().Units() + "\""
+                                                     : accepted;
           }
         }
         if (strict) controller.Press(UTF8String("cancelButton"));
@@ -1023,8 +1061,10 @@ void SetErrorsEndDialogSteps(bool end) {
   S().errorsEndDialogSteps = end;
 }
 
-unsigned TakeRefusedDialogSteps() {
+unsigned TakeRefusedDialogSteps(UTF8String* last) {
   std::lock_guard<std::mutex> guard(S().lock);
+  if (last) *last = UTF8String(S().refusedDialogStep);
+  S().refusedDialogStep.clear();
   return std::exchange(S().refusedDialogSteps, 0u);
 }
 

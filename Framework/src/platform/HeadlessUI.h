@@ -81,9 +81,11 @@ struct DialogStep {
 void QueueDialogSteps(const std::vector<DialogStep>& steps);
 // With strict steps (until the script is cleared) a dialog window step that fits no
 // enabled control presses Cancel instead of being skipped: the command that gave it
-// did not happen as asked. The steps so refused since the last call:
+// did not happen as asked. The steps so refused since the last call, and in last what
+// the last of them was refused for, naming what its control accepts where it has a
+// list ("\"furlongs\" is none of points, inches, ..."; "row 6 does not exist (0–5)"):
 void SetStrictDialogSteps(bool strict);
-unsigned TakeRefusedDialogSteps();
+unsigned TakeRefusedDialogSteps(UTF8String* last = nullptr);
 // With this set (until the script is cleared) an error alert drops the dialog steps
 // still queued, so that the dialogs up, nested ones first, press Cancel: a dialog that
 // reports a failure at once and stays open then ends unconfirmed.

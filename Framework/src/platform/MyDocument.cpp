@@ -166,6 +166,33 @@ bool MyDocument::ValidateMenuItem(const std::string& action) const {
   return true;
 }
 
+bool MyDocument::AnswersAction(const std::string& action) {
+  return action == "runPageLayout:" || action == "exportDatabase:" || action == "revert:" || action == "newView:";
+}
+
+bool MyDocument::PerformAction(const std::string& action) {
+  if (!AnswersAction(action)) return false;
+  if (action == "runPageLayout:")
+    RunPageLayout();
+  else if (action == "exportDatabase:")
+    ExportDatabase();
+  else if (action == "revert:")
+    Revert();
+  else
+    NewView();
+  return true;
+}
+
+bool MyDocument::RunPageLayout() {
+  PrintSettings settings = fPrintInfo;
+  bool accepted = false;
+  ErrorMessages::Pending::PostFailuresOf([&] {
+    accepted = RunPageLayoutPanel(settings);
+    if (accepted) SetPrintInfo(settings);
+  });
+  return accepted;
+}
+
 void MyDocument::SetPrintInfo(const PrintSettings& settings) {
   fPrintInfo = settings;
   NotificationManager::Global().Notify("redrawAllModelViews");

@@ -99,6 +99,10 @@ class MyDocument : public IShownDocument, public std::enable_shared_from_this<My
   // saved under its name followed by " (converted)".
   bool ReadFromURL(const DocumentURL& url, const std::string& typeName);
   bool ValidateMenuItem(const std::string& action) const;
+  // The menu actions the document answers: "runPageLayout:", "exportDatabase:",
+  // "revert:" and "newView:". False, doing nothing, for another action.
+  static bool AnswersAction(const std::string& action);
+  bool PerformAction(const std::string& action);
 
   const std::optional<DocumentURL>& FileURL() const { return fFileURL; }
   void SetFileURL(const std::optional<DocumentURL>& url) { fFileURL = url; }
@@ -106,6 +110,9 @@ class MyDocument : public IShownDocument, public std::enable_shared_from_this<My
   const PrintSettings& GetPrintInfo() const { return fPrintInfo; }
   // Stores them and posts "redrawAllModelViews".
   void SetPrintInfo(const PrintSettings& settings);
+  // The page-layout panel on the print settings; an accepted page setup is stored
+  // (SetPrintInfo). False at Cancel.
+  bool RunPageLayout();
   // Page geometry in document points, from the print settings and their scaling.
   Vector2 EffectivePageArea() const override;
   Vector2 EffectivePaperSize() const override;

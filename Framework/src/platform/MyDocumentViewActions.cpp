@@ -338,16 +338,33 @@ CoreUI::MenuItemState PlatformMenuState(const std::map<unsigned, unsigned>& stat
   return PlatformMenuState(it == states.end() ? unsigned(CoreUI::MenuItem::kOff) : it->second);
 }
 
-MyDocumentView* KeyDocumentView() {
+namespace {
+
+// The newest window's view of the document opened last that is still open, with
+// that document.
+MyDocumentView* KeyWindowView(std::shared_ptr<MyDocument>* of = nullptr) {
   const auto& documents = SharedDocumentController::Shared().Documents();
   for (auto document = documents.rbegin(); document != documents.rend(); ++document) {
     if ((*document)->IsClosed()) continue;
     const auto& windows = (*document)->WindowControllers();
     for (auto window = windows.rbegin(); window != windows.rend(); ++window)
       if (auto* controller = dynamic_cast<MyWindowController*>(window->get()))
-        if (controller->DocumentView()) return controller->DocumentView();
+        if (controller->DocumentView()) {
+          if (of) *of = *document;
+          return controller->DocumentView();
+        }
   }
   return nullptr;
+}
+
+}  // namespace
+
+MyDocumentView* KeyDocumentView() { return KeyWindowView(); }
+
+std::shared_ptr<MyDocument> KeyDocument() {
+  std::shared_ptr<MyDocument> document;
+  KeyWindowView(&document);
+  return document;
 }
 
 bool SendActionToKeyDocumentView(const std::string& action, void* sender) {
@@ -355,12 +372,24 @@ bool SendActionToKeyDocumentView(const std::string& action, void* sender) {
   return view && PerformDocumentViewAction(*view, action, sender);
 }
 
+bool SendActionToKeyWindow(const std::string& action, void* sender) {
+  if (SendActionToKeyDocumentView(action, sender)) return true;
+  const std::shared_ptr<MyDocument> document = KeyDocument();  // held while a revert closes it
+  return document && document->PerformAction(action);
+}
+
 void InstallDocumentViewResponder(AppController& controller) {
-  controller.SetKeyDocumentResponder([](const std::string& action) { return SendActionToKeyDocumentView(action); });
+  controller.SetKeyDocumentResponder([](const std::string& action) { return SendActionToKeyWindow(action); });
   controller.SetKeyDocumentValidator([](const std::string& action, void* item, bool* enabled) {
-    MyDocumentView* view = KeyDocumentView();
-    if (!view || !FindDocumentViewAction(action)) return false;
-    *enabled = ValidateDocumentViewMenuItem(*view, action, item);
+    std::shared_ptr<MyDocument> document;
+    MyDocumentView* view = KeyWindowView(&document);
+    if (!view) return false;
+    if (FindDocumentViewAction(action)) {
+      *enabled = ValidateDocumentViewMenuItem(*view, action, item);
+      return true;
+    }
+    if (!MyDocument::AnswersAction(action)) return false;
+    *enabled = document->ValidateMenuItem(action);
     return true;
   });
 }

@@ -12,6 +12,7 @@
 // later table runs (the view's table so validates the developer commands).
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 namespace Platform {
 
 class AppController;
+class MyDocument;
 class MyDocumentView;
 
 // sender: the menu item that sent the action (a backend handle), or null.
@@ -64,8 +66,13 @@ MyDocumentView* KeyDocumentView();
 // Sends the action to the key window's document view: false when there is none or it
 // does not answer the action.
 bool SendActionToKeyDocumentView(const std::string& action, void* sender = nullptr);
-// Makes the key window's document view the first responder of the controller's
-// actions and menu validation.
+// The document of the key window's view; null without one.
+std::shared_ptr<MyDocument> KeyDocument();
+// The key window's responders in turn: its document view, then its document (Page
+// Setup, Export Database, Revert, New View). False when neither answers the action.
+bool SendActionToKeyWindow(const std::string& action, void* sender = nullptr);
+// Makes the key window's document view, then its document, the first responders of the
+// controller's actions and menu validation.
 void InstallDocumentViewResponder(AppController& controller);
 
 }  // namespace Platform

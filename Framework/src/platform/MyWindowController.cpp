@@ -532,6 +532,9 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
       throw Formatting::Exception("The document's page size is not usable");
     MyWindowController controller(&document);
     LayOutWindowForPicture(controller, options);
+    if (!options.navigatorControls.empty())
+      UseNavigatorControls(*controller.DocumentView(), options.navigatorControls, options.navigatorWidth,
+                           options.navigatorHeight, options.navigatorResult);
     WriteControllerPicture(controller, out, runMainLoopFor);
     if (options.navigatorOut)
       WriteNavigatorPicture(*controller.DocumentView(), *options.navigatorOut, options.navigatorWidth,

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "CenteringClipView.h"
 #include "MyDocument.h"
 #include "MyDocumentView.h"
+#include "NavPanel.h"
 #include "ScreenGeometry.h"
 #include "UTFString.h"
 
@@ -171,6 +173,11 @@ struct WindowPictureOptions {
   // The navigator's miniature of the window, written too when a path is given.
   std::optional<UTF8String> navigatorOut;
   unsigned navigatorWidth = 200, navigatorHeight = 200;
+  // The navigator's controls used on the window before it is drawn (a navigator of
+  // the navigator's size), and what is told the window's zoom and visible centre
+  // (document points) after each.
+  std::vector<NavigatorControl> navigatorControls;
+  std::function<void(double zoom, const Vector2& centre)> navigatorResult;
 };
 // Opens the document (never written), waits for its maps, lays the window out, draws
 // until nothing is left to redraw and writes the PNG. 0 on success, 1 on failure

@@ -272,6 +272,33 @@ void ResetNavPanel() {
 
 // ---------------------------------------------------------------------------
 
+void UseNavigatorControls(MyDocumentView& master, const std::vector<NavigatorControl>& controls, unsigned width,
+                          unsigned height, const std::function<void(double zoom, const Vector2& centre)>& after) {
+  NavPanelView view;
+  view.SetFrame(ViewRect{0, 0, double(width), double(height)});
+  view.SetMasterView(&master);
+  if (view.MasterView() != &master) throw Formatting::Exception("The navigator could not show the document");
+  for (const NavigatorControl& control : controls) {
+    switch (control.kind) {
+      case NavigatorControl::kZoomIn:
+        view.ZoomInPress();
+        break;
+      case NavigatorControl::kZoomOut:
+        view.ZoomOutPress();
+        break;
+      case NavigatorControl::kSlider:
+        view.ZoomSliderMove(float(control.value));
+        break;
+      case NavigatorControl::kDrag:
+        view.MouseDown(control.from);
+        view.MouseDragged(control.to);
+        break;
+    }
+    view.UpdateMasterPosition();
+    if (after) after(master.ZoomFactor(), master.DocumentCenterPoint());
+  }
+}
+
 void WriteNavigatorPicture(MyDocumentView& master, const UTF8String& out, unsigned width, unsigned height,
                            const std::function<void(double)>& runMainLoopFor) {
   NavPanelView view;

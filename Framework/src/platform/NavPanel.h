@@ -6,7 +6,9 @@
 // a percentage text show and change its zoom. Main thread only.
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "CocoaViewBase.h"
 #include "Panels.h"
@@ -108,6 +110,22 @@ class NavPanelController : public PanelControllerBase, public INavigatorPanel {
 
 // Ends the navigator's controller (see ResetPanels).
 void ResetNavPanel();
+
+// One use of the navigator's controls: a zoom button, the slider moved to a value
+// (from -1, 5 %, to 1, 4000 %), or a press at one point of the miniature dragged to
+// another (navigator view coordinates).
+struct NavigatorControl {
+  enum Kind { kZoomIn, kZoomOut, kSlider, kDrag };
+  Kind kind = kZoomIn;
+  double value = 0;
+  Vector2 from{0, 0}, to{0, 0};
+  static constexpr double kSliderMinimum = -1, kSliderMaximum = 1;
+};
+// Uses the controls in order on a navigator of width x height points whose master is
+// the view; after each, after is told the master's zoom factor and the centre of its
+// visible area (document points).
+void UseNavigatorControls(MyDocumentView& master, const std::vector<NavigatorControl>& controls, unsigned width,
+                          unsigned height, const std::function<void(double zoom, const Vector2& centre)>& after);
 
 // The miniature of the view's document, with the outline of its visible area, as a
 // PNG of width x height points; items draw until nothing asks for another pass.

@@ -39,6 +39,17 @@ struct PrintSettings {
 
   // "a4", "letter" or "WxH" (points, also with "×"); nullopt for anything else.
   static std::optional<PrintSettings> ForPaperName(const std::string& name);
+  // The sheet's name as ForPaperName reads it: "a4", "letter", else "WxH".
+  std::string PaperName() const;
 };
+
+// A scale in percent: a number above 0 and at most 10000; nullopt for anything else.
+std::optional<double> ParseScalePercent(const std::string& text);
+
+// The page-layout panel: the sheet (a name ForPaperName reads) and the scale in percent
+// (above 0, at most 10000). At OK the settings become that sheet and scale, and the
+// panel prints them on standard error ("Page Setup: letter, 50 %"); false at Cancel,
+// the settings untouched.
+bool RunPageLayoutPanel(PrintSettings& settings);
 
 }  // namespace Platform

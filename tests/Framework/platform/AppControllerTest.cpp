@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -110,6 +112,14 @@ TEST(AppStartup, FontConfigurationFindsHelvetica) {
   std::stringstream text;
   text << in.rdbuf();
   const char* realHome = getenv("HOME");
+  // Nimbus Sans's OpenType and ".t1" files give way to its ".pfb", which a PDF embeds.
+  const std::vector<std::string> rejected = Platform::FacesWithType1Twins(
+      Platform::kType1Folder, {Platform::kURWOpenTypeFolder, Platform::kURWType1Folder});
+  for (const char* face : {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                           "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"})
+    EXPECT_NE(std::find(rejected.begin(), rejected.end(), face), rejected.end()) << face;
+  std::string globs;
+  for (const std::string& face : rejected) globs += "            <glob>" + face + "</glob>\n";
   EXPECT_EQ(text.str(), "<?xml version=\"1.0\"?>\n"
                         "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                         "<fontconfig>\n"
@@ -117,16 +127,31 @@ TEST(AppStartup, FontConfigurationFindsHelvetica) {
                         "    <dir>/usr/local/share/fonts</dir>\n"
                         "    <dir>" + std::string(realHome) + "/.local/share/fonts</dir>\n"
                         "    <cachedir>" + folder + "/fontconfig</cachedir>\n"
+                        "    <selectfont>\n        <rejectfont>\n" + globs +
+                        "        </rejectfont>\n    </selectfont>\n"
                         "    <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
                         "</fontconfig>\n");
   EXPECT_TRUE(File::Exist(folder + "/fontconfig"));
-  FILE* match = popen("fc-match Helvetica 2>/dev/null", "r");
+  FILE* match = popen("fc-match -f '%{family[0]}|%{file}|%{fontformat}' Helvetica 2>/dev/null", "r");
   ASSERT_NE(match, nullptr);
   char line[512] = {0};
   const bool answered = std::fgets(line, sizeof line, match) != nullptr;
   pclose(match);
   ASSERT_TRUE(answered);
-  EXPECT_NE(std::string(line).find("\"Nimbus Sans\""), std::string::npos) << line;
+  EXPECT_EQ(std::string(line), "Nimbus Sans|/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb|Type 1");
+}
+
+TEST(AppStartup, Type1TwinsAreFoundByName) {
+  const std::string home = File::GetSpecialFolder(File::kHomeFolder).Units();
+  for (const char* folder : {"/twins/pfb", "/twins/otf", "/twins/t1"})
+    std::filesystem::create_directories(home + folder);
+  for (const char* file : {"/twins/pfb/A.pfb", "/twins/pfb/B.pfb", "/twins/pfb/notes.txt", "/twins/otf/A.otf",
+                           "/twins/otf/C.otf", "/twins/t1/A.t1", "/twins/t1/B.t1", "/twins/t1/B.otf"})
+    std::ofstream(home + file) << "x";
+  EXPECT_EQ(Platform::FacesWithType1Twins(home + "/twins/pfb", {home + "/twins/otf", home + "/twins/t1"}),
+            (std::vector<std::string>{home + "/twins/otf/A.otf", home + "/twins/t1/A.t1", home + "/twins/t1/B.otf",
+                                      home + "/twins/t1/B.t1"}));
+  EXPECT_TRUE(Platform::FacesWithType1Twins(home + "/twins/none", {home + "/twins/otf"}).empty());
 }
 
 TEST_F(AppShell, SpecialSettingsShowTheHiddenMenus) {

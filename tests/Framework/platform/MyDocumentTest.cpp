@@ -12,6 +12,7 @@
 #include "Framework/DocumentFileFixtures.h"
 #include "Framework/GeneralReprojectionDatabaseFixtures.h"
 #include "Framework/Varmolt2Writer.h"
+#include "HeadlessUI.h"
 #include "NotificationManager.h"
 #include "VrmDocument.h"
 
@@ -134,6 +135,36 @@ TEST_F(MyDocumentTest, PageGeometryFromPrintSettings) {
   EXPECT_EQ(a4.imageableBounds.x, 18);
   EXPECT_EQ(a4.imageableBounds.y, 18);
   EXPECT_DOUBLE_EQ(a4.imageableBounds.width, a4.paperSize.x - 36);
+  document.Close();
+}
+
+// The page-layout panel: a sheet and a scale the panel accepts become the print
+// settings (at 50 % a letter sheet holds 1224 x 1584 document points); a refused value
+// or Cancel leaves them.
+TEST_F(MyDocumentTest, PageSetupTakesTheSheetAndScaleOfThePanel) {
+  using Platform::DialogStep;
+  MyDocument document;
+  const Vector2 a4 = document.EffectivePaperSize();
+  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Paper Size"), UTF8String("letter")),
+                              DialogStep::Type(UTF8String("Scale (%)"), UTF8String("50")), DialogStep::Okay()});
+  EXPECT_TRUE(document.PerformAction("runPageLayout:"));
+  EXPECT_EQ(document.EffectivePaperSize(), Vector2(1224, 1584));
+  EXPECT_EQ(document.GetPrintInfo().PaperName(), "letter");
+  for (const char* scale : {"0", "-5", "10001", "half"}) {
+    Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Paper Size"), UTF8String("a4")),
+                                DialogStep::Type(UTF8String("Scale (%)"), UTF8String(scale)), DialogStep::Okay(),
+                                DialogStep::Cancel()});
+    EXPECT_FALSE(document.RunPageLayout()) << scale;
+    EXPECT_EQ(document.EffectivePaperSize(), Vector2(1224, 1584)) << scale;
+  }
+  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Paper Size"), UTF8String("700x500")), DialogStep::Okay()});
+  EXPECT_TRUE(document.RunPageLayout());
+  EXPECT_EQ(document.EffectivePaperSize(), Vector2(1400, 1000));  // the scale stays 50 %
+  Platform::QueueDialogSteps({DialogStep::Type(UTF8String("Paper Size"), UTF8String("a4")),
+                              DialogStep::Type(UTF8String("Scale (%)"), UTF8String("100")), DialogStep::Okay()});
+  EXPECT_TRUE(document.RunPageLayout());
+  EXPECT_EQ(document.EffectivePaperSize(), a4);
+  EXPECT_FALSE(document.PerformAction("printDocument:"));  // the print command's, not the menu's here
   document.Close();
 }
 

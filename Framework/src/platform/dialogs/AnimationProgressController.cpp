@@ -68,9 +68,11 @@ class AnimationProgressController : public CoreUI::SessionController {
     SetUIStringValue(elapsed, time);
     SetUIStringValue(remaining, left);
     unsigned frame = 0, frames = 0;
-    state->GetFrameProgress(frame, frames, progressFraction);
-    progressLabel = Formatting::Substitute(UTF8String("Animation frame ^1 of ^2"), Formatting::Unsigned(frame),
-                                           Formatting::Unsigned(frames));
+    bool finishing = false;
+    state->GetFrameProgress(frame, frames, finishing, progressFraction);
+    // Each frame is drawn, then finished: the label names the pass.
+    progressLabel = Formatting::Substitute(UTF8String(finishing ? "Finishing frame ^1 of ^2" : "Drawing frame ^1 of ^2"),
+                                           Formatting::Unsigned(frame), Formatting::Unsigned(frames));
   }
 
   // An export that fails, or a step that raises, is shown once; the user leaves with

@@ -41,9 +41,10 @@ class ScriptedProgress : public IAnimationProgress {
     elapsed = UTF8String("0:00");
     remaining = UTF8String("");
   }
-  void GetFrameProgress(unsigned& frame, unsigned& frames, double& fraction) override {
+  void GetFrameProgress(unsigned& frame, unsigned& frames, bool& finishing, double& fraction) override {
     frame = ticks;
     frames = steps;
+    finishing = false;
     fraction = double(ticks) / steps;
   }
 

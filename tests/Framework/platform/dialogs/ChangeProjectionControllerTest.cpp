@@ -13,6 +13,8 @@
 #include "FrameworkUtils.h"
 #include "ProjectionActionDialogs.h"
 #include "ProjectionHierarchy.h"
+#include "ProjectionManager.h"
+#include "ServiceSlots.h"
 #include "ShownControls.h"
 #include "SpecialFolders.h"
 
@@ -174,3 +176,25 @@ TEST_F(ChangeProjectionDialog, FlagsReachTheOutputOnlyThroughOk) {
 }
 
 }  // namespace
+
+// With the program's own service slots the page is found through the registry's names.
+TEST_F(ChangeProjectionDialog, ProgramSlotsFindTheInformationPageOfMollweide) {
+  Platform::InstallServiceSlots();
+  ProjectionRegistry::Current().EnsureSetup();
+  std::vector<UTF8String> synonyms;
+  FrameworkServices::Get().projectionSynonyms(UTF8String("Mollweide"), synonyms);
+  ASSERT_FALSE(synonyms.empty());
+  EXPECT_EQ(synonyms[0].Units(), "Mollweide");
+  const UTF8String folder = File::GetSpecialFolder(File::kUserProjectionInfoFolder);
+  const UTF8String page = File::Concat(folder, FrameworkUtils::CreateWebSafeName(UTF8String("Mollweide")) + ".html");
+  UTF8String path;
+  EXPECT_FALSE(FrameworkUtils::GetProjectionInfoFilename(UTF8String("Mollweide"), path));
+  std::ofstream(page.c_str()) << "<html></html>";
+
+  EXPECT_TRUE(Run(UTF8String("Mollweide"), {DialogStep::Okay()}));
+  const auto& loads = Control(window.controls, "webView").loads;
+  std::remove(page.c_str());
+  FrameworkServices::Reset();
+  ASSERT_FALSE(loads.empty());
+  EXPECT_EQ(loads.back().target.Units(), page.Units());
+}
