@@ -16,6 +16,8 @@ PACKAGES=(
   xplanet-images
   qpdf poppler-utils
   python3 gmt gmt-gshhg-low tzdata
+  # The default city labels: the capitals and the largest cities.
+  libgweather-4-common libgeonames0
   # lp, through which "varmolt print" hands its PDF to a printer.
   cups-client
   # The tests' independent readers and makers of image files.

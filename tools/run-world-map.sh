@@ -28,6 +28,16 @@ varmolt="$build/varmolt"
 cd "$run"
 rm -f World.vrm3
 "$varmolt" new-map World.vrm3
+# Lines that stand out on the dark world image, set as a user sets them: pale
+# coastlines and lake shores, yellow borders, white city dots under the white names.
+"$varmolt" line-styles World.vrm3 \
+  --path "Coverage/Ocean/Coast" --definition-type Drawn --definition-color-well "0.85 0.93 1 1" \
+  --definition-width 0.6 \
+  --path "Coverage/Drainage/Lake" --definition-type Drawn --definition-color-well "0.55 0.8 1 1" \
+  --definition-width 0.4 \
+  --path "Coverage/Political boundary/International de facto" --definition-type Drawn \
+  --definition-color-well "1 0.8 0.25 1" --definition-width 0.4 \
+  --path "Coverage/City" --definition-type Drawn --definition-color-well "1 1 1 1" --definition-width 1.5
 "$varmolt" size-to-content World.vrm3
 "$varmolt" export World.vrm3 World.pdf
 "$varmolt" export World.vrm3 World.tif --resolution 4.1666666666666667

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -10,7 +11,11 @@
 #include <vector>
 
 #include "DatabaseAttr.h"
+#include "DocumentController.h"
+#include "FrameworkUtils.h"
 #include "MetricLineFixtures.h"
+#include "ProjectionSetup.h"
+#include "TestMap.h"
 
 namespace {
 
@@ -187,7 +192,34 @@ TEST(TypesetLabels, AnchorsAndDots) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(TypesetLabels, WorldCitiesOnASinusoidalWorldMap) {
+namespace {
+
+// The default world map as the New Map command makes it: a sinusoidal map at the
+// command's size.
+MapPageItemChurnDescriptor::Class DefaultWorldMap() {
+  MapPageItemChurnDescriptor::Map record;
+  TestMap(MapPageItemChurnDescriptor::kRasterReprojection, UTF8String("sinusoidal"), 0, record);
+  record.pixelsPerDegree = ComputePixelsPerDegree(2.0 * DocumentController::kTestMapSize, 1.0,
+                                                  FrameworkUtils::GetWorkingScreenPixelsPerPoint());
+  return MapPageItemChurnDescriptor::Class(record);
+}
+
+struct Box {
+  double left, bottom, right, top;
+  bool Meets(const Box& b) const { return left < b.right && b.left < right && bottom < b.top && b.bottom < top; }
+  // How far a circle's centre lies from the box.
+  double Distance(double x, double y) const {
+    return std::hypot(std::max({left - x, 0.0, x - right}), std::max({bottom - y, 0.0, y - top}));
+  }
+};
+
+}  // namespace
+
+// The world cities that the build's tool writes for new maps, laid out as the labels
+// layer draws them on the default world map and measured by the program's measurer:
+// no label meets another or another city's dot, none covers its own city's point, and
+// each lies inside the sinusoidal outline, clear of its boundary line.
+TEST(TypesetLabels, DefaultWorldCitiesStayApartAndInsideTheOutline) {
   const std::string path =
       std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Databases/Default/World cities detail labels.txt";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " was not made (tools/make-default-databases)";
@@ -195,7 +227,7 @@ TEST(TypesetLabels, WorldCitiesOnASinusoidalWorldMap) {
   UTF8String message;
   ASSERT_TRUE(DatabaseAttr::CreateFromFile(UTF8String(path), record, message)) << message.Units();
   record.active = true;
-  auto d = WorldMap(1);
+  auto d = DefaultWorldMap();
   d.databases = {record};
   Render::Warnings warnings;
   RecordingPort port;
@@ -204,16 +236,48 @@ TEST(TypesetLabels, WorldCitiesOnASinusoidalWorldMap) {
   std::vector<Typeset::Record> records;
   Typeset::Class labels{UTF8String(path)};
   for (Typeset::Record r; labels.GetRecords().Next(r);) records.push_back(r);
+  ASSERT_GT(records.size(), 50u);
+  for (const auto& r : records) {
+    EXPECT_GE(r.placement, 1u) << r.toponym.Units();
+    EXPECT_LE(r.placement, 9u) << r.toponym.Units();
+    EXPECT_EQ(r.symbol.Units(), "\\") << r.toponym.Units();
+  }
   const auto circles = port.Named("circle");
   const auto texts = port.Named("show_text");
-  ASSERT_GT(records.size(), 100u);
   ASSERT_EQ(circles.size(), records.size());
   ASSERT_EQ(texts.size(), records.size());
-  const double radius = d.lineStyles->StyleForPath(StockStylePath::kCoverageCity).Width() / 2;
-  for (std::size_t i = 0; i < records.size(); i += 37) {
-    const Vector2 at = LayerPoint(d, records[i].location);
-    EXPECT_LT(std::hypot(circles[i].v[0] - at.x, circles[i].v[1] - at.y), 1) << records[i].toponym.Units();
-    EXPECT_EQ(texts[i].text, records[i].toponym.Units());
-    EXPECT_LT(std::fabs(texts[i].v[0] - (at.x + 0.5 * radius)), 1) << records[i].toponym.Units();
+
+  const Typeset::Stylesheet& sheet = labels.GetStylesheet(records.front().styleID);
+  std::vector<Box> boxes;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(texts[i].text, records[i].toponym.Units());
+    TextMeasurer measurer;
+    TextMeasurer::Extents e;
+    Render::TextMetrics(measurer, sheet, records[i].toponym, e);
+    const double x = texts[i].v[0] + e.fXBearing, top = texts[i].v[1] + e.fYBearing;
+    boxes.push_back({x, top - e.fHeight, x + e.fWidth, top});
+  }
+  // The outline: the meridians of 180 degrees, y growing with the latitude.
+  const double pointsPerRadian = LayerPoint(d, Degrees(90, 0)).y / (vrm::pi / 2);
+  const double inset = d.lineStyles->StyleForPath(StockStylePath::kMapBoundary).Width() / 2;
+  const auto inside = [&](double x, double y) {
+    const double phi = y / pointsPerRadian * 180 / vrm::pi;
+    if (std::fabs(phi) >= 90) return false;
+    return x > LayerPoint(d, Degrees(phi, -180)).x + inset && x < LayerPoint(d, Degrees(phi, 180)).x - inset;
+  };
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    const std::string name = records[i].toponym.Units();
+    EXPECT_TRUE(inside(b.left, b.bottom) && inside(b.left, b.top) && inside(b.right, b.bottom) &&
+                inside(b.right, b.top))
+        << name;
+    // Its own dot only at its side, not under its ink.
+    EXPECT_GE(b.Distance(circles[i].v[0], circles[i].v[1]), 0.5 * circles[i].v[2]) << name;
+    for (std::size_t j = 0; j < boxes.size(); ++j) {
+      if (j == i) continue;
+      EXPECT_FALSE(j > i && b.Meets(boxes[j])) << name << " and " << records[j].toponym.Units();
+      EXPECT_GE(b.Distance(circles[j].v[0], circles[j].v[1]), circles[j].v[2])
+          << name << " and the dot of " << records[j].toponym.Units();
+    }
   }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A scratch folder for tests that run the program as the user runs it, and what they
-// read of the PNG files it writes.
+// read of the PNG and TIFF files it writes.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,6 +45,25 @@ inline RGBImage ReadPng(const std::string& path) {
     image.pixels = std::move(pixels);
   }
   png_image_free(&png);
+  return image;
+}
+
+// An 8-bit RGBA TIFF with associated alpha, over white.
+inline RGBImage ReadTiffOverWhite(const std::string& path) {
+  RGBImage image;
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (!tiff) return image;
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<unsigned char> row(TIFFScanlineSize(tiff));
+  image.width = w, image.height = h;
+  for (uint32_t y = 0; y < h; ++y) {
+    if (TIFFReadScanline(tiff, row.data(), y) < 0) break;
+    for (uint32_t x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) image.pixels.push_back(row[4 * x + k] + 255 - row[4 * x + 3]);
+  }
+  TIFFClose(tiff);
   return image;
 }
 

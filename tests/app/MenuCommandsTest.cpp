@@ -101,25 +101,6 @@ std::string LineWith(const std::string& text, const std::string& label) {
   return text.substr(from, text.find('\n', at) - from);
 }
 
-// An 8-bit RGBA TIFF with associated alpha, over white.
-RGBImage ReadTiffOverWhite(const std::string& path) {
-  RGBImage image;
-  TIFF* tiff = TIFFOpen(path.c_str(), "r");
-  if (!tiff) return image;
-  uint32_t w = 0, h = 0;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-  std::vector<unsigned char> row(TIFFScanlineSize(tiff));
-  image.width = w, image.height = h;
-  for (uint32_t y = 0; y < h; ++y) {
-    if (TIFFReadScanline(tiff, row.data(), y) < 0) break;
-    for (uint32_t x = 0; x < w; ++x)
-      for (int k = 0; k < 3; ++k) image.pixels.push_back(row[4 * x + k] + 255 - row[4 * x + 3]);
-  }
-  TIFFClose(tiff);
-  return image;
-}
-
 RGBImage ReadPPM(const std::string& path) {
   RGBImage image;
   std::ifstream in(path, std::ios::binary);
