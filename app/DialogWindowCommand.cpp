@@ -213,9 +213,12 @@ int DialogWindowCommand::Run() {
   Finish(steps);
   CommandLine::QueueSteps(steps);
   for (const auto& paths : fOpenPanels) Platform::QueueOpenPanelAnswer(paths);
-  // The databases dialog reports a file it cannot take at once and stays open: that
-  // refuses the command.
-  if (!fOpenPanels.empty()) Platform::SetErrorsEndDialogSteps(true);
+  // The databases dialog reports a file it cannot take at once and stays open, as the
+  // custom boundaries dialog does a boundary file it cannot read: that refuses the command.
+  const bool readsFiles = std::any_of(Given().begin(), Given().end(), [this](const CommandLine::Occurrence& given) {
+    return fOutlets[given.tag].kind == Outlet::kCustomFile;
+  });
+  if (!fOpenPanels.empty() || readsFiles) Platform::SetErrorsEndDialogSteps(true);
 
   // The windows the action showed; confirmed with every value as it opened, the
   // document is left as it was.

@@ -332,6 +332,12 @@ class MapSettingCommands : public MenuCommandsRun {
     EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + arguments + " 2>&1", &text), 2)
         << arguments;
     EXPECT_NE(text.find(reason), std::string::npos) << arguments << ":\n" << text;
+    // Once on standard error; the "ERROR!" echo on standard output is the pending message's own.
+    std::string said;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ERROR!  ", 0) != 0) said += line + "\n";
+    EXPECT_EQ(said.find(reason), said.rfind(reason)) << "said more than once: " << arguments << ":\n" << text;
     EXPECT_EQ(Bytes(), before) << arguments;
     EXPECT_EQ(Files(), files) << arguments;
   }
@@ -414,7 +420,7 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   // The built-in table has no geodetic datum 6326: a choice that fits no item is
   // refused, the document untouched; the WGS 84 ellipsoid alone is taken.
   ExpectRefused("datum Settings.vrm3 --ellipsoid-codes 7030 --datum-codes 6326",
-                "fits no enabled control of the dialog");
+                "varmolt datum: \"6326\" is none of 4121, 4124,");
   ASSERT_EQ(Varmolt("datum Settings.vrm3 --ellipsoid-codes 7030"), 0);
   datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
   EXPECT_TRUE(*datums[0] == DefaultEllipsoidalDatum());
@@ -443,9 +449,9 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   EXPECT_FALSE(map.Draw());
   // A path that is not listed, and a field its kind hides, fit no control.
   ExpectRefused("line-styles Settings.vrm3 --select 1 --path No/Such --definition-width 2",
-                "fits no enabled control of the dialog");
+                "varmolt line-styles: \"select No/Such\" fits no enabled control \"tree\" of the dialog \"Line Styles\"");
   ExpectRefused("line-styles Settings.vrm3 --select 1 --path Map --definition-width 2",
-                "fits no enabled control of the dialog");
+                "varmolt line-styles: \"2\" fits no enabled control \"definition_width\" of the dialog \"Line Styles\"");
   ExpectRefused("databases Settings.vrm3 --add-any /nowhere/none.smsb",
                 "/nowhere/none.smsb could not be added.  The file does not exist.");
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0"), 0);
@@ -481,8 +487,9 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
   EXPECT_EQ(std::vector<std::string>(after[0].begin(), after[0].begin() + 2),
             (std::vector<std::string>{"b.smsb", "c.smsb"}));
   ExpectRefused("databases Settings.vrm3 --up 1 --assign-coverage Coverage/Nowhere",
-                "fits no enabled control of the dialog");
-  ExpectRefused("databases Settings.vrm3 --remove 7", "fits no enabled control of the dialog");
+                "varmolt databases: \"select Coverage/Nowhere\" fits no enabled control \"tree\" of the dialog "
+                "\"Assign Coverage\"");
+  ExpectRefused("databases Settings.vrm3 --remove 7", "varmolt databases: row 7 does not exist (0–1)");
 }
 
 namespace {
