@@ -188,6 +188,8 @@ SphericalCycle BaconGlobularIEquatorial::FImpl(const Vector2& p) const {
   // its smaller root would name the meridian whose far arc passes the point.
   if (!(p.x * p.x + p.y * p.y <= kHalfPiSquared * (1 + 1e-12))) return NoLocation();
   const double a = std::fabs(p.x), pi2 = vrm::pi * vrm::pi;
+  // The central meridian, through the poles, where the quadratic degenerates.
+  if (a == 0) return Location(vrm::Asin(sigma), 0);
   const double A = -4 * a, B = 4 * a * a + (sigma * sigma - 1) * pi2, C = a * pi2;
   if (!(B * B >= 4 * A * C)) return NoLocation();
   double r1, r2;

@@ -246,7 +246,8 @@ Vector2 AzimuthalEquidistantPolar::FImpl(const SphericalCycle& p) const {
 // Beyond the antipode's circle there is nothing: a latitude below the south pole
 // would turn into a real place once the map's centre is rotated back.
 SphericalCycle AzimuthalEquidistantPolar::FImpl(const Vector2& p) const {
-  const double rho = std::sqrt(p.x * p.x + p.y * p.y);
+  // The antipode's circle within rounding of radius pi.
+  const double rho = SnappedWithin(std::sqrt(p.x * p.x + p.y * p.y), vrm::pi, kLongitudeSlack);
   if (!(rho <= vrm::pi)) return NoLocation();
   return SphericalCycle(vrm::piHalf - rho, PolarLongitude(p), 0, 0);
 }

@@ -32,6 +32,12 @@
 
 using namespace conformals;
 
+namespace {
+// Rounding leaves the images of the bounding meridians within this (relative) of the bounds the
+// inverses test them against.
+constexpr double kEdgeSlack = 1e-12;
+}  // namespace
+
 // ===========================================================================
 // Shared helpers
 
@@ -318,7 +324,8 @@ Vector2 AdamsWorldII::Forward(const SphericalCycle& p, double& P, double& w, dou
   const double lambda = WrappedLongitude(p.lambda);
   double sh, ch;
   vrm::SinCosPair(p.phi / 2, lambda / 2, &sh, &ch, &s, &cl);
-  P = Clamp(vrm::TanOf(p.phi / 2, sh, ch), -1, 1);
+  // At a pole tan(phi/2) is +-1, which its rounding misses: the pole is the square's corner, one point.
+  P = std::fabs(p.phi) == vrm::piHalf ? std::copysign(1.0, p.phi) : Clamp(vrm::TanOf(p.phi / 2, sh, ch), -1, 1);
   w = (1 - P) * (1 + P);
   const double a = Clamp(s * std::sqrt(w), -1, 1);
   const Vector2 d = AdamsDiamond(fSquare, a, P, w * cl * cl);
@@ -968,12 +975,14 @@ SphericalCycle AugustEquatorial::FImpl(const Vector2& p) const {
   const Complex s = Exp(Ln(z * z + 4) * 0.5);
   const Complex r = Exp(Ln((s - z) * 4) * (1.0 / 3));
   const Complex reciprocal = Reciprocal(r);
+  // The root in the unit disc, whose edge, the bounding meridians, rounding may leave just beyond 1.
+  constexpr double kDisc = 1 + kEdgeSlack;
   Complex w = r * 0.5 - reciprocal * 2;
-  if (!(AbsSq(w) <= 1)) {
+  if (!(AbsSq(w) <= kDisc)) {
     const Complex a = reciprocal - r * 0.25, b = fRootShift * (r * 0.5 + reciprocal * 2);
     w = a + b;
-    if (!(AbsSq(w) <= 1)) w = a - b;
-    if (!(AbsSq(w) <= 1)) return NoLocation();
+    if (!(AbsSq(w) <= kDisc)) w = a - b;
+    if (!(AbsSq(w) <= kDisc)) return NoLocation();
   }
   const double u = w.re, v = w.im;
   return SphericalCycle(2 * vrm::Atan2(2 * v, 1 + u * u + v * v), 2 * vrm::Atan2(2 * u, 1 - u * u - v * v), 0, 0);
@@ -1163,13 +1172,16 @@ SphericalCycle EisenlohrEquatorial::FImpl(const Vector2& p) const {
     z -= delta;
     settled = !(AbsSq(delta) > 1e-26);
   }
-  if (!settled || z.re > vrm::piFourth || z.re < -vrm::piFourth) return NoLocation();
-  const double u = vrm::Cos(2 * z.re);
-  if (std::fabs(z.im) > 0.5 * vrm::Ln(1 + 2 * (u + std::sqrt(u * u + u)))) return NoLocation();
+  // Within the bounding meridians, |z.im| <= asinh(sqrt(cos 2 z.re)), tested as sinh^2 z.im <= cos 2 z.re,
+  // which keeps its digits toward the poles, with rounding's slack.
+  if (!settled || !(std::fabs(z.re) <= vrm::piFourth + kEdgeSlack)) return NoLocation();
+  const double sinhY = std::sinh(z.im);
+  if (!(vrm::Cos(2 * z.re) - sinhY * sinhY >= -kEdgeSlack)) return NoLocation();
   // S and Co of the iterate before the last correction.
   const Complex one = S * fRootTwo + 1;
   const Complex R = Quotient(1 - S * Co * 2, one * one);
-  return SphericalCycle(2 * (vrm::piFourth - vrm::Atan(Abs(R))), vrm::Atan2(R.im, R.re), 0, 0);
+  // The map is odd in the longitude: a bounding meridian's longitude takes x's side.
+  return SphericalCycle(2 * (vrm::piFourth - vrm::Atan(Abs(R))), std::copysign(vrm::Atan2(R.im, R.re), p.x), 0, 0);
 }
 
 void EisenlohrEquatorial::SetBoundariesImpl() {

@@ -589,6 +589,8 @@ class EllipsoidalEquidistantConicEquatorial : public Projection {
       m = fG - std::copysign(std::sqrt(p.x * p.x + dy * dy), fN);
       lambda = theta / fN;
     }
+    // The poles' arcs within rounding.
+    m = SnappedWithin(m, fRectifying.Mp(), kLongitudeSlack);
     if (!(std::fabs(m) <= fRectifying.Mp())) return SphericalCycle();
     return SphericalCycle(fRectifying.MInv(m), lambda);
   }

@@ -193,7 +193,8 @@ Vector2 PlateCarreeEllipsoidalEquatorial::FImpl(const SphericalCycle& p) const {
 
 SphericalCycle PlateCarreeEllipsoidalEquatorial::FImpl(const Vector2& p) const {
   const double mp = fRectifying.Mp();
-  if (!(p.y >= -mp && p.y <= mp && p.x >= -vrm::pi && p.x < vrm::pi)) return SphericalCycle(vrm::Nan, vrm::Nan);
+  // Both bounding meridians: the forward maps +180 degrees to x = pi.
+  if (!(p.y >= -mp && p.y <= mp && p.x >= -vrm::pi && p.x <= vrm::pi)) return SphericalCycle(vrm::Nan, vrm::Nan);
   return SphericalCycle(fRectifying.From(p.y * fMuScale), p.x);
 }
 
@@ -511,9 +512,8 @@ PlateCarreeCassini::PlateCarreeCassini(const PlateCarreeCassini& source)
     : PlateCarreeCassini(source.Const().datum, source.Const().aspectCenter, source.Const().centerSetting,
                          source.Const().parameters, source.Const().traits) {}
 
-bool PlateCarreeCassini::InDomainImpl(const SphericalCycle& p) const {
-  return InStandardGeographicRange(p) && !(p.phi == 0 && p.lambda > vrm::piHalf);
-}
+// The equator beyond 90 degrees on either side is the seam, the images x = +-2 mp.
+bool PlateCarreeCassini::InDomainImpl(const SphericalCycle& p) const { return InStandardGeographicRange(p); }
 
 Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
   if (!InDomainImpl(p)) return Vector2();
@@ -557,7 +557,7 @@ Vector2 PlateCarreeCassini::FImpl(const SphericalCycle& p) const {
 SphericalCycle PlateCarreeCassini::FImpl(const Vector2& p) const {
   const SphericalCycle none(vrm::Nan, vrm::Nan);
   const double mp = fRectifying.Mp(), ax = std::fabs(p.x), ay = std::fabs(p.y);
-  if (!(ax < 2 * mp) || std::isnan(p.y)) return none;
+  if (!(ax <= 2 * mp) || std::isnan(p.y)) return none;
   const double u = ax <= mp ? ax : 2 * mp - ax;
   const double phi1 = fRectifying.From(u * vrm::piHalf / mp);
   const double r = CassiniQuarterLength(phi1, fE2, fModuli.kp);
@@ -766,7 +766,8 @@ Vector2 GeographicProjection::FImpl(const SphericalCycle& p) const {
 }
 
 SphericalCycle GeographicProjection::FImpl(const Vector2& p) const {
-  if (!(p.y >= -vrm::piHalf && p.y <= vrm::piHalf && p.x >= -vrm::pi && p.x < vrm::pi))
+  // Both bounding meridians: the forward maps +180 degrees to x = pi.
+  if (!(p.y >= -vrm::piHalf && p.y <= vrm::piHalf && p.x >= -vrm::pi && p.x <= vrm::pi))
     return SphericalCycle(vrm::Nan, vrm::Nan);
   return SphericalCycle(p.y, p.x);
 }

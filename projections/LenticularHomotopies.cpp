@@ -185,12 +185,18 @@ Vector2 DietrichHammer::FImpl(const SphericalCycle& p) const {
   if (fW == 1) return (*fTerminal)(p);
   // Both ends take a pole to one point; the central meridian's is the exact one (Dietrich-Kitada's
   // capped search leaves the others a little off it, where its inverse finds nothing).
-  const SphericalCycle q = std::fabs(p.phi) == vrm::piHalf ? SphericalCycle(p.phi, 0, p.height, p.cycle) : p;
+  // Both ends are symmetric about the central meridian: the eastern half is computed and mirrored,
+  // so that the central meridian lies on x = 0 (the inner inverse leaves it near 1e-9 off).
+  const bool west = std::signbit(p.lambda);
+  const SphericalCycle q = std::fabs(p.phi) == vrm::piHalf ? SphericalCycle(p.phi, 0, p.height, p.cycle)
+                                                           : SphericalCycle(p.phi, std::fabs(p.lambda), p.height, p.cycle);
   const Vector2 first = (*fInitial)(q);
-  const SphericalCycle back = (*fInitial)(Vector2(fW * first.x, fW * first.y));
+  SphericalCycle back = (*fInitial)(Vector2(fW * first.x, fW * first.y));
+  if (first.x == 0) back.lambda = 0;
   const Vector2 second = (*fTerminal)(back);
   const double x = second.x * fInvW, y = second.y * fInvW;
-  return Vector2(fT[0] * x + fT[2] * y, fT[1] * x + fT[3] * y);
+  const double X = first.x == 0 ? 0 : fT[0] * x + fT[2] * y;
+  return Vector2(west ? -X : X, fT[1] * x + fT[3] * y);
 }
 
 void DietrichHammer::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

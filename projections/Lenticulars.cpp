@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "GeographicRange.h"
 #include "IPlanePath.h"
 #include "NumericalMethods.h"
 #include "ParametricCurve.h"
@@ -875,8 +876,10 @@ SphericalCycle HammerEquatorial::FImpl(const Vector2& p) const {
   if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
   const double u = p.x * fW / 2, v = p.y / 2, q = u * u + v * v;
   if (q > 1) return NoLocation();
-  const double z = std::sqrt(1 - q), t = p.y * z;
-  if (std::fabs(t) > 1) return NoLocation();
+  const double z = std::sqrt(1 - q), t = InverseUnit(p.y * z);
+  if (std::isnan(t)) return NoLocation();
+  // A pole is one point, the end of the central meridian (the limit W = 0 has none there).
+  if (std::fabs(t) == 1 && fW != 0) return Location(std::copysign(vrm::piHalf, t), 0);
   const double d = 2 * z * z - 1;
   if (fW == 0) return d > 0 ? Location(vrm::Asin(t), z * p.x / d) : NoLocation();
   return Location(vrm::Asin(t), fInvW * vrm::Atan2(fW * z * p.x, d));

@@ -92,19 +92,29 @@ Vector2 PseudorthographicEquatorial::FImpl(const SphericalCycle& p) const {
   return PseudorthographicPoint(p.phi, WrappedLongitude(p.lambda));
 }
 
+namespace {
+// sin(lambda / 2) of a plane point of the pseudorthographic, with y's root cos phi; NaN off the map.
+// A pole is one point, the end of the central meridian, which the forward leaves within rounding of
+// the axis.
+double PseudorthographicHalfSine(const Vector2& p, double& root) {
+  if (!(std::fabs(p.y) <= 1)) return kNan;
+  root = std::sqrt(1 - p.y * p.y);
+  if (root == 0) return std::fabs(p.x) <= 1e-15 ? 0 : kNan;
+  const double t = (p.x / 2) / root;
+  return std::fabs(t) <= 1 ? t : kNan;
+}
+}  // namespace
+
 SphericalCycle PseudorthographicEquatorial::FImpl(const Vector2& p) const {
-  SphericalCycle s(kNan, kNan, 0, 0);
-  if (std::fabs(p.y) > 1) return s;
-  s.phi = vrm::Asin(p.y);
-  const double t = (p.x / 2) / std::sqrt(1 - p.y * p.y);
-  if (!(std::fabs(t) <= 1)) return s;
-  s.lambda = 2 * vrm::Asin(t);
-  return s;
+  double root;
+  const double t = PseudorthographicHalfSine(p, root);
+  if (std::isnan(t)) return SphericalCycle(kNan, kNan, 0, 0);
+  return SphericalCycle(vrm::Asin(p.y), 2 * vrm::Asin(t), 0, 0);
 }
 
 bool PseudorthographicEquatorial::InRangeImpl(const Vector2& p) const {
-  if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.y) > 1) return false;
-  return std::fabs((p.x / 2) / std::sqrt(1 - p.y * p.y)) <= 1;
+  double root;
+  return !std::isnan(p.x) && !std::isnan(PseudorthographicHalfSine(p, root));
 }
 
 void PseudorthographicEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -300,6 +310,9 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi, lambda = WrappedLongitude(p.lambda);
   const double a = std::fabs(phi), l = std::fabs(lambda), sPhi = SignBit(phi), sLambda = SignBit(lambda);
   const double phi2 = phi * phi;
+  // A pole is one point: there the root of the difference D, which rounds to about 1e-16 in place of 0,
+  // would leave it 4e-8 short of pi.
+  if (a == vrm::piHalf) return Vector2(std::copysign(0.0, lambda), sPhi * kPi);
   if (l < 1e-6 && a < 1e-5)
     return Vector2(sLambda * (l - l * phi2 * fInversePi2 + l * l * l * phi2 * fInversePi4),
                    sPhi * (a + phi2 * lambda * lambda * fInversePi3));
@@ -320,8 +333,9 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
     qa = (K2 + E2) * halfInversePi2;
     qb = E * fInversePi * (1 - K * M);
     qc = (M * M - 1) * E2 / 2;
-    const double D = NonNegative(1 + K2 + E2 - 2 * K * M - E2 * M * M);
-    yPrime = (E2 * M + K - K * std::sqrt(D)) / (K2 + E2);
+    // K (1 - sqrt D) as K (1 - D) / (1 + sqrt D): near the central meridian 1 - sqrt D cancels.
+    const double oneMinusD = 2 * K * M - K2 - E2 + E2 * M * M, D = NonNegative(1 - oneMinusD);
+    yPrime = (E2 * M + K * oneMinusD / (1 + std::sqrt(D))) / (K2 + E2);
   }
   return Vector2(sLambda * RisingRoot(qa, qb, qc), sPhi * kPi * yPrime);
 }
@@ -392,7 +406,10 @@ Vector2 vanDerGrintenIIIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(SignBit(p.lambda) * kPi * X, SignBit(p.phi) * kPi * X1);
 }
 
-bool vanDerGrintenIIIEquatorial::InRangeImpl(const Vector2& p) const { return p.x * p.x + p.y * p.y <= kPi * kPi; }
+// The bounding circle, the image of the +-180 degree meridians, within rounding.
+bool vanDerGrintenIIIEquatorial::InRangeImpl(const Vector2& p) const {
+  return p.x * p.x + p.y * p.y <= kPi * kPi * (1 + 4 * vrm::granularity);
+}
 
 SphericalCycle vanDerGrintenIIIEquatorial::FImpl(const Vector2& p) const {
   if (!InRangeImpl(p)) return SphericalCycle(kNan, kNan, 0, 0);
@@ -469,13 +486,14 @@ Vector2 TsNIIGAiKEquatorial::FImpl(const SphericalCycle& p) const {
 
 void TsNIIGAiKEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
+// x is the great-circle distance from the central meridian along the parallel's chord:
+// sin(x/2) = cos phi |sin(lambda/2)|, the arc cosine of sin^2 phi + cos lambda cos^2 phi without its
+// cancellation toward the poles.
 Vector2 LateralEquidistantEquatorial::FImpl(const SphericalCycle& p) const {
-  double s, c, sinLambda, cosLambda;
-  vrm::SinCosPair(p.phi, p.lambda, &s, &c, &sinLambda, &cosLambda);
-  double d = s * s + vrm::CosOf(p.lambda, cosLambda) * c * c;
-  if (d > 1) d = 1;
-  if (d < -1) d = -1;
-  return Vector2(SignBit(p.lambda) * vrm::Acos(d), p.phi);
+  double sinHalf, cosHalf, s, c;
+  vrm::SinCosPair(p.lambda / 2, p.phi, &sinHalf, &cosHalf, &s, &c);
+  const double h = std::fabs(sinHalf) * std::fabs(c), half = h > 1 ? 1 : h;
+  return Vector2(SignBit(p.lambda) * 2 * vrm::Asin(half), p.phi);
 }
 
 void LateralEquidistantEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

@@ -174,7 +174,10 @@ SphericalCycle MollweideEquatorial::FImpl(const Vector2& p) const {
   // A pole is one point, which the forward leaves within rounding of the axis.
   if (c == 0) return std::fabs(p.x) <= 1e-15 ? Location(std::copysign(vrm::piHalf, s), 0) : NoLocation();
   // x / (x factor c) rather than (pi/2) x (1/sqrt 2) / c: the equator's end at 2 sqrt 2 comes back at pi.
-  const double lambda = InverseLongitude(p.x / (fXFactor * c));
+  // Toward the poles c, from 1 - s^2, carries s's rounding (a few units) divided by c^2: so does the
+  // bounding meridian's longitude, by up to pi times that.
+  const double lambda =
+      ClampedWithin(p.x / (fXFactor * c), vrm::pi, kLongitudeSlack + 8 * vrm::pi * vrm::granularity / (c * c));
   if (std::isnan(lambda)) return NoLocation();
   return Location(vrm::Asin((s * c + theta) * 2 * fInversePi), lambda);
 }

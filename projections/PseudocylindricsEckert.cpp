@@ -201,11 +201,13 @@ Vector2 EckertIVEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 SphericalCycle EckertIVEquatorial::FImpl(const Vector2& p) const {
-  const double s = p.y * fInverseY;
-  if (!(std::fabs(s) <= 1)) return NoLocation();
+  // The pole lines within rounding.
+  const double s = InverseUnit(p.y * fInverseY);
+  if (std::isnan(s)) return NoLocation();
   // cos theta = sqrt((1 - s)(1 + s)), which keeps its digits toward the poles.
   const double theta = vrm::Asin(s), c = std::sqrt((1 - s) * (1 + s));
-  return Location(vrm::Asin((theta + s * c + 2 * s) * fInverseK), InverseLongitude(p.x / (fCx * (1 + c))));
+  return Location(vrm::Asin(InverseUnit((theta + s * c + 2 * s) * fInverseK)),
+                  InverseLongitude(p.x / (fCx * (1 + c))));
 }
 
 void EckertIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

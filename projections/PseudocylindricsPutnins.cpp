@@ -4,6 +4,7 @@
 // Putniṇš projections and Craster parabolic.
 #include "PseudocylindricsPutnins.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BoundingPlaneCurves.h"
@@ -630,6 +631,19 @@ Vector2 PutninsP6PEquatorial::FImpl(const SphericalCycle& p) const {
   const double q = P6Parameter<6>(a, k, fTolerance, fPoleValue);
   if (std::isnan(q)) return NoPoint();
   return Vector2(0.44329 * lambda * (3 - std::sqrt(1 + q * q)), std::copysign(0.804049, p.phi) * q);
+}
+
+// The factor 5.61125 lies 1e-5 above f(sqrt 3), so p reaches sqrt 3 at 89.926 degrees and every
+// parallel above maps onto the pole line: a search finds that line's lowest parallel, 0.074 degrees
+// short of the pole. The line is the pole's, as PROJ's closed-form inverse gives it.
+SphericalCycle PutninsP6PEquatorial::FImpl(const Vector2& p) const {
+  constexpr double kPoleY = 0.804049 * kSqrt3;
+  if (std::fabs(std::fabs(p.y) - kPoleY) <= 1e-12) {
+    const double lambda = p.x / 0.44329;
+    if (std::fabs(lambda) <= vrm::pi * (1 + 1e-15))
+      return SphericalCycle(std::copysign(vrm::piHalf, p.y), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+  }
+  return Projection::FImpl(p);
 }
 
 void PutninsP6PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -622,6 +622,8 @@ class PutninsP6PEquatorial : public Projection {
   using Projection::FImpl;
   // Passes on the cancel_exception of the thread's cancel flag.
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // The pole lines, where the parallels above 89.926 degrees collapse, are the poles'.
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 

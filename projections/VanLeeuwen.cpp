@@ -243,6 +243,8 @@ Vector2 VanLeeuwenPolar::GreatCircle(const Spherical& q) const {
   const double gamma = vrm::Acos(p1);
   const double t = (fC + fB - delta - gamma) / (fC + fB - vrm::piHalf);
   double c = p1 * cosDelta / (vrm::Sin(gamma) * sinDelta);
+  // On the circle of delta = 0 the ratio is 0/0; its limit there is cos(delta) / (sqrt 3 sin(gamma)).
+  if (std::isnan(c) && sinDelta == 0) c = fInvSqrt3 * cosDelta / vrm::Sin(gamma);
   if (std::isnan(c) || c > 1)
     c = 1;
   else if (c < -1)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "FullProjection.h"
@@ -62,6 +63,10 @@ namespace {
 // ---- closing on the sphere
 
 constexpr int kClosingSteps = 64;
+// Steps that finish an answer already within the bound.
+constexpr int kFinishSteps = 3;
+// Answers this near a pole (radians) are also sought on the pole's row.
+constexpr double kPoleReach = 1e-3;
 constexpr double kClosingDifference = 1e-7;
 
 // Squared distance of an image from the target; no image is infinitely far.
@@ -70,8 +75,20 @@ double Miss(const Vector2& image, const Vector2& v) {
   return std::isnan(m) ? vrm::Infinity : m;
 }
 
-SphericalCycle OnGlobe(double phi, double lambda) {
-  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+// The unit in the last place of x, at least the least normal number.
+double Ulp(double x) {
+  const double a = std::fabs(x);
+  return std::max(std::nextafter(a, vrm::Infinity) - a, std::numeric_limits<double>::min());
+}
+
+// The latitude clamped to the poles, the longitude wrapped across the cut (`wrap`) or clamped to
+// it: a step may pass it where the map is continuous there (an azimuthal's is); where it is not,
+// the far edge's image turns the step back, and it may stay on the near edge instead.
+SphericalCycle OnGlobe(double phi, double lambda, bool wrap = true) {
+  if (lambda < -vrm::pi || lambda > vrm::pi)
+    lambda = wrap ? lambda - vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi)
+                  : std::clamp(lambda, -vrm::pi, vrm::pi);
+  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), lambda, 0, 0);
 }
 
 // The image of p moved by h (sign as given, turned where the move would leave the globe or
@@ -86,69 +103,133 @@ Vector2 SphereDifference(const ForwardTransformation& F, const SphericalCycle& p
   }
 }
 
-// Newton steps in latitude and longitude from S, halved until they come nearer, with one-sided
-// differences taken first toward the sides the signs give; with `poleRow` the latitude stays at
-// S's and only the longitude moves. True, with S there, when the nearest image found lies within
-// the bound.
+// The Newton step in latitude and longitude (dp, dl) that meets r with the image's change jl per
+// unit of longitude and jp per unit of latitude; along the one direction that moves the image where
+// the two are nearly parallel. False where neither moves it.
+bool SphereNewtonStep(const Vector2& jl, const Vector2& jp, const Vector2& r, double& dl, double& dp) {
+  const double det = jl.x * jp.y - jp.x * jl.y;
+  dl = dp = 0;
+  if (det != 0 && std::isfinite(det) && std::fabs(det) > 1e-12 * std::max(jl.LengthSquared(), jp.LengthSquared())) {
+    dl = (jp.y * r.x - jp.x * r.y) / det;
+    dp = (jl.x * r.y - jl.y * r.x) / det;
+  } else if (jl.LengthSquared() >= jp.LengthSquared() && jl.LengthSquared() > 0) {
+    dl = (jl.x * r.x + jl.y * r.y) / jl.LengthSquared();
+  } else if (jp.LengthSquared() > 0) {
+    dp = (jp.x * r.x + jp.y * r.y) / jp.LengthSquared();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Newton steps in latitude and longitude from S (image a, NaN when not yet evaluated), with
+// one-sided differences taken first toward the sides the signs give, at most `steps` of them and
+// none once the squared miss is `enough` or less; with `poleRow` the latitude stays at S's and
+// only the longitude moves. A step is halved until the Newton step of its point, by the same
+// differences, is shorter than its own (the natural test: near a pole the image's two coordinates
+// differ in scale by orders, and a step that brings the point nearer can move its image farther).
+// True, with S and a at the point of the nearest image found, when that lies within the bound.
 bool CloseFrom(const ForwardTransformation& F, const Vector2& v, double phiSign, double lambdaSign, bool poleRow,
-               SphericalCycle& S) {
+               SphericalCycle& S, Vector2& a, int steps = kClosingSteps, double enough = 0) {
   SphericalCycle p = OnGlobe(S.phi, S.lambda);
-  Vector2 a = F(p);
-  double miss = Miss(a, v);
-  for (int step = 0; step < kClosingSteps && miss > 0 && std::isfinite(miss); ++step) {
-    double hPhi = phiSign * kClosingDifference, hLambda = lambdaSign * kClosingDifference;
+  Vector2 image = a.IsNan() || p.phi != S.phi || p.lambda != S.lambda ? F(p) : a;
+  SphericalCycle best = p;
+  Vector2 bestImage = image;
+  double bestMiss = Miss(image, v);
+  // The differences shrink with the steps, so that a point where the map is not smooth (a vertex
+  // of a polyhedral net, where the image moves as a power of the distance) is met as well.
+  double difference = kClosingDifference;
+  for (int step = 0; step < steps && bestMiss > enough && !image.IsNan(); ++step) {
+    // Neither is below a few units of rounding of its coordinate.
+    double hPhi = phiSign * std::max(difference, 8 * Ulp(p.phi)),
+           hLambda = lambdaSign * std::max(difference, 8 * Ulp(p.lambda));
     const Vector2 fl = SphereDifference(F, p, 1, hLambda);
-    const Vector2 fp = poleRow ? a : SphereDifference(F, p, 0, hPhi);
+    const Vector2 fp = poleRow ? image : SphereDifference(F, p, 0, hPhi);
     if (fl.IsNan() || fp.IsNan()) break;
     // Columns: the image's change per unit of longitude and of latitude.
-    const Vector2 jl = (fl - a) / hLambda, jp = poleRow ? Vector2(0, 0) : (fp - a) / hPhi, r = v - a;
-    const double det = jl.x * jp.y - jp.x * jl.y;
-    double dl = 0, dp = 0;
-    if (det != 0 && std::isfinite(det) &&
-        std::fabs(det) > 1e-12 * std::max(jl.LengthSquared(), jp.LengthSquared())) {
-      dl = (jp.y * r.x - jp.x * r.y) / det;
-      dp = (jl.x * r.y - jl.y * r.x) / det;
-    } else if (jl.LengthSquared() >= jp.LengthSquared() && jl.LengthSquared() > 0) {
-      dl = (jl.x * r.x + jl.y * r.y) / jl.LengthSquared();  // along the one direction that moves the image
-    } else if (jp.LengthSquared() > 0) {
-      dp = (jp.x * r.x + jp.y * r.y) / jp.LengthSquared();
-    } else {
-      break;
-    }
-    bool nearer = false;
-    for (int halving = 0; halving < 12 && !nearer; ++halving, dl /= 2, dp /= 2) {
-      const SphericalCycle q = OnGlobe(p.phi + dp, p.lambda + dl);
-      const Vector2 b = F(q);
+    const Vector2 jl = (fl - image) / hLambda, jp = poleRow ? Vector2(0, 0) : (fp - image) / hPhi;
+    double dl, dp;
+    if (!SphereNewtonStep(jl, jp, v - image, dl, dp)) break;
+    const double length = std::hypot(dl, dp);
+    bool moved = false;
+    for (int halving = 0; halving < 12 && !moved; ++halving, dl /= 2, dp /= 2) {
+      double el, ep;
+      const auto shorter = [&](const Vector2& b) {
+        return !b.IsNan() && SphereNewtonStep(jl, jp, v - b, el, ep) && std::hypot(el, ep) < length;
+      };
+      SphericalCycle q = OnGlobe(p.phi + dp, p.lambda + dl);
+      Vector2 b = F(q);
+      if (!shorter(b)) {
+        // A step across the cut that the far edge turns back, on the near edge.
+        if (std::fabs(p.lambda + dl) <= vrm::pi) continue;
+        q = OnGlobe(p.phi + dp, p.lambda + dl, false);
+        b = F(q);
+        // Only where the map is cut there: where it is continuous, the halved steps cross.
+        if (!shorter(b) || (F(SphericalCycle(q.phi, -q.lambda)) - b).Length() <= 1e-9 * (1 + b.Length())) continue;
+      }
+      difference = std::min(std::hypot(q.phi - p.phi, q.lambda - p.lambda) / 16, kClosingDifference);
+      p = q;
+      image = b;
+      moved = true;
       const double m = Miss(b, v);
-      if (m < miss) {
-        p = q;
-        a = b;
-        miss = m;
-        nearer = true;
+      if (m < bestMiss) {
+        best = q;
+        bestImage = b;
+        bestMiss = m;
       }
     }
-    if (!nearer) break;
+    if (!moved) break;
   }
-  if (!WithinInverseBound(a, v)) return false;
-  S = p;
+  if (!WithinInverseBound(bestImage, v)) return false;
+  S = best;
+  a = bestImage;
   return true;
+}
+
+// The pole of S's hemisphere, at the longitude along its row whose image comes nearest the target:
+// it replaces S (image a, `closed` when S is an answer) where its image meets the target to rounding
+// or comes as near as a's; near a flat pole the images of a neighbourhood of the pole lie within
+// the bound of the pole's image, so the pole must not win on the bound alone. True when S is then
+// an answer.
+bool PreferPole(const ForwardTransformation& F, const Vector2& v, double exactSquared, bool closed, SphericalCycle& S,
+                Vector2& a) {
+  const double inward = std::signbit(S.phi) ? 1 : -1, row = std::signbit(S.phi) ? -vrm::piHalf : vrm::piHalf;
+  // At S's longitude, or where the map has no point there (a hemisphere's), at the central meridian.
+  const double lambda = F(SphericalCycle(row, S.lambda)).IsNan() ? 0 : S.lambda;
+  for (const double lambdaSign : {1.0, -1.0}) {
+    SphericalCycle pole(row, lambda);
+    Vector2 poleImage;
+    if (!CloseFrom(F, v, inward, lambdaSign, true, pole, poleImage)) continue;
+    if (!closed || Miss(poleImage, v) <= std::max(exactSquared, Miss(a, v))) {
+      S = pole;
+      a = poleImage;
+      return true;
+    }
+    break;
+  }
+  return closed;
 }
 
 // A result whose image misses the target, from an iteration that stalled where the local plane
 // is singular (a pole line of the map, where the derivative along the meridian vanishes) or where
-// the map has a kink: first the pole row of S's hemisphere, so that a target on it inverts to the
-// pole, then steps on the sphere with the differences on each side in turn.
-bool CloseOnSphere(const ForwardTransformation& F, const Vector2& v, SphericalCycle& S) {
+// the map has a kink: steps on the sphere with the differences on each side in turn, and the pole
+// row of S's hemisphere. S and its image a are set to the answer.
+bool CloseOnSphere(const ForwardTransformation& F, const Vector2& v, double exactSquared, SphericalCycle& S,
+                   Vector2& a) {
   if (!InStandardGeographicRange(S)) return false;
-  SphericalCycle pole(std::signbit(S.phi) ? -vrm::piHalf : vrm::piHalf, S.lambda);
-  const double inward = std::signbit(S.phi) ? 1 : -1;
-  if (CloseFrom(F, v, inward, 1, true, pole) || CloseFrom(F, v, inward, -1, true, pole)) {
-    S = pole;
-    return true;
+  SphericalCycle near = S;
+  Vector2 nearImage;
+  bool closed = false;
+  for (const auto& [phiSign, lambdaSign] : {std::pair(1.0, 1.0), {-1.0, 1.0}, {1.0, -1.0}, {-1.0, -1.0}}) {
+    near = S;
+    nearImage = Vector2();
+    if ((closed = CloseFrom(F, v, phiSign, lambdaSign, false, near, nearImage))) break;
   }
-  for (const auto& [phiSign, lambdaSign] : {std::pair(1.0, 1.0), {-1.0, 1.0}, {1.0, -1.0}, {-1.0, -1.0}})
-    if (CloseFrom(F, v, phiSign, lambdaSign, false, S)) return true;
-  return false;
+  if (!closed) near = S;
+  if (!PreferPole(F, v, exactSquared, closed, near, nearImage)) return false;
+  S = near;
+  a = nearImage;
+  return true;
 }
 
 // One side difference of Newton2D along `axis` (0 for x, 1 for y).
@@ -300,8 +381,9 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   const double exactBound = kExactImageBound * std::max(1.0, v.Length()), exactBoundSquared = exactBound * exactBound;
   const auto exact = [&](const Vector2& image) { return (image - v).LengthSquared() <= exactBoundSquared; };
   SphericalCycle result;
+  Vector2 answerImage;  // the result's image, where it is known
   // The class's start first, built in place: loads of a copy of it would wait on its stores.
-  SphericalCycle S = fStart ? (*fStart)(v) : SphericalCycle();
+  const SphericalCycle classStart = fStart ? (*fStart)(v) : SphericalCycle();
   // The image of a point, with the partials there when the analyzer gives them (`kept`).
   const auto evaluate = [&](const SphericalCycle& p, double d[4], bool& kept) {
     kept = false;
@@ -324,6 +406,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   Vector2 resultImage;  // with resultPartials, what the history keeps of the result
   double resultPartials[4] = {0, 0, 0, 0};
   const auto keep = [&](const Vector2& image, const double d[4], bool kept) {
+    answerImage = image;
     resultImage = kept ? image : Vector2();
     if (kept) std::copy(d, d + 4, resultPartials);
   };
@@ -357,11 +440,159 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     return false;
   };
 
-  // The scan line's prediction only where the start gives no answer.
-  if (!InStandardGeographicRange(S) && InStandardGeographicRange(fLastResult) &&
+  // The damped Newton iteration from S, and with `withTree` from the density tree's nearest
+  // samples in turn, 12 starts in all; closings and the best fallback serve these searches only.
+  const auto search = [&](SphericalCycle S, bool withTree) {
+    // A start whose image meets the target to rounding needs no steps; its image seeds the first pass.
+    Vector2 startImage;
+    double startPartials[4];
+    bool startKept = false;
+    if (InStandardGeographicRange(S)) {
+      startImage = evaluate(S, startPartials, startKept);
+      if (exact(startImage)) {
+        result = S;
+        keep(startImage, startPartials, startKept);
+        return;
+      }
+      if (startKept && polish(S, startImage, startPartials)) return;
+    }
+    const std::shared_ptr<const DensityTree> tree = withTree && fFactory ? (*fFactory)() : nullptr;
+    if (!tree && !InStandardGeographicRange(S)) return;
+    // Only a start the tree gave is banned when it fails.
+    bool sampled = false;
+    const auto ban = [&] {
+      if (sampled) fContext.BanLast();
+    };
+    if (!InStandardGeographicRange(S)) {
+      S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
+      sampled = true;
+    }
+    SphericalCycle fallback;
+    double fallbackError = vrm::Infinity;
+    bool converged = false;
+    // Closings cost many evaluations; a target they cannot reach (beyond the outline) gets a few.
+    int closings = tree ? 2 : 0;
+    const auto accepts = [&](const Vector2& image, SphericalCycle& candidate, Vector2& candidateImage) {
+      candidateImage = image;
+      if (WithinInverseBound(image, v)) return true;
+      return closings-- > 0 && CloseOnSphere(F, v, exactBoundSquared, candidate, candidateImage);
+    };
+    for (int start = 0; start <= (tree ? 11 : 0) && !converged; ++start) {
+      if (start > 0) {
+        S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
+        sampled = true;
+      }
+      if (!InStandardGeographicRange(S)) {
+        ban();
+        continue;
+      }
+      const Stereographic P = Stereographic::Of(S);
+      int j = 0, k = 0;
+      double ePrev = vrm::Infinity;
+      Vector2 b, M, baseImage;
+      double floor = 0;
+      double d[4];
+      bool kept = false;
+      const auto keepFallback = [&] {
+        if (ePrev < 1e-5 && ePrev < fallbackError) {
+          fallback = S;
+          fallbackError = ePrev;
+        }
+      };
+      for (;;) {
+        const Vector2 c = P(S);
+        Vector2 a;
+        if (start == 0 && j == 0 && !startImage.IsNan()) {
+          a = startImage;
+          kept = startKept;
+          std::copy(startPartials, startPartials + 4, d);
+        } else {
+          a = evaluate(S, d, kept);
+        }
+        if (j == 0 && a.IsNan()) {
+          ban();
+          break;
+        }
+        if (j == 0) floor = a.LengthSquared();
+        double e = InverseError(a, v, floor);
+        bool stop = false;
+        if (!std::isnan(e) && e - ePrev <= kImprovement && c.LengthSquared() <= kRunaway) {
+          if (k > 0 && e > 0.9999 * ePrev && e > 1e-6) {
+            keepFallback();
+            ban();
+            break;
+          }
+          M = newton(a, c, P, d, kept);
+          b = c;
+          baseImage = a;
+          k = 0;
+        } else {
+          bool damp;
+          if (ePrev >= 0.5)
+            damp = false;
+          else if (std::isnan(e))
+            damp = k <= 12;
+          else
+            damp = !(e < ePrev || k >= 13);
+          if (damp && (c.LengthSquared() >= kRunaway || (c - b).LengthSquared() <= 1e-20)) damp = false;
+          if (damp) {
+            M = (b * 15 + M) / 16;
+            ++k;
+            e = ePrev;
+          } else {
+            stop = true;
+          }
+        }
+        if (!stop && M.IsNan()) {
+          ban();
+          break;
+        }
+        if (!stop && j >= 201 && e > kConverged) {
+          keepFallback();
+          ban();
+          break;
+        }
+        if (stop || j >= kInverterStepCap) {
+          // A last step off the map (beyond a hemisphere's edge) leaves its base as the candidate.
+          if (a.IsNan() && !baseImage.IsNan()) {
+            S = P(b);
+            a = baseImage;
+            kept = false;
+          }
+          // The relative error only picks the candidates; the image must meet the bound.
+          const bool direct = WithinInverseBound(a, v);
+          Vector2 image;
+          if (ePrev < kConverged && accepts(a, S, image)) {
+            result = S;
+            converged = true;
+            answerImage = image;
+            // Closed-form steps finish what the relative error left short of rounding.
+            if (direct && (exact(a) || !kept || !polish(S, a, d))) keep(a, d, kept);
+          } else {
+            ban();
+          }
+          break;
+        }
+        S = P(M);
+        ++j;
+        ePrev = e;
+      }
+    }
+    Vector2 image;
+    if (!converged && !fallback.IsNan() && accepts(F(fallback), fallback, image)) {
+      result = fallback;
+      answerImage = image;
+    }
+  };
+
+  // The scan line's prediction only where the class's start gives no answer; it is one start,
+  // tried alone: where it fails, the search runs as a new inverter's would, so that the history
+  // never decides whether a target inverts.
+  if (!InStandardGeographicRange(classStart) && InStandardGeographicRange(fLastResult) &&
       InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
       (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
           0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
+    SphericalCycle S;
     // A remembered answer has no image kept: one evaluation gives it with its partials.
     if (fLastImage.IsNan() && fClosed) {
       bool kept;
@@ -385,123 +616,38 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       const Vector2 M = Newton2D(fLastTarget, v, P(fLastResult), F, P, partials);
       if (!M.IsNan()) S = P(M);
     }
+    if (InStandardGeographicRange(S)) search(S, false);
   }
-  // A start whose image meets the target to rounding needs no steps; its image seeds the first pass.
-  Vector2 startImage;
-  double startPartials[4];
-  bool startKept = false;
-  if (InStandardGeographicRange(S)) {
-    startImage = evaluate(S, startPartials, startKept);
-    if (exact(startImage)) {
-      result = S;
-      keep(startImage, startPartials, startKept);
-    } else if (startKept) {
-      polish(S, startImage, startPartials);
-    }
-  }
-
-  const std::shared_ptr<const DensityTree> tree = !result.IsNan() || !fFactory ? nullptr : (*fFactory)();
-  if (tree) {
-    if (!InStandardGeographicRange(S)) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
-    SphericalCycle fallback;
-    double fallbackError = vrm::Infinity;
-    bool converged = false;
-    // Closings cost many evaluations; a target they cannot reach (beyond the outline) gets a few.
-    int closings = 2;
-    const auto accepts = [&](const Vector2& image, SphericalCycle& candidate) {
-      if (WithinInverseBound(image, v)) return true;
-      return closings-- > 0 && CloseOnSphere(F, v, candidate);
-    };
-    for (int start = 0; start <= 11 && !converged; ++start) {
-      if (start > 0) S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
-      if (!InStandardGeographicRange(S)) {
-        fContext.BanLast();
-        continue;
-      }
-      const Stereographic P = Stereographic::Of(S);
-      int j = 0, k = 0;
-      double ePrev = vrm::Infinity;
-      Vector2 b, M;
-      double floor = 0;
-      double d[4];
-      bool kept = false;
-      const auto keepFallback = [&] {
-        if (ePrev < 1e-5 && ePrev < fallbackError) {
-          fallback = S;
-          fallbackError = ePrev;
-        }
-      };
-      for (;;) {
-        const Vector2 c = P(S);
-        Vector2 a;
-        if (start == 0 && j == 0 && !startImage.IsNan()) {
-          a = startImage;
-          kept = startKept;
-          std::copy(startPartials, startPartials + 4, d);
-        } else {
-          a = evaluate(S, d, kept);
-        }
-        if (j == 0 && a.IsNan()) {
-          fContext.BanLast();
-          break;
-        }
-        if (j == 0) floor = a.LengthSquared();
-        double e = InverseError(a, v, floor);
-        bool stop = false;
-        if (!std::isnan(e) && e - ePrev <= kImprovement && c.LengthSquared() <= kRunaway) {
-          if (k > 0 && e > 0.9999 * ePrev && e > 1e-6) {
-            keepFallback();
-            fContext.BanLast();
-            break;
-          }
-          M = newton(a, c, P, d, kept);
-          b = c;
-          k = 0;
-        } else {
-          bool damp;
-          if (ePrev >= 0.5)
-            damp = false;
-          else if (std::isnan(e))
-            damp = k <= 12;
-          else
-            damp = !(e < ePrev || k >= 13);
-          if (damp && (c.LengthSquared() >= kRunaway || (c - b).LengthSquared() <= 1e-20)) damp = false;
-          if (damp) {
-            M = (b * 15 + M) / 16;
-            ++k;
-            e = ePrev;
-          } else {
-            stop = true;
-          }
-        }
-        if (!stop && M.IsNan()) {
-          fContext.BanLast();
-          break;
-        }
-        if (!stop && j >= 201 && e > kConverged) {
-          keepFallback();
-          fContext.BanLast();
-          break;
-        }
-        if (stop || j >= kInverterStepCap) {
-          // The relative error only picks the candidates; the image must meet the bound.
-          const bool direct = WithinInverseBound(a, v);
-          if (ePrev < kConverged && accepts(a, S)) {
-            result = S;
-            converged = true;
-            // Closed-form steps finish what the relative error left short of rounding.
-            if (direct && (exact(a) || !kept || !polish(S, a, d))) keep(a, d, kept);
-          } else {
-            fContext.BanLast();
-          }
-          break;
-        }
-        S = P(M);
-        ++j;
-        ePrev = e;
+  if (result.IsNan()) {
+    fContext.banned.clear();
+    fContext.hasLast = false;
+    search(classStart, true);
+    // A pole's image where the map is not smooth (the vertex of a net, a square's corner) stalls
+    // every start short of it: the poles' rows.
+    for (const double row : {vrm::piHalf, -vrm::piHalf}) {
+      if (!result.IsNan() || !fFactory) break;
+      SphericalCycle pole(row, 0);
+      Vector2 image;
+      if (PreferPole(F, v, exactBoundSquared, false, pole, image)) {
+        result = pole;
+        answerImage = image;
       }
     }
-    if (!converged && !fallback.IsNan() && accepts(F(fallback), fallback)) result = fallback;
+  }
+  // Steps on the sphere from the answer until its image meets the target to rounding, so that
+  // answers found from different starts agree to rounding; a pole, found on its row, stays.
+  if (!result.IsNan() && std::fabs(result.phi) != vrm::piHalf && InStandardGeographicRange(result) &&
+      (answerImage.IsNan() || !exact(answerImage))) {
+    SphericalCycle p = result;
+    Vector2 image = answerImage;
+    if (CloseFrom(F, v, std::signbit(result.phi) ? 1 : -1, std::signbit(result.lambda) ? 1 : -1, false, p, image,
+                  kFinishSteps, exactBoundSquared) &&
+        vrm::piHalf - std::fabs(p.phi) < kPoleReach && !exact(image))
+      PreferPole(F, v, exactBoundSquared, true, p, image);
+    if (p.phi != result.phi || p.lambda != result.lambda) {
+      result = p;
+      resultImage = Vector2();
+    }
   }
   const double missPhi = result.phi - predicted.phi, missLambda = Wrapped(result.lambda - predicted.lambda);
   // Only the small misses of a smooth line are kept: a result found elsewhere starts anew.
@@ -570,7 +716,7 @@ SphericalCycle SimpleTransformationInverter::operator()(const Vector2& v) const 
     }
     break;
   }
-  if (!(ePrev < kConverged) || !(WithinInverseBound(a, v) || CloseOnSphere(F, v, S))) return SphericalCycle();
+  if (!(ePrev < kConverged) || !(WithinInverseBound(a, v) || CloseOnSphere(F, v, 0, S, a))) return SphericalCycle();
   return Normalized(S);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Datum.h"
+#include "GeographicRange.h"
 #include "IProjection.h"
 #include "ProjectionAnalyzer.h"
 #include "ProjectionParameters.h"
@@ -51,7 +52,15 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
 
   using IProjection::operator();
   Vector2 operator()(const SphericalCycle& p) const override { return FImpl(p); }
-  SphericalCycle operator()(const Vector2& p) const override { return FImpl(p); }
+  // An answer that rounding left just beyond a bound of the standard geographic range (the image
+  // of the +-180 degree meridian a longitude a unit beyond +-pi, a pole's image a latitude beyond
+  // +-pi/2) is the bound.
+  SphericalCycle operator()(const Vector2& p) const override { return WithinRange(FImpl(p)); }
+  static SphericalCycle WithinRange(SphericalCycle s) {
+    s.phi = SnappedWithin(s.phi, vrm::piHalf, kLongitudeSlack);
+    s.lambda = SnappedWithin(s.lambda, vrm::pi, kLongitudeSlack);
+    return s;
+  }
 
   // The inverses of the plane points (x[i], y), i < count, into out[i]: each what operator() answers.
   void InverseRow(const double* x, double y, uint32_t count, SphericalCycle* out) const {

@@ -145,7 +145,9 @@ TEST(NumericalInverseTest, ErrorIsRelativeWithAFlooredDenominator) {
   EXPECT_DOUBLE_EQ(InverseError(Vector2(1e-3, 0), Vector2(0, 0), 1e-2), 1e-4);
 }
 
-TEST(NumericalInverseTest, RepeatedTargetSkipsTheSamplesBannedBefore) {
+// A target asked again is searched from the same starts in the same order: what an earlier call
+// banned never decides whether it inverts.
+TEST(NumericalInverseTest, ARepeatedTargetTakesTheSameStarts) {
   const auto p = std::make_shared<TestSinusoidal>();
   const auto tree = p->GetProjectionShared()->GetDensityTree(p.get());
   // The sample starts the inverter evaluates.
@@ -171,8 +173,7 @@ TEST(NumericalInverseTest, RepeatedTargetSkipsTheSamplesBannedBefore) {
   starts.seen.clear();
   EXPECT_TRUE(inverse(off).IsNan());
   ASSERT_EQ(first.size(), 12u);
-  ASSERT_EQ(starts.seen.size(), 12u);
-  for (const auto& s : starts.seen) EXPECT_EQ(std::count(first.begin(), first.end(), s), 0);
+  EXPECT_EQ(starts.seen, first);
 }
 
 namespace {
@@ -381,6 +382,46 @@ TEST(NumericalInverseTest, AStalledStepEndsWithAnAnswerOnlyWithinTheBound) {
     for (const SphericalCycle& r : {inverse(target), simple}) {
       ASSERT_EQ(r.IsNan(), !within);
       if (within) EXPECT_TRUE(WithinInverseBound(f(r), target));
+    }
+  }
+}
+
+// The inverter's history may pick a start but never decides whether a target inverts: a sequence
+// of targets inverted on one object, on another in the reverse order and each on a fresh object
+// inverts in all three or in none, and the answers agree within 1e-12 rad.
+TEST(NumericalInverseTest, TheHistoryNeverDecides) {
+  const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, double>> points;  // degrees
+  } rows[] = {
+      {"van der Grinten I", {{-0.001, 0}, {0.001, 0}, {30, 100}, {-89.999, 180}, {0, -180}, {60, -0.001}}},
+      {"Putniṇš P6´", {{-90, 0.001}, {-89.999, 10}, {0, 0}, {45, 170}, {89.999, -180}}},
+      {"Hufnagel III", {{-89.999, -175}, {89.999, 5}, {10, 20}, {-45, -90}}},
+      {"Dietrich-Kitada", {{6, 0}, {-6, 0}, {-89.999, 90}, {30, 179.999}, {0, 0.001}}},
+      {"Adams world in a square II", {{90, 45}, {3.5, 158.5}, {-60, -179.999}, {0, 0}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto f = GetProjectionByName(UTF8String(r.name))->DefaultAspect();
+    const auto make = [&] { return f->New(sphere, f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters()); };
+    const auto forward = make(), backward = make();
+    std::vector<Vector2> targets;
+    for (const auto& [lat, lon] : r.points) targets.push_back((*forward)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians)));
+    const size_t n = targets.size();
+    std::vector<SphericalCycle> inOrder(n), reversed(n), fresh(n);
+    for (size_t i = 0; i < n; ++i) inOrder[i] = (*forward)(targets[i]);
+    for (size_t i = n; i-- > 0;) reversed[i] = (*backward)(targets[i]);
+    for (size_t i = 0; i < n; ++i) fresh[i] = (*make())(targets[i]);
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(testing::Message() << r.points[i].first << " " << r.points[i].second);
+      for (const SphericalCycle& other : {reversed[i], fresh[i]}) {
+        ASSERT_EQ(inOrder[i].IsNan(), other.IsNan());
+        if (inOrder[i].IsNan()) continue;
+        EXPECT_NEAR(inOrder[i].phi, other.phi, 1e-12);
+        if (std::fabs(inOrder[i].phi) != vrm::piHalf)
+          EXPECT_NEAR(std::remainder(inOrder[i].lambda - other.lambda, 2 * vrm::pi), 0, 1e-12);
+      }
     }
   }
 }

@@ -181,12 +181,17 @@ TEST(ArchaicsTest, BaconInverse) {
       EXPECT_NEAR(v.x, x, 1e-12) << x << " " << y;
       EXPECT_NEAR(v.y, y, 1e-12) << x << " " << y;
     }
-  // No result above and below the map, at the poles, and beyond the bounding circle, where the
+  // No result above and below the map, beside the poles, and beyond the bounding circle, where the
   // equation's smaller root names the meridian whose far arc passes the point.
-  for (const Vector2& v :
-       {Vector2(0, 1.6), Vector2(0.2, -1.6), Vector2(0.5, kHalfPi), Vector2(-0.1, -kHalfPi), Vector2(0, kHalfPi),
-        Vector2(3, 0), Vector2(-1.6, 0.1), Vector2(1.2, 1.2), Vector2(vrm::Nan, 0)})
+  for (const Vector2& v : {Vector2(0, 1.6), Vector2(0.2, -1.6), Vector2(0.5, kHalfPi), Vector2(-0.1, -kHalfPi),
+                           Vector2(3, 0), Vector2(-1.6, 0.1), Vector2(1.2, 1.2), Vector2(vrm::Nan, 0)})
     EXPECT_TRUE(NoLocationAt((*bacon)(v))) << v.x << " " << v.y;
+  // The poles, where every meridian ends, on the central one.
+  for (const double s : {1.0, -1.0}) {
+    const SphericalCycle pole = (*bacon)(Vector2(0, s * kHalfPi));
+    EXPECT_EQ(pole.phi, s * kHalfPi);
+    EXPECT_EQ(pole.lambda, 0);
+  }
 }
 
 TEST(ArchaicsTest, BaconMeridiansEndAtThePoles) {

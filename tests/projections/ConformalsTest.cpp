@@ -552,8 +552,9 @@ TEST(ConformalsTest, AdamsWorldIIInverseStepsOnClosedFormPartials) {
     long double rootPhi, rootLambda, derivative;
     bool ok = std::isnan(was.phi) == std::isnan(is.phi);
     if (ok && !std::isnan(is.phi) && AdamsWorldIIRoot(v, is, rootPhi, rootLambda, derivative)) {
-      // What an image within the inverter's bound of an exact one moves the root by.
-      const double moved = kExactImageBound * std::max(1.0, v.Length()) / double(derivative);
+      // What an image within the inverter's bound of an exact one, and the forward's own rounding
+      // of a few units, move the root by.
+      const double moved = (kExactImageBound + 4 * vrm::granularity) * std::max(1.0, v.Length()) / double(derivative);
       const double phiExcess = std::fabs(is.phi - rootPhi) - std::fabs(was.phi - rootPhi);
       ok = phiExcess <= 2 * Ulp(double(rootPhi)) + moved * double(cosl(rootPhi));
       // The longitude of a pole is any; one of the bounding meridians is either.
@@ -1494,8 +1495,19 @@ TEST(ConformalsTest, SquaresAgainstPROJ) {
       [](double, double lon) { return std::fabs(lon) <= 90; });
   ExpectReferenceGrid(*OnSphere<AdamsWorldIDescriptor>(), "+proj=adams_ws1 +R=1", kProjSquareTolerance,
                       [](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, 2); });
-  ExpectReferenceGrid(*OnSphere<AdamsWorldIIDescriptor>(), "+proj=adams_ws2 +R=1", kProjSquareTolerance,
-                      [](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, 2); });
+  // PROJ's world II leaves its poles up to 4e-4 off the corners (0, +-2 sqrt 2 K), from the rounding of
+  // tan(pi/4); ours are there exactly, each one point.
+  const auto worldII = OnSphere<AdamsWorldIIDescriptor>();
+  ExpectReferenceGrid(
+      *worldII, "+proj=adams_ws2 +R=1", kProjSquareTolerance,
+      [](const ProjOperation& proj, double lat, double lon) { return Scaled(proj, lat, lon, 2); },
+      [](double lat, double) { return std::fabs(lat) < 90; });
+  for (double lat : {-90.0, 90.0})
+    for (double lon : {-180.0, -175.0, 0.0, 0.001, 90.0, 180.0}) {
+      const Vector2 v = At(*worldII, lat, lon);
+      EXPECT_EQ(v.x, 0) << lat << " " << lon;
+      EXPECT_NEAR(v.y, (lat > 0 ? 2 : -2) * std::sqrt(2.0) * kK, 1e-14) << lat << " " << lon;
+    }
   // PROJ's Guyou is one square about the central meridian: ours puts its two halves side by side.
   // PROJ's poles are 5e-6 short of the corners (K, K); ours are there exactly.
   ExpectReferenceGrid(

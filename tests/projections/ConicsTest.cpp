@@ -670,7 +670,8 @@ double Ulp(double x) { return std::nextafter(std::fabs(x), INFINITY) - std::fabs
 
 // The conic inverses that start from the conformal or authalic series give the former iteration's
 // latitude within 1 ulp, or lie no farther than it (plus 2 ulp) from the long-double root; longitudes
-// and the points off the map are unchanged. Half-degree parallels and the edge rows.
+// (a bound that rounding passed taken as the bound) and the points off the map are unchanged.
+// Half-degree parallels and the edge rows.
 TEST(ConicsTest, SeriesInversesKeepTheFormerLatitudes) {
   std::vector<double> lats = {90, -90, 1e-300, -1e-300, 0, 89.99999, -89.99999};
   std::vector<double> lons = {180, -180, 1e-300, 0};
@@ -690,7 +691,7 @@ TEST(ConicsTest, SeriesInversesKeepTheFormerLatitudes) {
         SCOPED_TRACE(testing::Message() << lat << " " << lon);
         if (lambertCone) {
           const Vector2 image = (*lambert)(g);
-          const SphericalCycle now = (*lambert)(image), former = FormerLambertInverse(l, double(e), image);
+          const SphericalCycle now = (*lambert)(image), former = Projection::WithinRange(FormerLambertInverse(l, double(e), image));
           ASSERT_EQ(std::isnan(now.phi), std::isnan(former.phi));
           if (!std::isnan(now.phi)) {
             EXPECT_TRUE(now.lambda == former.lambda || (std::isnan(now.lambda) && std::isnan(former.lambda)));
@@ -705,7 +706,7 @@ TEST(ConicsTest, SeriesInversesKeepTheFormerLatitudes) {
         }
         const Vector2 image = (*albers)(g);
         double q;
-        const SphericalCycle now = (*albers)(image), former = FormerAlbersInverse(a, double(e), image, &q);
+        const SphericalCycle now = (*albers)(image), former = Projection::WithinRange(FormerAlbersInverse(a, double(e), image, &q));
         ASSERT_EQ(std::isnan(now.phi), std::isnan(former.phi));
         if (std::isnan(now.phi)) continue;
         EXPECT_TRUE(now.lambda == former.lambda || (std::isnan(now.lambda) && std::isnan(former.lambda)));

@@ -124,8 +124,10 @@ TEST(CylindricsTest, EllipsoidalPlateCarree) {
     EXPECT_NEAR(s.phi, deg * vrm::toRadians, 1e-14);
   }
   const double mp = Mp84();
-  EXPECT_TRUE(std::isnan((*p)(Vector2(vrm::pi, 0)).phi));
+  // Both bounding meridians, the images of -180 and 180 degrees, and nothing beyond.
+  EXPECT_EQ((*p)(Vector2(vrm::pi, 0)).lambda, vrm::pi);
   EXPECT_EQ((*p)(Vector2(-vrm::pi, 0)).lambda, -vrm::pi);
+  EXPECT_TRUE(std::isnan((*p)(Vector2(std::nextafter(vrm::pi, 4.0), 0)).phi));
   EXPECT_NEAR((*p)(Vector2(0, mp)).phi, vrm::piHalf, 1e-15);
   EXPECT_TRUE(std::isnan((*p)(Vector2(0, std::nextafter(mp, 2.0))).lambda));
   // dy/dphi = k'^2 / (1 - e^2 sin^2)^(3/2), the derivative of the meridian arc.
@@ -144,7 +146,7 @@ TEST(CylindricsTest, CassiniEdgeCases) {
     double phi, lambda, x, y, tol;
   } rows[] = {
       {0, 1.0, 0, 1.0, 1e-15},
-      {0, 2.0, nan, nan, 0},
+      {0, 2.0, 2 * mp, vrm::pi - 2.0, 1e-15},
       {0, -2.0, 2 * mp, -(vrm::pi - 2.0), 1e-15},
       {0.3, vrm::piHalf, -mp, mp - M84(0.3), 1e-15},
       {-0.3, vrm::piHalf, mp, mp - M84(0.3), 1e-15},
@@ -163,13 +165,24 @@ TEST(CylindricsTest, CassiniEdgeCases) {
     }
   }
   EXPECT_TRUE(std::isnan((*p)(SphericalCycle(0.2, 0.3, vrm::Nan)).x));
-  // The domain agrees with the forward on the eastern far-side equator.
-  EXPECT_FALSE(p->InDomain(SphericalCycle(0, 2.0)));
-  EXPECT_TRUE(p->InDomain(SphericalCycle(0, -2.0)));
+  // The far-side equator is the seam on both sides: in the domain, in the range, and back.
+  for (const double lon : {2.0, -2.0, 175 * vrm::toRadians, -175 * vrm::toRadians}) {
+    EXPECT_TRUE(p->InDomain(SphericalCycle(0, lon))) << lon;
+    const Vector2 v = (*p)(SphericalCycle(0, lon));
+    EXPECT_TRUE(p->InRange(v)) << lon;
+    EXPECT_TRUE(p->InRange(Vector2(-v.x, v.y))) << lon;
+    for (const double x : {v.x, -v.x}) {
+      const SphericalCycle back = (*p)(Vector2(x, v.y));
+      EXPECT_EQ(back.phi, 0) << lon;
+      EXPECT_NEAR(back.lambda, lon, 1e-15) << lon;
+    }
+  }
 
-  // Inverse limits.
-  EXPECT_TRUE(std::isnan((*p)(Vector2(2 * mp, 0)).phi));
-  EXPECT_TRUE(std::isnan((*p)(Vector2(-2 * mp, 0)).lambda));
+  // Inverse limits: the seam is the edge, nothing lies beyond it.
+  EXPECT_EQ((*p)(Vector2(2 * mp, 0)).lambda, vrm::pi);
+  EXPECT_EQ((*p)(Vector2(-2 * mp, 0)).lambda, vrm::pi);
+  EXPECT_TRUE(std::isnan((*p)(Vector2(std::nextafter(2 * mp, 4.0), 0)).phi));
+  EXPECT_TRUE(std::isnan((*p)(Vector2(-std::nextafter(2 * mp, 4.0), 0)).lambda));
   const Datum wgs = DefaultEllipsoidalDatum();
   const double x = -0.5, phi1 = RectifyingLatitude(wgs.Eccentricity()).From(0.5 * vrm::piHalf / mp);
   const double r = CassiniQuarterLength(phi1, wgs.ESquared(), wgs.Eccentricity().kp);
@@ -211,11 +224,12 @@ TEST(CylindricsTest, CassiniMatchesGeographicLib) {
   for (double rad : {-5e-6, -1e-6, 5e-7, 1.5e-6, 3e-5}) lats.push_back(rad / vrm::toRadians);
   for (double lat : lats) {
     for (double lon = -175; lon <= 175; lon += 25) {
-      if (lat == 0 && std::fabs(lon) > 90) continue;  // the far-side equator is the seam x = +-2 Mp
       double east, north;
       ref.Forward(lat, lon, east, north);
       const Vector2 v = (*p)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians));
-      EXPECT_NEAR(v.x, -north, 1e-9) << lat << " " << lon;
+      // The far-side equator, on both sides, is the seam x = +-2 Mp, one line: ours is at +2 Mp.
+      const bool seam = lat == 0 && std::fabs(lon) > 90;
+      EXPECT_NEAR(v.x, seam ? north : -north, 1e-9) << lat << " " << lon;
       EXPECT_NEAR(v.y, east, 1e-9) << lat << " " << lon;
       const SphericalCycle back = (*p)(v);
       EXPECT_NEAR(back.phi, lat * vrm::toRadians, 1e-10) << lat << " " << lon;
@@ -662,8 +676,9 @@ TEST(CylindricsTest, GeographicProjection) {
   EXPECT_NEAR((*p)(SphericalCycle(0, 1.5 * vrm::pi, 0, 1)).x, -vrm::piHalf + vrm::twoPi, 1e-15);
   const struct {
     double x, y, phi, lambda;
-  } rows[] = {{vrm::pi, 0, vrm::Nan, vrm::Nan},
+  } rows[] = {{vrm::pi, 0, 0, vrm::pi},
               {-vrm::pi, 0, 0, -vrm::pi},
+              {std::nextafter(vrm::pi, 4.0), 0, vrm::Nan, vrm::Nan},
               {0, vrm::piHalf, vrm::piHalf, 0},
               {0, vrm::piHalf + 1e-13, vrm::Nan, vrm::Nan},
               {vrm::Nan, 0, vrm::Nan, vrm::Nan}};

@@ -247,6 +247,28 @@ TEST(LenticularHomotopiesTest, HomotopyEnds) {
   EXPECT_GT(std::fabs(At(*half, 40, 100).x - At(*dk, 40, 100).x), 1e-3);
 }
 
+// Both ends are symmetric about the central meridian, so the homotopy is: x is 0 on it exactly
+// and odd in the longitude, and the points beside it invert (the inner inverse left x 6e-10 off,
+// and (+-6, 0) without an inverse).
+TEST(LenticularHomotopiesTest, HomotopyCentralMeridian) {
+  for (uint16_t initial : {0, 1}) {
+    SCOPED_TRACE(initial);
+    const auto h = Homotopy(initial, 0.5, 0.5);
+    for (double lat : {-90.0, -60.0, -6.0, -0.001, 0.0, 6.0, 45.0, 90.0}) {
+      SCOPED_TRACE(lat);
+      const Vector2 v = At(*h, lat, 0);
+      EXPECT_EQ(v.x, 0);
+      const SphericalCycle back = (*h)(v);
+      EXPECT_NEAR(back.phi, lat * kDeg, 1e-9);
+      for (double lon : {1e-3, 5.0, 120.0, 180.0}) {
+        const Vector2 east = At(*h, lat, lon), west = At(*h, lat, -lon);
+        EXPECT_EQ(east.x, -west.x) << lon;
+        EXPECT_EQ(east.y, west.y) << lon;
+      }
+    }
+  }
+}
+
 TEST(LenticularHomotopiesTest, HomotopyDomainAndFallbacks) {
   const auto h = Homotopy(1, 0.5);
   for (const SphericalCycle& p : {SphericalCycle(91 * kDeg, 0), SphericalCycle(-91 * kDeg, 0),

@@ -1228,3 +1228,17 @@ TEST(LenticularTest, Constituents) {
   EXPECT_EQ(At(*clone, 33, -77).x, At(*smooth, 33, -77).x);
   EXPECT_EQ(ClosedOutlineCurves(*smooth), 4u);
 }
+
+// Dravec-Kavrayskiy V's western edge, cut from the eastern: its inverse's steps stay on it.
+TEST(DravecEqualAreas, WesternEdgeInverts) {
+  const auto p = OnSphere(*GetDravecKavrayskiy());
+  for (const double lat : {84.0, -84.0, 81.0}) {
+    SCOPED_TRACE(lat);
+    const SphericalCycle s(lat * kDeg, -kPi);
+    const Vector2 v = (*p)(s);
+    EXPECT_NEAR(v.x, -(*p)(SphericalCycle(lat * kDeg, kPi)).x, 1e-15);
+    const SphericalCycle back = (*p)(v);
+    EXPECT_NEAR(back.phi, s.phi, 1e-12);
+    EXPECT_NEAR(back.lambda, -kPi, 1e-12);
+  }
+}

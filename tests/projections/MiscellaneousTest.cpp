@@ -410,9 +410,11 @@ TEST(MiscellaneousTest, PseudorthographicInverseAndRange) {
   } rows[] = {
       {1, 0.70710678118654757, 45, 90},
       {0.5, 1.5, kNan, kNan},
-      {2.1, 0, 0, kNan},
-      {0, 1, 90, kNan},
-      {kNan, 0, 0, kNan},
+      {2.1, 0, kNan, kNan},
+      {0, 1, 90, 0},
+      {0, -1, -90, 0},
+      {1e-3, 1, kNan, kNan},
+      {kNan, 0, kNan, kNan},
       {2, 0, 0, 180},
   };
   for (const auto& r : rows) {
@@ -432,7 +434,7 @@ TEST(MiscellaneousTest, PseudorthographicInverseAndRange) {
   const struct {
     double x, y;
     bool in;
-  } range[] = {{2, 0, true},     {2.0001, 0, false}, {0, 1, false},     {0, -1, false},  {0, 0.999, true},
+  } range[] = {{2, 0, true},     {2.0001, 0, false}, {0, 1, true},      {0, -1, true},   {0, 0.999, true},
                {kNan, 0, false}, {0, kNan, false},   {1.5, 0.7, false}, {1.4, 0.7, true}};
   for (const auto& r : range) EXPECT_EQ(p->InRange(Vector2(r.x, r.y)), r.in) << r.x << " " << r.y;
 }
@@ -513,6 +515,30 @@ TEST(MiscellaneousTest, VanDerGrintenIIsContinuousAcrossItsSeries) {
   const Vector2 wrapped = At(*p, 30, 190), west = At(*p, 30, -170);
   EXPECT_NEAR(wrapped.x, west.x, 1e-14);
   EXPECT_NEAR(wrapped.y, west.y, 1e-14);
+}
+
+// The poles are one point each at y = +-pi, in the range and back; on the central meridian y is
+// PROJ's pi tan(theta / 2) right down to the series (the general formula's 1 - sqrt D cancelled
+// there, 22% of y at 0.001 degrees).
+TEST(MiscellaneousTest, VanDerGrintenIPolesAndCentralMeridianAgainstProj) {
+  const auto p = Registered("van der Grinten I");
+  const ProjOperation proj("+proj=vandg +R=1");
+  const struct {
+    double lat, lon;
+  } rows[] = {{90, 0}, {-90, 0}, {90, 135}, {-90, -180}, {0.001, 0}, {-0.001, 0}, {0.002, 0},
+              {0.01, 0}, {-1, 0}, {30, 0}, {89.999, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.lat << " " << r.lon);
+    const Vector2 v = At(*p, r.lat, r.lon), ref = proj.Forward(r.lat * kDeg, r.lon * kDeg);
+    EXPECT_NEAR(v.x, ref.x, 1e-15);
+    EXPECT_NEAR(v.y, ref.y, 1e-15 + 1e-12 * std::fabs(ref.y));
+    EXPECT_TRUE(p->InRange(v));
+    const SphericalCycle back = (*p)(v);
+    EXPECT_NEAR(back.phi, r.lat * kDeg, 1e-12);
+    if (std::fabs(r.lat) != 90) EXPECT_NEAR(back.lambda, r.lon * kDeg, 1e-12);
+  }
+  EXPECT_EQ(At(*p, 90, 45).y, vrm::pi);
+  EXPECT_EQ(At(*p, -90, 45).y, -vrm::pi);
 }
 
 TEST(MiscellaneousTest, VanDerGrintenIISeriesAgainstTheGeneralFormula) {

@@ -2255,10 +2255,12 @@ TEST(PseudoconicsTest, PseudoconicStartAndItsForwardKeepTheirBits) {
 // to rounding nearly everywhere: little more than one forward evaluation, the check, for each
 // inverse over the map (the density tree's starts take several), and the points come back.
 TEST(PseudoconicsTest, BlendInversesTakeAboutOneForwardEach) {
-  for (const auto& [name, pick, w] : std::vector<std::tuple<const char*, int, double>>{
-           {"Albers-Lambert homotopy", 0, 0.5}, {"Albers-Lambert homotopy", 1, 0.3},
-           {"Albers-Bonne homotopy", 1, 0.5}, {"Albers-Bonne homotopy", 0, 0.6},
-           {"equal-area pseudoconic", -1, 0}}) {
+  // Where the start's prediction misses, the search runs afresh, as a new inverter's would (the history
+  // never decides whether a target inverts): the Lambert-first blend at 0.3 takes 1.36 a target.
+  for (const auto& [name, pick, w, perTarget] : std::vector<std::tuple<const char*, int, double, double>>{
+           {"Albers-Lambert homotopy", 0, 0.5, 1.25}, {"Albers-Lambert homotopy", 1, 0.3, 1.4},
+           {"Albers-Bonne homotopy", 1, 0.5, 1.25}, {"Albers-Bonne homotopy", 0, 0.6, 1.25},
+           {"equal-area pseudoconic", -1, 0, 1.25}}) {
     SCOPED_TRACE(testing::Message() << name << " " << pick << " " << w);
     const auto p =
         std::dynamic_pointer_cast<const Projection>(pick < 0 ? Make(name) : Make(name, Choosing(name, pick, w)));
@@ -2279,7 +2281,7 @@ TEST(PseudoconicsTest, BlendInversesTakeAboutOneForwardEach) {
         EXPECT_NEAR(back.lambda, s.lambda, 1e-11) << lat << " " << lon;
       }
     EXPECT_GT(targets, 1500u);
-    EXPECT_LE(inverse.Evaluations(), targets * 5 / 4) << targets;
+    EXPECT_LE(double(inverse.Evaluations()), double(targets) * perTarget) << targets;
   }
 }
 

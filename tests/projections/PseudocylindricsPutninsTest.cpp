@@ -260,6 +260,22 @@ TEST(PseudocylindricsPutninsTest, PutninsP6PoleRowsInvertToThePoles) {
     }
 }
 
+// P6´'s pole line, onto which the parallels above 89.926 degrees collapse, inverts to the pole at
+// its own longitude ((-90, 0.001) came back at -89.926); below the line the search is kept.
+TEST(PseudocylindricsPutninsTest, PutninsP6PPoleLineInvertsToThePole) {
+  const auto p6p = OnSphere<PutninsP6PDescriptor>();
+  for (double pole : {90.0, -90.0})
+    for (double lambda : {-180.0, -30.0, 0.0, 0.001, 120.0, 180.0}) {
+      const SphericalCycle back = (*p6p)(At(*p6p, pole, lambda));
+      EXPECT_EQ(back.phi, pole * kDeg) << pole << " " << lambda;
+      EXPECT_NEAR(back.lambda, lambda * kDeg, 1e-15) << pole << " " << lambda;
+    }
+  const SphericalCycle below = (*p6p)(At(*p6p, -89.9, 10));
+  EXPECT_NEAR(below.phi, -89.9 * kDeg, 1e-9);
+  // Beyond the line's ends nothing.
+  EXPECT_TRUE(std::isnan((*p6p)(Vector2(1.4, 1.3926537197749482)).phi));
+}
+
 TEST(PseudocylindricsPutninsTest, PutninsP6PassesCancellation) {
   volatile bool flag = false;
   volatile bool* const previous = get_current_thread_cancel_flag_address();

@@ -213,6 +213,17 @@ TEST(VanLeeuwenTest, CutMeridians) {
       const Vector2 cut = At(*p, lat, 60), beside = (*p)(SphericalCycle(lat * kDeg, 60 * kDeg + 1e-12));
       EXPECT_LT((cut - beside).Length(), 1e-9) << lat;
     }
+    // The cut itself is continuous with the meridians beside it and x grows with latitude along it
+    // (the great circle's ratio is 0/0 where one of its circles meets the cut, at (-69, -180)).
+    double before = -vrm::Infinity;
+    for (double lat = -72; lat <= -66; lat += 0.25) {
+      const Vector2 west = At(*p, lat, -180), beside = At(*p, lat, -179.9999999);
+      EXPECT_LT((west - beside).Length(), 1e-8) << lat;
+      EXPECT_LT(before, west.x) << lat;
+      before = west.x;
+      const SphericalCycle back = (*p)(west);
+      EXPECT_NEAR(back.phi, lat * kDeg, 1e-9) << lat;
+    }
     // A longitude outside [-180, 180] is wrapped.
     const Vector2 wrapped = At(*p, 20, 370), plain = At(*p, 20, 10);
     EXPECT_NEAR(wrapped.x, plain.x, 1e-12);
