@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppController.h"
+#include "CommandLine.h"
 #include "CoreUI/UIBackend.h"
 #include "File.h"
 #include "HeadlessUI.h"
@@ -160,58 +161,66 @@ bool RunActionLine(Platform::AppController& controller, const std::string& line)
   return known;
 }
 
-}  // namespace
+class AppCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    AddPath(app, "--commands", fCommands, "read the lines from this file, not from standard input");
+  }
 
-int RunAppCommand(int argc, char** argv) {
-  std::ifstream file;
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--commands") == 0 && i + 1 < argc) {
-      file.open(argv[++i]);
-      if (!file) {
-        std::fprintf(stderr, "varmolt app: cannot read %s\n", argv[i]);
-        return 2;
-      }
-      continue;
+  int Run() override {
+    std::ifstream file;
+    if (!fCommands.empty()) {
+      file.open(fCommands.Units());
+      if (!file) return Say(CommandLine::kFailed, "cannot read " + fCommands.Units());
     }
-    std::fprintf(stderr, "varmolt app: bad option %s\n", argv[i]);
-    return 2;
+    Platform::AppController* controller = Platform::AppController::TheController();
+    Platform::InstallDocumentViewResponder(*controller);
+    // The application is the active one while it runs; the info panel's text prints.
+    Platform::SetApplicationActive(true);
+    Platform::InfoPanelController::SetPrintsChanges(true);
+    std::istream& in = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
+    int status = CommandLine::kSucceeded;
+    Platform::RunMainLoopFor(0.02);  // the splash tick, and what start-up posted
+    std::string line;
+    while (std::getline(in, line)) {
+      line = Trimmed(line);
+      if (line.empty() || line[0] == '#') continue;
+      if (line == "quit") break;
+      const unsigned errors = Platform::PendingErrorsShown();
+      if (!RunLine(*controller, line)) status = CommandLine::kFailed;
+      std::fflush(stdout);
+      Platform::RunMainLoopFor(0);  // timers due and the error pump
+      // An action whose work posted an error failed too.
+      if (Platform::PendingErrorsShown() != errors) status = CommandLine::kFailed;
+    }
+    CloseAppDocuments();
+    return status;
   }
-  Platform::AppController* controller = Platform::AppController::TheController();
-  Platform::InstallDocumentViewResponder(*controller);
-  // The application is the active one while it runs; the info panel's text prints.
-  Platform::SetApplicationActive(true);
-  Platform::InfoPanelController::SetPrintsChanges(true);
-  std::istream& in = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
-  int status = 0;
-  Platform::RunMainLoopFor(0.02);  // the splash tick, and what start-up posted
-  std::string line;
-  while (std::getline(in, line)) {
-    line = Trimmed(line);
-    if (line.empty() || line[0] == '#') continue;
-    if (line == "quit") break;
+
+  // One line; false when it failed (the reason printed).
+  static bool RunLine(Platform::AppController& controller, const std::string& line) {
     bool documentLineOK = true;
-    if (RunAppDocumentLine(line, &documentLineOK)) {
-      if (!documentLineOK) status = 1;
-    } else if (line.compare(0, 5, "menu ") == 0) {
-      void* menu = FindMenu(controller->Menus().bar, Trimmed(line.substr(5)));
-      if (!menu) {
-        std::fprintf(stderr, "varmolt app: no menu %s\n", line.substr(5).c_str());
-        status = 1;
-      } else {
-        controller->MenuNeedsUpdate(menu);
-        std::printf("%s\n", Platform::MenuTitle(menu).c_str());
-        PrintMenu(*controller, menu, 1);
-      }
-    } else if (line.compare(0, 7, "choose ") == 0) {
-      if (!RunChooseLine(*controller, line.substr(7))) status = 1;
-    } else if (!RunActionLine(*controller, line)) {
-      std::fprintf(stderr, "varmolt app: unknown command %s\n", line.c_str());
-      status = 1;
+    if (RunAppDocumentLine(line, &documentLineOK)) return documentLineOK;
+    if (line.compare(0, 5, "menu ") == 0) {
+      void* menu = FindMenu(controller.Menus().bar, Trimmed(line.substr(5)));
+      if (!menu) return Failed("no menu " + line.substr(5));
+      controller.MenuNeedsUpdate(menu);
+      std::printf("%s\n", Platform::MenuTitle(menu).c_str());
+      PrintMenu(controller, menu, 1);
+      return true;
     }
-    std::fflush(stdout);
-    Platform::RunMainLoopFor(0);  // timers due and the error pump
+    if (line.compare(0, 7, "choose ") == 0) return RunChooseLine(controller, line.substr(7));
+    return RunActionLine(controller, line) || Failed("unknown command " + line);
   }
-  CloseAppDocuments();
-  Platform::RunMainLoopFor(0);
-  return status;
-}
+
+  UTF8String fCommands;
+};
+
+const CommandLine::Registration kRegistration{
+    {"app", CommandLine::Group::kApplication,
+     "the application without a window system: reads actions (about:, credits:, usersManual:, runTests:, ...; a "
+     "document action such as tissot: or \"placeImage: PATH\" goes to the newest window), \"menu TITLE\", "
+     "\"choose MENU > ITEM [> ITEM]...\", the document lines new, open PATH, save PATH, revert, close and "
+     "newView:, and quit, one a line; it fails when a line fails or its action posts an error",
+     &CommandLine::Make<AppCommand>}};
+
+}  // namespace

@@ -1,48 +1,45 @@
-// Stands in for the document view's Generate Infos command: the two options answer
-// the source and the results folder choosers, in that order; the special settings
-// choose what the run makes, and its report goes to standard output.
-#include <cstdio>
-#include <cstring>
-#include <exception>
-
+// varmolt generate-infos --source DIR --results DIR: the document view's Generate Infos
+// command: the two options answer the source and the results folder choosers, in that
+// order; the special settings choose what the run makes, and its report goes to
+// standard output.
+#include "CommandLine.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
 #include "GenerateProjectionInfo.h"
 #include "HeadlessUI.h"
-#include "Platform.h"
 #include "ThreadStuff.h"
 
-int RunGenerateInfos(int argc, char** argv) {
-  UTF8String source, results;
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--source") == 0 && i + 1 < argc) {
-      source = UTF8String(argv[++i]);
-    } else if (std::strcmp(argv[i], "--results") == 0 && i + 1 < argc) {
-      results = UTF8String(argv[++i]);
-    } else {
-      std::fprintf(stderr, "varmolt generate-infos: bad option %s\n", argv[i]);
-      return 2;
-    }
+namespace {
+
+using namespace CommandLine;
+
+class GenerateInfosCommand : public Command {
+  void Define(CLI::App& app) override {
+    AddPath(app, "--source", fSource, "the folder of the pages' texts");
+    AddPath(app, "--results", fResults, "the folder the pages are written to");
   }
-  // The choosers offer existing folders only.
-  for (const UTF8String* folder : {&source, &results})
-    if (!folder->empty() && !File::Exist(*folder)) {
-      ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no folder at ^1."), *folder));
-      Platform::RunMainLoopFor(0);
-      return 1;
+  int Run() override {
+    // The choosers offer existing folders only.
+    for (const UTF8String* folder : {&fSource, &fResults})
+      if (!folder->empty() && !File::Exist(*folder)) {
+        ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no folder at ^1."), *folder));
+        return kFailed;
+      }
+    Platform::QueueFolderPanelAnswer(fSource);
+    Platform::QueueFolderPanelAnswer(fResults);
+    try {
+      GenerateProjectionInfo::RunGenerateInfos(&Loop);
+    } catch (const cancel_exception&) {
     }
-  Platform::QueueFolderPanelAnswer(source);
-  Platform::QueueFolderPanelAnswer(results);
-  int status = 0;
-  try {
-    GenerateProjectionInfo::RunGenerateInfos(&Platform::RunMainLoopFor);
-  } catch (const cancel_exception&) {
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);  // as the menu action posts it
-    status = 1;
+    return kSucceeded;
   }
-  Platform::ClearScript();
-  Platform::RunMainLoopFor(0);
-  return status;
-}
+  UTF8String fSource, fResults;
+};
+
+const Registration kRegistration{{"generate-infos", Group::kDeveloper,
+                                  "write the projection information pages (special settings \"projection_info/...\" "
+                                  "choose what) from the source folder's texts",
+                                  &Make<GenerateInfosCommand>}};
+
+}  // namespace

@@ -7,16 +7,12 @@
 // changed it.
 #include <strings.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ActionCommandSupport.h"
+#include "CommandLine.h"
 #include "DocumentWindowEvents.h"
 #include "File.h"
 #include "MapPageItemWait.h"
@@ -64,7 +60,7 @@ const struct {
                   {"right", Platform::kKeyRightArrow},      {"down", Platform::kKeyDownArrow},
                   {"up", Platform::kKeyUpArrow}};
 
-bool ParseModifiers(const char* text, unsigned& mask) {
+bool ParseModifiers(const std::string& text, unsigned& mask) {
   std::string rest(text);
   mask = 0;
   while (!rest.empty()) {
@@ -79,17 +75,21 @@ bool ParseModifiers(const char* text, unsigned& mask) {
   return true;
 }
 
+// shift,control,option,command: the modifier keys held.
+CommandLine::ValueType ModifiersType() {
+  return {"KEYS", "modifier keys among shift, control, option and command, joined by commas",
+          [](const std::string& text) {
+            unsigned mask = 0;
+            return ParseModifiers(text, mask);
+          }};
+}
+
 struct Gesture {
-  int tool = Platform::kSelectionTool;
   std::vector<InputEvent> events;
   std::vector<DocumentURL> drops;
-  DocumentCommands::ItemIndices select;
-  bool hasPress = false, hasRelease = false, hasKeys = false;
-  UTF8String windowOut;
-  Platform::WindowPictureOptions window;
 };
 
-void AddKeys(Gesture& g, const char* text, unsigned modifiers) {
+void AddKeys(Gesture& g, const std::string& text, unsigned modifiers) {
   const auto press = [&](unsigned short code, const std::string& characters) {
     InputEvent e;
     e.modifiers = modifiers;
@@ -101,163 +101,140 @@ void AddKeys(Gesture& g, const char* text, unsigned modifiers) {
     g.events.push_back(e);
   };
   for (const auto& key : kNamedKeys)
-    if (strcasecmp(text, key.name) == 0) return press(key.code, key.code == Platform::kKeySpace ? " " : "");
-  for (const char* c = text; *c; ++c) press(0, std::string(1, *c));
+    if (strcasecmp(text.c_str(), key.name) == 0) return press(key.code, key.code == Platform::kKeySpace ? " " : "");
+  for (char c : text) press(0, std::string(1, c));
 }
 
-// 0, or 2 after printing why the arguments do not make a gesture.
-int Parse(int argc, char** argv, Gesture& g) {
-  unsigned modifiers = 0;
-  std::vector<std::pair<InputEvent::Kind, Vector2>> mouse;
-  std::vector<const char*> keys;
-  for (int i = 3; i < argc; ++i) {
-    const char* option = argv[i];
-    if (std::strcmp(option, "--drop") == 0) {
-      if (i + 1 >= argc) break;
-      while (i + 1 < argc) {
-        std::error_code error;
-        const std::filesystem::path path = std::filesystem::absolute(argv[++i], error);
-        g.drops.push_back(DocumentURL::FileURLWithPath(error ? std::string(argv[i]) : path.string()));
+enum Input { kPress, kDrag, kRelease, kKey, kDrop };
+
+class GestureCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    using namespace CommandLine;
+    AddDocument(app, fDocument, "the document, saved when the gesture changed it");
+    std::vector<std::string> tools;
+    for (const auto& tool : kTools) tools.push_back(tool.name);
+    AddChoice(app, "--tool", tools, fTool, "the tool panel's tool, selection without it");
+    fInputs.Add(app, "--press", kPress, PointType(), "the mouse pressed at this window point (from its top left)");
+    fInputs.Add(app, "--drag", kDrag, PointType(), "the mouse dragged to this point (repeat for more)");
+    fInputs.Add(app, "--release", kRelease, PointType(), "the mouse released at this point");
+    fInputs.Add(app, "--key", kKey, 1,
+                "keys pressed: characters, or space, delete, forward-delete, left, right, up or down (repeat for "
+                "more)",
+                "KEYS");
+    fInputs.Add(app, "--drop", kDrop, -1, "files dropped on the window", "FILE...");
+    AddText(app, "--modifiers", fModifiers, "KEYS", "the modifier keys held through the gesture")
+        ->check(ModifiersType().Check());
+    AddSelection(app, fSelect, "the page items selected before the gesture");
+    AddSize(app, "--size", fWindow.width, fWindow.height, 100, 16384, "the window's size, 1024x768 without it");
+    AddZoom(app, fZoom, "the window's zoom");
+    AddPath(app, "--window", fWindowOut, "write the window as a PNG after the gesture");
+  }
+
+  // 0, or 2 after printing why the inputs do not make one gesture.
+  int Take(Gesture& g) const {
+    unsigned modifiers = 0;
+    ParseModifiers(fModifiers, modifiers);
+    bool pressed = false, released = false, keys = false;
+    std::vector<InputEvent> mouse;
+    for (const CommandLine::Occurrence& o : fInputs.Occurrences()) {
+      InputEvent e;
+      e.modifiers = modifiers;
+      e.clickCount = 1;
+      switch (o.tag) {
+        case kPress: e.kind = InputEvent::kMouseDown; break;
+        case kDrag: e.kind = InputEvent::kMouseDragged; break;
+        case kRelease: e.kind = InputEvent::kMouseUp; break;
+        case kKey: keys = true; continue;
+        case kDrop:
+          for (const std::string& file : o.values) {
+            std::error_code error;
+            const std::filesystem::path path = std::filesystem::absolute(file, error);
+            g.drops.push_back(DocumentURL::FileURLWithPath(error ? file : path.string()));
+          }
+          continue;
       }
-      continue;
+      if ((o.tag == kPress) == pressed || released)
+        return Refuse("--" + std::string(o.tag == kPress ? "press" : o.tag == kDrag ? "drag" : "release") +
+                      " is out of order: one --press X,Y, then --drag X,Y..., then one --release X,Y");
+      pressed = true;
+      released = o.tag == kRelease;
+      CommandLine::ParsePoint(o.values.front(), e.location);
+      mouse.push_back(e);
     }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "varmolt gesture: %s needs a value\n", option);
-      return 2;
+    if (int(pressed) + int(keys) + int(!g.drops.empty()) != 1 || pressed != released)
+      return Refuse("give one of --press X,Y ... --release X,Y, --key KEYS or --drop FILE...");
+    // Modifier keys go down before the gesture and up after it, as a person presses them.
+    InputEvent flags;
+    flags.kind = InputEvent::kFlagsChanged;
+    flags.modifiers = modifiers;
+    flags.keyCode = modifiers & Platform::kShiftKeyMask ? Platform::kKeyLeftShift : 0;
+    if (modifiers) g.events.push_back(flags);
+    g.events.insert(g.events.end(), mouse.begin(), mouse.end());
+    for (const CommandLine::Occurrence& o : fInputs.Occurrences())
+      if (o.tag == kKey) AddKeys(g, o.values.front(), modifiers);
+    if (modifiers) {
+      flags.modifiers = 0;
+      g.events.push_back(flags);
     }
-    const char* value = argv[++i];
-    bool ok = true;
-    Vector2 p(0, 0);
-    if (std::strcmp(option, "--tool") == 0) {
-      ok = false;
-      for (const auto& tool : kTools)
-        if (std::strcmp(value, tool.name) == 0) g.tool = tool.tool, ok = true;
-    } else if (std::strcmp(option, "--press") == 0) {
-      ok = !g.hasPress && ParsePoint(value, p);
-      g.hasPress = true;
-      mouse.emplace_back(InputEvent::kMouseDown, p);
-    } else if (std::strcmp(option, "--drag") == 0) {
-      ok = g.hasPress && !g.hasRelease && ParsePoint(value, p);
-      mouse.emplace_back(InputEvent::kMouseDragged, p);
-    } else if (std::strcmp(option, "--release") == 0) {
-      ok = g.hasPress && !g.hasRelease && ParsePoint(value, p);
-      g.hasRelease = true;
-      mouse.emplace_back(InputEvent::kMouseUp, p);
-    } else if (std::strcmp(option, "--select") == 0) {
-      ok = ParseIndices(value, g.select);
-    } else if (std::strcmp(option, "--modifiers") == 0) {
-      ok = ParseModifiers(value, modifiers);
-    } else if (std::strcmp(option, "--size") == 0) {
-      ok = ParseSize(value, 100, g.window.width, g.window.height);
-    } else if (std::strcmp(option, "--zoom") == 0) {
-      char* end = nullptr;
-      const double zoom = std::strtod(value, &end);
-      ok = end != value && *end == 0 && VrmDocumentView::IsZoomStep(zoom);
-      g.window.zoom = zoom;
-    } else if (std::strcmp(option, "--window") == 0) {
-      g.windowOut = UTF8String(value);
-    } else if (std::strcmp(option, "--key") == 0) {
-      ok = *value != 0;
-      keys.push_back(value);
-    } else {
-      std::fprintf(stderr, "varmolt gesture: bad option %s\n", option);
-      return 2;
-    }
-    if (!ok) {
-      std::fprintf(stderr, "varmolt gesture: bad value %s for %s\n", value, option);
-      return 2;
-    }
+    for (std::size_t n = 0; n < g.events.size(); ++n) g.events[n].time = double(n) * kEventInterval;
+    return 0;
   }
-  const int kinds = (g.hasPress ? 1 : 0) + (keys.empty() ? 0 : 1) + (g.drops.empty() ? 0 : 1);
-  if (kinds != 1 || (g.hasPress && !g.hasRelease)) {
-    std::fprintf(stderr, "varmolt gesture: give one of --press X,Y ... --release X,Y, --key KEYS or --drop FILE...\n");
-    return 2;
-  }
-  // Modifier keys go down before the gesture and up after it, as a person presses them.
-  InputEvent flags;
-  flags.kind = InputEvent::kFlagsChanged;
-  flags.modifiers = modifiers;
-  flags.keyCode = modifiers & Platform::kShiftKeyMask ? Platform::kKeyLeftShift : 0;
-  if (modifiers) g.events.push_back(flags);
-  for (const auto& [kind, at] : mouse) {
-    InputEvent e;
-    e.kind = kind;
-    e.location = at;
-    e.modifiers = modifiers;
-    e.clickCount = 1;
-    g.events.push_back(e);
-  }
-  for (const char* k : keys) AddKeys(g, k, modifiers);
-  if (modifiers) {
-    flags.modifiers = 0;
-    g.events.push_back(flags);
-  }
-  for (std::size_t n = 0; n < g.events.size(); ++n) g.events[n].time = double(n) * kEventInterval;
-  return 0;
-}
 
-}  // namespace
-
-int RunGesture(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "varmolt gesture: DOC is needed\n");
-    return 2;
-  }
-  Gesture g;
-  if (const int status = Parse(argc, argv, g)) return status;
-  const UTF8String path(argv[2]);
-  if (!File::Exist(path)) {
-    std::fprintf(stderr, "varmolt gesture: there is no document at %s\n", argv[2]);
-    return 1;
-  }
-  int status = 0;
-  {
+  int Run() override {
+    Gesture g;
+    if (const int status = Take(g)) return status;
+    if (fZoom) fWindow.zoom = fZoom;
     MyDocument document;
-    if (!document.ReadFromURL(DocumentURL::FileURLWithPath(path.Units()), MyDocument::kDocumentTypeName)) {
-      Platform::RunMainLoopFor(0);
-      return 1;
-    }
+    if (!document.ReadFromURL(DocumentURL::FileURLWithPath(fDocument.Units()), MyDocument::kDocumentTypeName))
+      return CommandLine::kFailed;
     const std::shared_ptr<Model> model = document.GetModel();
-    if (!MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 3600)) {
-      ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-      Platform::RunMainLoopFor(0);
-      return 1;
-    }
+    if (!MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600))
+      return Say(CommandLine::kFailed, "the maps did not finish rendering");
     model->GetTransactionManager()->ClearUndoRedoHistory();
     std::vector<std::shared_ptr<ModelObject>> selected;
-    if (!g.select.empty() && !DocumentCommands::ChosenItems(model, g.select, selected)) {
-      Platform::RunMainLoopFor(0);
-      return 2;
-    }
-    Platform::ToolChooser().SetCurrentTool(g.tool);
+    if (!fSelect.empty() && !DocumentCommands::ChosenItems(model, fSelect, selected)) return CommandLine::kRefused;
+    Platform::ToolChooser().SetCurrentTool(kTools[fTool].tool);
     Platform::MyWindowController controller(&document);
+    int status = CommandLine::kSucceeded;
+    const unsigned errors = Platform::PendingErrorsShown();
     bool ok = ErrorMessages::Pending::PostFailuresOf([&] {
-      Platform::LayOutWindowForPicture(controller, g.window);
+      Platform::LayOutWindowForPicture(controller, fWindow);
       if (VrmDocumentView* view = controller.DocumentView()->Cpp2().documentView.get()) view->Select(selected);
       Platform::KeyWindowScope key(controller);
       for (const InputEvent& e : g.events) Platform::DeliverEvent(e);
       if (!g.drops.empty()) {
         Platform::MyDocumentView& view = *controller.DocumentView();
         if (!view.PrepareForDragOperation(g.drops)) {
-          std::fprintf(stderr, "varmolt gesture: none of the dropped files is an image the view places\n");
-          status = 2;
+          status = Refuse("none of the dropped files is an image the view places");
           return;
         }
         view.PerformDragOperation(g.drops);
       }
     });
-    if (!ErrorMessages::Pending::Empty()) status = 1;  // a refused move, say
-    const bool changed = model->GetTransactionManager()->CanUndo();
-    if (ok && changed) {
-      ok = MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 3600) &&
-           VrmDocumentUtils::PersistDocumentToFile(model, path);
-    }
-    if (ok && !g.windowOut.empty())
+    if (!ErrorMessages::Pending::Empty() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
+    if (ok && model->GetTransactionManager()->CanUndo())
+      ok = MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600) &&
+           VrmDocumentUtils::PersistDocumentToFile(model, fDocument);
+    if (ok && !fWindowOut.empty())
       ok = ErrorMessages::Pending::PostFailuresOf(
-          [&] { Platform::WriteControllerPicture(controller, g.windowOut, &Platform::RunMainLoopFor); });
-    if (!ok && status == 0) status = 1;
+          [&] { Platform::WriteControllerPicture(controller, fWindowOut, &CommandLine::Loop); });
+    if (status == CommandLine::kSucceeded && (!ok || !ErrorMessages::Pending::Empty())) status = CommandLine::kFailed;
+    return status;
   }
-  if (status == 0 && !ErrorMessages::Pending::Empty()) status = 1;
-  Platform::RunMainLoopFor(0);
-  return status;
-}
+
+  UTF8String fDocument, fWindowOut;
+  unsigned fTool = 0;
+  CommandLine::InOrder fInputs;
+  std::string fModifiers;
+  DocumentCommands::ItemIndices fSelect;
+  Platform::WindowPictureOptions fWindow;
+  double fZoom = 0;
+};
+
+const CommandLine::Registration kRegistration{
+    {"gesture", CommandLine::Group::kWindow,
+     "replay one gesture in DOC's window (a mouse press, drags and release with a tool, keys, or dropped files), "
+     "with the page items of --select selected first, and save DOC when it changed",
+     &CommandLine::Make<GestureCommand>}};
+
+}  // namespace

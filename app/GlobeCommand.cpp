@@ -1,4 +1,4 @@
-// The globe picker without its dialog: varmolt globe OUT.png --center LAT,LON[,SPIN]
+// varmolt globe OUT.png: the globe picker without its dialog: --center LAT,LON[,SPIN]
 // [--mode globe|hemispheres|flat] [--style physical|political] [--size WxH]
 // [--click X,Y | --drag X,Y:X,Y]. A gesture is replayed on the picture's pixels (origin
 // top left) and the requester messages are printed; the picture shows the result.
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CairoGraphicsPort.h"
+#include "CommandLine.h"
 #include "EarthGLView.h"
 #include "File.h"
 #include "SpecialFolders.h"
@@ -50,23 +51,6 @@ UTF8String ResourceFolder() {
   return File::GetParentOf(databases, parent) ? parent : databases;
 }
 
-// Up to max numbers between separators, at least min; false on anything else.
-bool ParseNumbers(const char* text, double* out, int min, int max, int* count, char separator = ',') {
-  int n = 0;
-  for (const char* p = text;;) {
-    if (n == max) return false;
-    char* end = nullptr;
-    out[n] = std::strtod(p, &end);
-    if (end == p || !std::isfinite(out[n])) return false;
-    ++n;
-    if (*end == 0) break;
-    if (*end != separator) return false;
-    p = end + 1;
-  }
-  if (count) *count = n;
-  return n >= min;
-}
-
 // Prints what the view sends and passes positions back to the view, as a host does.
 struct PrintingRequester : Platform::EarthGLViewNavRequest, Platform::EarthGLViewSelectionRequest {
   Platform::EarthGLView* view = nullptr;
@@ -83,11 +67,6 @@ struct PrintingRequester : Platform::EarthGLViewNavRequest, Platform::EarthGLVie
   void EndSelection() override { std::printf("endSelection\n"); }
 };
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "varmolt globe: %s\n", message.c_str());
-  return 2;
-}
-
 }  // namespace
 
 void InstallGlobeBitmapLoader() {
@@ -97,82 +76,94 @@ void InstallGlobeBitmapLoader() {
   });
 }
 
-bool IsGlobeCommand(const char* name) { return std::strcmp(name, "globe") == 0; }
+namespace {
 
-int RunGlobeCommand(int argc, char** argv) {
-  if (argc < 3 || argv[2][0] == '-') return Fail("OUT.png is needed");
-  double center[3] = {0, 0, 0}, press[2] = {0, 0}, release[2] = {0, 0};
-  int mode = 0, style = 0, width = 512, height = 512, centerCount = 0;
-  bool haveCenter = false, click = false, drag = false;
-  for (int i = 3; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) return Fail("no value for " + option);
-    const char* value = argv[++i];
-    if (option == "--center") {
-      if (!ParseNumbers(value, center, 2, 3, &centerCount)) return Fail(std::string("bad --center ") + value);
-      if (std::fabs(center[0]) > 90) return Fail("the latitude lies outside -90 ... 90");
-      haveCenter = true;
-    } else if (option == "--mode") {
-      const std::string m = value;
-      mode = m == "globe" ? 0 : m == "hemispheres" ? 1 : m == "flat" ? 2 : -1;
-      if (mode < 0) return Fail("--mode is globe, hemispheres or flat");
-    } else if (option == "--style") {
-      const std::string s = value;
-      style = s == "physical" ? 0 : s == "political" ? 1 : -1;
-      if (style < 0) return Fail("--style is physical or political");
-    } else if (option == "--size") {
-      std::string s = value;
-      const size_t times = s.find("\xC3\x97");
-      if (times != std::string::npos) s = s.substr(0, times) + "x" + s.substr(times + 2);
-      double size[2];
-      int n = 0;
-      if (!ParseNumbers(s.c_str(), size, 2, 2, &n, 'x') || size[0] < 16 || size[1] < 16 || size[0] > 8192 ||
-          size[1] > 8192 || size[0] != std::floor(size[0]) || size[1] != std::floor(size[1]))
-        return Fail(std::string("bad --size ") + value + " (W x H, 16 to 8192 each)");
-      width = int(size[0]);
-      height = int(size[1]);
-    } else if (option == "--click") {
-      if (!ParseNumbers(value, press, 2, 2, nullptr)) return Fail(std::string("bad --click ") + value);
-      click = true;
-    } else if (option == "--drag") {
-      const char* colon = std::strchr(value, ':');
-      if (!colon || !ParseNumbers(std::string(value, colon).c_str(), press, 2, 2, nullptr) ||
-          !ParseNumbers(colon + 1, release, 2, 2, nullptr))
-        return Fail(std::string("bad --drag ") + value);
-      drag = true;
-    } else {
-      return Fail("bad option " + option);
-    }
-  }
-  if (!haveCenter) return Fail("--center LAT,LON[,SPIN] is needed");
-  if (click && drag) return Fail("give --click or --drag, not both");
+using namespace CommandLine;
 
-  InstallGlobeBitmapLoader();
-  Platform::EarthGLView view(width, height);
-  PrintingRequester requester;
-  requester.view = &view;
-  view.SetNavRequester(&requester);
-  view.SetSelectionRequester(&requester);
-  view.SetDisplayMode(mode);
-  view.SetStyle(style);
-  view.SetLatitudinal(center[0] * kDeg, center[1] * kDeg, center[2] * kDeg);
-  auto at = [&](const double* p) { return Platform::EarthGLView::MouseEvent{p[0], height - p[1], 0}; };
-  if (click || drag) {
-    view.MouseDown(at(press));
-    if (drag) view.MouseDragged(at(release));
-    view.MouseUp(at(drag ? release : press));
+// LAT,LON[,SPIN]: degrees, the latitude from -90 to 90.
+bool ParseCenter(const std::string& text, double center[3]) {
+  std::vector<double> values;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    double value = 0;
+    if (values.size() == 3 || !ParseNumber(text.substr(start, end - start), value)) return false;
+    values.push_back(value);
+    start = end + 1;
   }
-  auto picture = view.Draw();
-  if (!picture) return Fail("nothing to draw");
-  if (!view.CurrentStyle()->globeTexture.lock())
-    std::fprintf(stderr, "varmolt globe: no %s world picture is installed\n", style == 1 ? "political" : "physical");
-  cairo_surface_t* surface = picture->NewSurface();
-  try {
-    WritePNGFile(surface, UTF8String(argv[2]));
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
-  cairo_surface_destroy(surface);
-  return 0;
+  if (values.size() < 2 || std::fabs(values[0]) > 90) return false;
+  for (std::size_t i = 0; i < 3; ++i) center[i] = i < values.size() ? values[i] : 0;
+  return true;
 }
+
+class GlobeCommand : public Command {
+  void Define(CLI::App& app) override {
+    AddPath(app, "OUT.png", fOut, "the picture to write")->required();
+    const ValueType center{"LAT,LON[,SPIN]", "degrees LAT,LON[,SPIN], the latitude from -90 to 90",
+                           [](const std::string& text) {
+                             double c[3];
+                             return ParseCenter(text, c);
+                           }};
+    app.add_option_function<std::string>(
+           "--center", [this](const std::string& text) { ParseCenter(text, fCenter); },
+           "the globe's centre and spin; " + center.what)
+        ->type_name(center.name)
+        ->check(center.Check())
+        ->required();
+    AddChoice(app, "--mode", {"globe", "hemispheres", "flat"}, fMode, "how the picker shows the earth");
+    AddChoice(app, "--style", {"physical", "political"}, fStyle, "the world picture");
+    AddSize(app, "--size", fWidth, fHeight, 16, 8192, "the picture's size in pixels (512x512)");
+    fClick = AddPoint(app, "--click", fPress, "a click at the picture's pixel (origin top left)");
+    fDrag = app.add_option_function<std::string>(
+                               "--drag", [this](const std::string& text) { ParseDrag(text, fPress, fRelease); },
+                               "a drag between the picture's pixels; " + DragType().what)
+                            ->type_name(DragType().name)
+                            ->check(DragType().Check());
+    fClick->excludes(fDrag);
+  }
+
+  int Run() override {
+    const bool click = fClick->count() > 0, drag = fDrag->count() > 0;
+    InstallGlobeBitmapLoader();
+    Platform::EarthGLView view{int(fWidth), int(fHeight)};
+    PrintingRequester requester;
+    requester.view = &view;
+    view.SetNavRequester(&requester);
+    view.SetSelectionRequester(&requester);
+    view.SetDisplayMode(int(fMode));
+    view.SetStyle(int(fStyle));
+    view.SetLatitudinal(fCenter[0] * kDeg, fCenter[1] * kDeg, fCenter[2] * kDeg);
+    const double height = fHeight;
+    auto at = [height](const Vector2& p) { return Platform::EarthGLView::MouseEvent{p.x, height - p.y, 0}; };
+    if (click || drag) {
+      view.MouseDown(at(fPress));
+      if (drag) view.MouseDragged(at(fRelease));
+      view.MouseUp(at(drag ? fRelease : fPress));
+    }
+    auto picture = view.Draw();
+    if (!picture) return Say(kFailed, "nothing to draw");
+    if (!view.CurrentStyle()->globeTexture.lock())
+      Say(kSucceeded, std::string("no ") + (fStyle == 1 ? "political" : "physical") + " world picture is installed");
+    cairo_surface_t* surface = picture->NewSurface();
+    try {
+      WritePNGFile(surface, fOut);
+    } catch (...) {
+      cairo_surface_destroy(surface);
+      throw;
+    }
+    cairo_surface_destroy(surface);
+    return kSucceeded;
+  }
+
+  UTF8String fOut;
+  double fCenter[3] = {0, 0, 0};
+  unsigned fMode = 0, fStyle = 0, fWidth = 512, fHeight = 512;
+  Vector2 fPress{0, 0}, fRelease{0, 0};
+  CLI::Option *fClick = nullptr, *fDrag = nullptr;
+};
+
+const Registration kRegistration{{"globe", Group::kWindow,
+                                  "write what the globe picker shows; a click or drag at pixels of the picture is "
+                                  "replayed and its messages printed",
+                                  &Make<GlobeCommand>}};
+
+}  // namespace

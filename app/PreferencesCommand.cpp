@@ -8,18 +8,17 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "CoreUI/PreferencesData.h"
-#include "HeadlessUI.h"
+#include "ScriptedDialogs.h"
 #include "Preferences.h"
 #include "dialogs/PreferencesController.h"
 
 namespace {
 
-using Platform::DialogStep;
+using CommandLine::DialogStep;
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
@@ -40,100 +39,106 @@ void PrintPreferences() {
   std::printf("temp-folder-path: %s\n", data.customTempFolderPath.Units().c_str());
 }
 
-// A radio pair chosen by yes or no.
-bool Pair(const char* value, const char* yes, const char* no, std::vector<DialogStep>& steps) {
-  if (std::strcmp(value, "yes") == 0) return steps.push_back(DialogStep::Press(UTF8String(yes))), true;
-  if (std::strcmp(value, "no") == 0) return steps.push_back(DialogStep::Press(UTF8String(no))), true;
-  return false;
+// The options: a text typed, a radio pair of yes and no, or a value of their own.
+enum Kind { kUndoSteps, kTileCache, kEmbeds, kFast, kFrequently, kResolution, kUnit, kCustom, kBar, kTempFolder };
+
+const struct {
+  const char* yes;
+  const char* no;
+} kPairs[] = {{"saveEmbedImages", "saveDoNotEmbedImages"},
+              {"saveCompressedFast", "saveCompressedBest"},
+              {"showChangesOften", "ShowChangesLessOften"}};
+
+bool IsFolder(const std::string& path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-bool IsFolder(const char* path) {
-  struct stat s;
-  return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
-}
+class PreferencesCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    using CommandLine::ChoiceType;
+    const CommandLine::ValueType yesNo = ChoiceType({"yes", "no"});
+    fOptions.Add(app, "--undo-steps", kUndoSteps, 1, "the undo steps kept", "N");
+    fOptions.Add(app, "--tile-cache-megabytes", kTileCache, 1, "the tile cache's size", "N");
+    fOptions.Add(app, "--save-embeds-images", kEmbeds, yesNo, "whether saved documents hold their layer images");
+    fOptions.Add(app, "--save-compressed-fast", kFast, yesNo, "whether saves compress fast (else best)");
+    fOptions.Add(app, "--show-drawing-frequently", kFrequently, yesNo, "whether maps show their drawing often");
+    fOptions.Add(app, "--resolution", kResolution, ChoiceType({"default", "custom"}),
+                 "the screen's resolution or the custom one");
+    fOptions.Add(app, "--unit", kUnit, ChoiceType(std::vector<std::string>(std::begin(kUnits), std::end(kUnits))), "the unit of measure");
+    fOptions.Add(app, "--custom-resolution", kCustom, CommandLine::ResolutionType(), "the custom resolution");
+    fOptions.Add(app, "--bar-length", kBar, 1, "the calibration bar's length in points", "POINTS");
+    fOptions.Add(app, "--temp-folder", kTempFolder, 1, "the folder for temporary files, or the system's", "default|PATH")
+        ->check([](const std::string& value) {
+          return value == "default" || IsFolder(value) ? std::string() : "\"" + value + "\" is not a folder";
+        });
+  }
+
+  int Run() override {
+    if (fOptions.Occurrences().empty()) {
+      PrintPreferences();
+      return CommandLine::kSucceeded;
+    }
+    std::vector<DialogStep> steps;
+    std::vector<UTF8String> folders;
+    // The calibration fields take text only while the custom resolution is chosen: the
+    // choice asked for (else the stored one) comes back before OK.
+    bool custom = VrmPrefs::GetUseCustomResolution();
+    for (const CommandLine::Occurrence& o : fOptions.Occurrences()) {
+      const std::string& value = o.values.front();
+      const auto press = [&steps](const char* button) { steps.push_back(DialogStep::Press(UTF8String(button))); };
+      switch (o.tag) {
+        case kUndoSteps: steps.push_back(DialogStep::Type(UTF8String("undoSteps"), UTF8String(value))); break;
+        case kTileCache: steps.push_back(DialogStep::Type(UTF8String("tileCacheSize"), UTF8String(value))); break;
+        case kEmbeds:
+        case kFast:
+        case kFrequently: press(value == "yes" ? kPairs[o.tag - kEmbeds].yes : kPairs[o.tag - kEmbeds].no); break;
+        case kResolution:
+          custom = value == "custom";
+          press(custom ? "useCustomResolution" : "useDefaultResolution");
+          break;
+        case kUnit: steps.push_back(DialogStep::Choose(UTF8String("unitOfMeasure"), UTF8String(value))); break;
+        case kCustom:
+        case kBar:
+          // The calibration fields take their values while the default resolution is
+          // chosen too.
+          press("useCustomResolution");
+          steps.push_back(DialogStep::Choose(
+              UTF8String(o.tag == kCustom ? "customResolutionUnitOfMeasure" : "customResolutionBarLengthUnitOfMeasure"),
+              UTF8String(o.tag == kCustom ? "pixels/point" : "points")));
+          steps.push_back(
+              DialogStep::Type(UTF8String(o.tag == kCustom ? "customResolution" : "customResolutionBarLength"),
+                               UTF8String(value)));
+          break;
+        case kTempFolder:
+          if (value == "default") {
+            press("useDefaultTemp");
+            break;
+          }
+          // The chooser opens at once when no folder is known yet, else through its
+          // button.
+          press("useCustomTemp");
+          if (!VrmPrefs::GetCustomTempFolderPath().empty()) press("chooseCustomTemp");
+          folders.push_back(UTF8String(value));
+          break;
+      }
+    }
+    steps.push_back(DialogStep::Press(UTF8String(custom ? "useCustomResolution" : "useDefaultResolution")));
+    for (const UTF8String& folder : folders) Platform::QueueFolderPanelAnswer(folder);
+    steps.push_back(DialogStep::Okay());
+    steps.push_back(DialogStep::Cancel());
+    CommandLine::QueueSteps(steps);
+    // A value the window refused: its message is shown, nothing is stored.
+    return Platform::RunPreferences() ? CommandLine::kSucceeded : CommandLine::kRefused;
+  }
+
+  CommandLine::InOrder fOptions;
+};
+
+const CommandLine::Registration kRegistration{
+    {"preferences", CommandLine::Group::kApplication,
+     "set the preferences as the preferences window would (refused values print their message and store "
+     "nothing), or print the ten stored values without options",
+     &CommandLine::Make<PreferencesCommand>}};
 
 }  // namespace
-
-int RunPreferencesCommand(int argc, char** argv) {
-  if (argc <= 2) {
-    PrintPreferences();
-    return 0;
-  }
-  std::vector<DialogStep> steps;
-  std::vector<UTF8String> folders;
-  for (int i = 2; i < argc; ++i) {
-    const char* option = argv[i];
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "varmolt preferences: %s needs a value\n", option);
-      return 2;
-    }
-    const char* value = argv[++i];
-    bool ok = true;
-    if (std::strcmp(option, "--undo-steps") == 0) {
-      steps.push_back(DialogStep::Type(UTF8String("undoSteps"), UTF8String(value)));
-    } else if (std::strcmp(option, "--tile-cache-megabytes") == 0) {
-      steps.push_back(DialogStep::Type(UTF8String("tileCacheSize"), UTF8String(value)));
-    } else if (std::strcmp(option, "--save-embeds-images") == 0) {
-      ok = Pair(value, "saveEmbedImages", "saveDoNotEmbedImages", steps);
-    } else if (std::strcmp(option, "--save-compressed-fast") == 0) {
-      ok = Pair(value, "saveCompressedFast", "saveCompressedBest", steps);
-    } else if (std::strcmp(option, "--show-drawing-frequently") == 0) {
-      ok = Pair(value, "showChangesOften", "ShowChangesLessOften", steps);
-    } else if (std::strcmp(option, "--resolution") == 0) {
-      ok = std::strcmp(value, "default") == 0 || std::strcmp(value, "custom") == 0;
-      steps.push_back(
-          DialogStep::Press(UTF8String(*value == 'd' ? "useDefaultResolution" : "useCustomResolution")));
-    } else if (std::strcmp(option, "--unit") == 0) {
-      ok = false;
-      for (const char* unit : kUnits) ok = ok || std::strcmp(unit, value) == 0;
-      steps.push_back(DialogStep::Choose(UTF8String("unitOfMeasure"), UTF8String(value)));
-    } else if (std::strcmp(option, "--custom-resolution") == 0) {
-      // The calibration fields take their values while the default resolution is
-      // chosen too.
-      steps.push_back(DialogStep::Press(UTF8String("useCustomResolution")));
-      steps.push_back(DialogStep::Choose(UTF8String("customResolutionUnitOfMeasure"), UTF8String("pixels/point")));
-      steps.push_back(DialogStep::Type(UTF8String("customResolution"), UTF8String(value)));
-    } else if (std::strcmp(option, "--bar-length") == 0) {
-      steps.push_back(DialogStep::Press(UTF8String("useCustomResolution")));
-      steps.push_back(
-          DialogStep::Choose(UTF8String("customResolutionBarLengthUnitOfMeasure"), UTF8String("points")));
-      steps.push_back(DialogStep::Type(UTF8String("customResolutionBarLength"), UTF8String(value)));
-    } else if (std::strcmp(option, "--temp-folder") == 0) {
-      if (std::strcmp(value, "default") == 0) {
-        steps.push_back(DialogStep::Press(UTF8String("useDefaultTemp")));
-      } else if (IsFolder(value)) {
-        // The chooser opens at once when no folder is known yet, else through its
-        // button.
-        steps.push_back(DialogStep::Press(UTF8String("useCustomTemp")));
-        if (!VrmPrefs::GetCustomTempFolderPath().empty())
-          steps.push_back(DialogStep::Press(UTF8String("chooseCustomTemp")));
-        folders.push_back(UTF8String(value));
-      } else {
-        std::fprintf(stderr, "varmolt preferences: %s is not a folder\n", value);
-        return 2;
-      }
-    } else {
-      std::fprintf(stderr, "varmolt preferences: bad option %s\n", option);
-      return 2;
-    }
-    if (!ok) {
-      std::fprintf(stderr, "varmolt preferences: bad value %s for %s\n", value, option);
-      return 2;
-    }
-  }
-  // The calibration fields take text only while the custom resolution is chosen: the
-  // choice asked for (else the stored one) comes back before OK.
-  bool custom = VrmPrefs::GetUseCustomResolution();
-  for (int i = 2; i + 1 < argc; i += 2)
-    if (std::strcmp(argv[i], "--resolution") == 0) custom = std::strcmp(argv[i + 1], "custom") == 0;
-  steps.push_back(DialogStep::Press(UTF8String(custom ? "useCustomResolution" : "useDefaultResolution")));
-  for (const UTF8String& folder : folders) Platform::QueueFolderPanelAnswer(folder);
-  Platform::SetStrictDialogSteps(true);
-  steps.push_back(DialogStep::Okay());
-  steps.push_back(DialogStep::Cancel());
-  Platform::QueueDialogSteps(steps);
-  const bool stored = Platform::RunPreferences();
-  Platform::ClearScript();
-  Platform::TakeRefusedDialogSteps();
-  return stored ? 0 : 1;
-}

@@ -1,4 +1,4 @@
-// Stands in for File > Print: varmolt print DOC [--to FILE.pdf] [--printer NAME]
+// varmolt print DOC: File > Print: [--to FILE.pdf] [--printer NAME]
 // [--paper a4|letter|WxH] [--scale PERCENT]. The document opens without a window, its
 // maps render, and it prints one PDF page per sheet: into FILE.pdf, and to the printer
 // through CUPS's lp (the default printer when neither option names a destination).
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "MapPageItemWait.h"
@@ -107,48 +108,39 @@ int Print(const std::string& doc, const std::optional<std::string>& to, const st
   return status;
 }
 
-}  // namespace
+using namespace CommandLine;
 
-int RunPrintCommand(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "varmolt print: DOC is needed\n");
-    return 2;
+class PrintCommand : public Command {
+  void Define(CLI::App& app) override {
+    AddDocument(app, fDocument);
+    AddPath(app, "--to", fTo, "the PDF file to print into");
+    AddText(app, "--printer", fPrinter, "NAME", "the printer lp prints on (the default printer without --to)");
+    const ValueType paper{
+        "a4|letter|WxH",
+        Formatting::StringPrintf("a4, letter or WxH points, W and H above %g and at most 14400",
+                                 2 * Platform::PrintSettings::kDefaultMargin)
+            .Units(),
+        [](const std::string& text) { return Platform::PrintSettings::ForPaperName(text).has_value(); }};
+    app.add_option("--paper", fPaper, "the sheet; " + paper.what)->type_name(paper.name)->check(paper.Check());
+    const ValueType scale{"PERCENT", "a percentage above 0 and at most 10000",
+                          [](const std::string& text) { return Platform::ParseScalePercent(text).has_value(); }};
+    app.add_option("--scale", fScale, "the scale; " + scale.what)->type_name(scale.name)->check(scale.Check());
   }
-  std::optional<std::string> to, printer;
-  Platform::PrintSettings settings;
-  for (int i = 3; i < argc; ++i) {
-    const char* option = argv[i];
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "varmolt print: bad option %s\n", option);
-      return 2;
-    }
-    const char* value = argv[++i];
-    if (std::strcmp(option, "--to") == 0) {
-      to = value;
-    } else if (std::strcmp(option, "--printer") == 0) {
-      printer = value;
-    } else if (std::strcmp(option, "--paper") == 0) {
-      const auto paper = Platform::PrintSettings::ForPaperName(value);
-      if (!paper) {
-        std::fprintf(stderr, "varmolt print: the paper %s is not a4, letter or WxH points\n", value);
-        return 2;
-      }
-      const std::optional<double> scaling = settings.scalingFactor;
-      settings = *paper;
-      settings.scalingFactor = scaling;
-    } else if (std::strcmp(option, "--scale") == 0) {
-      const std::optional<double> percent = Platform::ParseScalePercent(value);
-      if (!percent) {
-        std::fprintf(stderr, "varmolt print: the scale %s is not a percentage above 0\n", value);
-        return 2;
-      }
-      settings.scalingFactor = *percent / 100;
-    } else {
-      std::fprintf(stderr, "varmolt print: bad option %s\n", option);
-      return 2;
-    }
+  int Run() override {
+    Platform::PrintSettings settings;
+    if (!fPaper.empty()) settings = *Platform::PrintSettings::ForPaperName(fPaper);
+    if (!fScale.empty()) settings.scalingFactor = *Platform::ParseScalePercent(fScale) / 100;
+    std::optional<std::string> to, printer;
+    if (!fTo.empty()) to = fTo.Units();
+    if (!fPrinter.empty()) printer = fPrinter;
+    return Print(fDocument.Units(), to, printer, settings);
   }
-  const int status = Print(argv[2], to, printer, settings);
-  Platform::RunMainLoopFor(0);
-  return status;
-}
+  UTF8String fDocument, fTo;
+  std::string fPrinter, fPaper, fScale;
+};
+
+const Registration kRegistration{{"print", Group::kDocuments,
+                                  "print DOC, one PDF page per sheet, into a PDF file and/or to a printer through lp",
+                                  &Make<PrintCommand>}};
+
+}  // namespace

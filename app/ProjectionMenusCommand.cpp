@@ -1,11 +1,11 @@
 // Stands in for opening the six projection menus: builds them as start-up does,
 // brings them up to date for the given selection and prints them.
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "CoreUI/UIBackend.h"
 #include "HeadlessUI.h"
 #include "Platform.h"
@@ -27,38 +27,43 @@ void PrintItems(void* menu, int depth) {
   }
 }
 
-}  // namespace
+class ProjectionMenusCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    app.add_option("--selected", fSelected, "a projection of the selected maps (repeat for more)")
+        ->type_name("NAME")
+        ->take_all();
+    app.add_flag("--modifier", fModifier, "with the modifier key down (the items make new maps)");
+  }
 
-int RunProjectionMenus(int argc, char** argv) {
-  std::set<UTF8String> selected;
-  bool modifier = false;
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--selected") == 0 && i + 1 < argc) {
-      selected.insert(UTF8String(argv[++i]));
-    } else if (std::strcmp(argv[i], "--modifier") == 0) {
-      modifier = true;
-    } else {
-      std::fprintf(stderr, "varmolt projection-menus: bad option %s\n", argv[i]);
-      return 2;
+  int Run() override {
+    CoreUI::Backend& ui = CoreUI::GetBackend();
+    std::vector<void*> menus;
+    for (const char* title : kClassMenuTitles) menus.push_back(ui.NewMenu(title));
+    ProjectionMenus::CreateFrom(menus);
+    if (fModifier) {
+      CoreUI::ModifierKeys keys;
+      keys.shift = true;
+      Platform::SetModifierKeys(keys);
     }
+    std::set<UTF8String> selected;
+    for (const std::string& name : fSelected) selected.insert(UTF8String(name));
+    if (selected.empty() && !fModifier)
+      ProjectionMenus::Instance()->UpdateDisableAll();
+    else
+      ProjectionMenus::Instance()->Update(selected);
+    for (void* menu : menus) {
+      std::printf("%s\n", Platform::MenuTitle(menu).c_str());
+      PrintItems(menu, 1);
+    }
+    return CommandLine::kSucceeded;
   }
-  CoreUI::Backend& ui = CoreUI::GetBackend();
-  std::vector<void*> menus;
-  for (const char* title : kClassMenuTitles) menus.push_back(ui.NewMenu(title));
-  ProjectionMenus::CreateFrom(menus);
-  if (modifier) {
-    CoreUI::ModifierKeys keys;
-    keys.shift = true;
-    Platform::SetModifierKeys(keys);
-  }
-  if (selected.empty() && !modifier)
-    ProjectionMenus::Instance()->UpdateDisableAll();
-  else
-    ProjectionMenus::Instance()->Update(selected);
-  for (void* menu : menus) {
-    std::printf("%s\n", Platform::MenuTitle(menu).c_str());
-    PrintItems(menu, 1);
-  }
-  Platform::RunMainLoopFor(0);
-  return 0;
-}
+
+  std::vector<std::string> fSelected;
+  bool fModifier = false;
+};
+
+const CommandLine::Registration kRegistration{{"projection-menus", CommandLine::Group::kApplication,
+                                               "print the six projection menus as they open for that selection",
+                                               &CommandLine::Make<ProjectionMenusCommand>}};
+
+}  // namespace

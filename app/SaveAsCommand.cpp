@@ -1,39 +1,36 @@
-// Stands in for File > Open followed by File > Save As: opens IN by its content and
-// saves it as OUT, a general reprojection database when OUT ends in ".vrm3db", else a
-// document. What went wrong is printed as the main loop shows posted errors.
-#include <cstdio>
-#include <exception>
+// varmolt save-as IN OUT: File > Open followed by File > Save As: opens IN by its
+// content and saves it as OUT, a general reprojection database when OUT ends in
+// ".vrm3db", else a document.
 #include <string>
 
+#include "CommandLine.h"
 #include "DocumentFileHandler.h"
-#include "ErrorMessages.h"
-#include "Platform.h"
-#include "ThreadStuff.h"
 
-int RunSaveAs(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "varmolt save-as: give IN and OUT\n");
-    return 2;
+namespace {
+
+using namespace CommandLine;
+
+class SaveAsCommand : public Command {
+  void Define(CLI::App& app) override {
+    AddDocument(app, fIn, "the document or database to open", false, "IN");
+    AddPath(app, "OUT", fOut, "the file to write (a database when it ends in .vrm3db)")->required();
   }
-  const std::string out = argv[3];
-  const std::string databaseExtension = ".vrm3db";
-  const bool database = out.size() >= databaseExtension.size() &&
-                        out.compare(out.size() - databaseExtension.size(), databaseExtension.size(),
-                                    databaseExtension) == 0;
-  int status = 1;
-  try {
-    const std::shared_ptr<DocumentFileHandler> handler =
-        DocumentFileHandlerManager::Instance()->Open(UTF8String(argv[2]));
-    if (handler) {
-      handler->SaveAs(UTF8String(argv[3]), database ? DocumentFileHandler::kGeneralReprojectionDatabase
-                                                    : DocumentFileHandler::kDocument);
-      status = 0;
-    }
-  } catch (const cancel_exception&) {
-    // the writer has posted its reason
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
+  int Run() override {
+    const std::string& out = fOut.Units();
+    const std::string databaseExtension = ".vrm3db";
+    const bool database = out.size() >= databaseExtension.size() &&
+                          out.compare(out.size() - databaseExtension.size(), databaseExtension.size(),
+                                      databaseExtension) == 0;
+    const std::shared_ptr<DocumentFileHandler> handler = DocumentFileHandlerManager::Instance()->Open(fIn);
+    if (!handler) return kFailed;
+    handler->SaveAs(fOut, database ? DocumentFileHandler::kGeneralReprojectionDatabase : DocumentFileHandler::kDocument);
+    return kSucceeded;
   }
-  Platform::RunMainLoopFor(0);
-  return status;
-}
+  UTF8String fIn, fOut;
+};
+
+const Registration kRegistration{{"save-as", Group::kDocuments,
+                                  "open IN and save it as OUT (a database when OUT ends in .vrm3db)",
+                                  &Make<SaveAsCommand>}};
+
+}  // namespace

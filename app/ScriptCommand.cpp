@@ -1,4 +1,4 @@
-// Stands in for the Scripts menu: varmolt script DOC FILE.lua runs the script against
+// varmolt script DOC FILE.lua: the Scripts menu: runs the script against
 // DOC (a new page when DOC does not exist) with the application's heartbeat serving
 // its calls, waits until nothing renders, and saves DOC only when the script ended
 // without an error.
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "LuaScripting.h"
@@ -31,45 +32,45 @@ bool SomethingRenders(const std::shared_ptr<Model>& model) {
   return ThreadRenderedObjectManager::Instance()->ModelHasRegisteredObjects(model);
 }
 
-}  // namespace
-
-int RunScriptCommand(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "varmolt script: give DOC and FILE.lua\n");
-    return 2;
+class ScriptCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    AddDocument(app, fPath, "the document (a new page when it does not exist)", true);
+    AddPath(app, "FILE.lua", fScript, "the Lua script")->required();
   }
-  const UTF8String path(argv[2]), script(argv[3]);
-  const std::shared_ptr<Model> model = File::Exist(path) ? VrmDocumentUtils::ReconstituteDocumentFromFile(path)
-                                                         : VrmDocumentUtils::MakeNewDocument(Vector2(1275, 1275));
-  if (!model) {
-    Platform::RunMainLoopFor(0);
-    return 1;  // the reason is posted
-  }
-  struct sigaction action {};
-  action.sa_handler = &OnInterrupt;
-  struct sigaction previous {};
-  sigaction(SIGINT, &action, &previous);
-  LuaScripting::RunScript(model, script);
-  bool renderingCancelled = false;
-  while (LuaScripting::IsScriptRunning() || SomethingRenders(model)) {
-    if (gInterrupted) {
-      LuaScripting::CancelScript();  // again each step: the script may not have started yet
-      if (!renderingCancelled) {
-        renderingCancelled = true;
-        std::vector<std::shared_ptr<IThreadRenderedObject>> rendering;
-        ThreadRenderedObjectManager::Instance()->GetRegisteredObjectsInModel(model, rendering);
-        for (const auto& object : rendering) object->CancelRendering();
+  int Run() override {
+    const std::shared_ptr<Model> model = File::Exist(fPath) ? VrmDocumentUtils::ReconstituteDocumentFromFile(fPath)
+                                                            : VrmDocumentUtils::MakeNewDocument(Vector2(1275, 1275));
+    if (!model) return CommandLine::kFailed;  // the reason is posted
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    struct sigaction previous {};
+    sigaction(SIGINT, &action, &previous);
+    LuaScripting::RunScript(model, fScript);
+    bool renderingCancelled = false;
+    while (LuaScripting::IsScriptRunning() || SomethingRenders(model)) {
+      if (gInterrupted) {
+        LuaScripting::CancelScript();  // again each step: the script may not have started yet
+        if (!renderingCancelled) {
+          renderingCancelled = true;
+          std::vector<std::shared_ptr<IThreadRenderedObject>> rendering;
+          ThreadRenderedObjectManager::Instance()->GetRegisteredObjectsInModel(model, rendering);
+          for (const auto& object : rendering) object->CancelRendering();
+        }
       }
+      Platform::RunMainLoopFor(kStepSeconds);
     }
-    Platform::RunMainLoopFor(kStepSeconds);
+    LuaScripting::WaitForScriptThread();
+    sigaction(SIGINT, &previous, nullptr);
+    if (gInterrupted) return 130;
+    if (!LuaScripting::LastRunSucceeded() || !VrmDocumentUtils::PersistDocumentToFile(model, fPath))
+      return CommandLine::kFailed;
+    return CommandLine::kSucceeded;
   }
-  LuaScripting::WaitForScriptThread();
-  sigaction(SIGINT, &previous, nullptr);
-  int status = 0;
-  if (gInterrupted)
-    status = 130;
-  else if (!LuaScripting::LastRunSucceeded() || !VrmDocumentUtils::PersistDocumentToFile(model, path))
-    status = 1;
-  Platform::RunMainLoopFor(0);  // show what was posted
-  return status;
-}
+  UTF8String fPath, fScript;
+};
+
+const CommandLine::Registration kRegistration{{"script", CommandLine::Group::kDocuments,
+                                               "run the Lua script against DOC; DOC is saved when it ends well",
+                                               &CommandLine::Make<ScriptCommand>}};
+
+}  // namespace

@@ -1,78 +1,66 @@
-// Stands in for the developer menu's vector-database editing commands:
+// The developer menu's vector-database editing commands:
 //   varmolt import-database DOC DATABASE     (the open panel's choice is DATABASE)
 //   varmolt join DOC --select I[,J]
 //   varmolt close-segment DOC --select I
-//   varmolt export-segments DOC
+//   varmolt export-segments DOC              (prints the file it wrote)
 #include <cstdio>
-#include <cstring>
 
+#include "CommandLine.h"
 #include "DBSegmentPageItem.h"
-#include "Platform.h"
 #include "SegmentEditingActions.h"
 
 namespace {
 
-const char* const kNames[] = {"import-database", "join", "close-segment", "export-segments"};
+using namespace CommandLine;
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+class ImportDatabaseCommand : public Command {
+  void Define(CLI::App& app) override {
+    AddDocument(app, fDocument);
+    AddPath(app, "DATABASE", fDatabase, "the vector database to edit")->required();
+  }
+  int Run() override { return DocumentCommands::ImportDatabase(fDocument, fDatabase, &Loop); }
+  UTF8String fDocument, fDatabase;
+};
 
-// "I" or "I,J": page items in drawing order.
-bool ParseSelection(const char* text, DocumentCommands::ItemIndices& out) {
-  if (std::strchr(text, '-')) return false;
-  unsigned first = 0, second = 0;
-  int used = 0;
-  if (std::sscanf(text, "%u%n", &first, &used) == 1 && text[used] == 0) {
-    out = {first};
-    return true;
+class ExportSegmentsCommand : public Command {
+  void Define(CLI::App& app) override { AddDocument(app, fDocument); }
+  int Run() override {
+    const int status = DocumentCommands::ExportSegments(fDocument, &Loop);
+    if (status == kSucceeded) std::printf("%s\n", ExportDatabasePath().c_str());
+    return status;
   }
-  used = 0;
-  if (std::sscanf(text, "%u,%u%n", &first, &second, &used) == 2 && text[used] == 0) {
-    out = {first, second};
-    return true;
-  }
-  return false;
-}
+  UTF8String fDocument;
+};
+
+// join and close-segment: the chosen segments, which --select names.
+class SegmentCommand : public ItemsCommand {
+ public:
+  typedef int (*Action)(const UTF8String&, const DocumentCommands::ItemIndices&, const DocumentCommands::MainLoopStep&);
+  SegmentCommand(Action action, const char* selectHelp) : fAction(action), fSelectHelp(selectHelp) {}
+
+ private:
+  void Define(CLI::App& app) override { AddDocumentAndSelection(app, fSelectHelp); app.get_option("--select")->required(); }
+  int Run() override { return fAction(fDocument, fSelect, &Loop); }
+  Action fAction;
+  const char* fSelectHelp;
+};
+
+const Registration kImport{{"import-database", Group::kDatabaseEditing,
+                            "add a vector database's segments to DOC as page items to edit (needs <document "
+                            "max_linear_points='360000' /> in specialsettings.xml)",
+                            &Make<ImportDatabaseCommand>}};
+const Registration kJoin{{"join", Group::kDatabaseEditing, "join the chosen segment items",
+                          []() -> std::unique_ptr<Command> {
+                            return std::make_unique<SegmentCommand>(&DocumentCommands::JoinSegments,
+                                                                    "the segment items to join");
+                          }}};
+const Registration kClose{{"close-segment", Group::kDatabaseEditing, "close the chosen segment item",
+                           []() -> std::unique_ptr<Command> {
+                             return std::make_unique<SegmentCommand>(&DocumentCommands::CloseSegment,
+                                                                     "the segment item to close");
+                           }}};
+const Registration kExport{{"export-segments", Group::kDatabaseEditing,
+                            "write DOC's segment items as a vector database and print its path",
+                            &Make<ExportSegmentsCommand>}};
 
 }  // namespace
-
-bool IsSegmentCommand(const char* name) {
-  for (const char* known : kNames)
-    if (Is(known, name)) return true;
-  return false;
-}
-
-int RunSegmentCommand(int argc, char** argv) {
-  const char* name = argv[1];
-  const bool imports = Is(name, "import-database"), exports = Is(name, "export-segments");
-  const int needed = imports ? 4 : 3;
-  if (argc < needed) {
-    std::fprintf(stderr, imports ? "varmolt %s: DOC and DATABASE are needed\n" : "varmolt %s: DOC is needed\n", name);
-    return 2;
-  }
-  DocumentCommands::ItemIndices select;
-  for (int i = needed; i < argc; ++i) {
-    if (!imports && !exports && Is(argv[i], "--select") && i + 1 < argc && ParseSelection(argv[i + 1], select)) {
-      ++i;
-      continue;
-    }
-    std::fprintf(stderr, "varmolt %s: bad option %s\n", name, argv[i]);
-    return 2;
-  }
-  if (!imports && !exports && select.empty()) {
-    std::fprintf(stderr, "varmolt %s: --select is needed\n", name);
-    return 2;
-  }
-  const UTF8String document(argv[2]);
-  int status = 1;
-  if (imports)
-    status = DocumentCommands::ImportDatabase(document, UTF8String(argv[3]), &Platform::RunMainLoopFor);
-  else if (exports)
-    status = DocumentCommands::ExportSegments(document, &Platform::RunMainLoopFor);
-  else if (Is(name, "join"))
-    status = DocumentCommands::JoinSegments(document, select, &Platform::RunMainLoopFor);
-  else
-    status = DocumentCommands::CloseSegment(document, select, &Platform::RunMainLoopFor);
-  if (exports && status == 0) std::printf("%s\n", ExportDatabasePath().c_str());
-  Platform::RunMainLoopFor(0);
-  return status;
-}

@@ -1,35 +1,22 @@
-// Stands in for looking at the document window: varmolt view DOC OUT.png [--zoom Z].
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
+// varmolt view DOC OUT.png [--zoom Z]: what DOC's window shows at zoom Z, as a PNG.
+#include "CommandLine.h"
 #include "DocumentViewCommands.h"
-#include "Platform.h"
-#include "VrmDocumentView.h"
 
-int RunView(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "varmolt view: DOC and OUT.png are needed\n");
-    return 2;
+namespace {
+
+class ViewCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    AddDocument(app, fDocument);
+    AddPath(app, "OUT.png", fOut, "the picture to write")->required();
+    CommandLine::AddZoom(app, fZoom, "the window's zoom, 1 without it");
   }
-  double zoom = 1;
-  for (int i = 4; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      zoom = std::strtod(argv[++i], &end);
-      if (end != argv[i] && *end == 0 && VrmDocumentView::IsZoomStep(zoom)) continue;
-      std::fprintf(stderr,
-                   "varmolt view: %s is not one of the zoom steps 0.05, 0.12, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4, "
-                   "6, 8, 12, 16, 24, 32, 40\n",
-                   argv[i]);
-      return 2;
-    }
-    std::fprintf(stderr, "varmolt view: bad option %s\n", argv[i]);
-    return 2;
-  }
-  const int status =
-      DocumentCommands::View(UTF8String(argv[2]), UTF8String(argv[3]), zoom, &Platform::RunMainLoopFor);
-  Platform::RunMainLoopFor(0);
-  return status;
-}
+  int Run() override { return DocumentCommands::View(fDocument, fOut, fZoom, &CommandLine::Loop); }
+  UTF8String fDocument, fOut;
+  double fZoom = 1;
+};
+
+const CommandLine::Registration kRegistration{{"view", CommandLine::Group::kWindow,
+                                               "write what DOC's window shows at zoom Z as a PNG (DOC unchanged)",
+                                               &CommandLine::Make<ViewCommand>}};
+
+}  // namespace

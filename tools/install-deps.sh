@@ -9,6 +9,8 @@ PACKAGES=(
   libboost-dev libboost-stacktrace-dev
   libsparsehash-dev libtiff-dev libjpeg62-turbo-dev libpng-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev
+  # The command line's parser (header-only); groff makes the user's manual.
+  libcli11-dev groff
   fonts-urw-base35 fonts-dejavu-core
   libgeographiclib-dev geographiclib-tools proj-bin libproj-dev libshp-dev gdal-bin
   xplanet-images

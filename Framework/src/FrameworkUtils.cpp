@@ -160,9 +160,13 @@ UTF8String GetBuildInfoForSplash() { return UTF8String("Version ") + GetBuildID(
 bool GetUsersManualPath(UTF8String& path) {
   try {
     UTF8String parent;
+    // The user's folder is made when missing: its manual is taken only when there is
+    // one, else the all-users manual the build installs.
     const UTF8String user = File::GetSpecialFolder(File::kUserSampleDocumentsFolder);
-    if (File::Exist(user) && File::GetParentOf(user, parent)) {
-      path = File::Concat(parent, "Varmolt Manual.pdf");
+    const bool userFolder = File::Exist(user) && File::GetParentOf(user, parent);
+    const UTF8String userManual = userFolder ? File::Concat(parent, "Varmolt Manual.pdf") : UTF8String();
+    if (userFolder && File::Exist(userManual)) {
+      path = userManual;
       return true;
     }
     const UTF8String system = File::GetSpecialFolder(File::kSystemSampleDocumentsFolder);
@@ -170,7 +174,9 @@ bool GetUsersManualPath(UTF8String& path) {
       path = File::Concat(parent, "Varmolt Manual.pdf");
       return true;
     }
-    return false;
+    if (!userFolder) return false;
+    path = userManual;
+    return true;
   } catch (...) {
     return false;
   }

@@ -80,7 +80,7 @@ LobeSurvey SurveyLobes(const VrmDocumentView::Objects& maps) {
 }
 
 // Asks the lobe count (and for rosettes the southern formulation) until the count is an
-// unsigned integer; false on Cancel.
+// unsigned integer that the interruption takes; false on Cancel.
 bool AskLobes(IInterruption::Styles style, const LobeSurvey& survey, unsigned& count, bool& northern) {
   const bool rosette = style == IInterruption::Styles::Rosette;
   for (;;) {
@@ -103,8 +103,17 @@ bool AskLobes(IInterruption::Styles style, const LobeSurvey& survey, unsigned& c
     }
     if (!DynamicUI::RunDialog(dialog)) return false;
     northern = formulation && formulation->GetCurrentSelection() == 1;
-    if (Parsing::Unsigned(field->GetText(), count)) return true;
-    CoreUI::ErrorAlert(UTF8String("Gores"), UTF8String("You must supply an integer value for the gore count"));
+    if (!Parsing::Unsigned(field->GetText(), count)) {
+      CoreUI::ErrorAlert(UTF8String("Gores"), UTF8String("You must supply an integer value for the gore count"));
+      continue;
+    }
+    // A count the interruption refuses is asked again, with its reason.
+    try {
+      IInterruption::Construct(style, count, northern);
+      return true;
+    } catch (const std::exception& e) {
+      CoreUI::ErrorAlert(UTF8String("Gores"), UTF8String(ErrorMessages::StringFromException(e)));
+    }
   }
 }
 

@@ -143,11 +143,18 @@ TEST_F(WithServices, ProjectionInfoPages) {
 }
 
 TEST(FrameworkUtils, UsersManual) {
-  // The user's sample documents folder is made when missing; the manual lies beside it.
-  const std::string data = std::getenv("XDG_DATA_HOME"), share = std::getenv("XDG_DATA_DIRS");
+  // The user's sample documents folder is made when missing; its manual is taken when
+  // there is one, else the all-users manual.
+  const std::string data = std::getenv("XDG_DATA_HOME"), dirs = std::getenv("XDG_DATA_DIRS");
+  const std::string share = dirs.substr(0, dirs.find(':'));
   UTF8String path;
   EXPECT_TRUE(GetUsersManualPath(path));
-  EXPECT_EQ(path.Units(), data + "/Orvelstrande/Varmolt/Version 3/Varmolt Manual.pdf");
+  EXPECT_EQ(path.Units(), share + "/Orvelstrande/Varmolt/Version 3/Varmolt Manual.pdf");
+  const std::string userManual = data + "/Orvelstrande/Varmolt/Version 3/Varmolt Manual.pdf";
+  File::WriteFromString(userManual, "%PDF");
+  EXPECT_TRUE(GetUsersManualPath(path));
+  EXPECT_EQ(path.Units(), userManual);
+  File::Delete(userManual);
   // A user folder that cannot be made: the all-users manual.
   const std::string blocker = Scratch() + "/plain-file";
   File::WriteFromString(blocker, "x");

@@ -214,9 +214,13 @@ TEST_F(MapMenus, BadCountsAndUnchangedStylesMakeNoTransaction) {
   const auto gores = AddInterrupted(Styles::Gores, 6);
   Platform::QueueDialogSteps({DialogStep::Type(UTF8String(kCount), UTF8String("2")), DialogStep::Okay()});
   fView.SetInterruptionsAction(Styles::Gores);
-  EXPECT_EQ(TakePosted(), std::vector<std::string>{"IInterruption: Gore count must be between 3 and 45"});
+  // The dialog refuses the count with the interruption's reason and asks again.
+  EXPECT_TRUE(TakePosted().empty());
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].information.Units(), "IInterruption: Gore count must be between 3 and 45");
   EXPECT_TRUE(gores->fSets.empty());
-  EXPECT_EQ(Platform::TakeShownDialogs().size(), 1u);
+  EXPECT_EQ(Platform::TakeShownDialogs().size(), 2u);
 
   fView.DeselectAll();
   const auto a = AddInterrupted(Styles::Boggs), b = AddInterrupted(Styles::Boggs);

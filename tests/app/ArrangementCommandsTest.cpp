@@ -122,9 +122,9 @@ TEST_F(ArrangementCommands, RefusalsLeaveTheFileAlone) {
     const char* printed;
   } cases[] = {
       {"align", "--select 1", 2, "Align needs at least two selected items."},
-      {"interruptions", "--style gores --gore-count 2", 1, "IInterruption: Gore count must be between 3 and 45"},
+      {"interruptions", "--style gores --gore-count 2", 2, "IInterruption: Gore count must be between 3 and 45"},
       {"interruptions", "--style rosette --gore-count x", 2, "You must supply an integer value for the gore count"},
-      {"quality", "", 2, "--quality is needed"},
+      {"quality", "", 2, "--quality is required"},
   };
   for (const auto& c : cases) {
     std::string output;

@@ -97,12 +97,12 @@ TEST_F(GlobeCommand, RefusesBadOptions) {
     const char* arguments;
     const char* message;
   } cases[] = {
-      {"--center 1,2", "OUT.png is needed"},
-      {"OUT.png", "--center LAT,LON[,SPIN] is needed"},
-      {"OUT.png --center 91,0", "the latitude lies outside"},
-      {"OUT.png --center 1,2 --mode round", "--mode is globe, hemispheres or flat"},
-      {"OUT.png --center 1,2 --size 100", "bad --size"},
-      {"OUT.png --center 1,2 --click 1,2 --drag 1,2:3,4", "not both"},
+      {"--center 1,2", "OUT.png is required"},
+      {"OUT.png", "--center is required"},
+      {"OUT.png --center 91,0", "the latitude from -90 to 90"},
+      {"OUT.png --center 1,2 --mode round", "--mode: \"round\" is not globe, hemispheres or flat"},
+      {"OUT.png --center 1,2 --size 100", "whole numbers from 16 to 8192"},
+      {"OUT.png --center 1,2 --click 1,2 --drag 1,2:3,4", "--click excludes --drag"},
   };
   for (const auto& c : cases) {
     std::string output;

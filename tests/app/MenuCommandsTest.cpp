@@ -332,6 +332,12 @@ class MapSettingCommands : public MenuCommandsRun {
     EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' " + arguments + " 2>&1", &text), 2)
         << arguments;
     EXPECT_NE(text.find(reason), std::string::npos) << arguments << ":\n" << text;
+    // Once on standard error; the "ERROR!" echo on standard output is the pending message's own.
+    std::string said;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ERROR!  ", 0) != 0) said += line + "\n";
+    EXPECT_EQ(said.find(reason), said.rfind(reason)) << "said more than once: " << arguments << ":\n" << text;
     EXPECT_EQ(Bytes(), before) << arguments;
     EXPECT_EQ(Files(), files) << arguments;
   }
@@ -359,7 +365,7 @@ TEST_F(MapSettingCommands, BoundariesThenPasteAttributes) {
   ASSERT_EQ(boundaries.size(), 2u);
   EXPECT_TRUE(dynamic_cast<const CornersUserPathSpec*>(boundaries[0].get()));
   EXPECT_FALSE(dynamic_cast<const CornersUserPathSpec*>(boundaries[1].get()));
-  ExpectRefused("paste-attributes Settings.vrm3 --select 1", "--from I is needed");
+  ExpectRefused("paste-attributes Settings.vrm3 --select 1", "--from is required");
   ASSERT_EQ(Varmolt("paste-attributes Settings.vrm3 --from 0 --select 1 --attributes Boundaries"), 0);
   boundaries = Saved<std::shared_ptr<const UserPathSpec>>(MapSettings::BoundarySpec);
   EXPECT_TRUE(*boundaries[1] == *boundaries[0]);
@@ -368,12 +374,22 @@ TEST_F(MapSettingCommands, BoundariesThenPasteAttributes) {
 TEST_F(MapSettingCommands, BoundariesAndProjectionCenterDialogs) {
   ExpectRefused("boundaries Settings.vrm3 --select 0 --corners-boundary --north-corner 60N --south-corner 60N",
                 "Please select a valid boundary.");
-  ExpectRefused("boundaries Settings.vrm3 --select 0 --zoom-to-crop-rect maybe", "bad option");
-  ExpectRefused("boundaries Settings.vrm3 --select 0 --custom-boundary nowhere.xml", "cannot read nowhere.xml");
+  ExpectRefused("boundaries Settings.vrm3 --select 0 --zoom-to-crop-rect maybe", "--zoom-to-crop-rect: \"maybe\" is not on or off");
+  {
+    // A file that cannot be read fails the job, naming the file.
+    const std::string before = Bytes();
+    std::string text;
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                             "' boundaries Settings.vrm3 --select 0 --custom-boundary nowhere.xml 2>&1",
+                         &text),
+              1);
+    EXPECT_NE(text.find("varmolt boundaries: cannot read nowhere.xml"), std::string::npos) << text;
+    EXPECT_EQ(Bytes(), before);
+  }
   {
     std::ofstream(Path("Bad.xml")) << "<boundary";
   }
-  ExpectRefused("boundaries Settings.vrm3 --select 0 --custom-boundary " + Path("Bad.xml"), "varmolt boundaries: ");
+  ExpectRefused("boundaries Settings.vrm3 --select 0 --custom-boundary " + Path("Bad.xml"), "Error parsing XML");
   const std::string xml = CoreBoundariesDialogHelper::DefaultCustomBoundary();
   std::ofstream(Path("Custom.xml"), std::ios::binary) << xml;
   ASSERT_EQ(Varmolt("boundaries Settings.vrm3 --select 1 --custom-boundary Custom.xml --move-with-projection-center "
@@ -404,7 +420,7 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   // The built-in table has no geodetic datum 6326: a choice that fits no item is
   // refused, the document untouched; the WGS 84 ellipsoid alone is taken.
   ExpectRefused("datum Settings.vrm3 --ellipsoid-codes 7030 --datum-codes 6326",
-                "fits no enabled control of the dialog");
+                "varmolt datum: \"6326\" is none of 4121, 4124,");
   ASSERT_EQ(Varmolt("datum Settings.vrm3 --ellipsoid-codes 7030"), 0);
   datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
   EXPECT_TRUE(*datums[0] == DefaultEllipsoidalDatum());
@@ -433,9 +449,9 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   EXPECT_FALSE(map.Draw());
   // A path that is not listed, and a field its kind hides, fit no control.
   ExpectRefused("line-styles Settings.vrm3 --select 1 --path No/Such --definition-width 2",
-                "fits no enabled control of the dialog");
+                "varmolt line-styles: \"select No/Such\" fits no enabled control \"tree\" of the dialog \"Line Styles\"");
   ExpectRefused("line-styles Settings.vrm3 --select 1 --path Map --definition-width 2",
-                "fits no enabled control of the dialog");
+                "varmolt line-styles: \"2\" fits no enabled control \"definition_width\" of the dialog \"Line Styles\"");
   ExpectRefused("databases Settings.vrm3 --add-any /nowhere/none.smsb",
                 "/nowhere/none.smsb could not be added.  The file does not exist.");
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0"), 0);
@@ -471,8 +487,9 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
   EXPECT_EQ(std::vector<std::string>(after[0].begin(), after[0].begin() + 2),
             (std::vector<std::string>{"b.smsb", "c.smsb"}));
   ExpectRefused("databases Settings.vrm3 --up 1 --assign-coverage Coverage/Nowhere",
-                "fits no enabled control of the dialog");
-  ExpectRefused("databases Settings.vrm3 --remove 7", "fits no enabled control of the dialog");
+                "varmolt databases: \"select Coverage/Nowhere\" fits no enabled control \"tree\" of the dialog "
+                "\"Assign Coverage\"");
+  ExpectRefused("databases Settings.vrm3 --remove 7", "varmolt databases: row 7 does not exist (0–1)");
 }
 
 namespace {
@@ -535,7 +552,7 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
       {"generalization-level Small.vrm3 --select 1 --detail 2", "There is no page item 1 in the document."},
       {"change-projection Small.vrm3 --projection nowhere", "There is no projection named nowhere."},
       {"parameters Small.vrm3 --select 3", "There is no page item 3 in the document."},
-      {"document-layout Small.vrm3 --printable-page 0,720", "bad option 0,720"},
+      {"document-layout Small.vrm3 --printable-page 0,720", "--printable-page: \"0,720\" is not W,H: two numbers above 0"},
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.arguments);
@@ -585,8 +602,8 @@ TEST_F(MenuCommandsRun, DatabaseEditingCommands) {
     const char* message;
   } refusals[] = {
       {"join Segments.vrm3 --select 0,3", 2, "There is no page item 3 in the document."},
-      {"close-segment Segments.vrm3", 2, "--select is needed"},
-      {"join Segments.vrm3 --select 0,-1", 2, "bad option --select"},
+      {"close-segment Segments.vrm3", 2, "--select is required"},
+      {"join Segments.vrm3 --select 0,-1", 2, "--select: \"0,-1\" is not page items"},
       {"import-database Segments.vrm3 coast.unknown", 1, "Unrecognized vector database type"},
   };
   for (const auto& r : refusals) {
@@ -611,12 +628,14 @@ TEST_F(MenuCommandsRun, MapDialogCommands) {
   ASSERT_EQ(Varmolt("project-point Dialogs.vrm3 --latitude 40.25N --longitude 75.5W --latitude 0 --longitude 0",
                     &text),
             0);
-  std::vector<std::pair<double, double>> points;  // the lines that are two numbers
+  std::vector<std::pair<double, double>> points;  // the lines of the points, each after its point
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     double x = 0, y = 0;
-    char rest = 0;
-    if (std::sscanf(line.c_str(), "%lf %lf %c", &x, &y, &rest) == 2) points.emplace_back(x, y);
+    const std::size_t at = line.find(": x ");
+    if (line.rfind("latitude ", 0) == 0 && at != std::string::npos &&
+        std::sscanf(line.c_str() + at, ": x %lf, y %lf", &x, &y) == 2)
+      points.emplace_back(x, y);
   }
   ASSERT_EQ(points.size(), 2u) << text;
   EXPECT_NEAR(points[0].first, -1.0057294264654109, 1e-12) << text;
@@ -646,7 +665,7 @@ TEST_F(MenuCommandsRun, MapDialogCommands) {
       {"project-point Dialogs.vrm3 --latitude north --longitude 0",
        "Please provide a valid latitude and longitude or clear the settings."},
       {"nominal-scale Dialogs.vrm3 --select 1", "There is no page item 1 in the document."},
-      {"map-size Dialogs.vrm3 --preserve-map x", "bad option x"},
+      {"map-size Dialogs.vrm3 --preserve-map x", "\"x\" is no option or operand here"},
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.arguments);

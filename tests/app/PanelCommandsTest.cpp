@@ -43,10 +43,10 @@ TEST_F(PanelCommands, PreferencesAreSetAsTheWindowSetsThemOrRefused) {
     int status;
     const char* message;
   } refused[] = {
-      {"--tile-cache-megabytes 9", 1, "Tile cache size must be between 10 and 16384 megabytes."},
-      {"--undo-steps 0 --unit inches", 1, "Undo steps must be greater than or equal to 1."},
-      {"--resolution default --custom-resolution 0.1", 1, "Custom display resolution must be between"},
-      {"--unit furlongs", 2, "bad value furlongs for --unit"},
+      {"--tile-cache-megabytes 9", 2, "Tile cache size must be between 10 and 16384 megabytes."},
+      {"--undo-steps 0 --unit inches", 2, "Undo steps must be greater than or equal to 1."},
+      {"--resolution default --custom-resolution 0.1", 2, "Custom display resolution must be between"},
+      {"--unit furlongs", 2, "--unit: \"furlongs\" is not mm, cm, inches or points"},
       {"--temp-folder /no/such/folder", 2, "is not a folder"},
   };
   for (const auto& c : refused) {

@@ -39,9 +39,9 @@ TEST_F(WindowCommand, WritesTheWindowAndRefusesBadOptions) {
     int status;
     const char* message;
   } refused[] = {
-      {" --size 50x50", 2, "bad value 50x50 for --size"},
-      {" --center 1/2", 2, "bad value 1/2 for --center"},
-      {" --zoom 0.3", 1, "0.3 is not one of the view's zoom steps."},
+      {" --size 50x50", 2, "--size: \"50x50\" is not WxH with W and H whole numbers from 100 to 16384"},
+      {" --center 1/2", 2, "--center: \"1/2\" is not X,Y: two finite numbers"},
+      {" --zoom 0.3", 2, "--zoom: \"0.3\" is not one of the zoom steps"},
   };
   for (const auto& c : refused) {
     EXPECT_EQ(Varmolt("window " + doc + " '" + Path("r.png") + "'" + c.arguments, output), c.status) << c.arguments;
@@ -102,7 +102,8 @@ TEST_F(WindowCommand, TheNavigatorsControlsZoomAndScrollTheWindow) {
   for (const char* bad : {"--navigator-zoom sideways", "--navigator-slider 1.5", "--navigator-drag 1,2",
                           "--navigator-drag 1,2:3"}) {
     EXPECT_EQ(Varmolt("window " + doc + png + bad, output), 2) << bad;
-    EXPECT_NE(output.find("bad value"), std::string::npos) << output;
+    EXPECT_NE(output.find("varmolt window: --navigator-"), std::string::npos) << output;
+    EXPECT_NE(output.find(" is not "), std::string::npos) << output;
   }
 }
 

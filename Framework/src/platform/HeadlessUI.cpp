@@ -884,14 +884,16 @@ class HeadlessBackend : public CoreUI::Backend {
         }
         if (done) continue;
         const std::string accepted = AcceptedValues(controller, step);
-        std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\"%s%s)\n",
-                     step.label.c_str(), step.value.c_str(), controller.Title().c_str(), accepted.empty() ? "" : ": ",
-                     accepted.c_str());
         bool strict;
         {
           std::lock_guard<std::mutex> guard(S().lock);
           strict = S().strictDialogSteps;
-          if (strict) {
+          // A strict caller reports the refusal itself, once.
+          if (!strict)
+            std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\"%s%s)\n",
+                         step.label.c_str(), step.value.c_str(), controller.Title().c_str(),
+                         accepted.empty() ? "" : ": ", accepted.c_str());
+          else {
             S().dialogSteps.clear();
             ++S().refusedDialogSteps;
             S().refusedDialogStep = accepted.empty() ? "\"" + step.value.Units() + "\" fits no enabled control \"" +

@@ -296,6 +296,8 @@ int RunAlert(const Alert& alert) {
   }
 }
 
+static unsigned gErrorsShown = 0;  // texts the drain has shown
+
 // A zero-delay default-mode timer: it waits while a modal window is up. Several posts
 // schedule several ticks; the first drains the queue, the others find it empty.
 void SchedulePendingErrorDrain() { AddTimer(0, false, [] { DrainPendingErrorsNow(); }); }
@@ -309,6 +311,7 @@ void DrainPendingErrorsNow() {
   try {
     UTF8String text;
     while (ErrorMessages::Pending::GetAndRemoveNext(text)) {
+      ++gErrorsShown;
       {
         ModalWindowScope modal;
         if (gErrorAlert)
@@ -325,6 +328,8 @@ void DrainPendingErrorsNow() {
 void SetErrorAlert(std::function<void(const UTF8String&)> show) { gErrorAlert = std::move(show); }
 
 bool IsDrainingPendingErrors() { return gDraining; }
+
+unsigned PendingErrorsShown() { return gErrorsShown; }
 
 namespace {
 

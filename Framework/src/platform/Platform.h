@@ -117,6 +117,8 @@ void DrainPendingErrorsNow();
 // controller points it at the toolkit's error alert.
 void SetErrorAlert(std::function<void(const UTF8String&)> show);
 bool IsDrainingPendingErrors();
+// How many texts the drain has shown since the process started.
+unsigned PendingErrorsShown();
 
 // Opens a web address with "xdg-open" (the address is its one argument; no shell).
 // Without that program, or when it cannot be started, posts an error naming the address.

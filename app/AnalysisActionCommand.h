@@ -1,0 +1,41 @@
+#pragma once
+// The view's blend, animation-frames and export-selected actions on the chosen items:
+// each option is typed into, chosen in or pressed on the dialog control it is named
+// after, in the order given, then OK.
+#include <functional>
+
+#include "ScriptedDialogs.h"
+#include "VrmDocumentView.h"
+
+class AnalysisActionCommand : public CommandLine::ItemsCommand {
+ public:
+  typedef bool (VrmDocumentView::*Enabled)() const;
+  // An option and the control it answers.
+  struct Control {
+    enum Kind { kType, kChoose, kPress };
+    const char* option;
+    const char* control;  // a described dialog's label or an outlet
+    Kind kind;
+    const char* help;
+  };
+  AnalysisActionCommand(const char* refusal, Enabled enabled, std::function<bool(VrmDocumentView&)> action,
+                        std::vector<Control> controls)
+      : fRefusal(refusal), fEnabled(enabled), fAction(std::move(action)), fControls(std::move(controls)) {}
+  void Define(CLI::App& app) override;
+  int Run() override;
+
+ protected:
+  // The steps queued before the action; false when the action takes no dialog.
+  virtual bool Prepare();
+  // After the action ran and its dialog was judged.
+  virtual int Finish(int status) { return status; }
+
+  std::vector<CommandLine::DialogStep> fSteps;
+
+ private:
+  const char* fRefusal;
+  Enabled fEnabled;
+  std::function<bool(VrmDocumentView&)> fAction;  // false: nothing was written
+  std::vector<Control> fControls;
+  CommandLine::InOrder fGiven;
+};

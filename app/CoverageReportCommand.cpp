@@ -1,0 +1,33 @@
+// varmolt coverage-report [BASE [OUTPUT]]: stands in for the Test menu's dialog, the
+// operands replacing its two fields.
+#include "CommandLine.h"
+#include "ErrorMessages.h"
+#include "StyleHierarchy.h"
+
+namespace {
+
+class CoverageReportCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    AddPath(app, "BASE", fBase, "the folder of vector databases to classify");
+    AddPath(app, "OUTPUT", fOutput, "the report to write");
+  }
+  int Run() override {
+    try {
+      StyleHierarchyTesting::CreateDatabaseCoverageReport(
+          fBase.empty() ? StyleHierarchyTesting::DefaultCoverageReportBase() : fBase,
+          fOutput.empty() ? StyleHierarchyTesting::DefaultCoverageReportOutput() : fOutput);
+    } catch (const std::exception& e) {
+      ErrorMessages::Pending::PostException(e);  // as the menu action posts it
+      return CommandLine::kFailed;
+    }
+    return CommandLine::kSucceeded;
+  }
+  UTF8String fBase, fOutput;
+};
+
+const CommandLine::Registration kRegistration{
+    {"coverage-report", CommandLine::Group::kDeveloper,
+     "report how the coverage definitions classify the vector databases under BASE",
+     &CommandLine::Make<CoverageReportCommand>}};
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "DialogWindowCommand.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "Parsing.h"
+#include "Platform.h"
+#include "ProjectionHierarchy.h"
+#include "VrmDocumentView.h"
+
+namespace DialogWindows {
+
+namespace {
+
+// "northPolePrimaryPrune" as "--north-pole-primary-prune".
+std::string Kebab(const std::string& outlet) {
+  std::string option = "--";
+  for (char c : outlet) {
+    if (std::isupper(static_cast<unsigned char>(c))) option += '-';
+    option += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return option;
+}
+
+// The steps that select a catalogue projection by its canonical name: its class and
+// family expanded, its row clicked. False when the catalogue has no such projection.
+bool ProjectionSteps(const UTF8String& name, std::vector<DialogStep>& steps) {
+  std::shared_ptr<ProjectionHierarchy::Class> cls;
+  std::shared_ptr<ProjectionHierarchy::Family> family;
+  const auto projection =
+      ProjectionHierarchy::FindByFullName(ProjectionHierarchy::ConstructCurrent(), name, &cls, &family);
+  if (!projection) return false;
+  const UTF8String outline("projections");
+  steps.push_back(DialogStep::Expand(outline, cls->GetLocalizedName()));
+  if (family) steps.push_back(DialogStep::Expand(outline, family->GetLocalizedName()));
+  steps.push_back(DialogStep::Click(outline, projection->GetLocalizedName()));
+  return true;
+}
+
+bool ReadTextFile(const std::string& path, UTF8String& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return false;
+  text = UTF8String(bytes.str());
+  return true;
+}
+
+// Whether the controls hold the same values (texts, states, rows and selections).
+bool SameValues(const std::vector<Platform::ShownControl>& a, const std::vector<Platform::ShownControl>& b) {
+  const auto same = [](const UTF8String& p, const UTF8String& q) { return p.Units() == q.Units(); };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&same](const Platform::ShownControl& x, const Platform::ShownControl& y) {
+                      return same(x.outlet, y.outlet) && same(x.text, y.text) && x.state == y.state &&
+                             std::equal(x.rows.begin(), x.rows.end(), y.rows.begin(), y.rows.end(), same) &&
+                             x.selectedRows == y.selectedRows;
+                    });
+}
+
+const char* Help(Outlet::Kind kind) {
+  switch (kind) {
+    case Outlet::kText: return "typed into the field";
+    case Outlet::kPress: return "presses the button";
+    case Outlet::kChoose: return "the item chosen in the pop-up";
+    case Outlet::kOnOff: return "on or off: the check box";
+    case Outlet::kRows: return "the rows clicked (\"NAME; NAME\") of the list";
+    case Outlet::kProjection: return "the catalogue's name of the projection chosen in the outline";
+    case Outlet::kCustomFile: return "a custom boundary's XML file, typed into the dialog of the button";
+    case Outlet::kStylePath: return "the style path (\"Graticule/Parallel\") selected in the outline";
+    case Outlet::kGesture: return "\"R G B A\" (0 to 1) given to the colour well";
+    case Outlet::kOpenFiles: return "the files the open panel of the button answers";
+    case Outlet::kSelectedRows: return "the rows (\"I,J\") selected in the list before pressing the button";
+    case Outlet::kCoverage: return "the coverage's style path picked in the dialog of the button";
+  }
+  return "";
+}
+
+const char* Type(Outlet::Kind kind) {
+  switch (kind) {
+    case Outlet::kOnOff: return "on|off";
+    case Outlet::kProjection: return "NAME";
+    case Outlet::kCustomFile: return "FILE.xml";
+    case Outlet::kStylePath:
+    case Outlet::kCoverage: return "PATH";
+    case Outlet::kGesture: return "\"R G B A\"";
+    case Outlet::kOpenFiles: return "PATH...";
+    case Outlet::kSelectedRows: return "ROWS";
+    default: return "TEXT";
+  }
+}
+
+}  // namespace
+
+std::vector<Outlet> Outlets(Outlet::Kind kind, std::initializer_list<const char*> names) {
+  std::vector<Outlet> outlets;
+  for (const std::string name : names) {
+    const std::size_t equals = name.find('=');
+    if (equals == std::string::npos)
+      outlets.push_back({Kebab(name), name, kind});
+    else
+      outlets.push_back({"--" + name.substr(0, equals), name.substr(equals + 1), kind});
+  }
+  return outlets;
+}
+
+std::vector<Outlet> operator+(std::vector<Outlet> a, const std::vector<Outlet>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<Outlet> GraticuleOutlets() {
+  return Outlets(Outlet::kOnOff, {"drawParallels", "drawMeridians", "tropics", "polarCircles", "northPolePrimaryPrune",
+                                  "northPoleSecondaryPrune", "southPolePrimaryPrune", "southPoleSecondaryPrune"}) +
+         Outlets(Outlet::kText,
+                 {"latitudeSpacing", "longitudeSpacing", "northPolePrimaryDegrees", "northPoleSecondaryDegrees",
+                  "southPolePrimaryDegrees", "southPoleSecondaryDegrees", "northPolePrimaryRetain",
+                  "northPoleSecondaryRetain", "southPolePrimaryRetain", "southPoleSecondaryRetain",
+                  "primeMeridianOffset", "latitudeOrigin", "longitudeOrigin", "additionalParallels",
+                  "additionalMeridians", "excludedParallels", "excludedMeridians"});
+}
+
+// The path first, then what to do with its definition, in the order given.
+std::vector<Outlet> LineStylesOutlets() {
+  return Outlets(Outlet::kStylePath, {"path=tree"}) + Outlets(Outlet::kChoose, {"definition-type=definition_type"}) +
+         Outlets(Outlet::kGesture, {"definition-color-well=definition_colorWell"}) +
+         Outlets(Outlet::kText, {"definition-red=definition_red", "definition-green=definition_green",
+                                 "definition-blue=definition_blue", "definition-alpha=definition_alpha",
+                                 "definition-width=definition_width", "definition-dashes=definition_dashes"}) +
+         Outlets(Outlet::kPress, {"clear=definition_clear_button"});
+}
+
+std::vector<Outlet> DatabasesOutlets() {
+  return Outlets(Outlet::kOpenFiles, {"addAny"}) + Outlets(Outlet::kSelectedRows, {"remove", "up"}) +
+         Outlets(Outlet::kCoverage, {"assignCoverage"});
+}
+
+void DialogWindowCommand::Define(CLI::App& app) {
+  if (fRuns != Runs::kNewMapDefaults) AddDocumentAndSelection(app);
+  if (fRuns == Runs::kPaste) CommandLine::AddItem(app, "--from", fFrom, "the page item whose attributes are copied")->required();
+  for (std::size_t i = 0; i < fOutlets.size(); ++i) {
+    const Outlet& o = fOutlets[i];
+    const std::string help = std::string(Help(o.kind)) + " " + o.outlet;
+    const int count = o.kind == Outlet::kPress ? 0 : o.kind == Outlet::kOpenFiles ? -1 : 1;
+    CLI::Option* option = fGiven.Add(app, o.option, int(i), count, help, Type(o.kind));
+    if (o.kind == Outlet::kOnOff) option->check(CommandLine::ChoiceType({"on", "off"}).Check());
+  }
+}
+
+bool DialogWindowCommand::AddSteps(const Outlet& o, const std::vector<std::string>& values,
+                                   std::vector<DialogStep>& steps) {
+  const UTF8String outlet(o.outlet), value(values.empty() ? std::string() : values.front());
+  switch (o.kind) {
+    case Outlet::kText: steps.push_back(DialogStep::Type(outlet, value)); break;
+    case Outlet::kPress: steps.push_back(DialogStep::Press(outlet)); break;
+    case Outlet::kChoose: steps.push_back(DialogStep::Choose(outlet, value)); break;
+    case Outlet::kOnOff: steps.push_back(DialogStep::Check(outlet, value.Units() == "on")); break;
+    case Outlet::kRows: {
+      std::vector<UTF8String> names;
+      Parsing::Split(value, names, UTF8String(";"));
+      steps.push_back(DialogStep::Press(UTF8String("noneButton")));
+      for (const UTF8String& name : names) steps.push_back(DialogStep::Click(outlet, name));
+      break;
+    }
+    case Outlet::kProjection:
+      if (!ProjectionSteps(value, steps)) {
+        Refuse("There is no projection named " + value.Units() + ". (varmolt " + Name() +
+               " DOC lists the names)");
+        return false;
+      }
+      break;
+    case Outlet::kCustomFile: {
+      UTF8String xml;
+      if (!ReadTextFile(value.Units(), xml)) {
+        Say(CommandLine::kFailed, "cannot read " + value.Units());
+        return false;
+      }
+      steps.push_back(DialogStep::Press(outlet));
+      steps.push_back(DialogStep::Type(UTF8String("text"), xml));
+      steps.push_back(DialogStep::Okay());
+      break;
+    }
+    case Outlet::kStylePath: steps.push_back(DialogStep::Gesture(outlet, UTF8String("select " + value.Units()))); break;
+    case Outlet::kGesture: steps.push_back(DialogStep::Gesture(outlet, value)); break;
+    case Outlet::kOpenFiles:
+      steps.push_back(DialogStep::Press(outlet));
+      fOpenPanels.emplace_back(values.begin(), values.end());
+      break;
+    case Outlet::kSelectedRows:
+      steps.push_back(DialogStep::SelectRows(UTF8String("mapDatabases"), value));
+      steps.push_back(DialogStep::Press(outlet));
+      break;
+    case Outlet::kCoverage:
+      steps.push_back(DialogStep::Press(outlet));
+      steps.push_back(DialogStep::Gesture(UTF8String("tree"), UTF8String("select " + value.Units())));
+      steps.push_back(DialogStep::Okay());
+      break;
+  }
+  return true;
+}
+
+void DialogWindowCommand::Finish(std::vector<DialogStep>& steps) { steps.push_back(DialogStep::Okay()); }
+
+int DialogWindowCommand::Report(const std::vector<Platform::ShownWindow>&, int status) { return status; }
+
+int DialogWindowCommand::Run() {
+  std::vector<DialogStep> steps;
+  for (const CommandLine::Occurrence& given : Given())
+    if (!AddSteps(fOutlets[given.tag], given.values, steps))
+      return fOutlets[given.tag].kind == Outlet::kCustomFile ? CommandLine::kFailed : CommandLine::kRefused;
+  Finish(steps);
+  CommandLine::QueueSteps(steps);
+  for (const auto& paths : fOpenPanels) Platform::QueueOpenPanelAnswer(paths);
+  // The databases dialog reports a file it cannot take at once and stays open, as the
+  // custom boundaries dialog does a boundary file it cannot read: that refuses the command.
+  const bool readsFiles = std::any_of(Given().begin(), Given().end(), [this](const CommandLine::Occurrence& given) {
+    return fOutlets[given.tag].kind == Outlet::kCustomFile;
+  });
+  if (!fOpenPanels.empty() || readsFiles) Platform::SetErrorsEndDialogSteps(true);
+
+  // The windows the action showed; confirmed with every value as it opened, the
+  // document is left as it was.
+  std::vector<Platform::ShownWindow> windows;
+  const auto unchanged = [&windows] {
+    for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
+    return !windows.empty() && windows.back().response != 0 &&
+           std::all_of(windows.begin(), windows.end(), [](const Platform::ShownWindow& window) {
+             return SameValues(window.controls, window.closing);
+           });
+  };
+  const auto loop = &CommandLine::Loop;
+  int status = CommandLine::kFailed;
+  switch (fRuns) {
+    case Runs::kMapSetting: status = DocumentCommands::MapSetting(Name(), fDocument, fSelect, loop, unchanged); break;
+    case Runs::kPaste: status = DocumentCommands::PasteAttributes(fDocument, fFrom, fSelect, loop); break;
+    case Runs::kChangeProjection: status = DocumentCommands::ChangeProjection(fDocument, fSelect, loop); break;
+    case Runs::kNewMapDefaults: status = DocumentCommands::NewMapDefaults(Name()); break;
+    case Runs::kDistortion:
+      status = DocumentCommands::RunViewAction(
+          fDocument, fSelect, loop, "Distortion Visualization needs exactly one selected map.",
+          &DocumentCommands::SelectChosen, &VrmDocumentView::CanDistortionVisualizationAction,
+          [](VrmDocumentView& view) { view.DistortionVisualizationAction(); });
+      break;
+  }
+  for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
+  status = CommandLine::DialogVerdict(*this, status, windows.empty() || !Refused(windows.back()));
+  return status == CommandLine::kSucceeded ? Report(windows, status) : status;
+}
+
+}  // namespace DialogWindows

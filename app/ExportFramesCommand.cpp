@@ -1,0 +1,58 @@
+// varmolt export-frames DOC --output-folder DIR [--select I,J] [options] [--yes]: the
+// Export Animation Frames dialog on the two chosen maps, into an existing folder; --yes
+// continues in one that holds files. The drawn frames stay for a later run to resume
+// from.
+#include "AnalysisActionCommand.h"
+#include "Platform.h"
+
+namespace {
+
+using Control = AnalysisActionCommand::Control;
+
+class ExportFramesCommand : public AnalysisActionCommand {
+ public:
+  ExportFramesCommand()
+      : AnalysisActionCommand(
+            "Export Animation Frames needs exactly two selected maps.", &VrmDocumentView::CanExportAnimationFramesAction,
+            [](VrmDocumentView& view) {
+              view.ExportAnimationFramesAction();
+              return true;
+            },
+            {{"--start-p", "startP", Control::kType, "the first frame's blend (0), typed"},
+             {"--end-p", "endP", Control::kType, "the last frame's blend (1), typed"},
+             {"--number-of-frames", "numberOfFrames", Control::kType, "how many frames (10), typed"},
+             {"--resolution", "resolution", Control::kType, "the frames' resolution (1), typed"},
+             {"--resolution-unit-of-measure", "resolutionUnitOfMeasure", Control::kChoose, "the resolution's unit"},
+             {"--output-folder", "outputFolder", Control::kType, "the existing folder the frames go to"},
+             {"--center-maps", "centerMaps", Control::kPress, "centre the maps"},
+             {"--align-coordinate", "alignCoordinate", Control::kPress, "align a coordinate"},
+             {"--align-latitude", "alignLatitude", Control::kType, "the aligned coordinate's latitude, typed"},
+             {"--align-longitude", "alignLongitude", Control::kType, "the aligned coordinate's longitude, typed"}}) {}
+
+ private:
+  void Define(CLI::App& app) override {
+    AnalysisActionCommand::Define(app);
+    app.add_flag("--yes", fYes, "answer Yes to continuing in a folder that holds files");
+  }
+  bool Prepare() override {
+    AnalysisActionCommand::Prepare();
+    for (const CommandLine::DialogStep& step : fSteps)
+      if (step.kind == CommandLine::DialogStep::kType && step.label.Units() == "outputFolder")
+        fFolder = step.value.Units();
+    if (fYes) Platform::QueueAlertAnswer(UTF8String("Yes"));
+    return true;
+  }
+  int Finish(int status) override {
+    if (status == CommandLine::kSucceeded)
+      Say(status, "the temporary frames (Animation-tempframe-*.tif) stay in " + fFolder);
+    return status;
+  }
+  std::string fFolder;
+  bool fYes = false;
+};
+
+const CommandLine::Registration kRegistration{{"export-frames", CommandLine::Group::kAnalysis,
+                                               "export the animation frames blending the two chosen maps",
+                                               &CommandLine::Make<ExportFramesCommand>}};
+
+}  // namespace

@@ -1,0 +1,24 @@
+// varmolt new-map DOC [PROJECTION]: Map > New Map (with File > New for a missing
+// document): a new map of the default databases, sinusoidal unless named, rendered and
+// saved.
+#include "CommandLine.h"
+#include "DocumentCommands.h"
+
+namespace {
+
+class NewMapCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override {
+    AddDocument(app, fDocument, "the document, made when it does not exist", true);
+    app.add_option("PROJECTION", fProjection, "the projection's name")->type_name("");
+  }
+  int Run() override { return DocumentCommands::NewMap(fDocument, UTF8String(fProjection), &CommandLine::Loop); }
+  UTF8String fDocument;
+  std::string fProjection = "sinusoidal";
+};
+
+const CommandLine::Registration kRegistration{
+    {"new-map", CommandLine::Group::kDocuments,
+     "add a new map (sinusoidal unless PROJECTION is named) of the default databases to DOC, made when missing",
+     &CommandLine::Make<NewMapCommand>}};
+
+}  // namespace

@@ -1,0 +1,23 @@
+// varmolt test [NAME]: the registered self-tests, or those registered under NAME; the
+// report ends with "N passed, N failed".
+#include "CommandLine.h"
+#include "Platform.h"
+#include "TestStuff.h"
+
+namespace {
+
+class TestCommand : public CommandLine::Command {
+  void Define(CLI::App& app) override { app.add_option("NAME", fOnly, "only the tests of this name")->type_name(""); }
+  int Run() override {
+    const int status = TestCollector::RunFromCommandLine(fOnly.empty() ? nullptr : fOnly.c_str());
+    Platform::RunMainLoopFor(0);  // show what was posted, as the main thread's drain would
+    return status;
+  }
+  std::string fOnly;
+};
+
+const CommandLine::Registration kRegistration{{"test", CommandLine::Group::kApplication,
+                                               "run the registered self-tests (or those named NAME)",
+                                               &CommandLine::Make<TestCommand>}};
+
+}  // namespace
