@@ -313,10 +313,6 @@ VRM_FLAT SphericalCycle AlbersLambert::InverseStart(const Vector2& v) const {
   return (*fA)(Scaled((*fB)(SphericalCycle(phi, lambda, 0, 0)), fTInv));
 }
 
-std::shared_ptr<const InverseTransformation> AlbersLambert::NewInverseStart() const {
-  return std::make_shared<ClassStart<AlbersLambert>>(*this);
-}
-
 void AlbersLambert::SetBoundariesImpl() { SetBounds(fT == 1 ? LambertCircle() : GetCylindricPath(this)); }
 
 void LambertAlbers::Initialize(const std::shared_ptr<const Datum>& datum) {
@@ -374,10 +370,6 @@ SphericalCycle LambertAlbers::InverseStart(const Vector2& v) const {
   vrm::SinCosPair(vrm::Radians(q.phi), vrm::Radians(q.lambda), &s, &c, &sl, &cl);
   const double k = std::sqrt(2 / (1 + fSin0 * s + fCos0 * c * cl)) * fTInv;
   return (*fOblique)(Vector2(k * c * sl, k * (fCos0 * s - fSin0 * c * cl)));
-}
-
-std::shared_ptr<const InverseTransformation> LambertAlbers::NewInverseStart() const {
-  return std::make_shared<ClassStart<LambertAlbers>>(*this);
 }
 
 void LambertAlbers::SetBoundariesImpl() {
@@ -593,10 +585,6 @@ VRM_FLAT SphericalCycle AlbersBonne::InverseStart(const Vector2& v) const {
   return (*first)(Scaled(scaled, fTInv));
 }
 
-std::shared_ptr<const InverseTransformation> AlbersBonne::NewInverseStart() const {
-  return std::make_shared<ClassStart<AlbersBonne>>(*this);
-}
-
 class AlbersBonneDescriptor : public PseudoconicDescriptor {
  public:
   AlbersBonneDescriptor() : PseudoconicDescriptor("Albers-Bonne homotopy") {
@@ -793,10 +781,6 @@ long PseudoconicEAEquatorial::RadiusIndex(double r) const {
   while (i > 0 && fRadii[i - 1] < r) --i;
   while (i < 721 && !(fRadii[i] < r)) ++i;
   return i;
-}
-
-std::shared_ptr<const InverseTransformation> PseudoconicEAEquatorial::NewInverseStart() const {
-  return std::make_shared<ClassStart<PseudoconicEAEquatorial>>(*this);
 }
 
 Vector2 PseudoconicEAEquatorial::Raw(Branch branch, double phi, double lambda, bool check) const {

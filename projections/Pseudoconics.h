@@ -100,10 +100,7 @@ class AlbersLambert : public Projection {
   const std::shared_ptr<IProjection>& Intermediate() const { return fB; }
   // The chain taken back through the links' inverses, where the Newton iteration starts;
   // NaN where a link has no inverse.
-  SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
-
- protected:
+  VRM_EXACT_START(AlbersLambert)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
@@ -145,10 +142,7 @@ class LambertAlbers : public Projection {
   const std::shared_ptr<IProjection>& End() const { return fA; }
   const std::shared_ptr<const ObliqueLambert>& Oblique() const { return fOblique; }
   // The chain taken back through the links' inverses, where the Newton iteration starts.
-  SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
-
- protected:
+  VRM_EXACT_START(LambertAlbers)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
@@ -218,10 +212,7 @@ class AlbersBonne : public Projection {
   const std::shared_ptr<IProjection>& BonneLink() const { return fBonne; }
   const std::shared_ptr<IProjection>& IntermediateLink() const { return fIntermediate; }
   // The chain taken back through the links' inverses, where the Newton iteration starts.
-  SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
-
- protected:
+  VRM_EXACT_START(AlbersBonne)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
@@ -265,11 +256,6 @@ class PseudoconicEAEquatorial : public Projection {
   Vector2 In(Branch branch, double phi, double lambda) const;
   // The branch the forward takes at a point.
   Branch BranchAt(double phi, double lambda) const;
-  // Where every point takes the closed form: its radius solved for the latitude by Newton's
-  // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
-  // It leaves its latitude's trig on the thread for the closed form's forward that checks it.
-  SphericalCycle InverseStart(const Vector2& v) const;
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
   // The closed form's radii at every quarter degree from -90 up (empty unless every point takes
   // the closed form), and the first index i with Radii()[i] < r (r not NaN), as std::upper_bound
   // finds it in the falling radii.
@@ -280,8 +266,10 @@ class PseudoconicEAEquatorial : public Projection {
   long RadiusIndex(double r) const;
   // The closed form's radius at phi and its derivative.
   double Radius(double phi, double& slope) const;
-
- protected:
+  // Where every point takes the closed form: its radius solved for the latitude by Newton's
+  // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
+  // It leaves its latitude's trig on the thread for the closed form's forward that checks it.
+  VRM_EXACT_START(PseudoconicEAEquatorial)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }

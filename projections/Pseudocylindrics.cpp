@@ -632,6 +632,9 @@ const WindowCubics& Cubics() {
   return cubics;
 }
 
+// A window's cubic at t from the window's origin.
+double Cubic(const double (&c)[4], double t) { return ((c[3] * t + c[2]) * t + c[1]) * t + c[0]; }
+
 }  // namespace robinson
 
 double RobinsonEquatorial::Window(const double* table, int j, double phi) {
@@ -688,9 +691,7 @@ Vector2 RobinsonEquatorial::WindowCubicXY(double a) {
   const int j = WindowStart(a);
   const WindowCubics& w = Cubics();
   const double t = a - kLatitudes[j + 1];
-  const double* cx = w.x[j];
-  const double* cy = w.y[j];
-  return Vector2(((cx[3] * t + cx[2]) * t + cx[1]) * t + cx[0], ((cy[3] * t + cy[2]) * t + cy[1]) * t + cy[0]);
+  return Vector2(Cubic(w.x[j], t), Cubic(w.y[j], t));
 }
 
 Vector2 RobinsonEquatorial::InterpolatedXYByTables(double a) {
@@ -757,12 +758,12 @@ SphericalCycle RobinsonEquatorial::FImpl(const Vector2& p) const {
   double phi = kLatitudes[u + 1] + band * ((target - kY[u + 1]) / (kY[u + 2] - kY[u + 1]));
   for (int pass = 0; pass < 2; ++pass) {
     const int j = WindowStart(phi);
-    const double* c = w.y[j];
+    const double(&c)[4] = w.y[j];
     const double origin = kLatitudes[j + 1];
     const auto residual = [&](double a, double& slope) {
       const double t = a - origin;
       slope = (3 * c[3] * t + 2 * c[2]) * t + c[1];
-      return ((c[3] * t + c[2]) * t + c[1]) * t + c[0] - target;
+      return Cubic(c, t) - target;
     };
     double slope, r = residual(phi, slope);
     for (int i = 0; i < kNewtonStepCap && r != 0; ++i) {

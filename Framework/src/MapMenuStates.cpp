@@ -80,8 +80,9 @@ LobeSurvey SurveyLobes(const VrmDocumentView::Objects& maps) {
 }
 
 // Asks the lobe count (and for rosettes the southern formulation) until the count is an
-// unsigned integer that the interruption takes; false on Cancel.
-bool AskLobes(IInterruption::Styles style, const LobeSurvey& survey, unsigned& count, bool& northern) {
+// unsigned integer that the interruption takes, made into `made`; false on Cancel.
+bool AskLobes(IInterruption::Styles style, const LobeSurvey& survey, unsigned& count, bool& northern,
+              InterruptionPtr& made) {
   const bool rosette = style == IInterruption::Styles::Rosette;
   for (;;) {
     auto dialog = std::make_shared<DynamicUI::Dialog>();
@@ -109,7 +110,7 @@ bool AskLobes(IInterruption::Styles style, const LobeSurvey& survey, unsigned& c
     }
     // A count the interruption refuses is asked again, with its reason.
     try {
-      IInterruption::Construct(style, count, northern);
+      made = IInterruption::Construct(style, count, northern);
       return true;
     } catch (const std::exception& e) {
       CoreUI::ErrorAlert(UTF8String("Gores"), UTF8String(ErrorMessages::StringFromException(e)));
@@ -212,13 +213,16 @@ void VrmDocumentView::SetInterruptionsAction(IInterruption::Styles style) {
   const LobeSurvey survey = SurveyLobes(maps);
   unsigned count = 0;
   bool northern = false;
-  if (CountsLobes(style) && !AskLobes(style, survey, count, northern)) return;
   InterruptionPtr wanted;
-  try {
-    wanted = IInterruption::Construct(style, count, northern);
-  } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-    return;
+  if (CountsLobes(style)) {
+    if (!AskLobes(style, survey, count, northern, wanted)) return;
+  } else {
+    try {
+      wanted = IInterruption::Construct(style, count, northern);
+    } catch (const std::exception& e) {
+      ErrorMessages::Pending::PostException(e);
+      return;
+    }
   }
   Objects changed;
   for (const std::shared_ptr<ModelObject>& map : maps) {

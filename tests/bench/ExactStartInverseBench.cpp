@@ -25,11 +25,8 @@ const std::vector<SphericalCycle>& Band() {
 
 void Register() {
   using bench::OnSphere;
-  const struct {
-    const char* name;
-    std::shared_ptr<IProjection> (*ours)();
-    const char* proj;
-  } rows[] = {
+  bench::RegisterPairs(
+      {
       {"McBrydeThomasFlatPolarQuartic", OnSphere<McBrydeThomasFPQDescriptor>, "+proj=mbtfpq +R=1"},
       {"McBrydeThomasFlatPolarParabolic", OnSphere<McBrydeThomasFPPDescriptor>, "+proj=mbtfpp +R=1"},
       {"McBrydeThomasFlatPolarSinusoidal", OnSphere<McBrydeThomasFPSDescriptor>, "+proj=mbt_fps +R=1"},
@@ -53,16 +50,14 @@ void Register() {
       {"EckertII", OnSphere<EckertIIDescriptor>, "+proj=eck2 +R=1"},
       {"EckertIII", OnSphere<EckertIIIDescriptor>, "+proj=eck3 +R=1"},
       {"EckertV", OnSphere<EckertVDescriptor>, "+proj=eck5 +R=1"},
-      {"EckertVI", OnSphere<EckertVIDescriptor>, "+proj=eck6 +R=1"},
       {"KavrayskiyV", OnSphere<KavrayskiyVDescriptor>, "+proj=kav5 +R=1"},
-      {"KavrayskiyVII", OnSphere<KavrayskiyVIIDescriptor>, "+proj=kav7 +R=1"},
       {"Nell", OnSphere<NellDescriptor>, "+proj=nell +R=1"},
       {"Hatano", OnSphere<HatanoDescriptor>, "+proj=hatano +R=1"},
       {"TheTimes", OnSphere<TheTimesDescriptor>, "+proj=times +R=1"},
       {"Loximuthal", OnSphere<LoximuthalDescriptor>, "+proj=loxim +R=1 +lat_1=30"},
       {"Collignon", OnSphere<CollignonDescriptor>, "+proj=collg +R=1"},
-  };
-  for (const auto& r : rows) bench::RegisterPair(std::string(r.name) + "StartedInverse", r.ours, r.proj, Global, PJ_INV);
+      },
+      "StartedInverse", Global, PJ_INV);
   bench::RegisterPair("RobinsonInverse", OnSphere<RobinsonDescriptor>, "+proj=robin +R=1", Global, PJ_INV);
   bench::RegisterPair("CentralCylindricStartedInverse", OnSphere<CentralCylindricDescriptor>, "+proj=cc +R=1", Band,
                       PJ_INV);

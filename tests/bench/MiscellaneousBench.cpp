@@ -29,11 +29,7 @@ std::shared_ptr<IProjection> NaturalEarthSpline() {
 
 void Register() {
   using bench::OnSphere;
-  const struct {
-    const char* name;
-    std::shared_ptr<IProjection> (*ours)();
-    const char* proj;
-  } forwards[] = {{"VanDerGrintenI", OnSphere<VanDerGrintenIDescriptor>, "+proj=vandg +R=1"},
+  bench::RegisterPairs({{"VanDerGrintenI", OnSphere<VanDerGrintenIDescriptor>, "+proj=vandg +R=1"},
                   {"VanDerGrintenII", OnSphere<VanDerGrintenIIDescriptor>, "+proj=vandg2 +R=1"},
                   {"VanDerGrintenIII", OnSphere<VanDerGrintenIIIDescriptor>, "+proj=vandg3 +R=1"},
                   {"VanDerGrintenIV", OnSphere<VanDerGrintenIVDescriptor>, "+proj=vandg4 +R=1"},
@@ -43,8 +39,8 @@ void Register() {
                   {"NaturalEarth", OnSphere<NaturalEarthDescriptor>, "+proj=natearth +R=1"},
                   // For information.
                   {"A4", OnSphere<A4Descriptor>, "+proj=natearth +R=1"},
-                  {"NaturalEarthSpline", NaturalEarthSpline, "+proj=natearth +R=1"}};
-  for (const auto& r : forwards) bench::RegisterPair(std::string(r.name) + "Forward", r.ours, r.proj, Global, PJ_FWD);
+                  {"NaturalEarthSpline", NaturalEarthSpline, "+proj=natearth +R=1"}},
+                      "Forward", Global, PJ_FWD);
   // For information.
   bench::RegisterPair("VanDerGrintenIIIInverse", OnSphere<VanDerGrintenIIIDescriptor>, "+proj=vandg +R=1", Global,
                       PJ_INV);

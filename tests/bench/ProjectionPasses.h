@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,19 @@ inline void RegisterPair(const std::string& row, std::function<std::shared_ptr<I
   benchmark::RegisterBenchmark((row + "/proj").c_str(), [=](benchmark::State& s) {
     ProjPass(s, definition, direction, points());
   })->Unit(benchmark::kMillisecond);
+}
+
+// A table's row: our projection and PROJ's definition of it.
+struct PairRow {
+  const char* name;
+  std::shared_ptr<IProjection> (*ours)();
+  const char* proj;
+};
+
+// RegisterPair for each row, as "<name><suffix>".
+inline void RegisterPairs(std::initializer_list<PairRow> rows, const char* suffix, PointsOf points,
+                          PJ_DIRECTION direction) {
+  for (const PairRow& r : rows) RegisterPair(std::string(r.name) + suffix, r.ours, r.proj, points, direction);
 }
 
 }  // namespace bench

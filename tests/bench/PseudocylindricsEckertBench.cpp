@@ -21,8 +21,8 @@ void Register() {
     const char* proj;
     bool inverse;
   } rows[] = {{"EckertIV", OnSphere<EckertIVDescriptor>, "+proj=eck4 +R=1", true},
-              {"EckertVI", OnSphere<EckertVIDescriptor>, "+proj=eck6 +R=1", false},
-              {"KavrayskiyVII", OnSphere<KavrayskiyVIIDescriptor>, "+proj=kav7 +R=1", false},
+              {"EckertVI", OnSphere<EckertVIDescriptor>, "+proj=eck6 +R=1", true},
+              {"KavrayskiyVII", OnSphere<KavrayskiyVIIDescriptor>, "+proj=kav7 +R=1", true},
               {"EqualEarth", OnSphere<EqualEarthDescriptor>, "+proj=eqearth +R=1", true},
               {"ToblerMercator", OnSphere<ToblerMercatorDescriptor>, "+proj=tobmerc +R=1", true},
               {"HEALPix", OnSphere<HEALPixDescriptor>, "+proj=healpix +R=1", false}};
