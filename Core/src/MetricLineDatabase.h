@@ -16,34 +16,43 @@ namespace KVTree {
 struct Node;
 }
 
-// Locations are latitude and longitude in radians with height 0.
-class IMetricLineCallbacks {
+// The kinds of metric line, an operation each, in the order the replay and the
+// path drawers share. Result is what an operation answers; PointSize is the dot's
+// size where the point location takes one. Locations are latitude and longitude
+// in radians with height 0.
+template <class Result, class... PointSize>
+class IMetricLineKinds {
  public:
-  virtual ~IMetricLineCallbacks() = default;
+  virtual ~IMetricLineKinds() = default;
 
-  virtual void SmallCircleDegrees(const Spherical& center, vrm::Degrees radius) = 0;
-  virtual void SmallCircleDegrees(const Spherical& center, vrm::Degrees radius, vrm::Degrees azimuth,
-                                  vrm::Degrees sweep) = 0;
-  virtual void SmallCircleMeters(const Spherical& center, double radiusMeters) = 0;
-  virtual void SmallCircleMeters(const Spherical& center, double radiusMeters, vrm::Degrees azimuth,
-                                 vrm::Degrees sweep) = 0;
-  virtual void SmallCircle(const Spherical& start, const Spherical& middle, const Spherical& end) = 0;
-  virtual void GreatCircle(const Spherical& center) = 0;
+  virtual Result SmallCircleDegrees(const Spherical& center, vrm::Degrees radius) = 0;
+  virtual Result SmallCircleDegrees(const Spherical& center, vrm::Degrees radius, vrm::Degrees azimuth,
+                                    vrm::Degrees sweep) = 0;
+  virtual Result SmallCircleMeters(const Spherical& center, double meters) = 0;
+  virtual Result SmallCircleMeters(const Spherical& center, double meters, vrm::Degrees azimuth,
+                                   vrm::Degrees sweep) = 0;
+  virtual Result SmallCircle(const Spherical& start, const Spherical& middle, const Spherical& end) = 0;
+  virtual Result GreatCircle(const Spherical& center) = 0;
   // middle is null when the element gives none.
-  virtual void GreatCircle(const Spherical& start, const Spherical* middle, const Spherical& end) = 0;
-  virtual void GreatCircle(const Spherical& center, vrm::Degrees azimuth, vrm::Degrees sweep) = 0;
-  virtual void Geodesic(const Spherical& start, const Spherical& end) = 0;
-  virtual void GeodesicDistance(const Spherical& start, vrm::Degrees azimuth, double meters) = 0;
-  virtual void GeodesicCycles(const Spherical& start, vrm::Degrees azimuth, double cycles) = 0;
-  virtual void Rhumb(const Spherical& start, const Spherical& end) = 0;
-  virtual void RhumbDistance(const Spherical& start, vrm::Degrees bearing, double meters) = 0;
-  virtual void RhumbCycles(const Spherical& start, vrm::Degrees bearing, double cycles) = 0;
-  virtual void PointLocation(const Spherical& location) = 0;
-  virtual void TissotEllipseDegrees(const Spherical& location, vrm::Degrees radius) = 0;
-  virtual void TissotEllipseMM(const Spherical& location, double radiusMM) = 0;
-  virtual void FlationIsocol(double area) = 0;
-  virtual void DeformationIsocol(vrm::Degrees maxDeformation) = 0;
-  virtual void ScaleIsocol(double scale) = 0;
+  virtual Result GreatCircle(const Spherical& start, const Spherical* middle, const Spherical& end) = 0;
+  virtual Result GreatCircle(const Spherical& center, vrm::Degrees azimuth, vrm::Degrees sweep) = 0;
+  virtual Result Geodesic(const Spherical& start, const Spherical& end) = 0;
+  virtual Result GeodesicDistance(const Spherical& start, vrm::Degrees azimuth, double meters) = 0;
+  virtual Result GeodesicCycles(const Spherical& start, vrm::Degrees azimuth, double cycles) = 0;
+  virtual Result Rhumb(const Spherical& start, const Spherical& end) = 0;
+  virtual Result RhumbDistance(const Spherical& start, vrm::Degrees bearing, double meters) = 0;
+  virtual Result RhumbCycles(const Spherical& start, vrm::Degrees bearing, double cycles) = 0;
+  virtual Result PointLocation(const Spherical& location, PointSize... size) = 0;
+  virtual Result TissotEllipseDegrees(const Spherical& location, vrm::Degrees radius) = 0;
+  virtual Result TissotEllipseMM(const Spherical& location, double millimeters) = 0;
+  virtual Result FlationIsocol(double areaScale) = 0;
+  virtual Result DeformationIsocol(vrm::Degrees maximumDeformation) = 0;
+  virtual Result ScaleIsocol(double scale) = 0;
+};
+
+// What a replayed document calls: each line, then its styles and layers.
+class IMetricLineCallbacks : public IMetricLineKinds<void> {
+ public:
   virtual void BeginStyle(int red, int green, int blue, int alpha, double width, const std::vector<float>& dashes) = 0;
   virtual void BeginStyle(const std::string& coverage) = 0;
   virtual void EndStyle() = 0;

@@ -32,35 +32,9 @@ class Class;
 }
 
 // Lays the path of each kind of metric line on the port's current path; true when
-// something was added (for a point location: when the dot was filled). Locations are
-// latitude and longitude in radians.
-class IMetricLinePathDrawer {
- public:
-  virtual ~IMetricLinePathDrawer() = default;
-  virtual bool SmallCircleDegrees(const Spherical& center, vrm::Degrees radius) = 0;
-  virtual bool SmallCircleDegrees(const Spherical& center, vrm::Degrees radius, vrm::Degrees azimuth,
-                                  vrm::Degrees sweep) = 0;
-  virtual bool SmallCircleMeters(const Spherical& center, double meters) = 0;
-  virtual bool SmallCircleMeters(const Spherical& center, double meters, vrm::Degrees azimuth,
-                                 vrm::Degrees sweep) = 0;
-  virtual bool SmallCircle(const Spherical& start, const Spherical& middle, const Spherical& end) = 0;
-  virtual bool GreatCircle(const Spherical& center) = 0;
-  virtual bool GreatCircle(const Spherical& start, const Spherical* middle, const Spherical& end) = 0;
-  virtual bool GreatCircle(const Spherical& center, vrm::Degrees azimuth, vrm::Degrees sweep) = 0;
-  virtual bool Geodesic(const Spherical& start, const Spherical& end) = 0;
-  virtual bool GeodesicDistance(const Spherical& start, vrm::Degrees azimuth, double meters) = 0;
-  virtual bool GeodesicCycles(const Spherical& start, vrm::Degrees azimuth, double cycles) = 0;
-  virtual bool Rhumb(const Spherical& start, const Spherical& end) = 0;
-  virtual bool RhumbDistance(const Spherical& start, vrm::Degrees bearing, double meters) = 0;
-  virtual bool RhumbCycles(const Spherical& start, vrm::Degrees bearing, double cycles) = 0;
-  // size: the radius of the dot in points.
-  virtual bool PointLocation(const Spherical& point, double size) = 0;
-  virtual bool TissotEllipseDegrees(const Spherical& center, vrm::Degrees radius) = 0;
-  virtual bool TissotEllipseMM(const Spherical& center, double millimeters) = 0;
-  virtual bool FlationIsocol(double areaScale) = 0;
-  virtual bool DeformationIsocol(vrm::Degrees maximumDeformation) = 0;
-  virtual bool ScaleIsocol(double scale) = 0;
-};
+// something was added (for a point location: when the dot was filled). A point
+// location's size is the radius of its dot in points.
+class IMetricLinePathDrawer : public IMetricLineKinds<bool, double> {};
 
 // Replays a metric-line document onto a port: each line in the innermost open style
 // (the stock style of its kind when none is open), laid down by the path drawer and

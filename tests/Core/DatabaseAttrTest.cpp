@@ -169,7 +169,9 @@ TEST_F(DatabaseAttrFiles, RefusedImagesSayWhy) {
   };
   for (const auto& row : rows) {
     std::string output;
-    if (*row.command) ASSERT_EQ(RunCommand(in + row.command + " 2>&1", &output), 0) << row.command << ": " << output;
+    if (*row.command) {
+      ASSERT_EQ(RunCommand(in + row.command + " 2>&1", &output), 0) << row.command << ": " << output;
+    }
     Class r;
     UTF8String message;
     EXPECT_FALSE(DatabaseAttr::CreateFromFile(UTF8String((folder / row.file).string()), r, message)) << row.file;
