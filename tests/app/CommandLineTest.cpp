@@ -50,6 +50,18 @@ class CommandLineRun : public CommandFolder {
     return Varmolt(arguments, output,
                    "XDG_DATA_DIRS='" + std::string(VARMOLT_SHARE_DIR) + (dirs ? std::string(":") + dirs : "") + "' ");
   }
+  // Runs each command line (with the share folder first), four at a time; the exit
+  // statuses and outputs in the order given.
+  std::vector<std::pair<int, std::string>> RunEach(const std::vector<std::string>& arguments) const {
+    std::vector<std::pair<int, std::string>> results(arguments.size());
+    for (std::size_t start = 0; start < arguments.size(); start += 4) {
+      std::vector<std::future<void>> batch;
+      for (std::size_t i = start; i < std::min(start + 4, arguments.size()); ++i)
+        batch.push_back(std::async(std::launch::async, [&, i] { results[i].first = Run(arguments[i], results[i].second); }));
+      for (auto& run : batch) run.get();
+    }
+    return results;
+  }
   // Every command's name, from the manual's reference.
   std::vector<std::string> CommandNames() const {
     std::string reference;
@@ -67,10 +79,12 @@ class CommandLineRun : public CommandFolder {
 TEST_F(CommandLineRun, EveryCommandHasItsHelp) {
   const std::vector<std::string> names = CommandNames();
   ASSERT_GT(names.size(), 50u);
-  for (const std::string& name : names) {
-    std::string output;
-    EXPECT_EQ(Varmolt(name + " --help", output), 0) << name << ":\n" << output;
-    EXPECT_NE(output.find("Usage: " + name), std::string::npos) << output;
+  std::vector<std::string> helps;
+  for (const std::string& name : names) helps.push_back(name + " --help");
+  const auto results = RunEach(helps);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(results[i].first, 0) << names[i] << ":\n" << results[i].second;
+    EXPECT_NE(results[i].second.find("Usage: " + names[i]), std::string::npos) << results[i].second;
   }
   std::string usage;
   EXPECT_EQ(Varmolt("--help", usage), 0);
@@ -119,12 +133,13 @@ TEST_F(CommandLineRun, RefusedValuesOfTheSharedTypes) {
 // Every command that takes --select takes the same values: an accepted one lets the
 // command line go on to the unknown option after it, a refused one is named.
 TEST_F(CommandLineRun, SelectIsOneTypeInEveryCommand) {
+  const std::vector<std::string> names = CommandNames();
+  std::vector<std::string> helps;
+  for (const std::string& name : names) helps.push_back(name + " --help");
+  const auto results = RunEach(helps);
   std::vector<std::string> selecting;
-  for (const std::string& name : CommandNames()) {
-    std::string help;
-    Varmolt(name + " --help", help);
-    if (help.find("--select I,J") != std::string::npos) selecting.push_back(name);
-  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (results[i].second.find("--select I,J") != std::string::npos) selecting.push_back(names[i]);
   ASSERT_GT(selecting.size(), 25u);
   const struct {
     const char* value;
@@ -135,7 +150,8 @@ TEST_F(CommandLineRun, SelectIsOneTypeInEveryCommand) {
   // Every value on a dialog, a segment and a map action command; the two ends of the
   // range on every other.
   const std::vector<std::string> everyValue = {"graticule", "join", "redraw"};
-  std::vector<std::future<std::string>> runs;
+  std::vector<std::string> runs;
+  std::vector<bool> accepted;
   for (const std::string& name : selecting) {
     std::string operands = " '" + fDoc + "'";
     if (name == "export-selected") operands += " '" + Path("out.tif") + "'";
@@ -146,21 +162,15 @@ TEST_F(CommandLineRun, SelectIsOneTypeInEveryCommand) {
     const bool all = std::find(everyValue.begin(), everyValue.end(), name) != everyValue.end();
     for (const auto& v : values) {
       if (!all && std::string(v.value) != "999999" && std::string(v.value) != "2000000") continue;
-      const std::string arguments = name + operands + " --select '" + v.value + "' --no-such-option";
-      const bool accepted = v.accepted;
-      runs.push_back(std::async(std::launch::async, [this, arguments, accepted] {
-        std::string output;
-        const int status = Run(arguments, output);
-        const bool refusedSelect = output.find("--select: ") != std::string::npos;
-        return status == 2 && refusedSelect != accepted ? std::string() : arguments + ":\n" + output;
-      }));
-      if (runs.size() % 4 == 0)
-        for (auto& run : runs)
-          if (run.valid()) EXPECT_EQ(run.get(), "");
+      runs.push_back(name + operands + " --select '" + v.value + "' --no-such-option");
+      accepted.push_back(v.accepted);
     }
   }
-  for (auto& run : runs)
-    if (run.valid()) EXPECT_EQ(run.get(), "");
+  const auto outcomes = RunEach(runs);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const bool refusedSelect = outcomes[i].second.find("--select: ") != std::string::npos;
+    EXPECT_TRUE(outcomes[i].first == 2 && refusedSelect != accepted[i]) << runs[i] << ":\n" << outcomes[i].second;
+  }
 }
 
 TEST_F(CommandLineRun, ExitCodes) {
