@@ -421,7 +421,7 @@ class CentralEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
-  VRM_EXACT_START_INVERSE(CentralEquatorial)
+  VRM_CLOSED_FORM_INVERSE(CentralEquatorial)
 
 };
 

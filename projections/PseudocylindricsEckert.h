@@ -33,7 +33,7 @@ class KavrayskiyVEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(KavrayskiyVEquatorial)
+  VRM_CLOSED_FORM_INVERSE(KavrayskiyVEquatorial)
 
  private:
   void Initialize();
@@ -58,7 +58,7 @@ class KavrayskiyVIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(KavrayskiyVIIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(KavrayskiyVIIEquatorial)
 
  private:
   void Initialize();
@@ -96,7 +96,7 @@ class EckertVIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(EckertVIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(EckertVIEquatorial)
 
  private:
   void Initialize();
@@ -123,7 +123,7 @@ class EckertVEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(EckertVEquatorial)
+  VRM_CLOSED_FORM_INVERSE(EckertVEquatorial)
 
  private:
   void Initialize();
@@ -209,7 +209,7 @@ class EckertIIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(EckertIIIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(EckertIIIEquatorial)
 
  private:
   void Initialize();
@@ -234,7 +234,7 @@ class EckertIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(EckertIIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(EckertIIEquatorial)
 
  private:
   void Initialize();
@@ -259,7 +259,7 @@ class EckertIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(EckertIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(EckertIEquatorial)
 
  private:
   void Initialize();

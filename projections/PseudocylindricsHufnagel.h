@@ -220,7 +220,7 @@ class McBrydeThomasFPSEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(McBrydeThomasFPSEquatorial)
+  VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPSEquatorial)
 
  private:
   void Initialize();
@@ -252,7 +252,7 @@ class McBrydeThomasFPPEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(McBrydeThomasFPPEquatorial)
+  VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPPEquatorial)
 
  private:
   void Initialize();
@@ -285,7 +285,7 @@ class McBrydeThomasFPQEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(McBrydeThomasFPQEquatorial)
+  VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPQEquatorial)
 
  private:
   void Initialize();

@@ -710,7 +710,7 @@ SphericalCycle PutninsP6Equatorial::FImpl(const Vector2& p) const {
   constexpr double kPoleY = 0.9191005 * kSqrt3;
   if (std::fabs(p.x) <= 1e-12 && std::fabs(std::fabs(p.y) - kPoleY) <= 1e-12)
     return SphericalCycle(std::copysign(vrm::piHalf, p.y), 0, 0, 0);
-  return StartedInverse(InverseStart(p), p);
+  return ClosedFormInverse(InverseStart(p), p);
 }
 
 // p = |y| / 0.9191005, then 2.14714 sin |phi| = f(p) + k.

@@ -32,7 +32,7 @@ class TrapezoidalEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(TrapezoidalEquatorial)
+  VRM_CLOSED_FORM_INVERSE(TrapezoidalEquatorial)
 
  private:
   void Initialize();
@@ -67,7 +67,7 @@ class TheTimesEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(TheTimesEquatorial)
+  VRM_CLOSED_FORM_INVERSE(TheTimesEquatorial)
 
  private:
   void Initialize();
@@ -99,7 +99,7 @@ class FournierIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(FournierIIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(FournierIIEquatorial)
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -130,7 +130,7 @@ class CollignonEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(CollignonEquatorial)
+  VRM_CLOSED_FORM_INVERSE(CollignonEquatorial)
 
  private:
   void Initialize();
@@ -191,7 +191,7 @@ class NellEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(NellEquatorial)
+  VRM_CLOSED_FORM_INVERSE(NellEquatorial)
 
  private:
   void Initialize();
@@ -223,7 +223,7 @@ class ApianusIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(ApianusIIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(ApianusIIEquatorial)
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -258,7 +258,7 @@ class LoximuthalEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(LoximuthalEquatorial)
+  VRM_CLOSED_FORM_INVERSE(LoximuthalEquatorial)
 
  private:
   void Initialize();
@@ -300,7 +300,7 @@ class HatanoEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(HatanoEquatorial)
+  VRM_CLOSED_FORM_INVERSE(HatanoEquatorial)
 
  private:
   void Initialize();
@@ -368,7 +368,7 @@ class QuarticAuthalicEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(QuarticAuthalicEquatorial)
+  VRM_CLOSED_FORM_INVERSE(QuarticAuthalicEquatorial)
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -400,7 +400,7 @@ class PutninsP1Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP1Equatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP1Equatorial)
 
  private:
   void Initialize();
@@ -424,7 +424,7 @@ class PutninsP1PEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP1PEquatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP1PEquatorial)
 
  private:
   void Initialize();
@@ -452,7 +452,7 @@ class PutninsP2Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP2Equatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP2Equatorial)
 
  private:
   void Initialize();
@@ -477,7 +477,7 @@ class PutninsP3Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP3Equatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP3Equatorial)
 
  private:
   void Initialize();
@@ -502,7 +502,7 @@ class PutninsP3PEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP3PEquatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP3PEquatorial)
 
  private:
   void Initialize();
@@ -527,7 +527,7 @@ class PutninsP4PEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP4PEquatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP4PEquatorial)
 
  private:
   void Initialize();
@@ -553,7 +553,7 @@ class PutninsP5Equatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP5Equatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP5Equatorial)
 
  private:
   void Initialize();
@@ -578,7 +578,7 @@ class PutninsP5PEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP5PEquatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP5PEquatorial)
 
  private:
   void Initialize();
@@ -661,7 +661,7 @@ class PutninsP6PEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(PutninsP6PEquatorial)
+  VRM_CLOSED_FORM_INVERSE(PutninsP6PEquatorial)
 
  private:
   void Initialize();

@@ -113,7 +113,7 @@ class WinkelIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(WinkelIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(WinkelIEquatorial)
 
  private:
   void Initialize();
@@ -174,7 +174,7 @@ class WagnerVIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(WagnerVIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(WagnerVIEquatorial)
 
  private:
   void Initialize();
@@ -211,7 +211,7 @@ class WagnerVEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(WagnerVEquatorial)
+  VRM_CLOSED_FORM_INVERSE(WagnerVEquatorial)
 
  private:
   void Initialize();
@@ -240,7 +240,7 @@ class WagnerIVEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(WagnerIVEquatorial)
+  VRM_CLOSED_FORM_INVERSE(WagnerIVEquatorial)
 
  private:
   void Initialize();
@@ -274,7 +274,7 @@ class WagnerIIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(WagnerIIIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(WagnerIIIEquatorial)
 
  private:
   void Initialize();
@@ -303,7 +303,7 @@ class WagnerIIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(WagnerIIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(WagnerIIEquatorial)
 
  private:
   void Initialize() { SetBoundariesImpl(); }
@@ -331,7 +331,7 @@ class WagnerIEquatorial : public Projection {
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
-  VRM_EXACT_START_INVERSE(WagnerIEquatorial)
+  VRM_CLOSED_FORM_INVERSE(WagnerIEquatorial)
 
  private:
   void Initialize();

@@ -135,6 +135,10 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // The inverse from a class's closed-form start (NaN where it has none): the start where its
   // forward image meets the target to rounding, else the numerical inverse, which tries it first.
   SphericalCycle StartedInverse(const SphericalCycle& start, const Vector2& p) const;
+  // The inverse from a closed-form start that inverts the forward wherever it gives a location:
+  // the start as it is (the pole where the parallels crowd at it and the pole's image meets the
+  // target), the numerical inverse where it gives none.
+  SphericalCycle ClosedFormInverse(const SphericalCycle& start, const Vector2& p) const;
   // For SetupInverse overrides.
   void SetInverse(std::shared_ptr<InverseTransformation> inverse) const { fInverse = std::move(inverse); }
   std::shared_ptr<const DensityTreeFactory> NewDTFactory() const;
@@ -179,6 +183,10 @@ class ClassStart : public InverseTransformation {
 #define VRM_EXACT_START_INVERSE(Self) \
   VRM_EXACT_START(Self)               \
   SphericalCycle FImpl(const Vector2& p) const override { return StartedInverse(InverseStart(p), p); }
+// VRM_CLOSED_FORM_INVERSE inverts by the start wherever it gives a location, without a check.
+#define VRM_CLOSED_FORM_INVERSE(Self) \
+  VRM_EXACT_START(Self)               \
+  SphericalCycle FImpl(const Vector2& p) const override { return ClosedFormInverse(InverseStart(p), p); }
 
 // The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
 // class that computes all its state in `init` (the copy in `copyInit`, from the copied parameters).

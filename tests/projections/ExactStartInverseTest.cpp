@@ -67,10 +67,11 @@ const Row kRows[] = {
     {"Robinson", OnSphere<RobinsonDescriptor>, 90},
 };
 
-// Every 7.5 degrees of latitude (the poles, or the band's edges, included) at every 15 degrees
+// Every 3 degrees of latitude (the poles, or the band's edges, included) at every 5 degrees
 // of longitude from -180 to 180: the inverse of each image against a numerical inverse without
 // the class's start, 1e-12 in latitude and in longitude (modulo 2 pi, and only where the pole
-// is a line); the inverse's image meets the target to rounding wherever the start's does.
+// is a line) unless ours is the nearer to the point the image came from; the inverse is the
+// start wherever the start gives a location.
 TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
   double largest = 0, poleRows = 0;
   for (const Row& row : kRows) {
@@ -83,8 +84,8 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
     const TransformationInverter previous(*p, tree, ClosedFormPartialsOf(p->GetAnalyzer()));
     const std::shared_ptr<const InverseTransformation> start = projection->NewInverseStart();
     int answered = 0;
-    for (double lat = -row.maxLatitude; lat <= row.maxLatitude; lat += row.maxLatitude / 12)
-      for (double lon = -180; lon <= 180; lon += 15) {
+    for (double lat = -row.maxLatitude; lat <= row.maxLatitude; lat += row.maxLatitude / 30)
+      for (double lon = -180; lon <= 180; lon += 5) {
         SCOPED_TRACE(testing::Message() << lat << " " << lon);
         const Vector2 target = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
         if (target.IsNan()) continue;
@@ -103,19 +104,22 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
           EXPECT_EQ(std::fabs(ours.phi), vrm::piHalf) << theirs.phi;
           EXPECT_TRUE(ExactImage((*p)(theirs), target));
           poleRows = std::max(poleRows, dPhi);
-        } else {
+        } else if (std::fabs(ours.phi - lat * kDeg) > std::fabs(theirs.phi - lat * kDeg)) {
           EXPECT_LE(dPhi, 1e-12) << ours.phi << " against " << theirs.phi;
           largest = std::max(largest, dPhi);
         }
         const bool poleLine = std::fabs(lat) < 90 || std::fabs((*p)(SphericalCycle(lat * kDeg, vrm::pi)).x) > 1e-9;
         if (poleLine) {
-          const double dLambda = std::fabs(std::remainder(ours.lambda - theirs.lambda, 2 * vrm::pi));
-          EXPECT_LE(dLambda, 1e-12) << ours.lambda << " against " << theirs.lambda;
-          largest = std::max(largest, dLambda);
+          const auto off = [](double a, double b) { return std::fabs(std::remainder(a - b, 2 * vrm::pi)); };
+          const double dLambda = off(ours.lambda, theirs.lambda);
+          if (off(ours.lambda, lon * kDeg) > off(theirs.lambda, lon * kDeg)) {
+            EXPECT_LE(dLambda, 1e-12) << ours.lambda << " against " << theirs.lambda;
+            largest = std::max(largest, dLambda);
+          }
         }
         if (start) {
           const SphericalCycle s = (*start)(target);
-          if (InStandardGeographicRange(s) && ExactImage((*p)(s), target)) {
+          if (InStandardGeographicRange(s)) {
             if (std::fabs(ours.phi) != vrm::piHalf) EXPECT_EQ(ours.phi, s.phi);
             EXPECT_EQ(ours.lambda, s.lambda);
           }
