@@ -1,5 +1,6 @@
 #include "BlendedProjection.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "Datum.h"
@@ -121,9 +122,7 @@ class ClassImpl : public Class, public std::enable_shared_from_this<ClassImpl> {
 
   SphericalCycle operator()(const Vector2& v) const override {
     fInverseOnce.execute([this] { SetupInverse(); });
-    // Built before the lock: the tree's build waits on the pool.
-    fShared->GetDensityTree(this);
-    std::lock_guard<std::mutex> lock(fInverseMutex);
+    FetchTreeFirst(fTreeFetched, *fShared, this);
     return (*fInverse)(v);
   }
 
@@ -171,7 +170,7 @@ class ClassImpl : public Class, public std::enable_shared_from_this<ClassImpl> {
   double fS;
   ProjectionCenter fImplementedCenter, fCenterSetting, fAspectCenter;
   mutable execute_once fInverseOnce;
-  mutable std::mutex fInverseMutex;
+  mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
   mutable std::shared_ptr<InverseTransformation> fInverse;
   std::shared_ptr<ProjectionShared> fShared;
   ScaledProjectionComponents fFirstComponents, fSecondComponents;

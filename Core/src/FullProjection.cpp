@@ -182,6 +182,15 @@ constexpr double kStartCosine = 0.1;
 // The rounding of the rotation turned back and forward again, in the rotated angles (radians).
 constexpr double kRoundTrip = vrm::granularity;
 
+// The last answer of a chain inverse on this thread, which its inverter asks again for a start.
+struct ChainAnswer {
+  uint64_t owner = 0;  // the chain inverse's id
+  Vector2 target;
+  SphericalCycle answer;
+  bool settled = false, starts = false;
+};
+thread_local ChainAnswer tChainAnswer;
+
 }  // namespace
 
 // The inverse through a chain whose links but the wrapped projection invert in closed form: the
@@ -216,23 +225,25 @@ class ChainInverse : public InverseTransformation {
   // The answer for v, with `settled` set where it stands unchecked.
   SphericalCycle Inverse(const Vector2& v, bool& settled) const {
     settled = false;
-    if (v.x == fLastTarget.x && v.y == fLastTarget.y) {
-      settled = fLastSettled;
-      return fLastAnswer;
+    ChainAnswer& last = tChainAnswer;
+    if (last.owner == fId.value && v.x == last.target.x && v.y == last.target.y) {
+      settled = last.settled;
+      return last.answer;
     }
-    // The answer is returned from registers, not loaded back from the members just stored.
+    // The answer is returned from registers, not loaded back from the record just stored.
     bool starts = false;
     const SphericalCycle answer = Answer(v, settled, starts);
-    fLastTarget = v;
-    fLastAnswer = answer;
-    fLastSettled = settled;
-    fLastStarts = starts;
+    last.owner = fId.value;
+    last.target = v;
+    last.answer = answer;
+    last.settled = settled;
+    last.starts = starts;
     return answer;
   }
   SphericalCycle operator()(const Vector2& v) const override {
     bool settled;
     const SphericalCycle p = Inverse(v, settled);
-    return settled || fLastStarts ? p : SphericalCycle();
+    return settled || tChainAnswer.starts ? p : SphericalCycle();
   }
 
  private:
@@ -337,10 +348,7 @@ class ChainInverse : public InverseTransformation {
   double fStretch = 1;
   bool fPlaneMap = false;
   bool fInvertible = true;
-  mutable Vector2 fLastTarget;
-  mutable SphericalCycle fLastAnswer;
-  mutable bool fLastSettled = false;
-  mutable bool fLastStarts = false;
+  const InstanceId fId;  // keys the threads' last answers
 };
 
 FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum)
@@ -475,7 +483,7 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
     return fInverseBack ? (*fInverseBack)(s) : s;
   }
   fInverseOnce.execute([this] { SetupInverse(); });
-  const InverterCall call(fInverseBusy, fTreeFetched, *fShared, this);
+  FetchTreeFirst(fTreeFetched, *fShared, this);
   if (fChainInverse) {
     bool settled;
     const SphericalCycle s = fChainInverse->Inverse(v, settled);

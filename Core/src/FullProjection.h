@@ -106,7 +106,7 @@ class FPDTFactory : public SharedTreeFactory {
   using SharedTreeFactory::SharedTreeFactory;
 };
 
-// Configured by one thread before it is shared; threads that invert concurrently use clones.
+// Configured by one thread before it is shared; then threads project and invert through it side by side.
 class FullProjection : public IFullProjection, public std::enable_shared_from_this<FullProjection> {
  public:
   FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum);
@@ -235,7 +235,6 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   mutable std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
   mutable execute_once fAnalyzerOnce;
   mutable execute_once fInverseOnce;
-  mutable std::atomic<bool> fInverseBusy{false};  // the inverter keeps a history: one call at a time
   mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
   Rect2 fCrop;
   bool fRestrictDomain = false;

@@ -1,8 +1,10 @@
 #include "NumericalInverse.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "FullProjection.h"
@@ -282,9 +284,9 @@ bool ChainedJacobian(const Vector2& c, const SphericalToPlanar& P, const IProjec
                      double j[4]) {
   const auto* stereographic = dynamic_cast<const Stereographic*>(&P);
   double d[4];
-  if (!stereographic || !(c.LengthSquared() >= kPartialsPoleDistance * kPartialsPoleDistance) ||
-      !partials.Partials(P(c), d))
-    return false;
+  if (!stereographic || !(c.LengthSquared() >= kPartialsPoleDistance * kPartialsPoleDistance)) return false;
+  const auto* closed = dynamic_cast<const ClosedFormPartials*>(&partials);
+  if (!(closed ? closed->UncachedPartials(P(c), d) : partials.Partials(P(c), d))) return false;
   for (double v : d)
     if (!std::isfinite(v)) return false;
   return ChainedJacobian(c, *stereographic, d, j);
@@ -360,6 +362,83 @@ Vector2 Newton2D(const Vector2& f0, const Vector2& t, const Vector2& c, const Fo
   return Vector2(c.x - (j11 * r.x - j01 * r.y) / det, c.y - (j00 * r.y - j10 * r.x) / det);
 }
 
+uint64_t NewInstanceId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+// What an inverter keeps between the inversions of one thread.
+struct InverterHistory {
+  uint64_t owner = 0;  // the inverter's id; 0 for none
+  uint64_t used = 0;   // when the thread last took it
+  bool taken = false;  // by an inversion running on the thread
+  uint64_t evaluations = 0;
+  SphericalCycle lastResult, previousResult;
+  Vector2 lastTarget, previousTarget;
+  // The last result's image and partials as evaluated; the image is NaN when they were not kept.
+  Vector2 lastImage;
+  double lastPartials[4] = {0, 0, 0, 0};
+  // How far the last two results lay from the sphere steps that predicted them (latitude,
+  // longitude), the later first; a scan line's misses change slowly and correct the next prediction.
+  double misses[2][2] = {{0, 0}, {0, 0}};
+  int keptMisses = 0;
+  DensityTreeContext context;
+
+  // A new inverter's history, for `id`; the context keeps its storage.
+  void Start(uint64_t id) {
+    DensityTreeContext kept = std::move(context);
+    kept.banned.clear();
+    kept.hasLast = false;
+    *this = InverterHistory();
+    context = std::move(kept);
+    owner = id;
+  }
+};
+
+// The histories of the inverters a thread calls, the least recently used given way to a new one.
+constexpr int kThreadHistories = 8;
+struct ThreadHistories {
+  InverterHistory slots[kThreadHistories];
+  uint64_t clock = 0;
+};
+thread_local ThreadHistories tHistories;
+
+// This thread's history of an inverter for one call; an inverter called again inside its own
+// inversion, or beyond the slots that running inversions take, gets a fresh one of its own.
+class HistoryLease {
+ public:
+  explicit HistoryLease(uint64_t id) {
+    ThreadHistories& t = tHistories;
+    InverterHistory* oldest = nullptr;
+    for (InverterHistory& h : t.slots) {
+      if (h.owner == id) {
+        fHistory = h.taken ? nullptr : &h;
+        oldest = nullptr;
+        break;
+      }
+      if (!h.taken && (!oldest || h.used < oldest->used)) oldest = &h;
+    }
+    if (!fHistory) {
+      fHistory = oldest ? oldest : &fOwn.emplace();
+      fHistory->Start(id);
+    }
+    fHistory->used = ++t.clock;
+    fHistory->taken = true;
+  }
+  ~HistoryLease() { fHistory->taken = false; }
+  HistoryLease(const HistoryLease&) = delete;
+  HistoryLease& operator=(const HistoryLease&) = delete;
+  InverterHistory& operator*() const { return *fHistory; }
+
+ private:
+  InverterHistory* fHistory = nullptr;
+  std::optional<InverterHistory> fOwn;
+};
+
+}  // namespace
+
 TransformationInverter::TransformationInverter(const ForwardTransformation& f,
                                                std::shared_ptr<const DensityTreeFactory> factory,
                                                std::shared_ptr<const IProjectionAnalyzer> partials,
@@ -373,9 +452,17 @@ TransformationInverter::TransformationInverter(const ForwardTransformation& f,
   if (closed && &closed->Transformation() == &f) fClosed = closed;
 }
 
+uint64_t TransformationInverter::Evaluations() const {
+  for (const InverterHistory& h : tHistories.slots)
+    if (h.owner == fId.value) return h.evaluations;
+  return 0;
+}
+
 SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   if (!FinitePoint(v)) return SphericalCycle();
-  const CountingTransformation F(*fProxy, fEvaluations);
+  const HistoryLease lease(fId.value);
+  InverterHistory& h = *lease;
+  const CountingTransformation F(*fProxy, h.evaluations);
   const IProjectionAnalyzer* partials = fPartials.get();
   // ExactImage with the target's bound computed once.
   const double exactBound = kExactImageBound * std::max(1.0, v.Length()), exactBoundSquared = exactBound * exactBound;
@@ -388,7 +475,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   const auto evaluate = [&](const SphericalCycle& p, double d[4], bool& kept) {
     kept = false;
     if (!fClosed) return F(p);
-    ++fEvaluations;
+    ++h.evaluations;
     Vector2 image;
     kept = fClosed->ImageAndPartials(p, image, d);
     return image;
@@ -461,10 +548,10 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     // Only a start the tree gave is banned when it fails.
     bool sampled = false;
     const auto ban = [&] {
-      if (sampled) fContext.BanLast();
+      if (sampled) h.context.BanLast();
     };
     if (!InStandardGeographicRange(S)) {
-      S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
+      S = SphericalCycle(tree->ClosestPoint(h.context, v), 0);
       sampled = true;
     }
     SphericalCycle fallback;
@@ -479,7 +566,7 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
     };
     for (int start = 0; start <= (tree ? 11 : 0) && !converged; ++start) {
       if (start > 0) {
-        S = SphericalCycle(tree->ClosestPoint(fContext, v), 0);
+        S = SphericalCycle(tree->ClosestPoint(h.context, v), 0);
         sampled = true;
       }
       if (!InStandardGeographicRange(S)) {
@@ -588,39 +675,39 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   // The scan line's prediction only where the class's start gives no answer; it is one start,
   // tried alone: where it fails, the search runs as a new inverter's would, so that the history
   // never decides whether a target inverts.
-  if (!InStandardGeographicRange(classStart) && InStandardGeographicRange(fLastResult) &&
-      InStandardGeographicRange(fPreviousResult) && !fLastTarget.IsNan() && !fPreviousTarget.IsNan() &&
-      (v - (fLastTarget * 2 - fPreviousTarget)).LengthSquared() <
-          0.1 * (fPreviousTarget - fLastTarget).LengthSquared()) {
+  if (!InStandardGeographicRange(classStart) && InStandardGeographicRange(h.lastResult) &&
+      InStandardGeographicRange(h.previousResult) && !h.lastTarget.IsNan() && !h.previousTarget.IsNan() &&
+      (v - (h.lastTarget * 2 - h.previousTarget)).LengthSquared() <
+          0.1 * (h.previousTarget - h.lastTarget).LengthSquared()) {
     SphericalCycle S;
     // A remembered answer has no image kept: one evaluation gives it with its partials.
-    if (fLastImage.IsNan() && fClosed) {
+    if (h.lastImage.IsNan() && fClosed) {
       bool kept;
-      const Vector2 image = evaluate(fLastResult, fLastPartials, kept);
-      if (kept) fLastImage = image;
+      const Vector2 image = evaluate(h.lastResult, h.lastPartials, kept);
+      if (kept) h.lastImage = image;
     }
-    if (!fLastImage.IsNan()) predicted = SphereStep(fLastResult, fLastImage, v, fLastPartials);
+    if (!h.lastImage.IsNan()) predicted = SphereStep(h.lastResult, h.lastImage, v, h.lastPartials);
     if (!predicted.IsNan()) {
       S = predicted;
-      if (fKeptMisses > 0) {
-        const int n = fKeptMisses;
+      if (h.keptMisses > 0) {
+        const int n = h.keptMisses;
         // The misses extrapolated: constant from one, linear from two.
-        S.phi += n == 1 ? fMisses[0][0] : 2 * fMisses[0][0] - fMisses[1][0];
-        S.lambda += n == 1 ? fMisses[0][1] : 2 * fMisses[0][1] - fMisses[1][1];
+        S.phi += n == 1 ? h.misses[0][0] : 2 * h.misses[0][0] - h.misses[1][0];
+        S.lambda += n == 1 ? h.misses[0][1] : 2 * h.misses[0][1] - h.misses[1][1];
         S.lambda = Wrapped(S.lambda);
         if (!(std::fabs(S.phi) <= vrm::piHalf)) S = predicted;
       }
     }
     if (!InStandardGeographicRange(S)) {
-      const Stereographic P = Stereographic::Of(fLastResult);
-      const Vector2 M = Newton2D(fLastTarget, v, P(fLastResult), F, P, partials);
+      const Stereographic P = Stereographic::Of(h.lastResult);
+      const Vector2 M = Newton2D(h.lastTarget, v, P(h.lastResult), F, P, partials);
       if (!M.IsNan()) S = P(M);
     }
     if (InStandardGeographicRange(S)) search(S, false);
   }
   if (result.IsNan()) {
-    fContext.banned.clear();
-    fContext.hasLast = false;
+    h.context.banned.clear();
+    h.context.hasLast = false;
     search(classStart, true);
     // A pole's image where the map is not smooth (the vertex of a net, a square's corner) stalls
     // every start short of it: the poles' rows.
@@ -652,13 +739,13 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   const double missPhi = result.phi - predicted.phi, missLambda = Wrapped(result.lambda - predicted.lambda);
   // Only the small misses of a smooth line are kept: a result found elsewhere starts anew.
   if (!resultImage.IsNan() && std::fabs(missPhi) < kKeptMiss && std::fabs(missLambda) < kKeptMiss) {
-    fMisses[1][0] = fMisses[0][0];
-    fMisses[1][1] = fMisses[0][1];
-    fMisses[0][0] = missPhi;
-    fMisses[0][1] = missLambda;
-    fKeptMisses = std::min(fKeptMisses + 1, 2);
+    h.misses[1][0] = h.misses[0][0];
+    h.misses[1][1] = h.misses[0][1];
+    h.misses[0][0] = missPhi;
+    h.misses[0][1] = missLambda;
+    h.keptMisses = std::min(h.keptMisses + 1, 2);
   } else {
-    fKeptMisses = 0;
+    h.keptMisses = 0;
   }
   // The sphere steps leave their answers in range; only the others are normalized.
   KeptInversion& kept = gKeptInversion;
@@ -674,22 +761,24 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
   kept.image[0] = resultImage.x, kept.image[1] = resultImage.y;
   std::copy(resultPartials, resultPartials + 4, kept.d);
 
-  fPreviousResult = fLastResult;
-  fPreviousTarget = fLastTarget;
-  fLastResult = result;
-  fLastTarget = v;
-  fLastImage = resultImage;
-  std::copy(resultPartials, resultPartials + 4, fLastPartials);
+  h.previousResult = h.lastResult;
+  h.previousTarget = h.lastTarget;
+  h.lastResult = result;
+  h.lastTarget = v;
+  h.lastImage = resultImage;
+  std::copy(resultPartials, resultPartials + 4, h.lastPartials);
   return result;
 }
 
 void TransformationInverter::Remember(const Vector2& target, const SphericalCycle& result) const {
-  fPreviousResult = fLastResult;
-  fPreviousTarget = fLastTarget;
-  fLastResult = result;
-  fLastTarget = target;
-  fLastImage = Vector2();
-  fKeptMisses = 0;
+  const HistoryLease lease(fId.value);
+  InverterHistory& h = *lease;
+  h.previousResult = h.lastResult;
+  h.previousTarget = h.lastTarget;
+  h.lastResult = result;
+  h.lastTarget = target;
+  h.lastImage = Vector2();
+  h.keptMisses = 0;
 }
 
 SimpleTransformationInverter::SimpleTransformationInverter(const ForwardTransformation& f,

@@ -80,22 +80,34 @@ inline bool ExactImage(const Vector2& image, const Vector2& target) {
   return (image - target).LengthSquared() <= bound * bound;
 }
 
+// The id of a new object, never handed out before: a key of records kept per thread.
+uint64_t NewInstanceId();
+// A fresh id for every object, its copies included.
+struct InstanceId {
+  const uint64_t value = NewInstanceId();
+  InstanceId() = default;
+  InstanceId(const InstanceId&) : InstanceId() {}
+  InstanceId& operator=(const InstanceId&) = delete;
+};
+
 // The general inverter: predicted from its last two answers, else from the transformation's own
 // guess where it has one, or seeded by the nearest density-tree samples, restarting up to 11 times. A result whose image misses the target
 // (a stalled iteration at a flat pole line or a kink of the map) is closed by steps on the
-// sphere; one that cannot be closed takes the next start. It serves one thread at a time.
+// sphere; one that cannot be closed takes the next start. Each thread keeps its own history of the
+// inverters it calls (a few at a time: the least recently used gives way), so that they invert side by side.
 class TransformationInverter : public InverseTransformation {
  public:
   // The transformation (and a full projection it may be) must outlive the inverter; `partials`,
-  // when given, is an analyzer of f's closed-form first partials, used by this inverter alone
-  // (with a ClosedFormPartials, whose transformation is f, each evaluation gives both);
+  // when given, is an analyzer of f's closed-form first partials (a ClosedFormPartials serves every
+  // thread; another analyzer's cache serves one), and with a ClosedFormPartials whose
+  // transformation is f each evaluation gives both;
   // `start`, when given, guesses the inverse (NaN where it has none) for the first start.
   TransformationInverter(const ForwardTransformation& f, std::shared_ptr<const DensityTreeFactory> factory,
                          std::shared_ptr<const IProjectionAnalyzer> partials = nullptr,
                          std::shared_ptr<const InverseTransformation> start = nullptr);
   SphericalCycle operator()(const Vector2& target) const override;
-  // Forward evaluations made by all inversions so far.
-  uint64_t Evaluations() const { return fEvaluations; }
+  // Forward evaluations made by the inversions of this thread so far.
+  uint64_t Evaluations() const;
   // Takes an answer found elsewhere into the history, without its image, so that a scan line's
   // next target is predicted from it.
   void Remember(const Vector2& target, const SphericalCycle& result) const;
@@ -106,17 +118,7 @@ class TransformationInverter : public InverseTransformation {
   std::shared_ptr<const IProjectionAnalyzer> fPartials;
   std::shared_ptr<const InverseTransformation> fStart;
   const ClosedFormPartials* fClosed = nullptr;  // fPartials, when it gives images with the partials
-  mutable uint64_t fEvaluations = 0;
-  mutable SphericalCycle fLastResult, fPreviousResult;
-  mutable Vector2 fLastTarget, fPreviousTarget;
-  // The last result's image and partials as evaluated; the image is NaN when they were not kept.
-  mutable Vector2 fLastImage;
-  mutable double fLastPartials[4] = {0, 0, 0, 0};
-  // How far the last two results lay from the sphere steps that predicted them (latitude,
-  // longitude), the later first; a scan line's misses change slowly and correct the next prediction.
-  mutable double fMisses[2][2] = {{0, 0}, {0, 0}};
-  mutable int fKeptMisses = 0;
-  mutable DensityTreeContext fContext;
+  const InstanceId fId;                         // keys the threads' histories
 };
 
 // The last answer of a TransformationInverter on this thread with the image and partials its
@@ -144,25 +146,11 @@ class SimpleTransformationInverter : public InverseTransformation {
   SphericalCycle fStart;
 };
 
-// Holds an inverter for one call: one atomic exchange uncontended; a second caller yields until
-// the first is done (threads that invert side by side use clones). Until the shared density tree
-// is built it is asked for first, so that nothing is held while its build waits on the pool.
-class InverterCall {
- public:
-  InverterCall(std::atomic<bool>& busy, std::atomic<bool>& treeFetched, const ProjectionShared& shared,
-               const IProjection* asker)
-      : fBusy(busy) {
-    if (!treeFetched.load(std::memory_order_relaxed) && shared.GetDensityTree(asker))
-      treeFetched.store(true, std::memory_order_relaxed);
-    while (fBusy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
-  }
-  ~InverterCall() { fBusy.store(false, std::memory_order_release); }
-  InverterCall(const InverterCall&) = delete;
-  InverterCall& operator=(const InverterCall&) = delete;
-
- private:
-  std::atomic<bool>& fBusy;
-};
+// Builds the shared density tree from `asker` before an inversion, asking only until it is built.
+inline void FetchTreeFirst(std::atomic<bool>& treeFetched, const ProjectionShared& shared, const IProjection* asker) {
+  if (!treeFetched.load(std::memory_order_relaxed) && shared.GetDensityTree(asker))
+    treeFetched.store(true, std::memory_order_relaxed);
+}
 
 // Iteration caps: passes of one start, and of the simple inverter.
 constexpr int kInverterStepCap = 1000;

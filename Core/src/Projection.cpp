@@ -50,15 +50,14 @@ std::shared_ptr<const DensityTreeFactory> Projection::NewDTFactory() const {
   return std::make_shared<DTFactory>(fShared, weak_from_this());
 }
 
-// An analyzer of closed-form partials gives the Newton steps their Jacobian; the inverter
-// holds its own one, made for it, as it serves one thread at a time.
+// An analyzer of closed-form partials gives the Newton steps their Jacobian.
 void Projection::SetupInverse() const {
   SetInverse(NewNumericalInverse(*this, NewDTFactory(), ClosedFormPartialsOf(MakeAnalyzer()), NewInverseStart()));
 }
 
 SphericalCycle Projection::FImpl(const Vector2& p) const {
   fInverseOnce.execute([this] { SetupInverse(); });
-  const InverterCall call(fInverseBusy, fTreeFetched, *fShared, this);
+  FetchTreeFirst(fTreeFetched, *fShared, this);
   return (*fInverse)(p);
 }
 

@@ -153,8 +153,6 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   mutable std::shared_ptr<const IProjectionAnalyzer> fAnalyzer;
   mutable execute_once fInverseOnce;
   mutable std::shared_ptr<InverseTransformation> fInverse;
-  // The inverter keeps a history: one call at a time.
-  mutable std::atomic<bool> fInverseBusy{false};
   mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
 };
 

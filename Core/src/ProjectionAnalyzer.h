@@ -3,6 +3,7 @@
 // metric factors, partial derivatives, scales, the Tissot indicatrix, angular and
 // areal distortion, isocols and their gradients. Public queries remember the last
 // point asked about; an analyzer serves one thread at a time (others Clone it).
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -258,6 +259,12 @@ class ClosedFormPartials : public ProjectionAnalyzer {
   // The transformation's image of p, and its four first partials there (in the order of
   // Partials); false, with the image set, when a partial is not a finite number.
   virtual bool ImageAndPartials(const SphericalCycle& p, Vector2& image, double partials[4]) const;
+  // As Partials, without the cache: threads may call it side by side.
+  bool UncachedPartials(const SphericalCycle& p, double partials[4]) const {
+    FirstPartials(p, partials);
+    return !std::isnan(partials[0]) && !std::isnan(partials[1]) && !std::isnan(partials[2]) &&
+           !std::isnan(partials[3]);
+  }
 
  protected:
   virtual void FirstPartials(const Spherical& p, double partials[4]) const = 0;

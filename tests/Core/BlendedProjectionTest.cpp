@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "../Framework/MapRenderingFixtures.h"
@@ -97,6 +100,57 @@ TEST(BlendedProjection, InverseRoundTripsAndAnswersNothingOutside) {
   const SphericalCycle c = (*clone)((*clone)(SphericalCycle(0.2, -0.4)));
   EXPECT_NEAR(c.phi, 0.2, 1e-9);
   EXPECT_NEAR(c.lambda, -0.4, 1e-9);
+}
+
+// Numerical inverses keep a history per thread: one object inverts from eight threads at once, each
+// taking every eighth row of a grid over the map's box and beyond it, with the bits of one thread
+// taking the rows in order (a row's start is predicted from nothing before it).
+TEST(BlendedProjection, InversesFromEightThreadsKeepTheBitsOfOne) {
+  const Class mollweide = WorldOf("Mollweide"), winkel = WorldOf("Winkel tripel");
+  const struct {
+    const char* name;
+    std::shared_ptr<const IProjection> p;
+  } cases[] = {
+      {"Mollweide and Winkel tripel", Blend(mollweide, winkel, 0.4)},
+      {"plate carrée and cylindric equal-area", Blend(WorldOf("plate carrée"), WorldOf("cylindric equal-area"), 0.5)},
+      {"Winkel tripel's map", winkel.mapFullProjection},
+      {"Winkel tripel", projection_checks::Registered("Winkel tripel")},
+  };
+  constexpr int kThreads = 8, kRows = 24, kColumns = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const IProjection& p = *c.p;
+    const Vector2 corner = p(SphericalCycle(vrm::piHalf * 0.999, vrm::pi * 0.999)),
+                  edge = p(SphericalCycle(0, vrm::pi * 0.999));
+    const double width = 1.02 * std::fabs(edge.x), height = 1.02 * std::max(std::fabs(corner.y), std::fabs(edge.y));
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    const auto target = [&](int row, int column) {
+      return Vector2(width * (2.0 * column / (kColumns - 1) - 1), height * (2.0 * row / (kRows - 1) - 1));
+    };
+    const auto invert = [&](std::vector<SphericalCycle>& out, int first, int step) {
+      for (int row = first; row < kRows; row += step)
+        for (int column = 0; column < kColumns; ++column) out[row * kColumns + column] = p(target(row, column));
+    };
+    std::vector<SphericalCycle> one(kRows * kColumns), eight(kRows * kColumns);
+    invert(one, 0, 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { invert(eight, t, kThreads); });
+    for (std::thread& t : threads) t.join();
+    int answered = 0, differing = 0;
+    for (int i = 0; i < kRows * kColumns; ++i) {
+      const SphericalCycle &a = one[i], &b = eight[i];
+      answered += !a.IsNan();
+      const bool same = std::bit_cast<uint64_t>(a.phi) == std::bit_cast<uint64_t>(b.phi) &&
+                        std::bit_cast<uint64_t>(a.lambda) == std::bit_cast<uint64_t>(b.lambda);
+      if (!same && ++differing <= 5)
+        ADD_FAILURE() << i / kColumns << " " << i % kColumns << ": " << a.phi << " " << a.lambda << " against "
+                      << b.phi << " " << b.lambda;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(answered, kRows * kColumns / 2);
+    EXPECT_LT(answered, kRows * kColumns);
+  }
 }
 
 TEST(BlendedProjection, ParametersCentresAndIncompatibleCycles) {
