@@ -305,6 +305,28 @@ Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
 
 void AiryPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
+// rho/2 = K t + ln(1 + t^2)/(2t) for t = tan(z/2) rises with t (its slope is K + 1/(1 + t^2) -
+// ln(1 + t^2)/(2t^2) > K): Newton's steps from below, halved where one would leave t >= 0.
+std::shared_ptr<const InverseTransformation> AiryPolar::NewInverseStart() const {
+  const double K = fK;
+  return NewRadialStart(
+      [K](double rho) {
+        const double target = rho / 2;
+        double t = target / (K + 0.5);
+        for (int i = 0; i < 100; ++i) {
+          const double t2 = t * t, l = std::log1p(t2);
+          const double f = t < 1e-4 ? K * t + t * (0.5 - t2 / 4) - target : K * t + l / (2 * t) - target;
+          const double d = t < 1e-4 ? K + 0.5 - 0.75 * t2 : K + 1 / (1 + t2) - l / (2 * t2);
+          double next = t - f / d;
+          if (!(next >= 0)) next = t / 2;
+          if (std::fabs(next - t) <= 1e-15 * t) return 2 * vrm::AtanInline(next);
+          t = next;
+        }
+        return 2 * vrm::AtanInline(t);
+      },
+      vrm::pi);
+}
+
 AiryDescriptor::AiryDescriptor() : FamilyDescriptor("Airy", "Airy") {
   auto parameters = std::make_shared<ProjectionParameterArray>();
   parameters->push_back(
@@ -806,6 +828,16 @@ Vector2 BreusingGeometricPolar::FImpl(const SphericalCycle& p) const {
 }
 
 void BreusingGeometricPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
+
+std::shared_ptr<const InverseTransformation> BreusingGeometricPolar::NewInverseStart() const {
+  return NewRadialStart(
+      [](double rho) {
+        const double q = rho * rho / 4, c = 2 / (q + std::sqrt(q * q + 4));
+        // sin(z/2) = rho sqrt(c) / 2.
+        return 2 * vrm::Atan2(rho * std::sqrt(c) / 2, c);
+      },
+      vrm::pi);
+}
 
 BreusingGeometricDescriptor::BreusingGeometricDescriptor()
     : FamilyDescriptor("Breusing geometric", "geometric", "Breusing") {

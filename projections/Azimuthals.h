@@ -210,6 +210,8 @@ class AiryPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(AiryPolar)
 
   double K() const { return fK; }
+  // The radius law solved for tan(z/2), where the Newton iteration starts.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
@@ -499,6 +501,10 @@ class WeichelDescriptor : public azimuthals::FamilyDescriptor {
 // radii; the antipode has no image. Inverted numerically.
 class BreusingGeometricPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(BreusingGeometricPolar)
+
+  // The radius law's inverse, cos(z/2) = 2 / (q + sqrt(q^2 + 4)) for q = rho^2/4, where the
+  // Newton iteration starts.
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;

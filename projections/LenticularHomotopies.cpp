@@ -81,6 +81,13 @@ void DietrichKitada::Initialize() {
   SetBoundariesImpl();
 }
 
+// The point of radius r, h and u = h - v: x = r (cos v - cos h) = 2 r sin(h - u/2) sin(u/2), which
+// keeps its digits beside the central meridian and puts every pole (u = 0) on x = 0.
+Vector2 DietrichKitada::Point(double phi, double lambda, double r, double h, double u) {
+  const double x = 2 * r * vrm::SinInline(h - u / 2) * vrm::SinInline(u / 2);
+  return Vector2(SignOf(lambda) * x, SignOf(phi) * r * vrm::SinInline(h - u));
+}
+
 Vector2 DietrichKitada::Forward(double phi, double lambda, bool series) const {
   const double a = std::fabs(phi), g = std::fabs(lambda);
   if (lambda == -lambda) return Vector2(0, SignOf(phi) * 2 * fSqrt2 * vrm::Cos((fNinePi + a + a) * fSixth));
@@ -108,6 +115,26 @@ Vector2 DietrichKitada::Forward(double phi, double lambda, bool series) const {
   double s, c;
   vrm::SinCosInline(h, &s, &c);
   const double r = fSqrt2 / s, sinA = vrm::SinInline(a);
+  if (sinA > 0.5) {
+    // Toward the poles the root v = h becomes double: u = h - v solves
+    // 2 sin h sin^2(u/2) - cos h (u - sin u) = (sin h - h cos h)(1 - sin a), convex and
+    // rising in u, with 1 - sin a = 2 sin^2((pi/2 - a)/2) kept to its last digits.
+    const double half = vrm::SinInline((vrm::piHalf - a) / 2);
+    const double h2 = h * h, S = h < 0.01 ? h * h2 * (fThird - h2 * (fThirtieth - h2 / 840)) : s - h * c;
+    const double D = S * (2 * half * half);
+    double u = std::min(h, std::sqrt(2 * D / s));
+    if (D > 0)
+      Newton(u, fTolerance, kLatitudeStepCap, [&](double z) {
+        double sz, cz;
+        vrm::SinCosInline(z, &sz, &cz);
+        const double z2 = z * z, sinHalf = vrm::SinInline(z / 2);
+        const double excess = z < 0.01 ? z * z2 * (fSixth - z2 * (fHundredTwentieth - z2 / 5040)) : z - sz;
+        return (2 * s * sinHalf * sinHalf - c * excess - D) / (s * sz - 2 * c * sinHalf * sinHalf);
+      });
+    else
+      u = 0;
+    return Point(phi, lambda, r, h, u);
+  }
   // v: sin v - v cos h = (sin h - h cos h) sin a.
   double v;
   if (series) {
@@ -123,16 +150,13 @@ Vector2 DietrichKitada::Forward(double phi, double lambda, bool series) const {
   } else {
     const double target = (s - h * c) * sinA;
     v = 0;
-    // Beside the poles the derivative vanishes at the root: the cap ends the search there.
     Newton(v, fTolerance, kLatitudeStepCap, [&](double z) {
       double sv, cv;
       vrm::SinCosInline(z, &sv, &cv);
       return (sv - z * c - target) / (cv - c);
     });
   }
-  double sinV, cosV;
-  vrm::SinCosInline(v, &sinV, &cosV);
-  return Vector2(SignOf(lambda) * (cosV * r - (c * fSqrt2) / s), SignOf(phi) * r * sinV);
+  return Point(phi, lambda, r, h, h - v);
 }
 
 Vector2 DietrichKitada::FImpl(const SphericalCycle& p) const {

@@ -35,6 +35,7 @@ class DietrichKitada : public Projection {
 
  private:
   void Initialize();
+  static Vector2 Point(double phi, double lambda, double r, double h, double u);
 
   double fThreshold = vrm::Nan, fThird = vrm::Nan, fTolerance = vrm::Nan;
   double fF[4] = {vrm::Nan, vrm::Nan, vrm::Nan, vrm::Nan};

@@ -911,9 +911,13 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
     return Location(vrm::Asin(fK * p.y), p.x * fInverseK);
   }
   const double X = p.x * fInverseK * fInverseM;
-  const double Y = p.y * fInverseK * fM;
-  // Above the top or below the bottom of the map the table offers no start.
-  if (std::fabs(Y) > fQ.back()) return NoLocation();
+  double Y = p.y * fInverseK * fM;
+  // Above the top or below the bottom of the map the table offers no start; the forward's pole
+  // line, scaled there and back, may round a few units beyond the table's top.
+  if (std::fabs(Y) > fQ.back()) {
+    if (!(std::fabs(Y) <= fQ.back() * (1 + 8 * std::numeric_limits<double>::epsilon()))) return NoLocation();
+    Y = std::copysign(fQ.back(), Y);
+  }
   double s, c;
   const double psi = PsiFromY(Y, s, c);
   if (std::isnan(psi) || std::fabs(psi) > fPsiMax) return NoLocation();

@@ -428,6 +428,20 @@ TEST(AzimuthalsTest, RadialStartsMeetTheImages) {
   const auto start = As<GnomonicPolar>(gnomonic).NewInverseStart();
   ExpectStartMeetsImages(gnomonic, *start, {10, 90, 5}, {-180, 180, 22.5}, 1e-12);
   EXPECT_TRUE((*start)(Vector2(NAN, 0)).IsNan());
+  // Airy's and Breusing's geometric radii grow without bound toward the antipode, where the
+  // density tree's starts gave no inverse a thousandth of a degree from it.
+  const auto airy = OnSphere<AiryDescriptor>(), breusing = OnSphere<BreusingGeometricDescriptor>();
+  const std::pair<std::shared_ptr<IProjection>, std::shared_ptr<const InverseTransformation>> laws[] = {
+      {airy, As<AiryPolar>(airy).NewInverseStart()}, {breusing, As<BreusingGeometricPolar>(breusing).NewInverseStart()}};
+  for (const auto& [p, law] : laws) {
+    ExpectStartMeetsImages(p, *law, {-85, 90, 5}, {-180, 180, 22.5}, 1e-12);
+    for (double lon : {-180.0, -179.999, -0.001, 35.0, 180.0}) {
+      const SphericalCycle s(-89.999 * kDeg, lon * kDeg);
+      const SphericalCycle back = (*p)((*p)(s));
+      EXPECT_NEAR(back.phi, s.phi, 1e-12) << lon;
+      EXPECT_NEAR(std::remainder(back.lambda - s.lambda, 2 * vrm::pi), 0, 1e-9) << lon;
+    }
+  }
 }
 
 TEST(AzimuthalsTest, GnomonicOnTheSphere) {

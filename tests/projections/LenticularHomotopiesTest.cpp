@@ -193,21 +193,24 @@ TEST(LenticularHomotopiesTest, DietrichKitadaSeries) {
       EXPECT_NEAR(series.x, full.x, 1e-12) << lambda << " " << lat;
       EXPECT_NEAR(series.y, full.y, 3e-10) << lambda << " " << lat;
     }
-  // At the poles the capped latitude search leaves the pole near (0, +-sqrt2): about 1e-6 just
-  // above the threshold, nearer as |lambda| grows.
-  for (const auto& [lambda, tolerance] : {std::pair{t * 1.001, 3e-6}, std::pair{1.0, 1e-6}, std::pair{3.1, 1e-7}})
+  // Every meridian meets its pole at (0, +-sqrt2), on both sides of the threshold (the capped
+  // latitude search left it up to 3e-6 off); a thousandth of a degree from it the point lies
+  // apart, on its own meridian's side.
+  for (double lambda : {1e-6, t / 2, t * 1.001, 1.0, 3.1})
     for (double sign : {1.0, -1.0}) {
       const Vector2 v = dk(SphericalCycle(sign * vrm::piHalf, lambda));
-      EXPECT_NEAR(v.x, 0, tolerance) << lambda;
-      EXPECT_NEAR(v.y, sign * kSqrt2, tolerance) << lambda;
+      EXPECT_NEAR(v.x, 0, 1e-15) << lambda;
+      EXPECT_NEAR(v.y, sign * kSqrt2, 4e-15) << lambda;
+      const Vector2 w = dk(SphericalCycle(sign * (vrm::piHalf - 0.001 * kDeg), lambda));
+      EXPECT_GT(w.x, 0) << lambda;
+      EXPECT_GT(std::hypot(w.x, w.y - sign * kSqrt2), 1e-9) << lambda;
     }
-  const Vector2 nearPole = dk(SphericalCycle(vrm::piHalf, t * 1.001));
-  EXPECT_GT(std::hypot(nearPole.x, nearPole.y - kSqrt2), 1e-9);
-  // Below the threshold the series search reaches the pole itself.
-  for (double lambda : {t / 2, 1e-6}) {
-    const Vector2 v = dk(SphericalCycle(vrm::piHalf, lambda));
-    EXPECT_NEAR(v.x, 0, 1e-7) << lambda;
-    EXPECT_NEAR(v.y, kSqrt2, 1e-7) << lambda;
+  // Beside the central meridian x grows as the longitude (r cos v - sqrt2 cos h / sin h cancelled:
+  // at (-29.9, 1e-9 degrees) it gave 0, at 1e-6 degrees 1.49e-8 for 1.63e-8).
+  for (double lat : {-29.9, 0.0, 10.0, 60.0}) {
+    const double x9 = At(dk, lat, 1e-9).x, x6 = At(dk, lat, 1e-6).x;
+    EXPECT_NEAR(x9 / x6, 1e-3, 1e-12) << lat;
+    EXPECT_NEAR(x6 / At(dk, lat, 1e-4).x, 1e-2, 1e-9) << lat;
   }
   // A longitude no search can meet gives no point.
   EXPECT_TRUE(NoPointAt(dk(SphericalCycle(0.5, vrm::Nan))));

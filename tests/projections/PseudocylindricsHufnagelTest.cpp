@@ -700,6 +700,28 @@ TEST(PseudocylindricsHufnagelTest, HufnagelPresets) {
   EXPECT_TRUE(base->GetDefaultParameters()->Visible(1));
 }
 
+// A pole line's ordinate, scaled there and back, may round a few units beyond the table's top:
+// Hufnagel X's poles had no inverse on any meridian.
+TEST(PseudocylindricsHufnagelTest, PoleLinesInvert) {
+  const struct {
+    double psiMax, a, b, ratio;
+  } rows[] = {{30, -0.6666666666666666, 0.6666666666666666, 0.5}, {45, 0.6666666666666666, 0.3333333333333333, 0.5},
+              {60, -0.09523809523809523, 0.09523809523809523, 0.5}, {90, 0.05555555555555555, -0.05555555555555555, 0.5}};
+  for (const auto& r : rows) {
+    const auto p = OnSphere(HufnagelDescriptor(), Hufnagel(r.psiMax, r.a, r.b, r.ratio));
+    for (double sign : {-1.0, 1.0})
+      for (double lon : {-180.0, -179.999, -35.0, 0.0, 0.001, 175.0, 180.0}) {
+        const Vector2 v = At(*p, sign * 90, lon);
+        const SphericalCycle back = (*p)(v);
+        // (psiMax 60 degrees comes back 2.1e-8 short: the top is a double root of the latitude.)
+        EXPECT_NEAR(back.phi, sign * vrm::piHalf, r.psiMax == 60 ? 3e-8 : 1e-12) << r.psiMax << " " << sign << " " << lon;
+        EXPECT_TRUE(p->InRange(v)) << r.psiMax << " " << sign << " " << lon;
+        // Beyond the rounding there is no place.
+        EXPECT_TRUE(NoLocationAt((*p)(Vector2(v.x, v.y * (1 + 1e-12))))) << r.psiMax << " " << lon;
+      }
+  }
+}
+
 // ---- the iterated forwards against their former iterations ----
 
 namespace {
@@ -1204,7 +1226,13 @@ TEST(PseudocylindricsHufnagelTest, HufnagelNodeTrigKeepsTheInverse) {
         const Vector2 v = (*p)(SphericalCycle(phi, lambda));
         const SphericalCycle now = (*p)(v), was = formerInverse(v);
         if (std::isnan(was.phi)) {
-          EXPECT_TRUE(std::isnan(now.phi)) << what;
+          // The former refused a pole line that rounded beyond the table's top (the pole and the
+          // latitude just below it).
+          if (vrm::piHalf - std::fabs(phi) < 1e-12) {
+            EXPECT_NEAR(now.phi, phi, 1e-7) << what;
+          } else {
+            EXPECT_TRUE(std::isnan(now.phi)) << what;
+          }
           continue;
         }
         const double X = v.x * (1 / k) * (1 / m), Y = v.y * (1 / k) * m, a = std::fabs(Y);
