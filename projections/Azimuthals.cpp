@@ -195,8 +195,19 @@ inline void Atan2AndSine(double y, double x, double a, double* atan2, double* si
 // ===========================================================================
 // Lambert azimuthal equal-area
 
+bool LambertAzimuthalPolar::LatitudePartImpl(double phi, LatitudePart& part) const {
+  part.a = 2 * vrm::Sin((vrm::piHalf - phi) / 2);
+  return true;
+}
+
+Vector2 LambertAzimuthalPolar::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  return PolarPoint(part.a, p.lambda);
+}
+
 Vector2 LambertAzimuthalPolar::FImpl(const SphericalCycle& p) const {
-  return PolarPoint(2 * vrm::Sin((vrm::piHalf - p.phi) / 2), p.lambda);
+  LatitudePart part;
+  LambertAzimuthalPolar::LatitudePartImpl(p.phi, part);
+  return LambertAzimuthalPolar::ForwardAtLatitudeImpl(p, part);
 }
 
 SphericalCycle LambertAzimuthalPolar::FImpl(const Vector2& p) const {
@@ -340,9 +351,21 @@ AiryDescriptor::AiryDescriptor() : FamilyDescriptor("Airy", "Airy") {
 // ===========================================================================
 // Orthographic
 
+bool OrthographicPolar::LatitudePartImpl(double phi, LatitudePart& part) const {
+  const bool shown = phi > 0;
+  part = LatitudePart{shown ? vrm::Sin(vrm::piHalf - phi) : 0.0, shown ? 1.0 : 0.0};
+  return true;
+}
+
+Vector2 OrthographicPolar::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  if (part.b == 0) return NoPoint();
+  return PolarPoint(part.a, p.lambda);
+}
+
 Vector2 OrthographicPolar::FImpl(const SphericalCycle& p) const {
-  if (!(p.phi > 0)) return NoPoint();
-  return PolarPoint(vrm::Sin(vrm::piHalf - p.phi), p.lambda);
+  LatitudePart part;
+  OrthographicPolar::LatitudePartImpl(p.phi, part);
+  return OrthographicPolar::ForwardAtLatitudeImpl(p, part);
 }
 
 SphericalCycle OrthographicPolar::FImpl(const Vector2& p) const {

@@ -137,6 +137,9 @@ class LambertAzimuthalPolar : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
+  // The parallel's radius.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
 
@@ -242,6 +245,9 @@ class OrthographicPolar : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
+  // The parallel's radius, and 1 where it has an image (0 elsewhere).
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
   void SetBoundariesImpl() override;
 

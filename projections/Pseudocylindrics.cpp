@@ -160,26 +160,55 @@ void MollweideEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 MollweideEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
+LatitudePart MollweideEquatorial::MollweidePart(double phi) const {
   double s, c;
-  MollweideSinCos(p.phi, fTolerance, s, c);
-  return Vector2(lambda * fXFactor * c, fYFactor * s);
+  MollweideSinCos(phi, fTolerance, s, c);
+  return LatitudePart{c, fYFactor * s};
 }
 
-SphericalCycle MollweideEquatorial::FImpl(const Vector2& p) const {
-  const double s = InverseUnit(p.y * fInverseYFactor);
-  if (std::isnan(s)) return NoLocation();
+Vector2 MollweideEquatorial::MollweideAtLatitude(const SphericalCycle& p, const LatitudePart& part) const {
+  return Vector2(WrappingLongitude(p) * fXFactor * part.a, part.b);
+}
+
+Vector2 MollweideEquatorial::FImpl(const SphericalCycle& p) const {
+  return MollweideAtLatitude(p, MollweidePart(p.phi));
+}
+
+bool MollweideEquatorial::LatitudePartImpl(double phi, LatitudePart& part) const {
+  part = MollweidePart(phi);
+  return true;
+}
+
+Vector2 MollweideEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  return MollweideAtLatitude(p, part);
+}
+
+MollweideEquatorial::Row MollweideEquatorial::RowAt(double y) const {
+  const double s = InverseUnit(y * fInverseYFactor);
+  if (std::isnan(s)) return Row{s, s, s};
   const double theta = vrm::Asin(s), c = std::sqrt(1 - s * s);
+  return Row{s, c, vrm::Asin((s * c + theta) * 2 * fInversePi)};
+}
+
+SphericalCycle MollweideEquatorial::InverseInRow(double x, const Row& row) const {
+  const double s = row.s, c = row.c;
+  if (std::isnan(s)) return NoLocation();
   // A pole is one point, which the forward leaves within rounding of the axis.
-  if (c == 0) return std::fabs(p.x) <= 1e-15 ? Location(std::copysign(vrm::piHalf, s), 0) : NoLocation();
+  if (c == 0) return std::fabs(x) <= 1e-15 ? Location(std::copysign(vrm::piHalf, s), 0) : NoLocation();
   // x / (x factor c) rather than (pi/2) x (1/sqrt 2) / c: the equator's end at 2 sqrt 2 comes back at pi.
   // Toward the poles c, from 1 - s^2, carries s's rounding (a few units) divided by c^2: so does the
   // bounding meridian's longitude, by up to pi times that.
   const double lambda =
-      ClampedWithin(p.x / (fXFactor * c), vrm::pi, kLongitudeSlack + 8 * vrm::pi * vrm::granularity / (c * c));
+      ClampedWithin(x / (fXFactor * c), vrm::pi, kLongitudeSlack + 8 * vrm::pi * vrm::granularity / (c * c));
   if (std::isnan(lambda)) return NoLocation();
-  return Location(vrm::Asin((s * c + theta) * 2 * fInversePi), lambda);
+  return Location(row.phi, lambda);
+}
+
+SphericalCycle MollweideEquatorial::FImpl(const Vector2& p) const { return InverseInRow(p.x, RowAt(p.y)); }
+
+void MollweideEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  const Row row = RowAt(y);
+  for (uint32_t i = 0; i < count; ++i) out[i] = WithinRange(InverseInRow(x[i], row));
 }
 
 void MollweideEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -195,7 +224,11 @@ void BromleyEquatorial::Initialize() {
 }
 
 Vector2 BromleyEquatorial::FImpl(const SphericalCycle& p) const {
-  const Vector2 m = MollweideEquatorial::FImpl(p);
+  return BromleyEquatorial::ForwardAtLatitudeImpl(p, MollweidePart(p.phi));
+}
+
+Vector2 BromleyEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  const Vector2 m = MollweideAtLatitude(p, part);
   return Vector2(m.x * fXScale, m.y * fYScale);
 }
 
@@ -206,7 +239,11 @@ SphericalCycle BromleyEquatorial::FImpl(const Vector2& p) const {
 std::shared_ptr<IProjection> BromleyEquatorial::CloneImpl() const { return std::make_shared<BromleyEquatorial>(*this); }
 
 Vector2 AtlantisEquatorial::FImpl(const SphericalCycle& p) const {
-  const Vector2 m = MollweideEquatorial::FImpl(p);
+  return AtlantisEquatorial::ForwardAtLatitudeImpl(p, MollweidePart(p.phi));
+}
+
+Vector2 AtlantisEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  const Vector2 m = MollweideAtLatitude(p, part);
   return Vector2(m.y, -m.x);
 }
 
@@ -503,14 +540,27 @@ void BoggsEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
-  if (std::fabs(p.phi) == vrm::piHalf) return Vector2(0, (p.phi + SignOf(p.phi) * fSqrt2) * fYFactor);
+bool BoggsEquatorial::LatitudePartImpl(double phi, LatitudePart& part) const {
+  if (std::fabs(phi) == vrm::piHalf) {
+    part = LatitudePart{vrm::Nan, (phi + SignOf(phi) * fSqrt2) * fYFactor};
+    return true;
+  }
   double sinPhi, cosPhi, s, c;
-  vrm::SinCosLatitude(p.phi, &sinPhi, &cosPhi);
-  CompositeMollweideSinCos(p.phi, sinPhi, fTolerance, s, c);
-  const double x = fXFactor * lambda / (fSecantWeight / c + 1 / vrm::CosOf(p.phi, cosPhi));
-  return Vector2(x, (fSqrt2 * s + p.phi) * fYFactor);
+  vrm::SinCosLatitude(phi, &sinPhi, &cosPhi);
+  CompositeMollweideSinCos(phi, sinPhi, fTolerance, s, c);
+  part = LatitudePart{fSecantWeight / c + 1 / vrm::CosOf(phi, cosPhi), (fSqrt2 * s + phi) * fYFactor};
+  return true;
+}
+
+Vector2 BoggsEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  if (std::fabs(p.phi) == vrm::piHalf) return Vector2(0, part.b);
+  return Vector2(fXFactor * WrappingLongitude(p) / part.a, part.b);
+}
+
+Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
+  LatitudePart part;
+  BoggsEquatorial::LatitudePartImpl(p.phi, part);
+  return BoggsEquatorial::ForwardAtLatitudeImpl(p, part);
 }
 
 void BoggsEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
@@ -712,11 +762,10 @@ void RobinsonEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
+bool RobinsonEquatorial::LatitudePartImpl(double phi, LatitudePart& part) const {
   using namespace robinson;
-  double lambda;
-  if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
-  const double a = std::fabs(p.phi);
+  if (!(std::fabs(phi) <= vrm::piHalf)) return false;
+  const double a = std::fabs(phi);
   double X, Y;
   switch (fStyle) {
     case kSpline:
@@ -727,7 +776,8 @@ Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
       X = Horner(kXPolynomial, vrm::Cos(a));
       // Only Y(|phi|) - c0 is mirrored, so y rises through the equator.
       const double c0 = kYPolynomial[6];
-      return Vector2(lambda * (X * kXScale), (c0 + (p.phi < 0 ? -1 : 1) * (Horner(kYPolynomial, a) - c0)) * kYScale);
+      part = LatitudePart{X * kXScale, (c0 + (phi < 0 ? -1 : 1) * (Horner(kYPolynomial, a) - c0)) * kYScale};
+      return true;
     }
     default: {
       const Vector2 v = WindowCubicXY(a);
@@ -736,18 +786,46 @@ Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
     }
   }
   const double y = Y * kYScale;
-  return Vector2(lambda * (X * kXScale), p.phi < 0 ? -y : y);
+  part = LatitudePart{X * kXScale, phi < 0 ? -y : y};
+  return true;
+}
+
+Vector2 RobinsonEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  double lambda;
+  if (!DomainCheckedLongitude(p, lambda)) return NoPoint();
+  return Vector2(lambda * part.a, part.b);
+}
+
+Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
+  LatitudePart part;
+  if (!RobinsonEquatorial::LatitudePartImpl(p.phi, part)) return NoPoint();
+  return RobinsonEquatorial::ForwardAtLatitudeImpl(p, part);
 }
 
 SphericalCycle RobinsonEquatorial::FImpl(const Vector2& p) const {
-  using namespace robinson;
   if (fStyle != kInterpolation) {
     const SphericalCycle s = Projection::FImpl(p);
     return Location(s.phi, s.lambda);
   }
-  if (std::isnan(p.x) || std::isnan(p.y)) return NoLocation();
-  const double target = std::fabs(p.y) * kInverseYScale;
-  if (target > 1) return NoLocation();
+  return InverseInRow(p.x, p.y, RowAt(p.y));
+}
+
+void RobinsonEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  if (fStyle != kInterpolation) return Projection::InverseRowImpl(x, y, count, out);
+  const Row row = RowAt(y);
+  for (uint32_t i = 0; i < count; ++i) out[i] = WithinRange(InverseInRow(x[i], y, row));
+}
+
+SphericalCycle RobinsonEquatorial::InverseInRow(double x, double y, const Row& row) {
+  if (std::isnan(x) || std::isnan(row.phi)) return NoLocation();
+  return Location(y < 0 ? -row.phi : row.phi, InverseLongitude(x / row.xScale));
+}
+
+RobinsonEquatorial::Row RobinsonEquatorial::RowAt(double y) const {
+  using namespace robinson;
+  if (std::isnan(y)) return Row{vrm::Nan, vrm::Nan};
+  const double target = std::fabs(y) * kInverseYScale;
+  if (target > 1) return Row{vrm::Nan, vrm::Nan};
   // The 5-degree band of the table whose nodes bracket the target, and the forward's cubic
   // there: Newton's steps on that cubic and its derivative from the chord's latitude, while they
   // bring the value closer, then again in the window the answer's latitude falls in.
@@ -778,7 +856,7 @@ SphericalCycle RobinsonEquatorial::FImpl(const Vector2& p) const {
     }
     if (WindowStart(phi) == j) break;
   }
-  return Location(p.y < 0 ? -phi : phi, InverseLongitude(p.x / (WindowCubicXY(phi).x * kXScale)));
+  return Row{phi, WindowCubicXY(phi).x * kXScale};
 }
 
 void RobinsonEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

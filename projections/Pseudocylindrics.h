@@ -442,11 +442,25 @@ class MollweideEquatorial : public Projection {
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // A row shares theta and its latitude.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
+  // cos theta and y.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+  // The Mollweide forward's own split, whatever a subclass makes of it.
+  LatitudePart MollweidePart(double phi) const;
+  Vector2 MollweideAtLatitude(const SphericalCycle& p, const LatitudePart& part) const;
 
  private:
   void Initialize();
+  // What a row of ordinate y shares: sin theta (NaN off the map), cos theta and the latitude.
+  struct Row {
+    double s, c, phi;
+  };
+  Row RowAt(double y) const;
+  SphericalCycle InverseInRow(double x, const Row& row) const;
 
   double fXFactor = vrm::Nan;
   double fYFactor = vrm::Nan;
@@ -471,6 +485,10 @@ class BromleyEquatorial : public MollweideEquatorial {
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override {
+    Projection::InverseRowImpl(x, y, count, out);
+  }
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
@@ -493,6 +511,11 @@ class AtlantisEquatorial : public MollweideEquatorial {
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // Its rows are the Mollweide's columns.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override {
+    Projection::InverseRowImpl(x, y, count, out);
+  }
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 };
@@ -592,6 +615,9 @@ class BoggsEquatorial : public Projection {
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // The parallel's divisor of x (none at a pole, where x is 0) and y.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
@@ -647,11 +673,22 @@ class RobinsonEquatorial : public Projection {
   // Style 0 in closed form; the others numerically.
   SphericalCycle FImpl(const Vector2& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // Style 0's row shares its latitude and its parallel's length.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
+  // The parallel's x scale and y; none beyond the poles.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
   void Initialize();
+  // Style 0's latitude of ordinate y (NaN off the map) and its parallel's x scale.
+  struct Row {
+    double phi, xScale;
+  };
+  Row RowAt(double y) const;
+  static SphericalCycle InverseInRow(double x, double y, const Row& row);
   // The cubic through the table window starting at node j (0 is -5 degrees), at phi.
   static double Window(const double* table, int j, double phi);
 

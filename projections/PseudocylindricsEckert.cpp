@@ -162,13 +162,23 @@ void EckertVIEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 EckertVIEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
-  const double target = fK * vrm::SinInline(p.phi);
+bool EckertVIEquatorial::LatitudePartImpl(double phi, LatitudePart& part) const {
+  const double target = fK * vrm::SinInline(phi);
   double s, c;
   const double theta = NewtonRuleSinCos(SineSumStartTable()(target), fTolerance, s, c,
                                         [target](double t, double s, double c) { return (t + s - target) / (1 + c); });
-  return Vector2(fC * lambda * (1 + c), fC2 * theta);
+  part = LatitudePart{1 + c, fC2 * theta};
+  return true;
+}
+
+Vector2 EckertVIEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  return Vector2(fC * WrappingLongitude(p) * part.a, part.b);
+}
+
+Vector2 EckertVIEquatorial::FImpl(const SphericalCycle& p) const {
+  LatitudePart part;
+  EckertVIEquatorial::LatitudePartImpl(p.phi, part);
+  return EckertVIEquatorial::ForwardAtLatitudeImpl(p, part);
 }
 
 // theta = y / 2C, then sin phi = (theta + sin theta) / K.
@@ -215,21 +225,41 @@ void EckertIVEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 EckertIVEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
+bool EckertIVEquatorial::LatitudePartImpl(double phi, LatitudePart& part) const {
   double s, c;
-  EckertIVSinCos(p.phi, fK, fPoleBand, fTolerance, s, c);
-  return Vector2(fCx * lambda * (1 + c), fCy * s);
+  EckertIVSinCos(phi, fK, fPoleBand, fTolerance, s, c);
+  part = LatitudePart{1 + c, fCy * s};
+  return true;
 }
 
-SphericalCycle EckertIVEquatorial::FImpl(const Vector2& p) const {
+Vector2 EckertIVEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  return Vector2(fCx * WrappingLongitude(p) * part.a, part.b);
+}
+
+Vector2 EckertIVEquatorial::FImpl(const SphericalCycle& p) const {
+  LatitudePart part;
+  EckertIVEquatorial::LatitudePartImpl(p.phi, part);
+  return EckertIVEquatorial::ForwardAtLatitudeImpl(p, part);
+}
+
+EckertIVEquatorial::Row EckertIVEquatorial::RowAt(double y) const {
   // The pole lines within rounding.
-  const double s = InverseUnit(p.y * fInverseY);
-  if (std::isnan(s)) return NoLocation();
+  const double s = InverseUnit(y * fInverseY);
+  if (std::isnan(s)) return Row{s, s};
   // cos theta = sqrt((1 - s)(1 + s)), which keeps its digits toward the poles.
   const double theta = vrm::Asin(s), c = std::sqrt((1 - s) * (1 + s));
-  return Location(vrm::Asin(InverseUnit((theta + s * c + 2 * s) * fInverseK)),
-                  InverseLongitude(p.x / (fCx * (1 + c))));
+  return Row{vrm::Asin(InverseUnit((theta + s * c + 2 * s) * fInverseK)), fCx * (1 + c)};
+}
+
+SphericalCycle EckertIVEquatorial::InverseInRow(double x, const Row& row) {
+  return Location(row.phi, InverseLongitude(x / row.xScale));
+}
+
+SphericalCycle EckertIVEquatorial::FImpl(const Vector2& p) const { return InverseInRow(p.x, RowAt(p.y)); }
+
+void EckertIVEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  const Row row = RowAt(y);
+  for (uint32_t i = 0; i < count; ++i) out[i] = WithinRange(InverseInRow(x[i], row));
 }
 
 void EckertIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

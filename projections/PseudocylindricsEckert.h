@@ -93,6 +93,9 @@ class EckertVIEquatorial : public Projection {
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // 1 + cos theta and y.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
@@ -148,11 +151,22 @@ class EckertIVEquatorial : public Projection {
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // A row shares theta and its latitude.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
+  // 1 + cos theta and y.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
   void Initialize();
+  // What a row of ordinate y shares: its latitude (NaN off the map) and its parallel's x scale.
+  struct Row {
+    double phi, xScale;
+  };
+  Row RowAt(double y) const;
+  static SphericalCycle InverseInRow(double x, const Row& row);
 
   double fCx = vrm::Nan;
   double fCy = vrm::Nan;

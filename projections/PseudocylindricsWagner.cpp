@@ -247,11 +247,21 @@ void WagnerIVEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
-Vector2 WagnerIVEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
+bool WagnerIVEquatorial::LatitudePartImpl(double phi, LatitudePart& part) const {
   double s, c;
-  WagnerTheta(fK * vrm::SinInline(p.phi), fTolerance, s, c);
-  return Vector2(fXFactor * lambda * c, fYFactor * s);
+  WagnerTheta(fK * vrm::SinInline(phi), fTolerance, s, c);
+  part = LatitudePart{c, fYFactor * s};
+  return true;
+}
+
+Vector2 WagnerIVEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  return Vector2(fXFactor * WrappingLongitude(p) * part.a, part.b);
+}
+
+Vector2 WagnerIVEquatorial::FImpl(const SphericalCycle& p) const {
+  LatitudePart part;
+  WagnerIVEquatorial::LatitudePartImpl(p.phi, part);
+  return WagnerIVEquatorial::ForwardAtLatitudeImpl(p, part);
 }
 
 SphericalCycle WagnerIVEquatorial::InverseStart(const Vector2& p) const {

@@ -237,6 +237,9 @@ class WagnerIVEquatorial : public Projection {
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // cos theta and y.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 

@@ -496,9 +496,24 @@ TEST(FullProjectionTest, ChainedPartialsKeepTheirBits) {
   }
 }
 
+namespace {
+
+// Robinson with the given computational style.
+std::shared_ptr<IProjection> RobinsonOfStyle(uint16_t choice) {
+  const auto f = GetProjectionByName(UTF8String("Robinson"))->DefaultAspect();
+  auto parameters = f->GetDefaultParameters()->Clone();
+  auto style = std::dynamic_pointer_cast<EnumerationParameterValue>((*parameters)[0]->Clone());
+  style->Pick(choice);
+  (*parameters)[0] = style;
+  return projection_checks::Registered("Robinson", projection_checks::Sphere(), 0, parameters);
+}
+
+}  // namespace
+
 // A row of plane points shares its ordinate: the full projection's row, and the wrapped
 // projection's own, answer what one call a point answers, to the bit, on rows through and
-// beyond the poles, at signed zeros, infinities and NaN, over abscissae at and beyond the edge.
+// beyond the poles, at signed zeros, infinities and NaN, over abscissae at and beyond the edge,
+// and through the round-trip grid's images; subclasses whose rows are not their parent's too.
 TEST(FullProjectionTest, InverseRowsKeepTheCallsBits) {
   const auto sinusoidal = [] { return projection_checks::OnSphere<SinusoidalDescriptor>(); };
   ASSERT_TRUE(dynamic_cast<const SinusoidalEquatorial*>(sinusoidal().get()));
@@ -514,25 +529,43 @@ TEST(FullProjectionTest, InverseRowsKeepTheCallsBits) {
       {"sinusoidal, scaled in front", sinusoidal(), nullptr, std::make_shared<ScaleTransform>(0.5)},
       {"closed-form test sinusoidal", std::make_shared<TestAnalyticSinusoidal>(), nullptr, nullptr},
       {"numerical inverse", std::make_shared<NumericPlateCarree>(false), nullptr, nullptr},
+      {"Mollweide", projection_checks::Registered("Mollweide"), nullptr, nullptr},
+      {"Mollweide, rotated back", projection_checks::Registered("Mollweide"), rotation, nullptr},
+      {"Bromley", projection_checks::Registered("Bromley"), nullptr, nullptr},
+      {"Atlantis", projection_checks::Registered("Atlantis"), nullptr, nullptr},
+      {"Robinson", projection_checks::Registered("Robinson"), nullptr, nullptr},
+      {"Eckert IV", projection_checks::Registered("Eckert IV"), nullptr, nullptr},
   };
-  std::vector<double> ys = {-vrm::piHalf, vrm::piHalf, std::nextafter(vrm::piHalf, 2.0),
-                            std::nextafter(-vrm::piHalf, -2.0), std::nextafter(vrm::piHalf, 0.0),
-                            0.0, -0.0, 1e-300, vrm::Nan, vrm::Infinity, -vrm::Infinity};
-  for (double y = -1.6; y <= 1.6; y += 0.04) ys.push_back(y);
-  std::vector<double> xs = {vrm::pi, -vrm::pi, std::nextafter(vrm::pi, 4.0), 0.0, -0.0, 1e-300,
-                            vrm::Nan, vrm::Infinity, -vrm::Infinity};
-  for (double x = -3.3; x <= 3.3; x += 0.03) xs.push_back(x);
+  struct {
+    std::vector<double> ys = {-vrm::piHalf, vrm::piHalf, std::nextafter(vrm::piHalf, 2.0),
+                              std::nextafter(-vrm::piHalf, -2.0), std::nextafter(vrm::piHalf, 0.0),
+                              0.0, -0.0, 1e-300, vrm::Nan, vrm::Infinity, -vrm::Infinity};
+    std::vector<double> xs = {vrm::pi, -vrm::pi, std::nextafter(vrm::pi, 4.0), 0.0, -0.0, 1e-300,
+                              vrm::Nan, vrm::Infinity, -vrm::Infinity};
+  } shared;
+  for (double y = -1.6; y <= 1.6; y += 0.04) shared.ys.push_back(y);
+  for (double x = -3.3; x <= 3.3; x += 0.03) shared.xs.push_back(x);
   const auto same = [](const SphericalCycle& a, const SphericalCycle& b) {
     return SameBits(a.phi, b.phi) && SameBits(a.lambda, b.lambda) && SameBits(a.height, b.height) &&
            a.cycle == b.cycle;
   };
-  std::vector<SphericalCycle> row(xs.size()), own(xs.size());
+  std::vector<SphericalCycle> row, own;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const auto full = NewFullProjection(r.inner, nullptr);
     if (r.back) full->SetInverseBackTransform(r.back);
     if (r.front) full->SetInverseFrontTransform(r.front);
     const auto& projection = dynamic_cast<const Projection&>(*r.inner);
+    // And the rows and columns through the images of the round-trip grid.
+    std::vector<double> xs = shared.xs, ys = shared.ys;
+    for (double lat = -85; lat <= 85; lat += 17)
+      for (double lon = -175; lon <= 175; lon += 25) {
+        const Vector2 v = projection(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians));
+        xs.push_back(v.x);
+        ys.push_back(v.y);
+      }
+    row.resize(xs.size());
+    own.resize(xs.size());
     for (const double y : ys) {
       full->InverseRow(xs.data(), y, uint32_t(xs.size()), row.data());
       projection.InverseRow(xs.data(), y, uint32_t(xs.size()), own.data());
@@ -545,8 +578,9 @@ TEST(FullProjectionTest, InverseRowsKeepTheCallsBits) {
 }
 
 // The forward split by latitude answers what ForwardDirect answers, to the bit, at and beyond
-// the poles and the antimeridian, at signed zeros, on other cycles and through NaN; chains that
-// do not split say so.
+// the poles and the antimeridian, at signed zeros, on other cycles and through NaN, for the
+// pseudocylindrics whose parallels are solved once and the polar azimuthals; chains that do not
+// split say so.
 TEST(FullProjectionTest, LatitudePartsKeepTheForwardsBits) {
   const auto registered = [](const char* name) { return projection_checks::Registered(name); };
   const auto sinusoidal = [] { return projection_checks::OnSphere<SinusoidalDescriptor>(); };
@@ -569,7 +603,20 @@ TEST(FullProjectionTest, LatitudePartsKeepTheForwardsBits) {
       {"sinusoidal, restricted", sinusoidal(), nullptr, nullptr,
        TrapezoidalBoundary(vrm::Latitude(-0.5), vrm::Longitude(-1), vrm::Latitude(0.5), vrm::Longitude(1)), true},
       {"sinusoidal, rotated", sinusoidal(), rotation, nullptr, nullptr, false},
-      {"Mollweide", projection_checks::OnSphere<MollweideDescriptor>(), nullptr, nullptr, nullptr, false},
+      {"Goode", registered("Goode homolosine"), nullptr, nullptr, nullptr, false},
+      {"Mollweide", registered("Mollweide"), nullptr, nullptr, nullptr, true},
+      {"Mollweide, scaled", registered("Mollweide"), nullptr, std::make_shared<ScaleTransform>(0.5), nullptr, true},
+      {"Bromley", registered("Bromley"), nullptr, nullptr, nullptr, true},
+      {"Atlantis", registered("Atlantis"), nullptr, nullptr, nullptr, true},
+      {"Robinson", registered("Robinson"), nullptr, nullptr, nullptr, true},
+      {"Robinson spline", RobinsonOfStyle(1), nullptr, nullptr, nullptr, true},
+      {"Robinson polynomial", RobinsonOfStyle(2), nullptr, nullptr, nullptr, true},
+      {"Eckert IV", registered("Eckert IV"), nullptr, nullptr, nullptr, true},
+      {"Eckert VI", registered("Eckert VI"), nullptr, nullptr, nullptr, true},
+      {"Wagner IV", registered("Wagner IV"), nullptr, nullptr, nullptr, true},
+      {"Boggs", registered("Boggs eumorphic"), nullptr, nullptr, nullptr, true},
+      {"orthographic", registered("orthographic"), nullptr, nullptr, nullptr, true},
+      {"Lambert azimuthal", registered("Lambert azimuthal equal-area"), nullptr, nullptr, nullptr, true},
   };
   std::vector<double> phis = {-vrm::piHalf, vrm::piHalf, std::nextafter(vrm::piHalf, 2.0),
                               std::nextafter(vrm::piHalf, 0.0), 0.0, -0.0, 1e-300, 2.0, vrm::Nan};

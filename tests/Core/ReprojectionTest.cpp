@@ -487,7 +487,9 @@ TEST(Reprojection, PlaneFunctionShortcutsKeepTheVirtualValues) {
       {"plate carrée", 0, false, true, false, true},
       {"sinusoidal", 0, true, true, true, false},
       {"sinusoidal", -2.0, false, true, true, false},
-      {"Mollweide", 0, false, true, false, false},
+      {"Mollweide", 0, false, true, true, false},
+      {"Robinson", 0.5, false, true, true, false},
+      {"orthographic", 0, false, true, true, false},
       {"Lambert equal-area cylindric", 0, false, true, true, true, 1.0},
       {"Mercator", 0, false, true, false, true, -2.5},
       {"Lambert equal-area cylindric", 0, true, true, true, false, 1.0},
@@ -1460,4 +1462,44 @@ TEST(Reprojection, DISABLED_PrintPixelDigests) {
             ->Image();
         std::printf("%-30s %8.3f %u %016llx\n", name, scale, mode, (unsigned long long)PixelDigest(out));
       }
+}
+
+// Maps whose forwards split by latitude and whose inverses share a row's latitude keep the
+// pixels recorded before they did, in each quality, where the map's pixels are coarser than the
+// source's and where they are finer.
+TEST(Reprojection, LatitudeSplitMapsKeepTheirPixels) {
+  const NoiseWorld source;
+  RasterDatabaseReader reader(UTF8String(source.path.c_str()));
+  ASSERT_TRUE(reader.IsReadable());
+  const struct {
+    const char* name;
+    double scale;
+    uint32_t mode;
+    uint64_t digest;
+  } rows[] = {
+      {"Robinson", 40, 0, 0xd1a014d278729d26ull},
+      {"Robinson", 40, 1, 0x86f6f4a94119bb17ull},
+      {"Robinson", 40, 2, 0x28856e4f5af20e63ull},
+      {"Robinson", 200, 0, 0xd6b897edcdd23292ull},
+      {"Mollweide", 40, 0, 0x858d36ac3ac432a4ull},
+      {"Mollweide", 40, 1, 0xe339b353e421dcf0ull},
+      {"Mollweide", 40, 2, 0x7f4cb1459d0e961aull},
+      {"Mollweide", 200, 0, 0xab596ba64a0bb9d1ull},
+      {"orthographic", 40, 0, 0x49bdb87cf2931186ull},
+      {"orthographic", 40, 1, 0x97838df68234f8ecull},
+      {"orthographic", 40, 2, 0xf746205b43474467ull},
+      {"orthographic", 200, 0, 0x6584557515b59f1dull},
+      {"Eckert IV", 40, 1, 0x1854a69fc232040ull},
+      {"Eckert IV", 200, 0, 0x887a90535a2bb982ull},
+      {"Wagner IV", 40, 1, 0x55824c4eeb4cb35ull},
+      {"Boggs eumorphic", 40, 1, 0xefb17b3a871792e0ull},
+      {"Lambert azimuthal equal-area", 40, 1, 0xa117a02eace3bd04ull},
+  };
+  for (const auto& r : rows) {
+    Output out(ByName(r.name), r.scale);
+    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, r.mode)
+        ->Image();
+    const uint64_t h = PixelDigest(out);
+    EXPECT_EQ(h, r.digest) << r.name << " " << r.scale << " " << r.mode << std::hex << " 0x" << h;
+  }
 }

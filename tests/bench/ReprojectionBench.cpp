@@ -4,12 +4,15 @@
 // between in-memory datasets. Reading the image is not timed. The threads rows reproject
 // the same image in draft mode 2048 pixels wide on pools of 1, 2, 4 and 8 threads and
 // print the speed-up over one thread (measured in the same run) and its share of the count.
+// The Robinson, Mollweide and polar orthographic rows do the same for maps 8192 pixels
+// wide, against GDALWarp with exact transformations (-et 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "BenchSupport.h"
 #include "Datum.h"
@@ -27,22 +30,24 @@ namespace {
 
 using bench::kWidth;
 
-std::shared_ptr<IFullProjection> EqualArea() {
+// The registered projection's first aspect at its default centre on the sphere.
+std::shared_ptr<IFullProjection> Registered(const char* name) {
   const auto datum = std::make_shared<const Datum>(DefaultSphericalDatum());
-  const ProjectionFactoryPtr factory =
-      GetProjectionByName(UTF8String("Lambert equal-area cylindric"))->Aspects()->Nth(0);
+  const ProjectionFactoryPtr factory = GetProjectionByName(UTF8String(name))->Aspects()->Nth(0);
   const ProjectionCenter centre = factory->DefaultCenter();
   return NewFullProjection(factory->New(datum, centre, centre, factory->GetDefaultParameters()), datum);
 }
 
 void Ours(benchmark::State& state, uint32_t mode, unsigned width = kWidth, thread_pool* threads = nullptr,
-          double* seconds = nullptr) {
+          double* seconds = nullptr, const char* name = "Lambert equal-area cylindric") {
   bench::Source& in = bench::WorldImage();
   if (!in.reader->IsReadable()) return state.SkipWithError("the world image is unreadable");
-  const auto projection = EqualArea();
+  const auto projection = Registered(name);
   const auto boundary = GlobalBoundary();
-  const double scale = width / vrm::twoPi;
   Vector2 low, high;
+  // The map's plane width, for a map width pixels wide.
+  MapDimensions(projection, projection, boundary, Matrix22(1, 0, 0, 1), low, high);
+  const double scale = width / (high.x - low.x);
   unsigned w = 0, h = 0;
   const auto map = MapDimensionsAndRangeMap(projection, projection, boundary, Matrix22(scale, 0, 0, scale), nullptr,
                                             low, high, &w, &h, nullptr);
@@ -92,6 +97,26 @@ const bool sRegistered = [] {
   };
   rows("draft", 0, "near");
   rows("final", 2, "lanczos");
+  // Maps that users run: the projection's name, GDAL's, and the rows' name.
+  static const struct {
+    const char* name;
+    const char* proj;
+    const char* row;
+  } maps[] = {{"Robinson", "+proj=robin", "Robinson"},
+              {"Mollweide", "+proj=moll", "Mollweide"},
+              {"orthographic", "+proj=ortho +lat_0=90", "orthographic"}};
+  for (const auto& m : maps)
+    for (const auto& [quality, mode, resampling] :
+         {std::tuple{"draft", 0u, "near"}, std::tuple{"final", 2u, "lanczos"}}) {
+      const std::string row = std::string("Reprojection/") + m.row + "/" + quality;
+      benchmark::RegisterBenchmark((row + "/ours").c_str(),
+                                   [&m, mode](benchmark::State& s) { Ours(s, mode, kWidth, nullptr, nullptr, m.name); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark((row + "/gdalwarp").c_str(), [&m, resampling](benchmark::State& s) {
+        bench::GdalWarp(s, resampling, m.proj, kWidth, true);
+      })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
   benchmark::RegisterBenchmark("Reprojection/threads", Threads)
       ->Arg(1)
       ->Arg(2)

@@ -101,8 +101,9 @@ inline int64_t TimeWarps(benchmark::State& state, GDALDatasetH source, const cha
 }
 
 // GDALWarp of the world image into the projection (a PROJ string without its sphere),
-// width pixels wide.
-inline void GdalWarp(benchmark::State& state, const char* resampling, const std::string& projection, uint32_t width) {
+// width pixels wide; with `exact` each pixel's transformation is exact (-et 0).
+inline void GdalWarp(benchmark::State& state, const char* resampling, const std::string& projection, uint32_t width,
+                     bool exact = false) {
   Source& in = WorldImage();
   GDALDatasetH source = PlateCarreeDataset(kWidth, kHeight, 4, in.pixels.get(), 4 * int64_t(kWidth),
                                            std::string("+proj=longlat ") + kSphere);
@@ -110,7 +111,8 @@ inline void GdalWarp(benchmark::State& state, const char* resampling, const std:
   const std::string target = Wkt(projection + " " + kSphere);
   const std::string pixelsWide = std::to_string(width);
   const char* argv[] = {"-of", "MEM", "-t_srs", target.c_str(), "-r", resampling, "-multi", "-wo",
-                        "NUM_THREADS=ALL_CPUS", "-ts", pixelsWide.c_str(), "0", nullptr};
+                        "NUM_THREADS=ALL_CPUS", "-ts", pixelsWide.c_str(), "0",
+                        exact ? "-et" : nullptr, "0", nullptr};
   state.SetItemsProcessed(TimeWarps(state, source, argv));
   GDALClose(source);
 }
