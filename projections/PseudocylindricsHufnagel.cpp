@@ -821,6 +821,8 @@ double ChordGap(double x) {
 constexpr double kTopLatitude = 80 * vrm::toRadians;
 // Nearer the pole than this the gap is kept as it was found from G.
 constexpr double kTopColatitude = 1e-8;
+// Within this of the pole the inverse too takes the gap.
+constexpr double kTopInverseColatitude = 5e-4;
 }  // namespace
 
 // G(90) - G(90 - d) = c1 (2d - sin 2d) - c2 (4d - sin 4d) + c3 (6d - sin 6d); the linear terms
@@ -988,7 +990,13 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   const Harmonics h(s, c);
   const double K = InverseUnit(G(psi, h) * (fInversePi * 0.25 * fK * fK));
   if (std::isnan(K)) return NoLocation();
-  const double phi = vrm::Asin(K);
+  double phi = vrm::Asin(K);
+  // Beside a top of 90 degrees 1 - K comes from the gap, without cancellation: the pole line's
+  // K rounded a unit below 1 put it 1.5e-8 short of the pole.
+  if (fPsiMax == vrm::piHalf && std::fabs(phi) > vrm::piHalf - kTopInverseColatitude) {
+    const double half = std::sqrt(TopGap(vrm::piHalf - std::fabs(psi)) * (fK * 0.25 * fK) / (2 * vrm::pi));
+    phi = std::copysign(vrm::piHalf - 2 * std::asin(std::min(half, 1.0)), psi);
+  }
   // A pointed pole is one point: longitude 0.
   if (c == 0) return Location(phi, 0);
   // Toward a top where q' vanishes psi carries Y's rounding (a few units) over q', and the
