@@ -802,6 +802,64 @@ constexpr double kHufnagelStartStep = 1e-9;
 constexpr int kHufnagelStartSteps = 4;
 }  // namespace
 
+namespace {
+// x - sin x: its series below 1, where the difference cancels.
+double ChordGap(double x) {
+  if (x >= 1) return x - std::sin(x);
+  const double x2 = x * x;
+  double term = x * x2 / 6, sum = 0;
+  if (term == 0) return 0;
+  for (int n = 4; std::fabs(term) > 1e-18 * sum; n += 2) {
+    sum += term;
+    term *= -x2 / (n * (n + 1));
+    if (term == 0) break;
+  }
+  return sum;
+}
+// Above this latitude a psiMax of 90 degrees is solved in its distance from the top: there G's
+// linear and (for III, IV and XI) cubic terms vanish, so a residual in G told nothing of psi.
+constexpr double kTopLatitude = 80 * vrm::toRadians;
+// Nearer the pole than this the gap is kept as it was found from G.
+constexpr double kTopColatitude = 1e-8;
+// Within this of the pole the inverse too takes the gap.
+constexpr double kTopInverseColatitude = 5e-4;
+}  // namespace
+
+// G(90) - G(90 - d) = c1 (2d - sin 2d) - c2 (4d - sin 4d) + c3 (6d - sin 6d); the linear terms
+// cancel for every A and B.
+double HufnagelEquatorial::TopGap(double d) const {
+  return (1 + fA - fB / 2) * ChordGap(2 * d) - ((fA + fB) / 2) * ChordGap(4 * d) + (fB / 2) * ChordGap(6 * d);
+}
+
+double HufnagelEquatorial::TopGapSlope(double d) const {
+  const double s1 = std::sin(d), s2 = std::sin(2 * d), s3 = std::sin(3 * d);
+  return 4 * (1 + fA - fB / 2) * (s1 * s1) - 4 * (fA + fB) * (s2 * s2) + 6 * fB * (s3 * s3);
+}
+
+// scale TopGap(d) = pi (1 - sin phi) = 2 pi sin^2(colatitude / 2): Newton's rule kept within a
+// bracket of the increasing gap, bisecting where a step leaves it.
+double HufnagelEquatorial::GapFromColatitude(double colatitude, double& s, double& c) const {
+  const double half = std::sin(colatitude / 2);
+  const double target = (2 * vrm::pi) * (half * half) / (fK * 0.25 * fK);
+  double lo = 0, hi = vrm::piHalf;
+  double d = vrm::piHalf - std::clamp((*fPhiStart)(vrm::pi * std::cos(colatitude)), 0.0, vrm::piHalf);
+  if (!(d > lo && d < hi)) d = colatitude;
+  for (int i = 0; i < 200 && target > 0; ++i) {
+    const double f = TopGap(d) - target;
+    if (f == 0) break;
+    (f < 0 ? lo : hi) = d;
+    const double slope = TopGapSlope(d);
+    double next = d - f / slope;
+    if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2;
+    const double delta = std::fabs(next - d);
+    d = next;
+    if (delta <= 1e-16 * d || hi - lo <= 1e-16 * d) break;
+  }
+  if (!(target > 0)) d = 0;
+  vrm::SinCos(d, &c, &s);
+  return d;
+}
+
 double HufnagelEquatorial::PsiFromPhi(vrm::Latitude phi) const {
   double s, c;
   return PsiFromPhi(phi.Value(), s, c);
@@ -816,6 +874,14 @@ double HufnagelEquatorial::PsiFromPhi(double phi, double& s, double& c) const {
   const double scale = fK * 0.25 * fK;
   const double target = vrm::pi * vrm::SinInline(a);
   // The pole is the table's top, where the residual is the rounding's.
+  if (fPsiMax == vrm::piHalf && a > kTopLatitude && a < vrm::piHalf - kTopColatitude) {
+    const double psi = vrm::piHalf - GapFromColatitude(vrm::piHalf - a, s, c);
+    if (std::signbit(phi)) {
+      s = -s;
+      return -psi;
+    }
+    return psi;
+  }
   double psi = a == vrm::piHalf ? fPsiMax : std::clamp((*fPhiStart)(target), 0.0, fPsiMax);
   vrm::SinCosInline(vrm::Radians(psi), &s, &c);
   // s and c follow psi by delta: turned when small, else evaluated.
@@ -924,9 +990,25 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   const Harmonics h(s, c);
   const double K = InverseUnit(G(psi, h) * (fInversePi * 0.25 * fK * fK));
   if (std::isnan(K)) return NoLocation();
+  double phi = vrm::Asin(K);
+  // Beside a top of 90 degrees 1 - K comes from the gap, without cancellation: the pole line's
+  // K rounded a unit below 1 put it 1.5e-8 short of the pole.
+  if (fPsiMax == vrm::piHalf && std::fabs(phi) > vrm::piHalf - kTopInverseColatitude) {
+    const double half = std::sqrt(TopGap(vrm::piHalf - std::fabs(psi)) * (fK * 0.25 * fK) / (2 * vrm::pi));
+    phi = std::copysign(vrm::piHalf - 2 * std::asin(std::min(half, 1.0)), psi);
+  }
   // A pointed pole is one point: longitude 0.
-  if (c == 0) return Location(vrm::Asin(K), 0);
-  return Location(vrm::Asin(K), InverseLongitude((X * vrm::pi) / (std::sqrt(RSquared(h)) * c)));
+  if (c == 0) return Location(phi, 0);
+  // Toward a top where q' vanishes psi carries Y's rounding (a few units) over q', and the
+  // parallel's length c magnifies that in the bounding meridian's longitude.
+  // (q' is the residual's slope over 2Y; the slack stays within 1e-9 of the edge in x.)
+  const double slope = std::fabs(RSquared(h) * h.s2 - s * s * (2 * fA * h.s2 + 4 * fB * h.s4));
+  const double spread = Y == 0 ? 0 : 16 * vrm::pi * vrm::granularity * (Y * Y) / (slope * std::fabs(c));
+  const double cap = 1e-9 / std::fabs(c);
+  const double slack = kLongitudeSlack + (std::isnan(spread) ? cap : std::min(spread, cap));
+  const double lambda = ClampedWithin((X * vrm::pi) / (std::sqrt(RSquared(h)) * c), vrm::pi, slack);
+  if (std::isnan(lambda)) return NoLocation();
+  return Location(phi, lambda);
 }
 
 void HufnagelEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -406,6 +406,11 @@ class HufnagelEquatorial : public Projection {
   // Each also gives the sine and cosine of the angle it returns.
   double PsiFromPhi(double phi, double& s, double& c) const;
   double PsiFromY(double Y, double& s, double& c) const;
+  // With psiMax 90 degrees: G(90) - G(90 - d) without cancellation, its slope, and the d of
+  // 90 - |phi| (its sine and cosine too).
+  double TopGap(double d) const;
+  double TopGapSlope(double d) const;
+  double GapFromColatitude(double colatitude, double& s, double& c) const;
   // The sine and cosine of psi in [0, psiMax] from those of the nearest node, turned; false
   // elsewhere.
   bool NodeSinCos(double psi, double& s, double& c) const;

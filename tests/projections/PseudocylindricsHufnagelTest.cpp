@@ -1253,3 +1253,39 @@ TEST(PseudocylindricsHufnagelTest, HufnagelNodeTrigKeepsTheInverse) {
       }
   }
 }
+
+// With psiMax 90 degrees G's linear term vanishes at the top, and for III, IV and XI its cubic
+// term too: a residual of 1e-9 in G left psi 1.8e-3 off at 89.999 degrees, and the image came
+// back 3.9e-6 rad away. Against the long-double root of G(psi) = G(90) sin phi (good to some
+// 1e-11 there); the round trip within rounding, the bounding meridians inverting.
+TEST(PseudocylindricsHufnagelTest, HufnagelFlatTopsBesideThePoles) {
+  const struct {
+    const char* name;
+    double a, b;
+  } rows[] = {{"II", 0.05555555555555555, -0.05555555555555555},
+              {"III", 0.5, 0.05555555555555555},
+              {"IV", 0.08333333333333333, -0.08333333333333333},
+              {"XI", 0, -0.1111111111111111}};
+  for (const auto& r : rows) {
+    const auto p = std::dynamic_pointer_cast<HufnagelEquatorial>(OnSphere(HufnagelDescriptor(), Hufnagel(90, r.a, r.b, 0.5)));
+    const long double A = r.a, B = r.b, top = std::acos(-1.0L) / 2;
+    const auto G = [&](long double t) {
+      return 2 * t + (1 + A - B / 2) * std::sin(2 * t) + (A + B) / 2 * std::sin(4 * t) + B / 2 * std::sin(6 * t);
+    };
+    for (double degrees : {-89.999, 80.001, 85.0, 89.9, 89.99, 89.999}) {
+      const double phi = degrees * kDeg;
+      const long double target = std::sin(std::fabs((long double)phi)) * G(top);
+      long double lo = 0, hi = top;
+      for (int i = 0; i < 100; ++i) ((G((lo + hi) / 2) < target) ? lo : hi) = (lo + hi) / 2;
+      EXPECT_NEAR(p->PsiFromPhi(vrm::Latitude(phi)), std::copysign(double(lo), phi), 1e-10) << r.name << " " << degrees;
+      for (double lambda : {-180.0, -179.999, 0.0, 100.0, 180.0}) {
+        const Vector2 v = At(*p, degrees, lambda);
+        const SphericalCycle back = (*p)(v);
+        EXPECT_NEAR(back.phi, phi, 1e-11) << r.name << " " << degrees << " " << lambda;
+        // The longitude as far as the parallel's length shows it: psi from y carries y's rounding.
+        EXPECT_LE(std::fabs(back.lambda - lambda * kDeg) * std::cos(phi), 1e-11) << r.name << " " << degrees << " " << lambda;
+        EXPECT_TRUE(p->InRange(v)) << r.name << " " << degrees << " " << lambda;
+      }
+    }
+  }
+}
