@@ -278,8 +278,6 @@ const Exception kExceptions[] = {
      "open: the south pole does not invert"},
     {"Mercator aspect 1 WGS 84", {154, 0, 0, 0, 0, kInterior, kBorder},
      "kept: a pole's image is at infinity"},
-    {"pseudorthographic aspect 0 sphere", {0, 28, 0, 28, 0, kInterior, kBorder},
-     "open: the edge meridians at some latitudes are refused"},
     {"van der Grinten IV aspect 0 sphere", {0, 6, 0, 6, 0, 3e-8, kBorder},
      "open: the western edge and (-3, 0) do not invert"},
     {"Denoyer semi-elliptical aspect 0 sphere", {0, 0, 18, 0, 0, kInterior, 1.1e-5},
