@@ -286,8 +286,6 @@ const Exception kExceptions[] = {
      "open: (0, -30) does not invert"},
     {"Cahill-Concialdi bat aspect 0 sphere", {0, 1, 0, 1, 0, kInterior, kBorder},
      "open: (89.999, -170) does not invert"},
-    {"loximuthal aspect 0 sphere", {0, 0, 0, 0, 132, kInterior, kBorder},
-     "open: the outline is short of the forward beside the poles"},
     {"Putniṇš P6´ aspect 0 sphere", {0, 0, 154, 0, 0, kInterior, 1.8e-5},
      "kept: the parallels above 89.926 degrees collapse onto the pole line (5.61125 lies above f(sqrt 3)), so 89.999 comes back at the pole"},
     {"Tobler-Mercator aspect 0 sphere", {154, 0, 0, 0, 0, kInterior, kBorder},
