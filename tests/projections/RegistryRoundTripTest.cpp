@@ -248,8 +248,6 @@ const Exception kExceptions[] = {
      "open: the outline misses the corners beside the poles, and one image there does not invert"},
     {"Fournier globular I aspect 0 sphere", {0, 6, 0, 6, 0, kInterior, kBorder},
      "open: images beside the south pole do not invert"},
-    {"two-point azimuthal aspect 0 sphere", {0, 1, 0, 1, 2, kInterior, kBorder},
-     "open: the horizon point (48, 90) is accepted and mapped far outside the outline"},
     {"Miller oblated stereographic aspect 0 sphere", {0, 2, 0, 2, 0, kInterior, kBorder},
      "open: two images do not invert"},
     {"masque aspect 0 sphere", {0, 64, 77, 64, 154, kInterior, 3.2e0},
