@@ -292,8 +292,8 @@ const Exception kExceptions[] = {
      "open: the numerical inverse is short of 1e-9 in the interior"},
     {"Littrow aspect 0 sphere", {0, 0, 124, 0, 0, 3.1e0, 3.2e0},
      "kept: two-to-one on the meridians +-90 degrees, as its formulas give"},
-    {"Hammer retroazimuthal back hemisphere aspect 0 sphere", {2, 2, 2, 2, 0, 9e-8, 2e-6},
-     "open: no image at the centre's antipode"},
+    {"Hammer retroazimuthal back hemisphere aspect 0 sphere", {0, 2, 0, 2, 0, 9e-8, kBorder},
+     "open: the north pole on the meridians +-90 degrees does not invert; the interior is short of 1e-9"},
     {"Hammer retroazimuthal front hemisphere aspect 0 sphere", {0, 2, 2, 2, 0, 6.1e-8, 1.8e-5},
      "open: images beside the south pole"},
 };
