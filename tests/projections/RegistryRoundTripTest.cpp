@@ -244,10 +244,6 @@ struct Exception {
 const Exception kExceptions[] = {
     {"quasiazimuthal equal-area apple aspect 0 sphere", {0, 0, 0, 0, 0, kInterior, 5.8e-7},
      "open: the numerical inverse a thousandth of a degree from the poles"},
-    {"Apian globular I aspect 0 sphere", {0, 2, 0, 2, 0, kInterior, kBorder},
-     "open: the outline misses the corners beside the poles, and one image there does not invert"},
-    {"Fournier globular I aspect 0 sphere", {0, 6, 0, 6, 0, kInterior, kBorder},
-     "open: images beside the south pole do not invert"},
     {"Miller oblated stereographic aspect 0 sphere", {0, 2, 0, 2, 0, kInterior, kBorder},
      "open: two images do not invert"},
     {"masque aspect 0 sphere", {0, 64, 77, 64, 154, kInterior, 3.2e0},
