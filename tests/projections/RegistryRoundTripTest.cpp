@@ -248,8 +248,6 @@ const Exception kExceptions[] = {
      "open: two images do not invert"},
     {"masque aspect 0 sphere", {0, 64, 77, 64, 154, kInterior, 3.2e0},
      "kept: both poles go to the origin, as its formulas give; open: images beside the poles do not invert"},
-    {"Guyou aspect 0 sphere", {0, 2, 0, 0, 0, kInterior, kBorder},
-     "open: (+-45, 0) do not invert"},
     {"Adams hemisphere in a square aspect 0 sphere", {0, 1, 0, 1, 0, kInterior, kBorder},
      "open: (0, 90) does not invert"},
     {"Braun stereographic conic aspect 0 sphere", {0, 3, 0, 3, 0, kInterior, kBorder},
