@@ -114,6 +114,21 @@ Vector2 ApianGlobularIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(SignOf(lambda) * ArcMeridianX(std::fabs(lambda), HalfPiSquaredLess(p.phi)), p.phi);
 }
 
+// The arc through the poles and (x, y) meets the equator at d with d^2 - 2 c d - (pi/2)^2 = 0, c
+// = (x^2 - w) / (2x) its centre's abscissa, w = (pi/2)^2 - y^2; d is taken as (pi/2)^2 / (sqrt(c^2
+// + (pi/2)^2) - c), c being negative inside the hemisphere. Beside a pole x^2 and w cancel, and d
+// rounding a little beyond pi/2 is the bounding meridian.
+SphericalCycle ApianGlobularIEquatorial::InverseStart(const Vector2& p) const {
+  if (!(std::fabs(p.y) <= kHalfPi)) return NoLocation();
+  const double a = std::fabs(p.x), w = HalfPiSquaredLess(p.y);
+  if (a == 0) return Location(p.y, 0);
+  const double c = (a * a - w) / (2 * a);
+  double d = kHalfPiSquared / (std::sqrt(c * c + kHalfPiSquared) - c);
+  if (d > kHalfPi && d <= kHalfPi * (1 + 1e-12)) d = kHalfPi;
+  if (!(d <= kHalfPi)) return NoLocation();
+  return Location(p.y, SignOf(p.x) * d);
+}
+
 std::shared_ptr<IProjection> ApianGlobularIEquatorial::CloneImpl() const {
   return std::make_shared<ApianGlobularIEquatorial>(*this);
 }
@@ -251,6 +266,38 @@ Vector2 FournierGlobularIEquatorial::FImpl(const SphericalCycle& p) const {
   }
   const double w = (kHalfPi - std::fabs(y)) * kTwoOverPi;
   return Vector2(lambda * std::sqrt(AtLeastZero((2 - w) * w)), y);
+}
+
+// The meridian's semi-ellipse gives lambda = x / sqrt((2 - w) w), w = 1 - 2|y|/pi; the parallel's
+// height rises with |phi| from 0 to pi/2 along it, and is met by regula falsi (Illinois) in
+// [0, pi/2], bisecting where a step stalls.
+SphericalCycle FournierGlobularIEquatorial::InverseStart(const Vector2& p) const {
+  const double b = std::fabs(p.y);
+  if (!(b <= kHalfPi)) return NoLocation();
+  const double w = (kHalfPi - b) * kTwoOverPi, root = std::sqrt((2 - w) * w);
+  double lambda = root > 0 ? p.x / root : 0;
+  if (std::fabs(lambda) > kHalfPi && std::fabs(lambda) <= kHalfPi * (1 + 1e-12)) lambda = std::copysign(kHalfPi, lambda);
+  if (!(std::fabs(lambda) <= kHalfPi)) return NoLocation();
+  if (lambda == 0 || b == 0 || b == kHalfPi) return Location(p.y, lambda);
+  const auto height = [&](double phi) { return FImpl(SphericalCycle(phi, lambda, 0, 0)).y - b; };
+  double lo = 0, hi = kHalfPi, flo = -b, fhi = kHalfPi - b;
+  int side = 0;
+  for (int i = 0; i < 100 && hi - lo > 4e-16 * hi; ++i) {
+    double phi = lo - flo * (hi - lo) / (fhi - flo);
+    if (!(phi > lo && phi < hi)) phi = 0.5 * (lo + hi);
+    const double f = height(phi);
+    if (f == 0) return Location(std::copysign(phi, p.y), lambda);
+    if ((f < 0) == (flo < 0)) {
+      lo = phi, flo = f;
+      if (side == -1) fhi *= 0.5;
+      side = -1;
+    } else {
+      hi = phi, fhi = f;
+      if (side == 1) flo *= 0.5;
+      side = 1;
+    }
+  }
+  return Location(std::copysign(std::fabs(flo) < std::fabs(fhi) ? lo : hi, p.y), lambda);
 }
 
 std::shared_ptr<IProjection> FournierGlobularIEquatorial::CloneImpl() const {

@@ -62,7 +62,9 @@ class Globular : public Projection {
 }  // namespace archaics
 
 // A globular drawn by its forward alone (inverted numerically), with its descriptor.
-#define VRM_ARCHAIC_GLOBULAR(Name)                                                                          \
+#define VRM_ARCHAIC_GLOBULAR(Name) VRM_ARCHAIC_GLOBULAR_WITH(Name, )
+// The same with more members (a start for the numerical inverse).
+#define VRM_ARCHAIC_GLOBULAR_WITH(Name, members)                                                            \
   class Name##Equatorial : public archaics::Globular {                                                     \
    public:                                                                                                  \
     Name##Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,             \
@@ -76,6 +78,7 @@ class Globular : public Projection {
    protected:                                                                                               \
     Vector2 FImpl(const SphericalCycle& p) const override;                                                 \
     std::shared_ptr<IProjection> CloneImpl() const override;                                               \
+    members                                                                                                \
   };                                                                                                       \
                                                                                                            \
   class Name##Descriptor : public archaics::FamilyDescriptor {                                             \
@@ -88,9 +91,9 @@ const ProjectionDescriptorMakers& ArchaicMakers();
 
 // ===========================================================================
 // Apian globular I: straight, evenly spaced parallels y = phi; meridians circular
-// arcs through the poles and (lambda, 0). Inverted numerically.
+// arcs through the poles and (lambda, 0). Inverted numerically from the arc through the point.
 
-VRM_ARCHAIC_GLOBULAR(ApianGlobularI);
+VRM_ARCHAIC_GLOBULAR_WITH(ApianGlobularI, VRM_EXACT_START_INVERSE(ApianGlobularIEquatorial));
 
 // ===========================================================================
 // Apian globular II: straight, evenly spaced parallels; meridians semi-ellipses
@@ -128,9 +131,9 @@ class BaconGlobularIDescriptor : public archaics::FamilyDescriptor {
 // ===========================================================================
 // Fournier globular I: parallels circular arcs through (0, phi) and the bounding
 // circle at angle phi; meridians semi-ellipses through the poles and (lambda, 0).
-// Inverted numerically.
+// Inverted numerically from the meridian through the point and its parallel's height.
 
-VRM_ARCHAIC_GLOBULAR(FournierGlobularI);
+VRM_ARCHAIC_GLOBULAR_WITH(FournierGlobularI, VRM_EXACT_START_INVERSE(FournierGlobularIEquatorial));
 
 // ===========================================================================
 // Al-Bīrūnī (Nicolosi globular): parallels circular arcs as Fournier's, meridians

@@ -247,7 +247,17 @@ bool TwoPointAzimuthal::InDomainImpl(const SphericalCycle& p) const {
   return InStandardGeographicRange(p) && fGeodesics->Distance(p) < vrm::piHalf;
 }
 
-void TwoPointAzimuthal::SetBoundariesImpl() { SetBounds(CircleOutline(1000, -vrm::twoPi)); }
+// Back through the compression and the turn to the gnomonic coordinates about M, and from them
+// the point M + xg east + yg north of the tangent plane.
+SphericalCycle TwoPointAzimuthal::InverseStart(const Vector2& p) const {
+  const double u = p.x / C();
+  const double xg = u * SinBeta() - p.y * CosBeta(), yg = u * CosBeta() + p.y * SinBeta();
+  const double wx = CosPhiM() - yg * SinPhiM(), wz = SinPhiM() + yg * CosPhiM();
+  return SphericalCycle(vrm::Atan2(wz, std::hypot(wx, xg)), ReducedLongitude(LambdaM() + vrm::Atan2(xg, wx)), 0, 0);
+}
+
+// The hemisphere's images reach every distance, so the circle is as wide as the gnomonic's.
+void TwoPointAzimuthal::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, -vrm::twoPi)); }
 
 TwoPointAzimuthalDescriptor::TwoPointAzimuthalDescriptor()
     : FamilyDescriptor("two-point azimuthal", "two-point azimuthal") {

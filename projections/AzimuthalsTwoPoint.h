@@ -104,8 +104,8 @@ class TwoPointAzimuthalCenter : public ParametricCenter {
   ProjectionCenter operator()(const ProjectionParameterArray& parameters) const override;
 };
 
-// The open hemisphere about M; a circle of radius 1000 stands for the unbounded plane.
-// Inverted numerically.
+// The open hemisphere about M; a wide circle stands for the unbounded plane. Inverted through
+// the gnomonic's closed form.
 class TwoPointAzimuthal : public TwoPointAzimuthalBase, public Projection {
  public:
   // As TwoPointEquidistant.
@@ -124,6 +124,8 @@ class TwoPointAzimuthal : public TwoPointAzimuthalBase, public Projection {
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<TwoPointAzimuthal>(*this); }
+
+  VRM_EXACT_START_INVERSE(TwoPointAzimuthal)
 
  private:
   void Initialize();

@@ -239,6 +239,17 @@ void GuyouEquatorial::Initialize() {
   return v;
 }
 
+// The squares' shared corners (0, +-K) are the images of (+-45°, 0), where the map halves the
+// angles about the point and the numerical inverse finds no step. The forward meets a corner
+// only within the square root of its rounding (some 2e-8), and a plane distance d from it is a
+// distance of order d^2 on the sphere: within 1e-7 the corner's point is the answer to 1e-14.
+SphericalCycle GuyouEquatorial::FImpl(const Vector2& p) const {
+  constexpr double slack = 1e-7;
+  if (std::fabs(p.x) <= slack && std::fabs(std::fabs(p.y) - fK) <= slack)
+    return SphericalCycle(std::copysign(vrm::pi / 4, p.y), 0, 0, 0);
+  return Projection::FImpl(p);
+}
+
 bool GuyouEquatorial::InRangeImpl(const Vector2& p) const {
   return p.x >= -2 * fK && p.x <= 2 * fK && p.y >= -fK && p.y <= fK;
 }

@@ -218,6 +218,8 @@ class GuyouEquatorial : public Projection {
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   // The rectangle |x| <= 2K, |y| <= K, edges included.
   bool InRangeImpl(const Vector2& p) const override;
+  // Numerical, but for the squares' shared corners.
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
 
  private:

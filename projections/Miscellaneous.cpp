@@ -95,13 +95,17 @@ Vector2 PseudorthographicEquatorial::FImpl(const SphericalCycle& p) const {
 namespace {
 // sin(lambda / 2) of a plane point of the pseudorthographic, with y's root cos phi; NaN off the map.
 // A pole is one point, the end of the central meridian, which the forward leaves within rounding of
-// the axis.
+// the axis. The edge meridians' images lie on the ellipse only within the rounding of y = sin phi,
+// which the root magnifies by y^2 / cos^2 phi: a quotient that far beyond 1 is the edge itself.
 double PseudorthographicHalfSine(const Vector2& p, double& root) {
   if (!(std::fabs(p.y) <= 1)) return kNan;
-  root = std::sqrt(1 - p.y * p.y);
+  const double cos2 = (1 - std::fabs(p.y)) * (1 + std::fabs(p.y));
+  root = std::sqrt(cos2);
   if (root == 0) return std::fabs(p.x) <= 1e-15 ? 0 : kNan;
   const double t = (p.x / 2) / root;
-  return std::fabs(t) <= 1 ? t : kNan;
+  if (std::fabs(t) <= 1) return t;
+  constexpr double eps = 2.220446049250313e-16;
+  return std::fabs(t) <= 1 + 4 * eps * (1 + p.y * p.y / cos2) ? std::copysign(1.0, t) : kNan;
 }
 }  // namespace
 

@@ -313,15 +313,18 @@ Vector2 LoximuthalEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(WrappingLongitude(p) * XFactor(p.phi), p.phi);
 }
 
-// The last 0.001 of each edge meridian is a straight line to the pole point.
+// y is the latitude, and x over the parallel's factor the longitude.
 SphericalCycle LoximuthalEquatorial::InverseStart(const Vector2& p) const {
   const double phi = InverseLatitude(p.y);
   return Location(phi, InverseLongitude(p.x / XFactor(phi)));
 }
 
+// The edge meridians reach the pole points as 1 / ln(1 / distance), so a line stands for no more
+// than their last 1e-12 rad (a line over the last 0.001 left the 89.999 degree rows outside, by up
+// to 0.29 at the edges).
 void LoximuthalEquatorial::SetBoundariesImpl() {
   using BoundingPlaneCurves::CurvePtr;
-  constexpr double east = vrm::pi - kOutlineEdge, near = vrm::piHalf - 0.001, southPoint = 0.001 - vrm::piHalf;
+  constexpr double east = vrm::pi - kOutlineEdge, near = vrm::piHalf - 1e-12, southPoint = 1e-12 - vrm::piHalf;
   const auto at = [this](double phi, double lambda) { return FImpl(SphericalCycle(phi, lambda, 0, 0)); };
   const Vector2 south(0, -vrm::piHalf), north(0, vrm::piHalf);
   SetBounds(OutlinePath({CurvePtr(NewLine(south, at(southPoint, -vrm::pi))),

@@ -250,10 +250,17 @@ Vector2 HammerRetroazimuthal::FImpl(const SphericalCycle& p) const {
   vrm::SinCosPair(p.phi, p.lambda, &sinPhi, &cosPhi, &sinLambda, &cosLambda);
   // cos z, z the distance from the target.
   const double a = fSinPhi0 * sinPhi + fCosPhi0 * cosPhi * cosLambda;
-  // The target's antipode is the whole rim.
-  if (a <= -1) return NoPoint();
   double K;
-  if (a >= 1) {
+  if (a < -0.99) {
+    // Beside the antipode arccos(a) / sqrt(1 - a^2) loses the digits of 1 + a; x / K and y / K are
+    // sin z times the direction to the target, so z comes from their length and a.
+    const double u = fCosPhi0 * sinLambda, v = fSinPhi0 * cosPhi - fCosPhi0 * sinPhi * cosLambda;
+    const double s = std::hypot(u, v);
+    // The antipode is the whole rim; it is drawn where its meridian's line meets it, as the line's
+    // limit from the seam's side (y = phi + pi + phi0 less 2 pi).
+    if (s == 0) return Vector2(0, -vrm::pi);
+    K = vrm::Atan2(s, a) / s;
+  } else if (a >= 1) {
     K = 1;
   } else if (std::fabs(a) < 0.001) {
     K = ((((3 * vrm::pi / 16) * a - 2.0 / 3) * a + vrm::pi / 4) * a - 1) * a + vrm::piHalf;
@@ -277,6 +284,15 @@ CurvePtr HalfCircle(double r, double side, double sweep) {
 }
 
 }  // namespace
+
+// The rim is the antipode's image; the numerical inverse, which its flat Jacobian there defeats, is
+// left for the points inside it.
+SphericalCycle HammerRetroazimuthalBack::FImpl(const Vector2& p) const {
+  const double r = std::hypot(p.x, p.y);
+  if (r >= vrm::pi && r <= vrm::pi * (1 + 4 * vrm::granularity))
+    return SphericalCycle(-Phi0(), vrm::pi, 0, 0);
+  return HammerRetroazimuthal::FImpl(p);
+}
 
 // The rim (the target's antipode); the region between the far pole's arc and the seam; the
 // near pole's disc, whose upper half closes that region.

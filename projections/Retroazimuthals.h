@@ -177,6 +177,8 @@ class HammerRetroazimuthalBack : public HammerRetroazimuthal {
   bool InDomainImpl(const SphericalCycle& p) const override {
     return InStandardGeographicRange(p) && std::fabs(p.lambda) >= vrm::piHalf;
   }
+  using HammerRetroazimuthal::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<HammerRetroazimuthalBack>(*this); }
 };

@@ -320,6 +320,42 @@ TEST(ArchaicsTest, NumericalInverses) {
   }
 }
 
+// Beside the poles, where the bounding meridians close in on the central one: each image lies on
+// its meridian's arc or semi-ellipse (and Fournier's on its parallel's circle, within the 1e-11 of
+// its height's cancellations at the pole), is in range and inverts to the point whose image it is.
+TEST(ArchaicsTest, GlobularInversesBesideThePoles) {
+  const struct {
+    const char* name;
+    double lat, lon;
+  } rows[] = {{"Apian globular I", 89.999, 90},       {"Apian globular I", -89.999, 90},
+              {"Apian globular I", 89.999, -90},      {"Apian globular I", -89.999, -90},
+              {"Apian globular I", 89.9999, 45},      {"Apian globular I", -89.999, 0.001},
+              {"Apian globular I", 60, 89.999},       {"Fournier globular I", -89.999, 0},
+              {"Fournier globular I", -89.999, 0.001}, {"Fournier globular I", -89.999, -0.001},
+              {"Fournier globular I", 89.999, 0.001},  {"Fournier globular I", -89.999, 90},
+              {"Fournier globular I", 89.9999, -45},   {"Fournier globular I", -0.001, 30},
+              {"Fournier globular I", 40, -89.999}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.name << " " << r.lat << " " << r.lon);
+    const auto p = Make(r.name);
+    const Vector2 v = At(*p, r.lat, r.lon);
+    const bool apian = r.name[0] == 'A';
+    if (r.lon != 0) {
+      EXPECT_NEAR(apian ? OffArcMeridian(v, r.lon * kDeg) : OffEllipse(v, r.lon * kDeg), 0, 1e-12);
+    }
+    if (!apian) {
+      EXPECT_NEAR(OffParallelCircle(v, r.lat * kDeg), 0, 1e-10);
+    }
+    EXPECT_TRUE(p->InRange(v));
+    const SphericalCycle back = (*p)(v);
+    EXPECT_NEAR(back.phi, r.lat * kDeg, apian ? 1e-15 : 1e-10);
+    EXPECT_NEAR((back.lambda - r.lon * kDeg) * std::cos(r.lat * kDeg), 0, 1e-12);
+    const Vector2 again = (*p)(back);
+    EXPECT_NEAR(again.x, v.x, apian ? 1e-15 : 1e-11);
+    EXPECT_NEAR(again.y, v.y, apian ? 1e-15 : 1e-11);
+  }
+}
+
 // ---- the Ortelius oval ----
 
 TEST(ArchaicsTest, OrteliusOval) {

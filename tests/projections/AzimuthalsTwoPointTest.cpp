@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "AzimuthalsTwoPoint.h"
 #include "MessageOf.h"
@@ -319,8 +320,8 @@ TEST(AzimuthalsTwoPointTest, AzimuthalDefaults) {
   // The outline stands for the whole plane.
   const auto curves = OutlineCurves(*p);
   ASSERT_EQ(ClosedOutlineCurves(*p), 1u);
-  ExpectPoint(curves[0]->F(UnitInterval(0)), 1000, 0, 1e-12);
-  ExpectPoint(curves[0]->F(UnitInterval(0.25)), 0, -1000, 1e-9);
+  ExpectPoint(curves[0]->F(UnitInterval(0)), azimuthals::kUnboundedRadius, 0, 1e-12);
+  ExpectPoint(curves[0]->F(UnitInterval(0.25)), 0, -azimuthals::kUnboundedRadius, 1e-3);
 }
 
 // Three points of one great circle map to one straight line, and the anchors to (+-sin(d/2), 0).
@@ -448,6 +449,32 @@ TEST(AzimuthalsTwoPointTest, InvertNumerically) {
         }
       }
     }
+  // Beside the rim: the registry grid's (48, 90) lies 0.0048 degrees inside it (its image some 1.2e4
+  // out), then ever closer to it on the default map. The image's distance from M is the gnomonic's
+  // tan z along the anchors' line and across it, within the wide outline, and inverts.
+  {
+    const auto q = Make(kAzimuthal);
+    const auto& t = As<TwoPointAzimuthal>(q);
+    const Spherical m = GreatCircleMidPoint(*q->GetParameters());
+    std::vector<SphericalDegrees> near = {SphericalDegrees(48, 90)};
+    for (double azimuth : {-150.0, -60.0, 0.0, 45.0, 130.0})
+      for (double gap : {1e-3, 1e-5, 2e-6})
+        near.push_back(Towards(m.phi / kDeg, m.lambda / kDeg, azimuth, kPi / 2 - gap));
+    for (const SphericalDegrees& d : near) {
+      SCOPED_TRACE(testing::Message() << d.latitude << " " << d.longitude);
+      const SphericalCycle s = d.ToSpherical();
+      ASSERT_TRUE(q->InDomain(s));
+      const Vector2 v = (*q)(s);
+      const double z = Distance(d.latitude, d.longitude, m.phi / kDeg, m.lambda / kDeg);
+      const double rho = std::hypot(v.x / t.C(), v.y);
+      EXPECT_NEAR(rho, std::tan(z), 1e-14 * rho * rho);
+      EXPECT_LT(std::hypot(v.x, v.y), azimuthals::kUnboundedRadius);
+      EXPECT_TRUE(q->InRange(v));
+      const SphericalCycle back = (*q)(v);
+      EXPECT_NEAR(back.phi, s.phi, 1e-12);
+      EXPECT_NEAR(std::remainder(back.lambda - s.lambda, 2 * kPi) * std::cos(s.phi), 0, 1e-12);
+    }
+  }
   // Outside the equidistant outline there is nothing.
   const auto p = Make(kEquidistant);
   const auto& e = As<TwoPointEquidistant>(p);

@@ -390,6 +390,21 @@ TEST(ConformalsTest, GuyouPointsAndRange) {
   EXPECT_FALSE(p->InRange(Vector2(2 * K + 1e-9, 0)));
   EXPECT_FALSE(p->InRange(Vector2(0, K + 1e-9)));
   EXPECT_FALSE(p->InRange(Vector2(vrm::Nan, 0)));
+  // The squares' shared corners, where the central meridian turns from the seam to the edge (met by
+  // the forward within the square root of its rounding), and points beside them, invert; a little
+  // off the corner is the numerical inverse's.
+  for (double lat : {45.0, -45.0, 44.999, 45.001, -44.999, 45.000001})
+    for (double lon : {0.0, 0.001, -0.001, 1e-6}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const Vector2 v = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
+      if (std::fabs(lat) == 45 && lon == 0) {
+        EXPECT_NEAR(v.x, 0, 5e-8);
+        EXPECT_NEAR(v.y, std::copysign(kK, lat), 5e-8);
+      }
+      const SphericalCycle back = (*p)(v);
+      EXPECT_NEAR(back.phi, lat * kDeg, 1e-11);
+      EXPECT_NEAR(back.lambda, lon * kDeg, 1e-11);
+    }
 }
 
 TEST(ConformalsTest, AdamsHemispherePointsAndDomain) {

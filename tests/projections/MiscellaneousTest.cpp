@@ -437,6 +437,20 @@ TEST(MiscellaneousTest, PseudorthographicInverseAndRange) {
   } range[] = {{2, 0, true},     {2.0001, 0, false}, {0, 1, true},      {0, -1, true},   {0, 0.999, true},
                {kNan, 0, false}, {0, kNan, false},   {1.5, 0.7, false}, {1.4, 0.7, true}};
   for (const auto& r : range) EXPECT_EQ(p->InRange(Vector2(r.x, r.y)), r.in) << r.x << " " << r.y;
+  // The edge meridians' images lie on the ellipse only within y's rounding, which the root
+  // magnifies toward the poles: each is in range and inverts to its meridian, while a part in 1e5
+  // beyond it is off the map. x is stationary in lambda there, so lambda keeps the square root of
+  // the rounding (some 4e-8 cos phi), and phi = asin y the rounding of y over cos phi.
+  for (double lat : {-89.999, -87.0, -69.0, -33.0, -0.001, 0.001, 21.0, 57.0, 75.0, 84.0, 89.9, 89.999})
+    for (double lon : {-180.0, -179.999, 179.999, 180.0}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const Vector2 v = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
+      EXPECT_TRUE(p->InRange(v));
+      const SphericalCycle back = (*p)(v);
+      EXPECT_NEAR(back.phi, lat * kDeg, 1e-11);
+      EXPECT_NEAR((back.lambda - lon * kDeg) * std::cos(lat * kDeg), 0, 5e-8);
+      EXPECT_FALSE(p->InRange(Vector2(v.x * (1 + 1e-5), v.y)));
+    }
 }
 
 TEST(MiscellaneousTest, ClosedFormInversesRoundTrip) {

@@ -304,6 +304,36 @@ TEST(RetroazimuthalsTest, HammerInvertsNumerically) {
   }
 }
 
+// The target's antipode, in the back hemisphere's domain, is drawn where its seam meridian meets
+// the rim, from either side of the cut; the rim inverts to it and a little beyond it to nothing.
+TEST(RetroazimuthalsTest, HammerBackHemisphereAntipode) {
+  for (double phi0 : {45.0, -30.0, 10.0}) {
+    SCOPED_TRACE(phi0);
+    const auto back = Make(kBack, phi0);
+    for (double lon : {-180.0, 180.0}) {
+      ASSERT_TRUE(back->InDomain(SphericalCycle(-phi0 * kDeg, lon * kDeg)));
+      ExpectPoint(At(*back, -phi0, lon), 0, -kPi, 1e-15);
+      // Along the meridian towards it the image runs down the seam to the same point, and beside
+      // it the distance and azimuth keep their digits.
+      for (double d : {1e-6, 1e-9, 1e-12})
+        ExpectPoint(At(*back, -phi0 + d, lon), 0, -kPi + d * kDeg, 1e-15);
+      for (double d : {1e-3, 1e-6}) {
+        const ToTarget t = TowardsTarget(-phi0 + d, lon - std::copysign(d, lon), phi0);
+        const Vector2 v = At(*back, -phi0 + d, lon - std::copysign(d, lon));
+        EXPECT_NEAR(std::hypot(v.x, v.y), t.distance, 1e-14) << d;
+        EXPECT_NEAR(AngleBetween(std::atan2(-v.x, -v.y), t.azimuth), 0, 1e-8) << d;
+      }
+    }
+    for (const Vector2& rim : {Vector2(0, -kPi), Vector2(kPi, 0), Vector2(-kPi * 0.6, kPi * 0.8)}) {
+      EXPECT_TRUE(back->InRange(rim)) << rim.x << " " << rim.y;
+      const SphericalCycle s = (*back)(rim);
+      EXPECT_EQ(s.phi, -phi0 * kDeg);
+      EXPECT_EQ(std::fabs(s.lambda), kPi);
+    }
+    EXPECT_TRUE(NoLocationAt((*back)(Vector2(0, -kPi * (1 + 1e-9)))));
+  }
+}
+
 // ---- Littrow ----
 
 TEST(RetroazimuthalsTest, LittrowPointsAndInverse) {
