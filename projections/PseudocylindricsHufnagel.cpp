@@ -999,14 +999,17 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   }
   // A pointed pole is one point: longitude 0.
   if (c == 0) return Location(phi, 0);
+  const double r2 = RSquared(h);
+  const double unclamped = (X * vrm::pi) / (std::sqrt(r2) * c);
+  if (std::fabs(unclamped) <= vrm::pi) return Location(phi, unclamped);
   // Toward a top where q' vanishes psi carries Y's rounding (a few units) over q', and the
   // parallel's length c magnifies that in the bounding meridian's longitude.
   // (q' is the residual's slope over 2Y; the slack stays within 1e-9 of the edge in x.)
-  const double slope = std::fabs(RSquared(h) * h.s2 - s * s * (2 * fA * h.s2 + 4 * fB * h.s4));
+  const double slope = std::fabs(r2 * h.s2 - s * s * (2 * fA * h.s2 + 4 * fB * h.s4));
   const double spread = Y == 0 ? 0 : 16 * vrm::pi * vrm::granularity * (Y * Y) / (slope * std::fabs(c));
   const double cap = 1e-9 / std::fabs(c);
   const double slack = kLongitudeSlack + (std::isnan(spread) ? cap : std::min(spread, cap));
-  const double lambda = ClampedWithin((X * vrm::pi) / (std::sqrt(RSquared(h)) * c), vrm::pi, slack);
+  const double lambda = ClampedWithin(unclamped, vrm::pi, slack);
   if (std::isnan(lambda)) return NoLocation();
   return Location(phi, lambda);
 }
