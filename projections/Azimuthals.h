@@ -263,14 +263,11 @@ class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
 // ===========================================================================
 // Gnomonic
 
-// rho = tan z on the near hemisphere. Inverted numerically.
+// rho = tan z on the near hemisphere; inverted by the radius law's inverse, z = atan rho.
 class GnomonicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(GnomonicPolar)
+  VRM_CLOSED_FORM_INVERSE(GnomonicPolar)
 
-  // The radius law's inverse, z = atan rho, where the Newton iteration starts.
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
-
- protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }

@@ -295,8 +295,10 @@ void McBrydeThomasFPPEquatorial::Initialize() {
 
 Vector2 McBrydeThomasFPPEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double theta = vrm::Asin(fSineFactor * vrm::SinInline(p.phi));
-  return Vector2((fXFactor * lambda) * (2 * vrm::Cos(fTwoThirds * theta) - 1), fYFactor * vrm::Sin(theta * fThird));
+  const double u = fSineFactor * vrm::SinInline(p.phi);
+  const double s = vrm::Sin(vrm::AsinInline(u, std::sqrt((1 - u) * (1 + u))) * fThird);
+  // 2 cos(2 theta / 3) - 1 = 1 - 4 sin^2(theta / 3), factored against its cancellation at the poles.
+  return Vector2((fXFactor * lambda) * ((1 - 2 * s) * (1 + 2 * s)), fYFactor * s);
 }
 
 SphericalCycle McBrydeThomasFPPEquatorial::InverseStart(const Vector2& p) const {
@@ -332,15 +334,15 @@ void McBrydeThomasFPQEquatorial::Initialize() {
 Vector2 McBrydeThomasFPQEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double r = (fSqrt2 * 0.5 + 1) * vrm::SinInline(p.phi);
+  // Each step takes theta's sine and cosine from those of theta / 2.
   const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
-    double s, c, sh, ch;
-    vrm::SinCos(t, &s, &c);
+    double sh, ch;
     vrm::SinCos(0.5 * t, &sh, &ch);
-    return (s + sh - r) / (c + 0.5 * ch);
+    return (2 * sh * ch + sh - r) / ((ch - sh) * (ch + sh) + 0.5 * ch);
   });
   double sh, ch;
   vrm::SinCos(0.5 * theta, &sh, &ch);
-  return Vector2((fXFactor * lambda) * (1 + 2 * vrm::Cos(theta) / ch), fYFactor * sh);
+  return Vector2((fXFactor * lambda) * (1 + 2 * ((ch - sh) * (ch + sh)) / ch), fYFactor * sh);
 }
 
 // sin(theta/2) = y / Cy, then (1 + sqrt 2 / 2) sin phi = sin theta + sin(theta/2).
