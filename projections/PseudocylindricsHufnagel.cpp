@@ -992,7 +992,7 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   const Harmonics h(s, c);
   const double K = InverseUnit(G(psi, h) * (fInversePi * 0.25 * fK * fK));
   if (std::isnan(K)) return NoLocation();
-  double phi = vrm::Asin(K);
+  double phi = vrm::AsinInline(K);
   // Beside a top of 90 degrees 1 - K comes from the gap, without cancellation: the pole line's
   // K rounded a unit below 1 put it 1.5e-8 short of the pole.
   if (fPsiMax == vrm::piHalf && std::fabs(phi) > vrm::piHalf - kTopInverseColatitude) {
