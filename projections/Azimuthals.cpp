@@ -394,9 +394,14 @@ void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadi
 
 SphericalCycle GnomonicPolar::InverseStart(const Vector2& p) const {
   const double z = vrm::AtanInline(std::sqrt(p.x * p.x + p.y * p.y));
-  // Where atan rounds to pi/2 the latitude would be the equator, off the map: left to the inverter.
-  if (!(z >= 0 && z < vrm::piHalf)) return NoLocation();
+  if (!(z >= 0 && z <= vrm::piHalf)) return NoLocation();
   return SphericalCycle(vrm::piHalf - z, PolarLongitude(p), 0, 0);
+}
+
+SphericalCycle GnomonicPolar::FImpl(const Vector2& p) const {
+  const SphericalCycle start = InverseStart(p);
+  // Where atan rounds to pi/2 the start is the equator, off the map: the numerical inverse answers.
+  return ClosedFormInverse(start.phi > 0 ? start : NoLocation(), p);
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {

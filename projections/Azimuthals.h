@@ -266,10 +266,9 @@ class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
 // rho = tan z on the near hemisphere; inverted by the radius law's inverse, z = atan rho.
 class GnomonicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(GnomonicPolar)
-  VRM_CLOSED_FORM_INVERSE(GnomonicPolar)
-
+  VRM_EXACT_START(GnomonicPolar)
   Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
   void SetBoundariesImpl() override;
 

@@ -337,11 +337,11 @@ Vector2 McBrydeThomasFPQEquatorial::FImpl(const SphericalCycle& p) const {
   // Each step takes theta's sine and cosine from those of theta / 2.
   const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
     double sh, ch;
-    vrm::SinCos(0.5 * t, &sh, &ch);
+    vrm::SinCosInline(vrm::Radians(0.5 * t), &sh, &ch);
     return (2 * sh * ch + sh - r) / ((ch - sh) * (ch + sh) + 0.5 * ch);
   });
   double sh, ch;
-  vrm::SinCos(0.5 * theta, &sh, &ch);
+  vrm::SinCosInline(vrm::Radians(0.5 * theta), &sh, &ch);
   return Vector2((fXFactor * lambda) * (1 + 2 * ((ch - sh) * (ch + sh)) / ch), fYFactor * sh);
 }
 
