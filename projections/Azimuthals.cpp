@@ -392,8 +392,16 @@ Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
 
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
-std::shared_ptr<const InverseTransformation> GnomonicPolar::NewInverseStart() const {
-  return NewRadialStart([](double rho) { return vrm::AtanInline(rho); }, vrm::piHalf);
+SphericalCycle GnomonicPolar::InverseStart(const Vector2& p) const {
+  const double z = vrm::AtanInline(std::sqrt(p.x * p.x + p.y * p.y));
+  if (!(z >= 0 && z <= vrm::piHalf)) return NoLocation();
+  return SphericalCycle(vrm::piHalf - z, PolarLongitude(p), 0, 0);
+}
+
+SphericalCycle GnomonicPolar::FImpl(const Vector2& p) const {
+  const SphericalCycle start = InverseStart(p);
+  // Where atan rounds to pi/2 the start is the equator, off the map: the numerical inverse answers.
+  return ClosedFormInverse(start.phi > 0 ? start : NoLocation(), p);
 }
 
 void GnomonicEllipsoidalPolar::Initialize(const Datum& datum, const ProjectionCenter&) {

@@ -263,16 +263,12 @@ class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
 // ===========================================================================
 // Gnomonic
 
-// rho = tan z on the near hemisphere. Inverted numerically.
+// rho = tan z on the near hemisphere; inverted by the radius law's inverse, z = atan rho.
 class GnomonicPolar : public Projection {
   VRM_INITIALIZED_PROJECTION(GnomonicPolar)
-
-  // The radius law's inverse, z = atan rho, where the Newton iteration starts.
-  std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
-
- protected:
+  VRM_EXACT_START(GnomonicPolar)
   Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
   void SetBoundariesImpl() override;
 

@@ -267,9 +267,10 @@ class PseudoconicEAEquatorial : public Projection {
   // The closed form's radius at phi and its derivative.
   double Radius(double phi, double& slope) const;
   // Where every point takes the closed form: its radius solved for the latitude by Newton's
-  // method, then the longitude from the angle; the start of the numerical inverse. NaN elsewhere.
-  // It leaves its latitude's trig on the thread for the closed form's forward that checks it.
-  VRM_EXACT_START(PseudoconicEAEquatorial)
+  // method, then the longitude from the angle: the inverse, and the numerical inverse's start
+  // (NaN elsewhere, where the numerical inverse answers). It leaves its latitude's trig on the
+  // thread for a forward at that latitude.
+  VRM_CLOSED_FORM_INVERSE(PseudoconicEAEquatorial)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }

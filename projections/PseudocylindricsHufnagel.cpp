@@ -295,8 +295,10 @@ void McBrydeThomasFPPEquatorial::Initialize() {
 
 Vector2 McBrydeThomasFPPEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double theta = vrm::Asin(fSineFactor * vrm::SinInline(p.phi));
-  return Vector2((fXFactor * lambda) * (2 * vrm::Cos(fTwoThirds * theta) - 1), fYFactor * vrm::Sin(theta * fThird));
+  const double u = fSineFactor * vrm::SinInline(p.phi);
+  const double s = vrm::Sin(vrm::AsinInline(u, std::sqrt((1 - u) * (1 + u))) * fThird);
+  // 2 cos(2 theta / 3) - 1 = 1 - 4 sin^2(theta / 3), factored against its cancellation at the poles.
+  return Vector2((fXFactor * lambda) * ((1 - 2 * s) * (1 + 2 * s)), fYFactor * s);
 }
 
 SphericalCycle McBrydeThomasFPPEquatorial::InverseStart(const Vector2& p) const {
@@ -332,15 +334,15 @@ void McBrydeThomasFPQEquatorial::Initialize() {
 Vector2 McBrydeThomasFPQEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double r = (fSqrt2 * 0.5 + 1) * vrm::SinInline(p.phi);
+  // Each step takes theta's sine and cosine from those of theta / 2.
   const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
-    double s, c, sh, ch;
-    vrm::SinCos(t, &s, &c);
-    vrm::SinCos(0.5 * t, &sh, &ch);
-    return (s + sh - r) / (c + 0.5 * ch);
+    double sh, ch;
+    vrm::SinCosInline(vrm::Radians(0.5 * t), &sh, &ch);
+    return (2 * sh * ch + sh - r) / ((ch - sh) * (ch + sh) + 0.5 * ch);
   });
   double sh, ch;
-  vrm::SinCos(0.5 * theta, &sh, &ch);
-  return Vector2((fXFactor * lambda) * (1 + 2 * vrm::Cos(theta) / ch), fYFactor * sh);
+  vrm::SinCosInline(vrm::Radians(0.5 * theta), &sh, &ch);
+  return Vector2((fXFactor * lambda) * (1 + 2 * ((ch - sh) * (ch + sh)) / ch), fYFactor * sh);
 }
 
 // sin(theta/2) = y / Cy, then (1 + sqrt 2 / 2) sin phi = sin theta + sin(theta/2).
@@ -990,7 +992,7 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   const Harmonics h(s, c);
   const double K = InverseUnit(G(psi, h) * (fInversePi * 0.25 * fK * fK));
   if (std::isnan(K)) return NoLocation();
-  double phi = vrm::Asin(K);
+  double phi = vrm::AsinInline(K);
   // Beside a top of 90 degrees 1 - K comes from the gap, without cancellation: the pole line's
   // K rounded a unit below 1 put it 1.5e-8 short of the pole.
   if (fPsiMax == vrm::piHalf && std::fabs(phi) > vrm::piHalf - kTopInverseColatitude) {
@@ -999,14 +1001,17 @@ SphericalCycle HufnagelEquatorial::FImpl(const Vector2& p) const {
   }
   // A pointed pole is one point: longitude 0.
   if (c == 0) return Location(phi, 0);
+  const double r2 = RSquared(h);
+  const double unclamped = (X * vrm::pi) / (std::sqrt(r2) * c);
+  if (std::fabs(unclamped) <= vrm::pi) return Location(phi, unclamped);
   // Toward a top where q' vanishes psi carries Y's rounding (a few units) over q', and the
   // parallel's length c magnifies that in the bounding meridian's longitude.
   // (q' is the residual's slope over 2Y; the slack stays within 1e-9 of the edge in x.)
-  const double slope = std::fabs(RSquared(h) * h.s2 - s * s * (2 * fA * h.s2 + 4 * fB * h.s4));
+  const double slope = std::fabs(r2 * h.s2 - s * s * (2 * fA * h.s2 + 4 * fB * h.s4));
   const double spread = Y == 0 ? 0 : 16 * vrm::pi * vrm::granularity * (Y * Y) / (slope * std::fabs(c));
   const double cap = 1e-9 / std::fabs(c);
   const double slack = kLongitudeSlack + (std::isnan(spread) ? cap : std::min(spread, cap));
-  const double lambda = ClampedWithin((X * vrm::pi) / (std::sqrt(RSquared(h)) * c), vrm::pi, slack);
+  const double lambda = ClampedWithin(unclamped, vrm::pi, slack);
   if (std::isnan(lambda)) return NoLocation();
   return Location(phi, lambda);
 }

@@ -614,10 +614,12 @@ void PutninsP4PEquatorial::Initialize() {
 }
 
 Vector2 PutninsP4PEquatorial::FImpl(const SphericalCycle& p) const {
-  const double theta = vrm::Asin(fSineFactor * vrm::SinInline(p.phi));
+  // cos theta is the arcsine's own root.
+  const double u = fSineFactor * vrm::SinInline(p.phi), root = std::sqrt((1 - u) * (1 + u));
+  const double theta = vrm::AsinInline(u, root);
   double s, c;
   vrm::SinCos(theta * 0.3333333333333333, &s, &c);
-  return Vector2(fXScale * WrappingLongitude(p) * vrm::Cos(theta) / c, fYScale * s);
+  return Vector2(fXScale * WrappingLongitude(p) * root / c, fYScale * s);
 }
 
 // sin(theta/3) = y / Cy, then sin theta = factor sin phi.

@@ -316,8 +316,10 @@ WagnerIIIDescriptor::WagnerIIIDescriptor() : FamilyDescriptor("Wagner III", "III
 
 Vector2 WagnerIIEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
-  const double theta = vrm::Asin(0.88022 * vrm::Sin(0.8855 * p.phi)).Value();
-  return Vector2(0.92483 * lambda * vrm::Cos(theta), 1.38725 * theta);
+  // cos theta is the arcsine's own root.
+  const double u = 0.88022 * vrm::Sin(0.8855 * p.phi), root = std::sqrt((1 - u) * (1 + u));
+  const double theta = vrm::AsinInline(u, root);
+  return Vector2(0.92483 * lambda * root, 1.38725 * theta);
 }
 
 SphericalCycle WagnerIIEquatorial::InverseStart(const Vector2& p) const {

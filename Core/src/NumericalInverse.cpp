@@ -385,6 +385,8 @@ struct InverterHistory {
   double misses[2][2] = {{0, 0}, {0, 0}};
   int keptMisses = 0;
   DensityTreeContext context;
+  // The tree of a factory that keeps it while the inverter lives; null until it is built.
+  const DensityTree* tree = nullptr;
 
   // A new inverter's history, for `id`; the context keeps its storage.
   void Start(uint64_t id) {
@@ -543,7 +545,15 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       }
       if (startKept && polish(S, startImage, startPartials)) return;
     }
-    const std::shared_ptr<const DensityTree> tree = withTree && fFactory ? (*fFactory)() : nullptr;
+    // A shared object's built tree is kept in the history: a copy of its pointer per search would
+    // write a count every thread shares.
+    std::shared_ptr<const DensityTree> held;
+    const DensityTree* tree = withTree ? h.tree : nullptr;
+    if (withTree && !tree && fFactory) {
+      held = (*fFactory)();
+      tree = held.get();
+      if (dynamic_cast<const SharedTreeFactory*>(fFactory.get())) h.tree = tree;
+    }
     if (!tree && !InStandardGeographicRange(S)) return;
     // Only a start the tree gave is banned when it fails.
     bool sampled = false;

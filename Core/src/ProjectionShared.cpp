@@ -155,6 +155,8 @@ class ProjectionSharedClient : public ProjectionShared {
 }  // namespace
 
 std::shared_ptr<const DensityTree> SharedTreeFactory::operator()() const {
+  // A built tree needs no asker: locking it would write the asker's shared count.
+  if (std::shared_ptr<const DensityTree> built = fShared->GetDensityTree(nullptr)) return built;
   const std::shared_ptr<const IProjection> asker = fAsker.lock();
   return fShared->GetDensityTree(asker.get());
 }

@@ -1,5 +1,6 @@
 // The inverses that start from a closed form and accept it in one forward evaluation, and
-// Robinson's table inverse, against PROJ's inverse (+R=1) over the images of the same points.
+// Robinson's table inverse, against PROJ's inverse (+R=1) over the images of the same points;
+// some of their forwards.
 #include <vector>
 
 #include "Cylindrics.h"
@@ -58,6 +59,15 @@ void Register() {
       {"Collignon", OnSphere<CollignonDescriptor>, "+proj=collg +R=1"},
       },
       "StartedInverse", Global, PJ_INV);
+  // The forwards of four of them, each an iteration of its own or a root.
+  bench::RegisterPairs(
+      {
+      {"McBrydeThomasFlatPolarQuartic", OnSphere<McBrydeThomasFPQDescriptor>, "+proj=mbtfpq +R=1"},
+      {"McBrydeThomasFlatPolarParabolic", OnSphere<McBrydeThomasFPPDescriptor>, "+proj=mbtfpp +R=1"},
+      {"PutninsP4Prime", OnSphere<PutninsP4PDescriptor>, "+proj=putp4p +R=1"},
+      {"WagnerII", OnSphere<WagnerIIDescriptor>, "+proj=wag2 +R=1"},
+      },
+      "Forward", Global, PJ_FWD);
   bench::RegisterPair("RobinsonInverse", OnSphere<RobinsonDescriptor>, "+proj=robin +R=1", Global, PJ_INV);
   bench::RegisterPair("CentralCylindricStartedInverse", OnSphere<CentralCylindricDescriptor>, "+proj=cc +R=1", Band,
                       PJ_INV);

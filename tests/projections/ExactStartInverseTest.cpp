@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Azimuthals.h"
 #include "Cylindrics.h"
 #include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
@@ -24,6 +25,9 @@ struct Row {
   const char* name;
   std::shared_ptr<IProjection> (*make)();
   double maxLatitude;  // degrees
+  double minLatitude = vrm::Nan;  // degrees; NaN for -maxLatitude
+
+  double Lowest() const { return std::isnan(minLatitude) ? -maxLatitude : minLatitude; }
 };
 
 const Row kRows[] = {
@@ -65,6 +69,8 @@ const Row kRows[] = {
     {"quartic authalic", OnSphere<QuarticAuthalicDescriptor>, 90},
     {"central cylindric", OnSphere<CentralCylindricDescriptor>, 80},
     {"Robinson", OnSphere<RobinsonDescriptor>, 90},
+    {"equal-area pseudoconic", [] { return Registered("equal-area pseudoconic"); }, 90},
+    {"gnomonic", OnSphere<GnomonicDescriptor>, 90, 0},
 };
 
 // Every 3 degrees of latitude (the poles, or the band's edges, included) at every 5 degrees
@@ -84,7 +90,7 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
     const TransformationInverter previous(*p, tree, ClosedFormPartialsOf(p->GetAnalyzer()));
     const std::shared_ptr<const InverseTransformation> start = projection->NewInverseStart();
     int answered = 0;
-    for (double lat = -row.maxLatitude; lat <= row.maxLatitude; lat += row.maxLatitude / 30)
+    for (double lat = row.Lowest(); lat <= row.maxLatitude; lat += row.maxLatitude / 30)
       for (double lon = -180; lon <= 180; lon += 5) {
         SCOPED_TRACE(testing::Message() << lat << " " << lon);
         const Vector2 target = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
@@ -146,7 +152,7 @@ TEST(ExactStartInverse, StartsAreExactAlmostEverywhere) {
     }
     ASSERT_TRUE(start);
     int exact = 0, all = 0;
-    for (double lat = -row.maxLatitude + 0.5; lat < row.maxLatitude; lat += 1.7)
+    for (double lat = row.Lowest() + 0.5; lat < row.maxLatitude; lat += 1.7)
       for (double lon = -179.5; lon < 180; lon += 3.1) {
         const Vector2 target = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
         const SphericalCycle s = (*start)(target);
