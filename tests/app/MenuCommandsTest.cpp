@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "CairoGraphicsPort.h"
+#include "ChildPeak.h"
 #include "CommandFolder.h"
 #include "CoreUI/BoundariesDialogCore.h"
 #include "DBSegmentPageItem.h"
@@ -39,6 +40,7 @@
 #include "Platform.h"
 #include "SettingsFiles.h"
 #include "ShellCommand.h"
+#include "TiffPixelBytes.h"
 #include "UserPathSpec.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -680,7 +682,7 @@ namespace {
 
 // The program as Varmolt runs it, in a child whose files may grow to at most limit
 // bytes: a write past it fails (SIGXFSZ ignored) as on a full disk. *peakKilobytes,
-// when given, receives the child's peak resident size; env goes before the program.
+// when given, receives the program's peak resident size; env goes before the program.
 int VarmoltInChild(const std::string& folder, const std::string& arguments, rlim_t limit, std::string& output,
                    long* peakKilobytes = nullptr, const std::string& env = "") {
   const std::string log = folder + "/.log-" + std::to_string(getpid());
@@ -698,10 +700,7 @@ int VarmoltInChild(const std::string& folder, const std::string& arguments, rlim
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  if (peakKilobytes) *peakKilobytes = usage.ru_maxrss;
+  const int status = WaitWatchingPeak(child, peakKilobytes);
   output = FileBytes(log);
   fs::remove(log);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -961,16 +960,7 @@ TEST_F(MenuCommandsRun, ExportPeakStaysWithinTwiceItsPixels) {
                            &largeKilobytes, env),
             0)
       << output;
-  TIFF* tiff = TIFFOpen(Path("Large.tif").c_str(), "r");
-  ASSERT_NE(tiff, nullptr);
-  uint32_t width = 0, height = 0;
-  uint16_t samples = 0, bits = 0;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFClose(tiff);
-  const double pixelBytes = double(width) * height * samples * bits / 8;
+  const double pixelBytes = TiffPixelBytes(Path("Large.tif"));
   ASSERT_GT(pixelBytes, 100e6);  // well above what a tiny export holds
   const double growth = double(largeKilobytes - tinyKilobytes) * 1024;
   EXPECT_LE(growth, 2 * pixelBytes) << "tiny " << tinyKilobytes << " kB, large " << largeKilobytes << " kB, pixels "

@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -29,12 +28,14 @@
 #include <vector>
 
 #include "CairoGraphicsPort.h"
+#include "ChildPeak.h"
 #include "CoreUI/UIBackend.h"
 #include "ExportDocument.h"
 #include "File.h"
 #include "MapPageItemWait.h"
 #include "OptimizingGraphicsPortRecorder.h"
 #include "Platform.h"
+#include "TiffPixelBytes.h"
 #include "TiledImageUtils.h"
 #include "VrmDocumentFile.h"
 
@@ -296,25 +297,15 @@ void BM_WholeExport(benchmark::State& state) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    int status = -1;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const int status = child < 0 ? -1 : WaitWatchingPeak(child, &peakKilobytes);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
       return state.SkipWithError("varmolt export failed");
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    peakKilobytes = usage.ru_maxrss;
   }
   if (threads == 1) sOneThreadSeconds = seconds;
   if (sOneThreadSeconds > 0 && seconds > 0) state.counters["speedup"] = sOneThreadSeconds / seconds;
-  if (TIFF* tiff = TIFFOpen(out.c_str(), "r")) {
-    uint32_t width = 0, height = 0;
-    uint16_t samples = 0, bits = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFClose(tiff);
-    const double pixelBytes = double(width) * height * samples * bits / 8;
+  if (const double pixelBytes = TiffPixelBytes(out)) {
     state.counters["output_MiB"] = pixelBytes / (1 << 20);
     state.counters["peak_MiB"] = double(peakKilobytes) / 1024;
     state.counters["peak_per_output"] = double(peakKilobytes) * 1024 / pixelBytes;
