@@ -11,6 +11,7 @@
 #include "ExportProgress.h"
 #include "SwappedTiledImage.h"
 #include "TileBackingFile.h"
+#include "TileCache.h"
 #include "TiledImageFilters.h"
 #include "TiledImageUtils.h"
 #include "VrmDocument.h"
@@ -59,6 +60,14 @@ void CheckLimits(FileType type, unsigned width, unsigned height, uint32_t bits, 
         Gigabytes(gigabytes));
 }
 
+// The tiles of the export's own layers held in memory at once: 64 MiB, or more where
+// every worker and the calling thread may each pin two rows of tiles across the image
+// (an 8-bit RGBA tile row holds 128 bytes a pixel of width).
+uint64_t LayerCacheBytes(unsigned width) {
+  const uint64_t pinned = uint64_t(get_default_thread_pool().number_of_threads() + 1) * 2 * 128 * width;
+  return std::max(uint64_t(64) << 20, pinned);
+}
+
 class RasterExporter {
  public:
   explicit RasterExporter(const RasterOptions& options) : fOptions(options) {}
@@ -85,6 +94,10 @@ void RasterExporter::run(std::pair<unsigned, unsigned>* reportedSize) {
   if (!writer->SetRequiredAttributes(space, width, height, o.bitsPerSample, o.samplesPerPixel, o.alpha))
     throw Formatting::Exception("The image writer does not support the selected combination of attributes");
 
+  // The parts brought to their final size are the export's alone: their tiles go
+  // through a cache of their own, so that they fill their backing files rather than the
+  // process-wide cache. It outlives every layer (declared before the compositor).
+  TileCache layerTiles(LayerCacheBytes(width));
   const uint16_t background = !o.alpha || o.opaqueBackground ? 65535 : 0;
   RGBA16Compositor compositor(width, height, o.bitsPerSample, o.samplesPerPixel, writer, background, background,
                               background, background);
@@ -119,7 +132,7 @@ void RasterExporter::run(std::pair<unsigned, unsigned>* reportedSize) {
         if (t.width <= 0 || t.height <= 0) continue;  // nothing to draw at this resolution
         partsContext.Set(worked, workCount);
         ++worked;
-        const auto file = std::make_shared<TileBackingFile>(0);
+        const auto file = std::make_shared<TileBackingFile>(0, &layerTiles);
         const ITiledImage::Factory factory = FactoryForSwappedTiledImageInBackingFile(file);
         if (part.vector) {
           OptionalContext step(o.showProgress, 0, 1, UTF8String("Rasterizing vectors for export"));
