@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "DisplayListUtils.h"
@@ -10,6 +11,7 @@
 #include "ExportProgress.h"
 #include "SwappedTiledImage.h"
 #include "TileBackingFile.h"
+#include "TileCache.h"
 #include "TiledImageFilters.h"
 #include "TiledImageUtils.h"
 #include "VrmDocument.h"
@@ -58,6 +60,14 @@ void CheckLimits(FileType type, unsigned width, unsigned height, uint32_t bits, 
         Gigabytes(gigabytes));
 }
 
+// The tiles of the export's own layers held in memory at once: 64 MiB, or more where
+// every worker and the calling thread may each pin two rows of tiles across the image
+// (an 8-bit RGBA tile row holds 128 bytes a pixel of width).
+uint64_t LayerCacheBytes(unsigned width) {
+  const uint64_t pinned = uint64_t(get_default_thread_pool().number_of_threads() + 1) * 2 * 128 * width;
+  return std::max(uint64_t(64) << 20, pinned);
+}
+
 class RasterExporter {
  public:
   explicit RasterExporter(const RasterOptions& options) : fOptions(options) {}
@@ -84,6 +94,10 @@ void RasterExporter::run(std::pair<unsigned, unsigned>* reportedSize) {
   if (!writer->SetRequiredAttributes(space, width, height, o.bitsPerSample, o.samplesPerPixel, o.alpha))
     throw Formatting::Exception("The image writer does not support the selected combination of attributes");
 
+  // The parts brought to their final size are the export's alone: their tiles go
+  // through a cache of their own, so that they fill their backing files rather than the
+  // process-wide cache. It outlives every layer (declared before the compositor).
+  TileCache layerTiles(LayerCacheBytes(width));
   const uint16_t background = !o.alpha || o.opaqueBackground ? 65535 : 0;
   RGBA16Compositor compositor(width, height, o.bitsPerSample, o.samplesPerPixel, writer, background, background,
                               background, background);
@@ -118,7 +132,7 @@ void RasterExporter::run(std::pair<unsigned, unsigned>* reportedSize) {
         if (t.width <= 0 || t.height <= 0) continue;  // nothing to draw at this resolution
         partsContext.Set(worked, workCount);
         ++worked;
-        const auto file = std::make_shared<TileBackingFile>(0);
+        const auto file = std::make_shared<TileBackingFile>(0, &layerTiles);
         const ITiledImage::Factory factory = FactoryForSwappedTiledImageInBackingFile(file);
         if (part.vector) {
           OptionalContext step(o.showProgress, 0, 1, UTF8String("Rasterizing vectors for export"));
@@ -170,6 +184,26 @@ void ExportAsRaster(const RasterOptions& options, std::pair<unsigned, unsigned>*
   RasterExporter(options).run(size);
 }
 
+namespace {
+
+// A band of output rows: enough bytes to be worth a task. A wave of bands is made while
+// the one before it is written, so at most twice kWaveBytes of rows are held at once.
+constexpr std::size_t kBandBytes = std::size_t(512) << 10;
+constexpr std::size_t kWaveBytes = std::size_t(8) << 20;
+constexpr unsigned kMaxBandRows = 64;
+
+}  // namespace
+
+// Rows [first, end) made by one job, a task a band; the job goes first, so that its
+// tasks are cancelled and waited for before the bytes go.
+struct RGBA16Compositor::Wave {
+  unsigned first = 0, end = 0;
+  std::vector<unsigned char> bytes;
+  mutex lock;
+  std::exception_ptr failure;
+  std::unique_ptr<parallel_job> job;
+};
+
 RGBA16Compositor::RGBA16Compositor(unsigned width, unsigned height, uint32_t bitsPerSample, uint32_t samplesPerPixel,
                                    VrmRasterFormat::IImageWriter* writer, uint16_t red, uint16_t green,
                                    uint16_t blue, uint16_t alpha)
@@ -178,10 +212,7 @@ RGBA16Compositor::RGBA16Compositor(unsigned width, unsigned height, uint32_t bit
       fBitsPerSample(bitsPerSample),
       fSamplesPerPixel(samplesPerPixel),
       fWriter(writer),
-      fBackground(std::size_t(width) * 4),
-      fWorking(std::size_t(width) * 4),
-      fConversion(std::size_t(width) * 4),
-      fOutput(std::size_t(width) * 4 * 2) {
+      fBackground(std::size_t(width) * 4) {
   for (std::size_t i = 0; i < fBackground.size(); i += 4) {
     fBackground[i] = red;
     fBackground[i + 1] = green;
@@ -194,25 +225,73 @@ void RGBA16Compositor::AddNextImageInDrawOrder(int x, int y, std::shared_ptr<con
   fLayers.push_back(Layer{x, y, std::move(image)});
 }
 
-void RGBA16Compositor::Composite(bool showProgress) {
-  OptionalContext rows(showProgress, 0, fHeight);
-  for (unsigned i = 0; i < fHeight; ++i) {
+void RGBA16Compositor::MakeRows(unsigned first, unsigned count, std::size_t rowBytes, unsigned char* out) const {
+  std::vector<uint16_t> working(fBackground.size()), conversion(fBackground.size());
+  for (unsigned i = first; i < first + count; ++i, out += rowBytes) {
     check_current_thread_cancel_flag();
-    rows.Set(i, i + 1);
-    std::copy(fBackground.begin(), fBackground.end(), fWorking.begin());
+    std::copy(fBackground.begin(), fBackground.end(), working.begin());
     for (const Layer& layer : fLayers) {
       const int64_t layerRow = int64_t(i) - layer.y;
       if (layerRow < 0 || layerRow >= int64_t(layer.image->GetPixelsHigh())) continue;
       const int64_t from = std::max<int64_t>(layer.x, 0);
       const int64_t to = std::min<int64_t>(fWidth, int64_t(layer.x) + layer.image->GetPixelsWide());
       if (from >= to) continue;
-      const unsigned count = unsigned(to - from);
-      TiledImageUtils::GetRectRGBA16(layer.image, unsigned(from - layer.x), unsigned(layerRow), count, 1,
-                                     fConversion.data(), 0);
-      PixelFormatTransform::CompositePixels<uint16_t, 4>(fWorking.data() + 4 * from, fConversion.data(), count);
+      const unsigned n = unsigned(to - from);
+      TiledImageUtils::GetRectRGBA16(layer.image, unsigned(from - layer.x), unsigned(layerRow), n, 1,
+                                     conversion.data(), 0);
+      PixelFormatTransform::CompositePixels<uint16_t, 4>(working.data() + 4 * from, conversion.data(), n);
     }
-    ConvertRGBA16Row(fWorking.data(), fWidth, fBitsPerSample, fSamplesPerPixel, fOutput.data());
-    Write(fOutput.data());
+    ConvertRGBA16Row(working.data(), fWidth, fBitsPerSample, fSamplesPerPixel, out);
+  }
+}
+
+void RGBA16Compositor::Composite(bool showProgress) {
+  if (fHeight == 0) return;
+  if ((fBitsPerSample != 8 && fBitsPerSample != 16) || fSamplesPerPixel < 1 || fSamplesPerPixel > 4)
+    throw Formatting::Exception("Unsupported image attributes");
+  OptionalContext rows(showProgress, 0, fHeight);
+  const std::size_t rowBytes = std::size_t(fWidth) * fSamplesPerPixel * (fBitsPerSample / 8);
+  const unsigned bandRows =
+      unsigned(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(rowBytes, 1), 1, kMaxBandRows));
+  thread_pool& pool = get_default_thread_pool();
+  const std::size_t bandBytes = std::max<std::size_t>(bandRows * rowBytes, 1);
+  const uint64_t bands = std::clamp<uint64_t>(kWaveBytes / bandBytes, 1, 2 * std::max(1u, pool.number_of_threads()));
+  const uint64_t waveRows = bands * bandRows;
+  auto start = [&](unsigned first) {
+    auto wave = std::make_unique<Wave>();
+    Wave* w = wave.get();
+    w->first = first;
+    w->end = unsigned(std::min<uint64_t>(fHeight, first + waveRows));
+    w->bytes.resize(std::size_t(w->end - first) * rowBytes);
+    w->job = std::make_unique<parallel_job>(pool);
+    for (unsigned y = first; y < w->end; y += bandRows) {
+      const unsigned count = std::min(bandRows, w->end - y);
+      w->job->add(task_from_function([this, w, y, count, rowBytes] {
+        try {
+          MakeRows(y, count, rowBytes, w->bytes.data() + std::size_t(y - w->first) * rowBytes);
+        } catch (const cancel_exception&) {
+          throw;
+        } catch (...) {
+          mutex::scoped_lock lock(w->lock);
+          if (!w->failure) w->failure = std::current_exception();
+        }
+      }));
+    }
+    w->job->release();
+    return wave;
+  };
+  // Each wave is written while the next one is made.
+  for (std::unique_ptr<Wave> wave = start(0); wave;) {
+    wave->job->acquire();
+    if (wave->failure) std::rethrow_exception(wave->failure);
+    if (wave->job->get_state() != thread_base::kFinished) throw cancel_exception();
+    std::unique_ptr<Wave> next = wave->end < fHeight ? start(wave->end) : nullptr;
+    for (unsigned i = wave->first; i < wave->end; ++i) {
+      check_current_thread_cancel_flag();
+      rows.Set(i, i + 1);
+      Write(wave->bytes.data() + std::size_t(i - wave->first) * rowBytes);
+    }
+    wave = std::move(next);
   }
 }
 

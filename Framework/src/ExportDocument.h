@@ -62,7 +62,8 @@ void ConvertRGBA16Row(const uint16_t* rgba, unsigned width, uint32_t bitsPerSamp
                       void* row);
 
 // Composites images in drawing order onto a background into 16-bit RGBA rows, converts
-// each row to the output layout and hands it to the writer.
+// each row to the output layout and hands it to the writer. Bands of rows are made on
+// the default thread pool while the calling thread writes the bands before them, in order.
 class RGBA16Compositor {
  public:
   RGBA16Compositor(unsigned width, unsigned height, uint32_t bitsPerSample, uint32_t samplesPerPixel,
@@ -80,11 +81,14 @@ class RGBA16Compositor {
     int x, y;
     std::shared_ptr<const ITiledImage> image;
   };
+  struct Wave;
+  // Rows [first, first + count) in the output layout, rowBytes apart.
+  void MakeRows(unsigned first, unsigned count, std::size_t rowBytes, unsigned char* out) const;
+
   unsigned fWidth, fHeight;
   uint32_t fBitsPerSample, fSamplesPerPixel;
   VrmRasterFormat::IImageWriter* fWriter;
-  std::vector<uint16_t> fBackground, fWorking, fConversion;
-  std::vector<unsigned char> fOutput;
+  std::vector<uint16_t> fBackground;
   std::vector<Layer> fLayers;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -52,6 +54,36 @@ class RowProgress {
   std::unique_ptr<Progress::Context> fContext;
 };
 
+// Rows a task of the bilinear resampling makes, rounded up to whole tile rows.
+constexpr unsigned kResampleBandRows = 64;
+
+// band(first, end) for each band of bandRows rows (the last may be shorter), as tasks of
+// the default pool; the first failure is raised, a cancelled band raises cancel_exception.
+void ForEachBandInParallel(unsigned rows, unsigned bandRows, const std::function<void(unsigned, unsigned)>& band) {
+  if (rows == 0) return;
+  bandRows = std::max(bandRows, 1u);
+  mutex lock;
+  std::exception_ptr failure;
+  parallel_job job(get_default_thread_pool());
+  for (unsigned first = 0; first < rows; first += std::min(bandRows, rows - first)) {
+    const unsigned end = first + std::min(bandRows, rows - first);
+    job.add(task_from_function([&, first, end] {
+      try {
+        band(first, end);
+      } catch (const cancel_exception&) {
+        throw;
+      } catch (...) {
+        mutex::scoped_lock held(lock);
+        if (!failure) failure = std::current_exception();
+      }
+    }));
+  }
+  job.release();
+  job.acquire();
+  if (failure) std::rethrow_exception(failure);
+  if (job.get_state() != thread_base::kFinished) throw cancel_exception();
+}
+
 }  // namespace
 
 template <class T, unsigned N>
@@ -92,32 +124,36 @@ std::shared_ptr<ITiledImage> ResampleImageBilinear(const ITiledImage::Factory& f
     SpecialDecimation::AddScalarBilinearMapping(rows, index, fraction);
   });
   const int64_t full = std::numeric_limits<T>::max();
-  std::vector<T> in(std::size_t(sw) * N * 2), out(std::size_t(newWidth) * N);
-  const T* upper = in.data();
-  const T* lower = in.data() + std::size_t(sw) * N;
   RowProgress progress(showProgress, newHeight);
-  for (unsigned r = 0; r < newHeight; ++r) {
-    progress.Row(r);
-    check_current_thread_cancel_flag();
-    const int64_t wy = rows[r].weight;
-    GetRect(source, 0, rows[r].index, sw, 2, in.data(), 0);
-    for (unsigned c = 0; c < newWidth; ++c) {
-      const int64_t wx = columns[c].weight;
-      const std::size_t j = std::size_t(columns[c].index) * N;
-      int64_t samples[N];
-      for (unsigned s = 0; s < N; ++s) {
-        const int64_t top = wx * upper[j + s] + (256 - wx) * upper[j + N + s];
-        const int64_t bottom = wx * lower[j + s] + (256 - wx) * lower[j + N + s];
-        // Within the source's span this is the unsigned truncated mean; outside it (when
-        // enlarging) the extrapolation is brought back into the sample range.
-        samples[s] = (top * wy + bottom * (256 - wy)) >> 16;
+  // Bands of whole tile rows of the result, a task each: no two tasks share a tile.
+  const unsigned tileRows = std::max(1u, result->GetTilePixelHeight());
+  const unsigned bandRows = tileRows * ((kResampleBandRows + tileRows - 1) / tileRows);
+  ForEachBandInParallel(newHeight, bandRows, [&](unsigned first, unsigned end) {
+    std::vector<T> in(std::size_t(sw) * N * 2), out(std::size_t(newWidth) * N);
+    const T* upper = in.data();
+    const T* lower = in.data() + std::size_t(sw) * N;
+    for (unsigned r = first; r < end; ++r) {
+      check_current_thread_cancel_flag();
+      const int64_t wy = rows[r].weight;
+      GetRect(source, 0, rows[r].index, sw, 2, in.data(), 0);
+      for (unsigned c = 0; c < newWidth; ++c) {
+        const int64_t wx = columns[c].weight;
+        const std::size_t j = std::size_t(columns[c].index) * N;
+        int64_t samples[N];
+        for (unsigned s = 0; s < N; ++s) {
+          const int64_t top = wx * upper[j + s] + (256 - wx) * upper[j + N + s];
+          const int64_t bottom = wx * lower[j + s] + (256 - wx) * lower[j + N + s];
+          // Within the source's span this is the unsigned truncated mean; outside it (when
+          // enlarging) the extrapolation is brought back into the sample range.
+          samples[s] = (top * wy + bottom * (256 - wy)) >> 16;
+        }
+        const int64_t alpha = std::clamp<int64_t>(samples[N - 1], 0, full);
+        for (unsigned s = 0; s + 1 < N; ++s) out[c * N + s] = T(std::clamp<int64_t>(samples[s], 0, alpha));
+        out[c * N + N - 1] = T(alpha);
       }
-      const int64_t alpha = std::clamp<int64_t>(samples[N - 1], 0, full);
-      for (unsigned s = 0; s + 1 < N; ++s) out[c * N + s] = T(std::clamp<int64_t>(samples[s], 0, alpha));
-      out[c * N + N - 1] = T(alpha);
+      PutRect(result, 0, r, newWidth, 1, out.data(), 0);
     }
-    PutRect(result, 0, r, newWidth, 1, out.data(), 0);
-  }
+  });
   return result;
 }
 

@@ -195,6 +195,40 @@ TEST(ExportDocument, CompositingClipsAndPlacesOverTheBackground) {
   EXPECT_EQ(Samples16(writer.fRows[1]), std::vector<uint16_t>(12, F));
 }
 
+// A tall output is made in bands on the pool while earlier ones are written: every row
+// reaches the writer once, in order, each from its own rows of the layers; a refused row
+// in a later band stops the writing there.
+TEST(ExportDocument, TallOutputsAreWrittenRowByRowInOrder) {
+  TiledImageFixtures::Store store;
+  const uint16_t F = 65535;
+  constexpr unsigned kHeight = 5000, kTop = 70, kLayerHeight = 4850;
+  std::vector<uint16_t> pixels;  // red = row, green = column
+  for (unsigned y = 0; y < kLayerHeight; ++y)
+    for (unsigned x = 0; x < 2; ++x) pixels.insert(pixels.end(), {uint16_t(y), uint16_t(x), 0, F});
+  const auto layer = Image16(store, 2, kLayerHeight, pixels);
+  for (std::size_t refuseFrom : {std::size_t(~0u), std::size_t(2500)}) {
+    RecordingWriter writer;
+    writer.SetRequiredAttributes(VrmRasterFormat::kRGBSpace, 3, kHeight, 16, 4, true);
+    writer.fRefuseFromRow = refuseFrom;
+    RGBA16Compositor compositor(3, kHeight, 16, 4, &writer, 7, 7, 7, F);
+    compositor.AddNextImageInDrawOrder(1, kTop, layer);
+    if (refuseFrom < kHeight) {
+      EXPECT_EQ(MessageOf([&] { compositor.Composite(false); }), "Error writing image");
+      EXPECT_EQ(writer.fRows.size(), refuseFrom);
+      continue;
+    }
+    compositor.Composite(false);
+    ASSERT_EQ(writer.fRows.size(), kHeight);
+    for (unsigned y = 0; y < kHeight; ++y) {
+      const bool inside = y >= kTop && y < kTop + kLayerHeight;
+      const std::vector<uint16_t> expected =
+          inside ? std::vector<uint16_t>{7, 7, 7, F, uint16_t(y - kTop), 0, 0, F, uint16_t(y - kTop), 1, 0, F}
+                 : std::vector<uint16_t>{7, 7, 7, F, 7, 7, 7, F, 7, 7, 7, F};
+      ASSERT_EQ(Samples16(writer.fRows[y]), expected) << "row " << y;
+    }
+  }
+}
+
 TEST(ExportDocument, FailedRowWritesReportErrorOrCancellation) {
   for (bool cancelled : {false, true}) {
     RecordingWriter writer;

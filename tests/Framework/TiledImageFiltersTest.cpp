@@ -63,11 +63,13 @@ TEST(ResampleImage, HalvingAveragesSquaresAndTheSameSizeIsExact) {
         const unsigned mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 4;
         EXPECT_EQ(half[(y * 2 + x) * 4 + s], mean) << x << ", " << y << " sample " << s;
       }
-  for (unsigned n : {2u, 4u}) {
-    const auto wide = RandomPremultiplied<unsigned short>(37 * 21, n, n);
-    const auto image = MakeImage(store, n, 37, 21, wide);
-    EXPECT_EQ(Pixels<unsigned short>(ResampleImage(FactoryOf(store), image, 37, 21, true)), wide) << n;
-  }
+  // A tall image is made in many bands of rows at once: each row in its place.
+  for (unsigned n : {2u, 4u})
+    for (unsigned height : {21u, 700u}) {
+      const auto wide = RandomPremultiplied<unsigned short>(37 * height, n, n);
+      const auto image = MakeImage(store, n, 37, height, wide);
+      EXPECT_EQ(Pixels<unsigned short>(ResampleImage(FactoryOf(store), image, 37, height, true)), wide) << n;
+    }
 }
 
 TEST(ResampleImage, OnePixelWideOrHighSourcesTakeTheNearestPixel) {

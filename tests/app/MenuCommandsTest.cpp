@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "CairoGraphicsPort.h"
+#include "ChildPeak.h"
 #include "CommandFolder.h"
 #include "CoreUI/BoundariesDialogCore.h"
 #include "DBSegmentPageItem.h"
@@ -39,6 +40,7 @@
 #include "Platform.h"
 #include "SettingsFiles.h"
 #include "ShellCommand.h"
+#include "TiffPixelBytes.h"
 #include "UserPathSpec.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -679,13 +681,14 @@ TEST_F(MenuCommandsRun, MapDialogCommands) {
 namespace {
 
 // The program as Varmolt runs it, in a child whose files may grow to at most limit
-// bytes: a write past it fails (SIGXFSZ ignored) as on a full disk.
-int VarmoltWithFileSizeLimit(const std::string& folder, const std::string& arguments, rlim_t limit,
-                             std::string& output) {
+// bytes: a write past it fails (SIGXFSZ ignored) as on a full disk. *peakKilobytes,
+// when given, receives the program's peak resident size; env goes before the program.
+int VarmoltInChild(const std::string& folder, const std::string& arguments, rlim_t limit, std::string& output,
+                   long* peakKilobytes = nullptr, const std::string& env = "") {
   const std::string log = folder + "/.log-" + std::to_string(getpid());
   const char* dirs = std::getenv("XDG_DATA_DIRS");
   const std::string command = "cd '" + folder + "' && XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
-                              (dirs ? std::string(":") + dirs : std::string()) + "' CI=1 '" +
+                              (dirs ? std::string(":") + dirs : std::string()) + "' CI=1 " + env + " exec '" +
                               (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string() + "' " +
                               arguments + " > '" + log + "' 2>&1";
   const pid_t child = fork();
@@ -697,8 +700,7 @@ int VarmoltWithFileSizeLimit(const std::string& folder, const std::string& argum
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = WaitWatchingPeak(child, peakKilobytes);
   output = FileBytes(log);
   fs::remove(log);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -757,12 +759,12 @@ TEST_F(OutputCommands, AFullDiskLeavesTheOldFile) {
     const std::string target = folder + "/" + w.target;
     // Written once without a limit, for its size; then the old file is that one.
     std::string output;
-    ASSERT_EQ(VarmoltWithFileSizeLimit(folder, w.arguments, RLIM_INFINITY, output), 0) << output;
+    ASSERT_EQ(VarmoltInChild(folder, w.arguments, RLIM_INFINITY, output), 0) << output;
     const std::string old = FileBytes(target);
     ASSERT_GT(old.size(), 4096u);
     if (!w.again) std::ofstream(target, std::ios::trunc) << "the old file";
     const std::string kept = FileBytes(target);
-    EXPECT_EQ(VarmoltWithFileSizeLimit(folder, w.again ? w.again : w.arguments, old.size() / 2, output), 1) << output;
+    EXPECT_EQ(VarmoltInChild(folder, w.again ? w.again : w.arguments, old.size() / 2, output), 1) << output;
     EXPECT_EQ(FileBytes(target), kept);
     EXPECT_EQ(Hidden(), std::vector<std::string>());
     if (std::string(w.target) == "e.pdf")
@@ -936,4 +938,33 @@ TEST_F(MapSettingCommands, RefusedStepsNameWhatIsAccepted) {
   ExpectRefused("document-layout Settings.vrm3 --width-unit furlongs", "\"furlongs\" is none of ");
   ExpectRefused("databases Settings.vrm3 --remove 7", "row 7 does not exist (the list is empty)");
   EXPECT_EQ(Bytes(), before);
+}
+
+// A large export of the world map, as its own process, peaks within twice its
+// output's pixel bytes above a tiny export of the same document (which holds the
+// document, its rendered map and the program's fixed memory). Freed memory is used
+// again at once (no quarantine where the build is sanitized).
+TEST_F(MenuCommandsRun, ExportPeakStaysWithinTwiceItsPixels) {
+  ASSERT_EQ(Varmolt("new-map Peak.vrm3"), 0);
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string env =
+      "ASAN_OPTIONS='" + std::string(sanitizer && *sanitizer ? std::string(sanitizer) + ":" : "") +
+      "quarantine_size_mb=0:thread_local_quarantine_size_kb=0'";
+  std::string output;
+  long tinyKilobytes = 0, largeKilobytes = 0;
+  ASSERT_EQ(VarmoltInChild(sFolder.string(), "export Peak.vrm3 Tiny.tif --resolution 0.25", RLIM_INFINITY, output,
+                           &tinyKilobytes, env),
+            0)
+      << output;
+  ASSERT_EQ(VarmoltInChild(sFolder.string(), "export Peak.vrm3 Large.tif --resolution 5", RLIM_INFINITY, output,
+                           &largeKilobytes, env),
+            0)
+      << output;
+  const double pixelBytes = TiffPixelBytes(Path("Large.tif"));
+  ASSERT_GT(pixelBytes, 100e6);  // well above what a tiny export holds
+  const double growth = double(largeKilobytes - tinyKilobytes) * 1024;
+  EXPECT_LE(growth, 2 * pixelBytes) << "tiny " << tinyKilobytes << " kB, large " << largeKilobytes << " kB, pixels "
+                                    << pixelBytes / 1024 << " kB";
+  RecordProperty("growth_per_pixel_byte", std::to_string(growth / pixelBytes));
+  fs::remove(Path("Large.tif"));
 }

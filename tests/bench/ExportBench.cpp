@@ -5,11 +5,19 @@
 //   Export/TIFF/Whole: the whole 300-dpi TIFF export, for information;
 //   Export/PDF: our PDF export, against cairo's PDF surface replaying the same parts;
 //   Export/TIFF/Memory: the peak resident growth of the 300-dpi export (VmHWM, reset
-//     before it) as a multiple of the output's uncompressed size.
+//     before it) as a multiple of the output's uncompressed size;
+//   Export/whole/threads/N: the whole `varmolt export` of the document 8192 pixels wide
+//     as its own process (open, render, composite, write) with N worker threads, its
+//     speedup over one thread and its peak resident size per output pixel byte.
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +28,14 @@
 #include <vector>
 
 #include "CairoGraphicsPort.h"
+#include "ChildPeak.h"
 #include "CoreUI/UIBackend.h"
 #include "ExportDocument.h"
 #include "File.h"
 #include "MapPageItemWait.h"
 #include "OptimizingGraphicsPortRecorder.h"
 #include "Platform.h"
+#include "TiffPixelBytes.h"
 #include "TiledImageUtils.h"
 #include "VrmDocumentFile.h"
 
@@ -38,6 +48,11 @@ std::string Temporary(const char* name) {
   return std::string(dir && *dir ? dir : "/tmp/") + "/varmolt-exportbench-" + std::to_string(getpid()) + name;
 }
 
+std::string DocumentPath() {
+  const char* named = std::getenv("VARMOLT_WORLD_DOCUMENT");
+  return named ? named : "build/run/World.vrm3";
+}
+
 struct World {
   std::shared_ptr<Model> model;
   ExportDocument::RecordedOutput output;
@@ -45,8 +60,7 @@ struct World {
   std::vector<uint16_t> composited;  // 16-bit RGBA rows of the 300-dpi export
 
   World() {
-    const char* named = std::getenv("VARMOLT_WORLD_DOCUMENT");
-    const UTF8String path(named ? named : "build/run/World.vrm3");
+    const UTF8String path(DocumentPath());
     if (!File::Exist(path)) return;
     if (!CoreUI::HasBackend()) {
       Platform::SetMainThreadToCurrent();
@@ -248,8 +262,69 @@ void BM_TIFFMemory(benchmark::State& state) {
   std::remove(path.c_str());
 }
 
+double sOneThreadSeconds = 0;
+constexpr double kWholeExportWidth = 8192;
+
+void BM_WholeExport(benchmark::State& state) {
+  const std::string program =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
+  const std::string document = DocumentPath();
+  if (!std::filesystem::exists(document))
+    return state.SkipWithError("no world document: run make run first (or set VARMOLT_WORLD_DOCUMENT)");
+  if (!std::filesystem::exists(program)) return state.SkipWithError("no varmolt beside the bench");
+  const unsigned threads = unsigned(state.range(0));
+  // The worker count is the special setting of the child's own preferences folder.
+  const std::string config = Temporary(("-config-" + std::to_string(threads)).c_str());
+  const std::filesystem::path folder = std::filesystem::path(config) / "Preferences/Orvelstrande/Varmolt/Version 3";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "specialsettings.xml")
+      << "<specialsettings><threading number_of_cores=\"" << threads << "\" /></specialsettings>";
+  const std::string out = Temporary("-whole-process.tif");
+  if (!Ready(state)) return;
+  char resolution[32];
+  std::snprintf(resolution, sizeof resolution, "%.17g", kWholeExportWidth / TheWorld().output.size.x);
+  double seconds = 0;
+  long peakKilobytes = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+      setenv("CI", "1", 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1), dup2(null, 2);
+      execl(program.c_str(), "varmolt", "export", document.c_str(), out.c_str(), "--resolution", resolution,
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const int status = child < 0 ? -1 : WaitWatchingPeak(child, &peakKilobytes);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return state.SkipWithError("varmolt export failed");
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+  }
+  if (threads == 1) sOneThreadSeconds = seconds;
+  if (sOneThreadSeconds > 0 && seconds > 0) state.counters["speedup"] = sOneThreadSeconds / seconds;
+  if (const double pixelBytes = TiffPixelBytes(out)) {
+    state.counters["output_MiB"] = pixelBytes / (1 << 20);
+    state.counters["peak_MiB"] = double(peakKilobytes) / 1024;
+    state.counters["peak_per_output"] = double(peakKilobytes) * 1024 / pixelBytes;
+  }
+  std::remove(out.c_str());
+  std::filesystem::remove_all(config);
+}
+
 }  // namespace
 
+BENCHMARK(BM_WholeExport)
+    ->Name("Export/whole/threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 BENCHMARK(BM_TIFFWriteOurs)->Name("Export/TIFF/Write/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TIFFWriteLibtiff)->Name("Export/TIFF/Write/libtiff")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TIFFWhole)->Name("Export/TIFF/Whole/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
