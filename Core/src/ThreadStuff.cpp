@@ -1,10 +1,10 @@
 #include "ThreadStuff.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <cmath>
-#include <ctime>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,63 +19,41 @@
 
 namespace {
 
-timespec RelativeTime(double seconds) {
+// A relative wait: whole seconds (truncated) and nanoseconds (the fraction, truncated).
+std::chrono::nanoseconds RelativeTime(double seconds) {
   if (!(seconds > 0)) seconds = 0;
-  timespec t;
-  t.tv_sec = static_cast<time_t>(seconds);
-  t.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
-  return t;
+  const double whole = std::floor(seconds);
+  return std::chrono::seconds(static_cast<long long>(whole)) +
+         std::chrono::nanoseconds(static_cast<long long>((seconds - whole) * 1e9));
 }
 
-// One relative timed wait on a condition created with the monotonic clock.
-int TimedWait(pthread_cond_t* cond, pthread_mutex_t* m, double seconds) {
-  const timespec rel = RelativeTime(seconds);
-  timespec abs;
-  clock_gettime(CLOCK_MONOTONIC, &abs);
-  abs.tv_sec += rel.tv_sec;
-  abs.tv_nsec += rel.tv_nsec;
-  if (abs.tv_nsec >= 1000000000L) {
-    abs.tv_nsec -= 1000000000L;
-    abs.tv_sec += 1;
-  }
-  return pthread_cond_timedwait(cond, m, &abs);
+// Waits on a condition with a mutex the caller already holds (and keeps holding).
+template <class Wait>
+void WaitHolding(std::mutex& m, Wait&& wait) {
+  std::unique_lock<std::mutex> held(m, std::adopt_lock);
+  wait(held);
+  held.release();
 }
 
-void InitMonotonicCondition(pthread_cond_t* cond) {
-  pthread_condattr_t attr;
-  pthread_condattr_init(&attr);
-  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-  pthread_cond_init(cond, &attr);
-  pthread_condattr_destroy(&attr);
+// One relative timed wait; true when it timed out.
+bool TimedWait(std::condition_variable& cond, std::mutex& m, double seconds) {
+  bool timedOut = false;
+  WaitHolding(m, [&](std::unique_lock<std::mutex>& held) {
+    timedOut = cond.wait_for(held, RelativeTime(seconds)) == std::cv_status::timeout;
+  });
+  return timedOut;
 }
 
 }  // namespace
 
-pthread_mutex_holder::pthread_mutex_holder(bool recursive) {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  if (recursive) pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&fMutex, &attr);
-  pthread_mutexattr_destroy(&attr);
-}
-pthread_mutex_holder::~pthread_mutex_holder() { pthread_mutex_destroy(&fMutex); }
-
-waitable_state::waitable_state() {
-  pthread_mutex_init(&fMutex, nullptr);
-  InitMonotonicCondition(&fCondition);
-}
-waitable_state::~waitable_state() {
-  pthread_cond_destroy(&fCondition);
-  pthread_mutex_destroy(&fMutex);
-}
 void waitable_state::wait() {
   ++fWaiters;
-  pthread_cond_wait(&fCondition, &fMutex);
+  WaitHolding(fMutex, [this](std::unique_lock<std::mutex>& held) { fCondition.wait(held); });
   --fWaiters;
 }
 bool waitable_state::timed_wait(double seconds) {
   ++fWaiters;
-  const bool timedOut = TimedWait(&fCondition, &fMutex, seconds) == ETIMEDOUT;
+  const bool timedOut = TimedWait(fCondition, fMutex, seconds);
   --fWaiters;
   return timedOut;
 }
@@ -110,9 +88,9 @@ bool mutex_with_timed_acquire::try_acquire(double seconds) {
 
 bool recursive_mutex_with_timed_acquire::take(double seconds, bool waitForIt) {
   lock();
-  const pthread_t self = pthread_self();
+  const std::thread::id self = std::this_thread::get_id();
   bool taken = true;
-  if (fLocked && pthread_equal(fOwner, self)) {
+  if (fLocked && fOwner == self) {
     ++fRecursion;
   } else {
     if (waitForIt) {
@@ -213,7 +191,7 @@ volatile bool main_thread_cancel_flag = false;
 struct ThreadSlots {
   vrm_thread_local<volatile float*> phase_progress_index;
   vrm_thread_local<volatile bool*> thread_local_cancel_flag_index;
-  pthread_t main_thread = pthread_self();
+  std::thread::id main_thread = std::this_thread::get_id();
   ThreadSlots() { thread_local_cancel_flag_index.set(&main_thread_cancel_flag); }
 };
 
@@ -230,7 +208,7 @@ ThreadSlots& Slots() {
 vrm_thread_local<std::intptr_t> ThreadTesting::fred;
 
 volatile bool* get_main_thread_cancel_flag_address() { return &main_thread_cancel_flag; }
-bool is_main_thread() { return pthread_equal(pthread_self(), Slots().main_thread) != 0; }
+bool is_main_thread() { return std::this_thread::get_id() == Slots().main_thread; }
 volatile bool* get_current_thread_cancel_flag_address() { return Slots().thread_local_cancel_flag_index.get(); }
 void set_current_thread_cancel_flag_address(volatile bool* flag) { Slots().thread_local_cancel_flag_index.set(flag); }
 void clear_current_thread_cancel_flag() {
@@ -244,11 +222,7 @@ volatile float* get_current_thread_phase_progress_address() { return Slots().pha
 void set_current_thread_phase_progress_address(volatile float* progress) { Slots().phase_progress_index.set(progress); }
 
 void sleep_milliseconds(unsigned int ms) {
-  timespec t;
-  t.tv_sec = ms / 1000;
-  t.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  while (nanosleep(&t, &t) == -1 && errno == EINTR) {
-  }
+  std::this_thread::sleep_for(std::chrono::seconds(ms / 1000) + std::chrono::nanoseconds((ms % 1000) * 1000000LL));
 }
 
 // ---------------------------------------------------------------------------
@@ -310,6 +284,7 @@ void thread_base::Runner() {
 void thread_base::release() {
   fStarted = true;
   fState.set(kNotStarted);
+  // A thread of its own stack size, which std::thread cannot give.
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, stack_size());
@@ -381,8 +356,8 @@ vrm_thread_local<thread_pool*>& OwningThreadPoolSlot() {
 }
 [[maybe_unused]] auto& sOwningSlotAtStartup = OwningThreadPoolSlot();
 
-// Waits at most `seconds` on a condition of the monotonic clock.
-void WaitSlice(pthread_cond_t* cond, mutex& m, double seconds) { TimedWait(cond, m.native(), seconds); }
+// Waits at most `seconds` on a condition with the pool's mutex held.
+void WaitSlice(std::condition_variable& cond, mutex& m, double seconds) { TimedWait(cond, m.native(), seconds); }
 
 }  // namespace
 
@@ -422,7 +397,6 @@ void thread_pool_thread::run() {
 }
 
 thread_pool::thread_pool(unsigned int threads, unsigned long stackSize) {
-  InitMonotonicCondition(&fWork);
   if (threads == 0) threads = get_number_of_cores();
   try {
     for (unsigned int i = 0; i < threads; ++i) {
@@ -442,10 +416,9 @@ void thread_pool::shut_down() {
   {
     mutex::scoped_lock lock(fMutex);
     fStop = true;
-    pthread_cond_broadcast(&fWork);
+    fWork.notify_all();
   }
   while (!fThreads.empty()) fThreads.pop_back();  // each worker finishes its task and joins
-  pthread_cond_destroy(&fWork);
 }
 
 bool thread_pool::get_work(parallel_job*& job, task_base*& task) {
@@ -457,7 +430,7 @@ bool thread_pool::get_work(parallel_job*& job, task_base*& task) {
         return true;
       }
     }
-    pthread_cond_wait(&fWork, fMutex.native());
+    WaitHolding(fMutex.native(), [this](std::unique_lock<std::mutex>& held) { fWork.wait(held); });
   }
 }
 
@@ -487,7 +460,7 @@ void thread_pool::retire(parallel_job* job, task_base* task) {
   }
   if (job->fExternal != 1 && running.empty() && job->fInternal == 1) {
     job->fInternal = 2;
-    pthread_cond_broadcast(&job->fDone);
+    job->fDone.notify_all();
   }
 }
 
@@ -511,9 +484,7 @@ thread_pool& get_admin_thread_pool() {
   return *gAdminPool;
 }
 
-parallel_job::parallel_job(thread_pool& pool) : fPool(pool), fProgress(get_current_thread_phase_progress_address()) {
-  InitMonotonicCondition(&fDone);
-}
+parallel_job::parallel_job(thread_pool& pool) : fPool(pool), fProgress(get_current_thread_phase_progress_address()) {}
 
 parallel_job::~parallel_job() {
   bool inPool;
@@ -531,7 +502,6 @@ parallel_job::~parallel_job() {
     } catch (...) {
     }
   }
-  pthread_cond_destroy(&fDone);
 }
 
 void parallel_job::add(const std::shared_ptr<task_base>& task) {
@@ -542,11 +512,11 @@ void parallel_job::add(const std::shared_ptr<task_base>& task) {
 void parallel_job::release() {
   mutex::scoped_lock lock(fPool.fMutex);
   fPool.fJobs.push_back(this);
-  pthread_cond_broadcast(&fPool.fWork);
+  fPool.fWork.notify_all();
   fExternal = fInternal = 1;
   if (fTasks.empty()) {
     fExternal = fInternal = 2;
-    pthread_cond_broadcast(&fDone);
+    fDone.notify_all();
   }
 }
 
@@ -584,14 +554,14 @@ void parallel_job::wait_held() {
         checkCancel();
       }
       if (fInternal > 1) return;
-      WaitSlice(&fDone, fPool.fMutex, 0.1);
+      WaitSlice(fDone, fPool.fMutex, 0.1);
       if (fInternal != 1) return;
       checkCancel();
     }
   }
   for (;;) {
     checkCancel();
-    WaitSlice(&fDone, fPool.fMutex, 0.1);
+    WaitSlice(fDone, fPool.fMutex, 0.1);
     if (fInternal != 1) return;
   }
 }
@@ -601,7 +571,7 @@ void parallel_job::cancel_held() {
   if (fExternal == 1) fExternal = 3;
   if (fRunning.empty() && fInternal == 1) {
     fInternal = 2;
-    pthread_cond_broadcast(&fDone);
+    fDone.notify_all();
   }
 }
 
@@ -609,7 +579,7 @@ void parallel_job::drain_held() {
   for (;;) {
     cancel_held();
     if (fInternal >= 2) return;
-    WaitSlice(&fDone, fPool.fMutex, 0.1);
+    WaitSlice(fDone, fPool.fMutex, 0.1);
   }
 }
 

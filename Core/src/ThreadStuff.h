@@ -1,6 +1,6 @@
 #pragma once
-// Threads and their coordination over POSIX threads: locks (plain, recursive and
-// timed), a counting semaphore, a reader-writer spin lock, a locked variable,
+// Threads and their coordination: locks (plain, recursive and timed, over the
+// standard library's), a counting semaphore, a reader-writer spin lock, a locked variable,
 // once-initialisation, typed thread-local slots, cooperative cancellation and
 // progress slots; threads, the thread pools with their parallel jobs and a pool
 // of shared resources; and calls that a waiting thread has run on another thread
@@ -8,13 +8,17 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <exception>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 
 // Keeps unrelated data out of the cache lines of a synchronisation object.
@@ -35,62 +39,62 @@ class scoped_acquire {
   Lockable& fM;
 };
 
-// A POSIX mutex between guard areas; recursive or not.
-class pthread_mutex_holder {
+// A standard mutex between guard areas; recursive or not. It is also a standard
+// lockable, so std::lock_guard and std::unique_lock take it as they take the native one.
+template <class Native>
+class guarded_mutex {
  public:
-  pthread_mutex_holder(const pthread_mutex_holder&) = delete;
-  pthread_mutex_holder& operator=(const pthread_mutex_holder&) = delete;
-  void acquire() { pthread_mutex_lock(&fMutex); }
-  void release() { pthread_mutex_unlock(&fMutex); }
-  bool try_acquire() { return pthread_mutex_trylock(&fMutex) == 0; }
-  pthread_mutex_t* native() { return &fMutex; }
-
- protected:
-  explicit pthread_mutex_holder(bool recursive);
-  ~pthread_mutex_holder();
+  guarded_mutex() = default;
+  guarded_mutex(const guarded_mutex&) = delete;
+  guarded_mutex& operator=(const guarded_mutex&) = delete;
+  void acquire() { fMutex.lock(); }
+  void release() { fMutex.unlock(); }
+  bool try_acquire() { return fMutex.try_lock(); }
+  void lock() { fMutex.lock(); }
+  void unlock() { fMutex.unlock(); }
+  bool try_lock() { return fMutex.try_lock(); }
+  Native& native() { return fMutex; }
 
  private:
   cache_guard fBefore;
-  pthread_mutex_t fMutex;
+  Native fMutex;
   cache_guard fAfter;
 };
 
-class mutex : public pthread_mutex_holder {
+class mutex : public guarded_mutex<std::mutex> {
  public:
-  mutex() : pthread_mutex_holder(false) {}
   typedef scoped_acquire<mutex> scoped_lock;
 };
 
-class recursive_mutex : public pthread_mutex_holder {
+class recursive_mutex : public guarded_mutex<std::recursive_mutex> {
  public:
-  recursive_mutex() : pthread_mutex_holder(true) {}
   typedef scoped_acquire<recursive_mutex> scoped_lock;
 };
 
-// A POSIX mutex and condition (monotonic clock) between guard areas, with a count
-// of the threads waiting on the condition.
+// A mutex and condition between guard areas, with a count of the threads waiting on
+// the condition. Timed waits run on the steady clock.
 class waitable_state {
  public:
   waitable_state(const waitable_state&) = delete;
   waitable_state& operator=(const waitable_state&) = delete;
 
  protected:
-  waitable_state();
-  ~waitable_state();
-  void lock() { pthread_mutex_lock(&fMutex); }
-  void unlock() { pthread_mutex_unlock(&fMutex); }
+  waitable_state() = default;
+  ~waitable_state() = default;
+  void lock() { fMutex.lock(); }
+  void unlock() { fMutex.unlock(); }
   // One wait on the condition as a counted waiter; the mutex is held.
   void wait();
   // One relative timed wait; true when it timed out.
   bool timed_wait(double seconds);
   void wake_one() {
-    if (fWaiters) pthread_cond_signal(&fCondition);
+    if (fWaiters) fCondition.notify_one();
   }
 
  private:
   cache_guard fBefore;
-  pthread_mutex_t fMutex;
-  pthread_cond_t fCondition;
+  std::mutex fMutex;
+  std::condition_variable fCondition;
   int fWaiters = 0;
   cache_guard fAfter;
 };
@@ -117,7 +121,7 @@ class recursive_mutex_with_timed_acquire : private waitable_state {
   // A negative time never waits.
   bool take(double seconds, bool wait);
   int fLocked = 0;
-  pthread_t fOwner{};
+  std::thread::id fOwner;
   int fRecursion = 0;
 };
 
@@ -404,7 +408,7 @@ class thread_pool {
 
   mutex fMutex;
   std::vector<std::shared_ptr<thread_pool_thread>> fThreads;
-  pthread_cond_t fWork;
+  std::condition_variable fWork;
   std::vector<parallel_job*> fJobs;
   bool fStop = false;
 };
@@ -444,7 +448,7 @@ class parallel_job {
   void wait_and_retire(bool retire);
 
   thread_pool& fPool;
-  pthread_cond_t fDone;
+  std::condition_variable fDone;
   external_state_type fExternal = 0;
   internal_state_type fInternal = 0;
   std::vector<std::shared_ptr<task_base>> fTasks;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,31 @@ TEST(ThreadStuff, TimedAcquireTimesOutOnAHeldLock) {
   EXPECT_TRUE(m.try_acquire(2.0));
   holder.join();
   m.release();
+}
+
+// The system's locks are standard lockables: the standard guards and conditions take them.
+TEST(ThreadStuff, LocksAreStandardLockables) {
+  mutex m;
+  std::condition_variable_any ready;
+  bool flag = false;
+  std::thread t([&] {
+    std::lock_guard<mutex> hold(m);
+    flag = true;
+    ready.notify_one();
+  });
+  {
+    std::unique_lock<mutex> hold(m);
+    ready.wait(hold, [&] { return flag; });
+    std::thread other([&] { EXPECT_FALSE(m.try_acquire()); });
+    other.join();
+  }
+  t.join();
+  EXPECT_TRUE(m.try_acquire());
+  m.release();
+  recursive_mutex r;
+  std::scoped_lock both(r, m);
+  EXPECT_TRUE(r.try_lock());
+  r.unlock();
 }
 
 TEST(ThreadStuff, RecursiveTimedMutexNeedsEveryRelease) {
