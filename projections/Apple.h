@@ -16,7 +16,7 @@ class ApplePolar : public Projection {
   static constexpr int kOutlinePoints = 49;
 
   // A copy rebuilds the tables and the outline rather than copying them.
-  VRM_INITIALIZED_PROJECTION(ApplePolar)
+  VRM_PROJECTION(ApplePolar)
 
   // theta_0 ... theta_24: the polar angle of outline point 0, then the end angle of each piece.
   double Angle(int k) const { return fTheta[k]; }
@@ -37,13 +37,9 @@ class ApplePolar : public Projection {
   double Radius(int k, double theta) const;
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
   bool InDomainImpl(const SphericalCycle& p) const override;
 
  private:
-  void Initialize();
   // The swept area of the bite from `from` to theta, times h.
   double BiteArea(double from, double theta) const;
   // rho^2 of the bite circle along the ray theta.

@@ -464,8 +464,6 @@ std::shared_ptr<std::vector<std::shared_ptr<IPlanePath::IWritable>>> PtolemyI::B
 
 void PtolemyI::SetBoundariesImpl() { SetBounds(IPlanePath::ConvertToReadable(BoundingPath())); }
 
-std::shared_ptr<IProjection> PtolemyI::CloneImpl() const { return std::make_shared<PtolemyI>(*this); }
-
 PtolemyIDescriptor::PtolemyIDescriptor() : FamilyDescriptor("Ptolemy I", "I", "Ptolemy", NewConic()) {
   AddEquatorial<PtolemyI>(AltNames("Ptolemy I"), AltNames("I"), 0, PtolemyCentre(), -kPtolemyPrime);
 }
@@ -545,8 +543,6 @@ std::shared_ptr<std::vector<std::shared_ptr<IPlanePath::IWritable>>> PtolemyII::
 }
 
 void PtolemyII::SetBoundariesImpl() { SetBounds(IPlanePath::ConvertToReadable(BoundingPath())); }
-
-std::shared_ptr<IProjection> PtolemyII::CloneImpl() const { return std::make_shared<PtolemyII>(*this); }
 
 PtolemyIIDescriptor::PtolemyIIDescriptor() : FamilyDescriptor("Ptolemy II", "II", "Ptolemy", NewConic()) {
   AddEquatorial<PtolemyII>(AltNames("Ptolemy II", "Ptolemy's homeotheric"), AltNames("II", "homeotheric"), 0,

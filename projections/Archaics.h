@@ -180,29 +180,16 @@ class OrteliusOvalDescriptor : public archaics::FamilyDescriptor {
 // Inverted numerically.
 
 class PtolemyI : public Projection {
- public:
-  PtolemyI(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-           const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-           ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PtolemyI(const PtolemyI& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PtolemyI)
 
   // The outline: the edge meridians split at the equator, where they bend.
   std::shared_ptr<std::vector<std::shared_ptr<IPlanePath::IWritable>>> BoundingPath() const;
 
  protected:
-  using Projection::FImpl;
   // From 16°25'S to 63°N within 90° of the central meridian, after wrapping.
   bool InDomainImpl(const SphericalCycle& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
-
   double fN = vrm::Nan;      // the cone constant
   double fRho0 = vrm::Nan;   // the radius of the equator
   double fRhoR = vrm::Nan;   // the radius of the parallel of Rhodes
@@ -223,27 +210,14 @@ class PtolemyIDescriptor : public archaics::FamilyDescriptor {
 // true-distance points on 16°25'S, 23°50'N and 63°N. Inverted numerically.
 
 class PtolemyII : public Projection {
- public:
-  PtolemyII(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-            const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-            ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PtolemyII(const PtolemyII& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PtolemyII)
 
   std::shared_ptr<std::vector<std::shared_ptr<IPlanePath::IWritable>>> BoundingPath() const;
 
  protected:
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
-
   double fE = vrm::Nan;      // the radius offset pi/2
   double fY0 = vrm::Nan;     // the vertical offset pi
   double fSouth = vrm::Nan;  // 16°25'

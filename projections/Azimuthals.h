@@ -132,19 +132,14 @@ bool VerifyOr(const F& filter, const T& value, T* corrected, const T& fallback) 
 
 // rho = 2 sin(z/2); the antipode is the circle of radius 2.
 class LambertAzimuthalPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(LambertAzimuthalPolar)
+  VRM_OUTLINED_PROJECTION(LambertAzimuthalPolar)
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   // The parallel's radius.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class LambertAzimuthalDescriptor : public azimuthals::FamilyDescriptor {
@@ -157,21 +152,15 @@ class LambertAzimuthalDescriptor : public azimuthals::FamilyDescriptor {
 
 // rho = 2 tan(z/2); the antipode has no image. Inverted numerically.
 class StereographicPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(StereographicPolar)
+  VRM_OUTLINED_PROJECTION(StereographicPolar)
 
   // The radius law's inverse, z = 2 atan(rho/2), where the Newton iteration starts.
   std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class StereographicDescriptor : public azimuthals::FamilyDescriptor {
@@ -184,16 +173,11 @@ class StereographicDescriptor : public azimuthals::FamilyDescriptor {
 
 // rho = z; the antipode is the circle of radius pi.
 class AzimuthalEquidistantPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(AzimuthalEquidistantPolar)
+  VRM_OUTLINED_PROJECTION(AzimuthalEquidistantPolar)
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class AzimuthalEquidistantDescriptor : public azimuthals::FamilyDescriptor {
@@ -210,23 +194,18 @@ VRM_AZIMUTHAL_FILTER(AiryRadiusFilter, DegreesFilter);
 // Airy's minimum-error projection for the cap of radius beta about the centre:
 // rho = -2 [ln cos(z/2) / tan(z/2) + tan(z/2) ln cos(beta/2) / tan^2(beta/2)]. Inverted numerically.
 class AiryPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(AiryPolar)
+  VRM_PROJECTION(AiryPolar)
 
   double K() const { return fK; }
   // The radius law solved for tan(z/2), where the Newton iteration starts.
   std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   double fK = vrm::Nan;
 };
 
@@ -240,19 +219,14 @@ class AiryDescriptor : public azimuthals::FamilyDescriptor {
 
 // rho = sin z on the near hemisphere; the equator and beyond have no image.
 class OrthographicPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(OrthographicPolar)
+  VRM_OUTLINED_PROJECTION(OrthographicPolar)
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   // The parallel's radius, and 1 where it has an image (0 elsewhere).
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
@@ -265,15 +239,10 @@ class OrthographicDescriptor : public azimuthals::FamilyDescriptor {
 
 // rho = tan z on the near hemisphere; inverted by the radius law's inverse, z = atan rho.
 class GnomonicPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(GnomonicPolar)
+  VRM_OUTLINED_PROJECTION(GnomonicPolar)
   VRM_EXACT_START(GnomonicPolar)
-  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 // From the ellipsoid's centre onto the plane that touches it at the north pole, in
@@ -414,7 +383,7 @@ class JamesDescriptor : public azimuthals::FamilyDescriptor {
 // and D = u sin omega / h + cos omega. Points with D < 0.01 have no image; where the horizon
 // reaches D = 0.05 the outline stops at the cut line of that denominator.
 class TiltedPerspective : public Projection {
-  VRM_INITIALIZED_PROJECTION(TiltedPerspective)
+  VRM_PROJECTION(TiltedPerspective)
 
   // The vertical perspective (x0, y0), its u and the denominator D of a point; false when the
   // point lies beyond the horizon or D < 0.01 (the outputs are then not written).
@@ -432,13 +401,10 @@ class TiltedPerspective : public Projection {
                                                                     double tiltDegrees);
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
   // The first horizon longitude where D equals `denominator`; NaN where there is none.
   double HorizonCrossing(double denominator, bool first) const;
 
@@ -479,16 +445,10 @@ class TiltedPerspectiveDescriptor : public azimuthals::FamilyDescriptor {
 // Equal-area, with meridians that are half circles of radius 1 from the centre to the
 // antipode's circle of radius 2. Inverted numerically.
 class WeichelPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(WeichelPolar)
+  VRM_OUTLINED_PROJECTION(WeichelPolar)
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class WeichelDescriptor : public azimuthals::FamilyDescriptor {
@@ -502,22 +462,16 @@ class WeichelDescriptor : public azimuthals::FamilyDescriptor {
 // rho = sqrt(2 tan(z/2) 2 sin(z/2)), the geometric mean of the stereographic and Lambert
 // radii; the antipode has no image. Inverted numerically.
 class BreusingGeometricPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(BreusingGeometricPolar)
+  VRM_OUTLINED_PROJECTION(BreusingGeometricPolar)
 
   // The radius law's inverse, cos(z/2) = 2 / (q + sqrt(q^2 + 4)) for q = rho^2/4, where the
   // Newton iteration starts.
   std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class BreusingGeometricDescriptor : public azimuthals::FamilyDescriptor {
@@ -531,19 +485,14 @@ VRM_AZIMUTHAL_FILTER(BreusingOptimFilter, DegreesFilter);
 // rho = K tan(z/4), K the factor of least squared scale error within the radius of
 // minimum error (4 for radius 0). Inverted numerically.
 class BreusingHarmonicPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(BreusingHarmonicPolar)
+  VRM_PROJECTION(BreusingHarmonicPolar)
 
   double K() const { return fK; }
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   double fK = vrm::Nan;
 };
 
@@ -562,7 +511,7 @@ VRM_AZIMUTHAL_FILTER(StarFilter, WholeFilter);
 // spikes along n equally spaced meridians, whose meridians run straight from the equator's
 // circle to the spike's tip at radius pi. Inverted numerically.
 class RegularStarPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(RegularStarPolar)
+  VRM_PROJECTION(RegularStarPolar)
 
   uint32_t Spikes() const { return fN; }
   // The spike of a southern longitude: the nearest multiple of the sector, ties to even.
@@ -573,14 +522,9 @@ class RegularStarPolar : public Projection {
   void Guts(double rho2, double u1, double v1, double u2, double a, double b, double& u, double& v) const;
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   uint32_t fN = 6;
   double fSector = vrm::Nan, fInverseSector = vrm::Nan;
 };
@@ -616,20 +560,15 @@ struct RPOC_PolygonFilter {
 // longitudes (2j - 1) pi / n; each parallel is the n-gon scaled by sin(pi/4 - phi/2).
 // Inverted numerically.
 class PolygonQuasiazimuthalPolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(PolygonQuasiazimuthalPolar)
+  VRM_PROJECTION(PolygonQuasiazimuthalPolar)
 
   uint32_t Vertices() const { return fN; }
   double R() const { return fR; }
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   double fR = vrm::Nan, fSin = vrm::Nan, fCos = vrm::Nan, fT = vrm::Nan;
   uint32_t fN = 5;
   double fInverseN = vrm::Nan;
@@ -657,20 +596,15 @@ VRM_AZIMUTHAL_FILTER(FisheyeSpreadFilter, WholeFilter);
 // magnification beta at the centre and falls to 1 at the antipode, the faster the larger
 // the spread mu. Inverted numerically.
 class FisheyePolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(FisheyePolar)
+  VRM_PROJECTION(FisheyePolar)
 
   double Magnification() const { return fBeta; }
   uint32_t Spread() const { return fMu; }
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   double fBeta = vrm::Nan;
   uint32_t fMu = 0;
   // The product of 2j / (2j + 1) for j = 1 ... mu.
@@ -692,7 +626,7 @@ class FisheyeDescriptor : public azimuthals::FamilyDescriptor {
 // has radius pi/2); the southern hemisphere is their reflection in the equator's circle.
 // Nine radii are the version-768 map, any other number version 769. Inverted numerically.
 class ExtrudedGlobePolar : public Projection {
-  VRM_INITIALIZED_PROJECTION(ExtrudedGlobePolar)
+  VRM_PROJECTION(ExtrudedGlobePolar)
 
   class Error : public std::exception {
    public:
@@ -711,13 +645,9 @@ class ExtrudedGlobePolar : public Projection {
 
  protected:
   Version GetVersionImpl() const override { return fVersion; }
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
   // The spline's nodes, checked and scaled.
   std::vector<Vector2> Nodes() const;
   // The spline's value, as Spline gives it, with the interval found from the even spacing.
@@ -772,20 +702,15 @@ struct RPOC_MillerNorthSouthFilter {
 // of the east-west and north-south radii and F at the centre. Europe and Africa are its
 // domain. Inverted numerically.
 class MillerOblated : public Projection {
-  VRM_INITIALIZED_PROJECTION(MillerOblated)
+  VRM_PROJECTION(MillerOblated)
 
   double C() const { return fC; }
   double F() const { return fF; }
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   std::shared_ptr<const CoordinateRotation> fRotation;
   double fC = vrm::Nan, fF = vrm::Nan;
 };

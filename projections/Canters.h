@@ -19,7 +19,7 @@ class CantersOblique : public Projection {
   enum Order : uint16_t { kFirst = 0, kSecond = 1, kThird = 2, kFifth = 3 };
 
   // A copy rebuilds the rotation, the matrix and the outline rather than copying them.
-  VRM_INITIALIZED_PROJECTION(CantersOblique)
+  VRM_PROJECTION(CantersOblique)
 
   // The coefficients per shear; 0 (every point NaN) when the two tables differ in length.
   uint64_t CoefficientCount() const { return fCount; }
@@ -28,14 +28,9 @@ class CantersOblique : public Projection {
   double Spin() const { return fSpin; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
   bool InDomainImpl(const SphericalCycle& p) const override;
 
  private:
-  void Initialize();
-
   uint64_t fCount = 0;
   const double* fX = nullptr;
   const double* fY = nullptr;

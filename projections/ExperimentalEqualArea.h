@@ -8,16 +8,9 @@
 #include "ProjectionDescriptor.h"
 
 class ExperimentalEquatorial : public Projection {
-  VRM_INITIALIZED_PROJECTION(ExperimentalEquatorial)
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
+  VRM_PROJECTION(ExperimentalEquatorial)
 
  private:
-  void Initialize();
-
   std::shared_ptr<IProjection> fBonne;
   std::shared_ptr<IProjection> fHeart;
 };

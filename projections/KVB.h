@@ -33,18 +33,10 @@ double MercatorLimitLatitude();
 
 // North polar orthographic (p = 0) to north polar Lambert azimuthal equal-area (p = 1).
 class KVB1Polar : public Projection {
- public:
-  VRM_INITIALIZED_PROJECTION(KVB1Polar)
+  VRM_PROJECTION(KVB1Polar)
   const std::shared_ptr<IProjection>& OrthographicComponent() const { return fOrthographicComponent; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
-
   double fOrthographicWeight = vrm::Nan;
   double fLambertWeight = vrm::Nan;
   std::shared_ptr<IProjection> fOrthographicComponent;
@@ -53,18 +45,12 @@ class KVB1Polar : public Projection {
 
 // Polar Lambert azimuthal equal-area cut at latitude -90° p.
 class KVB2Polar : public Projection {
- public:
-  VRM_INITIALIZED_PROJECTION(KVB2Polar)
+  VRM_PROJECTION(KVB2Polar)
 
  protected:
-  using Projection::FImpl;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   double fP = vrm::Nan;
   std::shared_ptr<IProjection> fLambertComponent;
 };
@@ -187,36 +173,20 @@ class KVB6Equatorial : public KVBInterruptedMollweide {
 
 // (1 - p) times the fully interrupted KVB6 map plus p times (2 cos phi sin(lambda/2), sin phi).
 class MollweideOrtho : public Projection {
- public:
-  VRM_INITIALIZED_PROJECTION(MollweideOrtho)
+  VRM_PROJECTION(MollweideOrtho)
   const std::shared_ptr<IProjection>& InterruptedComponent() const { return fInterruptedComponent; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
-
   double fP = vrm::Nan;
   std::shared_ptr<IProjection> fInterruptedComponent;
 };
 
 // A MollweideOrtho of the same p, interrupted down to the equator in the second layout.
 class KVB7Equatorial : public Projection {
- public:
-  VRM_INITIALIZED_PROJECTION(KVB7Equatorial)
+  VRM_PROJECTION(KVB7Equatorial)
   const std::shared_ptr<const IInterruption::Base>& LobeInterruption() const { return fLobeInterruption; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
-
   double fP = vrm::Nan;
   std::shared_ptr<IFullProjection> fInnerProjection;
   std::shared_ptr<IFullProjection> fOuterProjection;

@@ -16,8 +16,7 @@
 // on the central meridian y = 2 sqrt2 sin(phi/3).
 
 class DietrichKitada : public Projection {
- public:
-  VRM_INITIALIZED_PROJECTION(DietrichKitada)
+  VRM_PROJECTION(DietrichKitada)
 
   // Newton's step cap of the first three searches; beyond it the point has no image.
   static constexpr int kStepCap = 100;
@@ -28,13 +27,7 @@ class DietrichKitada : public Projection {
   // The forward with the series on (below the threshold) or off, whatever the longitude.
   Vector2 Forward(double phi, double lambda, bool series) const;
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
   static Vector2 Point(double phi, double lambda, double r, double h, double u);
 
   double fThreshold = vrm::Nan, fThird = vrm::Nan, fTolerance = vrm::Nan;
@@ -93,7 +86,6 @@ class DietrichHammerDescriptor : public lenticulars::FamilyDescriptor {
 // both true to length. Below W = 0.0001 series in W stand in for the formulas.
 
 class HamusoidalEquatorial : public Projection {
- public:
   VRM_INITIALIZED_PROJECTION(HamusoidalEquatorial)
 
   double W() const { return fW; }
@@ -132,21 +124,13 @@ std::shared_ptr<IProjection> GrabHamusoidal(std::shared_ptr<const Datum> datum, 
 // (the equator included) a hamusoidal of the "Southern lip cusp" curvature.
 
 class KissEquatorial : public Projection {
- public:
-  VRM_INITIALIZED_PROJECTION(KissEquatorial)
+  VRM_PROJECTION(KissEquatorial)
 
   double W() const { return fW; }
   const std::shared_ptr<IProjection>& North() const { return fNorth; }
   const std::shared_ptr<IProjection>& South() const { return fSouth; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
-
   double fW = vrm::Nan;
   std::shared_ptr<IProjection> fNorth, fSouth;
   // fNorth and fSouth as hamusoidals, when they are (as the registry makes them), else null.

@@ -258,10 +258,6 @@ Vector2 GeneralizedWagnerEquatorial::FImpl(const SphericalCycle& p) const {
 
 void GeneralizedWagnerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> GeneralizedWagnerEquatorial::CloneImpl() const {
-  return std::make_shared<GeneralizedWagnerEquatorial>(*this);
-}
-
 GeneralizedWagnerDescriptor::GeneralizedWagnerDescriptor()
     : FamilyDescriptor("generalized Wagner", "generalized Wagner", "Wagner") {
   AddEquatorial<GeneralizedWagnerEquatorial>(
@@ -434,8 +430,6 @@ SphericalCycle DravecEquatorial::FImpl(const Vector2& p) const {
 
 void DravecEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> DravecEquatorial::CloneImpl() const { return std::make_shared<DravecEquatorial>(*this); }
-
 DravecAsymmetric::DravecAsymmetric(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                                    const ProjectionCenter& centerSetting,
                                    std::shared_ptr<const ProjectionParameterArray> parameters,
@@ -554,10 +548,6 @@ Vector2 GottEllipticalEquatorial::FImpl(const SphericalCycle& p) const {
 
 void GottEllipticalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> GottEllipticalEquatorial::CloneImpl() const {
-  return std::make_shared<GottEllipticalEquatorial>(*this);
-}
-
 void GottMugnoloEllipticalEquatorial::Initialize() {
   fBase.reset();
   fSx = fSy = vrm::Nan;
@@ -575,10 +565,6 @@ Vector2 GottMugnoloEllipticalEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void GottMugnoloEllipticalEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> GottMugnoloEllipticalEquatorial::CloneImpl() const {
-  return std::make_shared<GottMugnoloEllipticalEquatorial>(*this);
-}
 
 GottMugnoloEllipticalDescriptor::GottMugnoloEllipticalDescriptor()
     : FamilyDescriptor("Gott-Mugnolo equal-area elliptical", "Gott-Mugnolo elliptical") {
@@ -815,10 +801,6 @@ Vector2 WinkelTripelEquatorial::FImpl(const SphericalCycle& p) const {
 
 void WinkelTripelEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> WinkelTripelEquatorial::CloneImpl() const {
-  return std::make_shared<WinkelTripelEquatorial>(*this);
-}
-
 WinkelTripelDescriptor::WinkelTripelDescriptor() : FamilyDescriptor("Winkel tripel", "Winkel tripel") {
   auto parameters = NoParameters();
   parameters->push_back(Choices("Usage", {"Winkel", "Bartholomew"}), true, true);
@@ -842,10 +824,6 @@ Vector2 TriOptimalEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void TriOptimalEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> TriOptimalEquatorial::CloneImpl() const {
-  return std::make_shared<TriOptimalEquatorial>(*this);
-}
 
 TriOptimalDescriptor::TriOptimalDescriptor() : FamilyDescriptor("tri-optimal", "tri-optimal", "", NewMiscellaneous()) {
   AddEquatorial<TriOptimalEquatorial>(AspectRecipe(AltNames("tri-optimal"), AltNames("tri-optimal"), 0));
@@ -888,8 +866,6 @@ SphericalCycle HammerEquatorial::FImpl(const Vector2& p) const {
 void HammerEquatorial::SetBoundariesImpl() {
   SetBounds(fW > 0.999999 ? CircleOfRadiusTwo() : GetPseudocylindricPath(this));
 }
-
-std::shared_ptr<IProjection> HammerEquatorial::CloneImpl() const { return std::make_shared<HammerEquatorial>(*this); }
 
 Vector2 BriesemeisterEquatorial::FImpl(const SphericalCycle& p) const {
   const Vector2 h = HammerEquatorial::FImpl(p);
@@ -957,10 +933,6 @@ Vector2 AitoffWagnerEquatorial::FImpl(const SphericalCycle& p) const {
 
 void AitoffWagnerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> AitoffWagnerEquatorial::CloneImpl() const {
-  return std::make_shared<AitoffWagnerEquatorial>(*this);
-}
-
 AitoffWagnerDescriptor::AitoffWagnerDescriptor() : FamilyDescriptor("Aitoff-Wagner", "Aitoff-Wagner", "Wagner") {
   AddEquatorial<AitoffWagnerEquatorial>(
       AspectRecipe(AltNames("Aitoff-Wagner", "Wagner IX"), AltNames("Aitoff-Wagner", "Wagner IX"), 0));
@@ -971,8 +943,6 @@ AitoffWagnerDescriptor::AitoffWagnerDescriptor() : FamilyDescriptor("Aitoff-Wagn
 Vector2 AitoffEquatorial::FImpl(const SphericalCycle& p) const { return AitoffPoint(p.phi, p.lambda); }
 
 void AitoffEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> AitoffEquatorial::CloneImpl() const { return std::make_shared<AitoffEquatorial>(*this); }
 
 AitoffDescriptor::AitoffDescriptor() : FamilyDescriptor("Aitoff", "Aitoff") {
   AddEquatorial<AitoffEquatorial>(AspectRecipe(AltNames("Aitoff"), AltNames("Aitoff"), 0));

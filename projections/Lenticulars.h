@@ -132,13 +132,7 @@ const ProjectionDescriptorMakers& LenticularMakers();
 class GeneralizedWagnerEquatorial : public Projection {
  public:
   // ProjectionFactoryError 5 for an a or b that is not a finite positive number.
-  GeneralizedWagnerEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                              const ProjectionCenter& centerSetting,
-                              std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  GeneralizedWagnerEquatorial(const GeneralizedWagnerEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(GeneralizedWagnerEquatorial)
 
   double A() const { return fA; }
   double B() const { return fB; }
@@ -146,15 +140,7 @@ class GeneralizedWagnerEquatorial : public Projection {
   double M2() const { return fM2; }
   double N() const { return fN; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fA = vrm::Nan, fB = vrm::Nan, fM = vrm::Nan, fM2 = vrm::Nan, fN = vrm::Nan;
 };
 
@@ -316,14 +302,8 @@ std::shared_ptr<ProjectionParameterArray> DravecParams();
 class DravecEquatorial : public Projection {
  public:
   // ProjectionFactoryError 5 for a gamma that is zero or not a finite number.
-  DravecEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
   // Builds the constituents again.
-  DravecEquatorial(const DravecEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(DravecEquatorial)
 
   double Gamma() const { return fGamma; }
   const std::shared_ptr<IProjection>& EckertIV() const { return fEckertIV; }
@@ -332,13 +312,8 @@ class DravecEquatorial : public Projection {
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
-
   double fGamma = vrm::Nan, fInverseGamma = vrm::Nan;
   std::shared_ptr<IProjection> fEckertIV, fMollweide, fHammer;
 };
@@ -395,58 +370,27 @@ class GottEllipticalEquatorial : public Projection {
   // The Newton iteration's step cap.
   static constexpr int kStepCap = 100;
 
-  GottEllipticalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                           const ProjectionCenter& centerSetting,
-                           std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  GottEllipticalEquatorial(const GottEllipticalEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(GottEllipticalEquatorial)
 
   // theta from psi: Newton's method from 0.999 psi, one step more after the first
   // within tolerance |theta|; NaN when kStepCap steps do not get there. Counts
   // the steps taken.
   static double Theta(double psi, double tolerance, int* steps = nullptr);
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fTolerance = vrm::Nan, fXScale = vrm::Nan;
 };
 
 class GottMugnoloEllipticalEquatorial : public Projection {
  public:
-  GottMugnoloEllipticalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                  const ProjectionCenter& centerSetting,
-                                  std::shared_ptr<const ProjectionParameterArray> parameters,
-                                  ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
   // Makes a Gott projection of its own.
-  GottMugnoloEllipticalEquatorial(const GottMugnoloEllipticalEquatorial& source) : Projection(source) {
-    Initialize();
-  }
+  VRM_PROJECTION(GottMugnoloEllipticalEquatorial)
 
   const std::shared_ptr<IProjection>& Base() const { return fBase; }
   double XScale() const { return fSx; }
   double YScale() const { return fSy; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fSx = vrm::Nan, fSy = vrm::Nan;
   std::shared_ptr<IProjection> fBase;
 };
@@ -623,26 +567,11 @@ class SmoothDravecSnyder : public Projection {
 // ("Winkel") or phi1 = 40 degrees ("Bartholomew"). Inverted numerically.
 
 class WinkelTripelEquatorial : public Projection {
- public:
-  WinkelTripelEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                         const ProjectionCenter& centerSetting,
-                         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WinkelTripelEquatorial(const WinkelTripelEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WinkelTripelEquatorial)
 
   double CosParallel() const { return fCosPhi1; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fCosPhi1 = vrm::Nan;
 };
 
@@ -657,24 +586,9 @@ class WinkelTripelDescriptor : public lenticulars::FamilyDescriptor {
 // Filed under "Miscellaneous". Inverted numerically.
 
 class TriOptimalEquatorial : public Projection {
- public:
-  TriOptimalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  TriOptimalEquatorial(const TriOptimalEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(TriOptimalEquatorial)
 
  private:
-  void Initialize();
-
   double fC[10] = {};
 };
 
@@ -694,13 +608,7 @@ class TriOptimalDescriptor : public lenticulars::FamilyDescriptor {
 class HammerEquatorial : public Projection {
  public:
   // ProjectionFactoryError 5 for a curvature that is not a finite number.
-  HammerEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  HammerEquatorial(const HammerEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(HammerEquatorial)
 
   double W() const { return fW; }
 
@@ -711,7 +619,6 @@ class HammerEquatorial : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   // The circle of radius 2 above W = 0.999999, else the traced meridians.
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
   // Reads W (0.5 unless parameter 0 is a real) and builds the outline. The
   // constructors call it as the Hammer's own, also under a Briesemeister.
   virtual void Initialize();
@@ -800,24 +707,9 @@ class BriesemeisterDescriptor : public lenticulars::FamilyDescriptor {
 // stretched by 1.28571 in y and 3.6 in x. Inverted numerically.
 
 class AitoffWagnerEquatorial : public Projection {
- public:
-  AitoffWagnerEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                         const ProjectionCenter& centerSetting,
-                         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  AitoffWagnerEquatorial(const AitoffWagnerEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(AitoffWagnerEquatorial)
 
  private:
-  void Initialize();
-
   double fYScale = vrm::Nan, fXScale = vrm::Nan, fLambdaFactor = vrm::Nan, fPhiFactor = vrm::Nan;
 };
 
@@ -833,22 +725,7 @@ class AitoffWagnerDescriptor : public lenticulars::FamilyDescriptor {
 
 class AitoffEquatorial : public Projection {
  public:
-  AitoffEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  AitoffEquatorial(const AitoffEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
+  VRM_OUTLINED_PROJECTION(AitoffEquatorial)
 };
 
 class AitoffDescriptor : public lenticulars::FamilyDescriptor {

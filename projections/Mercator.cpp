@@ -25,7 +25,6 @@ namespace {
 
 constexpr double kPi = M_PI;
 
-
 ProjectionNameListPtr NameList(std::initializer_list<const char*> names) {
   auto list = std::make_shared<ProjectionNameList>();
   for (const char* name : names) list->push_back(UTF8String(name));
@@ -143,15 +142,6 @@ std::pair<double, double> GaussSchreiberGuts(const SphericalCycle& p, const Modu
   return {std::atan2(taup, c), std::asinh(std::sin(p.lambda) / std::sqrt(taup * taup + c * c))};
 }
 
-GaussSchreiber::GaussSchreiber(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                               const ProjectionCenter& centerSetting,
-                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-GaussSchreiber::GaussSchreiber(const GaussSchreiber& source) : Projection(source) { Initialize(); }
-
 void GaussSchreiber::Initialize() {
   fModuli = Const().datum->Eccentricity();
   fInverseConformal = std::make_shared<InverseConformalLatitudeTransform>(fModuli);
@@ -182,8 +172,6 @@ SphericalCycle GaussSchreiber::FImpl(const Vector2& p) const {
 }
 
 void GaussSchreiber::SetBoundariesImpl() { SetBounds(RectangleOutline(fXLimit, fYLimit)); }
-
-std::shared_ptr<IProjection> GaussSchreiber::CloneImpl() const { return std::make_shared<GaussSchreiber>(*this); }
 
 GaussSchreiberDescriptor::GaussSchreiberDescriptor()
     : ProjectionDescriptor(768, UTF8String("Gauss-Schreiber"), UTF8String("Gauss-Schreiber"), UTF8String("Mercator"),
@@ -346,18 +334,6 @@ Complex InvEllTMCommon(const Complex& w, const Moduli& moduli) {
                            : 1.0 / R;
   const Complex P = Exp(Ln1PlusX1MinusX(invR * moduli.k) * (moduli.k / 2));
   return X * P;
-}
-
-MercatorTransverseEllipsoidal::MercatorTransverseEllipsoidal(
-    std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter, const ProjectionCenter& centerSetting,
-    std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-MercatorTransverseEllipsoidal::MercatorTransverseEllipsoidal(const MercatorTransverseEllipsoidal& source)
-    : Projection(source) {
-  Initialize();
 }
 
 void MercatorTransverseEllipsoidal::Initialize() {
@@ -619,20 +595,7 @@ std::shared_ptr<const IProjectionAnalyzer> MercatorTransverseEllipsoidal::MakeAn
   return std::make_shared<MercatorTransverseEllipsoidalAnalyzer>(*this, fModuli, fK0, fESquared);
 }
 
-std::shared_ptr<IProjection> MercatorTransverseEllipsoidal::CloneImpl() const {
-  return std::make_shared<MercatorTransverseEllipsoidal>(*this);
-}
-
 // ---------------------------------------------------------------- Hotine oblique Mercator
-
-MercatorHotine::MercatorHotine(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                               const ProjectionCenter& centerSetting,
-                               std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-MercatorHotine::MercatorHotine(const MercatorHotine& source) : Projection(source) { Initialize(); }
 
 void MercatorHotine::Initialize() {
   const auto& parameters = Const().parameters;
@@ -711,8 +674,6 @@ Vector2 MercatorHotine::FImpl(const SphericalCycle& p) const {
 
 void MercatorHotine::SetBoundariesImpl() { SetBounds(RectangleOutline(fHalfWidth, fVLimit)); }
 
-std::shared_ptr<IProjection> MercatorHotine::CloneImpl() const { return std::make_shared<MercatorHotine>(*this); }
-
 // ---------------------------------------------------------------- Thompson transverse Mercator
 
 namespace {
@@ -775,20 +736,6 @@ void AddWholeEllipsoidAspect(const std::shared_ptr<AspectList>& aspects, Project
 
 }  // namespace
 
-ThompsonTransverseMercator::ThompsonTransverseMercator(std::shared_ptr<const Datum> datum,
-                                                       const ProjectionCenter& aspectCenter,
-                                                       const ProjectionCenter& centerSetting,
-                                                       std::shared_ptr<const ProjectionParameterArray> parameters,
-                                                       ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-ThompsonTransverseMercator::ThompsonTransverseMercator(const ThompsonTransverseMercator& source)
-    : Projection(source) {
-  Initialize();
-}
-
 void ThompsonTransverseMercator::Initialize() {
   fModuli = Const().datum->Eccentricity();
   Moduli swapped(fModuli.kp, fModuli.k);
@@ -841,10 +788,6 @@ void ThompsonTransverseMercator::SetBoundariesImpl() {
   const double g = kFine, L = fL - CutMargin(fModuli) + g;
   SetBounds(BanksOutline(NewParallel(f, vrm::Latitude(g), vrm::Longitude(g - L), vrm::Longitude(L - g), West),
                          NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L - g), vrm::Longitude(g - L), East)));
-}
-
-std::shared_ptr<IProjection> ThompsonTransverseMercator::CloneImpl() const {
-  return std::make_shared<ThompsonTransverseMercator>(*this);
 }
 
 ThompsonDescriptor::ThompsonDescriptor()
@@ -1005,20 +948,6 @@ std::shared_ptr<IProjection> Wallis1TransverseMercator::CloneImpl() const {
   return std::make_shared<Wallis1TransverseMercator>(*this);
 }
 
-Wallis2TransverseMercator::Wallis2TransverseMercator(std::shared_ptr<const Datum> datum,
-                                                     const ProjectionCenter& aspectCenter,
-                                                     const ProjectionCenter& centerSetting,
-                                                     std::shared_ptr<const ProjectionParameterArray> parameters,
-                                                     ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-Wallis2TransverseMercator::Wallis2TransverseMercator(const Wallis2TransverseMercator& source)
-    : Projection(source) {
-  Initialize();
-}
-
 void Wallis2TransverseMercator::Initialize() {
   fModuli = Const().datum->Eccentricity();
   fL = CutEnd(fModuli);
@@ -1065,10 +994,6 @@ void Wallis2TransverseMercator::SetBoundariesImpl() {
   const double g = kFine, L = fL - CutMargin(fModuli) + kFine;
   SetBounds(BanksOutline(NewParallel(f, vrm::Latitude(g), vrm::Longitude(-L), vrm::Longitude(L), West),
                          NewParallel(f, vrm::Latitude(-g), vrm::Longitude(L), vrm::Longitude(-L), East)));
-}
-
-std::shared_ptr<IProjection> Wallis2TransverseMercator::CloneImpl() const {
-  return std::make_shared<Wallis2TransverseMercator>(*this);
 }
 
 Wallis1Descriptor::Wallis1Descriptor()

@@ -39,22 +39,12 @@ std::pair<double, double> GaussSchreiberGuts(const SphericalCycle& p, const Modu
 // The transverse Mercator of the conformal sphere; plane units are the semi-major axis,
 // x along the central meridian (positive south), y across it (positive east).
 class GaussSchreiber : public Projection {
- public:
-  GaussSchreiber(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                 ProjectionTraitsSet traits);
-  GaussSchreiber(const GaussSchreiber& source);
+  VRM_PROJECTION(GaussSchreiber)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
-
   double fXLimit = 0;
   double fYLimit = 0;
   double fTolerance = 0;
@@ -97,11 +87,7 @@ Complex InvEllTMCommon(const Complex& w, const Moduli& moduli);
 // The ellipsoidal transverse Mercator: Krüger's series near the central meridian, an exact
 // method through elliptic integrals elsewhere. Plane axes as for Gauss-Schreiber.
 class MercatorTransverseEllipsoidal : public Projection {
- public:
-  MercatorTransverseEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                const ProjectionCenter& centerSetting,
-                                std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  MercatorTransverseEllipsoidal(const MercatorTransverseEllipsoidal& source);
+  VRM_INITIALIZED_PROJECTION(MercatorTransverseEllipsoidal)
 
   // The exact forward of a folded point (0 <= φ, 0 <= λ <= π/2), unscaled; err is the solver's last squared step.
   virtual Vector2 FImpl(const SphericalCycle& p, double& err) const;
@@ -120,7 +106,6 @@ class MercatorTransverseEllipsoidal : public Projection {
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
   virtual void Initialize();
 
  private:
@@ -142,23 +127,11 @@ class MercatorTransverseEllipsoidal : public Projection {
 // The Hotine oblique Mercator about the aspect centre, the central line leaving it at the
 // azimuth spin + π/2; x runs along the central line. Numerical inverse and analyzer.
 class MercatorHotine : public Projection {
- public:
-  MercatorHotine(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                 ProjectionTraitsSet traits);
-  MercatorHotine(const MercatorHotine& source);
+  VRM_PROJECTION(MercatorHotine)
 
   double HalfWidth() const { return fHalfWidth; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fK0 = vrm::Nan, fE = vrm::Nan, fESquared = vrm::Nan;
   double fB = vrm::Nan, fAOverB = vrm::Nan, fA = vrm::Nan;
   double fT0 = vrm::Nan, fD = vrm::Nan, fF = vrm::Nan, fEE = vrm::Nan, fG = vrm::Nan;
@@ -169,27 +142,17 @@ class MercatorHotine : public Projection {
 // The conformal transverse Mercator of the whole ellipsoid by elliptic integrals of the first
 // kind: the map lies in |x| < 2K, |y| < K'; the equator beyond ±(1 − k)·π/2 is its cut.
 class ThompsonTransverseMercator : public Projection {
- public:
-  ThompsonTransverseMercator(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  ThompsonTransverseMercator(const ThompsonTransverseMercator& source);
+  VRM_PROJECTION(ThompsonTransverseMercator)
 
   double CutEnd() const { return fL; }
   double QuarterPeriod() const { return fK; }
   double ComplementaryQuarterPeriod() const { return fKp; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
-
   Moduli fModuli;
   double fL = vrm::Nan;
   SinCosPsiFunc fPsi;
@@ -254,11 +217,7 @@ class Wallis1TransverseMercator : public Projection {
 
 // Wallis 2: the complex arctangent of P/Q; its cut is the equator beyond ±(1 − k)·π/2.
 class Wallis2TransverseMercator : public Projection {
- public:
-  Wallis2TransverseMercator(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                            const ProjectionCenter& centerSetting,
-                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
-  Wallis2TransverseMercator(const Wallis2TransverseMercator& source);
+  VRM_INITIALIZED_PROJECTION(Wallis2TransverseMercator)
 
   double YLimit() const { return fYLimit; }
 
@@ -268,7 +227,6 @@ class Wallis2TransverseMercator : public Projection {
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
   virtual void Initialize();
 
  private:

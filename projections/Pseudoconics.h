@@ -329,7 +329,7 @@ class BottomleyEquatorial : public Projection {
 // Shield
 
 class ShieldEquatorial : public Projection {
-  VRM_INITIALIZED_PROJECTION(ShieldEquatorial)
+  VRM_PROJECTION(ShieldEquatorial)
 
   double N() const { return fN; }
   // The standard parallel of the Bonne half.
@@ -340,14 +340,7 @@ class ShieldEquatorial : public Projection {
   Vector2 BonneHalf(double phi, double lambda) const;
   Vector2 AlbersHalf(double phi, double lambda) const;
 
- protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
-
   double fN = 0, fNInv = NAN, fC = NAN, fK = NAN;
   bool fConic = false;
 };

@@ -64,10 +64,6 @@ std::shared_ptr<const IProjectionAnalyzer> SinusoidalEquatorial::MakeAnalyzerImp
   return std::make_shared<SinusoidalAnalyzer>(*this, Const().datum->ESquared());
 }
 
-std::shared_ptr<IProjection> SinusoidalEquatorial::CloneImpl() const {
-  return std::make_shared<SinusoidalEquatorial>(*this);
-}
-
 double SinusoidalAnalyzer::XPartialPhiImpl(const Spherical& p) const { return -p.lambda * vrm::Sin(p.phi); }
 double SinusoidalAnalyzer::XPartialLambdaImpl(const Spherical& p) const { return vrm::Cos(p.phi); }
 
@@ -212,10 +208,6 @@ void MollweideEquatorial::InverseRowImpl(const double* x, double y, uint32_t cou
 }
 
 void MollweideEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> MollweideEquatorial::CloneImpl() const {
-  return std::make_shared<MollweideEquatorial>(*this);
-}
 
 // The outline the Mollweide part set traces this object, so it follows these scales.
 void BromleyEquatorial::Initialize() {
@@ -508,8 +500,6 @@ void GoodeEquatorial::SetBoundariesImpl() {
   SetBounds(SplitMeridiansOutline(this, {-fConstants.joint, fConstants.joint}));
 }
 
-std::shared_ptr<IProjection> GoodeEquatorial::CloneImpl() const { return std::make_shared<GoodeEquatorial>(*this); }
-
 void PhilbrickEquatorial::Initialize() {
   fConstants = ComputeJointConstants(true);
   SetBoundariesImpl();
@@ -526,10 +516,6 @@ Vector2 PhilbrickEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void PhilbrickEquatorial::SetBoundariesImpl() { SetBounds(SplitMeridiansOutline(this, {fConstants.joint})); }
-
-std::shared_ptr<IProjection> PhilbrickEquatorial::CloneImpl() const {
-  return std::make_shared<PhilbrickEquatorial>(*this);
-}
 
 void BoggsEquatorial::Initialize() {
   fSqrt2 = kSqrt2;
@@ -564,8 +550,6 @@ Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void BoggsEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> BoggsEquatorial::CloneImpl() const { return std::make_shared<BoggsEquatorial>(*this); }
 
 GoodeDescriptor::GoodeDescriptor() : FamilyDescriptor("Goode homolosine", "Goode homolosine") {
   AddEquatorial<GoodeEquatorial>(
@@ -861,10 +845,6 @@ RobinsonEquatorial::Row RobinsonEquatorial::RowAt(double y) const {
 
 void RobinsonEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> RobinsonEquatorial::CloneImpl() const {
-  return std::make_shared<RobinsonEquatorial>(*this);
-}
-
 RobinsonDescriptor::RobinsonDescriptor() : FamilyDescriptor("Robinson", "Robinson") {
   auto style = std::make_shared<EnumerationParameterValue>(UTF8String("Computational style"));
   *style += UTF8String("Interpolation");
@@ -897,8 +877,6 @@ Vector2 SnyderFlatPole::FImpl(const SphericalCycle& p) const {
 
 void SnyderFlatPole::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> SnyderFlatPole::CloneImpl() const { return std::make_shared<SnyderFlatPole>(*this); }
-
 void SnyderPointedPole::Initialize() {
   fA0 = 1.27326;
   fA2 = -0.04222;
@@ -913,8 +891,6 @@ Vector2 SnyderPointedPole::FImpl(const SphericalCycle& p) const {
 }
 
 void SnyderPointedPole::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> SnyderPointedPole::CloneImpl() const { return std::make_shared<SnyderPointedPole>(*this); }
 
 SnyderFlatDescriptor::SnyderFlatDescriptor()
     : FamilyDescriptor("Snyder minimum-error flat-pole", "flat-pole", "Snyder minimum-error") {

@@ -374,28 +374,16 @@ const ProjectionDescriptorMakers& PseudocylindricMakers();
 
 class SinusoidalEquatorial : public Projection {
  public:
-  SinusoidalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  SinusoidalEquatorial(const SinusoidalEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_OUTLINED_PROJECTION(SinusoidalEquatorial)
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // A row shares its latitude and its parallel's cosine.
   void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
   // The parallel's cosine.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
-  void SetBoundariesImpl() override;
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 // Closed-form first partials and Tissot axes of the sinusoidal; the rest numerical.
@@ -430,31 +418,20 @@ class SinusoidalDescriptor : public pseudocylindrics::FamilyDescriptor {
 // proportions; Atlantis turns it a quarter turn clockwise.
 
 class MollweideEquatorial : public Projection {
- public:
-  MollweideEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  MollweideEquatorial(const MollweideEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(MollweideEquatorial)
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // A row shares theta and its latitude.
   void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
   // cos theta and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
   // The Mollweide forward's own split, whatever a subclass makes of it.
   LatitudePart MollweidePart(double phi) const;
   Vector2 MollweideAtLatitude(const SphericalCycle& p, const LatitudePart& part) const;
 
  private:
-  void Initialize();
   // What a row of ordinate y shares: sin theta (NaN off the map), cos theta and the latitude.
   struct Row {
     double s, c, phi;
@@ -540,14 +517,7 @@ class AtlantisDescriptor : public pseudocylindrics::FamilyDescriptor {
 // Inverted numerically.
 
 class GoodeEquatorial : public Projection {
- public:
-  GoodeEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                  ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  GoodeEquatorial(const GoodeEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(GoodeEquatorial)
 
   double JointLatitude() const { return fConstants.joint; }
   double Offset() const { return fConstants.offset; }
@@ -557,73 +527,40 @@ class GoodeEquatorial : public Projection {
   std::shared_ptr<const InverseTransformation> NewInverseStart() const override;
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // The sinusoid's inverse where its forward takes it back to the point to rounding; the Mollweide
   // piece's up to UncheckedOrdinate, its polar form beyond; else the start where the forward takes
   // it back, else the numerical inverse.
   SphericalCycle FImpl(const Vector2& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
   // Closed-form partials of both pieces; the Newton iteration starts from their inverses.
   std::shared_ptr<const IProjectionAnalyzer> MakeAnalyzerImpl() const override;
 
  private:
-  void Initialize();
-
   pseudocylindrics::JointConstants fConstants;
   double fUncheckedY = vrm::Nan;
 };
 
 class PhilbrickEquatorial : public Projection {
- public:
-  PhilbrickEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PhilbrickEquatorial(const PhilbrickEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PhilbrickEquatorial)
 
   // The southern joint latitude.
   double JointLatitude() const { return fConstants.joint; }
   double Offset() const { return fConstants.offset; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   pseudocylindrics::JointConstants fConstants;
 };
 
 class BoggsEquatorial : public Projection {
- public:
-  BoggsEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                  ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  BoggsEquatorial(const BoggsEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(BoggsEquatorial)
 
   double YFactor() const { return fYFactor; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // The parallel's divisor of x (none at a pole, where x is 0) and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
-
   double fSqrt2 = vrm::Nan;
   double fSecantWeight = vrm::Nan;
   double fXFactor = vrm::Nan;
@@ -653,13 +590,7 @@ class RobinsonEquatorial : public Projection {
   enum Style : int32_t { kInterpolation = 0, kSpline = 1, kPolynomial = 2 };
 
   // ProjectionFactoryError 5 for a style beyond the three.
-  RobinsonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  RobinsonEquatorial(const RobinsonEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(RobinsonEquatorial)
 
   int32_t GetStyle() const { return fStyle; }
   // The interpolated table values (X, Y) at |phi| = a: one Neville pass over both tables, and
@@ -672,17 +603,13 @@ class RobinsonEquatorial : public Projection {
  protected:
   // Style 0 in closed form; the others numerically.
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // Style 0's row shares its latitude and its parallel's length.
   void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
   // The parallel's x scale and y; none beyond the poles.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
   // Style 0's latitude of ordinate y (NaN off the map) and its parallel's x scale.
   struct Row {
     double phi, xScale;
@@ -706,46 +633,16 @@ class RobinsonDescriptor : public pseudocylindrics::FamilyDescriptor {
 // (pointed poles), P(phi) = a0 + a2 phi^2 + a4 phi^4.
 
 class SnyderFlatPole : public Projection {
- public:
-  SnyderFlatPole(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                 ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  SnyderFlatPole(const SnyderFlatPole& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(SnyderFlatPole)
 
  private:
-  void Initialize();
-
   double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
 };
 
 class SnyderPointedPole : public Projection {
- public:
-  SnyderPointedPole(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  SnyderPointedPole(const SnyderPointedPole& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(SnyderPointedPole)
 
  private:
-  void Initialize();
-
   double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
 };
 

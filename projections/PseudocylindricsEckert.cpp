@@ -104,10 +104,6 @@ SphericalCycle KavrayskiyVEquatorial::InverseStart(const Vector2& p) const {
 
 void KavrayskiyVEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> KavrayskiyVEquatorial::CloneImpl() const {
-  return std::make_shared<KavrayskiyVEquatorial>(*this);
-}
-
 void KavrayskiyVIIEquatorial::Initialize() {
   fInversePi = 1 / vrm::pi;
   fPiSquaredThird = vrm::pi * vrm::pi / 3;
@@ -125,10 +121,6 @@ SphericalCycle KavrayskiyVIIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void KavrayskiyVIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> KavrayskiyVIIEquatorial::CloneImpl() const {
-  return std::make_shared<KavrayskiyVIIEquatorial>(*this);
-}
 
 KavrayskiyVDescriptor::KavrayskiyVDescriptor() : FamilyDescriptor("Kavrayskiy V", "V", "Kavrayskiy") {
   AddEquatorial<KavrayskiyVEquatorial>(AspectRecipe(AltNames("Kavrayskiy V"), AltNames("V"), 8));
@@ -190,10 +182,6 @@ SphericalCycle EckertVIEquatorial::InverseStart(const Vector2& p) const {
 
 void EckertVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> EckertVIEquatorial::CloneImpl() const {
-  return std::make_shared<EckertVIEquatorial>(*this);
-}
-
 void EckertVEquatorial::Initialize() {
   fC = 1 / std::sqrt(vrm::pi + 2);
   fC2 = 2 * fC;
@@ -211,8 +199,6 @@ SphericalCycle EckertVEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void EckertVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> EckertVEquatorial::CloneImpl() const { return std::make_shared<EckertVEquatorial>(*this); }
 
 void EckertIVEquatorial::Initialize() {
   fCx = 2 / std::sqrt(vrm::pi * (vrm::pi + 4));
@@ -264,10 +250,6 @@ void EckertIVEquatorial::InverseRowImpl(const double* x, double y, uint32_t coun
 
 void EckertIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> EckertIVEquatorial::CloneImpl() const {
-  return std::make_shared<EckertIVEquatorial>(*this);
-}
-
 void EckertIIIpIVEquatorial::Initialize() {
   fC3 = 2 / std::sqrt(vrm::pi * (4 + vrm::pi));
   fC4 = fC3;
@@ -290,10 +272,6 @@ Vector2 EckertIIIpIVEquatorial::FImpl(const SphericalCycle& p) const {
 
 void EckertIIIpIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> EckertIIIpIVEquatorial::CloneImpl() const {
-  return std::make_shared<EckertIIIpIVEquatorial>(*this);
-}
-
 void EckertIIIEquatorial::Initialize() {
   fC = 2 / std::sqrt((4 + vrm::pi) * vrm::pi);
   fD = 2 / vrm::pi;
@@ -312,10 +290,6 @@ SphericalCycle EckertIIIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void EckertIIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> EckertIIIEquatorial::CloneImpl() const {
-  return std::make_shared<EckertIIIEquatorial>(*this);
-}
 
 void EckertIIEquatorial::Initialize() {
   fA = 2 / std::sqrt(6 * vrm::pi);
@@ -337,10 +311,6 @@ SphericalCycle EckertIIEquatorial::InverseStart(const Vector2& p) const {
 
 void EckertIIEquatorial::SetBoundariesImpl() { SetBounds(EckertIandIIBoundaries(this)); }
 
-std::shared_ptr<IProjection> EckertIIEquatorial::CloneImpl() const {
-  return std::make_shared<EckertIIEquatorial>(*this);
-}
-
 void EckertIEquatorial::Initialize() {
   fC = 2 * std::sqrt(2 / (3 * vrm::pi));
   SetBoundariesImpl();
@@ -357,8 +327,6 @@ SphericalCycle EckertIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void EckertIEquatorial::SetBoundariesImpl() { SetBounds(EckertIandIIBoundaries(this)); }
-
-std::shared_ptr<IProjection> EckertIEquatorial::CloneImpl() const { return std::make_shared<EckertIEquatorial>(*this); }
 
 EckertVIDescriptor::EckertVIDescriptor() : FamilyDescriptor("Eckert VI", "VI", "Eckert") {
   AddEquatorial<EckertVIEquatorial>(AspectRecipe(AltNames("Eckert VI"), AltNames("VI"), 8));
@@ -457,8 +425,6 @@ void HEALPixEquatorial::SetBoundariesImpl() {
   SetBounds(OutlinePath(c));
 }
 
-std::shared_ptr<IProjection> HEALPixEquatorial::CloneImpl() const { return std::make_shared<HEALPixEquatorial>(*this); }
-
 HEALPixDescriptor::HEALPixDescriptor() : FamilyDescriptor("HEALPix", "HEALPix") {
   auto peaks = std::make_shared<WholeParameterValue>(UTF8String("Peaks: 1 \u2264 H \u2264 12"), 4u,
                                                      std::make_shared<HEALPixFilter>());
@@ -492,8 +458,6 @@ Vector2 CabotEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void CabotEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> CabotEquatorial::CloneImpl() const { return std::make_shared<CabotEquatorial>(*this); }
 
 CabotDescriptor::CabotDescriptor() : FamilyDescriptor("Cabot", "Cabot") {
   AddEquatorial<CabotEquatorial>(
@@ -586,10 +550,6 @@ Vector2 PolynomialEquatorial::FImpl(const SphericalCycle& p) const {
 
 void PolynomialEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> PolynomialEquatorial::CloneImpl() const {
-  return std::make_shared<PolynomialEquatorial>(*this);
-}
-
 PolynomialDescriptor::PolynomialDescriptor() : FamilyDescriptor("equal-area polynomial", "equal-area polynomial") {
   auto note = std::make_shared<StaticTextParameterValue>(
       UTF8String("Note"), UTF8String("y = a\u03c6 + b\u03c6\u00b2 + c\u03c6\u00b3 + d\u03c6\u2074 + e\u03c6\u2075"));
@@ -647,10 +607,6 @@ Vector2 SinuCyliEquatorial::FImpl(const SphericalCycle& p) const {
 
 void SinuCyliEquatorial::SetBoundariesImpl() {
   SetBounds(fCylindric || (fHorizontal && !fSinusoidal) ? GetCylindricPath(this) : GetPseudocylindricPath(this));
-}
-
-std::shared_ptr<IProjection> SinuCyliEquatorial::CloneImpl() const {
-  return std::make_shared<SinuCyliEquatorial>(*this);
 }
 
 SinuCyliDescriptor::SinuCyliDescriptor() : FamilyDescriptor("sinucyli", "sinucyli") {
@@ -802,10 +758,6 @@ SphericalCycle EqualEarthEquatorial::FImpl(const Vector2& p) const {
 
 void EqualEarthEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> EqualEarthEquatorial::CloneImpl() const {
-  return std::make_shared<EqualEarthEquatorial>(*this);
-}
-
 EqualEarthDescriptor::EqualEarthDescriptor() : FamilyDescriptor("Equal Earth", "Equal Earth") {
   AddEquatorial<EqualEarthEquatorial>(AspectRecipe(AltNames("Equal Earth"), AltNames("Equal Earth"), 9));
 }
@@ -864,10 +816,6 @@ SphericalCycle GallBomfordEquatorial::FImpl(const Vector2& p) const {
 }
 
 void GallBomfordEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> GallBomfordEquatorial::CloneImpl() const {
-  return std::make_shared<GallBomfordEquatorial>(*this);
-}
 
 GallBomfordDescriptor::GallBomfordDescriptor() : FamilyDescriptor("Gall-Bomford", "Gall-Bomford") {
   AddEquatorial<GallBomfordEquatorial>(

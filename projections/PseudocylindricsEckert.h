@@ -15,54 +15,26 @@
 // cos(c 35 degrees) = 0.9. Kavrayskiy VII: x = 1.5 (lambda / pi) sqrt(pi^2/3 - phi^2), y = phi.
 
 class KavrayskiyVEquatorial : public Projection {
- public:
-  KavrayskiyVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                        const ProjectionCenter& centerSetting,
-                        std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  KavrayskiyVEquatorial(const KavrayskiyVEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(KavrayskiyVEquatorial)
 
   double Scale() const { return fK; }
   double LatitudeFactor() const { return fC; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(KavrayskiyVEquatorial)
 
  private:
-  void Initialize();
-
   double fK = vrm::Nan;
   double fC = vrm::Nan;
 };
 
 class KavrayskiyVIIEquatorial : public Projection {
- public:
-  KavrayskiyVIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                          const ProjectionCenter& centerSetting,
-                          std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  KavrayskiyVIIEquatorial(const KavrayskiyVIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(KavrayskiyVIIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(KavrayskiyVIIEquatorial)
 
  private:
-  void Initialize();
-
   double fInversePi = vrm::Nan;
   double fPiSquaredThird = vrm::Nan;
 };
@@ -81,29 +53,16 @@ class KavrayskiyVIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 // closed-form inverse; I and II share an outline whose meridians bend at the equator.
 
 class EckertVIEquatorial : public Projection {
- public:
-  EckertVIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EckertVIEquatorial(const EckertVIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(EckertVIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // 1 + cos theta and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
   VRM_CLOSED_FORM_INVERSE(EckertVIEquatorial)
 
  private:
-  void Initialize();
-
   double fC = vrm::Nan;
   double fC2 = vrm::Nan;
   double fK = vrm::Nan;
@@ -111,56 +70,31 @@ class EckertVIEquatorial : public Projection {
 };
 
 class EckertVEquatorial : public Projection {
- public:
-  EckertVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EckertVEquatorial(const EckertVEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(EckertVEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(EckertVEquatorial)
 
  private:
-  void Initialize();
-
   double fC = vrm::Nan;
   double fC2 = vrm::Nan;
 };
 
 class EckertIVEquatorial : public Projection {
- public:
-  EckertIVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EckertIVEquatorial(const EckertIVEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(EckertIVEquatorial)
 
   // x factor, y factor, right-hand factor, pole band, tolerance, inverse y factor, inverse factor.
   std::array<double, 7> Constants() const { return {fCx, fCy, fK, fPoleBand, fTolerance, fInverseY, fInverseK}; }
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // A row shares theta and its latitude.
   void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
   // 1 + cos theta and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
   // What a row of ordinate y shares: its latitude (NaN off the map) and its parallel's x scale.
   struct Row {
     double phi, xScale;
@@ -178,24 +112,9 @@ class EckertIVEquatorial : public Projection {
 };
 
 class EckertIIIpIVEquatorial : public Projection {
- public:
-  EckertIIIpIVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                         const ProjectionCenter& centerSetting,
-                         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EckertIIIpIVEquatorial(const EckertIIIpIVEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(EckertIIIpIVEquatorial)
 
  private:
-  void Initialize();
-
   double fC3 = vrm::Nan;
   double fC4 = vrm::Nan;
   double fC3y = vrm::Nan;
@@ -206,78 +125,36 @@ class EckertIIIpIVEquatorial : public Projection {
 };
 
 class EckertIIIEquatorial : public Projection {
- public:
-  EckertIIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EckertIIIEquatorial(const EckertIIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(EckertIIIEquatorial)
 
   double Scale() const { return fC; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(EckertIIIEquatorial)
 
  private:
-  void Initialize();
-
   double fC = vrm::Nan;
   double fD = vrm::Nan;
 };
 
 class EckertIIEquatorial : public Projection {
- public:
-  EckertIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EckertIIEquatorial(const EckertIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(EckertIIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(EckertIIEquatorial)
 
  private:
-  void Initialize();
-
   double fA = vrm::Nan;
   double fB = vrm::Nan;
 };
 
 class EckertIEquatorial : public Projection {
- public:
-  EckertIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EckertIEquatorial(const EckertIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(EckertIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(EckertIEquatorial)
 
  private:
-  void Initialize();
-
   double fC = vrm::Nan;
 };
 
@@ -328,28 +205,13 @@ struct RPOC_HEALPixFilter {
 };
 
 class HEALPixEquatorial : public Projection {
- public:
-  HEALPixEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  HEALPixEquatorial(const HEALPixEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(HEALPixEquatorial)
 
   uint32_t Peaks() const { return fH; }
   double PolarLatitude() const { return fPhiP; }
   double Scale() const { return fS; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   uint32_t fH = 4;
   double fInverseH = vrm::Nan;
   double fPhiP = vrm::Nan;
@@ -368,24 +230,9 @@ class HEALPixDescriptor : public pseudocylindrics::FamilyDescriptor {
 // inferred (3:4) or stretched as the map appears in Pellow.
 
 class CabotEquatorial : public Projection {
- public:
-  CabotEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                  ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  CabotEquatorial(const CabotEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(CabotEquatorial)
 
  private:
-  void Initialize();
-
   double fK = vrm::Nan;
   double fInversePi = vrm::Nan;
   double fXStretch = vrm::Nan;
@@ -402,24 +249,9 @@ class CabotDescriptor : public pseudocylindrics::FamilyDescriptor {
 // x = lambda cos phi / y'(phi). ProjectionError 2 unless y' > 0 from pole to pole.
 
 class PolynomialEquatorial : public Projection {
- public:
-  PolynomialEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PolynomialEquatorial(const PolynomialEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(PolynomialEquatorial)
 
  private:
-  void Initialize();
-
   double fA = vrm::Nan;
   double fB = vrm::Nan;
   double fC = vrm::Nan;
@@ -447,23 +279,9 @@ class SinuCyliEquatorial : public Projection {
  public:
   // ProjectionFactoryError 5 for a weight outside [0, 1] or a zero or non-finite
   // stretch; ProjectionError 2 for phi1 at a pole with w < 1.
-  SinuCyliEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  SinuCyliEquatorial(const SinuCyliEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(SinuCyliEquatorial)
 
  private:
-  void Initialize();
-
   double fW = vrm::Nan;
   bool fHorizontal = false;
   bool fCylindric = false;   // w is exactly 0
@@ -551,26 +369,15 @@ class CylindricSinusoidalDescriptor : public pseudocylindrics::FamilyDescriptor 
 // sin theta = (sqrt 3 / 2) sin phi, x the equal-area abscissa.
 
 class EqualEarthEquatorial : public Projection {
- public:
-  EqualEarthEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  EqualEarthEquatorial(const EqualEarthEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(EqualEarthEquatorial)
 
   double PoleOrdinate() const { return fYMax; }
   double PoleParametricLatitude() const { return fThetaMax; }
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
   double P(double theta) const;
   double PPrime(double theta) const;
 
@@ -620,27 +427,15 @@ class HoelzelDescriptor : public pseudocylindrics::FamilyDescriptor {
 // y = (1 + 1/sqrt 2) tan(phi/2), with a closed-form inverse.
 
 class GallBomfordEquatorial : public Projection {
- public:
-  GallBomfordEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                        const ProjectionCenter& centerSetting,
-                        std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  GallBomfordEquatorial(const GallBomfordEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(GallBomfordEquatorial)
 
   double HalfWidth() const { return fXMax; }
   double PoleOrdinate() const { return fYMax; }
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
-
   double fA = vrm::Nan;
   double fB = vrm::Nan;
   double fC = vrm::Nan;

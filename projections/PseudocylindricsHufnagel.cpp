@@ -67,10 +67,6 @@ Vector2 McBrydeThomasIEquatorial::FImpl(const SphericalCycle& p) const {
 
 void McBrydeThomasIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> McBrydeThomasIEquatorial::CloneImpl() const {
-  return std::make_shared<McBrydeThomasIEquatorial>(*this);
-}
-
 McBrydeThomasIDescriptor::McBrydeThomasIDescriptor() : FamilyDescriptor("McBryde-Thomas I", "I", "McBryde-Thomas") {
   AddEquatorial<McBrydeThomasIEquatorial>(AspectRecipe(AltNames("McBryde-Thomas I"), AltNames("I"), 8));
 }
@@ -148,10 +144,6 @@ Vector2 McBrydeThomasIIEquatorial::FImpl(const SphericalCycle& p) const {
 
 void McBrydeThomasIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> McBrydeThomasIIEquatorial::CloneImpl() const {
-  return std::make_shared<McBrydeThomasIIEquatorial>(*this);
-}
-
 McBrydeThomasIIDescriptor::McBrydeThomasIIDescriptor()
     : FamilyDescriptor("McBryde-Thomas II", "II", "McBryde-Thomas") {
   AddEquatorial<McBrydeThomasIIEquatorial>(AspectRecipe(AltNames("McBryde-Thomas II"), AltNames("II"), 9));
@@ -197,10 +189,6 @@ Vector2 UrmayevIEquatorial::FImpl(const SphericalCycle& p) const {
 
 void UrmayevIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> UrmayevIEquatorial::CloneImpl() const {
-  return std::make_shared<UrmayevIEquatorial>(*this);
-}
-
 UrmayevIDescriptor::UrmayevIDescriptor() : FamilyDescriptor("Urmayev I", "I", "Urmayev") {
   AddEquatorial<UrmayevIEquatorial>(
       AspectRecipe(AltNames("Urmayev I", "Урмаева I"), AltNames("I", "Урмаева I"), 8)
@@ -228,10 +216,6 @@ Vector2 UrmayevIIEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void UrmayevIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> UrmayevIIEquatorial::CloneImpl() const {
-  return std::make_shared<UrmayevIIEquatorial>(*this);
-}
 
 UrmayevIIDescriptor::UrmayevIIDescriptor() : FamilyDescriptor("Urmayev II", "II", "Urmayev") {
   AddEquatorial<UrmayevIIEquatorial>(
@@ -271,10 +255,6 @@ SphericalCycle McBrydeThomasFPSEquatorial::InverseStart(const Vector2& p) const 
 
 void McBrydeThomasFPSEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> McBrydeThomasFPSEquatorial::CloneImpl() const {
-  return std::make_shared<McBrydeThomasFPSEquatorial>(*this);
-}
-
 McBrydeThomasFPSDescriptor::McBrydeThomasFPSDescriptor()
     : FamilyDescriptor("McBryde-Thomas flat-pole sinusoidal", "flat-pole sinusoidal", "McBryde-Thomas") {
   AddEquatorial<McBrydeThomasFPSEquatorial>(AspectRecipe(AltNames("McBryde-Thomas flat-pole sinusoidal", "III"),
@@ -309,10 +289,6 @@ SphericalCycle McBrydeThomasFPPEquatorial::InverseStart(const Vector2& p) const 
 }
 
 void McBrydeThomasFPPEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> McBrydeThomasFPPEquatorial::CloneImpl() const {
-  return std::make_shared<McBrydeThomasFPPEquatorial>(*this);
-}
 
 McBrydeThomasFPPDescriptor::McBrydeThomasFPPDescriptor()
     : FamilyDescriptor("McBryde-Thomas flat-pole parabolic", "flat-pole parabolic", "McBryde-Thomas") {
@@ -354,10 +330,6 @@ SphericalCycle McBrydeThomasFPQEquatorial::InverseStart(const Vector2& p) const 
 }
 
 void McBrydeThomasFPQEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> McBrydeThomasFPQEquatorial::CloneImpl() const {
-  return std::make_shared<McBrydeThomasFPQEquatorial>(*this);
-}
 
 McBrydeThomasFPQDescriptor::McBrydeThomasFPQDescriptor()
     : FamilyDescriptor("McBryde-Thomas flat-pole quartic", "flat-pole quartic", "McBryde-Thomas") {

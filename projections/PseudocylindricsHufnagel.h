@@ -15,23 +15,9 @@
 // McBryde-Thomas I: x = (q/p) lambda cos phi / cos(phi/q), y = p sin(phi/q).
 
 class McBrydeThomasIEquatorial : public Projection {
- public:
-  McBrydeThomasIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                           const ProjectionCenter& centerSetting,
-                           std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  McBrydeThomasIEquatorial(const McBrydeThomasIEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(McBrydeThomasIEquatorial)
 
  private:
-  void Initialize();
   double fP = vrm::Nan, fInverseQ = vrm::Nan, fXFactor = vrm::Nan;
 };
 
@@ -45,23 +31,12 @@ class McBrydeThomasIDescriptor : public pseudocylindrics::FamilyDescriptor {
 // x = Cx lambda (1 + 3 cos theta / cos(theta/C2)), y = Cy sin(theta/C2).
 
 class McBrydeThomasIIEquatorial : public Projection {
- public:
-  McBrydeThomasIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                            const ProjectionCenter& centerSetting,
-                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  McBrydeThomasIIEquatorial(const McBrydeThomasIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(McBrydeThomasIIEquatorial)
 
  protected:
   SphericalCycle FImpl(const Vector2& p) const override;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
   double fC2 = vrm::Nan, fCy = vrm::Nan, fCx = vrm::Nan, fC3 = vrm::Nan, fInverseC2 = vrm::Nan,
          fInverseC3 = vrm::Nan, fC1 = vrm::Nan, fTolerance = vrm::Nan;
 };
@@ -145,24 +120,13 @@ struct RPOC_UrmayevIIFilter {
 class UrmayevIEquatorial : public Projection {
  public:
   static constexpr double kC = 0.8773826753016617;
-  UrmayevIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting,
-                     std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) { Initialize(); }
-  UrmayevIEquatorial(const UrmayevIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(UrmayevIEquatorial)
 
   double Beta() const { return fBeta; }
   double XFactor() const { return fC; }
   double YFactor() const { return fYFactor; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
   double fBeta = vrm::Nan, fC = vrm::Nan, fYFactor = vrm::Nan;
 };
 
@@ -172,26 +136,14 @@ class UrmayevIDescriptor : public pseudocylindrics::FamilyDescriptor {
 };
 
 class UrmayevIIEquatorial : public Projection {
- public:
-  UrmayevIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting,
-                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) { Initialize(); }
-  UrmayevIIEquatorial(const UrmayevIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(UrmayevIIEquatorial)
 
   double Beta() const { return fBeta; }
   double XFactor() const { return fC; }
   double ThirdOfAreaScale() const { return fQ; }
   double YFactor() const { return fYFactor; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
   double fBeta = vrm::Nan, fC = vrm::Nan, fQ = vrm::Nan, fYFactor = vrm::Nan;
 };
 
@@ -205,25 +157,12 @@ class UrmayevIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 // x = (2/3) C lambda (1/2 + cos theta), y = C theta.
 
 class McBrydeThomasFPSEquatorial : public Projection {
- public:
-  McBrydeThomasFPSEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  McBrydeThomasFPSEquatorial(const McBrydeThomasFPSEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(McBrydeThomasFPSEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPSEquatorial)
 
  private:
-  void Initialize();
   double fScale = vrm::Nan, fXRatio = vrm::Nan, fTolerance = vrm::Nan;
 };
 
@@ -237,25 +176,12 @@ class McBrydeThomasFPSDescriptor : public pseudocylindrics::FamilyDescriptor {
 // x = sqrt(6/7) lambda (2 cos(2 theta/3) - 1), y = (9/sqrt 7) sin(theta/3).
 
 class McBrydeThomasFPPEquatorial : public Projection {
- public:
-  McBrydeThomasFPPEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  McBrydeThomasFPPEquatorial(const McBrydeThomasFPPEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(McBrydeThomasFPPEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPPEquatorial)
 
  private:
-  void Initialize();
   double fSineFactor = vrm::Nan, fXFactor = vrm::Nan, fYFactor = vrm::Nan, fThird = vrm::Nan,
          fTwoThirds = vrm::Nan;
 };
@@ -270,25 +196,12 @@ class McBrydeThomasFPPDescriptor : public pseudocylindrics::FamilyDescriptor {
 // x = Cx lambda (1 + 2 cos theta / cos(theta/2)), y = Cy sin(theta/2).
 
 class McBrydeThomasFPQEquatorial : public Projection {
- public:
-  McBrydeThomasFPQEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  McBrydeThomasFPQEquatorial(const McBrydeThomasFPQEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(McBrydeThomasFPQEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPQEquatorial)
 
  private:
-  void Initialize();
   double fSqrt2 = vrm::Nan, fXFactor = vrm::Nan, fYFactor = vrm::Nan, fTolerance = vrm::Nan;
 };
 

@@ -93,10 +93,6 @@ void TrapezoidalEquatorial::SetBoundariesImpl() {
                          NewParallel(this, -vrm::piHalf, kAlmostPi, -vrm::pi, BoundingPlaneCurves::West)}));
 }
 
-std::shared_ptr<IProjection> TrapezoidalEquatorial::CloneImpl() const {
-  return std::make_shared<TrapezoidalEquatorial>(*this);
-}
-
 TrapezoidalDescriptor::TrapezoidalDescriptor() : FamilyDescriptor("trapezoidal", "trapezoidal") {
   auto parameters = NoParameters();
   parameters->push_back(LatitudeValue("Standard parallel 1", 20, std::make_shared<StandardParallelWithPolesFilter>()),
@@ -130,10 +126,6 @@ SphericalCycle TheTimesEquatorial::InverseStart(const Vector2& p) const {
 
 void TheTimesEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> TheTimesEquatorial::CloneImpl() const {
-  return std::make_shared<TheTimesEquatorial>(*this);
-}
-
 TheTimesDescriptor::TheTimesDescriptor() : FamilyDescriptor("The Times", "The Times") {
   AddEquatorial<TheTimesEquatorial>(Plain("The Times", "The Times", 0));
 }
@@ -152,10 +144,6 @@ SphericalCycle FournierIIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void FournierIIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> FournierIIEquatorial::CloneImpl() const {
-  return std::make_shared<FournierIIEquatorial>(*this);
-}
 
 FournierIIDescriptor::FournierIIDescriptor() : FamilyDescriptor("Fournier II", "Fournier II") {
   AddEquatorial<FournierIIEquatorial>(Plain("Fournier II", "Fournier II", 0));
@@ -188,10 +176,6 @@ void CollignonEquatorial::SetBoundariesImpl() {
                          NewParallel(this, -vrm::piHalf, east, -vrm::pi, BoundingPlaneCurves::West)}));
 }
 
-std::shared_ptr<IProjection> CollignonEquatorial::CloneImpl() const {
-  return std::make_shared<CollignonEquatorial>(*this);
-}
-
 CollignonDescriptor::CollignonDescriptor() : FamilyDescriptor("Collignon", "Collignon") {
   AddEquatorial<CollignonEquatorial>(Plain("Collignon", "Collignon", 8));
 }
@@ -209,10 +193,6 @@ Vector2 NellHammerEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void NellHammerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> NellHammerEquatorial::CloneImpl() const {
-  return std::make_shared<NellHammerEquatorial>(*this);
-}
 
 NellHammerDescriptor::NellHammerDescriptor() : FamilyDescriptor("Nell-Hammer", "Nell-Hammer") {
   AddEquatorial<NellHammerEquatorial>(Plain("Nell-Hammer", "Nell-Hammer", 8));
@@ -242,8 +222,6 @@ SphericalCycle NellEquatorial::InverseStart(const Vector2& p) const {
 
 void NellEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> NellEquatorial::CloneImpl() const { return std::make_shared<NellEquatorial>(*this); }
-
 NellDescriptor::NellDescriptor() : FamilyDescriptor("Nell", "Nell") {
   AddEquatorial<NellEquatorial>(Plain("Nell", "Nell", 8));
 }
@@ -261,10 +239,6 @@ SphericalCycle ApianusIIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void ApianusIIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> ApianusIIEquatorial::CloneImpl() const {
-  return std::make_shared<ApianusIIEquatorial>(*this);
-}
 
 ApianusIIDescriptor::ApianusIIDescriptor() : FamilyDescriptor("Apian II", "Apian II") {
   AddEquatorial<ApianusIIEquatorial>(
@@ -333,10 +307,6 @@ void LoximuthalEquatorial::SetBoundariesImpl() {
                          CurvePtr(NewLine(at(southPoint, east), south))}));
 }
 
-std::shared_ptr<IProjection> LoximuthalEquatorial::CloneImpl() const {
-  return std::make_shared<LoximuthalEquatorial>(*this);
-}
-
 LoximuthalDescriptor::LoximuthalDescriptor() : FamilyDescriptor("loximuthal", "loximuthal") {
   auto parameters = NoParameters();
   parameters->push_back(
@@ -374,8 +344,6 @@ SphericalCycle HatanoEquatorial::InverseStart(const Vector2& p) const {
 
 void HatanoEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> HatanoEquatorial::CloneImpl() const { return std::make_shared<HatanoEquatorial>(*this); }
-
 HatanoDescriptor::HatanoDescriptor() : FamilyDescriptor("Hatano asymmetric", "Hatano") {
   AddEquatorial<HatanoEquatorial>(Plain("Hatano asymmetric", "Hatano", 8));
 }
@@ -404,10 +372,6 @@ Vector2 McBrydeS3Equatorial::FImpl(const SphericalCycle& p) const {
 
 void McBrydeS3Equatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> McBrydeS3Equatorial::CloneImpl() const {
-  return std::make_shared<McBrydeS3Equatorial>(*this);
-}
-
 McBrydeS3Descriptor::McBrydeS3Descriptor() : FamilyDescriptor("McBryde S3", "McBryde S3") {
   AddEquatorial<McBrydeS3Equatorial>(
       Plain("McBryde S3", "McBryde S3", 8)
@@ -428,10 +392,6 @@ SphericalCycle QuarticAuthalicEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void QuarticAuthalicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> QuarticAuthalicEquatorial::CloneImpl() const {
-  return std::make_shared<QuarticAuthalicEquatorial>(*this);
-}
 
 QuarticAuthalicDescriptor::QuarticAuthalicDescriptor() : FamilyDescriptor("quartic authalic", "quartic authalic") {
   AddEquatorial<QuarticAuthalicEquatorial>(Plain("quartic authalic", "quartic authalic", 8));
@@ -503,10 +463,6 @@ SphericalCycle PutninsP1Equatorial::InverseStart(const Vector2& p) const {
 
 void PutninsP1Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> PutninsP1Equatorial::CloneImpl() const {
-  return std::make_shared<PutninsP1Equatorial>(*this);
-}
-
 void PutninsP1PEquatorial::Initialize() {
   fInversePi2 = kInversePi2;
   fScale = 0.94745;
@@ -524,10 +480,6 @@ SphericalCycle PutninsP1PEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void PutninsP1PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> PutninsP1PEquatorial::CloneImpl() const {
-  return std::make_shared<PutninsP1PEquatorial>(*this);
-}
 
 void PutninsP2Equatorial::Initialize() {
   fThetaFactor = (4 * vrm::pi - 5.196152422706632) / 6;
@@ -558,10 +510,6 @@ SphericalCycle PutninsP2Equatorial::InverseStart(const Vector2& p) const {
 
 void PutninsP2Equatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> PutninsP2Equatorial::CloneImpl() const {
-  return std::make_shared<PutninsP2Equatorial>(*this);
-}
-
 void PutninsP3Equatorial::Initialize() {
   fInversePi2 = kInversePi2;
   fScale = kSqrt3OverPi;
@@ -580,10 +528,6 @@ SphericalCycle PutninsP3Equatorial::InverseStart(const Vector2& p) const {
 
 void PutninsP3Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> PutninsP3Equatorial::CloneImpl() const {
-  return std::make_shared<PutninsP3Equatorial>(*this);
-}
-
 void PutninsP3PEquatorial::Initialize() {
   fScale = kSqrt3OverPi;
   fInversePi2 = kInversePi2;
@@ -601,10 +545,6 @@ SphericalCycle PutninsP3PEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void PutninsP3PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> PutninsP3PEquatorial::CloneImpl() const {
-  return std::make_shared<PutninsP3PEquatorial>(*this);
-}
 
 void PutninsP4PEquatorial::Initialize() {
   fSineFactor = 0.8838834764831844;
@@ -632,10 +572,6 @@ SphericalCycle PutninsP4PEquatorial::InverseStart(const Vector2& p) const {
 
 void PutninsP4PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> PutninsP4PEquatorial::CloneImpl() const {
-  return std::make_shared<PutninsP4PEquatorial>(*this);
-}
-
 void PutninsP5Equatorial::Initialize() {
   fTwelveOverPi2 = 12 / (vrm::pi * vrm::pi);
   fScale = 1.01346;
@@ -653,10 +589,6 @@ SphericalCycle PutninsP5Equatorial::InverseStart(const Vector2& p) const {
 }
 
 void PutninsP5Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> PutninsP5Equatorial::CloneImpl() const {
-  return std::make_shared<PutninsP5Equatorial>(*this);
-}
 
 void PutninsP5PEquatorial::Initialize() {
   fScale = 1.01346;
@@ -677,10 +609,6 @@ SphericalCycle PutninsP5PEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void PutninsP5PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> PutninsP5PEquatorial::CloneImpl() const {
-  return std::make_shared<PutninsP5PEquatorial>(*this);
-}
 
 double P6Func::operator()(double p) const {
   const double r = std::sqrt(1 + p * p);
@@ -728,10 +656,6 @@ SphericalCycle PutninsP6Equatorial::InverseStart(const Vector2& p) const {
 
 void PutninsP6Equatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> PutninsP6Equatorial::CloneImpl() const {
-  return std::make_shared<PutninsP6Equatorial>(*this);
-}
-
 void PutninsP6PEquatorial::Initialize() {
   fTolerance = kTolerance;
   fPoleValue = kSqrt3;
@@ -759,10 +683,6 @@ SphericalCycle PutninsP6PEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void PutninsP6PEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> PutninsP6PEquatorial::CloneImpl() const {
-  return std::make_shared<PutninsP6PEquatorial>(*this);
-}
 
 PutninsP1Descriptor::PutninsP1Descriptor() : FamilyDescriptor("Putniṇš P1", "P1", "Putniṇš") {
   AddEquatorial<PutninsP1Equatorial>(Plain("Putniṇš P1", "P1", 0));
@@ -812,10 +732,6 @@ Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void CrasterParabolicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
-
-std::shared_ptr<IProjection> CrasterParabolicEquatorial::CloneImpl() const {
-  return std::make_shared<CrasterParabolicEquatorial>(*this);
-}
 
 CrasterParabolicDescriptor::CrasterParabolicDescriptor() : FamilyDescriptor("Craster parabolic", "Craster parabolic") {
   AddEquatorial<CrasterParabolicEquatorial>(AspectRecipe(AltNames("Craster parabolic", "Putniṇš/Putniṇš P4"),

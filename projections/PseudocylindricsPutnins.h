@@ -13,13 +13,7 @@
 class TrapezoidalEquatorial : public Projection {
  public:
   // ProjectionFactoryError 5 for a non-finite standard parallel.
-  TrapezoidalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                        const ProjectionCenter& centerSetting,
-                        std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  TrapezoidalEquatorial(const TrapezoidalEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(TrapezoidalEquatorial)
 
   double StandardParallel1() const { return fPhi1; }
   double StandardParallel2() const { return fPhi2; }
@@ -27,16 +21,9 @@ class TrapezoidalEquatorial : public Projection {
   double ParallelScale(double phi) const;
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(TrapezoidalEquatorial)
 
  private:
-  void Initialize();
-
   double fPhi1 = vrm::Nan, fPhi2 = vrm::Nan;
   double fK1 = vrm::Nan, fK2 = vrm::Nan;
   double fSign = vrm::Nan;
@@ -52,26 +39,12 @@ class TrapezoidalDescriptor : public pseudocylindrics::FamilyDescriptor {
 // The Times: x = lambda (0.74482 - 0.34588 sin^2(pi/4 tan(phi/2))), y = (1 + sqrt 2 / 2) tan(phi/2).
 
 class TheTimesEquatorial : public Projection {
- public:
-  TheTimesEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  TheTimesEquatorial(const TheTimesEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(TheTimesEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(TheTimesEquatorial)
 
  private:
-  void Initialize();
-
   double fHalfSqrt2 = vrm::Nan;
 };
 
@@ -85,24 +58,10 @@ class TheTimesDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class FournierIIEquatorial : public Projection {
  public:
-  FournierIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  FournierIIEquatorial(const FournierIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_OUTLINED_PROJECTION(FournierIIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(FournierIIEquatorial)
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class FournierIIDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -115,26 +74,12 @@ class FournierIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 // y = sqrt pi (1 - sqrt(1 - sin phi)).
 
 class CollignonEquatorial : public Projection {
- public:
-  CollignonEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  CollignonEquatorial(const CollignonEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(CollignonEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(CollignonEquatorial)
 
  private:
-  void Initialize();
-
   double fXFactor = vrm::Nan;
   double fYFactor = vrm::Nan;
 };
@@ -149,22 +94,7 @@ class CollignonDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class NellHammerEquatorial : public Projection {
  public:
-  NellHammerEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  NellHammerEquatorial(const NellHammerEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
+  VRM_OUTLINED_PROJECTION(NellHammerEquatorial)
 };
 
 class NellHammerDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -176,26 +106,12 @@ class NellHammerDescriptor : public pseudocylindrics::FamilyDescriptor {
 // Nell: x = lambda (1 + cos theta) / 2, y = theta, with theta + sin theta = 2 sin phi.
 
 class NellEquatorial : public Projection {
- public:
-  NellEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                 const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                 ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  NellEquatorial(const NellEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(NellEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(NellEquatorial)
 
  private:
-  void Initialize();
-
   double fTolerance = vrm::Nan;
 };
 
@@ -209,24 +125,10 @@ class NellDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class ApianusIIEquatorial : public Projection {
  public:
-  ApianusIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  ApianusIIEquatorial(const ApianusIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_OUTLINED_PROJECTION(ApianusIIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(ApianusIIEquatorial)
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class ApianusIIDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -239,30 +141,16 @@ class ApianusIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 // rhumb lines of true length. x = lambda X(phi), y = phi.
 
 class LoximuthalEquatorial : public Projection {
- public:
-  LoximuthalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  LoximuthalEquatorial(const LoximuthalEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(LoximuthalEquatorial)
 
   double LatitudeOfOrigin() const { return fPhi1; }
   // The factor of lambda in x at latitude phi.
   double XFactor(double phi) const;
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(LoximuthalEquatorial)
 
  private:
-  void Initialize();
-
   double fPhi1 = vrm::Nan;
   double fLn2 = vrm::Nan;
   double fT = vrm::Nan;
@@ -285,26 +173,12 @@ class LoximuthalDescriptor : public pseudocylindrics::FamilyDescriptor {
 // with 2 theta + sin 2 theta = C sin phi; C and c differ by hemisphere.
 
 class HatanoEquatorial : public Projection {
- public:
-  HatanoEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                   const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                   ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  HatanoEquatorial(const HatanoEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(HatanoEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(HatanoEquatorial)
 
  private:
-  void Initialize();
-
   double fTolerance = vrm::Nan;
 };
 
@@ -318,26 +192,11 @@ class HatanoDescriptor : public pseudocylindrics::FamilyDescriptor {
 // flat-pole sinusoidal (shifted to meet it) beyond.
 
 class McBrydeS3Equatorial : public Projection {
- public:
-  McBrydeS3Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  McBrydeS3Equatorial(const McBrydeS3Equatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(McBrydeS3Equatorial)
 
   double JointLatitude() const { return fJoint; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fC = vrm::Nan;
   double fTwoThirds = vrm::Nan;
   double fJoint = vrm::Nan;
@@ -354,24 +213,10 @@ class McBrydeS3Descriptor : public pseudocylindrics::FamilyDescriptor {
 
 class QuarticAuthalicEquatorial : public Projection {
  public:
-  QuarticAuthalicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                            const ProjectionCenter& centerSetting,
-                            std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  QuarticAuthalicEquatorial(const QuarticAuthalicEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_OUTLINED_PROJECTION(QuarticAuthalicEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(QuarticAuthalicEquatorial)
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 class QuarticAuthalicDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -385,204 +230,92 @@ class QuarticAuthalicDescriptor : public pseudocylindrics::FamilyDescriptor {
 // rule.
 
 class PutninsP1Equatorial : public Projection {
- public:
-  PutninsP1Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP1Equatorial(const PutninsP1Equatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP1Equatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP1Equatorial)
 
  private:
-  void Initialize();
-
   double fInversePi2 = vrm::Nan;
 };
 
 class PutninsP1PEquatorial : public Projection {
- public:
-  PutninsP1PEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP1PEquatorial(const PutninsP1PEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP1PEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP1PEquatorial)
 
  private:
-  void Initialize();
-
   double fInversePi2 = vrm::Nan;
   double fScale = vrm::Nan;
 };
 
 class PutninsP2Equatorial : public Projection {
- public:
-  PutninsP2Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP2Equatorial(const PutninsP2Equatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP2Equatorial)
 
   double ThetaFactor() const { return fThetaFactor; }
   double Tolerance() const { return fTolerance; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP2Equatorial)
 
  private:
-  void Initialize();
-
   double fThetaFactor = vrm::Nan;
   double fTolerance = vrm::Nan;
 };
 
 class PutninsP3Equatorial : public Projection {
- public:
-  PutninsP3Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP3Equatorial(const PutninsP3Equatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP3Equatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP3Equatorial)
 
  private:
-  void Initialize();
-
   double fInversePi2 = vrm::Nan;
   double fScale = vrm::Nan;
 };
 
 class PutninsP3PEquatorial : public Projection {
- public:
-  PutninsP3PEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP3PEquatorial(const PutninsP3PEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP3PEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP3PEquatorial)
 
  private:
-  void Initialize();
-
   double fScale = vrm::Nan;
   double fInversePi2 = vrm::Nan;
 };
 
 class PutninsP4PEquatorial : public Projection {
- public:
-  PutninsP4PEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP4PEquatorial(const PutninsP4PEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP4PEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP4PEquatorial)
 
  private:
-  void Initialize();
-
   double fSineFactor = vrm::Nan;
   double fXScale = vrm::Nan;
   double fYScale = vrm::Nan;
 };
 
 class PutninsP5Equatorial : public Projection {
- public:
-  PutninsP5Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP5Equatorial(const PutninsP5Equatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP5Equatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP5Equatorial)
 
  private:
-  void Initialize();
-
   double fTwelveOverPi2 = vrm::Nan;
   double fScale = vrm::Nan;
 };
 
 class PutninsP5PEquatorial : public Projection {
- public:
-  PutninsP5PEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP5PEquatorial(const PutninsP5PEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(PutninsP5PEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(PutninsP5PEquatorial)
 
  private:
-  void Initialize();
-
   double fScale = vrm::Nan;
   double fTwelveOverPi2 = vrm::Nan;
 };
@@ -608,14 +341,7 @@ class P6PFunc : public ScalarFunction {
 };
 
 class PutninsP6Equatorial : public Projection {
- public:
-  PutninsP6Equatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP6Equatorial(const PutninsP6Equatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(PutninsP6Equatorial)
 
   double Tolerance() const { return fTolerance; }
   double PoleValue() const { return fPoleValue; }
@@ -628,7 +354,6 @@ class PutninsP6Equatorial : public Projection {
   // The numerical inverse, and the poles' points, which it cannot reach.
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
   VRM_EXACT_START(PutninsP6Equatorial)
 
@@ -641,14 +366,7 @@ class PutninsP6Equatorial : public Projection {
 };
 
 class PutninsP6PEquatorial : public Projection {
- public:
-  PutninsP6PEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                       const ProjectionCenter& centerSetting,
-                       std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  PutninsP6PEquatorial(const PutninsP6PEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_INITIALIZED_PROJECTION(PutninsP6PEquatorial)
 
   double Tolerance() const { return fTolerance; }
   double PoleValue() const { return fPoleValue; }
@@ -659,7 +377,6 @@ class PutninsP6PEquatorial : public Projection {
   // Passes on the cancel_exception of the thread's cancel flag.
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
   VRM_CLOSED_FORM_INVERSE(PutninsP6PEquatorial)
 
@@ -717,24 +434,9 @@ class PutninsP1PDescriptor : public pseudocylindrics::FamilyDescriptor {
 // y = sqrt(3 pi) sin(phi / 3).
 
 class CrasterParabolicEquatorial : public Projection {
- public:
-  CrasterParabolicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  CrasterParabolicEquatorial(const CrasterParabolicEquatorial& source) : Projection(source) { Initialize(); }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(CrasterParabolicEquatorial)
 
  private:
-  void Initialize();
-
   double fXScale = vrm::Nan;
   double fYScale = vrm::Nan;
 };

@@ -61,10 +61,6 @@ void FoucautEqualAreaEquatorial::SetBoundariesImpl() {
   SetBounds(fWeight != 0 ? GetPseudocylindricPath(this) : GetCylindricPath(this));
 }
 
-std::shared_ptr<IProjection> FoucautEqualAreaEquatorial::CloneImpl() const {
-  return std::make_shared<FoucautEqualAreaEquatorial>(*this);
-}
-
 bool FoucautFilter::operator==(const RealFilter& other) const {
   return dynamic_cast<const FoucautFilter*>(&other) != nullptr;
 }
@@ -104,10 +100,6 @@ Vector2 FoucautStereographicEquatorial::FImpl(const SphericalCycle& p) const {
 
 void FoucautStereographicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
-std::shared_ptr<IProjection> FoucautStereographicEquatorial::CloneImpl() const {
-  return std::make_shared<FoucautStereographicEquatorial>(*this);
-}
-
 FoucautStereographicDescriptor::FoucautStereographicDescriptor()
     : FamilyDescriptor("Foucaut stereographic", "stereographic", "Foucaut") {
   AddEquatorial<FoucautStereographicEquatorial>(
@@ -134,8 +126,6 @@ SphericalCycle WinkelIEquatorial::InverseStart(const Vector2& p) const {
 
 void WinkelIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> WinkelIEquatorial::CloneImpl() const { return std::make_shared<WinkelIEquatorial>(*this); }
-
 void WinkelIIEquatorial::Initialize() {
   fCosParallel = vrm::Cos(StandardParallel(*this));
   fInversePiSquared = 1 / (vrm::pi * vrm::pi);
@@ -153,10 +143,6 @@ Vector2 WinkelIIEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 void WinkelIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> WinkelIIEquatorial::CloneImpl() const {
-  return std::make_shared<WinkelIIEquatorial>(*this);
-}
 
 WinkelIDescriptor::WinkelIDescriptor() : FamilyDescriptor("Winkel I", "I", "Winkel") {
   AddEquatorial<WinkelIEquatorial>(AspectRecipe(AltNames("Winkel I"), AltNames("I"), 0)
@@ -186,10 +172,6 @@ SphericalCycle WagnerVIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void WagnerVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> WagnerVIEquatorial::CloneImpl() const {
-  return std::make_shared<WagnerVIEquatorial>(*this);
-}
 
 WagnerVIDescriptor::WagnerVIDescriptor() : FamilyDescriptor("Wagner VI", "VI", "Wagner") {
   AddEquatorial<WagnerVIEquatorial>(AspectRecipe(AltNames("Wagner VI"), AltNames("VI"), 0));
@@ -233,8 +215,6 @@ SphericalCycle WagnerVEquatorial::InverseStart(const Vector2& p) const {
 
 void WagnerVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> WagnerVEquatorial::CloneImpl() const { return std::make_shared<WagnerVEquatorial>(*this); }
-
 WagnerVDescriptor::WagnerVDescriptor() : FamilyDescriptor("Wagner V", "V", "Wagner") {
   AddEquatorial<WagnerVEquatorial>(AspectRecipe(AltNames("Wagner V"), AltNames("V"), 0));
 }
@@ -272,10 +252,6 @@ SphericalCycle WagnerIVEquatorial::InverseStart(const Vector2& p) const {
 
 void WagnerIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> WagnerIVEquatorial::CloneImpl() const {
-  return std::make_shared<WagnerIVEquatorial>(*this);
-}
-
 WagnerIVDescriptor::WagnerIVDescriptor() : FamilyDescriptor("Wagner IV", "IV", "Wagner") {
   AddEquatorial<WagnerIVEquatorial>(
       AspectRecipe(AltNames("Wagner IV", "Putniṇš/Putniṇš P2´", "Hufnagel/Hufnagel VI"), AltNames("IV", "P2´", "VI"),
@@ -303,10 +279,6 @@ SphericalCycle WagnerIIIEquatorial::InverseStart(const Vector2& p) const {
 
 void WagnerIIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
-std::shared_ptr<IProjection> WagnerIIIEquatorial::CloneImpl() const {
-  return std::make_shared<WagnerIIIEquatorial>(*this);
-}
-
 WagnerIIIDescriptor::WagnerIIIDescriptor() : FamilyDescriptor("Wagner III", "III", "Wagner") {
   AddEquatorial<WagnerIIIEquatorial>(
       AspectRecipe(AltNames("Wagner III"), AltNames("III"), 0).Parameters(StandardParallelParameters(30)));
@@ -330,10 +302,6 @@ SphericalCycle WagnerIIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void WagnerIIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> WagnerIIEquatorial::CloneImpl() const {
-  return std::make_shared<WagnerIIEquatorial>(*this);
-}
 
 WagnerIIDescriptor::WagnerIIDescriptor() : FamilyDescriptor("Wagner II", "II", "Wagner") {
   AddEquatorial<WagnerIIEquatorial>(AspectRecipe(AltNames("Wagner II"), AltNames("II"), 0));
@@ -363,8 +331,6 @@ SphericalCycle WagnerIEquatorial::InverseStart(const Vector2& p) const {
 }
 
 void WagnerIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
-
-std::shared_ptr<IProjection> WagnerIEquatorial::CloneImpl() const { return std::make_shared<WagnerIEquatorial>(*this); }
 
 WagnerIDescriptor::WagnerIDescriptor() : FamilyDescriptor("Wagner I", "I", "Wagner") {
   AddEquatorial<WagnerIEquatorial>(

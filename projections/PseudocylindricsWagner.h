@@ -11,27 +11,12 @@
 // a blend of the sinusoidal (w = 1) and the cylindric equal-area (w = 0).
 
 class FoucautEqualAreaEquatorial : public Projection {
- public:
-  FoucautEqualAreaEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                             const ProjectionCenter& centerSetting,
-                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  FoucautEqualAreaEquatorial(const FoucautEqualAreaEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(FoucautEqualAreaEquatorial)
 
   double Weight() const { return fWeight; }
   double Complement() const { return fComplement; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fWeight = vrm::Nan;
   double fComplement = vrm::Nan;
 };
@@ -60,27 +45,9 @@ class FoucautEqualAreaDescriptor : public pseudocylindrics::FamilyDescriptor {
 // y = sqrt pi tan(phi/2).
 
 class FoucautStereographicEquatorial : public Projection {
- public:
-  FoucautStereographicEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                 const ProjectionCenter& centerSetting,
-                                 std::shared_ptr<const ProjectionParameterArray> parameters,
-                                 ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  FoucautStereographicEquatorial(const FoucautStereographicEquatorial& source) : Projection(source) {
-    Initialize();
-  }
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_PROJECTION(FoucautStereographicEquatorial)
 
  private:
-  void Initialize();
-
   double fXFactor = vrm::Nan;
   double fYFactor = vrm::Nan;
 };
@@ -96,52 +63,23 @@ class FoucautStereographicDescriptor : public pseudocylindrics::FamilyDescriptor
 // A standard parallel at or beyond a pole, or not finite, is ProjectionFactoryError 5.
 
 class WinkelIEquatorial : public Projection {
- public:
-  WinkelIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WinkelIEquatorial(const WinkelIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WinkelIEquatorial)
 
   double CosParallel() const { return fCosParallel; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(WinkelIEquatorial)
 
  private:
-  void Initialize();
-
   double fCosParallel = vrm::Nan;
 };
 
 class WinkelIIEquatorial : public Projection {
- public:
-  WinkelIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WinkelIIEquatorial(const WinkelIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WinkelIIEquatorial)
 
   double CosParallel() const { return fCosParallel; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
  private:
-  void Initialize();
-
   double fCosParallel = vrm::Nan;
   double fInversePiSquared = vrm::Nan;
 };
@@ -159,26 +97,12 @@ class WinkelIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 // Wagner VI: x = lambda sqrt(1 - 3 phi^2 / pi^2), y = phi.
 
 class WagnerVIEquatorial : public Projection {
- public:
-  WagnerVIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WagnerVIEquatorial(const WagnerVIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WagnerVIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(WagnerVIEquatorial)
 
  private:
-  void Initialize();
-
   double fInversePiSquared = vrm::Nan;
 };
 
@@ -194,40 +118,19 @@ double WagnerTheta(double rhs, double tolerance, double& s, double& c);
 }  // namespace pseudocylindrics
 
 class WagnerVEquatorial : public Projection {
- public:
-  WagnerVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WagnerVEquatorial(const WagnerVEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WagnerVEquatorial)
 
   double Tolerance() const { return fTolerance; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(WagnerVEquatorial)
 
  private:
-  void Initialize();
-
   double fTolerance = vrm::Nan;
 };
 
 class WagnerIVEquatorial : public Projection {
- public:
-  WagnerIVEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WagnerIVEquatorial(const WagnerIVEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WagnerIVEquatorial)
 
   double K() const { return fK; }
   double XFactor() const { return fXFactor; }
@@ -235,19 +138,13 @@ class WagnerIVEquatorial : public Projection {
   double Tolerance() const { return fTolerance; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
   // cos theta and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
   VRM_CLOSED_FORM_INVERSE(WagnerIVEquatorial)
 
  private:
-  void Initialize();
-
   double fK = vrm::Nan;
   double fXFactor = vrm::Nan;
   double fYFactor = vrm::Nan;
@@ -259,29 +156,15 @@ class WagnerIVEquatorial : public Projection {
 // A standard parallel at or beyond a pole, or not finite, is ProjectionFactoryError 5.
 
 class WagnerIIIEquatorial : public Projection {
- public:
-  WagnerIIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                      const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                      ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WagnerIIIEquatorial(const WagnerIIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WagnerIIIEquatorial)
 
   double XFactor() const { return fXFactor; }
   double Ratio() const { return fRatio; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(WagnerIIIEquatorial)
 
  private:
-  void Initialize();
-
   double fXFactor = vrm::Nan;
   double fRatio = vrm::Nan;
 };
@@ -292,24 +175,10 @@ class WagnerIIIEquatorial : public Projection {
 
 class WagnerIIEquatorial : public Projection {
  public:
-  WagnerIIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                     ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WagnerIIEquatorial(const WagnerIIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_OUTLINED_PROJECTION(WagnerIIEquatorial)
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(WagnerIIEquatorial)
-
- private:
-  void Initialize() { SetBoundariesImpl(); }
 };
 
 // ===========================================================================
@@ -317,28 +186,14 @@ class WagnerIIEquatorial : public Projection {
 // x = Cx lambda cos theta, y = Cy theta.
 
 class WagnerIEquatorial : public Projection {
- public:
-  WagnerIEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                    const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                    ProjectionTraitsSet traits)
-      : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-    Initialize();
-  }
-  WagnerIEquatorial(const WagnerIEquatorial& source) : Projection(source) { Initialize(); }
+  VRM_PROJECTION(WagnerIEquatorial)
 
   double XFactor() const { return fXFactor; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
-
   VRM_CLOSED_FORM_INVERSE(WagnerIEquatorial)
 
  private:
-  void Initialize();
-
   double fSineFactor = vrm::Nan;
   double fXFactor = vrm::Nan;
   double fYFactor = vrm::Nan;

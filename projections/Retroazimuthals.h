@@ -63,7 +63,7 @@ class CraigBound : public IParametricCurve {
 // x = lambda, y = lambda (sin phi cos lambda - cos phi tan phi0) / sin lambda, short of the
 // fold in latitude and, beyond the fold's ends, of the limit y = -8 phi0. Inverted numerically.
 class Craig : public Projection {
-  VRM_INITIALIZED_PROJECTION(Craig)
+  VRM_PROJECTION(Craig)
 
   double Phi0() const { return fPhi0; }
   double T() const { return fT; }
@@ -74,15 +74,10 @@ class Craig : public Projection {
   const std::shared_ptr<const CraigBound>& Fold() const { return fFold; }
 
  protected:
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  using Projection::FImpl;
   // Where the forward gives a point.
   bool InDomainImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
 
  private:
-  void Initialize();
-
   double fYLimit = vrm::Nan, fT = vrm::Nan, fPhi0 = vrm::Nan;
   double fLambda1 = vrm::Nan, fLambda2 = vrm::Nan;
   std::shared_ptr<const CraigBound> fFold;

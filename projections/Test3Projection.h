@@ -216,18 +216,10 @@ double EAas(const Table& xs, const Table& A, const Table& B, const Table& C, con
 // The projection
 
 class Test3ProjectionEquatorial : public Projection {
-  VRM_INITIALIZED_PROJECTION(Test3ProjectionEquatorial)
+  VRM_PROJECTION(Test3ProjectionEquatorial)
 
   // Builds every table with axes of `entries` entries and prints the report.
   static void SetUpTables(std::size_t entries);
-
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
- private:
-  void Initialize();
 };
 
 // A new descriptor of "Test 3 Projection", owned by the caller.

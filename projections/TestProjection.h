@@ -146,7 +146,7 @@ int FitCoefficients(const BoundaryTable& have, const BoundaryTable& want, std::v
                     double Xh, int maxPasses, std::ostream& out);
 
 class TestProjection2Equatorial : public Projection {
-  VRM_INITIALIZED_PROJECTION(TestProjection2Equatorial)
+  VRM_PROJECTION(TestProjection2Equatorial)
 
   const BoundaryTablePtr& BoundaryTab() const { return boundaryTab; }
 
@@ -159,13 +159,7 @@ class TestProjection2Equatorial : public Projection {
   // Passes of the coordinate descent at most.
   static constexpr int kMaxPasses = 200;
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
   static void PreInit();
 
   std::shared_ptr<const ForwardTransformation> werner;

@@ -73,20 +73,13 @@ class LamEqStretch : public ForwardTransformation, public InverseTransformation 
 };
 
 class Test2ProjectionEquatorial : public Projection {
-  VRM_INITIALIZED_PROJECTION(Test2ProjectionEquatorial)
+  VRM_PROJECTION(Test2ProjectionEquatorial)
 
   const LamEq& Lambert() const { return lambert; }
   const LamEqStretch& Stretch() const { return stretch; }
   const std::shared_ptr<ClosedWernerProjection>& ClosedProjection() const { return closedProjection; }
 
- protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
-
  private:
-  void Initialize();
-
   std::shared_ptr<IProjection> werner;
   std::shared_ptr<ClosedWernerProjection> closedProjection;
   std::shared_ptr<IProjection> heart;

@@ -7,7 +7,6 @@
 #include "Projection.h"
 
 class UnbalanceIsocol : public Projection {
- public:
   VRM_INITIALIZED_PROJECTION(UnbalanceIsocol)
 
   const std::shared_ptr<IProjection>& GS50() const { return fGS50; }

@@ -39,15 +39,6 @@ void DistanceAndAzimuth(const IGeodesicsFromOrigin& from, const Spherical& q, do
 // ===========================================================================
 // The projection
 
-VanLeeuwenPolar::VanLeeuwenPolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                                 const ProjectionCenter& centerSetting,
-                                 std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
-    : Projection(std::move(datum), aspectCenter, centerSetting, std::move(parameters), traits) {
-  Initialize();
-}
-
-VanLeeuwenPolar::VanLeeuwenPolar(const VanLeeuwenPolar& source) : Projection(source) { Initialize(); }
-
 void VanLeeuwenPolar::Initialize() {
   fVariant = kGreatCircle;
   const ProjectionParameterArray* parameters = Const().parameters.get();
@@ -97,8 +88,6 @@ void VanLeeuwenPolar::SetBoundariesImpl() {
   SetBounds(IPlanePath::ConvertToReadable(
       std::make_shared<const std::vector<std::shared_ptr<IPlanePath::ITestable>>>(1, path)));
 }
-
-std::shared_ptr<IProjection> VanLeeuwenPolar::CloneImpl() const { return std::make_shared<VanLeeuwenPolar>(*this); }
 
 Vector2 VanLeeuwenPolar::FImpl(const SphericalCycle& in) const {
   if (!(std::fabs(in.phi) <= vrm::piHalf)) return NoPoint();

@@ -20,24 +20,16 @@ class VanLeeuwenPolar : public Projection {
   enum Variant : int { kSmallCircle = 0, kGreatCircle = 1, kSnyder = 2 };
 
   // ProjectionFactoryError 5 for a stored variant beyond "Snyder".
-  VanLeeuwenPolar(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
-                  const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
-                  ProjectionTraitsSet traits);
-  VanLeeuwenPolar(const VanLeeuwenPolar& source);
+  VRM_PROJECTION(VanLeeuwenPolar)
 
   int GetVariant() const { return fVariant; }
   // R', the scale of the net: its corners are (0, -4 R') and (+-2 sqrt 3 R', 2 R').
   double Scale() const { return fRPrime; }
 
  protected:
-  using Projection::FImpl;
-  Vector2 FImpl(const SphericalCycle& p) const override;
-  void SetBoundariesImpl() override;
   bool InDomainImpl(const SphericalCycle& p) const override;
-  std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  void Initialize();
   // The local point (u, v) of a point q of the triangle beside the edge V1 V2;
   // z is q's distance and az its azimuth from the face centre.
   Vector2 SmallCircle(const Spherical& q) const;

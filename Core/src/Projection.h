@@ -205,3 +205,21 @@ class ClassStart : public InverseTransformation {
 
 // Initialize() from the parameters alone.
 #define VRM_INITIALIZED_PROJECTION(Self) VRM_PROJECTION_CONSTRUCTORS(Self, Initialize(), Initialize())
+
+// A projection class that is its forward formula, its outline and the state Initialize() computes:
+// the class defines FImpl, SetBoundariesImpl and Initialize, and declares what else it overrides.
+#define VRM_PROJECTION_WITH_INITIALIZE(Self, initialize) \
+  VRM_INITIALIZED_PROJECTION(Self)                       \
+                                                         \
+ protected:                                              \
+  using Projection::FImpl;                               \
+  Vector2 FImpl(const SphericalCycle& p) const override; \
+  void SetBoundariesImpl() override;                     \
+                                                         \
+ private:                                                \
+  void Initialize() initialize                           \
+                                                         \
+ public:
+#define VRM_PROJECTION(Self) VRM_PROJECTION_WITH_INITIALIZE(Self, ;)
+// One whose only state is its outline.
+#define VRM_OUTLINED_PROJECTION(Self) VRM_PROJECTION_WITH_INITIALIZE(Self, { SetBoundariesImpl(); })

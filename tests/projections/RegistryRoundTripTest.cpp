@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -301,6 +303,37 @@ const Exception* ExceptionOf(const std::string& row) {
 constexpr int kShards = 24;
 
 }  // namespace
+
+namespace {
+
+// The same bits, NaN matching NaN.
+bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+// A clone is its projection again: the same class, and the same bits forward and back.
+TEST(RegistryClones, EveryCloneMapsTheSamePoints) {
+  for (const Row& r : Rows()) {
+    SCOPED_TRACE(r.name);
+    const ProjectionCenter c = r.factory->DefaultCenter();
+    const std::shared_ptr<IProjection> p = r.factory->New(r.datum, c, c, r.factory->GetDefaultParameters());
+    const std::shared_ptr<IProjection> q = p->Clone();
+    ASSERT_NE(p, q);
+    const IProjection &a = *p, &b = *q;
+    ASSERT_EQ(typeid(a), typeid(b));
+    int differences = 0;
+    for (double lat : Grid(90, 15))
+      for (double lon : Grid(180, 30)) {
+        const SphericalCycle s(lat * kDeg, lon * kDeg);
+        const Vector2 u = a(s), v = b(s);
+        if (!Same(u.x, v.x) || !Same(u.y, v.y)) ++differences;
+        if (!std::isfinite(u.x) || !std::isfinite(u.y)) continue;
+        const SphericalCycle t = a(u), w = b(u);
+        if (!Same(t.phi, w.phi) || !Same(t.lambda, w.lambda)) ++differences;
+      }
+    EXPECT_EQ(differences, 0);
+  }
+}
 
 // Each shard takes every kShards-th row, so that ctest runs them side by side.
 class RegistryRoundTrip : public testing::TestWithParam<int> {};
