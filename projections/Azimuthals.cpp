@@ -204,11 +204,7 @@ Vector2 LambertAzimuthalPolar::ForwardAtLatitudeImpl(const SphericalCycle& p, co
   return PolarPoint(part.a, p.lambda);
 }
 
-Vector2 LambertAzimuthalPolar::FImpl(const SphericalCycle& p) const {
-  LatitudePart part;
-  LambertAzimuthalPolar::LatitudePartImpl(p.phi, part);
-  return LambertAzimuthalPolar::ForwardAtLatitudeImpl(p, part);
-}
+VRM_FORWARD_FROM_LATITUDE_PART(LambertAzimuthalPolar)
 
 SphericalCycle LambertAzimuthalPolar::FImpl(const Vector2& p) const {
   const double rho = std::sqrt(p.x * p.x + p.y * p.y);
@@ -362,11 +358,7 @@ Vector2 OrthographicPolar::ForwardAtLatitudeImpl(const SphericalCycle& p, const 
   return PolarPoint(part.a, p.lambda);
 }
 
-Vector2 OrthographicPolar::FImpl(const SphericalCycle& p) const {
-  LatitudePart part;
-  OrthographicPolar::LatitudePartImpl(p.phi, part);
-  return OrthographicPolar::ForwardAtLatitudeImpl(p, part);
-}
+VRM_FORWARD_FROM_LATITUDE_PART(OrthographicPolar)
 
 SphericalCycle OrthographicPolar::FImpl(const Vector2& p) const {
   const double r2 = p.x * p.x + p.y * p.y;

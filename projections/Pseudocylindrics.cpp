@@ -543,11 +543,7 @@ Vector2 BoggsEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const La
   return Vector2(fXFactor * WrappingLongitude(p) / part.a, part.b);
 }
 
-Vector2 BoggsEquatorial::FImpl(const SphericalCycle& p) const {
-  LatitudePart part;
-  BoggsEquatorial::LatitudePartImpl(p.phi, part);
-  return BoggsEquatorial::ForwardAtLatitudeImpl(p, part);
-}
+VRM_FORWARD_FROM_LATITUDE_PART(BoggsEquatorial)
 
 void BoggsEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
@@ -780,11 +776,7 @@ Vector2 RobinsonEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
   return Vector2(lambda * part.a, part.b);
 }
 
-Vector2 RobinsonEquatorial::FImpl(const SphericalCycle& p) const {
-  LatitudePart part;
-  if (!RobinsonEquatorial::LatitudePartImpl(p.phi, part)) return NoPoint();
-  return RobinsonEquatorial::ForwardAtLatitudeImpl(p, part);
-}
+VRM_FORWARD_FROM_LATITUDE_PART(RobinsonEquatorial)
 
 SphericalCycle RobinsonEquatorial::FImpl(const Vector2& p) const {
   if (fStyle != kInterpolation) {

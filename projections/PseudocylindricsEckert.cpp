@@ -167,11 +167,7 @@ Vector2 EckertVIEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
   return Vector2(fC * WrappingLongitude(p) * part.a, part.b);
 }
 
-Vector2 EckertVIEquatorial::FImpl(const SphericalCycle& p) const {
-  LatitudePart part;
-  EckertVIEquatorial::LatitudePartImpl(p.phi, part);
-  return EckertVIEquatorial::ForwardAtLatitudeImpl(p, part);
-}
+VRM_FORWARD_FROM_LATITUDE_PART(EckertVIEquatorial)
 
 // theta = y / 2C, then sin phi = (theta + sin theta) / K.
 SphericalCycle EckertVIEquatorial::InverseStart(const Vector2& p) const {
@@ -222,11 +218,7 @@ Vector2 EckertIVEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
   return Vector2(fCx * WrappingLongitude(p) * part.a, part.b);
 }
 
-Vector2 EckertIVEquatorial::FImpl(const SphericalCycle& p) const {
-  LatitudePart part;
-  EckertIVEquatorial::LatitudePartImpl(p.phi, part);
-  return EckertIVEquatorial::ForwardAtLatitudeImpl(p, part);
-}
+VRM_FORWARD_FROM_LATITUDE_PART(EckertIVEquatorial)
 
 EckertIVEquatorial::Row EckertIVEquatorial::RowAt(double y) const {
   // The pole lines within rounding.

@@ -238,11 +238,7 @@ Vector2 WagnerIVEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
   return Vector2(fXFactor * WrappingLongitude(p) * part.a, part.b);
 }
 
-Vector2 WagnerIVEquatorial::FImpl(const SphericalCycle& p) const {
-  LatitudePart part;
-  WagnerIVEquatorial::LatitudePartImpl(p.phi, part);
-  return WagnerIVEquatorial::ForwardAtLatitudeImpl(p, part);
-}
+VRM_FORWARD_FROM_LATITUDE_PART(WagnerIVEquatorial)
 
 SphericalCycle WagnerIVEquatorial::InverseStart(const Vector2& p) const {
   double s, c;

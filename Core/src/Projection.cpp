@@ -61,30 +61,23 @@ SphericalCycle Projection::FImpl(const Vector2& p) const {
   return (*fInverse)(p);
 }
 
-namespace {
-
-// Where the parallels crowd at a pole, latitudes within about 1e-8 of it share its image:
-// the pole itself, where its image meets the target too.
-template <class Forward>
-SphericalCycle PoleWhereItMeets(const SphericalCycle& start, const Vector2& p, const Forward& forward) {
-  constexpr double kPoleBand = 1e-6;
-  if (vrm::piHalf - std::fabs(start.phi) < kPoleBand) {
-    const SphericalCycle pole(std::copysign(vrm::piHalf, start.phi), start.lambda, 0, 0);
-    if (ExactImage(forward(pole), p)) return pole;
-  }
-  return start;
-}
-
-}  // namespace
-
 SphericalCycle Projection::StartedInverse(const SphericalCycle& start, const Vector2& p) const {
   if (!InStandardGeographicRange(start) || !ExactImage(FImpl(start), p)) return Projection::FImpl(p);
-  return PoleWhereItMeets(start, p, [this](const SphericalCycle& q) { return FImpl(q); });
+  return PoleWhereItMeets(start, p);
 }
 
 SphericalCycle Projection::ClosedFormInverse(const SphericalCycle& start, const Vector2& p) const {
   if (!InStandardGeographicRange(start)) return Projection::FImpl(p);
-  return PoleWhereItMeets(start, p, [this](const SphericalCycle& q) { return FImpl(q); });
+  return PoleWhereItMeets(start, p);
+}
+
+SphericalCycle Projection::PoleWhereItMeets(const SphericalCycle& start, const Vector2& p) const {
+  constexpr double kPoleBand = 1e-6;
+  if (vrm::piHalf - std::fabs(start.phi) < kPoleBand) {
+    const SphericalCycle pole(std::copysign(vrm::piHalf, start.phi), start.lambda, 0, 0);
+    if (ExactImage(FImpl(pole), p)) return pole;
+  }
+  return start;
 }
 
 void Projection::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {

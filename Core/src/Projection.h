@@ -144,6 +144,10 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   std::shared_ptr<const DensityTreeFactory> NewDTFactory() const;
 
  private:
+  // Where the parallels crowd at a pole, latitudes within about 1e-8 of it share its image:
+  // the pole itself, where its image meets the target too; else the start.
+  SphericalCycle PoleWhereItMeets(const SphericalCycle& start, const Vector2& p) const;
+
   const ProjectionConst fConst;
   std::shared_ptr<ProjectionShared> fShared;
   PlanePathListPtr fBounds;
@@ -185,6 +189,15 @@ class ClassStart : public InverseTransformation {
 #define VRM_CLOSED_FORM_INVERSE(Self) \
   VRM_EXACT_START(Self)               \
   SphericalCycle FImpl(const Vector2& p) const override { return ClosedFormInverse(InverseStart(p), p); }
+
+// Defines the pointwise forward of a class whose forward splits by latitude: its own part, then
+// the rest, by named (not virtual) calls; no point where the latitude has no part.
+#define VRM_FORWARD_FROM_LATITUDE_PART(Self)                                      \
+  Vector2 Self::FImpl(const SphericalCycle& p) const {                            \
+    LatitudePart part;                                                            \
+    if (!Self::LatitudePartImpl(p.phi, part)) return Vector2(vrm::Nan, vrm::Nan); \
+    return Self::ForwardAtLatitudeImpl(p, part);                                  \
+  }
 
 // The constructor from a factory's arguments, the copy constructor and CloneImpl of a projection
 // class that computes all its state in `init` (the copy in `copyInit`, from the copied parameters).
