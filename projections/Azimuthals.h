@@ -346,6 +346,9 @@ class PerspectivePolar : public Projection {
 class FarsidePerspectivePolar : public PerspectivePolar {
  public:
   using PerspectivePolar::PerspectivePolar;
+
+ protected:
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<FarsidePerspectivePolar>(*this); }
 };
 
 // James's far-side perspective: "Variant" choice 0 is the distance 1.5, any other choice (and
@@ -357,6 +360,9 @@ class JamesPerspectivePolar : public FarsidePerspectivePolar {
                         std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits);
   // The real parameter the variant stands for.
   static std::shared_ptr<const ProjectionParameterArray> Distance(const ProjectionParameterArray* variant);
+
+ protected:
+  std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<JamesPerspectivePolar>(*this); }
 };
 
 class PerspectiveDescriptor : public azimuthals::FamilyDescriptor {

@@ -320,7 +320,7 @@ TEST(RegistryClones, EveryCloneMapsTheSamePoints) {
     const std::shared_ptr<IProjection> q = p->Clone();
     ASSERT_NE(p, q);
     const IProjection &a = *p, &b = *q;
-    ASSERT_EQ(typeid(a), typeid(b));
+    EXPECT_EQ(typeid(a), typeid(b));
     int differences = 0;
     for (double lat : Grid(90, 15))
       for (double lon : Grid(180, 30)) {
