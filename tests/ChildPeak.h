@@ -1,7 +1,7 @@
 #pragma once
 // The peak resident size of a child process that runs a program, from its own
-// /proc/PID/status high-water mark. getrusage and wait4 would also count the pages
-// the child shared with its parent between fork and exec.
+// /proc/PID/status high-water mark (getrusage and wait4 would also count the pages the
+// child shared with its parent between fork and exec), and any process's status figures.
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,13 +11,17 @@
 #include <fstream>
 #include <string>
 
-// The child's VmHWM in kB, or -1 when it cannot be read (the child has ended).
-inline long StatusHighWaterKilobytes(pid_t child) {
-  std::ifstream status("/proc/" + std::to_string(child) + "/status");
+// A kB figure of /proc/PROCESS/status ("VmHWM:", "VmRSS:"; PROCESS a pid or "self"), or -1
+// when it cannot be read (the process has ended).
+inline long StatusKilobytes(const std::string& process, const char* key) {
+  std::ifstream status("/proc/" + process + "/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + std::strlen("VmHWM:"));
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
   return -1;
 }
+
+// The child's VmHWM in kB, or -1 when it cannot be read (the child has ended).
+inline long StatusHighWaterKilobytes(pid_t child) { return StatusKilobytes(std::to_string(child), "VmHWM:"); }
 
 // Waits for the child, reading its high-water mark every 10 ms; *peakKilobytes gets
 // the last reading (the mark starts again at exec, so an earlier reading may be the

@@ -232,14 +232,6 @@ void BM_PDFCairo(benchmark::State& state) {
 }
 
 // kB of a /proc/self/status line.
-long StatusKilobytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
-
 void BM_TIFFMemory(benchmark::State& state) {
   if (!Ready(state)) return;
   const World& w = TheWorld();
@@ -247,12 +239,12 @@ void BM_TIFFMemory(benchmark::State& state) {
   double growth = 0;
   for (auto _ : state) {
     { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets VmHWM to the current resident size
-    const long before = StatusKilobytes("VmRSS:");
+    const long before = StatusKilobytes("self", "VmRSS:");
     {
       OurTIFF tiff(path);
       ExportDocument::ExportAsRaster(w.Options(tiff.writer.get()));
     }
-    growth = double(StatusKilobytes("VmHWM:") - before) * 1024;
+    growth = double(StatusKilobytes("self", "VmHWM:") - before) * 1024;
   }
   const double uncompressed = double(w.width) * w.height * 4;
   state.counters["growth_MiB"] = growth / (1 << 20);
