@@ -46,6 +46,23 @@ void EnsureFull(LayerDrawCache& record, unsigned w, unsigned h) {
     record.fFull = Drawing().NewBitmapToFill(w, h);
 }
 
+// Makes sure of a scaled copy of w x h for a full bitmap of fw x fh, which it stays
+// smaller than. The copy there is reshaped when no one else holds it; a new one has
+// room for every such size, so that a zoom that changes every draw allocates nothing.
+// Answers whether the copy changed size.
+bool EnsureScaled(LayerDrawCache& record, unsigned w, unsigned h, unsigned fw, unsigned fh) {
+  std::shared_ptr<CoreUI::Bitmap>& scaled = record.fScaled;
+  if (scaled && scaled->Width() == w && scaled->Height() == h) return false;
+  if (scaled && scaled.use_count() == 1 && scaled->ReshapeToFill(w, h)) return true;
+  scaled.reset();
+  if (w <= fw && h <= fh) {
+    scaled = Drawing().NewBitmapToFill(fw, fh);
+    if (!scaled->ReshapeToFill(w, h)) scaled.reset();
+  }
+  if (!scaled) scaled = Drawing().NewBitmapToFill(w, h);
+  return true;
+}
+
 void CopyLevelRect(const ITiledMipMappedImage& image, unsigned level, unsigned x, unsigned y, CoreUI::Bitmap& into) {
   image.GetRectRGBA8(level, x, y, into.Width(), into.Height(), TopDown(into), -int(into.RowBytes()));
 }
@@ -211,10 +228,7 @@ void ThreadRenderedImageItem::PlatformLayerDrawFromCache(const DrawContext& cont
   // drawing is computed, and kept for the next draws at this size.
   const SpecialDecimation::SubRect needed = NeededPart(context, x, y, dw, dh);
   if (Empty(needed)) return;
-  if (!record->fScaled || record->fScaled->Width() != dw || record->fScaled->Height() != dh) {
-    record->fScaled = Drawing().NewBitmapToFill(dw, dh);
-    record->fScaledOutOfDate = true;
-  }
+  if (EnsureScaled(*record, dw, dh, cw, ch)) record->fScaledOutOfDate = true;
   record->fScaledWidth = dw;
   record->fScaledHeight = dh;
   if (record->fScaledOutOfDate) {
@@ -223,10 +237,11 @@ void ThreadRenderedImageItem::PlatformLayerDrawFromCache(const DrawContext& cont
   }
   if (!Contains(record->fScaledValid, needed)) {
     CoreUI::Bitmap& scaled = *record->fScaled;
-    SpecialDecimation::SubRect part = Empty(record->fScaledValid) ? needed : Union(record->fScaledValid, needed);
+    // The GPU resizes the whole copy; only the part that is drawn is published.
+    const SpecialDecimation::SubRect part =
+        Empty(record->fScaledValid) ? needed : Union(record->fScaledValid, needed);
     if (MetalBilinearResizer::Shared().IsAvailable()) {
       MetalBilinearResizer::Shared().Resize(record->fFull->Data(), cw, ch, scaled.Data(), dw, dh);
-      part = {0, 0, int32_t(dw), int32_t(dh)};
     } else {
       SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(TopDown(scaled), -scaled.RowBytes(), dw, dh,
                                                                    TopDown(*record->fFull), -record->fFull->RowBytes(),
@@ -272,8 +287,7 @@ bool ThreadRenderedImageItem::PlatformLayerStartAsyncCacheRebuild(unsigned layer
   LayerDrawCache& record = *Record(slot);
   EnsureFull(record, w, h);
   if (deviceWidth != 0 && deviceHeight != 0 && LayerCacheInScaledBand(w, h, deviceWidth, deviceHeight)) {
-    if (!record.fScaled || record.fScaled->Width() != deviceWidth || record.fScaled->Height() != deviceHeight)
-      record.fScaled = Drawing().NewBitmapToFill(deviceWidth, deviceHeight);
+    EnsureScaled(record, deviceWidth, deviceHeight, w, h);
     record.fScaledWidth = deviceWidth;
     record.fScaledHeight = deviceHeight;
   } else {

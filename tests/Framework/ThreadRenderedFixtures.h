@@ -101,6 +101,11 @@ class RecordingDrawingBackend : public CoreUI::DrawingBackend {
       ++fPublications;
       fInner->PublishRect(x0, y0, x1, y1);
     }
+    bool ReshapeToFill(uint32_t width, uint32_t height) override {
+      if (!fInner->ReshapeToFill(width, height)) return false;
+      SetShape(width, height);
+      return true;
+    }
     std::shared_ptr<CoreUI::Bitmap> fInner;
     std::atomic<int> fPublications{0};
   };

@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -330,13 +331,25 @@ TEST(ThreadRenderedImageItem, PatchesCachedBitmapsWithinTheCachedRectangle) {
   EXPECT_EQ(before[0], static_cast<unsigned char>((tileX - 1) * 7));
 }
 
-TEST(ThreadRenderedImageItem, ScaledCopyOnlyWithinTheBand) {
-  Scene s(Rect2(0, 0, 1000, 800), 1000, 1000);
-  s.SetChurn({MakeRGBAImage(s.store, 1000, 800, GradientPixel)});
+// A 1000 x 800 item whose layer is cached whole and drawn once at 600 x 500, scaled.
+struct CachedWhole {
+  explicit CachedWhole(const std::function<void(unsigned, unsigned, unsigned char*)>& pixel) {
+    s.SetChurn({MakeRGBAImage(s.store, 1000, 800, pixel)});
+    s.d.item->PlatformLayerDrawAndCache(context, 0, slot, 0, Rect2(0, 0, 600, 500), 0, 0, 1000, 800);
+    record = static_cast<ThreadRenderedImageItem::LayerDrawCache*>(slot.get());
+  }
+  Scene s{Rect2(0, 0, 1000, 800), 1000, 1000};
   const DrawContext context = s.view.MakeDrawContext(true);
   std::shared_ptr<ThreadRenderedImageItem::LayerDrawCacheBase> slot;
-  s.d.item->PlatformLayerDrawAndCache(context, 0, slot, 0, Rect2(0, 0, 600, 500), 0, 0, 1000, 800);
-  auto* record = static_cast<ThreadRenderedImageItem::LayerDrawCache*>(slot.get());
+  ThreadRenderedImageItem::LayerDrawCache* record = nullptr;
+};
+
+TEST(ThreadRenderedImageItem, ScaledCopyOnlyWithinTheBand) {
+  CachedWhole c(GradientPixel);
+  Scene& s = c.s;
+  const DrawContext& context = c.context;
+  std::shared_ptr<ThreadRenderedImageItem::LayerDrawCacheBase>& slot = c.slot;
+  ThreadRenderedImageItem::LayerDrawCache* const record = c.record;
   const struct {
     double width, height;
     bool scaled;
@@ -371,6 +384,70 @@ TEST(ThreadRenderedImageItem, ScaledCopyOnlyWithinTheBand) {
   SpecialDecimation::Bilinear8888Resize(expected.data() + 399 * 499 * 4, -499 * 4, 499, 400,
                                         record->fFull->PictureRow(0), -record->fFull->RowBytes(), 1000, 800);
   EXPECT_TRUE(s.drawing.fDrawn[0].pixels == expected);
+}
+
+// A translucent gradient, alpha 0 included, so that premultiplying shows.
+void TranslucentPixel(unsigned x, unsigned y, unsigned char* p) {
+  p[0] = static_cast<unsigned char>(x * 7);
+  p[1] = static_cast<unsigned char>(y * 5);
+  p[2] = static_cast<unsigned char>(x ^ y);
+  p[3] = static_cast<unsigned char>((x + 2 * y) * 3);
+}
+
+// What drawing does to a transparent w x h surface: its premultiplied pixels.
+std::vector<unsigned char> SurfacePixels(unsigned w, unsigned h, const std::function<void()>& draw) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+  cairo_t* cr = cairo_create(surface);
+  {
+    CoreUI::CurrentGraphicsPortScope scope(nullptr, cr);
+    draw();
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<unsigned char> pixels(data, data + int64_t(cairo_image_surface_get_stride(surface)) * h);
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
+TEST(ThreadRenderedImageItem, ScaledCopyReshapedAcrossZoomsDrawsAsAFreshOne) {
+  CachedWhole c(TranslucentPixel);
+  Scene& s = c.s;
+  const DrawContext& context = c.context;
+  std::shared_ptr<ThreadRenderedImageItem::LayerDrawCacheBase>& slot = c.slot;
+  ThreadRenderedImageItem::LayerDrawCache* const record = c.record;
+  const CoreUI::Bitmap* const scaled = record->fScaled.get();
+  // Larger, smaller, the band's largest and its smallest.
+  const std::pair<unsigned, unsigned> sizes[] = {{700, 560}, {520, 410}, {999, 799}, {500, 400}};
+  for (const auto& size : sizes) {
+    const unsigned w = size.first, h = size.second;
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    s.drawing.Clear();
+    const std::vector<unsigned char> drawn = SurfacePixels(
+        w, h, [&] { s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, w, h)); });
+    EXPECT_TRUE(s.drawing.fNewBitmaps.empty());
+    ASSERT_EQ(record->fScaled.get(), scaled);
+    ASSERT_EQ(s.drawing.fDrawn.size(), 1u);
+    EXPECT_EQ(std::make_pair(s.drawing.fDrawn[0].width, s.drawing.fDrawn[0].height), std::make_pair(w, h));
+
+    // A fresh bitmap of that size holding the resized full bitmap.
+    const std::shared_ptr<CoreUI::Bitmap> fresh = CoreUI::GetDrawingBackend().NewBitmap(w, h);
+    SpecialDecimation::Bilinear8888Resize(fresh->PictureRow(0), -fresh->RowBytes(), w, h,
+                                          record->fFull->PictureRow(0), -record->fFull->RowBytes(), 1000, 800);
+    EXPECT_TRUE(s.drawing.fDrawn[0].pixels ==
+                std::vector<unsigned char>(fresh->Data(), fresh->Data() + fresh->RowBytes() * h));
+    fresh->Publish();
+    EXPECT_TRUE(drawn == SurfacePixels(w, h, [&] {
+                  CoreUI::GetDrawingBackend().DrawBitmap(*fresh, Rect2(0, 0, w, h));
+                }));
+  }
+
+  // A copy someone else holds (a rebuild writing it) is left as it is.
+  const std::shared_ptr<CoreUI::Bitmap> held = record->fScaled;
+  s.d.item->PlatformLayerDrawFromCache(context, 0, slot, Rect2(0, 0, 640, 480));
+  EXPECT_NE(record->fScaled, held);
+  EXPECT_EQ(std::make_pair(held->Width(), held->Height()), std::make_pair(500u, 400u));
+  EXPECT_EQ(std::make_pair(record->fScaled->Width(), record->fScaled->Height()), std::make_pair(640u, 480u));
 }
 
 TEST(ThreadRenderedImageItem, FullyRenderedItemShowsItsPixels) {

@@ -37,9 +37,17 @@ class Bitmap {
   // The same for the picture rectangle x0 <= x < x1, y0 <= y < y1 (rows counted from
   // the top) only.
   virtual void PublishRect(uint32_t, uint32_t, uint32_t, uint32_t) { Publish(); }
+  // Makes this bitmap width x height in the memory it has, when that holds as many
+  // pixels: true then, and its pixels are undefined until published. Its owner calls it
+  // only while no one else holds the bitmap. False leaves the bitmap as it was.
+  virtual bool ReshapeToFill(uint32_t, uint32_t) { return false; }
 
  protected:
   Bitmap(uint32_t width, uint32_t height, unsigned char* data) : fWidth(width), fHeight(height), fData(data) {}
+  void SetShape(uint32_t width, uint32_t height) {
+    fWidth = width;
+    fHeight = height;
+  }
 
  private:
   uint32_t fWidth, fHeight;

@@ -23,14 +23,6 @@
 namespace Platform {
 namespace {
 
-// The rows of a width x height buffer of 4-byte pixels in the other order.
-std::vector<unsigned char> FlippedRows(const unsigned char* pixels, uint32_t width, uint32_t height) {
-  const size_t row = size_t(width) * 4;
-  std::vector<unsigned char> out(row * height);
-  for (uint32_t y = 0; y < height; ++y) std::memcpy(out.data() + row * (height - 1 - y), pixels + row * y, row);
-  return out;
-}
-
 constexpr unsigned kSpinnerFrames = 12;
 constexpr uint32_t kSpinnerSize = 16;
 
@@ -60,7 +52,7 @@ class CairoBitmap : public CoreUI::Bitmap {
       std::free(pixels);
       ThrowOnCairoError(status);
     }
-    return std::shared_ptr<CairoBitmap>(new CairoBitmap(width, height, data, pixels, surface));
+    return std::shared_ptr<CairoBitmap>(new CairoBitmap(width, height, data, pixels, surface, bytes));
   }
 
   ~CairoBitmap() override {
@@ -101,14 +93,34 @@ class CairoBitmap : public CoreUI::Bitmap {
     cairo_surface_mark_dirty_rectangle(fSurface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
   }
 
+  bool ReshapeToFill(uint32_t width, uint32_t height) override {
+    if (width == Width() && height == Height()) return true;
+    if (width == 0 || height == 0 || uint64_t(width) * height * 4 > fBytes) return false;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(fPixels, CAIRO_FORMAT_ARGB32, int(width), int(height), int(width) * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return false;
+    }
+    // Whatever still refers to the old surface takes its copy of the pixels now.
+    cairo_surface_flush(fSurface);
+    cairo_surface_finish(fSurface);
+    cairo_surface_destroy(fSurface);
+    fSurface = surface;
+    SetShape(width, height);
+    return true;
+  }
+
   cairo_surface_t* Surface() const { return fSurface; }
 
  private:
-  CairoBitmap(uint32_t width, uint32_t height, unsigned char* data, unsigned char* pixels, cairo_surface_t* surface)
-      : Bitmap(width, height, data), fPixels(pixels), fSurface(surface) {}
+  CairoBitmap(uint32_t width, uint32_t height, unsigned char* data, unsigned char* pixels, cairo_surface_t* surface,
+              uint64_t bytes)
+      : Bitmap(width, height, data), fPixels(pixels), fSurface(surface), fBytes(bytes) {}
 
   unsigned char* fPixels;  // premultiplied, as the surface shows them
   cairo_surface_t* fSurface;
+  uint64_t fBytes;  // of each buffer
 };
 
 cairo_t* Context() { return static_cast<cairo_t*>(CoreUI::CurrentNativeContext()); }
@@ -345,14 +357,14 @@ class CairoDrawingBackend : public CoreUI::DrawingBackend {
   }
 
   bool GPUResizerAvailable() override { return MetalBilinearResizer::Shared().IsAvailable(); }
-  // The bitmaps' memory rows run bottom-up and the resizer's top-down: the rows are
-  // turned over on the way in and out, so the result equals the CPU resize's exactly.
+  // The bitmaps' memory rows run bottom-up and the resizer's top-down: both are handed
+  // over as their last rows with negative row bytes, so the result equals the CPU
+  // resize's exactly.
   void GPUResize(const unsigned char* source, uint32_t sw, uint32_t sh, unsigned char* destination, uint32_t dw,
                  uint32_t dh) override {
-    std::vector<unsigned char> from = FlippedRows(source, sw, sh), to(uint64_t(dw) * dh * 4);
-    MetalBilinearResizer::Shared().Resize(from.data(), sw, sh, to.data(), dw, dh);
-    const std::vector<unsigned char> back = FlippedRows(to.data(), dw, dh);
-    std::memcpy(destination, back.data(), back.size());
+    const int64_t sourceRow = int64_t(sw) * 4, destinationRow = int64_t(dw) * 4;
+    MetalBilinearResizer::Shared().Resize(source + (int64_t(sh) - 1) * sourceRow, -sourceRow, sw, sh,
+                                          destination + (int64_t(dh) - 1) * destinationRow, -destinationRow, dw, dh);
   }
 
   bool SubmitCacheRebuild(std::function<void()> job) override { return fQueue.Submit(std::move(job)); }

@@ -80,13 +80,18 @@ MetalBilinearResizer::Rect MetalBilinearResizer::MapSourceRect(const Rect& r, ui
 
 void MetalBilinearResizer::Resize(const unsigned char* source, uint32_t sw, uint32_t sh, unsigned char* destination,
                                   uint32_t dw, uint32_t dh) {
+  Resize(source, int64_t(sw) * 4, sw, sh, destination, int64_t(dw) * 4, dw, dh);
+}
+
+void MetalBilinearResizer::Resize(const unsigned char* source, int64_t sourceRowBytes, uint32_t sw, uint32_t sh,
+                                  unsigned char* destination, int64_t destinationRowBytes, uint32_t dw, uint32_t dh) {
   const auto t0 = std::chrono::steady_clock::now();
   fDispatches.clear();
   EnsureDestBufferForBytes(uint64_t(dw) * dh * 4);
   UploadSource(source, sw, sh);
   const auto t1 = std::chrono::steady_clock::now();
   fDispatches.push_back({"bilinearResize", {0, 0, dw, dh}, dw, dh});
-  SpecialDecimation::Bilinear8888Resize(destination, int64_t(dw) * 4, dw, dh, fSourceTexture, int64_t(sw) * 4, sw,
+  SpecialDecimation::Bilinear8888Resize(destination, destinationRowBytes, dw, dh, fSourceTexture, sourceRowBytes, sw,
                                         sh);
   const auto t2 = std::chrono::steady_clock::now();
   fSourceTexture = nullptr;

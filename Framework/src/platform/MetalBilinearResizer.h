@@ -42,6 +42,11 @@ class MetalBilinearResizer {
   // Whole image; both buffers top-down, rows of width x 4 bytes.
   void Resize(const unsigned char* source, uint32_t sourceWidth, uint32_t sourceHeight, unsigned char* destination,
               uint32_t destinationWidth, uint32_t destinationHeight);
+  // The same with the rows' byte steps given, negative for bottom-up rows handed over
+  // as their last row.
+  void Resize(const unsigned char* source, int64_t sourceRowBytes, uint32_t sourceWidth, uint32_t sourceHeight,
+              unsigned char* destination, int64_t destinationRowBytes, uint32_t destinationWidth,
+              uint32_t destinationHeight);
   // Only the destination areas of the given source rectangles; the rest of the
   // destination keeps its bytes. An empty list does nothing at all.
   void Resize(const unsigned char* source, uint32_t sourceWidth, uint32_t sourceHeight, unsigned char* destination,
