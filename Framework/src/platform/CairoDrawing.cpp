@@ -19,6 +19,7 @@
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "MetalBilinearResizer.h"
+#include "RowBands.h"
 
 namespace Platform {
 namespace {
@@ -68,28 +69,9 @@ class CairoBitmap : public CoreUI::Bitmap {
     y1 = std::min(y1, Height());
     if (x0 >= x1 || y0 >= y1) return;
     cairo_surface_flush(fSurface);
-    const uint32_t h = Height();
-    for (uint32_t y = y0; y < y1; ++y) {
-      const unsigned char* in = Data() + int64_t(h - 1 - y) * RowBytes() + int64_t(x0) * 4;
-      uint32_t* out = reinterpret_cast<uint32_t*>(fPixels + int64_t(y) * RowBytes()) + x0;
-      const uint32_t n = x1 - x0;
-      // An opaque row only swaps red and blue (as little-endian words).
-      uint32_t alphas = 0xFF;
-      for (uint32_t i = 0; i < n; ++i) alphas &= in[4 * i + 3];
-      if (alphas == 0xFF) {
-        for (uint32_t i = 0; i < n; ++i) {
-          uint32_t p;
-          std::memcpy(&p, in + 4 * i, 4);
-          out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
-        }
-        continue;
-      }
-      for (uint32_t i = 0; i < n; ++i, in += 4) {
-        const uint32_t a = in[3];
-        const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-        out[i] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
-      }
-    }
+    ForRowBands(y0, y1, 64, [&](int64_t b0, int64_t b1) {
+      for (int64_t y = b0; y < b1; ++y) PremultiplyRow(uint32_t(y), x0, x1);
+    });
     cairo_surface_mark_dirty_rectangle(fSurface, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
   }
 
@@ -114,6 +96,29 @@ class CairoBitmap : public CoreUI::Bitmap {
   cairo_surface_t* Surface() const { return fSurface; }
 
  private:
+  // Row y (from the top), x0 <= x < x1, into the surface's premultiplied pixels.
+  void PremultiplyRow(uint32_t y, uint32_t x0, uint32_t x1) {
+    const unsigned char* in = Data() + int64_t(Height() - 1 - y) * RowBytes() + int64_t(x0) * 4;
+    uint32_t* out = reinterpret_cast<uint32_t*>(fPixels + int64_t(y) * RowBytes()) + x0;
+    const uint32_t n = x1 - x0;
+    // An opaque row only swaps red and blue (as little-endian words).
+    uint32_t alphas = 0xFF;
+    for (uint32_t i = 0; i < n; ++i) alphas &= in[4 * i + 3];
+    if (alphas == 0xFF) {
+      for (uint32_t i = 0; i < n; ++i) {
+        uint32_t p;
+        std::memcpy(&p, in + 4 * i, 4);
+        out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+      }
+      return;
+    }
+    for (uint32_t i = 0; i < n; ++i, in += 4) {
+      const uint32_t a = in[3];
+      const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+      out[i] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+    }
+  }
+
   CairoBitmap(uint32_t width, uint32_t height, unsigned char* data, unsigned char* pixels, cairo_surface_t* surface,
               uint64_t bytes)
       : Bitmap(width, height, data), fPixels(pixels), fSurface(surface), fBytes(bytes) {}

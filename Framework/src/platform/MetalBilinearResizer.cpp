@@ -2,12 +2,15 @@
 
 #include <syslog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "SpecialDecimation.h"
+#include "RowBands.h"
 
 namespace Platform {
 
@@ -17,6 +20,29 @@ const char* const kDeviceName = "CPU";
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The kernel's threads: bands of destination rows, each with the parts of the areas in
+// it, run on the pool's free workers and the caller. Bands share no pixel and every
+// destination pixel depends only on the source: the bytes are those of one pass.
+void RunKernel(unsigned char* destination, int64_t destinationRowBytes, uint32_t dw, uint32_t dh,
+               const unsigned char* source, int64_t sourceRowBytes, uint32_t sw, uint32_t sh,
+               const SpecialDecimation::SubRects& areas) {
+  int32_t top = INT32_MAX, bottom = INT32_MIN;
+  for (const SpecialDecimation::SubRect& a : areas) {
+    if (a.left >= a.right || a.top >= a.bottom) continue;
+    top = std::min(top, a.top);
+    bottom = std::max(bottom, a.bottom);
+  }
+  ForRowBands(top, bottom, 64, [&](int64_t y0, int64_t y1) {
+    SpecialDecimation::SubRects parts;
+    for (const SpecialDecimation::SubRect& a : areas) {
+      const int32_t t = int32_t(std::max<int64_t>(a.top, y0)), b = int32_t(std::min<int64_t>(a.bottom, y1));
+      if (a.left < a.right && t < b) parts.push_back({a.left, t, a.right, b});
+    }
+    SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(destination, destinationRowBytes, dw, dh, source,
+                                                                 sourceRowBytes, sw, sh, parts);
+  });
 }
 
 }  // namespace
@@ -91,8 +117,8 @@ void MetalBilinearResizer::Resize(const unsigned char* source, int64_t sourceRow
   UploadSource(source, sw, sh);
   const auto t1 = std::chrono::steady_clock::now();
   fDispatches.push_back({"bilinearResize", {0, 0, dw, dh}, dw, dh});
-  SpecialDecimation::Bilinear8888Resize(destination, destinationRowBytes, dw, dh, fSourceTexture, sourceRowBytes, sw,
-                                        sh);
+  RunKernel(destination, destinationRowBytes, dw, dh, fSourceTexture, sourceRowBytes, sw, sh,
+            {{0, 0, int32_t(std::min<uint32_t>(dw, INT32_MAX)), int32_t(std::min<uint32_t>(dh, INT32_MAX))}});
   const auto t2 = std::chrono::steady_clock::now();
   fSourceTexture = nullptr;
   const auto t3 = std::chrono::steady_clock::now();  // nothing to copy back
@@ -109,8 +135,8 @@ void MetalBilinearResizer::Resize(const unsigned char* source, uint32_t sw, uint
   // The destination's own bytes stay outside the rescaled areas.
   EnsureDestBufferForBytes(uint64_t(dw) * dh * 4);
   UploadSource(source, sw, sh);
-  // One dispatch a rectangle; they write disjoint or equal values, so one pass with
-  // one set of mapping tables does the work of all of them.
+  // One dispatch a rectangle; they write disjoint or equal values, so one pass over
+  // their rows does the work of all of them.
   SpecialDecimation::SubRects areas;
   for (const Rect& r : sourceRects) {
     const Rect d = MapSourceRect(r, sw, sh, dw, dh);
@@ -118,9 +144,7 @@ void MetalBilinearResizer::Resize(const unsigned char* source, uint32_t sw, uint
     fDispatches.push_back({"bilinearResizeSubRect", d, d.x1 - d.x0, d.y1 - d.y0});
     areas.push_back({int32_t(d.x0), int32_t(d.y0), int32_t(d.x1), int32_t(d.y1)});
   }
-  if (!areas.empty())
-    SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(destination, int64_t(dw) * 4, dw, dh, fSourceTexture,
-                                                                 int64_t(sw) * 4, sw, sh, areas);
+  RunKernel(destination, int64_t(dw) * 4, dw, dh, fSourceTexture, int64_t(sw) * 4, sw, sh, areas);
   fSourceTexture = nullptr;
 }
 

@@ -5,7 +5,7 @@
 // size changes. Its device is the CPU, whose memory the caller's pixels already share:
 // the buffers and the texture are kept as records of their sizes, and the kernels read
 // the source and write the destination in place, as the CPU resize does, so both paths
-// give the same bytes. Calls must not overlap (the caller draws on the main thread).
+// give the same bytes. A kernel's threads are bands of rows on the default thread pool. Calls must not overlap (the caller draws on the main thread).
 #include <cstdint>
 #include <functional>
 #include <string>

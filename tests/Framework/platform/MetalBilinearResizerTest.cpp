@@ -147,6 +147,32 @@ TEST(MetalBilinearResizer, SubRectanglesRescaleOnlyTheirAreas) {
   EXPECT_TRUE(log.empty());
 }
 
+// Tall destinations run in bands of rows on the pool: the bytes are those of one pass,
+// for bottom-up rows and for areas that overlap and cross the bands' edges.
+TEST(MetalBilinearResizer, BandsOfRowsGiveTheBytesOfOnePass) {
+  Resizer resizer;
+  const uint32_t sw = 333, sh = 517, dw = 701, dh = 907;
+  const auto src = Picture(sw, sh, 3);
+  std::vector<unsigned char> ours(size_t(dw) * dh * 4, 9), one(ours.size(), 9);
+  const int64_t sr = int64_t(sw) * 4, dr = int64_t(dw) * 4;
+  resizer.Resize(src.data() + (sh - 1) * sr, -sr, sw, sh, ours.data() + (dh - 1) * dr, -dr, dw, dh);
+  SpecialDecimation::Bilinear8888Resize(one.data() + (dh - 1) * dr, -dr, dw, dh, src.data() + (sh - 1) * sr, -sr, sw,
+                                        sh);
+  EXPECT_EQ(ours, one);
+
+  const std::vector<Resizer::Rect> rects = {{0, 3, 200, 400}, {150, 100, 333, 300}, {10, 450, 20, 517}};
+  std::vector<unsigned char> part(ours.size(), 9), expected(ours.size(), 9);
+  resizer.Resize(src.data(), sw, sh, part.data(), dw, dh, rects);
+  SpecialDecimation::SubRects areas;
+  for (const Resizer::Rect& r : rects) {
+    const Resizer::Rect d = Resizer::MapSourceRect(r, sw, sh, dw, dh);
+    areas.push_back({int32_t(d.x0), int32_t(d.y0), int32_t(d.x1), int32_t(d.y1)});
+  }
+  SpecialDecimation::Bilinear8888ResizeOnlyDestinationSubRects(expected.data(), dr, dw, dh, src.data(), sr, sw, sh,
+                                                               areas);
+  EXPECT_EQ(part, expected);
+}
+
 std::string ScratchPath(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + std::to_string(getpid());
