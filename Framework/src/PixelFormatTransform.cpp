@@ -91,6 +91,17 @@ void CompositePixels(ST* dst, const ST* src, uint32_t pixels) {
   constexpr uint32_t full = Full<ST>();
   for (uint32_t i = 0; i < pixels; ++i, dst += SPP, src += SPP) {
     const uint32_t sa = src[SPP - 1], da = dst[SPP - 1];
+    // The formula's own answers where it needs no arithmetic: an opaque source
+    // replaces, a wholly zero one (nothing drawn) keeps.
+    if (sa == full) {
+      std::memcpy(dst, src, SPP * sizeof(ST));
+      continue;
+    }
+    if (sa == 0) {
+      bool zero = true;
+      for (unsigned k = 0; k + 1 < SPP; ++k) zero &= src[k] == 0;
+      if (zero) continue;
+    }
     const uint32_t keep = full - sa;
     for (unsigned k = 0; k + 1 < SPP; ++k) dst[k] = static_cast<ST>(uint32_t(dst[k]) * keep / full + src[k]);
     dst[SPP - 1] = static_cast<ST>(sa + da - sa * da / full);

@@ -32,6 +32,8 @@ TEST(PixelFormatTransform, CompositePixelsIsSourceOverDestination) {
       {{255, 255, 255, 255}, {128, 0, 0, 128}, {255, 127, 127, 255}},
       {{12, 34, 56, 78}, {0, 0, 0, 0}, {12, 34, 56, 78}},      // clear source leaves it
       {{12, 34, 56, 78}, {9, 8, 7, 255}, {9, 8, 7, 255}},      // opaque source replaces it
+      {{12, 34, 56, 78}, {5, 0, 0, 0}, {17, 34, 56, 78}},      // clear alpha, some colour: still added
+      {{12, 34, 56, 0}, {0, 0, 0, 255}, {0, 0, 0, 255}},       // opaque black over clear
   };
   for (const Case& c : cases) {
     u8 dst[4];
