@@ -216,7 +216,9 @@ TEST_F(DocumentViewActions, EveryGroupCommandIsNamedOnceAndReachedByTheViewsPair
         const bool can = action.can(Doc());
         EXPECT_EQ(Enabled(action.name), can) << action.name << ", " << state;
         const auto pair = pairs.find(action.name);
-        if (pair != pairs.end()) EXPECT_EQ((Doc().*pair->second.first)(), can) << action.name << ", " << state;
+        if (pair != pairs.end()) {
+          EXPECT_EQ((Doc().*pair->second.first)(), can) << action.name << ", " << state;
+        }
       }
   };
   checkState("nothing selected");
