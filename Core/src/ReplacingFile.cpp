@@ -16,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SpecialFolders.h"
@@ -137,13 +138,20 @@ void RemoveStaleTemporaries(const UTF8String& folder, const UTF8String& prefix) 
   }
 }
 
-ReplacingFile::ReplacingFile(const UTF8String& path)
-    : fTarget(ResolveWriteTarget(path)), fInFlight(FolderOf(fTarget), TemporaryPrefix(fTarget)) {
+ReplacingFile::ReplacingFile(const UTF8String& path, ReplacingOptions options)
+    : fOptions(std::move(options)),
+      fTarget(fOptions.followLinks ? ResolveWriteTarget(path) : path),
+      fPrefix(fOptions.prefix.empty() ? TemporaryPrefix(fTarget) : fOptions.prefix),
+      fInFlight(FolderOf(fTarget), fPrefix) {
   fFile = fInFlight.fFile;
   fInFlight.fFile.reset();
   fTemporary = fInFlight.fName;
+  typedef ReplacingOptions::Permissions Permissions;
+  if (fOptions.permissions == Permissions::kTemporary) return;
   struct stat info;
-  const mode_t mode = stat(fTarget.c_str(), &info) == 0 ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
+  const mode_t mode = fOptions.permissions == Permissions::kReadableByAll ? 0644
+                      : stat(fTarget.c_str(), &info) == 0            ? (info.st_mode & 07777)
+                                                                      : (0666 & ~CurrentUmask());
   if (chmod(fTemporary.c_str(), mode) != 0) {
     const int error = errno;
     fFile.reset();
@@ -168,7 +176,8 @@ void ReplacingFile::Commit() {
     struct stat info;
     if (stat(fTemporary.c_str(), &info) != 0) throw CreatePOSIXException(errno);
     if (static_cast<uint64_t>(info.st_size) != size) throw CreatePOSIXException(EIO);
-    SyncPath(fTemporary, O_RDONLY);
+    if (fOptions.syncFile) SyncPath(fTemporary, O_RDONLY);
+    if (fOptions.beforeRename) fOptions.beforeRename(fTarget);
     Rename(fTemporary, fTarget);
   } catch (...) {
     fFile.reset();
@@ -178,11 +187,11 @@ void ReplacingFile::Commit() {
   fCommitted = true;
   // The rename itself reaches the disk with the folder; the file is in place either way.
   try {
-    SyncPath(FolderOf(fTarget), O_RDONLY | O_DIRECTORY);
+    if (fOptions.syncFolder) SyncPath(FolderOf(fTarget), O_RDONLY | O_DIRECTORY);
   } catch (const Exception&) {
   }
   try {
-    RemoveStaleTemporaries(FolderOf(fTarget), TemporaryPrefix(fTarget));
+    RemoveStaleTemporaries(FolderOf(fTarget), fPrefix);
   } catch (const std::exception&) {
     // The target is written; leftovers wait for the next write.
   }

@@ -1,14 +1,14 @@
-// The document view's arrangement and drawing actions: size to content, align,
-// centre and scale within a rectangle, cancel drawing and redraw.
+// The Arrange menu's commands of the document view: stacking order, groups, align,
+// centre and scale within a rectangle, and size to content.
 #include "ArrangementActions.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "CoreUI/DynamicUI.h"
+#include "DocumentViewActionGroups.h"
 #include "MapSettings.h"
+#include "Model.h"
 #include "Preferences.h"
-#include "ThreadRenderedObjectManager.h"
 #include "VrmDocument.h"
 #include "VrmDocumentView.h"
 
@@ -26,12 +26,58 @@ void SetSizeDocumentToContentMargin(double points) {
 
 }  // namespace VrmPrefs
 
-bool VrmDocumentView::CanSizeDocumentToContentAction() const {
-  const std::shared_ptr<ModelObject> group = fController->GetEnclosingGroup();
+namespace {
+
+typedef VrmDocumentView::Objects Objects;
+
+bool AnySelected(const VrmDocumentView& view) { return view.NumberOfSelectedObjects() > 0; }
+bool SeveralSelected(const VrmDocumentView& view) { return view.NumberOfSelectedObjects() >= 2; }
+
+// A change of stacking order redraws the selection when it moved anything.
+template <bool (DocumentController::*change)(const Objects&)>
+void Restack(VrmDocumentView& view) {
+  Objects selection;
+  view.GetSelectedObjects(selection);
+  if ((view.GetController().*change)(selection)) view.InvalidateObjects(selection);
+}
+
+void Group(VrmDocumentView& view) {
+  Objects selection;
+  view.GetSelectedObjects(selection);
+  view.DeselectAll();
+  std::shared_ptr<ModelObject> group;
+  if (view.GetController().DoGroup(selection, group))
+    view.Select(group);
+  else
+    view.Select(selection);
+}
+
+bool CanUngroup(const VrmDocumentView& view) {
+  if (view.NumberOfSelectedObjects() == 0) return false;
+  for (const std::shared_ptr<ModelObject>& object : view.GetSelection())
+    if (object->GetClassID() != ClassID("Group")) return false;
+  return true;
+}
+
+void Ungroup(VrmDocumentView& view) {
+  Objects selection, members;
+  view.GetSelectedObjects(selection);
+  view.DeselectAll();
+  view.Select(view.GetController().DoUngroup(selection, members) ? members : selection);
+}
+
+void AlignMultiple(VrmDocumentView& view) {
+  Objects selection;
+  view.GetSelectedObjects(selection);
+  view.GetController().DoAlignMultiple(selection);
+}
+
+bool CanSizeDocumentToContent(const VrmDocumentView& view) {
+  const std::shared_ptr<ModelObject> group = view.GetController().GetEnclosingGroup();
   return group && group->Children() > 0;
 }
 
-void VrmDocumentView::SizeDocumentToContentAction() {
+void SizeDocumentToContent(VrmDocumentView& view) {
   auto dialog = std::make_shared<DynamicUI::Dialog>();
   dialog->SetTitle(UTF8String("Size Document to Content"));
   auto margin = std::make_shared<DynamicUI::UnitizedValueControl>(DynamicUI::UnitizedValueControl::kDistance);
@@ -41,19 +87,35 @@ void VrmDocumentView::SizeDocumentToContentAction() {
   if (!DynamicUI::RunDialog(dialog)) return;
   // Kept even when the resize fails.
   VrmPrefs::SetSizeDocumentToContentMargin(margin->GetValue());
-  SizeDocumentToContentAction(margin->GetValue());
+  view.SizeDocumentToContentAction(margin->GetValue());
 }
+
+const ViewActions::Action kActions[] = {
+    {"bringToFront:", &AnySelected, &Restack<&DocumentController::DoBringToFront>},
+    {"sendToBack:", &AnySelected, &Restack<&DocumentController::DoSendToBack>},
+    {"bringForward:", &AnySelected, &Restack<&DocumentController::DoBringForward>},
+    {"sendBackward:", &AnySelected, &Restack<&DocumentController::DoSendBackward>},
+    {"group:", &SeveralSelected, &Group},
+    {"ungroup:", &CanUngroup, &Ungroup},
+    {"alignMultiple:", &SeveralSelected, &AlignMultiple},
+    {"sizeDocumentToContent:", &CanSizeDocumentToContent, &SizeDocumentToContent},
+};
+
+}  // namespace
+
+std::span<const ViewActions::Action> ViewActions::ArrangeActions() { return kActions; }
+
+VRM_VIEW_ACTION_FORWARDS(BringToFront, ViewActions::ArrangeActions, "bringToFront:")
+VRM_VIEW_ACTION_FORWARDS(SendToBack, ViewActions::ArrangeActions, "sendToBack:")
+VRM_VIEW_ACTION_FORWARDS(BringForward, ViewActions::ArrangeActions, "bringForward:")
+VRM_VIEW_ACTION_FORWARDS(SendBackward, ViewActions::ArrangeActions, "sendBackward:")
+VRM_VIEW_ACTION_FORWARDS(Group, ViewActions::ArrangeActions, "group:")
+VRM_VIEW_ACTION_FORWARDS(Ungroup, ViewActions::ArrangeActions, "ungroup:")
+VRM_VIEW_ACTION_FORWARDS(AlignMultiple, ViewActions::ArrangeActions, "alignMultiple:")
+VRM_VIEW_ACTION_FORWARDS(SizeDocumentToContent, ViewActions::ArrangeActions, "sizeDocumentToContent:")
 
 bool VrmDocumentView::SizeDocumentToContentAction(double margin) {
-  return fController->DoSizeDocumentToContent(margin);
-}
-
-bool VrmDocumentView::CanAlignMultipleAction() const { return NumberOfSelectedObjects() >= 2; }
-
-void VrmDocumentView::AlignMultipleAction() {
-  Objects selection;
-  GetSelectedObjects(selection);
-  fController->DoAlignMultiple(selection);
+  return GetController().DoSizeDocumentToContent(margin);
 }
 
 bool VrmDocumentView::CanCenterWithinRectAction() const { return NumberOfSelectedObjects() > 0; }
@@ -68,28 +130,4 @@ bool VrmDocumentView::CanScaleMapsWithinRectAction() const { return AtLeastOneMa
 
 void VrmDocumentView::ScaleMapsWithinRectAction(const Rect2& rect) {
   fController->DoScaleMapsWithinRect(SelectedMaps(), rect);
-}
-
-bool VrmDocumentView::CanCancelDrawingAction() const {
-  const Objects& selection = GetSelection();
-  return std::any_of(selection.begin(), selection.end(), [](const std::shared_ptr<ModelObject>& object) {
-    const auto rendered = QueryInterface<IThreadRenderedObject>(object);
-    return rendered && rendered->IsStillRendering();
-  });
-}
-
-void VrmDocumentView::CancelDrawingAction() {
-  Objects selection;
-  GetSelectedObjects(selection);
-  for (const std::shared_ptr<ModelObject>& object : selection)
-    if (const auto rendered = QueryInterface<IThreadRenderedObject>(object))
-      if (rendered->IsStillRendering()) rendered->CancelRendering();
-}
-
-bool VrmDocumentView::CanRedrawAction() const { return NumberOfSelectedObjects() > 0; }
-
-void VrmDocumentView::RedrawAction() {
-  Objects selection;
-  GetSelectedObjects(selection);
-  fController->DoRedraw(selection);
 }

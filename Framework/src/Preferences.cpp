@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -139,15 +137,6 @@ DefaultState& State() {
   return *state;
 }
 
-// Makes the bytes of a closed file durable; false when the file cannot be opened.
-bool SyncFile(const UTF8String& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
-}
-
 // Renames path to the first of its unreadable names that is free; never replaces a file.
 void SetAside(const UTF8String& path) {
   for (unsigned int number = 1; number < 10000; ++number) {
@@ -164,38 +153,32 @@ void SetAside(const UTF8String& path) {
 }
 
 // Writes the store to a new file in path's folder and renames it over path, so that
-// a failure at any point leaves the old file as it was. With setAside, an existing
-// file at path is first renamed to a free unreadable name.
+// a failure at any point leaves the old file as it was and the store dirty. With
+// setAside, an existing file at path is renamed to a free unreadable name once the
+// new one is on disk. A link at path is replaced, not followed; the file is the
+// user's own (owner only).
 void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path, bool setAside) {
-  File::InFlightTemporary inFlight(File::FolderOf(path), File::NameWithoutPath(path));
-  std::shared_ptr<File::IFileAccess> file = std::move(inFlight.fFile);
-  const UTF8String temporary = inFlight.fName;
+  File::ReplacingOptions options;
+  options.followLinks = false;
+  options.prefix = File::NameWithoutPath(path);
+  options.permissions = File::ReplacingOptions::Permissions::kTemporary;
+  options.syncFolder = false;
+  if (setAside)
+    options.beforeRename = [](const UTF8String& target) {
+      if (File::Exist(target)) SetAside(target);
+    };
+  File::ReplacingFile file(path, std::move(options));
   try {
-    uint64_t written = 0;
     {
-      PersistFileOStream stream(file, true, kFileBufferSize);
+      PersistFileOStream stream(file.GetFile(), true, kFileBufferSize);
       stream << PersistObjectVersion(kFileVersion);
       store->PersistTo(stream);
       stream.Flush();
-      written = file->GetPointer();
     }
-    file.reset();  // closes the file, flushing what the C library still holds
-    struct stat info;
-    if (stat(temporary.c_str(), &info) != 0) throw File::CreatePOSIXException(errno);
-    if (static_cast<uint64_t>(info.st_size) != written || !SyncFile(temporary))
-      throw File::CreatePOSIXException(errno ? errno : EIO);
-    if (setAside && File::Exist(path)) SetAside(path);
-    File::Rename(temporary, path);
+    file.Commit();
   } catch (...) {
-    file.reset();
-    unlink(temporary.c_str());
     MarkPreferenceStoreDirty(*store);
     throw;
-  }
-  try {
-    File::RemoveStaleTemporaries(File::FolderOf(path), File::NameWithoutPath(path));
-  } catch (...) {
-    // The store is written; leftovers wait for the next write.
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The portable logic of one document window's view: it owns the document's controller
 // and offers each menu command as a pair, Can…Action for the menu's validation and
-// …Action to perform it. The window's view catches and posts what an action lets
-// through. Main thread only.
+// …Action to perform it. The commands live in groups by menu (DocumentViewActionGroups.h);
+// the pairs here forward to them. The window's view catches and posts what an action
+// lets through. Main thread only.
 #include <array>
 #include <functional>
 #include <map>
@@ -60,10 +61,10 @@ class VrmDocumentView : public VrmViewBase {
   void PasteAction();
   bool CanDeleteAction() const;
   void DeleteAction();
-  bool CanSelectAllAction() const { return true; }
+  bool CanSelectAllAction() const;
   void SelectAllAction();
-  bool CanDeselectAllAction() const { return true; }
-  void DeselectAllAction() { DeselectAll(); }
+  bool CanDeselectAllAction() const;
+  void DeselectAllAction();
   bool CanBringToFrontAction() const;
   void BringToFrontAction();
   bool CanSendToBackAction() const;
@@ -177,11 +178,11 @@ class VrmDocumentView : public VrmViewBase {
   // Analysis, blend and export. Blend and the animation frames take the two selected
   // maps left to right on the page, in selection order on equal x. The exports answer
   // whether a file was written.
-  bool CanDistortionVisualizationAction() const { return ExactlyOneMapSelected(); }
+  bool CanDistortionVisualizationAction() const;
   void DistortionVisualizationAction();
   bool CanBlendAction() const;
   void BlendAction();
-  bool CanExportAnimationFramesAction() const { return CanBlendAction(); }
+  bool CanExportAnimationFramesAction() const;
   void ExportAnimationFramesAction();
   bool CanExportSelectedItemsAction() const { return NumberOfSelectedObjects() > 0; }
   bool ExportSelectedItemsAction();

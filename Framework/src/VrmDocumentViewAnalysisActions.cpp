@@ -1,4 +1,7 @@
-// The document view's distortion, blend, animation and export actions.
+// The document view's analysis and drawing commands of the Map menu: distortion,
+// blend, animation frames, export, cancel drawing and redraw.
+#include <algorithm>
+
 #include "AnalysisDialogs.h"
 #include "AnimationFrameExport.h"
 #include "DocumentFileHandler.h"
@@ -7,6 +10,8 @@
 #include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"
 #include "MapSettings.h"
+#include "DocumentViewActionGroups.h"
+#include "ThreadRenderedObjectManager.h"
 #include "VrmDocumentView.h"
 
 namespace {
@@ -26,9 +31,28 @@ MapPair LeftToRight(const VrmDocumentView::Objects& selection) {
 
 }  // namespace
 
-void VrmDocumentView::DistortionVisualizationAction() {
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<ModelObject> map = GetSelection().front();
+bool VrmDocumentView::ExportSelectedItemsAction() {
+  if (!CanExportSelectedItemsAction()) return false;
+  const std::shared_ptr<Model> model = GetModel();
+  return ExportDocument::RunExportDialog(model, GetSelection(),
+                                         DocumentFileHandlerManager::Instance()->GetExportDefaultBaseNameForModel(model));
+}
+
+bool VrmDocumentView::ExportDocumentAction() {
+  const std::shared_ptr<Model> model = GetModel();
+  return ExportDocument::RunExportDialog(model, {},
+                                         DocumentFileHandlerManager::Instance()->GetExportDefaultBaseNameForModel(model));
+}
+
+namespace {
+
+typedef VrmDocumentView::Objects Objects;
+
+bool CanDistortionVisualization(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
+
+void RunDistortionVisualization(VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<ModelObject> map = view.GetSelection().front();
   const auto settings = QueryInterface<MapSettings::Class>(map);
   DistortionVisualizationDialogInput input;
   input.spec = boost::any_cast<std::shared_ptr<const DistortionSpec>>(settings->Get(MapSettings::DistortionSpec));
@@ -43,23 +67,23 @@ void VrmDocumentView::DistortionVisualizationAction() {
   changes[MapSettings::DescriptorKind] = output.mode == 0 ? MapPageItemChurnDescriptor::kRasterReprojection
                                                           : MapPageItemChurnDescriptor::kDistortionMap;
   changes[MapSettings::DistortionSpec] = output.spec;
-  fController->DoSetMapSettings(map, changes);
+  view.GetController().DoSetMapSettings(map, changes);
 }
 
-bool VrmDocumentView::CanBlendAction() const { return LeftToRight(GetSelection()).first != nullptr; }
+bool CanBlend(const VrmDocumentView& view) { return LeftToRight(view.GetSelection()).first != nullptr; }
 
-void VrmDocumentView::BlendAction() {
-  const MapPair maps = LeftToRight(GetSelection());
+void RunBlend(VrmDocumentView& view) {
+  const MapPair maps = LeftToRight(view.GetSelection());
   if (!maps.first) return;
   const BlendDialogInput input{maps.first, maps.second, 0.5};
   BlendDialogOutput output;
   if (!RunBlendDialog(&input, &output)) return;
   const auto first = maps.first->GetChurnDescriptorPtr(), second = maps.second->GetChurnDescriptorPtr();
-  fController->DoPlaceNewMap(BlendedProjection::Make(*first, *second, UnitInterval(output.weight)));
+  view.GetController().DoPlaceNewMap(BlendedProjection::Make(*first, *second, UnitInterval(output.weight)));
 }
 
-void VrmDocumentView::ExportAnimationFramesAction() {
-  const MapPair maps = LeftToRight(GetSelection());
+void RunExportAnimationFrames(VrmDocumentView& view) {
+  const MapPair maps = LeftToRight(view.GetSelection());
   if (!maps.first) return;
   ExportAnimationFramesDialogInput input;
   input.firstMap = maps.first;
@@ -69,15 +93,46 @@ void VrmDocumentView::ExportAnimationFramesAction() {
   ExportAnimationFrames(&output);
 }
 
-bool VrmDocumentView::ExportSelectedItemsAction() {
-  if (!CanExportSelectedItemsAction()) return false;
-  const std::shared_ptr<Model> model = GetModel();
-  return ExportDocument::RunExportDialog(model, GetSelection(),
-                                         DocumentFileHandlerManager::Instance()->GetExportDefaultBaseNameForModel(model));
+bool CanExportAnimationFrames(const VrmDocumentView& view) { return CanBlend(view); }
+
+bool CanCancelDrawing(const VrmDocumentView& view) {
+  const Objects& selection = view.GetSelection();
+  return std::any_of(selection.begin(), selection.end(), [](const std::shared_ptr<ModelObject>& object) {
+    const auto rendered = QueryInterface<IThreadRenderedObject>(object);
+    return rendered && rendered->IsStillRendering();
+  });
 }
 
-bool VrmDocumentView::ExportDocumentAction() {
-  const std::shared_ptr<Model> model = GetModel();
-  return ExportDocument::RunExportDialog(model, {},
-                                         DocumentFileHandlerManager::Instance()->GetExportDefaultBaseNameForModel(model));
+void RunCancelDrawing(VrmDocumentView& view) {
+  Objects selection;
+  view.GetSelectedObjects(selection);
+  for (const std::shared_ptr<ModelObject>& object : selection)
+    if (const auto rendered = QueryInterface<IThreadRenderedObject>(object))
+      if (rendered->IsStillRendering()) rendered->CancelRendering();
 }
+
+bool CanRedraw(const VrmDocumentView& view) { return view.NumberOfSelectedObjects() > 0; }
+
+void RunRedraw(VrmDocumentView& view) {
+  Objects selection;
+  view.GetSelectedObjects(selection);
+  view.GetController().DoRedraw(selection);
+}
+
+const ViewActions::Action kActions[] = {
+    {"distortionVisualization:", &CanDistortionVisualization, &RunDistortionVisualization},
+    {"blend:", &CanBlend, &RunBlend},
+    {"exportAnimationFrames:", &CanExportAnimationFrames, &RunExportAnimationFrames},
+    {"cancelDrawing:", &CanCancelDrawing, &RunCancelDrawing},
+    {"redraw:", &CanRedraw, &RunRedraw},
+};
+
+}  // namespace
+
+std::span<const ViewActions::Action> ViewActions::AnalysisActions() { return kActions; }
+
+VRM_VIEW_ACTION_FORWARDS(DistortionVisualization, ViewActions::AnalysisActions, "distortionVisualization:")
+VRM_VIEW_ACTION_FORWARDS(Blend, ViewActions::AnalysisActions, "blend:")
+VRM_VIEW_ACTION_FORWARDS(ExportAnimationFrames, ViewActions::AnalysisActions, "exportAnimationFrames:")
+VRM_VIEW_ACTION_FORWARDS(CancelDrawing, ViewActions::AnalysisActions, "cancelDrawing:")
+VRM_VIEW_ACTION_FORWARDS(Redraw, ViewActions::AnalysisActions, "redraw:")

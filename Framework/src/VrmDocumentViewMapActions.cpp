@@ -11,6 +11,7 @@
 #include "MapSettings.h"
 #include "PlacedImage.h"
 #include "SpecialSettings.h"
+#include "DocumentViewActionGroups.h"
 #include "VrmDocumentView.h"
 
 namespace {
@@ -48,11 +49,19 @@ bool VrmDocumentView::CanAddLayerToPlacedImageAction() const {
   return NumberOfSelectedObjects() == 1 && GetSelection().front()->GetClassID() == ClassID("PImage");
 }
 
-bool VrmDocumentView::CanSetPlacedImageResolutionAction() const { return CanAddLayerToPlacedImageAction(); }
+bool VrmDocumentView::CanGenerateInfosAction() const {
+  return SpecialSettings::GetDoProjectionInfoForManual() || SpecialSettings::GetDoProjectionInfoForWebAndDialog();
+}
 
-void VrmDocumentView::SetPlacedImageResolutionAction() {
-  if (NumberOfSelectedObjects() != 1) return;
-  const std::shared_ptr<PlacedImage> image = std::dynamic_pointer_cast<PlacedImage>(GetSelection().front());
+namespace {
+
+typedef VrmDocumentView::Objects Objects;
+
+bool CanSetPlacedImageResolution(const VrmDocumentView& view) { return view.CanAddLayerToPlacedImageAction(); }
+
+void RunSetPlacedImageResolution(VrmDocumentView& view) {
+  if (view.NumberOfSelectedObjects() != 1) return;
+  const std::shared_ptr<PlacedImage> image = std::dynamic_pointer_cast<PlacedImage>(view.GetSelection().front());
   if (!image) return;
   double horizontal = 0, vertical = 0;
   image->GetResolution(horizontal, vertical);
@@ -73,22 +82,22 @@ void VrmDocumentView::SetPlacedImageResolutionAction() {
   double v = resolution->GetValue();
   // The field shows six digits: a value left as shown keeps its exact value.
   if (std::fabs(v - shownValue) <= 1e-6 * shownValue) v = shownValue;
-  fController->DoSetPlacedImageResource(image, v, v);
+  view.GetController().DoSetPlacedImageResource(image, v, v);
 }
 
-bool VrmDocumentView::CanResetProjectionAction() const { return AtLeastOneMapSelected(); }
+bool CanResetProjection(const VrmDocumentView& view) { return view.AtLeastOneMapSelected(); }
 
-void VrmDocumentView::ResetProjectionAction() {
+void RunResetProjection(VrmDocumentView& view) {
   MapSettings::Settings changes;
   changes[MapSettings::ResetToDefaults] = true;
-  fController->DoSetMapSettings(SelectedMaps(), changes);
+  view.GetController().DoSetMapSettings(view.SelectedMaps(), changes);
 }
 
-bool VrmDocumentView::CanNominalScaleAction() const { return ExactlyOneMapSelected(); }
+bool CanNominalScale(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-void VrmDocumentView::NominalScaleAction() {
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<ModelObject> map = GetSelection().front();
+void RunNominalScale(VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<ModelObject> map = view.GetSelection().front();
   const GlobalMapScaleDialogInput input{Setting<double>(map, MapSettings::NominalScale),
                                         Setting<double>(map, MapSettings::ScaleToRadius),
                                         Setting<double>(map, MapSettings::PixelsPerPoint)};
@@ -97,14 +106,14 @@ void VrmDocumentView::NominalScaleAction() {
   MapSettings::Settings changes;
   changes[MapSettings::NominalScale] = output.scale;
   changes[MapSettings::PixelsPerPoint] = output.resolution;
-  fController->DoSetMapSettings(map, changes);
+  view.GetController().DoSetMapSettings(map, changes);
 }
 
-bool VrmDocumentView::CanMapSizeAction() const { return ExactlyOneMapSelected(); }
+bool CanMapSize(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-void VrmDocumentView::MapSizeAction() {
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<ModelObject> map = GetSelection().front();
+void RunMapSize(VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<ModelObject> map = view.GetSelection().front();
   const Vector2 size = Setting<Vector2>(map, MapSettings::MapSize);
   const double r = Setting<double>(map, MapSettings::PixelsPerPoint);
   const MapSizeDialogInput input{size.x / r, size.y / r, r};
@@ -114,28 +123,28 @@ void VrmDocumentView::MapSizeAction() {
   if (output.width != input.width || output.height != input.height)
     changes[MapSettings::MapSize] = Vector2(output.width * output.resolution, output.height * output.resolution);
   if (output.resolution != input.resolution) changes[MapSettings::PixelsPerPoint] = output.resolution;
-  fController->DoSetMapSettings(map, changes);
+  view.GetController().DoSetMapSettings(map, changes);
 }
 
-bool VrmDocumentView::CanStretchFactorAction() const { return ExactlyOneMapSelected(); }
+bool CanStretchFactor(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-void VrmDocumentView::StretchFactorAction() {
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<ModelObject> map = GetSelection().front();
+void RunStretchFactor(VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<ModelObject> map = view.GetSelection().front();
   const Linear m = Setting<Linear>(map, MapSettings::AffineTransformation);
   const StretchFactorDialogInput input{std::get<0>(m), std::get<1>(m), std::get<2>(m), std::get<3>(m), 0};
   StretchFactorDialogOutput output = input;
   if (!RunStretchFactorDialog(&input, &output)) return;
   MapSettings::Settings changes;
   changes[MapSettings::AffineTransformation] = Linear(output.a, output.b, output.c, output.d);
-  fController->DoSetMapSettings(map, changes);
+  view.GetController().DoSetMapSettings(map, changes);
 }
 
-bool VrmDocumentView::CanProjectPointAction() const { return ExactlyOneMapSelected(); }
+bool CanProjectPoint(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-void VrmDocumentView::ProjectPointAction() {
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<MapPageItem> map = std::dynamic_pointer_cast<MapPageItem>(GetSelection().front());
+void RunProjectPoint(VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<MapPageItem> map = std::dynamic_pointer_cast<MapPageItem>(view.GetSelection().front());
   if (!map) return;
   const std::shared_ptr<MapPageItemChurnDescriptor::Class> descriptor = map->GetChurnDescriptorPtr();
   if (!descriptor || !descriptor->mapFullProjection) return;
@@ -144,29 +153,25 @@ void VrmDocumentView::ProjectPointAction() {
   RunProjectPointDialog(&input);
 }
 
-bool VrmDocumentView::CanGenerateInfosAction() const {
-  return SpecialSettings::GetDoProjectionInfoForManual() || SpecialSettings::GetDoProjectionInfoForWebAndDialog();
-}
+bool CanUndistortedLocation(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-bool VrmDocumentView::CanUndistortedLocationAction() const { return ExactlyOneMapSelected(); }
-
-void VrmDocumentView::UndistortedLocationAction() {
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<ModelObject> map = GetSelection().front();
+void RunUndistortedLocation(VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<ModelObject> map = view.GetSelection().front();
   const Location location = Setting<Location>(map, MapSettings::UndistortedLocation);
   const UndistortedLocationDialogInput input{std::get<1>(location), std::get<2>(location), std::get<0>(location)};
   UndistortedLocationDialogOutput output = input;
   if (!RunUndistortedLocationDialog(&input, &output)) return;
   MapSettings::Settings changes;
   changes[MapSettings::UndistortedLocation] = Location(output.isSet, output.latitude, output.longitude);
-  fController->DoSetMapSettings(map, changes);
+  view.GetController().DoSetMapSettings(map, changes);
 }
 
-bool VrmDocumentView::CanProjectionCenterAction() const { return ExactlyOneMapSelected(); }
+bool CanProjectionCenter(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-void VrmDocumentView::ProjectionCenterAction() {
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<ModelObject> map = GetSelection().front();
+void RunProjectionCenter(VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<ModelObject> map = view.GetSelection().front();
   const ProjectionCenterDialogInput input{
       Setting<std::shared_ptr<const UserPathSpec>>(map, MapSettings::BoundarySpec),
       Setting<ProjectionCenter>(map, MapSettings::ProjectionCenter),
@@ -176,24 +181,52 @@ void VrmDocumentView::ProjectionCenterAction() {
   MapSettings::Settings changes;
   changes[MapSettings::ProjectionCenter] = output.center;
   changes[MapSettings::BoundaryPolicy] = output.policy;
-  fController->DoSetMapSettings(map, changes);
+  view.GetController().DoSetMapSettings(map, changes);
 }
 
-bool VrmDocumentView::CanCopyAttributesAction() const { return ExactlyOneMapSelected(); }
+bool CanCopyAttributes(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-void VrmDocumentView::CopyAttributesAction() {
-  if (ExactlyOneMapSelected()) CopyPasteAttributes::Copy(GetSelection().front());
+void RunCopyAttributes(VrmDocumentView& view) {
+  if (view.ExactlyOneMapSelected()) CopyPasteAttributes::Copy(view.GetSelection().front());
 }
 
-bool VrmDocumentView::CanPasteAttributesAction() const {
-  return CopyPasteAttributes::CanPaste() && AtLeastOneMapSelected();
+bool CanPasteAttributes(const VrmDocumentView& view) {
+  return CopyPasteAttributes::CanPaste() && view.AtLeastOneMapSelected();
 }
 
-void VrmDocumentView::PasteAttributesAction() {
-  if (!CanPasteAttributesAction()) return;
+void RunPasteAttributes(VrmDocumentView& view) {
+  if (!CanPasteAttributes(view)) return;
   PasteAttributesDialogInput input;
   CopyPasteAttributes::GetOrderedKeysAndNames(input.keys, input.names);
   PasteAttributesDialogOutput output;
   if (!RunPasteAttributesDialog(&input, &output)) return;
-  CopyPasteAttributes::Paste(output.keys, SelectedMaps(), *fController);
+  CopyPasteAttributes::Paste(output.keys, view.SelectedMaps(), view.GetController());
 }
+
+const ViewActions::Action kActions[] = {
+    {"setPlacedImageResolution:", &CanSetPlacedImageResolution, &RunSetPlacedImageResolution},
+    {"resetProjection:", &CanResetProjection, &RunResetProjection},
+    {"nominalScale:", &CanNominalScale, &RunNominalScale},
+    {"mapSize:", &CanMapSize, &RunMapSize},
+    {"stretchFactor:", &CanStretchFactor, &RunStretchFactor},
+    {"projectPoint:", &CanProjectPoint, &RunProjectPoint},
+    {"undistortedLocation:", &CanUndistortedLocation, &RunUndistortedLocation},
+    {"projectionCenter:", &CanProjectionCenter, &RunProjectionCenter},
+    {"copyAttributes:", &CanCopyAttributes, &RunCopyAttributes},
+    {"pasteAttributes:", &CanPasteAttributes, &RunPasteAttributes},
+};
+
+}  // namespace
+
+std::span<const ViewActions::Action> ViewActions::MapActions() { return kActions; }
+
+VRM_VIEW_ACTION_FORWARDS(SetPlacedImageResolution, ViewActions::MapActions, "setPlacedImageResolution:")
+VRM_VIEW_ACTION_FORWARDS(ResetProjection, ViewActions::MapActions, "resetProjection:")
+VRM_VIEW_ACTION_FORWARDS(NominalScale, ViewActions::MapActions, "nominalScale:")
+VRM_VIEW_ACTION_FORWARDS(MapSize, ViewActions::MapActions, "mapSize:")
+VRM_VIEW_ACTION_FORWARDS(StretchFactor, ViewActions::MapActions, "stretchFactor:")
+VRM_VIEW_ACTION_FORWARDS(ProjectPoint, ViewActions::MapActions, "projectPoint:")
+VRM_VIEW_ACTION_FORWARDS(UndistortedLocation, ViewActions::MapActions, "undistortedLocation:")
+VRM_VIEW_ACTION_FORWARDS(ProjectionCenter, ViewActions::MapActions, "projectionCenter:")
+VRM_VIEW_ACTION_FORWARDS(CopyAttributes, ViewActions::MapActions, "copyAttributes:")
+VRM_VIEW_ACTION_FORWARDS(PasteAttributes, ViewActions::MapActions, "pasteAttributes:")

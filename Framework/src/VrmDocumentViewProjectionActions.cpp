@@ -20,6 +20,7 @@
 #include "ProjectionParametersUI.h"
 #include "VrmAssert.h"
 #include "VrmDocument.h"
+#include "DocumentViewActionGroups.h"
 #include "VrmDocumentView.h"
 
 namespace {
@@ -43,72 +44,6 @@ bool OnMainThread() {
 }
 
 }  // namespace
-
-bool VrmDocumentView::CanGeneralizationLevelAction() const { return AtLeastOneMapSelected(); }
-
-void VrmDocumentView::GeneralizationLevelAction() {
-  if (!OnMainThread()) return;
-  const Objects maps = SelectedMaps();
-  if (maps.empty()) return;
-  const double level = Setting<double>(maps.front(), MapSettings::GeneralizationLevel);
-  auto dialog = std::make_shared<DynamicUI::Dialog>();
-  dialog->SetTitle(UTF8String("Generalization Level"));
-  auto field = std::make_shared<DynamicUI::TextControl>(true);
-  field->SetTitle(UTF8String("Vector line work detail (normally 1.0):"));
-  field->SetText(Formatting::Double(level, 2));
-  dialog->AddControl(field);
-  dialog->SetValidationFunction(GeneralizationValidator(*field));
-  if (!DynamicUI::RunDialog(dialog)) return;
-  double value = 0;
-  if (!Parsing::Double(field->GetText(), value)) return;
-  MapSettings::Settings changes;
-  changes[MapSettings::GeneralizationLevel] = value;
-  fController->DoSetMapSettings(maps, changes);
-}
-
-bool VrmDocumentView::CanParametersAction() const {
-  if (!ExactlyOneMapSelected()) return false;
-  const ParametersPtr parameters = Setting<ParametersPtr>(GetSelection().front(), MapSettings::ProjectionParameters);
-  return parameters && ProjectionParametersUI::HasVisibleParameters(parameters);
-}
-
-void VrmDocumentView::ParametersAction() {
-  if (!OnMainThread()) return;
-  if (!ExactlyOneMapSelected()) return;
-  const std::shared_ptr<ModelObject> map = GetSelection().front();
-  const ParametersPtr parameters = Setting<ParametersPtr>(map, MapSettings::ProjectionParameters);
-  if (!parameters) return;
-  const std::shared_ptr<ProjectionParameterArray> copy = parameters->Clone();
-  if (!ProjectionParametersUI::RunDialog(UTF8String("Projection Parameters"), copy)) return;
-  MapSettings::Settings changes;
-  changes[MapSettings::ProjectionParameters] = ParametersPtr(copy);
-  fController->DoSetMapSettings(map, changes);
-}
-
-bool VrmDocumentView::CanChangeProjectionAction() const { return AtLeastOneMapSelected(); }
-
-void VrmDocumentView::ChangeProjectionAction() {
-  if (!OnMainThread()) return;
-  const Objects maps = SelectedMaps();
-  if (maps.empty()) return;
-  ChangeProjectionDialogInput input;
-  std::set<UTF8String> names;
-  for (const std::shared_ptr<ModelObject>& map : maps) names.insert(Setting<UTF8String>(map, MapSettings::Projection));
-  if (!names.empty()) input.projectionName = *names.begin();
-  ChangeProjectionDialogOutput output;
-  if (!RunChangeProjectionDialog(&input, &output)) return;
-  // Each map is a change of its own: a failure on one leaves the others changed, each
-  // to be undone by itself.
-  for (std::size_t i = 0; i < maps.size(); ++i) {
-    MapSettings::Settings changes;
-    changes[MapSettings::ChangeProjection] = output;
-    if (!fController->DoSetMapSettings(maps[i], changes))
-      ErrorMessages::Pending::Post(Formatting::Substitute(
-          UTF8String("The projection of selected map ^1 of ^2 could not be changed; the other maps keep their "
-                     "change."),
-          Formatting::Unsigned(unsigned(i + 1)), Formatting::Unsigned(unsigned(maps.size()))));
-  }
-}
 
 void VrmDocumentView::ChangeProjectionAction(const UTF8String& name) {
   if (!OnMainThread()) return;
@@ -175,3 +110,87 @@ void VrmDocumentView::DocumentLayoutAction(const Vector2& printablePage) {
   fController->DoDocumentSize(Vector2(taken(size.x, width->GetValue(), std::max(72.0, printablePage.x)),
                                       taken(size.y, height->GetValue(), std::max(72.0, printablePage.y))));
 }
+
+namespace {
+
+typedef VrmDocumentView::Objects Objects;
+
+bool CanGeneralizationLevel(const VrmDocumentView& view) { return view.AtLeastOneMapSelected(); }
+
+void RunGeneralizationLevel(VrmDocumentView& view) {
+  if (!OnMainThread()) return;
+  const Objects maps = view.SelectedMaps();
+  if (maps.empty()) return;
+  const double level = Setting<double>(maps.front(), MapSettings::GeneralizationLevel);
+  auto dialog = std::make_shared<DynamicUI::Dialog>();
+  dialog->SetTitle(UTF8String("Generalization Level"));
+  auto field = std::make_shared<DynamicUI::TextControl>(true);
+  field->SetTitle(UTF8String("Vector line work detail (normally 1.0):"));
+  field->SetText(Formatting::Double(level, 2));
+  dialog->AddControl(field);
+  dialog->SetValidationFunction(GeneralizationValidator(*field));
+  if (!DynamicUI::RunDialog(dialog)) return;
+  double value = 0;
+  if (!Parsing::Double(field->GetText(), value)) return;
+  MapSettings::Settings changes;
+  changes[MapSettings::GeneralizationLevel] = value;
+  view.GetController().DoSetMapSettings(maps, changes);
+}
+
+bool CanParameters(const VrmDocumentView& view) {
+  if (!view.ExactlyOneMapSelected()) return false;
+  const ParametersPtr parameters = Setting<ParametersPtr>(view.GetSelection().front(), MapSettings::ProjectionParameters);
+  return parameters && ProjectionParametersUI::HasVisibleParameters(parameters);
+}
+
+void RunParameters(VrmDocumentView& view) {
+  if (!OnMainThread()) return;
+  if (!view.ExactlyOneMapSelected()) return;
+  const std::shared_ptr<ModelObject> map = view.GetSelection().front();
+  const ParametersPtr parameters = Setting<ParametersPtr>(map, MapSettings::ProjectionParameters);
+  if (!parameters) return;
+  const std::shared_ptr<ProjectionParameterArray> copy = parameters->Clone();
+  if (!ProjectionParametersUI::RunDialog(UTF8String("Projection Parameters"), copy)) return;
+  MapSettings::Settings changes;
+  changes[MapSettings::ProjectionParameters] = ParametersPtr(copy);
+  view.GetController().DoSetMapSettings(map, changes);
+}
+
+bool CanChangeProjection(const VrmDocumentView& view) { return view.AtLeastOneMapSelected(); }
+
+void RunChangeProjection(VrmDocumentView& view) {
+  if (!OnMainThread()) return;
+  const Objects maps = view.SelectedMaps();
+  if (maps.empty()) return;
+  ChangeProjectionDialogInput input;
+  std::set<UTF8String> names;
+  for (const std::shared_ptr<ModelObject>& map : maps) names.insert(Setting<UTF8String>(map, MapSettings::Projection));
+  if (!names.empty()) input.projectionName = *names.begin();
+  ChangeProjectionDialogOutput output;
+  if (!RunChangeProjectionDialog(&input, &output)) return;
+  // Each map is a change of its own: a failure on one leaves the others changed, each
+  // to be undone by itself.
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    MapSettings::Settings changes;
+    changes[MapSettings::ChangeProjection] = output;
+    if (!view.GetController().DoSetMapSettings(maps[i], changes))
+      ErrorMessages::Pending::Post(Formatting::Substitute(
+          UTF8String("The projection of selected map ^1 of ^2 could not be changed; the other maps keep their "
+                     "change."),
+          Formatting::Unsigned(unsigned(i + 1)), Formatting::Unsigned(unsigned(maps.size()))));
+  }
+}
+
+const ViewActions::Action kActions[] = {
+    {"generalizationLevel:", &CanGeneralizationLevel, &RunGeneralizationLevel},
+    {"parameters:", &CanParameters, &RunParameters},
+    {"changeProjection:", &CanChangeProjection, &RunChangeProjection},
+};
+
+}  // namespace
+
+std::span<const ViewActions::Action> ViewActions::ProjectionActions() { return kActions; }
+
+VRM_VIEW_ACTION_FORWARDS(GeneralizationLevel, ViewActions::ProjectionActions, "generalizationLevel:")
+VRM_VIEW_ACTION_FORWARDS(Parameters, ViewActions::ProjectionActions, "parameters:")
+VRM_VIEW_ACTION_FORWARDS(ChangeProjection, ViewActions::ProjectionActions, "changeProjection:")

@@ -11,6 +11,7 @@
 #include "ProjectionSetup.h"
 #include "SphericalTransform.h"
 #include "VrmAssert.h"
+#include "DocumentViewActionGroups.h"
 #include "VrmDocumentView.h"
 
 namespace {
@@ -30,12 +31,16 @@ AuxiliaryLatitudes DatumActionAsker::operator()(const Datum& datum) const {
   return RecommendAuxiliaryLatitude(*fDescriptor, fCenter, datum);
 }
 
-bool VrmDocumentView::CanBoundariesAction() const { return ExactlyOneMapSelected(); }
+namespace {
 
-void VrmDocumentView::BoundariesAction() {
+typedef VrmDocumentView::Objects Objects;
+
+bool CanBoundaries(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
+
+void RunBoundaries(VrmDocumentView& view) {
   CheckThread();
   Objects selection;
-  GetSelectedObjects(selection);
+  view.GetSelectedObjects(selection);
   if (selection.size() != 1 || !QueryInterface<K::Class>(selection.front())) return;
   const auto map = std::dynamic_pointer_cast<MapPageItem>(selection.front());
   if (!map) return;
@@ -59,28 +64,28 @@ void VrmDocumentView::BoundariesAction() {
   changes[K::BoundarySpec] = output.userPath;
   changes[K::BoundaryPolicy] = output.policy;
   changes[K::Cropping] = output.cropping;
-  fController->DoSetMapSettings(std::shared_ptr<ModelObject>(map), changes);
+  view.GetController().DoSetMapSettings(std::shared_ptr<ModelObject>(map), changes);
 }
 
-bool VrmDocumentView::CanGraticuleAction() const { return AtLeastOneMapSelected(); }
+bool CanGraticule(const VrmDocumentView& view) { return view.AtLeastOneMapSelected(); }
 
-void VrmDocumentView::GraticuleAction() {
+void RunGraticule(VrmDocumentView& view) {
   CheckThread();
-  const Objects maps = SelectedMaps();
+  const Objects maps = view.SelectedMaps();
   if (maps.empty()) return;
   const GraticuleDialogInput input{Read<std::shared_ptr<const Graticule::Class>>(maps.front(), K::Graticule)};
   GraticuleDialogOutput output;
   if (!RunGraticuleDialog(&input, &output)) return;
   K::Settings changes;
   changes[K::Graticule] = std::shared_ptr<const Graticule::Class>(output.graticule);
-  fController->DoSetMapSettings(maps, changes);
+  view.GetController().DoSetMapSettings(maps, changes);
 }
 
-bool VrmDocumentView::CanLineStylesAction() const { return ExactlyOneMapSelected(); }
+bool CanLineStyles(const VrmDocumentView& view) { return view.ExactlyOneMapSelected(); }
 
-void VrmDocumentView::LineStylesAction() {
+void RunLineStyles(VrmDocumentView& view) {
   CheckThread();
-  const Objects maps = SelectedMaps();
+  const Objects maps = view.SelectedMaps();
   if (maps.empty()) return;
   const auto map = std::dynamic_pointer_cast<MapPageItem>(maps.front());
   if (!map) return;
@@ -95,14 +100,14 @@ void VrmDocumentView::LineStylesAction() {
   if (!RunLineStylesDialog(&input, &output)) return;
   K::Settings changes;
   changes[K::LineStyles] = std::shared_ptr<const LineStyles>(output.lineStyles);
-  fController->DoSetMapSettings(maps, changes);
+  view.GetController().DoSetMapSettings(maps, changes);
 }
 
-bool VrmDocumentView::CanDatumAction() const { return AtLeastOneMapSelected(); }
+bool CanDatum(const VrmDocumentView& view) { return view.AtLeastOneMapSelected(); }
 
-void VrmDocumentView::DatumAction() {
+void RunDatum(VrmDocumentView& view) {
   CheckThread();
-  const Objects maps = SelectedMaps();
+  const Objects maps = view.SelectedMaps();
   if (maps.empty()) return;
   const std::shared_ptr<ModelObject>& first = maps.front();
   DatumDialogInput input;
@@ -119,14 +124,14 @@ void VrmDocumentView::DatumAction() {
   K::Settings changes;
   changes[K::Datum] = output.datum;
   changes[K::AuxiliaryLatitude] = output.auxiliaryLatitudes;
-  fController->DoSetMapSettings(maps, changes);
+  view.GetController().DoSetMapSettings(maps, changes);
 }
 
-bool VrmDocumentView::CanDatabasesAction() const { return AtLeastOneMapSelected(); }
+bool CanDatabases(const VrmDocumentView& view) { return view.AtLeastOneMapSelected(); }
 
-void VrmDocumentView::DatabasesAction() {
+void RunDatabases(VrmDocumentView& view) {
   CheckThread();
-  const Objects maps = SelectedMaps();
+  const Objects maps = view.SelectedMaps();
   if (maps.empty()) return;
   DatabasesDialogInput input;
   input.databases = Read<std::vector<DatabaseAttr::Class>>(maps.front(), K::Databases);
@@ -135,5 +140,23 @@ void VrmDocumentView::DatabasesAction() {
   if (!RunDatabasesDialog(&input, &output)) return;
   K::Settings changes;
   changes[K::Databases] = output.databases;
-  fController->DoSetMapSettings(maps, changes);
+  view.GetController().DoSetMapSettings(maps, changes);
 }
+
+const ViewActions::Action kActions[] = {
+    {"boundaries:", &CanBoundaries, &RunBoundaries},
+    {"graticule:", &CanGraticule, &RunGraticule},
+    {"lineStyles:", &CanLineStyles, &RunLineStyles},
+    {"datum:", &CanDatum, &RunDatum},
+    {"databases:", &CanDatabases, &RunDatabases},
+};
+
+}  // namespace
+
+std::span<const ViewActions::Action> ViewActions::SettingActions() { return kActions; }
+
+VRM_VIEW_ACTION_FORWARDS(Boundaries, ViewActions::SettingActions, "boundaries:")
+VRM_VIEW_ACTION_FORWARDS(Graticule, ViewActions::SettingActions, "graticule:")
+VRM_VIEW_ACTION_FORWARDS(LineStyles, ViewActions::SettingActions, "lineStyles:")
+VRM_VIEW_ACTION_FORWARDS(Datum, ViewActions::SettingActions, "datum:")
+VRM_VIEW_ACTION_FORWARDS(Databases, ViewActions::SettingActions, "databases:")

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "SpecialFolders.h"
 
@@ -102,6 +103,32 @@ TEST_F(ReplacingFileTest, SymbolicLinksStayAndTheirTargetsAreReplaced) {
   std::filesystem::create_symlink("loop2", Path("loop1"));
   std::filesystem::create_symlink("loop1", Path("loop2"));
   EXPECT_THROW(File::ReplacingFile(UTF8String(Path("loop1"))), File::Exception);
+}
+
+// Not following links: the link is replaced by the file and what it named stays; the
+// temporary's own bits (owner only) or 0644, whatever the target's were.
+TEST_F(ReplacingFileTest, OptionsReplaceTheLinkAndChooseThePermissions) {
+  typedef File::ReplacingOptions::Permissions P;
+  const std::pair<P, mode_t> cases[] = {{P::kTemporary, 0600}, {P::kReadableByAll, 0644}};
+  for (const auto& [permissions, mode] : cases) {
+    Put(Path("named.txt"), "old");
+    chmod(Path("named.txt").c_str(), 0640);
+    std::filesystem::remove(Path("link"));
+    std::filesystem::create_symlink("named.txt", Path("link"));
+    File::ReplacingOptions options;
+    options.followLinks = false;
+    options.permissions = permissions;
+    File::ReplacingFile file(UTF8String(Path("link")), options);
+    EXPECT_EQ(file.GetTarget().Units(), Path("link"));
+    Write(file, "new");
+    file.Commit();
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("link")));
+    EXPECT_EQ(Text(Path("link")), "new");
+    EXPECT_EQ(Text(Path("named.txt")), "old");
+    struct stat info;
+    ASSERT_EQ(stat(Path("link").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << int(permissions);
+  }
 }
 
 // A commit removes what killed writes of its target left; what writes still running

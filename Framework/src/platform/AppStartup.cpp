@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include "ReplacingFile.h"
 
 namespace Platform {
 
@@ -30,18 +34,21 @@ void MakeFolders(const std::string& path) {
     if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
 }
 
-// To a temporary file beside the target, renamed over it once complete.
+// To a temporary file beside the target, renamed over it once complete. Rewritten at
+// every start, so nothing waits for the disk.
 bool WriteReplacing(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const bool closed = fchmod(fd, 0644) == 0 && close(fd) == 0;
-  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
+  try {
+    File::ReplacingOptions options;
+    options.followLinks = false;
+    options.permissions = File::ReplacingOptions::Permissions::kReadableByAll;
+    options.syncFile = options.syncFolder = false;
+    File::ReplacingFile file(UTF8String(path), std::move(options));
+    file.GetFile()->Write(text.data(), text.size());
+    file.Commit();
+    return true;
+  } catch (const std::exception&) {
     return false;
   }
-  return true;
 }
 
 std::string XMLText(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "AppController.h"
 #include "DocumentController.h"
+#include "DocumentViewActionGroups.h"
 #include "File.h"
 #include "MyDocument.h"
 #include "MyDocumentView.h"
@@ -169,24 +170,18 @@ DocumentViewAction Coded(const CodedItem& item, void (*set)(VrmDocumentView&, un
                             [enabled](MyDocumentView& view, void*) { return enabled(view); }};
 }
 
+// A row for a command of the view's groups.
+DocumentViewAction Forward(const ViewActions::Action& action) {
+  return DocumentViewAction{action.name, [run = action.run](MyDocumentView& view, void*) { run(DocView(view)); },
+                            [can = action.can](MyDocumentView& view, void*) { return can(DocView(view)); }};
+}
+
 DocumentViewActionTable OwnTable() {
   typedef VrmDocumentView V;
-  DocumentViewActionTable t = {
-      Forward("undo:", &V::UndoAction, &V::CanUndoAction),
-      Forward("redo:", &V::RedoAction, &V::CanRedoAction),
-      Forward("cut:", &V::CutAction, &V::CanCutAction),
-      Forward("copy:", &V::CopyAction, &V::CanCopyAction),
-      Forward("paste:", &V::PasteAction, &V::CanPasteAction),
-      Forward("delete:", &V::DeleteAction, &V::CanDeleteAction),
-      Forward("selectAll:", &V::SelectAllAction, &V::CanSelectAllAction),
-      Forward("deselectAll:", &V::DeselectAllAction, &V::CanDeselectAllAction),
-      Forward("bringToFront:", &V::BringToFrontAction, &V::CanBringToFrontAction),
-      Forward("sendToBack:", &V::SendToBackAction, &V::CanSendToBackAction),
-      Forward("bringForward:", &V::BringForwardAction, &V::CanBringForwardAction),
-      Forward("sendBackward:", &V::SendBackwardAction, &V::CanSendBackwardAction),
-      Forward("group:", &V::GroupAction, &V::CanGroupAction),
-      Forward("ungroup:", &V::UngroupAction, &V::CanUngroupAction),
-      Forward("alignMultiple:", &V::AlignMultipleAction, &V::CanAlignMultipleAction),
+  DocumentViewActionTable t;
+  for (const ViewActions::Group& group : ViewActions::Groups())
+    for (const ViewActions::Action& action : group.actions) t.push_back(Forward(action));
+  t.insert(t.end(), {
       {"scaleToWindow:", [](MyDocumentView& v, void*) { DocView(v).ScaleMapsWithinRectAction(VisiblePageRect(v)); },
        [](MyDocumentView& v, void*) { return DocView(v).CanScaleMapsWithinRectAction(); }},
       {"scaleToDocument:", [](MyDocumentView& v, void*) { DocView(v).ScaleMapsWithinRectAction(PageRect(v)); },
@@ -195,36 +190,12 @@ DocumentViewActionTable OwnTable() {
        [](MyDocumentView& v, void*) { return DocView(v).CanCenterWithinRectAction(); }},
       {"centerInDocument:", [](MyDocumentView& v, void*) { DocView(v).CenterWithinRectAction(PageRect(v)); },
        [](MyDocumentView& v, void*) { return DocView(v).CanCenterWithinRectAction(); }},
-      Forward("cancelDrawing:", &V::CancelDrawingAction, &V::CanCancelDrawingAction),
-      Forward("redraw:", &V::RedrawAction, &V::CanRedrawAction),
       Forward("exportDocument:", &V::ExportDocumentAction),
       Forward("exportSelectedItems:", &V::ExportSelectedItemsAction, &V::CanExportSelectedItemsAction),
       {"placeImage:", [](MyDocumentView& v, void*) { PlaceImage(v); }, nullptr},
       {"addLayerToPlacedImage:", [](MyDocumentView& v, void*) { AddLayerToPlacedImage(v); },
        [](MyDocumentView& v, void*) { return DocView(v).CanAddLayerToPlacedImageAction(); }},
-      Forward("setPlacedImageResolution:", &V::SetPlacedImageResolutionAction, &V::CanSetPlacedImageResolutionAction),
       {"newMap:", [](MyDocumentView& v, void*) { DocView(v).NewMapAction(); }, nullptr},
-      Forward("nominalScale:", &V::NominalScaleAction, &V::CanNominalScaleAction),
-      {"changeProjection:", [](MyDocumentView& v, void*) { DocView(v).ChangeProjectionAction(); },
-       [](MyDocumentView& v, void*) { return DocView(v).CanChangeProjectionAction(); }},
-      Forward("resetProjection:", &V::ResetProjectionAction, &V::CanResetProjectionAction),
-      Forward("mapSize:", &V::MapSizeAction, &V::CanMapSizeAction),
-      Forward("stretchFactor:", &V::StretchFactorAction, &V::CanStretchFactorAction),
-      Forward("undistortedLocation:", &V::UndistortedLocationAction, &V::CanUndistortedLocationAction),
-      Forward("projectPoint:", &V::ProjectPointAction, &V::CanProjectPointAction),
-      Forward("projectionCenter:", &V::ProjectionCenterAction, &V::CanProjectionCenterAction),
-      Forward("boundaries:", &V::BoundariesAction, &V::CanBoundariesAction),
-      Forward("graticule:", &V::GraticuleAction, &V::CanGraticuleAction),
-      Forward("lineStyles:", &V::LineStylesAction, &V::CanLineStylesAction),
-      Forward("copyAttributes:", &V::CopyAttributesAction, &V::CanCopyAttributesAction),
-      Forward("pasteAttributes:", &V::PasteAttributesAction, &V::CanPasteAttributesAction),
-      Forward("datum:", &V::DatumAction, &V::CanDatumAction),
-      Forward("databases:", &V::DatabasesAction, &V::CanDatabasesAction),
-      Forward("parameters:", &V::ParametersAction, &V::CanParametersAction),
-      Forward("generalizationLevel:", &V::GeneralizationLevelAction, &V::CanGeneralizationLevelAction),
-      Forward("distortionVisualization:", &V::DistortionVisualizationAction, &V::CanDistortionVisualizationAction),
-      Forward("blend:", &V::BlendAction, &V::CanBlendAction),
-      Forward("exportAnimationFrames:", &V::ExportAnimationFramesAction, &V::CanExportAnimationFramesAction),
       {"tissot:", [](MyDocumentView& v, void*) { DocView(v).SetTissotAction(); },
        [](MyDocumentView& v, void*) { return DocView(v).GetTissotMenuState() != 0; }},
       {"documentLayout:",
@@ -233,7 +204,6 @@ DocumentViewActionTable OwnTable() {
          DocView(v).DocumentLayoutAction(v.Document()->EffectivePageArea());
        },
        [](MyDocumentView& v, void*) { return DocView(v).CanDocumentLayoutAction(); }},
-      Forward("sizeDocumentToContent:", &V::SizeDocumentToContentAction, &V::CanSizeDocumentToContentAction),
       {"coreUIMenuItemAction:", &CoreUIMenuItemAction, nullptr},
       // The view's display commands.
       {"rulers:", [](MyDocumentView& v, void*) { v.ToggleRulers(); },
@@ -262,7 +232,7 @@ DocumentViewActionTable OwnTable() {
       // The developer commands: the others are always enabled.
       Validation("joinSelectedPaths:", &V::CanJoinSelectedPathsAction),
       Validation("generateInfos:", &V::CanGenerateInfosAction),
-  };
+  });
   const auto anyQuality = [](MyDocumentView& v) { return DocView(v).GetMapQualityMenuState() != 0; };
   const auto anyGeneralization = [](MyDocumentView& v) { return !DocView(v).GetGeneralizeVectorsMenuState().empty(); };
   const auto anyInterruption = [](MyDocumentView& v) { return !DocView(v).GetInterruptionsMenuState().empty(); };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "AppController.h"
 #include "Framework/CoreUI/HeadlessFixture.h"
 #include "DocumentController.h"
+#include "DocumentViewActionGroups.h"
 #include "LuaScripting.h"
 #include "Framework/FakeMapFixtures.h"
 #include "Interruption.h"
@@ -28,6 +30,7 @@
 #include "Framework/PlacedImageFixtures.h"
 #include "Framework/platform/ShownModelFixture.h"
 #include "ProjectionMenus.h"
+#include "ProjectionParameters.h"
 #include "ScopedEnv.h"
 #include "ScriptMenu.h"
 #include "SpecialFolders.h"
@@ -147,6 +150,89 @@ TEST_F(DocumentViewActions, NothingSelectedLeavesOnlyTheDocumentCommands) {
   Run("deselectAll:");
   EXPECT_FALSE(Enabled("cut:"));
   EXPECT_TRUE(Enabled("paste:"));
+  EXPECT_TRUE(TakePosted().empty());
+}
+
+// Every command of the view's groups: named once, with its validation and its command,
+// on a menu item whose validation is the command's, and reached by the view's pair of
+// that name, in states that tell the validations apart.
+TEST_F(DocumentViewActions, EveryGroupCommandIsNamedOnceAndReachedByTheViewsPair) {
+  typedef VrmDocumentView V;
+  typedef std::pair<bool (V::*)() const, void (V::*)()> Pair;
+  const std::map<std::string, Pair> pairs = {
+      {"undo:", {&V::CanUndoAction, &V::UndoAction}},
+      {"redo:", {&V::CanRedoAction, &V::RedoAction}},
+      {"cut:", {&V::CanCutAction, &V::CutAction}},
+      {"copy:", {&V::CanCopyAction, &V::CopyAction}},
+      {"paste:", {&V::CanPasteAction, &V::PasteAction}},
+      {"delete:", {&V::CanDeleteAction, &V::DeleteAction}},
+      {"selectAll:", {&V::CanSelectAllAction, &V::SelectAllAction}},
+      {"deselectAll:", {&V::CanDeselectAllAction, &V::DeselectAllAction}},
+      {"bringToFront:", {&V::CanBringToFrontAction, &V::BringToFrontAction}},
+      {"sendToBack:", {&V::CanSendToBackAction, &V::SendToBackAction}},
+      {"bringForward:", {&V::CanBringForwardAction, &V::BringForwardAction}},
+      {"sendBackward:", {&V::CanSendBackwardAction, &V::SendBackwardAction}},
+      {"group:", {&V::CanGroupAction, &V::GroupAction}},
+      {"ungroup:", {&V::CanUngroupAction, &V::UngroupAction}},
+      {"alignMultiple:", {&V::CanAlignMultipleAction, &V::AlignMultipleAction}},
+      {"sizeDocumentToContent:", {&V::CanSizeDocumentToContentAction, &V::SizeDocumentToContentAction}},
+      {"setPlacedImageResolution:", {&V::CanSetPlacedImageResolutionAction, &V::SetPlacedImageResolutionAction}},
+      {"resetProjection:", {&V::CanResetProjectionAction, &V::ResetProjectionAction}},
+      {"nominalScale:", {&V::CanNominalScaleAction, &V::NominalScaleAction}},
+      {"mapSize:", {&V::CanMapSizeAction, &V::MapSizeAction}},
+      {"stretchFactor:", {&V::CanStretchFactorAction, &V::StretchFactorAction}},
+      {"projectPoint:", {&V::CanProjectPointAction, &V::ProjectPointAction}},
+      {"undistortedLocation:", {&V::CanUndistortedLocationAction, &V::UndistortedLocationAction}},
+      {"projectionCenter:", {&V::CanProjectionCenterAction, &V::ProjectionCenterAction}},
+      {"copyAttributes:", {&V::CanCopyAttributesAction, &V::CopyAttributesAction}},
+      {"pasteAttributes:", {&V::CanPasteAttributesAction, &V::PasteAttributesAction}},
+      {"boundaries:", {&V::CanBoundariesAction, &V::BoundariesAction}},
+      {"graticule:", {&V::CanGraticuleAction, &V::GraticuleAction}},
+      {"lineStyles:", {&V::CanLineStylesAction, &V::LineStylesAction}},
+      {"datum:", {&V::CanDatumAction, &V::DatumAction}},
+      {"databases:", {&V::CanDatabasesAction, &V::DatabasesAction}},
+      {"generalizationLevel:", {&V::CanGeneralizationLevelAction, &V::GeneralizationLevelAction}},
+      {"parameters:", {&V::CanParametersAction, &V::ParametersAction}},
+      {"changeProjection:", {&V::CanChangeProjectionAction, &V::ChangeProjectionAction}},
+      {"distortionVisualization:", {&V::CanDistortionVisualizationAction, &V::DistortionVisualizationAction}},
+      {"blend:", {&V::CanBlendAction, &V::BlendAction}},
+      {"exportAnimationFrames:", {&V::CanExportAnimationFramesAction, &V::ExportAnimationFramesAction}},
+      {"cancelDrawing:", {&V::CanCancelDrawingAction, &V::CancelDrawingAction}},
+      {"redraw:", {&V::CanRedrawAction, &V::RedrawAction}},
+  };
+  std::set<std::string> named;
+  for (const ViewActions::Group& group : ViewActions::Groups())
+    for (const ViewActions::Action& action : group.actions) {
+      EXPECT_TRUE(named.insert(action.name).second) << action.name << " in two rows";
+      EXPECT_TRUE(action.can && action.run) << action.name;
+      EXPECT_TRUE(pairs.count(action.name)) << action.name << " has no pair in the view";
+      EXPECT_TRUE(Item(action.name)) << action.name;
+    }
+  for (const auto& [name, pair] : pairs) EXPECT_TRUE(named.count(name)) << name << " is in no group";
+
+  const auto checkState = [&](const char* state) {
+    for (const ViewActions::Group& group : ViewActions::Groups())
+      for (const ViewActions::Action& action : group.actions) {
+        const bool can = action.can(Doc());
+        EXPECT_EQ(Enabled(action.name), can) << action.name << ", " << state;
+        const auto pair = pairs.find(action.name);
+        if (pair != pairs.end()) {
+          EXPECT_EQ((Doc().*pair->second.first)(), can) << action.name << ", " << state;
+        }
+      }
+  };
+  checkState("nothing selected");
+  const MapSettings::Settings values = {{K::ProjectionParameters, std::shared_ptr<const ProjectionParameterArray>()},
+                                        {K::RenderQuality, static_cast<unsigned short>(0)}};
+  const auto left = AddMap(values, Rect2(10, 10, 60, 60));
+  checkState("one map");
+  const auto right = AddMap(values, Rect2(100, 10, 150, 60));
+  Doc().Select(left);
+  checkState("two maps");
+  Run("group:");
+  checkState("a group, undo possible");
+  Run("undo:");
+  checkState("redo possible");
   EXPECT_TRUE(TakePosted().empty());
 }
 
