@@ -78,6 +78,10 @@ class FindSinPhi4 : public ScalarFunction {
   double fF, fA;
 };
 
+// Whether a chain's start lies toward a pole, where its conic's arcsine near 1 loses digits that
+// the forward keeps: there the start stands only where its image meets the target.
+inline bool TowardPole(const SphericalCycle& start) { return conics::kHalfPi - std::fabs(start.phi) < 1e-3; }
+
 // t = sqrt(w), exactly 0 below 1e-8.
 inline double BlendScale(double w) {
   const double t = std::sqrt(w);
@@ -98,10 +102,14 @@ class AlbersLambert : public Projection {
   double Beta2() const { return fBeta2; }
   const std::shared_ptr<IProjection>& Start() const { return fA; }
   const std::shared_ptr<IProjection>& Intermediate() const { return fB; }
-  // The chain taken back through the links' inverses, where the Newton iteration starts;
-  // NaN where a link has no inverse.
+  // The chain taken back through the links' inverses (NaN where a link has no inverse): the
+  // inverse wherever it gives a location away from the poles, the numerical inverse elsewhere.
   VRM_EXACT_START(AlbersLambert)
   using Projection::FImpl;
+  SphericalCycle FImpl(const Vector2& p) const override {
+    const SphericalCycle s = InverseStart(p);
+    return pseudoconics::TowardPole(s) ? StartedInverse(s, p) : ClosedFormInverse(s, p);
+  }
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
 
@@ -141,8 +149,10 @@ class LambertAlbers : public Projection {
   double Phi0() const { return fPhi0; }
   const std::shared_ptr<IProjection>& End() const { return fA; }
   const std::shared_ptr<const ObliqueLambert>& Oblique() const { return fOblique; }
-  // The chain taken back through the links' inverses, where the Newton iteration starts.
-  VRM_EXACT_START(LambertAlbers)
+  // The chain taken back through the links' inverses: the inverse where its image meets the target
+  // to rounding, the numerical inverse from it elsewhere (beside the end conic's cut the chain
+  // loses digits that the forward keeps).
+  VRM_EXACT_START_INVERSE(LambertAlbers)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
@@ -175,6 +185,12 @@ class AlbersLambertHomotopy : public Projection {
 
  protected:
   using Projection::FImpl;
+  // The blend's chain taken back, as the blend inverts.
+  SphericalCycle FImpl(const Vector2& p) const override {
+    if (!fAlbersStart) return StartedInverse(fDirectLambertAlbers->InverseStart(p), p);
+    const SphericalCycle s = fDirectAlbersLambert->InverseStart(p);
+    return pseudoconics::TowardPole(s) ? StartedInverse(s, p) : ClosedFormInverse(s, p);
+  }
   // The blend's forward without its dispatch.
   Vector2 FImpl(const SphericalCycle& p) const override {
     return fAlbersStart ? fDirectAlbersLambert->AlbersLambert::FImpl(p) : fDirectLambertAlbers->LambertAlbers::FImpl(p);
@@ -214,6 +230,13 @@ class AlbersBonne : public Projection {
   // The chain taken back through the links' inverses, where the Newton iteration starts.
   VRM_EXACT_START(AlbersBonne)
   using Projection::FImpl;
+  // The Bonne start's chain is the inverse wherever it gives a location away from the poles; the
+  // Albers start's where its image meets the target to rounding (toward the poles its conic's
+  // arcsine loses digits); the numerical inverse answers elsewhere.
+  SphericalCycle FImpl(const Vector2& p) const override {
+    const SphericalCycle s = InverseStart(p);
+    return fAlbersStart || pseudoconics::TowardPole(s) ? StartedInverse(s, p) : ClosedFormInverse(s, p);
+  }
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
 

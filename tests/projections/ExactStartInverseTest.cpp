@@ -21,6 +21,25 @@ namespace {
 
 constexpr double kDeg = vrm::toRadians;
 
+// A homotopy at its defaults with the initial projection `pick` and the weight w.
+template <uint16_t pick, int percent>
+std::shared_ptr<IProjection> Homotopy(const char* name) {
+  auto parameters = GetProjectionByName(UTF8String(name))->DefaultAspect()->GetDefaultParameters()->Clone();
+  auto choice = std::make_shared<EnumerationParameterValue>(dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]));
+  choice->Pick(pick);
+  (*parameters)[0] = choice;
+  (*parameters)[1] = std::make_shared<RealParameterValue>(UTF8String("Weight"), percent / 100.0);
+  return Registered(name, Sphere(), 0, parameters);
+}
+template <uint16_t pick, int percent>
+std::shared_ptr<IProjection> AlbersLambertAt() {
+  return Homotopy<pick, percent>("Albers-Lambert homotopy");
+}
+template <uint16_t pick, int percent>
+std::shared_ptr<IProjection> AlbersBonneAt() {
+  return Homotopy<pick, percent>("Albers-Bonne homotopy");
+}
+
 struct Row {
   const char* name;
   std::shared_ptr<IProjection> (*make)();
@@ -71,6 +90,11 @@ const Row kRows[] = {
     {"Robinson", OnSphere<RobinsonDescriptor>, 90},
     {"equal-area pseudoconic", [] { return Registered("equal-area pseudoconic"); }, 90},
     {"gnomonic", OnSphere<GnomonicDescriptor>, 90, 0},
+    // Toward their poles the homotopies' inverses are the numerical inverse from the start, as before.
+    {"Albers-Lambert homotopy from Albers", AlbersLambertAt<0, 50>, 87},
+    {"Albers-Lambert homotopy, round trip", AlbersLambertAt<2, 30>, 87},
+    {"Albers-Bonne homotopy from Bonne", AlbersBonneAt<1, 50>, 87},
+    {"Albers-Bonne homotopy from Bonne at 0.2", AlbersBonneAt<1, 20>, 87},
 };
 
 // Every 3 degrees of latitude (the poles, or the band's edges, included) at every 5 degrees
