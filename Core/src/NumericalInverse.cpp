@@ -247,11 +247,13 @@ Vector2 Difference(const Vector2& f0, const Vector2& c, int axis, const ForwardT
         h *= 0.1;
         continue;
       }
-    } else if (!f.IsNan()) {
+    } else if (!f.IsNan() && std::fabs(h) >= 1e-10) {
       return f;
     }
+    // The other side from the full size: on a cut of this side (the image jumps across it) h
+    // shrinks until the step crosses no more, but it is then rounding.
     if (h > 0) {
-      h = -h;
+      h = -1e-5;
       continue;
     }
     return f;
