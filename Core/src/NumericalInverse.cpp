@@ -667,6 +667,11 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
             answerImage = image;
             // Closed-form steps finish what the relative error left short of rounding.
             if (direct && (exact(a) || !kept || !polish(S, a, d))) keep(a, d, kept);
+          } else if (ePrev < kConverged && !baseImage.IsNan() && WithinInverseBound(baseImage, v)) {
+            // The last step crossed a cut (its image jumped to the far edge): its base is the answer.
+            result = P(b);
+            converged = true;
+            keep(baseImage, d, false);
           } else {
             ban();
           }

@@ -288,8 +288,9 @@ TEST(NumericalInverseTest, PoleLinesAndKinksOfRegisteredProjections) {
   }
 }
 
-// Images of the western edge meridian, where the local plane's difference toward the cut crosses
-// it: each is in range and inverts to its own point, not NaN.
+// Images of the edge meridians, where the local plane's difference toward the cut crosses it, or
+// the last Newton step does and its image jumps to the far edge: each is in range and inverts to
+// its own point, not NaN.
 TEST(NumericalInverseTest, ImagesOfTheCutOfRegisteredProjections) {
   const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
   const struct {
@@ -297,8 +298,10 @@ TEST(NumericalInverseTest, ImagesOfTheCutOfRegisteredProjections) {
     double phi, lambda;  // degrees
   } rows[] = {
       {"Aitoff", -72, -180}, {"Aitoff", -66, -180}, {"Aitoff", 66, -180},
-      {"kiss", -66, -180},
+      {"kiss", -66, -180}, {"kiss", -78, -180}, {"kiss", -66, 180},
       {"Dravec-Snyder pointed-pole", -69, -180}, {"Dravec-Snyder pointed-pole", 69, -180},
+      {"Dravec-Snyder pointed-pole", -75, -180}, {"Dravec-Snyder pointed-pole", 75, -180},
+      {"van der Grinten IV", -63, -180},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.name << " " << r.phi << " " << r.lambda);
@@ -308,7 +311,7 @@ TEST(NumericalInverseTest, ImagesOfTheCutOfRegisteredProjections) {
     const Vector2 target = (*p)(s);
     EXPECT_TRUE(p->InRange(target));
     const SphericalCycle back = (*p)(target);
-    ASSERT_FALSE(back.IsNan());
+    EXPECT_FALSE(back.IsNan());
     EXPECT_NEAR(back.phi, s.phi, 1e-10);
     EXPECT_NEAR(back.lambda, s.lambda, 1e-10);
   }
