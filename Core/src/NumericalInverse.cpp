@@ -547,14 +547,14 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       }
       if (startKept && polish(S, startImage, startPartials)) return;
     }
-    // A shared object's built tree is kept in the history: a copy of its pointer per search would
-    // write a count every thread shares.
+    // A tree that its factory keeps alive is kept in the history: a copy of its pointer per search
+    // would write a count every thread shares.
     std::shared_ptr<const DensityTree> held;
     const DensityTree* tree = withTree ? h.tree : nullptr;
     if (withTree && !tree && fFactory) {
       held = (*fFactory)();
       tree = held.get();
-      if (dynamic_cast<const SharedTreeFactory*>(fFactory.get())) h.tree = tree;
+      if (fFactory->KeepsTree()) h.tree = tree;
     }
     if (!tree && !InStandardGeographicRange(S)) return;
     // Only a start the tree gave is banned when it fails.
