@@ -391,6 +391,16 @@ Vector2 IsoperimetricAzimuthal::FImpl(const SphericalCycle& p) const {
   return Vector2(P * c2 - s2 * Q, P * s2 + Q * c2);
 }
 
+// phi = arccos r, by its arctangent (the arccosine loses half the digits beside the equator).
+SphericalCycle IsoperimetricAzimuthal::InverseStart(const Vector2& p) const {
+  const double r = std::hypot(p.x, p.y);
+  if (!(r <= 1 + 8 * vrm::granularity)) return SphericalCycle();
+  const double c = std::min(r, 1.0), phi = std::atan2(std::sqrt((1 - c) * (1 + c)), c);
+  double lambda = std::atan2(p.y, p.x) + phi;
+  if (lambda > vrm::pi) lambda -= vrm::twoPi;
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
 void IsoperimetricAzimuthal::SetBoundariesImpl() {
   SetBounds(ClosedOutline({NewCircle(Vector2(1, 0), 1, vrm::Radians(0), vrm::Radians(-vrm::twoPi))}));
 }

@@ -58,9 +58,11 @@ class IsoperimetricDescriptor : public ProjectionDescriptor {
 
 // ===========================================================================
 // Isoperimetric pseudoazimuthal: radius cos phi and polar angle lambda - phi, the
-// northern hemisphere only. Inverted numerically.
+// northern hemisphere only. Inverted numerically, from the exact start of the radius and angle.
 
 class IsoperimetricAzimuthal : public Projection {
+  VRM_EXACT_START_INVERSE(IsoperimetricAzimuthal)
+
  public:
   IsoperimetricAzimuthal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                          const ProjectionCenter& centerSetting,

@@ -445,13 +445,23 @@ Vector2 vanDerGrintenIVEquatorial::FImpl(const SphericalCycle& p) const {
   if (lambda == 0 || a == vrm::piHalf) return Vector2(std::copysign(0.0, lambda), phi);
   if (a < 1e-4 && l <= vrm::piHalf) return Vector2(sLambda * l * (1 - 4 * phi * phi * fInversePi * fInversePi), phi);
   const double B = 2 * a * fInversePi, B2 = B * B;
+  // The limit on the central meridian, where D below is beyond the range of its square.
+  if (l < 1e-60) return Vector2(sLambda * (1 - B2) * l, phi);
   const double C = (8 * B - B2 * B2 - 2 * B2 - 5) / (2 * B2 * (B - 1)), C2 = C * C;
   // sqrt((u + 1/u)^2 - 4) signed by u - 1, u = 2l/pi: that is u - 1/u.
   const double D = 2 * l * fInversePi - kPi / (2 * l);
-  const double BC = B + C, BC2 = BC * BC, B3C = B + 3 * C;
-  const double F =
-      NonNegative(BC2 * (B2 + C2 * D * D - 1) + (1 - B2) * (B2 * (B3C * B3C + 4 * C2) + (12 * B + 4 * C) * C2 * C));
-  const double X1 = (D * (C2 + BC2 - 1) + 2 * std::sqrt(F)) / (4 * BC2 + D * D);
+  const double BC = B + C, BC2 = BC * BC, B3C = B + 3 * C, K = C2 + BC2 - 1;
+  const double G = B2 * (B3C * B3C + 4 * C2) + (12 * B + 4 * C) * C2 * C;
+  const double F = NonNegative(BC2 * (B2 + C2 * D * D - 1) + (1 - B2) * G);
+  double X1;
+  if (D < 0 && K > 0) {
+    // D K + 2 sqrt F cancels (to all digits as l goes to 0); times 2 sqrt F - D K it is
+    // 4F - D^2 K^2 = (1 - B^2) (D^2 ((B + 2C)^2 - 1) - 4 (B + C)^2 + 4G).
+    const double B2C = B + 2 * C;
+    X1 = (1 - B2) * ((D * D * (B2C * B2C - 1) - 4 * BC2 + 4 * G) / (4 * BC2 + D * D)) / (2 * std::sqrt(F) - D * K);
+  } else {
+    X1 = (D * K + 2 * std::sqrt(F)) / (4 * BC2 + D * D);
+  }
   const double x = sLambda * vrm::piHalf * X1;
   if (a < 1e-4) return Vector2(x, phi);
   return Vector2(x, sPhi * vrm::piHalf * std::sqrt(NonNegative(1 + D * std::fabs(X1) - X1 * X1)));

@@ -247,11 +247,13 @@ Vector2 Difference(const Vector2& f0, const Vector2& c, int axis, const ForwardT
         h *= 0.1;
         continue;
       }
-    } else if (!f.IsNan()) {
+    } else if (!f.IsNan() && std::fabs(h) >= 1e-10) {
       return f;
     }
+    // The other side from the full size: on a cut of this side (the image jumps across it) h
+    // shrinks until the step crosses no more, but it is then rounding.
     if (h > 0) {
-      h = -h;
+      h = -1e-5;
       continue;
     }
     return f;
@@ -545,14 +547,14 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
       }
       if (startKept && polish(S, startImage, startPartials)) return;
     }
-    // A shared object's built tree is kept in the history: a copy of its pointer per search would
-    // write a count every thread shares.
+    // A tree that its factory keeps alive is kept in the history: a copy of its pointer per search
+    // would write a count every thread shares.
     std::shared_ptr<const DensityTree> held;
     const DensityTree* tree = withTree ? h.tree : nullptr;
     if (withTree && !tree && fFactory) {
       held = (*fFactory)();
       tree = held.get();
-      if (dynamic_cast<const SharedTreeFactory*>(fFactory.get())) h.tree = tree;
+      if (fFactory->KeepsTree()) h.tree = tree;
     }
     if (!tree && !InStandardGeographicRange(S)) return;
     // Only a start the tree gave is banned when it fails.
@@ -665,6 +667,11 @@ SphericalCycle TransformationInverter::operator()(const Vector2& v) const {
             answerImage = image;
             // Closed-form steps finish what the relative error left short of rounding.
             if (direct && (exact(a) || !kept || !polish(S, a, d))) keep(a, d, kept);
+          } else if (ePrev < kConverged && !baseImage.IsNan() && WithinInverseBound(baseImage, v)) {
+            // The last step crossed a cut (its image jumped to the far edge): its base is the answer.
+            result = P(b);
+            converged = true;
+            keep(baseImage, d, false);
           } else {
             ban();
           }

@@ -16,6 +16,9 @@ class DensityTreeFactory {
  public:
   virtual ~DensityTreeFactory() = default;
   virtual std::shared_ptr<const DensityTree> operator()() const = 0;
+  // Whether a tree it has answered lives as long as the factory, so that a plain pointer to it may
+  // be kept while the factory is held.
+  virtual bool KeepsTree() const { return false; }
 };
 
 class ProjectionShared {
@@ -34,6 +37,8 @@ class SharedTreeFactory : public DensityTreeFactory {
   SharedTreeFactory(std::shared_ptr<ProjectionShared> shared, std::weak_ptr<const IProjection> asker)
       : fShared(std::move(shared)), fAsker(std::move(asker)) {}
   std::shared_ptr<const DensityTree> operator()() const override;
+  // The shared object holds a built tree for good.
+  bool KeepsTree() const override { return true; }
 
  private:
   std::shared_ptr<ProjectionShared> fShared;

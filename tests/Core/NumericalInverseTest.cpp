@@ -110,6 +110,29 @@ TEST(NumericalInverseTest, Newton2DDifferencesToTheLeftAtAnEdge) {
   EXPECT_TRUE(Newton2D(Vector2(1, 1), Vector2(2, 1), c, flat, f.plane).IsNan());
 }
 
+namespace {
+// The plate carrée, cut at the meridian of +-180 degrees.
+struct PlateCarree : ForwardTransformation {
+  Vector2 operator()(const SphericalCycle& p) const override { return Vector2(p.lambda, p.phi); }
+};
+}  // namespace
+
+// On either side of the cut the step from a point on it meets a target beside it: the difference
+// toward the cut shrinks in vain and the other side's is taken at full size.
+TEST(NumericalInverseTest, Newton2DStepsFromEitherSideOfTheCut) {
+  const PlateCarree f;
+  for (const double phi : {-72.0, -30.0, 66.0})
+    for (const double side : {-1.0, 1.0}) {
+      SCOPED_TRACE(testing::Message() << phi << " " << side);
+      const SphericalCycle s(phi * vrm::toRadians, side * vrm::pi);
+      const Stereographic plane = Stereographic::Of(s);
+      const Vector2 c = plane(s), target(side * (vrm::pi - 0.01), s.phi - 0.005);
+      const Vector2 step = Newton2D(f(s), target, c, f, plane);
+      ASSERT_FALSE(step.IsNan());
+      EXPECT_LT((f(plane(step)) - target).Length(), 1e-3);
+    }
+}
+
 TEST(NumericalInverseTest, SimpleInverter) {
   const auto p = std::make_shared<TestSinusoidal>();
   const SphericalCycle start(0.2, 0.3);
@@ -262,6 +285,35 @@ TEST(NumericalInverseTest, PoleLinesAndKinksOfRegisteredProjections) {
     else
       EXPECT_NEAR(back.phi, s.phi, 1e-9);
     EXPECT_NEAR(back.lambda, s.lambda, 1e-9);
+  }
+}
+
+// Images of the edge meridians, where the local plane's difference toward the cut crosses it, or
+// the last Newton step does and its image jumps to the far edge: each is in range and inverts to
+// its own point, not NaN.
+TEST(NumericalInverseTest, ImagesOfTheCutOfRegisteredProjections) {
+  const auto sphere = std::make_shared<const Datum>(DefaultSphericalDatum());
+  const struct {
+    const char* name;
+    double phi, lambda;  // degrees
+  } rows[] = {
+      {"Aitoff", -72, -180}, {"Aitoff", -66, -180}, {"Aitoff", 66, -180},
+      {"kiss", -66, -180}, {"kiss", -78, -180}, {"kiss", -66, 180},
+      {"Dravec-Snyder pointed-pole", -69, -180}, {"Dravec-Snyder pointed-pole", 69, -180},
+      {"Dravec-Snyder pointed-pole", -75, -180}, {"Dravec-Snyder pointed-pole", 75, -180},
+      {"van der Grinten IV", -63, -180},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.name << " " << r.phi << " " << r.lambda);
+    const auto f = GetProjectionByName(UTF8String(r.name))->DefaultAspect();
+    const auto p = f->New(sphere, f->DefaultCenter(), f->DefaultCenter(), f->GetDefaultParameters());
+    const SphericalCycle s(r.phi * vrm::toRadians, r.lambda * vrm::toRadians);
+    const Vector2 target = (*p)(s);
+    EXPECT_TRUE(p->InRange(target));
+    const SphericalCycle back = (*p)(target);
+    EXPECT_FALSE(back.IsNan());
+    EXPECT_NEAR(back.phi, s.phi, 1e-10);
+    EXPECT_NEAR(back.lambda, s.lambda, 1e-10);
   }
 }
 

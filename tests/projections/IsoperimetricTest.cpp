@@ -246,6 +246,27 @@ TEST(IsoperimetricTest, Pseudoazimuthal) {
     }
 }
 
+// The inverse from the radius and angle: 1.6e-7 off in the interior before (the numerical inverse
+// alone); to rounding where the radius moves with latitude, and on the equator, where it is flat,
+// within the square root of its rounding.
+TEST(IsoperimetricTest, PseudoazimuthalInverseFromRadiusAndAngle) {
+  const auto p = Make("isoperimetric pseudoazimuthal");
+  const struct {
+    double lat, tolerance;
+  } rows[] = {{0, 3e-8}, {0.001, 1e-11}, {3, 1e-13}, {33, 1e-13}, {87, 1e-13}, {89.999, 1e-13}};
+  for (const auto& row : rows)
+    for (double lon : {-180.0, -179.999, -95.0, -0.001, 0.0, 40.0, 177.0, 180.0}) {
+      SCOPED_TRACE(testing::Message() << row.lat << " " << lon);
+      const SphericalCycle back = (*p)(At(*p, row.lat, lon));
+      ASSERT_FALSE(back.IsNan());
+      // The cut's two longitudes are one point.
+      const double dLambda = std::remainder(back.lambda - lon * kDeg, 2 * kPi);
+      EXPECT_NEAR(back.phi, row.lat * kDeg, row.tolerance);
+      EXPECT_NEAR(dLambda * std::cos(row.lat * kDeg), 0, row.tolerance);
+    }
+  EXPECT_TRUE((*p)(Vector2(0.8, 0.61)).IsNan());
+}
+
 // ---- the registration table ----
 
 TEST(IsoperimetricTest, Registration) {

@@ -589,6 +589,49 @@ TEST(MiscellaneousTest, VanDerGrintenIVNearTheEquator) {
   EXPECT_EQ((*p)(SphericalCycle(0, -0.5)).x, -0.5);
 }
 
+// The general formula in long double, for latitudes where its cancellation beside the central
+// meridian (of the order of C^2, C ~ 2.5/B^2) leaves enough digits (10 degrees and more).
+Vector2 VanDerGrintenIVLong(double phi, double lambda) {
+  const long double pi = 3.141592653589793238462643383279502884L, a = std::fabs(phi), l = std::fabs(lambda);
+  const long double B = 2 * a / pi, B2 = B * B, C = (8 * B - B2 * B2 - 2 * B2 - 5) / (2 * B2 * (B - 1)), C2 = C * C;
+  const long double D = 2 * l / pi - pi / (2 * l), BC2 = (B + C) * (B + C), B3C = B + 3 * C;
+  const long double F = BC2 * (B2 + C2 * D * D - 1) + (1 - B2) * (B2 * (B3C * B3C + 4 * C2) + (12 * B + 4 * C) * C2 * C);
+  const long double X1 = (D * (C2 + BC2 - 1) + 2 * std::sqrt(F)) / (4 * BC2 + D * D);
+  return Vector2(double(std::copysign(pi / 2 * X1, (long double)lambda)),
+                 double(std::copysign(pi / 2 * std::sqrt(1 + D * X1 - X1 * X1), (long double)phi)));
+}
+
+// Beside the central meridian the forward lost up to all of x's digits and 3e-8 of y (the
+// numerator of X1 is the difference of two nearly equal terms); (+-3, 0) then did not invert.
+TEST(MiscellaneousTest, VanDerGrintenIVBesideTheCentralMeridian) {
+  const auto p = Registered("van der Grinten IV");
+  for (const double lat : {10.0, -45.0, 80.0})
+    for (const double lon : {1e-9, -1e-3, 0.5, -10.0, 60.0}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const Vector2 v = (*p)(SphericalCycle(lat * kDeg, lon * kDeg)), want = VanDerGrintenIVLong(lat * kDeg, lon * kDeg);
+      EXPECT_NEAR(v.x, want.x, 1e-11);
+      EXPECT_NEAR(v.y, want.y, 1e-11);
+    }
+  // The limit on the meridian, x = (1 - B^2) lambda and y = phi, at any latitude.
+  for (const double lat : {0.01, -3.0, 60.0, -89.9})
+    for (const double lambda : {1e-20, -1e-100, 1e-300}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lambda);
+      const double phi = lat * kDeg, B = 2 * phi / kPi;
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+      EXPECT_NEAR(v.x / lambda, 1 - B * B, 1e-12);
+      EXPECT_NEAR(v.y, phi, 1e-12);
+    }
+  // The points that did not invert.
+  for (const double lat : {-3.0, 3.0})
+    for (const double lon : {0.0, -0.001}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const SphericalCycle s(lat * kDeg, lon * kDeg);
+      const SphericalCycle back = (*p)((*p)(s));
+      EXPECT_NEAR(back.phi, s.phi, 1e-12);
+      EXPECT_NEAR(back.lambda, s.lambda, 1e-12);
+    }
+}
+
 // ---- outlines ----
 
 TEST(MiscellaneousTest, OutlinesAreOneClosedPath) {
