@@ -345,11 +345,8 @@ struct CachedWhole {
 };
 
 TEST(ThreadRenderedImageItem, ScaledCopyOnlyWithinTheBand) {
-  CachedWhole c(GradientPixel);
-  Scene& s = c.s;
-  const DrawContext& context = c.context;
-  std::shared_ptr<ThreadRenderedImageItem::LayerDrawCacheBase>& slot = c.slot;
-  ThreadRenderedImageItem::LayerDrawCache* const record = c.record;
+  CachedWhole cached(GradientPixel);
+  auto& [s, context, slot, record] = cached;
   const struct {
     double width, height;
     bool scaled;
@@ -411,11 +408,8 @@ std::vector<unsigned char> SurfacePixels(unsigned w, unsigned h, const std::func
 }
 
 TEST(ThreadRenderedImageItem, ScaledCopyReshapedAcrossZoomsDrawsAsAFreshOne) {
-  CachedWhole c(TranslucentPixel);
-  Scene& s = c.s;
-  const DrawContext& context = c.context;
-  std::shared_ptr<ThreadRenderedImageItem::LayerDrawCacheBase>& slot = c.slot;
-  ThreadRenderedImageItem::LayerDrawCache* const record = c.record;
+  CachedWhole cached(TranslucentPixel);
+  auto& [s, context, slot, record] = cached;
   const CoreUI::Bitmap* const scaled = record->fScaled.get();
   // Larger, smaller, the band's largest and its smallest.
   const std::pair<unsigned, unsigned> sizes[] = {{700, 560}, {520, 410}, {999, 799}, {500, 400}};
