@@ -234,10 +234,12 @@ bool CloseOnSphere(const ForwardTransformation& F, const Vector2& v, double exac
   return true;
 }
 
-// One side difference of Newton2D along `axis` (0 for x, 1 for y).
+// One side difference of Newton2D along `axis` (0 for x, 1 for y): from the full step, which
+// shrinks while the image jumps; a step shrunk below the floor is rounding, not a difference.
 Vector2 Difference(const Vector2& f0, const Vector2& c, int axis, const ForwardTransformation& F,
                    const SphericalToPlanar& P, double& h) {
-  h = 1e-5;
+  constexpr double kFullStep = 1e-5, kSmallestStep = 1e-10;
+  h = kFullStep;
   for (;;) {
     const Vector2 q = axis == 0 ? Vector2(c.x + h, c.y) : Vector2(c.x, c.y + h);
     const Vector2 f = F(P(q));
@@ -247,13 +249,13 @@ Vector2 Difference(const Vector2& f0, const Vector2& c, int axis, const ForwardT
         h *= 0.1;
         continue;
       }
-    } else if (!f.IsNan() && std::fabs(h) >= 1e-10) {
+    } else if (!f.IsNan() && std::fabs(h) >= kSmallestStep) {
       return f;
     }
-    // The other side from the full size: on a cut of this side (the image jumps across it) h
+    // The other side from the full step: on a cut of this side (the image jumps across it) h
     // shrinks until the step crosses no more, but it is then rounding.
     if (h > 0) {
-      h = -1e-5;
+      h = -kFullStep;
       continue;
     }
     return f;
