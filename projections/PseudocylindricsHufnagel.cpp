@@ -307,17 +307,25 @@ void McBrydeThomasFPQEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+namespace {
+// sin theta + sin(theta / 2) on [0, pi/2], whose inverse starts the auxiliary angle.
+const NewtonStartTable& FlatPoleQuarticStartTable() {
+  static const NewtonStartTable table([](double t) { return std::sin(t) + std::sin(0.5 * t); }, vrm::piHalf, 1);
+  return table;
+}
+}  // namespace
+
 Vector2 McBrydeThomasFPQEquatorial::FImpl(const SphericalCycle& p) const {
   const double lambda = WrappingLongitude(p);
   const double r = (fSqrt2 * 0.5 + 1) * vrm::SinInline(p.phi);
-  // Each step takes theta's sine and cosine from those of theta / 2.
-  const double theta = NewtonRule(p.phi, fTolerance, [r](double t) {
-    double sh, ch;
-    vrm::SinCosInline(vrm::Radians(0.5 * t), &sh, &ch);
-    return (2 * sh * ch + sh - r) / ((ch - sh) * (ch + sh) + 0.5 * ch);
-  });
+  // The rule on the half angle h = theta / 2 takes theta's steps halved, exactly; from the
+  // table's start it ends in two, whose sines and cosines are turned from the first's. A
+  // latitude beyond the poles starts from itself.
+  const double start = std::fabs(p.phi) <= vrm::piHalf ? FlatPoleQuarticStartTable()(r) : p.phi;
   double sh, ch;
-  vrm::SinCosInline(vrm::Radians(0.5 * theta), &sh, &ch);
+  NewtonRuleTurning(0.5 * start, fTolerance, sh, ch, [r](double, double sh, double ch) {
+    return (2 * sh * ch + sh - r) / (2 * ((ch - sh) * (ch + sh)) + ch);
+  });
   return Vector2((fXFactor * lambda) * (1 + 2 * ((ch - sh) * (ch + sh)) / ch), fYFactor * sh);
 }
 

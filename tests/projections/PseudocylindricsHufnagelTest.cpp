@@ -135,6 +135,31 @@ TEST(PseudocylindricsHufnagelTest, McBrydeThomasAgainstProj) {
     }
 }
 
+// The flat-pole quartic's forward against its auxiliary equation solved in long double, at the
+// poles and next to them, at tiny latitudes and across the grid, on both edges of the world; a
+// NaN latitude gives no point.
+TEST(PseudocylindricsHufnagelTest, McBrydeThomasFlatPoleQuarticMeetsItsEquation) {
+  const auto p = OnSphere<McBrydeThomasFPQDescriptor>();
+  const long double c = 1 + sqrtl(2.0L) / 2;
+  std::vector<double> phis = {0.0, -0.0, 1e-300, 1e-12, 1e-6, vrm::piHalf, -vrm::piHalf,
+                              std::nextafter(vrm::piHalf, 0.0), vrm::piHalf - 1e-9, -(vrm::piHalf - 1e-6)};
+  for (double degrees = -89.5; degrees < 90; degrees += 1.5) phis.push_back(degrees * kDeg);
+  for (const double phi : phis)
+    for (const double lambda : {-vrm::pi, -2.0, 0.5, vrm::pi}) {
+      const long double r = c * sinl(phi);
+      long double theta = phi;
+      for (int i = 0; i < 60; ++i) theta -= (sinl(theta) + sinl(theta / 2) - r) / (cosl(theta) + cosl(theta / 2) / 2);
+      const long double x = 0.3124597141037825L * lambda * (1 + 2 * cosl(theta) / cosl(theta / 2));
+      const long double y = 1.8747582846226951L * sinl(theta / 2);
+      const Vector2 v = (*p)(SphericalCycle(phi, lambda));
+      // Near the poles theta's rounding, some 1e-16 over f' = 0.35, reaches x thrice magnified.
+      EXPECT_NEAR(v.x, double(x), 4e-15) << phi << " " << lambda;
+      EXPECT_NEAR(v.y, double(y), 1e-15) << phi << " " << lambda;
+    }
+  const Vector2 none = (*p)(SphericalCycle(vrm::Nan, 0.5));
+  EXPECT_TRUE(std::isnan(none.x) && std::isnan(none.y));
+}
+
 TEST(PseudocylindricsHufnagelTest, McBrydeThomasIIInverse) {
   const auto p = OnSphere<McBrydeThomasIIDescriptor>();
   const SphericalCycle back = (*p)(At(*p, 45, 90));
