@@ -296,6 +296,40 @@ Vector2 ApplePolar::FImpl(const SphericalCycle& p) const {
   return Vector2(g * u * vrm::Cos(theta), g * u * vrm::Sin(theta));
 }
 
+SphericalCycle ApplePolar::InverseStart(const Vector2& p) const {
+  const double rho = std::hypot(p.x, p.y);
+  if (!std::isfinite(rho)) return SphericalCycle();
+  const double theta = vrm::Atan2(p.y, p.x);
+  // t is twice the longitude from 90 degrees, in [0, 4 pi); g the outline's radius at theta.
+  double t, g2;
+  if (theta >= 0 && theta <= fTheta[0]) {
+    t = BiteArea(0, theta);
+    g2 = fH * BiteRadiusSquared(theta);
+  } else if (theta >= fTheta24 && theta < 0) {
+    t = fA[kPieces] + BiteArea(fTheta24, theta);
+    g2 = fH * BiteRadiusSquared(theta);
+  } else {
+    const double u = theta < fTheta[0] ? theta + vrm::twoPi : theta;
+    int k = 0;
+    while (k < kPieces - 1 && u >= fTheta[k + 1]) ++k;
+    const double* s = fC2[k];
+    t = fA[k] + fH * 0.5 * (IntegratedSquares(s, u) - IntegratedSquares(s, fTheta[k]));
+    g2 = fH * Horner(s, 11, u);
+  }
+  if (!(g2 > 0)) return SphericalCycle();
+  const double u = rho / std::sqrt(g2);
+  if (!(u <= 1 + 8 * vrm::granularity)) return SphericalCycle();
+  const double c = std::min(u, 1.0), phi = vrm::piHalf - 2 * vrm::Atan2(c, std::sqrt((1 - c) * (1 + c)));
+  double lambda = t / 2 + vrm::piHalf;
+  if (lambda > vrm::pi) lambda -= vrm::twoPi;
+  const SphericalCycle start(phi, lambda, 0, 0);
+  // At the south pole the radius is flat in the latitude: the rounding of u leaves some sqrt(ulp)
+  // of phi, and the pole itself is the answer where its image is the nearer.
+  if (1 - c > 1e-9) return start;
+  const SphericalCycle pole(-vrm::piHalf, lambda, 0, 0);
+  return (FImpl(pole) - p).LengthSquared() <= (FImpl(start) - p).LengthSquared() ? pole : start;
+}
+
 // The south pole is the outline.
 void ApplePolar::SetBoundariesImpl() {
   SetBounds(OutlinePath({BoundingPlaneCurves::NewParallel(this, vrm::Latitude(-vrm::piHalf), vrm::Longitude(vrm::pi),

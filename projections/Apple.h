@@ -35,6 +35,9 @@ class ApplePolar : public Projection {
   double ClosingBiteArea() const { return fArea2; }
   // R(theta) on piece k.
   double Radius(int k, double theta) const;
+  // The polar angle gives the swept area, that is the longitude, in closed form, and the radius
+  // over the outline's the colatitude's half-angle sine.
+  VRM_EXACT_START_INVERSE(ApplePolar)
 
  protected:
   bool InDomainImpl(const SphericalCycle& p) const override;

@@ -1406,6 +1406,40 @@ Vector2 MillerOblated::FImpl(const SphericalCycle& p) const {
   return Vector2(fF * xs * (1 - fC * (3 * ys * ys - xs * xs)), fF * ys * (1 + fC * (3 * xs * xs - ys * ys)));
 }
 
+// Newton on z + C z^3 = w / F from z = w / F, then the stereographic plane and the rotation undone.
+SphericalCycle MillerOblated::InverseStart(const Vector2& p) const {
+  const double tx = p.x / fF, ty = p.y / fF;
+  if (!std::isfinite(tx) || !std::isfinite(ty)) return SphericalCycle();
+  double x = tx, y = ty;
+  for (int step = 0; step < 50; ++step) {
+    // f = z + C z^3 - t and f' = 1 + 3 C z^2.
+    const double x2 = x * x - y * y, y2 = 2 * x * y;
+    const double fx = x + fC * (x2 * x - y2 * y) - tx, fy = y + fC * (x2 * y + y2 * x) - ty;
+    const double dx = 1 + 3 * fC * x2, dy = 3 * fC * y2, d = dx * dx + dy * dy;
+    if (!(d > 0)) return SphericalCycle();
+    const double sx = (fx * dx + fy * dy) / d, sy = (fy * dx - fx * dy) / d;
+    x -= sx;
+    y -= sy;
+    if (sx * sx + sy * sy <= 1e-32 * (1 + x * x + y * y)) break;
+  }
+  // The unit vector of the stereographic point, k = 2 / (1 - r.y), then back through the rotation.
+  const double q = (x * x + y * y) / 4, a = 1 / (1 + q);
+  const Vector3 r(x * a, (q - 1) * a, y * a);
+  const Matrix33& m = fRotation->Matrix();
+  const double vx = r.x * m.m0 + r.y * m.m1 + r.z * m.m2, vy = r.x * m.m3 + r.y * m.m4 + r.z * m.m5,
+               vz = r.x * m.m6 + r.y * m.m7 + r.z * m.m8;
+  if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(vz)) return SphericalCycle();
+  double phi = std::atan2(vz, std::hypot(vx, vy)), lambda = std::atan2(vx, -vy);
+  // A point of the domain's border comes back within rounding of it, on either side: onto it.
+  const auto snap = [](double& a, std::initializer_list<double> edges) {
+    for (double e : edges)
+      if (std::fabs(a - e * vrm::toRadians) <= 1e-12) a = e * vrm::toRadians;
+  };
+  snap(phi, {15});
+  snap(lambda, {-135, -105, 150, 178});
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
 // The domain's border, 2^-44 degrees inside it.
 void MillerOblated::SetBoundariesImpl() {
   constexpr double e = 512 * vrm::granularity;

@@ -706,12 +706,13 @@ struct RPOC_MillerNorthSouthFilter {
 // Conformal on its custom centre 18° N, 20° E: the stereographic projection about that
 // point followed by w = F (z + C z^3), whose constants give the same scale 1/F at the ends
 // of the east-west and north-south radii and F at the centre. Europe and Africa are its
-// domain. Inverted numerically.
+// domain. Inverted numerically, from the cubic's root and the stereographic inverse.
 class MillerOblated : public Projection {
   VRM_PROJECTION(MillerOblated)
 
   double C() const { return fC; }
   double F() const { return fF; }
+  VRM_EXACT_START_INVERSE(MillerOblated)
 
  protected:
   bool InDomainImpl(const SphericalCycle& p) const override;

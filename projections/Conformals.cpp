@@ -292,6 +292,19 @@ Vector2 AdamsHemisphere::FImpl(const SphericalCycle& p) const {
   return Vector2(d.x * kHalfSqrt2, d.y * kHalfSqrt2);
 }
 
+// The corners (+-H, 0) and (0, +-H) are the images of (0, +-90°) and the poles, where the map
+// halves the angles about the point and the numerical inverse finds no step; within 1e-7 of a
+// corner in the plane the point lies within some 1e-14 of the corner's point on the sphere.
+SphericalCycle AdamsHemisphere::FImpl(const Vector2& p) const {
+  constexpr double slack = 1e-7;
+  const double H = 2 * kHalfSqrt2 * fSquare.K;
+  if (std::fabs(p.y) <= slack && std::fabs(std::fabs(p.x) - H) <= slack)
+    return SphericalCycle(0, std::copysign(vrm::piHalf, p.x), 0, 0);
+  if (std::fabs(p.x) <= slack && std::fabs(std::fabs(p.y) - H) <= slack)
+    return SphericalCycle(std::copysign(vrm::piHalf, p.y), 0, 0, 0);
+  return Projection::FImpl(p);
+}
+
 bool AdamsHemisphere::InDomainImpl(const SphericalCycle& p) const {
   return std::fabs(WrappedLongitude(p.lambda)) <= vrm::piHalf;
 }

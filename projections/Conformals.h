@@ -244,6 +244,8 @@ class AdamsHemisphere : public conformals::SquareMap {
 
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // Numerical, but for the square's corners.
+  SphericalCycle FImpl(const Vector2& p) const override;
   // |lambda| <= pi/2 after the wrap; the latitude is not tested.
   bool InDomainImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;

@@ -274,6 +274,16 @@ class BipolarObliqueDescriptor : public ProjectionDescriptor {
 // ===========================================================================
 // Braun stereographic conic
 
+SphericalCycle BraunConicEquatorial::InverseStart(const Vector2& p) const {
+  const double rho = std::hypot(p.x, p.y);
+  if (!std::isfinite(rho)) return SphericalCycle();
+  // The apex is the pole, at every longitude: the central meridian's.
+  const double lambda = rho == 0 ? 0 : 2 * std::atan2(p.x, -p.y);
+  const double phi = 2 * std::atan(fTanApex - rho / 1.5) - fTangentLatitude;
+  if (!(std::fabs(phi) <= kHalfPi + 8 * vrm::granularity)) return SphericalCycle();
+  return SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), lambda, 0, 0);
+}
+
 void BraunConicEquatorial::SetBoundariesImpl() {
   const double east = vrm::pi - kEdge;
   SetBounds(OutlinePath({NewMeridian(this, -vrm::pi, -kHalfPi, kHalfPi), NewMeridian(this, east, kHalfPi, -kHalfPi),

@@ -320,7 +320,8 @@ class BraunConicEquatorial : public Projection {
   }
   BraunConicEquatorial(const BraunConicEquatorial& source) : Projection(source) { SetBoundariesImpl(); }
 
- protected:
+  // The cone's radius and angle solved for the latitude and longitude.
+  VRM_EXACT_START_INVERSE(BraunConicEquatorial)
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     const double rho = 1.5 * (fTanApex - vrm::Tan(vrm::Radians((p.phi + fTangentLatitude) * 0.5)));

@@ -899,6 +899,8 @@ SphericalCycle Wallis1TransverseMercator::FImpl(const Vector2& p) const {
   const SphericalCycle nan(vrm::Nan, vrm::Nan, 0, 0);
   if (std::isnan(p.x) || std::isnan(p.y) || std::fabs(p.x) > kPi) return nan;
   double X = std::fabs(p.x);
+  // The poles' images on the axis, where the tangent is infinite.
+  if (X == kPi / 2 && p.y == 0) return SphericalCycle(p.x > 0 ? -kPi / 2 : kPi / 2, 0, 0, 0);
   const bool back = X > kPi / 2;
   if (back) X = kPi - X;
   const Complex v = 1.0 / (Tan(Complex(X, std::fabs(p.y))) * fModuli.kp);

@@ -142,6 +142,28 @@ Vector2 AdamsHexagon::FImpl(const SphericalCycle& p) const {
   return Vector2(2 * q.x, 2 * q.y);
 }
 
+namespace {
+
+constexpr double kHexagonCornerLongitudes[3] = {90, -30, -150};
+
+}  // namespace
+
+void AdamsHexagon::Initialize() {
+  for (int i = 0; i < 3; ++i) fCorners[i] = FImpl(SphericalCycle(0, kHexagonCornerLongitudes[i] * vrm::toRadians, 0, 0));
+  SetBoundariesImpl();
+}
+
+// At a corner of the northern triangle the map turns the equator's straight angle into 120
+// degrees (as the 2/3 power of the distance), so the numerical inverse finds no step there; a
+// plane distance of 1e-9 from it is some 3e-14 on the sphere.
+SphericalCycle AdamsHexagon::FImpl(const Vector2& p) const {
+  constexpr double slack = 1e-9;
+  for (int i = 0; i < 3; ++i)
+    if ((p - fCorners[i]).LengthSquared() <= slack * slack)
+      return SphericalCycle(0, kHexagonCornerLongitudes[i] * vrm::toRadians, 0, 0);
+  return Projection::FImpl(p);
+}
+
 void AdamsHexagon::SetBoundariesImpl() {
   Vector2 corners[6];
   corners[0] = Vector2(-2 * CC().sW3.re, 0);

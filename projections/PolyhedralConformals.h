@@ -109,11 +109,15 @@ class AdamsHexagon : public Projection {
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // Numerical, but for the inner triangle's corners.
+  SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }
   void SetBoundariesImpl() override;
 
  private:
-  void Initialize() { SetBoundariesImpl(); }
+  void Initialize();
+  // The corners of the northern triangle, the images of the equator at longitudes 90, -30 and -150.
+  Vector2 fCorners[3];
 };
 
 class AdamsHexagonDescriptor : public polyconformals::FamilyDescriptor {

@@ -2,6 +2,7 @@
 // Hammer's retroazimuthal projection, with the family's registration table.
 #include "Retroazimuthals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -119,6 +120,23 @@ Vector2 Craig::FImpl(const SphericalCycle& p) const {
     if (fT >= 0 ? y < fYLimit - 1e-8 : y > fYLimit + 1e-8) return NoPoint();
   }
   return Vector2(lambda, y);
+}
+
+// cos lambda sin phi - T cos phi = R sin(phi - delta), and the fold is phi - delta = -+pi/2: of the
+// two roots, the one between is on the map's side of it.
+SphericalCycle Craig::InverseStart(const Vector2& p) const {
+  const double lambda = p.x;
+  if (!(std::fabs(lambda) < vrm::pi) || !std::isfinite(p.y)) return SphericalCycle();
+  const double c = p.y / LambdaOverSine(lambda), cosLambda = vrm::Cos(lambda);
+  const double R = std::hypot(cosLambda, fT), delta = std::atan2(fT, cosLambda);
+  double s = c / R;
+  if (std::fabs(s) > 1) {
+    if (std::fabs(s) > 1 + 8 * vrm::granularity) return SphericalCycle();
+    s = std::copysign(1.0, s);
+  }
+  const double phi = delta + std::asin(s);
+  if (!(std::fabs(phi) <= vrm::piHalf + 8 * vrm::granularity)) return SphericalCycle();
+  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), lambda, 0, 0);
 }
 
 bool Craig::InDomainImpl(const SphericalCycle& p) const {
@@ -276,6 +294,25 @@ Vector2 HammerRetroazimuthal::FImpl(const SphericalCycle& p) const {
   return Vector2(x, -K * (fSinPhi0 * cosPhi - fCosPhi0 * sinPhi * cosLambda));
 }
 
+SphericalCycle HammerRetroazimuthal::StartOn(const Vector2& p, double side) const {
+  const double z = std::hypot(p.x, p.y);
+  if (!(z <= vrm::pi)) return SphericalCycle();
+  double sinZ, cosZ;
+  vrm::SinCos(z, &sinZ, &cosZ);
+  const double k = z == 0 ? 1 : sinZ / z;
+  // u = cos phi0 sin lambda, v = sin phi0 cos phi - cos phi0 sin phi cos lambda, w = cos phi0 cos lambda.
+  const double u = k * p.x, v = -k * p.y;
+  const double w = side * std::sqrt(std::max(0.0, (fCosPhi0 - u) * (fCosPhi0 + u)));
+  double phi = vrm::Atan2(cosZ, v) - vrm::Atan2(w, fSinPhi0);
+  if (phi > vrm::pi) phi -= vrm::twoPi;
+  if (phi < -vrm::pi) phi += vrm::twoPi;
+  if (!(std::fabs(phi) <= vrm::piHalf + 8 * vrm::granularity)) return SphericalCycle();
+  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), vrm::Atan2(u, w), 0, 0);
+}
+
+SphericalCycle HammerRetroazimuthalBack::InverseStart(const Vector2& p) const { return StartOn(p, -1); }
+SphericalCycle HammerRetroazimuthalFront::InverseStart(const Vector2& p) const { return StartOn(p, 1); }
+
 namespace {
 
 // The half circle about the origin from (side * r, 0), turning by sweep (+-pi).
@@ -291,7 +328,7 @@ SphericalCycle HammerRetroazimuthalBack::FImpl(const Vector2& p) const {
   const double r = std::hypot(p.x, p.y);
   if (r >= vrm::pi && r <= vrm::pi * (1 + 4 * vrm::granularity))
     return SphericalCycle(-Phi0(), vrm::pi, 0, 0);
-  return HammerRetroazimuthal::FImpl(p);
+  return StartedInverse(InverseStart(p), p);
 }
 
 // The rim (the target's antipode); the region between the far pole's arc and the seam; the

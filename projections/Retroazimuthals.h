@@ -73,7 +73,9 @@ class Craig : public Projection {
   double Lambda2() const { return fLambda2; }
   const std::shared_ptr<const CraigBound>& Fold() const { return fFold; }
 
- protected:
+  // x is the longitude; the latitude solves cos lambda sin phi - T cos phi = y sin lambda / lambda
+  // on the fold's near side.
+  VRM_EXACT_START_INVERSE(Craig)
   // Where the forward gives a point.
   bool InDomainImpl(const SphericalCycle& p) const override;
 
@@ -148,6 +150,10 @@ class HammerRetroazimuthal : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
+  // The point of the hemisphere whose cos lambda has the sign `side` (+1 front, -1 back): the
+  // radius is z and the direction the azimuth to the target, so the latitude turns (sin phi0,
+  // cos phi0 cos lambda) onto (cos z, sin z cos theta). NaN where there is none.
+  SphericalCycle StartOn(const Vector2& p, double side) const;
 
  private:
   void Initialize();
@@ -176,6 +182,7 @@ class HammerRetroazimuthalBack : public HammerRetroazimuthal {
   SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<HammerRetroazimuthalBack>(*this); }
+  VRM_EXACT_START(HammerRetroazimuthalBack)
 };
 
 // |lambda| <= 90°.
@@ -197,6 +204,7 @@ class HammerRetroazimuthalFront : public HammerRetroazimuthal {
   }
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<HammerRetroazimuthalFront>(*this); }
+  VRM_EXACT_START_INVERSE(HammerRetroazimuthalFront)
 };
 
 class HammerRetroazimuthalBackDescriptor : public azimuthals::FamilyDescriptor {

@@ -205,3 +205,14 @@ TEST(AppleTest, InverseAndClone) {
   for (double lon = -175; lon < 180; lon += 35)
     for (double lat = -80; lat < 90; lat += 20) EXPECT_EQ(At(*copy, lat, lon), At(*p, lat, lon)) << lat << " " << lon;
 }
+
+// The polar angle gives the longitude in closed form and the radius the colatitude: beside the
+// poles within 1e-7 and across the bite within 1e-9; the south pole itself, the outline,
+// where the radius is flat in the latitude, within 1e-6.
+TEST(AppleTest, InvertsFromItsClosedFormStart) {
+  const auto p = Apple();
+  for (double lat : {-90.0, -89.999, -87.0, -30.0, 0.0, 45.0, 87.0, 89.999})
+    for (double lon = -180; lon <= 180; lon += 5)
+      for (double l : {lon, lon + 0.001})
+        EXPECT_LE(RoundTripAngle(*p, lat, l), lat == -90 ? 1e-6 : std::fabs(lat) > 87 ? 1e-7 : 1e-9) << lat << " " << l;
+}

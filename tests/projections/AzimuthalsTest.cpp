@@ -1585,6 +1585,29 @@ TEST(AzimuthalsTest, MillerDomainAndOutline) {
   ExpectPoint(corner, expected.x, expected.y, 1e-12);
 }
 
+// The cubic's root and the stereographic inverse start the inverse: over the domain up to 175
+// degrees east, its corners and its edge meridians included, the start alone meets the images and
+// the round trip is exact.
+TEST(AzimuthalsTest, MillerInvertsFromTheCubicsRoot) {
+  const auto p = OnSphere<MillerOblatedDescriptor>();
+  const auto start = dynamic_cast<const Projection&>(*p).NewInverseStart();
+  ASSERT_TRUE(start);
+  std::vector<double> latitudes{-89.999, 89.999, 15, 14.999, 15.001}, longitudes{-135, -105, 150};
+  for (double lat = -90; lat <= 90; lat += 3) latitudes.push_back(lat);
+  for (double lon = -135; lon <= 175; lon += 5) longitudes.push_back(lon);
+  int mapped = 0;
+  for (double lat : latitudes)
+    for (double lon : longitudes) {
+      if (!p->InDomain(SphericalCycle(lat * kDeg, lon * kDeg))) continue;
+      ++mapped;
+      const SphericalCycle s = (*start)(At(*p, lat, lon));
+      const Vector3 u(SphericalCycle(lat * kDeg, lon * kDeg)), v(s);
+      EXPECT_LE(std::atan2(u.Cross(v).Length(), u.Dot(v)), 1e-12) << lat << " " << lon;
+      EXPECT_LE(RoundTripAngle(*p, lat, lon), 1e-12) << lat << " " << lon;
+    }
+  EXPECT_GT(mapped, 1000);
+}
+
 // ---- references ----
 
 TEST(AzimuthalsTest, MillerAgainstProj) {

@@ -426,6 +426,18 @@ TEST(ConformalsTest, AdamsHemispherePointsAndDomain) {
   EXPECT_FALSE(p->InDomain(SphericalCycle(0, vrm::Nan)));
 }
 
+// The square's corners, where the map halves the angles, go back to their points, and so do
+// points beside them.
+TEST(ConformalsTest, AdamsHemisphereInvertsAtItsCorners) {
+  const auto p = OnSphere<AdamsHemisphereDescriptor>();
+  const struct {
+    double lat, lon, tolerance;
+  } rows[] = {{0, 90, 1e-12},     {0, -90, 1e-12},      {90, 0, 1e-12},       {-90, 0, 1e-12},
+              {0.001, 90, 1e-9},  {-0.001, 89.999, 1e-9}, {0, 89.999, 1e-9}, {89.999, 90, 1e-9},
+              {3, 90, 1e-9},      {-3, -90, 1e-9}};
+  for (const auto& r : rows) EXPECT_LE(RoundTripAngle(*p, r.lat, r.lon), r.tolerance) << r.lat << " " << r.lon;
+}
+
 TEST(ConformalsTest, AdamsWorldPoints) {
   ExpectPoints(*OnSphere<AdamsWorldIDescriptor>(),
                {{90, 0, 0, kTwoK, 1e-15},

@@ -1112,6 +1112,23 @@ TEST(ConicsTest, BraunPointsAndOutline) {
   ExpectCloneMapsAlike(Make(kTissot, 0));
 }
 
+// The inverse starts from the cone's radius and angle: beside the pole on the western edge, where
+// the numerical inverse alone stalls, and everywhere else, the round trip is exact.
+TEST(ConicsTest, BraunInvertsOnTheEdgesAndAtThePoles) {
+  const auto p = Make("Braun stereographic conic", 0);
+  const struct {
+    double lat, lon;
+  } rows[] = {{89.999, -180}, {89.999, -177.5}, {89.999, -175}, {89.999, 179.999}, {90, 0},   {90, -180},
+              {-90, -180},    {-90, 180},       {0, -180},      {0, 180},          {-89.999, -180}};
+  for (const auto& r : rows) EXPECT_LE(projection_checks::RoundTripAngle(*p, r.lat, r.lon), 1e-12) << r.lat << " " << r.lon;
+  double worst = 0;
+  for (double lat = -90; lat <= 90; lat += 3)
+    for (double lon = -180; lon <= 180; lon += 5) worst = std::max(worst, projection_checks::RoundTripAngle(*p, lat, lon));
+  EXPECT_LE(worst, 1e-12);
+  // Beyond the cone's sector nothing.
+  EXPECT_TRUE(projection_checks::NoLocationAt((*p)(Vector2(0.5, 0.5))));
+}
+
 // --- Perspective ------------------------------------------------------------
 
 TEST(ConicsTest, PerspectiveDefaults) {

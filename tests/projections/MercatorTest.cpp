@@ -1126,3 +1126,15 @@ TEST(MercatorRegistrationTest, NamesAndFilters) {
 }
 
 }  // namespace
+
+// A pole's image on the axis (the meridians +-180 degrees put the south pole at (pi/2, +-0)),
+// where the tangent of the inverse is infinite, goes back to the pole.
+TEST(MercatorWholeEllipsoidTest, ComplexLatitudePlanePolesInvert) {
+  const auto p = Named("complex latitude plane");
+  for (double lat : {-90.0, 90.0})
+    for (double lon : {-180.0, 180.0, -170.0, 0.0, 100.0}) {
+      const Vector2 v = (*p)(SphericalCycle(lat * vrm::toRadians, lon * vrm::toRadians));
+      EXPECT_TRUE(p->InRange(v)) << lat << " " << lon;
+      EXPECT_NEAR((*p)(v).phi, lat * vrm::toRadians, 1e-15) << lat << " " << lon;
+    }
+}

@@ -345,6 +345,19 @@ TEST(AdamsHexagonTest, Points) {
                 1e-14);
 }
 
+// The northern triangle's corners, branch points of the map, go back to their points, and so do
+// points beside them.
+TEST(AdamsHexagonTest, CornersInvert) {
+  const auto p = OnSphere(Named("Adams world in a hexagon"));
+  for (double lon : {90.0, -30.0, -150.0}) {
+    EXPECT_LE(RoundTripAngle(*p, 0, lon), 1e-12) << lon;
+    for (double d : {-0.001, 0.001}) {
+      EXPECT_LE(RoundTripAngle(*p, d, lon), 1e-9) << d << " " << lon;
+      EXPECT_LE(RoundTripAngle(*p, 0, lon + d), 1e-9) << d << " " << lon;
+    }
+  }
+}
+
 // The polar cap, from hypergeometric arguments near e^(i pi/3).
 TEST(AdamsHexagonTest, PolarCap) {
   const auto p = OnSphere(Named("Adams world in a hexagon"));

@@ -304,6 +304,28 @@ TEST(RetroazimuthalsTest, HammerInvertsNumerically) {
   }
 }
 
+// The start turns the distance and the azimuth back into the point of each hemisphere: beside
+// the poles and on the meridians +-90 degrees, where the hemispheres meet, the round trip is exact.
+TEST(RetroazimuthalsTest, HammerInvertsBesideThePoles) {
+  for (double phi0 : {45.0, -30.0}) {
+    const auto back = Make(kBack, phi0), front = Make(kFront, phi0);
+    double worst[2] = {0, 0};
+    for (double lat : {-90.0, -89.999, -87.0, -45.0, 0.0, 45.0, 87.0, 89.999, 90.0})
+      for (double lon = -180; lon <= 180; lon += 5)
+        for (double l : {lon, lon + 0.001, lon - 0.001}) {
+          if (std::fabs(l) > 180) continue;
+          const bool isFront = std::fabs(l) <= 90;
+          // The target's antipode is the whole rim.
+          if (!isFront && std::fabs(l) == 180 && lat == -phi0) continue;
+          double& w = worst[isFront];
+          w = std::max(w, RoundTripAngle(isFront ? *front : *back, lat, l));
+        }
+    EXPECT_LE(worst[0], 1e-9) << phi0 << " back";
+    // Within the survey's bound for the rows beside the poles.
+    EXPECT_LE(worst[1], 1e-7) << phi0 << " front";
+  }
+}
+
 // The target's antipode, in the back hemisphere's domain, is drawn where its seam meridian meets
 // the rim, from either side of the cut; the rim inverts to it and a little beyond it to nothing.
 TEST(RetroazimuthalsTest, HammerBackHemisphereAntipode) {
@@ -596,6 +618,30 @@ TEST(RetroazimuthalsTest, CraigInvertsNumerically) {
     // Below the cut, and beyond the longitudes.
     EXPECT_TRUE(NoLocationAt((*p)(Vector2(2.6, -20)))) << phi0;
     EXPECT_TRUE(NoLocationAt((*p)(Vector2(3.3, 0)))) << phi0;
+  }
+}
+
+// x is the longitude and the latitude a root on the fold's near side: the start alone meets the
+// grid's images, and the inverse is exact over the map.
+TEST(RetroazimuthalsTest, CraigInvertsFromItsClosedFormStart) {
+  for (double phi0 : {21 + 25 / 60.0, -30.0}) {
+    SCOPED_TRACE(phi0);
+    const auto p = Make(kCraig, phi0);
+    const auto start = dynamic_cast<const Projection&>(*p).NewInverseStart();
+    ASSERT_TRUE(start);
+    double worst = 0;
+    int mapped = 0;
+    for (double lat = -90; lat <= 90; lat += 3)
+      for (double lon = -177; lon <= 177; lon += 5) {
+        if (!p->InDomain(SphericalCycle(lat * kDeg, lon * kDeg))) continue;
+        ++mapped;
+        const SphericalCycle s = (*start)(At(*p, lat, lon));
+        EXPECT_NEAR(s.phi, lat * kDeg, 1e-12) << lat << " " << lon;
+        EXPECT_NEAR(s.lambda, lon * kDeg, 1e-15) << lat << " " << lon;
+        worst = std::max(worst, RoundTripAngle(*p, lat, lon));
+      }
+    EXPECT_GT(mapped, 1000);
+    EXPECT_LE(worst, 1e-12);
   }
 }
 
