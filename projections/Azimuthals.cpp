@@ -230,6 +230,21 @@ Vector2 StereographicPolar::FImpl(const SphericalCycle& p) const {
   return TangentPolarPoint(2, vrm::pi / 4 - p.phi / 2, p.lambda);
 }
 
+// The radius from SinCos's bits of the half colatitude, which are the pointwise pass's.
+bool StereographicPolar::LatitudePartImpl(double phi, LatitudePart& part) const {
+  const double a = vrm::pi / 4 - phi / 2;
+  double sa, ca;
+  vrm::SinCosInline(a, &sa, &ca);
+  const bool shown = phi != -vrm::piHalf;
+  part = LatitudePart{shown ? 2 * vrm::TanOf(a, sa, ca) : 0.0, shown ? 1.0 : 0.0};
+  return true;
+}
+
+Vector2 StereographicPolar::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  if (part.b == 0) return NoPoint();
+  return PolarPoint(part.a, p.lambda);
+}
+
 void StereographicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 std::shared_ptr<const InverseTransformation> StereographicPolar::NewInverseStart() const {
@@ -310,6 +325,26 @@ Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
   return PolarPointAt(2 * (fK * t + c), sinL, cosL);
 }
 
+bool AiryPolar::LatitudePartImpl(double phi, LatitudePart& part) const {
+  const double h = (vrm::piHalf - phi) / 2;
+  double sine, cosine;
+  vrm::SinCosInline(h, &sine, &cosine);
+  const double t = sine / cosine;
+  double c;
+  if (h < 0.001) {
+    const double h2 = h * h;
+    c = h * (0.5 - h2 * (1.0 / 12 + h2 * (1.0 / 60 + h2 / 280)));
+  } else {
+    c = -vrm::Ln(cosine) / t;
+  }
+  part.a = 2 * (fK * t + c);
+  return true;
+}
+
+Vector2 AiryPolar::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  return PolarPoint(part.a, p.lambda);
+}
+
 void AiryPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }
 
 // rho/2 = K t + ln(1 + t^2)/(2t) for t = tan(z/2) rises with t (its slope is K + 1/(1 + t^2) -
@@ -380,6 +415,20 @@ OrthographicDescriptor::OrthographicDescriptor() : FamilyDescriptor("orthographi
 Vector2 GnomonicPolar::FImpl(const SphericalCycle& p) const {
   if (!(p.phi > 0)) return NoPoint();
   return TangentPolarPoint(1, vrm::piHalf - p.phi, p.lambda);
+}
+
+bool GnomonicPolar::LatitudePartImpl(double phi, LatitudePart& part) const {
+  const double z = vrm::piHalf - phi;
+  double sz, cz;
+  vrm::SinCosInline(z, &sz, &cz);
+  const bool shown = phi > 0;
+  part = LatitudePart{shown ? vrm::TanOf(z, sz, cz) : 0.0, shown ? 1.0 : 0.0};
+  return true;
+}
+
+Vector2 GnomonicPolar::ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const {
+  if (part.b == 0) return NoPoint();
+  return PolarPoint(part.a, p.lambda);
 }
 
 void GnomonicPolar::SetBoundariesImpl() { SetBounds(CircleOutline(kUnboundedRadius, vrm::twoPi)); }

@@ -161,6 +161,9 @@ class StereographicPolar : public Projection {
   bool InDomainImpl(const SphericalCycle& p) const override {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
+  // The parallel's radius, and 1 where it has an image (0 elsewhere).
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
 };
 
 class StereographicDescriptor : public azimuthals::FamilyDescriptor {
@@ -204,6 +207,9 @@ class AiryPolar : public Projection {
   bool InDomainImpl(const SphericalCycle& p) const override {
     return InStandardGeographicRange(p) && p.phi != -vrm::piHalf;
   }
+  // The parallel's radius.
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
 
  private:
   double fK = vrm::Nan;
@@ -243,6 +249,9 @@ class GnomonicPolar : public Projection {
   VRM_EXACT_START(GnomonicPolar)
   SphericalCycle FImpl(const Vector2& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p) && p.phi > 0; }
+  // The parallel's radius, and 1 where it has an image (0 elsewhere).
+  bool LatitudePartImpl(double phi, LatitudePart& part) const override;
+  Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
 };
 
 // From the ellipsoid's centre onto the plane that touches it at the north pole, in

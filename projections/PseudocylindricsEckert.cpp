@@ -170,10 +170,20 @@ Vector2 EckertVIEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
 VRM_FORWARD_FROM_LATITUDE_PART(EckertVIEquatorial)
 
 // theta = y / 2C, then sin phi = (theta + sin theta) / K.
+EckertVIEquatorial::Row EckertVIEquatorial::RowAt(double y) const {
+  const double theta = InverseLatitude(y / fC2);
+  return Row{std::asin(InverseUnit((theta + std::sin(theta)) / fK)), fC * (1 + std::cos(theta))};
+}
+
 SphericalCycle EckertVIEquatorial::InverseStart(const Vector2& p) const {
-  const double theta = InverseLatitude(p.y / fC2);
-  return Location(std::asin(InverseUnit((theta + std::sin(theta)) / fK)),
-                  InverseLongitude(p.x / (fC * (1 + std::cos(theta)))));
+  const Row row = RowAt(p.y);
+  return Location(row.phi, InverseLongitude(p.x / row.xScale));
+}
+
+void EckertVIEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  const Row row = RowAt(y);
+  for (uint32_t i = 0; i < count; ++i)
+    out[i] = WithinRange(ClosedFormInverse(Location(row.phi, InverseLongitude(x[i] / row.xScale)), Vector2(x[i], y)));
 }
 
 void EckertVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -59,10 +59,18 @@ class EckertVIEquatorial : public Projection {
   // 1 + cos theta and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
+  // A row shares theta and its latitude.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
 
   VRM_CLOSED_FORM_INVERSE(EckertVIEquatorial)
 
  private:
+  // What a row of ordinate y shares: its latitude (NaN off the map) and its parallel's x scale.
+  struct Row {
+    double phi, xScale;
+  };
+  Row RowAt(double y) const;
+
   double fC = vrm::Nan;
   double fC2 = vrm::Nan;
   double fK = vrm::Nan;

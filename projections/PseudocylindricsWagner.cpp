@@ -240,10 +240,21 @@ Vector2 WagnerIVEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
 
 VRM_FORWARD_FROM_LATITUDE_PART(WagnerIVEquatorial)
 
-SphericalCycle WagnerIVEquatorial::InverseStart(const Vector2& p) const {
+WagnerIVEquatorial::Row WagnerIVEquatorial::RowAt(double y) const {
   double s, c;
-  const double rhs = MollweideRightHandSide(p.y / fYFactor, s, c);
-  return Location(std::asin(InverseUnit(rhs / fK)), InverseLongitude(p.x / (fXFactor * c)));
+  const double rhs = MollweideRightHandSide(y / fYFactor, s, c);
+  return Row{std::asin(InverseUnit(rhs / fK)), fXFactor * c};
+}
+
+SphericalCycle WagnerIVEquatorial::InverseStart(const Vector2& p) const {
+  const Row row = RowAt(p.y);
+  return Location(row.phi, InverseLongitude(p.x / row.xScale));
+}
+
+void WagnerIVEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
+  const Row row = RowAt(y);
+  for (uint32_t i = 0; i < count; ++i)
+    out[i] = WithinRange(ClosedFormInverse(Location(row.phi, InverseLongitude(x[i] / row.xScale)), Vector2(x[i], y)));
 }
 
 void WagnerIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

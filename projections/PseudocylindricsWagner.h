@@ -141,10 +141,18 @@ class WagnerIVEquatorial : public Projection {
   // cos theta and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
+  // A row shares theta and its latitude.
+  void InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const override;
 
   VRM_CLOSED_FORM_INVERSE(WagnerIVEquatorial)
 
  private:
+  // What a row of ordinate y shares: its latitude (NaN off the map) and its parallel's x scale.
+  struct Row {
+    double phi, xScale;
+  };
+  Row RowAt(double y) const;
+
   double fK = vrm::Nan;
   double fXFactor = vrm::Nan;
   double fYFactor = vrm::Nan;

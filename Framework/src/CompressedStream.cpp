@@ -33,16 +33,26 @@ unsigned PoolThreads(unsigned requested) {
 namespace {
 
 constexpr unsigned long kPoolStackBytes = 262144;
+// Buffers a stream keeps per pool thread: while one set is in flight the next fills.
+constexpr unsigned kBuffersPerThread = 2;
 
-// Runs one task per buffer as a job of the pool and waits for it; false when the job
-// did not complete. The wait throws cancel_exception when the calling thread is cancelled.
-template <class Task, class BufferPtr>
-bool RunGroup(thread_pool& pool, const std::vector<BufferPtr>& buffers, unsigned count, uint8_t mode) {
-  parallel_job job(pool);
-  for (unsigned i = 0; i < count; ++i) job.add(std::make_shared<Task>(buffers[i].get(), mode));
-  job.release();
-  job.acquire();
-  return job.get_state() == 2;
+// One buffer's task as a job of its own, started. The job outlives the call, and maybe
+// the calling thread's progress, so it reports to none.
+template <class Task, class Buffer>
+std::unique_ptr<parallel_job> Started(thread_pool& pool, Buffer* buffer, uint8_t mode) {
+  const scoped_thread_phase_progress none(nullptr);
+  auto job = std::make_unique<parallel_job>(pool);
+  job->add(std::make_shared<Task>(buffer, mode));
+  job->release();
+  return job;
+}
+
+// Waits for the job and lets it go; false when it did not complete. The wait throws
+// cancel_exception when the calling thread is cancelled.
+bool Finished(std::unique_ptr<parallel_job>& job) {
+  const std::unique_ptr<parallel_job> done = std::move(job);
+  done->acquire();
+  return done->get_state() == 2;
 }
 
 }  // namespace
@@ -58,11 +68,12 @@ CompressedOStream::CompressedOStream(PersistOStream& out, CompressionMode mode, 
       fPool(CompressedStream::PoolThreads(threads), kPoolStackBytes) {
   if (blockSize == 0 || blockSize > CompressedStream::kMaxBlockBytes)
     throw std::invalid_argument("CompressedOStream: the block size must be 1 byte to 16 MiB");
-  for (unsigned i = 0; i < fPool.number_of_threads(); ++i) {
+  for (unsigned i = 0; i < kBuffersPerThread * fPool.number_of_threads(); ++i) {
     auto buffer = std::make_shared<Buffer>();
     buffer->raw.reserve(blockSize);
     fBuffers.push_back(std::move(buffer));
   }
+  fJobs.resize(fBuffers.size());
   BeginUsingBuffer(0);
   fOut.WriteTypeTag(PersistTypes::kCompressedStream);
   fOut << PersistObjectVersion(CompressedStream::kVersion);
@@ -79,6 +90,7 @@ CompressedOStream::~CompressedOStream() {
 
 void CompressedOStream::Write(const void* bytes, std::size_t count) {
   if (fFlushed) throw std::logic_error("CompressedOStream: written after Flush");
+  if (fFailed) ThrowFailed();
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
   while (count > 0) {
     std::vector<unsigned char>& raw = fCurrent->raw;
@@ -93,21 +105,17 @@ void CompressedOStream::Write(const void* bytes, std::size_t count) {
 void CompressedOStream::Flush() {
   if (fFlushed) return;
   fFlushed = true;
-  const unsigned count = fCurrent->raw.empty() ? fIndex : fIndex + 1;
-  CompressBuffers(count);
-  WriteBuffers(count);
+  if (fFailed) ThrowFailed();
+  if (!fCurrent->raw.empty()) CompressBuffer();
+  while (fInFlight > 0) WriteOldestBuffer();
   fOut << uint32_t(0);
 }
 
 void CompressedOStream::ObtainAnEmptyBuffer() {
-  if (fIndex + 1 < fBuffers.size()) {
-    BeginUsingBuffer(fIndex + 1);
-    return;
-  }
-  const unsigned count = static_cast<unsigned>(fBuffers.size());
-  CompressBuffers(count);
-  WriteBuffers(count);
-  BeginUsingBuffer(0);
+  CompressBuffer();
+  // What is done goes out at once; with every buffer in flight, the oldest is waited for.
+  while (fInFlight == fBuffers.size() || (fInFlight > 0 && fJobs[fOldest]->get_state() != 1)) WriteOldestBuffer();
+  BeginUsingBuffer((fIndex + 1) % fBuffers.size());
 }
 
 void CompressedOStream::BeginUsingBuffer(unsigned index) {
@@ -116,18 +124,28 @@ void CompressedOStream::BeginUsingBuffer(unsigned index) {
   fCurrent->raw.clear();
 }
 
-void CompressedOStream::CompressBuffers(unsigned count) {
-  if (!RunGroup<BufferCompressor>(fPool, fBuffers, count, fMode))
-    throw Formatting::Exception("Error while compressing stream");
+void CompressedOStream::CompressBuffer() {
+  fJobs[fIndex] = Started<BufferCompressor>(fPool, fCurrent.get(), fMode);
+  ++fInFlight;
 }
 
-void CompressedOStream::WriteBuffers(unsigned count) {
-  for (unsigned i = 0; i < count; ++i) {
-    const Buffer& buffer = *fBuffers[i];
+void CompressedOStream::WriteOldestBuffer() {
+  const uint32_t index = fOldest;
+  fOldest = (fOldest + 1) % fBuffers.size();
+  --fInFlight;
+  // A block lost to a failure or a cancellation leaves nothing more to write.
+  try {
+    if (!Finished(fJobs[index])) ThrowFailed();
+    const Buffer& buffer = *fBuffers[index];
     fOut << static_cast<uint32_t>(buffer.raw.size()) << static_cast<uint32_t>(buffer.packed.size());
     fOut.Write(buffer.packed.data(), buffer.packed.size());
+  } catch (...) {
+    fFailed = true;
+    throw;
   }
 }
+
+void CompressedOStream::ThrowFailed() const { throw Formatting::Exception("Error while compressing stream"); }
 
 void BufferCompressor::run() {
   std::vector<unsigned char>& raw = fBuffer->raw;
@@ -150,7 +168,9 @@ void BufferCompressor::run() {
 
 CompressedIStream::CompressedIStream(PersistIStream& in, unsigned threads)
     : fIn(in), fPool(CompressedStream::PoolThreads(threads), kPoolStackBytes) {
-  for (unsigned i = 0; i < fPool.number_of_threads(); ++i) fBuffers.push_back(std::make_shared<Buffer>());
+  for (unsigned i = 0; i < kBuffersPerThread * fPool.number_of_threads(); ++i)
+    fBuffers.push_back(std::make_shared<Buffer>());
+  fJobs.resize(fBuffers.size());
   if (fIn.IsTyped()) {
     const uint16_t tag = PersistRaw::Read<uint16_t>(fIn);
     if (tag != PersistTypes::kCompressedStream)
@@ -185,14 +205,25 @@ bool CompressedIStream::AtEnd() {
 }
 
 bool CompressedIStream::ObtainABufferWithData() {
-  if (fGroupRead && fIndex + 1 < fFilled) {
-    BeginUsingBuffer(fIndex + 1);
-    return true;
+  if (fCurrent) {
+    fCurrent.reset();
+    fIndex = (fIndex + 1) % fBuffers.size();
+    --fFilled;
   }
-  fCurrent.reset();
   ReadBuffers();
-  if (fFilled == 0) return false;
-  BeginUsingBuffer(0);
+  if (fFilled == 0) {
+    if (fFailure) std::rethrow_exception(fFailure);
+    return false;
+  }
+  try {
+    if (!Finished(fJobs[fIndex])) ThrowDamaged();
+  } catch (...) {
+    // Nothing after a failed block is served.
+    fFailure = std::current_exception();
+    fFilled = 0;
+    throw;
+  }
+  BeginUsingBuffer(fIndex);
   return true;
 }
 
@@ -203,36 +234,39 @@ void CompressedIStream::BeginUsingBuffer(unsigned index) {
 }
 
 void CompressedIStream::ReadBuffers() {
-  fGroupRead = true;
-  fFilled = 0;
-  if (fEndSeen) return;
-  unsigned i = 0;
-  for (; i < fBuffers.size(); ++i) {
-    uint32_t rawBytes = 0;
-    fIn >> rawBytes;
-    if (rawBytes == 0) {
-      fEndSeen = true;
+  const uint32_t n = static_cast<uint32_t>(fBuffers.size());
+  while (!fEndSeen && !fFailure && fFilled < n) {
+    const uint32_t index = (fIndex + fFilled) % n;
+    try {
+      uint32_t rawBytes = 0;
+      fIn >> rawBytes;
+      if (rawBytes == 0) {
+        fEndSeen = true;
+        break;
+      }
+      uint32_t packedBytes = 0;
+      fIn >> packedBytes;
+      // Nothing is allocated for lengths that no writer makes or the stream cannot hold.
+      uint64_t remaining = 0;
+      if (rawBytes > CompressedStream::kMaxBlockBytes || packedBytes > CompressedStream::PackedBound(fMode, rawBytes))
+        ThrowDamaged();
+      if (fIn.GetRemainingBytes(remaining) && packedBytes > remaining) fIn.ThrowReadPastEnd();
+      Buffer& buffer = *fBuffers[index];
+      buffer.packed.resize(packedBytes);
+      fIn.Read(buffer.packed.data(), packedBytes);
+      buffer.raw.resize(rawBytes);
+      buffer.position = 0;
+    } catch (...) {
+      fFailure = std::current_exception();
       break;
     }
-    uint32_t packedBytes = 0;
-    fIn >> packedBytes;
-    // Nothing is allocated for lengths that no writer makes or the stream cannot hold.
-    uint64_t remaining = 0;
-    if (rawBytes > CompressedStream::kMaxBlockBytes || packedBytes > CompressedStream::PackedBound(fMode, rawBytes))
-      ThrowDamaged();
-    if (fIn.GetRemainingBytes(remaining) && packedBytes > remaining) fIn.ThrowReadPastEnd();
-    Buffer& buffer = *fBuffers[i];
-    buffer.packed.resize(packedBytes);
-    fIn.Read(buffer.packed.data(), packedBytes);
-    buffer.raw.resize(rawBytes);
-    buffer.position = 0;
+    DecompressBuffer(index);
+    ++fFilled;
   }
-  DecompressBuffers(i);
-  fFilled = i;
 }
 
-void CompressedIStream::DecompressBuffers(unsigned count) {
-  if (!RunGroup<BufferDecompressor>(fPool, fBuffers, count, fMode)) ThrowDamaged();
+void CompressedIStream::DecompressBuffer(unsigned index) {
+  fJobs[index] = Started<BufferDecompressor>(fPool, fBuffers[index].get(), fMode);
 }
 
 void CompressedIStream::ThrowDamaged() const {

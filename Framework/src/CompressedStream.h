@@ -6,12 +6,17 @@
 // In the wrapped stream: the tag 25 (only when it is typed), version 0x03000001 and
 // the mode (1 LZJB, 2 zlib) as an unsigned char; then blocks, each a uint32 raw
 // length, a uint32 packed length and the packed bytes; then a raw length of 0. Every
-// block but the last is exactly the block size. Blocks are handled in groups of one
-// per pool thread, in order; the grouping is not part of the format.
+// block but the last is exactly the block size.
+//
+// Each block is one job of the pool, and up to two per pool thread are in flight: the
+// writer fills the next blocks while earlier ones compress and writes them in order as
+// they are done; the reader reads ahead and decompresses the next blocks while it
+// serves one. The grouping is not part of the format.
 //
 // Both streams forward their policies to the wrapped stream, and each is used by one
 // thread at a time; nothing may go through the wrapped stream while they are open.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +55,9 @@ class CompressedOStream : public PersistOStream {
   // Flushes when Flush was not called, ignoring what that throws.
   ~CompressedOStream() override;
 
-  // "Error while compressing stream" when a block cannot be compressed; cancel_exception
-  // when the calling thread is cancelled while it waits for the compression.
+  // "Error while compressing stream" when a block cannot be compressed (from the call
+  // that waits for it, and from every later call); cancel_exception when the calling
+  // thread is cancelled while it waits for the compression.
   void Write(const void* bytes, std::size_t count) override;
   // Writes what is left and the end marker; later calls do nothing, and nothing may be
   // written after it (std::logic_error).
@@ -64,17 +70,27 @@ class CompressedOStream : public PersistOStream {
  private:
   void ObtainAnEmptyBuffer();
   void BeginUsingBuffer(unsigned index);
-  void CompressBuffers(unsigned count);
-  void WriteBuffers(unsigned count);
+  // Starts the compression of the current buffer.
+  void CompressBuffer();
+  // Waits for the oldest buffer in flight and writes it.
+  void WriteOldestBuffer();
+  [[noreturn]] void ThrowFailed() const;
 
   PersistOStream& fOut;
   std::vector<std::shared_ptr<Buffer>> fBuffers;
   uint32_t fIndex = 0;
   std::shared_ptr<Buffer> fCurrent;
   bool fFlushed = false;
+  bool fFailed = false;
   CompressionMode fMode;
   std::size_t fBlockSize;
+  // The buffers in flight are fOldest and the fInFlight - 1 after it, in the ring's order.
+  uint32_t fOldest = 0;
+  uint32_t fInFlight = 0;
   thread_pool fPool;
+  // One per buffer, set while it compresses; destroyed first, so that no task outlives
+  // its buffer or the pool.
+  std::vector<std::unique_ptr<parallel_job>> fJobs;
 };
 
 class CompressedIStream : public PersistIStream {
@@ -96,8 +112,10 @@ class CompressedIStream : public PersistIStream {
   // decode to its raw length or whose lengths cannot be right (a raw length above
   // 16 MiB, a packed length above the mode's bound), and the wrapped stream's error
   // for a packed length beyond what it holds, checked before anything is allocated.
+  // Each is raised once the bytes before it have been served, and again by every later
+  // call.
   void Read(void* bytes, std::size_t count) override;
-  // True when no byte is left before the end marker; may read the next group.
+  // True when no byte is left before the end marker; may read and decompress blocks.
   bool AtEnd() override;
 
   void SetPolicy(const std::string& name, const std::string& value) override { fIn.SetPolicy(name, value); }
@@ -107,19 +125,27 @@ class CompressedIStream : public PersistIStream {
   // False when nothing is left.
   bool ObtainABufferWithData();
   void BeginUsingBuffer(unsigned index);
+  // Reads blocks into the free buffers and starts their decompression, up to the end
+  // marker or the first error, which is kept for when the blocks before it are used.
   void ReadBuffers();
-  void DecompressBuffers(unsigned count);
+  void DecompressBuffer(unsigned index);
   [[noreturn]] void ThrowDamaged() const;
 
   PersistIStream& fIn;
   std::vector<std::shared_ptr<Buffer>> fBuffers;
   uint32_t fIndex = 0;
   std::shared_ptr<Buffer> fCurrent;
+  // The buffers read are fIndex and the fFilled - 1 after it, in the ring's order; the
+  // first is current while fCurrent is set.
   uint32_t fFilled = 0;
-  bool fGroupRead = false;
   bool fEndSeen = false;
   uint8_t fMode = 0;
+  // What reading the next block raised, or the damage found: raised once the buffers
+  // read before it are used, and by every call after that.
+  std::exception_ptr fFailure;
   thread_pool fPool;
+  // One per buffer, set while it decompresses; destroyed first.
+  std::vector<std::unique_ptr<parallel_job>> fJobs;
 };
 
 // One block of a group, compressed or decompressed as one task of the stream's job.

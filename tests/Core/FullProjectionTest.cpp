@@ -535,6 +535,8 @@ TEST(FullProjectionTest, InverseRowsKeepTheCallsBits) {
       {"Atlantis", projection_checks::Registered("Atlantis"), nullptr, nullptr},
       {"Robinson", projection_checks::Registered("Robinson"), nullptr, nullptr},
       {"Eckert IV", projection_checks::Registered("Eckert IV"), nullptr, nullptr},
+      {"Eckert VI", projection_checks::Registered("Eckert VI"), nullptr, nullptr},
+      {"Wagner IV", projection_checks::Registered("Wagner IV"), nullptr, nullptr},
   };
   struct {
     std::vector<double> ys = {-vrm::piHalf, vrm::piHalf, std::nextafter(vrm::piHalf, 2.0),
@@ -617,6 +619,9 @@ TEST(FullProjectionTest, LatitudePartsKeepTheForwardsBits) {
       {"Boggs", registered("Boggs eumorphic"), nullptr, nullptr, nullptr, true},
       {"orthographic", registered("orthographic"), nullptr, nullptr, nullptr, true},
       {"Lambert azimuthal", registered("Lambert azimuthal equal-area"), nullptr, nullptr, nullptr, true},
+      {"stereographic", registered("stereographic"), nullptr, nullptr, nullptr, true},
+      {"gnomonic", registered("gnomonic"), nullptr, nullptr, nullptr, true},
+      {"Airy", registered("Airy"), nullptr, nullptr, nullptr, true},
   };
   std::vector<double> phis = {-vrm::piHalf, vrm::piHalf, std::nextafter(vrm::piHalf, 2.0),
                               std::nextafter(vrm::piHalf, 0.0), 0.0, -0.0, 1e-300, 2.0, vrm::Nan};

@@ -181,8 +181,11 @@ TEST(CompressedStream, BlockLayout) {
   EXPECT_EQ(ragged[2].raw, 600u - 512u);
 }
 
+// Each block is what compress2 at the default level makes of its bytes, however many
+// blocks a pool thread compresses.
 TEST(CompressedStream, ZlibBlocksAreZlibStreams) {
-  const std::vector<uint8_t> data = Sample(2500);
+  std::vector<uint8_t> data = Sample(9500);
+  std::fill(data.begin() + 3000, data.begin() + 4000, 'q');
   const std::vector<uint8_t> bytes = Container(CompressedOStream::kZlib, 1000, 2, data);
   EXPECT_EQ(bytes[10], 2);  // the mode
   std::vector<uint8_t> joined;
@@ -191,6 +194,7 @@ TEST(CompressedStream, ZlibBlocksAreZlibStreams) {
     uLongf length = raw.size();
     ASSERT_EQ(uncompress(raw.data(), &length, b.packed.data(), b.packed.size()), Z_OK);
     ASSERT_EQ(length, b.raw);
+    EXPECT_EQ(b.packed, Zlib(raw)) << "block at " << joined.size();
     joined = Concat(joined, raw);
   }
   EXPECT_EQ(joined, data);
@@ -244,9 +248,18 @@ TEST(CompressedStream, UnknownModes) {
   const std::vector<uint8_t> raw = Sample(40);
   EXPECT_EQ(ReadError(HandMade(3, {{40, Lzjb(raw)}})), kDamaged);
   EXPECT_EQ(ReadError(HandMade(3, {{40, {}}})), kDamaged);
-  // A writer of an unknown mode fails at its first block.
+  // A writer of an unknown mode fails at its first block, and so does every later call.
   EXPECT_EQ(MessageOf([&] { Container(static_cast<CompressedOStream::CompressionMode>(3), 16, 2, raw); }),
             "Error while compressing stream");
+  PersistMemIOBuffer buffer;
+  PersistMemOStream os(buffer);
+  CompressedOStream out(os, static_cast<CompressedOStream::CompressionMode>(3), 16, 2);
+  const std::string first = MessageOf([&] {
+    for (int i = 0; i < 100; ++i) out.Write(raw.data(), raw.size());
+  });
+  EXPECT_EQ(first, "Error while compressing stream");
+  EXPECT_EQ(MessageOf([&] { out.Write(raw.data(), 1); }), first);
+  EXPECT_EQ(MessageOf([&] { out.Flush(); }), first);
 }
 
 TEST(CompressedStream, DamagedBlocks) {
@@ -284,6 +297,31 @@ TEST(CompressedStream, DamagedBlocks) {
   EXPECT_EQ(first, std::vector<uint8_t>(raw.begin(), raw.begin() + 48));
   char c;
   EXPECT_EQ(MessageOf([&] { in.Read(&c, 1); }), kDamaged);
+
+  // A damaged block amid good ones, with the blocks after it read ahead: what comes
+  // before it is served, then every call fails; nothing after it is served.
+  const std::vector<uint8_t> a = Sample(16), b(16, 'b'), d(16, 'd');
+  std::vector<uint8_t> bad = Lzjb(b);
+  bad.back() ^= 0x20;
+  for (const unsigned threads : {1u, 4u}) {
+    const PersistMemIOBuffer amid = BufferOf(HandMade(1, {{16, Lzjb(a)}, {16, bad}, {16, Lzjb(d)}, {16, Lzjb(d)}}));
+    PersistMemIStream amidStream(amid);
+    CompressedIStream reader(amidStream, threads);
+    std::vector<uint8_t> head(16);
+    reader.Read(head.data(), head.size());
+    EXPECT_EQ(head, a);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(MessageOf([&] { reader.Read(&c, 1); }), kDamaged) << threads;
+    EXPECT_EQ(MessageOf([&] { reader.AtEnd(); }), kDamaged) << threads;
+  }
+  // A stream cut short after good blocks: they are served, then the wrapped stream's error.
+  const std::vector<uint8_t> whole = HandMade(1, {{16, Lzjb(a)}, {16, Lzjb(b)}});
+  const PersistMemIOBuffer cut = BufferOf(std::vector<uint8_t>(whole.begin(), whole.end() - 10));
+  PersistMemIStream cutStream(cut);
+  CompressedIStream reader(cutStream, 4);
+  std::vector<uint8_t> served(16);
+  reader.Read(served.data(), served.size());
+  EXPECT_EQ(served, a);
+  EXPECT_EQ(MessageOf([&] { reader.Read(&c, 1); }), "Read past end of memory stream");
 }
 
 TEST(CompressedStream, RefusedHeaders) {
