@@ -308,12 +308,8 @@ void AiryPolar::Initialize() {
   SetBoundariesImpl();
 }
 
-// tan h and cos h from one sine and cosine.
-Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
-  const double h = (vrm::piHalf - p.phi) / 2;
-  // The half-distance's and the meridian's sines and cosines from one pass.
-  double sine, cosine, sinL, cosL;
-  vrm::SinCosPair(h, p.lambda, &sine, &cosine, &sinL, &cosL);
+// The radius at half-distance h from tan h and cos h, from one sine and cosine of h.
+double AiryPolar::RadiusAt(double h, double sine, double cosine) const {
   const double t = sine / cosine;
   double c;
   if (h < 0.001) {
@@ -322,22 +318,22 @@ Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
   } else {
     c = -vrm::Ln(cosine) / t;
   }
-  return PolarPointAt(2 * (fK * t + c), sinL, cosL);
+  return 2 * (fK * t + c);
+}
+
+Vector2 AiryPolar::FImpl(const SphericalCycle& p) const {
+  const double h = (vrm::piHalf - p.phi) / 2;
+  // The half-distance's and the meridian's sines and cosines from one pass.
+  double sine, cosine, sinL, cosL;
+  vrm::SinCosPair(h, p.lambda, &sine, &cosine, &sinL, &cosL);
+  return PolarPointAt(RadiusAt(h, sine, cosine), sinL, cosL);
 }
 
 bool AiryPolar::LatitudePartImpl(double phi, LatitudePart& part) const {
   const double h = (vrm::piHalf - phi) / 2;
   double sine, cosine;
   vrm::SinCosInline(h, &sine, &cosine);
-  const double t = sine / cosine;
-  double c;
-  if (h < 0.001) {
-    const double h2 = h * h;
-    c = h * (0.5 - h2 * (1.0 / 12 + h2 * (1.0 / 60 + h2 / 280)));
-  } else {
-    c = -vrm::Ln(cosine) / t;
-  }
-  part.a = 2 * (fK * t + c);
+  part.a = RadiusAt(h, sine, cosine);
   return true;
 }
 

@@ -212,6 +212,8 @@ class AiryPolar : public Projection {
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
 
  private:
+  double RadiusAt(double h, double sine, double cosine) const;
+
   double fK = vrm::Nan;
 };
 

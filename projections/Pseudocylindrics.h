@@ -39,6 +39,27 @@ inline constexpr double kInverseTwoPi = 1 / vrm::twoPi;
 inline constexpr double kSqrt2 = 1.4142135623730951;
 inline constexpr double kHalfSqrt2 = 0.7071067811865476;
 
+// What a row of ordinate y shares where the latitude is the ordinate's alone and x is the
+// longitude times the parallel's scale: its latitude (NaN off the map) and that scale.
+struct ScaledRow {
+  double phi, xScale;
+};
+
+// Defines the started inverse and the row inverse of a class whose `RowAt(y)` gives its
+// ScaledRow: the latitude once a row, each longitude x / xScale, then the closed-form finish.
+#define VRM_INVERSE_FROM_SCALED_ROWS(Self)                                                           \
+  SphericalCycle Self::InverseStart(const Vector2& p) const {                                        \
+    const pseudocylindrics::ScaledRow row = RowAt(p.y);                                              \
+    return Location(row.phi, InverseLongitude(p.x / row.xScale));                                    \
+  }                                                                                                  \
+  void Self::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {  \
+    const pseudocylindrics::ScaledRow row = RowAt(y);                                                \
+    for (uint32_t i = 0; i < count; ++i) {                                                           \
+      const SphericalCycle start = Location(row.phi, InverseLongitude(x[i] / row.xScale));           \
+      out[i] = WithinRange(ClosedFormInverse(start, Vector2(x[i], y)));                              \
+    }                                                                                                \
+  }
+
 // The longitude a forward formula evaluates: wrapped into [-pi, pi) when outside
 // [-pi, pi], then moved by whole turns for the cycle count. For lambda > 0 the
 // counts 0, 1, 2, 3, 4 give lambda, lambda - 2pi, lambda + 2pi, lambda - 4pi, ...;

@@ -170,21 +170,12 @@ Vector2 EckertVIEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
 VRM_FORWARD_FROM_LATITUDE_PART(EckertVIEquatorial)
 
 // theta = y / 2C, then sin phi = (theta + sin theta) / K.
-EckertVIEquatorial::Row EckertVIEquatorial::RowAt(double y) const {
+ScaledRow EckertVIEquatorial::RowAt(double y) const {
   const double theta = InverseLatitude(y / fC2);
-  return Row{std::asin(InverseUnit((theta + std::sin(theta)) / fK)), fC * (1 + std::cos(theta))};
+  return ScaledRow{std::asin(InverseUnit((theta + std::sin(theta)) / fK)), fC * (1 + std::cos(theta))};
 }
 
-SphericalCycle EckertVIEquatorial::InverseStart(const Vector2& p) const {
-  const Row row = RowAt(p.y);
-  return Location(row.phi, InverseLongitude(p.x / row.xScale));
-}
-
-void EckertVIEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
-  const Row row = RowAt(y);
-  for (uint32_t i = 0; i < count; ++i)
-    out[i] = WithinRange(ClosedFormInverse(Location(row.phi, InverseLongitude(x[i] / row.xScale)), Vector2(x[i], y)));
-}
+VRM_INVERSE_FROM_SCALED_ROWS(EckertVIEquatorial)
 
 void EckertVIEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
@@ -230,23 +221,23 @@ Vector2 EckertIVEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
 
 VRM_FORWARD_FROM_LATITUDE_PART(EckertIVEquatorial)
 
-EckertIVEquatorial::Row EckertIVEquatorial::RowAt(double y) const {
+ScaledRow EckertIVEquatorial::RowAt(double y) const {
   // The pole lines within rounding.
   const double s = InverseUnit(y * fInverseY);
-  if (std::isnan(s)) return Row{s, s};
+  if (std::isnan(s)) return ScaledRow{s, s};
   // cos theta = sqrt((1 - s)(1 + s)), which keeps its digits toward the poles.
   const double theta = vrm::Asin(s), c = std::sqrt((1 - s) * (1 + s));
-  return Row{vrm::Asin(InverseUnit((theta + s * c + 2 * s) * fInverseK)), fCx * (1 + c)};
+  return ScaledRow{vrm::Asin(InverseUnit((theta + s * c + 2 * s) * fInverseK)), fCx * (1 + c)};
 }
 
-SphericalCycle EckertIVEquatorial::InverseInRow(double x, const Row& row) {
+SphericalCycle EckertIVEquatorial::InverseInRow(double x, const ScaledRow& row) {
   return Location(row.phi, InverseLongitude(x / row.xScale));
 }
 
 SphericalCycle EckertIVEquatorial::FImpl(const Vector2& p) const { return InverseInRow(p.x, RowAt(p.y)); }
 
 void EckertIVEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
-  const Row row = RowAt(y);
+  const ScaledRow row = RowAt(y);
   for (uint32_t i = 0; i < count; ++i) out[i] = WithinRange(InverseInRow(x[i], row));
 }
 

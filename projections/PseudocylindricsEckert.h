@@ -65,11 +65,7 @@ class EckertVIEquatorial : public Projection {
   VRM_CLOSED_FORM_INVERSE(EckertVIEquatorial)
 
  private:
-  // What a row of ordinate y shares: its latitude (NaN off the map) and its parallel's x scale.
-  struct Row {
-    double phi, xScale;
-  };
-  Row RowAt(double y) const;
+  pseudocylindrics::ScaledRow RowAt(double y) const;
 
   double fC = vrm::Nan;
   double fC2 = vrm::Nan;
@@ -103,12 +99,8 @@ class EckertIVEquatorial : public Projection {
   Vector2 ForwardAtLatitudeImpl(const SphericalCycle& p, const LatitudePart& part) const override;
 
  private:
-  // What a row of ordinate y shares: its latitude (NaN off the map) and its parallel's x scale.
-  struct Row {
-    double phi, xScale;
-  };
-  Row RowAt(double y) const;
-  static SphericalCycle InverseInRow(double x, const Row& row);
+  pseudocylindrics::ScaledRow RowAt(double y) const;
+  static SphericalCycle InverseInRow(double x, const pseudocylindrics::ScaledRow& row);
 
   double fCx = vrm::Nan;
   double fCy = vrm::Nan;

@@ -240,22 +240,13 @@ Vector2 WagnerIVEquatorial::ForwardAtLatitudeImpl(const SphericalCycle& p, const
 
 VRM_FORWARD_FROM_LATITUDE_PART(WagnerIVEquatorial)
 
-WagnerIVEquatorial::Row WagnerIVEquatorial::RowAt(double y) const {
+ScaledRow WagnerIVEquatorial::RowAt(double y) const {
   double s, c;
   const double rhs = MollweideRightHandSide(y / fYFactor, s, c);
-  return Row{std::asin(InverseUnit(rhs / fK)), fXFactor * c};
+  return ScaledRow{std::asin(InverseUnit(rhs / fK)), fXFactor * c};
 }
 
-SphericalCycle WagnerIVEquatorial::InverseStart(const Vector2& p) const {
-  const Row row = RowAt(p.y);
-  return Location(row.phi, InverseLongitude(p.x / row.xScale));
-}
-
-void WagnerIVEquatorial::InverseRowImpl(const double* x, double y, uint32_t count, SphericalCycle* out) const {
-  const Row row = RowAt(y);
-  for (uint32_t i = 0; i < count; ++i)
-    out[i] = WithinRange(ClosedFormInverse(Location(row.phi, InverseLongitude(x[i] / row.xScale)), Vector2(x[i], y)));
-}
+VRM_INVERSE_FROM_SCALED_ROWS(WagnerIVEquatorial)
 
 void WagnerIVEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 

@@ -147,11 +147,7 @@ class WagnerIVEquatorial : public Projection {
   VRM_CLOSED_FORM_INVERSE(WagnerIVEquatorial)
 
  private:
-  // What a row of ordinate y shares: its latitude (NaN off the map) and its parallel's x scale.
-  struct Row {
-    double phi, xScale;
-  };
-  Row RowAt(double y) const;
+  pseudocylindrics::ScaledRow RowAt(double y) const;
 
   double fK = vrm::Nan;
   double fXFactor = vrm::Nan;
