@@ -1431,12 +1431,21 @@ void MillerOblated::Initialize() {
 }
 
 // North of 15° N from 135° W to 178° E, south of it from 105° W to 150° E.
+namespace {
+
+// The domain's corners in degrees: longitudes west to east of the northern part (from the
+// southern edge at latitude kMillerSouth), and of the southern part below it.
+constexpr double kMillerWest = -135, kMillerEast = 178, kMillerSouthWest = -105, kMillerSouthEast = 150;
+constexpr double kMillerSouth = 15;
+
+}  // namespace
+
 bool MillerOblated::InDomainImpl(const SphericalCycle& p) const {
   if (!InStandardGeographicRange(p)) return false;
   const double lambda = WrapLongitude(p.lambda);
-  if (!(lambda <= 178 * vrm::toRadians && lambda >= -135 * vrm::toRadians)) return false;
-  if (p.phi >= 15 * vrm::toRadians) return true;
-  return lambda >= -105 * vrm::toRadians && lambda <= 150 * vrm::toRadians;
+  if (!(lambda <= kMillerEast * vrm::toRadians && lambda >= kMillerWest * vrm::toRadians)) return false;
+  if (p.phi >= kMillerSouth * vrm::toRadians) return true;
+  return lambda >= kMillerSouthWest * vrm::toRadians && lambda <= kMillerSouthEast * vrm::toRadians;
 }
 
 // The rotated point (cos phi' sin lambda', -cos phi' cos lambda', sin phi') comes from the
@@ -1480,8 +1489,8 @@ SphericalCycle MillerOblated::InverseStart(const Vector2& p) const {
     for (double e : edges)
       if (std::fabs(a - e * vrm::toRadians) <= 1e-12) a = e * vrm::toRadians;
   };
-  snap(phi, {15});
-  snap(lambda, {-135, -105, 150, 178});
+  snap(phi, {kMillerSouth});
+  snap(lambda, {kMillerWest, kMillerSouthWest, kMillerSouthEast, kMillerEast});
   return SphericalCycle(phi, lambda, 0, 0);
 }
 
@@ -1492,13 +1501,15 @@ void MillerOblated::SetBoundariesImpl() {
   auto lon = [](double degrees) { return vrm::Longitude(degrees * vrm::toRadians); };
   using BoundingPlaneCurves::NewMeridian;
   using BoundingPlaneCurves::NewParallel;
-  SetBounds(OutlinePath({NewMeridian(this, lon(-105 + e), lat(-90 + e), lat(15 + e)),
-                         NewParallel(this, lat(15 + e), lon(-105 + e), lon(-135 + e), BoundingPlaneCurves::West),
-                         NewMeridian(this, lon(-135 + e), lat(15 + e), lat(90 - e)),
-                         NewParallel(this, lat(90 - e), lon(-135 + e), lon(178 - e), BoundingPlaneCurves::East),
-                         NewMeridian(this, lon(178 - e), lat(90 - e), lat(15 + e)),
-                         NewParallel(this, lat(15 + e), lon(178 - e), lon(150 - e), BoundingPlaneCurves::West),
-                         NewMeridian(this, lon(150 - e), lat(15 + e), lat(-90 + e))}));
+  const double south = kMillerSouth + e;
+  SetBounds(OutlinePath(
+      {NewMeridian(this, lon(kMillerSouthWest + e), lat(-90 + e), lat(south)),
+       NewParallel(this, lat(south), lon(kMillerSouthWest + e), lon(kMillerWest + e), BoundingPlaneCurves::West),
+       NewMeridian(this, lon(kMillerWest + e), lat(south), lat(90 - e)),
+       NewParallel(this, lat(90 - e), lon(kMillerWest + e), lon(kMillerEast - e), BoundingPlaneCurves::East),
+       NewMeridian(this, lon(kMillerEast - e), lat(90 - e), lat(south)),
+       NewParallel(this, lat(south), lon(kMillerEast - e), lon(kMillerSouthEast - e), BoundingPlaneCurves::West),
+       NewMeridian(this, lon(kMillerSouthEast - e), lat(south), lat(-90 + e))}));
 }
 
 MillerOblatedDescriptor::MillerOblatedDescriptor()
