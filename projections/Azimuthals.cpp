@@ -20,6 +20,7 @@
 
 #include "AzimuthalsTwoPoint.h"
 #include "BoundingPlaneCurves.h"
+#include "Complex.h"
 #include "Ellipsoid.h"
 #include "FullProjection.h"
 #include "IPersistable.h"
@@ -1462,23 +1463,20 @@ Vector2 MillerOblated::FImpl(const SphericalCycle& p) const {
 
 // Newton on z + C z^3 = w / F from z = w / F, then the stereographic plane and the rotation undone.
 SphericalCycle MillerOblated::InverseStart(const Vector2& p) const {
-  const double tx = p.x / fF, ty = p.y / fF;
-  if (!std::isfinite(tx) || !std::isfinite(ty)) return SphericalCycle();
-  double x = tx, y = ty;
+  const Complex t(p.x / fF, p.y / fF);
+  if (!std::isfinite(t.re) || !std::isfinite(t.im)) return SphericalCycle();
+  Complex z = t;
   for (int step = 0; step < 50; ++step) {
     // f = z + C z^3 - t and f' = 1 + 3 C z^2.
-    const double x2 = x * x - y * y, y2 = 2 * x * y;
-    const double fx = x + fC * (x2 * x - y2 * y) - tx, fy = y + fC * (x2 * y + y2 * x) - ty;
-    const double dx = 1 + 3 * fC * x2, dy = 3 * fC * y2, d = dx * dx + dy * dy;
-    if (!(d > 0)) return SphericalCycle();
-    const double sx = (fx * dx + fy * dy) / d, sy = (fy * dx - fx * dy) / d;
-    x -= sx;
-    y -= sy;
-    if (sx * sx + sy * sy <= 1e-32 * (1 + x * x + y * y)) break;
+    const Complex z2 = z * z, derivative = 1 + 3 * fC * z2;
+    if (!(AbsSq(derivative) > 0)) return SphericalCycle();
+    const Complex s = (z + fC * (z2 * z) - t) / derivative;
+    z -= s;
+    if (AbsSq(s) <= 1e-32 * (1 + AbsSq(z))) break;
   }
   // The unit vector of the stereographic point, k = 2 / (1 - r.y), then back through the rotation.
-  const double q = (x * x + y * y) / 4, a = 1 / (1 + q);
-  const Vector3 r(x * a, (q - 1) * a, y * a);
+  const double q = AbsSq(z) / 4, a = 1 / (1 + q);
+  const Vector3 r(z.re * a, (q - 1) * a, z.im * a);
   const Matrix33& m = fRotation->Matrix();
   const double vx = r.x * m.m0 + r.y * m.m1 + r.z * m.m2, vy = r.x * m.m3 + r.y * m.m4 + r.z * m.m5,
                vz = r.x * m.m6 + r.y * m.m7 + r.z * m.m8;

@@ -67,15 +67,20 @@ inline Vector2 At(const IProjection& p, double phiDegrees, double lambdaDegrees,
   return p(SphericalCycle(phiDegrees * deg, lambdaDegrees * deg, 0, cycle));
 }
 
-// The great-circle angle (radians) between a point (degrees) and the inverse of its image, so that
-// a pole's longitude does not count; infinite where either way gives nothing.
+// The great-circle angle (radians) between two points, so that a pole's longitude does not count.
+inline double GreatCircleAngle(const Spherical& a, const Spherical& b) {
+  const Vector3 u(a), v(b);
+  const double cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
+  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u.x * v.x + u.y * v.y + u.z * v.z);
+}
+
+// The great-circle angle (radians) between a point (degrees) and the inverse of its image;
+// infinite where either way gives nothing.
 inline double RoundTripAngle(const IProjection& p, double phiDegrees, double lambdaDegrees) {
   const SphericalCycle s(phiDegrees * 0.017453292519943295, lambdaDegrees * 0.017453292519943295);
   const SphericalCycle back = p(p(s));
   if (std::isnan(back.phi) || std::isnan(back.lambda)) return INFINITY;
-  const Vector3 u(s), v(back);
-  const double cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u.x * v.x + u.y * v.y + u.z * v.z);
+  return GreatCircleAngle(s, back);
 }
 
 // What a writer puts in a memory stream, read back as a persisted object.

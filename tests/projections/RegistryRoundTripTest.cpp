@@ -23,6 +23,7 @@
 #include "IProjection.h"
 #include "ProjectionDescriptor.h"
 #include "ProjectionFactory.h"
+#include "ProjectionChecks.h"
 #include "ProjectionManager.h"
 
 namespace {
@@ -41,13 +42,6 @@ std::vector<double> Grid(double max, double step) {
 
 // The interior of the grid; the rest are its border rows.
 bool Interior(double lat, double lon) { return std::fabs(lat) <= 87 && std::fabs(lon) <= 177; }
-
-// The great-circle angle between two points of the sphere.
-double Angle(const Spherical& a, const Spherical& b) {
-  const Vector3 u(a), v(b);
-  const double cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u.x * v.x + u.y * v.y + u.z * v.z);
-}
 
 // The outline as polylines, each curve traced at many points, with a bucket grid of segments for
 // distances and rows of segments for the even-odd rule over the closed paths.
@@ -214,7 +208,7 @@ Figures Survey(const IProjection& p, int stride = 1) {
         f.Note("no inverse", lat, lon);
         continue;
       }
-      const double error = Angle(s, back);
+      const double error = projection_checks::GreatCircleAngle(s, back);
       if (error > 1e-6) {
         ++f.over1e6;
         f.Note("round trip", lat, lon, error);
