@@ -101,6 +101,7 @@ Vector2 V2toV2Function::operator()(const Vector2& p) const {
 }
 
 Vector2 V2toV2Function::Evaluate(const Vector2& p) const {
+  ++evaluations;
   const SphericalCycle s = !sourceInverse ? (*sourceProjection)(p)
                            : sourceTurn   ? sourceTurn->RotationTransform::operator()((*sourceInverse)(p))
                                           : (*sourceInverse)(p);
@@ -109,6 +110,7 @@ Vector2 V2toV2Function::Evaluate(const Vector2& p) const {
     const uint64_t bits = std::bit_cast<uint64_t>(s.phi);
     LatitudeSlot& slot = latitudes[BitsSlot<kLatitudeBits>(bits)];
     if (std::bit_cast<uint64_t>(slot.phi) != bits) {
+      ++latitudeParts;
       if (!contentDirect->ForwardLatitudePart(s.phi, slot.part)) return contentDirect->ForwardDirect(s);
       slot.phi = s.phi;
     }
@@ -410,6 +412,7 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
                                        const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
     : memo(&r.memo),
       cellPoints(&r.cellPoints),
+      cellShapes(r.judgeFarCells ? &r.cellShapes : nullptr),
       recentPoints(&r.recentPoints),
       sourceCells(&r.sourceCells),
       sourceProjection(r.sourceProjection.get()),
@@ -462,6 +465,59 @@ bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, 
   return UserDistance(out, d);
 }
 
+CellShapeCache::Shape ReprojectHitFilter::MakeShape(int32_t X, int32_t Y) const {
+  CellShapeCache::Shape shape;
+  // The output plane points of the own points of the cell and of its neighbours across, up and both.
+  Vector2 u[6];
+  static constexpr int kSteps[6][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}};
+  for (unsigned i = 0; i < 6; ++i) {
+    const int32_t x = X + kSteps[i][0], y = Y + kSteps[i][1];
+    const Vector2 out = (*cellPoints)(x, y, CellPointCache::kSamples - 1, Vector2(x, y), [this](const Vector2& p) {
+      return memo->Uncached(sourcePixelToPlane->Apply(p));
+    });
+    if (HasNan(out)) return shape;
+    u[i] = out;
+  }
+  auto size = [](double x, double y) { return std::fabs(x) + std::fabs(y); };
+  shape.ax = u[0].x;
+  shape.ay = u[0].y;
+  shape.acrossX = 0.5 * (u[1].x - u[2].x);
+  shape.acrossY = 0.5 * (u[1].y - u[2].y);
+  shape.upX = 0.5 * (u[3].x - u[4].x);
+  shape.upY = 0.5 * (u[3].y - u[4].y);
+  // Within half a cell the first-order image misses at most an eighth of the two second
+  // differences along the axes and a quarter of the mixed one.
+  const double second = size(u[1].x - 2 * u[0].x + u[2].x, u[1].y - 2 * u[0].y + u[2].y) +
+                        size(u[3].x - 2 * u[0].x + u[4].x, u[3].y - 2 * u[0].y + u[4].y) +
+                        size(u[5].x - u[1].x - u[3].x + u[0].x, u[5].y - u[1].y - u[3].y + u[0].y);
+  shape.margin = second + 0.125 * (size(shape.acrossX, shape.acrossY) + size(shape.upX, shape.upY));
+  shape.usable = std::isfinite(shape.margin);
+  return shape;
+}
+
+unsigned ReprojectHitFilter::SurelyFar(const GridLocale::Cell& cell) const {
+  if (!cellShapes) return 0;
+  const int32_t X = cell.first, Y = cell.second;
+  if (X < 1 || Y < 1 || uint32_t(X) + 1 >= pixelsWide || uint32_t(Y) + 1 >= pixelsHigh) return 0;
+  const CellShapeCache::Shape& s = cellShapes->At(X, Y, [this](int32_t x, int32_t y) { return MakeShape(x, y); });
+  if (!s.usable) return 0;
+  // The shape in user space: the matrix stretches no plane vector more than its Frobenius norm.
+  const GraphicsMatrix& m = *outputPlaneToUser;
+  const Vector2 own = m.Apply(Vector2(s.ax, s.ay));
+  const Vector2 across(m.a * s.acrossX + m.c * s.acrossY, m.b * s.acrossX + m.d * s.acrossY);
+  const Vector2 up(m.a * s.upX + m.c * s.upY, m.b * s.upX + m.d * s.upY);
+  const double margin = s.margin * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
+  auto beyond = [this](double reach) { return reach > 0 && reach * reach > radius; };
+  // The whole cell: its first-order image lies within half of each step of its own point.
+  const double ax = own.x - centre.x, ay = own.y - centre.y;
+  if (beyond(std::sqrt(ax * ax + ay * ay) - 0.5 * (std::hypot(across.x, across.y) + std::hypot(up.x, up.y)) -
+             margin))
+    return 2;
+  const double ex = ax + across.x * offset.x + up.x * offset.y;
+  const double ey = ay + across.y * offset.x + up.y * offset.y;
+  return beyond(std::sqrt(ex * ex + ey * ey) - margin) ? 1 : 0;
+}
+
 bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const {
   const double X = cell.first, Y = cell.second;
   const CellPointCache::Bounds& b = cellPoints->SubCellBounds(
@@ -506,8 +562,15 @@ void ReprojectHitFilter::Prepare(const GridLocale::Cell* cells, unsigned n) cons
     Prepared& p = prepared[i];
     p.cell = cells[i];
     p.d = 0;
+    p.far = 0;
     if (!InDatabase(p.cell, pixelsWide, pixelsHigh)) {
       p.mapped = false;
+      continue;
+    }
+    p.far = uint8_t(SurelyFar(p.cell));
+    if (p.far) {
+      p.mapped = true;
+      p.d = std::numeric_limits<double>::infinity();
       continue;
     }
     p.mapped = Distance(OffsetPoint(p.cell, offset), p.d);
@@ -541,7 +604,20 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
     if (d == radius) return 2 - int(mapped);
     best = d;
   }
-  if (ready ? (d = ready->d, ready->mapped) : Distance(point, d)) {
+  // A cell surely too far is mapped, and its offset point is never the best within the radius;
+  // nor are its sub-cell samples when the whole cell is too far.
+  unsigned far = ready ? ready->far : 0;
+  bool found;
+  if (ready) {
+    d = ready->d;
+    found = ready->mapped;
+  } else if ((far = SurelyFar(cell)) != 0) {
+    d = std::numeric_limits<double>::infinity();
+    found = true;
+  } else {
+    found = Distance(point, d);
+  }
+  if (found) {
     mapped = true;
     if (d < best) {
       best = d;
@@ -549,7 +625,7 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
     }
   }
   uint8_t sample = GridInfo::kOwnOffset;
-  if (mode >= 2 && anisotropic && best > radius && SubCellMayHit(cell, mapped)) {
+  if (mode >= 2 && anisotropic && best > radius && far < 2 && SubCellMayHit(cell, mapped)) {
     // The bounds found every sample: their points are read in place, two at a time, each
     // lane taking UserDistance's operations (a NaN point or distance is never inside). The
     // mapped cell's best lies beyond the radius, so the first sample inside wins.
@@ -787,6 +863,7 @@ void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const Gr
     anisotropic = A1 + A2 - 2 * std::fabs(K) > 0.5 * (A1 + A2 + 2 * std::fabs(K));
     compressed = std::fabs(A1 * A2 * K) < 0.01 ? 1.0 : 0.0;
   }
+  ++r.walks;
   ReprojectHitFilter filter(r, list, offset, centre, compressed, anisotropic);
   filter.SetKnownPoints(pixels, values);
   r.cells.clear();
@@ -1187,6 +1264,7 @@ std::shared_ptr<IFullProjection> CloneFull(const IFullProjection& p) {
 }  // namespace
 
 void ContextImpl::ImageImpl() {
+  fCounts = Counts();
   const auto tiling = ImageTiling::New(fImageModel);
   const unsigned outWidth = tiling->GetPixelsWide(), outHeight = tiling->GetPixelsHigh();
   if (outWidth == 0 || outHeight == 0) return;
@@ -1199,6 +1277,7 @@ void ContextImpl::ImageImpl() {
 
   thread_pool& threads = Threads();
   ResourcePool pool;
+  std::vector<ResourcesPtr> lent;
   const double radius = Radius(mode);
   for (unsigned i = 0; i < std::max(threads.number_of_threads(), 1u); ++i) {
     auto source = CloneFull(*sourceProjection);
@@ -1219,12 +1298,14 @@ void ContextImpl::ImageImpl() {
     r->samplesPerPixel = fSamplesPerPixel;
     r->mode = mode;
     r->hasAlpha = fHasAlpha;
+    r->judgeFarCells = JudgesFarCells();
     r->sourceContext = sourceRangeMap->NewContext();
     r->outputContext = outputRangeMap->NewContext(content);
     r->sourceProjection = std::move(source);
     r->contentProjection = std::move(content);
     r->sourceColor = sourceColor->Clone();
     r->outputColor = outputColor->Clone();
+    lent.push_back(r);
     pool.add(r);
   }
 
@@ -1244,6 +1325,11 @@ void ContextImpl::ImageImpl() {
     job.acquire();
     if (failure->first) std::rethrow_exception(failure->first);
     if (job.get_state() != thread_base::kFinished) throw cancel_exception();
+  }
+  for (const ResourcesPtr& r : lent) {
+    fCounts.walks += r->walks;
+    fCounts.evaluations += r->memo.GetFunction().evaluations;
+    fCounts.latitudeParts += r->memo.GetFunction().latitudeParts;
   }
 }
 
