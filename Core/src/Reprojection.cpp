@@ -424,12 +424,15 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
       offset(sampleOffset),
       centre(outputCentre),
       radius(r.radius),
+      rootRadius(std::sqrt(r.radius)),
       inverseRadius(r.inverseRadius),
       compressed(isCompressed),
       mode(r.mode),
       pixelsWide(r.pixelsWide),
       pixelsHigh(r.pixelsHigh),
-      anisotropic(isAnisotropic) {}
+      anisotropic(isAnisotropic) {
+  if (cellShapes) cellShapes->For(*outputPlaneToUser);
+}
 
 void ReprojectHitFilter::SetKnownPoints(const Vector2 (&pixels)[2], const Vector2 (&values)[2]) {
   for (unsigned i = 0; i < 2; ++i) {
@@ -467,7 +470,7 @@ bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, 
 
 CellShapeCache::Shape ReprojectHitFilter::MakeShape(int32_t X, int32_t Y) const {
   CellShapeCache::Shape shape;
-  // The output plane points of the own points of the cell and of its neighbours across, up and both.
+  // The user points of the own points of the cell and of its neighbours across, up and both.
   Vector2 u[6];
   static constexpr int kSteps[6][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}};
   for (unsigned i = 0; i < 6; ++i) {
@@ -476,7 +479,7 @@ CellShapeCache::Shape ReprojectHitFilter::MakeShape(int32_t X, int32_t Y) const 
       return memo->Uncached(sourcePixelToPlane->Apply(p));
     });
     if (HasNan(out)) return shape;
-    u[i] = out;
+    u[i] = outputPlaneToUser->Apply(out);
   }
   auto size = [](double x, double y) { return std::fabs(x) + std::fabs(y); };
   shape.ax = u[0].x;
@@ -490,32 +493,63 @@ CellShapeCache::Shape ReprojectHitFilter::MakeShape(int32_t X, int32_t Y) const 
   const double second = size(u[1].x - 2 * u[0].x + u[2].x, u[1].y - 2 * u[0].y + u[2].y) +
                         size(u[3].x - 2 * u[0].x + u[4].x, u[3].y - 2 * u[0].y + u[4].y) +
                         size(u[5].x - u[1].x - u[3].x + u[0].x, u[5].y - u[1].y - u[3].y + u[0].y);
-  shape.margin = second + 0.125 * (size(shape.acrossX, shape.acrossY) + size(shape.upX, shape.upY));
-  shape.usable = std::isfinite(shape.margin);
+  const double margin = second + 0.125 * (size(shape.acrossX, shape.acrossY) + size(shape.upX, shape.upY));
+  const double reach = margin + 0.5 * (std::sqrt(shape.acrossX * shape.acrossX + shape.acrossY * shape.acrossY) +
+                                       std::sqrt(shape.upX * shape.upX + shape.upY * shape.upY));
+  if (!std::isfinite(reach) || !std::isfinite(shape.ax) || !std::isfinite(shape.ay)) return CellShapeCache::Shape();
+  constexpr float kUp = std::numeric_limits<float>::infinity();
+  shape.margin = std::nextafter(float(margin), kUp);
+  shape.cellReach = std::nextafter(float(reach), kUp);
   return shape;
 }
 
-unsigned ReprojectHitFilter::SurelyFar(const GridLocale::Cell& cell) const {
-  if (!cellShapes) return 0;
+inline const CellShapeCache::Shape* ReprojectHitFilter::ShapeOf(const GridLocale::Cell& cell) const {
+  if (!cellShapes) return nullptr;
   const int32_t X = cell.first, Y = cell.second;
-  if (X < 1 || Y < 1 || uint32_t(X) + 1 >= pixelsWide || uint32_t(Y) + 1 >= pixelsHigh) return 0;
-  const CellShapeCache::Shape& s = cellShapes->At(X, Y, [this](int32_t x, int32_t y) { return MakeShape(x, y); });
-  if (!s.usable) return 0;
-  // The shape in user space: the matrix stretches no plane vector more than its Frobenius norm.
-  const GraphicsMatrix& m = *outputPlaneToUser;
-  const Vector2 own = m.Apply(Vector2(s.ax, s.ay));
-  const Vector2 across(m.a * s.acrossX + m.c * s.acrossY, m.b * s.acrossX + m.d * s.acrossY);
-  const Vector2 up(m.a * s.upX + m.c * s.upY, m.b * s.upX + m.d * s.upY);
-  const double margin = s.margin * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
-  auto beyond = [this](double reach) { return reach > 0 && reach * reach > radius; };
+  if (X < 1 || Y < 1 || uint32_t(X) + 1 >= pixelsWide || uint32_t(Y) + 1 >= pixelsHigh) return nullptr;
+  return &cellShapes->At(X, Y, [this](int32_t x, int32_t y) { return MakeShape(x, y); });
+}
+
+// Whether the first-order image of the cell's point (X + a, Y + b) lies farther from the
+// centre than the radius and the margin (compared squared: the margin dwarfs their rounding).
+inline bool ReprojectHitFilter::SurelyBeyond(const CellShapeCache::Shape& s, double a, double b) const {
+  const double ex = (s.ax - centre.x) + s.acrossX * a + s.upX * b;
+  const double ey = (s.ay - centre.y) + s.acrossY * a + s.upY * b;
+  const double limit = rootRadius + double(s.margin);
+  return ex * ex + ey * ey > limit * limit;
+}
+
+inline unsigned ReprojectHitFilter::SurelyFar(const GridLocale::Cell& cell) const {
+  const CellShapeCache::Shape* s = ShapeOf(cell);
+  if (!s) return 0;
   // The whole cell: its first-order image lies within half of each step of its own point.
-  const double ax = own.x - centre.x, ay = own.y - centre.y;
-  if (beyond(std::sqrt(ax * ax + ay * ay) - 0.5 * (std::hypot(across.x, across.y) + std::hypot(up.x, up.y)) -
-             margin))
-    return 2;
-  const double ex = ax + across.x * offset.x + up.x * offset.y;
-  const double ey = ay + across.y * offset.x + up.y * offset.y;
-  return beyond(std::sqrt(ex * ex + ey * ey) - margin) ? 1 : 0;
+  const double ax = s->ax - centre.x, ay = s->ay - centre.y, limit = rootRadius + double(s->cellReach);
+  if (ax * ax + ay * ay > limit * limit) return 2;
+  return SurelyBeyond(*s, offset.x, offset.y) ? 1 : 0;
+}
+
+bool ReprojectHitFilter::ShapedSubCellSearch(const GridLocale::Cell& cell, double& best, Vector2& bestOffset,
+                                             uint8_t& sample) const {
+  const CellShapeCache::Shape* s = ShapeOf(cell);
+  if (!s || std::isinf(s->margin)) return false;
+  const GraphicsMatrix& m = *outputPlaneToUser;
+  for (unsigned k = 0; k < 20; ++k) {
+    const double a = fractionals[k][0], b = fractionals[k][1];
+    if (SurelyBeyond(*s, a, b)) continue;
+    const Vector2 out = (*cellPoints)(cell.first, cell.second, k, Vector2(cell.first + a, cell.second + b),
+                                      [this](const Vector2& p) { return memo->Uncached(sourcePixelToPlane->Apply(p)); });
+    // The paired search's operations on one lane.
+    const double ux = (m.a * out.x + m.c * out.y) + m.tx, uy = (m.b * out.x + m.d * out.y) + m.ty;
+    const double ex = ux - centre.x, ey = uy - centre.y;
+    const double dd = ex * ex + ey * ey;
+    if (dd < radius) {
+      best = dd;
+      bestOffset = Vector2(a, b);
+      sample = uint8_t(k);
+      break;
+    }
+  }
+  return true;
 }
 
 bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const {
@@ -558,6 +592,8 @@ void ReprojectHitFilter::Prepare(const GridLocale::Cell* cells, unsigned n) cons
   preparedNext = 0;
   // A compressed pixel tries each cell's own point first, and seldom needs the offset point.
   preparedCount = compressed == 1.0 ? 0 : n;
+  if (cellShapes)
+    for (unsigned i = 0; i < preparedCount; ++i) cellShapes->Prefetch(cells[i].first, cells[i].second);
   for (unsigned i = 0; i < preparedCount; ++i) {
     Prepared& p = prepared[i];
     p.cell = cells[i];
@@ -625,7 +661,10 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
     }
   }
   uint8_t sample = GridInfo::kOwnOffset;
-  if (mode >= 2 && anisotropic && best > radius && far < 2 && SubCellMayHit(cell, mapped)) {
+  // A mapped cell's samples that its shape leaves open are tried in turn, the first inside
+  // winning as below: a sample surely too far is never inside.
+  if (mode >= 2 && anisotropic && best > radius && far < 2 &&
+      !(mapped && ShapedSubCellSearch(cell, best, bestOffset, sample)) && SubCellMayHit(cell, mapped)) {
     // The bounds found every sample: their points are read in place, two at a time, each
     // lane taking UserDistance's operations (a NaN point or distance is never inside). The
     // mapped cell's best lies beyond the radius, so the first sample inside wins.

@@ -316,20 +316,33 @@ class CellPointCache {
   std::vector<OwnSlot> fOwn;
 };
 
-// The local shape of the plane function about source cells, made from the own points of a cell
-// and its neighbours (which every pixel's walk shares), in the output plane: the cell's own
-// point, the steps of one cell across and one up (central differences), and a margin that bounds
-// what that first-order image of the cell misses anywhere within half a cell (four times the
-// second differences' bound, and an eighth of the steps). In CellSlot's slots, each made once.
+// The local shape of the plane function about source cells in the output user space, made from
+// the own points of a cell and its neighbours (which every pixel's walk shares): the cell's own
+// user point, the user steps of one cell across and one up (central differences), and a margin
+// that bounds what that first-order image of the cell misses anywhere within half a cell (four
+// times the second differences' bound, and an eighth of the steps). In CellSlot's slots, each
+// made once for the plane-to-user matrix in use.
 class CellShapeCache {
  public:
   static constexpr unsigned kColumnBits = 4, kRowBits = 8;
-  struct Shape {
+  // One cache line. A shape with an own point unmapped or a number not finite has infinite
+  // margins: it never puts a point beyond the radius.
+  struct alignas(64) Shape {
     int32_t X = INT32_MIN, Y = INT32_MIN;
-    // Every own point it is made of is mapped and its margin is a number.
-    bool usable = false;
-    double ax = 0, ay = 0, acrossX = 0, acrossY = 0, upX = 0, upY = 0, margin = 0;
+    // The margin, and how far from the own point the first-order image of the cell reaches
+    // with it, rounded up.
+    float margin = std::numeric_limits<float>::infinity(), cellReach = std::numeric_limits<float>::infinity();
+    double ax = 0, ay = 0, acrossX = 0, acrossY = 0, upX = 0, upY = 0;
   };
+  static_assert(sizeof(Shape) == 64);
+  // Shapes for user points under the matrix: those of another matrix are dropped.
+  void For(const GraphicsMatrix& m) {
+    if (m.a == fMatrix.a && m.b == fMatrix.b && m.c == fMatrix.c && m.d == fMatrix.d && m.tx == fMatrix.tx &&
+        m.ty == fMatrix.ty)
+      return;
+    fMatrix = m;
+    fSlots.clear();
+  }
   // The shape of cell (X, Y); make(X, Y) gives it when the slot holds another cell.
   template <class Make>
   const Shape& At(int32_t X, int32_t Y, Make&& make) {
@@ -342,8 +355,15 @@ class CellShapeCache {
     }
     return s;
   }
+  // Starts loading the slot of a cell that is asked soon.
+  void Prefetch(int32_t X, int32_t Y) const {
+    if (fSlots.empty()) return;
+    const char* slot = reinterpret_cast<const char*>(&fSlots[CellSlot<kColumnBits, kRowBits>(X, Y)]);
+    asm volatile("prefetcht0 %0" : : "m"(*slot));
+  }
 
  private:
+  GraphicsMatrix fMatrix{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 0};
   std::vector<Shape> fSlots;
 };
 
@@ -641,6 +661,12 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
   // unmapped). Then the point is mapped too: the own points about it are.
   unsigned SurelyFar(const GridLocale::Cell& cell) const;
   CellShapeCache::Shape MakeShape(int32_t X, int32_t Y) const;
+  // The cell's shape; null on the database's edge.
+  const CellShapeCache::Shape* ShapeOf(const GridLocale::Cell& cell) const;
+  bool SurelyBeyond(const CellShapeCache::Shape& shape, double a, double b) const;
+  // The sub-cell search over the samples the cell's shape does not put surely too far, in
+  // order: the first inside becomes best. False, having tried none, when the cell has no shape.
+  bool ShapedSubCellSearch(const GridLocale::Cell& cell, double& best, Vector2& bestOffset, uint8_t& sample) const;
   // Whether some sub-cell sample of the cell may lie nearer the centre than the radius:
   // false only when none can (the bounds' distance is a lower bound to the bit).
   bool SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const;
@@ -667,7 +693,7 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
   mutable unsigned preparedCount = 0, preparedNext = 0;
   Vector2 offset;
   Vector2 centre;
-  double radius, inverseRadius;
+  double radius, rootRadius, inverseRadius;
   double compressed;
   uint32_t mode;
   uint32_t pixelsWide, pixelsHigh;
