@@ -101,6 +101,7 @@ Vector2 V2toV2Function::operator()(const Vector2& p) const {
 }
 
 Vector2 V2toV2Function::Evaluate(const Vector2& p) const {
+  ++evaluations;
   const SphericalCycle s = !sourceInverse ? (*sourceProjection)(p)
                            : sourceTurn   ? sourceTurn->RotationTransform::operator()((*sourceInverse)(p))
                                           : (*sourceInverse)(p);
@@ -109,6 +110,7 @@ Vector2 V2toV2Function::Evaluate(const Vector2& p) const {
     const uint64_t bits = std::bit_cast<uint64_t>(s.phi);
     LatitudeSlot& slot = latitudes[BitsSlot<kLatitudeBits>(bits)];
     if (std::bit_cast<uint64_t>(slot.phi) != bits) {
+      ++latitudeParts;
       if (!contentDirect->ForwardLatitudePart(s.phi, slot.part)) return contentDirect->ForwardDirect(s);
       slot.phi = s.phi;
     }
@@ -410,6 +412,7 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
                                        const Vector2& outputCentre, double isCompressed, bool isAnisotropic)
     : memo(&r.memo),
       cellPoints(&r.cellPoints),
+      cellShapes(r.judgeFarCells ? &r.cellShapes : nullptr),
       recentPoints(&r.recentPoints),
       sourceCells(&r.sourceCells),
       sourceProjection(r.sourceProjection.get()),
@@ -421,12 +424,15 @@ ReprojectHitFilter::ReprojectHitFilter(Resources& r, ContributionList& list, con
       offset(sampleOffset),
       centre(outputCentre),
       radius(r.radius),
+      rootRadius(std::sqrt(r.radius)),
       inverseRadius(r.inverseRadius),
       compressed(isCompressed),
       mode(r.mode),
       pixelsWide(r.pixelsWide),
       pixelsHigh(r.pixelsHigh),
-      anisotropic(isAnisotropic) {}
+      anisotropic(isAnisotropic) {
+  if (cellShapes) cellShapes->For(*outputPlaneToUser);
+}
 
 void ReprojectHitFilter::SetKnownPoints(const Vector2 (&pixels)[2], const Vector2 (&values)[2]) {
   for (unsigned i = 0; i < 2; ++i) {
@@ -460,6 +466,90 @@ bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, 
     return memo->Uncached(sourcePixelToPlane->Apply(p));
   });
   return UserDistance(out, d);
+}
+
+CellShapeCache::Shape ReprojectHitFilter::MakeShape(int32_t X, int32_t Y) const {
+  CellShapeCache::Shape shape;
+  // The user points of the own points of the cell and of its neighbours across, up and both.
+  Vector2 u[6];
+  static constexpr int kSteps[6][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}};
+  for (unsigned i = 0; i < 6; ++i) {
+    const int32_t x = X + kSteps[i][0], y = Y + kSteps[i][1];
+    const Vector2 out = (*cellPoints)(x, y, CellPointCache::kSamples - 1, Vector2(x, y), [this](const Vector2& p) {
+      return memo->Uncached(sourcePixelToPlane->Apply(p));
+    });
+    if (HasNan(out)) return shape;
+    u[i] = outputPlaneToUser->Apply(out);
+  }
+  auto size = [](double x, double y) { return std::fabs(x) + std::fabs(y); };
+  shape.ax = u[0].x;
+  shape.ay = u[0].y;
+  shape.acrossX = 0.5 * (u[1].x - u[2].x);
+  shape.acrossY = 0.5 * (u[1].y - u[2].y);
+  shape.upX = 0.5 * (u[3].x - u[4].x);
+  shape.upY = 0.5 * (u[3].y - u[4].y);
+  // Within half a cell the first-order image misses at most an eighth of the two second
+  // differences along the axes and a quarter of the mixed one.
+  const double second = size(u[1].x - 2 * u[0].x + u[2].x, u[1].y - 2 * u[0].y + u[2].y) +
+                        size(u[3].x - 2 * u[0].x + u[4].x, u[3].y - 2 * u[0].y + u[4].y) +
+                        size(u[5].x - u[1].x - u[3].x + u[0].x, u[5].y - u[1].y - u[3].y + u[0].y);
+  const double margin = second + 0.125 * (size(shape.acrossX, shape.acrossY) + size(shape.upX, shape.upY));
+  const double reach = margin + 0.5 * (std::sqrt(shape.acrossX * shape.acrossX + shape.acrossY * shape.acrossY) +
+                                       std::sqrt(shape.upX * shape.upX + shape.upY * shape.upY));
+  if (!std::isfinite(reach) || !std::isfinite(shape.ax) || !std::isfinite(shape.ay)) return CellShapeCache::Shape();
+  constexpr float kUp = std::numeric_limits<float>::infinity();
+  shape.margin = std::nextafter(float(margin), kUp);
+  shape.cellReach = std::nextafter(float(reach), kUp);
+  return shape;
+}
+
+inline const CellShapeCache::Shape* ReprojectHitFilter::ShapeOf(const GridLocale::Cell& cell) const {
+  if (!cellShapes) return nullptr;
+  const int32_t X = cell.first, Y = cell.second;
+  if (X < 1 || Y < 1 || uint32_t(X) + 1 >= pixelsWide || uint32_t(Y) + 1 >= pixelsHigh) return nullptr;
+  return &cellShapes->At(X, Y, [this](int32_t x, int32_t y) { return MakeShape(x, y); });
+}
+
+// Whether the first-order image of the cell's point (X + a, Y + b) lies farther from the
+// centre than the radius and the margin (compared squared: the margin dwarfs their rounding).
+inline bool ReprojectHitFilter::SurelyBeyond(const CellShapeCache::Shape& s, double a, double b) const {
+  const double ex = (s.ax - centre.x) + s.acrossX * a + s.upX * b;
+  const double ey = (s.ay - centre.y) + s.acrossY * a + s.upY * b;
+  const double limit = rootRadius + double(s.margin);
+  return ex * ex + ey * ey > limit * limit;
+}
+
+inline unsigned ReprojectHitFilter::SurelyFar(const GridLocale::Cell& cell) const {
+  const CellShapeCache::Shape* s = ShapeOf(cell);
+  if (!s) return 0;
+  // The whole cell: its first-order image lies within half of each step of its own point.
+  const double ax = s->ax - centre.x, ay = s->ay - centre.y, limit = rootRadius + double(s->cellReach);
+  if (ax * ax + ay * ay > limit * limit) return 2;
+  return SurelyBeyond(*s, offset.x, offset.y) ? 1 : 0;
+}
+
+bool ReprojectHitFilter::ShapedSubCellSearch(const GridLocale::Cell& cell, double& best, Vector2& bestOffset,
+                                             uint8_t& sample) const {
+  const CellShapeCache::Shape* s = ShapeOf(cell);
+  if (!s || std::isinf(s->margin)) return false;
+  const GraphicsMatrix& m = *outputPlaneToUser;
+  for (unsigned k = 0; k < 20; ++k) {
+    const double a = fractionals[k][0], b = fractionals[k][1];
+    if (SurelyBeyond(*s, a, b)) continue;
+    const Vector2 out = (*cellPoints)(cell.first, cell.second, k, Vector2(cell.first + a, cell.second + b),
+                                      [this](const Vector2& p) { return memo->Uncached(sourcePixelToPlane->Apply(p)); });
+    // The paired search's operations on one lane.
+    const double ux = (m.a * out.x + m.c * out.y) + m.tx, uy = (m.b * out.x + m.d * out.y) + m.ty;
+    const double ex = ux - centre.x, ey = uy - centre.y;
+    const double dd = ex * ex + ey * ey;
+    if (dd < radius) {
+      best = dd;
+      bestOffset = Vector2(a, b);
+      sample = uint8_t(k);
+      break;
+    }
+  }
+  return true;
 }
 
 bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const {
@@ -502,12 +592,21 @@ void ReprojectHitFilter::Prepare(const GridLocale::Cell* cells, unsigned n) cons
   preparedNext = 0;
   // A compressed pixel tries each cell's own point first, and seldom needs the offset point.
   preparedCount = compressed == 1.0 ? 0 : n;
+  if (cellShapes)
+    for (unsigned i = 0; i < preparedCount; ++i) cellShapes->Prefetch(cells[i].first, cells[i].second);
   for (unsigned i = 0; i < preparedCount; ++i) {
     Prepared& p = prepared[i];
     p.cell = cells[i];
     p.d = 0;
+    p.far = 0;
     if (!InDatabase(p.cell, pixelsWide, pixelsHigh)) {
       p.mapped = false;
+      continue;
+    }
+    p.far = uint8_t(SurelyFar(p.cell));
+    if (p.far) {
+      p.mapped = true;
+      p.d = std::numeric_limits<double>::infinity();
       continue;
     }
     p.mapped = Distance(OffsetPoint(p.cell, offset), p.d);
@@ -541,7 +640,20 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
     if (d == radius) return 2 - int(mapped);
     best = d;
   }
-  if (ready ? (d = ready->d, ready->mapped) : Distance(point, d)) {
+  // A cell surely too far is mapped, and its offset point is never the best within the radius;
+  // nor are its sub-cell samples when the whole cell is too far.
+  unsigned far = ready ? ready->far : 0;
+  bool found;
+  if (ready) {
+    d = ready->d;
+    found = ready->mapped;
+  } else if ((far = SurelyFar(cell)) != 0) {
+    d = std::numeric_limits<double>::infinity();
+    found = true;
+  } else {
+    found = Distance(point, d);
+  }
+  if (found) {
     mapped = true;
     if (d < best) {
       best = d;
@@ -549,7 +661,10 @@ int ReprojectHitFilter::Classify(const GridLocale::Cell& cell) const {
     }
   }
   uint8_t sample = GridInfo::kOwnOffset;
-  if (mode >= 2 && anisotropic && best > radius && SubCellMayHit(cell, mapped)) {
+  // A mapped cell's samples that its shape leaves open are tried in turn, the first inside
+  // winning as below: a sample surely too far is never inside.
+  if (mode >= 2 && anisotropic && best > radius && far < 2 &&
+      !(mapped && ShapedSubCellSearch(cell, best, bestOffset, sample)) && SubCellMayHit(cell, mapped)) {
     // The bounds found every sample: their points are read in place, two at a time, each
     // lane taking UserDistance's operations (a NaN point or distance is never inside). The
     // mapped cell's best lies beyond the radius, so the first sample inside wins.
@@ -787,6 +902,7 @@ void AntialiasedParts::FindPixels(Resources& r, ContributionList& list, const Gr
     anisotropic = A1 + A2 - 2 * std::fabs(K) > 0.5 * (A1 + A2 + 2 * std::fabs(K));
     compressed = std::fabs(A1 * A2 * K) < 0.01 ? 1.0 : 0.0;
   }
+  ++r.walks;
   ReprojectHitFilter filter(r, list, offset, centre, compressed, anisotropic);
   filter.SetKnownPoints(pixels, values);
   r.cells.clear();
@@ -1187,6 +1303,7 @@ std::shared_ptr<IFullProjection> CloneFull(const IFullProjection& p) {
 }  // namespace
 
 void ContextImpl::ImageImpl() {
+  fCounts = Counts();
   const auto tiling = ImageTiling::New(fImageModel);
   const unsigned outWidth = tiling->GetPixelsWide(), outHeight = tiling->GetPixelsHigh();
   if (outWidth == 0 || outHeight == 0) return;
@@ -1199,6 +1316,7 @@ void ContextImpl::ImageImpl() {
 
   thread_pool& threads = Threads();
   ResourcePool pool;
+  std::vector<ResourcesPtr> lent;
   const double radius = Radius(mode);
   for (unsigned i = 0; i < std::max(threads.number_of_threads(), 1u); ++i) {
     auto source = CloneFull(*sourceProjection);
@@ -1219,12 +1337,14 @@ void ContextImpl::ImageImpl() {
     r->samplesPerPixel = fSamplesPerPixel;
     r->mode = mode;
     r->hasAlpha = fHasAlpha;
+    r->judgeFarCells = JudgesFarCells();
     r->sourceContext = sourceRangeMap->NewContext();
     r->outputContext = outputRangeMap->NewContext(content);
     r->sourceProjection = std::move(source);
     r->contentProjection = std::move(content);
     r->sourceColor = sourceColor->Clone();
     r->outputColor = outputColor->Clone();
+    lent.push_back(r);
     pool.add(r);
   }
 
@@ -1244,6 +1364,11 @@ void ContextImpl::ImageImpl() {
     job.acquire();
     if (failure->first) std::rethrow_exception(failure->first);
     if (job.get_state() != thread_base::kFinished) throw cancel_exception();
+  }
+  for (const ResourcesPtr& r : lent) {
+    fCounts.walks += r->walks;
+    fCounts.evaluations += r->memo.GetFunction().evaluations;
+    fCounts.latitudeParts += r->memo.GetFunction().latitudeParts;
   }
 }
 

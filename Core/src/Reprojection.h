@@ -145,6 +145,8 @@ struct V2toV2Function {
   Vector2 operator()(const Vector2& p) const;
   // The value without the kept coordinates.
   Vector2 Evaluate(const Vector2& p) const;
+  // Calls of Evaluate (each a source inverse and a content forward) and latitude parts solved.
+  mutable uint64_t evaluations = 0, latitudeParts = 0;
   // The function over the two projections, with contentDirect found.
   static V2toV2Function Of(IFullProjection* source, IFullProjection* content);
 };
@@ -178,6 +180,7 @@ class MemoizedV2V2Function {
   // The function's value without the cache: for points that are asked once (they would
   // only evict the points that come back).
   Vector2 Uncached(const Vector2& p) const { return fFunction(p); }
+  const Function& GetFunction() const { return fFunction; }
 
   // The slot of a point: lookup3's final mix of x's two words and y's low word,
   // xor an integer hash of y's high word.
@@ -311,6 +314,57 @@ class CellPointCache {
   std::vector<Slot> fSlots;
   std::vector<Vector2> fValues;
   std::vector<OwnSlot> fOwn;
+};
+
+// The local shape of the plane function about source cells in the output user space, made from
+// the own points of a cell and its neighbours (which every pixel's walk shares): the cell's own
+// user point, the user steps of one cell across and one up (central differences), and a margin
+// that bounds what that first-order image of the cell misses anywhere within half a cell (four
+// times the second differences' bound, and an eighth of the steps). In CellSlot's slots, each
+// made once for the plane-to-user matrix in use.
+class CellShapeCache {
+ public:
+  static constexpr unsigned kColumnBits = 4, kRowBits = 8;
+  // One cache line. A shape with an own point unmapped or a number not finite has infinite
+  // margins: it never puts a point beyond the radius.
+  struct alignas(64) Shape {
+    int32_t X = INT32_MIN, Y = INT32_MIN;
+    // The margin, and how far from the own point the first-order image of the cell reaches
+    // with it, rounded up.
+    float margin = std::numeric_limits<float>::infinity(), cellReach = std::numeric_limits<float>::infinity();
+    double ax = 0, ay = 0, acrossX = 0, acrossY = 0, upX = 0, upY = 0;
+  };
+  static_assert(sizeof(Shape) == 64);
+  // Shapes for user points under the matrix: those of another matrix are dropped.
+  void For(const GraphicsMatrix& m) {
+    if (m.a == fMatrix.a && m.b == fMatrix.b && m.c == fMatrix.c && m.d == fMatrix.d && m.tx == fMatrix.tx &&
+        m.ty == fMatrix.ty)
+      return;
+    fMatrix = m;
+    fSlots.clear();
+  }
+  // The shape of cell (X, Y); make(X, Y) gives it when the slot holds another cell.
+  template <class Make>
+  const Shape& At(int32_t X, int32_t Y, Make&& make) {
+    if (fSlots.empty()) fSlots.assign(size_t(1) << (kColumnBits + kRowBits), Shape());
+    Shape& s = fSlots[CellSlot<kColumnBits, kRowBits>(X, Y)];
+    if (s.X != X || s.Y != Y) {
+      s = make(X, Y);
+      s.X = X;
+      s.Y = Y;
+    }
+    return s;
+  }
+  // Starts loading the slot of a cell that is asked soon.
+  void Prefetch(int32_t X, int32_t Y) const {
+    if (fSlots.empty()) return;
+    const char* slot = reinterpret_cast<const char*>(&fSlots[CellSlot<kColumnBits, kRowBits>(X, Y)]);
+    asm volatile("prefetcht0 %0" : : "m"(*slot));
+  }
+
+ private:
+  GraphicsMatrix fMatrix{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 0};
+  std::vector<Shape> fSlots;
 };
 
 // The plane function's values at recent source pixel points, direct-mapped by the points'
@@ -511,6 +565,7 @@ struct Resources {
   V2toV2Function planeFunction;
   MemoizedV2V2Function<V2toV2Function> memo;
   CellPointCache cellPoints;
+  CellShapeCache cellShapes;
   RecentPoints recentPoints;
   SourceCellCache sourceCells;
   std::shared_ptr<const IRangeMap::Class> sourceRangeMap, outputRangeMap;
@@ -525,6 +580,10 @@ struct Resources {
   uint32_t bitsPerSample = 8, samplesPerPixel = 4;
   uint32_t mode = 0;
   bool hasAlpha = true;
+  // The walk judges cells that lie surely too far by their shapes, without their offset points.
+  bool judgeFarCells = true;
+  // Output pixels whose source cells were walked.
+  uint64_t walks = 0;
   std::shared_ptr<IFullProjection> sourceProjection, contentProjection;
   std::shared_ptr<IRangeMap::Context> sourceContext, outputContext;
   std::shared_ptr<IColor> sourceColor, outputColor;
@@ -596,12 +655,26 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
   bool Distance(const Vector2& pixel, double& d) const;
   bool CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel, double& d) const;
   bool UserDistance(const Vector2& out, double& d) const;
+  // Whether the cell surely lies beyond the radius, by its shape: 2 when the first-order image of
+  // the whole cell lies farther than the radius and the shape's margin, 1 when that of its offset
+  // point does, 0 whenever the shape cannot tell (a cell on the database's edge, an own point
+  // unmapped). Then the point is mapped too: the own points about it are.
+  unsigned SurelyFar(const GridLocale::Cell& cell) const;
+  CellShapeCache::Shape MakeShape(int32_t X, int32_t Y) const;
+  // The cell's shape; null on the database's edge.
+  const CellShapeCache::Shape* ShapeOf(const GridLocale::Cell& cell) const;
+  bool SurelyBeyond(const CellShapeCache::Shape& shape, double a, double b) const;
+  // The sub-cell search over the samples the cell's shape does not put surely too far, in
+  // order: the first inside becomes best. False, having tried none, when the cell has no shape.
+  bool ShapedSubCellSearch(const GridLocale::Cell& cell, double& best, Vector2& bestOffset, uint8_t& sample) const;
   // Whether some sub-cell sample of the cell may lie nearer the centre than the radius:
   // false only when none can (the bounds' distance is a lower bound to the bit).
   bool SubCellMayHit(const GridLocale::Cell& cell, bool& mapped) const;
 
   MemoizedV2V2Function<V2toV2Function>* memo;
   CellPointCache* cellPoints;
+  // Null when cells are not judged by their shapes.
+  CellShapeCache* cellShapes;
   RecentPoints* recentPoints;
   SourceCellCache* sourceCells;
   IFullProjection* sourceProjection;
@@ -613,13 +686,14 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
   struct Prepared {
     GridLocale::Cell cell;
     bool mapped;
+    uint8_t far;
     double d;
   };
   mutable Prepared prepared[8];
   mutable unsigned preparedCount = 0, preparedNext = 0;
   Vector2 offset;
   Vector2 centre;
-  double radius, inverseRadius;
+  double radius, rootRadius, inverseRadius;
   double compressed;
   uint32_t mode;
   uint32_t pixelsWide, pixelsHigh;
@@ -712,14 +786,27 @@ class Context {
   // The pool whose threads compose the pixels; null (the default) is the default pool.
   // The units and their pixels are the same whatever the pool.
   void SetThreadPool(thread_pool* threads) { fThreads = threads; }
+  // Whether the antialiased walk judges cells that lie surely too far by the shapes of their
+  // neighbourhoods instead of mapping their offset points (on by default; the same pixels).
+  void SetJudgeFarCells(bool on) { fJudgeFarCells = on; }
+  // What the last Image did: the output pixels whose source cells were walked, the plane
+  // function's evaluations (a source inverse and a content forward each) and the latitude
+  // parts of the content forward it solved.
+  struct Counts {
+    uint64_t walks = 0, evaluations = 0, latitudeParts = 0;
+  };
+  Counts LastCounts() const { return fCounts; }
 
  protected:
   thread_pool& Threads() const { return fThreads ? *fThreads : get_default_thread_pool(); }
   virtual std::shared_ptr<IImageModel> GetImageModelImpl() const = 0;
   virtual void ImageImpl() = 0;
+  bool JudgesFarCells() const { return fJudgeFarCells; }
+  Counts fCounts;
 
  private:
   thread_pool* fThreads = nullptr;
+  bool fJudgeFarCells = true;
 };
 
 class ContextImpl : public Context {

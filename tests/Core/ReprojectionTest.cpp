@@ -1447,7 +1447,7 @@ TEST(Reprojection, AFailingUnitFailsTheRunWithItsError) {
 }
 
 // By hand, before and after work on the resampling's speed: one digest a run of the noise
-// world into seven projections at three scales in draft and final quality; every digest must
+// world into seven projections at three scales in each quality; every digest must
 // stay. --gtest_also_run_disabled_tests --gtest_filter=Reprojection.DISABLED_PrintPixelDigests
 TEST(Reprojection, DISABLED_PrintPixelDigests) {
   const NoiseWorld source;
@@ -1456,11 +1456,26 @@ TEST(Reprojection, DISABLED_PrintPixelDigests) {
   for (const char* name : {"Lambert equal-area cylindric", "sinusoidal", "Mercator", "Mollweide", "Robinson",
                            "orthographic", "Winkel tripel"})
     for (const double scale : {20.0, 720 / vrm::twoPi, 200.0})
-      for (const uint32_t mode : {0u, 2u}) {
-        Output out(ByName(name), scale);
-        Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode)
-            ->Image();
-        std::printf("%-30s %8.3f %u %016llx\n", name, scale, mode, (unsigned long long)PixelDigest(out));
+      for (const uint32_t mode : {0u, 1u, 2u}) {
+        // And the plane function's evaluations and latitude parts per walked output pixel, by the
+        // walk that maps every offset point and by the one that judges far cells.
+        double counts[2][2] = {{0, 0}, {0, 0}};
+        uint64_t digests[2] = {0, 0};
+        for (const bool judge : {false, true}) {
+          Output out(ByName(name), scale);
+          const auto context = Reprojection::New(reader, nullptr, out.model, out.map, out.projection,
+                                                 out.projection, out.boundary, mode);
+          context->SetJudgeFarCells(judge);
+          context->Image();
+          const auto c = context->LastCounts();
+          const double walks = double(std::max<uint64_t>(c.walks, 1));
+          counts[judge][0] = c.evaluations / walks;
+          counts[judge][1] = c.latitudeParts / walks;
+          digests[judge] = PixelDigest(out);
+        }
+        EXPECT_EQ(digests[0], digests[1]) << name << " " << scale << " " << mode;
+        std::printf("%-30s %8.3f %u %016llx  %6.2f %6.2f -> %6.2f %6.2f\n", name, scale, mode,
+                    (unsigned long long)digests[1], counts[0][0], counts[0][1], counts[1][0], counts[1][1]);
       }
 }
 
@@ -1501,5 +1516,56 @@ TEST(Reprojection, LatitudeSplitMapsKeepTheirPixels) {
         ->Image();
     const uint64_t h = PixelDigest(out);
     EXPECT_EQ(h, r.digest) << r.name << " " << r.scale << " " << r.mode << std::hex << " 0x" << h;
+  }
+}
+
+// Antialiased maps whose walks judge cells that lie surely too far by their neighbourhoods'
+// shared own points keep the pixels recorded before they did, and the pixels of the walk that
+// maps every cell's offset point, with fewer evaluations of the plane function: where the map's
+// pixels are coarser than the source's, at its scale and finer.
+TEST(Reprojection, JudgingFarCellsKeepsThePixelsWithFewerEvaluations) {
+  const NoiseWorld source;
+  RasterDatabaseReader reader(UTF8String(source.path.c_str()));
+  ASSERT_TRUE(reader.IsReadable());
+  const double sourceScale = 720 / vrm::twoPi;
+  const struct {
+    const char* name;
+    double scale;
+    uint32_t mode;
+    uint64_t digest;
+  } rows[] = {
+      {"Robinson", 40, 1, 0x86f6f4a94119bb17ull},
+      {"Robinson", 40, 2, 0x28856e4f5af20e63ull},
+      {"Robinson", sourceScale, 1, 0x204e97ff265470e4ull},
+      {"Robinson", sourceScale, 2, 0x211cb8232223a662ull},
+      {"Robinson", 200, 1, 0xfb9543a4ade3641eull},
+      {"Robinson", 200, 2, 0xb9f3a4971a15c550ull},
+      {"Mollweide", 40, 1, 0xe339b353e421dcf0ull},
+      {"Mollweide", 40, 2, 0x7f4cb1459d0e961aull},
+      {"Mollweide", sourceScale, 1, 0xecf87c34b3893f9dull},
+      {"Mollweide", sourceScale, 2, 0x8c84e5398633df50ull},
+      {"Mollweide", 200, 1, 0x2680cc8377c908f1ull},
+      {"Mollweide", 200, 2, 0xa70b5e1f3179a8c9ull},
+      {"orthographic", 40, 1, 0x97838df68234f8ecull},
+      {"orthographic", 40, 2, 0xf746205b43474467ull},
+      {"orthographic", sourceScale, 1, 0x741a265ef55858f3ull},
+      {"orthographic", sourceScale, 2, 0xdf3efe21eb497c87ull},
+      {"orthographic", 200, 1, 0x74e806393a82fb6dull},
+      {"orthographic", 200, 2, 0xe4fb5fdf839b31feull},
+  };
+  for (const auto& r : rows) {
+    uint64_t evaluations[2] = {0, 0};
+    for (const bool judge : {false, true}) {
+      Output out(ByName(r.name), r.scale);
+      const auto context =
+          Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, r.mode);
+      context->SetJudgeFarCells(judge);
+      context->Image();
+      const uint64_t h = PixelDigest(out);
+      EXPECT_EQ(h, r.digest) << r.name << " " << r.scale << " " << r.mode << " " << judge << std::hex << " 0x" << h;
+      EXPECT_GT(context->LastCounts().walks, 1000u);
+      evaluations[judge] = context->LastCounts().evaluations;
+    }
+    EXPECT_LT(evaluations[1], evaluations[0]) << r.name << " " << r.scale << " " << r.mode;
   }
 }
