@@ -693,29 +693,10 @@ Vector2 PseudoconicEAEquatorial::FImpl(const SphericalCycle& p) const {
   return In(BranchAt(p.phi, p.lambda), p.phi, p.lambda);
 }
 
-namespace {
-
-// The latitude of the last equal-area pseudoconic start found on this thread, its cosine and
-// d = sqrt(s1 s2 + 1 - r sin phi) for that s1 s2 + 1 and r, as the closed form finds them: the
-// inverter's first forward is at that latitude. They are the latitude's and those constants' alone,
-// so a stale entry is still right.
-struct StartLatitude {
-  double phi = NAN, r = NAN, s1s2Plus1 = NAN, c = NAN, d = NAN;
-};
-thread_local StartLatitude tStartLatitude;
-
-}  // namespace
-
 VRM_FLAT Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) const {
-  double s, c, d, st, ct;
-  const StartLatitude& kept = tStartLatitude;
-  if (phi == kept.phi && fR == kept.r && fS1S2Plus1 == kept.s1s2Plus1) {
-    c = kept.c;
-    d = kept.d;
-  } else {
-    vrm::SinCosInline(vrm::Radians(phi), &s, &c);
-    d = std::sqrt(fS1S2Plus1 - s * fR);
-  }
+  double s, c, st, ct;
+  vrm::SinCosInline(vrm::Radians(phi), &s, &c);
+  const double d = std::sqrt(fS1S2Plus1 - s * fR);
   const double rho = fEAScale * d + fWK - fW * phi;
   vrm::SinCosInline(vrm::Radians(lambda * c * d / ((fT * c + fW * d) * rho)), &st, &ct);
   return Vector2(rho * st, -rho * ct);
@@ -723,6 +704,10 @@ VRM_FLAT Vector2 PseudoconicEAEquatorial::ClosedForm(double phi, double lambda) 
 
 double PseudoconicEAEquatorial::Radius(double phi, double& slope) const {
   double s, c;
+  return Radius(phi, slope, s, c);
+}
+
+double PseudoconicEAEquatorial::Radius(double phi, double& slope, double& s, double& c) const {
   vrm::SinCosInline(vrm::Radians(phi), &s, &c);
   const double d = std::sqrt(fS1S2Plus1 - s * fR);
   slope = -fEAScale * fR * c / (2 * d) - fW;
@@ -750,18 +735,26 @@ VRM_FLAT SphericalCycle PseudoconicEAEquatorial::InverseStart(const Vector2& v) 
     phi = (i - 361) * kStep + kStep * (3 * u2 - 2 * u3) + m0 * (u3 - 2 * u2 + u) + m1 * (u3 - u2);
   }
   // Newton's steps converge quadratically: the one after a step of 1e-8 leaves only rounding.
+  double s = NAN, c = NAN, moved = NAN, delta = 0;
   for (int step = 0; step < 50; ++step) {
-    const double miss = Radius(phi, slope) - r, next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
+    const double miss = Radius(phi, slope, s, c) - r;
+    const double next = std::clamp(phi - miss / slope, -kHalfPi, kHalfPi);
     if (!std::isfinite(next)) return SphericalCycle();
-    const double moved = std::fabs(next - phi);
+    delta = next - phi;
+    moved = std::fabs(delta);
     phi = next;
     if (moved <= 1e-8) break;
   }
-  // The inverter checks the start by the forward at phi, which takes this trig as kept here.
-  double s, c;
-  vrm::SinCosLatitude(vrm::Radians(phi), &s, &c);
+  if (moved <= 1e-8 && std::fabs(phi) < kHalfPi) {
+    // The last step's sine and cosine turned by its move, whose square's half is below rounding
+    // beside 1 and whose cube is far below it.
+    const double half = 0.5 * delta * delta, s0 = s;
+    s = s0 - s0 * half + c * delta;
+    c = c - c * half - s0 * delta;
+  } else {
+    vrm::SinCosLatitude(vrm::Radians(phi), &s, &c);
+  }
   const double d = std::sqrt(fS1S2Plus1 - s * fR);
-  tStartLatitude = {phi, fR, fS1S2Plus1, c, d};
   const double lambda = angle * (fT * c + fW * d) * r / (c * d);
   // The bounding meridians come back within rounding of +-pi, which grows near the poles as the
   // latitude's rounding moves the longitude; c = 0 leaves lambda infinite or NaN.

@@ -289,6 +289,8 @@ class PseudoconicEAEquatorial : public Projection {
   long RadiusIndex(double r) const;
   // The closed form's radius at phi and its derivative.
   double Radius(double phi, double& slope) const;
+  // The same, with the sine and cosine of phi.
+  double Radius(double phi, double& slope, double& s, double& c) const;
   // Where every point takes the closed form: its radius solved for the latitude by Newton's
   // method, then the longitude from the angle: the inverse, and the numerical inverse's start
   // (NaN elsewhere, where the numerical inverse answers). It leaves its latitude's trig on the

@@ -2190,11 +2190,12 @@ TEST(PseudoconicsTest, PseudoconicHermiteStartKeepsTheRoots) {
   }
 }
 
-// The start keeps its latitude's trig for the forward that checks it: the start against the former
-// one (its own Atan2 and a full SinCos, the Hermite slopes from Radius), and the forwards of that
-// projection, of one with the same standard parallels and of one with others, at the start's
-// answer against the same forwards after another start, bit for bit. Images of the half-degree
-// grid, of the poles and the bounding meridians, and points off the map.
+// The start against the former one (its own Atan2 and a full SinCos, the Hermite slopes from
+// Radius): the same latitude bit for bit, the longitude within 4e-15 (the last Newton step's sine
+// and cosine are turned by its move, not taken again); and the forwards of that projection, of one
+// with the same standard parallels and of one with others, at the start's answer against the same
+// forwards after another start, bit for bit. Images of the half-degree grid, of the poles and the
+// bounding meridians, and points off the map.
 TEST(PseudoconicsTest, PseudoconicStartAndItsForwardKeepTheirBits) {
   const auto p = Make("equal-area pseudoconic", PseudoconicParameters(0, 29.5, 45.5, kPhi0Degrees, 0.5));
   const auto sameParallels = Make("equal-area pseudoconic", PseudoconicParameters(10, 29.5, 45.5, 60, 0.3));
@@ -2235,7 +2236,8 @@ TEST(PseudoconicsTest, PseudoconicStartAndItsForwardKeepTheirBits) {
   int misses = 0;
   for (const Vector2& v : targets) {
     const SphericalCycle now = ea.InverseStart(v), was = former(v);
-    bool same = SameBits(now.phi, was.phi) && SameBits(now.lambda, was.lambda);
+    bool same = SameBits(now.phi, was.phi) &&
+                (SameBits(now.lambda, was.lambda) || std::fabs(now.lambda - was.lambda) <= 4e-15);
     for (const auto& q : {p, sameParallels, others}) {
       ea.InverseStart(v);
       const Vector2 after = (*q)(now);
