@@ -293,8 +293,7 @@ class PseudoconicEAEquatorial : public Projection {
   double Radius(double phi, double& slope, double& s, double& c) const;
   // Where every point takes the closed form: its radius solved for the latitude by Newton's
   // method, then the longitude from the angle: the inverse, and the numerical inverse's start
-  // (NaN elsewhere, where the numerical inverse answers). It leaves its latitude's trig on the
-  // thread for a forward at that latitude.
+  // (NaN elsewhere, where the numerical inverse answers).
   VRM_CLOSED_FORM_INVERSE(PseudoconicEAEquatorial)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
