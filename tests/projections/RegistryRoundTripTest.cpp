@@ -256,8 +256,6 @@ const Exception kExceptions[] = {
      "kept: a pole's image is at infinity"},
     {"Denoyer semi-elliptical aspect 0 sphere", {0, 0, 18, 0, 0, kInterior, 1.1e-5},
      "kept: above 88.485 degrees the parallels fold beside the central meridian (the cosine's argument in x = lambda cos(...) passes pi/2), so two longitudes share an image"},
-    {"Cahill-Concialdi bat aspect 0 sphere", {0, 1, 0, 1, 0, kInterior, kBorder},
-     "open: (89.999, -170) does not invert"},
     {"Putniṇš P6´ aspect 0 sphere", {0, 0, 154, 0, 0, kInterior, 1.8e-5},
      "kept: the parallels above 89.926 degrees collapse onto the pole line (5.61125 lies above f(sqrt 3)), so 89.999 comes back at the pole"},
     {"Tobler-Mercator aspect 0 sphere", {154, 0, 0, 0, 0, kInterior, kBorder},
