@@ -262,10 +262,6 @@ const Exception kExceptions[] = {
      "kept: a pole's image is at infinity"},
     {"Littrow aspect 0 sphere", {0, 0, 124, 0, 0, 3.1e0, 3.2e0},
      "kept: two-to-one on the meridians +-90 degrees, as its formulas give"},
-    {"Hammer retroazimuthal back hemisphere aspect 0 sphere", {0, 0, 0, 0, 0, 3.5e-8, kBorder},
-     "open: the interior is short of 1e-9"},
-    {"Hammer retroazimuthal front hemisphere aspect 0 sphere", {0, 0, 0, 0, 0, 3.5e-8, kBorder},
-     "open: the interior is short of 1e-9"},
 };
 
 const Exception* ExceptionOf(const std::string& row) {
