@@ -239,7 +239,7 @@ struct Exception {
 };
 const Exception kExceptions[] = {
     {"quasiazimuthal equal-area apple aspect 0 sphere", {0, 0, 0, 0, 0, kInterior, 4.9e-7},
-     "open: the south pole's own images (the outline) come back within 5e-7, where the radius is flat in the latitude"},
+     "kept: at the south pole (the outline) the radius is flat in the latitude, and the outline's radius, a degree-10 polynomial in the polar angle, rounds to some 3e-14 of itself, so the pole's own images come back within sqrt(8 * 3e-14) = 5e-7"},
     {"masque aspect 0 sphere", {0, 64, 77, 64, 154, kInterior, 3.2e0},
      "kept: both poles go to the origin, as its formulas give; open: images beside the poles do not invert"},
     {"isoperimetric cordiform aspect 0 sphere", {0, 0, 48, 0, 0, 1.1e-2, 2.7e-5},
