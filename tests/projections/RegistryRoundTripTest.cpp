@@ -250,8 +250,6 @@ const Exception kExceptions[] = {
      "kept: a coarser grid, its forward runs an inverse", 3},
     {"Gauss-Schreiber aspect 0 WGS 84", {2, 8, 0, 8, 8, kInterior, kBorder},
      "kept: the domain is the whole globe, but the inverse and the outline stop at |y| = 3.1313 (85 degrees from the singular points (0, +-90)), whose images are at infinity"},
-    {"complex latitude plane aspect 0 WGS 84", {0, 0, 0, 0, 4, kInterior, kBorder},
-     "open: the images of (+-21, +-145) lie outside the outline"},
     {"Mercator aspect 1 WGS 84", {154, 0, 0, 0, 0, kInterior, kBorder},
      "kept: a pole's image is at infinity"},
     {"Denoyer semi-elliptical aspect 0 sphere", {0, 0, 18, 0, 0, kInterior, 1.1e-5},
