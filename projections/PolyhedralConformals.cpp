@@ -681,8 +681,8 @@ SphericalCycle CahillConcialdi::InverseStart(const Vector2& p) const {
     if (!(D.re > 0) || std::fabs(D.im) > D.re * std::tan(poly::Thirty() + 1e-9)) continue;
     const Complex target = VertexPower(w);
     Complex zeta = target / fVertexScale;
-    // The fixed point's steps stop at the face map's rounding, under 1e-15 of zeta's unit
-    // (half the colatitude), whatever the longitude's share of it.
+    // The steps stop at the face map's rounding; zeta within 1e-14 (some 2e-14 rad on the
+    // sphere, whatever the longitude's share of it) is the answer.
     double miss = INFINITY;
     for (int step = 0; step < 6 && miss > 1e-17; ++step) {
       const Complex h = VertexPower(OctantFace(2 * std::atan(Abs(zeta)), fVertexTurn * std::atan2(zeta.im, zeta.re)));

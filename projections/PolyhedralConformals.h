@@ -332,7 +332,7 @@ class CahillConcialdi : public Projection {
   VRM_CLOSED_FORM_INVERSE(CahillConcialdi)
 
  private:
-  // A northern piece's placement inverted: the face point is origin + x ex + y ey's solution.
+  // A northern piece's placement: the net point of its face point (x, y) is origin + x ex + y ey.
   struct NorthPiece {
     unsigned piece;
     double centre;  // the octant's central longitude, 25 degrees east of the map's
