@@ -1474,7 +1474,25 @@ SphericalCycle MillerOblated::InverseStart(const Vector2& p) const {
     z -= s;
     if (AbsSq(s) <= 1e-32 * (1 + AbsSq(z))) break;
   }
-  // The unit vector of the stereographic point, k = 2 / (1 - r.y), then back through the rotation.
+  if (!std::isfinite(z.re) || !std::isfinite(z.im)) return SphericalCycle();
+  const SphericalCycle s = MillerPoint(z);
+  if (fC == 0 || InDomainImpl(s)) return s;
+  // Beyond the cubic's critical points (the far east) Newton can reach a root outside the domain;
+  // the other two solve z'^2 + z z' + z^2 + 1 / C = 0, polished by Newton.
+  const Complex r = Sqrt(-3.0 * (z * z) - 4 / fC);
+  for (Complex o : {(r - z) / 2, (-z - r) / 2}) {
+    for (int step = 0; step < 3; ++step) {
+      const Complex o2 = o * o;
+      o -= (o + fC * (o2 * o) - t) / (1 + 3 * fC * o2);
+    }
+    const SphericalCycle q = MillerPoint(o);
+    if (InDomainImpl(q)) return q;
+  }
+  return s;
+}
+
+// The stereographic point's unit vector, k = 2 / (1 - r.y), back through the rotation.
+SphericalCycle MillerOblated::MillerPoint(const Complex& z) const {
   const double q = AbsSq(z) / 4, a = 1 / (1 + q);
   const Vector3 r(z.re * a, (q - 1) * a, z.im * a);
   const Matrix33& m = fRotation->Matrix();

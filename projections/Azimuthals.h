@@ -729,6 +729,9 @@ class MillerOblated : public Projection {
   bool InDomainImpl(const SphericalCycle& p) const override;
 
  private:
+  // The sphere's point of the stereographic plane's point z (NaN where it has none).
+  SphericalCycle MillerPoint(const Complex& z) const;
+
   std::shared_ptr<const CoordinateRotation> fRotation;
   double fC = vrm::Nan, fF = vrm::Nan;
 };

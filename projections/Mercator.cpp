@@ -890,7 +890,9 @@ Vector2 Wallis1TransverseMercator::FImpl(const SphericalCycle& p) const {
   (void)err;
   const Complex Pp = P * fModuli.kp;
   const Complex tau = AbsSq(Pp) > AbsSq(Q) ? Atan(Q / Pp) : Complex(kPi / 2, 0) - Atan(Pp / Q);
-  double x = f.back ? (tau.re > 0 ? tau.re - kPi : tau.re + kPi) : -tau.re;
+  // The folded point's tau.re is never negative: a negative one is rounding within some 1e-14 of
+  // the equator behind, whose image is the near edge x = -pi, not the far one.
+  double x = f.back ? std::max(tau.re, 0.0) - kPi : -tau.re;
   if (p.phi < 0) x = -x;
   return FiniteOrNan(x, f.lambda >= 0 ? -tau.im : tau.im);
 }

@@ -634,9 +634,74 @@ CahillConcialdi::Location CahillConcialdi::Locate(const Spherical& p) {
   return {piece, r.point};
 }
 
+namespace {
+
+// The face point of the octant at colatitude t and longitude beta east of its centre.
+Vector2 OctantFace(double t, double beta) {
+  return ProjectOctaNormalizedFace(GetCoordinateRotationOcto()(SphericalCycle(vrm::piHalf - t, beta, 0, 0)));
+}
+
+// About the pole vertex (0, Z) of the face, D = i (w - (0, Z)) has the central meridian on the
+// positive axis and the edges at +-30 degrees; D^(3/2) is analytic in the pole's stereographic
+// coordinate zeta, odd and fourfold symmetric: scale zeta (1 + a zeta^4 + ...).
+Complex VertexPower(const Vector2& w) {
+  const Complex D(CC().sOctaZ1 - w.y, w.x);
+  return D * Sqrt(D);
+}
+
+}  // namespace
+
 void CahillConcialdi::Initialize() {
   fScale = NetScale(kOcta);
+  const unsigned pieces[5] = {0, 1, 4, 5, 10};
+  const double centres[5] = {poly::FortyFive(), poly::OneThirtyFive(), -poly::FortyFive(), -poly::OneThirtyFive(),
+                             -poly::OneThirtyFive()};
+  for (int i = 0; i < 5; ++i) {
+    auto place = [&](const Vector2& w) { return PlaceConcialdiPlanarFace(pieces[i], w) * CC().ccw5 * fScale; };
+    const Vector2 o = place(Vector2(0, 0));
+    fNorth[i] = {pieces[i], centres[i], o, place(Vector2(1, 0)) - o, place(Vector2(0, 1)) - o};
+  }
+  constexpr double t = 1e-3;
+  fVertexScale = VertexPower(OctantFace(t, 0)).re / std::tan(t / 2);
+  fVertexTurn = VertexPower(OctantFace(t, 0.1)).im > 0 ? 1 : -1;
+  fVertexRadius = FImpl(SphericalCycle(vrm::piHalf - vrm::toRadians, 0, 0, 0)).Length();
   SetBoundariesImpl();
+}
+
+// zeta from D^(3/2) by the fixed point zeta += (target - D(zeta)^(3/2)) / scale, whose error
+// shrinks by some 4 |zeta|^4 a step; then the piece's side of the cut at -170 degrees.
+SphericalCycle CahillConcialdi::InverseStart(const Vector2& p) const {
+  const Constants& c = CC();
+  if (!(p.LengthSquared() < fVertexRadius * fVertexRadius) || (p.x == 0 && p.y == 0)) return SphericalCycle();
+  for (const NorthPiece& n : fNorth) {
+    const Vector2 q = p - n.origin;
+    const double det = Cross(n.ex, n.ey);
+    const Vector2 w(Cross(q, n.ey) / det, Cross(n.ex, q) / det);
+    const Complex D(c.sOctaZ1 - w.y, w.x);
+    if (!(D.re > 0) || std::fabs(D.im) > D.re * std::tan(poly::Thirty() + 1e-9)) continue;
+    const Complex target = VertexPower(w);
+    Complex zeta = target / fVertexScale;
+    // The steps stop at the face map's rounding; zeta within 1e-14 (some 2e-14 rad on the
+    // sphere, whatever the longitude's share of it) is the answer.
+    double miss = INFINITY;
+    for (int step = 0; step < 6 && miss > 1e-17; ++step) {
+      const Complex h = VertexPower(OctantFace(2 * std::atan(Abs(zeta)), fVertexTurn * std::atan2(zeta.im, zeta.re)));
+      const Complex d = (target - h) / fVertexScale;
+      zeta = zeta + d;
+      miss = Abs(d);
+    }
+    if (!(miss <= 1e-14)) continue;
+    double lambda = WrapLongitude(n.centre + fVertexTurn * std::atan2(zeta.im, zeta.re) - c.twentyFive);
+    // Rounding may carry a point of the cut's edge to its other side, by longitudes that move it
+    // some 1e-13 on the sphere.
+    const double slack = std::min(1e-6, 1e-13 / Abs(zeta));
+    if (n.piece == 5 && lambda < c.minusOneSeventy && lambda > c.minusOneSeventy - slack) lambda = c.minusOneSeventy;
+    if (n.piece == 10 && lambda >= c.minusOneSeventy && lambda < c.minusOneSeventy + slack)
+      lambda = std::nextafter(c.minusOneSeventy, -vrm::pi);
+    const SphericalCycle s(vrm::piHalf - 2 * std::atan(Abs(zeta)), lambda, 0, 0);
+    if (Locate(s).piece == n.piece) return s;
+  }
+  return SphericalCycle();
 }
 
 Vector2 CahillConcialdi::FImpl(const SphericalCycle& p) const {

@@ -326,6 +326,22 @@ class CahillConcialdi : public Projection {
     Vector2 w;
   };
   static Location Locate(const Spherical& p);
+
+  // Beside the north pole (colatitude under 1 degree) the inverse of the octants' face map
+  // there; elsewhere none, and the numerical inverse answers.
+  VRM_CLOSED_FORM_INVERSE(CahillConcialdi)
+
+ private:
+  // A northern piece's placement: the net point of its face point (x, y) is origin + x ex + y ey.
+  struct NorthPiece {
+    unsigned piece;
+    double centre;  // the octant's central longitude, 25 degrees east of the map's
+    Vector2 origin, ex, ey;
+  };
+  NorthPiece fNorth[5];
+  double fVertexRadius = vrm::Nan;  // the image radius of colatitude 1 degree
+  double fVertexScale = vrm::Nan;   // the pole's local map: D^(3/2) = scale zeta (1 + O(zeta^4))
+  double fVertexTurn = vrm::Nan;    // +-1: the sense of the longitude in the face
 };
 
 class CahillConcialdiDescriptor : public polyconformals::FamilyDescriptor {

@@ -302,7 +302,10 @@ SphericalCycle HammerRetroazimuthal::StartOn(const Vector2& p, double side) cons
   const double k = z == 0 ? 1 : sinZ / z;
   // u = cos phi0 sin lambda, v = sin phi0 cos phi - cos phi0 sin phi cos lambda, w = cos phi0 cos lambda.
   const double u = k * p.x, v = -k * p.y;
-  const double w = side * std::sqrt(std::max(0.0, (fCosPhi0 - u) * (fCosPhi0 + u)));
+  // The hemispheres fold onto each other along lambda = +-90 (w = 0), where the image moves only
+  // as w^2: a target within rounding of the fold answers the fold itself, not sqrt(ulp) off it.
+  const double w2 = (fCosPhi0 - u) * (fCosPhi0 + u);
+  const double w = w2 <= 8 * vrm::granularity * fCosPhi0 * fCosPhi0 ? side * 0.0 : side * std::sqrt(w2);
   double phi = vrm::Atan2(cosZ, v) - vrm::Atan2(w, fSinPhi0);
   if (phi > vrm::pi) phi -= vrm::twoPi;
   if (phi < -vrm::pi) phi += vrm::twoPi;

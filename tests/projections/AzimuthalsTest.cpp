@@ -1592,7 +1592,9 @@ TEST(AzimuthalsTest, MillerInvertsFromTheCubicsRoot) {
   const auto p = OnSphere<MillerOblatedDescriptor>();
   const auto start = dynamic_cast<const Projection&>(*p).NewInverseStart();
   ASSERT_TRUE(start);
-  std::vector<double> latitudes{-89.999, 89.999, 15, 14.999, 15.001}, longitudes{-135, -105, 150};
+  // The far east, beyond the cubic's critical points, where Newton from w / F can reach another root.
+  std::vector<double> latitudes{-89.999, 89.999, 15, 14.999, 15.001, 16, 40, 65},
+      longitudes{-135, -105, 150, 176, 177, 177.5, 177.999, 178};
   for (double lat = -90; lat <= 90; lat += 3) latitudes.push_back(lat);
   for (double lon = -135; lon <= 175; lon += 5) longitudes.push_back(lon);
   int mapped = 0;

@@ -1127,6 +1127,23 @@ TEST(MercatorRegistrationTest, NamesAndFilters) {
 
 }  // namespace
 
+// Beside the equator behind (|lambda| > 90 degrees, the cut) the northern hemisphere's images
+// keep x < 0 and the southern ones x > 0, even where rounding leaves the folded point's real
+// part a hair below 0 (its image went to the far edge x = +-pi); the outline's parallels there
+// depend on it.
+TEST(MercatorWholeEllipsoidTest, ComplexLatitudePlaneKeepsEachHemisphereOnItsEdge) {
+  const auto p = Named("complex latitude plane");
+  for (double lat : {1e-14, 1.4e-14, 1e-12, 1e-6})
+    for (double lon = 90.01; lon <= 180; lon += 0.01)
+      for (double sign : {1.0, -1.0})
+        for (double l : {lon, -lon}) {
+          const SphericalCycle s(sign * lat * vrm::toRadians, l * vrm::toRadians);
+          if (!p->InDomain(s)) continue;  // the discs about the singular points
+          const Vector2 v = (*p)(s);
+          ASSERT_LT(sign * v.x, 0) << sign * lat << " " << l;
+        }
+}
+
 // A pole's image on the axis (the meridians +-180 degrees put the south pole at (pi/2, +-0)),
 // where the tangent of the inverse is infinite, goes back to the pole.
 TEST(MercatorWholeEllipsoidTest, ComplexLatitudePlanePolesInvert) {

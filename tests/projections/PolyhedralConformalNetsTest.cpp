@@ -457,6 +457,27 @@ TEST(CahillConcialdiTest, Geometry) {
     EXPECT_LT(Distance(PlaceConcialdiPlanarFace(r.piece, Vector2(0, Z)), r.pole), 1e-15) << r.piece;
 }
 
+// Beside the north pole the octants' face map is singular (the 90 degrees of the octant
+// become 60), and the cut at -170 degrees opens a gap there: every point inverts from a fresh
+// object, on both edges of the cut, and the gap's points have no inverse.
+TEST(CahillConcialdiTest, InvertsBesideThePole) {
+  const auto net = Net("Cahill-Concialdi bat");
+  for (double lat : {89.999, 89.9999, 89.99999, 89.9, 89.5, 89.1})
+    for (double lon : {-170.0, -169.9999, -170.0001, -169.0, -171.0, -115.0, -25.0, 0.0, 65.0, 155.0, 155.0001, 180.0}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const auto p = net->Clone();
+      const Vector2 image = At(*p, lat, lon);
+      EXPECT_TRUE(p->InRange(image));
+      EXPECT_LT(RoundTripAngle(*p, lat, lon), 1e-12);
+    }
+  for (double lat : {89.999, 89.5}) {
+    const Vector2 a = At(*net, lat, -170), b = At(*net, lat, -170.0000001);
+    const Vector2 gap = (a + b) * (0.5 * a.Length() / ((a + b) * 0.5).Length());
+    EXPECT_FALSE(net->InRange(gap)) << lat;
+    EXPECT_TRUE(std::isnan(net->Clone()->operator()(gap).phi)) << lat;
+  }
+}
+
 // ---- the dymaxion-like net ----
 
 TEST(DymaxionConformalTest, Cut) {

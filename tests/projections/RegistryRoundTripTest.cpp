@@ -239,7 +239,7 @@ struct Exception {
 };
 const Exception kExceptions[] = {
     {"quasiazimuthal equal-area apple aspect 0 sphere", {0, 0, 0, 0, 0, kInterior, 4.9e-7},
-     "open: the south pole's own images (the outline) come back within 5e-7, where the radius is flat in the latitude"},
+     "kept: at the south pole (the outline) the radius is flat in the latitude, and the outline's radius, a degree-10 polynomial in the polar angle, rounds to some 3e-14 of itself, so the pole's own images come back within sqrt(8 * 3e-14) = 5e-7"},
     {"masque aspect 0 sphere", {0, 64, 77, 64, 154, kInterior, 3.2e0},
      "kept: both poles go to the origin, as its formulas give; open: images beside the poles do not invert"},
     {"isoperimetric cordiform aspect 0 sphere", {0, 0, 48, 0, 0, 1.1e-2, 2.7e-5},
@@ -250,24 +250,16 @@ const Exception kExceptions[] = {
      "kept: a coarser grid, its forward runs an inverse", 3},
     {"Gauss-Schreiber aspect 0 WGS 84", {2, 8, 0, 8, 8, kInterior, kBorder},
      "kept: the domain is the whole globe, but the inverse and the outline stop at |y| = 3.1313 (85 degrees from the singular points (0, +-90)), whose images are at infinity"},
-    {"complex latitude plane aspect 0 WGS 84", {0, 0, 0, 0, 4, kInterior, kBorder},
-     "open: the images of (+-21, +-145) lie outside the outline"},
     {"Mercator aspect 1 WGS 84", {154, 0, 0, 0, 0, kInterior, kBorder},
      "kept: a pole's image is at infinity"},
     {"Denoyer semi-elliptical aspect 0 sphere", {0, 0, 18, 0, 0, kInterior, 1.1e-5},
      "kept: above 88.485 degrees the parallels fold beside the central meridian (the cosine's argument in x = lambda cos(...) passes pi/2), so two longitudes share an image"},
-    {"Cahill-Concialdi bat aspect 0 sphere", {0, 1, 0, 1, 0, kInterior, kBorder},
-     "open: (89.999, -170) does not invert"},
     {"Putniṇš P6´ aspect 0 sphere", {0, 0, 154, 0, 0, kInterior, 1.8e-5},
      "kept: the parallels above 89.926 degrees collapse onto the pole line (5.61125 lies above f(sqrt 3)), so 89.999 comes back at the pole"},
     {"Tobler-Mercator aspect 0 sphere", {154, 0, 0, 0, 0, kInterior, kBorder},
      "kept: a pole's image is at infinity"},
     {"Littrow aspect 0 sphere", {0, 0, 124, 0, 0, 3.1e0, 3.2e0},
      "kept: two-to-one on the meridians +-90 degrees, as its formulas give"},
-    {"Hammer retroazimuthal back hemisphere aspect 0 sphere", {0, 0, 0, 0, 0, 3.5e-8, kBorder},
-     "open: the interior is short of 1e-9"},
-    {"Hammer retroazimuthal front hemisphere aspect 0 sphere", {0, 0, 0, 0, 0, 3.5e-8, kBorder},
-     "open: the interior is short of 1e-9"},
 };
 
 const Exception* ExceptionOf(const std::string& row) {

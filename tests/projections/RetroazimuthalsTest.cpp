@@ -326,6 +326,26 @@ TEST(RetroazimuthalsTest, HammerInvertsBesideThePoles) {
   }
 }
 
+// The hemispheres fold onto each other along the meridians +-90 degrees, where the image moves
+// only as the square of the distance from them: their points come back exactly, not sqrt(ulp)
+// (some 3e-8) off; points a distance d beside them come back within rounding's share, ulp / d.
+TEST(RetroazimuthalsTest, HammerInvertsOnTheFold) {
+  for (double phi0 : {45.0, -30.0, 10.0}) {
+    const auto back = Make(kBack, phi0), front = Make(kFront, phi0);
+    for (double lat = -87; lat <= 87; lat += 3)
+      for (double lon : {-90.0, 90.0}) {
+        SCOPED_TRACE(testing::Message() << phi0 << " " << lat << " " << lon);
+        EXPECT_LE(RoundTripAngle(*front, lat, lon), 1e-12);
+        EXPECT_LE(RoundTripAngle(*back, lat, lon), 1e-12);
+        for (double d : {1e-4, 1e-3}) {
+          const double bound = 4e-15 / (d * kDeg);
+          EXPECT_LE(RoundTripAngle(*front, lat, lon * (1 - d / 90)), bound) << d;
+          EXPECT_LE(RoundTripAngle(*back, lat, lon * (1 + d / 90)), bound) << d;
+        }
+      }
+  }
+}
+
 // The target's antipode, in the back hemisphere's domain, is drawn where its seam meridian meets
 // the rim, from either side of the cut; the rim inverts to it and a little beyond it to nothing.
 TEST(RetroazimuthalsTest, HammerBackHemisphereAntipode) {
