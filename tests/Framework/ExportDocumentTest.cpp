@@ -9,11 +9,13 @@
 // libjpeg needs FILE declared first.
 #include <jpeglib.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreUI/HeadlessFixture.h"
@@ -25,6 +27,7 @@
 #include "Preferences.h"
 #include "SettingsFiles.h"
 #include "ShellCommand.h"
+#include "ThreadStuff.h"
 #include "TiledImageFixtures.h"
 #include "TiledImageUtils.h"
 #include "VrmDocument.h"
@@ -430,6 +433,19 @@ class ExportCommand : public HeadlessUI {
 
 using Step = Platform::DialogStep;
 
+// An image whose tiles are handed out once the reading thread is cancelled, or after ten seconds.
+class ImageHeldUntilCancelled : public TiledImageFixtures::MemoryImage {
+ public:
+  using MemoryImage::MemoryImage;
+  using MemoryImage::LockTileImpl;
+  void* LockTileImpl(unsigned index) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!read_cancel_flag(get_current_thread_cancel_flag_address()) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return MemoryImage::LockTileImpl(index);
+  }
+};
+
 }  // namespace
 
 TEST_F(ExportCommand, OptionsChooseWriterAndLayout) {
@@ -479,11 +495,13 @@ TEST_F(ExportCommand, CancelOrFailureLeavesTheTargetAlone) {
   File::WriteFromString(UTF8String(target.string()), "old");
   // Cancel in the options dialog.
   EXPECT_FALSE(Export("out.tif", {Step::Cancel()}));
-  // Cancel in the progress window: the export of a large page takes a while.
-  fItem->fImage = nullptr;
+  // Cancel in the progress window: the part's image holds the export until it is cancelled, so
+  // the window opens however fast the machine.
+  fItem->fImage = std::make_shared<ImageHeldUntilCancelled>(8, 4, 8, 4);
   InTransaction(fModel, [&] { QueryInterface<IVrmDocument>(fModel->GetRootObject())->SetSize(Vector2(8000, 8000)); });
   Platform::QueueProgressCancel(1);
   EXPECT_FALSE(Export("out.tif", {Step::Choose(UTF8String("Compression"), UTF8String("LZW")), Step::Okay()}));
+  fItem->fImage = nullptr;
   // A failing export: over the TIFF limit.
   EXPECT_FALSE(Export("out.tif", {Step::Choose(UTF8String("Resolution"), UTF8String("pixels/point")),
                                   Step::Type(UTF8String("Resolution"), UTF8String("11")), Step::Okay()}));
