@@ -208,21 +208,27 @@ void Whole(benchmark::State& state) {
   }
 }
 
+// The surface and its matrix, as our drawing maps the anchor rectangle.
+cairo_t* NewCairo(const Scene& in, cairo_surface_t*& surface) {
+  const Vector2 a = in.vector->GetOrigin(), b = in.vector->GetOpposite();
+  const double sx = in.width / (b.x - a.x), sy = in.height / (b.y - a.y);
+  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(in.width), int(in.height));
+  cairo_t* cr = cairo_create(surface);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, sx, 0, 0, sy, -a.x * sx, -a.y * sy);
+  cairo_set_matrix(cr, &m);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, static_cast<double>(1.2f));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  return cr;
+}
+
 void Cairo(benchmark::State& state) {
   if (!Usable(state)) return;
   Scene& in = In();
-  // The anchor rectangle onto the surface, as our drawing maps it.
-  const Vector2 a = in.vector->GetOrigin(), b = in.vector->GetOpposite();
-  const double sx = in.width / (b.x - a.x), sy = in.height / (b.y - a.y);
   for (auto _ : state) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(in.width), int(in.height));
-    cairo_t* cr = cairo_create(surface);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, sx, 0, 0, sy, -a.x * sx, -a.y * sy);
-    cairo_set_matrix(cr, &m);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, static_cast<double>(1.2f));
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_surface_t* surface;
+    cairo_t* cr = NewCairo(in, surface);
     std::vector<double> groups;
     for (const Call& c : in.calls) {
       switch (c.kind) {
@@ -259,21 +265,6 @@ void Cairo(benchmark::State& state) {
       break;
     }
   }
-}
-
-// The surface and its matrix, as our drawing maps the anchor rectangle.
-cairo_t* NewCairo(const Scene& in, cairo_surface_t*& surface) {
-  const Vector2 a = in.vector->GetOrigin(), b = in.vector->GetOpposite();
-  const double sx = in.width / (b.x - a.x), sy = in.height / (b.y - a.y);
-  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(in.width), int(in.height));
-  cairo_t* cr = cairo_create(surface);
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, sx, 0, 0, sy, -a.x * sx, -a.y * sy);
-  cairo_set_matrix(cr, &m);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr, static_cast<double>(1.2f));
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  return cr;
 }
 
 // A style's colour and width on cairo; false where it draws nothing.
