@@ -1124,7 +1124,7 @@ TEST(ConformalsTest, MasquePointsOutlineAndBase) {
 }
 
 // Beside both poles the images crowd toward the origin (as 1 / ln of the colatitude), where
-// the numerical inverse found no step. Every point comes back within 1e-12 on a fresh object and
+// the numerical inverse alone did not converge. Every point comes back within 1e-12 on a fresh object and
 // on one that has inverted the others, and the start alone already does; the origin, the image of
 // both poles, answers a pole; beyond the edge meridians nothing.
 TEST(ConformalsTest, MasqueInvertsBesideThePoles) {
