@@ -1134,6 +1134,26 @@ Vector2 MasqueEquatorial::FImpl(const SphericalCycle& p) const {
   return (*fBaseProjection)((*fRotation)(q));
 }
 
+// The turn carries the unturned point (x, y, z) to (x, z, -y), so the auxiliary sphere's
+// stereographic point (lambda, a) = 2 (x, y) / (1 + z) is 2 (w_x, -w_z) / (1 + w_y) of the turned
+// point w; 1 + w_y = 1 - cos phi cos lambda is taken in half angles, which keeps it exact beside the
+// origin, where both poles' neighbours lie.
+SphericalCycle MasqueEquatorial::InverseStart(const Vector2& p) const {
+  const SphericalCycle q = (*fBaseProjection)(p);
+  if (std::isnan(q.phi) || std::isnan(q.lambda)) return SphericalCycle();
+  double sp, cp, sl, cl, s, c, S, C;
+  vrm::SinCos(q.phi / 2, &sp, &cp);
+  vrm::SinCos(q.lambda / 2, &sl, &cl);
+  vrm::SinCos(q.phi, &S, &C);
+  vrm::SinCos(q.lambda, &s, &c);
+  const double d = 2 * (sp * sp * cl * cl + sl * sl * cp * cp);
+  if (!(d > 0)) return SphericalCycle();
+  const double lambda = 2 * C * s / d, a = -2 * S / d;
+  // Rounding beside the poles leaves some 1e-14 of lambda beyond an edge meridian.
+  if (!(std::fabs(lambda) <= vrm::pi + 1e-9)) return SphericalCycle();
+  return SphericalCycle(vrm::Atan(std::sinh(a)), std::clamp(lambda, -vrm::pi, vrm::pi), 0, 0);
+}
+
 void MasqueEquatorial::SetBoundariesImpl() {
   using namespace BoundingPlaneCurves;
   const double e = 0x1p-43, L = 1.3018362409257593, pi = vrm::pi, n = vrm::piHalf - e, s = -vrm::piHalf + e;

@@ -562,7 +562,9 @@ class MasqueEquatorial : public Projection {
 
   const std::shared_ptr<IProjection>& BaseProjection() const { return fBaseProjection; }
 
- protected:
+  // The base's inverse, the turn undone and the auxiliary sphere's stereographic point read back
+  // as the Mercator point; none at the origin (both poles) or beyond the edge meridians.
+  VRM_EXACT_START_INVERSE(MasqueEquatorial)
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
   bool InDomainImpl(const SphericalCycle& p) const override { return InStandardGeographicRange(p); }

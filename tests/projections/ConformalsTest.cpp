@@ -1123,6 +1123,40 @@ TEST(ConformalsTest, MasquePointsOutlineAndBase) {
   EXPECT_EQ(cloneBase->GetDatum(), own->GetDatum());
 }
 
+// Beside both poles the images crowd toward the origin (as 1 / ln of the colatitude), where
+// the numerical inverse alone did not converge. Every point comes back within 1e-12 on a fresh object and
+// on one that has inverted the others, and the start alone already does; the origin, the image of
+// both poles, answers a pole; beyond the edge meridians nothing.
+TEST(ConformalsTest, MasqueInvertsBesideThePoles) {
+  const auto shared = OnSphere<MasqueDescriptor>();
+  const auto& start = As<MasqueEquatorial>(shared);
+  for (double lat : {89.999, 89.99999, 89.9, 87.0, 60.0, 0.001, -0.001, -60.0, -87.0, -89.9, -89.999, -89.99999})
+    for (double lon : {-180.0, -179.999, -150.0, -110.0, -60.0, -0.001, 0.001, 45.0, 110.0, 175.0, 179.999, 180.0}) {
+      SCOPED_TRACE(testing::Message() << lat << " " << lon);
+      const SphericalCycle s(lat * kDeg, lon * kDeg);
+      const Vector2 image = (*shared)(s);
+      const auto fresh = OnSphere<MasqueDescriptor>();
+      EXPECT_TRUE(fresh->InRange(image));
+      EXPECT_LE(RoundTripAngle(*fresh, lat, lon), 1e-12);
+      EXPECT_LE(RoundTripAngle(*shared, lat, lon), 1e-12);
+      EXPECT_LE(GreatCircleAngle(start.InverseStart(image), s), 1e-12);
+    }
+  EXPECT_EQ(std::fabs((*OnSphere<MasqueDescriptor>())(Vector2(0, 0)).phi), vrm::piHalf);
+  // The Mercator point (l, 0) is the base's (0, pi - 2 atan(l / 2)): inside the edge it inverts,
+  // beyond it (l = 3.2, 4) it has no location.
+  const auto& base = *start.BaseProjection();
+  for (double l : {3.14, -3.14, 3.2, -3.2, 4.0}) {
+    const Vector2 target = base(SphericalCycle(0, std::copysign(vrm::pi - 2 * std::atan(std::fabs(l) / 2), l)));
+    const SphericalCycle back = (*OnSphere<MasqueDescriptor>())(target);
+    if (std::fabs(l) < vrm::pi) {
+      EXPECT_NEAR(back.phi, 0, 1e-12) << l;
+      EXPECT_NEAR(back.lambda, l, 1e-12) << l;
+    } else {
+      EXPECT_TRUE(NoLocationAt(back)) << l;
+    }
+  }
+}
+
 // ---- Eisenlohr ----
 
 constexpr double kEisenlohrEdge = 6.211237930999467, kEisenlohrPole = 2.5015823309493244;

@@ -240,8 +240,8 @@ struct Exception {
 const Exception kExceptions[] = {
     {"quasiazimuthal equal-area apple aspect 0 sphere", {0, 0, 0, 0, 0, kInterior, 4.9e-7},
      "kept: at the south pole (the outline) the radius is flat in the latitude, and the outline's radius, a degree-10 polynomial in the polar angle, rounds to some 3e-14 of itself, so the pole's own images come back within sqrt(8 * 3e-14) = 5e-7"},
-    {"masque aspect 0 sphere", {0, 64, 77, 64, 154, kInterior, 3.2e0},
-     "kept: both poles go to the origin, as its formulas give; open: images beside the poles do not invert"},
+    {"masque aspect 0 sphere", {0, 0, 77, 0, 154, kInterior, 3.2e0},
+     "kept: both poles go to the origin, as its formulas give, and the origin answers the north pole, so the south pole's 77 points come back pi off; the outline runs 2^-43 inside the poles, where its parallels stay 0.13 from the origin, so the poles' 154 images lie outside it; off the poles the round trip is within 4e-15"},
     {"isoperimetric cordiform aspect 0 sphere", {0, 0, 48, 0, 0, 1.1e-2, 2.7e-5},
      "kept: the grid's nodes keep their orientation, but on the equator at |lambda| 120 to 129 degrees its cells are all but flat (1.4 degrees between parallel and meridian) and the degree-4 interpolation through them folds, so two points share an image"},
     {"isoperimetric pseudoazimuthal aspect 0 sphere", {0, 0, 0, 0, 0, 2.2e-8, kBorder},
