@@ -13,6 +13,7 @@
 #include "GeographicRange.h"
 #include "IPlanePath.h"
 #include "Interruption.h"
+#include "NumericalInverse.h"
 #include "NumericalMethods.h"
 #include "ParametricCurve.h"
 #include "ProjectionFactory.h"
@@ -344,6 +345,88 @@ Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
   if (p.lambda < 0) x = -x;
   if (p.phi < 0) y = -y;
   return Vector2(x, y);
+}
+
+namespace {
+
+// The folded sheet lies within these bounds of the first quadrant (radians): north of the
+// equator below 0.5 degrees (at most about 0.25), between the longitudes 118 and 131 degrees.
+constexpr double kFoldTop = 0.5 * vrm::toRadians;
+constexpr double kFoldWest = 118 * vrm::toRadians, kFoldEast = 131 * vrm::toRadians;
+// Its images lie within this box of the first quadrant.
+constexpr double kFoldImageLeft = 1.27, kFoldImageRight = 1.30, kFoldImageBottom = 1.32, kFoldImageTop = 1.54;
+constexpr double kDifferenceStep = 1e-7;
+// The search keeps below this latitude, where the sheet north of the fold has no other fold.
+constexpr double kSearchTop = 2 * vrm::toRadians;
+
+}  // namespace
+
+double IsoperimetricEquatorial::QuadrantJacobian(double phi, double lambda, const Vector2& f0) const {
+  const Vector2 a = FImpl(SphericalCycle(phi + kDifferenceStep, lambda));
+  const Vector2 b = FImpl(SphericalCycle(phi, lambda + kDifferenceStep));
+  return ((b.x - f0.x) * (a.y - f0.y) - (a.x - f0.x) * (b.y - f0.y)) / (kDifferenceStep * kDifferenceStep);
+}
+
+bool IsoperimetricEquatorial::CentreSheetPreimage(const Vector2& target, SphericalCycle& out) const {
+  // The starts: the lattice points of the sheet north of the fold, nearest image first.
+  struct Start {
+    double distance, phi, lambda;
+  };
+  std::vector<Start> starts;
+  for (double lat : {0.3, 0.4, 0.5})
+    for (double lon = 118; lon <= 131; lon += 0.5) {
+      const double phi = lat * vrm::toRadians, lambda = lon * vrm::toRadians;
+      starts.push_back({(FImpl(SphericalCycle(phi, lambda)) - target).Length(), phi, lambda});
+    }
+  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.distance < b.distance; });
+  const double h = kDifferenceStep;
+  for (size_t k = 0; k < 4; ++k) {
+    double phi = starts[k].phi, lambda = starts[k].lambda;
+    Vector2 f = FImpl(SphericalCycle(phi, lambda));
+    double error = (target - f).Length();
+    for (int step = 0; step < 60 && !ExactImage(f, target); ++step) {
+      const Vector2 a = FImpl(SphericalCycle(phi + h, lambda)), b = FImpl(SphericalCycle(phi, lambda + h));
+      const double xPhi = (a.x - f.x) / h, yPhi = (a.y - f.y) / h, xLambda = (b.x - f.x) / h, yLambda = (b.y - f.y) / h;
+      const double det = xPhi * yLambda - xLambda * yPhi;
+      if (!(det < 0)) break;  // the Jacobian d(x, y) / d(lambda, phi) is -det
+      const Vector2 e = target - f;
+      const double dPhi = (e.x * yLambda - xLambda * e.y) / det, dLambda = (xPhi * e.y - yPhi * e.x) / det;
+      // Halve the step until it gains and stays on the sheet.
+      bool moved = false;
+      for (double s = 1; s > 1e-4 && !moved; s *= 0.5) {
+        const double np = phi + s * dPhi, nl = lambda + s * dLambda;
+        if (!(np >= 0 && np <= kSearchTop && nl >= kFoldWest && nl <= kFoldEast)) continue;
+        const Vector2 nf = FImpl(SphericalCycle(np, nl));
+        const double ne = (target - nf).Length();
+        if (!(ne < error) || !(QuadrantJacobian(np, nl, nf) > 0)) continue;
+        phi = np, lambda = nl, f = nf, error = ne;
+        moved = true;
+      }
+      if (!moved) break;
+    }
+    if (WithinInverseBound(f, target)) {
+      out = SphericalCycle(phi, lambda, 0, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+SphericalCycle IsoperimetricEquatorial::FImpl(const Vector2& p) const {
+  const SphericalCycle r = Projection::FImpl(p);
+  const Vector2 quadrant(std::fabs(p.x), std::fabs(p.y));
+  if (std::isnan(r.phi) || std::isnan(r.lambda)) {
+    if (!(quadrant.x >= kFoldImageLeft && quadrant.x <= kFoldImageRight && quadrant.y >= kFoldImageBottom &&
+          quadrant.y <= kFoldImageTop))
+      return r;
+  } else {
+    const double phi = std::fabs(r.phi), lambda = std::fabs(r.lambda);
+    if (!(phi < kFoldTop && lambda > kFoldWest && lambda < kFoldEast)) return r;
+    if (QuadrantJacobian(phi, lambda, FImpl(SphericalCycle(phi, lambda))) > 0) return r;
+  }
+  SphericalCycle s;
+  if (!CentreSheetPreimage(quadrant, s)) return r;
+  return SphericalCycle(std::copysign(s.phi, p.y), std::copysign(s.lambda, p.x), 0, 0);
 }
 
 void IsoperimetricEquatorial::SetBoundariesImpl() {
