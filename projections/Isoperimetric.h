@@ -19,8 +19,9 @@ const ProjectionDescriptorMakers& IsoperimetricMakers();
 // segment as long as its arc; laid out for one quarter of the world and mirrored
 // into the others. The forward transformation interpolates in that grid (degree
 // 4 in each direction). Inverted numerically; beside the equator at |lambda| of
-// about 119.5 to 129 degrees the interpolation folds, and there the inverse answers
-// the preimage on the centre's sheet (positive Jacobian), found from fixed starts.
+// about 119.5 to 129 degrees and east of about 147 degrees the interpolation folds,
+// and there the inverse answers the preimage on the centre's sheet (positive
+// Jacobian), found from fixed starts.
 
 class IsoperimetricEquatorial : public Projection {
  public:
@@ -49,7 +50,7 @@ class IsoperimetricEquatorial : public Projection {
 
  private:
   // The Jacobian determinant d(x, y) / d(lambda, phi) at a point of the first quadrant (phi and
-  // lambda >= 0) whose image is f0, by forward differences: positive on the centre's sheet.
+  // lambda >= 0) whose image is f0, by one-sided differences: positive on the centre's sheet.
   double QuadrantJacobian(double phi, double lambda, const Vector2& f0) const;
   // The preimage of a first-quadrant target on the centre's sheet beside the fold, by a Newton
   // iteration from fixed starts north of the fold that keeps to that sheet; false where none meets it.

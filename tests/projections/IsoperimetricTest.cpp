@@ -206,10 +206,10 @@ namespace {
 // The Jacobian determinant d(x, y) / d(lambda, phi) at a point, in the first quadrant's frame (the
 // other quadrants are mirror images): positive on the centre's sheet.
 double QuadrantJacobian(const IProjection& p, const SphericalCycle& s) {
-  const double phi = std::fabs(s.phi), lambda = std::fabs(s.lambda), h = 1e-7;
+  const double phi = std::fabs(s.phi), lambda = std::fabs(s.lambda), h = 1e-7, k = lambda + h > kPi ? -h : h;
   const Vector2 f = p(SphericalCycle(phi, lambda)), a = p(SphericalCycle(phi + h, lambda)),
-                b = p(SphericalCycle(phi, lambda + h));
-  return ((b.x - f.x) * (a.y - f.y) - (a.x - f.x) * (b.y - f.y)) / (h * h);
+                b = p(SphericalCycle(phi, lambda + k));
+  return ((b.x - f.x) * (a.y - f.y) - (a.x - f.x) * (b.y - f.y)) / (h * k);
 }
 
 // The cordiform with its numerical inverse as it is without the fold's branch, and optionally a
@@ -229,14 +229,19 @@ struct Unmended : IsoperimetricEquatorial {
 // Points of the folded sheet beside the equator, in all four quadrants.
 std::vector<SphericalCycle> FoldedPoints(const IProjection& p) {
   std::vector<SphericalCycle> points;
+  const auto add = [&](double lat, double lon) {
+    for (double sp : {1.0, -1.0})
+      for (double sl : {1.0, -1.0}) {
+        if (lat == 0 && sp < 0) continue;  // -0 maps as the northern equator
+        const SphericalCycle s(sp * lat * kDeg, sl * lon * kDeg);
+        if (QuadrantJacobian(p, s) < 0) points.push_back(s);
+      }
+  };
+  // The fold at 119.5 to 129 degrees, up to 0.25 degrees north, and the thin one east of 147 degrees.
   for (double lat = 0; lat <= 0.3; lat += 0.02)
-    for (double lon = 119; lon <= 130; lon += 0.25)
-      for (double sp : {1.0, -1.0})
-        for (double sl : {1.0, -1.0}) {
-          if (lat == 0 && sp < 0) continue;  // -0 maps as the northern equator
-          const SphericalCycle s(sp * lat * kDeg, sl * lon * kDeg);
-          if (QuadrantJacobian(p, s) < 0) points.push_back(s);
-        }
+    for (double lon = 119; lon <= 130; lon += 0.25) add(lat, lon);
+  for (double lat : {0.0, 0.001, 0.003, 0.006})
+    for (double lon = 146; lon <= 179.5; lon += 0.5) add(lat, lon);
   return points;
 }
 
@@ -270,9 +275,9 @@ TEST(IsoperimetricTest, CordiformInverseAnswersTheCentresSheetInTheFold) {
     fresh.push_back(a);
   }
   // Another object: the targets in order, in reverse, and each after its own folded preimage's
-  // neighbour on the folded sheet has been inverted. Beside the fold the Jacobian all but vanishes,
-  // so images within rounding of a target span up to some 5e-10 rad there.
-  constexpr double kAgree = 1e-9;
+  // neighbour on the folded sheet has been inverted. Beside the folds the Jacobian all but vanishes
+  // (some 6e-6 at the thin one), so images within rounding of a target span up to some 1e-8 rad.
+  constexpr double kAgree = 2e-8;
   for (size_t k = 0; k < folded.size(); k += 13)
     EXPECT_LE(GreatCircleAngle((*Cordiform())((*p)(folded[k])), fresh[k]), kAgree) << k;
   const auto shared = Cordiform();
@@ -308,10 +313,12 @@ TEST(IsoperimetricTest, CordiformInverseOffTheFoldKeepsItsBits) {
   for (double lat = -90; lat <= 90; lat += 3)
     for (double lon = -180; lon <= 180; lon += 5) points.emplace_back(lat * kDeg, lon * kDeg);
   for (double lat = -1; lat <= 1; lat += 0.05)
-    for (double lon = 110; lon <= 140; lon += 0.5) {
+    for (double lon = 110; lon <= 180; lon += 0.5) {
       points.emplace_back(lat * kDeg, lon * kDeg);
       points.emplace_back(lat * kDeg, -lon * kDeg);
     }
+  for (double lat : {-0.02, -0.005, -0.001, 0.001, 0.005, 0.02})
+    for (double lon = 140; lon <= 180; lon += 0.5) points.emplace_back(lat * kDeg, lon * kDeg);
   for (const SphericalCycle& s : points) {
     const Vector2 t = (*p)(s);
     const SphericalCycle ours = (*p)(t), theirs = unmended->Numerical(t);
