@@ -394,9 +394,9 @@ bool IsoperimetricEquatorial::CentreSheetPreimage(const Vector2& target, Spheric
     Vector2 f = FImpl(SphericalCycle(phi, lambda));
     double error = (target - f).Length();
     for (int step = 0; step < 60 && !ExactImage(f, target); ++step) {
-      const double k = lambda + h > vrm::pi ? -h : h;
-      const Vector2 a = FImpl(SphericalCycle(phi + h, lambda)), b = FImpl(SphericalCycle(phi, lambda + k));
-      const double xPhi = (a.x - f.x) / h, yPhi = (a.y - f.y) / h, xLambda = (b.x - f.x) / k, yLambda = (b.y - f.y) / k;
+      const double hl = lambda + h > vrm::pi ? -h : h;  // westwards at the edge meridian
+      const Vector2 a = FImpl(SphericalCycle(phi + h, lambda)), b = FImpl(SphericalCycle(phi, lambda + hl));
+      const double xPhi = (a.x - f.x) / h, yPhi = (a.y - f.y) / h, xLambda = (b.x - f.x) / hl, yLambda = (b.y - f.y) / hl;
       const double det = xPhi * yLambda - xLambda * yPhi;
       if (!(det < 0)) break;  // the Jacobian d(x, y) / d(lambda, phi) is -det
       const Vector2 e = target - f;
