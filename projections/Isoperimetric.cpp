@@ -13,6 +13,7 @@
 #include "GeographicRange.h"
 #include "IPlanePath.h"
 #include "Interruption.h"
+#include "NumericalInverse.h"
 #include "NumericalMethods.h"
 #include "ParametricCurve.h"
 #include "ProjectionFactory.h"
@@ -344,6 +345,99 @@ Vector2 IsoperimetricEquatorial::FImpl(const SphericalCycle& p) const {
   if (p.lambda < 0) x = -x;
   if (p.phi < 0) y = -y;
   return Vector2(x, y);
+}
+
+namespace {
+
+// The folded sheets lie within these bounds of the first quadrant (radians), north of the
+// equator: below 0.5 degrees (at most about 0.25) between the longitudes 118 and 131 degrees, and
+// below 0.01 degrees (at most about 0.008) east of 145 degrees.
+constexpr double kFoldTop = 0.5 * vrm::toRadians;
+constexpr double kFoldWest = 118 * vrm::toRadians, kFoldEast = 131 * vrm::toRadians;
+constexpr double kEastFoldTop = 0.01 * vrm::toRadians, kEastFoldWest = 145 * vrm::toRadians;
+bool OnAFoldsBounds(double phi, double lambda) {
+  return (phi < kFoldTop && lambda > kFoldWest && lambda < kFoldEast) || (phi < kEastFoldTop && lambda > kEastFoldWest);
+}
+// Their images lie within these boxes of the first quadrant: {left, right, bottom, top}.
+constexpr double kFoldImages[2][4] = {{1.27, 1.30, 1.32, 1.54}, {0.91, 1.23, 1.79, 2.32}};
+constexpr double kDifferenceStep = 1e-7;
+// The search keeps below this latitude, where the sheet north of the fold has no other fold.
+constexpr double kSearchTop = 2 * vrm::toRadians;
+
+}  // namespace
+
+double IsoperimetricEquatorial::QuadrantJacobian(double phi, double lambda, const Vector2& f0) const {
+  // Westwards at the edge meridian.
+  const double h = kDifferenceStep, k = lambda + h > vrm::pi ? -h : h;
+  const Vector2 a = FImpl(SphericalCycle(phi + h, lambda)), b = FImpl(SphericalCycle(phi, lambda + k));
+  return ((b.x - f0.x) * (a.y - f0.y) - (a.x - f0.x) * (b.y - f0.y)) / (h * k);
+}
+
+bool IsoperimetricEquatorial::CentreSheetPreimage(const Vector2& target, SphericalCycle& out) const {
+  // The starts: the lattice points of the sheet north of the fold, nearest image first.
+  struct Start {
+    double distance, phi, lambda;
+  };
+  std::vector<Start> starts;
+  const auto add = [&](double lat, double lon) {
+    const double phi = lat * vrm::toRadians, lambda = lon * vrm::toRadians;
+    starts.push_back({(FImpl(SphericalCycle(phi, lambda)) - target).Length(), phi, lambda});
+  };
+  for (double lat : {0.3, 0.4, 0.5})
+    for (double lon = 118; lon <= 131; lon += 0.5) add(lat, lon);
+  for (double lat : {0.01, 0.02})
+    for (double lon = 140; lon < 180; lon += 0.5) add(lat, lon);
+  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.distance < b.distance; });
+  const double h = kDifferenceStep;
+  for (size_t k = 0; k < 4; ++k) {
+    double phi = starts[k].phi, lambda = starts[k].lambda;
+    Vector2 f = FImpl(SphericalCycle(phi, lambda));
+    double error = (target - f).Length();
+    for (int step = 0; step < 60 && !ExactImage(f, target); ++step) {
+      const double hl = lambda + h > vrm::pi ? -h : h;  // westwards at the edge meridian
+      const Vector2 a = FImpl(SphericalCycle(phi + h, lambda)), b = FImpl(SphericalCycle(phi, lambda + hl));
+      const double xPhi = (a.x - f.x) / h, yPhi = (a.y - f.y) / h, xLambda = (b.x - f.x) / hl, yLambda = (b.y - f.y) / hl;
+      const double det = xPhi * yLambda - xLambda * yPhi;
+      if (!(det < 0)) break;  // the Jacobian d(x, y) / d(lambda, phi) is -det
+      const Vector2 e = target - f;
+      const double dPhi = (e.x * yLambda - xLambda * e.y) / det, dLambda = (xPhi * e.y - yPhi * e.x) / det;
+      // Halve the step until it gains and stays on the sheet.
+      bool moved = false;
+      for (double s = 1; s > 1e-4 && !moved; s *= 0.5) {
+        const double np = phi + s * dPhi, nl = lambda + s * dLambda;
+        if (!(np >= 0 && np <= kSearchTop && nl >= kFoldWest && nl <= vrm::pi)) continue;
+        const Vector2 nf = FImpl(SphericalCycle(np, nl));
+        const double ne = (target - nf).Length();
+        if (!(ne < error) || !(QuadrantJacobian(np, nl, nf) > 0)) continue;
+        phi = np, lambda = nl, f = nf, error = ne;
+        moved = true;
+      }
+      if (!moved) break;
+    }
+    if (WithinInverseBound(f, target)) {
+      out = SphericalCycle(phi, lambda, 0, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+SphericalCycle IsoperimetricEquatorial::FImpl(const Vector2& p) const {
+  const SphericalCycle r = Projection::FImpl(p);
+  const Vector2 quadrant(std::fabs(p.x), std::fabs(p.y));
+  if (std::isnan(r.phi) || std::isnan(r.lambda)) {
+    const auto inBox = [&](const double* b) {
+      return quadrant.x >= b[0] && quadrant.x <= b[1] && quadrant.y >= b[2] && quadrant.y <= b[3];
+    };
+    if (!inBox(kFoldImages[0]) && !inBox(kFoldImages[1])) return r;
+  } else {
+    const double phi = std::fabs(r.phi), lambda = std::fabs(r.lambda);
+    if (!OnAFoldsBounds(phi, lambda)) return r;
+    if (!(QuadrantJacobian(phi, lambda, FImpl(SphericalCycle(phi, lambda))) < 0)) return r;
+  }
+  SphericalCycle s;
+  if (!CentreSheetPreimage(quadrant, s)) return r;
+  return SphericalCycle(std::copysign(s.phi, p.y), std::copysign(s.lambda, p.x), 0, 0);
 }
 
 void IsoperimetricEquatorial::SetBoundariesImpl() {

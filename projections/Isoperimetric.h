@@ -18,7 +18,10 @@ const ProjectionDescriptorMakers& IsoperimetricMakers();
 // pole a point, and every 1° step along a parallel and along a meridian a straight
 // segment as long as its arc; laid out for one quarter of the world and mirrored
 // into the others. The forward transformation interpolates in that grid (degree
-// 4 in each direction). Inverted numerically.
+// 4 in each direction). Inverted numerically; beside the equator at |lambda| of
+// about 119.5 to 129 degrees and east of about 147 degrees the interpolation folds,
+// and there the inverse answers the preimage on the centre's sheet (positive
+// Jacobian), found from fixed starts.
 
 class IsoperimetricEquatorial : public Projection {
  public:
@@ -40,10 +43,19 @@ class IsoperimetricEquatorial : public Projection {
  protected:
   using Projection::FImpl;
   Vector2 FImpl(const SphericalCycle& p) const override;
+  // The numerical inverse, moved off the folded sheet beside the equator.
+  SphericalCycle FImpl(const Vector2& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
+  // The Jacobian determinant d(x, y) / d(lambda, phi) at a point of the first quadrant (phi and
+  // lambda >= 0) whose image is f0, by one-sided differences: positive on the centre's sheet.
+  double QuadrantJacobian(double phi, double lambda, const Vector2& f0) const;
+  // The preimage of a first-quadrant target on the centre's sheet beside the fold, by a Newton
+  // iteration from fixed starts north of the fold that keeps to that sheet; false where none meets it.
+  bool CentreSheetPreimage(const Vector2& target, SphericalCycle& out) const;
+
   static constexpr double fLatitudeStep = 1;   // degrees
   static constexpr double fLongitudeStep = 1;  // degrees
   static constexpr int fRows = 91;             // the latitudes 0, 1, ... 90

@@ -199,6 +199,139 @@ TEST(IsoperimetricTest, CordiformOutlineAndClones) {
   EXPECT_NE(As<IsoperimetricEquatorial>(Cordiform()).SharedGrid(), As<IsoperimetricEquatorial>(p).SharedGrid());
 }
 
+// ---- the cordiform's fold ----
+
+namespace {
+
+// The Jacobian determinant d(x, y) / d(lambda, phi) at a point, in the first quadrant's frame (the
+// other quadrants are mirror images): positive on the centre's sheet.
+double QuadrantJacobian(const IProjection& p, const SphericalCycle& s) {
+  const double phi = std::fabs(s.phi), lambda = std::fabs(s.lambda), h = 1e-7, k = lambda + h > kPi ? -h : h;
+  const Vector2 f = p(SphericalCycle(phi, lambda)), a = p(SphericalCycle(phi + h, lambda)),
+                b = p(SphericalCycle(phi, lambda + k));
+  return ((b.x - f.x) * (a.y - f.y) - (a.x - f.x) * (b.y - f.y)) / (h * k);
+}
+
+// The cordiform with its numerical inverse as it is without the fold's branch, and optionally a
+// start of that inverse: the point given, whatever the target.
+struct Unmended : IsoperimetricEquatorial {
+  struct Start : InverseTransformation {
+    SphericalCycle at;
+    SphericalCycle operator()(const Vector2&) const override { return at; }
+  };
+  explicit Unmended(const IsoperimetricEquatorial& source, std::shared_ptr<Start> start = nullptr)
+      : IsoperimetricEquatorial(source), fStart(std::move(start)) {}
+  SphericalCycle Numerical(const Vector2& v) const { return Projection::FImpl(v); }
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override { return fStart; }
+  std::shared_ptr<Start> fStart;
+};
+
+// Points of the folded sheet beside the equator, in all four quadrants.
+std::vector<SphericalCycle> FoldedPoints(const IProjection& p) {
+  std::vector<SphericalCycle> points;
+  const auto add = [&](double lat, double lon) {
+    for (double sp : {1.0, -1.0})
+      for (double sl : {1.0, -1.0}) {
+        if (lat == 0 && sp < 0) continue;  // -0 maps as the northern equator
+        const SphericalCycle s(sp * lat * kDeg, sl * lon * kDeg);
+        if (QuadrantJacobian(p, s) < 0) points.push_back(s);
+      }
+  };
+  // The fold at 119.5 to 129 degrees, up to 0.25 degrees north, and the thin one east of 147 degrees.
+  for (double lat = 0; lat <= 0.3; lat += 0.02)
+    for (double lon = 119; lon <= 130; lon += 0.25) add(lat, lon);
+  for (double lat : {0.0, 0.001, 0.003, 0.006})
+    for (double lon = 146; lon <= 179.5; lon += 0.5) add(lat, lon);
+  return points;
+}
+
+}  // namespace
+
+// Where two points share an image, the inverse answers the one on the centre's sheet, from a fresh
+// object, along a row of targets in both orders, after the folded points' own neighbours, and
+// when the numerical inverse starts on the folded preimage itself (and so answers it).
+TEST(IsoperimetricTest, CordiformInverseAnswersTheCentresSheetInTheFold) {
+  const auto p = Cordiform();
+  // The two points that share an image.
+  const SphericalCycle back = (*Cordiform())(At(*p, 0, -125));
+  EXPECT_NEAR(back.phi, 0.42242 * kDeg, 1e-5 * kDeg);
+  EXPECT_NEAR(back.lambda, -124.57753 * kDeg, 1e-5 * kDeg);
+
+  const std::vector<SphericalCycle> folded = FoldedPoints(*p);
+  ASSERT_GT(folded.size(), 300u);
+  // The answers of one object in order, each checked; a fresh object's, every 13th.
+  std::vector<SphericalCycle> fresh;
+  const auto first = Cordiform();
+  for (const SphericalCycle& s : folded) {
+    const Vector2 t = (*p)(s);
+    const SphericalCycle a = (*first)(t);
+    SCOPED_TRACE(testing::Message() << s.phi / kDeg << " " << s.lambda / kDeg);
+    ASSERT_FALSE(a.IsNan());
+    const Vector2 image = (*p)(a);
+    EXPECT_LE(std::hypot(image.x - t.x, image.y - t.y), 1e-9);
+    EXPECT_GT(QuadrantJacobian(*p, a), 0);
+    EXPECT_EQ(std::signbit(a.phi), std::signbit(s.phi));
+    EXPECT_EQ(std::signbit(a.lambda), std::signbit(s.lambda));
+    fresh.push_back(a);
+  }
+  // Another object: the targets in order, in reverse, and each after its own folded preimage's
+  // neighbour on the folded sheet has been inverted. Beside the folds the Jacobian all but vanishes
+  // (some 6e-6 at the thin one), so images within rounding of a target span up to some 1e-8 rad.
+  constexpr double kAgree = 2e-8;
+  for (size_t k = 0; k < folded.size(); k += 13)
+    EXPECT_LE(GreatCircleAngle((*Cordiform())((*p)(folded[k])), fresh[k]), kAgree) << k;
+  const auto shared = Cordiform();
+  const auto expectAsFresh = [&](size_t k) {
+    const SphericalCycle a = (*shared)((*p)(folded[k]));
+    EXPECT_LE(GreatCircleAngle(a, fresh[k]), kAgree) << folded[k].phi / kDeg << " " << folded[k].lambda / kDeg;
+  };
+  for (size_t k = 0; k < folded.size(); ++k) expectAsFresh(k);
+  for (size_t k = folded.size(); k-- > 0;) expectAsFresh(k);
+  for (size_t k = 0; k < folded.size(); ++k) {
+    (void)(*shared)((*p)(SphericalCycle(folded[k].phi, folded[k].lambda + 1e-6)));
+    expectAsFresh(k);
+  }
+  for (size_t k = 0; k < folded.size(); k += 13) {
+    const auto start = std::make_shared<Unmended::Start>();
+    start->at = folded[k];
+    const auto startedOnTheFold = std::make_shared<Unmended>(As<IsoperimetricEquatorial>(p), start);
+    const Vector2 t = (*p)(folded[k]);
+    SCOPED_TRACE(testing::Message() << folded[k].phi / kDeg << " " << folded[k].lambda / kDeg);
+    const SphericalCycle numerical = startedOnTheFold->Numerical(t);
+    ASSERT_FALSE(numerical.IsNan());
+    EXPECT_LT(QuadrantJacobian(*p, numerical), 0);
+    EXPECT_LE(GreatCircleAngle((*startedOnTheFold)(t), fresh[k]), kAgree);
+  }
+}
+
+// Elsewhere the inverse keeps the numerical inverse's bits: over a grid of the globe, dense beside
+// the fold, every answer is the unmended one's unless that lay on the folded sheet.
+TEST(IsoperimetricTest, CordiformInverseOffTheFoldKeepsItsBits) {
+  const auto p = Cordiform();
+  const auto unmended = std::make_shared<Unmended>(As<IsoperimetricEquatorial>(p));
+  std::vector<SphericalCycle> points;
+  for (double lat = -90; lat <= 90; lat += 3)
+    for (double lon = -180; lon <= 180; lon += 5) points.emplace_back(lat * kDeg, lon * kDeg);
+  for (double lat = -1; lat <= 1; lat += 0.05)
+    for (double lon = 110; lon <= 180; lon += 0.5) {
+      points.emplace_back(lat * kDeg, lon * kDeg);
+      points.emplace_back(lat * kDeg, -lon * kDeg);
+    }
+  for (double lat : {-0.02, -0.005, -0.001, 0.001, 0.005, 0.02})
+    for (double lon = 140; lon <= 180; lon += 0.5) points.emplace_back(lat * kDeg, lon * kDeg);
+  for (const SphericalCycle& s : points) {
+    const Vector2 t = (*p)(s);
+    const SphericalCycle ours = (*p)(t), theirs = unmended->Numerical(t);
+    SCOPED_TRACE(testing::Message() << s.phi / kDeg << " " << s.lambda / kDeg);
+    if (!theirs.IsNan() && QuadrantJacobian(*p, theirs) < 0 && std::fabs(theirs.phi) < 0.5 * kDeg) {
+      EXPECT_GT(QuadrantJacobian(*p, ours), 0);
+      continue;
+    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(ours.phi), std::bit_cast<uint64_t>(theirs.phi));
+    EXPECT_EQ(std::bit_cast<uint64_t>(ours.lambda), std::bit_cast<uint64_t>(theirs.lambda));
+  }
+}
+
 // ---- the pseudoazimuthal ----
 
 TEST(IsoperimetricTest, Pseudoazimuthal) {

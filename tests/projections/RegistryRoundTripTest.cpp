@@ -243,7 +243,7 @@ const Exception kExceptions[] = {
     {"masque aspect 0 sphere", {0, 0, 77, 0, 154, kInterior, 3.2e0},
      "kept: both poles go to the origin, as its formulas give, and the origin answers the north pole, so the south pole's 77 points come back pi off; the outline runs 2^-43 inside the poles, where its parallels stay 0.13 from the origin, so the poles' 154 images lie outside it; off the poles the round trip is within 4e-15"},
     {"isoperimetric cordiform aspect 0 sphere", {0, 0, 48, 0, 0, 1.1e-2, 2.7e-5},
-     "kept: the grid's nodes keep their orientation, but on the equator at |lambda| 120 to 129 degrees its cells are all but flat (1.4 degrees between parallel and meridian) and the degree-4 interpolation through them folds, so two points share an image"},
+     "kept: the grid's nodes keep their orientation, but on the equator at |lambda| 120 to 129 degrees its cells are all but flat (1.4 degrees between parallel and meridian) and the degree-4 interpolation through them folds, so two points share an image (and again, within 0.008 degrees of the equator, east of 147 degrees); there the inverse answers the one on the centre's sheet (positive Jacobian) whatever its history or start, so the folded sheets' points beside the equator come back up to 0.43 degrees north"},
     {"isoperimetric pseudoazimuthal aspect 0 sphere", {0, 0, 0, 0, 0, 2.2e-8, kBorder},
      "kept: on the equator the radius cos phi is flat in latitude, so its rounding leaves about sqrt(2 ulp) of phi"},
     {"Dietrich-Hammer homotopy aspect 0 sphere", {0, 0, 0, 0, 0, kInterior, kBorder},
