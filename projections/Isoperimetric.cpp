@@ -366,11 +366,12 @@ constexpr double kSearchTop = 2 * vrm::toRadians;
 
 }  // namespace
 
-double IsoperimetricEquatorial::QuadrantJacobian(double phi, double lambda, const Vector2& f0) const {
+IsoperimetricEquatorial::QuadrantPartials IsoperimetricEquatorial::PartialsAt(double phi, double lambda,
+                                                                              const Vector2& f0) const {
   // Westwards at the edge meridian.
   const double h = kDifferenceStep, k = lambda + h > vrm::pi ? -h : h;
   const Vector2 a = FImpl(SphericalCycle(phi + h, lambda)), b = FImpl(SphericalCycle(phi, lambda + k));
-  return ((b.x - f0.x) * (a.y - f0.y) - (a.x - f0.x) * (b.y - f0.y)) / (h * k);
+  return {(a.x - f0.x) / h, (a.y - f0.y) / h, (b.x - f0.x) / k, (b.y - f0.y) / k};
 }
 
 bool IsoperimetricEquatorial::CentreSheetPreimage(const Vector2& target, SphericalCycle& out) const {
@@ -388,19 +389,18 @@ bool IsoperimetricEquatorial::CentreSheetPreimage(const Vector2& target, Spheric
   for (double lat : {0.01, 0.02})
     for (double lon = 140; lon < 180; lon += 0.5) add(lat, lon);
   std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.distance < b.distance; });
-  const double h = kDifferenceStep;
   for (size_t k = 0; k < 4; ++k) {
     double phi = starts[k].phi, lambda = starts[k].lambda;
     Vector2 f = FImpl(SphericalCycle(phi, lambda));
     double error = (target - f).Length();
+    // The partials at the current point: those of the start, then those the accepted step's
+    // sheet check found.
+    QuadrantPartials d = PartialsAt(phi, lambda, f);
     for (int step = 0; step < 60 && !ExactImage(f, target); ++step) {
-      const double hl = lambda + h > vrm::pi ? -h : h;  // westwards at the edge meridian
-      const Vector2 a = FImpl(SphericalCycle(phi + h, lambda)), b = FImpl(SphericalCycle(phi, lambda + hl));
-      const double xPhi = (a.x - f.x) / h, yPhi = (a.y - f.y) / h, xLambda = (b.x - f.x) / hl, yLambda = (b.y - f.y) / hl;
-      const double det = xPhi * yLambda - xLambda * yPhi;
-      if (!(det < 0)) break;  // the Jacobian d(x, y) / d(lambda, phi) is -det
+      if (!(d.Jacobian() > 0)) break;
+      const double det = d.xPhi * d.yLambda - d.xLambda * d.yPhi;
       const Vector2 e = target - f;
-      const double dPhi = (e.x * yLambda - xLambda * e.y) / det, dLambda = (xPhi * e.y - yPhi * e.x) / det;
+      const double dPhi = (e.x * d.yLambda - d.xLambda * e.y) / det, dLambda = (d.xPhi * e.y - d.yPhi * e.x) / det;
       // Halve the step until it gains and stays on the sheet.
       bool moved = false;
       for (double s = 1; s > 1e-4 && !moved; s *= 0.5) {
@@ -408,8 +408,10 @@ bool IsoperimetricEquatorial::CentreSheetPreimage(const Vector2& target, Spheric
         if (!(np >= 0 && np <= kSearchTop && nl >= kFoldWest && nl <= vrm::pi)) continue;
         const Vector2 nf = FImpl(SphericalCycle(np, nl));
         const double ne = (target - nf).Length();
-        if (!(ne < error) || !(QuadrantJacobian(np, nl, nf) > 0)) continue;
-        phi = np, lambda = nl, f = nf, error = ne;
+        if (!(ne < error)) continue;
+        const QuadrantPartials nd = PartialsAt(np, nl, nf);
+        if (!(nd.Jacobian() > 0)) continue;
+        phi = np, lambda = nl, f = nf, error = ne, d = nd;
         moved = true;
       }
       if (!moved) break;
@@ -433,7 +435,7 @@ SphericalCycle IsoperimetricEquatorial::FImpl(const Vector2& p) const {
   } else {
     const double phi = std::fabs(r.phi), lambda = std::fabs(r.lambda);
     if (!OnAFoldsBounds(phi, lambda)) return r;
-    if (!(QuadrantJacobian(phi, lambda, FImpl(SphericalCycle(phi, lambda))) < 0)) return r;
+    if (!(PartialsAt(phi, lambda, FImpl(SphericalCycle(phi, lambda))).Jacobian() < 0)) return r;
   }
   SphericalCycle s;
   if (!CentreSheetPreimage(quadrant, s)) return r;

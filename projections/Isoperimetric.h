@@ -49,9 +49,14 @@ class IsoperimetricEquatorial : public Projection {
   std::shared_ptr<IProjection> CloneImpl() const override;
 
  private:
-  // The Jacobian determinant d(x, y) / d(lambda, phi) at a point of the first quadrant (phi and
-  // lambda >= 0) whose image is f0, by one-sided differences: positive on the centre's sheet.
-  double QuadrantJacobian(double phi, double lambda, const Vector2& f0) const;
+  // The first partials at a point of the first quadrant (phi and lambda >= 0) whose image is f0,
+  // by one-sided differences, and their Jacobian determinant d(x, y) / d(lambda, phi): positive
+  // on the centre's sheet.
+  struct QuadrantPartials {
+    double xPhi, yPhi, xLambda, yLambda;
+    double Jacobian() const { return xLambda * yPhi - xPhi * yLambda; }
+  };
+  QuadrantPartials PartialsAt(double phi, double lambda, const Vector2& f0) const;
   // The preimage of a first-quadrant target on the centre's sheet beside the fold, by a Newton
   // iteration from fixed starts north of the fold that keeps to that sheet; false where none meets it.
   bool CentreSheetPreimage(const Vector2& target, SphericalCycle& out) const;

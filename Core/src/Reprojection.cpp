@@ -454,18 +454,12 @@ bool ReprojectHitFilter::Distance(const Vector2& pixel, double& d) const {
     if (std::memcmp(&knownPixels[i].x, &pixel.x, sizeof(double)) == 0 &&
         std::memcmp(&knownPixels[i].y, &pixel.y, sizeof(double)) == 0)
       return UserDistance(knownValues[i], d);
-  return UserDistance((*recentPoints)(pixel, [this](const Vector2& p) {
-                        return memo->Uncached(sourcePixelToPlane->Apply(p));
-                      }),
-                      d);
+  return UserDistance((*recentPoints)(pixel, [this](const Vector2& p) { return PlanePoint(p); }), d);
 }
 
 bool ReprojectHitFilter::CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel,
                                       double& d) const {
-  const Vector2 out = (*cellPoints)(cell.first, cell.second, k, pixel, [this](const Vector2& p) {
-    return memo->Uncached(sourcePixelToPlane->Apply(p));
-  });
-  return UserDistance(out, d);
+  return UserDistance(CellPoint(cell.first, cell.second, k, pixel), d);
 }
 
 CellShapeCache::Shape ReprojectHitFilter::MakeShape(int32_t X, int32_t Y) const {
@@ -475,9 +469,7 @@ CellShapeCache::Shape ReprojectHitFilter::MakeShape(int32_t X, int32_t Y) const 
   static constexpr int kSteps[6][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}};
   for (unsigned i = 0; i < 6; ++i) {
     const int32_t x = X + kSteps[i][0], y = Y + kSteps[i][1];
-    const Vector2 out = (*cellPoints)(x, y, CellPointCache::kSamples - 1, Vector2(x, y), [this](const Vector2& p) {
-      return memo->Uncached(sourcePixelToPlane->Apply(p));
-    });
+    const Vector2 out = CellPoint(x, y, CellPointCache::kSamples - 1, Vector2(x, y));
     if (HasNan(out)) return shape;
     u[i] = outputPlaneToUser->Apply(out);
   }
@@ -536,8 +528,7 @@ bool ReprojectHitFilter::ShapedSubCellSearch(const GridLocale::Cell& cell, doubl
   for (unsigned k = 0; k < 20; ++k) {
     const double a = fractionals[k][0], b = fractionals[k][1];
     if (SurelyBeyond(*s, a, b)) continue;
-    const Vector2 out = (*cellPoints)(cell.first, cell.second, k, Vector2(cell.first + a, cell.second + b),
-                                      [this](const Vector2& p) { return memo->Uncached(sourcePixelToPlane->Apply(p)); });
+    const Vector2 out = CellPoint(cell.first, cell.second, k, Vector2(cell.first + a, cell.second + b));
     // The paired search's operations on one lane.
     const double ux = (m.a * out.x + m.c * out.y) + m.tx, uy = (m.b * out.x + m.d * out.y) + m.ty;
     const double ex = ux - centre.x, ey = uy - centre.y;
@@ -557,7 +548,7 @@ bool ReprojectHitFilter::SubCellMayHit(const GridLocale::Cell& cell, bool& mappe
   const CellPointCache::Bounds& b = cellPoints->SubCellBounds(
       cell.first, cell.second,
       [X, Y](unsigned k) { return Vector2(X + fractionals[k][0], Y + fractionals[k][1]); },
-      [this](const Vector2& p) { return memo->Uncached(sourcePixelToPlane->Apply(p)); },
+      [this](const Vector2& p) { return PlanePoint(p); },
       [this](const Vector2& out, Vector2& user) {
         if (HasNan(out)) return false;
         user = outputPlaneToUser->Apply(out);

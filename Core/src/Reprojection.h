@@ -653,6 +653,13 @@ class ReprojectHitFilter final : public GridLocale::HitFilter {
   // Points at the pixel's own offset come from the known points or the recent points;
   // a cell's own sample k (see CellPointCache) comes from the cell cache.
   bool Distance(const Vector2& pixel, double& d) const;
+  // The plane function at a source pixel point, past the memo (each point is asked once or is
+  // kept by the caller's own cache).
+  Vector2 PlanePoint(const Vector2& pixel) const { return memo->Uncached(sourcePixelToPlane->Apply(pixel)); }
+  // Sample k of cell (X, Y), at source pixel point `pixel`, through the cell point cache.
+  Vector2 CellPoint(int32_t X, int32_t Y, unsigned k, const Vector2& pixel) const {
+    return (*cellPoints)(X, Y, k, pixel, [this](const Vector2& p) { return PlanePoint(p); });
+  }
   bool CellDistance(const GridLocale::Cell& cell, unsigned k, const Vector2& pixel, double& d) const;
   bool UserDistance(const Vector2& out, double& d) const;
   // Whether the cell surely lies beyond the radius, by its shape: 2 when the first-order image of
