@@ -279,9 +279,10 @@ SphericalCycle BraunConicEquatorial::InverseStart(const Vector2& p) const {
   if (!std::isfinite(rho)) return SphericalCycle();
   // The apex is the pole, at every longitude: the central meridian's.
   const double lambda = rho == 0 ? 0 : 2 * std::atan2(p.x, -p.y);
-  const double phi = 2 * std::atan(fTanApex - rho / 1.5) - fTangentLatitude;
-  if (!(std::fabs(phi) <= kHalfPi + 8 * vrm::granularity)) return SphericalCycle();
-  return SphericalCycle(std::clamp(phi, -kHalfPi, kHalfPi), lambda, 0, 0);
+  const double phi =
+      ClampedWithin(2 * std::atan(fTanApex - rho / 1.5) - fTangentLatitude, kHalfPi, 8 * vrm::granularity);
+  if (std::isnan(phi)) return SphericalCycle();
+  return SphericalCycle(phi, lambda, 0, 0);
 }
 
 void BraunConicEquatorial::SetBoundariesImpl() {

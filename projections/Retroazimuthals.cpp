@@ -2,10 +2,10 @@
 // Hammer's retroazimuthal projection, with the family's registration table.
 #include "Retroazimuthals.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iterator>
 
+#include "GeographicRange.h"
 #include "ProjectionManager.h"
 #include "ProjectionOutlines.h"
 
@@ -129,14 +129,10 @@ SphericalCycle Craig::InverseStart(const Vector2& p) const {
   if (!(std::fabs(lambda) < vrm::pi) || !std::isfinite(p.y)) return SphericalCycle();
   const double c = p.y / LambdaOverSine(lambda), cosLambda = vrm::Cos(lambda);
   const double R = std::hypot(cosLambda, fT), delta = std::atan2(fT, cosLambda);
-  double s = c / R;
-  if (std::fabs(s) > 1) {
-    if (std::fabs(s) > 1 + 8 * vrm::granularity) return SphericalCycle();
-    s = std::copysign(1.0, s);
-  }
-  const double phi = delta + std::asin(s);
-  if (!(std::fabs(phi) <= vrm::piHalf + 8 * vrm::granularity)) return SphericalCycle();
-  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), lambda, 0, 0);
+  const double s = ClampedWithin(c / R, 1, 8 * vrm::granularity);
+  const double phi = ClampedWithin(delta + std::asin(s), vrm::piHalf, 8 * vrm::granularity);
+  if (std::isnan(phi)) return SphericalCycle();
+  return SphericalCycle(phi, lambda, 0, 0);
 }
 
 bool Craig::InDomainImpl(const SphericalCycle& p) const {
@@ -309,8 +305,9 @@ SphericalCycle HammerRetroazimuthal::StartOn(const Vector2& p, double side) cons
   double phi = vrm::Atan2(cosZ, v) - vrm::Atan2(w, fSinPhi0);
   if (phi > vrm::pi) phi -= vrm::twoPi;
   if (phi < -vrm::pi) phi += vrm::twoPi;
-  if (!(std::fabs(phi) <= vrm::piHalf + 8 * vrm::granularity)) return SphericalCycle();
-  return SphericalCycle(std::clamp(phi, -vrm::piHalf, vrm::piHalf), vrm::Atan2(u, w), 0, 0);
+  phi = ClampedWithin(phi, vrm::piHalf, 8 * vrm::granularity);
+  if (std::isnan(phi)) return SphericalCycle();
+  return SphericalCycle(phi, vrm::Atan2(u, w), 0, 0);
 }
 
 SphericalCycle HammerRetroazimuthalBack::InverseStart(const Vector2& p) const { return StartOn(p, -1); }

@@ -27,6 +27,7 @@
 #include "LoggingGraphicsPort.h"
 #include "NewMapPreferences.h"
 #include "OptimizingGraphicsPortRecorder.h"
+#include "ProjectionPasses.h"
 #include "TestMap.h"
 #include "TiledMipMappedImage.h"
 #include "VectorDatabaseReader.h"
@@ -122,15 +123,14 @@ struct Scene {
     std::snprintf(text, sizeof text, "+proj=sinu +lon_0=%.17g %s", lambda0 * vrm::toDegrees,
                   e2 == 0 ? "+R=1" : ("+a=1 +es=" + std::to_string(e2)).c_str());
     proj = text;
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* op = proj_create(context, proj.c_str());
+    const bench::Proj sinusoidal(proj);
     const Render::Clipper clipper(*map.mapFullProjection, *map.rangeMap, map.pageMatrix);
     const GraphicsMatrix P = Render::PointMatrix(map);
     const auto ours = [&](double phi, double lambda) {
       return P.Apply(clipper(SphericalCycle(phi * vrm::toRadians, lambda * vrm::toRadians)));
     };
     const auto theirs = [&](double phi, double lambda) {
-      const PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(lambda * vrm::toRadians, phi * vrm::toRadians, 0, 0));
+      const PJ_COORD c = proj_trans(sinusoidal.op, PJ_FWD, proj_coord(lambda * vrm::toRadians, phi * vrm::toRadians, 0, 0));
       return Vector2(c.xy.x, c.xy.y);
     };
     // Three points on the map: the central meridian's equator, north and east of it.
@@ -152,8 +152,6 @@ struct Scene {
         const Vector2 o = ours(phi, l0 + lambda), t = Apply(theirs(phi, l0 + lambda));
         if (!o.IsNan()) worst = std::max(worst, (o - t).Length());
       }
-    proj_destroy(op);
-    proj_context_destroy(context);
     if (!(worst < 0.01)) error = "PROJ's sinusoidal misses our map by " + std::to_string(worst);
     for (const auto& database : map.databases) {
       if (!database.active || database.databaseType != DatabaseAttr::kVectorDatabase) continue;
@@ -310,8 +308,8 @@ void CairoWhole(benchmark::State& state) {
   if (!Usable(state)) return;
   Scene& in = In();
   for (auto _ : state) {
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* op = proj_create(context, in.proj.c_str());
+    const bench::Proj sinusoidal(in.proj);
+    PJ* op = sinusoidal.op;
     cairo_surface_t* surface;
     cairo_t* cr = NewCairo(in, surface);
     std::vector<double> x, y;
@@ -372,8 +370,6 @@ void CairoWhole(benchmark::State& state) {
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    proj_destroy(op);
-    proj_context_destroy(context);
     if (status != CAIRO_STATUS_SUCCESS) {
       state.SkipWithError(cairo_status_to_string(status));
       break;
