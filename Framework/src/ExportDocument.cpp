@@ -186,9 +186,10 @@ void ExportAsRaster(const RasterOptions& options, std::pair<unsigned, unsigned>*
 
 namespace {
 
-// A band of output rows: enough bytes to be worth a task. A wave of bands is made while
-// the one before it is written, so at most twice kWaveBytes of rows are held at once.
-constexpr std::size_t kBandBytes = std::size_t(512) << 10;
+// A band of output rows: enough to be worth a task, its 16-bit working rows (and each
+// layer's rows read for it) within kBandBytes. A wave of bands is made while the one
+// before it is written, so at most twice kWaveBytes of output rows are held at once.
+constexpr std::size_t kBandBytes = std::size_t(1) << 20;
 constexpr std::size_t kWaveBytes = std::size_t(8) << 20;
 constexpr unsigned kMaxBandRows = 64;
 
@@ -226,22 +227,29 @@ void RGBA16Compositor::AddNextImageInDrawOrder(int x, int y, std::shared_ptr<con
 }
 
 void RGBA16Compositor::MakeRows(unsigned first, unsigned count, std::size_t rowBytes, unsigned char* out) const {
-  std::vector<uint16_t> working(fBackground.size()), conversion(fBackground.size());
-  for (unsigned i = first; i < first + count; ++i, out += rowBytes) {
+  // The band's working rows; each layer's rows in the band are read in one transfer, so
+  // that a tile is fetched once a band rather than once a row.
+  const std::size_t samples = fBackground.size();
+  std::vector<uint16_t> working(samples * count), conversion;
+  for (unsigned k = 0; k < count; ++k) std::copy(fBackground.begin(), fBackground.end(), &working[samples * k]);
+  for (const Layer& layer : fLayers) {
+    const int64_t top = std::max<int64_t>(first, layer.y);
+    const int64_t bottom = std::min<int64_t>(int64_t(first) + count, int64_t(layer.y) + layer.image->GetPixelsHigh());
+    const int64_t from = std::max<int64_t>(layer.x, 0);
+    const int64_t to = std::min<int64_t>(fWidth, int64_t(layer.x) + layer.image->GetPixelsWide());
+    if (top >= bottom || from >= to) continue;
     check_current_thread_cancel_flag();
-    std::copy(fBackground.begin(), fBackground.end(), working.begin());
-    for (const Layer& layer : fLayers) {
-      const int64_t layerRow = int64_t(i) - layer.y;
-      if (layerRow < 0 || layerRow >= int64_t(layer.image->GetPixelsHigh())) continue;
-      const int64_t from = std::max<int64_t>(layer.x, 0);
-      const int64_t to = std::min<int64_t>(fWidth, int64_t(layer.x) + layer.image->GetPixelsWide());
-      if (from >= to) continue;
-      const unsigned n = unsigned(to - from);
-      TiledImageUtils::GetRectRGBA16(layer.image, unsigned(from - layer.x), unsigned(layerRow), n, 1,
-                                     conversion.data(), 0);
-      PixelFormatTransform::CompositePixels<uint16_t, 4>(working.data() + 4 * from, conversion.data(), n);
-    }
-    ConvertRGBA16Row(working.data(), fWidth, fBitsPerSample, fSamplesPerPixel, out);
+    const unsigned n = unsigned(to - from), rows = unsigned(bottom - top);
+    conversion.resize(std::size_t(n) * 4 * rows);
+    TiledImageUtils::GetRectRGBA16(layer.image, unsigned(from - layer.x), unsigned(top - layer.y), n, rows,
+                                   conversion.data(), int32_t(n * 8));
+    for (unsigned k = 0; k < rows; ++k)
+      PixelFormatTransform::CompositePixels<uint16_t, 4>(&working[samples * (top - first + k) + 4 * from],
+                                                         &conversion[std::size_t(n) * 4 * k], n);
+  }
+  for (unsigned k = 0; k < count; ++k, out += rowBytes) {
+    check_current_thread_cancel_flag();
+    ConvertRGBA16Row(&working[samples * k], fWidth, fBitsPerSample, fSamplesPerPixel, out);
   }
 }
 
@@ -251,8 +259,8 @@ void RGBA16Compositor::Composite(bool showProgress) {
     throw Formatting::Exception("Unsupported image attributes");
   OptionalContext rows(showProgress, 0, fHeight);
   const std::size_t rowBytes = std::size_t(fWidth) * fSamplesPerPixel * (fBitsPerSample / 8);
-  const unsigned bandRows =
-      unsigned(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(rowBytes, 1), 1, kMaxBandRows));
+  const std::size_t workingRowBytes = std::max<std::size_t>(fWidth, 1) * 8;
+  const unsigned bandRows = unsigned(std::clamp<std::size_t>(kBandBytes / workingRowBytes, 1, kMaxBandRows));
   thread_pool& pool = get_default_thread_pool();
   const std::size_t bandBytes = std::max<std::size_t>(bandRows * rowBytes, 1);
   const uint64_t bands = std::clamp<uint64_t>(kWaveBytes / bandBytes, 1, 2 * std::max(1u, pool.number_of_threads()));

@@ -129,13 +129,19 @@ std::shared_ptr<ITiledImage> ResampleImageBilinear(const ITiledImage::Factory& f
   const unsigned tileRows = std::max(1u, result->GetTilePixelHeight());
   const unsigned bandRows = tileRows * ((kResampleBandRows + tileRows - 1) / tileRows);
   ForEachBandInParallel(newHeight, bandRows, [&](unsigned first, unsigned end) {
-    std::vector<T> in(std::size_t(sw) * N * 2), out(std::size_t(newWidth) * N);
+    // Each row of tiles goes into the result in one transfer, and a pair of source rows is
+    // read once for the run of output rows that share it.
+    std::vector<T> in(std::size_t(sw) * N * 2), out(std::size_t(newWidth) * N * tileRows);
     const T* upper = in.data();
     const T* lower = in.data() + std::size_t(sw) * N;
+    bool read = false;
+    uint32_t pair = 0;
     for (unsigned r = first; r < end; ++r) {
       check_current_thread_cancel_flag();
       const int64_t wy = rows[r].weight;
-      GetRect(source, 0, rows[r].index, sw, 2, in.data(), 0);
+      if (!read || rows[r].index != pair) GetRect(source, 0, rows[r].index, sw, 2, in.data(), 0);
+      read = true, pair = rows[r].index;
+      T* const row = &out[std::size_t(newWidth) * N * ((r - first) % tileRows)];
       for (unsigned c = 0; c < newWidth; ++c) {
         const int64_t wx = columns[c].weight;
         const std::size_t j = std::size_t(columns[c].index) * N;
@@ -148,10 +154,13 @@ std::shared_ptr<ITiledImage> ResampleImageBilinear(const ITiledImage::Factory& f
           samples[s] = (top * wy + bottom * (256 - wy)) >> 16;
         }
         const int64_t alpha = std::clamp<int64_t>(samples[N - 1], 0, full);
-        for (unsigned s = 0; s + 1 < N; ++s) out[c * N + s] = T(std::clamp<int64_t>(samples[s], 0, alpha));
-        out[c * N + N - 1] = T(alpha);
+        for (unsigned s = 0; s + 1 < N; ++s) row[c * N + s] = T(std::clamp<int64_t>(samples[s], 0, alpha));
+        row[c * N + N - 1] = T(alpha);
       }
-      PutRect(result, 0, r, newWidth, 1, out.data(), 0);
+      if ((r + 1 - first) % tileRows == 0 || r + 1 == end) {
+        const unsigned top = r - (r - first) % tileRows;
+        PutRect(result, 0, top, newWidth, r + 1 - top, out.data(), 0);
+      }
     }
   });
   return result;

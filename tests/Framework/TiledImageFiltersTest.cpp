@@ -100,6 +100,18 @@ TEST(ResampleImage, EnlargingKeepsSamplesWithinRangeAndColourWithinAlpha) {
   const auto enlarged = Pixels<unsigned char>(ResampleImage(FactoryOf(store), MakeImage(store, 4, 5, 4, samples), 13, 11, false));
   for (std::size_t p = 0; p < enlarged.size(); p += 4)
     for (unsigned s = 0; s < 3; ++s) EXPECT_LE(enlarged[p + s], enlarged[p + 3]) << p / 4;
+  // A tall ramp enlarged over several bands and tile rows: each output row reads the
+  // pair of source rows it lies between, so every column climbs without a step back.
+  std::vector<unsigned char> ramp;
+  for (unsigned y = 0; y < 40; ++y) ramp.insert(ramp.end(), {uint8_t(6 * y), 255, uint8_t(6 * y), 255});
+  const auto tall = Pixels<unsigned char>(ResampleImage(FactoryOf(store), MakeImage(store, 2, 2, 40, ramp), 3, 301, false));
+  for (unsigned y = 0; y < 301; ++y)
+    for (unsigned x = 0; x < 3; ++x) {
+      ASSERT_EQ(tall[(y * 3 + x) * 2], tall[y * 6]) << y;
+      if (y > 0) ASSERT_GE(tall[y * 6], tall[(y - 1) * 6]) << y;
+    }
+  EXPECT_LE(tall[0], 6);
+  EXPECT_GE(tall[300 * 6], 6 * 38);
 }
 
 TEST(ResampleImage, UnsupportedImagesAndFactoryResultsAreRefused) {
