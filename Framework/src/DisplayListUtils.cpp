@@ -21,6 +21,20 @@ const char* const kSourcePath = "Framework/src/DisplayListUtils";
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
+// Pieces of a chunk's buffer that the pool's workers zero, or bands of its rows that
+// they transfer, side by side: the buffer's pages are first touched there.
+constexpr std::size_t kZeroPieceBytes = std::size_t(4) << 20;
+constexpr uint64_t kTransferBandBytes = uint64_t(4) << 20;
+
+void ZeroInParallel(unsigned char* data, std::size_t bytes) {
+  const std::size_t pieces = std::max<std::size_t>(1, CeilDiv(bytes, kZeroPieceBytes));
+  if (pieces == 1) return void(std::memset(data, 0, bytes));
+  run_shared(get_default_thread_pool(), pieces, [=](std::size_t k) {
+    const std::size_t from = k * kZeroPieceBytes;
+    std::memset(data + from, 0, std::min(kZeroPieceBytes, bytes - from));
+  });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -126,7 +140,7 @@ void CairoRenderChunk::Render() {
   check_current_thread_cancel_flag();
   resource_pool<CairoMemoryManager::Buffer>::checked_out_resource buffer(fManager.fPool);
   unsigned char* data = buffer.get().get();
-  std::memset(data, 0, static_cast<std::size_t>(bytes));
+  ZeroInParallel(data, static_cast<std::size_t>(bytes));
   const int stride = int(fWidth * 4);
   {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
@@ -150,7 +164,16 @@ void CairoRenderChunk::Render() {
     cairo_surface_flush(surface.get());
   }
   mutex::scoped_lock lock(*fTransferMutex);
-  TransferCairoRect(fImage, fMode, fX, fY, fWidth, fHeight, data, stride);
+  // Bands of whole tile rows touch distinct tiles, so the pool's workers transfer them
+  // side by side.
+  const unsigned tileRows = std::max(1u, fImage->GetTilePixelHeight());
+  const unsigned bandRows =
+      tileRows * unsigned(std::max<uint64_t>(1, kTransferBandBytes / (uint64_t(fWidth) * 4 * tileRows)));
+  const unsigned bands = unsigned(CeilDiv(fHeight, bandRows));
+  run_shared(get_default_thread_pool(), bands, [&](std::size_t k) {
+    const unsigned top = unsigned(k) * bandRows, rows = std::min(bandRows, fHeight - top);
+    TransferCairoRect(fImage, fMode, fX, fY + top, fWidth, rows, data + std::size_t(top) * stride, stride);
+  });
 }
 
 void TransferCairoRect(const std::shared_ptr<ITiledImage>& image, DrawMode mode, unsigned x, unsigned y,
