@@ -164,11 +164,11 @@ void CairoRenderChunk::Render() {
     cairo_surface_flush(surface.get());
   }
   mutex::scoped_lock lock(*fTransferMutex);
-  // Bands of whole tile rows touch distinct tiles, so the pool's workers transfer them
-  // side by side.
+  // Bands of whole tile rows go into the image side by side on the pool's workers, each
+  // writing only its own rows.
   const unsigned tileRows = std::max(1u, fImage->GetTilePixelHeight());
-  const unsigned bandRows =
-      tileRows * unsigned(std::max<uint64_t>(1, kTransferBandBytes / (uint64_t(fWidth) * 4 * tileRows)));
+  const uint64_t bandBytes = uint64_t(std::max(fWidth, 1u)) * 4 * tileRows;
+  const unsigned bandRows = tileRows * unsigned(std::max<uint64_t>(1, kTransferBandBytes / bandBytes));
   const unsigned bands = unsigned(CeilDiv(fHeight, bandRows));
   run_shared(get_default_thread_pool(), bands, [&](std::size_t k) {
     const unsigned top = unsigned(k) * bandRows, rows = std::min(bandRows, fHeight - top);
