@@ -398,7 +398,7 @@ bool IsoperimetricEquatorial::CentreSheetPreimage(const Vector2& target, Spheric
     QuadrantPartials d = PartialsAt(phi, lambda, f);
     for (int step = 0; step < 60 && !ExactImage(f, target); ++step) {
       if (!(d.Jacobian() > 0)) break;
-      const double det = d.xPhi * d.yLambda - d.xLambda * d.yPhi;
+      const double det = -d.Jacobian();
       const Vector2 e = target - f;
       const double dPhi = (e.x * d.yLambda - d.xLambda * e.y) / det, dLambda = (d.xPhi * e.y - d.yPhi * e.x) / det;
       // Halve the step until it gains and stays on the sheet.

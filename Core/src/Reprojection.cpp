@@ -524,16 +524,12 @@ bool ReprojectHitFilter::ShapedSubCellSearch(const GridLocale::Cell& cell, doubl
                                              uint8_t& sample) const {
   const CellShapeCache::Shape* s = ShapeOf(cell);
   if (!s || std::isinf(s->margin)) return false;
-  const GraphicsMatrix& m = *outputPlaneToUser;
   for (unsigned k = 0; k < 20; ++k) {
     const double a = fractionals[k][0], b = fractionals[k][1];
     if (SurelyBeyond(*s, a, b)) continue;
-    const Vector2 out = CellPoint(cell.first, cell.second, k, Vector2(cell.first + a, cell.second + b));
-    // The paired search's operations on one lane.
-    const double ux = (m.a * out.x + m.c * out.y) + m.tx, uy = (m.b * out.x + m.d * out.y) + m.ty;
-    const double ex = ux - centre.x, ey = uy - centre.y;
-    const double dd = ex * ex + ey * ey;
-    if (dd < radius) {
+    // The distance takes the paired search's operations, one lane's.
+    double dd;
+    if (CellDistance(cell, k, Vector2(cell.first + a, cell.second + b), dd) && dd < radius) {
       best = dd;
       bestOffset = Vector2(a, b);
       sample = uint8_t(k);

@@ -337,9 +337,7 @@ class CellShapeCache {
   static_assert(sizeof(Shape) == 64);
   // Shapes for user points under the matrix: those of another matrix are dropped.
   void For(const GraphicsMatrix& m) {
-    if (m.a == fMatrix.a && m.b == fMatrix.b && m.c == fMatrix.c && m.d == fMatrix.d && m.tx == fMatrix.tx &&
-        m.ty == fMatrix.ty)
-      return;
+    if (m == fMatrix) return;
     fMatrix = m;
     fSlots.clear();
   }

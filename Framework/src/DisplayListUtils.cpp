@@ -10,6 +10,7 @@
 
 #include "CairoGraphicsPort.h"
 #include "OptimizingGraphicsPortRecorder.h"
+#include "PixelMap.h"
 #include "TiledImageUtils.h"
 #include "VrmAssert.h"
 
@@ -21,18 +22,18 @@ const char* const kSourcePath = "Framework/src/DisplayListUtils";
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
-// Pieces of a chunk's buffer that the pool's workers zero, or bands of its rows that
-// they transfer, side by side: the buffer's pages are first touched there.
-constexpr std::size_t kZeroPieceBytes = std::size_t(4) << 20;
+// A chunk's buffer is zeroed in pieces of this size, a large one with the pool's free
+// workers, where its pages are first touched; its pixels go into the image in bands of
+// about kTransferBandBytes, side by side on the workers.
+constexpr std::size_t kZeroPieceBytes = std::size_t(1) << 20;
 constexpr uint64_t kTransferBandBytes = uint64_t(4) << 20;
 
-void ZeroInParallel(unsigned char* data, std::size_t bytes) {
-  const std::size_t pieces = std::max<std::size_t>(1, CeilDiv(bytes, kZeroPieceBytes));
-  if (pieces == 1) return void(std::memset(data, 0, bytes));
-  run_shared(get_default_thread_pool(), pieces, [=](std::size_t k) {
-    const std::size_t from = k * kZeroPieceBytes;
-    std::memset(data + from, 0, std::min(kZeroPieceBytes, bytes - from));
-  });
+void ZeroChunk(unsigned char* data, std::size_t bytes) {
+  if (bytes == 0) return;
+  std::vector<void*> pieces(CeilDiv(bytes, kZeroPieceBytes));
+  for (std::size_t k = 0; k < pieces.size(); ++k) pieces[k] = data + k * kZeroPieceBytes;
+  PixelMapMemory::ZeroBlocks(pieces.data(), pieces.size(), kZeroPieceBytes,
+                             bytes - (pieces.size() - 1) * kZeroPieceBytes);
 }
 
 }  // namespace
@@ -140,7 +141,7 @@ void CairoRenderChunk::Render() {
   check_current_thread_cancel_flag();
   resource_pool<CairoMemoryManager::Buffer>::checked_out_resource buffer(fManager.fPool);
   unsigned char* data = buffer.get().get();
-  ZeroInParallel(data, static_cast<std::size_t>(bytes));
+  ZeroChunk(data, static_cast<std::size_t>(bytes));
   const int stride = int(fWidth * 4);
   {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(

@@ -134,13 +134,14 @@ std::shared_ptr<ITiledImage> ResampleImageBilinear(const ITiledImage::Factory& f
     std::vector<T> in(std::size_t(sw) * N * 2), out(std::size_t(newWidth) * N * tileRows);
     const T* upper = in.data();
     const T* lower = in.data() + std::size_t(sw) * N;
-    bool read = false;
-    uint32_t pair = 0;
+    uint32_t pair = UINT32_MAX;  // the first row of the pair read, none yet
     for (unsigned r = first; r < end; ++r) {
       check_current_thread_cancel_flag();
       const int64_t wy = rows[r].weight;
-      if (!read || rows[r].index != pair) GetRect(source, 0, rows[r].index, sw, 2, in.data(), 0);
-      read = true, pair = rows[r].index;
+      if (rows[r].index != pair) {
+        pair = rows[r].index;
+        GetRect(source, 0, pair, sw, 2, in.data(), 0);
+      }
       T* const row = &out[std::size_t(newWidth) * N * ((r - first) % tileRows)];
       for (unsigned c = 0; c < newWidth; ++c) {
         const int64_t wx = columns[c].weight;

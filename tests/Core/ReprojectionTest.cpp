@@ -116,6 +116,10 @@ struct Output {
     return px < map->Width() && py < map->Height() && map->GetTerior(px, py) == IRegionMap::Terior::Interior &&
            map->PixelFraction(px, py) == 1;
   }
+  // The context that reprojects the reader's image into this output in the quality mode.
+  std::shared_ptr<Reprojection::Context> Reprojecting(const RasterDatabaseReader& reader, uint32_t mode) const {
+    return Reprojection::New(reader, nullptr, model, map, projection, projection, boundary, mode);
+  }
   std::shared_ptr<IFullProjection> projection;
   std::shared_ptr<const UserPath> boundary;
   std::shared_ptr<const IRangeMap::FreeRangeMap> map;
@@ -935,7 +939,7 @@ TEST(Reprojection, DraftIntoOtherProjectionsTakesTheNearestSourcePixel) {
               {"Lambert equal-area cylindric", GlobalBoundary()}};
   for (const auto& row : rows) {
     const Output out(ByName(row.name), 23, row.boundary);
-    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+    out.Reprojecting(reader, 0)->Image();
     EXPECT_GT(ExpectNearestSourcePixels(out, source), 2000u) << row.name;
   }
 }
@@ -987,7 +991,7 @@ TEST(Reprojection, DraftMatchesGdalwarpNearest) {
   for (const char* name : {"sinusoidal", "Lambert equal-area cylindric"}) {
     SCOPED_TRACE(name);
     const Output out(ByName(name), 720 / vrm::twoPi);
-    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+    out.Reprojecting(reader, 0)->Image();
     // The plane rectangle of the output's pixels, for gdalwarp's grid.
     const GraphicsMatrix userToPlane = out.map->GetMatrix(IRangeMap::MatrixKind::User, true);
     const unsigned W = unsigned(out.model->Columns()), H = unsigned(out.model->Rows());
@@ -1055,8 +1059,7 @@ TEST(Reprojection, OneAndEightThreadsGiveTheSamePixels) {
     for (int k = 0; k < 2; ++k) {
       out.model = NewImageModelRaster(W, H, GetDefaultRGBSpace(), 8, Vector2(72, 72), Inches(1), true);
       out.model->SetMatrix(GraphicsMatrix(row.scale, 0, 0, -row.scale, 0, 0));
-      const auto context =
-          Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, row.mode);
+      const auto context = out.Reprojecting(reader, row.mode);
       context->SetThreadPool(k == 0 ? &one : &eight);
       context->Image();
       for (unsigned r = 0; r < H; ++r)
@@ -1082,8 +1085,7 @@ TEST(Reprojection, EveryPaintedTileIsMarkedChanged) {
     SCOPED_TRACE(mode);
     const Output out(ByName("sinusoidal"), mode == 0 ? 40 : 20);
     out.model->GetTiledImage()->GetAndClearDirtyState();
-    const auto context =
-        Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode);
+    const auto context = out.Reprojecting(reader, mode);
     context->SetThreadPool(&eight);
     context->Image();
     const auto marks = out.model->GetTiledImage()->GetAndClearDirtyState();
@@ -1175,8 +1177,7 @@ TEST(Reprojection, AntialiasedConstantImageKeepsItsColour) {
   RasterDatabaseReader reader(source.Path());
   for (uint32_t mode : {1u, 2u}) {
     const Output out(ByName("Lambert equal-area cylindric"), 17);
-    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, mode)
-        ->Image();
+    out.Reprojecting(reader, mode)->Image();
     unsigned inside = 0;
     for (unsigned row = 0; row < out.model->Rows(); ++row)
       for (unsigned column = 0; column < out.model->Columns(); ++column) {
@@ -1200,7 +1201,7 @@ uint64_t FinalDigest(LibtiffImage image, const Output& out) {
   EXPECT_TRUE(WriteWithLibtiff(path, image));
   RasterDatabaseReader reader(UTF8String(path.c_str()));
   EXPECT_TRUE(reader.IsReadable());
-  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+  out.Reprojecting(reader, 2)->Image();
   std::remove(path.c_str());
   return PixelDigest(out);
 }
@@ -1246,7 +1247,7 @@ TEST(Reprojection, WholeWorldSourceJoinsAtItsSeam) {
   RasterDatabaseReader reader(source.Path());
   // The output is centred on the antimeridian: the source's edges meet in its middle.
   const Output out(Reprojection::NewPlateCarreeSourceProjection(vrm::pi), 64 / vrm::twoPi);
-  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 2)->Image();
+  out.Reprojecting(reader, 2)->Image();
   // Pixels on source column 0 reach column 63 across the seam (through the flood walk
   // and the 3 x 3 interpolation); pixels far from the seam have no blue.
   const GraphicsMatrix userToPlane = out.map->GetMatrix(IRangeMap::MatrixKind::User, true);
@@ -1382,7 +1383,7 @@ TEST(Reprojection, WorldStartingAtGreenwich) {
   RasterDatabaseReader reader(source.Path());
   ASSERT_TRUE(reader.IsReadable());
   const Output out(ByName("plate carrée"), 64 / vrm::twoPi);
-  Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, 0)->Image();
+  out.Reprojecting(reader, 0)->Image();
   EXPECT_GT(ExpectNearestSourcePixels(out, source, 0), 60u * 30);
 }
 
@@ -1463,8 +1464,7 @@ TEST(Reprojection, DISABLED_PrintPixelDigests) {
         uint64_t digests[2] = {0, 0};
         for (const bool judge : {false, true}) {
           Output out(ByName(name), scale);
-          const auto context = Reprojection::New(reader, nullptr, out.model, out.map, out.projection,
-                                                 out.projection, out.boundary, mode);
+          const auto context = out.Reprojecting(reader, mode);
           context->SetJudgeFarCells(judge);
           context->Image();
           const auto c = context->LastCounts();
@@ -1512,8 +1512,7 @@ TEST(Reprojection, LatitudeSplitMapsKeepTheirPixels) {
   };
   for (const auto& r : rows) {
     Output out(ByName(r.name), r.scale);
-    Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, r.mode)
-        ->Image();
+    out.Reprojecting(reader, r.mode)->Image();
     const uint64_t h = PixelDigest(out);
     EXPECT_EQ(h, r.digest) << r.name << " " << r.scale << " " << r.mode << std::hex << " 0x" << h;
   }
@@ -1557,8 +1556,7 @@ TEST(Reprojection, JudgingFarCellsKeepsThePixelsWithFewerEvaluations) {
     uint64_t evaluations[2] = {0, 0};
     for (const bool judge : {false, true}) {
       Output out(ByName(r.name), r.scale);
-      const auto context =
-          Reprojection::New(reader, nullptr, out.model, out.map, out.projection, out.projection, out.boundary, r.mode);
+      const auto context = out.Reprojecting(reader, r.mode);
       context->SetJudgeFarCells(judge);
       context->Image();
       const uint64_t h = PixelDigest(out);

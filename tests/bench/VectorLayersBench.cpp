@@ -221,6 +221,18 @@ cairo_t* NewCairo(const Scene& in, cairo_surface_t*& surface) {
   return cr;
 }
 
+// Flushes and frees what NewCairo made; false, the row skipped with cairo's error, when the
+// drawing failed.
+bool Finish(cairo_t* cr, cairo_surface_t* surface, benchmark::State& state) {
+  cairo_surface_flush(surface);
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  state.SkipWithError(cairo_status_to_string(status));
+  return false;
+}
+
 void Cairo(benchmark::State& state) {
   if (!Usable(state)) return;
   Scene& in = In();
@@ -254,14 +266,7 @@ void Cairo(benchmark::State& state) {
           break;
       }
     }
-    cairo_surface_flush(surface);
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-      state.SkipWithError(cairo_status_to_string(status));
-      break;
-    }
+    if (!Finish(cr, surface, state)) break;
   }
 }
 
@@ -366,14 +371,7 @@ void CairoWhole(benchmark::State& state) {
     }
     if (SetStyle(cr, in.map.lineStyles->StyleForPath(StockStylePath::kMapBoundary)))
       for (const double edge : {-179.999, 179.999}) sampled(-90, l0 + edge, 90, l0 + edge);
-    cairo_surface_flush(surface);
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-      state.SkipWithError(cairo_status_to_string(status));
-      break;
-    }
+    if (!Finish(cr, surface, state)) break;
   }
 }
 
