@@ -58,10 +58,10 @@ execute_once& DatumOnce() {
   return sOnce;
 }
 
-const UTF8String kSeparator("::");
+constexpr char kSeparator[] = "::";  // constant-initialised: datums may be made by static initialisers
 
 UTF8String TransformKey(const UTF8String& datumName, const UTF8String& transformName) {
-  return datumName + kSeparator + transformName;
+  return datumName + UTF8String(kSeparator) + transformName;
 }
 
 template <class T>
@@ -281,7 +281,7 @@ void GetAllDatumCodes(std::vector<UTF8String>& codes) { Codes(EnsureTable().datu
 
 void GetAllTransformsOfDatum(const UTF8String& datumName, std::vector<UTF8String>& transformNames) {
   const Table& t = EnsureTable();
-  const std::string prefix = (datumName + kSeparator).Units();
+  const std::string prefix = (datumName + UTF8String(kSeparator)).Units();
   transformNames.clear();
   for (const auto& entry : t.transforms) {
     const std::string& key = entry.first.Units();

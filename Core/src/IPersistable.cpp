@@ -22,6 +22,13 @@ bool IPersistable::IsClassRegistered(const ClassID& id) { return gRegistry && gR
 
 std::size_t IPersistable::RegisteredClassCount() { return gRegistry ? gRegistry->size() : 0; }
 
+std::vector<ClassID> IPersistable::RegisteredClassIDs() {
+  std::vector<ClassID> ids;
+  if (gRegistry)
+    for (const auto& entry : *gRegistry) ids.push_back(entry.first);
+  return ids;
+}
+
 IPersistable* IPersistable::InitializeFrom(PersistIStream& is) {
   ClassID id;
   is >> id;

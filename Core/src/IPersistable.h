@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "PersistIOStream.h"
 #include "UTFString.h"
@@ -37,6 +38,8 @@ class IPersistable {
   static void RegisterPersistableObjectClass(const ClassID& id, Factory factory);
   static bool IsClassRegistered(const ClassID& id);
   static std::size_t RegisteredClassCount();
+  // The registered identifiers, in byte order.
+  static std::vector<ClassID> RegisteredClassIDs();
   // Reads a class identifier and returns a new object (owned by the caller) that the
   // registered factory reads from the rest of the stream; Error for an unknown class.
   static IPersistable* InitializeFrom(PersistIStream& is);

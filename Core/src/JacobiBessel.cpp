@@ -3,9 +3,15 @@
 #include "JacobiBessel.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "Hypergeometric.h"
+#include "TestStuff.h"
 #include "Transcendental.h"
 #include "VrmBase.h"
 
@@ -251,3 +257,48 @@ std::vector<std::pair<double, double>> GaussJacobiWeights(unsigned n, double alp
 }
 
 }  // namespace vrm
+
+// ---- Self-tests ----
+
+namespace {
+
+void testJacobiPolynomialZero() {
+  for (int j = 0; j < 25; ++j) {
+    const unsigned n = 3 + 5 * j;
+    std::set<int64_t> resultKeys;
+    for (unsigned k = 1; k <= n; ++k) {
+      const double x = vrm::JacobiPolynomialZero(n, -0.3, 1.2, k).second;
+      const double error = AbsSq(JacobiPolynomial(n, -0.3, 1.2, Complex(x, 0.0)));
+      if (error >= 1e-22) std::cout << "j = " << j << "; ix = " << k << ": too much error: " << error << "\n";
+      TEST_EXPECT(error < 1e-22);
+      const int64_t key = int64_t(x * 1000000);
+      if (resultKeys.find(key) != resultKeys.end()) std::cout << "j = " << j << "; ix = " << k << ": same root twice\n";
+      TEST_EXPECT(resultKeys.find(key) == resultKeys.end());
+      resultKeys.insert(key);
+    }
+  }
+}
+
+void testBesselZeros() {
+  for (unsigned k = 1; k <= 6; ++k) {
+    const double z = vrm::BesselFirstKindZero(1.3, k);
+    const Complex actual = BesselFirstKind(1.3, Complex(z, 0.0));
+    const double errorBound = (k <= 5 ? 1e-12 : 1e-11) * z * z;
+    TEST_EXPECT(Abs(actual) <= errorBound);
+  }
+}
+
+void testGaussJacobiWeights() {
+  const std::vector<std::pair<double, double>> rule = vrm::GaussJacobiWeights(71, 2.1, -0.2);
+  TEST_EXPECT(rule.size() >= 71);
+  double sum = 0;
+  for (std::size_t i = 0; i < 71; ++i) sum += rule[i].second * std::exp(-vrm::Cos(vrm::Radians(rule[i].first)));
+  const double errorBound = std::fabs((sum - 1.6820582023140438) / 1.6820582023140438);
+  TEST_EXPECT(errorBound < 5.0e-14);
+}
+
+const TestCollector::Registrar sTestJacobiPolynomialZero("testJacobiPolynomialZero", &testJacobiPolynomialZero);
+const TestCollector::Registrar sTestBesselZeros("testBesselzeros", &testBesselZeros);
+const TestCollector::Registrar sTestGaussJacobiWeights("testGaussJacobiWeights", &testGaussJacobiWeights);
+
+}  // namespace

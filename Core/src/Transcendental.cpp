@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "Complex.h"
-#include "JacobiBessel.h"
 #include "TestStuff.h"
 
 namespace vrm {
@@ -894,23 +892,6 @@ double Bench2Radians() {
 
 namespace {
 
-void testJacobiPolynomialZero() {
-  for (int j = 0; j < 25; ++j) {
-    const unsigned n = 3 + 5 * j;
-    std::set<int64_t> resultKeys;
-    for (unsigned k = 1; k <= n; ++k) {
-      const double x = vrm::JacobiPolynomialZero(n, -0.3, 1.2, k).second;
-      const double error = AbsSq(JacobiPolynomial(n, -0.3, 1.2, Complex(x, 0.0)));
-      if (error >= 1e-22) std::cout << "j = " << j << "; ix = " << k << ": too much error: " << error << "\n";
-      TEST_EXPECT(error < 1e-22);
-      const int64_t key = int64_t(x * 1000000);
-      if (resultKeys.find(key) != resultKeys.end()) std::cout << "j = " << j << "; ix = " << k << ": same root twice\n";
-      TEST_EXPECT(resultKeys.find(key) == resultKeys.end());
-      resultKeys.insert(key);
-    }
-  }
-}
-
 void testBeta() {
   const double g = std::tgamma(-1.3);
   double y = -2.1;
@@ -950,24 +931,6 @@ void testStirling() {
     const double error = std::fabs(c[1] / vrm::Stirling(c[0]) - 1);
     TEST_EXPECT(error < 6.0e-15);
   }
-}
-
-void testBesselZeros() {
-  for (unsigned k = 1; k <= 6; ++k) {
-    const double z = vrm::BesselFirstKindZero(1.3, k);
-    const Complex actual = BesselFirstKind(1.3, Complex(z, 0.0));
-    const double errorBound = (k <= 5 ? 1e-12 : 1e-11) * z * z;
-    TEST_EXPECT(Abs(actual) <= errorBound);
-  }
-}
-
-void testGaussJacobiWeights() {
-  const std::vector<std::pair<double, double>> rule = vrm::GaussJacobiWeights(71, 2.1, -0.2);
-  TEST_EXPECT(rule.size() >= 71);
-  double sum = 0;
-  for (std::size_t i = 0; i < 71; ++i) sum += rule[i].second * std::exp(-vrm::Cos(vrm::Radians(rule[i].first)));
-  const double errorBound = std::fabs((sum - 1.6820582023140438) / 1.6820582023140438);
-  TEST_EXPECT(errorBound < 5.0e-14);
 }
 
 }  // namespace
@@ -1074,13 +1037,10 @@ struct TranscendentalRegistration {
 
 void TranscendentalRegistration::RegisterSpecialFunctionTests() {
   using TestCollector::RegisterTestFunction;
-  RegisterTestFunction("testJacobiPolynomialZero", &testJacobiPolynomialZero);
   RegisterTestFunction("testBeta", &testBeta);
   RegisterTestFunction("testBinet", &testBinet);
   RegisterTestFunction("testGammaRatio", &testGammaRatio);
   RegisterTestFunction("testStirling", &testStirling);
-  RegisterTestFunction("testBesselzeros", &testBesselZeros);
-  RegisterTestFunction("testGaussJacobiWeights", &testGaussJacobiWeights);
 }
 
 const TranscendentalRegistration sTranscendentalRegistration;

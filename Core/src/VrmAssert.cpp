@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,25 @@
 #include "PlatformHooks.h"
 #include "SpecialSettings.h"
 #include "ThreadStuff.h"
+
+namespace {
+
+// Folders that group a root's files by library. A recorded path leaves them out, so
+// that it names the file the same way wherever its library keeps it.
+constexpr const char* kLibraryFolders[] = {"foundation", "numerics",  "geodesy",   "imaging",      "rasterformats",
+                                           "projection", "reprojection", "databases", "analysis",  "ui",
+                                           "catalogue",  "document",  "rendering", "map",          "views",
+                                           "scripting",  "CoreUI"};
+
+// Returns the one lasting copy of a path.
+const char* Lasting(std::string path) {
+  static std::mutex lock;
+  static std::set<std::string>* const paths = new std::set<std::string>;  // never freed: used at exit
+  std::lock_guard<std::mutex> hold(lock);
+  return paths->insert(std::move(path)).first->c_str();
+}
+
+}  // namespace
 
 const char* VrmSourcePath(const char* file) {
   if (!file) return "";
@@ -22,7 +42,22 @@ const char* VrmSourcePath(const char* file) {
     for (const char* p = std::strstr(file, root); p; p = std::strstr(p + 1, root))
       if (!best || p > best) best = p;
   }
-  return best ? best : file;
+  if (!best) return file;
+  static const char kFramework[] = "Framework/src/";
+  const std::size_t frameworkLength = sizeof kFramework - 1;
+  if (std::size_t(best - file) >= frameworkLength && std::strncmp(best - frameworkLength, kFramework, frameworkLength) == 0)
+    best -= frameworkLength;  // Framework/src/rasterformats/...
+  // The root's own folder, then a library's folder below it.
+  const char* rest = nullptr;
+  for (const char* root : {"Core/src/", "Framework/src/", "tests/Core/", "tests/Framework/"})
+    if (std::strncmp(best, root, std::strlen(root)) == 0) rest = best + std::strlen(root);
+  if (!rest) return best;
+  for (const char* folder : kLibraryFolders) {
+    const std::size_t length = std::strlen(folder);
+    if (std::strncmp(rest, folder, length) == 0 && rest[length] == '/')
+      return Lasting(std::string(best, rest) + (rest + length + 1));
+  }
+  return best;
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // The assertion handler every internal check calls.
 #include "UTFString.h"
 
-// Source path from "Core/src/", "Framework/src/", ... on.
+// Source path from "Core/src/", "Framework/src/", ... on, without the folder of the
+// file's library: "Core/src/foundation/Hash.cpp" is recorded as "Core/src/Hash.cpp".
 const char* VrmSourcePath(const char* file);
 
 void ASSERTION_FAILED(const char* file, int line, const char* expression);

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,16 +23,24 @@ class BenchmarkDestroyer {
 };
 BenchmarkDestroyer benchmarkDestroyer;
 
+bool gInRegisteredOrder = true;  // false after a registration, until Registered() orders them
+
 }  // namespace
 
-void RegisterBenchmarkFunction(const char* name, BenchmarkFunction benchmark) {
+void RegisterBenchmarkFunction(const char* name, BenchmarkFunction benchmark, const char* file) {
   if (!gBenchmarkFunctions) gBenchmarkFunctions = new std::vector<Entry>;
-  gBenchmarkFunctions->push_back(Entry{name, benchmark});
+  gBenchmarkFunctions->push_back(Entry{name, benchmark, VrmSourcePath(file)});
+  gInRegisteredOrder = false;
 }
 
 const std::vector<Entry>& Registered() {
   static const std::vector<Entry> none;
-  return gBenchmarkFunctions ? *gBenchmarkFunctions : none;
+  if (!gBenchmarkFunctions) return none;
+  if (!gInRegisteredOrder)
+    std::stable_sort(gBenchmarkFunctions->begin(), gBenchmarkFunctions->end(),
+                     [](const Entry& a, const Entry& b) { return RegisteredBefore(a.file, b.file); });
+  gInRegisteredOrder = true;
+  return *gBenchmarkFunctions;
 }
 
 std::string ReportFolder() { return File::GetSpecialFolder(File::kUserPreferencesFolder).Units(); }

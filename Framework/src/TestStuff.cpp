@@ -3,9 +3,32 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "ErrorMessages.h"
 #include "Formatting.h"
+
+namespace {
+
+// The place of a recorded path's root in the order of linking.
+int RootRank(const char* file) {
+  static const char* const roots[] = {"Core/src/",     "Framework/src/platform/", "Framework/src/", "projections/",
+                                      "rasterformats/", "app/",                    "tests/"};
+  static const int ranks[] = {0, 1, 2, 3, 4, 5, 5};
+  for (std::size_t i = 0; i < std::size(roots); ++i)
+    if (std::strncmp(file, roots[i], std::strlen(roots[i])) == 0) return ranks[i];
+  return 6;
+}
+
+}  // namespace
+
+bool RegisteredBefore(const char* file, const char* other) {
+  file = file ? file : "";
+  other = other ? other : "";
+  const int rank = RootRank(file), otherRank = RootRank(other);
+  if (rank != otherRank) return rank < otherRank;
+  return std::strcmp(file, other) < 0;
+}
 
 namespace TestCollector {
 namespace {
@@ -16,18 +39,26 @@ struct TestFunctionSorter {
   bool operator()(const Entry& a, const Entry& b) const { return std::strcmp(a.name, b.name) < 0; }
 };
 
+bool gInRegisteredOrder = true;  // false after a registration, until Registered() orders them
+
 void CollectFailure(const Entry&, const std::string&) {}
 
 }  // namespace
 
 void RegisterTestFunction(const char* name, TestFunction test, const char* file) {
   if (!gTestFunctions) gTestFunctions = new std::vector<Entry>;
-  gTestFunctions->push_back(Entry{name, test, file});
+  gTestFunctions->push_back(Entry{name, test, VrmSourcePath(file)});
+  gInRegisteredOrder = false;
 }
 
 const std::vector<Entry>& Registered() {
   static const std::vector<Entry> none;
-  return gTestFunctions ? *gTestFunctions : none;
+  if (!gTestFunctions) return none;
+  if (!gInRegisteredOrder)
+    std::stable_sort(gTestFunctions->begin(), gTestFunctions->end(),
+                     [](const Entry& a, const Entry& b) { return RegisteredBefore(a.file, b.file); });
+  gInRegisteredOrder = true;
+  return *gTestFunctions;
 }
 
 bool IsRegistered(const char* name) {
@@ -46,6 +77,7 @@ std::size_t RunTestsObserved(const char* only, void (*observer)(const Entry&, co
     return 0;
   }
   std::sort(gTestFunctions->begin(), gTestFunctions->end(), TestFunctionSorter());
+  gInRegisteredOrder = true;  // from now on, in name order
   for (const Entry& entry : *gTestFunctions) {
     if (only && std::strcmp(only, entry.name) != 0) continue;
     ++run;

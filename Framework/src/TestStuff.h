@@ -3,21 +3,28 @@
 // checks and test data that the tests share.
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "Hash.h"
 #include "VrmAssert.h"
 
+// Registries list their entries by registering source file: the core's, the platform's,
+// the framework's, the projections', the raster formats', then the program's own, each
+// root's files in byte order of their recorded paths (VrmSourcePath), and
+// a file's entries in the order it registered them: an order that depends neither on
+// how the files are grouped into libraries nor on the order in which they are linked.
+bool RegisteredBefore(const char* file, const char* other);
+
 namespace TestCollector {
 typedef void (*TestFunction)();
 struct Entry {
   const char* name;
   TestFunction test;
-  const char* file;  // registering source file, from "Core/src/" or "Framework/src/" on
+  const char* file;  // registering source file, as VrmSourcePath records it
 };
-void RegisterTestFunction(const char* name, TestFunction test, const char* file = nullptr);
+// Called from a static initialiser; file defaults to the caller's.
+void RegisterTestFunction(const char* name, TestFunction test, const char* file = __builtin_FILE());
 // Runs every test in byte-wise name order, posting "Test ^1 failed: ^2" for each failure.
 void RunTests();
 // Like RunTests, but returns the number of failures and (when given) appends the
@@ -39,16 +46,9 @@ bool IsRegistered(const char* name);
 
 // Registers a test from a static initialiser: static TestCollector::Registrar r("TestX", &TestX);
 struct Registrar {
-#ifdef __cpp_lib_source_location
-  Registrar(const char* name, TestFunction test,
-            const std::source_location where = std::source_location::current()) {
-    RegisterTestFunction(name, test, VrmSourcePath(where.file_name()));
-  }
-#else  // clang 14 (make fuzz) has no std::source_location
   Registrar(const char* name, TestFunction test, const char* file = __builtin_FILE()) {
-    RegisterTestFunction(name, test, VrmSourcePath(file));
+    RegisterTestFunction(name, test, file);
   }
-#endif
 };
 // Called for each failure by RunTestsCounting: the registered entry and the posted text.
 typedef void (*FailureObserver)(const Entry& entry, const std::string& text);
@@ -59,18 +59,21 @@ typedef double (*BenchmarkFunction)();
 struct Entry {
   const char* name;
   BenchmarkFunction benchmark;
+  const char* file;  // registering source file, as VrmSourcePath records it
 };
-void RegisterBenchmarkFunction(const char* name, BenchmarkFunction benchmark);
+void RegisterBenchmarkFunction(const char* name, BenchmarkFunction benchmark, const char* file = __builtin_FILE());
 // Writes "benchmarks.txt" in the user's preferences folder.
 void RunBenchmarks();
 // The user's preferences folder, created when missing.
 std::string ReportFolder();
 // Runs every benchmark after a pause of pauseMs and writes the report to path.
 void RunBenchmarksTo(const std::string& path, unsigned int pauseMs = 2000);
-const std::vector<Entry>& Registered();
+const std::vector<Entry>& Registered();  // in registration order
 
 struct Registrar {
-  Registrar(const char* name, BenchmarkFunction benchmark) { RegisterBenchmarkFunction(name, benchmark); }
+  Registrar(const char* name, BenchmarkFunction benchmark, const char* file = __builtin_FILE()) {
+    RegisterBenchmarkFunction(name, benchmark, file);
+  }
 };
 }  // namespace BenchmarkCollector
 

@@ -120,6 +120,20 @@ TEST(Assertions, HeadlessDialogAndSkip) {
   EXPECT_EQ(Platform::TakeShownAlerts().size(), 1u);
   EXPECT_STREQ(VrmSourcePath("/work/main/Core/src/Hash.cpp"), "Core/src/Hash.cpp");
   EXPECT_STREQ(VrmSourcePath("/x/Framework/src/platform/P.cpp"), "Framework/src/platform/P.cpp");
+  // A library's folder is left out of the recorded path; the platform's and the roots' are not.
+  const struct {
+    const char* file;
+    const char* recorded;
+  } folders[] = {{"/work/main/Core/src/foundation/Hash.cpp", "Core/src/Hash.cpp"},
+                 {"/w/Framework/src/views/ExportDocument.cpp", "Framework/src/ExportDocument.cpp"},
+                 {"/w/Framework/src/CoreUI/DialogFrame.cpp", "Framework/src/DialogFrame.cpp"},
+                 {"/w/Framework/src/rasterformats/VrmRasterFormatLoader.cpp", "Framework/src/VrmRasterFormatLoader.cpp"},
+                 {"/w/rasterformats/TIFFFiles.cpp", "rasterformats/TIFFFiles.cpp"},
+                 {"/w/tests/Core/numerics/ComplexTest.cpp", "tests/Core/ComplexTest.cpp"},
+                 {"/w/Framework/src/platform/dialogs/D.cpp", "Framework/src/platform/dialogs/D.cpp"},
+                 {"/w/Core/src/mapping/M.cpp", "Core/src/mapping/M.cpp"},
+                 {"Core/src/Hash.cpp", "Core/src/Hash.cpp"}};
+  for (const auto& c : folders) EXPECT_STREQ(VrmSourcePath(c.file), c.recorded) << c.file;
 }
 
 TEST(Assertions, HeadlessAnswerSetting) {

@@ -22,5 +22,5 @@ void Fail(const char* text) {
 }  // namespace TestCollector
 
 namespace BenchmarkCollector {
-void RegisterBenchmarkFunction(const char*, BenchmarkFunction) {}
+void RegisterBenchmarkFunction(const char*, BenchmarkFunction, const char*) {}
 }  // namespace BenchmarkCollector
