@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../Framework/MapRenderingFixtures.h"
+#include "Framework/MapRenderingFixtures.h"
 #include "BlendedProjection.h"
 #include "Formatting.h"
 #include "Interruption.h"

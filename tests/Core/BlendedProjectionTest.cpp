@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "../Framework/MapRenderingFixtures.h"
-#include "../projections/ProjectionChecks.h"
+#include "Framework/MapRenderingFixtures.h"
+#include "projections/ProjectionChecks.h"
 #include "BlendedProjectionOutline.h"
 #include <GeographicLib/Geodesic.hpp>
 #include "Datum.h"

@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <vector>
 
-#include "../projections/ProjectionChecks.h"
+#include "projections/ProjectionChecks.h"
 #include "IPlanePath.h"
 #include "IRegionMap.h"
 #include "Projection.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "../rasterformats/TIFFFiles.h"
+#include "rasterformats/TIFFFiles.h"
 #include "File.h"
 #include "Formatting.h"
 #include "MessageOf.h"

@@ -43,7 +43,7 @@ TEST(MemoizedUnaryFunction, RefusesSizesThatAreNotPowersOfTwoAndEmptyFunctions) 
 #include <map>
 #include <thread>
 
-#include "../rasterformats/TIFFFiles.h"
+#include "rasterformats/TIFFFiles.h"
 #include "Color.h"
 #include "Datum.h"
 #include "Fnv1a.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "../rasterformats/TIFFFiles.h"
+#include "rasterformats/TIFFFiles.h"
 #include "DistortionMap.h"
 #include "Formatting.h"
 #include "MapPageItemRenderer.h"
