@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "GeographicRange.h"
 #include "IPlanePath.h"
-#include "IRangeMap.h"
+#include "IRegionMap.h"
 #include "Projection.h"
 #include "Transcendental.h"
 
@@ -597,7 +598,7 @@ void FullProjection::SetDomainRestrictionPathImpl(std::shared_ptr<const UserPath
     fRegionMap = IRegionMap::New(fRestrictionPath);
     // A boundary without rings about a valid point fills its map with interior.
     fWholeSphere =
-        fRestrictionPath->GetRings().empty() && IRangeMap::ValidPoint(fRestrictionPath->InsidePoint());
+        fRestrictionPath->GetRings().empty() && InStandardGeographicRange(fRestrictionPath->InsidePoint());
   } else {
     fRestrictDomain = false;
     fRegionMap.reset();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Coordinates.h"
+#include "GeographicRange.h"
 #include "GraphicsMatrix.h"
 #include "IPlanePath.h"
 #include "IRegionMap.h"
@@ -84,10 +85,7 @@ ContextImpl& Impl(Context& context);
 // The failure value of a spherical result.
 inline SphericalCycle NoPoint() { return SphericalCycle(vrm::Nan, vrm::Nan, 0, 0); }
 // Latitude and longitude in range and a height that is not NaN.
-inline bool ValidPoint(const Spherical& s) {
-  return s.phi >= -vrm::piHalf && s.phi <= vrm::piHalf && s.lambda >= -vrm::pi && s.lambda <= vrm::pi &&
-         s.height == s.height;
-}
+inline bool ValidPoint(const Spherical& s) { return InStandardGeographicRange(s); }
 // A device coordinate rounded to the nearest index, ties to even; false (and
 // the undefined index) beyond the 32-bit range, infinities and NaN included.
 bool DeviceIndex(double v, int32_t& index);
