@@ -305,6 +305,10 @@ void SetTileCacheMegabytes(unsigned int megabytes) {
 }
 unsigned int GetUndoSteps() { return Preferences::Default()->Get<unsigned int>("undoHistorySteps", 20); }
 
+bool GetShowDrawingFrequently() { return Preferences::Default()->Get<bool>("showDrawingFrequently", true); }
+
+double RenderUpdatePeriod() { return GetShowDrawingFrequently() ? 0.05 : 1.0; }
+
 void SetUndoSteps(unsigned int steps) { Preferences::Default()->Set<unsigned int>("undoHistorySteps", steps); }
 void SetSaveEmbedsImages(bool embeds) { Preferences::Default()->Set<bool>("saveEmbedsImages", embeds); }
 void SetSaveCompressedFast(bool fast) { Preferences::Default()->Set<bool>("saveCompressedFast", fast); }

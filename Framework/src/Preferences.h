@@ -184,6 +184,11 @@ unsigned int GetTileCacheMegabytes();
 void SetTileCacheMegabytes(unsigned int megabytes);
 // How many transactions a document can undo ("undoHistorySteps", default 20).
 unsigned int GetUndoSteps();
+// The preference "showDrawingFrequently" of the default store; true when absent.
+bool GetShowDrawingFrequently();
+// Seconds between the ticks of the rendering timer, and between the publications of tiled
+// images' changes: 0.05 while "showDrawingFrequently" is on, else 1.0.
+double RenderUpdatePeriod();
 
 double PointsPerUnitOfMeasure(unsigned int unit);
 // "1 inch", "2 inches", "25.4 mm": the length in the user's unit.

@@ -10,10 +10,6 @@
 #include "PlatformHooks.h"
 #include "Preferences.h"
 
-namespace VrmPrefs {
-bool GetShowDrawingFrequently() { return Preferences::Default()->Get<bool>("showDrawingFrequently", true); }
-}  // namespace VrmPrefs
-
 // ---------------------------------------------------------------------------
 // The render gate
 
@@ -151,7 +147,7 @@ void ThreadRenderedObjectManager::GetRegisteredObjectsInModel(
 }
 
 double ThreadRenderedObjectManager::GetUpdateTimerFrequency() {
-  return VrmPrefs::GetShowDrawingFrequently() ? 0.05 : 1.0;
+  return VrmPrefs::RenderUpdatePeriod();
 }
 
 void ThreadRenderedObjectManager::ForceDocumentDirtyForObject(const std::shared_ptr<IThreadRenderedObject>& object) {

@@ -95,8 +95,3 @@ class ThreadRenderedObjectManager {
   // Ordered by ownership, so that an entry is found again after its object died.
   std::set<std::weak_ptr<IThreadRenderedObject>, std::owner_less<std::weak_ptr<IThreadRenderedObject>>> fRegistry;
 };
-
-namespace VrmPrefs {
-// The preference "showDrawingFrequently" of the default store; true when absent.
-bool GetShowDrawingFrequently();
-}  // namespace VrmPrefs

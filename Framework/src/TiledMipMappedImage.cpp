@@ -5,8 +5,8 @@
 
 #include "ErrorMessages.h"
 #include "PersistIOStream.h"
+#include "Preferences.h"
 #include "SwappedTiledImage.h"
-#include "ThreadRenderedObjectManager.h"
 #include "TileDecimation.h"
 #include "TiledImageUtils.h"
 #include "VrmAssert.h"
@@ -323,7 +323,7 @@ void MakeChangesVisibleThread::DoTheWork() {
   if (fStop.load()) return;
   for (;;) {
     fImage->MakeChangesVisible();
-    unsigned period = unsigned(ThreadRenderedObjectManager::GetUpdateTimerFrequency() * 1000);
+    unsigned period = unsigned(VrmPrefs::RenderUpdatePeriod() * 1000);
     while (!fStop.load() && period > kPublishingSliceMs) {
       check_current_thread_cancel_flag();
       sleep_milliseconds(kPublishingSliceMs);
