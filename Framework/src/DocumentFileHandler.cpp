@@ -8,7 +8,6 @@
 #include "ModelTransaction.h"
 #include "NotificationManager.h"
 #include "PostedFailures.h"
-#include "ThreadRenderedObjectManager.h"
 #include "VrmDocument.h"
 
 namespace {
@@ -128,13 +127,23 @@ UTF8String DocumentFileHandlerManager::GetExportDefaultBaseNameForModel(const st
 
 namespace VrmDocumentUtils {
 
+namespace {
+
+RenderingObjectsOfModel& RenderingObjectsSlot() {
+  static RenderingObjectsOfModel slot;
+  return slot;
+}
+
+}  // namespace
+
+void SetRenderingObjectsOfModel(RenderingObjectsOfModel objects) { RenderingObjectsSlot() = std::move(objects); }
+
 void DestroyDocument(const std::shared_ptr<Model>& model) {
   if (!model) return;
-  std::vector<std::shared_ptr<IThreadRenderedObject>> rendering;
-  ThreadRenderedObjectManager::Instance()->GetRegisteredObjectsInModel(model, rendering);
-  if (rendering.empty()) return;
-  std::vector<std::shared_ptr<ModelObject>> objects;
-  for (const auto& object : rendering) objects.push_back(QueryInterface<ModelObject>(object));
+  const RenderingObjectsOfModel& rendering = RenderingObjectsSlot();
+  if (!rendering) return;
+  const std::vector<std::shared_ptr<ModelObject>> objects = rendering(model);
+  if (objects.empty()) return;
   const std::shared_ptr<ModelTransactionManager> transactions = model->GetTransactionManager();
   if (!transactions) return;
   transactions->BeginTransaction();

@@ -10,6 +10,8 @@
 // Releasing a handler destroys its document: what still renders in it is detached.
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "UTFString.h"
 
 class Model;
+class ModelObject;
 class DocumentFileHandler;
 class PreferenceStore;
 
@@ -182,4 +185,11 @@ namespace VrmDocumentUtils {
 // rendering objects, with all their descendants, are detached in one transaction,
 // which is ended also when an exception passes. Nothing else changes.
 void DestroyDocument(const std::shared_ptr<Model>& model);
+
+// The model objects of a model's registered rendering objects, one for each, in the
+// registry's order. The rendering-object manager installs it at start-up; without it a
+// document has no renderers.
+using RenderingObjectsOfModel =
+    std::function<std::vector<std::shared_ptr<ModelObject>>(const std::shared_ptr<Model>& model)>;
+void SetRenderingObjectsOfModel(RenderingObjectsOfModel objects);
 }  // namespace VrmDocumentUtils

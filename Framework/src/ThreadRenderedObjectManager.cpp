@@ -21,6 +21,18 @@ mutex_with_timed_acquire& RenderGateMutex() {
 }
 [[maybe_unused]] mutex_with_timed_acquire& gThreadRenderedImageItemRenderGateMutex = RenderGateMutex();
 
+// What a closing document detaches: the model objects of its renderers.
+[[maybe_unused]] const bool gRenderingObjectsOfModel = [] {
+  VrmDocumentUtils::SetRenderingObjectsOfModel([](const std::shared_ptr<Model>& model) {
+    std::vector<std::shared_ptr<IThreadRenderedObject>> rendering;
+    ThreadRenderedObjectManager::Instance()->GetRegisteredObjectsInModel(model, rendering);
+    std::vector<std::shared_ptr<ModelObject>> objects;
+    for (const auto& object : rendering) objects.push_back(QueryInterface<ModelObject>(object));
+    return objects;
+  });
+  return true;
+}();
+
 }  // namespace
 
 ThreadRenderedImageItemRenderGate::ThreadRenderedImageItemRenderGate() {
