@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "Datum.h"
 #include "Ellipsoid.h"
@@ -12,6 +15,7 @@
 #include "Projection.h"
 #include "ProjectionAnalyzer.h"
 #include "ProjectionParameters.h"
+#include "ProjectionSetup.h"
 #include "ThreadStuff.h"
 
 namespace BlendedProjection {
@@ -241,3 +245,30 @@ void PopulateVector(const SphericalPaths& in, PlanePaths& out, const ForwardTran
 }
 
 }  // namespace BlendedProjection
+
+namespace {
+
+// The two maps of a blend in a projection record, each a full record of its own.
+[[maybe_unused]] const bool gBlendedRecordHooks = [] {
+  BlendedRecordHooks hooks;
+  hooks.writer = [](const IProjection& blend) {
+    auto maps = std::make_shared<std::pair<ScaledProjectionComponents, ScaledProjectionComponents>>();
+    dynamic_cast<const BlendedProjection::Class&>(blend).GetComponents(maps->first, maps->second);
+    return std::function<void(PersistOStream&)>([maps](PersistOStream& os) {
+      maps->first << os;
+      maps->second << os;
+    });
+  };
+  hooks.reader = [](PersistIStream& is, const ProjectionCenter& center, UnitInterval t) {
+    ScaledProjectionComponents first, second;
+    first >> is;
+    second >> is;
+    first.RefreshFromPersist();
+    second.RefreshFromPersist();
+    return BlendedProjection::Make(first, second, center, t);
+  };
+  SetBlendedRecordHooks(std::move(hooks));
+  return true;
+}();
+
+}  // namespace

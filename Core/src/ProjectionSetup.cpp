@@ -1,16 +1,16 @@
 #include "ProjectionSetup.h"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 
 #include "AspectList.h"
 #include "AuxiliaryLatitude.h"
-#include "BlendedProjection.h"
 #include "ErrorMessages.h"
 #include "IntRange.h"
 #include "Formatting.h"
-#include "MapPageItemChurnDescriptor.h"
 #include "PersistIOStream.h"
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
@@ -21,6 +21,11 @@ constexpr uint32_t kRecordVersion = 0x3000001;
 constexpr uint32_t kOldMatrixVersion = 0x3000000;
 constexpr uint32_t kCroppingVersion = 0x3000000;
 constexpr int kMaxBlendNesting = 32;
+
+BlendedRecordHooks& BlendedHooks() {
+  static BlendedRecordHooks hooks;
+  return hooks;
+}
 
 [[noreturn]] void Refuse(const char* what) {
   throw IPersistable::Error(UTF8String("Error reading object stream.  The projection record holds ") +
@@ -128,10 +133,18 @@ PersistIStream& operator>>(PersistIStream& is, IProjection::Version& version) {
   return is;
 }
 
+BlendedRecordHooks SetBlendedRecordHooks(BlendedRecordHooks hooks) {
+  std::swap(BlendedHooks(), hooks);
+  return hooks;
+}
+
 void ProjectionComponents::operator<<(PersistOStream& os) const {
   // A blend is written as its fraction and the two maps it blends.
-  ScaledProjectionComponents first, second;
-  if (blendedProjection) dynamic_cast<const BlendedProjection::Class&>(*blendedProjection).GetComponents(first, second);
+  std::function<void(PersistOStream&)> writeMaps;
+  if (blendedProjection) {
+    if (!BlendedHooks().writer) throw std::logic_error("A blended projection cannot be written without its writer");
+    writeMaps = BlendedHooks().writer(*blendedProjection);
+  }
   os << PersistObjectVersion(kRecordVersion) << name;
   WriteObject(os, parameters.get(), "parameters");
   WriteObject(os, datum.get(), "datum");
@@ -146,8 +159,7 @@ void ProjectionComponents::operator<<(PersistOStream& os) const {
   os << static_cast<bool>(blendedProjection);
   if (!blendedProjection) return;
   os << blendFraction;
-  first << os;
-  second << os;
+  writeMaps(os);
 }
 
 void ProjectionComponents::operator>>(PersistIStream& is) {
@@ -201,13 +213,9 @@ void ProjectionComponents::operator>>(PersistIStream& is) {
       Level() { ++nesting; }
       ~Level() { --nesting; }
     } level;
-    ScaledProjectionComponents first, second;
-    first >> is;
-    second >> is;
-    first.RefreshFromPersist();
-    second.RefreshFromPersist();
+    if (!BlendedHooks().reader) Refuse("a blended projection, which cannot be read here");
     r.blendFraction = t.Value();
-    r.blendedProjection = BlendedProjection::Make(first, second, r.center, t);
+    r.blendedProjection = BlendedHooks().reader(is, r.center, t);
     if (!r.blendedProjection) Refuse("a blended projection whose outline cannot be traced");
   }
   // What was built from the replaced record is built again by Setup.

@@ -2,6 +2,7 @@
 // A map's projection choice: the registered name, parameters, datum, auxiliary
 // latitude, centre, post-projection matrix, undistorted location, version,
 // interruption and cropping; its stored record; and the projections built from it.
+#include <functional>
 #include <memory>
 
 #include "AuxiliaryLatitudes.h"
@@ -9,6 +10,7 @@
 #include "FullProjection.h"
 #include "GraphicsMatrix.h"
 #include "IProjection.h"
+#include "IntRange.h"
 #include "Interruption.h"
 #include "ProjectionClass.h"
 #include "ProjectionManager.h"
@@ -67,6 +69,18 @@ class ProjectionComponents {
   std::shared_ptr<IFullProjection> baseFullProjection;
   std::shared_ptr<IFullProjection> mapFullProjection;
 };
+
+// How a projection record writes and reads the two maps of a blend; the blending code
+// installs both at start-up. Without them a record that holds a blend is refused.
+struct BlendedRecordHooks {
+  // Takes the two maps from the blend and returns the writer of their records.
+  std::function<std::function<void(PersistOStream&)>(const IProjection& blend)> writer;
+  // Reads the two map records and makes their blend about the centre at the fraction;
+  // empty when its outline cannot be traced.
+  std::function<std::shared_ptr<IProjection>(PersistIStream&, const ProjectionCenter&, UnitInterval)> reader;
+};
+// Returns the hooks it replaces.
+BlendedRecordHooks SetBlendedRecordHooks(BlendedRecordHooks hooks);
 
 // The linear part of the older records' affine transformation: the identity scaled
 // horizontally, then vertically, then rotated by the angle in degrees.

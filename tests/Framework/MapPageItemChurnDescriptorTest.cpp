@@ -345,6 +345,23 @@ TEST(MapDescriptorRecord, BlendedMapReadsBackEqual) {
   EXPECT_THROW(plain.PersistTo(os), std::bad_cast);
 }
 
+// Without the blending code's hooks a stored blend is refused and nothing is assigned.
+TEST(MapDescriptorRecord, BlendedMapWithoutHooksIsRefused) {
+  const auto frame = BlendedProjection::Make(Refreshed(World(1)), Refreshed(WorldMapRecordOf("cylindric equal-area")),
+                                             UnitInterval(0.25));
+  ASSERT_TRUE(frame->blendedProjection);
+  const PersistMemIOBuffer stored = Stored(*frame);
+  Class target = World(1);
+  BlendedRecordHooks installed = SetBlendedRecordHooks({});
+  const std::string error = ReadError(stored, target);
+  SetBlendedRecordHooks(std::move(installed));
+  EXPECT_EQ(error,
+            "Error reading object stream.  The projection record holds a blended projection, which cannot be read "
+            "here.");
+  EXPECT_FALSE(Differs(target, World(1)));
+  EXPECT_FALSE(Differs(Read(stored), *frame));
+}
+
 TEST(MapDescriptorRecord, CroppingsCompareExactly) {
   const PostProjectionCropping a{Rect2(-1, 1, 1, -1), false, 1};
   PostProjectionCropping nan = a;
