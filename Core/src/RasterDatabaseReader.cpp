@@ -5,7 +5,6 @@
 
 #include "File.h"
 #include "Formatting.h"
-#include "GeneralReprojectionDatabase.h"
 #include "ImageTiling.h"
 #include "PixelArchive.h"
 #include "SpecialFolders.h"
@@ -109,10 +108,22 @@ void RasterDatabasePixelAccessor::GetPixel(unsigned x, unsigned y, void* out) co
 
 // Reader.
 
+namespace {
+
+RasterDatabaseReader::DatabaseOpener& DatabaseOpenerSlot() {
+  static RasterDatabaseReader::DatabaseOpener opener;
+  return opener;
+}
+
+}  // namespace
+
+void RasterDatabaseReader::SetDatabaseOpener(DatabaseOpener opener) { DatabaseOpenerSlot() = std::move(opener); }
+
 RasterDatabaseReader::RasterDatabaseReader(const UTF8String& path) {
-  auto database = std::make_unique<GeneralReprojectionDatabase>(path);
-  if (database->IsReadable()) {
-    const PixelArchive::Reader& archive = *database->GetPixelArchive();
+  OpenedDatabase database;
+  if (const DatabaseOpener& open = DatabaseOpenerSlot()) database = open(path);
+  if (database.database) {
+    const PixelArchive::Reader& archive = *database.pixelArchive;
     fReadable = fConformant = true;
     fPixelsWide = archive.ImageWidth();
     fPixelsHigh = archive.ImageHeight();
@@ -120,10 +131,10 @@ RasterDatabaseReader::RasterDatabaseReader(const UTF8String& path) {
     fSamplesPerPixel = archive.SamplesPerPixel();
     fColorSpace = fSamplesPerPixel == 4 ? VrmRasterFormat::kRGBSpace : VrmRasterFormat::kGrayscaleSpace;
     fFormatName = UTF8String("General Reprojection Database");
-    fDatabase = std::move(database);
+    fDatabase = std::move(database.database);
+    fDatabasePixels = database.pixelArchive;
     return;
   }
-  database.reset();
 
   FindFormatAndLoadFormatSpecificStuff(path);
   if (!fReadable) return;
@@ -193,7 +204,7 @@ void RasterDatabaseReader::ReopenImageReader() const {
 void RasterDatabaseReader::LoadImageRect(const std::shared_ptr<ITiledImage>& image, unsigned x0, unsigned y0,
                                          unsigned x1, unsigned y1, unsigned width, unsigned height) const {
   if (fDatabase) {
-    PixelArchive::Reader* archive = fDatabase->GetPixelArchive();
+    PixelArchive::Reader* archive = fDatabasePixels;
     if (x1 >= x0) {
       TiledImageUtils::GetRectFromPixelArchive(archive, x0, y0, image, 0, 0, width, height, false);
     } else {

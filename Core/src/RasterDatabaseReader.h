@@ -4,6 +4,7 @@
 // or Photoshop image, or a VrmRaw global raster), and rectangles of their pixels
 // held in memory.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "PixelMap.h"
@@ -13,6 +14,9 @@
 #include "VrmRasterFormat.h"
 
 class GeneralReprojectionDatabase;
+namespace PixelArchive {
+class Reader;
+}
 namespace TiledImageUtils {
 class IImageFilter;
 }
@@ -71,6 +75,18 @@ class RasterDatabaseReader {
   const UTF8String& GetFormatName() const { return fFormatName; }
   GeneralReprojectionDatabase* GetGeneralReprojectionDatabase() const { return fDatabase.get(); }
 
+  // A file opened as a general reprojection database: the database and its pixel
+  // archive when it is a readable one, else both empty. It raises what the database's
+  // constructor raises.
+  struct OpenedDatabase {
+    std::shared_ptr<GeneralReprojectionDatabase> database;
+    PixelArchive::Reader* pixelArchive = nullptr;
+  };
+  using DatabaseOpener = std::function<OpenedDatabase(const UTF8String& path)>;
+  // The database's own code installs it at start-up; without it no file is taken as a
+  // general reprojection database.
+  static void SetDatabaseOpener(DatabaseOpener opener);
+
   // A fresh image reader over the same stream; "Raster database cannot be reopened"
   // when no reader takes it.
   void ReopenImageReader() const;
@@ -106,7 +122,8 @@ class RasterDatabaseReader {
   std::shared_ptr<VrmRasterFormat::IVirtualIO> fStream;
   mutable VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::IImageReader> fImageReader;
   mutable bool fImageReaderUsed = false;
-  std::unique_ptr<GeneralReprojectionDatabase> fDatabase;
+  std::shared_ptr<GeneralReprojectionDatabase> fDatabase;
+  PixelArchive::Reader* fDatabasePixels = nullptr;  // fDatabase's, while it is set
 };
 
 namespace RasterDatabaseReaderTesting {

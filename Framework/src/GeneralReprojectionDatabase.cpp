@@ -10,6 +10,7 @@
 #include "PixelArchive.h"
 #include "PlacedImage.h"
 #include "PlacedImageChurn.h"
+#include "RasterDatabaseReader.h"
 #include "Progress.h"
 #include "ReplacingFile.h"
 #include "TiledImageUtils.h"
@@ -70,6 +71,23 @@ GeneralReprojectionDatabase::GeneralReprojectionDatabase(const UTF8String& name)
 }
 
 GeneralReprojectionDatabase::~GeneralReprojectionDatabase() = default;
+
+namespace {
+
+// The raster database reader takes a readable database's pixels from its archive.
+[[maybe_unused]] const bool gRasterDatabaseOpener = [] {
+  RasterDatabaseReader::SetDatabaseOpener([](const UTF8String& path) {
+    RasterDatabaseReader::OpenedDatabase opened;
+    auto database = std::make_shared<GeneralReprojectionDatabase>(path);
+    if (!database->IsReadable()) return opened;
+    opened.pixelArchive = database->GetPixelArchive();
+    opened.database = std::move(database);
+    return opened;
+  });
+  return true;
+}();
+
+}  // namespace
 
 void GeneralReprojectionDatabase::LazyModelLoad() {
   fLoadOnce.execute([this] { Load(); });
