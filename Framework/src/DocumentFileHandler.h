@@ -114,6 +114,28 @@ class DocumentFileHandlerManager {
   // The process-wide manager; it lives to the process's end.
   static DocumentFileHandlerManager* Instance();
 
+  // The kinds of file that handlers read, and may write, besides this version's
+  // documents, each registered by the code that knows it. Open asks each at its fixed
+  // place, so the order of registration does not matter; a kind not registered is
+  // never recognised.
+  enum FileKindKey : uint32_t { kDatabaseKind = 0, kPreviousVersionKind = 1 };
+  struct FileKind {
+    FileKindKey key = kDatabaseKind;
+    // Whether the file's content is of this kind; the file layer's error when it cannot be opened.
+    std::function<bool(const UTF8String& name)> canRead;
+    // The document of a file of this kind; empty, or an error, when it cannot be read.
+    std::function<std::shared_ptr<Model>(const UTF8String& name)> load;
+    // Writes the document in this kind; true when completed (empty for a kind only read).
+    std::function<bool(const std::shared_ptr<Model>& model, const UTF8String& name)> save;
+    // Whether the document can be written in this kind (empty for a kind only read).
+    std::function<bool(const std::shared_ptr<Model>& model)> isValidModel;
+    // The error for a file named as this kind that does not read as one (may be empty).
+    std::function<std::exception_ptr()> invalidFile;
+  };
+  static void RegisterFileKind(FileKind kind);
+  // The registered kind, or null.
+  static const FileKind* FindFileKind(FileKindKey key);
+
   // Appends the handler unless it is registered already.
   void RegisterHandler(const std::shared_ptr<DocumentFileHandler>& handler);
   // Removes that handler; the others keep their order.

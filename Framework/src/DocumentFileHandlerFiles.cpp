@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "CoreUI/CoreUIAlerts.h"
 #include "CoreUI/UIBackend.h"
 #include "DocumentFileHandler.h"
 #include "File.h"
 #include "Formatting.h"
-#include "GeneralReprojectionDatabase.h"
 #include "Model.h"
 #include "PostedFailures.h"
 #include "Preferences.h"
-#include "Varmolt2Conversion.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 #include "VrmDocumentPersist.h"
@@ -46,7 +45,25 @@ bool HasDocumentIdentifier(const UTF8String& name) {
   return std::memcmp(identifier, VrmDocumentUtils::gDocumentGUID, sizeof(identifier)) == 0;
 }
 
+std::map<DocumentFileHandlerManager::FileKindKey, DocumentFileHandlerManager::FileKind>& FileKinds() {
+  static std::map<DocumentFileHandlerManager::FileKindKey, DocumentFileHandlerManager::FileKind> kinds;
+  return kinds;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The kinds of file
+
+void DocumentFileHandlerManager::RegisterFileKind(FileKind kind) {
+  const FileKindKey key = kind.key;
+  FileKinds()[key] = std::move(kind);
+}
+
+const DocumentFileHandlerManager::FileKind* DocumentFileHandlerManager::FindFileKind(FileKindKey key) {
+  const auto it = FileKinds().find(key);
+  return it == FileKinds().end() ? nullptr : &it->second;
+}
 
 // ---------------------------------------------------------------------------
 // The persist history kept aside
@@ -96,9 +113,13 @@ void DocumentFileHandler::SaveACopy(const UTF8String& name, FileType type) {
 
 void DocumentFileHandler::SaveInto(const UTF8String& name, FileType type) {
   FileTypeText(type);
+  const DocumentFileHandlerManager::FileKind* database =
+      DocumentFileHandlerManager::FindFileKind(DocumentFileHandlerManager::kDatabaseKind);
+  if (type == kGeneralReprojectionDatabase && !(database && database->save))
+    throw Formatting::Exception("Unknown file type");
   // Both writers go through File::ReplacingFile: a unique temporary in the target's
   // folder, renamed over the target once it is complete.
-  const bool done = type == kGeneralReprojectionDatabase ? GeneralReprojectionDatabase::SaveModel(fModel, name)
+  const bool done = type == kGeneralReprojectionDatabase ? database->save(fModel, name)
                                                          : VrmDocumentUtils::PersistDocumentToFile(fModel, name);
   if (!done) throw cancel_exception();
 }
@@ -121,7 +142,9 @@ void DocumentFileHandler::RunSaveUI() {
 }
 
 void DocumentFileHandler::RunExportDatabaseUI() {
-  if (GeneralReprojectionDatabase::IsValidModel(fModel)) {
+  const DocumentFileHandlerManager::FileKind* database =
+      DocumentFileHandlerManager::FindFileKind(DocumentFileHandlerManager::kDatabaseKind);
+  if (database && database->isValidModel && database->isValidModel(fModel)) {
     RunPlatformExportDatabaseUI();
     return;
   }
@@ -160,14 +183,16 @@ std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::Open(const UTF8
   std::shared_ptr<Model> model;
   auto type = DocumentFileHandler::kDocument;
   bool converted = false;
-  if (GeneralReprojectionDatabase::CanRead(name)) {
-    model = GeneralReprojectionDatabase::LoadModel(name);
+  const FileKind* database = FindFileKind(kDatabaseKind);
+  const FileKind* previous = FindFileKind(kPreviousVersionKind);
+  if (database && database->canRead(name)) {
+    model = database->load(name);
     type = DocumentFileHandler::kGeneralReprojectionDatabase;
   } else if (HasDocumentIdentifier(name)) {
     model = VrmDocumentUtils::ReconstituteDocumentFromFile(name);
-  } else if (Varmolt2::LooksLikeDocument(name)) {
+  } else if (previous && previous->canRead(name)) {
     try {
-      model = VrmDocumentUtils::ConvertVarmolt2File(name);
+      model = previous->load(name);
     } catch (...) {
       ErrorMessages::Pending::PostFailure(std::current_exception());
     }
@@ -175,9 +200,9 @@ std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::Open(const UTF8
       VrmDocumentUtils::AppendPersistHistory(model, "Convert", "Varmolt 2 Document");
       converted = true;
     }
-  } else if (EndsWith(name.Units(), kDatabaseExtension)) {
+  } else if (database && database->invalidFile && EndsWith(name.Units(), kDatabaseExtension)) {
     // Named as a database whose archive no longer reads as one.
-    ErrorMessages::Pending::PostException(InvalidGeneralReprojectionDatabase());
+    ErrorMessages::Pending::PostFailure(database->invalidFile());
   } else {
     model = VrmDocumentUtils::ReconstituteDocumentFromFile(name);  // says it is no document
   }

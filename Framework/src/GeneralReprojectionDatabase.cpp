@@ -4,6 +4,7 @@
 
 #include "ArchiveFile.h"
 #include "CoreUI/ProgressRunner.h"
+#include "DocumentFileHandler.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurn.h"
 #include "Model.h"
@@ -191,3 +192,22 @@ bool GeneralReprojectionDatabase::SaveModel(std::shared_ptr<Model> model, const 
   Progress::RunThreadWithDeterminateProgress(thread);
   return thread.IsDone();
 }
+
+namespace {
+
+// Handlers open and save documents as general reprojection databases.
+[[maybe_unused]] const bool gDatabaseFileKind = [] {
+  DocumentFileHandlerManager::FileKind kind;
+  kind.key = DocumentFileHandlerManager::kDatabaseKind;
+  kind.canRead = [](const UTF8String& name) { return GeneralReprojectionDatabase::CanRead(name); };
+  kind.load = [](const UTF8String& name) { return GeneralReprojectionDatabase::LoadModel(name); };
+  kind.save = [](const std::shared_ptr<Model>& model, const UTF8String& name) {
+    return GeneralReprojectionDatabase::SaveModel(model, name);
+  };
+  kind.isValidModel = [](const std::shared_ptr<Model>& model) { return GeneralReprojectionDatabase::IsValidModel(model); };
+  kind.invalidFile = [] { return std::make_exception_ptr(InvalidGeneralReprojectionDatabase()); };
+  DocumentFileHandlerManager::RegisterFileKind(std::move(kind));
+  return true;
+}();
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "DatabaseAttr.h"
 #include "Datum.h"
 #include "DocumentController.h"
+#include "DocumentFileHandler.h"
 #include "Ellipsoid.h"
 #include "ErrorMessages.h"
 #include "File.h"
@@ -281,3 +282,17 @@ std::shared_ptr<Model> ConvertVarmolt2File(const UTFString<UTF8StringTraits>& pa
 }
 
 }  // namespace VrmDocumentUtils
+
+namespace {
+
+// Handlers open previous-version documents by conversion.
+[[maybe_unused]] const bool gPreviousVersionFileKind = [] {
+  DocumentFileHandlerManager::FileKind kind;
+  kind.key = DocumentFileHandlerManager::kPreviousVersionKind;
+  kind.canRead = [](const UTF8String& name) { return Varmolt2::LooksLikeDocument(name); };
+  kind.load = [](const UTF8String& name) { return VrmDocumentUtils::ConvertVarmolt2File(name); };
+  DocumentFileHandlerManager::RegisterFileKind(std::move(kind));
+  return true;
+}();
+
+}  // namespace
