@@ -19,7 +19,7 @@
 
 #include "AppController.h"
 #include "CommandLine.h"
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "File.h"
 #include "HeadlessUI.h"
 #include "LuaScripting.h"

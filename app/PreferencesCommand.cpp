@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/PreferencesData.h"
+#include "PreferencesData.h"
 #include "ScriptedDialogs.h"
 #include "Preferences.h"
 #include "dialogs/PreferencesController.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "HeadlessUI.h"
 #include "Platform.h"
 #include "ProjectionMenus.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "Model.h"
 #include "VrmDocument.h"
 

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kLibraryFolders[] = {"foundation", "numerics",  "geodesy",   "imaging",      "rasterformats",
                                            "projection", "reprojection", "databases", "analysis",  "ui",
                                            "catalogue",  "document",  "rendering", "map",          "views",
-                                           "scripting",  "CoreUI"};
+                                           "scripting"};
 
 // Returns the one lasting copy of a path.
 const char* Lasting(std::string path) {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "BlendedProjection.h"
-#include "CoreUI/DialogBuilders.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/DynamicUI.h"
+#include "DialogBuilders.h"
+#include "DialogFrame.h"
+#include "DynamicUI.h"
 #include "MapPageItem.h"
 
 namespace {

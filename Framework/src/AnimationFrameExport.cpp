@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "BlendedProjection.h"
-#include "CoreUI/AnimationProgressDialog.h"
+#include "AnimationProgressDialog.h"
 #include "Formatting.h"
 #include "IntRange.h"
 #include "MapPageItem.h"

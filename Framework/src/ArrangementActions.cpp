@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "DocumentViewActionGroups.h"
 #include "MapSettings.h"
 #include "Model.h"

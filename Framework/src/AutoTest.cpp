@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "DocumentController.h"
 #include "ErrorMessages.h"
 #include "MapSettings.h"

@@ -10,8 +10,8 @@
 #include <iostream>
 #include <limits>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/UIDrawing.h"
+#include "CoreUIAlerts.h"
+#include "UIDrawing.h"
 #include "DocumentController.h"
 #include "DocumentOutput.h"
 #include "DrawContext.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "Churn.h"
-#include "CoreUI/ProgressRunner.h"
+#include "ProgressRunner.h"
 #include "DocumentController.h"
 #include "ErrorMessages.h"
 #include "File.h"

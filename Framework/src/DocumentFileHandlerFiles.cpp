@@ -5,8 +5,8 @@
 #include <map>
 #include <utility>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "UIBackend.h"
 #include "DocumentFileHandler.h"
 #include "File.h"
 #include "Formatting.h"

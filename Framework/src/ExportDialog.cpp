@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "CoreUI/DynamicUI.h"
-#include "CoreUI/ProgressRunner.h"
-#include "CoreUI/UIBackend.h"
+#include "DynamicUI.h"
+#include "ProgressRunner.h"
+#include "UIBackend.h"
 #include "ExportDocument.h"
 #include "File.h"
 #include "Formatting.h"

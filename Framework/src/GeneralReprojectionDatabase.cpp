@@ -3,7 +3,7 @@
 #include "GeneralReprojectionDatabase.h"
 
 #include "ArchiveFile.h"
-#include "CoreUI/ProgressRunner.h"
+#include "ProgressRunner.h"
 #include "DocumentFileHandler.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurn.h"

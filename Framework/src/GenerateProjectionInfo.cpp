@@ -8,7 +8,7 @@
 
 #include <boost/any.hpp>
 
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "DocumentController.h"
 #include "ErrorMessages.h"
 #include "ExportDocument.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "CoreUI/DialogBuilders.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/DynamicUI.h"
+#include "DialogBuilders.h"
+#include "DialogFrame.h"
+#include "DynamicUI.h"
 #include "Coordinates.h"
 #include "Formatting.h"
 #include "Preferences.h"

@@ -19,7 +19,7 @@
 #include "UTFString.h"
 #include "UserPathSpec.h"
 #include "VrmBase.h"
-#include "CoreUI/ModalDialogs.h"
+#include "ModalDialogs.h"
 
 struct ProjectionCenterDialogInput {
   std::shared_ptr<const UserPathSpec> boundary;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <set>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/DynamicUI.h"
+#include "CoreUIAlerts.h"
+#include "DynamicUI.h"
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "MapSettings.h"

@@ -13,7 +13,7 @@
 // their own layers.
 #include <memory>
 
-#include "CoreUI/EarthGLRegions.h"
+#include "EarthGLRegions.h"
 #include "MapPageItemChurn.h"
 #include "MapSettings.h"
 #include "ThreadRenderedImageItem.h"

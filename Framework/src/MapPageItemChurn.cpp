@@ -1,7 +1,7 @@
 // Rendering editions of maps.
 #include "MapPageItemChurn.h"
 
-#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUIAlerts.h"
 
 MapPageItemChurn::MapPageItemChurn(std::atomic<float>& progress,
                                    std::shared_ptr<const MapPageItemChurnDescriptor::Class> descriptor,

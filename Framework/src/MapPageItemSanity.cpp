@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUIAlerts.h"
 #include "Formatting.h"
 #include "FrameworkUtils.h"
 #include "Preferences.h"

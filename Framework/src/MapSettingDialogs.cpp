@@ -1,6 +1,6 @@
 #include "MapSettingDialogs.h"
 
-#include "CoreUI/DialogFrame.h"
+#include "DialogFrame.h"
 
 bool RunBoundariesDialog(const BoundariesDialogInput* input, BoundariesDialogOutput* output) {
   return CoreUI::RunInstalledDialog(UTF8String("Boundaries"), input, output);

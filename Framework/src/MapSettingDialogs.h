@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "AuxiliaryLatitudes.h"
-#include "CoreUI/EarthGLRegions.h"
+#include "EarthGLRegions.h"
 #include "Datum.h"
 #include "ProjectionSetup.h"
 #include "ProjectionClass.h"

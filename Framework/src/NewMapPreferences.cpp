@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUIAlerts.h"
 #include "File.h"
 #include "Formatting.h"
 #include "SpecialFolders.h"

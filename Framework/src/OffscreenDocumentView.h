@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "DrawContext.h"
 #include "UTFString.h"
 #include "VrmViewBase.h"

@@ -1,6 +1,6 @@
 #include "ProjectionActionDialogs.h"
 
-#include "CoreUI/DialogFrame.h"
+#include "DialogFrame.h"
 #include "Formatting.h"
 #include "Parsing.h"
 #include "ProjectionManager.h"

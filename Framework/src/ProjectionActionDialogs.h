@@ -2,7 +2,7 @@
 // The dialogs of the document view's projection actions: the projection chooser and
 // the check of the Generalization Level field. Main thread only.
 #include "ChangeProjectionDialogOutput.h"
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "UTFString.h"
 
 // What the chooser starts from: the same fields as its answer.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUIAlerts.h"
 #include "ErrorMessages.h"
 #include "VrmAssert.h"
 

@@ -1,6 +1,6 @@
 #include "ProjectionMenus.h"
 
-#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUIAlerts.h"
 #include "VrmAssert.h"
 
 namespace {

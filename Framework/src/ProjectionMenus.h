@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "CoreUI/CoreUIMenus.h"
+#include "CoreUIMenus.h"
 #include "ProjectionHierarchy.h"
 #include "UTFString.h"
 

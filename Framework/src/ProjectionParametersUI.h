@@ -9,7 +9,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "ProjectionParameters.h"
 #include "UTFString.h"
 

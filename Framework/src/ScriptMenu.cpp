@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIMenus.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIMenus.h"
 #include "File.h"
 #include "LuaScripting.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Churn.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "SpecialDecimation.h"
 #include "ThreadRenderedObjectManager.h"
 #include "VrmPageItem.h"

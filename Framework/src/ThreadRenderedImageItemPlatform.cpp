@@ -14,8 +14,8 @@
 #include "OptimizingGraphicsPortRecorder.h"
 #include "ThreadRenderedImageItem.h"
 #include "ThreadStuff.h"
-#include "CoreUI/UIBackend.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIBackend.h"
+#include "UIDrawing.h"
 
 namespace {
 

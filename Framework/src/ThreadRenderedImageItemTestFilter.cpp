@@ -2,7 +2,7 @@
 // dialog, applied in place to the raster layers of an item's current edition.
 #include <stdexcept>
 
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "Formatting.h"
 #include "Model.h"
 #include "ModelObserver.h"

@@ -2,7 +2,7 @@
 // The drawing of the rendering decorations: a grey outline of the item, the spinner at
 // its corner and the remaining time beside it. Rectangles are the item's draw
 // rectangle in view coordinates, rounded to whole pixels by the view.
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "ThreadRenderedObjectDecorators.h"
 
 class ThreadRenderedObjectDecoratorsMac : public ThreadRenderedObjectDecorators {

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "DocumentFileHandler.h"
 #include "PostedFailures.h"
 #include "Model.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "AIParser.h"
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "DisplayList.h"
 #include "OptimizingGraphicsPortRecorder.h"
 

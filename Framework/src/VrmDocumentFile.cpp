@@ -5,7 +5,7 @@
 
 #include "Churn.h"
 #include "CompressedStream.h"
-#include "CoreUI/ProgressRunner.h"
+#include "ProgressRunner.h"
 #include "PostedFailures.h"
 #include "Formatting.h"
 #include "FrameworkUtils.h"

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "CopyPasteAttributes.h"
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "MapDialogs.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"

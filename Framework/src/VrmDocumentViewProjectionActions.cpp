@@ -7,8 +7,8 @@
 #include <iterator>
 #include <set>
 
-#include "CoreUI/DynamicUI.h"
-#include "CoreUI/UIBackend.h"
+#include "DynamicUI.h"
+#include "UIBackend.h"
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "MapSettings.h"

@@ -1,6 +1,6 @@
 // The document view's dialog actions on map settings: boundaries, graticule, line
 // styles, datum and databases.
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "LineStyles.h"
 #include "MapDialogs.h"
 #include "MapPageItem.h"

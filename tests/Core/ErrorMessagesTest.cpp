@@ -126,7 +126,6 @@ TEST(Assertions, HeadlessDialogAndSkip) {
     const char* recorded;
   } folders[] = {{"/work/main/Core/src/foundation/Hash.cpp", "Core/src/Hash.cpp"},
                  {"/w/Framework/src/views/ExportDocument.cpp", "Framework/src/ExportDocument.cpp"},
-                 {"/w/Framework/src/CoreUI/DialogFrame.cpp", "Framework/src/DialogFrame.cpp"},
                  {"/w/Framework/src/rasterformats/VrmRasterFormatLoader.cpp", "Framework/src/VrmRasterFormatLoader.cpp"},
                  {"/w/rasterformats/TIFFFiles.cpp", "rasterformats/TIFFFiles.cpp"},
                  {"/w/tests/Core/numerics/ComplexTest.cpp", "tests/Core/ComplexTest.cpp"},

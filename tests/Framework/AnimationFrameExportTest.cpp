@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/AnimationProgressDialog.h"
-#include "CoreUI/HeadlessFixture.h"
+#include "AnimationProgressDialog.h"
+#include "HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
 #include "File.h"
 #include "Formatting.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "DocumentCommands.h"
 #include "DocumentController.h"
 #include "FakeMapFixtures.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "MapSettings.h"
 #include "ModelFixtures.h"
 #include "NewMapFixtures.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Datum.h"
 #include "FakeMapFixtures.h"
 #include "Graticule.h"

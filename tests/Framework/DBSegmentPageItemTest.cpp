@@ -12,8 +12,8 @@
 #include <cairo.h>
 
 #include "CairoGraphicsPort.h"
-#include "CoreUI/HeadlessFixture.h"
-#include "CoreUI/UIDrawing.h"
+#include "HeadlessFixture.h"
+#include "UIDrawing.h"
 #include "DocumentOutput.h"
 #include "DrawContext.h"
 #include "ModelFixtures.h"

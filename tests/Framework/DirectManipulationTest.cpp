@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DocumentController.h"
 #include "FakeMapFixtures.h"
 #include "FrameworkUtils.h"

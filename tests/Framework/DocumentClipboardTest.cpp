@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DocumentController.h"
 #include "File.h"
 #include "ModelFixtures.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "MapPageItem.h"
 #include "ModelFixtures.h"
 #include "NewMapFixtures.h"

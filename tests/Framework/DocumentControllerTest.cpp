@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "FrameworkServices.h"
 #include "MapPageItem.h"
 #include "MapRenderingFixtures.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DBSegmentPageItem.h"
 #include "DocumentController.h"
 #include "Model.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
 #include "DocumentFileHandler.h"
 #include "GeneralReprojectionDatabaseFixtures.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "DocumentController.h"
 #include "HeadlessUI.h"
 #include "MapPageItem.h"

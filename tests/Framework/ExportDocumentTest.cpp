@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "File.h"
 #include "MessageOf.h"
 #include "ModelFixtures.h"

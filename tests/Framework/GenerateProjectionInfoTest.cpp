@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "DocumentController.h"
 #include "ExportDocument.h"
 #include "MapPageItemChurnDescriptor.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "ModelFixtures.h"
 #include "FrameworkUtils.h"
 #include "NotificationManager.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AutoTest.h"
-#include "CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "DocumentController.h"
 #include "ModelFixtures.h"
 #include "PendingMessages.h"

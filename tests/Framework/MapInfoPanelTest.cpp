@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "IRangeMap.h"
 #include "MapPageItem.h"
 #include "MapRenderingFixtures.h"

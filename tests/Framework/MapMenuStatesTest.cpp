@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "FakeMapFixtures.h"
 #include "PendingMessages.h"
 #include "Platform.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "MapRenderingFixtures.h"
 #include "PendingMessages.h"
 #include "PersistBuffers.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "MessageOf.h"
 #include "Preferences.h"
 

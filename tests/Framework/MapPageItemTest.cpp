@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "MapRenderingFixtures.h"
 #include "MessageOf.h"
 #include "ModelFixtures.h"

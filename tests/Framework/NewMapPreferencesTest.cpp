@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "File.h"
 #include "PersistBuffers.h"
 #include "ScopedEnv.h"

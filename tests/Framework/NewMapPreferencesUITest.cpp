@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "NewMapFixtures.h"
 #include "NewMapPreferences.h"
 #include "Preferences.h"

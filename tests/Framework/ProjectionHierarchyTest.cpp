@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CatalogueFixtures.h"
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 
 using namespace ProjectionHierarchy;
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "CatalogueFixtures.h"
-#include "CoreUI/HeadlessFixture.h"
-#include "CoreUI/UIBackend.h"
+#include "HeadlessFixture.h"
+#include "UIBackend.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Parsing.h"
 
 using namespace ProjectionParametersUI;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "CoreUI/CoreUIMenus.h"
-#include "CoreUI/ScratchFolderFixture.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIMenus.h"
+#include "ScratchFolderFixture.h"
+#include "UIBackend.h"
 #include "LuaScripting.h"
 #include "ModelFixtures.h"
 #include "ScopedEnv.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DBSegmentPageItem.h"
 #include "FakeMapFixtures.h"
 #include "PendingMessages.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "ModelTransaction.h"
 #include "ThreadRenderedFixtures.h"
 #include "VrmDocument.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
 #include "DocumentFileHandler.h"
 #include "File.h"

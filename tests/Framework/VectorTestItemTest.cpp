@@ -18,7 +18,7 @@
 #include "AIParserFixtures.h"
 #include "CairoGraphicsPort.h"
 #include "DisplayList.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "GraphicsPortRecorder.h"
 #include "LoggingGraphicsPort.h"
 #include "MessageOf.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BlendedProjection.h"
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DocumentFileFixtures.h"
 #include "FakeMapFixtures.h"
 #include "MapPageItem.h"

@@ -3,7 +3,7 @@
 
 #include <tuple>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "FakeMapFixtures.h"
 #include "PendingMessages.h"
 #include "PlacedImage.h"

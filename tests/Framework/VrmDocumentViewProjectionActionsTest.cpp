@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "CoreUI/HeadlessFixture.h"
-#include "CoreUI/UIBackend.h"
+#include "HeadlessFixture.h"
+#include "UIBackend.h"
 #include "FakeMapFixtures.h"
 #include "MapPageItem.h"
 #include "MapRenderingFixtures.h"

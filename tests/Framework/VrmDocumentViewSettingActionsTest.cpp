@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "FakeMapFixtures.h"
 #include "Formatting.h"
 #include "LineStyles.h"

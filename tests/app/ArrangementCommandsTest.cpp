@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Framework/CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "DocumentCommands.h"
 #include "DocumentController.h"
 #include "Framework/NewMapFixtures.h"

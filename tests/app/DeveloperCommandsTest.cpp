@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DocumentController.h"
-#include "Framework/CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"
 #include "Model.h"

@@ -10,7 +10,7 @@
 
 #include "DocumentCommands.h"
 #include "DocumentController.h"
-#include "Framework/CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "Framework/NewMapFixtures.h"
 #include "Framework/PlacedImageFixtures.h"
 #include "PageItemDrawOrder.h"

@@ -9,7 +9,7 @@
 
 #include "DocumentCommands.h"
 #include "File.h"
-#include "Framework/CoreUI/ScratchFolderFixture.h"
+#include "ScratchFolderFixture.h"
 #include "Framework/NewMapFixtures.h"
 #include "MapSettings.h"
 #include "Model.h"

@@ -27,7 +27,7 @@
 #include "CairoGraphicsPort.h"
 #include "ChildPeak.h"
 #include "CommandFolder.h"
-#include "CoreUI/BoundariesDialogCore.h"
+#include "BoundariesDialogCore.h"
 #include "DBSegmentPageItem.h"
 #include "DocumentController.h"
 #include "Framework/MapRenderingFixtures.h"

@@ -29,7 +29,7 @@
 
 #include "CairoGraphicsPort.h"
 #include "ChildPeak.h"
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "ExportDocument.h"
 #include "File.h"
 #include "MapPageItemWait.h"

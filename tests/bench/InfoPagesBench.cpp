@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "GenerateProjectionInfo.h"
 #include "HeadlessUI.h"
 #include "Platform.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "CoreUI/UIBackend.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIBackend.h"
+#include "UIDrawing.h"
 #include "ModelTransaction.h"
 #include "OffscreenDocumentView.h"
 #include "Platform.h"

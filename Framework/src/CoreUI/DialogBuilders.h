@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "Formatting.h"
 
 namespace DynamicUI {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "AutoTest.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "UIBackend.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "FrameworkUtils.h"

@@ -6,7 +6,7 @@
 // Cache rebuilds run on one worker thread that takes the jobs in order.
 #include <memory>
 
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 
 namespace Platform {
 

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "CairoGraphicsPort.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "DrawableText.h"
 #include "FontHandling.h"
 

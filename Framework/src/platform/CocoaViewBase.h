@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Coordinates.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "PlatformView.h"
 #include "ShownDocument.h"
 #include "UTFString.h"

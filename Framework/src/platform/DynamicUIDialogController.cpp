@@ -1,11 +1,11 @@
 // The run-time dialog builder: lays a described dialog's controls out in the dynamic
 // view of the "DynamicUIDialog" window and binds each to its views.
-#include "CoreUI/DynamicUIDialogController.h"
+#include "DynamicUIDialogController.h"
 
 #include <algorithm>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
 #include "ErrorMessages.h"
 #include "Formatting.h"
 #include "Platform.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/EarthGLCore.h"
+#include "EarthGLCore.h"
 #include "GlobeRasterizer.h"
 
 namespace Platform {

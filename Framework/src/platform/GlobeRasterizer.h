@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CoreUI/EarthGLCore.h"
+#include "EarthGLCore.h"
 
 namespace Platform {
 

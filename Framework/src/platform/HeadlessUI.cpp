@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "CoreUI/DynamicUIDialogController.h"
+#include "DynamicUIDialogController.h"
 #include "Parsing.h"
 #include "Platform.h"
 #include "ScreenGeometry.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "CoreUI/DialogFrame.h"
+#include "DialogFrame.h"
 #include "Coordinates.h"
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "UTFString.h"
 
 namespace Platform {

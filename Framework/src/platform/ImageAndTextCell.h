@@ -4,7 +4,7 @@
 // over the headless text metrics; images are named pictures with a size.
 #include <memory>
 
-#include "CoreUI/DialogFrame.h"
+#include "DialogFrame.h"
 #include "UTFString.h"
 
 namespace Platform {

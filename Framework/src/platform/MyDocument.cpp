@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "AutoTest.h"
-#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUIAlerts.h"
 #include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "NotificationManager.h"

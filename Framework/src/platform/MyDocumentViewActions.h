@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/CoreUIMenus.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIMenus.h"
+#include "UIBackend.h"
 
 namespace Platform {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "CairoGraphicsPort.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "CairoGraphicsPort.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "DrawContext.h"
 #include "Formatting.h"
 #include "MyDocumentView.h"

@@ -5,7 +5,7 @@
 // thread only.
 #include <vector>
 
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "UTFString.h"
 
 namespace Platform {

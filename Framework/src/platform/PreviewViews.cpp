@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "CairoGraphicsPort.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "DrawContext.h"
 #include "ErrorMessages.h"
 #include "GraphicsMatrix.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 #include "Formatting.h"
 
 namespace Platform {

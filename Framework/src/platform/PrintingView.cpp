@@ -9,7 +9,7 @@
 
 #include "CairoGraphicsPort.h"
 #include "CocoaGraphicsPort.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "Formatting.h"
 #include "Model.h"
 #include "MyDocument.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "Platform.h"
 #include "PostedFailures.h"
 

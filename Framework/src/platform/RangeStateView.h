@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "CoreUI/PostProjectionCroppingHelper.h"
+#include "PostProjectionCroppingHelper.h"
 
 namespace Platform {
 

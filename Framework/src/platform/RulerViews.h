@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Coordinates.h"
-#include "CoreUI/RulerTicks.h"
+#include "RulerTicks.h"
 
 namespace Platform {
 

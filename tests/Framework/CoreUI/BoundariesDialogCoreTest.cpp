@@ -1,4 +1,4 @@
-#include "CoreUI/BoundariesDialogCore.h"
+#include "BoundariesDialogCore.h"
 
 #include <gtest/gtest.h>
 

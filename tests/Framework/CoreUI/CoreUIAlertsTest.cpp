@@ -1,4 +1,4 @@
-#include "CoreUI/CoreUIAlerts.h"
+#include "CoreUIAlerts.h"
 
 #include <unistd.h>
 

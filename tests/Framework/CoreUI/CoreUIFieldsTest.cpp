@@ -1,9 +1,9 @@
-#include "CoreUI/CoreUIFields.h"
+#include "CoreUIFields.h"
 
 #include <cmath>
 #include <limits>
 
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "FrameworkServices.h"
 #include "HeadlessFixture.h"
 #include "NotificationManager.h"

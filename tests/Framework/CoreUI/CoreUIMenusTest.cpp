@@ -1,4 +1,4 @@
-#include "CoreUI/CoreUIMenus.h"
+#include "CoreUIMenus.h"
 
 #include <thread>
 

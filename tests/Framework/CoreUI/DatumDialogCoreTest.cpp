@@ -1,4 +1,4 @@
-#include "CoreUI/DatumDialogCore.h"
+#include "DatumDialogCore.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
 #include "HeadlessFixture.h"
 #include "ThreadStuff.h"
 

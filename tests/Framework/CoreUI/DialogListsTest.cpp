@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/UIBackend.h"
+#include "DialogFrame.h"
+#include "UIBackend.h"
 #include "HeadlessFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "CoreUI/DynamicUI.h"
+#include "DynamicUI.h"
 
 #include <cmath>
 #include <stdexcept>

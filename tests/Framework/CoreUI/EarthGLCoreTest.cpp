@@ -1,4 +1,4 @@
-#include "CoreUI/EarthGLCore.h"
+#include "EarthGLCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CoreUI/EarthGLRegions.h"
+#include "EarthGLRegions.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>

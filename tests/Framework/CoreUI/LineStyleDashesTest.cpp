@@ -1,4 +1,4 @@
-#include "CoreUI/LineStyleDashes.h"
+#include "LineStyleDashes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CoreUI/PostProjectionCroppingHelper.h"
+#include "PostProjectionCroppingHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CoreUI/ProgressRunner.h"
+#include "ProgressRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <csignal>
 #include <thread>
 
-#include "CoreUI/UIBackend.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "UIBackend.h"
+#include "HeadlessFixture.h"
 
 namespace {
 

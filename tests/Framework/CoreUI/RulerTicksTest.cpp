@@ -1,4 +1,4 @@
-#include "CoreUI/RulerTicks.h"
+#include "RulerTicks.h"
 
 #include <gtest/gtest.h>
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "AppStartup.h"
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "ErrorMessages.h"
 #include "File.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/NewMapFixtures.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "CairoGraphicsPort.h"
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "AppController.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "DocumentController.h"
 #include "DocumentViewActionGroups.h"
 #include "LuaScripting.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DocumentController.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/ModelFixtures.h"
 #include "Framework/platform/ShownModelFixture.h"
 #include "FrameworkUtils.h"

@@ -3,8 +3,8 @@
 // character (plus 4), text fields 22 high.
 #include <gtest/gtest.h>
 
-#include "CoreUI/DynamicUI.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "DynamicUI.h"
+#include "HeadlessFixture.h"
 
 namespace {
 

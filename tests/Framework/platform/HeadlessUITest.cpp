@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/UIBackend.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "UIBackend.h"
+#include "HeadlessFixture.h"
 #include "Platform.h"
 
 using CoreUI::GetBackend;

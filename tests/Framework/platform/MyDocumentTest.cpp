@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "DocumentFileHandler.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/DocumentFileFixtures.h"
 #include "Framework/GeneralReprojectionDatabaseFixtures.h"
 #include "Framework/Varmolt2Writer.h"

@@ -9,7 +9,7 @@
 
 #include "AutoTest.h"
 #include "DBSegmentPageItem.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/ModelFixtures.h"
 #include "Framework/NewMapFixtures.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "DocumentController.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/platform/ShownModelFixture.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "DocumentFileHandler.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/DocumentFileFixtures.h"
 #include "GraphicsPortRecorder.h"
 #include "MyDocument.h"

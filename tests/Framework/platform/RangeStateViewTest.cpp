@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/platform/PreviewFakes.h"
 #include "UserPathSpec.h"
 

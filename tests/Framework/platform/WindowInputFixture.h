@@ -11,7 +11,7 @@
 #include "CenteringClipView.h"
 #include "DocumentController.h"
 #include "DocumentWindowEvents.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/ModelFixtures.h"
 #include "Framework/platform/ShownModelFixture.h"
 #include "MyDocumentView.h"

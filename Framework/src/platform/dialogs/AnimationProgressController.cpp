@@ -5,10 +5,10 @@
 #include <string>
 
 #include "AnimationFrameExport.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "UIBackend.h"
 #include "DialogControllers.h"
 #include "Formatting.h"
 #include "PreviewViews.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "CoreUI/DialogFrame.h"
+#include "DialogFrame.h"
 #include "DialogControllers.h"
 #include "LineStyles.h"
 #include "StyleHierarchyViewManager.h"

@@ -1,7 +1,7 @@
 // The blend dialog: the weight P of the second map, between 0 and 1.
 #include "BlendControllers.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
 #include "DialogControllers.h"
 
 namespace Platform {

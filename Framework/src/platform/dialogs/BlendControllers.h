@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AnalysisDialogs.h"
-#include "CoreUI/DialogFrame.h"
+#include "DialogFrame.h"
 #include "PreviewViews.h"
 #include "UTFString.h"
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <memory>
 
-#include "CoreUI/BoundariesDialogCore.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/GlobePickerPrefs.h"
+#include "BoundariesDialogCore.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "GlobePickerPrefs.h"
 #include "CustomBoundariesController.h"
 #include "DialogControllers.h"
 #include "EarthGLView.h"

@@ -2,8 +2,8 @@
 // its information page beside it, and the five parts of the maps to keep.
 #include <memory>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/DialogFrame.h"
+#include "CoreUIAlerts.h"
+#include "DialogFrame.h"
 #include "DialogControllers.h"
 #include "ProjectionActionDialogs.h"
 #include "ProjectionHierarchy.h"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
 #include "UserPath.h"
 #include "UserPathSpec.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "AssignCoverageController.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DatumDialogCore.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DatumDialogCore.h"
+#include "DialogFrame.h"
+#include "UIBackend.h"
 #include "Datum.h"
 #include "DialogControllers.h"
 #include "File.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DatumDialogCore.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DatumDialogCore.h"
+#include "DialogFrame.h"
+#include "UIBackend.h"
 #include "DialogControllers.h"
 #include "MapSettingDialogs.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "DistortionVisualizationDialog.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
 #include "DialogControllers.h"
 #include "Formatting.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "BlendControllers.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "UIBackend.h"
 #include "DialogControllers.h"
 #include "File.h"
 

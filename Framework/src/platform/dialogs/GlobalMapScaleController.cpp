@@ -2,10 +2,10 @@
 // or the radius of the printed globe, and whether the resolution or the map stays.
 #include <cmath>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/ModalDialogs.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "ModalDialogs.h"
 #include "DialogControllers.h"
 #include "Formatting.h"
 #include "Preferences.h"

@@ -5,9 +5,9 @@
 #include <exception>
 #include <vector>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
 #include "DialogControllers.h"
 #include "Formatting.h"
 #include "MapDialogs.h"

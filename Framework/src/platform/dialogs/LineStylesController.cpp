@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ColorPanel.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/LineStyleDashes.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "LineStyleDashes.h"
+#include "UIBackend.h"
 #include "DialogControllers.h"
 #include "Formatting.h"
 #include "LineStyles.h"

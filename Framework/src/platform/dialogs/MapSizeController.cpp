@@ -2,10 +2,10 @@
 // resolution, each in a unit of its own; preserving the map keeps its pixel size.
 #include <cmath>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/ModalDialogs.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "ModalDialogs.h"
 #include "DialogControllers.h"
 #include "Preferences.h"
 

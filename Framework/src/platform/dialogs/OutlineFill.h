@@ -1,7 +1,7 @@
 #pragma once
 // Hands a backend outline the items of a data source (NumberOfChildrenOfItem,
 // ChildOfItem, IsItemExpandable; each item a UTF8String*), walking it from parent.
-#include "CoreUI/UIBackend.h"
+#include "UIBackend.h"
 #include "UTFString.h"
 
 namespace Platform {

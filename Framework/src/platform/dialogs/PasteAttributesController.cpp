@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/UIBackend.h"
+#include "DialogFrame.h"
+#include "UIBackend.h"
 #include "DialogControllers.h"
 #include "MapDialogs.h"
 #include "Preferences.h"

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <memory>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/PreferencesData.h"
-#include "CoreUI/UIBackend.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "PreferencesData.h"
+#include "UIBackend.h"
 #include "Formatting.h"
 #include "Platform.h"
 #include "Preferences.h"

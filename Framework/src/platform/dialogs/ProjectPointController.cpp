@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "Coordinates.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/ModalDialogs.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "ModalDialogs.h"
 #include "DialogControllers.h"
 #include "FullProjection.h"
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "CoreUI/BoundariesDialogCore.h"
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/EarthGLRegions.h"
-#include "CoreUI/GlobePickerPrefs.h"
+#include "BoundariesDialogCore.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "EarthGLRegions.h"
+#include "GlobePickerPrefs.h"
 #include "DialogControllers.h"
 #include "EarthGLView.h"
 #include "MapDialogs.h"

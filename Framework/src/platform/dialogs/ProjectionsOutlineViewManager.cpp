@@ -1,7 +1,7 @@
 #include "ProjectionsOutlineViewManager.h"
 
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/UIBackend.h"
+#include "DialogFrame.h"
+#include "UIBackend.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "FrameworkUtils.h"

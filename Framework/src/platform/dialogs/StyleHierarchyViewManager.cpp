@@ -1,7 +1,7 @@
 #include "StyleHierarchyViewManager.h"
 
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/UIBackend.h"
+#include "DialogFrame.h"
+#include "UIBackend.h"
 #include "LineStyles.h"
 #include "OutlineFill.h"
 #include "PostedFailures.h"

@@ -1,10 +1,10 @@
 // The undistorted-location dialog: a latitude and a longitude, or none after Clear.
 #include <cmath>
 
-#include "CoreUI/CoreUIAlerts.h"
-#include "CoreUI/CoreUIFields.h"
-#include "CoreUI/DialogFrame.h"
-#include "CoreUI/ModalDialogs.h"
+#include "CoreUIAlerts.h"
+#include "CoreUIFields.h"
+#include "DialogFrame.h"
+#include "ModalDialogs.h"
 #include "DialogControllers.h"
 
 namespace {

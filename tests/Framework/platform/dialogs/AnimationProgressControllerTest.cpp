@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "CoreUI/AnimationProgressDialog.h"
+#include "AnimationProgressDialog.h"
 #include "ErrorMessages.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/ModelFixtures.h"
 #include "Model.h"
 #include "NotificationManager.h"

@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "CoreUI/UIDrawing.h"
+#include "UIDrawing.h"
 #include "DocumentController.h"
 #include "DrawContext.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/DocumentFileFixtures.h"
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/NewMapFixtures.h"

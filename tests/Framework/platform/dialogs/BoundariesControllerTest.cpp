@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/BoundariesDialogCore.h"
-#include "CoreUI/EarthGLRegions.h"
-#include "CoreUI/GlobePickerPrefs.h"
+#include "BoundariesDialogCore.h"
+#include "EarthGLRegions.h"
+#include "GlobePickerPrefs.h"
 #include "Formatting.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "Framework/platform/PreviewFakes.h"
 #include "MapSettingDialogs.h"
 #include "UserPath.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "File.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "ProjectionActionDialogs.h"

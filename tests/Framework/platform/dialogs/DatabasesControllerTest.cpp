@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/DatumDialogCore.h"
+#include "DatumDialogCore.h"
 #include "DatabaseAttr.h"
 #include "Datum.h"
 #include "Ellipsoid.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "CoreUI/DatumDialogCore.h"
+#include "DatumDialogCore.h"
 #include "Formatting.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "MapSettingDialogs.h"
 #include "ShownControls.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DistortionVisualizationDialog.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "ShownControls.h"
 
 namespace {

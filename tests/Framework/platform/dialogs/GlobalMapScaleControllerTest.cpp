@@ -1,8 +1,8 @@
 // The nominal scale dialog, answered from the script.
 #include <gtest/gtest.h>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
-#include "CoreUI/ModalDialogs.h"
+#include "HeadlessFixture.h"
+#include "ModalDialogs.h"
 #include "Formatting.h"
 #include "Preferences.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ColorPanel.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "LineStyles.h"
 #include "MapDialogs.h"
 #include "ShownControls.h"

@@ -2,8 +2,8 @@
 // per point.
 #include <gtest/gtest.h>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
-#include "CoreUI/ModalDialogs.h"
+#include "HeadlessFixture.h"
+#include "ModalDialogs.h"
 #include "Preferences.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "HexBytes.h"
 #include "MapDialogs.h"
 #include "PersistBuffers.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "CoreUI/PreferencesData.h"
+#include "PreferencesData.h"
 #include "DocumentController.h"
 #include "Framework/platform/ShownModelFixture.h"
 #include "MyDocumentView.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
-#include "CoreUI/ModalDialogs.h"
+#include "HeadlessFixture.h"
+#include "ModalDialogs.h"
 #include "Datum.h"
 #include "FullProjection.h"
 #include "ProjectionManager.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CoreUI/GlobePickerPrefs.h"
+#include "GlobePickerPrefs.h"
 #include "Formatting.h"
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "MapDialogs.h"
 #include "ShownControls.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
+#include "HeadlessFixture.h"
 #include "HeadlessUI.h"
 
 // A failure, and an empty record, when the window has no such control.

@@ -1,8 +1,8 @@
 // The stretch factor dialog, answered from the script, on a pure 2 x 3 stretch.
 #include <gtest/gtest.h>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
-#include "CoreUI/ModalDialogs.h"
+#include "HeadlessFixture.h"
+#include "ModalDialogs.h"
 
 namespace {
 

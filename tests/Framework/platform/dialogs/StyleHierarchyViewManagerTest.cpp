@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dialogs/AssignCoverageController.h"
-#include "CoreUI/DialogFrame.h"
+#include "DialogFrame.h"
 #include "ShownControls.h"
 #include "StyleHierarchy.h"
 

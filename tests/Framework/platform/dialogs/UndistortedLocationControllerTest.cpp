@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "Framework/CoreUI/HeadlessFixture.h"
-#include "CoreUI/ModalDialogs.h"
+#include "HeadlessFixture.h"
+#include "ModalDialogs.h"
 
 namespace {
 
