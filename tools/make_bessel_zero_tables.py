@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Chebyshev coefficients of the first six positive zeros of J_nu, -1 <= nu <= 5.
 
-Prints the tables jv1 .. jv6 of Core/src/JacobiBessel.cpp: j_(nu,k) (divided by
+Prints the tables jv1 .. jv6 of Core/src/numerics/JacobiBessel.cpp: j_(nu,k) (divided by
 sqrt(1 + nu) for k = 1) as c0/2 + sum c_i T_i(x) with x = (nu - 2)/3, from the
 zeros at 48 Chebyshev nodes computed with mpmath (Debian: python3-mpmath).
 """
