@@ -26,10 +26,11 @@ build: deps
 run: build
 	./tools/run-world-map.sh $(RELEASE_DIR) build/run
 
+# Strict initialisation order: a static initialiser that reads another file's
+# globals fails, whatever the link order.
 test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOLT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	# A static initialiser that reads another file's globals fails, whatever the link order.
 	cd $(TEST_DIR) && UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1 \
 	  ctest --output-on-failure -j $(JOBS)
 

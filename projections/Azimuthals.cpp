@@ -1759,7 +1759,7 @@ const ProjectionDescriptors::PersistableClass kFilters[] = {
 
 const bool kRegistered = [] {
   ProjectionDescriptors::RegisterFamily(AzimuthalMakers(), kFilters);
-  TestCollector::RegisterTestFunction("TiltTest", &TiltTest, VrmSourcePath(__FILE__));
+  TestCollector::RegisterTestFunction("TiltTest", &TiltTest);
   return true;
 }();
 

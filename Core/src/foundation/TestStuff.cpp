@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "ErrorMessages.h"
 #include "Formatting.h"
@@ -12,11 +11,13 @@ namespace {
 
 // The place of a recorded path's root in the order of linking.
 int RootRank(const char* file) {
-  static const char* const roots[] = {"Core/src/",     "Framework/src/platform/", "Framework/src/", "projections/",
-                                      "rasterformats/", "app/",                    "tests/"};
-  static const int ranks[] = {0, 1, 2, 3, 4, 5, 5};
-  for (std::size_t i = 0; i < std::size(roots); ++i)
-    if (std::strncmp(file, roots[i], std::strlen(roots[i])) == 0) return ranks[i];
+  static const struct {
+    const char* root;
+    int rank;
+  } roots[] = {{"Core/src/", 0},      {"Framework/src/platform/", 1}, {"Framework/src/", 2}, {"projections/", 3},
+               {"rasterformats/", 4}, {"app/", 5},                    {"tests/", 5}};
+  for (const auto& r : roots)
+    if (std::strncmp(file, r.root, std::strlen(r.root)) == 0) return r.rank;
   return 6;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,9 +24,9 @@ constexpr const char* kLibraryFolders[] = {"foundation", "numerics",  "geodesy",
 
 // Returns the one lasting copy of a path.
 const char* Lasting(std::string path) {
-  static std::mutex lock;
+  static mutex lock;
   static std::set<std::string>* const paths = new std::set<std::string>;  // never freed: used at exit
-  std::lock_guard<std::mutex> hold(lock);
+  mutex::scoped_lock hold(lock);
   return paths->insert(std::move(path)).first->c_str();
 }
 
