@@ -17,6 +17,7 @@
 #include "Formatting.h"
 #include "FrameworkUtils.h"
 #include "HeadlessUI.h"
+#include "ManualReference.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
 #include "ServiceSlots.h"
@@ -35,34 +36,6 @@ void AllocateStartUpStores() {
     FrameworkUtils::AllocateLargeContiguousStuffEarlyDuringLaunch();
   } catch (const std::exception& e) {
     ErrorMessages::FatalErrorExit(UTF8String("Varmolt could not allocate its memory at launch: ") + e.what());
-  }
-}
-
-// Text for groff: backslashes escaped, no line starting a request.
-std::string Roff(const std::string& text) {
-  std::string out;
-  bool lineStart = true;
-  for (char c : text) {
-    if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-    out += c == '\\' ? std::string("\\e") : std::string(1, c);
-    lineStart = c == '\n';
-  }
-  return out;
-}
-
-// The manual's command reference (ms macros), made from the definitions: each command
-// under its group with its help.
-void PrintManualReference(const CLI::App& program) {
-  std::string group;
-  for (const CLI::App* command : program.get_subcommands([](const CLI::App*) { return true; })) {
-    if (command->get_group() != group) {
-      group = command->get_group();
-      std::printf(".NH 2\n%s\n", Roff(group).c_str());
-    }
-    std::printf(".XS\n\\h'2n'varmolt %s\n.XE\n", command->get_name().c_str());
-    std::printf(".SH 3\nvarmolt %s\n.PP\n%s.\n.DS L\n.ft CW\n.ps 8\n.vs 10\n%s.ps\n.vs\n.ft\n.DE\n",
-                command->get_name().c_str(), Roff(command->get_description()).c_str(),
-                Roff(command->help()).c_str());
   }
 }
 

@@ -227,23 +227,61 @@ TEST_F(CommandLineRun, ProjectPointMatchesProj) {
   }
 }
 
-// The README's indented command lines that start with "varmolt", run as written in a
-// scratch folder, one after another.
-TEST_F(CommandLineRun, ReadmeExamplesRun) {
+// The lines starting with "varmolt" of a text: from the line after the one that
+// starts with `from` up to the next line starting with `to` (or to the end), less the
+// indent; roff's "\-" and "\&" read as typed.
+std::vector<std::string> CommandLines(const std::string& text, const std::string& from, const std::string& to,
+                                      const std::string& indent) {
   std::vector<std::string> commands;
-  for (const std::string& line : Lines(FileBytes(std::string(VARMOLT_SOURCE_DIR) + "/README.md")))
-    if (line.rfind("    varmolt ", 0) == 0) commands.push_back(line.substr(4));
-  ASSERT_GE(commands.size(), 5u);
+  bool inside = from.empty();
+  for (std::string line : Lines(text)) {
+    if (!inside) {
+      inside = line.rfind(from, 0) == 0;
+      continue;
+    }
+    if (!to.empty() && line.rfind(to, 0) == 0) break;
+    if (line.rfind(indent + "varmolt ", 0) != 0) continue;
+    line = std::regex_replace(line.substr(indent.size()), std::regex(R"(\\&)"), "");
+    commands.push_back(std::regex_replace(line, std::regex(R"(\\-)"), "-"));
+  }
+  return commands;
+}
+
+// Runs the command lines as written, one after another, in a folder of their own with
+// the program on the PATH; every document or image a line names is there after it.
+void RunInFolder(const fs::path& folder, const std::vector<std::string>& commands) {
+  fs::create_directories(folder);
   const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  const std::regex written(R"([^ "']+\.(vrm3|pdf|png|tif|jpg))");
   for (const std::string& command : commands) {
     std::string output;
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    const int status = RunCommand("cd '" + fFolder.string() + "' && PATH='" + fs::path(program).parent_path().string() +
+    const int status = RunCommand("cd '" + folder.string() + "' && PATH='" + fs::path(program).parent_path().string() +
                                       ":'\"$PATH\" CI=1 XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
                                       (dirs ? std::string(":") + dirs : "") + "' " + command + " 2>&1",
                                   &output);
     EXPECT_EQ(status, 0) << command << ":\n" << output;
+    for (std::sregex_iterator file(command.begin(), command.end(), written), end; file != end; ++file) {
+      std::error_code error;
+      EXPECT_GT(fs::file_size(folder / file->str(), error), 0u) << command << " wrote no " << file->str();
+    }
   }
+}
+
+// The README's indented command lines that start with "varmolt", and the manual's
+// first-map chapter, run as written in scratch folders; the two first maps are the
+// same commands.
+TEST_F(CommandLineRun, ReadmeExamplesRun) {
+  const std::string readme = FileBytes(std::string(VARMOLT_SOURCE_DIR) + "/README.md");
+  const std::vector<std::string> commands = CommandLines(readme, "", "", "    ");
+  ASSERT_GE(commands.size(), 5u);
+  const std::vector<std::string> firstMap = CommandLines(readme, "## A first map", "## ", "    ");
+  const std::vector<std::string> manual =
+      CommandLines(FileBytes(std::string(VARMOLT_SOURCE_DIR) + "/doc/manual.ms"), "A first map", ".NH", "");
+  ASSERT_GE(firstMap.size(), 5u);
+  EXPECT_EQ(manual, firstMap);
+  RunInFolder(fFolder / "readme", commands);
+  RunInFolder(fFolder / "manual", manual);
 }
 
 }  // namespace
