@@ -249,7 +249,9 @@ std::vector<std::string> CommandLines(const std::string& text, const std::string
 
 // Runs the command lines as written, one after another, in a folder of their own with
 // the program on the PATH; every document or image a line names is there after it.
-void RunInFolder(const fs::path& folder, const std::vector<std::string>& commands) {
+// Their outputs, in order.
+std::vector<std::string> RunInFolder(const fs::path& folder, const std::vector<std::string>& commands) {
+  std::vector<std::string> outputs;
   fs::create_directories(folder);
   const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
   const char* dirs = std::getenv("XDG_DATA_DIRS");
@@ -265,7 +267,9 @@ void RunInFolder(const fs::path& folder, const std::vector<std::string>& command
       std::error_code error;
       EXPECT_GT(fs::file_size(folder / file->str(), error), 0u) << command << " wrote no " << file->str();
     }
+    outputs.push_back(output);
   }
+  return outputs;
 }
 
 // The README's indented command lines that start with "varmolt", and the manual's
@@ -282,6 +286,55 @@ TEST_F(CommandLineRun, ReadmeExamplesRun) {
   EXPECT_EQ(manual, firstMap);
   RunInFolder(fFolder / "readme", commands);
   RunInFolder(fFolder / "manual", manual);
+}
+
+// The manual's projection parameters chapter runs as written; its oblique and
+// contiguous-USA Albers maps give the points of the PROJ commands beside them (ob_tran
+// for the centred map, aea with lat_0 for the origin set as a parameter).
+TEST_F(CommandLineRun, ManualAlbersMapsMatchProj) {
+  const std::string source = FileBytes(std::string(VARMOLT_SOURCE_DIR) + "/doc/manual.ms");
+  const std::vector<std::string> parameters = CommandLines(source, "Projection parameters", ".NH", "");
+  EXPECT_EQ(parameters.size(), 3u);
+  RunInFolder(fFolder / "parameters", parameters);
+  const std::string chapter = "The projection centre and a conic's origin";
+  const std::vector<std::string> outputs =
+      RunInFolder(fFolder / "albers", CommandLines(source, chapter, ".NH", ""));
+  const std::regex point(R"(^latitude .+, longitude .+: x (\S+), y (\S+)$)");
+  std::vector<std::pair<double, double>> ours;
+  for (const std::string& output : outputs)
+    for (const std::string& line : Lines(output)) {
+      std::smatch match;
+      if (std::regex_match(line, match, point)) ours.emplace_back(std::stod(match[1]), std::stod(match[2]));
+    }
+  // The chapter's PROJ lines ("echo ... | proj ...", continued after a backslash).
+  std::vector<std::string> references;
+  bool inside = false, continued = false;
+  for (const std::string& line : Lines(source)) {
+    if (!inside) {
+      inside = line == chapter;
+      continue;
+    }
+    if (line.rfind(".NH", 0) == 0) break;
+    if (continued)
+      references.back() += " " + line;
+    else if (line.rfind("echo ", 0) == 0)
+      references.push_back(line);
+    else
+      continue;
+    continued = line.size() >= 2 && line.compare(line.size() - 2, 2, "\\e") == 0;
+    if (continued) references.back().resize(references.back().size() - 2);
+  }
+  ASSERT_EQ(references.size(), 2u);
+  ASSERT_EQ(ours.size(), references.size()) << outputs.back();
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    std::string proj;
+    ASSERT_EQ(RunCommand(std::regex_replace(references[i], std::regex(R"(\| proj )"), "| proj -f '%.12f' "), &proj), 0)
+        << references[i];
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(proj.c_str(), "%lf %lf", &x, &y), 2) << references[i] << ": " << proj;
+    EXPECT_NEAR(ours[i].first, x, 1e-9) << references[i];
+    EXPECT_NEAR(ours[i].second, y, 1e-9) << references[i];
+  }
 }
 
 }  // namespace
