@@ -32,7 +32,8 @@ std::string Argument(const std::string& roff) {
 // A name in constant width, wrapped where it has spaces or bars, with its help on the
 // lines below, indented.
 void PrintEntry(const std::string& name, const std::string& help) {
-  std::printf(".IP \"\" 4n\n.ti -4n\n.na\n\\s-1\\f(CW%s\\fP\\s+1\n.br\n.ad\n%s\n", Roff(name).c_str(), Roff(help).c_str());
+  std::printf(".IP \"\" 4n\n.ti -4n\n.na\n\\s-1\\f(CW%s\\fP\\s+1\n.br\n.ad\n%s\n", Roff(name).c_str(),
+              Roff(help).c_str());
 }
 
 // One option or operand: its name and value text in constant width, the help below.

@@ -1,6 +1,7 @@
 // The user's manual as the build makes it, read with poppler's tools: every word
 // inside the text area that doc/manual.ms sets, every font embedded, the contents at
-// the front, and each command's description once.
+// the front, and each command's description once. The credits page beside it names
+// the fonts a map's PDF embeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "ShellCommand.h"
@@ -130,6 +132,37 @@ TEST_F(Manual, EachCommandsDescriptionShowsOnce) {
     const std::size_t at = text.find(shown);
     EXPECT_NE(at, std::string::npos) << shown;
     EXPECT_EQ(text.find(description.substr(1), at + shown.size()), std::string::npos) << description;
+  }
+}
+
+// The fonts a map's PDF embeds (pdffonts names them "NimbusSans-Bold") are credited
+// by family ("Nimbus Sans"), with their licence.
+TEST(Credits, NameTheFontsAMapsPDFEmbeds) {
+  const std::string credits =
+      FileBytes(std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Varmolt/Version 3/Resources/Credits.html");
+  ASSERT_NE(credits.find("AGPL 3 with the font exception"), std::string::npos);
+  const fs::path folder = fs::temp_directory_path() / ("credits-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  const std::string run = "cd '" + folder.string() + "' && CI=1 XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
+                          (dirs ? std::string(":") + dirs : "") + "' '" + program + "' ";
+  std::string output, fonts;
+  ASSERT_EQ(RunCommand(run + "new-map Map.vrm3 Robinson 2>&1", &output), 0) << output;
+  ASSERT_EQ(RunCommand(run + "export Map.vrm3 Map.pdf 2>&1", &output), 0) << output;
+  ASSERT_EQ(RunCommand("pdffonts '" + (folder / "Map.pdf").string() + "'", &fonts), 0);
+  fs::remove_all(folder);
+  const std::vector<std::string> lines = Lines(fonts);
+  ASSERT_GT(lines.size(), 2u) << fonts;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    const std::string name = lines[i].substr(0, lines[i].find_first_of(" -"));
+    std::string family;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      const auto c = static_cast<unsigned char>(name[k]);
+      if (k > 0 && std::isupper(c) && std::islower(static_cast<unsigned char>(name[k - 1]))) family += ' ';
+      family += name[k];
+    }
+    EXPECT_NE(credits.find(family), std::string::npos) << family << " (" << lines[i] << ") is not credited";
   }
 }
 

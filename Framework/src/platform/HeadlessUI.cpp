@@ -1141,7 +1141,7 @@ void OpenFileInDefaultApplication(const UTF8String& path) {
     std::lock_guard<std::mutex> guard(S().lock);
     S().opened.push_back({OpenedItem::kFile, path});
   }
-  std::fprintf(stderr, "Open: file://%s\n", path.c_str());
+  std::fprintf(stderr, "Open: %s\n", FileURL(path).c_str());
 }
 
 UTF8String MenuTitle(void* menu) {

@@ -412,6 +412,19 @@ bool Spawn(const std::string& program, std::vector<std::string> args, std::funct
 
 }  // namespace
 
+std::string FileURL(const UTF8String& path) {
+  std::string url = "file://";
+  for (unsigned char c : path.Units()) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       (c != 0 && std::strchr("-._~/", c));
+    if (plain)
+      url += static_cast<char>(c);
+    else
+      url += Formatting::StringPrintf("%%%02X", c).Units();
+  }
+  return url;
+}
+
 void OpenURL(const UTF8String& url) {
   const UTF8String failed = Formatting::Substitute(UTF8String("Could not open the web address ^1"), url);
   const std::string opener = FindInPath("xdg-open");

@@ -3,6 +3,7 @@
 // loop with timers and posted calls, and alerts that print their text and return
 // a configured answer.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "UTFString.h"
@@ -120,6 +121,9 @@ bool IsDrainingPendingErrors();
 // How many texts the drain has shown since the process started.
 unsigned PendingErrorsShown();
 
+// The file address of an absolute path: every byte but letters, digits, "-._~" and "/"
+// percent-encoded, so "Version 3" reads "Version%203".
+std::string FileURL(const UTF8String& path);
 // Opens a web address with "xdg-open" (the address is its one argument; no shell).
 // Without that program, or when it cannot be started, posts an error naming the address.
 void OpenURL(const UTF8String& url);

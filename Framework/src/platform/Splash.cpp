@@ -3,13 +3,18 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <string>
 
+#include "AppStartup.h"
 #include "File.h"
 #include "FrameworkUtils.h"
 #include "Platform.h"
 #include "PostedFailures.h"
+#include "ReplacingFile.h"
 #include "ScreenGeometry.h"
 #include "SpecialFolders.h"
 
@@ -46,6 +51,33 @@ bool KeyWithin(double seconds) {
   char line[256];
   if (!std::fgets(line, sizeof line, stdin)) return true;
   return true;
+}
+
+// A page in the temporary folder goes once its window has closed (the HTML reports
+// delete theirs), while the address printed stays: the window keeps a copy in the
+// cache folder, named after its title and replaced on the next call, and that copy's
+// address is printed. Other pages stay where they are. The page itself, when the copy
+// cannot be written.
+UTF8String PageToShow(const UTF8String& path, const UTF8String& title) {
+  UTF8String rest;
+  if (!File::IsRelativeTo(path, File::GetSpecialFolder(File::kTemporaryFolder), &rest)) return path;
+  try {
+    std::string name = title.Units();
+    std::replace(name.begin(), name.end(), '/', '-');
+    const UTF8String folder(ApplicationCacheFolder());
+    if (!File::Exist(folder)) File::CreateFolder(folder);
+    const UTF8String copy = File::Concat(folder, UTF8String(name + ".html"));
+    std::string page;
+    File::ReadToString(path, page);
+    File::ReplacingOptions options;
+    options.syncFile = options.syncFolder = false;
+    File::ReplacingFile file(copy, std::move(options));
+    file.GetFile()->Write(page.data(), page.size());
+    file.Commit();
+    return copy;
+  } catch (const std::exception&) {
+    return path;
+  }
 }
 
 }  // namespace
@@ -106,7 +138,8 @@ void RunCreditsDialogWithAbsolutePath(const UTF8String& path, const UTF8String& 
       R().credits.push_back({path, title});
     }
     ModalWindowScope modal;
-    std::fprintf(stderr, "%s: file://%s\n", UTF8StringToNSString(title).c_str(), UTF8StringToNSString(path).c_str());
+    std::fprintf(stderr, "%s: %s\n", UTF8StringToNSString(title).c_str(),
+                 FileURL(UTF8StringToNSString(PageToShow(path, title))).c_str());
     std::fflush(stderr);
     if (IsInteractive()) KeyWithin(1e9);  // OK
   });

@@ -3,7 +3,9 @@
 // local HTML page with a title). Headless, the splash prints the build information
 // on standard error; with a person at the terminal the start-up splash waits 51 ticks
 // of 0.1 s or a key, the About splash a key; without one it closes at once. The
-// credits window prints "title: file://path". Both are recorded.
+// credits window prints "title: file://path" (the path percent-encoded); a page in the
+// temporary folder it shows from a copy in the cache folder, which outlives the
+// window. Both are recorded.
 #include <vector>
 
 #include "UTFString.h"

@@ -19,8 +19,11 @@
 #include "UIBackend.h"
 #include "ErrorMessages.h"
 #include "File.h"
+#include "FrameworkServices.h"
+#include "FrameworkUtils.h"
 #include "HeadlessFixture.h"
 #include "Framework/NewMapFixtures.h"
+#include "Platform.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"
 #include "SettingsFiles.h"
@@ -396,6 +399,58 @@ TEST_F(AppShell, CreditsShowAResourceOrNothing) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].path.Units(), page);
   EXPECT_EQ(shown[0].title.Units(), "Credits");
-  EXPECT_NE(printed.find("Credits: file://" + page + "\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Credits: " + Platform::FileURL(UTF8String(page)) + "\n"), std::string::npos) << printed;
   EXPECT_TRUE(TakePosted().empty());
+}
+
+// The user's manual in the folder whose name has a space: its address is escaped.
+TEST_F(AppShell, UsersManualPrintsAnEscapedAddress) {
+  AppController controller;
+  UTF8String path;
+  ASSERT_TRUE(FrameworkUtils::GetUsersManualPath(path));
+  UTF8String folder;
+  ASSERT_TRUE(File::GetParentOf(path, folder));
+  if (!File::Exist(folder)) File::CreateFolder(folder);
+  std::ofstream(path.Units()) << "%PDF-1.4\n";
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(controller.PerformAction("usersManual:"));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  unlink(path.Units().c_str());
+  const std::string url = Platform::FileURL(path);
+  EXPECT_NE(url.find("Varmolt%20Manual.pdf"), std::string::npos) << url;
+  EXPECT_EQ(url.find(' '), std::string::npos) << url;
+  EXPECT_NE(printed.find("Open: " + url + "\n"), std::string::npos) << printed;
+}
+
+// Available Fonts writes its page to a temporary file, shows it and deletes it; the
+// window keeps a copy in the cache folder, replaced by the next page of that title,
+// and prints the copy's address.
+TEST_F(AppShell, AvailableFontsLeavesACopyThatItsAddressNames) {
+  const std::string cache = File::GetSpecialFolder(File::kHomeFolder).Units() + "/cache with space";
+  ScopedEnv xdgCache("XDG_CACHE_HOME", cache.c_str());
+  const std::string copy = Platform::ApplicationCacheFolder() + "/Available Fonts.html";
+  auto& slot = FrameworkServices::Get().runCreditsDialogWithAbsolutePath;
+  const auto saved = slot;
+  slot = &Platform::RunCreditsDialogWithAbsolutePath;  // as the program installs it
+  AppController controller;
+  for (int call = 0; call < 2; ++call) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(controller.PerformAction("availableFonts:"));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const auto shown = Platform::TakeShownCredits();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title.Units(), "Available Fonts");
+    EXPECT_FALSE(File::Exist(shown[0].path)) << shown[0].path.Units();  // the temporary page is gone
+    EXPECT_EQ(printed, "Available Fonts: " + Platform::FileURL(UTF8String(copy)) + "\n");
+    std::string page;
+    File::ReadToString(UTF8String(copy), page);
+    EXPECT_NE(page.find("<td>DejaVuSans</td>"), std::string::npos) << page.substr(0, 400);
+    if (call == 0) File::WriteFromString(UTF8String(copy), "old");
+  }
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Platform::ApplicationCacheFolder()))
+    files += entry.path().extension() == ".html";
+  EXPECT_EQ(files, 1u);
+  EXPECT_TRUE(TakePosted().empty());
+  slot = saved;
 }

@@ -46,6 +46,20 @@ const char* const kAddress = "https://x.example/a b;touch pwned'$(id)\"&q=1";
 
 }  // namespace
 
+TEST(Platform, FileURLPercentEncodesAllButPlainBytes) {
+  const struct {
+    const char* path;
+    const char* url;
+  } cases[] = {
+      {"/share/Orvelstrande/Varmolt/Version 3/Varmolt Manual.pdf",
+       "file:///share/Orvelstrande/Varmolt/Version%203/Varmolt%20Manual.pdf"},
+      {"/a-b_c.d~/e", "file:///a-b_c.d~/e"},
+      {"/100%#?&'\"", "file:///100%25%23%3F%26%27%22"},
+      {"/T\xC3\xB3th", "file:///T%C3%B3th"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Platform::FileURL(UTF8String(c.path)), c.url) << c.path;
+}
+
 TEST(Platform, OpenURLPassesTheAddressAsOneArgument) {
   TakePosted();
   const fs::path dir = FakeOpener("opener-ok", 0);
