@@ -59,13 +59,17 @@ bool KeyWithin(double seconds) {
 // address is printed. Other pages stay where they are. The page itself, when the copy
 // cannot be written.
 UTF8String PageToShow(const UTF8String& path, const UTF8String& title) {
-  UTF8String rest;
-  if (!File::IsRelativeTo(path, File::GetSpecialFolder(File::kTemporaryFolder), &rest)) return path;
+  if (!File::IsRelativeTo(path, File::GetSpecialFolder(File::kTemporaryFolder), nullptr)) return path;
   try {
     std::string name = title.Units();
     std::replace(name.begin(), name.end(), '/', '-');
     const UTF8String folder(ApplicationCacheFolder());
-    if (!File::Exist(folder)) File::CreateFolder(folder);
+    if (!File::Exist(folder)) {
+      try {
+        File::CreateFolder(folder);
+      } catch (const std::exception&) {  // another process may have made it meanwhile
+      }
+    }
     const UTF8String copy = File::Concat(folder, UTF8String(name + ".html"));
     std::string page;
     File::ReadToString(path, page);
