@@ -285,8 +285,9 @@ TEST(Varmolt2Projections, KnownNumbers) {
   EXPECT_EQ(Translate(667, {}).name, "Putni\xE1\xB9\x87\xC5\xA1 P6\xC2\xB4");
 }
 
-// Catches a misspelt name in the table. "Braun" is registered as "Braun cylindric"
-// only; old maps keep the name they carry, so those maps fail as the eleven do.
+// Catches a misspelt name in the table. The table keeps the old names: "B.S.A.M." and
+// "Braun" are registered as "BSAM" and "Braun cylindric", the names the conversion
+// gives those maps, and no projection registers the other ten.
 TEST(Varmolt2Projections, EveryNameButTheUnregisteredOnesIsKnownToTheRegistry) {
   const std::vector<std::string> unregistered = {
       "B.S.A.M.", "Braun", "Nietschmann equatorial", "Nystrom", "T\xC3\xB3th azimuthal", "Eureka", "advg95", "Shibue",
