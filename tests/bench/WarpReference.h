@@ -22,6 +22,7 @@ namespace bench {
 inline constexpr uint32_t kWidth = 8192, kHeight = 4096;
 // The authalic radius of GRS 1980, the sphere of both sides.
 inline const char* const kSphere = "+R=6371007.1809 +no_defs";
+inline constexpr double kSphereRadius = 6371007.1809;
 
 struct Source {
   Source() : path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/varmolt-bench-world.tif") {
@@ -82,8 +83,9 @@ inline GDALDatasetH PlateCarreeDataset(uint32_t width, uint32_t height, int samp
 }
 
 // Times GDALWarp of source with the gdalwarp arguments argv (null-terminated), one warp
-// an iteration; answers the pixels written.
-inline int64_t TimeWarps(benchmark::State& state, GDALDatasetH source, const char* const* argv) {
+// an iteration; answers the pixels written, and the last output's size in width and height.
+inline int64_t TimeWarps(benchmark::State& state, GDALDatasetH source, const char* const* argv,
+                         int* width = nullptr, int* height = nullptr) {
   GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(argv), nullptr);
   int64_t pixels = 0;
   for (auto _ : state) {
@@ -93,7 +95,10 @@ inline int64_t TimeWarps(benchmark::State& state, GDALDatasetH source, const cha
       state.SkipWithError("GDALWarp failed");
       break;
     }
-    pixels += int64_t(GDALGetRasterXSize(out)) * GDALGetRasterYSize(out);
+    const int w = GDALGetRasterXSize(out), h = GDALGetRasterYSize(out);
+    pixels += int64_t(w) * h;
+    if (width) *width = w;
+    if (height) *height = h;
     GDALClose(out);
   }
   GDALWarpAppOptionsFree(options);
@@ -115,6 +120,39 @@ inline void GdalWarp(benchmark::State& state, const char* resampling, const std:
                         exact ? "-et" : nullptr, "0", nullptr};
   state.SetItemsProcessed(TimeWarps(state, source, argv));
   GDALClose(source);
+}
+
+// An output grid in the target projection's metres: the outer edges of its pixels
+// and its size in pixels.
+struct Grid {
+  double west = 0, south = 0, east = 0, north = 0;
+  unsigned width = 0, height = 0;
+};
+
+// GDALWarp of the world image into the projection onto exactly the grid; the row fails
+// when GDAL's output is of another size.
+inline void GdalWarpOnto(benchmark::State& state, const char* resampling, const std::string& projection,
+                         const Grid& grid, bool exact = false) {
+  Source& in = WorldImage();
+  GDALDatasetH source = PlateCarreeDataset(kWidth, kHeight, 4, in.pixels.get(), 4 * int64_t(kWidth),
+                                           std::string("+proj=longlat ") + kSphere);
+  if (!source) return state.SkipWithError("GDAL cannot fill the source");
+  const std::string target = Wkt(projection + " " + kSphere);
+  char edges[4][32];
+  int i = 0;
+  for (double v : {grid.west, grid.south, grid.east, grid.north}) std::snprintf(edges[i++], 32, "%.17g", v);
+  const std::string w = std::to_string(grid.width), h = std::to_string(grid.height);
+  const char* argv[] = {"-of", "MEM", "-t_srs", target.c_str(), "-r", resampling, "-multi", "-wo",
+                        "NUM_THREADS=ALL_CPUS", "-te", edges[0], edges[1], edges[2], edges[3], "-ts",
+                        w.c_str(), h.c_str(), exact ? "-et" : nullptr, "0", nullptr};
+  int width = 0, height = 0;
+  state.SetItemsProcessed(TimeWarps(state, source, argv, &width, &height));
+  GDALClose(source);
+  state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
+  if (unsigned(width) != grid.width || unsigned(height) != grid.height)
+    state.SkipWithError(("GDAL's output is " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels, not " + w + " x " + h)
+                            .c_str());
 }
 
 }  // namespace bench
