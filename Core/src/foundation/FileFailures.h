@@ -3,8 +3,8 @@
 // same for every writer and reader:
 //   Cannot write "e.tif": Permission denied (13)
 //   Cannot open "in.vrm3": Error while decompressing stream - file may have been damaged
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <string>
