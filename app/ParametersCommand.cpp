@@ -64,8 +64,8 @@ class ParametersCommand : public ItemsCommand {
 };
 
 const Registration kRegistration{{"parameters", Group::kMapDialogs,
-                                  "set the chosen map's projection parameters as their dialog does; without --set print their titles and "
-                                  "values",
+                                  "set the chosen map's projection parameters as their dialog does; without --set "
+                                  "print their titles and values",
                                   &Make<ParametersCommand>}};
 
 }  // namespace

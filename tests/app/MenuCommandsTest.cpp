@@ -592,7 +592,8 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
   const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(doc));
   ASSERT_TRUE(model);
   std::vector<std::string> operations;
-  for (const auto& entry : model->GetPersistHistory()) operations.push_back(entry.second.substr(0, entry.second.find('\r')));
+  for (const auto& entry : model->GetPersistHistory())
+    operations.push_back(entry.second.substr(0, entry.second.find('\r')));
   EXPECT_EQ(operations, (std::vector<std::string>{"Operation:New", "Operation:Save As", "Operation:Save"}));
   EXPECT_NE(model->GetPersistHistory()[1].second.find("\rFile Type:Document\r"), std::string::npos);
 }
