@@ -149,12 +149,18 @@ bool RunChooseLine(Platform::AppController& controller, const std::string& text)
   return true;
 }
 
-// An action, with the path its open panel takes when one follows it.
-bool RunActionLine(Platform::AppController& controller, const std::string& line) {
+// An action, with the path its open panel takes when one follows it: whether it was
+// one; *ok false when it failed (the reason printed).
+bool RunActionLine(Platform::AppController& controller, const std::string& line, bool* ok) {
   const std::size_t space = line.find_first_of(" \t");
   const std::string action = Selector(line.substr(0, space));
   const std::string path = space == std::string::npos ? std::string() : Trimmed(line.substr(space));
   if (action.empty() || action.back() != ':') return false;
+  // The open panel chooses only files that exist: a missing one fails the line.
+  if (!path.empty() && !File::Exist(UTF8String(path))) {
+    *ok = Failed("there is no file " + path + " to choose in the open panel of " + action);
+    return true;
+  }
   if (!path.empty()) Platform::QueueOpenPanelPath(path);
   const bool known = Platform::SendActionToKeyWindow(action) || controller.PerformAction(action);
   if (!path.empty()) Platform::ClearOpenPanelAnswers();  // an action that showed no panel leaves none waiting
@@ -209,7 +215,9 @@ class AppCommand : public CommandLine::Command {
       return true;
     }
     if (line.compare(0, 7, "choose ") == 0) return RunChooseLine(controller, line.substr(7));
-    return RunActionLine(controller, line) || Failed("unknown command " + line);
+    bool actionOK = true;
+    if (RunActionLine(controller, line, &actionOK)) return actionOK;
+    return Failed("unknown command " + line);
   }
 
   UTF8String fCommands;

@@ -214,7 +214,7 @@ class GestureCommand : public CommandLine::Command {
     if (!ErrorMessages::Pending::Empty() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
     if (ok && model->GetTransactionManager()->CanUndo())
       ok = MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600) &&
-           VrmDocumentUtils::PersistDocumentToFile(model, fDocument);
+           DocumentCommands::SaveDocument(model, fDocument);
     if (ok && !fWindowOut.empty())
       ok = ErrorMessages::Pending::PostFailuresOf(
           [&] { Platform::WriteControllerPicture(controller, fWindowOut, &CommandLine::Loop); });

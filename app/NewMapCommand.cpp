@@ -3,6 +3,7 @@
 // saved.
 #include "CommandLine.h"
 #include "DocumentCommands.h"
+#include "ProjectionManager.h"
 
 namespace {
 
@@ -11,7 +12,17 @@ class NewMapCommand : public CommandLine::Command {
     AddDocument(app, fDocument, "the document, made when it does not exist", true);
     app.add_option("PROJECTION", fProjection, "the projection's name")->type_name("");
   }
-  int Run() override { return DocumentCommands::NewMap(fDocument, UTF8String(fProjection), &CommandLine::Loop); }
+  int Run() override {
+    // A name the registry does not know is refused before anything is made.
+    try {
+      GetNamedProjection(UTF8String(fProjection));
+    } catch (const ProjectionManagerError& e) {
+      if (e.Code() != eNoProjectionByThatName) throw;
+      return Refuse("There is no projection named " + fProjection +
+                    ". (varmolt change-projection DOC lists the names)");
+    }
+    return DocumentCommands::NewMap(fDocument, UTF8String(fProjection), &CommandLine::Loop);
+  }
   UTF8String fDocument;
   std::string fProjection = "sinusoidal";
 };

@@ -38,8 +38,9 @@ class ScriptCommand : public CommandLine::Command {
     AddPath(app, "FILE.lua", fScript, "the Lua script")->required();
   }
   int Run() override {
-    const std::shared_ptr<Model> model = File::Exist(fPath) ? VrmDocumentUtils::ReconstituteDocumentFromFile(fPath)
-                                                            : VrmDocumentUtils::MakeNewDocument(Vector2(1275, 1275));
+    const bool made = !File::Exist(fPath);
+    const std::shared_ptr<Model> model =
+        made ? DocumentCommands::MakeDocument() : VrmDocumentUtils::ReconstituteDocumentFromFile(fPath);
     if (!model) return CommandLine::kFailed;  // the reason is posted
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;
@@ -62,7 +63,7 @@ class ScriptCommand : public CommandLine::Command {
     LuaScripting::WaitForScriptThread();
     sigaction(SIGINT, &previous, nullptr);
     if (gInterrupted) return 130;
-    if (!LuaScripting::LastRunSucceeded() || !VrmDocumentUtils::PersistDocumentToFile(model, fPath))
+    if (!LuaScripting::LastRunSucceeded() || !DocumentCommands::SaveDocument(model, fPath, made))
       return CommandLine::kFailed;
     return CommandLine::kSucceeded;
   }

@@ -45,6 +45,11 @@ std::string Said(const CLI::App& command, const CLI::ParseError& error) {
   if (name == "ExtrasError" || name == command.get_name()) {
     std::vector<std::string> extra = command.remaining();
     if (extra.empty()) return error.what();
+    if (!command.get_parent()) {  // the program's own line: the first word names a command
+      if (extra.front().rfind('-', 0) == 0)
+        return "\"" + extra.front() + "\" is no option here (varmolt --help lists them)";
+      return "unknown command \"" + extra.front() + "\" (varmolt --help lists the commands)";
+    }
     return "\"" + extra.front() + "\" is no option or operand here (varmolt " + command.get_name() +
            " --help lists them)";
   }
@@ -69,7 +74,9 @@ int ReadCommandLine(CLI::App& program, int argc, char** argv, CLI::App*& chosen)
   } catch (const CLI::ParseError& error) {
     const auto parsed = program.get_subcommands();
     if (parsed.empty()) {
-      std::cerr << program.help();
+      // A word that is no command is said in one line; other slips come with the usage.
+      const bool extras = error.get_name() == "ExtrasError" || error.get_name() == program.get_name();
+      if (!extras || program.remaining().empty()) std::cerr << program.help();
       std::fprintf(stderr, "varmolt: %s\n", Said(program, error).c_str());
       return CommandLine::kRefused;
     }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <exception>
 
+#include "FileFailures.h"
+
 namespace VrmRasterFormat {
 
 namespace {
@@ -23,10 +25,12 @@ uint64_t ReadQuietly(IVirtualIO* stream, void* buffer, uint64_t count) {
   }
 }
 
+// What a write threw goes to the live collectors of failures.
 uint64_t WriteQuietly(IVirtualIO* stream, const void* buffer, uint64_t count) {
   try {
     return stream->Write(buffer, count);
   } catch (...) {
+    FileFailures::Collector::Note(FileFailures::CauseOf(std::current_exception()));
     return 0;
   }
 }

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "File.h"
+#include "FileFailures.h"
 #include "ThreadStuff.h"
 
 namespace VrmRasterFormat {
@@ -73,7 +74,8 @@ int64_t VrmRasterFormatIOAdapter::Seek(int64_t offset, int whence) {
   if (whence == 2) mode = File::kFromEnd;
   try {
     fFile->Seek(mode, offset);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FileFailures::Collector::Note(e.what());
   }
   return Position();
 }
@@ -97,7 +99,8 @@ uint64_t VrmRasterFormatIOAdapter::Write(const void* buffer, uint64_t count) {
   fSizeKnown = false;
   try {
     fFile->Write(buffer, count);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FileFailures::Collector::Note(e.what());  // the writer's line gives it
     return 0;
   }
   return count;

@@ -197,6 +197,14 @@ TEST_F(CommandLineRun, ExitCodes) {
   EXPECT_EQ(Run("app --commands '" + Path("lines.txt") + "'", output), 1) << output;
   std::ofstream(Path("fine.txt")) << "open " << fDoc << "\nclose\n";
   EXPECT_EQ(Run("app --commands '" + Path("fine.txt") + "'", output), 0) << output;
+  // A file the open panel is to choose that does not exist fails its line.
+  std::ofstream(Path("missing.txt")) << "open " << fDoc << "\nplaceImage: " << Path("nowhere.tif") << "\n";
+  EXPECT_EQ(Run("app --commands '" + Path("missing.txt") + "'", output), 1) << output;
+  EXPECT_NE(output.find("varmolt app: there is no file " + Path("nowhere.tif")), std::string::npos) << output;
+  // A word that is no command: one line, with the hint to the list.
+  EXPECT_EQ(Run("frobnicate", output), 2);
+  EXPECT_EQ(Lines(output), std::vector<std::string>{
+                               "varmolt: unknown command \"frobnicate\" (varmolt --help lists the commands)"});
 }
 
 // project-point prints each point on a line of its own, starting with the point; its

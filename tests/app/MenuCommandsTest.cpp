@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -532,6 +533,23 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
       EXPECT_EQ(double(std::dynamic_pointer_cast<const LatitudeParameterValue>((*parameters)[i])->Get()), 40.0);
     }
   EXPECT_TRUE(found);
+  // Without --set: each field as its title and the value it shows; the file stays.
+  {
+    const std::string saved = FileBytes(doc);
+    std::string listed;
+    ASSERT_EQ(Varmolt("parameters Small.vrm3", &listed), 0);
+    EXPECT_NE(listed.find("\nStandard parallel 1=40\u00b0"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\nStandard parallel 2="), std::string::npos) << listed;
+    // A title the dialog does not show is refused with the titles it shows.
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                             "' parameters Small.vrm3 --set 'Nowhere=1' 2>&1",
+                         &listed),
+              2);
+    EXPECT_NE(listed.find("(its titles: Latitude of origin; Standard parallel 1; Standard parallel 2)"),
+              std::string::npos)
+        << listed;
+    EXPECT_EQ(FileBytes(doc), saved);
+  }
 
   ASSERT_EQ(Varmolt("document-layout Small.vrm3 --width 2 --width-unit pages --height 1 --height-unit pages"), 0);
   {
@@ -555,6 +573,9 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
       {"change-projection Small.vrm3 --projection nowhere", "There is no projection named nowhere."},
       {"parameters Small.vrm3 --select 3", "There is no page item 3 in the document."},
       {"document-layout Small.vrm3 --printable-page 0,720", "--printable-page: \"0,720\" is not W,H: two numbers above 0"},
+      {"document-layout Small.vrm3 --width 1e308", "The document width or height exceeds the allowed maximum of"},
+      {"new-map Small.vrm3 nowhere",
+       "varmolt new-map: There is no projection named nowhere. (varmolt change-projection DOC lists the names)"},
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.arguments);
@@ -565,6 +586,16 @@ TEST_F(MenuCommandsRun, ProjectionAndLayoutCommands) {
     EXPECT_EQ(FileBytes(doc), saved);
   }
   EXPECT_EQ(files(), before);  // no temporary left behind
+
+  // The history the file keeps: made, saved under its name, then saved again and again
+  // (one entry for those, as a window's saves give).
+  const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(doc));
+  ASSERT_TRUE(model);
+  std::vector<std::string> operations;
+  for (const auto& entry : model->GetPersistHistory())
+    operations.push_back(entry.second.substr(0, entry.second.find('\r')));
+  EXPECT_EQ(operations, (std::vector<std::string>{"Operation:New", "Operation:Save As", "Operation:Save"}));
+  EXPECT_NE(model->GetPersistHistory()[1].second.find("\rFile Type:Document\r"), std::string::npos);
 }
 
 // A text database imported as segment items, two of them joined, the join closed and
@@ -683,14 +714,16 @@ namespace {
 // The program as Varmolt runs it, in a child whose files may grow to at most limit
 // bytes: a write past it fails (SIGXFSZ ignored) as on a full disk. *peakKilobytes,
 // when given, receives the program's peak resident size; env goes before the program.
+// errors, when given, receives standard error alone (output then standard output).
 int VarmoltInChild(const std::string& folder, const std::string& arguments, rlim_t limit, std::string& output,
-                   long* peakKilobytes = nullptr, const std::string& env = "") {
+                   long* peakKilobytes = nullptr, const std::string& env = "", std::string* errors = nullptr) {
   const std::string log = folder + "/.log-" + std::to_string(getpid());
+  const std::string errorLog = folder + "/.errors-" + std::to_string(getpid());
   const char* dirs = std::getenv("XDG_DATA_DIRS");
   const std::string command = "cd '" + folder + "' && XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR +
                               (dirs ? std::string(":") + dirs : std::string()) + "' CI=1 " + env + " exec '" +
                               (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string() + "' " +
-                              arguments + " > '" + log + "' 2>&1";
+                              arguments + " > '" + log + "' " + (errors ? "2> '" + errorLog + "'" : "2>&1");
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -703,7 +736,44 @@ int VarmoltInChild(const std::string& folder, const std::string& arguments, rlim
   const int status = WaitWatchingPeak(child, peakKilobytes);
   output = FileBytes(log);
   fs::remove(log);
+  if (errors) {
+    *errors = FileBytes(errorLog);
+    fs::remove(errorLog);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program run in folder as VarmoltInChild runs it, with a tmpfs of the size mounted
+// at folder/full in a mount namespace of its own, holding the file given as name; after
+// the run, *names receives the names in the tmpfs and *after the file's bytes. -1 when
+// no tmpfs can be mounted here.
+int VarmoltOnTmpfs(const std::string& folder, const std::string& arguments, std::size_t kilobytes,
+                   const std::string& file, const std::string& name, std::string& output, std::string& errors,
+                   std::string& names, std::string& after) {
+  const fs::path work = fs::path(folder).parent_path() / ("tmpfs-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  const std::string full = folder + "/full", w = work.string();
+  fs::create_directories(full);
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::ofstream(w + "/run.sh")
+      << "mount -t tmpfs -o size=" << kilobytes << "k tmpfs '" << full << "' || exit 0\n"
+      << "cp '" << file << "' '" << full << "/" << name << "'\n"
+      << "cd '" << folder << "' && XDG_DATA_DIRS='" << VARMOLT_SHARE_DIR << (dirs ? std::string(":") + dirs : "")
+      << "' CI=1 '" << (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string() << "' " << arguments
+      << " > '" << w << "/out' 2> '" << w << "/err'\n"
+      << "echo $? > '" << w << "/status'\n"
+      << "ls -A '" << full << "' > '" << w << "/names'\n"
+      << "cp '" << full << "/" << name << "' '" << w << "/after'\n";
+  RunCommand("unshare -m sh '" + w + "/run.sh' 2>/dev/null");
+  int status = -1;
+  if (fs::exists(w + "/status")) {
+    status = std::stoi(FileBytes(w + "/status"));
+    output = FileBytes(w + "/out"), errors = FileBytes(w + "/err");
+    names = FileBytes(w + "/names"), after = FileBytes(w + "/after");
+  }
+  fs::remove_all(work);
+  fs::remove(full);
+  return status;
 }
 
 // A small world map without databases and, placed by a script, a label.
@@ -768,7 +838,91 @@ TEST_F(OutputCommands, AFullDiskLeavesTheOldFile) {
     EXPECT_EQ(FileBytes(target), kept);
     EXPECT_EQ(Hidden(), std::vector<std::string>());
     if (std::string(w.target) == "e.pdf")
-      EXPECT_NE(output.find("Cannot write the PDF file e.pdf: File too large"), std::string::npos) << output;
+      EXPECT_NE(output.find("Cannot write \"e.pdf\": File too large (27)"), std::string::npos) << output;
+  }
+}
+
+// A write that fails, on a full disk or through a path that runs through a file, says
+// so in one line of standard error that names the file and the cause, in one form for
+// every writer; the file already there keeps its bytes and no temporary stays.
+TEST_F(OutputCommands, AFailedWriteNamesItsFileInOneLine) {
+  std::ofstream(Path("out/plain")) << "a file, not a folder";
+  const struct {
+    const char* arguments;  // TARGET stands for the file written
+    const char* target;
+    const char* again;  // for the full disk: the same write of another content
+    bool limit;         // a file-size limit of half the file stops this write first
+  } writes[] = {
+      {"export Doc.vrm3 TARGET --resolution 2", "e.tif", nullptr, true},
+      {"export Doc.vrm3 TARGET --resolution 2", "e.jpg", nullptr, true},
+      {"export Doc.vrm3 TARGET --resolution 2", "e.psb", nullptr, true},
+      {"export Doc.vrm3 TARGET", "e.pdf", nullptr, true},
+      {"view Doc.vrm3 TARGET --zoom 2", "e.png", nullptr, true},
+      // Its rendering's swapped tiles outgrow half the PDF: only the tmpfs fills under it.
+      {"print Doc.vrm3 --to TARGET", "p.pdf", nullptr, false},
+      {"save-as Doc.vrm3 TARGET", "s.vrm3", nullptr, true},
+      {"new-map TARGET", "n.vrm3", "new-map TARGET", true},
+      {"size-to-content TARGET --margin 12", "Doc.vrm3", "size-to-content TARGET --margin 14", true},
+  };
+  const std::string folder = (sFolder / "out").string();
+  const std::regex line("^Cannot write \"([^\"]*)\": (.+)$");
+  const auto check = [&](const std::string& target, const std::string& output, const std::string& errors,
+                         const std::string& cause) {
+    std::vector<std::string> naming;
+    std::istringstream in(errors);
+    const std::regex progress(".*: [0-9]+ %$");  // the progress window's lines
+    for (std::string text; std::getline(in, text);)
+      if (text.find(target) != std::string::npos && !std::regex_match(text, progress)) naming.push_back(text);
+    ASSERT_EQ(naming.size(), 1u) << errors;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(naming[0], match, line)) << naming[0];
+    EXPECT_EQ(match[1], target);
+    EXPECT_NE(naming[0].find(cause), std::string::npos) << naming[0];
+    EXPECT_EQ(output.find(target + "\":"), std::string::npos) << output;  // standard output does not name it
+    EXPECT_EQ(Hidden(), std::vector<std::string>());
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.arguments);
+    const auto with = [](std::string arguments, const std::string& target) {
+      return std::regex_replace(arguments, std::regex("TARGET"), target);
+    };
+    std::string output, errors;
+    // Through a file: nothing is made (a document the command opens must exist first).
+    if (std::string(w.target) != "Doc.vrm3") {
+      const std::string through = std::string("plain/") + w.target;
+      EXPECT_EQ(VarmoltInChild(folder, with(w.arguments, through), RLIM_INFINITY, output, nullptr, "", &errors), 1)
+          << output << errors;
+      check(through, output, errors, "Not a directory (20)");
+    }
+    // A full disk: the old file stays.
+    const std::string target = folder + "/" + w.target;
+    if (std::string(w.target) != "Doc.vrm3") {
+      fs::remove(target);
+      ASSERT_EQ(VarmoltInChild(folder, with(w.arguments, w.target), RLIM_INFINITY, output), 0) << output;
+    }
+    const std::string old = FileBytes(target);
+    ASSERT_GT(old.size(), 4096u);
+    if (!w.again) std::ofstream(target, std::ios::trunc) << "the old file";
+    const std::string kept = FileBytes(target);
+    if (w.limit) {
+      EXPECT_EQ(VarmoltInChild(folder, with(w.again ? w.again : w.arguments, w.target), old.size() / 2, output,
+                               nullptr, "", &errors),
+                1)
+          << output << errors;
+      EXPECT_EQ(FileBytes(target), kept);
+      check(w.target, output, errors, "File too large (27)");
+    }
+    // A full disk, where a tmpfs can be mounted: room for the old file, not for the new.
+    std::string names, after;
+    const std::string onTmpfs = std::string("full/") + w.target;
+    const int status = VarmoltOnTmpfs(folder, with(w.again ? w.again : w.arguments, onTmpfs),
+                                      (w.again ? old.size() * 3 / 2 : old.size() / 2) / 1024, target, w.target,
+                                      output, errors, names, after);
+    if (status < 0) continue;
+    EXPECT_EQ(status, 1) << output << errors;
+    EXPECT_EQ(after, kept);
+    EXPECT_EQ(names, std::string(w.target) + "\n");  // no temporary beside it
+    check(onTmpfs, output, errors, "No space left on device (28)");
   }
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <list>
 #include <new>
 
+#include "FileFailures.h"
 #include "PlatformHooks.h"
 #include "ThreadStuff.h"
 
@@ -20,9 +22,13 @@ UTF8String StringFromException(const std::exception& e) {
 namespace Pending {
 namespace {
 
+constexpr std::size_t kRecentPosts = 64;
+
 struct PendingMessageQueue {
   mutex lock;
   std::list<UTF8String> texts;
+  unsigned long posted = 0;
+  std::deque<UTF8String> recent;  // the last texts posted, oldest first
 };
 
 PendingMessageQueue& Queue() {
@@ -38,6 +44,9 @@ void Post(const UTF8String& text) noexcept {
     {
       mutex::scoped_lock lock(q.lock);
       q.texts.push_back(text);
+      ++q.posted;
+      q.recent.push_back(text);
+      if (q.recent.size() > kRecentPosts) q.recent.pop_front();
       std::printf("ERROR!  %s\n", text.c_str());
       std::fflush(stdout);
     }
@@ -64,6 +73,19 @@ bool Empty() {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);
   return q.texts.empty();
+}
+
+unsigned long PostCount() {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  return q.posted;
+}
+
+UTF8String FirstPostedAfter(unsigned long count) {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  if (count >= q.posted || q.posted - count > q.recent.size()) return UTF8String();
+  return q.recent[q.recent.size() - (q.posted - count)];
 }
 
 bool GetAndRemoveNext(UTF8String& text) {

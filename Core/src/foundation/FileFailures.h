@@ -3,8 +3,23 @@
 // same for every writer and reader:
 //   Cannot write "e.tif": Permission denied (13)
 //   Cannot open "in.vrm3": Error while decompressing stream - file may have been damaged
+#include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "ErrorMessages.h"
+#include "ThreadStuff.h"
+
+namespace ErrorMessages::Pending {
+// How many texts were posted so far, and the first posted after that many (empty when
+// none was since, or when it is no longer among the recent ones kept).
+unsigned long PostCount();
+UTF8String FirstPostedAfter(unsigned long count);
+}  // namespace ErrorMessages::Pending
 
 namespace FileFailures {
 
@@ -18,5 +33,98 @@ inline std::string CannotOpen(const std::string& path, const std::string& cause)
 
 // The line, on standard error.
 inline void Print(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// The text of a failure: what() of a standard exception; empty for a cancellation.
+inline std::string CauseOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const cancel_exception&) {
+    return std::string();
+  } catch (const std::exception& e) {
+    return ErrorMessages::StringFromException(e).Units();
+  } catch (...) {
+    return "Unknown exception (not a std::exception)";
+  }
+}
+
+// Texts of failures that a C library's callback had to swallow (the file layer's
+// error inside a write callback, libtiff's error and warning lines), noted to every
+// Collector alive in any thread, so that the line of the write can give them.
+class Collector {
+ public:
+  Collector() {
+    const std::lock_guard<std::mutex> guard(Lock());
+    Live().push_back(this);
+  }
+  ~Collector() {
+    const std::lock_guard<std::mutex> guard(Lock());
+    Live().erase(std::find(Live().begin(), Live().end(), this));
+  }
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
+
+  // The texts noted, in order, "; " between them.
+  std::string Text() const {
+    const std::lock_guard<std::mutex> guard(Lock());
+    std::string text;
+    for (const std::string& t : fTexts) text += (text.empty() ? "" : "; ") + t;
+    return text;
+  }
+  // Adds the text to every live collector that does not hold it yet.
+  static void Note(const std::string& text) {
+    if (text.empty()) return;
+    const std::lock_guard<std::mutex> guard(Lock());
+    for (Collector* c : Live())
+      if (c->fTexts.size() < kMostTexts && std::find(c->fTexts.begin(), c->fTexts.end(), text) == c->fTexts.end())
+        c->fTexts.push_back(text);
+  }
+
+ private:
+  static constexpr std::size_t kMostTexts = 8;
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<Collector*>& Live() {
+    static std::vector<Collector*> live;
+    return live;
+  }
+  std::vector<std::string> fTexts;
+};
+
+// The writing of one file. Report prints its line once the write failed: the cause is
+// the one given (what the write threw), else the first error posted since the watch
+// began (a writer posts its reason, the thread layer a worker's); detail, when given,
+// follows it in parentheses, else what the watch's collector gathered. Without a cause
+// (a cancellation) nothing is printed.
+class WriteWatch {
+ public:
+  explicit WriteWatch(std::string path) : fPath(std::move(path)), fMark(ErrorMessages::Pending::PostCount()) {}
+  void Report(const std::string& cause = std::string(), const std::string& detail = std::string()) {
+    if (fReported) return;
+    std::string text = cause.empty() ? ErrorMessages::Pending::FirstPostedAfter(fMark).Units() : cause;
+    const std::string more = detail.empty() ? fCollected.Text() : detail;
+    if (text.empty())
+      text = more;
+    else if (!more.empty() && more != text)
+      text += " (" + more + ")";
+    if (text.empty()) return;
+    fReported = true;
+    Print(CannotWrite(fPath, text));
+  }
+  // What the collector gathered so far.
+  std::string Collected() const { return fCollected.Text(); }
+  // Report with what the failure carries.
+  void Report(const std::exception_ptr& failure, const std::string& detail = std::string()) {
+    const std::string cause = CauseOf(failure);
+    if (!cause.empty()) Report(cause, detail);
+  }
+
+ private:
+  std::string fPath;
+  unsigned long fMark;
+  Collector fCollected;
+  bool fReported = false;
+};
 
 }  // namespace FileFailures

@@ -5,6 +5,7 @@
 
 #include "Churn.h"
 #include "CompressedStream.h"
+#include "FileFailures.h"
 #include "ProgressRunner.h"
 #include "PostedFailures.h"
 #include "Formatting.h"
@@ -105,6 +106,7 @@ std::shared_ptr<Model> ReconstituteDocumentFromStream(PersistIStream& stream, bo
 
 bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path) {
   Progress::Context progress(0, 1, UTF8String("Saving document"));
+  FileFailures::WriteWatch watch(path.Units());
   try {
     File::ReplacingFile target(path);
     bool done = false;
@@ -127,11 +129,15 @@ bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path)
       if (done) os.Flush();
     }
     // An unfinished body has been reported; the temporary goes with the target object.
-    if (!done) return false;
+    if (!done) {
+      watch.Report();
+      return false;
+    }
     target.Commit();
     return true;
   } catch (...) {
     ErrorMessages::Pending::PostFailure(std::current_exception());
+    watch.Report(std::current_exception());
   }
   return false;
 }

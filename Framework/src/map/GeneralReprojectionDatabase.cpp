@@ -13,6 +13,7 @@
 #include "PlacedImageChurn.h"
 #include "RasterDatabaseReader.h"
 #include "Progress.h"
+#include "FileFailures.h"
 #include "ReplacingFile.h"
 #include "TiledImageUtils.h"
 #include "VrmDocument.h"
@@ -188,8 +189,10 @@ std::shared_ptr<Model> GeneralReprojectionDatabase::LoadModel(const UTF8String& 
 }
 
 bool GeneralReprojectionDatabase::SaveModel(std::shared_ptr<Model> model, const UTF8String& name) {
+  FileFailures::WriteWatch watch(name.Units());
   GeneralReprojectionDatabaseSaveModelThread thread(std::move(model), name);
   Progress::RunThreadWithDeterminateProgress(thread);
+  if (!thread.IsDone()) watch.Report();  // the thread layer posted the reason
   return thread.IsDone();
 }
 

@@ -10,6 +10,7 @@
 #include "CairoGraphicsPort.h"
 #include "CocoaGraphicsPort.h"
 #include "UIDrawing.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "Model.h"
 #include "MyDocument.h"
@@ -172,23 +173,30 @@ void PrintOperation::DrawSheet(cairo_t* context, const PrintRect& sheet) const {
 
 void PrintOperation::RunToPDF(const std::string& path) const {
   const std::vector<PrintRect> sheets = Sheets();
-  File::ReplacingFile out{UTF8String(path)};
-  {
-    SurfacePointer surface(cairo_pdf_surface_create_for_stream(&CairoWriteToFileAccess, out.GetFile().get(),
-                                                               fSettings.paperSize.x, fSettings.paperSize.y));
-    for (const PrintRect& sheet : sheets) {
-      cairo_t* context = cairo_create(surface.get());
-      DrawSheet(context, sheet);
-      cairo_show_page(context);
-      cairo_destroy(context);
+  FileFailures::WriteWatch watch(path);
+  try {
+    File::ReplacingFile out{UTF8String(path)};
+    {
+      SurfacePointer surface(cairo_pdf_surface_create_for_stream(&CairoWriteToFileAccess, out.GetFile().get(),
+                                                                 fSettings.paperSize.x, fSettings.paperSize.y));
+      for (const PrintRect& sheet : sheets) {
+        cairo_t* context = cairo_create(surface.get());
+        DrawSheet(context, sheet);
+        cairo_show_page(context);
+        cairo_destroy(context);
+      }
+      cairo_surface_finish(surface.get());
+      const cairo_status_t status = cairo_surface_status(surface.get());
+      if (status != CAIRO_STATUS_SUCCESS) {
+        const std::string cause = watch.Collected();  // the file layer's reason, when it gave one
+        throw Formatting::Exception(cause.empty() ? std::string(cairo_status_to_string(status)) : cause);
+      }
     }
-    cairo_surface_finish(surface.get());
-    const cairo_status_t status = cairo_surface_status(surface.get());
-    if (status != CAIRO_STATUS_SUCCESS)
-      throw Formatting::Exception(UTF8String("Cannot write the PDF file ^1: ^2"), UTF8String(path),
-                                  UTF8String(cairo_status_to_string(status)));
+    out.Commit();
+  } catch (...) {
+    watch.Report(std::current_exception());
+    throw;
   }
-  out.Commit();
 }
 
 }  // namespace Platform

@@ -11,6 +11,7 @@
 #include "Formatting.h"
 #include "Model.h"
 #include "Parsing.h"
+#include "FileFailures.h"
 #include "ReplacingFile.h"
 #include "VrmRasterFormat.h"
 
@@ -169,7 +170,8 @@ void AnimationHelperThreadBase::run() {
 void ExportRenderFrameThread::DoFrame() {
   const UTF8String unfinished = MakeTempFrameName(fOptions, fFrame, SizeAndPin());
   std::pair<unsigned, unsigned> size{0, 0};
-  {
+  FileFailures::WriteWatch watch(unfinished.Units());
+  try {
     // The frame goes to a unique temporary first: a cancelled or failed frame leaves
     // nothing under a frame name.
     File::ReplacingFile out(unfinished);
@@ -188,6 +190,9 @@ void ExportRenderFrameThread::DoFrame() {
     }  // the writer finishes the file
     check_current_thread_cancel_flag();
     out.Commit();
+  } catch (...) {
+    watch.Report(std::current_exception());
+    throw;
   }
   SizeAndPin sp;
   sp.width = size.first;
@@ -249,4 +254,12 @@ void FinalizeAnimationFrame(const AnimationExportOptions& options, unsigned fram
   out.Commit();
 }
 
-void FinalizeFrameThread::DoFrame() { FinalizeAnimationFrame(fOptions, fFrame, fCanvas); }
+void FinalizeFrameThread::DoFrame() {
+  FileFailures::WriteWatch watch(MakeFinalFrameName(fOptions, fFrame).Units());
+  try {
+    FinalizeAnimationFrame(fOptions, fFrame, fCanvas);
+  } catch (...) {
+    watch.Report(std::current_exception());
+    throw;
+  }
+}

@@ -20,6 +20,7 @@
 #include "IGraphicsPort.h"
 #include "LineStyles.h"
 #include "ModelTransaction.h"
+#include "FileFailures.h"
 #include "ReplacingFile.h"
 #include "SpecialFolders.h"
 #include "SpecialSettings.h"
@@ -468,12 +469,14 @@ void ExportModifiedDatabase(std::shared_ptr<Model> model) {
   std::cout << "Start export... open some writer interface here" << std::endl;
   const std::vector<unsigned char> bytes = ExportedDatabaseBytes(model, std::cout);
   const UTF8String path = ExportDatabasePath();
+  FileFailures::WriteWatch watch(path.Units());
   try {
     File::ReplacingFile file(path);
     file.GetFile()->Write(bytes.data(), bytes.size());
     file.Commit();
-  } catch (const File::Exception& e) {
-    throw Formatting::Exception(UTF8String("Cannot write the database ^1: ^2"), path, UTF8String(e.what()));
+  } catch (...) {
+    watch.Report(std::current_exception());
+    throw;
   }
   std::cout << "End export." << std::endl;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "DocumentController.h"
+#include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
@@ -12,9 +13,22 @@
 #include "Model.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
+#include "VrmDocumentPersist.h"
 #include "VrmDocumentView.h"
 
 namespace DocumentCommands {
+
+bool SaveDocument(const std::shared_ptr<Model>& model, const UTF8String& path, bool made) {
+  const PersistHistorySaver saver(model);
+  VrmDocumentUtils::AppendPersistHistory(model, made ? "Save As" : "Save", "Document");
+  return VrmDocumentUtils::PersistDocumentToFile(model, path);
+}
+
+std::shared_ptr<Model> MakeDocument() {
+  const std::shared_ptr<Model> model = VrmDocumentUtils::MakeNewDocument(Vector2(1275, 1275));
+  VrmDocumentUtils::AppendPersistHistory(model, "New", nullptr);
+  return model;
+}
 
 namespace {
 
@@ -22,7 +36,7 @@ namespace {
 constexpr double kRenderTimeoutSeconds = 3600;
 
 int Run(const std::shared_ptr<Model>& model, const UTF8String& path, const MainLoopStep& runMainLoopFor,
-        const std::function<bool(DocumentController&)>& command) {
+        const std::function<bool(DocumentController&)>& command, bool made = false) {
   if (!model) return 1;  // the reason is posted
   DocumentController controller(model);
   if (!command(controller)) return 1;
@@ -30,17 +44,20 @@ int Run(const std::shared_ptr<Model>& model, const UTF8String& path, const MainL
     ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
     return 1;
   }
-  return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
+  return SaveDocument(model, path, made) ? 0 : 1;
 }
 
 }  // namespace
 
 int NewMap(const UTF8String& path, const UTF8String& projection, const MainLoopStep& runMainLoopFor) {
-  const std::shared_ptr<Model> model = File::Exist(path) ? VrmDocumentUtils::ReconstituteDocumentFromFile(path)
-                                                         : VrmDocumentUtils::MakeNewDocument(Vector2(1275, 1275));
-  return Run(model, path, runMainLoopFor, [&](DocumentController& controller) {
-    return controller.DoPlaceTestMap(MapPageItemChurnDescriptor::kRasterReprojection, projection, 0, 2.0);
-  });
+  const bool made = !File::Exist(path);
+  const std::shared_ptr<Model> model = made ? MakeDocument() : VrmDocumentUtils::ReconstituteDocumentFromFile(path);
+  return Run(
+      model, path, runMainLoopFor,
+      [&](DocumentController& controller) {
+        return controller.DoPlaceTestMap(MapPageItemChurnDescriptor::kRasterReprojection, projection, 0, 2.0);
+      },
+      made);
 }
 
 int SizeToContent(const UTF8String& path, double margin, const MainLoopStep& runMainLoopFor) {

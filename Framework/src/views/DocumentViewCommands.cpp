@@ -112,7 +112,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   if (!model->GetTransactionManager()->CanUndo() || (unchanged && unchanged()) || ContentBytes(model) == before)
     return ErrorMessages::Pending::Empty() ? 0 : 1;
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
-  return VrmDocumentUtils::PersistDocumentToFile(model, path) ? 0 : 1;
+  return SaveDocument(model, path) ? 0 : 1;
 }
 
 void SelectChosen(VrmDocumentView& view, Objects& items) { view.Select(items); }
@@ -318,11 +318,18 @@ int ChangeProjection(const UTF8String& path, const ItemIndices& select, const Ma
 }
 
 int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor) {
-  return RunViewAction(
+  // A size the dialog took and the controller refused (its message posted, the page
+  // unchanged) is a refused value.
+  bool refused = false;
+  const int status = RunViewAction(
       path, ItemIndices(), runMainLoopFor, "", [](VrmDocumentView&, Objects&) {},
       &VrmDocumentView::CanDocumentLayoutAction,
-      std::function<void(VrmDocumentView&)>(
-          [&printablePage](VrmDocumentView& view) { view.DocumentLayoutAction(printablePage); }));
+      std::function<void(VrmDocumentView&)>([&printablePage, &refused](VrmDocumentView& view) {
+        const bool quiet = ErrorMessages::Pending::Empty();
+        view.DocumentLayoutAction(printablePage);
+        refused = quiet && !ErrorMessages::Pending::Empty() && !view.GetModel()->GetTransactionManager()->CanUndo();
+      }));
+  return status == 1 && refused ? 2 : status;
 }
 
 }  // namespace DocumentCommands

@@ -10,6 +10,7 @@
 #include "File.h"
 #include "Formatting.h"
 #include "Preferences.h"
+#include "FileFailures.h"
 #include "ReplacingFile.h"
 #include "SpecialSettings.h"
 
@@ -178,9 +179,11 @@ bool RunExportDialog(const std::shared_ptr<Model>& model, const std::vector<std:
   const UTF8String name = File::NameWithoutPath(path);
 
   if (type == kPDF) {
+    FileFailures::WriteWatch watch(path.Units());
     ExportAsPDFThread thread(PDFOptions{model, objects, path, false, name});
     Progress::RunThreadWithDeterminateProgress(thread);
-    return thread.done();  // a failed export left the file as it was
+    if (!thread.done()) watch.Report();  // a failed export left the file as it was
+    return thread.done();
   }
 
   const RecordedOutput recorded = RecordOutput(model, objects);
@@ -200,21 +203,32 @@ bool RunExportDialog(const std::shared_ptr<Model>& model, const std::vector<std:
     options.alpha = false;
   }
 
-  File::ReplacingFile out(path);
-  auto io = std::make_shared<VrmRasterFormatIOAdapter>(out.GetFile());
-  VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::IImageWriter> writer(
-      NewWriter(type, io.get(), quality, compression));
-  options.writer = writer.get();
-  bool done = false;
-  {
-    ExportAsRasterThread thread(options);
-    Progress::RunThreadWithDeterminateProgress(thread);
-    done = thread.done();
+  // The reason of a failure is posted (the export thread's) or thrown; the line names
+  // the file, with what the format library and the file layer said.
+  FileFailures::WriteWatch watch(path.Units());
+  try {
+    File::ReplacingFile out(path);
+    auto io = std::make_shared<VrmRasterFormatIOAdapter>(out.GetFile());
+    VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::IImageWriter> writer(
+        NewWriter(type, io.get(), quality, compression));
+    options.writer = writer.get();
+    bool done = false;
+    {
+      ExportAsRasterThread thread(options);
+      Progress::RunThreadWithDeterminateProgress(thread);
+      done = thread.done();
+    }
+    writer.reset();  // finishes the file after the last row
+    io.reset();
+    if (!done) {
+      watch.Report();
+      return false;  // the temporary goes with out
+    }
+    out.Commit();
+  } catch (...) {
+    watch.Report(std::current_exception());
+    throw;
   }
-  writer.reset();  // finishes the file after the last row
-  io.reset();
-  if (!done) return false;  // the temporary goes with out
-  out.Commit();
   return true;
 }
 

@@ -102,8 +102,8 @@ struct PDFOptions {
 
 // Writes the file at the path only at the end, through a temporary beside it that
 // replaces it once complete; after a failure the file at the path is as it was.
-// Formatting::Exception ("PDF error: ...") for PoDoFo's errors, "Cannot write the PDF
-// file ^1: ^2" for the file's, other exceptions unchanged.
+// Formatting::Exception ("PDF error: ...") for PoDoFo's errors, the file layer's reason
+// for the file's, other exceptions unchanged.
 void ExportAsPDF(const PDFOptions& options);
 
 // The most bytes one PDF image of a raster part holds; a larger part is written in

@@ -206,9 +206,8 @@ void PDFExporter::run() {
     painter->FinishPage();
     cache.reset();
     // Into a temporary beside the target, which replaces it only once all of it is on disk.
-    const auto cannotWrite = [this](const std::string& reason) {
-      return Formatting::Exception(UTF8String("Cannot write the PDF file ^1: ^2"), fOptions.path, UTF8String(reason));
-    };
+    // The reason alone: the writer's caller names the file.
+    const auto cannotWrite = [](const std::string& reason) { return Formatting::Exception(reason); };
     try {
       File::ReplacingFile out(fOptions.path);
       {

@@ -72,6 +72,20 @@ TEST_F(GeneralReprojectionDatabaseTest, TheArchiveHoldsTheBodyAndThePixels) {
   EXPECT_TRUE(TakePosted().empty());
 }
 
+// A database that cannot be written says so in one line naming the file.
+TEST_F(GeneralReprojectionDatabaseTest, AFailedSaveNamesItsFile) {
+  { std::FILE* plain = std::fopen(folder.Path("plain").c_str(), "w"); std::fclose(plain); }
+  const UTF8String path = Path("plain/db.vrm3db");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(GeneralReprojectionDatabase::SaveModel(ValidDocument("grd-plain.tif"), path));
+  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string line = "Cannot write \"" + path.Units() + "\": Not a directory (20)\n";
+  ASSERT_NE(errors.find(line), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(path.Units()), errors.find(line) + 14) << errors;  // named once
+  EXPECT_EQ(errors.rfind(path.Units()), errors.find(path.Units())) << errors;
+  EXPECT_EQ(TakePosted(), std::vector<std::string>{"Not a directory (20)"});
+}
+
 TEST_F(GeneralReprojectionDatabaseTest, ADocumentFileIsNotADatabase) {
   const UTF8String path = Path("doc.vrm3");
   ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(ValidDocument("grd-doc.tif"), path));

@@ -199,10 +199,17 @@ TEST(AnimationFrames, DrawingThreadNamesTheFrameOnlyWhenComplete) {
 
   options.folder = UTF8String(folder.Path("missing"));
   ExportRenderFrameThread failing(options, 1, model, Vector2(0, 0));
+  testing::internal::CaptureStderr();
   failing.release();
   failing.acquire();
+  const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(failing.Failed());
   EXPECT_FALSE(failing.GetFailureMessage().empty());
+  // The one line names the frame's file and the cause.
+  EXPECT_NE(errors.find("Cannot write \"" + MakeTempFrameName(options, 1, SizeAndPin()).Units() + "\": " +
+                        failing.GetFailureMessage().Units() + "\n"),
+            std::string::npos)
+      << errors;
 }
 
 TEST(AnimationFrames, FolderRecordGuardsAgainstAnotherAnimation) {

@@ -563,13 +563,16 @@ TEST_F(DatabaseImport, AFailedExportNamesThePathAndKeepsTheOldFile) {
   const std::string target = folder + "/Reworked.smsb";
   SettingsFiles settings("<specialsettings><developer export_database_path='" + target + "' /></specialsettings>",
                          "");
+  // The failure is the file layer's; the one line on standard error names the file.
+  testing::internal::CaptureStderr();
   try {
     ExportModifiedDatabase(model);
     FAIL();
   } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), "No such file or directory (2)");
   }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write \"" + target + "\": No such file or directory (2)\n");
   EXPECT_FALSE(fs::exists(folder));
 
   // A target that cannot be replaced stays as it was, with no temporary beside it.
