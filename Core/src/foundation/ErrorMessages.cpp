@@ -6,7 +6,6 @@
 #include <list>
 #include <new>
 
-#include "FileFailures.h"
 #include "PlatformHooks.h"
 #include "ThreadStuff.h"
 

@@ -21,6 +21,10 @@ bool Empty();
 bool GetAndRemoveNext(UTF8String& text);
 void RemoveOccurrencesOf(const UTF8String& text);
 void PlatformSpecificPostOperation();
+// How many texts were posted so far, and the first posted after that many (empty when
+// none was since, or when it is no longer among the recent ones kept).
+unsigned long PostCount();
+UTF8String FirstPostedAfter(unsigned long count);
 }  // namespace Pending
 
 }  // namespace ErrorMessages

@@ -6,20 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ErrorMessages.h"
 #include "ThreadStuff.h"
-
-namespace ErrorMessages::Pending {
-// How many texts were posted so far, and the first posted after that many (empty when
-// none was since, or when it is no longer among the recent ones kept).
-unsigned long PostCount();
-UTF8String FirstPostedAfter(unsigned long count);
-}  // namespace ErrorMessages::Pending
 
 namespace FileFailures {
 
@@ -53,11 +45,11 @@ inline std::string CauseOf(const std::exception_ptr& failure) {
 class Collector {
  public:
   Collector() {
-    const std::lock_guard<std::mutex> guard(Lock());
+    mutex::scoped_lock guard(Lock());
     Live().push_back(this);
   }
   ~Collector() {
-    const std::lock_guard<std::mutex> guard(Lock());
+    mutex::scoped_lock guard(Lock());
     Live().erase(std::find(Live().begin(), Live().end(), this));
   }
   Collector(const Collector&) = delete;
@@ -65,7 +57,7 @@ class Collector {
 
   // The texts noted, in order, "; " between them.
   std::string Text() const {
-    const std::lock_guard<std::mutex> guard(Lock());
+    mutex::scoped_lock guard(Lock());
     std::string text;
     for (const std::string& t : fTexts) text += (text.empty() ? "" : "; ") + t;
     return text;
@@ -73,7 +65,7 @@ class Collector {
   // Adds the text to every live collector that does not hold it yet.
   static void Note(const std::string& text) {
     if (text.empty()) return;
-    const std::lock_guard<std::mutex> guard(Lock());
+    mutex::scoped_lock guard(Lock());
     for (Collector* c : Live())
       if (c->fTexts.size() < kMostTexts && std::find(c->fTexts.begin(), c->fTexts.end(), text) == c->fTexts.end())
         c->fTexts.push_back(text);
@@ -81,8 +73,8 @@ class Collector {
 
  private:
   static constexpr std::size_t kMostTexts = 8;
-  static std::mutex& Lock() {
-    static std::mutex lock;
+  static mutex& Lock() {
+    static mutex lock;
     return lock;
   }
   static std::vector<Collector*>& Live() {
