@@ -825,14 +825,55 @@ Vector2 WinkelTripelEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((p.lambda * fCosPhi1 + a.x) / 2, (p.phi + a.y) / 2);
 }
 
-// Newton's steps with the forward's own partials, from the latitude y and the longitude that
-// the parallel of that latitude would give x, until a step falls below 1e-8 radians (the next
-// one would be at rounding) and once more; the point where they lead, kept within a rounding of
-// the standard geographic range.
+namespace {
+
+// A least-squares fit of the "Winkel" inverse over the map, mostly within 0.001 radians and
+// everywhere within 0.03: phi = y P(X, Y) and lambda = x R(X, Y) with X = (2x / (2 + pi))^2 and
+// Y = (2y / pi)^2, the coefficient of X^i Y^j in row i, column j.
+constexpr double kWinkelPhiFit[6][6] = {
+    {0.9972239969355581, 0.06690698977921283, -0.43569464560134175, 1.1270826324466505, -1.24786355599305,
+     0.4936254358513084},
+    {-0.19792587954976962, -0.2530738499615056, 1.0616663710599865, -2.2147926658007275, 1.6074144765048906, 0},
+    {-0.011577307023479023, -0.09787891533453741, 0.24080881598994777, -0.40884949845386653, 0, 0},
+    {-0.007029589275228374, 0.06736724269225738, -0.11149791917838119, 0, 0, 0},
+    {0.0030017397475717274, -0.024083402724183876, 0, 0, 0, 0},
+    {0.0002535893129667538, 0, 0, 0, 0, 0}};
+constexpr double kWinkelLambdaFit[6][6] = {
+    {1.2207395044109095, 0.720278928869908, -0.8022834734630117, 4.890505947040583, -6.846373257268895,
+     3.98081948509004},
+    {-0.002125488999459313, -0.09522569809934553, 0.49570744171774245, -1.8856602073102744, 1.144086598284772, 0},
+    {0.015025777981733062, -0.09972807602395187, 0.179001335992435, -0.08580123636944882, 0, 0},
+    {-0.02834255220935617, 0.1019054930305885, -0.07383097563240092, 0, 0, 0},
+    {0.023834250711753574, -0.0425680919012767, 0, 0, 0, 0},
+    {-0.007308144738489604, 0, 0, 0, 0, 0}};
+
+double WinkelFit(const double (&c)[6][6], double X, double Y) {
+  double sum = 0;
+  for (int i = 5; i >= 0; --i) {
+    double row = 0;
+    for (int j = 5 - i; j >= 0; --j) row = row * Y + c[i][j];
+    sum = sum * X + row;
+  }
+  return sum;
+}
+
+}  // namespace
+
+// Newton's steps with the forward's own partials, from the fit ("Winkel") or from the latitude y
+// and the longitude that the parallel of that latitude would give x, until a step falls below
+// 1e-8 radians (the next one would be at rounding) and once more; the point where they lead,
+// kept within a rounding of the standard geographic range.
 SphericalCycle WinkelTripelEquatorial::InverseStart(const Vector2& p) const {
   if (!(std::fabs(p.x) <= 4 && std::fabs(p.y) <= 2)) return SphericalCycle();
-  double phi = std::fmin(std::fmax(p.y, -vrm::piHalf), vrm::piHalf);
-  double lambda = 2 * p.x / (fCosPhi1 + vrm::Cos(phi));
+  double phi, lambda;
+  if (fCosPhi1 == 2 / vrm::pi) {
+    const double u = p.x * (2 / (2 + vrm::pi)), v = p.y * (2 / vrm::pi), X = u * u, Y = v * v;
+    phi = std::fmin(std::fmax(p.y * WinkelFit(kWinkelPhiFit, X, Y), -vrm::piHalf), vrm::piHalf);
+    lambda = std::fmin(std::fmax(p.x * WinkelFit(kWinkelLambdaFit, X, Y), -vrm::pi), vrm::pi);
+  } else {
+    phi = std::fmin(std::fmax(p.y, -vrm::piHalf), vrm::piHalf);
+    lambda = 2 * p.x / (fCosPhi1 + vrm::Cos(phi));
+  }
   for (int i = 0; i < 12; ++i) {
     double d[4];
     const Vector2 h = AitoffHalfOf<true>(phi, lambda / 2, d);
