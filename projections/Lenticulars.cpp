@@ -889,8 +889,8 @@ SphericalCycle WinkelTripelEquatorial::InverseStart(const Vector2& p) const {
     if (!(std::fabs(dPhi) < 1 && std::fabs(dLambda) < 2)) return SphericalCycle();
     if (std::fabs(dPhi) < 1e-8 && std::fabs(dLambda) < 1e-8) break;
   }
-  return SphericalCycle(SnappedWithin(phi, vrm::piHalf, kLongitudeSlack), SnappedWithin(lambda, vrm::pi, kLongitudeSlack),
-                        0, 0);
+  return SphericalCycle(SnappedWithin(phi, vrm::piHalf, kLongitudeSlack),
+                        SnappedWithin(lambda, vrm::pi, kLongitudeSlack), 0, 0);
 }
 
 void WinkelTripelEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }

@@ -48,7 +48,8 @@ const std::shared_ptr<const Datum>& Wgs84() {
 }
 std::shared_ptr<IProjection> WinkelTripelBartholomew() {
   auto parameters = WinkelTripelDescriptor().DefaultAspect()->GetDefaultParameters()->Clone();
-  auto usage = std::make_shared<EnumerationParameterValue>(dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]));
+  auto usage =
+      std::make_shared<EnumerationParameterValue>(dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]));
   usage->Pick(1);
   (*parameters)[0] = usage;
   return OnSphere(WinkelTripelDescriptor(), parameters);
