@@ -5,6 +5,7 @@
 // BSAM, Patterson, Pavlov, Karchenko-Shabanova, Urmayev III).
 #include "Cylindrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -22,6 +23,7 @@
 #include "UserPathSpec.h"
 #include "Geodesics.h"
 #include "ProjectionOutlines.h"
+#include "NumericalInverse.h"
 
 namespace {
 
@@ -694,11 +696,41 @@ void EquirectangularEllipsoidal::Initialize(const Moduli& moduli) {
   fModuli = moduli;
   const double s = fModuli.k * std::sin(phiS);
   fParallelFactor = std::cos(phiS) / std::sqrt(1 - s * s);
+  fInverseParallelFactor = 1 / fParallelFactor;
+  fSlopeFactor = fModuli.kp * fModuli.kp * vrm::piHalf / fRectifying.Mp();
   SetBoundariesImpl();
 }
 
 Vector2 EquirectangularEllipsoidal::FImpl(const SphericalCycle& p) const {
   return Vector2(fParallelFactor * CycleShiftedLongitude(p.lambda, p.cycle), fRectifying.To(p.phi));
+}
+
+// The series' latitude of mu = y, taken where its image meets the target; else one Newton step
+// on mu(phi).
+SphericalCycle EquirectangularEllipsoidal::CheckedStart(const Vector2& p, bool& met) const {
+  met = false;
+  const double lambda = InverseLongitude(p.x * fInverseParallelFactor), mu = InverseLatitude(p.y);
+  if (std::isnan(lambda) || std::isnan(mu)) return SphericalCycle();
+  SphericalCycle start(fRectifying.From(mu), lambda, 0, 0);
+  const double muStart = fRectifying.To(start.phi);
+  if (ExactImage(Vector2(fParallelFactor * lambda, muStart), p)) {
+    met = true;
+    return start;
+  }
+  const double s = fModuli.k * std::sin(start.phi), w = 1 - s * s;
+  start.phi = std::clamp(start.phi - (muStart - mu) * (w * std::sqrt(w) / fSlopeFactor), -vrm::piHalf, vrm::piHalf);
+  return start;
+}
+
+SphericalCycle EquirectangularEllipsoidal::InverseStart(const Vector2& p) const {
+  bool met;
+  return CheckedStart(p, met);
+}
+
+SphericalCycle EquirectangularEllipsoidal::FImpl(const Vector2& p) const {
+  bool met = false;
+  const SphericalCycle start = CheckedStart(p, met);
+  return met ? ClosedFormInverse(start, p) : StartedInverse(start, p);
 }
 
 void EquirectangularEllipsoidal::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -808,7 +840,7 @@ SphericalCycle EqualAreaSphereFormulas::Inverse(const Vector2& p) const {
 }
 
 EqualAreaEllipsoidFormulas::EqualAreaEllipsoidFormulas(const ProjectionConst& configuration)
-    : moduli(configuration.datum->Eccentricity()) {
+    : moduli(configuration.datum->Eccentricity()), authalic(moduli) {
   double s, c;
   vrm::SinCos(vrm::Radians(StandardParallelOf(configuration.parameters.get())), &s, &c);
   const double es = moduli.k * s;
@@ -816,6 +848,7 @@ EqualAreaEllipsoidFormulas::EqualAreaEllipsoidFormulas(const ProjectionConst& co
   inverseK0 = 1 / k0;
   kp2 = moduli.kp * moduli.kp;
   halfInverseE = moduli.k > 0 ? 1 / (2 * moduli.k) : 0;
+  inverseQp = 1 / (halfInverseE == 0 ? 2.0 : CalcQ(vrm::Latitude(vrm::piHalf)));
 }
 
 double EqualAreaEllipsoidFormulas::CalcQ(vrm::Latitude phi) const {
@@ -828,6 +861,28 @@ double EqualAreaEllipsoidFormulas::CalcQ(vrm::Latitude phi) const {
 
 Vector2 EqualAreaEllipsoidFormulas::Forward(const SphericalCycle& p) const {
   return Vector2(k0 * CycleShiftedLongitude(p.lambda, p.cycle), CalcQ(vrm::Latitude(p.phi)) * inverseK0 * 0.5);
+}
+
+// The authalic latitude of q = 2 k0 y and its geodetic latitude by the series, taken where its
+// image meets the target; else one Newton step on q(phi), whose slope is
+// 2 (1 - e^2) cos(phi) / (1 - e^2 sin^2)^2.
+SphericalCycle EqualAreaEllipsoidFormulas::CheckedStart(const Vector2& p, bool& met) const {
+  met = false;
+  const double lambda = InverseLongitude(p.x * inverseK0), q = 2 * k0 * p.y, sinBeta = InverseUnit(q * inverseQp);
+  if (std::isnan(lambda) || std::isnan(sinBeta)) return SphericalCycle();
+  const double cosBeta = std::sqrt((1 - sinBeta) * (1 + sinBeta)), beta = vrm::AsinInline(sinBeta, cosBeta);
+  if (halfInverseE == 0) return SphericalCycle(beta, lambda, 0, 0);
+  SphericalCycle start(authalic.From(beta, sinBeta, cosBeta), lambda, 0, 0);
+  const double qStart = CalcQ(vrm::Latitude(start.phi));
+  if (ExactImage(Vector2(k0 * lambda, qStart * inverseK0 * 0.5), p)) {
+    met = true;
+    return start;
+  }
+  double s, c;
+  vrm::SinCos(start.phi, &s, &c);
+  const double es = moduli.k * s, w = 1 - es * es, slope = 2 * kp2 * c / (w * w);
+  if (slope > 1e-8) start.phi = std::clamp(start.phi - (qStart - q) / slope, -vrm::piHalf, vrm::piHalf);
+  return start;
 }
 
 EqualAreaCylindricDescriptor::EqualAreaCylindricDescriptor()
@@ -1090,6 +1145,26 @@ Vector2 PattersonFormulas::Forward(const SphericalCycle& p) const {
   const double phi = p.phi, phi2 = phi * phi;
   return Vector2(CycleShiftedLongitude(p.lambda, p.cycle),
                  phi * (1.0148 + phi2 * phi2 * (0.23185 + phi2 * (-0.14499 + 0.02406 * phi2))));
+}
+
+// Newton's steps on the polynomial (rising on the map: its slope stays above 0.85) from the
+// linear term's latitude, until a step falls below 1e-9 (quadratic convergence leaves the next
+// one at rounding) and once more.
+SphericalCycle PattersonFormulas::InverseStart(const Vector2& p) const {
+  const double lambda = InverseLongitude(p.x), y = p.y;
+  if (std::isnan(lambda) || !(std::fabs(y) <= 1.8)) return SphericalCycle();
+  double phi = y * (1 / 1.0148);
+  for (int i = 0; i < 12; ++i) {
+    const double phi2 = phi * phi, phi4 = phi2 * phi2;
+    const double value = phi * (1.0148 + phi4 * (0.23185 + phi2 * (-0.14499 + 0.02406 * phi2)));
+    const double slope = 1.0148 + phi4 * (5 * 0.23185 + phi2 * (7 * -0.14499 + 9 * 0.02406 * phi2));
+    const double step = (value - y) / slope;
+    phi -= step;
+    if (std::fabs(step) < 1e-9) break;
+  }
+  const double phiOnMap = InverseLatitude(phi);
+  if (std::isnan(phiOnMap)) return SphericalCycle();
+  return SphericalCycle(phiOnMap, lambda, 0, 0);
 }
 
 Vector2 PavlovFormulas::Forward(const SphericalCycle& p) const {

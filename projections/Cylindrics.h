@@ -214,7 +214,8 @@ class EquirectangularEquatorial : public Projection {
   double fInverseCos;
 };
 
-// x = m(phi_s) lambda, y = the rectifying latitude (the poles at +-pi/2); inverted numerically.
+// x = m(phi_s) lambda, y = the rectifying latitude (the poles at +-pi/2); inverted from the
+// rectifying latitude's series and one Newton step on it.
 class EquirectangularEllipsoidal : public Projection {
  public:
   EquirectangularEllipsoidal(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
@@ -227,11 +228,18 @@ class EquirectangularEllipsoidal : public Projection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override;
+  VRM_EXACT_START(EquirectangularEllipsoidal)
+  // Where the start met the target it is taken without a second check.
+  SphericalCycle FImpl(const Vector2& p) const override;
 
  private:
   void Initialize(const Moduli& moduli);
+  // The start, and whether its image was found to meet the target.
+  SphericalCycle CheckedStart(const Vector2& p, bool& met) const;
 
   double fParallelFactor = 1;
+  double fInverseParallelFactor = 1;
+  double fSlopeFactor = 0;  // dmu/dphi = fSlopeFactor / (1 - e^2 sin^2)^(3/2)
   Moduli fModuli;
   RectifyingLatitude fRectifying;
 };
@@ -298,6 +306,18 @@ class SimpleCylindric final : public Projection {
 
   const F& Formulas() const { return fF; }
 
+  SphericalCycle InverseStart(const Vector2& p) const
+    requires requires(const F& f) { f.InverseStart(p); }
+  {
+    return fF.InverseStart(p);
+  }
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override {
+    if constexpr (requires(const F& f, const Vector2& v) { f.InverseStart(v); })
+      return std::make_shared<ClassStart<SimpleCylindric>>(*this);
+    else
+      return nullptr;
+  }
+
  protected:
   Version GetVersionImpl() const override {
     if constexpr (requires(const F& f) { f.PlaneVersion(); })
@@ -331,9 +351,17 @@ class SimpleCylindric final : public Projection {
   }
   // Every cylindric's x is its longitude's image and y its latitude's.
   bool ForwardSeparatesImpl() const override { return true; }
+  // Formulas with a start (NaN where they have none) invert by it where its image meets the
+  // target, else numerically from it; a start that says it met the target is not checked again.
   SphericalCycle FImpl(const Vector2& p) const override {
     if constexpr (requires(const F& f) { f.Inverse(p); })
       return fF.Inverse(p);
+    else if constexpr (requires(const F& f, bool& met) { f.CheckedStart(p, met); }) {
+      bool met = false;
+      const SphericalCycle start = fF.CheckedStart(p, met);
+      return met ? ClosedFormInverse(start, p) : StartedInverse(start, p);
+    } else if constexpr (requires(const F& f) { f.InverseStart(p); })
+      return StartedInverse(fF.InverseStart(p), p);
     else
       return Projection::FImpl(p);
   }
@@ -372,14 +400,24 @@ struct EqualAreaSphereFormulas {
 };
 typedef SimpleCylindric<EqualAreaSphereFormulas> EqualAreaEquatorial;
 
-// x = k0 lambda, y = q(phi) / (2 k0), with the authalic function q; inverted numerically.
+// x = k0 lambda, y = q(phi) / (2 k0), with the authalic function q; inverted from the
+// authalic latitude's series and one Newton step on q.
 // A datum with e = 0 takes the spherical limit q = 2 sin(phi).
 struct EqualAreaEllipsoidFormulas {
   explicit EqualAreaEllipsoidFormulas(const ProjectionConst& configuration);
   Vector2 Forward(const SphericalCycle& p) const;
   double CalcQ(vrm::Latitude phi) const;
+  // The series' latitude where its image meets the target (met), else that latitude after one
+  // Newton step on q; NaN beyond the polar lines and the bounding meridians.
+  SphericalCycle CheckedStart(const Vector2& p, bool& met) const;
+  SphericalCycle InverseStart(const Vector2& p) const {
+    bool met;
+    return CheckedStart(p, met);
+  }
 
   Moduli moduli;
+  AuthalicLatitude authalic;
+  double inverseQp;
   double k0;
   double inverseK0;
   double kp2;
@@ -482,9 +520,12 @@ struct BSAMFormulas {
 typedef SimpleCylindric<BSAMFormulas> BSAMEquatorial;
 
 // x = lambda, y an odd polynomial of phi; (NaN, NaN) outside the standard geographic range.
+// Inverted by Newton's steps on the polynomial.
 struct PattersonFormulas {
   explicit PattersonFormulas(const ProjectionConst&) {}
   Vector2 Forward(const SphericalCycle& p) const;
+  // NaN beyond the polar lines and the bounding meridians.
+  SphericalCycle InverseStart(const Vector2& p) const;
 };
 typedef SimpleCylindric<PattersonFormulas> PattersonEquatorial;
 

@@ -82,16 +82,42 @@ double FittingFactor(const ProjectionParameterArray* parameters, double fallback
 
 }  // namespace
 
-Vector2 lenticulars::AitoffHalf(double phi, double a) {
+namespace {
+
+// AitoffHalf, and with kPartials its partials in d: d[0] = dx/dphi, d[1] = dx/da, d[2] = dy/dphi,
+// d[3] = dy/da, taking x with the sign of a. The same operations for the point either way.
+template <bool kPartials>
+inline Vector2 AitoffHalfOf(double phi, double a, double* d) {
   double sinPhi, cosPhi, sinA, cosA;
   vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(a), &sinPhi, &cosPhi, &sinA, &cosA);
   const double c = std::fmin(std::fmax(cosPhi * cosA, -1.0), 1.0);
-  const double D = vrm::Acos(c);
-  if (D == 0) return Vector2(0, 0);
+  // The inline arccosine has Acos's bits.
+  const double D = kPartials ? vrm::AcosInline(c) : double(vrm::Acos(c));
+  if (D == 0) {
+    if constexpr (kPartials) {
+      d[0] = d[3] = 0;
+      d[1] = d[2] = 1;
+    }
+    return Vector2(0, 0);
+  }
   // sin D, with the digits that 1 - c^2 would cancel near the centre.
-  const double inverseSinD = 1 / std::sqrt((1 - c) * (1 + c));
+  const double sin2D = (1 - c) * (1 + c), inverseSinD = 1 / std::sqrt(sin2D);
+  if constexpr (kPartials) {
+    // x = r cos(phi) sin(a) and y = r sin(phi) with r = D / sin D, whose slope in c is
+    // (c r - 1) / sin^2 D, -1/3 at the centre.
+    const double r = D * inverseSinD, dr = sin2D < 1e-8 ? -1.0 / 3 : (c * r - 1) / sin2D;
+    const double cPhi = -sinPhi * cosA, cA = -cosPhi * sinA;
+    d[0] = sinA * (dr * cPhi * cosPhi - r * sinPhi);
+    d[1] = cosPhi * (dr * cA * sinA + r * cosA);
+    d[2] = dr * cPhi * sinPhi + r * cosPhi;
+    d[3] = dr * cA * sinPhi;
+  }
   return Vector2(D * std::fmin(std::fabs(cosPhi * sinA) * inverseSinD, 1.0), D * (sinPhi * inverseSinD));
 }
+
+}  // namespace
+
+Vector2 lenticulars::AitoffHalf(double phi, double a) { return AitoffHalfOf<false>(phi, a, nullptr); }
 
 PlanePathListPtr lenticulars::CircleOfRadiusTwo() {
   const std::shared_ptr<IPlanePath::IWritable> path = IPlanePath::NewWritable();
@@ -799,6 +825,74 @@ Vector2 WinkelTripelEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2((p.lambda * fCosPhi1 + a.x) / 2, (p.phi + a.y) / 2);
 }
 
+namespace {
+
+// A least-squares fit of the "Winkel" inverse over the map, mostly within 0.001 radians and
+// everywhere within 0.03: phi = y P(X, Y) and lambda = x R(X, Y) with X = (2x / (2 + pi))^2 and
+// Y = (2y / pi)^2, the coefficient of X^i Y^j in row i, column j.
+constexpr double kWinkelPhiFit[6][6] = {
+    {0.9972239969355581, 0.06690698977921283, -0.43569464560134175, 1.1270826324466505, -1.24786355599305,
+     0.4936254358513084},
+    {-0.19792587954976962, -0.2530738499615056, 1.0616663710599865, -2.2147926658007275, 1.6074144765048906, 0},
+    {-0.011577307023479023, -0.09787891533453741, 0.24080881598994777, -0.40884949845386653, 0, 0},
+    {-0.007029589275228374, 0.06736724269225738, -0.11149791917838119, 0, 0, 0},
+    {0.0030017397475717274, -0.024083402724183876, 0, 0, 0, 0},
+    {0.0002535893129667538, 0, 0, 0, 0, 0}};
+constexpr double kWinkelLambdaFit[6][6] = {
+    {1.2207395044109095, 0.720278928869908, -0.8022834734630117, 4.890505947040583, -6.846373257268895,
+     3.98081948509004},
+    {-0.002125488999459313, -0.09522569809934553, 0.49570744171774245, -1.8856602073102744, 1.144086598284772, 0},
+    {0.015025777981733062, -0.09972807602395187, 0.179001335992435, -0.08580123636944882, 0, 0},
+    {-0.02834255220935617, 0.1019054930305885, -0.07383097563240092, 0, 0, 0},
+    {0.023834250711753574, -0.0425680919012767, 0, 0, 0, 0},
+    {-0.007308144738489604, 0, 0, 0, 0, 0}};
+
+double WinkelFit(const double (&c)[6][6], double X, double Y) {
+  double sum = 0;
+  for (int i = 5; i >= 0; --i) {
+    double row = 0;
+    for (int j = 5 - i; j >= 0; --j) row = row * Y + c[i][j];
+    sum = sum * X + row;
+  }
+  return sum;
+}
+
+}  // namespace
+
+// Newton's steps with the forward's own partials, from the fit ("Winkel") or from the latitude y
+// and the longitude that the parallel of that latitude would give x, until a step falls below
+// 1e-8 radians (the next one would be at rounding) and once more; the point where they lead,
+// kept within a rounding of the standard geographic range.
+SphericalCycle WinkelTripelEquatorial::InverseStart(const Vector2& p) const {
+  if (!(std::fabs(p.x) <= 4 && std::fabs(p.y) <= 2)) return SphericalCycle();
+  double phi, lambda;
+  if (fCosPhi1 == 2 / vrm::pi) {
+    const double u = p.x * (2 / (2 + vrm::pi)), v = p.y * (2 / vrm::pi), X = u * u, Y = v * v;
+    phi = std::fmin(std::fmax(p.y * WinkelFit(kWinkelPhiFit, X, Y), -vrm::piHalf), vrm::piHalf);
+    lambda = std::fmin(std::fmax(p.x * WinkelFit(kWinkelLambdaFit, X, Y), -vrm::pi), vrm::pi);
+  } else {
+    phi = std::fmin(std::fmax(p.y, -vrm::piHalf), vrm::piHalf);
+    lambda = 2 * p.x / (fCosPhi1 + vrm::Cos(phi));
+  }
+  for (int i = 0; i < 12; ++i) {
+    double d[4];
+    const Vector2 h = AitoffHalfOf<true>(phi, lambda / 2, d);
+    const double s = SignOf(lambda);
+    // The point and its Jacobian, each twice the forward's.
+    const double rx = lambda * fCosPhi1 + s * 2 * h.x - 2 * p.x, ry = phi + h.y - 2 * p.y;
+    const double j00 = 2 * d[0], j01 = fCosPhi1 + d[1], j10 = 1 + d[2], j11 = d[3] / 2;
+    const double det = j00 * j11 - j01 * j10;
+    if (!(det != 0)) return SphericalCycle();
+    const double dPhi = (j11 * rx - j01 * ry) / det, dLambda = (j00 * ry - j10 * rx) / det;
+    phi -= dPhi;
+    lambda -= dLambda;
+    if (!(std::fabs(dPhi) < 1 && std::fabs(dLambda) < 2)) return SphericalCycle();
+    if (std::fabs(dPhi) < 1e-8 && std::fabs(dLambda) < 1e-8) break;
+  }
+  return SphericalCycle(SnappedWithin(phi, vrm::piHalf, kLongitudeSlack),
+                        SnappedWithin(lambda, vrm::pi, kLongitudeSlack), 0, 0);
+}
+
 void WinkelTripelEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 WinkelTripelDescriptor::WinkelTripelDescriptor() : FamilyDescriptor("Winkel tripel", "Winkel tripel") {
@@ -941,6 +1035,19 @@ AitoffWagnerDescriptor::AitoffWagnerDescriptor() : FamilyDescriptor("Aitoff-Wagn
 // ---- Aitoff ----
 
 Vector2 AitoffEquatorial::FImpl(const SphericalCycle& p) const { return AitoffPoint(p.phi, p.lambda); }
+
+// (x/2, y) is the azimuthal equidistant image of (phi, lambda/2): the point at the distance
+// rho = |(x/2, y)| from the centre in its direction. Beyond the outline (rho > pi/2) it gives
+// longitudes beyond +-pi.
+SphericalCycle AitoffEquatorial::InverseStart(const Vector2& p) const {
+  const double X = p.x / 2, rho = std::hypot(X, p.y);
+  if (!(rho <= vrm::pi)) return SphericalCycle();
+  if (rho == 0) return SphericalCycle(0, 0, 0, 0);
+  double sinRho, cosRho;
+  vrm::SinCos(rho, &sinRho, &cosRho);
+  const double k = sinRho / rho, east = X * k;
+  return SphericalCycle(vrm::Atan2(p.y * k, std::hypot(east, cosRho)), 2 * vrm::Atan2(east, cosRho), 0, 0);
+}
 
 void AitoffEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 

@@ -564,11 +564,14 @@ class SmoothDravecSnyder : public Projection {
 // ===========================================================================
 // Winkel tripel: the mean of the equirectangular projection with standard
 // parallel phi1 and the Aitoff projection; "Usage" picks cos phi1 = 2/pi
-// ("Winkel") or phi1 = 40 degrees ("Bartholomew"). Inverted numerically.
+// ("Winkel") or phi1 = 40 degrees ("Bartholomew"). Inverted by Newton's steps with
+// the forward's partials.
 
 class WinkelTripelEquatorial : public Projection {
   VRM_PROJECTION(WinkelTripelEquatorial)
+  VRM_EXACT_START_INVERSE(WinkelTripelEquatorial)
 
+ public:
   double CosParallel() const { return fCosPhi1; }
 
  private:
@@ -721,11 +724,12 @@ class AitoffWagnerDescriptor : public lenticulars::FamilyDescriptor {
 // ===========================================================================
 // Aitoff: the azimuthal equidistant projection of (phi, lambda/2) doubled in x:
 // D = acos(cos phi cos(lambda/2)), s = sin phi / sin D, x = 2 D sqrt(1 - s^2),
-// y = D s. Inverted numerically.
+// y = D s. Inverted as the azimuthal equidistant projection of (x/2, y).
 
 class AitoffEquatorial : public Projection {
  public:
   VRM_OUTLINED_PROJECTION(AitoffEquatorial)
+  VRM_EXACT_START_INVERSE(AitoffEquatorial)
 };
 
 class AitoffDescriptor : public lenticulars::FamilyDescriptor {

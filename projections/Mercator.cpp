@@ -632,6 +632,8 @@ void MercatorHotine::Initialize() {
   fUc = std::copysign(fAOverB, phic) * std::atan(root / std::cos(alpha));
   fHalfWidth = kPi * fAOverB;
   fVLimit = std::log(std::tan(87.5 * kPi / 180));
+  fLogE = std::log(fEE);
+  fConformal = ConformalLatitude(datum.Eccentricity());
   SetBoundariesImpl();
 }
 
@@ -670,6 +672,24 @@ Vector2 MercatorHotine::FImpl(const SphericalCycle& p) const {
     u += 2 * fHalfWidth;
   if (!(std::fabs(v) <= fVLimit)) return Vector2(vrm::Nan, vrm::Nan);
   return Vector2(u, -v);
+}
+
+// The point of the aposphere turned back from the oblique frame of (u, v), (S, V, W) / T with
+// T = cosh(-v / (A/B)): its longitude from lambda0, and its latitude chi' by
+// exp(asinh tan chi') = (|S'| + T) / cos chi' (S' its sine part); then the isometric latitude of
+// the conformal sphere, (asinh tan chi' - ln E) / B, its conformal latitude and the geodetic one.
+SphericalCycle MercatorHotine::InverseStart(const Vector2& p) const {
+  if (!(std::fabs(p.y) <= fVLimit && std::fabs(p.x) <= fHalfWidth)) return SphericalCycle();
+  const double omega = (p.x + fUc) / fAOverB, Q = std::exp(p.y / fAOverB), inverseQ = 1 / Q;
+  const double S = (Q - inverseQ) / 2, T = (Q + inverseQ) / 2;
+  double V, W;
+  sincos(omega, &V, &W);
+  const double north = S * fSinGamma0 + V * fCosGamma0, east = S * fCosGamma0 - V * fSinGamma0;
+  const double across = std::sqrt(east * east + W * W);
+  const double lambda = WrapLongitude(fLambda0 - std::atan2(east, W) / fB);
+  if (across == 0) return SphericalCycle(std::copysign(kPi / 2, north), lambda, 0, 0);
+  const double w = std::exp((std::copysign(std::log((std::fabs(north) + T) / across), north) - fLogE) / fB);
+  return SphericalCycle(fConformal.From(std::atan((w - 1 / w) / 2)), lambda, 0, 0);
 }
 
 void MercatorHotine::SetBoundariesImpl() { SetBounds(RectangleOutline(fHalfWidth, fVLimit)); }

@@ -125,10 +125,13 @@ class MercatorTransverseEllipsoidal : public Projection {
 };
 
 // The Hotine oblique Mercator about the aspect centre, the central line leaving it at the
-// azimuth spin + π/2; x runs along the central line. Numerical inverse and analyzer.
+// azimuth spin + π/2; x runs along the central line. Inverted from the rectified skew plane
+// back to the conformal latitude, then the geodetic one; numerical analyzer.
 class MercatorHotine : public Projection {
   VRM_PROJECTION(MercatorHotine)
+  VRM_EXACT_START_INVERSE(MercatorHotine)
 
+ public:
   double HalfWidth() const { return fHalfWidth; }
 
  private:
@@ -137,6 +140,8 @@ class MercatorHotine : public Projection {
   double fT0 = vrm::Nan, fD = vrm::Nan, fF = vrm::Nan, fEE = vrm::Nan, fG = vrm::Nan;
   double fSinGamma0 = vrm::Nan, fGamma0 = vrm::Nan, fCosGamma0 = vrm::Nan;
   double fLambda0 = vrm::Nan, fUc = vrm::Nan, fHalfWidth = vrm::Nan, fVLimit = vrm::Nan;
+  double fLogE = vrm::Nan;
+  ConformalLatitude fConformal{Moduli(0, 1)};
 };
 
 // The conformal transverse Mercator of the whole ellipsoid by elliptic integrals of the first

@@ -1,7 +1,7 @@
 // The cylindrics against PROJ on the same points: plate carrée and the equidistant
 // cylindric against eqc, the cylindric equal-area against cea, Miller against mill,
 // Gall stereographic against gall, Patterson and the central cylindric; forward, and
-// inverse where ours is in closed form.
+// inverse where ours is in closed form or started from one.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
@@ -62,15 +62,15 @@ void Register() {
   const struct {
     const char* name;
     const char* proj;
-    bool inverse;  // ours is in closed form
+    bool inverse;  // ours is in closed form or started from one
   } rows[] = {{"SphericalPlateCarree", "+proj=eqc +R=1", true},
               {"EllipsoidalPlateCarree", "+proj=eqc +a=1 +rf=298.257223563", true},
               {"EquidistantCylindric", "+proj=eqc +R=1 +lat_ts=30", true},
               {"SphericalEqualArea", "+proj=cea +R=1 +lat_ts=30", true},
-              {"EllipsoidalEqualArea", "+proj=cea +a=1 +rf=298.257223563 +lat_ts=30", false},
+              {"EllipsoidalEqualArea", "+proj=cea +a=1 +rf=298.257223563 +lat_ts=30", true},
               {"Miller", "+proj=mill +R=1", true},
               {"GallStereographic", "+proj=gall +R=1", true},
-              {"Patterson", "+proj=patterson +R=1", false},
+              {"Patterson", "+proj=patterson +R=1", true},
               {"CentralCylindric", "+proj=cc +R=1", false}};
   for (int which = 0; which < int(std::size(rows)); ++which) {
     const std::string name(rows[which].name);

@@ -1,9 +1,11 @@
 // The inverses that start from a closed form and accept it in one forward evaluation, and
 // Robinson's table inverse, against PROJ's inverse (+R=1) over the images of the same points;
-// some of their forwards.
+// some of their forwards; the ellipsoidal equidistant cylindric's against our numerical inverse.
 #include <vector>
 
 #include "Cylindrics.h"
+#include "NumericalInverse.h"
+#include "ProjectionManager.h"
 #include "ProjectionPasses.h"
 #include "Pseudocylindrics.h"
 #include "PseudocylindricsEckert.h"
@@ -74,5 +76,51 @@ void Register() {
 }
 
 const int kRegistered = (Register(), 0);
+
+// The ellipsoidal equidistant cylindric (WGS 84), which PROJ lacks: its started inverse against the
+// numerical inverse without the start, over the images of the same points.
+struct ProjectionsTree : DensityTreeFactory {
+  std::shared_ptr<const Projection> p;
+  std::shared_ptr<const DensityTree> operator()() const override {
+    return p->GetProjectionShared()->GetDensityTree(p.get());
+  }
+};
+
+std::shared_ptr<const Projection> EllipsoidalEquidistant() {
+  static const auto p = [] {
+    const auto f = GetProjectionByName(UTF8String("equidistant cylindric"))->Aspects()->Nth(1);
+    return std::dynamic_pointer_cast<const Projection>(f->New(std::make_shared<const Datum>(DefaultEllipsoidalDatum()),
+                                                              f->DefaultCenter(), f->DefaultCenter(),
+                                                              f->GetDefaultParameters()));
+  }();
+  return p;
+}
+
+const std::vector<SphericalCycle>& Fewer() {
+  static const auto points = bench::UniformOnSphere(200000);
+  return points;
+}
+
+void RegisterEllipsoidalEquidistant() {
+  benchmark::RegisterBenchmark("EllipsoidalEquidistantCylindricStartedInverse/ours", [](benchmark::State& s) {
+    bench::OursInverse(s, *EllipsoidalEquidistant(), Fewer());
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("EllipsoidalEquidistantCylindricStartedInverse/numerical", [](benchmark::State& s) {
+    const auto p = EllipsoidalEquidistant();
+    auto tree = std::make_shared<ProjectionsTree>();
+    tree->p = p;
+    const TransformationInverter numerical(*p, tree, ClosedFormPartialsOf(p->GetAnalyzer()));
+    std::vector<Vector2> images;
+    for (const SphericalCycle& q : Fewer()) images.push_back((*p)(q));
+    benchmark::DoNotOptimize(numerical(images.front()).phi);
+    for (auto _ : s) {
+      double sum = 0;
+      for (const Vector2& v : images) sum += numerical(v).phi;
+      benchmark::DoNotOptimize(sum);
+    }
+  })->Unit(benchmark::kMillisecond);
+}
+
+const int kRegisteredEquidistant = (RegisterEllipsoidalEquidistant(), 0);
 
 }  // namespace

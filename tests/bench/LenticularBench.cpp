@@ -1,8 +1,8 @@
 // Lenticular projections against PROJ (+R=1) on the same points: forward Aitoff,
-// Hammer (W = 1/2 and 1/4), Winkel tripel, tri-optimal and Wagner VII; the Hammer
-// inverse. For information, ours alone where PROJ has no such projection: the
-// forwards of Dravec-Mollweide, Dravec 1995, Ginzburg 1966 and Gott equal-area
-// elliptical, and the Dravec 1995 inverse.
+// Hammer (W = 1/2 and 1/4), Winkel tripel, tri-optimal and Wagner VII; the Hammer,
+// Aitoff and Winkel tripel inverses. For information, ours alone where PROJ has no
+// such projection: the forwards of Dravec-Mollweide, Dravec 1995, Ginzburg 1966 and
+// Gott equal-area elliptical, and the Dravec 1995 inverse.
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +65,8 @@ void Register() {
   RegisterPair("TriOptimalForward", OnSphere<TriOptimalDescriptor>, "+proj=lask +R=1", Points, PJ_FWD);
   RegisterPair("WagnerVIIForward", WagnerVII, "+proj=wag7 +R=1", Points, PJ_FWD);
   RegisterPair("HammerInverse", HammerHalf, "+proj=hammer +W=0.5 +R=1", Points, PJ_INV);
+  RegisterPair("AitoffInverse", OnSphere<AitoffDescriptor>, "+proj=aitoff +R=1", Points, PJ_INV);
+  RegisterPair("WinkelTripelInverse", OnSphere<WinkelTripelDescriptor>, "+proj=wintri +R=1", Points, PJ_INV);
   RegisterOurs("DravecMollweideForward", DravecMollweideProjection, false);
   RegisterOurs("Dravec1995Forward", OnSphere<DravecDescriptor>, false);
   RegisterOurs("Dravec1995Inverse", OnSphere<DravecDescriptor>, true);

@@ -106,6 +106,8 @@ void Register() {
   })->Unit(ms);
   RegisterPair("HotineForward", [] { return hotine; },
                "+proj=omerc +lat_0=45 +lonc=10 +alpha=30 +k_0=0.9996 +ellps=WGS84 +no_rot", SeriesBand, PJ_FWD);
+  RegisterPair("HotineInverse", [] { return hotine; },
+               "+proj=omerc +lat_0=45 +lonc=10 +alpha=30 +k_0=0.9996 +ellps=WGS84 +no_rot", SeriesBand, PJ_INV);
 }
 
 // The registered projection of that name, at its default centre and parameters.

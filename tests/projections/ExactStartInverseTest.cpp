@@ -1,6 +1,6 @@
-// The inverses that start from a closed form (and Robinson's table inverse) against the
-// numerical inverse without that start, over a grid with the poles and the +-180 degree
-// meridians; and the starts' images, which the inverse takes at once.
+// The inverses that start from a closed form, a series or Newton's steps (and Robinson's table
+// inverse) against the numerical inverse without that start, over a grid with the poles and the
+// +-180 degree meridians; and the starts' images, which the inverse takes at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,8 @@
 
 #include "Azimuthals.h"
 #include "Cylindrics.h"
+#include "Lenticulars.h"
+#include "Mercator.h"
 #include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
 #include "PseudocylindricsEckert.h"
@@ -40,11 +42,33 @@ std::shared_ptr<IProjection> AlbersBonneAt() {
   return Homotopy<pick, percent>("Albers-Bonne homotopy");
 }
 
+const std::shared_ptr<const Datum>& Wgs84() {
+  static const auto datum = std::make_shared<const Datum>(DefaultEllipsoidalDatum());
+  return datum;
+}
+std::shared_ptr<IProjection> WinkelTripelBartholomew() {
+  auto parameters = WinkelTripelDescriptor().DefaultAspect()->GetDefaultParameters()->Clone();
+  auto usage =
+      std::make_shared<EnumerationParameterValue>(dynamic_cast<const EnumerationParameterValue&>(*(*parameters)[0]));
+  usage->Pick(1);
+  (*parameters)[0] = usage;
+  return OnSphere(WinkelTripelDescriptor(), parameters);
+}
+// The bench's oblique Mercator: the central line at azimuth 30 degrees through 45N 10E, k0 0.9996.
+std::shared_ptr<IProjection> HotineAt45N10E() {
+  const auto f = GetProjectionByName(UTF8String("Mercator"))->Aspects()->Nth(2);
+  auto parameters = f->GetDefaultParameters()->Clone();
+  (*parameters)[0] = std::make_shared<RealParameterValue>(UTF8String("Scale factor along central meridian"), 0.9996);
+  const ProjectionCenter centre(vrm::DegreesLatitude(45), vrm::DegreesLongitude(10), vrm::Degrees(-60));
+  return f->New(Wgs84(), centre, centre, parameters);
+}
+
 struct Row {
   const char* name;
   std::shared_ptr<IProjection> (*make)();
   double maxLatitude;  // degrees
   double minLatitude = vrm::Nan;  // degrees; NaN for -maxLatitude
+  bool checked = false;  // the start is taken only where its image meets the target
 
   double Lowest() const { return std::isnan(minLatitude) ? -maxLatitude : minLatitude; }
 };
@@ -95,6 +119,18 @@ const Row kRows[] = {
     {"Albers-Lambert homotopy, round trip", AlbersLambertAt<2, 30>, 87},
     {"Albers-Bonne homotopy from Bonne", AlbersBonneAt<1, 50>, 87},
     {"Albers-Bonne homotopy from Bonne at 0.2", AlbersBonneAt<1, 20>, 87},
+    // Starts by Newton's steps, series and the rectified skew plane, taken where their images
+    // meet the target; on WGS 84 the ellipsoidal aspects.
+    {"Winkel tripel", OnSphere<WinkelTripelDescriptor>, 90, vrm::Nan, true},
+    {"Winkel tripel, Bartholomew", WinkelTripelBartholomew, 90, vrm::Nan, true},
+    {"Aitoff", OnSphere<AitoffDescriptor>, 90, vrm::Nan, true},
+    {"Hotine oblique Mercator", [] { return Registered("Mercator", Wgs84(), 2); }, 90, vrm::Nan, true},
+    {"Hotine oblique Mercator at 45N 10E, azimuth 30", HotineAt45N10E, 90, vrm::Nan, true},
+    {"cylindric equal-area, ellipsoidal", [] { return Registered("cylindric equal-area", Wgs84(), 1); }, 90, vrm::Nan,
+     true},
+    {"Patterson", OnSphere<PattersonDescriptor>, 90, vrm::Nan, true},
+    {"equidistant cylindric, ellipsoidal", [] { return Registered("equidistant cylindric", Wgs84(), 1); }, 90, vrm::Nan,
+     true},
 };
 
 // Every 3 degrees of latitude (the poles, or the band's edges, included) at every 5 degrees
@@ -138,7 +174,8 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
           EXPECT_LE(dPhi, 1e-12) << ours.phi << " against " << theirs.phi;
           largest = std::max(largest, dPhi);
         }
-        const bool poleLine = std::fabs(lat) < 90 || std::fabs((*p)(SphericalCycle(lat * kDeg, vrm::pi)).x) > 1e-9;
+        const bool poleLine = std::fabs(lat) < 90 || std::fabs((*p)(SphericalCycle(lat * kDeg, vrm::pi)).x -
+                                                               (*p)(SphericalCycle(lat * kDeg, 0)).x) > 1e-9;
         if (poleLine) {
           const auto off = [](double a, double b) { return std::fabs(std::remainder(a - b, 2 * vrm::pi)); };
           const double dLambda = off(ours.lambda, theirs.lambda);
@@ -149,9 +186,11 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
         }
         if (start) {
           const SphericalCycle s = (*start)(target);
-          if (InStandardGeographicRange(s)) {
+          if (InStandardGeographicRange(s) && (!row.checked || ExactImage((*p)(s), target))) {
             if (std::fabs(ours.phi) != vrm::piHalf) EXPECT_EQ(ours.phi, s.phi);
             EXPECT_EQ(ours.lambda, s.lambda);
+          } else {
+            EXPECT_EQ(ours.cycle, theirs.cycle);
           }
         }
         EXPECT_TRUE(WithinInverseBound((*p)(ours), target));
@@ -160,6 +199,52 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
   }
   testing::Test::RecordProperty("largest_difference", testing::PrintToString(largest));
   testing::Test::RecordProperty("largest_pole_difference", testing::PrintToString(poleRows));
+}
+
+// Where a start is taken only after its check, the inverse refuses the plane points the numerical
+// inverse without the start refuses, over the outline's box and beyond it, and answers the others
+// as closely.
+TEST(ExactStartInverse, CheckedStartsRefuseWhatTheNumericalInverseRefuses) {
+  for (const Row& row : kRows) {
+    if (!row.checked) continue;
+    SCOPED_TRACE(row.name);
+    const std::shared_ptr<IProjection> p = row.make();
+    auto tree = std::make_shared<SharedDensityTree>();
+    tree->p = std::dynamic_pointer_cast<const Projection>(p);
+    const TransformationInverter previous(*p, tree, ClosedFormPartialsOf(p->GetAnalyzer()));
+    double xMax = 0, yMax = 0;
+    for (double lat = -90; lat <= 90; lat += 5)
+      for (double lon = -180; lon <= 180; lon += 5) {
+        const Vector2 v = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
+        if (v.IsNan()) continue;
+        xMax = std::max(xMax, std::fabs(v.x));
+        yMax = std::max(yMax, std::fabs(v.y));
+      }
+    int refused = 0, answered = 0;
+    for (int i = -30; i <= 30; ++i)
+      for (int j = -30; j <= 30; ++j) {
+        const Vector2 target(1.25 * xMax * i / 30, 1.25 * yMax * j / 30);
+        SCOPED_TRACE(testing::Message() << target.x << " " << target.y);
+        const SphericalCycle ours = (*p)(target), theirs = Projection::WithinRange(previous(target));
+        if (theirs.IsNan() && !ours.IsNan()) {
+          EXPECT_EQ(std::fabs(ours.phi), vrm::piHalf);
+          continue;
+        }
+        ASSERT_EQ(ours.IsNan(), theirs.IsNan());
+        if (ours.IsNan()) {
+          ++refused;
+          continue;
+        }
+        ++answered;
+        EXPECT_EQ(ours.cycle, theirs.cycle);
+        EXPECT_TRUE(WithinInverseBound((*p)(ours), target));
+        // Where the map crowds two answers meet the target as well; ours meets it no worse.
+        if (GreatCircleAngle(ours, theirs) > 1e-12)
+          EXPECT_LE(((*p)(ours) - target).Length(), std::max(((*p)(theirs) - target).Length(), 1e-15));
+      }
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(answered, 1000);
+  }
 }
 
 // Each start is exact (its image meets the target to rounding) on most of the grid, so that the

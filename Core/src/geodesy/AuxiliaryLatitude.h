@@ -42,6 +42,9 @@ class AuthalicLatitude : public AuxiliaryLatitude {
   explicit AuthalicLatitude(const Moduli& moduli);
   vrm::Radians To(vrm::Radians phi) const override;
   vrm::Radians From(vrm::Radians beta) const override;
+  // From(beta) from beta's sine s and cosine c, where the caller has them; inline where the
+  // series serves.
+  vrm::Radians From(vrm::Radians beta, double s, double c) const;
   // q(phi) = (1 - e^2) (sin phi / (1 - e^2 sin^2 phi) + ln((1 + e sin phi) / (1 - e sin phi)) / (2e)),
   // Snyder's "Map Projections: A Working Manual" (1987), eq. 3-12; sin beta = q(phi) / qp.
   virtual double Q(vrm::Radians phi) const;
@@ -72,6 +75,13 @@ inline double LatitudePowerSeries(double x, double s, double co, const double (&
   const double z = (co - s) * (co + s), z2 = z * z, z4 = z2 * z2;
   const double p = ((a[0] + a[1] * z) + z2 * (a[2] + a[3] * z)) + z4 * ((a[4] + a[5] * z) + z2 * (a[6] + a[7] * z));
   return x + p * (2 * s * co);
+}
+
+inline vrm::Radians AuthalicLatitude::From(vrm::Radians beta, double s, double c) const {
+  constexpr double kHalfPi = 1.5707963267948966;
+  if (fSeries && std::fabs(beta) <= kHalfPi)
+    return std::clamp(LatitudePowerSeries(beta, s, c, fFromSeries), -kHalfPi, kHalfPi);
+  return From(beta);
 }
 
 class RectifyingLatitude : public AuxiliaryLatitude {
