@@ -227,6 +227,7 @@ class TissotConicEquatorial : public Projection {
   using Projection::FImpl;
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<TissotConicEquatorial>(*this); }
+  VRM_EXACT_START_INVERSE(TissotConicEquatorial)
 
  private:
   void Initialize() {
@@ -242,6 +243,15 @@ class TissotConicEquatorial : public Projection {
 
   double fN = 0, fNInv = 0, fC = 0;
 };
+
+// The cone angle n lambda from the point's direction, then sin phi = C - n rho^2 / 2.
+inline SphericalCycle TissotConicEquatorial::InverseStart(const Vector2& p) const {
+  const double u = InverseUnit(fC - (p.x * p.x + p.y * p.y) * fN * 0.5);
+  double theta, phi;
+  vrm::Atan2AndAsin(p.x, -p.y, u, &theta, &phi);
+  const double lambda = InverseLongitude(theta * fNInv);
+  return std::isnan(phi) || std::isnan(lambda) ? SphericalCycle() : SphericalCycle(phi, lambda, 0, 0);
+}
 
 // ===========================================================================
 // Bipolar oblique conic conformal

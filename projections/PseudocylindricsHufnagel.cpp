@@ -65,6 +65,14 @@ Vector2 McBrydeThomasIEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(((fXFactor * lambda) * vrm::CosOf(p.phi, cosPhi)) / c, fP * s);
 }
 
+// sin(phi/q) = y / p, then lambda = x cos(phi/q) / ((q/p) cos phi).
+SphericalCycle McBrydeThomasIEquatorial::InverseStart(const Vector2& p) const {
+  const double u = InverseUnit(p.y / fP);
+  const double phi = InverseLatitude(vrm::AsinInline(u) / fInverseQ);
+  const double root = std::sqrt((1 - u) * (1 + u));
+  return Location(phi, InverseLongitude(p.x * root / (fXFactor * vrm::CosInline(phi))));
+}
+
 void McBrydeThomasIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 McBrydeThomasIDescriptor::McBrydeThomasIDescriptor() : FamilyDescriptor("McBryde-Thomas I", "I", "McBryde-Thomas") {

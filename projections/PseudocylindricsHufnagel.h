@@ -17,6 +17,9 @@
 class McBrydeThomasIEquatorial : public Projection {
   VRM_PROJECTION(McBrydeThomasIEquatorial)
 
+ protected:
+  VRM_EXACT_START_INVERSE(McBrydeThomasIEquatorial)
+
  private:
   double fP = vrm::Nan, fInverseQ = vrm::Nan, fXFactor = vrm::Nan;
 };

@@ -182,14 +182,66 @@ CollignonDescriptor::CollignonDescriptor() : FamilyDescriptor("Collignon", "Coll
 
 // ---- Nell-Hammer ----
 
+namespace {
+
+// Nell-Hammer's y from the latitude, its sine and its cosine.
+double NellHammerOrdinate(double phi, double s, double c) {
+  const double phi2 = phi * phi;
+  return std::fabs(phi) < 0.001 ? ((-0.008333333333333333 * phi2 - 0.08333333333333333) * phi2 + 1) * phi
+                                : 2 * (phi - (1 - c) / s);
+}
+
+// Newton's steps on y(phi) stop once the image misses by this fraction of y or less.
+constexpr double kNellHammerMiss = 4 * vrm::granularity;
+constexpr int kNellHammerSteps = 12;
+
+}  // namespace
+
 Vector2 NellHammerEquatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi;
   double s, c;
   vrm::SinCos(phi, &s, &c);
-  const double phi2 = phi * phi;
-  const double y = std::fabs(phi) < 0.001 ? ((-0.008333333333333333 * phi2 - 0.08333333333333333) * phi2 + 1) * phi
-                                          : 2 * (phi - (1 - c) / s);
-  return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), y);
+  return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), NellHammerOrdinate(phi, s, c));
+}
+
+// Newton's steps on y = 2 (phi - tan(phi/2)), whose slope 2 cos phi / (1 + cos phi) vanishes at the
+// pole line: from the pole's series y = y_pole - d^2 + 2 d^3 / 3 (d = pi/2 - phi) in the polar
+// rows, else from y = phi - phi^3 / 12; then lambda = 2 x / (1 + cos phi).
+SphericalCycle NellHammerEquatorial::InverseStart(const Vector2& p) const {
+  static const double pole = [] {
+    double s, c;
+    vrm::SinCos(vrm::piHalf, &s, &c);
+    return NellHammerOrdinate(vrm::piHalf, s, c);
+  }();
+  const double ay = std::fabs(p.y);
+  if (!(ay <= pole + kLongitudeSlack)) return NoLocation();
+  double phi = vrm::piHalf, s, c = 0;
+  if (ay < pole) {
+    if (ay >= 0.9) {
+      const double d = std::sqrt(pole - ay);
+      phi = vrm::piHalf - d * (1 + d / 3);
+    } else {
+      phi = ay * (1 + ay * ay / 12);
+    }
+    // Toward the equator the forward's 1 - cos phi rounds: its y steps by more than a unit of y
+    // between runs that are smooth, so that the steps go on until the image meets the target.
+    double best = vrm::Infinity, bestPhi = phi, bestCos = 0;
+    for (int i = 0; i < kNellHammerSteps; ++i) {
+      vrm::SinCos(phi, &s, &c);
+      if (!(c > 0)) break;
+      const double miss = NellHammerOrdinate(phi, s, c) - ay;
+      if (std::fabs(miss) < best) {
+        best = std::fabs(miss);
+        bestPhi = phi;
+        bestCos = c;
+      }
+      if (!(best > kNellHammerMiss * ay)) break;
+      phi = std::min(phi - miss * (1 + c) / (2 * c), vrm::piHalf);
+    }
+    phi = bestPhi;
+    c = bestCos;
+  }
+  return Location(std::copysign(phi, p.y), InverseLongitude(p.x / ((c + 1) * 0.5)));
 }
 
 void NellHammerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -729,6 +781,13 @@ Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
   double s, cosThird, sinTwoThirds, c;
   vrm::SinCosPair(third, twoThirds, &s, &cosThird, &sinTwoThirds, &c);
   return Vector2((2 * vrm::CosOf(twoThirds, c) - 1) * (fXScale * WrappingLongitude(p)), fYScale * s);
+}
+
+// y = sqrt(3 pi) sin(phi/3), and 2 cos(2 phi / 3) - 1 = 1 - 4 sin^2(phi/3).
+SphericalCycle CrasterParabolicEquatorial::InverseStart(const Vector2& p) const {
+  const double s = p.y / fYScale;
+  const double phi = InverseLatitude(3 * vrm::AsinInline(InverseUnit(s)));
+  return Location(phi, InverseLongitude(p.x / (fXScale * (1 - 4 * s * s))));
 }
 
 void CrasterParabolicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

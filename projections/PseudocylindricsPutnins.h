@@ -2,7 +2,7 @@
 // Pseudocylindrics of the early registration rows and the Putniṇš family:
 // trapezoidal, The Times, Fournier II, Collignon, Nell-Hammer, Nell, Apian II,
 // loximuthal, Hatano asymmetric, McBryde S3, quartic authalic, the ten Putniṇš
-// projections and Craster parabolic. All invert numerically.
+// projections and Craster parabolic.
 #include "NumericalMethods.h"
 #include "Pseudocylindrics.h"
 
@@ -95,6 +95,9 @@ class CollignonDescriptor : public pseudocylindrics::FamilyDescriptor {
 class NellHammerEquatorial : public Projection {
  public:
   VRM_OUTLINED_PROJECTION(NellHammerEquatorial)
+
+ protected:
+  VRM_EXACT_START_INVERSE(NellHammerEquatorial)
 };
 
 class NellHammerDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -435,6 +438,9 @@ class PutninsP1PDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class CrasterParabolicEquatorial : public Projection {
   VRM_PROJECTION(CrasterParabolicEquatorial)
+
+ protected:
+  VRM_EXACT_START_INVERSE(CrasterParabolicEquatorial)
 
  private:
   double fXScale = vrm::Nan;

@@ -57,6 +57,31 @@ Vector2 FoucautEqualAreaEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(x, fWeight * p.phi + fComplement * s);
 }
 
+// Newton's steps on y = w phi + w' sin phi, concave toward each pole, from y + w' y^3 / 6; then
+// lambda = x (w' cos phi + w) / cos phi. With w = 0, sin phi = y.
+SphericalCycle FoucautEqualAreaEquatorial::InverseStart(const Vector2& p) const {
+  constexpr double kStep = 1e-9;
+  constexpr int kSteps = 16;
+  const double ay = std::fabs(p.y);
+  if (!(ay <= fWeight * vrm::piHalf + fComplement + kLongitudeSlack)) return NoLocation();
+  double phi, s, c;
+  if (fWeight == 0) {
+    phi = vrm::AsinInline(InverseUnit(ay));
+  } else {
+    phi = std::min(ay * (1 + fComplement * ay * ay / 6), vrm::piHalf);
+    for (int i = 0; i < kSteps; ++i) {
+      vrm::SinCosLatitude(phi, &s, &c);
+      const double step = (fWeight * phi + fComplement * s - ay) / (fWeight + fComplement * c);
+      phi = std::min(phi - step, vrm::piHalf);
+      if (!(std::fabs(step) > kStep * phi)) break;
+    }
+  }
+  if (!(phi >= 0)) return NoLocation();
+  vrm::SinCosLatitude(phi, &s, &c);
+  const double lambda = c == 0 && fWeight == 0 ? p.x : p.x * (fComplement * c + fWeight) / c;
+  return Location(std::copysign(phi, p.y), InverseLongitude(lambda));
+}
+
 void FoucautEqualAreaEquatorial::SetBoundariesImpl() {
   SetBounds(fWeight != 0 ? GetPseudocylindricPath(this) : GetCylindricPath(this));
 }
@@ -96,6 +121,12 @@ Vector2 FoucautStereographicEquatorial::FImpl(const SphericalCycle& p) const {
   const double c = vrm::CosOf(half, cosHalf);
   return Vector2(fXFactor * lambda * vrm::CosOf(p.phi, cosPhi) * (c * c),
                  fYFactor * vrm::TanOf(half, sinHalf, cosHalf));
+}
+
+// t = tan(phi/2) = y / b; cos phi cos^2(phi/2) = (1 - t^2) / (1 + t^2)^2.
+SphericalCycle FoucautStereographicEquatorial::InverseStart(const Vector2& p) const {
+  const double t = p.y / fYFactor, u = 1 + t * t;
+  return Location(InverseLatitude(2 * vrm::AtanInline(t)), InverseLongitude(p.x * (u * u) / (fXFactor * (1 - t * t))));
 }
 
 void FoucautStereographicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

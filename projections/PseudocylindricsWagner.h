@@ -1,7 +1,7 @@
 #pragma once
 // Pseudocylindrics of the Foucaut, Winkel and Wagner families: Foucaut equal-area
 // (with its weight filter) and stereographic, Winkel I and II, Wagner VI down to
-// Wagner I, in registration order. All are inverted numerically.
+// Wagner I, in registration order.
 #include <memory>
 
 #include "Pseudocylindrics.h"
@@ -15,6 +15,9 @@ class FoucautEqualAreaEquatorial : public Projection {
 
   double Weight() const { return fWeight; }
   double Complement() const { return fComplement; }
+
+ protected:
+  VRM_EXACT_START_INVERSE(FoucautEqualAreaEquatorial)
 
  private:
   double fWeight = vrm::Nan;
@@ -46,6 +49,9 @@ class FoucautEqualAreaDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class FoucautStereographicEquatorial : public Projection {
   VRM_PROJECTION(FoucautStereographicEquatorial)
+
+ protected:
+  VRM_EXACT_START_INVERSE(FoucautStereographicEquatorial)
 
  private:
   double fXFactor = vrm::Nan;
