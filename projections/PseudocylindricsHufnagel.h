@@ -18,9 +18,14 @@ class McBrydeThomasIEquatorial : public Projection {
   VRM_PROJECTION(McBrydeThomasIEquatorial)
 
  protected:
-  VRM_EXACT_START_INVERSE(McBrydeThomasIEquatorial)
+  // The start where its image, from the forward's own terms, meets the target.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  VRM_EXACT_START(McBrydeThomasIEquatorial)
 
  private:
+  // The start and its image.
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
+
   double fP = vrm::Nan, fInverseQ = vrm::Nan, fXFactor = vrm::Nan;
 };
 

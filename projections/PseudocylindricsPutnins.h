@@ -97,7 +97,13 @@ class NellHammerEquatorial : public Projection {
   VRM_OUTLINED_PROJECTION(NellHammerEquatorial)
 
  protected:
-  VRM_EXACT_START_INVERSE(NellHammerEquatorial)
+  // The start where its image, from the forward's own terms, meets the target.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  VRM_EXACT_START(NellHammerEquatorial)
+
+ private:
+  // The start and its image.
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
 };
 
 class NellHammerDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -440,9 +446,14 @@ class CrasterParabolicEquatorial : public Projection {
   VRM_PROJECTION(CrasterParabolicEquatorial)
 
  protected:
-  VRM_EXACT_START_INVERSE(CrasterParabolicEquatorial)
+  // The start where its image, from the forward's own terms, meets the target.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  VRM_EXACT_START(CrasterParabolicEquatorial)
 
  private:
+  // The start and its image.
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
+
   double fXScale = vrm::Nan;
   double fYScale = vrm::Nan;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "NumericalInverse.h"
 #include "ProjectionFactory.h"
 
 using namespace pseudocylindrics;
@@ -49,17 +50,25 @@ void FoucautEqualAreaEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+namespace {
+
+// Foucaut equal-area's point from the latitude, its sine and cosine, and the longitude.
+Vector2 FoucautPoint(double weight, double complement, double phi, double s, double c, double lambda) {
+  const double x = c == 0 && weight == 0 ? lambda : lambda * c / (complement * c + weight);
+  return Vector2(x, weight * phi + complement * s);
+}
+
+}  // namespace
+
 Vector2 FoucautEqualAreaEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
   double s, c;
   vrm::SinCosLatitude(p.phi, &s, &c);
-  const double x = c == 0 && fWeight == 0 ? lambda : lambda * c / (fComplement * c + fWeight);
-  return Vector2(x, fWeight * p.phi + fComplement * s);
+  return FoucautPoint(fWeight, fComplement, p.phi, s, c, WrappingLongitude(p));
 }
 
 // Newton's steps on y = w phi + w' sin phi, concave toward each pole, from y + w' y^3 / 6; then
-// lambda = x (w' cos phi + w) / cos phi. With w = 0, sin phi = y.
-SphericalCycle FoucautEqualAreaEquatorial::InverseStart(const Vector2& p) const {
+// lambda = x (w' cos phi + w) / cos phi. With w = 0, sin phi = y. The image from the forward's terms.
+SphericalCycle FoucautEqualAreaEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
   constexpr double kStep = 1e-9;
   constexpr int kSteps = 16;
   const double ay = std::fabs(p.y);
@@ -77,9 +86,23 @@ SphericalCycle FoucautEqualAreaEquatorial::InverseStart(const Vector2& p) const 
     }
   }
   if (!(phi >= 0)) return NoLocation();
+  phi = std::copysign(phi, p.y);
   vrm::SinCosLatitude(phi, &s, &c);
-  const double lambda = c == 0 && fWeight == 0 ? p.x : p.x * (fComplement * c + fWeight) / c;
-  return Location(std::copysign(phi, p.y), InverseLongitude(lambda));
+  const double lambda = InverseLongitude(c == 0 && fWeight == 0 ? p.x : p.x * (fComplement * c + fWeight) / c);
+  image = FoucautPoint(fWeight, fComplement, phi, s, c, lambda);
+  return Location(phi, lambda);
+}
+
+SphericalCycle FoucautEqualAreaEquatorial::InverseStart(const Vector2& p) const {
+  Vector2 image;
+  return StartWithImage(p, image);
+}
+
+SphericalCycle FoucautEqualAreaEquatorial::FImpl(const Vector2& p) const {
+  Vector2 image;
+  const SphericalCycle start = StartWithImage(p, image);
+  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  return ClosedFormInverse(start, p);
 }
 
 void FoucautEqualAreaEquatorial::SetBoundariesImpl() {
