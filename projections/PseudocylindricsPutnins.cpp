@@ -207,7 +207,7 @@ Vector2 NellHammerEquatorial::FImpl(const SphericalCycle& p) const {
 
 // Newton's steps on y = 2 (phi - tan(phi/2)), whose slope 2 cos phi / (1 + cos phi) vanishes at the
 // pole line: from the pole's series y = y_pole - d^2 + 2 d^3 / 3 (d = pi/2 - phi) in the polar
-// rows, else from y = phi - phi^3 / 12; then lambda = 2 x / (1 + cos phi).
+// rows, else from the series phi = y + y^3 / 12 + 7 y^5 / 240; then lambda = 2 x / (1 + cos phi).
 SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
   static const double pole = [] {
     double s, c;
@@ -222,7 +222,8 @@ SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& i
       const double d = std::sqrt(pole - ay);
       phi = vrm::piHalf - d * (1 + d / 3);
     } else {
-      phi = ay * (1 + ay * ay / 12);
+      const double y2 = ay * ay;
+      phi = ay * (1 + y2 * (0.08333333333333333 + y2 * 0.029166666666666667));
     }
   }
   phi = std::copysign(phi, p.y);
@@ -230,8 +231,9 @@ SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& i
   // between runs that are smooth, so that the steps go on until the image meets the target.
   double best = vrm::Infinity, bestPhi = phi, bestY = vrm::Nan, bestCos = vrm::Nan;
   for (int i = 0; i < kNellHammerSteps; ++i) {
+    // SinCos's bits, inline.
     double s, c;
-    vrm::SinCos(phi, &s, &c);
+    vrm::SinCosLatitude(phi, &s, &c);
     const double y = NellHammerOrdinate(phi, s, c), miss = y - p.y;
     if (std::fabs(miss) < best) {
       best = std::fabs(miss);
