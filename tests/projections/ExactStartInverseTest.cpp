@@ -149,7 +149,7 @@ const Row kRows[] = {
 // of longitude from -180 to 180: the inverse of each image against a numerical inverse without
 // the class's start, 1e-12 in latitude and in longitude (modulo 2 pi, and only where the pole
 // is a line) unless ours is the nearer to the point the image came from; the inverse is the
-// start wherever the start gives a location.
+// start wherever the start gives a location (a checked start, where its image meets the target).
 TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
   double largest = 0, poleRows = 0;
   for (const Row& row : kRows) {
@@ -186,9 +186,12 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
           EXPECT_LE(dPhi, 1e-12) << ours.phi << " against " << theirs.phi;
           largest = std::max(largest, dPhi);
         }
-        const bool poleLine = std::fabs(lat) < 90 || (!row.peakedPoles && ((*p)(SphericalCycle(lat * kDeg, vrm::pi)) -
-                                                                             (*p)(SphericalCycle(lat * kDeg, 0)))
-                                                                                    .Length() > 1e-9);
+        // A pole is a line where its images at 0 and 180 degrees differ (a pointed pole's point
+        // may lie off the y axis, as the two-point equidistant's does).
+        const bool poleLine =
+            std::fabs(lat) < 90 ||
+            (!row.peakedPoles &&
+             ((*p)(SphericalCycle(lat * kDeg, vrm::pi)) - (*p)(SphericalCycle(lat * kDeg, 0))).Length() > 1e-9);
         if (poleLine) {
           const auto off = [](double a, double b) { return std::fabs(std::remainder(a - b, 2 * vrm::pi)); };
           const double dLambda = off(ours.lambda, theirs.lambda);
