@@ -795,7 +795,7 @@ void CrasterParabolicEquatorial::Initialize() {
 namespace {
 
 // Craster parabolic's sin(phi / 3) and 2 cos(2 phi / 3) - 1, both angles' sines and cosines from one pass.
-void CrasterTerms(double phi, double& sinThird, double& parallel) {
+[[gnu::always_inline]] inline void CrasterTerms(double phi, double& sinThird, double& parallel) {
   const double third = phi * 0.3333333333333333, twoThirds = phi * 0.6666666666666666;
   double cosThird, sinTwoThirds, c;
   vrm::SinCosPair(third, twoThirds, &sinThird, &cosThird, &sinTwoThirds, &c);

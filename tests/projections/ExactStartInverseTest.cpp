@@ -53,8 +53,9 @@ std::shared_ptr<IProjection> WithParameter(unsigned long i, ProjectionParameterV
   return OnSphere(D(), parameters);
 }
 std::shared_ptr<IProjection> SouthernTissot() {
-  return Registered("Tissot conic", Sphere(), 0,
-                    conics::LatitudeParameters({{"Southern latitudinal limit", -60}, {"Northern latitudinal limit", -15}}));
+  const auto limits =
+      conics::LatitudeParameters({{"Southern latitudinal limit", -60}, {"Northern latitudinal limit", -15}});
+  return Registered("Tissot conic", Sphere(), 0, limits);
 }
 std::shared_ptr<IProjection> FoucautAtOneTwentieth() {
   return WithParameter<FoucautEqualAreaDescriptor>(
