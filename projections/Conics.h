@@ -247,10 +247,12 @@ class TissotConicEquatorial : public Projection {
     SetBoundariesImpl();
   }
 
-  // The forward's point of a point in range.
+  // The forward's point of a point in range; both sines from one pass, with SinCos's bits.
   Vector2 Point(double phi, double lambda) const {
-    const double rho = conics::ApexSqrt(2 * fNInv * (fC - vrm::SinInline(phi)));
-    return conics::ConePoint(fN, 0, rho, lambda);
+    double sinPhi, cosPhi, s, c;
+    vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(fN * lambda), &sinPhi, &cosPhi, &s, &c);
+    const double rho = conics::ApexSqrt(2 * fNInv * (fC - sinPhi));
+    return conics::ConePointAt(0, rho, s, c);
   }
   // The start and its image.
   SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
