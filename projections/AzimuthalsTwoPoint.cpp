@@ -143,12 +143,12 @@ bool TwoPointEquidistantBase::Initialize(const ProjectionParameterArray& paramet
 // x = (z1^2 - z2^2) / 2d, y = sqrt(4 d^2 z2^2 - (d^2 - z1^2 + z2^2)^2) / 2d, on the side
 // the triple product of anchor 1, anchor 2 and the point gives.
 Vector2 TwoPointEquidistantBase::operator()(const SphericalCycle& p) const {
+  // SinCos's and Acos's bits, inline.
   double sinPhi, cosPhi, sin1, cos1, sin2, cos2;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(p.lambda - fLambda1, &sin1, &cos1);
-  vrm::SinCos(p.lambda - fLambda2, &sin2, &cos2);
-  const double z1 = vrm::Acos(Clamped(fSinPhi1 * sinPhi + fCosPhi1 * cosPhi * cos1));
-  const double z2 = vrm::Acos(Clamped(fSinPhi2 * sinPhi + fCosPhi2 * cosPhi * cos2));
+  vrm::SinCosPair(p.phi, p.lambda - fLambda1, &sinPhi, &cosPhi, &sin1, &cos1);
+  vrm::SinCosInline(p.lambda - fLambda2, &sin2, &cos2);
+  const double z1 = vrm::AcosInline(Clamped(fSinPhi1 * sinPhi + fCosPhi1 * cosPhi * cos1));
+  const double z2 = vrm::AcosInline(Clamped(fSinPhi2 * sinPhi + fCosPhi2 * cosPhi * cos2));
   const double z1s = z1 * z1, z2s = z2 * z2, d2 = fD * fD;
   const double t = d2 - z1s + z2s;
   double E = 4 * d2 * z2s - t * t;
