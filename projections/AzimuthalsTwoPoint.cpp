@@ -122,10 +122,16 @@ bool TwoPointEquidistantBase::Initialize(const ProjectionParameterArray& paramet
   vrm::SinCos(p1.phi, &fSinPhi1, &fCosPhi1);
   vrm::SinCos(p2.phi, &fSinPhi2, &fCosPhi2);
   vrm::SinCos(p2.lambda - p1.lambda, &fSinDelta, &fCosDelta);
-  fD = vrm::Acos(Clamped(fSinPhi1 * fSinPhi2 + fCosPhi1 * fCosPhi2 * fCosDelta));
+  fCosD = Clamped(fSinPhi1 * fSinPhi2 + fCosPhi1 * fCosPhi2 * fCosDelta);
+  fD = vrm::Acos(fCosD);
   fK = 1 / (2 * fD);
   fLambda1 = p1.lambda;
   fLambda2 = p2.lambda;
+  fAnchor2X = fCosPhi2 * fCosDelta;
+  fAnchor2Y = fCosPhi2 * fSinDelta;
+  fNormal[0] = -fSinPhi1 * fAnchor2Y;
+  fNormal[1] = fSinPhi1 * fAnchor2X - fCosPhi1 * fSinPhi2;
+  fNormal[2] = fCosPhi1 * fAnchor2Y;
   if (!Separated(p1, p2, fD)) {
     fCentre = FirstAnchor(p1);
     return false;
@@ -137,12 +143,12 @@ bool TwoPointEquidistantBase::Initialize(const ProjectionParameterArray& paramet
 // x = (z1^2 - z2^2) / 2d, y = sqrt(4 d^2 z2^2 - (d^2 - z1^2 + z2^2)^2) / 2d, on the side
 // the triple product of anchor 1, anchor 2 and the point gives.
 Vector2 TwoPointEquidistantBase::operator()(const SphericalCycle& p) const {
+  // SinCos's and Acos's bits, inline.
   double sinPhi, cosPhi, sin1, cos1, sin2, cos2;
-  vrm::SinCos(p.phi, &sinPhi, &cosPhi);
-  vrm::SinCos(p.lambda - fLambda1, &sin1, &cos1);
-  vrm::SinCos(p.lambda - fLambda2, &sin2, &cos2);
-  const double z1 = vrm::Acos(Clamped(fSinPhi1 * sinPhi + fCosPhi1 * cosPhi * cos1));
-  const double z2 = vrm::Acos(Clamped(fSinPhi2 * sinPhi + fCosPhi2 * cosPhi * cos2));
+  vrm::SinCosPair(p.phi, p.lambda - fLambda1, &sinPhi, &cosPhi, &sin1, &cos1);
+  vrm::SinCosInline(p.lambda - fLambda2, &sin2, &cos2);
+  const double z1 = vrm::AcosInline(Clamped(fSinPhi1 * sinPhi + fCosPhi1 * cosPhi * cos1));
+  const double z2 = vrm::AcosInline(Clamped(fSinPhi2 * sinPhi + fCosPhi2 * cosPhi * cos2));
   const double z1s = z1 * z1, z2s = z2 * z2, d2 = fD * fD;
   const double t = d2 - z1s + z2s;
   double E = 4 * d2 * z2s - t * t;
@@ -150,6 +156,48 @@ Vector2 TwoPointEquidistantBase::operator()(const SphericalCycle& p) const {
   const double S = fCosPhi1 * fCosPhi2 * sinPhi * fSinDelta - fCosPhi1 * fSinPhi2 * cosPhi * sin1 +
                    fSinPhi1 * fCosPhi2 * cosPhi * sin2;
   return Vector2((z1s - z2s) * fK, std::copysign(std::sqrt(E) * fK, S));
+}
+
+// z1 and z2 are the distances of (x, y) from (-d/2, 0) and (d/2, 0). With p the point's unit
+// vector and a1, a2 the anchors', p sin^2 d = (c1 - c2 cos d) a1 + (c2 - c1 cos d) a2 + T (a1 x a2),
+// ci = cos zi, where the triple product T = p . (a1 x a2) takes the sign of y and
+// T^2 = 4 sin s sin(s - z1) sin(s - z2) sin(s - d), s = (z1 + z2 + d) / 2. The three differences
+// come from the plane without cancelling: along the x axis they vanish. None near the outline.
+SphericalCycle TwoPointEquidistantBase::Inverse(const Vector2& p) const {
+  const double x = p.x, y = p.y, h = 0.5 * fD, y2 = y * y;
+  const double u1 = x + h, u2 = x - h, a1 = std::fabs(u1), a2 = std::fabs(u2);
+  const double z1 = std::sqrt(u1 * u1 + y2), z2 = std::sqrt(u2 * u2 + y2);
+  // zi - |ui|, and (z2 - |u2|) - (z1 - |u1|) through z1 - z2 = 2 d x / (z1 + z2).
+  const double w1 = z1 + a1, w2 = z2 + a2;
+  const double r1 = w1 > 0 ? y2 / w1 : 0, r2 = w2 > 0 ? y2 / w2 : 0;
+  const double sum = z1 + z2;
+  const double r21 = w1 > 0 && w2 > 0 ? y2 * (2 * fD * x / sum + std::clamp(2 * x, -fD, fD)) / (w1 * w2) : r2 - r1;
+  // 2 (s - d), 2 (s - z1), 2 (s - z2) and 2 s.
+  const double ed = 2 * std::max(0.0, std::fabs(x) - h) + r1 + r2;
+  const double e1 = 2 * std::clamp(h - x, 0.0, fD) + r21;
+  const double e2 = 2 * std::clamp(x + h, 0.0, fD) - r21;
+  const double s = 0.5 * (sum + fD);
+  if (!(s <= vrm::pi + kUnitSlack) || !(e1 >= 0) || !(e2 >= 0)) return SphericalCycle();
+  double sinS, cosS, sin1, cos1, sin2, cos2, sinD, cosD;
+  vrm::SinCosPair(vrm::Radians(s), vrm::Radians(0.5 * e1), &sinS, &cosS, &sin1, &cos1);
+  vrm::SinCosPair(vrm::Radians(0.5 * e2), vrm::Radians(0.5 * ed), &sin2, &cos2, &sinD, &cosD);
+  // Near the outline the map folds: sin s, about the square of the distance from the far arc,
+  // comes from z1 + z2 with their rounding, and the numerical inverse answers better.
+  constexpr double kFold = 1e-5;
+  if (!(sinS > kFold)) return SphericalCycle();
+  const double c1 = cosS * cos1 + sinS * sin1, c2 = cosS * cos2 + sinS * sin2;
+  const double t = std::copysign(2 * std::sqrt(sinS * sin1 * sin2 * sinD), y);
+  const double alpha = c1 - c2 * fCosD, beta = c2 - c1 * fCosD;
+  const double px = alpha * fCosPhi1 + beta * fAnchor2X + t * fNormal[0];
+  const double py = beta * fAnchor2Y + t * fNormal[1];
+  const double pz = alpha * fSinPhi1 + beta * fSinPhi2 + t * fNormal[2];
+  const double horizontal = std::sqrt(px * px + py * py);
+  if (!(horizontal > 0) && !(pz != 0)) return SphericalCycle();
+  double lambda, phi;
+  vrm::Atan2AndAtan(py, px, pz / horizontal, &lambda, &phi);
+  lambda = ReducedLongitude(lambda + fLambda1);
+  if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle();
+  return SphericalCycle(phi, lambda, 0, 0);
 }
 
 ProjectionCenter TwoPointEquidistantCenter::operator()(const ProjectionParameterArray& parameters) const {
@@ -173,6 +221,8 @@ TwoPointEquidistant::TwoPointEquidistant(const TwoPointEquidistant& source)
 }
 
 // Where the distances to the anchors add up to 2 pi - d: the antipodes of the anchors' arc.
+SphericalCycle TwoPointEquidistant::InverseStart(const Vector2& p) const { return Inverse(p); }
+
 void TwoPointEquidistant::SetBoundariesImpl() {
   SetBounds(OutlinePath(
       {NewEllipse(Vector2(A(), 0), A(), B(), vrm::Radians(0), vrm::Radians(0), vrm::Radians(-vrm::twoPi))}));

@@ -26,6 +26,10 @@ class TwoPointEquidistantBase : public ForwardTransformation {
   // anchor with spin 0. std::bad_cast when parameters 0 and 1 are not spherical points.
   bool Initialize(const ProjectionParameterArray& parameters);
   Vector2 operator()(const SphericalCycle& p) const override;
+  // The point at the distances z1, z2 from the anchors that the plane point's distances from
+  // their images give, on its side of their great circle; NaN beyond the outline and near it,
+  // where the map folds.
+  SphericalCycle Inverse(const Vector2& p) const;
 
   double D() const { return fD; }
   const ProjectionCenter& Centre() const { return fCentre; }
@@ -36,6 +40,11 @@ class TwoPointEquidistantBase : public ForwardTransformation {
   double fSinDelta = vrm::Nan, fCosDelta = vrm::Nan;
   double fLambda1 = vrm::Nan, fLambda2 = vrm::Nan;
   ProjectionCenter fCentre;
+  // In the frame whose x axis is anchor 1's meridian: anchor 2 (its x and y), the anchors' cross
+  // product, and cos d.
+  double fAnchor2X = vrm::Nan, fAnchor2Y = vrm::Nan;
+  double fNormal[3] = {vrm::Nan, vrm::Nan, vrm::Nan};
+  double fCosD = vrm::Nan;
 };
 
 // The parametric aspect's centre: the derived centre of the anchors.
@@ -44,7 +53,7 @@ class TwoPointEquidistantCenter : public ParametricCenter {
   ProjectionCenter operator()(const ProjectionParameterArray& parameters) const override;
 };
 
-// The ellipse of the antipodes of the anchors' arc is the outline. Inverted numerically.
+// The ellipse of the antipodes of the anchors' arc is the outline.
 class TwoPointEquidistant : public TwoPointEquidistantBase, public Projection {
  public:
   // ProjectionFactoryError 5 for anchors that determine no map. The aspect centre given is
@@ -65,6 +74,7 @@ class TwoPointEquidistant : public TwoPointEquidistantBase, public Projection {
   using Projection::FImpl;
   void SetBoundariesImpl() override;
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<TwoPointEquidistant>(*this); }
+  VRM_EXACT_START_INVERSE(TwoPointEquidistant)
 };
 
 class TwoPointEquidistantDescriptor : public azimuthals::FamilyDescriptor {

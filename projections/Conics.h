@@ -11,6 +11,7 @@
 #include "Geodesics.h"
 #include "Interruption.h"
 #include "Moduli.h"
+#include "NumericalInverse.h"
 #include "NumericalMethods.h"
 #include "AuxiliaryLatitude.h"
 #include "Projection.h"
@@ -221,12 +222,18 @@ class TissotConicEquatorial : public Projection {
  protected:
   Vector2 FImpl(const SphericalCycle& p) const override {
     if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
-    const double rho = conics::ApexSqrt(2 * fNInv * (fC - vrm::SinInline(p.phi)));
-    return conics::ConePoint(fN, 0, rho, p.lambda);
+    return Point(p.phi, p.lambda);
   }
-  using Projection::FImpl;
+  // The start where its image, from the forward's own terms, meets the target.
+  SphericalCycle FImpl(const Vector2& p) const override {
+    Vector2 image;
+    const SphericalCycle start = StartWithImage(p, image);
+    if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+    return ClosedFormInverse(start, p);
+  }
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<TissotConicEquatorial>(*this); }
+  VRM_EXACT_START(TissotConicEquatorial)
 
  private:
   void Initialize() {
@@ -240,8 +247,34 @@ class TissotConicEquatorial : public Projection {
     SetBoundariesImpl();
   }
 
+  // The forward's point of a point in range; both sines from one pass, with SinCos's bits.
+  Vector2 Point(double phi, double lambda) const {
+    double sinPhi, cosPhi, s, c;
+    vrm::SinCosPair(vrm::Radians(phi), vrm::Radians(fN * lambda), &sinPhi, &cosPhi, &s, &c);
+    const double rho = conics::ApexSqrt(2 * fNInv * (fC - sinPhi));
+    return conics::ConePointAt(0, rho, s, c);
+  }
+  // The start and its image.
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
+
   double fN = 0, fNInv = 0, fC = 0;
 };
+
+// The cone angle n lambda from the point's direction, then sin phi = C - n rho^2 / 2.
+inline SphericalCycle TissotConicEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
+  const double u = InverseUnit(fC - (p.x * p.x + p.y * p.y) * fN * 0.5);
+  double theta, phi;
+  vrm::Atan2AndAsin(p.x, -p.y, u, &theta, &phi);
+  const double lambda = InverseLongitude(theta * fNInv);
+  if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle();
+  image = Point(phi, lambda);
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
+inline SphericalCycle TissotConicEquatorial::InverseStart(const Vector2& p) const {
+  Vector2 image;
+  return StartWithImage(p, image);
+}
 
 // ===========================================================================
 // Bipolar oblique conic conformal

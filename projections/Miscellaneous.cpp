@@ -285,6 +285,31 @@ Vector2 NaturalEarth::FImpl(const SphericalCycle& p) const {
                  phi * (1.007226 + p2 * (0.015085 + p4 * (-0.044475 + p2 * 0.028874 + p4 * -0.005916))));
 }
 
+// Newton's steps on the polynomial y(phi) from y / 1.007226, then lambda = x / (x's polynomial).
+SphericalCycle NaturalEarth::InverseStart(const Vector2& p) const {
+  constexpr double kStep = 1e-9;
+  constexpr int kSteps = 12;
+  // y at the pole.
+  constexpr double kPoleY = 1.4223905;
+  if (fStyle == kSpline || !(std::fabs(p.y) <= kPoleY + 1e-6)) return SphericalCycle();
+  double phi = p.y / 1.007226;
+  for (int i = 0; i < kSteps; ++i) {
+    const double p2 = phi * phi, p4 = p2 * p2;
+    const double y = phi * (1.007226 + p2 * (0.015085 + p4 * (-0.044475 + p2 * 0.028874 + p4 * -0.005916)));
+    const double slope =
+        1.007226 + p2 * (3 * 0.015085 + p4 * (7 * -0.044475 + p2 * (9 * 0.028874) + p4 * (11 * -0.005916)));
+    const double step = (y - p.y) / slope;
+    phi -= step;
+    if (!(std::fabs(step) > kStep * std::fabs(phi))) break;
+  }
+  phi = InverseLatitude(phi);
+  const double p2 = phi * phi, p4 = p2 * p2;
+  const double lambda = p.x / (0.8707 + p2 * (-0.131979 + p2 * (-0.013791 + p4 * p2 * (0.003971 + p2 * -0.001529))));
+  return std::isnan(phi) || !(std::fabs(lambda) <= vrm::pi + kLongitudeSlack)
+             ? SphericalCycle()
+             : SphericalCycle(phi, InverseLongitude(lambda), 0, 0);
+}
+
 A4Descriptor::A4Descriptor() : FamilyDescriptor("A4", "A4", "", NewLenticular()) {
   AddEquatorial<A4>(AltNames("A4"), AltNames("A4"), 0);
 }
@@ -342,6 +367,31 @@ Vector2 vanDerGrintenIEquatorial::FImpl(const SphericalCycle& p) const {
     yPrime = (E2 * M + K * oneMinusD / (1 + std::sqrt(D))) / (K2 + E2);
   }
   return Vector2(sLambda * RisingRoot(qa, qb, qc), sPhi * kPi * yPrime);
+}
+
+// In units of pi, the meridian of lambda is the circle through the poles and (lambda / pi, 0),
+// lambda = 2 pi X / (1 - R + sqrt((1 - R)^2 + 4 X^2)) with R = X^2 + Y^2; the parallel of phi is
+// the circle through (0, t) and the outer circle's point at Y = s / (2 - s), where
+// s = 2 |phi| / pi = 2 t / (1 + t^2): Y t^3 - R t^2 - t + Y = 0, by Newton's steps from t = Y
+// (the root on the central meridian), t falling toward the outer circle.
+SphericalCycle vanDerGrintenIEquatorial::InverseStart(const Vector2& p) const {
+  constexpr double kStep = 1e-9;
+  constexpr int kSteps = 16;
+  const double X = p.x * fInversePi, Y = std::fabs(p.y) * fInversePi, R = X * X + Y * Y;
+  if (!(R <= 1 + kUnitSlack)) return SphericalCycle();
+  const double outside = 1 - R, q = std::sqrt(outside * outside + 4 * X * X);
+  const double lambda = q == 0 ? 0.0 : 2 * kPi * X / (outside + q);
+  double t = std::min(Y, 1.0);
+  for (int i = 0; i < kSteps; ++i) {
+    const double f = ((Y * t - R) * t - 1) * t + Y, slope = (3 * Y * t - 2 * R) * t - 1;
+    if (!(slope < 0)) break;
+    const double step = f / slope;
+    t -= step;
+    if (!(std::fabs(step) > kStep * t)) break;
+  }
+  const double l = InverseLongitude(lambda);
+  if (!(t >= 0 && t <= 1) || std::isnan(l)) return SphericalCycle();
+  return SphericalCycle(std::copysign(kPi * t / (1 + t * t), p.y), l, 0, 0);
 }
 
 void vanDerGrintenIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

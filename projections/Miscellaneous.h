@@ -244,6 +244,8 @@ class NaturalEarth : public FlexProjectorEquatorial {
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<NaturalEarth>(*this); }
+  // The polynomial's; the spline's bend depends on the longitude, and it has none.
+  VRM_EXACT_START_INVERSE(NaturalEarth)
 
  private:
   // The style: the first parameter's pick when it is an enumeration, else the spline.
@@ -272,6 +274,7 @@ class vanDerGrintenIEquatorial : public miscellaneous::FamilyProjection {
   Vector2 FImpl(const SphericalCycle& p) const override;
   using Projection::FImpl;
   void SetBoundariesImpl() override;
+  VRM_EXACT_START_INVERSE(vanDerGrintenIEquatorial)
 
  private:
   void Initialize();

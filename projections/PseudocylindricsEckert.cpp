@@ -381,6 +381,27 @@ Vector2 HEALPixEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(((lambda - centre) * sigma + centre) * fS, (2 - sigma) * (s < 0 ? -piOverH : piOverH) * fS);
 }
 
+// In the equatorial zone lambda = x / S and sin phi = y / (A S); in a cap the peak is the one under x,
+// sigma = 2 - |y| / (S pi / H) and lambda = centre + (x / S - centre) / sigma, which must lie in the
+// peak; its tip (sigma 0) is the pole at the peak's central meridian.
+SphericalCycle HEALPixEquatorial::InverseStart(const Vector2& p) const {
+  const double x = p.x / fS, y = p.y / fS, piOverH = fInverseH * vrm::pi;
+  if (std::fabs(y) <= fA * 0.6666666666666666)
+    return Location(vrm::AsinInline(InverseUnit(y / fA)), InverseLongitude(x));
+  // Rounding leaves a tip's sigma a few units either side of 0.
+  constexpr double kTip = 1e-15;
+  const double sigma = 2 - std::fabs(y) / piOverH;
+  const double lambda = InverseLongitude(x);
+  if (!(sigma >= -kTip && sigma <= 1) || std::isnan(lambda)) return NoLocation();
+  const uint32_t k = std::min(uint32_t(std::floor((vrm::pi + lambda) * fB)), fH - 1);
+  const double centre = (2.0 * k + 1) * piOverH - vrm::pi;
+  if (sigma <= kTip) return Location(std::copysign(vrm::piHalf, y), centre);
+  const double l = centre + (x - centre) / sigma;
+  if (!(std::fabs(l - centre) <= piOverH * (1 + kUnitSlack))) return NoLocation();
+  const double s = 1 - sigma * sigma / 3;
+  return Location(std::copysign(vrm::AsinInline(InverseUnit(s)), y), InverseLongitude(l));
+}
+
 // The two edges, and in each cap the tips of the peaks with the notches between them
 // down to the polar latitude, each short of the seams by tiny gaps.
 void HEALPixEquatorial::SetBoundariesImpl() {

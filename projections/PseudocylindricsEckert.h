@@ -211,6 +211,9 @@ class HEALPixEquatorial : public Projection {
   double PolarLatitude() const { return fPhiP; }
   double Scale() const { return fS; }
 
+ protected:
+  VRM_EXACT_START_INVERSE(HEALPixEquatorial)
+
  private:
   uint32_t fH = 4;
   double fInverseH = vrm::Nan;

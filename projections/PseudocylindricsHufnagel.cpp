@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "Hypergeometric.h"
+#include "NumericalInverse.h"
 #include "ProjectionFactory.h"
 #include "ProjectionManager.h"
 
@@ -63,6 +64,30 @@ Vector2 McBrydeThomasIEquatorial::FImpl(const SphericalCycle& p) const {
   double s, c, sinPhi, cosPhi;
   vrm::SinCosPair(fInverseQ * p.phi, p.phi, &s, &c, &sinPhi, &cosPhi);
   return Vector2(((fXFactor * lambda) * vrm::CosOf(p.phi, cosPhi)) / c, fP * s);
+}
+
+// sin(phi/q) = y / p, then lambda = x cos(phi/q) / ((q/p) cos phi); the image from the forward's terms.
+SphericalCycle McBrydeThomasIEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
+  const double phi = InverseLatitude(vrm::AsinInline(InverseUnit(p.y / fP)) / fInverseQ);
+  if (std::isnan(phi)) return NoLocation();
+  double s, c, sinPhi, cosPhi;
+  vrm::SinCosPair(fInverseQ * phi, phi, &s, &c, &sinPhi, &cosPhi);
+  const double parallel = vrm::CosOf(phi, cosPhi);
+  const double lambda = InverseLongitude(p.x * c / (fXFactor * parallel));
+  image = Vector2(((fXFactor * lambda) * parallel) / c, fP * s);
+  return Location(phi, lambda);
+}
+
+SphericalCycle McBrydeThomasIEquatorial::InverseStart(const Vector2& p) const {
+  Vector2 image;
+  return StartWithImage(p, image);
+}
+
+SphericalCycle McBrydeThomasIEquatorial::FImpl(const Vector2& p) const {
+  Vector2 image;
+  const SphericalCycle start = StartWithImage(p, image);
+  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  return ClosedFormInverse(start, p);
 }
 
 void McBrydeThomasIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

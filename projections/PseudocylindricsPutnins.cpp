@@ -10,6 +10,7 @@
 #include "BoundingPlaneCurves.h"
 #include "IPlanePath.h"
 #include "ParametricCurve.h"
+#include "NumericalInverse.h"
 #include "ProjectionFactory.h"
 #include "ThreadStuff.h"
 
@@ -182,14 +183,82 @@ CollignonDescriptor::CollignonDescriptor() : FamilyDescriptor("Collignon", "Coll
 
 // ---- Nell-Hammer ----
 
+namespace {
+
+// Nell-Hammer's y from the latitude, its sine and its cosine.
+double NellHammerOrdinate(double phi, double s, double c) {
+  const double phi2 = phi * phi;
+  return std::fabs(phi) < 0.001 ? ((-0.008333333333333333 * phi2 - 0.08333333333333333) * phi2 + 1) * phi
+                                : 2 * (phi - (1 - c) / s);
+}
+
+// Newton's steps on y(phi) stop once the image misses by this fraction of y or less.
+constexpr double kNellHammerMiss = 4 * vrm::granularity;
+constexpr int kNellHammerSteps = 12;
+
+}  // namespace
+
 Vector2 NellHammerEquatorial::FImpl(const SphericalCycle& p) const {
   const double phi = p.phi;
   double s, c;
   vrm::SinCos(phi, &s, &c);
-  const double phi2 = phi * phi;
-  const double y = std::fabs(phi) < 0.001 ? ((-0.008333333333333333 * phi2 - 0.08333333333333333) * phi2 + 1) * phi
-                                          : 2 * (phi - (1 - c) / s);
-  return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), y);
+  return Vector2((c + 1) * (WrappingLongitude(p) * 0.5), NellHammerOrdinate(phi, s, c));
+}
+
+// Newton's steps on y = 2 (phi - tan(phi/2)), whose slope 2 cos phi / (1 + cos phi) vanishes at the
+// pole line: from the pole's series y = y_pole - d^2 + 2 d^3 / 3 (d = pi/2 - phi) in the polar
+// rows, else from the series phi = y + y^3 / 12 + 7 y^5 / 240; then lambda = 2 x / (1 + cos phi).
+SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
+  static const double pole = [] {
+    double s, c;
+    vrm::SinCos(vrm::piHalf, &s, &c);
+    return NellHammerOrdinate(vrm::piHalf, s, c);
+  }();
+  const double ay = std::fabs(p.y);
+  if (!(ay <= pole + kLongitudeSlack)) return NoLocation();
+  double phi = vrm::piHalf;
+  if (ay < pole) {
+    if (ay >= 0.9) {
+      const double d = std::sqrt(pole - ay);
+      phi = vrm::piHalf - d * (1 + d / 3);
+    } else {
+      const double y2 = ay * ay;
+      phi = ay * (1 + y2 * (0.08333333333333333 + y2 * 0.029166666666666667));
+    }
+  }
+  phi = std::copysign(phi, p.y);
+  // Toward the equator the forward's 1 - cos phi rounds: its y steps by more than a unit of y
+  // between runs that are smooth, so that the steps go on until the image meets the target.
+  double best = vrm::Infinity, bestPhi = phi, bestY = vrm::Nan, bestCos = vrm::Nan;
+  for (int i = 0; i < kNellHammerSteps; ++i) {
+    // SinCos's bits, inline.
+    double s, c;
+    vrm::SinCosLatitude(phi, &s, &c);
+    const double y = NellHammerOrdinate(phi, s, c), miss = y - p.y;
+    if (std::fabs(miss) < best) {
+      best = std::fabs(miss);
+      bestPhi = phi;
+      bestY = y;
+      bestCos = c;
+    }
+    if (!(best > kNellHammerMiss * ay) || !(c > 0) || std::fabs(phi) == vrm::piHalf) break;
+    phi = std::clamp(phi - miss * (1 + c) / (2 * c), -vrm::piHalf, vrm::piHalf);
+  }
+  const double lambda = InverseLongitude(p.x / ((bestCos + 1) * 0.5));
+  image = Vector2((bestCos + 1) * (lambda * 0.5), bestY);
+  return Location(bestPhi, lambda);
+}
+
+SphericalCycle NellHammerEquatorial::InverseStart(const Vector2& p) const {
+  Vector2 image;
+  return StartWithImage(p, image);
+}
+
+SphericalCycle NellHammerEquatorial::FImpl(const Vector2& p) const {
+  Vector2 image;
+  const SphericalCycle start = StartWithImage(p, image);
+  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  return ClosedFormInverse(start, p);
 }
 
 void NellHammerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
@@ -723,12 +792,45 @@ void CrasterParabolicEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+namespace {
+
+// Craster parabolic's sin(phi / 3) and 2 cos(2 phi / 3) - 1, both angles' sines and cosines from one pass.
+[[gnu::always_inline]] inline void CrasterTerms(double phi, double& sinThird, double& parallel) {
+  const double third = phi * 0.3333333333333333, twoThirds = phi * 0.6666666666666666;
+  double cosThird, sinTwoThirds, c;
+  vrm::SinCosPair(third, twoThirds, &sinThird, &cosThird, &sinTwoThirds, &c);
+  parallel = 2 * vrm::CosOf(twoThirds, c) - 1;
+}
+
+}  // namespace
+
 Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
-  const double third = p.phi * 0.3333333333333333, twoThirds = p.phi * 0.6666666666666666;
-  // Both angles' sines and cosines from one pass.
-  double s, cosThird, sinTwoThirds, c;
-  vrm::SinCosPair(third, twoThirds, &s, &cosThird, &sinTwoThirds, &c);
-  return Vector2((2 * vrm::CosOf(twoThirds, c) - 1) * (fXScale * WrappingLongitude(p)), fYScale * s);
+  double s, parallel;
+  CrasterTerms(p.phi, s, parallel);
+  return Vector2(parallel * (fXScale * WrappingLongitude(p)), fYScale * s);
+}
+
+// y = sqrt(3 pi) sin(phi/3), then lambda from the parallel's length; the image from the same terms.
+SphericalCycle CrasterParabolicEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
+  const double phi = InverseLatitude(3 * vrm::AsinInline(InverseUnit(p.y / fYScale)));
+  if (std::isnan(phi)) return NoLocation();
+  double s, parallel;
+  CrasterTerms(phi, s, parallel);
+  const double lambda = InverseLongitude(p.x / (fXScale * parallel));
+  image = Vector2(parallel * (fXScale * lambda), fYScale * s);
+  return Location(phi, lambda);
+}
+
+SphericalCycle CrasterParabolicEquatorial::InverseStart(const Vector2& p) const {
+  Vector2 image;
+  return StartWithImage(p, image);
+}
+
+SphericalCycle CrasterParabolicEquatorial::FImpl(const Vector2& p) const {
+  Vector2 image;
+  const SphericalCycle start = StartWithImage(p, image);
+  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  return ClosedFormInverse(start, p);
 }
 
 void CrasterParabolicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

@@ -2,7 +2,7 @@
 // Pseudocylindrics of the early registration rows and the Putniṇš family:
 // trapezoidal, The Times, Fournier II, Collignon, Nell-Hammer, Nell, Apian II,
 // loximuthal, Hatano asymmetric, McBryde S3, quartic authalic, the ten Putniṇš
-// projections and Craster parabolic. All invert numerically.
+// projections and Craster parabolic.
 #include "NumericalMethods.h"
 #include "Pseudocylindrics.h"
 
@@ -95,6 +95,15 @@ class CollignonDescriptor : public pseudocylindrics::FamilyDescriptor {
 class NellHammerEquatorial : public Projection {
  public:
   VRM_OUTLINED_PROJECTION(NellHammerEquatorial)
+
+ protected:
+  // The start where its image, from the forward's own terms, meets the target.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  VRM_EXACT_START(NellHammerEquatorial)
+
+ private:
+  // The start and its image.
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
 };
 
 class NellHammerDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -436,7 +445,15 @@ class PutninsP1PDescriptor : public pseudocylindrics::FamilyDescriptor {
 class CrasterParabolicEquatorial : public Projection {
   VRM_PROJECTION(CrasterParabolicEquatorial)
 
+ protected:
+  // The start where its image, from the forward's own terms, meets the target.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  VRM_EXACT_START(CrasterParabolicEquatorial)
+
  private:
+  // The start and its image.
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
+
   double fXScale = vrm::Nan;
   double fYScale = vrm::Nan;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "NumericalInverse.h"
 #include "ProjectionFactory.h"
 
 using namespace pseudocylindrics;
@@ -49,12 +50,59 @@ void FoucautEqualAreaEquatorial::Initialize() {
   SetBoundariesImpl();
 }
 
+namespace {
+
+// Foucaut equal-area's point from the latitude, its sine and cosine, and the longitude.
+Vector2 FoucautPoint(double weight, double complement, double phi, double s, double c, double lambda) {
+  const double x = c == 0 && weight == 0 ? lambda : lambda * c / (complement * c + weight);
+  return Vector2(x, weight * phi + complement * s);
+}
+
+}  // namespace
+
 Vector2 FoucautEqualAreaEquatorial::FImpl(const SphericalCycle& p) const {
-  const double lambda = WrappingLongitude(p);
   double s, c;
   vrm::SinCosLatitude(p.phi, &s, &c);
-  const double x = c == 0 && fWeight == 0 ? lambda : lambda * c / (fComplement * c + fWeight);
-  return Vector2(x, fWeight * p.phi + fComplement * s);
+  return FoucautPoint(fWeight, fComplement, p.phi, s, c, WrappingLongitude(p));
+}
+
+// Newton's steps on y = w phi + w' sin phi, concave toward each pole, from y + w' y^3 / 6; then
+// lambda = x (w' cos phi + w) / cos phi. With w = 0, sin phi = y. The image from the forward's terms.
+SphericalCycle FoucautEqualAreaEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
+  constexpr double kStep = 1e-9;
+  constexpr int kSteps = 16;
+  const double ay = std::fabs(p.y);
+  if (!(ay <= fWeight * vrm::piHalf + fComplement + kLongitudeSlack)) return NoLocation();
+  double phi, s, c;
+  if (fWeight == 0) {
+    phi = vrm::AsinInline(InverseUnit(ay));
+  } else {
+    phi = std::min(ay * (1 + fComplement * ay * ay / 6), vrm::piHalf);
+    for (int i = 0; i < kSteps; ++i) {
+      vrm::SinCosLatitude(phi, &s, &c);
+      const double step = (fWeight * phi + fComplement * s - ay) / (fWeight + fComplement * c);
+      phi = std::min(phi - step, vrm::piHalf);
+      if (!(std::fabs(step) > kStep * phi)) break;
+    }
+  }
+  if (!(phi >= 0)) return NoLocation();
+  phi = std::copysign(phi, p.y);
+  vrm::SinCosLatitude(phi, &s, &c);
+  const double lambda = InverseLongitude(c == 0 && fWeight == 0 ? p.x : p.x * (fComplement * c + fWeight) / c);
+  image = FoucautPoint(fWeight, fComplement, phi, s, c, lambda);
+  return Location(phi, lambda);
+}
+
+SphericalCycle FoucautEqualAreaEquatorial::InverseStart(const Vector2& p) const {
+  Vector2 image;
+  return StartWithImage(p, image);
+}
+
+SphericalCycle FoucautEqualAreaEquatorial::FImpl(const Vector2& p) const {
+  Vector2 image;
+  const SphericalCycle start = StartWithImage(p, image);
+  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  return ClosedFormInverse(start, p);
 }
 
 void FoucautEqualAreaEquatorial::SetBoundariesImpl() {
@@ -96,6 +144,12 @@ Vector2 FoucautStereographicEquatorial::FImpl(const SphericalCycle& p) const {
   const double c = vrm::CosOf(half, cosHalf);
   return Vector2(fXFactor * lambda * vrm::CosOf(p.phi, cosPhi) * (c * c),
                  fYFactor * vrm::TanOf(half, sinHalf, cosHalf));
+}
+
+// t = tan(phi/2) = y / b; cos phi cos^2(phi/2) = (1 - t^2) / (1 + t^2)^2.
+SphericalCycle FoucautStereographicEquatorial::InverseStart(const Vector2& p) const {
+  const double t = p.y / fYFactor, u = 1 + t * t;
+  return Location(InverseLatitude(2 * vrm::AtanInline(t)), InverseLongitude(p.x * (u * u) / (fXFactor * (1 - t * t))));
 }
 
 void FoucautStereographicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

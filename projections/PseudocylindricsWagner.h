@@ -1,7 +1,7 @@
 #pragma once
 // Pseudocylindrics of the Foucaut, Winkel and Wagner families: Foucaut equal-area
 // (with its weight filter) and stereographic, Winkel I and II, Wagner VI down to
-// Wagner I, in registration order. All are inverted numerically.
+// Wagner I, in registration order.
 #include <memory>
 
 #include "Pseudocylindrics.h"
@@ -13,8 +13,16 @@
 class FoucautEqualAreaEquatorial : public Projection {
   VRM_PROJECTION(FoucautEqualAreaEquatorial)
 
+  // The start and its image.
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
+
   double Weight() const { return fWeight; }
   double Complement() const { return fComplement; }
+
+ protected:
+  // The start where its image, from the forward's own terms, meets the target.
+  SphericalCycle FImpl(const Vector2& p) const override;
+  VRM_EXACT_START(FoucautEqualAreaEquatorial)
 
  private:
   double fWeight = vrm::Nan;
@@ -46,6 +54,9 @@ class FoucautEqualAreaDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class FoucautStereographicEquatorial : public Projection {
   VRM_PROJECTION(FoucautStereographicEquatorial)
+
+ protected:
+  VRM_EXACT_START_INVERSE(FoucautStereographicEquatorial)
 
  private:
   double fXFactor = vrm::Nan;

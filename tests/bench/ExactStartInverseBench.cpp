@@ -1,6 +1,9 @@
 // The inverses that start from a closed form and accept it in one forward evaluation, and
 // Robinson's table inverse, against PROJ's inverse (+R=1) over the images of the same points;
-// some of their forwards; the ellipsoidal equidistant cylindric's against our numerical inverse.
+// some of their forwards, and the forwards of the Tissot conic, Foucaut stereographic,
+// McBryde-Thomas I and Nell-Hammer; the ellipsoidal equidistant cylindric's against our
+// numerical inverse.
+#include <memory>
 #include <vector>
 
 #include "Cylindrics.h"
@@ -18,6 +21,13 @@ namespace {
 const std::vector<SphericalCycle>& Global() {
   static const auto points = bench::UniformOnSphere(1000000);
   return points;
+}
+
+// The Tissot conic at its defaults.
+std::shared_ptr<IProjection> TissotConic() {
+  const ProjectionFactoryPtr f = GetProjectionByName(UTF8String("Tissot conic"))->DefaultAspect();
+  return f->New(std::make_shared<const Datum>(DefaultSphericalDatum()), f->DefaultCenter(), f->DefaultCenter(),
+                f->GetDefaultParameters());
 }
 
 // Within the central cylindric's band.
@@ -73,6 +83,16 @@ void Register() {
   bench::RegisterPair("RobinsonInverse", OnSphere<RobinsonDescriptor>, "+proj=robin +R=1", Global, PJ_INV);
   bench::RegisterPair("CentralCylindricStartedInverse", OnSphere<CentralCylindricDescriptor>, "+proj=cc +R=1", Band,
                       PJ_INV);
+  // Starts taken after a check forward, for projections without other rows; forward and inverse.
+  for (PJ_DIRECTION direction : {PJ_FWD, PJ_INV})
+    bench::RegisterPairs(
+        {
+        {"TissotConic", TissotConic, "+proj=tissot +R=1 +lat_1=24.566666666666666 +lat_2=49.416666666666664"},
+        {"FoucautStereographic", OnSphere<FoucautStereographicDescriptor>, "+proj=fouc +R=1"},
+        {"McBrydeThomasI", OnSphere<McBrydeThomasIDescriptor>, "+proj=mbt_s +R=1"},
+        {"NellHammer", OnSphere<NellHammerDescriptor>, "+proj=nell_h +R=1"},
+        },
+        direction == PJ_FWD ? "Forward" : "StartedInverse", Global, direction);
 }
 
 const int kRegistered = (Register(), 0);

@@ -1,5 +1,6 @@
 // The miscellaneous family against PROJ (+R=1) on the same points: the forwards of van
-// der Grinten I to IV, TsNIIGAiK, Larrivée, Denoyer and Natural Earth's polynomial. For
+// der Grinten I to IV, TsNIIGAiK, Larrivée, Denoyer and Natural Earth's polynomial, and the
+// inverses of van der Grinten I and Natural Earth's polynomial. For
 // information: van der Grinten III's inverse against PROJ's van der Grinten I inverse
 // (PROJ has none of III), and A4 and Natural Earth's spline against PROJ's natearth.
 #include <memory>
@@ -44,6 +45,9 @@ void Register() {
   // For information.
   bench::RegisterPair("VanDerGrintenIIIInverse", OnSphere<VanDerGrintenIIIDescriptor>, "+proj=vandg +R=1", Global,
                       PJ_INV);
+  bench::RegisterPairs({{"VanDerGrintenI", OnSphere<VanDerGrintenIDescriptor>, "+proj=vandg +R=1"},
+                        {"NaturalEarth", OnSphere<NaturalEarthDescriptor>, "+proj=natearth +R=1"}},
+                       "Inverse", Global, PJ_INV);
 }
 
 const int kRegistered = (Register(), 0);

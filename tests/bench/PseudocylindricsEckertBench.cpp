@@ -1,6 +1,6 @@
 // Eckert IV and VI, Kavrayskiy VII, Equal Earth, Tobler-Mercator and HEALPix against
-// PROJ (+R=1) on the same points: forward, and the inverse of Eckert IV, Equal Earth
-// and Tobler-Mercator.
+// PROJ (+R=1) on the same points: forward, and the inverse of Eckert IV, Equal Earth,
+// Tobler-Mercator and HEALPix.
 #include <vector>
 
 #include "ProjectionPasses.h"
@@ -25,7 +25,7 @@ void Register() {
               {"KavrayskiyVII", OnSphere<KavrayskiyVIIDescriptor>, "+proj=kav7 +R=1", true},
               {"EqualEarth", OnSphere<EqualEarthDescriptor>, "+proj=eqearth +R=1", true},
               {"ToblerMercator", OnSphere<ToblerMercatorDescriptor>, "+proj=tobmerc +R=1", true},
-              {"HEALPix", OnSphere<HEALPixDescriptor>, "+proj=healpix +R=1", false}};
+              {"HEALPix", OnSphere<HEALPixDescriptor>, "+proj=healpix +R=1", true}};
   for (const auto& r : rows) {
     const std::string name = r.name;
     bench::RegisterPair(name + "Forward", r.ours, r.proj, Global, PJ_FWD);

@@ -1,5 +1,5 @@
 // Forward Putniṇš P2 and P6, Craster parabolic, Collignon, loximuthal, Nell and Hatano
-// against PROJ (+R=1) on the same points.
+// against PROJ (+R=1) on the same points, and Craster parabolic's inverse.
 #include <vector>
 
 #include "ProjectionPasses.h"
@@ -22,6 +22,7 @@ void Register() {
   RegisterPair("NellForward", OnSphere<NellDescriptor>, "+proj=nell +R=1", In, PJ_FWD);
   RegisterPair("PutninsP6Forward", OnSphere<PutninsP6Descriptor>, "+proj=putp6 +R=1", In, PJ_FWD);
   RegisterPair("HatanoForward", OnSphere<HatanoDescriptor>, "+proj=hatano +R=1", In, PJ_FWD);
+  RegisterPair("CrasterInverse", OnSphere<CrasterParabolicDescriptor>, "+proj=crast +R=1", In, PJ_INV);
 }
 
 const int kRegistered = (Register(), 0);

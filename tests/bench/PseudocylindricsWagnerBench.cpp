@@ -1,5 +1,5 @@
-// Wagner I, Wagner IV, Winkel I and Foucaut equal-area forward against PROJ (+R=1)
-// on the same points.
+// Wagner I, Wagner IV, Winkel I and Foucaut equal-area forward, and Foucaut equal-area's
+// inverse, against PROJ (+R=1) on the same points.
 #include <vector>
 
 #include "ProjectionPasses.h"
@@ -21,6 +21,8 @@ void Register() {
                PJ_FWD);
   RegisterPair("FoucautEqualAreaForward", OnSphere<FoucautEqualAreaDescriptor>, "+proj=fouc_s +R=1 +n=0.5", Points,
                PJ_FWD);
+  RegisterPair("FoucautEqualAreaInverse", OnSphere<FoucautEqualAreaDescriptor>, "+proj=fouc_s +R=1 +n=0.5", Points,
+               PJ_INV);
 }
 
 const int kRegistered = (Register(), 0);

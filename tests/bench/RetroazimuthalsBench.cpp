@@ -1,4 +1,4 @@
-// The two-point equidistant forward against PROJ's tpeqd on the same points. Hammer's two
+// The two-point equidistant forward and inverse against PROJ's tpeqd on the same points. Hammer's two
 // hemispheres, Littrow (forward and inverse), Craig and the two-point azimuthal, which PROJ
 // lacks, run against PROJ's aeqd on their points, for information.
 #include <cmath>
@@ -58,6 +58,8 @@ void Register() {
   using bench::RegisterPair;
   RegisterPair("TwoPointEquidistantForward", OnSphere<TwoPointEquidistantDescriptor>,
                "+proj=tpeqd +R=1 +lat_1=29 +lon_1=64.5 +lat_2=-39 +lon_2=158", WholeGlobe, PJ_FWD);
+  RegisterPair("TwoPointEquidistantInverse", OnSphere<TwoPointEquidistantDescriptor>,
+               "+proj=tpeqd +R=1 +lat_1=29 +lon_1=64.5 +lat_2=-39 +lon_2=158", WholeGlobe, PJ_INV);
   const std::string aeqd = "+proj=aeqd +R=1";
   RegisterPair("HammerFrontForward", OnSphere<HammerRetroazimuthalFrontDescriptor>, aeqd, FrontHemisphere, PJ_FWD);
   RegisterPair("HammerBackForward", OnSphere<HammerRetroazimuthalBackDescriptor>, aeqd, BackHemisphere, PJ_FWD);

@@ -3,13 +3,18 @@
 // +-180 degree meridians; and the starts' images, which the inverse takes at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Azimuthals.h"
+#include "AzimuthalsTwoPoint.h"
+#include "Conics.h"
 #include "Cylindrics.h"
 #include "Lenticulars.h"
 #include "Mercator.h"
+#include "Miscellaneous.h"
 #include "ProjectionChecks.h"
 #include "Pseudocylindrics.h"
 #include "PseudocylindricsEckert.h"
@@ -62,13 +67,41 @@ std::shared_ptr<IProjection> HotineAt45N10E() {
   const ProjectionCenter centre(vrm::DegreesLatitude(45), vrm::DegreesLongitude(10), vrm::Degrees(-60));
   return f->New(Wgs84(), centre, centre, parameters);
 }
+// Descriptor D's projection on the sphere with parameter i replaced.
+template <class D>
+std::shared_ptr<IProjection> WithParameter(unsigned long i, ProjectionParameterValuePtr value) {
+  auto parameters = D().DefaultAspect()->GetDefaultParameters()->Clone();
+  (*parameters)[i] = std::move(value);
+  return OnSphere(D(), parameters);
+}
+std::shared_ptr<IProjection> SouthernTissot() {
+  const auto limits =
+      conics::LatitudeParameters({{"Southern latitudinal limit", -60}, {"Northern latitudinal limit", -15}});
+  return Registered("Tissot conic", Sphere(), 0, limits);
+}
+std::shared_ptr<IProjection> FoucautAtOneTwentieth() {
+  return WithParameter<FoucautEqualAreaDescriptor>(
+      0, std::make_shared<RealParameterValue>(UTF8String("w"), 0.05, std::make_shared<FoucautFilter>()));
+}
+std::shared_ptr<IProjection> SevenPeaks() {
+  return WithParameter<HEALPixDescriptor>(
+      0, std::make_shared<WholeParameterValue>(UTF8String("h"), 7u, std::make_shared<HEALPixFilter>()));
+}
+std::shared_ptr<IProjection> NaturalEarthSpline() {
+  auto style = std::make_shared<EnumerationParameterValue>(UTF8String("Computational style"));
+  *style += UTF8String("Spline");
+  *style += UTF8String("Polynomial");
+  style->Pick(NaturalEarth::kSpline);
+  return WithParameter<NaturalEarthDescriptor>(0, style);
+}
 
 struct Row {
   const char* name;
   std::shared_ptr<IProjection> (*make)();
   double maxLatitude;  // degrees
   double minLatitude = vrm::Nan;  // degrees; NaN for -maxLatitude
-  bool checked = false;  // the start is taken only where its image meets the target
+  bool peakedPoles = false;  // a pole is a peak's tip, whatever the longitude within the peak
+  bool checked = false;      // the start is taken after one forward check, where its image meets the target
 
   double Lowest() const { return std::isnan(minLatitude) ? -maxLatitude : minLatitude; }
 };
@@ -121,23 +154,37 @@ const Row kRows[] = {
     {"Albers-Bonne homotopy from Bonne at 0.2", AlbersBonneAt<1, 20>, 87},
     // Starts by Newton's steps, series and the rectified skew plane, taken where their images
     // meet the target; on WGS 84 the ellipsoidal aspects.
-    {"Winkel tripel", OnSphere<WinkelTripelDescriptor>, 90, vrm::Nan, true},
-    {"Winkel tripel, Bartholomew", WinkelTripelBartholomew, 90, vrm::Nan, true},
-    {"Aitoff", OnSphere<AitoffDescriptor>, 90, vrm::Nan, true},
-    {"Hotine oblique Mercator", [] { return Registered("Mercator", Wgs84(), 2); }, 90, vrm::Nan, true},
-    {"Hotine oblique Mercator at 45N 10E, azimuth 30", HotineAt45N10E, 90, vrm::Nan, true},
+    {"Winkel tripel", OnSphere<WinkelTripelDescriptor>, 90, vrm::Nan, false, true},
+    {"Winkel tripel, Bartholomew", WinkelTripelBartholomew, 90, vrm::Nan, false, true},
+    {"Aitoff", OnSphere<AitoffDescriptor>, 90, vrm::Nan, false, true},
+    {"Hotine oblique Mercator", [] { return Registered("Mercator", Wgs84(), 2); }, 90, vrm::Nan, false, true},
+    {"Hotine oblique Mercator at 45N 10E, azimuth 30", HotineAt45N10E, 90, vrm::Nan, false, true},
     {"cylindric equal-area, ellipsoidal", [] { return Registered("cylindric equal-area", Wgs84(), 1); }, 90, vrm::Nan,
-     true},
-    {"Patterson", OnSphere<PattersonDescriptor>, 90, vrm::Nan, true},
+     false, true},
+    {"Patterson", OnSphere<PattersonDescriptor>, 90, vrm::Nan, false, true},
     {"equidistant cylindric, ellipsoidal", [] { return Registered("equidistant cylindric", Wgs84(), 1); }, 90, vrm::Nan,
-     true},
+     false, true},
+    // Closed forms and Newton's steps on the forwards' own terms, each taken after a check.
+    {"Tissot conic", [] { return Registered("Tissot conic"); }, 90, -90, false, true},
+    {"Tissot conic, southern cone", SouthernTissot, 90, -90, false, true},
+    {"Craster parabolic", OnSphere<CrasterParabolicDescriptor>, 90, -90, false, true},
+    {"Foucaut stereographic", OnSphere<FoucautStereographicDescriptor>, 90, -90, false, true},
+    {"Foucaut equal-area", OnSphere<FoucautEqualAreaDescriptor>, 90, -90, false, true},
+    {"Foucaut equal-area at weight 0.05", FoucautAtOneTwentieth, 90, -90, false, true},
+    {"McBryde-Thomas I", OnSphere<McBrydeThomasIDescriptor>, 90, -90, false, true},
+    {"Natural Earth", OnSphere<NaturalEarthDescriptor>, 90, -90, false, true},
+    {"van der Grinten I", OnSphere<VanDerGrintenIDescriptor>, 90, -90, false, true},
+    {"two-point equidistant", OnSphere<TwoPointEquidistantDescriptor>, 90, -90, false, true},
+    {"HEALPix", OnSphere<HEALPixDescriptor>, 90, -90, true, true},
+    {"HEALPix with 7 peaks", SevenPeaks, 90, -90, true, true},
+    {"Nell-Hammer", OnSphere<NellHammerDescriptor>, 90, -90, false, true},
 };
 
 // Every 3 degrees of latitude (the poles, or the band's edges, included) at every 5 degrees
 // of longitude from -180 to 180: the inverse of each image against a numerical inverse without
 // the class's start, 1e-12 in latitude and in longitude (modulo 2 pi, and only where the pole
 // is a line) unless ours is the nearer to the point the image came from; the inverse is the
-// start wherever the start gives a location.
+// start wherever the start gives a location (a checked start, where its image meets the target).
 TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
   double largest = 0, poleRows = 0;
   for (const Row& row : kRows) {
@@ -174,8 +221,12 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
           EXPECT_LE(dPhi, 1e-12) << ours.phi << " against " << theirs.phi;
           largest = std::max(largest, dPhi);
         }
-        const bool poleLine = std::fabs(lat) < 90 || std::fabs((*p)(SphericalCycle(lat * kDeg, vrm::pi)).x -
-                                                               (*p)(SphericalCycle(lat * kDeg, 0)).x) > 1e-9;
+        // A pole is a line where its images at 0 and 180 degrees differ (a pointed pole's point
+        // may lie off the y axis, as the two-point equidistant's does).
+        const bool poleLine =
+            std::fabs(lat) < 90 ||
+            (!row.peakedPoles &&
+             ((*p)(SphericalCycle(lat * kDeg, vrm::pi)) - (*p)(SphericalCycle(lat * kDeg, 0))).Length() > 1e-9);
         if (poleLine) {
           const auto off = [](double a, double b) { return std::fabs(std::remainder(a - b, 2 * vrm::pi)); };
           const double dLambda = off(ours.lambda, theirs.lambda);
@@ -269,6 +320,69 @@ TEST(ExactStartInverse, StartsAreExactAlmostEverywhere) {
         if (InStandardGeographicRange(s) && ExactImage((*p)(s), target)) ++exact;
       }
     EXPECT_GE(exact, all * 4 / 5) << exact << " of " << all;
+  }
+}
+
+// Plane points over and around each map: the inverse refuses exactly those the numerical inverse
+// without the start refuses, and where the start gives no location the inverter that holds it runs
+// as the one without it, to the bit and evaluation for evaluation. Natural Earth's spline has a
+// start that never gives one.
+TEST(ExactStartInverse, RefusesWhatTheNumericalInverseRefuses) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<IProjection> (*make)();
+  };
+  std::vector<Case> cases;
+  for (const Row& row : kRows)
+    if (row.checked) cases.push_back({row.name, row.make});
+  cases.push_back({"Natural Earth spline", NaturalEarthSpline});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<IProjection> p = c.make();
+    const auto* projection = dynamic_cast<const Projection*>(p.get());
+    ASSERT_TRUE(projection);
+    auto tree = std::make_shared<SharedDensityTree>();
+    tree->p = std::dynamic_pointer_cast<const Projection>(p);
+    const auto partials = ClosedFormPartialsOf(p->GetAnalyzer());
+    const TransformationInverter previous(*p, tree, partials);
+    const std::shared_ptr<const InverseTransformation> start = projection->NewInverseStart();
+    ASSERT_TRUE(start);
+    // The images' extent, and a quarter beyond it on each side.
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (double lat = -90; lat <= 90; lat += 5)
+      for (double lon = -180; lon <= 180; lon += 5) {
+        const Vector2 v = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+      }
+    const double dx = (x1 - x0) / 4, dy = (y1 - y0) / 4;
+    int refused = 0, answered = 0, startless = 0;
+    for (int i = 0; i <= 18; ++i)
+      for (int j = 0; j <= 12; ++j) {
+        const Vector2 target(x0 - dx + i * (x1 - x0 + 2 * dx) / 18.3, y0 - dy + j * (y1 - y0 + 2 * dy) / 12.3);
+        SCOPED_TRACE(testing::Message() << target.x << " " << target.y);
+        const SphericalCycle ours = (*p)(target), theirs = previous(target);
+        ASSERT_EQ(ours.IsNan(), theirs.IsNan());
+        if (ours.IsNan()) {
+          ++refused;
+        } else {
+          ++answered;
+          EXPECT_TRUE(WithinInverseBound((*p)(ours), target));
+        }
+        if (InStandardGeographicRange((*start)(target))) continue;
+        ++startless;
+        const TransformationInverter with(*p, tree, partials, start), without(*p, tree, partials);
+        const SphericalCycle a = with(target), b = without(target);
+        EXPECT_EQ(a.IsNan(), b.IsNan());
+        if (!a.IsNan()) {
+          EXPECT_EQ(a.phi, b.phi);
+          EXPECT_EQ(a.lambda, b.lambda);
+          EXPECT_EQ(a.cycle, b.cycle);
+        }
+        EXPECT_EQ(with.Evaluations(), without.Evaluations());
+      }
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(answered, 30);
+    EXPECT_GT(startless, 10);
   }
 }
 
