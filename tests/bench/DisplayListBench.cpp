@@ -1,7 +1,9 @@
 // 100,000 filled and stroked random polygons drawn from a display list into a
 // 4000 x 4000 RGBA8 swapped image, against cairo drawing the same calls into one
 // 4000 x 4000 image surface. The list draws on the pool: both rows measure the
-// process's CPU time, and run for their wall time.
+// process's CPU time, and run for their wall time. Then the same list read from its
+// stored form as a document reader reads it, its operations checked, against the bytes
+// copied alone.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "DisplayList.h"
 #include "DisplayListUtils.h"
 #include "OptimizingGraphicsPortRecorder.h"
 #include "SwappedTiledImage.h"
@@ -138,9 +141,36 @@ void Cairo(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPolygons);
 }
 
+// The scene's list in its stored form.
+const PersistMemIOBuffer& StoredList() {
+  static const PersistMemIOBuffer stored = [] {
+    PersistMemIOBuffer bytes;
+    PersistMemOStream out(bytes);
+    In().list->GetList()->PersistTo(out);
+    return bytes;
+  }();
+  return stored;
+}
+
+void PrepareStored(const benchmark::State&) { StoredList(); }
+
+void Read(benchmark::State& state, DisplayList::Contents contents) {
+  const PersistMemIOBuffer& stored = StoredList();
+  DisplayList list;
+  for (auto _ : state) {
+    PersistMemIStream in(stored);
+    list.InitializeFrom(in, contents);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stored.GetByteCount()));
+}
+void ReadChecked(benchmark::State& state) { Read(state, DisplayList::kOperations); }
+void ReadCopied(benchmark::State& state) { Read(state, DisplayList::kAnyBytes); }
+
 const bool sRegistered = [] {
   bench::RegisterWallClock("DrawIntoTiledImage/ours", &Ours, &Prepare);
   bench::RegisterWallClock("DrawIntoTiledImage/cairo", &Cairo, &Prepare);
+  bench::RegisterWallClock("ReadStoredDisplayList/checked", &ReadChecked, &PrepareStored);
+  bench::RegisterWallClock("ReadStoredDisplayList/copied", &ReadCopied, &PrepareStored);
   return true;
 }();
 

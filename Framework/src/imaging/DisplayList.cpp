@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ErrorMessages.h"
+#include "GraphicsPortRecorder.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -117,7 +118,7 @@ void DisplayList::PersistTo(PersistOStream& os) const {
   StreamCopyRawBytes(in, os, n);
 }
 
-void DisplayList::InitializeFrom(PersistIStream& is) {
+void DisplayList::InitializeFrom(PersistIStream& is, Contents contents) {
   std::lock_guard<std::mutex> lock(fMutex);
   if (fWriteStream)
     throw std::runtime_error("You may not (re)initialize a DisplayList while there is an outstanding write stream");
@@ -129,10 +130,23 @@ void DisplayList::InitializeFrom(PersistIStream& is) {
   uint64_t n = 0;
   is >> n;
   is.CheckStoredCount(n, 1, 0);
+  // Grows as the bytes arrive, so a damaged count claims no memory it has no data for.
+  PersistMemIOBuffer bytes;
+  for (uint64_t done = 0; done < n;) {
+    const std::size_t k = static_cast<std::size_t>(std::min<uint64_t>(kCopyPiece, n - done));
+    bytes.fBuffer.resize(bytes.fBuffer.size() + k);
+    is.Read(bytes.fBuffer.data() + done, k);
+    done += k;
+  }
+  bytes.UpdateBufferVariables();
+  if (contents == kOperations) {
+    PersistMemIStream operations(bytes);
+    GraphicsPortRecorder::CheckRecording(operations);
+  }
   std::shared_ptr<File::IFileAccess> file = NewListFile();
   {
     PersistFileOStream out(file, true, kCopyPiece);
-    StreamCopyRawBytes(is, out, n);
+    if (n > 0) out.Write(bytes.GetBytes(), bytes.GetByteCount());
     out.Flush();
   }
   fFile = std::move(file);
@@ -192,7 +206,7 @@ static void TestDisplayList() {
   }
   {
     DisplayList::ReadStreamGetter t2(d2);
-    d3.InitializeFrom(t2.get());
+    d3.InitializeFrom(t2.get(), DisplayList::kAnyBytes);
     DisplayList::ReadStreamGetter t3(d3);
     UTFString<UTF8StringTraits> a, b;
     t3.get() >> a >> b;
@@ -207,11 +221,11 @@ static void TestDisplayList() {
     DisplayList::WriteStreamGetter w5(d5);
     {
       DisplayList::WriteStreamGetter w3(d3);
-      TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get()));
+      TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get(), DisplayList::kAnyBytes));
       TEST_EXPECT_EXCEPTION(d3.PersistTo(w5.get()));
     }
     DisplayList::ReadStreamGetter r3(d3);
-    TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get()));
+    TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get(), DisplayList::kAnyBytes));
     d3.PersistTo(w5.get());
   }
 }
