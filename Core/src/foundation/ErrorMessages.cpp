@@ -20,9 +20,14 @@ UTF8String StringFromException(const std::exception& e) {
 namespace Pending {
 namespace {
 
+struct PendingMessage {
+  UTF8String text;
+  UTF8String line;  // shown in place of the text on standard error, when not empty
+};
+
 struct PendingMessageQueue {
   mutex lock;
-  std::list<UTF8String> texts;
+  std::list<PendingMessage> texts;
 };
 
 PendingMessageQueue& Queue() {
@@ -32,12 +37,14 @@ PendingMessageQueue& Queue() {
 
 }  // namespace
 
-void Post(const UTF8String& text) noexcept {
+void Post(const UTF8String& text) noexcept { PostShownAs(text, UTF8String()); }
+
+void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept {
   try {
     PendingMessageQueue& q = Queue();
     {
       mutex::scoped_lock lock(q.lock);
-      q.texts.push_back(text);
+      q.texts.push_back(PendingMessage{text, line});
       std::printf("ERROR!  %s\n", text.c_str());
       std::fflush(stdout);
     }
@@ -67,10 +74,16 @@ bool Empty() {
 }
 
 bool GetAndRemoveNext(UTF8String& text) {
+  UTF8String line;
+  return GetAndRemoveNext(text, line);
+}
+
+bool GetAndRemoveNext(UTF8String& text, UTF8String& line) {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);
   if (q.texts.empty()) return false;
-  text = q.texts.front();
+  text = q.texts.front().text;
+  line = q.texts.front().line;
   q.texts.pop_front();
   return true;
 }
@@ -78,7 +91,7 @@ bool GetAndRemoveNext(UTF8String& text) {
 void RemoveOccurrencesOf(const UTF8String& text) {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);
-  q.texts.remove_if([&](const UTF8String& t) { return t.Units() == text.Units(); });
+  q.texts.remove_if([&](const PendingMessage& m) { return m.text.Units() == text.Units(); });
 }
 
 void PlatformSpecificPostOperation() {
