@@ -12,6 +12,7 @@
 #include "CommandFolder.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"
+#include "Varmolt2Writer.h"
 
 namespace {
 
@@ -198,6 +199,20 @@ TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
                     "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort "),
             0)
       << output;
+}
+
+// A previous-version document that does not convert is refused with the line that names it.
+TEST_F(DamagedDocumentCommand, APreviousVersionDocumentThatDoesNotConvert) {
+  const std::string old = Path("old.doc");
+  Varmolt2Writer::OldMap map;
+  map.projection = 889;  // one this version lacks: no map converts
+  std::ofstream(old, std::ios::binary) << Varmolt2Writer::Document({map});
+  std::string output;
+  EXPECT_EQ(Run("save-as '" + old + "' '" + Path("out.vrm3") + "'", output), 1);
+  EXPECT_EQ(Count(output, old), 1u) << output;
+  EXPECT_NE(output.find("Cannot open \"" + old + "\": "), std::string::npos) << output;
+  EXPECT_NE(output.find("Eureka"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.vrm3")));
 }
 
 }  // namespace

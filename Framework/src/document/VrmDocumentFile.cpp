@@ -5,7 +5,6 @@
 
 #include "Churn.h"
 #include "CompressedStream.h"
-#include "FileFailures.h"
 #include "ProgressRunner.h"
 #include "PostedFailures.h"
 #include "Formatting.h"
@@ -133,24 +132,6 @@ std::shared_ptr<Model> ReconstituteBodyOfFile(PersistIStream& stream) {
   return model;
 }
 
-// The alert shows the failure's text; standard error the line that names the file.
-void PostOpenFailure(const UTF8String& path, const std::exception_ptr& failure) noexcept {
-  try {
-    UTF8String text;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const cancel_exception&) {
-      return;
-    } catch (const std::exception& e) {
-      text = ErrorMessages::StringFromException(e);
-    } catch (...) {
-      text = UTF8String("Unknown exception (not a std::exception)");
-    }
-    ErrorMessages::Pending::PostShownAs(text, UTF8String(FileFailures::CannotOpen(path.Units(), text.Units())));
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path) {
@@ -209,7 +190,7 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
     CompressedIStream container(is);
     return ReconstituteBodyOfFile(container);
   } catch (...) {
-    PostOpenFailure(path, std::current_exception());
+    ErrorMessages::Pending::PostOpenFailure(path, std::current_exception());
   }
   return nullptr;
 }
