@@ -130,24 +130,16 @@ void DisplayList::InitializeFrom(PersistIStream& is, Contents contents) {
   uint64_t n = 0;
   is >> n;
   is.CheckStoredCount(n, 1, 0);
-  // Grows as the bytes arrive, so a damaged count claims no memory it has no data for.
-  PersistMemIOBuffer bytes;
-  for (uint64_t done = 0; done < n;) {
-    const std::size_t k = static_cast<std::size_t>(std::min<uint64_t>(kCopyPiece, n - done));
-    bytes.fBuffer.resize(bytes.fBuffer.size() + k);
-    is.Read(bytes.fBuffer.data() + done, k);
-    done += k;
-  }
-  bytes.UpdateBufferVariables();
-  if (contents == kOperations) {
-    PersistMemIStream operations(bytes);
-    GraphicsPortRecorder::CheckRecording(operations);
-  }
   std::shared_ptr<File::IFileAccess> file = NewListFile();
   {
     PersistFileOStream out(file, true, kCopyPiece);
-    if (n > 0) out.Write(bytes.GetBytes(), bytes.GetByteCount());
+    StreamCopyRawBytes(is, out, n);
     out.Flush();
+  }
+  // Read back from the new file, so that a list takes no more memory than a piece.
+  if (contents == kOperations) {
+    PersistFileIStream operations(file, false, kCopyPiece);
+    GraphicsPortRecorder::CheckRecording(operations);
   }
   fFile = std::move(file);
   fCopy.reset();

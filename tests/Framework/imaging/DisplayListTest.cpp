@@ -20,6 +20,8 @@ namespace {
 
 const char* const kUnknownOperation =
     "Unknown operation in display list.  You may need a newer version of Varmolt to use this file.";
+// A stored list is checked as it was written to its own file.
+const char* const kEndsEarly = "The file ends early and may have been damaged.";
 
 std::vector<uint8_t> ListBytes(const DisplayList& list) {
   DisplayList::ReadStreamGetter reader(list);
@@ -297,8 +299,8 @@ TEST(DisplayList, StoredListsAreCheckedWhenRead) {
        "GStateTracker end_transparency_group() without matching begin_transparency_group()"},
       {"operand of the wrong type", Hex("0800 0300 0E00 000000000000F03F"),
        "Error reading object stream.  Found type(double) but expected type(float)."},
-      {"ending inside an operation", Hex("0800 0400 0E00 0000000000000000"), "Read past end of memory stream"},
-      {"ending inside a code", Hex("0800 0800 0800"), "Read past end of memory stream"},
+      {"ending inside an operation", Hex("0800 0400 0E00 0000000000000000"), kEndsEarly},
+      {"ending inside a code", Hex("0800 0800 0800"), kEndsEarly},
       {"65 saves", std::vector<uint8_t>(), "GStateTracker too many nested save()s or begin_transparency_group()s"},
       // Kept: the ports report these and carry on.
       {"NaN points", ListBytes(*Record([&](IGraphicsPort& p) {
