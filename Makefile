@@ -50,7 +50,8 @@ bench:
 # readers' notes on unknown words) is closed.
 fuzz:
 	./tools/install-deps.sh fuzz
-	cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+	cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DFUZZ_JOBS=$(JOBS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	for entry in $(FUZZ_DIR)/*Fuzz; do \
 	  mkdir -p $$entry.corpus && $$entry -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 $$entry.corpus || exit 1; \

@@ -1,8 +1,10 @@
 // Documents damaged on disk, opened as the user opens them: a stored layer image with
-// no samples, and a label whose text is no UTF-8.
+// no samples, a label whose text is no UTF-8, and stored drawings that replay cannot
+// carry out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +12,7 @@
 #include "CommandFolder.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"
+#include "Varmolt2Writer.h"
 
 namespace {
 
@@ -64,9 +67,11 @@ TEST_F(DamagedDocumentCommand, ALayerImageWithoutSamples) {
   Put(bytes);
   std::string output;
   EXPECT_EQ(Run("save-as '" + Path("doc.vrm3") + "' '" + Path("out.vrm3") + "'", output), 1);
-  // One error, shown as the main loop shows it (and echoed as posted).
-  EXPECT_EQ(Count(output, "Error: "), 1u) << output;
-  EXPECT_NE(output.find("Error: The image's attributes are not supported"), std::string::npos) << output;
+  // One error, shown as the main loop shows it, naming the file (and echoed as posted).
+  EXPECT_EQ(Count(output, Path("doc.vrm3")), 1u) << output;
+  EXPECT_NE(output.find("Cannot open \"" + Path("doc.vrm3") + "\": The image's attributes are not supported"),
+            std::string::npos)
+      << output;
   EXPECT_EQ(output.find("Assertion failed"), std::string::npos) << output;
   EXPECT_EQ(Bytes(), bytes);
   EXPECT_FALSE(std::filesystem::exists(Path("out.vrm3")));
@@ -87,6 +92,127 @@ TEST_F(DamagedDocumentCommand, ALabelThatIsNoUTF8) {
   EXPECT_EQ(Run("view '" + Path("doc.vrm3") + "' '" + Path("doc.png") + "'", output), 0) << output;
   EXPECT_EQ(output.find("Assertion failed"), std::string::npos) << output;
   EXPECT_NE(PNGSize(Path("doc.png")).first, 0u);
+}
+
+// Documents with every kind of item whose drawing is stored: a new world map (raster,
+// coastlines, graticule, city labels), the test maps of both kinds, the test squares
+// and text items, and a label. Their stored lists are all checked when they are read,
+// and taken: each document opens, and a copy saved from it draws the same pixels.
+TEST_F(DamagedDocumentCommand, DocumentsTheProgramWritesStillOpen) {
+  const std::string env = "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort XDG_DATA_DIRS='" +
+                          std::string(VARMOLT_SHARE_DIR) + "' ";
+  const std::string doc = Path("doc.vrm3"), copy = Path("copy.vrm3");
+  std::string output;
+  ASSERT_EQ(Varmolt("new-map '" + doc + "'", output, env), 0) << output;
+  ASSERT_EQ(Varmolt("test-page-items '" + doc + "'", output, env), 0) << output;
+  std::ofstream(Path("places.lua")) << "local d = document.get()\n"
+                                       "d:place_test_map(1, 'sinusoidal', 0)\n"
+                                       "d:place_test_map(2, 'Robinson', 0)\n"
+                                       "d:place_label('abc')\n"
+                                       "while d:is_drawing() do end\n";
+  ASSERT_EQ(Varmolt("script '" + doc + "' '" + Path("places.lua") + "'", output, env), 0) << output;
+  ASSERT_EQ(Varmolt("save-as '" + doc + "' '" + copy + "'", output, env), 0) << output;
+  ASSERT_EQ(Varmolt("view '" + doc + "' '" + Path("doc.png") + "' --zoom 0.5", output, env), 0) << output;
+  ASSERT_EQ(Varmolt("view '" + copy + "' '" + Path("copy.png") + "' --zoom 0.5", output, env), 0) << output;
+  EXPECT_EQ(output.find("Assertion"), std::string::npos) << output;
+  const RGBImage first = ReadPng(Path("doc.png")), second = ReadPng(Path("copy.png"));
+  EXPECT_GT(first.width, 0u);
+  EXPECT_EQ(first.width, second.width);
+  EXPECT_EQ(first.height, second.height);
+  EXPECT_TRUE(first.pixels == second.pixels);
+}
+
+// The label's stored drawing damaged in place: each document is refused when it is read,
+// by save-as and by export, with one line that names it; nothing is written, the file
+// stays as it was, and no assertion is reached on the way (they abort here).
+TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
+  SaveUncompressed(false);
+  MakeLabel("abc");
+  const std::string good = Bytes();
+  // The persisted list's header: tag 26, version 3.0.0.0, tag 12 and the byte count.
+  const std::string header("\x1a\x00\x11\x00\x00\x00\x00\x03\x0c\x00", 10);
+  const std::string black("\x08\x00\x02\x00\x0d\x00\x00\x00\x00\x00", 10);  // set_source_rgba, red 0
+  const std::string width("\x08\x00\x03\x00\x0d\x00\x00\x00\x80\x3f", 10);  // set_line_width 1
+  const std::string face("\x08\x00\x0f\x00\x15\x00\x11\x00\x00\x00\x00\x03\x0a\x00\x00\x00\x00\x00"
+                         "\x09\x00\x00\x00\x00\x00\x00\x00Helvetica",
+                         35);  // set_font_face "Helvetica"
+  ASSERT_NE(good.find(header), std::string::npos);
+  // Replaces n bytes at each occurrence of what by with, mending the byte count of the
+  // list that holds it.
+  const auto damage = [&](const std::string& what, std::size_t offset, std::size_t n, const std::string& with) {
+    std::string bytes = good;
+    std::size_t found = 0;
+    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + with.size() + 1)) {
+      ++found;
+      const std::size_t list = bytes.rfind(header, at);
+      EXPECT_NE(list, std::string::npos);
+      uint64_t count = 0;
+      std::memcpy(&count, bytes.data() + list + header.size(), 8);
+      count = count + with.size() - n;
+      std::memcpy(bytes.data() + list + header.size(), &count, 8);
+      bytes.replace(at + offset, n, with);
+    }
+    EXPECT_GT(found, 0u) << "no " << what.size() << "-byte pattern";
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a colour component above 1", damage(black, 6, 4, std::string("\x00\x00\xc0\x3f", 4)),
+       "Error reading object stream.  The display list holds a colour component outside the range 0 to 1."},
+      {"a negative line width", damage(width, 6, 4, std::string("\x00\x00\x80\xbf", 4)),
+       "Error reading object stream.  The display list holds a bad line width."},
+      {"an empty font face", damage(face, 18, 17, std::string(8, '\0')),
+       "Error reading object stream.  The display list holds a font face without a name."},
+      {"an unknown operation code", damage(face, 2, 2, std::string("\x14\x00", 2)),
+       "Unknown operation in display list.  You may need a newer version of Varmolt to use this file."},
+      {"a restore without save", damage(black, 0, 0, std::string("\x08\x00\x0b\x00", 4)),
+       "GStateTracker restore() without matching save()"},
+      {"an operand of the wrong type", damage(width, 4, 2, std::string("\x0e\x00", 2)),
+       "Error reading object stream.  Found type(double) but expected type(float)."},
+  };
+  const std::string doc = Path("doc.vrm3");
+  for (const Case& c : cases) {
+    Put(c.bytes);
+    for (const std::string& out : {Path("out.vrm3"), Path("out.pdf"), Path("out.tif")}) {
+      const std::string command = out.ends_with(".vrm3") ? "save-as" : "export";
+      std::string output;
+      EXPECT_EQ(Varmolt(command + " '" + doc + "' '" + out + "'", output,
+                        "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort "),
+                1)
+          << c.name << ": " << output;
+      EXPECT_EQ(Count(output, doc), 1u) << c.name << ": " << output;
+      EXPECT_NE(output.find("Cannot open \"" + doc + "\": " + c.message + "\n"), std::string::npos)
+          << c.name << ": " << output;
+      EXPECT_EQ(output.find("Assertion"), std::string::npos) << c.name << ": " << output;
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+      EXPECT_EQ(Bytes(), c.bytes) << c.name;
+    }
+  }
+  // Undamaged, the same document opens and exports.
+  Put(good);
+  std::string output;
+  EXPECT_EQ(Varmolt("export '" + doc + "' '" + Path("out.tif") + "'", output,
+                    "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort "),
+            0)
+      << output;
+}
+
+// A previous-version document that does not convert is refused with the line that names it.
+TEST_F(DamagedDocumentCommand, APreviousVersionDocumentThatDoesNotConvert) {
+  const std::string old = Path("old.doc");
+  Varmolt2Writer::OldMap map;
+  map.projection = 889;  // one this version lacks: no map converts
+  std::ofstream(old, std::ios::binary) << Varmolt2Writer::Document({map});
+  std::string output;
+  EXPECT_EQ(Run("save-as '" + old + "' '" + Path("out.vrm3") + "'", output), 1);
+  EXPECT_EQ(Count(output, old), 1u) << output;
+  EXPECT_NE(output.find("Cannot open \"" + old + "\": "), std::string::npos) << output;
+  EXPECT_NE(output.find("Eureka"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.vrm3")));
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "ScratchFolderFixture.h"
 #include "Framework/NewMapFixtures.h"
 #include "Framework/PlacedImageFixtures.h"
+#include "Core/PDFParserFixtures.h"
 #include "PageItemDrawOrder.h"
 #include "PendingMessages.h"
 #include "Platform.h"
+#include "SettingsFiles.h"
 #include "ShellCommand.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -149,6 +151,32 @@ TEST_F(GestureCommand, KeysAndDrops) {
   ASSERT_EQ(Varmolt("--key delete", output), 0) << output;
   EXPECT_EQ(Rects().size(), 2u);
   EXPECT_EQ(Varmolt("--press 1,1", output), 2);
+}
+
+// A placed PDF encrypted with AES-256 and no user password places its image; with its
+// /Perms key renamed it is refused with the reason, and the program does not crash.
+TEST_F(GestureCommand, DroppedEncryptedPDFs) {
+  SettingsFiles on("<specialsettings><feature_flag read_pdf='yes' /></specialsettings>", "");
+  const std::string content = "q 400 0 0 200 0 0 cm /Im1 Do Q";
+  const std::string plain = PDFFixtures::WriteTemp(
+      "gesture-plain.pdf", PDFFixtures::OnePage({{"Im1", PDFFixtures::ImageDict(200, 100), PDFFixtures::Pixels(60000)}},
+                                                &content));
+  const std::string good = (fFolder / "good.pdf").string(), damaged = (fFolder / "damaged.pdf").string();
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' o 256 -- '" + plain + "' '" + good + "'"), 0);
+  std::ifstream in(good, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t perms = bytes.find("/Perms");
+  ASSERT_NE(perms, std::string::npos);
+  bytes.replace(perms, 6, "/Pgrms");
+  std::ofstream(damaged, std::ios::binary) << bytes;
+  const std::size_t before = Rects().size();
+  std::string output;
+  EXPECT_EQ(Varmolt("--drop '" + damaged + "'", output), 1) << output;
+  EXPECT_NE(output.find("PDF file cannot be read: its encryption data is damaged"), std::string::npos) << output;
+  EXPECT_EQ(Rects().size(), before);
+  EXPECT_EQ(Varmolt("--drop '" + good + "'", output), 0) << output;
+  EXPECT_EQ(Rects().size(), before + 1);
+  fs::remove(plain);
 }
 
 }  // namespace

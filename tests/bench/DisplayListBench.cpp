@@ -1,18 +1,32 @@
 // 100,000 filled and stroked random polygons drawn from a display list into a
 // 4000 x 4000 RGBA8 swapped image, against cairo drawing the same calls into one
 // 4000 x 4000 image surface. The list draws on the pool: both rows measure the
-// process's CPU time, and run for their wall time.
+// process's CPU time, and run for their wall time. Then the same list read from its
+// stored form as a document reader reads it, its operations checked, against the bytes
+// copied alone; and the same for every display list stored in the world document that
+// make run writes (build/run/World.vrm3, or the file named by VARMOLT_WORLD_DOCUMENT),
+// found in its decompressed body by their header, beside opening the whole document.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CompressedStream.h"
+#include "DisplayList.h"
+#include "File.h"
+#include "Platform.h"
+#include "UIBackend.h"
 #include "DisplayListUtils.h"
 #include "OptimizingGraphicsPortRecorder.h"
 #include "SwappedTiledImage.h"
+#include "VrmDocumentFile.h"
 
 namespace {
 
@@ -138,9 +152,122 @@ void Cairo(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPolygons);
 }
 
+// The scene's list in its stored form.
+const PersistMemIOBuffer& StoredList() {
+  static const PersistMemIOBuffer stored = [] {
+    PersistMemIOBuffer bytes;
+    PersistMemOStream out(bytes);
+    In().list->GetList()->PersistTo(out);
+    return bytes;
+  }();
+  return stored;
+}
+
+void PrepareStored(const benchmark::State&) { StoredList(); }
+
+std::string WorldDocumentPath() {
+  const char* named = std::getenv("VARMOLT_WORLD_DOCUMENT");
+  return named ? named : "build/run/World.vrm3";
+}
+
+void Read(benchmark::State& state, DisplayList::Contents contents) {
+  const PersistMemIOBuffer& stored = StoredList();
+  DisplayList list;
+  for (auto _ : state) {
+    PersistMemIStream in(stored);
+    list.InitializeFrom(in, contents);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stored.GetByteCount()));
+}
+void ReadChecked(benchmark::State& state) { Read(state, DisplayList::kOperations); }
+void ReadCopied(benchmark::State& state) { Read(state, DisplayList::kAnyBytes); }
+
+// The stored lists of the world document, each as it is persisted; empty without one.
+const std::vector<PersistMemIOBuffer>& WorldLists() {
+  static const std::vector<PersistMemIOBuffer> lists = [] {
+    std::vector<PersistMemIOBuffer> found;
+    const UTF8String path(WorldDocumentPath());
+    if (!File::Exist(path)) return found;
+    std::vector<unsigned char> body;
+    {
+      PersistFileIStream is(File::Open(path, File::kReadOnly), true, 1 << 16);
+      unsigned char identifier[16];
+      is.Read(identifier, sizeof identifier);
+      PersistObjectVersion version;
+      UTF8String banner;
+      char compressed = 0;
+      is >> version >> banner >> compressed;
+      CompressedIStream container(is);
+      unsigned char byte = 0;
+      while (!container.AtEnd()) {
+        container.Read(&byte, 1);
+        body.push_back(byte);
+      }
+    }
+    const unsigned char header[] = {0x1a, 0x00, 0x11, 0x00, 0x00, 0x00, 0x00, 0x03, 0x0c, 0x00};
+    for (std::size_t at = 0; at + sizeof header + 8 <= body.size(); ++at) {
+      if (std::memcmp(body.data() + at, header, sizeof header) != 0) continue;
+      uint64_t n = 0;
+      std::memcpy(&n, body.data() + at + sizeof header, 8);
+      const std::size_t end = at + sizeof header + 8 + std::size_t(n);
+      if (n > body.size() || end > body.size()) continue;
+      PersistMemIOBuffer list;
+      list.fBuffer.assign(body.begin() + long(at), body.begin() + long(end));
+      list.UpdateBufferVariables();
+      found.push_back(std::move(list));
+      at = end - 1;
+    }
+    return found;
+  }();
+  return lists;
+}
+
+void PrepareWorld(const benchmark::State&) {
+  if (!CoreUI::HasBackend()) {
+    Platform::SetMainThreadToCurrent();
+    Platform::InstallHooks();
+  }
+  WorldLists();
+}
+
+void ReadWorldLists(benchmark::State& state, DisplayList::Contents contents) {
+  const std::vector<PersistMemIOBuffer>& lists = WorldLists();
+  if (lists.empty()) {
+    state.SkipWithError("no world document");
+    return;
+  }
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const PersistMemIOBuffer& stored : lists) {
+      PersistMemIStream in(stored);
+      DisplayList list;
+      list.InitializeFrom(in, contents);
+      bytes += int64_t(stored.GetByteCount());
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["lists"] = double(lists.size());
+}
+void ReadWorldListsChecked(benchmark::State& state) { ReadWorldLists(state, DisplayList::kOperations); }
+void ReadWorldListsCopied(benchmark::State& state) { ReadWorldLists(state, DisplayList::kAnyBytes); }
+
+void OpenWorld(benchmark::State& state) {
+  const UTF8String path(WorldDocumentPath());
+  if (!File::Exist(path)) {
+    state.SkipWithError("no world document");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(VrmDocumentUtils::ReconstituteDocumentFromFile(path));
+}
+
 const bool sRegistered = [] {
   bench::RegisterWallClock("DrawIntoTiledImage/ours", &Ours, &Prepare);
   bench::RegisterWallClock("DrawIntoTiledImage/cairo", &Cairo, &Prepare);
+  bench::RegisterWallClock("ReadStoredDisplayList/checked", &ReadChecked, &PrepareStored);
+  bench::RegisterWallClock("ReadStoredDisplayList/copied", &ReadCopied, &PrepareStored);
+  bench::RegisterWallClock("WorldDocumentLists/checked", &ReadWorldListsChecked, &PrepareWorld);
+  bench::RegisterWallClock("WorldDocumentLists/copied", &ReadWorldListsCopied, &PrepareWorld);
+  bench::RegisterWallClock("WorldDocumentOpen", &OpenWorld, &PrepareWorld);
   return true;
 }();
 

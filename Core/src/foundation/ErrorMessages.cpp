@@ -23,9 +23,14 @@ namespace {
 
 constexpr std::size_t kRecentPosts = 64;
 
+struct PendingMessage {
+  UTF8String text;
+  UTF8String line;  // shown in place of the text on standard error, when not empty
+};
+
 struct PendingMessageQueue {
   mutex lock;
-  std::list<UTF8String> texts;
+  std::list<PendingMessage> texts;
   unsigned long posted = 0;
   std::deque<UTF8String> recent;  // the last texts posted, oldest first
 };
@@ -37,12 +42,14 @@ PendingMessageQueue& Queue() {
 
 }  // namespace
 
-void Post(const UTF8String& text) noexcept {
+void Post(const UTF8String& text) noexcept { PostShownAs(text, UTF8String()); }
+
+void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept {
   try {
     PendingMessageQueue& q = Queue();
     {
       mutex::scoped_lock lock(q.lock);
-      q.texts.push_back(text);
+      q.texts.push_back(PendingMessage{text, line});
       ++q.posted;
       q.recent.push_back(text);
       if (q.recent.size() > kRecentPosts) q.recent.pop_front();
@@ -88,10 +95,16 @@ UTF8String FirstPostedAfter(unsigned long count) {
 }
 
 bool GetAndRemoveNext(UTF8String& text) {
+  UTF8String line;
+  return GetAndRemoveNext(text, line);
+}
+
+bool GetAndRemoveNext(UTF8String& text, UTF8String& line) {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);
   if (q.texts.empty()) return false;
-  text = q.texts.front();
+  text = q.texts.front().text;
+  line = q.texts.front().line;
   q.texts.pop_front();
   return true;
 }
@@ -99,7 +112,7 @@ bool GetAndRemoveNext(UTF8String& text) {
 void RemoveOccurrencesOf(const UTF8String& text) {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);
-  q.texts.remove_if([&](const UTF8String& t) { return t.Units() == text.Units(); });
+  q.texts.remove_if([&](const PendingMessage& m) { return m.text.Units() == text.Units(); });
 }
 
 void PlatformSpecificPostOperation() {

@@ -15,10 +15,15 @@ namespace Pending {
 // Queue the text, echo it as "ERROR!  %s" on standard output and wake the main thread.
 // None of these throws.
 void Post(const UTF8String& text) noexcept;
+// As Post; where the text is shown on standard error rather than in a window, the line
+// is printed in its place (the line that names the file a failure concerns).
+void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept;
 void PostException(const std::exception& e) noexcept;
 void PostUnknownException() noexcept;
 bool Empty();
 bool GetAndRemoveNext(UTF8String& text);
+// The oldest text and its line for standard error (empty when it has none).
+bool GetAndRemoveNext(UTF8String& text, UTF8String& line);
 void RemoveOccurrencesOf(const UTF8String& text);
 void PlatformSpecificPostOperation();
 // How many texts were posted so far, and the first posted after that many (empty when

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ErrorMessages.h"
+#include "FileFailures.h"
 #include "ThreadStuff.h"
 
 namespace ErrorMessages::Pending {
@@ -18,6 +19,25 @@ inline void PostFailure(const std::exception_ptr& failure) noexcept {
     PostException(e);
   } catch (...) {
     PostUnknownException();
+  }
+}
+
+// An input file refused: the alert shows the failure's text, standard error the line
+// that names the file. A cancellation is dropped.
+inline void PostOpenFailure(const UTF8String& path, const std::exception_ptr& failure) noexcept {
+  try {
+    UTF8String text;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const cancel_exception&) {
+      return;
+    } catch (const std::exception& e) {
+      text = StringFromException(e);
+    } catch (...) {
+      text = UTF8String("Unknown exception (not a std::exception)");
+    }
+    PostShownAs(text, UTF8String(FileFailures::CannotOpen(path.Units(), text.Units())));
+  } catch (...) {
   }
 }
 

@@ -92,6 +92,89 @@ std::mutex& LoadLock() {
   return lock;
 }
 
+// ---------------------------------------------------------------------------
+// The encryption dictionary, checked before the library reads it
+
+const char* const kDamagedEncryption = "PDF file cannot be read: its encryption data is damaged";
+
+// The library reads the keys of an AES-256 dictionary (/V 5) without looking whether
+// they are there, and the strings for their length without measuring them: a file
+// missing one crashes it, a short one has it read past the string. The dictionary is
+// found through the file's own cross-reference, as the library reads it (sections,
+// cross-reference streams and incremental updates), and nothing is decrypted.
+class CrossReference : public PoDoFo::PdfParser {
+ public:
+  CrossReference(PdfVecObjects* objects, const PoDoFo::PdfRefCountedInputDevice& device)
+      : PdfParser(objects), fObjects(objects) {
+    m_device = device;
+    if (!IsPdfFile()) PODOFO_RAISE_ERROR(PoDoFo::ePdfError_NoPdfFile);
+    ReadDocumentStructure();
+  }
+
+  // The trailer's /Encrypt as a dictionary, read from its place in the file when it is
+  // an indirect object; null without one, or when it is in an object stream.
+  std::unique_ptr<PdfObject> EncryptionDictionary();
+
+ private:
+  PdfVecObjects* fObjects;
+};
+
+// The library keeps the offsets it read to itself; an explicit instantiation may name a
+// private member, and this one hands it to EntriesOf.
+PoDoFo::PdfParser::TVecOffsets& EntriesOf(PoDoFo::PdfParser& parser);
+template <PoDoFo::PdfParser::TVecOffsets PoDoFo::PdfParser::*Entries>
+struct CrossReferenceEntries {
+  friend PoDoFo::PdfParser::TVecOffsets& EntriesOf(PoDoFo::PdfParser& parser) { return parser.*Entries; }
+};
+template struct CrossReferenceEntries<&PoDoFo::PdfParser::m_offsets>;
+
+std::unique_ptr<PdfObject> CrossReference::EncryptionDictionary() {
+  const PdfObject* trailer = GetTrailer();
+  if (!trailer || !trailer->IsDictionary()) return nullptr;
+  const PdfObject* encrypt = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
+  if (!encrypt) return nullptr;
+  if (encrypt->IsDictionary()) return std::make_unique<PdfObject>(*encrypt);
+  if (!encrypt->IsReference()) return nullptr;
+  const PoDoFo::PdfReference& reference = encrypt->GetReference();
+  const TVecOffsets& entries = EntriesOf(*this);
+  if (reference.ObjectNumber() >= entries.size()) return nullptr;
+  const TXRefEntry& entry = entries[reference.ObjectNumber()];
+  if (entry.cUsed != 'n' || entry.lOffset <= 0) return nullptr;
+  auto object = std::make_unique<PoDoFo::PdfParserObject>(fObjects, m_device, m_buffer, entry.lOffset);
+  object->SetLoadOnDemand(false);
+  object->ParseFile(nullptr);
+  if (!object->IsDictionary()) return nullptr;
+  return object;
+}
+
+// A string of at least (exactly, when exact) the length the revision 5 and 6 handlers read.
+bool StringOfLength(const PdfDictionary& dictionary, const char* key, PoDoFo::pdf_long length, bool exact) {
+  const PdfObject* value = dictionary.GetKey(PdfName(key));
+  if (!value || !(value->IsString() || value->IsHexString())) return false;
+  const PoDoFo::pdf_long n = value->GetString().GetLength();
+  return exact ? n == length : n >= length;
+}
+
+void CheckEncryptionDictionary(const UTF8String& path) {
+  std::unique_ptr<PdfObject> encrypt;
+  try {
+    PdfVecObjects objects;
+    CrossReference reference(&objects, PoDoFo::PdfRefCountedInputDevice(path.Units().c_str(), "rb"));
+    encrypt = reference.EncryptionDictionary();
+  } catch (const PdfError&) {
+    return;  // what the library makes of the file when it loads it
+  }
+  if (!encrypt) return;
+  const PdfDictionary& dictionary = encrypt->GetDictionary();
+  const PdfObject* version = dictionary.GetKey(PdfName("V"));
+  if (!version || !version->IsNumber() || version->GetNumber() != 5) return;
+  // O and U may carry padding after their 48 bytes; the others are of one length.
+  if (!StringOfLength(dictionary, "O", 48, false) || !StringOfLength(dictionary, "U", 48, false) ||
+      !StringOfLength(dictionary, "OE", 32, true) || !StringOfLength(dictionary, "UE", 32, true) ||
+      !StringOfLength(dictionary, "Perms", 16, true))
+    throw Formatting::Exception(kDamagedEncryption);
+}
+
 struct OpenDocument {
   explicit OpenDocument(const UTF8String& path) : owned(Load(path)), doc(*owned) {}
 
@@ -106,6 +189,7 @@ struct OpenDocument {
       return true;
     }();
     (void)quiet;
+    CheckEncryptionDictionary(path);
     auto document = std::make_unique<PdfMemDocument>();
     document->Load(path.Units().c_str());
     return document;

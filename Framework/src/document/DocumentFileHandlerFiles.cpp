@@ -194,7 +194,7 @@ std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::Open(const UTF8
     try {
       model = previous->load(name);
     } catch (...) {
-      ErrorMessages::Pending::PostFailure(std::current_exception());
+      ErrorMessages::Pending::PostOpenFailure(name, std::current_exception());
     }
     if (model) {
       VrmDocumentUtils::AppendPersistHistory(model, "Convert", "Varmolt 2 Document");

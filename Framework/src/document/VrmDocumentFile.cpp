@@ -104,6 +104,37 @@ std::shared_ptr<Model> ReconstituteDocumentFromStream(PersistIStream& stream, bo
 // ---------------------------------------------------------------------------
 // The file
 
+namespace {
+
+// The body read under the progress window; what reading throws comes back to the caller,
+// who names the file with it.
+class ReconstituteKeepingFailure : public ReconstituteDocumentFromStreamThread {
+ public:
+  explicit ReconstituteKeepingFailure(PersistIStream& stream) : ReconstituteDocumentFromStreamThread(stream) {}
+  ~ReconstituteKeepingFailure() override { wait_until_ended(); }
+  void run() override {
+    try {
+      ReconstituteDocumentFromStreamThread::run();
+    } catch (const cancel_exception&) {
+      throw;
+    } catch (...) {
+      fFailure = std::current_exception();
+    }
+  }
+  std::exception_ptr fFailure;
+};
+
+std::shared_ptr<Model> ReconstituteBodyOfFile(PersistIStream& stream) {
+  ReconstituteKeepingFailure thread(stream);
+  Progress::RunThreadWithDeterminateProgress(thread);
+  if (thread.fFailure) std::rethrow_exception(thread.fFailure);
+  std::shared_ptr<Model> model = thread.GetResult();
+  if (model) model->HandOverToCurrentThread();
+  return model;
+}
+
+}  // namespace
+
 bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path) {
   Progress::Context progress(0, 1, UTF8String("Saving document"));
   FileFailures::WriteWatch watch(path.Units());
@@ -161,11 +192,11 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
     }
     char compressed = 0;
     is >> compressed;
-    if (compressed == 0) return ReconstituteDocumentFromStream(is, true);
+    if (compressed == 0) return ReconstituteBodyOfFile(is);
     CompressedIStream container(is);
-    return ReconstituteDocumentFromStream(container, true);
+    return ReconstituteBodyOfFile(container);
   } catch (...) {
-    ErrorMessages::Pending::PostFailure(std::current_exception());
+    ErrorMessages::Pending::PostOpenFailure(path, std::current_exception());
   }
   return nullptr;
 }

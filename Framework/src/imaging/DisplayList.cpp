@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ErrorMessages.h"
+#include "GraphicsPortRecorder.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -117,7 +118,7 @@ void DisplayList::PersistTo(PersistOStream& os) const {
   StreamCopyRawBytes(in, os, n);
 }
 
-void DisplayList::InitializeFrom(PersistIStream& is) {
+void DisplayList::InitializeFrom(PersistIStream& is, Contents contents) {
   std::lock_guard<std::mutex> lock(fMutex);
   if (fWriteStream)
     throw std::runtime_error("You may not (re)initialize a DisplayList while there is an outstanding write stream");
@@ -134,6 +135,11 @@ void DisplayList::InitializeFrom(PersistIStream& is) {
     PersistFileOStream out(file, true, kCopyPiece);
     StreamCopyRawBytes(is, out, n);
     out.Flush();
+  }
+  // Read back from the new file, so that a list takes no more memory than a piece.
+  if (contents == kOperations) {
+    PersistFileIStream operations(file, false, kCopyPiece);
+    GraphicsPortRecorder::CheckRecording(operations);
   }
   fFile = std::move(file);
   fCopy.reset();
@@ -192,7 +198,7 @@ static void TestDisplayList() {
   }
   {
     DisplayList::ReadStreamGetter t2(d2);
-    d3.InitializeFrom(t2.get());
+    d3.InitializeFrom(t2.get(), DisplayList::kAnyBytes);
     DisplayList::ReadStreamGetter t3(d3);
     UTFString<UTF8StringTraits> a, b;
     t3.get() >> a >> b;
@@ -207,11 +213,11 @@ static void TestDisplayList() {
     DisplayList::WriteStreamGetter w5(d5);
     {
       DisplayList::WriteStreamGetter w3(d3);
-      TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get()));
+      TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get(), DisplayList::kAnyBytes));
       TEST_EXPECT_EXCEPTION(d3.PersistTo(w5.get()));
     }
     DisplayList::ReadStreamGetter r3(d3);
-    TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get()));
+    TEST_EXPECT_EXCEPTION(d3.InitializeFrom(r4.get(), DisplayList::kAnyBytes));
     d3.PersistTo(w5.get());
   }
 }

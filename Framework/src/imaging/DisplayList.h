@@ -27,8 +27,11 @@ class DisplayList {
 
   // Tag 26 (typed streams only), version 0x03000000, the byte count N as a uint64, the N bytes.
   void PersistTo(PersistOStream& os) const;
+  // What InitializeFrom accepts: recorded operations that replay can carry out
+  // (GraphicsPortRecorder::CheckRecording), or any bytes.
+  enum Contents { kOperations, kAnyBytes };
   // Reads what PersistTo writes. The list is unchanged when the input is refused.
-  void InitializeFrom(PersistIStream& is);
+  void InitializeFrom(PersistIStream& is, Contents contents = kOperations);
 
   // Copies n untyped bytes in 64 KiB pieces.
   static void StreamCopyRawBytes(PersistIStream& is, PersistOStream& os, uint64_t n);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Formatting.h"
+#include "GStateTracker.h"
 #include "LoggingGraphicsPort.h"
 #include "PersistTypeID.h"
 #include "TestStuff.h"
@@ -114,15 +115,31 @@ T ReadValue(PersistIStream& is) {
   return v;
 }
 
+// Stored operands the ports would refuse are the stream's error, as a damaged tag is.
+[[noreturn]] void ThrowBadOperand(const char* what) {
+  throw Formatting::Exception(std::string("Error reading object stream.  The display list holds ") + what + ".");
+}
+
+bool InUnitRange(float v) { return v >= 0 && v <= 1; }
+
+float ReadUnit(PersistIStream& is, const char* what) {
+  const float v = ReadValue<float>(is);
+  if (!InUnitRange(v)) ThrowBadOperand(what);
+  return v;
+}
+
 }  // namespace
 
 void GraphicsPortRecorderReplay_set_source_rgba(PersistIStream& is, IGraphicsPort& port) {
-  const float r = ReadValue<float>(is), g = ReadValue<float>(is), b = ReadValue<float>(is);
-  const float a = ReadValue<float>(is);
+  const char* const what = "a colour component outside the range 0 to 1";
+  const float r = ReadUnit(is, what), g = ReadUnit(is, what), b = ReadUnit(is, what);
+  const float a = ReadUnit(is, what);
   port.set_source_rgba(r, g, b, a);
 }
 void GraphicsPortRecorderReplay_set_line_width(PersistIStream& is, IGraphicsPort& port) {
-  port.set_line_width(ReadValue<float>(is));
+  const float width = ReadValue<float>(is);
+  if (!(width >= 0)) ThrowBadOperand("a bad line width");
+  port.set_line_width(width);
 }
 void GraphicsPortRecorderReplay_move_to(PersistIStream& is, IGraphicsPort& port) {
   const double x = ReadValue<double>(is), y = ReadValue<double>(is);
@@ -156,7 +173,9 @@ void GraphicsPortRecorderReplay_set_font_size(PersistIStream& is, IGraphicsPort&
   port.set_font_size(ReadValue<float>(is));
 }
 void GraphicsPortRecorderReplay_set_font_face(PersistIStream& is, IGraphicsPort& port) {
-  port.set_font_face(ReadValue<UTFString<UTF8StringTraits>>(is));
+  const UTFString<UTF8StringTraits> name = ReadValue<UTFString<UTF8StringTraits>>(is);
+  if (name.empty()) ThrowBadOperand("a font face without a name");
+  port.set_font_face(name);
 }
 void GraphicsPortRecorderReplay_fill(PersistIStream&, IGraphicsPort& port) { port.fill(); }
 void GraphicsPortRecorderReplay_begin_transparency_group(PersistIStream& is, IGraphicsPort& port) {
@@ -197,11 +216,10 @@ const std::vector<GraphicsPortReplayFunction>& ReplayCollector::gReplayVector() 
 // Builds the table during start-up, before any replay runs on another thread.
 static const bool sReplayTableBuilt = !ReplayCollector::gReplayVector().empty();
 
-void GraphicsPortRecorder::DangerousReplay(const std::shared_ptr<const DisplayList>& list,
-                                           const std::shared_ptr<IGraphicsPort>& port) {
+namespace {
+
+void ReplayStream(PersistIStream& is, IGraphicsPort& port) {
   const std::vector<GraphicsPortReplayFunction>& table = ReplayCollector::gReplayVector();
-  DisplayList::ReadStreamGetter reader(*list);
-  PersistIStream& is = reader.get();
   for (;;) {
     check_current_thread_cancel_flag();
     if (is.AtEnd()) return;
@@ -210,8 +228,63 @@ void GraphicsPortRecorder::DangerousReplay(const std::shared_ptr<const DisplayLi
     if (code >= table.size() || !table[code])
       throw Formatting::Exception(
           "Unknown operation in display list.  You may need a newer version of Varmolt to use this file.");
-    table[code](is, *port);
+    table[code](is, port);
   }
+}
+
+// Draws nothing: keeps the nesting of saves and groups as the state tracker does and
+// refuses what it would refuse. A list may end with saves or groups still open.
+class RecordingChecker : public IGraphicsPort {
+ public:
+  void set_source_rgba(float, float, float, float) override {}
+  void set_line_width(float) override {}
+  void move_to(double, double) override {}
+  void line_to(double, double) override {}
+  void curve_to(double, double, double, double, double, double) override {}
+  void stroke() override {}
+  void transform(const GraphicsMatrix&) override {}
+  void save() override { Push(kSave); }
+  void restore() override {
+    if (fOpen.empty() || fOpen.back() != kSave)
+      throw Formatting::Exception("GStateTracker restore() without matching save()");
+    fOpen.pop_back();
+  }
+  void begin_transparency_group(float) override { Push(kGroup); }
+  void end_transparency_group() override {
+    if (fOpen.empty() || fOpen.back() != kGroup)
+      throw Formatting::Exception(
+          "GStateTracker end_transparency_group() without matching begin_transparency_group()");
+    fOpen.pop_back();
+  }
+  void show_text(double, double, const UTFString<UTF8StringTraits>&) override {}
+  void set_font_face(const UTFString<UTF8StringTraits>&) override {}
+  void set_font_size(float) override {}
+  void set_tracking(float) override {}
+  void set_dash(const std::vector<float>&, float) override {}
+  void fill() override {}
+
+ private:
+  enum Kind : char { kSave, kGroup };
+  void Push(Kind kind) {
+    // The tracker's initial entry and 64 pushed ones.
+    if (fOpen.size() >= GStateTracker::kMaxDepth - 1)
+      throw Formatting::Exception("GStateTracker too many nested save()s or begin_transparency_group()s");
+    fOpen.push_back(kind);
+  }
+  std::vector<Kind> fOpen;
+};
+
+}  // namespace
+
+void GraphicsPortRecorder::DangerousReplay(const std::shared_ptr<const DisplayList>& list,
+                                           const std::shared_ptr<IGraphicsPort>& port) {
+  DisplayList::ReadStreamGetter reader(*list);
+  ReplayStream(reader.get(), *port);
+}
+
+void GraphicsPortRecorder::CheckRecording(PersistIStream& is) {
+  RecordingChecker checker;
+  ReplayStream(is, checker);
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,10 @@ class GraphicsPortRecorder : public IGraphicsPort {
   // thread's cancel flag is set, and on unknown or damaged operations.
   static void DangerousReplay(const std::shared_ptr<const DisplayList>& list,
                               const std::shared_ptr<IGraphicsPort>& port);
+  // Reads recorded bytes to their end as a replay would and throws what the replay
+  // would throw: an unknown operation, a damaged or missing operand, a value the ports
+  // refuse, a restore without its save or a group end without its beginning.
+  static void CheckRecording(PersistIStream& is);
 
   VRM_GRAPHICS_PORT_OPERATIONS(override)
 

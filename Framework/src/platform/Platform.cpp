@@ -253,6 +253,9 @@ std::vector<Alert> TakeShownAlerts() {
   return out;
 }
 
+// Printed in place of the next alert's text on this thread (the drain sets it).
+static thread_local UTF8String tLineInPlace;
+
 int RunAlert(const Alert& alert) {
   bool scripted = false;
   UTF8String queued;
@@ -265,7 +268,11 @@ int RunAlert(const Alert& alert) {
       gAlertAnswers.pop_front();
     }
   }
-  if (alert.message.Units() == alert.title.Units() && !alert.information.empty())
+  const UTF8String inPlace = tLineInPlace;
+  tLineInPlace = UTF8String();
+  if (!inPlace.empty())
+    std::fprintf(stderr, "%s\n", inPlace.c_str());  // the posted line that names a file
+  else if (alert.message.Units() == alert.title.Units() && !alert.information.empty())
     std::fprintf(stderr, "%s: %s\n", alert.title.c_str(), alert.information.c_str());  // "Error: text"
   else
     std::fprintf(stderr, "%s: %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
@@ -309,15 +316,17 @@ void DrainPendingErrorsNow() {
     ~Inside() { gDraining = false; }
   } inside;  // cleared however the loop ends, so a throwing alert cannot block the pump
   try {
-    UTF8String text;
-    while (ErrorMessages::Pending::GetAndRemoveNext(text)) {
+    UTF8String text, line;
+    while (ErrorMessages::Pending::GetAndRemoveNext(text, line)) {
       ++gErrorsShown;
       {
         ModalWindowScope modal;
+        tLineInPlace = line;
         if (gErrorAlert)
           gErrorAlert(text);
         else
           RunAlert(Alert{"Error", text, UTF8String(), {"OK"}, false, false, -1});
+        tLineInPlace = UTF8String();
       }
       ErrorMessages::Pending::RemoveOccurrencesOf(text);
     }

@@ -21,6 +21,11 @@ bool LinearPixels(double extent, uint32_t& pixels) {
   return true;
 }
 
+// Colours and widths the ports accept: a component in 0..1, a width of at least 0
+// (NaN gives 0 either way).
+float Unit(double v) { return static_cast<float>(v >= 0 ? std::min(v, 1.0) : 0.0); }
+float Width(double v) { return static_cast<float>(v >= 0 ? v : 0.0); }
+
 }  // namespace
 
 bool ScanDouble(const char* text, double& value) {
@@ -95,11 +100,10 @@ void AIParser::Parse(Rect2& bounds, const std::shared_ptr<IGraphicsPort>& port) 
     } else if (t == "S" || t == "s") {
       port->stroke();
     } else if (t == "w") {
-      port->set_line_width(static_cast<float>(Pop()));
+      port->set_line_width(Width(Pop()));
     } else if (t == "K") {
       const double k = Pop(), y = Pop(), m = Pop(), c = Pop();
-      port->set_source_rgba(static_cast<float>(1 - std::min(1.0, c + k)), static_cast<float>(1 - std::min(1.0, m + k)),
-                            static_cast<float>(1 - std::min(1.0, y + k)), 1);
+      port->set_source_rgba(Unit(1 - (c + k)), Unit(1 - (m + k)), Unit(1 - (y + k)), 1);
     } else if (t == "%%TileBox:") {
       const double ury = Pop(), urx = Pop(), lly = Pop(), llx = Pop();
       bounds = Rect2(llx, ury, urx, lly);

@@ -56,6 +56,20 @@ TEST(ErrorMessages, DrainShowsEachQueuedTextOnce) {
   EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"A"}));
 }
 
+// A text posted with the line that names its file: the alert shows the text, standard
+// error the line in place of "Error: text"; the next text is shown as before.
+TEST(ErrorMessages, ALineShownInPlaceOfTheText) {
+  DrainQueue();
+  testing::internal::CaptureStdout();
+  ErrorMessages::Pending::PostShownAs("Damaged", "Cannot open \"a.vrm3\": Damaged");
+  ErrorMessages::Pending::Post("Plain");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!  Damaged\nERROR!  Plain\n");
+  testing::internal::CaptureStderr();
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot open \"a.vrm3\": Damaged\nError: Plain\n");
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"Damaged", "Plain"}));
+}
+
 TEST(ErrorMessages, QueueOperations) {
   DrainQueue();
   UTF8String keep("unchanged");

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -175,6 +178,95 @@ TEST(PDFParserImages, EncryptedFiles) {
   const PDFParser::ImageInfo info = PDFParser::GetLargestImage(open);
   EXPECT_EQ(info.data, Pixels(60000));
   EXPECT_EQ(info.placedWidth, 400);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces the one occurrence of what, keeping every offset of the file.
+std::string Replaced(std::string bytes, const std::string& what, const std::string& with) {
+  EXPECT_EQ(what.size(), with.size());
+  const std::size_t at = bytes.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  EXPECT_EQ(bytes.find(what, at + 1), std::string::npos) << what;
+  if (at != std::string::npos) bytes.replace(at, what.size(), with);
+  return bytes;
+}
+
+// An update appended to the file: the encryption dictionary's object again, damaged or
+// not, in a cross-reference section of its own whose trailer points back at the old one.
+std::string WithUpdatedEncryption(const std::string& bytes, const std::string& newDictionary) {
+  const std::size_t object = bytes.find("\n6 0 obj");
+  const std::size_t trailer = bytes.rfind("trailer");
+  const std::size_t start = bytes.rfind("startxref");
+  EXPECT_NE(object, std::string::npos);
+  EXPECT_NE(trailer, std::string::npos);
+  const std::size_t dictionaryEnd = bytes.rfind(">>", start);
+  const std::string oldTrailer = bytes.substr(trailer + 7, dictionaryEnd - (trailer + 7));
+  const long previous = std::stol(bytes.substr(start + 9));
+  std::string out = bytes;
+  const std::size_t offset = out.size();
+  out += "6 0 obj\n" + newDictionary + "\nendobj\n";
+  const std::size_t xref = out.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+  out += std::string("xref\n6 1\n") + entry + "trailer\n" + oldTrailer + " /Prev " + std::to_string(previous) +
+         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// AES-256 dictionaries whose keys the library would read without them being there, or
+// read past their end: refused before the library sees them, however the dictionary is
+// reached. Undamaged, such a file without a user password places its image.
+TEST(PDFParserImages, DamagedAES256EncryptionIsRefused) {
+  const std::string plain = Im1PDF(&kPaints, "plain.pdf");
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  const std::string table = temp + "/aes-256-open.pdf", streams = temp + "/aes-256-streams.pdf";
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' o 256 -- '" + plain + "' '" + table + "'"), 0);
+  ASSERT_EQ(RunCommand("qpdf --object-streams=generate --encrypt '' o 256 -- '" + plain + "' '" + streams + "'"), 0);
+  const std::string good = FileBytes(table), goodStreams = FileBytes(streams);
+  ASSERT_NE(good.find("/Encrypt 6 0 R"), std::string::npos);
+  ASSERT_NE(goodStreams.find("/Type /XRef"), std::string::npos);
+  ASSERT_EQ(goodStreams.find("\ntrailer"), std::string::npos);
+
+  // The /UE string, 32 bytes in hex, cut to 31.
+  const std::size_t ue = good.find("/UE <");
+  ASSERT_NE(ue, std::string::npos);
+  const std::string ueString = good.substr(ue, 5 + 64 + 1);
+  ASSERT_EQ(ueString.back(), '>');
+  const std::string shortUE = ueString.substr(0, 5 + 62) + ">  ";
+  const std::size_t dictionary = good.find("\n6 0 obj\n") + 9;
+  const std::string encryption = good.substr(dictionary, good.find("\nendobj", dictionary) - dictionary);
+
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"/Perms renamed", Replaced(good, "/Perms", "/Pgrms")},
+      {"/OE renamed", Replaced(good, "/OE ", "/QE ")},
+      {"/UE renamed", Replaced(good, "/UE ", "/VE ")},
+      {"/U renamed", Replaced(good, "/U <", "/V <")},
+      {"/UE cut short", Replaced(good, ueString, shortUE)},
+      {"/Perms renamed, cross-reference stream", Replaced(goodStreams, "/Perms", "/Pgrms")},
+      {"/OE renamed in an update", WithUpdatedEncryption(good, Replaced(encryption, "/OE ", "/QE "))},
+  };
+  for (const auto& file : damaged) {
+    const std::string path = WriteTemp("damaged-encryption.pdf", file.bytes);
+    EXPECT_EQ(MessageOf([&] { PDFParser::GetLargestImage(path); }),
+              "PDF file cannot be read: its encryption data is damaged")
+        << file.name;
+    EXPECT_THROW(PDFParser::HasImage(path), Formatting::Exception) << file.name;
+  }
+  for (const std::string& bytes :
+       {good, goodStreams, WithUpdatedEncryption(good, encryption),
+        WithUpdatedEncryption(Replaced(good, "/Perms", "/Pgrms"), encryption)}) {
+    const std::string path = WriteTemp("encryption.pdf", bytes);
+    const PDFParser::ImageInfo info = PDFParser::GetLargestImage(path);
+    EXPECT_EQ(info.data, Pixels(60000));
+    EXPECT_EQ(info.placedWidth, 400);
+  }
 }
 
 std::string Deflated(const std::string& data) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "GraphicsPortRecorder.h"
 #include "HexBytes.h"
 #include "MessageOf.h"
 #include "PageItemLayers.h"
@@ -62,10 +63,7 @@ TEST(PageItemLayers, PartsWithContentRoundTrip) {
   image->PutRect(0, 0, 20, 10, pixels, 80);
   image->MakeChangesVisible();
   const auto list = std::make_shared<DisplayList>();
-  {
-    DisplayList::WriteStreamGetter w(*list);
-    w.get() << 42;
-  }
+  GraphicsPortRecorder(list).set_line_width(42);  // a stored list holds operations
   PageItemLayers layers;
   layers.push_back(PageItemLayer(UTF8String("raster")));
   layers.push_back(PageItemLayer(UTF8String("vector")));
@@ -89,11 +87,13 @@ TEST(PageItemLayers, PartsWithContentRoundTrip) {
   const auto list2 = back[2].GetDisplayList();
   ASSERT_TRUE(list2);
   EXPECT_EQ(list2->GetOpposite().y, -50);
-  int value = 0;
+  uint16_t code = 0;
+  float value = 0;
   {
     DisplayList::ReadStreamGetter r(*list2->GetList());
-    r.get() >> value;
+    r.get() >> code >> value;
   }
+  EXPECT_EQ(code, kOpcode_set_line_width);
   EXPECT_EQ(value, 42);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,8 @@ namespace {
 
 const char* const kUnknownOperation =
     "Unknown operation in display list.  You may need a newer version of Varmolt to use this file.";
+// A stored list is checked as it was written to its own file.
+const char* const kEndsEarly = "The file ends early and may have been damaged.";
 
 std::vector<uint8_t> ListBytes(const DisplayList& list) {
   DisplayList::ReadStreamGetter reader(list);
@@ -248,6 +251,98 @@ TEST(DisplayList, RefusedInputLeavesTheListUnchanged) {
     EXPECT_NE(message, "(no exception)") << c.name;
     EXPECT_EQ(Replayed(list), before) << c.name;
   }
+}
+
+// A stored list is read as a replay would read it: what replay cannot carry out, or
+// would hand to a port that refuses it, is refused when the list is read; what the
+// program itself records (NaN points, a list ending inside a path or a save) is kept.
+TEST(DisplayList, StoredListsAreCheckedWhenRead) {
+  const auto persisted = [](const std::vector<uint8_t>& recorded) {
+    std::vector<uint8_t> bytes = Hex("1A00 1100 00000003 0C00");
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(uint64_t(recorded.size()) >> (8 * i)));
+    bytes.insert(bytes.end(), recorded.begin(), recorded.end());
+    return bytes;
+  };
+  const auto read = [&](const std::vector<uint8_t>& recorded) {
+    const std::vector<uint8_t> bytes = persisted(recorded);
+    PersistMemIOBuffer buffer;
+    buffer.fBuffer.assign(bytes.begin(), bytes.end());
+    buffer.UpdateBufferVariables();
+    PersistMemIStream in(buffer);
+    auto list = Record([](IGraphicsPort& p) { p.set_line_width(2); });
+    const std::string message = MessageOf([&] { list->InitializeFrom(in); });
+    EXPECT_EQ(Replayed(list), message == "(no exception)" ? Replayed(ListOf(recorded)) : "set_line_width (2.000000)\n");
+    return message;
+  };
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> recorded;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"colour above 1", ListBytes(*Record([](IGraphicsPort& p) { p.set_source_rgba(0, 1.5f, 0, 1); })),
+       "Error reading object stream.  The display list holds a colour component outside the range 0 to 1."},
+      {"negative colour", ListBytes(*Record([](IGraphicsPort& p) { p.set_source_rgba(0, 0, 0, -0.5f); })),
+       "Error reading object stream.  The display list holds a colour component outside the range 0 to 1."},
+      {"negative line width", ListBytes(*Record([](IGraphicsPort& p) { p.set_line_width(-1); })),
+       "Error reading object stream.  The display list holds a bad line width."},
+      {"NaN line width", ListBytes(*Record([](IGraphicsPort& p) { p.set_line_width(float(nan)); })),
+       "Error reading object stream.  The display list holds a bad line width."},
+      {"empty font face", ListBytes(*Record([](IGraphicsPort& p) { p.set_font_face(UTF8String()); })),
+       "Error reading object stream.  The display list holds a font face without a name."},
+      {"unknown operation", Hex("0800 0800 0800 1400"), kUnknownOperation},
+      {"restore without save", Hex("0800 0A00 0800 0B00 0800 0B00"), "GStateTracker restore() without matching save()"},
+      {"restore closing a group", Hex("0800 1100 0D00 0000003F 0800 0B00"),
+       "GStateTracker restore() without matching save()"},
+      {"group end without its beginning", Hex("0800 0A00 0800 1200"),
+       "GStateTracker end_transparency_group() without matching begin_transparency_group()"},
+      {"operand of the wrong type", Hex("0800 0300 0E00 000000000000F03F"),
+       "Error reading object stream.  Found type(double) but expected type(float)."},
+      {"ending inside an operation", Hex("0800 0400 0E00 0000000000000000"), kEndsEarly},
+      {"ending inside a code", Hex("0800 0800 0800"), kEndsEarly},
+      {"65 saves", std::vector<uint8_t>(), "GStateTracker too many nested save()s or begin_transparency_group()s"},
+      // Kept: the ports report these and carry on.
+      {"NaN points", ListBytes(*Record([&](IGraphicsPort& p) {
+         p.move_to(nan, 1);
+         p.line_to(2, nan);
+         p.stroke();
+       })),
+       nullptr},
+      {"a list ending inside a path and a save", ListBytes(*Record([](IGraphicsPort& p) {
+         p.save();
+         p.begin_transparency_group(0.5f);
+         p.move_to(1, 2);
+         p.line_to(3, 4);
+       })),
+       nullptr},
+      {"64 saves", std::vector<uint8_t>(), nullptr},
+      {"every operation", ListBytes(*Record(Drawing)), nullptr},
+      {"empty", std::vector<uint8_t>(), nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> recorded = c.recorded;
+    const std::string name = c.name;
+    if (name == "65 saves" || name == "64 saves")
+      recorded = ListBytes(*Record([&](IGraphicsPort& p) {
+        for (int i = 0; i < (name == "65 saves" ? 65 : 64); ++i) p.save();
+      }));
+    EXPECT_EQ(read(recorded), c.message ? c.message : "(no exception)") << c.name;
+  }
+}
+
+// Replay raises the same errors, so a port never meets a stored value it refuses.
+TEST(DisplayList, ReplayRefusesStoredValuesThePortsRefuse) {
+  auto log = std::make_shared<StringLogGraphicsPort>();
+  auto list = Record([](IGraphicsPort& p) {
+    p.set_line_width(3);
+    p.set_source_rgba(2, 0, 0, 1);
+  });
+  EXPECT_EQ(
+      MessageOf([&] { OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list, log, Vector2(0, 0)); }),
+      "Error reading object stream.  The display list holds a colour component outside the range 0 to 1.");
+  EXPECT_EQ(log->GetLog().Units(), "set_line_width (3.000000)\n");
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 TEST(DisplayList, AnchoredListsPersistTheirCorners) {
