@@ -15,23 +15,15 @@
 #include <vector>
 
 #include "CommandFolder.h"
+#include "FileText.h"
 #include "ShellCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using file_text::FileBytes;
+using file_text::Lines;
 
 class CommandLineRun : public CommandFolder {
  protected:

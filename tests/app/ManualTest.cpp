@@ -15,25 +15,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileText.h"
 #include "ShellCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using file_text::FileBytes;
+using file_text::Lines;
+
 const std::string kManual = std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Varmolt/Version 3/Varmolt Manual.pdf";
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // A length register the manual sets in inches (".nr PO 1i"), in points.
 double InchRegister(const std::string& name) {

@@ -23,6 +23,7 @@
 #include "PersistIOStream.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "ScratchHome.h"
 #include "ServiceSlots.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -35,17 +36,7 @@ constexpr double kRenderSeconds = 60;
 constexpr double kPictureSide = 256;
 
 bool SetUp() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/varmolt-fuzz.XXXXXX";
-  if (const char* scratch = mkdtemp(base.data())) {
-    const std::string root = scratch;
-    const char* names[][2] = {{"HOME", "/home"},           {"XDG_CONFIG_HOME", "/config"},
-                              {"XDG_DATA_HOME", "/data"},  {"XDG_CONFIG_DIRS", "/etc-xdg"},
-                              {"XDG_DATA_DIRS", "/share"}, {"TMPDIR", "/tmp"}};
-    for (auto& n : names) {
-      std::filesystem::create_directories(root + n[1]);
-      setenv(n[0], (root + n[1] + (std::string(n[0]) == "TMPDIR" ? "/" : "")).c_str(), 1);
-    }
-  }
+  MakeScratchHome("varmolt-fuzz");
   setenv("CI", "true", 1);
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();

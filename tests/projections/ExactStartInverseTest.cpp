@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -238,7 +239,9 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
         if (start) {
           const SphericalCycle s = (*start)(target);
           if (InStandardGeographicRange(s) && (!row.checked || ExactImage((*p)(s), target))) {
-            if (std::fabs(ours.phi) != vrm::piHalf) EXPECT_EQ(ours.phi, s.phi);
+            if (std::fabs(ours.phi) != vrm::piHalf) {
+              EXPECT_EQ(ours.phi, s.phi);
+            }
             EXPECT_EQ(ours.lambda, s.lambda);
           } else {
             EXPECT_EQ(ours.cycle, theirs.cycle);
@@ -250,52 +253,6 @@ TEST(ExactStartInverse, AgreesWithTheNumericalInverseWithoutItsStart) {
   }
   testing::Test::RecordProperty("largest_difference", testing::PrintToString(largest));
   testing::Test::RecordProperty("largest_pole_difference", testing::PrintToString(poleRows));
-}
-
-// Where a start is taken only after its check, the inverse refuses the plane points the numerical
-// inverse without the start refuses, over the outline's box and beyond it, and answers the others
-// as closely.
-TEST(ExactStartInverse, CheckedStartsRefuseWhatTheNumericalInverseRefuses) {
-  for (const Row& row : kRows) {
-    if (!row.checked) continue;
-    SCOPED_TRACE(row.name);
-    const std::shared_ptr<IProjection> p = row.make();
-    auto tree = std::make_shared<SharedDensityTree>();
-    tree->p = std::dynamic_pointer_cast<const Projection>(p);
-    const TransformationInverter previous(*p, tree, ClosedFormPartialsOf(p->GetAnalyzer()));
-    double xMax = 0, yMax = 0;
-    for (double lat = -90; lat <= 90; lat += 5)
-      for (double lon = -180; lon <= 180; lon += 5) {
-        const Vector2 v = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
-        if (v.IsNan()) continue;
-        xMax = std::max(xMax, std::fabs(v.x));
-        yMax = std::max(yMax, std::fabs(v.y));
-      }
-    int refused = 0, answered = 0;
-    for (int i = -30; i <= 30; ++i)
-      for (int j = -30; j <= 30; ++j) {
-        const Vector2 target(1.25 * xMax * i / 30, 1.25 * yMax * j / 30);
-        SCOPED_TRACE(testing::Message() << target.x << " " << target.y);
-        const SphericalCycle ours = (*p)(target), theirs = Projection::WithinRange(previous(target));
-        if (theirs.IsNan() && !ours.IsNan()) {
-          EXPECT_EQ(std::fabs(ours.phi), vrm::piHalf);
-          continue;
-        }
-        ASSERT_EQ(ours.IsNan(), theirs.IsNan());
-        if (ours.IsNan()) {
-          ++refused;
-          continue;
-        }
-        ++answered;
-        EXPECT_EQ(ours.cycle, theirs.cycle);
-        EXPECT_TRUE(WithinInverseBound((*p)(ours), target));
-        // Where the map crowds two answers meet the target as well; ours meets it no worse.
-        if (GreatCircleAngle(ours, theirs) > 1e-12)
-          EXPECT_LE(((*p)(ours) - target).Length(), std::max(((*p)(theirs) - target).Length(), 1e-15));
-      }
-    EXPECT_GT(refused, 100);
-    EXPECT_GT(answered, 1000);
-  }
 }
 
 // Each start is exact (its image meets the target to rounding) on most of the grid, so that the
@@ -323,10 +280,11 @@ TEST(ExactStartInverse, StartsAreExactAlmostEverywhere) {
   }
 }
 
-// Plane points over and around each map: the inverse refuses exactly those the numerical inverse
-// without the start refuses, and where the start gives no location the inverter that holds it runs
-// as the one without it, to the bit and evaluation for evaluation. Natural Earth's spline has a
-// start that never gives one.
+// Plane points over each map's box and a quarter beyond it: the inverse refuses exactly those
+// the numerical inverse without the start refuses, answers the others in the same cycle and as
+// closely, and where the start gives no location the inverter that holds it runs as the one
+// without it, to the bit and evaluation for evaluation. Natural Earth's spline has a start that
+// never gives one.
 TEST(ExactStartInverse, RefusesWhatTheNumericalInverseRefuses) {
   struct Case {
     const char* name;
@@ -347,26 +305,37 @@ TEST(ExactStartInverse, RefusesWhatTheNumericalInverseRefuses) {
     const TransformationInverter previous(*p, tree, partials);
     const std::shared_ptr<const InverseTransformation> start = projection->NewInverseStart();
     ASSERT_TRUE(start);
-    // The images' extent, and a quarter beyond it on each side.
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    double xMax = 0, yMax = 0;
     for (double lat = -90; lat <= 90; lat += 5)
       for (double lon = -180; lon <= 180; lon += 5) {
         const Vector2 v = (*p)(SphericalCycle(lat * kDeg, lon * kDeg));
-        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        if (v.IsNan()) continue;
+        xMax = std::max(xMax, std::fabs(v.x));
+        yMax = std::max(yMax, std::fabs(v.y));
       }
-    const double dx = (x1 - x0) / 4, dy = (y1 - y0) / 4;
     int refused = 0, answered = 0, startless = 0;
-    for (int i = 0; i <= 18; ++i)
-      for (int j = 0; j <= 12; ++j) {
-        const Vector2 target(x0 - dx + i * (x1 - x0 + 2 * dx) / 18.3, y0 - dy + j * (y1 - y0 + 2 * dy) / 12.3);
+    for (int i = -30; i <= 30; ++i)
+      for (int j = -30; j <= 30; ++j) {
+        const Vector2 target(1.25 * xMax * i / 30, 1.25 * yMax * j / 30);
         SCOPED_TRACE(testing::Message() << target.x << " " << target.y);
-        const SphericalCycle ours = (*p)(target), theirs = previous(target);
-        ASSERT_EQ(ours.IsNan(), theirs.IsNan());
-        if (ours.IsNan()) {
-          ++refused;
+        const SphericalCycle ours = (*p)(target), theirs = Projection::WithinRange(previous(target));
+        if (theirs.IsNan() && !ours.IsNan()) {
+          EXPECT_EQ(std::fabs(ours.phi), vrm::piHalf);
         } else {
-          ++answered;
-          EXPECT_TRUE(WithinInverseBound((*p)(ours), target));
+          ASSERT_EQ(ours.IsNan(), theirs.IsNan());
+          if (ours.IsNan()) {
+            ++refused;
+          } else {
+            ++answered;
+            EXPECT_EQ(ours.cycle, theirs.cycle);
+            EXPECT_TRUE(WithinInverseBound((*p)(ours), target));
+            // Where the map crowds two answers meet the target as well; ours meets it no worse,
+            // to the forward's rounding (the two-point equidistant's images along its axis).
+            if (GreatCircleAngle(ours, theirs) > 1e-12) {
+              const double rounding = 64 * std::numeric_limits<double>::epsilon() * (1 + target.Length());
+              EXPECT_LE(((*p)(ours) - target).Length(), std::max(((*p)(theirs) - target).Length(), rounding));
+            }
+          }
         }
         if (InStandardGeographicRange((*start)(target))) continue;
         ++startless;
@@ -380,8 +349,8 @@ TEST(ExactStartInverse, RefusesWhatTheNumericalInverseRefuses) {
         }
         EXPECT_EQ(with.Evaluations(), without.Evaluations());
       }
-    EXPECT_GT(refused, 10);
-    EXPECT_GT(answered, 30);
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(answered, 1000);
     EXPECT_GT(startless, 10);
   }
 }

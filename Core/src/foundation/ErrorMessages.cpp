@@ -26,6 +26,7 @@ constexpr std::size_t kRecentPosts = 64;
 struct PendingMessage {
   UTF8String text;
   UTF8String line;  // shown in place of the text on standard error, when not empty
+  unsigned long number;  // of the posts so far, this one's
 };
 
 struct PendingMessageQueue {
@@ -49,8 +50,7 @@ void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept {
     PendingMessageQueue& q = Queue();
     {
       mutex::scoped_lock lock(q.lock);
-      q.texts.push_back(PendingMessage{text, line});
-      ++q.posted;
+      q.texts.push_back(PendingMessage{text, line, ++q.posted});
       q.recent.push_back(text);
       if (q.recent.size() > kRecentPosts) q.recent.pop_front();
       std::printf("ERROR!  %s\n", text.c_str());
@@ -92,6 +92,17 @@ UTF8String FirstPostedAfter(unsigned long count) {
   mutex::scoped_lock lock(q.lock);
   if (count >= q.posted || q.posted - count > q.recent.size()) return UTF8String();
   return q.recent[q.recent.size() - (q.posted - count)];
+}
+
+bool ShowInPlaceOf(unsigned long count, const UTF8String& text, const UTF8String& line) {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  for (PendingMessage& m : q.texts)
+    if (m.number > count && m.line.empty() && m.text.Units() == text.Units()) {
+      m.line = line;
+      return true;
+    }
+  return false;
 }
 
 bool GetAndRemoveNext(UTF8String& text) {

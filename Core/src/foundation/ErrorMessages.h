@@ -30,6 +30,9 @@ void PlatformSpecificPostOperation();
 // none was since, or when it is no longer among the recent ones kept).
 unsigned long PostCount();
 UTF8String FirstPostedAfter(unsigned long count);
+// Where the text, posted after that many, still waits to be shown without a line, the
+// line is shown in its place; whether it was.
+bool ShowInPlaceOf(unsigned long count, const UTF8String& text, const UTF8String& line);
 }  // namespace Pending
 
 }  // namespace ErrorMessages

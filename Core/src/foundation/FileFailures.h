@@ -94,7 +94,8 @@ class WriteWatch {
   explicit WriteWatch(std::string path) : fPath(std::move(path)), fMark(ErrorMessages::Pending::PostCount()) {}
   void Report(const std::string& cause = std::string(), const std::string& detail = std::string()) {
     if (fReported) return;
-    std::string text = cause.empty() ? ErrorMessages::Pending::FirstPostedAfter(fMark).Units() : cause;
+    const std::string reason = cause.empty() ? ErrorMessages::Pending::FirstPostedAfter(fMark).Units() : cause;
+    std::string text = reason;
     const std::string more = detail.empty() ? fCollected.Text() : detail;
     if (text.empty())
       text = more;
@@ -102,7 +103,9 @@ class WriteWatch {
       text += " (" + more + ")";
     if (text.empty()) return;
     fReported = true;
-    Print(CannotWrite(fPath, text));
+    // Shown in place of the posted reason where that still waits, so the reason is said once.
+    const std::string line = CannotWrite(fPath, text);
+    if (!ErrorMessages::Pending::ShowInPlaceOf(fMark, UTF8String(reason), UTF8String(line))) Print(line);
   }
   // What the collector gathered so far.
   std::string Collected() const { return fCollected.Text(); }
