@@ -78,12 +78,13 @@ TEST_F(GeneralReprojectionDatabaseTest, AFailedSaveNamesItsFile) {
   const UTF8String path = Path("plain/db.vrm3db");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(GeneralReprojectionDatabase::SaveModel(ValidDocument("grd-plain.tif"), path));
-  const std::string errors = testing::internal::GetCapturedStderr();
-  const std::string line = "Cannot write \"" + path.Units() + "\": Not a directory (20)\n";
-  ASSERT_NE(errors.find(line), std::string::npos) << errors;
-  EXPECT_EQ(errors.find(path.Units()), errors.find(line) + 14) << errors;  // named once
-  EXPECT_EQ(errors.rfind(path.Units()), errors.find(path.Units())) << errors;
-  EXPECT_EQ(TakePosted(), std::vector<std::string>{"Not a directory (20)"});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // The posted reason is shown as the line that names the file.
+  UTF8String text, line;
+  ASSERT_TRUE(ErrorMessages::Pending::GetAndRemoveNext(text, line));
+  EXPECT_EQ(text.Units(), "Not a directory (20)");
+  EXPECT_EQ(line.Units(), "Cannot write \"" + path.Units() + "\": Not a directory (20)");
+  EXPECT_EQ(TakePosted(), std::vector<std::string>{});
 }
 
 TEST_F(GeneralReprojectionDatabaseTest, ADocumentFileIsNotADatabase) {
