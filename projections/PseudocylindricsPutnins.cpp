@@ -266,6 +266,8 @@ SphericalCycle NellHammerEquatorial::FImpl(const Vector2& p) const {
   Vector2 image;
   const SphericalCycle start = StartWithImage(p, image);
   if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  // Only near a pole may the pole itself answer.
+  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
   return ClosedFormInverse(start, p);
 }
 
@@ -797,6 +799,7 @@ PutninsP1PDescriptor::PutninsP1PDescriptor() : FamilyDescriptor("Putniṇš P1´
 void CrasterParabolicEquatorial::Initialize() {
   fXScale = kSqrt3OverPi;
   fYScale = std::sqrt(3 * vrm::pi);
+  fInverseYScale = 1 / fYScale;
   SetBoundariesImpl();
 }
 
@@ -820,7 +823,7 @@ Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
 
 // y = sqrt(3 pi) sin(phi/3), then lambda from the parallel's length; the image from the same terms.
 SphericalCycle CrasterParabolicEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
-  const double phi = InverseLatitude(3 * vrm::AsinInline(InverseUnit(p.y / fYScale)));
+  const double phi = InverseLatitude(3 * vrm::AsinInline(InverseUnit(p.y * fInverseYScale)));
   if (std::isnan(phi)) return NoLocation();
   double s, parallel;
   CrasterTerms(phi, s, parallel);
@@ -838,6 +841,8 @@ SphericalCycle CrasterParabolicEquatorial::FImpl(const Vector2& p) const {
   Vector2 image;
   const SphericalCycle start = StartWithImage(p, image);
   if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  // Only near a pole may the pole itself answer.
+  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
   return ClosedFormInverse(start, p);
 }
 
