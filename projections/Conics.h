@@ -229,6 +229,8 @@ class TissotConicEquatorial : public Projection {
     Vector2 image;
     const SphericalCycle start = StartWithImage(p, image);
     if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+    // Only near a pole may the pole itself answer.
+    if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
     return ClosedFormInverse(start, p);
   }
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }

@@ -56,6 +56,8 @@ void McBrydeThomasIEquatorial::Initialize() {
   fP = 1.48875;
   fInverseQ = 0.732552432440352;
   fXFactor = 0.9169370277078085;
+  fInverseP = 1 / fP;
+  fQ = 1 / fInverseQ;
   SetBoundariesImpl();
 }
 
@@ -68,7 +70,7 @@ Vector2 McBrydeThomasIEquatorial::FImpl(const SphericalCycle& p) const {
 
 // sin(phi/q) = y / p, then lambda = x cos(phi/q) / ((q/p) cos phi); the image from the forward's terms.
 SphericalCycle McBrydeThomasIEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
-  const double phi = InverseLatitude(vrm::AsinInline(InverseUnit(p.y / fP)) / fInverseQ);
+  const double phi = InverseLatitude(vrm::AsinInline(InverseUnit(p.y * fInverseP)) * fQ);
   if (std::isnan(phi)) return NoLocation();
   double s, c, sinPhi, cosPhi;
   vrm::SinCosPair(fInverseQ * phi, phi, &s, &c, &sinPhi, &cosPhi);
@@ -87,6 +89,8 @@ SphericalCycle McBrydeThomasIEquatorial::FImpl(const Vector2& p) const {
   Vector2 image;
   const SphericalCycle start = StartWithImage(p, image);
   if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  // Only near a pole may the pole itself answer.
+  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
   return ClosedFormInverse(start, p);
 }
 

@@ -27,6 +27,8 @@ class McBrydeThomasIEquatorial : public Projection {
   SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
 
   double fP = vrm::Nan, fInverseQ = vrm::Nan, fXFactor = vrm::Nan;
+  // 1 / p and q, for the start.
+  double fInverseP = vrm::Nan, fQ = vrm::Nan;
 };
 
 class McBrydeThomasIDescriptor : public pseudocylindrics::FamilyDescriptor {

@@ -192,7 +192,8 @@ double NellHammerOrdinate(double phi, double s, double c) {
                                 : 2 * (phi - (1 - c) / s);
 }
 
-// Newton's steps on y(phi) stop once the image misses by this fraction of y or less.
+// Newton's steps on y(phi) stop once the image misses by this fraction of max(1, |y|) or less: half
+// the forward check's bound.
 constexpr double kNellHammerMiss = 4 * vrm::granularity;
 constexpr int kNellHammerSteps = 12;
 
@@ -206,8 +207,9 @@ Vector2 NellHammerEquatorial::FImpl(const SphericalCycle& p) const {
 }
 
 // Newton's steps on y = 2 (phi - tan(phi/2)), whose slope 2 cos phi / (1 + cos phi) vanishes at the
-// pole line: from the pole's series y = y_pole - d^2 + 2 d^3 / 3 (d = pi/2 - phi) in the polar
-// rows, else from the series phi = y + y^3 / 12 + 7 y^5 / 240; then lambda = 2 x / (1 + cos phi).
+// pole line: from a fit within 5e-8 of the inverse, in e = sqrt(y_pole - y) in the polar rows
+// (phi = pi/2 - e - e^2 / 3 - ...), else in y (phi = y + y^3 / 12 + ...); then
+// lambda = 2 x / (1 + cos phi).
 SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
   static const double pole = [] {
     double s, c;
@@ -218,12 +220,18 @@ SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& i
   if (!(ay <= pole + kLongitudeSlack)) return NoLocation();
   double phi = vrm::piHalf;
   if (ay < pole) {
-    if (ay >= 0.9) {
-      const double d = std::sqrt(pole - ay);
-      phi = vrm::piHalf - d * (1 + d / 3);
+    if (ay >= 0.6) {
+      const double e = std::sqrt(pole - ay);
+      phi = vrm::piHalf -
+            e * (1 + e * (0.3333013659696122 +
+                          e * (0.06999487885792623 +
+                               e * (0.0094724708956616 +
+                                    e * (0.016180136272871265 +
+                                         e * (-0.012447501792658881 + e * 0.012239931174226107))))));
     } else {
       const double y2 = ay * ay;
-      phi = ay * (1 + y2 * (0.08333333333333333 + y2 * 0.029166666666666667));
+      phi = ay * (1 + y2 * (0.08332001396825704 +
+                            y2 * (0.02945838905462978 + y2 * (0.011282889063420443 + y2 * 0.012533578744697215))));
     }
   }
   phi = std::copysign(phi, p.y);
@@ -241,7 +249,7 @@ SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& i
       bestY = y;
       bestCos = c;
     }
-    if (!(best > kNellHammerMiss * ay) || !(c > 0) || std::fabs(phi) == vrm::piHalf) break;
+    if (!(best > kNellHammerMiss * std::max(1.0, ay)) || !(c > 0) || std::fabs(phi) == vrm::piHalf) break;
     phi = std::clamp(phi - miss * (1 + c) / (2 * c), -vrm::piHalf, vrm::piHalf);
   }
   const double lambda = InverseLongitude(p.x / ((bestCos + 1) * 0.5));
@@ -258,6 +266,8 @@ SphericalCycle NellHammerEquatorial::FImpl(const Vector2& p) const {
   Vector2 image;
   const SphericalCycle start = StartWithImage(p, image);
   if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  // Only near a pole may the pole itself answer.
+  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
   return ClosedFormInverse(start, p);
 }
 
@@ -789,6 +799,7 @@ PutninsP1PDescriptor::PutninsP1PDescriptor() : FamilyDescriptor("Putniṇš P1´
 void CrasterParabolicEquatorial::Initialize() {
   fXScale = kSqrt3OverPi;
   fYScale = std::sqrt(3 * vrm::pi);
+  fInverseYScale = 1 / fYScale;
   SetBoundariesImpl();
 }
 
@@ -812,7 +823,7 @@ Vector2 CrasterParabolicEquatorial::FImpl(const SphericalCycle& p) const {
 
 // y = sqrt(3 pi) sin(phi/3), then lambda from the parallel's length; the image from the same terms.
 SphericalCycle CrasterParabolicEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
-  const double phi = InverseLatitude(3 * vrm::AsinInline(InverseUnit(p.y / fYScale)));
+  const double phi = InverseLatitude(3 * vrm::AsinInline(InverseUnit(p.y * fInverseYScale)));
   if (std::isnan(phi)) return NoLocation();
   double s, parallel;
   CrasterTerms(phi, s, parallel);
@@ -830,6 +841,8 @@ SphericalCycle CrasterParabolicEquatorial::FImpl(const Vector2& p) const {
   Vector2 image;
   const SphericalCycle start = StartWithImage(p, image);
   if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  // Only near a pole may the pole itself answer.
+  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
   return ClosedFormInverse(start, p);
 }
 

@@ -455,7 +455,7 @@ class CrasterParabolicEquatorial : public Projection {
   SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
 
   double fXScale = vrm::Nan;
-  double fYScale = vrm::Nan;
+  double fYScale = vrm::Nan, fInverseYScale = vrm::Nan;
 };
 
 class CrasterParabolicDescriptor : public pseudocylindrics::FamilyDescriptor {

@@ -66,10 +66,12 @@ Vector2 FoucautEqualAreaEquatorial::FImpl(const SphericalCycle& p) const {
   return FoucautPoint(fWeight, fComplement, p.phi, s, c, WrappingLongitude(p));
 }
 
-// Newton's steps on y = w phi + w' sin phi, concave toward each pole, from y + w' y^3 / 6; then
-// lambda = x (w' cos phi + w) / cos phi. With w = 0, sin phi = y. The image from the forward's terms.
+// Chebyshev's steps (Newton's and its second-order term) on y = w phi + w' sin phi, concave toward
+// each pole, from y + w' y^3 / 6, until a step of 1e-6 or less (its error, cubed, is below rounding);
+// then lambda = x (w' cos phi + w) / cos phi. With w = 0, sin phi = y. The image from the
+// forward's terms.
 SphericalCycle FoucautEqualAreaEquatorial::StartWithImage(const Vector2& p, Vector2& image) const {
-  constexpr double kStep = 1e-9;
+  constexpr double kStep = 1e-6;
   constexpr int kSteps = 16;
   const double ay = std::fabs(p.y);
   if (!(ay <= fWeight * vrm::piHalf + fComplement + kLongitudeSlack)) return NoLocation();
@@ -80,7 +82,9 @@ SphericalCycle FoucautEqualAreaEquatorial::StartWithImage(const Vector2& p, Vect
     phi = std::min(ay * (1 + fComplement * ay * ay / 6), vrm::piHalf);
     for (int i = 0; i < kSteps; ++i) {
       vrm::SinCosLatitude(phi, &s, &c);
-      const double step = (fWeight * phi + fComplement * s - ay) / (fWeight + fComplement * c);
+      const double inverseSlope = 1 / (fWeight + fComplement * c);
+      const double newton = (fWeight * phi + fComplement * s - ay) * inverseSlope;
+      const double step = newton * (1 - 0.5 * newton * (fComplement * s) * inverseSlope);
       phi = std::min(phi - step, vrm::piHalf);
       if (!(std::fabs(step) > kStep * phi)) break;
     }
@@ -102,6 +106,8 @@ SphericalCycle FoucautEqualAreaEquatorial::FImpl(const Vector2& p) const {
   Vector2 image;
   const SphericalCycle start = StartWithImage(p, image);
   if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+  // Only near a pole may the pole itself answer.
+  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
   return ClosedFormInverse(start, p);
 }
 
