@@ -224,18 +224,9 @@ class TissotConicEquatorial : public Projection {
     if (!InStandardGeographicRange(p)) return Vector2(NAN, NAN);
     return Point(p.phi, p.lambda);
   }
-  // The start where its image, from the forward's own terms, meets the target.
-  SphericalCycle FImpl(const Vector2& p) const override {
-    Vector2 image;
-    const SphericalCycle start = StartWithImage(p, image);
-    if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
-    // Only near a pole may the pole itself answer.
-    if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
-    return ClosedFormInverse(start, p);
-  }
   void SetBoundariesImpl() override { SetBounds(GetCylindricPath(this)); }
   std::shared_ptr<IProjection> CloneImpl() const override { return std::make_shared<TissotConicEquatorial>(*this); }
-  VRM_EXACT_START(TissotConicEquatorial)
+  VRM_IMAGED_START_INVERSE(TissotConicEquatorial)
 
  private:
   void Initialize() {
@@ -256,9 +247,6 @@ class TissotConicEquatorial : public Projection {
     const double rho = conics::ApexSqrt(2 * fNInv * (fC - sinPhi));
     return conics::ConePointAt(0, rho, s, c);
   }
-  // The start and its image.
-  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
-
   double fN = 0, fNInv = 0, fC = 0;
 };
 
@@ -271,11 +259,6 @@ inline SphericalCycle TissotConicEquatorial::StartWithImage(const Vector2& p, Ve
   if (std::isnan(phi) || std::isnan(lambda)) return SphericalCycle();
   image = Point(phi, lambda);
   return SphericalCycle(phi, lambda, 0, 0);
-}
-
-inline SphericalCycle TissotConicEquatorial::InverseStart(const Vector2& p) const {
-  Vector2 image;
-  return StartWithImage(p, image);
 }
 
 // ===========================================================================

@@ -359,8 +359,6 @@ class SimpleCylindric final : public Projection {
     else if constexpr (requires(const F& f, bool& met) { f.CheckedStart(p, met); }) {
       bool met = false;
       const SphericalCycle start = fF.CheckedStart(p, met);
-      // Only near a pole may the pole itself answer.
-      if (met && InStandardGeographicRange(start) && vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
       return met ? ClosedFormInverse(start, p) : StartedInverse(start, p);
     } else if constexpr (requires(const F& f) { f.InverseStart(p); })
       return StartedInverse(fF.InverseStart(p), p);

@@ -80,20 +80,6 @@ SphericalCycle McBrydeThomasIEquatorial::StartWithImage(const Vector2& p, Vector
   return Location(phi, lambda);
 }
 
-SphericalCycle McBrydeThomasIEquatorial::InverseStart(const Vector2& p) const {
-  Vector2 image;
-  return StartWithImage(p, image);
-}
-
-SphericalCycle McBrydeThomasIEquatorial::FImpl(const Vector2& p) const {
-  Vector2 image;
-  const SphericalCycle start = StartWithImage(p, image);
-  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
-  // Only near a pole may the pole itself answer.
-  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
-  return ClosedFormInverse(start, p);
-}
-
 void McBrydeThomasIEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }
 
 McBrydeThomasIDescriptor::McBrydeThomasIDescriptor() : FamilyDescriptor("McBryde-Thomas I", "I", "McBryde-Thomas") {

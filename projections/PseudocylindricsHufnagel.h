@@ -18,14 +18,9 @@ class McBrydeThomasIEquatorial : public Projection {
   VRM_PROJECTION(McBrydeThomasIEquatorial)
 
  protected:
-  // The start where its image, from the forward's own terms, meets the target.
-  SphericalCycle FImpl(const Vector2& p) const override;
-  VRM_EXACT_START(McBrydeThomasIEquatorial)
+  VRM_IMAGED_START_INVERSE(McBrydeThomasIEquatorial)
 
  private:
-  // The start and its image.
-  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
-
   double fP = vrm::Nan, fInverseQ = vrm::Nan, fXFactor = vrm::Nan;
   // 1 / p and q, for the start.
   double fInverseP = vrm::Nan, fQ = vrm::Nan;

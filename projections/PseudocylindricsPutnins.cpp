@@ -257,20 +257,6 @@ SphericalCycle NellHammerEquatorial::StartWithImage(const Vector2& p, Vector2& i
   return Location(bestPhi, lambda);
 }
 
-SphericalCycle NellHammerEquatorial::InverseStart(const Vector2& p) const {
-  Vector2 image;
-  return StartWithImage(p, image);
-}
-
-SphericalCycle NellHammerEquatorial::FImpl(const Vector2& p) const {
-  Vector2 image;
-  const SphericalCycle start = StartWithImage(p, image);
-  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
-  // Only near a pole may the pole itself answer.
-  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
-  return ClosedFormInverse(start, p);
-}
-
 void NellHammerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 NellHammerDescriptor::NellHammerDescriptor() : FamilyDescriptor("Nell-Hammer", "Nell-Hammer") {
@@ -830,20 +816,6 @@ SphericalCycle CrasterParabolicEquatorial::StartWithImage(const Vector2& p, Vect
   const double lambda = InverseLongitude(p.x / (fXScale * parallel));
   image = Vector2(parallel * (fXScale * lambda), fYScale * s);
   return Location(phi, lambda);
-}
-
-SphericalCycle CrasterParabolicEquatorial::InverseStart(const Vector2& p) const {
-  Vector2 image;
-  return StartWithImage(p, image);
-}
-
-SphericalCycle CrasterParabolicEquatorial::FImpl(const Vector2& p) const {
-  Vector2 image;
-  const SphericalCycle start = StartWithImage(p, image);
-  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
-  // Only near a pole may the pole itself answer.
-  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
-  return ClosedFormInverse(start, p);
 }
 
 void CrasterParabolicEquatorial::SetBoundariesImpl() { SetBounds(GetPseudocylindricPath(this)); }

@@ -97,13 +97,7 @@ class NellHammerEquatorial : public Projection {
   VRM_OUTLINED_PROJECTION(NellHammerEquatorial)
 
  protected:
-  // The start where its image, from the forward's own terms, meets the target.
-  SphericalCycle FImpl(const Vector2& p) const override;
-  VRM_EXACT_START(NellHammerEquatorial)
-
- private:
-  // The start and its image.
-  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
+  VRM_IMAGED_START_INVERSE(NellHammerEquatorial)
 };
 
 class NellHammerDescriptor : public pseudocylindrics::FamilyDescriptor {
@@ -446,14 +440,9 @@ class CrasterParabolicEquatorial : public Projection {
   VRM_PROJECTION(CrasterParabolicEquatorial)
 
  protected:
-  // The start where its image, from the forward's own terms, meets the target.
-  SphericalCycle FImpl(const Vector2& p) const override;
-  VRM_EXACT_START(CrasterParabolicEquatorial)
+  VRM_IMAGED_START_INVERSE(CrasterParabolicEquatorial)
 
  private:
-  // The start and its image.
-  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
-
   double fXScale = vrm::Nan;
   double fYScale = vrm::Nan, fInverseYScale = vrm::Nan;
 };

@@ -97,20 +97,6 @@ SphericalCycle FoucautEqualAreaEquatorial::StartWithImage(const Vector2& p, Vect
   return Location(phi, lambda);
 }
 
-SphericalCycle FoucautEqualAreaEquatorial::InverseStart(const Vector2& p) const {
-  Vector2 image;
-  return StartWithImage(p, image);
-}
-
-SphericalCycle FoucautEqualAreaEquatorial::FImpl(const Vector2& p) const {
-  Vector2 image;
-  const SphericalCycle start = StartWithImage(p, image);
-  if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
-  // Only near a pole may the pole itself answer.
-  if (vrm::piHalf - std::fabs(start.phi) >= 1e-6) return start;
-  return ClosedFormInverse(start, p);
-}
-
 void FoucautEqualAreaEquatorial::SetBoundariesImpl() {
   SetBounds(fWeight != 0 ? GetPseudocylindricPath(this) : GetCylindricPath(this));
 }

@@ -13,16 +13,11 @@
 class FoucautEqualAreaEquatorial : public Projection {
   VRM_PROJECTION(FoucautEqualAreaEquatorial)
 
-  // The start and its image.
-  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;
-
   double Weight() const { return fWeight; }
   double Complement() const { return fComplement; }
 
  protected:
-  // The start where its image, from the forward's own terms, meets the target.
-  SphericalCycle FImpl(const Vector2& p) const override;
-  VRM_EXACT_START(FoucautEqualAreaEquatorial)
+  VRM_IMAGED_START_INVERSE(FoucautEqualAreaEquatorial)
 
  private:
   double fWeight = vrm::Nan;

@@ -66,13 +66,7 @@ SphericalCycle Projection::StartedInverse(const SphericalCycle& start, const Vec
   return PoleWhereItMeets(start, p);
 }
 
-SphericalCycle Projection::ClosedFormInverse(const SphericalCycle& start, const Vector2& p) const {
-  if (!InStandardGeographicRange(start)) return Projection::FImpl(p);
-  return PoleWhereItMeets(start, p);
-}
-
 SphericalCycle Projection::PoleWhereItMeets(const SphericalCycle& start, const Vector2& p) const {
-  constexpr double kPoleBand = 1e-6;
   if (vrm::piHalf - std::fabs(start.phi) < kPoleBand) {
     const SphericalCycle pole(std::copysign(vrm::piHalf, start.phi), start.lambda, 0, 0);
     if (ExactImage(FImpl(pole), p)) return pole;

@@ -8,6 +8,7 @@
 #include "Datum.h"
 #include "GeographicRange.h"
 #include "IProjection.h"
+#include "NumericalInverse.h"
 #include "ProjectionAnalyzer.h"
 #include "ProjectionParameters.h"
 #include "ProjectionShared.h"
@@ -138,7 +139,18 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // The inverse from a closed-form start that inverts the forward wherever it gives a location:
   // the start as it is (the pole where the parallels crowd at it and the pole's image meets the
   // target), the numerical inverse where it gives none.
-  SphericalCycle ClosedFormInverse(const SphericalCycle& start, const Vector2& p) const;
+  SphericalCycle ClosedFormInverse(const SphericalCycle& start, const Vector2& p) const {
+    if (!InStandardGeographicRange(start)) return Projection::FImpl(p);
+    // Only near a pole may the pole itself answer.
+    if (vrm::piHalf - std::fabs(start.phi) >= kPoleBand) return start;
+    return PoleWhereItMeets(start, p);
+  }
+  // The inverse from a start that gives its forward image from the forward's own terms: the
+  // start where that image meets the target to rounding, else the numerical inverse.
+  SphericalCycle ImagedStartInverse(const SphericalCycle& start, const Vector2& image, const Vector2& p) const {
+    if (!InStandardGeographicRange(start) || !ExactImage(image, p)) return Projection::FImpl(p);
+    return ClosedFormInverse(start, p);
+  }
   // For SetupInverse overrides.
   void SetInverse(std::shared_ptr<InverseTransformation> inverse) const { fInverse = std::move(inverse); }
   std::shared_ptr<const DensityTreeFactory> NewDTFactory() const;
@@ -146,6 +158,7 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
  private:
   // Where the parallels crowd at a pole, latitudes within about 1e-8 of it share its image:
   // the pole itself, where its image meets the target too; else the start.
+  static constexpr double kPoleBand = 1e-6;
   SphericalCycle PoleWhereItMeets(const SphericalCycle& start, const Vector2& p) const;
 
   const ProjectionConst fConst;
@@ -185,6 +198,26 @@ class ClassStart : public InverseTransformation {
 #define VRM_EXACT_START_INVERSE(Self) \
   VRM_EXACT_START(Self)               \
   SphericalCycle FImpl(const Vector2& p) const override { return StartedInverse(InverseStart(p), p); }
+// VRM_IMAGED_START_INVERSE inverts by a start that also gives its forward image from the
+// forward's own terms (`StartWithImage`, which the class defines), where that image meets the
+// target: the check costs no second forward.
+#define VRM_IMAGED_START_INVERSE(Self)                                             \
+ public:                                                                           \
+  SphericalCycle InverseStart(const Vector2& p) const {                            \
+    Vector2 image;                                                                 \
+    return StartWithImage(p, image);                                               \
+  }                                                                                \
+  std::shared_ptr<const InverseTransformation> NewInverseStart() const override {  \
+    return std::make_shared<ClassStart<Self>>(*this);                              \
+  }                                                                                \
+                                                                                   \
+ protected:                                                                        \
+  SphericalCycle StartWithImage(const Vector2& p, Vector2& image) const;           \
+  SphericalCycle FImpl(const Vector2& p) const override {                          \
+    Vector2 image;                                                                 \
+    const SphericalCycle start = StartWithImage(p, image);                         \
+    return ImagedStartInverse(start, image, p);                                    \
+  }
 // VRM_CLOSED_FORM_INVERSE inverts by the start wherever it gives a location, without a check.
 #define VRM_CLOSED_FORM_INVERSE(Self) \
   VRM_EXACT_START(Self)               \
