@@ -10,34 +10,13 @@
 #include <string>
 
 #include "AIParser.h"
-#include "IGraphicsPort.h"
+#include "NullGraphicsPort.h"
 
 namespace SpecialSettings {
 unsigned int GetMapMaxLinearPixels() { return 70000; }
 }  // namespace SpecialSettings
 
 namespace {
-
-class NullPort : public IGraphicsPort {
- public:
-  void set_source_rgba(float, float, float, float) override {}
-  void set_line_width(float) override {}
-  void move_to(double, double) override {}
-  void line_to(double, double) override {}
-  void curve_to(double, double, double, double, double, double) override {}
-  void stroke() override {}
-  void transform(const GraphicsMatrix&) override {}
-  void save() override {}
-  void restore() override {}
-  void begin_transparency_group(float) override {}
-  void end_transparency_group() override {}
-  void show_text(double, double, const UTFString<UTF8StringTraits>&) override {}
-  void set_font_face(const UTFString<UTF8StringTraits>&) override {}
-  void set_font_size(float) override {}
-  void set_tracking(float) override {}
-  void set_dash(const std::vector<float>&, float) override {}
-  void fill() override {}
-};
 
 // One scratch file for the whole run, rewritten for each input.
 const std::string& ScratchPath() {
@@ -60,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     AIParser parser{UTFString<UTF8StringTraits>(ScratchPath().c_str())};
     Rect2 bounds;
-    parser.Parse(bounds, std::make_shared<NullPort>());
+    parser.Parse(bounds, std::make_shared<NullGraphicsPort>());
     uint32_t width = 0, height = 0;
     if (!ArtworkPixelSize(bounds, width, height) || width == 0 || height == 0 || width > 70000 || height > 70000)
       __builtin_trap();  // Parse must have refused these bounds

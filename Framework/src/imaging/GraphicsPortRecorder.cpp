@@ -5,6 +5,7 @@
 #include "Formatting.h"
 #include "GStateTracker.h"
 #include "LoggingGraphicsPort.h"
+#include "NullGraphicsPort.h"
 #include "PersistTypeID.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -234,15 +235,8 @@ void ReplayStream(PersistIStream& is, IGraphicsPort& port) {
 
 // Draws nothing: keeps the nesting of saves and groups as the state tracker does and
 // refuses what it would refuse. A list may end with saves or groups still open.
-class RecordingChecker : public IGraphicsPort {
+class RecordingChecker : public NullGraphicsPort {
  public:
-  void set_source_rgba(float, float, float, float) override {}
-  void set_line_width(float) override {}
-  void move_to(double, double) override {}
-  void line_to(double, double) override {}
-  void curve_to(double, double, double, double, double, double) override {}
-  void stroke() override {}
-  void transform(const GraphicsMatrix&) override {}
   void save() override { Push(kSave); }
   void restore() override {
     if (fOpen.empty() || fOpen.back() != kSave)
@@ -256,12 +250,6 @@ class RecordingChecker : public IGraphicsPort {
           "GStateTracker end_transparency_group() without matching begin_transparency_group()");
     fOpen.pop_back();
   }
-  void show_text(double, double, const UTFString<UTF8StringTraits>&) override {}
-  void set_font_face(const UTFString<UTF8StringTraits>&) override {}
-  void set_font_size(float) override {}
-  void set_tracking(float) override {}
-  void set_dash(const std::vector<float>&, float) override {}
-  void fill() override {}
 
  private:
   enum Kind : char { kSave, kGroup };
