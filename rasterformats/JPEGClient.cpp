@@ -30,7 +30,7 @@ uint64_t WriteQuietly(IVirtualIO* stream, const void* buffer, uint64_t count) {
   try {
     return stream->Write(buffer, count);
   } catch (...) {
-    FileFailures::Collector::Note(FileFailures::CauseOf(std::current_exception()));
+    FileFailures::Collector::NoteCurrent();
     return 0;
   }
 }

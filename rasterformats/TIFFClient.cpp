@@ -16,8 +16,6 @@ namespace {
 // write threw goes to the live collectors of failures, as does what libtiff says.
 IVirtualIO* StreamOf(thandle_t client) { return static_cast<IVirtualIO*>(client); }
 
-void NoteCurrentFailure() { FileFailures::Collector::Note(FileFailures::CauseOf(std::current_exception())); }
-
 void NoteMessage(const char* module, const char* format, va_list arguments) {
   try {
     char text[512];
@@ -51,7 +49,7 @@ tmsize_t TIFFWriteCallback(thandle_t client, void* buffer, tmsize_t size) {
   try {
     return static_cast<tmsize_t>(StreamOf(client)->Write(buffer, static_cast<uint64_t>(size)));
   } catch (...) {
-    NoteCurrentFailure();
+    FileFailures::Collector::NoteCurrent();
     return 0;
   }
 }

@@ -62,6 +62,8 @@ class Collector {
     for (const std::string& t : fTexts) text += (text.empty() ? "" : "; ") + t;
     return text;
   }
+  // Notes the text of the exception being handled; for the catch-all of a C callback.
+  static void NoteCurrent() { Note(CauseOf(std::current_exception())); }
   // Adds the text to every live collector that does not hold it yet.
   static void Note(const std::string& text) {
     if (text.empty()) return;
@@ -86,17 +88,17 @@ class Collector {
 
 // The writing of one file. Report prints its line once the write failed: the cause is
 // the one given (what the write threw), else the first error posted since the watch
-// began (a writer posts its reason, the thread layer a worker's); detail, when given,
-// follows it in parentheses, else what the watch's collector gathered. Without a cause
-// (a cancellation) nothing is printed.
+// began (a writer posts its reason, the thread layer a worker's); what the watch's
+// collector gathered follows it in parentheses. Without a cause (a cancellation)
+// nothing is printed.
 class WriteWatch {
  public:
   explicit WriteWatch(std::string path) : fPath(std::move(path)), fMark(ErrorMessages::Pending::PostCount()) {}
-  void Report(const std::string& cause = std::string(), const std::string& detail = std::string()) {
+  void Report(const std::string& cause = std::string()) {
     if (fReported) return;
     const std::string reason = cause.empty() ? ErrorMessages::Pending::FirstPostedAfter(fMark).Units() : cause;
     std::string text = reason;
-    const std::string more = detail.empty() ? fCollected.Text() : detail;
+    const std::string more = fCollected.Text();
     if (text.empty())
       text = more;
     else if (!more.empty() && more != text)
@@ -107,12 +109,16 @@ class WriteWatch {
     const std::string line = CannotWrite(fPath, text);
     if (!ErrorMessages::Pending::ShowInPlaceOf(fMark, UTF8String(reason), UTF8String(line))) Print(line);
   }
-  // What the collector gathered so far.
-  std::string Collected() const { return fCollected.Text(); }
+  // What the collector gathered so far (the file layer's reason, when it gave one), else
+  // the library's own.
+  std::string CollectedOr(const char* libraryReason) const {
+    const std::string collected = fCollected.Text();
+    return collected.empty() ? std::string(libraryReason) : collected;
+  }
   // Report with what the failure carries.
-  void Report(const std::exception_ptr& failure, const std::string& detail = std::string()) {
+  void Report(const std::exception_ptr& failure) {
     const std::string cause = CauseOf(failure);
-    if (!cause.empty()) Report(cause, detail);
+    if (!cause.empty()) Report(cause);
   }
 
  private:
@@ -121,5 +127,17 @@ class WriteWatch {
   Collector fCollected;
   bool fReported = false;
 };
+
+// Runs write(watch) for the file at path; what it throws is reported, and goes on.
+template <class Fn>
+decltype(auto) Writing(const std::string& path, Fn&& write) {
+  WriteWatch watch(path);
+  try {
+    return std::forward<Fn>(write)(watch);
+  } catch (...) {
+    watch.Report(std::current_exception());
+    throw;
+  }
+}
 
 }  // namespace FileFailures

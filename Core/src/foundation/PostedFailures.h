@@ -26,17 +26,9 @@ inline void PostFailure(const std::exception_ptr& failure) noexcept {
 // that names the file. A cancellation is dropped.
 inline void PostOpenFailure(const UTF8String& path, const std::exception_ptr& failure) noexcept {
   try {
-    UTF8String text;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const cancel_exception&) {
-      return;
-    } catch (const std::exception& e) {
-      text = StringFromException(e);
-    } catch (...) {
-      text = UTF8String("Unknown exception (not a std::exception)");
-    }
-    PostShownAs(text, UTF8String(FileFailures::CannotOpen(path.Units(), text.Units())));
+    const std::string text = FileFailures::CauseOf(failure);
+    if (text.empty()) return;  // a cancellation
+    PostShownAs(UTF8String(text), UTF8String(FileFailures::CannotOpen(path.Units(), text)));
   } catch (...) {
   }
 }

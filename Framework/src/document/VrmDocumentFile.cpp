@@ -90,24 +90,10 @@ bool PersistDocumentToStream(std::shared_ptr<Model> model, PersistOStream& strea
   return thread.IsDone();
 }
 
-std::shared_ptr<Model> ReconstituteDocumentFromStream(PersistIStream& stream, bool showProgress) {
-  ReconstituteDocumentFromStreamThread thread(stream);
-  if (showProgress)
-    Progress::RunThreadWithDeterminateProgress(thread);
-  else
-    thread.run();
-  std::shared_ptr<Model> model = thread.GetResult();
-  if (model) model->HandOverToCurrentThread();
-  return model;
-}
-
-// ---------------------------------------------------------------------------
-// The file
-
 namespace {
 
-// The body read under the progress window; what reading throws comes back to the caller,
-// who names the file with it.
+// What reading throws, kept for the caller, who names the file with it; a cancellation
+// goes to the thread layer.
 class ReconstituteKeepingFailure : public ReconstituteDocumentFromStreamThread {
  public:
   explicit ReconstituteKeepingFailure(PersistIStream& stream) : ReconstituteDocumentFromStreamThread(stream) {}
@@ -124,16 +110,22 @@ class ReconstituteKeepingFailure : public ReconstituteDocumentFromStreamThread {
   std::exception_ptr fFailure;
 };
 
-std::shared_ptr<Model> ReconstituteBodyOfFile(PersistIStream& stream) {
+}  // namespace
+
+std::shared_ptr<Model> ReconstituteDocumentFromStream(PersistIStream& stream, bool showProgress) {
   ReconstituteKeepingFailure thread(stream);
-  Progress::RunThreadWithDeterminateProgress(thread);
+  if (showProgress)
+    Progress::RunThreadWithDeterminateProgress(thread);
+  else
+    thread.run();
   if (thread.fFailure) std::rethrow_exception(thread.fFailure);
   std::shared_ptr<Model> model = thread.GetResult();
   if (model) model->HandOverToCurrentThread();
   return model;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The file
 
 bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path) {
   Progress::Context progress(0, 1, UTF8String("Saving document"));
@@ -192,9 +184,9 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
     }
     char compressed = 0;
     is >> compressed;
-    if (compressed == 0) return ReconstituteBodyOfFile(is);
+    if (compressed == 0) return ReconstituteDocumentFromStream(is, true);
     CompressedIStream container(is);
-    return ReconstituteBodyOfFile(container);
+    return ReconstituteDocumentFromStream(container, true);
   } catch (...) {
     ErrorMessages::Pending::PostOpenFailure(path, std::current_exception());
   }

@@ -72,7 +72,8 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path);
 // window (indeterminate when writing, determinate when reading) and its errors are
 // posted; without, it runs on the calling thread and its errors reach the caller.
 bool PersistDocumentToStream(std::shared_ptr<Model> model, PersistOStream& stream, bool showProgress);
-// The model read is handed over to the calling thread; empty when the reader did not finish.
+// The model read is handed over to the calling thread; empty when the reader was cancelled.
+// What reading throws reaches the caller, with or without progress.
 std::shared_ptr<Model> ReconstituteDocumentFromStream(PersistIStream& stream, bool showProgress);
 
 // "Document requires a newer version of Varmolt to read".

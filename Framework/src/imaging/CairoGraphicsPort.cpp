@@ -117,27 +117,21 @@ cairo_status_t CairoWriteToFileAccess(void* file, const unsigned char* data, uns
     static_cast<File::IFileAccess*>(file)->Write(data, length);
     return CAIRO_STATUS_SUCCESS;
   } catch (...) {
-    FileFailures::Collector::Note(FileFailures::CauseOf(std::current_exception()));
+    FileFailures::Collector::NoteCurrent();
     return CAIRO_STATUS_WRITE_ERROR;
   }
 }
 
 void WritePNGFile(cairo_surface_t* surface, const UTFString<UTF8StringTraits>& path) {
   cairo_surface_flush(surface);
-  FileFailures::WriteWatch watch(path.Units());
-  try {
+  FileFailures::Writing(path.Units(), [&](const FileFailures::WriteWatch& watch) {
     File::ReplacingFile out(path);
     const cairo_status_t status =
         cairo_surface_write_to_png_stream(surface, &CairoWriteToFileAccess, out.GetFile().get());
-    if (status != CAIRO_STATUS_SUCCESS) {
-      const std::string cause = watch.Collected();  // the file layer's reason, when it gave one
-      throw Formatting::Exception(UTF8String(cause.empty() ? std::string(cairo_status_to_string(status)) : cause));
-    }
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Formatting::Exception(UTF8String(watch.CollectedOr(cairo_status_to_string(status))));
     out.Commit();
-  } catch (...) {
-    watch.Report(std::current_exception());
-    throw;
-  }
+  });
 }
 
 void WriteSettledPNG(unsigned width, unsigned height, unsigned maxPasses, const std::function<void(cairo_t*)>& draw,

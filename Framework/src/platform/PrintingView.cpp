@@ -173,8 +173,7 @@ void PrintOperation::DrawSheet(cairo_t* context, const PrintRect& sheet) const {
 
 void PrintOperation::RunToPDF(const std::string& path) const {
   const std::vector<PrintRect> sheets = Sheets();
-  FileFailures::WriteWatch watch(path);
-  try {
+  FileFailures::Writing(path, [&](const FileFailures::WriteWatch& watch) {
     File::ReplacingFile out{UTF8String(path)};
     {
       SurfacePointer surface(cairo_pdf_surface_create_for_stream(&CairoWriteToFileAccess, out.GetFile().get(),
@@ -187,16 +186,11 @@ void PrintOperation::RunToPDF(const std::string& path) const {
       }
       cairo_surface_finish(surface.get());
       const cairo_status_t status = cairo_surface_status(surface.get());
-      if (status != CAIRO_STATUS_SUCCESS) {
-        const std::string cause = watch.Collected();  // the file layer's reason, when it gave one
-        throw Formatting::Exception(cause.empty() ? std::string(cairo_status_to_string(status)) : cause);
-      }
+      if (status != CAIRO_STATUS_SUCCESS)
+        throw Formatting::Exception(watch.CollectedOr(cairo_status_to_string(status)));
     }
     out.Commit();
-  } catch (...) {
-    watch.Report(std::current_exception());
-    throw;
-  }
+  });
 }
 
 }  // namespace Platform

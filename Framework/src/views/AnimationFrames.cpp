@@ -170,8 +170,7 @@ void AnimationHelperThreadBase::run() {
 void ExportRenderFrameThread::DoFrame() {
   const UTF8String unfinished = MakeTempFrameName(fOptions, fFrame, SizeAndPin());
   std::pair<unsigned, unsigned> size{0, 0};
-  FileFailures::WriteWatch watch(unfinished.Units());
-  try {
+  FileFailures::Writing(unfinished.Units(), [&](const FileFailures::WriteWatch&) {
     // The frame goes to a unique temporary first: a cancelled or failed frame leaves
     // nothing under a frame name.
     File::ReplacingFile out(unfinished);
@@ -190,10 +189,7 @@ void ExportRenderFrameThread::DoFrame() {
     }  // the writer finishes the file
     check_current_thread_cancel_flag();
     out.Commit();
-  } catch (...) {
-    watch.Report(std::current_exception());
-    throw;
-  }
+  });
   SizeAndPin sp;
   sp.width = size.first;
   sp.height = size.second;
@@ -255,11 +251,6 @@ void FinalizeAnimationFrame(const AnimationExportOptions& options, unsigned fram
 }
 
 void FinalizeFrameThread::DoFrame() {
-  FileFailures::WriteWatch watch(MakeFinalFrameName(fOptions, fFrame).Units());
-  try {
-    FinalizeAnimationFrame(fOptions, fFrame, fCanvas);
-  } catch (...) {
-    watch.Report(std::current_exception());
-    throw;
-  }
+  FileFailures::Writing(MakeFinalFrameName(fOptions, fFrame).Units(),
+                        [&](const FileFailures::WriteWatch&) { FinalizeAnimationFrame(fOptions, fFrame, fCanvas); });
 }

@@ -469,14 +469,10 @@ void ExportModifiedDatabase(std::shared_ptr<Model> model) {
   std::cout << "Start export... open some writer interface here" << std::endl;
   const std::vector<unsigned char> bytes = ExportedDatabaseBytes(model, std::cout);
   const UTF8String path = ExportDatabasePath();
-  FileFailures::WriteWatch watch(path.Units());
-  try {
+  FileFailures::Writing(path.Units(), [&](const FileFailures::WriteWatch&) {
     File::ReplacingFile file(path);
     file.GetFile()->Write(bytes.data(), bytes.size());
     file.Commit();
-  } catch (...) {
-    watch.Report(std::current_exception());
-    throw;
-  }
+  });
   std::cout << "End export." << std::endl;
 }

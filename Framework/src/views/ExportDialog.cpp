@@ -205,8 +205,7 @@ bool RunExportDialog(const std::shared_ptr<Model>& model, const std::vector<std:
 
   // The reason of a failure is posted (the export thread's) or thrown; the line names
   // the file, with what the format library and the file layer said.
-  FileFailures::WriteWatch watch(path.Units());
-  try {
+  return FileFailures::Writing(path.Units(), [&](FileFailures::WriteWatch& watch) {
     File::ReplacingFile out(path);
     auto io = std::make_shared<VrmRasterFormatIOAdapter>(out.GetFile());
     VrmRasterFormat::scoped_image_readerwriter_ptr<VrmRasterFormat::IImageWriter> writer(
@@ -225,11 +224,8 @@ bool RunExportDialog(const std::shared_ptr<Model>& model, const std::vector<std:
       return false;  // the temporary goes with out
     }
     out.Commit();
-  } catch (...) {
-    watch.Report(std::current_exception());
-    throw;
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace ExportDocument
