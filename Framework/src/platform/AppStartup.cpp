@@ -83,6 +83,13 @@ std::string ApplicationCacheFolder() {
   return Join(root, kApplicationIdentifier);
 }
 
+std::string WriteCacheFile(const std::string& name, const std::string& text) {
+  const std::string cache = ApplicationCacheFolder();
+  MakeFolders(cache);
+  const std::string path = Join(cache, name);
+  return WriteReplacing(path, text) ? path : std::string();
+}
+
 std::vector<std::string> FacesWithType1Twins(const std::string& type1Folder,
                                              const std::vector<std::string>& otherFolders) {
   std::vector<std::string> twins;

@@ -18,6 +18,9 @@ void RaiseOpenFileLimit();
 // The application's cache folder: $XDG_CACHE_HOME (else ~/.cache) followed by the
 // application's identifier.
 std::string ApplicationCacheFolder();
+// Writes the text as the file of that name in the cache folder (made when missing),
+// replacing it once complete; its path, or empty when it could not be written.
+std::string WriteCacheFile(const std::string& name, const std::string& text);
 // The fonts' own folders: fonts-urw-base35 ships each face as OpenType (CFF outlines,
 // which the PDF library cannot embed), as a Type 1 file named ".t1" (whose name the PDF
 // library does not take) and as the same Type 1 face in a ".pfb" file, which it embeds.

@@ -14,7 +14,6 @@
 #include "FrameworkUtils.h"
 #include "Platform.h"
 #include "PostedFailures.h"
-#include "ReplacingFile.h"
 #include "ScreenGeometry.h"
 #include "SpecialFolders.h"
 
@@ -63,22 +62,10 @@ UTF8String PageToShow(const UTF8String& path, const UTF8String& title) {
   try {
     std::string name = title.Units();
     std::replace(name.begin(), name.end(), '/', '-');
-    const UTF8String folder(ApplicationCacheFolder());
-    if (!File::Exist(folder)) {
-      try {
-        File::CreateFolder(folder);
-      } catch (const std::exception&) {  // another process may have made it meanwhile
-      }
-    }
-    const UTF8String copy = File::Concat(folder, UTF8String(name + ".html"));
     std::string page;
     File::ReadToString(path, page);
-    File::ReplacingOptions options;
-    options.syncFile = options.syncFolder = false;
-    File::ReplacingFile file(copy, std::move(options));
-    file.GetFile()->Write(page.data(), page.size());
-    file.Commit();
-    return copy;
+    const std::string copy = WriteCacheFile(name + ".html", page);
+    return copy.empty() ? path : UTF8String(copy);
   } catch (const std::exception&) {
     return path;
   }
