@@ -49,16 +49,14 @@ class ParametersCommand : public ItemsCommand {
       }
       return kSucceeded;
     }
-    UTF8String refused;
-    if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == kSucceeded) {
-      std::string titles;
-      if (!dialogs.empty())
-        for (const Platform::ShownRow& row : dialogs.back().rows)
-          if (!row.label.empty() && row.kind != CoreUI::ControlKind::kStaticText)
-            titles += (titles.empty() ? "" : "; ") + row.label.Units();
-      return Refuse(refused.Units() + (titles.empty() ? std::string() : " (its titles: " + titles + ")"));
-    }
-    return DialogVerdict(*this, status, dialogs.empty() || dialogs.back().confirmed);
+    // A title the dialog does not have is refused with the titles it has.
+    std::string titles;
+    if (!dialogs.empty())
+      for (const Platform::ShownRow& row : dialogs.back().rows)
+        if (!row.label.empty() && row.kind != CoreUI::ControlKind::kStaticText)
+          titles += (titles.empty() ? "" : "; ") + row.label.Units();
+    return DialogVerdict(*this, status, dialogs.empty() || dialogs.back().confirmed,
+                         titles.empty() ? std::string() : " (its titles: " + titles + ")");
   }
   InOrder fSets;
 };

@@ -33,9 +33,10 @@ bool ErrorAlertShown() {
   return gErrorAlertShown;
 }
 
-int DialogVerdict(const Command& command, int status, bool confirmed) {
+int DialogVerdict(const Command& command, int status, bool confirmed, const std::string& refusalNote) {
   UTF8String refused;
-  if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == kSucceeded) return command.Refuse(refused.Units());
+  if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == kSucceeded)
+    return command.Refuse(refused.Units() + refusalNote);
   if (status != kSucceeded || confirmed) return status;
   if (!ErrorAlertShown()) command.Refuse("the dialog was not confirmed");
   return kRefused;

@@ -16,8 +16,9 @@ void QueueSteps(const std::vector<DialogStep>& steps);
 
 // Whether the action's dialog took its steps: its steps' refusal, or its unconfirmed
 // dialog, make 2. Every error alert printed itself on standard error; the refusal of a
-// step, or a dialog left unconfirmed without an alert, is printed here.
-int DialogVerdict(const Command& command, int status, bool confirmed);
+// step (followed by refusalNote), or a dialog left unconfirmed without an alert, is
+// printed here.
+int DialogVerdict(const Command& command, int status, bool confirmed, const std::string& refusalNote = "");
 // The verdict on the last described dialog shown (the one the action opened last).
 int DescribedDialogVerdict(const Command& command, int status);
 // Whether an error alert was shown since the steps were queued.
