@@ -6,6 +6,7 @@
 
 #include "ErrorMessages.h"
 #include "Formatting.h"
+#include "GraphicsPortRules.h"
 #include "IGraphicsPort.h"
 #include "PersistIOStream.h"
 
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr uint32_t kLineStyleVersion = 0x03000001;
-
-// A length that a stroke can use: cairo refuses negative and non-finite ones.
-bool UsableLength(float length) { return std::isfinite(length) && length >= 0; }
-
-bool UsableDash(const std::vector<float>& dash) {
-  return std::all_of(dash.begin(), dash.end(), UsableLength) &&
-         (dash.empty() || std::any_of(dash.begin(), dash.end(), [](float d) { return d > 0; }));
-}
 
 }  // namespace
 
@@ -141,8 +134,8 @@ PersistIStream& operator>>(PersistIStream& is, LineStyle& style) {
   is >> read.fHas[LineStyle::kDash];
   if (read.fHas[LineStyle::kDash])
     PersistIOHelpers::LoadStandardRandomAccessContainer(is, read.fDash, PersistTypeID(PersistTypes::kVector));
-  if ((read.fHas[LineStyle::kWidth] && !UsableLength(read.fWidth)) ||
-      (read.fHas[LineStyle::kDash] && !UsableDash(read.fDash)))
+  if ((read.fHas[LineStyle::kWidth] && GraphicsPortRules::LineWidth(read.fWidth)) ||
+      (read.fHas[LineStyle::kDash] && GraphicsPortRules::Dash(read.fDash, 0)))
     throw Formatting::Exception(
         "Error reading object stream.  A line style has a width or dash length that is negative or not finite, or "
         "a dash of zero lengths only.");

@@ -1,9 +1,11 @@
 #include "GraphicsPortRecorder.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "Formatting.h"
 #include "GStateTracker.h"
+#include "GraphicsPortRules.h"
 #include "LoggingGraphicsPort.h"
 #include "NullGraphicsPort.h"
 #include "PersistTypeID.h"
@@ -121,25 +123,22 @@ T ReadValue(PersistIStream& is) {
   throw Formatting::Exception(std::string("Error reading object stream.  The display list holds ") + what + ".");
 }
 
-bool InUnitRange(float v) { return v >= 0 && v <= 1; }
-
-float ReadUnit(PersistIStream& is, const char* what) {
-  const float v = ReadValue<float>(is);
-  if (!InUnitRange(v)) ThrowBadOperand(what);
-  return v;
+void Refuse(const GraphicsPortRules::Rule* broken) {
+  if (broken) ThrowBadOperand(broken->held);
 }
+
 
 }  // namespace
 
 void GraphicsPortRecorderReplay_set_source_rgba(PersistIStream& is, IGraphicsPort& port) {
-  const char* const what = "a colour component outside the range 0 to 1";
-  const float r = ReadUnit(is, what), g = ReadUnit(is, what), b = ReadUnit(is, what);
-  const float a = ReadUnit(is, what);
+  const float r = ReadValue<float>(is), g = ReadValue<float>(is), b = ReadValue<float>(is);
+  const float a = ReadValue<float>(is);
+  Refuse(GraphicsPortRules::Colour(r, g, b, a));
   port.set_source_rgba(r, g, b, a);
 }
 void GraphicsPortRecorderReplay_set_line_width(PersistIStream& is, IGraphicsPort& port) {
   const float width = ReadValue<float>(is);
-  if (!(width >= 0)) ThrowBadOperand("a bad line width");
+  Refuse(GraphicsPortRules::LineWidth(width));
   port.set_line_width(width);
 }
 void GraphicsPortRecorderReplay_move_to(PersistIStream& is, IGraphicsPort& port) {
@@ -175,7 +174,7 @@ void GraphicsPortRecorderReplay_set_font_size(PersistIStream& is, IGraphicsPort&
 }
 void GraphicsPortRecorderReplay_set_font_face(PersistIStream& is, IGraphicsPort& port) {
   const UTFString<UTF8StringTraits> name = ReadValue<UTFString<UTF8StringTraits>>(is);
-  if (name.empty()) ThrowBadOperand("a font face without a name");
+  Refuse(GraphicsPortRules::FontFace(name));
   port.set_font_face(name);
 }
 void GraphicsPortRecorderReplay_fill(PersistIStream&, IGraphicsPort& port) { port.fill(); }
@@ -233,33 +232,120 @@ void ReplayStream(PersistIStream& is, IGraphicsPort& port) {
   }
 }
 
-// Draws nothing: keeps the nesting of saves and groups as the state tracker does and
-// refuses what it would refuse. A list may end with saves or groups still open.
+// Draws nothing: keeps the nesting of saves and groups as the state tracker does, the
+// path, which properties are set and the transformation, and refuses what the state
+// tracker refuses and what breaks a rule every port draws by. A list may end inside a
+// path or with saves still open, as the program's own lists may; every group it begins
+// it ends.
 class RecordingChecker : public NullGraphicsPort {
  public:
-  void save() override { Push(kSave); }
-  void restore() override {
-    if (fOpen.empty() || fOpen.back() != kSave)
-      throw Formatting::Exception("GStateTracker restore() without matching save()");
-    fOpen.pop_back();
+  RecordingChecker() { fLevels.push_back(Level{}); }
+
+  void set_source_rgba(float, float, float, float) override { Top().fColour = true; }
+  void set_line_width(float) override { Top().fLineWidth = true; }
+  void set_dash(const std::vector<float>& dashes, float offset) override {
+    Refuse(GraphicsPortRules::Dash(dashes, offset));
+    Top().fDash = true;
   }
-  void begin_transparency_group(float) override { Push(kGroup); }
+  void set_font_face(const UTFString<UTF8StringTraits>&) override { Top().fFontFace = true; }
+  void set_font_size(float size) override {
+    Refuse(GraphicsPortRules::FontSize(size));
+    Top().fFontSize = true;
+  }
+  void set_tracking(float tracking) override { Refuse(GraphicsPortRules::Tracking(tracking)); }
+
+  void move_to(double x, double y) override {
+    Refuse(GraphicsPortRules::Point(x, y));
+    fPath = true;
+  }
+  void line_to(double x, double y) override {
+    Refuse(GraphicsPortRules::Point(x, y));
+    Segment();
+  }
+  void curve_to(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    for (const auto& [x, y] : {std::pair(x1, y1), std::pair(x2, y2), std::pair(x3, y3)})
+      Refuse(GraphicsPortRules::Point(x, y));
+    Segment();
+  }
+  void stroke() override {
+    Need(Top().fColour, GraphicsPortRules::kUndefinedColour);
+    Need(Top().fLineWidth, GraphicsPortRules::kUndefinedLineWidth);
+    Need(Top().fDash, GraphicsPortRules::kUndefinedDash);
+    fPath = false;
+  }
+  void fill() override {
+    Need(Top().fColour, GraphicsPortRules::kUndefinedColour);
+    fPath = false;
+  }
+  void show_text(double x, double y, const UTFString<UTF8StringTraits>&) override {
+    Refuse(GraphicsPortRules::Point(x, y));
+    OutsidePath();
+    Need(Top().fColour, GraphicsPortRules::kUndefinedColour);
+    Need(Top().fFontFace, GraphicsPortRules::kUndefinedFontFace);
+    Need(Top().fFontSize, GraphicsPortRules::kUndefinedFontSize);
+  }
+  void transform(const GraphicsMatrix& m) override {
+    OutsidePath();
+    Refuse(GraphicsPortRules::Matrix(m));
+    Top().fMatrix = m * Top().fMatrix;
+    Refuse(GraphicsPortRules::Matrix(Top().fMatrix));
+  }
+
+  void save() override {
+    OutsidePath();
+    Push(kSave);
+  }
+  void restore() override {
+    OutsidePath();
+    if (fLevels.back().fKind != kSave) throw Formatting::Exception("GStateTracker restore() without matching save()");
+    fLevels.pop_back();
+  }
+  void begin_transparency_group(float alpha) override {
+    OutsidePath();
+    Refuse(GraphicsPortRules::GroupAlpha(alpha));
+    Push(kGroup);
+    ++fGroups;
+  }
   void end_transparency_group() override {
-    if (fOpen.empty() || fOpen.back() != kGroup)
+    OutsidePath();
+    if (fLevels.back().fKind != kGroup)
       throw Formatting::Exception(
           "GStateTracker end_transparency_group() without matching begin_transparency_group()");
-    fOpen.pop_back();
+    fLevels.pop_back();
+    --fGroups;
+  }
+
+  // At the list's end.
+  void Finish() const {
+    if (fGroups) ThrowBadOperand(GraphicsPortRules::kOpenGroup.held);
   }
 
  private:
-  enum Kind : char { kSave, kGroup };
+  enum Kind : char { kInitial, kSave, kGroup };
+  struct Level {
+    Kind fKind = kInitial;
+    GraphicsMatrix fMatrix;
+    bool fColour = false, fLineWidth = false, fDash = false, fFontFace = false, fFontSize = false;
+  };
+
+  static void Need(bool set, const GraphicsPortRules::Rule& rule) {
+    if (!set) ThrowBadOperand(rule.held);
+  }
+  void OutsidePath() const { Need(!fPath, GraphicsPortRules::kActivePath); }
+  void Segment() const { Need(fPath, GraphicsPortRules::kNoCurrentPoint); }
+  Level& Top() { return fLevels.back(); }
   void Push(Kind kind) {
     // The tracker's initial entry and 64 pushed ones.
-    if (fOpen.size() >= GStateTracker::kMaxDepth - 1)
+    if (fLevels.size() >= GStateTracker::kMaxDepth)
       throw Formatting::Exception("GStateTracker too many nested save()s or begin_transparency_group()s");
-    fOpen.push_back(kind);
+    Level copy = fLevels.back();
+    copy.fKind = kind;
+    fLevels.push_back(copy);
   }
-  std::vector<Kind> fOpen;
+
+  std::vector<Level> fLevels;
+  bool fPath = false;
+  int fGroups = 0;
 };
 
 }  // namespace
@@ -273,6 +359,7 @@ void GraphicsPortRecorder::DangerousReplay(const std::shared_ptr<const DisplayLi
 void GraphicsPortRecorder::CheckRecording(PersistIStream& is) {
   RecordingChecker checker;
   ReplayStream(is, checker);
+  checker.Finish();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,16 +5,31 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 
+#include "GraphicsPortRules.h"
 #include "LoggingGraphicsPort.h"
 #include "TestStuff.h"
 #include "VrmAssert.h"
 
 #define REPORT(text) ASSERTION_FAILED(VrmSourcePath(__FILE__), __LINE__, text)
+// A broken rule's report, after the operation's name where the rule's text needs one.
+#define REPORT_RULE(operation, rule) REPORT(RuleReport(operation, rule).c_str())
+#define CHECK_RULE(operation, test)                                       \
+  do {                                                                    \
+    if (const GraphicsPortRules::Rule* broken = (test)) REPORT_RULE(operation, *broken); \
+  } while (0)
 
 namespace {
-bool InUnitRange(float v) { return v >= 0 && v <= 1; }
 bool IsNan(double v) { return v != v; }
+bool UndefinedColour(const GStateTracker::GState& s) {
+  return IsNan(s.fRed) || IsNan(s.fGreen) || IsNan(s.fBlue) || IsNan(s.fAlpha);
+}
+std::string RuleReport(const char* operation, const GraphicsPortRules::Rule& rule) {
+  const std::string text = rule.report;
+  return text.rfind("with ", 0) == 0 || text.rfind("from ", 0) == 0 ? operation + (" " + text) : text;
+}
 }  // namespace
 
 OptimizingGraphicsPortImpl::OptimizingGraphicsPortImpl(const GStateTracker& tracker, IGraphicsPort* target)
@@ -23,7 +38,7 @@ OptimizingGraphicsPortImpl::OptimizingGraphicsPortImpl(const GStateTracker& trac
 OptimizingGraphicsPortImpl::~OptimizingGraphicsPortImpl() {
   if (std::uncaught_exceptions() > fUncaught) return;
   if (ActivePath()) REPORT("Destroying a graphics port with an active path");
-  if (!fPendingGroups.empty()) REPORT("Destroying a graphics port with pending transparency groups");
+  if (!fPendingGroups.empty()) REPORT(GraphicsPortRules::kOpenGroup.report);
 }
 
 void OptimizingGraphicsPortImpl::FlushPendingTransparencyGroups() {
@@ -46,8 +61,7 @@ void OptimizingGraphicsPortImpl::EndPath() {
 
 void OptimizingGraphicsPortImpl::set_source_rgba(float red, float green, float blue, float alpha) {
   FlushPendingTransparencyGroups();
-  if (!InUnitRange(red) || !InUnitRange(green) || !InUnitRange(blue) || !InUnitRange(alpha))
-    REPORT("set_source_rgba with values outside range of 0 to 1");
+  CHECK_RULE("set_source_rgba", GraphicsPortRules::Colour(red, green, blue, alpha));
   const GStateTracker::GState& s = fTracker.Current();
   if (red != s.fRed || green != s.fGreen || blue != s.fBlue || alpha != s.fAlpha)
     fTarget->set_source_rgba(red, green, blue, alpha);
@@ -55,32 +69,38 @@ void OptimizingGraphicsPortImpl::set_source_rgba(float red, float green, float b
 
 void OptimizingGraphicsPortImpl::set_line_width(float width) {
   FlushPendingTransparencyGroups();
-  if (!(width >= 0)) REPORT("set_line_width bad argument");
+  CHECK_RULE("set_line_width", GraphicsPortRules::LineWidth(width));
   if (width != fTracker.Current().fLineWidth) fTarget->set_line_width(width);
 }
 
 void OptimizingGraphicsPortImpl::set_font_face(const UTFString<UTF8StringTraits>& name) {
   FlushPendingTransparencyGroups();
-  if (name.empty()) REPORT("set_font_face without face name");
+  CHECK_RULE("set_font_face", GraphicsPortRules::FontFace(name));
   if (name != fTracker.Current().fFontFace) fTarget->set_font_face(name);
 }
 
 void OptimizingGraphicsPortImpl::set_font_size(float size) {
   FlushPendingTransparencyGroups();
-  if (!(size > 0)) REPORT("set_font_size bad argument");
+  CHECK_RULE("set_font_size", GraphicsPortRules::FontSize(size));
   if (size != fTracker.Current().fFontSize) fTarget->set_font_size(size);
 }
 
 void OptimizingGraphicsPortImpl::set_tracking(float tracking) {
   FlushPendingTransparencyGroups();
+  CHECK_RULE("set_tracking", GraphicsPortRules::Tracking(tracking));
   if (tracking != fTracker.Current().fTracking) fTarget->set_tracking(tracking);
 }
 
 void OptimizingGraphicsPortImpl::set_dash(const std::vector<float>& dashes_points, float offset_points) {
   FlushPendingTransparencyGroups();
   if (IsNan(offset_points)) REPORT("set_dash with Nan offset_points");
+  bool nan = IsNan(offset_points);
   for (float length : dashes_points)
-    if (IsNan(length)) REPORT("set_dash with Nan dashes_points element");
+    if (IsNan(length)) {
+      REPORT("set_dash with Nan dashes_points element");
+      nan = true;
+    }
+  if (!nan) CHECK_RULE("set_dash", GraphicsPortRules::Dash(dashes_points, offset_points));
   const GStateTracker::GState& s = fTracker.Current();
   bool differs = offset_points != s.fDashOffset || dashes_points.size() != s.fDashes.size();
   for (std::size_t i = 0; !differs && i < dashes_points.size(); ++i) differs = dashes_points[i] != s.fDashes[i];
@@ -91,6 +111,7 @@ void OptimizingGraphicsPortImpl::move_to(double x, double y) {
   FlushPendingTransparencyGroups();
   const Vector2 p = Translated(x, y);
   if (IsNan(p.x) || IsNan(p.y)) REPORT("move_to with Nan argument");
+  CHECK_RULE("move_to", GraphicsPortRules::Point(p.x, p.y));
   if (SameAsCurrent(p)) return;
   fCurrent = p;
   if (fPathState == kSegmentsPassed)
@@ -103,7 +124,8 @@ void OptimizingGraphicsPortImpl::line_to(double x, double y) {
   FlushPendingTransparencyGroups();
   const Vector2 p = Translated(x, y);
   if (IsNan(p.x) || IsNan(p.y)) REPORT("line_to with Nan argument");
-  if (!ActivePath()) REPORT("line_to from undefined initial point");
+  CHECK_RULE("line_to", GraphicsPortRules::Point(p.x, p.y));
+  if (!ActivePath()) REPORT_RULE("line_to", GraphicsPortRules::kNoCurrentPoint);
   if (SameAsCurrent(p)) return;
   FlushPendingMoveTo();
   fPathState = kSegmentsPassed;
@@ -113,7 +135,9 @@ void OptimizingGraphicsPortImpl::line_to(double x, double y) {
 
 void OptimizingGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
   FlushPendingTransparencyGroups();
-  if (!ActivePath()) REPORT("curve_to from undefined initial point");
+  for (const auto& [x, y] : {std::pair(x1, y1), std::pair(x2, y2), std::pair(x3, y3)})
+    CHECK_RULE("curve_to", GraphicsPortRules::Point(x, y));
+  if (!ActivePath()) REPORT_RULE("curve_to", GraphicsPortRules::kNoCurrentPoint);
   const Vector2 c1 = Translated(x1, y1), c2 = Translated(x2, y2), p = Translated(x3, y3);
   if (SameAsCurrent(p)) return;
   FlushPendingMoveTo();
@@ -125,9 +149,9 @@ void OptimizingGraphicsPortImpl::curve_to(double x1, double y1, double x2, doubl
 void OptimizingGraphicsPortImpl::stroke() {
   FlushPendingTransparencyGroups();
   const GStateTracker::GState& s = fTracker.Current();
-  if (IsNan(s.fRed) || IsNan(s.fGreen) || IsNan(s.fBlue) || IsNan(s.fAlpha)) REPORT("stroke with undefined color");
-  if (IsNan(s.fLineWidth)) REPORT("stroke with undefined line width");
-  if (IsNan(s.fDashOffset)) REPORT("stroke with undefined dash style");
+  if (UndefinedColour(s)) REPORT_RULE("stroke", GraphicsPortRules::kUndefinedColour);
+  if (IsNan(s.fLineWidth)) REPORT_RULE("stroke", GraphicsPortRules::kUndefinedLineWidth);
+  if (IsNan(s.fDashOffset)) REPORT_RULE("stroke", GraphicsPortRules::kUndefinedDash);
   if (fPathState == kSegmentsPassed) fTarget->stroke();
   EndPath();
 }
@@ -135,7 +159,7 @@ void OptimizingGraphicsPortImpl::stroke() {
 void OptimizingGraphicsPortImpl::fill() {
   FlushPendingTransparencyGroups();
   const GStateTracker::GState& s = fTracker.Current();
-  if (IsNan(s.fRed) || IsNan(s.fGreen) || IsNan(s.fBlue) || IsNan(s.fAlpha)) REPORT("fill with undefined color");
+  if (UndefinedColour(s)) REPORT_RULE("fill", GraphicsPortRules::kUndefinedColour);
   if (fPathState == kSegmentsPassed) fTarget->fill();
   EndPath();
 }
@@ -145,10 +169,11 @@ void OptimizingGraphicsPortImpl::show_text(double x, double y, const UTFString<U
   const Vector2 p = Translated(x, y);
   const GStateTracker::GState& s = fTracker.Current();
   if (IsNan(p.x) || IsNan(p.y)) REPORT("show_text with Nan argument");
-  if (ActivePath()) REPORT("show_text with an active path");
-  if (IsNan(s.fRed) || IsNan(s.fGreen) || IsNan(s.fBlue) || IsNan(s.fAlpha)) REPORT("show_text with undefined color");
-  if (s.fFontFace.empty()) REPORT("show_text with undefined font face");
-  if (IsNan(s.fFontSize)) REPORT("show_text with undefined font size");
+  CHECK_RULE("show_text", GraphicsPortRules::Point(p.x, p.y));
+  if (ActivePath()) REPORT_RULE("show_text", GraphicsPortRules::kActivePath);
+  if (UndefinedColour(s)) REPORT_RULE("show_text", GraphicsPortRules::kUndefinedColour);
+  if (s.fFontFace.empty()) REPORT_RULE("show_text", GraphicsPortRules::kUndefinedFontFace);
+  if (IsNan(s.fFontSize)) REPORT_RULE("show_text", GraphicsPortRules::kUndefinedFontSize);
   if (text.empty()) return;
   fTarget->show_text(p.x, p.y, text);
 }
@@ -157,7 +182,9 @@ void OptimizingGraphicsPortImpl::transform(const GraphicsMatrix& m) {
   FlushPendingTransparencyGroups();
   if (IsNan(m.a) || IsNan(m.b) || IsNan(m.c) || IsNan(m.d) || IsNan(m.tx) || IsNan(m.ty))
     REPORT("transform with Nan matrix element");
-  if (ActivePath()) REPORT("transform with an active path");
+  else
+    CHECK_RULE("transform", GraphicsPortRules::Matrix(m));
+  if (ActivePath()) REPORT_RULE("transform", GraphicsPortRules::kActivePath);
   if (m == GraphicsMatrix()) return;
   // The target gets the linear part L alone, so the translation moves in front of it:
   // L (p + T') + 0 = L p + (T + t) for T' = L^-1 (T + t).
@@ -170,7 +197,7 @@ void OptimizingGraphicsPortImpl::transform(const GraphicsMatrix& m) {
 
 void OptimizingGraphicsPortImpl::save() {
   FlushPendingTransparencyGroups();
-  if (ActivePath()) REPORT("save with an active path");
+  if (ActivePath()) REPORT_RULE("save", GraphicsPortRules::kActivePath);
   const Vector2 t = fTranslations.back();
   fTranslations.push_back(t);
   fTarget->save();
@@ -178,7 +205,7 @@ void OptimizingGraphicsPortImpl::save() {
 
 void OptimizingGraphicsPortImpl::restore() {
   FlushPendingTransparencyGroups();
-  if (ActivePath()) REPORT("restore with an active path");
+  if (ActivePath()) REPORT_RULE("restore", GraphicsPortRules::kActivePath);
   if (fTranslations.size() > 1)
     fTranslations.pop_back();
   else
@@ -187,8 +214,8 @@ void OptimizingGraphicsPortImpl::restore() {
 }
 
 void OptimizingGraphicsPortImpl::begin_transparency_group(float alpha) {
-  if (!InUnitRange(alpha)) REPORT("begin_transparency_group with alpha outside range of 0 to 1");
-  if (ActivePath()) REPORT("begin_transparency_group with an active path");
+  CHECK_RULE("begin_transparency_group", GraphicsPortRules::GroupAlpha(alpha));
+  if (ActivePath()) REPORT_RULE("begin_transparency_group", GraphicsPortRules::kActivePath);
   // Ending the group brings back the matrix of its beginning, and so the translation.
   const Vector2 t = fTranslations.back();
   fTranslations.push_back(t);
@@ -196,7 +223,7 @@ void OptimizingGraphicsPortImpl::begin_transparency_group(float alpha) {
 }
 
 void OptimizingGraphicsPortImpl::end_transparency_group() {
-  if (ActivePath()) REPORT("end_transparency_group with an active path");
+  if (ActivePath()) REPORT_RULE("end_transparency_group", GraphicsPortRules::kActivePath);
   if (fTranslations.size() > 1) fTranslations.pop_back();
   if (!fPendingGroups.empty()) {
     fPendingGroups.pop_back();

@@ -7,6 +7,7 @@
 
 #include "Churn.h"
 #include "Coordinates.h"
+#include "GraphicsPortRules.h"
 #include "UTFString.h"
 
 class DisplayList;
@@ -16,7 +17,7 @@ inline constexpr double kTextMarginPoints = 72 / 25.4;
 inline constexpr double kTextDoubleMarginPoints = 2 * 72 / 25.4;
 
 // The largest font size, in points, that the measurer and the drawing are given.
-inline constexpr double kMaxTextFontSize = 65535;
+inline constexpr double kMaxTextFontSize = GraphicsPortRules::kMaxFontSize;
 
 // Stored as version 0x03000001 and the fields in order.
 struct TextPageItemChurnDescriptor {

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <cairo.h>
+#include <podofo/podofo.h>
+
+#include "CairoGraphicsPort.h"
 #include "DisplayList.h"
 #include "GraphicsPortRecorder.h"
 #include "GraphicsPortTestSupport.h"
@@ -14,6 +20,8 @@
 #include "LoggingGraphicsPort.h"
 #include "MessageOf.h"
 #include "OptimizingGraphicsPortRecorder.h"
+#include "PDFGraphicsPort.h"
+#include "PersistBuffers.h"
 #include "ThreadStuff.h"
 
 namespace {
@@ -71,6 +79,36 @@ void Drawing(IGraphicsPort& p) {
   p.restore();
   p.show_text(7, 8, UTF8String("bl\xc3\xa4h"));
   p.set_dash({36.5f, 18.5f}, 9.5f);
+}
+
+// Drawing's operations without its zero matrix, which no port can draw.
+void DrawnEverywhere(IGraphicsPort& p) {
+  p.setup_default_gstate();
+  p.set_source_rgba(0.1f, 0.2f, 0.3f, 0.4f);
+  p.set_tracking(1.5f);
+  p.circle(3, 4, 5);
+  p.fill();
+  p.transform(GraphicsMatrix(2, 3, 4, 5, 6, 7));
+  p.transform(GraphicsMatrix());
+  p.save();
+  p.begin_transparency_group(0.5f);
+  p.move_to(1, 2);
+  p.line_to(3, 4);
+  p.stroke();
+  p.end_transparency_group();
+  p.restore();
+  p.show_text(7, 8, UTF8String("bl\xc3\xa4h"));
+  p.set_dash({36.5f, 18.5f}, 9.5f);
+  p.set_dash({0, 2}, -1);
+  p.set_tracking(-3);
+}
+
+// The recorded bytes of the calls after every property is set.
+std::vector<uint8_t> Drawn(const std::function<void(IGraphicsPort&)>& calls) {
+  return ListBytes(*Record([&](IGraphicsPort& p) {
+    p.setup_default_gstate();
+    calls(p);
+  }));
 }
 
 }  // namespace
@@ -199,14 +237,14 @@ TEST(DisplayList, StreamMisuseIsRefused) {
 }
 
 TEST(DisplayList, PersistedForm) {
-  auto list = Record([](IGraphicsPort& p) { p.stroke(); });
+  auto list = Record([](IGraphicsPort& p) { p.save(); });
   PersistMemIOBuffer buffer;
   {
     PersistMemOStream out(buffer);
     list->PersistTo(out);
   }
   EXPECT_EQ(std::vector<uint8_t>(buffer.fBuffer.begin(), buffer.fBuffer.end()),
-            Hex("1A00 1100 00000003 0C00 0400000000000000 0800 0800"));
+            Hex("1A00 1100 00000003 0C00 0400000000000000 0800 0A00"));
   PersistMemIOBuffer untyped;
   {
     PersistMemOStream out(untyped);
@@ -214,13 +252,13 @@ TEST(DisplayList, PersistedForm) {
     list->PersistTo(out);
   }
   EXPECT_EQ(std::vector<uint8_t>(untyped.fBuffer.begin(), untyped.fBuffer.end()),
-            Hex("00000003 0400000000000000 0800 0800"));
+            Hex("00000003 0400000000000000 0800 0A00"));
 
   auto copy = std::make_shared<DisplayList>();
   PersistMemIStream in(buffer);
   copy->InitializeFrom(in);
   EXPECT_TRUE(in.AtEnd());
-  EXPECT_EQ(Replayed(copy), "stroke()\n");
+  EXPECT_EQ(Replayed(copy), "save()\n");
 }
 
 TEST(DisplayList, RefusedInputLeavesTheListUnchanged) {
@@ -256,6 +294,9 @@ TEST(DisplayList, RefusedInputLeavesTheListUnchanged) {
 // A stored list is read as a replay would read it: what replay cannot carry out, or
 // would hand to a port that refuses it, is refused when the list is read; what the
 // program itself records (NaN points, a list ending inside a path or a save) is kept.
+// The rules are those every port draws by: values out of range or not finite, a
+// transformation cairo cannot invert, segments without a current point, calls inside
+// an open path, drawing with a property never set, and a group never ended.
 TEST(DisplayList, StoredListsAreCheckedWhenRead) {
   const auto persisted = [](const std::vector<uint8_t>& recorded) {
     std::vector<uint8_t> bytes = Hex("1A00 1100 00000003 0C00");
@@ -275,6 +316,18 @@ TEST(DisplayList, StoredListsAreCheckedWhenRead) {
     return message;
   };
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::deque<std::string> texts;  // keeps the messages' characters where they are
+  const auto kHeld = [&](const char* what) {
+    return texts.emplace_back(std::string("Error reading object stream.  The display list holds ") + what + ".").c_str();
+  };
+  const char* const kTracking = kHeld("a tracking that is not finite");
+  const char* const kFontSize = kHeld("a font size that is not above 0 and at most 65535");
+  const char* const kAlpha = kHeld("a transparency group alpha outside the range 0 to 1");
+  const char* const kMatrix = kHeld("a transformation that is not finite or cannot be inverted");
+  const char* const kDash = kHeld("a dash with a negative, infinite or NaN length or offset, or of zero lengths only");
+  const char* const kNoPoint = kHeld("a segment without a current point");
+  const char* const kInPath = kHeld("a call that may not come inside an open path");
   struct Case {
     const char* name;
     std::vector<uint8_t> recorded;
@@ -291,7 +344,7 @@ TEST(DisplayList, StoredListsAreCheckedWhenRead) {
        "Error reading object stream.  The display list holds a bad line width."},
       {"empty font face", ListBytes(*Record([](IGraphicsPort& p) { p.set_font_face(UTF8String()); })),
        "Error reading object stream.  The display list holds a font face without a name."},
-      {"unknown operation", Hex("0800 0800 0800 1400"), kUnknownOperation},
+      {"unknown operation", Hex("0800 0A00 0800 0B00 0800 1400"), kUnknownOperation},
       {"restore without save", Hex("0800 0A00 0800 0B00 0800 0B00"), "GStateTracker restore() without matching save()"},
       {"restore closing a group", Hex("0800 1100 0D00 0000003F 0800 0B00"),
        "GStateTracker restore() without matching save()"},
@@ -300,24 +353,114 @@ TEST(DisplayList, StoredListsAreCheckedWhenRead) {
       {"operand of the wrong type", Hex("0800 0300 0E00 000000000000F03F"),
        "Error reading object stream.  Found type(double) but expected type(float)."},
       {"ending inside an operation", Hex("0800 0400 0E00 0000000000000000"), kEndsEarly},
-      {"ending inside a code", Hex("0800 0800 0800"), kEndsEarly},
+      {"ending inside a code", Hex("0800 0A00 0800"), kEndsEarly},
       {"65 saves", std::vector<uint8_t>(), "GStateTracker too many nested save()s or begin_transparency_group()s"},
-      // Kept: the ports report these and carry on.
-      {"NaN points", ListBytes(*Record([&](IGraphicsPort& p) {
+      {"infinite line width", Drawn([](IGraphicsPort& p) { p.set_line_width(float(inf)); }), kHeld("a bad line width")},
+      {"infinite coordinate", Drawn([](IGraphicsPort& p) { p.move_to(inf, 50); }), kHeld("an infinite coordinate")},
+      {"infinite control point", Drawn([](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.curve_to(1, -inf, 2, 2, 3, 3);
+       }),
+       kHeld("an infinite coordinate")},
+      {"infinite text position", Drawn([](IGraphicsPort& p) { p.show_text(0, inf, UTF8String("a")); }),
+       kHeld("an infinite coordinate")},
+      {"NaN tracking", Drawn([](IGraphicsPort& p) { p.set_tracking(float(nan)); }), kTracking},
+      {"infinite tracking", Drawn([](IGraphicsPort& p) { p.set_tracking(float(-inf)); }), kTracking},
+      {"font size 0", Drawn([](IGraphicsPort& p) { p.set_font_size(0); }), kFontSize},
+      {"negative font size", Drawn([](IGraphicsPort& p) { p.set_font_size(-10); }), kFontSize},
+      {"NaN font size", Drawn([](IGraphicsPort& p) { p.set_font_size(float(nan)); }), kFontSize},
+      {"font size 4.3e10", Drawn([](IGraphicsPort& p) { p.set_font_size(4.3e10f); }), kFontSize},
+      {"font size above 65535", Drawn([](IGraphicsPort& p) { p.set_font_size(65536); }), kFontSize},
+      {"group alpha above 1", Drawn([](IGraphicsPort& p) { p.begin_transparency_group(1.5f); }), kAlpha},
+      {"negative group alpha", Drawn([](IGraphicsPort& p) { p.begin_transparency_group(-0.5f); }), kAlpha},
+      {"NaN group alpha", Drawn([](IGraphicsPort& p) { p.begin_transparency_group(float(nan)); }), kAlpha},
+      {"zero matrix", Drawn([](IGraphicsPort& p) { p.transform(GraphicsMatrix(0, 0, 0, 0, 0, 0)); }), kMatrix},
+      {"singular matrix", Drawn([](IGraphicsPort& p) { p.transform(GraphicsMatrix(1, 2, 2, 4, 0, 0)); }), kMatrix},
+      {"NaN matrix", Drawn([](IGraphicsPort& p) { p.transform(GraphicsMatrix(nan, 0, 0, 1, 0, 0)); }), kMatrix},
+      {"infinite translation", Drawn([](IGraphicsPort& p) { p.transform(GraphicsMatrix(1, 0, 0, 1, inf, 0)); }),
+       kMatrix},
+      {"overflowing matrix", Drawn([](IGraphicsPort& p) { p.transform(GraphicsMatrix(1e200, 0, 0, 1e200, 0, 0)); }),
+       kMatrix},
+      {"overflowing product", Drawn([](IGraphicsPort& p) {
+         p.transform(GraphicsMatrix(1e100, 0, 0, 1e100, 0, 0));
+         p.transform(GraphicsMatrix(1e100, 0, 0, 1e100, 0, 0));
+       }),
+       kMatrix},
+      {"negative dash", Drawn([](IGraphicsPort& p) { p.set_dash({2, -1}, 0); }), kDash},
+      {"dash of zeros", Drawn([](IGraphicsPort& p) { p.set_dash({0, 0}, 0); }), kDash},
+      {"infinite dash", Drawn([](IGraphicsPort& p) { p.set_dash({float(inf)}, 0); }), kDash},
+      {"NaN dash offset", Drawn([](IGraphicsPort& p) { p.set_dash({1}, float(nan)); }), kDash},
+      {"line_to first", Drawn([](IGraphicsPort& p) { p.line_to(1, 1); }), kNoPoint},
+      {"curve_to after a stroke", Drawn([](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.line_to(1, 1);
+         p.stroke();
+         p.curve_to(1, 2, 3, 4, 5, 6);
+       }),
+       kNoPoint},
+      {"text inside a path", Drawn([](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.show_text(0, 0, UTF8String("a"));
+       }),
+       kInPath},
+      {"save inside a path", Drawn([](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.save();
+       }),
+       kInPath},
+      {"transform inside a path", Drawn([](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.transform(GraphicsMatrix(2, 0, 0, 2, 0, 0));
+       }),
+       kInPath},
+      {"group inside a path", Drawn([](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.begin_transparency_group(0.5f);
+       }),
+       kInPath},
+      {"stroke before a colour", ListBytes(*Record([](IGraphicsPort& p) {
+         p.set_line_width(1);
+         p.set_dash({}, 0);
+         p.move_to(0, 0);
+         p.line_to(1, 1);
+         p.stroke();
+       })),
+       kHeld("drawing before a colour is set")},
+      {"text before a font size", ListBytes(*Record([](IGraphicsPort& p) {
+         p.set_source_rgba(0, 0, 0, 1);
+         p.set_font_face(UTF8String("Helvetica"));
+         p.show_text(0, 0, UTF8String("a"));
+       })),
+       kHeld("text before a font size is set")},
+      {"a group never ended", Drawn([](IGraphicsPort& p) {
+         p.begin_transparency_group(0.5f);
+         p.move_to(1, 2);
+         p.line_to(3, 4);
+         p.stroke();
+       }),
+       kHeld("a transparency group that is never ended")},
+      // Kept: the program records these (the ports report NaN points and carry on).
+      {"NaN points", Drawn([&](IGraphicsPort& p) {
          p.move_to(nan, 1);
          p.line_to(2, nan);
          p.stroke();
-       })),
+       }),
        nullptr},
       {"a list ending inside a path and a save", ListBytes(*Record([](IGraphicsPort& p) {
          p.save();
-         p.begin_transparency_group(0.5f);
          p.move_to(1, 2);
          p.line_to(3, 4);
        })),
        nullptr},
+      {"a group ended after its save is restored", Drawn([](IGraphicsPort& p) {
+         p.begin_transparency_group(0.5f);
+         p.save();
+         p.restore();
+         p.end_transparency_group();
+       }),
+       nullptr},
       {"64 saves", std::vector<uint8_t>(), nullptr},
-      {"every operation", ListBytes(*Record(Drawing)), nullptr},
+      {"every operation", ListBytes(*Record(DrawnEverywhere)), nullptr},
       {"empty", std::vector<uint8_t>(), nullptr},
   };
   for (const Case& c : cases) {
@@ -345,8 +488,48 @@ TEST(DisplayList, ReplayRefusesStoredValuesThePortsRefuse) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+// What the check keeps draws in every port as the exports draw it, through an
+// optimizing port: with no report, no cairo error and no failed PDF drawing.
+TEST(DisplayList, ListsTheCheckKeepsDrawInEveryPort) {
+  const std::vector<std::shared_ptr<DisplayList>> lists = {
+      Record(DrawnEverywhere), Record([](IGraphicsPort& p) {
+        p.setup_default_gstate();
+        p.begin_transparency_group(1);
+        p.save();
+        p.set_font_size(65535);
+        p.show_text(1, 2, UTF8String("\xff"));
+        p.restore();
+        p.end_transparency_group();
+      })};
+  for (const auto& list : lists) {
+    {
+      PersistMemIOBuffer buffer = Written([&](PersistOStream& os) { list->PersistTo(os); });
+      PersistMemIStream in(buffer);
+      DisplayList checked;
+      ASSERT_NO_THROW(checked.InitializeFrom(in));
+    }
+    OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list, std::make_shared<StringLogGraphicsPort>(),
+                                                              Vector2(1, 2));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+    cairo_t* context = cairo_create(surface);
+    OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(
+        list, std::make_shared<CairoGraphicsPort>(context, false), Vector2(1, 2));
+    EXPECT_EQ(cairo_status(context), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+    PoDoFo::PdfMemDocument document;
+    auto painter = std::make_shared<PoDoFo::PdfPainter>();
+    painter->SetPage(document.CreatePage(PoDoFo::PdfPage::CreateStandardPageSize(PoDoFo::ePdfPageSize_A4)));
+    PDFCache cache;
+    EXPECT_NO_THROW(OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(
+        list, std::make_shared<PDFGraphicsPort>(document, painter, nullptr, cache, false), Vector2(1, 2)));
+    painter->FinishPage();
+    EXPECT_EQ(TakeReports(), std::vector<std::string>());
+  }
+}
+
 TEST(DisplayList, AnchoredListsPersistTheirCorners) {
-  AnchoredDisplayList anchored(Record(Drawing), Vector2(0, 0), Vector2(100, -50));
+  AnchoredDisplayList anchored(Record(DrawnEverywhere), Vector2(0, 0), Vector2(100, -50));
   PersistMemIOBuffer buffer;
   {
     PersistMemOStream out(buffer);

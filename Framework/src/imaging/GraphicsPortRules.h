@@ -1,0 +1,79 @@
+#pragma once
+// What every port can draw, in one table: the optimizing port reports a call that
+// breaks a rule, and a stored display list that breaks one is refused when it is read.
+// A rule's report is the optimizing port's text (after the operation's name where it
+// starts with "with" or "from"); held names the fault in a stored list.
+#include <cmath>
+#include <vector>
+
+#include "GraphicsMatrix.h"
+#include "UTFString.h"
+
+namespace GraphicsPortRules {
+
+struct Rule {
+  const char* report;
+  const char* held;
+};
+
+inline constexpr Rule kColour{"set_source_rgba with values outside range of 0 to 1",
+                              "a colour component outside the range 0 to 1"};
+inline constexpr Rule kLineWidth{"set_line_width bad argument", "a bad line width"};
+inline constexpr Rule kFontFace{"set_font_face without face name", "a font face without a name"};
+inline constexpr Rule kFontSize{"set_font_size bad argument", "a font size that is not above 0 and at most 65535"};
+inline constexpr Rule kTracking{"set_tracking bad argument", "a tracking that is not finite"};
+inline constexpr Rule kDash{"set_dash bad argument",
+                            "a dash with a negative, infinite or NaN length or offset, or of zero lengths only"};
+inline constexpr Rule kGroupAlpha{"begin_transparency_group with alpha outside range of 0 to 1",
+                                  "a transparency group alpha outside the range 0 to 1"};
+inline constexpr Rule kMatrix{"transform with a matrix that is not finite or cannot be inverted",
+                              "a transformation that is not finite or cannot be inverted"};
+inline constexpr Rule kInfinitePoint{"with infinite argument", "an infinite coordinate"};
+inline constexpr Rule kNoCurrentPoint{"from undefined initial point", "a segment without a current point"};
+inline constexpr Rule kActivePath{"with an active path", "a call that may not come inside an open path"};
+inline constexpr Rule kUndefinedColour{"with undefined color", "drawing before a colour is set"};
+inline constexpr Rule kUndefinedLineWidth{"with undefined line width", "a stroke before a line width is set"};
+inline constexpr Rule kUndefinedDash{"with undefined dash style", "a stroke before a dash is set"};
+inline constexpr Rule kUndefinedFontFace{"with undefined font face", "text before a font face is set"};
+inline constexpr Rule kUndefinedFontSize{"with undefined font size", "text before a font size is set"};
+inline constexpr Rule kOpenGroup{"Destroying a graphics port with pending transparency groups",
+                                 "a transparency group that is never ended"};
+
+// Sizes FreeType renders at every resolution of an export.
+inline constexpr double kMaxFontSize = 65535;
+
+inline bool InUnitRange(float v) { return v >= 0 && v <= 1; }
+
+inline const Rule* Colour(float red, float green, float blue, float alpha) {
+  return InUnitRange(red) && InUnitRange(green) && InUnitRange(blue) && InUnitRange(alpha) ? nullptr : &kColour;
+}
+inline const Rule* LineWidth(float width) { return std::isfinite(width) && width >= 0 ? nullptr : &kLineWidth; }
+inline const Rule* FontFace(const UTFString<UTF8StringTraits>& name) { return name.empty() ? &kFontFace : nullptr; }
+inline const Rule* FontSize(float size) { return size > 0 && size <= kMaxFontSize ? nullptr : &kFontSize; }
+inline const Rule* Tracking(float tracking) { return std::isfinite(tracking) ? nullptr : &kTracking; }
+inline const Rule* GroupAlpha(float alpha) { return InUnitRange(alpha) ? nullptr : &kGroupAlpha; }
+
+// Lengths finite and not negative, not all zero, and a finite offset: what cairo draws.
+inline bool UsableDashLength(float length) { return std::isfinite(length) && length >= 0; }
+inline const Rule* Dash(const std::vector<float>& dashes, float offset) {
+  bool drawn = dashes.empty();
+  for (float length : dashes) {
+    if (!UsableDashLength(length)) return &kDash;
+    drawn = drawn || length > 0;
+  }
+  return drawn && std::isfinite(offset) ? nullptr : &kDash;
+}
+
+// Finite elements with a finite determinant other than 0, as cairo requires.
+inline const Rule* Matrix(const GraphicsMatrix& m) {
+  const double det = m.a * m.d - m.b * m.c;
+  const bool finite = std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+                      std::isfinite(m.tx) && std::isfinite(m.ty);
+  return finite && std::isfinite(det) && det != 0 ? nullptr : &kMatrix;
+}
+
+// NaN marks a point the program could not place and is reported apart; only an
+// infinite coordinate breaks this rule.
+inline const Rule* Point(double x, double y) { return std::isinf(x) || std::isinf(y) ? &kInfinitePoint : nullptr; }
+
+}  // namespace GraphicsPortRules
