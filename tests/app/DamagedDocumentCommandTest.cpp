@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CommandFolder.h"
+#include "Framework/PlacedImageFixtures.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"
 #include "Varmolt2Writer.h"
@@ -136,6 +137,9 @@ TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
   const std::string face("\x08\x00\x0f\x00\x15\x00\x11\x00\x00\x00\x00\x03\x0a\x00\x00\x00\x00\x00"
                          "\x09\x00\x00\x00\x00\x00\x00\x00Helvetica",
                          35);  // set_font_face "Helvetica"
+  const std::string size("\x08\x00\x0e\x00\x0d\x00\x00\x00\x20\x41", 10);  // set_font_size 10
+  const char* const kFontSize =
+      "Error reading object stream.  The display list holds a font size that is not above 0 and at most 65535.";
   ASSERT_NE(good.find(header), std::string::npos);
   // Replaces n bytes at each occurrence of what by with, mending the byte count of the
   // list that holds it.
@@ -173,14 +177,39 @@ TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
        "GStateTracker restore() without matching save()"},
       {"an operand of the wrong type", damage(width, 4, 2, std::string("\x0e\x00", 2)),
        "Error reading object stream.  Found type(double) but expected type(float)."},
+      // One byte each: a width of 1 becomes +inf, a size of 10 becomes 4.3e10 or -10.
+      {"an infinite line width", damage(width, 9, 1, "\x7f"),
+       "Error reading object stream.  The display list holds a bad line width."},
+      {"a font size of 4.3e10", damage(size, 9, 1, "\x51"), kFontSize},
+      {"a negative font size", damage(size, 9, 1, "\xc1"), kFontSize},
+      {"a line_to first",
+       damage(black, 0, 0,
+              std::string("\x08\x00\x05\x00\x0e\x00\0\0\0\0\0\0\x24\x40\x0e\x00\0\0\0\0\0\0\x24\x40", 24)),
+       "Error reading object stream.  The display list holds a segment without a current point."},
+      {"a group never ended", damage(black, 0, 0, std::string("\x08\x00\x11\x00\x0d\x00\x00\x00\x00\x3f", 10)),
+       "Error reading object stream.  The display list holds a transparency group that is never ended."},
+      {"a negative dash",
+       damage(black, 0, 0,
+              std::string("\x08\x00\x0d\x00\x01\x00\x11\x00\x00\x00\x00\x03\x0d\x00\x01\x00\x00\x00\x00\x00\x00\x00"
+                          "\x00\x00\x00\x80\xbf\x0d\x00\x00\x00\x00\x00",
+                          34)),
+       "Error reading object stream.  The display list holds a dash with a negative, infinite or NaN length or "
+       "offset, or of zero lengths only."},
+      {"a singular matrix", damage(black, 0, 0, std::string("\x08\x00\x09\x00\x06\x00\x3f", 7)),
+       "Error reading object stream.  The display list holds a transformation that is not finite or cannot be "
+       "inverted."},
+      {"a NaN tracking", damage(black, 0, 0, std::string("\x08\x00\x13\x00\x0d\x00\x00\x00\xc0\x7f", 10)),
+       "Error reading object stream.  The display list holds a tracking that is not finite."},
   };
   const std::string doc = Path("doc.vrm3");
   for (const Case& c : cases) {
     Put(c.bytes);
     for (const std::string& out : {Path("out.vrm3"), Path("out.pdf"), Path("out.tif")}) {
       const std::string command = out.ends_with(".vrm3") ? "save-as" : "export";
+      // At half the resolution FreeType could not render the huge size.
+      const std::string options = out.ends_with(".tif") ? " --resolution 0.5" : "";
       std::string output;
-      EXPECT_EQ(Varmolt(command + " '" + doc + "' '" + out + "'", output,
+      EXPECT_EQ(Varmolt(command + " '" + doc + "' '" + out + "'" + options, output,
                         "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort "),
                 1)
           << c.name << ": " << output;
@@ -195,10 +224,76 @@ TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
   // Undamaged, the same document opens and exports.
   Put(good);
   std::string output;
-  EXPECT_EQ(Varmolt("export '" + doc + "' '" + Path("out.tif") + "'", output,
+  EXPECT_EQ(Varmolt("export '" + doc + "' '" + Path("out.tif") + "' --resolution 0.5", output,
                     "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort "),
             0)
       << output;
+}
+
+// A NaN position, which the program's own lists may hold, is kept when the document is
+// read; the PDF export then fails with the reason rather than write "nan" on the page.
+TEST_F(DamagedDocumentCommand, APDFExportNeverWritesANumberThatIsNotFinite) {
+  SaveUncompressed(false);
+  MakeLabel("abc");
+  const std::string good = Bytes();
+  std::string bytes = good;
+  const std::string text("\x08\x00\x0c\x00\x0e\x00", 6);  // show_text, then its x
+  const std::size_t at = bytes.find(text);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + 6, 8, std::string("\x00\x00\x00\x00\x00\x00\xf8\x7f", 8));  // x becomes NaN
+  Put(bytes);
+  const std::string doc = Path("doc.vrm3"), pdf = Path("out.pdf");
+  std::string output;
+  EXPECT_EQ(Run("export '" + doc + "' '" + pdf + "'", output), 1) << output;
+  EXPECT_NE(output.find("The drawing holds a number that is not finite, which a PDF file cannot hold."),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Count(output, "Cannot"), 1u) << output;
+  // Undamaged, the export holds no such number.
+  Put(good);
+  ASSERT_EQ(Run("export '" + doc + "' '" + pdf + "'", output), 0) << output;
+  ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + Path("out.qdf") + "'"), 0);
+  std::ifstream in(Path("out.qdf"), std::ios::binary);
+  const std::string pdfText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* token : {" inf ", "\ninf ", "-inf ", " nan ", "\nnan "}) EXPECT_EQ(Count(pdfText, token), 0u) << token;
+}
+
+// A database made as the user makes one (a sinusoidal map, a dropped TIFF, saved as a
+// database), cut to two thirds or with two bytes of its first pixel tile flipped: refused
+// when it is opened, with one line that names it and the true reason.
+TEST_F(DamagedDocumentCommand, ADamagedDatabaseIsRefusedWithItsName) {
+  const std::string image = PlacedImageFixtures::GrayTIFF("damaged-database.tif", 300, 200);
+  const std::string doc = Path("s.vrm3"), db = Path("img.vrm3db"), damaged = Path("damaged.vrm3db");
+  std::string output;
+  ASSERT_EQ(Run("new-map '" + doc + "' sinusoidal", output), 0) << output;
+  ASSERT_EQ(Run("gesture '" + doc + "' --drop '" + image + "'", output), 0) << output;
+  ASSERT_EQ(Run("save-as '" + doc + "' '" + db + "'", output), 0) << output;
+  std::ifstream in(db, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The pixel archive's head (its identifier and two 64-bit words), then the first tile.
+  const std::string pixels("\x4f\xce\xc3\x15\x3a\xfd\x49\xd1\x9c\x35\x10\x36\x10\xee\x8a\x5d", 16);
+  const std::size_t archive = good.find(pixels);
+  ASSERT_NE(archive, std::string::npos);
+  std::string flipped = good;
+  for (std::size_t at : {archive + 32 + 4, archive + 32 + 5}) flipped[at] = char(~flipped[at]);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"cut to two thirds", good.substr(0, good.size() * 2 / 3), "The file ends early and may have been damaged."},
+      {"two bytes flipped", flipped, "Pixel archive has been corrupted."},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(damaged, std::ios::binary) << c.bytes;
+    EXPECT_EQ(Run("save-as '" + damaged + "' '" + Path("out.vrm3db") + "'", output), 1) << c.name << ": " << output;
+    EXPECT_EQ(Count(output, damaged), 1u) << c.name << ": " << output;
+    EXPECT_NE(output.find("Cannot open \"" + damaged + "\": " + c.reason + "\n"), std::string::npos)
+        << c.name << ": " << output;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.vrm3db"))) << c.name;
+  }
+  EXPECT_EQ(Run("save-as '" + db + "' '" + Path("copy.vrm3db") + "'", output), 0) << output;
+  std::filesystem::remove(image);
 }
 
 // A previous-version document that does not convert is refused with the line that names it.

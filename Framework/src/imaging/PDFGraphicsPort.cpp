@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 
 #include "DrawableText.h"
@@ -29,6 +30,13 @@ UTFString<UTF8StringTraits> InstalledName(const UTFString<UTF8StringTraits>& psN
 void RequireTransparency(PdfDocument& document) {
   if (auto* memory = dynamic_cast<PdfMemDocument*>(&document))
     if (memory->GetPdfVersion() < ePdfVersion_1_4) memory->SetPdfVersion(ePdfVersion_1_4);
+}
+
+// PoDoFo prints any double it is given; "inf" and "nan" would make a page no reader opens.
+void RequireFinite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v))
+      throw Formatting::Exception("The drawing holds a number that is not finite, which a PDF file cannot hold.");
 }
 
 }  // namespace
@@ -115,22 +123,34 @@ void PDFGraphicsPortImpl::SetOpacity(float alpha) {
 }
 
 void PDFGraphicsPortImpl::set_source_rgba(float red, float green, float blue, float alpha) {
+  RequireFinite({red, green, blue, alpha});
   const PdfColor color(static_cast<double>(red), static_cast<double>(green), static_cast<double>(blue));
   Top().SetStrokingColor(color);
   Top().SetColor(color);
   SetOpacity(std::clamp(alpha, 0.0f, 1.0f));
 }
 
-void PDFGraphicsPortImpl::set_line_width(float width) { Top().SetStrokeWidth(static_cast<double>(width)); }
-void PDFGraphicsPortImpl::move_to(double x, double y) { Top().MoveTo(x, y); }
-void PDFGraphicsPortImpl::line_to(double x, double y) { Top().LineTo(x, y); }
+void PDFGraphicsPortImpl::set_line_width(float width) {
+  RequireFinite({width});
+  Top().SetStrokeWidth(static_cast<double>(width));
+}
+void PDFGraphicsPortImpl::move_to(double x, double y) {
+  RequireFinite({x, y});
+  Top().MoveTo(x, y);
+}
+void PDFGraphicsPortImpl::line_to(double x, double y) {
+  RequireFinite({x, y});
+  Top().LineTo(x, y);
+}
 void PDFGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
+  RequireFinite({x1, y1, x2, y2, x3, y3});
   Top().CubicBezierTo(x1, y1, x2, y2, x3, y3);
 }
 void PDFGraphicsPortImpl::stroke() { Top().Stroke(); }
 void PDFGraphicsPortImpl::fill() { Top().Fill(false); }
 
 void PDFGraphicsPortImpl::transform(const GraphicsMatrix& m) {
+  RequireFinite({m.a, m.b, m.c, m.d, m.tx, m.ty});
   Top().SetTransformationMatrix(m.a, m.b, m.c, m.d, m.tx, m.ty);
 }
 
@@ -151,6 +171,8 @@ void PDFGraphicsPortImpl::set_dash(const std::vector<float>& dashes_points, floa
     Top().SetStrokeStyle(ePdfStrokeStyle_Solid);
     return;
   }
+  RequireFinite({offset_points});
+  for (float length : dashes_points) RequireFinite({length});
   std::ostringstream dash;
   dash.imbue(std::locale::classic());
   dash << "[";
@@ -169,6 +191,7 @@ void PDFGraphicsPortImpl::begin_transparency_group(float alpha) {
   const GraphicsMatrix inverse = !fTracker.Current().fMatrix;
   const Vector2 p0 = inverse.Apply(Vector2(page.GetLeft(), page.GetBottom()));
   const Vector2 p1 = inverse.Apply(Vector2(page.GetLeft() + page.GetWidth(), page.GetBottom() + page.GetHeight()));
+  RequireFinite({alpha, p0.x, p0.y, p1.x, p1.y});
   const PdfRect box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y));
   auto form = std::make_unique<PdfXObject>(box, &fDocument);
   PdfDictionary group;
@@ -196,6 +219,7 @@ void PDFGraphicsPortImpl::end_transparency_group() {
 }
 
 void PDFGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
+  RequireFinite({x, y});
   if (!fFlipped) {
     DrawText(x, y, text);
     return;
@@ -216,9 +240,11 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
                                       identity ? PdfTextEncoding::kIdentity : PdfTextEncoding::kMacRoman,
                                       cached->fMaySubset, cached->fCanEmbed);
   const float size = state.fFontSize;
-  font->SetFontSize(size);
   // Character spacing is kept in percent of the size; tracking is in points.
-  font->SetFontCharSpace(size != 0 ? state.fTracking * 100.0f / size : 0.0f);
+  const float space = size != 0 ? state.fTracking * 100.0f / size : 0.0f;
+  RequireFinite({size, space});
+  font->SetFontSize(size);
+  font->SetFontCharSpace(space);
   PdfPainter& p = Top();
   p.SetFont(font);
   p.BeginText(x, y);

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 
 #include "FontHandling.h"
+#include "MessageOf.h"
 #include "PDFGraphicsPort.h"
 
 using namespace PoDoFo;
@@ -213,4 +215,42 @@ TEST(PDFGraphicsPort, FlippedTextIsMirroredAboutItsOwnOrigin) {
   EXPECT_NE(std::string::npos, pdf.fText.find("1.000000000000000 0.000000000000000 0.000000000000000 -1.000000000000000 "
                                                "30.000000000000000 40.000000000000000 cm\nBT"));
   EXPECT_NE(std::string::npos, pdf.fText.find("0.000 0.000 Td"));
+}
+
+// A number that is not finite fails the drawing with the reason: PoDoFo would print
+// "inf" or "nan", and no reader opens such a page.
+TEST(PDFGraphicsPort, NumbersThatAreNotFiniteFailTheDrawing) {
+  constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    std::function<void(IGraphicsPort&)> draw;
+  } cases[] = {
+      {"line width", [](IGraphicsPort& p) { p.set_line_width(float(inf)); }},
+      {"colour", [](IGraphicsPort& p) { p.set_source_rgba(float(nan), 0, 0, 1); }},
+      {"move_to", [](IGraphicsPort& p) { p.move_to(inf, 50); }},
+      {"line_to", [](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.line_to(50, nan);
+       }},
+      {"curve_to", [](IGraphicsPort& p) {
+         p.move_to(0, 0);
+         p.curve_to(1, 1, -inf, 2, 3, 3);
+       }},
+      {"transform", [](IGraphicsPort& p) { p.transform(GraphicsMatrix(1, 0, 0, nan, 0, 0)); }},
+      {"dash", [](IGraphicsPort& p) { p.set_dash({1, float(inf)}, 0); }},
+      {"dash offset", [](IGraphicsPort& p) { p.set_dash({1, 2}, float(nan)); }},
+      {"text position", [](IGraphicsPort& p) { p.show_text(inf, 0, UTF8String("a")); }},
+      {"tracking", [](IGraphicsPort& p) {
+         p.set_tracking(float(nan));
+         p.show_text(10, 10, UTF8String("a"));
+       }},
+      {"group over a singular matrix", [](IGraphicsPort& p) {
+         p.transform(GraphicsMatrix(0, 0, 0, 0, 0, 0));
+         p.begin_transparency_group(0.5f);
+       }},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MessageOf([&] { Export(c.draw); }),
+              "The drawing holds a number that is not finite, which a PDF file cannot hold.")
+        << c.name;
 }
