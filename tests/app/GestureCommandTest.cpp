@@ -2,6 +2,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,28 +155,48 @@ TEST_F(GestureCommand, KeysAndDrops) {
 }
 
 // A placed PDF encrypted with AES-256 and no user password places its image; with its
-// /Perms key renamed it is refused with the reason, and the program does not crash.
+// /Perms key renamed it is refused with the reason, and the program does not crash,
+// also with the dictionary's cross-reference entry marked free or its /V written as a
+// real, which the library reads all the same.
 TEST_F(GestureCommand, DroppedEncryptedPDFs) {
   SettingsFiles on("<specialsettings><feature_flag read_pdf='yes' /></specialsettings>", "");
   const std::string content = "q 400 0 0 200 0 0 cm /Im1 Do Q";
   const std::string plain = PDFFixtures::WriteTemp(
       "gesture-plain.pdf", PDFFixtures::OnePage({{"Im1", PDFFixtures::ImageDict(200, 100), PDFFixtures::Pixels(60000)}},
                                                 &content));
-  const std::string good = (fFolder / "good.pdf").string(), damaged = (fFolder / "damaged.pdf").string();
-  ASSERT_EQ(RunCommand("qpdf --encrypt '' o 256 -- '" + plain + "' '" + good + "'"), 0);
-  std::ifstream in(good, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  const std::size_t perms = bytes.find("/Perms");
-  ASSERT_NE(perms, std::string::npos);
-  bytes.replace(perms, 6, "/Pgrms");
-  std::ofstream(damaged, std::ios::binary) << bytes;
-  const std::size_t before = Rects().size();
-  std::string output;
-  EXPECT_EQ(Varmolt("--drop '" + damaged + "'", output), 1) << output;
-  EXPECT_NE(output.find("PDF file cannot be read: its encryption data is damaged"), std::string::npos) << output;
-  EXPECT_EQ(Rects().size(), before);
-  EXPECT_EQ(Varmolt("--drop '" + good + "'", output), 0) << output;
-  EXPECT_EQ(Rects().size(), before + 1);
+  const std::string encrypted = (fFolder / "encrypted.pdf").string(), dropped = (fFolder / "dropped.pdf").string();
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' o 256 -- '" + plain + "' '" + encrypted + "'"), 0);
+  std::ifstream in(encrypted, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  const auto replaced = [](std::string bytes, const std::string& what, const std::string& with) {
+    const std::size_t at = bytes.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) bytes.replace(at, what.size(), with);
+    return bytes;
+  };
+  const auto entryFree = [&](const std::string& bytes) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 ", bytes.find("\n6 0 obj") + 1);
+    return replaced(bytes, std::string(entry) + "n", std::string(entry) + "f");
+  };
+  const auto vReal = [&](const std::string& bytes) { return replaced(bytes, "/V 5 ", "/V 5."); };
+  const std::string noPerms = replaced(good, "/Perms", "/Pgrms");
+  const auto drop = [&](const std::string& bytes, std::string& output) {
+    std::ofstream(dropped, std::ios::binary) << bytes;
+    return Varmolt("--drop '" + dropped + "'", output);
+  };
+  std::size_t rects = Rects().size();
+  for (const std::string& bytes : {noPerms, entryFree(noPerms), vReal(noPerms)}) {
+    std::string output;
+    EXPECT_EQ(drop(bytes, output), 1) << output;
+    EXPECT_NE(output.find("PDF file cannot be read: its encryption data is damaged"), std::string::npos) << output;
+    EXPECT_EQ(Rects().size(), rects);
+  }
+  for (const std::string& bytes : {good, entryFree(good), vReal(good)}) {
+    std::string output;
+    EXPECT_EQ(drop(bytes, output), 0) << output;
+    EXPECT_EQ(Rects().size(), ++rects);
+  }
   fs::remove(plain);
 }
 

@@ -97,11 +97,13 @@ std::mutex& LoadLock() {
 
 const char* const kDamagedEncryption = "PDF file cannot be read: its encryption data is damaged";
 
-// The library reads the keys of an AES-256 dictionary (/V 5) without looking whether
-// they are there, and the strings for their length without measuring them: a file
-// missing one crashes it, a short one has it read past the string. The dictionary is
-// found through the file's own cross-reference, as the library reads it (sections,
-// cross-reference streams and incremental updates), and nothing is decrypted.
+// The library makes its decryption object from the encryption dictionary reading most
+// keys without looking whether they are there, and the strings for their length without
+// measuring them: a file missing one crashes it, a short one has it read past the
+// string. The dictionary is found as the library finds it (the trailer's /Encrypt,
+// through the file's own cross-reference: sections, cross-reference streams and
+// incremental updates), its values are read with the library's own accessors, and
+// nothing is decrypted.
 class CrossReference : public PoDoFo::PdfParser {
  public:
   CrossReference(PdfVecObjects* objects, const PoDoFo::PdfRefCountedInputDevice& device)
@@ -111,8 +113,8 @@ class CrossReference : public PoDoFo::PdfParser {
     ReadDocumentStructure();
   }
 
-  // The trailer's /Encrypt as a dictionary, read from its place in the file when it is
-  // an indirect object; null without one, or when it is in an object stream.
+  // The dictionary the library would use; null without one. Raises what the library
+  // raises on the way.
   std::unique_ptr<PdfObject> EncryptionDictionary();
 
  private:
@@ -130,24 +132,25 @@ template struct CrossReferenceEntries<&PoDoFo::PdfParser::m_offsets>;
 
 std::unique_ptr<PdfObject> CrossReference::EncryptionDictionary() {
   const PdfObject* trailer = GetTrailer();
-  if (!trailer || !trailer->IsDictionary()) return nullptr;
+  if (!trailer) return nullptr;
   const PdfObject* encrypt = trailer->GetDictionary().GetKey(PdfName("Encrypt"));
-  if (!encrypt) return nullptr;
+  if (!encrypt || encrypt->IsNull()) return nullptr;
   if (encrypt->IsDictionary()) return std::make_unique<PdfObject>(*encrypt);
-  if (!encrypt->IsReference()) return nullptr;
-  const PoDoFo::PdfReference& reference = encrypt->GetReference();
+  if (!encrypt->IsReference()) PODOFO_RAISE_ERROR(PoDoFo::ePdfError_InvalidEncryptionDict);
+  // As the library does: the object at the entry's stored offset, whether the entry is
+  // in use or not; an offset of -1 parses from where the device stands.
+  const long number = static_cast<long>(encrypt->GetReference().ObjectNumber());
   const TVecOffsets& entries = EntriesOf(*this);
-  if (reference.ObjectNumber() >= entries.size()) return nullptr;
-  const TXRefEntry& entry = entries[reference.ObjectNumber()];
-  if (entry.cUsed != 'n' || entry.lOffset <= 0) return nullptr;
-  auto object = std::make_unique<PoDoFo::PdfParserObject>(fObjects, m_device, m_buffer, entry.lOffset);
+  if (number <= 0 || static_cast<std::size_t>(number) >= entries.size())
+    PODOFO_RAISE_ERROR(PoDoFo::ePdfError_InvalidEncryptionDict);
+  auto object = std::make_unique<PoDoFo::PdfParserObject>(fObjects, m_device, m_buffer, entries[number].lOffset);
   object->SetLoadOnDemand(false);
   object->ParseFile(nullptr);
-  if (!object->IsDictionary()) return nullptr;
+  object->GetDictionary();  // raises, as the library does, for anything else
   return object;
 }
 
-// A string of at least (exactly, when exact) the length the revision 5 and 6 handlers read.
+// A string of at least (exactly, when exact) the length the handler reads.
 bool StringOfLength(const PdfDictionary& dictionary, const char* key, PoDoFo::pdf_long length, bool exact) {
   const PdfObject* value = dictionary.GetKey(PdfName(key));
   if (!value || !(value->IsString() || value->IsHexString())) return false;
@@ -155,24 +158,60 @@ bool StringOfLength(const PdfDictionary& dictionary, const char* key, PoDoFo::pd
   return exact ? n == length : n >= length;
 }
 
+// The name at /CF /<StmF> /CFM, as the library looks it up; empty without one.
+PdfName CryptFilterMethod(const PdfDictionary& dictionary) {
+  const PdfObject* stmf = dictionary.GetKey(PdfName("StmF"));
+  if (!stmf || !stmf->IsName()) return PdfName();
+  const PdfObject* filters = dictionary.GetKey(PdfName("CF"));
+  if (!filters || !filters->IsDictionary()) return PdfName();
+  const PdfObject* filter = filters->GetDictionary().GetKey(stmf->GetName());
+  if (!filter || !filter->IsDictionary()) return PdfName();
+  const PdfObject* method = filter->GetDictionary().GetKey(PdfName("CFM"));
+  return method && method->IsName() ? method->GetName() : PdfName();
+}
+
+// Throws kDamagedEncryption for a dictionary that would crash the library or have it
+// read past a string; returns for every other, whatever the library then makes of it.
+// Raises the library's errors for the values it refuses.
+void CheckEncryptionValues(const PdfDictionary& dictionary) {
+  const PdfObject* filter = dictionary.GetKey(PdfName("Filter"));
+  if (!filter || filter->GetName() != PdfName("Standard")) return;  // refused by the library
+  for (const char* key : {"V", "R", "P", "O", "U"})
+    if (!dictionary.GetKey(PdfName(key))) throw Formatting::Exception(kDamagedEncryption);
+  const long v = static_cast<long>(dictionary.GetKey(PdfName("V"))->GetNumber());
+  const int r = static_cast<int>(dictionary.GetKey(PdfName("R"))->GetNumber());
+  dictionary.GetKey(PdfName("P"))->GetNumber();
+  dictionary.GetKey(PdfName("O"))->GetString();
+  dictionary.GetKey(PdfName("U"))->GetString();
+  const PdfObject* lengthKey = dictionary.GetKey(PdfName("Length"));
+  const PoDoFo::pdf_int64 length = lengthKey ? lengthKey->GetNumber() : 0;
+  const PdfName method = CryptFilterMethod(dictionary);
+
+  // The handlers the library makes, with the lengths they copy.
+  const bool rc4 = (v == 1 && (r == 2 || r == 3)) || ((v == 2 || v == 3) && r == 3) ||
+                   (v == 4 && r == 4 && method == PdfName("V2"));
+  const bool aes128 = v == 4 && r == 4 && method == PdfName("AESV2");
+  const bool aes256 = v == 5 && (r == 5 || r == 6);
+  if (!rc4 && !aes128 && !aes256) return;
+  const PoDoFo::pdf_long keyBytes = aes256 ? 48 : 32;
+  if (!StringOfLength(dictionary, "O", keyBytes, false) || !StringOfLength(dictionary, "U", keyBytes, false))
+    throw Formatting::Exception(kDamagedEncryption);
+  // A variable-length RC4 key is /Length bits: the library's key buffers hold 5 to 16 bytes.
+  if (rc4 && v != 1 && !(length >= 40 && length <= 128)) throw Formatting::Exception(kDamagedEncryption);
+  if (aes256 && (!StringOfLength(dictionary, "OE", 32, true) || !StringOfLength(dictionary, "UE", 32, true) ||
+                 !StringOfLength(dictionary, "Perms", 16, true)))
+    throw Formatting::Exception(kDamagedEncryption);
+}
+
 void CheckEncryptionDictionary(const UTF8String& path) {
-  std::unique_ptr<PdfObject> encrypt;
   try {
     PdfVecObjects objects;
     CrossReference reference(&objects, PoDoFo::PdfRefCountedInputDevice(path.Units().c_str(), "rb"));
-    encrypt = reference.EncryptionDictionary();
+    const std::unique_ptr<PdfObject> encrypt = reference.EncryptionDictionary();
+    if (encrypt) CheckEncryptionValues(encrypt->GetDictionary());
   } catch (const PdfError&) {
     return;  // what the library makes of the file when it loads it
   }
-  if (!encrypt) return;
-  const PdfDictionary& dictionary = encrypt->GetDictionary();
-  const PdfObject* version = dictionary.GetKey(PdfName("V"));
-  if (!version || !version->IsNumber() || version->GetNumber() != 5) return;
-  // O and U may carry padding after their 48 bytes; the others are of one length.
-  if (!StringOfLength(dictionary, "O", 48, false) || !StringOfLength(dictionary, "U", 48, false) ||
-      !StringOfLength(dictionary, "OE", 32, true) || !StringOfLength(dictionary, "UE", 32, true) ||
-      !StringOfLength(dictionary, "Perms", 16, true))
-    throw Formatting::Exception(kDamagedEncryption);
 }
 
 struct OpenDocument {

@@ -217,9 +217,18 @@ std::string WithUpdatedEncryption(const std::string& bytes, const std::string& n
   return out;
 }
 
+// The file with the cross-reference entry of object 6 marked free; the library still
+// reads the encryption dictionary at the entry's offset.
+std::string WithEncryptionEntryFree(const std::string& bytes) {
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 ", bytes.find("\n6 0 obj") + 1);
+  return Replaced(bytes, std::string(entry) + "n", std::string(entry) + "f");
+}
+
 // AES-256 dictionaries whose keys the library would read without them being there, or
 // read past their end: refused before the library sees them, however the dictionary is
-// reached. Undamaged, such a file without a user password places its image.
+// reached and however its values are written. Undamaged, such a file without a user
+// password places its image.
 TEST(PDFParserImages, DamagedAES256EncryptionIsRefused) {
   const std::string plain = Im1PDF(&kPaints, "plain.pdf");
   const std::string temp = std::filesystem::temp_directory_path().string();
@@ -251,6 +260,10 @@ TEST(PDFParserImages, DamagedAES256EncryptionIsRefused) {
       {"/UE cut short", Replaced(good, ueString, shortUE)},
       {"/Perms renamed, cross-reference stream", Replaced(goodStreams, "/Perms", "/Pgrms")},
       {"/OE renamed in an update", WithUpdatedEncryption(good, Replaced(encryption, "/OE ", "/QE "))},
+      {"/Perms renamed, its entry marked free", WithEncryptionEntryFree(Replaced(good, "/Perms", "/Pgrms"))},
+      {"/Perms renamed, /V written 5.", Replaced(Replaced(good, "/Perms", "/Pgrms"), "/V 5 ", "/V 5.")},
+      {"/R renamed", Replaced(good, "/R 6", "/Q 6")},
+      {"/P renamed", Replaced(good, "/P -", "/Q -")},
   };
   for (const auto& file : damaged) {
     const std::string path = WriteTemp("damaged-encryption.pdf", file.bytes);
@@ -261,7 +274,8 @@ TEST(PDFParserImages, DamagedAES256EncryptionIsRefused) {
   }
   for (const std::string& bytes :
        {good, goodStreams, WithUpdatedEncryption(good, encryption),
-        WithUpdatedEncryption(Replaced(good, "/Perms", "/Pgrms"), encryption)}) {
+        WithUpdatedEncryption(Replaced(good, "/Perms", "/Pgrms"), encryption), WithEncryptionEntryFree(good),
+        Replaced(good, "/V 5 ", "/V 5.")}) {
     const std::string path = WriteTemp("encryption.pdf", bytes);
     const PDFParser::ImageInfo info = PDFParser::GetLargestImage(path);
     EXPECT_EQ(info.data, Pixels(60000));
