@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
@@ -217,16 +218,18 @@ void Writer::Finalize() {
 
 Reader::Reader(std::shared_ptr<File::IFileAccess> file, const unsigned char* kind) : fFile(std::move(file)) {
   const uint64_t size = fFile->GetSize();
-  if (size < kMinArchiveSize) return;
+  if (size < 32) return;
   unsigned char id[16];
   fFile->Seek(File::kFromStart, 0);
   fFile->Read(id, 16);
   if (std::memcmp(id, gArchiveFormatGUID, 16) != 0) return;
   fFile->Read(id, 16);
   if (std::memcmp(id, kind, 16) != 0) return;
+  // An archive of the kind that does not end with its trailer was cut short.
+  if (size < kMinArchiveSize) throw Formatting::Exception(FileFailures::kEndsEarly);
   fFile->Seek(File::kFromStart, static_cast<int64_t>(size - kTrailerSize));
   fFile->Read(id, 16);
-  if (std::memcmp(id, gArchiveFormatGUID, 16) != 0) return;
+  if (std::memcmp(id, gArchiveFormatGUID, 16) != 0) throw Formatting::Exception(FileFailures::kEndsEarly);
 
   fFile->Seek(File::kFromStart, static_cast<int64_t>(kTableOffsetPosition));
   const uint64_t tableOffset = ReadUInt64(*fFile);

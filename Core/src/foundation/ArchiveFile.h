@@ -111,7 +111,8 @@ class Writer {
 class Reader {
  public:
   // A file that is not an archive of that kind gives a reader that is not
-  // readable; errors of the file, and a damaged table, are thrown.
+  // readable; errors of the file, a damaged table, and an archive of the kind without
+  // its trailer (FileFailures::kEndsEarly), are thrown.
   Reader(std::shared_ptr<File::IFileAccess> file, const unsigned char* kind);
 
   bool IsReadable() const { return fTOC != nullptr; }

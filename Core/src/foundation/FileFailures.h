@@ -15,6 +15,9 @@
 
 namespace FileFailures {
 
+// The reason for a file cut short.
+inline constexpr const char* kEndsEarly = "The file ends early and may have been damaged.";
+
 inline std::string CannotWrite(const std::string& path, const std::string& cause) {
   return "Cannot write \"" + path + "\": " + cause;
 }

@@ -202,7 +202,7 @@ std::shared_ptr<DocumentFileHandler> DocumentFileHandlerManager::Open(const UTF8
     }
   } else if (database && database->invalidFile && EndsWith(name.Units(), kDatabaseExtension)) {
     // Named as a database whose archive no longer reads as one.
-    ErrorMessages::Pending::PostFailure(database->invalidFile());
+    ErrorMessages::Pending::PostOpenFailure(name, database->invalidFile());
   } else {
     model = VrmDocumentUtils::ReconstituteDocumentFromFile(name);  // says it is no document
   }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ErrorMessages.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "Hash.h"
 #include "Progress.h"
@@ -546,7 +547,7 @@ bool PersistFileIStream::GetRemainingBytes(uint64_t& remaining) const {
 }
 
 void PersistFileIStream::ThrowReadPastEnd() {
-  throw Formatting::Exception("The file ends early and may have been damaged.");
+  throw Formatting::Exception(FileFailures::kEndsEarly);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "PixelArchive.h"
 #include "PlacedImage.h"
 #include "PlacedImageChurn.h"
+#include "PostedFailures.h"
 #include "RasterDatabaseReader.h"
 #include "Progress.h"
 #include "FileFailures.h"
@@ -59,7 +60,7 @@ bool GeneralReprojectionDatabase::CanRead(const UTF8String& name) {
   } catch (const File::Exception&) {
     throw;
   } catch (const std::exception&) {
-    return false;  // a damaged table: left to the other readers
+    return true;  // a damaged database: opening it says why
   }
 }
 
@@ -123,21 +124,38 @@ bool GeneralReprojectionDatabase::IsValidModel(const std::shared_ptr<Model>& mod
 // As a document
 
 void GeneralReprojectionDatabaseLoadModelThread::run() {
+  try {
+    Load();
+  } catch (...) {
+    fFailure = std::current_exception();
+  }
+}
+
+// Every tile decoded once, so that a damaged one refuses the database when it is
+// opened, as a damaged document is, and not later in whatever reads the pixels.
+static void CheckEveryTile(PixelArchive::Reader& pixels) {
+  std::vector<unsigned char> buffer;
+  for (unsigned row = 0; row < pixels.TilesHigh(); ++row)
+    for (unsigned column = 0; column < pixels.TilesWide(); ++column) {
+      check_current_thread_cancel_flag();
+      PixelArchive::TileDimensions d;
+      pixels.GetTileDimensions(column, row, d);
+      buffer.resize(std::size_t(d.fRowBytes) * (d.fY1 - d.fY0));
+      pixels.ReadTile(buffer.data(), buffer.size(), column, row);
+    }
+}
+
+void GeneralReprojectionDatabaseLoadModelThread::Load() {
   Progress::Context progress(0, 1, UTF8String("Opening general reprojection database"));
   const ArchiveFile::Reader archive(File::Open(fName, File::kReadOnly), gGeneralReprojectionDatabaseGUID);
   if (!archive.IsReadable()) return;
   std::shared_ptr<File::IFileAccess> body = archive.AccessSubFile(std::string(kDocumentSubFile));
   std::shared_ptr<Model> model;
-  try {
+  {
+    // The body's own error says what is wrong with it (a cut file: kEndsEarly).
     PersistFileIStream is(std::move(body), true, kStreamBufferBytes);
     is.SetPolicy(kInhibitPlacedImageReloadingPolicy, "true");
     model = VrmDocumentUtils::ReconstituteDocumentFromStream(is, false);
-  } catch (const cancel_exception&) {
-    throw;
-  } catch (const File::Exception&) {
-    throw;  // the device's fault, not the file's
-  } catch (const std::exception&) {
-    model.reset();  // an unreadable body: the file is a damaged database
   }
   if (!model) throw InvalidGeneralReprojectionDatabase();
   std::shared_ptr<MapPageItem> map;
@@ -145,6 +163,7 @@ void GeneralReprojectionDatabaseLoadModelThread::run() {
   if (!FindMapAndImage(model, map, image)) throw InvalidGeneralReprojectionDatabase();
   PixelArchive::Reader pixels(archive.AccessSubFile(std::string(kPixelArchiveSubFile)));
   if (!pixels.IsReadable()) throw InvalidGeneralReprojectionDatabase();
+  CheckEveryTile(pixels);
   image->SetGeneralReprojectionDatabaseImage(&pixels);
   fResult = std::move(model);
 }
@@ -183,6 +202,7 @@ void GeneralReprojectionDatabaseSaveModelThread::run() {
 std::shared_ptr<Model> GeneralReprojectionDatabase::LoadModel(const UTF8String& name) {
   GeneralReprojectionDatabaseLoadModelThread thread(name);
   Progress::RunThreadWithDeterminateProgress(thread);
+  if (thread.GetFailure()) ErrorMessages::Pending::PostOpenFailure(name, thread.GetFailure());
   std::shared_ptr<Model> model = thread.GetResult();
   if (model) model->HandOverToCurrentThread();
   return model;

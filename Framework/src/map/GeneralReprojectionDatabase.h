@@ -7,6 +7,7 @@
 // The raster database reader opens it through the constructor and reads the pixel
 // archive; the map renderer loads the document on demand with LazyModelLoad; the file
 // handlers open and save it as a document with LoadModel and SaveModel.
+#include <exception>
 #include <memory>
 
 #include "File.h"
@@ -57,7 +58,8 @@ class GeneralReprojectionDatabase {
   // its one loaded layer.
   static bool IsValidModel(const std::shared_ptr<Model>& model);
   // The document of a database, its placed image showing the archive's pixels; empty
-  // when the file is not a database or cannot be read (the reason posted).
+  // when the file is not a database or cannot be read (the reason posted, in the line
+  // that names the file).
   static std::shared_ptr<Model> LoadModel(const UTF8String& name);
   // Writes the document as a database through a temporary beside the target; true
   // when it was completed. On failure (the reason posted) the target is untouched.
@@ -87,11 +89,17 @@ class GeneralReprojectionDatabaseLoadModelThread : public thread_base {
   explicit GeneralReprojectionDatabaseLoadModelThread(UTF8String name) : fName(std::move(name)) {}
   ~GeneralReprojectionDatabaseLoadModelThread() override { wait_until_ended(); }
   const std::shared_ptr<Model>& GetResult() const { return fResult; }
+  // What stopped the load; null when it ended (with a model, or with none for a file
+  // that is no database).
+  const std::exception_ptr& GetFailure() const { return fFailure; }
   void run() override;
 
  private:
+  void Load();
+
   UTF8String fName;
   std::shared_ptr<Model> fResult;
+  std::exception_ptr fFailure;
 };
 
 class GeneralReprojectionDatabaseSaveModelThread : public thread_base {

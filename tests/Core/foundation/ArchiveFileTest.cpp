@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ArchiveFile.h"
-#include "TestStuff.h"
 #include "MessageOf.h"
+#include "TestStuff.h"
 
 using namespace ArchiveFile;
 
@@ -150,8 +150,7 @@ TEST(ArchiveFile, ReaderRefusesOtherFiles) {
   otherKind[15] = 15;
   const std::vector<std::pair<std::string, const unsigned char*>> cases = {
       {good, otherKind},
-      {good.substr(0, 68), kKind},
-      {good.substr(0, 53) + std::string(16, 'x'), kKind},                  // no trailing identifier
+      {good.substr(0, 31), kKind},                                           // shorter than the head
       {std::string(1, char(good[0] ^ 1)) + good.substr(1), kKind},           // no leading identifier
   };
   for (const auto& c : cases) {
@@ -162,6 +161,18 @@ TEST(ArchiveFile, ReaderRefusesOtherFiles) {
     EXPECT_THROW(reader.NumSubFiles(), std::exception);
     EXPECT_THROW(reader.FindSubFile("a", nullptr), std::exception);
     EXPECT_THROW(reader.AccessSubFile(0u), std::exception);
+  }
+}
+
+// An archive of the kind that does not end with its trailer was cut short, and says so.
+TEST(ArchiveFile, ReaderOfACutArchiveSaysItEndsEarly) {
+  const std::string path = ScratchPath("cut.archive");
+  const std::string good = WriteArchive(path, {});
+  for (const std::string& bytes : {good.substr(0, 68), good.substr(0, 32), good.substr(0, 53) + std::string(16, 'x')}) {
+    File::WriteFromString(path, bytes);
+    EXPECT_EQ(MessageOf([&] { Reader(File::Open(path, File::kReadOnly), kKind); }),
+              "The file ends early and may have been damaged.")
+        << bytes.size();
   }
 }
 

@@ -184,11 +184,13 @@ TEST_F(DocumentFiles, OpeningByType) {
     VrmDocumentUtils::DestroyDocument(handler->GetModel());
 }
 
-// A file that a reader has recognised gives that reader's one message; a file named as
-// a database that no reader recognises is a damaged database.
+// A file that a reader has recognised gives that reader's one message, with the true
+// reason (a database cut short ends early, a newer body names its version); a file
+// named as a database that no reader recognises is a damaged database.
 TEST_F(DocumentFiles, ADamagedFileGivesOneMessageNamingWhatItIs) {
   const std::string invalid =
       "Invalid general reprojection database; doesn't contain one placed image to reproject and one reference map.";
+  const std::string kEndsEarly = "The file ends early and may have been damaged.";
   ASSERT_TRUE(GeneralReprojectionDatabase::SaveModel(ValidDocument("damaged-db.tif"), Path("good.vrm3db")));
   const std::vector<uint8_t> db = FileBytes(folder.Path("good.vrm3db"));
   // The body of the "document" sub-file, with a version no reader knows.
@@ -213,9 +215,10 @@ TEST_F(DocumentFiles, ADamagedFileGivesOneMessageNamingWhatItIs) {
     std::string bytes;
     std::string message;
   } rows[] = {
-      {"newer.vrm3db", std::string(newerBody.begin(), newerBody.end()), invalid},
-      {"cut-body.db", std::string(cutBody.begin(), cutBody.end()), invalid},
-      {"no-table.vrm3db", std::string(noTable.begin(), noTable.end()), invalid},
+      {"newer.vrm3db", std::string(newerBody.begin(), newerBody.end()),
+       "Found unexpected object version 3.0.0.9.  You may need a newer version of Varmolt to read this data."},
+      {"cut-body.db", std::string(cutBody.begin(), cutBody.end()), kEndsEarly},
+      {"no-table.vrm3db", std::string(noTable.begin(), noTable.end()), kEndsEarly},
       {"junk.vrm3db", "not a database", invalid},
       {"junk", "not a document", "Not a valid Varmolt document file"},
       {"scheme", Varmolt2Writer::Document({unknownScheme}), "Varmolt2: Document contains an unknown interruption scheme"},
