@@ -5,16 +5,24 @@
 #include <deque>
 #include <list>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "PlatformHooks.h"
 #include "ThreadStuff.h"
+#include "WellFormedUTF8.h"
 
 namespace ErrorMessages {
 
 UTF8String StringFromException(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return UTF8String("Out of memory");
   const char* what = e.what();
-  if (what && *what) return UTF8String(what);
+  if (what && *what) {
+    // A text may carry bytes of a damaged file (a class name, a key).
+    std::string text(what);
+    ReplaceIllFormedUTF8(text);
+    return UTF8String(std::move(text));
+  }
   return UTF8String("Unknown exception");
 }
 

@@ -38,6 +38,13 @@ TEST(ErrorMessages, ExceptionTexts) {
   EXPECT_EQ(ErrorMessages::StringFromException(std::bad_alloc()).Units(), "Out of memory");
   EXPECT_EQ(ErrorMessages::StringFromException(EmptyWhat()).Units(), "Unknown exception");
   EXPECT_EQ(ErrorMessages::StringFromException(std::runtime_error("boom")).Units(), "boom");
+  // Bytes of a damaged file in the text (a class name) are shown as U+FFFD; well-formed
+  // text, with its noncharacters, is kept.
+  EXPECT_EQ(ErrorMessages::StringFromException(std::runtime_error("Cannot construct class IInterruptio\xe9::Nil.")).Units(),
+            "Cannot construct class IInterruptio\xef\xbf\xbd::Nil.");
+  EXPECT_EQ(ErrorMessages::StringFromException(std::runtime_error("\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80")).Units(),
+            "\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(ErrorMessages::StringFromException(std::runtime_error("caf\xc3\xa9 \xef\xbf\xbe")).Units(), "caf\xc3\xa9 \xef\xbf\xbe");
 }
 
 TEST(ErrorMessages, DrainShowsEachQueuedTextOnce) {
