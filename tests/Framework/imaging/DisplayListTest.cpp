@@ -60,28 +60,7 @@ std::string Replayed(const std::shared_ptr<DisplayList>& list) {
   return log->GetLog().Units();
 }
 
-// Every operation, with the degenerate matrices and a string and a dash pattern.
-void Drawing(IGraphicsPort& p) {
-  p.setup_default_gstate();
-  p.set_source_rgba(0.1f, 0.2f, 0.3f, 0.4f);
-  p.set_tracking(1.5f);
-  p.circle(3, 4, 5);
-  p.fill();
-  p.transform(GraphicsMatrix(2, 3, 4, 5, 6, 7));
-  p.transform(GraphicsMatrix(0, 0, 0, 0, 0, 0));
-  p.transform(GraphicsMatrix());
-  p.save();
-  p.begin_transparency_group(0.5f);
-  p.move_to(1, 2);
-  p.line_to(3, 4);
-  p.stroke();
-  p.end_transparency_group();
-  p.restore();
-  p.show_text(7, 8, UTF8String("bl\xc3\xa4h"));
-  p.set_dash({36.5f, 18.5f}, 9.5f);
-}
-
-// Drawing's operations without its zero matrix, which no port can draw.
+// Every operation, with the identity and a string and dash patterns: what every port draws.
 void DrawnEverywhere(IGraphicsPort& p) {
   p.setup_default_gstate();
   p.set_source_rgba(0.1f, 0.2f, 0.3f, 0.4f);
@@ -101,6 +80,12 @@ void DrawnEverywhere(IGraphicsPort& p) {
   p.set_dash({36.5f, 18.5f}, 9.5f);
   p.set_dash({0, 2}, -1);
   p.set_tracking(-3);
+}
+
+// And the zero matrix, which no port can draw.
+void Drawing(IGraphicsPort& p) {
+  DrawnEverywhere(p);
+  p.transform(GraphicsMatrix(0, 0, 0, 0, 0, 0));
 }
 
 // The recorded bytes of the calls after every property is set.
