@@ -46,15 +46,17 @@ bench:
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target varmolt_bench
 	./tools/with-scratch-home.sh ./$(BENCH_DIR)/varmolt_bench $(BENCH_ARGS)
 
-# Each entry keeps its corpus in build/fuzz/<entry>.corpus; standard output (the
-# readers' notes on unknown words) is closed.
+# Each entry keeps its corpus in build/fuzz/<entry>.corpus and starts from its seeds in
+# tests/fuzz/seeds/<entry> too; standard output (the readers' notes on unknown words)
+# is closed.
 fuzz:
 	./tools/install-deps.sh fuzz
 	cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DFUZZ_JOBS=$(JOBS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	for entry in $(FUZZ_DIR)/*Fuzz; do \
-	  mkdir -p $$entry.corpus && $$entry -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 $$entry.corpus || exit 1; \
+	  seeds=tests/fuzz/seeds/$$(basename $$entry); [ -d $$seeds ] || seeds=; \
+	  mkdir -p $$entry.corpus && $$entry -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 $$entry.corpus $$seeds || exit 1; \
 	done
 
 clean:

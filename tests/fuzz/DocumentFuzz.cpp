@@ -1,9 +1,11 @@
 // libFuzzer entry: a document body, read as the document file reads it, and drawn when
-// it opens: its items render to their end, the window's picture is drawn, and only when
-// no item renders any more is the document let go. The program runs headless in
-// scratch folders, as the unit tests do. The ports report values a stored list may hold
-// and carry on (NaN points, a list ending inside a path or a save): those assertions
-// are ignored; any other assertion ends the run, so that the fuzzer reports it.
+// it opens: its items render to their end, the window's picture is drawn, the document
+// is exported as a PDF and as a raster (which replay the items' stored lists through
+// the PDF and cairo ports), and only when no item renders any more is the document let
+// go. The program runs headless in scratch folders, as the unit tests do. Every
+// assertion ends the run, so that the fuzzer reports it, but for the reports of what
+// the stored-list check keeps on purpose: NaN points (and the segment after a NaN
+// move_to), and a list ending inside a path or a save. Seeds: tests/fuzz/seeds/DocumentFuzz.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "ErrorMessages.h"
+#include "ExportDocument.h"
 #include "FrameworkUtils.h"
 #include "MapPageItemWait.h"
 #include "OffscreenDocumentView.h"
@@ -27,6 +30,7 @@
 #include "ServiceSlots.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
+#include "VrmRasterFormat.h"
 
 namespace {
 
@@ -42,10 +46,11 @@ bool SetUp() {
   Platform::InstallHooks();
   PlatformHooks::Hooks hooks = PlatformHooks::Get();
   hooks.postToMainThread = &Platform::PostToMainThread;
-  hooks.assertionAnswer = [](const UTF8String&, const UTF8String& information) -> char {
-    const std::string& where = information.Units();
-    if (where.find("OptimizingGraphicsPort") != std::string::npos || where.find("GStateTracker") != std::string::npos)
-      return 'i';
+  hooks.assertionAnswer = [](const UTF8String& message, const UTF8String&) -> char {
+    const std::string& text = message.Units();
+    for (const char* kept : {"with Nan argument", "from undefined initial point", "with an active path",
+                             "more save()s than restore()s"})
+      if (text.find(kept) != std::string::npos) return 'i';
     std::abort();
   };
   PlatformHooks::Install(hooks);
@@ -62,15 +67,57 @@ void UntilDrawingEnds(const std::shared_ptr<Model>& model) {
   }
 }
 
+// Takes every row and keeps none.
+class DiscardingWriter : public VrmRasterFormat::IImageWriter {
+ public:
+  const char* GetWriterName() override { return "discarding"; }
+  bool SetRequiredAttributes(VrmRasterFormat::ColorSpace, unsigned width, unsigned, unsigned bitsPerSample,
+                             unsigned samplesPerPixel, bool) override {
+    fRowBytes = width * samplesPerPixel * (bitsPerSample / 8);
+    return true;
+  }
+  bool SetResolution(double, double, VrmRasterFormat::ResolutionUnits) override { return true; }
+  bool SetNextScanLine(const void*) override { return true; }
+  unsigned GetScanLineBytes() override { return fRowBytes; }
+
+ private:
+  unsigned fRowBytes = 0;
+};
+
+// Each in turn, whatever the one before threw.
+void Export(const std::shared_ptr<Model>& model, double side) {
+  try {
+    ExportDocument::PDFOptions pdf;
+    pdf.model = model;
+    pdf.path = UTF8String((std::filesystem::temp_directory_path() / "varmolt-fuzz.pdf").string());
+    ExportDocument::ExportAsPDF(pdf);
+  } catch (const std::exception&) {
+  }
+  try {
+    DiscardingWriter writer;
+    ExportDocument::RasterOptions raster;
+    raster.model = model;
+    raster.writer = &writer;
+    // At most half a pixel per point: FreeType refuses some sizes only there.
+    raster.pixelsPerPoint = std::min(0.5, kPictureSide / side);
+    ExportDocument::ExportAsRaster(raster);
+  } catch (const std::exception&) {
+  }
+}
+
 void Draw(const std::shared_ptr<Model>& model) {
   UntilDrawingEnds(model);
   const std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
   if (!document) return;
   const Vector2 size = document->GetSize();
   if (!(size.x >= 1) || !(size.y >= 1) || !(size.x <= 1e5) || !(size.y <= 1e5)) return;
-  OffscreenDocumentView view(model, unsigned(std::ceil(size.x)), unsigned(std::ceil(size.y)),
-                             std::min(1.0, kPictureSide / std::max(size.x, size.y)));
-  view.Draw(false);
+  const double side = std::max(size.x, size.y);
+  {
+    OffscreenDocumentView view(model, unsigned(std::ceil(size.x)), unsigned(std::ceil(size.y)),
+                               std::min(1.0, kPictureSide / side));
+    view.Draw(false);
+  }
+  Export(model, side);
 }
 
 }  // namespace
