@@ -1,6 +1,6 @@
 // libFuzzer entry: a PDF file placed as the program places one, through the encryption
 // pre-check and then PoDoFo's load of the same bytes, and its images looked for. Every
-// crash is a finding; the readers' errors are not. Seeds: tests/fuzz/seeds/PDFEncryptionFuzz
+// crash is a finding; the readers' errors, and PoDoFo's leaks, are not. Seeds: tests/fuzz/seeds/PDFEncryptionFuzz
 // (qpdf's AES-256, AES-128 and RC4 files, one with object streams, and damaged AES-256
 // dictionaries).
 #include <unistd.h>
@@ -13,6 +13,9 @@
 #include <string>
 
 #include "PDFParserImages.h"
+
+// PoDoFo leaks what it had made when it raises an error: leaks are not findings here.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string path =
