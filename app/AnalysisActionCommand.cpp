@@ -35,6 +35,7 @@ bool AnalysisActionCommand::Prepare() {
       fSteps.push_back(CommandLine::DialogStep::Choose(control, UTF8String(given.values.front())));
     else
       fSteps.push_back(CommandLine::DialogStep::Type(control, UTF8String(given.values.front())));
+    CommandLine::NameStep(fSteps.back(), c.option);
   }
   fSteps.push_back(CommandLine::DialogStep::Okay());
   return true;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "HeadlessUI.h"
 #include "LuaScripting.h"
 #include "MyDocumentViewActions.h"
+#include "OpenPanel.h"
 #include "Panels.h"
 #include "Platform.h"
 #include "ScriptMenu.h"
@@ -162,19 +164,26 @@ bool RunActionLine(Platform::AppController& controller, const std::string& line,
     return true;
   }
   if (!path.empty()) Platform::QueueOpenPanelPath(path);
+  const unsigned refused = Platform::OpenPanelChoicesRefused();
   const bool known = Platform::SendActionToKeyWindow(action) || controller.PerformAction(action);
   if (!path.empty()) Platform::ClearOpenPanelAnswers();  // an action that showed no panel leaves none waiting
+  // A file the panel would not let be chosen (its reason printed) fails the line.
+  if (Platform::OpenPanelChoicesRefused() != refused) *ok = false;
   return known;
 }
 
 class AppCommand : public CommandLine::Command {
   void Define(CLI::App& app) override {
-    AddPath(app, "--commands", fCommands, "read the lines from this file, not from standard input");
+    fCommandsGiven = AddPath(app, "--commands", fCommands, "read the lines from this file, not from standard input");
   }
 
   int Run() override {
     std::ifstream file;
-    if (!fCommands.empty()) {
+    if (fCommandsGiven->count() > 0) {
+      std::error_code error;
+      if (fCommands.empty()) return Refuse("--commands needs a file name");
+      if (std::filesystem::is_directory(fCommands.Units(), error))
+        return Refuse("--commands: " + fCommands.Units() + " is a folder, not a file of lines");
       file.open(fCommands.Units());
       if (!file) return Say(CommandLine::kFailed, "cannot read " + fCommands.Units());
     }
@@ -221,6 +230,7 @@ class AppCommand : public CommandLine::Command {
   }
 
   UTF8String fCommands;
+  const CLI::Option* fCommandsGiven = nullptr;
 };
 
 const CommandLine::Registration kRegistration{

@@ -2,6 +2,8 @@
 // of every projection (1 reprojections, 2 distortion maps, 3 both), ticking the run to
 // its end so that each step's maps render.
 #include "AutoTest.h"
+#include "ErrorMessages.h"
+#include "Platform.h"
 #include "ScriptedDialogs.h"
 #include "VrmDocumentView.h"
 
@@ -35,8 +37,13 @@ class AutotestCommand : public Command {
   }
   int Run() override {
     std::vector<DialogStep> steps;
-    for (const Occurrence& field : fFields.Occurrences())
-      steps.push_back(DialogStep::Type(UTF8String(kFields[field.tag].label), UTF8String(field.values.front())));
+    for (const Occurrence& field : fFields.Occurrences()) {
+      const UTF8String label(kFields[field.tag].label), text(field.values.front());
+      if (!AutoTest::FieldReads(label, text))
+        return Refuse(std::string(kFields[field.tag].option) + ": \"" + text.Units() + "\" is no value the field \"" +
+                      label.Units() + "\" can use");
+      steps.push_back(DialogStep::Type(label, text));
+    }
     if (fQuality->count() > 0) {
       const char* const items[] = {"Draft", "Proof", "Final"};
       steps.push_back(DialogStep::Choose(UTF8String("Quality"), UTF8String(items[fQualityIndex])));
@@ -44,7 +51,8 @@ class AutotestCommand : public Command {
     steps.push_back(DialogStep::Okay());
     Platform::QueueDialogSteps(steps);
     const unsigned mode = fMode + 1;
-    return DocumentCommands::RunViewAction(fDocument, {}, &Loop, "", &DocumentCommands::SelectChosen,
+    const unsigned shown = Platform::PendingErrorsShown();
+    const int status = DocumentCommands::RunViewAction(fDocument, {}, &Loop, "", &DocumentCommands::SelectChosen,
                                            &VrmDocumentView::CanDocumentLayoutAction, [mode](VrmDocumentView& view) {
                                              AutoTest::Start(view.GetModel(), mode);
                                              while (!AutoTest::Finished()) {
@@ -52,6 +60,9 @@ class AutotestCommand : public Command {
                                                Loop(0.02);
                                              }
                                            });
+    // A step that failed (its error shown) fails the run, whatever maps it placed.
+    const bool failed = Platform::PendingErrorsShown() != shown || !ErrorMessages::Pending::Empty();
+    return status == kSucceeded && failed ? kFailed : status;
   }
   UTF8String fDocument;
   unsigned fMode = 0, fQualityIndex = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Formatting.h"
 #include "Platform.h"
@@ -83,6 +84,19 @@ CLI::Option* Command::AddPath(CLI::App& app, const char* name, UTF8String& path,
 int Command::Say(int status, const std::string& message) const {
   std::fprintf(stderr, "varmolt %s: %s\n", fName, message.c_str());
   return status;
+}
+
+bool Command::IsFolderGiven(const char* name, const UTF8String& path) const {
+  std::error_code error;
+  if (path.empty())
+    Refuse(std::string(name) + " needs a folder name");
+  else if (!std::filesystem::exists(path.Units(), error))
+    Refuse(std::string(name) + ": there is no folder " + path.Units());
+  else if (!std::filesystem::is_directory(path.Units(), error))
+    Refuse(std::string(name) + ": " + path.Units() + " is a file, not a folder");
+  else
+    return true;
+  return false;
 }
 
 CLI::Validator ValueType::Check() const {

@@ -53,6 +53,9 @@ class Command {
   // "varmolt NAME: message" on standard error; the status given back.
   int Say(int status, const std::string& message) const;
   int Refuse(const std::string& message) const { return Say(kRefused, message); }
+  // Whether the path given for the option names an existing folder; if not, the
+  // refusal said ("NAME needs a folder name", "NAME: there is no folder PATH").
+  bool IsFolderGiven(const char* name, const UTF8String& path) const;
 
  protected:
   // DOC: a document the command opens; it must exist ("There is no document at DOC.",

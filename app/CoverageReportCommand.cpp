@@ -8,10 +8,11 @@ namespace {
 
 class CoverageReportCommand : public CommandLine::Command {
   void Define(CLI::App& app) override {
-    AddPath(app, "BASE", fBase, "the folder of vector databases to classify");
+    fBaseGiven = AddPath(app, "BASE", fBase, "the folder of vector databases to classify");
     AddPath(app, "OUTPUT", fOutput, "the report to write");
   }
   int Run() override {
+    if (fBaseGiven->count() > 0 && !IsFolderGiven("BASE", fBase)) return CommandLine::kRefused;
     try {
       StyleHierarchyTesting::CreateDatabaseCoverageReport(
           fBase.empty() ? StyleHierarchyTesting::DefaultCoverageReportBase() : fBase,
@@ -23,6 +24,7 @@ class CoverageReportCommand : public CommandLine::Command {
     return CommandLine::kSucceeded;
   }
   UTF8String fBase, fOutput;
+  const CLI::Option* fBaseGiven = nullptr;
 };
 
 const CommandLine::Registration kRegistration{

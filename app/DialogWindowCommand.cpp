@@ -99,9 +99,9 @@ std::vector<Outlet> Outlets(Outlet::Kind kind, std::initializer_list<const char*
   for (const std::string name : names) {
     const std::size_t equals = name.find('=');
     if (equals == std::string::npos)
-      outlets.push_back({Kebab(name), name, kind});
+      outlets.push_back({Kebab(name), name, kind, ""});
     else
-      outlets.push_back({"--" + name.substr(0, equals), name.substr(equals + 1), kind});
+      outlets.push_back({"--" + name.substr(0, equals), name.substr(equals + 1), kind, ""});
   }
   return outlets;
 }
@@ -111,25 +111,51 @@ std::vector<Outlet> operator+(std::vector<Outlet> a, const std::vector<Outlet>& 
   return a;
 }
 
+std::vector<Outlet> Needing(std::vector<Outlet> outlets, const std::string& needs) {
+  for (Outlet& outlet : outlets) outlet.needs = needs;
+  return outlets;
+}
+
+// What enables each control: the parallels', the meridians' and the prunings' boxes.
 std::vector<Outlet> GraticuleOutlets() {
-  return Outlets(Outlet::kOnOff, {"drawParallels", "drawMeridians", "tropics", "polarCircles", "northPolePrimaryPrune",
-                                  "northPoleSecondaryPrune", "southPolePrimaryPrune", "southPoleSecondaryPrune"}) +
-         Outlets(Outlet::kText,
-                 {"latitudeSpacing", "longitudeSpacing", "northPolePrimaryDegrees", "northPoleSecondaryDegrees",
-                  "southPolePrimaryDegrees", "southPoleSecondaryDegrees", "northPolePrimaryRetain",
-                  "northPoleSecondaryRetain", "southPolePrimaryRetain", "southPoleSecondaryRetain",
-                  "primeMeridianOffset", "latitudeOrigin", "longitudeOrigin", "additionalParallels",
-                  "additionalMeridians", "excludedParallels", "excludedMeridians"});
+  const std::string parallels = "--draw-parallels on", meridians = "--draw-meridians on";
+  const auto primary = [&meridians](const char* pole) {
+    return std::string("--") + pole + "-pole-primary-prune on (and " + meridians + ")";
+  };
+  const auto secondary = [&meridians](const char* pole) {
+    return std::string("--") + pole + "-pole-primary-prune on and --" + pole + "-pole-secondary-prune on (and " +
+           meridians + ")";
+  };
+  return Outlets(Outlet::kOnOff, {"drawParallels", "drawMeridians"}) +
+         Needing(Outlets(Outlet::kOnOff, {"tropics", "polarCircles"}), parallels) +
+         Needing(Outlets(Outlet::kOnOff, {"northPolePrimaryPrune", "southPolePrimaryPrune"}), meridians) +
+         Needing(Outlets(Outlet::kOnOff, {"northPoleSecondaryPrune"}), primary("north")) +
+         Needing(Outlets(Outlet::kOnOff, {"southPoleSecondaryPrune"}), primary("south")) +
+         Needing(Outlets(Outlet::kText,
+                         {"latitudeSpacing", "latitudeOrigin", "additionalParallels", "excludedParallels"}),
+                 parallels) +
+         Needing(Outlets(Outlet::kText, {"longitudeSpacing", "primeMeridianOffset", "longitudeOrigin",
+                                         "additionalMeridians", "excludedMeridians"}),
+                 meridians) +
+         Needing(Outlets(Outlet::kText, {"northPolePrimaryDegrees", "northPolePrimaryRetain"}), primary("north")) +
+         Needing(Outlets(Outlet::kText, {"southPolePrimaryDegrees", "southPolePrimaryRetain"}), primary("south")) +
+         Needing(Outlets(Outlet::kText, {"northPoleSecondaryDegrees", "northPoleSecondaryRetain"}),
+                 secondary("north")) +
+         Needing(Outlets(Outlet::kText, {"southPoleSecondaryDegrees", "southPoleSecondaryRetain"}),
+                 secondary("south"));
 }
 
 // The path first, then what to do with its definition, in the order given.
 std::vector<Outlet> LineStylesOutlets() {
-  return Outlets(Outlet::kStylePath, {"path=tree"}) + Outlets(Outlet::kChoose, {"definition-type=definition_type"}) +
-         Outlets(Outlet::kGesture, {"definition-color-well=definition_colorWell"}) +
-         Outlets(Outlet::kText, {"definition-red=definition_red", "definition-green=definition_green",
-                                 "definition-blue=definition_blue", "definition-alpha=definition_alpha",
-                                 "definition-width=definition_width", "definition-dashes=definition_dashes"}) +
-         Outlets(Outlet::kPress, {"clear=definition_clear_button"});
+  const std::string path = "--path (a style that is drawn)";
+  return Outlets(Outlet::kStylePath, {"path=tree"}) +
+         Needing(Outlets(Outlet::kChoose, {"definition-type=definition_type"}), "--path") +
+         Needing(Outlets(Outlet::kGesture, {"definition-color-well=definition_colorWell"}), path) +
+         Needing(Outlets(Outlet::kText, {"definition-red=definition_red", "definition-green=definition_green",
+                                         "definition-blue=definition_blue", "definition-alpha=definition_alpha",
+                                         "definition-width=definition_width", "definition-dashes=definition_dashes"}),
+                 path + " and --definition-type Drawn") +
+         Needing(Outlets(Outlet::kPress, {"clear=definition_clear_button"}), "--path");
 }
 
 std::vector<Outlet> DatabasesOutlets() {
@@ -207,9 +233,13 @@ int DialogWindowCommand::Report(const std::vector<Platform::ShownWindow>&, int s
 
 int DialogWindowCommand::Run() {
   std::vector<DialogStep> steps;
-  for (const CommandLine::Occurrence& given : Given())
-    if (!AddSteps(fOutlets[given.tag], given.values, steps))
-      return fOutlets[given.tag].kind == Outlet::kCustomFile ? CommandLine::kFailed : CommandLine::kRefused;
+  for (const CommandLine::Occurrence& given : Given()) {
+    const Outlet& o = fOutlets[given.tag];
+    const std::size_t from = steps.size();
+    if (!AddSteps(o, given.values, steps))
+      return o.kind == Outlet::kCustomFile ? CommandLine::kFailed : CommandLine::kRefused;
+    for (std::size_t i = from; i < steps.size(); ++i) CommandLine::NameStep(steps[i], o.option, o.needs);
+  }
   Finish(steps);
   CommandLine::QueueSteps(steps);
   for (const auto& paths : fOpenPanels) Platform::QueueOpenPanelAnswer(paths);
@@ -246,6 +276,12 @@ int DialogWindowCommand::Run() {
   }
   for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
   status = CommandLine::DialogVerdict(*this, status, windows.empty() || !Refused(windows.back()));
+  // The values typed, for a map they would make that cannot be made.
+  std::string typed;
+  for (const CommandLine::Occurrence& given : Given())
+    if (fOutlets[given.tag].kind == Outlet::kText)
+      typed += (typed.empty() ? "" : ", ") + fOutlets[given.tag].option + " " + given.values.front();
+  status = CommandLine::MapValuesVerdict(*this, status, typed);
   return status == CommandLine::kSucceeded ? Report(windows, status) : status;
 }
 

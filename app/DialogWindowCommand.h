@@ -32,11 +32,14 @@ struct Outlet {
   std::string option;  // "--north-corner"
   std::string outlet;  // "northCorner"
   Kind kind;
+  std::string needs;  // what enables the outlet's control, when something must
 };
 // Outlets of one kind, each given as "outlet" (its option the outlet in kebab case:
 // "northPolePrimaryPrune" is --north-pole-primary-prune) or "option=outlet".
 std::vector<Outlet> Outlets(Outlet::Kind kind, std::initializer_list<const char*> names);
 std::vector<Outlet> operator+(std::vector<Outlet> a, const std::vector<Outlet>& b);
+// The outlets, each enabled by what needs says ("--path").
+std::vector<Outlet> Needing(std::vector<Outlet> outlets, const std::string& needs);
 
 // The outlets that two commands share.
 std::vector<Outlet> GraticuleOutlets();

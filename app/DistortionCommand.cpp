@@ -14,9 +14,14 @@ const CommandLine::Registration kRegistration{
            Runs::kDistortion,
            Outlets(Outlet::kPress, {"drawRaster", "showAngular", "showScaleFactor", "showArealFinite",
                                     "showArealInfinite", "showMixedFinite", "showMixedInfinite"}) +
-               Outlets(Outlet::kText, {"minAngular", "maxAngular", "minScale", "maxScale", "pivotFiniteAreal",
-                                       "maxFiniteAreal", "pivotInfiniteAreal", "pivotFiniteMixed", "maxFiniteMixed",
-                                       "pivotInfiniteMixed", "gradations"}) +
+               Needing(Outlets(Outlet::kText, {"minAngular", "maxAngular"}), "--show-angular") +
+               Needing(Outlets(Outlet::kText, {"minScale", "maxScale"}), "--show-scale-factor") +
+               Needing(Outlets(Outlet::kText, {"pivotFiniteAreal", "maxFiniteAreal"}), "--show-areal-finite") +
+               Needing(Outlets(Outlet::kText, {"pivotInfiniteAreal"}), "--show-areal-infinite") +
+               Needing(Outlets(Outlet::kText, {"pivotFiniteMixed", "maxFiniteMixed"}), "--show-mixed-finite") +
+               Needing(Outlets(Outlet::kText, {"pivotInfiniteMixed"}), "--show-mixed-infinite") +
+               Needing(Outlets(Outlet::kText, {"gradations"}),
+                       "--show-angular, --show-scale-factor, --show-areal-finite or --show-areal-infinite") +
                Outlets(Outlet::kChoose, {"chooseColorScheme"}));
      }}};
 

@@ -41,15 +41,17 @@ class DocumentLayoutCommand : public Command {
     for (const Occurrence& o : fFields.Occurrences()) {
       const int side = o.tag / 2;
       const UTF8String label(kLabels[side]);
+      const std::string option = std::string(side == 0 ? "--width" : "--height") + (o.tag % 2 == 0 ? "" : "-unit");
       if (o.tag % 2 == 0) {
-        steps.push_back(DialogStep::Type(label, UTF8String(o.values.front())));
+        steps.push_back(Named(DialogStep::Type(label, UTF8String(o.values.front())), option));
         continue;
       }
       const double page = side == 0 ? fPrintablePage.x : fPrintablePage.y;
-      steps.push_back(DialogStep::Choose(
-          label, o.values.front() == "pages"
-                     ? Formatting::Substitute(UTF8String(kPages[side]), VrmPrefs::UserDistanceString(page))
-                     : UTF8String(o.values.front())));
+      steps.push_back(Named(DialogStep::Choose(label, o.values.front() == "pages"
+                                                          ? Formatting::Substitute(UTF8String(kPages[side]),
+                                                                                   VrmPrefs::UserDistanceString(page))
+                                                          : UTF8String(o.values.front())),
+                            option));
     }
     ChoicesFirst(steps);
     steps.push_back(DialogStep::Okay());

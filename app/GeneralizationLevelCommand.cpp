@@ -9,17 +9,20 @@ using namespace CommandLine;
 class GeneralizationLevelCommand : public ItemsCommand {
   void Define(CLI::App& app) override {
     AddDocumentAndSelection(app);
-    AddText(app, "--detail", fDetail, "LEVEL", "the vector line work's detail (1.0 normally), typed into the dialog");
+    fDetailGiven = AddText(app, "--detail", fDetail, "LEVEL",
+                           "the vector line work's detail (1.0 normally), typed into the dialog");
   }
   int Run() override {
     std::vector<DialogStep> steps;
-    if (!fDetail.empty())
-      steps.push_back(DialogStep::Type(UTF8String("Vector line work detail (normally 1.0):"), UTF8String(fDetail)));
+    if (fDetailGiven->count() > 0)
+      steps.push_back(Named(
+          DialogStep::Type(UTF8String("Vector line work detail (normally 1.0):"), UTF8String(fDetail)), "--detail"));
     steps.push_back(DialogStep::Okay());
     QueueSteps(steps);
     return DescribedDialogVerdict(*this, DocumentCommands::GeneralizationLevel(fDocument, fSelect, &Loop));
   }
   std::string fDetail;
+  const CLI::Option* fDetailGiven = nullptr;
 };
 
 const Registration kRegistration{{"generalization-level", Group::kMapDialogs,

@@ -3,9 +3,6 @@
 // order; the special settings choose what the run makes, and its report goes to
 // standard output.
 #include "CommandLine.h"
-#include "ErrorMessages.h"
-#include "File.h"
-#include "Formatting.h"
 #include "GenerateProjectionInfo.h"
 #include "HeadlessUI.h"
 #include "ThreadStuff.h"
@@ -16,16 +13,13 @@ using namespace CommandLine;
 
 class GenerateInfosCommand : public Command {
   void Define(CLI::App& app) override {
-    AddPath(app, "--source", fSource, "the folder of the pages' texts");
-    AddPath(app, "--results", fResults, "the folder the pages are written to");
+    fSourceGiven = AddPath(app, "--source", fSource, "the folder of the pages' texts");
+    fResultsGiven = AddPath(app, "--results", fResults, "the folder the pages are written to");
   }
   int Run() override {
     // The choosers offer existing folders only.
-    for (const UTF8String* folder : {&fSource, &fResults})
-      if (!folder->empty() && !File::Exist(*folder)) {
-        ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no folder at ^1."), *folder));
-        return kFailed;
-      }
+    for (const auto& [option, folder] : {std::pair{fSourceGiven, &fSource}, std::pair{fResultsGiven, &fResults}})
+      if (option->count() > 0 && !IsFolderGiven(option->get_name().c_str(), *folder)) return kRefused;
     Platform::QueueFolderPanelAnswer(fSource);
     Platform::QueueFolderPanelAnswer(fResults);
     try {
@@ -35,6 +29,8 @@ class GenerateInfosCommand : public Command {
     return kSucceeded;
   }
   UTF8String fSource, fResults;
+  const CLI::Option* fSourceGiven = nullptr;
+  const CLI::Option* fResultsGiven = nullptr;
 };
 
 const Registration kRegistration{{"generate-infos", Group::kDeveloper,

@@ -127,7 +127,7 @@ class GestureCommand : public CommandLine::Command {
     AddSelection(app, fSelect, "the page items selected before the gesture");
     AddSize(app, "--size", fWindow.width, fWindow.height, 100, 16384, "the window's size, 1024x768 without it");
     AddZoom(app, fZoom, "the window's zoom");
-    AddPath(app, "--window", fWindowOut, "write the window as a PNG after the gesture");
+    fWindowOutGiven = AddPath(app, "--window", fWindowOut, "write the window as a PNG after the gesture");
   }
 
   // 0, or 2 after printing why the inputs do not make one gesture.
@@ -181,6 +181,7 @@ class GestureCommand : public CommandLine::Command {
   }
 
   int Run() override {
+    if (fWindowOutGiven->count() > 0 && fWindowOut.empty()) return Refuse("--window needs a file name");
     Gesture g;
     if (const int status = Take(g)) return status;
     if (fZoom) fWindow.zoom = fZoom;
@@ -223,6 +224,7 @@ class GestureCommand : public CommandLine::Command {
   }
 
   UTF8String fDocument, fWindowOut;
+  const CLI::Option* fWindowOutGiven = nullptr;
   unsigned fTool = 0;
   CommandLine::InOrder fInputs;
   std::string fModifiers;

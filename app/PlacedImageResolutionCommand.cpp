@@ -16,7 +16,7 @@ class PlacedImageResolutionCommand : public ItemsCommand {
     std::vector<DialogStep> steps;
     if (fResolution->count() > 0) {
       steps.push_back(DialogStep::Choose(UTF8String("Resolution"), UTF8String("pixels/point")));
-      steps.push_back(DialogStep::Type(UTF8String("Resolution"), UTF8String(fValue)));
+      steps.push_back(Named(DialogStep::Type(UTF8String("Resolution"), UTF8String(fValue)), "--resolution"));
     }
     steps.push_back(DialogStep::Okay());
     QueueSteps(steps);

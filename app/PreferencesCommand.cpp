@@ -88,8 +88,14 @@ class PreferencesCommand : public CommandLine::Command {
       const std::string& value = o.values.front();
       const auto press = [&steps](const char* button) { steps.push_back(DialogStep::Press(UTF8String(button))); };
       switch (o.tag) {
-        case kUndoSteps: steps.push_back(DialogStep::Type(UTF8String("undoSteps"), UTF8String(value))); break;
-        case kTileCache: steps.push_back(DialogStep::Type(UTF8String("tileCacheSize"), UTF8String(value))); break;
+        case kUndoSteps:
+          steps.push_back(
+              CommandLine::Named(DialogStep::Type(UTF8String("undoSteps"), UTF8String(value)), "--undo-steps"));
+          break;
+        case kTileCache:
+          steps.push_back(CommandLine::Named(DialogStep::Type(UTF8String("tileCacheSize"), UTF8String(value)),
+                                             "--tile-cache-megabytes"));
+          break;
         case kEmbeds:
         case kFast:
         case kFrequently: press(value == "yes" ? kPairs[o.tag - kEmbeds].yes : kPairs[o.tag - kEmbeds].no); break;
@@ -106,9 +112,10 @@ class PreferencesCommand : public CommandLine::Command {
           steps.push_back(DialogStep::Choose(
               UTF8String(o.tag == kCustom ? "customResolutionUnitOfMeasure" : "customResolutionBarLengthUnitOfMeasure"),
               UTF8String(o.tag == kCustom ? "pixels/point" : "points")));
-          steps.push_back(
+          steps.push_back(CommandLine::Named(
               DialogStep::Type(UTF8String(o.tag == kCustom ? "customResolution" : "customResolutionBarLength"),
-                               UTF8String(value)));
+                               UTF8String(value)),
+              o.tag == kCustom ? "--custom-resolution" : "--bar-length"));
           break;
         case kTempFolder:
           if (value == "default") {

@@ -9,6 +9,7 @@
 #include "UIBackend.h"
 #include "HeadlessUI.h"
 #include "Platform.h"
+#include "ProjectionManager.h"
 #include "ProjectionMenus.h"
 
 namespace {
@@ -36,6 +37,8 @@ class ProjectionMenusCommand : public CommandLine::Command {
   }
 
   int Run() override {
+    for (const std::string& name : fSelected)
+      if (!Named(name)) return Refuse("--selected: there is no projection named " + name);
     CoreUI::Backend& ui = CoreUI::GetBackend();
     std::vector<void*> menus;
     for (const char* title : kClassMenuTitles) menus.push_back(ui.NewMenu(title));
@@ -56,6 +59,15 @@ class ProjectionMenusCommand : public CommandLine::Command {
       PrintItems(menu, 1);
     }
     return CommandLine::kSucceeded;
+  }
+
+  // Whether a projection has that name (its current name or an older one).
+  static bool Named(const std::string& name) {
+    try {
+      return GetNamedProjection(UTF8String(name)) != nullptr;
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 
   std::vector<std::string> fSelected;

@@ -23,6 +23,17 @@ int DialogVerdict(const Command& command, int status, bool confirmed, const std:
 int DescribedDialogVerdict(const Command& command, int status);
 // Whether an error alert was shown since the steps were queued.
 bool ErrorAlertShown();
+// The first error posted since the steps were queued; empty when none was.
+UTF8String FirstErrorPosted();
+// A job that failed on the values given, which make a map that cannot be made (too big,
+// without interior, beyond the size limits): 2, with a line naming the values given
+// (as "--radius 5") and why after the error's own text; else the status as it was.
+int MapValuesVerdict(const Command& command, int status, const std::string& given);
+
+// Names the step by the option that gave it, and what enables its control, for the
+// refusal of the step; the step itself.
+DialogStep& NameStep(DialogStep& step, const std::string& option, const std::string& needs = "");
+DialogStep Named(DialogStep step, const std::string& option, const std::string& needs = "");
 
 // A unit is chosen before its number is typed: the number is read in the unit shown.
 void ChoicesFirst(std::vector<DialogStep>& steps);

@@ -9,6 +9,8 @@ namespace {
 class TestCommand : public CommandLine::Command {
   void Define(CLI::App& app) override { app.add_option("NAME", fOnly, "only the tests of this name")->type_name(""); }
   int Run() override {
+    if (!fOnly.empty() && !TestCollector::IsRegistered(fOnly.c_str()))
+      return Refuse("no self-test is named " + fOnly + " (varmolt test runs them all)");
     const int status = TestCollector::RunFromCommandLine(fOnly.empty() ? nullptr : fOnly.c_str());
     Platform::RunMainLoopFor(0);  // show what was posted, as the main thread's drain would
     return status;

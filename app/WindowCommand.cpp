@@ -26,7 +26,8 @@ class WindowCommand : public Command {
     fCentre = AddPoint(app, "--center", fCentreValue, "the document point at the middle of the window");
     AddChoice(app, "--rulers", kOnOff, fRulers, "the rulers shown or hidden");
     AddChoice(app, "--page-boundaries", kOnOff, fPageBoundaries, "the page boundaries shown or hidden");
-    AddPath(app, "--navigator", fNavigator, "also write the navigator's miniature of the window as a PNG");
+    fNavigatorGiven =
+        AddPath(app, "--navigator", fNavigator, "also write the navigator's miniature of the window as a PNG");
     AddSize(app, "--navigator-size", fOptions.navigatorWidth, fOptions.navigatorHeight, 10, 16384,
             "the navigator's size, 200x200 without it");
     fControls.Add(app, "--navigator-zoom", NavigatorControl::kZoomIn, ChoiceType({"in", "out"}),
@@ -39,6 +40,7 @@ class WindowCommand : public Command {
   }
 
   int Run() override {
+    if (fNavigatorGiven->count() > 0 && fNavigator.empty()) return Refuse("--navigator needs a file name");
     if (fZoom) fOptions.zoom = fZoom;
     if (fCentre->count() > 0) fOptions.centre = fCentreValue;
     if (fRulers < 2) fOptions.rulers = fRulers == 0;
@@ -60,6 +62,7 @@ class WindowCommand : public Command {
   }
 
   UTF8String fDocument, fOut, fNavigator;
+  const CLI::Option* fNavigatorGiven = nullptr;
   Platform::WindowPictureOptions fOptions;
   double fZoom = 0;
   CLI::Option* fCentre = nullptr;

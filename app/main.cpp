@@ -11,6 +11,7 @@
 #include "AppController.h"
 #include "AppStartup.h"
 #include "CommandLine.h"
+#include "CoreUIAlerts.h"
 #include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "File.h"
@@ -109,7 +110,13 @@ int Run(Command& command) {
       return CommandLine::kFailed;
     }
   try {
-    return command.Run();
+    CoreUI::TakeDeclinedQuestion();
+    const int status = command.Run();
+    // Nobody answered the question that cancelled the job: the command line asked for it.
+    const UTF8String declined = CoreUI::TakeDeclinedQuestion();
+    if (status == CommandLine::kSucceeded && !declined.empty())
+      return command.Refuse("\"" + declined.Units() + "\" was answered No: nothing was changed");
+    return status;
   } catch (const cancel_exception&) {
   } catch (const std::exception& e) {
     ErrorMessages::Pending::PostException(e);

@@ -423,14 +423,16 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   // The built-in table has no geodetic datum 6326: a choice that fits no item is
   // refused, the document untouched; the WGS 84 ellipsoid alone is taken.
   ExpectRefused("datum Settings.vrm3 --ellipsoid-codes 7030 --datum-codes 6326",
-                "varmolt datum: \"6326\" is none of 4121, 4124,");
+                "varmolt datum: --datum-codes: \"6326\" is none of 4121, 4124,");
   ASSERT_EQ(Varmolt("datum Settings.vrm3 --ellipsoid-codes 7030"), 0);
   datums = Saved<std::shared_ptr<const Datum>>(MapSettings::Datum);
   EXPECT_TRUE(*datums[0] == DefaultEllipsoidalDatum());
   EXPECT_EQ(datums[0]->Get().EllipsoidEPSGCode(), 7030u);
   ExpectRefused("datum Settings.vrm3 --semimajor -1", "Invalid semimajor axis");
-  // Dashes that are no pattern leave the graticule's inherited.
-  ASSERT_EQ(Varmolt("line-styles Settings.vrm3 --select 1 --path Graticule --definition-dashes '2 x'"), 0);
+  // Dashes that are no pattern are refused; the graticule's stay inherited.
+  ExpectRefused("line-styles Settings.vrm3 --select 1 --path Graticule --definition-dashes '2 x'",
+                "varmolt line-styles: --definition-dashes: \"2 x\" is no value the field \"definition_dashes\" of the "
+                "dialog \"Line Styles\" can use");
   LineStyle graticule;
   ASSERT_TRUE(Saved<std::shared_ptr<const LineStyles>>(MapSettings::LineStyles)
                   .at(1)
@@ -452,9 +454,10 @@ TEST_F(MapSettingCommands, DatumLineStylesAndDatabases) {
   EXPECT_FALSE(map.Draw());
   // A path that is not listed, and a field its kind hides, fit no control.
   ExpectRefused("line-styles Settings.vrm3 --select 1 --path No/Such --definition-width 2",
-                "varmolt line-styles: \"select No/Such\" fits no enabled control \"tree\" of the dialog \"Line Styles\"");
+                "varmolt line-styles: --path: \"select No/Such\" fits no enabled control \"tree\" of the dialog \"Line "
+                "Styles\"");
   ExpectRefused("line-styles Settings.vrm3 --select 1 --path Map --definition-width 2",
-                "varmolt line-styles: \"2\" fits no enabled control \"definition_width\" of the dialog \"Line Styles\"");
+                "varmolt line-styles: --definition-width needs --path (a style that is drawn) and --definition-type Drawn");
   ExpectRefused("databases Settings.vrm3 --add-any /nowhere/none.smsb",
                 "/nowhere/none.smsb could not be added.  The file does not exist.");
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0"), 0);
@@ -490,9 +493,9 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
   EXPECT_EQ(std::vector<std::string>(after[0].begin(), after[0].begin() + 2),
             (std::vector<std::string>{"b.smsb", "c.smsb"}));
   ExpectRefused("databases Settings.vrm3 --up 1 --assign-coverage Coverage/Nowhere",
-                "varmolt databases: \"select Coverage/Nowhere\" fits no enabled control \"tree\" of the dialog "
-                "\"Assign Coverage\"");
-  ExpectRefused("databases Settings.vrm3 --remove 7", "varmolt databases: row 7 does not exist (0–1)");
+                "varmolt databases: --assign-coverage: \"select Coverage/Nowhere\" fits no enabled control \"tree\" of "
+                "the dialog \"Assign Coverage\"");
+  ExpectRefused("databases Settings.vrm3 --remove 7", "varmolt databases: --remove: row 7 does not exist (0–1)");
 }
 
 namespace {

@@ -21,7 +21,17 @@ grep -q '<p class="description">' "$dir/results/Bonne.html" || fail "no descript
 [ -s "$dir/results/sinusoidal.html" ] || fail "no page for sinusoidal"
 
 out=$("$varmolt" generate-infos --source "$dir/missing" --results "$dir/results" 2>&1) && fail "a missing folder"
-case $out in *"There is no folder at"*) ;; *) fail "no reason: $out" ;; esac
+case $out in *"varmolt generate-infos: --source: there is no folder $dir/missing"*) ;; *) fail "no reason: $out" ;; esac
+# Refused (2): a file, or an empty name, for a folder.
+refused() {
+  out=$("$varmolt" generate-infos "$@" 2>&1)
+  [ $? -eq 2 ] || fail "$*: not refused: $out"
+  case $out in *"$reason"*) ;; *) fail "$*: no reason: $out" ;; esac
+}
+reason="--source: $dir/source/0.txt is a file, not a folder" refused --source "$dir/source/0.txt" --results "$dir/results"
+reason="--results: $dir/source/0.txt is a file, not a folder" refused --source "$dir/source" --results "$dir/source/0.txt"
+reason="--source needs a folder name" refused --source "" --results "$dir/results"
+reason="--results needs a folder name" refused --source "$dir/source" --results ""
 
 purpose 'for_web_and_dialog="yes" for_manual="yes"'
 out=$("$varmolt" generate-infos --source "$dir/source" --results "$dir/results" 2>&1) && fail "both purposes"

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -111,6 +113,8 @@ struct State {
   bool errorsEndDialogSteps = false;
   unsigned refusedDialogSteps = 0;
   std::string refusedDialogStep;  // what the last one refused, and what it accepts
+  std::map<void*, DialogStep> typedFields;  // the strict step that typed each field's text
+  std::optional<std::pair<void*, DialogStep>> unreadStep;  // a typed text its dialog could not use
   std::deque<UTF8String> savePanelAnswers;
   std::deque<UTF8String> folderPanelAnswers;
   std::deque<std::vector<UTF8String>> openPanelAnswers;
@@ -434,6 +438,21 @@ std::string AcceptedValues(const CoreUI::DialogController& controller, const Dia
   return std::string();
 }
 
+bool IsTextField(const CoreUI::WindowControl& c) { return c.kind == CoreUI::WindowControlKind::kTextField; }
+
+// A strict step refused: the steps still queued dropped, the reason kept (after the
+// step's option, unless it already begins with it), and Cancel pressed.
+void RefuseStep(CoreUI::DialogController& controller, const DialogStep& step, const std::string& reason) {
+  {
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().dialogSteps.clear();
+    ++S().refusedDialogSteps;
+    const std::string& option = step.option.Units();
+    S().refusedDialogStep = option.empty() || reason.rfind(option + " ", 0) == 0 ? reason : option + ": " + reason;
+  }
+  controller.Press(UTF8String("cancelButton"));
+}
+
 ShownWindow LoadAndDescribe(CoreUI::DialogController& controller) {
   controller.LoadWindow();
   ShownWindow shown;
@@ -592,6 +611,19 @@ class HeadlessBackend : public CoreUI::Backend {
     CheckThread();
     ControlNode* c = LiveControl(control);
     return c ? ControlText(*c) : UTF8String();
+  }
+  // Only the text as the step typed it counts: the dialog may have rewritten it since.
+  void ControlTextRefused(void* control) override {
+    const UTF8String text = GetControlText(control);
+    std::lock_guard<std::mutex> guard(S().lock);
+    const auto typed = S().typedFields.find(control);
+    if (S().strictDialogSteps && typed != S().typedFields.end() && typed->second.value.Units() == text.Units() &&
+        !S().unreadStep)
+      S().unreadStep.emplace(control, typed->second);
+  }
+  bool MayConfirmDialog() override {
+    std::lock_guard<std::mutex> guard(S().lock);
+    return !S().unreadStep;
   }
   int PopUpItemCount(void* popUp) override {
     CheckThread();
@@ -867,6 +899,12 @@ class HeadlessBackend : public CoreUI::Backend {
           step = S().dialogSteps.front();
           S().dialogSteps.pop_front();
         }
+        if (step.kind == DialogStep::kType)
+          if (const CoreUI::WindowControl* field = controller.Find(step.label, &IsTextField)) {
+            std::lock_guard<std::mutex> guard(S().lock);
+            if (S().strictDialogSteps) S().typedFields[field->handle] = step;
+            if (S().unreadStep && S().unreadStep->first == field->handle) S().unreadStep.reset();  // typed again
+          }
         bool done = true;
         switch (step.kind) {
           case DialogStep::kType: done = controller.Type(step.label, step.value); break;
@@ -882,27 +920,39 @@ class HeadlessBackend : public CoreUI::Backend {
           case DialogStep::kCollapse: done = controller.Expand(step.label, step.value, false); break;
           case DialogStep::kSelectRows: done = SelectRowsByIndex(controller, step.label, step.value); break;
         }
+        // At OK: whether the dialog refused by itself or its confirmation was held back.
+        std::optional<std::pair<void*, DialogStep>> unread;
+        if (step.kind == DialogStep::kOkay) {
+          std::lock_guard<std::mutex> guard(S().lock);
+          unread = std::exchange(S().unreadStep, std::nullopt);
+        }
+        if (unread) {
+          const DialogStep& typed = unread->second;
+          RefuseStep(controller, typed,
+                     "\"" + typed.value.Units() + "\" is no value the field \"" + typed.label.Units() +
+                         "\" of the dialog \"" + controller.Title().Units() + "\" can use");
+          continue;
+        }
         if (done) continue;
         const std::string accepted = AcceptedValues(controller, step);
         bool strict;
         {
           std::lock_guard<std::mutex> guard(S().lock);
           strict = S().strictDialogSteps;
-          // A strict caller reports the refusal itself, once.
-          if (!strict)
-            std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\"%s%s)\n",
-                         step.label.c_str(), step.value.c_str(), controller.Title().c_str(),
-                         accepted.empty() ? "" : ": ", accepted.c_str());
-          else {
-            S().dialogSteps.clear();
-            ++S().refusedDialogSteps;
-            S().refusedDialogStep = accepted.empty() ? "\"" + step.value.Units() + "\" fits no enabled control \"" +
-                                                           step.label.Units() + "\" of the dialog \"" +
-                                                           controller.Title().Units() + "\""
-                                                     : accepted;
-          }
         }
-        if (strict) controller.Press(UTF8String("cancelButton"));
+        // A strict caller reports the refusal itself, once.
+        if (!strict)
+          std::fprintf(stderr, "(scripted step \"%s\" = \"%s\" fits no enabled control of the dialog \"%s\"%s%s)\n",
+                       step.label.c_str(), step.value.c_str(), controller.Title().c_str(),
+                       accepted.empty() ? "" : ": ", accepted.c_str());
+        else if (!step.needs.empty() && accepted.empty())
+          RefuseStep(controller, step, step.option.Units() + " needs " + step.needs.Units());
+        else
+          RefuseStep(controller, step,
+                     accepted.empty() ? "\"" + step.value.Units() + "\" fits no enabled control \"" +
+                                            step.label.Units() + "\" of the dialog \"" + controller.Title().Units() +
+                                            "\""
+                                      : accepted);
       }
     } else if (IsInteractive()) {
       AskAtTerminal(controller, okay);
@@ -1016,6 +1066,8 @@ std::shared_ptr<CoreUI::Backend> NewHeadlessBackend() { return std::make_shared<
 
 void QueueDialogSteps(const std::vector<DialogStep>& steps) {
   std::lock_guard<std::mutex> guard(S().lock);
+  S().typedFields.clear();
+  S().unreadStep.reset();
   S().dialogSteps.insert(S().dialogSteps.end(), steps.begin(), steps.end());
 }
 
@@ -1077,6 +1129,8 @@ void ClearScript() {
   S().dialogSteps.clear();
   S().strictDialogSteps = false;
   S().errorsEndDialogSteps = false;
+  S().typedFields.clear();
+  S().unreadStep.reset();
   S().savePanelAnswers.clear();
   S().folderPanelAnswers.clear();
   S().openPanelAnswers.clear();

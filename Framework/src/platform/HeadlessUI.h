@@ -50,28 +50,39 @@ struct DialogStep {
   };
   Kind kind;
   UTF8String label, value;
+  // How the caller names the step in a refusal ("--north-corner"), and for a step on a
+  // control that is disabled, what enables it ("--north-pole-primary-prune on").
+  UTF8String option, needs;
 
-  static DialogStep Type(const UTF8String& label, const UTF8String& text) { return {kType, label, text}; }
-  static DialogStep Choose(const UTF8String& label, const UTF8String& item) { return {kChoose, label, item}; }
-  static DialogStep Okay() { return {kOkay, UTF8String(), UTF8String()}; }
-  static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String()}; }
+  static DialogStep Type(const UTF8String& label, const UTF8String& text) { return {kType, label, text, {}, {}}; }
+  static DialogStep Choose(const UTF8String& label, const UTF8String& item) { return {kChoose, label, item, {}, {}}; }
+  static DialogStep Okay() { return {kOkay, UTF8String(), UTF8String(), {}, {}}; }
+  static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String(), {}, {}}; }
   // A button of a dialog window, by outlet name or title (OK and Cancel included).
-  static DialogStep Press(const UTF8String& button) { return {kPress, button, UTF8String()}; }
+  static DialogStep Press(const UTF8String& button) { return {kPress, button, UTF8String(), {}, {}}; }
   // A mouse gesture on a view of a dialog window, by the view's outlet name (the
   // globe "earthGL": see EarthGLView::ScriptedGesture; the preview "rangeState":
   // "press X Y", "drag X Y", "release" in view pixels from the top left).
-  static DialogStep Gesture(const UTF8String& view, const UTF8String& gesture) { return {kGesture, view, gesture}; }
+  static DialogStep Gesture(const UTF8String& view, const UTF8String& gesture) {
+    return {kGesture, view, gesture, {}, {}};
+  }
   // A check box turned on or off (pressed only when it is not so already).
-  static DialogStep Check(const UTF8String& box, bool on) { return {kCheck, box, UTF8String(on ? "on" : "off")}; }
+  static DialogStep Check(const UTF8String& box, bool on) {
+    return {kCheck, box, UTF8String(on ? "on" : "off"), {}, {}};
+  }
   // A table's or outline's row, by its text: clicked, double-clicked, or its item
   // expanded or collapsed.
-  static DialogStep Click(const UTF8String& list, const UTF8String& row) { return {kClick, list, row}; }
-  static DialogStep DoubleClick(const UTF8String& list, const UTF8String& row) { return {kDoubleClick, list, row}; }
-  static DialogStep Expand(const UTF8String& list, const UTF8String& row) { return {kExpand, list, row}; }
-  static DialogStep Collapse(const UTF8String& list, const UTF8String& row) { return {kCollapse, list, row}; }
+  static DialogStep Click(const UTF8String& list, const UTF8String& row) { return {kClick, list, row, {}, {}}; }
+  static DialogStep DoubleClick(const UTF8String& list, const UTF8String& row) {
+    return {kDoubleClick, list, row, {}, {}};
+  }
+  static DialogStep Expand(const UTF8String& list, const UTF8String& row) { return {kExpand, list, row, {}, {}}; }
+  static DialogStep Collapse(const UTF8String& list, const UTF8String& row) { return {kCollapse, list, row, {}, {}}; }
   // Exactly these rows of a table or outline selected, by index ("0,1,3"; "" none), as
   // a user extending the selection would.
-  static DialogStep SelectRows(const UTF8String& list, const UTF8String& rows) { return {kSelectRows, list, rows}; }
+  static DialogStep SelectRows(const UTF8String& list, const UTF8String& rows) {
+    return {kSelectRows, list, rows, {}, {}};
+  }
 };
 // Dialog windows (the modal dialog frame) take the same steps: a label may also be an
 // outlet name, and OK and Cancel press "okButton" and "cancelButton". Unscripted, at a
@@ -81,9 +92,12 @@ struct DialogStep {
 void QueueDialogSteps(const std::vector<DialogStep>& steps);
 // With strict steps (until the script is cleared) a dialog window step that fits no
 // enabled control presses Cancel instead of being skipped: the command that gave it
-// did not happen as asked. The steps so refused since the last call, and in last what
-// the last of them was refused for, naming what its control accepts where it has a
-// list ("\"furlongs\" is none of points, inches, ..."; "row 6 does not exist (0–5)"):
+// did not happen as asked. So does OK after a typed text that its dialog read and could
+// not use (CoreUIFields' RefuseUIFieldText): the dialog refuses it with its own message,
+// or its confirmation is held back (Backend::MayConfirmDialog). The steps so refused
+// since the last call, and in last what the last of them was refused for, naming the
+// step's option when it has one and what its control accepts where it has a list
+// ("\"furlongs\" is none of points, inches, ..."; "row 6 does not exist (0–5)"):
 void SetStrictDialogSteps(bool strict);
 unsigned TakeRefusedDialogSteps(UTF8String* last = nullptr);
 // With this set (until the script is cleared) an error alert drops the dialog steps

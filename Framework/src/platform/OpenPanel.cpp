@@ -38,6 +38,12 @@ bool IsAllowedFileType(const UTF8String& path, const std::vector<UTF8String>& ty
   return false;
 }
 
+namespace {
+unsigned gRefusedChoices = 0;
+}  // namespace
+
+unsigned OpenPanelChoicesRefused() { return gRefusedChoices; }
+
 bool RunOpenPanel(const CoreUI::OpenPanelRequest& request, UTF8String& path) {
   CoreUI::OpenPanelRequest single = request;
   single.allowsMultipleSelection = false;
@@ -46,6 +52,7 @@ bool RunOpenPanel(const CoreUI::OpenPanelRequest& request, UTF8String& path) {
   if (!IsAllowedFileType(chosen.front(), request.allowedTypes) || !File::Exist(chosen.front())) {
     std::fprintf(stderr, "%s: cannot choose %s (a file of type %s)\n", request.title.c_str(), chosen.front().c_str(),
                  Joined(request.allowedTypes).c_str());
+    ++gRefusedChoices;
     return false;
   }
   path = chosen.front();

@@ -17,6 +17,8 @@ inline constexpr const char* kPDFType = "pdf";
 
 // Writes the chosen file's path; false at Cancel.
 bool RunOpenPanel(const CoreUI::OpenPanelRequest& request, UTF8String& path);
+// How many chosen files the panels refused so far.
+unsigned OpenPanelChoicesRefused();
 // Whether the file's extension (case-insensitive) names one of the types; "tiff" also
 // takes ".tif", "jpeg" ".jpg".
 bool IsAllowedFileType(const UTF8String& path, const std::vector<UTF8String>& types);

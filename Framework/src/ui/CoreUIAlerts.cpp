@@ -1,5 +1,6 @@
 #include "CoreUIAlerts.h"
 
+#include <utility>
 #include <vector>
 
 #include "UIBackend.h"
@@ -34,13 +35,20 @@ bool OkayCancelDialog(const UTF8String& message, const UTF8String& information) 
   return Run(AlertStyle::kInformational, message, information, {"OK", "Cancel"}) == 0;
 }
 
+namespace {
+UTF8String gDeclinedQuestion;
+}  // namespace
+
 bool YesNoDialog(const UTF8String& message, const UTF8String& information, bool defaultAnswer) {
-  if (IsSupressed()) return defaultAnswer;
   const std::vector<UTF8String> buttons =
       defaultAnswer ? std::vector<UTF8String>{"Yes", "No"} : std::vector<UTF8String>{"No", "Yes"};
-  const int pressed = Run(AlertStyle::kInformational, message, information, buttons);
-  return pressed >= 0 && pressed < 2 && buttons[pressed].Units() == "Yes";
+  const int pressed = IsSupressed() ? 0 : Run(AlertStyle::kInformational, message, information, buttons);
+  const bool yes = pressed >= 0 && pressed < 2 && buttons[pressed].Units() == "Yes";
+  if (!yes && !defaultAnswer) gDeclinedQuestion = message;
+  return yes;
 }
+
+UTF8String TakeDeclinedQuestion() { return std::exchange(gDeclinedQuestion, UTF8String()); }
 
 void Fail(const UTF8String& message) { ErrorAlert("Error", message); }
 

@@ -17,6 +17,9 @@ void InfoAlert(const UTF8String& message, const UTF8String& information = Format
 bool OkayCancelDialog(const UTF8String& message, const UTF8String& information);
 // "Yes" and "No", the default answer's button first; true for "Yes".
 bool YesNoDialog(const UTF8String& message, const UTF8String& information, bool defaultAnswer);
+// The message of the last question answered with its default No since the last call
+// (what a No cancelled); empty when there was none.
+UTF8String TakeDeclinedQuestion();
 
 // A validation failure: a critical alert "Error" with the message as its informative text.
 void Fail(const UTF8String& message);

@@ -22,10 +22,16 @@ CoreUI::Backend& UI() {
 typedef UTF8String (*Formatter)(double);
 typedef bool (*Parser)(const UTF8String&, double&);
 
+// false, the text refused.
+bool Unread(void* control) {
+  RefuseUIFieldText(control);
+  return false;
+}
+
 // Reads the control's text with the parser; the output changes only on success.
 bool GetParsed(void* control, Parser parse, double& value) {
   double parsed = 0;
-  if (!parse(GetUIStringValue(control), parsed)) return false;
+  if (!parse(GetUIStringValue(control), parsed)) return Unread(control);
   value = parsed;
   return true;
 }
@@ -39,7 +45,7 @@ bool GetList(void* control, Parser parse, std::vector<double>& degrees) {
   Parsing::Split(GetUIStringValue(control), pieces, ";");
   for (const UTF8String& piece : pieces) {
     double value = 0;
-    if (!parse(piece, value)) return false;
+    if (!parse(piece, value)) return Unread(control);
     degrees.push_back(value);
   }
   return true;
@@ -62,6 +68,8 @@ int PreferredUnit() {
 
 }  // namespace
 
+void RefuseUIFieldText(void* control) { UI().ControlTextRefused(control); }
+
 void SetUIStringValue(void* control, const UTF8String& text) { UI().SetControlText(control, text); }
 
 UTF8String GetUIStringValue(void* control) { return UI().GetControlText(control); }
@@ -80,7 +88,9 @@ void ClearUIField(void* control) { SetUIStringValue(control, UTF8String()); }
 
 void SetUIUnsignedValue(void* control, unsigned int value) { SetUIStringValue(control, Formatting::Unsigned(value)); }
 
-bool GetUIUnsignedValue(void* control, unsigned int& value) { return ParseUnsigned(GetUIStringValue(control), value); }
+bool GetUIUnsignedValue(void* control, unsigned int& value) {
+  return ParseUnsigned(GetUIStringValue(control), value) || Unread(control);
+}
 
 void SetUIDoubleValue(void* control, double value, unsigned int digits) {
   SetUIStringValue(control, Formatting::Double(value, digits));
@@ -106,7 +116,7 @@ bool GetUIDoubleOrInfinityValue(void* control, double& value) {
     return true;
   }
   double parsed = 0;
-  if (!Parsing::Double(text, parsed)) return false;
+  if (!Parsing::Double(text, parsed)) return Unread(control);
   value = parsed;
   return true;
 }

@@ -25,6 +25,10 @@ int GetUIPopUpIndexOfSelectedItem(void* popUp);
 void SetUIPopUpIndexOfSelectedItem(void* popUp, int index);
 void AddUIPopUpItem(void* popUp, const UTF8String& title);
 
+// Tells the backend that the field's text was read and not used: the getters below do
+// it for a text they cannot parse, a dialog for a parsed value it cannot take.
+void RefuseUIFieldText(void* control);
+
 // Typed text fields.
 void ClearUIField(void* control);
 void SetUIUnsignedValue(void* control, unsigned int value);

@@ -299,8 +299,10 @@ bool DialogController::Check(const UTF8String& outletOrLabel, bool on) {
   return control->state == on || Press(control->outlet);
 }
 
+bool DialogController::MayConfirm() const { return GetBackend().MayConfirmDialog(); }
+
 void DialogController::StopModal(int response) {
-  if (!fRunning) return;
+  if (!fRunning || (response != 0 && !MayConfirm())) return;
   fRunning = false;
   fResponse = response;
 }

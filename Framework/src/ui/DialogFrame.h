@@ -115,7 +115,8 @@ class DialogController {
 
   bool Running() const { return fRunning; }
   int Response() const { return fResponse; }
-  // Ends the modal loop with the response.
+  // Ends the modal loop with the response; a confirmation the backend holds back
+  // (Backend::MayConfirmDialog) leaves the dialog running.
   void StopModal(int response);
 
  protected:
@@ -162,6 +163,10 @@ class DialogController {
   // Adds a control as it stands (a backend control made for it when withHandle).
   void* Add(WindowControl control, bool withHandle);
 
+  // Whether OK may take effect: false once a field's text was read and could not be
+  // used where the backend holds such a confirmation back. An OK that stores anything
+  // before it stops the loop asks first.
+  bool MayConfirm() const;
   // Runs body inside the frame's catch frame.
   void Guarded(const std::function<void()>& body);
 

@@ -115,6 +115,10 @@ class Backend {
   virtual void ReleaseControl(void* control) = 0;
   virtual void SetControlText(void* control, const UTF8String& text) = 0;
   virtual UTF8String GetControlText(void* control) = 0;
+  // A text field's text that its dialog read and could not use (the dialog keeps its
+  // last good value), and whether a dialog may now be confirmed.
+  virtual void ControlTextRefused(void* control) { (void)control; }
+  virtual bool MayConfirmDialog() { return true; }
   virtual int PopUpItemCount(void* popUp) = 0;
   virtual int PopUpSelectedIndex(void* popUp) = 0;
   virtual void PopUpSelect(void* popUp, int index) = 0;

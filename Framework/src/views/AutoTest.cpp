@@ -64,6 +64,26 @@ uint32_t UnsignedOr(const DynamicUI::TextControl& field, uint32_t fallback) {
   return Parsing::Unsigned(field.GetText(), value) ? value : fallback;
 }
 
+bool ReadsDouble(const UTF8String& text) {
+  double value = 0;
+  return Parsing::Double(text, value);
+}
+
+bool ReadsUnsigned(const UTF8String& text) {
+  unsigned value = 0;
+  return Parsing::Unsigned(text, value);
+}
+
+bool ReadsOffset(const UTF8String& text) {
+  std::vector<UTF8String> pieces;
+  if (!text.Units().empty()) Parsing::Split(text, pieces, UTF8String(",;"));
+  double degrees = 0;
+  return std::all_of(pieces.begin(), pieces.end(),
+                     [&degrees](const UTF8String& piece) { return Parsing::DMS(piece, degrees); });
+}
+
+bool ReadsResolution(const UTF8String& text) { return text.Units().empty() || ReadsDouble(text); }
+
 void FillProjectionFullNames(std::vector<UTF8String>& names) {
   names.clear();
   ProjectionHierarchy::GetOrderedUniqueFullNames(ProjectionHierarchy::ConstructCurrent(), names, &gExclusions);
@@ -230,6 +250,23 @@ void Start(const std::shared_ptr<Model>& model, unsigned mode) {
   gMask = 1;
   gXPosition = gYPosition = 30 * testScale;
   gBiggestLineHeight = 0;
+}
+
+bool FieldReads(const UTF8String& title, const UTF8String& text) {
+  static const std::pair<const char*, bool (*)(const UTF8String&)> kReaders[] = {
+      {"Scale Multiplier", &ReadsDouble},
+      {"XLimit (wrapping) points", &ReadsDouble},
+      {"transform[1,1]", &ReadsDouble},
+      {"transform[1,2]", &ReadsDouble},
+      {"transform[2,1]", &ReadsDouble},
+      {"transform[2,2]", &ReadsDouble},
+      {"ProjCenterOffset +phi,+lambda,+spin", &ReadsOffset},
+      {"Resolution pixels/pt (blank=default)", &ReadsResolution},
+      {"First test index", &ReadsUnsigned},
+      {"Last test index", &ReadsUnsigned}};
+  for (const auto& [field, reads] : kReaders)
+    if (title.Units() == field) return reads(text);
+  return false;
 }
 
 void Heartbeat() {

@@ -18,6 +18,9 @@ enum : unsigned { kReprojectionMaps = 1, kDistortionMaps = 2 };
 // Asks for the run's settings in the "AutoTest" dialog; after OK arms a run on the
 // document (ending any earlier one). Cancel changes nothing.
 void Start(const std::shared_ptr<Model>& model, unsigned mode);
+// Whether the dialog's field of that title reads the text; a text it cannot read
+// gives the field's default.
+bool FieldReads(const UTF8String& title, const UTF8String& text);
 // Advances an armed run by at most one map; catches everything itself.
 void Heartbeat();
 // Ends the run when its target is the model, and cancels the model's rendering.

@@ -124,6 +124,7 @@ bool CoreBoundariesDialogHelper::Adopt(std::shared_ptr<const UserPathSpec> spec)
     userPathSpec = std::move(spec);
     userRegion = std::move(region);
     refusal = UTF8String();
+    refusedText = nullptr;
     changed = 1;
     return true;
   } catch (const std::exception& e) {
@@ -136,8 +137,9 @@ bool CoreBoundariesDialogHelper::Adopt(std::shared_ptr<const UserPathSpec> spec)
   return false;
 }
 
-void CoreBoundariesDialogHelper::Refuse(const char* why) {
+void CoreBoundariesDialogHelper::Refuse(const char* why, const UTF8String* text) {
   refusal = UTF8String(why);
+  refusedText = text;
   if (userPathSpec || userRegion) {
     userPathSpec = nullptr;
     userRegion = std::make_shared<InNothing>();
@@ -150,25 +152,25 @@ void CoreBoundariesDialogHelper::UnconstrainedChange() { Adopt(std::make_shared<
 void CoreBoundariesDialogHelper::CornersChange() {
   if (mode != kCorners) return;
   double north, south, west, east;
-  if (!Parsing::DMSLatitude(northCornerText, north)) return Refuse(kBadNorth);
-  if (!Parsing::DMSLatitude(southCornerText, south)) return Refuse(kBadSouth);
-  if (!Parsing::DMSLongitude(westCornerText, west)) return Refuse(kBadWest);
-  if (!Parsing::DMSLongitude(eastCornerText, east)) return Refuse(kBadEast);
+  if (!Parsing::DMSLatitude(northCornerText, north)) return Refuse(kBadNorth, &northCornerText);
+  if (!Parsing::DMSLatitude(southCornerText, south)) return Refuse(kBadSouth, &southCornerText);
+  if (!Parsing::DMSLongitude(westCornerText, west)) return Refuse(kBadWest, &westCornerText);
+  if (!Parsing::DMSLongitude(eastCornerText, east)) return Refuse(kBadEast, &eastCornerText);
   if (north == south) return Refuse(kEqualLatitudes);
   Adopt(std::make_shared<CornersUserPathSpec>(north, south, west, east));
 }
 
 bool CoreBoundariesDialogHelper::ParseCircle(double& latitude, double& longitude, double& radius) {
   if (!Parsing::DMSLatitude(smallCircleLatitudeText, latitude)) {
-    Refuse(kBadCircleLatitude);
+    Refuse(kBadCircleLatitude, &smallCircleLatitudeText);
     return false;
   }
   if (!Parsing::DMSLongitude(smallCircleLongitudeText, longitude)) {
-    Refuse(kBadCircleLongitude);
+    Refuse(kBadCircleLongitude, &smallCircleLongitudeText);
     return false;
   }
   if (!Parsing::DMS(smallCircleRadiusText, radius) || !(radius > 0 && radius < 180)) {
-    Refuse(kBadRadius);
+    Refuse(kBadRadius, &smallCircleRadiusText);
     return false;
   }
   return true;

@@ -60,11 +60,13 @@ class CoreBoundariesDialogHelper {
   Spherical anchor, lastPoint;
   // Why the texts of the current mode were last refused; empty while they are valid.
   UTF8String refusal;
+  // The text the refusal is about, when it is one text's; else null.
+  const UTF8String* refusedText = nullptr;
 
  private:
   // Makes spec the specification and builds its region; false after an exception.
   bool Adopt(std::shared_ptr<const UserPathSpec> spec);
-  void Refuse(const char* why);
+  void Refuse(const char* why, const UTF8String* text = nullptr);
   void RunChange();
   // The globe point in the frame the texts are written in.
   Spherical TextFrame(const Spherical& p) const;

@@ -159,6 +159,7 @@ class BoundariesController : public CoreUI::DialogController,
       if (f.control == control) {
         H().*f.text = GetUIStringValue(control);
         (H().*f.change)();
+        if (H().refusedText == &(H().*f.text)) RefuseUIFieldText(control);
         const Helper::Mode mode = f.mode;
         if (!State(f.radio))
           TurnOnAndPress(f.radio, [this, mode] { ModePress(mode); });

@@ -272,21 +272,29 @@ class LineStylesController : public CoreUI::DialogController {
     UpdateControlStates();
   }
 
+  // Whether the field's value was usable; one that is not is refused.
+  static bool Taken(void* field, bool usable) {
+    if (!usable) RefuseUIFieldText(field);
+    return usable;
+  }
+
   // The definition as the fields read: text that is no valid value leaves its property
   // out, so the path inherits it. Infinite widths are refused like negative ones:
   // nothing could draw them and a saved document would not read back.
   void ApplyToSelection() {
     LineStyle style;
     unsigned n = 0;
-    if (GetUIUnsignedValue(definition.red, n) && n <= 255) style.SetRed(static_cast<float>(n) / 255.0f);
-    if (GetUIUnsignedValue(definition.green, n) && n <= 255) style.SetGreen(static_cast<float>(n) / 255.0f);
-    if (GetUIUnsignedValue(definition.blue, n) && n <= 255) style.SetBlue(static_cast<float>(n) / 255.0f);
-    if (GetUIUnsignedValue(definition.alpha, n) && n <= 255) style.SetAlpha(static_cast<float>(n) / 255.0f);
+    const auto channel = [&n](void* field) { return Taken(field, GetUIUnsignedValue(field, n) && n <= 255); };
+    if (channel(definition.red)) style.SetRed(static_cast<float>(n) / 255.0f);
+    if (channel(definition.green)) style.SetGreen(static_cast<float>(n) / 255.0f);
+    if (channel(definition.blue)) style.SetBlue(static_cast<float>(n) / 255.0f);
+    if (channel(definition.alpha)) style.SetAlpha(static_cast<float>(n) / 255.0f);
     double width = 0;
-    if (GetUIDoubleValue(definition.width, width) && width >= 0 && std::isfinite(static_cast<float>(width)))
+    if (Taken(definition.width, GetUIDoubleValue(definition.width, width) && width >= 0 &&
+                                    std::isfinite(static_cast<float>(width))))
       style.SetWidth(static_cast<float>(width));
     std::vector<float> dashes;
-    if (ParseDashes(GetUIStringValue(definition.dashes), dashes)) style.SetDash(dashes);
+    if (Taken(definition.dashes, ParseDashes(GetUIStringValue(definition.dashes), dashes))) style.SetDash(dashes);
     UpdateColorWell(definition, style);
     LineStyle current;
     if (Definition(current) && current.Has(LineStyle::kDraw)) style.SetDraw(current.Draw());

@@ -102,6 +102,7 @@ class PreferencesController : public CoreUI::DialogController {
   void OkPress() override {
     if (!data) return;
     GetDataOut();
+    if (!MayConfirm()) return;
     const UTF8String refusal = data->Validate();
     if (!refusal.empty()) {
       CoreUI::Fail(refusal);

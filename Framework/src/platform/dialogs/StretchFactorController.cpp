@@ -49,6 +49,7 @@ class StretchFactorController : public CoreUI::DialogController {
     if (control == widthMultiplier || control == heightMultiplier) {
       const bool width = control == widthMultiplier;
       const bool usable = GetUIDoubleValue(control, v) && v != 0 && std::isfinite(v);
+      if (!usable) RefuseUIFieldText(control);
       bool& valid = width ? validWidth : validHeight;
       bool& other = width ? validHeight : validWidth;
       if (usable) {
@@ -79,6 +80,8 @@ class StretchFactorController : public CoreUI::DialogController {
         m.SetRotation(vrm::Radians(v / kDegrees));
         WriteBack(m);
         PopulateAllFieldsExcept(rotation);
+      } else {
+        RefuseUIFieldText(rotation);
       }
     } else if (control == affine11 || control == affine12 || control == affine21 || control == affine22) {
       output->constraint = 0;
@@ -89,6 +92,8 @@ class StretchFactorController : public CoreUI::DialogController {
                                                : output->d;
         target = v;
         PopulateAllFieldsExcept(control);
+      } else {
+        RefuseUIFieldText(control);
       }
     }
     if (output->constraint != constraint) SetConstrain();
