@@ -1,8 +1,9 @@
 // Maps in every registered aspect without a closed-form inverse, centred and centred at 40N 100E,
 // each with a plane matrix, on the sphere and on WGS 84 (where a sphere-modelled aspect takes a
-// latitude transform in front), uninterrupted and with the aspect's own interruption: over a dense grid of each map's plane and a fifth beyond it, the
-// map's inverse refuses what the numerical inverse of its whole forward chain refuses, and answers
-// the others within 1e-12 rad of it on the sphere, or with an image no farther from the target.
+// latitude transform in front), uninterrupted and with the aspect's own interruption: over a dense
+// grid of each map's plane and a fifth beyond it, the map's inverse refuses what the numerical
+// inverse of its whole forward chain refuses, and answers the others within 1e-12 rad of it on the
+// sphere, or with an image no farther from the target.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -225,8 +225,9 @@ struct ChainStep {
 // first, and the plane map behind it (offset, linear part), which `mapped` says is not the identity.
 struct ChainLinks {
   std::shared_ptr<const IProjection> projection;
-  // The projection's closed-form start where it has one: beyond the map, where it gives no
-  // location, the projection's own numerical inverse would search in vain before the chain's.
+  // The projection's closed-form start, or null where it has none: its answers, unlike a
+  // numerical inverse's, never depend on what was asked before, and beyond the map it gives
+  // no location at once, where the projection's own inverter would search in vain.
   std::shared_ptr<const InverseTransformation> start;
   std::vector<ChainStep> steps;
   Vector2 offset{0, 0};
@@ -242,8 +243,9 @@ struct ChainLinks {
 // answer stands without the chain's forward; on the antimeridian it stands where the chain's image
 // of it meets the target; elsewhere away from the rotated poles it is the inverter's start, and
 // near them the inverter answers alone. Without the projection's closed-form partials (`inner`
-// null) the links may be any the chain undoes, nested full projections' too, and an answer stands
-// only where the chain's image of it meets the target; the inverter answers alone elsewhere.
+// null) the projection's closed-form start takes the place of its inverse, the links may be any
+// the chain undoes, nested full projections' too, and an answer stands only where the chain's
+// image of it meets the target; the inverter answers alone elsewhere.
 class ChainInverse : public InverseTransformation {
  public:
   ChainInverse(const IFullProjection& chain, std::shared_ptr<const IProjection> projection,
@@ -309,11 +311,10 @@ class ChainInverse : public InverseTransformation {
     return Vector2(fInverse[0] * r.x + fInverse[1] * r.y, fInverse[2] * r.x + fInverse[3] * r.y);
   }
 
-  // The projection's own inverse (its closed-form start where it has one) with the links undone,
-  // settled where the chain's image of it meets the target.
+  // The projection's closed-form start with the links undone, settled where the chain's image of
+  // it meets the target.
   SphericalCycle Checked(const Vector2& v, bool& settled) const {
-    const Vector2 w = Unmapped(v);
-    const SphericalCycle u = fStart ? (*fStart)(w) : (*fProjection)(w);
+    const SphericalCycle u = (*fStart)(Unmapped(v));
     if (!InStandardGeographicRange(u)) return SphericalCycle();
     SphericalCycle p(u.phi, u.lambda, 0, 0);
     double cosP;
@@ -401,7 +402,7 @@ class ChainInverse : public InverseTransformation {
   std::shared_ptr<const IProjection> fProjection;
   std::shared_ptr<const ClosedFormPartials> fInner;
   std::shared_ptr<const RotationTransform> fRotation;
-  std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start or null
+  std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start
   std::vector<ChainStep> fSteps;                        // without fInner
   Matrix33 fBackMatrix;  // the rotation's matrix inverted
   Vector2 fOffset{0, 0};
@@ -623,7 +624,7 @@ void FullProjection::SetupInverse() const {
   if (ClosedFormLinks(rotation, inner, linear)) {
     auto chain = std::make_shared<ChainInverse>(*this, fProjection, inner, rotation, fForwardBack, linear);
     if (chain->Usable()) fChainInverse = std::move(chain);
-  } else if (CheckedLinks(*this, links)) {
+  } else if (CheckedLinks(*this, links) && links.start) {
     auto chain = std::make_shared<ChainInverse>(*this, std::move(links));
     if (chain->Usable()) fChainInverse = std::move(chain);
   }
