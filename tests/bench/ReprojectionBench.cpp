@@ -4,8 +4,8 @@
 // between in-memory datasets. Reading the image is not timed. The threads rows reproject
 // the same image in draft mode 2048 pixels wide on pools of 1, 2, 4 and 8 threads and
 // print the speed-up over one thread (measured in the same run) and its share of the count.
-// The Robinson, Mollweide and polar orthographic rows do the same for maps 8192 pixels
-// wide, against GDALWarp with exact transformations (-et 0).
+// The Robinson, Mollweide, polar orthographic, Winkel tripel and Eckert VI rows do the same for
+// maps 8192 pixels wide, against GDALWarp with exact transformations (-et 0).
 // A map's width counts its range map's margins. GDAL warps onto the very grid of our
 // image (-te, -ts), so both sides write the same pixels; a row whose image is not of the
 // intended width, or whose two sides differ in size, fails; each row's label is its size.
@@ -187,7 +187,9 @@ const bool sRegistered = [] {
     const char* row;
   } maps[] = {{"Robinson", "+proj=robin", "Robinson"},
               {"Mollweide", "+proj=moll", "Mollweide"},
-              {"orthographic", "+proj=ortho +lat_0=90", "orthographic"}};
+              {"orthographic", "+proj=ortho +lat_0=90", "orthographic"},
+              {"Winkel tripel", "+proj=wintri", "WinkelTripel"},
+              {"Eckert VI", "+proj=eck6", "EckertVI"}};
   for (const auto& m : maps)
     for (const auto& [quality, mode, resampling] :
          {std::tuple{"draft", 0u, "near"}, std::tuple{"final", 2u, "lanczos"}}) {

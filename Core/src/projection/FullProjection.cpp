@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <typeinfo>
+#include <vector>
 
 #include "GeographicRange.h"
 #include "IPlanePath.h"
@@ -192,7 +193,47 @@ struct ChainAnswer {
 };
 thread_local ChainAnswer tChainAnswer;
 
+// The rotation by the inverse m of a rotation's matrix, from the turned point u, with the cosine of
+// u's latitude.
+SphericalCycle TurnedBack(const Matrix33& m, const SphericalCycle& u, double& cosP) {
+  SphericalCycle p(u.phi, u.lambda, 0, 0);
+  double sinP, sinL, cosL;
+  vrm::SinCosPair(vrm::Radians(u.phi), vrm::Radians(u.lambda), &sinP, &cosP, &sinL, &cosL);
+  // The forward's row vector times the matrix, undone by the inverted matrix.
+  const Vector3 b = Times(m, cosP * sinL, -cosP * cosL, sinP);
+  if (std::fabs(b.z) <= 0.5) {
+    vrm::Atan2AndAsin(b.x, -b.y, b.z, &p.lambda, &p.phi);
+  } else {
+    // Toward the poles the arcsine magnifies the rounding of z: the arctangent over the
+    // parallel's radius does not.
+    p.lambda = vrm::Atan2Inline(b.x, -b.y);
+    p.phi = vrm::AsinInline(b.z, std::sqrt(b.x * b.x + b.y * b.y));
+  }
+  return p;
+}
+
 }  // namespace
+
+// How a chain's links in front of the wrapped projection are undone, innermost first: a rotation
+// by its inverted matrix, another transform by the inverse that its full projection keeps behind.
+struct ChainStep {
+  Matrix33 turn;
+  SphericalTransformPtr inverse;  // null for a rotation
+};
+
+// The links of a chain around a projection's own inverse: the steps on the sphere, innermost
+// first, and the plane map behind it (offset, linear part), which `mapped` says is not the identity.
+struct ChainLinks {
+  std::shared_ptr<const IProjection> projection;
+  // The projection's closed-form start, or null where it has none: its answers, unlike a
+  // numerical inverse's, never depend on what was asked before, and beyond the map it gives
+  // no location at once, where the projection's own inverter would search in vain.
+  std::shared_ptr<const InverseTransformation> start;
+  std::vector<ChainStep> steps;
+  Vector2 offset{0, 0};
+  double linear[4] = {1, 0, 0, 1};
+  bool mapped = false;
+};
 
 // The inverse through a chain whose links but the wrapped projection invert in closed form: the
 // plane map undone, the wrapped projection's own inverse (one Newton step on its partials after
@@ -201,7 +242,10 @@ thread_local ChainAnswer tChainAnswer;
 // round trip through the rotation moves the chain's image by less than the exactness bound, the
 // answer stands without the chain's forward; on the antimeridian it stands where the chain's image
 // of it meets the target; elsewhere away from the rotated poles it is the inverter's start, and
-// near them the inverter answers alone.
+// near them the inverter answers alone. Without the projection's closed-form partials (`inner`
+// null) the projection's closed-form start takes the place of its inverse, the links may be any
+// the chain undoes, nested full projections' too, and an answer stands only where the chain's
+// image of it meets the target; the inverter answers alone elsewhere.
 class ChainInverse : public InverseTransformation {
  public:
   ChainInverse(const IFullProjection& chain, std::shared_ptr<const IProjection> projection,
@@ -210,18 +254,19 @@ class ChainInverse : public InverseTransformation {
       : fChain(chain), fProjection(std::move(projection)), fInner(std::move(inner)), fRotation(std::move(rotation)) {
     if (fRotation && fRotation->IsNull()) fRotation.reset();
     if (fRotation) fBackMatrix = InverseOf(fRotation->Matrix());
-    const double det = linear[0] * linear[3] - linear[1] * linear[2];
-    fInvertible = det != 0 && std::isfinite(det);
-    if (back && !back->IsNull()) {
-      fOffset = (*back)(Vector2(0, 0));
-      fInverse[0] = linear[3] / det, fInverse[1] = -linear[1] / det;
-      fInverse[2] = -linear[2] / det, fInverse[3] = linear[0] / det;
-      fPlaneMap = true;
-    }
-    // The plane map's largest stretch, by its rows.
-    fStretch = std::max(std::fabs(linear[0]) + std::fabs(linear[1]), std::fabs(linear[2]) + std::fabs(linear[3]));
+    SetPlaneMap(back && !back->IsNull() ? (*back)(Vector2(0, 0)) : Vector2(0, 0), linear, back && !back->IsNull());
+  }
+  ChainInverse(const IFullProjection& chain, ChainLinks links)
+      : fChain(chain),
+        fProjection(std::move(links.projection)),
+        fStart(std::move(links.start)),
+        fSteps(std::move(links.steps)) {
+    SetPlaneMap(links.offset, links.linear, links.mapped);
   }
   bool Usable() const { return fInvertible && std::isfinite(fOffset.x) && std::isfinite(fOffset.y); }
+  // Whether the inverter's scan-line prediction takes the settled answers. Without the closed-form
+  // start the inverter answers the others from its own history alone, as it would on its own.
+  bool Predicts() const { return fInner != nullptr; }
 
   // The answer for v, with `settled` set where it stands unchecked.
   SphericalCycle Inverse(const Vector2& v, bool& settled) const {
@@ -233,7 +278,7 @@ class ChainInverse : public InverseTransformation {
     }
     // The answer is returned from registers, not loaded back from the record just stored.
     bool starts = false;
-    const SphericalCycle answer = Answer(v, settled, starts);
+    const SphericalCycle answer = fInner ? Answer(v, settled, starts) : Checked(v, settled);
     last.owner = fId.value;
     last.target = v;
     last.answer = answer;
@@ -248,13 +293,42 @@ class ChainInverse : public InverseTransformation {
   }
 
  private:
+  void SetPlaneMap(const Vector2& offset, const double linear[4], bool mapped) {
+    const double det = linear[0] * linear[3] - linear[1] * linear[2];
+    fInvertible = det != 0 && std::isfinite(det);
+    if (mapped) {
+      fOffset = offset;
+      fInverse[0] = linear[3] / det, fInverse[1] = -linear[1] / det;
+      fInverse[2] = -linear[2] / det, fInverse[3] = linear[0] / det;
+      fPlaneMap = true;
+    }
+    // The plane map's largest stretch, by its rows.
+    fStretch = std::max(std::fabs(linear[0]) + std::fabs(linear[1]), std::fabs(linear[2]) + std::fabs(linear[3]));
+  }
+  Vector2 Unmapped(const Vector2& v) const {
+    if (!fPlaneMap) return v;
+    const Vector2 r = v - fOffset;
+    return Vector2(fInverse[0] * r.x + fInverse[1] * r.y, fInverse[2] * r.x + fInverse[3] * r.y);
+  }
+
+  // The projection's closed-form start with the links undone, settled where the chain's image of
+  // it meets the target.
+  SphericalCycle Checked(const Vector2& v, bool& settled) const {
+    const SphericalCycle u = (*fStart)(Unmapped(v));
+    if (!InStandardGeographicRange(u)) return SphericalCycle();
+    SphericalCycle p(u.phi, u.lambda, 0, 0);
+    double cosP;
+    for (const ChainStep& step : fSteps) {
+      p = step.inverse ? (*step.inverse)(p) : TurnedBack(step.turn, p, cosP);
+      if (!InStandardGeographicRange(p)) return SphericalCycle();
+    }
+    settled = ExactImage(fChain(p, false), v);
+    return p;
+  }
+
   SphericalCycle Answer(const Vector2& v, bool& settled, bool& starts) const {
     starts = false;
-    Vector2 w = v;
-    if (fPlaneMap) {
-      const Vector2 r = v - fOffset;
-      w = Vector2(fInverse[0] * r.x + fInverse[1] * r.y, fInverse[2] * r.x + fInverse[3] * r.y);
-    }
+    const Vector2 w = Unmapped(v);
     // The wrapped projection's inverter leaves its answer's image and partials on the thread.
     KeptInversion& kept = ThisThreadsKeptInversion();
     kept.partials = nullptr;
@@ -319,30 +393,17 @@ class ChainInverse : public InverseTransformation {
 
   // The rotation turned back from the wrapped projection's answer u, with the cosine of u's latitude.
   SphericalCycle Back(const SphericalCycle& u, double& cosP) const {
-    SphericalCycle p(u.phi, u.lambda, 0, 0);
-    if (!fRotation) {
-      cosP = std::cos(u.phi);
-      return p;
-    }
-    double sinP, sinL, cosL;
-    vrm::SinCosPair(vrm::Radians(u.phi), vrm::Radians(u.lambda), &sinP, &cosP, &sinL, &cosL);
-    // The forward's row vector times the matrix, undone by the inverted matrix.
-    const Vector3 b = Times(fBackMatrix, cosP * sinL, -cosP * cosL, sinP);
-    if (std::fabs(b.z) <= 0.5) {
-      vrm::Atan2AndAsin(b.x, -b.y, b.z, &p.lambda, &p.phi);
-    } else {
-      // Toward the poles the arcsine magnifies the rounding of z: the arctangent over the
-      // parallel's radius does not.
-      p.lambda = vrm::Atan2Inline(b.x, -b.y);
-      p.phi = vrm::AsinInline(b.z, std::sqrt(b.x * b.x + b.y * b.y));
-    }
-    return p;
+    if (fRotation) return TurnedBack(fBackMatrix, u, cosP);
+    cosP = std::cos(u.phi);
+    return SphericalCycle(u.phi, u.lambda, 0, 0);
   }
 
   const IFullProjection& fChain;  // the projection that holds this inverse
   std::shared_ptr<const IProjection> fProjection;
   std::shared_ptr<const ClosedFormPartials> fInner;
   std::shared_ptr<const RotationTransform> fRotation;
+  std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start
+  std::vector<ChainStep> fSteps;                        // without fInner
   Matrix33 fBackMatrix;  // the rotation's matrix inverted
   Vector2 fOffset{0, 0};
   double fInverse[4] = {1, 0, 0, 1};
@@ -351,6 +412,56 @@ class ChainInverse : public InverseTransformation {
   bool fInvertible = true;
   const InstanceId fId;  // keys the threads' last answers
 };
+
+namespace {
+
+// The links of a chain that the wrapped projection's own inverse inverts with them undone: at each
+// level no interceptor, a rotation, a transform with its inverse behind or nothing in front, a
+// linear plane map or nothing behind, down through nested full projections; false for others.
+bool CheckedLinks(const FullProjection& chain, ChainLinks& links) {
+  std::vector<ChainStep> fronts;  // outermost first
+  // The plane maps behind, composed outermost first.
+  double l[4] = {1, 0, 0, 1};
+  Vector2 o(0, 0);
+  bool mapped = false;
+  for (const FullProjection* level = &chain;;) {
+    if (level->ForwardComputation()) return false;
+    if (const SphericalTransformPtr front = level->ForwardFrontTransform(); front && !front->IsNull()) {
+      if (const RotationTransform* rotation = PlainRotation(front.get()))
+        fronts.push_back({InverseOf(rotation->Matrix()), nullptr});
+      else if (SphericalTransformPtr inverse = level->InverseBackTransform())
+        fronts.push_back({Matrix33(), std::move(inverse)});
+      else
+        return false;
+    }
+    if (const Vector2TransformPtr back = level->ForwardBackTransform(); back && !back->IsNull()) {
+      double b[4];
+      if (!LinearPart(*back, b)) return false;
+      const Vector2 c = (*back)(Vector2(0, 0));
+      o = Vector2(l[0] * c.x + l[1] * c.y + o.x, l[2] * c.x + l[3] * c.y + o.y);
+      const double n[4] = {l[0] * b[0] + l[1] * b[2], l[0] * b[1] + l[1] * b[3], l[2] * b[0] + l[3] * b[2],
+                           l[2] * b[1] + l[3] * b[3]};
+      std::copy(n, n + 4, l);
+      mapped = true;
+    }
+    const std::shared_ptr<IProjection> wrapped = level->Get();
+    const auto* inner = dynamic_cast<const IFullProjection*>(wrapped.get());
+    if (!inner) {
+      links.projection = wrapped;
+      if (const auto* own = dynamic_cast<const Projection*>(wrapped.get())) links.start = own->NewInverseStart();
+      break;
+    }
+    level = dynamic_cast<const FullProjection*>(inner);
+    if (!level || typeid(*level) != typeid(FullProjection)) return false;
+  }
+  links.steps.assign(fronts.rbegin(), fronts.rend());
+  links.offset = o;
+  std::copy(l, l + 4, links.linear);
+  links.mapped = mapped;
+  return true;
+}
+
+}  // namespace
 
 FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::shared_ptr<const Datum> datum)
     : fProjection(std::move(projection)),
@@ -489,7 +600,7 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
     bool settled;
     const SphericalCycle s = fChainInverse->Inverse(v, settled);
     if (settled) {
-      fChainInverter->Remember(v, s);
+      if (fChainInverse->Predicts()) fChainInverter->Remember(v, s);
       return s;
     }
   }
@@ -509,8 +620,12 @@ void FullProjection::SetupInverse() const {
   std::shared_ptr<const RotationTransform> rotation;
   std::shared_ptr<const ClosedFormPartials> inner;
   double linear[4];
+  ChainLinks links;
   if (ClosedFormLinks(rotation, inner, linear)) {
     auto chain = std::make_shared<ChainInverse>(*this, fProjection, inner, rotation, fForwardBack, linear);
+    if (chain->Usable()) fChainInverse = std::move(chain);
+  } else if (CheckedLinks(*this, links) && links.start) {
+    auto chain = std::make_shared<ChainInverse>(*this, std::move(links));
     if (chain->Usable()) fChainInverse = std::move(chain);
   }
   fInverse = NewNumericalInverse(*this, std::make_shared<FPDTFactory>(fShared, weak_from_this()), partials,
