@@ -2,7 +2,9 @@
 // commands, then prepares the process (open-file limit, fonts), starts the application
 // controller with its menu bar and runs the command, each an action of the running
 // application ("varmolt app" the application itself).
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -20,6 +22,7 @@
 #include "ManualReference.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "ReplacingFile.h"
 #include "ServiceSlots.h"
 #include "ThreadStuff.h"
 
@@ -62,6 +65,23 @@ std::string Said(const CLI::App& command, const CLI::ParseError& error) {
 }
 
 // The chosen command, or its status once the command line is read: -1 to go on.
+// VARMOLT_STOP_AT_COMMIT=complete|linked: the process stops itself (SIGSTOP) at that
+// point of each file's commit, so that a test can kill a write there.
+void InstallCommitStop() {
+  const char* point = std::getenv("VARMOLT_STOP_AT_COMMIT");
+  if (!point) return;
+  static File::CommitPoint stopAt;
+  if (std::strcmp(point, "complete") == 0)
+    stopAt = File::CommitPoint::kComplete;
+  else if (std::strcmp(point, "linked") == 0)
+    stopAt = File::CommitPoint::kLinked;
+  else
+    return;
+  File::SetCommitHook([](File::CommitPoint at, const UTF8String&) {
+    if (at == stopAt) std::raise(SIGSTOP);
+  });
+}
+
 int ReadCommandLine(CLI::App& program, int argc, char** argv, CLI::App*& chosen) {
   bool reference = false;
   program.add_flag("--manual-reference", reference, "the manual's command reference")->group("");
@@ -141,6 +161,7 @@ int RunCommandLine(int argc, char** argv) {
   Command& command = *commands[std::find(apps.begin(), apps.end(), chosen) - apps.begin()];
 
   Platform::RaiseOpenFileLimit();
+  InstallCommitStop();
   Platform::WriteFontConfiguration();
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();
