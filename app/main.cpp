@@ -22,6 +22,7 @@
 #include "ManualReference.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "Preferences.h"
 #include "ReplacingFile.h"
 #include "ServiceSlots.h"
 #include "ThreadStuff.h"
@@ -173,6 +174,10 @@ int RunCommandLine(int argc, char** argv) {
   // The main nib: the controller, then its menu bar (which makes the start-up stores).
   Platform::AppController controller(std::strcmp(command.Name(), "app") == 0);
   controller.AwakeFromNib(Platform::LoadMainMenuBar(), &AllocateStartUpStores);
+  // What the start posted (a preferences file that cannot be read) shows before the
+  // command runs, and is none of its failures.
+  Preferences::Default();
+  Platform::DrainPendingErrorsNow();
   const int status = Run(command);
   Platform::ClearScript();
   Platform::RunMainLoopFor(0);  // shows what was posted, as the main thread's drain would
