@@ -159,8 +159,10 @@ bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path)
     target.Commit();
     return true;
   } catch (...) {
-    ErrorMessages::Pending::PostFailure(std::current_exception());
+    // Said once: the line stands in place of the reason posted already, or is printed
+    // and the failure then posted for a window.
     watch.Report(std::current_exception());
+    ErrorMessages::Pending::PostFailure(std::current_exception());
   }
   return false;
 }
