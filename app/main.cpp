@@ -65,24 +65,26 @@ std::string Said(const CLI::App& command, const CLI::ParseError& error) {
   return error.what();
 }
 
-// The chosen command, or its status once the command line is read: -1 to go on.
-// VARMOLT_STOP_AT_COMMIT=complete|linked: the process stops itself (SIGSTOP) at that
-// point of each file's commit, so that a test can kill a write there.
+// VARMOLT_STOP_AT_COMMIT=complete:NAME or linked:NAME: the process stops itself
+// (SIGSTOP) at that point of the commit of each file named NAME, so that a test can
+// kill the write there.
 void InstallCommitStop() {
-  const char* point = std::getenv("VARMOLT_STOP_AT_COMMIT");
-  if (!point) return;
+  const char* setting = std::getenv("VARMOLT_STOP_AT_COMMIT");
+  if (!setting) return;
+  const std::string text = setting;
+  const std::size_t colon = text.find(':');
   static File::CommitPoint stopAt;
-  if (std::strcmp(point, "complete") == 0)
-    stopAt = File::CommitPoint::kComplete;
-  else if (std::strcmp(point, "linked") == 0)
-    stopAt = File::CommitPoint::kLinked;
-  else
-    return;
-  File::SetCommitHook([](File::CommitPoint at, const UTF8String&) {
-    if (at == stopAt) std::raise(SIGSTOP);
+  static std::string name;
+  const std::string point = text.substr(0, colon);
+  if (colon == std::string::npos || (point != "complete" && point != "linked")) return;
+  stopAt = point == "complete" ? File::CommitPoint::kComplete : File::CommitPoint::kLinked;
+  name = text.substr(colon + 1);
+  File::SetCommitHook([](File::CommitPoint at, const UTF8String& target, const UTF8String&) {
+    if (at == stopAt && File::NameWithoutPath(target).Units() == name) std::raise(SIGSTOP);
   });
 }
 
+// The chosen command, or its status once the command line is read: -1 to go on.
 int ReadCommandLine(CLI::App& program, int argc, char** argv, CLI::App*& chosen) {
   bool reference = false;
   program.add_flag("--manual-reference", reference, "the manual's command reference")->group("");

@@ -85,11 +85,7 @@ void SyncPath(const UTF8String& path, int flags) {
   if (result != 0) throw CreatePOSIXException(error);
 }
 
-void (*gCommitHook)(CommitPoint, const UTF8String&) = nullptr;
-
-void AtCommitPoint(CommitPoint point, const UTF8String& temporary) {
-  if (gCommitHook) gCommitHook(point, temporary);
-}
+void (*gCommitHook)(CommitPoint, const UTF8String&, const UTF8String&) = nullptr;
 
 // The template with its ten X replaced by letters and digits.
 std::string FilledTemplate(const std::string& pattern) {
@@ -252,13 +248,13 @@ void ReplacingFile::Commit() {
         throw CreatePOSIXException(errno);
     }
     if (fUnnamed >= 0) {
-      AtCommitPoint(CommitPoint::kComplete, UTF8String());
+      if (gCommitHook) gCommitHook(CommitPoint::kComplete, fTarget, UTF8String());
       fInFlight = std::make_unique<InFlightTemporary>(FolderOf(fTarget), fPrefix, fUnnamed);
       close(fUnnamed);
       fUnnamed = -1;
       fTemporary = fInFlight->fName;
     }
-    AtCommitPoint(CommitPoint::kLinked, fTemporary);
+    if (gCommitHook) gCommitHook(CommitPoint::kLinked, fTarget, fTemporary);
     if (fOptions.beforeRename) fOptions.beforeRename(fTarget);
     Rename(fTemporary, fTarget);
   } catch (...) {
@@ -279,6 +275,8 @@ void ReplacingFile::Commit() {
   }
 }
 
-void SetCommitHook(void (*hook)(CommitPoint point, const UTF8String& temporary)) { gCommitHook = hook; }
+void SetCommitHook(void (*hook)(CommitPoint point, const UTF8String& target, const UTF8String& temporary)) {
+  gCommitHook = hook;
+}
 
 }  // namespace File

@@ -67,9 +67,9 @@ struct ReplacingOptions {
 // The points of a ReplacingFile's commit at which a test may stop the process: the
 // temporary complete and on disk but without a name, and linked under its name.
 enum class CommitPoint { kComplete, kLinked };
-// Called at each point with the temporary's name (empty while it has none); one hook
-// for the process, none by default.
-void SetCommitHook(void (*hook)(CommitPoint point, const UTF8String& temporary));
+// Called at each point with the target and the temporary's name (empty while it has
+// none); one hook for the process, none by default.
+void SetCommitHook(void (*hook)(CommitPoint point, const UTF8String& target, const UTF8String& temporary));
 
 class ReplacingFile {
  public:

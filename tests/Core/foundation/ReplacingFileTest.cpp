@@ -182,7 +182,7 @@ TEST_F(ReplacingFileTest, TheTemporaryIsNamedOnlyOnceComplete) {
   Put(Path("a.txt"), "old");
   gSeen.clear();
   gFolder = fFolder;
-  File::SetCommitHook([](File::CommitPoint point, const UTF8String& temporary) {
+  File::SetCommitHook([](File::CommitPoint point, const UTF8String&, const UTF8String& temporary) {
     const std::size_t entries =
         static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(gFolder), {}));
     gSeen.push_back({point, temporary.Units(), entries, temporary.empty() ? "" : Text(temporary.Units())});
