@@ -1238,6 +1238,27 @@ TEST_F(OutputCommands, AnOutputIsNeitherEmptyNorAnInput) {
   EXPECT_NE(output.find("wrote keep.pdf.png (\".png\" added to the name given)"), std::string::npos) << output;
 }
 
+// A coverage report that cannot be written is said in the one line of a failed write,
+// which names the file and the cause, and posted once.
+TEST_F(OutputCommands, ACoverageReportThatCannotBeWrittenNamesItsFile) {
+  const std::string folder = (sFolder / "out").string();
+  fs::create_directories(folder + "/base");
+  const std::string longName(300, 'x');
+  const std::pair<std::string, std::string> outputs[] = {
+      {"base", "Is a directory (21)"},
+      {"no/such/r.txt", "No such file or directory (2)"},
+      {longName, "File name too long (36)"},
+  };
+  for (const auto& [out, cause] : outputs) {
+    SCOPED_TRACE(out);
+    std::string output, errors;
+    EXPECT_EQ(VarmoltInChild(folder, "coverage-report base '" + out + "'", RLIM_INFINITY, output, nullptr, "", &errors),
+              1);
+    EXPECT_EQ(errors, "Cannot write \"" + out + "\": Can't write result file? (" + cause + ")\n");
+    EXPECT_EQ(LinesWith(output, "ERROR!"), std::vector<std::string>{"ERROR!  Can't write result file?"});
+  }
+}
+
 // An export killed while it writes leaves the target as it was, and, where the
 // temporary has no name until it is complete, nothing else in the folder. Killed once
 // its temporary is named, it leaves that, which the next write of the target removes.
