@@ -3,13 +3,18 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "ExportTarget.h"
 #include "TestStuff.h"
 
 namespace {
 
 class BenchmarkCommand : public CommandLine::Command {
-  void Define(CLI::App& app) override { AddPath(app, "FILE", fReport, "the report to write"); }
+  void Define(CLI::App& app) override { fReportOption = AddPath(app, "FILE", fReport, "the report to write"); }
   int Run() override {
+    if (fReportOption->count() > 0) {
+      if (const int refused = TakeOutputName(*this, "FILE", fReport, nullptr, {})) return refused;
+      if (const int refused = RefuseOutputOverDocument(*this, "FILE", fReport)) return refused;
+    }
     if (!fReport.empty())
       BenchmarkCollector::RunBenchmarksTo(fReport.Units(), 2000);
     else
@@ -19,6 +24,7 @@ class BenchmarkCommand : public CommandLine::Command {
     return CommandLine::kSucceeded;
   }
   UTF8String fReport;
+  CLI::Option* fReportOption = nullptr;
 };
 
 const CommandLine::Registration kRegistration{{"benchmark", CommandLine::Group::kApplication,

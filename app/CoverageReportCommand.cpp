@@ -2,6 +2,8 @@
 // operands replacing its two fields.
 #include "CommandLine.h"
 #include "ErrorMessages.h"
+#include "ExportTarget.h"
+#include "FileFailures.h"
 #include "StyleHierarchy.h"
 
 namespace {
@@ -9,14 +11,20 @@ namespace {
 class CoverageReportCommand : public CommandLine::Command {
   void Define(CLI::App& app) override {
     fBaseGiven = AddPath(app, "BASE", fBase, "the folder of vector databases to classify");
-    AddPath(app, "OUTPUT", fOutput, "the report to write");
+    fOutputOption = AddPath(app, "OUTPUT", fOutput, "the report to write");
   }
   int Run() override {
     if (fBaseGiven->count() > 0 && !IsFolderGiven("BASE", fBase)) return CommandLine::kRefused;
+    if (fOutputOption->count() > 0) {
+      if (const int refused = TakeOutputName(*this, "OUTPUT", fOutput, nullptr, {})) return refused;
+      if (const int refused = RefuseOutputOverDocument(*this, "OUTPUT", fOutput)) return refused;
+    }
+    const UTF8String output = fOutput.empty() ? StyleHierarchyTesting::DefaultCoverageReportOutput() : fOutput;
     try {
-      StyleHierarchyTesting::CreateDatabaseCoverageReport(
-          fBase.empty() ? StyleHierarchyTesting::DefaultCoverageReportBase() : fBase,
-          fOutput.empty() ? StyleHierarchyTesting::DefaultCoverageReportOutput() : fOutput);
+      FileFailures::Writing(output.Units(), [&](FileFailures::WriteWatch&) {
+        StyleHierarchyTesting::CreateDatabaseCoverageReport(
+            fBase.empty() ? StyleHierarchyTesting::DefaultCoverageReportBase() : fBase, output);
+      });
     } catch (const std::exception& e) {
       ErrorMessages::Pending::PostException(e);  // as the menu action posts it
       return CommandLine::kFailed;
@@ -25,6 +33,7 @@ class CoverageReportCommand : public CommandLine::Command {
   }
   UTF8String fBase, fOutput;
   const CLI::Option* fBaseGiven = nullptr;
+  CLI::Option* fOutputOption = nullptr;
 };
 
 const CommandLine::Registration kRegistration{

@@ -63,7 +63,7 @@ class ExportCommand : public Command {
         if (name == value.Units()) steps.push_back(DialogStep::Choose(UTF8String(kChoices[o.tag].label), UTF8String(item)));
     }
     steps.push_back(DialogStep::Okay());
-    if (const int refused = RefuseExportTarget(*this, fOut)) return refused;
+    if (const int refused = RefuseExportTarget(*this, fOut, {fDocument})) return refused;
 
     const std::shared_ptr<Model> model = VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument);
     if (!model) return kFailed;  // the reason is posted

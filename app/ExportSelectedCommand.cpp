@@ -20,7 +20,7 @@ class ExportSelectedCommand : public AnalysisActionCommand {
     CommandLine::AddSelection(app, fSelect);
   }
   int Run() override {
-    if (const int refused = RefuseExportTarget(*this, fOut)) return refused;
+    if (const int refused = RefuseExportTarget(*this, fOut, {fDocument})) return refused;
     return AnalysisActionCommand::Run();
   }
   bool Prepare() override {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ExportTarget.h"
 #include "DocumentWindowEvents.h"
 #include "File.h"
 #include "MapPageItemWait.h"
@@ -184,6 +185,14 @@ class GestureCommand : public CommandLine::Command {
     if (fWindowOutGiven->count() > 0 && fWindowOut.empty()) return Refuse("--window needs a file name");
     Gesture g;
     if (const int status = Take(g)) return status;
+    const UTF8String given = fWindowOut;
+    if (!fWindowOut.empty()) {
+      std::vector<UTF8String> inputs{fDocument};
+      for (const CommandLine::Occurrence& o : fInputs.Occurrences())
+        if (o.tag == kDrop)
+          for (const std::string& file : o.values) inputs.emplace_back(file);
+      if (const int refused = TakeOutputName(*this, "--window", fWindowOut, ".png", inputs)) return refused;
+    }
     if (fZoom) fWindow.zoom = fZoom;
     MyDocument document;
     if (!document.ReadFromURL(DocumentURL::FileURLWithPath(fDocument.Units()), MyDocument::kDocumentTypeName))
@@ -220,6 +229,7 @@ class GestureCommand : public CommandLine::Command {
       ok = ErrorMessages::Pending::PostFailuresOf(
           [&] { Platform::WriteControllerPicture(controller, fWindowOut, &CommandLine::Loop); });
     if (status == CommandLine::kSucceeded && (!ok || !ErrorMessages::Pending::Empty())) status = CommandLine::kFailed;
+    if (status == CommandLine::kSucceeded && !given.empty()) NoteOutputName(*this, given, fWindowOut);
     return status;
   }
 

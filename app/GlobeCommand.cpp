@@ -13,6 +13,7 @@
 #include "CairoGraphicsPort.h"
 #include "CommandLine.h"
 #include "EarthGLView.h"
+#include "ExportTarget.h"
 #include "File.h"
 #include "SpecialFolders.h"
 #include "VrmRasterFormat.h"
@@ -122,6 +123,9 @@ class GlobeCommand : public Command {
   }
 
   int Run() override {
+    const UTF8String given = fOut;
+    if (const int refused = TakeOutputName(*this, "OUT.png", fOut, ".png", {})) return refused;
+    if (const int refused = RefuseOutputOverDocument(*this, "OUT.png", fOut)) return refused;
     const bool click = fClick->count() > 0, drag = fDrag->count() > 0;
     InstallGlobeBitmapLoader();
     Platform::EarthGLView view{int(fWidth), int(fHeight)};
@@ -151,6 +155,7 @@ class GlobeCommand : public Command {
       throw;
     }
     cairo_surface_destroy(surface);
+    NoteOutputName(*this, given, fOut);
     return kSucceeded;
   }
 

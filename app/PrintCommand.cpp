@@ -18,6 +18,7 @@
 
 #include "CommandLine.h"
 #include "ErrorMessages.h"
+#include "ExportTarget.h"
 #include "Formatting.h"
 #include "MapPageItemWait.h"
 #include "MyDocument.h"
@@ -113,7 +114,7 @@ using namespace CommandLine;
 class PrintCommand : public Command {
   void Define(CLI::App& app) override {
     AddDocument(app, fDocument);
-    AddPath(app, "--to", fTo, "the PDF file to print into");
+    fToOption = AddPath(app, "--to", fTo, "the PDF file to print into (\".pdf\" added to a name without it)");
     AddText(app, "--printer", fPrinter, "NAME", "the printer lp prints on (the default printer without --to)");
     const ValueType paper{
         "a4|letter|WxH",
@@ -131,11 +132,18 @@ class PrintCommand : public Command {
     if (!fPaper.empty()) settings = *Platform::PrintSettings::ForPaperName(fPaper);
     if (!fScale.empty()) settings.scalingFactor = *Platform::ParseScalePercent(fScale) / 100;
     std::optional<std::string> to, printer;
-    if (!fTo.empty()) to = fTo.Units();
+    const UTF8String given = fTo;
+    if (fToOption->count() > 0) {
+      if (const int refused = TakeOutputName(*this, "--to", fTo, ".pdf", {fDocument})) return refused;
+      to = fTo.Units();
+    }
     if (!fPrinter.empty()) printer = fPrinter;
-    return Print(fDocument.Units(), to, printer, settings);
+    const int status = Print(fDocument.Units(), to, printer, settings);
+    if (status == kSucceeded && to) NoteOutputName(*this, given, fTo);
+    return status;
   }
   UTF8String fDocument, fTo;
+  CLI::Option* fToOption = nullptr;
   std::string fPrinter, fPaper, fScale;
 };
 

@@ -1,6 +1,7 @@
 // varmolt view DOC OUT.png [--zoom Z]: what DOC's window shows at zoom Z, as a PNG.
 #include "CommandLine.h"
 #include "DocumentViewCommands.h"
+#include "ExportTarget.h"
 
 namespace {
 
@@ -10,7 +11,13 @@ class ViewCommand : public CommandLine::Command {
     AddPath(app, "OUT.png", fOut, "the picture to write")->required();
     CommandLine::AddZoom(app, fZoom, "the window's zoom, 1 without it");
   }
-  int Run() override { return DocumentCommands::View(fDocument, fOut, fZoom, &CommandLine::Loop); }
+  int Run() override {
+    const UTF8String given = fOut;
+    if (const int refused = TakeOutputName(*this, "OUT.png", fOut, ".png", {fDocument})) return refused;
+    const int status = DocumentCommands::View(fDocument, fOut, fZoom, &CommandLine::Loop);
+    if (status == CommandLine::kSucceeded) NoteOutputName(*this, given, fOut);
+    return status;
+  }
   UTF8String fDocument, fOut;
   double fZoom = 1;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "ExportTarget.h"
 #include "MyWindowController.h"
 #include "NavPanel.h"
 #include "Platform.h"
@@ -41,6 +42,10 @@ class WindowCommand : public Command {
 
   int Run() override {
     if (fNavigatorGiven->count() > 0 && fNavigator.empty()) return Refuse("--navigator needs a file name");
+    const UTF8String given = fOut, givenNavigator = fNavigator;
+    if (const int refused = TakeOutputName(*this, "OUT.png", fOut, ".png", {fDocument})) return refused;
+    if (!fNavigator.empty())
+      if (const int refused = TakeOutputName(*this, "--navigator", fNavigator, ".png", {fDocument})) return refused;
     if (fZoom) fOptions.zoom = fZoom;
     if (fCentre->count() > 0) fOptions.centre = fCentreValue;
     if (fRulers < 2) fOptions.rulers = fRulers == 0;
@@ -58,7 +63,12 @@ class WindowCommand : public Command {
     fOptions.navigatorResult = [](double zoom, const Vector2& centre) {
       std::printf("zoom %.10g, centre %.10g,%.10g\n", zoom, centre.x, centre.y);
     };
-    return Platform::WriteWindowPicture(fDocument, fOut, fOptions, &Loop);
+    const int status = Platform::WriteWindowPicture(fDocument, fOut, fOptions, &Loop);
+    if (status == kSucceeded) {
+      NoteOutputName(*this, given, fOut);
+      NoteOutputName(*this, givenNavigator, fNavigator);
+    }
+    return status;
   }
 
   UTF8String fDocument, fOut, fNavigator;

@@ -2,7 +2,9 @@
 // commands, then prepares the process (open-file limit, fonts), starts the application
 // controller with its menu bar and runs the command, each an action of the running
 // application ("varmolt app" the application itself).
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -21,6 +23,8 @@
 #include "ManualReference.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "Preferences.h"
+#include "ReplacingFile.h"
 #include "ServiceSlots.h"
 #include "ThreadStuff.h"
 
@@ -60,6 +64,25 @@ std::string Said(const CLI::App& command, const CLI::ParseError& error) {
     return text.substr(0, colon) + " needs a value";
   }
   return error.what();
+}
+
+// VARMOLT_STOP_AT_COMMIT=complete:NAME or linked:NAME: the process stops itself
+// (SIGSTOP) at that point of the commit of each file named NAME, so that a test can
+// kill the write there.
+void InstallCommitStop() {
+  const char* setting = std::getenv("VARMOLT_STOP_AT_COMMIT");
+  if (!setting) return;
+  const std::string text = setting;
+  const std::size_t colon = text.find(':');
+  static File::CommitPoint stopAt;
+  static std::string name;
+  const std::string point = text.substr(0, colon);
+  if (colon == std::string::npos || (point != "complete" && point != "linked")) return;
+  stopAt = point == "complete" ? File::CommitPoint::kComplete : File::CommitPoint::kLinked;
+  name = text.substr(colon + 1);
+  File::SetCommitHook([](File::CommitPoint at, const UTF8String& target, const UTF8String&) {
+    if (at == stopAt && File::NameWithoutPath(target).Units() == name) std::raise(SIGSTOP);
+  });
 }
 
 // The chosen command, or its status once the command line is read: -1 to go on.
@@ -148,6 +171,7 @@ int RunCommandLine(int argc, char** argv) {
   Command& command = *commands[std::find(apps.begin(), apps.end(), chosen) - apps.begin()];
 
   Platform::RaiseOpenFileLimit();
+  InstallCommitStop();
   Platform::WriteFontConfiguration();
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();
@@ -159,6 +183,10 @@ int RunCommandLine(int argc, char** argv) {
   // The main nib: the controller, then its menu bar (which makes the start-up stores).
   Platform::AppController controller(std::strcmp(command.Name(), "app") == 0);
   controller.AwakeFromNib(Platform::LoadMainMenuBar(), &AllocateStartUpStores);
+  // What the start posted (a preferences file that cannot be read) shows before the
+  // command runs, and is none of its failures.
+  Preferences::Default();
+  Platform::DrainPendingErrorsNow();
   const int status = Run(command);
   Platform::ClearScript();
   Platform::RunMainLoopFor(0);  // shows what was posted, as the main thread's drain would

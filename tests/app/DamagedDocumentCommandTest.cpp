@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CommandFolder.h"
+#include "Framework/GeneralReprojectionDatabaseFixtures.h"
 #include "Framework/PlacedImageFixtures.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"
@@ -311,3 +312,29 @@ TEST_F(DamagedDocumentCommand, APreviousVersionDocumentThatDoesNotConvert) {
 }
 
 }  // namespace
+
+// A database given where a document is read is refused, naming the file and what it is,
+// by every command that opens a document; the database stays as it was.
+TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
+  std::string output;
+  const std::string database = Path("doc.vrm3db");
+  ASSERT_TRUE(GeneralReprojectionDatabase::SaveModel(
+      GeneralReprojectionDatabaseFixtures::ValidDocument(Path("image.tif")), UTF8String(database)));
+  std::ifstream in(database, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* command : {"view DB HERE/out.png", "export DB HERE/out.tif", "graticule DB", "nominal-scale DB",
+                              "tissot DB", "placed-image-resolution DB"}) {
+    std::string arguments = command;
+    arguments.replace(arguments.find("DB"), 2, "'" + database + "'");
+    if (arguments.find("HERE") != std::string::npos) arguments.replace(arguments.find("HERE"), 4, Path(""));
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(Run(arguments, output), 1) << output;
+    EXPECT_NE(output.find("Cannot open \"" + database + "\": Not a valid Varmolt document file (\"" + database +
+                          "\" is a database; save-as makes a document of it)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Count(output, database), 2u) << output;  // the one line names it twice
+    std::ifstream again(database, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
+  }
+}

@@ -1,6 +1,7 @@
 // The program's document sub-commands, run as the user runs them, on a small world map
 // from the default databases; every file written is read back by an independent reader.
 #include <cairo.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,8 +41,10 @@
 #include "MapSettings.h"
 #include "PageItemDrawOrder.h"
 #include "Platform.h"
+#include "Preferences.h"
 #include "SettingsFiles.h"
 #include "ShellCommand.h"
+#include "SpecialFolders.h"
 #include "TiffPixelBytes.h"
 #include "UserPathSpec.h"
 #include "VrmDocument.h"
@@ -56,6 +60,66 @@ std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The lines of text that contain part.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(part) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// A folder that an unprivileged user (uid and gid 65534) can enter, with a HOME, XDG
+// folders and TMPDIR of that user's own below home/; empty where none can be made.
+struct UnprivilegedRun {
+  static constexpr uid_t kUser = 65534;
+  std::string folder;
+
+  UnprivilegedRun() {
+    std::string name = "/tmp/varmolt-unprivileged.XXXXXX";
+    if (!mkdtemp(name.data())) return;
+    folder = name;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    for (const char* sub : {"/home", "/home/config", "/home/data", "/home/tmp"}) {
+      fs::create_directories(folder + sub);
+      if (chown((folder + sub).c_str(), kUser, kUser) != 0) folder.clear();
+      if (folder.empty()) return;
+    }
+  }
+  ~UnprivilegedRun() {
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+  // The user's preferences folder, made and handed to the user.
+  std::string PreferencesFolder() const {
+    const std::string mine = File::GetSpecialFolder(File::kUserPreferencesFolder).Units();
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string relative = config && mine.rfind(config, 0) == 0 ? mine.substr(std::strlen(config)) : "";
+    const std::string path = folder + "/home/config" + relative;
+    fs::create_directories(path);
+    for (fs::path p = path; p.string().size() > (folder + "/home/config").size(); p = p.parent_path())
+      if (chown(p.c_str(), kUser, kUser) != 0) return std::string();
+    return path;
+  }
+  // The program run in folder as the user; -1 where privileges cannot be dropped here.
+  int Run(const std::string& arguments, std::string& output, std::string& errors) const {
+    if (folder.empty() || RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+      return -1;
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string home = folder + "/home";
+    const std::string command =
+        "cd '" + folder + "' && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + home +
+        "' XDG_CONFIG_HOME='" + home + "/config' XDG_DATA_HOME='" + home + "/data' TMPDIR='" + home +
+        "/tmp/' XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR + (dirs ? std::string(":") + dirs : std::string()) +
+        "' CI=1 '" + (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string() + "' " + arguments +
+        " > '" + home + "/tmp/out' 2> '" + home + "/tmp/err'";
+    const int status = RunCommand(command);
+    output = FileBytes(home + "/tmp/out");
+    errors = FileBytes(home + "/tmp/err");
+    return status;
+  }
+};
 
 class MenuCommandsRun : public ::testing::Test {
  protected:
@@ -298,6 +362,25 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
                        &text),
             2);
   EXPECT_NE(text.find("Export Animation Frames needs exactly two selected maps."), std::string::npos) << text;
+
+  // Into a folder the user cannot write: the file it could not write is named, once, and
+  // the animation's own alert follows.
+  const UnprivilegedRun run;
+  if (run.folder.empty()) return;
+  fs::create_directories(run.folder + "/ro");
+  fs::copy_file(doc, run.folder + "/Analysis.vrm3");
+  std::string output, errors;
+  const int status = run.Run(std::regex_replace(frames, std::regex("output-folder frames"), "output-folder ro"),
+                             output, errors);
+  if (status < 0) return;
+  EXPECT_EQ(status, 1) << output << errors;
+  EXPECT_EQ(LinesWith(errors, "Cannot write").size(), 1u) << errors;
+  EXPECT_NE(errors.find("Cannot write \"ro/Animation-tempframes.txt\": Permission denied (13)"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("Error: Animation Export Error\n  Error while rendering frame 1: Permission denied (13)"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(fs::is_empty(run.folder + "/ro"));
 }
 
 namespace {
@@ -845,9 +928,10 @@ TEST_F(OutputCommands, AFullDiskLeavesTheOldFile) {
   }
 }
 
-// A write that fails, on a full disk or through a path that runs through a file, says
-// so in one line of standard error that names the file and the cause, in one form for
-// every writer; the file already there keeps its bytes and no temporary stays.
+// A write that fails, on a full disk, through a path that runs through a file or into a
+// folder the user cannot write, says so once: in one line of standard error that names
+// the file and the cause, in one form for every writer, and one "ERROR!" on standard
+// output; the file already there keeps its bytes and no temporary stays.
 TEST_F(OutputCommands, AFailedWriteNamesItsFileInOneLine) {
   std::ofstream(Path("out/plain")) << "a file, not a folder";
   const struct {
@@ -869,27 +953,50 @@ TEST_F(OutputCommands, AFailedWriteNamesItsFileInOneLine) {
   };
   const std::string folder = (sFolder / "out").string();
   const std::regex line("^Cannot write \"([^\"]*)\": (.+)$");
-  const auto check = [&](const std::string& target, const std::string& output, const std::string& errors,
-                         const std::string& cause) {
+  const auto said = [&](const std::string& target, const std::string& output, const std::string& errors,
+                        const std::regex& cause) {
     std::vector<std::string> naming;
     std::istringstream in(errors);
     const std::regex progress(".*: [0-9]+ %$");  // the progress window's lines
     for (std::string text; std::getline(in, text);)
-      if (text.find(target) != std::string::npos && !std::regex_match(text, progress)) naming.push_back(text);
+      if (!std::regex_match(text, progress)) naming.push_back(text);
     ASSERT_EQ(naming.size(), 1u) << errors;
     std::smatch match;
     ASSERT_TRUE(std::regex_match(naming[0], match, line)) << naming[0];
     EXPECT_EQ(match[1], target);
-    EXPECT_NE(naming[0].find(cause), std::string::npos) << naming[0];
+    EXPECT_TRUE(std::regex_search(naming[0], cause)) << naming[0];
     EXPECT_EQ(output.find(target + "\":"), std::string::npos) << output;  // standard output does not name it
+    EXPECT_EQ(LinesWith(output, "ERROR!").size(), 1u) << output;
+  };
+  const auto check = [&](const std::string& target, const std::string& output, const std::string& errors,
+                         const std::string& cause) {
+    said(target, output, errors, std::regex(std::regex_replace(cause, std::regex(R"([()])"), R"(\$&)")));
     EXPECT_EQ(Hidden(), std::vector<std::string>());
   };
+  // Into a folder the user cannot write, as a user who is not root.
+  const UnprivilegedRun run;
+  if (!run.folder.empty()) {
+    fs::create_directories(run.folder + "/ro");
+    fs::copy_file(Path("out/Doc.vrm3"), run.folder + "/Doc.vrm3");
+    fs::copy_file(Path("out/Doc.vrm3"), run.folder + "/ro/Doc.vrm3");
+  }
   for (const auto& w : writes) {
     SCOPED_TRACE(w.arguments);
     const auto with = [](std::string arguments, const std::string& target) {
       return std::regex_replace(arguments, std::regex("TARGET"), target);
     };
     std::string output, errors;
+    // Read-only: permission denied, or a read-only file system where the folder is a
+    // read-only mount.
+    const std::string readOnly = std::string("ro/") + w.target;
+    const int status = run.Run(with(w.arguments, readOnly), output, errors);
+    if (status >= 0) {
+      EXPECT_EQ(status, 1) << output << errors;
+      said(readOnly, output, errors, std::regex(R"(\((13|30)\)$)"));
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(run.folder + "/ro")) names.push_back(entry.path().filename());
+      EXPECT_EQ(names, std::vector<std::string>{"Doc.vrm3"});
+    }
     // Through a file: nothing is made (a document the command opens must exist first).
     if (std::string(w.target) != "Doc.vrm3") {
       const std::string through = std::string("plain/") + w.target;
@@ -918,11 +1025,11 @@ TEST_F(OutputCommands, AFailedWriteNamesItsFileInOneLine) {
     // A full disk, where a tmpfs can be mounted: room for the old file, not for the new.
     std::string names, after;
     const std::string onTmpfs = std::string("full/") + w.target;
-    const int status = VarmoltOnTmpfs(folder, with(w.again ? w.again : w.arguments, onTmpfs),
+    const int onFull = VarmoltOnTmpfs(folder, with(w.again ? w.again : w.arguments, onTmpfs),
                                       (w.again ? old.size() * 3 / 2 : old.size() / 2) / 1024, target, w.target,
                                       output, errors, names, after);
-    if (status < 0) continue;
-    EXPECT_EQ(status, 1) << output << errors;
+    if (onFull < 0) continue;
+    EXPECT_EQ(onFull, 1) << output << errors;
     EXPECT_EQ(after, kept);
     EXPECT_EQ(names, std::string(w.target) + "\n");  // no temporary beside it
     check(onTmpfs, output, errors, "No space left on device (28)");
@@ -1051,6 +1158,219 @@ TEST_F(OutputCommands, ExportSaysWhichFileItWrites) {
   EXPECT_TRUE(fs::exists(sFolder / "out" / "goode.png.tif"));
   ASSERT_EQ(Varmolt("export out/Doc.vrm3 out/plain.tif --resolution 0.5", &text), 0);
   EXPECT_EQ(text.find("wrote"), std::string::npos) << text;
+}
+
+// Every command that writes a file refuses an empty name and an output that is one of
+// its inputs (also through a link), with 2, writing nothing and never calling lp. A
+// command of one format adds its extension first, so the document itself as OUT names
+// another file, which the command writes and names.
+TEST_F(OutputCommands, AnOutputIsNeitherEmptyNorAnInput) {
+  const std::string folder = (sFolder / "out").string();
+  fs::create_directories(folder + "/bin");
+  fs::create_directories(folder + "/base");
+  { std::ofstream(folder + "/bin/lp") << "#!/bin/sh\ntouch '" << folder << "/lp-called'\n"; }
+  fs::permissions(folder + "/bin/lp", fs::perms::owner_all);
+  const std::string env = "PATH='" + folder + "/bin':\"$PATH\"";
+  const struct {
+    const char* arguments;  // OUT stands for the output
+    const char* extension;  // added to a name without it
+    bool savesDocument;     // the gesture saves what it changed
+    bool optional;          // an option whose empty value is another command line's case
+  } commands[] = {
+      {"view Doc.vrm3 OUT", ".png", false, false},
+      {"window Doc.vrm3 OUT --size 200x150", ".png", false, false},
+      {"window Doc.vrm3 w.png --size 200x150 --navigator OUT", ".png", false, true},
+      {"globe OUT --center 0,0 --size 64x64", ".png", false, false},
+      {"print Doc.vrm3 --to OUT", ".pdf", false, false},
+      {"gesture Doc.vrm3 --press 100,100 --drag 120,120 --release 130,130 --size 200x150 --window OUT", ".png",
+       true, true},
+      {"export Doc.vrm3 OUT --resolution 0.5", ".tif", false, false},
+      {"export-selected Doc.vrm3 OUT --select 0", ".tif", false, false},
+      {"benchmark OUT", "", false, false},
+      {"coverage-report base OUT", "", false, false},
+  };
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::string document = FileBytes(folder + "/Doc.vrm3");
+  for (const auto& c : commands) {
+    const std::string link = std::string("link") + (*c.extension ? c.extension : ".txt");
+    fs::create_symlink("Doc.vrm3", folder + "/" + link);
+    const std::vector<std::string> before = names();
+    const auto with = [&](const std::string& out) {
+      return std::regex_replace(c.arguments, std::regex("OUT"), out);
+    };
+    for (const std::string& out : {std::string("''"), link, std::string("Doc.vrm3")}) {
+      if (out == "''" && c.optional) continue;
+      SCOPED_TRACE(with(out));
+      std::string output, errors;
+      const bool written = out == "Doc.vrm3" && *c.extension;
+      EXPECT_EQ(VarmoltInChild(folder, with(out), RLIM_INFINITY, output, nullptr, env, &errors), written ? 0 : 2)
+          << output << errors;
+      EXPECT_FALSE(fs::exists(folder + "/lp-called"));
+      if (written) {
+        const std::string made = std::string("Doc.vrm3") + c.extension;
+        EXPECT_NE(errors.find("wrote " + made + " (\"" + c.extension + "\" added to the name given)"),
+                  std::string::npos)
+            << errors;
+        EXPECT_TRUE(fs::is_regular_file(folder + "/" + made));
+        if (!c.savesDocument) EXPECT_EQ(FileBytes(folder + "/Doc.vrm3"), document);
+        document = FileBytes(folder + "/Doc.vrm3");
+        for (const std::string& name : names())
+          if (std::find(before.begin(), before.end(), name) == before.end()) fs::remove(folder + "/" + name);
+        continue;
+      }
+      EXPECT_NE(errors.find(out == "''" ? "needs a file name" : "\"" + out + "\""), std::string::npos) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;  // one line says it
+      EXPECT_EQ(FileBytes(folder + "/Doc.vrm3"), document);
+      EXPECT_TRUE(fs::is_symlink(folder + "/" + link));
+      EXPECT_EQ(names(), before);
+    }
+    fs::remove(folder + "/" + link);
+  }
+
+  // A name with another extension gets the format's own; the file of that name stays.
+  { std::ofstream(folder + "/keep.pdf") << "a PDF"; }
+  std::string output;
+  ASSERT_EQ(VarmoltInChild(folder, "view Doc.vrm3 keep.pdf", RLIM_INFINITY, output), 0) << output;
+  EXPECT_EQ(FileBytes(folder + "/keep.pdf"), "a PDF");
+  EXPECT_EQ(FileBytes(folder + "/keep.pdf.png").substr(1, 3), "PNG");
+  EXPECT_NE(output.find("wrote keep.pdf.png (\".png\" added to the name given)"), std::string::npos) << output;
+}
+
+// A coverage report that cannot be written is said in the one line of a failed write,
+// which names the file and the cause, and posted once.
+TEST_F(OutputCommands, ACoverageReportThatCannotBeWrittenNamesItsFile) {
+  const std::string folder = (sFolder / "out").string();
+  fs::create_directories(folder + "/base");
+  const std::string longName(300, 'x');
+  const std::pair<std::string, std::string> outputs[] = {
+      {"base", "Is a directory (21)"},
+      {"no/such/r.txt", "No such file or directory (2)"},
+      {longName, "File name too long (36)"},
+  };
+  for (const auto& [out, cause] : outputs) {
+    SCOPED_TRACE(out);
+    std::string output, errors;
+    EXPECT_EQ(VarmoltInChild(folder, "coverage-report base '" + out + "'", RLIM_INFINITY, output, nullptr, "", &errors),
+              1);
+    EXPECT_EQ(errors, "Cannot write \"" + out + "\": Can't write result file? (" + cause + ")\n");
+    EXPECT_EQ(LinesWith(output, "ERROR!"), std::vector<std::string>{"ERROR!  Can't write result file?"});
+  }
+}
+
+// An export killed while it writes leaves the target as it was, and, where the
+// temporary has no name until it is complete, nothing else in the folder. Killed once
+// its temporary is named, it leaves that, which the next write of the target removes.
+TEST_F(OutputCommands, AKilledExportLeavesNoTemporary) {
+  const std::string folder = (sFolder / "out").string();
+  const std::string target = folder + "/big.tif";
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  const std::string data = std::string(VARMOLT_SHARE_DIR) + (dirs ? std::string(":") + dirs : std::string());
+  // The export, stopped at the commit point and killed there; false when it never stopped.
+  const auto killedAt = [&](const char* point) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      setenv("VARMOLT_STOP_AT_COMMIT", (std::string(point) + ":big.tif").c_str(), 1);
+      setenv("XDG_DATA_DIRS", data.c_str(), 1);
+      setenv("CI", "1", 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(Program().c_str(), "varmolt", "export", "Doc.vrm3", "big.tif", "--resolution", "2",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (!WIFSTOPPED(status)) return false;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return true;
+  };
+  std::ofstream(target) << "keep";
+  const std::vector<std::string> none;
+  if (!killedAt("complete")) GTEST_SKIP() << "no unnamed temporaries in " << folder;
+  EXPECT_EQ(FileBytes(target), "keep");
+  EXPECT_EQ(Hidden(), none);
+
+  ASSERT_TRUE(killedAt("linked"));
+  EXPECT_EQ(FileBytes(target), "keep");
+  const std::vector<std::string> left = Hidden();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(".big.tif-", 0), 0u) << left[0];
+  std::string output;
+  ASSERT_EQ(VarmoltInChild(folder, "export Doc.vrm3 big.tif --resolution 2", RLIM_INFINITY, output), 0) << output;
+  EXPECT_EQ(FileBytes(target).substr(0, 2), "II");
+  EXPECT_EQ(Hidden(), none);
+}
+
+// A preferences file that is damaged, or that the user cannot open, leaves the job to
+// run with the default preferences, said once and naming the file. A write of the
+// preferences sets the damaged file aside; the one that cannot be opened stays where it
+// is, as it is, and a write of the preferences fails rather than replace it.
+TEST_F(OutputCommands, UnreadablePreferencesLeaveTheJobRunning) {
+  const std::string folder = (sFolder / "out").string();
+  const std::string point = "project-point Doc.vrm3 --select 0 --latitude 1 --longitude 1";
+  std::string clean, output, errors;
+  ASSERT_EQ(VarmoltInChild(folder, point, RLIM_INFINITY, clean, nullptr, "", &errors), 0) << clean << errors;
+  ASSERT_EQ(LinesWith(clean, "latitude").size(), 1u) << clean;
+
+  // Damaged: a good file cut short.
+  const std::string config = folder + "/config";
+  const std::string preferences =
+      config + File::GetSpecialFolder(File::kUserPreferencesFolder).Units().substr(std::strlen(getenv("XDG_CONFIG_HOME")));
+  fs::create_directories(preferences);
+  const std::string file = preferences + "/Varmolt Preferences";
+  auto store = std::make_shared<PreferenceStore>();
+  store->Set<unsigned int>("undoSteps", 12);
+  Preferences::WriteToFile(store, UTF8String(file));
+  const std::string good = FileBytes(file);
+  std::ofstream(file, std::ios::trunc | std::ios::binary) << good.substr(0, good.size() - 3);
+  const std::string cut = FileBytes(file);
+  EXPECT_EQ(VarmoltInChild(folder, point, RLIM_INFINITY, output, nullptr, "XDG_CONFIG_HOME='" + config + "'", &errors),
+            0)
+      << output << errors;
+  EXPECT_EQ(LinesWith(output, "latitude"), LinesWith(clean, "latitude"));
+  EXPECT_EQ(LinesWith(output, "ERROR!").size(), 1u) << output;
+  EXPECT_EQ(LinesWith(errors, "preferences").size(), 1u) << errors;
+  EXPECT_EQ(LinesWith(errors, "\"" + file + "\"").size(), 1u) << errors;
+  // Opening the document changed the recent files: the new file sets the damaged one aside.
+  EXPECT_EQ(FileBytes(file + " (unreadable)"), cut);
+
+  // Not to be opened by the user (a file of root's, owner only), in the user's folder.
+  const UnprivilegedRun run;
+  const std::string theirs = run.folder.empty() ? std::string() : run.PreferencesFolder();
+  if (theirs.empty()) GTEST_SKIP() << "no folder for an unprivileged user";
+  const std::string locked = theirs + "/Varmolt Preferences";
+  std::ofstream(locked, std::ios::binary) << good;
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+  fs::copy_file(folder + "/Doc.vrm3", run.folder + "/Doc.vrm3");
+  fs::permissions(run.folder + "/Doc.vrm3", fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::others_read);
+  const int status = run.Run(point, output, errors);
+  if (status < 0) GTEST_SKIP() << "privileges cannot be dropped here";
+  EXPECT_EQ(status, 0) << output << errors;
+  EXPECT_EQ(LinesWith(output, "latitude"), LinesWith(clean, "latitude"));
+  EXPECT_EQ(LinesWith(output, "ERROR!  Error reading").size(), 1u) << output;
+  const std::vector<std::string> said = LinesWith(errors, "Error reading default preferences file");
+  ASSERT_EQ(said.size(), 1u) << errors;
+  EXPECT_NE(said[0].find("\"" + locked + "\""), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("(13)"), std::string::npos) << said[0];
+  // Opening the document changes the recent files: that write fails, said once.
+  EXPECT_LE(LinesWith(errors, "Error writing default preferences file").size(), 1u) << errors;
+  EXPECT_EQ(FileBytes(locked), good);
+  // A change of a preference is not written over it.
+  run.Run("preferences --undo-steps 7", output, errors);
+  EXPECT_EQ(FileBytes(locked), good);
+  EXPECT_NE(errors.find("Error writing default preferences file"), std::string::npos) << output << errors;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(theirs)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Varmolt Preferences"});
 }
 
 // Confirmed as they open, the map-setting dialogs leave the document's bytes; the

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "FileFailures.h"
 #include "PlatformHooks.h"
 #include "ThreadStuff.h"
 #include "WellFormedUTF8.h"
@@ -35,6 +36,12 @@ struct PendingMessage {
   UTF8String text;
   UTF8String line;  // shown in place of the text on standard error, when not empty
   unsigned long number;  // of the posts so far, this one's
+  bool said = false;     // its line is on standard error already
+};
+
+struct SaidText {
+  UTF8String text;
+  bool inPlace;
 };
 
 struct PendingMessageQueue {
@@ -42,6 +49,7 @@ struct PendingMessageQueue {
   std::list<PendingMessage> texts;
   unsigned long posted = 0;
   std::deque<UTF8String> recent;  // the last texts posted, oldest first
+  std::deque<SaidText> said;       // NoteSaid's, oldest first, each for one post
 };
 
 PendingMessageQueue& Queue() {
@@ -58,7 +66,16 @@ void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept {
     PendingMessageQueue& q = Queue();
     {
       mutex::scoped_lock lock(q.lock);
-      q.texts.push_back(PendingMessage{text, line, ++q.posted});
+      bool said = false;
+      for (auto it = q.said.begin(); it != q.said.end(); ++it)
+        if (it->text.Units() == text.Units()) {
+          const bool inPlace = it->inPlace;
+          q.said.erase(it);
+          if (inPlace) return;  // the same failure, posted and said already
+          said = true;
+          break;
+        }
+      q.texts.push_back(PendingMessage{text, line, ++q.posted, said});
       q.recent.push_back(text);
       if (q.recent.size() > kRecentPosts) q.recent.pop_front();
       std::printf("ERROR!  %s\n", text.c_str());
@@ -119,13 +136,29 @@ bool GetAndRemoveNext(UTF8String& text) {
 }
 
 bool GetAndRemoveNext(UTF8String& text, UTF8String& line) {
+  bool said = false;
+  return GetAndRemoveNext(text, line, said);
+}
+
+bool GetAndRemoveNext(UTF8String& text, UTF8String& line, bool& said) {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);
-  if (q.texts.empty()) return false;
+  if (q.texts.empty()) {
+    q.said.clear();  // what a write said waits for its post until the queue is drained, no longer
+    return false;
+  }
   text = q.texts.front().text;
   line = q.texts.front().line;
+  said = q.texts.front().said;
   q.texts.pop_front();
   return true;
+}
+
+void NoteSaid(const UTF8String& text, bool inPlace) {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  q.said.push_back(SaidText{text, inPlace});
+  if (q.said.size() > kRecentPosts) q.said.pop_front();
 }
 
 void RemoveOccurrencesOf(const UTF8String& text) {

@@ -13,6 +13,17 @@
 #include "ErrorMessages.h"
 #include "ThreadStuff.h"
 
+namespace ErrorMessages::Pending {
+// A line on standard error has said the failure whose text this is, so that it is said
+// once: the next post of the text is dropped where the line stood in place of a post
+// already made (inPlace), and otherwise comes without a line of its own there. Until
+// the queue is next drained empty.
+void NoteSaid(const UTF8String& text, bool inPlace);
+// As GetAndRemoveNext; said: standard error has shown its line already (NoteSaid), so
+// nothing more is printed there for it.
+bool GetAndRemoveNext(UTF8String& text, UTF8String& line, bool& said);
+}  // namespace ErrorMessages::Pending
+
 namespace FileFailures {
 
 // The reason for a file cut short.
@@ -108,9 +119,12 @@ class WriteWatch {
       text += " (" + more + ")";
     if (text.empty()) return;
     fReported = true;
-    // Shown in place of the posted reason where that still waits, so the reason is said once.
+    // Shown in place of the posted reason where that still waits, so the reason is said
+    // once; the failure's later post (what the caller catches) is then said no more.
     const std::string line = CannotWrite(fPath, text);
-    if (!ErrorMessages::Pending::ShowInPlaceOf(fMark, UTF8String(reason), UTF8String(line))) Print(line);
+    const bool inPlace = ErrorMessages::Pending::ShowInPlaceOf(fMark, UTF8String(reason), UTF8String(line));
+    if (!inPlace) Print(line);
+    ErrorMessages::Pending::NoteSaid(UTF8String(reason), inPlace);
   }
   // What the collector gathered so far (the file layer's reason, when it gave one), else
   // the library's own.

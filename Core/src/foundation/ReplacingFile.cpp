@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,26 @@ void SyncPath(const UTF8String& path, int flags) {
   if (result != 0) throw CreatePOSIXException(error);
 }
 
+void (*gCommitHook)(CommitPoint, const UTF8String&, const UTF8String&) = nullptr;
+
+// The template with its ten X replaced by letters and digits.
+std::string FilledTemplate(const std::string& pattern) {
+  static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  thread_local std::mt19937_64 random(std::random_device{}());
+  std::string name = pattern;
+  for (std::size_t i = name.size() - 10; i < name.size(); ++i) name[i] = kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// A new file without a name in folder, open for reading and writing (owner only); -1
+// where the file system cannot make one.
+int OpenUnnamed(const UTF8String& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno == EOPNOTSUPP || errno == EISDIR) return -1;
+  throw CreatePOSIXException(errno);
+}
+
 }  // namespace
 
 UTF8String ResolveWriteTarget(const UTF8String& path) {
@@ -108,6 +129,24 @@ InFlightTemporary::InFlightTemporary(const UTF8String& folder, const UTF8String&
   const std::lock_guard<std::mutex> lock(writing.lock);
   fFile = OpenNewTemporary(folder, prefix);
   fName = fFile->GetName();
+  writing.names.insert(fName.Units());
+}
+
+InFlightTemporary::InFlightTemporary(const UTF8String& folder, const UTF8String& prefix, int descriptor) {
+  InFlight& writing = Writing();
+  const std::lock_guard<std::mutex> lock(writing.lock);
+  // A path through /proc follows to the file with the permissions of anyone, where
+  // AT_EMPTY_PATH would need a capability.
+  const std::string from = "/proc/self/fd/" + std::to_string(descriptor);
+  const std::string pattern = Create_mktmp_Template(folder, prefix).Units();
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = FilledTemplate(pattern);
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      fName = UTF8String(name);
+      break;
+    }
+    if (errno != EEXIST || attempt == 100) throw CreatePOSIXException(errno);
+  }
   writing.names.insert(fName.Units());
 }
 
@@ -141,21 +180,40 @@ void RemoveStaleTemporaries(const UTF8String& folder, const UTF8String& prefix) 
 ReplacingFile::ReplacingFile(const UTF8String& path, ReplacingOptions options)
     : fOptions(std::move(options)),
       fTarget(fOptions.followLinks ? ResolveWriteTarget(path) : path),
-      fPrefix(fOptions.prefix.empty() ? TemporaryPrefix(fTarget) : fOptions.prefix),
-      fInFlight(FolderOf(fTarget), fPrefix) {
-  fFile = fInFlight.fFile;
-  fInFlight.fFile.reset();
-  fTemporary = fInFlight.fName;
+      fPrefix(fOptions.prefix.empty() ? TemporaryPrefix(fTarget) : fOptions.prefix) {
+  const UTF8String folder = FolderOf(fTarget);
+  if (fOptions.unnamedTemporary) fUnnamed = OpenUnnamed(folder);
+  if (fUnnamed >= 0) {
+    fTemporary = Create_mktmp_Template(folder, fPrefix);
+    const int stream = dup(fUnnamed);
+    if (stream < 0) {
+      const int error = errno;
+      close(fUnnamed);
+      throw CreatePOSIXException(error);
+    }
+    try {
+      fFile = std::make_shared<POSIXFileAccess>(fTemporary, stream, "w+");
+    } catch (...) {
+      close(stream);
+      close(fUnnamed);
+      throw;
+    }
+  } else {
+    fInFlight = std::make_unique<InFlightTemporary>(folder, fPrefix);
+    fFile = fInFlight->fFile;
+    fInFlight->fFile.reset();
+    fTemporary = fInFlight->fName;
+  }
   typedef ReplacingOptions::Permissions Permissions;
   if (fOptions.permissions == Permissions::kTemporary) return;
   struct stat info;
   const mode_t mode = fOptions.permissions == Permissions::kReadableByAll ? 0644
                       : stat(fTarget.c_str(), &info) == 0            ? (info.st_mode & 07777)
                                                                       : (0666 & ~CurrentUmask());
-  if (chmod(fTemporary.c_str(), mode) != 0) {
+  if ((fUnnamed >= 0 ? fchmod(fUnnamed, mode) : chmod(fTemporary.c_str(), mode)) != 0) {
     const int error = errno;
     fFile.reset();
-    unlink(fTemporary.c_str());
+    Discard();
     throw CreatePOSIXException(error);
   }
 }
@@ -163,7 +221,13 @@ ReplacingFile::ReplacingFile(const UTF8String& path, ReplacingOptions options)
 ReplacingFile::~ReplacingFile() {
   if (fCommitted) return;
   fFile.reset();
-  unlink(fTemporary.c_str());
+  Discard();
+}
+
+void ReplacingFile::Discard() {
+  if (fUnnamed >= 0) close(fUnnamed);
+  fUnnamed = -1;
+  if (fInFlight) unlink(fInFlight->fName.c_str());
 }
 
 void ReplacingFile::Commit() {
@@ -174,14 +238,28 @@ void ReplacingFile::Commit() {
     const uint64_t size = fFile->GetSize();
     fFile.reset();
     struct stat info;
-    if (stat(fTemporary.c_str(), &info) != 0) throw CreatePOSIXException(errno);
+    if ((fUnnamed >= 0 ? fstat(fUnnamed, &info) : stat(fTemporary.c_str(), &info)) != 0)
+      throw CreatePOSIXException(errno);
     if (static_cast<uint64_t>(info.st_size) != size) throw CreatePOSIXException(EIO);
-    if (fOptions.syncFile) SyncPath(fTemporary, O_RDONLY);
+    if (fOptions.syncFile) {
+      if (fUnnamed < 0)
+        SyncPath(fTemporary, O_RDONLY);
+      else if (fsync(fUnnamed) != 0)
+        throw CreatePOSIXException(errno);
+    }
+    if (fUnnamed >= 0) {
+      if (gCommitHook) gCommitHook(CommitPoint::kComplete, fTarget, UTF8String());
+      fInFlight = std::make_unique<InFlightTemporary>(FolderOf(fTarget), fPrefix, fUnnamed);
+      close(fUnnamed);
+      fUnnamed = -1;
+      fTemporary = fInFlight->fName;
+    }
+    if (gCommitHook) gCommitHook(CommitPoint::kLinked, fTarget, fTemporary);
     if (fOptions.beforeRename) fOptions.beforeRename(fTarget);
     Rename(fTemporary, fTarget);
   } catch (...) {
     fFile.reset();
-    unlink(fTemporary.c_str());
+    Discard();
     throw;
   }
   fCommitted = true;
@@ -195,6 +273,10 @@ void ReplacingFile::Commit() {
   } catch (const std::exception&) {
     // The target is written; leftovers wait for the next write.
   }
+}
+
+void SetCommitHook(void (*hook)(CommitPoint point, const UTF8String& target, const UTF8String& temporary)) {
+  gCommitHook = hook;
 }
 
 }  // namespace File

@@ -1,6 +1,8 @@
 #pragma once
 // Writing a file safely: the bytes go into a new temporary file beside the target,
-// which replaces the target only once it is complete and on disk. A target that is a
+// which replaces the target only once it is complete and on disk. Where the file system
+// allows it the temporary has no name until it is complete (a killed write leaves
+// nothing); it is then linked under a temporary's name and renamed over the target. A target that is a
 // symbolic link is resolved first, so the link stays and the file it names is replaced
 // (ReplacingOptions choose otherwise).
 // Until then, and after any failure, the target is as it was and no temporary remains.
@@ -22,6 +24,9 @@ UTF8String ResolveWriteTarget(const UTF8String& path);
 class InFlightTemporary {
  public:
   InFlightTemporary(const UTF8String& folder, const UTF8String& prefix);
+  // Links the unnamed file open at descriptor into folder under a new temporary's name
+  // (fFile stays empty). File::Exception when it cannot.
+  InFlightTemporary(const UTF8String& folder, const UTF8String& prefix, int descriptor);
   ~InFlightTemporary();
   InFlightTemporary(const InFlightTemporary&) = delete;
   InFlightTemporary& operator=(const InFlightTemporary&) = delete;
@@ -54,7 +59,17 @@ struct ReplacingOptions {
   bool syncFolder = true;
   // Run with the target between the sync and the rename; what it throws fails Commit.
   std::function<void(const UTF8String& target)> beforeRename;
+  // Whether the temporary is made without a name (O_TMPFILE) where the folder's file
+  // system allows it; else, or where it does not, it is named from the start.
+  bool unnamedTemporary = true;
 };
+
+// The points of a ReplacingFile's commit at which a test may stop the process: the
+// temporary complete and on disk but without a name, and linked under its name.
+enum class CommitPoint { kComplete, kLinked };
+// Called at each point with the target and the temporary's name (empty while it has
+// none); one hook for the process, none by default.
+void SetCommitHook(void (*hook)(CommitPoint point, const UTF8String& target, const UTF8String& temporary));
 
 class ReplacingFile {
  public:
@@ -69,7 +84,9 @@ class ReplacingFile {
   // The temporary, open for reading and writing.
   const std::shared_ptr<IFileAccess>& GetFile() const { return fFile; }
   const UTF8String& GetTarget() const { return fTarget; }
+  // The temporary's name; for an unnamed one, the template its name will be made from.
   const UTF8String& GetTemporaryName() const { return fTemporary; }
+  bool IsUnnamed() const { return fUnnamed >= 0; }
 
   // Closes the temporary (nobody else may hold it: std::logic_error), checks that all
   // of it reached the file, syncs it and renames it over the target. File::Exception on
@@ -78,10 +95,14 @@ class ReplacingFile {
   void Commit();
 
  private:
+  // Closes and removes the temporary, named or not.
+  void Discard();
+
   ReplacingOptions fOptions;
   UTF8String fTarget;
   UTF8String fPrefix;
-  InFlightTemporary fInFlight;
+  std::unique_ptr<InFlightTemporary> fInFlight;
+  int fUnnamed = -1;  // the unnamed temporary's own descriptor, kept until it is linked
   UTF8String fTemporary;
   std::shared_ptr<IFileAccess> fFile;
   bool fCommitted = false;

@@ -2,6 +2,7 @@
 #include "StyleHierarchy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "ErrorMessages.h"
 #include "File.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "Hash.h"
 #include "Parsing.h"
@@ -594,7 +596,10 @@ void CreateDatabaseCoverageReport(const UTF8String& base, const UTF8String& outp
   });
 
   std::FILE* out = std::fopen(output.c_str(), "w");
-  if (!out) throw Formatting::Exception("Can't write result file?");
+  if (!out) {
+    FileFailures::Collector::Note(File::CreatePOSIXException(errno).what());  // the cause, for the line of the write
+    throw Formatting::Exception("Can't write result file?");
+  }
   std::fputs("Files that matched no pattern:\n\n", out);
   for (const UTF8String& file : unmatched) std::fprintf(out, "%s\n", file.c_str());
   std::fputs("\n\n\n\nPatterns by usage frequency:\n\n", out);
@@ -603,7 +608,9 @@ void CreateDatabaseCoverageReport(const UTF8String& base, const UTF8String& outp
                  it->second.GetString().c_str(), it->first.GetString().c_str());
   std::fputs("\n\n\n\nFile match results:\n\n", out);
   for (const auto& [file, path] : results) std::fprintf(out, "%s -----> %s\n", file.c_str(), path.GetString().c_str());
-  std::fclose(out);
+  const bool written = !std::ferror(out);
+  const int error = errno;
+  if (std::fclose(out) != 0 || !written) throw File::CreatePOSIXException(written ? errno : error);
 }
 
 void CreateDatabaseCoverageReport() {

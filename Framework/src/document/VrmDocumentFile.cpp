@@ -5,6 +5,7 @@
 
 #include "Churn.h"
 #include "CompressedStream.h"
+#include "DocumentFileHandler.h"
 #include "FileFailures.h"
 #include "ProgressRunner.h"
 #include "PostedFailures.h"
@@ -159,21 +160,26 @@ bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path)
     target.Commit();
     return true;
   } catch (...) {
-    ErrorMessages::Pending::PostFailure(std::current_exception());
+    // Said once: the line stands in place of the reason posted already, or is printed
+    // and the failure then posted for a window.
     watch.Report(std::current_exception());
+    ErrorMessages::Pending::PostFailure(std::current_exception());
   }
   return false;
 }
 
 std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
   Progress::Context progress(0, 1, UTF8String("Opening document"));
+  bool noDocument = false;
   try {
     PersistFileIStream is(File::Open(path, File::kReadOnly), true, kDocumentFileBufferBytes);
     unsigned char identifier[sizeof(gDocumentGUID)] = {};
     uint64_t remaining = 0;
     if (is.GetRemainingBytes(remaining) && remaining >= sizeof(identifier)) is.Read(identifier, sizeof(identifier));
-    if (std::memcmp(identifier, gDocumentGUID, sizeof(identifier)) != 0)
+    if (std::memcmp(identifier, gDocumentGUID, sizeof(identifier)) != 0) {
+      noDocument = true;
       throw Formatting::Exception("Not a valid Varmolt document file");
+    }
     PersistObjectVersion version;
     is >> version;
     if (version.Value() == kDocumentFileVersion) {
@@ -188,7 +194,22 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
     CompressedIStream container(is);
     return ReconstituteDocumentFromStream(container, true);
   } catch (...) {
-    ErrorMessages::Pending::PostOpenFailure(path, std::current_exception());
+    // A database says what it is, and how it becomes a document.
+    const DocumentFileHandlerManager::FileKind* database =
+        noDocument ? DocumentFileHandlerManager::FindFileKind(DocumentFileHandlerManager::kDatabaseKind) : nullptr;
+    bool isDatabase = false;
+    try {
+      isDatabase = database && database->canRead && database->canRead(path);
+    } catch (const std::exception&) {
+    }
+    if (!isDatabase) {
+      ErrorMessages::Pending::PostOpenFailure(path, std::current_exception());
+    } else {
+      const std::string text = FileFailures::CauseOf(std::current_exception());
+      ErrorMessages::Pending::PostShownAs(
+          UTF8String(text), UTF8String(FileFailures::CannotOpen(path.Units(), text) + " (\"" + path.Units() +
+                                       "\" is a database; save-as makes a document of it)"));
+    }
   }
   return nullptr;
 }

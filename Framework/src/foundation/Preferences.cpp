@@ -130,6 +130,10 @@ struct DefaultState {
   std::shared_ptr<PreferenceStore> store;
   // The file at DefaultFilename could not be read; it is kept aside when replaced.
   std::atomic<bool> fileUnreadable{false};
+  // The file at DefaultFilename could not be opened: it is not replaced while it cannot,
+  // which is said once.
+  std::atomic<bool> fileUnopenable{false};
+  std::atomic<bool> keptSaid{false};
 };
 
 DefaultState& State() {
@@ -157,7 +161,8 @@ void SetAside(const UTF8String& path) {
 // setAside, an existing file at path is renamed to a free unreadable name once the
 // new one is on disk. A link at path is replaced, not followed; the file is the
 // user's own (owner only).
-void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path, bool setAside) {
+void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path, bool setAside,
+                    bool keepUnopenable = false) {
   File::ReplacingOptions options;
   options.followLinks = false;
   options.prefix = File::NameWithoutPath(path);
@@ -166,6 +171,15 @@ void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8Str
   if (setAside)
     options.beforeRename = [](const UTF8String& target) {
       if (File::Exist(target)) SetAside(target);
+    };
+  if (keepUnopenable)
+    options.beforeRename = [](const UTF8String& target) {
+      try {
+        if (File::Exist(target)) File::Open(target, File::kReadOnly);
+      } catch (const std::exception& e) {
+        throw Formatting::Exception(UTF8String("\"^1\" cannot be read, and is kept: ^2"), target,
+                                    ErrorMessages::StringFromException(e));
+      }
     };
   File::ReplacingFile file(path, std::move(options));
   try {
@@ -199,7 +213,11 @@ void CreateDefault() {
     ReadDefault();
   } catch (const cancel_exception&) {
   } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
+    // Said once, naming the file; the program goes on with the empty store.
+    const UTF8String text = ErrorMessages::StringFromException(e);
+    ErrorMessages::Pending::PostShownAs(
+        text, UTF8String("Cannot open \"" + DefaultFilename().Units() + "\": " + text.Units() +
+                         " (the default preferences are used)"));
   } catch (...) {
     ErrorMessages::Pending::PostUnknownException();
   }
@@ -215,13 +233,21 @@ void ReadDefault() {
     throw;
   } catch (const std::exception& e) {
     // The file stays where it is: a newer version's or a damaged file is not ours to delete.
-    State().fileUnreadable.store(true);
+    // One that cannot even be opened is not set aside either: what it holds is unknown.
+    bool opens = true;
+    try {
+      File::Open(path, File::kReadOnly);
+    } catch (const std::exception&) {
+      opens = false;
+    }
+    (opens ? State().fileUnreadable : State().fileUnopenable).store(true);
     throw Formatting::Exception(UTF8String("Error reading default preferences file:  ^1"),
                                 ErrorMessages::StringFromException(e));
   }
   DefaultState& state = State();
   recursive_mutex::scoped_lock lock(state.lock);
   state.fileUnreadable.store(false);
+  state.fileUnopenable.store(false);
   state.store = store;
 }
 
@@ -229,14 +255,16 @@ void WriteDefaultIfDirty() {
   try {
     std::shared_ptr<PreferenceStore> store = Default();
     if (!store->IsDirty()) return;
+    DefaultState& state = State();
     try {
-      DefaultState& state = State();
       const bool keepAside = state.fileUnreadable.load();
-      WriteReplacing(store, DefaultFilename(), keepAside);
+      WriteReplacing(store, DefaultFilename(), keepAside, state.fileUnopenable.load());
       if (keepAside) state.fileUnreadable.store(false);
+      state.fileUnopenable.store(false);
     } catch (const cancel_exception&) {
       throw;
     } catch (const std::exception& e) {
+      if (state.fileUnopenable.load() && state.keptSaid.exchange(true)) return;  // the store stays dirty
       throw Formatting::Exception(UTF8String("Error writing default preferences file:  ^1"),
                                   ErrorMessages::StringFromException(e));
     }

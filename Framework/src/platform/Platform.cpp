@@ -21,6 +21,7 @@
 
 #include "CairoDrawing.h"
 #include "ErrorMessages.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "HeadlessUI.h"
 #include "MyWindowController.h"
@@ -253,8 +254,10 @@ std::vector<Alert> TakeShownAlerts() {
   return out;
 }
 
-// Printed in place of the next alert's text on this thread (the drain sets it).
+// Printed in place of the next alert's text on this thread (the drain sets it); or,
+// when its line is out already, nothing.
 static thread_local UTF8String tLineInPlace;
+static thread_local bool tAlreadySaid = false;
 
 int RunAlert(const Alert& alert) {
   bool scripted = false;
@@ -269,8 +272,11 @@ int RunAlert(const Alert& alert) {
     }
   }
   const UTF8String inPlace = tLineInPlace;
+  const bool said = tAlreadySaid;
   tLineInPlace = UTF8String();
-  if (!inPlace.empty())
+  tAlreadySaid = false;
+  if (said) {
+  } else if (!inPlace.empty())
     std::fprintf(stderr, "%s\n", inPlace.c_str());  // the posted line that names a file
   else if (alert.message.Units() == alert.title.Units() && !alert.information.empty())
     std::fprintf(stderr, "%s: %s\n", alert.title.c_str(), alert.information.c_str());  // "Error: text"
@@ -317,16 +323,19 @@ void DrainPendingErrorsNow() {
   } inside;  // cleared however the loop ends, so a throwing alert cannot block the pump
   try {
     UTF8String text, line;
-    while (ErrorMessages::Pending::GetAndRemoveNext(text, line)) {
+    bool said = false;
+    while (ErrorMessages::Pending::GetAndRemoveNext(text, line, said)) {
       ++gErrorsShown;
       {
         ModalWindowScope modal;
         tLineInPlace = line;
+        tAlreadySaid = said;
         if (gErrorAlert)
           gErrorAlert(text);
         else
           RunAlert(Alert{"Error", text, UTF8String(), {"OK"}, false, false, -1});
         tLineInPlace = UTF8String();
+        tAlreadySaid = false;
       }
       ErrorMessages::Pending::RemoveOccurrencesOf(text);
     }

@@ -151,7 +151,7 @@ void ClaimAnimationFolder(const AnimationExportOptions& options, const std::stri
   std::vector<UTF8String> any;
   File::FindMatchingFiles(any, options.folder, options.name + UTF8String("-tempframe-*.tif"), File::kFindFiles);
   if (!any.empty()) throw foreign;
-  WriteWholeFile(path, record);
+  FileFailures::Writing(path.Units(), [&](const FileFailures::WriteWatch&) { WriteWholeFile(path, record); });
 }
 
 void AnimationHelperThreadBase::run() {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "SpecialFolders.h"
 
@@ -48,7 +49,7 @@ TEST_F(ReplacingFileTest, ReplacesOnlyOnCommit) {
   {
     File::ReplacingFile file(UTF8String(Path("a.txt")));
     Write(file, "new text");
-    EXPECT_EQ(Entries(), 2u);
+    EXPECT_EQ(Entries(), file.IsUnnamed() ? 1u : 2u);
     EXPECT_EQ(Text(Path("a.txt")), "old");
   }
   EXPECT_EQ(Text(Path("a.txt")), "old");  // never committed
@@ -147,7 +148,9 @@ TEST_F(ReplacingFileTest, ACommitRemovesTheTemporariesOfGoneWriters) {
   const std::string mine =
       File::OpenNewTemporary(UTF8String(fFolder), UTF8String(".a.txt"))->GetName().Units();
 
-  File::ReplacingFile concurrent(UTF8String(Path("a.txt")));
+  File::ReplacingOptions named;
+  named.unnamedTemporary = false;
+  File::ReplacingFile concurrent(UTF8String(Path("a.txt")), named);
   File::ReplacingFile file(UTF8String(Path("a.txt")));
   Write(file, "new");
   file.Commit();
@@ -157,4 +160,64 @@ TEST_F(ReplacingFileTest, ACommitRemovesTheTemporariesOfGoneWriters) {
   for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
   EXPECT_TRUE(std::filesystem::exists(concurrent.GetTemporaryName().Units()));
   EXPECT_TRUE(std::filesystem::is_directory(Path(".a.txt-99999998-1700000000-XXXXa1B2c3")));
+}
+
+namespace {
+
+struct SeenAtCommit {
+  File::CommitPoint point;
+  std::string temporary;
+  std::size_t entries;
+  std::string text;
+};
+std::vector<SeenAtCommit> gSeen;
+std::string gFolder;
+
+}  // namespace
+
+// The temporary has no name until it is complete and on disk; it is then linked under
+// a temporary's name beside the target (which RemoveStaleTemporaries knows) and renamed
+// over it. Without an unnamed temporary it is named from the start.
+TEST_F(ReplacingFileTest, TheTemporaryIsNamedOnlyOnceComplete) {
+  Put(Path("a.txt"), "old");
+  gSeen.clear();
+  gFolder = fFolder;
+  File::SetCommitHook([](File::CommitPoint point, const UTF8String&, const UTF8String& temporary) {
+    const std::size_t entries =
+        static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(gFolder), {}));
+    gSeen.push_back({point, temporary.Units(), entries, temporary.empty() ? "" : Text(temporary.Units())});
+  });
+  {
+    File::ReplacingFile file(UTF8String(Path("a.txt")));
+    if (!file.IsUnnamed()) {
+      File::SetCommitHook(nullptr);
+      GTEST_SKIP() << "no unnamed temporaries in " << fFolder;
+    }
+    Write(file, "new text");
+    EXPECT_EQ(Entries(), 1u);
+    file.Commit();
+  }
+  File::ReplacingOptions named;
+  named.unnamedTemporary = false;
+  File::ReplacingFile file(UTF8String(Path("a.txt")), named);
+  EXPECT_FALSE(file.IsUnnamed());
+  EXPECT_EQ(Entries(), 2u);
+  Write(file, "newer");
+  file.Commit();
+  File::SetCommitHook(nullptr);
+
+  ASSERT_EQ(gSeen.size(), 3u);
+  EXPECT_EQ(gSeen[0].point, File::CommitPoint::kComplete);
+  EXPECT_EQ(gSeen[0].temporary, "");
+  EXPECT_EQ(gSeen[0].entries, 1u);
+  EXPECT_EQ(gSeen[1].point, File::CommitPoint::kLinked);
+  EXPECT_EQ(gSeen[1].entries, 2u);
+  EXPECT_EQ(gSeen[1].text, "new text");
+  const std::string pid = std::to_string(getpid());
+  EXPECT_EQ(gSeen[1].temporary.rfind(Path(".a.txt-" + pid + "-"), 0), 0u) << gSeen[1].temporary;
+  EXPECT_EQ(gSeen[1].temporary.size() - gSeen[1].temporary.rfind('-'), 11u);  // ten letters after the "-"
+  EXPECT_EQ(gSeen[2].point, File::CommitPoint::kLinked);
+  EXPECT_EQ(gSeen[2].text, "newer");
+  EXPECT_EQ(Text(Path("a.txt")), "newer");
+  EXPECT_EQ(Entries(), 1u);
 }

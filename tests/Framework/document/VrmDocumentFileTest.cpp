@@ -276,7 +276,8 @@ TEST_F(DocumentFile, SavingReplacesTheTargetOnlyWhenComplete) {
   WriteFileBytes(target, old);
   chmod(target.c_str(), 0640);
 
-  // While the body is written, the target is untouched and one temporary lies beside it.
+  // While the body is written, the target is untouched and nothing lies beside it: the
+  // temporary has no name until it is complete.
   const auto model = MakeTestDocument({1});
   std::vector<std::string> during;
   std::vector<uint8_t> targetDuring;
@@ -287,8 +288,7 @@ TEST_F(DocumentFile, SavingReplacesTheTargetOnlyWhenComplete) {
   ASSERT_TRUE(PersistDocumentToFile(model, UTF8String(target)));
   HookedItem::sWriteHook = nullptr;
   EXPECT_EQ(targetDuring, old);
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_EQ(during[1], "map.vrm3");
+  EXPECT_EQ(during, std::vector<std::string>{"map.vrm3"});
   EXPECT_EQ(fFolder.Names(), std::vector<std::string>{"map.vrm3"});
   struct stat info;
   ASSERT_EQ(stat(target.c_str(), &info), 0);
@@ -311,9 +311,9 @@ TEST_F(DocumentFile, SavingReplacesTheTargetOnlyWhenComplete) {
   EXPECT_EQ(fFolder.Names(), kept);
 }
 
-// A save killed while it writes leaves its temporary; the next complete save of the
-// same target removes it, and leaves the temporaries of running writers alone.
-TEST_F(DocumentFile, TheNextSaveRemovesTheTemporaryOfAKilledOne) {
+// A save killed while it writes leaves nothing of its temporary; the next complete save
+// leaves the temporaries of running writers and of other targets alone.
+TEST_F(DocumentFile, AKilledSaveLeavesNoTemporary) {
   const std::string target = fFolder.Path("map.vrm3");
   ASSERT_TRUE(PersistDocumentToFile(MakeTestDocument({1}), UTF8String(target)));
   const std::string running = ".map.vrm3-" + std::to_string(getppid()) + "-1700000000-XXXXa1B2c3";
@@ -344,11 +344,8 @@ TEST_F(DocumentFile, TheNextSaveRemovesTheTemporaryOfAKilledOne) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(writing);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  const std::vector<std::string> left = fFolder.Names();
-  const std::string killed = ".map.vrm3-" + std::to_string(child) + "-";
-  EXPECT_EQ(left.size(), 4u);
-  EXPECT_EQ(std::count_if(left.begin(), left.end(), [&](const std::string& name) { return name.rfind(killed, 0) == 0; }),
-            1);
+  // The killed save's temporary had no name: nothing of it is left.
+  EXPECT_EQ(fFolder.Names(), (std::vector<std::string>{other, running, "map.vrm3"}));
 
   ASSERT_TRUE(PersistDocumentToFile(MakeTestDocument({4}), UTF8String(target)));
   EXPECT_EQ(fFolder.Names(), (std::vector<std::string>{other, running, "map.vrm3"}));
