@@ -923,8 +923,9 @@ TEST_F(OutputCommands, AFullDiskLeavesTheOldFile) {
     EXPECT_EQ(VarmoltInChild(folder, w.again ? w.again : w.arguments, old.size() / 2, output), 1) << output;
     EXPECT_EQ(FileBytes(target), kept);
     EXPECT_EQ(Hidden(), std::vector<std::string>());
-    if (std::string(w.target) == "e.pdf")
+    if (std::string(w.target) == "e.pdf") {
       EXPECT_NE(output.find("Cannot write \"e.pdf\": File too large (27)"), std::string::npos) << output;
+    }
   }
 }
 
@@ -1217,7 +1218,9 @@ TEST_F(OutputCommands, AnOutputIsNeitherEmptyNorAnInput) {
                   std::string::npos)
             << errors;
         EXPECT_TRUE(fs::is_regular_file(folder + "/" + made));
-        if (!c.savesDocument) EXPECT_EQ(FileBytes(folder + "/Doc.vrm3"), document);
+        if (!c.savesDocument) {
+          EXPECT_EQ(FileBytes(folder + "/Doc.vrm3"), document);
+        }
         document = FileBytes(folder + "/Doc.vrm3");
         for (const std::string& name : names())
           if (std::find(before.begin(), before.end(), name) == before.end()) fs::remove(folder + "/" + name);
