@@ -135,8 +135,8 @@ class PreferencesCommand : public CommandLine::Command {
     steps.push_back(DialogStep::Okay());
     steps.push_back(DialogStep::Cancel());
     CommandLine::QueueSteps(steps);
-    // A value the window refused: its message is shown, nothing is stored.
-    return Platform::RunPreferences() ? CommandLine::kSucceeded : CommandLine::kRefused;
+    // A value the window refused: its message is shown (a step's here), nothing is stored.
+    return CommandLine::DialogVerdict(*this, CommandLine::kSucceeded, Platform::RunPreferences());
   }
 
   CommandLine::InOrder fOptions;

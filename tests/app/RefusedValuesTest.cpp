@@ -143,6 +143,32 @@ TEST_F(RefusedValues, TypedTextsTheFieldsCannotUse) {
     }
 }
 
+// The commands that store preferences, not documents: the stored preferences stay.
+TEST_F(RefusedValues, TypedTextsOfPreferencesDialogs) {
+  const fs::path config = sFolder / "config";
+  const std::string env = "XDG_CONFIG_HOME='" + config.string() + "' ";
+  const auto stored = [&config] {
+    std::string bytes;
+    for (const auto& entry : fs::recursive_directory_iterator(config))
+      if (entry.is_regular_file()) bytes += entry.path().string() + "\n" + FileBytes(entry.path());
+    return bytes;
+  };
+  std::string output;
+  ASSERT_EQ(Run("preferences --undo-steps 20", output, env), 0) << output;
+  const std::string before = stored();
+  for (const char* arguments :
+       {"preferences --undo-steps abc", "preferences --undo-steps -1", "preferences --tile-cache-megabytes ''",
+        "preferences --bar-length 12,5", "new-map-graticule --latitude-spacing abc",
+        "new-map-line-styles --path Graticule/Parallel --definition-type Drawn --definition-width nan"}) {
+    EXPECT_EQ(Run(arguments, output, env), 2) << arguments << ":\n" << output;
+    EXPECT_NE(output.find(std::string(arguments).substr(std::string(arguments).rfind(" --") + 1, 8)),
+              std::string::npos)
+        << arguments << ":\n" << output;
+    EXPECT_TRUE(stored() == before) << arguments << ": the preferences changed";
+  }
+  fs::remove_all(config);
+}
+
 TEST_F(RefusedValues, GoodTextsAreStillTaken) {
   for (const char* arguments :
        {"nominal-scale D.vrm3 --scale-ratio-denominator 150000000", "stretch-factor D.vrm3 --affine12 0.1",
