@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "ErrorMessages.h"
+#include "FileFailures.h"
 #include "Platform.h"
 
 namespace CommandLine {
@@ -54,8 +55,11 @@ int MapValuesVerdict(const Command& command, int status, const std::string& give
   const std::string error = FirstErrorPosted().Units();
   if (status != kFailed || given.empty()) return status;
   for (const auto& refusal : kRefusals)
-    if (error.rfind(refusal.error, 0) == 0)
+    if (error.rfind(refusal.error, 0) == 0) {
+      // The refusal's line quotes a one-line text whole: it is said there alone.
+      if (error.find('\n') == std::string::npos) ErrorMessages::Pending::NoteSaidWhilePending(UTF8String(error));
       return command.Refuse(given + ": " + refusal.why + " (" + error.substr(0, error.find('\n')) + ")");
+    }
   return status;
 }
 

@@ -251,6 +251,9 @@ TEST_F(RefusedValues, MapsThatCannotBeMadeRefuseTheirValues) {
                 {"--style rosette: this projection cannot take a rosette interruption (its poles are lines)"});
   std::string output;
   EXPECT_EQ(Run("interruptions S.vrm3 --style rosette", output), 0) << output;
+  // The refusal's line quotes the error: no "Error:" line says it again.
+  EXPECT_EQ(Run("nominal-scale D.vrm3 --radius 5", output), 2) << output;
+  EXPECT_EQ(output.find("Error: IRangeMapError"), std::string::npos) << output;
 }
 
 // A refusal names the option as the user wrote it, and what it needs.

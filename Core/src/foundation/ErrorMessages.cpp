@@ -161,6 +161,13 @@ void NoteSaid(const UTF8String& text, bool inPlace) {
   if (q.said.size() > kRecentPosts) q.said.pop_front();
 }
 
+void NoteSaidWhilePending(const UTF8String& text) {
+  PendingMessageQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  for (PendingMessage& m : q.texts)
+    if (m.text.Units() == text.Units()) m.said = true;
+}
+
 void RemoveOccurrencesOf(const UTF8String& text) {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);

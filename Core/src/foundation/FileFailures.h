@@ -19,6 +19,8 @@ namespace ErrorMessages::Pending {
 // already made (inPlace), and otherwise comes without a line of its own there. Until
 // the queue is next drained empty.
 void NoteSaid(const UTF8String& text, bool inPlace);
+// The same for a text posted already and not yet shown.
+void NoteSaidWhilePending(const UTF8String& text);
 // As GetAndRemoveNext; said: standard error has shown its line already (NoteSaid), so
 // nothing more is printed there for it.
 bool GetAndRemoveNext(UTF8String& text, UTF8String& line, bool& said);
