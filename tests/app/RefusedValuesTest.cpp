@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DocumentController.h"
+#include "FileText.h"
 #include "Framework/MapRenderingFixtures.h"
 #include "MapPageItemWait.h"
 #include "Platform.h"
@@ -26,10 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using file_text::FileBytes;
 
 // A page with one small Robinson map (D.vrm3) and one sinusoidal map (S.vrm3), without
 // databases.
