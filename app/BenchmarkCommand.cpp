@@ -12,8 +12,7 @@ class BenchmarkCommand : public CommandLine::Command {
   void Define(CLI::App& app) override { fReportOption = AddPath(app, "FILE", fReport, "the report to write"); }
   int Run() override {
     if (fReportOption->count() > 0) {
-      if (const int refused = TakeOutputName(*this, "FILE", fReport, nullptr, {})) return refused;
-      if (const int refused = RefuseOutputOverDocument(*this, "FILE", fReport)) return refused;
+      if (const int refused = TakeOutputNameOverNoDocument(*this, "FILE", fReport, nullptr)) return refused;
     }
     if (!fReport.empty())
       BenchmarkCollector::RunBenchmarksTo(fReport.Units(), 2000);

@@ -16,8 +16,7 @@ class CoverageReportCommand : public CommandLine::Command {
   int Run() override {
     if (fBaseGiven->count() > 0 && !IsFolderGiven("BASE", fBase)) return CommandLine::kRefused;
     if (fOutputOption->count() > 0) {
-      if (const int refused = TakeOutputName(*this, "OUTPUT", fOutput, nullptr, {})) return refused;
-      if (const int refused = RefuseOutputOverDocument(*this, "OUTPUT", fOutput)) return refused;
+      if (const int refused = TakeOutputNameOverNoDocument(*this, "OUTPUT", fOutput, nullptr)) return refused;
     }
     const UTF8String output = fOutput.empty() ? StyleHierarchyTesting::DefaultCoverageReportOutput() : fOutput;
     try {

@@ -52,6 +52,9 @@ int RefuseOutputOverInput(const CommandLine::Command& command, const char* name,
   return 0;
 }
 
+namespace {
+
+// 2 (said) when out is a Varmolt document; else 0.
 int RefuseOutputOverDocument(const CommandLine::Command& command, const char* name, const UTF8String& out) {
   const int fd = open(out.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -62,6 +65,14 @@ int RefuseOutputOverDocument(const CommandLine::Command& command, const char* na
   if (!document) return 0;
   return command.Refuse(std::string(name) + " \"" + out.Units() +
                         "\" is a Varmolt document, which this command does not write over; nothing was written");
+}
+
+}  // namespace
+
+int TakeOutputNameOverNoDocument(const CommandLine::Command& command, const char* name, UTF8String& out,
+                                 const char* extension) {
+  if (const int refused = TakeOutputName(command, name, out, extension, {})) return refused;
+  return RefuseOutputOverDocument(command, name, out);
 }
 
 void NoteOutputName(const CommandLine::Command& command, const UTF8String& given, const UTF8String& written) {

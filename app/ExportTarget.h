@@ -22,8 +22,9 @@ int TakeOutputName(const CommandLine::Command& command, const char* name, UTF8St
 // 2 (said) when out is the same file as one of inputs; else 0.
 int RefuseOutputOverInput(const CommandLine::Command& command, const char* name, const UTF8String& out,
                           const std::vector<UTF8String>& inputs);
-// 2 (said) when out is a Varmolt document, which a command that reads none (a report, a
-// picture) does not write over; else 0.
-int RefuseOutputOverDocument(const CommandLine::Command& command, const char* name, const UTF8String& out);
+// As TakeOutputName for a command that reads no document (a report, a picture): it
+// does not write over one either.
+int TakeOutputNameOverNoDocument(const CommandLine::Command& command, const char* name, UTF8String& out,
+                                 const char* extension);
 // After the write: names the file written when an extension was added to given.
 void NoteOutputName(const CommandLine::Command& command, const UTF8String& given, const UTF8String& written);

@@ -182,17 +182,16 @@ class GestureCommand : public CommandLine::Command {
   }
 
   int Run() override {
-    if (fWindowOutGiven->count() > 0 && fWindowOut.empty()) return Refuse("--window needs a file name");
-    Gesture g;
-    if (const int status = Take(g)) return status;
     const UTF8String given = fWindowOut;
-    if (!fWindowOut.empty()) {
+    if (fWindowOutGiven->count() > 0) {
       std::vector<UTF8String> inputs{fDocument};
       for (const CommandLine::Occurrence& o : fInputs.Occurrences())
         if (o.tag == kDrop)
           for (const std::string& file : o.values) inputs.emplace_back(file);
       if (const int refused = TakeOutputName(*this, "--window", fWindowOut, ".png", inputs)) return refused;
     }
+    Gesture g;
+    if (const int status = Take(g)) return status;
     if (fZoom) fWindow.zoom = fZoom;
     MyDocument document;
     if (!document.ReadFromURL(DocumentURL::FileURLWithPath(fDocument.Units()), MyDocument::kDocumentTypeName))

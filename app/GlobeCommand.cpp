@@ -124,8 +124,7 @@ class GlobeCommand : public Command {
 
   int Run() override {
     const UTF8String given = fOut;
-    if (const int refused = TakeOutputName(*this, "OUT.png", fOut, ".png", {})) return refused;
-    if (const int refused = RefuseOutputOverDocument(*this, "OUT.png", fOut)) return refused;
+    if (const int refused = TakeOutputNameOverNoDocument(*this, "OUT.png", fOut, ".png")) return refused;
     const bool click = fClick->count() > 0, drag = fDrag->count() > 0;
     InstallGlobeBitmapLoader();
     Platform::EarthGLView view{int(fWidth), int(fHeight)};

@@ -41,10 +41,9 @@ class WindowCommand : public Command {
   }
 
   int Run() override {
-    if (fNavigatorGiven->count() > 0 && fNavigator.empty()) return Refuse("--navigator needs a file name");
     const UTF8String given = fOut, givenNavigator = fNavigator;
     if (const int refused = TakeOutputName(*this, "OUT.png", fOut, ".png", {fDocument})) return refused;
-    if (!fNavigator.empty())
+    if (fNavigatorGiven->count() > 0)
       if (const int refused = TakeOutputName(*this, "--navigator", fNavigator, ".png", {fDocument})) return refused;
     if (fZoom) fOptions.zoom = fZoom;
     if (fCentre->count() > 0) fOptions.centre = fCentreValue;
