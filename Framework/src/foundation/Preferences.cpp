@@ -10,6 +10,7 @@
 
 #include "ErrorMessages.h"
 #include "File.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "ReplacingFile.h"
 #include "SpecialFolders.h"
@@ -216,7 +217,7 @@ void CreateDefault() {
     // Said once, naming the file; the program goes on with the empty store.
     const UTF8String text = ErrorMessages::StringFromException(e);
     ErrorMessages::Pending::PostShownAs(
-        text, UTF8String("Cannot open \"" + DefaultFilename().Units() + "\": " + text.Units() +
+        text, UTF8String(FileFailures::CannotOpen(DefaultFilename().Units(), text.Units()) +
                          " (the default preferences are used)"));
   } catch (...) {
     ErrorMessages::Pending::PostUnknownException();
