@@ -2,7 +2,8 @@
 // projections have no closed-form inverse: the map as a new map sets it up on the sphere, with
 // the aspect's own interruption (Goode homolosine's lobes), centred and centred at 40N 100E
 // (rotated in front), over the map's images of the same points uniform on the sphere; the bare
-// projection's forward over those points gives the "plus one forward" of the maps' budget.
+// projection's forward over those points gives the "plus one forward" of the maps' budget, and
+// PROJ's oblique transformation of the projection the cost of its own rotated map.
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,11 +69,17 @@ const bool sRegistered = [] {
       bench::OursForward(s, *Bare(name), Global());
     })->Unit(benchmark::kMillisecond);
     for (const bool rotated : {false, true})
-      benchmark::RegisterBenchmark((row + (rotated ? "/rotated/map" : "/centred/map")).c_str(),
+      benchmark::RegisterBenchmark((row + (rotated ? "/rotated/ours" : "/centred/map")).c_str(),
                                    [name, rotated](benchmark::State& s) {
                                      bench::OursInverse(s, *Map(name, rotated), Global());
                                    })
           ->Unit(benchmark::kMillisecond);
+    // PROJ's map centred at 40N 100E (its pole turned to 50N 80W), over its own images.
+    const std::string turned =
+        std::string("+proj=ob_tran +o_proj=") + (m.proj + 6) + " +o_lat_p=50 +o_lon_p=0 +lon_0=100";
+    benchmark::RegisterBenchmark((row + "/rotated/proj").c_str(), [turned](benchmark::State& s) {
+      bench::ProjPass(s, turned, PJ_INV, Global());
+    })->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -229,6 +229,8 @@ struct ChainLinks {
   // numerical inverse's, never depend on what was asked before, and beyond the map it gives
   // no location at once, where the projection's own inverter would search in vain.
   std::shared_ptr<const InverseTransformation> start;
+  // The interceptor around the projection, undone around its start; null where there is none.
+  ForwardInterceptorPtr interceptor;
   std::vector<ChainStep> steps;
   Vector2 offset{0, 0};
   double linear[4] = {1, 0, 0, 1};
@@ -243,9 +245,10 @@ struct ChainLinks {
 // answer stands without the chain's forward; on the antimeridian it stands where the chain's image
 // of it meets the target; elsewhere away from the rotated poles it is the inverter's start, and
 // near them the inverter answers alone. Without the projection's closed-form partials (`inner`
-// null) the projection's closed-form start takes the place of its inverse, the links may be any
-// the chain undoes, nested full projections' too, and an answer stands only where the chain's
-// image of it meets the target; the inverter answers alone elsewhere.
+// null) the projection's closed-form start takes the place of its inverse (undone with the
+// interceptor around it, an interruption's lobes), the links may be any the chain undoes, nested
+// full projections' too, and an answer stands only where the chain's image of it meets the
+// target; the inverter answers alone elsewhere.
 class ChainInverse : public InverseTransformation {
  public:
   ChainInverse(const IFullProjection& chain, std::shared_ptr<const IProjection> projection,
@@ -260,6 +263,7 @@ class ChainInverse : public InverseTransformation {
       : fChain(chain),
         fProjection(std::move(links.projection)),
         fStart(std::move(links.start)),
+        fInterceptor(std::move(links.interceptor)),
         fSteps(std::move(links.steps)) {
     SetPlaneMap(links.offset, links.linear, links.mapped);
   }
@@ -314,7 +318,8 @@ class ChainInverse : public InverseTransformation {
   // The projection's closed-form start with the links undone, settled where the chain's image of
   // it meets the target.
   SphericalCycle Checked(const Vector2& v, bool& settled) const {
-    const SphericalCycle u = (*fStart)(Unmapped(v));
+    const Vector2 w = Unmapped(v);
+    const SphericalCycle u = fInterceptor ? fInterceptor->Undone(w, *fStart) : (*fStart)(w);
     if (!InStandardGeographicRange(u)) return SphericalCycle();
     SphericalCycle p(u.phi, u.lambda, 0, 0);
     double cosP;
@@ -403,6 +408,7 @@ class ChainInverse : public InverseTransformation {
   std::shared_ptr<const ClosedFormPartials> fInner;
   std::shared_ptr<const RotationTransform> fRotation;
   std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start
+  ForwardInterceptorPtr fInterceptor;                   // without fInner, around the start
   std::vector<ChainStep> fSteps;                        // without fInner
   Matrix33 fBackMatrix;  // the rotation's matrix inverted
   Vector2 fOffset{0, 0};
@@ -416,8 +422,9 @@ class ChainInverse : public InverseTransformation {
 namespace {
 
 // The links of a chain that the wrapped projection's own inverse inverts with them undone: at each
-// level no interceptor, a rotation, a transform with its inverse behind or nothing in front, a
-// linear plane map or nothing behind, down through nested full projections; false for others.
+// level a rotation, a transform with its inverse behind or nothing in front, a linear plane map or
+// nothing behind, down through nested full projections, and an interceptor only around the
+// projection itself; false for others.
 bool CheckedLinks(const FullProjection& chain, ChainLinks& links) {
   std::vector<ChainStep> fronts;  // outermost first
   // The plane maps behind, composed outermost first.
@@ -425,7 +432,7 @@ bool CheckedLinks(const FullProjection& chain, ChainLinks& links) {
   Vector2 o(0, 0);
   bool mapped = false;
   for (const FullProjection* level = &chain;;) {
-    if (level->ForwardComputation()) return false;
+    ForwardInterceptorPtr interceptor = level->ForwardComputation();
     if (const SphericalTransformPtr front = level->ForwardFrontTransform(); front && !front->IsNull()) {
       if (const RotationTransform* rotation = PlainRotation(front.get()))
         fronts.push_back({InverseOf(rotation->Matrix()), nullptr});
@@ -449,8 +456,10 @@ bool CheckedLinks(const FullProjection& chain, ChainLinks& links) {
     if (!inner) {
       links.projection = wrapped;
       if (const auto* own = dynamic_cast<const Projection*>(wrapped.get())) links.start = own->NewInverseStart();
+      links.interceptor = std::move(interceptor);
       break;
     }
+    if (interceptor) return false;
     level = dynamic_cast<const FullProjection*>(inner);
     if (!level || typeid(*level) != typeid(FullProjection)) return false;
   }
@@ -472,7 +481,7 @@ FullProjection::FullProjection(std::shared_ptr<IProjection> projection, std::sha
       fRegionMap(fGlobalRegionMap),
       fShared(NewProjectionShared()),
       fAnalyticInverse(fProjection->HasInverse()),
-      fNested(dynamic_cast<const IFullProjection*>(fProjection.get()) != nullptr) {}
+      fNested(dynamic_cast<const IFullProjection*>(fProjection.get())) {}
 
 FullProjection::FullProjection(const FullProjection& source)
     : IFullProjection(),
@@ -494,7 +503,7 @@ FullProjection::FullProjection(const FullProjection& source)
       fCrop(source.fCrop),
       fRestrictDomain(source.fRestrictDomain),
       fAnalyticInverse(source.fAnalyticInverse),
-      fNested(source.fNested),
+      fNested(dynamic_cast<const IFullProjection*>(fProjection.get())),
       fCropSet(source.fCropSet),
       fWholeSphere(source.fWholeSphere) {
   FindShortcuts();

@@ -194,7 +194,7 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
       return false;
     return fRegionMap && !fRegionMap->Inside(p);
   }
-  const IFullProjection* Nested() const { return fNested ? dynamic_cast<const IFullProjection*>(fProjection.get()) : nullptr; }
+  const IFullProjection* Nested() const { return fNested; }
   Vector2 Forward(const SphericalCycle& q, const IFullProjection* nestedChecked, bool check) const;
   // Finds the front and back transforms that the forward calls without dispatch.
   void FindShortcuts();
@@ -239,7 +239,7 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   Rect2 fCrop;
   bool fRestrictDomain = false;
   bool fAnalyticInverse;
-  bool fNested;
+  const IFullProjection* fNested;  // fProjection, when it is a full projection
   bool fCropSet = false;
   // fRegionMap is the whole sphere's.
   bool fWholeSphere = true;

@@ -504,6 +504,60 @@ SphericalCycle EquatorialFunc::operator()(const SphericalCycle& p) const {
   return Adjust(p, k, north);
 }
 
+namespace {
+
+// Within this of a lobe's edge a longitude counts as the lobe's, moved onto its last or first
+// value: the sum of the lobe's centre and a longitude found in its frame rounds.
+constexpr double kLobeEdge = 1e-12;
+
+// Whether lambda lies in lobe k, once moved onto the lobe from within kLobeEdge of its edges.
+bool IntoLobe(const LobeList& lobes, int k, double& lambda) {
+  const int found = FindLobe(lobes, lambda);
+  if (found == k) return true;
+  const double west = k == 0 ? -vrm::pi : lobes[k].first * vrm::toRadians;
+  const double east = k + 1 < int(lobes.size()) ? lobes[k + 1].first * vrm::toRadians : vrm::pi;
+  double moved;
+  if (lambda < west && west - lambda <= kLobeEdge) {
+    moved = west;
+    for (int step = 0; step < 4 && FindLobe(lobes, moved) != k; ++step) moved = std::nextafter(moved, vrm::pi);
+  } else if (lambda > east && lambda - east <= kLobeEdge && k + 1 == int(lobes.size())) {
+    moved = vrm::pi;
+  } else if (lambda >= east && lambda - east <= kLobeEdge) {
+    moved = east;
+    for (int step = 0; step < 4 && FindLobe(lobes, moved) != k; ++step) moved = std::nextafter(moved, -vrm::pi);
+  } else {
+    return false;
+  }
+  if (FindLobe(lobes, moved) != k) return false;
+  lambda = moved;
+  return true;
+}
+
+}  // namespace
+
+SphericalCycle EquatorialFunc::Undone(const Vector2& v, const InverseTransformation& inverse) const {
+  const bool northFirst = !(v.y < 0);
+  for (const bool north : {northFirst, !northFirst}) {
+    const LobeList& lobes = north ? fNorth : fSouth;
+    const std::vector<double>& dx = north ? fNorthDX : fSouthDX;
+    const int n = int(lobes.size());
+    if (n == 0) continue;
+    // The offsets grow west to east: from the nearest lobe outward on both sides.
+    int nearest = 0;
+    for (int k = 1; k < n; ++k)
+      if (std::fabs(v.x - dx[k]) < std::fabs(v.x - dx[nearest])) nearest = k;
+    for (int step = 0; step < 2 * n; ++step) {
+      const int k = nearest + (step % 2 ? (step + 1) / 2 : -(step / 2));
+      if (k < 0 || k >= n) continue;
+      const SphericalCycle u = inverse(Vector2(v.x - dx[k], v.y));
+      if (!ValidPoint(u) || (u.phi >= 0) != north) continue;
+      SphericalCycle p(u.phi, u.lambda + lobes[k].second * vrm::toRadians, 0, 0);
+      if (IntoLobe(lobes, k, p.lambda) && ValidPoint(p)) return p;
+    }
+  }
+  return kNanPoint;
+}
+
 PartialEquatorialFunc::PartialEquatorialFunc(const ForwardTransformation& f, LobeList north, LobeList south,
                                              double psi)
     : EquatorialFunc(f, {}, {}), fPsi(psi) {
@@ -521,6 +575,13 @@ Vector2 PartialEquatorialFunc::operator()(const SphericalCycle& p, const Forward
 SphericalCycle PartialEquatorialFunc::operator()(const SphericalCycle& p) const {
   if (std::fabs(p.phi) <= fPsi) return p;
   return EquatorialFunc::operator()(p);
+}
+
+SphericalCycle PartialEquatorialFunc::Undone(const Vector2& v, const InverseTransformation& inverse) const {
+  const SphericalCycle u = inverse(v);
+  if (ValidPoint(u) && std::fabs(u.phi) <= fPsi) return SphericalCycle(u.phi, u.lambda, 0, 0);
+  const SphericalCycle p = EquatorialFunc::Undone(v, inverse);
+  return std::fabs(p.phi) > fPsi ? p : kNanPoint;
 }
 
 RosetteFunc::RosetteFunc(const ForwardTransformation& f, unsigned n, bool mirrored)

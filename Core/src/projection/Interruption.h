@@ -203,6 +203,9 @@ class EquatorialFunc : public ForwardInterceptor {
   std::shared_ptr<ForwardInterceptor> Clone() const override { return std::make_shared<EquatorialFunc>(*this); }
   bool Warps() const override { return false; }
   bool Reverses() const override { return false; }
+  // The lobe's own point whose image moved by the lobe's offset is v, in the hemisphere that v's
+  // ordinate points to, else in the other; the lobes nearest v's abscissa first.
+  SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override;
   // x offsets of the lobes, placed so that the lobe holding longitude 0 stays where
   // the uninterrupted map draws it and neighbours meet on the latitude phi.
   static std::vector<double> FillDX(const ForwardTransformation& f, const LobeList& lobes, double phi = 0);
@@ -256,6 +259,8 @@ class PartialEquatorialFunc : public EquatorialFunc {
   std::shared_ptr<ForwardInterceptor> Clone() const override {
     return std::make_shared<PartialEquatorialFunc>(*this);
   }
+  // Within the band the uninterrupted point, beyond it a lobe's.
+  SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override;
 
  private:
   double fPsi;

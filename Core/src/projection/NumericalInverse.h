@@ -172,6 +172,12 @@ class ForwardInterceptor {
   virtual std::shared_ptr<ForwardInterceptor> Clone() const = 0;
   virtual bool Warps() const = 0;
   virtual bool Reverses() const = 0;
+  // A point whose image is v, from the wrapped transformation's inverse: where this interceptor
+  // can be undone, a start that the caller checks; NaN elsewhere.
+  virtual SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const {
+    (void)v, (void)inverse;
+    return SphericalCycle();
+  }
 };
 
 class InverseInterceptor {
@@ -187,6 +193,7 @@ class NullForwardInterceptor : public ForwardInterceptor {
  public:
   Vector2 operator()(const SphericalCycle& p, const ForwardTransformation& f) const override { return f(p); }
   SphericalCycle operator()(const SphericalCycle& p) const override { return p; }
+  SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override { return inverse(v); }
   std::shared_ptr<ForwardInterceptor> Clone() const override { return std::make_shared<NullForwardInterceptor>(); }
   bool Warps() const override { return false; }
   bool Reverses() const override { return false; }

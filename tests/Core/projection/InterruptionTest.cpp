@@ -568,6 +568,40 @@ TEST(InterruptionInterceptors, InterceptorsOutliveTheirInterruption) {
   EXPECT_NEAR(a.x, (100 - 30) * kDeg * std::cos(30 * kDeg) + 30 * kDeg * std::cos(0.0), 1e-14);
 }
 
+// The sinusoidal's own inverse, NaN beyond its outline.
+struct SinusoidalInverse : InverseTransformation {
+  SphericalCycle operator()(const Vector2& v) const override {
+    const double lambda = v.x / std::cos(v.y);
+    if (!(std::fabs(v.y) <= vrm::piHalf && std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
+    return SphericalCycle(v.y, lambda, 0, 0);
+  }
+};
+
+TEST(InterruptionInterceptors, UndoneFindsTheLobesPointAndNoneInTheGaps) {
+  const Sinusoidal sinusoidal;
+  const SinusoidalInverse inverse;
+  const auto goode = NewGoodeContinental(), oceanic = NewGoodeOceanic(), gores = NewGore(7);
+  const PartialEquatorial partial({{-180, -100}, {-40, 30}}, {{-180, -160}, {-100, -60}, {-20, 20}, {80, 140}}, false,
+                                  0, vrm::DegreesLatitude(30));
+  for (const IInterruption::Base* interruption :
+       std::initializer_list<const IInterruption::Base*>{goode.get(), oceanic.get(), gores.get(), &partial}) {
+    const auto f = interruption->GetForwardInterceptor(sinusoidal);
+    for (double phi = -85; phi <= 85; phi += 5)
+      for (double lambda = -175; lambda <= 175; lambda += 5) {
+        const SphericalCycle p = Deg(phi, lambda), q = f->Undone((*f)(p, sinusoidal), inverse);
+        EXPECT_NEAR(q.phi, p.phi, 1e-13) << phi << " " << lambda;
+        EXPECT_NEAR(q.lambda, p.lambda, 1e-13) << phi << " " << lambda;
+      }
+  }
+  // Between the northern lobes' edges at 40W, 60N, and beyond the map.
+  const auto f = goode->GetForwardInterceptor(sinusoidal);
+  const Vector2 west = (*f)(Deg(60, -40.000001), sinusoidal), east = (*f)(Deg(60, -40), sinusoidal);
+  ASSERT_GT(east.x - west.x, 0.5);
+  EXPECT_TRUE(f->Undone((west + east) / 2, inverse).IsNan());
+  EXPECT_TRUE(f->Undone(Vector2(0, 2), inverse).IsNan());
+  EXPECT_TRUE(NullForwardInterceptor().Undone(Vector2(0, 2), inverse).IsNan());
+}
+
 TEST(InterruptionInterceptors, FullProjectionInvertsAwayFromTheCuts) {
   const auto base = std::make_shared<TestSinusoidal>();
   const auto full = NewFullProjection(base, nullptr);
