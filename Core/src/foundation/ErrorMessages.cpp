@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "FileFailures.h"
 #include "PlatformHooks.h"
 #include "ThreadStuff.h"
 #include "WellFormedUTF8.h"

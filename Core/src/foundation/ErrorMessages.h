@@ -24,6 +24,9 @@ bool Empty();
 bool GetAndRemoveNext(UTF8String& text);
 // The oldest text and its line for standard error (empty when it has none).
 bool GetAndRemoveNext(UTF8String& text, UTF8String& line);
+// As GetAndRemoveNext; said: standard error has shown its line already (NoteSaid), so
+// nothing more is printed there for it.
+bool GetAndRemoveNext(UTF8String& text, UTF8String& line, bool& said);
 void RemoveOccurrencesOf(const UTF8String& text);
 void PlatformSpecificPostOperation();
 // How many texts were posted so far, and the first posted after that many (empty when
@@ -33,6 +36,13 @@ UTF8String FirstPostedAfter(unsigned long count);
 // Where the text, posted after that many, still waits to be shown without a line, the
 // line is shown in its place; whether it was.
 bool ShowInPlaceOf(unsigned long count, const UTF8String& text, const UTF8String& line);
+// A line on standard error has said the failure whose text this is, so that it is said
+// once: the next post of the text is dropped where the line stood in place of a post
+// already made (inPlace), and otherwise comes without a line of its own there. Until
+// the queue is next drained empty.
+void NoteSaid(const UTF8String& text, bool inPlace);
+// The same for a text posted already and not yet shown.
+void NoteSaidWhilePending(const UTF8String& text);
 }  // namespace Pending
 
 }  // namespace ErrorMessages

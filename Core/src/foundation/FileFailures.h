@@ -13,19 +13,6 @@
 #include "ErrorMessages.h"
 #include "ThreadStuff.h"
 
-namespace ErrorMessages::Pending {
-// A line on standard error has said the failure whose text this is, so that it is said
-// once: the next post of the text is dropped where the line stood in place of a post
-// already made (inPlace), and otherwise comes without a line of its own there. Until
-// the queue is next drained empty.
-void NoteSaid(const UTF8String& text, bool inPlace);
-// The same for a text posted already and not yet shown.
-void NoteSaidWhilePending(const UTF8String& text);
-// As GetAndRemoveNext; said: standard error has shown its line already (NoteSaid), so
-// nothing more is printed there for it.
-bool GetAndRemoveNext(UTF8String& text, UTF8String& line, bool& said);
-}  // namespace ErrorMessages::Pending
-
 namespace FileFailures {
 
 // The reason for a file cut short.

@@ -2,6 +2,7 @@
 // equatorial interruptions, their interceptors, outlines, records and presets.
 #include "Interruption.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BoundingPlaneCurves.h"
@@ -512,22 +513,15 @@ constexpr double kLobeEdge = 1e-12;
 
 // Whether lambda lies in lobe k, once moved onto the lobe from within kLobeEdge of its edges.
 bool IntoLobe(const LobeList& lobes, int k, double& lambda) {
-  const int found = FindLobe(lobes, lambda);
-  if (found == k) return true;
+  if (FindLobe(lobes, lambda) == k) return true;
   const double west = k == 0 ? -vrm::pi : lobes[k].first * vrm::toRadians;
   const double east = k + 1 < int(lobes.size()) ? lobes[k + 1].first * vrm::toRadians : vrm::pi;
-  double moved;
-  if (lambda < west && west - lambda <= kLobeEdge) {
-    moved = west;
-    for (int step = 0; step < 4 && FindLobe(lobes, moved) != k; ++step) moved = std::nextafter(moved, vrm::pi);
-  } else if (lambda > east && lambda - east <= kLobeEdge && k + 1 == int(lobes.size())) {
-    moved = vrm::pi;
-  } else if (lambda >= east && lambda - east <= kLobeEdge) {
-    moved = east;
-    for (int step = 0; step < 4 && FindLobe(lobes, moved) != k; ++step) moved = std::nextafter(moved, -vrm::pi);
-  } else {
-    return false;
-  }
+  if (!(lambda >= west - kLobeEdge && lambda <= east + kLobeEdge)) return false;
+  // Onto the nearer edge, then inward by units until the lobe holds it.
+  const bool nearWest = lambda - west < east - lambda;
+  double moved = nearWest ? std::max(lambda, west) : std::min(lambda, east);
+  for (int step = 0; step < 4 && FindLobe(lobes, moved) != k; ++step)
+    moved = std::nextafter(moved, nearWest ? east : west);
   if (FindLobe(lobes, moved) != k) return false;
   lambda = moved;
   return true;
