@@ -515,6 +515,41 @@ Vector2 PhilbrickEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(vrm::CosInline(p.phi) * lambda, p.phi + SignOf(p.phi) * fConstants.offset);
 }
 
+SphericalCycle PhilbrickEquatorial::InverseStart(const Vector2& v) const {
+  const JointConstants& k = fConstants;
+  double phi, lambda;
+  if (v.y > kUncheckedSine * k.sqrt2) {
+    // Toward the pole the angle from its distance to the pole, the northern piece unshifted.
+    JointConstants north = k;
+    north.offset = 0;
+    SphericalCycle s = GoodePolarInverse(north, v);
+    if (InStandardGeographicRange(s)) {
+      // The abscissa is the longitude's multiple along the parallel: one step takes the
+      // longitude to the forward's own angle there.
+      const double x = FImpl(s).x;
+      if (x != 0 && std::isfinite(x)) {
+        const double lambda = s.lambda * (v.x / x);
+        if (std::fabs(lambda) <= vrm::pi) s.lambda = lambda;
+      }
+      return s;
+    }
+  }
+  if (v.y > k.joint - k.offset) {
+    const double s = v.y / k.sqrt2;
+    if (!(std::fabs(s) <= 1)) return SphericalCycle();
+    const double theta = InlineAsin(s), c = std::sqrt((1 - s) * (1 + s));
+    phi = InlineAsin(std::clamp((2 * theta + 2 * s * c) / vrm::pi, -1.0, 1.0));
+    lambda = c == 0 ? 0 : v.x / (k.xFactor * c);
+  } else {
+    phi = v.y + k.offset;
+    if (!(phi >= -vrm::piHalf)) return SphericalCycle();
+    const double c = std::cos(phi);
+    lambda = c == 0 ? 0 : v.x / c;
+  }
+  if (!(std::fabs(lambda) <= vrm::pi)) return SphericalCycle();
+  return SphericalCycle(phi, lambda, 0, 0);
+}
+
 void PhilbrickEquatorial::SetBoundariesImpl() { SetBounds(SplitMeridiansOutline(this, {fConstants.joint})); }
 
 void BoggsEquatorial::Initialize() {

@@ -566,6 +566,8 @@ class PhilbrickEquatorial : public Projection {
   // The southern joint latitude.
   double JointLatitude() const { return fConstants.joint; }
   double Offset() const { return fConstants.offset; }
+  // The Mollweide piece's inverse above the joint, the sinusoid's below.
+  VRM_EXACT_START(PhilbrickEquatorial)
 
  private:
   pseudocylindrics::JointConstants fConstants;

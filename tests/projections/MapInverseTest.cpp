@@ -1,5 +1,5 @@
-// Maps in every registered aspect without a closed-form inverse, centred and centred at 40N 100E,
-// each with a plane matrix, on the sphere and on WGS 84 (where a sphere-modelled aspect takes a
+// Maps in every registered aspect without a closed-form inverse, centred, centred at 40N 100E and
+// (on the sphere) turned about the axis to 150E, each with a plane matrix, on the sphere and on WGS 84 (where a sphere-modelled aspect takes a
 // latitude transform in front), uninterrupted and with the aspect's own interruption: over a dense
 // grid of each map's plane and a fifth beyond it, the map's inverse refuses what the numerical
 // inverse of its whole forward chain refuses, and answers the others within 1e-12 rad of it on the
@@ -28,7 +28,7 @@ struct MapCase {
   std::string name;
   ProjectionFactoryPtr factory;
   std::shared_ptr<const Datum> datum;
-  bool rotated;
+  enum Centre { Default, Oblique, Pacific } centre;  // Oblique: 40N 100E; Pacific: 0N 150E
   bool interrupted;  // by the aspect's own interruption
 };
 
@@ -41,8 +41,9 @@ const std::shared_ptr<const Datum>& Wgs84() {
 // record's matrix behind it, the rotation (and latitude transform) in front.
 std::shared_ptr<FullProjection> MapOf(const MapCase& c) {
   const ProjectionCenter centre =
-      c.rotated ? ProjectionCenter(vrm::DegreesLatitude(40), vrm::DegreesLongitude(100), vrm::Degrees(0))
-                : c.factory->DefaultCenter();
+      c.centre == MapCase::Oblique   ? ProjectionCenter(vrm::DegreesLatitude(40), vrm::DegreesLongitude(100), vrm::Degrees(0))
+      : c.centre == MapCase::Pacific ? ProjectionCenter(vrm::DegreesLatitude(0), vrm::DegreesLongitude(150), vrm::Degrees(0))
+                                     : c.factory->DefaultCenter();
   const auto parameters = c.factory->GetDefaultParameters();
   const std::shared_ptr<const Aspect> aspect = c.factory->GetAspect();
   const bool sphereModel = aspect->GetAspectDatum()->Kind() == DatumModels::Spherical;
@@ -74,11 +75,15 @@ std::vector<MapCase> Cases() {
         const auto interruption = f->DefaultInterruption();
         for (const bool interrupted : {false, true}) {
           if (interrupted && (!interruption || interruption->empty())) continue;
-          for (const bool rotated : {false, true})
+          for (const MapCase::Centre centre : {MapCase::Default, MapCase::Oblique, MapCase::Pacific}) {
+            if (centre == MapCase::Pacific && e) continue;
+            const char* at = centre == MapCase::Oblique   ? " at 40N 100E"
+                             : centre == MapCase::Pacific ? " at 0N 150E"
+                                                          : " centred";
             cases.push_back({std::string(d->FullName().c_str()) + " aspect " + std::to_string(a) +
-                                 (e ? " WGS 84" : " sphere") + (rotated ? " at 40N 100E" : " centred") +
-                                 (interrupted ? " interrupted" : ""),
-                             f, datums[e], rotated, interrupted});
+                                 (e ? " WGS 84" : " sphere") + at + (interrupted ? " interrupted" : ""),
+                             f, datums[e], centre, interrupted});
+          }
         }
       }
     }
@@ -177,11 +182,12 @@ TEST_P(MapInverse, AnswersAndRefusesAsTheChainsNumericalInverse) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, MapInverse, testing::Range(0, kShards));
 
-// The cases cover the maps the table names, rotated and on the ellipsoid.
+// The cases cover the common world maps: oblique, turned about the axis and on the ellipsoid.
 TEST(MapInverseCases, HoldTheCommonMaps) {
   const std::vector<MapCase> cases = Cases();
   for (const char* name : {"Winkel tripel aspect 0 sphere at 40N 100E", "Eckert VI aspect 0 WGS 84 centred",
-                           "Aitoff aspect 0 sphere centred", "Goode homolosine aspect 0 sphere at 40N 100E interrupted"})
+                           "Aitoff aspect 0 sphere centred", "Goode homolosine aspect 0 sphere at 40N 100E interrupted",
+                           "Kavrayskiy VII aspect 0 sphere at 0N 150E", "Goode homolosine aspect 0 sphere at 0N 150E interrupted"})
     EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const MapCase& c) { return c.name == name; })) << name;
 }
 

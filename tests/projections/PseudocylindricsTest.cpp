@@ -1071,6 +1071,31 @@ TEST(PseudocylindricsTest, GoodeInverseStartsFromItsPieces) {
   EXPECT_TRUE(started(Vector2(3.5, 0)).IsNan());
 }
 
+// Philbrick's start, the Mollweide piece's inverse above the southern joint and the sinusoid's
+// below it, meets the forward's image within the inverse bound, and to rounding nearly
+// everywhere (toward the pole the forward's Newton angle may stop a few units short); beyond the
+// outline it gives no location.
+TEST(PseudocylindricsTest, PhilbrickStartMeetsTheForward) {
+  const auto p = std::dynamic_pointer_cast<const PhilbrickEquatorial>(Make<PhilbrickDescriptor>());
+  ASSERT_TRUE(p);
+  const auto start = p->NewInverseStart();
+  int points = 0, exact = 0;
+  for (double phi = -89.5; phi <= 89.5; phi += 0.5)
+    for (double lambda = -179.5; lambda <= 179.5; lambda += 2.5) {
+      const Vector2 v = (*p)(SphericalCycle(phi * kDeg, lambda * kDeg));
+      const SphericalCycle s = (*start)(v);
+      ASSERT_TRUE(InStandardGeographicRange(s)) << phi << " " << lambda;
+      EXPECT_TRUE(WithinInverseBound((*p)(s), v)) << phi << " " << lambda << ": " << ((*p)(s) - v).Length();
+      ++points;
+      exact += ExactImage((*p)(s), v);
+      // Just beyond the bounding meridian, and above the pole.
+      const Vector2 edge = (*p)(SphericalCycle(phi * kDeg, vrm::pi));
+      EXPECT_TRUE((*start)(Vector2(edge.x * (1 + 1e-9), edge.y)).IsNan()) << phi;
+    }
+  EXPECT_GT(exact, points * 99 / 100) << exact << " of " << points;
+  EXPECT_TRUE((*start)(Vector2(0, (*p)(SphericalCycle(vrm::piHalf, 0)).y + 1e-9)).IsNan());
+}
+
 // Between the joints the start is checked by its forward image from the start's own cosine:
 // the answers are the start's wherever the forward's image met the target before.
 TEST(PseudocylindricsTest, GoodeSinusoidCheckKeepsTheAnswers) {

@@ -193,6 +193,13 @@ struct ChainAnswer {
 };
 thread_local ChainAnswer tChainAnswer;
 
+// A longitude turned about the polar axis by shift and wrapped, as a rotation about it turns it.
+double TurnedAboutTheAxis(double lambda, double shift) {
+  lambda += shift;
+  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+  return lambda;
+}
+
 // The rotation by the inverse m of a rotation's matrix, from the turned point u, with the cosine of
 // u's latitude.
 SphericalCycle TurnedBack(const Matrix33& m, const SphericalCycle& u, double& cosP) {
@@ -219,6 +226,8 @@ SphericalCycle TurnedBack(const Matrix33& m, const SphericalCycle& u, double& co
 struct ChainStep {
   Matrix33 turn;
   SphericalTransformPtr inverse;  // null for a rotation
+  // A turn about the polar axis alone, undone by the shift it adds to the longitudes; NaN for others.
+  double shift = vrm::Nan;
 };
 
 // The links of a chain around a projection's own inverse: the steps on the sphere, innermost
@@ -280,14 +289,16 @@ class ChainInverse : public InverseTransformation {
       settled = last.settled;
       return last.answer;
     }
-    // The answer is returned from registers, not loaded back from the record just stored.
+    // The answer is returned from registers, not loaded back from the record just stored; each
+    // mode keeps its own return, which a join of the two would assemble through the stack.
+    if (!fInner) {
+      const SphericalCycle answer = Checked(v, settled);
+      Record(last, v, answer, settled, false);
+      return answer;
+    }
     bool starts = false;
-    const SphericalCycle answer = fInner ? Answer(v, settled, starts) : Checked(v, settled);
-    last.owner = fId.value;
-    last.target = v;
-    last.answer = answer;
-    last.settled = settled;
-    last.starts = starts;
+    const SphericalCycle answer = Answer(v, settled, starts);
+    Record(last, v, answer, settled, starts);
     return answer;
   }
   SphericalCycle operator()(const Vector2& v) const override {
@@ -297,6 +308,13 @@ class ChainInverse : public InverseTransformation {
   }
 
  private:
+  void Record(ChainAnswer& last, const Vector2& v, const SphericalCycle& answer, bool settled, bool starts) const {
+    last.owner = fId.value;
+    last.target = v;
+    last.answer = answer;
+    last.settled = settled;
+    last.starts = starts;
+  }
   void SetPlaneMap(const Vector2& offset, const double linear[4], bool mapped) {
     const double det = linear[0] * linear[3] - linear[1] * linear[2];
     fInvertible = det != 0 && std::isfinite(det);
@@ -324,7 +342,12 @@ class ChainInverse : public InverseTransformation {
     SphericalCycle p(u.phi, u.lambda, 0, 0);
     double cosP;
     for (const ChainStep& step : fSteps) {
-      p = step.inverse ? (*step.inverse)(p) : TurnedBack(step.turn, p, cosP);
+      if (step.inverse)
+        p = (*step.inverse)(p);
+      else if (!std::isnan(step.shift))
+        p.lambda = TurnedAboutTheAxis(p.lambda, -step.shift);
+      else
+        p = TurnedBack(step.turn, p, cosP);
       if (!InStandardGeographicRange(p)) return SphericalCycle();
     }
     settled = ExactImage(fChain(p, false), v);
@@ -435,7 +458,8 @@ bool CheckedLinks(const FullProjection& chain, ChainLinks& links) {
     ForwardInterceptorPtr interceptor = level->ForwardComputation();
     if (const SphericalTransformPtr front = level->ForwardFrontTransform(); front && !front->IsNull()) {
       if (const RotationTransform* rotation = PlainRotation(front.get()))
-        fronts.push_back({InverseOf(rotation->Matrix()), nullptr});
+        fronts.push_back({InverseOf(rotation->Matrix()), nullptr,
+                          rotation->IsLongitudeOnly() ? rotation->LongitudeShift() : vrm::Nan});
       else if (SphericalTransformPtr inverse = level->InverseBackTransform())
         fronts.push_back({Matrix33(), std::move(inverse)});
       else
@@ -525,15 +549,21 @@ void FullProjection::SetForwardFrontTransformImpl(SphericalTransformPtr t) {
 }
 
 Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* nestedChecked, bool check) const {
-  SphericalCycle q;
+  // The point passes on by reference where the front leaves it as it is: a copy's stores would
+  // stall the loads of the projection behind.
+  SphericalCycle turned;
+  const SphericalCycle* at = &p;
   if (fFrontByMatrix) {
     double sinP, cosP, sinL, cosL;
     vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
     Vector3 v;
-    q = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
-  } else {
-    q = fFrontRotation ? fFrontRotation->RotationTransform::operator()(p) : fForwardFront ? (*fForwardFront)(p) : p;
+    turned = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
+    at = &turned;
+  } else if (fFrontRotation ? !fFrontRotation->IsNull() : fForwardFront != nullptr) {
+    turned = fFrontRotation ? fFrontRotation->RotationTransform::operator()(p) : (*fForwardFront)(p);
+    at = &turned;
   }
+  const SphericalCycle& q = *at;
   Vector2 r;
   if (nestedChecked)
     r = (*nestedChecked)(q, check);

@@ -633,36 +633,55 @@ PhilbrickInterceptor::PhilbrickInterceptor(const ForwardTransformation& f) {
   fSE = X(f, fPhiStar, 90 * vrm::toRadians);
 }
 
+PhilbrickInterceptor::Lobe PhilbrickInterceptor::LobeOf(const SphericalCycle& p) const {
+  if (p.phi > 35 * vrm::toRadians) return p.lambda < 0 ? Lobe::NorthWest : Lobe::NorthEast;
+  if (!(p.phi < fPhiStar)) return Lobe::Main;
+  const SphericalCycle t = (*fR2)(p);
+  const double phi = t.phi * vrm::toDegrees, lambda = t.lambda * vrm::toDegrees;
+  if (lambda >= -160 && lambda < 20) {
+    if ((lambda < -40 && phi < 10) || (lambda < -30 && phi < 0) || (lambda < -20 && phi < -10) ||
+        (lambda < -10 && phi < -20) || (lambda < 0 && phi < -30) || phi < -40)
+      return Lobe::SouthWest;
+  } else if (lambda < -160 || lambda > 20) {
+    if ((lambda > 90 && phi < 10) || (lambda > 70 && phi < 0) || (lambda > 60 && phi < -10) ||
+        (lambda > 50 && phi < -20) || (lambda > 40 && phi < -30) || phi < -40)
+      return Lobe::SouthEast;
+  }
+  return Lobe::Main;
+}
+
+// The longitude a lobe adds to its points (radians) and the abscissa it moves their images by.
+void PhilbrickInterceptor::Shift(Lobe lobe, double& turn, double& offset) const {
+  const double r = vrm::toRadians;
+  switch (lobe) {
+    case Lobe::Main: turn = 0, offset = 0; return;
+    case Lobe::NorthWest: turn = 20 * r, offset = fNW; return;
+    case Lobe::NorthEast: turn = -20 * r, offset = fNE; return;
+    case Lobe::SouthWest: turn = 90 * r, offset = fSW; return;
+    case Lobe::SouthEast: turn = -90 * r, offset = fSE; return;
+  }
+}
+
 SphericalCycle PhilbrickInterceptor::Calc(const SphericalCycle& p, double& offset) const {
   SphericalCycle q = p;
-  offset = 0;
-  const double r = vrm::toRadians;
-  if (p.phi > 35 * r) {
-    if (p.lambda < 0) {
-      q.lambda += 20 * r;
-      offset = fNW;
-    } else {
-      q.lambda -= 20 * r;
-      offset = fNE;
-    }
-  } else if (p.phi < fPhiStar) {
-    const SphericalCycle t = (*fR2)(p);
-    const double phi = t.phi * vrm::toDegrees, lambda = t.lambda * vrm::toDegrees;
-    if (lambda >= -160 && lambda < 20) {
-      if ((lambda < -40 && phi < 10) || (lambda < -30 && phi < 0) || (lambda < -20 && phi < -10) ||
-          (lambda < -10 && phi < -20) || (lambda < 0 && phi < -30) || phi < -40) {
-        q.lambda += 90 * r;
-        offset = fSW;
-      }
-    } else if (lambda < -160 || lambda > 20) {
-      if ((lambda > 90 && phi < 10) || (lambda > 70 && phi < 0) || (lambda > 60 && phi < -10) ||
-          (lambda > 50 && phi < -20) || (lambda > 40 && phi < -30) || phi < -40) {
-        q.lambda -= 90 * r;
-        offset = fSE;
-      }
-    }
-  }
+  double turn;
+  Shift(LobeOf(p), turn, offset);
+  if (turn != 0) q.lambda += turn;
   return q;
+}
+
+SphericalCycle PhilbrickInterceptor::Undone(const Vector2& v, const InverseTransformation& inverse) const {
+  for (const Lobe lobe : {Lobe::Main, Lobe::NorthWest, Lobe::NorthEast, Lobe::SouthWest, Lobe::SouthEast}) {
+    double turn, offset;
+    Shift(lobe, turn, offset);
+    const SphericalCycle u = inverse(Vector2(v.x - offset, v.y));
+    if (!ValidPoint(u)) continue;
+    SphericalCycle p(u.phi, u.lambda - turn, 0, 0);
+    if (p.lambda < -vrm::pi) p.lambda += vrm::twoPi;
+    if (p.lambda > vrm::pi) p.lambda -= vrm::twoPi;
+    if (ValidPoint(p) && LobeOf(p) == lobe) return p;
+  }
+  return kNanPoint;
 }
 
 Vector2 PhilbrickInterceptor::operator()(const SphericalCycle& p, const ForwardTransformation& f) const {

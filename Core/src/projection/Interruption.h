@@ -244,8 +244,14 @@ class PhilbrickInterceptor : public ForwardInterceptor {
   bool Reverses() const override { return false; }
   SphericalCycle Calc(const SphericalCycle& p, double& offset) const;
   double OffsetNW() const { return fNW; }
+  // The lobe's own point whose image moved by the lobe's offset is v: the main part first.
+  SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override;
 
  private:
+  enum class Lobe { Main, NorthWest, NorthEast, SouthWest, SouthEast };
+  Lobe LobeOf(const SphericalCycle& p) const;
+  void Shift(Lobe lobe, double& turn, double& offset) const;
+
   SphericalTransformPtr fR1, fR2;
   double fNW, fNE, fSW, fSE;
   double fPhiStar;

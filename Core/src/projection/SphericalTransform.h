@@ -68,6 +68,8 @@ class RotationTransform : public SphericalTransform {
   bool IsNull() const override { return fIsIdentity; }
   // A turn about the polar axis alone: the latitude kept, the longitude shifted and wrapped.
   bool IsLongitudeOnly() const { return fIsLongitudeOnly; }
+  // What such a turn adds to the longitudes (before wrapping them).
+  double LongitudeShift() const { return fLongitudeShift; }
   // The centre (latitude, longitude, spin) whose Set gives this rotation.
   virtual operator ProjectionCenter() const = 0;
 
