@@ -9,6 +9,7 @@
 #include "BitmapDump.h"
 #include "BlendedProjectionOutline.h"
 #include "Complex.h"
+#include "ExportTarget.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"
 #include "ProjectionParametersUI.h"
@@ -68,9 +69,13 @@ class DevCommand : public ItemsCommand {
       case kAcos: return TestCollector::RunOneFromCommandLine({"testAcos", &testAcos, "Core/src/Complex"});
       case kFilter: return Filter();
       case kDialog: ProjectionParametersUI::TestDialog(); return kSucceeded;
-      case kFusty:
-        if (fustytest(fIn, fOut)) return kSucceeded;
+      case kFusty: {
+        // The TIFF written over the BMP it was read from would leave no BMP.
+        const auto [in, out] = FustyTestPaths(fIn, fOut);
+        if (const int refused = RefuseOutputOverInput(*this, "OUT.tif", out, {in})) return refused;
+        if (fustytest(in, out)) return kSucceeded;
         return Say(kFailed, "the input is not an uncompressed one-bit BMP");
+      }
       case kStuff: return Stuff();
     }
     return kFailed;

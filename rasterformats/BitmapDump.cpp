@@ -37,11 +37,16 @@ void DumpBitmap4(const PixelMap<1>* map, const char* path) {
   writer.Finish();
 }
 
+std::pair<UTF8String, UTF8String> FustyTestPaths(const UTF8String& input, const UTF8String& output) {
+  return {InTemporaryFolder(input, "000.bmp"), InTemporaryFolder(output, "000.tif")};
+}
+
 bool fustytest(const UTF8String& input, const UTF8String& output) {
+  const auto [in, out] = FustyTestPaths(input, output);
   StdioRandomAccessStream stream;
-  stream.Open(InTemporaryFolder(input, "000.bmp").c_str(), "rb");
+  stream.Open(in.c_str(), "rb");
   const std::shared_ptr<PixelMap<1>> map = ReadBitmapBMP(&stream, 16, 50);
   if (!map) return false;
-  DumpBitmap4(map.get(), InTemporaryFolder(output, "000.tif").c_str());
+  DumpBitmap4(map.get(), out.c_str());
   return true;
 }

@@ -2,6 +2,8 @@
 // Developer aids for one-bit artwork: a pixel map written as a 16-colour TIFF (clear
 // pixels white, set pixels black), and a harness that reads a one-bit BMP into a pixel
 // map and dumps it.
+#include <utility>
+
 #include "PixelMap.h"
 #include "UTFString.h"
 
@@ -15,3 +17,5 @@ void DumpBitmap4(const PixelMap<1>* map, const char* path);
 // folder. The stream's IOError when input cannot be opened; a file that is not an
 // uncompressed one-bit BMP writes nothing. Answers whether output was written.
 bool fustytest(const UTF8String& input = UTF8String(), const UTF8String& output = UTF8String());
+// The files fustytest reads and writes for the paths given, empty ones in the temporary folder.
+std::pair<UTF8String, UTF8String> FustyTestPaths(const UTF8String& input, const UTF8String& output);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "DocumentController.h"
+#include "FileText.h"
 #include "ScratchFolderFixture.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"
@@ -83,6 +85,16 @@ TEST_F(DeveloperCommands, DeveloperAidsByName) {
   EXPECT_NE(output.find("TestStuff needs a map."), std::string::npos) << output;
   EXPECT_EQ(Varmolt("dev fustytest '" + (fFolder / "missing.bmp").string() + "'", output), 1) << output;
   EXPECT_EQ(Varmolt("dev noSuchAid", output), 2) << output;
+}
+
+TEST_F(DeveloperCommands, FustyTestWritesNoTiffOverItsBitmap) {
+  const std::string art = (fFolder / "art.bmp").string();
+  std::ofstream(art, std::ios::binary) << "BM not yet a bitmap";
+  std::string output;
+  EXPECT_EQ(Varmolt("dev fustytest '" + art + "' '" + art + "'", output), 2) << output;
+  EXPECT_NE(output.find("OUT.tif \"" + art + "\" is the file \"" + art + "\" that this command reads"), std::string::npos)
+      << output;
+  EXPECT_EQ(file_text::FileBytes(art), "BM not yet a bitmap");
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ TEST_F(RefusedValues, TypedTextsTheFieldsCannotUse) {
       {"distortion D.vrm3 --show-angular", "--max-angular"},
       {"generalization-level D.vrm3", "--detail"},
       {"interruptions D.vrm3 --style gores", "--gore-count"},
+      {"placed-image-resolution D.vrm3", "--resolution"},
   };
   for (const auto& field : kFields)
     for (const char* text : {"abc", "1:20000000", "12,5", "1e400", "nan", ""}) {
