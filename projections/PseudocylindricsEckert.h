@@ -31,6 +31,9 @@ class KavrayskiyVEquatorial : public Projection {
 class KavrayskiyVIIEquatorial : public Projection {
   VRM_PROJECTION(KavrayskiyVIIEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
  protected:
   VRM_CLOSED_FORM_INVERSE(KavrayskiyVIIEquatorial)
 
@@ -55,6 +58,9 @@ class KavrayskiyVIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 class EckertVIEquatorial : public Projection {
   VRM_PROJECTION(EckertVIEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
  protected:
   // 1 + cos theta and y.
   bool LatitudePartImpl(double phi, LatitudePart& part) const override;
@@ -75,6 +81,9 @@ class EckertVIEquatorial : public Projection {
 
 class EckertVEquatorial : public Projection {
   VRM_PROJECTION(EckertVEquatorial)
+
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(EckertVEquatorial)
@@ -140,6 +149,9 @@ class EckertIIIEquatorial : public Projection {
 class EckertIIEquatorial : public Projection {
   VRM_PROJECTION(EckertIIEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
  protected:
   VRM_CLOSED_FORM_INVERSE(EckertIIEquatorial)
 
@@ -150,6 +162,9 @@ class EckertIIEquatorial : public Projection {
 
 class EckertIEquatorial : public Projection {
   VRM_PROJECTION(EckertIEquatorial)
+
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(EckertIEquatorial)

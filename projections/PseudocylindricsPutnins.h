@@ -96,6 +96,9 @@ class NellHammerEquatorial : public Projection {
  public:
   VRM_OUTLINED_PROJECTION(NellHammerEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
  protected:
   VRM_IMAGED_START_INVERSE(NellHammerEquatorial)
 };
@@ -438,6 +441,9 @@ class PutninsP1PDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class CrasterParabolicEquatorial : public Projection {
   VRM_PROJECTION(CrasterParabolicEquatorial)
+
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_IMAGED_START_INVERSE(CrasterParabolicEquatorial)

@@ -105,6 +105,9 @@ class WinkelIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 class WagnerVIEquatorial : public Projection {
   VRM_PROJECTION(WagnerVIEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
  protected:
   VRM_CLOSED_FORM_INVERSE(WagnerVIEquatorial)
 
@@ -137,6 +140,9 @@ class WagnerVEquatorial : public Projection {
 
 class WagnerIVEquatorial : public Projection {
   VRM_PROJECTION(WagnerIVEquatorial)
+
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
   double K() const { return fK; }
   double XFactor() const { return fXFactor; }

@@ -1071,6 +1071,57 @@ TEST(PseudocylindricsTest, GoodeInverseStartsFromItsPieces) {
   EXPECT_TRUE(started(Vector2(3.5, 0)).IsNan());
 }
 
+// The projections whose rows narrow toward the poles: y grows with the latitude alone, x is the
+// longitude times the row's width, which never grows away from the equator, and the start at
+// x = 0 gives the row's latitude; beyond the rows by more than the reach a point is told to have
+// no image near it, and within them never.
+TEST(PseudocylindricsTest, RowsThatNarrowTowardThePoles) {
+  const std::vector<std::shared_ptr<IProjection>> projections = {
+      Make<KavrayskiyVIIDescriptor>(), Make<EckertIDescriptor>(),    Make<EckertIIDescriptor>(),
+      Make<EckertVDescriptor>(),       Make<EckertVIDescriptor>(),   Make<WagnerIVDescriptor>(),
+      Make<WagnerVIDescriptor>(),      Make<NellHammerDescriptor>(), Make<CrasterParabolicDescriptor>()};
+  for (const auto& i : projections) {
+    const auto& p = dynamic_cast<const Projection&>(*i);
+    SCOPED_TRACE(typeid(p).name());
+    ASSERT_TRUE(p.RowsNarrowTowardThePoles());
+    const auto start = p.NewInverseStart();
+    ASSERT_TRUE(start);
+    for (const double sign : {1.0, -1.0}) {
+      double width = vrm::Infinity, y = sign * -vrm::Infinity;
+      for (double degrees = 0; degrees <= 90; degrees += 0.05) {
+        const double phi = sign * degrees * kDeg;
+        const Vector2 edge = p(SphericalCycle(phi, vrm::pi)), centre = p(SphericalCycle(phi, 0));
+        ASSERT_EQ(centre.x, 0) << degrees;
+        EXPECT_LE(edge.x, width * (1 + 1e-15)) << degrees;
+        EXPECT_GE(sign * edge.y, sign * y) << degrees;
+        EXPECT_NEAR(p(SphericalCycle(phi, -vrm::pi)).x, -edge.x, 1e-15) << degrees;
+        EXPECT_NEAR(p(SphericalCycle(phi, vrm::pi / 3)).x, edge.x / 3, 1e-14) << degrees;
+        width = edge.x;
+        y = edge.y;
+        if (degrees < 90) EXPECT_NEAR((*start)(Vector2(0, edge.y)).phi, phi, 1e-9) << degrees;
+        const double reach = 1e-8;
+        // Toward a pole where y barely grows (Nell-Hammer's) rows far apart lie within reach.
+        if (degrees <= 89) {
+          EXPECT_TRUE(BeyondTheRows(p, *start, Vector2(edge.x + 1e-6, edge.y), reach)) << degrees;
+          EXPECT_TRUE(BeyondTheRows(p, *start, Vector2(-edge.x - 1e-6, edge.y), reach)) << degrees;
+        }
+        EXPECT_FALSE(BeyondTheRows(p, *start, Vector2(edge.x * (1 - 1e-12), edge.y), reach)) << degrees;
+        EXPECT_FALSE(BeyondTheRows(p, *start, Vector2(-edge.x, edge.y), reach)) << degrees;
+        EXPECT_FALSE(BeyondTheRows(p, *start, Vector2(edge.x + reach / 2, edge.y), reach)) << degrees;
+      }
+      EXPECT_TRUE(BeyondTheRows(p, *start, Vector2(0, y + sign * 1e-6), 1e-8));
+      EXPECT_FALSE(BeyondTheRows(p, *start, Vector2(0, y + sign * 1e-9), 1e-8));
+    }
+    EXPECT_FALSE(BeyondTheRows(p, *start, Vector2(vrm::Nan, 0), 1e-8));
+  }
+  // A projection whose rows do not say so is never told.
+  const auto sinusoidal = Make<SinusoidalDescriptor>();
+  const auto& plain = dynamic_cast<const Projection&>(*sinusoidal);
+  EXPECT_FALSE(plain.RowsNarrowTowardThePoles());
+  const auto eckert = Make<EckertVIDescriptor>();
+  EXPECT_FALSE(BeyondTheRows(plain, *dynamic_cast<const Projection&>(*eckert).NewInverseStart(), Vector2(10, 0), 1e-8));
+}
+
 // Philbrick's start, the Mollweide piece's inverse above the southern joint and the sinusoid's
 // below it, meets the forward's image within the inverse bound, and to rounding nearly
 // everywhere (toward the pole the forward's Newton angle may stop a few units short); beyond the

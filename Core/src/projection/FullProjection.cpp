@@ -183,6 +183,9 @@ constexpr double kCutMargin = 1e-6;
 constexpr double kStartCosine = 0.1;
 // The rounding of the rotation turned back and forward again, in the rotated angles (radians).
 constexpr double kRoundTrip = vrm::granularity;
+// How far beyond a projection's rows (relative to the point's distance from the origin) a point
+// must lie for its refusal to stand without the inverter.
+constexpr double kRowsReach = 1e-8;
 
 // The last answer of a chain inverse on this thread, which its inverter asks again for a start.
 struct ChainAnswer {
@@ -257,7 +260,8 @@ struct ChainLinks {
 // null) the projection's closed-form start takes the place of its inverse (undone with the
 // interceptor around it, an interruption's lobes), the links may be any the chain undoes, nested
 // full projections' too, and an answer stands only where the chain's image of it meets the
-// target; the inverter answers alone elsewhere.
+// target; beyond the rows of a projection whose rows narrow toward the poles, farther than any
+// image the inverter takes may miss, the refusal stands; the inverter answers alone elsewhere.
 class ChainInverse : public InverseTransformation {
  public:
   ChainInverse(const IFullProjection& chain, std::shared_ptr<const IProjection> projection,
@@ -275,6 +279,8 @@ class ChainInverse : public InverseTransformation {
         fInterceptor(std::move(links.interceptor)),
         fSteps(std::move(links.steps)) {
     SetPlaneMap(links.offset, links.linear, links.mapped);
+    const auto* rows = dynamic_cast<const Projection*>(fProjection.get());
+    if (!fInterceptor && rows && rows->RowsNarrowTowardThePoles()) fRows = rows;
   }
   bool Usable() const { return fInvertible && std::isfinite(fOffset.x) && std::isfinite(fOffset.y); }
   // Whether the inverter's scan-line prediction takes the settled answers. Without the closed-form
@@ -324,8 +330,9 @@ class ChainInverse : public InverseTransformation {
       fInverse[2] = -linear[2] / det, fInverse[3] = linear[0] / det;
       fPlaneMap = true;
     }
-    // The plane map's largest stretch, by its rows.
+    // The plane map's largest stretch, by its rows, and its inverse's bound on lengths.
     fStretch = std::max(std::fabs(linear[0]) + std::fabs(linear[1]), std::fabs(linear[2]) + std::fabs(linear[3]));
+    fInverseNorm = mapped ? std::hypot(std::hypot(fInverse[0], fInverse[1]), std::hypot(fInverse[2], fInverse[3])) : 1;
   }
   Vector2 Unmapped(const Vector2& v) const {
     if (!fPlaneMap) return v;
@@ -338,7 +345,15 @@ class ChainInverse : public InverseTransformation {
   SphericalCycle Checked(const Vector2& v, bool& settled) const {
     const Vector2 w = Unmapped(v);
     const SphericalCycle u = fInterceptor ? fInterceptor->Undone(w, *fStart) : (*fStart)(w);
-    if (!InStandardGeographicRange(u)) return SphericalCycle();
+    if (!InStandardGeographicRange(u)) {
+      // Beyond the rows by more than any answer's image may miss, carried back through the plane
+      // map, there is nothing for the inverter to find: the refusal stands.
+      if (fRows) {
+        const double miss = kInverseBound * std::max(1.0, v.Length()) * fInverseNorm;
+        settled = BeyondTheRows(*fRows, *fStart, w, 4 * miss + kRowsReach * std::max(1.0, w.Length()));
+      }
+      return SphericalCycle();
+    }
     SphericalCycle p(u.phi, u.lambda, 0, 0);
     double cosP;
     for (const ChainStep& step : fSteps) {
@@ -433,10 +448,12 @@ class ChainInverse : public InverseTransformation {
   std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start
   ForwardInterceptorPtr fInterceptor;                   // without fInner, around the start
   std::vector<ChainStep> fSteps;                        // without fInner
+  const Projection* fRows = nullptr;  // without an interceptor, fProjection where its rows tell
   Matrix33 fBackMatrix;  // the rotation's matrix inverted
   Vector2 fOffset{0, 0};
   double fInverse[4] = {1, 0, 0, 1};
   double fStretch = 1;
+  double fInverseNorm = 1;  // the Frobenius norm of the plane map's inverse
   bool fPlaneMap = false;
   bool fInvertible = true;
   const InstanceId fId;  // keys the threads' last answers
@@ -639,7 +656,8 @@ SphericalCycle FullProjection::operator()(const Vector2& v) const {
     bool settled;
     const SphericalCycle s = fChainInverse->Inverse(v, settled);
     if (settled) {
-      if (fChainInverse->Predicts()) fChainInverter->Remember(v, s);
+      // A refusal leaves the inverter's history as its own refusal would.
+      if (fChainInverse->Predicts() || s.IsNan()) fChainInverter->Remember(v, s);
       return s;
     }
   }

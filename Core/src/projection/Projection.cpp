@@ -1,6 +1,18 @@
 #include "Projection.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "NumericalInverse.h"
+
+namespace {
+
+// How far a row's latitude is moved toward the equator (radians), and the relative widening of its
+// width, beyond any rounding of the start and the forward.
+constexpr double kRowLatitudeSlack = 1e-9;
+constexpr double kRowWidthSlack = 1e-12;
+
+}  // namespace
 
 Projection::Projection(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                        const ProjectionCenter& centerSetting,
@@ -59,6 +71,29 @@ SphericalCycle Projection::FImpl(const Vector2& p) const {
   fInverseOnce.execute([this] { SetupInverse(); });
   FetchTreeFirst(fTreeFetched, *fShared, this);
   return (*fInverse)(p);
+}
+
+bool BeyondTheRows(const Projection& projection, const InverseTransformation& start, const Vector2& p,
+                   double reach) {
+  if (!projection.RowsNarrowTowardThePoles() || !std::isfinite(p.x) || !std::isfinite(p.y) || !(reach >= 0))
+    return false;
+  const double top = projection(SphericalCycle(vrm::piHalf, 0)).y, bottom = projection(SphericalCycle(-vrm::piHalf, 0)).y,
+               equator = projection(SphericalCycle(0, 0)).y;
+  if (!(bottom < equator && equator < top)) return false;
+  if (p.y > top + reach || p.y < bottom - reach) return true;
+  // Within reach the widest row is the one nearest the equator; its latitude is moved a little
+  // toward the equator, which only widens it, for the start's rounding.
+  double phi = 0;
+  if (std::fabs(p.y - equator) > reach) {
+    const double y = std::clamp(p.y > equator ? p.y - reach : p.y + reach, bottom, top);
+    const double row = start(Vector2(0, y)).phi;
+    if (!(std::fabs(row) <= vrm::piHalf)) return false;
+    phi = std::copysign(std::max(0.0, std::fabs(row) - kRowLatitudeSlack), row);
+  }
+  const double centre = projection(SphericalCycle(phi, 0)).x;
+  const double width = std::max(std::fabs(projection(SphericalCycle(phi, vrm::pi)).x - centre),
+                                std::fabs(projection(SphericalCycle(phi, -vrm::pi)).x - centre));
+  return std::isfinite(width) && std::fabs(p.x - centre) > width * (1 + kRowWidthSlack) + reach;
 }
 
 SphericalCycle Projection::StartedInverse(const SphericalCycle& start, const Vector2& p) const {

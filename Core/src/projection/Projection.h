@@ -125,6 +125,10 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
  public:
   // A closed-form guess the numerical inverse starts from, where the class has one.
   virtual std::shared_ptr<const InverseTransformation> NewInverseStart() const { return nullptr; }
+  // Pseudocylindric rows: y depends on the latitude alone and grows with it, x is the longitude
+  // times the row's width, which does not grow away from the equator, and the start at x = 0
+  // gives the row's latitude. The classes whose rows are so say true.
+  virtual bool RowsNarrowTowardThePoles() const { return false; }
 
  protected:
 
@@ -172,6 +176,12 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   mutable std::shared_ptr<InverseTransformation> fInverse;
   mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
 };
+
+// Whether p lies farther than reach beyond the rows of a projection whose rows narrow toward the
+// poles, so that no point of the sphere has an image within reach of p; start is the projection's
+// own. False where the rows cannot tell, and for other projections.
+bool BeyondTheRows(const Projection& projection, const InverseTransformation& start, const Vector2& p,
+                   double reach);
 
 // A projection's InverseStart as the start of its numerical inverse; the projection outlives it.
 template <class P>
