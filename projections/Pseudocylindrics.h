@@ -540,6 +540,9 @@ class AtlantisDescriptor : public pseudocylindrics::FamilyDescriptor {
 class GoodeEquatorial : public Projection {
   VRM_PROJECTION(GoodeEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
   double JointLatitude() const { return fConstants.joint; }
   double Offset() const { return fConstants.offset; }
   // The largest |y| beyond the joints whose piece inverse is taken without its forward.
@@ -562,6 +565,9 @@ class GoodeEquatorial : public Projection {
 
 class PhilbrickEquatorial : public Projection {
   VRM_PROJECTION(PhilbrickEquatorial)
+
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
   // The southern joint latitude.
   double JointLatitude() const { return fConstants.joint; }

@@ -1079,7 +1079,8 @@ TEST(PseudocylindricsTest, RowsThatNarrowTowardThePoles) {
   const std::vector<std::shared_ptr<IProjection>> projections = {
       Make<KavrayskiyVIIDescriptor>(), Make<EckertIDescriptor>(),    Make<EckertIIDescriptor>(),
       Make<EckertVDescriptor>(),       Make<EckertVIDescriptor>(),   Make<WagnerIVDescriptor>(),
-      Make<WagnerVIDescriptor>(),      Make<NellHammerDescriptor>(), Make<CrasterParabolicDescriptor>()};
+      Make<WagnerVIDescriptor>(),      Make<NellHammerDescriptor>(), Make<CrasterParabolicDescriptor>(),
+      Make<GoodeDescriptor>(),         Make<PhilbrickDescriptor>()};
   for (const auto& i : projections) {
     const auto& p = dynamic_cast<const Projection&>(*i);
     SCOPED_TRACE(typeid(p).name());

@@ -280,7 +280,7 @@ class ChainInverse : public InverseTransformation {
         fSteps(std::move(links.steps)) {
     SetPlaneMap(links.offset, links.linear, links.mapped);
     const auto* rows = dynamic_cast<const Projection*>(fProjection.get());
-    if (!fInterceptor && rows && rows->RowsNarrowTowardThePoles()) fRows = rows;
+    if (rows && rows->RowsNarrowTowardThePoles()) fRows = rows;
   }
   bool Usable() const { return fInvertible && std::isfinite(fOffset.x) && std::isfinite(fOffset.y); }
   // Whether the inverter's scan-line prediction takes the settled answers. Without the closed-form
@@ -350,7 +350,9 @@ class ChainInverse : public InverseTransformation {
       // map, there is nothing for the inverter to find: the refusal stands.
       if (fRows) {
         const double miss = kInverseBound * std::max(1.0, v.Length()) * fInverseNorm;
-        settled = BeyondTheRows(*fRows, *fStart, w, 4 * miss + kRowsReach * std::max(1.0, w.Length()));
+        const double reach = 4 * miss + kRowsReach * std::max(1.0, w.Length());
+        settled = fInterceptor ? fInterceptor->Beyond(w, reach, WidestRowWithin(*fRows, *fStart, w.y, reach))
+                               : BeyondTheRows(*fRows, *fStart, w, reach);
       }
       return SphericalCycle();
     }
@@ -448,7 +450,7 @@ class ChainInverse : public InverseTransformation {
   std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start
   ForwardInterceptorPtr fInterceptor;                   // without fInner, around the start
   std::vector<ChainStep> fSteps;                        // without fInner
-  const Projection* fRows = nullptr;  // without an interceptor, fProjection where its rows tell
+  const Projection* fRows = nullptr;  // fProjection where its rows tell
   Matrix33 fBackMatrix;  // the rotation's matrix inverted
   Vector2 fOffset{0, 0};
   double fInverse[4] = {1, 0, 0, 1};

@@ -552,6 +552,28 @@ SphericalCycle EquatorialFunc::Undone(const Vector2& v, const InverseTransformat
   return kNanPoint;
 }
 
+bool EquatorialFunc::Beyond(const Vector2& v, double reach, double widest) const {
+  if (widest < 0) return true;
+  if (!std::isfinite(widest) || !std::isfinite(v.x) || !std::isfinite(v.y)) return false;
+  for (const bool north : {true, false}) {
+    // The hemisphere's rows lie on its side of the equator's image, the ordinate 0.
+    if (north ? v.y + reach < 0 : v.y - reach > 0) continue;
+    const LobeList& lobes = north ? fNorth : fSouth;
+    const std::vector<double>& dx = north ? fNorthDX : fSouthDX;
+    const int n = int(lobes.size());
+    if (n == 0) return false;
+    for (int k = 0; k < n; ++k) {
+      // The lobe's longitudes in its own frame; the row's abscissa is the longitude's share of widest.
+      const double west = ((k == 0 ? -180.0 : double(lobes[k].first)) - lobes[k].second) * vrm::toRadians;
+      const double east = ((k + 1 < n ? double(lobes[k + 1].first) : 180.0) - lobes[k].second) * vrm::toRadians;
+      if (!(west >= -vrm::pi && east <= vrm::pi)) return false;
+      const double low = dx[k] + std::min(0.0, west) / vrm::pi * widest, high = dx[k] + std::max(0.0, east) / vrm::pi * widest;
+      if (v.x >= low - reach && v.x <= high + reach) return false;
+    }
+  }
+  return true;
+}
+
 PartialEquatorialFunc::PartialEquatorialFunc(const ForwardTransformation& f, LobeList north, LobeList south,
                                              double psi)
     : EquatorialFunc(f, {}, {}), fPsi(psi) {

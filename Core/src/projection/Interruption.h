@@ -206,6 +206,9 @@ class EquatorialFunc : public ForwardInterceptor {
   // The lobe's own point whose image moved by the lobe's offset is v, in the hemisphere that v's
   // ordinate points to, else in the other; the lobes nearest v's abscissa first.
   SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override;
+  // Beyond every lobe of the hemispheres within reach of v's ordinate, each the wrapped rows'
+  // share between its edges moved by its offset.
+  bool Beyond(const Vector2& v, double reach, double widest) const override;
   // x offsets of the lobes, placed so that the lobe holding longitude 0 stays where
   // the uninterrupted map draws it and neighbours meet on the latitude phi.
   static std::vector<double> FillDX(const ForwardTransformation& f, const LobeList& lobes, double phi = 0);
@@ -267,6 +270,8 @@ class PartialEquatorialFunc : public EquatorialFunc {
   }
   // Within the band the uninterrupted point, beyond it a lobe's.
   SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override;
+  // The band's whole rows are not told apart from the lobes'.
+  bool Beyond(const Vector2&, double, double) const override { return false; }
 
  private:
   double fPsi;

@@ -178,6 +178,12 @@ class ForwardInterceptor {
     (void)v, (void)inverse;
     return SphericalCycle();
   }
+  // Whether no point has an image within reach of v, from the widest of the wrapped projection's
+  // rows within reach of v's ordinate (WidestRowWithin); false where this interceptor cannot tell.
+  virtual bool Beyond(const Vector2& v, double reach, double widest) const {
+    (void)v, (void)reach, (void)widest;
+    return false;
+  }
 };
 
 class InverseInterceptor {
@@ -194,6 +200,9 @@ class NullForwardInterceptor : public ForwardInterceptor {
   Vector2 operator()(const SphericalCycle& p, const ForwardTransformation& f) const override { return f(p); }
   SphericalCycle operator()(const SphericalCycle& p) const override { return p; }
   SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override { return inverse(v); }
+  bool Beyond(const Vector2& v, double reach, double widest) const override {
+    return widest < 0 || (std::isfinite(v.x) && std::fabs(v.x) > widest + reach);
+  }
   std::shared_ptr<ForwardInterceptor> Clone() const override { return std::make_shared<NullForwardInterceptor>(); }
   bool Warps() const override { return false; }
   bool Reverses() const override { return false; }

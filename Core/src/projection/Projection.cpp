@@ -73,27 +73,29 @@ SphericalCycle Projection::FImpl(const Vector2& p) const {
   return (*fInverse)(p);
 }
 
-bool BeyondTheRows(const Projection& projection, const InverseTransformation& start, const Vector2& p,
-                   double reach) {
-  if (!projection.RowsNarrowTowardThePoles() || !std::isfinite(p.x) || !std::isfinite(p.y) || !(reach >= 0))
-    return false;
-  const double top = projection(SphericalCycle(vrm::piHalf, 0)).y, bottom = projection(SphericalCycle(-vrm::piHalf, 0)).y,
-               equator = projection(SphericalCycle(0, 0)).y;
-  if (!(bottom < equator && equator < top)) return false;
-  if (p.y > top + reach || p.y < bottom - reach) return true;
+double WidestRowWithin(const Projection& projection, const InverseTransformation& start, double y, double reach) {
+  if (!projection.RowsNarrowTowardThePoles() || !std::isfinite(y) || !(reach >= 0)) return vrm::Nan;
+  const Vector2 origin = projection(SphericalCycle(0, 0));
+  const double top = projection(SphericalCycle(vrm::piHalf, 0)).y, bottom = projection(SphericalCycle(-vrm::piHalf, 0)).y;
+  if (!(origin.x == 0 && origin.y == 0 && bottom < 0 && 0 < top)) return vrm::Nan;
+  if (y > top + reach || y < bottom - reach) return -1;
   // Within reach the widest row is the one nearest the equator; its latitude is moved a little
   // toward the equator, which only widens it, for the start's rounding.
   double phi = 0;
-  if (std::fabs(p.y - equator) > reach) {
-    const double y = std::clamp(p.y > equator ? p.y - reach : p.y + reach, bottom, top);
-    const double row = start(Vector2(0, y)).phi;
-    if (!(std::fabs(row) <= vrm::piHalf)) return false;
+  if (std::fabs(y) > reach) {
+    const double row = start(Vector2(0, std::clamp(y > 0 ? y - reach : y + reach, bottom, top))).phi;
+    if (!(std::fabs(row) <= vrm::piHalf)) return vrm::Nan;
     phi = std::copysign(std::max(0.0, std::fabs(row) - kRowLatitudeSlack), row);
   }
-  const double centre = projection(SphericalCycle(phi, 0)).x;
-  const double width = std::max(std::fabs(projection(SphericalCycle(phi, vrm::pi)).x - centre),
-                                std::fabs(projection(SphericalCycle(phi, -vrm::pi)).x - centre));
-  return std::isfinite(width) && std::fabs(p.x - centre) > width * (1 + kRowWidthSlack) + reach;
+  const double width = std::max(std::fabs(projection(SphericalCycle(phi, vrm::pi)).x),
+                                std::fabs(projection(SphericalCycle(phi, -vrm::pi)).x));
+  return std::isfinite(width) ? width * (1 + kRowWidthSlack) : vrm::Nan;
+}
+
+bool BeyondTheRows(const Projection& projection, const InverseTransformation& start, const Vector2& p,
+                   double reach) {
+  const double widest = WidestRowWithin(projection, start, p.y, reach);
+  return widest < 0 || (std::isfinite(p.x) && std::fabs(p.x) > widest + reach);
 }
 
 SphericalCycle Projection::StartedInverse(const SphericalCycle& start, const Vector2& p) const {

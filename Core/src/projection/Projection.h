@@ -177,9 +177,13 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   mutable std::atomic<bool> fTreeFetched{false};  // the shared tree is built
 };
 
-// Whether p lies farther than reach beyond the rows of a projection whose rows narrow toward the
-// poles, so that no point of the sphere has an image within reach of p; start is the projection's
-// own. False where the rows cannot tell, and for other projections.
+// Of a projection whose rows narrow toward the poles, with the equator's image at the origin: the
+// widest of its rows within reach of the ordinate y, as the abscissa of longitude pi there a little
+// widened for rounding; -1 where y lies farther than reach beyond the rows; NaN where the rows
+// cannot tell, and for other projections. start is the projection's own.
+double WidestRowWithin(const Projection& projection, const InverseTransformation& start, double y, double reach);
+// Whether p lies farther than reach beyond such rows, so that no point of the sphere has an image
+// within reach of p.
 bool BeyondTheRows(const Projection& projection, const InverseTransformation& start, const Vector2& p,
                    double reach);
 

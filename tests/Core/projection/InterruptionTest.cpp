@@ -605,6 +605,45 @@ TEST(InterruptionInterceptors, UndoneFindsTheLobesPointAndNoneInTheGaps) {
   EXPECT_TRUE(NullForwardInterceptor().Undone(Vector2(0, 2), inverse).IsNan());
 }
 
+// The sinusoid's widest row within reach of the ordinate y, as the rows' bound gives it.
+double SinusoidWidest(double y, double reach) {
+  if (std::fabs(y) > vrm::piHalf + reach) return -1;
+  return vrm::pi * std::cos(std::max(0.0, std::fabs(y) - reach));
+}
+
+TEST(InterruptionInterceptors, BeyondTellsTheGapsAndNeverTheLobes) {
+  const Sinusoidal sinusoidal;
+  const auto goode = NewGoodeContinental(), oceanic = NewGoodeOceanic(), gores = NewGore(7);
+  constexpr double reach = 1e-8;
+  for (const IInterruption::Base* interruption :
+       std::initializer_list<const IInterruption::Base*>{goode.get(), oceanic.get(), gores.get()}) {
+    const auto f = interruption->GetForwardInterceptor(sinusoidal);
+    for (double phi = -90; phi <= 90; phi += 2.5)
+      for (double lambda = -180; lambda <= 180; lambda += 2.5) {
+        const Vector2 v = (*f)(Deg(phi, lambda), sinusoidal);
+        EXPECT_FALSE(f->Beyond(v, reach, SinusoidWidest(v.y, reach))) << phi << " " << lambda;
+      }
+    // Beyond the poles and the outer edges.
+    EXPECT_TRUE(f->Beyond(Vector2(0, 1.6), reach, SinusoidWidest(1.6, reach)));
+    const Vector2 east = (*f)(Deg(10, 180), sinusoidal);
+    EXPECT_TRUE(f->Beyond(Vector2(east.x + 1e-6, east.y), reach, SinusoidWidest(east.y, reach)));
+    EXPECT_FALSE(f->Beyond(Vector2(east.x + reach / 2, east.y), reach, SinusoidWidest(east.y, reach)));
+    EXPECT_FALSE(f->Beyond(Vector2(0, 0), reach, vrm::Nan));
+  }
+  // Between the northern lobes' edges at 40W, 60N.
+  const auto f = goode->GetForwardInterceptor(sinusoidal);
+  const Vector2 west = (*f)(Deg(60, -40.000001), sinusoidal), east = (*f)(Deg(60, -40), sinusoidal);
+  const Vector2 gap = (west + east) / 2;
+  EXPECT_TRUE(f->Beyond(gap, reach, SinusoidWidest(gap.y, reach)));
+  // A partial band and the lobes of other styles are not told.
+  const PartialEquatorial partial({{-180, -100}, {-40, 30}}, {{-180, -160}, {-100, -60}, {-20, 20}, {80, 140}}, false,
+                                  0, vrm::DegreesLatitude(30));
+  EXPECT_FALSE(partial.GetForwardInterceptor(sinusoidal)->Beyond(Vector2(0, 1.6), reach, -1));
+  EXPECT_FALSE(NewPhilbrick()->GetForwardInterceptor(sinusoidal)->Beyond(Vector2(0, 1.6), reach, -1));
+  EXPECT_TRUE(NullForwardInterceptor().Beyond(Vector2(4, 0), reach, vrm::pi));
+  EXPECT_FALSE(NullForwardInterceptor().Beyond(Vector2(3, 0), reach, vrm::pi));
+}
+
 TEST(InterruptionInterceptors, FullProjectionInvertsAwayFromTheCuts) {
   const auto base = std::make_shared<TestSinusoidal>();
   const auto full = NewFullProjection(base, nullptr);
