@@ -196,13 +196,6 @@ struct ChainAnswer {
 };
 thread_local ChainAnswer tChainAnswer;
 
-// A longitude turned about the polar axis by shift and wrapped, as a rotation about it turns it.
-double TurnedAboutTheAxis(double lambda, double shift) {
-  lambda += shift;
-  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
-  return lambda;
-}
-
 // The rotation by the inverse m of a rotation's matrix, from the turned point u, with the cosine of
 // u's latitude.
 SphericalCycle TurnedBack(const Matrix33& m, const SphericalCycle& u, double& cosP) {
@@ -362,7 +355,7 @@ class ChainInverse : public InverseTransformation {
       if (step.inverse)
         p = (*step.inverse)(p);
       else if (!std::isnan(step.shift))
-        p.lambda = TurnedAboutTheAxis(p.lambda, -step.shift);
+        p.lambda = RotationTransform::TurnedLongitude(p.lambda, -step.shift);
       else
         p = TurnedBack(step.turn, p, cosP);
       if (!InStandardGeographicRange(p)) return SphericalCycle();

@@ -511,11 +511,16 @@ namespace {
 // value: the sum of the lobe's centre and a longitude found in its frame rounds.
 constexpr double kLobeEdge = 1e-12;
 
+// The longitudes (radians) between which lobe k lies: FindLobe's [west, east).
+std::pair<double, double> LobeSpan(const LobeList& lobes, int k) {
+  return {k == 0 ? -vrm::pi : lobes[k].first * vrm::toRadians,
+          k + 1 < int(lobes.size()) ? lobes[k + 1].first * vrm::toRadians : vrm::pi};
+}
+
 // Whether lambda lies in lobe k, once moved onto the lobe from within kLobeEdge of its edges.
 bool IntoLobe(const LobeList& lobes, int k, double& lambda) {
   if (FindLobe(lobes, lambda) == k) return true;
-  const double west = k == 0 ? -vrm::pi : lobes[k].first * vrm::toRadians;
-  const double east = k + 1 < int(lobes.size()) ? lobes[k + 1].first * vrm::toRadians : vrm::pi;
+  const auto [west, east] = LobeSpan(lobes, k);
   if (!(lambda >= west - kLobeEdge && lambda <= east + kLobeEdge)) return false;
   // Onto the nearer edge, then inward by units until the lobe holds it.
   const bool nearWest = lambda - west < east - lambda;
@@ -564,8 +569,8 @@ bool EquatorialFunc::Beyond(const Vector2& v, double reach, double widest) const
     if (n == 0) return false;
     for (int k = 0; k < n; ++k) {
       // The lobe's longitudes in its own frame; the row's abscissa is the longitude's share of widest.
-      const double west = ((k == 0 ? -180.0 : double(lobes[k].first)) - lobes[k].second) * vrm::toRadians;
-      const double east = ((k + 1 < n ? double(lobes[k + 1].first) : 180.0) - lobes[k].second) * vrm::toRadians;
+      const auto [lobeWest, lobeEast] = LobeSpan(lobes, k);
+      const double centre = lobes[k].second * vrm::toRadians, west = lobeWest - centre, east = lobeEast - centre;
       if (!(west >= -vrm::pi && east <= vrm::pi)) return false;
       const double low = dx[k] + std::min(0.0, west) / vrm::pi * widest, high = dx[k] + std::max(0.0, east) / vrm::pi * widest;
       if (v.x >= low - reach && v.x <= high + reach) return false;

@@ -4,6 +4,7 @@
 // fixed start; the pass-through interceptors of full projections.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -163,6 +164,12 @@ std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransfor
                                                            const SphericalCycle& start);
 
 // Moves a point before the forward transformation, or wraps the transformation.
+// Whether v lies farther than reach beyond the rows, symmetric about x = 0, whose widest within
+// reach of its ordinate reaches widest (WidestRowWithin): -1 beyond the rows' ends, NaN untold.
+inline bool BeyondTheWidestRow(const Vector2& v, double reach, double widest) {
+  return widest < 0 || (std::isfinite(v.x) && std::fabs(v.x) > widest + reach);
+}
+
 class ForwardInterceptor {
  public:
   virtual ~ForwardInterceptor() = default;
@@ -201,7 +208,7 @@ class NullForwardInterceptor : public ForwardInterceptor {
   SphericalCycle operator()(const SphericalCycle& p) const override { return p; }
   SphericalCycle Undone(const Vector2& v, const InverseTransformation& inverse) const override { return inverse(v); }
   bool Beyond(const Vector2& v, double reach, double widest) const override {
-    return widest < 0 || (std::isfinite(v.x) && std::fabs(v.x) > widest + reach);
+    return BeyondTheWidestRow(v, reach, widest);
   }
   std::shared_ptr<ForwardInterceptor> Clone() const override { return std::make_shared<NullForwardInterceptor>(); }
   bool Warps() const override { return false; }

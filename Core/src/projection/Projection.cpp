@@ -94,8 +94,7 @@ double WidestRowWithin(const Projection& projection, const InverseTransformation
 
 bool BeyondTheRows(const Projection& projection, const InverseTransformation& start, const Vector2& p,
                    double reach) {
-  const double widest = WidestRowWithin(projection, start, p.y, reach);
-  return widest < 0 || (std::isfinite(p.x) && std::fabs(p.x) > widest + reach);
+  return BeyondTheWidestRow(p, reach, WidestRowWithin(projection, start, p.y, reach));
 }
 
 SphericalCycle Projection::StartedInverse(const SphericalCycle& start, const Vector2& p) const {

@@ -70,6 +70,9 @@ class RotationTransform : public SphericalTransform {
   bool IsLongitudeOnly() const { return fIsLongitudeOnly; }
   // What such a turn adds to the longitudes (before wrapping them).
   double LongitudeShift() const { return fLongitudeShift; }
+  // A longitude turned about the polar axis by shift and wrapped into [-pi, pi], as such a
+  // turn takes it; by -shift, as its inverse does.
+  static double TurnedLongitude(double lambda, double shift);
   // The centre (latitude, longitude, spin) whose Set gives this rotation.
   virtual operator ProjectionCenter() const = 0;
 
