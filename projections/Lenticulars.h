@@ -573,6 +573,7 @@ class WinkelTripelEquatorial : public Projection {
 
  public:
   double CosParallel() const { return fCosPhi1; }
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
  private:
   double fCosPhi1 = vrm::Nan;
@@ -730,6 +731,9 @@ class AitoffEquatorial : public Projection {
  public:
   VRM_OUTLINED_PROJECTION(AitoffEquatorial)
   VRM_EXACT_START_INVERSE(AitoffEquatorial)
+
+ public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
 };
 
 class AitoffDescriptor : public lenticulars::FamilyDescriptor {

@@ -238,6 +238,8 @@ class NaturalEarth : public FlexProjectorEquatorial {
   NaturalEarth(const NaturalEarth& source) : FlexProjectorEquatorial(source) { Initialize(); }
 
   int GetStyle() const { return fStyle; }
+  // The polynomial's rows: x is the longitude times a width of the latitude alone.
+  bool RowsNarrowTowardThePoles() const override { return fStyle == kPolynomial; }
 
  protected:
   // The polynomial makes no domain test.
@@ -275,6 +277,9 @@ class vanDerGrintenIEquatorial : public miscellaneous::FamilyProjection {
   using Projection::FImpl;
   void SetBoundariesImpl() override;
   VRM_EXACT_START_INVERSE(vanDerGrintenIEquatorial)
+
+ public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
  private:
   void Initialize();

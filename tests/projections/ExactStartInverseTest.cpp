@@ -371,3 +371,45 @@ TEST(ExactStartInverse, RobinsonImagesMeetTheirTargets) {
 }
 
 }  // namespace
+
+// The projections bounded by their outer meridians: no image of the sphere, the poles and the
+// outer meridians included, is ever told to lie beyond the outline; a point beyond it by more than
+// the reach always is, and one within the reach never.
+TEST(ExactStartInverse, OuterMeridiansBoundTheImage) {
+  const struct {
+    const char* name;
+    std::shared_ptr<IProjection> projection;
+  } rows[] = {{"Winkel tripel", OnSphere<WinkelTripelDescriptor>()},
+              {"Winkel tripel (Bartholomew)", WinkelTripelBartholomew()},
+              {"Aitoff", OnSphere<AitoffDescriptor>()},
+              {"van der Grinten I", OnSphere<VanDerGrintenIDescriptor>()}};
+  constexpr double kReach = 1e-8;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto& p = dynamic_cast<const Projection&>(*row.projection);
+    const auto outline = OuterMeridians::Of(p);
+    ASSERT_TRUE(outline);
+    const auto beyond = [&](const Vector2& v) { return BeyondTheWidestRow(v, kReach, outline->WidestWithin(v.y, kReach)); };
+    for (double phi = -90; phi <= 90; phi += 0.25)
+      for (double lambda = -180; lambda <= 180; lambda += 0.5) {
+        const Vector2 v = p(SphericalCycle(phi * kDeg, lambda * kDeg));
+        ASSERT_FALSE(beyond(v)) << phi << " " << lambda;
+      }
+    for (double phi = -89.9; phi < 89.95; phi += 0.1) {
+      const Vector2 edge = p(SphericalCycle(phi * kDeg, vrm::pi));
+      const double up = std::copysign(1e-6, edge.y);
+      EXPECT_TRUE(beyond(Vector2(edge.x + 1e-6, edge.y + up))) << phi;
+      EXPECT_TRUE(beyond(Vector2(-edge.x - 1e-6, edge.y + up))) << phi;
+      EXPECT_FALSE(beyond(Vector2(edge.x + kReach / 2, edge.y))) << phi;
+      EXPECT_FALSE(beyond(Vector2(-edge.x - kReach / 2, edge.y - up / 200))) << phi;
+    }
+    for (const double sign : {1.0, -1.0}) {
+      const double pole = p(SphericalCycle(sign * vrm::piHalf, 0)).y;
+      EXPECT_TRUE(beyond(Vector2(0, pole + sign * 1e-6)));
+      EXPECT_FALSE(beyond(Vector2(0, pole + sign * kReach / 2)));
+    }
+    EXPECT_FALSE(beyond(Vector2(0, vrm::Nan)));
+  }
+  // A projection that does not say so has none.
+  EXPECT_FALSE(OuterMeridians::Of(dynamic_cast<const Projection&>(*OnSphere<EckertVIDescriptor>())));
+}

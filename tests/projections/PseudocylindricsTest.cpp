@@ -10,6 +10,7 @@
 
 #include "IPlanePath.h"
 #include "MessageOf.h"
+#include "Miscellaneous.h"
 #include "NumericalInverse.h"
 #include "ProjectionAnalyzer.h"
 #include "ProjectionManager.h"
@@ -1080,7 +1081,7 @@ TEST(PseudocylindricsTest, RowsThatNarrowTowardThePoles) {
       Make<KavrayskiyVIIDescriptor>(), Make<EckertIDescriptor>(),    Make<EckertIIDescriptor>(),
       Make<EckertVDescriptor>(),       Make<EckertVIDescriptor>(),   Make<WagnerIVDescriptor>(),
       Make<WagnerVIDescriptor>(),      Make<NellHammerDescriptor>(), Make<CrasterParabolicDescriptor>(),
-      Make<GoodeDescriptor>(),         Make<PhilbrickDescriptor>()};
+      Make<GoodeDescriptor>(),         Make<PhilbrickDescriptor>(),  Make<NaturalEarthDescriptor>()};
   for (const auto& i : projections) {
     const auto& p = dynamic_cast<const Projection&>(*i);
     SCOPED_TRACE(typeid(p).name());

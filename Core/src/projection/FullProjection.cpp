@@ -253,11 +253,12 @@ struct ChainLinks {
 // null) the projection's closed-form start takes the place of its inverse (undone with the
 // interceptor around it, an interruption's lobes), the links may be any the chain undoes, nested
 // full projections' too, and an answer stands only where the chain's image of it meets the
-// target; beyond the rows of a projection whose rows narrow toward the poles, farther than any
-// image the inverter takes may miss, the refusal stands; the inverter answers alone elsewhere.
+// target; beyond the rows of a projection whose rows narrow toward the poles, or the outline of one
+// bounded by its outer meridians, farther than any image the inverter takes may miss, the refusal
+// stands; the inverter answers alone elsewhere.
 class ChainInverse : public InverseTransformation {
  public:
-  ChainInverse(const IFullProjection& chain, std::shared_ptr<const IProjection> projection,
+  ChainInverse(const FullProjection& chain, std::shared_ptr<const IProjection> projection,
                std::shared_ptr<const ClosedFormPartials> inner, std::shared_ptr<const RotationTransform> rotation,
                Vector2TransformPtr back, const double linear[4])
       : fChain(chain), fProjection(std::move(projection)), fInner(std::move(inner)), fRotation(std::move(rotation)) {
@@ -265,7 +266,7 @@ class ChainInverse : public InverseTransformation {
     if (fRotation) fBackMatrix = InverseOf(fRotation->Matrix());
     SetPlaneMap(back && !back->IsNull() ? (*back)(Vector2(0, 0)) : Vector2(0, 0), linear, back && !back->IsNull());
   }
-  ChainInverse(const IFullProjection& chain, ChainLinks links)
+  ChainInverse(const FullProjection& chain, ChainLinks links)
       : fChain(chain),
         fProjection(std::move(links.projection)),
         fStart(std::move(links.start)),
@@ -273,7 +274,11 @@ class ChainInverse : public InverseTransformation {
         fSteps(std::move(links.steps)) {
     SetPlaneMap(links.offset, links.linear, links.mapped);
     const auto* rows = dynamic_cast<const Projection*>(fProjection.get());
-    if (rows && rows->RowsNarrowTowardThePoles()) fRows = rows;
+    if (rows && rows->RowsNarrowTowardThePoles())
+      fRows = rows;
+    else if (rows && (!fInterceptor || typeid(*fInterceptor) == typeid(NullForwardInterceptor)))
+      // Lobes split rows, not an outline of outer meridians.
+      fMeridians = OuterMeridians::Of(*rows);
   }
   bool Usable() const { return fInvertible && std::isfinite(fOffset.x) && std::isfinite(fOffset.y); }
   // Whether the inverter's scan-line prediction takes the settled answers. Without the closed-form
@@ -310,7 +315,12 @@ class ChainInverse : public InverseTransformation {
   void Record(ChainAnswer& last, const Vector2& v, const SphericalCycle& answer, bool settled, bool starts) const {
     last.owner = fId.value;
     last.target = v;
-    last.answer = answer;
+    // Field by field: a copy of the whole record would load across the answer's separate stores,
+    // which the processor cannot forward.
+    last.answer.phi = answer.phi;
+    last.answer.lambda = answer.lambda;
+    last.answer.height = answer.height;
+    last.answer.cycle = answer.cycle;
     last.settled = settled;
     last.starts = starts;
   }
@@ -341,11 +351,12 @@ class ChainInverse : public InverseTransformation {
     if (!InStandardGeographicRange(u)) {
       // Beyond the rows by more than any answer's image may miss, carried back through the plane
       // map, there is nothing for the inverter to find: the refusal stands.
-      if (fRows) {
+      if (fRows || fMeridians) {
         const double miss = kInverseBound * std::max(1.0, v.Length()) * fInverseNorm;
         const double reach = 4 * miss + kRowsReach * std::max(1.0, w.Length());
-        settled = fInterceptor ? fInterceptor->Beyond(w, reach, WidestRowWithin(*fRows, *fStart, w.y, reach))
-                               : BeyondTheRows(*fRows, *fStart, w, reach);
+        const double widest =
+            fRows ? WidestRowWithin(*fRows, *fStart, w.y, reach) : fMeridians->WidestWithin(w.y, reach);
+        settled = fInterceptor ? fInterceptor->Beyond(w, reach, widest) : BeyondTheWidestRow(w, reach, widest);
       }
       return SphericalCycle();
     }
@@ -436,7 +447,7 @@ class ChainInverse : public InverseTransformation {
     return SphericalCycle(u.phi, u.lambda, 0, 0);
   }
 
-  const IFullProjection& fChain;  // the projection that holds this inverse
+  const FullProjection& fChain;  // the projection that holds this inverse
   std::shared_ptr<const IProjection> fProjection;
   std::shared_ptr<const ClosedFormPartials> fInner;
   std::shared_ptr<const RotationTransform> fRotation;
@@ -444,6 +455,7 @@ class ChainInverse : public InverseTransformation {
   ForwardInterceptorPtr fInterceptor;                   // without fInner, around the start
   std::vector<ChainStep> fSteps;                        // without fInner
   const Projection* fRows = nullptr;  // fProjection where its rows tell
+  std::shared_ptr<const OuterMeridians> fMeridians;  // else fProjection's outline, where it tells
   Matrix33 fBackMatrix;  // the rotation's matrix inverted
   Vector2 fOffset{0, 0};
   double fInverse[4] = {1, 0, 0, 1};
@@ -549,6 +561,9 @@ void FullProjection::FindShortcuts() {
   fFrontRotation = PlainRotation(fForwardFront.get());
   // A rotation whose matrix leaves the polar axis is never one of its shortcuts.
   fFrontByMatrix = fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix());
+  fFrontShift = fFrontRotation && fFrontRotation->IsLongitudeOnly() && !fFrontRotation->IsNull()
+                    ? fFrontRotation->LongitudeShift()
+                    : vrm::Nan;
   fBackScale = PlainScale(fForwardBack);
   const auto* inner = dynamic_cast<const FullProjection*>(fProjection.get());
   const bool turns = LongitudeTurn(fForwardFront.get()) && !fFrontByMatrix;
@@ -561,32 +576,40 @@ void FullProjection::SetForwardFrontTransformImpl(SphericalTransformPtr t) {
 }
 
 Vector2 FullProjection::Forward(const SphericalCycle& p, const IFullProjection* nestedChecked, bool check) const {
-  // The point passes on by reference where the front leaves it as it is: a copy's stores would
-  // stall the loads of the projection behind.
-  SphericalCycle turned;
-  const SphericalCycle* at = &p;
+  const auto behind = [&](const SphericalCycle& q) {
+    Vector2 r;
+    if (nestedChecked)
+      // The turned base's call is final: made without dispatch.
+      r = nestedChecked == fTurnedBase ? (*fTurnedBase)(q, check) : (*nestedChecked)(q, check);
+    else if (fForwardInterceptor)
+      r = (*fForwardInterceptor)(q, *fProjection);
+    else if (!fBackScale && !fForwardBack)
+      return (*fProjection)(q);
+    else
+      r = (*fProjection)(q);
+    if (fBackScale) return Scaled(*fBackScale, r);
+    return fForwardBack ? (*fForwardBack)(r) : r;
+  };
+  // The turned point is made where it is kept, and the point passes on by reference where the
+  // front leaves it as it is: a copy would load across the fields' separate stores, which the
+  // processor cannot forward to it, and stall the loads of the projection behind.
   if (fFrontByMatrix) {
     double sinP, cosP, sinL, cosL;
     vrm::SinCosPair(vrm::Radians(p.phi), vrm::Radians(p.lambda), &sinP, &cosP, &sinL, &cosL);
     Vector3 v;
-    turned = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
-    at = &turned;
-  } else if (fFrontRotation ? !fFrontRotation->IsNull() : fForwardFront != nullptr) {
-    turned = fFrontRotation ? fFrontRotation->RotationTransform::operator()(p) : (*fForwardFront)(p);
-    at = &turned;
+    const SphericalCycle turned = RotatedBy(fFrontRotation->Matrix(), p, sinP, cosP, sinL, cosL, v);
+    return behind(turned);
   }
-  const SphericalCycle& q = *at;
-  Vector2 r;
-  if (nestedChecked)
-    r = (*nestedChecked)(q, check);
-  else if (fForwardInterceptor)
-    r = (*fForwardInterceptor)(q, *fProjection);
-  else if (!fBackScale && !fForwardBack)
-    return (*fProjection)(q);
-  else
-    r = (*fProjection)(q);
-  if (fBackScale) return Scaled(*fBackScale, r);
-  return fForwardBack ? (*fForwardBack)(r) : r;
+  if (!std::isnan(fFrontShift)) {
+    const SphericalCycle turned(p.phi, RotationTransform::TurnedLongitude(p.lambda, fFrontShift), p.height, p.cycle);
+    return behind(turned);
+  }
+  if (fFrontRotation ? !fFrontRotation->IsNull() : fForwardFront != nullptr) {
+    const SphericalCycle turned =
+        fFrontRotation ? fFrontRotation->RotationTransform::operator()(p) : (*fForwardFront)(p);
+    return behind(turned);
+  }
+  return behind(p);
 }
 
 Vector2 FullProjection::operator()(const SphericalCycle& p) const {

@@ -116,7 +116,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   using IFullProjection::operator();
   Vector2 operator()(const SphericalCycle& p) const override;
   SphericalCycle operator()(const Vector2& p) const override;
-  Vector2 operator()(const SphericalCycle& p, bool check) const override;
+  // Final, so that the chain's own inverse calls it without dispatch.
+  Vector2 operator()(const SphericalCycle& p, bool check) const final;
   // The forward of operator()(p), called without dispatch.
   Vector2 ForwardDirect(const SphericalCycle& p) const {
     if (fRestrictDomain && Outside(p)) return Vector2();
@@ -218,6 +219,8 @@ class FullProjection : public IFullProjection, public std::enable_shared_from_th
   const ScaleTransform* fBackScale = nullptr;
   // fFrontRotation takes its matrix's path (it turns more than the longitudes).
   bool fFrontByMatrix = false;
+  // What fFrontRotation adds to the longitudes where it turns them alone and is no identity; else NaN.
+  double fFrontShift = vrm::Nan;
   // The wrapped projection, when it is a FullProjection itself and fFrontRotation only turns the
   // longitudes in front of it (a map's central meridian about its base); else null.
   const FullProjection* fTurnedBase = nullptr;

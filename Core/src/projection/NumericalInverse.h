@@ -76,9 +76,10 @@ bool WithinInverseBound(const Vector2& image, const Vector2& target);
 // An image within a few units of rounding of the target (scaled as above), where Newton steps
 // can gain nothing.
 constexpr double kExactImageBound = 8 * vrm::granularity;
-inline bool ExactImage(const Vector2& image, const Vector2& target) {
-  const double bound = kExactImageBound * std::max(1.0, target.Length());
-  return (image - target).LengthSquared() <= bound * bound;
+// Compared squared: the bound is a power of two, so only the root's rounding is left out.
+[[gnu::always_inline]] inline bool ExactImage(const Vector2& image, const Vector2& target) {
+  const double t2 = target.LengthSquared();
+  return (image - target).LengthSquared() <= kExactImageBound * kExactImageBound * (t2 > 1 ? t2 : 1.0);
 }
 
 // The id of a new object, never handed out before: a key of records kept per thread.

@@ -97,6 +97,80 @@ bool BeyondTheRows(const Projection& projection, const InverseTransformation& st
   return BeyondTheWidestRow(p, reach, WidestRowWithin(projection, start, p.y, reach));
 }
 
+namespace {
+
+// Samples of each outer meridian from the equator to a pole, and the steps that close in on an
+// ordinate between two of them.
+constexpr int kMeridianSamples = 64;
+constexpr int kMeridianSteps = 12;
+
+}  // namespace
+
+OuterMeridians::Sample OuterMeridians::At(double latitude, double sign) const {
+  const double phi = sign * latitude;
+  const Vector2 east = fProjection(SphericalCycle(phi, vrm::pi)), west = fProjection(SphericalCycle(phi, -vrm::pi));
+  return Sample{latitude, std::max(sign * east.y, sign * west.y), std::max(std::fabs(east.x), std::fabs(west.x))};
+}
+
+std::shared_ptr<const OuterMeridians> OuterMeridians::Of(const Projection& projection) {
+  if (!projection.BoundedByTheOuterMeridians()) return nullptr;
+  std::shared_ptr<OuterMeridians> m(new OuterMeridians(projection));
+  for (int h = 0; h < 2; ++h) {
+    const double sign = h == 0 ? 1 : -1;
+    std::vector<Sample>& half = m->fHalves[h];
+    for (int k = 0; k <= kMeridianSamples; ++k) {
+      const Sample s = m->At(k == kMeridianSamples ? vrm::piHalf : vrm::piHalf * k / kMeridianSamples, sign);
+      // The equator's image on y = 0, y growing toward the pole and |x| never growing, to rounding.
+      const bool bears = std::isfinite(s.y) && std::isfinite(s.x) &&
+                         (k == 0 ? std::fabs(s.y) <= 1e-15 * std::max(1.0, s.x)
+                                 : s.y >= half.back().y && s.x <= half.back().x * (1 + 1e-14) + 1e-15);
+      if (!bears) return nullptr;
+      half.push_back(s);
+    }
+  }
+  return m;
+}
+
+double OuterMeridians::WidestWithin(double y, double reach) const {
+  if (!std::isfinite(y) || !(reach >= 0)) return vrm::Nan;
+  if (std::fabs(y) <= reach) return std::max(fHalves[0][0].x, fHalves[1][0].x) * (1 + kRowWidthSlack);
+  const int h = y > 0 ? 0 : 1;
+  const double sign = h == 0 ? 1 : -1;
+  const std::vector<Sample>& half = fHalves[h];
+  // The ordinate within reach nearest the equator, where the outline is widest.
+  const double a = std::fabs(y) - reach;
+  if (a > half.back().y) return -1;
+  const auto above = std::upper_bound(half.begin(), half.end(), a, [](double t, const Sample& s) { return t < s.y; });
+  if (above == half.begin()) return std::max(fHalves[0][0].x, fHalves[1][0].x) * (1 + kRowWidthSlack);
+  Sample lo = *(above - 1);
+  if (above != half.end()) {
+    // Regula falsi (Illinois) between the samples about a, keeping lo's image at or below a: the
+    // outline at a lies at or beyond lo's latitude, where it is no wider than at lo.
+    Sample hi = *above;
+    double fLo = lo.y - a, fHi = hi.y - a;
+    int kept = 0;
+    for (int k = 0; k < kMeridianSteps && hi.latitude - lo.latitude > 1e-13 && fLo < 0; ++k) {
+      double t = (lo.latitude * fHi - hi.latitude * fLo) / (fHi - fLo);
+      if (!(t > lo.latitude && t < hi.latitude)) t = 0.5 * (lo.latitude + hi.latitude);
+      const Sample s = At(t, sign);
+      if (!std::isfinite(s.y) || !std::isfinite(s.x)) break;
+      if (s.y <= a) {
+        lo = s, fLo = s.y - a;
+        if (kept < 0) fHi *= 0.5;
+        kept = -1;
+      } else {
+        hi = s, fHi = s.y - a;
+        if (kept > 0) fLo *= 0.5;
+        kept = 1;
+      }
+    }
+  }
+  // Its latitude moved a little toward the equator, which only widens it, for the forward's rounding.
+  const double phi = std::max(0.0, lo.latitude - kRowLatitudeSlack);
+  const double width = phi == lo.latitude ? lo.x : std::max(lo.x, At(phi, sign).x);
+  return std::isfinite(width) ? width * (1 + kRowWidthSlack) : vrm::Nan;
+}
+
 SphericalCycle Projection::StartedInverse(const SphericalCycle& start, const Vector2& p) const {
   if (!InStandardGeographicRange(start) || !ExactImage(FImpl(start), p)) return Projection::FImpl(p);
   return PoleWhereItMeets(start, p);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Datum.h"
 #include "GeographicRange.h"
@@ -129,6 +130,11 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   // times the row's width, which does not grow away from the equator, and the start at x = 0
   // gives the row's latitude. The classes whose rows are so say true.
   virtual bool RowsNarrowTowardThePoles() const { return false; }
+  // An outline of outer meridians: the image lies between the images of the meridians +-pi, each
+  // running from the equator's image on y = 0 to the poles', along which y grows with the latitude
+  // and |x| never grows away from the equator, and the poles' images end it above and below. The
+  // classes whose outline is so say true.
+  virtual bool BoundedByTheOuterMeridians() const { return false; }
 
  protected:
 
@@ -186,6 +192,30 @@ double WidestRowWithin(const Projection& projection, const InverseTransformation
 // within reach of p.
 bool BeyondTheRows(const Projection& projection, const InverseTransformation& start, const Vector2& p,
                    double reach);
+
+// The images of the meridians +-pi of a projection bounded by its outer meridians, sampled from
+// the equator to each pole: the outline's widest within reach of an ordinate.
+class OuterMeridians {
+ public:
+  // Null for other projections, and where the samples do not bear the outline out. The
+  // projection outlives the answer.
+  static std::shared_ptr<const OuterMeridians> Of(const Projection& projection);
+  // The largest |x| of the outline within reach of the ordinate y, a little widened for rounding;
+  // -1 where y lies farther than reach beyond the poles' images; NaN where it cannot tell.
+  double WidestWithin(double y, double reach) const;
+
+  struct Sample {
+    double latitude, y, x;  // |phi|; y toward the pole and |x|, each the larger of the two meridians'
+  };
+
+ private:
+  explicit OuterMeridians(const Projection& projection) : fProjection(projection) {}
+  // The sample at the latitude sign * latitude.
+  Sample At(double latitude, double sign) const;
+
+  const Projection& fProjection;
+  std::vector<Sample> fHalves[2];  // north, south: from the equator to the pole
+};
 
 // A projection's InverseStart as the start of its numerical inverse; the projection outlives it.
 template <class P>

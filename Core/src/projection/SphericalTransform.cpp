@@ -59,12 +59,6 @@ void RotationTransform::SetShortcuts(vrm::Longitude shift, vrm::Latitude phi0, v
   }
 }
 
-double RotationTransform::TurnedLongitude(double lambda, double shift) {
-  lambda += shift;
-  if (lambda < -vrm::pi || lambda > vrm::pi) lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
-  return lambda;
-}
-
 SphericalCycle RotationTransform::operator()(const SphericalCycle& p) const {
   if (fIsIdentity) return p;
   SphericalCycle r(p);

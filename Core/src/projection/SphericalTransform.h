@@ -3,6 +3,7 @@
 // centres, substitutions of auxiliary latitudes, datum shifts and their
 // compositions. Transforms are immutable and shared as pointers to const.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "AuxiliaryLatitude.h"
@@ -72,7 +73,18 @@ class RotationTransform : public SphericalTransform {
   double LongitudeShift() const { return fLongitudeShift; }
   // A longitude turned about the polar axis by shift and wrapped into [-pi, pi], as such a
   // turn takes it; by -shift, as its inverse does.
-  static double TurnedLongitude(double lambda, double shift);
+  static double TurnedLongitude(double lambda, double shift) {
+    lambda += shift;
+    if (lambda < -vrm::pi || lambda > vrm::pi) {
+      // Within a turn beyond either bound the quotient's floor is -1 or 1, so one turn off or on
+      // gives the same bits without the division.
+      if (lambda > vrm::pi && lambda <= vrm::twoPi) return lambda - vrm::twoPi;
+      if (lambda < -vrm::pi && lambda >= -vrm::twoPi) return lambda + vrm::twoPi;
+      lambda -= vrm::twoPi * std::floor((lambda + vrm::pi) / vrm::twoPi);
+    }
+    return lambda;
+  }
+
   // The centre (latitude, longitude, spin) whose Set gives this rotation.
   virtual operator ProjectionCenter() const = 0;
 
