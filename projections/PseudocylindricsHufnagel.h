@@ -17,6 +17,9 @@
 class McBrydeThomasIEquatorial : public Projection {
   VRM_PROJECTION(McBrydeThomasIEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
  protected:
   VRM_IMAGED_START_INVERSE(McBrydeThomasIEquatorial)
 

@@ -13,6 +13,9 @@
 class FoucautEqualAreaEquatorial : public Projection {
   VRM_PROJECTION(FoucautEqualAreaEquatorial)
 
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
+
   double Weight() const { return fWeight; }
   double Complement() const { return fComplement; }
 
@@ -49,6 +52,9 @@ class FoucautEqualAreaDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class FoucautStereographicEquatorial : public Projection {
   VRM_PROJECTION(FoucautStereographicEquatorial)
+
+ public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_EXACT_START_INVERSE(FoucautStereographicEquatorial)

@@ -1081,7 +1081,8 @@ TEST(PseudocylindricsTest, RowsThatNarrowTowardThePoles) {
       Make<KavrayskiyVIIDescriptor>(), Make<EckertIDescriptor>(),    Make<EckertIIDescriptor>(),
       Make<EckertVDescriptor>(),       Make<EckertVIDescriptor>(),   Make<WagnerIVDescriptor>(),
       Make<WagnerVIDescriptor>(),      Make<NellHammerDescriptor>(), Make<CrasterParabolicDescriptor>(),
-      Make<GoodeDescriptor>(),         Make<PhilbrickDescriptor>(),  Make<NaturalEarthDescriptor>()};
+      Make<GoodeDescriptor>(),         Make<PhilbrickDescriptor>(),  Make<NaturalEarthDescriptor>(),
+      Make<McBrydeThomasIDescriptor>(), Make<FoucautEqualAreaDescriptor>(), Make<FoucautStereographicDescriptor>()};
   for (const auto& i : projections) {
     const auto& p = dynamic_cast<const Projection&>(*i);
     SCOPED_TRACE(typeid(p).name());
