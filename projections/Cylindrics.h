@@ -317,6 +317,10 @@ class SimpleCylindric final : public Projection {
     else
       return nullptr;
   }
+  // Every row is the equator's, and a start gives its latitude from the ordinate.
+  bool RowsNarrowTowardThePoles() const override {
+    return requires(const F& f, const Vector2& v) { f.InverseStart(v); };
+  }
 
  protected:
   Version GetVersionImpl() const override {

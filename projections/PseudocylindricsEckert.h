@@ -16,6 +16,7 @@
 
 class KavrayskiyVEquatorial : public Projection {
   VRM_PROJECTION(KavrayskiyVEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
   double Scale() const { return fK; }
   double LatitudeFactor() const { return fC; }
@@ -135,6 +136,7 @@ class EckertIIIpIVEquatorial : public Projection {
 
 class EckertIIIEquatorial : public Projection {
   VRM_PROJECTION(EckertIIIEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
   double Scale() const { return fC; }
 

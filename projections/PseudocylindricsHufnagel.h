@@ -166,6 +166,7 @@ class UrmayevIIDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class McBrydeThomasFPSEquatorial : public Projection {
   VRM_PROJECTION(McBrydeThomasFPSEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPSEquatorial)
@@ -205,6 +206,7 @@ class McBrydeThomasFPPDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class McBrydeThomasFPQEquatorial : public Projection {
   VRM_PROJECTION(McBrydeThomasFPQEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPQEquatorial)

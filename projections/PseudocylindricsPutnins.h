@@ -12,6 +12,7 @@
 
 class TrapezoidalEquatorial : public Projection {
  public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
   // ProjectionFactoryError 5 for a non-finite standard parallel.
   VRM_PROJECTION(TrapezoidalEquatorial)
 
@@ -40,6 +41,7 @@ class TrapezoidalDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class TheTimesEquatorial : public Projection {
   VRM_PROJECTION(TheTimesEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(TheTimesEquatorial)
@@ -113,6 +115,7 @@ class NellHammerDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class NellEquatorial : public Projection {
   VRM_PROJECTION(NellEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(NellEquatorial)
@@ -131,6 +134,7 @@ class NellDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class ApianusIIEquatorial : public Projection {
  public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
   VRM_OUTLINED_PROJECTION(ApianusIIEquatorial)
 
  protected:
@@ -180,6 +184,7 @@ class LoximuthalDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class HatanoEquatorial : public Projection {
   VRM_PROJECTION(HatanoEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(HatanoEquatorial)
@@ -219,6 +224,7 @@ class McBrydeS3Descriptor : public pseudocylindrics::FamilyDescriptor {
 
 class QuarticAuthalicEquatorial : public Projection {
  public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
   VRM_OUTLINED_PROJECTION(QuarticAuthalicEquatorial)
 
  protected:
@@ -237,6 +243,7 @@ class QuarticAuthalicDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class PutninsP1Equatorial : public Projection {
   VRM_PROJECTION(PutninsP1Equatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(PutninsP1Equatorial)
@@ -247,6 +254,7 @@ class PutninsP1Equatorial : public Projection {
 
 class PutninsP1PEquatorial : public Projection {
   VRM_PROJECTION(PutninsP1PEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(PutninsP1PEquatorial)
@@ -272,6 +280,7 @@ class PutninsP2Equatorial : public Projection {
 
 class PutninsP3Equatorial : public Projection {
   VRM_PROJECTION(PutninsP3Equatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(PutninsP3Equatorial)
@@ -283,6 +292,7 @@ class PutninsP3Equatorial : public Projection {
 
 class PutninsP3PEquatorial : public Projection {
   VRM_PROJECTION(PutninsP3PEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(PutninsP3PEquatorial)
@@ -294,6 +304,7 @@ class PutninsP3PEquatorial : public Projection {
 
 class PutninsP4PEquatorial : public Projection {
   VRM_PROJECTION(PutninsP4PEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(PutninsP4PEquatorial)
@@ -306,6 +317,7 @@ class PutninsP4PEquatorial : public Projection {
 
 class PutninsP5Equatorial : public Projection {
   VRM_PROJECTION(PutninsP5Equatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(PutninsP5Equatorial)
@@ -317,6 +329,7 @@ class PutninsP5Equatorial : public Projection {
 
 class PutninsP5PEquatorial : public Projection {
   VRM_PROJECTION(PutninsP5PEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(PutninsP5PEquatorial)

@@ -76,6 +76,7 @@ class FoucautStereographicDescriptor : public pseudocylindrics::FamilyDescriptor
 
 class WinkelIEquatorial : public Projection {
   VRM_PROJECTION(WinkelIEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
   double CosParallel() const { return fCosParallel; }
 
@@ -134,6 +135,7 @@ double WagnerTheta(double rhs, double tolerance, double& s, double& c);
 
 class WagnerVEquatorial : public Projection {
   VRM_PROJECTION(WagnerVEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
   double Tolerance() const { return fTolerance; }
 
@@ -179,6 +181,7 @@ class WagnerIVEquatorial : public Projection {
 
 class WagnerIIIEquatorial : public Projection {
   VRM_PROJECTION(WagnerIIIEquatorial)
+  bool RowsNarrowTowardThePoles() const override { return true; }
 
   double XFactor() const { return fXFactor; }
   double Ratio() const { return fRatio; }
@@ -197,6 +200,7 @@ class WagnerIIIEquatorial : public Projection {
 
 class WagnerIIEquatorial : public Projection {
  public:
+  bool RowsNarrowTowardThePoles() const override { return true; }
   VRM_OUTLINED_PROJECTION(WagnerIIEquatorial)
 
  protected:

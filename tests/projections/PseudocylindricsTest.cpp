@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Cylindrics.h"
 #include "IPlanePath.h"
 #include "MessageOf.h"
 #include "Miscellaneous.h"
@@ -1082,7 +1083,15 @@ TEST(PseudocylindricsTest, RowsThatNarrowTowardThePoles) {
       Make<EckertVDescriptor>(),       Make<EckertVIDescriptor>(),   Make<WagnerIVDescriptor>(),
       Make<WagnerVIDescriptor>(),      Make<NellHammerDescriptor>(), Make<CrasterParabolicDescriptor>(),
       Make<GoodeDescriptor>(),         Make<PhilbrickDescriptor>(),  Make<NaturalEarthDescriptor>(),
-      Make<McBrydeThomasIDescriptor>(), Make<FoucautEqualAreaDescriptor>(), Make<FoucautStereographicDescriptor>()};
+      Make<McBrydeThomasIDescriptor>(), Make<FoucautEqualAreaDescriptor>(), Make<FoucautStereographicDescriptor>(),
+      Make<EckertIIIDescriptor>(), Make<KavrayskiyVDescriptor>(), Make<McBrydeThomasFPQDescriptor>(),
+      Make<McBrydeThomasFPSDescriptor>(), Make<NellDescriptor>(), Make<PutninsP1Descriptor>(),
+      Make<PutninsP1PDescriptor>(), Make<PutninsP3Descriptor>(), Make<PutninsP3PDescriptor>(),
+      Make<PutninsP4PDescriptor>(), Make<PutninsP5Descriptor>(), Make<PutninsP5PDescriptor>(),
+      Make<TheTimesDescriptor>(), Make<WagnerIIDescriptor>(), Make<WagnerIIIDescriptor>(),
+      Make<WagnerVDescriptor>(), Make<WinkelIDescriptor>(), Make<QuarticAuthalicDescriptor>(),
+      Make<TrapezoidalDescriptor>(), Make<ApianusIIDescriptor>(), Make<HatanoDescriptor>(),
+      Make<PattersonDescriptor>()};
   for (const auto& i : projections) {
     const auto& p = dynamic_cast<const Projection&>(*i);
     SCOPED_TRACE(typeid(p).name());
