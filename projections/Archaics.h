@@ -149,6 +149,7 @@ VRM_ARCHAIC_GLOBULAR(NicolosiGlobular);
 
 class OrteliusOval : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   OrteliusOval(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
                ProjectionTraitsSet traits)

@@ -133,6 +133,7 @@ class GeneralizedWagnerEquatorial : public Projection {
  public:
   // ProjectionFactoryError 5 for an a or b that is not a finite positive number.
   VRM_PROJECTION(GeneralizedWagnerEquatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
   double A() const { return fA; }
   double B() const { return fB; }
@@ -190,6 +191,7 @@ ProjectionDescriptorPtr GetWagnerVII();
 
 class GinzburgBaseEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   struct Coefficients {
     double c[8];
   };
@@ -367,6 +369,7 @@ class DravecAsymmetricDescriptor : public lenticulars::FamilyDescriptor {
 
 class GottEllipticalEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   // The Newton iteration's step cap.
   static constexpr int kStepCap = 100;
 
@@ -711,6 +714,9 @@ class BriesemeisterDescriptor : public lenticulars::FamilyDescriptor {
 // stretched by 1.28571 in y and 3.6 in x. Inverted numerically.
 
 class AitoffWagnerEquatorial : public Projection {
+ public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
+
   VRM_PROJECTION(AitoffWagnerEquatorial)
 
  private:

@@ -288,6 +288,9 @@ class vanDerGrintenIEquatorial : public miscellaneous::FamilyProjection {
 };
 
 class vanDerGrintenIIEquatorial : public miscellaneous::FamilyProjection {
+ public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
+
   VRM_MISCELLANEOUS_PROJECTION(vanDerGrintenIIEquatorial, FamilyProjection)
 
   // The three formulas of the forward, for |phi| <= pi/2 and |lambda| <= pi: the series

@@ -580,6 +580,9 @@ class PhilbrickEquatorial : public Projection {
 };
 
 class BoggsEquatorial : public Projection {
+ public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
+
   VRM_PROJECTION(BoggsEquatorial)
 
   double YFactor() const { return fYFactor; }

@@ -122,6 +122,9 @@ class EckertIVEquatorial : public Projection {
 };
 
 class EckertIIIpIVEquatorial : public Projection {
+ public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
+
   VRM_PROJECTION(EckertIIIpIVEquatorial)
 
  private:
@@ -250,6 +253,9 @@ class HEALPixDescriptor : public pseudocylindrics::FamilyDescriptor {
 // inferred (3:4) or stretched as the map appears in Pellow.
 
 class CabotEquatorial : public Projection {
+ public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
+
   VRM_PROJECTION(CabotEquatorial)
 
  private:

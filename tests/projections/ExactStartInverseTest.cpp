@@ -383,17 +383,30 @@ TEST(ExactStartInverse, OuterMeridiansBoundTheImage) {
               {"Winkel tripel (Bartholomew)", WinkelTripelBartholomew()},
               {"Aitoff", OnSphere<AitoffDescriptor>()},
               {"van der Grinten I", OnSphere<VanDerGrintenIDescriptor>()}};
+  std::vector<std::pair<std::string, std::shared_ptr<IProjection>>> all;
+  for (const auto& row : rows) all.emplace_back(row.name, row.projection);
+  for (const char* name : {"Wagner VII", "Wagner VIII", "generalized Wagner", "Aitoff-Wagner", "Ortelius oval",
+                           "van der Grinten II", "Eckert III+IV", "Cabot", "Gott equal-area elliptical",
+                           "Boggs eumorphic", "Ginzburg IV", "Ginzburg V", "Ginzburg 1966", "Ginzburg BSE"})
+    all.emplace_back(name, Registered(name));
   constexpr double kReach = 1e-8;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const auto& p = dynamic_cast<const Projection&>(*row.projection);
+  for (const auto& [name, projection] : all) {
+    SCOPED_TRACE(name);
+    const auto& p = dynamic_cast<const Projection&>(*projection);
     const auto outline = OuterMeridians::Of(p);
-    ASSERT_TRUE(outline);
-    const auto beyond = [&](const Vector2& v) { return BeyondTheWidestRow(v, kReach, outline->WidestWithin(v.y, kReach)); };
+    if (!outline) {
+      ADD_FAILURE() << "no outline";
+      continue;
+    }
+    const auto beyond = [&](const Vector2& v) {
+      const bool told = outline->Beyond(v, kReach);
+      EXPECT_EQ(told, BeyondTheWidestRow(v, kReach, outline->WidestWithin(v.y, kReach))) << v.x << " " << v.y;
+      return told;
+    };
     for (double phi = -90; phi <= 90; phi += 0.25)
       for (double lambda = -180; lambda <= 180; lambda += 0.5) {
         const Vector2 v = p(SphericalCycle(phi * kDeg, lambda * kDeg));
-        ASSERT_FALSE(beyond(v)) << phi << " " << lambda;
+        EXPECT_FALSE(beyond(v)) << phi << " " << lambda;
       }
     for (double phi = -89.9; phi < 89.95; phi += 0.1) {
       const Vector2 edge = p(SphericalCycle(phi * kDeg, vrm::pi));
@@ -403,9 +416,10 @@ TEST(ExactStartInverse, OuterMeridiansBoundTheImage) {
       EXPECT_FALSE(beyond(Vector2(edge.x + kReach / 2, edge.y))) << phi;
       EXPECT_FALSE(beyond(Vector2(-edge.x - kReach / 2, edge.y - up / 200))) << phi;
     }
+    // Above the poles' images (a pole line may sag between the outer meridians' ends).
     for (const double sign : {1.0, -1.0}) {
-      const double pole = p(SphericalCycle(sign * vrm::piHalf, 0)).y;
-      EXPECT_TRUE(beyond(Vector2(0, pole + sign * 1e-6)));
+      const double pole = p(SphericalCycle(sign * vrm::piHalf, 0)).y, end = p(SphericalCycle(sign * vrm::piHalf, vrm::pi)).y;
+      EXPECT_TRUE(beyond(Vector2(0, sign * (std::max(sign * pole, sign * end) + 1e-6))));
       EXPECT_FALSE(beyond(Vector2(0, pole + sign * kReach / 2)));
     }
     EXPECT_FALSE(beyond(Vector2(0, vrm::Nan)));

@@ -255,7 +255,8 @@ struct ChainLinks {
 // full projections' too, and an answer stands only where the chain's image of it meets the
 // target; beyond the rows of a projection whose rows narrow toward the poles, or the outline of one
 // bounded by its outer meridians, farther than any image the inverter takes may miss, the refusal
-// stands; the inverter answers alone elsewhere.
+// stands; the inverter answers alone elsewhere, and within the outline of a projection without a
+// start.
 class ChainInverse : public InverseTransformation {
  public:
   ChainInverse(const FullProjection& chain, std::shared_ptr<const IProjection> projection,
@@ -274,13 +275,16 @@ class ChainInverse : public InverseTransformation {
         fSteps(std::move(links.steps)) {
     SetPlaneMap(links.offset, links.linear, links.mapped);
     const auto* rows = dynamic_cast<const Projection*>(fProjection.get());
-    if (rows && rows->RowsNarrowTowardThePoles())
+    if (rows && fStart && rows->RowsNarrowTowardThePoles())
       fRows = rows;
     else if (rows && (!fInterceptor || typeid(*fInterceptor) == typeid(NullForwardInterceptor)))
       // Lobes split rows, not an outline of outer meridians.
       fMeridians = OuterMeridians::Of(*rows);
   }
-  bool Usable() const { return fInvertible && std::isfinite(fOffset.x) && std::isfinite(fOffset.y); }
+  // Without a start only an outline can tell: the refusals beyond it.
+  bool Usable() const {
+    return fInvertible && std::isfinite(fOffset.x) && std::isfinite(fOffset.y) && (fInner || fStart || fMeridians);
+  }
   // Whether the inverter's scan-line prediction takes the settled answers. Without the closed-form
   // start the inverter answers the others from its own history alone, as it would on its own.
   bool Predicts() const { return fInner != nullptr; }
@@ -347,16 +351,19 @@ class ChainInverse : public InverseTransformation {
   // it meets the target.
   SphericalCycle Checked(const Vector2& v, bool& settled) const {
     const Vector2 w = Unmapped(v);
-    const SphericalCycle u = fInterceptor ? fInterceptor->Undone(w, *fStart) : (*fStart)(w);
+    const SphericalCycle u = !fStart ? SphericalCycle() : fInterceptor ? fInterceptor->Undone(w, *fStart) : (*fStart)(w);
     if (!InStandardGeographicRange(u)) {
       // Beyond the rows by more than any answer's image may miss, carried back through the plane
       // map, there is nothing for the inverter to find: the refusal stands.
       if (fRows || fMeridians) {
         const double miss = kInverseBound * std::max(1.0, v.Length()) * fInverseNorm;
         const double reach = 4 * miss + kRowsReach * std::max(1.0, w.Length());
-        const double widest =
-            fRows ? WidestRowWithin(*fRows, *fStart, w.y, reach) : fMeridians->WidestWithin(w.y, reach);
-        settled = fInterceptor ? fInterceptor->Beyond(w, reach, widest) : BeyondTheWidestRow(w, reach, widest);
+        if (!fRows)
+          settled = fMeridians->Beyond(w, reach);
+        else if (fInterceptor)
+          settled = fInterceptor->Beyond(w, reach, WidestRowWithin(*fRows, *fStart, w.y, reach));
+        else
+          settled = BeyondTheRows(*fRows, *fStart, w, reach);
       }
       return SphericalCycle();
     }
@@ -451,7 +458,7 @@ class ChainInverse : public InverseTransformation {
   std::shared_ptr<const IProjection> fProjection;
   std::shared_ptr<const ClosedFormPartials> fInner;
   std::shared_ptr<const RotationTransform> fRotation;
-  std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start
+  std::shared_ptr<const InverseTransformation> fStart;  // without fInner, the projection's start, if any
   ForwardInterceptorPtr fInterceptor;                   // without fInner, around the start
   std::vector<ChainStep> fSteps;                        // without fInner
   const Projection* fRows = nullptr;  // fProjection where its rows tell
@@ -699,7 +706,7 @@ void FullProjection::SetupInverse() const {
   if (ClosedFormLinks(rotation, inner, linear)) {
     auto chain = std::make_shared<ChainInverse>(*this, fProjection, inner, rotation, fForwardBack, linear);
     if (chain->Usable()) fChainInverse = std::move(chain);
-  } else if (CheckedLinks(*this, links) && links.start) {
+  } else if (CheckedLinks(*this, links)) {
     auto chain = std::make_shared<ChainInverse>(*this, std::move(links));
     if (chain->Usable()) fChainInverse = std::move(chain);
   }

@@ -99,10 +99,10 @@ bool BeyondTheRows(const Projection& projection, const InverseTransformation& st
 
 namespace {
 
-// Samples of each outer meridian from the equator to a pole, and the steps that close in on an
-// ordinate between two of them.
+// Samples of each outer meridian from the equator to a pole, and the most steps that close in on
+// an ordinate between two of them (a few where the meridian is smooth).
 constexpr int kMeridianSamples = 64;
-constexpr int kMeridianSteps = 12;
+constexpr int kMeridianSteps = 60;
 
 }  // namespace
 
@@ -126,6 +126,16 @@ std::shared_ptr<const OuterMeridians> OuterMeridians::Of(const Projection& proje
                                  : s.y >= half.back().y && s.x <= half.back().x * (1 + 1e-14) + 1e-15);
       if (!bears) return nullptr;
       half.push_back(s);
+    }
+  }
+  // The pole lines end the outline, and a coarse grid of the sphere lies within it: the
+  // parameters of a class may bend its outline otherwise.
+  for (int i = 0; i <= kMeridianSamples; ++i) {
+    const double lambda = vrm::pi * (2.0 * i / kMeridianSamples - 1);
+    for (int j = 0; j <= kMeridianSamples / 2; ++j) {
+      const double phi = vrm::piHalf * (4.0 * j / kMeridianSamples - 1);
+      const Vector2 v = projection(SphericalCycle(phi, lambda));
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || m->Beyond(v, 1e-9 * std::max(1.0, v.Length()))) return nullptr;
     }
   }
   return m;
@@ -169,6 +179,23 @@ double OuterMeridians::WidestWithin(double y, double reach) const {
   const double phi = std::max(0.0, lo.latitude - kRowLatitudeSlack);
   const double width = phi == lo.latitude ? lo.x : std::max(lo.x, At(phi, sign).x);
   return std::isfinite(width) ? width * (1 + kRowWidthSlack) : vrm::Nan;
+}
+
+bool OuterMeridians::Beyond(const Vector2& v, double reach) const {
+  if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
+  const std::vector<Sample>& half = fHalves[v.y > 0 ? 0 : 1];
+  const double a = std::fabs(v.y) - reach;
+  if (a > 0 && a <= half.back().y) {
+    const auto above = std::upper_bound(half.begin(), half.end(), a, [](double t, const Sample& s) { return t < s.y; });
+    if (above != half.begin()) {
+      // Within the narrower of the samples about a the point is inside; beyond the sample before
+      // the wider it is outside: only between them is the outline searched.
+      if (above != half.end() && std::fabs(v.x) <= above->x) return false;
+      const Sample& before = above - 1 == half.begin() ? half.front() : *(above - 2);
+      if (std::fabs(v.x) > before.x * (1 + kRowWidthSlack) + reach) return true;
+    }
+  }
+  return BeyondTheWidestRow(v, reach, WidestWithin(v.y, reach));
 }
 
 SphericalCycle Projection::StartedInverse(const SphericalCycle& start, const Vector2& p) const {

@@ -203,6 +203,9 @@ class OuterMeridians {
   // The largest |x| of the outline within reach of the ordinate y, a little widened for rounding;
   // -1 where y lies farther than reach beyond the poles' images; NaN where it cannot tell.
   double WidestWithin(double y, double reach) const;
+  // Whether v lies farther than reach beyond the outline, so that no point of the sphere has an
+  // image within reach of v; within the samples' narrower about its ordinate, false at once.
+  bool Beyond(const Vector2& v, double reach) const;
 
   struct Sample {
     double latitude, y, x;  // |phi|; y toward the pole and |x|, each the larger of the two meridians'
