@@ -666,6 +666,7 @@ class RobinsonDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class SnyderFlatPole : public Projection {
   VRM_PROJECTION(SnyderFlatPole)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
  private:
   double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;
@@ -673,6 +674,7 @@ class SnyderFlatPole : public Projection {
 
 class SnyderPointedPole : public Projection {
   VRM_PROJECTION(SnyderPointedPole)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
  private:
   double fA0 = vrm::Nan, fA2 = vrm::Nan, fA4 = vrm::Nan;

@@ -276,6 +276,7 @@ class CabotDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class PolynomialEquatorial : public Projection {
   VRM_PROJECTION(PolynomialEquatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
  private:
   double fA = vrm::Nan;
@@ -303,6 +304,7 @@ bool PositiveBetweenPoles(const double (&a)[5]);
 
 class SinuCyliEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   // ProjectionFactoryError 5 for a weight outside [0, 1] or a zero or non-finite
   // stretch; ProjectionError 2 for phi1 at a pole with w < 1.
   VRM_PROJECTION(SinuCyliEquatorial)
@@ -428,6 +430,7 @@ class EqualEarthDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class HoelzelEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   HoelzelEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                     const ProjectionCenter& centerSetting, std::shared_ptr<const ProjectionParameterArray> parameters,
                     ProjectionTraitsSet traits)

@@ -127,6 +127,7 @@ struct RPOC_UrmayevIIFilter {
 
 class UrmayevIEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   static constexpr double kC = 0.8773826753016617;
   VRM_PROJECTION(UrmayevIEquatorial)
 
@@ -145,6 +146,7 @@ class UrmayevIDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class UrmayevIIEquatorial : public Projection {
   VRM_PROJECTION(UrmayevIIEquatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
   double Beta() const { return fBeta; }
   double XFactor() const { return fC; }
@@ -186,6 +188,7 @@ class McBrydeThomasFPSDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class McBrydeThomasFPPEquatorial : public Projection {
   VRM_PROJECTION(McBrydeThomasFPPEquatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
  protected:
   VRM_CLOSED_FORM_INVERSE(McBrydeThomasFPPEquatorial)
@@ -227,6 +230,7 @@ class McBrydeThomasFPQDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class HyperellipticalEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   HyperellipticalEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                             const ProjectionCenter& centerSetting,
                             std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)
@@ -296,6 +300,7 @@ class HyperellipticalDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class HufnagelEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   HufnagelEquatorial(std::shared_ptr<const Datum> datum, const ProjectionCenter& aspectCenter,
                      const ProjectionCenter& centerSetting,
                      std::shared_ptr<const ProjectionParameterArray> parameters, ProjectionTraitsSet traits)

@@ -60,6 +60,7 @@ class TheTimesDescriptor : public pseudocylindrics::FamilyDescriptor {
 
 class FournierIIEquatorial : public Projection {
  public:
+  bool BoundedByTheOuterMeridians() const override { return true; }
   VRM_OUTLINED_PROJECTION(FournierIIEquatorial)
 
  protected:
@@ -266,6 +267,7 @@ class PutninsP1PEquatorial : public Projection {
 
 class PutninsP2Equatorial : public Projection {
   VRM_PROJECTION(PutninsP2Equatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
   double ThetaFactor() const { return fThetaFactor; }
   double Tolerance() const { return fTolerance; }
@@ -361,6 +363,7 @@ class P6PFunc : public ScalarFunction {
 
 class PutninsP6Equatorial : public Projection {
   VRM_INITIALIZED_PROJECTION(PutninsP6Equatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
   double Tolerance() const { return fTolerance; }
   double PoleValue() const { return fPoleValue; }
@@ -386,6 +389,7 @@ class PutninsP6Equatorial : public Projection {
 
 class PutninsP6PEquatorial : public Projection {
   VRM_INITIALIZED_PROJECTION(PutninsP6PEquatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
   double Tolerance() const { return fTolerance; }
   double PoleValue() const { return fPoleValue; }

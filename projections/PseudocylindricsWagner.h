@@ -89,6 +89,7 @@ class WinkelIEquatorial : public Projection {
 
 class WinkelIIEquatorial : public Projection {
   VRM_PROJECTION(WinkelIIEquatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
   double CosParallel() const { return fCosParallel; }
 
@@ -213,6 +214,7 @@ class WagnerIIEquatorial : public Projection {
 
 class WagnerIEquatorial : public Projection {
   VRM_PROJECTION(WagnerIEquatorial)
+  bool BoundedByTheOuterMeridians() const override { return true; }
 
   double XFactor() const { return fXFactor; }
 

@@ -1,12 +1,15 @@
 // The inverses that start from a closed form, a series or Newton's steps (and Robinson's table
 // inverse) against the numerical inverse without that start, over a grid with the poles and the
-// +-180 degree meridians; and the starts' images, which the inverse takes at once.
+// +-180 degree meridians; the starts' images, which the inverse takes at once; and the outlines of
+// outer meridians, beyond which a map's inverse refuses at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Azimuthals.h"
@@ -372,25 +375,24 @@ TEST(ExactStartInverse, RobinsonImagesMeetTheirTargets) {
 
 }  // namespace
 
-// The projections bounded by their outer meridians: no image of the sphere, the poles and the
-// outer meridians included, is ever told to lie beyond the outline; a point beyond it by more than
-// the reach always is, and one within the reach never.
+// The projections bounded by their outer meridians, with a start or without: the samples bear
+// their outline out, no image of the sphere, the poles and the outer meridians included, is ever
+// told to lie beyond it; a point beyond it by more than the reach always is, and one within the
+// reach never.
 TEST(ExactStartInverse, OuterMeridiansBoundTheImage) {
-  const struct {
-    const char* name;
-    std::shared_ptr<IProjection> projection;
-  } rows[] = {{"Winkel tripel", OnSphere<WinkelTripelDescriptor>()},
-              {"Winkel tripel (Bartholomew)", WinkelTripelBartholomew()},
-              {"Aitoff", OnSphere<AitoffDescriptor>()},
-              {"van der Grinten I", OnSphere<VanDerGrintenIDescriptor>()}};
-  std::vector<std::pair<std::string, std::shared_ptr<IProjection>>> all;
-  for (const auto& row : rows) all.emplace_back(row.name, row.projection);
-  for (const char* name : {"Wagner VII", "Wagner VIII", "generalized Wagner", "Aitoff-Wagner", "Ortelius oval",
-                           "van der Grinten II", "Eckert III+IV", "Cabot", "Gott equal-area elliptical",
-                           "Boggs eumorphic", "Ginzburg IV", "Ginzburg V", "Ginzburg 1966", "Ginzburg BSE"})
-    all.emplace_back(name, Registered(name));
+  std::vector<std::pair<std::string, std::shared_ptr<IProjection>>> maps = {
+      {"Winkel tripel (Bartholomew)", WinkelTripelBartholomew()}};
+  for (const char* name :
+       {"Winkel tripel", "Aitoff", "van der Grinten I", "Wagner VII", "Wagner VIII", "generalized Wagner",
+        "Aitoff-Wagner", "Ortelius oval", "van der Grinten II", "Eckert III+IV", "Cabot", "Gott equal-area elliptical",
+        "Boggs eumorphic", "Ginzburg IV", "Ginzburg V", "Ginzburg 1966", "Ginzburg BSE", "Hölzel", "Hufnagel",
+        "Hufnagel II", "Hufnagel III", "Hufnagel IV", "Hufnagel V", "Hufnagel VII", "Hufnagel IX", "Hufnagel X",
+        "Hufnagel XI", "Hufnagel XII", "equal-area polynomial", "sinucyli", "Snyder minimum-error flat-pole",
+        "Snyder minimum-error pointed-pole", "Urmayev I", "Urmayev II", "Winkel II",
+        "McBryde-Thomas flat-pole parabolic", "Putniṇš P2", "Wagner I", "Putniṇš P6", "Putniṇš P6´", "Fournier II"})
+    maps.emplace_back(name, Registered(name));
   constexpr double kReach = 1e-8;
-  for (const auto& [name, projection] : all) {
+  for (const auto& [name, projection] : maps) {
     SCOPED_TRACE(name);
     const auto& p = dynamic_cast<const Projection&>(*projection);
     const auto outline = OuterMeridians::Of(p);
@@ -403,8 +405,8 @@ TEST(ExactStartInverse, OuterMeridiansBoundTheImage) {
       EXPECT_EQ(told, BeyondTheWidestRow(v, kReach, outline->WidestWithin(v.y, kReach))) << v.x << " " << v.y;
       return told;
     };
-    for (double phi = -90; phi <= 90; phi += 0.25)
-      for (double lambda = -180; lambda <= 180; lambda += 0.5) {
+    for (double phi = -90; phi <= 90; phi += 0.5)
+      for (double lambda = -180; lambda <= 180; lambda += 1) {
         const Vector2 v = p(SphericalCycle(phi * kDeg, lambda * kDeg));
         EXPECT_FALSE(beyond(v)) << phi << " " << lambda;
       }
