@@ -349,7 +349,7 @@ class ChainInverse : public InverseTransformation {
 
   // The projection's closed-form start with the links undone, settled where the chain's image of
   // it meets the target.
-  SphericalCycle Checked(const Vector2& v, bool& settled) const {
+  [[gnu::always_inline]] SphericalCycle Checked(const Vector2& v, bool& settled) const {
     const Vector2 w = Unmapped(v);
     const SphericalCycle u = !fStart ? SphericalCycle() : fInterceptor ? fInterceptor->Undone(w, *fStart) : (*fStart)(w);
     if (!InStandardGeographicRange(u)) {
