@@ -282,6 +282,20 @@ Vector2 GeneralizedWagnerEquatorial::FImpl(const SphericalCycle& p) const {
   return Vector2(SignOf(p.lambda) * fA * K * sinGamma * cosPsi, SignOf(p.phi) * fB * K * s);
 }
 
+// (x / a, y / b) is the azimuthal equal-area image of (psi, gamma): with rho its distance from the
+// centre and c = 2 asin(rho / 2), sin c / rho = sqrt(1 - rho^2 / 4) and cos c = 1 - rho^2 / 2.
+SphericalCycle GeneralizedWagnerEquatorial::InverseStart(const Vector2& p) const {
+  const double X = p.x / fA, Y = p.y / fB, rho2 = X * X + Y * Y;
+  if (!(rho2 <= 4)) return SphericalCycle();
+  if (rho2 == 0) return SphericalCycle(0, 0, 0, 0);
+  const double t = std::sqrt(1 - rho2 / 4), u = Y * t / fM;
+  if (!(std::fabs(u) <= 1)) return SphericalCycle();
+  // Within a few units of 1 the arcsine is the rounding's square root: the pole's row.
+  const double psi = std::fabs(u) >= 1 - 4 * vrm::granularity ? std::copysign(vrm::piHalf, u) : double(vrm::Asin(u));
+  const SphericalCycle s(psi / fM2, vrm::Atan2(X * t, 1 - rho2 / 2) / fN, 0, 0);
+  return InStandardGeographicRange(s) ? s : SphericalCycle();
+}
+
 void GeneralizedWagnerEquatorial::SetBoundariesImpl() { SetBounds(GetCylindricPath(this)); }
 
 GeneralizedWagnerDescriptor::GeneralizedWagnerDescriptor()

@@ -127,13 +127,17 @@ const ProjectionDescriptorMakers& LenticularMakers();
 // ===========================================================================
 // Generalized Wagner: sin psi = m sin(m2 phi), gamma = n lambda, cos alpha =
 // cos psi cos gamma; x = a cos psi sin gamma / cos(alpha/2), y = b sin psi /
-// cos(alpha/2). Equal-area when m2 = 1 and a b m n = 1. Inverted numerically.
+// cos(alpha/2). Equal-area when m2 = 1 and a b m n = 1. Inverted numerically,
+// from the azimuthal equal-area projection's inverse of (x / a, y / b).
 
 class GeneralizedWagnerEquatorial : public Projection {
  public:
   // ProjectionFactoryError 5 for an a or b that is not a finite positive number.
   VRM_PROJECTION(GeneralizedWagnerEquatorial)
   bool BoundedByTheOuterMeridians() const override { return true; }
+  VRM_EXACT_START(GeneralizedWagnerEquatorial)
+
+ public:
 
   double A() const { return fA; }
   double B() const { return fB; }

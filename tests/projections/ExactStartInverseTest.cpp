@@ -99,6 +99,10 @@ std::shared_ptr<IProjection> NaturalEarthSpline() {
   return WithParameter<NaturalEarthDescriptor>(0, style);
 }
 
+std::shared_ptr<IProjection> WagnerVII() { return Registered("Wagner VII"); }
+std::shared_ptr<IProjection> WagnerVIII() { return Registered("Wagner VIII"); }
+std::shared_ptr<IProjection> GeneralizedWagner() { return Registered("generalized Wagner"); }
+
 struct Row {
   const char* name;
   std::shared_ptr<IProjection> (*make)();
@@ -178,6 +182,9 @@ const Row kRows[] = {
     {"McBryde-Thomas I", OnSphere<McBrydeThomasIDescriptor>, 90, -90, false, true},
     {"Natural Earth", OnSphere<NaturalEarthDescriptor>, 90, -90, false, true},
     {"van der Grinten I", OnSphere<VanDerGrintenIDescriptor>, 90, -90, false, true},
+    {"Wagner VII", WagnerVII, 90, -90, false, true},
+    {"Wagner VIII", WagnerVIII, 90, -90, false, true},
+    {"generalized Wagner", GeneralizedWagner, 90, -90, false, true},
     {"two-point equidistant", OnSphere<TwoPointEquidistantDescriptor>, 90, -90, false, true},
     {"HEALPix", OnSphere<HEALPixDescriptor>, 90, -90, true, true},
     {"HEALPix with 7 peaks", SevenPeaks, 90, -90, true, true},
