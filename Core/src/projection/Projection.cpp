@@ -120,10 +120,11 @@ std::shared_ptr<const OuterMeridians> OuterMeridians::Of(const Projection& proje
     std::vector<Sample>& half = m->fHalves[h];
     for (int k = 0; k <= kMeridianSamples; ++k) {
       const Sample s = m->At(k == kMeridianSamples ? vrm::piHalf : vrm::piHalf * k / kMeridianSamples, sign);
-      // The equator's image on y = 0, y growing toward the pole and |x| never growing, to rounding.
+      // The equator's image on y = 0, y growing toward the pole and |x| never growing, to rounding:
+      // a sample's ordinate tells the latitudes of the outline above it.
       const bool bears = std::isfinite(s.y) && std::isfinite(s.x) &&
                          (k == 0 ? std::fabs(s.y) <= 1e-15 * std::max(1.0, s.x)
-                                 : s.y >= half.back().y && s.x <= half.back().x * (1 + 1e-14) + 1e-15);
+                                 : s.y > half.back().y && s.x <= half.back().x * (1 + 1e-14) + 1e-15);
       if (!bears) return nullptr;
       half.push_back(s);
     }

@@ -132,8 +132,9 @@ class Projection : public virtual IProjection, public std::enable_shared_from_th
   virtual bool RowsNarrowTowardThePoles() const { return false; }
   // An outline of outer meridians: the image lies between the images of the meridians +-pi, each
   // running from the equator's image on y = 0 to the poles', along which y grows with the latitude
-  // and |x| never grows away from the equator, and the poles' images end it above and below. The
-  // classes whose outline is so say true.
+  // and |x| never grows away from the equator, and the poles' images, no farther from the equator
+  // than the meridians' ends, close it. The classes whose outline is so say true; the samples of
+  // OuterMeridians check it for their parameters.
   virtual bool BoundedByTheOuterMeridians() const { return false; }
 
  protected:
