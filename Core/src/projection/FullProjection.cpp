@@ -489,8 +489,7 @@ bool CheckedLinks(const FullProjection& chain, ChainLinks& links) {
     ForwardInterceptorPtr interceptor = level->ForwardComputation();
     if (const SphericalTransformPtr front = level->ForwardFrontTransform(); front && !front->IsNull()) {
       if (const RotationTransform* rotation = PlainRotation(front.get()))
-        fronts.push_back({InverseOf(rotation->Matrix()), nullptr,
-                          rotation->IsLongitudeOnly() ? rotation->LongitudeShift() : vrm::Nan});
+        fronts.push_back({InverseOf(rotation->Matrix()), nullptr, rotation->LongitudeShift()});
       else if (SphericalTransformPtr inverse = level->InverseBackTransform())
         fronts.push_back({Matrix33(), std::move(inverse)});
       else
@@ -568,9 +567,7 @@ void FullProjection::FindShortcuts() {
   fFrontRotation = PlainRotation(fForwardFront.get());
   // A rotation whose matrix leaves the polar axis is never one of its shortcuts.
   fFrontByMatrix = fFrontRotation && !TurnsAboutTheAxis(fFrontRotation->Matrix());
-  fFrontShift = fFrontRotation && fFrontRotation->IsLongitudeOnly() && !fFrontRotation->IsNull()
-                    ? fFrontRotation->LongitudeShift()
-                    : vrm::Nan;
+  fFrontShift = fFrontRotation ? fFrontRotation->LongitudeShift() : vrm::Nan;
   fBackScale = PlainScale(fForwardBack);
   const auto* inner = dynamic_cast<const FullProjection*>(fProjection.get());
   const bool turns = LongitudeTurn(fForwardFront.get()) && !fFrontByMatrix;

@@ -164,13 +164,13 @@ std::shared_ptr<InverseTransformation> NewNumericalInverse(
 std::shared_ptr<InverseTransformation> NewNumericalInverse(const ForwardTransformation& f,
                                                            const SphericalCycle& start);
 
-// Moves a point before the forward transformation, or wraps the transformation.
 // Whether v lies farther than reach beyond the rows, symmetric about x = 0, whose widest within
 // reach of its ordinate reaches widest (WidestRowWithin): -1 beyond the rows' ends, NaN untold.
 inline bool BeyondTheWidestRow(const Vector2& v, double reach, double widest) {
   return widest < 0 || (std::isfinite(v.x) && std::fabs(v.x) > widest + reach);
 }
 
+// Moves a point before the forward transformation, or wraps the transformation.
 class ForwardInterceptor {
  public:
   virtual ~ForwardInterceptor() = default;

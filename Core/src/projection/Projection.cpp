@@ -142,17 +142,25 @@ std::shared_ptr<const OuterMeridians> OuterMeridians::Of(const Projection& proje
   return m;
 }
 
+double OuterMeridians::EquatorWidth() const {
+  return std::max(fHalves[0][0].x, fHalves[1][0].x) * (1 + kRowWidthSlack);
+}
+
+std::vector<OuterMeridians::Sample>::const_iterator OuterMeridians::Above(const std::vector<Sample>& half, double a) {
+  return std::upper_bound(half.begin(), half.end(), a, [](double t, const Sample& s) { return t < s.y; });
+}
+
 double OuterMeridians::WidestWithin(double y, double reach) const {
   if (!std::isfinite(y) || !(reach >= 0)) return vrm::Nan;
-  if (std::fabs(y) <= reach) return std::max(fHalves[0][0].x, fHalves[1][0].x) * (1 + kRowWidthSlack);
+  if (std::fabs(y) <= reach) return EquatorWidth();
   const int h = y > 0 ? 0 : 1;
   const double sign = h == 0 ? 1 : -1;
   const std::vector<Sample>& half = fHalves[h];
   // The ordinate within reach nearest the equator, where the outline is widest.
   const double a = std::fabs(y) - reach;
   if (a > half.back().y) return -1;
-  const auto above = std::upper_bound(half.begin(), half.end(), a, [](double t, const Sample& s) { return t < s.y; });
-  if (above == half.begin()) return std::max(fHalves[0][0].x, fHalves[1][0].x) * (1 + kRowWidthSlack);
+  const auto above = Above(half, a);
+  if (above == half.begin()) return EquatorWidth();
   Sample lo = *(above - 1);
   if (above != half.end()) {
     // Regula falsi (Illinois) between the samples about a, keeping lo's image at or below a: the
@@ -187,7 +195,7 @@ bool OuterMeridians::Beyond(const Vector2& v, double reach) const {
   const std::vector<Sample>& half = fHalves[v.y > 0 ? 0 : 1];
   const double a = std::fabs(v.y) - reach;
   if (a > 0 && a <= half.back().y) {
-    const auto above = std::upper_bound(half.begin(), half.end(), a, [](double t, const Sample& s) { return t < s.y; });
+    const auto above = Above(half, a);
     if (above != half.begin()) {
       // Within the narrower of the samples about a the point is inside; beyond the sample before
       // the wider it is outside: only between them is the outline searched.

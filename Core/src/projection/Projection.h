@@ -216,6 +216,10 @@ class OuterMeridians {
   explicit OuterMeridians(const Projection& projection) : fProjection(projection) {}
   // The sample at the latitude sign * latitude.
   Sample At(double latitude, double sign) const;
+  // The equator's width, a little widened for rounding.
+  double EquatorWidth() const;
+  // The first of a half's samples above the ordinate a.
+  static std::vector<Sample>::const_iterator Above(const std::vector<Sample>& half, double a);
 
   const Projection& fProjection;
   std::vector<Sample> fHalves[2];  // north, south: from the equator to the pole

@@ -50,6 +50,7 @@ bool TwoCentreShortcut(const ProjectionCenter& first, const ProjectionCenter& se
 void RotationTransform::SetShortcuts(vrm::Longitude shift, vrm::Latitude phi0, vrm::Radians gamma) {
   fIsIdentity = false;
   fIsLongitudeOnly = false;
+  fLongitudeShift = vrm::Nan;
   if (phi0 == 0 && gamma == 0) {
     fIsLongitudeOnly = true;
     if (shift == 0)

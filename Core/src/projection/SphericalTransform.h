@@ -69,7 +69,8 @@ class RotationTransform : public SphericalTransform {
   bool IsNull() const override { return fIsIdentity; }
   // A turn about the polar axis alone: the latitude kept, the longitude shifted and wrapped.
   bool IsLongitudeOnly() const { return fIsLongitudeOnly; }
-  // What such a turn adds to the longitudes (before wrapping them).
+  // What such a turn adds to the longitudes (before wrapping them); NaN for other rotations and
+  // the identity.
   double LongitudeShift() const { return fLongitudeShift; }
   // A longitude turned about the polar axis by shift and wrapped into [-pi, pi], as such a
   // turn takes it; by -shift, as its inverse does.
