@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,22 +71,111 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
   return lines;
 }
 
+// The program with its share folder and its self-tests' files, where an unprivileged user
+// can reach them whatever the modes of the folders above the build: in a folder under
+// /tmp that every user can enter, as hard links where the file is already theirs to read
+// (and run), else as copies. Made once for the test process, shared by its runs and
+// removed at its end; empty, with the reason, where it cannot be made.
+class ReachableProgram {
+ public:
+  static const ReachableProgram& Get() {
+    static const ReachableProgram place;
+    return place;
+  }
+  std::string Program() const { return folder.empty() ? std::string() : folder + "/varmolt"; }
+  std::string Share() const { return folder.empty() ? std::string() : folder + "/share"; }
+
+  std::string folder;
+  std::string reason;
+
+ private:
+  static constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec;
+  static constexpr fs::perms kReadable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read;
+
+  ReachableProgram() {
+    std::string name = "/tmp/varmolt-program.XXXXXX";
+    if (!mkdtemp(name.data())) {
+      reason = std::string("no folder for the program under /tmp: ") + std::strerror(errno);
+      return;
+    }
+    folder = name;
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path();
+    std::error_code error;
+    fs::permissions(folder, kOpen, error);
+    if (!error) Place(build / "varmolt", folder + "/varmolt", true, error);
+    if (!error) PlaceTree(VARMOLT_SHARE_DIR, folder + "/share", error);
+    if (!error && fs::is_directory(build / "Testfiles")) PlaceTree(build / "Testfiles", folder + "/Testfiles", error);
+    if (error) {
+      reason = "the program cannot be placed in " + folder + ": " + error.message();
+      fs::remove_all(folder, error);
+      folder.clear();
+    }
+  }
+  ~ReachableProgram() {
+    std::error_code error;
+    if (!folder.empty()) fs::remove_all(folder, error);
+  }
+  static void Place(const fs::path& source, const fs::path& target, bool program, std::error_code& error) {
+    const fs::perms need = program ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read;
+    if ((fs::status(source, error).permissions() & need) == need) {
+      fs::create_hard_link(source, target, error);
+      if (!error) return;
+    }
+    error.clear();
+    fs::copy_file(source, target, error);
+    if (!error) fs::permissions(target, program ? kOpen : kReadable, error);
+  }
+  static void PlaceTree(const fs::path& source, const fs::path& target, std::error_code& error) {
+    fs::create_directory(target, error);
+    if (!error) fs::permissions(target, kOpen, error);
+    for (auto entry = fs::recursive_directory_iterator(source, error); !error && entry != fs::end(entry);
+         entry.increment(error)) {
+      const fs::path to = target / fs::relative(entry->path(), source);
+      if (entry->is_symlink(error))
+        fs::copy_symlink(entry->path(), to, error);
+      else if (entry->is_directory(error)) {
+        fs::create_directory(to, error);
+        if (!error) fs::permissions(to, kOpen, error);
+      } else if (!error)
+        Place(entry->path(), to, false, error);
+    }
+  }
+};
+
 // A folder that an unprivileged user (uid and gid 65534) can enter, with a HOME, XDG
-// folders and TMPDIR of that user's own below home/; empty where none can be made.
+// folders and TMPDIR of that user's own below home/, and the program run there as that
+// user; unavailable says why not where it cannot be.
 struct UnprivilegedRun {
   static constexpr uid_t kUser = 65534;
   std::string folder;
+  std::string unavailable;
 
   UnprivilegedRun() {
+    const ReachableProgram& program = ReachableProgram::Get();
+    if (program.folder.empty()) {
+      unavailable = program.reason;
+      return;
+    }
+    if (RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+      unavailable = "privileges cannot be dropped here";
+      return;
+    }
     std::string name = "/tmp/varmolt-unprivileged.XXXXXX";
-    if (!mkdtemp(name.data())) return;
+    if (!mkdtemp(name.data())) {
+      unavailable = "no folder for an unprivileged user";
+      return;
+    }
     folder = name;
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     for (const char* sub : {"/home", "/home/config", "/home/data", "/home/tmp"}) {
       fs::create_directories(folder + sub);
-      if (chown((folder + sub).c_str(), kUser, kUser) != 0) folder.clear();
-      if (folder.empty()) return;
+      if (chown((folder + sub).c_str(), kUser, kUser) != 0) {
+        unavailable = "no folder for an unprivileged user";
+        return;
+      }
     }
   }
   ~UnprivilegedRun() {
@@ -102,18 +192,17 @@ struct UnprivilegedRun {
       if (chown(p.c_str(), kUser, kUser) != 0) return std::string();
     return path;
   }
-  // The program run in folder as the user; -1 where privileges cannot be dropped here.
+  // The program run in folder as the user; -1 where it cannot be (unavailable says why).
   int Run(const std::string& arguments, std::string& output, std::string& errors) const {
-    if (folder.empty() || RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
-      return -1;
+    if (!unavailable.empty()) return -1;
+    const ReachableProgram& program = ReachableProgram::Get();
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     const std::string home = folder + "/home";
     const std::string command =
         "cd '" + folder + "' && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + home +
         "' XDG_CONFIG_HOME='" + home + "/config' XDG_DATA_HOME='" + home + "/data' TMPDIR='" + home +
-        "/tmp/' XDG_DATA_DIRS='" + VARMOLT_SHARE_DIR + (dirs ? std::string(":") + dirs : std::string()) +
-        "' CI=1 '" + (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string() + "' " + arguments +
-        " > '" + home + "/tmp/out' 2> '" + home + "/tmp/err'";
+        "/tmp/' XDG_DATA_DIRS='" + program.Share() + (dirs ? std::string(":") + dirs : std::string()) +
+        "' CI=1 '" + program.Program() + "' " + arguments + " > '" + home + "/tmp/out' 2> '" + home + "/tmp/err'";
     const int status = RunCommand(command);
     output = FileBytes(home + "/tmp/out");
     errors = FileBytes(home + "/tmp/err");
@@ -366,13 +455,12 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
   // Into a folder the user cannot write: the file it could not write is named, once, and
   // the animation's own alert follows.
   const UnprivilegedRun run;
-  if (run.folder.empty()) return;
+  if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
   fs::create_directories(run.folder + "/ro");
   fs::copy_file(doc, run.folder + "/Analysis.vrm3");
   std::string output, errors;
   const int status = run.Run(std::regex_replace(frames, std::regex("output-folder frames"), "output-folder ro"),
                              output, errors);
-  if (status < 0) return;
   EXPECT_EQ(status, 1) << output << errors;
   EXPECT_EQ(LinesWith(errors, "Cannot write").size(), 1u) << errors;
   EXPECT_NE(errors.find("Cannot write \"ro/Animation-tempframes.txt\": Permission denied (13)"), std::string::npos)
@@ -976,7 +1064,7 @@ TEST_F(OutputCommands, AFailedWriteNamesItsFileInOneLine) {
   };
   // Into a folder the user cannot write, as a user who is not root.
   const UnprivilegedRun run;
-  if (!run.folder.empty()) {
+  if (run.unavailable.empty()) {
     fs::create_directories(run.folder + "/ro");
     fs::copy_file(Path("out/Doc.vrm3"), run.folder + "/Doc.vrm3");
     fs::copy_file(Path("out/Doc.vrm3"), run.folder + "/ro/Doc.vrm3");
@@ -990,9 +1078,8 @@ TEST_F(OutputCommands, AFailedWriteNamesItsFileInOneLine) {
     // Read-only: permission denied, or a read-only file system where the folder is a
     // read-only mount.
     const std::string readOnly = std::string("ro/") + w.target;
-    const int status = run.Run(with(w.arguments, readOnly), output, errors);
-    if (status >= 0) {
-      EXPECT_EQ(status, 1) << output << errors;
+    if (run.unavailable.empty()) {
+      EXPECT_EQ(run.Run(with(w.arguments, readOnly), output, errors), 1) << output << errors;
       said(readOnly, output, errors, std::regex(R"(\((13|30)\)$)"));
       std::vector<std::string> names;
       for (const auto& entry : fs::directory_iterator(run.folder + "/ro")) names.push_back(entry.path().filename());
@@ -1035,6 +1122,7 @@ TEST_F(OutputCommands, AFailedWriteNamesItsFileInOneLine) {
     EXPECT_EQ(names, std::string(w.target) + "\n");  // no temporary beside it
     check(onTmpfs, output, errors, "No space left on device (28)");
   }
+  if (!run.unavailable.empty()) GTEST_SKIP() << "no read-only rows as an unprivileged user: " << run.unavailable;
 }
 
 // The window at zoom 4 shows what export draws at 4 pixels a point: the same pixels
@@ -1347,8 +1435,9 @@ TEST_F(OutputCommands, UnreadablePreferencesLeaveTheJobRunning) {
 
   // Not to be opened by the user (a file of root's, owner only), in the user's folder.
   const UnprivilegedRun run;
-  const std::string theirs = run.folder.empty() ? std::string() : run.PreferencesFolder();
-  if (theirs.empty()) GTEST_SKIP() << "no folder for an unprivileged user";
+  if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
+  const std::string theirs = run.PreferencesFolder();
+  if (theirs.empty()) GTEST_SKIP() << "no preferences folder for an unprivileged user";
   const std::string locked = theirs + "/Varmolt Preferences";
   std::ofstream(locked, std::ios::binary) << good;
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
@@ -1356,7 +1445,6 @@ TEST_F(OutputCommands, UnreadablePreferencesLeaveTheJobRunning) {
   fs::permissions(run.folder + "/Doc.vrm3", fs::perms::owner_read | fs::perms::owner_write |
                                                 fs::perms::group_read | fs::perms::others_read);
   const int status = run.Run(point, output, errors);
-  if (status < 0) GTEST_SKIP() << "privileges cannot be dropped here";
   EXPECT_EQ(status, 0) << output << errors;
   EXPECT_EQ(LinesWith(output, "latitude"), LinesWith(clean, "latitude"));
   EXPECT_EQ(LinesWith(output, "ERROR!  Error reading").size(), 1u) << output;
