@@ -4,8 +4,9 @@
 // the PDF and cairo ports), and only when no item renders any more is the document let
 // go. The program runs headless in scratch folders, as the unit tests do. Every
 // assertion ends the run, so that the fuzzer reports it, but for the reports of what
-// the stored-list check keeps on purpose: NaN points (and the segment after a NaN
-// move_to), and a list ending inside a path or a save. Seeds: tests/fuzz/seeds/DocumentFuzz.
+// the stored-list check keeps on purpose, told by their whole text and cause: NaN
+// points (and the segment after a point a NaN took), and a list ending inside a path or
+// a save. Seeds: tests/fuzz/seeds/DocumentFuzz.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "ExportDocument.h"
 #include "FrameworkUtils.h"
 #include "MapPageItemWait.h"
+#include "OptimizingGraphicsPort.h"
 #include "OffscreenDocumentView.h"
 #include "PersistIOStream.h"
 #include "Platform.h"
@@ -46,11 +48,18 @@ bool SetUp() {
   Platform::InstallHooks();
   PlatformHooks::Hooks hooks = PlatformHooks::Get();
   hooks.postToMainThread = &Platform::PostToMainThread;
+  // Skipped, not ignored: a kept report never silences a later one from the same line.
   hooks.assertionAnswer = [](const UTF8String& message, const UTF8String&) -> char {
     const std::string& text = message.Units();
-    for (const char* kept : {"with Nan argument", "from undefined initial point", "with an active path",
-                             "more save()s than restore()s"})
-      if (text.find(kept) != std::string::npos) return 'i';
+    for (const char* kept : {"Assert: move_to with Nan argument", "Assert: line_to with Nan argument",
+                             "Assert: show_text with Nan argument",
+                             "Assert: Destroying a graphics port with an active path",
+                             "Assert: GStateTracker: more save()s than restore()s"})
+      if (text == kept) return 's';
+    if ((text == "Assert: line_to from undefined initial point" ||
+         text == "Assert: curve_to from undefined initial point") &&
+        ReportingSegmentAfterNanPoint())
+      return 's';
     std::abort();
   };
   PlatformHooks::Install(hooks);

@@ -22,6 +22,7 @@
   } while (0)
 
 namespace {
+thread_local bool tSegmentAfterNanPoint = false;
 bool IsNan(double v) { return v != v; }
 bool UndefinedColour(const GStateTracker::GState& s) {
   return IsNan(s.fRed) || IsNan(s.fGreen) || IsNan(s.fBlue) || IsNan(s.fAlpha);
@@ -54,9 +55,23 @@ void OptimizingGraphicsPortImpl::FlushPendingMoveTo() {
   fPathState = kSegmentsPassed;
 }
 
+bool ReportingSegmentAfterNanPoint() { return tSegmentAfterNanPoint; }
+
+void OptimizingGraphicsPortImpl::SetCurrent(const Vector2& p) {
+  fCurrent = p;
+  fNanPoint = IsNan(p.x);
+}
+
 void OptimizingGraphicsPortImpl::EndPath() {
   fCurrent = Vector2();
+  fNanPoint = false;
   fPathState = kNoPath;
+}
+
+void OptimizingGraphicsPortImpl::ReportNoCurrentPoint(const char* operation) const {
+  tSegmentAfterNanPoint = fNanPoint;
+  REPORT_RULE(operation, GraphicsPortRules::kNoCurrentPoint);
+  tSegmentAfterNanPoint = false;
 }
 
 void OptimizingGraphicsPortImpl::set_source_rgba(float red, float green, float blue, float alpha) {
@@ -113,7 +128,7 @@ void OptimizingGraphicsPortImpl::move_to(double x, double y) {
   if (IsNan(p.x) || IsNan(p.y)) REPORT("move_to with Nan argument");
   CHECK_RULE("move_to", GraphicsPortRules::Point(p.x, p.y));
   if (SameAsCurrent(p)) return;
-  fCurrent = p;
+  SetCurrent(p);
   if (fPathState == kSegmentsPassed)
     fTarget->move_to(p.x, p.y);
   else
@@ -125,11 +140,11 @@ void OptimizingGraphicsPortImpl::line_to(double x, double y) {
   const Vector2 p = Translated(x, y);
   if (IsNan(p.x) || IsNan(p.y)) REPORT("line_to with Nan argument");
   CHECK_RULE("line_to", GraphicsPortRules::Point(p.x, p.y));
-  if (!ActivePath()) REPORT_RULE("line_to", GraphicsPortRules::kNoCurrentPoint);
+  if (!ActivePath()) ReportNoCurrentPoint("line_to");
   if (SameAsCurrent(p)) return;
   FlushPendingMoveTo();
   fPathState = kSegmentsPassed;
-  fCurrent = p;
+  SetCurrent(p);
   fTarget->line_to(p.x, p.y);
 }
 
@@ -137,13 +152,13 @@ void OptimizingGraphicsPortImpl::curve_to(double x1, double y1, double x2, doubl
   FlushPendingTransparencyGroups();
   for (const auto& [x, y] : {std::pair(x1, y1), std::pair(x2, y2), std::pair(x3, y3)})
     CHECK_RULE("curve_to", GraphicsPortRules::Point(x, y));
-  if (!ActivePath()) REPORT_RULE("curve_to", GraphicsPortRules::kNoCurrentPoint);
+  if (!ActivePath()) ReportNoCurrentPoint("curve_to");
   const Vector2 c1 = Translated(x1, y1), c2 = Translated(x2, y2), p = Translated(x3, y3);
   if (SameAsCurrent(p)) return;
   FlushPendingMoveTo();
   fTarget->curve_to(c1.x, c1.y, c2.x, c2.y, p.x, p.y);
   fPathState = kSegmentsPassed;
-  fCurrent = p;
+  SetCurrent(p);
 }
 
 void OptimizingGraphicsPortImpl::stroke() {

@@ -25,16 +25,24 @@ class OptimizingGraphicsPortImpl : public IGraphicsPort {
   Vector2 Translated(double x, double y) const { return Vector2(x + fTranslations.back().x, y + fTranslations.back().y); }
   bool ActivePath() const { return fCurrent.x == fCurrent.x; }
   bool SameAsCurrent(const Vector2& p) const { return p.x == fCurrent.x && p.y == fCurrent.y; }
+  void SetCurrent(const Vector2& p);
   void EndPath();
+  void ReportNoCurrentPoint(const char* operation) const;
 
   const GStateTracker& fTracker;
   IGraphicsPort* fTarget;
   PathState fPathState = kNoPath;
   Vector2 fCurrent;
+  bool fNanPoint = false;  // fCurrent was taken by a NaN point, not ended
   std::vector<float> fPendingGroups;
   std::vector<Vector2> fTranslations;
   int fUncaught;
 };
+
+// Whether the report this thread's optimizing port is making is of a segment whose
+// current point a NaN point took (which stored lists may hold), rather than of one
+// that never had a current point.
+bool ReportingSegmentAfterNanPoint();
 
 class OptimizingGraphicsPort : public CompositeGraphicsPort {
  public:

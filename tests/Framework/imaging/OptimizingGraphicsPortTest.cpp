@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GStateTracker.h"
@@ -11,6 +12,7 @@
 #include "LoggingGraphicsPort.h"
 #include "MessageOf.h"
 #include "OptimizingGraphicsPort.h"
+#include "PlatformHooks.h"
 
 namespace {
 
@@ -292,4 +294,40 @@ TEST(OptimizingGraphicsPort, ImplementationAloneReportsStackUnderflow) {
   impl.restore();
   EXPECT_EQ(TakeReports(), std::vector<std::string>{"save/restore stack underflow"});
   EXPECT_EQ(Lines(target.GetLog()), std::vector<std::string>{"restore()"});
+}
+
+// A segment without a current point is told apart by its cause: one whose point a NaN
+// took (which stored lists keep) from one that never had a current point.
+TEST(OptimizingGraphicsPort, TellsASegmentAfterANanPointByItsCause) {
+  const PlatformHooks::Hooks installed = PlatformHooks::Get();
+  std::vector<std::pair<std::string, bool>> reports;
+  PlatformHooks::Hooks hooks = installed;
+  hooks.assertionAnswer = [&](const UTF8String& message, const UTF8String&) {
+    reports.emplace_back(message.Units(), ReportingSegmentAfterNanPoint());
+    return 's';
+  };
+  PlatformHooks::Install(hooks);
+  {
+    StringLogGraphicsPort target;
+    OptimizingGraphicsPort opt(&target);
+    opt.setup_default_gstate();
+    opt.line_to(1, 1);          // never had one
+    opt.move_to(kNan, 0);
+    opt.line_to(2, 2);          // taken by the NaN move
+    opt.line_to(kNan, 5);
+    opt.curve_to(1, 1, 2, 2, 3, 3);  // taken by the NaN line
+    opt.stroke();
+    opt.move_to(kNan, 0);
+    opt.stroke();
+    opt.curve_to(1, 1, 2, 2, 3, 3);  // the NaN point's path was ended
+    opt.stroke();
+  }
+  PlatformHooks::Install(installed);
+  EXPECT_FALSE(ReportingSegmentAfterNanPoint());
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"Assert: line_to from undefined initial point", false}, {"Assert: move_to with Nan argument", false},
+      {"Assert: line_to from undefined initial point", true},  {"Assert: line_to with Nan argument", false},
+      {"Assert: curve_to from undefined initial point", true}, {"Assert: move_to with Nan argument", false},
+      {"Assert: curve_to from undefined initial point", false}};
+  EXPECT_EQ(reports, expected);
 }
