@@ -46,18 +46,24 @@ bench:
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target varmolt_bench
 	./tools/with-scratch-home.sh ./$(BENCH_DIR)/varmolt_bench $(BENCH_ARGS)
 
-# Each entry keeps its corpus in build/fuzz/<entry>.corpus and starts from its seeds in
-# tests/fuzz/seeds/<entry> too; standard output (the readers' notes on unknown words)
-# is closed.
+# Each entry runs for FUZZ_SECONDS, whatever the ones before it found. It keeps its
+# corpus in build/fuzz/<entry>.corpus, starts from its seeds in tests/fuzz/seeds/<entry>
+# too, and writes what it finds into build/fuzz/<entry>.findings/; standard output (the
+# readers' notes on unknown words) is closed. The run fails at the end, naming the
+# entries that found something.
 fuzz:
 	./tools/install-deps.sh fuzz
 	cmake -S tests/fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DFUZZ_JOBS=$(JOBS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	for entry in $(FUZZ_DIR)/*Fuzz; do \
-	  seeds=tests/fuzz/seeds/$$(basename $$entry); [ -d $$seeds ] || seeds=; \
-	  mkdir -p $$entry.corpus && $$entry -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 $$entry.corpus $$seeds || exit 1; \
-	done
+	@failed=; for entry in $(FUZZ_DIR)/*Fuzz; do \
+	  name=$$(basename $$entry); seeds=tests/fuzz/seeds/$$name; [ -d $$seeds ] || seeds=; \
+	  mkdir -p $$entry.corpus $$entry.findings; \
+	  echo "make fuzz: $$name for $(FUZZ_SECONDS) s"; \
+	  $$entry -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 -artifact_prefix=$$entry.findings/ \
+	    $$entry.corpus $$seeds || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make fuzz: findings in$$failed (see $(FUZZ_DIR)/<entry>.findings/)"; exit 1; fi
 
 clean:
 	rm -rf build
