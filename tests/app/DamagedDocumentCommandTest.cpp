@@ -7,7 +7,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "CommandFolder.h"
 #include "Framework/GeneralReprojectionDatabaseFixtures.h"
@@ -51,6 +55,17 @@ class DamagedDocumentCommand : public CommandFolder {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+  }
+  // Each report made, and no other: a list reports wherever it is drawn (when a label is
+  // drawn again on opening, and in the export).
+  static void ExpectOnlyReports(const std::string& output, const std::vector<std::string>& reports) {
+    std::size_t reported = 0;
+    for (const std::string& report : reports) {
+      const std::size_t n = Count(output, "Assertion failed: '" + report + "'");
+      EXPECT_GT(n, 0u) << report << ": " << output;
+      reported += n;
+    }
+    EXPECT_EQ(Count(output, "Assertion failed"), reported) << output;
   }
 };
 
@@ -231,32 +246,130 @@ TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
       << output;
 }
 
-// A NaN position, which the program's own lists may hold, is kept when the document is
-// read; the PDF export then fails with the reason rather than write "nan" on the page.
-TEST_F(DamagedDocumentCommand, APDFExportNeverWritesANumberThatIsNotFinite) {
+// The drawings of the PDF file: every number before an operator a plain decimal (no
+// exponent, no "inf" or "nan"); the first text line that holds another, else empty.
+std::string NumberThatIsNotPlain(const std::string& qdf) {
+  static const std::regex kOperator("(m|l|c|S|f|d|w|Tc|Tf|Td|Tz|cm|rg|RG|re|M|j|J|gs|Do)");
+  static const std::regex kPlain("-?([0-9]+\\.?[0-9]*|\\.[0-9]+)");
+  std::istringstream lines(qdf);
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::all_of(line.begin(), line.end(), [](unsigned char c) { return c >= ' ' && c < 127; })) continue;
+    std::istringstream words(line);
+    std::vector<std::string> tokens{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    if (tokens.empty() || !std::regex_match(tokens.back(), kOperator)) continue;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+      std::string t = tokens[i];
+      std::erase_if(t, [](char c) { return c == '[' || c == ']'; });
+      if (!t.empty() && t[0] != '/' && !std::regex_match(t, kPlain)) return line;
+    }
+  }
+  return "";
+}
+
+// Stored operations, as the recorder writes them.
+std::string Op(int code) { return std::string("\x08\x00", 2) + char(code) + '\0'; }
+std::string Float(float v) { return std::string("\x0d\x00", 2) + std::string(reinterpret_cast<char*>(&v), 4); }
+std::string Double(double v) { return std::string("\x0e\x00", 2) + std::string(reinterpret_cast<char*>(&v), 8); }
+std::string Segment(double x0, double y0, double x1, double y1) {
+  return Op(4) + Double(x0) + Double(y0) + Op(5) + Double(x1) + Double(y1) + Op(8);
+}
+std::string Dash(const std::vector<float>& lengths, float offset) {
+  uint64_t n = lengths.size();
+  std::string bytes = Op(13) + std::string("\x01\x00\x11\x00\x00\x00\x00\x03\x0d\x00", 10) +
+                      std::string(reinterpret_cast<char*>(&n), 8) + std::string(1, '\0');
+  for (float v : lengths) bytes += std::string(reinterpret_cast<const char*>(&v), 4);
+  return bytes + Float(offset);
+}
+
+// What the stored-drawing check keeps, each put into the label's drawing before its text:
+// the PDF export draws it with exit 0 and only the reports of its NaN points, in a file
+// that qpdf and pdftoppm read with no complaint and whose numbers are all plain
+// decimals. A NaN text position used to fail the export; the check keeps it, so every
+// port must draw the list, and the PDF port leaves out the text it cannot place.
+TEST_F(DamagedDocumentCommand, WhatTheCheckKeepsExportsToPDF) {
   SaveUncompressed(false);
   MakeLabel("abc");
   const std::string good = Bytes();
-  std::string bytes = good;
-  const std::string text("\x08\x00\x0c\x00\x0e\x00", 6);  // show_text, then its x
-  const std::size_t at = bytes.find(text);
-  ASSERT_NE(at, std::string::npos);
-  bytes.replace(at + 6, 8, std::string("\x00\x00\x00\x00\x00\x00\xf8\x7f", 8));  // x becomes NaN
-  Put(bytes);
+  const std::string header("\x1a\x00\x11\x00\x00\x00\x00\x03\x0c\x00", 10);
+  const std::string text = Op(12) + std::string("\x0e\x00", 2);  // show_text, then its x
+  // The label's lists with bytes put before their text, or its x replaced; the byte
+  // counts mended.
+  const auto damage = [&](const std::string& before, const std::string& x = "") {
+    std::string bytes = good;
+    std::size_t found = 0;
+    for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + before.size() + 1)) {
+      ++found;
+      const std::size_t list = bytes.rfind(header, at);
+      EXPECT_NE(list, std::string::npos);
+      uint64_t count = 0;
+      std::memcpy(&count, bytes.data() + list + header.size(), 8);
+      count += before.size();
+      std::memcpy(bytes.data() + list + header.size(), &count, 8);
+      if (!x.empty()) bytes.replace(at + text.size(), 8, x);
+      bytes.insert(at, before);
+    }
+    EXPECT_GT(found, 0u);
+    return bytes;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> reports;
+  };
+  std::vector<Case> cases = {
+      {"undamaged", good, {}},
+      {"a NaN text position", damage("", std::string(reinterpret_cast<const char*>(&nan), 8)),
+       {"show_text with Nan argument"}},
+      {"a NaN point in a stroked path",
+       damage(Op(4) + Double(10) + Double(10) + Op(5) + Double(nan) + Double(50) + Op(5) + Double(100) + Double(100) +
+              Op(8)),
+       {"line_to with Nan argument", "line_to from undefined initial point"}},
+      {"a tracking of 3e38", damage(Op(19) + Float(3e38f)), {}},
+  };
+  for (float v : {1e-30f, 1e-4f, 0.01f, 1.0f, 1e6f, 1e30f}) {
+    std::ostringstream name;
+    name << "dash lengths and offset " << v;
+    cases.push_back({name.str(), damage(Dash({v, v}, v) + Segment(10, 10, 100, 10)), {}});
+  }
   const std::string doc = Path("doc.vrm3"), pdf = Path("out.pdf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.bytes);
+    std::string output;
+    EXPECT_EQ(Run("export '" + doc + "' '" + pdf + "'", output), 0) << output;
+    ExpectOnlyReports(output, c.reports);
+    EXPECT_EQ(Count(output, "Cannot"), 0u) << output;
+    EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'"), 0);
+    std::string said;
+    EXPECT_EQ(RunCommand("pdftoppm -r 36 -singlefile '" + pdf + "' '" + Path("page") + "' 2>&1", &said), 0);
+    EXPECT_EQ(said, "");
+    ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + Path("out.qdf") + "'"), 0);
+    std::ifstream in(Path("out.qdf"), std::ios::binary);
+    EXPECT_EQ(NumberThatIsNotPlain(std::string(std::istreambuf_iterator<char>(in), {})), "");
+  }
+}
+
+// The program's own documents hold NaN points: an artwork placed as a vector test item
+// keeps a coordinate that reads as NaN. Its PDF export reports the point, as the raster
+// export does, and draws the rest of the path: the segment after the point starts anew.
+TEST_F(DamagedDocumentCommand, AnArtworkWithANaNPointExportsToPDF) {
+  std::ofstream(Path("nan.ai")) << "0 0 200 200 %%TileBox:\n4 w 20 20 m -nan 100 l 180 20 l 180 180 l S\n";
+  std::ofstream(Path("commands")) << "new\nplaceTestVectorItem: " << Path("nan.ai") << "\nsave " << Path("doc.vrm3")
+                                  << "\nquit\n";
   std::string output;
-  EXPECT_EQ(Run("export '" + doc + "' '" + pdf + "'", output), 1) << output;
-  EXPECT_NE(output.find("The drawing holds a number that is not finite, which a PDF file cannot hold."),
-            std::string::npos)
-      << output;
-  EXPECT_EQ(Count(output, "Cannot"), 1u) << output;
-  // Undamaged, the export holds no such number.
-  Put(good);
-  ASSERT_EQ(Run("export '" + doc + "' '" + pdf + "'", output), 0) << output;
-  ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + Path("out.qdf") + "'"), 0);
-  std::ifstream in(Path("out.qdf"), std::ios::binary);
-  const std::string pdfText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* token : {" inf ", "\ninf ", "-inf ", " nan ", "\nnan "}) EXPECT_EQ(Count(pdfText, token), 0u) << token;
+  ASSERT_EQ(Run("app --commands '" + Path("commands") + "'", output), 0) << output;
+  EXPECT_EQ(Run("export '" + Path("doc.vrm3") + "' '" + Path("out.pdf") + "'", output), 0) << output;
+  ExpectOnlyReports(output, {"line_to with Nan argument", "line_to from undefined initial point"});
+  std::string said;
+  ASSERT_EQ(RunCommand("pdftoppm -r 72 -png -singlefile '" + Path("out.pdf") + "' '" + Path("page") + "' 2>&1", &said),
+            0);
+  EXPECT_EQ(said, "");
+  // The item stands at (10, 10), its artwork upright: (180, 20) to (180, 180) is drawn.
+  const RGBImage page = ReadPng(Path("page.png"));
+  ASSERT_GT(page.width, 200u);
+  EXPECT_GT(128, page.At(190, 110)[0]);
+  EXPECT_EQ(255, page.At(100, 30)[0]);
 }
 
 // A database made as the user makes one (a sinusoidal map, a dropped TIFF, saved as a

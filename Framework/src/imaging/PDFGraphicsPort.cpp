@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iomanip>
+#include <locale>
 #include <sstream>
+#include <string>
 
 #include "DrawableText.h"
 #include "Formatting.h"
@@ -37,6 +40,19 @@ void RequireFinite(std::initializer_list<double> values) {
   for (double v : values)
     if (!std::isfinite(v))
       throw Formatting::Exception("The drawing holds a number that is not finite, which a PDF file cannot hold.");
+}
+
+bool Finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// A number as the painter writes its own: a plain decimal with its number of decimals,
+// never an exponent, which PDF does not have.
+std::string PlainNumber(double v, std::streamsize decimals) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << std::fixed << std::setprecision(int(decimals)) << v;
+  return s.str();
 }
 
 }  // namespace
@@ -134,20 +150,36 @@ void PDFGraphicsPortImpl::set_line_width(float width) {
   RequireFinite({width});
   Top().SetStrokeWidth(static_cast<double>(width));
 }
+// A point that is not finite, which the program may record for a point it could not
+// place, ends the sub-path there; a segment after it starts a new one, as a segment
+// without a current point does in cairo.
 void PDFGraphicsPortImpl::move_to(double x, double y) {
-  RequireFinite({x, y});
+  fCurrentPoint = Finite({x, y});
+  if (!fCurrentPoint) return;
   Top().MoveTo(x, y);
+  fPathWritten = true;
 }
 void PDFGraphicsPortImpl::line_to(double x, double y) {
-  RequireFinite({x, y});
-  Top().LineTo(x, y);
+  if (!fCurrentPoint) return move_to(x, y);
+  fCurrentPoint = Finite({x, y});
+  if (fCurrentPoint) Top().LineTo(x, y);
 }
 void PDFGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
-  RequireFinite({x1, y1, x2, y2, x3, y3});
+  if (!Finite({x1, y1, x2, y2, x3, y3})) {
+    fCurrentPoint = false;
+    return;
+  }
+  if (!fCurrentPoint) move_to(x1, y1);
   Top().CubicBezierTo(x1, y1, x2, y2, x3, y3);
 }
-void PDFGraphicsPortImpl::stroke() { Top().Stroke(); }
-void PDFGraphicsPortImpl::fill() { Top().Fill(false); }
+void PDFGraphicsPortImpl::stroke() {
+  if (fPathWritten) Top().Stroke();
+  fCurrentPoint = fPathWritten = false;
+}
+void PDFGraphicsPortImpl::fill() {
+  if (fPathWritten) Top().Fill(false);
+  fCurrentPoint = fPathWritten = false;
+}
 
 void PDFGraphicsPortImpl::transform(const GraphicsMatrix& m) {
   RequireFinite({m.a, m.b, m.c, m.d, m.tx, m.ty});
@@ -166,20 +198,22 @@ void PDFGraphicsPortImpl::restore() {
   if (opacity.size() > 1) opacity.pop_back();
 }
 
-void PDFGraphicsPortImpl::set_dash(const std::vector<float>& dashes_points, float offset_points) {
-  if (dashes_points.empty()) {
-    Top().SetStrokeStyle(ePdfStrokeStyle_Solid);
-    return;
+// The lengths as the painter writes its coordinates, with phase 0 (the offset is not
+// used). A dash whose lengths all round to 0 there, which PDF refuses, strokes solid:
+// cairo draws so fine a dash as a line.
+void PDFGraphicsPortImpl::set_dash(const std::vector<float>& dashes_points, float) {
+  std::string dash;
+  bool drawn = false;
+  for (float length : dashes_points) {
+    RequireFinite({length});
+    const std::string written = PlainNumber(length, Top().GetPrecision());
+    drawn = drawn || written.find_first_of("123456789") != std::string::npos;
+    dash += (dash.empty() ? "[" : " ") + written;
   }
-  RequireFinite({offset_points});
-  for (float length : dashes_points) RequireFinite({length});
-  std::ostringstream dash;
-  dash.imbue(std::locale::classic());
-  dash << "[";
-  for (std::size_t i = 0; i < dashes_points.size(); ++i)
-    dash << (i ? " " : "") << static_cast<double>(dashes_points[i]);
-  dash << "] " << static_cast<double>(offset_points);
-  Top().SetStrokeStyle(ePdfStrokeStyle_Custom, dash.str().c_str());
+  if (!drawn)
+    Top().SetStrokeStyle(ePdfStrokeStyle_Solid);
+  else
+    Top().SetStrokeStyle(ePdfStrokeStyle_Custom, (dash + "] 0").c_str());
 }
 
 void PDFGraphicsPortImpl::set_font_face(const UTFString<UTF8StringTraits>&) {}
@@ -219,7 +253,7 @@ void PDFGraphicsPortImpl::end_transparency_group() {
 }
 
 void PDFGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
-  RequireFinite({x, y});
+  if (!Finite({x, y})) return;  // a text the program could not place
   if (!fFlipped) {
     DrawText(x, y, text);
     return;
@@ -240,14 +274,15 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
                                       identity ? PdfTextEncoding::kIdentity : PdfTextEncoding::kMacRoman,
                                       cached->fMaySubset, cached->fCanEmbed);
   const float size = state.fFontSize;
-  // Character spacing is kept in percent of the size; tracking is in points.
-  const float space = size != 0 ? state.fTracking * 100.0f / size : 0.0f;
-  RequireFinite({size, space});
+  RequireFinite({size, state.fTracking});
   font->SetFontSize(size);
-  font->SetFontCharSpace(space);
+  // PoDoFo keeps character spacing as a float in percent of the size, which overflows
+  // for a large tracking over a small size: the tracking is written as it is instead.
+  font->SetFontCharSpace(0);
   PdfPainter& p = Top();
   p.SetFont(font);
   p.BeginText(x, y);
+  if (state.fTracking != 0) p.GetCanvas()->Append(PlainNumber(state.fTracking, p.GetPrecision()) + " Tc\n");
   p.AddText(PdfString(reinterpret_cast<const pdf_utf8*>(DrawableText(text).c_str())));
   p.EndText();
 }

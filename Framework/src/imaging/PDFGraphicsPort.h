@@ -105,6 +105,8 @@ class PDFGraphicsPortImpl : public IGraphicsPort {
   std::vector<PainterState> fPainters;
   std::vector<ActiveGroup> fActiveGroups;
   std::vector<std::unique_ptr<PoDoFo::PdfXObject>> fForms;
+  bool fCurrentPoint = false;  // the path written so far ends at a finite point
+  bool fPathWritten = false;   // something of the path is on the page to stroke or fill
 };
 
 class PDFGraphicsPort : public CompositeGraphicsPort {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "FontHandling.h"
 #include "MessageOf.h"
@@ -33,6 +34,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 struct Exported {
   bool fChecked;             // qpdf --check passed
+  std::string fRendererSaid; // what pdftoppm printed
   std::string fText;         // the file with every stream uncompressed
   std::string fGray;         // the page rendered at 72 dpi, one gray byte per point, top row first
   unsigned fWidth = 0, fHeight = 0;
@@ -62,7 +64,9 @@ Exported Export(const std::function<void(IGraphicsPort&)>& draw, bool flipped = 
   result.fChecked = std::system(("qpdf --check " + base + ".pdf > /dev/null 2>&1").c_str()) == 0;
   EXPECT_EQ(0, std::system(("qpdf --qdf --object-streams=disable " + base + ".pdf " + base + ".qdf").c_str()));
   result.fText = Slurp(base + ".qdf");
-  EXPECT_EQ(0, std::system(("pdftoppm -r 72 -gray -singlefile " + base + ".pdf " + base).c_str()));
+  EXPECT_EQ(0, std::system(("pdftoppm -r 72 -gray -singlefile " + base + ".pdf " + base + " 2> " + base + ".said").c_str()));
+  result.fRendererSaid = Slurp(base + ".said");
+  std::remove((base + ".said").c_str());
   std::istringstream pgm(Slurp(base + ".pgm"));
   std::string magic;
   unsigned maxval = 0;
@@ -86,7 +90,7 @@ void Square(IGraphicsPort& p, double x, double y, double s) {
 
 }  // namespace
 
-TEST(PDFGraphicsPort, PathKeepsEverySubPathAndStrokeKeepsDashPhase) {
+TEST(PDFGraphicsPort, PathKeepsEverySubPath) {
   const Exported pdf = Export([](IGraphicsPort& p) {
     p.set_source_rgba(1, 0, 0, 1);
     Square(p, 100, 100, 200);
@@ -96,14 +100,10 @@ TEST(PDFGraphicsPort, PathKeepsEverySubPathAndStrokeKeepsDashPhase) {
     p.line_to(200, 150);
     p.line_to(150, 150);
     p.fill();
-    p.set_dash({6, 2}, 3);
-    Square(p, 10, 10, 20);
-    p.stroke();
   });
   EXPECT_TRUE(pdf.fChecked);
   EXPECT_NE(std::string::npos, pdf.fText.find("100.000 100.000 m"));
   EXPECT_NE(std::string::npos, pdf.fText.find("150.000 150.000 m"));
-  EXPECT_NE(std::string::npos, pdf.fText.find("[6 2] 3 d"));
   EXPECT_NE(std::string::npos, pdf.fText.find("1.000 0.000 0.000 rg"));
   EXPECT_EQ(255, pdf.At(175, 175));  // in the hole
   EXPECT_GT(128, pdf.At(125, 125));  // on the ring
@@ -217,8 +217,8 @@ TEST(PDFGraphicsPort, FlippedTextIsMirroredAboutItsOwnOrigin) {
   EXPECT_NE(std::string::npos, pdf.fText.find("0.000 0.000 Td"));
 }
 
-// A number that is not finite fails the drawing with the reason: PoDoFo would print
-// "inf" or "nan", and no reader opens such a page.
+// A value that is not finite fails the drawing with the reason: PoDoFo would print
+// "inf" or "nan", and no reader opens such a page. (Points are left out instead.)
 TEST(PDFGraphicsPort, NumbersThatAreNotFiniteFailTheDrawing) {
   constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
@@ -227,19 +227,8 @@ TEST(PDFGraphicsPort, NumbersThatAreNotFiniteFailTheDrawing) {
   } cases[] = {
       {"line width", [](IGraphicsPort& p) { p.set_line_width(float(inf)); }},
       {"colour", [](IGraphicsPort& p) { p.set_source_rgba(float(nan), 0, 0, 1); }},
-      {"move_to", [](IGraphicsPort& p) { p.move_to(inf, 50); }},
-      {"line_to", [](IGraphicsPort& p) {
-         p.move_to(0, 0);
-         p.line_to(50, nan);
-       }},
-      {"curve_to", [](IGraphicsPort& p) {
-         p.move_to(0, 0);
-         p.curve_to(1, 1, -inf, 2, 3, 3);
-       }},
       {"transform", [](IGraphicsPort& p) { p.transform(GraphicsMatrix(1, 0, 0, nan, 0, 0)); }},
       {"dash", [](IGraphicsPort& p) { p.set_dash({1, float(inf)}, 0); }},
-      {"dash offset", [](IGraphicsPort& p) { p.set_dash({1, 2}, float(nan)); }},
-      {"text position", [](IGraphicsPort& p) { p.show_text(inf, 0, UTF8String("a")); }},
       {"tracking", [](IGraphicsPort& p) {
          p.set_tracking(float(nan));
          p.show_text(10, 10, UTF8String("a"));
@@ -253,4 +242,97 @@ TEST(PDFGraphicsPort, NumbersThatAreNotFiniteFailTheDrawing) {
     EXPECT_EQ(MessageOf([&] { Export(c.draw); }),
               "The drawing holds a number that is not finite, which a PDF file cannot hold.")
         << c.name;
+}
+
+// The lengths in the painter's own plain decimals, with phase 0 whatever the offset.
+// Lengths that all round to 0, which PDF refuses, stroke solid; the program's line
+// styles hold lengths down to the smallest float.
+TEST(PDFGraphicsPort, DashesArePlainDecimalsWithPhaseZero) {
+  enum Ink { kNone, kSome, kAll };  // of the points along the middle of the upper edge
+  const float smallest = std::numeric_limits<float>::denorm_min();
+  const struct {
+    std::vector<float> dashes;
+    float offset;
+    const char* written;
+    Ink ink;
+  } cases[] = {
+      {{6, 2}, 0, "[6.000 2.000] 0 d", kSome},
+      {{6, 2}, 3, "[6.000 2.000] 0 d", kSome},
+      {{4, 2}, 1e6f, "[4.000 2.000] 0 d", kSome},
+      {{1e-5f, 4}, 1e-30f, "[0.000 4.000] 0 d", kNone},
+      {{0.0005f, 40}, 0, "[0.001 40.000] 0 d", kNone},
+      {{1e30f, 1e30f}, 1e30f, "[1000000015047466219876688855040.000 1000000015047466219876688855040.000] 0 d", kAll},
+      {{1e-30f, 1e-30f}, 1e-30f, "[] 0 d", kAll},
+      {{0.0004f}, 0, "[] 0 d", kAll},
+      {{smallest, 0}, 0, "[] 0 d", kAll},
+  };
+  for (const auto& c : cases) {
+    const Exported pdf = Export([&](IGraphicsPort& p) {
+      p.set_line_width(4);
+      p.set_dash(c.dashes, c.offset);
+      Square(p, 20, 20, 100);
+      p.stroke();
+    });
+    SCOPED_TRACE(c.written);
+    EXPECT_TRUE(pdf.fChecked);
+    EXPECT_EQ(pdf.fRendererSaid, "");
+    EXPECT_NE(std::string::npos, pdf.fText.find("\n" + std::string(c.written) + "\n"));
+    unsigned inked = 0;
+    for (unsigned x = 30; x < 110; ++x) inked += pdf.At(x, 120) < 128;
+    EXPECT_EQ(c.ink, inked == 0 ? kNone : inked == 80 ? kAll : kSome) << inked;
+  }
+}
+
+// A point that is not finite ends the sub-path and writes nothing; the next segment
+// starts a new one at its end, as cairo starts a segment without a current point.
+TEST(PDFGraphicsPort, PointsThatAreNotFiniteEndTheSubPath) {
+  constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const Exported pdf = Export([&](IGraphicsPort& p) {
+    p.set_line_width(4);
+    p.move_to(10, 10);
+    p.line_to(nan, 50);
+    p.line_to(100, 100);  // a start, not a segment from (10, 10)
+    p.line_to(200, 100);
+    p.stroke();
+    p.move_to(nan, 1);
+    p.line_to(10, 200);
+    p.line_to(100, 200);
+    p.curve_to(1, inf, 2, 2, 3, 3);
+    p.curve_to(100, 300, 200, 300, 200, 200);
+    p.stroke();
+    p.move_to(nan, nan);
+    p.line_to(1, nan);
+    p.fill();  // nothing of the path written: nothing painted
+    p.show_text(nan, 10, UTF8String("a"));
+  });
+  EXPECT_TRUE(pdf.fChecked);
+  EXPECT_EQ(pdf.fRendererSaid, "");
+  EXPECT_NE(std::string::npos, pdf.fText.find("10.000 10.000 m\n100.000 100.000 m\n200.000 100.000 l\nS\n"));
+  EXPECT_NE(std::string::npos, pdf.fText.find("10.000 200.000 m\n100.000 200.000 l\n100.000 300.000 m\n"
+                                              "100.000 300.000 200.000 300.000 200.000 200.000 c\nS\n"));
+  EXPECT_EQ(std::string::npos, pdf.fText.find("\nf\n"));
+  for (const char* word : {"nan", "inf", "BT"}) EXPECT_EQ(std::string::npos, pdf.fText.find(word)) << word;
+  EXPECT_EQ(255, pdf.At(55, 55));
+  EXPECT_GT(128, pdf.At(150, 100));
+  EXPECT_GT(128, pdf.At(50, 200));
+}
+
+// PoDoFo keeps character spacing as a float percentage of the size, which overflows for
+// a large tracking; the tracking goes into the text object as it is.
+TEST(PDFGraphicsPort, TrackingIsWrittenAsItIs) {
+  const Exported pdf = Export([](IGraphicsPort& p) {
+    p.set_font_face(UTFString<UTF8StringTraits>("DejaVuSans"));
+    p.set_tracking(3e38f);
+    p.show_text(10, 10, UTFString<UTF8StringTraits>("Wide"));
+    p.set_tracking(-3e38f);
+    p.show_text(10, 40, UTFString<UTF8StringTraits>("Wide"));
+    p.set_tracking(0);
+    p.show_text(10, 70, UTFString<UTF8StringTraits>("Wide"));
+  });
+  EXPECT_TRUE(pdf.fChecked);
+  EXPECT_EQ(pdf.fRendererSaid, "");
+  EXPECT_NE(std::string::npos, pdf.fText.find("\n300000000549775575777803994281145270272.000 Tc\n"));
+  EXPECT_NE(std::string::npos, pdf.fText.find("\n-300000000549775575777803994281145270272.000 Tc\n"));
+  EXPECT_EQ(3u, Count(pdf.fText, "\n0.000 Tc\n"));  // PoDoFo's own, then none of ours at 0
+  EXPECT_EQ(5u, Count(pdf.fText, " Tc\n"));
 }
