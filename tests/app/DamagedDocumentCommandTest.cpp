@@ -312,6 +312,10 @@ TEST_F(DamagedDocumentCommand, WhatTheCheckKeepsExportsToPDF) {
     return bytes;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string groups;
+  for (int i = 0; i < 64; ++i) groups += Op(17) + Float(0.9f);
+  groups += Segment(10, 10, 100, 10);
+  for (int i = 0; i < 64; ++i) groups += Op(18);
   struct Case {
     std::string name;
     std::string bytes;
@@ -325,6 +329,8 @@ TEST_F(DamagedDocumentCommand, WhatTheCheckKeepsExportsToPDF) {
        damage(Op(4) + Double(10) + Double(10) + Op(5) + Double(nan) + Double(50) + Op(5) + Double(100) + Double(100) +
               Op(8)),
        {"line_to with Nan argument", "line_to from undefined initial point"}},
+      {"64 nested groups", damage(groups), {}},
+      {"a save never restored", damage(Op(10)), {"GStateTracker: more save()s than restore()s"}},
       {"a tracking of 3e38", damage(Op(19) + Float(3e38f)), {}},
   };
   for (float v : {1e-30f, 1e-4f, 0.01f, 1.0f, 1e6f, 1e30f}) {
@@ -346,7 +352,9 @@ TEST_F(DamagedDocumentCommand, WhatTheCheckKeepsExportsToPDF) {
     EXPECT_EQ(said, "");
     ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + Path("out.qdf") + "'"), 0);
     std::ifstream in(Path("out.qdf"), std::ios::binary);
-    EXPECT_EQ(NumberThatIsNotPlain(std::string(std::istreambuf_iterator<char>(in), {})), "");
+    const std::string qdf(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(NumberThatIsNotPlain(qdf), "");
+    EXPECT_EQ(Count(qdf, "\nq\n"), Count(qdf, "\nQ\n"));  // saves and restores pair up
   }
 }
 

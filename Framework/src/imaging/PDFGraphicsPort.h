@@ -1,6 +1,7 @@
 #pragma once
 // The PDF back end of the graphics port: draws with a PoDoFo painter on a page
 // (or a transparency group's form) of one document.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,6 +114,9 @@ class PDFGraphicsPort : public CompositeGraphicsPort {
  public:
   PDFGraphicsPort(PoDoFo::PdfDocument& document, std::shared_ptr<PoDoFo::PdfPainter>& painter,
                   PoDoFo::PdfFont* defaultFont, PDFCache& cache, bool flipped);
+
+  // The saves still open, while no transparency group is.
+  std::size_t OpenSaves() const { return fTracker.OpenGroups().empty() ? fTracker.Depth() - 1 : 0; }
 
  private:
   GStateTracker fTracker;

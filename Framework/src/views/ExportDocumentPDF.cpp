@@ -117,10 +117,14 @@ void PDFOutputVector(PdfDocument& document, std::shared_ptr<PdfPainter>& painter
   const Vector2 anchorSize = list->GetOpposite() - list->GetOrigin();
   const GraphicsMatrix local(Rect2(0, 0, anchorSize.x, anchorSize.y), part);
   const auto port = std::make_shared<PDFGraphicsPort>(document, painter, defaultFont, cache, local.d > 0);
-  port->save();
+  // The placement is kept in a painter state the port does not count, so that a list
+  // nests saves and groups as deep as it may when it is read.
+  painter->Save();
   port->transform(local * documentToPage);
   OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list->GetList(), port, -list->GetOrigin());
-  port->restore();
+  // Saves a list leaves open are closed, so that the page's saves and restores pair up.
+  while (port->OpenSaves() > 0) port->restore();
+  painter->Restore();
 }
 
 // One image (and its mask) for rows [row0, row1) of the part's image, covering the
