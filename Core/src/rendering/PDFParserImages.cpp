@@ -38,6 +38,30 @@ using PoDoFo::PdfVecObjects;
 // Errors and opening
 
 const char* const kPasswordProtected = "PDF file cannot be read: it is password-protected";
+const char* const kUnsupportedEncryption = "PDF file cannot be read: its encryption method is not supported";
+
+// What the library's errors that it gives no message of its own mean.
+const char* Meaning(PoDoFo::EPdfError error) {
+  switch (error) {
+    case PoDoFo::ePdfError_InvalidTrailerSize: return "its trailer is damaged";
+    case PoDoFo::ePdfError_InvalidLinearization: return "its linearization data is damaged";
+    case PoDoFo::ePdfError_InvalidDataType: return "it holds a value of the wrong type";
+    case PoDoFo::ePdfError_InvalidXRef:
+    case PoDoFo::ePdfError_InvalidXRefStream:
+    case PoDoFo::ePdfError_InvalidXRefType: return "its cross-reference table is damaged";
+    case PoDoFo::ePdfError_InvalidPredictor: return "a stream's predictor is damaged or not supported";
+    case PoDoFo::ePdfError_InvalidStrokeStyle: return "a stroke style is damaged";
+    case PoDoFo::ePdfError_InvalidHexString: return "a hexadecimal string is damaged";
+    case PoDoFo::ePdfError_InvalidStream:
+    case PoDoFo::ePdfError_InvalidStreamLength: return "a stream is damaged";
+    case PoDoFo::ePdfError_InvalidKey: return "a dictionary key is damaged";
+    case PoDoFo::ePdfError_InvalidName: return "a name is damaged";
+    case PoDoFo::ePdfError_UnsupportedFilter: return "a stream's filter is not supported";
+    case PoDoFo::ePdfError_MissingEndStream: return "a stream has no end";
+    case PoDoFo::ePdfError_Date: return "a date is damaged";
+    default: return "the PDF library failed";
+  }
+}
 
 // The library's error as the framework's exception. A file that needs a password is
 // said to be password-protected, whichever way the library failed to open it.
@@ -45,7 +69,7 @@ const char* const kPasswordProtected = "PDF file cannot be read: it is password-
   if (e.GetError() == PoDoFo::ePdfError_InvalidPassword) throw Formatting::Exception(kPasswordProtected);
   std::string text = "PDF file cannot be read: ";
   const char* message = PdfError::ErrorMessage(e.GetError());
-  text += message && *message ? message : e.what();
+  text += message && *message ? message : Meaning(e.GetError());
   throw Formatting::Exception(text);
 }
 
@@ -203,14 +227,17 @@ void CheckEncryptionValues(const PdfDictionary& dictionary) {
     throw Formatting::Exception(kDamagedEncryption);
 }
 
-void CheckEncryptionDictionary(const UTF8String& path) {
+// Whether the file has an encryption dictionary (false also where the library raises
+// for the file: it raises that again as it loads it).
+bool CheckEncryptionDictionary(const UTF8String& path) {
   try {
     PdfVecObjects objects;
     CrossReference reference(&objects, PoDoFo::PdfRefCountedInputDevice(path.Units().c_str(), "rb"));
     const std::unique_ptr<PdfObject> encrypt = reference.EncryptionDictionary();
     if (encrypt) CheckEncryptionValues(encrypt->GetDictionary());
+    return encrypt != nullptr;
   } catch (const PdfError&) {
-    return;  // what the library makes of the file when it loads it
+    return false;  // what the library makes of the file when it loads it
   }
 }
 
@@ -228,9 +255,16 @@ struct OpenDocument {
       return true;
     }();
     (void)quiet;
-    CheckEncryptionDictionary(path);
+    const bool encrypted = CheckEncryptionDictionary(path);
     auto document = std::make_unique<PdfMemDocument>();
-    document->Load(path.Units().c_str());
+    try {
+      document->Load(path.Units().c_str());
+    } catch (const PdfError& e) {
+      // The library has no handler for the dictionary's filter, version and revision.
+      if (encrypted && e.GetError() == PoDoFo::ePdfError_UnsupportedFilter)
+        throw Formatting::Exception(kUnsupportedEncryption);
+      throw;
+    }
     return document;
   }
 

@@ -283,6 +283,22 @@ TEST(PDFParserImages, DamagedAES256EncryptionIsRefused) {
   }
 }
 
+// Dictionaries of versions and revisions that the library has no handler for: AES-256
+// with revision 4, or version 2, and RC4 with revision 5.
+TEST(PDFParserImages, UnsupportedEncryptionIsSaidInWords) {
+  const std::string plain = Im1PDF(&kPaints, "plain.pdf");
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  const std::string aes = temp + "/aes-256-open.pdf", rc4 = temp + "/rc4-40-open.pdf";
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' o 256 -- '" + plain + "' '" + aes + "'"), 0);
+  ASSERT_EQ(RunCommand("qpdf --allow-weak-crypto --encrypt '' o 40 -- '" + plain + "' '" + rc4 + "'"), 0);
+  for (const std::string& bytes : {Replaced(FileBytes(aes), "/R 6", "/R 4"), Replaced(FileBytes(aes), "/V 5 ", "/V 2 "),
+                                   Replaced(FileBytes(rc4), "/R 2", "/R 5")}) {
+    const std::string path = WriteTemp("unsupported-encryption.pdf", bytes);
+    EXPECT_EQ(MessageOf([&] { PDFParser::GetLargestImage(path); }),
+              "PDF file cannot be read: its encryption method is not supported");
+  }
+}
+
 std::string Deflated(const std::string& data) {
   uLongf size = compressBound(uLong(data.size()));
   std::string out(size, '\0');
