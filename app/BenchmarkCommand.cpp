@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "ErrorMessages.h"
 #include "ExportTarget.h"
+#include "FileFailures.h"
 #include "TestStuff.h"
 
 namespace {
@@ -14,12 +16,18 @@ class BenchmarkCommand : public CommandLine::Command {
     if (fReportOption->count() > 0) {
       if (const int refused = TakeOutputNameOverNoDocument(*this, "FILE", fReport, nullptr)) return refused;
     }
-    if (!fReport.empty())
-      BenchmarkCollector::RunBenchmarksTo(fReport.Units(), 2000);
-    else
-      BenchmarkCollector::RunBenchmarks();
-    std::printf("%zu benchmarks written to %s\n", BenchmarkCollector::Registered().size(),
-                fReport.empty() ? (BenchmarkCollector::ReportFolder() + "/benchmarks.txt").c_str() : fReport.c_str());
+    const std::string report =
+        fReport.empty() ? BenchmarkCollector::ReportFolder() + "/benchmarks.txt" : fReport.Units();
+    try {
+      BenchmarkCollector::RunBenchmarksTo(report, 2000);
+    } catch (const std::exception& e) {
+      // The report's failed write is said in its own line; another failure as posted.
+      const UTF8String text = ErrorMessages::StringFromException(e);
+      const bool written = text.Units().rfind(FileFailures::CannotWrite(report, ""), 0) == 0;
+      ErrorMessages::Pending::PostShownAs(text, written ? text : UTF8String());
+      return CommandLine::kFailed;
+    }
+    std::printf("%zu benchmarks written to %s\n", BenchmarkCollector::Registered().size(), report.c_str());
     return CommandLine::kSucceeded;
   }
   UTF8String fReport;

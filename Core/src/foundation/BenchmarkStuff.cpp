@@ -1,10 +1,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
+#include "File.h"
+#include "FileFailures.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -46,18 +50,26 @@ const std::vector<Entry>& Registered() {
 std::string ReportFolder() { return File::GetSpecialFolder(File::kUserPreferencesFolder).Units(); }
 
 void RunBenchmarksTo(const std::string& path, unsigned int pauseMs) {
+  // The line of a failed write, with the system's reason.
+  const auto failed = [&path](int error) {
+    return std::runtime_error(FileFailures::CannotWrite(path, File::CreatePOSIXException(error).what()));
+  };
   FILE* report = std::fopen(path.c_str(), "w");
-  if (!report) throw std::runtime_error("Cannot create the benchmark report " + path);
+  if (!report) throw failed(errno);
   struct Closer {
     FILE* f;
-    ~Closer() { std::fclose(f); }
+    ~Closer() {
+      if (f) std::fclose(f);
+    }
   } closer{report};
   sleep_milliseconds(pauseMs);
   for (const Entry& entry : Registered()) {
     const double seconds = entry.benchmark();
     std::fprintf(report, "%.0f\t%s\n", seconds * 1000000.0, entry.name);
-    std::fflush(report);
+    if (std::fflush(report) != 0) throw failed(errno);
   }
+  closer.f = nullptr;
+  if (std::fclose(report) != 0) throw failed(errno);
 }
 
 void RunBenchmarks() { RunBenchmarksTo(ReportFolder() + "/benchmarks.txt", 2000); }
