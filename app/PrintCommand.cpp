@@ -115,7 +115,8 @@ class PrintCommand : public Command {
   void Define(CLI::App& app) override {
     AddDocument(app, fDocument);
     fToOption = AddPath(app, "--to", fTo, "the PDF file to print into (\".pdf\" added to a name without it)");
-    AddText(app, "--printer", fPrinter, "NAME", "the printer lp prints on (the default printer without --to)");
+    fPrinterOption =
+        AddText(app, "--printer", fPrinter, "NAME", "the printer lp prints on (the default printer without --to)");
     const ValueType paper{
         "a4|letter|WxH",
         Formatting::StringPrintf("a4, letter or WxH points, W and H above %g and at most 14400",
@@ -128,6 +129,8 @@ class PrintCommand : public Command {
     app.add_option("--scale", fScale, "the scale; " + scale.what)->type_name(scale.name)->check(scale.Check());
   }
   int Run() override {
+    // An empty name would print on the default printer.
+    if (fPrinterOption->count() > 0 && fPrinter.empty()) return Refuse("--printer needs a printer name");
     Platform::PrintSettings settings;
     if (!fPaper.empty()) settings = *Platform::PrintSettings::ForPaperName(fPaper);
     if (!fScale.empty()) settings.scalingFactor = *Platform::ParseScalePercent(fScale) / 100;
@@ -144,6 +147,7 @@ class PrintCommand : public Command {
   }
   UTF8String fDocument, fTo;
   CLI::Option* fToOption = nullptr;
+  const CLI::Option* fPrinterOption = nullptr;
   std::string fPrinter, fPaper, fScale;
 };
 

@@ -7,8 +7,12 @@
 namespace {
 
 class TestCommand : public CommandLine::Command {
-  void Define(CLI::App& app) override { app.add_option("NAME", fOnly, "only the tests of this name")->type_name(""); }
+  void Define(CLI::App& app) override {
+    fOnlyOption = app.add_option("NAME", fOnly, "only the tests of this name")->type_name("");
+  }
   int Run() override {
+    if (fOnlyOption->count() > 0 && fOnly.empty())
+      return Refuse("NAME needs a self-test's name (varmolt test runs them all)");
     if (!fOnly.empty() && !TestCollector::IsRegistered(fOnly.c_str()))
       return Refuse("no self-test is named " + fOnly + " (varmolt test runs them all)");
     const int status = TestCollector::RunFromCommandLine(fOnly.empty() ? nullptr : fOnly.c_str());
@@ -16,6 +20,7 @@ class TestCommand : public CommandLine::Command {
     return status;
   }
   std::string fOnly;
+  const CLI::Option* fOnlyOption = nullptr;
 };
 
 const CommandLine::Registration kRegistration{{"test", CommandLine::Group::kApplication,

@@ -109,6 +109,15 @@ TEST_F(PrintCommand, PrinterGetsThePDFThroughLp) {
   EXPECT_FALSE(fs::exists(args.substr(18, args.size() - 19)));
   EXPECT_EQ(PagesAndSize(Path("lp.pdf")), "Pages:2;Page size:595.276 x 841.89 pts (A4);");
 
+  // An empty name, as an unset variable gives, is no printer: nothing is rendered or printed.
+  fs::remove(Path("lp.args"));
+  for (const std::string& to : {std::string(), " --to '" + Path("empty.pdf") + "'"}) {
+    EXPECT_EQ(Varmolt("print '" + Path("doc.vrm3") + "' --printer ''" + to, output), 2) << output;
+    EXPECT_NE(output.find("varmolt print: --printer needs a printer name\n"), std::string::npos) << output;
+  }
+  EXPECT_FALSE(fs::exists(Path("lp.args")));
+  EXPECT_FALSE(fs::exists(Path("empty.pdf")));
+
   // A printer that fails fails the command.
   WriteLp(1);
   EXPECT_EQ(Varmolt("print '" + Path("doc.vrm3") + "' --printer X", output), 1);
