@@ -2,22 +2,6 @@
 
 #include "Platform.h"
 
-namespace {
-
-// The message of the last error alert shown (a refusal or an export error), if any.
-bool PrintLastError(const CommandLine::Command& command) {
-  const std::vector<Platform::Alert> alerts = Platform::TakeShownAlerts();
-  for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)
-    if (it->critical && it->title.Units() != "Assertion") {
-      command.Say(CommandLine::kFailed,
-                  it->message.Units() + (it->information.empty() ? "" : ": " + it->information.Units()));
-      return true;
-    }
-  return false;
-}
-
-}  // namespace
-
 void AnalysisActionCommand::Define(CLI::App& app) {
   AddDocumentAndSelection(app);
   for (std::size_t i = 0; i < fControls.size(); ++i)
@@ -44,11 +28,12 @@ bool AnalysisActionCommand::Prepare() {
 int AnalysisActionCommand::Run() {
   const bool dialog = Prepare();
   if (dialog) {
-    CommandLine::QueueSteps(fSteps);
+    CommandLine::RefusedBy refusedBy;
+    for (const Control& c : fControls)
+      if (!c.refusedBy.empty()) refusedBy[c.option] = c.refusedBy;
+    CommandLine::QueueSteps(fSteps, std::move(refusedBy));
   } else {
-    Platform::TakeShownDialogs();
-    Platform::TakeShownWindows();
-    Platform::TakeShownAlerts();
+    CommandLine::ForgetShown();
   }
   bool written = true;
   int status = DocumentCommands::RunViewAction(fDocument, fSelect, &CommandLine::Loop, fRefusal,
@@ -57,16 +42,20 @@ int AnalysisActionCommand::Run() {
   // The action's dialog is the first shown: a described dialog, or a dialog window.
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
   const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
-  const bool refused = dialog && ((!dialogs.empty() && !dialogs.front().confirmed) ||
-                                  (!windows.empty() && windows.front().response == 0));
+  const bool describedRefused = !dialogs.empty() && !dialogs.front().confirmed;
+  const bool refused = dialog && (describedRefused || (!windows.empty() && windows.front().response == 0));
   UTF8String refusedStep;
   if (Platform::TakeRefusedDialogSteps(&refusedStep) > 0 && status == CommandLine::kSucceeded) {
     status = Refuse(refusedStep.Units());
   } else if (status == CommandLine::kSucceeded && refused) {
-    if (!PrintLastError(*this)) Refuse("the dialog was not confirmed");
+    // The alert said what it refused; this names the values.
+    if (CommandLine::ErrorAlertShown())
+      CommandLine::NameRefusedValues(*this, (describedRefused ? dialogs.front().title : windows.front().title).Units());
+    else
+      Refuse("the dialog was not confirmed");
     status = CommandLine::kRefused;
-  } else if (PrintLastError(*this) && status == CommandLine::kSucceeded) {
-    status = CommandLine::kFailed;  // the export's error
+  } else if (CommandLine::ErrorAlertShown() && status == CommandLine::kSucceeded) {
+    status = CommandLine::kFailed;  // the export's error, which its alert said
   }
   if (status == CommandLine::kSucceeded && !written) status = CommandLine::kFailed;
   return Finish(status);

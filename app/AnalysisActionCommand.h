@@ -17,6 +17,7 @@ class AnalysisActionCommand : public CommandLine::ItemsCommand {
     const char* control;  // a described dialog's label or an outlet
     Kind kind;
     const char* help;
+    std::vector<std::string> refusedBy = {};  // how the texts of the alerts that refuse its value begin
   };
   AnalysisActionCommand(const char* refusal, Enabled enabled, std::function<bool(VrmDocumentView&)> action,
                         std::vector<Control> controls)

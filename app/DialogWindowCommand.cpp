@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/DialogControllers.h"
 #include "Parsing.h"
 #include "Platform.h"
 #include "ProjectionHierarchy.h"
@@ -60,6 +61,14 @@ bool SameValues(const std::vector<Platform::ShownControl>& a, const std::vector<
                     });
 }
 
+// "R G B A" for a colour well.
+CommandLine::ValueType ColourType() {
+  return {"\"R G B A\"", "\"R G B A\" with each from 0 to 1", [](const std::string& text) {
+            double rgba[4];
+            return Platform::ParseWellColour(UTF8String(text), rgba);
+          }};
+}
+
 const char* Help(Outlet::Kind kind) {
   switch (kind) {
     case Outlet::kText: return "typed into the field";
@@ -113,6 +122,11 @@ std::vector<Outlet> operator+(std::vector<Outlet> a, const std::vector<Outlet>& 
 
 std::vector<Outlet> Needing(std::vector<Outlet> outlets, const std::string& needs) {
   for (Outlet& outlet : outlets) outlet.needs = needs;
+  return outlets;
+}
+
+std::vector<Outlet> RefusedBy(std::vector<Outlet> outlets, const std::vector<std::string>& alerts) {
+  for (Outlet& outlet : outlets) outlet.refusedBy = alerts;
   return outlets;
 }
 
@@ -172,6 +186,7 @@ void DialogWindowCommand::Define(CLI::App& app) {
     const int count = o.kind == Outlet::kPress ? 0 : o.kind == Outlet::kOpenFiles ? -1 : 1;
     CLI::Option* option = fGiven.Add(app, o.option, int(i), count, help, Type(o.kind));
     if (o.kind == Outlet::kOnOff) option->check(CommandLine::ChoiceType({"on", "off"}).Check());
+    if (o.kind == Outlet::kGesture) option->check(ColourType().Check());
   }
 }
 
@@ -211,6 +226,10 @@ bool DialogWindowCommand::AddSteps(const Outlet& o, const std::vector<std::strin
     case Outlet::kStylePath: steps.push_back(DialogStep::Gesture(outlet, UTF8String("select " + value.Units()))); break;
     case Outlet::kGesture: steps.push_back(DialogStep::Gesture(outlet, value)); break;
     case Outlet::kOpenFiles:
+      if (std::find(values.begin(), values.end(), std::string()) != values.end()) {
+        Refuse(o.option + " needs a file name");
+        return false;
+      }
       steps.push_back(DialogStep::Press(outlet));
       fOpenPanels.emplace_back(values.begin(), values.end());
       break;
@@ -241,7 +260,10 @@ int DialogWindowCommand::Run() {
     for (std::size_t i = from; i < steps.size(); ++i) CommandLine::NameStep(steps[i], o.option, o.needs);
   }
   Finish(steps);
-  CommandLine::QueueSteps(steps);
+  CommandLine::RefusedBy refusedBy;
+  for (const Outlet& o : fOutlets)
+    if (!o.refusedBy.empty()) refusedBy[o.option] = o.refusedBy;
+  CommandLine::QueueSteps(steps, std::move(refusedBy));
   for (const auto& paths : fOpenPanels) Platform::QueueOpenPanelAnswer(paths);
   // The databases dialog reports a file it cannot take at once and stays open, as the
   // custom boundaries dialog does a boundary file it cannot read: that refuses the command.
@@ -275,13 +297,15 @@ int DialogWindowCommand::Run() {
       break;
   }
   for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
-  status = CommandLine::DialogVerdict(*this, status, windows.empty() || !Refused(windows.back()));
+  status = CommandLine::DialogVerdict(*this, status, windows.empty() || !Refused(windows.back()), "",
+                                      windows.empty() ? std::string() : windows.back().title.Units());
   // The values typed, for a map they would make that cannot be made.
   std::string typed;
   for (const CommandLine::Occurrence& given : Given())
     if (fOutlets[given.tag].kind == Outlet::kText)
-      typed += (typed.empty() ? "" : ", ") + fOutlets[given.tag].option + " " + given.values.front();
+      typed += (typed.empty() ? "" : ", ") + CommandLine::GivenValue(fOutlets[given.tag].option, given.values.front());
   status = CommandLine::MapValuesVerdict(*this, status, typed);
+  if (fRuns == Runs::kNewMapDefaults) status = CommandLine::StoredPreferences(status);
   return status == CommandLine::kSucceeded ? Report(windows, status) : status;
 }
 

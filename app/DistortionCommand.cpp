@@ -6,6 +6,11 @@ namespace {
 
 using namespace DialogWindows;
 
+// The fields of a measure, which its button enables and its alert refuses.
+std::vector<Outlet> Limits(std::initializer_list<const char*> fields, const std::string& needs, const char* alert) {
+  return RefusedBy(Needing(Outlets(Outlet::kText, fields), needs), {alert});
+}
+
 const CommandLine::Registration kRegistration{
     {"distortion", CommandLine::Group::kAnalysis,
      "turn the chosen map into a distortion map of a measure (angular, scale factor, areal, mixed)",
@@ -14,14 +19,15 @@ const CommandLine::Registration kRegistration{
            Runs::kDistortion,
            Outlets(Outlet::kPress, {"drawRaster", "showAngular", "showScaleFactor", "showArealFinite",
                                     "showArealInfinite", "showMixedFinite", "showMixedInfinite"}) +
-               Needing(Outlets(Outlet::kText, {"minAngular", "maxAngular"}), "--show-angular") +
-               Needing(Outlets(Outlet::kText, {"minScale", "maxScale"}), "--show-scale-factor") +
-               Needing(Outlets(Outlet::kText, {"pivotFiniteAreal", "maxFiniteAreal"}), "--show-areal-finite") +
-               Needing(Outlets(Outlet::kText, {"pivotInfiniteAreal"}), "--show-areal-infinite") +
-               Needing(Outlets(Outlet::kText, {"pivotFiniteMixed", "maxFiniteMixed"}), "--show-mixed-finite") +
-               Needing(Outlets(Outlet::kText, {"pivotInfiniteMixed"}), "--show-mixed-infinite") +
-               Needing(Outlets(Outlet::kText, {"gradations"}),
-                       "--show-angular, --show-scale-factor, --show-areal-finite or --show-areal-infinite") +
+               Limits({"minAngular", "maxAngular"}, "--show-angular", "Please provide angular limits") +
+               Limits({"minScale", "maxScale"}, "--show-scale-factor", "Please provide scale factor limits") +
+               Limits({"pivotFiniteAreal", "maxFiniteAreal"}, "--show-areal-finite", "Please provide areal limits") +
+               Limits({"pivotInfiniteAreal"}, "--show-areal-infinite", "Please provide an areal pivot") +
+               Limits({"pivotFiniteMixed", "maxFiniteMixed"}, "--show-mixed-finite", "Please provide mixed limits") +
+               Limits({"pivotInfiniteMixed"}, "--show-mixed-infinite", "Please provide a mixed pivot") +
+               Limits({"gradations"},
+                      "--show-angular, --show-scale-factor, --show-areal-finite or --show-areal-infinite",
+                      "Gradations must be") +
                Outlets(Outlet::kChoose, {"chooseColorScheme"}));
      }}};
 

@@ -2,12 +2,18 @@
 // Export Animation Frames dialog on the two chosen maps, into an existing folder; --yes
 // continues in one that holds files. The drawn frames stay for a later run to resume
 // from.
+#include <filesystem>
+
 #include "AnalysisActionCommand.h"
 #include "Platform.h"
 
 namespace {
 
 using Control = AnalysisActionCommand::Control;
+
+// How the dialog's alerts that refuse two values begin.
+const char* const kSameP = "Choose different values for Start P and End P";
+const char* const kAlignment = "Please specify a valid latitude and longitude";
 
 class ExportFramesCommand : public AnalysisActionCommand {
  public:
@@ -18,20 +24,34 @@ class ExportFramesCommand : public AnalysisActionCommand {
               view.ExportAnimationFramesAction();
               return true;
             },
-            {{"--start-p", "startP", Control::kType, "the first frame's blend (0), typed"},
-             {"--end-p", "endP", Control::kType, "the last frame's blend (1), typed"},
-             {"--number-of-frames", "numberOfFrames", Control::kType, "how many frames (10), typed"},
-             {"--resolution", "resolution", Control::kType, "the frames' resolution (1), typed"},
+            {{"--start-p", "startP", Control::kType, "the first frame's blend (0), typed",
+              {"Legal values for Start P", kSameP}},
+             {"--end-p", "endP", Control::kType, "the last frame's blend (1), typed",
+              {"Legal values for End P", kSameP}},
+             {"--number-of-frames", "numberOfFrames", Control::kType, "how many frames (10), typed",
+              {"The number of frames"}},
+             {"--resolution", "resolution", Control::kType, "the frames' resolution (1), typed",
+              {"Please specify an output resolution"}},
              {"--resolution-unit-of-measure", "resolutionUnitOfMeasure", Control::kChoose, "the resolution's unit"},
-             {"--output-folder", "outputFolder", Control::kType, "the existing folder the frames go to"},
+             {"--output-folder", "outputFolder", Control::kType, "the existing folder the frames go to",
+              {"Please specify an output folder", "The specified output folder"}},
              {"--center-maps", "centerMaps", Control::kPress, "centre the maps"},
              {"--align-coordinate", "alignCoordinate", Control::kPress, "align a coordinate"},
-             {"--align-latitude", "alignLatitude", Control::kType, "the aligned coordinate's latitude, typed"},
-             {"--align-longitude", "alignLongitude", Control::kType, "the aligned coordinate's longitude, typed"}}) {}
+             {"--align-latitude", "alignLatitude", Control::kType, "the aligned coordinate's latitude, typed",
+              {kAlignment}},
+             {"--align-longitude", "alignLongitude", Control::kType, "the aligned coordinate's longitude, typed",
+              {kAlignment}}}) {}
 
  private:
   void Define(CLI::App& app) override {
     AnalysisActionCommand::Define(app);
+    // The dialog takes a file for a folder that does not exist: the command says what it is.
+    app.get_option("--output-folder")->check([](const std::string& path) {
+      std::error_code error;
+      return std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)
+                 ? "\"" + path + "\" is a file, not a folder"
+                 : std::string();
+    });
     app.add_flag("--yes", fYes, "answer Yes to continuing in a folder that holds files");
   }
   bool Prepare() override {

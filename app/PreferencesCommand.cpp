@@ -4,7 +4,8 @@
 // [--bar-length L] [--tile-cache-megabytes N] [--temp-folder default|PATH]: each option
 // sets its control of the preferences window, in the order given, then OK. Refused
 // values print their message and store nothing. Without options the ten stored values
-// print. The custom resolution is in pixels per point and the bar length in points.
+// print. The custom resolution is in pixels per point and the bar length in points. A
+// change that cannot be stored fails the command.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -23,6 +24,9 @@ using CommandLine::DialogStep;
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
 const char* const kUnits[] = {"mm", "cm", "inches", "points"};
+
+// How the window's refusal of a custom resolution begins.
+const char* const kResolutionRefused = "Custom display resolution must be";
 
 void PrintPreferences() {
   PreferencesData data;
@@ -67,7 +71,13 @@ class PreferencesCommand : public CommandLine::Command {
                  "the screen's resolution or the custom one");
     fOptions.Add(app, "--unit", kUnit, ChoiceType(std::vector<std::string>(std::begin(kUnits), std::end(kUnits))), "the unit of measure");
     fOptions.Add(app, "--custom-resolution", kCustom, CommandLine::ResolutionType(), "the custom resolution");
-    fOptions.Add(app, "--bar-length", kBar, 1, "the calibration bar's length in points", "POINTS");
+    // The window keeps the resolution it had for a length it cannot take; the command
+    // refuses it.
+    const CommandLine::ValueType length{"POINTS", "a length in points above 0", [](const std::string& text) {
+                                          double value = 0;
+                                          return CommandLine::ParseNumber(text, value) && value > 0;
+                                        }};
+    fOptions.Add(app, "--bar-length", kBar, length, "the calibration bar's length");
     fOptions.Add(app, "--temp-folder", kTempFolder, 1, "the folder for temporary files, or the system's", "default|PATH")
         ->check([](const std::string& value) {
           return value == "default" || IsFolder(value) ? std::string() : "\"" + value + "\" is not a folder";
@@ -134,9 +144,15 @@ class PreferencesCommand : public CommandLine::Command {
     for (const UTF8String& folder : folders) Platform::QueueFolderPanelAnswer(folder);
     steps.push_back(DialogStep::Okay());
     steps.push_back(DialogStep::Cancel());
-    CommandLine::QueueSteps(steps);
+    CommandLine::QueueSteps(steps, {{"--undo-steps", {"Undo steps must be"}},
+                                    {"--custom-resolution", {kResolutionRefused}},
+                                    {"--bar-length", {kResolutionRefused}},
+                                    {"--tile-cache-megabytes", {"Tile cache size must be"}}});
     // A value the window refused: its message is shown (a step's here), nothing is stored.
-    return CommandLine::DialogVerdict(*this, CommandLine::kSucceeded, Platform::RunPreferences());
+    const bool confirmed = Platform::RunPreferences();
+    const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();
+    return CommandLine::StoredPreferences(CommandLine::DialogVerdict(
+        *this, CommandLine::kSucceeded, confirmed, "", windows.empty() ? std::string() : windows.back().title.Units()));
   }
 
   CommandLine::InOrder fOptions;
@@ -145,7 +161,7 @@ class PreferencesCommand : public CommandLine::Command {
 const CommandLine::Registration kRegistration{
     {"preferences", CommandLine::Group::kApplication,
      "set the preferences as the preferences window would (refused values print their message and store "
-     "nothing), or print the ten stored values without options",
+     "nothing; a change that cannot be stored fails), or print the ten stored values without options",
      &CommandLine::Make<PreferencesCommand>}};
 
 }  // namespace

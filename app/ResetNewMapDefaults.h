@@ -6,6 +6,7 @@ class ResetNewMapDefaultsCommand : public CommandLine::Command {
   void Define(CLI::App&) override {}
   int Run() override {
     CommandLine::QueueSteps({CommandLine::DialogStep::Okay()});
-    return CommandLine::DescribedDialogVerdict(*this, DocumentCommands::NewMapDefaults(Name()));
+    return CommandLine::StoredPreferences(
+        CommandLine::DescribedDialogVerdict(*this, DocumentCommands::NewMapDefaults(Name())));
   }
 };

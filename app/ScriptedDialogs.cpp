@@ -1,36 +1,54 @@
 #include "ScriptedDialogs.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "ErrorMessages.h"
 #include "FileFailures.h"
 #include "Platform.h"
+#include "Preferences.h"
 
 namespace CommandLine {
 
 namespace {
 
 bool gErrorAlertShown = false;
+Platform::Alert gLastErrorAlert;
 unsigned long gPostsBefore = 0;
 std::vector<DialogStep> gQueued;
+RefusedBy gRefusedBy;
 
-// Takes the alerts shown so far, noting an error alert among them.
+// Takes the alerts shown so far, noting the last error alert among them.
 void NoteAlerts() {
   for (const Platform::Alert& alert : Platform::TakeShownAlerts())
-    if (alert.critical && alert.title.Units() != "Assertion") gErrorAlertShown = true;
+    if (alert.critical && alert.title.Units() != "Assertion") {
+      gErrorAlertShown = true;
+      gLastErrorAlert = alert;
+    }
+}
+
+// Whether the alert's text (its message, or what it informs) begins with text.
+bool AlertBegins(const Platform::Alert& alert, const std::string& text) {
+  return alert.message.Units().rfind(text, 0) == 0 || alert.information.Units().rfind(text, 0) == 0;
 }
 
 }  // namespace
 
-void QueueSteps(const std::vector<DialogStep>& steps) {
+void ForgetShown() {
   Platform::TakeShownDialogs();
   Platform::TakeShownWindows();
   Platform::TakeShownAlerts();
   Platform::TakeRefusedDialogSteps();
   gErrorAlertShown = false;
+  gLastErrorAlert = Platform::Alert();
   gPostsBefore = ErrorMessages::Pending::PostCount();
+  gQueued.clear();
+  gRefusedBy.clear();
+}
+
+void QueueSteps(const std::vector<DialogStep>& steps, RefusedBy refusedBy) {
+  ForgetShown();
   gQueued = steps;
+  gRefusedBy = std::move(refusedBy);
   Platform::SetStrictDialogSteps(true);
   Platform::QueueDialogSteps(steps);
 }
@@ -38,6 +56,36 @@ void QueueSteps(const std::vector<DialogStep>& steps) {
 bool ErrorAlertShown() {
   NoteAlerts();
   return gErrorAlertShown;
+}
+
+std::string GivenValue(const std::string& option, const std::string& value) {
+  const bool quoted = value.empty() || value.find_first_of(" \t") != std::string::npos;
+  return option + " " + (quoted ? "\"" + value + "\"" : value);
+}
+
+void NameRefusedValues(const Command& command, const std::string& title) {
+  if (!ErrorAlertShown()) return;
+  // The options said to be refused by this alert; none: any typed.
+  std::vector<std::string> options;
+  for (const auto& [option, alerts] : gRefusedBy)
+    for (const std::string& alert : alerts)
+      if (AlertBegins(gLastErrorAlert, alert)) options.push_back(option);
+  std::string given;
+  unsigned count = 0;
+  for (const DialogStep& step : gQueued) {
+    const std::string& option = step.option.Units();
+    if (step.kind != DialogStep::kType || option.empty()) continue;
+    if (!options.empty() && std::find(options.begin(), options.end(), option) == options.end()) continue;
+    given += (given.empty() ? "" : ", ") + GivenValue(option, step.value.Units());
+    ++count;
+  }
+  if (count == 0) return;
+  command.Refuse(given + ": the dialog" + (title.empty() ? "" : " \"" + title + "\"") + " refused " +
+                 (count == 1 ? "this value" : "these values"));
+}
+
+int StoredPreferences(int status) {
+  return status == kSucceeded && !Preferences::StoreDefault() ? kFailed : status;
 }
 
 UTF8String FirstErrorPosted() { return ErrorMessages::Pending::FirstPostedAfter(gPostsBefore); }
@@ -63,27 +111,23 @@ int MapValuesVerdict(const Command& command, int status, const std::string& give
   return status;
 }
 
-int DialogVerdict(const Command& command, int status, bool confirmed, const std::string& refusalNote) {
+int DialogVerdict(const Command& command, int status, bool confirmed, const std::string& refusalNote,
+                  const std::string& title) {
   UTF8String refused;
   if (Platform::TakeRefusedDialogSteps(&refused) > 0 && status == kSucceeded)
     return command.Refuse(refused.Units() + refusalNote);
   if (status != kSucceeded || confirmed) return status;
-  if (!ErrorAlertShown()) command.Refuse("the dialog was not confirmed");
+  if (ErrorAlertShown())
+    NameRefusedValues(command, title);
+  else
+    command.Refuse("the dialog was not confirmed");
   return kRefused;
 }
 
 int DescribedDialogVerdict(const Command& command, int status) {
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
-  const bool confirmed = dialogs.empty() || dialogs.back().confirmed;
-  const int verdict = DialogVerdict(command, status, confirmed);
-  // A described dialog checks its texts itself: the one typed is what its message refused.
-  std::vector<DialogStep> typed;
-  std::copy_if(gQueued.begin(), gQueued.end(), std::back_inserter(typed),
-               [](const DialogStep& step) { return step.kind == DialogStep::kType && !step.option.empty(); });
-  if (!confirmed && verdict == kRefused && typed.size() == 1 && ErrorAlertShown())
-    command.Say(kRefused, typed.front().option.Units() + ": the dialog \"" + dialogs.back().title.Units() +
-                              "\" refused \"" + typed.front().value.Units() + "\"");
-  return verdict;
+  return DialogVerdict(command, status, dialogs.empty() || dialogs.back().confirmed, "",
+                       dialogs.empty() ? std::string() : dialogs.back().title.Units());
 }
 
 DialogStep& NameStep(DialogStep& step, const std::string& option, const std::string& needs) {

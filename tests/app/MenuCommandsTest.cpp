@@ -468,6 +468,9 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
   EXPECT_NE(errors.find("Error: Animation Export Error\n  Error while rendering frame 1: Permission denied (13)"),
             std::string::npos)
       << errors;
+  // The command does not say the alert again.
+  EXPECT_EQ(LinesWith(errors, "Error while rendering frame 1").size(), 1u) << errors;
+  EXPECT_EQ(LinesWith(errors, "varmolt export-frames").size(), 0u) << errors;
   EXPECT_TRUE(fs::is_empty(run.folder + "/ro"));
 }
 
@@ -1403,7 +1406,8 @@ TEST_F(OutputCommands, AKilledExportLeavesNoTemporary) {
 // A preferences file that is damaged, or that the user cannot open, leaves the job to
 // run with the default preferences, said once and naming the file. A write of the
 // preferences sets the damaged file aside; the one that cannot be opened stays where it
-// is, as it is, and a write of the preferences fails rather than replace it.
+// is, as it is: a job that changed no preference says nothing of it, and one asked to
+// change a preference fails in one line.
 TEST_F(OutputCommands, UnreadablePreferencesLeaveTheJobRunning) {
   const std::string folder = (sFolder / "out").string();
   const std::string point = "project-point Doc.vrm3 --select 0 --latitude 1 --longitude 1";
@@ -1452,13 +1456,17 @@ TEST_F(OutputCommands, UnreadablePreferencesLeaveTheJobRunning) {
   ASSERT_EQ(said.size(), 1u) << errors;
   EXPECT_NE(said[0].find("\"" + locked + "\""), std::string::npos) << said[0];
   EXPECT_NE(said[0].find("(13)"), std::string::npos) << said[0];
-  // Opening the document changes the recent files: that write fails, said once.
-  EXPECT_LE(LinesWith(errors, "Error writing default preferences file").size(), 1u) << errors;
+  // Nothing was written over it, so no write failed.
+  EXPECT_EQ(LinesWith(output + errors, "Error writing").size(), 0u) << output << errors;
   EXPECT_EQ(FileBytes(locked), good);
-  // A change of a preference is not written over it.
-  run.Run("preferences --undo-steps 7", output, errors);
+  // A change of a preference is not written over it: the job fails.
+  EXPECT_EQ(run.Run("preferences --undo-steps 7", output, errors), 1) << output << errors;
   EXPECT_EQ(FileBytes(locked), good);
-  EXPECT_NE(errors.find("Error writing default preferences file"), std::string::npos) << output << errors;
+  const std::vector<std::string> lines = LinesWith(errors, "");
+  ASSERT_EQ(lines.size(), 2u) << errors;
+  EXPECT_EQ(lines[0], said[0]);  // as the start said it
+  EXPECT_EQ(lines[1], "Cannot write \"" + locked + "\": it cannot be read, and is kept: Permission denied (13)");
+  EXPECT_EQ(LinesWith(output, "Error writing").size(), 0u) << output;
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(theirs)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"Varmolt Preferences"});

@@ -1,6 +1,7 @@
 // Values that a command cannot use, run as the user runs the program: each is refused
-// (status 2) in a line that names its option and what was wrong, and the document is
-// left byte for byte as it was; a failed step fails its command (status 1).
+// (status 2) in a line that names its option and what was wrong, beside the dialog's
+// own text said once, and the document is left byte for byte as it was; a failed step
+// fails its command (status 1).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,54 +30,102 @@ namespace {
 
 using file_text::FileBytes;
 
-// A page with one small Robinson map (D.vrm3) and one sinusoidal map (S.vrm3), without
-// databases.
+// A page with one small Robinson map (D.vrm3), one with a sinusoidal map (S.vrm3) and
+// one with both (T.vrm3), without databases.
 class RefusedValues : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sFolder = fs::temp_directory_path() / ("refusedvalues-" + std::to_string(getpid()));
     fs::create_directories(sFolder);
+    const auto both = VrmDocumentUtils::MakeNewDocument(Vector2(300, 300));
     for (const auto& [name, projection] : {std::pair{"D.vrm3", "Robinson"}, std::pair{"S.vrm3", "sinusoidal"}}) {
       const auto model = VrmDocumentUtils::MakeNewDocument(Vector2(300, 300));
       MapPageItemChurnDescriptor::Class map = WorldMapRecordOf(projection, 0.2);
       map.Refresh();
-      ASSERT_TRUE(DocumentController(model).DoPlaceNewMap(std::make_shared<MapPageItemChurnDescriptor::Class>(map)));
+      for (const auto& m : {model, both})
+        ASSERT_TRUE(DocumentController(m).DoPlaceNewMap(std::make_shared<MapPageItemChurnDescriptor::Class>(map)));
       ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 60));
       ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, UTF8String((sFolder / name).string())));
       const Rect2 r = QueryInterface<IVrmPageItem>(VrmDocumentUtils::GetEnclosingGroupOf(model)->GetChild(0))
                           ->GetDrawRect();
       sCentre = std::to_string((r.x0 + r.x1) / 2) + "," + std::to_string((r.y0 + r.y1) / 2);
     }
+    ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(both, &Platform::RunMainLoopFor, 60));
+    ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(both, UTF8String((sFolder / "T.vrm3").string())));
   }
   static void TearDownTestSuite() { fs::remove_all(sFolder); }
 
-  // The program run in the folder (env: assignments put before it); its status.
-  static int Run(const std::string& arguments, std::string& output, const std::string& env = "") {
+  // The program run in the folder (env: assignments put before it); its status. What
+  // it prints on both streams, or with streams "2>&1 >/dev/null" on standard error only.
+  static int Run(const std::string& arguments, std::string& output, const std::string& env = "",
+                 const char* streams = "2>&1") {
     const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
-    return RunCommand("cd '" + sFolder.string() + "' && CI=1 " + env + "'" + program + "' " + arguments + " 2>&1",
-                      &output);
+    return RunCommand(
+        "cd '" + sFolder.string() + "' && CI=1 " + env + "'" + program + "' " + arguments + " " + streams, &output);
   }
   static std::size_t Files() {
     return std::size_t(std::distance(fs::directory_iterator(sFolder), fs::directory_iterator()));
+  }
+  static std::string Documents() {
+    return FileBytes(sFolder / "D.vrm3") + FileBytes(sFolder / "S.vrm3") + FileBytes(sFolder / "T.vrm3");
+  }
+  // Whether a line of text says every piece.
+  static bool LineSays(const std::string& text, const std::vector<std::string>& said) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (std::all_of(said.begin(), said.end(),
+                      [&line](const std::string& piece) { return line.find(piece) != std::string::npos; }))
+        return true;
+    return false;
   }
   // Refused: status 2, every piece said in one line of its own, the documents and the
   // folder as they were.
   static void ExpectRefused(const std::string& arguments, const std::vector<std::string>& said,
                             const std::string& env = "") {
-    const std::string d = FileBytes(sFolder / "D.vrm3"), s = FileBytes(sFolder / "S.vrm3");
+    const std::string documents = Documents();
     const std::size_t files = Files();
     std::string output;
     EXPECT_EQ(Run(arguments, output, env), 2) << arguments << ":\n" << output;
-    bool found = false;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line) && !found;) {
-      found = true;
-      for (const std::string& piece : said) found = found && line.find(piece) != std::string::npos;
-    }
-    EXPECT_TRUE(found) << arguments << ": no line says " << ::testing::PrintToString(said) << ":\n" << output;
-    EXPECT_TRUE(FileBytes(sFolder / "D.vrm3") == d) << arguments << ": D.vrm3 changed";
-    EXPECT_TRUE(FileBytes(sFolder / "S.vrm3") == s) << arguments << ": S.vrm3 changed";
+    EXPECT_TRUE(LineSays(output, said)) << arguments << ": no line says " << ::testing::PrintToString(said) << ":\n"
+                                        << output;
+    EXPECT_TRUE(Documents() == documents) << arguments << ": a document changed";
     EXPECT_EQ(Files(), files) << arguments;
+  }
+  // Said once: the status (2 refused, 1 a failed write); standard error holds the
+  // dialog's text as its alert prints it ("Error: text") once, or none without one, and
+  // besides it the one line that says every piece of said. The documents and the folder
+  // as they were.
+  static void ExpectSaidOnce(const std::string& arguments, const std::string& alert,
+                             const std::vector<std::string>& said, int status = 2, const std::string& env = "") {
+    const std::string documents = Documents();
+    const std::size_t files = Files();
+    std::string errors;
+    EXPECT_EQ(Run(arguments, errors, env, "2>&1 >/dev/null"), status) << arguments << ":\n" << errors;
+    // Progress lines ("Rendering map: 100 %") tell no refusal.
+    std::string rest;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.ends_with(" %")) rest += line + "\n";
+    if (!alert.empty()) {
+      const std::string shown = "Error: " + alert + "\n";
+      const std::size_t at = rest.find(shown);
+      EXPECT_NE(at, std::string::npos) << arguments << ": no alert " << alert << ":\n" << errors;
+      if (at != std::string::npos) rest.erase(at, shown.size());
+      EXPECT_EQ(rest.find(alert), std::string::npos) << arguments << ": the alert said again:\n" << errors;
+    }
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << arguments << ":\n" << errors;
+    EXPECT_TRUE(LineSays(rest, said)) << arguments << ": no line says " << ::testing::PrintToString(said) << ":\n"
+                                      << errors;
+    EXPECT_TRUE(Documents() == documents) << arguments << ": a document changed";
+    EXPECT_EQ(Files(), files) << arguments;
+  }
+
+  // Every file under config, named, with its bytes.
+  static std::string Stored(const fs::path& config) {
+    std::string bytes;
+    for (const auto& entry : fs::recursive_directory_iterator(config))
+      if (entry.is_regular_file()) bytes += entry.path().string() + "\n" + FileBytes(entry.path());
+    return bytes;
   }
 
   static fs::path sFolder;
@@ -146,15 +195,9 @@ TEST_F(RefusedValues, TypedTextsTheFieldsCannotUse) {
 TEST_F(RefusedValues, TypedTextsOfPreferencesDialogs) {
   const fs::path config = sFolder / "config";
   const std::string env = "XDG_CONFIG_HOME='" + config.string() + "' ";
-  const auto stored = [&config] {
-    std::string bytes;
-    for (const auto& entry : fs::recursive_directory_iterator(config))
-      if (entry.is_regular_file()) bytes += entry.path().string() + "\n" + FileBytes(entry.path());
-    return bytes;
-  };
   std::string output;
   ASSERT_EQ(Run("preferences --undo-steps 20", output, env), 0) << output;
-  const std::string before = stored();
+  const std::string before = Stored(config);
   for (const char* arguments :
        {"preferences --undo-steps abc", "preferences --undo-steps -1", "preferences --tile-cache-megabytes ''",
         "preferences --bar-length 12,5", "new-map-graticule --latitude-spacing abc",
@@ -163,7 +206,30 @@ TEST_F(RefusedValues, TypedTextsOfPreferencesDialogs) {
     EXPECT_NE(output.find(std::string(arguments).substr(std::string(arguments).rfind(" --") + 1, 8)),
               std::string::npos)
         << arguments << ":\n" << output;
-    EXPECT_TRUE(stored() == before) << arguments << ": the preferences changed";
+    EXPECT_TRUE(Stored(config) == before) << arguments << ": the preferences changed";
+  }
+  // The dialogs' refusals, said once with the value named.
+  const std::string resolution = "Custom display resolution must be between 0.393701 pixels/mm and 47.2441 pixels/mm";
+  const std::string tiles = "Tile cache size must be between 10 and 16384 megabytes.";
+  const std::string drawn = "new-map-line-styles --path Graticule/Parallel --definition-type Drawn ";
+  const struct {
+    std::string arguments, alert;
+    std::vector<std::string> said;
+  } kRows[] = {
+      {"preferences --undo-steps 0", "Undo steps must be greater than or equal to 1.", {"--undo-steps 0: "}},
+      {"preferences --tile-cache-megabytes 9", tiles, {"--tile-cache-megabytes 9: "}},
+      {"preferences --tile-cache-megabytes 16385", tiles, {"--tile-cache-megabytes 16385: "}},
+      {"preferences --custom-resolution 0.1", resolution, {"--custom-resolution 0.1: "}},
+      {"preferences --bar-length 1e9", resolution, {"--bar-length 1e9: "}},
+      // The window keeps its resolution for these; the command line refuses them.
+      {"preferences --bar-length -1", "", {"--bar-length: \"-1\" is not a length in points above 0"}},
+      {"preferences --bar-length 0", "", {"--bar-length: \"0\" is not a length in points above 0"}},
+      {"new-map-databases --add-any ''", "", {"varmolt new-map-databases: --add-any needs a file name"}},
+      {drawn + "--definition-color-well '1 0 0 2'", "", {"--definition-color-well: \"1 0 0 2\" is not \"R G B A\""}},
+  };
+  for (const auto& row : kRows) {
+    ExpectSaidOnce(row.arguments, row.alert, row.said, 2, env);
+    EXPECT_TRUE(Stored(config) == before) << row.arguments << ": the preferences changed";
   }
   fs::remove_all(config);
 }
@@ -225,6 +291,18 @@ TEST_F(RefusedValues, MissingOrUnsuitableInputs) {
             1)
       << output;
   EXPECT_NE(output.find("cannot choose"), std::string::npos) << output;
+  // Refused before any dialog opens or anything is rendered.
+  for (const char* colour : {"", "abc", "-1", "inf", "1 0 0 2", "2 0 0 1"})
+    ExpectSaidOnce(std::string("line-styles D.vrm3 --path Graticule/Parallel --definition-type Drawn "
+                               "--definition-color-well '") + colour + "'",
+                   "", {"--definition-color-well: \"" + std::string(colour) + "\" is not \"R G B A\" with each from 0 "
+                        "to 1"});
+  ExpectSaidOnce("databases D.vrm3 --add-any ''", "", {"--add-any needs a file name"});
+  ExpectSaidOnce("export-frames T.vrm3 --output-folder D.vrm3", "",
+                 {"--output-folder: \"D.vrm3\" is a file, not a folder"});
+  ExpectSaidOnce("test ''", "", {"varmolt test: NAME needs a self-test's name"});
+  // The report's folder is a file: the write fails, said in its one line.
+  ExpectSaidOnce("benchmark D.vrm3/bench.txt", "", {"Cannot write \"D.vrm3/bench.txt\": Not a directory (20)"}, 1);
 }
 
 TEST_F(RefusedValues, AutotestFailsWithAFailedStepAndRefusesUnreadableValues) {
@@ -255,6 +333,18 @@ TEST_F(RefusedValues, MapsThatCannotBeMadeRefuseTheirValues) {
   EXPECT_EQ(output.find("Error: IRangeMapError"), std::string::npos) << output;
 }
 
+namespace {
+
+// The last option of arguments and its value, as a refusal names them.
+std::vector<std::string> LastOptionAndValue(const std::string& arguments) {
+  const std::size_t at = arguments.rfind(" --") + 1, blank = arguments.find(' ', at);
+  std::string value = arguments.substr(blank + 1);
+  if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+  return {arguments.substr(at, blank - at), value};
+}
+
+}  // namespace
+
 // A refusal names the option as the user wrote it, and what it needs.
 TEST_F(RefusedValues, RefusalsNameTheirOptions) {
   ExpectRefused("boundaries D.vrm3 --corners-boundary --north-corner 95 --south-corner -30 --west-corner -20 "
@@ -268,4 +358,56 @@ TEST_F(RefusedValues, RefusalsNameTheirOptions) {
                 {"--definition-width needs --path (a style that is drawn) and --definition-type Drawn"});
   ExpectRefused("map-size D.vrm3 --width-unit-of-measure furlongs",
                 {"--width-unit-of-measure: \"furlongs\" is none of mm, cm, inches, points"});
+  // Values that the dialogs read and refuse at OK: the dialog's text once, and the line
+  // that names the option and the value.
+  const std::string angular =
+      "Please provide angular limits such that:\n0\u00b0 \u2264 min < max \u2264 180\u00b0";
+  const std::string scale = "Please provide scale factor limits such that:\n0.001 < min < max < 1000.0";
+  const std::string areal = "Please provide areal limits such that:\n0.000001 < pivot < limit < 1000000";
+  const std::string mixed = "Please provide mixed limits such that:\n0.000001 < pivot < limit < 1000000";
+  const std::string frames = "export-frames T.vrm3 --output-folder frames ";
+  std::vector<std::pair<std::string, std::string>> rows = {
+      // arguments, the option refused last; the dialog's text
+      {"distortion D.vrm3 --show-angular --min-angular -1", angular},
+      {"distortion D.vrm3 --show-angular --max-angular 181", angular},
+      {"distortion D.vrm3 --show-angular --gradations 1", "Gradations must be between 2 and 256."},
+      {"distortion D.vrm3 --show-scale-factor --min-scale 0.0009", scale},
+      {"distortion D.vrm3 --show-scale-factor --max-scale 5000", scale},
+      {"distortion D.vrm3 --show-areal-finite --pivot-finite-areal 0", areal},
+      {"distortion D.vrm3 --show-areal-finite --max-finite-areal 1e7", areal},
+      {"distortion D.vrm3 --show-areal-infinite --pivot-infinite-areal 0", "Please provide an areal pivot > 0.000001"},
+      {"distortion D.vrm3 --show-mixed-finite --pivot-finite-mixed -1", mixed},
+      {"distortion D.vrm3 --show-mixed-finite --max-finite-mixed 1e7", mixed},
+      {"distortion D.vrm3 --show-mixed-infinite --pivot-infinite-mixed 0", "Please provide a mixed pivot > 0.000001"},
+      {"blend T.vrm3 --weight -1", "Legal values for P are between 0.0 and 1.0"},
+      {frames + "--start-p 2", "Legal values for Start P are between 0.0 and 1.0"},
+      {frames + "--end-p -1", "Legal values for End P are between 0.0 and 1.0"},
+      {frames + "--start-p 0.5 --end-p 0.5", "Choose different values for Start P and End P"},
+      {frames + "--number-of-frames 0", "The number of frames must be greater than or equal to 2"},
+      {frames + "--number-of-frames abc", "The number of frames must be greater than or equal to 2"},
+      {frames + "--resolution -1", "Please specify an output resolution for each frame of the animation"},
+      {frames + "--align-coordinate --align-latitude abc", "Please specify a valid latitude and longitude to align to"},
+      {"export-frames T.vrm3 --output-folder ''", "Please specify an output folder for the animation frames"},
+      {"export-frames T.vrm3 --output-folder nowhere", "The specified output folder does not exist."},
+      {"document-layout D.vrm3 --width -5", "Bad value for Document Width."},
+      {"document-layout D.vrm3 --height abc", "Bad value for Document Height."},
+      {"map-size D.vrm3 --width -1", "Please provide a valid width, height, and resolution."},
+  };
+  for (const char* field :
+       {"--scale-ratio-denominator", "--scale-km-per-cm", "--scale-m-per-mm", "--scale-mi-per-in", "--radius"})
+    for (const char* value : {"-1", "0"})
+      rows.push_back({std::string("nominal-scale D.vrm3 ") + field + " " + value, "Invalid scale."});
+  for (const char* value : {"-1", "0"})
+    rows.push_back({std::string("datum D.vrm3 --flattening ") + value, "Invalid eccentricity."});
+  fs::create_directories(sFolder / "frames");
+  for (const auto& [arguments, alert] : rows) ExpectSaidOnce(arguments, alert, LastOptionAndValue(arguments));
+  // Of several values, those the text is about.
+  ExpectSaidOnce("datum D.vrm3 --delta-x 5 --semiminor 7000000",
+                 "Semimajor axis must be greater than or equal to semiminor axis.",
+                 {"--semiminor 7000000: the dialog \"Datum\" refused this value"});
+  ExpectSaidOnce(frames + "--number-of-frames 1", "The number of frames must be greater than or equal to 2",
+                 {"varmolt export-frames: --number-of-frames 1: the dialog \"Export Animation Frames\" refused this "
+                  "value"});
+  EXPECT_TRUE(fs::is_empty(sFolder / "frames"));
+  fs::remove(sFolder / "frames");
 }

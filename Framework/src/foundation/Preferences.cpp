@@ -131,10 +131,10 @@ struct DefaultState {
   std::shared_ptr<PreferenceStore> store;
   // The file at DefaultFilename could not be read; it is kept aside when replaced.
   std::atomic<bool> fileUnreadable{false};
-  // The file at DefaultFilename could not be opened: it is not replaced while it cannot,
-  // which is said once.
+  // The file at DefaultFilename could not be opened: it is not replaced while it cannot.
   std::atomic<bool> fileUnopenable{false};
-  std::atomic<bool> keptSaid{false};
+  // A failed write was said: later ones are not, until a write succeeds.
+  std::atomic<bool> failureSaid{false};
 };
 
 DefaultState& State() {
@@ -157,6 +157,16 @@ void SetAside(const UTF8String& path) {
   throw File::CreatePOSIXException(EEXIST);
 }
 
+// Throws when a file at path cannot be opened: it is kept, not replaced.
+void RefuseUnopenable(const UTF8String& path) {
+  try {
+    if (File::Exist(path)) File::Open(path, File::kReadOnly);
+  } catch (const std::exception& e) {
+    throw Formatting::Exception(UTF8String("it cannot be read, and is kept: ^1"),
+                                ErrorMessages::StringFromException(e));
+  }
+}
+
 // Writes the store to a new file in path's folder and renames it over path, so that
 // a failure at any point leaves the old file as it was and the store dirty. With
 // setAside, an existing file at path is renamed to a free unreadable name once the
@@ -173,15 +183,10 @@ void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8Str
     options.beforeRename = [](const UTF8String& target) {
       if (File::Exist(target)) SetAside(target);
     };
-  if (keepUnopenable)
-    options.beforeRename = [](const UTF8String& target) {
-      try {
-        if (File::Exist(target)) File::Open(target, File::kReadOnly);
-      } catch (const std::exception& e) {
-        throw Formatting::Exception(UTF8String("\"^1\" cannot be read, and is kept: ^2"), target,
-                                    ErrorMessages::StringFromException(e));
-      }
-    };
+  if (keepUnopenable) {
+    RefuseUnopenable(path);  // before a temporary is made
+    options.beforeRename = &RefuseUnopenable;
+  }
   File::ReplacingFile file(path, std::move(options));
   try {
     {
@@ -252,20 +257,34 @@ void ReadDefault() {
   state.store = store;
 }
 
+namespace {
+
+// Writes the default store when it has changed; throws what stopped the write, the
+// store left dirty.
+void WriteDefaultStore() {
+  std::shared_ptr<PreferenceStore> store = Default();
+  if (!store->IsDirty()) return;
+  DefaultState& state = State();
+  const bool keepAside = state.fileUnreadable.load();
+  WriteReplacing(store, DefaultFilename(), keepAside, state.fileUnopenable.load());
+  if (keepAside) state.fileUnreadable.store(false);
+  state.fileUnopenable.store(false);
+  state.failureSaid.store(false);
+}
+
+}  // namespace
+
 void WriteDefaultIfDirty() {
   try {
-    std::shared_ptr<PreferenceStore> store = Default();
-    if (!store->IsDirty()) return;
     DefaultState& state = State();
     try {
-      const bool keepAside = state.fileUnreadable.load();
-      WriteReplacing(store, DefaultFilename(), keepAside, state.fileUnopenable.load());
-      if (keepAside) state.fileUnreadable.store(false);
-      state.fileUnopenable.store(false);
+      WriteDefaultStore();
     } catch (const cancel_exception&) {
       throw;
     } catch (const std::exception& e) {
-      if (state.fileUnopenable.load() && state.keptSaid.exchange(true)) return;  // the store stays dirty
+      // A file that cannot be opened is kept: nothing was written, and the start said
+      // that the defaults are used. Another failure is said once.
+      if (state.fileUnopenable.load() || state.failureSaid.exchange(true)) return;
       throw Formatting::Exception(UTF8String("Error writing default preferences file:  ^1"),
                                   ErrorMessages::StringFromException(e));
     }
@@ -275,6 +294,19 @@ void WriteDefaultIfDirty() {
   } catch (...) {
     ErrorMessages::Pending::PostUnknownException();
   }
+}
+
+bool StoreDefault() {
+  try {
+    WriteDefaultStore();
+    return true;
+  } catch (const cancel_exception&) {
+  } catch (...) {
+    State().failureSaid.store(true);
+    FileFailures::Print(
+        FileFailures::CannotWrite(DefaultFilename().Units(), FileFailures::CauseOf(std::current_exception())));
+  }
+  return false;
 }
 
 std::shared_ptr<PreferenceStore> ReadFromFile(const UTF8String& path) {

@@ -153,8 +153,13 @@ namespace Preferences {
 std::shared_ptr<PreferenceStore> Default();
 void CreateDefault();
 void ReadDefault();
-// Writes the default store when it has changed; posts failures, never throws.
+// Writes the default store when it has changed; posts a failure (once, until a write
+// succeeds), never throws. A file that could not be opened is kept, quietly.
 void WriteDefaultIfDirty();
+// For a job asked to store a change: writes the default store now when it has changed
+// and answers whether it is stored. A failure, the kept file's included, is said in the
+// one line of a failed write on standard error, and not posted.
+bool StoreDefault();
 // Reads the whole file; a file with bytes after the store is unreadable too.
 std::shared_ptr<PreferenceStore> ReadFromFile(const UTF8String& path);
 // Writes a new file beside path and renames it over path, then removes the

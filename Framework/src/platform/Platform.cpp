@@ -275,14 +275,20 @@ int RunAlert(const Alert& alert) {
   const bool said = tAlreadySaid;
   tLineInPlace = UTF8String();
   tAlreadySaid = false;
+  // A text that ends its last line itself is printed without an empty line after it.
+  const auto printed = [](const UTF8String& text) {
+    std::string units = text.Units();
+    while (!units.empty() && units.back() == '\n') units.pop_back();
+    return units;
+  };
   if (said) {
   } else if (!inPlace.empty())
     std::fprintf(stderr, "%s\n", inPlace.c_str());  // the posted line that names a file
   else if (alert.message.Units() == alert.title.Units() && !alert.information.empty())
-    std::fprintf(stderr, "%s: %s\n", alert.title.c_str(), alert.information.c_str());  // "Error: text"
+    std::fprintf(stderr, "%s: %s\n", alert.title.c_str(), printed(alert.information).c_str());  // "Error: text"
   else
-    std::fprintf(stderr, "%s: %s%s%s\n", alert.title.c_str(), alert.message.c_str(),
-                 alert.information.empty() ? "" : "\n  ", alert.information.c_str());
+    std::fprintf(stderr, "%s: %s%s%s\n", alert.title.c_str(), printed(alert.message).c_str(),
+                 alert.information.empty() ? "" : "\n  ", printed(alert.information).c_str());
   const int count = static_cast<int>(alert.buttons.size());
   if (count == 0) return 0;
   if (scripted) {

@@ -16,7 +16,6 @@
 #include "OffscreenDocumentView.h"
 #include "PageItemDrawOrder.h"
 #include "PersistIOStream.h"
-#include "Preferences.h"
 #include "ThreadStuff.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -259,7 +258,6 @@ int NewMapDefaults(const char* name) {
         ErrorMessages::Pending::PostException(e);
         return 1;
       }
-      Preferences::WriteDefaultIfDirty();
       return 0;
     }
   return 1;

@@ -76,9 +76,10 @@ int Parameters(const UTF8String& path, const ItemIndices& select, const MainLoop
 int DocumentLayout(const UTF8String& path, const Vector2& printablePage, const MainLoopStep& runMainLoopFor);
 
 // The New Map Defaults commands by their sub-command names ("new-map-databases",
-// "reset-new-map-graticule" ...), the preferences written after; false for another name.
+// "reset-new-map-graticule" ...); false for another name.
 bool IsNewMapDefaultsCommand(const char* name);
-// 0 on success, 1 when the command failed (posted).
+// 0 on success, 1 when the command failed (posted). The caller stores the preferences
+// changed (Preferences::StoreDefault).
 int NewMapDefaults(const char* name);
 
 }  // namespace DocumentCommands

@@ -114,12 +114,8 @@ class LineStylesController : public CoreUI::DialogController {
     const std::string well = OutletName(definition, "colorWell");
     const CoreUI::WindowControl* control = Find(UTF8String(well));
     if (view.Units() != well || !control || control->hidden || !control->enabled) return false;
-    std::vector<UTF8String> pieces;
-    Parsing::Split(gesture, pieces, UTF8String(" ,;"));
-    if (pieces.size() != 4) return false;
     double v[4];
-    for (int i = 0; i < 4; ++i)
-      if (!Parsing::Double(pieces[i], v[i]) || !(v[i] >= 0 && v[i] <= 1)) return false;
+    if (!Platform::ParseWellColour(gesture, v)) return false;
     definition.well = {v[0], v[1], v[2], v[3]};
     ColorWellChanged();
     return true;
@@ -347,6 +343,15 @@ class LineStylesController : public CoreUI::DialogController {
 };
 
 }  // namespace
+
+bool Platform::ParseWellColour(const UTF8String& text, double rgba[4]) {
+  std::vector<UTF8String> pieces;
+  Parsing::Split(text, pieces, UTF8String(" ,;"));
+  if (pieces.size() != 4) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!Parsing::Double(pieces[i], rgba[i]) || !(rgba[i] >= 0 && rgba[i] <= 1)) return false;
+  return true;
+}
 
 void Platform::InstallLineStylesController() {
   CoreUI::InstallDialogController<LineStylesController, LineStylesDialogInput, LineStylesDialogOutput>("LineStyles");
