@@ -362,10 +362,19 @@ TEST(Preferences, WriteFailureIsPostedAndStaysDirty) {
   ASSERT_TRUE(ErrorMessages::Pending::GetAndRemoveNext(text));
   EXPECT_EQ(text.Units().rfind("Error writing default preferences file:  ", 0), 0u) << text.Units();
   EXPECT_TRUE(Preferences::Default()->IsDirty());
+  // The next heartbeats fail the same way, said already; a job that stores its change
+  // is told.
+  Preferences::WriteDefaultIfDirty();
+  EXPECT_TRUE(ErrorMessages::Pending::Empty());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Preferences::StoreDefault());
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Cannot write \"" + path.Units() + "\": ", 0), 0u);
+  EXPECT_TRUE(ErrorMessages::Pending::Empty());
   std::filesystem::remove_all(path.Units());
   Preferences::WriteDefaultIfDirty();
   EXPECT_TRUE(ErrorMessages::Pending::Empty());
   EXPECT_FALSE(Preferences::Default()->IsDirty());
+  EXPECT_TRUE(Preferences::StoreDefault());  // nothing left to write
 }
 
 TEST(VrmPrefs, DefaultsAndUnitTexts) {
