@@ -1,11 +1,13 @@
 #include "DisplayList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
 #include "ErrorMessages.h"
 #include "GraphicsPortRecorder.h"
+#include "GraphicsPortRules.h"
 #include "SpecialFolders.h"
 #include "TestStuff.h"
 #include "ThreadStuff.h"
@@ -149,6 +151,16 @@ AnchoredDisplayList::AnchoredDisplayList(PersistIStream& is) : fList(std::make_s
   ReadAndCheckVersion(is, kDisplayListVersion);
   fList->InitializeFrom(is);
   is >> fOrigin >> fOpposite;
+}
+
+bool AnchoredDisplayList::MapsOnto(const Rect2& target) const {
+  const Vector2 size = fOpposite - fOrigin;
+  const auto maps = [&size](double width, double height) {
+    return !GraphicsPortRules::Matrix(GraphicsMatrix(Rect2(0, 0, size.x, size.y), Rect2(0, 0, width, height)));
+  };
+  return std::isfinite(fOrigin.x) && std::isfinite(fOrigin.y) && std::isfinite(fOpposite.x) &&
+         std::isfinite(fOpposite.y) && maps(target.x1 - target.x0, target.y1 - target.y0) && maps(1, 1) &&
+         maps(kLargestSide, kLargestSide);
 }
 
 void AnchoredDisplayList::PersistTo(PersistOStream& os) const {

@@ -86,6 +86,13 @@ class AnchoredDisplayList {
   const Vector2& GetOrigin() const { return fOrigin; }
   const Vector2& GetOpposite() const { return fOpposite; }
 
+  // The most pixels a side an export draws an item at.
+  static constexpr double kLargestSide = 4294967295.0;
+  // Whether the corners are finite and the rectangle from (0, 0) to their difference
+  // maps finitely and invertibly onto target's size, and onto every size from one
+  // pixel to kLargestSide pixels a side.
+  bool MapsOnto(const Rect2& target) const;
+
  private:
   std::shared_ptr<DisplayList> fList;
   Vector2 fOrigin, fOpposite;

@@ -62,6 +62,7 @@ void MapPageItem::InitializeFrom(PersistIStream& is) {
   is >> origin >> width >> height >> hasEdition;
   std::shared_ptr<MapPageItemChurn> edition;
   if (hasEdition) edition = ReadEdition(is);
+  CheckStoredLayers(edition.get(), origin, width, height);
   fOrigin = origin;
   fWidth = width;
   fHeight = height;

@@ -194,6 +194,7 @@ void PlacedImage::InitializeFrom(PersistIStream& is) {
   is >> origin >> width >> height >> present;
   std::shared_ptr<PlacedImageChurn> churn;
   if (present) churn = std::make_shared<PlacedImageChurn>(ProgressFraction(), is);
+  CheckStoredLayers(churn.get(), origin, width, height);
   fOrigin = origin;
   fSize = Vector2(width, height);
   if (churn) SetCurrentChurn(churn);

@@ -44,6 +44,7 @@ class BoxedImageItem : public ThreadRenderedImageItem {
     is >> origin >> width >> height >> hasEdition;
     std::shared_ptr<Edition> churn;
     if (hasEdition) churn = std::make_shared<Edition>(is);
+    CheckStoredLayers(churn.get(), origin, width, height);
     fOrigin = origin;
     fWidth = width;
     fHeight = height;

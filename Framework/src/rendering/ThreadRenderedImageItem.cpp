@@ -138,6 +138,20 @@ double ThreadRenderedImageItem::RoundPixel(double value) {
   return std::clamp(std::nearbyint(value), -2147483648.0, 2147483647.0);
 }
 
+void ThreadRenderedImageItem::CheckStoredLayers(const Churn* churn, const Vector2& origin, double width,
+                                                double height) {
+  if (!churn) return;
+  const Rect2 drawRect(origin, Vector2(origin.x + width, origin.y + height));
+  const PageItemLayers& layers = churn->GetLayers();
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const std::shared_ptr<AnchoredDisplayList> list = layers[i].GetDisplayList();
+    if (list && !list->MapsOnto(drawRect))
+      throw Formatting::Exception(
+          "Error reading object stream.  The display list holds an anchor rectangle that does not map onto its "
+          "item.");
+  }
+}
+
 void ThreadRenderedImageItem::QuantizeRect(Rect2& rect) {
   const double width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
   rect.x0 = RoundPixel(rect.x0);

@@ -529,6 +529,41 @@ TEST(DisplayList, AnchoredListsPersistTheirCorners) {
   EXPECT_EQ(std::vector<uint8_t>(buffer.fBuffer.begin(), buffer.fBuffer.begin() + 8), Hex("1100 00000003 1A00"));
 }
 
+// An anchor maps onto its item's rectangle, and onto one pixel and the most pixels an
+// export draws, finitely and invertibly; a negative size in y mirrors.
+TEST(DisplayList, AnchorsThatMapOntoTheirItems) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const Rect2 label(10, 10, 210, 30);
+  const struct {
+    Vector2 origin, opposite;
+    Rect2 item;
+    bool maps;
+  } cases[] = {
+      {{0, 0}, {200, 20}, label, true},
+      {{0, 20}, {200, 0}, label, true},  // a text item's, mirrored
+      {{-232, 118}, {232, -118}, Rect2(10, 10, 474, 246), true},  // a map's
+      {{0, 0}, {200, 20}, Rect2(210, 30, 10, 10), true},
+      {{0, 0}, {2e-9, 20}, label, true},
+      {{0, 0}, {200, 1.4e-307}, label, false},
+      {{0, 0}, {200, 4e-300}, label, false},  // 2^32 pixels over it overflow
+      {{0, 0}, {1e300, 1e300}, label, false},  // one pixel over it underflows
+      {{0, 0}, {200, 0}, label, false},
+      {{5, 5}, {5, 5}, label, false},
+      {{nan, 0}, {200, 20}, label, false},
+      {{0, 0}, {inf, 20}, label, false},
+      {{-1.7e308, 0}, {1.7e308, 20}, label, false},
+      {{0, 0}, {200, 20}, Rect2(10, 10, 10, 30), false},  // an item of no width
+      {{0, 0}, {200, 20}, Rect2(10, 10, nan, 30), false},
+      {{0, 0}, {200, 20}, Rect2(-1e308, 10, 1e308, 30), false},
+  };
+  for (const auto& c : cases) {
+    const AnchoredDisplayList anchored(std::make_shared<DisplayList>(), c.origin, c.opposite);
+    EXPECT_EQ(anchored.MapsOnto(c.item), c.maps)
+        << c.origin.x << "," << c.origin.y << " " << c.opposite.x << "," << c.opposite.y << " onto " << c.item.x0
+        << "," << c.item.y0 << " " << c.item.x1 << "," << c.item.y1;
+  }
+}
+
 TEST(OptimizingGraphicsPortRecorder, RecordsFilteredAndReplaysWithATranslation) {
   auto list = std::make_shared<DisplayList>();
   {
