@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -101,6 +102,40 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
   return face;
 }
 
+// FreeType takes at most 65,535 pixels per em: a size that rounds to 65,536 fails, and
+// cairo keeps the failure with the face.
+constexpr double kMaxPixelsPerEm = 65535;
+
+// How much smaller than the context's font text must be taken for FreeType: 1 when it
+// takes the font's size in device pixels, 0 when no size shows the text. The size is
+// measured as cairo does: the font matrix through the transformation, its x axis and
+// the determinant over it.
+double FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
+  cairo_matrix_t font, scale;
+  cairo_get_font_matrix(context, &font);
+  cairo_matrix_multiply(&scale, &font, &ctm);
+  double dx = 1, dy = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(context), &dx, &dy);
+  scale.xx *= dx;
+  scale.xy *= dx;
+  scale.yx *= dy;
+  scale.yy *= dy;
+  const auto drawable = [](double xx, double yx, double xy, double yy) {
+    const double det = xx * yy - yx * xy;
+    return std::isfinite(det) && det != 0;
+  };
+  if (!std::isfinite(scale.xx) || !std::isfinite(scale.yx) || !std::isfinite(scale.xy) || !std::isfinite(scale.yy))
+    return 0;
+  const double x = std::hypot(scale.xx, scale.yx);
+  if (x == 0) return scale.xy == 0 && scale.yy == 0 ? 1 : 0;  // size 0 draws nothing, as cairo does
+  const double y = std::fabs(scale.xx / x * scale.yy - scale.yx / x * scale.xy);
+  if (x <= kMaxPixelsPerEm && y <= kMaxPixelsPerEm) return drawable(scale.xx, scale.yx, scale.xy, scale.yy) ? 1 : 0;
+  const double k = std::max(x, y) / kMaxPixelsPerEm;
+  const bool reduces = drawable(scale.xx / k, scale.yx / k, scale.xy / k, scale.yy / k) &&
+                       drawable(ctm.xx / k, ctm.yx / k, ctm.xy / k, ctm.yy / k);
+  return reduces ? k : 0;
+}
+
 // Unhinted metrics, so that sizes scale and measuring agrees with drawing.
 void SetTextOptions(cairo_t* context) {
   cairo_font_options_t* options = cairo_font_options_create();
@@ -169,6 +204,40 @@ void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>
     cairo_select_font_face(context, psName.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
+void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& draw) {
+  cairo_matrix_t ctm;
+  cairo_get_matrix(context, &ctm);
+  const double k = FontReduction(context, ctm);
+  if (k == 1) {
+    draw(&cairo_show_text);
+    return;
+  }
+  if (k == 0) return;
+  // The text's user coordinates stay the same: under the reduced transformation they
+  // give outlines k times smaller, which the full one puts back to size.
+  const bool hasPoint = cairo_has_current_point(context);
+  double x = 0, y = 0;
+  cairo_get_current_point(context, &x, &y);
+  cairo_path_t* outside = cairo_copy_path(context);
+  cairo_new_path(context);
+  cairo_matrix_t reduced = ctm;
+  cairo_matrix_scale(&reduced, 1 / k, 1 / k);
+  cairo_set_matrix(context, &reduced);
+  if (hasPoint) cairo_move_to(context, x, y);
+  draw(&cairo_text_path);
+  const bool moved = cairo_has_current_point(context);
+  cairo_get_current_point(context, &x, &y);
+  cairo_path_t* glyphs = cairo_copy_path(context);
+  cairo_new_path(context);
+  cairo_set_matrix(context, &ctm);
+  cairo_append_path(context, glyphs);
+  cairo_path_destroy(glyphs);
+  cairo_fill(context);
+  cairo_append_path(context, outside);
+  cairo_path_destroy(outside);
+  if (moved) cairo_move_to(context, x, y);
+}
+
 // ---------------------------------------------------------------------------
 // The port
 
@@ -222,16 +291,18 @@ void CairoGraphicsPortImpl::end_transparency_group() {
 void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& shown) {
   const UTF8String text = DrawableText(shown);
   const float tracking = fTracker.Current().fTracking;
-  if (tracking == 0) {
-    cairo_show_text(fContext, text.c_str());
-    return;
-  }
-  std::vector<UTFString<UTF8StringTraits>> characters;
-  SplitCharactersInUTF8String(text, characters);
-  for (const auto& c : characters) {
-    cairo_show_text(fContext, c.c_str());
-    cairo_rel_move_to(fContext, tracking, 0);
-  }
+  CairoShowText(fContext, [&](CairoTextCall show) {
+    if (tracking == 0) {
+      show(fContext, text.c_str());
+      return;
+    }
+    std::vector<UTFString<UTF8StringTraits>> characters;
+    SplitCharactersInUTF8String(text, characters);
+    for (const auto& c : characters) {
+      show(fContext, c.c_str());
+      cairo_rel_move_to(fContext, tracking, 0);
+    }
+  });
 }
 
 void CairoGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {

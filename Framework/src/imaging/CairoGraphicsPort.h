@@ -84,3 +84,13 @@ cairo_status_t CairoWriteToFileAccess(void* file, const unsigned char* data, uns
 // Selects the font of a PostScript name on a context: the installed font of that
 // name, else the one fontconfig substitutes for it ("Helvetica").
 void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName);
+
+// cairo_show_text or cairo_text_path.
+typedef void (*CairoTextCall)(cairo_t*, const char*);
+// Calls draw, which shows text with the call it is given and may move and measure with
+// cairo's text functions, so that the text lands as cairo_show_text shows it at the
+// context's font and transformation, at any size. Where the font is larger in device
+// pixels than FreeType takes (65,535 per em), its outlines are taken under the
+// transformation scaled down to a size FreeType takes and are filled scaled back up.
+// Text that no size would show (a transformation that collapses it) is not drawn.
+void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& draw);

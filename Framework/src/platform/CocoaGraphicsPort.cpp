@@ -216,22 +216,24 @@ void CocoaGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8St
   // A face without an installed font falls back to fontconfig's match for its name.
   SelectFont(cr, g.fFontFace);
   cairo_set_font_size(cr, g.fFontSize);
-  if (g.fTracking == 0) {
-    cairo_move_to(cr, 0, 0);
-    cairo_show_text(cr, PlatformText(text.Units()).c_str());
-    return;
-  }
-  std::vector<UTF8String> characters;
-  SplitCharactersInUTF8String(text, characters);
-  double p = 0;
-  for (const UTF8String& c : characters) {
-    const std::string shown = PlatformText(c.Units());
-    cairo_move_to(cr, p, 0);
-    cairo_show_text(cr, shown.c_str());
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, shown.c_str(), &extents);
-    p += extents.x_advance + g.fTracking;
-  }
+  CairoShowText(cr, [&](CairoTextCall show) {
+    if (g.fTracking == 0) {
+      cairo_move_to(cr, 0, 0);
+      show(cr, PlatformText(text.Units()).c_str());
+      return;
+    }
+    std::vector<UTF8String> characters;
+    SplitCharactersInUTF8String(text, characters);
+    double p = 0;
+    for (const UTF8String& c : characters) {
+      const std::string shown = PlatformText(c.Units());
+      cairo_move_to(cr, p, 0);
+      show(cr, shown.c_str());
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, shown.c_str(), &extents);
+      p += extents.x_advance + g.fTracking;
+    }
+  });
 }
 
 void CocoaGraphicsPortImpl::set_font_face(const UTFString<UTF8StringTraits>&) {}

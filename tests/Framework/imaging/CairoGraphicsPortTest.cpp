@@ -307,3 +307,53 @@ TEST(CairoGraphicsPort, UndrawableTextGetsReplacementCharacters) {
   }
   EXPECT_TRUE(TakeReports().empty());
 }
+
+// Text larger in pixels than FreeType takes (65,535 per em) is drawn from its outlines
+// taken smaller and scaled up: an "l" at twice 60,000 pixels, by its size or under a
+// scale, has its stem's left edge where the measurer at 60,000 puts it, upright when
+// flipped too, and the current point ends one measured advance on.
+TEST(CairoGraphicsPort, TextBeyondFreeTypesSizesLandsAsMeasured) {
+  TextMeasurer measurer;
+  measurer.fFontSize = 60000;
+  TextMeasurer::Extents e;
+  measurer.Measure(UTF8String("l"), e);
+  const struct {
+    float size;
+    double scale;
+  } cases[] = {{60000, 1}, {120000, 1}, {12, 1e4}, {40960, 4.1667}};
+  for (const auto& c : cases) {
+    const double r = c.size * c.scale / 60000, origin = 32 - r * e.fXBearing;
+    for (bool flipped : {false, true}) {
+      // A strip of 8 rows above the baseline.
+      Canvas canvas(64, 8);
+      if (flipped) {
+        cairo_translate(canvas.context, 0, 8);
+        cairo_scale(canvas.context, 1, -1);
+      }
+      {
+        CairoGraphicsPort port(canvas.context, flipped);
+        port.setup_default_gstate();
+        port.transform(GraphicsMatrix(c.scale, 0, 0, c.scale, 0, 0));
+        port.set_font_size(c.size);
+        port.show_text(origin / c.scale, (flipped ? 0 : 8) / c.scale, UTF8String("l"));
+        double x = 0, y = 0;
+        cairo_get_current_point(canvas.context, &x, &y);
+        cairo_user_to_device(canvas.context, &x, &y);
+        EXPECT_NEAR(x, origin + r * e.fXAdvance, 1) << c.size << " " << flipped;
+      }
+      EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
+      const std::vector<uint8_t> p = canvas.Pixels();
+      for (int row = 0; row < 8; ++row) {
+        int first = -1;
+        for (int column = 0; column < 64 && first < 0; ++column)
+          if (p[4 * (row * 64 + column) + 3] > 128) first = column;
+        EXPECT_NEAR(first, 32, 1) << c.size << " " << flipped << " row " << row;
+        EXPECT_GT(p[4 * (row * 64 + 63) + 3], 128) << c.size << " " << flipped << " row " << row;
+      }
+    }
+  }
+  // Measuring is unchanged by the drawing.
+  TextMeasurer::Extents again;
+  measurer.Measure(UTF8String("l"), again);
+  EXPECT_EQ(again.fXAdvance, e.fXAdvance);
+}

@@ -182,4 +182,25 @@ TEST(CocoaGraphicsPort, TextIsTrackedUprightAndFallsBack) {
   }
 }
 
+// Text larger in pixels than FreeType takes draws from its outlines scaled up: an "l"
+// of size 12 under a scale of 10,000 has its stem's left edge where the measurer at
+// 60,000 puts it, twice as far from the origin.
+TEST(CocoaGraphicsPort, TextBeyondFreeTypesSizesDraws) {
+  TextMeasurer measurer;
+  measurer.fFontSize = 60000;
+  TextMeasurer::Extents e;
+  measurer.Measure(UTF8String("l"), e);
+  Canvas canvas(64, 8, true);
+  CocoaGraphicsPort port(true);
+  port.transform(GraphicsMatrix(1e4, 0, 0, 1e4, 0, 0));
+  port.set_font_size(12);
+  port.show_text((32 - 2 * e.fXBearing) / 1e4, 8 / 1e4, UTF8String("l"));
+  EXPECT_EQ(cairo_status(canvas.Context()), CAIRO_STATUS_SUCCESS);
+  for (int y = 0; y < 8; ++y) {
+    EXPECT_FALSE(canvas.Inked(30, y)) << y;
+    EXPECT_TRUE(canvas.Inked(34, y)) << y;
+    EXPECT_TRUE(canvas.Inked(63, y)) << y;
+  }
+}
+
 }  // namespace
