@@ -13,6 +13,7 @@
 #include "FileFailures.h"
 #include "FontHandling.h"
 #include "Formatting.h"
+#include "GraphicsPortRules.h"
 #include "ReplacingFile.h"
 #include "TestStuff.h"
 #include "VrmAssert.h"
@@ -254,27 +255,56 @@ void CairoGraphicsPortImpl::set_source_rgba(float red, float green, float blue, 
   cairo_set_source_rgba(fContext, red, green, blue, alpha);
 }
 void CairoGraphicsPortImpl::set_line_width(float width) { cairo_set_line_width(fContext, width); }
-void CairoGraphicsPortImpl::move_to(double x, double y) { cairo_move_to(fContext, x, y); }
-void CairoGraphicsPortImpl::line_to(double x, double y) { cairo_line_to(fContext, x, y); }
-void CairoGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
-  cairo_curve_to(fContext, x1, y1, x2, y2, x3, y3);
+void CairoGraphicsPortImpl::move_to(double x, double y) {
+  if (!Undrawn()) cairo_move_to(fContext, x, y);
 }
-void CairoGraphicsPortImpl::stroke() { cairo_stroke(fContext); }
-void CairoGraphicsPortImpl::fill() { cairo_fill(fContext); }
+void CairoGraphicsPortImpl::line_to(double x, double y) {
+  if (!Undrawn()) cairo_line_to(fContext, x, y);
+}
+void CairoGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (!Undrawn()) cairo_curve_to(fContext, x1, y1, x2, y2, x3, y3);
+}
+void CairoGraphicsPortImpl::stroke() {
+  if (!Undrawn()) cairo_stroke(fContext);
+}
+void CairoGraphicsPortImpl::fill() {
+  if (!Undrawn()) cairo_fill(fContext);
+}
 
 void CairoGraphicsPortImpl::transform(const GraphicsMatrix& m) {
-  cairo_matrix_t matrix;
+  if (Undrawn()) return;
+  cairo_matrix_t matrix, product;
   cairo_matrix_init(&matrix, m.a, m.b, m.c, m.d, m.tx, m.ty);
+  cairo_get_matrix(fContext, &product);
+  cairo_matrix_multiply(&product, &matrix, &product);
+  const GraphicsMatrix full(product.xx, product.yx, product.xy, product.yy, product.x0, product.y0);
+  if (GraphicsPortRules::Matrix(m) || GraphicsPortRules::Matrix(full)) {
+    fUndrawnDepth = fDepth;
+    cairo_new_path(fContext);
+    return;
+  }
   cairo_transform(fContext, &matrix);
 }
 
-void CairoGraphicsPortImpl::save() { cairo_save(fContext); }
-void CairoGraphicsPortImpl::restore() { cairo_restore(fContext); }
+void CairoGraphicsPortImpl::Enter() { ++fDepth; }
+void CairoGraphicsPortImpl::Leave() {
+  if (--fDepth < fUndrawnDepth) fUndrawnDepth = -1;
+}
+
+void CairoGraphicsPortImpl::save() {
+  cairo_save(fContext);
+  Enter();
+}
+void CairoGraphicsPortImpl::restore() {
+  cairo_restore(fContext);
+  Leave();
+}
 
 void CairoGraphicsPortImpl::begin_transparency_group(float alpha) {
   fGroupAlphas.push_back(alpha);
   cairo_save(fContext);
   if (!(alpha == 1)) cairo_push_group_with_content(fContext, CAIRO_CONTENT_COLOR_ALPHA);
+  Enter();
 }
 
 void CairoGraphicsPortImpl::end_transparency_group() {
@@ -286,6 +316,7 @@ void CairoGraphicsPortImpl::end_transparency_group() {
   }
   cairo_restore(fContext);
   fGroupAlphas.pop_back();
+  Leave();
 }
 
 void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& shown) {
@@ -306,6 +337,7 @@ void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& sh
 }
 
 void CairoGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
+  if (Undrawn()) return;
   cairo_move_to(fContext, x, y);
   if (!fFlipped) {
     ShowTextHelper(text);

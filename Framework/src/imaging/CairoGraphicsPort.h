@@ -25,11 +25,18 @@ class CairoGraphicsPortImpl : public IGraphicsPort {
 
  private:
   void ShowTextHelper(const UTFString<UTF8StringTraits>& text);
+  // A transformation cairo cannot invert leaves everything after it undrawn until the
+  // save or group it came in ends.
+  bool Undrawn() const { return fUndrawnDepth >= 0; }
+  void Enter();
+  void Leave();
 
   const GStateTracker& fTracker;
   cairo_t* fContext;
   bool fFlipped;
   std::vector<float> fGroupAlphas;
+  int fDepth = 0;          // saves and groups open
+  int fUndrawnDepth = -1;  // the depth that took an undrawable transformation
 };
 
 // Draws into a context its caller created and keeps; the caller checks the context

@@ -357,3 +357,46 @@ TEST(CairoGraphicsPort, TextBeyondFreeTypesSizesLandsAsMeasured) {
   measurer.Measure(UTF8String("l"), again);
   EXPECT_EQ(again.fXAdvance, e.fXAdvance);
 }
+
+// What cairo cannot draw is left undrawn rather than put the context in error: text
+// whose size collapses under its transformation, and everything after a transformation
+// whose product with the context's matrix cannot be inverted, until the save or group
+// it came in ends.
+TEST(CairoGraphicsPort, WhatCairoCannotTransformIsLeftUndrawn) {
+  Canvas canvas(40, 40);
+  cairo_scale(canvas.context, 4, 4);  // as an export at 4 pixels per point
+  const auto square = [](IGraphicsPort& p, double x0, double x1) {
+    p.move_to(x0, x0);
+    p.line_to(x1, x0);
+    p.line_to(x1, x1);
+    p.line_to(x0, x1);
+    p.fill();
+  };
+  {
+    CairoGraphicsPort port(canvas.context, false);
+    port.setup_default_gstate();
+    port.save();
+    port.set_font_size(1e-30f);
+    port.transform(GraphicsMatrix(1e-150, 0, 0, 1e-150, 0, 0));
+    port.show_text(0, 5e150, UTF8String("x"));
+    port.restore();
+    port.save();
+    port.transform(GraphicsMatrix(1e154, 0, 0, 1e154, 0, 0));  // its determinant times 16 overflows
+    port.begin_transparency_group(0.5f);
+    port.save();
+    port.restore();
+    port.end_transparency_group();
+    square(port, 0, 1e-153);
+    port.show_text(0, 5e-154, UTF8String("x"));
+    port.transform(GraphicsMatrix(1e-154, 0, 0, 1e-154, 0, 0));
+    square(port, 0, 10);
+    port.restore();
+    square(port, 1, 9);
+  }
+  EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS);
+  const std::vector<uint8_t> p = canvas.Pixels();
+  std::size_t inked = 0;
+  for (std::size_t i = 3; i < p.size(); i += 4) inked += p[i] == 255;
+  EXPECT_EQ(inked, 32u * 32u);
+  EXPECT_EQ(p[4 * (20 * 40 + 20) + 3], 255);
+}
