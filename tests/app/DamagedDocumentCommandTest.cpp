@@ -67,6 +67,79 @@ class DamagedDocumentCommand : public CommandFolder {
     }
     EXPECT_EQ(Count(output, "Assertion failed"), reported) << output;
   }
+  // The document as bytes refused by save-as and export when it is read, with one line
+  // that names it and the message: nothing is written, the file stays as it was, and
+  // no assertion is reached on the way (they abort here).
+  void ExpectRefused(const std::string& name, const std::string& bytes, const std::string& message) const {
+    Put(bytes);
+    const std::string doc = Path("doc.vrm3");
+    for (const std::string& out : {Path("out.vrm3"), Path("out.pdf"), Path("out.tif")}) {
+      const std::string command = out.ends_with(".vrm3") ? "save-as" : "export";
+      // At half the resolution FreeType could not render the huge size.
+      const std::string options = out.ends_with(".tif") ? " --resolution 0.5" : "";
+      std::string output;
+      EXPECT_EQ(Varmolt(command + " '" + doc + "' '" + out + "'" + options, output, AbortingEnv()), 1)
+          << name << ": " << output;
+      EXPECT_EQ(Count(output, doc), 1u) << name << ": " << output;
+      EXPECT_NE(output.find("Cannot open \"" + doc + "\": " + message + "\n"), std::string::npos)
+          << name << ": " << output;
+      EXPECT_EQ(output.find("Assertion"), std::string::npos) << name << ": " << output;
+      EXPECT_FALSE(std::filesystem::exists(out)) << name;
+      EXPECT_EQ(Bytes(), bytes) << name;
+    }
+  }
+  // The document as bytes saved, exported to PDF (which poppler reads without a word)
+  // and to TIFF at half, one and 300 dpi's pixels per point, and shown at zoom 4: each
+  // succeeds, and no assertion is reached (they abort here) but for the reports given,
+  // of what the check keeps.
+  void ExpectExports(const std::string& name, const std::string& bytes,
+                     const std::vector<std::string>& reports = {}) const {
+    Put(bytes);
+    const std::string doc = Path("doc.vrm3");
+    for (const std::string& arguments :
+         {"save-as '" + doc + "' '" + Path("out.vrm3") + "'", "export '" + doc + "' '" + Path("out.pdf") + "'",
+          "export '" + doc + "' '" + Path("out.tif") + "' --resolution 0.5",
+          "export '" + doc + "' '" + Path("out.tif") + "' --resolution 1",
+          "export '" + doc + "' '" + Path("out.tif") + "' --resolution 4.1667",
+          "view '" + doc + "' '" + Path("out.png") + "' --zoom 4"}) {
+      std::string output;
+      EXPECT_EQ(Varmolt(arguments, output, reports.empty() ? AbortingEnv() : "XDG_CONFIG_HOME='" + Path("config") + "' "),
+                0)
+          << name << ": " << arguments << ": " << output;
+      std::size_t kept = 0;
+      for (const std::string& report : reports) kept += Count(output, "Assertion failed: '" + report + "'");
+      EXPECT_EQ(Count(output, "Assertion failed"), kept) << name << ": " << arguments << ": " << output;
+    }
+    std::string output;
+    EXPECT_EQ(RunCommand("pdftoppm -r 10 '" + Path("out.pdf") + "' '" + Path("out") + "' 2>&1", &output), 0)
+        << name << ": " << output;
+    EXPECT_EQ(output, "") << name;
+  }
+  // good with n bytes at offset from each occurrence of what replaced by with, the byte
+  // count of the stored list that holds it mended.
+  static std::string Damaged(const std::string& good, const std::string& what, std::size_t offset, std::size_t n,
+                             const std::string& with) {
+    // The persisted list's header: tag 26, version 3.0.0.0, tag 12 and the byte count.
+    const std::string header("\x1a\x00\x11\x00\x00\x00\x00\x03\x0c\x00", 10);
+    std::string bytes = good;
+    std::size_t found = 0;
+    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + with.size() + 1)) {
+      ++found;
+      const std::size_t list = bytes.rfind(header, at);
+      EXPECT_NE(list, std::string::npos);
+      uint64_t count = 0;
+      std::memcpy(&count, bytes.data() + list + header.size(), 8);
+      count = count + with.size() - n;
+      std::memcpy(bytes.data() + list + header.size(), &count, 8);
+      bytes.replace(at + offset, n, with);
+    }
+    EXPECT_GT(found, 0u) << "no " << what.size() << "-byte pattern";
+    return bytes;
+  }
+  std::string AbortingEnv() const {
+    return "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort ";
+  }
+  static std::string RawDouble(double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
 };
 
 // One byte: the stored image's samples per pixel become 0. One error, a failure, no
@@ -157,23 +230,8 @@ TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
   const char* const kFontSize =
       "Error reading object stream.  The display list holds a font size that is not above 0 and at most 65535.";
   ASSERT_NE(good.find(header), std::string::npos);
-  // Replaces n bytes at each occurrence of what by with, mending the byte count of the
-  // list that holds it.
   const auto damage = [&](const std::string& what, std::size_t offset, std::size_t n, const std::string& with) {
-    std::string bytes = good;
-    std::size_t found = 0;
-    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + with.size() + 1)) {
-      ++found;
-      const std::size_t list = bytes.rfind(header, at);
-      EXPECT_NE(list, std::string::npos);
-      uint64_t count = 0;
-      std::memcpy(&count, bytes.data() + list + header.size(), 8);
-      count = count + with.size() - n;
-      std::memcpy(bytes.data() + list + header.size(), &count, 8);
-      bytes.replace(at + offset, n, with);
-    }
-    EXPECT_GT(found, 0u) << "no " << what.size() << "-byte pattern";
-    return bytes;
+    return Damaged(good, what, offset, n, with);
   };
   struct Case {
     const char* name;
@@ -218,32 +276,96 @@ TEST_F(DamagedDocumentCommand, AStoredDrawingThatCannotBeReplayed) {
        "Error reading object stream.  The display list holds a tracking that is not finite."},
   };
   const std::string doc = Path("doc.vrm3");
-  for (const Case& c : cases) {
-    Put(c.bytes);
-    for (const std::string& out : {Path("out.vrm3"), Path("out.pdf"), Path("out.tif")}) {
-      const std::string command = out.ends_with(".vrm3") ? "save-as" : "export";
-      // At half the resolution FreeType could not render the huge size.
-      const std::string options = out.ends_with(".tif") ? " --resolution 0.5" : "";
-      std::string output;
-      EXPECT_EQ(Varmolt(command + " '" + doc + "' '" + out + "'" + options, output,
-                        "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort "),
-                1)
-          << c.name << ": " << output;
-      EXPECT_EQ(Count(output, doc), 1u) << c.name << ": " << output;
-      EXPECT_NE(output.find("Cannot open \"" + doc + "\": " + c.message + "\n"), std::string::npos)
-          << c.name << ": " << output;
-      EXPECT_EQ(output.find("Assertion"), std::string::npos) << c.name << ": " << output;
-      EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
-      EXPECT_EQ(Bytes(), c.bytes) << c.name;
-    }
-  }
+  for (const Case& c : cases) ExpectRefused(c.name, c.bytes, c.message);
   // Undamaged, the same document opens and exports.
   Put(good);
   std::string output;
-  EXPECT_EQ(Varmolt("export '" + doc + "' '" + Path("out.tif") + "' --resolution 0.5", output,
-                    "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort "),
-            0)
+  EXPECT_EQ(Varmolt("export '" + doc + "' '" + Path("out.tif") + "' --resolution 0.5", output, AbortingEnv()), 0)
       << output;
+}
+
+// The label's anchor rectangle, whose corners follow its stored list, damaged in place:
+// a rectangle that cannot be mapped onto the label, at one pixel or at the most pixels
+// an export draws it at, is refused when it is read; mirrored in y it draws.
+TEST_F(DamagedDocumentCommand, AnAnchorThatDoesNotMapOntoItsItem) {
+  SaveUncompressed(true);  // the layers keep their anchored lists
+  MakeLabel("abc");
+  const std::string good = Bytes();
+  // The corners (0, 0) and (200, 20), each a tagged pair of doubles.
+  const std::string tag("\x13\x00", 2);
+  const std::string corners = tag + RawDouble(0) + RawDouble(0) + tag + RawDouble(200) + RawDouble(20);
+  const std::size_t at = good.find(corners);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(good.find(corners, at + 1), std::string::npos);
+  const std::size_t originX = at + 2, oppositeX = at + 20, oppositeY = at + 28;
+  const auto with = [&](std::size_t where, double v) { return std::string(good).replace(where, 8, RawDouble(v)); };
+  std::string tiny = good;
+  tiny[oppositeY + 7] = 0;  // the top byte of 20: 1.4e-307
+  const char* const kRefused =
+      "Error reading object stream.  The display list holds an anchor rectangle that does not map onto its item.";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"a height of 1.4e-307", tiny},
+      {"a height of 0", with(oppositeY, 0)},
+      {"a width of 1e-300", with(oppositeX, 1e-300)},
+      {"a NaN corner", with(originX, std::numeric_limits<double>::quiet_NaN())},
+      {"an infinite corner", with(oppositeX, std::numeric_limits<double>::infinity())},
+      {"corners whose difference is infinite", with(originX, -1.7e308).replace(oppositeX, 8, RawDouble(1.7e308))},
+  };
+  for (const auto& c : refused) ExpectRefused(c.name, c.bytes, kRefused);
+  ExpectExports("mirrored in y", with(oppositeY, -20));
+  ExpectExports("undamaged", good);
+}
+
+// Text that FreeType cannot take at the size it has in pixels, and drawing under a scale
+// that cairo cannot take at 300 dpi: a font size of 10 made 40,960 (inside the stored
+// lists' limit), or a scale of 10,000 or 1e154 put before the text. Each saves and
+// exports at every resolution.
+TEST_F(DamagedDocumentCommand, LargeTextAndScalesExport) {
+  SaveUncompressed(true);
+  MakeLabel("abc");
+  const std::string good = Bytes();
+  const std::string size("\x08\x00\x0e\x00\x0d\x00\x00\x00\x20\x41", 10);  // set_font_size 10
+  const std::string text("\x08\x00\x0c\x00\x0e\x00", 6);                      // show_text, then its x
+  // transform with a (s, 0, 0, s, 0, 0): only a and d follow its flags.
+  const auto scale = [](double s) {
+    return std::string("\x08\x00\x09\x00\x06\x00\x1b\x0e\x00", 9) + RawDouble(s) + std::string("\x0e\x00", 2) +
+           RawDouble(s);
+  };
+  ExpectExports("a font size of 40960", Damaged(good, size, 9, 1, "\x47"));
+  ExpectExports("a scale of 1e4", Damaged(good, text, 0, 0, scale(1e4)));
+  ExpectExports("a scale of 1e154", Damaged(good, text, 0, 0, scale(1e154)));
+}
+
+// The label pages damaged at the limits of what the check takes: each is refused when it
+// is read, or saves and exports in every format and at every resolution.
+TEST_F(DamagedDocumentCommand, DamagedLabelPagesExportOrAreRefused) {
+  const std::vector<std::string> nanPoint = {"line_to with Nan argument", "line_to from undefined initial point"};
+  const struct {
+    const char* file;
+    const char* refused;  // nullptr: it exports
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"label-page-label-height-tiny.vrm3",
+       "Error reading object stream.  The display list holds an anchor rectangle that does not map onto its item.",
+       {}},
+      {"label-page-font-size-40960.vrm3", nullptr, {}},
+      {"label-page-dash-offset-1e6.vrm3", nullptr, {}},
+      {"label-page-groups-64.vrm3", nullptr, {}},
+      {"label-page-tracking-3e38.vrm3", nullptr, {}},
+      {"label-page-nan-point.vrm3", nullptr, nanPoint},
+  };
+  for (const auto& c : cases) {
+    std::ifstream in(std::string(VARMOLT_SOURCE_DIR) + "/tests/app/damaged/" + c.file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    if (c.refused)
+      ExpectRefused(c.file, bytes, c.refused);
+    else
+      ExpectExports(c.file, bytes, c.reports);
+  }
 }
 
 // The drawings of the PDF file: every number before an operator a plain decimal (no
