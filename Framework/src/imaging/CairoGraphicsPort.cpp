@@ -255,14 +255,32 @@ void CairoGraphicsPortImpl::set_source_rgba(float red, float green, float blue, 
   cairo_set_source_rgba(fContext, red, green, blue, alpha);
 }
 void CairoGraphicsPortImpl::set_line_width(float width) { cairo_set_line_width(fContext, width); }
+void CairoMoveTo(cairo_t* context, double x, double y) {
+  if (std::isfinite(x) && std::isfinite(y))
+    cairo_move_to(context, x, y);
+  else
+    cairo_new_sub_path(context);
+}
+void CairoLineTo(cairo_t* context, double x, double y) {
+  if (std::isfinite(x) && std::isfinite(y))
+    cairo_line_to(context, x, y);
+  else
+    cairo_new_sub_path(context);
+}
+void CairoCurveTo(cairo_t* context, double x1, double y1, double x2, double y2, double x3, double y3) {
+  for (double v : {x1, y1, x2, y2, x3, y3})
+    if (!std::isfinite(v)) return cairo_new_sub_path(context);
+  cairo_curve_to(context, x1, y1, x2, y2, x3, y3);
+}
+
 void CairoGraphicsPortImpl::move_to(double x, double y) {
-  if (!Undrawn()) cairo_move_to(fContext, x, y);
+  if (!Undrawn()) CairoMoveTo(fContext, x, y);
 }
 void CairoGraphicsPortImpl::line_to(double x, double y) {
-  if (!Undrawn()) cairo_line_to(fContext, x, y);
+  if (!Undrawn()) CairoLineTo(fContext, x, y);
 }
 void CairoGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (!Undrawn()) cairo_curve_to(fContext, x1, y1, x2, y2, x3, y3);
+  if (!Undrawn()) CairoCurveTo(fContext, x1, y1, x2, y2, x3, y3);
 }
 void CairoGraphicsPortImpl::stroke() {
   if (!Undrawn()) cairo_stroke(fContext);
@@ -337,7 +355,7 @@ void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& sh
 }
 
 void CairoGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
-  if (Undrawn()) return;
+  if (Undrawn() || !std::isfinite(x) || !std::isfinite(y)) return;  // a text the program could not place
   cairo_move_to(fContext, x, y);
   if (!fFlipped) {
     ShowTextHelper(text);

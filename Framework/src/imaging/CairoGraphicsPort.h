@@ -14,6 +14,13 @@
 // Nothing for success; otherwise "Cairo error ^1: ^2" with cairo's own text.
 void ThrowOnCairoError(cairo_status_t status);
 
+// Path segments as every raster port draws them: a point that is not finite (one the
+// program could not place) ends the sub-path there, and a segment after it starts a new
+// one, as cairo starts a segment without a current point.
+void CairoMoveTo(cairo_t* context, double x, double y);
+void CairoLineTo(cairo_t* context, double x, double y);
+void CairoCurveTo(cairo_t* context, double x1, double y1, double x2, double y2, double x3, double y3);
+
 class CairoGraphicsPortImpl : public IGraphicsPort {
  public:
   // flipped: the device matrix mirrors y; text is then drawn upright.

@@ -1,6 +1,7 @@
 #include "CocoaGraphicsPort.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -125,11 +126,11 @@ void CocoaGraphicsPortImpl::AddPath(cairo_t* cr) const {
   cairo_new_path(cr);
   for (const Segment& s : fPath) {
     if (s.points == kMove)
-      cairo_move_to(cr, s.v[0], s.v[1]);
+      CairoMoveTo(cr, s.v[0], s.v[1]);
     else if (s.points == kLine)
-      cairo_line_to(cr, s.v[0], s.v[1]);
+      CairoLineTo(cr, s.v[0], s.v[1]);
     else
-      cairo_curve_to(cr, s.v[0], s.v[1], s.v[2], s.v[3], s.v[4], s.v[5]);
+      CairoCurveTo(cr, s.v[0], s.v[1], s.v[2], s.v[3], s.v[4], s.v[5]);
   }
 }
 
@@ -206,7 +207,7 @@ void CocoaGraphicsPortImpl::end_transparency_group() {
 // origin moves to (x, y) and y turns over unless the port is flipped.
 void CocoaGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
   cairo_t* cr = Context();
-  if (!cr) return;
+  if (!cr || !std::isfinite(x) || !std::isfinite(y)) return;  // a text the program could not place
   const GStateTracker::GState& g = fTracker->Current();
   SavedState saved(cr);
   cairo_matrix_t place;

@@ -267,6 +267,44 @@ TEST(CairoGraphicsPort, NanAndHugeCoordinatesNeitherCrashNorHang) {
   EXPECT_FALSE(TakeReports().empty());
 }
 
+// A point the program could not place ends the sub-path: what is drawn is the segments
+// on either side of it, with nothing to it, and a text there is left out.
+TEST(CairoGraphicsPort, ANanPointEndsTheSubPath) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto path = [](IGraphicsPort& p, const std::function<void()>& between) {
+    p.setup_default_gstate();
+    p.transform(GraphicsMatrix(0.5, 0, 0, -0.5, 0, 100));  // as a placed item is
+    p.set_line_width(8);
+    p.move_to(20, 20);
+    p.line_to(80, 20);
+    between();
+    p.line_to(180, 20);
+    p.line_to(180, 180);
+    p.stroke();
+  };
+  const std::vector<uint8_t> apart = Draw(100, 100, [&](IGraphicsPort& p) { path(p, [&] { p.move_to(180, 20); }); });
+  const struct {
+    const char* name;
+    std::function<void(IGraphicsPort&)> nanPoint;
+  } cases[] = {
+      {"line_to", [&](IGraphicsPort& p) { p.line_to(nan, 100); }},
+      {"move_to", [&](IGraphicsPort& p) { p.move_to(100, nan); }},
+      {"curve_to", [&](IGraphicsPort& p) { p.curve_to(100, 100, nan, 100, 100, 100); }},
+  };
+  for (const auto& c : cases)
+    for (bool optimized : {false, true}) {
+      const std::vector<uint8_t> drawn = Draw(
+          100, 100,
+          [&](IGraphicsPort& p) {
+            path(p, [&] { c.nanPoint(p); });
+            p.show_text(nan, 100, UTF8String("x"));
+          },
+          optimized);
+      EXPECT_TRUE(drawn == apart) << c.name << (optimized ? ", optimized" : "");
+    }
+  TakeReports();
+}
+
 TEST(CairoGraphicsPort, MeasuringRecoversFromACairoError) {
   TextMeasurer m;
   m.fFontFace = UTF8String("Courier");
