@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "DisplayListUtils.h"
@@ -27,7 +28,15 @@ unsigned PixelCount(double size) {
   return up >= 4294967295.0 ? 4294967295u : static_cast<unsigned>(up);
 }
 
-long RoundEven(double v) { return std::isfinite(v) ? static_cast<long>(std::nearbyint(v)) : 0; }
+// 0 for a value no pixel count or offset can hold (NaN included).
+long RoundEven(double v) { return std::fabs(v) < 0x1p62 ? static_cast<long>(std::nearbyint(v)) : 0; }
+
+// Whether a part's pixels can be made and placed: a tiled image is at most 2^32 - 1
+// pixels a side, and the compositor places it at an int offset.
+bool Drawable(long x, long y, long width, long height) {
+  const auto inInt = [](long v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); };
+  return width > 0 && height > 0 && width <= 4294967295L && height <= 4294967295L && inInt(x) && inInt(y);
+}
 
 UTF8String Decimal(uint64_t n) { return UTF8String(std::to_string(n)); }
 
@@ -129,7 +138,7 @@ void RasterExporter::run(std::pair<unsigned, unsigned>* reportedSize) {
           long(part.image->GetPixelsHigh()) == t.height) {
         layer = part.image;
       } else if (part.vector || part.image) {
-        if (t.width <= 0 || t.height <= 0) continue;  // nothing to draw at this resolution
+        if (!Drawable(t.x, t.y, t.width, t.height)) continue;  // nothing to draw at this resolution
         partsContext.Set(worked, workCount);
         ++worked;
         const auto file = std::make_shared<TileBackingFile>(0, &layerTiles);
