@@ -412,26 +412,10 @@ TEST_F(DamagedDocumentCommand, WhatTheCheckKeepsExportsToPDF) {
   SaveUncompressed(false);
   MakeLabel("abc");
   const std::string good = Bytes();
-  const std::string header("\x1a\x00\x11\x00\x00\x00\x00\x03\x0c\x00", 10);
   const std::string text = Op(12) + std::string("\x0e\x00", 2);  // show_text, then its x
-  // The label's lists with bytes put before their text, or its x replaced; the byte
-  // counts mended.
+  // The label's lists with bytes put before their text, or its x replaced.
   const auto damage = [&](const std::string& before, const std::string& x = "") {
-    std::string bytes = good;
-    std::size_t found = 0;
-    for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + before.size() + 1)) {
-      ++found;
-      const std::size_t list = bytes.rfind(header, at);
-      EXPECT_NE(list, std::string::npos);
-      uint64_t count = 0;
-      std::memcpy(&count, bytes.data() + list + header.size(), 8);
-      count += before.size();
-      std::memcpy(bytes.data() + list + header.size(), &count, 8);
-      if (!x.empty()) bytes.replace(at + text.size(), 8, x);
-      bytes.insert(at, before);
-    }
-    EXPECT_GT(found, 0u);
-    return bytes;
+    return x.empty() ? Damaged(good, text, 0, 0, before) : Damaged(good, text, text.size(), 8, x);
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::string groups;

@@ -15,11 +15,15 @@
 
 namespace {
 
-// An ARGB32 image surface with a context on it.
+// An ARGB32 image surface with a context on it, mirrored in y when flipped.
 struct Canvas {
-  Canvas(int w, int h) : width(w), height(h) {
+  Canvas(int w, int h, bool flipped = false) : width(w), height(h) {
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     context = cairo_create(surface);
+    if (flipped) {
+      cairo_translate(context, 0, h);
+      cairo_scale(context, 1, -1);
+    }
   }
   ~Canvas() {
     cairo_destroy(context);
@@ -183,11 +187,7 @@ TEST(CairoGraphicsPort, TextAdvancesAsMeasured) {
       measurer.fTracking = tracking;
       TextMeasurer::Extents e;
       measurer.Measure(UTF8String("Foo"), e);
-      Canvas canvas(80, 30);
-      if (flipped) {
-        cairo_translate(canvas.context, 0, 30);
-        cairo_scale(canvas.context, 1, -1);
-      }
+      Canvas canvas(80, 30, flipped);
       CairoGraphicsPort port(canvas.context, flipped);
       port.setup_default_gstate();
       port.set_font_size(12);
@@ -363,11 +363,7 @@ TEST(CairoGraphicsPort, TextBeyondFreeTypesSizesLandsAsMeasured) {
     const double r = c.size * c.scale / 60000, origin = 32 - r * e.fXBearing;
     for (bool flipped : {false, true}) {
       // A strip of 8 rows above the baseline.
-      Canvas canvas(64, 8);
-      if (flipped) {
-        cairo_translate(canvas.context, 0, 8);
-        cairo_scale(canvas.context, 1, -1);
-      }
+      Canvas canvas(64, 8, flipped);
       {
         CairoGraphicsPort port(canvas.context, flipped);
         port.setup_default_gstate();
