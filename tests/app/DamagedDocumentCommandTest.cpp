@@ -464,6 +464,20 @@ TEST_F(DamagedDocumentCommand, WhatTheCheckKeepsExportsToPDF) {
   }
 }
 
+// Dashes whose lengths and offset run from 1e-30 to 1e30, stroked in the label's
+// drawing: each saves and exports in every format and at every resolution.
+TEST_F(DamagedDocumentCommand, DashesOfEveryScaleExport) {
+  SaveUncompressed(true);
+  MakeLabel("abc");
+  const std::string good = Bytes();
+  const std::string text = Op(12) + std::string("\x0e\x00", 2);  // show_text, then its x
+  for (float v : {1e-30f, 1e-4f, 1.0f, 1e6f, 1e30f}) {
+    std::ostringstream name;
+    name << "dash lengths and offset " << v;
+    ExpectExports(name.str(), Damaged(good, text, 0, 0, Dash({v, v}, v) + Segment(10, 10, 100, 10)));
+  }
+}
+
 // The program's own documents hold NaN points: an artwork placed as a vector test item
 // keeps a coordinate that reads as NaN. Its PDF export reports the point, as the raster
 // export does, and draws the rest of the path: the segment after the point starts anew.

@@ -107,11 +107,22 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
 // cairo keeps the failure with the face.
 constexpr double kMaxPixelsPerEm = 65535;
 
-// How much smaller than the context's font text must be taken for FreeType: 1 when it
-// takes the font's size in device pixels, 0 when no size shows the text. The size is
-// measured as cairo does: the font matrix through the transformation, its x axis and
-// the determinant over it.
-double FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
+// Glyphs FreeType renders itself (cairo fills the outlines of larger ones) overflow its
+// rasterizer when they are much wider than high, or higher than wide: such text is
+// filled from its outlines too.
+constexpr double kMaxRenderedPixelsPerEm = 10240;
+constexpr double kThinPixelsPerEm = 512;
+constexpr double kThinRatio = 16;
+
+struct FontScale {
+  double reduction;  // 1: the font's size in device pixels; 0: no size shows the text
+  bool outlines;     // filled from its outlines
+};
+
+// How much smaller than the context's font text must be taken for FreeType, and whether
+// it is filled from its outlines. The size is measured as cairo does: the font matrix
+// through the transformation, its x axis and the determinant over it.
+FontScale FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
   cairo_matrix_t font, scale;
   cairo_get_font_matrix(context, &font);
   cairo_matrix_multiply(&scale, &font, &ctm);
@@ -126,15 +137,20 @@ double FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
     return std::isfinite(det) && det != 0;
   };
   if (!std::isfinite(scale.xx) || !std::isfinite(scale.yx) || !std::isfinite(scale.xy) || !std::isfinite(scale.yy))
-    return 0;
+    return {0, false};
   const double x = std::hypot(scale.xx, scale.yx);
-  if (x == 0) return scale.xy == 0 && scale.yy == 0 ? 1 : 0;  // size 0 draws nothing, as cairo does
+  if (x == 0) return {scale.xy == 0 && scale.yy == 0 ? 1.0 : 0.0, false};  // size 0 draws nothing, as cairo does
   const double y = std::fabs(scale.xx / x * scale.yy - scale.yx / x * scale.xy);
-  if (x <= kMaxPixelsPerEm && y <= kMaxPixelsPerEm) return drawable(scale.xx, scale.yx, scale.xy, scale.yy) ? 1 : 0;
-  const double k = std::max(x, y) / kMaxPixelsPerEm;
+  const double larger = std::max(x, y);
+  if (larger <= kMaxPixelsPerEm) {
+    if (!drawable(scale.xx, scale.yx, scale.xy, scale.yy)) return {0, false};
+    const bool thin = larger > kThinPixelsPerEm && larger > kThinRatio * std::min(x, y);
+    return {1, thin && larger <= kMaxRenderedPixelsPerEm};
+  }
+  const double k = larger / kMaxPixelsPerEm;
   const bool reduces = drawable(scale.xx / k, scale.yx / k, scale.xy / k, scale.yy / k) &&
                        drawable(ctm.xx / k, ctm.yx / k, ctm.xy / k, ctm.yy / k);
-  return reduces ? k : 0;
+  return {reduces ? k : 0, true};
 }
 
 // Unhinted metrics, so that sizes scale and measuring agrees with drawing.
@@ -208,12 +224,13 @@ void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>
 void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& draw) {
   cairo_matrix_t ctm;
   cairo_get_matrix(context, &ctm);
-  const double k = FontReduction(context, ctm);
-  if (k == 1) {
+  const FontScale font = FontReduction(context, ctm);
+  const double k = font.reduction;
+  if (k == 0) return;
+  if (!font.outlines) {
     draw(&cairo_show_text);
     return;
   }
-  if (k == 0) return;
   // The text's user coordinates stay the same: under the reduced transformation they
   // give outlines k times smaller, which the full one puts back to size.
   const bool hasPoint = cairo_has_current_point(context);

@@ -392,6 +392,25 @@ TEST(CairoGraphicsPort, TextBeyondFreeTypesSizesLandsAsMeasured) {
   EXPECT_EQ(again.fXAdvance, e.fXAdvance);
 }
 
+// Text stretched far wider than high, as an item stretched to 600 times its width draws
+// a label: FreeType's rasterizer overflows on such glyphs, so they are filled from their
+// outlines, which land where the glyphs would.
+TEST(CairoGraphicsPort, TextFarWiderThanHighDraws) {
+  for (const double width : {300.0, 2000.0}) {
+    Canvas canvas(4000, 12);
+    {
+      CairoGraphicsPort port(canvas.context, false);
+      port.setup_default_gstate();
+      port.transform(GraphicsMatrix(width / 10, 0, 0, 0.5, 0, 0));
+      port.set_font_size(10);
+      port.show_text(0, 18, UTF8String("\xc3\x9cn\xc3\xafc\xc3\xb8d\xc3\xa9 \xe2\x80\x93 \xce\x91\xce\x92\xce\x93"));
+    }
+    EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS) << width;
+    EXPECT_FALSE(canvas.InkWidths().empty()) << width;
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 // What cairo cannot draw is left undrawn rather than put the context in error: text
 // whose size collapses under its transformation, and everything after a transformation
 // whose product with the context's matrix cannot be inverted, until the save or group
