@@ -479,25 +479,37 @@ TEST_F(DamagedDocumentCommand, DashesOfEveryScaleExport) {
 }
 
 // The program's own documents hold NaN points: an artwork placed as a vector test item
-// keeps a coordinate that reads as NaN. Its PDF export reports the point, as the raster
-// export does, and draws the rest of the path: the segment after the point starts anew.
+// keeps a coordinate that reads as NaN, or one beyond a double's range, which is read
+// as NaN too (as a width beyond it is read as 0). The document opens again, and its
+// PDF export reports the point, as the raster export does, and draws the rest of the
+// path: the segment after the point starts anew.
 TEST_F(DamagedDocumentCommand, AnArtworkWithANaNPointExportsToPDF) {
-  std::ofstream(Path("nan.ai")) << "0 0 200 200 %%TileBox:\n4 w 20 20 m -nan 100 l 180 20 l 180 180 l S\n";
-  std::ofstream(Path("commands")) << "new\nplaceTestVectorItem: " << Path("nan.ai") << "\nsave " << Path("doc.vrm3")
-                                  << "\nquit\n";
-  std::string output;
-  ASSERT_EQ(Run("app --commands '" + Path("commands") + "'", output), 0) << output;
-  EXPECT_EQ(Run("export '" + Path("doc.vrm3") + "' '" + Path("out.pdf") + "'", output), 0) << output;
-  ExpectOnlyReports(output, {"line_to with Nan argument", "line_to from undefined initial point"});
-  std::string said;
-  ASSERT_EQ(RunCommand("pdftoppm -r 72 -png -singlefile '" + Path("out.pdf") + "' '" + Path("page") + "' 2>&1", &said),
-            0);
-  EXPECT_EQ(said, "");
-  // The item stands at (10, 10), its artwork upright: (180, 20) to (180, 180) is drawn.
-  const RGBImage page = ReadPng(Path("page.png"));
-  ASSERT_GT(page.width, 200u);
-  EXPECT_GT(128, page.At(190, 110)[0]);
-  EXPECT_EQ(255, page.At(100, 30)[0]);
+  for (const char* x : {"-nan", "1e999"}) {
+    SCOPED_TRACE(x);
+    std::ofstream(Path("nan.ai")) << "0 0 200 200 %%TileBox:\n4 w 20 20 m " << x
+                                  << " 100 l 180 20 l 180 180 l S\n1e999 w 20 190 m 180 190 l S\n";
+    std::ofstream(Path("commands")) << "new\nplaceTestVectorItem: " << Path("nan.ai") << "\nsave " << Path("doc.vrm3")
+                                    << "\nquit\n";
+    std::string output;
+    ASSERT_EQ(Run("app --commands '" + Path("commands") + "'", output), 0) << output;
+    EXPECT_EQ(Run("save-as '" + Path("doc.vrm3") + "' '" + Path("again.vrm3") + "'", output), 0) << output;
+    EXPECT_EQ(Run("export '" + Path("doc.vrm3") + "' '" + Path("out.pdf") + "'", output), 0) << output;
+    ExpectOnlyReports(output, {"line_to with Nan argument", "line_to from undefined initial point"});
+    std::string said;
+    ASSERT_EQ(
+        RunCommand("pdftoppm -r 72 -png -singlefile '" + Path("out.pdf") + "' '" + Path("page") + "' 2>&1", &said), 0);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(Run("export '" + Path("doc.vrm3") + "' '" + Path("out.tif") + "' --resolution 1", output), 0) << output;
+    // The item stands at (10, 10), its artwork upright: (180, 20) to (180, 180) is drawn,
+    // and nothing runs to the point, in either export.
+    for (const RGBImage& page : {ReadPng(Path("page.png")), ReadTiffOverWhite(Path("out.tif"))}) {
+      ASSERT_GT(page.width, 200u);
+      EXPECT_GT(128, page.At(190, 110)[0]);
+      EXPECT_EQ(255, page.At(100, 30)[0]);
+      EXPECT_EQ(255, page.At(15, 150)[0]);
+      EXPECT_EQ(255, page.At(5, 5)[0]);
+    }
+  }
 }
 
 // A database made as the user makes one (a sinusoidal map, a dropped TIFF, saved as a

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "IGraphicsPort.h"
@@ -85,6 +86,8 @@ void AIParser::Parse(Rect2& bounds, const std::shared_ptr<IGraphicsPort>& port) 
     if (first == '-' || first == '.' || (first >= '0' && first <= '9')) {
       double v = 0;
       if (!ScanDouble(t.c_str(), v)) v = 0;
+      // Beyond a double's range no port can draw it: it is a point that cannot be placed.
+      if (std::isinf(v)) v = std::numeric_limits<double>::quiet_NaN();
       fStack.push_back(v);
       if (fStack.size() > kMaxStack) fStack.pop_front();
     } else if (t == "m" || t == "l") {
