@@ -306,40 +306,37 @@ void CairoGraphicsPortImpl::fill() {
   if (!Undrawn()) cairo_fill(fContext);
 }
 
-void CairoGraphicsPortImpl::transform(const GraphicsMatrix& m) {
+void CairoTransformLevels::Transform(cairo_t* context, const GraphicsMatrix& m) {
   if (Undrawn()) return;
   cairo_matrix_t matrix, product;
   cairo_matrix_init(&matrix, m.a, m.b, m.c, m.d, m.tx, m.ty);
-  cairo_get_matrix(fContext, &product);
+  cairo_get_matrix(context, &product);
   cairo_matrix_multiply(&product, &matrix, &product);
   const GraphicsMatrix full(product.xx, product.yx, product.xy, product.yy, product.x0, product.y0);
   if (GraphicsPortRules::Matrix(m) || GraphicsPortRules::Matrix(full)) {
     fUndrawnDepth = fDepth;
-    cairo_new_path(fContext);
+    cairo_new_path(context);
     return;
   }
-  cairo_transform(fContext, &matrix);
+  cairo_transform(context, &matrix);
 }
 
-void CairoGraphicsPortImpl::Enter() { ++fDepth; }
-void CairoGraphicsPortImpl::Leave() {
-  if (--fDepth < fUndrawnDepth) fUndrawnDepth = -1;
-}
+void CairoGraphicsPortImpl::transform(const GraphicsMatrix& m) { fLevels.Transform(fContext, m); }
 
 void CairoGraphicsPortImpl::save() {
   cairo_save(fContext);
-  Enter();
+  fLevels.Enter();
 }
 void CairoGraphicsPortImpl::restore() {
   cairo_restore(fContext);
-  Leave();
+  fLevels.Leave();
 }
 
 void CairoGraphicsPortImpl::begin_transparency_group(float alpha) {
   fGroupAlphas.push_back(alpha);
   cairo_save(fContext);
   if (!(alpha == 1)) cairo_push_group_with_content(fContext, CAIRO_CONTENT_COLOR_ALPHA);
-  Enter();
+  fLevels.Enter();
 }
 
 void CairoGraphicsPortImpl::end_transparency_group() {
@@ -351,7 +348,7 @@ void CairoGraphicsPortImpl::end_transparency_group() {
   }
   cairo_restore(fContext);
   fGroupAlphas.pop_back();
-  Leave();
+  fLevels.Leave();
 }
 
 void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& shown) {

@@ -10,6 +10,7 @@
 
 #include "CompositeGraphicsPort.h"
 #include "GStateTracker.h"
+#include "GraphicsMatrix.h"
 
 // Nothing for success; otherwise "Cairo error ^1: ^2" with cairo's own text.
 void ThrowOnCairoError(cairo_status_t status);
@@ -20,6 +21,25 @@ void ThrowOnCairoError(cairo_status_t status);
 void CairoMoveTo(cairo_t* context, double x, double y);
 void CairoLineTo(cairo_t* context, double x, double y);
 void CairoCurveTo(cairo_t* context, double x1, double y1, double x2, double y2, double x3, double y3);
+
+// A transformation cairo cannot invert, by itself or with the context's matrix, leaves
+// everything after it undrawn until the save or group it came in ends, rather than put
+// the context in error.
+class CairoTransformLevels {
+ public:
+  // Applies m to the context unless it leaves what follows undrawn.
+  void Transform(cairo_t* context, const GraphicsMatrix& m);
+  bool Undrawn() const { return fUndrawnDepth >= 0; }
+  // A save or group begins, or ends.
+  void Enter() { ++fDepth; }
+  void Leave() {
+    if (--fDepth < fUndrawnDepth) fUndrawnDepth = -1;
+  }
+
+ private:
+  int fDepth = 0;          // saves and groups open
+  int fUndrawnDepth = -1;  // the depth that took an undrawable transformation
+};
 
 class CairoGraphicsPortImpl : public IGraphicsPort {
  public:
@@ -32,18 +52,13 @@ class CairoGraphicsPortImpl : public IGraphicsPort {
 
  private:
   void ShowTextHelper(const UTFString<UTF8StringTraits>& text);
-  // A transformation cairo cannot invert leaves everything after it undrawn until the
-  // save or group it came in ends.
-  bool Undrawn() const { return fUndrawnDepth >= 0; }
-  void Enter();
-  void Leave();
+  bool Undrawn() const { return fLevels.Undrawn(); }
 
   const GStateTracker& fTracker;
   cairo_t* fContext;
   bool fFlipped;
   std::vector<float> fGroupAlphas;
-  int fDepth = 0;          // saves and groups open
-  int fUndrawnDepth = -1;  // the depth that took an undrawable transformation
+  CairoTransformLevels fLevels;
 };
 
 // Draws into a context its caller created and keeps; the caller checks the context

@@ -141,7 +141,8 @@ void CocoaGraphicsPortImpl::stroke() {
     fDashOffsetCache = g.fDashOffset;
     ++fDashChanges;
   }
-  if (cairo_t* cr = Context()) {
+  cairo_t* cr = Context();
+  if (cr && !fLevels.Undrawn()) {
     AddPath(cr);
     cairo_set_line_width(cr, fLineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -155,7 +156,8 @@ void CocoaGraphicsPortImpl::stroke() {
 }
 
 void CocoaGraphicsPortImpl::fill() {
-  if (cairo_t* cr = Context()) {
+  cairo_t* cr = Context();
+  if (cr && !fLevels.Undrawn()) {
     AddPath(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
@@ -164,21 +166,19 @@ void CocoaGraphicsPortImpl::fill() {
 }
 
 void CocoaGraphicsPortImpl::transform(const GraphicsMatrix& m) {
-  if (cairo_t* cr = Context()) {
-    cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, m.a, m.b, m.c, m.d, m.tx, m.ty);
-    cairo_transform(cr, &matrix);
-  }
+  if (cairo_t* cr = Context()) fLevels.Transform(cr, m);
 }
 
 void CocoaGraphicsPortImpl::save() {
   if (cairo_t* cr = Context()) cairo_save(cr);
+  fLevels.Enter();
 }
 
 // The width belongs to the path, outside the context's state: it is brought back from
 // the tracker, which has already restored its own.
 void CocoaGraphicsPortImpl::restore() {
   if (cairo_t* cr = Context()) cairo_restore(cr);
+  fLevels.Leave();
   fLineWidth = fTracker->Current().fLineWidth;
 }
 
@@ -189,6 +189,7 @@ void CocoaGraphicsPortImpl::begin_transparency_group(float alpha) {
     cairo_save(cr);
     cairo_push_group(cr);
   }
+  fLevels.Enter();
 }
 
 void CocoaGraphicsPortImpl::end_transparency_group() {
@@ -200,6 +201,7 @@ void CocoaGraphicsPortImpl::end_transparency_group() {
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
   }
+  fLevels.Leave();
   fLineWidth = fTracker->Current().fLineWidth;
 }
 
@@ -207,7 +209,8 @@ void CocoaGraphicsPortImpl::end_transparency_group() {
 // origin moves to (x, y) and y turns over unless the port is flipped.
 void CocoaGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
   cairo_t* cr = Context();
-  if (!cr || !std::isfinite(x) || !std::isfinite(y)) return;  // a text the program could not place
+  // A text at a point the program could not place is left out.
+  if (!cr || fLevels.Undrawn() || !std::isfinite(x) || !std::isfinite(y)) return;
   const GStateTracker::GState& g = fTracker->Current();
   SavedState saved(cr);
   cairo_matrix_t place;

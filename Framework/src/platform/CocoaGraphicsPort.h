@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "CairoGraphicsPort.h"
 #include "CompositeGraphicsPort.h"
 #include "GStateTracker.h"
 
@@ -42,6 +43,7 @@ class CocoaGraphicsPortImpl : public IGraphicsPort {
   float fDashOffsetCache = 0;
   unsigned fDashChanges = 0;
   std::vector<float> fGroupAlphas;
+  CairoTransformLevels fLevels;
 };
 
 class CocoaGraphicsPort : public CompositeGraphicsPort {

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 
 #include "CairoGraphicsPort.h"
@@ -201,6 +203,57 @@ TEST(CocoaGraphicsPort, TextBeyondFreeTypesSizesDraws) {
     EXPECT_TRUE(canvas.Inked(34, y)) << y;
     EXPECT_TRUE(canvas.Inked(63, y)) << y;
   }
+}
+
+// What the raster port leaves undrawn the printing port leaves too: what follows a
+// transformation cairo cannot invert, until its save ends, and the segment to a point
+// the program could not place. The context stays usable.
+TEST(CocoaGraphicsPort, WhatCairoCannotDrawIsLeftOut) {
+  Canvas canvas(40, 40, true);
+  cairo_scale(canvas.Context(), 4, 4);  // as a print at 4 pixels per point
+  CocoaGraphicsPort port(true);
+  port.setup_default_gstate();
+  port.save();
+  port.transform(GraphicsMatrix(1e154, 0, 0, 1e154, 0, 0));  // its determinant times 16 overflows
+  port.move_to(0, 0);
+  port.line_to(1e-153, 0);
+  port.line_to(1e-153, 1e-153);
+  port.fill();
+  port.show_text(0, 5e-154, UTF8String("x"));
+  port.restore();
+  port.move_to(1, 1);
+  port.line_to(9, 9);
+  port.stroke();
+  EXPECT_EQ(cairo_status(canvas.Context()), CAIRO_STATUS_SUCCESS);
+  EXPECT_TRUE(canvas.Inked(20, 20));   // the last stroke
+  EXPECT_FALSE(canvas.Inked(30, 10));  // not the overflowing square
+  // A path through a NaN point draws its two parts, as a path with a move between them.
+  const auto path = [](IGraphicsPort& p, const std::function<void()>& between) {
+    p.setup_default_gstate();
+    p.transform(GraphicsMatrix(0.5, 0, 0, -0.5, 0, 100));  // as a placed item is
+    p.set_line_width(8);
+    p.move_to(20, 20);
+    p.line_to(80, 20);
+    between();
+    p.line_to(180, 20);
+    p.line_to(180, 180);
+    p.stroke();
+  };
+  Canvas apart(100, 100, true), through(100, 100, true);
+  {
+    const CoreUI::CurrentGraphicsPortScope scope(nullptr, apart.Context());
+    CocoaGraphicsPort p(true);
+    path(p, [&] { p.move_to(180, 20); });
+  }
+  {
+    const CoreUI::CurrentGraphicsPortScope scope(nullptr, through.Context());
+    CocoaGraphicsPort p(true);
+    path(p, [&] { p.line_to(std::numeric_limits<double>::quiet_NaN(), 100); });
+  }
+  std::size_t differ = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) differ += apart.At(x, y) != through.At(x, y);
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
