@@ -271,18 +271,8 @@ TEST(CairoGraphicsPort, NanAndHugeCoordinatesNeitherCrashNorHang) {
 // on either side of it, with nothing to it, and a text there is left out.
 TEST(CairoGraphicsPort, ANanPointEndsTheSubPath) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const auto path = [](IGraphicsPort& p, const std::function<void()>& between) {
-    p.setup_default_gstate();
-    p.transform(GraphicsMatrix(0.5, 0, 0, -0.5, 0, 100));  // as a placed item is
-    p.set_line_width(8);
-    p.move_to(20, 20);
-    p.line_to(80, 20);
-    between();
-    p.line_to(180, 20);
-    p.line_to(180, 180);
-    p.stroke();
-  };
-  const std::vector<uint8_t> apart = Draw(100, 100, [&](IGraphicsPort& p) { path(p, [&] { p.move_to(180, 20); }); });
+  const std::vector<uint8_t> apart =
+      Draw(100, 100, [&](IGraphicsPort& p) { PathInTwoParts(p, [&] { p.move_to(180, 20); }); });
   const struct {
     const char* name;
     std::function<void(IGraphicsPort&)> nanPoint;
@@ -296,7 +286,7 @@ TEST(CairoGraphicsPort, ANanPointEndsTheSubPath) {
       const std::vector<uint8_t> drawn = Draw(
           100, 100,
           [&](IGraphicsPort& p) {
-            path(p, [&] { c.nanPoint(p); });
+            PathInTwoParts(p, [&] { c.nanPoint(p); });
             p.show_text(nan, 100, UTF8String("x"));
           },
           optimized);

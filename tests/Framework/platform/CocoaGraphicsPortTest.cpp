@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "CairoGraphicsPort.h"
+#include "GraphicsPortTestSupport.h"
 #include "UIDrawing.h"
 
 namespace {
@@ -228,27 +229,16 @@ TEST(CocoaGraphicsPort, WhatCairoCannotDrawIsLeftOut) {
   EXPECT_TRUE(canvas.Inked(20, 20));   // the last stroke
   EXPECT_FALSE(canvas.Inked(30, 10));  // not the overflowing square
   // A path through a NaN point draws its two parts, as a path with a move between them.
-  const auto path = [](IGraphicsPort& p, const std::function<void()>& between) {
-    p.setup_default_gstate();
-    p.transform(GraphicsMatrix(0.5, 0, 0, -0.5, 0, 100));  // as a placed item is
-    p.set_line_width(8);
-    p.move_to(20, 20);
-    p.line_to(80, 20);
-    between();
-    p.line_to(180, 20);
-    p.line_to(180, 180);
-    p.stroke();
-  };
   Canvas apart(100, 100, true), through(100, 100, true);
   {
     const CoreUI::CurrentGraphicsPortScope scope(nullptr, apart.Context());
     CocoaGraphicsPort p(true);
-    path(p, [&] { p.move_to(180, 20); });
+    PathInTwoParts(p, [&] { p.move_to(180, 20); });
   }
   {
     const CoreUI::CurrentGraphicsPortScope scope(nullptr, through.Context());
     CocoaGraphicsPort p(true);
-    path(p, [&] { p.line_to(std::numeric_limits<double>::quiet_NaN(), 100); });
+    PathInTwoParts(p, [&] { p.line_to(std::numeric_limits<double>::quiet_NaN(), 100); });
   }
   std::size_t differ = 0;
   for (int y = 0; y < 100; ++y)
