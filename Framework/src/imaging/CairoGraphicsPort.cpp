@@ -273,21 +273,22 @@ void CairoGraphicsPortImpl::set_source_rgba(float red, float green, float blue, 
 }
 void CairoGraphicsPortImpl::set_line_width(float width) { cairo_set_line_width(fContext, width); }
 void CairoMoveTo(cairo_t* context, double x, double y) {
-  if (std::isfinite(x) && std::isfinite(y))
+  if (GraphicsPortRules::Placed(x, y))
     cairo_move_to(context, x, y);
   else
     cairo_new_sub_path(context);
 }
 void CairoLineTo(cairo_t* context, double x, double y) {
-  if (std::isfinite(x) && std::isfinite(y))
+  if (GraphicsPortRules::Placed(x, y))
     cairo_line_to(context, x, y);
   else
     cairo_new_sub_path(context);
 }
 void CairoCurveTo(cairo_t* context, double x1, double y1, double x2, double y2, double x3, double y3) {
-  for (double v : {x1, y1, x2, y2, x3, y3})
-    if (!std::isfinite(v)) return cairo_new_sub_path(context);
-  cairo_curve_to(context, x1, y1, x2, y2, x3, y3);
+  if (GraphicsPortRules::Placed(x1, y1) && GraphicsPortRules::Placed(x2, y2) && GraphicsPortRules::Placed(x3, y3))
+    cairo_curve_to(context, x1, y1, x2, y2, x3, y3);
+  else
+    cairo_new_sub_path(context);
 }
 
 void CairoGraphicsPortImpl::move_to(double x, double y) {
@@ -369,7 +370,7 @@ void CairoGraphicsPortImpl::ShowTextHelper(const UTFString<UTF8StringTraits>& sh
 }
 
 void CairoGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
-  if (Undrawn() || !std::isfinite(x) || !std::isfinite(y)) return;  // a text the program could not place
+  if (Undrawn() || !GraphicsPortRules::Placed(x, y)) return;
   cairo_move_to(fContext, x, y);
   if (!fFlipped) {
     ShowTextHelper(text);

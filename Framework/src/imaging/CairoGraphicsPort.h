@@ -120,6 +120,7 @@ typedef void (*CairoTextCall)(cairo_t*, const char*);
 // cairo's text functions, so that the text lands as cairo_show_text shows it at the
 // context's font and transformation, at any size. Where the font is larger in device
 // pixels than FreeType takes (65,535 per em), its outlines are taken under the
-// transformation scaled down to a size FreeType takes and are filled scaled back up.
+// transformation scaled down to a size FreeType takes and are filled scaled back up;
+// text far wider than high, or higher than wide, is filled from its outlines too.
 // Text that no size would show (a transformation that collapses it) is not drawn.
 void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& draw);

@@ -109,6 +109,11 @@ GraphicsMatrix ReadCompressedMatrix(PersistIStream& is) {
 // ---------------------------------------------------------------------------
 // Replay
 
+// Stored operands the ports would refuse are the stream's error, as a damaged tag is.
+void GraphicsPortRules::ThrowHeld(const char* held) {
+  throw Formatting::Exception(std::string("Error reading object stream.  The display list holds ") + held + ".");
+}
+
 namespace {
 
 template <class T>
@@ -118,13 +123,8 @@ T ReadValue(PersistIStream& is) {
   return v;
 }
 
-// Stored operands the ports would refuse are the stream's error, as a damaged tag is.
-[[noreturn]] void ThrowBadOperand(const char* what) {
-  throw Formatting::Exception(std::string("Error reading object stream.  The display list holds ") + what + ".");
-}
-
 void Refuse(const GraphicsPortRules::Rule* broken) {
-  if (broken) ThrowBadOperand(broken->held);
+  if (broken) GraphicsPortRules::ThrowHeld(broken->held);
 }
 
 
@@ -317,7 +317,7 @@ class RecordingChecker : public NullGraphicsPort {
 
   // At the list's end.
   void Finish() const {
-    if (fGroups) ThrowBadOperand(GraphicsPortRules::kOpenGroup.held);
+    if (fGroups) GraphicsPortRules::ThrowHeld(GraphicsPortRules::kOpenGroup.held);
   }
 
  private:
@@ -329,7 +329,7 @@ class RecordingChecker : public NullGraphicsPort {
   };
 
   static void Need(bool set, const GraphicsPortRules::Rule& rule) {
-    if (!set) ThrowBadOperand(rule.held);
+    if (!set) GraphicsPortRules::ThrowHeld(rule.held);
   }
   void OutsidePath() const { Need(!fPath, GraphicsPortRules::kActivePath); }
   void Segment() const { Need(fPath, GraphicsPortRules::kNoCurrentPoint); }

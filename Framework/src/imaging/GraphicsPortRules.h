@@ -76,4 +76,11 @@ inline const Rule* Matrix(const GraphicsMatrix& m) {
 // infinite coordinate breaks this rule.
 inline const Rule* Point(double x, double y) { return std::isinf(x) || std::isinf(y) ? &kInfinitePoint : nullptr; }
 
+// Whether the back ends draw a point where it is: at any other (NaN, or infinite after
+// a translation) they end the sub-path, and leave out a text there.
+inline bool Placed(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+// The reading error of a stored list that holds what held names ("a bad line width").
+[[noreturn]] void ThrowHeld(const char* held);
+
 }  // namespace GraphicsPortRules

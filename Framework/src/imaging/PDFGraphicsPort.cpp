@@ -15,6 +15,7 @@
 
 #include "DrawableText.h"
 #include "Formatting.h"
+#include "GraphicsPortRules.h"
 
 using namespace PoDoFo;
 
@@ -40,10 +41,6 @@ void RequireFinite(std::initializer_list<double> values) {
   for (double v : values)
     if (!std::isfinite(v))
       throw Formatting::Exception("The drawing holds a number that is not finite, which a PDF file cannot hold.");
-}
-
-bool Finite(std::initializer_list<double> values) {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 // A number as the painter writes its own: a plain decimal with its number of decimals,
@@ -150,22 +147,21 @@ void PDFGraphicsPortImpl::set_line_width(float width) {
   RequireFinite({width});
   Top().SetStrokeWidth(static_cast<double>(width));
 }
-// A point that is not finite, which the program may record for a point it could not
-// place, ends the sub-path there; a segment after it starts a new one, as a segment
-// without a current point does in cairo.
+// A point that is not placed ends the sub-path there; a segment after it starts a new
+// one, as a segment without a current point does in cairo.
 void PDFGraphicsPortImpl::move_to(double x, double y) {
-  fCurrentPoint = Finite({x, y});
+  fCurrentPoint = GraphicsPortRules::Placed(x, y);
   if (!fCurrentPoint) return;
   Top().MoveTo(x, y);
   fPathWritten = true;
 }
 void PDFGraphicsPortImpl::line_to(double x, double y) {
   if (!fCurrentPoint) return move_to(x, y);
-  fCurrentPoint = Finite({x, y});
+  fCurrentPoint = GraphicsPortRules::Placed(x, y);
   if (fCurrentPoint) Top().LineTo(x, y);
 }
 void PDFGraphicsPortImpl::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (!Finite({x1, y1, x2, y2, x3, y3})) {
+  if (!GraphicsPortRules::Placed(x1, y1) || !GraphicsPortRules::Placed(x2, y2) || !GraphicsPortRules::Placed(x3, y3)) {
     fCurrentPoint = false;
     return;
   }
@@ -253,7 +249,7 @@ void PDFGraphicsPortImpl::end_transparency_group() {
 }
 
 void PDFGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
-  if (!Finite({x, y})) return;  // a text the program could not place
+  if (!GraphicsPortRules::Placed(x, y)) return;
   if (!fFlipped) {
     DrawText(x, y, text);
     return;

@@ -1,7 +1,6 @@
 #include "CocoaGraphicsPort.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "CairoGraphicsPort.h"
+#include "GraphicsPortRules.h"
 #include "UIDrawing.h"
 #include "DrawableText.h"
 #include "FontHandling.h"
@@ -209,8 +209,7 @@ void CocoaGraphicsPortImpl::end_transparency_group() {
 // origin moves to (x, y) and y turns over unless the port is flipped.
 void CocoaGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8StringTraits>& text) {
   cairo_t* cr = Context();
-  // A text at a point the program could not place is left out.
-  if (!cr || fLevels.Undrawn() || !std::isfinite(x) || !std::isfinite(y)) return;
+  if (!cr || fLevels.Undrawn() || !GraphicsPortRules::Placed(x, y)) return;
   const GStateTracker::GState& g = fTracker->Current();
   SavedState saved(cr);
   cairo_matrix_t place;

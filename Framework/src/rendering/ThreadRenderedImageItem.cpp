@@ -6,6 +6,7 @@
 #include "DocumentOutput.h"
 #include "DrawContext.h"
 #include "Formatting.h"
+#include "GraphicsPortRules.h"
 #include "ModelObserver.h"
 #include "Preferences.h"
 
@@ -146,9 +147,7 @@ void ThreadRenderedImageItem::CheckStoredLayers(const Churn* churn, const Vector
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const std::shared_ptr<AnchoredDisplayList> list = layers[i].GetDisplayList();
     if (list && !list->MapsOnto(drawRect))
-      throw Formatting::Exception(
-          "Error reading object stream.  The display list holds an anchor rectangle that does not map onto its "
-          "item.");
+      GraphicsPortRules::ThrowHeld("an anchor rectangle that does not map onto its item");
   }
 }
 
