@@ -40,6 +40,8 @@ class GStateTracker : public IGraphicsPort {
 
   const GState& Current() const { return fStack.back().first; }
   std::size_t Depth() const { return fStack.size(); }
+  // The saves still open, while no transparency group is.
+  std::size_t OpenSaves() const { return fGroupAlphas.empty() ? fStack.size() - 1 : 0; }
   const std::vector<float>& OpenGroups() const { return fGroupAlphas; }
 
   // Throw what save (or begin_transparency_group), restore and end_transparency_group

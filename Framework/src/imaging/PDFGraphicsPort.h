@@ -115,8 +115,7 @@ class PDFGraphicsPort : public CompositeGraphicsPort {
   PDFGraphicsPort(PoDoFo::PdfDocument& document, std::shared_ptr<PoDoFo::PdfPainter>& painter,
                   PoDoFo::PdfFont* defaultFont, PDFCache& cache, bool flipped);
 
-  // The saves still open, while no transparency group is.
-  std::size_t OpenSaves() const { return fTracker.OpenGroups().empty() ? fTracker.Depth() - 1 : 0; }
+  const GStateTracker& Tracker() const { return fTracker; }
 
  private:
   GStateTracker fTracker;

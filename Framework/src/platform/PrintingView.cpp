@@ -51,8 +51,11 @@ constexpr double kMaxSheets = 10000;
 PrintingView::PrintingView(const PrintRect& frame) : fFrame(frame), fBounds{0, 0, frame.width, frame.height} {}
 
 bool PrintingView::SetDocument(MyDocument* document) {
-  fDocument = document;
-  fModel = document ? document->GetModel() : nullptr;
+  return SetModel(document ? document->GetModel() : nullptr);
+}
+
+bool PrintingView::SetModel(const std::shared_ptr<Model>& model) {
+  fModel = model;
   fParts.clear();
   if (!fModel) return false;  // a document without content prints nothing
   return ErrorMessages::Pending::PostFailuresOf([&] {
@@ -92,10 +95,15 @@ void PrintingView::DrawVector(const DocumentOutput::RecordedPart& part, const Ve
   const bool flip = IsFlipped() != (m.GetScaleY() < 0);
   fReplayFlips.push_back(flip);
   const auto port = std::make_shared<CocoaGraphicsPort>(flip);
-  port->save();
+  // The placement is kept in a context state the port does not count, so that a list
+  // nests saves and groups as deep as it may when it is read.
+  cairo_t* cr = static_cast<cairo_t*>(CoreUI::CurrentNativeContext());
+  if (cr) cairo_save(cr);
   port->transform(m);
   OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list.GetList(), port, -list.GetOrigin());
-  port->restore();
+  // Saves a list leaves open are closed, so that the context's states pair up.
+  while (port->Tracker().OpenSaves() > 0) port->restore();
+  if (cr) cairo_restore(cr);
 }
 
 void PrintingView::DrawRaster(const DocumentOutput::RecordedPart& part, const Vector2& p, const Vector2& q,

@@ -28,6 +28,8 @@ class PrintingView {
   // Takes the document's page size as the view's size (0.0001 point short of the page
   // each way) and records its output parts. False after an error (posted).
   bool SetDocument(MyDocument* document);
+  // The same for a model without a document.
+  bool SetModel(const std::shared_ptr<Model>& model);
   static constexpr bool IsFlipped() { return true; }
   const PrintRect& Frame() const { return fFrame; }
   const PrintRect& Bounds() const { return fBounds; }
@@ -47,7 +49,6 @@ class PrintingView {
   void DrawRaster(const DocumentOutput::RecordedPart& part, const Vector2& p, const Vector2& q,
                   const PrintRect& visible);
 
-  MyDocument* fDocument = nullptr;
   PrintRect fFrame, fBounds;
   std::shared_ptr<Model> fModel;
   GraphicsMatrix fDocumentToView;

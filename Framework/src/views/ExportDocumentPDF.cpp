@@ -123,7 +123,7 @@ void PDFOutputVector(PdfDocument& document, std::shared_ptr<PdfPainter>& painter
   port->transform(local * documentToPage);
   OptimizingGraphicsPortRecorder::SafeReplayWithTranslation(list->GetList(), port, -list->GetOrigin());
   // Saves a list leaves open are closed, so that the page's saves and restores pair up.
-  while (port->OpenSaves() > 0) port->restore();
+  while (port->Tracker().OpenSaves() > 0) port->restore();
   painter->Restore();
 }
 
