@@ -74,6 +74,10 @@ GraphicsMatrix& GraphicsMatrix::SetRectMapping(const Rect2& s, const Rect2& t) {
   c = 0;
   tx = (t.x0 * s.x1 - t.x1 * s.x0) / w;
   ty = (t.y0 * s.y1 - t.y1 * s.y0) / h;
+  // Where a product overflows (a source side near the largest double), the same
+  // translation from the scale.
+  if (!std::isfinite(tx)) tx = t.x0 - s.x0 * a;
+  if (!std::isfinite(ty)) ty = t.y0 - s.y0 * d;
   return *this;
 }
 

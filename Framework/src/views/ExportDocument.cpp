@@ -28,8 +28,11 @@ unsigned PixelCount(double size) {
   return up >= 4294967295.0 ? 4294967295u : static_cast<unsigned>(up);
 }
 
-// 0 for a value no pixel count or offset can hold (NaN included).
-long RoundEven(double v) { return std::fabs(v) < 0x1p62 ? static_cast<long>(std::nearbyint(v)) : 0; }
+// A value no pixel count or offset can hold (NaN included) is the largest long, which
+// no part is drawn at.
+long RoundEven(double v) {
+  return std::fabs(v) < 0x1p62 ? static_cast<long>(std::nearbyint(v)) : std::numeric_limits<long>::max();
+}
 
 // Whether a part's pixels can be made and placed: a tiled image is at most 2^32 - 1
 // pixels a side, and the compositor places it at an int offset.
@@ -134,11 +137,11 @@ void RasterExporter::run(std::pair<unsigned, unsigned>* reportedSize) {
       const DocumentOutput::RecordedPart& part = output.parts[i];
       const Target& t = targets[i];
       std::shared_ptr<const ITiledImage> layer;
+      if (!Drawable(t.x, t.y, t.width, t.height)) continue;  // nothing to draw at this resolution
       if (part.image && long(part.image->GetPixelsWide()) == t.width &&
           long(part.image->GetPixelsHigh()) == t.height) {
         layer = part.image;
       } else if (part.vector || part.image) {
-        if (!Drawable(t.x, t.y, t.width, t.height)) continue;  // nothing to draw at this resolution
         partsContext.Set(worked, workCount);
         ++worked;
         const auto file = std::make_shared<TileBackingFile>(0, &layerTiles);

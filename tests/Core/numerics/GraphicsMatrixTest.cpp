@@ -266,6 +266,22 @@ TEST(GraphicsMatrix, PointAndRectMappings) {
   EXPECT_EQ(Vector2(10, 20) * rm, Vector2(110, 180));
   EXPECT_EQ(rm.d, -1);
   EXPECT_FALSE(std::isfinite(GraphicsMatrix(Rect2(0, 0, 0, 1), Rect2(0, 0, 1, 1)).a));
+
+  // A source side near the largest double: the corner times the other overflows, and the
+  // translation comes from the scale instead.
+  const struct {
+    Rect2 source, target;
+    double a, d;
+  } far[] = {
+      {Rect2(0, 0, 200, 2e307), Rect2(10, 500, 210, 520), 1, 1e-306},
+      {Rect2(0, 0, 1.5e308, 20), Rect2(-300, 500, 300, 520), 4e-306, 1},
+  };
+  for (const auto& f : far) {
+    const GraphicsMatrix m(f.source, f.target);
+    EXPECT_DOUBLE_EQ(m.a, f.a);
+    EXPECT_DOUBLE_EQ(m.d, f.d);
+    EXPECT_EQ(Vector2(0, 0) * m, f.target.Corner0());
+  }
 }
 
 TEST(GraphicsMatrix, CircleGiven3Points) {
