@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "CairoGraphicsPort.h"
 #include "DrawContext.h"
@@ -145,6 +146,36 @@ void ThreadRenderedImageItem::PlatformDrawNoImageData(const DrawContext& context
                      CoreUI::DrawColor());
 }
 
+namespace {
+
+// What an item draws further than its own size beyond its rectangle is left out, so that
+// a transparency group of its drawing covers no more of a large view than that. The clip
+// runs along whole device pixels, so nothing inside it changes.
+void ClipToSurroundings(cairo_t* cr, const Rect2& viewRect) {
+  const double w = std::fabs(viewRect.x1 - viewRect.x0), h = std::fabs(viewRect.y1 - viewRect.y0);
+  const double x0 = std::min(viewRect.x0, viewRect.x1) - w, x1 = std::max(viewRect.x0, viewRect.x1) + w;
+  const double y0 = std::min(viewRect.y0, viewRect.y1) - h, y1 = std::max(viewRect.y0, viewRect.y1) + h;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const auto& [x, y] : {std::pair(x0, y0), std::pair(x1, y0), std::pair(x0, y1), std::pair(x1, y1)}) {
+    double dx = x, dy = y;
+    cairo_user_to_device(cr, &dx, &dy);
+    left = std::min(left, dx), right = std::max(right, dx);
+    top = std::min(top, dy), bottom = std::max(bottom, dy);
+  }
+  // A rectangle cairo cannot hold as a clip leaves the drawing as it is.
+  constexpr double kLargest = 1 << 23;
+  if (!(left > -kLargest && top > -kLargest && right < kLargest && bottom < kLargest)) return;
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_identity_matrix(cr);
+  left = std::floor(left), top = std::floor(top);
+  cairo_rectangle(cr, left, top, std::ceil(right) - left, std::ceil(bottom) - top);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &saved);
+}
+
+}  // namespace
+
 bool ThreadRenderedImageItem::PlatformLayerDrawVectors(const DrawContext& context, unsigned layerIndex,
                                                        const Rect2& deviceRect) const {
   if (!fChurn || layerIndex >= fChurn->GetLayers().size()) return false;
@@ -162,6 +193,7 @@ bool ThreadRenderedImageItem::PlatformLayerDrawVectors(const DrawContext& contex
   const Vector2 size = list->GetOpposite() - list->GetOrigin();
   const GraphicsMatrix toView(Rect2(0, 0, size.x, size.y), viewRect);
   cairo_save(cr);
+  ClipToSurroundings(cr, viewRect);
   cairo_matrix_t m;
   cairo_matrix_init(&m, toView.a, toView.b, toView.c, toView.d, toView.tx, toView.ty);
   cairo_transform(cr, &m);
