@@ -1,5 +1,6 @@
 #include "AnalysisActionCommand.h"
 
+#include "FileFailures.h"
 #include "Platform.h"
 
 void AnalysisActionCommand::Define(CLI::App& app) {
@@ -38,7 +39,10 @@ int AnalysisActionCommand::Run() {
   bool written = true;
   int status = DocumentCommands::RunViewAction(fDocument, fSelect, &CommandLine::Loop, fRefusal,
                                                &DocumentCommands::SelectChosen, fEnabled,
-                                               [this, &written](VrmDocumentView& view) { written = fAction(view); });
+                                               [this, &written](VrmDocumentView& view) {
+                                                 const FileFailures::OutputScope output(Outputs());
+                                                 written = fAction(view);
+                                               });
   // The action's dialog is the first shown: a described dialog, or a dialog window.
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
   const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();

@@ -30,6 +30,9 @@ class AnalysisActionCommand : public CommandLine::ItemsCommand {
   virtual bool Prepare();
   // After the action ran and its dialog was judged.
   virtual int Finish(int status) { return status; }
+  // The files and folders ("DIR/") the action draws and writes: an error its drawing
+  // posts fails their writes (FileFailures::OutputScope).
+  virtual std::vector<std::string> Outputs() const { return {}; }
 
   std::vector<CommandLine::DialogStep> fSteps;
 

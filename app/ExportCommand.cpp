@@ -4,6 +4,7 @@
 #include "ExportDocument.h"
 #include "ExportTarget.h"
 #include "File.h"
+#include "FileFailures.h"
 #include "MapPageItemWait.h"
 #include "ScriptedDialogs.h"
 #include "SpecialSettings.h"
@@ -67,11 +68,14 @@ class ExportCommand : public Command {
 
     const std::shared_ptr<Model> model = VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument);
     if (!model) return kFailed;  // the reason is posted
+    ExportDocument::FileType type = ExportDocument::kTIFF;
+    const bool typed = ExportDocument::FileTypeOfPath(fOut, type);
+    // From here an error the drawing posts fails the export, and nothing is written.
+    const FileFailures::OutputScope output({ExportDocument::PathWithExtension(fOut, type).Units()});
     if (!MapPageItemWait::UntilNoItemRenders(model, &Loop, kRenderTimeoutSeconds))
       return Say(kFailed, "the maps did not finish rendering");
     Platform::QueueSavePanelAnswer(fOut);
-    ExportDocument::FileType type = ExportDocument::kTIFF;
-    if (!ExportDocument::FileTypeOfPath(fOut, type) || type != ExportDocument::kPDF) Platform::QueueDialogSteps(steps);
+    if (!typed || type != ExportDocument::kPDF) Platform::QueueDialogSteps(steps);
     if (!ExportDocument::RunExportDialog(model, {}, File::RemoveExtension(File::NameWithoutPath(fDocument))))
       return kFailed;
     NoteExportTarget(*this, fOut);

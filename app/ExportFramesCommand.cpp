@@ -62,6 +62,7 @@ class ExportFramesCommand : public AnalysisActionCommand {
     if (fYes) Platform::QueueAlertAnswer(UTF8String("Yes"));
     return true;
   }
+  std::vector<std::string> Outputs() const override { return {fFolder + "/"}; }
   int Finish(int status) override {
     if (status == CommandLine::kSucceeded)
       Say(status, "the temporary frames (Animation-tempframe-*.tif) stay in " + fFolder);

@@ -1,6 +1,7 @@
 // varmolt export-selected DOC OUT [--select I,J]: the view's Export Selected Items on
 // the chosen items, the save panel answered with OUT.
 #include "AnalysisActionCommand.h"
+#include "ExportDocument.h"
 #include "ExportTarget.h"
 #include "Platform.h"
 
@@ -26,6 +27,11 @@ class ExportSelectedCommand : public AnalysisActionCommand {
   bool Prepare() override {
     Platform::QueueSavePanelAnswer(fOut);
     return false;
+  }
+  std::vector<std::string> Outputs() const override {
+    ExportDocument::FileType type = ExportDocument::kTIFF;
+    ExportDocument::FileTypeOfPath(fOut, type);
+    return {ExportDocument::PathWithExtension(fOut, type).Units()};
   }
   int Finish(int status) override {
     if (status == CommandLine::kSucceeded) NoteExportTarget(*this, fOut);

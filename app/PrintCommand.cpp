@@ -19,6 +19,7 @@
 #include "CommandLine.h"
 #include "ErrorMessages.h"
 #include "ExportTarget.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "MapPageItemWait.h"
 #include "MyDocument.h"
@@ -92,18 +93,18 @@ int Print(const std::string& doc, const std::optional<std::string>& to, const st
   if (!document) return 1;
   int status = 1;
   ErrorMessages::Pending::PostFailuresOf([&] {
+    // The printer gets the very file written.
+    std::optional<SpoolFile> spool;
+    if (!to) spool.emplace();
+    const std::string pdf = to ? *to : spool->Path();
+    // From here an error the drawing posts fails the print: nothing is written or sent.
+    const FileFailures::OutputScope output({pdf});
     if (!MapPageItemWait::UntilNoItemRenders(document->GetModel(), &Platform::RunMainLoopFor, kRenderTimeoutSeconds)) {
       ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
       return;
     }
     document->SetPrintInfo(settings);
-    if (to) {
-      // The printer gets the very file written.
-      if (document->PrintDocument(*to) && (!printer || SendToPrinter(*to, printer))) status = 0;
-      return;
-    }
-    SpoolFile spool;
-    if (document->PrintDocument(spool.Path()) && SendToPrinter(spool.Path(), printer)) status = 0;
+    if (document->PrintDocument(pdf) && ((to && !printer) || SendToPrinter(pdf, printer))) status = 0;
   });
   document->Close();
   return status;

@@ -21,6 +21,7 @@
 #include "FrameworkUtils.h"
 #include "HeadlessUI.h"
 #include "ManualReference.h"
+#include "OptimizingGraphicsPortRecorder.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
 #include "Preferences.h"
@@ -83,6 +84,14 @@ void InstallCommitStop() {
   File::SetCommitHook([](File::CommitPoint at, const UTF8String& target, const UTF8String&) {
     if (at == stopAt && File::NameWithoutPath(target).Units() == name) std::raise(SIGSTOP);
   });
+}
+
+// VARMOLT_FAIL_DRAWING=TEXT: every replay of a stored drawing fails with TEXT, so that
+// a test can see what a failed drawing does to a command.
+void InstallDrawingFailure() {
+  static const char* text = std::getenv("VARMOLT_FAIL_DRAWING");
+  if (!text || !*text) return;
+  OptimizingGraphicsPortRecorder::SetReplayHook([] { throw Formatting::Exception(text); });
 }
 
 // The chosen command, or its status once the command line is read: -1 to go on.
@@ -172,6 +181,7 @@ int RunCommandLine(int argc, char** argv) {
 
   Platform::RaiseOpenFileLimit();
   InstallCommitStop();
+  InstallDrawingFailure();
   Platform::WriteFontConfiguration();
   Platform::SetMainThreadToCurrent();
   Platform::InstallHooks();

@@ -591,3 +591,173 @@ TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
   }
 }
+
+namespace {
+
+std::string FixtureBytes(const std::string& name) {
+  std::ifstream in(std::string(VARMOLT_SOURCE_DIR) + "/tests/app/damaged/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of standard error that are not the progress window's.
+std::vector<std::string> ErrorLines(const std::string& errors) {
+  static const std::regex progress(".*: [0-9]+ %$");
+  std::vector<std::string> lines;
+  std::istringstream in(errors);
+  for (std::string line; std::getline(in, line);)
+    if (!std::regex_match(line, progress)) lines.push_back(line);
+  return lines;
+}
+
+// The pages of a PDF file, as pdfinfo counts them; 0 when it cannot read it.
+unsigned PDFPages(const std::string& path) {
+  std::string info;
+  if (RunCommand("pdfinfo '" + path + "' 2>&1", &info) != 0) return 0;
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? 0 : unsigned(std::stoul(info.substr(at + 6)));
+}
+
+// Damaged documents, and one the program writes, as every consumer draws them: each is
+// refused when it is opened, with one line that names it, or it saves, exports to PDF
+// and to TIFF at every resolution, shows in the window at every zoom and prints, each
+// with exit 0 and without a report (they abort here) or an error, in PDF files poppler
+// reads without a word; it prints on as many sheets as the undamaged label page.
+class DamagedDocumentConsumers : public DamagedDocumentCommand, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The undamaged page's sheets, printed once.
+  unsigned UndamagedSheets() const {
+    static const unsigned sheets = [this] {
+      std::ofstream(Path("undamaged.vrm3"), std::ios::binary) << FixtureBytes("label-page.vrm3");
+      std::string output;
+      EXPECT_EQ(Varmolt("print '" + Path("undamaged.vrm3") + "' --to '" + Path("undamaged.pdf") + "'", output,
+                        AbortingEnv()),
+                0)
+          << output;
+      return PDFPages(Path("undamaged.pdf"));
+    }();
+    return sheets;
+  }
+  void ExpectPoppler(const std::string& pdf) const {
+    std::string said;
+    EXPECT_EQ(RunCommand("pdftoppm -r 10 '" + pdf + "' '" + Path("page") + "' 2>&1", &said), 0) << pdf;
+    EXPECT_EQ(said, "") << pdf;
+  }
+};
+
+TEST_P(DamagedDocumentConsumers, EveryConsumerDrawsWhatOpens) {
+  const std::string name = GetParam();
+  const std::string bytes = FixtureBytes(name);
+  ASSERT_FALSE(bytes.empty()) << name;
+  Put(bytes);
+  const std::string doc = Path("doc.vrm3");
+  std::string output;
+  const int saved = Varmolt("save-as '" + doc + "' '" + Path("out.vrm3") + "'", output, AbortingEnv());
+  if (saved != 0 && name != "test-page-items.vrm3") {
+    EXPECT_EQ(saved, 1) << output;
+    EXPECT_EQ(Count(output, "Cannot open \"" + doc + "\": "), 1u) << output;
+    EXPECT_EQ(Count(output, doc), 1u) << output;
+    EXPECT_EQ(output.find("Assertion"), std::string::npos) << output;
+    return;
+  }
+  ASSERT_EQ(saved, 0) << output;
+  std::vector<std::string> commands = {"export '" + doc + "' '" + Path("out.pdf") + "'",
+                                       "print '" + doc + "' --to '" + Path("printed.pdf") + "'"};
+  for (const char* resolution : {"0.5", "1", "4.1667"})
+    commands.push_back("export '" + doc + "' '" + Path("out.tif") + "' --resolution " + resolution);
+  for (const char* zoom : {"1", "2", "3", "4", "6", "12"})
+    commands.push_back("view '" + doc + "' '" + Path("out.png") + "' --zoom " + zoom);
+  for (const std::string& arguments : commands) {
+    EXPECT_EQ(Varmolt(arguments, output, AbortingEnv()), 0) << arguments << ": " << output;
+    for (const char* word : {"Assertion", "Error", "ERROR", "Cannot"})
+      EXPECT_EQ(output.find(word), std::string::npos) << arguments << ": " << output;
+  }
+  ExpectPoppler(Path("out.pdf"));
+  ExpectPoppler(Path("printed.pdf"));
+  EXPECT_EQ(PDFPages(Path("printed.pdf")), UndamagedSheets());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDocumentConsumers,
+                         ::testing::Values("label-page-groups-64.vrm3", "label-page-saves-64.vrm3",
+                                           "label-page-anchor-height-2e307.vrm3"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// A drawing that fails while a command writes its output: the command exits 1 with one
+// line that names the output and the reason, and the file there keeps what it held.
+TEST_F(DamagedDocumentCommand, AFailedDrawingFailsTheCommand) {
+  std::ofstream(Path("doc.vrm3"), std::ios::binary) << FixtureBytes("label-page.vrm3");
+  const std::string doc = Path("doc.vrm3");
+  const struct {
+    const char* command;  // OUT stands for the file written
+    const char* out;
+  } cases[] = {
+      {"export DOC OUT", "out.pdf"},
+      {"export DOC OUT --resolution 4.1667", "out.tif"},
+      {"export DOC OUT --resolution 2", "out.jpg"},
+      {"view DOC OUT --zoom 2", "out.png"},
+      {"print DOC --to OUT", "printed.pdf"},
+  };
+  for (const auto& c : cases) {
+    std::string arguments = c.command;
+    arguments.replace(arguments.find("DOC"), 3, "'" + doc + "'");
+    arguments.replace(arguments.find("OUT"), 3, "'" + Path(c.out) + "'");
+    SCOPED_TRACE(arguments);
+    std::ofstream(Path(c.out)) << "kept";
+    std::string output, errors;
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
+    EXPECT_EQ(RunCommand("CI=1 XDG_CONFIG_HOME='" + Path("config") +
+                             "' VARMOLT_ASSERTION_ANSWER=Abort VARMOLT_FAIL_DRAWING='The drawing broke.' '" + program +
+                             "' " + arguments + " 2>'" + Path("errors") + "'",
+                         &output),
+              1);
+    std::ifstream in(Path("errors"));
+    errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_EQ(ErrorLines(errors), std::vector<std::string>{"Cannot write \"" + Path(c.out) + "\": The drawing broke."})
+        << errors;
+    EXPECT_EQ(Count(output, "ERROR!  The drawing broke."), 1u) << output;
+    std::ifstream kept(Path(c.out));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "kept");
+  }
+}
+
+// Parts placed far beyond the page's right edge, the labels' origins moved to x = 1e18
+// points: no resolution draws them, where they are or at the page's edge.
+TEST_F(DamagedDocumentCommand, APartFarOffThePageIsNotDrawn) {
+  std::string bytes = FixtureBytes("label-page.vrm3");
+  // Each label's origin, (10, 10), a tagged pair of doubles.
+  const std::string origin = std::string("\x13\x00", 2) + RawDouble(10) + RawDouble(10);
+  std::size_t moved = 0;
+  for (std::size_t at = bytes.find(origin); at != std::string::npos; at = bytes.find(origin, at + 1), ++moved)
+    bytes.replace(at + 2, 8, RawDouble(1e18));
+  ASSERT_EQ(moved, 3u);
+  Put(bytes);
+  for (const char* resolution : {"1", "5"}) {
+    SCOPED_TRACE(resolution);
+    std::string output;
+    ASSERT_EQ(Varmolt("export '" + Path("doc.vrm3") + "' '" + Path("out.tif") + "' --compression lzw --resolution " +
+                          resolution,
+                      output, AbortingEnv()),
+              0)
+        << output;
+    // Every pixel transparent.
+    TIFF* tiff = TIFFOpen(Path("out.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    uint32_t height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<unsigned char> row(TIFFScanlineSize(tiff));
+    bool blank = true;
+    for (uint32_t y = 0; y < height && blank; ++y) {
+      ASSERT_GE(TIFFReadScanline(tiff, row.data(), y), 0);
+      blank = std::all_of(row.begin(), row.end(), [](unsigned char b) { return b == 0; });
+    }
+    TIFFClose(tiff);
+    EXPECT_TRUE(blank);
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,33 @@ class Collector {
   std::vector<std::string> fTexts;
 };
 
+// The files a command writes as its output, drawing them as it goes: an error posted
+// from the scope's start, by any thread, fails the commit of each of them with that
+// error's text, so that the file keeps what it held and the command fails. Meanwhile
+// the posted errors wait to be shown, so that the line of the failed write says the
+// error in their place. One scope at a time; the window's own output runs without one.
+class OutputScope {
+ public:
+  // targets: files, and folders (a name ending in "/") all of whose files are outputs.
+  explicit OutputScope(const std::vector<std::string>& targets);
+  ~OutputScope();
+  OutputScope(const OutputScope&) = delete;
+  OutputScope& operator=(const OutputScope&) = delete;
+
+  static bool Live();
+  // The live scope's mark (the posts made before it) when path is one of its outputs;
+  // else the posts made so far.
+  static unsigned long MarkFor(const std::string& path);
+  // Throws the first error posted since the scope began when path is one of its outputs.
+  static void CheckCommit(const std::string& path);
+
+ private:
+  static std::optional<unsigned long> LiveMark(const std::string& path);
+
+  std::vector<std::string> fFiles, fFolders;  // made absolute, links resolved
+  unsigned long fMark;
+};
+
 // The writing of one file. Report prints its line once the write failed: the cause is
 // the one given (what the write threw), else the first error posted since the watch
 // began (a writer posts its reason, the thread layer a worker's); what the watch's
@@ -96,7 +124,7 @@ class Collector {
 // nothing is printed.
 class WriteWatch {
  public:
-  explicit WriteWatch(std::string path) : fPath(std::move(path)), fMark(ErrorMessages::Pending::PostCount()) {}
+  explicit WriteWatch(std::string path) : fPath(std::move(path)), fMark(OutputScope::MarkFor(fPath)) {}
   void Report(const std::string& cause = std::string()) {
     if (fReported) return;
     const std::string reason = cause.empty() ? ErrorMessages::Pending::FirstPostedAfter(fMark).Units() : cause;

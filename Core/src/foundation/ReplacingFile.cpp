@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileFailures.h"
 #include "SpecialFolders.h"
 
 namespace File {
@@ -256,6 +257,7 @@ void ReplacingFile::Commit() {
     }
     if (gCommitHook) gCommitHook(CommitPoint::kLinked, fTarget, fTemporary);
     if (fOptions.beforeRename) fOptions.beforeRename(fTarget);
+    FileFailures::OutputScope::CheckCommit(fTarget.Units());
     Rename(fTemporary, fTarget);
   } catch (...) {
     fFile.reset();

@@ -90,7 +90,8 @@ class ReplacingFile {
 
   // Closes the temporary (nobody else may hold it: std::logic_error), checks that all
   // of it reached the file, syncs it and renames it over the target. File::Exception on
-  // failure; the temporary is then removed and the target untouched. Once the target is
+  // failure, or the error a drawing of the target posted (FileFailures::OutputScope);
+  // the temporary is then removed and the target untouched. Once the target is
   // replaced, the temporaries that killed writes of the same target left are removed.
   void Commit();
 

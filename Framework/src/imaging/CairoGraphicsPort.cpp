@@ -186,25 +186,26 @@ void WritePNGFile(cairo_surface_t* surface, const UTFString<UTF8StringTraits>& p
   });
 }
 
+std::shared_ptr<cairo_surface_t> DrawSettledPicture(unsigned width, unsigned height, unsigned maxPasses,
+                                                   const std::function<void(cairo_t*)>& draw,
+                                                   const std::function<bool()>& settled) {
+  const std::shared_ptr<cairo_surface_t> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height)), &cairo_surface_destroy);
+  ThrowOnCairoError(cairo_surface_status(surface.get()));
+  for (unsigned pass = 0; pass < maxPasses; ++pass) {
+    cairo_t* cr = cairo_create(surface.get());
+    draw(cr);
+    const cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    ThrowOnCairoError(status);
+    if (settled()) break;
+  }
+  return surface;
+}
+
 void WriteSettledPNG(unsigned width, unsigned height, unsigned maxPasses, const std::function<void(cairo_t*)>& draw,
                      const std::function<bool()>& settled, const UTFString<UTF8StringTraits>& path) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
-  try {
-    ThrowOnCairoError(cairo_surface_status(surface));
-    for (unsigned pass = 0; pass < maxPasses; ++pass) {
-      cairo_t* cr = cairo_create(surface);
-      draw(cr);
-      const cairo_status_t status = cairo_status(cr);
-      cairo_destroy(cr);
-      ThrowOnCairoError(status);
-      if (settled()) break;
-    }
-    WritePNGFile(surface, path);
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
-  cairo_surface_destroy(surface);
+  WritePNGFile(DrawSettledPicture(width, height, maxPasses, draw, settled).get(), path);
 }
 
 void ThrowOnCairoError(cairo_status_t status) {

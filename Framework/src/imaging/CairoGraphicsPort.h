@@ -104,7 +104,11 @@ class TextMeasurer {
 // Writes an image surface as a PNG file, through a temporary renamed over the target.
 void WritePNGFile(cairo_surface_t* surface, const UTFString<UTF8StringTraits>& path);
 // Draws into a new ARGB surface of the size, pass after pass (at most maxPasses) until
-// settled answers true after a pass, then writes it as a PNG file.
+// settled answers true after a pass.
+std::shared_ptr<cairo_surface_t> DrawSettledPicture(unsigned width, unsigned height, unsigned maxPasses,
+                                                   const std::function<void(cairo_t*)>& draw,
+                                                   const std::function<bool()>& settled);
+// The same, then written as a PNG file.
 void WriteSettledPNG(unsigned width, unsigned height, unsigned maxPasses, const std::function<void(cairo_t*)>& draw,
                      const std::function<bool()>& settled, const UTFString<UTF8StringTraits>& path);
 // A cairo write function over a File::IFileAccess given as the closure.

@@ -7,6 +7,7 @@
 #include "UIDrawing.h"
 #include "ErrorMessages.h"
 #include "File.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "FrameworkUtils.h"
 #include "MapPageItemWait.h"
@@ -524,6 +525,10 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
     ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
     return false;
   };
+  // From here an error the drawing posts fails both pictures, and neither is written.
+  std::vector<std::string> outputs{out.Units()};
+  if (options.navigatorOut) outputs.push_back(options.navigatorOut->Units());
+  const FileFailures::OutputScope output(outputs);
   if (!waitForMaps()) return 1;
   const bool ok = ErrorMessages::Pending::PostFailuresOf([&] {
     const std::shared_ptr<IVrmDocument> root = QueryInterface<IVrmDocument>(model->GetRootObject());
@@ -535,10 +540,18 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
     if (!options.navigatorControls.empty())
       UseNavigatorControls(*controller.DocumentView(), options.navigatorControls, options.navigatorWidth,
                            options.navigatorHeight, options.navigatorResult);
-    WriteControllerPicture(controller, out, runMainLoopFor);
+    // Both are drawn before either is written; a drawing that fails is its picture's
+    // failure, said in the line that names it.
+    const std::shared_ptr<cairo_surface_t> window = FileFailures::Writing(
+        out.Units(), [&](const FileFailures::WriteWatch&) { return DrawControllerPicture(controller, runMainLoopFor); });
+    std::shared_ptr<cairo_surface_t> navigator;
     if (options.navigatorOut)
-      WriteNavigatorPicture(*controller.DocumentView(), *options.navigatorOut, options.navigatorWidth,
-                            options.navigatorHeight, runMainLoopFor);
+      navigator = FileFailures::Writing(options.navigatorOut->Units(), [&](const FileFailures::WriteWatch&) {
+        return DrawNavigatorPicture(*controller.DocumentView(), options.navigatorWidth, options.navigatorHeight,
+                                    runMainLoopFor);
+      });
+    WritePNGFile(window.get(), out);
+    if (navigator) WritePNGFile(navigator.get(), *options.navigatorOut);
   });
   return ok ? 0 : 1;
 }
@@ -573,11 +586,16 @@ void LayOutWindowForPicture(MyWindowController& controller, const WindowPictureO
 
 void WriteControllerPicture(MyWindowController& controller, const UTF8String& out,
                             const std::function<void(double)>& runMainLoopFor) {
+  WritePNGFile(DrawControllerPicture(controller, runMainLoopFor).get(), out);
+}
+
+std::shared_ptr<cairo_surface_t> DrawControllerPicture(MyWindowController& controller,
+                                                       const std::function<void(double)>& runMainLoopFor) {
   MyDocumentView& view = *controller.DocumentView();
   const std::shared_ptr<Model>& model = view.Cpp().model;
   const Vector2 size = controller.ContentSize();
   // Draw until the items' caches are complete and nothing asks to be drawn again.
-  WriteSettledPNG(
+  return DrawSettledPicture(
       unsigned(size.x), unsigned(size.y), kMaxRedrawPasses, [&](cairo_t* cr) { controller.DrawWindow(cr); },
       [&] {
         if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
@@ -587,8 +605,7 @@ void WriteControllerPicture(MyWindowController& controller, const UTF8String& ou
           throw cancel_exception();
         }
         return !view.NeedsDisplay();
-      },
-      out);
+      });
 }
 
 }  // namespace Platform

@@ -191,5 +191,8 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
 void LayOutWindowForPicture(MyWindowController& controller, const WindowPictureOptions& options);
 void WriteControllerPicture(MyWindowController& controller, const UTF8String& out,
                             const std::function<void(double)>& runMainLoopFor);
+// The same picture, not written.
+std::shared_ptr<cairo_surface_t> DrawControllerPicture(MyWindowController& controller,
+                                                       const std::function<void(double)>& runMainLoopFor);
 
 }  // namespace Platform

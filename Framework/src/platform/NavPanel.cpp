@@ -301,11 +301,16 @@ void UseNavigatorControls(MyDocumentView& master, const std::vector<NavigatorCon
 
 void WriteNavigatorPicture(MyDocumentView& master, const UTF8String& out, unsigned width, unsigned height,
                            const std::function<void(double)>& runMainLoopFor) {
+  WritePNGFile(DrawNavigatorPicture(master, width, height, runMainLoopFor).get(), out);
+}
+
+std::shared_ptr<cairo_surface_t> DrawNavigatorPicture(MyDocumentView& master, unsigned width, unsigned height,
+                                                      const std::function<void(double)>& runMainLoopFor) {
   NavPanelView view;
   view.SetFrame(ViewRect{0, 0, double(width), double(height)});
   view.SetMasterView(&master);
   if (view.MasterView() != &master) throw Formatting::Exception("The navigator could not show the document");
-  WriteSettledPNG(
+  return DrawSettledPicture(
       width, height, kMaxNavigatorPasses,
       [&](cairo_t* cr) {
         view.TakeDirtyRect();
@@ -315,8 +320,7 @@ void WriteNavigatorPicture(MyDocumentView& master, const UTF8String& out, unsign
         if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
         if (runMainLoopFor) runMainLoopFor(0);
         return !view.NeedsDisplay();
-      },
-      out);
+      });
 }
 
 }  // namespace Platform

@@ -131,5 +131,8 @@ void UseNavigatorControls(MyDocumentView& master, const std::vector<NavigatorCon
 // PNG of width x height points; items draw until nothing asks for another pass.
 void WriteNavigatorPicture(MyDocumentView& master, const UTF8String& out, unsigned width, unsigned height,
                            const std::function<void(double)>& runMainLoopFor);
+// The same picture, not written.
+std::shared_ptr<cairo_surface_t> DrawNavigatorPicture(MyDocumentView& master, unsigned width, unsigned height,
+                                                      const std::function<void(double)>& runMainLoopFor);
 
 }  // namespace Platform

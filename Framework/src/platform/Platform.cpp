@@ -322,7 +322,8 @@ static unsigned gErrorsShown = 0;  // texts the drain has shown
 void SchedulePendingErrorDrain() { AddTimer(0, false, [] { DrainPendingErrorsNow(); }); }
 
 void DrainPendingErrorsNow() {
-  if (gModalUp || gDraining) return;  // the messages wait for the next post
+  // The messages wait for the next post, or for the output being drawn to be written.
+  if (gModalUp || gDraining || FileFailures::OutputScope::Live()) return;
   struct Inside {
     Inside() { gDraining = true; }
     ~Inside() { gDraining = false; }

@@ -7,6 +7,7 @@
 #include "Churn.h"
 #include "ErrorMessages.h"
 #include "File.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
@@ -270,14 +271,20 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
     return 1;
   }
   const std::shared_ptr<Model> model = Open(path);
-  if (!model || !WaitForMaps(model, runMainLoopFor)) return 1;
+  if (!model) return 1;
+  // From here an error the drawing posts fails the picture, which is then not written.
+  const FileFailures::OutputScope output({out.Units()});
+  if (!WaitForMaps(model, runMainLoopFor)) return 1;
   try {
     const std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
     const Vector2 size = document ? document->GetSize() : Vector2(0, 0);
     if (!(size.x >= 1) || !(size.y >= 1) || !(size.x <= 1e6) || !(size.y <= 1e6))
       throw Formatting::Exception("The document's page size is not usable");
     OffscreenDocumentView view(model, unsigned(std::ceil(size.x)), unsigned(std::ceil(size.y)), zoom);
-    view.Draw(false);  // whole, as printing does: the window's caches fill later
+    // A drawing that fails is the picture's failure, said in the line that names it.
+    FileFailures::Writing(out.Units(), [&](const FileFailures::WriteWatch&) {
+      view.Draw(false);  // whole, as printing does: the window's caches fill later
+    });
     view.WritePNG(out);
   } catch (const std::exception& e) {
     ErrorMessages::Pending::PostException(e);

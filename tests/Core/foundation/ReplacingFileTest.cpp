@@ -9,9 +9,12 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "FileFailures.h"
+#include "PendingMessages.h"
 #include "SpecialFolders.h"
 
 namespace {
@@ -220,4 +223,48 @@ TEST_F(ReplacingFileTest, TheTemporaryIsNamedOnlyOnceComplete) {
   EXPECT_EQ(gSeen[2].text, "newer");
   EXPECT_EQ(Text(Path("a.txt")), "newer");
   EXPECT_EQ(Entries(), 1u);
+}
+
+// The output a command draws: once an error is posted, from any thread, a file of the
+// scope keeps what it held, with the error as the failure and the line that names the
+// file in the error's place; other files, and the same file after the scope, commit.
+TEST_F(ReplacingFileTest, AnOutputWhoseDrawingPostedAnErrorKeepsItsFile) {
+  TakePosted();
+  std::filesystem::create_directory(Path("frames"));
+  for (const char* name : {"a.png", "b.txt", "frames/f.tif"}) Put(Path(name), "old");
+  const auto commit = [&](const char* name) {
+    File::ReplacingFile file(UTF8String(Path(name)));
+    Write(file, "new");
+    file.Commit();
+  };
+  {
+    const FileFailures::OutputScope scope({Path("a.png"), Path("frames/")});
+    EXPECT_TRUE(FileFailures::OutputScope::Live());
+    commit("a.png");  // nothing posted yet
+    EXPECT_EQ(Text(Path("a.png")), "new");
+    std::thread([] { ErrorMessages::Pending::Post(UTF8String("Cairo error 5: invalid matrix")); }).join();
+    for (const char* name : {"a.png", "frames/f.tif"}) {
+      SCOPED_TRACE(name);
+      Put(Path(name), "old");
+      try {
+        FileFailures::Writing(Path(name), [&](const FileFailures::WriteWatch&) { commit(name); });
+        ADD_FAILURE() << "committed";
+      } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Cairo error 5: invalid matrix");
+      }
+      EXPECT_EQ(Text(Path(name)), "old");
+    }
+    commit("b.txt");
+    EXPECT_EQ(Text(Path("b.txt")), "new");
+    EXPECT_EQ(Entries(), 3u);
+  }
+  EXPECT_FALSE(FileFailures::OutputScope::Live());
+  commit("a.png");
+  EXPECT_EQ(Text(Path("a.png")), "new");
+  // The post is shown as the first failed write's line, once.
+  UTF8String text, line;
+  ASSERT_TRUE(ErrorMessages::Pending::GetAndRemoveNext(text, line));
+  EXPECT_EQ(text.Units(), "Cairo error 5: invalid matrix");
+  EXPECT_EQ(line.Units(), "Cannot write \"" + Path("a.png") + "\": Cairo error 5: invalid matrix");
+  TakePosted();
 }
