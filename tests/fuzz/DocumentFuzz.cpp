@@ -1,12 +1,17 @@
 // libFuzzer entry: a document body, read as the document file reads it, and drawn when
-// it opens: its items render to their end, the window's picture is drawn, the document
-// is exported as a PDF and as a raster (which replay the items' stored lists through
-// the PDF and cairo ports), and only when no item renders any more is the document let
-// go. The program runs headless in scratch folders, as the unit tests do. Every
-// assertion ends the run, so that the fuzzer reports it, but for the reports of what
-// the stored-list check keeps on purpose, told by their whole text and cause: NaN
-// points (and the segment after a point a NaN took), and a list ending inside a path or
-// a save. Seeds: tests/fuzz/seeds/DocumentFuzz.
+// it opens: its items render to their end, then every consumer draws it: the window's
+// picture, the window at zoom 4 over its parts (a bounded surface), the print (the
+// printing port into a PDF surface), and the PDF and raster exports (which replay the
+// items' stored lists through the PDF and cairo ports); only when no item renders any
+// more is the document let go. The program runs headless in scratch folders, as the
+// unit tests do. A consumer that throws, or posts an error while it draws, is a finding,
+// and so is every assertion (a port leaving a cairo status set reports one), but for
+// the reports of what the stored-list check keeps on purpose, told by their whole text
+// and cause: NaN points (and the segment after a point a NaN took), and a list ending
+// inside a path or a save. Seeds: tests/fuzz/seeds/DocumentFuzz: label pages and a
+// placed artwork's vector item, whose port is flipped.
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "ErrorMessages.h"
@@ -28,8 +34,11 @@
 #include "PersistIOStream.h"
 #include "Platform.h"
 #include "PlatformHooks.h"
+#include "PrintSettings.h"
+#include "PrintingView.h"
 #include "ScratchHome.h"
 #include "ServiceSlots.h"
+#include "ThreadStuff.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 #include "VrmRasterFormat.h"
@@ -93,16 +102,84 @@ class DiscardingWriter : public VrmRasterFormat::IImageWriter {
   unsigned fRowBytes = 0;
 };
 
-// Each in turn, whatever the one before threw.
-void Export(const std::shared_ptr<Model>& model, double side) {
+// A consumer that fails a document which opened: what it threw, or the first error
+// posted while it drew, ends the run so that the fuzzer reports it.
+[[noreturn]] void Finding(const char* consumer, const std::string& what) {
+  std::fprintf(stderr, "DocumentFuzz: %s failed: %s\n", consumer, what.c_str());
+  std::abort();
+}
+
+// Runs one consumer. The PDF port's refusal of a face fontconfig cannot give it is the
+// one failure a document may meet there.
+template <class Draw>
+void Consumer(const char* name, Draw&& draw) {
+  const unsigned long posted = ErrorMessages::Pending::PostCount();
   try {
+    draw();
+  } catch (const cancel_exception&) {
+  } catch (const std::exception& e) {
+    if (std::string(e.what()).rfind("Cannot find font named", 0) != 0) Finding(name, e.what());
+  }
+  if (ErrorMessages::Pending::PostCount() != posted)
+    Finding(name, ErrorMessages::Pending::FirstPostedAfter(posted).Units());
+}
+
+void ThrowOnCairoStatus(cairo_status_t status) {
+  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(status));
+}
+
+cairo_status_t Discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+// Printed as the print command prints, into a PDF surface whose bytes are dropped, at
+// the scale that puts the whole page on one sheet.
+void Print(const std::shared_ptr<Model>& model, const Vector2& size) {
+  Platform::PrintingView view(Platform::PrintRect{0, 0, 72, 72});
+  if (!view.SetModel(model)) return;  // what failed is posted
+  Platform::PrintSettings settings;
+  const double across = settings.paperSize.x - settings.leftMargin - settings.rightMargin;
+  const double down = settings.paperSize.y - settings.topMargin - settings.bottomMargin;
+  settings.scalingFactor = std::min(across / size.x, down / size.y);
+  const Platform::PrintOperation operation(view, settings);
+  const std::shared_ptr<cairo_surface_t> surface(
+      cairo_pdf_surface_create_for_stream(&Discard, nullptr, settings.paperSize.x, settings.paperSize.y),
+      &cairo_surface_destroy);
+  for (const Platform::PrintRect& sheet : operation.Sheets()) {
+    cairo_t* context = cairo_create(surface.get());
+    operation.DrawSheet(context, sheet);
+    cairo_show_page(context);
+    const cairo_status_t status = cairo_status(context);
+    cairo_destroy(context);
+    ThrowOnCairoStatus(status);
+  }
+  cairo_surface_finish(surface.get());
+  ThrowOnCairoStatus(cairo_surface_status(surface.get()));
+}
+
+// The window at zoom 4 over the middle of each of the first parts, kPictureSide pixels
+// a side, drawn again once what the zoom made render has rendered.
+void WindowAtZoom4(const std::shared_ptr<Model>& model) {
+  constexpr double kZoom = 4, kSide = kPictureSide / kZoom;
+  const ExportDocument::RecordedOutput output = ExportDocument::RecordOutput(model, {});
+  for (std::size_t i = 0; i < std::min<std::size_t>(output.parts.size(), 4); ++i) {
+    const Rect2& r = output.parts[i].rectangle;
+    const double cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || std::fabs(cx) > 1e6 || std::fabs(cy) > 1e6) continue;
+    OffscreenDocumentView view(model, unsigned(kSide), unsigned(kSide), kZoom);
+    view.SetDocumentToViewMatrix(GraphicsMatrix(1, 0, 0, 1, kSide / 2 - cx, kSide / 2 - cy));
+    view.Draw(true);
+    UntilDrawingEnds(model);
+    view.Draw(true);
+  }
+}
+
+void Export(const std::shared_ptr<Model>& model, double side) {
+  Consumer("the PDF export", [&] {
     ExportDocument::PDFOptions pdf;
     pdf.model = model;
     pdf.path = UTF8String((std::filesystem::temp_directory_path() / "varmolt-fuzz.pdf").string());
     ExportDocument::ExportAsPDF(pdf);
-  } catch (const std::exception&) {
-  }
-  try {
+  });
+  Consumer("the raster export", [&] {
     DiscardingWriter writer;
     ExportDocument::RasterOptions raster;
     raster.model = model;
@@ -110,10 +187,11 @@ void Export(const std::shared_ptr<Model>& model, double side) {
     // At most half a pixel per point: FreeType refuses some sizes only there.
     raster.pixelsPerPoint = std::min(0.5, kPictureSide / side);
     ExportDocument::ExportAsRaster(raster);
-  } catch (const std::exception&) {
-  }
+  });
 }
 
+// What opened, and whatever its items posted while they first rendered, drawn by every
+// consumer.
 void Draw(const std::shared_ptr<Model>& model) {
   UntilDrawingEnds(model);
   const std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
@@ -121,11 +199,13 @@ void Draw(const std::shared_ptr<Model>& model) {
   const Vector2 size = document->GetSize();
   if (!(size.x >= 1) || !(size.y >= 1) || !(size.x <= 1e5) || !(size.y <= 1e5)) return;
   const double side = std::max(size.x, size.y);
-  {
+  Consumer("the window", [&] {
     OffscreenDocumentView view(model, unsigned(std::ceil(size.x)), unsigned(std::ceil(size.y)),
                                std::min(1.0, kPictureSide / side));
     view.Draw(false);
-  }
+  });
+  Consumer("the window at zoom 4", [&] { WindowAtZoom4(model); });
+  Consumer("the print", [&] { Print(model, size); });
   Export(model, side);
 }
 
