@@ -4,6 +4,7 @@
 // A rule's report is the optimizing port's text (after the operation's name where it
 // starts with "with" or "from"); held names the fault in a stored list.
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "GraphicsMatrix.h"
@@ -64,12 +65,39 @@ inline const Rule* Dash(const std::vector<float>& dashes, float offset) {
   return drawn && std::isfinite(offset) ? nullptr : &kDash;
 }
 
-// Finite elements with a finite determinant other than 0, as cairo requires.
-inline const Rule* Matrix(const GraphicsMatrix& m) {
+// Whether cairo takes m as a transformation and inverts it to finite elements: it
+// wants a finite determinant other than 0, and inverts a matrix without rotation or
+// shear entry by entry (1/a, 1/d and the translation times those), any other by its
+// adjoint times 1/det. So a diagonal of 3.59e-312 and 1e150 is refused although its
+// determinant is fine: 1/3.59e-312 overflows.
+inline bool Invertible(const GraphicsMatrix& m) {
   const double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || det == 0) return false;
+  const auto finite = [](std::initializer_list<double> values) {
+    for (double v : values)
+      if (!std::isfinite(v)) return false;
+    return true;
+  };
+  if (m.b == 0 && m.c == 0) {
+    const double a = m.a == 1 ? 1 : 1 / m.a, d = m.d == 1 ? 1 : 1 / m.d;
+    return finite({a, d, -m.tx * a, -m.ty * d});
+  }
+  const double r = 1 / det;
+  return finite({m.d * r, -m.b * r, -m.c * r, m.a * r, (m.c * m.ty - m.d * m.tx) * r, (m.b * m.tx - m.a * m.ty) * r});
+}
+
+// Finite elements that cairo can invert.
+inline const Rule* Matrix(const GraphicsMatrix& m) {
   const bool finite = std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
                       std::isfinite(m.tx) && std::isfinite(m.ty);
-  return finite && std::isfinite(det) && det != 0 ? nullptr : &kMatrix;
+  return finite && Invertible(m) ? nullptr : &kMatrix;
+}
+
+// Text of a size under m: cairo makes its font of the size times m's linear part, and
+// must invert that too.
+inline const Rule* TextMatrix(float size, const GraphicsMatrix& m) {
+  const double s = size;
+  return Matrix(GraphicsMatrix(s * m.a, s * m.b, s * m.c, s * m.d, 0, 0));
 }
 
 // NaN marks a point the program could not place and is reported apart; only an
