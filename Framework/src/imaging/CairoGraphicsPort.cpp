@@ -107,21 +107,42 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
 // cairo keeps the failure with the face.
 constexpr double kMaxPixelsPerEm = 65535;
 
-// Glyphs FreeType renders itself (cairo fills the outlines of larger ones) overflow its
-// rasterizer when they are much wider than high, or higher than wide: such text is
-// filled from its outlines too.
+// cairo fills the outlines of glyphs whose font matrix reaches further than this itself.
 constexpr double kMaxRenderedPixelsPerEm = 10240;
-constexpr double kThinPixelsPerEm = 512;
+// Glyphs FreeType renders itself overflow its rasterizer from about 550 pixels on when
+// they are far wider than high, or higher than wide, and from about 900 when they are
+// turned off the axes (rotated or sheared) at all: such text is filled from its outlines.
+constexpr double kMaxStrainedPixelsPerEm = 512;
 constexpr double kThinRatio = 16;
 
 struct FontScale {
   double reduction;  // 1: the font's size in device pixels; 0: no size shows the text
   bool outlines;     // filled from its outlines
+  cairo_matrix_t reduced;  // the transformation the outlines are taken under
 };
 
+// The singular values of a matrix's linear part: how long the longest and the shortest
+// unit vector become, so how far a glyph reaches in device pixels.
+void Stretches(const cairo_matrix_t& m, double& longest, double& shortest) {
+  if ((m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0)) {
+    const double u = std::fabs(m.xx) + std::fabs(m.yx), v = std::fabs(m.xy) + std::fabs(m.yy);
+    longest = std::max(u, v);
+    shortest = std::min(u, v);
+    return;
+  }
+  const double q = std::hypot(m.xx + m.yy, m.yx - m.xy) / 2, r = std::hypot(m.xx - m.yy, m.yx + m.xy) / 2;
+  longest = q + r;
+  shortest = std::fabs(q - r);
+}
+
+// Whether cairo takes the matrix and inverts it to finite elements.
+bool Invertible(const cairo_matrix_t& m) {
+  return GraphicsPortRules::Invertible(GraphicsMatrix(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0));
+}
+
 // How much smaller than the context's font text must be taken for FreeType, and whether
-// it is filled from its outlines. The size is measured as cairo does: the font matrix
-// through the transformation, its x axis and the determinant over it.
+// it is filled from its outlines. The font's reach is measured in device pixels, through
+// the whole matrix: the font matrix, the transformation and the device scale.
 FontScale FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
   cairo_matrix_t font, scale;
   cairo_get_font_matrix(context, &font);
@@ -132,25 +153,25 @@ FontScale FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
   scale.xy *= dx;
   scale.yx *= dy;
   scale.yy *= dy;
-  const auto drawable = [](double xx, double yx, double xy, double yy) {
-    const double det = xx * yy - yx * xy;
-    return std::isfinite(det) && det != 0;
-  };
+  scale.x0 = scale.y0 = 0;  // cairo's font leaves the translation out
   if (!std::isfinite(scale.xx) || !std::isfinite(scale.yx) || !std::isfinite(scale.xy) || !std::isfinite(scale.yy))
-    return {0, false};
-  const double x = std::hypot(scale.xx, scale.yx);
-  if (x == 0) return {scale.xy == 0 && scale.yy == 0 ? 1.0 : 0.0, false};  // size 0 draws nothing, as cairo does
-  const double y = std::fabs(scale.xx / x * scale.yy - scale.yx / x * scale.xy);
-  const double larger = std::max(x, y);
-  if (larger <= kMaxPixelsPerEm) {
-    if (!drawable(scale.xx, scale.yx, scale.xy, scale.yy)) return {0, false};
-    const bool thin = larger > kThinPixelsPerEm && larger > kThinRatio * std::min(x, y);
-    return {1, thin && larger <= kMaxRenderedPixelsPerEm};
+    return {0, false, ctm};
+  if (std::hypot(scale.xx, scale.yx) == 0)  // size 0 draws nothing, as cairo does
+    return {scale.xy == 0 && scale.yy == 0 ? 1.0 : 0.0, false, ctm};
+  double longest = 0, shortest = 0;
+  Stretches(scale, longest, shortest);
+  if (longest <= kMaxPixelsPerEm) {
+    if (!Invertible(scale)) return {0, false, ctm};
+    const bool turned = !(scale.xy == 0 && scale.yx == 0) && !(scale.xx == 0 && scale.yy == 0);
+    const bool strained = longest > kMaxStrainedPixelsPerEm && (turned || longest > kThinRatio * shortest);
+    const double reach = std::max(std::fabs(scale.xx) + std::fabs(scale.xy), std::fabs(scale.yx) + std::fabs(scale.yy));
+    return {1, strained && reach <= kMaxRenderedPixelsPerEm, ctm};
   }
-  const double k = larger / kMaxPixelsPerEm;
-  const bool reduces = drawable(scale.xx / k, scale.yx / k, scale.xy / k, scale.yy / k) &&
-                       drawable(ctm.xx / k, ctm.yx / k, ctm.xy / k, ctm.yy / k);
-  return {reduces ? k : 0, true};
+  const double k = longest / kMaxPixelsPerEm;
+  cairo_matrix_t reducedFont = scale, reduced = ctm;
+  cairo_matrix_scale(&reducedFont, 1 / k, 1 / k);
+  cairo_matrix_scale(&reduced, 1 / k, 1 / k);
+  return {Invertible(reducedFont) && Invertible(reduced) ? k : 0, true, reduced};
 }
 
 // Unhinted metrics, so that sizes scale and measuring agrees with drawing.
@@ -238,9 +259,7 @@ void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& d
   cairo_get_current_point(context, &x, &y);
   cairo_path_t* outside = cairo_copy_path(context);
   cairo_new_path(context);
-  cairo_matrix_t reduced = ctm;
-  cairo_matrix_scale(&reduced, 1 / k, 1 / k);
-  cairo_set_matrix(context, &reduced);
+  cairo_set_matrix(context, &font.reduced);
   if (hasPoint) cairo_move_to(context, x, y);
   draw(&cairo_text_path);
   const bool moved = cairo_has_current_point(context);

@@ -121,6 +121,7 @@ typedef void (*CairoTextCall)(cairo_t*, const char*);
 // context's font and transformation, at any size. Where the font is larger in device
 // pixels than FreeType takes (65,535 per em), its outlines are taken under the
 // transformation scaled down to a size FreeType takes and are filled scaled back up;
-// text far wider than high, or higher than wide, is filled from its outlines too.
+// large text far wider than high, or higher than wide, or turned off the axes, is filled
+// from its outlines too, as FreeType's rasterizer overflows on it.
 // Text that no size would show (a transformation that collapses it) is not drawn.
 void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& draw);
