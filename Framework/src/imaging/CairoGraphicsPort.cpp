@@ -1,8 +1,7 @@
 #include "CairoGraphicsPort.h"
 
 #include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,24 +25,12 @@ UTFString<UTF8StringTraits> CairoErrorText(cairo_status_t status) {
                                 UTFString<UTF8StringTraits>(cairo_status_to_string(status)));
 }
 
-// The face of a font file whose PostScript name is psName; 0 when none matches.
-long FaceIndex(const UTFString<UTF8StringTraits>& path, const UTFString<UTF8StringTraits>& psName) {
-  Fonts::FreeTypeFace probe = Fonts::OpenFace(path, -1);
-  const long faces = probe ? probe->num_faces : 0;
-  for (long i = 0; i < faces; ++i) {
-    Fonts::FreeTypeFace face = Fonts::OpenFace(path, i);
-    const char* name = face ? FT_Get_Postscript_Name(face.get()) : nullptr;
-    if (name && psName.Units() == name) return i;
-  }
-  return 0;
-}
-
 // A cairo face for the face at index of a font file; null when cairo refuses it.
-cairo_font_face_t* FontFaceForFile(const FcChar8* file, int index) {
+cairo_font_face_t* FontFaceForFile(const UTFString<UTF8StringTraits>& file, long index) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return nullptr;
-  FcPatternAddString(pattern, FC_FILE, file);
-  FcPatternAddInteger(pattern, FC_INDEX, index);
+  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+  FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(index));
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
   FcPatternDestroy(pattern);
   if (cairo_font_face_status(face) == CAIRO_STATUS_SUCCESS) return face;
@@ -51,34 +38,9 @@ cairo_font_face_t* FontFaceForFile(const FcChar8* file, int index) {
   return nullptr;
 }
 
-// A cairo face for fontconfig's best match for a name no installed font answers for:
-// the font cairo's own choice would give, without its per-name faces that are never
-// freed.
-cairo_font_face_t* FontFaceForBestMatch(const UTFString<UTF8StringTraits>& name) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return nullptr;
-  cairo_font_face_t* face = nullptr;
-  FcPattern* request = FcPatternCreate();
-  if (request && FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()))) {
-    FcConfigSubstitute(config, request, FcMatchPattern);
-    FcDefaultSubstitute(request);
-    FcResult result;
-    FcPattern* match = FcFontMatch(config, request, &result);
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      face = FontFaceForFile(file, index);
-    }
-    if (match) FcPatternDestroy(match);
-  }
-  if (request) FcPatternDestroy(request);
-  FcConfigDestroy(config);
-  return face;
-}
-
-// A cairo face for the font file behind a PostScript name, made once per name and
-// kept for the process; a name no installed font answers for gets the best match.
+// A cairo face for the face the font tables draw a PostScript name with, made from its
+// file alone once per name and kept for the process (cairo's own choice makes per-name
+// faces that are never freed).
 cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) {
   static std::mutex m;
   static auto* cache = new std::map<std::string, cairo_font_face_t*>;
@@ -87,15 +49,8 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
   if (found != cache->end()) return found->second;
   cairo_font_face_t* face = nullptr;
   try {
-    UTFString<UTF8StringTraits> installed = psName;
-    if (Fonts::PSNameToDisplayName(installed).empty()) installed = Fonts::MatchFamily(psName);
-    if (installed.empty()) {
-      face = FontFaceForBestMatch(psName);
-    } else {
-      const UTFString<UTF8StringTraits> path = Fonts::GetPath(installed);
-      face = FontFaceForFile(reinterpret_cast<const FcChar8*>(path.c_str()),
-                             static_cast<int>(FaceIndex(path, installed)));
-    }
+    const Fonts::DrawnFace drawn = Fonts::FaceForPSName(psName);
+    face = FontFaceForFile(drawn.fPath, drawn.fIndex);
   } catch (const std::exception&) {
     face = nullptr;  // cairo's own choice for the name
   }
@@ -235,7 +190,7 @@ void ThrowOnCairoError(cairo_status_t status) {
 
 void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName) {
   SetTextOptions(context);
-  cairo_font_face_t* face = psName.empty() ? nullptr : FontFaceForPSName(psName);
+  cairo_font_face_t* face = FontFaceForPSName(psName);
   if (face)
     cairo_set_font_face(context, face);
   else

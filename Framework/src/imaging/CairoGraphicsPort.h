@@ -110,8 +110,8 @@ void WriteSettledPNG(unsigned width, unsigned height, unsigned maxPasses, const 
 // A cairo write function over a File::IFileAccess given as the closure.
 cairo_status_t CairoWriteToFileAccess(void* file, const unsigned char* data, unsigned int length);
 
-// Selects the font of a PostScript name on a context: the installed font of that
-// name, else the one fontconfig substitutes for it ("Helvetica").
+// Selects the font of a PostScript name on a context: the face the font tables draw
+// it with (Fonts::FaceForPSName), else cairo's own choice for the name.
 void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName);
 
 // cairo_show_text or cairo_text_path.
