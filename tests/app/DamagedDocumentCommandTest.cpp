@@ -630,6 +630,7 @@ TEST_F(DamagedDocumentCommand, ShearedTextDenormalScaleAndAFontTheSystemLacks) {
       {"export DOC OUT --resolution 1", "out.tif"},
       {"export DOC OUT --resolution 4.1667", "out.tif"},
       {"view DOC OUT --zoom 4", "out.png"},
+      {"window DOC OUT --zoom 4", "out.png"},
       {"print DOC --to OUT", "out.pdf"},
   };
   const auto command = [&](const std::string& arguments, const std::string& doc, const std::string& out) {

@@ -58,10 +58,6 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
   return face;
 }
 
-// FreeType takes at most 65,535 pixels per em: a size that rounds to 65,536 fails, and
-// cairo keeps the failure with the face.
-constexpr double kMaxPixelsPerEm = 65535;
-
 // cairo fills the outlines of glyphs whose font matrix reaches further than this itself.
 constexpr double kMaxRenderedPixelsPerEm = 10240;
 // Glyphs FreeType renders itself overflow its rasterizer from about 550 pixels on when
@@ -71,33 +67,16 @@ constexpr double kMaxStrainedPixelsPerEm = 512;
 constexpr double kThinRatio = 16;
 
 struct FontScale {
-  double reduction;  // 1: the font's size in device pixels; 0: no size shows the text
-  bool outlines;     // filled from its outlines
+  double reduction;        // 1: the font's size in device pixels; 0: no size shows the text
+  bool outlines;           // filled from its outlines
   cairo_matrix_t reduced;  // the transformation the outlines are taken under
 };
 
-// The singular values of a matrix's linear part: how long the longest and the shortest
-// unit vector become, so how far a glyph reaches in device pixels.
-void Stretches(const cairo_matrix_t& m, double& longest, double& shortest) {
-  if ((m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0)) {
-    const double u = std::fabs(m.xx) + std::fabs(m.yx), v = std::fabs(m.xy) + std::fabs(m.yy);
-    longest = std::max(u, v);
-    shortest = std::min(u, v);
-    return;
-  }
-  const double q = std::hypot(m.xx + m.yy, m.yx - m.xy) / 2, r = std::hypot(m.xx - m.yy, m.yx + m.xy) / 2;
-  longest = q + r;
-  shortest = std::fabs(q - r);
-}
-
-// Whether cairo takes the matrix and inverts it to finite elements.
-bool Invertible(const cairo_matrix_t& m) {
-  return GraphicsPortRules::Invertible(GraphicsMatrix(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0));
-}
-
-// How much smaller than the context's font text must be taken for FreeType, and whether
-// it is filled from its outlines. The font's reach is measured in device pixels, through
-// the whole matrix: the font matrix, the transformation and the device scale.
+// How much smaller than the context's font text must be taken for FreeType (which
+// takes at most 65,535 pixels per em: a size that rounds to 65,536 fails, and cairo
+// keeps the failure with the face), and whether it is filled from its outlines. The
+// font is measured in device pixels, through the whole matrix: the font matrix, the
+// transformation and the device scale.
 FontScale FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
   cairo_matrix_t font, scale;
   cairo_get_font_matrix(context, &font);
@@ -108,25 +87,24 @@ FontScale FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
   scale.xy *= dx;
   scale.yx *= dy;
   scale.yy *= dy;
-  scale.x0 = scale.y0 = 0;  // cairo's font leaves the translation out
-  if (!std::isfinite(scale.xx) || !std::isfinite(scale.yx) || !std::isfinite(scale.xy) || !std::isfinite(scale.yy))
-    return {0, false, ctm};
-  if (std::hypot(scale.xx, scale.yx) == 0)  // size 0 draws nothing, as cairo does
-    return {scale.xy == 0 && scale.yy == 0 ? 1.0 : 0.0, false, ctm};
-  double longest = 0, shortest = 0;
-  Stretches(scale, longest, shortest);
-  if (longest <= kMaxPixelsPerEm) {
-    if (!Invertible(scale)) return {0, false, ctm};
-    const bool turned = !(scale.xy == 0 && scale.yx == 0) && !(scale.xx == 0 && scale.yy == 0);
+  const GraphicsMatrix m(scale.xx, scale.yx, scale.xy, scale.yy, 0, 0);
+  if (std::hypot(m.a, m.b) == 0)  // size 0 draws nothing, as cairo does
+    return {m.c == 0 && m.d == 0 ? 1.0 : 0.0, false, ctm};
+  if (GraphicsPortRules::Font(m)) return {0, false, ctm};
+  const double k = GraphicsPortRules::OutlineReduction(m);
+  if (k == 1) {
+    double longest = 0, shortest = 0;
+    GraphicsPortRules::Stretches(m, longest, shortest);
+    const bool turned = !(m.b == 0 && m.c == 0) && !(m.a == 0 && m.d == 0);
     const bool strained = longest > kMaxStrainedPixelsPerEm && (turned || longest > kThinRatio * shortest);
-    const double reach = std::max(std::fabs(scale.xx) + std::fabs(scale.xy), std::fabs(scale.yx) + std::fabs(scale.yy));
+    const double reach = std::max(std::fabs(m.a) + std::fabs(m.c), std::fabs(m.b) + std::fabs(m.d));
     return {1, strained && reach <= kMaxRenderedPixelsPerEm, ctm};
   }
-  const double k = longest / kMaxPixelsPerEm;
-  cairo_matrix_t reducedFont = scale, reduced = ctm;
-  cairo_matrix_scale(&reducedFont, 1 / k, 1 / k);
+  cairo_matrix_t reduced = ctm;
   cairo_matrix_scale(&reduced, 1 / k, 1 / k);
-  return {Invertible(reducedFont) && Invertible(reduced) ? k : 0, true, reduced};
+  const bool inverts = GraphicsPortRules::Invertible(
+      GraphicsMatrix(reduced.xx, reduced.yx, reduced.xy, reduced.yy, reduced.x0, reduced.y0));
+  return {inverts ? k : 0, true, reduced};
 }
 
 // Unhinted metrics, so that sizes scale and measuring agrees with drawing.

@@ -68,21 +68,28 @@ TEST(GraphicsPortRules, AMatrixIsTakenWhereCairoInvertsIt) {
                "a transformation that is not finite or cannot be inverted");
 }
 
-// Text asks the same of its font: its size times the transformation's linear part, as
-// cairo multiplies them.
+// Text asks the same of its font, its size times the transformation's linear part as
+// cairo multiplies them, taken as the ports take it: a font reaching further than
+// FreeType's 65,535 pixels per em is taken smaller by its reach over that.
 TEST(GraphicsPortRules, TextIsTakenWhereCairoInvertsItsFont) {
   const struct {
     const char* name;
     float size;
     GraphicsMatrix m;
+    double reduction;
     bool taken;
   } cases[] = {
-      {"10 points", 10, GraphicsMatrix(), true},
-      {"1 point under a shear of 700", 1, GraphicsMatrix(1, 0, 700, 1, 0, 0), true},
-      {"10 points, translated far", 10, GraphicsMatrix(1, 0, 0, 1, 1e300, 1e300), true},
-      {"a size too small for the scale", 0.01f, GraphicsMatrix(1e-307, 0, 0, 1e300, 0, 0), false},
-      {"a size too large for the scale", 1000, GraphicsMatrix(1e306, 0, 0, 1e-306, 0, 0), false},
-      {"10 points under a denormal diagonal", 10, GraphicsMatrix(3.59e-312, 0, 0, 1e150, 0, 0), false},
+      {"10 points", 10, GraphicsMatrix(), 1, true},
+      {"1 point under a shear of 700", 1, GraphicsMatrix(1, 0, 700, 1, 0, 0), 1, true},
+      {"10 points, translated far", 10, GraphicsMatrix(1, 0, 0, 1, 1e300, 1e300), 1, true},
+      {"65535 pixels", 65535, GraphicsMatrix(), 1, true},
+      {"10 points under a scale of 1e154", 10, GraphicsMatrix(1e154, 0, 0, 1e154, 0, 0), 1e155 / 65535, true},
+      {"12 points at 1e4 under a 90-degree turn", 12, GraphicsMatrix(0, 1e4, -1e4, 0, 0, 0), 1.2e5 / 65535, true},
+      {"a size too small for the scale", 0.01f, GraphicsMatrix(1e-307, 0, 0, 1e300, 0, 0),
+       double(0.01f) * 1e300 / 65535, false},
+      {"a size too large for the scale", 1000, GraphicsMatrix(1e306, 0, 0, 1e-306, 0, 0), 0, false},
+      {"10 points under a denormal diagonal", 10, GraphicsMatrix(3.59e-312, 0, 0, 1e150, 0, 0), 1e151 / 65535,
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GraphicsPortRules::TextMatrix(c.size, c.m) == nullptr, c.taken) << c.name;
@@ -90,6 +97,10 @@ TEST(GraphicsPortRules, TextIsTakenWhereCairoInvertsItsFont) {
     linear.x0 = linear.y0 = 0;
     cairo_matrix_init_scale(&font, c.size, c.size);
     cairo_matrix_multiply(&scale, &font, &linear);
+    if (c.reduction == 0) continue;  // the font overflows
+    const GraphicsMatrix m(scale.xx, scale.yx, scale.xy, scale.yy, 0, 0);
+    EXPECT_DOUBLE_EQ(GraphicsPortRules::OutlineReduction(m), c.reduction) << c.name;
+    cairo_matrix_scale(&scale, 1 / c.reduction, 1 / c.reduction);
     EXPECT_EQ(CairoInverts(scale), c.taken) << c.name;
   }
 }
