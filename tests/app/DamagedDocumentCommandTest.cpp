@@ -678,7 +678,8 @@ TEST_P(DamagedDocumentConsumers, EveryConsumerDrawsWhatOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDocumentConsumers,
                          ::testing::Values("label-page-groups-64.vrm3", "label-page-saves-64.vrm3",
-                                           "label-page-anchor-height-2e307.vrm3"),
+                                           "label-page-shear-text.vrm3", "artwork-denormal-scale-text.vrm3",
+                                           "label-page-anchor-height-2e307.vrm3", "test-page-items.vrm3"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -761,3 +762,93 @@ TEST_F(DamagedDocumentCommand, APartFarOffThePageIsNotDrawn) {
 }
 
 }  // namespace
+
+// Text under a stored shear, a scale cairo cannot invert before text, and the program's
+// own test page in a font the system lacks, each through the commands that draw it. The
+// sheared text shows at every zoom of the window. The scale is refused when the document
+// is read, with one line, and nothing is written. The test page draws in fontconfig's
+// match for "ArialMT" in every format, the PDF embedding the face the raster shows, with
+// one line on standard error that names both fonts; every command exits 0.
+TEST_F(DamagedDocumentCommand, ShearedTextDenormalScaleAndAFontTheSystemLacks) {
+  const std::string env = "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort ";
+  const auto fixture = [&](const std::string& file) {
+    std::filesystem::copy_file(std::string(VARMOLT_SOURCE_DIR) + "/tests/app/damaged/" + file, Path(file));
+    return Path(file);
+  };
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  std::string output;
+
+  const std::string sheared = fixture("label-page-shear-text.vrm3"), png = Path("out.png");
+  for (const char* zoom : {"1", "2", "3", "4", "6", "8", "12", "16", "24"}) {
+    SCOPED_TRACE(zoom);
+    std::filesystem::remove(png);
+    EXPECT_EQ(Varmolt("view '" + sheared + "' '" + png + "' --zoom " + zoom, output, env), 0) << output;
+    EXPECT_EQ(output.find("Assertion"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(png));
+  }
+
+  const std::string denormal = fixture("artwork-denormal-scale-text.vrm3");
+  const struct {
+    std::string arguments, out;
+  } drawings[] = {
+      {"export DOC OUT", "out.pdf"},
+      {"export DOC OUT --resolution 0.5", "out.tif"},
+      {"export DOC OUT --resolution 1", "out.tif"},
+      {"export DOC OUT --resolution 4.1667", "out.tif"},
+      {"view DOC OUT --zoom 4", "out.png"},
+      {"window DOC OUT --zoom 4", "out.png"},
+      {"print DOC --to OUT", "out.pdf"},
+  };
+  const auto command = [&](const std::string& arguments, const std::string& doc, const std::string& out) {
+    std::string line = arguments;
+    line.replace(line.find("DOC"), 3, "'" + doc + "'");
+    line.replace(line.find("OUT"), 3, "'" + out + "'");
+    return line;
+  };
+  for (const auto& d : drawings) {
+    const std::string out = Path(d.out);
+    SCOPED_TRACE(command(d.arguments, denormal, out));
+    std::filesystem::remove(out);
+    EXPECT_EQ(Varmolt(command(d.arguments, denormal, out), output, env), 1) << output;
+    EXPECT_EQ(count(output, denormal), 1u) << output;
+    EXPECT_NE(output.find("Cannot open \"" + denormal +
+                          "\": Error reading object stream.  The display list holds a transformation that is not "
+                          "finite or cannot be inverted.\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Assertion"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Cairo error"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+
+  const std::string page = fixture("test-page-items.vrm3");
+  const std::regex standIn("The font \"ArialMT\" is not installed; \"([^\"]+)\" stands in for it\\.\n");
+  for (const auto& d : drawings) {
+    const std::string out = Path(d.out);
+    SCOPED_TRACE(command(d.arguments, page, out));
+    std::filesystem::remove(out);
+    EXPECT_EQ(Varmolt(command(d.arguments, page, out), output, env), 0) << output;
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(output, said, standIn)) << output;
+    EXPECT_EQ(count(output, "not installed"), 1u) << output;
+    for (const char* word : {"Assertion", "Error", "Cannot"}) EXPECT_EQ(output.find(word), std::string::npos) << output;
+    ASSERT_TRUE(std::filesystem::exists(out));
+    if (!out.ends_with(".pdf")) continue;
+    std::string read;
+    EXPECT_EQ(RunCommand("pdftoppm -r 10 '" + out + "' '" + Path("page") + "' 2>&1", &read), 0) << read;
+    EXPECT_EQ(read, "");
+    if (d.arguments.starts_with("export")) {
+      ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + out + "' '" + Path("out.qdf") + "'"), 0);
+      std::ifstream in(Path("out.qdf"), std::ios::binary);
+      const std::string qdf(std::istreambuf_iterator<char>(in), {});
+      // The stand-in's name, after a subset's tag.
+      EXPECT_TRUE(std::regex_search(qdf, std::regex("/BaseFont /([A-Z]{6}\\+)?" + said[1].str() + "\n")))
+          << said[1];
+    }
+  }
+}

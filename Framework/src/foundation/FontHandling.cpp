@@ -310,8 +310,12 @@ UTF8String GetPath(const UTF8String& psName) {
 unsigned char* GetBinary(const UTF8String& psName, long& size) {
   auto entry = Find(psName);
   if (!entry) throw Error(kUnableToMakeFont, psName);
+  return ReadFontFile(entry->fPath, size);
+}
+
+unsigned char* ReadFontFile(const UTF8String& path, long& size) {
   size = 0;
-  std::shared_ptr<File::IFileAccess> file = File::Open(entry->fPath, File::kReadOnly);
+  std::shared_ptr<File::IFileAccess> file = File::Open(path, File::kReadOnly);
   const uint64_t length = file->GetSize();
   if (length > static_cast<uint64_t>(kMaxBinarySize)) return nullptr;
   std::unique_ptr<unsigned char[]> bytes(new unsigned char[length > 0 ? length : 1]);
@@ -362,6 +366,89 @@ void GetUsableFonts(std::vector<std::pair<UTF8String, UTF8String>>& out) {
   Rebuild();
   auto reader = lockForReadWrite.acquire_reader();
   for (const auto& entry : gDisplayNameToPSName) out.emplace_back(UTF8String(entry.first), UTF8String(entry.second));
+}
+
+namespace {
+
+// The first face of a font file whose PostScript name is psName; 0 when none is.
+long FaceIndex(const UTF8String& path, const UTF8String& psName) {
+  FreeTypeFace probe = OpenFace(path, -1);
+  const long faces = probe ? probe->num_faces : 0;
+  for (long i = 0; i < faces; ++i) {
+    FreeTypeFace face = OpenFace(path, i);
+    const char* name = face ? FT_Get_Postscript_Name(face.get()) : nullptr;
+    if (name && psName.Units() == name) return i;
+  }
+  return 0;
+}
+
+DrawnFace InstalledFace(const UTF8String& psName, const FontNameTable& entry) {
+  return DrawnFace{entry.fPath, FaceIndex(entry.fPath, psName), psName, entry.fDisplayName};
+}
+
+// fontconfig's match for a family, and whether the family is one the name is bound to
+// (an alias); false when there is none.
+bool FontconfigMatch(const std::string& family, DrawnFace& match, bool& alias) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return false;
+  bool found = false;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()))) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    std::set<std::string> bound;
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i)
+      if (value.type == FcTypeString && binding != FcValueBindingWeak)
+        bound.insert(reinterpret_cast<const char*>(value.u.s));
+    FcResult result;
+    if (FcPattern* matched = FcFontMatch(config, pattern, &result)) {
+      FcChar8 *file = nullptr, *ps = nullptr, *full = nullptr, *name = nullptr;
+      int index = 0;
+      if (FcPatternGetString(matched, FC_FILE, 0, &file) == FcResultMatch) {
+        found = true;
+        FcPatternGetInteger(matched, FC_INDEX, 0, &index);
+        match.fPath = CleanName(file);
+        match.fIndex = index;
+        if (FcPatternGetString(matched, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch) match.fPSName = CleanName(ps);
+        if (FcPatternGetString(matched, FC_FULLNAME, 0, &full) == FcResultMatch) match.fDisplayName = CleanName(full);
+        alias = false;
+        for (int i = 0; !alias && FcPatternGetString(matched, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+          alias = bound.count(reinterpret_cast<const char*>(name)) > 0;
+      }
+      FcPatternDestroy(matched);
+    }
+  }
+  if (pattern) FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return found;
+}
+
+std::mutex gSaidMutex;
+std::set<std::string> gSaid;  // names whose stand-in has been said
+
+}  // namespace
+
+DrawnFace FaceForPSName(const UTF8String& psName) {
+  if (auto entry = Find(psName)) return InstalledFace(psName, *entry);
+  DrawnFace match;
+  bool alias = false;
+  if (!FontconfigMatch(psName.Units(), match, alias)) throw Error(kNoSuchFont, psName);
+  // The tables' own entry of a font that fontconfig matches, for its display name and
+  // (for an alias) its file.
+  const auto matched = match.fPSName.empty() ? nullptr : Find(match.fPSName);
+  if (alias && matched) return InstalledFace(match.fPSName, *matched);
+  if (matched) match.fDisplayName = matched->fDisplayName;
+  if (!alias && !psName.empty()) {
+    std::lock_guard<std::mutex> lock(gSaidMutex);
+    if (gSaid.insert(psName.Units()).second) {
+      std::fprintf(stderr, "The font \"%s\" is not installed; \"%s\" stands in for it.\n", psName.c_str(),
+                   (match.fPSName.empty() ? match.fPath : match.fPSName).c_str());
+      std::fflush(stderr);
+    }
+  }
+  return match;
 }
 
 UTF8String MatchFamily(const UTF8String& family) {

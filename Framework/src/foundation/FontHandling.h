@@ -94,6 +94,23 @@ void GetUsableFonts(std::vector<std::pair<UTF8String, UTF8String>>& out);
 // (through its aliases: "Helvetica" gives an installed metric twin), or empty.
 UTF8String MatchFamily(const UTF8String& family);
 
+// A face of a font file, as every port draws it for a PostScript name.
+struct DrawnFace {
+  UTF8String fPath;  // the font file
+  long fIndex = 0;   // the face in it
+  UTF8String fPSName;
+  UTF8String fDisplayName;
+};
+// The face that draws a PostScript name: the usable font of that name; else the one
+// fontconfig binds to it as a family (MatchFamily); else fontconfig's match for it,
+// which stands in for it and is said on standard error once per run and name (an
+// empty name gets fontconfig's default face, unsaid). Throws
+// Error(kNoSuchFont) when fontconfig has no face for it.
+DrawnFace FaceForPSName(const UTF8String& psName);
+// The whole of a font file in a new array (delete[] by the caller); null with size 0
+// when the file is larger than 50,000,000 bytes. Throws when the file cannot be read.
+unsigned char* ReadFontFile(const UTF8String& path, long& size);
+
 FreeTypeLibrary GetFreeTypeLibrary();
 // Faces that keep their library (and, for memory faces, their bytes) alive.
 FreeTypeFace OpenFace(const UTF8String& path, long index);

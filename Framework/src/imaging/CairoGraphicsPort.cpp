@@ -1,8 +1,7 @@
 #include "CairoGraphicsPort.h"
 
 #include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,24 +25,12 @@ UTFString<UTF8StringTraits> CairoErrorText(cairo_status_t status) {
                                 UTFString<UTF8StringTraits>(cairo_status_to_string(status)));
 }
 
-// The face of a font file whose PostScript name is psName; 0 when none matches.
-long FaceIndex(const UTFString<UTF8StringTraits>& path, const UTFString<UTF8StringTraits>& psName) {
-  Fonts::FreeTypeFace probe = Fonts::OpenFace(path, -1);
-  const long faces = probe ? probe->num_faces : 0;
-  for (long i = 0; i < faces; ++i) {
-    Fonts::FreeTypeFace face = Fonts::OpenFace(path, i);
-    const char* name = face ? FT_Get_Postscript_Name(face.get()) : nullptr;
-    if (name && psName.Units() == name) return i;
-  }
-  return 0;
-}
-
 // A cairo face for the face at index of a font file; null when cairo refuses it.
-cairo_font_face_t* FontFaceForFile(const FcChar8* file, int index) {
+cairo_font_face_t* FontFaceForFile(const UTFString<UTF8StringTraits>& file, long index) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return nullptr;
-  FcPatternAddString(pattern, FC_FILE, file);
-  FcPatternAddInteger(pattern, FC_INDEX, index);
+  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+  FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(index));
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
   FcPatternDestroy(pattern);
   if (cairo_font_face_status(face) == CAIRO_STATUS_SUCCESS) return face;
@@ -51,34 +38,9 @@ cairo_font_face_t* FontFaceForFile(const FcChar8* file, int index) {
   return nullptr;
 }
 
-// A cairo face for fontconfig's best match for a name no installed font answers for:
-// the font cairo's own choice would give, without its per-name faces that are never
-// freed.
-cairo_font_face_t* FontFaceForBestMatch(const UTFString<UTF8StringTraits>& name) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return nullptr;
-  cairo_font_face_t* face = nullptr;
-  FcPattern* request = FcPatternCreate();
-  if (request && FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()))) {
-    FcConfigSubstitute(config, request, FcMatchPattern);
-    FcDefaultSubstitute(request);
-    FcResult result;
-    FcPattern* match = FcFontMatch(config, request, &result);
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      face = FontFaceForFile(file, index);
-    }
-    if (match) FcPatternDestroy(match);
-  }
-  if (request) FcPatternDestroy(request);
-  FcConfigDestroy(config);
-  return face;
-}
-
-// A cairo face for the font file behind a PostScript name, made once per name and
-// kept for the process; a name no installed font answers for gets the best match.
+// A cairo face for the face the font tables draw a PostScript name with, made from its
+// file alone once per name and kept for the process (cairo's own choice makes per-name
+// faces that are never freed).
 cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) {
   static std::mutex m;
   static auto* cache = new std::map<std::string, cairo_font_face_t*>;
@@ -87,15 +49,8 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
   if (found != cache->end()) return found->second;
   cairo_font_face_t* face = nullptr;
   try {
-    UTFString<UTF8StringTraits> installed = psName;
-    if (Fonts::PSNameToDisplayName(installed).empty()) installed = Fonts::MatchFamily(psName);
-    if (installed.empty()) {
-      face = FontFaceForBestMatch(psName);
-    } else {
-      const UTFString<UTF8StringTraits> path = Fonts::GetPath(installed);
-      face = FontFaceForFile(reinterpret_cast<const FcChar8*>(path.c_str()),
-                             static_cast<int>(FaceIndex(path, installed)));
-    }
+    const Fonts::DrawnFace drawn = Fonts::FaceForPSName(psName);
+    face = FontFaceForFile(drawn.fPath, drawn.fIndex);
   } catch (const std::exception&) {
     face = nullptr;  // cairo's own choice for the name
   }
@@ -103,25 +58,25 @@ cairo_font_face_t* FontFaceForPSName(const UTFString<UTF8StringTraits>& psName) 
   return face;
 }
 
-// FreeType takes at most 65,535 pixels per em: a size that rounds to 65,536 fails, and
-// cairo keeps the failure with the face.
-constexpr double kMaxPixelsPerEm = 65535;
-
-// Glyphs FreeType renders itself (cairo fills the outlines of larger ones) overflow its
-// rasterizer when they are much wider than high, or higher than wide: such text is
-// filled from its outlines too.
+// cairo fills the outlines of glyphs whose font matrix reaches further than this itself.
 constexpr double kMaxRenderedPixelsPerEm = 10240;
-constexpr double kThinPixelsPerEm = 512;
+// Glyphs FreeType renders itself overflow its rasterizer from about 550 pixels on when
+// they are far wider than high, or higher than wide, and from about 900 when they are
+// turned off the axes (rotated or sheared) at all: such text is filled from its outlines.
+constexpr double kMaxStrainedPixelsPerEm = 512;
 constexpr double kThinRatio = 16;
 
 struct FontScale {
-  double reduction;  // 1: the font's size in device pixels; 0: no size shows the text
-  bool outlines;     // filled from its outlines
+  double reduction;        // 1: the font's size in device pixels; 0: no size shows the text
+  bool outlines;           // filled from its outlines
+  cairo_matrix_t reduced;  // the transformation the outlines are taken under
 };
 
-// How much smaller than the context's font text must be taken for FreeType, and whether
-// it is filled from its outlines. The size is measured as cairo does: the font matrix
-// through the transformation, its x axis and the determinant over it.
+// How much smaller than the context's font text must be taken for FreeType (which
+// takes at most 65,535 pixels per em: a size that rounds to 65,536 fails, and cairo
+// keeps the failure with the face), and whether it is filled from its outlines. The
+// font is measured in device pixels, through the whole matrix: the font matrix, the
+// transformation and the device scale.
 FontScale FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
   cairo_matrix_t font, scale;
   cairo_get_font_matrix(context, &font);
@@ -132,25 +87,24 @@ FontScale FontReduction(cairo_t* context, const cairo_matrix_t& ctm) {
   scale.xy *= dx;
   scale.yx *= dy;
   scale.yy *= dy;
-  const auto drawable = [](double xx, double yx, double xy, double yy) {
-    const double det = xx * yy - yx * xy;
-    return std::isfinite(det) && det != 0;
-  };
-  if (!std::isfinite(scale.xx) || !std::isfinite(scale.yx) || !std::isfinite(scale.xy) || !std::isfinite(scale.yy))
-    return {0, false};
-  const double x = std::hypot(scale.xx, scale.yx);
-  if (x == 0) return {scale.xy == 0 && scale.yy == 0 ? 1.0 : 0.0, false};  // size 0 draws nothing, as cairo does
-  const double y = std::fabs(scale.xx / x * scale.yy - scale.yx / x * scale.xy);
-  const double larger = std::max(x, y);
-  if (larger <= kMaxPixelsPerEm) {
-    if (!drawable(scale.xx, scale.yx, scale.xy, scale.yy)) return {0, false};
-    const bool thin = larger > kThinPixelsPerEm && larger > kThinRatio * std::min(x, y);
-    return {1, thin && larger <= kMaxRenderedPixelsPerEm};
+  const GraphicsMatrix m(scale.xx, scale.yx, scale.xy, scale.yy, 0, 0);
+  if (std::hypot(m.a, m.b) == 0)  // size 0 draws nothing, as cairo does
+    return {m.c == 0 && m.d == 0 ? 1.0 : 0.0, false, ctm};
+  if (GraphicsPortRules::Font(m)) return {0, false, ctm};
+  const double k = GraphicsPortRules::OutlineReduction(m);
+  if (k == 1) {
+    double longest = 0, shortest = 0;
+    GraphicsPortRules::Stretches(m, longest, shortest);
+    const bool turned = !(m.b == 0 && m.c == 0) && !(m.a == 0 && m.d == 0);
+    const bool strained = longest > kMaxStrainedPixelsPerEm && (turned || longest > kThinRatio * shortest);
+    const double reach = std::max(std::fabs(m.a) + std::fabs(m.c), std::fabs(m.b) + std::fabs(m.d));
+    return {1, strained && reach <= kMaxRenderedPixelsPerEm, ctm};
   }
-  const double k = larger / kMaxPixelsPerEm;
-  const bool reduces = drawable(scale.xx / k, scale.yx / k, scale.xy / k, scale.yy / k) &&
-                       drawable(ctm.xx / k, ctm.yx / k, ctm.xy / k, ctm.yy / k);
-  return {reduces ? k : 0, true};
+  cairo_matrix_t reduced = ctm;
+  cairo_matrix_scale(&reduced, 1 / k, 1 / k);
+  const bool inverts = GraphicsPortRules::Invertible(
+      GraphicsMatrix(reduced.xx, reduced.yx, reduced.xy, reduced.yy, reduced.x0, reduced.y0));
+  return {inverts ? k : 0, true, reduced};
 }
 
 // Unhinted metrics, so that sizes scale and measuring agrees with drawing.
@@ -215,7 +169,7 @@ void ThrowOnCairoError(cairo_status_t status) {
 
 void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName) {
   SetTextOptions(context);
-  cairo_font_face_t* face = psName.empty() ? nullptr : FontFaceForPSName(psName);
+  cairo_font_face_t* face = FontFaceForPSName(psName);
   if (face)
     cairo_set_font_face(context, face);
   else
@@ -239,9 +193,7 @@ void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& d
   cairo_get_current_point(context, &x, &y);
   cairo_path_t* outside = cairo_copy_path(context);
   cairo_new_path(context);
-  cairo_matrix_t reduced = ctm;
-  cairo_matrix_scale(&reduced, 1 / k, 1 / k);
-  cairo_set_matrix(context, &reduced);
+  cairo_set_matrix(context, &font.reduced);
   if (hasPoint) cairo_move_to(context, x, y);
   draw(&cairo_text_path);
   const bool moved = cairo_has_current_point(context);

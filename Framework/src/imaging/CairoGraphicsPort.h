@@ -114,8 +114,8 @@ void WriteSettledPNG(unsigned width, unsigned height, unsigned maxPasses, const 
 // A cairo write function over a File::IFileAccess given as the closure.
 cairo_status_t CairoWriteToFileAccess(void* file, const unsigned char* data, unsigned int length);
 
-// Selects the font of a PostScript name on a context: the installed font of that
-// name, else the one fontconfig substitutes for it ("Helvetica").
+// Selects the font of a PostScript name on a context: the face the font tables draw
+// it with (Fonts::FaceForPSName), else cairo's own choice for the name.
 void CairoSelectFontByPSName(cairo_t* context, const UTFString<UTF8StringTraits>& psName);
 
 // cairo_show_text or cairo_text_path.
@@ -125,6 +125,7 @@ typedef void (*CairoTextCall)(cairo_t*, const char*);
 // context's font and transformation, at any size. Where the font is larger in device
 // pixels than FreeType takes (65,535 per em), its outlines are taken under the
 // transformation scaled down to a size FreeType takes and are filled scaled back up;
-// text far wider than high, or higher than wide, is filled from its outlines too.
+// large text far wider than high, or higher than wide, or turned off the axes, is filled
+// from its outlines too, as FreeType's rasterizer overflows on it.
 // Text that no size would show (a transformation that collapses it) is not drawn.
 void CairoShowText(cairo_t* context, const std::function<void(CairoTextCall)>& draw);

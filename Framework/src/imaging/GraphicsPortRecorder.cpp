@@ -1,6 +1,8 @@
 #include "GraphicsPortRecorder.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "Formatting.h"
@@ -233,10 +235,10 @@ void ReplayStream(PersistIStream& is, IGraphicsPort& port) {
 }
 
 // Draws nothing: keeps the nesting of saves and groups as the state tracker does, the
-// path, which properties are set and the transformation, and refuses what the state
-// tracker refuses and what breaks a rule every port draws by. A list may end inside a
-// path or with saves still open, as the program's own lists may; every group it begins
-// it ends.
+// path, which properties are set, the font size and the transformation, and refuses
+// what the state tracker refuses and what breaks a rule every port draws by. A list may
+// end inside a path or with saves still open, as the program's own lists may; every
+// group it begins it ends.
 class RecordingChecker : public NullGraphicsPort {
  public:
   RecordingChecker() { fLevels.push_back(Level{}); }
@@ -250,7 +252,7 @@ class RecordingChecker : public NullGraphicsPort {
   void set_font_face(const UTFString<UTF8StringTraits>&) override { Top().fFontFace = true; }
   void set_font_size(float size) override {
     Refuse(GraphicsPortRules::FontSize(size));
-    Top().fFontSize = true;
+    Top().fFontSize = size;
   }
   void set_tracking(float tracking) override { Refuse(GraphicsPortRules::Tracking(tracking)); }
 
@@ -282,7 +284,8 @@ class RecordingChecker : public NullGraphicsPort {
     OutsidePath();
     Need(Top().fColour, GraphicsPortRules::kUndefinedColour);
     Need(Top().fFontFace, GraphicsPortRules::kUndefinedFontFace);
-    Need(Top().fFontSize, GraphicsPortRules::kUndefinedFontSize);
+    Need(!std::isnan(Top().fFontSize), GraphicsPortRules::kUndefinedFontSize);
+    Refuse(GraphicsPortRules::TextMatrix(Top().fFontSize, Top().fMatrix));
   }
   void transform(const GraphicsMatrix& m) override {
     OutsidePath();
@@ -325,7 +328,8 @@ class RecordingChecker : public NullGraphicsPort {
   struct Level {
     Kind fKind = kInitial;
     GraphicsMatrix fMatrix;
-    bool fColour = false, fLineWidth = false, fDash = false, fFontFace = false, fFontSize = false;
+    bool fColour = false, fLineWidth = false, fDash = false, fFontFace = false;
+    float fFontSize = std::numeric_limits<float>::quiet_NaN();  // NaN until set
   };
 
   static void Need(bool set, const GraphicsPortRules::Rule& rule) {

@@ -3,7 +3,9 @@
 // breaks a rule, and a stored display list that breaks one is refused when it is read.
 // A rule's report is the optimizing port's text (after the operation's name where it
 // starts with "with" or "from"); held names the fault in a stored list.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "GraphicsMatrix.h"
@@ -64,12 +66,70 @@ inline const Rule* Dash(const std::vector<float>& dashes, float offset) {
   return drawn && std::isfinite(offset) ? nullptr : &kDash;
 }
 
-// Finite elements with a finite determinant other than 0, as cairo requires.
-inline const Rule* Matrix(const GraphicsMatrix& m) {
+// Whether cairo takes m as a transformation and inverts it to finite elements: it
+// wants a finite determinant other than 0, and inverts a matrix without rotation or
+// shear entry by entry (1/a, 1/d and the translation times those), any other by its
+// adjoint times 1/det. So a diagonal of 3.59e-312 and 1e150 is refused although its
+// determinant is fine: 1/3.59e-312 overflows.
+inline bool Invertible(const GraphicsMatrix& m) {
   const double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || det == 0) return false;
+  const auto finite = [](std::initializer_list<double> values) {
+    for (double v : values)
+      if (!std::isfinite(v)) return false;
+    return true;
+  };
+  if (m.b == 0 && m.c == 0) {
+    const double a = m.a == 1 ? 1 : 1 / m.a, d = m.d == 1 ? 1 : 1 / m.d;
+    return finite({a, d, -m.tx * a, -m.ty * d});
+  }
+  const double r = 1 / det;
+  return finite({m.d * r, -m.b * r, -m.c * r, m.a * r, (m.c * m.ty - m.d * m.tx) * r, (m.b * m.tx - m.a * m.ty) * r});
+}
+
+// Finite elements that cairo can invert.
+inline const Rule* Matrix(const GraphicsMatrix& m) {
   const bool finite = std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
                       std::isfinite(m.tx) && std::isfinite(m.ty);
-  return finite && std::isfinite(det) && det != 0 ? nullptr : &kMatrix;
+  return finite && Invertible(m) ? nullptr : &kMatrix;
+}
+
+// How far m's linear part stretches a unit vector at most and at least (its singular
+// values): how far a glyph of a font of that matrix reaches in each direction.
+inline void Stretches(const GraphicsMatrix& m, double& longest, double& shortest) {
+  if ((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0)) {
+    const double u = std::fabs(m.a) + std::fabs(m.b), v = std::fabs(m.c) + std::fabs(m.d);
+    longest = std::max(u, v);
+    shortest = std::min(u, v);
+    return;
+  }
+  const double q = std::hypot(m.a + m.d, m.b - m.c) / 2, r = std::hypot(m.a - m.d, m.b + m.c) / 2;
+  longest = q + r;
+  shortest = std::fabs(q - r);
+}
+
+// FreeType renders at most 65,535 pixels per em: the ports take the outlines of a font
+// that reaches further so many times smaller that it does not, and scale them back up.
+inline constexpr double kMaxPixelsPerEm = 65535;
+inline double OutlineReduction(const GraphicsMatrix& font) {
+  double longest = 0, shortest = 0;
+  Stretches(font, longest, shortest);
+  return longest > kMaxPixelsPerEm ? longest / kMaxPixelsPerEm : 1;
+}
+
+// A font of that matrix (its size times a transformation's linear part, as cairo makes
+// it), taken as the ports take it, is one cairo inverts. A font of size 0 draws nothing
+// and is no fault.
+inline const Rule* Font(const GraphicsMatrix& font) {
+  if (font.a == 0 && font.b == 0 && font.c == 0 && font.d == 0) return nullptr;
+  if (!std::isfinite(font.a) || !std::isfinite(font.b) || !std::isfinite(font.c) || !std::isfinite(font.d))
+    return &kMatrix;
+  const double r = 1 / OutlineReduction(font);
+  return Matrix(GraphicsMatrix(r * font.a, r * font.b, r * font.c, r * font.d, 0, 0));
+}
+inline const Rule* TextMatrix(float size, const GraphicsMatrix& m) {
+  const double s = size;
+  return Font(GraphicsMatrix(s * m.a, s * m.b, s * m.c, s * m.d, 0, 0));
 }
 
 // NaN marks a point the program could not place and is reported apart; only an

@@ -23,13 +23,6 @@ namespace {
 
 constexpr float kMiterLimit = 1.2f;
 
-// The installed PostScript name that answers for a name: itself, or the font that
-// fontconfig picks for it as a family ("Helvetica").
-UTFString<UTF8StringTraits> InstalledName(const UTFString<UTF8StringTraits>& psName) {
-  if (!Fonts::PSNameToDisplayName(psName).empty()) return psName;
-  return Fonts::MatchFamily(psName);
-}
-
 // Opacity and transparency groups need PDF 1.4.
 void RequireTransparency(PdfDocument& document) {
   if (auto* memory = dynamic_cast<PdfMemDocument*>(&document))
@@ -286,16 +279,18 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
 CachedPDFFont* PDFGraphicsPortImpl::GetCachedPDFFont(const UTFString<UTF8StringTraits>& postScriptName) {
   auto found = fCache.fFonts.find(postScriptName.Units());
   if (found != fCache.fFonts.end()) return found->second.get();
-  UTFString<UTF8StringTraits> name;
+  // The face the raster ports draw the name with, read from its file.
+  Fonts::DrawnFace drawn;
+  long size = 0;
+  unsigned char* raw = nullptr;
   try {
-    name = InstalledName(postScriptName);
+    drawn = Fonts::FaceForPSName(postScriptName);
+    raw = Fonts::ReadFontFile(drawn.fPath, size);
   } catch (const std::exception&) {
     return nullptr;
   }
-  if (name.empty()) return nullptr;
-  long size = 0;
-  unsigned char* raw = Fonts::GetBinary(name, size);
   if (!raw) return nullptr;
+  const UTFString<UTF8StringTraits>& name = drawn.fPSName;
   auto record = std::make_shared<CachedPDFFont>();
   record->fBytes = std::shared_ptr<const unsigned char[]>(raw, std::default_delete<const unsigned char[]>());
   record->fSize = size;
@@ -313,8 +308,8 @@ CachedPDFFont* PDFGraphicsPortImpl::GetCachedPDFFont(const UTFString<UTF8StringT
   record->fCanEmbed = Fonts::CanEmbed(face);
   record->fMaySubset = record->fCanEmbed;
   record->fTechnology = Fonts::GetTechnology(face);
-  record->fDisplayName = Fonts::PSNameToDisplayName(name);
-  record->fPath = Fonts::GetPath(name);
+  record->fDisplayName = drawn.fDisplayName;
+  record->fPath = drawn.fPath;
   switch (record->fTechnology) {
     case Fonts::Type1:
     case Fonts::CIDKeyed:

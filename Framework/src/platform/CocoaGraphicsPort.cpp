@@ -4,16 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
-
-#include <map>
-
 #include "CairoGraphicsPort.h"
 #include "GraphicsPortRules.h"
 #include "UIDrawing.h"
 #include "DrawableText.h"
-#include "FontHandling.h"
 
 namespace {
 
@@ -52,55 +46,6 @@ std::string PlatformText(const std::string& bytes) {
     }
   }
   return out;
-}
-
-// fontconfig's best match for a face name that no installed font answers for, made
-// once per name and kept for the process; null when fontconfig has no font at all.
-cairo_font_face_t* MatchedFace(const std::string& name) {
-  static auto* cache = new std::map<std::string, cairo_font_face_t*>;
-  const auto found = cache->find(name);
-  if (found != cache->end()) return found->second;
-  cairo_font_face_t* face = nullptr;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  FcPattern* pattern = config ? FcPatternCreate() : nullptr;
-  if (pattern) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-      FcChar8* file = nullptr;
-      int index = 0;
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        // The face is made from the file alone, as the installed fonts' faces are.
-        FcPattern* byFile = FcPatternCreate();
-        FcPatternAddString(byFile, FC_FILE, file);
-        FcPatternAddInteger(byFile, FC_INDEX, index);
-        face = cairo_ft_font_face_create_for_pattern(byFile);
-        FcPatternDestroy(byFile);
-        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-          cairo_font_face_destroy(face);
-          face = nullptr;
-        }
-      }
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-  }
-  if (config) FcConfigDestroy(config);
-  (*cache)[name] = face;
-  return face;
-}
-
-// The installed font of the face, else fontconfig's match for its name.
-void SelectFont(cairo_t* cr, const UTF8String& face) {
-  if (!face.empty() && (!Fonts::PSNameToDisplayName(face).empty() || !Fonts::MatchFamily(face).empty())) {
-    CairoSelectFontByPSName(cr, face);
-    return;
-  }
-  CairoSelectFontByPSName(cr, UTF8String("Helvetica"));  // the text options, and a face should no match exist
-  if (cairo_font_face_t* matched = MatchedFace(face.Units())) cairo_set_font_face(cr, matched);
 }
 
 }  // namespace
@@ -216,8 +161,7 @@ void CocoaGraphicsPortImpl::show_text(double x, double y, const UTFString<UTF8St
   cairo_matrix_init(&place, 1, 0, 0, fFlipped ? 1 : -1, x, y);
   cairo_transform(cr, &place);
   cairo_set_source_rgba(cr, g.fRed, g.fGreen, g.fBlue, g.fAlpha);
-  // A face without an installed font falls back to fontconfig's match for its name.
-  SelectFont(cr, g.fFontFace);
+  CairoSelectFontByPSName(cr, g.fFontFace);
   cairo_set_font_size(cr, g.fFontSize);
   CairoShowText(cr, [&](CairoTextCall show) {
     if (g.fTracking == 0) {

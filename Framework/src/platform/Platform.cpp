@@ -365,13 +365,18 @@ char AssertionAnswer(const UTF8String& message, const UTF8String& information) {
   alert.information = information;
   alert.buttons = {"Debug", "Ignore These", "Skip"};
   alert.critical = true;
+  // The handler's own line has no line end: the dialog's text begins on a line of its own.
+  const auto run = [&] {
+    std::fputc('\n', stderr);
+    return RunAlert(alert);
+  };
   // Without a person the configured answer holds (Skip unless set otherwise).
   if (!IsInteractive()) {
-    RunAlert(alert);
+    run();
     return HeadlessAssertionAnswer();
   }
   int answer = 0;
-  RunOnMainThreadAndWait([&] { answer = RunAlert(alert); });
+  RunOnMainThreadAndWait([&] { answer = run(); });
   switch (answer) {
     case 1: return 'i';
     case 2: return 's';

@@ -125,7 +125,10 @@ TEST(Assertions, HeadlessDialogAndSkip) {
   testing::internal::CaptureStderr();
   ASSERTION_FAILED("Core/src/X", 12, "a == b");
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Assertion failed: 'a == b' File: Core/src/X Line: 12"), std::string::npos);
+  // The handler's line has no line end; the dialog's text begins on the next line.
+  EXPECT_NE(err.find("Assertion failed: 'a == b' File: Core/src/X Line: 12\nAssertion: Assert: a == b\n"),
+            std::string::npos)
+      << err;
   const auto alerts = Platform::TakeShownAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message.Units(), "Assert: a == b");

@@ -401,6 +401,71 @@ TEST(CairoGraphicsPort, TextFarWiderThanHighDraws) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+// FreeType's rasterizer overflows on large glyphs far wider than high or turned off the
+// axes at all, however its pixel sizes along the axes look: 1-point text under a stored
+// shear of x += 700 y at every zoom of the window, and large text turned by a hair or at
+// 45 degrees. Such text is filled from its outlines; it draws without a cairo error.
+// Text FreeType renders (upright however large, or turned and small) is drawn by cairo
+// itself, pixel for pixel.
+TEST(CairoGraphicsPort, TextFreeTypesRasterizerOverflowsOnIsFilledFromItsOutlines) {
+  const UTF8String long_text("THE quick brown fox jumps over 0123456789 WAVY");
+  const auto ink = [](Canvas& canvas) {
+    const std::vector<uint8_t> p = canvas.Pixels();
+    std::size_t n = 0;
+    for (std::size_t i = 3; i < p.size(); i += 4) n += p[i] > 0;
+    return n;
+  };
+  for (double zoom : {1, 2, 3, 4, 6, 8, 12, 16, 24}) {
+    Canvas canvas(1200, 40);
+    cairo_scale(canvas.context, zoom, zoom);
+    {
+      CairoGraphicsPort port(canvas.context, false);
+      port.setup_default_gstate();
+      port.transform(GraphicsMatrix(1, 0, 700, 1, 0, 0));
+      port.set_font_size(1);
+      // The baseline's start at (600, 30) in pixels.
+      port.show_text(600 / zoom - 700 * 30 / zoom, 30 / zoom, UTF8String("Sheared"));
+    }
+    EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS) << zoom;
+    EXPECT_GT(ink(canvas), 0u) << zoom;
+  }
+  const auto turned = [](double size, double degrees) {
+    const double a = degrees * M_PI / 180;
+    return GraphicsMatrix(size * std::cos(a), size * std::sin(a), -size * std::sin(a), size * std::cos(a), 0, 0);
+  };
+  const struct {
+    const char* name;
+    GraphicsMatrix m;
+    bool rendered;  // by FreeType
+  } cases[] = {
+      {"1200 pixels, turned by 0.001 degrees", turned(1200, 0.001), false},
+      {"2200 pixels at 45 degrees", turned(2200, 45), false},
+      {"2000 pixels upright", GraphicsMatrix(2000, 0, 0, 2000, 0, 0), true},
+      {"300 pixels at 30 degrees", turned(300, 30), true},
+      {"400 by 20 pixels", GraphicsMatrix(400, 0, 0, 20, 0, 0), true},
+  };
+  for (const auto& c : cases) {
+    Canvas canvas(1500, 1000), direct(1500, 1000);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, c.m.a, c.m.b, c.m.c, c.m.d, 50, 950);
+    for (cairo_t* context : {canvas.context, direct.context}) cairo_transform(context, &m);
+    {
+      CairoGraphicsPort port(canvas.context, false);
+      port.setup_default_gstate();
+      port.set_font_size(1);
+      port.show_text(0, 0, long_text);
+    }
+    EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS) << c.name;
+    EXPECT_GT(ink(canvas), 1000u) << c.name;
+    CairoSelectFontByPSName(direct.context, UTF8String("Helvetica"));
+    cairo_set_font_size(direct.context, 1);
+    cairo_move_to(direct.context, 0, 0);
+    cairo_show_text(direct.context, long_text.c_str());
+    if (c.rendered) EXPECT_TRUE(canvas.Pixels() == direct.Pixels()) << c.name;
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 // What cairo cannot draw is left undrawn rather than put the context in error: text
 // whose size collapses under its transformation, and everything after a transformation
 // whose product with the context's matrix cannot be inverted, until the save or group

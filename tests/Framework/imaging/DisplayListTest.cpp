@@ -371,6 +371,16 @@ TEST(DisplayList, StoredListsAreCheckedWhenRead) {
          p.transform(GraphicsMatrix(1e100, 0, 0, 1e100, 0, 0));
        }),
        kMatrix},
+      // cairo inverts a diagonal entry by entry: 1/3.59e-312 overflows, though the
+      // determinant is 3.6e-162. Text must invert its size times the transformation too.
+      {"a diagonal whose inverse overflows",
+       Drawn([](IGraphicsPort& p) { p.transform(GraphicsMatrix(3.59e-312, 0, 0, 1e150, 0, 0)); }), kMatrix},
+      {"text too small for its transformation", Drawn([](IGraphicsPort& p) {
+         p.transform(GraphicsMatrix(1e-307, 0, 0, 1e300, 0, 0));
+         p.set_font_size(0.01f);
+         p.show_text(0, 0, UTF8String("a"));
+       }),
+       kMatrix},
       {"negative dash", Drawn([](IGraphicsPort& p) { p.set_dash({2, -1}, 0); }), kDash},
       {"dash of zeros", Drawn([](IGraphicsPort& p) { p.set_dash({0, 0}, 0); }), kDash},
       {"infinite dash", Drawn([](IGraphicsPort& p) { p.set_dash({float(inf)}, 0); }), kDash},
@@ -442,6 +452,11 @@ TEST(DisplayList, StoredListsAreCheckedWhenRead) {
          p.save();
          p.restore();
          p.end_transparency_group();
+       }),
+       nullptr},
+      {"sheared text", Drawn([](IGraphicsPort& p) {
+         p.transform(GraphicsMatrix(1, 0, 700, 1, 0, 0));
+         p.show_text(0, 0, UTF8String("a"));
        }),
        nullptr},
       {"64 saves", std::vector<uint8_t>(), nullptr},

@@ -14,6 +14,7 @@
 #include "FontHandling.h"
 #include "MessageOf.h"
 #include "PDFGraphicsPort.h"
+#include "ScopedEnv.h"
 
 using namespace PoDoFo;
 
@@ -148,16 +149,41 @@ TEST(PDFGraphicsPort, TransparencyGroupsBecomeForms) {
   }
 }
 
-TEST(PDFGraphicsPort, UnknownFaceThrowsWithItsName) {
-  try {
-    Export([](IGraphicsPort& p) {
-      p.set_font_face(UTFString<UTF8StringTraits>("NoSuchFace-Regular"));
-      p.show_text(10, 10, UTFString<UTF8StringTraits>("x"));
-    });
-    FAIL();
-  } catch (const std::exception& e) {
-    EXPECT_STREQ("Cannot find font named 'NoSuchFace-Regular'", e.what());
+// A face the font tables lack is drawn in fontconfig's match for it, the face the raster
+// ports show: embedded under that font's name, and said once on standard error for
+// every document of the run. Where fontconfig has no face for it, it is refused with
+// its name.
+TEST(PDFGraphicsPort, AFaceTheTablesLackIsDrawnInFontconfigsMatch) {
+  const auto draw = [](const char* face) {
+    return [face](IGraphicsPort& p) {
+      p.set_font_face(UTFString<UTF8StringTraits>(face));
+      p.set_font_size(40);
+      p.show_text(20, 100, UTFString<UTF8StringTraits>("Karte"));
+    };
+  };
+  testing::internal::CaptureStderr();
+  const Exported first = Export(draw("NoSuchFace-Regular")), second = Export(draw("NoSuchFace-Regular"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  const Fonts::DrawnFace drawn = Fonts::FaceForPSName("NoSuchFace-Regular");
+  ASSERT_FALSE(drawn.fPSName.empty());
+  EXPECT_EQ(said, "The font \"NoSuchFace-Regular\" is not installed; \"" + drawn.fPSName.Units() +
+                      "\" stands in for it.\n");
+  for (const Exported* pdf : {&first, &second}) {
+    EXPECT_TRUE(pdf->fChecked);
+    EXPECT_EQ(pdf->fRendererSaid, "");
+    EXPECT_EQ(1u, Count(pdf->fText, "/FontFile2"));
+    EXPECT_NE(pdf->fText.find("+" + drawn.fPSName.Units() + "\n"), std::string::npos);
+    unsigned inked = 0;
+    for (unsigned x = 20; x < 140; ++x) inked += pdf->At(x, 110) < 128;
+    EXPECT_GT(inked, 10u);
   }
+
+  ASSERT_FALSE(Fonts::PSNameToDisplayName("DejaVuSans").empty());  // the tables stay as they are
+  const std::string config = ::testing::TempDir() + "no-fonts.conf";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  const ScopedEnv fontconfig("FONTCONFIG_FILE", config.c_str());
+  EXPECT_EQ(MessageOf([&] { Export(draw("NoSuchFace-Bold")); }), "Cannot find font named 'NoSuchFace-Bold'");
+  std::remove(config.c_str());
 }
 
 TEST(PDFGraphicsPort, TextInOneFaceUsesOneEmbeddedFont) {
