@@ -765,7 +765,8 @@ TEST_F(DamagedDocumentCommand, APartFarOffThePageIsNotDrawn) {
 
 // Text under a stored shear, a scale cairo cannot invert before text, and the program's
 // own test page in a font the system lacks, each through the commands that draw it. The
-// sheared text shows at every zoom of the window. The scale is refused when the document
+// sheared text shows at zoom 8 too (the consumers' table holds the other zooms; the
+// port's own test the largest ones). The scale is refused when the document
 // is read, with one line, and nothing is written. The test page draws in fontconfig's
 // match for "ArialMT" in every format, the PDF embedding the face the raster shows, with
 // one line on standard error that names both fonts; every command exits 0.
@@ -783,14 +784,10 @@ TEST_F(DamagedDocumentCommand, ShearedTextDenormalScaleAndAFontTheSystemLacks) {
   std::string output;
 
   const std::string sheared = fixture("label-page-shear-text.vrm3"), png = Path("out.png");
-  for (const char* zoom : {"1", "2", "3", "4", "6", "8", "12", "16", "24"}) {
-    SCOPED_TRACE(zoom);
-    std::filesystem::remove(png);
-    EXPECT_EQ(Varmolt("view '" + sheared + "' '" + png + "' --zoom " + zoom, output, env), 0) << output;
-    EXPECT_EQ(output.find("Assertion"), std::string::npos) << output;
-    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-    EXPECT_TRUE(std::filesystem::exists(png));
-  }
+  EXPECT_EQ(Varmolt("view '" + sheared + "' '" + png + "' --zoom 8", output, env), 0) << output;
+  EXPECT_EQ(output.find("Assertion"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::exists(png));
 
   const std::string denormal = fixture("artwork-denormal-scale-text.vrm3");
   const struct {
