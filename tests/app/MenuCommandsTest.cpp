@@ -1434,7 +1434,8 @@ TEST_F(OutputCommands, UnreadablePreferencesLeaveTheJobRunning) {
   EXPECT_EQ(LinesWith(output, "ERROR!").size(), 1u) << output;
   EXPECT_EQ(LinesWith(errors, "preferences").size(), 1u) << errors;
   EXPECT_EQ(LinesWith(errors, "\"" + file + "\"").size(), 1u) << errors;
-  // Opening the document changed the recent files: the new file sets the damaged one aside.
+  // The launch stored the tool panel's visibility, which the empty store lacked: the new
+  // file sets the damaged one aside.
   EXPECT_EQ(FileBytes(file + " (unreadable)"), cut);
 
   // Not to be opened by the user (a file of root's, owner only), in the user's folder.
