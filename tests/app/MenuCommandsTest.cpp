@@ -670,6 +670,9 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
                 "varmolt databases: --assign-coverage: \"select Coverage/Nowhere\" fits no enabled control \"tree\" of "
                 "the dialog \"Assign Coverage\"");
   ExpectRefused("databases Settings.vrm3 --remove 7", "varmolt databases: --remove: row 7 does not exist (0–1)");
+  // The top row goes no higher: the value typed is named.
+  ExpectRefused("databases Settings.vrm3 --up 0",
+                "varmolt databases: --up 0: the dialog \"Databases\" has no enabled button \"up\"");
 }
 
 namespace {
