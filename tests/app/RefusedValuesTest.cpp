@@ -481,6 +481,31 @@ TEST_F(RefusedValues, OfTwoValuesTypedTheRefusedOneIsNamed) {
                  {"varmolt parameters: --set \"Computational style=abc\": "});
 }
 
+// An option of export that the file's format has no control for is refused before
+// anything is written: its options dialog (TIFF, JPEG, PSB) or none (PDF).
+TEST_F(RefusedValues, ExportRefusesOptionsItsFormatHasNoControlFor) {
+  const struct {
+    const char* option;
+    const char* value;
+    const char* what;
+    std::vector<std::string> formats;  // those without its control
+  } kOptions[] = {
+      {"--resolution", "3", "resolution", {"pdf"}},
+      {"--bits", "16", "bits per sample", {"jpg", "pdf"}},
+      {"--color", "gray", "color space", {"pdf"}},
+      {"--alpha", "no", "alpha channel", {"jpg", "pdf"}},
+      {"--compression", "lzw", "compression", {"jpg", "psb", "pdf"}},
+      {"--quality", "good", "quality", {"tif", "psb", "pdf"}},
+  };
+  const std::pair<std::string, std::string> kNames[] = {{"tif", "TIFF"}, {"jpg", "JPEG"}, {"psb", "PSB"}, {"pdf", "PDF"}};
+  for (const auto& option : kOptions)
+    for (const auto& [extension, name] : kNames)
+      if (std::find(option.formats.begin(), option.formats.end(), extension) != option.formats.end())
+        ExpectSaidOnce("export D.vrm3 x." + extension + " " + option.option + " " + option.value, "",
+                       {std::string("varmolt export: ") + option.option + ": a " + name + " export has no " +
+                        option.what});
+}
+
 // A refusal of the chosen items names the option that chose them.
 TEST_F(RefusedValues, SelectionRefusalsNameTheSelection) {
   ExpectSaidOnce("align D.vrm3 --select 0", "", {"--select 0: Align needs at least two selected items."});
