@@ -19,7 +19,9 @@
 #include "Framework/MapRenderingFixtures.h"
 #include "MapPageItemWait.h"
 #include "Platform.h"
+#include "Preferences.h"
 #include "ShellCommand.h"
+#include "UnprivilegedRun.h"
 #include "VrmPageItem.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -512,3 +514,54 @@ TEST_F(RefusedValues, SelectionRefusalsNameTheSelection) {
   ExpectSaidOnce("align D.vrm3", "", {"every item, without --select: Align needs at least two selected items."});
   ExpectSaidOnce("blend T.vrm3 --select 1 --weight 0.5", "", {"--select 1: Blend needs exactly two selected maps."});
 }
+
+// As a user who is not root, the preferences file holds what the jobs that succeeded
+// changed, and nothing else: a job that changes no preference writes none (a file the
+// user cannot write stays as it is, unmentioned), one refused after its dialog stored a
+// choice stores nothing, and a preferences folder that cannot be made is the cause said.
+TEST_F(RefusedValues, OnlyJobsThatSucceedStoreThePreferencesTheyChanged) {
+  const UnprivilegedRun run;
+  if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
+  const std::string theirs = run.PreferencesFolder();
+  ASSERT_FALSE(theirs.empty());
+  const std::string file = theirs + "/Varmolt Preferences", home = run.folder + "/home";
+  fs::copy_file(sFolder / "D.vrm3", home + "/D.vrm3");
+  ASSERT_EQ(chown((home + "/D.vrm3").c_str(), UnprivilegedRun::kUser, UnprivilegedRun::kUser), 0);
+  // A file as the program writes it (with what every launch stores), root's, to be read
+  // and not written.
+  std::string output, errors;
+  ASSERT_EQ(Run("preferences --undo-steps 12", output, "XDG_CONFIG_HOME='" + run.folder + "/home/config' "), 0)
+      << output;
+  const std::string before = FileBytes(file);
+  ASSERT_FALSE(before.empty());
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  for (const char* job : {"project-point home/D.vrm3 --latitude 10 --longitude 20",
+                          "graticule home/D.vrm3 --latitude-spacing 30", "view home/D.vrm3 home/tmp/v.png"}) {
+    EXPECT_EQ(run.Run(job, output, errors), 0) << job << ":\n" << output << errors;
+    EXPECT_EQ(FileBytes(file), before) << job;
+    for (const char* said : {"references", "Error", "ERROR"})
+      EXPECT_EQ((output + errors).find(said), std::string::npos) << job << ":\n" << output << errors;
+  }
+  // The user's own: refused jobs store the choice their dialog remembered at OK no more
+  // than the rest; one that succeeds stores it.
+  ASSERT_EQ(chown(file.c_str(), UnprivilegedRun::kUser, UnprivilegedRun::kUser), 0);
+  for (const char* job : {"nominal-scale home/D.vrm3 --radius 5",
+                          "map-size home/D.vrm3 --width-unit-of-measure mm --width 1e-9"}) {
+    EXPECT_EQ(run.Run(job, output, errors), 2) << job << ":\n" << output << errors;
+    EXPECT_EQ(FileBytes(file), before) << job;
+  }
+  ASSERT_EQ(run.Run("nominal-scale home/D.vrm3 --preserve-map", output, errors), 0) << output << errors;
+  EXPECT_TRUE(Preferences::ReadFromFile(UTF8String(file))->Get<bool>("globalMapScaleDialogPreservesMap", false));
+  // A preferences folder the user cannot make: a change of a preference fails, saying
+  // why the folder is not there.
+  const std::string locked = run.folder + "/locked";
+  fs::create_directories(locked);
+  EXPECT_EQ(run.Run("preferences --undo-steps 7", output, errors, "XDG_CONFIG_HOME='" + locked + "'"), 1)
+      << output << errors;
+  const std::string folder = locked + File::GetSpecialFolder(File::kUserPreferencesFolder).Units().substr(
+                                          std::strlen(std::getenv("XDG_CONFIG_HOME")));
+  EXPECT_EQ(errors, "Cannot write \"" + folder + "/Varmolt Preferences\": its folder \"" + folder +
+                        "\" cannot be made: Permission denied (13)\n");
+  EXPECT_TRUE(fs::is_empty(locked));
+}
+
