@@ -29,10 +29,10 @@ bool AnalysisActionCommand::Prepare() {
 int AnalysisActionCommand::Run() {
   const bool dialog = Prepare();
   if (dialog) {
-    CommandLine::RefusedBy refusedBy;
+    CommandLine::FieldOptions fields;
     for (const Control& c : fControls)
-      if (!c.refusedBy.empty()) refusedBy[c.option] = c.refusedBy;
-    CommandLine::QueueSteps(fSteps, std::move(refusedBy));
+      if (c.kind == Control::kType) fields[c.control] = c.option;
+    CommandLine::QueueSteps(fSteps, std::move(fields));
   } else {
     CommandLine::ForgetShown();
   }

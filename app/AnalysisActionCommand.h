@@ -17,7 +17,6 @@ class AnalysisActionCommand : public CommandLine::ItemsCommand {
     const char* control;  // a described dialog's label or an outlet
     Kind kind;
     const char* help;
-    std::vector<std::string> refusedBy = {};  // how the texts of the alerts that refuse its value begin
   };
   AnalysisActionCommand(const char* refusal, Enabled enabled, std::function<bool(VrmDocumentView&)> action,
                         std::vector<Control> controls)
@@ -33,6 +32,10 @@ class AnalysisActionCommand : public CommandLine::ItemsCommand {
   // The files and folders ("DIR/") the action draws and writes: an error its drawing
   // posts fails their writes (FileFailures::OutputScope).
   virtual std::vector<std::string> Outputs() const { return {}; }
+
+  // The options given, in order, and the control of each.
+  const std::vector<CommandLine::Occurrence>& Given() const { return fGiven.Occurrences(); }
+  const Control& ControlOf(const CommandLine::Occurrence& given) const { return fControls[std::size_t(given.tag)]; }
 
   std::vector<CommandLine::DialogStep> fSteps;
 

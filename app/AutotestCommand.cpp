@@ -42,14 +42,14 @@ class AutotestCommand : public Command {
       if (!AutoTest::FieldReads(label, text))
         return Refuse(std::string(kFields[field.tag].option) + ": \"" + text.Units() + "\" is no value the field \"" +
                       label.Units() + "\" can use");
-      steps.push_back(DialogStep::Type(label, text));
+      steps.push_back(Named(DialogStep::Type(label, text), kFields[field.tag].option));
     }
     if (fQuality->count() > 0) {
       const char* const items[] = {"Draft", "Proof", "Final"};
-      steps.push_back(DialogStep::Choose(UTF8String("Quality"), UTF8String(items[fQualityIndex])));
+      steps.push_back(Named(DialogStep::Choose(UTF8String("Quality"), UTF8String(items[fQualityIndex])), "--quality"));
     }
     steps.push_back(DialogStep::Okay());
-    Platform::QueueDialogSteps(steps);
+    QueueSteps(steps);
     const unsigned mode = fMode + 1;
     const unsigned shown = Platform::PendingErrorsShown();
     const int status = DocumentCommands::RunViewAction(fDocument, {}, &Loop, "", &DocumentCommands::SelectChosen,
@@ -62,7 +62,7 @@ class AutotestCommand : public Command {
                                            });
     // A step that failed (its error shown) fails the run, whatever maps it placed.
     const bool failed = Platform::PendingErrorsShown() != shown || !ErrorMessages::Pending::Empty();
-    return status == kSucceeded && failed ? kFailed : status;
+    return DialogVerdict(*this, status == kSucceeded && failed ? kFailed : status, true);
   }
   UTF8String fDocument;
   unsigned fMode = 0, fQualityIndex = 0;

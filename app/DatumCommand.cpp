@@ -16,14 +16,8 @@ class DatumCommand : public DialogWindowCommand {
                 Outlets(Outlet::kPress, {"semimajorButton", "semiminorButton", "flatteningButton", "noAuxiliary",
                                          "authalicAuxiliary", "conformalAuxiliary", "geocentricAuxiliary",
                                          "parametricAuxiliary", "rectifyingAuxiliary"}) +
-                RefusedBy(Outlets(Outlet::kText, {"semimajor"}),
-                          {"Invalid semimajor axis", "Semimajor axis must be", "Invalid eccentricity."}) +
-                RefusedBy(Outlets(Outlet::kText, {"semiminor"}),
-                          {"Invalid semiminor axis", "Semimajor axis must be", "Invalid eccentricity."}) +
-                RefusedBy(Outlets(Outlet::kText, {"flattening"}), {"Invalid eccentricity."}) +
-                RefusedBy(Outlets(Outlet::kText, {"deltaX", "deltaY", "deltaZ"}), {"Origin offset must be"}) +
-                RefusedBy(Outlets(Outlet::kText, {"rotateX", "rotateY", "rotateZ"}), {"Rotations must be"}) +
-                RefusedBy(Outlets(Outlet::kText, {"scale"}), {"Scale must be"})) {}
+                Outlets(Outlet::kText, {"semimajor", "semiminor", "flattening", "deltaX", "deltaY", "deltaZ",
+                                        "rotateX", "rotateY", "rotateZ", "scale"})) {}
 
  private:
   // The dialog holds one of its axis fields, the semimajor axis at first and again

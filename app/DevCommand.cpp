@@ -84,12 +84,14 @@ class DevCommand : public ItemsCommand {
   int Filter() {
     std::vector<DialogStep> steps;
     for (const Occurrence& field : fFields.Occurrences())
-      steps.push_back(DialogStep::Type(UTF8String(kFilterFields[field.tag].label), UTF8String(field.values.front())));
+      steps.push_back(Named(DialogStep::Type(UTF8String(kFilterFields[field.tag].label), UTF8String(field.values.front())),
+                            kFilterFields[field.tag].option));
     steps.push_back(DialogStep::Okay());
-    Platform::QueueDialogSteps(steps);
-    return DocumentCommands::RunViewAction(fDocument, fSelect, &Loop, "", FirstUnlessChosen(fSelect, [](const auto& item) {
-      return std::dynamic_pointer_cast<ThreadRenderedImageItem>(item) != nullptr;
-    }), &VrmDocumentView::CanDocumentLayoutAction, [](VrmDocumentView& view) { view.TestFilterAction(); });
+    QueueSteps(steps);
+    return DescribedDialogVerdict(
+        *this, DocumentCommands::RunViewAction(fDocument, fSelect, &Loop, "", FirstUnlessChosen(fSelect, [](const auto& item) {
+                 return std::dynamic_pointer_cast<ThreadRenderedImageItem>(item) != nullptr;
+               }), &VrmDocumentView::CanDocumentLayoutAction, [](VrmDocumentView& view) { view.TestFilterAction(); }));
   }
 
   int Stuff() {

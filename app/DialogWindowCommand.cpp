@@ -125,11 +125,6 @@ std::vector<Outlet> Needing(std::vector<Outlet> outlets, const std::string& need
   return outlets;
 }
 
-std::vector<Outlet> RefusedBy(std::vector<Outlet> outlets, const std::vector<std::string>& alerts) {
-  for (Outlet& outlet : outlets) outlet.refusedBy = alerts;
-  return outlets;
-}
-
 // What enables each control: the parallels', the meridians' and the prunings' boxes.
 std::vector<Outlet> GraticuleOutlets() {
   const std::string parallels = "--draw-parallels on", meridians = "--draw-meridians on";
@@ -220,6 +215,7 @@ bool DialogWindowCommand::AddSteps(const Outlet& o, const std::vector<std::strin
       }
       steps.push_back(DialogStep::Press(outlet));
       steps.push_back(DialogStep::Type(UTF8String("text"), xml));
+      steps.back().given = value;  // named by its file, not its text
       steps.push_back(DialogStep::Okay());
       break;
     }
@@ -236,6 +232,7 @@ bool DialogWindowCommand::AddSteps(const Outlet& o, const std::vector<std::strin
     case Outlet::kSelectedRows:
       steps.push_back(DialogStep::SelectRows(UTF8String("mapDatabases"), value));
       steps.push_back(DialogStep::Press(outlet));
+      steps.back().given = value;  // the button acts on the rows given
       break;
     case Outlet::kCoverage:
       steps.push_back(DialogStep::Press(outlet));
@@ -260,10 +257,10 @@ int DialogWindowCommand::Run() {
     for (std::size_t i = from; i < steps.size(); ++i) CommandLine::NameStep(steps[i], o.option, o.needs);
   }
   Finish(steps);
-  CommandLine::RefusedBy refusedBy;
+  CommandLine::FieldOptions fields;
   for (const Outlet& o : fOutlets)
-    if (!o.refusedBy.empty()) refusedBy[o.option] = o.refusedBy;
-  CommandLine::QueueSteps(steps, std::move(refusedBy));
+    if (o.kind == Outlet::kText) fields[o.outlet] = o.option;
+  CommandLine::QueueSteps(steps, std::move(fields));
   for (const auto& paths : fOpenPanels) Platform::QueueOpenPanelAnswer(paths);
   // The databases dialog reports a file it cannot take at once and stays open, as the
   // custom boundaries dialog does a boundary file it cannot read: that refuses the command.

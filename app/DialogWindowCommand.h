@@ -33,7 +33,6 @@ struct Outlet {
   std::string outlet;  // "northCorner"
   Kind kind;
   std::string needs;  // what enables the outlet's control, when something must
-  std::vector<std::string> refusedBy = {};  // how the texts of the alerts that refuse its value begin
 };
 // Outlets of one kind, each given as "outlet" (its option the outlet in kebab case:
 // "northPolePrimaryPrune" is --north-pole-primary-prune) or "option=outlet".
@@ -41,8 +40,6 @@ std::vector<Outlet> Outlets(Outlet::Kind kind, std::initializer_list<const char*
 std::vector<Outlet> operator+(std::vector<Outlet> a, const std::vector<Outlet>& b);
 // The outlets, each enabled by what needs says ("--path").
 std::vector<Outlet> Needing(std::vector<Outlet> outlets, const std::string& needs);
-// The outlets, each of whose values the alerts whose texts begin so refuse.
-std::vector<Outlet> RefusedBy(std::vector<Outlet> outlets, const std::vector<std::string>& alerts);
 
 // The outlets that two commands share.
 std::vector<Outlet> GraticuleOutlets();

@@ -6,9 +6,9 @@ namespace {
 
 using namespace DialogWindows;
 
-// The fields of a measure, which its button enables and its alert refuses.
-std::vector<Outlet> Limits(std::initializer_list<const char*> fields, const std::string& needs, const char* alert) {
-  return RefusedBy(Needing(Outlets(Outlet::kText, fields), needs), {alert});
+// The fields of a measure, which its button enables.
+std::vector<Outlet> Limits(std::initializer_list<const char*> fields, const std::string& needs) {
+  return Needing(Outlets(Outlet::kText, fields), needs);
 }
 
 const CommandLine::Registration kRegistration{
@@ -19,15 +19,14 @@ const CommandLine::Registration kRegistration{
            Runs::kDistortion,
            Outlets(Outlet::kPress, {"drawRaster", "showAngular", "showScaleFactor", "showArealFinite",
                                     "showArealInfinite", "showMixedFinite", "showMixedInfinite"}) +
-               Limits({"minAngular", "maxAngular"}, "--show-angular", "Please provide angular limits") +
-               Limits({"minScale", "maxScale"}, "--show-scale-factor", "Please provide scale factor limits") +
-               Limits({"pivotFiniteAreal", "maxFiniteAreal"}, "--show-areal-finite", "Please provide areal limits") +
-               Limits({"pivotInfiniteAreal"}, "--show-areal-infinite", "Please provide an areal pivot") +
-               Limits({"pivotFiniteMixed", "maxFiniteMixed"}, "--show-mixed-finite", "Please provide mixed limits") +
-               Limits({"pivotInfiniteMixed"}, "--show-mixed-infinite", "Please provide a mixed pivot") +
+               Limits({"minAngular", "maxAngular"}, "--show-angular") +
+               Limits({"minScale", "maxScale"}, "--show-scale-factor") +
+               Limits({"pivotFiniteAreal", "maxFiniteAreal"}, "--show-areal-finite") +
+               Limits({"pivotInfiniteAreal"}, "--show-areal-infinite") +
+               Limits({"pivotFiniteMixed", "maxFiniteMixed"}, "--show-mixed-finite") +
+               Limits({"pivotInfiniteMixed"}, "--show-mixed-infinite") +
                Limits({"gradations"},
-                      "--show-angular, --show-scale-factor, --show-areal-finite or --show-areal-infinite",
-                      "Gradations must be") +
+                      "--show-angular, --show-scale-factor, --show-areal-finite or --show-areal-infinite") +
                Outlets(Outlet::kChoose, {"chooseColorScheme"}));
      }}};
 

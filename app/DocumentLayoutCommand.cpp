@@ -2,6 +2,7 @@
 // [--height-unit UNIT|pages] [--printable-page W,H]: the Document Layout dialog, the
 // page's own units being the printable pages of each direction.
 #include "Formatting.h"
+#include "Platform.h"
 #include "Preferences.h"
 #include "ScriptedDialogs.h"
 
@@ -56,7 +57,15 @@ class DocumentLayoutCommand : public Command {
     ChoicesFirst(steps);
     steps.push_back(DialogStep::Okay());
     QueueSteps(steps);
-    return DescribedDialogVerdict(*this, DocumentCommands::DocumentLayout(fDocument, fPrintablePage, &Loop));
+    const int status = DocumentCommands::DocumentLayout(fDocument, fPrintablePage, &Loop);
+    if (status == kRefused) {
+      // The page refused the size the dialog took: its error says why, then the line
+      // that names the values.
+      Platform::DrainPendingErrorsNow();
+      NameRefusedValues(*this, "Document Layout");
+      return status;
+    }
+    return DescribedDialogVerdict(*this, status);
   }
 
   UTF8String fDocument;

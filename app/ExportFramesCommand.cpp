@@ -11,10 +11,6 @@ namespace {
 
 using Control = AnalysisActionCommand::Control;
 
-// How the dialog's alerts that refuse two values begin.
-const char* const kSameP = "Choose different values for Start P and End P";
-const char* const kAlignment = "Please specify a valid latitude and longitude";
-
 class ExportFramesCommand : public AnalysisActionCommand {
  public:
   ExportFramesCommand()
@@ -24,23 +20,16 @@ class ExportFramesCommand : public AnalysisActionCommand {
               view.ExportAnimationFramesAction();
               return true;
             },
-            {{"--start-p", "startP", Control::kType, "the first frame's blend (0), typed",
-              {"Legal values for Start P", kSameP}},
-             {"--end-p", "endP", Control::kType, "the last frame's blend (1), typed",
-              {"Legal values for End P", kSameP}},
-             {"--number-of-frames", "numberOfFrames", Control::kType, "how many frames (10), typed",
-              {"The number of frames"}},
-             {"--resolution", "resolution", Control::kType, "the frames' resolution (1), typed",
-              {"Please specify an output resolution"}},
+            {{"--start-p", "startP", Control::kType, "the first frame's blend (0), typed"},
+             {"--end-p", "endP", Control::kType, "the last frame's blend (1), typed"},
+             {"--number-of-frames", "numberOfFrames", Control::kType, "how many frames (10), typed"},
+             {"--resolution", "resolution", Control::kType, "the frames' resolution (1), typed"},
              {"--resolution-unit-of-measure", "resolutionUnitOfMeasure", Control::kChoose, "the resolution's unit"},
-             {"--output-folder", "outputFolder", Control::kType, "the existing folder the frames go to",
-              {"Please specify an output folder", "The specified output folder"}},
+             {"--output-folder", "outputFolder", Control::kType, "the existing folder the frames go to"},
              {"--center-maps", "centerMaps", Control::kPress, "centre the maps"},
              {"--align-coordinate", "alignCoordinate", Control::kPress, "align a coordinate"},
-             {"--align-latitude", "alignLatitude", Control::kType, "the aligned coordinate's latitude, typed",
-              {kAlignment}},
-             {"--align-longitude", "alignLongitude", Control::kType, "the aligned coordinate's longitude, typed",
-              {kAlignment}}}) {}
+             {"--align-latitude", "alignLatitude", Control::kType, "the aligned coordinate's latitude, typed"},
+             {"--align-longitude", "alignLongitude", Control::kType, "the aligned coordinate's longitude, typed"}}) {}
 
  private:
   void Define(CLI::App& app) override {
@@ -53,6 +42,26 @@ class ExportFramesCommand : public AnalysisActionCommand {
                  : std::string();
     });
     app.add_flag("--yes", fYes, "answer Yes to continuing in a folder that holds files");
+  }
+  int Run() override {
+    // The alignment chosen last: a coordinate needs both its fields, which the dialog
+    // opens empty.
+    std::string chose;
+    bool latitude = false, longitude = false;
+    for (const CommandLine::Occurrence& given : Given()) {
+      const std::string option = ControlOf(given).option;
+      if (option == "--center-maps") chose.clear();
+      if (option == "--align-coordinate" || option == "--align-latitude" || option == "--align-longitude")
+        chose = option;
+      latitude = latitude || option == "--align-latitude";
+      longitude = longitude || option == "--align-longitude";
+    }
+    if (!chose.empty() && !(latitude && longitude))
+      return Refuse(chose + " needs " +
+                    (!latitude && !longitude ? "--align-latitude and --align-longitude"
+                     : latitude              ? "--align-longitude"
+                                             : "--align-latitude"));
+    return AnalysisActionCommand::Run();
   }
   bool Prepare() override {
     AnalysisActionCommand::Prepare();

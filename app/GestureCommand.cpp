@@ -16,6 +16,7 @@
 #include "ExportTarget.h"
 #include "DocumentWindowEvents.h"
 #include "File.h"
+#include "FileFailures.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
 #include "ModelTransaction.h"
@@ -88,6 +89,7 @@ CommandLine::ValueType ModifiersType() {
 struct Gesture {
   std::vector<InputEvent> events;
   std::vector<DocumentURL> drops;
+  std::vector<std::string> dropped;  // the files as given, in the order of drops
 };
 
 void AddKeys(Gesture& g, const std::string& text, unsigned modifiers) {
@@ -151,6 +153,7 @@ class GestureCommand : public CommandLine::Command {
             std::error_code error;
             const std::filesystem::path path = std::filesystem::absolute(file, error);
             g.drops.push_back(DocumentURL::FileURLWithPath(error ? file : path.string()));
+            g.dropped.push_back(file);
           }
           continue;
       }
@@ -214,10 +217,17 @@ class GestureCommand : public CommandLine::Command {
       if (!g.drops.empty()) {
         Platform::MyDocumentView& view = *controller.DocumentView();
         if (!view.PrepareForDragOperation(g.drops)) {
-          status = Refuse("none of the dropped files is an image the view places");
+          for (const std::string& file : g.dropped)
+            FileFailures::Print(FileFailures::CannotOpen(file, "none of the dropped files is an image the view places"));
+          status = CommandLine::kRefused;
           return;
         }
-        view.PerformDragOperation(g.drops);
+        // A file that cannot be placed is named as it was given.
+        view.PerformDragOperation(g.drops, [&g](const UTF8String& path) {
+          for (std::size_t i = 0; i < g.drops.size(); ++i)
+            if (g.drops[i].path == path.Units()) return UTF8String(g.dropped[i]);
+          return path;
+        });
       }
     });
     if (!ErrorMessages::Pending::Empty() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say

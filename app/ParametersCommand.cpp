@@ -26,7 +26,9 @@ class ParametersCommand : public ItemsCommand {
     for (const Occurrence& set : fSets.Occurrences()) {
       const std::string& text = set.values.front();
       const std::size_t equals = text.find('=');
-      steps.push_back(DialogStep::Type(UTF8String(text.substr(0, equals)), UTF8String(text.substr(equals + 1))));
+      steps.push_back(Named(DialogStep::Type(UTF8String(text.substr(0, equals)), UTF8String(text.substr(equals + 1))),
+                            "--set"));
+      steps.back().given = UTF8String(text);  // named as given, with its title
     }
     steps.push_back(listing ? DialogStep::Cancel() : DialogStep::Okay());
     QueueSteps(steps);

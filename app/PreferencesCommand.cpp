@@ -25,9 +25,6 @@ const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
 const char* const kUnits[] = {"mm", "cm", "inches", "points"};
 
-// How the window's refusal of a custom resolution begins.
-const char* const kResolutionRefused = "Custom display resolution must be";
-
 void PrintPreferences() {
   PreferencesData data;
   data.Get();
@@ -144,10 +141,10 @@ class PreferencesCommand : public CommandLine::Command {
     for (const UTF8String& folder : folders) Platform::QueueFolderPanelAnswer(folder);
     steps.push_back(DialogStep::Okay());
     steps.push_back(DialogStep::Cancel());
-    CommandLine::QueueSteps(steps, {{"--undo-steps", {"Undo steps must be"}},
-                                    {"--custom-resolution", {kResolutionRefused}},
-                                    {"--bar-length", {kResolutionRefused}},
-                                    {"--tile-cache-megabytes", {"Tile cache size must be"}}});
+    CommandLine::QueueSteps(steps, {{"undoSteps", "--undo-steps"},
+                                    {"customResolution", "--custom-resolution"},
+                                    {"customResolutionBarLength", "--bar-length"},
+                                    {"tileCacheSize", "--tile-cache-megabytes"}});
     // A value the window refused: its message is shown (a step's here), nothing is stored.
     const bool confirmed = Platform::RunPreferences();
     const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();

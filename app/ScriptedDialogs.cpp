@@ -12,23 +12,26 @@ namespace CommandLine {
 namespace {
 
 bool gErrorAlertShown = false;
-Platform::Alert gLastErrorAlert;
 unsigned long gPostsBefore = 0;
 std::vector<DialogStep> gQueued;
-RefusedBy gRefusedBy;
+FieldOptions gFields;
+std::vector<Platform::RefusedField> gRefusedFields;
 
-// Takes the alerts shown so far, noting the last error alert among them.
+// Takes the alerts shown so far, noting whether an error alert was among them.
 void NoteAlerts() {
   for (const Platform::Alert& alert : Platform::TakeShownAlerts())
-    if (alert.critical && alert.title.Units() != "Assertion") {
-      gErrorAlertShown = true;
-      gLastErrorAlert = alert;
-    }
+    if (alert.critical && alert.title.Units() != "Assertion") gErrorAlertShown = true;
 }
 
-// Whether the alert's text (its message, or what it informs) begins with text.
-bool AlertBegins(const Platform::Alert& alert, const std::string& text) {
-  return alert.message.Units().rfind(text, 0) == 0 || alert.information.Units().rfind(text, 0) == 0;
+// Adds the text to the list unless it is there.
+void AddOnce(std::vector<std::string>& list, const std::string& text) {
+  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+}
+
+std::string Joined(const std::vector<std::string>& list, const char* between) {
+  std::string text;
+  for (const std::string& each : list) text += (text.empty() ? "" : between) + each;
+  return text;
 }
 
 }  // namespace
@@ -38,17 +41,18 @@ void ForgetShown() {
   Platform::TakeShownWindows();
   Platform::TakeShownAlerts();
   Platform::TakeRefusedDialogSteps();
+  Platform::TakeRefusedFields();
+  gRefusedFields.clear();
   gErrorAlertShown = false;
-  gLastErrorAlert = Platform::Alert();
   gPostsBefore = ErrorMessages::Pending::PostCount();
   gQueued.clear();
-  gRefusedBy.clear();
+  gFields.clear();
 }
 
-void QueueSteps(const std::vector<DialogStep>& steps, RefusedBy refusedBy) {
+void QueueSteps(const std::vector<DialogStep>& steps, FieldOptions fields) {
   ForgetShown();
   gQueued = steps;
-  gRefusedBy = std::move(refusedBy);
+  gFields = std::move(fields);
   Platform::SetStrictDialogSteps(true);
   Platform::QueueDialogSteps(steps);
 }
@@ -64,24 +68,27 @@ std::string GivenValue(const std::string& option, const std::string& value) {
 }
 
 void NameRefusedValues(const Command& command, const std::string& title) {
-  if (!ErrorAlertShown()) return;
-  // The options said to be refused by this alert; none: any typed.
-  std::vector<std::string> options;
-  for (const auto& [option, alerts] : gRefusedBy)
-    for (const std::string& alert : alerts)
-      if (AlertBegins(gLastErrorAlert, alert)) options.push_back(option);
-  std::string given;
-  unsigned count = 0;
-  for (const DialogStep& step : gQueued) {
-    const std::string& option = step.option.Units();
-    if (step.kind != DialogStep::kType || option.empty()) continue;
-    if (!options.empty() && std::find(options.begin(), options.end(), option) == options.end()) continue;
-    given += (given.empty() ? "" : ", ") + GivenValue(option, step.value.Units());
-    ++count;
+  for (Platform::RefusedField& field : Platform::TakeRefusedFields()) gRefusedFields.push_back(std::move(field));
+  std::vector<std::string> named, needed;
+  for (const Platform::RefusedField& field : gRefusedFields) {
+    if (field.typed && !field.typed->option.empty()) {
+      const DialogStep& step = *field.typed;
+      AddOnce(named, GivenValue(step.option.Units(), (step.given.empty() ? step.value : step.given).Units()));
+      continue;
+    }
+    const auto option = gFields.find(field.field.Units());
+    if (option != gFields.end()) AddOnce(needed, option->second);
   }
-  if (count == 0) return;
-  command.Refuse(given + ": the dialog" + (title.empty() ? "" : " \"" + title + "\"") + " refused " +
-                 (count == 1 ? "this value" : "these values"));
+  // A dialog that names no field: every value typed.
+  if (gRefusedFields.empty())
+    for (const DialogStep& step : gQueued)
+      if (step.kind == DialogStep::kType && !step.option.empty())
+        AddOnce(named, GivenValue(step.option.Units(), (step.given.empty() ? step.value : step.given).Units()));
+  const std::string dialog = "the dialog" + (title.empty() ? "" : " \"" + title + "\"");
+  if (!named.empty())
+    command.Refuse(Joined(named, ", ") + ": " + dialog + " refused " + (named.size() == 1 ? "this value" : "these values"));
+  else if (!needed.empty())
+    command.Refuse(dialog + " needs " + Joined(needed, " and "));
 }
 
 int StoredPreferences(int status) {

@@ -12,14 +12,14 @@ namespace CommandLine {
 
 using Platform::DialogStep;
 
-// The error alerts that refuse the values of options: by option ("--undo-steps"), how
-// the texts of those alerts begin ("Undo steps must be").
-using RefusedBy = std::map<std::string, std::vector<std::string>>;
+// The options of a dialog's fields, by field (an outlet, or a described dialog's row
+// title): for a field the dialog refuses that no step typed.
+using FieldOptions = std::map<std::string, std::string>;
 
 // Queues the steps for the dialogs the action shows, strictly (a step that fits no
-// enabled control cancels its dialog), what was shown before forgotten. refusedBy
-// tells which options an alert of the dialogs refuses.
-void QueueSteps(const std::vector<DialogStep>& steps, RefusedBy refusedBy = {});
+// enabled control cancels its dialog), what was shown before forgotten. fields names
+// the options of the dialog's fields.
+void QueueSteps(const std::vector<DialogStep>& steps, FieldOptions fields = {});
 // Forgets what was shown, for an action that takes no steps.
 void ForgetShown();
 
@@ -33,10 +33,13 @@ int DialogVerdict(const Command& command, int status, bool confirmed, const std:
 int DescribedDialogVerdict(const Command& command, int status);
 // Whether an error alert was shown since the steps were queued.
 bool ErrorAlertShown();
-// After an error alert refused the values typed into the dialog titled title: the line
-// that names them ("--radius -1: the dialog "Nominal Scale" refused this value"), the
-// alert's text left to the alert. Named are the values of the options refusedBy gives
-// for the alert, else, when it gives none for it, every value typed.
+// After the dialog titled title, or the command it was for, refused values (its alert,
+// or the error posted, says why): the one line that names them, the alert's text left
+// to the alert. Named are the options that typed the fields the dialog said it refused
+// ("--radius -1: the dialog "Nominal Scale" refused this value"), or, for such a field
+// that no option typed, the option it needs ("the dialog "Project Point" needs
+// --longitude"); where the dialog said no field, every value typed. Nothing is said
+// when there is nothing to name.
 void NameRefusedValues(const Command& command, const std::string& title);
 // "--radius -1": an option and its value, quoted when it is empty or holds a blank.
 std::string GivenValue(const std::string& option, const std::string& value);

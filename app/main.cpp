@@ -197,7 +197,15 @@ int RunCommandLine(int argc, char** argv) {
   // command runs, and is none of its failures.
   Preferences::Default();
   Platform::DrainPendingErrorsNow();
+  // A job stores the preferences it changed once it has succeeded; the application
+  // stores them as it goes.
+  const bool job = std::strcmp(command.Name(), "app") != 0;
+  Preferences::HoldWrites(job);
   const int status = Run(command);
+  if (job && status == CommandLine::kSucceeded) {
+    Preferences::HoldWrites(false);
+    Preferences::WriteDefaultIfDirty();
+  }
   Platform::ClearScript();
   Platform::RunMainLoopFor(0);  // shows what was posted, as the main thread's drain would
   return status;

@@ -6,9 +6,16 @@
 #include <filesystem>
 #include <string>
 
+// The system's temporary folder as the process found it (TMPDIR, else /tmp), before
+// MakeScratchHome points TMPDIR into the scratch folder, which is the owner's alone.
+inline std::filesystem::path& SystemTemporaryFolder() {
+  static std::filesystem::path folder = std::filesystem::temp_directory_path();
+  return folder;
+}
+
 // The scratch folder, or empty when none could be made (the environment is then as it was).
 inline std::string MakeScratchHome(const char* prefix) {
-  std::string base = std::filesystem::temp_directory_path().string() + "/" + prefix + ".XXXXXX";
+  std::string base = SystemTemporaryFolder().string() + "/" + prefix + ".XXXXXX";
   const char* scratch = mkdtemp(base.data());
   if (!scratch) return std::string();
   const std::string root = scratch;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "DocumentCommands.h"
@@ -154,6 +155,38 @@ TEST_F(GestureCommand, KeysAndDrops) {
   EXPECT_EQ(Varmolt("--press 1,1", output), 2);
 }
 
+// A dropped file that cannot be placed is named as it was given, in one line with the
+// reason; the document stays as it was.
+TEST_F(GestureCommand, ADropThatCannotBePlacedNamesItsFile) {
+  std::ofstream(fFolder / "notes.tif") << "text";
+  std::ofstream(fFolder / "notes.txt") << "text";
+  const struct {
+    const char* files;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"gone.tif", 1, "Cannot open \"gone.tif\": No such file or directory (2)"},
+      {"notes.tif", 1, "Cannot open \"notes.tif\": The file is not a recognized image format"},
+      {"notes.txt", 2, "Cannot open \"notes.txt\": none of the dropped files is an image the view places"},
+      {"notes.txt gone.psd", 1, "Cannot open \"gone.psd\": No such file or directory (2)"},
+  };
+  const std::string before = Bytes();
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(RunCommand("cd '" + fFolder.string() + "' && CI=1 '" + Program() + "' gesture '" + fDoc + "' --drop " +
+                             c.files + " 2>&1 >/dev/null",
+                         &output),
+              c.status)
+        << c.files << ":\n" << output;
+    std::string said;  // progress lines ("Rendering map: 100 %") aside
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.ends_with(" %")) said += line + "\n";
+    EXPECT_EQ(said, std::string(c.line) + "\n") << c.files;
+    EXPECT_TRUE(Bytes() == before) << c.files;
+  }
+}
+
 // A placed PDF encrypted with AES-256 and no user password places its image; with its
 // /Perms key renamed it is refused with the reason, and the program does not crash,
 // also with the dictionary's cross-reference entry marked free or its /V written as a
@@ -189,7 +222,9 @@ TEST_F(GestureCommand, DroppedEncryptedPDFs) {
   for (const std::string& bytes : {noPerms, entryFree(noPerms), vReal(noPerms)}) {
     std::string output;
     EXPECT_EQ(drop(bytes, output), 1) << output;
-    EXPECT_NE(output.find("PDF file cannot be read: its encryption data is damaged"), std::string::npos) << output;
+    EXPECT_NE(output.find("Cannot open \"" + dropped + "\": PDF file cannot be read: its encryption data is damaged\n"),
+              std::string::npos)
+        << output;
     EXPECT_EQ(Rects().size(), rects);
   }
   for (const std::string& bytes : {good, entryFree(good), vReal(good)}) {

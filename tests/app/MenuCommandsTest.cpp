@@ -47,6 +47,7 @@
 #include "ShellCommand.h"
 #include "SpecialFolders.h"
 #include "TiffPixelBytes.h"
+#include "UnprivilegedRun.h"
 #include "UserPathSpec.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -70,145 +71,6 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
     if (line.find(part) != std::string::npos) lines.push_back(line);
   return lines;
 }
-
-// The program with its share folder and its self-tests' files, where an unprivileged user
-// can reach them whatever the modes of the folders above the build: in a folder under
-// /tmp that every user can enter, as hard links where the file is already theirs to read
-// (and run), else as copies. Made once for the test process, shared by its runs and
-// removed at its end; empty, with the reason, where it cannot be made.
-class ReachableProgram {
- public:
-  static const ReachableProgram& Get() {
-    static const ReachableProgram place;
-    return place;
-  }
-  std::string Program() const { return folder.empty() ? std::string() : folder + "/varmolt"; }
-  std::string Share() const { return folder.empty() ? std::string() : folder + "/share"; }
-
-  std::string folder;
-  std::string reason;
-
- private:
-  static constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec;
-  static constexpr fs::perms kReadable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                         fs::perms::others_read;
-
-  ReachableProgram() {
-    std::string name = "/tmp/varmolt-program.XXXXXX";
-    if (!mkdtemp(name.data())) {
-      reason = std::string("no folder for the program under /tmp: ") + std::strerror(errno);
-      return;
-    }
-    folder = name;
-    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path();
-    std::error_code error;
-    fs::permissions(folder, kOpen, error);
-    if (!error) Place(build / "varmolt", folder + "/varmolt", true, error);
-    if (!error) PlaceTree(VARMOLT_SHARE_DIR, folder + "/share", error);
-    if (!error && fs::is_directory(build / "Testfiles")) PlaceTree(build / "Testfiles", folder + "/Testfiles", error);
-    if (error) {
-      reason = "the program cannot be placed in " + folder + ": " + error.message();
-      fs::remove_all(folder, error);
-      folder.clear();
-    }
-  }
-  ~ReachableProgram() {
-    std::error_code error;
-    if (!folder.empty()) fs::remove_all(folder, error);
-  }
-  static void Place(const fs::path& source, const fs::path& target, bool program, std::error_code& error) {
-    const fs::perms need = program ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read;
-    if ((fs::status(source, error).permissions() & need) == need) {
-      fs::create_hard_link(source, target, error);
-      if (!error) return;
-    }
-    error.clear();
-    fs::copy_file(source, target, error);
-    if (!error) fs::permissions(target, program ? kOpen : kReadable, error);
-  }
-  static void PlaceTree(const fs::path& source, const fs::path& target, std::error_code& error) {
-    fs::create_directory(target, error);
-    if (!error) fs::permissions(target, kOpen, error);
-    for (auto entry = fs::recursive_directory_iterator(source, error); !error && entry != fs::end(entry);
-         entry.increment(error)) {
-      const fs::path to = target / fs::relative(entry->path(), source);
-      if (entry->is_symlink(error))
-        fs::copy_symlink(entry->path(), to, error);
-      else if (entry->is_directory(error)) {
-        fs::create_directory(to, error);
-        if (!error) fs::permissions(to, kOpen, error);
-      } else if (!error)
-        Place(entry->path(), to, false, error);
-    }
-  }
-};
-
-// A folder that an unprivileged user (uid and gid 65534) can enter, with a HOME, XDG
-// folders and TMPDIR of that user's own below home/, and the program run there as that
-// user; unavailable says why not where it cannot be.
-struct UnprivilegedRun {
-  static constexpr uid_t kUser = 65534;
-  std::string folder;
-  std::string unavailable;
-
-  UnprivilegedRun() {
-    const ReachableProgram& program = ReachableProgram::Get();
-    if (program.folder.empty()) {
-      unavailable = program.reason;
-      return;
-    }
-    if (RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
-      unavailable = "privileges cannot be dropped here";
-      return;
-    }
-    std::string name = "/tmp/varmolt-unprivileged.XXXXXX";
-    if (!mkdtemp(name.data())) {
-      unavailable = "no folder for an unprivileged user";
-      return;
-    }
-    folder = name;
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    for (const char* sub : {"/home", "/home/config", "/home/data", "/home/tmp"}) {
-      fs::create_directories(folder + sub);
-      if (chown((folder + sub).c_str(), kUser, kUser) != 0) {
-        unavailable = "no folder for an unprivileged user";
-        return;
-      }
-    }
-  }
-  ~UnprivilegedRun() {
-    if (!folder.empty()) fs::remove_all(folder);
-  }
-  // The user's preferences folder, made and handed to the user.
-  std::string PreferencesFolder() const {
-    const std::string mine = File::GetSpecialFolder(File::kUserPreferencesFolder).Units();
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string relative = config && mine.rfind(config, 0) == 0 ? mine.substr(std::strlen(config)) : "";
-    const std::string path = folder + "/home/config" + relative;
-    fs::create_directories(path);
-    for (fs::path p = path; p.string().size() > (folder + "/home/config").size(); p = p.parent_path())
-      if (chown(p.c_str(), kUser, kUser) != 0) return std::string();
-    return path;
-  }
-  // The program run in folder as the user; -1 where it cannot be (unavailable says why).
-  int Run(const std::string& arguments, std::string& output, std::string& errors) const {
-    if (!unavailable.empty()) return -1;
-    const ReachableProgram& program = ReachableProgram::Get();
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    const std::string home = folder + "/home";
-    const std::string command =
-        "cd '" + folder + "' && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + home +
-        "' XDG_CONFIG_HOME='" + home + "/config' XDG_DATA_HOME='" + home + "/data' TMPDIR='" + home +
-        "/tmp/' XDG_DATA_DIRS='" + program.Share() + (dirs ? std::string(":") + dirs : std::string()) +
-        "' CI=1 '" + program.Program() + "' " + arguments + " > '" + home + "/tmp/out' 2> '" + home + "/tmp/err'";
-    const int status = RunCommand(command);
-    output = FileBytes(home + "/tmp/out");
-    errors = FileBytes(home + "/tmp/err");
-    return status;
-  }
-};
 
 class MenuCommandsRun : public ::testing::Test {
  protected:
@@ -670,6 +532,9 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
                 "varmolt databases: --assign-coverage: \"select Coverage/Nowhere\" fits no enabled control \"tree\" of "
                 "the dialog \"Assign Coverage\"");
   ExpectRefused("databases Settings.vrm3 --remove 7", "varmolt databases: --remove: row 7 does not exist (0–1)");
+  // The top row goes no higher: the value typed is named.
+  ExpectRefused("databases Settings.vrm3 --up 0",
+                "varmolt databases: --up 0: the dialog \"Databases\" has no enabled button \"up\"");
 }
 
 namespace {
@@ -1434,7 +1299,8 @@ TEST_F(OutputCommands, UnreadablePreferencesLeaveTheJobRunning) {
   EXPECT_EQ(LinesWith(output, "ERROR!").size(), 1u) << output;
   EXPECT_EQ(LinesWith(errors, "preferences").size(), 1u) << errors;
   EXPECT_EQ(LinesWith(errors, "\"" + file + "\"").size(), 1u) << errors;
-  // Opening the document changed the recent files: the new file sets the damaged one aside.
+  // The launch stored the tool panel's visibility, which the empty store lacked: the new
+  // file sets the damaged one aside.
   EXPECT_EQ(FileBytes(file + " (unreadable)"), cut);
 
   // Not to be opened by the user (a file of root's, owner only), in the user's folder.

@@ -19,7 +19,9 @@
 #include "Framework/MapRenderingFixtures.h"
 #include "MapPageItemWait.h"
 #include "Platform.h"
+#include "Preferences.h"
 #include "ShellCommand.h"
+#include "UnprivilegedRun.h"
 #include "VrmPageItem.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
@@ -93,10 +95,11 @@ class RefusedValues : public ::testing::Test {
   }
   // Said once: the status (2 refused, 1 a failed write); standard error holds the
   // dialog's text as its alert prints it ("Error: text") once, or none without one, and
-  // besides it the one line that says every piece of said. The documents and the folder
-  // as they were.
+  // besides it the one line that says every piece of said and none of unsaid. The
+  // documents and the folder as they were.
   static void ExpectSaidOnce(const std::string& arguments, const std::string& alert,
-                             const std::vector<std::string>& said, int status = 2, const std::string& env = "") {
+                             const std::vector<std::string>& said, int status = 2, const std::string& env = "",
+                             const std::vector<std::string>& unsaid = {}) {
     const std::string documents = Documents();
     const std::size_t files = Files();
     std::string errors;
@@ -116,6 +119,8 @@ class RefusedValues : public ::testing::Test {
     EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << arguments << ":\n" << errors;
     EXPECT_TRUE(LineSays(rest, said)) << arguments << ": no line says " << ::testing::PrintToString(said) << ":\n"
                                       << errors;
+    for (const std::string& piece : unsaid)
+      EXPECT_EQ(rest.find(piece), std::string::npos) << arguments << ": " << piece << " is named:\n" << errors;
     EXPECT_TRUE(Documents() == documents) << arguments << ": a document changed";
     EXPECT_EQ(Files(), files) << arguments;
   }
@@ -386,7 +391,8 @@ TEST_F(RefusedValues, RefusalsNameTheirOptions) {
       {frames + "--number-of-frames 0", "The number of frames must be greater than or equal to 2"},
       {frames + "--number-of-frames abc", "The number of frames must be greater than or equal to 2"},
       {frames + "--resolution -1", "Please specify an output resolution for each frame of the animation"},
-      {frames + "--align-coordinate --align-latitude abc", "Please specify a valid latitude and longitude to align to"},
+      {frames + "--align-longitude 10 --align-coordinate --align-latitude abc",
+       "Please specify a valid latitude and longitude to align to"},
       {"export-frames T.vrm3 --output-folder ''", "Please specify an output folder for the animation frames"},
       {"export-frames T.vrm3 --output-folder nowhere", "The specified output folder does not exist."},
       {"document-layout D.vrm3 --width -5", "Bad value for Document Width."},
@@ -411,3 +417,151 @@ TEST_F(RefusedValues, RefusalsNameTheirOptions) {
   EXPECT_TRUE(fs::is_empty(sFolder / "frames"));
   fs::remove(sFolder / "frames");
 }
+
+// Of two values typed, one the dialog takes and one it refuses, the line names the one
+// refused and no other; a value the dialog computed from another field names the field
+// typed.
+TEST_F(RefusedValues, OfTwoValuesTypedTheRefusedOneIsNamed) {
+  const std::string config = "XDG_CONFIG_HOME='" + (sFolder / "config").string() + "' ";
+  const std::string angular =
+      "Please provide angular limits such that:\n0\u00b0 \u2264 min < max \u2264 180\u00b0";
+  const std::string frames = "export-frames T.vrm3 --output-folder frames ";
+  const struct {
+    std::string arguments, alert, refused, taken, env = "";
+  } kRows[] = {
+      {"nominal-scale D.vrm3 --radius 6371 --scale-ratio-denominator -1", "Invalid scale.",
+       "--scale-ratio-denominator -1", "--radius"},
+      {"map-size D.vrm3 --height 100 --width -1", "Please provide a valid width, height, and resolution.", "--width -1",
+       "--height"},
+      {"datum D.vrm3 --scale 3 --delta-y 20000", "Origin offset must be within +/- 10000 meters", "--delta-y 20000",
+       "--scale"},
+      // The semimajor axis, held by neither, follows the flattening typed.
+      {"datum D.vrm3 --semimajor 6378137 --flattening 0.5", "Invalid semimajor axis", "--flattening 0.5",
+       "--semimajor"},
+      {"datum D.vrm3 --flattening 0.5", "Invalid semiminor axis", "--flattening 0.5", "--semiminor"},
+      {"document-layout D.vrm3 --width 500 --height -5", "Bad value for Document Height.", "--height -5", "--width"},
+      // The page's limits, which the page refuses after the dialog.
+      {"document-layout D.vrm3 --height 300 --width-unit points --width 0",
+       "The document width or height does not meet the required minimum of 25.4 mm", "--width 0", "--height"},
+      {"distortion D.vrm3 --show-angular --max-angular 100 --min-angular -1", angular, "--min-angular -1",
+       "--max-angular"},
+      // Out of order: the one typed last.
+      {"distortion D.vrm3 --show-angular --min-angular 50 --max-angular 40", angular, "--max-angular 40",
+       "--min-angular"},
+      {frames + "--number-of-frames 5 --start-p 2", "Legal values for Start P are between 0.0 and 1.0", "--start-p 2",
+       "--number-of-frames"},
+      {frames + "--start-p 0.5 --end-p 0.5", "Choose different values for Start P and End P", "--end-p 0.5",
+       "--start-p"},
+      {frames + "--align-latitude 10 --align-longitude abc", "Please specify a valid latitude and longitude to align to",
+       "--align-longitude", "--align-latitude"},
+      {"graticule D.vrm3 --longitude-spacing 30 --latitude-spacing 200",
+       "Latitude spacing must be larger than 0 and less than or equal to 180", "--latitude-spacing 200",
+       "--longitude-spacing"},
+      {"projection-center D.vrm3 --transversal 10 --latitudinal 95",
+       "Latitudinal must be between -90 and 90 inclusive", "--latitudinal", "--transversal"},
+      {"stretch-factor D.vrm3 --rotation 10 --width-multiplier 0",
+       "Please provide a non-zero width and height multiplier.", "--width-multiplier", "--rotation"},
+      {"preferences --undo-steps 5 --tile-cache-megabytes 9", "Tile cache size must be between 10 and 16384 megabytes.",
+       "--tile-cache-megabytes 9", "--undo-steps", config},
+      // The custom resolution, measured by the bar's length.
+      {"preferences --undo-steps 5 --bar-length 1e9",
+       "Custom display resolution must be between 0.393701 pixels/mm and 47.2441 pixels/mm", "--bar-length 1e9",
+       "--undo-steps", config},
+  };
+  fs::create_directories(sFolder / "frames");
+  fs::create_directories(sFolder / "config");
+  for (const auto& row : kRows) ExpectSaidOnce(row.arguments, row.alert, {row.refused}, 2, row.env, {row.taken});
+  EXPECT_TRUE(fs::is_empty(sFolder / "frames"));
+  fs::remove(sFolder / "frames");
+  EXPECT_EQ(Stored(sFolder / "config"), "");  // no preference was stored
+  fs::remove_all(sFolder / "config");
+  // A button whose fields were not given: what it needs.
+  ExpectSaidOnce("export-frames T.vrm3 --output-folder . --align-coordinate", "",
+                 {"varmolt export-frames: --align-coordinate needs --align-latitude and --align-longitude"});
+  // The rows a button acts on, and a parameter's title with its value, as given.
+  ExpectSaidOnce("parameters D.vrm3 --set 'Computational style=abc'", "",
+                 {"varmolt parameters: --set \"Computational style=abc\": "});
+}
+
+// An option of export that the file's format has no control for is refused before
+// anything is written: its options dialog (TIFF, JPEG, PSB) or none (PDF).
+TEST_F(RefusedValues, ExportRefusesOptionsItsFormatHasNoControlFor) {
+  const struct {
+    const char* option;
+    const char* value;
+    const char* what;
+    std::vector<std::string> formats;  // those without its control
+  } kOptions[] = {
+      {"--resolution", "3", "resolution", {"pdf"}},
+      {"--bits", "16", "bits per sample", {"jpg", "pdf"}},
+      {"--color", "gray", "color space", {"pdf"}},
+      {"--alpha", "no", "alpha channel", {"jpg", "pdf"}},
+      {"--compression", "lzw", "compression", {"jpg", "psb", "pdf"}},
+      {"--quality", "good", "quality", {"tif", "psb", "pdf"}},
+  };
+  const std::pair<std::string, std::string> kNames[] = {{"tif", "TIFF"}, {"jpg", "JPEG"}, {"psb", "PSB"}, {"pdf", "PDF"}};
+  for (const auto& option : kOptions)
+    for (const auto& [extension, name] : kNames)
+      if (std::find(option.formats.begin(), option.formats.end(), extension) != option.formats.end())
+        ExpectSaidOnce("export D.vrm3 x." + extension + " " + option.option + " " + option.value, "",
+                       {std::string("varmolt export: ") + option.option + ": a " + name + " export has no " +
+                        option.what});
+}
+
+// A refusal of the chosen items names the option that chose them.
+TEST_F(RefusedValues, SelectionRefusalsNameTheSelection) {
+  ExpectSaidOnce("align D.vrm3 --select 0", "", {"--select 0: Align needs at least two selected items."});
+  ExpectSaidOnce("align D.vrm3", "", {"every item, without --select: Align needs at least two selected items."});
+  ExpectSaidOnce("blend T.vrm3 --select 1 --weight 0.5", "", {"--select 1: Blend needs exactly two selected maps."});
+}
+
+// As a user who is not root, the preferences file holds what the jobs that succeeded
+// changed, and nothing else: a job that changes no preference writes none (a file the
+// user cannot write stays as it is, unmentioned), one refused after its dialog stored a
+// choice stores nothing, and a preferences folder that cannot be made is the cause said.
+TEST_F(RefusedValues, OnlyJobsThatSucceedStoreThePreferencesTheyChanged) {
+  const UnprivilegedRun run;
+  if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
+  const std::string theirs = run.PreferencesFolder();
+  ASSERT_FALSE(theirs.empty());
+  const std::string file = theirs + "/Varmolt Preferences", home = run.folder + "/home";
+  fs::copy_file(sFolder / "D.vrm3", home + "/D.vrm3");
+  ASSERT_EQ(chown((home + "/D.vrm3").c_str(), UnprivilegedRun::kUser, UnprivilegedRun::kUser), 0);
+  // A file as the program writes it (with what every launch stores), root's, to be read
+  // and not written.
+  std::string output, errors;
+  ASSERT_EQ(Run("preferences --undo-steps 12", output, "XDG_CONFIG_HOME='" + run.folder + "/home/config' "), 0)
+      << output;
+  const std::string before = FileBytes(file);
+  ASSERT_FALSE(before.empty());
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  for (const char* job : {"project-point home/D.vrm3 --latitude 10 --longitude 20",
+                          "graticule home/D.vrm3 --latitude-spacing 30", "view home/D.vrm3 home/tmp/v.png"}) {
+    EXPECT_EQ(run.Run(job, output, errors), 0) << job << ":\n" << output << errors;
+    EXPECT_EQ(FileBytes(file), before) << job;
+    for (const char* said : {"references", "Error", "ERROR"})
+      EXPECT_EQ((output + errors).find(said), std::string::npos) << job << ":\n" << output << errors;
+  }
+  // The user's own: refused jobs store the choice their dialog remembered at OK no more
+  // than the rest; one that succeeds stores it.
+  ASSERT_EQ(chown(file.c_str(), UnprivilegedRun::kUser, UnprivilegedRun::kUser), 0);
+  for (const char* job : {"nominal-scale home/D.vrm3 --radius 5",
+                          "map-size home/D.vrm3 --width-unit-of-measure mm --width 1e-9"}) {
+    EXPECT_EQ(run.Run(job, output, errors), 2) << job << ":\n" << output << errors;
+    EXPECT_EQ(FileBytes(file), before) << job;
+  }
+  ASSERT_EQ(run.Run("nominal-scale home/D.vrm3 --preserve-map", output, errors), 0) << output << errors;
+  EXPECT_TRUE(Preferences::ReadFromFile(UTF8String(file))->Get<bool>("globalMapScaleDialogPreservesMap", false));
+  // A preferences folder the user cannot make: a change of a preference fails, saying
+  // why the folder is not there.
+  const std::string locked = run.folder + "/locked";
+  fs::create_directories(locked);
+  EXPECT_EQ(run.Run("preferences --undo-steps 7", output, errors, "XDG_CONFIG_HOME='" + locked + "'"), 1)
+      << output << errors;
+  const std::string folder = locked + File::GetSpecialFolder(File::kUserPreferencesFolder).Units().substr(
+                                          std::strlen(std::getenv("XDG_CONFIG_HOME")));
+  EXPECT_EQ(errors, "Cannot write \"" + folder + "/Varmolt Preferences\": its folder \"" + folder +
+                        "\" cannot be made: Permission denied (13)\n");
+  EXPECT_TRUE(fs::is_empty(locked));
+}
+

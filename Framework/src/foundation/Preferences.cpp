@@ -135,6 +135,10 @@ struct DefaultState {
   std::atomic<bool> fileUnopenable{false};
   // A failed write was said: later ones are not, until a write succeeds.
   std::atomic<bool> failureSaid{false};
+  std::atomic<bool> held{false};  // HoldWrites
+  // The store as the file holds it (as read, or as last written); unknown before either.
+  bool storedKnown = false;
+  std::string stored;
 };
 
 DefaultState& State() {
@@ -167,13 +171,23 @@ void RefuseUnopenable(const UTF8String& path) {
   }
 }
 
+// The store as it persists (its version word and records); clears its dirty flag.
+std::string StoreBytes(PreferenceStore& store) {
+  PersistMemIOBuffer buffer;
+  {
+    PersistMemOStream stream(buffer);
+    store.PersistTo(stream);
+  }
+  return std::string(buffer.fBuffer.begin(), buffer.fBuffer.end());
+}
+
 // Writes the store to a new file in path's folder and renames it over path, so that
 // a failure at any point leaves the old file as it was and the store dirty. With
 // setAside, an existing file at path is renamed to a free unreadable name once the
 // new one is on disk. A link at path is replaced, not followed; the file is the
-// user's own (owner only).
+// user's own (owner only). written: the store's bytes as the file now holds them.
 void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8String& path, bool setAside,
-                    bool keepUnopenable = false) {
+                    bool keepUnopenable = false, std::string* written = nullptr) {
   File::ReplacingOptions options;
   options.followLinks = false;
   options.prefix = File::NameWithoutPath(path);
@@ -189,13 +203,15 @@ void WriteReplacing(const std::shared_ptr<PreferenceStore>& store, const UTF8Str
   }
   File::ReplacingFile file(path, std::move(options));
   try {
+    const std::string bytes = StoreBytes(*store);
     {
       PersistFileOStream stream(file.GetFile(), true, kFileBufferSize);
       stream << PersistObjectVersion(kFileVersion);
-      store->PersistTo(stream);
+      stream.Write(bytes.data(), bytes.size());
       stream.Flush();
     }
     file.Commit();
+    if (written) *written = bytes;
   } catch (...) {
     MarkPreferenceStoreDirty(*store);
     throw;
@@ -254,6 +270,8 @@ void ReadDefault() {
   recursive_mutex::scoped_lock lock(state.lock);
   state.fileUnreadable.store(false);
   state.fileUnopenable.store(false);
+  state.stored = StoreBytes(*store);
+  state.storedKnown = true;
   state.store = store;
 }
 
@@ -265,8 +283,24 @@ void WriteDefaultStore() {
   std::shared_ptr<PreferenceStore> store = Default();
   if (!store->IsDirty()) return;
   DefaultState& state = State();
+  recursive_mutex::scoped_lock lock(state.lock);
+  // Values set again as they were change nothing the file holds: nothing to write.
+  if (state.storedKnown && StoreBytes(*store) == state.stored) return;
+  MarkPreferenceStoreDirty(*store);  // until it is written
   const bool keepAside = state.fileUnreadable.load();
-  WriteReplacing(store, DefaultFilename(), keepAside, state.fileUnopenable.load());
+  const UTF8String path = DefaultFilename();
+  // The folder is made at its first use; what stops that is the cause.
+  UTF8String folder;
+  if (File::GetParentOf(path, folder) && !File::Exist(folder)) {
+    try {
+      File::CreateFolder(folder);
+    } catch (const std::exception& e) {
+      throw Formatting::Exception(UTF8String("its folder \"^1\" cannot be made: ^2"), folder,
+                                  ErrorMessages::StringFromException(e));
+    }
+  }
+  WriteReplacing(store, path, keepAside, state.fileUnopenable.load(), &state.stored);
+  state.storedKnown = true;
   if (keepAside) state.fileUnreadable.store(false);
   state.fileUnopenable.store(false);
   state.failureSaid.store(false);
@@ -274,9 +308,12 @@ void WriteDefaultStore() {
 
 }  // namespace
 
+void HoldWrites(bool hold) { State().held.store(hold); }
+
 void WriteDefaultIfDirty() {
   try {
     DefaultState& state = State();
+    if (state.held.load()) return;
     try {
       WriteDefaultStore();
     } catch (const cancel_exception&) {

@@ -156,6 +156,10 @@ void ReadDefault();
 // Writes the default store when it has changed; posts a failure (once, until a write
 // succeeds), never throws. A file that could not be opened is kept, quietly.
 void WriteDefaultIfDirty();
+// While writes are held, WriteDefaultIfDirty writes nothing; StoreDefault still does.
+// A job of the command line holds them while it runs, so that a job refused or failed
+// after a dialog changed a preference stores nothing.
+void HoldWrites(bool hold);
 // For a job asked to store a change: writes the default store now when it has changed
 // and answers whether it is stored. A failure, the kept file's included, is said in the
 // one line of a failed write on standard error, and not posted.

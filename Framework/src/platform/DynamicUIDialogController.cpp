@@ -250,19 +250,22 @@ void DynamicUIDialogController::OkPress() {
   try {
     for (const auto& binding : fBindings)
       if (!binding->Apply()) {
-        CoreUI::Fail(Formatting::Substitute(UTF8String("Bad value for ^1."), binding->GetControl()->GetTitle()));
+        const UTF8String title = binding->GetControl()->GetTitle();
+        CoreUI::Fail(Formatting::Substitute(UTF8String("Bad value for ^1."), title), title);
         return;
       }
     for (const auto& binding : fBindings) {
       UTF8String message;
       if (!binding->Okay(message)) {
-        CoreUI::Fail(message);
+        CoreUI::Fail(message, binding->GetControl()->GetTitle());
         return;
       }
     }
     UTF8String message;
     if (!fDialog->Okay(message)) {
-      if (!message.empty()) CoreUI::Fail(message);  // a question answered No says nothing more
+      // The dialog's own check of its one control is about that control.
+      const UTF8String field = fBindings.size() == 1 ? fBindings.front()->GetControl()->GetTitle() : UTF8String();
+      if (!message.empty()) CoreUI::Fail(message, field);  // a question answered No says nothing more
       return;
     }
     StopModal(1);

@@ -115,6 +115,9 @@ struct State {
   std::string refusedDialogStep;  // what the last one refused, and what it accepts
   std::map<void*, DialogStep> typedFields;  // the strict step that typed each field's text
   std::optional<std::pair<void*, DialogStep>> unreadStep;  // a typed text its dialog could not use
+  // The strict step that last typed each field, by its outlet and by its label.
+  std::map<std::string, DialogStep> typedByName;
+  std::vector<RefusedField> refusedFields;  // as the dialogs told them, oldest first
   std::deque<UTF8String> savePanelAnswers;
   std::deque<UTF8String> folderPanelAnswers;
   std::deque<std::vector<UTF8String>> openPanelAnswers;
@@ -440,14 +443,21 @@ std::string AcceptedValues(const CoreUI::DialogController& controller, const Dia
 
 bool IsTextField(const CoreUI::WindowControl& c) { return c.kind == CoreUI::WindowControlKind::kTextField; }
 
+// A value as a refusal names it: quoted when it is empty or holds a blank.
+std::string QuotedIfBlank(const std::string& value) {
+  return value.empty() || value.find_first_of(" \t") != std::string::npos ? "\"" + value + "\"" : value;
+}
+
 // A strict step refused: the steps still queued dropped, the reason kept (after the
-// step's option, unless it already begins with it), and Cancel pressed.
+// step's option, and its value as given where that is not the step's, unless the reason
+// already begins with the option), and Cancel pressed.
 void RefuseStep(CoreUI::DialogController& controller, const DialogStep& step, const std::string& reason) {
   {
     std::lock_guard<std::mutex> guard(S().lock);
     S().dialogSteps.clear();
     ++S().refusedDialogSteps;
-    const std::string& option = step.option.Units();
+    std::string option = step.option.Units();
+    if (!option.empty() && !step.given.empty()) option += " " + QuotedIfBlank(step.given.Units());
     S().refusedDialogStep = option.empty() || reason.rfind(option + " ", 0) == 0 ? reason : option + ": " + reason;
   }
   controller.Press(UTF8String("cancelButton"));
@@ -624,6 +634,12 @@ class HeadlessBackend : public CoreUI::Backend {
   bool MayConfirmDialog() override {
     std::lock_guard<std::mutex> guard(S().lock);
     return !S().unreadStep;
+  }
+  void FieldRefused(const UTF8String& field) override {
+    std::lock_guard<std::mutex> guard(S().lock);
+    const auto typed = S().typedByName.find(field.Units());
+    S().refusedFields.push_back({field, typed == S().typedByName.end() ? std::nullopt
+                                                                      : std::optional<DialogStep>(typed->second)});
   }
   int PopUpItemCount(void* popUp) override {
     CheckThread();
@@ -902,7 +918,10 @@ class HeadlessBackend : public CoreUI::Backend {
         if (step.kind == DialogStep::kType)
           if (const CoreUI::WindowControl* field = controller.Find(step.label, &IsTextField)) {
             std::lock_guard<std::mutex> guard(S().lock);
-            if (S().strictDialogSteps) S().typedFields[field->handle] = step;
+            if (S().strictDialogSteps) {
+              S().typedFields[field->handle] = step;
+              S().typedByName[field->outlet.Units()] = S().typedByName[field->label.Units()] = step;
+            }
             if (S().unreadStep && S().unreadStep->first == field->handle) S().unreadStep.reset();  // typed again
           }
         bool done = true;
@@ -947,12 +966,16 @@ class HeadlessBackend : public CoreUI::Backend {
                        accepted.empty() ? "" : ": ", accepted.c_str());
         else if (!step.needs.empty() && accepted.empty())
           RefuseStep(controller, step, step.option.Units() + " needs " + step.needs.Units());
+        else if (!accepted.empty())
+          RefuseStep(controller, step, accepted);
+        else if (step.kind == DialogStep::kPress)
+          RefuseStep(controller, step,
+                     "the dialog \"" + controller.Title().Units() + "\" has no enabled button \"" + step.label.Units() +
+                         "\"");
         else
           RefuseStep(controller, step,
-                     accepted.empty() ? "\"" + step.value.Units() + "\" fits no enabled control \"" +
-                                            step.label.Units() + "\" of the dialog \"" + controller.Title().Units() +
-                                            "\""
-                                      : accepted);
+                     "\"" + step.value.Units() + "\" fits no enabled control \"" + step.label.Units() +
+                         "\" of the dialog \"" + controller.Title().Units() + "\"");
       }
     } else if (IsInteractive()) {
       AskAtTerminal(controller, okay);
@@ -1067,6 +1090,7 @@ std::shared_ptr<CoreUI::Backend> NewHeadlessBackend() { return std::make_shared<
 void QueueDialogSteps(const std::vector<DialogStep>& steps) {
   std::lock_guard<std::mutex> guard(S().lock);
   S().typedFields.clear();
+  S().typedByName.clear();
   S().unreadStep.reset();
   S().dialogSteps.insert(S().dialogSteps.end(), steps.begin(), steps.end());
 }
@@ -1115,6 +1139,8 @@ void SetErrorsEndDialogSteps(bool end) {
   S().errorsEndDialogSteps = end;
 }
 
+std::vector<RefusedField> TakeRefusedFields() { return TakeAll(S().refusedFields); }
+
 unsigned TakeRefusedDialogSteps(UTF8String* last) {
   std::lock_guard<std::mutex> guard(S().lock);
   if (last) *last = UTF8String(S().refusedDialogStep);
@@ -1130,7 +1156,9 @@ void ClearScript() {
   S().strictDialogSteps = false;
   S().errorsEndDialogSteps = false;
   S().typedFields.clear();
+  S().typedByName.clear();
   S().unreadStep.reset();
+  S().refusedFields.clear();
   S().savePanelAnswers.clear();
   S().folderPanelAnswers.clear();
   S().openPanelAnswers.clear();

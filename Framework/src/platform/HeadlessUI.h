@@ -16,6 +16,7 @@
 // terminal, otherwise one line per 10 %. It runs no timers. Ctrl-C while it is up
 // presses its Cancel.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DialogFrame.h"
@@ -53,6 +54,9 @@ struct DialogStep {
   // How the caller names the step in a refusal ("--north-corner"), and for a step on a
   // control that is disabled, what enables it ("--north-pole-primary-prune on").
   UTF8String option, needs;
+  // The option's value as it was given, where that is not the step's value: "TITLE=VALUE"
+  // for a typed VALUE, the rows a button acts on, the file a text was read from.
+  UTF8String given;
 
   static DialogStep Type(const UTF8String& label, const UTF8String& text) { return {kType, label, text, {}, {}}; }
   static DialogStep Choose(const UTF8String& label, const UTF8String& item) { return {kChoose, label, item, {}, {}}; }
@@ -100,6 +104,14 @@ void QueueDialogSteps(const std::vector<DialogStep>& steps);
 // ("\"furlongs\" is none of points, inches, ..."; "row 6 does not exist (0–5)"):
 void SetStrictDialogSteps(bool strict);
 unsigned TakeRefusedDialogSteps(UTF8String* last = nullptr);
+// A field whose value a dialog, or the command after it, refused (CoreUI::FieldRefused):
+// as the dialog named it, and the strict step that last typed it, where one did.
+struct RefusedField {
+  UTF8String field;
+  std::optional<DialogStep> typed;
+};
+// Those refused since the last call, oldest first.
+std::vector<RefusedField> TakeRefusedFields();
 // With this set (until the script is cleared) an error alert drops the dialog steps
 // still queued, so that the dialogs up, nested ones first, press Cancel: a dialog that
 // reports a failure at once and stays open then ends unconfirmed.

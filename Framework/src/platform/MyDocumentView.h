@@ -200,8 +200,11 @@ class MyDocumentView : public CocoaViewBase {
   // in order, each once.
   static std::vector<UTF8String> CollectImageURLs(const std::vector<DocumentURL>& urls);
   bool PrepareForDragOperation(const std::vector<DocumentURL>& urls) const;
-  // Places each image at the front, one transaction each; whether there was one.
-  bool PerformDragOperation(const std::vector<DocumentURL>& urls);
+  // Places each image at the front, one transaction each; whether there was one. A file
+  // that cannot be placed is posted, its line on standard error naming it ("Cannot open
+  // "a.tif": ..."), by its path, or as named says.
+  bool PerformDragOperation(const std::vector<DocumentURL>& urls,
+                            const std::function<UTF8String(const UTF8String&)>& named = nullptr);
 
  private:
   void StopAutoscrollTimer();

@@ -5,6 +5,7 @@
 #include "DocumentController.h"
 #include "DocumentWindowEvents.h"
 #include "File.h"
+#include "FileFailures.h"
 #include "MouseTools.h"
 #include "MyDocumentView.h"
 #include "MyWindowController.h"
@@ -247,12 +248,19 @@ bool MyDocumentView::PrepareForDragOperation(const std::vector<DocumentURL>& url
   return !CollectImageURLs(urls).empty();
 }
 
-bool MyDocumentView::PerformDragOperation(const std::vector<DocumentURL>& urls) {
+bool MyDocumentView::PerformDragOperation(const std::vector<DocumentURL>& urls,
+                                          const std::function<UTF8String(const UTF8String&)>& named) {
   const std::vector<UTF8String> paths = CollectImageURLs(urls);
-  for (const UTF8String& path : paths)
+  for (const UTF8String& path : paths) {
+    const unsigned long mark = ErrorMessages::Pending::PostCount();
     ErrorMessages::Pending::PostFailuresOf([&] {
       if (fDocumentController) fDocumentController->DoNewPlacedImage(path);
     });
+    const UTF8String text = ErrorMessages::Pending::FirstPostedAfter(mark);
+    if (!text.empty())
+      ErrorMessages::Pending::ShowInPlaceOf(
+          mark, text, UTF8String(FileFailures::CannotOpen((named ? named(path) : path).Units(), text.Units())));
+  }
   return !paths.empty();
 }
 

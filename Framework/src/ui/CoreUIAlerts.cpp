@@ -52,6 +52,15 @@ UTF8String TakeDeclinedQuestion() { return std::exchange(gDeclinedQuestion, UTF8
 
 void Fail(const UTF8String& message) { ErrorAlert("Error", message); }
 
+void Fail(const UTF8String& message, const UTF8String& field) {
+  FieldRefused(field);
+  Fail(message);
+}
+
+void FieldRefused(const UTF8String& field) {
+  if (!field.empty()) GetBackend().FieldRefused(field);
+}
+
 void OpenURLInBrowser(const UTF8String& url) { GetBackend().OpenURL(url); }
 
 void OpenTextFileForEdit(const UTF8String& path) { GetBackend().OpenTextFile(path); }

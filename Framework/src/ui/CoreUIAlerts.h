@@ -23,6 +23,13 @@ UTF8String TakeDeclinedQuestion();
 
 // A validation failure: a critical alert "Error" with the message as its informative text.
 void Fail(const UTF8String& message);
+// The same for the value of one field: the backend is told the field (its outlet, or a
+// described dialog's row title), then the alert shows the message alone. A value
+// computed from another field names the field it was typed into.
+void Fail(const UTF8String& message, const UTF8String& field);
+// A dialog's value that was refused after the dialog closed (the command it was for
+// could not use it): the backend is told the field it came from.
+void FieldRefused(const UTF8String& field);
 
 void OpenURLInBrowser(const UTF8String& url);
 // In the user's text editor; nothing happens when there is none.

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "CoreUIAlerts.h"
 #include "CoreUIFields.h"
 #include "ErrorMessages.h"
 #include "ThreadStuff.h"
@@ -300,6 +301,11 @@ bool DialogController::Check(const UTF8String& outletOrLabel, bool on) {
 }
 
 bool DialogController::MayConfirm() const { return GetBackend().MayConfirmDialog(); }
+
+void DialogController::Refuse(const UTF8String& message, void* field) {
+  const WindowControl* control = ByHandle(field);
+  Fail(message, control ? control->outlet : UTF8String());
+}
 
 void DialogController::StopModal(int response) {
   if (!fRunning || (response != 0 && !MayConfirm())) return;

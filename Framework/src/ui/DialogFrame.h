@@ -167,6 +167,10 @@ class DialogController {
   // used where the backend holds such a confirmation back. An OK that stores anything
   // before it stops the loop asks first.
   bool MayConfirm() const;
+  // A validation failure (CoreUI::Fail) refusing the value of the field of that handle,
+  // named by its outlet: the field whose check failed, or for a value computed from
+  // others, the field typed that it came from. Null: no single field is at fault.
+  void Refuse(const UTF8String& message, void* field);
   // Runs body inside the frame's catch frame.
   void Guarded(const std::function<void()>& body);
 

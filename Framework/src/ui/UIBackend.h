@@ -119,6 +119,9 @@ class Backend {
   // last good value), and whether a dialog may now be confirmed.
   virtual void ControlTextRefused(void* control) { (void)control; }
   virtual bool MayConfirmDialog() { return true; }
+  // The field (an outlet, or a described dialog's row title) whose value a dialog or its
+  // command refused; for a value computed from another field, the field typed.
+  virtual void FieldRefused(const UTF8String& field) { (void)field; }
   virtual int PopUpItemCount(void* popUp) = 0;
   virtual int PopUpSelectedIndex(void* popUp) = 0;
   virtual void PopUpSelect(void* popUp, int index) = 0;

@@ -45,13 +45,26 @@ unsigned IndexIn(const std::shared_ptr<ModelObject>& group, const std::shared_pt
   return index;
 }
 
+}  // namespace
+
 // The page size limits, read anew by every command; the minimum is tested first.
-void CheckPageSize(const Vector2& size, const char* tooSmall, const char* tooLarge) {
+DocumentController::PageSides DocumentController::RefusedPageSides(const Vector2& size) {
   const double min = SpecialSettings::GetDocumentMinLinearPoints();
   const double max = SpecialSettings::GetDocumentMaxLinearPoints();
+  const PageSides small{!(size.x >= min), !(size.y >= min)};
+  return small.width || small.height ? small : PageSides{size.x > max, size.y > max};
+}
+
+namespace {
+
+void CheckPageSize(const Vector2& size, const char* tooSmall, const char* tooLarge) {
+  const double min = SpecialSettings::GetDocumentMinLinearPoints();
+  const DocumentController::PageSides sides = DocumentController::RefusedPageSides(size);
+  if (!sides.width && !sides.height) return;
   if (!(size.x >= min) || !(size.y >= min))
     throw Formatting::Exception(UTF8String(tooSmall), VrmPrefs::UserDistanceString(min));
-  if (size.x > max || size.y > max) throw Formatting::Exception(UTF8String(tooLarge), VrmPrefs::UserDistanceString(max));
+  throw Formatting::Exception(UTF8String(tooLarge),
+                              VrmPrefs::UserDistanceString(SpecialSettings::GetDocumentMaxLinearPoints()));
 }
 
 std::shared_ptr<IVrmDocument> DocumentOf(const std::shared_ptr<Model>& model) {

@@ -96,6 +96,13 @@ class DocumentController {
 
   // Layout and map settings; each ends with the document boundary check.
   bool DoDocumentSize(const Vector2& size);
+  // The sides of a page size that DoDocumentSize refuses for its limits, in the order it
+  // tests them: the width and height below the least size where one is, else those
+  // above the largest; neither for a size within them.
+  struct PageSides {
+    bool width = false, height = false;
+  };
+  static PageSides RefusedPageSides(const Vector2& size);
   bool DoSizeDocumentToContent(double margin);
   bool DoAlignMultiple(const Objects& objects);
   bool DoCenterWithinRect(const Objects& objects, const Rect2& rect);

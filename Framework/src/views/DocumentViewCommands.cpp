@@ -98,7 +98,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
     VrmDocumentView view(model, nullptr);
     choose(view, items);
     if (!(view.*enabled)()) {
-      ErrorMessages::Pending::Post(UTF8String(refusal));
+      PostSelectionRefusal(select, refusal);
       return 2;
     }
     action(view);
@@ -116,6 +116,16 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
 }
 
 void SelectChosen(VrmDocumentView& view, Objects& items) { view.Select(items); }
+
+void PostSelectionRefusal(const ItemIndices& select, const char* refusal) {
+  std::string chosen;
+  for (unsigned index : select) chosen += (chosen.empty() ? "" : ",") + std::to_string(index);
+  const UTF8String text(refusal);
+  if (text.empty()) return;
+  ErrorMessages::Pending::PostShownAs(
+      text, UTF8String((select.empty() ? std::string("every item, without --select") : "--select " + chosen) + ": " +
+                       text.Units()));
+}
 
 namespace {
 

@@ -43,6 +43,9 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
                   bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action,
                   const UnchangedTest& unchanged = UnchangedTest());
 void SelectChosen(VrmDocumentView& view, std::vector<std::shared_ptr<ModelObject>>& items);
+// Posts the refusal of the chosen items, its line on standard error naming the option
+// that chose them ("--select 0: Align needs at least two selected items.").
+void PostSelectionRefusal(const ItemIndices& select, const char* refusal);
 
 // The map actions below save the document only when the action changed it: 0 then,
 // and also when it changed nothing (a cancelled dialog); 1 on failure (posted), 2 for

@@ -92,6 +92,12 @@ class OptionsDialog {
 
   bool Run() { return DynamicUI::RunDialog(fDialog); }
 
+  std::vector<UTF8String> Titles() const {
+    std::vector<UTF8String> titles;
+    for (std::size_t i = 0; i < fDialog->NumberOfControls(); ++i) titles.push_back(fDialog->GetControl(i)->GetTitle());
+    return titles;
+  }
+
   void Read(RasterOptions& options, unsigned& quality, int& compression) const {
     const bool alpha = fAlpha && fAlpha->GetCurrentSelection() == 0;
     options.bitsPerSample = fBits && fBits->GetCurrentSelection() == 1 ? 16 : 8;
@@ -108,6 +114,15 @@ class OptionsDialog {
   std::shared_ptr<DynamicUI::PopUpControl> fColour, fBits, fAlpha, fQuality, fCompression;
   std::shared_ptr<DynamicUI::UnitizedValueControl> fResolution;
 };
+
+}  // namespace
+
+std::vector<UTF8String> OptionTitles(FileType type) {
+  if (type == kPDF) return {};
+  return OptionsDialog(type, DocumentOutput::Statistics()).Titles();
+}
+
+namespace {
 
 VrmRasterFormat::IImageWriter* NewWriter(FileType type, VrmRasterFormat::IVirtualIO* io, unsigned quality,
                                          int compression) {

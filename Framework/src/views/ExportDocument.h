@@ -145,6 +145,9 @@ UTF8String PathWithExtension(const UTF8String& path, FileType type);
 bool FileTypeOfPath(const UTF8String& path, FileType& type);
 // The stored last format, clamped to the last format.
 FileType LastExportFormat();
+// The titles of the controls of the format's options dialog, in order; none for PDF,
+// which asks for no options.
+std::vector<UTF8String> OptionTitles(FileType type);
 
 // The save panel: the chosen path and its format (by extension; TIFF otherwise), the
 // format's extension appended when missing. False at Cancel.

@@ -32,16 +32,21 @@ void PreferencesData::Put() const {
   VrmPrefs::SetCustomTempFolderPath(customTempFolderPath);
 }
 
-UTF8String PreferencesData::Validate() const {
-  if (undoSteps == 0) return UTF8String("Undo steps must be greater than or equal to 1.");
+UTF8String PreferencesData::Validate(Checked* refused) const {
+  const auto refuse = [refused](Checked value, const UTF8String& message) {
+    if (refused) *refused = value;
+    return message;
+  };
+  if (undoSteps == 0) return refuse(kUndoSteps, UTF8String("Undo steps must be greater than or equal to 1."));
   // Written so that NaN is refused too.
   if (!(customResolution >= kMinimumResolution && customResolution <= kMaximumResolution))
-    return Formatting::Substitute(UTF8String("Custom display resolution must be between ^1 and ^2"),
-                                  VrmPrefs::UserResolutionString(kMinimumResolution),
-                                  VrmPrefs::UserResolutionString(kMaximumResolution));
+    return refuse(kCustomResolution,
+                  Formatting::Substitute(UTF8String("Custom display resolution must be between ^1 and ^2"),
+                                         VrmPrefs::UserResolutionString(kMinimumResolution),
+                                         VrmPrefs::UserResolutionString(kMaximumResolution)));
   if (tileCacheMegabytes < kMinimumTileCache || tileCacheMegabytes > kMaximumTileCache)
-    return Formatting::Substitute(UTF8String("Tile cache size must be between ^1 and ^2 megabytes."),
-                                  AsUTF8String(kMinimumTileCache), AsUTF8String(kMaximumTileCache));
+    return refuse(kTileCache, Formatting::Substitute(UTF8String("Tile cache size must be between ^1 and ^2 megabytes."),
+                                                     AsUTF8String(kMinimumTileCache), AsUTF8String(kMaximumTileCache)));
   return UTF8String();
 }
 

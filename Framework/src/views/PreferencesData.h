@@ -26,9 +26,12 @@ struct PreferencesData {
   // Writes all ten, in field order.
   void Put() const;
 
+  // The values Validate refuses.
+  enum Checked { kUndoSteps, kCustomResolution, kTileCache };
   // The message of the first value refused, in the order the window checks them
-  // (the resolution's bounds in the unit stored now); empty when all are accepted.
-  UTF8String Validate() const;
+  // (the resolution's bounds in the unit stored now), and which value it was; empty
+  // when all are accepted.
+  UTF8String Validate(Checked* refused = nullptr) const;
   // Stores every value, then notifies "redrawAllRulers" when the unit changed and
   // "screenResolutionChanged" when the custom resolution's use changed, or it is in use
   // and its value changed. Validate first.

@@ -55,7 +55,7 @@ int JoinSegments(const UTF8String& path, const ItemIndices& select, const MainLo
 
 int CloseSegment(const UTF8String& path, const ItemIndices& select, const MainLoopStep& runMainLoopFor) {
   if (select.size() != 1) {
-    ErrorMessages::Pending::Post(UTF8String("Close needs exactly one selected segment."));
+    PostSelectionRefusal(select, "Close needs exactly one selected segment.");
     return 2;
   }
   return RunViewAction(path, select, runMainLoopFor, "Close needs exactly one selected segment.", &SelectChosen,

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <set>
 
+#include "CoreUIAlerts.h"
+#include "DocumentController.h"
 #include "DynamicUI.h"
 #include "UIBackend.h"
 #include "ErrorMessages.h"
@@ -107,8 +109,13 @@ void VrmDocumentView::DocumentLayoutAction(const Vector2& printablePage) {
   const auto taken = [](double shown, double value, double largestUnit) {
     return std::fabs(value - shown) <= 0.5e-4 * largestUnit ? shown : value;
   };
-  fController->DoDocumentSize(Vector2(taken(size.x, width->GetValue(), std::max(72.0, printablePage.x)),
-                                      taken(size.y, height->GetValue(), std::max(72.0, printablePage.y))));
+  const Vector2 chosen(taken(size.x, width->GetValue(), std::max(72.0, printablePage.x)),
+                       taken(size.y, height->GetValue(), std::max(72.0, printablePage.y)));
+  if (fController->DoDocumentSize(chosen)) return;
+  // A size beyond the limits: the fields it came from.
+  const DocumentController::PageSides sides = DocumentController::RefusedPageSides(chosen);
+  if (sides.width) CoreUI::FieldRefused(width->GetTitle());
+  if (sides.height) CoreUI::FieldRefused(height->GetTitle());
 }
 
 namespace {

@@ -26,7 +26,7 @@ void BlendController::WindowDidLoad() {
 void BlendController::OkPress() {
   double weight = 0;
   if (!GetUIDoubleValue(p, weight) || !(weight >= 0 && weight <= 1)) {
-    CoreUI::Fail(UTF8String("Legal values for P are between 0.0 and 1.0"));
+    Refuse(UTF8String("Legal values for P are between 0.0 and 1.0"), p);
     return;
   }
   output->weight = weight;

@@ -100,15 +100,16 @@ class ExportAnimationFramesController : public BlendControllerBase {
   void OutputPress();
   void CenterMapsPress();
   void AlignCoordinatePress();
-  // The first failing check's message, empty when all pass; declined when the folder
-  // question was answered No.
-  UTF8String Check(bool& declined);
+  // The first failing check's message and its field (null when no single field is at
+  // fault), empty when all pass; declined when the folder question was answered No.
+  UTF8String Check(bool& declined, void*& field);
 
   const ExportAnimationFramesDialogInput* input;
   ExportAnimationFramesDialogInput* output;
   void *startP = nullptr, *endP = nullptr, *numberOfFrames = nullptr, *resolution = nullptr,
        *resolutionUnitOfMeasure = nullptr, *outputFolder = nullptr, *alignLatitude = nullptr,
        *alignLongitude = nullptr;
+  void* lastP = nullptr;  // of startP and endP, the one typed last
 };
 
 }  // namespace Platform

@@ -30,7 +30,7 @@ class CustomBoundariesController : public CoreUI::DialogController {
       XMLUserPathSpec(typed).GetUserPath();
       *xml = typed;
     } catch (const std::exception& e) {
-      CoreUI::Fail(UTF8String(e.what()));
+      Refuse(UTF8String(e.what()), text);
       return;
     }
     StopModal(1);

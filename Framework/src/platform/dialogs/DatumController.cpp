@@ -71,14 +71,19 @@ class DatumController : public CoreUI::DialogController {
   void ControlTextDidChange(void* control) override {
     double v = 0;
     const bool parsed = GetUIDoubleOrInfinityValue(control, v);
+    if (parsed && (control == semimajor || control == semiminor || control == flattening))
+      typing = {control, ++edits};
     if (control == semimajor && parsed) {
       a = v;
+      aFrom = typing;
       AxisTyped("semiminorButton", semiminor, &DatumController::RecalcB);
     } else if (control == semiminor && parsed) {
       b = v;
+      bFrom = typing;
       AxisTyped("semimajorButton", semimajor, &DatumController::RecalcA);
     } else if (control == flattening && parsed) {
       f = 1 / v;
+      fFrom = typing;
       const bool majorHeld = State("semimajorButton");
       if (v <= 0) {
         ClearUIField(majorHeld ? semiminor : semimajor);
@@ -101,8 +106,9 @@ class DatumController : public CoreUI::DialogController {
   void OkPress() override {
     Datum chosen;
     UTF8String error;
-    if (!ParseToDatum(chosen, error)) {
-      CoreUI::Fail(error);
+    void* field = nullptr;
+    if (!ParseToDatum(chosen, error, field)) {
+      Refuse(error, field);
       return;
     }
     if (input->auxiliaryLatitudes != AuxiliaryLatitudes::Disabled && !chosen.IsSpherical()) {
@@ -183,6 +189,7 @@ class DatumController : public CoreUI::DialogController {
     a = d.SemimajorAxis().Canonize();
     b = d.SemiminorAxis().Canonize();
     f = d.Flattening();
+    aFrom = bFrom = fFrom = Source();
     SetUIDoubleValue(semimajor, a, 6);
     SetUIDoubleValue(semiminor, b, 6);
     SetUIDoubleOrInfinityValue(flattening, d.IsSpherical() ? INFINITY : 1 / f, 6);
@@ -316,14 +323,17 @@ class DatumController : public CoreUI::DialogController {
 
   void RecalcA() {
     a = b / (1 - f);
+    aFrom = typing;
     SetUIDoubleValue(semimajor, a, 6);
   }
   void RecalcB() {
     b = (1 - f) * a;
+    bFrom = typing;
     SetUIDoubleValue(semiminor, b, 6);
   }
   void RecalcF() {
     f = (a - b) / a;
+    fFrom = typing;
     SetUIDoubleOrInfinityValue(flattening, f == 0 ? INFINITY : 1 / f, 6);
   }
   void RecalcE() { SetUIDoubleValue(eccentricity, std::sqrt(1 - b * b / (a * a)), 10); }
@@ -331,7 +341,8 @@ class DatumController : public CoreUI::DialogController {
   void ReflectKeystroke() {
     Datum typed;
     UTF8String error;
-    if (ParseToDatum(typed, error)) {
+    void* field = nullptr;
+    if (ParseToDatum(typed, error, field)) {
       PopulateDatumSelection(typed, false);
       PopulateEllipsoidSelection(typed, false, false);
     } else {
@@ -347,24 +358,31 @@ class DatumController : public CoreUI::DialogController {
     return GetUIDoubleValue(field, value) && std::fabs(value) <= limit;
   }
 
-  bool ParseToDatum(Datum& out, UTF8String& error) {
-    const auto refuse = [&error](const char* message) {
+  // The datum of the fields; false with the message and the field at fault (null: a
+  // value as the dialog opened) when they make none.
+  bool ParseToDatum(Datum& out, UTF8String& error, void*& field) {
+    const auto refuse = [&error, &field](const char* message, void* at) {
       error = UTF8String(message);
+      field = at;
       return false;
     };
     // An infinite axis ("infinity" is typed as 1/f) makes no ellipsoid either.
-    if (!(a > 0) || std::isinf(a)) return refuse("Invalid semimajor axis");
-    if (!(b > 0) || std::isinf(b)) return refuse("Invalid semiminor axis");
-    if (b > a) return refuse("Semimajor axis must be greater than or equal to semiminor axis.");
-    if (!(f >= 0 && f < 1)) return refuse("Invalid eccentricity.");
+    if (!(a > 0) || std::isinf(a)) return refuse("Invalid semimajor axis", aFrom.field);
+    if (!(b > 0) || std::isinf(b)) return refuse("Invalid semiminor axis", bFrom.field);
+    // The axis typed last broke their order.
+    if (b > a)
+      return refuse("Semimajor axis must be greater than or equal to semiminor axis.",
+                    (bFrom.edit >= aFrom.edit ? bFrom : aFrom).field);
+    if (!(f >= 0 && f < 1)) return refuse("Invalid eccentricity.", fFrom.field);
     double shift[3], rotation[3], ppm = 0;
     void* const shifts[] = {deltaX, deltaY, deltaZ};
     void* const rotations[] = {rotateX, rotateY, rotateZ};
     for (int i = 0; i < 3; ++i)
-      if (!Within(shifts[i], 10000, shift[i])) return refuse("Origin offset must be within +/- 10000 meters");
+      if (!Within(shifts[i], 10000, shift[i]))
+        return refuse("Origin offset must be within +/- 10000 meters", shifts[i]);
     for (int i = 0; i < 3; ++i)
-      if (!Within(rotations[i], 100, rotation[i])) return refuse("Rotations must be within +/- 100 seconds");
-    if (!Within(scale, 100000, ppm)) return refuse("Scale must be within -100000.0 ppm and 100000.0 ppm");
+      if (!Within(rotations[i], 100, rotation[i])) return refuse("Rotations must be within +/- 100 seconds", rotations[i]);
+    if (!Within(scale, 100000, ppm)) return refuse("Scale must be within -100000.0 ppm and 100000.0 ppm", scale);
 
     const UTF8String* ellipsoidName = Entry(ellipsoid, cpp.ellipsoidNames);
     const UTF8String* ellipsoidCode = Entry(ellipsoidCodes, cpp.ellipsoidCodes);
@@ -397,6 +415,14 @@ class DatumController : public CoreUI::DialogController {
   void *deltaX = nullptr, *deltaY = nullptr, *deltaZ = nullptr;
   void *rotateX = nullptr, *rotateY = nullptr, *rotateZ = nullptr, *scale = nullptr;
   double a = 0, b = 0, f = 0;
+  // The axis field each of a, b and f was last typed into or computed from, and the
+  // count of axis edits then; no field: as a pop-up or the map set it.
+  struct Source {
+    void* field = nullptr;
+    unsigned edit = 0;
+  };
+  Source aFrom, bFrom, fFrom, typing;
+  unsigned edits = 0;
   DatumControllerCPP cpp;
 };
 

@@ -142,6 +142,7 @@ class DistortionVisualizationController : public CoreUI::DialogController {
     }
     for (const LimitField& f : limitFields)
       if (f.handle == control) {
+        lastLimit = control;
         double v = 0;
         const bool read = f.angle ? GetUIDMSValue(control, v) : GetUIDoubleValue(control, v);
         temp.*f.slot = read ? v : std::nan("");
@@ -151,7 +152,7 @@ class DistortionVisualizationController : public CoreUI::DialogController {
   void OkPress() override {
     if (output->mode != 0 && !CheckLimits()) return;
     if (output->mode != 0 && !(work.gradations >= 2 && work.gradations <= 255)) {
-      if (work.type != DistortionSpec::mixed) return CoreUI::Fail(UTF8String(kGradationsMessage));
+      if (work.type != DistortionSpec::mixed) return Refuse(UTF8String(kGradationsMessage), gradations);
       work.gradations = 17;  // the mixed choices' field is disabled
     }
     Publish();
@@ -169,21 +170,26 @@ class DistortionVisualizationController : public CoreUI::DialogController {
   bool CheckLimits() {
     const MinMaxes& t = temp;
     const bool finite = work.transform == DistortionSpec::logarithmic;
-    const auto fail = [](const char* message) {
-      CoreUI::Fail(UTF8String(message));
+    // Refuses a measure's limits, naming the field at fault: the low one out of its
+    // bound, else the high one out of its, else (the two out of order) the one typed last.
+    const auto fail = [this](const char* message, const char* low, bool lowFits, const char* high, bool highFits) {
+      const bool lowAtFault = !lowFits || !high || (highFits && lastLimit == Outlet(low));
+      Refuse(UTF8String(message), Outlet(lowAtFault ? low : high));
       return false;
     };
     switch (work.type) {
       case DistortionSpec::angular:
         if (!(t.minAngularVal >= 0 && t.maxAngularVal <= 180 && t.minAngularVal < t.maxAngularVal))
-          return fail("Please provide angular limits such that:\n0\u00b0 \u2264 min < max \u2264 180\u00b0");
+          return fail("Please provide angular limits such that:\n0\u00b0 \u2264 min < max \u2264 180\u00b0",
+                      "minAngular", t.minAngularVal >= 0, "maxAngular", t.maxAngularVal <= 180);
         work.minimumAngle = t.minAngularVal / kDegrees;
         work.maximumAngle = t.maxAngularVal / kDegrees;
         return true;
       case DistortionSpec::scalar:
         if (work.transform != DistortionSpec::linear) return true;
         if (!(t.minScaleVal >= 0.001 && t.maxScaleVal <= 1000 && t.minScaleVal < t.maxScaleVal))
-          return fail("Please provide scale factor limits such that:\n0.001 < min < max < 1000.0");
+          return fail("Please provide scale factor limits such that:\n0.001 < min < max < 1000.0", "minScale",
+                      t.minScaleVal >= 0.001, "maxScale", t.maxScaleVal <= 1000);
         work.pivot = t.minScaleVal;
         work.limit = t.maxScaleVal;
         return true;
@@ -195,9 +201,12 @@ class DistortionVisualizationController : public CoreUI::DialogController {
         const double limit = finite ? (areal ? t.maxFiniteArealVal : t.maxFiniteMixedVal) : vrm::Infinity;
         if (finite && !(pivot >= 0.000001 && limit <= 1000000 && pivot < limit))
           return fail(areal ? "Please provide areal limits such that:\n0.000001 < pivot < limit < 1000000"
-                            : "Please provide mixed limits such that:\n0.000001 < pivot < limit < 1000000");
+                            : "Please provide mixed limits such that:\n0.000001 < pivot < limit < 1000000",
+                      areal ? "pivotFiniteAreal" : "pivotFiniteMixed", pivot >= 0.000001,
+                      areal ? "maxFiniteAreal" : "maxFiniteMixed", limit <= 1000000);
         if (!finite && !(pivot >= 0.000001))
-          return fail(areal ? "Please provide an areal pivot > 0.000001" : "Please provide a mixed pivot > 0.000001");
+          return fail(areal ? "Please provide an areal pivot > 0.000001" : "Please provide a mixed pivot > 0.000001",
+                      areal ? "pivotInfiniteAreal" : "pivotInfiniteMixed", false, nullptr, true);
         work.pivot = pivot;
         work.limit = limit;
         return true;
@@ -265,6 +274,7 @@ class DistortionVisualizationController : public CoreUI::DialogController {
   const DistortionVisualizationDialogInput* input;
   DistortionVisualizationDialogOutput* output;
   void *chooseColorScheme = nullptr, *gradations = nullptr, *description = nullptr;
+  void* lastLimit = nullptr;  // the limit field typed last
   std::vector<LimitField> limitFields;
   UTF8String descriptionText;
   MinMaxes temp{};

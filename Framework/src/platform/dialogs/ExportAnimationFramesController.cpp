@@ -81,28 +81,35 @@ void ExportAnimationFramesController::AlignCoordinatePress() {
 }
 
 void ExportAnimationFramesController::ControlTextDidChange(void* control) {
+  if (control == startP || control == endP) lastP = control;
   if ((control == alignLatitude || control == alignLongitude) && !State("alignCoordinate")) AlignCoordinatePress();
 }
 
-UTF8String ExportAnimationFramesController::Check(bool& declined) {
+UTF8String ExportAnimationFramesController::Check(bool& declined, void*& field) {
+  const auto refuse = [&field](const char* message, void* at) {
+    field = at;
+    return UTF8String(message);
+  };
   double value = 0;
   const bool startParses = GetUIDoubleValue(startP, value);
   if (startParses) output->startFactor = value;
-  if (!startParses || !(value >= 0 && value <= 1)) return UTF8String("Legal values for Start P are between 0.0 and 1.0");
+  if (!startParses || !(value >= 0 && value <= 1)) return refuse("Legal values for Start P are between 0.0 and 1.0", startP);
   const bool endParses = GetUIDoubleValue(endP, value);
   if (endParses) output->endFactor = value;
-  if (!endParses || !(value >= 0 && value <= 1)) return UTF8String("Legal values for End P are between 0.0 and 1.0");
-  if (output->startFactor == output->endFactor) return UTF8String("Choose different values for Start P and End P");
+  if (!endParses || !(value >= 0 && value <= 1)) return refuse("Legal values for End P are between 0.0 and 1.0", endP);
+  // The field typed last made them equal.
+  if (output->startFactor == output->endFactor)
+    return refuse("Choose different values for Start P and End P", lastP ? lastP : endP);
   unsigned frames = 0;
   const bool framesParse = GetUIUnsignedValue(numberOfFrames, frames);
   if (framesParse) output->frameCount = frames;
-  if (!framesParse || frames < 2) return UTF8String("The number of frames must be greater than or equal to 2");
+  if (!framesParse || frames < 2) return refuse("The number of frames must be greater than or equal to 2", numberOfFrames);
   // A resolution of no pixels, or of infinitely many, draws no frame.
   double pixelsPerPoint = 0;
   const bool resolutionParses = GetUIResolutionValue(resolution, resolutionUnitOfMeasure, pixelsPerPoint);
   if (resolutionParses) output->pixelsPerPoint = pixelsPerPoint;
   if (!resolutionParses || !(pixelsPerPoint > 0) || !std::isfinite(pixelsPerPoint))
-    return UTF8String("Please specify an output resolution for each frame of the animation");
+    return refuse("Please specify an output resolution for each frame of the animation", resolution);
   double degrees = 0;
   output->alignLatitude = GetUIDMSLatitudeValue(alignLatitude, degrees) ? degrees : vrm::Nan;
   output->alignLongitude = GetUIDMSLongitudeValue(alignLongitude, degrees) ? degrees : vrm::Nan;
@@ -111,15 +118,17 @@ UTF8String ExportAnimationFramesController::Check(bool& declined) {
   } else if (State("alignCoordinate")) {
     output->alignment = 1;
     if (std::isnan(output->alignLatitude) || std::isnan(output->alignLongitude))
-      return UTF8String("Please specify a valid latitude and longitude to align to");
+      return refuse("Please specify a valid latitude and longitude to align to",
+                    std::isnan(output->alignLatitude) ? alignLatitude : alignLongitude);
   } else {
-    return UTF8String("Choose an alignment");
+    return refuse("Choose an alignment", nullptr);
   }
   output->outputFolder = GetUIStringValue(outputFolder);
-  if (output->outputFolder.empty()) return UTF8String("Please specify an output folder for the animation frames");
+  if (output->outputFolder.empty())
+    return refuse("Please specify an output folder for the animation frames", outputFolder);
   // A plain file is no folder to write frames into.
   if (!File::Exist(output->outputFolder) || !IsFolder(output->outputFolder))
-    return UTF8String("The specified output folder does not exist.");
+    return refuse("The specified output folder does not exist.", outputFolder);
   std::vector<UTF8String> files;
   try {
     File::FindMatchingFiles(files, output->outputFolder, UTF8String("*"), File::kFindFiles);
@@ -138,9 +147,10 @@ UTF8String ExportAnimationFramesController::Check(bool& declined) {
 
 void ExportAnimationFramesController::OkPress() {
   bool declined = false;
-  const UTF8String message = Check(declined);
+  void* field = nullptr;
+  const UTF8String message = Check(declined, field);
   if (!message.empty()) {
-    CoreUI::Fail(message);
+    Refuse(message, field);
     return;
   }
   if (!declined) StopModal(1);

@@ -62,6 +62,7 @@ class GlobalMapScaleController : public CoreUI::DialogController {
           output->scale = 1 / (v * 63360);
         else
           output->scale = v / input->scaleToRadius;
+        scaleFrom = control;
         PopulateAllFieldsExcept(control);
       } else {
         ClearAllFieldsExcept(control);
@@ -74,7 +75,7 @@ class GlobalMapScaleController : public CoreUI::DialogController {
     // An infinite scale or resolution is as unusable as a zero one.
     if (!(output->scale > 0) || !(output->resolution > 0) || !std::isfinite(output->scale) ||
         !std::isfinite(output->resolution)) {
-      CoreUI::Fail(UTF8String("Invalid scale."));
+      Refuse(UTF8String("Invalid scale."), scaleFrom);  // the resolution follows the scale
       return;
     }
     Preferences::Default()->Set<bool>(kPreservesMap, State("preserveMap"));
@@ -129,6 +130,7 @@ class GlobalMapScaleController : public CoreUI::DialogController {
   void *scaleRatioDenominator = nullptr, *scaleKMperCM = nullptr, *scaleMperMM = nullptr, *scaleMIperIN = nullptr,
        *radius = nullptr, *currentMapResolution = nullptr, *resolutionWillChangeTo = nullptr;
   UTF8String currentMapResolutionTemplate, resolutionWillChangeToTemplate;
+  void* scaleFrom = nullptr;  // the field the scale was last typed into; null: as it opened
 };
 
 }  // namespace

@@ -75,15 +75,21 @@ class GraticuleController : public CoreUI::DialogController {
     // Each step sets one setting; the first that fails is reported and the dialog stays.
     output->graticule = Graticule::New(vrm::DegreesLatitude(15), vrm::DegreesLongitude(15));
     Graticule::Class& g = *output->graticule;
+    void* at = nullptr;  // the field whose value is being set
     try {
       g.SetGraticuleEnable(State("drawParallels"), State("drawMeridians"));
       double v = 0;
       if (!GetUIDMSValue(latitudeSpacing, v) || !(v > 0 && v <= 180))
-        return CoreUI::Fail(UTF8String("Latitude spacing must be larger than 0 and less than or equal to 180"));
+        return Refuse(UTF8String("Latitude spacing must be larger than 0 and less than or equal to 180"),
+                      latitudeSpacing);
+      at = latitudeSpacing;
       g.SetParallelSpacing(vrm::DegreesLatitude(v));
       if (!GetUIDMSValue(longitudeSpacing, v) || !(v > 0 && v <= 360))
-        return CoreUI::Fail(UTF8String("Longitude spacing must be larger than 0 and less than or equal to 360"));
+        return Refuse(UTF8String("Longitude spacing must be larger than 0 and less than or equal to 360"),
+                      longitudeSpacing);
+      at = longitudeSpacing;
       g.SetMeridianSpacing(vrm::DegreesLongitude(v));
+      at = nullptr;
       g.SetTropics(State("tropics"));
       g.SetPolarCircles(State("polarCircles"));
       for (int i = 0; i < 4; ++i) {
@@ -91,9 +97,9 @@ class GraticuleController : public CoreUI::DialogController {
         // A secondary pruning is on only under its primary one.
         const bool on = State(p.prune) && (i % 2 == 0 || State(kPrunings[i - 1].prune));
         unsigned count = 0;
-        if (!GetUIUnsignedValue(pruneRetain[i], count)) return CoreUI::Fail(UTF8String(p.retainMessage));
+        if (!GetUIUnsignedValue(pruneRetain[i], count)) return Refuse(UTF8String(p.retainMessage), pruneRetain[i]);
         if (!GetUIDMSValue(pruneDegrees[i], v) || !(v >= 0 && v <= 180))
-          return CoreUI::Fail(UTF8String(p.degreesMessage));
+          return Refuse(UTF8String(p.degreesMessage), pruneDegrees[i]);
         const vrm::DegreesLatitude at(v);
         switch (i) {
           case 0: g.SetPrimaryPruningNorth(on, count, at); break;
@@ -103,13 +109,14 @@ class GraticuleController : public CoreUI::DialogController {
         }
       }
       if (!GetUIDMSLongitudeValue(primeMeridianOffset, v) || !(std::fabs(v) <= 180))
-        return CoreUI::Fail(UTF8String("Prime meridian offset must be between -180 and 180 inclusive"));
+        return Refuse(UTF8String("Prime meridian offset must be between -180 and 180 inclusive"), primeMeridianOffset);
       g.SetPrimeMeridian(vrm::DegreesLongitude(v));
       if (!GetUIDMSLatitudeValue(latitudeOrigin, v) || !(std::fabs(v) <= 90))
-        return CoreUI::Fail(UTF8String("Origin of latitude spacing must be between -90 and 90 inclusive"));
+        return Refuse(UTF8String("Origin of latitude spacing must be between -90 and 90 inclusive"), latitudeOrigin);
       g.SetParallelOrigin(vrm::DegreesLatitude(v));
       if (!GetUIDMSLongitudeValue(longitudeOrigin, v) || !(std::fabs(v) <= 180))
-        return CoreUI::Fail(UTF8String("Origin of longitude spacing must be between -180 and 180 inclusive"));
+        return Refuse(UTF8String("Origin of longitude spacing must be between -180 and 180 inclusive"),
+                      longitudeOrigin);
       g.SetMeridianOrigin(vrm::DegreesLongitude(v));
       // A list is read whole: an entry that is no angle refuses it, so nothing typed
       // is dropped without a word.
@@ -119,7 +126,7 @@ class GraticuleController : public CoreUI::DialogController {
         const bool latitudes = i % 2 == 0;
         const bool read = latitudes ? GetUIDMSLatitudeValues(fields[i], lists[i])
                                     : GetUIDMSLongitudeValues(fields[i], lists[i]);
-        if (!read) return CoreUI::Fail(Formatting::Substitute(UTF8String("Bad value for ^1."), LabelOf(fields[i])));
+        if (!read) return Refuse(Formatting::Substitute(UTF8String("Bad value for ^1."), LabelOf(fields[i])), fields[i]);
       }
       for (double d : lists[0]) g.AddParallel(vrm::DegreesLatitude(d));
       for (double d : lists[1]) g.AddMeridian(vrm::DegreesLongitude(d));
@@ -127,7 +134,7 @@ class GraticuleController : public CoreUI::DialogController {
       for (double d : lists[3]) g.ExcludeMeridian(vrm::DegreesLongitude(d));
     } catch (const std::exception& e) {
       // A value the description itself refuses (a spacing finer than it draws).
-      return CoreUI::Fail(UTF8String(e.what()));
+      return Refuse(UTF8String(e.what()), at);
     }
     StopModal(1);
   }

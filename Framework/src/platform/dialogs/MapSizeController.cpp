@@ -55,19 +55,29 @@ class MapSizeController : public CoreUI::DialogController {
       parsed = GetUIDistanceValue(width, widthUnitOfMeasure, output->width, nullptr);
       if (parsed) {
         output->height = input->height / input->width * output->width;
-        if (preserving) output->resolution = input->width / output->width * input->resolution;
+        widthFrom = heightFrom = width;
+        if (preserving) {
+          output->resolution = input->width / output->width * input->resolution;
+          resolutionFrom = width;
+        }
       }
     } else if (control == height) {
       parsed = GetUIDistanceValue(height, heightUnitOfMeasure, output->height, nullptr);
       if (parsed) {
         output->width = input->width / input->height * output->height;
-        if (preserving) output->resolution = input->width / output->width * input->resolution;
+        widthFrom = heightFrom = height;
+        if (preserving) {
+          output->resolution = input->width / output->width * input->resolution;
+          resolutionFrom = height;
+        }
       }
     } else if (control == resolution) {
       parsed = GetUIResolutionValue(resolution, resolutionUnitOfMeasure, output->resolution);
+      if (parsed) resolutionFrom = resolution;
       if (parsed && preserving) {
         output->width = input->resolution / output->resolution * input->width;
         output->height = input->resolution / output->resolution * input->height;
+        widthFrom = heightFrom = resolution;
       }
     } else {
       return;
@@ -80,11 +90,10 @@ class MapSizeController : public CoreUI::DialogController {
 
   void OkPress() override {
     // Infinite values are as unusable as zero ones.
-    const bool usable = output->width > 0 && output->height > 0 && output->resolution > 0 &&
-                        std::isfinite(output->width) && std::isfinite(output->height) &&
-                        std::isfinite(output->resolution);
-    if (!usable) {
-      CoreUI::Fail(UTF8String("Please provide a valid width, height, and resolution."));
+    const auto usable = [](double value) { return value > 0 && std::isfinite(value); };
+    if (!usable(output->width) || !usable(output->height) || !usable(output->resolution)) {
+      Refuse(UTF8String("Please provide a valid width, height, and resolution."),
+             !usable(output->width) ? widthFrom : !usable(output->height) ? heightFrom : resolutionFrom);
       return;
     }
     Preferences::Default()->Set<bool>(kPreservesMap, State("preserveMap"));
@@ -96,6 +105,7 @@ class MapSizeController : public CoreUI::DialogController {
     if (input->width * input->resolution != output->width * output->resolution ||
         input->height * input->resolution != output->height * output->resolution) {
       *output = *input;
+      widthFrom = heightFrom = resolutionFrom = nullptr;
       PopulateAllFieldsExcept(nullptr);
     }
   }
@@ -130,6 +140,9 @@ class MapSizeController : public CoreUI::DialogController {
   MapSizeDialogOutput* output;
   void *width = nullptr, *height = nullptr, *resolution = nullptr;
   void *widthUnitOfMeasure = nullptr, *heightUnitOfMeasure = nullptr, *resolutionUnitOfMeasure = nullptr;
+  // The field each value of the output was last typed into or computed from; null: as
+  // it opened.
+  void *widthFrom = nullptr, *heightFrom = nullptr, *resolutionFrom = nullptr;
 };
 
 }  // namespace

@@ -103,9 +103,12 @@ class PreferencesController : public CoreUI::DialogController {
     if (!data) return;
     GetDataOut();
     if (!MayConfirm()) return;
-    const UTF8String refusal = data->Validate();
+    PreferencesData::Checked refused = PreferencesData::kUndoSteps;
+    const UTF8String refusal = data->Validate(&refused);
     if (!refusal.empty()) {
-      CoreUI::Fail(refusal);
+      Refuse(refusal, refused == PreferencesData::kUndoSteps       ? undoSteps
+                      : refused == PreferencesData::kCustomResolution ? resolutionFrom
+                                                                    : tileCacheSize);
       return;
     }
     data->Store();
@@ -138,6 +141,7 @@ class PreferencesController : public CoreUI::DialogController {
     if (parsed) barLength = length;
     if (parsed && length > 0) {
       data->customResolution = barPixels / barLength;
+      resolutionFrom = barLengthField;
       SetUIResolutionValue(resolutionField, resolutionUnit, data->customResolution, 6);
     } else {
       ClearUIField(resolutionField);
@@ -147,7 +151,10 @@ class PreferencesController : public CoreUI::DialogController {
   void ResolutionChanged() {
     double resolution = 0;
     const bool parsed = GetUIResolutionValue(resolutionField, resolutionUnit, resolution);
-    if (parsed) data->customResolution = resolution;
+    if (parsed) {
+      data->customResolution = resolution;
+      resolutionFrom = resolutionField;
+    }
     if (parsed && resolution > 0) {
       barLength = barPixels / resolution;
       SetUIDistanceValue(barLengthField, barLengthUnit, barLength, 4, nullptr);
@@ -205,6 +212,7 @@ class PreferencesController : public CoreUI::DialogController {
   std::unique_ptr<PreferencesData> data;
   void *undoSteps = nullptr, *unitOfMeasure = nullptr, *tileCacheSize = nullptr, *customTempPath = nullptr;
   void *barLengthField = nullptr, *barLengthUnit = nullptr, *resolutionField = nullptr, *resolutionUnit = nullptr;
+  void* resolutionFrom = nullptr;  // the field the custom resolution was last typed into or measured by
   unsigned barPixels = 0;
   double barLength = 0;
 };

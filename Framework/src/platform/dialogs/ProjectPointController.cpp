@@ -51,7 +51,8 @@ class ProjectPointController : public CoreUI::DialogController {
 
   void OkPress() override {
     if (set && !(validLatitude && validLongitude)) {
-      CoreUI::Fail(UTF8String("Please provide a valid latitude and longitude or clear the settings."));
+      Refuse(UTF8String("Please provide a valid latitude and longitude or clear the settings."),
+             validLatitude ? longitudeField : latitudeField);
       return;
     }
     const Vector2 p = (*input->projection)(SphericalCycle(phi, lambda), true);

@@ -99,15 +99,15 @@ class ProjectionCenterController : public CoreUI::DialogController, public Platf
   void OkPress() override {
     double phi = 0, lambda = 0, sigma = 0;
     if (!GetUIDMSLatitudeValue(latitudinal, phi) || !(std::fabs(phi) <= 90)) {
-      CoreUI::Fail(UTF8String("Latitudinal must be between -90 and 90 inclusive"));
+      Refuse(UTF8String("Latitudinal must be between -90 and 90 inclusive"), latitudinal);
       return;
     }
     if (!GetUIDMSLongitudeValue(longitudinal, lambda) || !(std::fabs(lambda) <= 180)) {
-      CoreUI::Fail(UTF8String("Longitudinal must be between -180 and 180 inclusive"));
+      Refuse(UTF8String("Longitudinal must be between -180 and 180 inclusive"), longitudinal);
       return;
     }
     if (!GetUIDMSValue(transversal, sigma) || !(std::fabs(sigma) <= 180)) {
-      CoreUI::Fail(UTF8String("Transversal must be between -180 and 180 inclusive"));
+      Refuse(UTF8String("Transversal must be between -180 and 180 inclusive"), transversal);
       return;
     }
     output->center.Set(vrm::DegreesLatitude(phi), vrm::DegreesLongitude(lambda), vrm::Degrees(sigma));

@@ -44,6 +44,7 @@ class StretchFactorController : public CoreUI::DialogController {
 
   void ControlTextDidChange(void* control) override {
     const uint32_t constraint = output->constraint;
+    const GraphicsMatrix before = Matrix();
     GraphicsMatrix m = Matrix();
     double v = 0;
     if (control == widthMultiplier || control == heightMultiplier) {
@@ -97,18 +98,20 @@ class StretchFactorController : public CoreUI::DialogController {
       }
     }
     if (output->constraint != constraint) SetConstrain();
+    if (!(Matrix() == before)) matrixFrom = control;
   }
 
   void OkPress() override {
     // A matrix without an inverse collapses the map, whatever the multipliers show.
     const double determinant = output->a * output->d - output->b * output->c;
     if (!(validWidth && validHeight) || determinant == 0 || !std::isfinite(determinant)) {
-      CoreUI::Fail(UTF8String("Please provide a non-zero width and height multiplier."));
+      Refuse(UTF8String("Please provide a non-zero width and height multiplier."),
+             !validWidth ? widthMultiplier : !validHeight ? heightMultiplier : matrixFrom);
       return;
     }
     double degrees = 0;
     if (!GetUIDMSValue(rotation, degrees)) {
-      CoreUI::Fail(UTF8String("Please provide a valid rotation."));
+      Refuse(UTF8String("Please provide a valid rotation."), rotation);
       return;
     }
     StopModal(1);
@@ -180,6 +183,7 @@ class StretchFactorController : public CoreUI::DialogController {
   void *widthMultiplier = nullptr, *heightMultiplier = nullptr, *rotation = nullptr;
   void *affine11 = nullptr, *affine12 = nullptr, *affine21 = nullptr, *affine22 = nullptr;
   bool validWidth = true, validHeight = true;
+  void* matrixFrom = nullptr;  // the field that changed the matrix last
 };
 
 }  // namespace

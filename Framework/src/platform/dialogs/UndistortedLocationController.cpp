@@ -59,7 +59,8 @@ class UndistortedLocationController : public CoreUI::DialogController {
 
   void OkPress() override {
     if (set && !(validLatitude && validLongitude)) {
-      CoreUI::Fail(UTF8String("Please provide a valid latitude and longitude or clear the settings."));
+      Refuse(UTF8String("Please provide a valid latitude and longitude or clear the settings."),
+             validLatitude ? longitude : latitude);
       return;
     }
     output->isSet = set;
