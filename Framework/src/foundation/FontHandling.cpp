@@ -154,12 +154,12 @@ void EnumerateWithFontconfig(PSDict& table) {
   FcConfigDestroy(config);
 }
 
-// Families that fontconfig binds strongly to the requested one (its aliases),
-// and the family of its best match when that is one of them.
-std::string FontconfigSubstitute(const std::string& family) {
+// fontconfig's match for a family, and the family the match is of when the requested
+// one is bound to it strongly (an alias; else empty); false when there is none.
+bool FontconfigMatch(const std::string& family, DrawnFace& match, std::string& boundFamily) {
   FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return std::string();
-  std::string result;
+  if (!config) return false;
+  bool found = false;
   FcPattern* pattern = FcPatternCreate();
   if (pattern && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()))) {
     FcConfigSubstitute(config, pattern, FcMatchPattern);
@@ -170,24 +170,36 @@ std::string FontconfigSubstitute(const std::string& family) {
     for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i)
       if (value.type == FcTypeString && binding != FcValueBindingWeak)
         bound.insert(reinterpret_cast<const char*>(value.u.s));
-    FcResult res;
-    FcPattern* match = FcFontMatch(config, pattern, &res);
-    if (match) {
-      FcChar8* matched = nullptr;
-      for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch; ++i) {
-        if (bound.count(reinterpret_cast<const char*>(matched))) {
-          FcChar8* ps = nullptr;
-          if (FcPatternGetString(match, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch)
-            result = std::string(reinterpret_cast<const char*>(matched)) + '\n' + reinterpret_cast<const char*>(ps);
-          break;
-        }
+    FcResult result;
+    if (FcPattern* matched = FcFontMatch(config, pattern, &result)) {
+      FcChar8 *file = nullptr, *ps = nullptr, *full = nullptr, *name = nullptr;
+      int index = 0;
+      if (FcPatternGetString(matched, FC_FILE, 0, &file) == FcResultMatch) {
+        found = true;
+        FcPatternGetInteger(matched, FC_INDEX, 0, &index);
+        match.fPath = CleanName(file);
+        match.fIndex = index;
+        if (FcPatternGetString(matched, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch) match.fPSName = CleanName(ps);
+        if (FcPatternGetString(matched, FC_FULLNAME, 0, &full) == FcResultMatch) match.fDisplayName = CleanName(full);
+        boundFamily.clear();
+        for (int i = 0; boundFamily.empty() && FcPatternGetString(matched, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+          if (bound.count(reinterpret_cast<const char*>(name))) boundFamily = reinterpret_cast<const char*>(name);
       }
-      FcPatternDestroy(match);
+      FcPatternDestroy(matched);
     }
   }
   if (pattern) FcPatternDestroy(pattern);
   FcConfigDestroy(config);
-  return result;
+  return found;
+}
+
+// The family fontconfig binds strongly to the requested one and the PostScript name of
+// its match, as "family\nname"; empty when the match is no alias.
+std::string FontconfigSubstitute(const std::string& family) {
+  DrawnFace match;
+  std::string bound;
+  if (!FontconfigMatch(family, match, bound) || bound.empty() || match.fPSName.empty()) return std::string();
+  return bound + '\n' + match.fPSName.Units();
 }
 
 std::string SubstituteFamily(const std::string& family) {
@@ -386,45 +398,6 @@ DrawnFace InstalledFace(const UTF8String& psName, const FontNameTable& entry) {
   return DrawnFace{entry.fPath, FaceIndex(entry.fPath, psName), psName, entry.fDisplayName};
 }
 
-// fontconfig's match for a family, and whether the family is one the name is bound to
-// (an alias); false when there is none.
-bool FontconfigMatch(const std::string& family, DrawnFace& match, bool& alias) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return false;
-  bool found = false;
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()))) {
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    std::set<std::string> bound;
-    FcValue value;
-    FcValueBinding binding;
-    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i)
-      if (value.type == FcTypeString && binding != FcValueBindingWeak)
-        bound.insert(reinterpret_cast<const char*>(value.u.s));
-    FcResult result;
-    if (FcPattern* matched = FcFontMatch(config, pattern, &result)) {
-      FcChar8 *file = nullptr, *ps = nullptr, *full = nullptr, *name = nullptr;
-      int index = 0;
-      if (FcPatternGetString(matched, FC_FILE, 0, &file) == FcResultMatch) {
-        found = true;
-        FcPatternGetInteger(matched, FC_INDEX, 0, &index);
-        match.fPath = CleanName(file);
-        match.fIndex = index;
-        if (FcPatternGetString(matched, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch) match.fPSName = CleanName(ps);
-        if (FcPatternGetString(matched, FC_FULLNAME, 0, &full) == FcResultMatch) match.fDisplayName = CleanName(full);
-        alias = false;
-        for (int i = 0; !alias && FcPatternGetString(matched, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-          alias = bound.count(reinterpret_cast<const char*>(name)) > 0;
-      }
-      FcPatternDestroy(matched);
-    }
-  }
-  if (pattern) FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
-  return found;
-}
-
 std::mutex gSaidMutex;
 std::set<std::string> gSaid;  // names whose stand-in has been said
 
@@ -433,8 +406,9 @@ std::set<std::string> gSaid;  // names whose stand-in has been said
 DrawnFace FaceForPSName(const UTF8String& psName) {
   if (auto entry = Find(psName)) return InstalledFace(psName, *entry);
   DrawnFace match;
-  bool alias = false;
-  if (!FontconfigMatch(psName.Units(), match, alias)) throw Error(kNoSuchFont, psName);
+  std::string bound;
+  if (!FontconfigMatch(psName.Units(), match, bound)) throw Error(kNoSuchFont, psName);
+  const bool alias = !bound.empty();
   // The tables' own entry of a font that fontconfig matches, for its display name and
   // (for an alias) its file.
   const auto matched = match.fPSName.empty() ? nullptr : Find(match.fPSName);
