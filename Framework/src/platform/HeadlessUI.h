@@ -58,34 +58,34 @@ struct DialogStep {
   // for a typed VALUE, the rows a button acts on, the file a text was read from.
   UTF8String given;
 
-  static DialogStep Type(const UTF8String& label, const UTF8String& text) { return {kType, label, text, {}, {}}; }
-  static DialogStep Choose(const UTF8String& label, const UTF8String& item) { return {kChoose, label, item, {}, {}}; }
-  static DialogStep Okay() { return {kOkay, UTF8String(), UTF8String(), {}, {}}; }
-  static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String(), {}, {}}; }
+  static DialogStep Type(const UTF8String& label, const UTF8String& text) { return {kType, label, text, {}, {}, {}}; }
+  static DialogStep Choose(const UTF8String& label, const UTF8String& item) { return {kChoose, label, item, {}, {}, {}}; }
+  static DialogStep Okay() { return {kOkay, UTF8String(), UTF8String(), {}, {}, {}}; }
+  static DialogStep Cancel() { return {kCancel, UTF8String(), UTF8String(), {}, {}, {}}; }
   // A button of a dialog window, by outlet name or title (OK and Cancel included).
-  static DialogStep Press(const UTF8String& button) { return {kPress, button, UTF8String(), {}, {}}; }
+  static DialogStep Press(const UTF8String& button) { return {kPress, button, UTF8String(), {}, {}, {}}; }
   // A mouse gesture on a view of a dialog window, by the view's outlet name (the
   // globe "earthGL": see EarthGLView::ScriptedGesture; the preview "rangeState":
   // "press X Y", "drag X Y", "release" in view pixels from the top left).
   static DialogStep Gesture(const UTF8String& view, const UTF8String& gesture) {
-    return {kGesture, view, gesture, {}, {}};
+    return {kGesture, view, gesture, {}, {}, {}};
   }
   // A check box turned on or off (pressed only when it is not so already).
   static DialogStep Check(const UTF8String& box, bool on) {
-    return {kCheck, box, UTF8String(on ? "on" : "off"), {}, {}};
+    return {kCheck, box, UTF8String(on ? "on" : "off"), {}, {}, {}};
   }
   // A table's or outline's row, by its text: clicked, double-clicked, or its item
   // expanded or collapsed.
-  static DialogStep Click(const UTF8String& list, const UTF8String& row) { return {kClick, list, row, {}, {}}; }
+  static DialogStep Click(const UTF8String& list, const UTF8String& row) { return {kClick, list, row, {}, {}, {}}; }
   static DialogStep DoubleClick(const UTF8String& list, const UTF8String& row) {
-    return {kDoubleClick, list, row, {}, {}};
+    return {kDoubleClick, list, row, {}, {}, {}};
   }
-  static DialogStep Expand(const UTF8String& list, const UTF8String& row) { return {kExpand, list, row, {}, {}}; }
-  static DialogStep Collapse(const UTF8String& list, const UTF8String& row) { return {kCollapse, list, row, {}, {}}; }
+  static DialogStep Expand(const UTF8String& list, const UTF8String& row) { return {kExpand, list, row, {}, {}, {}}; }
+  static DialogStep Collapse(const UTF8String& list, const UTF8String& row) { return {kCollapse, list, row, {}, {}, {}}; }
   // Exactly these rows of a table or outline selected, by index ("0,1,3"; "" none), as
   // a user extending the selection would.
   static DialogStep SelectRows(const UTF8String& list, const UTF8String& rows) {
-    return {kSelectRows, list, rows, {}, {}};
+    return {kSelectRows, list, rows, {}, {}, {}};
   }
 };
 // Dialog windows (the modal dialog frame) take the same steps: a label may also be an

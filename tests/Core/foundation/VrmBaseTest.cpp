@@ -246,7 +246,9 @@ TEST(VrmNumberText, CorrectlyRoundedAndStable) {
       ASSERT_TRUE(Parse(stored.c_str(), vrm::ParseScalar, &back, &mark)) << stored;
       EXPECT_EQ(vrm::UnparseScalar(back, precision, false).Units(), stored) << text << " at " << precision;
       // 230 places hold every value from 1e-213 on exactly enough to read back.
-      if (precision == 230 && (value == 0 || std::fabs(value) > 1e-213)) EXPECT_EQ(back, value) << text;
+      if (precision == 230 && (value == 0 || std::fabs(value) > 1e-213)) {
+        EXPECT_EQ(back, value) << text;
+      }
     }
   }
   // The drift of repeated cycles: 99999.46 stored with 21 places and read, twice.
