@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "DocumentFileHandler.h"
 #include "ErrorMessages.h"
 #include "ExportTarget.h"
 #include "FileFailures.h"
@@ -144,13 +143,10 @@ class PrintCommand : public Command {
       to = fTo.Units();
     }
     if (!fPrinter.empty()) printer = fPrinter;
-    // A database is no document to print: said as every command that reads a document
-    // says it.
-    const DocumentFileHandlerManager::FileKind* database =
-        DocumentFileHandlerManager::FindFileKind(DocumentFileHandlerManager::kDatabaseKind);
-    bool isDatabase = false;
-    ErrorMessages::Pending::PostFailuresOf([&] { isDatabase = database && database->canRead && database->canRead(fDocument); });
-    if (isDatabase && !VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument)) return kFailed;
+    // A database is no document to print: reading it as one says so, as every command
+    // that reads a document does.
+    if (VrmDocumentUtils::IsDatabaseFile(fDocument) && !VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument))
+      return kFailed;
     const int status = Print(fDocument.Units(), to, printer, settings);
     if (status == kSucceeded && to) NoteOutputName(*this, given, fTo);
     return status;

@@ -63,8 +63,7 @@ bool ErrorAlertShown() {
 }
 
 std::string GivenValue(const std::string& option, const std::string& value) {
-  const bool quoted = value.empty() || value.find_first_of(" \t") != std::string::npos;
-  return option + " " + (quoted ? "\"" + value + "\"" : value);
+  return option + " " + Platform::QuotedIfBlank(value);
 }
 
 void NameRefusedValues(const Command& command, const std::string& title) {

@@ -195,14 +195,7 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
     return ReconstituteDocumentFromStream(container, true);
   } catch (...) {
     // A database says what it is, and how it becomes a document.
-    const DocumentFileHandlerManager::FileKind* database =
-        noDocument ? DocumentFileHandlerManager::FindFileKind(DocumentFileHandlerManager::kDatabaseKind) : nullptr;
-    bool isDatabase = false;
-    try {
-      isDatabase = database && database->canRead && database->canRead(path);
-    } catch (const std::exception&) {
-    }
-    if (!isDatabase) {
+    if (!noDocument || !IsDatabaseFile(path)) {
       ErrorMessages::Pending::PostOpenFailure(path, std::current_exception());
     } else {
       const std::string text = FileFailures::CauseOf(std::current_exception());
@@ -212,6 +205,16 @@ std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path) {
     }
   }
   return nullptr;
+}
+
+bool IsDatabaseFile(const UTF8String& path) {
+  const DocumentFileHandlerManager::FileKind* database =
+      DocumentFileHandlerManager::FindFileKind(DocumentFileHandlerManager::kDatabaseKind);
+  try {
+    return database && database->canRead && database->canRead(path);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace VrmDocumentUtils

@@ -67,6 +67,9 @@ bool PersistDocumentToFile(std::shared_ptr<Model> model, const UTF8String& path)
 // posted, a cancellation silently). "Not a valid Varmolt document file" for a file that
 // does not start with the identifier.
 std::shared_ptr<Model> ReconstituteDocumentFromFile(const UTF8String& path);
+// Whether the file is a general reprojection database (what a command that reads a
+// document refuses, saying that save-as makes a document of it); false when unreadable.
+bool IsDatabaseFile(const UTF8String& path);
 
 // The body alone. With showProgress the work runs on a worker thread under the progress
 // window (indeterminate when writing, determinate when reading) and its errors are

@@ -157,11 +157,6 @@ std::shared_ptr<cairo_surface_t> DrawSettledPicture(unsigned width, unsigned hei
   return surface;
 }
 
-void WriteSettledPNG(unsigned width, unsigned height, unsigned maxPasses, const std::function<void(cairo_t*)>& draw,
-                     const std::function<bool()>& settled, const UTFString<UTF8StringTraits>& path) {
-  WritePNGFile(DrawSettledPicture(width, height, maxPasses, draw, settled).get(), path);
-}
-
 void ThrowOnCairoError(cairo_status_t status) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   throw Formatting::Exception(CairoErrorText(status));

@@ -108,9 +108,6 @@ void WritePNGFile(cairo_surface_t* surface, const UTFString<UTF8StringTraits>& p
 std::shared_ptr<cairo_surface_t> DrawSettledPicture(unsigned width, unsigned height, unsigned maxPasses,
                                                    const std::function<void(cairo_t*)>& draw,
                                                    const std::function<bool()>& settled);
-// The same, then written as a PNG file.
-void WriteSettledPNG(unsigned width, unsigned height, unsigned maxPasses, const std::function<void(cairo_t*)>& draw,
-                     const std::function<bool()>& settled, const UTFString<UTF8StringTraits>& path);
 // A cairo write function over a File::IFileAccess given as the closure.
 cairo_status_t CairoWriteToFileAccess(void* file, const unsigned char* data, unsigned int length);
 

@@ -443,11 +443,6 @@ std::string AcceptedValues(const CoreUI::DialogController& controller, const Dia
 
 bool IsTextField(const CoreUI::WindowControl& c) { return c.kind == CoreUI::WindowControlKind::kTextField; }
 
-// A value as a refusal names it: quoted when it is empty or holds a blank.
-std::string QuotedIfBlank(const std::string& value) {
-  return value.empty() || value.find_first_of(" \t") != std::string::npos ? "\"" + value + "\"" : value;
-}
-
 // A strict step refused: the steps still queued dropped, the reason kept (after the
 // step's option, and its value as given where that is not the step's, unless the reason
 // already begins with the option), and Cancel pressed.
@@ -1140,6 +1135,10 @@ void SetErrorsEndDialogSteps(bool end) {
 }
 
 std::vector<RefusedField> TakeRefusedFields() { return TakeAll(S().refusedFields); }
+
+std::string QuotedIfBlank(const std::string& value) {
+  return value.empty() || value.find_first_of(" \t") != std::string::npos ? "\"" + value + "\"" : value;
+}
 
 unsigned TakeRefusedDialogSteps(UTF8String* last) {
   std::lock_guard<std::mutex> guard(S().lock);

@@ -112,6 +112,8 @@ struct RefusedField {
 };
 // Those refused since the last call, oldest first.
 std::vector<RefusedField> TakeRefusedFields();
+// A value as a refusal names it: quoted when it is empty or holds a blank.
+std::string QuotedIfBlank(const std::string& value);
 // With this set (until the script is cleared) an error alert drops the dialog steps
 // still queued, so that the dialogs up, nested ones first, press Cancel: a dialog that
 // reports a failure at once and stays open then ends unconfirmed.

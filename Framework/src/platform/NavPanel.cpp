@@ -299,11 +299,6 @@ void UseNavigatorControls(MyDocumentView& master, const std::vector<NavigatorCon
   }
 }
 
-void WriteNavigatorPicture(MyDocumentView& master, const UTF8String& out, unsigned width, unsigned height,
-                           const std::function<void(double)>& runMainLoopFor) {
-  WritePNGFile(DrawNavigatorPicture(master, width, height, runMainLoopFor).get(), out);
-}
-
 std::shared_ptr<cairo_surface_t> DrawNavigatorPicture(MyDocumentView& master, unsigned width, unsigned height,
                                                       const std::function<void(double)>& runMainLoopFor) {
   NavPanelView view;

@@ -128,10 +128,7 @@ void UseNavigatorControls(MyDocumentView& master, const std::vector<NavigatorCon
                           unsigned height, const std::function<void(double zoom, const Vector2& centre)>& after);
 
 // The miniature of the view's document, with the outline of its visible area, as a
-// PNG of width x height points; items draw until nothing asks for another pass.
-void WriteNavigatorPicture(MyDocumentView& master, const UTF8String& out, unsigned width, unsigned height,
-                           const std::function<void(double)>& runMainLoopFor);
-// The same picture, not written.
+// picture of width x height points; items draw until nothing asks for another pass.
 std::shared_ptr<cairo_surface_t> DrawNavigatorPicture(MyDocumentView& master, unsigned width, unsigned height,
                                                       const std::function<void(double)>& runMainLoopFor);
 

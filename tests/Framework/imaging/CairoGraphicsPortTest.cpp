@@ -393,7 +393,7 @@ TEST(CairoGraphicsPort, TextFarWiderThanHighDraws) {
       port.setup_default_gstate();
       port.transform(GraphicsMatrix(width / 10, 0, 0, 0.5, 0, 0));
       port.set_font_size(10);
-      port.show_text(0, 18, UTF8String("\xc3\x9cn\xc3\xafc\xc3\xb8d\xc3\xa9 \xe2\x80\x93 \xce\x91\xce\x92\xce\x93"));
+      port.show_text(0, 18, UTF8String("\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xe2\x80\x93 \xce\x91\xce\x92\xce\x93"));
     }
     EXPECT_EQ(cairo_status(canvas.context), CAIRO_STATUS_SUCCESS) << width;
     EXPECT_FALSE(canvas.InkWidths().empty()) << width;
@@ -461,7 +461,9 @@ TEST(CairoGraphicsPort, TextFreeTypesRasterizerOverflowsOnIsFilledFromItsOutline
     cairo_set_font_size(direct.context, 1);
     cairo_move_to(direct.context, 0, 0);
     cairo_show_text(direct.context, long_text.c_str());
-    if (c.rendered) EXPECT_TRUE(canvas.Pixels() == direct.Pixels()) << c.name;
+    if (c.rendered) {
+      EXPECT_TRUE(canvas.Pixels() == direct.Pixels()) << c.name;
+    }
   }
   EXPECT_TRUE(TakeReports().empty());
 }
