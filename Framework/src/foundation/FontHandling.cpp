@@ -154,14 +154,78 @@ void EnumerateWithFontconfig(PSDict& table) {
   FcConfigDestroy(config);
 }
 
-// fontconfig's match for a family, and the family the match is of when the requested
+// A face asked of fontconfig: a family with, where given (not negative), its weight,
+// slant and width.
+struct FaceRequest {
+  const char* family;
+  int weight = -1, slant = -1, width = -1;
+};
+
+// The 35 standard PostScript names as the family and style they name: fontconfig's
+// aliases know the families ("Times"), not these names ("Times-Roman").
+struct StandardName {
+  const char* psName;
+  FaceRequest face;
+};
+constexpr int kRoman = FC_SLANT_ROMAN, kItalic = FC_SLANT_ITALIC, kOblique = FC_SLANT_OBLIQUE;
+constexpr int kNormal = FC_WIDTH_NORMAL, kNarrow = FC_WIDTH_SEMICONDENSED;
+const StandardName kStandardNames[] = {
+    {"AvantGarde-Book", {"ITC Avant Garde Gothic", FC_WEIGHT_BOOK, kRoman, kNormal}},
+    {"AvantGarde-BookOblique", {"ITC Avant Garde Gothic", FC_WEIGHT_BOOK, kOblique, kNormal}},
+    {"AvantGarde-Demi", {"ITC Avant Garde Gothic", FC_WEIGHT_DEMIBOLD, kRoman, kNormal}},
+    {"AvantGarde-DemiOblique", {"ITC Avant Garde Gothic", FC_WEIGHT_DEMIBOLD, kOblique, kNormal}},
+    {"Bookman-Demi", {"ITC Bookman", FC_WEIGHT_DEMIBOLD, kRoman, kNormal}},
+    {"Bookman-DemiItalic", {"ITC Bookman", FC_WEIGHT_DEMIBOLD, kItalic, kNormal}},
+    {"Bookman-Light", {"ITC Bookman", FC_WEIGHT_LIGHT, kRoman, kNormal}},
+    {"Bookman-LightItalic", {"ITC Bookman", FC_WEIGHT_LIGHT, kItalic, kNormal}},
+    {"Courier", {"Courier", FC_WEIGHT_REGULAR, kRoman, kNormal}},
+    {"Courier-Bold", {"Courier", FC_WEIGHT_BOLD, kRoman, kNormal}},
+    {"Courier-BoldOblique", {"Courier", FC_WEIGHT_BOLD, kOblique, kNormal}},
+    {"Courier-Oblique", {"Courier", FC_WEIGHT_REGULAR, kOblique, kNormal}},
+    {"Helvetica", {"Helvetica", FC_WEIGHT_REGULAR, kRoman, kNormal}},
+    {"Helvetica-Bold", {"Helvetica", FC_WEIGHT_BOLD, kRoman, kNormal}},
+    {"Helvetica-BoldOblique", {"Helvetica", FC_WEIGHT_BOLD, kOblique, kNormal}},
+    {"Helvetica-Oblique", {"Helvetica", FC_WEIGHT_REGULAR, kOblique, kNormal}},
+    {"Helvetica-Narrow", {"Helvetica Narrow", FC_WEIGHT_REGULAR, kRoman, kNarrow}},
+    {"Helvetica-Narrow-Bold", {"Helvetica Narrow", FC_WEIGHT_BOLD, kRoman, kNarrow}},
+    {"Helvetica-Narrow-BoldOblique", {"Helvetica Narrow", FC_WEIGHT_BOLD, kOblique, kNarrow}},
+    {"Helvetica-Narrow-Oblique", {"Helvetica Narrow", FC_WEIGHT_REGULAR, kOblique, kNarrow}},
+    {"NewCenturySchlbk-Bold", {"New Century Schoolbook", FC_WEIGHT_BOLD, kRoman, kNormal}},
+    {"NewCenturySchlbk-BoldItalic", {"New Century Schoolbook", FC_WEIGHT_BOLD, kItalic, kNormal}},
+    {"NewCenturySchlbk-Italic", {"New Century Schoolbook", FC_WEIGHT_REGULAR, kItalic, kNormal}},
+    {"NewCenturySchlbk-Roman", {"New Century Schoolbook", FC_WEIGHT_REGULAR, kRoman, kNormal}},
+    {"Palatino-Bold", {"Palatino", FC_WEIGHT_BOLD, kRoman, kNormal}},
+    {"Palatino-BoldItalic", {"Palatino", FC_WEIGHT_BOLD, kItalic, kNormal}},
+    {"Palatino-Italic", {"Palatino", FC_WEIGHT_REGULAR, kItalic, kNormal}},
+    {"Palatino-Roman", {"Palatino", FC_WEIGHT_REGULAR, kRoman, kNormal}},
+    {"Symbol", {"Symbol", FC_WEIGHT_REGULAR, kRoman, kNormal}},
+    {"Times-Bold", {"Times", FC_WEIGHT_BOLD, kRoman, kNormal}},
+    {"Times-BoldItalic", {"Times", FC_WEIGHT_BOLD, kItalic, kNormal}},
+    {"Times-Italic", {"Times", FC_WEIGHT_REGULAR, kItalic, kNormal}},
+    {"Times-Roman", {"Times", FC_WEIGHT_REGULAR, kRoman, kNormal}},
+    {"ZapfChancery-MediumItalic", {"ITC Zapf Chancery", FC_WEIGHT_MEDIUM, kItalic, kNormal}},
+    {"ZapfDingbats", {"ITC Zapf Dingbats", FC_WEIGHT_REGULAR, kRoman, kNormal}},
+};
+
+// What fontconfig is asked for a PostScript name: the family and style of a standard
+// name, else the name itself as a family.
+FaceRequest RequestFor(const std::string& psName) {
+  for (const StandardName& s : kStandardNames)
+    if (psName == s.psName) return s.face;
+  return FaceRequest{psName.c_str()};
+}
+
+// fontconfig's match for a face, and the family the match is of when the requested
 // one is bound to it strongly (an alias; else empty); false when there is none.
-bool FontconfigMatch(const std::string& family, DrawnFace& match, std::string& boundFamily) {
+bool FontconfigMatch(const FaceRequest& request, DrawnFace& match, std::string& boundFamily) {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return false;
   bool found = false;
   FcPattern* pattern = FcPatternCreate();
-  if (pattern && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()))) {
+  if (pattern && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family))) {
+    if (request.weight >= 0) FcPatternAddInteger(pattern, FC_WEIGHT, request.weight);
+    if (request.slant >= 0) FcPatternAddInteger(pattern, FC_SLANT, request.slant);
+    if (request.width >= 0) FcPatternAddInteger(pattern, FC_WIDTH, request.width);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     std::set<std::string> bound;
@@ -198,7 +262,8 @@ bool FontconfigMatch(const std::string& family, DrawnFace& match, std::string& b
 std::string FontconfigSubstitute(const std::string& family) {
   DrawnFace match;
   std::string bound;
-  if (!FontconfigMatch(family, match, bound) || bound.empty() || match.fPSName.empty()) return std::string();
+  if (!FontconfigMatch(FaceRequest{family.c_str()}, match, bound) || bound.empty() || match.fPSName.empty())
+    return std::string();
   return bound + '\n' + match.fPSName.Units();
 }
 
@@ -407,7 +472,7 @@ DrawnFace FaceForPSName(const UTF8String& psName) {
   if (auto entry = Find(psName)) return InstalledFace(psName, *entry);
   DrawnFace match;
   std::string bound;
-  if (!FontconfigMatch(psName.Units(), match, bound)) throw Error(kNoSuchFont, psName);
+  if (!FontconfigMatch(RequestFor(psName.Units()), match, bound)) throw Error(kNoSuchFont, psName);
   const bool alias = !bound.empty();
   // The tables' own entry of a font that fontconfig matches, for its display name and
   // (for an alias) its file.

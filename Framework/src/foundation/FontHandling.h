@@ -105,7 +105,9 @@ struct DrawnFace {
 // fontconfig binds to it as a family (MatchFamily); else fontconfig's match for it,
 // which stands in for it and is said on standard error once per run and name (an
 // empty name gets fontconfig's default face, unsaid). Throws
-// Error(kNoSuchFont) when fontconfig has no face for it.
+// Error(kNoSuchFont) when fontconfig has no face for it. fontconfig is asked for one
+// of the 35 standard PostScript names ("Times-Roman", "Courier-Bold") as the family,
+// weight, slant and width it names, for any other name with the name as the family.
 DrawnFace FaceForPSName(const UTF8String& psName);
 // The whole of a font file in a new array (delete[] by the caller); null with size 0
 // when the file is larger than 50,000,000 bytes. Throws when the file cannot be read.

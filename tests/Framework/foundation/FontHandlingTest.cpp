@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <string>
 
 #include "FontHandling.h"
 
@@ -216,4 +219,29 @@ TEST(Fonts, FacesOutliveARebuild) {
   EXPECT_EQ(FT_Set_Pixel_Sizes(face.get(), 0, 16), 0);
   EXPECT_EQ(FT_Load_Char(face.get(), 'A', FT_LOAD_RENDER), 0);
   EXPECT_GT(face->glyph->bitmap.rows, 0u);
+}
+
+// Each of the 35 standard PostScript names is drawn in the face Ghostscript's font map
+// of the same package gives it ("/Times-Roman /NimbusRomNo9L-Regu ;" and that name's
+// file, NimbusRoman-Regular.t1), whose file name is its PostScript name; no stand-in
+// is said for them.
+TEST(Fonts, StandardPostScriptNamesFindTheirOwnFamily) {
+  std::ifstream map("/etc/ghostscript/fontmap.d/10fonts-urw-base35.conf");
+  if (!map) GTEST_SKIP() << "no font map of fonts-urw-base35";
+  std::map<std::string, std::string> files, aliases;  // name -> file's base name, or -> name
+  std::string line;
+  const std::regex file(R"(^/(\S+) \(.*/([^/]+)\.t1\) ;)"), alias(R"(^/(\S+) /(\S+) ;)");
+  for (std::smatch m; std::getline(map, line);) {
+    if (std::regex_search(line, m, file))
+      files[m[1]] = m[2];
+    else if (std::regex_search(line, m, alias) && !m[1].str().starts_with("HelveticaNarrow"))  // a map's own spelling
+      aliases[m[1]] = m[2];
+  }
+  ASSERT_EQ(aliases.size(), 35u);
+  testing::internal::CaptureStderr();
+  for (const auto& [standard, name] : aliases) {
+    ASSERT_TRUE(files.count(name)) << name;
+    EXPECT_EQ(FaceForPSName(UTF8String(standard)).fPSName.Units(), files[name]) << standard;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
